@@ -1,8 +1,8 @@
 #pragma once
 // Shared shape of the game's string-enumeration classes. Each class derives from the
 // engine's StringEnumeration, adds no data, and answers its own static table, which
-// lives in QorEnumerationTables.cpp (the accessors share that file with the tables so
-// the linker always keeps them together).
+// lives inside its GetTable() in QorEnumerationTables.cpp (so a table can never be
+// dropped by the linker while its class is used).
 //
 // Construction from an integer is explicit: with the integer conversion also present,
 // an implicit one would make "mode == 4" ambiguous.
