@@ -1,0 +1,133 @@
+#include "platform/input/InputDriver.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Brenmor::Input {
+
+InputDriver::InputDriver() = default;
+
+int InputDriver::AddController(int iFamily, const std::string& sName, int iSlot)
+{
+    if (iSlot < 0) {
+        for (int i = 0; i < kMaxControllers; ++i) {
+            if (!m_aSlots[i].bConnected) {
+                iSlot = i;
+                break;
+            }
+        }
+    }
+    if (iSlot < 0 || iSlot >= kMaxControllers)
+        return -1;
+    Slot& slot = m_aSlots[iSlot];
+    slot = Slot();
+    slot.bConnected = true;
+    slot.info.iFamily = iFamily;
+    slot.info.sName = sName;
+    slot.info.sGuid = "controller-" + std::to_string(iSlot);
+    return iSlot;
+}
+
+void InputDriver::RemoveController(int iSlot)
+{
+    if (iSlot >= 0 && iSlot < kMaxControllers)
+        m_aSlots[iSlot] = Slot();
+}
+
+void InputDriver::RemoveAllControllers()
+{
+    for (Slot& slot : m_aSlots)
+        slot = Slot();
+}
+
+bool InputDriver::IsConnected(int iSlot) const
+{
+    return iSlot >= 0 && iSlot < kMaxControllers && m_aSlots[iSlot].bConnected;
+}
+
+const ControllerInfo* InputDriver::GetControllerInfo(int iSlot) const
+{
+    return IsConnected(iSlot) ? &m_aSlots[iSlot].info : nullptr;
+}
+
+ControllerInfo* InputDriver::GetControllerInfo(int iSlot)
+{
+    return IsConnected(iSlot) ? &m_aSlots[iSlot].info : nullptr;
+}
+
+int InputDriver::GetControllerCount(uint32_t uFamilyMask) const
+{
+    int iCount = 0;
+    for (const Slot& slot : m_aSlots) {
+        if (slot.bConnected && (static_cast<uint32_t>(slot.info.iFamily) & uFamilyMask) != 0)
+            ++iCount;
+    }
+    return iCount;
+}
+
+int InputDriver::FindController(uint32_t uFamilyMask) const
+{
+    for (int i = 0; i < kMaxControllers; ++i) {
+        if (m_aSlots[i].bConnected && (static_cast<uint32_t>(m_aSlots[i].info.iFamily) & uFamilyMask) != 0)
+            return i;
+    }
+    return -1;
+}
+
+void InputDriver::SetControlValue(int iSlot, int iControl, int32_t iValue)
+{
+    if (!IsConnected(iSlot) || iControl < 0 || iControl >= kMaxControls)
+        return;
+    m_aSlots[iSlot].aValues[iControl] = std::clamp<int32_t>(iValue, -kEventScale, kEventScale);
+}
+
+int32_t InputDriver::GetControlValue(int iSlot, int iControl) const
+{
+    if (!IsConnected(iSlot) || iControl < 0 || iControl >= kMaxControls)
+        return 0;
+    return m_aSlots[iSlot].aValues[iControl];
+}
+
+int32_t InputDriver::GetPreviousControlValue(int iSlot, int iControl) const
+{
+    if (!IsConnected(iSlot) || iControl < 0 || iControl >= kMaxControls)
+        return 0;
+    return m_aSlots[iSlot].aPrevious[iControl];
+}
+
+bool InputDriver::GetControllerButtonState(int iSlot, int iButton) const
+{
+    return std::abs(GetControlValue(iSlot, iButton)) >= kPressThreshold;
+}
+
+JoystickState InputDriver::GetJoystickState(int iSlot) const
+{
+    JoystickState state;
+    if (!IsConnected(iSlot))
+        return state;
+    const Slot& slot = m_aSlots[iSlot];
+    for (int i = 0; i < 8; ++i)
+        state.aAxes[i] = slot.aValues[128 + i];
+    for (int i = 0; i < 140; ++i) {
+        if (i >= 128 && i < 136)
+            continue;
+        state.aButtons[i] = std::abs(slot.aValues[i]) >= kPressThreshold ? 1 : 0;
+    }
+    return state;
+}
+
+void InputDriver::EndFrame()
+{
+    for (Slot& slot : m_aSlots)
+        slot.aPrevious = slot.aValues;
+}
+
+void InputDriver::SetWheelRotation(float fRatio) { m_fWheelRotation = std::clamp(fRatio, 0.f, 1.f); }
+
+void InputDriver::SetWheelRotationRange(bool bReadable, int32_t iDegrees)
+{
+    m_bWheelRotationReadable = bReadable;
+    m_iWheelRotationDegrees = iDegrees;
+}
+
+} // namespace Brenmor::Input

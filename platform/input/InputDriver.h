@@ -1,0 +1,84 @@
+#pragma once
+// The headless input driver: controller slots filled by tests and by the scripted
+// input source instead of hardware. Each connected controller has a family, a
+// description and a table of control values indexed by control code; the joystick
+// state is a view of that table in one fixed shape for wheels and add-on devices.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/input/InputTypes.h"
+
+namespace Brenmor::Input {
+
+// Joystick view of a controller. Wheel and add-on controls: 0-127 buttons, 128-135
+// axes, 136-139 further buttons. Axis values -kEventScale..kEventScale.
+struct JoystickState {
+    std::array<int32_t, 8> aAxes{};       // controls 128..135
+    std::array<uint8_t, 140> aButtons{};  // 1 while held; index = control code (128-135 unused)
+};
+
+struct ControllerInfo {
+    int iFamily = DEVICE_FAMILY_NONE;
+    std::string sName;       // product name, 8-bit text
+    std::string sGuid;       // instance identifier text
+    uint32_t uVendorId = 0;  // vendor code
+};
+
+class InputDriver {
+public:
+    InputDriver();
+
+    // Connects a controller; iSlot < 0 takes the first free slot. Returns the slot,
+    // or -1 when the slot is out of range or no slot is free.
+    int AddController(int iFamily, const std::string& sName = std::string(), int iSlot = -1);
+    void RemoveController(int iSlot);
+    void RemoveAllControllers();
+    bool IsConnected(int iSlot) const;
+    const ControllerInfo* GetControllerInfo(int iSlot) const;
+    ControllerInfo* GetControllerInfo(int iSlot);
+
+    // Number of connected controllers whose family is in the mask.
+    int GetControllerCount(uint32_t uFamilyMask) const;
+    // First connected slot of a family in the mask, -1 when none.
+    int FindController(uint32_t uFamilyMask) const;
+
+    // Control values of one slot; out-of-range slots and codes read 0 and ignore writes.
+    void SetControlValue(int iSlot, int iControl, int32_t iValue);
+    int32_t GetControlValue(int iSlot, int iControl) const;
+    int32_t GetPreviousControlValue(int iSlot, int iControl) const;
+    bool GetControllerButtonState(int iSlot, int iButton) const;
+    JoystickState GetJoystickState(int iSlot) const;
+
+    // Keeps this frame's control values as "previous" for edge triggers; called by the
+    // input manager once per frame after evaluation.
+    void EndFrame();
+
+    // Steering-wheel rotation as a ratio 0..1 of the wheel's full lock.
+    void SetWheelRotation(float fRatio);
+    float GetWheelRotation() const { return m_fWheelRotation; }
+    // Whether the wheel reports its rotation range, and that range in degrees.
+    void SetWheelRotationRange(bool bReadable, int32_t iDegrees);
+    bool CanReadWheelRotation() const { return m_bWheelRotationReadable; }
+    int32_t GetWheelRotationDegrees() const { return m_iWheelRotationDegrees; }
+    // Wheel brand reported by the device manager (0/1 default, 2.. brands).
+    void SetWheelType(int iType) { m_iWheelType = iType; }
+    int GetWheelType() const { return m_iWheelType; }
+
+private:
+    struct Slot {
+        bool bConnected = false;
+        ControllerInfo info;
+        std::array<int32_t, kMaxControls> aValues{};
+        std::array<int32_t, kMaxControls> aPrevious{};
+    };
+    std::array<Slot, kMaxControllers> m_aSlots;
+    float m_fWheelRotation = 0.5f;
+    bool m_bWheelRotationReadable = false;
+    int32_t m_iWheelRotationDegrees = 900;
+    int m_iWheelType = 0;
+};
+
+using InputDriverPC = InputDriver;
+
+} // namespace Brenmor::Input

@@ -1,0 +1,360 @@
+#include "platform/input/InputManager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "platform/core/Log.h"
+#include "platform/input/InputHandler.h"
+#include "platform/input/QMUInputManager.h"
+
+namespace Brenmor::Input {
+namespace {
+
+std::unique_ptr<InputManager>& InstanceSlot()
+{
+    static std::unique_ptr<InputManager> s_pInstance;
+    return s_pInstance;
+}
+
+int32_t Stronger(int32_t a, int32_t b) { return std::abs(b) > std::abs(a) ? b : a; }
+
+bool IsDown(int32_t iValue) { return std::abs(iValue) >= kPressThreshold; }
+
+bool IsSingleFamily(int iFamily) { return iFamily > 0 && (iFamily & (iFamily - 1)) == 0; }
+
+} // namespace
+
+InputManager::InputManager()
+{
+    std::fill(std::begin(m_aLayerPlayer), std::end(m_aLayerPlayer), -1);
+    // A PC always has its keyboard.
+    m_driver.AddController(DEVICE_FAMILY_KEYBOARD, "Keyboard", 0);
+}
+
+InputManager::~InputManager() = default;
+
+InputManager* InputManager::GetInstance()
+{
+    std::unique_ptr<InputManager>& pInstance = InstanceSlot();
+    if (!pInstance)
+        pInstance = std::make_unique<QMUInputManager>();
+    return pInstance.get();
+}
+
+void InputManager::ResetInstance()
+{
+    InputHandler::ClearHandlers();
+    InstanceSlot().reset();
+}
+
+void InputManager::Update() { Update(m_bUpdated ? m_uFrame + 1 : 0); }
+
+void InputManager::Update(uint32_t uFrame)
+{
+    m_uFrame = uFrame;
+    m_bUpdated = true;
+    for (int i = 0; i < kMaxPlayers; ++i) {
+        m_aPulseActive[i] = std::move(m_aPulseNext[i]);
+        m_aPulseNext[i].clear();
+    }
+    m_script.Apply(uFrame, *this);
+    EvaluateBindings();
+    RefreshCaches();
+    TrackDeviceFamily();
+    const bool bDispatch = OnControlsSampled();
+    if (bDispatch)
+        InputHandler::DispatchInputs(*this);
+    m_driver.EndFrame();
+}
+
+// --- evaluation -----------------------------------------------------------------------
+
+void InputManager::EvaluateBindings()
+{
+    for (std::vector<Binding>& layer : m_aLayers) {
+        for (Binding& binding : layer) {
+            binding.iValue = 0;
+            if (IsDeviceFamilyRestricted(binding.iFamily))
+                continue;
+            for (int iSlot = 0; iSlot < kMaxControllers; ++iSlot) {
+                const ControllerInfo* pInfo = m_driver.GetControllerInfo(iSlot);
+                if (!pInfo || pInfo->iFamily != binding.iFamily)
+                    continue;
+                const int32_t iValue = binding.pTrigger->Evaluate(m_driver.GetControlValue(iSlot, binding.iControl),
+                                                                  m_driver.GetPreviousControlValue(iSlot, binding.iControl));
+                binding.iValue = Stronger(binding.iValue, iValue);
+            }
+        }
+    }
+}
+
+bool InputManager::LayerCountsForPlayer(int iDevice, int iPlayer) const
+{
+    if (iPlayer < 0 || iPlayer >= kMaxPlayers)
+        return true;
+    const int iOwner = m_aLayerPlayer[iDevice];
+    return iOwner == iPlayer || (iOwner < 0 && iPlayer == 0);
+}
+
+int32_t InputManager::InjectedValue(uint32_t uEvent, int iPlayer) const
+{
+    int32_t iValue = 0;
+    for (int i = 0; i < kMaxPlayers; ++i) {
+        if (iPlayer >= 0 && iPlayer < kMaxPlayers && i != iPlayer)
+            continue;
+        if (auto it = m_aInjected[i].find(uEvent); it != m_aInjected[i].end())
+            iValue = Stronger(iValue, it->second);
+        if (auto it = m_aPulseActive[i].find(uEvent); it != m_aPulseActive[i].end())
+            iValue = Stronger(iValue, it->second);
+    }
+    return iValue;
+}
+
+int32_t InputManager::GetEventState(uint32_t uEvent, int iPlayer, int iDevice, int iFamily) const
+{
+    int32_t iValue = 0;
+    for (int d = 0; d < kMaxDevices; ++d) {
+        if (iDevice >= 0 && d != iDevice)
+            continue;
+        if (!LayerCountsForPlayer(d, iPlayer))
+            continue;
+        for (const Binding& binding : m_aLayers[d]) {
+            if (binding.uEvent == uEvent && (iFamily < 0 || binding.iFamily == iFamily))
+                iValue = Stronger(iValue, binding.iValue);
+        }
+    }
+    if (iDevice < 0 && iFamily < 0)
+        iValue = Stronger(iValue, InjectedValue(uEvent, iPlayer));
+    return iValue;
+}
+
+const InputManager::EventCache& InputManager::CacheFor(int iPlayer) const
+{
+    return (iPlayer >= 0 && iPlayer < kMaxPlayers) ? m_aCaches[iPlayer] : m_aCaches[kMaxPlayers];
+}
+
+void InputManager::RefreshCaches()
+{
+    std::set<uint32_t> events;
+    for (const std::vector<Binding>& layer : m_aLayers) {
+        for (const Binding& binding : layer)
+            events.insert(binding.uEvent);
+    }
+    for (int i = 0; i < kMaxPlayers; ++i) {
+        for (const auto& [uEvent, iValue] : m_aInjected[i])
+            events.insert(uEvent);
+        for (const auto& [uEvent, iValue] : m_aPulseActive[i])
+            events.insert(uEvent);
+    }
+    for (int p = 0; p <= kMaxPlayers; ++p) {
+        EventCache& cache = m_aCaches[p];
+        cache.previous = std::move(cache.current);
+        cache.current.clear();
+        const int iPlayer = p < kMaxPlayers ? p : kAnyPlayer;
+        for (uint32_t uEvent : events) {
+            const int32_t iValue = GetEventState(uEvent, iPlayer);
+            if (iValue != 0)
+                cache.current[uEvent] = iValue;
+        }
+    }
+}
+
+bool InputManager::IsEventPressed(uint32_t uEvent, int iPlayer) const
+{
+    const EventCache& cache = CacheFor(iPlayer);
+    auto itNow = cache.current.find(uEvent);
+    auto itBefore = cache.previous.find(uEvent);
+    const int32_t iNow = itNow != cache.current.end() ? itNow->second : 0;
+    const int32_t iBefore = itBefore != cache.previous.end() ? itBefore->second : 0;
+    return IsDown(iNow) && !IsDown(iBefore);
+}
+
+bool InputManager::IsEventReleased(uint32_t uEvent, int iPlayer) const
+{
+    const EventCache& cache = CacheFor(iPlayer);
+    auto itNow = cache.current.find(uEvent);
+    auto itBefore = cache.previous.find(uEvent);
+    const int32_t iNow = itNow != cache.current.end() ? itNow->second : 0;
+    const int32_t iBefore = itBefore != cache.previous.end() ? itBefore->second : 0;
+    return !IsDown(iNow) && IsDown(iBefore);
+}
+
+bool InputManager::AnyEventPressed() const
+{
+    const EventCache& cache = m_aCaches[kMaxPlayers];
+    for (const auto& [uEvent, iValue] : cache.current) {
+        if (IsEventPressed(uEvent, kAnyPlayer))
+            return true;
+    }
+    return false;
+}
+
+std::vector<InputManager::PressedControl> InputManager::GetPressedControls() const
+{
+    std::vector<PressedControl> aPressed;
+    for (int iSlot = 0; iSlot < kMaxControllers; ++iSlot) {
+        const ControllerInfo* pInfo = m_driver.GetControllerInfo(iSlot);
+        if (!pInfo)
+            continue;
+        for (int iControl = 0; iControl < kMaxControls; ++iControl) {
+            if (IsDown(m_driver.GetControlValue(iSlot, iControl)) &&
+                !IsDown(m_driver.GetPreviousControlValue(iSlot, iControl)))
+                aPressed.push_back({iSlot, pInfo->iFamily, iControl});
+        }
+    }
+    return aPressed;
+}
+
+void InputManager::TrackDeviceFamily()
+{
+    int iFamily = m_iCurrentFamily;
+    for (const PressedControl& pressed : GetPressedControls()) {
+        if (!IsDeviceFamilyRestricted(pressed.iFamily)) {
+            iFamily = pressed.iFamily;
+            break;
+        }
+    }
+    if (iFamily == m_iCurrentFamily)
+        return;
+    m_iCurrentFamily = iFamily;
+    const auto callbacks = m_familyCallbacks; // a listener may unsubscribe while we call
+    for (const auto& [iHandle, fnCallback] : callbacks)
+        fnCallback(iFamily);
+}
+
+// --- bindings and layers ------------------------------------------------------------------
+
+int InputManager::BindEvent(uint32_t uEvent, const InputTrigger* pTrigger, int iFamily, int iControl, int iDevice)
+{
+    if (!pTrigger || iDevice < 0 || iDevice >= kMaxDevices || !IsSingleFamily(iFamily) || iControl < 0 ||
+        iControl >= kMaxControls) {
+        QMU_LOG(Core::LOG_WARNING, 0, "BindEvent refused: event %u family %d control %d layer %d", uEvent, iFamily,
+                iControl, iDevice);
+        return 0x10000;
+    }
+    m_aLayers[iDevice].push_back(Binding{uEvent, pTrigger, iFamily, iControl});
+    return 0;
+}
+
+int InputManager::UnbindEvent(uint32_t uEvent, int iDevice)
+{
+    if (iDevice < 0 || iDevice >= kMaxDevices)
+        return 0x10000;
+    std::vector<Binding>& layer = m_aLayers[iDevice];
+    layer.erase(std::remove_if(layer.begin(), layer.end(), [uEvent](const Binding& b) { return b.uEvent == uEvent; }),
+                layer.end());
+    return 0;
+}
+
+void InputManager::ClearEventBindings(int iDevice)
+{
+    if (iDevice >= 0 && iDevice < kMaxDevices)
+        m_aLayers[iDevice].clear();
+}
+
+size_t InputManager::GetBindingCount(int iDevice) const
+{
+    return (iDevice >= 0 && iDevice < kMaxDevices) ? m_aLayers[iDevice].size() : 0;
+}
+
+int InputManager::BindDevice(int iDevice, int iPlayer)
+{
+    if (iDevice < 0 || iDevice >= kMaxDevices || iPlayer < 0 || iPlayer >= kMaxPlayers)
+        return 0x10000;
+    m_aLayerPlayer[iDevice] = iPlayer;
+    return 0;
+}
+
+void InputManager::ClearDeviceBindings(int iDevice)
+{
+    if (iDevice >= 0 && iDevice < kMaxDevices)
+        m_aLayerPlayer[iDevice] = -1;
+    else
+        std::fill(std::begin(m_aLayerPlayer), std::end(m_aLayerPlayer), -1);
+}
+
+bool InputManager::HasDevice(int iPlayer) const
+{
+    return std::find(std::begin(m_aLayerPlayer), std::end(m_aLayerPlayer), iPlayer) != std::end(m_aLayerPlayer);
+}
+
+int InputManager::GetDevicePlayer(int iDevice) const
+{
+    return (iDevice >= 0 && iDevice < kMaxDevices) ? m_aLayerPlayer[iDevice] : -1;
+}
+
+// --- families ---------------------------------------------------------------------------------
+
+void InputManager::RestrictDeviceFamily(int iFamily) { m_uRestrictedFamilies |= static_cast<uint32_t>(iFamily); }
+
+void InputManager::ClearDeviceFamilyRestrictions() { m_uRestrictedFamilies = 0; }
+
+bool InputManager::IsDeviceFamilyRestricted(int iFamily) const
+{
+    return (m_uRestrictedFamilies & static_cast<uint32_t>(iFamily)) != 0;
+}
+
+int InputManager::AddDeviceFamilyChangedCallback(std::function<void(int)> fnCallback)
+{
+    const int iHandle = m_iNextCallbackHandle++;
+    m_familyCallbacks[iHandle] = std::move(fnCallback);
+    return iHandle;
+}
+
+void InputManager::RemoveDeviceFamilyChangedCallback(int iHandle) { m_familyCallbacks.erase(iHandle); }
+
+int32_t InputManager::GetControllerState(uint32_t uFamilyMask, int iControl, int iSlot) const
+{
+    int32_t iValue = 0;
+    for (int i = 0; i < kMaxControllers; ++i) {
+        if (iSlot >= 0 && i != iSlot)
+            continue;
+        const ControllerInfo* pInfo = m_driver.GetControllerInfo(i);
+        if (pInfo && (static_cast<uint32_t>(pInfo->iFamily) & uFamilyMask) != 0)
+            iValue = Stronger(iValue, m_driver.GetControlValue(i, iControl));
+    }
+    return iValue;
+}
+
+// --- injection ------------------------------------------------------------------------------------
+
+void InputManager::InjectEvent(uint32_t uEvent, int32_t iValue, int iPlayer)
+{
+    if (iPlayer < 0 || iPlayer >= kMaxPlayers)
+        return;
+    iValue = std::clamp<int32_t>(iValue, -kEventScale, kEventScale);
+    if (iValue == 0)
+        m_aInjected[iPlayer].erase(uEvent);
+    else
+        m_aInjected[iPlayer][uEvent] = iValue;
+}
+
+void InputManager::PulseEvent(uint32_t uEvent, int32_t iValue, int iPlayer)
+{
+    if (iPlayer < 0 || iPlayer >= kMaxPlayers)
+        return;
+    m_aPulseNext[iPlayer][uEvent] = std::clamp<int32_t>(iValue, -kEventScale, kEventScale);
+}
+
+void InputManager::InjectControl(int iFamily, int iControl, int32_t iValue, int iSlot)
+{
+    if (iSlot < 0) {
+        iSlot = m_driver.FindController(static_cast<uint32_t>(iFamily));
+        if (iSlot < 0)
+            iSlot = m_driver.AddController(iFamily);
+    }
+    m_driver.SetControlValue(iSlot, iControl, iValue);
+}
+
+void InputManager::ClearInjectedEvents()
+{
+    for (int i = 0; i < kMaxPlayers; ++i) {
+        m_aInjected[i].clear();
+        m_aPulseNext[i].clear();
+    }
+}
+
+int InputManager::LoadScript(const std::string& sPath) { return m_script.LoadFile(sPath); }
+
+} // namespace Brenmor::Input

@@ -1,0 +1,147 @@
+#pragma once
+// The engine's input manager: event states computed each frame from bound controls
+// and injected values, binding layers attached to players, device families and their
+// restrictions, and the handler dispatch. There is one instance (a QMUInputManager);
+// tests replace it with ResetInstance.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Callback.h"
+#include "platform/input/InputDriver.h"
+#include "platform/input/InputTrigger.h"
+#include "platform/input/InputTypes.h"
+#include "platform/input/ScriptedInputSource.h"
+
+namespace Brenmor::Input {
+
+class InputManager {
+public:
+    InputManager();
+    virtual ~InputManager();
+    InputManager(const InputManager&) = delete;
+    InputManager& operator=(const InputManager&) = delete;
+
+    static InputManager* GetInstance();
+    // Drops the instance and every pushed handler; the next GetInstance builds a fresh one.
+    static void ResetInstance();
+
+    // Once per frame from the frame loop: applies scripted and injected input, evaluates
+    // bindings, tracks the device family, runs capture, then sends the inputs to the
+    // current handler. Update() takes the frame after the last one.
+    void Update();
+    void Update(uint32_t uFrame);
+    // Frame of the last Update (0 before the first).
+    uint32_t GetFrame() const { return m_uFrame; }
+
+    // Event value -kEventScale..kEventScale. iPlayer 0..3, or kAnyPlayer (or negative) for
+    // all. iDevice >= 0 reads one binding layer only; iFamily >= 0 only bindings of that
+    // family. Injected values count when neither device nor family is given.
+    int32_t GetEventState(uint32_t uEvent, int iPlayer, int iDevice = -1, int iFamily = -1) const;
+    // Edges of the event between the previous and this frame, by player (kAnyPlayer: any).
+    bool IsEventPressed(uint32_t uEvent, int iPlayer = kAnyPlayer) const;
+    bool IsEventReleased(uint32_t uEvent, int iPlayer = kAnyPlayer) const;
+
+    // Binds an event to a control of a family on a layer. Several bindings of one event
+    // combine: the value of largest magnitude wins. Returns 0, or 0x10000 for a bad
+    // layer, family, control or a null trigger.
+    int BindEvent(uint32_t uEvent, const InputTrigger* pTrigger, int iFamily, int iControl, int iDevice);
+    // Removes every binding of the event on the layer.
+    int UnbindEvent(uint32_t uEvent, int iDevice);
+    void ClearEventBindings(int iDevice);
+    size_t GetBindingCount(int iDevice) const;
+
+    // Attaches a layer to a player (a layer belongs to one player at a time). Layers that
+    // no player holds count for player 0.
+    int BindDevice(int iDevice, int iPlayer);
+    // Detaches the layer from its player; out-of-range values detach every layer.
+    void ClearDeviceBindings(int iDevice);
+    bool HasDevice(int iPlayer) const;
+    // Player holding the layer, -1 when none.
+    int GetDevicePlayer(int iDevice) const;
+
+    // Controls of a restricted family are ignored by bindings and family tracking.
+    void RestrictDeviceFamily(int iFamily);
+    void ClearDeviceFamilyRestrictions();
+    bool IsDeviceFamilyRestricted(int iFamily) const;
+
+    // Family of the controller used last (0 before any use). Listeners hear each change.
+    int GetCurrentDeviceFamily() const { return m_iCurrentFamily; }
+    int AddDeviceFamilyChangedCallback(std::function<void(int)> fnCallback);
+    void RemoveDeviceFamilyChangedCallback(int iHandle);
+
+    // Largest-magnitude value of a control across the controllers of the families in the
+    // mask (iSlot >= 0: that slot only).
+    int32_t GetControllerState(uint32_t uFamilyMask, int iControl, int iSlot = -1) const;
+
+    InputDriver& GetDriver() { return m_driver; }
+    const InputDriver& GetDriver() const { return m_driver; }
+
+    // Tests and the scripted source. An injected event value holds until changed; a
+    // pulse lasts for the next Update only. InjectControl sets a control on the slot, or
+    // on the first controller of the family (connecting one when there is none).
+    void InjectEvent(uint32_t uEvent, int32_t iValue, int iPlayer = 0);
+    void PulseEvent(uint32_t uEvent, int32_t iValue = kEventScale, int iPlayer = 0);
+    void InjectControl(int iFamily, int iControl, int32_t iValue, int iSlot = -1);
+    void ClearInjectedEvents();
+
+    // Scripted input for the run; returns the source's load status.
+    int LoadScript(const std::string& sPath);
+    ScriptedInputSource& GetScript() { return m_script; }
+
+protected:
+    // After the controls are sampled and before dispatch; returns false to keep this
+    // frame's inputs from the handlers (a capture took them).
+    virtual bool OnControlsSampled() { return true; }
+    // True when a control went down this frame; reports its slot and code.
+    struct PressedControl {
+        int iSlot;
+        int iFamily;
+        int iControl;
+    };
+    std::vector<PressedControl> GetPressedControls() const;
+    // True when any event went down this frame.
+    bool AnyEventPressed() const;
+
+private:
+    struct Binding {
+        uint32_t uEvent;
+        const InputTrigger* pTrigger;
+        int iFamily;
+        int iControl;
+        int32_t iValue = 0;  // this frame's value
+    };
+    struct EventCache {
+        std::map<uint32_t, int32_t> current;
+        std::map<uint32_t, int32_t> previous;
+    };
+
+    void EvaluateBindings();
+    void RefreshCaches();
+    void TrackDeviceFamily();
+    bool LayerCountsForPlayer(int iDevice, int iPlayer) const;
+    int32_t InjectedValue(uint32_t uEvent, int iPlayer) const;
+    const EventCache& CacheFor(int iPlayer) const;
+
+    InputDriver m_driver;
+    std::vector<Binding> m_aLayers[kMaxDevices];
+    int m_aLayerPlayer[kMaxDevices];
+    uint32_t m_uRestrictedFamilies = 0;
+    int m_iCurrentFamily = DEVICE_FAMILY_NONE;
+    std::map<int, std::function<void(int)>> m_familyCallbacks;
+    int m_iNextCallbackHandle = 1;
+
+    std::map<uint32_t, int32_t> m_aInjected[kMaxPlayers];
+    std::map<uint32_t, int32_t> m_aPulseNext[kMaxPlayers];
+    std::map<uint32_t, int32_t> m_aPulseActive[kMaxPlayers];
+    EventCache m_aCaches[kMaxPlayers + 1];  // last one: any player
+
+    ScriptedInputSource m_script;
+    uint32_t m_uFrame = 0;
+    bool m_bUpdated = false;
+};
+
+} // namespace Brenmor::Input

@@ -1,0 +1,50 @@
+#pragma once
+// Shared input vocabulary: device families, the event value scale and the engine's
+// menu input events.
+#include <cstdint>
+
+namespace Brenmor::Input {
+
+// Device families are bit values so that a set of families fits in one mask.
+enum EnumDeviceFamily : int {
+    DEVICE_FAMILY_NONE = 0,
+    DEVICE_FAMILY_KEYBOARD = 1,
+    DEVICE_FAMILY_MOUSE = 2,
+    DEVICE_FAMILY_PAD = 4,
+    DEVICE_FAMILY_STEERING_WHEEL = 32,
+    DEVICE_FAMILY_SHIFTER = 64,
+    DEVICE_FAMILY_ADDON = 128,
+};
+
+// Event and control values are integers where kEventScale is full deflection:
+// buttons read 0 or kEventScale, axes -kEventScale..kEventScale.
+constexpr int32_t kEventScale = 32768;
+// A control or event counts as pressed from half deflection on.
+constexpr int32_t kPressThreshold = kEventScale / 2;
+
+// Input events the engine sends to the current generic handler (menus). Ids the game
+// binds itself (0-11, 17-19, 38-46, 72-75, 84, 95, 100-121, 150-162) stay free.
+enum MenuInputEvent : uint32_t {
+    INPUT_MENU_UP = 30,
+    INPUT_MENU_DOWN = 31,
+    INPUT_MENU_LEFT = 32,
+    INPUT_MENU_RIGHT = 33,
+    INPUT_MENU_VALIDATE = 34,
+    INPUT_MENU_CANCEL = 35,
+    INPUT_MENU_SECONDARY = 41,
+};
+
+// GetEventState's player argument: this value (or any negative one) reads every
+// player and every binding layer.
+constexpr int kAnyPlayer = 4;
+constexpr int kMaxPlayers = 4;
+// Binding layers ("devices" of BindEvent); BindDevice attaches a layer to a player.
+constexpr int kMaxDevices = 8;
+// The layer that holds the engine's own menu bindings (RegisterDeviceInputBindings).
+constexpr int kMenuDevice = 7;
+// Controller slots of the input driver.
+constexpr int kMaxControllers = 16;
+// Control codes run 0..kMaxControls-1 in every family.
+constexpr int kMaxControls = 256;
+
+} // namespace Brenmor::Input
