@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the game headless on the sample data.
-# Extra arguments go to the game (see `qor --help`).
+# Extra arguments go to the game (see `qor --help`). Without --frames the run stops
+# after 300 frames (5 s of game time at the fixed 60 Hz frame).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QOR_BUILD_DIR:-$root/build}"
 "$root/tools/setup.sh" "$build"
 mkdir -p "$build/user"
-exec "$build/qor" --data "$root/data" --user "$build/user" "$@"
+args=("$@")
+has_frames=0
+for a in "${args[@]+"${args[@]}"}"; do
+  [[ "$a" == "--frames" ]] && has_frames=1
+done
+if [[ $has_frames -eq 0 ]]; then
+  args+=(--frames 300)
+fi
+exec "$build/qor" --data "$root/data" --user "$build/user" "${args[@]}"

@@ -1,0 +1,377 @@
+#include "game/app/QorGameEngine.h"
+
+#include "game/app/QorConfigScript.h"
+#include "game/app/QorContentLockManager.h"
+#include "game/app/QorGraphicsSettings.h"
+#include "game/app/QorInstallationManager.h"
+#include "game/hud/QorMultiTalkOverlay.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/online/QorAnalytics.h"
+#include "game/race/QorDrivingInputHandler.h"
+#include "game/sound/QorVoiceOver.h"
+#include "game/vehicle/QorCarLoader.h"
+#include "game/vehicle/QorLiveryManager.h"
+#include "game/vehicle/fx/QorVehicleFxPool.h"
+#include "platform/core/Log.h"
+#include "runtime/racing/paths/Va2RecordedPathStore.h"
+
+using Brenmor::Core::LOG_INFO;
+
+QorGameEngine* g_pQorGameEngine = nullptr;
+
+namespace {
+
+// Logs one manager step so that a run's log shows the managers in their order.
+void LogManagerStep(const char* pFunction, const char* pWhat)
+{
+    QMU_LOG_FN(LOG_INFO, 0, pFunction, "%s", pWhat);
+}
+
+} // namespace
+
+QorGameEngine::QorGameEngine()
+{
+    // The members above start at their declared values (debug settings, progress block,
+    // statistics, bank list, voice language, loaded car, archive lists, fade times).
+    QorMenuSoundPlayer::s_pInstance = &m_menuSoundPlayer;
+    m_menuSoundPlayer.StopAll();
+    m_pGameNetworkManager = nullptr;
+    m_pMultiTalkOverlay = nullptr;
+    // [gui] HudTextLabel::g_pGetStringFromInputCallback = &QorGameEngine::GetStringFromInput;
+    // [gui] HudTextLabel::g_pHasToShowGUIWin32Callback = &QorGameEngine::HasToShowGUIWin32;
+    g_pQorGameEngine = this;
+    m_iActiveInputDeviceKind = 0;
+    m_bForceHidePrompts = false;
+    m_bForceShowPrompts = false;
+    m_iLevelPatchPac = -1;
+}
+
+QorGameEngine::~QorGameEngine()
+{
+    m_sOnlineImagePath.clear();
+    m_sServerVersion.clear();
+    m_sLoadingScreenPac.clear();
+    m_vDirtTexturePacs.clear();
+    m_vProbePacs.clear();
+    m_vRoadPacs.clear();
+    m_pLiveryManager.Reset();
+    m_menuSoundPlayer.StopAll();
+    QorMenuSoundPlayer::s_pInstance = nullptr;
+    // The car loader, the voice-chat indicator and the managers were destroyed by
+    // DestroyGameManagers before the run loop returned; g_pQorGameEngine keeps its value.
+}
+
+void QorGameEngine::SetCreateStepFailureForTests(int iStep, int iCode)
+{
+    s_iTestFailStep = iStep;
+    s_iTestFailCode = iCode;
+}
+
+int QorGameEngine::InjectedFailure(int iStep) const { return iStep == s_iTestFailStep ? s_iTestFailCode : 0; }
+
+int QorGameEngine::CreateCoreManagers(const CoreInitDesc& desc)
+{
+    CoreInitDesc copy = desc;
+    copy.pScriptText = QorGetConfigScript();
+    return QMUGameEngine::CreateCoreManagers(copy);
+}
+
+int QorGameEngine::CreateApplication()
+{
+    const int iResult = QMUGameEngine::CreateApplication();
+    if (iResult != 0)
+        return iResult;
+    // [lua] QorPublishLuaEnumerations(LuaScript::GetInstance()->GetState());
+    // [lua] run the built-in content-availability script into ContentLocksManager.
+    return 0;
+}
+
+int QorGameEngine::CreateGameManagers()
+{
+    const char* const pFunction = "QorGameEngine::CreateGameManagers";
+    int iResult = QMUGameEngine::CreateGameManagers();
+    if (iResult != 0)
+        return iResult;
+    iResult = CreateGameManagersSteps();
+    if (iResult != 0)
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, pFunction, "Game manager creation stopped with code 0x%x",
+                   static_cast<unsigned>(iResult));
+    return iResult;
+}
+
+int QorGameEngine::CreateGameManagersSteps()
+{
+    const char* const pFunction = "QorGameEngine::CreateGameManagers";
+    int iResult = 0;
+
+    // 2. Racing setting manager, then its initialisation.
+    if ((iResult = InjectedFailure(2)) != 0)
+        return iResult;
+    // [settings] Va2SettingMgr::Create() (0x10000 when it exists), then its initialisation.
+    LogManagerStep(pFunction, "Va2SettingMgr created");
+
+    // 3. Store of recorded racing-line paths.
+    if ((iResult = InjectedFailure(3)) != 0 || (iResult = Va2RecordedPathStore::Create()) != 0)
+        return iResult;
+    LogManagerStep(pFunction, "Va2RecordedPathStore created");
+
+    // 4. Vehicle effect pool.
+    if ((iResult = InjectedFailure(4)) != 0 || (iResult = QorVehicleFxPool::CreateInstance()) != 0)
+        return iResult;
+    LogManagerStep(pFunction, "QorVehicleFxPool created");
+
+    // 5. Install-streaming manager.
+    if ((iResult = InjectedFailure(5)) != 0 || (iResult = QorInstallationManager::Create()) != 0)
+        return iResult;
+    LogManagerStep(pFunction, "QorInstallationManager created");
+
+    // 6. Voice-over player.
+    if ((iResult = InjectedFailure(6)) != 0 || (iResult = QorVoiceOver::Create()) != 0)
+        return iResult;
+    LogManagerStep(pFunction, "QorVoiceOver created");
+
+    // 7. Car loader, kept on this object.
+    if ((iResult = InjectedFailure(7)) != 0)
+        return iResult;
+    m_pCarLoader = new QorCarLoader();
+    LogManagerStep(pFunction, "QorCarLoader created");
+
+    // 8. Physical-material flag callback.
+    if ((iResult = InjectedFailure(8)) != 0)
+        return iResult;
+    // [physics] Brenmor::Physics::GetPhysicalMaterialManager()->RegisterGenerateFlagCallback(...)
+
+    // 9. Server version and fade times.
+    if ((iResult = InjectedFailure(9)) != 0)
+        return iResult;
+    m_sServerVersion = u"Error";
+    // [lua] Engine table: server version "9" and the six Engine.FadeTime numbers.
+
+    // 10. Online image path.
+    if ((iResult = InjectedFailure(10)) != 0)
+        return iResult;
+    m_sOnlineImagePath = u"/qor5-storage/" + m_sServerVersion + u"/images/";
+
+    // 11. Audio banks.
+    if ((iResult = InjectedFailure(11)) != 0 || (iResult = LoadAudioBanks()) != 0)
+        return iResult;
+
+    // 12. Content-availability settings.
+    if ((iResult = InjectedFailure(12)) != 0 || (iResult = QorContentLockManager::Create()) != 0)
+        return iResult;
+    LogManagerStep(pFunction, "QorContentLockManager created");
+
+    // 13 to 18: engine-managed objects created by name.
+    // [objects] QorRaceManager, QorCareerManager, QorReplayManager, QorLiveryManager
+    //           (when Game.LiveryManager), QorBindingManager.
+    for (int iStep = 13; iStep <= 18; ++iStep)
+        if ((iResult = InjectedFailure(iStep)) != 0)
+            return iResult;
+
+    // 19. Leaderboard handler.
+    if ((iResult = InjectedFailure(19)) != 0 || (iResult = QorLeaderBoardHandler::Create()) != 0)
+        return iResult;
+    LogManagerStep(pFunction, "QorLeaderBoardHandler created");
+
+    // 20. Driving-input handler.
+    if ((iResult = InjectedFailure(20)) != 0 || (iResult = QorDrivingInputHandler::Create()) != 0)
+        return iResult;
+    LogManagerStep(pFunction, "QorDrivingInputHandler created");
+
+    // 21. Voice-chat indicator, kept on this object.
+    if ((iResult = InjectedFailure(21)) != 0)
+        return iResult;
+    m_pMultiTalkOverlay = QorMultiTalkOverlay::Create();
+    LogManagerStep(pFunction, "QorMultiTalkOverlay created");
+
+    // 22. The profile's start hook (its result is not checked).
+    if ((iResult = InjectedFailure(22)) != 0)
+        return iResult;
+    // [profile] profile's start hook when a profile exists.
+
+    // 23. Analytics poster, unless one exists.
+    if ((iResult = InjectedFailure(23)) != 0)
+        return iResult;
+    if (!QorAnalytics::s_pInstance) {
+        if ((iResult = QorAnalytics::Create()) != 0)
+            return iResult;
+        LogManagerStep(pFunction, "QorAnalytics created");
+    }
+
+    // 24. Shared navigation-menu GUI resources.
+    if ((iResult = InjectedFailure(24)) != 0)
+        return iResult;
+    // [menus] QorNavigationMenu::InitFlashResources()
+
+    // 25. Graphics settings.
+    if ((iResult = InjectedFailure(25)) != 0 || (iResult = QorGraphicsSettings::Create()) != 0)
+        return iResult;
+    LogManagerStep(pFunction, "QorGraphicsSettings created");
+    return 0;
+}
+
+int QorGameEngine::DestroyGameManagers()
+{
+    const char* const pFunction = "QorGameEngine::DestroyGameManagers";
+    int iResult = 0;
+
+    // 1. Loaded vehicle effects.
+    if (QorVehicleFxPool::s_pInstance)
+        QorVehicleFxPool::s_pInstance->ReleaseAll();
+
+    // 2. Graphics settings.
+    if (!QorGraphicsSettings::s_pInstance)
+        return 0x10000;
+    QorGraphicsSettings::Destroy();
+    LogManagerStep(pFunction, "QorGraphicsSettings destroyed");
+
+    // 3. Navigation-menu GUI resources.
+    // [menus] iResult = QorNavigationMenu::ReleaseFlashResources(); non-zero returned.
+
+    // 4. Analytics poster.
+    if (QorAnalytics::s_pInstance) {
+        QorAnalytics::Destroy();
+        LogManagerStep(pFunction, "QorAnalytics destroyed");
+    }
+
+    // 5. HTTP client.
+    // [online] destroy the HTTP client in the engine's slot and clear the slot.
+
+    // 6. Audio banks, in list order.
+    // [audio] unload each non-zero handle through the audio driver.
+    m_vAudioBanks.clear();
+
+    // 7. Voice-chat indicator.
+    if (m_pMultiTalkOverlay) {
+        m_pMultiTalkOverlay->Release();
+        delete m_pMultiTalkOverlay;
+        m_pMultiTalkOverlay = nullptr;
+        LogManagerStep(pFunction, "QorMultiTalkOverlay destroyed");
+    }
+
+    // 8. Livery manager reference (the engine's object stack destroys the object).
+    m_pLiveryManager.Reset();
+
+    // 9. Driving-input handler.
+    if (QorDrivingInputHandler::s_pInstance) {
+        if ((iResult = QorDrivingInputHandler::s_pInstance->Destroy()) != 0)
+            return iResult;
+        delete QorDrivingInputHandler::s_pInstance;
+        QorDrivingInputHandler::s_pInstance = nullptr;
+        LogManagerStep(pFunction, "QorDrivingInputHandler destroyed");
+    }
+
+    // 10. Leaderboard handler.
+    if (QorLeaderBoardHandler::s_pInstance) {
+        if ((iResult = QorLeaderBoardHandler::Destroy()) != 0)
+            return iResult;
+        LogManagerStep(pFunction, "QorLeaderBoardHandler destroyed");
+    }
+
+    // 11. Vehicle effect pool.
+    if (QorVehicleFxPool::s_pInstance) {
+        if ((iResult = QorVehicleFxPool::DestroyInstance()) != 0)
+            return iResult;
+        LogManagerStep(pFunction, "QorVehicleFxPool destroyed");
+    }
+
+    // 12. Racing setting manager.
+    // [settings] when Va2SettingMgr exists: Va2SettingMgr::Destroy(), non-zero returned.
+
+    // 13. Path store.
+    if (Va2RecordedPathStore::s_pInstance) {
+        Va2RecordedPathStore::Destroy();
+        LogManagerStep(pFunction, "Va2RecordedPathStore destroyed");
+    }
+
+    // 14. Install-streaming manager.
+    if (QorInstallationManager::s_pInstance) {
+        QorInstallationManager::Destroy();
+        LogManagerStep(pFunction, "QorInstallationManager destroyed");
+    }
+
+    // 15. Voice-over player.
+    if (QorVoiceOver::s_pInstance) {
+        if ((iResult = QorVoiceOver::Destroy()) != 0)
+            return iResult;
+        LogManagerStep(pFunction, "QorVoiceOver destroyed");
+    }
+
+    // 16. Content-availability settings.
+    if (QorContentLockManager::s_pInstance) {
+        if ((iResult = QorContentLockManager::Destroy()) != 0)
+            return iResult;
+        LogManagerStep(pFunction, "QorContentLockManager destroyed");
+    }
+
+    // 17. Car loader (its destructor unloads its car).
+    if (m_pCarLoader) {
+        delete m_pCarLoader;
+        m_pCarLoader = nullptr;
+        LogManagerStep(pFunction, "QorCarLoader destroyed");
+    }
+
+    // 18. The engine's own managers and the engine-managed objects.
+    return QMUGameEngine::DestroyGameManagers();
+}
+
+int QorGameEngine::OnManage(Brenmor::Game::GameContext& context)
+{
+    // 1. Debug restart of TEST levels.
+    // [debug] when MenuDebug::GetNeedRestart() && !MenuDebug::GetEnable() && !context.IsComponentSkip()
+    //         && GetLevelName() contains "TEST": RestartLevel(), non-zero returned.
+
+    // 2. The engine's own per-frame work.
+    const int iResult = QMUGameEngine::OnManage(context);
+    if (iResult != 0)
+        return iResult;
+
+    // 3 to 10. The game managers, in this order; their results are not checked.
+    // [settings] Va2SettingMgr::GetInstance()->Update();
+    if (QorLeaderBoardHandler::s_pInstance)
+        QorLeaderBoardHandler::s_pInstance->ManageLeaderBoard();
+    // [online] the engine's leaderboard service's per-frame operation with the context.
+    if (m_pMultiTalkOverlay)
+        m_pMultiTalkOverlay->Update();
+    m_menuSoundPlayer.StopAll();
+    if (QorDrivingInputHandler::s_pInstance)
+        QorDrivingInputHandler::s_pInstance->Update();
+    if (QorInstallationManager::s_pInstance)
+        QorInstallationManager::s_pInstance->Update();
+    if (QorVoiceOver::s_pInstance)
+        QorVoiceOver::s_pInstance->Update();
+    return 0;
+}
+
+int QorGameEngine::LoadAudioBanks()
+{
+    if (!m_vAudioBanks.empty())
+        return 0; // loaded once
+    // [audio] plug-ins "fmod_distance_filter" and "audio_motors"; the five banks
+    //         (Common.strings, Common, GUI, AmbLoc, VOICE_<language>) through the audio driver.
+    return 0;
+}
+
+void QorGameEngine::GetStringFromInput(std::u16string& sText, uint32_t uCode)
+{
+    // [inputs] sText = the key name of scan code uCode (QorBindingManager::GetKeyName).
+    (void)sText;
+    (void)uCode;
+}
+
+bool QorGameEngine::HasToShowGUIWin32(const char* pLabelName)
+{
+    QorGameEngine* pEngine = g_pQorGameEngine;
+    if (!pEngine)
+        return true;
+    const bool bNavigation = pLabelName && std::string(pLabelName) == "TXT_Navigation";
+    if (!bNavigation) {
+        if (pEngine->m_bForceHidePrompts)
+            return false;
+        if (pEngine->m_bForceShowPrompts)
+            return true;
+    }
+    // [input] when the cached kind is 0, copy the input manager's current device kind
+    //         when it is non-zero.
+    return pEngine->m_iActiveInputDeviceKind == 0 || pEngine->m_iActiveInputDeviceKind == 1;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The game-engine object: the one object through which the engine calls the game.
+// It creates, updates and destroys the game managers, carries the built-in
+// configuration and owns the game's per-run state.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/app/QorDebugSettings.h"
+#include "game/profile/QorPlayerStats.h"
+#include "game/sound/QorMenuSoundPlayer.h"
+#include "platform/core/Intrusive.h"
+#include "platform/engine/QMUGameEngine.h"
+
+class QorNetworkManager;
+class QorMultiTalkOverlay;
+class QorLiveryManager;
+class QorCarLoader;
+class CarData;
+
+class QorGameEngine : public QMUGameEngine {
+public:
+    QorGameEngine();
+    ~QorGameEngine() override;
+
+    // ---- Hooks ----
+    int CreateCoreManagers(const CoreInitDesc& desc) override;
+    int CreateApplication() override;
+    int CreateGameManagers() override;
+    int DestroyGameManagers() override;
+    int OnManage(Brenmor::Game::GameContext& context) override;
+    // Loads the game's audio banks once; always 0.
+    virtual int LoadAudioBanks();
+
+    // ---- HUD callbacks ----
+    // Replaces the text with the key name of the keyboard scan code.
+    static void GetStringFromInput(std::u16string& sText, uint32_t uCode);
+    // Whether a HUD text label that shows an input prompt is shown.
+    static bool HasToShowGUIWin32(const char* pLabelName);
+
+    // ---- State read by other parts of the game ----
+    const std::u16string& GetServerVersion() const { return m_sServerVersion; }
+    const std::u16string& GetOnlineImagePath() const { return m_sOnlineImagePath; }
+    QorCarLoader* GetCarLoader() const { return m_pCarLoader; }
+    QorMultiTalkOverlay* GetMultiTalkOverlay() const { return m_pMultiTalkOverlay; }
+    QorLiveryManager* GetLiveryManager() const { return m_pLiveryManager.Get(); }
+    QorMenuSoundPlayer& GetMenuSoundPlayer() { return m_menuSoundPlayer; }
+    QorPlayerStats& GetPlayerStats() { return m_playerStats; }
+    QorDebugSettings& GetDebugSettings() { return m_debugSettings; }
+    int GetActiveInputDeviceKind() const { return m_iActiveInputDeviceKind; }
+    void SetForceHidePrompts(bool bForce) { m_bForceHidePrompts = bForce; }
+    void SetForceShowPrompts(bool bForce) { m_bForceShowPrompts = bForce; }
+    const std::vector<uint32_t>& GetAudioBanks() const { return m_vAudioBanks; }
+
+    // Fade times in seconds, read from Engine.FadeTime when the game managers are made.
+    float m_fFadeRespawn = 0.0f;
+    float m_fBlackFadeRespawn = 0.0f;
+    float m_fFadeStartRace = 0.0f;
+    float m_fBlackFadeStartRace = 0.0f;
+    float m_fFadeExitLoading = 0.0f;
+    float m_fBlackFadeExitLoading = 0.0f;
+
+    // Tests: makes step iStep (1 to 25) of CreateGameManagers answer iCode instead of
+    // running, as if that manager's creation had failed. 0 turns it off.
+    static void SetCreateStepFailureForTests(int iStep, int iCode);
+
+private:
+    int CreateGameManagersSteps();
+    int InjectedFailure(int iStep) const;
+
+    QorDebugSettings m_debugSettings;
+    uint32_t m_uPlayerProgress = 0;              // progress word kept by the profile
+    uint8_t m_aPlayerProgress[65] = {};          // progress block kept by the profile
+    QorPlayerStats m_playerStats;
+    QorNetworkManager* m_pGameNetworkManager = nullptr; // same object as the engine's slot
+    QorMultiTalkOverlay* m_pMultiTalkOverlay = nullptr; // owned
+    int m_iActiveInputDeviceKind = 0;            // 0 until the input manager reports one
+    bool m_bForceHidePrompts = false;
+    bool m_bForceShowPrompts = false;
+    std::vector<uint32_t> m_vAudioBanks;         // loaded bank handles
+    std::string m_sVoiceLanguage;                // language code of the voice bank
+    const CarData* m_pLoadedCar = nullptr;       // car whose archives the level load asked for
+    QorMenuSoundPlayer m_menuSoundPlayer;
+    Brenmor::StrongPtr<QorLiveryManager> m_pLiveryManager;
+    int m_iLevelPatchPac = -1;                   // patch archive of a rally level
+    std::vector<std::string> m_vRoadPacs;
+    std::vector<std::string> m_vProbePacs;
+    std::vector<std::string> m_vDirtTexturePacs;
+    std::string m_sLoadingScreenPac;
+    QorCarLoader* m_pCarLoader = nullptr;        // owned
+    std::u16string m_sServerVersion;
+    std::u16string m_sOnlineImagePath;
+
+    static inline int s_iTestFailStep = 0;
+    static inline int s_iTestFailCode = 0;
+};
+
+// The game-engine object, from construction on (kept after destruction).
+extern QorGameEngine* g_pQorGameEngine;

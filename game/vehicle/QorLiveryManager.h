@@ -1,0 +1,20 @@
+#pragma once
+// Livery manager: generates car liveries (paint, numbers, driver names) from the crew
+// descriptions. Engine-managed object created by the game-engine object under the
+// name "QorLiveryManager" when Game.LiveryManager is true.
+#include <string>
+#include <vector>
+
+#include "platform/core/Intrusive.h"
+
+class QorLiveryManager : public Brenmor::Core::Reference {
+public:
+    QorLiveryManager() = default;
+    // Releases the two resource references and frees the livery list.
+    ~QorLiveryManager() override = default;
+
+    size_t GetLiveryCount() const { return m_vLiveries.size(); }
+
+private:
+    std::vector<std::string> m_vLiveries; // livery declarations, loaded by Create
+};

@@ -1,0 +1,176 @@
+#include "platform/engine/QMUGameEngine.h"
+
+#include <cstdio>
+
+#include "platform/core/Log.h"
+#include "platform/engine/FrameLoop.h"
+#include "platform/engine/QMUScriptEventManager.h"
+
+using Brenmor::Core::LOG_ERROR;
+using Brenmor::Core::LOG_INFO;
+
+QMUGameEngine::QMUGameEngine() { s_pQMUInstance = this; }
+
+QMUGameEngine::~QMUGameEngine()
+{
+    if (s_pQMUInstance == this)
+        s_pQMUInstance = nullptr;
+}
+
+void QMUGameEngine::PreRun(const char* pConfig, const char* pTitle, const char* pIntroLevel)
+{
+    s_sPreRunTitle = pTitle ? pTitle : "";
+    s_sPreRunIntroLevel = pIntroLevel ? pIntroLevel : "";
+    (void)pConfig; // no engine configuration file besides the built-in script
+}
+
+void QMUGameEngine::PostRun()
+{
+    QMUScriptEventManager::GetInstance().Clear();
+    Brenmor::Core::SetLogFile("");
+}
+
+int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters* pParameters)
+{
+    QMUGameEngine* pEngine = s_pQMUInstance;
+    if (!pEngine) {
+        std::fprintf(stderr, "qor: no game-engine object\n");
+        return 1;
+    }
+    std::string sError;
+    if (!pEngine->m_commandLine.Parse(argc, argv, sError)) {
+        std::fprintf(stderr, "qor: %s\n%s", sError.c_str(), Brenmor::Game::EngineCommandLine::Usage());
+        return 2;
+    }
+    if (pEngine->m_commandLine.bHelp) {
+        std::fputs(Brenmor::Game::EngineCommandLine::Usage(), stdout);
+        return 0;
+    }
+    if (pEngine->m_commandLine.sDataFolder.empty() || pEngine->m_commandLine.sUserFolder.empty()) {
+        std::fprintf(stderr, "qor: --data and --user are required\n%s", Brenmor::Game::EngineCommandLine::Usage());
+        return 2;
+    }
+    if (!pEngine->m_commandLine.sLogFile.empty() && !Brenmor::Core::SetLogFile(pEngine->m_commandLine.sLogFile)) {
+        std::fprintf(stderr, "qor: cannot write the log file %s\n", pEngine->m_commandLine.sLogFile.c_str());
+        return 2;
+    }
+
+    int iResult = pEngine->StartUp();
+    if (iResult == 0)
+        iResult = pEngine->RunFrames(pEngine->m_commandLine.uFrames);
+    pEngine->ShutDown();
+    QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::Run", "Run finished with code %d", iResult);
+    return iResult;
+}
+
+int QMUGameEngine::StartUp()
+{
+    const char* const pFunction = "QMUGameEngine::StartUp";
+    QMU_LOG_FN(LOG_INFO, 0, pFunction, "Starting %s (seed %u)", s_sPreRunTitle.c_str(), m_commandLine.uSeed);
+    // [random] seed the engine's random source with m_commandLine.uSeed.
+    // [input] hand m_commandLine.sInputFile to the input layer's scripted source.
+    Brenmor::Game::FrameLoop::Reset();
+    QMUScriptEventManager::GetInstance().Clear();
+
+    CoreInitDesc coreDesc;
+    coreDesc.pTitle = s_sPreRunTitle.c_str();
+    coreDesc.pIntroLevel = s_sPreRunIntroLevel.c_str();
+    coreDesc.pDataFolder = m_commandLine.sDataFolder.c_str();
+    coreDesc.pUserFolder = m_commandLine.sUserFolder.c_str();
+
+    // Each step: its name for the log and the hook call.
+    auto step = [pFunction](const char* pName, int iCode) {
+        if (iCode != 0)
+            QMU_LOG_FN(LOG_ERROR, 0, pFunction, "%s failed with code 0x%x", pName, static_cast<unsigned>(iCode));
+        else
+            QMU_LOG_FN(LOG_INFO, 0, pFunction, "%s done", pName);
+        return iCode;
+    };
+    int iResult = 0;
+    if ((iResult = step("CreateCoreManagers", CreateCoreManagers(coreDesc))) != 0)
+        return iResult;
+    int iLanguage = 0;
+    SelectRegionLanguage(iLanguage);
+    if ((iResult = step("LoadLocalisation", LoadLocalisation())) != 0)
+        return iResult;
+    if ((iResult = step("CreateApplication", CreateApplication())) != 0)
+        return iResult;
+    BindLuaFunctions(nullptr); // [lua] the script host once it exists
+    RendererDesc renderer;
+    GraphicsDesc graphics;
+    if ((iResult = step("ConfigureRenderer", ConfigureRenderer(&renderer, &graphics))) != 0)
+        return iResult;
+    PhysicsManagerDesc physics;
+    if ((iResult = step("ConfigurePhysics", ConfigurePhysics(&physics))) != 0)
+        return iResult;
+    RegisterComponents(nullptr); // [objects] ObjectFactory::GetInstance()
+    if ((iResult = step("CreateSteamWrapper", CreateSteamWrapper())) != 0)
+        return iResult;
+    if ((iResult = step("CreateNetworkManager", CreateNetworkManager())) != 0)
+        return iResult;
+    if ((iResult = step("CreateProfile", CreateProfile())) != 0)
+        return iResult;
+    if ((iResult = step("CreateLoadingScreen", CreateLoadingScreen())) != 0)
+        return iResult;
+    AddMenuDebugEntries();
+    m_bGameManagersCreated = true; // a failed creation still gets its destruction
+    if ((iResult = step("CreateGameManagers", CreateGameManagers())) != 0)
+        return iResult;
+
+    if (!m_commandLine.sScript.empty() && (iResult = RunScriptFile(m_commandLine.sScript)) != 0)
+        return iResult;
+
+    if (!m_commandLine.sLevel.empty())
+        SetNextLevel(m_commandLine.sLevel);
+    return 0;
+}
+
+int QMUGameEngine::RunFrames(uint64_t uFrames)
+{
+    uint64_t uRun = 0;
+    while (!IsQuitRequested() && (uFrames == 0 || uRun < uFrames)) {
+        const int iResult = Brenmor::Game::FrameLoop::RunFrame(*this, kHeadlessFrameSeconds);
+        ++uRun;
+        if (iResult != 0)
+            return iResult;
+    }
+    QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::RunFrames", "Ran %llu frames", static_cast<unsigned long long>(uRun));
+    return 0;
+}
+
+void QMUGameEngine::ShutDown()
+{
+    const char* const pFunction = "QMUGameEngine::ShutDown";
+    UnloadLevel();
+    if (m_bGameManagersCreated) {
+        const int iResult = DestroyGameManagers();
+        if (iResult != 0)
+            QMU_LOG_FN(LOG_ERROR, 0, pFunction, "DestroyGameManagers failed with code 0x%x", static_cast<unsigned>(iResult));
+        else
+            QMU_LOG_FN(LOG_INFO, 0, pFunction, "DestroyGameManagers done");
+        m_bGameManagersCreated = false;
+    }
+    // [objects] destroy the engine-managed objects (object stack), newest first.
+    QMUScriptEventManager::GetInstance().Clear();
+}
+
+int QMUGameEngine::RunScriptFile(const std::string& sPath)
+{
+    // [lua] run the file with the script host; a script error is logged with the file.
+    QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::RunScriptFile", "Cannot run %s: no script host", sPath.c_str());
+    return 0x10000;
+}
+
+int QMUGameEngine::CreateGameManagers() { return GameEngine::CreateGameManagers(); }
+int QMUGameEngine::DestroyGameManagers() { return GameEngine::DestroyGameManagers(); }
+int QMUGameEngine::OnManage(Brenmor::Game::GameContext& context) { return GameEngine::OnManage(context); }
+int QMUGameEngine::OnLevelLoaded(Brenmor::Game::GameContext& context) { return GameEngine::OnLevelLoaded(context); }
+int QMUGameEngine::OnLevelUnLoaded(Brenmor::Game::GameContext& context) { return GameEngine::OnLevelUnLoaded(context); }
+void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory) {}
+int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
+void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua) {}
+bool QMUGameEngine::RegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) { return true; }
+void QMUGameEngine::UnRegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) {}
+int QMUGameEngine::RestartLevel() { return GameEngine::RestartLevel(); }
+int QMUGameEngine::UpdateLoadDone() { return GameEngine::UpdateLoadDone(); }
+void QMUGameEngine::OnSignInUserChanged() {}

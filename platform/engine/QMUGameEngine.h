@@ -1,0 +1,77 @@
+#pragma once
+// The engine utility layer's game engine: the program's run loop. PreRun prepares the
+// engine before the game-engine object exists, Run parses the command line, calls the
+// start-up hooks in order, runs the frames and shuts down, PostRun cleans up after the
+// object's last hook.
+//
+// Start-up order (each hook's non-zero code stops the start-up and is Run's result):
+//   CreateCoreManagers, SelectRegionLanguage, LoadLocalisation, CreateApplication,
+//   BindLuaFunctions, ConfigureRenderer, ConfigurePhysics, RegisterComponents,
+//   CreateSteamWrapper, CreateNetworkManager, CreateProfile, CreateLoadingScreen,
+//   AddMenuDebugEntries, CreateGameManagers; then the --script file and the first level.
+// Shut-down order: the level unloads (its hooks run), DestroyGameManagers, then the
+// engine's own managers and engine-managed objects.
+#include <string>
+
+#include "platform/engine/EngineCommandLine.h"
+#include "platform/engine/GameEngine.h"
+
+namespace Brenmor {
+
+// What the operating system hands the program at start-up. Headless, nothing.
+struct GenericStartupParameters {
+    void* pInstance = nullptr;
+    int iShowCommand = 0;
+};
+
+} // namespace Brenmor
+
+class QMUGameEngine : public Brenmor::Game::GameEngine {
+public:
+    // Fixed frame time of headless runs (seconds): every run steps the same way.
+    static constexpr float kHeadlessFrameSeconds = 1.0f / 60.0f;
+
+    QMUGameEngine();
+    ~QMUGameEngine() override;
+
+    // pConfig: engine configuration override ("" = none); pTitle: product title;
+    // pIntroLevel: level loaded first when the command line names none.
+    static void PreRun(const char* pConfig, const char* pTitle, const char* pIntroLevel);
+    // Runs the game-engine object created after PreRun. Returns the process exit code.
+    static int Run(int argc, char** argv, Brenmor::GenericStartupParameters* pParameters);
+    static void PostRun();
+
+    static QMUGameEngine* GetInstance() { return s_pQMUInstance; }
+    const Brenmor::Game::EngineCommandLine& GetCommandLine() const { return m_commandLine; }
+
+    // Hooks with an engine implementation at this layer.
+    int CreateGameManagers() override;
+    int DestroyGameManagers() override;
+    int OnManage(Brenmor::Game::GameContext& context) override;
+    int OnLevelLoaded(Brenmor::Game::GameContext& context) override;
+    int OnLevelUnLoaded(Brenmor::Game::GameContext& context) override;
+    void RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory) override;
+    int ConfigurePhysics(PhysicsManagerDesc* pDesc) override;
+    void BindLuaFunctions(Brenmor::Core::LuaScript* pLua) override;
+    bool RegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) override;
+    void UnRegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) override;
+    int RestartLevel() override;
+    int UpdateLoadDone() override;
+    void OnSignInUserChanged() override;
+
+    // Runs frames until the frame budget is spent or something asks to quit.
+    // Returns the first non-zero frame code (0 normally).
+    int RunFrames(uint64_t uFrames);
+
+private:
+    int StartUp();
+    void ShutDown();
+    int RunScriptFile(const std::string& sPath);
+
+    static inline QMUGameEngine* s_pQMUInstance = nullptr;
+    static inline std::string s_sPreRunTitle;
+    static inline std::string s_sPreRunIntroLevel;
+
+    Brenmor::Game::EngineCommandLine m_commandLine;
+    bool m_bGameManagersCreated = false;
+};
