@@ -71,6 +71,79 @@ struct Matrix34 {
     {
         return xAxis == o.xAxis && yAxis == o.yAxis && zAxis == o.zAxis && translation == o.translation;
     }
+
+    // Origin (the translation).
+    constexpr const Vector3& GetO() const { return translation; }
+    // Turns a vector by the matrix's axes (no translation).
+    constexpr Vector3 Rotate(const Vector3& v) const { return TransformVector(v); }
+    // Replaces the axes with the rotation q; the translation is kept.
+    void SetRotation(const Quaternion& q)
+    {
+        xAxis = q.Rotate({1.f, 0.f, 0.f});
+        yAxis = q.Rotate({0.f, 1.f, 0.f});
+        zAxis = q.Rotate({0.f, 0.f, 1.f});
+    }
+    // Every value finite and the axes spanning space (no zero or flattened axis).
+    bool IsValid() const
+    {
+        if (!xAxis.IsValid() || !yAxis.IsValid() || !zAxis.IsValid() || !translation.IsValid())
+            return false;
+        const float fDet = xAxis.Dot(yAxis.Cross(zAxis));
+        return std::isfinite(fDet) && std::fabs(fDet) > 1e-6f;
+    }
+};
+
+// Orientation of a frame given by its three axes; the axes need not be unit length (each
+// is normalised first).
+inline Quaternion QuaternionRotationMatrix(const Matrix34& m)
+{
+    Matrix34 n = m;
+    n.xAxis.Normalize();
+    n.yAxis.Normalize();
+    n.zAxis.Normalize();
+    return n.ToQuaternion();
+}
+
+inline Matrix34 Matrix34Multiply(const Matrix34& a, const Matrix34& b) { return a * b; }
+
+// Rotation about an axis (unit) by an angle (radians).
+struct AngleAxis {
+    Vector3 axis{0.f, 0.f, 1.f};
+    float fAngle = 0.f; // radians
+
+    AngleAxis() = default;
+    AngleAxis(const Vector3& vAxis, float fAngleRad) : axis(vAxis.Normalized()), fAngle(fAngleRad) {}
+    // The shortest rotation that turns direction from onto direction to. Opposite
+    // directions turn half a circle about some axis perpendicular to from; a zero vector
+    // gives no rotation.
+    AngleAxis(const Vector3& from, const Vector3& to)
+    {
+        const Vector3 a = from.Normalized(), b = to.Normalized();
+        if (a.LengthSquared() == 0.f || b.LengthSquared() == 0.f)
+            return;
+        const float fDot = a.Dot(b);
+        const Vector3 c = a.Cross(b);
+        const float fSin = c.Length();
+        if (fSin > 1e-6f) {
+            axis = c / fSin;
+            fAngle = std::atan2(fSin, fDot);
+        } else if (fDot < 0.f) {
+            const Vector3 other = std::fabs(a.x) < 0.9f ? Vector3(1.f, 0.f, 0.f) : Vector3(0.f, 1.f, 0.f);
+            axis = a.Cross(other).Normalized();
+            fAngle = 3.14159265f;
+        }
+    }
+    Quaternion ToQuaternion() const { return Quaternion::FromAngleAxis(fAngle, axis); }
+    // Turns the matrix's axes by this rotation; the translation is kept.
+    Matrix34 Apply(const Matrix34& m) const
+    {
+        const Quaternion q = ToQuaternion();
+        Matrix34 r = m;
+        r.xAxis = q.Rotate(m.xAxis);
+        r.yAxis = q.Rotate(m.yAxis);
+        r.zAxis = q.Rotate(m.zAxis);
+        return r;
+    }
 };
 
 inline constexpr Vector3 PointTransform(const Vector3& p, const Matrix34& m) { return m.TransformPoint(p); }

@@ -47,10 +47,24 @@ struct Vector3 {
         return fLength > 0.f ? *this / fLength : Vector3();
     }
     void Normalize() { *this = Normalized(); }
+
+    // Each coordinate within fTolerance of the other vector's.
+    bool Equals(const Vector3& o, float fTolerance) const
+    {
+        return std::fabs(x - o.x) <= fTolerance && std::fabs(y - o.y) <= fTolerance && std::fabs(z - o.z) <= fTolerance;
+    }
+    // No coordinate is infinite or NaN.
+    bool IsValid() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 };
 
 inline constexpr Vector3 operator*(float f, const Vector3& v) { return v * f; }
 inline float VectorDistanceSquare(const Vector3& a, const Vector3& b) { return (a - b).LengthSquared(); }
+inline float VectorDistance(const Vector3& a, const Vector3& b) { return (a - b).Length(); }
+
+inline constexpr Vector2 V_VECTOR2_0{0.f, 0.f};
+inline constexpr Vector2 V_VECTOR2_1{1.f, 1.f};
+inline constexpr Vector3 V_VECTOR3_0{0.f, 0.f, 0.f};
+inline constexpr Vector3 V_VECTOR3_1{1.f, 1.f, 1.f};
 
 struct Vector4 {
     float x = 0.f, y = 0.f, z = 0.f, w = 0.f;

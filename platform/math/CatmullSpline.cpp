@@ -1,0 +1,365 @@
+#include "platform/math/CatmullSpline.h"
+
+#include "platform/math/MathHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Brenmor::GameServices {
+
+using Math::Vector3;
+
+void CatmullSpline::Clear()
+{
+    m_points.clear();
+    m_data.clear();
+    m_arc.clear();
+    m_samplePos.clear();
+    m_segmentStart.clear();
+    m_fLength = 0.f;
+}
+
+void CatmullSpline::Reserve(size_t iCount)
+{
+    m_points.reserve(iCount);
+    m_data.reserve(iCount);
+}
+
+void CatmullSpline::AddCp(const Vector3& position, const SplineControlPointData& data)
+{
+    m_points.push_back(position);
+    m_data.push_back(data);
+}
+
+int CatmullSpline::GetSegmentCount() const
+{
+    const int n = GetCpCount();
+    if (n < 2)
+        return 0;
+    return m_bClosed ? n : n - 1;
+}
+
+const Vector3& CatmullSpline::PointWrapped(int i, Vector3& scratch) const
+{
+    const int n = GetCpCount();
+    if (m_bClosed) {
+        i %= n;
+        if (i < 0)
+            i += n;
+        return m_points[static_cast<size_t>(i)];
+    }
+    if (i < 0) { // phantom before the first point: mirror of the second
+        scratch = m_points[0] * 2.f - m_points[1];
+        return scratch;
+    }
+    if (i >= n) { // phantom after the last point
+        scratch = m_points[static_cast<size_t>(n - 1)] * 2.f - m_points[static_cast<size_t>(n - 2)];
+        return scratch;
+    }
+    return m_points[static_cast<size_t>(i)];
+}
+
+void CatmullSpline::SegmentPoints(int iSegment, Vector3& p0, Vector3& p1, Vector3& p2, Vector3& p3) const
+{
+    Vector3 s0, s1, s2, s3;
+    p0 = PointWrapped(iSegment - 1, s0);
+    p1 = PointWrapped(iSegment, s1);
+    p2 = PointWrapped(iSegment + 1, s2);
+    p3 = PointWrapped(iSegment + 2, s3);
+}
+
+Vector3 CatmullSpline::GetPointOnSegment(int iSegment, float t) const
+{
+    const int n = GetCpCount();
+    if (n == 0)
+        return Vector3();
+    if (n == 1)
+        return m_points[0];
+    Vector3 p0, p1, p2, p3;
+    SegmentPoints(iSegment, p0, p1, p2, p3);
+    const float t2 = t * t, t3 = t2 * t;
+    return (p1 * 2.f + (p2 - p0) * t + (p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * t2 +
+            (p1 * 3.f - p0 - p2 * 3.f + p3) * t3) *
+           0.5f;
+}
+
+Vector3 CatmullSpline::Derivative(int iSegment, float t) const
+{
+    Vector3 p0, p1, p2, p3;
+    SegmentPoints(iSegment, p0, p1, p2, p3);
+    return ((p2 - p0) + (p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * (2.f * t) + (p1 * 3.f - p0 - p2 * 3.f + p3) * (3.f * t * t)) *
+           0.5f;
+}
+
+Vector3 CatmullSpline::SecondDerivative(int iSegment, float t) const
+{
+    Vector3 p0, p1, p2, p3;
+    SegmentPoints(iSegment, p0, p1, p2, p3);
+    return ((p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * 2.f + (p1 * 3.f - p0 - p2 * 3.f + p3) * (6.f * t)) * 0.5f;
+}
+
+Vector3 CatmullSpline::GetTangentOnSegment(int iSegment, float t) const
+{
+    if (GetSegmentCount() == 0)
+        return Vector3(0.f, 1.f, 0.f);
+    Vector3 d = Derivative(iSegment, t).Normalized();
+    if (d.LengthSquared() == 0.f) {
+        // Repeated points: fall back to the chord of the segment.
+        Vector3 s1, s2;
+        d = (PointWrapped(iSegment + 1, s2) - PointWrapped(iSegment, s1)).Normalized();
+        if (d.LengthSquared() == 0.f)
+            d = Vector3(0.f, 1.f, 0.f);
+    }
+    return d;
+}
+
+void CatmullSpline::Rebuild(int iSamplesPerSegment, const Actor* /*pOwner*/, bool /*bComputeLength*/)
+{
+    // The arc table is always built: every distance query needs it.
+    m_iSamples = iSamplesPerSegment >= 1 ? iSamplesPerSegment : 32;
+    const int iSegments = GetSegmentCount();
+    const size_t iPerSegment = static_cast<size_t>(m_iSamples) + 1;
+    m_arc.assign(static_cast<size_t>(iSegments) * iPerSegment, 0.f);
+    m_samplePos.assign(static_cast<size_t>(iSegments) * iPerSegment, Vector3());
+    m_segmentStart.assign(static_cast<size_t>(iSegments), 0.f);
+    float fTotal = 0.f;
+    for (int s = 0; s < iSegments; ++s) {
+        m_segmentStart[static_cast<size_t>(s)] = fTotal;
+        Vector3 previous = GetPointOnSegment(s, 0.f);
+        const size_t base = static_cast<size_t>(s) * iPerSegment;
+        m_samplePos[base] = previous;
+        m_arc[base] = fTotal;
+        for (int k = 1; k <= m_iSamples; ++k) {
+            const Vector3 p = GetPointOnSegment(s, static_cast<float>(k) / static_cast<float>(m_iSamples));
+            fTotal += (p - previous).Length();
+            m_samplePos[base + static_cast<size_t>(k)] = p;
+            m_arc[base + static_cast<size_t>(k)] = fTotal;
+            previous = p;
+        }
+    }
+    m_fLength = fTotal;
+}
+
+float CatmullSpline::GetCPDistance(int iIndex) const
+{
+    if (iIndex <= 0 || m_segmentStart.empty())
+        return 0.f;
+    if (iIndex >= static_cast<int>(m_segmentStart.size()))
+        return m_fLength;
+    return m_segmentStart[static_cast<size_t>(iIndex)];
+}
+
+float CatmullSpline::WrapDistance(float fDistance) const
+{
+    if (m_fLength <= 0.f)
+        return 0.f;
+    if (m_bClosed) {
+        fDistance = std::fmod(fDistance, m_fLength);
+        if (fDistance < 0.f)
+            fDistance += m_fLength;
+        return fDistance;
+    }
+    return std::clamp(fDistance, 0.f, m_fLength);
+}
+
+SplinePosition CatmullSpline::DistanceToPosition(float fDistance) const
+{
+    SplinePosition result;
+    const int iSegments = static_cast<int>(m_segmentStart.size());
+    if (iSegments == 0)
+        return result;
+    const float d = WrapDistance(fDistance);
+    // Last segment starting at or before d.
+    const auto it = std::upper_bound(m_segmentStart.begin(), m_segmentStart.end(), d);
+    int s = static_cast<int>(it - m_segmentStart.begin()) - 1;
+    s = std::clamp(s, 0, iSegments - 1);
+    const size_t base = static_cast<size_t>(s) * (static_cast<size_t>(m_iSamples) + 1);
+    const float* pArc = &m_arc[base];
+    const float* pFound = std::upper_bound(pArc, pArc + m_iSamples + 1, d);
+    int k = static_cast<int>(pFound - pArc) - 1;
+    k = std::clamp(k, 0, m_iSamples - 1);
+    const float fSpan = pArc[k + 1] - pArc[k];
+    const float fLocal = fSpan > 0.f ? std::clamp((d - pArc[k]) / fSpan, 0.f, 1.f) : 0.f;
+    result.iSegment = s;
+    result.fT = (static_cast<float>(k) + fLocal) / static_cast<float>(m_iSamples);
+    result.fDistance = d;
+    return result;
+}
+
+float CatmullSpline::PositionToDistance(int iSegment, float t) const
+{
+    const int iSegments = static_cast<int>(m_segmentStart.size());
+    if (iSegments == 0)
+        return 0.f;
+    iSegment = std::clamp(iSegment, 0, iSegments - 1);
+    t = std::clamp(t, 0.f, 1.f);
+    const float fScaled = t * static_cast<float>(m_iSamples);
+    const int k = std::min(static_cast<int>(fScaled), m_iSamples - 1);
+    const size_t base = static_cast<size_t>(iSegment) * (static_cast<size_t>(m_iSamples) + 1);
+    return Math::Lerp(m_arc[base + static_cast<size_t>(k)], m_arc[base + static_cast<size_t>(k) + 1],
+                      fScaled - static_cast<float>(k));
+}
+
+SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position) const
+{
+    SplinePosition result;
+    const int iSegments = static_cast<int>(m_segmentStart.size());
+    if (iSegments == 0)
+        return result;
+    // Nearest point of the sampled polyline...
+    float fBest = 3.4e38f;
+    int iBestSegment = 0;
+    float fBestT = 0.f;
+    const size_t iPerSegment = static_cast<size_t>(m_iSamples) + 1;
+    for (int s = 0; s < iSegments; ++s) {
+        const size_t base = static_cast<size_t>(s) * iPerSegment;
+        for (int k = 0; k < m_iSamples; ++k) {
+            const Vector3& a = m_samplePos[base + static_cast<size_t>(k)];
+            const Vector3& b = m_samplePos[base + static_cast<size_t>(k) + 1];
+            const Vector3 ab = b - a;
+            const float fLen2 = ab.LengthSquared();
+            const float u = fLen2 > 0.f ? std::clamp((position - a).Dot(ab) / fLen2, 0.f, 1.f) : 0.f;
+            const float fDist2 = Math::VectorDistanceSquare(position, a + ab * u);
+            if (fDist2 < fBest) {
+                fBest = fDist2;
+                iBestSegment = s;
+                fBestT = (static_cast<float>(k) + u) / static_cast<float>(m_iSamples);
+            }
+        }
+    }
+    // ... then a few Newton steps on the curve itself.
+    float t = fBestT;
+    float fBestCurve = Math::VectorDistanceSquare(position, GetPointOnSegment(iBestSegment, t));
+    for (int i = 0; i < 4; ++i) {
+        const Vector3 diff = GetPointOnSegment(iBestSegment, t) - position;
+        const Vector3 d1 = Derivative(iBestSegment, t);
+        const float fGrad = d1.Dot(diff);
+        const float fHess = SecondDerivative(iBestSegment, t).Dot(diff) + d1.Dot(d1);
+        if (fHess <= 1e-12f)
+            break;
+        const float tNext = std::clamp(t - fGrad / fHess, 0.f, 1.f);
+        const float fDist2 = Math::VectorDistanceSquare(position, GetPointOnSegment(iBestSegment, tNext));
+        if (!(fDist2 < fBestCurve))
+            break;
+        fBestCurve = fDist2;
+        t = tNext;
+    }
+    // The end of a segment is the start of the next; on a loop the end of the last one is
+    // the start of the curve, reported as distance 0 rather than the full length.
+    if (t >= 1.f && (iBestSegment + 1 < iSegments || m_bClosed)) {
+        iBestSegment = (iBestSegment + 1) % iSegments;
+        t = 0.f;
+    }
+    result.iSegment = iBestSegment;
+    result.fT = t;
+    result.fDistance = PositionToDistance(iBestSegment, t);
+    return result;
+}
+
+SplineControlPointData CatmullSpline::DataAt(int iSegment, float t) const
+{
+    const int n = GetCpCount();
+    if (n == 0)
+        return SplineControlPointData();
+    const int i0 = std::clamp(iSegment, 0, n - 1);
+    const int i1 = m_bClosed ? (i0 + 1) % n : std::min(i0 + 1, n - 1);
+    const SplineControlPointData& a = m_data[static_cast<size_t>(i0)];
+    const SplineControlPointData& b = m_data[static_cast<size_t>(i1)];
+    SplineControlPointData out;
+    out.fScale = Math::Lerp(a.fScale, b.fScale, t);
+    out.fRoll = Math::Lerp(a.fRoll, b.fRoll, t);
+    out.bFlag = a.bFlag;
+    return out;
+}
+
+void CatmullSpline::GetPosDirAtProjectedDistance(int iSegment, float t, Vector3& outPosition, Vector3& outDirection,
+                                                 Vector3* pOutUp, SplineControlPointData* pOutData) const
+{
+    const int iSegments = GetSegmentCount();
+    if (iSegments > 0) {
+        iSegment = std::clamp(iSegment, 0, iSegments - 1);
+        t = std::clamp(t, 0.f, 1.f);
+    }
+    outPosition = GetPointOnSegment(iSegment, t);
+    outDirection = GetTangentOnSegment(iSegment, t);
+    const SplineControlPointData data = DataAt(iSegment, t);
+    if (pOutData)
+        *pOutData = data;
+    if (pOutUp) {
+        const Vector3 worldUp(0.f, 0.f, 1.f);
+        Vector3 up = (worldUp - outDirection * worldUp.Dot(outDirection)).Normalized();
+        if (up.LengthSquared() == 0.f) // vertical curve: any perpendicular will do
+            up = outDirection.Cross(Vector3(1.f, 0.f, 0.f)).Normalized();
+        if (data.fRoll != 0.f)
+            up = Math::Quaternion::FromAngleAxis(data.fRoll, outDirection).Rotate(up);
+        *pOutUp = up;
+    }
+}
+
+void CatmullSpline::GetPosDirAtDistance(float fDistance, Vector3& outPosition, Vector3& outDirection, Vector3* pOutUp,
+                                        SplineControlPointData* pOutData) const
+{
+    const SplinePosition position = DistanceToPosition(fDistance);
+    GetPosDirAtProjectedDistance(position.iSegment < 0 ? 0 : position.iSegment, position.fT, outPosition, outDirection,
+                                 pOutUp, pOutData);
+}
+
+void CatmullSpline::GetMatrixAtDistance(float fDistance, Math::Matrix34& outMatrix, float fStep,
+                                        SplineControlPointData* pOutData) const
+{
+    Vector3 position, direction, up;
+    GetPosDirAtDistance(fDistance, position, direction, &up, pOutData);
+    if (fStep > 0.f && m_fLength > 0.f) {
+        const float d = WrapDistance(fDistance);
+        Vector3 other, otherDirection;
+        Vector3 chord;
+        if (m_bClosed || d + fStep <= m_fLength) {
+            GetPosDirAtDistance(d + fStep, other, otherDirection);
+            chord = other - position;
+        } else {
+            GetPosDirAtDistance(d - fStep, other, otherDirection);
+            chord = position - other;
+        }
+        chord.Normalize();
+        if (chord.LengthSquared() > 0.f) {
+            direction = chord;
+            Vector3 corrected = (up - direction * up.Dot(direction)).Normalized();
+            if (corrected.LengthSquared() > 0.f)
+                up = corrected;
+        }
+    }
+    outMatrix.yAxis = direction;
+    outMatrix.zAxis = up;
+    outMatrix.xAxis = direction.Cross(up).Normalized();
+    outMatrix.translation = position;
+}
+
+int CatmullSpline::GetLowerBoundCPIndex(float fDistance) const
+{
+    const int n = GetCpCount();
+    if (n == 0 || m_segmentStart.empty())
+        return 0;
+    const float d = WrapDistance(fDistance);
+    const auto it = std::upper_bound(m_segmentStart.begin(), m_segmentStart.end(), d);
+    int i = static_cast<int>(it - m_segmentStart.begin()) - 1;
+    // At or past the very end of an open spline the last point is the one before.
+    if (!m_bClosed && d >= m_fLength)
+        i = n - 1;
+    return std::clamp(i, 0, n - 1);
+}
+
+CatmullSpline::Iterator::Iterator(const CatmullSpline* pSpline, int iStartCp, float fSubStep)
+    : m_pSpline(pSpline), m_fSubStep(fSubStep > 0.f ? fSubStep : 0.5f)
+{
+    MoveTo(pSpline ? pSpline->GetCPDistance(iStartCp) : 0.f);
+}
+
+void CatmullSpline::Iterator::MoveTo(float fDistance)
+{
+    m_fDistance = fDistance;
+    if (!m_pSpline)
+        return;
+    m_pSpline->GetPosDirAtDistance(fDistance, m_position, m_direction);
+}
+
+} // namespace Brenmor::GameServices

@@ -1,0 +1,120 @@
+#pragma once
+// Catmull-Rom spline through control points, measured by arc length. Racing lines, stage
+// splines, reference paths and replay roads are built on it: add the points, set closed
+// or open, Rebuild, then query by distance along the curve or project a position on it.
+//
+// Curve: uniform Catmull-Rom; segment i runs from point i to point i + 1 (a closed
+// spline has one more segment, from the last point back to the first). The ends of an
+// open spline use mirrored phantom points, so the curve starts and ends on the end
+// points with a straight-ish tangent. Distances are in world units (metres).
+#include <vector>
+
+#include "platform/math/Matrix34.h"
+
+namespace Brenmor::GameServices {
+
+class Actor;
+
+// Per-point data carried along the curve and interpolated between points.
+struct SplineControlPointData {
+    float fScale = 1.f; // lateral scale
+    float fRoll = 0.f;  // radians about the curve direction
+    bool bFlag = false;
+};
+
+// A place on the curve: segment, parameter within it (0 to 1) and distance from the start.
+struct SplinePosition {
+    int iSegment = -1;
+    float fT = 0.f;
+    float fDistance = 0.f;
+};
+
+class CatmullSpline {
+public:
+    CatmullSpline() = default;
+    virtual ~CatmullSpline() = default;
+
+    void Clear();
+    void Reserve(size_t iCount);
+    void AddCp(const Math::Vector3& position, const SplineControlPointData& data = SplineControlPointData());
+    void SetClosed(bool bClosed) { m_bClosed = bClosed; }
+    // Recomputes the arc-length table; call after changing points or the closed flag.
+    // iSamplesPerSegment < 1 takes the default (32). The owner actor is not needed here.
+    void Rebuild(int iSamplesPerSegment = -1, const Actor* pOwner = nullptr, bool bComputeLength = true);
+
+    int GetCpCount() const { return static_cast<int>(m_points.size()); }
+    const Math::Vector3& GetCP(int iIndex) const { return m_points[static_cast<size_t>(iIndex)]; }
+    const SplineControlPointData& GetCPData(int iIndex) const { return m_data[static_cast<size_t>(iIndex)]; }
+    int GetSegmentCount() const;
+    bool IsClosed() const { return m_bClosed; }
+    float GetLength() const { return m_fLength; }
+    // Distance along the curve of control point i.
+    float GetCPDistance(int iIndex) const;
+
+    // Point on segment iSegment at parameter t (0..1), and its unit tangent.
+    Math::Vector3 GetPointOnSegment(int iSegment, float t) const;
+    Math::Vector3 GetTangentOnSegment(int iSegment, float t) const;
+
+    // The point of the curve nearest to the position. Segment -1 when the spline has no
+    // segment.
+    SplinePosition GetPositionOnSpline(const Math::Vector3& position) const;
+    // Position and unit direction at (segment, t); optionally the unit up vector (world Z
+    // made perpendicular to the direction, then turned by the interpolated roll) and the
+    // interpolated point data.
+    void GetPosDirAtProjectedDistance(int iSegment, float t, Math::Vector3& outPosition, Math::Vector3& outDirection,
+                                      Math::Vector3* pOutUp = nullptr, SplineControlPointData* pOutData = nullptr) const;
+    // The same at a distance along the curve. A closed spline wraps the distance; an open
+    // one clamps it to [0, length].
+    void GetPosDirAtDistance(float fDistance, Math::Vector3& outPosition, Math::Vector3& outDirection,
+                             Math::Vector3* pOutUp = nullptr, SplineControlPointData* pOutData = nullptr) const;
+    // Frame at a distance: origin on the curve, y axis along the curve, z axis up, x axis
+    // completing the right-handed frame. With fStep > 0 the direction is the chord over
+    // fStep metres ahead (behind at the end) rather than the tangent.
+    void GetMatrixAtDistance(float fDistance, Math::Matrix34& outMatrix, float fStep = 0.f,
+                             SplineControlPointData* pOutData = nullptr) const;
+    // Index of the last control point at or before the distance (0 when before the first).
+    int GetLowerBoundCPIndex(float fDistance) const;
+    SplinePosition DistanceToPosition(float fDistance) const;
+    float PositionToDistance(int iSegment, float t) const;
+
+    // Walks the curve by distance. Lookups are exact on the arc table, so the sub-step
+    // only records the caller's wish and changes no result.
+    class Iterator {
+    public:
+        Iterator(const CatmullSpline* pSpline, int iStartCp = 0, float fSubStep = 0.5f);
+        void MoveForward(float fStep) { MoveTo(m_fDistance + fStep); }
+        void MoveTo(float fDistance);
+        float GetDistance() const { return m_fDistance; }
+        float GetSubStep() const { return m_fSubStep; }
+        const Math::Vector3& GetPosition() const { return m_position; }
+        const Math::Vector3& GetDirection() const { return m_direction; }
+
+    private:
+        const CatmullSpline* m_pSpline;
+        float m_fSubStep;
+        float m_fDistance = 0.f;
+        Math::Vector3 m_position;
+        Math::Vector3 m_direction{0.f, 1.f, 0.f};
+    };
+
+    // Public, as callers read them directly.
+    bool m_bClosed = false;
+    float m_fLength = 0.f; // total arc length after Rebuild
+
+private:
+    const Math::Vector3& PointWrapped(int i, Math::Vector3& scratch) const;
+    Math::Vector3 Derivative(int iSegment, float t) const;
+    Math::Vector3 SecondDerivative(int iSegment, float t) const;
+    void SegmentPoints(int iSegment, Math::Vector3& p0, Math::Vector3& p1, Math::Vector3& p2, Math::Vector3& p3) const;
+    SplineControlPointData DataAt(int iSegment, float t) const;
+    float WrapDistance(float fDistance) const;
+
+    std::vector<Math::Vector3> m_points;
+    std::vector<SplineControlPointData> m_data;
+    int m_iSamples = 32;
+    std::vector<float> m_arc;              // per segment, m_iSamples + 1 cumulative distances
+    std::vector<Math::Vector3> m_samplePos; // the matching positions
+    std::vector<float> m_segmentStart;     // distance at the start of each segment
+};
+
+} // namespace Brenmor::GameServices

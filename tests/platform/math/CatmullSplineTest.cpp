@@ -1,0 +1,205 @@
+#include "platform/math/CatmullSpline.h"
+#include "platform/math/MathHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Brenmor::GameServices;
+using namespace Brenmor::Math;
+
+namespace {
+
+void ExpectNear(const Vector3& a, const Vector3& b, float fTolerance)
+{
+    EXPECT_TRUE(a.Equals(b, fTolerance)) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
+}
+
+CatmullSpline StraightLine()
+{
+    CatmullSpline spline;
+    for (int i = 0; i < 4; ++i)
+        spline.AddCp(Vector3(0.f, 10.f * static_cast<float>(i), 0.f));
+    spline.SetClosed(false);
+    spline.Rebuild(-1, nullptr, true);
+    return spline;
+}
+
+CatmullSpline Circle(float fRadius, int iPoints)
+{
+    CatmullSpline spline;
+    for (int i = 0; i < iPoints; ++i) {
+        const float a = kTwoPi * static_cast<float>(i) / static_cast<float>(iPoints);
+        spline.AddCp(Vector3(fRadius * std::cos(a), fRadius * std::sin(a), 5.f));
+    }
+    spline.SetClosed(true);
+    spline.Rebuild();
+    return spline;
+}
+
+} // namespace
+
+TEST(CatmullSpline, StraightLineIsMeasuredAndProjectedExactly)
+{
+    const CatmullSpline spline = StraightLine();
+    EXPECT_EQ(spline.GetSegmentCount(), 3);
+    EXPECT_FALSE(spline.m_bClosed);
+    EXPECT_NEAR(spline.m_fLength, 30.f, 1e-3f);
+
+    Vector3 position, direction, up;
+    spline.GetPosDirAtDistance(15.f, position, direction, &up);
+    ExpectNear(position, Vector3(0.f, 15.f, 0.f), 1e-3f);
+    ExpectNear(direction, Vector3(0.f, 1.f, 0.f), 1e-4f);
+    ExpectNear(up, Vector3(0.f, 0.f, 1.f), 1e-4f);
+
+    const SplinePosition projected = spline.GetPositionOnSpline(Vector3(3.f, 12.f, 1.f));
+    EXPECT_EQ(projected.iSegment, 1);
+    EXPECT_NEAR(projected.fT, 0.2f, 1e-3f);
+    EXPECT_NEAR(projected.fDistance, 12.f, 1e-2f);
+    spline.GetPosDirAtProjectedDistance(projected.iSegment, projected.fT, position, direction);
+    ExpectNear(position, Vector3(0.f, 12.f, 0.f), 1e-2f);
+
+    // Open ends clamp.
+    spline.GetPosDirAtDistance(-5.f, position, direction);
+    ExpectNear(position, Vector3(0.f, 0.f, 0.f), 1e-4f);
+    spline.GetPosDirAtDistance(99.f, position, direction);
+    ExpectNear(position, Vector3(0.f, 30.f, 0.f), 1e-3f);
+    EXPECT_NEAR(spline.GetPositionOnSpline(Vector3(0.f, 50.f, 0.f)).fDistance, 30.f, 1e-2f);
+
+    struct Case {
+        float fDistance;
+        int iExpected;
+    };
+    for (const Case& c : {Case{-1.f, 0}, Case{0.f, 0}, Case{9.9f, 0}, Case{10.f, 1}, Case{25.f, 2}, Case{30.f, 3}})
+        EXPECT_EQ(spline.GetLowerBoundCPIndex(c.fDistance), c.iExpected) << c.fDistance;
+}
+
+TEST(CatmullSpline, PassesThroughItsControlPoints)
+{
+    CatmullSpline spline;
+    const Vector3 points[] = {{0, 0, 0}, {10, 5, 1}, {18, -3, 2}, {30, 0, 0}, {35, 12, -1}};
+    for (const Vector3& p : points)
+        spline.AddCp(p);
+    spline.Rebuild();
+    for (int i = 0; i < spline.GetSegmentCount(); ++i) {
+        ExpectNear(spline.GetPointOnSegment(i, 0.f), points[i], 1e-4f);
+        ExpectNear(spline.GetPointOnSegment(i, 1.f), points[i + 1], 1e-4f);
+    }
+    for (int i = 0; i < spline.GetCpCount(); ++i) {
+        Vector3 position, direction;
+        spline.GetPosDirAtDistance(spline.GetCPDistance(i), position, direction);
+        ExpectNear(position, points[i], 1e-3f);
+    }
+}
+
+TEST(CatmullSpline, ClosedCircleHasItsLengthAndWraps)
+{
+    const CatmullSpline spline = Circle(100.f, 36);
+    EXPECT_EQ(spline.GetSegmentCount(), 36);
+    EXPECT_NEAR(spline.m_fLength, kTwoPi * 100.f, kTwoPi * 100.f * 0.005f);
+
+    Vector3 a, da, b, db;
+    spline.GetPosDirAtDistance(10.f, a, da);
+    spline.GetPosDirAtDistance(10.f + spline.m_fLength, b, db);
+    ExpectNear(a, b, 1e-2f);
+    spline.GetPosDirAtDistance(-10.f, b, db);
+    spline.GetPosDirAtDistance(spline.m_fLength - 10.f, a, da);
+    ExpectNear(a, b, 1e-2f);
+
+    // A point near the closing segment projects onto it.
+    const float fAngle = -kTwoPi / 72.f; // halfway between the last point and the first
+    const SplinePosition p = spline.GetPositionOnSpline(Vector3(110.f * std::cos(fAngle), 110.f * std::sin(fAngle), 5.f));
+    EXPECT_EQ(p.iSegment, 35);
+    EXPECT_NEAR(p.fT, 0.5f, 0.02f);
+}
+
+TEST(CatmullSpline, ProjectionFindsTheDistanceItCameFrom)
+{
+    const CatmullSpline spline = Circle(50.f, 12);
+    for (float d = 0.f; d < spline.m_fLength; d += 7.3f) {
+        Vector3 position, direction, up;
+        spline.GetPosDirAtDistance(d, position, direction, &up);
+        const Vector3 side = direction.Cross(up) * 2.f; // two metres beside the line
+        const SplinePosition p = spline.GetPositionOnSpline(position + side + up * 0.5f);
+        // On a loop the start and the end are the same place.
+        float fError = std::fabs(p.fDistance - d);
+        fError = std::min(fError, spline.m_fLength - fError);
+        EXPECT_LT(fError, 0.05f) << d;
+    }
+}
+
+TEST(CatmullSpline, MatrixAtDistanceIsARightHandedFrameAlongTheCurve)
+{
+    const CatmullSpline spline = Circle(30.f, 8);
+    for (float fStep : {0.f, 0.5f}) {
+        Matrix34 m;
+        SplineControlPointData data;
+        spline.GetMatrixAtDistance(20.f, m, fStep, &data);
+        EXPECT_TRUE(m.IsValid());
+        EXPECT_NEAR(m.xAxis.Dot(m.yAxis.Cross(m.zAxis)), 1.f, 1e-4f);
+        Vector3 position, direction;
+        spline.GetPosDirAtDistance(20.f, position, direction);
+        ExpectNear(m.translation, position, 1e-4f);
+        EXPECT_GT(m.yAxis.Dot(direction), 0.999f);
+        EXPECT_NEAR(m.zAxis.z, 1.f, 1e-3f); // flat circle: up is world up
+        EXPECT_EQ(data.fScale, 1.f);
+    }
+}
+
+TEST(CatmullSpline, RollTurnsTheUpVectorAndDataIsInterpolated)
+{
+    CatmullSpline spline;
+    SplineControlPointData flat, rolled;
+    rolled.fRoll = kHalfPi;
+    rolled.fScale = 3.f;
+    spline.AddCp(Vector3(0, 0, 0), flat);
+    spline.AddCp(Vector3(0, 10, 0), rolled);
+    spline.Rebuild();
+    Vector3 position, direction, up;
+    SplineControlPointData data;
+    spline.GetPosDirAtDistance(10.f, position, direction, &up, &data);
+    EXPECT_NEAR(data.fScale, 3.f, 1e-3f);
+    EXPECT_NEAR(std::fabs(up.x), 1.f, 1e-3f); // a quarter turn about +Y moves up onto the X axis
+    spline.GetPosDirAtDistance(5.f, position, direction, nullptr, &data);
+    EXPECT_NEAR(data.fScale, 2.f, 1e-2f);
+}
+
+TEST(CatmullSpline, IteratorWalksFromAControlPoint)
+{
+    const CatmullSpline spline = StraightLine();
+    CatmullSpline::Iterator it(&spline, 1, 0.5f);
+    EXPECT_NEAR(it.GetDistance(), 10.f, 1e-3f);
+    it.MoveForward(5.f);
+    ExpectNear(it.GetPosition(), Vector3(0.f, 15.f, 0.f), 1e-3f);
+    ExpectNear(it.GetDirection(), Vector3(0.f, 1.f, 0.f), 1e-4f);
+}
+
+TEST(CatmullSpline, DegenerateSplinesAnswerSafely)
+{
+    CatmullSpline empty;
+    empty.Rebuild();
+    EXPECT_EQ(empty.m_fLength, 0.f);
+    EXPECT_EQ(empty.GetPositionOnSpline(Vector3(1, 2, 3)).iSegment, -1);
+    Vector3 position(9, 9, 9), direction;
+    empty.GetPosDirAtDistance(5.f, position, direction);
+    EXPECT_EQ(position, Vector3());
+    EXPECT_EQ(empty.GetLowerBoundCPIndex(3.f), 0);
+
+    CatmullSpline single;
+    single.AddCp(Vector3(1, 2, 3));
+    single.Rebuild();
+    single.GetPosDirAtDistance(5.f, position, direction);
+    EXPECT_EQ(position, Vector3(1, 2, 3));
+
+    CatmullSpline repeated; // the same point twice: zero length, no NaN
+    repeated.AddCp(Vector3(4, 4, 0));
+    repeated.AddCp(Vector3(4, 4, 0));
+    repeated.Rebuild();
+    EXPECT_EQ(repeated.m_fLength, 0.f);
+    repeated.GetPosDirAtDistance(1.f, position, direction);
+    EXPECT_TRUE(position.IsValid() && direction.IsValid());
+    const SplinePosition p = repeated.GetPositionOnSpline(Vector3(0, 0, 0));
+    EXPECT_EQ(p.fDistance, 0.f);
+}
