@@ -1,0 +1,171 @@
+#pragma once
+// The game's callbacks that call one member function on one object. Engine facilities
+// (prompt buttons, input bindings, timed events, animation ends) hold them through a
+// Brenmor::CallbackPtr and call Invoke when their event fires.
+//
+// The callback never keeps its target alive: the owner of the target hides its prompts and
+// clears its bindings before the target goes, so a callback that is merely released after
+// its target died is harmless (release does not touch the target).
+#include "platform/core/Callback.h"
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+// Calls a member function without argument; the function's result is ignored.
+template <typename T, typename R = void>
+class QorMemberCallback : public Brenmor::CallbackBase {
+public:
+    using Function = R (T::*)();
+
+    QorMemberCallback(Function pFunction, T* pTarget) : m_pFunction(pFunction), m_pTarget(pTarget) {}
+
+    // Builds the callback in memory the caller allocated (placement construction).
+    static QorMemberCallback* Init(void* pMemory, Function pFunction, T* pTarget)
+    {
+        return new (pMemory) QorMemberCallback(pFunction, pTarget);
+    }
+
+    size_t SizeOf() const override { return sizeof(QorMemberCallback); }
+    int Invoke() override
+    {
+        if (m_pFunction && m_pTarget)
+            (m_pTarget->*m_pFunction)();
+        return 0;
+    }
+
+private:
+    Function m_pFunction;
+    T* m_pTarget; // not owned
+};
+
+// Calls a member function and hands its result back to the facility.
+template <typename T>
+class QorMemberCallbackResult : public Brenmor::CallbackBase {
+public:
+    using Function = int (T::*)();
+
+    QorMemberCallbackResult(Function pFunction, T* pTarget) : m_pFunction(pFunction), m_pTarget(pTarget) {}
+    size_t SizeOf() const override { return sizeof(QorMemberCallbackResult); }
+    int Invoke() override { return (m_pFunction && m_pTarget) ? (m_pTarget->*m_pFunction)() : 0; }
+
+private:
+    Function m_pFunction;
+    T* m_pTarget;
+};
+
+// Calls a member function with a bound flag.
+template <typename T>
+class QorMemberCallbackBool : public Brenmor::CallbackBase {
+public:
+    using Function = void (T::*)(bool);
+
+    QorMemberCallbackBool(Function pFunction, T* pTarget, bool bFlag)
+        : m_pFunction(pFunction), m_pTarget(pTarget), m_bFlag(bFlag)
+    {
+    }
+    size_t SizeOf() const override { return sizeof(QorMemberCallbackBool); }
+    int Invoke() override
+    {
+        if (m_pFunction && m_pTarget)
+            (m_pTarget->*m_pFunction)(m_bFlag);
+        return 0;
+    }
+
+private:
+    Function m_pFunction;
+    T* m_pTarget;
+    bool m_bFlag;
+};
+
+// Calls a member function with a bound integer.
+template <typename T>
+class QorMemberCallbackInt : public Brenmor::CallbackBase {
+public:
+    using Function = void (T::*)(int);
+
+    QorMemberCallbackInt(Function pFunction, T* pTarget, int32_t iValue)
+        : m_pFunction(pFunction), m_pTarget(pTarget), m_iValue(iValue)
+    {
+    }
+    size_t SizeOf() const override { return sizeof(QorMemberCallbackInt); }
+    int Invoke() override
+    {
+        if (m_pFunction && m_pTarget)
+            (m_pTarget->*m_pFunction)(m_iValue);
+        return 0;
+    }
+
+private:
+    Function m_pFunction;
+    T* m_pTarget;
+    int32_t m_iValue;
+};
+
+// Calls a member function with a new reference to another callback (for example: close a
+// submenu, then run its owner's callback). Releasing this callback releases the stored one.
+template <typename T>
+class QorMemberCallbackRef : public Brenmor::CallbackBase {
+public:
+    using Function = void (T::*)(Brenmor::CallbackPtr);
+
+    QorMemberCallbackRef(Function pFunction, T* pTarget, Brenmor::CallbackPtr pStored)
+        : m_pFunction(pFunction), m_pTarget(pTarget), m_pStored(std::move(pStored))
+    {
+    }
+    size_t SizeOf() const override { return sizeof(QorMemberCallbackRef); }
+    int Invoke() override
+    {
+        if (m_pFunction && m_pTarget)
+            (m_pTarget->*m_pFunction)(m_pStored);
+        return 0;
+    }
+
+private:
+    Function m_pFunction;
+    T* m_pTarget;
+    Brenmor::CallbackPtr m_pStored;
+};
+
+// Calls a member function of a base class reached through multiple inheritance: the object
+// pointer is moved by a byte offset before the call.
+template <typename Base>
+class QorMemberCallbackAdjusted : public Brenmor::CallbackBase {
+public:
+    using Function = void (Base::*)();
+
+    QorMemberCallbackAdjusted(Function pFunction, int32_t iAdjustment, void* pObject)
+        : m_pFunction(pFunction), m_iAdjustment(iAdjustment), m_pObject(pObject)
+    {
+    }
+    // Builds the adjustment from a derived object.
+    template <typename Derived>
+    static QorMemberCallbackAdjusted* Create(Function pFunction, Derived* pObject)
+    {
+        Base* pBase = static_cast<Base*>(pObject);
+        const int32_t iAdjustment =
+            static_cast<int32_t>(reinterpret_cast<char*>(pBase) - reinterpret_cast<char*>(pObject));
+        return new QorMemberCallbackAdjusted(pFunction, iAdjustment, pObject);
+    }
+    size_t SizeOf() const override { return sizeof(QorMemberCallbackAdjusted); }
+    int Invoke() override
+    {
+        if (m_pFunction && m_pObject) {
+            Base* pBase = reinterpret_cast<Base*>(static_cast<char*>(m_pObject) + m_iAdjustment);
+            (pBase->*m_pFunction)();
+        }
+        return 0;
+    }
+
+private:
+    Function m_pFunction;
+    int32_t m_iAdjustment; // bytes
+    void* m_pObject;
+};
+
+// Shorthand: a callback pointer calling pTarget->*pFunction().
+template <typename T, typename R>
+Brenmor::CallbackPtr QorMakeMemberCallback(T* pTarget, R (T::*pFunction)())
+{
+    return Brenmor::CallbackPtr(new QorMemberCallback<T, R>(pFunction, pTarget));
+}
