@@ -341,7 +341,10 @@ void FlashRenderer::Advance(float fDeltaSeconds, std::vector<CallbackPtr>& due)
     if (m_eMode != Mode::Playing)
         return;
     m_fFrame += fDeltaSeconds * m_fFrameRate * m_fDirection;
-    const bool bReached = m_fDirection > 0.f ? m_fFrame >= m_fTarget : m_fFrame <= m_fTarget;
+    // A thousandth of a frame of slack: frame times summed in floats must not lose a frame.
+    constexpr float kFrameSlack = 1e-3f;
+    const bool bReached =
+        m_fDirection > 0.f ? m_fFrame >= m_fTarget - kFrameSlack : m_fFrame <= m_fTarget + kFrameSlack;
     if (!bReached)
         return;
 

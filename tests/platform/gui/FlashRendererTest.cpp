@@ -1,0 +1,143 @@
+#include "GuiTestSupport.h"
+
+#include "platform/core/Log.h"
+#include "platform/gui/FlashRenderer.h"
+
+using namespace Brenmor;
+using namespace Brenmor::Graphics;
+
+class FlashAnimation : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        m_pScene = new FlashRenderer();
+        ASSERT_EQ(m_pScene->CreateFromFile("GUITEST:/menu_scene.fls", "Menu"), 0);
+        m_pCounter = new CountingCallback();
+    }
+    // Advances the GUI by whole frames of the 30 fps scene.
+    void Frames(int iCount)
+    {
+        for (int i = 0; i < iCount; ++i)
+            QMUGuiManager::GetInstance()->Update(1.f / 30.f);
+    }
+    FlashRendererPtr m_pScene;
+    StrongPtr<CountingCallback> m_pCounter;
+};
+
+TEST_F(FlashAnimation, EndCallbackRunsOnceFromTheFrameUpdate)
+{
+    // "ouverture" is frames 0-9: ten frames at 30 fps.
+    ASSERT_EQ(m_pScene->AutoPlay("ouverture", m_pCounter), 0);
+    EXPECT_EQ(m_pCounter->m_iCalls, 0); // never inside the starting call
+    EXPECT_FLOAT_EQ(m_pScene->GetAnimDuration("ouverture"), 10.f / 30.f);
+    Frames(9);
+    EXPECT_EQ(m_pCounter->m_iCalls, 0);
+    EXPECT_TRUE(m_pScene->IsPlaying());
+    Frames(1);
+    EXPECT_EQ(m_pCounter->m_iCalls, 1);
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 9); // holds the label's last frame
+    EXPECT_FALSE(m_pScene->IsPlaying());
+    Frames(30);
+    EXPECT_EQ(m_pCounter->m_iCalls, 1);
+    EXPECT_EQ(m_pScene->GetPlayedLabels(), std::vector<std::string>{"ouverture"});
+}
+
+TEST_F(FlashAnimation, AnimationStartedFromAnEndCallbackAdvancesFromTheNextFrame)
+{
+    struct Chain : CallbackBase {
+        FlashRenderer* pScene;
+        StrongPtr<CountingCallback> pNext;
+        int Invoke() override { return pScene->AutoPlay("fermeture", pNext); }
+    };
+    StrongPtr<Chain> pChain(new Chain());
+    pChain->pScene = m_pScene.Get();
+    pChain->pNext = m_pCounter;
+    m_pScene->AutoPlay("ouverture", pChain);
+    Frames(10);
+    EXPECT_EQ(m_pScene->GetCurrentLabel(), "fermeture");
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 30);
+    Frames(9);
+    EXPECT_EQ(m_pCounter->m_iCalls, 0);
+    Frames(1);
+    EXPECT_EQ(m_pCounter->m_iCalls, 1);
+}
+
+TEST_F(FlashAnimation, PlayThenStopPauseAndLoop)
+{
+    m_pScene->PlayThenStop("ouverture", "idle");
+    Frames(10);
+    EXPECT_TRUE(m_pScene->IsStopped());
+    EXPECT_FALSE(m_pScene->IsShown());
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 10);
+
+    m_pScene->PlayThenPause("fermeture", "");
+    Frames(10);
+    EXPECT_FALSE(m_pScene->IsStopped());
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 59); // empty label: the timeline's last frame
+
+    // Plays the opening, then loops the idle label (frames 10-29) forever.
+    m_pScene->PlayThenLoop("ouverture", "idle", "");
+    Frames(10);
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 10);
+    Frames(20);
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 10);
+    Frames(5);
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 15);
+    EXPECT_TRUE(m_pScene->IsPlaying());
+}
+
+TEST_F(FlashAnimation, JumpsBlendsAndSmoothMoves)
+{
+    FlashRenderer* pBar = m_pScene->GetSymbol("Barre");
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_EQ(pBar->GotoLabel("Etape1"), 0);
+    EXPECT_EQ(pBar->GetCurrentFrame(), 5);
+    pBar->GotoBlend("Etape0", "Etape1", 0.4f);
+    EXPECT_EQ(pBar->GetCurrentFrame(), 2);
+    pBar->GotoTime(100.f); // clamped to the timeline
+    EXPECT_EQ(pBar->GetCurrentFrame(), 9);
+
+    // Backwards from frame 9 to frame 0 over nine frames, then stopped.
+    pBar->SmoothStop("Etape0", m_pCounter);
+    Frames(8);
+    EXPECT_EQ(m_pCounter->m_iCalls, 0);
+    EXPECT_EQ(pBar->GetCurrentFrame(), 1);
+    Frames(1);
+    EXPECT_EQ(m_pCounter->m_iCalls, 1);
+    EXPECT_TRUE(pBar->IsStopped());
+
+    FlashRenderer* pContent = m_pScene->GetSymbol("Contenu");
+    pContent->GotoFrame(7);
+    pBar->Mimic(pContent);
+    EXPECT_EQ(pBar->GetCurrentFrame(), 7);
+}
+
+TEST_F(FlashAnimation, MissingLabelWarnsAndStillReleasesAWaitingFlow)
+{
+    Core::LogCapture capture;
+    EXPECT_EQ(m_pScene->AutoPlay("no_such_label", m_pCounter), 0x10000);
+    EXPECT_TRUE(capture.Contains("has no label 'no_such_label'", Core::LOG_WARNING));
+    EXPECT_EQ(m_pCounter->m_iCalls, 0);
+    Frames(1);
+    EXPECT_EQ(m_pCounter->m_iCalls, 1);
+    Frames(1);
+    EXPECT_EQ(m_pCounter->m_iCalls, 1);
+}
+
+TEST_F(FlashAnimation, StopAndRestartDropThePendingCallback)
+{
+    m_pScene->AutoPlay("ouverture", m_pCounter);
+    Frames(3);
+    m_pScene->Stop();
+    Frames(20);
+    EXPECT_EQ(m_pCounter->m_iCalls, 0);
+
+    // A scene destroyed mid-play takes its callback with it.
+    StrongPtr<CountingCallback> pOther(new CountingCallback());
+    m_pScene->AutoPlay("ouverture", pOther);
+    m_pScene = nullptr;
+    Frames(20);
+    EXPECT_EQ(pOther->m_iCalls, 0);
+    EXPECT_EQ(pOther->GetRefCount(), 1);
+}

@@ -1,0 +1,173 @@
+#include "GuiTestSupport.h"
+
+#include "platform/gui/QMUFreeEditableLabel.h"
+#include "platform/gui/QMUMenuBase.h"
+
+#include <string>
+#include <vector>
+
+using namespace Brenmor;
+using namespace Brenmor::Input;
+
+namespace {
+
+// Records what the engine asks of it.
+class RecordingMenu : public QMUMenuBase {
+public:
+    explicit RecordingMenu(std::vector<std::string>* pLog, const char* pName) : m_pLog(pLog) { SetName(pName); }
+    void Open() override
+    {
+        m_pLog->push_back(GetName() + ".Open");
+        QMUMenuBase::Open();
+    }
+    void Close() override
+    {
+        m_pLog->push_back(GetName() + ".Close");
+        QMUMenuBase::Close();
+    }
+    void MoveDown() override { m_pLog->push_back(GetName() + ".MoveDown"); }
+    void Validate() override { m_pLog->push_back(GetName() + ".Validate"); }
+    void Cancel() override { m_pLog->push_back(GetName() + ".Cancel"); }
+    int Manage() override
+    {
+        ++m_iManaged;
+        return 0;
+    }
+    int m_iManaged = 0;
+
+private:
+    std::vector<std::string>* m_pLog;
+};
+
+} // namespace
+
+class GuiManager : public GuiTest {};
+
+TEST_F(GuiManager, MenuStackOpensClosesAndRoutesInputsToTheTop)
+{
+    std::vector<std::string> log;
+    RecordingMenu home(&log, "Home");
+    RecordingMenu options(&log, "Options");
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    InputManager* pInput = InputManager::GetInstance();
+
+    pGui->OpenMenu(&home);
+    pGui->OpenMenu(&options);
+    EXPECT_EQ(pGui->GetTopMenu(), &options);
+    EXPECT_EQ(log, (std::vector<std::string>{"Home.Open", "Home.Close", "Options.Open"}));
+
+    log.clear();
+    pInput->PulseEvent(INPUT_MENU_DOWN);
+    Frame();
+    pInput->PulseEvent(INPUT_MENU_VALIDATE);
+    Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"Options.MoveDown", "Options.Validate"}));
+    EXPECT_EQ(options.m_iManaged, 2);
+    EXPECT_EQ(home.m_iManaged, 0);
+
+    log.clear();
+    pGui->PopBack();
+    EXPECT_EQ(log, (std::vector<std::string>{"Options.Close", "Home.Open"}));
+    pInput->PulseEvent(INPUT_MENU_CANCEL);
+    Frame();
+    EXPECT_EQ(log.back(), "Home.Cancel");
+
+    pGui->CloseCurrentMenu();
+    EXPECT_EQ(pGui->GetMenuCount(), 0u);
+    EXPECT_FALSE(home.IsOpen());
+    EXPECT_EQ(InputHandler::GetCurrentHandler(), nullptr);
+}
+
+TEST_F(GuiManager, DeletedMenuLeavesTheStack)
+{
+    std::vector<std::string> log;
+    RecordingMenu home(&log, "Home");
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    pGui->OpenMenu(&home);
+    {
+        RecordingMenu popup(&log, "Popup");
+        pGui->OpenMenu(&popup);
+        EXPECT_EQ(pGui->GetMenuCount(), 2u);
+    }
+    EXPECT_EQ(pGui->GetMenuCount(), 1u);
+    EXPECT_EQ(pGui->GetTopMenu(), &home);
+    pGui->MenuOpened(&home);
+    EXPECT_EQ(pGui->GetMenuState(&home), QMUGuiManager::MenuState::Opened);
+    pGui->SetBlockInGameMenu(true);
+    EXPECT_TRUE(pGui->IsInGameMenuBlocked());
+    pGui->StartTransition();
+    pGui->StartTransition();
+    pGui->EndTransition();
+    EXPECT_TRUE(pGui->IsInTransition());
+    pGui->EndTransition();
+    EXPECT_FALSE(pGui->IsInTransition());
+    EXPECT_EQ(pGui->GetMenuRootNode()->GetParent(), pGui->GetRootNode());
+}
+
+TEST_F(GuiManager, MessageBoxTakesTheInputsAndAnswersOnce)
+{
+    std::vector<std::string> log;
+    RecordingMenu home(&log, "Home");
+    QMUGuiManager::GetInstance()->OpenMenu(&home);
+    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
+    StrongPtr<CountingCallback> pYes(new CountingCallback()), pNo(new CountingCallback());
+
+    ASSERT_EQ(pBoxes->PopMessageBox(StringId("PromptCancel"), pYes, pNo), 0);
+    EXPECT_TRUE(pBoxes->IsMessagePoped(StringId("PromptCancel")));
+    EXPECT_FALSE(pBoxes->IsMessagePoped(StringId("ContentLocked")));
+    log.clear();
+    InputManager::GetInstance()->PulseEvent(INPUT_MENU_VALIDATE);
+    Frame();
+    EXPECT_EQ(pYes->m_iCalls, 1);
+    EXPECT_EQ(pNo->m_iCalls, 0);
+    EXPECT_TRUE(log.empty()); // the menu below did not see the validate
+    EXPECT_FALSE(pBoxes->IsAMessageBoxPoped());
+    EXPECT_EQ(InputHandler::GetCurrentHandler(), &home);
+
+    // Two layers: the higher one is on top; hiding runs no callback.
+    pBoxes->PopMessageBox(StringId("StreamingNotYetLoaded"), nullptr, nullptr, 4);
+    pBoxes->PopMessageBox(StringId("ContentLocked"), pYes, pNo, 1);
+    EXPECT_EQ(pBoxes->GetTopMessageBox()->GetId(), StringId("StreamingNotYetLoaded"));
+    pBoxes->HideMessageBox(4);
+    EXPECT_EQ(pBoxes->AnswerTopMessageBox(false), 0);
+    EXPECT_EQ(pNo->m_iCalls, 1);
+    EXPECT_EQ(pBoxes->AnswerTopMessageBox(true), 0x10000);
+    EXPECT_EQ(pYes->m_iCalls, 1);
+    EXPECT_EQ(pBoxes->PopMessageBox(StringId("X"), nullptr, nullptr, 8), 0x10000);
+}
+
+TEST_F(GuiManager, EditableLabelKeepsToItsCharacterSetAndLength)
+{
+    Graphics::HudTextLabel* pLabel = new Graphics::HudTextLabel();
+    StrongPtr<Graphics::HudTextLabel> pKeep(pLabel);
+    StrongPtr<CountingCallback> pValidate(new CountingCallback()), pCancel(new CountingCallback());
+    QMUFreeEditableLabel editor;
+    QMUFreeEditableLabel::Desc desc;
+    desc.pLabel = pLabel;
+    desc.pValidate = pValidate;
+    desc.pCancel = pCancel;
+    desc.iMaxLength = 5;
+    desc.sInitialText = u"Ab";
+    ASSERT_EQ(editor.Create(desc), 0);
+    EXPECT_EQ(pLabel->GetText(), u"Ab");
+    editor.Start();
+    EXPECT_TRUE(editor.AddCharacter(u'c'));
+    EXPECT_FALSE(editor.AddCharacter(u'%')); // not in the set
+    EXPECT_TRUE(editor.AddCharacter(u'1'));
+    EXPECT_TRUE(editor.AddCharacter(u'2'));
+    EXPECT_FALSE(editor.AddCharacter(u'3')); // past the length
+    EXPECT_EQ(pLabel->GetText(), u"Abc12");
+    InputManager::GetInstance()->PulseEvent(INPUT_MENU_CANCEL);
+    Frame();
+    EXPECT_EQ(pCancel->m_iCalls, 1);
+    EXPECT_EQ(editor.GetText(), u"Ab"); // cancel restores the text from Start
+    EXPECT_FALSE(editor.IsEditing());
+
+    editor.Start();
+    editor.RemoveLastCharacter();
+    editor.AddCharacter(u'z');
+    InputManager::GetInstance()->PulseEvent(INPUT_MENU_VALIDATE);
+    Frame();
+    EXPECT_EQ(pValidate->m_iCalls, 1);
+    EXPECT_EQ(pLabel->GetText(), u"Az");
+}
