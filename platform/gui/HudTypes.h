@@ -70,7 +70,3 @@ inline Math::Color32 ToColor32(const Math::Color& c)
 }
 
 } // namespace Brenmor::Graphics
-
-namespace Brenmor::Math {
-inline constexpr Vector2 V_VECTOR2_1{1.f, 1.f};
-}
