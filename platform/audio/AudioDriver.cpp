@@ -1,0 +1,505 @@
+#include "platform/audio/AudioDriver.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+
+namespace Brenmor::Audio {
+namespace {
+
+struct DriverSlot {
+    std::unique_ptr<AudioDriver> pDriver;
+    bool bAvailable = true;
+};
+
+DriverSlot& Slot()
+{
+    static DriverSlot s_slot;
+    return s_slot;
+}
+
+constexpr float kDefaultStreamSeconds = 10.f;
+
+} // namespace
+
+IAudioDriver* GetAudioDriver() { return AudioDriver::GetInstance(); }
+
+void Sound3DAttributesInit(Audio3DAttributes* pAttributes)
+{
+    if (pAttributes)
+        *pAttributes = Audio3DAttributes();
+}
+
+IAudioEventListener::~IAudioEventListener()
+{
+    if (AudioDriver* pDriver = Slot().pDriver.get())
+        pDriver->ForgetListener(this);
+}
+
+void AudioDriver::ForgetListener(const IAudioEventListener* pListener)
+{
+    for (auto& [uHandle, instance] : m_instances) {
+        if (instance.info.params.pListener == pListener)
+            instance.info.params.pListener = nullptr;
+    }
+    for (Notice& notice : m_aNotices) {
+        if (notice.pListener == pListener)
+            notice.pListener = nullptr;
+    }
+}
+
+AudioDriver* AudioDriver::GetInstance()
+{
+    DriverSlot& slot = Slot();
+    if (!slot.bAvailable)
+        return nullptr;
+    if (!slot.pDriver)
+        slot.pDriver = std::make_unique<AudioDriver>();
+    return slot.pDriver.get();
+}
+
+void AudioDriver::ResetInstance(bool bAvailable)
+{
+    DriverSlot& slot = Slot();
+    slot.pDriver.reset();
+    slot.bAvailable = bAvailable;
+}
+
+AudioDriver::AudioDriver() = default;
+AudioDriver::~AudioDriver() = default;
+
+void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, const std::string& sText, float fValue)
+{
+    m_aCalls.push_back(AudioCall{pOperation, uHandle, iCode, sText, fValue});
+}
+
+// --- frame ------------------------------------------------------------------------------------
+
+void AudioDriver::Update(float fSeconds)
+{
+    Record("Update", 0, 0, std::string(), fSeconds);
+    for (auto& [uHandle, bank] : m_banks) {
+        if (bank.iState == AUDIO_BANK_LOADING) {
+            const bool bFails = std::find(m_failingBanks.begin(), m_failingBanks.end(), bank.sPath) != m_failingBanks.end();
+            bank.iState = bFails ? AUDIO_BANK_ERROR : AUDIO_BANK_LOADED;
+        }
+    }
+
+    std::vector<CallbackPtr> aEndCallbacks;
+    if (!m_bPaused && fSeconds > 0.f) {
+        std::vector<uint32_t> aEnded;
+        for (auto& [uHandle, instance] : m_instances) {
+            const int iState = instance.info.iState;
+            if (iState != AUDIO_STATE_PLAYING && iState != AUDIO_STATE_STOPPING)
+                continue;
+            instance.info.fElapsed += fSeconds;
+            const float fLength = LengthSeconds(instance);
+            if (fLength > 0.f && instance.info.fElapsed >= fLength)
+                aEnded.push_back(uHandle);
+        }
+        for (uint32_t uHandle : aEnded)
+            EndInstance(uHandle, m_instances.at(uHandle));
+
+        for (auto it = m_channels.begin(); it != m_channels.end();) {
+            Channel& channel = it->second;
+            if (channel.bFading) {
+                it = m_channels.erase(it);
+                continue;
+            }
+            if (!channel.bPaused)
+                channel.fElapsed += fSeconds;
+            if (channel.fElapsed >= channel.fLength) {
+                if (channel.pOnEnd)
+                    aEndCallbacks.push_back(channel.pOnEnd);
+                it = m_channels.erase(it);
+                continue;
+            }
+            ++it;
+        }
+    }
+
+    // Deliver after the bookkeeping: a listener or callback may start or stop sounds.
+    std::vector<Notice> aNotices;
+    aNotices.swap(m_aNotices);
+    for (const Notice& notice : aNotices) {
+        if (!notice.pListener)
+            continue;
+        if (notice.bStarted)
+            notice.pListener->OnInstanceStarted(notice.uInstance);
+        else
+            notice.pListener->OnInstanceEnded(notice.uInstance);
+    }
+    for (const CallbackPtr& pCallback : aEndCallbacks)
+        InvokeCallback(pCallback);
+}
+
+bool AudioDriver::IsBusy() const
+{
+    return std::any_of(m_banks.begin(), m_banks.end(),
+                       [](const auto& entry) { return entry.second.iState == AUDIO_BANK_LOADING; });
+}
+
+// --- banks ---------------------------------------------------------------------------------------
+
+int AudioDriver::LoadPlugin(const char* pName)
+{
+    const std::string sName = pName ? pName : "";
+    Record("LoadPlugin", 0, 0, sName);
+    if (sName.empty())
+        return 0x10000;
+    m_aPlugins.push_back(sName);
+    return 0;
+}
+
+uint32_t AudioDriver::LoadBank(const char* pPath)
+{
+    const std::string sPath = pPath ? pPath : "";
+    if (sPath.empty()) {
+        Record("LoadBank", 0, 0, sPath);
+        return 0;
+    }
+    const uint32_t uHandle = NewHandle();
+    m_banks[uHandle] = Bank{sPath, AUDIO_BANK_LOADING};
+    Record("LoadBank", uHandle, 0, sPath);
+    return uHandle;
+}
+
+void AudioDriver::UnloadBank(uint32_t* pBank)
+{
+    const uint32_t uHandle = pBank ? *pBank : 0;
+    auto it = m_banks.find(uHandle);
+    Record("UnloadBank", uHandle, 0, it != m_banks.end() ? it->second.sPath : std::string());
+    if (it != m_banks.end())
+        m_banks.erase(it);
+    if (pBank)
+        *pBank = 0;
+}
+
+int AudioDriver::GetBankLoadingState(uint32_t uBank) const
+{
+    auto it = m_banks.find(uBank);
+    return it != m_banks.end() ? it->second.iState : AUDIO_BANK_ERROR;
+}
+
+bool AudioDriver::IsBankLoaded(uint32_t uBank) const { return GetBankLoadingState(uBank) == AUDIO_BANK_LOADED; }
+
+std::vector<std::string> AudioDriver::GetLoadedBanks() const
+{
+    std::vector<std::string> aPaths;
+    for (const auto& [uHandle, bank] : m_banks) {
+        if (bank.iState == AUDIO_BANK_LOADED)
+            aPaths.push_back(bank.sPath);
+    }
+    return aPaths;
+}
+
+// --- events ----------------------------------------------------------------------------------------
+
+void AudioDriver::DeclareEvent(const std::string& sPath, int iLengthMs)
+{
+    m_declaredEvents[sPath] = std::max(0, iLengthMs);
+    if (auto it = m_descriptionByPath.find(sPath); it != m_descriptionByPath.end())
+        m_descriptions[it->second].iLengthMs = std::max(0, iLengthMs);
+}
+
+uint32_t AudioDriver::GetEvent(const char* pPath)
+{
+    const std::string sPath = pPath ? pPath : "";
+    uint32_t uHandle = 0;
+    if (auto it = m_descriptionByPath.find(sPath); it != m_descriptionByPath.end()) {
+        uHandle = it->second;
+    } else if (!sPath.empty()) {
+        auto itDeclared = m_declaredEvents.find(sPath);
+        if (itDeclared != m_declaredEvents.end() || m_bUnknownEventsExist) {
+            uHandle = NewHandle();
+            const int iLength = itDeclared != m_declaredEvents.end() ? itDeclared->second : m_iDefaultLengthMs;
+            m_descriptions[uHandle] = Description{sPath, iLength};
+            m_descriptionByPath[sPath] = uHandle;
+        }
+    }
+    Record("GetEvent", uHandle, 0, sPath);
+    return uHandle;
+}
+
+int AudioDriver::GetEventLength(uint32_t uEvent) const
+{
+    auto it = m_descriptions.find(uEvent);
+    return it != m_descriptions.end() ? it->second.iLengthMs : 0;
+}
+
+float AudioDriver::LengthSeconds(const Instance& instance) const { return GetEventLength(instance.info.uEvent) / 1000.f; }
+
+uint32_t AudioDriver::CreateInstance(uint32_t uEvent, const Math::Vector3* pPosition, const EventStartParams* pParams,
+                                     bool bHeld)
+{
+    auto itDescription = m_descriptions.find(uEvent);
+    if (itDescription == m_descriptions.end()) {
+        Record("CreateInstance", 0, bHeld ? 1 : 0);
+        return 0;
+    }
+    const uint32_t uHandle = NewHandle();
+    Instance& instance = m_instances[uHandle];
+    instance.info.uEvent = uEvent;
+    instance.info.sPath = itDescription->second.sPath;
+    instance.info.iState = AUDIO_STATE_CREATED;
+    instance.info.bPositioned = pPosition != nullptr;
+    if (pPosition)
+        instance.info.position = *pPosition;
+    if (pParams)
+        instance.info.params = *pParams;
+    Record("CreateInstance", uHandle, bHeld ? 1 : 0, instance.info.sPath);
+    if (!bHeld)
+        StartInstance(uHandle, instance);
+    return uHandle;
+}
+
+uint32_t AudioDriver::PlayEvent(const char* pPath, const Math::Vector3* pPosition, const EventStartParams* pParams,
+                                int iFlags)
+{
+    Record("PlayEvent", 0, iFlags, pPath ? pPath : "");
+    const uint32_t uEvent = GetEvent(pPath);
+    return uEvent ? CreateInstance(uEvent, pPosition, pParams, false) : 0;
+}
+
+void AudioDriver::StartInstance(uint32_t uHandle, Instance& instance)
+{
+    instance.info.iState = AUDIO_STATE_PLAYING;
+    instance.info.fElapsed = 0.f;
+    m_aStartedPaths.push_back(instance.info.sPath);
+    if (instance.info.params.pListener)
+        m_aNotices.push_back(Notice{instance.info.params.pListener, uHandle, true});
+}
+
+void AudioDriver::EndInstance(uint32_t uHandle, Instance& instance)
+{
+    IAudioEventListener* pListener = instance.info.params.pListener;
+    if (instance.bReleased)
+        m_instances.erase(uHandle);
+    else
+        instance.info.iState = AUDIO_STATE_STOPPED;
+    if (pListener)
+        m_aNotices.push_back(Notice{pListener, uHandle, false});
+}
+
+int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* pName, const void* pValue)
+{
+    const uint32_t uHandle = pInstance ? *pInstance : 0;
+    const std::string sName = pName ? pName : "";
+    float fValue = 0.f;
+    if (iCommand == AUDIO_CMD_SET_PARAMETER && pValue)
+        fValue = *static_cast<const float*>(pValue);
+    Record("ControlInstance", uHandle, iCommand, sName, fValue);
+
+    auto it = m_instances.find(uHandle);
+    if (it == m_instances.end())
+        return 0x10000;
+    Instance& instance = it->second;
+    instance.info.aCommands.push_back(iCommand);
+    const int iState = instance.info.iState;
+    switch (iCommand) {
+    case AUDIO_CMD_START:
+    case AUDIO_CMD_START_HELD:
+        if (iState == AUDIO_STATE_CREATED || iState == AUDIO_STATE_STOPPED)
+            StartInstance(uHandle, instance);
+        return 0;
+    case AUDIO_CMD_STOP_AND_RELEASE:
+        m_instances.erase(it);
+        return 0;
+    case AUDIO_CMD_RELEASE:
+        if (iState == AUDIO_STATE_PLAYING) {
+            instance.bReleased = true;
+            instance.info.iState = AUDIO_STATE_STOPPING;
+        } else if (iState != AUDIO_STATE_STOPPING) {
+            m_instances.erase(it);
+        }
+        return 0;
+    case AUDIO_CMD_STOP:
+    case AUDIO_CMD_STOP_KEEP:
+        if (iState == AUDIO_STATE_PLAYING || iState == AUDIO_STATE_STOPPING)
+            EndInstance(uHandle, instance);
+        return 0;
+    case AUDIO_CMD_CUE:
+        instance.info.aCues.push_back(sName);
+        return 0;
+    case AUDIO_CMD_SET_3D_ATTRIBUTES:
+        if (!pValue)
+            return 0x10000;
+        instance.info.position = *static_cast<const Math::Vector3*>(pValue); // the position leads the record
+        instance.info.bPositioned = true;
+        return 0;
+    case AUDIO_CMD_SET_PARAMETER:
+        if (sName.empty() || !pValue)
+            return 0x10000;
+        instance.info.parameters[sName] = fValue;
+        return 0;
+    default:
+        return 0x10000;
+    }
+}
+
+bool AudioDriver::IsInstancePlaying(uint32_t uInstance) const
+{
+    const int iState = GetInstanceState(uInstance);
+    return iState == AUDIO_STATE_PLAYING || iState == AUDIO_STATE_STOPPING;
+}
+
+int AudioDriver::GetInstanceState(uint32_t uInstance) const
+{
+    auto it = m_instances.find(uInstance);
+    return it != m_instances.end() ? it->second.info.iState : AUDIO_STATE_INVALID;
+}
+
+const AudioInstanceInfo* AudioDriver::GetInstanceInfo(uint32_t uInstance) const
+{
+    auto it = m_instances.find(uInstance);
+    return it != m_instances.end() ? &it->second.info : nullptr;
+}
+
+std::vector<uint32_t> AudioDriver::FindInstances(const std::string& sPath) const
+{
+    std::vector<uint32_t> aHandles;
+    for (const auto& [uHandle, instance] : m_instances) {
+        if (instance.info.sPath == sPath)
+            aHandles.push_back(uHandle);
+    }
+    return aHandles;
+}
+
+// --- mix --------------------------------------------------------------------------------------------------
+
+void AudioDriver::SetMasterVolume(float fVolume)
+{
+    Record("SetMasterVolume", 0, 0, std::string(), fVolume);
+    m_fMasterVolume = fVolume;
+}
+
+void AudioDriver::SetMusicVolume(float fVolume)
+{
+    Record("SetMusicVolume", 0, 0, std::string(), fVolume);
+    m_fMusicVolume = fVolume;
+}
+
+void AudioDriver::SetBusVolume(const char* pBus, float fVolume)
+{
+    const std::string sBus = pBus ? pBus : "";
+    Record("SetBusVolume", 0, 0, sBus, fVolume);
+    if (!sBus.empty())
+        m_busVolumes[sBus] = fVolume;
+}
+
+float AudioDriver::GetBusVolume(const char* pBus) const
+{
+    auto it = m_busVolumes.find(pBus ? pBus : "");
+    return it != m_busVolumes.end() ? it->second : 1.f;
+}
+
+void AudioDriver::SetPlaybackRate(int iGroup, float fRate)
+{
+    Record("SetPlaybackRate", 0, iGroup, std::string(), fRate);
+    m_playbackRates[iGroup] = fRate;
+}
+
+float AudioDriver::GetPlaybackRate(int iGroup) const
+{
+    auto it = m_playbackRates.find(iGroup);
+    return it != m_playbackRates.end() ? it->second : 1.f;
+}
+
+void AudioDriver::SetPaused(bool bPaused)
+{
+    Record("SetPaused", 0, bPaused ? 1 : 0);
+    m_bPaused = bPaused;
+}
+
+void AudioDriver::SetCameraFactor(float fFactor)
+{
+    Record("SetCameraFactor", 0, 0, std::string(), fFactor);
+    m_fCameraFactor = fFactor;
+}
+
+// --- streams --------------------------------------------------------------------------------------------
+
+uint32_t AudioDriver::CreateStream(const char* pPath)
+{
+    const std::string sPath = pPath ? pPath : "";
+    const uint32_t uHandle = sPath.empty() ? 0 : NewHandle();
+    if (uHandle)
+        m_streams[uHandle] = Stream{sPath};
+    Record("CreateStream", uHandle, 0, sPath);
+    return uHandle;
+}
+
+void AudioDriver::ReleaseStream(uint32_t* pStream)
+{
+    const uint32_t uHandle = pStream ? *pStream : 0;
+    Record("ReleaseStream", uHandle);
+    if (m_streams.erase(uHandle) != 0) {
+        for (auto it = m_channels.begin(); it != m_channels.end();)
+            it = it->second.uStream == uHandle ? m_channels.erase(it) : std::next(it);
+    }
+    if (pStream)
+        *pStream = 0;
+}
+
+uint32_t AudioDriver::PlayStream(uint32_t uStream, float fVolume, float fMinDistance, float fMaxDistance,
+                                 CallbackPtr pOnEnd)
+{
+    auto itStream = m_streams.find(uStream);
+    if (itStream == m_streams.end()) {
+        Record("PlayStream", 0, 0, std::string(), fVolume);
+        return 0;
+    }
+    const uint32_t uHandle = NewHandle();
+    Channel& channel = m_channels[uHandle];
+    channel.uStream = uStream;
+    channel.sPath = itStream->second.sPath;
+    channel.fVolume = fVolume;
+    auto itLength = m_streamLengths.find(channel.sPath);
+    channel.fLength = itLength != m_streamLengths.end() ? itLength->second : kDefaultStreamSeconds;
+    channel.pOnEnd = std::move(pOnEnd);
+    Record("PlayStream", uHandle, 0, channel.sPath, fVolume);
+    return uHandle;
+}
+
+int AudioDriver::ControlStream(uint32_t uChannel, int iMode)
+{
+    Record("ControlStream", uChannel, iMode);
+    auto it = m_channels.find(uChannel);
+    if (it == m_channels.end())
+        return 0x10000;
+    switch (iMode) {
+    case AUDIO_STREAM_PAUSE: it->second.bPaused = true; return 0;
+    case AUDIO_STREAM_RESUME: it->second.bPaused = false; return 0;
+    case AUDIO_STREAM_STOP: m_channels.erase(it); return 0; // an explicit stop runs no end callback
+    case AUDIO_STREAM_FADE_OUT: it->second.bFading = true; return 0;
+    default: return 0x10000;
+    }
+}
+
+bool AudioDriver::IsStreamPlaying(uint32_t uChannel) const { return m_channels.count(uChannel) != 0; }
+
+bool AudioDriver::IsStreamPaused(uint32_t uChannel) const
+{
+    auto it = m_channels.find(uChannel);
+    return it != m_channels.end() && it->second.bPaused;
+}
+
+std::string AudioDriver::GetStreamPath(uint32_t uChannel) const
+{
+    auto it = m_channels.find(uChannel);
+    return it != m_channels.end() ? it->second.sPath : std::string();
+}
+
+float AudioDriver::GetStreamVolume(uint32_t uChannel) const
+{
+    auto it = m_channels.find(uChannel);
+    return it != m_channels.end() ? it->second.fVolume : 0.f;
+}
+
+size_t AudioDriver::CountCalls(const std::string& sOperation) const
+{
+    return static_cast<size_t>(std::count_if(m_aCalls.begin(), m_aCalls.end(),
+                                             [&](const AudioCall& call) { return call.sOperation == sOperation; }));
+}
+
+} // namespace Brenmor::Audio

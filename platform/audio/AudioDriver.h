@@ -1,0 +1,178 @@
+#pragma once
+// The headless audio driver: silent, but it keeps everything a sound system would
+// (banks, event descriptions, instances and their state, commands and parameters, buses
+// and volumes, streams) and records every call, so tests can ask what was played.
+// Sounds last the length set for their event (DeclareEvent, SetDefaultEventLength) and
+// streams the length set for their file.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/IAudioDriver.h"
+
+namespace Brenmor::Audio {
+
+// One recorded call.
+struct AudioCall {
+    std::string sOperation;  // the operation's name, e.g. "ControlInstance"
+    uint32_t uHandle = 0;    // handle it acted on or returned
+    int iCode = 0;           // command, mode, group or flags
+    std::string sText;       // path, bus or parameter name
+    float fValue = 0.f;      // volume, rate or parameter value
+};
+
+struct AudioInstanceInfo {
+    uint32_t uEvent = 0;
+    std::string sPath;
+    int iState = AUDIO_STATE_INVALID;
+    bool bPositioned = false;
+    Math::Vector3 position;
+    EventStartParams params;
+    float fElapsed = 0.f;                        // s played
+    std::map<std::string, float> parameters;     // command 11
+    std::vector<int> aCommands;                  // every command received, in order
+    std::vector<std::string> aCues;              // command 7
+};
+
+class AudioDriver : public IAudioDriver {
+public:
+    AudioDriver();
+    ~AudioDriver() override;
+
+    // The engine's driver (what GetAudioDriver returns), or null when unavailable.
+    static AudioDriver* GetInstance();
+    // Replaces the driver by a fresh one; with false, GetAudioDriver answers null until
+    // the next call with true.
+    static void ResetInstance(bool bAvailable = true);
+
+    // --- IAudioDriver ---
+    void Update(float fSeconds) override;
+    bool IsBusy() const override;
+    int LoadPlugin(const char* pName) override;
+    uint32_t LoadBank(const char* pPath) override;
+    void UnloadBank(uint32_t* pBank) override;
+    int GetBankLoadingState(uint32_t uBank) const override;
+    bool IsBankLoaded(uint32_t uBank) const override;
+    uint32_t GetEvent(const char* pPath) override;
+    int GetEventLength(uint32_t uEvent) const override;
+    uint32_t CreateInstance(uint32_t uEvent, const Math::Vector3* pPosition, const EventStartParams* pParams,
+                            bool bHeld) override;
+    uint32_t PlayEvent(const char* pPath, const Math::Vector3* pPosition, const EventStartParams* pParams,
+                       int iFlags) override;
+    int ControlInstance(uint32_t* pInstance, int iCommand, const char* pName, const void* pValue) override;
+    bool IsInstancePlaying(uint32_t uInstance) const override;
+    int GetInstanceState(uint32_t uInstance) const override;
+    void SetMasterVolume(float fVolume) override;
+    float GetMasterVolume() const override { return m_fMasterVolume; }
+    void SetMusicVolume(float fVolume) override;
+    float GetMusicVolume() const override { return m_fMusicVolume; }
+    void SetBusVolume(const char* pBus, float fVolume) override;
+    float GetBusVolume(const char* pBus) const override;
+    void SetPlaybackRate(int iGroup, float fRate) override;
+    void SetPaused(bool bPaused) override;
+    bool IsPaused() const override { return m_bPaused; }
+    void SetCameraFactor(float fFactor) override;
+    uint32_t CreateStream(const char* pPath) override;
+    void ReleaseStream(uint32_t* pStream) override;
+    uint32_t PlayStream(uint32_t uStream, float fVolume, float fMinDistance, float fMaxDistance,
+                        CallbackPtr pOnEnd = nullptr) override;
+    int ControlStream(uint32_t uChannel, int iMode) override;
+    bool IsStreamPlaying(uint32_t uChannel) const override;
+    bool IsStreamPaused(uint32_t uChannel) const override;
+
+    // Drops every reference to the listener (its instances keep playing, unheard).
+    void ForgetListener(const IAudioEventListener* pListener);
+
+    // --- set-up for tests and runs ---
+    // Declares an event with its length (ms; 0 loops until stopped).
+    void DeclareEvent(const std::string& sPath, int iLengthMs);
+    // Whether paths never declared still name events (true by default), and their length.
+    void SetUnknownEventsExist(bool bExist) { m_bUnknownEventsExist = bExist; }
+    void SetDefaultEventLength(int iLengthMs) { m_iDefaultLengthMs = iLengthMs; }
+    // A bank at this path fails to load (error state after the next update).
+    void SetBankFails(const std::string& sPath) { m_failingBanks.push_back(sPath); }
+    // Length of a stream file in seconds (default 10).
+    void SetStreamLength(const std::string& sPath, float fSeconds) { m_streamLengths[sPath] = fSeconds; }
+
+    // --- queries ---
+    const std::vector<AudioCall>& GetCalls() const { return m_aCalls; }
+    size_t CountCalls(const std::string& sOperation) const;
+    void ClearCalls() { m_aCalls.clear(); }
+    // Paths of the instances started, in start order.
+    std::vector<std::string> GetStartedEvents() const { return m_aStartedPaths; }
+    const AudioInstanceInfo* GetInstanceInfo(uint32_t uInstance) const;
+    // Live instances of a path (not released and gone).
+    std::vector<uint32_t> FindInstances(const std::string& sPath) const;
+    std::vector<std::string> GetLoadedBanks() const;
+    std::vector<std::string> GetPlugins() const { return m_aPlugins; }
+    float GetPlaybackRate(int iGroup) const;
+    float GetCameraFactor() const { return m_fCameraFactor; }
+    // Path of a channel's stream, empty for an unknown channel.
+    std::string GetStreamPath(uint32_t uChannel) const;
+    float GetStreamVolume(uint32_t uChannel) const;
+
+private:
+    struct Bank {
+        std::string sPath;
+        int iState = AUDIO_BANK_LOADING;
+    };
+    struct Description {
+        std::string sPath;
+        int iLengthMs = 0;
+    };
+    struct Instance {
+        AudioInstanceInfo info;
+        bool bReleased = false;
+    };
+    struct Stream {
+        std::string sPath;
+    };
+    struct Channel {
+        uint32_t uStream = 0;
+        std::string sPath;
+        float fVolume = 1.f;
+        float fElapsed = 0.f;
+        float fLength = 0.f;
+        bool bPaused = false;
+        bool bFading = false;
+        CallbackPtr pOnEnd;
+    };
+    struct Notice {
+        IAudioEventListener* pListener;
+        uint32_t uInstance;
+        bool bStarted;
+    };
+
+    uint32_t NewHandle() { return m_uNextHandle++; }
+    void Record(const char* pOperation, uint32_t uHandle, int iCode = 0, const std::string& sText = std::string(),
+                float fValue = 0.f);
+    void StartInstance(uint32_t uHandle, Instance& instance);
+    void EndInstance(uint32_t uHandle, Instance& instance);
+    float LengthSeconds(const Instance& instance) const;
+
+    uint32_t m_uNextHandle = 1;
+    std::vector<AudioCall> m_aCalls;
+    std::vector<std::string> m_aPlugins;
+    std::map<uint32_t, Bank> m_banks;
+    std::map<std::string, int> m_declaredEvents;
+    std::map<uint32_t, Description> m_descriptions;
+    std::map<std::string, uint32_t> m_descriptionByPath;
+    std::map<uint32_t, Instance> m_instances;
+    std::map<uint32_t, Stream> m_streams;
+    std::map<uint32_t, Channel> m_channels;
+    std::vector<Notice> m_aNotices;
+    std::vector<std::string> m_aStartedPaths;
+    std::vector<std::string> m_failingBanks;
+    std::map<std::string, float> m_streamLengths;
+    std::map<std::string, float> m_busVolumes;
+    std::map<int, float> m_playbackRates;
+    bool m_bUnknownEventsExist = true;
+    int m_iDefaultLengthMs = 1000;
+    float m_fMasterVolume = 1.f;
+    float m_fMusicVolume = 1.f;
+    float m_fCameraFactor = 0.f;
+    bool m_bPaused = false;
+};
+
+} // namespace Brenmor::Audio
