@@ -26,8 +26,10 @@
 
 #include <cmath>
 
+#include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/input/InputManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 
 namespace Brenmor::Game {
@@ -89,7 +91,7 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     events.SetCurrentFrame(context.GetFrameIndex()); // events added from here wait for the next frame
 
     // 1. Input.
-    // [input] Brenmor::Input::InputManager::GetInstance()->Update();
+    Brenmor::Input::InputManager::GetInstance()->Update(static_cast<uint32_t>(context.GetFrameIndex()));
 
     // 2. Timed events.
     events.Update(context.GetFrameIndex(), context.GetTime(), context.GetUnmodifiedTime());
@@ -114,7 +116,8 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     // [gui] QMUGuiManager::GetInstance()->Update(context.GetUnmodifiedTime());
 
     // 8. Audio.
-    // [audio] Brenmor::Audio::GetAudioDriver()->Update(context.GetUnmodifiedTime());
+    if (Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver())
+        pAudio->Update(context.GetUnmodifiedTime());
 
     return iResult;
 }

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/QMUScriptEventManager.h"
+#include "platform/input/InputManager.h"
 
 using Brenmor::Core::LOG_ERROR;
 using Brenmor::Core::LOG_INFO;
@@ -68,7 +69,11 @@ int QMUGameEngine::StartUp()
     const char* const pFunction = "QMUGameEngine::StartUp";
     QMU_LOG_FN(LOG_INFO, 0, pFunction, "Starting %s (seed %u)", s_sPreRunTitle.c_str(), m_commandLine.uSeed);
     // [random] seed the engine's random source with m_commandLine.uSeed.
-    // [input] hand m_commandLine.sInputFile to the input layer's scripted source.
+    if (!m_commandLine.sInputFile.empty()) {
+        const int iInput = Brenmor::Input::InputManager::GetInstance()->LoadScript(m_commandLine.sInputFile);
+        if (iInput != 0)
+            return iInput;
+    }
     Brenmor::Game::FrameLoop::Reset();
     QMUScriptEventManager::GetInstance().Clear();
 

@@ -1,11 +1,10 @@
 #include "platform/locale/LocaleManager.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
 
 namespace Brenmor::Core {
 namespace {
@@ -14,54 +13,6 @@ std::unique_ptr<LocaleManager>& InstanceSlot()
 {
     static std::unique_ptr<LocaleManager> s_pInstance;
     return s_pInstance;
-}
-
-std::string& DataFolder()
-{
-    static std::string s_sFolder = "data";
-    return s_sFolder;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-// Maps "DATA:/a/b" onto the data folder, matching each part without regard to case.
-// Paths that climb out with ".." are refused.
-bool ResolveDataPath(const std::string& sVirtual, std::filesystem::path& outPath)
-{
-    const std::string sPrefix = "DATA:/";
-    if (sVirtual.size() < sPrefix.size() || !EqualNoCase(sVirtual.substr(0, sPrefix.size()), sPrefix))
-        return false;
-    std::filesystem::path current = DataFolder();
-    std::stringstream parts(sVirtual.substr(sPrefix.size()));
-    for (std::string sPart; std::getline(parts, sPart, '/');) {
-        if (sPart.empty() || sPart == ".")
-            continue;
-        if (sPart == "..")
-            return false;
-        std::error_code error;
-        std::filesystem::path match;
-        for (const auto& entry : std::filesystem::directory_iterator(current, error)) {
-            if (EqualNoCase(entry.path().filename().string(), sPart)) {
-                match = entry.path();
-                break;
-            }
-        }
-        if (match.empty())
-            return false;
-        current = match;
-    }
-    outPath = current;
-    std::error_code error;
-    return std::filesystem::is_regular_file(current, error);
 }
 
 bool IsKeyCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-'; }
@@ -105,8 +56,6 @@ LocaleManager* LocaleManager::GetInstance()
 
 void LocaleManager::ResetInstance() { InstanceSlot().reset(); }
 
-void LocaleManager::SetDataFolder(const std::string& sFolder) { DataFolder() = sFolder; }
-
 int LocaleManager::LoadText(const char* pPath, const char* pLanguage, bool bReplace)
 {
     std::string sPath = pPath ? pPath : "";
@@ -115,18 +64,13 @@ int LocaleManager::LoadText(const char* pPath, const char* pLanguage, bool bRepl
     for (size_t uAt = sPath.find(sToken); uAt != std::string::npos; uAt = sPath.find(sToken, uAt + sLanguage.size()))
         sPath.replace(uAt, sToken.size(), sLanguage);
 
-    std::filesystem::path file;
-    std::ifstream input;
-    if (ResolveDataPath(sPath, file))
-        input.open(file, std::ios::binary);
-    if (!input.is_open() || !input) {
+    std::string sText;
+    if (FileSystemController::GetInstance()->ReadWholeFile(VirtualPath(sPath), sText) != 0) {
         QMU_LOG(LOG_ERROR, 0, "%s: localisation table not found", sPath.c_str());
         return 0x10000;
     }
-    std::ostringstream text;
-    text << input.rdbuf();
     m_sLanguage = sLanguage;
-    ParseText(text.str(), sPath, bReplace);
+    ParseText(sText, sPath, bReplace);
     return 0;
 }
 

@@ -21,7 +21,8 @@ public:
     // Drops the instance (texts and id table); tests start from a fresh one.
     static void ResetInstance();
 
-    // Loads the text table at a virtual path ("DATA:/..."); "%LOCALE%" in the path is
+    // Loads the text table at a virtual path ("DATA:/...", read through the file system
+    // controller); "%LOCALE%" in the path is
     // replaced by the language name. bReplace clears the texts loaded before, otherwise
     // the new texts are added over them. Damaged lines are logged with file and line and
     // skipped. Returns 0, or 0x10000 when the file cannot be read (texts unchanged).
@@ -57,9 +58,6 @@ public:
     int GetLocaId(const StringId& key) const;
     // Key of an id, null outside the table.
     const char* GetLocaIdName(int iId) const;
-
-    // Folder that "DATA:/" stands for while the engine's file system is not mounted.
-    static void SetDataFolder(const std::string& sFolder);
 
 private:
     WString Lookup(const std::string& sKey) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
 #include "platform/locale/LocaleManager.h"
 
 using Brenmor::Core::LocaleManager;
@@ -13,7 +14,7 @@ protected:
     void TearDown() override
     {
         LocaleManager::ResetInstance();
-        LocaleManager::SetDataFolder("data");
+        Brenmor::Core::FileSystemController::ResetInstance();
     }
 };
 
@@ -21,7 +22,7 @@ protected:
 
 TEST_F(LocaleTest, LoadsTheLanguageTableAndMapsIds)
 {
-    LocaleManager::SetDataFolder(std::string(QOR_SOURCE_DIR) + "/data");
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
     LocaleManager* pLocale = LocaleManager::GetInstance();
     ASSERT_EQ(pLocale->LoadText("Data:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC", "EN", true), 0);
     EXPECT_EQ(pLocale->GetLanguage(), "EN");
@@ -53,7 +54,7 @@ TEST_F(LocaleTest, LoadsTheLanguageTableAndMapsIds)
 TEST_F(LocaleTest, DamagedLinesAreLoggedAndSkipped)
 {
     Brenmor::Core::LogCapture log;
-    LocaleManager::SetDataFolder(std::string(QOR_SOURCE_DIR) + "/tests/fixtures");
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/tests/fixtures");
     LocaleManager* pLocale = LocaleManager::GetInstance();
     ASSERT_EQ(pLocale->LoadText("DATA:/locale/damaged.ploc", "EN"), 0);
     for (const char* pLine : {"damaged.ploc:4: bad", "damaged.ploc:5: bad", "damaged.ploc:6: bad",
