@@ -31,6 +31,7 @@
 #include "platform/engine/GameEngine.h"
 #include "platform/input/InputManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
+#include "platform/gui/QMUGuiManager.h"
 
 namespace Brenmor::Game {
 
@@ -113,7 +114,7 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
                    static_cast<unsigned>(iResult));
 
     // 7. GUI.
-    // [gui] QMUGuiManager::GetInstance()->Update(context.GetUnmodifiedTime());
+    QMUGuiManager::GetInstance()->Update(context.GetUnmodifiedTime());
 
     // 8. Audio.
     if (Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver())

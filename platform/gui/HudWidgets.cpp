@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/gui/GuiText.h"
+#include "platform/locale/LocaleManager.h"
 
 namespace Brenmor::Graphics {
 
@@ -31,7 +32,6 @@ void HudPanel::SetSkin(const SkinsetPtr& pSkinset, const SkinDefinition& skin)
 
 void (*HudTextLabel::g_pGetStringFromInputCallback)(std::u16string&, uint32_t) = nullptr;
 bool (*HudTextLabel::g_pHasToShowGUIWin32Callback)(const char*) = nullptr;
-std::u16string (*HudTextLabel::s_pLocalize)(int) = nullptr;
 
 int HudTextLabel::Create(const HudNode::Desc& desc)
 {
@@ -52,7 +52,7 @@ void HudTextLabel::SetText(const char16_t* pText)
 
 void HudTextLabel::SetTextId(int iLocalisationId)
 {
-    m_sText = s_pLocalize ? s_pLocalize(iLocalisationId) : std::u16string();
+    m_sText = Core::LocaleManager::GetInstance()->GetString16(iLocalisationId);
     m_iTextId = iLocalisationId;
 }
 

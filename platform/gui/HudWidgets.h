@@ -33,7 +33,7 @@ private:
     Math::Vector2 m_vResourceSize;
 };
 
-// One line of text. A localisation id is resolved through the locale hook when set.
+// One line of text, given directly or as a localisation id (resolved by the locale manager).
 class HudTextLabel : public HudNode {
 public:
     struct Desc : HudNode::Desc {
@@ -47,8 +47,6 @@ public:
     // label is shown on this platform.
     static void (*g_pGetStringFromInputCallback)(std::u16string& sText, uint32_t uCode);
     static bool (*g_pHasToShowGUIWin32Callback)(const char* pLabelName);
-    // Turns a localisation id into text; set by the locale service.
-    static std::u16string (*s_pLocalize)(int iLocalisationId);
 
     HudTextLabel() { m_eKind = Kind::Text; }
     size_t SizeOf() const override { return sizeof(HudTextLabel); }

@@ -1,5 +1,6 @@
 #pragma once
-// Reads a resource file by its virtual path ("DATA:/GUI/...") into memory.
+// Reads a resource file by its virtual path ("DATA:/GUI/...") into memory through the
+// game's file system.
 #include <string>
 
 namespace Brenmor::Core {
@@ -8,8 +9,3 @@ namespace Brenmor::Core {
 bool ReadResourceFile(const std::string& sVirtualPath, std::string& sContents);
 
 } // namespace Brenmor::Core
-
-namespace Brenmor::Core {
-// Until the shared file system is available: maps a virtual prefix ("DATA:/") to a folder.
-void SetResourceMount(const std::string& sPrefix, const std::string& sFolder);
-}

@@ -6,7 +6,7 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputHandler.h"
 #include "platform/input/InputManager.h"
-#include "platform/resource/ResourceFile.h"
+#include "platform/files/FileSystemController.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Brenmor::Core::SetResourceMount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        Brenmor::Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
         Brenmor::Graphics::ResetResourceManagers();
         QMUGuiManager::ResetInstance();
         Brenmor::Game::MessageBoxManager::ResetInstance();
