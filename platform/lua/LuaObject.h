@@ -6,7 +6,7 @@
 // luaL_ref, released when the object is destroyed or reset). When its state is closed
 // first, the object goes dead: it reads as nil and releases nothing.
 //
-// LuaTableIterator walks a table's pairs in a fixed order: the array part 1, 2, 3, ...
+// LuaTableIterator walks a table's pairs in a fixed order: the array entries 1, 2, 3, ...
 // in index order, then the other keys: numbers ascending, then strings byte-wise, then
 // booleans (false before true); keys of other types come last in Lua's own order. The
 // keys are taken when the iterator is built; the values are read as it goes.

@@ -61,52 +61,6 @@ private:
     std::string m_sCode;
 };
 
-// Strict UTF-8 to UTF-16; false on a malformed sequence.
-bool DecodeUtf8(const char* pText, size_t uLength, std::u16string& sOut)
-{
-    std::u16string s;
-    const auto* p = reinterpret_cast<const unsigned char*>(pText);
-    size_t i = 0;
-    while (i < uLength) {
-        uint32_t uCode = p[i];
-        size_t uExtra = 0;
-        if (uCode < 0x80) {
-            uExtra = 0;
-        } else if ((uCode & 0xE0) == 0xC0) {
-            uExtra = 1;
-            uCode &= 0x1F;
-        } else if ((uCode & 0xF0) == 0xE0) {
-            uExtra = 2;
-            uCode &= 0x0F;
-        } else if ((uCode & 0xF8) == 0xF0) {
-            uExtra = 3;
-            uCode &= 0x07;
-        } else {
-            return false;
-        }
-        if (i + uExtra >= uLength && uExtra > 0)
-            return false;
-        for (size_t k = 1; k <= uExtra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-            uCode = (uCode << 6) | (p[i + k] & 0x3F);
-        }
-        static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
-        if (uCode < kMinimum[uExtra] || uCode > 0x10FFFF || (uCode >= 0xD800 && uCode <= 0xDFFF))
-            return false;
-        if (uCode >= 0x10000) {
-            uCode -= 0x10000;
-            s.push_back(static_cast<char16_t>(0xD800 + (uCode >> 10)));
-            s.push_back(static_cast<char16_t>(0xDC00 + (uCode & 0x3FF)));
-        } else {
-            s.push_back(static_cast<char16_t>(uCode));
-        }
-        i += uExtra + 1;
-    }
-    sOut = std::move(s);
-    return true;
-}
-
 // Pushes t[key] for the table at iTable; answers the pushed value's type, or pushes
 // nothing and answers LUA_TNONE when iTable is not a table.
 int PushField(lua_State* L, int iTable, const char* pKey)
@@ -162,8 +116,11 @@ size_t LuaScript::GetMemoryLimit() const { return m_pAllocation->uLimit; }
 void LuaScript::LogError(const char* pWhat, const char* pChunkName)
 {
     const char* pMessage = lua_tostring(m_pState, -1);
-    QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaScript", "Lua %s in %s: %s", pWhat,
-               pChunkName ? pChunkName : "(string)", pMessage ? pMessage : "(error object is not a string)");
+    const char* pName = pChunkName ? pChunkName : "(string)";
+    if (pName[0] == '@' || pName[0] == '=')
+        ++pName; // Lua's file / literal mark
+    QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaScript", "Lua %s in %s: %s", pWhat, pName,
+               pMessage ? pMessage : "(error object is not a string)");
 }
 
 void LuaScript::DeclareNamespace(const char* pName)
@@ -480,12 +437,13 @@ bool LuaScript::ReadStringId(const char* pKey, StringId& value) const
     return true;
 }
 
-bool LuaScript::ReadWString(const char* pKey, std::u16string& sValue) const
+bool LuaScript::ReadWString(const char* pKey, WString& sValue) const
 {
     std::string s;
     if (!ReadString(pKey, s))
         return false;
-    return DecodeUtf8(s.data(), s.size(), sValue);
+    sValue = Utf8ToWide(s);
+    return true;
 }
 
 bool LuaScript::ReadCallback(const char* pKey, CallbackPtr& callback) const

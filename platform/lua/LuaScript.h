@@ -24,6 +24,7 @@
 // fractional part and fits in 32 bits; a string such as "3" is not a number here.
 #include "platform/core/Callback.h"
 #include "platform/core/StringId.h"
+#include "platform/core/WString.h"
 #include "platform/math/Vector.h"
 
 #include <lua.hpp>
@@ -90,8 +91,8 @@ public:
     bool ReadBool(const char* pKey, bool& bValue) const;
     bool ReadString(const char* pKey, std::string& sValue) const;
     bool ReadStringId(const char* pKey, StringId& value) const;
-    // UTF-16 text from a UTF-8 Lua string; a string that is not valid UTF-8 is refused.
-    bool ReadWString(const char* pKey, std::u16string& sValue) const;
+    // Wide text from a UTF-8 Lua string (malformed bytes become U+FFFD).
+    bool ReadWString(const char* pKey, WString& sValue) const;
     // A table {x, y, z} or {x = , y = , z = } of three numbers.
     bool ReadVector3(const char* pKey, Math::Vector3& value) const;
     // A string of Lua code; the callback runs it with DoString when invoked.

@@ -58,7 +58,7 @@ TEST_F(LuaScriptTest, ReadersLeaveTargetAndStackUnchangedOnMissOrWrongType)
 {
     ASSERT_EQ(m_pScript->DoString("T = { i = 7, neg = -3, frac = 2.5, big = 3e10, s = '3', b = true, f = 1.25,"
                                   " v = { 1, 2, 3 }, vxyz = { x = 4, y = 5, z = 6 }, vshort = { 1, 2 },"
-                                  " w = 'caf\\195\\169', badw = '\\255' }"),
+                                  " w = 'caf\\195\\169' }"),
               0);
     ASSERT_TRUE(m_pScript->OpenTable("T"));
     const int iTop = lua_gettop(m_L);
@@ -111,8 +111,8 @@ TEST_F(LuaScriptTest, ReadersLeaveTargetAndStackUnchangedOnMissOrWrongType)
     EXPECT_FALSE(m_pScript->ReadStringId("missing", id));
     EXPECT_EQ(id, StringId("keep"));
 
-    std::u16string sWide = u"keep";
-    EXPECT_FALSE(m_pScript->ReadWString("badw", sWide)); // not UTF-8
+    WString sWide = u"keep";
+    EXPECT_FALSE(m_pScript->ReadWString("i", sWide));
     EXPECT_EQ(sWide, u"keep");
     EXPECT_TRUE(m_pScript->ReadWString("w", sWide));
     EXPECT_EQ(sWide, u"caf\u00e9");

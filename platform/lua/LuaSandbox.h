@@ -1,0 +1,61 @@
+#pragma once
+// Runner for Lua files a user can edit (settings, device configurations): outside input.
+//
+// The chunk runs in an environment of its own that offers only data helpers (assert,
+// error, ipairs, next, pairs, rawequal, rawget, rawset, select, tonumber, tostring, type,
+// unpack, and copies of math without random, string without pattern matching or dump,
+// table). There is no os, io, loadfile, dofile, require, load, loadstring, debug,
+// package, setfenv, getfenv, collectgarbage, pcall, getmetatable or setmetatable, and
+// strings' methods are limited to the same string functions while it runs. An
+// instruction budget stops endless loops and a memory budget stops runaway growth.
+//
+// Nothing outside the sandbox changes unless the chunk succeeds: then its results are
+// copied out as data (booleans, numbers, strings and tables of them; functions are
+// dropped). A syntax or runtime error, or an exhausted budget, is logged with the chunk
+// name and line and changes nothing.
+#include "platform/lua/LuaObject.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Brenmor::Core {
+
+class VirtualPath;
+
+struct LuaSandboxLimits {
+    uint32_t uInstructionBudget = 20000000; // Lua VM instructions, counted in steps of 1000
+    size_t uMemoryBudget = 32u << 20;       // bytes the chunk may add to the state
+};
+
+class LuaSandbox {
+public:
+    static constexpr int kOk = 0;
+    static constexpr int kFailure = 0x10000;
+
+    // Runs the text; on success `result` is a plain table of the globals the chunk set.
+    // Globals named in visibleGlobals that hold tables can be read (and changed) by the
+    // chunk as data copies, so "Engine.Device.Width = 800" works without touching Engine.
+    static int Run(const char* pData, size_t uLength, const char* pChunkName, LuaObject& result,
+                   const std::vector<std::string>& visibleGlobals = {}, const LuaSandboxLimits& limits = {});
+    static int RunFile(const VirtualPath& path, LuaObject& result,
+                       const std::vector<std::string>& visibleGlobals = {}, const LuaSandboxLimits& limits = {});
+
+    // On success stores every global the chunk set in the global table pNamespace
+    // (created when missing, added to when present).
+    static int RunIntoNamespace(const char* pData, size_t uLength, const char* pChunkName, const char* pNamespace,
+                                const LuaSandboxLimits& limits = {});
+    static int RunFileIntoNamespace(const VirtualPath& path, const char* pNamespace,
+                                    const LuaSandboxLimits& limits = {});
+
+    // On success merges what the chunk left under the names in roots into the globals of
+    // those names: tables key by key (nested tables merge too), other values replace.
+    // Whatever the chunk set under other names is dropped.
+    static int RunOverGlobals(const char* pData, size_t uLength, const char* pChunkName,
+                              const std::vector<std::string>& roots, const LuaSandboxLimits& limits = {});
+    static int RunFileOverGlobals(const VirtualPath& path, const std::vector<std::string>& roots,
+                                  const LuaSandboxLimits& limits = {});
+};
+
+} // namespace Brenmor::Core
