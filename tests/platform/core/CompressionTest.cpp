@@ -77,3 +77,27 @@ TEST(Compression, BoundStopsAHugeExpansion)
     EXPECT_EQ(Uncompress(packed.data(), packed.size(), out, 64 * 1024), COMPRESSION_TOO_LARGE);
     EXPECT_TRUE(out.empty());
 }
+
+TEST(Compression, FlippedBytesNeverCrashOrOverrun)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "split " + std::to_string(i * 7919 % 1000) + ";";
+    std::vector<uint8_t> packed;
+    ASSERT_EQ(Compress(text.data(), text.size(), packed, 1), COMPRESSION_OK);
+    SetLogEcho(false);
+    LogCapture capture;
+    uint32_t seed = 777;
+    for (int i = 0; i < 500; ++i) {
+        std::vector<uint8_t> damaged = packed;
+        seed = seed * 1664525u + 1013904223u;
+        damaged[(seed >> 8) % damaged.size()] ^= static_cast<uint8_t>(1u << ((seed >> 4) % 8));
+        std::vector<uint8_t> out;
+        const int iStatus = Uncompress(damaged.data(), damaged.size(), out, text.size());
+        EXPECT_LE(out.size(), text.size());
+        if (iStatus != COMPRESSION_OK) {
+            EXPECT_TRUE(out.empty());
+        }
+    }
+    SetLogEcho(true);
+}

@@ -93,3 +93,21 @@ TEST(WSprintf, BoundedFormTruncatesAndTerminates)
     EXPECT_EQ(WSnprintf(buffer, 6, u"%d-%d", 1234, 5678), 9);
     EXPECT_EQ(WString(buffer), u"1234-");
 }
+
+TEST(WString, RandomBytesNeverBreakTheRoundTrip)
+{
+    // Whatever bytes come in, the decoded text is valid UTF-16 and survives a round trip.
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<char>(seed >> 24);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        std::string bytes(static_cast<size_t>(i % 23), '\0');
+        for (char& c : bytes)
+            c = next();
+        const WString wide = Utf8ToWide(bytes);
+        EXPECT_LE(wide.size(), bytes.size());
+        EXPECT_EQ(Utf8ToWide(WideToUtf8(wide)), wide);
+    }
+}
