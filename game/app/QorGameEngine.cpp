@@ -9,6 +9,7 @@
 #include "game/online/QorAnalytics.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/sound/QorVoiceOver.h"
+#include "platform/gui/HudWidgets.h"
 #include "game/vehicle/QorCarLoader.h"
 #include "game/vehicle/QorLiveryManager.h"
 #include "game/vehicle/fx/QorVehicleFxPool.h"
@@ -37,8 +38,8 @@ QorGameEngine::QorGameEngine()
     m_menuSoundPlayer.StopAll();
     m_pGameNetworkManager = nullptr;
     m_pMultiTalkOverlay = nullptr;
-    // [gui] HudTextLabel::g_pGetStringFromInputCallback = &QorGameEngine::GetStringFromInput;
-    // [gui] HudTextLabel::g_pHasToShowGUIWin32Callback = &QorGameEngine::HasToShowGUIWin32;
+    Brenmor::Graphics::HudTextLabel::g_pGetStringFromInputCallback = &QorGameEngine::GetStringFromInput;
+    Brenmor::Graphics::HudTextLabel::g_pHasToShowGUIWin32Callback = &QorGameEngine::HasToShowGUIWin32;
     g_pQorGameEngine = this;
     m_iActiveInputDeviceKind = 0;
     m_bForceHidePrompts = false;

@@ -1,5 +1,6 @@
 #include "platform/gui/QMUGuiManager.h"
 
+#include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/QMUMenuBase.h"
@@ -140,6 +141,15 @@ void QMUGuiManager::MenuClosed(QMUMenuBase* pMenu)
 {
     if (pMenu)
         SetState(pMenu, MenuState::Closed);
+}
+
+uint32_t QMUGuiManager::PlaySound(const char* pEventPath)
+{
+    Brenmor::Audio::IAudioDriver* pDriver = Brenmor::Audio::GetAudioDriver();
+    if (!pDriver || !pEventPath)
+        return 0;
+    Brenmor::Audio::EventStartParams params;
+    return pDriver->PlayEvent(pEventPath, nullptr, &params, 0);
 }
 
 void QMUGuiManager::Update(float fDeltaSeconds)

@@ -65,6 +65,11 @@ public:
     void ShowHud(bool bShow) { m_pHudRoot->SetVisible(bShow); }
     bool IsHudShown() const { return m_pHudRoot->IsVisible(); }
 
+    // Plays an interface sound as a 2D event; the move sound by default. Returns the
+    // audio instance, 0 when none started.
+    static constexpr const char* kMoveSound = "GUI/SecondaryMove";
+    uint32_t PlaySound(const char* pEventPath = kMoveSound);
+
     // Once per frame from the frame loop: the top menu's Manage, then the animations
     // advance by dt seconds, then the end callbacks that became due run in order.
     void Update(float fDeltaSeconds);
