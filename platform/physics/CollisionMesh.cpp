@@ -1,0 +1,199 @@
+#include "platform/physics/CollisionMesh.h"
+
+#include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/physics/PhysicalMaterial.h"
+
+namespace Brenmor::Physics {
+
+namespace {
+
+// Upper bounds that keep a hostile file from asking for absurd allocations.
+constexpr uint32_t kMaxVertices = 4u * 1024u * 1024u;
+constexpr uint32_t kMaxTriangles = 4u * 1024u * 1024u;
+constexpr uint32_t kMaxMaterials = 256u;
+
+bool ParseFloat(const std::string& s, float& f)
+{
+    char* pEnd = nullptr;
+    f = std::strtof(s.c_str(), &pEnd);
+    return pEnd && *pEnd == '\0' && !s.empty() && std::isfinite(f);
+}
+
+bool ParseUnsigned(const std::string& s, uint32_t uMax, uint32_t& u)
+{
+    if (s.empty() || s[0] == '-' || s[0] == '+')
+        return false;
+    char* pEnd = nullptr;
+    const unsigned long long v = std::strtoull(s.c_str(), &pEnd, 0);
+    if (!pEnd || *pEnd != '\0' || v > uMax)
+        return false;
+    u = static_cast<uint32_t>(v);
+    return true;
+}
+
+} // namespace
+
+CollisionMesh::CollisionMesh() = default;
+CollisionMesh::~CollisionMesh() = default;
+
+const PhysicalMaterial* CollisionMesh::GetTriangleMaterial(int32_t iTriangle) const
+{
+    if (iTriangle < 0 || static_cast<size_t>(iTriangle) >= m_triangleMaterials.size())
+        return nullptr;
+    return m_materials[m_triangleMaterials[static_cast<size_t>(iTriangle)]];
+}
+
+bool CollisionMesh::Build()
+{
+    m_btVertices.resize(m_vertices.size() * 3);
+    for (size_t i = 0; i < m_vertices.size(); ++i) {
+        m_btVertices[i * 3 + 0] = m_vertices[i].x;
+        m_btVertices[i * 3 + 1] = m_vertices[i].y;
+        m_btVertices[i * 3 + 2] = m_vertices[i].z;
+    }
+    m_btIndices.assign(m_indices.begin(), m_indices.end());
+    m_pArray = std::make_unique<btTriangleIndexVertexArray>(
+        static_cast<int>(m_triangleMaterials.size()), m_btIndices.data(), 3 * static_cast<int>(sizeof(int)),
+        static_cast<int>(m_vertices.size()), m_btVertices.data(), 3 * static_cast<int>(sizeof(float)));
+    m_pShape = std::make_unique<btBvhTriangleMeshShape>(m_pArray.get(), true, true);
+    return true;
+}
+
+std::shared_ptr<CollisionMesh> CollisionMesh::Create(std::vector<Math::Vector3> vertices,
+                                                     std::vector<uint32_t> indices,
+                                                     std::vector<uint16_t> triangleMaterials,
+                                                     std::vector<PhysicalMaterial*> materials)
+{
+    const size_t uTriangles = triangleMaterials.size();
+    bool bOk = !vertices.empty() && uTriangles > 0 && indices.size() == uTriangles * 3 && !materials.empty();
+    for (size_t i = 0; bOk && i < indices.size(); ++i)
+        bOk = indices[i] < vertices.size();
+    for (size_t i = 0; bOk && i < uTriangles; ++i)
+        bOk = triangleMaterials[i] < materials.size();
+    for (size_t i = 0; bOk && i < materials.size(); ++i)
+        bOk = materials[i] != nullptr;
+    for (size_t i = 0; bOk && i < vertices.size(); ++i)
+        bOk = std::isfinite(vertices[i].x) && std::isfinite(vertices[i].y) && std::isfinite(vertices[i].z);
+    if (!bOk) {
+        QMU_LOG(Core::LOG_ERROR, 0, "collision mesh: inconsistent arrays");
+        return nullptr;
+    }
+    auto pMesh = std::make_shared<CollisionMesh>();
+    pMesh->m_vertices = std::move(vertices);
+    pMesh->m_indices = std::move(indices);
+    pMesh->m_triangleMaterials = std::move(triangleMaterials);
+    pMesh->m_materials = std::move(materials);
+    pMesh->Build();
+    return pMesh;
+}
+
+std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, const std::string& sSourceName)
+{
+    std::istringstream in(sText);
+    std::string sLine;
+    int iLine = 0;
+    auto fail = [&](const char* pWhat) -> std::shared_ptr<CollisionMesh> {
+        QMU_LOG(Core::LOG_ERROR, 0, "collision mesh %s line %d: %s", sSourceName.c_str(), iLine, pWhat);
+        return nullptr;
+    };
+    // Reads the next line that is not empty and not a comment, split into words.
+    auto nextWords = [&](std::vector<std::string>& words) -> bool {
+        while (std::getline(in, sLine)) {
+            ++iLine;
+            const size_t uHash = sLine.find('#');
+            if (uHash != std::string::npos)
+                sLine.resize(uHash);
+            std::istringstream ls(sLine);
+            words.clear();
+            std::string w;
+            while (ls >> w)
+                words.push_back(w);
+            if (!words.empty())
+                return true;
+        }
+        return false;
+    };
+
+    std::vector<std::string> words;
+    if (!nextWords(words) || words.size() != 2 || words[0] != "qormesh" || words[1] != "1")
+        return fail("expected header 'qormesh 1'");
+
+    std::vector<PhysicalMaterial*> materials;
+    std::vector<Math::Vector3> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<uint16_t> triangleMaterials;
+    uint32_t uCount = 0;
+
+    if (!nextWords(words) || words.size() != 2 || words[0] != "materials" ||
+        !ParseUnsigned(words[1], kMaxMaterials, uCount) || uCount == 0)
+        return fail("expected 'materials N' with 1 <= N <= 256");
+    for (uint32_t i = 0; i < uCount; ++i) {
+        float fFriction = 0.f, fRestitution = 0.f;
+        uint32_t uFlags = 0;
+        if (!nextWords(words) || words.size() < 4 || words.size() > 5 || words[0] != "material")
+            return fail("expected 'material NAME FRICTION RESTITUTION [FLAGS]'");
+        if (!ParseFloat(words[2], fFriction) || fFriction < 0.f || !ParseFloat(words[3], fRestitution) ||
+            fRestitution < 0.f || fRestitution > 1.f)
+            return fail("bad friction or restitution");
+        if (words.size() == 5 && !ParseUnsigned(words[4], 0xFFFFFFFFu, uFlags))
+            return fail("bad flag word");
+        materials.push_back(GetPhysicalMaterialManager()->GetOrCreate(words[1], fFriction, fRestitution, uFlags));
+    }
+
+    if (!nextWords(words) || words.size() != 2 || words[0] != "vertices" ||
+        !ParseUnsigned(words[1], kMaxVertices, uCount) || uCount < 3)
+        return fail("expected 'vertices N' with 3 <= N <= 4194304");
+    vertices.reserve(std::min(uCount, 65536u));
+    for (uint32_t i = 0; i < uCount; ++i) {
+        Math::Vector3 v;
+        if (!nextWords(words) || words.size() != 3 || !ParseFloat(words[0], v.x) || !ParseFloat(words[1], v.y) ||
+            !ParseFloat(words[2], v.z))
+            return fail("expected a vertex 'X Y Z'");
+        vertices.push_back(v);
+    }
+
+    if (!nextWords(words) || words.size() != 2 || words[0] != "triangles" ||
+        !ParseUnsigned(words[1], kMaxTriangles, uCount) || uCount == 0)
+        return fail("expected 'triangles N' with 1 <= N <= 4194304");
+    indices.reserve(std::min(uCount, 65536u) * 3u);
+    triangleMaterials.reserve(std::min(uCount, 65536u));
+    const uint32_t uLastVertex = static_cast<uint32_t>(vertices.size()) - 1u;
+    const uint32_t uLastMaterial = static_cast<uint32_t>(materials.size()) - 1u;
+    for (uint32_t i = 0; i < uCount; ++i) {
+        uint32_t a = 0, b = 0, c = 0, m = 0;
+        if (!nextWords(words) || words.size() != 4 || !ParseUnsigned(words[0], uLastVertex, a) ||
+            !ParseUnsigned(words[1], uLastVertex, b) || !ParseUnsigned(words[2], uLastVertex, c) ||
+            !ParseUnsigned(words[3], uLastMaterial, m))
+            return fail("expected a triangle 'A B C MATERIAL' with indices in range");
+        indices.push_back(a);
+        indices.push_back(b);
+        indices.push_back(c);
+        triangleMaterials.push_back(static_cast<uint16_t>(m));
+    }
+    if (nextWords(words))
+        return fail("unexpected text after the last triangle");
+    return Create(std::move(vertices), std::move(indices), std::move(triangleMaterials), std::move(materials));
+}
+
+std::shared_ptr<CollisionMesh> CollisionMesh::LoadFile(const std::string& sPath)
+{
+    std::ifstream file(sPath, std::ios::binary);
+    if (!file) {
+        QMU_LOG(Core::LOG_ERROR, 0, "collision mesh %s: cannot open", sPath.c_str());
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return Parse(text.str(), sPath);
+}
+
+} // namespace Brenmor::Physics

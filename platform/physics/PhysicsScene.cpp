@@ -1,0 +1,595 @@
+#include "platform/physics/PhysicsScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/core/Log.h"
+#include "platform/physics/CollisionMesh.h"
+#include "platform/physics/PhysicalMaterial.h"
+
+namespace Brenmor::Physics {
+
+namespace {
+
+// Contacts closer than this (m) count as touching for reports.
+constexpr float kTouchDistance = 0.01f;
+
+uint64_t PairKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
+
+PhysicActor* ActorOf(const btCollisionObject* pObject)
+{
+    return pObject ? static_cast<PhysicActor*>(pObject->getUserPointer()) : nullptr;
+}
+
+const PhysicalMaterial* MaterialOf(const btCollisionObjectWrapper* pWrap, int iIndex)
+{
+    const PhysicActor* pActor = ActorOf(pWrap->getCollisionObject());
+    if (!pActor || pActor->GetShapeCount() == 0)
+        return nullptr;
+    if (pActor->GetShapeCount() == 1)
+        return pActor->GetMaterial(0, pActor->GetShape(0)->type == ShapeType::TriangleMesh ? iIndex : -1);
+    const uint32_t uShape = iIndex >= 0 ? std::min<uint32_t>(static_cast<uint32_t>(iIndex), pActor->GetShapeCount() - 1) : 0;
+    return pActor->GetMaterial(uShape, -1);
+}
+
+// Friction and restitution of a rigid contact from the two materials (triangle materials
+// for meshes): mean friction, larger restitution.
+bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* pWrap0, int, int iIndex0,
+                      const btCollisionObjectWrapper* pWrap1, int, int iIndex1)
+{
+    const PhysicalMaterial* m0 = MaterialOf(pWrap0, iIndex0);
+    const PhysicalMaterial* m1 = MaterialOf(pWrap1, iIndex1);
+    if (m0 && m1) {
+        cp.m_combinedFriction = 0.5f * (m0->GetDynamicFriction() + m1->GetDynamicFriction());
+        cp.m_combinedRestitution = std::max(m0->GetRestitution(), m1->GetRestitution());
+    }
+    return true;
+}
+
+std::unique_ptr<btConvexShape> MakeSweepShape(const ShapeDesc& d)
+{
+    switch (d.type) {
+    case ShapeType::Box:
+        return std::make_unique<btBoxShape>(btVector3(std::max(d.dimensions.x, 1e-3f) * 0.5f,
+                                                      std::max(d.dimensions.y, 1e-3f) * 0.5f,
+                                                      std::max(d.dimensions.z, 1e-3f) * 0.5f));
+    case ShapeType::Sphere:
+        return std::make_unique<btSphereShape>(std::max(d.dimensions.x, 1e-3f));
+    case ShapeType::Capsule:
+        return std::make_unique<btCapsuleShapeZ>(std::max(d.dimensions.x, 1e-3f), std::max(d.dimensions.y, 0.f));
+    case ShapeType::TriangleMesh:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+PhysicsScene::PhysicsScene()
+{
+    gContactAddedCallback = &CombineMaterials;
+    m_pConfig = std::make_unique<btDefaultCollisionConfiguration>();
+    m_pDispatcher = std::make_unique<btCollisionDispatcher>(m_pConfig.get());
+    m_pBroadphase = std::make_unique<btDbvtBroadphase>();
+    m_pSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_pWorld = std::make_unique<btDiscreteDynamicsWorld>(m_pDispatcher.get(), m_pBroadphase.get(), m_pSolver.get(),
+                                                         m_pConfig.get());
+    m_pWorld->setGravity(ToBt(m_vGravity));
+    // Deterministic solver order: no random shuffling of constraints.
+    m_pWorld->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+}
+
+PhysicsScene::~PhysicsScene()
+{
+    while (!m_joints.empty())
+        DestroyJoint(m_joints.back().get());
+    for (auto& [id, pActor] : m_actors)
+        RemoveFromWorld(pActor.get());
+    m_actors.clear();
+}
+
+void PhysicsScene::SetGravity(const Math::Vector3& g)
+{
+    m_vGravity = g;
+    m_pWorld->setGravity(ToBt(g));
+    for (auto& [id, pActor] : m_actors)
+        if (pActor->IsDynamic() && !pActor->GetDisableGravity())
+            pActor->GetBtBody()->setGravity(ToBt(g));
+}
+
+void PhysicsScene::AddToWorld(PhysicActor* pActor)
+{
+    if (pActor->m_bInWorld || !pActor->m_bActive)
+        return;
+    const int iGroup = static_cast<int>(1u << pActor->m_uGroup);
+    const int iMask = pActor->m_bDisableCollision ? 0 : static_cast<int>(pActor->m_uMask);
+    m_pWorld->addRigidBody(pActor->m_pBody.get(), iGroup, iMask);
+    if (pActor->IsDynamic() && !pActor->m_bDisableGravity && !pActor->m_bKinematic)
+        pActor->m_pBody->setGravity(ToBt(m_vGravity));
+    pActor->m_bInWorld = true;
+}
+
+void PhysicsScene::RemoveFromWorld(PhysicActor* pActor)
+{
+    if (!pActor->m_bInWorld)
+        return;
+    m_pWorld->removeRigidBody(pActor->m_pBody.get());
+    pActor->m_bInWorld = false;
+    // forget the pairs so a re-added actor reports a fresh touch
+    for (auto it = m_touchingPairs.begin(); it != m_touchingPairs.end();) {
+        const uint32_t a = static_cast<uint32_t>(*it >> 32), b = static_cast<uint32_t>(*it);
+        it = (a == pActor->m_uId || b == pActor->m_uId) ? m_touchingPairs.erase(it) : std::next(it);
+    }
+}
+
+PhysicActor* PhysicsScene::CreateActor(const ActorDesc& desc)
+{
+    std::unique_ptr<PhysicActor> pActor(new PhysicActor());
+    pActor->m_pScene = this;
+    if (!pActor->Build(desc))
+        return nullptr;
+    pActor->m_uId = m_uNextId++;
+    PhysicActor* pResult = pActor.get();
+    m_actors.emplace(pResult->m_uId, std::move(pActor));
+    AddToWorld(pResult);
+    pResult->UpdateMassProperties();
+    return pResult;
+}
+
+void PhysicsScene::DestroyActor(PhysicActor* pActor)
+{
+    if (!pActor)
+        return;
+    auto it = m_actors.find(pActor->m_uId);
+    if (it == m_actors.end() || it->second.get() != pActor)
+        return;
+    pActor->ReleaseJoints();
+    RemoveFromWorld(pActor);
+    const uint32_t uId = pActor->m_uId;
+    for (auto t = m_triggerPairs.begin(); t != m_triggerPairs.end();) {
+        const uint32_t a = static_cast<uint32_t>(*t >> 32), b = static_cast<uint32_t>(*t);
+        t = (a == uId || b == uId) ? m_triggerPairs.erase(t) : std::next(t);
+    }
+    m_actors.erase(it);
+}
+
+PhysicActor* PhysicsScene::FindActor(uint32_t uId) const
+{
+    auto it = m_actors.find(uId);
+    return it == m_actors.end() ? nullptr : it->second.get();
+}
+
+void PhysicsScene::Simulate(float dt)
+{
+    if (!(dt > 0.f) || !std::isfinite(dt))
+        return;
+    for (auto& [id, pActor] : m_actors) {
+        if (!pActor->IsDynamic() || pActor->IsKinematic() || !pActor->m_bInWorld)
+            continue;
+        btRigidBody* pBody = pActor->GetBtBody();
+        const btVector3 w = pBody->getAngularVelocity();
+        const float fMax = pActor->m_fMaxAngularVelocity;
+        const float fLength2 = w.length2();
+        if (fLength2 > fMax * fMax && fLength2 > 0.f)
+            pBody->setAngularVelocity(w * (fMax / std::sqrt(fLength2)));
+    }
+    m_bSimulating = true;
+    m_pWorld->stepSimulation(dt, 0, dt);
+    m_bSimulating = false;
+    ++m_uStepCount;
+    for (auto& pJoint : m_joints)
+        pJoint->CheckBreak();
+    GatherReports();
+}
+
+void PhysicsScene::GatherReports()
+{
+    std::set<uint64_t> touching;
+    std::set<uint64_t> triggers;
+    const int iManifolds = m_pDispatcher->getNumManifolds();
+    for (int i = 0; i < iManifolds; ++i) {
+        btPersistentManifold* pManifold = m_pDispatcher->getManifoldByIndexInternal(i);
+        PhysicActor* a = ActorOf(pManifold->getBody0());
+        PhysicActor* b = ActorOf(pManifold->getBody1());
+        if (!a || !b)
+            continue;
+        // A pair starts touching on a real contact (penetration or a pushing impulse) and
+        // keeps touching while contacts stay within kTouchDistance, so a resting body does
+        // not flicker between impact and sustained contact.
+        const uint32_t uLowId = std::min(a->m_uId, b->m_uId), uHighId = std::max(a->m_uId, b->m_uId);
+        const bool bWasTouching = m_touchingPairs.count(PairKey(uLowId, uHighId)) != 0 ||
+                                  m_triggerPairs.count(PairKey(a->m_uId, b->m_uId)) != 0 ||
+                                  m_triggerPairs.count(PairKey(b->m_uId, a->m_uId)) != 0;
+        int iTouching = 0;
+        for (int c = 0; c < pManifold->getNumContacts(); ++c) {
+            const btManifoldPoint& pt = pManifold->getContactPoint(c);
+            if (bWasTouching ? pt.getDistance() < kTouchDistance : (pt.getDistance() <= 0.f || pt.getAppliedImpulse() > 0.f))
+                ++iTouching;
+        }
+        if (iTouching == 0)
+            continue;
+        if (a->IsTrigger() || b->IsTrigger()) {
+            if (a->IsTrigger() && !b->IsTrigger())
+                triggers.insert(PairKey(a->m_uId, b->m_uId));
+            else if (b->IsTrigger() && !a->IsTrigger())
+                triggers.insert(PairKey(b->m_uId, a->m_uId));
+            continue;
+        }
+        const uint32_t uLow = std::min(a->m_uId, b->m_uId), uHigh = std::max(a->m_uId, b->m_uId);
+        const uint64_t uKey = PairKey(uLow, uHigh);
+        touching.insert(uKey);
+        const bool bWantA = a->m_pSink && a->m_uContactReportFlags != 0;
+        const bool bWantB = b->m_pSink && b->m_uContactReportFlags != 0;
+        if (!bWantA && !bWantB)
+            continue;
+        const int32_t iKind = m_touchingPairs.count(uKey) ? GameServices::CollisionInfo::kSustained
+                                                            : GameServices::CollisionInfo::kImpact;
+        // Contacts once per side; Bullet's normal points from body 1 to body 0.
+        for (int side = 0; side < 2; ++side) {
+            PhysicActor* pSelf = side == 0 ? a : b;
+            PhysicActor* pOther = side == 0 ? b : a;
+            if (!(side == 0 ? bWantA : bWantB))
+                continue;
+            PendingCollision pc;
+            pc.uSelf = pSelf->m_uId;
+            pc.uOther = pOther->m_uId;
+            pc.vOtherVelocity = pOther->IsDynamic() ? pOther->GetLinearVelocity() : Math::Vector3();
+            pc.uFirstContact = static_cast<uint32_t>(m_pendingContacts.size());
+            pc.fTotalImpulse = 0.f;
+            pc.iKind = iKind;
+            for (int c = 0; c < pManifold->getNumContacts(); ++c) {
+                const btManifoldPoint& pt = pManifold->getContactPoint(c);
+                if (pt.getDistance() >= kTouchDistance)
+                    continue;
+                GameServices::ContactPoint cp;
+                cp.position = FromBt(side == 0 ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB());
+                cp.normal = FromBt(side == 0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB);
+                cp.separation = pt.getDistance();
+                cp.impulse = pt.getAppliedImpulse();
+                pc.fTotalImpulse += cp.impulse;
+                m_pendingContacts.push_back(cp);
+            }
+            pc.uContactCount = static_cast<uint32_t>(m_pendingContacts.size()) - pc.uFirstContact;
+            // the other body's material where it was touched (a mesh triangle's own material)
+            pc.iOtherFace = -1;
+            pc.uOtherShape = 0;
+            if (pManifold->getNumContacts() > 0) {
+                const btManifoldPoint& pt = pManifold->getContactPoint(0);
+                const int iIndex = side == 0 ? pt.m_index1 : pt.m_index0;
+                if (pOther->GetShapeCount() == 1 && pOther->GetShape(0)->type == ShapeType::TriangleMesh)
+                    pc.iOtherFace = iIndex;
+                else if (pOther->GetShapeCount() > 1 && iIndex >= 0)
+                    pc.uOtherShape = std::min<uint32_t>(static_cast<uint32_t>(iIndex), pOther->GetShapeCount() - 1);
+            }
+            m_pendingCollisions.push_back(pc);
+        }
+    }
+    m_touchingPairs.swap(touching);
+
+    for (uint64_t uKey : triggers)
+        if (!m_triggerPairs.count(uKey))
+            m_pendingTriggers.push_back({static_cast<uint32_t>(uKey >> 32), static_cast<uint32_t>(uKey),
+                                         GameServices::TriggerInfo::kStatusEnter});
+    for (uint64_t uKey : m_triggerPairs)
+        if (!triggers.count(uKey))
+            m_pendingTriggers.push_back({static_cast<uint32_t>(uKey >> 32), static_cast<uint32_t>(uKey),
+                                         GameServices::TriggerInfo::kStatusLeave});
+    m_triggerPairs.swap(triggers);
+}
+
+void PhysicsScene::DeliverReports()
+{
+    // take the lists: a sink may step nothing but may create or destroy actors
+    std::vector<PendingCollision> collisions;
+    std::vector<GameServices::ContactPoint> contacts;
+    std::vector<PendingTrigger> triggers;
+    collisions.swap(m_pendingCollisions);
+    contacts.swap(m_pendingContacts);
+    triggers.swap(m_pendingTriggers);
+
+    for (const PendingCollision& pc : collisions) {
+        PhysicActor* pSelf = FindActor(pc.uSelf);
+        PhysicActor* pOther = FindActor(pc.uOther);
+        if (!pSelf || !pOther || !pSelf->m_pSink)
+            continue;
+        GameServices::CollisionInfo info;
+        info.pOtherComponent = pOther->m_pComponent;
+        info.pOtherActor = pOther->m_pOwner;
+        info.pOtherPhysicActor = pOther;
+        info.pPhysicActor = pSelf;
+        info.vOtherVelocity = pc.vOtherVelocity;
+        info.pContacts = pc.uContactCount ? &contacts[pc.uFirstContact] : nullptr;
+        info.uContactCount = pc.uContactCount;
+        info.fTotalImpulse = pc.fTotalImpulse;
+        const PhysicalMaterial* pMat = pOther->GetMaterial(pc.uOtherShape, pc.iOtherFace);
+        info.uFlags = pMat ? pMat->GetFlags() : 0u;
+        info.iKind = pc.iKind;
+        info.bOtherIsDynamic = pOther->IsDynamic() && !pOther->IsKinematic();
+        info.fOtherMass = info.bOtherIsDynamic ? pOther->GetMass() : 0.f;
+        pSelf->m_pSink->OnPhysicsCollision(info);
+    }
+    for (const PendingTrigger& pt : triggers) {
+        PhysicActor* pTrigger = FindActor(pt.uTrigger);
+        PhysicActor* pOther = FindActor(pt.uOther);
+        if (!pTrigger || !pOther)
+            continue;
+        GameServices::TriggerInfo info;
+        info.pTriggerComponent = pTrigger->m_pComponent;
+        info.pTriggerActor = pTrigger->m_pOwner;
+        info.pTriggerPhysicActor = pTrigger;
+        info.pOtherComponent = pOther->m_pComponent;
+        info.pOtherActor = pOther->m_pOwner;
+        info.pOtherPhysicActor = pOther;
+        info.otherSimulationFilter = pOther->GetShape(0)->simulationFilter;
+        info.uStatus = pt.uStatus;
+        if (pTrigger->m_pSink)
+            pTrigger->m_pSink->OnPhysicsTrigger(info);
+    }
+}
+
+Joint* PhysicsScene::CreateJoint(const JointDesc& desc)
+{
+    PhysicActor* a = desc.actors[0];
+    PhysicActor* b = desc.actors[1];
+    if (!a || !a->IsDynamic() || (b && b == a)) {
+        QMU_LOG(Core::LOG_ERROR, 0, "joint '%s' needs a dynamic first actor", desc.name.c_str());
+        return nullptr;
+    }
+    auto frameOf = [](const Math::Vector3& anchor, const Math::Vector3& axisIn, const Math::Vector3& normalIn,
+                      bool bHingeZ) {
+        Math::Vector3 axis = axisIn.Normalized();
+        if (axis.LengthSquared() == 0.f)
+            axis = {1.f, 0.f, 0.f};
+        Math::Vector3 normal = normalIn - axis * normalIn.Dot(axis);
+        if (normal.LengthSquared() < 1e-12f)
+            normal = std::fabs(axis.x) < 0.9f ? Math::Vector3(1, 0, 0).Cross(axis) : Math::Vector3(0, 1, 0).Cross(axis);
+        normal.Normalize();
+        const Math::Vector3 binormal = axis.Cross(normal);
+        Math::Matrix34 m;
+        if (bHingeZ) { // Bullet's hinge turns about the frame's Z axis
+            m.xAxis = normal;
+            m.yAxis = binormal;
+            m.zAxis = axis;
+        } else {       // twist about X
+            m.xAxis = axis;
+            m.yAxis = normal;
+            m.zAxis = binormal;
+        }
+        m.translation = anchor;
+        return ToBt(m);
+    };
+    const bool bHinge = desc.type == JointType::Hinge;
+    const btTransform frameA = a->m_cmLocal.inverse() * frameOf(desc.localAnchor[0], desc.localAxis[0], desc.localNormal[0], bHinge);
+    btTransform frameB = frameOf(desc.localAnchor[1], desc.localAxis[1], desc.localNormal[1], bHinge);
+    if (b)
+        frameB = b->m_cmLocal.inverse() * frameB;
+    btRigidBody& bodyA = *a->GetBtBody();
+    btRigidBody& bodyB = b ? *b->GetBtBody() : btTypedConstraint::getFixedBody();
+
+    std::unique_ptr<Joint> pJoint(new Joint());
+    pJoint->m_sName = desc.name;
+    pJoint->m_eType = desc.type;
+    pJoint->m_pScene = this;
+    pJoint->m_pActors[0] = a;
+    pJoint->m_pActors[1] = b;
+    switch (desc.type) {
+    case JointType::Hinge: {
+        auto pHinge = std::make_unique<btHingeConstraint>(bodyA, bodyB, frameA, frameB);
+        if (desc.hingeLimit.lower.IsValid() || desc.hingeLimit.upper.IsValid())
+            pHinge->setLimit(desc.hingeLimit.lower.GetIfValid(-SIMD_PI), desc.hingeLimit.upper.GetIfValid(SIMD_PI));
+        pJoint->m_pConstraint = std::move(pHinge);
+        break;
+    }
+    case JointType::Cone: {
+        auto pCone = std::make_unique<btConeTwistConstraint>(bodyA, bodyB, frameA, frameB);
+        pCone->setLimit(desc.coneZAngle.GetIfValid(SIMD_HALF_PI), desc.coneYAngle.GetIfValid(SIMD_HALF_PI), SIMD_PI);
+        pJoint->m_pConstraint = std::move(pCone);
+        break;
+    }
+    case JointType::SixAxis: {
+        auto p6 = std::make_unique<btGeneric6DofSpring2Constraint>(bodyA, bodyB, frameA, frameB);
+        p6->setLinearLowerLimit(btVector3(0, 0, 0));
+        p6->setLinearUpperLimit(btVector3(0, 0, 0));
+        auto limit = [&](int iAxis, bool bLimited, const JointLimitDesc& l) {
+            if (bLimited)
+                p6->setLimit(3 + iAxis, l.lower.GetIfValid(0.f), l.upper.GetIfValid(0.f));
+            else
+                p6->setLimit(3 + iAxis, 0.f, 0.f);
+        };
+        limit(0, desc.twistLimited, desc.twist);
+        limit(1, desc.swing1Limited, desc.swing1);
+        limit(2, desc.swing2Limited, desc.swing2);
+        pJoint->m_pConstraint = std::move(p6);
+        break;
+    }
+    case JointType::None:
+        QMU_LOG(Core::LOG_ERROR, 0, "joint '%s' has no type", desc.name.c_str());
+        return nullptr;
+    }
+    pJoint->m_pFeedback = std::make_unique<btJointFeedback>();
+    pJoint->m_pConstraint->setJointFeedback(pJoint->m_pFeedback.get());
+    pJoint->m_pConstraint->enableFeedback(true);
+    pJoint->SetBreakForce(desc.breakForce, desc.breakTorque);
+    m_pWorld->addConstraint(pJoint->m_pConstraint.get(), true);
+    a->m_joints.push_back(pJoint.get());
+    if (b)
+        b->m_joints.push_back(pJoint.get());
+    a->WakeUp();
+    if (b)
+        b->WakeUp();
+    m_joints.push_back(std::move(pJoint));
+    return m_joints.back().get();
+}
+
+void PhysicsScene::DestroyJoint(Joint* pJoint)
+{
+    auto it = std::find_if(m_joints.begin(), m_joints.end(), [&](const auto& p) { return p.get() == pJoint; });
+    if (it == m_joints.end())
+        return;
+    m_pWorld->removeConstraint(pJoint->m_pConstraint.get());
+    for (PhysicActor* pActor : pJoint->m_pActors) {
+        if (!pActor)
+            continue;
+        auto& list = pActor->m_joints;
+        list.erase(std::remove(list.begin(), list.end(), pJoint), list.end());
+        pActor->WakeUp();
+    }
+    m_joints.erase(it);
+}
+
+bool PhysicsScene::PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const
+{
+    if (uShape >= pActor->GetShapeCount())
+        return false;
+    const uint32_t uGroup = pActor->GetShape(uShape)->queryFilter.word0 & 31u;
+    return ((filter.word0 >> uGroup) & 1u) != 0;
+}
+
+namespace {
+
+bool ActorPassesKind(const PhysicActor* pActor, const QueryFilter& filter)
+{
+    if (!pActor || pActor == filter.pIgnore || pActor->IsTrigger() || !pActor->IsActive())
+        return false;
+    const uint32_t uKinds = filter.word1 & (QueryFilter::kStatic | QueryFilter::kDynamic);
+    if (uKinds == 0)
+        return true;
+    return (uKinds & (pActor->IsStatic() ? QueryFilter::kStatic : QueryFilter::kDynamic)) != 0;
+}
+
+// Shape index and triangle of a hit from Bullet's part/index pair.
+void ShapeAndFace(const PhysicActor* pActor, const btCollisionWorld::LocalShapeInfo* pInfo, int& iShape, int& iFace)
+{
+    iShape = 0;
+    iFace = -1;
+    if (pActor->GetShapeCount() == 1 && pActor->GetShape(0)->type == ShapeType::TriangleMesh) {
+        iFace = pInfo ? pInfo->m_triangleIndex : -1;
+    } else if (pInfo && pActor->GetShapeCount() > 1) {
+        iShape = std::clamp(pInfo->m_triangleIndex, 0, static_cast<int>(pActor->GetShapeCount()) - 1);
+    }
+}
+
+struct ClosestRayCallback : public btCollisionWorld::RayResultCallback {
+    const PhysicsScene* pScene = nullptr;
+    const QueryFilter* pFilter = nullptr;
+    std::function<bool(const PhysicActor*, uint32_t)> passes;
+    btVector3 normal{0, 0, 0};
+    int iShape = 0;
+    int iFace = -1;
+
+    bool needsCollision(btBroadphaseProxy* pProxy) const override
+    {
+        const auto* pObject = static_cast<const btCollisionObject*>(pProxy->m_clientObject);
+        return ActorPassesKind(ActorOf(pObject), *pFilter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool bNormalInWorld) override
+    {
+        const PhysicActor* pActor = ActorOf(r.m_collisionObject);
+        int s = 0, f = -1;
+        ShapeAndFace(pActor, r.m_localShapeInfo, s, f);
+        if (!passes(pActor, static_cast<uint32_t>(s)) || r.m_hitFraction >= m_closestHitFraction)
+            return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        normal = bNormalInWorld ? r.m_hitNormalLocal
+                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        iShape = s;
+        iFace = f;
+        return r.m_hitFraction;
+    }
+};
+
+struct ClosestSweepCallback : public btCollisionWorld::ConvexResultCallback {
+    const QueryFilter* pFilter = nullptr;
+    std::function<bool(const PhysicActor*, uint32_t)> passes;
+    const btCollisionObject* pObject = nullptr;
+    btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
+    int iShape = 0;
+    int iFace = -1;
+
+    bool needsCollision(btBroadphaseProxy* pProxy) const override
+    {
+        const auto* pObj = static_cast<const btCollisionObject*>(pProxy->m_clientObject);
+        return ActorPassesKind(ActorOf(pObj), *pFilter);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool bNormalInWorld) override
+    {
+        const PhysicActor* pActor = ActorOf(r.m_hitCollisionObject);
+        int s = 0, f = -1;
+        ShapeAndFace(pActor, r.m_localShapeInfo, s, f);
+        if (!passes(pActor, static_cast<uint32_t>(s)) || r.m_hitFraction >= m_closestHitFraction)
+            return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        pObject = r.m_hitCollisionObject;
+        normal = bNormalInWorld ? r.m_hitNormalLocal
+                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        point = r.m_hitPointLocal;
+        iShape = s;
+        iFace = f;
+        return r.m_hitFraction;
+    }
+};
+
+} // namespace
+
+void PhysicsScene::FillHit(PhysicActor* pActor, int iShape, int iFace, const btVector3& pos, const btVector3& normal,
+                           float fDistance, RaycastHit& hit) const
+{
+    hit.actor = pActor;
+    hit.shapeIndex = static_cast<uint32_t>(iShape);
+    hit.faceIndex = iFace;
+    hit.position = FromBt(pos);
+    hit.normal = FromBt(normal.length2() > 0 ? normal.normalized() : btVector3(0, 0, 1));
+    hit.distance = fDistance;
+    hit.material = pActor->GetMaterial(static_cast<uint32_t>(iShape), iFace);
+    hit.materialFlags = hit.material ? hit.material->GetFlags() : 0u;
+    hit.queryFilterData = pActor->GetShape(static_cast<uint32_t>(iShape))->queryFilter;
+    hit.valid = true;
+}
+
+bool PhysicsScene::Raycast(const Math::Vector3& origin, const Math::Vector3& dir, float fMaxDistance, RaycastHit& hit,
+                           const QueryFilter& filter) const
+{
+    hit = RaycastHit();
+    const Math::Vector3 unit = dir.Normalized();
+    if (unit.LengthSquared() == 0.f || !(fMaxDistance > 0.f) || !std::isfinite(fMaxDistance))
+        return false;
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + unit * fMaxDistance);
+    ClosestRayCallback cb;
+    cb.pScene = this;
+    cb.pFilter = &filter;
+    cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
+    cb.m_flags = 0;
+    m_pWorld->rayTest(from, to, cb);
+    if (!cb.m_collisionObject)
+        return false;
+    const float t = cb.m_closestHitFraction;
+    FillHit(ActorOf(cb.m_collisionObject), cb.iShape, cb.iFace, from.lerp(to, t), cb.normal, t * fMaxDistance, hit);
+    return true;
+}
+
+bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, const Math::Vector3& dir,
+                         float fMaxDistance, SweepHit& hit, const QueryFilter& filter) const
+{
+    hit = SweepHit();
+    const Math::Vector3 unit = dir.Normalized();
+    std::unique_ptr<btConvexShape> pShape = MakeSweepShape(shape);
+    if (!pShape || unit.LengthSquared() == 0.f || !(fMaxDistance > 0.f) || !std::isfinite(fMaxDistance))
+        return false;
+    const btTransform from = ToBt(pose);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + ToBt(unit * fMaxDistance));
+    ClosestSweepCallback cb;
+    cb.pFilter = &filter;
+    cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
+    m_pWorld->convexSweepTest(pShape.get(), from, to, cb);
+    if (!cb.pObject)
+        return false;
+    FillHit(ActorOf(cb.pObject), cb.iShape, cb.iFace, cb.point, cb.normal, cb.m_closestHitFraction * fMaxDistance, hit);
+    return true;
+}
+
+} // namespace Brenmor::Physics

@@ -1,0 +1,99 @@
+#pragma once
+// A Bullet world with the engine's actors, joints, queries and reports. The manager owns
+// the game's scene; tests and tools can make their own.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "platform/physics/CollisionInfo.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsTypes.h"
+
+namespace Brenmor::Physics {
+
+class PhysicsScene {
+public:
+    PhysicsScene();
+    ~PhysicsScene();
+    PhysicsScene(const PhysicsScene&) = delete;
+    PhysicsScene& operator=(const PhysicsScene&) = delete;
+
+    void SetGravity(const Math::Vector3& g);
+    Math::Vector3 GetGravity() const { return m_vGravity; }
+
+    // One step of dt seconds; contact and trigger reports are gathered for DeliverReports.
+    void Simulate(float dt);
+    // Hands the gathered reports to the actors' sinks, then forgets them. Sinks may create
+    // and destroy actors; reports naming a destroyed actor are dropped.
+    void DeliverReports();
+    bool IsSimulating() const { return m_bSimulating; }
+    uint64_t GetStepCount() const { return m_uStepCount; }
+
+    PhysicActor* CreateActor(const ActorDesc& desc);
+    void DestroyActor(PhysicActor* pActor);
+    PhysicActor* FindActor(uint32_t uId) const;
+    uint32_t GetActorCount() const { return static_cast<uint32_t>(m_actors.size()); }
+
+    Joint* CreateJoint(const JointDesc& desc);
+    void DestroyJoint(Joint* pJoint);
+    uint32_t GetJointCount() const { return static_cast<uint32_t>(m_joints.size()); }
+
+    // Closest hit along a ray; dir need not be unit. False (hit.valid false) when nothing.
+    bool Raycast(const Math::Vector3& origin, const Math::Vector3& dir, float fMaxDistance, RaycastHit& hit,
+                 const QueryFilter& filter = QueryFilter()) const;
+    // Closest hit of a box, sphere or capsule moved along dir from pose.
+    bool Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, const Math::Vector3& dir, float fMaxDistance,
+               SweepHit& hit, const QueryFilter& filter = QueryFilter()) const;
+
+    btDiscreteDynamicsWorld* GetBtWorld() const { return m_pWorld.get(); }
+
+private:
+    friend class PhysicActor;
+    void AddToWorld(PhysicActor* pActor);
+    void RemoveFromWorld(PhysicActor* pActor);
+    void GatherReports();
+    bool PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const;
+    void FillHit(PhysicActor* pActor, int iShape, int iFace, const btVector3& pos, const btVector3& normal,
+                 float fDistance, RaycastHit& hit) const;
+
+    struct PendingCollision {
+        uint32_t uSelf;
+        uint32_t uOther;
+        Math::Vector3 vOtherVelocity;
+        uint32_t uFirstContact;
+        uint32_t uContactCount;
+        float fTotalImpulse;
+        int32_t iKind;
+        int32_t iOtherFace;
+        uint32_t uOtherShape;
+    };
+    struct PendingTrigger {
+        uint32_t uTrigger;
+        uint32_t uOther;
+        uint32_t uStatus;
+    };
+
+    std::unique_ptr<btDefaultCollisionConfiguration> m_pConfig;
+    std::unique_ptr<btCollisionDispatcher> m_pDispatcher;
+    std::unique_ptr<btBroadphaseInterface> m_pBroadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_pSolver;
+    std::unique_ptr<btDiscreteDynamicsWorld> m_pWorld;
+    Math::Vector3 m_vGravity{0.f, 0.f, -9.81f};
+
+    std::map<uint32_t, std::unique_ptr<PhysicActor>> m_actors; // by id: a defined order
+    std::vector<std::unique_ptr<Joint>> m_joints;
+    uint32_t m_uNextId = 1;
+    uint64_t m_uStepCount = 0;
+    bool m_bSimulating = false;
+
+    std::set<uint64_t> m_touchingPairs;  // (low id << 32 | high id) touching after the last step
+    std::set<uint64_t> m_triggerPairs;   // (trigger id << 32 | other id) overlapping
+    std::vector<PendingCollision> m_pendingCollisions;
+    std::vector<GameServices::ContactPoint> m_pendingContacts;
+    std::vector<PendingTrigger> m_pendingTriggers;
+};
+
+} // namespace Brenmor::Physics

@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/core/Log.h"
+#include "platform/physics/CollisionMesh.h"
+#include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/PhysicsFactory.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/PhysicsScene.h"
+
+using namespace Brenmor;
+using namespace Brenmor::Physics;
+
+namespace {
+
+std::string StagePath() { return std::string(QOR_SOURCE_DIR) + "/data/levels/teststage/stage.qmesh"; }
+
+struct RecordingSink : ContactReportSink {
+    std::vector<GameServices::CollisionInfo> collisions;
+    std::vector<GameServices::ContactPoint> firstContacts;
+    std::vector<GameServices::TriggerInfo> triggers;
+    void OnPhysicsCollision(const GameServices::CollisionInfo& info) override
+    {
+        collisions.push_back(info);
+        firstContacts.push_back(info.uContactCount ? info.pContacts[0] : GameServices::ContactPoint());
+    }
+    void OnPhysicsTrigger(const GameServices::TriggerInfo& info) override { triggers.push_back(info); }
+};
+
+PhysicActor* MakeBox(PhysicsScene& scene, const Math::Vector3& pos, const Math::Vector3& size, float fMass,
+                     ContactReportSink* pSink = nullptr)
+{
+    BodyDesc body;
+    body.mass = fMass;
+    ActorDesc desc;
+    desc.scene = &scene;
+    desc.name = "box";
+    desc.globalPose.translation = pos;
+    desc.body = &body;
+    desc.reportSink = pSink;
+    ShapeDesc shape;
+    shape.type = ShapeType::Box;
+    shape.dimensions = size;
+    shape.simulationFilter.word0 = 1;
+    shape.queryFilter.word0 = 1;
+    desc.shapes.push_back(shape);
+    return scene.CreateActor(desc);
+}
+
+class StageFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mesh = CollisionMesh::LoadFile(StagePath());
+        ASSERT_TRUE(mesh);
+        ground = PhysicsFactory::CreateStaticMesh(mesh, Math::Matrix34(), &scene, "stage");
+        ASSERT_TRUE(ground);
+    }
+    void Run(int iSteps)
+    {
+        for (int i = 0; i < iSteps; ++i) {
+            scene.Simulate(PhysicsManager::kStepSeconds);
+            scene.DeliverReports();
+        }
+    }
+    PhysicsScene scene;
+    std::shared_ptr<CollisionMesh> mesh;
+    PhysicActor* ground = nullptr;
+};
+
+} // namespace
+
+TEST(CollisionMeshTest, SampleStageLoads)
+{
+    auto mesh = CollisionMesh::LoadFile(StagePath());
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->GetTriangleCount(), 2912u);
+    EXPECT_EQ(mesh->GetMaterials().size(), 2u);
+    EXPECT_EQ(mesh->GetTriangleMaterial(0)->GetFlags(), 0x400000u);
+    EXPECT_EQ(mesh->GetTriangleMaterial(992)->GetFlags(), 0x800000u);
+    EXPECT_EQ(mesh->GetTriangleMaterial(2912), nullptr);
+    EXPECT_EQ(mesh->GetTriangleMaterial(-1), nullptr);
+}
+
+TEST(CollisionMeshTest, DamagedFilesAreRejectedWithALoggedError)
+{
+    const char* kHead = "qormesh 1\nmaterials 1\nmaterial M 1 0\nvertices 3\n0 0 0\n1 0 0\n0 1 0\n";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"wrong header", "mesh 2\n"},
+        {"no materials", "qormesh 1\nmaterials 0\n"},
+        {"negative friction", "qormesh 1\nmaterials 1\nmaterial M -1 0\n"},
+        {"restitution above one", "qormesh 1\nmaterials 1\nmaterial M 1 2\n"},
+        {"truncated vertices", "qormesh 1\nmaterials 1\nmaterial M 1 0\nvertices 3\n0 0 0\n"},
+        {"nan vertex", "qormesh 1\nmaterials 1\nmaterial M 1 0\nvertices 3\nnan 0 0\n1 0 0\n0 1 0\n"},
+        {"vertex index out of range", std::string(kHead) + "triangles 1\n0 1 3 0\n"},
+        {"material index out of range", std::string(kHead) + "triangles 1\n0 1 2 1\n"},
+        {"negative index", std::string(kHead) + "triangles 1\n0 -1 2 0\n"},
+        {"claims more triangles", std::string(kHead) + "triangles 2\n0 1 2 0\n"},
+        {"huge count", std::string(kHead) + "triangles 99999999999\n"},
+        {"trailing text", std::string(kHead) + "triangles 1\n0 1 2 0\nextra\n"},
+    };
+    for (const Case& c : cases) {
+        Core::LogCapture log;
+        EXPECT_EQ(CollisionMesh::Parse(c.text, c.name), nullptr) << c.name;
+        EXPECT_TRUE(log.Contains(c.name, Core::LOG_ERROR)) << c.name;
+    }
+    EXPECT_TRUE(CollisionMesh::Parse(std::string(kHead) + "triangles 1\n0 1 2 0 # ok\n", "good"));
+}
+
+TEST_F(StageFixture, RaycastReportsSurfaceTriangleAndFlags)
+{
+    struct Case {
+        Math::Vector3 origin;
+        float distance;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {{0.f, -10.f, 5.f}, 5.f, 0x400000u},
+        {{100.f, -10.f, 5.f}, 5.f, 0x800000u},
+        {{-100.f, -50.f, 20.f}, 20.f - 50.f * std::tan(10.f * 3.14159265f / 180.f), 0x400000u},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        ASSERT_TRUE(scene.Raycast(c.origin, {0.f, 0.f, -1.f}, 100.f, hit));
+        EXPECT_TRUE(hit.valid);
+        EXPECT_EQ(hit.actor, ground);
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit.position.x, c.origin.x, 1e-3f);
+        EXPECT_EQ(hit.materialFlags, c.flags);
+        ASSERT_GE(hit.faceIndex, 0);
+        EXPECT_EQ(hit.material, mesh->GetTriangleMaterial(hit.faceIndex));
+        // the reported triangle is the one under the ray: the hit lies inside it
+        const auto& v = mesh->GetVertices();
+        const auto& ix = mesh->GetIndices();
+        const size_t f = static_cast<size_t>(hit.faceIndex) * 3;
+        const Math::Vector3 a = v[ix[f]], b = v[ix[f + 1]], cc = v[ix[f + 2]];
+        const float e0 = (b - a).Cross(hit.position - a).z, e1 = (cc - b).Cross(hit.position - b).z,
+                    e2 = (a - cc).Cross(hit.position - cc).z;
+        EXPECT_TRUE(e0 >= -1e-3f && e1 >= -1e-3f && e2 >= -1e-3f) << hit.faceIndex;
+        EXPECT_GT(hit.normal.z, 0.98f);
+        EXPECT_EQ(PxSceneWrapper::ProcessRaycastHitMaterialMask(hit, 0x1000u), c.flags);
+    }
+    // the slope's normal leans towards +Y (the surface rises towards -Y)
+    RaycastHit hit;
+    ASSERT_TRUE(scene.Raycast({-100.f, -50.f, 20.f}, {0.f, 0.f, -1.f}, 100.f, hit));
+    EXPECT_NEAR(hit.normal.y, std::sin(10.f * 3.14159265f / 180.f), 1e-3f);
+}
+
+TEST_F(StageFixture, QueryFilterWordsSelectGroupsAndKinds)
+{
+    PhysicActor* box = MakeBox(scene, {0.f, 0.f, 2.f}, {1.f, 1.f, 1.f}, 10.f);
+    RaycastHit hit;
+    // everything: the box (query group 1) is first
+    ASSERT_TRUE(scene.Raycast({0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, 20.f, hit));
+    EXPECT_EQ(hit.actor, box);
+    EXPECT_NEAR(hit.distance, 7.5f, 1e-3f);
+    EXPECT_EQ(hit.faceIndex, -1);
+    // group 0 only: the ground
+    QueryFilter groundOnly;
+    groundOnly.word0 = 1u << 0;
+    ASSERT_TRUE(scene.Raycast({0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, 20.f, hit, groundOnly));
+    EXPECT_EQ(hit.actor, ground);
+    // static kinds only: the ground
+    QueryFilter staticOnly;
+    staticOnly.word1 = QueryFilter::kStatic;
+    ASSERT_TRUE(scene.Raycast({0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, 20.f, hit, staticOnly));
+    EXPECT_EQ(hit.actor, ground);
+    // dynamic only, ignoring the box: nothing
+    QueryFilter none;
+    none.word1 = QueryFilter::kDynamic;
+    none.pIgnore = box;
+    EXPECT_FALSE(scene.Raycast({0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, 20.f, hit, none));
+    EXPECT_FALSE(hit.valid);
+    // too short, or degenerate
+    EXPECT_FALSE(scene.Raycast({0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, 2.f, hit));
+    EXPECT_FALSE(scene.Raycast({0.f, 0.f, 10.f}, {0.f, 0.f, 0.f}, 20.f, hit));
+    EXPECT_FALSE(scene.Raycast({0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, NAN, hit));
+}
+
+TEST_F(StageFixture, SweepFindsTheClosestTouch)
+{
+    ShapeDesc sphere;
+    sphere.type = ShapeType::Sphere;
+    sphere.dimensions = {0.5f, 0.f, 0.f};
+    Math::Matrix34 pose;
+    pose.translation = {100.f, -20.f, 5.f};
+    SweepHit hit;
+    ASSERT_TRUE(scene.Sweep(sphere, pose, {0.f, 0.f, -1.f}, 10.f, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 0.02f);
+    EXPECT_EQ(hit.materialFlags, 0x800000u);
+    EXPECT_GE(hit.faceIndex, 992);
+    EXPECT_NEAR(hit.position.z, 0.f, 0.02f);
+    EXPECT_GT(hit.normal.z, 0.98f);
+}
+
+TEST_F(StageFixture, FallingBoxRestsAndReportsImpactThenSustainedContact)
+{
+    RecordingSink sink;
+    PhysicActor* box = MakeBox(scene, {0.f, -20.f, 1.5f}, {1.f, 2.f, 1.f}, 50.f, &sink);
+    Run(200);
+    EXPECT_NEAR(box->GetGlobalPosition().z, 0.5f, 0.03f);
+    EXPECT_LT(box->GetLinearVelocity().Length(), 0.05f);
+    ASSERT_FALSE(sink.collisions.empty());
+    const GameServices::CollisionInfo& first = sink.collisions.front();
+    EXPECT_EQ(first.iKind, GameServices::CollisionInfo::kImpact);
+    EXPECT_EQ(first.pOtherPhysicActor, ground);
+    EXPECT_FALSE(first.bOtherIsDynamic);
+    EXPECT_EQ(first.uFlags, 0x400000u) << "the ground's first material";
+    EXPECT_GT(first.uContactCount, 0u);
+    EXPECT_GT(first.fTotalImpulse, 0.f);
+    EXPECT_GT(sink.firstContacts.front().normal.z, 0.9f) << "normal points towards the box";
+    EXPECT_EQ(sink.collisions.back().iKind, GameServices::CollisionInfo::kSustained);
+}
+
+TEST_F(StageFixture, ReportsCarryTheOtherBodysVelocityAndMass)
+{
+    RecordingSink sinkA;
+    PhysicActor* a = MakeBox(scene, {0.f, -40.f, 5.f}, {1.f, 1.f, 1.f}, 20.f, &sinkA);
+    PhysicActor* b = MakeBox(scene, {0.f, -36.f, 5.f}, {1.f, 1.f, 1.f}, 30.f);
+    a->SetDisableGravity(true);
+    b->SetDisableGravity(true);
+    b->SetLinearVelocity({0.f, -5.f, 0.f});
+    Run(100);
+    const GameServices::CollisionInfo* pHit = nullptr;
+    for (const auto& c : sinkA.collisions)
+        if (c.pOtherPhysicActor == b && c.iKind == GameServices::CollisionInfo::kImpact)
+            pHit = &c;
+    ASSERT_NE(pHit, nullptr);
+    EXPECT_TRUE(pHit->bOtherIsDynamic);
+    EXPECT_FLOAT_EQ(pHit->fOtherMass, 30.f);
+    EXPECT_LT(pHit->vOtherVelocity.y, -1.f);
+    EXPECT_GT(a->GetLinearVelocity().Length() + std::fabs(a->GetGlobalPosition().y + 40.f), 0.1f);
+}
+
+TEST_F(StageFixture, TriggerReportsEnterAndLeave)
+{
+    RecordingSink triggerSink;
+    Math::Matrix34 pose;
+    pose.translation = {0.f, -60.f, 3.f};
+    PhysicActor* trigger = PhysicsFactory::CreateTriggerBox(pose, {4.f, 4.f, 2.f}, &triggerSink, &scene);
+    ASSERT_TRUE(trigger);
+    PhysicActor* box = MakeBox(scene, {0.f, -60.f, 8.f}, {0.5f, 0.5f, 0.5f}, 5.f);
+    box->SetShapeSimulationFilter(0, {2u, 0u, 0u, 0u});
+    Run(200);
+    ASSERT_EQ(triggerSink.triggers.size(), 2u);
+    EXPECT_EQ(triggerSink.triggers[0].uStatus, GameServices::TriggerInfo::kStatusEnter);
+    EXPECT_EQ(triggerSink.triggers[0].pOtherPhysicActor, box);
+    EXPECT_EQ(triggerSink.triggers[0].otherSimulationFilter.word0, 2u);
+    EXPECT_EQ(triggerSink.triggers[1].uStatus, GameServices::TriggerInfo::kStatusLeave);
+    // the trigger did not stop the box
+    EXPECT_LT(box->GetGlobalPosition().z, 0.5f);
+    // rays pass through triggers
+    RaycastHit hit;
+    ASSERT_TRUE(scene.Raycast({0.f, -60.f, 10.f}, {0.f, 0.f, -1.f}, 20.f, hit));
+    EXPECT_NE(hit.actor, trigger);
+}
+
+TEST_F(StageFixture, DestroyedActorsDropTheirPendingReports)
+{
+    RecordingSink sink;
+    PhysicActor* box = MakeBox(scene, {0.f, -80.f, 0.49f}, {1.f, 1.f, 1.f}, 5.f, &sink);
+    scene.Simulate(PhysicsManager::kStepSeconds);
+    scene.DestroyActor(box);
+    scene.DeliverReports();
+    EXPECT_TRUE(sink.collisions.empty());
+    EXPECT_EQ(scene.GetActorCount(), 1u);
+}
+
+TEST_F(StageFixture, BodySwitches)
+{
+    PhysicActor* floating = MakeBox(scene, {10.f, -20.f, 3.f}, {1.f, 1.f, 1.f}, 5.f);
+    floating->SetDisableGravity(true);
+    PhysicActor* ghost = MakeBox(scene, {20.f, -20.f, 3.f}, {1.f, 1.f, 1.f}, 5.f);
+    ghost->SetDisableCollision(true);
+    PhysicActor* spinner = MakeBox(scene, {30.f, -20.f, 3.f}, {1.f, 1.f, 1.f}, 5.f);
+    spinner->SetDisableGravity(true);
+    spinner->SetMaxAngularVelocity(2.f);
+    spinner->SetAngularVelocity({0.f, 0.f, 50.f});
+    PhysicActor* kinematic = MakeBox(scene, {40.f, -20.f, 3.f}, {1.f, 1.f, 1.f}, 5.f);
+    kinematic->SetKinematic(true);
+    Math::Matrix34 target;
+    target.translation = {40.f, -21.f, 3.f};
+    kinematic->SetKinematicTarget(target);
+    Run(100);
+    EXPECT_NEAR(floating->GetGlobalPosition().z, 3.f, 1e-4f);
+    EXPECT_LT(ghost->GetGlobalPosition().z, -1.f) << "falls through the ground";
+    EXPECT_LE(spinner->GetAngularVelocity().Length(), 2.001f);
+    EXPECT_NEAR(kinematic->GetGlobalPosition().y, -21.f, 1e-4f);
+    EXPECT_NEAR(kinematic->GetGlobalPosition().z, 3.f, 1e-4f);
+}
+
+TEST_F(StageFixture, CentreOfMassMovesTheBodyNotTheActorFrame)
+{
+    PhysicActor* box = MakeBox(scene, {0.f, -100.f, 2.f}, {2.f, 1.f, 1.f}, 10.f);
+    box->SetDisableGravity(true);
+    Math::Matrix34 cm;
+    cm.translation = {0.5f, 0.f, 0.f};
+    box->SetCMassLocalPose(cm);
+    EXPECT_NEAR(box->GetGlobalPosition().x, 0.f, 1e-5f);
+    EXPECT_NEAR(box->GetCMassLocalPose().translation.x, 0.5f, 1e-6f);
+    // a spin about the centre of mass keeps that point still and moves the actor origin
+    box->SetAngularVelocity({0.f, 0.f, 1.f});
+    Run(157);
+    const Math::Vector3 p = box->GetGlobalPosition();
+    EXPECT_NEAR((p - Math::Vector3(0.5f, -100.f, 2.f)).Length(), 0.5f, 1e-3f);
+    EXPECT_LT(p.y, -100.3f);
+    // rays still hit the shape where the actor frame puts it
+    RaycastHit hit;
+    QueryFilter boxOnly;
+    boxOnly.word0 = 1u << 1;
+    EXPECT_TRUE(scene.Raycast({p.x, p.y, 10.f}, {0.f, 0.f, -1.f}, 20.f, hit, boxOnly));
+}
+
+TEST_F(StageFixture, HingeLimitHoldsAndBreakForceBreaks)
+{
+    // a 1 m bar hanging from a world hinge about X, limited to +-0.3 rad, released at rest
+    auto makePendulum = [&](float fX, float fBreakForce) {
+        PhysicActor* bar = MakeBox(scene, {fX, -200.f, 5.f}, {0.1f, 1.f, 0.1f}, 2.f);
+        JointDesc j;
+        j.scene = &scene;
+        j.name = "Joint";
+        j.type = JointType::Hinge;
+        j.actors[0] = bar;
+        j.localAnchor[0] = {0.f, 0.5f, 0.f};
+        j.localAnchor[1] = {fX, -199.5f, 5.f};
+        j.hingeLimit.lower = -0.3f;
+        j.hingeLimit.upper = 0.3f;
+        j.breakForce = fBreakForce;
+        Joint* pJoint = nullptr;
+        EXPECT_EQ(PhysicsFactory::CreateJoint(j, &pJoint), 0);
+        return std::make_pair(bar, pJoint);
+    };
+    auto [bar, joint] = makePendulum(0.f, FLT_MAX);
+    auto [weakBar, weakJoint] = makePendulum(5.f, 5.f);
+    Run(200);
+    EXPECT_FALSE(joint->IsBroken());
+    const Math::Vector3 p = bar->GetGlobalPosition();
+    EXPECT_NEAR(p.x, 0.f, 0.01f);
+    // the bar hangs at the limit: its centre is 0.5 m from the pivot, 0.3 rad below level
+    EXPECT_NEAR(p.z, 5.f - 0.5f * std::sin(0.3f), 0.03f);
+    EXPECT_TRUE(weakJoint->IsBroken());
+    EXPECT_LT(weakBar->GetGlobalPosition().z, 4.f);
+    // an actor's joints go when it is destroyed
+    scene.DestroyActor(bar);
+    EXPECT_EQ(scene.GetJointCount(), 1u);
+}
+
+TEST_F(StageFixture, SixAxisAndConeJointsKeepTheAnchorTogether)
+{
+    for (JointType type : {JointType::SixAxis, JointType::Cone}) {
+        PhysicActor* bar = MakeBox(scene, {60.f, -300.f, 5.f}, {0.1f, 1.f, 0.1f}, 2.f);
+        JointDesc j;
+        j.scene = &scene;
+        j.type = type;
+        j.actors[0] = bar;
+        j.localAnchor[0] = {0.f, 0.5f, 0.f};
+        j.localAnchor[1] = {60.f, -299.5f, 5.f};
+        j.localAxis[0] = j.localAxis[1] = {0.f, 1.f, 0.f};
+        j.localNormal[0] = j.localNormal[1] = {1.f, 0.f, 0.f};
+        j.coneYAngle = 0.5f;
+        j.coneZAngle = 0.5f;
+        j.swing1Limited = j.swing2Limited = true;
+        j.swing1.lower = j.swing2.lower = -0.4f;
+        j.swing1.upper = j.swing2.upper = 0.4f;
+        Joint* pJoint = nullptr;
+        ASSERT_EQ(PhysicsFactory::CreateJoint(j, &pJoint), 0);
+        Run(200);
+        const Math::Matrix34 pose = bar->GetGlobalPose();
+        const Math::Vector3 anchor = pose.TransformPoint({0.f, 0.5f, 0.f});
+        EXPECT_NEAR((anchor - Math::Vector3(60.f, -299.5f, 5.f)).Length(), 0.f, 0.02f);
+        // it swung down but no further than its limit allows
+        EXPECT_LT(pose.translation.z, 5.f - 0.1f);
+        EXPECT_GT(pose.translation.z, 5.f - 0.5f * std::sin(0.55f));
+        scene.DestroyActor(bar);
+    }
+}
+
+TEST(PhysicsJointTest, UnsetParameterWarnsAndUsesTheDefault)
+{
+    Core::LogCapture log;
+    WrapperParam<float> p;
+    EXPECT_FLOAT_EQ(p.GetIfValid(2.5f), 2.5f);
+    EXPECT_TRUE(log.Contains("a physics parameter is not valid", Core::LOG_WARNING));
+    p = 1.f;
+    EXPECT_FLOAT_EQ(p.GetIfValid(2.5f), 1.f);
+    PhysicsScene scene;
+    JointDesc j;
+    j.scene = &scene;
+    j.type = JointType::Hinge;
+    Joint* pJoint = reinterpret_cast<Joint*>(1);
+    EXPECT_EQ(PhysicsFactory::CreateJoint(j, &pJoint), 0x10000);
+    EXPECT_EQ(pJoint, nullptr);
+}
+
+namespace {
+uint32_t TestFlags(const char* pName) { return std::string(pName).find("$LINE") != std::string::npos ? 0x20000u : 0x1u; }
+} // namespace
+
+TEST(PhysicalMaterialTest, FlagCallbackGivesFlagsByName)
+{
+    PhysicalMaterialManager* pManager = GetPhysicalMaterialManager();
+    PhysicalMaterial* pBefore = pManager->GetOrCreate("FlagTest_Road$LINE", 0.9f, 0.f, 0x400000u);
+    EXPECT_EQ(pBefore->GetFlags(), 0x400000u);
+    pManager->RegisterGenerateFlagCallback(&TestFlags);
+    EXPECT_EQ(pBefore->GetFlags(), 0x420000u) << "existing materials follow the new callback";
+    PhysicalMaterial* pAfter = pManager->GetOrCreate("FlagTest_Grass", 0.5f);
+    EXPECT_EQ(pAfter->GetFlags(), 0x1u);
+    EXPECT_EQ(pManager->GetOrCreate("FlagTest_Grass", 0.1f), pAfter);
+    EXPECT_FLOAT_EQ(pAfter->GetDynamicFriction(), 0.5f);
+    pManager->RegisterGenerateFlagCallback(nullptr);
+    EXPECT_EQ(pBefore->GetFlags(), 0x400000u);
+    pAfter->SetFriction(-1.f, NAN);
+    EXPECT_EQ(pAfter->GetDynamicFriction(), 0.f);
+}
+
+TEST(PhysicsManagerTest, StepsAtTenMillisecondsScaledByTheTimeFactor)
+{
+    PhysicsManager::ResetInstance();
+    PhysicsManager* pManager = PhysicsManager::GetInstance();
+    EXPECT_FLOAT_EQ(PhysicsManager::kStepSeconds, 0.01f);
+    EXPECT_FLOAT_EQ(pManager->GetScene()->GetGravity().z, -9.81f);
+    PhysicActor* box = MakeBox(*pManager->GetScene(), {0.f, 0.f, 100.f}, {1.f, 1.f, 1.f}, 1.f);
+    for (int i = 0; i < 100; ++i)
+        pManager->Step();
+    pManager->DeliverReports();
+    EXPECT_EQ(pManager->GetStepCount(), 100u);
+    EXPECT_NEAR(box->GetLinearVelocity().z, -9.81f, 1e-3f);
+    pManager->SetTimeFactor(0.5f);
+    for (int i = 0; i < 100; ++i)
+        pManager->Step();
+    EXPECT_NEAR(box->GetLinearVelocity().z, -9.81f * 1.5f, 1e-3f);
+    pManager->SetTimeFactor(NAN);
+    EXPECT_FLOAT_EQ(pManager->GetTimeFactor(), 1.f);
+    EXPECT_EQ(pManager->IsSimulating(), 0u);
+    PhysicsManager::ResetInstance();
+    EXPECT_EQ(PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 0u);
+}
