@@ -30,6 +30,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/input/InputManager.h"
+#include "platform/physics/PhysicsManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/QMUGuiManager.h"
 
@@ -52,8 +53,8 @@ void RunPhysicsSteps(GameEngine& engine, GameContext& context)
         s_iOwedMicros -= kPhysicsStepMicros;
         ++s_uPhysicsSteps;
         // [components] BeforePhysicsStep on every started component.
-        // [physics] Brenmor::Physics::PhysicsManager::GetInstance()->Step();
-        // [physics] Brenmor::Physics::PhysicsManager::GetInstance()->DeliverReports();
+        Brenmor::Physics::PhysicsManager::GetInstance()->Step();
+        Brenmor::Physics::PhysicsManager::GetInstance()->DeliverReports();
         // [components] AfterPhysicsStep on every started component.
         // [objects] OnAfterPhysicsStep on every engine-managed object.
         (void)engine;
