@@ -7,6 +7,7 @@
 // fails and says where. A table reached twice without a cycle is written twice.
 #include "platform/core/Log.h"
 #include "platform/lua/LuaObject.h"
+#include "platform/lua/LuaText.h"
 
 #include <cctype>
 #include <cmath>
@@ -19,62 +20,9 @@ namespace Brenmor::Core {
 
 namespace {
 
-const char* const kReservedWords[] = {"and",  "break", "do",     "else", "elseif", "end",   "false",
-                                      "for",  "function", "if",  "in",   "local",  "nil",   "not",
-                                      "or",   "repeat", "return", "then", "true",  "until", "while"};
-
-bool IsIdentifier(const std::string& s)
-{
-    if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_'))
-        return false;
-    for (char c : s)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-            return false;
-    for (const char* pWord : kReservedWords)
-        if (s == pWord)
-            return false;
-    return true;
-}
-
-void AppendQuoted(std::string& sOut, const char* p, size_t uLength)
-{
-    sOut += '"';
-    for (size_t i = 0; i < uLength; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        switch (c) {
-        case '"': sOut += "\\\""; break;
-        case '\\': sOut += "\\\\"; break;
-        case '\n': sOut += "\\n"; break;
-        case '\r': sOut += "\\r"; break;
-        case '\t': sOut += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof(buffer), "\\%03u", c); // three digits: a following digit stays apart
-                sOut += buffer;
-            } else {
-                sOut += static_cast<char>(c);
-            }
-        }
-    }
-    sOut += '"';
-}
-
-void AppendNumber(std::string& sOut, double d)
-{
-    char buffer[64];
-    if (std::isnan(d))
-        sOut += "(0/0)";
-    else if (std::isinf(d))
-        sOut += d > 0 ? "(1/0)" : "(-1/0)";
-    else if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) {
-        std::snprintf(buffer, sizeof(buffer), "%.0f", d);
-        sOut += buffer;
-    } else {
-        std::snprintf(buffer, sizeof(buffer), "%.17g", d);
-        sOut += buffer;
-    }
-}
+using LuaText::AppendNumber;
+using LuaText::AppendQuoted;
+using LuaText::IsIdentifier;
 
 class Dumper {
 public:
