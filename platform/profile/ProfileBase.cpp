@@ -1,0 +1,272 @@
+#include "platform/profile/ProfileBase.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+#include "platform/core/Thread.h"
+
+namespace Brenmor::Game {
+
+bool ProfileBase::s_bHideLoadIcon = false;
+
+ProfileBase::ProfileBase() = default;
+
+ProfileBase::~ProfileBase()
+{
+    // The worker may still run a task; let it end before the task goes.
+    if (IsCreated()) {
+        WaitUntilIdle();
+        Destroy();
+    }
+}
+
+int ProfileBase::Create()
+{
+    if (IsCreated())
+        return 0x10000;
+    return TaskManager::Create(GetBrenmorThreadConfig("Profile"), 1);
+}
+
+int ProfileBase::Update()
+{
+    if (m_pTask && (m_bTaskRanInline || m_pTask->IsFinished()))
+        FinishTask(std::move(m_pTask));
+    if (!m_pTask)
+        StartPendingTask();
+    return 0;
+}
+
+void ProfileBase::FlushTasks()
+{
+    // Each round finishes one task and may start the next pending one.
+    for (int iRound = 0; iRound < 4 * kMaxUsers + 2 && IsSavingOrLoading(); ++iRound) {
+        if (IsCreated())
+            WaitUntilIdle();
+        Update();
+    }
+}
+
+bool ProfileBase::IsSavingOrLoading() const { return m_pTask != nullptr; }
+
+// --- tasks ---------------------------------------------------------------------------------
+
+void ProfileBase::StartTask(SaveGameTask* pTask)
+{
+    m_pTask.reset(pTask);
+    m_bTaskRanInline = false;
+    OnLoadStarted();
+    if (IsCreated() && EnqueueTask(pTask) == 0)
+        return;
+    pTask->Exec();
+    m_bTaskRanInline = true;
+}
+
+void ProfileBase::StartPendingTask()
+{
+    for (int iUser = 0; iUser < kMaxUsers; ++iUser) {
+        if (m_abLoadPending[iUser]) {
+            m_abLoadPending[iUser] = false;
+            LoadSave(iUser);
+            return;
+        }
+    }
+    for (int iUser = 0; iUser < kMaxUsers; ++iUser) {
+        if (m_abSavePending[iUser]) {
+            m_abSavePending[iUser] = false;
+            AutoSave(iUser, true);
+            return;
+        }
+    }
+}
+
+void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
+{
+    const char* const pFunction = "Brenmor::Game::ProfileBase::Update";
+    m_iLastResult = pTask->GetResult();
+    OnLoadEnded();
+    const int iUser = pTask->GetUser();
+    if (pTask->GetKind() == SaveGameTask::Kind::Save) {
+        if (m_iLastResult == SaveGameTask::RESULT_OK)
+            QMU_LOG_FN(Core::LOG_INFO, 0, pFunction, "Saved %s", pTask->GetPath().c_str());
+        else
+            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Save %s failed (%d); the previous save is kept",
+                       pTask->GetPath().c_str(), m_iLastResult);
+        return;
+    }
+    if (!IsValidUser(iUser) || !m_aUsers[iUser].bSignedIn)
+        return; // signed out while loading: nothing to apply
+    if (m_iLastResult == SaveGameTask::RESULT_OK) {
+        m_pLoadedTask = pTask.get();
+        const bool bUsable = OnGameDataLoaded(iUser);
+        m_pLoadedTask = nullptr;
+        if (!bUsable) {
+            QMU_LOG_FN(Core::LOG_WARNING, 0, pFunction, "Save %s is not usable; the data is reset",
+                       pTask->GetPath().c_str());
+            ResetGameData();
+        }
+    } else {
+        // No save, or one we could not use: start from fresh data.
+        ResetGameData();
+        OnGameDataLoaded(iUser);
+    }
+    m_aUsers[iUser].bReady = true;
+}
+
+// --- storage ------------------------------------------------------------------------------------
+
+void ProfileBase::SetSaveName(const std::string& sName)
+{
+    std::string sClean;
+    for (char c : sName) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')
+            sClean += c;
+    }
+    m_sSaveName = sClean.empty() ? "Save" : sClean;
+}
+
+std::string ProfileBase::GetSavePath(int iUser) const
+{
+    std::string sFile = m_sSaveName;
+    if (iUser != 0) {
+        sFile += '_';
+        sFile += std::to_string(iUser);
+    }
+    return (std::filesystem::path(m_sUserFolder) / (sFile + ".sav")).string();
+}
+
+int ProfileBase::AutoSave(int iUser, bool bForce)
+{
+    (void)bForce;
+    if (!IsValidUser(iUser) || !m_aUsers[iUser].bSignedIn)
+        return 0x10000;
+    if (m_pTask) {
+        m_abSavePending[iUser] = true; // one save after the running task covers every request
+        return 0;
+    }
+    void* pData = GetGameData();
+    const uint32_t uSize = GetGameDataSize();
+    if (!pData || uSize == 0 || uSize > SaveGameTask::kMaxDataSize)
+        return 0x10000;
+    StartTask(SaveGameTask::NewSave(GetSavePath(iUser), iUser, pData, uSize, GetGameDataVersion()));
+    return 0;
+}
+
+int ProfileBase::LoadSave(int iUser)
+{
+    if (!IsValidUser(iUser) || !m_aUsers[iUser].bSignedIn)
+        return 0x10000;
+    if (m_pTask) {
+        m_abLoadPending[iUser] = true;
+        return 0;
+    }
+    m_aUsers[iUser].bReady = false;
+    StartTask(SaveGameTask::NewLoad(GetSavePath(iUser), iUser, GetGameDataSize()));
+    return 0;
+}
+
+int ProfileBase::WipeSave(int iUser)
+{
+    if (!IsValidUser(iUser))
+        return 0x10000;
+    m_abSavePending[iUser] = false;
+    FlushTasks(); // a running save must not land after the wipe
+    m_abSavePending[iUser] = false;
+    std::error_code error;
+    const std::string sPath = GetSavePath(iUser);
+    std::filesystem::remove(sPath, error);
+    std::filesystem::remove(sPath + ".tmp", error);
+    ResetGameData();
+    QMU_LOG_FN(Core::LOG_INFO, 0, "Brenmor::Game::ProfileBase::WipeSave", "Save %s wiped", sPath.c_str());
+    return 0;
+}
+
+// --- users ----------------------------------------------------------------------------------------
+
+int ProfileBase::SignInUser(int iUser, const Core::WString& sName, bool bOnline)
+{
+    if (!IsValidUser(iUser))
+        return 0x10000;
+    User& user = m_aUsers[iUser];
+    user.bSignedIn = true;
+    user.bReady = false;
+    user.bOnline = bOnline;
+    user.sName = sName;
+    return LoadSave(iUser);
+}
+
+void ProfileBase::SignOutUser(int iUser)
+{
+    if (!IsValidUser(iUser))
+        return;
+    const int iPresence = m_aUsers[iUser].iRichPresence;
+    m_aUsers[iUser] = User();
+    m_aUsers[iUser].iRichPresence = iPresence;
+    m_abSavePending[iUser] = false;
+    m_abLoadPending[iUser] = false;
+}
+
+int ProfileBase::GetUserState(int iUser) const
+{
+    if (!IsValidUser(iUser) || !m_aUsers[iUser].bSignedIn)
+        return 0;
+    return m_aUsers[iUser].bReady ? 2 : 1;
+}
+
+bool ProfileBase::IsUserSignedIn(int iUser) const { return IsValidUser(iUser) && m_aUsers[iUser].bSignedIn; }
+
+bool ProfileBase::IsUserActive(int iUser) const { return GetUserState(iUser) == 2; }
+
+bool ProfileBase::IsUserOnline(int iUser) const
+{
+    return IsValidUser(iUser) && m_aUsers[iUser].bSignedIn && m_aUsers[iUser].bOnline;
+}
+
+void ProfileBase::SetUserOnline(int iUser, bool bOnline)
+{
+    if (IsValidUser(iUser))
+        m_aUsers[iUser].bOnline = bOnline;
+}
+
+Core::WString ProfileBase::GetPlayerName(int iUser) const
+{
+    return IsValidUser(iUser) ? m_aUsers[iUser].sName : Core::WString();
+}
+
+int ProfileBase::GetProfileId(int iUser) const { return IsValidUser(iUser) ? iUser : -1; }
+
+// --- platform services -------------------------------------------------------------------------------
+
+int ProfileBase::UnlockTrophy(int iUser, int iTrophy)
+{
+    if (!IsValidUser(iUser))
+        return 0x10000;
+    m_aUsers[iUser].trophies.insert(iTrophy);
+    return 0;
+}
+
+bool ProfileBase::IsTrophyUnlocked(int iUser, int iTrophy) const
+{
+    return IsValidUser(iUser) && m_aUsers[iUser].trophies.count(iTrophy) != 0;
+}
+
+void ProfileBase::SetPlayerRichPresence(int iUser, int iState)
+{
+    if (IsValidUser(iUser))
+        m_aUsers[iUser].iRichPresence = iState;
+}
+
+void ProfileBase::RefreshPlayerRichPresence(int iUser)
+{
+    if (IsValidUser(iUser))
+        ++m_aUsers[iUser].iPresenceRefreshes;
+}
+
+int ProfileBase::GetPlayerRichPresence(int iUser) const { return IsValidUser(iUser) ? m_aUsers[iUser].iRichPresence : 0; }
+
+int ProfileBase::GetRichPresenceRefreshCount(int iUser) const
+{
+    return IsValidUser(iUser) ? m_aUsers[iUser].iPresenceRefreshes : 0;
+}
+
+} // namespace Brenmor::Game

@@ -1,0 +1,191 @@
+#include "platform/profile/SaveGameTask.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
+
+#include "platform/core/Crc32.h"
+#include "platform/core/Log.h"
+
+namespace Brenmor::Game {
+namespace {
+
+constexpr char kMagic[4] = {'Q', 'S', 'A', 'V'};
+constexpr uint32_t kContainerVersion = 1;
+
+std::mutex& HookMutex()
+{
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+std::function<bool(const std::string&)>& Hook()
+{
+    static std::function<bool(const std::string&)> s_fnHook;
+    return s_fnHook;
+}
+
+void PutU32(uint8_t* p, uint32_t u)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool WriteAll(int iFile, const uint8_t* pData, size_t uSize)
+{
+    while (uSize > 0) {
+        const ssize_t iWritten = ::write(iFile, pData, uSize);
+        if (iWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        pData += iWritten;
+        uSize -= static_cast<size_t>(iWritten);
+    }
+    return true;
+}
+
+} // namespace
+
+SaveGameTask* SaveGameTask::NewSave(const std::string& sPath, int iUser, const void* pData, uint32_t uSize,
+                                    uint32_t uVersion)
+{
+    auto* pTask = new SaveGameTask();
+    pTask->m_eKind = Kind::Save;
+    pTask->m_sPath = sPath;
+    pTask->m_iUser = iUser;
+    pTask->m_uVersion = uVersion;
+    if (pData && uSize > 0) {
+        const auto* pBytes = static_cast<const uint8_t*>(pData);
+        pTask->m_aData.assign(pBytes, pBytes + uSize);
+    }
+    return pTask;
+}
+
+SaveGameTask* SaveGameTask::NewLoad(const std::string& sPath, int iUser, uint32_t uExpectedSize)
+{
+    auto* pTask = new SaveGameTask();
+    pTask->m_eKind = Kind::Load;
+    pTask->m_sPath = sPath;
+    pTask->m_iUser = iUser;
+    pTask->m_uExpectedSize = uExpectedSize;
+    return pTask;
+}
+
+void SaveGameTask::SetInterruptHook(std::function<bool(const std::string&)> fnHook)
+{
+    std::lock_guard<std::mutex> lock(HookMutex());
+    Hook() = std::move(fnHook);
+}
+
+const uint8_t* SaveGameTask::GetLoadedData() const
+{
+    return (m_eKind == Kind::Load && m_iResult == RESULT_OK) ? m_aData.data() : nullptr;
+}
+
+void SaveGameTask::Exec()
+{
+    if (m_eKind == Kind::Save)
+        DoSave();
+    else
+        DoLoad();
+}
+
+void SaveGameTask::DoSave()
+{
+    std::error_code error;
+    const std::filesystem::path path(m_sPath);
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
+
+    const uint32_t uSize = static_cast<uint32_t>(m_aData.size());
+    uint8_t aHeader[kHeaderSize];
+    std::memcpy(aHeader, kMagic, 4);
+    PutU32(aHeader + 4, kContainerVersion);
+    PutU32(aHeader + 8, m_uVersion);
+    PutU32(aHeader + 12, uSize);
+    PutU32(aHeader + 16, Core::Crc32StringCompute(m_aData.data(), m_aData.size()));
+
+    const std::string sTemp = m_sPath + ".tmp";
+    const int iFile = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool bGood = iFile >= 0 && WriteAll(iFile, aHeader, kHeaderSize) && WriteAll(iFile, m_aData.data(), uSize);
+    // The data must be on the disk before the rename makes it the save.
+    bGood = bGood && ::fsync(iFile) == 0;
+    if (iFile >= 0)
+        bGood = (::close(iFile) == 0) && bGood;
+    if (!bGood) {
+        std::filesystem::remove(sTemp, error);
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::SaveGameTask::Exec", "Cannot write the save %s", sTemp.c_str());
+        m_iResult = RESULT_IO_ERROR;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(HookMutex());
+        if (Hook() && !Hook()(m_sPath)) {
+            m_iResult = RESULT_INTERRUPTED;
+            return;
+        }
+    }
+    std::filesystem::rename(sTemp, m_sPath, error);
+    if (error) {
+        std::filesystem::remove(sTemp, error);
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::SaveGameTask::Exec", "Cannot replace the save %s",
+                   m_sPath.c_str());
+        m_iResult = RESULT_IO_ERROR;
+        return;
+    }
+    m_iResult = RESULT_OK;
+}
+
+void SaveGameTask::DoLoad()
+{
+    const char* const pFunction = "Brenmor::Game::SaveGameTask::Exec";
+    m_aData.clear();
+    std::FILE* pFile = std::fopen(m_sPath.c_str(), "rb");
+    if (!pFile) {
+        m_iResult = errno == ENOENT ? RESULT_NO_SAVE : RESULT_IO_ERROR;
+        if (m_iResult == RESULT_IO_ERROR)
+            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot read the save %s", m_sPath.c_str());
+        return;
+    }
+    uint8_t aHeader[kHeaderSize];
+    const bool bHeader = std::fread(aHeader, 1, kHeaderSize, pFile) == kHeaderSize;
+    const uint32_t uSize = bHeader ? GetU32(aHeader + 12) : 0;
+    const char* pProblem = nullptr;
+    if (!bHeader || std::memcmp(aHeader, kMagic, 4) != 0 || GetU32(aHeader + 4) != kContainerVersion)
+        pProblem = "not a save file";
+    else if (uSize > kMaxDataSize || uSize != m_uExpectedSize)
+        pProblem = "unexpected data size";
+    if (!pProblem) {
+        m_aData.resize(uSize);
+        uint8_t uExtra = 0;
+        if (std::fread(m_aData.data(), 1, uSize, pFile) != uSize || std::fread(&uExtra, 1, 1, pFile) != 0)
+            pProblem = "truncated or trailing bytes";
+        else if (Core::Crc32StringCompute(m_aData.data(), m_aData.size()) != GetU32(aHeader + 16))
+            pProblem = "checksum mismatch";
+    }
+    std::fclose(pFile);
+    if (pProblem) {
+        m_aData.clear();
+        m_aData.shrink_to_fit();
+        QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Save %s is damaged (%s); it is not used", m_sPath.c_str(),
+                   pProblem);
+        m_iResult = RESULT_DAMAGED;
+        return;
+    }
+    m_uVersion = GetU32(aHeader + 8);
+    m_iResult = RESULT_OK;
+}
+
+} // namespace Brenmor::Game

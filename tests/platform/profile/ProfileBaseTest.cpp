@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/core/Log.h"
+#include "platform/profile/ProfileWin32.h"
+
+using Brenmor::Game::ProfileBase;
+using Brenmor::Game::SaveGameTask;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A game profile with a small record: 4 marker bytes, then payload.
+class TestProfile : public Brenmor::Game::ProfileWin32 {
+public:
+    static constexpr uint32_t kSize = 16;
+    TestProfile() { ResetGameData(); }
+
+    void ResetGameData() override
+    {
+        ++iResets;
+        for (uint32_t i = 0; i < kSize; ++i)
+            aRecord[i] = 0;
+        aRecord[0] = 'T';
+    }
+    bool OnGameDataLoaded(int iUser) override
+    {
+        ++iLoads;
+        const SaveGameTask* pTask = GetLoadedSaveTask();
+        if (!pTask)
+            return true;
+        std::copy(pTask->GetLoadedData(), pTask->GetLoadedData() + kSize, aRecord);
+        return aRecord[0] == 'T';
+    }
+    void* GetGameData() override { return aRecord; }
+    uint32_t GetGameDataSize() override { return kSize; }
+    uint32_t GetGameDataVersion() override { return 7; }
+    void OnLoadStarted() override { ++iStarted; }
+    void OnLoadEnded() override { ++iEnded; }
+
+    uint8_t aRecord[kSize] = {};
+    int iResets = 0, iLoads = 0, iStarted = 0, iEnded = 0;
+};
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* pInfo = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_folder = fs::temp_directory_path() /
+                   ("qor_profile_" + std::to_string(::getpid()) + "_" + pInfo->name());
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+    }
+    void TearDown() override
+    {
+        SaveGameTask::SetInterruptHook(nullptr);
+        fs::remove_all(m_folder);
+    }
+    std::unique_ptr<TestProfile> NewProfile(bool bThreaded)
+    {
+        auto pProfile = std::make_unique<TestProfile>();
+        pProfile->SetUserFolder(m_folder.string());
+        if (bThreaded)
+            EXPECT_EQ(pProfile->Create(), 0);
+        return pProfile;
+    }
+    fs::path m_folder;
+};
+
+} // namespace
+
+TEST_F(ProfileTest, SaveAndLoadGiveTheSameBytes)
+{
+    for (bool bThreaded : {false, true}) {
+        SCOPED_TRACE(bThreaded);
+        fs::remove_all(m_folder);
+        auto pProfile = NewProfile(bThreaded);
+        EXPECT_EQ(pProfile->GetUserState(0), 0);
+        EXPECT_NE(pProfile->AutoSave(0, true), 0); // nobody signed in
+        ASSERT_EQ(pProfile->SignInUser(0, u"Driver"), 0);
+        EXPECT_EQ(pProfile->GetUserState(0), 1);
+        pProfile->FlushTasks();
+        // No save yet: fresh data, and the game still hears about the load.
+        EXPECT_EQ(pProfile->GetUserState(0), 2);
+        EXPECT_TRUE(pProfile->IsUserActive(0));
+        EXPECT_EQ(pProfile->iLoads, 1);
+        EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_NO_SAVE);
+
+        for (uint32_t i = 1; i < TestProfile::kSize; ++i)
+            pProfile->aRecord[i] = static_cast<uint8_t>(i * 17);
+        const std::vector<uint8_t> aSaved(pProfile->aRecord, pProfile->aRecord + TestProfile::kSize);
+        ASSERT_EQ(pProfile->AutoSave(0, true), 0);
+        EXPECT_TRUE(pProfile->IsSavingOrLoading());
+        pProfile->FlushTasks();
+        EXPECT_FALSE(pProfile->IsSavingOrLoading());
+        EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
+        EXPECT_TRUE(fs::exists(m_folder / "Save.sav"));
+        EXPECT_FALSE(fs::exists(m_folder / "Save.sav.tmp"));
+
+        auto pSecond = NewProfile(bThreaded);
+        pSecond->SignInUser(0, u"Driver");
+        pSecond->FlushTasks();
+        EXPECT_EQ(pSecond->GetLastTaskResult(), SaveGameTask::RESULT_OK);
+        EXPECT_EQ(std::vector<uint8_t>(pSecond->aRecord, pSecond->aRecord + TestProfile::kSize), aSaved);
+        EXPECT_EQ(pSecond->iStarted, pSecond->iEnded);
+    }
+}
+
+TEST_F(ProfileTest, InterruptedSaveKeepsThePreviousOne)
+{
+    auto pProfile = NewProfile(true);
+    pProfile->SignInUser(0, u"Driver");
+    pProfile->FlushTasks();
+    pProfile->aRecord[5] = 1;
+    pProfile->AutoSave(0, true);
+    pProfile->FlushTasks();
+
+    // The next save stops between writing its temporary file and the rename.
+    SaveGameTask::SetInterruptHook([](const std::string&) { return false; });
+    pProfile->aRecord[5] = 2;
+    pProfile->AutoSave(0, true);
+    pProfile->FlushTasks();
+    EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_INTERRUPTED);
+    EXPECT_TRUE(fs::exists(m_folder / "Save.sav.tmp"));
+    SaveGameTask::SetInterruptHook(nullptr);
+
+    auto pReader = NewProfile(false);
+    pReader->SignInUser(0, u"Driver");
+    pReader->FlushTasks();
+    EXPECT_EQ(pReader->GetLastTaskResult(), SaveGameTask::RESULT_OK);
+    EXPECT_EQ(pReader->aRecord[5], 1);
+
+    // A later save replaces the leftover temporary file and lands.
+    pProfile->AutoSave(0, true);
+    pProfile->FlushTasks();
+    EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
+    EXPECT_FALSE(fs::exists(m_folder / "Save.sav.tmp"));
+    pReader->LoadSave(0);
+    pReader->FlushTasks();
+    EXPECT_EQ(pReader->aRecord[5], 2);
+}
+
+TEST_F(ProfileTest, DamagedSavesAreRefusedAndReset)
+{
+    struct Case {
+        const char* pFixture;
+        int iResult;
+        const char* pMessage;
+    };
+    const Case aCases[] = {
+        {"save_good_16_bytes.sav", SaveGameTask::RESULT_OK, nullptr},
+        {"save_bad_checksum.sav", SaveGameTask::RESULT_DAMAGED, "checksum mismatch"},
+        {"save_claims_huge_size.sav", SaveGameTask::RESULT_DAMAGED, "unexpected data size"},
+        {"save_truncated.sav", SaveGameTask::RESULT_DAMAGED, "truncated"},
+        {"save_wrong_magic.sav", SaveGameTask::RESULT_DAMAGED, "not a save file"},
+        {"save_trailing_bytes.sav", SaveGameTask::RESULT_DAMAGED, "trailing bytes"},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pFixture);
+        fs::copy_file(fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile" / c.pFixture, m_folder / "Save.sav",
+                      fs::copy_options::overwrite_existing);
+        Brenmor::Core::LogCapture log;
+        auto pProfile = NewProfile(false);
+        pProfile->aRecord[3] = 99; // reset must clear this when the save is refused
+        pProfile->SignInUser(0, u"Driver");
+        pProfile->FlushTasks();
+        EXPECT_EQ(pProfile->GetLastTaskResult(), c.iResult);
+        EXPECT_EQ(pProfile->GetUserState(0), 2);
+        if (c.pMessage) {
+            EXPECT_TRUE(log.Contains(c.pMessage, Brenmor::Core::LOG_ERROR));
+            EXPECT_EQ(pProfile->aRecord[3], 0);
+        } else {
+            EXPECT_EQ(pProfile->aRecord[3], 3); // the fixture's bytes run 0..15
+        }
+    }
+    // A loaded record the game refuses is reset too.
+    auto pProfile = NewProfile(false);
+    fs::copy_file(fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile/save_refused_by_game.sav", m_folder / "Save.sav",
+                  fs::copy_options::overwrite_existing); // a sound file whose record starts with 'X', not 'T'
+    const int iResets = pProfile->iResets;
+    pProfile->SignInUser(0, u"Driver");
+    pProfile->FlushTasks();
+    EXPECT_EQ(pProfile->iResets, iResets + 1);
+    EXPECT_EQ(pProfile->aRecord[0], 'T');
+}
+
+TEST_F(ProfileTest, SavesAskedForWhileSavingAreMerged)
+{
+    auto pProfile = NewProfile(false);
+    pProfile->SignInUser(0, u"Driver");
+    // The load is still to be reported: every save asked for now waits and becomes one.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pProfile->AutoSave(0, true), 0);
+    pProfile->FlushTasks();
+    EXPECT_EQ(pProfile->iStarted, 2); // the load, then one save
+    EXPECT_TRUE(fs::exists(m_folder / "Save.sav"));
+
+    EXPECT_EQ(pProfile->WipeSave(0), 0);
+    EXPECT_FALSE(fs::exists(m_folder / "Save.sav"));
+    pProfile->aRecord[2] = 5;
+    pProfile->WipeSave(0);
+    EXPECT_EQ(pProfile->aRecord[2], 0);
+}
+
+TEST_F(ProfileTest, UsersAndPlatformFlags)
+{
+    auto pProfile = NewProfile(false);
+    pProfile->SetSaveName("../Evil/Name");
+    EXPECT_EQ(pProfile->GetSaveName(), "EvilName"); // no path parts in a save name
+    EXPECT_EQ(fs::path(pProfile->GetSavePath(1)).filename(), "EvilName_1.sav");
+
+    pProfile->SignInUser(1, u"Second", true);
+    pProfile->FlushTasks();
+    EXPECT_TRUE(pProfile->IsUserSignedIn(1));
+    EXPECT_TRUE(pProfile->IsUserOnline(1));
+    EXPECT_FALSE(pProfile->IsUserOnline(0));
+    EXPECT_EQ(pProfile->GetPlayerName(1), u"Second");
+    EXPECT_EQ(pProfile->GetProfileId(1), 1);
+    EXPECT_EQ(pProfile->GetProfileId(9), -1);
+    pProfile->SignOutUser(1);
+    EXPECT_EQ(pProfile->GetUserState(1), 0);
+    EXPECT_FALSE(pProfile->IsUserOnline(1));
+
+    EXPECT_EQ(pProfile->UnlockTrophy(0, 12), 0);
+    EXPECT_TRUE(pProfile->IsTrophyUnlocked(0, 12));
+    pProfile->SetPlayerRichPresence(0, 1);
+    pProfile->RefreshPlayerRichPresence(0);
+    EXPECT_EQ(pProfile->GetPlayerRichPresence(0), 1);
+    EXPECT_EQ(pProfile->GetRichPresenceRefreshCount(0), 1);
+
+    pProfile->OpenUrl("https://example.invalid/stream");
+    pProfile->ShowGamerCard(42);
+    EXPECT_EQ(pProfile->GetOpenedUrls().size(), 1u);
+    EXPECT_EQ(pProfile->GetShownGamerCards(), std::vector<uint64_t>{42});
+}
