@@ -1,6 +1,9 @@
 #include "game/app/QorGameEngine.h"
 
 #include "game/app/QorConfigScript.h"
+#include "game/app/QorContentLocksScript.h"
+#include "game/enums/QorLuaEnumerations.h"
+#include "platform/lua/LuaScript.h"
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorGraphicsSettings.h"
 #include "game/app/QorInstallationManager.h"
@@ -82,9 +85,9 @@ int QorGameEngine::CreateApplication()
     const int iResult = QMUGameEngine::CreateApplication();
     if (iResult != 0)
         return iResult;
-    // [lua] QorPublishLuaEnumerations(LuaScript::GetInstance()->GetState());
-    // [lua] run the built-in content-availability script into ContentLocksManager.
-    return 0;
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+    QorPublishLuaEnumerations(pLua->GetState());
+    return pLua->DoString(QorGetContentLocksScript(), "=BuiltInContentLocks", "ContentLocksManager");
 }
 
 int QorGameEngine::CreateGameManagers()
@@ -146,7 +149,21 @@ int QorGameEngine::CreateGameManagersSteps()
     if ((iResult = InjectedFailure(9)) != 0)
         return iResult;
     m_sServerVersion = u"Error";
-    // [lua] Engine table: server version "9" and the six Engine.FadeTime numbers.
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+    if (pLua->OpenTable("Engine")) {
+        m_sServerVersion = u"9"; // fixed in code: Engine.ServerVersion is not read
+        if (pLua->OpenTable("FadeTime")) {
+            // A missing key or one that is not a number leaves its time unchanged.
+            pLua->ReadFloat("FadeRespawn", m_fFadeRespawn);
+            pLua->ReadFloat("BlackFadeRespawn", m_fBlackFadeRespawn);
+            pLua->ReadFloat("FadeStartRace", m_fFadeStartRace);
+            pLua->ReadFloat("BlackFadeStartRace", m_fBlackFadeStartRace);
+            pLua->ReadFloat("FadeExitLoading", m_fFadeExitLoading);
+            pLua->ReadFloat("BlackFadeExitLoading", m_fBlackFadeExitLoading);
+            pLua->CloseTable();
+        }
+        pLua->CloseTable();
+    }
 
     // 10. Online image path.
     if ((iResult = InjectedFailure(10)) != 0)

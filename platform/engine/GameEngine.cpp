@@ -2,6 +2,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/engine/QMUScriptEventManager.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/lua/LuaScript.h"
 
 namespace Brenmor::Game {
 
@@ -24,9 +26,18 @@ int GameEngine::CreateCoreManagers(const CoreInitDesc& desc)
         m_sDataFolder = desc.pDataFolder;
     if (desc.pUserFolder)
         m_sUserFolder = desc.pUserFolder;
-    // [files] mount the data folder behind the prefixes (FileSystemController).
-    // [lua] create the script host and run desc.pScriptText before anything reads
-    //       the configuration (LuaScript).
+    if (!m_sDataFolder.empty())
+        Core::FileSystemController::GetInstance()->SetDataRoot(m_sDataFolder);
+    Core::LuaScript* pLua = Core::LuaScript::GetInstance();
+    if (desc.pScriptText) {
+        const int iResult = pLua->DoString(desc.pScriptText, "=BuiltInConfiguration");
+        if (iResult != 0)
+            return iResult;
+    }
+    if (pLua->OpenTable("Game")) {
+        pLua->ReadString("MainLevel", m_sMainLevelPath);
+        pLua->CloseTable();
+    }
     return 0;
 }
 

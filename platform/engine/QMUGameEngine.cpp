@@ -6,6 +6,8 @@
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/input/InputManager.h"
+#include "platform/lua/LuaScript.h"
+#include "platform/math/Random.h"
 
 using Brenmor::Core::LOG_ERROR;
 using Brenmor::Core::LOG_INFO;
@@ -68,7 +70,7 @@ int QMUGameEngine::StartUp()
 {
     const char* const pFunction = "QMUGameEngine::StartUp";
     QMU_LOG_FN(LOG_INFO, 0, pFunction, "Starting %s (seed %u)", s_sPreRunTitle.c_str(), m_commandLine.uSeed);
-    // [random] seed the engine's random source with m_commandLine.uSeed.
+    Brenmor::Math::SeedEngineRandom(m_commandLine.uSeed);
     if (!m_commandLine.sInputFile.empty()) {
         const int iInput = Brenmor::Input::InputManager::GetInstance()->LoadScript(m_commandLine.sInputFile);
         if (iInput != 0)
@@ -100,7 +102,7 @@ int QMUGameEngine::StartUp()
         return iResult;
     if ((iResult = step("CreateApplication", CreateApplication())) != 0)
         return iResult;
-    BindLuaFunctions(nullptr); // [lua] the script host once it exists
+    BindLuaFunctions(Brenmor::Core::LuaScript::GetInstance());
     RendererDesc renderer;
     GraphicsDesc graphics;
     if ((iResult = step("ConfigureRenderer", ConfigureRenderer(&renderer, &graphics))) != 0)
@@ -161,9 +163,17 @@ void QMUGameEngine::ShutDown()
 
 int QMUGameEngine::RunScriptFile(const std::string& sPath)
 {
-    // [lua] run the file with the script host; a script error is logged with the file.
-    QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::RunScriptFile", "Cannot run %s: no script host", sPath.c_str());
-    return 0x10000;
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+    lua_State* L = pLua->GetState();
+    if (luaL_loadfile(L, sPath.c_str()) != 0) {
+        const char* pMessage = lua_tostring(L, -1);
+        QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::RunScriptFile", "Cannot run script %s: %s", sPath.c_str(),
+                   pMessage ? pMessage : "unknown error");
+        lua_pop(L, 1);
+        return 0x10000;
+    }
+    QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::RunScriptFile", "Running script %s", sPath.c_str());
+    return pLua->RunLoadedChunk(sPath.c_str(), nullptr);
 }
 
 int QMUGameEngine::CreateGameManagers() { return GameEngine::CreateGameManagers(); }

@@ -17,6 +17,7 @@
 #include "game/sound/QorVoiceOver.h"
 #include "game/vehicle/fx/QorVehicleFxPool.h"
 #include "platform/core/Log.h"
+#include "platform/lua/LuaScript.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
 
 namespace {
@@ -40,7 +41,11 @@ void DestroyLeftovers()
 
 class QorGameEngineManagers : public ::testing::Test {
 protected:
-    void SetUp() override { DestroyLeftovers(); }
+    void SetUp() override
+    {
+        DestroyLeftovers();
+        Brenmor::Core::LuaScript::ResetInstance(); // no Engine table unless a test runs one
+    }
     void TearDown() override
     {
         QorGameEngine::SetCreateStepFailureForTests(0, 0);
@@ -197,4 +202,118 @@ TEST(QorConfigScript, TextIsCrLfAndShipsNoServerAddress)
         ASSERT_EQ(sText[i - 1], '\r') << "at byte " << i;
     EXPECT_NE(sText.find("ServerAddress = \"\","), std::string::npos);
     EXPECT_NE(sText.find("ServerPort = 5430"), std::string::npos);
+}
+
+namespace {
+
+using Brenmor::Core::LuaScript;
+
+float ReadPath(const char* pTable, const char* pSub, const char* pKey)
+{
+    LuaScript* pLua = LuaScript::GetInstance();
+    float fValue = -1.0f;
+    if (pLua->OpenTable(pTable)) {
+        if (pLua->OpenTable(pSub)) {
+            pLua->ReadFloat(pKey, fValue);
+            pLua->CloseTable();
+        }
+        pLua->CloseTable();
+    }
+    return fValue;
+}
+
+} // namespace
+
+TEST_F(QorGameEngineManagers, FadeTimesAndServerVersionComeFromTheEngineTable)
+{
+    ASSERT_EQ(LuaScript::GetInstance()->DoString(QorGetConfigScript()), 0);
+    QorGameEngine engine;
+    ASSERT_EQ(engine.CreateGameManagers(), 0);
+    EXPECT_EQ(engine.GetServerVersion(), u"9");
+    EXPECT_EQ(engine.GetOnlineImagePath(), u"/qor5-storage/9/images/");
+    EXPECT_FLOAT_EQ(engine.m_fFadeRespawn, 1.25f);
+    EXPECT_FLOAT_EQ(engine.m_fBlackFadeRespawn, 0.0f);
+    EXPECT_FLOAT_EQ(engine.m_fFadeStartRace, 1.75f);
+    EXPECT_FLOAT_EQ(engine.m_fBlackFadeStartRace, 0.25f);
+    EXPECT_FLOAT_EQ(engine.m_fFadeExitLoading, 1.0f);
+    EXPECT_FLOAT_EQ(engine.m_fBlackFadeExitLoading, 0.0f);
+    EXPECT_EQ(engine.DestroyGameManagers(), 0);
+}
+
+TEST_F(QorGameEngineManagers, AFadeKeyThatIsMissingOrNotANumberLeavesItsTime)
+{
+    // Engine.ServerVersion is not read: the version is fixed in code.
+    ASSERT_EQ(LuaScript::GetInstance()->DoString(
+                  "Engine = { ServerVersion = '12', FadeTime = { FadeRespawn = 'slow', FadeStartRace = 3 } }"),
+              0);
+    QorGameEngine engine;
+    ASSERT_EQ(engine.CreateGameManagers(), 0);
+    EXPECT_EQ(engine.GetServerVersion(), u"9");
+    EXPECT_FLOAT_EQ(engine.m_fFadeRespawn, 0.0f);
+    EXPECT_FLOAT_EQ(engine.m_fFadeStartRace, 3.0f);
+    EXPECT_FLOAT_EQ(engine.m_fFadeExitLoading, 0.0f);
+    EXPECT_EQ(engine.DestroyGameManagers(), 0);
+}
+
+TEST(QorConfigScript, RunsAndGivesTheDefaults)
+{
+    LuaScript::ResetInstance();
+    QorGameEngine engine;
+    Brenmor::Game::GameEngine::CoreInitDesc desc;
+    ASSERT_EQ(engine.CreateCoreManagers(desc), 0);
+    EXPECT_EQ(ReadPath("Engine", "Device", "MaxFPS"), 1000.0f);
+    LuaScript* pLua = LuaScript::GetInstance();
+    ASSERT_TRUE(pLua->OpenTable("Engine"));
+    ASSERT_TRUE(pLua->OpenTable("Device"));
+    ASSERT_TRUE(pLua->OpenTable("PC"));
+    int iWidth = 0, iHeight = 0, iDirectX = 0;
+    bool bFullscreen = false, bVSync = false;
+    EXPECT_TRUE(pLua->ReadInt("Width", iWidth));
+    EXPECT_TRUE(pLua->ReadInt("Height", iHeight));
+    EXPECT_TRUE(pLua->ReadInt("DirectXVersion", iDirectX));
+    EXPECT_TRUE(pLua->ReadBool("Fullscreen", bFullscreen));
+    EXPECT_TRUE(pLua->ReadBool("VSync", bVSync));
+    pLua->CloseTable();
+    pLua->CloseTable();
+    EXPECT_EQ(iWidth, 1920);
+    EXPECT_EQ(iHeight, 1080);
+    EXPECT_EQ(iDirectX, 11);
+    EXPECT_TRUE(bFullscreen);
+    EXPECT_TRUE(bVSync);
+    ASSERT_TRUE(pLua->OpenTable("PACLoader"));
+    int iBuffer = 0;
+    EXPECT_TRUE(pLua->ReadInt("BufferSize", iBuffer));
+    EXPECT_EQ(iBuffer, 8 * 1024 * 1024); // products are evaluated by Lua
+    pLua->CloseTable();
+    ASSERT_TRUE(pLua->OpenTable("Network"));
+    std::string sAddress = "unset";
+    EXPECT_TRUE(pLua->ReadString("ServerAddress", sAddress));
+    EXPECT_EQ(sAddress, "");
+    pLua->CloseTable();
+    pLua->CloseTable();
+    EXPECT_EQ(engine.GetMainLevelPath(), "DATA:/LEVELS/MAIN/MAIN.PLM");
+    ASSERT_TRUE(pLua->OpenTable("Game"));
+    bool bLivery = false;
+    EXPECT_TRUE(pLua->ReadBool("LiveryManager", bLivery));
+    EXPECT_TRUE(bLivery);
+    pLua->CloseTable();
+}
+
+TEST(QorGameEngine, CreateApplicationPublishesEnumerationsAndContentLocks)
+{
+    LuaScript::ResetInstance();
+    QorGameEngine engine;
+    ASSERT_EQ(engine.CreateApplication(), 0);
+    LuaScript* pLua = LuaScript::GetInstance();
+    ASSERT_TRUE(pLua->OpenTable("ContentLocksManager"));
+    ASSERT_TRUE(pLua->OpenTable("ContentLocks"));
+    bool bTiles = false;
+    EXPECT_TRUE(pLua->ReadBool("ShowMainMenuOnlineTiles", bTiles));
+    EXPECT_TRUE(bTiles);
+    pLua->CloseTable();
+    pLua->CloseTable();
+    ASSERT_EQ(pLua->DoString("assert(#ContentLocksManager.ContentLocks.AvailableMenu == 29)\n"
+                             "assert(#ContentLocksManager.ContentLocks.AvailableTeams == 54)\n"
+                             "assert(ContentLocksManager.ContentLocks.AvailableRallies[13].Country == QorNationality.GB)"),
+              0);
 }

@@ -1,0 +1,3 @@
+#pragma once
+// The game's built-in content-availability settings (Lua text assigning ContentLocks).
+const char* QorGetContentLocksScript();

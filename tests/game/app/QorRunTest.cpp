@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/QorGameEngine.h"
+#include "platform/core/Log.h"
+#include "platform/lua/LuaScript.h"
+
+namespace {
+
+// Runs the program's main routine in this process with the given extra arguments and
+// answers its exit code; the log goes to sLog.
+int RunQor(const std::vector<std::string>& extra, const std::string& sLog)
+{
+    const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_run_test_user";
+    std::filesystem::create_directories(user);
+    std::vector<std::string> args = {"qor", "--data", std::string(QOR_SOURCE_DIR) + "/data", "--user", user.string(),
+                                     "--log", sLog};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    Brenmor::Core::LuaScript::ResetInstance();
+    QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
+    int iResult = 0;
+    {
+        QorGameEngine engine;
+        iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
+        QMUGameEngine::PostRun();
+    }
+    return iResult;
+}
+
+std::string ReadFile(const std::string& sPath)
+{
+    std::ifstream file(sPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string TempPath(const char* pName) { return (std::filesystem::temp_directory_path() / pName).string(); }
+
+} // namespace
+
+TEST(QorRun, RunsFramesAndShutsDownWithTheManagersInOrder)
+{
+    const std::string sLog = TempPath("qor_run_test.log");
+    ASSERT_EQ(RunQor({"--frames", "5"}, sLog), 0);
+    const std::string sText = ReadFile(sLog);
+    const char* const ordered[] = {"CreateCoreManagers done", "CreateApplication done", "Va2RecordedPathStore created",
+                                   "QorGraphicsSettings created", "CreateGameManagers done", "Ran 5 frames",
+                                   "QorGraphicsSettings destroyed", "QorCarLoader destroyed",
+                                   "DestroyGameManagers done", "Run finished with code 0"};
+    size_t uAt = 0;
+    for (const char* pLine : ordered) {
+        const size_t uFound = sText.find(pLine, uAt);
+        ASSERT_NE(uFound, std::string::npos) << pLine << " missing or out of order in:\n" << sText;
+        uAt = uFound;
+    }
+}
+
+TEST(QorRun, TwoRunsWithTheSameArgumentsGiveTheSameLog)
+{
+    const std::string sLogA = TempPath("qor_run_a.log");
+    const std::string sLogB = TempPath("qor_run_b.log");
+    ASSERT_EQ(RunQor({"--frames", "30", "--seed", "42"}, sLogA), 0);
+    ASSERT_EQ(RunQor({"--frames", "30", "--seed", "42"}, sLogB), 0);
+    EXPECT_EQ(ReadFile(sLogA), ReadFile(sLogB));
+}
+
+TEST(QorRun, ABrokenScriptFailsTheRunWithItsFileNamed)
+{
+    const std::string sScript = TempPath("qor_broken.lua");
+    {
+        std::ofstream file(sScript);
+        file << "this is not lua\n";
+    }
+    Brenmor::Core::LogCapture capture;
+    EXPECT_NE(RunQor({"--frames", "1", "--script", sScript}, TempPath("qor_run_broken.log")), 0);
+    EXPECT_TRUE(capture.Contains("qor_broken.lua", Brenmor::Core::LOG_ERROR));
+    EXPECT_TRUE(capture.Contains("QorCarLoader destroyed")) << "the managers still go down";
+}
