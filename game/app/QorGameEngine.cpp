@@ -17,6 +17,8 @@
 #include "game/vehicle/QorLiveryManager.h"
 #include "game/vehicle/fx/QorVehicleFxPool.h"
 #include "platform/core/Log.h"
+#include "platform/gui/HudWidgets.h"
+#include "platform/input/InputManager.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
 
 using Brenmor::Core::LOG_INFO;
@@ -389,7 +391,11 @@ bool QorGameEngine::HasToShowGUIWin32(const char* pLabelName)
         if (pEngine->m_bForceShowPrompts)
             return true;
     }
-    // [input] when the cached kind is 0, copy the input manager's current device kind
-    //         when it is non-zero.
+    if (pEngine->m_iActiveInputDeviceKind == 0) {
+        // The device kind is the family of the controller used last; once known it stays.
+        const int iKind = Brenmor::Input::InputManager::GetInstance()->GetCurrentDeviceFamily();
+        if (iKind != 0)
+            pEngine->m_iActiveInputDeviceKind = iKind;
+    }
     return pEngine->m_iActiveInputDeviceKind == 0 || pEngine->m_iActiveInputDeviceKind == 1;
 }

@@ -3,7 +3,8 @@
 // called at the marked one-line sites, in this order:
 //
 //   0. The game context starts the frame: frame index, unscaled step, game step
-//      (unscaled x time factor, 0 while paused), clocks.
+//      (unscaled x time factor, 0 while paused), clocks; the engine clock advances
+//      by the game step.
 //   1. Input is sampled and dispatched (input manager update).
 //   2. Timed events that are due run, in the order they were added. An event added
 //      during a frame (delay 0 included) runs at the start of a later frame, never
@@ -27,12 +28,13 @@
 #include <cmath>
 
 #include "platform/audio/IAudioDriver.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
-#include "platform/input/InputManager.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputManager.h"
 
 namespace Brenmor::Game {
 
@@ -91,9 +93,10 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     context.BeginFrame(fUnmodifiedStep);
     QMUScriptEventManager& events = QMUScriptEventManager::GetInstance();
     events.SetCurrentFrame(context.GetFrameIndex()); // events added from here wait for the next frame
+    Core::AdvanceClock(context.GetTime()); // the engine clock runs on game time
 
     // 1. Input.
-    Brenmor::Input::InputManager::GetInstance()->Update(static_cast<uint32_t>(context.GetFrameIndex()));
+    Input::InputManager::GetInstance()->Update(static_cast<uint32_t>(context.GetFrameIndex()));
 
     // 2. Timed events.
     events.Update(context.GetFrameIndex(), context.GetTime(), context.GetUnmodifiedTime());

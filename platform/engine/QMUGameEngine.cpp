@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "platform/core/Log.h"
+#include "platform/core/Clock.h"
 #include "platform/engine/FrameLoop.h"
-#include "platform/engine/QMUScriptEventManager.h"
 #include "platform/input/InputManager.h"
+#include "platform/engine/QMUScriptEventManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/math/Random.h"
 
@@ -71,10 +72,13 @@ int QMUGameEngine::StartUp()
     const char* const pFunction = "QMUGameEngine::StartUp";
     QMU_LOG_FN(LOG_INFO, 0, pFunction, "Starting %s (seed %u)", s_sPreRunTitle.c_str(), m_commandLine.uSeed);
     Brenmor::Math::SeedEngineRandom(m_commandLine.uSeed);
+    Brenmor::Core::GetClock()->Reset();
     if (!m_commandLine.sInputFile.empty()) {
         const int iInput = Brenmor::Input::InputManager::GetInstance()->LoadScript(m_commandLine.sInputFile);
-        if (iInput != 0)
+        if (iInput != 0) {
+            QMU_LOG_FN(LOG_ERROR, 0, pFunction, "Cannot read the input script %s", m_commandLine.sInputFile.c_str());
             return iInput;
+        }
     }
     Brenmor::Game::FrameLoop::Reset();
     QMUScriptEventManager::GetInstance().Clear();
