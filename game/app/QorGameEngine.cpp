@@ -16,7 +16,10 @@
 #include "game/vehicle/QorCarLoader.h"
 #include "game/vehicle/QorLiveryManager.h"
 #include "game/vehicle/fx/QorVehicleFxPool.h"
+#include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/locale/LocaleManager.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/input/InputManager.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
@@ -258,7 +261,10 @@ int QorGameEngine::DestroyGameManagers()
     // [online] destroy the HTTP client in the engine's slot and clear the slot.
 
     // 6. Audio banks, in list order.
-    // [audio] unload each non-zero handle through the audio driver.
+    if (Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver())
+        for (uint32_t& uBank : m_vAudioBanks)
+            if (uBank != 0)
+                pAudio->UnloadBank(&uBank);
     m_vAudioBanks.clear();
 
     // 7. Voice-chat indicator.
@@ -367,8 +373,38 @@ int QorGameEngine::LoadAudioBanks()
 {
     if (!m_vAudioBanks.empty())
         return 0; // loaded once
-    // [audio] plug-ins "fmod_distance_filter" and "audio_motors"; the five banks
-    //         (Common.strings, Common, GUI, AmbLoc, VOICE_<language>) through the audio driver.
+    Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver();
+    if (!pAudio)
+        return 0;
+    pAudio->LoadPlugin("fmod_distance_filter");
+    pAudio->LoadPlugin("audio_motors");
+
+    // The voice bank follows the system language; "EN" is the language of value 0.
+    static constexpr const char* kDefaultLanguage = "EN";
+    const std::string& sSystemLanguage = Brenmor::Core::LocaleManager::GetInstance()->GetLanguage();
+    m_sVoiceLanguage = sSystemLanguage.empty() ? kDefaultLanguage : sSystemLanguage;
+    std::string sVoiceBank = "DATA:/SOUNDS/VOICE_" + m_sVoiceLanguage + ".bank";
+    if (!Brenmor::Core::FileSystemController::GetInstance()->Exists(Brenmor::Core::VirtualPath(sVoiceBank), true)) {
+        m_sVoiceLanguage = kDefaultLanguage;
+        sVoiceBank = std::string("DATA:/SOUNDS/VOICE_") + kDefaultLanguage + ".bank";
+    }
+    const std::string banks[] = {"DATA:/SOUNDS/Common.strings.bank", "DATA:/SOUNDS/Common.bank",
+                                 "DATA:/SOUNDS/GUI.bank", "DATA:/SOUNDS/AmbLoc.bank", sVoiceBank};
+    for (const std::string& sBank : banks)
+        m_vAudioBanks.push_back(pAudio->LoadBank(sBank.c_str())); // a failed load keeps its handle
+
+    // Wait until every bank is loaded. A bank that reports an error is not waited for,
+    // and the wait is bounded so a bank that never finishes cannot hold the start-up.
+    static constexpr int kMaxWaitUpdates = 1000;
+    for (int iUpdate = 0; iUpdate < kMaxWaitUpdates; ++iUpdate) {
+        pAudio->Update(0.0f);
+        bool bAllDone = true;
+        for (uint32_t uBank : m_vAudioBanks)
+            if (pAudio->GetBankLoadingState(uBank) == Brenmor::Audio::AUDIO_BANK_LOADING)
+                bAllDone = false;
+        if (bAllDone)
+            break;
+    }
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "game/sound/QorVoiceOver.h"
 
+#include "platform/audio/IAudioDriver.h"
+
 QorVoiceOver* QorVoiceOver::s_pInstance = nullptr;
 
 int QorVoiceOver::Create()
@@ -24,7 +26,9 @@ void QorVoiceOver::Update() {}
 
 void QorVoiceOver::Stop()
 {
-    // [audio] stop m_iEventHandle through the audio driver.
-    m_iEventHandle = 0;
+    Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver();
+    if (m_uEventHandle != 0 && pAudio)
+        pAudio->ControlInstance(&m_uEventHandle, Brenmor::Audio::AUDIO_CMD_STOP_AND_RELEASE, nullptr, nullptr);
+    m_uEventHandle = 0;
     m_iState = kStateIdle;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // Voice-over player of the menus: plays one voice event at a time. One instance,
 // updated once per frame by the game-engine object.
 class QorVoiceOver {
@@ -25,5 +27,5 @@ private:
     QorVoiceOver() = default;
 
     int m_iState = kStateIdle;
-    int m_iEventHandle = 0; // audio event playing, 0 when none
+    uint32_t m_uEventHandle = 0; // audio instance playing, 0 when none
 };

@@ -144,7 +144,11 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
             EXPECT_TRUE(probe.exists(engine)) << probe.pName;
         EXPECT_EQ(engine.GetServerVersion(), u"Error"); // no Engine table here
         EXPECT_EQ(engine.GetOnlineImagePath(), u"/qor5-storage/Error/images/");
+        ASSERT_EQ(engine.GetAudioBanks().size(), 5u); // four common banks and the voice bank
+        EXPECT_EQ(engine.LoadAudioBanks(), 0);
+        EXPECT_EQ(engine.GetAudioBanks().size(), 5u) << "banks load once";
         EXPECT_EQ(engine.DestroyGameManagers(), 0);
+        EXPECT_TRUE(engine.GetAudioBanks().empty());
         for (const Probe& probe : Probes())
             EXPECT_FALSE(probe.exists(engine)) << probe.pName;
         EXPECT_EQ(engine.DestroyGameManagers(), 0x10000) << "nothing left to destroy";
