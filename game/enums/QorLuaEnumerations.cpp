@@ -1,6 +1,7 @@
 #include "game/enums/QorLuaEnumerations.h"
 
 #include "game/enums/QorEnumerations.h"
+#include "platform/lua/LuaScript.h"
 
 using Brenmor::Core::StringEnumeration;
 
@@ -13,6 +14,11 @@ void Publish(lua_State* pState, const char* pName)
 }
 
 } // namespace
+
+void QorPublishLuaEnumerations()
+{
+    QorPublishLuaEnumerations(Brenmor::Core::LuaScript::GetInstance()->GetState());
+}
 
 void QorPublishLuaEnumerations(lua_State* pState)
 {

@@ -4,4 +4,6 @@
 // hook calls it once, right after the engine's own application creation.
 struct lua_State;
 
+// Publishes into the engine's Lua host (LuaScript::GetInstance()).
+void QorPublishLuaEnumerations();
 void QorPublishLuaEnumerations(lua_State* pState);

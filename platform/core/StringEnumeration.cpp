@@ -1,5 +1,7 @@
 #include "platform/core/StringEnumeration.h"
 
+#include "platform/lua/LuaScript.h"
+
 #include <cstring>
 
 extern "C" {
@@ -85,6 +87,11 @@ bool StringEnumeration::FindElement(const char* pName)
         }
     }
     return false;
+}
+
+void StringEnumeration::LuaRegister(const char* pName, const StringEnumerator* pFirst, uint32_t uCount)
+{
+    LuaRegister(LuaScript::GetInstance()->GetState(), pName, pFirst, uCount);
 }
 
 void StringEnumeration::LuaRegister(lua_State* pState, const char* pName, const StringEnumerator* pFirst,

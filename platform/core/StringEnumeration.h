@@ -79,7 +79,9 @@ public:
 
     // Publishes a table to Lua as a global table of that name mapping every enumerator's
     // name to its value ("The end" is left out: scripts never name it). Publishing the
-    // same name again replaces the earlier table.
+    // same name again replaces the earlier table. The first form publishes into the
+    // engine's Lua host (LuaScript::GetInstance()).
+    static void LuaRegister(const char* pName, const StringEnumerator* pFirst, uint32_t uCount);
     static void LuaRegister(lua_State* pState, const char* pName, const StringEnumerator* pFirst, uint32_t uCount);
 
 private:

@@ -1,5 +1,6 @@
 #include "game/enums/QorEnumerations.h"
 #include "game/enums/QorLuaEnumerations.h"
+#include "platform/lua/LuaScript.h"
 
 #include <gtest/gtest.h>
 
@@ -231,4 +232,24 @@ TEST(QorEnumerations, PublishedToLuaByName)
         lua_settop(L, 0);
     }
     lua_close(L);
+}
+
+TEST(QorEnumerations, PublishedIntoTheEngineLuaHost)
+{
+    using Brenmor::Core::LuaScript;
+    LuaScript::ResetInstance();
+    LuaScript* pScript = LuaScript::GetInstance();
+    QorPublishLuaEnumerations();
+    int iGB = -1, iGarage = -1;
+    ASSERT_TRUE(pScript->OpenTable("QorNationality"));
+    EXPECT_TRUE(pScript->ReadInt("GB", iGB));
+    pScript->CloseTable();
+    ASSERT_TRUE(pScript->OpenTable("QorMenuEntryId"));
+    EXPECT_TRUE(pScript->ReadInt("eSubMenuQuickRaceGarage", iGarage));
+    pScript->CloseTable();
+    EXPECT_EQ(iGB, 8);
+    EXPECT_EQ(iGarage, 28);
+    // Scripts see the same values.
+    EXPECT_EQ(pScript->DoString("assert(QorNationality.MC == 44 and QorTyreType.TYPE_SNOW == 2)"), 0);
+    LuaScript::ResetInstance();
 }

@@ -1,4 +1,5 @@
 #include "platform/core/StringEnumeration.h"
+#include "platform/lua/LuaScript.h"
 
 #include <gtest/gtest.h>
 
@@ -128,4 +129,18 @@ TEST(StringEnumeration, LuaRegisterPublishesNameToValueTable)
     ASSERT_EQ(luaL_dostring(L, "return TestEnum.Extra"), 0);
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_close(L);
+}
+
+TEST(StringEnumeration, LuaRegisterWithoutStatePublishesIntoTheHost)
+{
+    LuaScript::ResetInstance();
+    LuaScript* pScript = LuaScript::GetInstance();
+    StringEnumeration::LuaRegister("TestEnum", g_testTable, 5);
+    ASSERT_TRUE(pScript->OpenTable("TestEnum"));
+    int iValue = 0;
+    EXPECT_TRUE(pScript->ReadInt("MainScene", iValue));
+    EXPECT_EQ(iValue, 1);
+    EXPECT_FALSE(pScript->ReadInt("The end", iValue));
+    pScript->CloseTable();
+    LuaScript::ResetInstance();
 }
