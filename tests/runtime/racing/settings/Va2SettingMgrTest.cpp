@@ -1,0 +1,253 @@
+#include "runtime/racing/settings/Va2SettingMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "platform/core/Crc32.h"
+#include "platform/core/Log.h"
+#include "platform/render/RenderUtils.h"
+#include "runtime/racing/settings/Va2SettingListener.h"
+
+namespace {
+
+class SettingTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(Va2SettingMgr::Create(), 0); }
+    void TearDown() override { Va2SettingMgr::Destroy(); }
+    Va2SettingMgr& Mgr() { return *Va2SettingMgr::GetInstance(); }
+};
+
+struct CountingListener : Va2SettingListener {
+    void UpdateSettingValue(uint32_t uId) override
+    {
+        ids.push_back(uId);
+        if (onUpdate)
+            onUpdate(uId);
+    }
+    std::vector<uint32_t> ids;
+    std::function<void(uint32_t)> onUpdate;
+};
+
+} // namespace
+
+TEST_F(SettingTreeTest, CreateAndDestroyAnswerFailureWhenAlreadyDone)
+{
+    EXPECT_EQ(Va2SettingMgr::Create(), 0x10000);
+    EXPECT_EQ(Va2SettingMgr::Destroy(), 0);
+    EXPECT_EQ(Va2SettingMgr::Destroy(), 0x10000);
+    EXPECT_EQ(Va2SettingMgr::Create(), 0);
+    EXPECT_EQ(Mgr().GetTopNode()->GetName(), "Settings");
+    EXPECT_TRUE(Mgr().GetTopNode()->IsCollapsed());
+}
+
+TEST_F(SettingTreeTest, DeclaringSiblingsCreatesSharedGroupsOnce)
+{
+    ASSERT_NE(Mgr().AddSetting("A.B.C", Va2SettingValue::TYPE_FLOAT, 1.f, 0.1f, 0.f, 2.f), nullptr);
+    ASSERT_NE(Mgr().AddSetting("A.B.D", Va2SettingValue::TYPE_INT, 3.9f, 1.f, 0.f, 10.f), nullptr);
+
+    Va2SettingGroup* pTop = Mgr().GetTopNode();
+    ASSERT_EQ(pTop->GetChildCount(), 1u);
+    Va2SettingNode* pA = pTop->GetChild(0);
+    EXPECT_EQ(pA->GetName(), "A");
+    ASSERT_EQ(pA->GetChildCount(), 1u);
+    Va2SettingNode* pB = pA->GetChild(0);
+    EXPECT_EQ(pB->GetId(), Brenmor::Core::Crc32StringCompute("A.B"));
+    ASSERT_EQ(pB->GetChildCount(), 2u);
+    EXPECT_EQ(pB->GetChild(0)->GetName(), "C");
+    EXPECT_EQ(pB->GetChild(1)->GetName(), "D");
+    EXPECT_EQ(pTop->FindChild("A.B.D"), pB->GetChild(1));
+    EXPECT_EQ(pTop->FindChild("A.X"), nullptr);
+
+    const uint32_t uId = Mgr().GetID("A.B.D");
+    EXPECT_EQ(uId, Brenmor::Core::Crc32StringCompute("A.B.D"));
+    EXPECT_EQ(Mgr().GetInt(uId), 3); // integer default truncated
+    EXPECT_EQ(static_cast<Va2SettingValue*>(pB->GetChild(1))->GetFullPath(), "A.B.D");
+}
+
+TEST_F(SettingTreeTest, RedeclarationResetsDefaultUnlessKeepValues)
+{
+    Mgr().AddSetting("Car.Torque", Va2SettingValue::TYPE_FLOAT, 1.f, 0.1f, 0.f, 2.f);
+    const uint32_t uId = Mgr().GetID("Car.Torque");
+    CountingListener listener;
+    Mgr().AddListener(uId, &listener);
+    Mgr().SetFloat(uId, 1.5f);
+    ASSERT_EQ(listener.ids.size(), 1u);
+
+    // Re-declared with another default and other bounds: value reset, bounds kept.
+    EXPECT_EQ(Mgr().AddSetting("Car.Torque", Va2SettingValue::TYPE_FLOAT, 0.25f, 5.f, -9.f, 9.f), nullptr);
+    EXPECT_FLOAT_EQ(Mgr().GetFloat(uId), 0.25f);
+    EXPECT_EQ(listener.ids.size(), 2u);
+    const Va2SettingValue* pSetting = Mgr().FindSetting(uId);
+    EXPECT_FLOAT_EQ(pSetting->GetMin(), 0.f);
+    EXPECT_FLOAT_EQ(pSetting->GetMax(), 2.f);
+    EXPECT_FLOAT_EQ(pSetting->GetStep(), 0.1f);
+
+    Mgr().SetKeepValues(true);
+    Mgr().SetFloat(uId, 1.75f);
+    EXPECT_EQ(Mgr().AddSetting("Car.Torque", Va2SettingValue::TYPE_FLOAT, 0.5f, 0.1f, 0.f, 2.f), nullptr);
+    EXPECT_FLOAT_EQ(Mgr().GetFloat(uId), 1.75f);
+    EXPECT_EQ(listener.ids.size(), 3u); // only the explicit set notified
+}
+
+TEST_F(SettingTreeTest, ClampingOnTheNodeButNotThroughTheManager)
+{
+    Va2SettingValue* pFloat = Mgr().AddSetting("G.F", Va2SettingValue::TYPE_FLOAT, 0.5f, 0.1f, 0.f, 1.f);
+    Va2SettingValue* pInt = Mgr().AddSetting("G.I", Va2SettingValue::TYPE_INT, 5.f, 1.f, 0.f, 10.f);
+    const uint32_t uFloat = pFloat->GetId();
+    const uint32_t uInt = pInt->GetId();
+
+    struct Case {
+        float fValue;
+        float fExpected;
+    };
+    for (const Case& c : {Case{-1.f, 0.f}, Case{2.f, 1.f}, Case{0.25f, 0.25f}, Case{std::nanf(""), 0.f}}) {
+        pFloat->SetFloat(c.fValue);
+        EXPECT_FLOAT_EQ(Mgr().GetFloat(uFloat), c.fExpected) << c.fValue;
+    }
+    pInt->SetInt(42);
+    EXPECT_EQ(Mgr().GetInt(uInt), 10);
+    pInt->SetInt(-3);
+    EXPECT_EQ(Mgr().GetInt(uInt), 0);
+
+    Mgr().SetFloat(uFloat, 7.f); // the manager does not clamp
+    EXPECT_FLOAT_EQ(Mgr().GetFloat(uFloat), 7.f);
+
+    // A float set on an integer setting keeps its text; the int cache truncates.
+    Mgr().SetFloat(uInt, 3.5f);
+    EXPECT_EQ(pInt->GetText(), "3.500000");
+    EXPECT_EQ(pInt->GetIntCache(), 3);
+    EXPECT_FLOAT_EQ(Mgr().GetFloat(uInt), 3.5f);
+
+    pFloat->SetFloat(0.5f);
+    pFloat->StepUp();
+    EXPECT_FLOAT_EQ(Mgr().GetFloat(uFloat), 0.6f);
+    pFloat->Double();
+    pFloat->Double();
+    EXPECT_FLOAT_EQ(Mgr().GetFloat(uFloat), 1.f);
+    pInt->SetInt(5);
+    pInt->Halve();
+    EXPECT_EQ(Mgr().GetInt(uInt), 2);
+}
+
+TEST_F(SettingTreeTest, MissingSettingAndGroupAreReported)
+{
+    Brenmor::Core::LogCapture capture;
+    const uint32_t uId = Mgr().GetID("No.Such.Setting");
+    EXPECT_EQ(uId, Brenmor::Core::Crc32StringCompute("No.Such.Setting"));
+    EXPECT_TRUE(capture.Contains("Missing setting No.Such.Setting", Brenmor::Core::LOG_WARNING));
+    EXPECT_EQ(Mgr().GetFloat(uId), 0.f);
+    EXPECT_EQ(Mgr().GetInt(uId), 0);
+    Mgr().SetFloat(uId, 1.f); // nothing happens
+    EXPECT_EQ(Mgr().GetGroup(12345u), nullptr);
+    EXPECT_TRUE(capture.Contains("Missing group", Brenmor::Core::LOG_WARNING));
+    // A setting whose parent group is missing hangs under the top node.
+    Va2SettingNode* pNode = Mgr().AddSettingNode("Loose", "Ghost.Group");
+    ASSERT_NE(pNode, nullptr);
+    EXPECT_EQ(pNode->GetParent(), Mgr().GetTopNode());
+    EXPECT_EQ(Mgr().AddNode("x", nullptr, "NOPE"), nullptr);
+}
+
+TEST_F(SettingTreeTest, ListenersNotifiedOncePerChangeAndSafelyRemoved)
+{
+    Mgr().AddSetting("L.A", Va2SettingValue::TYPE_INT, 0.f, 1.f, 0.f, 100.f);
+    Mgr().AddSetting("L.B", Va2SettingValue::TYPE_INT, 0.f, 1.f, 0.f, 100.f);
+    const uint32_t uA = Mgr().GetID("L.A");
+    const uint32_t uB = Mgr().GetID("L.B");
+
+    // A listener that sets another setting from its callback (nested notification).
+    CountingListener chaining;
+    chaining.onUpdate = [&](uint32_t uId) {
+        if (uId == uA)
+            Mgr().SetInt(uB, Mgr().GetInt(uA) * 2);
+    };
+    CountingListener watcher;
+    Mgr().AddListener(uA, &chaining);
+    Mgr().AddListener(uB, &watcher);
+    Mgr().SetInt(uA, 4);
+    EXPECT_EQ(chaining.ids, std::vector<uint32_t>{uA});
+    EXPECT_EQ(watcher.ids, std::vector<uint32_t>{uB});
+    EXPECT_EQ(Mgr().GetInt(uB), 8);
+
+    // A listener that removes itself while being notified.
+    CountingListener selfRemoving;
+    selfRemoving.onUpdate = [&](uint32_t) { Mgr().RemoveListener(&selfRemoving); };
+    Mgr().AddListener(uA, &selfRemoving);
+    Mgr().SetInt(uA, 1);
+    Mgr().SetInt(uA, 2);
+    EXPECT_EQ(selfRemoving.ids.size(), 1u);
+
+    // Added twice, removed once: no slot may keep calling it afterwards.
+    {
+        CountingListener twice;
+        Mgr().AddListener(uB, &twice);
+        Mgr().AddListener(uB, &twice);
+        Mgr().SetInt(uB, 3);
+        EXPECT_EQ(twice.ids.size(), 2u);
+        Mgr().RemoveListener(&twice);
+        EXPECT_EQ(Mgr().FindSetting(uB)->CountListeners(), 1); // the watcher only
+    }
+    Mgr().SetInt(uB, 5); // would call a destroyed listener if a slot were left behind
+    EXPECT_EQ(watcher.ids.size(), 3u);
+}
+
+TEST_F(SettingTreeTest, AtMostThirtyTwoListenersPerSetting)
+{
+    Mgr().AddSetting("M.X", Va2SettingValue::TYPE_INT, 0.f, 1.f, 0.f, 100.f);
+    const uint32_t uId = Mgr().GetID("M.X");
+    std::vector<CountingListener> listeners(33);
+    for (auto& listener : listeners)
+        Mgr().AddListener(uId, &listener);
+    Mgr().SetInt(uId, 1);
+    EXPECT_EQ(listeners[31].ids.size(), 1u);
+    EXPECT_TRUE(listeners[32].ids.empty());
+}
+
+TEST_F(SettingTreeTest, GroupNamedSettingsIsLeftOutOfPaths)
+{
+    Va2SettingNode* pGroup = Mgr().AddGroupNode("Car", "");
+    Va2SettingNode* pInner = Mgr().AddNode("Settings", pGroup, "GROUP");
+    Va2SettingNode* pLeaf = Mgr().AddNode("Speed", pInner, "SETTING");
+    ASSERT_NE(pLeaf, nullptr);
+    EXPECT_EQ(pLeaf->GetId(), Brenmor::Core::Crc32StringCompute("Car.Speed"));
+    EXPECT_EQ(static_cast<Va2SettingValue*>(pLeaf)->GetFullPath(), "Car.Speed");
+}
+
+TEST_F(SettingTreeTest, BrowserDrawsTwentyLinesAroundTheCursorAndSteps)
+{
+    for (int i = 0; i < 30; ++i)
+        Mgr().AddSetting("Browse.S" + std::to_string(i), Va2SettingValue::TYPE_INT, static_cast<float>(i), 1.f, 0.f,
+                         100.f);
+    Va2SettingMgr::BrowserInput input;
+    input.bToggle = true;
+    Mgr().ManageBrowser(input); // visible; one collapsed line
+    EXPECT_TRUE(Mgr().IsBrowserVisible());
+    input = {};
+    input.keys.bExpand = true; // expand "Settings"
+    Mgr().ManageBrowser(input);
+    Mgr().SetCursor(1);
+    Mgr().ManageBrowser(input); // expand "Browse"
+
+    namespace RenderUtils = Brenmor::Graphics::RenderUtils;
+    RenderUtils::ClearFrame();
+    Mgr().SetCursor(25);
+    input = {};
+    Mgr().ManageBrowser(input);
+    const auto& texts = RenderUtils::GetTexts();
+    ASSERT_EQ(texts.size(), 20u);
+    // Line 25 of the tree (setting S23) is the last line on screen, selected.
+    EXPECT_EQ(texts.back().sText, "> S23 : 23 ");
+    EXPECT_EQ(texts.back().position.y, 19 * 20.f);
+    EXPECT_EQ(texts.front().sText, "  S4 : 4 ");
+
+    input.keys.bStepUp = true;
+    Mgr().ManageBrowser(input);
+    EXPECT_EQ(Mgr().GetInt(Mgr().GetID("Browse.S23")), 24);
+
+    input = {};
+    input.bDown = true;
+    for (int i = 0; i < 40; ++i)
+        Mgr().ManageBrowser(input);
+    EXPECT_EQ(Mgr().GetCursor(), 31); // clamped to the last line
+}

@@ -1,0 +1,117 @@
+#include "runtime/racing/settings/Va2SettingMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include <rapidxml/rapidxml.hpp>
+#include <rapidxml/rapidxml_print.hpp>
+
+namespace {
+
+class SettingXmlTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(Va2SettingMgr::Create(), 0); }
+    void TearDown() override { Va2SettingMgr::Destroy(); }
+    Va2SettingMgr& Mgr() { return *Va2SettingMgr::GetInstance(); }
+};
+
+std::string ElementText(const Va2SettingValue& setting)
+{
+    Va2XmlDocument document;
+    document.append_node(setting.WriteXml(document));
+    std::string text;
+    rapidxml::print(std::back_inserter(text), document, rapidxml::print_no_indenting);
+    return text;
+}
+
+} // namespace
+
+TEST_F(SettingXmlTest, SettingAttributesFollowTypeAndTunable)
+{
+    Va2SettingValue* pFloat = Mgr().AddSetting("X.Grip", Va2SettingValue::TYPE_FLOAT, 0.5f, 0.01f, 0.f, 1.f);
+    EXPECT_EQ(ElementText(*pFloat),
+              "<SETTING name=\"Grip\" value=\"0.500000\" type=\"0\" min=\"0.000000\" max=\"1.000000\" "
+              "step=\"0.010000\" tunable=\"1\"/>");
+
+    Va2SettingValue* pInt =
+        Mgr().AddSetting("X.Count", Va2SettingValue::TYPE_INT, 3.f, 1.f, -2147483648.0f, 2147483648.0f);
+    EXPECT_EQ(ElementText(*pInt), "<SETTING name=\"Count\" value=\"3\" type=\"1\" tunable=\"1\"/>");
+
+    Va2SettingValue* pText = Mgr().AddSetting("X.Label", 2, 0.f, 1.f, 0.f, 1.f);
+    pText->SetText("hello");
+    pText->SetTunable(false);
+    pText->SetUnit("km/h");
+    EXPECT_EQ(ElementText(*pText), "<SETTING name=\"Label\" value=\"hello\" type=\"2\" unit=\"km/h\"/>");
+}
+
+TEST_F(SettingXmlTest, WriteThenReadGivesTheSameSettings)
+{
+    Mgr().AddSetting("Car.Engine.Torque", Va2SettingValue::TYPE_FLOAT, 1.25f, 0.05f, 0.5f, 2.f)->SetUnit("Nm");
+    Mgr().AddSetting("Car.Engine.Gears", Va2SettingValue::TYPE_INT, 6.f, 1.f, 1.f, 8.f);
+    Mgr().AddSetting("Car.Name", 2, 0.f, 1.f, 0.f, 1.f)->SetText("rally car");
+    Mgr().AddSetting("Car.Wide", Va2SettingValue::TYPE_FLOAT, 3.f, 1.f, -3.4028235e38f, 3.4028235e38f);
+
+    const std::string text = Mgr().BuildXmlText();
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    Va2XmlDocument document;
+    document.parse<0>(buffer.data());
+    const Va2XmlNode* pTop = document.first_node("GROUP");
+    ASSERT_NE(pTop, nullptr);
+    EXPECT_STREQ(pTop->first_attribute("name")->value(), "Settings");
+
+    // Read every SETTING element back into a fresh node and compare.
+    int iCompared = 0;
+    std::function<void(const Va2XmlNode*, const Va2SettingNode*)> walk = [&](const Va2XmlNode* pElement,
+                                                                             const Va2SettingNode* pNode) {
+        size_t i = 0;
+        for (const Va2XmlNode* pChild = pElement->first_node(); pChild; pChild = pChild->next_sibling(), ++i) {
+            const Va2SettingNode* pOriginal = pNode->GetChild(i);
+            ASSERT_NE(pOriginal, nullptr);
+            if (std::string(pChild->name()) == "SETTING") {
+                Va2SettingValue copy;
+                copy.ReadXml(*pChild);
+                const auto& original = static_cast<const Va2SettingValue&>(*pOriginal);
+                EXPECT_EQ(copy.GetName(), original.GetName());
+                EXPECT_EQ(copy.GetText(), original.GetText());
+                EXPECT_EQ(copy.GetType(), original.GetType());
+                EXPECT_EQ(copy.GetMin(), original.GetMin());
+                EXPECT_EQ(copy.GetMax(), original.GetMax());
+                EXPECT_EQ(copy.GetStep(), original.GetStep());
+                EXPECT_EQ(copy.GetUnit(), original.GetUnit());
+                ++iCompared;
+            } else {
+                walk(pChild, pOriginal);
+            }
+        }
+    };
+    walk(pTop, Mgr().GetTopNode());
+    EXPECT_EQ(iCompared, 4);
+}
+
+TEST_F(SettingXmlTest, MissingAttributesReadAsDefaults)
+{
+    struct Case {
+        const char* pXml;
+        float fMin, fMax;
+        std::string sValue;
+    };
+    const Case cases[] = {
+        {"<SETTING name=\"a\" value=\"2\" type=\"0\"/>", -3.4028235e38f, 3.4028235e38f, "2.000000"},
+        {"<SETTING name=\"b\" value=\"2\" type=\"1\"/>", -2147483648.0f, 2147483648.0f, "2"},
+        {"<SETTING/>", -3.4028235e38f, 3.4028235e38f, "0.000000"}, // every attribute missing: type 0
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buffer(c.pXml, c.pXml + std::strlen(c.pXml) + 1);
+        Va2XmlDocument document;
+        document.parse<0>(buffer.data());
+        Va2SettingValue setting;
+        setting.ReadXml(*document.first_node());
+        EXPECT_EQ(setting.GetMin(), c.fMin) << c.pXml;
+        EXPECT_EQ(setting.GetMax(), c.fMax) << c.pXml;
+        EXPECT_EQ(setting.GetText(), c.sValue) << c.pXml;
+        EXPECT_FALSE(setting.IsTunable());
+    }
+}
