@@ -7,6 +7,8 @@
 #include "platform/core/Crc32.h"
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
+#include "platform/engine/GameContext.h"
+#include "platform/input/InputManager.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
 
 Va2SettingMgr* Va2SettingMgr::s_pInstance = nullptr;
@@ -281,4 +283,36 @@ void Va2SettingMgr::ManageBrowser(const BrowserInput& input)
         m_iCursor = 0;
     if (m_iCursor >= state.iCounter)
         m_iCursor = state.iCounter - 1;
+}
+
+void Va2SettingMgr::NotifyNeedRestart(uint32_t uId) const
+{
+    const Brenmor::Game::GameContext* pContext = Brenmor::Game::GameContext::s_pInstance;
+    if (uId == GetRereadAllId() || (pContext && pContext->IsEditMode()))
+        return;
+    Brenmor::Core::MenuDebug::SetNeedRestart(true);
+}
+
+void Va2SettingMgr::Manage()
+{
+    const Brenmor::Input::InputManager* pInput = Brenmor::Input::InputManager::GetInstance();
+    auto active = [pInput](int iEvent) { return pInput && pInput->GetEventState(iEvent, 4, -1, -1) != 0; };
+    auto either = [&](int iEvent) { return active(iEvent) || active(iEvent + 1); };
+
+    BrowserInput input;
+    input.bToggle = active(EVENT_TOGGLE);
+    input.bSave = active(EVENT_SAVE);
+    input.bUp = either(EVENT_UP);
+    input.bDown = either(EVENT_DOWN);
+    input.bFastUp = either(EVENT_FAST_UP);
+    input.bFastDown = either(EVENT_FAST_DOWN);
+    input.keys.bCollapse = either(EVENT_COLLAPSE);
+    input.keys.bExpand = either(EVENT_EXPAND);
+    input.keys.bStepUp = either(EVENT_STEP_UP);
+    input.keys.bStepDown = either(EVENT_STEP_DOWN);
+    input.keys.bDouble = active(EVENT_DOUBLE);
+    input.keys.bHalve = active(EVENT_HALVE);
+    const Brenmor::Game::GameContext* pContext = Brenmor::Game::GameContext::s_pInstance;
+    input.fFrameTime = pContext ? pContext->GetUnmodifiedTime() : 0.f;
+    ManageBrowser(input);
 }

@@ -87,7 +87,7 @@ Va2XmlNode* Va2SettingRoot::WriteXml(Va2XmlDocument& document) const
     const std::string sText = BuildDocumentText();
     Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
     if (pFiles && !m_sFilePath.empty())
-        pFiles->WriteWholeFile(m_sFilePath.c_str(), sText);
+        pFiles->WriteWholeFile(Brenmor::Core::VirtualPath(m_sFilePath.c_str()), sText);
     return nullptr;
 }
 
