@@ -23,6 +23,7 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/input/InputManager.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
 
 using Brenmor::Core::LOG_INFO;
 
@@ -114,9 +115,8 @@ int QorGameEngine::CreateGameManagersSteps()
     int iResult = 0;
 
     // 2. Racing setting manager, then its initialisation.
-    if ((iResult = InjectedFailure(2)) != 0)
+    if ((iResult = InjectedFailure(2)) != 0 || (iResult = Va2SettingMgr::Create()) != 0)
         return iResult;
-    // [settings] Va2SettingMgr::Create() (0x10000 when it exists), then its initialisation.
     LogManagerStep(pFunction, "Va2SettingMgr created");
 
     // 3. Store of recorded racing-line paths.
@@ -302,7 +302,11 @@ int QorGameEngine::DestroyGameManagers()
     }
 
     // 12. Racing setting manager.
-    // [settings] when Va2SettingMgr exists: Va2SettingMgr::Destroy(), non-zero returned.
+    if (Va2SettingMgr::GetInstance()) {
+        if ((iResult = Va2SettingMgr::Destroy()) != 0)
+            return iResult;
+        LogManagerStep(pFunction, "Va2SettingMgr destroyed");
+    }
 
     // 13. Path store.
     if (Va2RecordedPathStore::s_pInstance) {
@@ -353,7 +357,8 @@ int QorGameEngine::OnManage(Brenmor::Game::GameContext& context)
         return iResult;
 
     // 3 to 10. The game managers, in this order; their results are not checked.
-    // [settings] Va2SettingMgr::GetInstance()->Update();
+    if (Va2SettingMgr* pSettings = Va2SettingMgr::GetInstance())
+        pSettings->Manage();
     if (QorLeaderBoardHandler::s_pInstance)
         QorLeaderBoardHandler::s_pInstance->ManageLeaderBoard();
     // [online] the engine's leaderboard service's per-frame operation with the context.

@@ -164,6 +164,7 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
         "QorMultiTalkOverlay created", "QorAnalytics created", "QorGraphicsSettings created",
         "QorGraphicsSettings destroyed", "QorAnalytics destroyed", "QorMultiTalkOverlay destroyed",
         "QorDrivingInputHandler destroyed", "QorLeaderBoardHandler destroyed", "QorVehicleFxPool destroyed",
+        "Va2SettingMgr destroyed",
         "Va2RecordedPathStore destroyed", "QorInstallationManager destroyed", "QorVoiceOver destroyed",
         "QorContentLockManager destroyed", "QorCarLoader destroyed"};
     EXPECT_EQ(lines, expected);

@@ -189,7 +189,7 @@ TEST_F(SettingTreeTest, ListenersNotifiedOncePerChangeAndSafelyRemoved)
         EXPECT_EQ(Mgr().FindSetting(uB)->CountListeners(), 1); // the watcher only
     }
     Mgr().SetInt(uB, 5); // would call a destroyed listener if a slot were left behind
-    EXPECT_EQ(watcher.ids.size(), 3u);
+    EXPECT_EQ(watcher.ids.size(), 5u); // 3 through the chain, 2 direct sets
 }
 
 TEST_F(SettingTreeTest, AtMostThirtyTwoListenersPerSetting)

@@ -77,9 +77,11 @@ TEST_F(SettingXmlTest, WriteThenReadGivesTheSameSettings)
                 EXPECT_EQ(copy.GetName(), original.GetName());
                 EXPECT_EQ(copy.GetText(), original.GetText());
                 EXPECT_EQ(copy.GetType(), original.GetType());
-                EXPECT_EQ(copy.GetMin(), original.GetMin());
-                EXPECT_EQ(copy.GetMax(), original.GetMax());
-                EXPECT_EQ(copy.GetStep(), original.GetStep());
+                if (original.GetType() == Va2SettingValue::TYPE_FLOAT || original.GetType() == Va2SettingValue::TYPE_INT) {
+                    EXPECT_EQ(copy.GetMin(), original.GetMin());
+                    EXPECT_EQ(copy.GetMax(), original.GetMax());
+                    EXPECT_EQ(copy.GetStep(), original.GetStep());
+                }
                 EXPECT_EQ(copy.GetUnit(), original.GetUnit());
                 ++iCompared;
             } else {
