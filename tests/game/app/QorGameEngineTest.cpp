@@ -19,12 +19,14 @@
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
 
 namespace {
 
 // Tears down whatever a partial creation left, so each case starts from nothing.
 void DestroyLeftovers()
 {
+    Va2SettingMgr::Destroy();
     Va2RecordedPathStore::Destroy();
     QorVehicleFxPool::DestroyInstance();
     QorInstallationManager::Destroy();
@@ -63,6 +65,7 @@ struct Probe {
 std::vector<Probe> Probes()
 {
     return {
+        {2, "Va2SettingMgr", [](QorGameEngine&) { return Va2SettingMgr::GetInstance() != nullptr; }},
         {3, "Va2RecordedPathStore", [](QorGameEngine&) { return Va2RecordedPathStore::s_pInstance != nullptr; }},
         {4, "QorVehicleFxPool", [](QorGameEngine&) { return QorVehicleFxPool::s_pInstance != nullptr; }},
         {5, "QorInstallationManager", [](QorGameEngine&) { return QorInstallationManager::s_pInstance != nullptr; }},
@@ -104,6 +107,7 @@ TEST_F(QorGameEngineManagers, AnExistingSingletonAnswers0x10000AndStopsThere)
         int iStep;
     };
     const Case cases[] = {
+        {"setting tree", [] { Va2SettingMgr::Create(); }, 2},
         {"path store", [] { Va2RecordedPathStore::Create(); }, 3},
         {"effect pool", [] { QorVehicleFxPool::CreateInstance(); }, 4},
         {"voice-over", [] { QorVoiceOver::Create(); }, 6},
