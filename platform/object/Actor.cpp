@@ -1,0 +1,133 @@
+#include "platform/object/Actor.h"
+
+#include <algorithm>
+
+namespace Brenmor::GameServices {
+namespace {
+
+std::vector<Actor*>& ActorList()
+{
+    static std::vector<Actor*> s_actors;
+    return s_actors;
+}
+
+} // namespace
+
+Actor::Actor(StringId name, unsigned long uUID) : m_name(name), m_uUID(uUID) { ActorList().push_back(this); }
+
+Actor::~Actor()
+{
+    // Components go first (their handles die with them), then the tree links.
+    while (!m_components.empty())
+        m_components.pop_back();
+    for (Actor* pChild : m_children)
+        pChild->m_pParent = nullptr;
+    if (m_pParent) {
+        auto& siblings = m_pParent->m_children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    auto& actors = ActorList();
+    actors.erase(std::remove(actors.begin(), actors.end(), this), actors.end());
+}
+
+const std::vector<Actor*>& Actor::GetActorList() { return ActorList(); }
+
+void Actor::SetUID(unsigned long uUID)
+{
+    const unsigned long uOld = m_uUID;
+    m_uUID = uUID;
+    for (const StrongPtr<Component>& pComponent : m_components)
+        pComponent->OnUIDChanged(*this, uOld);
+}
+
+bool Actor::SetParent(Actor* pParent)
+{
+    for (Actor* p = pParent; p; p = p->m_pParent) {
+        if (p == this)
+            return false;
+    }
+    if (m_pParent) {
+        auto& siblings = m_pParent->m_children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    m_pParent = pParent;
+    if (pParent)
+        pParent->m_children.push_back(this);
+    return true;
+}
+
+Actor* Actor::FindChild(StringId name) const
+{
+    for (Actor* pChild : m_children) {
+        if (pChild->m_name == name)
+            return pChild;
+    }
+    return nullptr;
+}
+
+Math::Matrix34 Actor::GetWorldTransform() const
+{
+    return m_pParent ? m_pParent->GetWorldTransform() * m_local : m_local;
+}
+
+void Actor::SetWorldTransform(const Math::Matrix34& world)
+{
+    m_local = m_pParent ? m_pParent->GetWorldTransform().InverseRigid() * world : world;
+}
+
+void Actor::SetPos(const Math::Vector3& pos)
+{
+    Math::Matrix34 world = GetWorldTransform();
+    world.translation = pos;
+    SetWorldTransform(world);
+}
+
+void Actor::Teleport(const Math::Matrix34& world)
+{
+    SetWorldTransform(world);
+    for (const StrongPtr<Component>& pComponent : m_components)
+        pComponent->OnTeleport(world);
+}
+
+void Actor::AddComponent(Component* pComponent)
+{
+    if (pComponent)
+        m_components.emplace_back(pComponent);
+}
+
+bool Actor::RemoveComponent(Component* pComponent)
+{
+    auto it = std::find_if(m_components.begin(), m_components.end(),
+                           [pComponent](const StrongPtr<Component>& p) { return p.Get() == pComponent; });
+    if (it == m_components.end())
+        return false;
+    m_components.erase(it);
+    return true;
+}
+
+Component* Actor::GetComponentIntern(const Core::TYPE_INFO* pType) const
+{
+    if (!pType)
+        return nullptr;
+    for (const StrongPtr<Component>& pComponent : m_components) {
+        if (pComponent->GetTypeInfo() == pType)
+            return pComponent.Get();
+    }
+    // No exact match: a component of a derived type stands for its base.
+    for (const StrongPtr<Component>& pComponent : m_components) {
+        if (pComponent->GetTypeInfo()->IsKindOf(pType))
+            return pComponent.Get();
+    }
+    return nullptr;
+}
+
+Component* Actor::GetComponentByTypeName(StringId typeName) const
+{
+    for (const StrongPtr<Component>& pComponent : m_components) {
+        if (pComponent->GetTypeInfo()->GetTypeName() == typeName)
+            return pComponent.Get();
+    }
+    return nullptr;
+}
+
+} // namespace Brenmor::GameServices

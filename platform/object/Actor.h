@@ -1,0 +1,96 @@
+#pragma once
+// An entity of the world: a name, a unique id, flags, a place in the actor tree, a local
+// transform relative to its parent (Z up) and the components it carries. Actors are made
+// and destroyed by the ObjectFactory, which owns them; every live actor is also in the
+// global actor list, in creation order.
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Intrusive.h"
+#include "platform/core/StringId.h"
+#include "platform/math/Matrix34.h"
+#include "platform/object/Component.h"
+
+namespace Brenmor::GameServices {
+
+class Actor {
+public:
+    enum ActorFlags : uint32_t {
+        ACTOR_FLAG_NONE = 0,
+        ACTOR_FLAG_DYNAMIC = 0x1, // one of its components wants a moving physics body
+        ACTOR_FLAG_HIDDEN = 0x2,
+        ACTOR_FLAG_FROM_PREFAB = 0x4,
+    };
+
+    Actor(StringId name, unsigned long uUID);
+    ~Actor();
+    Actor(const Actor&) = delete;
+    Actor& operator=(const Actor&) = delete;
+
+    StringId GetName() const { return m_name; }
+    void SetName(StringId name) { m_name = name; }
+    unsigned long GetUID() const { return m_uUID; }
+    // Changes the UID and tells every component (OnUIDChanged with the old one).
+    void SetUID(unsigned long uUID);
+
+    uint32_t GetFlags() const { return m_uFlags; }
+    void SetFlags(uint32_t uFlags) { m_uFlags = uFlags; }
+    void AddFlags(uint32_t uFlags) { m_uFlags |= uFlags; }
+    void RemoveFlags(uint32_t uFlags) { m_uFlags &= ~uFlags; }
+    bool HasFlags(uint32_t uFlags) const { return (m_uFlags & uFlags) == uFlags; }
+
+    Actor* GetParent() const { return m_pParent; }
+    const std::vector<Actor*>& GetChildren() const { return m_children; }
+    // Re-parents the actor; its local transform is kept, so it moves with the new parent.
+    // Refuses (false) to make an actor its own ancestor.
+    bool SetParent(Actor* pParent);
+    Actor* FindChild(StringId name) const;
+
+    const Math::Matrix34& GetLocalTransform() const { return m_local; }
+    void SetLocalTransform(const Math::Matrix34& local) { m_local = local; }
+    // Parent's world transform times the local one.
+    Math::Matrix34 GetWorldTransform() const;
+    // Sets the local transform so that the world transform becomes the given one.
+    void SetWorldTransform(const Math::Matrix34& world);
+    Math::Vector3 GetPos() const { return GetWorldTransform().translation; }
+    void SetPos(const Math::Vector3& pos);
+    // Moves the actor at once (no interpolation) and tells every component.
+    void Teleport(const Math::Matrix34& world);
+
+    // Takes the component (it must have been made for this actor).
+    void AddComponent(Component* pComponent);
+    // Lets go of the component; false when it is not on this actor.
+    bool RemoveComponent(Component* pComponent);
+    const std::vector<StrongPtr<Component>>& GetComponents() const { return m_components; }
+    // The first component whose type is the given one or derives from it; null when none.
+    Component* GetComponentIntern(const Core::TYPE_INFO* pType) const;
+    // The first component whose type is exactly the named one.
+    Component* GetComponentByTypeName(StringId typeName) const;
+
+    // Every live actor, in creation order.
+    static const std::vector<Actor*>& GetActorList();
+
+private:
+    StringId m_name;
+    unsigned long m_uUID;
+    uint32_t m_uFlags = 0;
+    Actor* m_pParent = nullptr;
+    std::vector<Actor*> m_children;
+    Math::Matrix34 m_local;
+    std::vector<StrongPtr<Component>> m_components;
+};
+
+// The actor's component of type T (or of a type derived from T); null when it has none.
+template <typename T>
+T* GetComponent(const Actor* pActor)
+{
+    if (!pActor)
+        return nullptr;
+    return static_cast<T*>(pActor->GetComponentIntern(Core::TypeInfoTraits<T>::GetTypeInfo()));
+}
+
+} // namespace Brenmor::GameServices
+
+namespace Brenmor {
+using GameServices::GetComponent;
+}

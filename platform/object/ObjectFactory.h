@@ -1,0 +1,78 @@
+#pragma once
+// The engine's object factory: creators of component types by name, and the actors of the
+// world (made from code, from descriptions of levels and prefabs, from archetypes, by
+// cloning), found by name or UID and destroyed with their components.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/object/Actor.h"
+#include "platform/object/ComponentCreator.h"
+
+namespace Brenmor::GameServices {
+
+class ObjectFactory {
+public:
+    static constexpr int kStatusOk = 0;
+    static constexpr int kStatusFailed = 0x10000;
+
+    static ObjectFactory* GetInstance();
+    // Destroys every actor and creator and starts afresh (tests, engine shut-down).
+    static void ResetInstance();
+
+    ObjectFactory() = default;
+    ~ObjectFactory();
+    ObjectFactory(const ObjectFactory&) = delete;
+    ObjectFactory& operator=(const ObjectFactory&) = delete;
+
+    // Keeps the creator under the name. A name registered again gets the new creator (the
+    // old one is deleted, a warning logged) and keeps its place in the order.
+    void RegisterComponentIntern(GenericComponentCreator* pCreator, StringId name);
+    // Withdraws a registration and deletes its creator; kStatusFailed for an unknown name.
+    int UnregisterComponent(StringId name);
+    GenericComponentCreator* FindCreator(StringId name) const;
+    // Registered names in registration order.
+    const std::vector<StringId>& GetRegisteredNames() const { return m_names; }
+
+    // A new component of the named type on the actor (not yet post-initialised). Null, with
+    // an error logged, for an unknown type or when the creator fails.
+    Component* CreateComponent(Actor& actor, StringId typeName, CreationDesc& desc);
+    // Runs PostObjectInit on each component of the actor in order; the first failure is
+    // logged and returned, the remaining components still run theirs.
+    int PostObjectInitActor(Actor& actor, CreationDesc& desc);
+
+    // A new empty actor. UID 0 gives the next free UID; a UID already in use is replaced
+    // by the next free one (logged).
+    Actor* CreateActor(StringId name, unsigned long uUID = 0, Actor* pParent = nullptr);
+    // An actor with its components, properties and children from a description (a level
+    // entry or a prefab). Unknown component types and properties are logged with the file
+    // and line of the context and skipped; the rest is still built.
+    Actor* CreateActorFromDesc(const ActorDesc& desc, Actor* pParent = nullptr, SerializationContext* pContext = nullptr);
+    // Archetypes: named descriptions actors can be made from.
+    void RegisterArchetype(StringId name, const ActorDesc& desc);
+    const ActorDesc* FindArchetype(StringId name) const;
+    Actor* CreateActorFromArchetype(StringId archetype, StringId actorName, Actor* pParent = nullptr);
+    // The description of a live actor (components with all their values, children).
+    ActorDesc DescribeActor(const Actor& actor) const;
+    // A copy of the actor with its components, values and children under a new name.
+    Actor* CloneActor(const Actor& source, StringId newName, Actor* pParent = nullptr);
+
+    Actor* GetActorByName(StringId name) const;
+    Actor* GetActorByUID(unsigned long uUID) const;
+    // Destroys the actor with its children and components.
+    void DestroyActor(Actor* pActor);
+    void DestroyAllActors();
+    size_t GetActorCount() const { return m_actors.size(); }
+
+private:
+    unsigned long NextFreeUID();
+    Actor* BuildActor(const ActorDesc& desc, Actor* pParent, SerializationContext& context, std::vector<Actor*>& built);
+
+    std::map<StringId, std::unique_ptr<GenericComponentCreator>> m_creators;
+    std::vector<StringId> m_names;
+    std::vector<std::unique_ptr<Actor>> m_actors; // creation order
+    std::map<StringId, ActorDesc> m_archetypes;
+    unsigned long m_uNextUID = 1;
+};
+
+} // namespace Brenmor::GameServices
