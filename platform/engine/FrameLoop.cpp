@@ -21,6 +21,7 @@
 //      OnUpdate on the objects; PostUpdate on the components, OnPostUpdate on the
 //      objects. Components run in actor-list order, each actor's in its own order.
 //   6. The game-engine object's manage hook (the game's per-frame manager updates).
+//      Then the cameras: each runs its active mode on the game step; shakes decay.
 //   7. GUI animations advance on the unscaled step; end callbacks that became due run.
 //   8. Audio update.
 #include "platform/engine/FrameLoop.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 
 #include "platform/audio/IAudioDriver.h"
+#include "platform/camera/QMUCamera.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
@@ -116,6 +118,7 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     if (iResult != 0)
         QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop::RunFrame", "OnManage returned 0x%x",
                    static_cast<unsigned>(iResult));
+    QMUCamera::UpdateAll(context.GetTime());
 
     // 7. GUI.
     QMUGuiManager::GetInstance()->Update(context.GetUnmodifiedTime());
