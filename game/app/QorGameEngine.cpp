@@ -22,6 +22,8 @@
 #include "platform/locale/LocaleManager.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/input/InputManager.h"
+#include "platform/physics/PhysicalMaterial.h"
+#include "runtime/racing/ai/PhysicalMaterialFlagsCallback.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 
@@ -148,7 +150,7 @@ int QorGameEngine::CreateGameManagersSteps()
     // 8. Physical-material flag callback.
     if ((iResult = InjectedFailure(8)) != 0)
         return iResult;
-    // [physics] Brenmor::Physics::GetPhysicalMaterialManager()->RegisterGenerateFlagCallback(...)
+    Brenmor::Physics::GetPhysicalMaterialManager()->RegisterGenerateFlagCallback(&PhysicalMaterialFlagsCallback);
 
     // 9. Server version and fade times.
     if ((iResult = InjectedFailure(9)) != 0)

@@ -18,6 +18,7 @@
 #include "game/vehicle/fx/QorVehicleFxPool.h"
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/physics/PhysicalMaterial.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 
@@ -148,6 +149,8 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
             EXPECT_TRUE(probe.exists(engine)) << probe.pName;
         EXPECT_EQ(engine.GetServerVersion(), u"Error"); // no Engine table here
         EXPECT_EQ(engine.GetOnlineImagePath(), u"/qor5-storage/Error/images/");
+        EXPECT_EQ(Brenmor::Physics::GetPhysicalMaterialManager()->GetGenerateFlagCallback()("Road$LINE_01"), 0x20000u);
+        EXPECT_EQ(Brenmor::Physics::GetPhysicalMaterialManager()->GetGenerateFlagCallback()("Road$line"), 0u);
         ASSERT_EQ(engine.GetAudioBanks().size(), 5u); // four common banks and the voice bank
         EXPECT_EQ(engine.LoadAudioBanks(), 0);
         EXPECT_EQ(engine.GetAudioBanks().size(), 5u) << "banks load once";
