@@ -33,6 +33,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/engine/PACLoader.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -104,7 +105,7 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     events.Update(context.GetFrameIndex(), context.GetTime(), context.GetUnmodifiedTime());
 
     // 3. Archives and level loading.
-    // [archives] PACLoader::Update();
+    PACLoader::Update();
     engine.UpdateLevelLoading();
 
     // 4. Physics and 5. component and object updates, while a level runs.

@@ -1,6 +1,7 @@
 #include "platform/engine/GameEngine.h"
 
 #include "platform/core/Log.h"
+#include "platform/engine/PACLoader.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaScript.h"
@@ -38,6 +39,13 @@ int GameEngine::CreateCoreManagers(const CoreInitDesc& desc)
         pLua->ReadString("MainLevel", m_sMainLevelPath);
         pLua->CloseTable();
     }
+    if (pLua->OpenTable("Engine")) {
+        if (pLua->OpenTable("PACLoader")) {
+            pLua->ReadBool("UseCustomPAC", PACLoader::m_bUseCustomPAC);
+            pLua->CloseTable();
+        }
+        pLua->CloseTable();
+    }
     return 0;
 }
 
@@ -49,9 +57,13 @@ int GameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc)
 
 int GameEngine::UpdateLoadPac(float& fProgress)
 {
-    // The engine's own archive step: the level has no extra archives of its own here.
-    fProgress = 1.0f;
-    NextLoadingState();
+    // The engine's own archive step: the level's archive "DATA:/PAC/<level path>.PAC".
+    if (m_iLevelPac == -1)
+        m_iLevelPac = PACLoader::LoadPAC(("DATA:/PAC/" + Core::VirtualPath(m_sLevelPath).GetDriveRelative() + ".PAC").c_str(),
+                                         nullptr, true);
+    fProgress = PACLoader::GetPACProgression(m_iLevelPac);
+    if (PACLoader::GetPACState(m_iLevelPac) == PACLoader::PAC_STATE_LOADED)
+        NextLoadingState();
     return 0;
 }
 
@@ -202,8 +214,7 @@ int GameEngine::UnloadLevel()
     // [objects] OnBeginLevelUnload; [components] Stop; destroy the level's actors.
     const int iResult = OnLevelUnLoaded(m_context);
     // [objects] OnLevelUnLoaded on every engine-managed object.
-    // [archives] release the level archive.
-    m_iLevelPac = -1;
+    PACLoader::ReleasePAC(m_iLevelPac);
     QMUScriptEventManager::GetInstance().OnLevelUnloaded();
     m_sLevelPath.clear();
     m_eLoadingState = LOADING_NONE;

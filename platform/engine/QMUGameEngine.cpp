@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Clock.h"
 #include "platform/engine/FrameLoop.h"
+#include "platform/engine/PACLoader.h"
 #include "platform/input/InputManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/lua/LuaScript.h"
@@ -163,6 +164,7 @@ void QMUGameEngine::ShutDown()
     }
     // [objects] destroy the engine-managed objects (object stack), newest first.
     QMUScriptEventManager::GetInstance().Clear();
+    Brenmor::Game::PACLoader::Reset();
 }
 
 int QMUGameEngine::RunScriptFile(const std::string& sPath)

@@ -1,0 +1,150 @@
+#include "platform/engine/PACLoader.h"
+
+#include <cctype>
+
+#include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
+
+namespace Brenmor::Game {
+
+namespace {
+constexpr const char* kFunction = "Brenmor::Game::PACLoader";
+}
+
+std::string PACLoader::Key(const char* pPath)
+{
+    std::string sKey = pPath ? pPath : "";
+    for (char& c : sKey) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c == '\\')
+            c = '/';
+    }
+    return sKey;
+}
+
+void PACLoader::Mount(Archive& archive)
+{
+    Core::FileSystemController* pFiles = Core::FileSystemController::GetInstance();
+    const Core::VirtualPath path(archive.sPath);
+    std::string sFolder;
+    if (pFiles->IsDirectory(path) && pFiles->ResolveHostPath(path, sFolder, false)) {
+        archive.sMount = "PAC" + std::to_string(s_iNextMount++);
+        pFiles->Mount(archive.sMount.c_str(), sFolder);
+    } else {
+        QMU_LOG_FN(Core::LOG_WARNING, 0, kFunction, "Archive %s not found; loaded empty", archive.sPath.c_str());
+    }
+    archive.iState = PAC_STATE_LOADED;
+}
+
+void PACLoader::Unmount(Archive& archive)
+{
+    if (!archive.sMount.empty())
+        Core::FileSystemController::GetInstance()->Unmount(archive.sMount.c_str());
+    archive.sMount.clear();
+    archive.iState = PAC_STATE_NONE;
+}
+
+int PACLoader::LoadPAC(const char* pPath, void* pCallbacks, bool bAsync)
+{
+    const int iHandle = s_iNextHandle++;
+    Archive& archive = s_levelPacs[iHandle];
+    archive.sPath = pPath ? pPath : "";
+    Mount(archive);
+    return iHandle;
+}
+
+float PACLoader::GetPACProgression(int iHandle)
+{
+    return GetPACState(iHandle) == PAC_STATE_LOADED ? 1.0f : 0.0f;
+}
+
+int PACLoader::GetPACState(int iHandle)
+{
+    const auto it = s_levelPacs.find(iHandle);
+    return it == s_levelPacs.end() ? PAC_STATE_NONE : it->second.iState;
+}
+
+std::string PACLoader::GetPACMount(int iHandle)
+{
+    const auto it = s_levelPacs.find(iHandle);
+    return it == s_levelPacs.end() ? std::string() : it->second.sMount;
+}
+
+void PACLoader::ReleasePAC(int& iHandle)
+{
+    const auto it = s_levelPacs.find(iHandle);
+    if (it != s_levelPacs.end()) {
+        Unmount(it->second);
+        s_levelPacs.erase(it);
+    }
+    iHandle = -1;
+}
+
+int PACLoader::LoadCustomPac(const char* pPath, void* pCallbackObject, const CallbackPtr& loaderCallback)
+{
+    Archive& archive = s_customPacs[Key(pPath)];
+    ++archive.iUsers;
+    if (archive.iState == PAC_STATE_NONE) {
+        archive.sPath = pPath ? pPath : "";
+        archive.iState = PAC_STATE_QUEUED;
+        archive.callback = loaderCallback;
+    } else if (archive.iState == PAC_STATE_LOADED && loaderCallback) {
+        InvokeCallback(loaderCallback); // already there: the caller hears it at once
+    }
+    return 0;
+}
+
+int PACLoader::UnloadCustomPac(const char* pPath)
+{
+    const auto it = s_customPacs.find(Key(pPath));
+    if (it == s_customPacs.end())
+        return 0x10000;
+    if (--it->second.iUsers <= 0) {
+        Unmount(it->second);
+        s_customPacs.erase(it);
+    }
+    return 0;
+}
+
+bool PACLoader::IsCustomPacLoaded(const char* pPath)
+{
+    const auto it = s_customPacs.find(Key(pPath));
+    return it != s_customPacs.end() && it->second.iState == PAC_STATE_LOADED;
+}
+
+int PACLoader::GetPendingCustomPacCount()
+{
+    int iCount = 0;
+    for (const auto& [sKey, archive] : s_customPacs)
+        if (archive.iState != PAC_STATE_LOADED)
+            ++iCount;
+    return iCount;
+}
+
+void PACLoader::Update()
+{
+    // Callbacks run after every queued archive is mounted; one may queue or unload more.
+    std::vector<CallbackPtr> done;
+    for (auto& [sKey, archive] : s_customPacs) {
+        if (archive.iState != PAC_STATE_QUEUED)
+            continue;
+        Mount(archive);
+        if (archive.callback)
+            done.push_back(std::move(archive.callback));
+        archive.callback = nullptr;
+    }
+    for (const CallbackPtr& callback : done)
+        InvokeCallback(callback);
+}
+
+void PACLoader::Reset()
+{
+    for (auto& [iHandle, archive] : s_levelPacs)
+        Unmount(archive);
+    for (auto& [sKey, archive] : s_customPacs)
+        Unmount(archive);
+    s_levelPacs.clear();
+    s_customPacs.clear();
+}
+
+} // namespace Brenmor::Game
