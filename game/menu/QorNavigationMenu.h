@@ -1,0 +1,49 @@
+#pragma once
+// The declaration side of the game's list menus: a menu is declared in a Lua table (its
+// title, items, camera and callbacks) and reads it with Create. Menus that read more keys
+// override SetScriptLua, call this version first, and name their keys in
+// GetDeclarationKeys so that the declaration check knows them.
+//
+// Declaration table, every key optional; a key of the wrong Lua type counts as missing and
+// leaves the default:
+//   Loca = <int>, Items = { {item}, ... }, WantedCamera = "<camera>",
+//   CancelCallback = "<lua code>", StartCallback = "<lua code>"
+// A key the menu does not know (a typing mistake) is reported as a warning with the
+// declaration file and line; it changes nothing.
+#include "game/menu/QorLuaMemberFunction.h"
+#include "game/menu/QorNavigationMenuItem.h"
+#include "platform/gui/QMUMenuBase.h"
+
+#include <string>
+#include <vector>
+
+class QorNavigationMenu : public QMUMenuBase, public QorLuaBoundObject {
+public:
+    QorNavigationMenu() = default;
+
+    // Runs the Lua file when one is given (its failing status is returned at once and
+    // nothing is read), then, when a table name is given, opens that table, reads it with
+    // SetScriptLua and closes it. Returns 0 or the file's status.
+    virtual int Create(const char* pTableName, const char* pLuaFile);
+    // Reads the script host's open table, in this order: "Loca", "Items", "WantedCamera",
+    // "CancelCallback", "StartCallback".
+    virtual bool SetScriptLua();
+    // The keys SetScriptLua reads; derived menus add theirs.
+    virtual void GetDeclarationKeys(std::vector<std::string>& keys) const;
+
+    int GetItemCount() const { return static_cast<int>(m_aItems.size()); }
+    QorNavigationMenuItem* GetItem(int iIndex)
+    {
+        return iIndex >= 0 && iIndex < GetItemCount() ? &m_aItems[static_cast<size_t>(iIndex)] : nullptr;
+    }
+
+    int m_iTitle = -1; // localisation id; -1 unset
+    std::vector<QorNavigationMenuItem> m_aItems;
+    Brenmor::CallbackPtr m_pCancelCallback; // none: Cancel returns to the previous menu
+    Brenmor::CallbackPtr m_pStartCallback;
+
+private:
+    // Warns about keys of the open declaration table (and of its item tables) that no
+    // reader knows, with the file and the line where the key first appears.
+    void ReportUnknownKeys(const char* pTableName, const char* pLuaFile) const;
+};
