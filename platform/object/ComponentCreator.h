@@ -34,8 +34,8 @@ public:
 // Builds and publishes the Lua metatable "<LiteTypeName>_mt" of a type whose property
 // table is built (see ComponentLua.h).
 void PublishComponentMetatable(lua_State* L, const Core::TYPE_INFO* pType);
-// The Lua state metatables go to (the engine's script host once it exists; tests may set
-// their own). Null: no metatables are published.
+// The Lua state metatables go to: the engine's script host, unless a state was set here
+// (tests); setting null goes back to the host.
 lua_State* GetComponentLuaState();
 void SetComponentLuaState(lua_State* L);
 

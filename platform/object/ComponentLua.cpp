@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "platform/core/Log.h"
+#include "platform/lua/LuaScript.h"
 #include "platform/object/MemberMap.h"
 #include "platform/object/Actor.h"
 
@@ -180,7 +181,10 @@ void Component::RegisterScriptFunction(lua_State* L)
     lua_setfield(L, -2, "IsValid");
 }
 
-lua_State* GetComponentLuaState() { return s_pLuaState; }
+lua_State* GetComponentLuaState()
+{
+    return s_pLuaState ? s_pLuaState : Core::LuaScript::GetInstance()->GetState();
+}
 void SetComponentLuaState(lua_State* L) { s_pLuaState = L; }
 
 void PublishComponentMetatable(lua_State* L, const Core::TYPE_INFO* pType)

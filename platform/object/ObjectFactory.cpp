@@ -240,6 +240,20 @@ void ObjectFactory::DestroyActor(Actor* pActor)
         m_actors.erase(it);
 }
 
+std::vector<Component*> ObjectFactory::GetComponentsFor(CallbackType type) const
+{
+    std::vector<Component*> components;
+    for (const auto& pActor : m_actors) {
+        for (const StrongPtr<Component>& pComponent : pActor->GetComponents()) {
+            if (pComponent->IsCallbackRegistered(type))
+                components.push_back(pComponent.Get());
+        }
+    }
+    std::stable_sort(components.begin(), components.end(),
+                     [](const Component* a, const Component* b) { return a->GetOrder() < b->GetOrder(); });
+    return components;
+}
+
 void ObjectFactory::DestroyAllActors()
 {
     // Newest first, so children (always newer than or re-parented under older actors) are

@@ -64,6 +64,10 @@ public:
     void DestroyAllActors();
     size_t GetActorCount() const { return m_actors.size(); }
 
+    // The components subscribed to a callback kind, for the frame loop: by order value
+    // (lower first), equal orders in actor creation order and then component order.
+    std::vector<Component*> GetComponentsFor(CallbackType type) const;
+
 private:
     unsigned long NextFreeUID();
     Actor* BuildActor(const ActorDesc& desc, Actor* pParent, SerializationContext& context, std::vector<Actor*>& built);

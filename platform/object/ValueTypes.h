@@ -10,8 +10,10 @@
 #include "platform/core/Intrusive.h"
 #include "platform/core/StringEnumeration.h"
 #include "platform/core/StringId.h"
+#include "platform/gui/GuiResources.h"
 #include "platform/math/Color.h"
 #include "platform/math/Vector.h"
+#include "platform/resource/ResourcePtrHolder.h"
 
 namespace Brenmor {
 template <typename T>
@@ -20,7 +22,6 @@ using vector = std::vector<T>;
 
 namespace Brenmor::Graphics {
 using Color = Math::Color;
-class BaseTexture; // owned by the renderer stand-in; properties only hold references to it
 } // namespace Brenmor::Graphics
 
 namespace Brenmor::GameServices {
@@ -216,19 +217,6 @@ struct Model {
 } // namespace Brenmor::GameServices
 
 namespace Brenmor::Core {
-
-// A loaded resource shared by reference. The resource object itself belongs to its
-// resource manager; the holder only points at it.
-template <typename T>
-class ResourcePtrHolder : public Intrusive {
-public:
-    explicit ResourcePtrHolder(T* pResource = nullptr) : m_pResource(pResource) {}
-    size_t SizeOf() const override { return sizeof(ResourcePtrHolder); }
-    T* Get() const { return m_pResource; }
-
-private:
-    T* m_pResource;
-};
 
 // A resource a component refers to: the handle and the path it was named by. The path is
 // the text a level stores; a resource manager that can load it fills the handle.

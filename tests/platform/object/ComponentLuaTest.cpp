@@ -8,6 +8,7 @@ extern "C" {
 
 #include "TestComponents.h"
 #include "platform/core/Log.h"
+#include "platform/lua/LuaScript.h"
 #include "platform/object/ComponentLua.h"
 
 using namespace ObjectModelTest;
@@ -167,4 +168,28 @@ TEST_F(ComponentLuaTest, ScriptsFindComponentsByActorAndType)
     lua_getglobal(m_L, "leaf");
     EXPECT_EQ(lua_tonumber(m_L, -1), 1.0);
     lua_pop(m_L, 1);
+}
+
+TEST_F(ComponentLuaTest, UnregisteredTypesUseTheNearestAncestorsTable)
+{
+    CreationDesc desc;
+    StrongPtr<NeedsSibling> pOther = new NeedsSibling(*m_pActor, desc);
+    PushComponent(m_L, pOther.Get());
+    lua_setglobal(m_L, "other");
+    ASSERT_EQ(Run("name = other:GetTypeName() plain = getmetatable(other) == Component_mt"), "");
+    lua_getglobal(m_L, "name");
+    EXPECT_STREQ(lua_tostring(m_L, -1), "NeedsSibling");
+    lua_pop(m_L, 1);
+    EXPECT_TRUE(GlobalIsTrue("plain"));
+}
+
+TEST(ComponentLuaState, DefaultsToTheEngineScriptHost)
+{
+    lua_State* pPrevious = GetComponentLuaState();
+    SetComponentLuaState(nullptr);
+    EXPECT_EQ(GetComponentLuaState(), Core::LuaScript::GetInstance()->GetState());
+    ObjectFactory factory;
+    RegisterComponent<AllKinds>(&factory);
+    EXPECT_EQ(Core::LuaScript::GetInstance()->DoString("assert(AllKinds_mt.__index == AllKinds_mt)"), 0);
+    SetComponentLuaState(pPrevious == Core::LuaScript::GetInstance()->GetState() ? nullptr : pPrevious);
 }

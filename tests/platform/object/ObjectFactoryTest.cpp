@@ -209,3 +209,22 @@ TEST(Actor, TransformsComposeWithTheParent)
     factory.DestroyActor(pParent);
     EXPECT_EQ(std::find(actors.begin(), actors.end(), pChild), actors.end());
 }
+
+TEST_F(ObjectFactoryTest, ComponentsForACallbackComeByOrderThenCreation)
+{
+    Actor* pFirst = m_factory.CreateActor("First");
+    Actor* pSecond = m_factory.CreateActor("Second");
+    CreationDesc desc;
+    Component* pA = m_factory.CreateComponent(*pFirst, "AllKinds", desc);
+    Component* pB = m_factory.CreateComponent(*pFirst, "Test::Tyres", desc);
+    Component* pC = m_factory.CreateComponent(*pSecond, "AllKinds", desc);
+    Component* pLate = m_factory.CreateComponent(*pSecond, "TyresLeaf", desc);
+    for (Component* p : {pA, pB, pC, pLate})
+        p->RegisterCallback(CALLBACK_MANAGE);
+    pB->UnregisterCallback(CALLBACK_MANAGE);
+    pC->SetOrder(-1);
+    pLate->SetOrder(1000);
+    pA->RegisterCallback(CALLBACK_POST_UPDATE);
+    EXPECT_EQ(m_factory.GetComponentsFor(CALLBACK_MANAGE), (std::vector<Component*>{pC, pA, pLate}));
+    EXPECT_EQ(m_factory.GetComponentsFor(CALLBACK_POST_UPDATE), std::vector<Component*>{pA});
+}
