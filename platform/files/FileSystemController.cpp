@@ -70,7 +70,10 @@ FileSystemController::FileSystemController()
 
 void FileSystemController::SetDataRoot(const std::string& sDataRoot)
 {
-    m_sDataRoot = sDataRoot;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sDataRoot = sDataRoot;
+    }
     Mount("DATA:/", sDataRoot);
     Mount("COMMON:/", JoinHost(sDataRoot, "common"));
     Mount("TUNING:/", JoinHost(sDataRoot, "tuning"));
@@ -85,23 +88,30 @@ int FileSystemController::Mount(const char* pPrefix, const std::string& sHostFol
                    pPrefix ? pPrefix : "(null)", sHostFolder.c_str());
         return kFailure;
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_mounts[sName] = sHostFolder;
     return kOk;
 }
 
 int FileSystemController::Unmount(const char* pPrefix)
 {
-    return m_mounts.erase(MountName(pPrefix)) ? kOk : kFailure;
+    const std::string sName = MountName(pPrefix);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mounts.erase(sName) ? kOk : kFailure;
 }
 
 bool FileSystemController::IsMounted(const char* pPrefix) const
 {
-    return m_mounts.count(MountName(pPrefix)) != 0;
+    const std::string sName = MountName(pPrefix);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mounts.count(sName) != 0;
 }
 
 std::string FileSystemController::GetMountFolder(const char* pPrefix) const
 {
-    const auto it = m_mounts.find(MountName(pPrefix));
+    const std::string sName = MountName(pPrefix);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_mounts.find(sName);
     return it == m_mounts.end() ? std::string() : it->second;
 }
 
@@ -132,13 +142,12 @@ bool FileSystemController::ResolveHostPath(const VirtualPath& path, std::string&
         // the refusal itself was logged when the path was built
         return false;
     }
-    const auto itMount = m_mounts.find(path.GetMount());
-    if (itMount == m_mounts.end()) {
+    std::string sCurrent = GetMountFolder(path.GetMount().c_str());
+    if (sCurrent.empty()) {
         QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::FileSystemController::ResolveHostPath",
                    "No mount %s:/ for path %s", path.GetMount().c_str(), path.GetOriginal().c_str());
         return false;
     }
-    std::string sCurrent = itMount->second;
     bool bMissing = false;
     for (const std::string& sComponent : path.GetComponents()) {
         std::string sFound;
@@ -187,16 +196,73 @@ int FileSystemController::MakeDirectory(const VirtualPath& path)
     return kFailure;
 }
 
+std::string FileSystemController::GetDataRoot() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sDataRoot;
+}
+
 void FileSystemController::NoteOpened(const VirtualPath& path)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_bOpenFileLogging)
         m_openFileLog.push_back(path.ToString());
 }
 
 void FileSystemController::DeclareOpenFileForPacLog(const char* pPath)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_bOpenFileLogging && pPath)
         m_openFileLog.emplace_back(pPath);
+}
+
+void FileSystemController::EnableOpenFileLogging(bool bEnable)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bOpenFileLogging = bEnable;
+}
+
+bool FileSystemController::IsOpenFileLoggingEnabled() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bOpenFileLogging;
+}
+
+void FileSystemController::SetCurrentLevelLogFile(const VirtualPath& levelPath)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sCurrentLevelLog = levelPath.ToString();
+}
+
+std::string FileSystemController::GetCurrentLevelLogFile() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sCurrentLevelLog;
+}
+
+void FileSystemController::BeginRecursivePacLogSection()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_iPacLogSectionDepth;
+}
+
+void FileSystemController::EndRecursivePacLogSection()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_iPacLogSectionDepth > 0)
+        --m_iPacLogSectionDepth;
+}
+
+int FileSystemController::GetPacLogSectionDepth() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_iPacLogSectionDepth;
+}
+
+std::vector<std::string> FileSystemController::GetOpenFileLog() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_openFileLog;
 }
 
 int FileSystemController::OpenFile(const VirtualPath& path, StrongPtr<VirtualFile>& file, int /*iBufferSize*/,

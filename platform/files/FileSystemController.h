@@ -12,12 +12,14 @@
 // A virtual path that climbs out of its mount is refused (see VirtualPath); symbolic
 // links are followed like the host does.
 //
-// Main thread only.
+// Mounts are set up on the main thread; file operations may also run on worker threads
+// (profile saves run as tasks), so the controller's own state is guarded by a mutex.
 #include "platform/files/DiskFile.h"
 #include "platform/files/VirtualFile.h"
 #include "platform/files/VirtualPath.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,7 @@ public:
 
     // Mounts the four default mounts on folders of sDataRoot.
     void SetDataRoot(const std::string& sDataRoot);
-    const std::string& GetDataRoot() const { return m_sDataRoot; }
+    std::string GetDataRoot() const;
     // Mount name in any accepted spelling ("TUNING:/", "Tuning:", "TUNING"). A new mount
     // replaces the folder of an existing one. 0 or 0x10000 for an empty/odd name.
     int Mount(const char* pPrefix, const std::string& sHostFolder);
@@ -75,19 +77,15 @@ public:
 
     // Archive-building log: while enabled, every opened file and every declared name is
     // recorded so that a build step can list what a level needs.
-    void EnableOpenFileLogging(bool bEnable) { m_bOpenFileLogging = bEnable; }
-    bool IsOpenFileLoggingEnabled() const { return m_bOpenFileLogging; }
+    void EnableOpenFileLogging(bool bEnable);
+    bool IsOpenFileLoggingEnabled() const;
     void DeclareOpenFileForPacLog(const char* pPath);
-    void SetCurrentLevelLogFile(const VirtualPath& levelPath) { m_sCurrentLevelLog = levelPath.ToString(); }
-    const std::string& GetCurrentLevelLogFile() const { return m_sCurrentLevelLog; }
-    void BeginRecursivePacLogSection() { ++m_iPacLogSectionDepth; }
-    void EndRecursivePacLogSection()
-    {
-        if (m_iPacLogSectionDepth > 0)
-            --m_iPacLogSectionDepth;
-    }
-    int GetPacLogSectionDepth() const { return m_iPacLogSectionDepth; }
-    const std::vector<std::string>& GetOpenFileLog() const { return m_openFileLog; }
+    void SetCurrentLevelLogFile(const VirtualPath& levelPath);
+    std::string GetCurrentLevelLogFile() const;
+    void BeginRecursivePacLogSection();
+    void EndRecursivePacLogSection();
+    int GetPacLogSectionDepth() const;
+    std::vector<std::string> GetOpenFileLog() const;
     // Nothing is cached between opens; kept so the level loader's purge step has a target.
     void CachedFilePurge() {}
 
@@ -96,6 +94,7 @@ private:
     bool FindEntryNoCase(const std::string& sFolder, const std::string& sName, std::string& sFound) const;
     void NoteOpened(const VirtualPath& path);
 
+    mutable std::mutex m_mutex;
     std::string m_sDataRoot;
     std::map<std::string, std::string> m_mounts; // upper-case mount name -> host folder
     bool m_bOpenFileLogging = false;

@@ -42,6 +42,15 @@ void* LuaAllocate(void* pUser, void* pBlock, size_t uOldSize, size_t uNewSize)
     return pNew;
 }
 
+// An error outside any protected call cannot be recovered from; say why before Lua exits.
+int LuaPanic(lua_State* L)
+{
+    const char* pMessage = lua_tostring(L, -1);
+    QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaScript", "Unprotected Lua error: %s",
+               pMessage ? pMessage : "(error object is not a string)");
+    return 0;
+}
+
 int LuaDeclareNamespace(lua_State* L)
 {
     auto* pScript = static_cast<LuaScript*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -94,6 +103,7 @@ void LuaScript::ResetInstance()
 LuaScript::LuaScript() : m_pAllocation(new Allocation())
 {
     m_pState = lua_newstate(LuaAllocate, m_pAllocation.get());
+    lua_atpanic(m_pState, LuaPanic);
     luaL_openlibs(m_pState);
     m_pLuaState.reset(new LuaState(m_pState));
 
