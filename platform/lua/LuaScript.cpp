@@ -241,10 +241,19 @@ int LuaScript::GetCurrentTableIndex() const
     return m_openTables.empty() ? LUA_GLOBALSINDEX : m_openTables.back();
 }
 
+bool LuaScript::IsCurrentTableUsable() const
+{
+    // a caller that reset the stack under an open table must not make us index garbage
+    if (lua_type(m_pState, GetCurrentTableIndex()) == LUA_TTABLE)
+        return true;
+    QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaScript", "The open Lua table is no longer on the stack");
+    return false;
+}
+
 bool LuaScript::OpenTable(const char* pName)
 {
     lua_State* L = m_pState;
-    if (!pName)
+    if (!pName || !IsCurrentTableUsable())
         return false;
     lua_getfield(L, GetCurrentTableIndex(), pName);
     if (!lua_istable(L, -1)) {
@@ -258,7 +267,7 @@ bool LuaScript::OpenTable(const char* pName)
 bool LuaScript::CreateTable(const char* pName, bool bOpen)
 {
     lua_State* L = m_pState;
-    if (!pName)
+    if (!pName || !IsCurrentTableUsable())
         return false;
     const int iParent = GetCurrentTableIndex();
     lua_newtable(L);
@@ -285,7 +294,7 @@ void LuaScript::CloseTable()
 
 void LuaScript::DeleteVar(const char* pName, bool bGlobal)
 {
-    if (!pName)
+    if (!pName || (!bGlobal && !IsCurrentTableUsable()))
         return;
     lua_pushnil(m_pState);
     lua_setfield(m_pState, bGlobal ? LUA_GLOBALSINDEX : GetCurrentTableIndex(), pName);
@@ -478,21 +487,29 @@ bool LuaScript::ReadCustomLoader(const char* pKey, LuaCustomLoader& record) cons
 
 void LuaScript::WriteInt(const char* pKey, int iValue)
 {
+    if (!pKey || !IsCurrentTableUsable())
+        return;
     lua_pushinteger(m_pState, iValue);
     lua_setfield(m_pState, GetCurrentTableIndex(), pKey);
 }
 void LuaScript::WriteNumber(const char* pKey, double dValue)
 {
+    if (!pKey || !IsCurrentTableUsable())
+        return;
     lua_pushnumber(m_pState, dValue);
     lua_setfield(m_pState, GetCurrentTableIndex(), pKey);
 }
 void LuaScript::WriteBool(const char* pKey, bool bValue)
 {
+    if (!pKey || !IsCurrentTableUsable())
+        return;
     lua_pushboolean(m_pState, bValue ? 1 : 0);
     lua_setfield(m_pState, GetCurrentTableIndex(), pKey);
 }
 void LuaScript::WriteString(const char* pKey, const char* pValue)
 {
+    if (!pKey || !IsCurrentTableUsable())
+        return;
     lua_pushstring(m_pState, pValue ? pValue : "");
     lua_setfield(m_pState, GetCurrentTableIndex(), pKey);
 }

@@ -134,6 +134,7 @@ public:
 private:
     LuaScript();
     void LogError(const char* pWhat, const char* pChunkName);
+    bool IsCurrentTableUsable() const;
 
     std::unique_ptr<Allocation> m_pAllocation;
     lua_State* m_pState = nullptr;

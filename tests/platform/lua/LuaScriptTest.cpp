@@ -224,3 +224,22 @@ TEST_F(LuaScriptTest, CallbackFromStringRunsLua)
     EXPECT_TRUE(m_pScript->ReadInt("Started", iStarted));
     EXPECT_EQ(iStarted, 2);
 }
+
+TEST_F(LuaScriptTest, StackResetUnderAnOpenTableIsSurvived)
+{
+    ASSERT_EQ(m_pScript->DoString("T = { Inner = { v = 1 } }"), 0);
+    ASSERT_TRUE(m_pScript->OpenTable("T"));
+    lua_settop(m_L, 0); // a careless caller
+    LogCapture capture;
+    int iValue = 5;
+    EXPECT_FALSE(m_pScript->OpenTable("Inner"));
+    EXPECT_FALSE(m_pScript->CreateTable("New", true));
+    m_pScript->WriteInt("v", 2);
+    EXPECT_FALSE(m_pScript->ReadInt("v", iValue));
+    EXPECT_EQ(iValue, 5);
+    EXPECT_TRUE(capture.Contains("no longer on the stack", LOG_ERROR));
+    m_pScript->CloseTable();
+    EXPECT_EQ(m_pScript->GetOpenTableCount(), 0);
+    EXPECT_EQ(lua_gettop(m_L), 0);
+    EXPECT_EQ(m_pScript->DoString("assert(T.Inner.v == 1 and T.v == nil and New == nil)"), 0);
+}
