@@ -57,9 +57,19 @@ public:
     MemberMap& GetMap() { return m_map; }
 
     template <typename T, typename C>
+        requires(!kIsTypedStringEnum<T>)
     MemberTraitsInterface& Field(const char* pName, T C::*pMember, uint32_t uFlags = 0)
     {
         return Add(NewFieldMember<Owner, T>(StringId(pName), pMember, uFlags));
+    }
+    // A member of a string-enumeration class: a GenericStringEnum row over the class's table.
+    template <typename E, typename C>
+        requires kIsTypedStringEnum<E>
+    MemberTraitsInterface& Field(const char* pName, E C::*pMember, uint32_t uFlags = 0)
+    {
+        RegisterMemberValueType<GenericStringEnum>();
+        return Add(new StringEnumFieldMemberTraits<Owner, E>(StringId(pName), MemberOffset(static_cast<E Owner::*>(pMember)),
+                                                             uFlags));
     }
     // One element of an array member: t.Field("Tarmac ", &QorTyreGrip::m_afGrip, 10).
     template <typename T, typename C, size_t N>
@@ -74,10 +84,22 @@ public:
         return Add(NewFieldMemberWithMinimum<Owner, T>(StringId(pName), pMember, minimum, uFlags));
     }
     template <typename T, typename CG, typename CS>
+        requires(!kIsTypedStringEnum<T>)
     MemberTraitsInterface& Accessor(const char* pName, T (CG::*getter)() const, void (CS::*setter)(const T&),
                                     uint32_t uFlags = 0)
     {
         return Add(NewAccessorMember<Owner, T>(StringId(pName), getter, setter, uFlags));
+    }
+    template <typename E, typename CG, typename CS>
+        requires kIsTypedStringEnum<E>
+    MemberTraitsInterface& Accessor(const char* pName, E (CG::*getter)() const, void (CS::*setter)(const E&),
+                                    uint32_t uFlags = 0)
+    {
+        if (!getter)
+            return Add(nullptr);
+        RegisterMemberValueType<GenericStringEnum>();
+        return Add(new StringEnumAccessorMemberTraits<Owner, E>(StringId(pName), static_cast<E (Owner::*)() const>(getter),
+                                                                static_cast<void (Owner::*)(const E&)>(setter), uFlags));
     }
     template <typename T, typename CG, typename CS>
     MemberTraitsInterface& AccessorWithMinimum(const char* pName, T (CG::*getter)() const, void (CS::*setter)(const T&),

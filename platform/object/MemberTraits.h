@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/object/MemberRegistry.h"
@@ -486,6 +487,94 @@ private:
     MultiRegistry* m_pRegistry;
     const TypedMemberTraits<T>* m_pSource;
 };
+
+// A typed string enumeration (a class derived from StringEnumeration) held in a data member
+// or reached through a getter and setter of that class: seen from outside as a
+// GenericStringEnum of the class's table, so text and Lua use the enumerator names.
+template <typename Owner, typename E>
+class StringEnumFieldMemberTraits : public TypedMemberTraits<GenericStringEnum> {
+public:
+    StringEnumFieldMemberTraits(StringId name, uint32_t uOffset, uint32_t uFlags)
+        : TypedMemberTraits<GenericStringEnum>(name, uFlags), m_uOffset(uOffset)
+    {
+    }
+    MemberAccess GetAccess() const override { return MemberAccess::Field; }
+    void WriteValue(MemberRegistry* pOwner, const GenericStringEnum* pValue) const override
+    {
+        ValueAt<Owner, E>(pOwner, m_uOffset).SetIndex(pValue->GetIndex());
+        pOwner->OnPropertyModified(this->m_name);
+    }
+    GenericStringEnum ReadValue(const MemberRegistry* pOwner) const override
+    {
+        return GenericStringEnum(ValueAt<Owner, E>(pOwner, m_uOffset));
+    }
+    bool DispatchPrimary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
+    {
+        return this->DispatchAsGeneric(handlers, true, pOwner, pArgument);
+    }
+    bool DispatchSecondary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
+    {
+        return this->DispatchAsGeneric(handlers, false, pOwner, pArgument);
+    }
+    // Copies the position, without notifying the destination.
+    bool CopyValue(MemberRegistry* pDestination, const MemberRegistry* pSource,
+                   const MemberTraitsInterface* pSourceMember) const override
+    {
+        auto pField = dynamic_cast<const StringEnumFieldMemberTraits*>(pSourceMember);
+        const uint32_t uSourceOffset = pField ? pField->m_uOffset : m_uOffset;
+        ValueAt<Owner, E>(pDestination, m_uOffset) = ValueAt<Owner, E>(pSource, uSourceOffset);
+        return true;
+    }
+
+private:
+    uint32_t m_uOffset;
+};
+
+template <typename Owner, typename E>
+class StringEnumAccessorMemberTraits : public TypedMemberTraits<GenericStringEnum> {
+public:
+    using Getter = E (Owner::*)() const;
+    using Setter = void (Owner::*)(const E&);
+    StringEnumAccessorMemberTraits(StringId name, Getter getter, Setter setter, uint32_t uFlags)
+        : TypedMemberTraits<GenericStringEnum>(name, uFlags), m_getter(getter), m_setter(setter)
+    {
+    }
+    MemberAccess GetAccess() const override { return MemberAccess::Accessor; }
+    bool IsReadOnly() const override { return m_setter == nullptr; }
+    void WriteValue(MemberRegistry* pOwner, const GenericStringEnum* pValue) const override
+    {
+        if (!m_setter)
+            return;
+        E value;
+        value.SetIndex(pValue->GetIndex());
+        (static_cast<Owner*>(pOwner)->*m_setter)(value);
+        pOwner->OnPropertyModified(this->m_name);
+    }
+    GenericStringEnum ReadValue(const MemberRegistry* pOwner) const override
+    {
+        return GenericStringEnum((static_cast<const Owner*>(pOwner)->*m_getter)());
+    }
+    bool DispatchPrimary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
+    {
+        return this->DispatchAsGeneric(handlers, true, pOwner, pArgument);
+    }
+    bool DispatchSecondary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
+    {
+        return this->DispatchAsGeneric(handlers, false, pOwner, pArgument);
+    }
+    bool CopyValue(MemberRegistry* pDestination, const MemberRegistry* pSource,
+                   const MemberTraitsInterface* pSourceMember) const override
+    {
+        return this->CopyThroughWrite(pDestination, pSource, pSourceMember);
+    }
+
+private:
+    Getter m_getter;
+    Setter m_setter;
+};
+
+template <typename T>
+inline constexpr bool kIsTypedStringEnum = std::is_base_of_v<StringEnumeration, T>;
 
 template <typename Owner>
 class CallbackMemberTraits : public MemberTraitsInterface {

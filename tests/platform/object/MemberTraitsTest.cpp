@@ -330,3 +330,56 @@ TEST(MemberFactories, NullActionsAndGettersGiveNoDescriptor)
     map.Add(nullptr);
     EXPECT_EQ(map.GetCount(), 0u);
 }
+
+namespace {
+
+const Core::StringEnumerator kDriftStyles[] = {{0, "None"}, {1, "Handbrake"}, {2, "Brake"}, {3, "The end"}};
+class DriftStyle : public Core::StringEnumeration {
+public:
+    const Core::StringEnumerator* GetEnumerators() const override { return kDriftStyles; }
+    uint32_t GetEnumeratorCount() const override { return 4; }
+};
+
+class EnumHolder : public Component {
+    QMU_DECLARE_COMPONENT(EnumHolder, Component)
+public:
+    using Component::Component;
+    DriftStyle GetStyle() const { return m_accessed; }
+    void SetStyle(const DriftStyle& s) { m_accessed = s; }
+    DriftStyle m_field;
+    DriftStyle m_accessed;
+};
+QMU_IMPLEMENT_TYPE(EnumHolder, "EnumHolder", Component)
+
+void EnumHolder::RegisterMembers()
+{
+    Core::MemberTable<EnumHolder> t;
+    if (!t.IsNew())
+        return;
+    t.Field("Drift Field", &EnumHolder::m_field);
+    t.Accessor("Drift Style", &EnumHolder::GetStyle, &EnumHolder::SetStyle);
+}
+
+} // namespace
+
+TEST_F(MemberTraitsTest, TypedEnumerationMembersReadAndWriteByName)
+{
+    StrongPtr<EnumHolder> pObject = new EnumHolder(*m_pActor, m_desc);
+    for (const char* pName : {"Drift Field", "Drift Style"}) {
+        SCOPED_TRACE(pName);
+        const Core::MemberTraitsInterface* pMember = Member(*pObject, pName);
+        ASSERT_NE(pMember, nullptr);
+        EXPECT_EQ(pMember->GetValueKind(), Core::MemberValueKind::GenericStringEnum);
+        std::string text;
+        EXPECT_TRUE(pObject->GetPropertyAsText(StringId(pName), text));
+        EXPECT_EQ(text, "None");
+        EXPECT_EQ(pObject->SetPropertyFromText(StringId(pName), "Brake"), 0);
+        EXPECT_EQ(pObject->SetPropertyFromText(StringId(pName), "Sideways"), 0x10000);
+        pObject->GetPropertyAsText(StringId(pName), text);
+        EXPECT_EQ(text, "Brake");
+    }
+    EXPECT_EQ(pObject->m_field.GetIntValue(), 2);
+    EXPECT_EQ(pObject->m_accessed.GetIntValue(), 2);
+    EXPECT_EQ(Member(*pObject, "Drift Field")->GetAccess(), Core::MemberAccess::Field);
+    EXPECT_EQ(Member(*pObject, "Drift Style")->GetAccess(), Core::MemberAccess::Accessor);
+}
