@@ -7,8 +7,9 @@ namespace {
 
 std::vector<Actor*>& ActorList()
 {
-    static std::vector<Actor*> s_actors;
-    return s_actors;
+    // Never freed: actors destroyed during exit still leave the list.
+    static auto* s_pActors = new std::vector<Actor*>();
+    return *s_pActors;
 }
 
 } // namespace

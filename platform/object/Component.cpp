@@ -11,8 +11,9 @@ namespace {
 
 std::unordered_map<uint32_t, Component*>& HandleMap()
 {
-    static std::unordered_map<uint32_t, Component*> s_map;
-    return s_map;
+    // Never freed: components destroyed during exit still unregister here.
+    static auto* s_pMap = new std::unordered_map<uint32_t, Component*>();
+    return *s_pMap;
 }
 uint32_t s_uNextHandleId = 1; // ids are never reused during a run
 

@@ -228,3 +228,43 @@ TEST_F(ObjectFactoryTest, ComponentsForACallbackComeByOrderThenCreation)
     EXPECT_EQ(m_factory.GetComponentsFor(CALLBACK_MANAGE), (std::vector<Component*>{pC, pA, pLate}));
     EXPECT_EQ(m_factory.GetComponentsFor(CALLBACK_POST_UPDATE), std::vector<Component*>{pA});
 }
+
+// Describing an actor and building it again gives every property back, every kind.
+TEST_F(ObjectFactoryTest, DescriptionsRoundTripEveryValue)
+{
+    Actor* pActor = m_factory.CreateActor("Source");
+    CreationDesc desc;
+    Component* pSource = m_factory.CreateComponent(*pActor, "Test::Tyres", desc);
+    const std::pair<const char*, const char*> values[] = {
+        {"Float", "0.1"}, {"Int", "-3"}, {"ULong", "7"}, {"Bool", "true"}, {"String", "a b "}, {"Vec2", "1 2"},
+        {"Vec3", "1 2 3"}, {"Color", "0.5 0.5 0.5 1"}, {"Control", "Human"}, {"Car", "Car B"}, {"Entity", "Road"},
+        {"Entities", "A;B"}, {"Floats", "1 2"}, {"Strings", "x;y"}, {"Models", "m"}, {"Music", "DATA:/m.ogg"},
+        {"Map", "DATA:/t.tex"}, {"Min Float", "-1"}, {"Acc Float", "2"}, {"Ranged", "1 0 2 1"}, {"Acc Car", "Car B"},
+        {"Tarmac", "0.5"}, {"Tarmac ", "0.25"}, {"Tarmac  ", "0.125"}, {"Steer", "1"}, {"Grip P1", "0.5 2"},
+    };
+    for (const auto& [pName, pText] : values)
+        ASSERT_EQ(pSource->SetPropertyFromText(StringId(pName), pText), 0) << pName;
+
+    ActorDesc description = m_factory.DescribeActor(*pActor);
+    ASSERT_EQ(description.components.size(), 1u);
+    EXPECT_EQ(description.components[0].properties.size(), std::size(values));
+    description.name = "Copy";
+    Actor* pCopy = m_factory.CreateActorFromDesc(description);
+    Component* pRebuilt = GetComponent<Tyres>(pCopy);
+    for (const Core::MemberTraitsInterface* pMember : pSource->GetMembers()) {
+        std::string a, b;
+        if (!pMember->ReadAsText(*pSource, a))
+            continue;
+        pMember->ReadAsText(*pRebuilt, b);
+        EXPECT_EQ(a, b) << pMember->GetName().c_str();
+    }
+    // Against its own description as the base, a component writes nothing.
+    ComponentDesc differences;
+    Core::SerializationContext context;
+    pRebuilt->Serialize(context, differences, &description.components[0]);
+    EXPECT_TRUE(differences.properties.empty());
+    pRebuilt->SetPropertyFromText("Int", "5");
+    pRebuilt->Serialize(context, differences, &description.components[0]);
+    ASSERT_EQ(differences.properties.size(), 1u);
+    EXPECT_EQ(differences.properties[0].sName, "Int");
+}
