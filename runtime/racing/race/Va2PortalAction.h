@@ -1,0 +1,22 @@
+#pragma once
+// The action of a race portal (start line, end line or checkpoint): turns a crossing found
+// by the portal's trigger into a race event on the race it names.
+#include "platform/object/ComponentBases.h"
+#include "platform/object/ValueTypes.h"
+
+class Va2PortalAction : public Brenmor::GameServices::TriggerAction {
+    QMU_DECLARE_COMPONENT(Va2PortalAction, Brenmor::GameServices::TriggerAction)
+
+public:
+    Va2PortalAction(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~Va2PortalAction() override;
+
+    void OnTriggered(const Brenmor::GameServices::TriggerInfo& info) override {}
+
+    int GetPortalId() const { return m_iID; }
+    int GetPortalType() const { return m_type.GetIntValue(); }
+
+    Brenmor::GameServices::EntityProperty m_race; // the Va2Race that receives the events
+    Brenmor::Core::GenericStringEnum m_type;      // Va2PortalType
+    int m_iID = -1;                               // number in the race path: start line -1, checkpoints 0, 1, ...
+};

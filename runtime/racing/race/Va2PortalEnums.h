@@ -1,0 +1,41 @@
+#pragma once
+// String enumerations of the race portals, each closed by "The end".
+#include "platform/core/StringEnumeration.h"
+#include "platform/object/ValueTypes.h"
+
+#define VA2_PORTAL_ENUMERATION(ClassName, EntryCount)                                                   \
+public:                                                                                                 \
+    static constexpr uint32_t kEntryCount = (EntryCount); /* closing "The end" included */              \
+    static const ::Brenmor::Core::StringEnumerator* GetTable();                                         \
+    const ::Brenmor::Core::StringEnumerator* GetEnumerators() const override { return GetTable(); }     \
+    uint32_t GetEnumeratorCount() const override { return kEntryCount; }                                \
+    /* The property value of a new component: the entry carrying iValue. */                             \
+    static ::Brenmor::Core::GenericStringEnum MakeGeneric(int iValue)                                   \
+    {                                                                                                   \
+        ClassName e;                                                                                    \
+        e.SetValue(iValue);                                                                             \
+        return ::Brenmor::Core::GenericStringEnum(e);                                                   \
+    }
+
+// Role of a portal in its race.
+class Va2PortalType : public Brenmor::Core::StringEnumeration {
+public:
+    enum Value : int { StartLine = 0, EndLine = 1, CheckPoint = 2 };
+    VA2_PORTAL_ENUMERATION(Va2PortalType, 4)
+};
+
+// Orientation of the portal's gate rectangle.
+class Va2PortalShape : public Brenmor::Core::StringEnumeration {
+public:
+    enum Value : int { Vertical = 0, Horizontal = 1 };
+    VA2_PORTAL_ENUMERATION(Va2PortalShape, 3)
+};
+
+// Crossing directions that fire a portal.
+class Va2PortalSide : public Brenmor::Core::StringEnumeration {
+public:
+    enum Value : int { None = 0, Normal = 1, Reverse = 2, Both = 3 };
+    VA2_PORTAL_ENUMERATION(Va2PortalSide, 5)
+};
+
+#undef VA2_PORTAL_ENUMERATION

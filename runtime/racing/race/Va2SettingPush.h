@@ -1,0 +1,51 @@
+#pragma once
+// Shared by the tunable racing components: the setting prefix they build from actor names,
+// the declaration of their settings in the racing setting tree, and the push of an edited
+// property value into its setting. A property edit reaches the tree only once the component
+// has declared its settings and while the game context's component-skip flag is set (the
+// editor's live tuning); otherwise it only changes the component.
+#include <cstddef>
+#include <cstdint>
+
+namespace Brenmor::GameServices {
+class Actor;
+}
+
+class Va2SettingPrefix {
+public:
+    static constexpr size_t kCapacity = 256;
+
+    // "%s.AISettings" with the actor's name; a name too long for the buffer is cut.
+    void Build(const char* pFormat, const Brenmor::GameServices::Actor* pActor);
+    // "%s.SpringCam.%s" with the parent actor's name (empty without a parent) and the actor's.
+    void BuildWithParent(const char* pFormat, const Brenmor::GameServices::Actor* pActor);
+
+    const char* Get() const { return m_acText; }
+    bool IsEmpty() const { return m_acText[0] == 0; }
+
+private:
+    char m_acText[kCapacity] = {};
+};
+
+namespace Va2SettingPush {
+
+// True when pushes may happen: the settings are declared and the component-skip flag is set.
+bool IsLive(bool bDeclared);
+
+// The full setting path of a key format ("%s.JamSpeed") under a prefix, cut to the buffer.
+void FormatKey(char* pOut, size_t uSize, const char* pKeyFormat, const char* pPrefix);
+
+// Writes the value into the setting named by the key format under the prefix. No setting
+// manager: nothing happens. A key the tree does not hold is reported by the tree.
+void PushFloat(const char* pPrefix, const char* pKeyFormat, float fValue);
+void PushInt(const char* pPrefix, const char* pKeyFormat, int iValue);
+
+// Declares one setting (type 0 float, 1 integer) with the value as its default.
+void Declare(const char* pPrefix, const char* pKeyFormat, int iType, float fDefault, float fStep, float fMin,
+             float fMax);
+
+// Values read back from the tree (0 for a missing setting).
+float ReadFloat(const char* pPrefix, const char* pKeyFormat);
+int ReadInt(const char* pPrefix, const char* pKeyFormat);
+
+} // namespace Va2SettingPush
