@@ -25,16 +25,15 @@ int BaseObject::Create(BaseObject* pParent, const Desc* pDesc)
     return 0;
 }
 
+BaseObjectStack* BaseObject::GetStack() const { return m_pStack ? m_pStack : BaseObjectStack::GetInstance(); }
+
 int BaseObject::Register()
 {
-    BaseObjectStack::GetInstance()->Push(this);
+    GetStack()->Push(this);
     return 0;
 }
 
-int BaseObject::Unregister()
-{
-    return BaseObjectStack::GetInstance()->Remove(this) ? 0 : BaseObjectStack::kStatusFailed;
-}
+int BaseObject::Unregister() { return GetStack()->Remove(this) ? 0 : BaseObjectStack::kStatusFailed; }
 
 BaseObjectStack* BaseObjectStack::GetInstance()
 {
@@ -84,6 +83,7 @@ BaseObject* BaseObjectStack::CreateObject(StringId name, BaseObject* pParent, co
         QMU_LOG(Core::LOG_ERROR, 0, "could not create engine object \"%s\"", name.c_str());
         return nullptr;
     }
+    pObject->m_pStack = this;
     BaseObject::Desc defaultDesc;
     defaultDesc.name = name;
     const int iStatus = pObject->Create(pParent, pDesc ? pDesc : &defaultDesc);

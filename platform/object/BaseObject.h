@@ -13,6 +13,7 @@
 namespace Brenmor::Game {
 
 class GameContext;
+class BaseObjectStack;
 struct Clonage; // what a deep copy shares and what it duplicates; owned by the copier
 
 class BaseObject : public Core::Reference {
@@ -40,7 +41,8 @@ public:
     virtual int OnBeginLevelUnload(GameContext* pContext) { return 0; }
     virtual int OnLevelUnLoaded(GameContext* pContext) { return 0; }
     virtual int OnLevelReady(GameContext* pContext) { return 0; }
-    // Puts the object on the engine's object stack (its hooks run from then on).
+    // Puts the object on its object stack (the one that created it, else the engine's); its
+    // hooks run from then on.
     virtual int Register();
     // Takes it off again.
     virtual int Unregister();
@@ -48,9 +50,13 @@ public:
     BaseObject* GetParent() const { return m_pParent; }
     StringId GetName() const { return m_name; }
 
+    BaseObjectStack* GetStack() const;
+
 private:
+    friend class BaseObjectStack;
     BaseObject* m_pParent = nullptr;
     StringId m_name;
+    BaseObjectStack* m_pStack = nullptr; // the stack that created it; null: the engine's
 };
 
 // The engine's object stack: creators by name, the live objects in creation order.

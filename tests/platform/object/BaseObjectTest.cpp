@@ -41,26 +41,23 @@ public:
 
 } // namespace
 
-TEST(BaseObjectStack, CreatesByNameRunsHooksInOrderAndDestroys)
+TEST(BaseObjectStack, ObjectsStayOnTheStackThatMadeThem)
 {
-    g_events.clear();
+    BaseObjectStack::ResetInstance();
     BaseObjectStack stack;
     stack.RegisterCreator("Manager", &CreateBaseObject<Manager>);
-    stack.RegisterCreator("Failing", &CreateBaseObject<Failing>);
-
-    // Objects register on the engine's stack; this test uses its own stack for the objects
-    // it makes through the creators, so it pushes them itself.
-    BaseObject::Desc first;
-    first.name = "First";
-    StrongPtr<BaseObject> pFirst = CreateBaseObject<Manager>();
-    ASSERT_EQ(pFirst->Create(nullptr, &first), 0);
-    stack.Push(pFirst.Get());
+    BaseObject* pObject = stack.CreateObject("Manager");
+    ASSERT_NE(pObject, nullptr);
+    EXPECT_EQ(stack.GetObjects().size(), 1u);
+    EXPECT_TRUE(BaseObjectStack::GetInstance()->GetObjects().empty());
+    EXPECT_EQ(pObject->GetStack(), &stack);
 
     Core::LogCapture log;
     EXPECT_EQ(stack.CreateObject("Unknown"), nullptr);
     EXPECT_TRUE(log.Contains("no engine object type named \"Unknown\"", Core::LOG_ERROR));
-    EXPECT_TRUE(stack.HasCreator("Failing"));
     EXPECT_FALSE(stack.HasCreator("Unknown"));
+    EXPECT_EQ(stack.DestroyObject(pObject), 0);
+    EXPECT_TRUE(stack.GetObjects().empty());
 }
 
 TEST(BaseObjectStack, EngineStackLifecycle)
