@@ -4,6 +4,7 @@
 // copy when the manager hands out copies. A file that cannot be opened or parsed falls back
 // to the manager's default resource when it has one.
 #include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
 #include "platform/resource/ResourceFile.h"
 #include "platform/resource/ResourcePtrHolder.h"
 
@@ -54,6 +55,8 @@ public:
     void SetDefaultResource(T* pDefault) { m_pDefault = pDefault; }
     T* GetDefaultResource() const { return m_pDefault.Get(); }
     void SetHandsOutCopies(bool bCopies) { m_bPrivateCopies = bCopies; }
+    // Whether loads from files are grouped in the archive-building log.
+    void SetLogsArchiveLoads(bool bLog) { m_bLogArchiveLoads = bLog; }
 
 protected:
     virtual int Initialise() { return 0; }
@@ -67,6 +70,7 @@ protected:
 private:
     bool m_bInitialised = false;
     bool m_bPrivateCopies = false;
+    bool m_bLogArchiveLoads = false;
     int m_iFileOpens = 0;
     StrongPtr<T> m_pDefault;
     std::map<std::string, HolderPtr> m_loaded; // by normalised id
@@ -91,6 +95,21 @@ int GenericResourceManager<T>::Load(const char* pPath, HolderPtr& out)
     if (it != m_loaded.end()) {
         out = it->second;
     } else {
+        // Groups what this load opens (and what its creation loads in turn) in the
+        // archive-building log.
+        struct PacLogSection {
+            bool bOpen;
+            explicit PacLogSection(bool b) : bOpen(b)
+            {
+                if (bOpen)
+                    FileSystemController::GetInstance()->BeginRecursivePacLogSection();
+            }
+            ~PacLogSection()
+            {
+                if (bOpen)
+                    FileSystemController::GetInstance()->EndRecursivePacLogSection();
+            }
+        } section(m_bLogArchiveLoads);
         std::string sContents;
         ++m_iFileOpens;
         const bool bOpened = ReadResourceFile(sPath, sContents);

@@ -171,3 +171,42 @@ TEST_F(GuiManager, EditableLabelKeepsToItsCharacterSetAndLength)
     EXPECT_EQ(pValidate->m_iCalls, 1);
     EXPECT_EQ(pLabel->GetText(), u"Az");
 }
+
+TEST_F(GuiManager, LegendStackShowsTheBoundInputsAndMenusKeepWhatTheyPreload)
+{
+    std::vector<std::string> log;
+    RecordingMenu menu(&log, "Legend");
+    menu.BindCancel(nullptr, u"Back");
+    menu.BindValidate(nullptr, u"Select");
+    menu.BindSecondary(nullptr); // no legend: not shown
+    auto pStack = QMUMenuBase::GenerateInputStack(menu, 32.f, "GUITEST:/roman.fnt", "GUITEST:/buttons.psk", "Titre_G",
+                                                  "Titre_C", "Titre_D", Math::Color(0.18f, 0.78f, 0.55f, 1.f),
+                                                  Math::Color(0.07f, 0.07f, 0.07f, 0.75f), 28.f, 38.f, 1);
+    ASSERT_TRUE(pStack);
+    auto* pFirst = dynamic_cast<Graphics::HudTextLabel*>(pStack->GetChild("Legend_0"));
+    auto* pSecond = dynamic_cast<Graphics::HudTextLabel*>(pStack->GetChild("Legend_1"));
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(pFirst->GetText(), u"%%Cancel%% Back");
+    EXPECT_EQ(pSecond->GetText(), u"%%Validate%% Select");
+    EXPECT_EQ(pStack->GetChild("Legend_2"), nullptr);
+    EXPECT_FALSE(QMUMenuBase::GenerateInputStack(menu, 32.f, "GUITEST:/roman.fnt", "GUITEST:/buttons.psk", "Titre_G",
+                                                 "Nope", "Titre_D", {}, {}, 28.f, 38.f, 1));
+
+    EXPECT_EQ(menu.PreloadSkinset("GUITEST:/buttons.psk"), 0);
+    EXPECT_EQ(menu.PreloadFont("GUITEST:/roman.fnt"), 0);
+    EXPECT_EQ(menu.PreloadFlash("GUITEST:/menu_scene.fls"), 0);
+    EXPECT_EQ(menu.PreloadFlash("GUITEST:/missing.fls"), 0x10037);
+    EXPECT_EQ(menu.GetPreloadedCount(), 3u);
+
+    Graphics::HudMetaLabel::Desc desc;
+    desc.sText = u"Credits\nProgramming\nEveryone";
+    desc.fFontSize = 20.f;
+    desc.fLineSpacing = 5.f;
+    StrongPtr<Graphics::HudMetaLabel> pMeta(new Graphics::HudMetaLabel());
+    ASSERT_EQ(pMeta->Create(desc), 0);
+    pMeta->ForceUpdate();
+    ASSERT_EQ(pMeta->GetLines().size(), 3u);
+    EXPECT_EQ(pMeta->GetLines()[2], u"Everyone");
+    EXPECT_FLOAT_EQ(pMeta->GetHeight(), 70.f);
+}
