@@ -162,6 +162,23 @@ StrongPtr<HudStack> HudStack::BuildHorizontalBackgroundStack(const char* pName, 
     return pStack;
 }
 
+// ---- free helpers
+
+StrongPtr<HudPanel> CreateTexture(const char* pTexturePath, const HudCoords& coords, Pivot eAnchor, Pivot ePivot)
+{
+    StrongPtr<HudPanel> pPanel(new HudPanel());
+    HudPanel::Desc desc;
+    desc.sTexturePath = pTexturePath ? pTexturePath : "";
+    desc.size = coords;
+    desc.eAnchor = eAnchor;
+    desc.ePivot = ePivot;
+    if (pPanel->Create(desc) != HUD_STATUS_OK)
+        return nullptr;
+    return pPanel;
+}
+
+float ComputeOriginalAspectRatio() { return 1920.f / 1080.f; }
+
 // ---- HudItemList
 
 void HudItemList::Add3DList(HudNode* pList)

@@ -153,4 +153,27 @@ private:
     std::vector<HudNodePtr> m_3dLists;
 };
 
+// A panel showing a texture file (backdrops, plain colour fills), not yet in any tree.
+// Null when the texture cannot be loaded and there is no default texture.
+StrongPtr<HudPanel> CreateTexture(const char* pTexturePath, const HudCoords& coords, Pivot eAnchor, Pivot ePivot);
+
+// Width over height of the virtual screen the GUI is laid out on (1920 x 1080).
+float ComputeOriginalAspectRatio();
+
 } // namespace Brenmor::Graphics
+
+namespace Brenmor::Game {
+
+// The stage map of the HUD; the game moves it under the camera.
+class MiniMap : public Graphics::HudNode {
+public:
+    size_t SizeOf() const override { return sizeof(MiniMap); }
+    // World position (m, x and y) shown at the map's centre.
+    void SetOffset(const Math::Vector2& vOffset) { m_vOffset = vOffset; }
+    const Math::Vector2& GetOffset() const { return m_vOffset; }
+
+private:
+    Math::Vector2 m_vOffset;
+};
+
+} // namespace Brenmor::Game

@@ -122,3 +122,12 @@ TEST_F(SceneManifest, NodesMoveBetweenParentsAndStayAliveWhileReferenced)
     pB->SetVisible(true);
     EXPECT_TRUE(pChild->IsShown());
 }
+
+TEST_F(SceneManifest, TexturePanelsTakeTheTextureSize)
+{
+    StrongPtr<HudPanel> pBackdrop = CreateTexture("GUITEST:/white.ptx", HC_HUDCOORDS_1, 0, 0);
+    ASSERT_TRUE(pBackdrop);
+    EXPECT_EQ(pBackdrop->GetResourceSize(), Math::Vector2(4.f, 4.f));
+    EXPECT_EQ(pBackdrop->GetSize(), HC_HUDCOORDS_1);
+    EXPECT_FALSE(CreateTexture("GUITEST:/missing.ptx", HC_HUDCOORDS_1, 0, 0));
+}
