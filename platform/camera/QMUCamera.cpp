@@ -47,6 +47,14 @@ void QMUCamera::UpdateAll(float fSeconds)
     }
 }
 
+void QMUCamera::ClearAllShakes()
+{
+    for (std::unique_ptr<QMUCamera>& pCamera : Cameras()) {
+        if (pCamera)
+            pCamera->ClearShakes();
+    }
+}
+
 // --- modes ------------------------------------------------------------------------------------
 
 int QMUCamera::AddMode(QMUCameraMode* pMode)

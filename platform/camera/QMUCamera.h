@@ -23,6 +23,8 @@ public:
     static void ResetInstances();
     // Updates every camera made so far.
     static void UpdateAll(float fSeconds);
+    // Stops the shakes of every camera (the engine's ClearAllShakes).
+    static void ClearAllShakes();
 
     // Adds a mode under its name (the camera does not own it). 0, or 0x10000 for a null
     // mode, a mode added to another camera or a name already used by another mode.

@@ -25,6 +25,7 @@ int InputDriver::AddController(int iFamily, const std::string& sName, int iSlot)
     slot.info.iFamily = iFamily;
     slot.info.sName = sName;
     slot.info.sGuid = "controller-" + std::to_string(iSlot);
+    slot.info.uGuid = 0x51A7E000u + static_cast<uint32_t>(iSlot);
     return iSlot;
 }
 

@@ -7,25 +7,21 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/input/InputDeviceConfig.h"
 #include "platform/input/InputTypes.h"
 
 namespace Brenmor::Input {
-
-// Joystick view of a controller. Wheel and add-on controls: 0-127 buttons, 128-135
-// axes, 136-139 further buttons. Axis values -kEventScale..kEventScale.
-struct JoystickState {
-    std::array<int32_t, 8> aAxes{};       // controls 128..135
-    std::array<uint8_t, 140> aButtons{};  // 1 while held; index = control code (128-135 unused)
-};
 
 struct ControllerInfo {
     int iFamily = DEVICE_FAMILY_NONE;
     std::string sName;       // product name, 8-bit text
     std::string sGuid;       // instance identifier text
+    uint32_t uGuid = 0;      // instance identifier, unique among connected controllers
     uint32_t uVendorId = 0;  // vendor code
 };
 
-class InputDriver {
+// The user-defined device configurations are the driver's (UserInputDeviceConfigs).
+class InputDriver : public UserInputDeviceConfigs {
 public:
     InputDriver();
 

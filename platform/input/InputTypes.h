@@ -1,6 +1,7 @@
 #pragma once
 // Shared input vocabulary: device families, the event value scale and the engine's
 // menu input events.
+#include <array>
 #include <cstdint>
 
 namespace Brenmor::Input {
@@ -46,5 +47,12 @@ constexpr int kMenuDevice = 7;
 constexpr int kMaxControllers = 16;
 // Control codes run 0..kMaxControls-1 in every family.
 constexpr int kMaxControls = 256;
+
+// Joystick view of a controller. Wheel and add-on controls: 0-127 buttons, 128-135
+// axes, 136-139 further buttons. Axis values -kEventScale..kEventScale.
+struct JoystickState {
+    std::array<int32_t, 8> aAxes{};       // controls 128..135
+    std::array<uint8_t, 140> aButtons{};  // 1 while held; index = control code (128-135 unused)
+};
 
 } // namespace Brenmor::Input
