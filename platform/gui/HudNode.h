@@ -32,8 +32,8 @@ public:
         Pivot eAnchor = PIVOT_TOP_LEFT; // point of the parent's rectangle the node hangs on
         Pivot ePivot = PIVOT_TOP_LEFT;  // point of the node's own rectangle placed there
         HudBlendMode eBlendMode = 0;
-        Math::Color32 uColor = O_WHITE;
-        Math::Color32 uColor2 = O_WHITE;
+        Math::Color32 uColor = O_WHITE32;
+        Math::Color32 uColor2 = O_WHITE32;
         HudColorMode eColorMode = 0;
         int32_t iInt1 = 0;
         int32_t iInt2 = 0;
@@ -138,8 +138,8 @@ private:
     Pivot m_eAnchor = PIVOT_TOP_LEFT;
     Pivot m_ePivot = PIVOT_TOP_LEFT;
     HudBlendMode m_eBlendMode = 0;
-    Math::Color32 m_uColor = O_WHITE;
-    Math::Color32 m_uColor2 = O_WHITE;
+    Math::Color32 m_uColor = O_WHITE32;
+    Math::Color32 m_uColor2 = O_WHITE32;
     HudColorMode m_eColorMode = 0;
     int m_iDepth = 0;
     bool m_bVisible = true;

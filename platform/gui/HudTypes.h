@@ -2,6 +2,7 @@
 // Small value types shared by every HUD node: coordinates, pivots, blend and colour modes.
 #include "platform/math/Color.h"
 #include "platform/math/Vector.h"
+#include "platform/render/RenderUtils.h"
 
 #include <cstdint>
 
@@ -49,9 +50,6 @@ using HudBlendMode = int; // 0 normal
 using HudColorMode = int; // 0 the node's colour only
 using HorizontalTextAlign = int; // 0 left, 1 right, 2 centre
 
-inline constexpr Math::Color32 O_WHITE = 0xFFFFFFFFu;
-inline constexpr Math::Color32 O_BLACK = 0xFF000000u;
-
 // Packs a colour of four 0..255 channels (blue lowest byte, alpha highest).
 inline constexpr Math::Color32 MakeColor32(int r, int g, int b, int a)
 {
@@ -63,10 +61,13 @@ inline Math::Color ToColor(Math::Color32 c)
     return Math::Color(((c >> 16) & 0xFF) / 255.f, ((c >> 8) & 0xFF) / 255.f, (c & 0xFF) / 255.f,
                        ((c >> 24) & 0xFF) / 255.f);
 }
-inline Math::Color32 ToColor32(const Math::Color& c)
+inline constexpr Math::Color32 ToColor32(const Math::Color& c)
 {
     auto channel = [](float f) { return static_cast<int>(f <= 0.f ? 0.f : (f >= 1.f ? 255.f : f * 255.f + 0.5f)); };
     return MakeColor32(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
 }
+// The engine's named colours, packed.
+inline constexpr Math::Color32 O_WHITE32 = ToColor32(O_WHITE);
+inline constexpr Math::Color32 O_BLACK32 = ToColor32(O_BLACK);
 
 } // namespace Brenmor::Graphics

@@ -104,6 +104,6 @@ TEST(HudFindChild, TypedLookupsAnswerOnlyTheirKind)
     QorHudNodeDesc node;
     EXPECT_EQ(node.eAnchor, 5);
     EXPECT_EQ(node.ePivot, 5);
-    EXPECT_EQ(node.uColor, Graphics::O_WHITE);
+    EXPECT_EQ(node.uColor, Graphics::O_WHITE32);
     EXPECT_TRUE(node.abSwitches[0] && node.abSwitches[3] && !node.abSwitches[1] && !node.abSwitches[2]);
 }
