@@ -17,7 +17,9 @@ namespace {
 // answers its exit code; the log goes to sLog.
 int RunQor(const std::vector<std::string>& extra, const std::string& sLog)
 {
-    const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_run_test_user";
+    const std::filesystem::path user =
+        std::filesystem::temp_directory_path() /
+        (std::string("qor_run_user_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(user);
     std::vector<std::string> args = {"qor", "--data", std::string(QOR_SOURCE_DIR) + "/data", "--user", user.string(),
                                      "--log", sLog};

@@ -29,7 +29,9 @@ class PACLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / "qor_pac_test";
+        // One folder per test: tests of this suite may run at the same time.
+        m_root = fs::temp_directory_path() /
+                 (std::string("qor_pac_test_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root / "PAC" / "LEVELS" / "STAGE.PLM.PAC");
         std::ofstream(m_root / "PAC" / "LEVELS" / "STAGE.PLM.PAC" / "road.txt") << "tarmac";
