@@ -7,6 +7,10 @@
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorGraphicsSettings.h"
 #include "game/app/QorInstallationManager.h"
+#include "game/career/QorCareerManager.h"
+#include "game/inputs/QorBindingManager.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
 #include "game/hud/QorMultiTalkOverlay.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/online/QorAnalytics.h"
@@ -18,6 +22,7 @@
 #include "game/vehicle/fx/QorVehicleFxPool.h"
 #include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
+#include "platform/debug/MenuDebug.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/gui/HudWidgets.h"
@@ -186,12 +191,51 @@ int QorGameEngine::CreateGameManagersSteps()
         return iResult;
     LogManagerStep(pFunction, "QorContentLockManager created");
 
-    // 13 to 18: engine-managed objects created by name.
-    // [objects] QorRaceManager, QorCareerManager, QorReplayManager, QorLiveryManager
-    //           (when Game.LiveryManager), QorBindingManager.
-    for (int iStep = 13; iStep <= 18; ++iStep)
-        if ((iResult = InjectedFailure(iStep)) != 0)
+    // 13. The descriptor shared by the engine-managed objects (its name set per object).
+    if ((iResult = InjectedFailure(13)) != 0)
+        return iResult;
+    Brenmor::Game::BaseObject::Desc desc;
+
+    // 14 to 18. Engine-managed objects: made here, handed to the engine through their
+    // Create with this object as parent; the engine's object stack owns them from then
+    // on and destroys them after DestroyGameManagers.
+    auto createObject = [this, &desc, pFunction](Brenmor::Game::BaseObject* pObject, const char* pName) {
+        Brenmor::StrongPtr<Brenmor::Game::BaseObject> pHold(pObject); // released on failure
+        desc.name = Brenmor::StringId(pName);
+        const int iCreate = pObject->Create(this, &desc);
+        if (iCreate != 0)
+            return iCreate;
+        pObject->Register();
+        QMU_LOG_FN(LOG_INFO, 0, pFunction, "%s created", pName);
+        return 0;
+    };
+    if ((iResult = InjectedFailure(14)) != 0 || (iResult = createObject(new QorRaceManager(), "QorRaceManager")) != 0)
+        return iResult;
+    if ((iResult = InjectedFailure(15)) != 0 ||
+        (iResult = createObject(new QorCareerManager(), "QorCareerManager")) != 0)
+        return iResult;
+    if ((iResult = InjectedFailure(16)) != 0 ||
+        (iResult = createObject(new QorReplayManager(), "QorReplayManager")) != 0)
+        return iResult;
+
+    // 17. Livery manager, when Game.LiveryManager is true (false when missing or not a boolean).
+    if ((iResult = InjectedFailure(17)) != 0)
+        return iResult;
+    bool bLiveryManager = false;
+    if (pLua->OpenTable("Game")) {
+        pLua->ReadBool("LiveryManager", bLiveryManager);
+        pLua->CloseTable();
+    }
+    if (bLiveryManager) {
+        m_pLiveryManager = new QorLiveryManager();
+        if ((iResult = createObject(m_pLiveryManager.Get(), "QorLiveryManager")) != 0)
             return iResult;
+    }
+
+    // 18. Binding manager.
+    if ((iResult = InjectedFailure(18)) != 0 ||
+        (iResult = createObject(new QorBindingManager(), "QorBindingManager")) != 0)
+        return iResult;
 
     // 19. Leaderboard handler.
     if ((iResult = InjectedFailure(19)) != 0 || (iResult = QorLeaderBoardHandler::Create()) != 0)
@@ -347,14 +391,18 @@ int QorGameEngine::DestroyGameManagers()
     return QMUGameEngine::DestroyGameManagers();
 }
 
-int QorGameEngine::OnManage(Brenmor::Game::GameContext& context)
+int QorGameEngine::OnManage(Brenmor::Game::GameContext* pContext)
 {
-    // 1. Debug restart of TEST levels.
-    // [debug] when MenuDebug::GetNeedRestart() && !MenuDebug::GetEnable() && !context.IsComponentSkip()
-    //         && GetLevelName() contains "TEST": RestartLevel(), non-zero returned.
+    // 1. Debug restart of TEST levels (the name's capitals only).
+    if (Brenmor::Core::MenuDebug::GetNeedRestart() && !Brenmor::Core::MenuDebug::GetEnable() &&
+        !(pContext && pContext->IsComponentSkip()) && GetLevelName().find("TEST") != std::string::npos) {
+        const int iRestart = RestartLevel();
+        if (iRestart != 0)
+            return iRestart;
+    }
 
     // 2. The engine's own per-frame work.
-    const int iResult = QMUGameEngine::OnManage(context);
+    const int iResult = QMUGameEngine::OnManage(pContext);
     if (iResult != 0)
         return iResult;
 
@@ -373,6 +421,16 @@ int QorGameEngine::OnManage(Brenmor::Game::GameContext& context)
         QorInstallationManager::s_pInstance->Update();
     if (QorVoiceOver::s_pInstance)
         QorVoiceOver::s_pInstance->Update();
+    return 0;
+}
+
+int QorGameEngine::RestartLevel()
+{
+    // [race] with a current race: a timed event of delay 0 restarts the race instead.
+    const int iResult = QMUGameEngine::RestartLevel();
+    if (iResult != 0)
+        return iResult; // the restart request stays
+    Brenmor::Core::MenuDebug::SetNeedRestart(false);
     return 0;
 }
 

@@ -28,7 +28,8 @@ public:
     int CreateApplication() override;
     int CreateGameManagers() override;
     int DestroyGameManagers() override;
-    int OnManage(Brenmor::Game::GameContext& context) override;
+    int OnManage(Brenmor::Game::GameContext* pContext) override;
+    int RestartLevel() override;
     // Loads the game's audio banks once; always 0.
     virtual int LoadAudioBanks();
 

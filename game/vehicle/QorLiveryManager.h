@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Intrusive.h"
+#include "platform/object/BaseObject.h"
 
-class QorLiveryManager : public Brenmor::Core::Reference {
+class QorLiveryManager : public Brenmor::Game::BaseObject {
+    QMU_DECLARE_TYPE(QorLiveryManager)
+
 public:
     QorLiveryManager() = default;
     // Releases the two resource references and frees the livery list.
     ~QorLiveryManager() override = default;
+
+    int Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc) override;
 
     size_t GetLiveryCount() const { return m_vLiveries.size(); }
 

@@ -7,6 +7,9 @@ class MenuDebug {
 public:
     static void SetNeedRestart(bool bNeedRestart);
     static bool GetNeedRestart();
+    // Whether the developer debug menu is enabled (shown and taking input).
+    static void SetEnable(bool bEnable);
+    static bool GetEnable();
 };
 
 } // namespace Brenmor::Core

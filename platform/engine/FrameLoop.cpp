@@ -19,7 +19,9 @@
 //   5. While a level runs: Manage on the components, OnManage on the engine-managed
 //      objects; PostManage on the components, OnPostManage on the objects;
 //      OnUpdate on the objects; PostUpdate on the components, OnPostUpdate on the
-//      objects. Components run in actor-list order, each actor's in its own order.
+//      objects. Components run in actor-list order, each actor's in its own order,
+//      each hook only on the components subscribed to its callback kind; objects in
+//      creation order.
 //   6. The game-engine object's manage hook (the game's per-frame manager updates).
 //      Then the cameras: each runs its active mode on the game step; shakes decay.
 //   7. GUI animations advance on the unscaled step; end callbacks that became due run.
@@ -27,6 +29,7 @@
 #include "platform/engine/FrameLoop.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/audio/IAudioDriver.h"
 #include "platform/camera/QMUCamera.h"
@@ -38,6 +41,8 @@
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"
+#include "platform/object/Actor.h"
+#include "platform/object/BaseObject.h"
 
 namespace Brenmor::Game {
 
@@ -51,29 +56,58 @@ uint64_t s_uPhysicsSteps = 0;
 
 int64_t ToMicros(float fSeconds) { return static_cast<int64_t>(std::llround(static_cast<double>(fSeconds) * 1e6)); }
 
-void RunPhysicsSteps(GameEngine& engine, GameContext& context)
+using ComponentHook = int (GameServices::Component::*)(GameContext&);
+
+// Runs a hook on every component subscribed to its callback kind, in actor-list order.
+// The components are taken first, so an actor made during the pass waits for the next
+// one; a failing component is logged and the others still run.
+void RunComponents(GameContext& context, GameServices::CallbackType eKind, ComponentHook hook, const char* pHook)
+{
+    std::vector<StrongPtr<GameServices::Component>> components;
+    for (const GameServices::Actor* pActor : GameServices::Actor::GetActorList())
+        for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents())
+            if (pComponent->IsCallbackRegistered(eKind))
+                components.push_back(pComponent);
+    for (const StrongPtr<GameServices::Component>& pComponent : components) {
+        const int iResult = ((*pComponent).*hook)(context);
+        if (iResult != 0)
+            QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop", "%s of %s on actor %s returned 0x%x", pHook,
+                       pComponent->GetTypeInfo()->GetTypeName().c_str(),
+                       pComponent->GetOwner() ? pComponent->GetOwner()->GetName().c_str() : "?",
+                       static_cast<unsigned>(iResult));
+    }
+}
+
+void RunObjects(GameContext& context, int (BaseObject::*hook)(GameContext*))
+{
+    BaseObjectStack::GetInstance()->CallAll(hook, &context);
+}
+
+void RunPhysicsSteps(GameContext& context)
 {
     s_iOwedMicros += ToMicros(context.GetTime());
     while (s_iOwedMicros >= kPhysicsStepMicros) {
         s_iOwedMicros -= kPhysicsStepMicros;
         ++s_uPhysicsSteps;
-        // [components] BeforePhysicsStep on every started component.
+        RunComponents(context, GameServices::CALLBACK_BEFORE_PHYSICS_STEP, &GameServices::Component::BeforePhysicsStep,
+                      "BeforePhysicsStep");
         Brenmor::Physics::PhysicsManager::GetInstance()->Step();
         Brenmor::Physics::PhysicsManager::GetInstance()->DeliverReports();
-        // [components] AfterPhysicsStep on every started component.
-        // [objects] OnAfterPhysicsStep on every engine-managed object.
-        (void)engine;
+        RunComponents(context, GameServices::CALLBACK_AFTER_PHYSICS_STEP, &GameServices::Component::AfterPhysicsStep,
+                      "AfterPhysicsStep");
+        RunObjects(context, &BaseObject::OnAfterPhysicsStep);
     }
 }
 
-void RunUpdates(GameEngine& engine, GameContext& context)
+void RunUpdates(GameContext& context)
 {
-    // [components] Manage;      [objects] OnManage
-    // [components] PostManage;  [objects] OnPostManage
-    // [objects] OnUpdate
-    // [components] PostUpdate;  [objects] OnPostUpdate
-    (void)engine;
-    (void)context;
+    RunComponents(context, GameServices::CALLBACK_MANAGE, &GameServices::Component::Manage, "Manage");
+    RunObjects(context, &BaseObject::OnManage);
+    RunComponents(context, GameServices::CALLBACK_POST_MANAGE, &GameServices::Component::PostManage, "PostManage");
+    RunObjects(context, &BaseObject::OnPostManage);
+    RunObjects(context, &BaseObject::OnUpdate);
+    RunComponents(context, GameServices::CALLBACK_POST_UPDATE, &GameServices::Component::PostUpdate, "PostUpdate");
+    RunObjects(context, &BaseObject::OnPostUpdate);
 }
 
 } // namespace
@@ -104,18 +138,19 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     // 2. Timed events.
     events.Update(context.GetFrameIndex(), context.GetTime(), context.GetUnmodifiedTime());
 
-    // 3. Archives and level loading.
+    // 3. Archives and level loading. A level runs from the frame after its load is done.
+    const bool bLevelWasRunning = engine.IsLevelRunning();
     PACLoader::Update();
     engine.UpdateLevelLoading();
 
     // 4. Physics and 5. component and object updates, while a level runs.
-    if (engine.IsLevelRunning()) {
-        RunPhysicsSteps(engine, context);
-        RunUpdates(engine, context);
+    if (bLevelWasRunning && engine.IsLevelRunning()) {
+        RunPhysicsSteps(context);
+        RunUpdates(context);
     }
 
     // 6. The game-engine object's manage hook.
-    const int iResult = engine.OnManage(context);
+    const int iResult = engine.OnManage(&context);
     if (iResult != 0)
         QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop::RunFrame", "OnManage returned 0x%x",
                    static_cast<unsigned>(iResult));

@@ -4,11 +4,16 @@
 #include "platform/engine/PACLoader.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/files/FileSystemController.h"
+#include "platform/engine/LevelFile.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
 
 namespace Brenmor::Game {
 
 GameEngine* GameEngine::s_pInstance = nullptr;
+
+QMU_IMPLEMENT_TYPE(GameEngine, "Brenmor::Game::GameEngine", BaseObject)
 
 GameEngine::GameEngine()
 {
@@ -27,6 +32,8 @@ int GameEngine::CreateCoreManagers(const CoreInitDesc& desc)
         m_sDataFolder = desc.pDataFolder;
     if (desc.pUserFolder)
         m_sUserFolder = desc.pUserFolder;
+    if (desc.pIntroLevel)
+        m_sIntroLevelPath = desc.pIntroLevel;
     if (!m_sDataFolder.empty())
         Core::FileSystemController::GetInstance()->SetDataRoot(m_sDataFolder);
     Core::LuaScript* pLua = Core::LuaScript::GetInstance();
@@ -136,13 +143,50 @@ int GameEngine::BeginLevelLoad()
     m_fLoadProgress = 0.0f;
     m_iLevelPac = -1;
     QMU_LOG_FN(Core::LOG_INFO, 0, "Brenmor::Game::GameEngine::BeginLevelLoad", "Loading level %s", m_sLevelPath.c_str());
-    // [objects] OnBeginLevelLoad on every engine-managed object.
-    return 0;
+    return BaseObjectStack::GetInstance()->CallAll(&BaseObject::OnBeginLevelLoad, &m_context);
 }
 
 int GameEngine::LoadLevelFile()
 {
-    // [levels] read the level file and build its actors and components.
+    // Damaged parts of the file are logged and skipped; only a file that cannot be read
+    // at all stops the load.
+    return LevelFile::LoadLevel(m_sLevelPath);
+}
+
+int GameEngine::StartComponents()
+{
+    // Start runs in actor-list order; a failing component is logged and the others start.
+    int iFirst = 0;
+    const std::vector<GameServices::Actor*> actors = GameServices::Actor::GetActorList();
+    for (GameServices::Actor* pActor : actors) {
+        for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents()) {
+            const int iResult = pComponent->Start(m_context);
+            if (iResult != 0) {
+                QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::GameEngine::StartComponents",
+                           "%s on actor %s failed to start (0x%x)", pComponent->GetTypeInfo()->GetTypeName().c_str(),
+                           pActor->GetName().c_str(), static_cast<unsigned>(iResult));
+                if (iFirst == 0)
+                    iFirst = iResult;
+            }
+        }
+    }
+    return iFirst;
+}
+
+int GameEngine::UpdateComponentsTillReady(bool& bReady)
+{
+    bReady = true;
+    const std::vector<GameServices::Actor*> actors = GameServices::Actor::GetActorList();
+    for (GameServices::Actor* pActor : actors) {
+        for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents()) {
+            float fProgress = 1.0f;
+            bool bComponentReady = true;
+            const int iResult = pComponent->UpdateTillReady(m_context, fProgress, bComponentReady);
+            if (iResult != 0)
+                return iResult;
+            bReady = bReady && bComponentReady;
+        }
+    }
     return 0;
 }
 
@@ -173,18 +217,28 @@ int GameEngine::UpdateLevelLoading()
             m_eLoadingState = LOADING_LOADED;
         break;
     case LOADING_LOADED:
-        // [objects] OnLevelLoaded on every engine-managed object; [components] Start.
-        iResult = OnLevelLoaded(m_context);
+        // Objects first, then the game-engine object, then the components start.
+        iResult = BaseObjectStack::GetInstance()->CallAll(&BaseObject::OnLevelLoaded, &m_context);
         if (iResult == 0)
+            iResult = OnLevelLoaded(&m_context);
+        if (iResult == 0) {
+            StartComponents(); // a component that fails to start does not stop the level
             m_eLoadingState = LOADING_READY;
+        }
         break;
-    case LOADING_READY:
-        // [components] UpdateTillReady until every component is ready;
-        // [objects] OnLevelReady on every engine-managed object.
-        iResult = OnLevelReady(m_context);
-        if (iResult == 0)
-            m_eLoadingState = LOADING_DONE;
+    case LOADING_READY: {
+        // Components settle (one call per frame) until all are ready.
+        bool bReady = true;
+        iResult = UpdateComponentsTillReady(bReady);
+        if (iResult == 0 && bReady) {
+            iResult = BaseObjectStack::GetInstance()->CallAll(&BaseObject::OnLevelReady, &m_context);
+            if (iResult == 0)
+                iResult = OnLevelReady(&m_context);
+            if (iResult == 0)
+                m_eLoadingState = LOADING_DONE;
+        }
         break;
+    }
     case LOADING_DONE:
         iResult = UpdateLoadDone();
         if (iResult == 0) {
@@ -192,6 +246,9 @@ int GameEngine::UpdateLevelLoading()
             m_context.SetFlag(GC_FLAG_LEVEL_LOADING, false);
             QMU_LOG_FN(Core::LOG_INFO, 0, "Brenmor::Game::GameEngine::UpdateLevelLoading", "Level %s ready",
                        m_sLevelPath.c_str());
+            // The intro has no movie to play headless: the main level follows at once.
+            if (!m_sIntroLevelPath.empty() && m_sLevelPath == m_sIntroLevelPath && !m_bLoadRequested)
+                LoadMainLevel();
         }
         break;
     }
@@ -211,9 +268,16 @@ int GameEngine::UnloadLevel()
         return 0;
     m_context.SetFlag(GC_FLAG_LEVEL_UNLOADING, true);
     QMU_LOG_FN(Core::LOG_INFO, 0, "Brenmor::Game::GameEngine::UnloadLevel", "Unloading level %s", m_sLevelPath.c_str());
-    // [objects] OnBeginLevelUnload; [components] Stop; destroy the level's actors.
-    const int iResult = OnLevelUnLoaded(m_context);
-    // [objects] OnLevelUnLoaded on every engine-managed object.
+    BaseObjectStack* pObjects = BaseObjectStack::GetInstance();
+    pObjects->CallAll(&BaseObject::OnBeginLevelUnload, &m_context);
+    // Components stop in actor-list order while every actor still exists.
+    const std::vector<GameServices::Actor*> actors = GameServices::Actor::GetActorList();
+    for (GameServices::Actor* pActor : actors)
+        for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents())
+            pComponent->Stop(m_context);
+    GameServices::ObjectFactory::GetInstance()->DestroyAllActors();
+    const int iResult = OnLevelUnLoaded(&m_context);
+    pObjects->CallAll(&BaseObject::OnLevelUnLoaded, &m_context);
     PACLoader::ReleasePAC(m_iLevelPac);
     QMUScriptEventManager::GetInstance().OnLevelUnloaded();
     m_sLevelPath.clear();

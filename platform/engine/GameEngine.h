@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/GameContext.h"
+#include "platform/object/BaseObject.h"
 
 namespace Brenmor::GameServices {
 class ObjectFactory;
@@ -23,7 +24,12 @@ class QMUCamera;
 
 namespace Brenmor::Game {
 
-class GameEngine {
+// The game-engine object is itself an engine-managed object: the parent of the game's
+// managers. Its frame and level hooks are the engine-managed object hooks; the engine
+// calls them itself (it is not on the object stack).
+class GameEngine : public BaseObject {
+    QMU_DECLARE_TYPE(GameEngine)
+
 public:
     // What the engine needs to create its core managers. The script text, when set,
     // is run right after the script host exists, before anything reads configuration.
@@ -64,7 +70,7 @@ public:
     };
 
     GameEngine();
-    virtual ~GameEngine();
+    ~GameEngine() override;
     GameEngine(const GameEngine&) = delete;
     GameEngine& operator=(const GameEngine&) = delete;
 
@@ -87,14 +93,11 @@ public:
     virtual int CreateLoadingScreen() { return 0; }
     virtual void AddMenuDebugEntries() {}
     virtual int CreateGameManagers() { return 0; }
-    // Per frame, after the components and the engine-managed objects.
-    virtual int OnManage(GameContext& context) { return 0; }
-    // Level hooks.
+    // Per frame, after the components and the engine-managed objects:
+    // OnManage(GameContext*) of BaseObject.
+    // Level hooks (besides OnLevelLoaded, OnLevelReady, OnLevelUnLoaded of BaseObject).
     virtual int UpdateLoadPac(float& fProgress);
-    virtual int OnLevelLoaded(GameContext& context) { return 0; }
-    virtual int OnLevelReady(GameContext& context) { return 0; }
     virtual int UpdateLoadDone();
-    virtual int OnLevelUnLoaded(GameContext& context) { return 0; }
     // During play.
     virtual int ReturnMain();
     virtual int RestartLevel();
@@ -115,6 +118,8 @@ public:
     void LoadMainLevel();
     void SetMainLevelPath(const std::string& sPath) { m_sMainLevelPath = sPath; }
     const std::string& GetMainLevelPath() const { return m_sMainLevelPath; }
+    // The first level of a run that names none; once it is ready the main level follows.
+    const std::string& GetIntroLevelPath() const { return m_sIntroLevelPath; }
     const std::string& GetLevelPath() const { return m_sLevelPath; }
     const std::string& GetNextLevelPath() const { return m_sNextLevelPath; }
     // Short name of the current level: its file name without folder and extension.
@@ -154,6 +159,7 @@ protected:
     std::string m_sLevelPath;       // level loaded (or being loaded)
     std::string m_sNextLevelPath;   // level asked for
     std::string m_sMainLevelPath;
+    std::string m_sIntroLevelPath;
     bool m_bLoadRequested = false;
     LoadingState m_eLoadingState = LOADING_NONE;
     float m_fLoadProgress = 0.0f;
@@ -166,6 +172,8 @@ protected:
 private:
     int BeginLevelLoad();
     int LoadLevelFile();
+    int StartComponents();
+    int UpdateComponentsTillReady(bool& bReady);
 };
 
 // The engine's global name for the game-engine object (same as GameEngine::s_pInstance).

@@ -22,7 +22,7 @@ std::string PACLoader::Key(const char* pPath)
     return sKey;
 }
 
-void PACLoader::Mount(Archive& archive)
+void PACLoader::Mount(Archive& archive, int iMissingLevel)
 {
     Core::FileSystemController* pFiles = Core::FileSystemController::GetInstance();
     const Core::VirtualPath path(archive.sPath);
@@ -31,7 +31,7 @@ void PACLoader::Mount(Archive& archive)
         archive.sMount = "PAC" + std::to_string(s_iNextMount++);
         pFiles->Mount(archive.sMount.c_str(), sFolder);
     } else {
-        QMU_LOG_FN(Core::LOG_WARNING, 0, kFunction, "Archive %s not found; loaded empty", archive.sPath.c_str());
+        QMU_LOG_FN(iMissingLevel, 0, kFunction, "Archive %s not found; loaded empty", archive.sPath.c_str());
     }
     archive.iState = PAC_STATE_LOADED;
 }
@@ -49,7 +49,7 @@ int PACLoader::LoadPAC(const char* pPath, void* pCallbacks, bool bAsync)
     const int iHandle = s_iNextHandle++;
     Archive& archive = s_levelPacs[iHandle];
     archive.sPath = pPath ? pPath : "";
-    Mount(archive);
+    Mount(archive, Core::LOG_INFO); // most levels come without an archive of their own
     return iHandle;
 }
 
@@ -128,7 +128,7 @@ void PACLoader::Update()
     for (auto& [sKey, archive] : s_customPacs) {
         if (archive.iState != PAC_STATE_QUEUED)
             continue;
-        Mount(archive);
+        Mount(archive, Core::LOG_WARNING);
         if (archive.callback)
             done.push_back(std::move(archive.callback));
         archive.callback = nullptr;

@@ -6,8 +6,9 @@
 // and mounted at the next Update, counted so that two users of one archive keep it
 // until both have let go.
 //
-// A missing archive folder is logged as a warning and counts as loaded and empty, so a
-// level without archives never waits for one.
+// A missing archive folder counts as loaded and empty, so a level without archives never
+// waits for one; it is logged (information for a level archive, which most levels do
+// without, a warning for a custom archive).
 #include <map>
 #include <vector>
 #include <string>
@@ -62,7 +63,7 @@ private:
         CallbackPtr callback;
     };
     static std::string Key(const char* pPath);
-    static void Mount(Archive& archive);
+    static void Mount(Archive& archive, int iMissingLevel);
     static void Unmount(Archive& archive);
 
     static inline std::map<int, Archive> s_levelPacs;

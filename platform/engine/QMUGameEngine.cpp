@@ -9,6 +9,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/object/ObjectFactory.h"
 #include "platform/math/Random.h"
 
 using Brenmor::Core::LOG_ERROR;
@@ -115,7 +116,7 @@ int QMUGameEngine::StartUp()
     PhysicsManagerDesc physics;
     if ((iResult = step("ConfigurePhysics", ConfigurePhysics(&physics))) != 0)
         return iResult;
-    RegisterComponents(nullptr); // [objects] ObjectFactory::GetInstance()
+    RegisterComponents(Brenmor::GameServices::ObjectFactory::GetInstance());
     if ((iResult = step("CreateSteamWrapper", CreateSteamWrapper())) != 0)
         return iResult;
     if ((iResult = step("CreateNetworkManager", CreateNetworkManager())) != 0)
@@ -134,6 +135,8 @@ int QMUGameEngine::StartUp()
 
     if (!m_commandLine.sLevel.empty())
         SetNextLevel(m_commandLine.sLevel);
+    else if (!GetIntroLevelPath().empty())
+        SetNextLevel(GetIntroLevelPath());
     return 0;
 }
 
@@ -162,7 +165,15 @@ void QMUGameEngine::ShutDown()
             QMU_LOG_FN(LOG_INFO, 0, pFunction, "DestroyGameManagers done");
         m_bGameManagersCreated = false;
     }
-    // [objects] destroy the engine-managed objects (object stack), newest first.
+    // The engine-managed objects go newest first, each logged so a run's log shows the order.
+    Brenmor::Game::BaseObjectStack* pObjects = Brenmor::Game::BaseObjectStack::GetInstance();
+    while (!pObjects->GetObjects().empty()) {
+        Brenmor::Game::BaseObject* pObject = pObjects->GetObjects().back().Get();
+        QMU_LOG_FN(LOG_INFO, 0, pFunction, "%s destroyed", pObject->GetName().c_str());
+        if (pObjects->DestroyObject(pObject) != 0)
+            break; // cannot happen for an object taken from the stack; never loop on it
+    }
+    Brenmor::GameServices::ObjectFactory::ResetInstance();         // actors left by scripts, creators
     QMUScriptEventManager::GetInstance().Clear();
     Brenmor::Game::PACLoader::Reset();
 }
@@ -184,10 +195,13 @@ int QMUGameEngine::RunScriptFile(const std::string& sPath)
 
 int QMUGameEngine::CreateGameManagers() { return GameEngine::CreateGameManagers(); }
 int QMUGameEngine::DestroyGameManagers() { return GameEngine::DestroyGameManagers(); }
-int QMUGameEngine::OnManage(Brenmor::Game::GameContext& context) { return GameEngine::OnManage(context); }
-int QMUGameEngine::OnLevelLoaded(Brenmor::Game::GameContext& context) { return GameEngine::OnLevelLoaded(context); }
-int QMUGameEngine::OnLevelUnLoaded(Brenmor::Game::GameContext& context) { return GameEngine::OnLevelUnLoaded(context); }
-void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory) {}
+int QMUGameEngine::OnManage(Brenmor::Game::GameContext* pContext) { return GameEngine::OnManage(pContext); }
+int QMUGameEngine::OnLevelLoaded(Brenmor::Game::GameContext* pContext) { return GameEngine::OnLevelLoaded(pContext); }
+int QMUGameEngine::OnLevelUnLoaded(Brenmor::Game::GameContext* pContext) { return GameEngine::OnLevelUnLoaded(pContext); }
+void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory)
+{
+    // The engine's own component types register here, before the game's.
+}
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
 void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua) {}
 bool QMUGameEngine::RegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) { return true; }

@@ -47,9 +47,9 @@ public:
     // Hooks with an engine implementation at this layer.
     int CreateGameManagers() override;
     int DestroyGameManagers() override;
-    int OnManage(Brenmor::Game::GameContext& context) override;
-    int OnLevelLoaded(Brenmor::Game::GameContext& context) override;
-    int OnLevelUnLoaded(Brenmor::Game::GameContext& context) override;
+    int OnManage(Brenmor::Game::GameContext* pContext) override;
+    int OnLevelLoaded(Brenmor::Game::GameContext* pContext) override;
+    int OnLevelUnLoaded(Brenmor::Game::GameContext* pContext) override;
     void RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory) override;
     int ConfigurePhysics(PhysicsManagerDesc* pDesc) override;
     void BindLuaFunctions(Brenmor::Core::LuaScript* pLua) override;

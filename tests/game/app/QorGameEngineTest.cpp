@@ -9,6 +9,11 @@
 #include "game/app/QorGameEngine.h"
 #include "game/app/QorGraphicsSettings.h"
 #include "game/app/QorInstallationManager.h"
+#include "game/career/QorCareerManager.h"
+#include "game/inputs/QorBindingManager.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
+#include "game/vehicle/QorLiveryManager.h"
 #include "game/hud/QorMultiTalkOverlay.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/online/QorAnalytics.h"
@@ -40,6 +45,7 @@ void DestroyLeftovers()
     }
     QorAnalytics::Destroy();
     QorGraphicsSettings::Destroy();
+    Brenmor::Game::BaseObjectStack::ResetInstance();
 }
 
 class QorGameEngineManagers : public ::testing::Test {
@@ -73,6 +79,10 @@ std::vector<Probe> Probes()
         {6, "QorVoiceOver", [](QorGameEngine&) { return QorVoiceOver::s_pInstance != nullptr; }},
         {7, "QorCarLoader", [](QorGameEngine& e) { return e.GetCarLoader() != nullptr; }},
         {12, "QorContentLockManager", [](QorGameEngine&) { return QorContentLockManager::s_pInstance != nullptr; }},
+        {14, "QorRaceManager", [](QorGameEngine&) { return QorRaceManager::s_pSingletonInstance != nullptr; }},
+        {15, "QorCareerManager", [](QorGameEngine&) { return g_pQorCareerManager != nullptr; }},
+        {16, "QorReplayManager", [](QorGameEngine&) { return QorReplayManager::s_pSingletonInstance != nullptr; }},
+        {18, "QorBindingManager", [](QorGameEngine&) { return QorBindingManager::s_pInstance != nullptr; }},
         {19, "QorLeaderBoardHandler", [](QorGameEngine&) { return QorLeaderBoardHandler::s_pInstance != nullptr; }},
         {20, "QorDrivingInputHandler", [](QorGameEngine&) { return QorDrivingInputHandler::s_pInstance != nullptr; }},
         {21, "QorMultiTalkOverlay", [](QorGameEngine& e) { return e.GetMultiTalkOverlay() != nullptr; }},
@@ -156,6 +166,8 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
         EXPECT_EQ(engine.GetAudioBanks().size(), 5u) << "banks load once";
         EXPECT_EQ(engine.DestroyGameManagers(), 0);
         EXPECT_TRUE(engine.GetAudioBanks().empty());
+        EXPECT_NE(QorRaceManager::s_pSingletonInstance, nullptr) << "the engine's object stack destroys it later";
+        Brenmor::Game::BaseObjectStack::GetInstance()->DestroyAll();
         for (const Probe& probe : Probes())
             EXPECT_FALSE(probe.exists(engine)) << probe.pName;
         EXPECT_EQ(engine.DestroyGameManagers(), 0x10000) << "nothing left to destroy";
@@ -167,7 +179,8 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
     const std::vector<std::string> expected = {
         "Va2SettingMgr created", "Va2RecordedPathStore created", "QorVehicleFxPool created",
         "QorInstallationManager created", "QorVoiceOver created", "QorCarLoader created",
-        "QorContentLockManager created", "QorLeaderBoardHandler created", "QorDrivingInputHandler created",
+        "QorContentLockManager created", "QorRaceManager created", "QorCareerManager created",
+        "QorReplayManager created", "QorBindingManager created", "QorLeaderBoardHandler created", "QorDrivingInputHandler created",
         "QorMultiTalkOverlay created", "QorAnalytics created", "QorGraphicsSettings created",
         "QorGraphicsSettings destroyed", "QorAnalytics destroyed", "QorMultiTalkOverlay destroyed",
         "QorDrivingInputHandler destroyed", "QorLeaderBoardHandler destroyed", "QorVehicleFxPool destroyed",
@@ -175,6 +188,34 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
         "Va2RecordedPathStore destroyed", "QorInstallationManager destroyed", "QorVoiceOver destroyed",
         "QorContentLockManager destroyed", "QorCarLoader destroyed"};
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(QorGameEngineManagers, TheLiveryManagerFollowsGameLiveryManager)
+{
+    struct Case {
+        const char* pScript;
+        bool bLivery;
+    };
+    const Case cases[] = {{"Game = { LiveryManager = true }", true},
+                          {"Game = { LiveryManager = false }", false},
+                          {"Game = { LiveryManager = 1 }", false}, // not a boolean
+                          {"Game = nil", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pScript);
+        DestroyLeftovers();
+        ASSERT_EQ(Brenmor::Core::LuaScript::GetInstance()->DoString(c.pScript), 0);
+        QorGameEngine engine;
+        ASSERT_EQ(engine.CreateGameManagers(), 0);
+        EXPECT_EQ(engine.GetLiveryManager() != nullptr, c.bLivery);
+        const Brenmor::Game::BaseObject* pLivery =
+            Brenmor::Game::BaseObjectStack::GetInstance()->FindObject(Brenmor::StringId("QorLiveryManager"));
+        EXPECT_EQ(pLivery != nullptr, c.bLivery);
+        if (pLivery)
+            EXPECT_EQ(pLivery->GetParent(), &engine);
+        EXPECT_NE(QorBindingManager::s_pInstance, nullptr) << "the binding manager comes either way";
+        EXPECT_EQ(engine.DestroyGameManagers(), 0);
+        EXPECT_EQ(engine.GetLiveryManager(), nullptr);
+    }
 }
 
 TEST(QorGameEngine, ConstructionPublishesItselfAndTheMenuSoundPlayer)

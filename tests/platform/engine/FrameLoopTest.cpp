@@ -3,6 +3,7 @@
 #include "platform/engine/EngineCommandLine.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/QMUGameEngine.h"
+#include "platform/files/FileSystemController.h"
 
 using Brenmor::Game::FrameLoop;
 
@@ -21,11 +22,13 @@ TEST(FrameLoop, PhysicsStepsFollowGameTimeAndCarryTheRemainder)
         {0.02f, 0.5f, 10, 10},         // slow motion halves the steps
         {0.02f, 0.0f, 10, 0},          // frozen time: no step
     };
+    Brenmor::Core::FileSystemController::ResetInstance();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
     for (const Case& c : cases) {
         QMUGameEngine engine;
         FrameLoop::Reset();
         engine.GetContext().PushTimeFactor(c.fFactor);
-        engine.SetNextLevel("DATA:/LEVELS/EMPTY.XML");
+        engine.SetNextLevel("DATA:/LEVELS/EMPTY.PLM");
         // Let the level load run to its end first: no steps while loading.
         for (int i = 0; i < 10 && !engine.IsLevelRunning(); ++i)
             FrameLoop::RunFrame(engine, c.fFrame);
@@ -36,6 +39,7 @@ TEST(FrameLoop, PhysicsStepsFollowGameTimeAndCarryTheRemainder)
         EXPECT_EQ(FrameLoop::GetPhysicsStepCount(), c.uSteps) << c.fFrame << " x" << c.fFactor;
         engine.UnloadLevel();
     }
+    Brenmor::Core::FileSystemController::ResetInstance();
 }
 
 TEST(EngineCommandLine, ParsesEveryOptionAndRejectsBadInput)

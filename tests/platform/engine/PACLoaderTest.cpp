@@ -72,14 +72,18 @@ TEST_F(PACLoaderTest, ALevelArchiveIsMountedUntilReleased)
     PACLoader::ReleasePAC(iHandle); // releasing nothing is harmless
 }
 
-TEST_F(PACLoaderTest, AMissingArchiveLoadsEmptyWithAWarning)
+TEST_F(PACLoaderTest, AMissingArchiveLoadsEmptyAndIsLogged)
 {
     Brenmor::Core::LogCapture capture;
     int iHandle = PACLoader::LoadPAC("DATA:/PAC/LEVELS/NOWHERE.PLM.PAC");
     EXPECT_EQ(PACLoader::GetPACState(iHandle), PACLoader::PAC_STATE_LOADED) << "a load must never wait for it";
     EXPECT_TRUE(PACLoader::GetPACMount(iHandle).empty());
-    EXPECT_TRUE(capture.Contains("NOWHERE.PLM.PAC", Brenmor::Core::LOG_WARNING));
+    EXPECT_TRUE(capture.Contains("NOWHERE.PLM.PAC", Brenmor::Core::LOG_INFO));
     PACLoader::ReleasePAC(iHandle);
+    PACLoader::LoadCustomPac("DATA:/PAC/CUSTOMPAC/NOCAR.PAC");
+    PACLoader::Update();
+    EXPECT_TRUE(PACLoader::IsCustomPacLoaded("DATA:/PAC/CUSTOMPAC/NOCAR.PAC"));
+    EXPECT_TRUE(capture.Contains("NOCAR.PAC", Brenmor::Core::LOG_WARNING));
 }
 
 TEST_F(PACLoaderTest, CustomArchivesQueueUntilUpdateAndCountTheirUsers)

@@ -28,7 +28,7 @@ Brenmor::CallbackPtr Make(std::function<void()> fn) { return Brenmor::CallbackPt
 class TestEngine : public QMUGameEngine {
 public:
     std::function<void()> onManage;
-    int OnManage(Brenmor::Game::GameContext& context) override
+    int OnManage(Brenmor::Game::GameContext* pContext) override
     {
         if (onManage)
             onManage();

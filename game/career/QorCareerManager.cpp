@@ -1,0 +1,21 @@
+#include "game/career/QorCareerManager.h"
+
+QorCareerManager* g_pQorCareerManager = nullptr;
+
+QMU_IMPLEMENT_TYPE(QorCareerManager, "QorCareerManager", Brenmor::Game::BaseObject)
+
+QorCareerManager::QorCareerManager() { g_pQorCareerManager = this; }
+
+QorCareerManager::~QorCareerManager()
+{
+    if (g_pQorCareerManager == this)
+        g_pQorCareerManager = nullptr;
+}
+
+int QorCareerManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc)
+{
+    const int iResult = BaseObject::Create(pParent, pDesc);
+    if (iResult != 0)
+        return iResult;
+    return 0;
+}

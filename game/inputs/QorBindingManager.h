@@ -1,0 +1,17 @@
+#pragma once
+// Binding manager: the player's input bindings of keyboard, pad and wheel.
+// Engine-managed object created by the game-engine object under the name "QorBindingManager".
+#include "platform/object/BaseObject.h"
+
+class QorBindingManager : public Brenmor::Game::BaseObject {
+    QMU_DECLARE_TYPE(QorBindingManager)
+
+public:
+    // The instance, from its construction to its destruction; null otherwise.
+    static QorBindingManager* s_pInstance;
+
+    QorBindingManager();
+    ~QorBindingManager() override;
+
+    int Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc) override;
+};

@@ -1,0 +1,62 @@
+#include "LevelTestComponents.h"
+
+#include <cstdio>
+
+#include "platform/engine/GameContext.h"
+#include "platform/math/Random.h"
+#include "platform/object/ComponentCreator.h"
+#include "platform/object/MemberMap.h"
+
+namespace LevelTest {
+
+QMU_IMPLEMENT_TYPE(LevelTestMover, "LevelTestMover", Brenmor::GameServices::Component)
+
+std::vector<std::string> LevelTestMover::s_calls;
+std::vector<std::string> LevelTestMover::s_stoppedTransforms;
+
+void LevelTestMover::RegisterMembers()
+{
+    Brenmor::Core::MemberTable<LevelTestMover> t;
+    if (!t.IsNew())
+        return;
+    t.Field("Speed", &LevelTestMover::m_fSpeed);
+    t.Field("Count", &LevelTestMover::m_iCount);
+    t.Field("Label ", &LevelTestMover::m_sLabel);
+}
+
+int LevelTestMover::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
+{
+    RegisterCallback(Brenmor::GameServices::CALLBACK_MANAGE);
+    return 0;
+}
+
+int LevelTestMover::Start(Brenmor::Game::GameContext& context)
+{
+    s_calls.push_back(std::string("Start ") + GetOwner()->GetName().c_str());
+    return 0;
+}
+
+int LevelTestMover::Manage(Brenmor::Game::GameContext& context)
+{
+    ++m_iManaged;
+    Brenmor::Math::Vector3 pos = GetOwner()->GetPos();
+    pos.x += m_fSpeed * Brenmor::Math::RandomFloatInRange(0.5f, 1.5f) * context.GetTime();
+    GetOwner()->SetPos(pos);
+    return 0;
+}
+
+int LevelTestMover::Stop(Brenmor::Game::GameContext& context)
+{
+    char ac[128];
+    const Brenmor::Math::Vector3 pos = GetOwner()->GetPos();
+    std::snprintf(ac, sizeof(ac), "%s %.9g %.9g %.9g", GetOwner()->GetName().c_str(), pos.x, pos.y, pos.z);
+    s_stoppedTransforms.push_back(ac);
+    return 0;
+}
+
+void RegisterLevelTestComponents()
+{
+    Brenmor::GameServices::RegisterComponent<LevelTestMover>(Brenmor::GameServices::ObjectFactory::GetInstance());
+}
+
+} // namespace LevelTest
