@@ -212,12 +212,10 @@ int FlashRenderer::PlayThenPause(const char* pLabel, const char* pPauseLabel)
     return iStatus;
 }
 
-int FlashRenderer::PlayThenLoop(const char* pLabel, const char* pLoopLabel, const char* pLoopEndLabel)
+int FlashRenderer::PlayThenLoop(const char* pLoopLabel, const char* pStartLabel, const char* pLoopEndLabel)
 {
-    int iStart, iEnd, iLoop, iLoopLast, iLoopEnd, iUnused;
-    if (!FindRange(pLabel, iStart, iEnd))
-        return MissingLabel(pLabel, nullptr);
-    if (!FindRange(pLoopLabel, iLoop, iLoopLast))
+    int iLoop, iLoopLast, iLoopEnd, iUnused;
+    if (!pLoopLabel || !*pLoopLabel || !FindRange(pLoopLabel, iLoop, iLoopLast))
         return MissingLabel(pLoopLabel, nullptr);
     if (!pLoopEndLabel || !*pLoopEndLabel)
         iLoopEnd = iLoopLast;
@@ -225,8 +223,17 @@ int FlashRenderer::PlayThenLoop(const char* pLabel, const char* pLoopLabel, cons
         return MissingLabel(pLoopEndLabel, nullptr);
     if (iLoopEnd < iLoop)
         std::swap(iLoop, iLoopEnd);
-    StartPlay(pLabel ? pLabel : "", static_cast<float>(iStart), static_cast<float>(iEnd + 1), After::JumpLoop,
-              nullptr, true);
+    if (!pStartLabel || !*pStartLabel) {
+        // No introduction: the loop starts at once.
+        StartPlay(pLoopLabel, static_cast<float>(iLoop), static_cast<float>(iLoopEnd + 1), After::Loop, nullptr,
+                  true);
+        m_fJumpFrame = static_cast<float>(iLoop);
+        return HUD_STATUS_OK;
+    }
+    int iStart, iEnd;
+    if (!FindRange(pStartLabel, iStart, iEnd))
+        return MissingLabel(pStartLabel, nullptr);
+    StartPlay(pStartLabel, static_cast<float>(iStart), static_cast<float>(iEnd + 1), After::JumpLoop, nullptr, true);
     m_fJumpFrame = static_cast<float>(iLoop);
     m_fLoopEnd = static_cast<float>(iLoopEnd);
     return HUD_STATUS_OK;

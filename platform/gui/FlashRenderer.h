@@ -37,9 +37,9 @@ public:
     // holds there (pause). An empty second label is the timeline's last frame.
     int PlayThenStop(const char* pLabel, const char* pStopLabel);
     int PlayThenPause(const char* pLabel, const char* pPauseLabel);
-    // Plays a label, then loops from the loop label's first frame to the end label's first
-    // frame (an empty end label: to the loop label's last frame).
-    int PlayThenLoop(const char* pLabel, const char* pLoopLabel, const char* pLoopEndLabel);
+    // Plays the start label (an empty one: none), then loops the loop label. A non-empty
+    // end label stretches the loop between the first frames of the loop and end labels.
+    int PlayThenLoop(const char* pLoopLabel, const char* pStartLabel, const char* pLoopEndLabel);
     // Jumps and holds.
     int GotoLabel(const char* pLabel);
     int GotoFrame(int iFrame);

@@ -77,7 +77,7 @@ TEST_F(FlashAnimation, PlayThenStopPauseAndLoop)
     EXPECT_EQ(m_pScene->GetCurrentFrame(), 59); // empty label: the timeline's last frame
 
     // Plays the opening, then loops the idle label (frames 10-29) forever.
-    m_pScene->PlayThenLoop("ouverture", "idle", "");
+    m_pScene->PlayThenLoop("idle", "ouverture", "");
     Frames(10);
     EXPECT_EQ(m_pScene->GetCurrentFrame(), 10);
     Frames(20);
@@ -85,6 +85,14 @@ TEST_F(FlashAnimation, PlayThenStopPauseAndLoop)
     Frames(5);
     EXPECT_EQ(m_pScene->GetCurrentFrame(), 15);
     EXPECT_TRUE(m_pScene->IsPlaying());
+
+    // No start label: the loop runs at once; an end label before the loop label still
+    // gives the range between them (frames 10-30 here).
+    m_pScene->PlayThenLoop("fermeture", "", "idle");
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 10);
+    Frames(21);
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 10);
+    EXPECT_EQ(m_pScene->PlayThenLoop("nothing", "", ""), 0x10000);
 }
 
 TEST_F(FlashAnimation, JumpsBlendsAndSmoothMoves)
