@@ -68,6 +68,8 @@ HudNode* HudNode::GetChild(const char* pPath) const
     while (pNode && start <= sPath.size()) {
         const size_t dot = sPath.find('.', start);
         const std::string sName = sPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (sName.empty())
+            return nullptr; // "A..B" or a trailing dot names nothing (unnamed nodes are not found by name)
         HudNode* pNext = pNode->GetDirectChild(sName.c_str());
         pNode = pNext ? pNext : pNode->FindDescendant(sName);
         if (dot == std::string::npos)

@@ -29,6 +29,8 @@ TEST_F(SceneManifest, SceneBuildsItsDeclaredTreeAndNothingElse)
     EXPECT_EQ(pScene->GetChild("Barre"), pBar);
     EXPECT_EQ(pScene->GetChild("Contenu.Missing"), nullptr);
     EXPECT_EQ(pScene->GetChild("Nothing"), nullptr);
+    EXPECT_EQ(pScene->GetChild("Contenu."), nullptr);
+    EXPECT_EQ(pScene->GetChild(".Contenu"), nullptr);
     EXPECT_EQ(pScene->GetDirectChild("Barre"), nullptr);
     EXPECT_EQ(pScene->GetChild("Bouton")->GetKind(), HudNode::Kind::Dummy);
 
