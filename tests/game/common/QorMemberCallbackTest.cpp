@@ -80,3 +80,14 @@ TEST(QorMemberCallback, SharedCallbackLivesUntilTheLastHolderAndNeverTouchesADea
     Brenmor::CallbackPtr none; // a null binding is "no action"
     EXPECT_EQ(Brenmor::InvokeCallback(none), 0);
 }
+
+#include "platform/gui/DummyCallback.h"
+
+TEST(DummyCallback, SharedDummyDoesNothingAndStaysAlive)
+{
+    Brenmor::CallbackPtr held = Brenmor::DummyCallback::s_GlobalDummyCallback;
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->Invoke(), 0);
+    held = nullptr;
+    EXPECT_GE(Brenmor::DummyCallback::s_GlobalDummyCallback->GetRefCount(), 1);
+}

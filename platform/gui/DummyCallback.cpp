@@ -1,0 +1,7 @@
+#include "platform/gui/DummyCallback.h"
+
+namespace Brenmor {
+
+CallbackPtr DummyCallback::s_GlobalDummyCallback(new DummyCallback());
+
+} // namespace Brenmor
