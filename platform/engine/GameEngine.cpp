@@ -8,6 +8,7 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/profile/ProfileBase.h"
 
 namespace Brenmor::Game {
 
@@ -22,6 +23,7 @@ GameEngine::GameEngine()
 
 GameEngine::~GameEngine()
 {
+    m_pProfile.reset();
     if (s_pInstance == this)
         s_pInstance = nullptr;
 }
@@ -55,6 +57,10 @@ int GameEngine::CreateCoreManagers(const CoreInitDesc& desc)
     }
     return 0;
 }
+
+void GameEngine::SetProfile(std::unique_ptr<ProfileBase> pProfile) { m_pProfile = std::move(pProfile); }
+
+void GameEngine::DestroyProfile() { m_pProfile.reset(); }
 
 int GameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc)
 {

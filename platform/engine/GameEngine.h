@@ -6,6 +6,7 @@
 // override that has a base calls it first (see each hook).
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/engine/GameContext.h"
@@ -23,6 +24,8 @@ class LuaScript;
 class QMUCamera;
 
 namespace Brenmor::Game {
+
+class ProfileBase;
 
 // The game-engine object is itself an engine-managed object: the parent of the game's
 // managers. Its frame and level hooks are the engine-managed object hooks; the engine
@@ -144,6 +147,13 @@ public:
     // Unloads the current level at once (shut-down, tests).
     int UnloadLevel();
 
+    // ---- Slots the game fills ----
+    // The player profile made by CreateProfile; the engine owns it and destroys it after
+    // the game managers.
+    ProfileBase* GetProfile() const { return m_pProfile.get(); }
+    void SetProfile(std::unique_ptr<ProfileBase> pProfile);
+    void DestroyProfile();
+
     // ---- Misc engine state ----
     int GetMode() const { return m_iMode; }
     void SetMode(int iMode) { m_iMode = iMode; }
@@ -168,6 +178,7 @@ protected:
     bool m_bStateFlag3 = false;
     int m_iMode = -1;
     bool m_bQuitRequested = false;
+    std::unique_ptr<ProfileBase> m_pProfile;
 
 private:
     int BeginLevelLoad();

@@ -173,7 +173,8 @@ void QMUGameEngine::ShutDown()
         if (pObjects->DestroyObject(pObject) != 0)
             break; // cannot happen for an object taken from the stack; never loop on it
     }
-    Brenmor::GameServices::ObjectFactory::ResetInstance();         // actors left by scripts, creators
+    Brenmor::GameServices::ObjectFactory::ResetInstance(); // actors left by scripts, creators
+    DestroyProfile();
     QMUScriptEventManager::GetInstance().Clear();
     Brenmor::Game::PACLoader::Reset();
 }

@@ -22,6 +22,9 @@
 #include "game/sound/QorVoiceOver.h"
 #include "game/vehicle/fx/QorVehicleFxPool.h"
 #include "platform/core/Log.h"
+#include "platform/debug/MenuDebug.h"
+#include "platform/engine/FrameLoop.h"
+#include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/physics/PhysicalMaterial.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
@@ -369,4 +372,41 @@ TEST(QorGameEngine, CreateApplicationPublishesEnumerationsAndContentLocks)
                              "assert(#ContentLocksManager.ContentLocks.AvailableTeams == 54)\n"
                              "assert(ContentLocksManager.ContentLocks.AvailableRallies[13].Country == QorNationality.GB)"),
               0);
+}
+
+TEST(QorGameEngine, ADebugRestartRestartsOnlyTestLevels)
+{
+    struct Case {
+        const char* pLevel;
+        bool bMenuEnabled;
+        bool bComponentSkip;
+        bool bRestarts;
+    };
+    const Case cases[] = {
+        {"DATA:/LEVELS/STAGETEST.PLM", false, false, true},
+        {"DATA:/LEVELS/stagetest.plm", false, false, false}, // the word in lower case only
+        {"DATA:/LEVELS/STAGETEST.PLM", true, false, false},  // the debug menu is open
+        {"DATA:/LEVELS/STAGETEST.PLM", false, true, false},  // level being edited
+    };
+    Brenmor::Core::FileSystemController::ResetInstance();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pLevel) + (c.bMenuEnabled ? " menu" : "") + (c.bComponentSkip ? " skip" : ""));
+        QorGameEngine engine;
+        engine.SetNextLevel(c.pLevel);
+        for (int i = 0; i < 20 && !engine.IsLevelRunning(); ++i)
+            Brenmor::Game::FrameLoop::RunFrame(engine, 0.02f);
+        ASSERT_TRUE(engine.IsLevelRunning());
+        Brenmor::Core::MenuDebug::SetEnable(c.bMenuEnabled);
+        engine.GetContext().SetFlag(Brenmor::Game::GC_FLAG_EDIT_MODE, c.bComponentSkip);
+        Brenmor::Core::MenuDebug::SetNeedRestart(true);
+        Brenmor::Game::FrameLoop::RunFrame(engine, 0.02f); // the restart is asked for in this frame
+        Brenmor::Game::FrameLoop::RunFrame(engine, 0.02f); // and the load begins in the next
+        EXPECT_EQ(engine.GetLoadingState() != Brenmor::Game::GameEngine::LOADING_NONE, c.bRestarts);
+        EXPECT_EQ(Brenmor::Core::MenuDebug::GetNeedRestart(), !c.bRestarts);
+        Brenmor::Core::MenuDebug::SetNeedRestart(false);
+        Brenmor::Core::MenuDebug::SetEnable(false);
+        engine.UnloadLevel();
+    }
+    Brenmor::Core::FileSystemController::ResetInstance();
 }
