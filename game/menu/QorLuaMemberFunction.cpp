@@ -8,8 +8,9 @@
 namespace {
 std::unordered_set<uint64_t>& LiveHandles()
 {
-    static std::unordered_set<uint64_t> s_live;
-    return s_live;
+    // Never destroyed: objects destroyed at exit must still find it.
+    static auto* s_pLive = new std::unordered_set<uint64_t>();
+    return *s_pLive;
 }
 // Handles are never reused, so a new object at a freed object's address is not mistaken
 // for it.

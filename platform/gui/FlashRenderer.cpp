@@ -12,8 +12,9 @@ namespace {
 // Live scenes in creation order, so the frame update visits them in a fixed order.
 std::vector<FlashRenderer*>& LiveRenderers()
 {
-    static std::vector<FlashRenderer*> s_live;
-    return s_live;
+    // Never destroyed: scenes still alive at exit (held by other statics) must find it.
+    static auto* s_pLive = new std::vector<FlashRenderer*>();
+    return *s_pLive;
 }
 } // namespace
 

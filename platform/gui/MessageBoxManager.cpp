@@ -44,8 +44,9 @@ namespace Brenmor::Game {
 namespace {
 std::unique_ptr<MessageBoxManager>& Instance()
 {
-    static std::unique_ptr<MessageBoxManager> s_pInstance;
-    return s_pInstance;
+    // Not destroyed at exit: its boxes must not outlive the input handler stack.
+    static auto* s_pInstance = new std::unique_ptr<MessageBoxManager>();
+    return *s_pInstance;
 }
 } // namespace
 

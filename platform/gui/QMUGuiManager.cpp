@@ -11,8 +11,9 @@
 namespace {
 std::unique_ptr<QMUGuiManager>& Instance()
 {
-    static std::unique_ptr<QMUGuiManager> s_pInstance;
-    return s_pInstance;
+    // Not destroyed at exit: menus and scenes owned by other statics may still refer to it.
+    static auto* s_pInstance = new std::unique_ptr<QMUGuiManager>();
+    return *s_pInstance;
 }
 
 Brenmor::Graphics::HudNodePtr MakeRoot(const char* pName)
