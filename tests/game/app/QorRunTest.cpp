@@ -56,15 +56,31 @@ TEST(QorRun, RunsFramesAndShutsDownWithTheManagersInOrder)
     ASSERT_EQ(RunQor({"--frames", "5"}, sLog), 0);
     const std::string sText = ReadFile(sLog);
     const char* const ordered[] = {"CreateCoreManagers done", "CreateApplication done", "Va2RecordedPathStore created",
+                                   "QorRaceManager created", "QorLiveryManager created", "QorBindingManager created",
                                    "QorGraphicsSettings created", "CreateGameManagers done", "Ran 5 frames",
                                    "QorGraphicsSettings destroyed", "QorCarLoader destroyed",
-                                   "DestroyGameManagers done", "Run finished with code 0"};
+                                   "DestroyGameManagers done", "QorBindingManager destroyed",
+                                   "QorLiveryManager destroyed", "QorReplayManager destroyed",
+                                   "QorCareerManager destroyed", "QorRaceManager destroyed", "Run finished with code 0"};
     size_t uAt = 0;
     for (const char* pLine : ordered) {
         const size_t uFound = sText.find(pLine, uAt);
         ASSERT_NE(uFound, std::string::npos) << pLine << " missing or out of order in:\n" << sText;
         uAt = uFound;
     }
+}
+
+TEST(QorRun, WithoutALevelTheIntroThenTheMainLevelLoad)
+{
+    const std::string sLog = TempPath("qor_run_intro.log");
+    ASSERT_EQ(RunQor({"--frames", "20"}, sLog), 0);
+    const std::string sText = ReadFile(sLog);
+    const size_t uIntro = sText.find("Level Levels\\INTROMOVIE.PLM ready");
+    const size_t uMain = sText.find("Level DATA:/LEVELS/MAIN/MAIN.PLM ready");
+    ASSERT_NE(uIntro, std::string::npos) << sText;
+    ASSERT_NE(uMain, std::string::npos) << sText;
+    EXPECT_LT(uIntro, uMain);
+    EXPECT_EQ(sText.find("[error]"), std::string::npos) << sText;
 }
 
 TEST(QorRun, TwoRunsWithTheSameArgumentsGiveTheSameLog)
