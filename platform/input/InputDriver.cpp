@@ -123,6 +123,57 @@ void InputDriver::EndFrame()
         slot.aPrevious = slot.aValues;
 }
 
+void ForceFeedbackRecord::SetEffect(int iIndex, float fLevel)
+{
+    if (iIndex < 0 || iIndex >= static_cast<int>(afEffects.size()))
+        return;
+    afEffects[iIndex] = std::clamp(fLevel * fGain, -1.f, 1.f);
+    bChanged = true;
+}
+
+ForceFeedbackRecord* InputDriver::EnableForceFeedback(int iSlot)
+{
+    if (!IsConnected(iSlot))
+        return nullptr;
+    m_aSlots[iSlot].bForceFeedback = true;
+    return &m_aSlots[iSlot].forceFeedback;
+}
+
+ForceFeedbackRecord* InputDriver::GetForceFeedback(int iSlot)
+{
+    return (IsConnected(iSlot) && m_aSlots[iSlot].bForceFeedback) ? &m_aSlots[iSlot].forceFeedback : nullptr;
+}
+
+int InputDriver::FindForceFeedbackDevice() const
+{
+    for (int i = 0; i < kMaxControllers; ++i) {
+        if (m_aSlots[i].bConnected && m_aSlots[i].bForceFeedback)
+            return i;
+    }
+    return -1;
+}
+
+void InputDriver::SetWheelType(int iType, int iSlot)
+{
+    if (iType == m_iWheelType)
+        return;
+    m_iWheelType = iType;
+    if (iSlot < 0)
+        iSlot = FindController(DEVICE_FAMILY_STEERING_WHEEL);
+    const auto callbacks = m_wheelCallbacks; // a listener may unsubscribe while we call
+    for (const auto& [iHandle, fnCallback] : callbacks)
+        fnCallback(iSlot, iType);
+}
+
+int InputDriver::AddWheelTypeChangedCallback(std::function<void(int, int)> fnCallback)
+{
+    const int iHandle = m_iNextCallbackHandle++;
+    m_wheelCallbacks[iHandle] = std::move(fnCallback);
+    return iHandle;
+}
+
+void InputDriver::RemoveWheelTypeChangedCallback(int iHandle) { m_wheelCallbacks.erase(iHandle); }
+
 void InputDriver::SetWheelRotation(float fRatio) { m_fWheelRotation = std::clamp(fRatio, 0.f, 1.f); }
 
 void InputDriver::SetWheelRotationRange(bool bReadable, int32_t iDegrees)

@@ -5,12 +5,32 @@
 // state is a view of that table in one fixed shape for wheels and add-on devices.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "platform/input/InputDeviceConfig.h"
 #include "platform/input/InputTypes.h"
 
 namespace Brenmor::Input {
+
+// Force-feedback record of a device that has force feedback. The game's force-feedback
+// code writes the effect levels; headless, they are only kept.
+struct ForceFeedbackRecord {
+    float fEngineSpeedRatio = 0.f;    // 0..1
+    int32_t iCurrentGear = 0;
+    std::array<float, 5> afEffects{};  // -1..1: constant force, spring, damper, vibration, engine
+    float fGain = 1.f;                 // multiplies every effect level
+    bool bChanged = false;
+    bool bActive = true;               // the device takes effects (set-up)
+    bool bRunning = false;             // started and not stopped
+    float fStrength = 1.f;             // overall level set by the player's options, 0..2
+
+    // level := clamp(x * gain, -1, 1); marks the record changed. Bad indices are ignored.
+    void SetEffect(int iIndex, float fLevel);
+    void Start() { bRunning = true; }
+    void Stop() { bRunning = false; }
+};
 
 struct ControllerInfo {
     int iFamily = DEVICE_FAMILY_NONE;
@@ -50,6 +70,12 @@ public:
     // input manager once per frame after evaluation.
     void EndFrame();
 
+    // Force feedback: gives the slot a record (a device that has force feedback).
+    ForceFeedbackRecord* EnableForceFeedback(int iSlot);
+    ForceFeedbackRecord* GetForceFeedback(int iSlot);
+    // First connected slot with a force-feedback record, -1 when none.
+    int FindForceFeedbackDevice() const;
+
     // Steering-wheel rotation as a ratio 0..1 of the wheel's full lock.
     void SetWheelRotation(float fRatio);
     float GetWheelRotation() const { return m_fWheelRotation; }
@@ -58,8 +84,11 @@ public:
     bool CanReadWheelRotation() const { return m_bWheelRotationReadable; }
     int32_t GetWheelRotationDegrees() const { return m_iWheelRotationDegrees; }
     // Wheel brand reported by the device manager (0/1 default, 2.. brands).
-    void SetWheelType(int iType) { m_iWheelType = iType; }
+    // A change of type is announced to the listeners with the wheel's slot.
+    void SetWheelType(int iType, int iSlot = -1);
     int GetWheelType() const { return m_iWheelType; }
+    int AddWheelTypeChangedCallback(std::function<void(int iSlot, int iType)> fnCallback);
+    void RemoveWheelTypeChangedCallback(int iHandle);
 
 private:
     struct Slot {
@@ -67,12 +96,16 @@ private:
         ControllerInfo info;
         std::array<int32_t, kMaxControls> aValues{};
         std::array<int32_t, kMaxControls> aPrevious{};
+        bool bForceFeedback = false;
+        ForceFeedbackRecord forceFeedback;
     };
     std::array<Slot, kMaxControllers> m_aSlots;
     float m_fWheelRotation = 0.5f;
     bool m_bWheelRotationReadable = false;
     int32_t m_iWheelRotationDegrees = 900;
     int m_iWheelType = 0;
+    std::map<int, std::function<void(int, int)>> m_wheelCallbacks;
+    int m_iNextCallbackHandle = 1;
 };
 
 using InputDriverPC = InputDriver;

@@ -103,3 +103,34 @@ TEST(UserInputDeviceConfigs, ReadsTheUserFileAndSkipsBadValues)
     EXPECT_EQ(driver.GetUserDefinedInputDeviceConfigCount(), 2);
     Brenmor::Core::LuaScript::ResetInstance();
 }
+
+TEST(InputDriver, ForceFeedbackAndWheelType)
+{
+    InputDriver driver;
+    const int iPad = driver.AddController(DEVICE_FAMILY_PAD, "Pad");
+    const int iWheel = driver.AddController(DEVICE_FAMILY_STEERING_WHEEL, "Wheel", 7);
+    EXPECT_EQ(driver.FindForceFeedbackDevice(), -1);
+    EXPECT_EQ(driver.GetForceFeedback(iPad), nullptr);
+    ForceFeedbackRecord* pRecord = driver.EnableForceFeedback(iWheel);
+    ASSERT_NE(pRecord, nullptr);
+    EXPECT_EQ(driver.FindForceFeedbackDevice(), iWheel);
+    pRecord->fGain = 0.5f;
+    pRecord->SetEffect(1, 3.f);  // clamped after the gain
+    pRecord->SetEffect(3, -0.5f);
+    pRecord->SetEffect(9, 1.f);  // ignored
+    EXPECT_FLOAT_EQ(pRecord->afEffects[1], 1.f);
+    EXPECT_FLOAT_EQ(pRecord->afEffects[3], -0.25f);
+    EXPECT_TRUE(pRecord->bChanged);
+    driver.RemoveController(iWheel);
+    EXPECT_EQ(driver.FindForceFeedbackDevice(), -1);
+
+    std::vector<std::pair<int, int>> aChanges;
+    const int iHandle = driver.AddWheelTypeChangedCallback([&](int iSlot, int iType) { aChanges.emplace_back(iSlot, iType); });
+    driver.AddController(DEVICE_FAMILY_STEERING_WHEEL, "Wheel", 7);
+    driver.SetWheelType(2);
+    driver.SetWheelType(2); // no change, no call
+    driver.RemoveWheelTypeChangedCallback(iHandle);
+    driver.SetWheelType(3);
+    EXPECT_EQ(aChanges, (std::vector<std::pair<int, int>>{{7, 2}}));
+    EXPECT_EQ(driver.GetWheelType(), 3);
+}
