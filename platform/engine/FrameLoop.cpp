@@ -69,6 +69,10 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
             if (pComponent->IsCallbackRegistered(eKind))
                 components.push_back(pComponent);
     for (const StrongPtr<GameServices::Component>& pComponent : components) {
+        // Only this list still holds a component whose actor was destroyed (or that was
+        // taken off its actor) by an earlier hook of the pass: it is skipped.
+        if (pComponent->GetRefCount() <= 1)
+            continue;
         const int iResult = ((*pComponent).*hook)(context);
         if (iResult != 0)
             QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop", "%s of %s on actor %s returned 0x%x", pHook,

@@ -159,21 +159,38 @@ int GameEngine::LoadLevelFile()
     return LevelFile::LoadLevel(m_sLevelPath);
 }
 
+namespace {
+
+// Every component of every live actor, in actor-list order. Held by StrongPtr so a hook
+// that destroys actors cannot leave the pass with a dangling component; a component
+// only this list still holds has lost its actor and is skipped.
+std::vector<StrongPtr<GameServices::Component>> AllComponents()
+{
+    std::vector<StrongPtr<GameServices::Component>> components;
+    for (const GameServices::Actor* pActor : GameServices::Actor::GetActorList())
+        for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents())
+            components.push_back(pComponent);
+    return components;
+}
+
+bool IsOrphan(const StrongPtr<GameServices::Component>& pComponent) { return pComponent->GetRefCount() <= 1; }
+
+} // namespace
+
 int GameEngine::StartComponents()
 {
     // Start runs in actor-list order; a failing component is logged and the others start.
     int iFirst = 0;
-    const std::vector<GameServices::Actor*> actors = GameServices::Actor::GetActorList();
-    for (GameServices::Actor* pActor : actors) {
-        for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents()) {
-            const int iResult = pComponent->Start(m_context);
-            if (iResult != 0) {
-                QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::GameEngine::StartComponents",
-                           "%s on actor %s failed to start (0x%x)", pComponent->GetTypeInfo()->GetTypeName().c_str(),
-                           pActor->GetName().c_str(), static_cast<unsigned>(iResult));
-                if (iFirst == 0)
-                    iFirst = iResult;
-            }
+    for (const StrongPtr<GameServices::Component>& pComponent : AllComponents()) {
+        if (IsOrphan(pComponent))
+            continue;
+        const int iResult = pComponent->Start(m_context);
+        if (iResult != 0) {
+            QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::GameEngine::StartComponents",
+                       "%s on actor %s failed to start (0x%x)", pComponent->GetTypeInfo()->GetTypeName().c_str(),
+                       pComponent->GetOwner()->GetName().c_str(), static_cast<unsigned>(iResult));
+            if (iFirst == 0)
+                iFirst = iResult;
         }
     }
     return iFirst;
@@ -182,16 +199,15 @@ int GameEngine::StartComponents()
 int GameEngine::UpdateComponentsTillReady(bool& bReady)
 {
     bReady = true;
-    const std::vector<GameServices::Actor*> actors = GameServices::Actor::GetActorList();
-    for (GameServices::Actor* pActor : actors) {
-        for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents()) {
-            float fProgress = 1.0f;
-            bool bComponentReady = true;
-            const int iResult = pComponent->UpdateTillReady(m_context, fProgress, bComponentReady);
-            if (iResult != 0)
-                return iResult;
-            bReady = bReady && bComponentReady;
-        }
+    for (const StrongPtr<GameServices::Component>& pComponent : AllComponents()) {
+        if (IsOrphan(pComponent))
+            continue;
+        float fProgress = 1.0f;
+        bool bComponentReady = true;
+        const int iResult = pComponent->UpdateTillReady(m_context, fProgress, bComponentReady);
+        if (iResult != 0)
+            return iResult;
+        bReady = bReady && bComponentReady;
     }
     return 0;
 }
@@ -277,9 +293,8 @@ int GameEngine::UnloadLevel()
     BaseObjectStack* pObjects = BaseObjectStack::GetInstance();
     pObjects->CallAll(&BaseObject::OnBeginLevelUnload, &m_context);
     // Components stop in actor-list order while every actor still exists.
-    const std::vector<GameServices::Actor*> actors = GameServices::Actor::GetActorList();
-    for (GameServices::Actor* pActor : actors)
-        for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents())
+    for (const StrongPtr<GameServices::Component>& pComponent : AllComponents())
+        if (!IsOrphan(pComponent))
             pComponent->Stop(m_context);
     GameServices::ObjectFactory::GetInstance()->DestroyAllActors();
     const int iResult = OnLevelUnLoaded(&m_context);

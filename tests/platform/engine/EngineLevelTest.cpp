@@ -129,6 +129,27 @@ TEST_F(EngineLevelTest, ALevelLoadsRunsAndUnloadsInTheEngineOrder)
     EXPECT_FALSE(engine.GetContext().IsInLevelTransition());
 }
 
+TEST_F(EngineLevelTest, AnActorDestroyedDuringAPassIsNotRunAfterwards)
+{
+    RecordingEngine engine;
+    engine.RegisterComponents(Brenmor::GameServices::ObjectFactory::GetInstance());
+    engine.SetNextLevel("DATA:/LEVELS/MOVERS.PLM");
+    for (int i = 0; i < 20 && !engine.IsLevelRunning(); ++i)
+        Brenmor::Game::FrameLoop::RunFrame(engine, 0.02f);
+    ASSERT_TRUE(engine.IsLevelRunning());
+    std::vector<std::string> managed;
+    LevelTestMover::s_onManage = [&managed](LevelTestMover& mover) {
+        managed.push_back(mover.GetOwner()->GetName().c_str());
+        Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
+        if (Brenmor::GameServices::Actor* pCarB = pFactory->GetActorByName(Brenmor::StringId("CarB")))
+            pFactory->DestroyActor(pCarB); // takes its child Driver along
+    };
+    Brenmor::Game::FrameLoop::RunFrame(engine, 0.02f);
+    LevelTestMover::s_onManage = nullptr;
+    EXPECT_EQ(managed, (std::vector<std::string>{"CarA"}));
+    engine.UnloadLevel();
+}
+
 TEST_F(EngineLevelTest, AMissingLevelFileStopsTheLoadWithALoggedError)
 {
     RecordingEngine engine;

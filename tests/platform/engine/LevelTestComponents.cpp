@@ -13,6 +13,7 @@ QMU_IMPLEMENT_TYPE(LevelTestMover, "LevelTestMover", Brenmor::GameServices::Comp
 
 std::vector<std::string> LevelTestMover::s_calls;
 std::vector<std::string> LevelTestMover::s_stoppedTransforms;
+std::function<void(LevelTestMover&)> LevelTestMover::s_onManage;
 
 void LevelTestMover::RegisterMembers()
 {
@@ -39,6 +40,8 @@ int LevelTestMover::Start(Brenmor::Game::GameContext& context)
 int LevelTestMover::Manage(Brenmor::Game::GameContext& context)
 {
     ++m_iManaged;
+    if (s_onManage)
+        s_onManage(*this);
     Brenmor::Math::Vector3 pos = GetOwner()->GetPos();
     pos.x += m_fSpeed * Brenmor::Math::RandomFloatInRange(0.5f, 1.5f) * context.GetTime();
     GetOwner()->SetPos(pos);

@@ -1,6 +1,7 @@
 #pragma once
 // A component type for the level and engine tests: moves its actor along X each frame
 // by Speed x a random factor from the engine's source x the game step.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ public:
     static std::vector<std::string> s_calls;
     // World X of each mover's actor when it stopped, in stop order.
     static std::vector<std::string> s_stoppedTransforms;
+    // Called by every Manage first when set.
+    static std::function<void(LevelTestMover&)> s_onManage;
 };
 
 // Registers LevelTestMover with the object factory.
