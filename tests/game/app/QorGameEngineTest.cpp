@@ -13,6 +13,7 @@
 #include "game/inputs/QorBindingManager.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
+#include "game/vehicle/QorCarLoader.h"
 #include "game/vehicle/QorLiveryManager.h"
 #include "game/hud/QorMultiTalkOverlay.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
@@ -140,6 +141,18 @@ TEST_F(QorGameEngineManagers, AnExistingSingletonAnswers0x10000AndStopsThere)
         if (engine.GetMultiTalkOverlay())
             delete engine.GetMultiTalkOverlay();
     }
+}
+
+TEST_F(QorGameEngineManagers, CreatingTwiceAnswers0x10000AndChangesNothing)
+{
+    QorGameEngine engine;
+    ASSERT_EQ(engine.CreateGameManagers(), 0);
+    QorCarLoader* pLoader = engine.GetCarLoader();
+    const size_t uObjects = Brenmor::Game::BaseObjectStack::GetInstance()->GetObjects().size();
+    EXPECT_EQ(engine.CreateGameManagers(), 0x10000);
+    EXPECT_EQ(engine.GetCarLoader(), pLoader);
+    EXPECT_EQ(Brenmor::Game::BaseObjectStack::GetInstance()->GetObjects().size(), uObjects);
+    EXPECT_EQ(engine.DestroyGameManagers(), 0);
 }
 
 TEST_F(QorGameEngineManagers, AnalyticsThatAlreadyExistIsKept)
