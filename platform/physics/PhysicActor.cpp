@@ -157,7 +157,7 @@ void PhysicActor::UpdateMassProperties()
     }
     m_pBody->setMassProps(m_fMass, inertia);
     m_pBody->updateInertiaTensor();
-    if (m_bDisableGravity) {
+    if (m_bDisableGravity || m_bExternalGravity) {
         m_pBody->setFlags(m_pBody->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         m_pBody->setGravity(btVector3(0, 0, 0));
     } else if (m_pScene) {
@@ -420,6 +420,12 @@ void PhysicActor::SetDisableGravity(bool b)
     m_bDisableGravity = b;
     UpdateMassProperties();
     WakeUp();
+}
+
+void PhysicActor::SetGravityHandledExternally(bool b)
+{
+    m_bExternalGravity = b;
+    UpdateMassProperties();
 }
 
 void PhysicActor::SetDisableCollision(bool b)

@@ -115,6 +115,11 @@ public:
     void SetKinematic(bool b);
     void SetDisableGravity(bool b);
     bool GetDisableGravity() const { return m_bDisableGravity; }
+    // While set, the scene step leaves gravity out for this body: a controller that
+    // integrates the body's forces itself (the vehicle layer) adds it. GetDisableGravity
+    // still tells whether gravity should act at all.
+    void SetGravityHandledExternally(bool b);
+    bool IsGravityHandledExternally() const { return m_bExternalGravity; }
     void SetDisableCollision(bool b);
     bool GetDisableCollision() const { return m_bDisableCollision; }
     void SetMaxAngularVelocity(float f);
@@ -171,6 +176,7 @@ private:
     bool m_bActive = true;
     bool m_bInWorld = false;
     bool m_bDisableGravity = false;
+    bool m_bExternalGravity = false;
     bool m_bDisableCollision = false;
     bool m_bHasInertia = false;
     float m_fMass = 0.f;

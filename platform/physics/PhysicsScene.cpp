@@ -94,7 +94,7 @@ void PhysicsScene::SetGravity(const Math::Vector3& g)
     m_vGravity = g;
     m_pWorld->setGravity(ToBt(g));
     for (auto& [id, pActor] : m_actors)
-        if (pActor->IsDynamic() && !pActor->GetDisableGravity())
+        if (pActor->IsDynamic() && !pActor->GetDisableGravity() && !pActor->IsGravityHandledExternally())
             pActor->GetBtBody()->setGravity(ToBt(g));
 }
 
@@ -105,7 +105,7 @@ void PhysicsScene::AddToWorld(PhysicActor* pActor)
     const int iGroup = static_cast<int>(1u << pActor->m_uGroup);
     const int iMask = pActor->m_bDisableCollision ? 0 : static_cast<int>(pActor->m_uMask);
     m_pWorld->addRigidBody(pActor->m_pBody.get(), iGroup, iMask);
-    if (pActor->IsDynamic() && !pActor->m_bDisableGravity && !pActor->m_bKinematic)
+    if (pActor->IsDynamic() && !pActor->m_bDisableGravity && !pActor->m_bExternalGravity && !pActor->m_bKinematic)
         pActor->m_pBody->setGravity(ToBt(m_vGravity));
     pActor->m_bInWorld = true;
 }
@@ -442,8 +442,11 @@ bool PhysicsScene::PassesFilter(const PhysicActor* pActor, uint32_t uShape, cons
 {
     if (uShape >= pActor->GetShapeCount())
         return false;
-    const uint32_t uGroup = pActor->GetShape(uShape)->queryFilter.word0 & 31u;
-    return ((filter.word0 >> uGroup) & 1u) != 0;
+    const FilterData& shapeFilter = pActor->GetShape(uShape)->queryFilter;
+    const uint32_t uGroup = shapeFilter.word0 & 31u;
+    if (((filter.word0 >> uGroup) & 1u) == 0)
+        return false;
+    return !filter.pShapeFilter || filter.pShapeFilter(shapeFilter, filter.pShapeFilterData);
 }
 
 namespace {

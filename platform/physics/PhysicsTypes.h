@@ -58,6 +58,9 @@ enum class ForceMode : int {
     Acceleration = 3,   // m/s^2, over the next step, mass ignored
 };
 
+// Extra per-shape test of a query: true lets the shape block the query.
+using QueryShapeFilterFn = bool (*)(const FilterData& shapeQueryFilter, const void* pUserData);
+
 // The two filter words of a scene query.
 struct QueryFilter {
     static constexpr uint32_t kAllGroups = 0xFFFFFFFFu;
@@ -67,6 +70,8 @@ struct QueryFilter {
     uint32_t word0 = kAllGroups;          // bit n set: shapes of query group n can be hit
     uint32_t word1 = kStatic | kDynamic;  // which kinds of actor can be hit; 0 means both
     const PhysicActor* pIgnore = nullptr; // an actor the query passes through (the caster)
+    QueryShapeFilterFn pShapeFilter = nullptr; // optional, after the group test
+    const void* pShapeFilterData = nullptr;
 };
 
 // Closest hit of a ray or sweep.

@@ -1,0 +1,46 @@
+#pragma once
+// One sub-step of the drive train: engine, clutch, gearbox and differentials coupled to
+// the four wheels' spin. Couplings are solved implicitly (backward Euler) so a stiff
+// clutch or a locking differential stays stable at any sub-step; brakes then act as
+// friction that can stop a wheel dead.
+#include "platform/vehicle/VehicleSimData.h"
+
+namespace Brenmor::Vehicle {
+
+class DriveTrainSolver {
+public:
+    // ratio: total ratio engine/drive shaft (gear x final), 0 when the gearbox is open.
+    void Setup(const PxVehicleDriveSimData4W& drive, const PxVehicleWheelsSimData& wheels,
+               const PxVehicleDifferential4WData& diff, float ratio, bool bClutchIn);
+    // Advances engine and wheel speeds (rad/s) by h seconds under the given torques (N m):
+    // engine torque, engine damping rate (N m s / rad), tyre torques on the wheels,
+    // brake torques (>= 0), the limited-slip coupling and the clutch's torque capacity.
+    void Solve(float h, float& engineSpeed, float wheelSpeeds[kWheelCount], float engineTorque, float engineDamping,
+               const float tyreTorque[kWheelCount], const float brakeTorque[kWheelCount], float lsdCoupling,
+               float clutchCapacity);
+    float GetClutchTorque() const { return m_fClutchTorque; }
+    // Share of the drive torque each wheel gets from an open differential.
+    float GetSplit(uint32_t i) const { return m_split[i]; }
+
+private:
+    static constexpr int N = kWheelCount + 1;
+    struct Coupling {
+        float j[N];
+        float bias;
+        bool active;
+    };
+    static void SolveLinear(float a[N][N], float b[N], float x[N]);
+
+    float m_split[kWheelCount] = {};
+    float m_clutchJ[N] = {};
+    float m_fRatio = 0.f;
+    float m_fClutch = 0.f;        // N m s / rad, 0 when open
+    float m_fEngineMOI = 1.f;
+    float m_wheelMOI[kWheelCount] = {};
+    float m_wheelDamping[kWheelCount] = {};
+    Coupling m_couplings[3] = {};
+    int m_iNbCouplings = 0;
+    float m_fClutchTorque = 0.f;
+};
+
+} // namespace Brenmor::Vehicle

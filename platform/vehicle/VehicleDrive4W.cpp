@@ -1,0 +1,688 @@
+#include "platform/vehicle/VehicleDrive4W.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/PhysicActor.h"
+#include "platform/vehicle/DriveTrainSolver.h"
+
+namespace Brenmor::Vehicle {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+// Tyre tread relaxation length (m): how far the car rolls before a new slip builds its
+// full force. It gives the tyre a spring at standstill, so a braked car holds on a slope.
+constexpr float kRelaxationLength = 0.25f;
+constexpr float kRecipRelaxationLength = 1.f / kRelaxationLength;
+// Below this ground speed (m/s) the tread deflection is damped as well (time constant s).
+constexpr float kLowSpeedBlend = 5.f;
+constexpr float kTreadDampingTime = 0.05f;
+// Idle governor gain (N m s / rad) and its torque limit as a share of the peak torque.
+constexpr float kIdleGovernorGain = 5.f;
+constexpr float kIdleGovernorMaxShare = 0.3f;
+// Most torque the clutch passes, as a multiple of the engine's peak torque.
+constexpr float kClutchCapacity = 2.f;
+// Viscous coupling (N m s / rad) of a limited-slip differential while it is locking.
+constexpr float kLimitedSlipCoupling = 400.f;
+
+inline btVector3 Bt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vector3 Mv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline float Clamp01(float f) { return f > 0.f ? (f < 1.f ? f : 1.f) : 0.f; }
+
+float GraphValue(const PxVehicleTireData& t, float x)
+{
+    const float (*g)[2] = t.mFrictionVsSlipGraph;
+    if (x <= g[0][0])
+        return g[0][1];
+    if (x < g[1][0])
+        return g[0][1] + (g[1][1] - g[0][1]) * (x - g[0][0]) * t.mFrictionVsSlipGraphRecipx1Minusx0;
+    if (x < g[2][0])
+        return g[1][1] + (g[2][1] - g[1][1]) * (x - g[1][0]) * t.mFrictionVsSlipGraphRecipx2Minusx1;
+    return g[2][1];
+}
+
+float TorqueCurve(const PxVehicleEngineData& e, float x)
+{
+    const uint32_t n = e.mNbTorqueCurvePoints;
+    if (x <= e.mTorqueCurve[0][0] || n == 1)
+        return e.mTorqueCurve[0][1];
+    for (uint32_t i = 1; i < n; ++i) {
+        if (x < e.mTorqueCurve[i][0]) {
+            const float dx = e.mTorqueCurve[i][0] - e.mTorqueCurve[i - 1][0];
+            const float t = dx > 1e-6f ? (x - e.mTorqueCurve[i - 1][0]) / dx : 1.f;
+            return e.mTorqueCurve[i - 1][1] + (e.mTorqueCurve[i][1] - e.mTorqueCurve[i - 1][1]) * t;
+        }
+    }
+    return e.mTorqueCurve[n - 1][1];
+}
+
+// Lateral stiffness (N per unit tan(slip angle)) of a tyre under a load.
+inline float LateralStiffness(const PxVehicleTireData& t, float restLoad, float normLoad)
+{
+    const float x = normLoad < t.mLatStiffX ? normLoad : t.mLatStiffX;
+    return restLoad * t.mLatStiffY * x / t.mLatStiffX;
+}
+
+} // namespace
+
+// The default model on tan(lateral slip), so the update can skip the angle round trip.
+void DefaultTireForceTan(const void* shaderData, float tireFriction, float longSlip, float tanLatSlip, float camber,
+                         float wheelRadius, float restTireLoad, float normalisedTireLoad, float tireLoad, float gravity,
+                         float& wheelTorque, float& tireLongForceMag, float& tireLatForceMag, float& tireAlignMoment);
+
+void PxVehicleDefaultTireForce(const void* shaderData, float tireFriction, float longSlip, float latSlip, float camber,
+                               float, float wheelRadius, float, float restTireLoad, float normalisedTireLoad,
+                               float tireLoad, float gravity, float, float& wheelTorque, float& tireLongForceMag,
+                               float& tireLatForceMag, float& tireAlignMoment)
+{
+    DefaultTireForceTan(shaderData, tireFriction, longSlip, std::tan(latSlip), camber, wheelRadius, restTireLoad,
+                        normalisedTireLoad, tireLoad, gravity, wheelTorque, tireLongForceMag, tireLatForceMag,
+                        tireAlignMoment);
+}
+
+void DefaultTireForceTan(const void* shaderData, float tireFriction, float longSlip, float tanLatSlip, float camber,
+                         float wheelRadius, float restTireLoad, float normalisedTireLoad, float tireLoad, float gravity,
+                         float& wheelTorque, float& tireLongForceMag, float& tireLatForceMag, float& tireAlignMoment)
+{
+    wheelTorque = tireLongForceMag = tireLatForceMag = tireAlignMoment = 0.f;
+    const auto* pTire = static_cast<const PxVehicleTireData*>(shaderData);
+    if (!pTire || !(tireLoad > 0.f))
+        return;
+    const PxVehicleTireData& t = *pTire;
+    const float fMax = tireFriction * GraphValue(t, std::fabs(longSlip)) * tireLoad; // N
+    if (!(fMax > 0.f))
+        return;
+    const float cLat = LateralStiffness(t, restTireLoad, normalisedTireLoad);
+    const float cLon = t.mLongitudinalStiffnessPerUnitGravity * gravity;
+    const float cCamber = t.mCamberStiffnessPerUnitGravity * gravity;
+    // Demanded forces of an unsaturated tyre; camber leans the lateral force.
+    const float dLon = cLon * longSlip;
+    const float dLat = -(cLat * tanLatSlip + cCamber * camber);
+    const float demand = std::sqrt(dLon * dLon + dLat * dLat);
+    if (!(demand > 0.f))
+        return;
+    // Brush saturation: linear at small slip, smoothly reaching the friction limit at
+    // three times the slip that would reach it linearly. scale = F / demand.
+    const float k = demand / fMax;
+    const float scale = k < 3.f ? 1.f - k * (1.f / 3.f) + k * k * (1.f / 27.f) : 1.f / k;
+    tireLongForceMag = dLon * scale;
+    tireLatForceMag = dLat * scale;
+    wheelTorque = -wheelRadius * tireLongForceMag;
+    // Pneumatic trail shrinks to nothing as the tyre slides.
+    const float trail = k < 3.f ? 0.03f * (1.f - k * (1.f / 3.f)) : 0.f;
+    tireAlignMoment = -tireLatForceMag * trail;
+}
+
+void PxVehicleDriveDynData::setAnalogInput(uint32_t i, float f)
+{
+    if (i < eMAX_NB_ANALOG_INPUTS)
+        mControlAnalogVals[i] = std::isfinite(f) ? Clamp01(f) : 0.f;
+}
+
+void PxVehicleDriveDynData::forceGearChange(uint32_t g)
+{
+    mCurrentGear = mTargetGear = g < kMaxGears ? g : eNEUTRAL;
+    mGearSwitchTime = 0.f;
+}
+
+void PxVehicleDriveDynData::setToRestState()
+{
+    for (float& f : mControlAnalogVals)
+        f = 0.f;
+    mGearUpPressed = mGearDownPressed = false;
+    mCurrentGear = mTargetGear = eNEUTRAL;
+    mEnginespeed = 0.f;
+    mGearSwitchTime = 0.f;
+    mAutoBoxSwitchTime = 0.f;
+    mTurboSpeed = 0.f;
+    mDumpValveFlowRate = 0.f;
+    mEngineTorque = 0.f;
+    mClutchTorque = 0.f;
+}
+
+void PxVehicleWheelsDynData::setWheelRotationSpeed(uint32_t i, float f)
+{
+    if (i < kWheelCount)
+        mWheelSpeeds[i] = std::isfinite(f) ? f : 0.f;
+}
+
+void PxVehicleWheelsDynData::setWheelRotationAngle(uint32_t i, float f)
+{
+    if (i < kWheelCount)
+        mWheelRotationAngles[i] = std::isfinite(f) ? std::remainder(f, 2.f * kPi) : 0.f;
+}
+
+void PxVehicleWheelsDynData::setToRestState()
+{
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        mWheelSpeeds[i] = 0.f;
+        mLongDeflection[i] = 0.f;
+        mLatDeflection[i] = 0.f;
+    }
+}
+
+PxVehicleDrive4W* PxVehicleDrive4W::allocate(uint32_t)
+{
+    return new PxVehicleDrive4W();
+}
+
+void PxVehicleDrive4W::free()
+{
+    if (m_pChassis) {
+        m_pChassis->SetGravityHandledExternally(false);
+        m_pChassis->SetSleepingAllowed(true);
+    }
+    delete this;
+}
+
+bool PxVehicleDrive4W::setup(Physics::PhysicActor* pChassis, const PxVehicleWheelsSimData& wheelsData,
+                             const PxVehicleDriveSimData4W& driveData, uint32_t nbNonDrivenWheels)
+{
+    if (!pChassis || !pChassis->IsDynamic() || pChassis->IsKinematic())
+        return false;
+    if (m_pChassis && m_pChassis != pChassis)
+        m_pChassis->SetGravityHandledExternally(false);
+    m_pChassis = pChassis;
+    // The update integrates the chassis's gravity with its own forces, sub-step by
+    // sub-step, so the dampers never see a velocity the step has yet to take back.
+    m_pChassis->SetGravityHandledExternally(true);
+    mWheelsSimData = wheelsData;
+    mDriveSimData = driveData;
+    m_uNbNonDriven = nbNonDrivenWheels;
+    // the car is driven every step: Bullet must not put it to sleep under the driver
+    m_pChassis->SetSleepingAllowed(false);
+    setToRestState();
+    return true;
+}
+
+float PxVehicleDrive4W::computeForwardSpeed() const
+{
+    if (!m_pChassis)
+        return 0.f;
+    const btRigidBody* pBody = m_pChassis->GetBtBody();
+    return -pBody->getLinearVelocity().dot(pBody->getWorldTransform().getBasis().getColumn(1));
+}
+
+float PxVehicleDrive4W::computeSidewaysSpeed() const
+{
+    if (!m_pChassis)
+        return 0.f;
+    const btRigidBody* pBody = m_pChassis->GetBtBody();
+    return -pBody->getLinearVelocity().dot(pBody->getWorldTransform().getBasis().getColumn(0));
+}
+
+void PxVehicleDrive4W::setToRestState()
+{
+    mDriveDynData.setToRestState();
+    mWheelsDynData.setToRestState();
+    m_bGearSwitching = false;
+    m_bHitsFresh = false;
+    for (float& f : m_fSteer)
+        f = 0.f;
+    if (m_pChassis) {
+        m_vLastLinearVelocity = m_pChassis->GetLinearVelocity();
+        m_vLastAngularVelocity = m_pChassis->GetAngularVelocity();
+    }
+}
+
+void PxVehicleDrive4W::ComputeSuspensionRay(uint32_t i, Vector3& start, Vector3& dir, float& length) const
+{
+    const btTransform& t = m_pChassis->GetBtBody()->getWorldTransform();
+    const PxVehicleSuspensionData& s = mWheelsSimData.getSuspensionData(i);
+    const Vector3& travel = mWheelsSimData.getSuspTravelDirection(i);
+    const Vector3 local = mWheelsSimData.getWheelCentreOffset(i) - travel * s.mMaxCompression;
+    start = Mv(t * Bt(local));
+    dir = Mv(t.getBasis() * Bt(travel));
+    length = s.mMaxCompression + s.mMaxDroop + mWheelsSimData.getWheelData(i).mRadius;
+}
+
+void PxVehicleDrive4W::ComputeSteer()
+{
+    const float steer = std::clamp(mDriveDynData.mControlAnalogVals[eANALOG_INPUT_STEER_RIGHT] -
+                                       mDriveDynData.mControlAnalogVals[eANALOG_INPUT_STEER_LEFT],
+                                   -1.f, 1.f);
+    for (uint32_t i = 0; i < kWheelCount; ++i)
+        m_fSteer[i] = steer * mWheelsSimData.getWheelData(i).mMaxSteer;
+    // Ackermann: the commanded angle is the inner front wheel's; the outer one turns
+    // about the same point on the rear axle line.
+    const PxVehicleAckermannGeometryData& a = mDriveSimData.getAckermannGeometryData();
+    const float inner = steer > 0.f ? m_fSteer[eFRONT_RIGHT] : m_fSteer[eFRONT_LEFT];
+    if (steer != 0.f && a.mAxleSeparation > 0.f && a.mFrontWidth > 0.f && std::fabs(inner) > 1e-4f) {
+        const float L = a.mAxleSeparation;
+        const float ackermann = std::atan(L / (L / std::tan(std::fabs(inner)) + a.mFrontWidth));
+        const float outer = std::copysign(std::fabs(inner) + a.mAccuracy * (ackermann - std::fabs(inner)), inner);
+        if (steer > 0.f)
+            m_fSteer[eFRONT_LEFT] = outer;
+        else
+            m_fSteer[eFRONT_RIGHT] = outer;
+    }
+}
+
+void PxVehicleDrive4W::UpdateGears(float dt, float fForwardSpeed)
+{
+    PxVehicleDriveDynData& d = mDriveDynData;
+    const PxVehicleGearsData& gears = mDriveSimData.getGearsData();
+    const PxVehicleAutoBoxData& box = mDriveSimData.getAutoBoxData();
+    const uint32_t uTop = gears.mNbRatios - 1;
+    if (d.mCurrentGear > uTop)
+        d.mCurrentGear = uTop;
+    if (d.mTargetGear > uTop)
+        d.mTargetGear = uTop;
+
+    if (d.mGearUpPressed && d.mTargetGear < uTop)
+        ++d.mTargetGear;
+    if (d.mGearDownPressed && d.mTargetGear > eREVERSE)
+        --d.mTargetGear;
+    d.mGearUpPressed = d.mGearDownPressed = false;
+
+    const float accel = d.mControlAnalogVals[eANALOG_INPUT_ACCEL];
+    if (d.mUseAutoGears && !m_bGearSwitching && d.mTargetGear == d.mCurrentGear) {
+        d.mAutoBoxSwitchTime += dt;
+        const uint32_t g = d.mCurrentGear;
+        if (g == eNEUTRAL) {
+            if (accel > 0.01f)
+                d.mTargetGear = eFIRST;
+        } else if (g >= eFIRST && d.mAutoBoxSwitchTime >= box.mLatency) {
+            bool bSlipping = false;
+            const float slipLimit = box.mMaxSlipPercent * 0.01f;
+            for (uint32_t i = 0; i < kWheelCount; ++i)
+                bSlipping |= std::fabs(mWheelsDynData.mLongDeflection[i] * kRecipRelaxationLength) > slipLimit;
+            const float r = d.mEnginespeed / mDriveSimData.getEngineData().mMaxOmega;
+            if (!bSlipping) {
+                if (r > box.mUpRatios[g] && g < uTop)
+                    d.mTargetGear = g + 1;
+                else if (r < box.mDownRatios[g] && g > eFIRST && !(box.mNeverShiftDownUnderThrottle && accel > 0.f) &&
+                         (g - 1 > eFIRST || std::fabs(fForwardSpeed) < box.mMinSpeedForFirstGear))
+                    d.mTargetGear = g - 1;
+            }
+            if (d.mTargetGear != g)
+                d.mAutoBoxSwitchTime = 0.f;
+        }
+    }
+
+    if (d.mTargetGear != d.mCurrentGear && !m_bGearSwitching) {
+        m_bGearSwitching = true;
+        d.mGearSwitchTime = 0.f;
+    }
+    if (m_bGearSwitching) {
+        d.mGearSwitchTime += dt;
+        if (d.mGearSwitchTime >= gears.mSwitchTime) {
+            d.mCurrentGear = d.mTargetGear;
+            m_bGearSwitching = false;
+        }
+    }
+}
+
+void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicleDrivableSurfaceToTireFrictionPairs& pairs,
+                              PxWheelQueryResult* pResults, uint32_t uNbResults)
+{
+    if (!m_pChassis || !(dt > 0.f) || !std::isfinite(dt))
+        return;
+    btRigidBody* pBody = m_pChassis->GetBtBody();
+    const btTransform pose = pBody->getWorldTransform();
+    const btMatrix3x3& R = pose.getBasis();
+    const btVector3 cm = pose.getOrigin();
+    const btMatrix3x3 invI = pBody->getInvInertiaTensorWorld();
+    const float invMass = pBody->getInvMass();
+    const btVector3 bodyGravity = m_pChassis->GetDisableGravity() ? btVector3(0, 0, 0) : Bt(gravityIn);
+    float gMag = gravityIn.Length();
+    if (!(gMag > 1e-3f))
+        gMag = 9.81f;
+    const float recipG = 1.f / gMag;
+    btVector3 v = pBody->getLinearVelocity();
+    btVector3 w = pBody->getAngularVelocity();
+    const btVector3 up = R.getColumn(2);
+    const btVector3 fwd = -R.getColumn(1);
+    const btVector3 right = -R.getColumn(0);
+    const float fForwardSpeed = v.dot(fwd);
+
+    PxVehicleDriveDynData& dd = mDriveDynData;
+    PxVehicleWheelsDynData& wd = mWheelsDynData;
+    const PxVehicleEngineData& engine = mDriveSimData.getEngineData();
+    const PxVehicleGearsData& gears = mDriveSimData.getGearsData();
+    const PxVehicleDifferential4WData& diff = mDriveSimData.getDiffData();
+
+    UpdateGears(dt, fForwardSpeed);
+    ComputeSteer();
+
+    const uint32_t uSub = std::fabs(fForwardSpeed) < mWheelsSimData.getSubStepThresholdSpeed()
+                              ? mWheelsSimData.getLowSpeedSubStepCount()
+                              : mWheelsSimData.getHighSpeedSubStepCount();
+    const float h = dt / static_cast<float>(uSub);
+
+    // Per-wheel values that hold for the whole update.
+    struct WheelState {
+        btVector3 D, N, centreArm, contactArm, suspArm, tireArm, lon, lat;
+        float jounce, maxC, maxD, radius, friction, restLoad, satLon, tanSatLat, dn, camber;
+        int32_t surface;
+        bool grounded;
+    } ws[kWheelCount];
+
+    PxVehicleComputeTireForce shader = mWheelsSimData.getTireForceShaderFunction();
+    if (!shader)
+        shader = &PxVehicleDefaultTireForce;
+    const bool bDefaultShader = shader == &PxVehicleDefaultTireForce;
+
+    bool bAnyGrounded = false;
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        WheelState& s = ws[i];
+        const PxVehicleSuspensionData& susp = mWheelsSimData.getSuspensionData(i);
+        const PxVehicleWheelData& wheel = mWheelsSimData.getWheelData(i);
+        const PxVehicleTireData& tire = mWheelsSimData.getTireData(i);
+        s.maxC = susp.mMaxCompression;
+        s.maxD = susp.mMaxDroop;
+        s.radius = wheel.mRadius;
+        s.D = R * Bt(mWheelsSimData.getSuspTravelDirection(i));
+        s.centreArm = R * Bt(mWheelsSimData.getWheelCentreOffset(i));
+        s.suspArm = R * Bt(mWheelsSimData.getSuspForceAppPointOffset(i));
+        s.tireArm = R * Bt(mWheelsSimData.getTireForceAppPointOffset(i));
+        s.grounded = false;
+        s.jounce = -s.maxD;
+        s.N = up;
+        s.dn = -1.f;
+        s.surface = -1;
+        s.friction = 0.f;
+        if (dd.mWheelRestFlags[i]) {
+            wd.mLongDeflection[i] = wd.mLatDeflection[i] = 0.f;
+            dd.mWheelRestFlags[i] = false;
+        }
+        const PxRaycastQueryResult& hit = m_hits[i];
+        if (hit.hasBlock && hit.block.valid) {
+            const btVector3 N = Bt(hit.block.normal);
+            const float dn = s.D.dot(N);
+            if (dn < -0.05f) { // a ground the wheel can stand on
+                const btVector3 start = cm + s.centreArm - s.D * s.maxC;
+                const float travel = (s.radius - (start - Bt(hit.block.position)).dot(N)) / dn;
+                const float jounce = s.maxC - travel;
+                if (jounce >= -s.maxD) {
+                    s.grounded = true;
+                    s.N = N;
+                    s.dn = dn;
+                    s.jounce = jounce;
+                    if (jounce > s.maxC) {
+                        wd.mSuspOverCompression[i] += jounce - s.maxC;
+                        ++wd.mSuspLimitHitCount[i];
+                    }
+                    s.surface = pairs.getSurfaceType(hit.block.material);
+                    s.friction = pairs.getTypePairFriction(s.surface, tire.mType);
+                }
+            }
+        }
+        bAnyGrounded |= s.grounded;
+        s.contactArm = s.centreArm - s.D * std::min(s.jounce, s.maxC) - s.N * s.radius;
+        // wheel heading: forward turned right by steer + toe, laid into the ground plane
+        const float a = m_fSteer[i] + wheel.mToeAngle;
+        const btVector3 wf = fwd * std::cos(a) + right * std::sin(a);
+        btVector3 lon = wf - s.N * wf.dot(s.N);
+        const float lonLen = lon.length();
+        s.lon = lonLen > 1e-6f ? lon / lonLen : fwd;
+        s.lat = s.lon.cross(s.N);
+        s.restLoad = susp.mSprungMass > 0.f ? susp.mSprungMass * gMag
+                                            : (invMass > 0.f ? 0.25f / invMass * gMag : 1000.f);
+        // Slip beyond which the tyre slides (for the tread deflection limit).
+        float peak = std::max(tire.mFrictionVsSlipGraph[0][1],
+                              std::max(tire.mFrictionVsSlipGraph[1][1], tire.mFrictionVsSlipGraph[2][1]));
+        const float fMaxRest = 3.f * s.friction * peak * s.restLoad;
+        const float cLon = tire.mLongitudinalStiffnessPerUnitGravity * gMag;
+        const float cLat = LateralStiffness(tire, s.restLoad, 1.f);
+        s.satLon = cLon > 0.f ? fMaxRest / cLon : 1.f;
+        s.tanSatLat = cLat > 0.f ? fMaxRest / cLat : 1.f;
+        s.camber = susp.mCamberAtRest;
+        if (s.jounce > 0.f)
+            s.camber += (susp.mCamberAtMaxCompression - susp.mCamberAtRest) * std::min(s.jounce * susp.mRecipMaxCompression, 1.f);
+        else
+            s.camber += (susp.mCamberAtMaxDroop - susp.mCamberAtRest) * std::min(-s.jounce * susp.mRecipMaxDroop, 1.f);
+        wd.mJounce[i] = std::min(s.jounce, s.maxC);
+    }
+
+    // Drive train set-up for this update.
+    const uint32_t gear = dd.mCurrentGear;
+    const float ratio = m_bGearSwitching ? 0.f : gears.mRatios[gear] * gears.mFinalRatio;
+    const bool bClutchIn = ratio != 0.f && dd.mControlAnalogVals[eANALOG_INPUT_CLUTCH_RELEASE] <= 0.5f;
+    DriveTrainSolver solver;
+    solver.Setup(mDriveSimData, mWheelsSimData, diff, ratio, bClutchIn);
+
+    const float throttle = dd.mControlAnalogVals[eANALOG_INPUT_ACCEL];
+    const float brake = dd.mControlAnalogVals[eANALOG_INPUT_BRAKE];
+    const float handbrake = dd.mControlAnalogVals[eANALOG_INPUT_HANDBRAKE];
+
+    // Turbo: spools towards a target set by throttle and engine speed.
+    if (m_turbo.mMaxEngineTorqueAdded > 0.f) {
+        const float target = throttle * m_turbo.mMaxRPM * Clamp01(dd.mEnginespeed / engine.mMaxOmega);
+        const float rate = throttle > 0.f ? 1.f / std::max(m_turbo.mInertia, 0.01f) : m_turbo.mDampingUnload;
+        dd.mTurboSpeed += (target - dd.mTurboSpeed) * Clamp01(rate * dt);
+        dd.mDumpValveFlowRate = (throttle < m_fPrevThrottle && dd.mTurboSpeed > m_turbo.mDumpValveOpenMinRPM)
+                                    ? Clamp01(dd.mTurboSpeed / std::max(m_turbo.mMaxRPM, 1.f))
+                                    : dd.mDumpValveFlowRate * 0.9f;
+    }
+    m_fPrevThrottle = throttle;
+    const float turboRange = std::max(m_turbo.mMaxRPM - m_turbo.mMinRPMToAddTorque, 1.f);
+    const float turboTorque =
+        m_turbo.mMaxEngineTorqueAdded * Clamp01((dd.mTurboSpeed - m_turbo.mMinRPMToAddTorque) / turboRange) * throttle;
+
+    // Axle partners for the anti-roll bars.
+    const float antiRoll[2] = {
+        0.5f * (mWheelsSimData.getSuspensionData(0).mAntiRollStiffness + mWheelsSimData.getSuspensionData(1).mAntiRollStiffness),
+        0.5f * (mWheelsSimData.getSuspensionData(2).mAntiRollStiffness + mWheelsSimData.getSuspensionData(3).mAntiRollStiffness)};
+
+    const float vSat = std::max(m_chassis.mAeroSaturationSpeed, 0.f);
+    const btVector3 torqueRatio(m_chassis.mTireTorqueRatios[0], m_chassis.mTireTorqueRatios[1], m_chassis.mTireTorqueRatios[2]);
+    const bool bScaleTyreTorque = torqueRatio != btVector3(1, 1, 1);
+
+    float lastLoad[kWheelCount] = {};
+    float lastSpring[kWheelCount] = {};
+    float lastJounceSpeed[kWheelCount] = {};
+    float lastLonSlip[kWheelCount] = {};
+    float lastLatSlip[kWheelCount] = {}; // tan of the lateral slip angle
+
+    for (uint32_t k = 0; k < uSub; ++k) {
+        btVector3 force(0, 0, 0);
+        btVector3 torque(0, 0, 0);
+        btVector3 tyreTorque(0, 0, 0);
+        float tyreWheelTorque[kWheelCount] = {};
+        float springForce[kWheelCount] = {};
+
+        for (uint32_t i = 0; i < kWheelCount; ++i) {
+            WheelState& s = ws[i];
+            const PxVehicleSuspensionData& susp = mWheelsSimData.getSuspensionData(i);
+            const PxVehicleWheelData& wheel = mWheelsSimData.getWheelData(i);
+            if (!s.grounded) {
+                // tread relaxes in the air
+                wd.mLongDeflection[i] *= 0.9f;
+                wd.mLatDeflection[i] *= 0.9f;
+                continue;
+            }
+            // Suspension: jounce follows the chassis point's motion against the ground.
+            const btVector3 vCentre = v + w.cross(s.centreArm);
+            const float js = vCentre.dot(s.N) / s.dn;
+            s.jounce = std::max(s.jounce + js * h, -s.maxD);
+            const float j = std::min(s.jounce, s.maxC);
+            const float excess = s.jounce - j;
+            const int partner = static_cast<int>(i ^ 1u);
+            const float jPartner = ws[partner].grounded ? std::min(ws[partner].jounce, ws[partner].maxC) : -ws[partner].maxD;
+            float f = susp.mSprungMass * gMag + susp.mSpringStrength * j + antiRoll[i >> 1] * (j - jPartner);
+            if (excess > 0.f)
+                f += (susp.mBumpStopStrength > 0.f ? susp.mBumpStopStrength : 10.f * susp.mSpringStrength) * excess;
+            if (js > 0.f) {
+                const float knee = susp.mHugeCompressionSpeed;
+                const float huge = susp.mHugeCompressionDamperRate > 0.f ? susp.mHugeCompressionDamperRate : susp.mSpringDamperRate;
+                f += js <= knee ? susp.mSpringDamperRate * js : susp.mSpringDamperRate * knee + huge * (js - knee);
+            } else {
+                f += susp.mExtensionDamperRate * js;
+            }
+            const float load = f > 0.f ? f : 0.f;
+            springForce[i] = load;
+            lastJounceSpeed[i] = js;
+            const btVector3 fSusp = s.D * (-load);
+            force += fSusp;
+            torque += s.suspArm.cross(fSusp);
+
+            // Tyre: contact patch velocity, tread deflection, slips.
+            const btVector3 vc = v + w.cross(s.contactArm);
+            const float vLon = vc.dot(s.lon);
+            const float vLat = vc.dot(s.lat);
+            const float absV = std::fabs(vLon);
+            const float omega = wd.mWheelSpeeds[i];
+            const float slipVel = omega * s.radius - vLon;
+            const float decay = 1.f / (1.f + absV * h * kRecipRelaxationLength);
+            const float xLonOld = wd.mLongDeflection[i];
+            const float xLatOld = wd.mLatDeflection[i];
+            float xLon = (xLonOld + slipVel * h) * decay;
+            float xLat = (xLatOld - vLat * h) * decay;
+            // limit the stored deflection to what sliding allows, so grip returns at once
+            const float instScale = 1.f / std::max(absV, 1.f);
+            const float limLon = std::max(s.satLon, std::fabs(slipVel) * instScale) * kRelaxationLength;
+            const float limLat = std::max(s.tanSatLat, std::fabs(vLat) * instScale) * kRelaxationLength;
+            xLon = std::clamp(xLon, -limLon, limLon);
+            xLat = std::clamp(xLat, -limLat, limLat);
+            wd.mLongDeflection[i] = xLon;
+            wd.mLatDeflection[i] = xLat;
+            const float blend = absV < kLowSpeedBlend ? (1.f - absV * (1.f / kLowSpeedBlend)) * kTreadDampingTime / h : 0.f;
+            const float lonSlip = (xLon + blend * (xLon - xLonOld)) * kRecipRelaxationLength;
+            const float tanLat = -(xLat + blend * (xLat - xLatOld)) * kRecipRelaxationLength;
+            lastLonSlip[i] = lonSlip;
+            lastLatSlip[i] = tanLat;
+            lastLoad[i] = load;
+
+            float wheelTorque = 0.f, fLon = 0.f, fLat = 0.f, mz = 0.f;
+            const void* pShaderData = mWheelsSimData.getTireForceShaderData(i);
+            if (!pShaderData)
+                pShaderData = &mWheelsSimData.getTireData(i);
+            if (bDefaultShader)
+                DefaultTireForceTan(pShaderData, s.friction, lonSlip, tanLat, s.camber, s.radius, s.restLoad,
+                                    load / s.restLoad, load, gMag, wheelTorque, fLon, fLat, mz);
+            else
+                shader(pShaderData, s.friction, lonSlip, std::atan(tanLat), s.camber, omega, s.radius,
+                       wheel.mRecipRadius, s.restLoad, load / s.restLoad, load, gMag, recipG, wheelTorque, fLon, fLat,
+                       mz);
+            if (!std::isfinite(wheelTorque) || !std::isfinite(fLon) || !std::isfinite(fLat) || !std::isfinite(mz))
+                wheelTorque = fLon = fLat = mz = 0.f; // a tyre model fault must not poison the car
+            tyreWheelTorque[i] = wheelTorque;
+            const btVector3 fTyre = s.lon * fLon + s.lat * fLat;
+            force += fTyre;
+            tyreTorque += s.tireArm.cross(fTyre) + s.N * mz;
+        }
+        if (bScaleTyreTorque)
+            tyreTorque = R * ((tyreTorque * R) * torqueRatio);
+        torque += tyreTorque;
+
+        // Chassis extras: downforce on each axle, extra gravity.
+        if (bAnyGrounded) {
+            const float sp = std::min(std::fabs(v.dot(fwd)), vSat);
+            const float sp2 = sp * sp;
+            if (m_chassis.mFrontDownforceCoefficient > 0.f || m_chassis.mRearDownforceCoefficient > 0.f) {
+                const btVector3 ff = up * (-m_chassis.mFrontDownforceCoefficient * sp2);
+                const btVector3 fr = up * (-m_chassis.mRearDownforceCoefficient * sp2);
+                force += ff + fr;
+                torque += (fwd * m_chassis.mFrontAxleDistance).cross(ff) + (fwd * -m_chassis.mRearAxleDistance).cross(fr);
+            }
+        }
+        const float extraG = bAnyGrounded ? m_chassis.mExtraGravityOnGround : m_chassis.mExtraGravityInAir;
+
+        v += (force * invMass + bodyGravity) * h;
+        if (extraG > 0.f)
+            v += btVector3(0, 0, -extraG * h);
+        w += invI * torque * h;
+
+        // Drive train: engine, clutch, gearbox, differentials and wheels, solved together.
+        float engineTorque = 0.f;
+        if (dd.mEnginespeed < engine.mMaxOmega)
+            engineTorque = throttle * (engine.mPeakTorque * TorqueCurve(engine, dd.mEnginespeed / engine.mMaxOmega) + turboTorque);
+        if (throttle < 0.1f && dd.mEnginespeed < engine.mIdleOmega)
+            engineTorque += std::min((engine.mIdleOmega - dd.mEnginespeed) * kIdleGovernorGain,
+                                     kIdleGovernorMaxShare * engine.mPeakTorque);
+        // Engine braking fades fast as the throttle opens: blend by 1 - (1 - throttle)^4.
+        const float closed = (1.f - throttle) * (1.f - throttle);
+        const float open = 1.f - closed * closed;
+        const float zeroRate = bClutchIn ? engine.mDampingRateZeroThrottleClutchEngaged
+                                         : engine.mDampingRateZeroThrottleClutchDisengaged;
+        const float damping = zeroRate + open * (engine.mDampingRateFullThrottle - zeroRate);
+        float brakeTorque[kWheelCount];
+        for (uint32_t i = 0; i < kWheelCount; ++i) {
+            const PxVehicleWheelData& wheel = mWheelsSimData.getWheelData(i);
+            brakeTorque[i] = brake * wheel.mMaxBrakeTorque + handbrake * wheel.mMaxHandBrakeTorque;
+        }
+        solver.Solve(h, dd.mEnginespeed, wd.mWheelSpeeds, engineTorque, damping, tyreWheelTorque, brakeTorque,
+                     kLimitedSlipCoupling, kClutchCapacity * std::max(engine.mPeakTorque, 1.f));
+        dd.mEngineTorque = engineTorque;
+        dd.mClutchTorque = solver.GetClutchTorque();
+        if (dd.mEnginespeed > engine.mMaxOmega * 1.05f)
+            dd.mEnginespeed = engine.mMaxOmega * 1.05f;
+        for (uint32_t i = 0; i < kWheelCount; ++i) {
+            wd.mWheelRotationAngles[i] = std::remainder(wd.mWheelRotationAngles[i] + wd.mWheelSpeeds[i] * h, 2.f * kPi);
+            lastSpring[i] = springForce[i];
+        }
+    }
+
+    // Chassis stabilisation: rotation damping about the car's axes.
+    {
+        btVector3 wl = w * R; // car frame
+        const float* damp = bAnyGrounded ? m_chassis.mStabilisationByAxes : nullptr;
+        if (damp) {
+            wl.setX(wl.x() / (1.f + std::max(damp[0], 0.f) * dt));
+            wl.setY(wl.y() / (1.f + std::max(damp[1], 0.f) * dt));
+            wl.setZ(wl.z() / (1.f + std::max(damp[2], 0.f) * dt));
+        } else if (m_chassis.mStabilisationWhenFlying > 0.f) {
+            const float f = 1.f / (1.f + m_chassis.mStabilisationWhenFlying * dt);
+            wl.setX(wl.x() * f);
+            wl.setY(wl.y() * f);
+        }
+        w = R * wl;
+    }
+
+    if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()) || !std::isfinite(w.x()) ||
+        !std::isfinite(w.y()) || !std::isfinite(w.z())) {
+        // never hand Bullet a poisoned state: stop the car where it is
+        v.setZero();
+        w.setZero();
+        mWheelsDynData.setToRestState();
+        dd.mEnginespeed = engine.mIdleOmega;
+    }
+    pBody->setLinearVelocity(v);
+    pBody->setAngularVelocity(w);
+    pBody->activate(true);
+
+    // Telemetry in the car frame.
+    const Vector3 lv = Mv(v * R), av = Mv(w * R);
+    m_vLocalLinearAcceleration = (lv - m_vLocalLinearVelocity) / dt;
+    m_vLocalAngularAcceleration = (av - m_vLocalAngularVelocity) / dt;
+    m_vLocalLinearVelocity = lv;
+    m_vLocalAngularVelocity = av;
+
+    if (!pResults)
+        return;
+    const Math::Matrix34 cmLocal = m_pChassis->GetCMassLocalPose();
+    for (uint32_t i = 0; i < kWheelCount && i < uNbResults; ++i) {
+        const WheelState& s = ws[i];
+        PxWheelQueryResult& r = pResults[i];
+        const btVector3 start = cm + s.centreArm - s.D * s.maxC;
+        r.suspLineStart = Mv(start);
+        r.suspLineDir = Mv(s.D);
+        r.suspLineLength = s.maxC + s.maxD + s.radius;
+        r.isInAir = !s.grounded;
+        r.tireContactActor = s.grounded ? m_hits[i].block.actor : nullptr;
+        r.tireContactShape = s.grounded ? m_hits[i].block.shapeIndex : 0u;
+        r.tireSurfaceMaterial = s.grounded ? m_hits[i].block.material : nullptr;
+        r.tireSurfaceType = s.grounded ? s.surface : -1;
+        const float j = std::min(s.jounce, s.maxC);
+        r.tireContactPoint = Mv(cm + s.centreArm + s.D * (-j) - s.N * s.radius);
+        r.tireContactNormal = Mv(s.N);
+        r.tireFriction = s.friction;
+        r.suspJounce = j;
+        r.suspJounceSpeed = s.grounded ? lastJounceSpeed[i] : 0.f;
+        r.suspSpringForce = s.grounded ? lastSpring[i] : 0.f;
+        r.tireLongitudinalDir = Mv(s.lon);
+        r.tireLateralDir = Mv(s.lat);
+        r.longitudinalSlip = s.grounded ? lastLonSlip[i] : 0.f;
+        r.lateralSlip = s.grounded ? std::atan(lastLatSlip[i]) : 0.f;
+        r.steerAngle = m_fSteer[i];
+        const Vector3 travel = mWheelsSimData.getSuspTravelDirection(i);
+        const Math::Quaternion q = Math::Quaternion::FromAngleAxis(-m_fSteer[i], {0.f, 0.f, 1.f}) *
+                                   Math::Quaternion::FromAngleAxis(-wd.mWheelRotationAngles[i], {1.f, 0.f, 0.f});
+        r.localPose = Math::Matrix34::FromQuaternion(q, cmLocal.translation + mWheelsSimData.getWheelCentreOffset(i) - travel * j);
+        (void)lastLoad;
+    }
+}
+
+} // namespace Brenmor::Vehicle
