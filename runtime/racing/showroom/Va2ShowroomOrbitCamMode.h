@@ -1,0 +1,51 @@
+#pragma once
+// The showroom's orbit camera: circles a pivot point, turning by itself while
+// auto-rotating, turned, tilted and zoomed by the player while interactive. Angles are in
+// degrees except the field of view (radians).
+#include <cstdint>
+
+#include "platform/math/Vector.h"
+
+class Va2ShowroomOrbitCamMode {
+public:
+    static constexpr const char* kModeName = "Va2ShowroomOrbitCamMode";
+    static constexpr float kVerticalAngleLimit = 89.f; // degrees
+    static constexpr float kMinRadiusLimit = 0.1f;     // m
+
+    Va2ShowroomOrbitCamMode() = default;
+    virtual ~Va2ShowroomOrbitCamMode() = default;
+
+    // (radius, azimuth, elevation): the radius kept within [min, max radius], the elevation
+    // within [min, max vertical angle].
+    void SetSphericalPosition(const Brenmor::Math::Vector3& v);
+    Brenmor::Math::Vector3 GetSphericalPosition() const { return {m_fRadius, m_fAzimuth, m_fElevation}; }
+    // Not above the minimum: the minimum; otherwise at most 89.
+    void SetMaxVerticalAngle(float f);
+    // Not above -89: -89; otherwise at most the maximum.
+    void SetMinVerticalAngle(float f);
+    // At least the minimum radius.
+    void SetMaxRadius(float f);
+    // Not above 0.1: 0.1; otherwise at most the maximum radius.
+    void SetMinRadius(float f);
+
+    float m_fFov = 0.78539819f; // rad (45 degrees)
+    float m_fNear = 0.1f;       // m
+    float m_fFar = 10000.f;     // m
+    int32_t m_iState = 1;               // 0 auto-rotating, 1 interactive
+    float m_fRotationSpeed = 10.f;      // degrees per second while auto-rotating
+    float m_fRotationSensitivity = 0.1f; // 0..1
+    float m_fMaxVerticalAngle = 60.f;   // degrees, at most 89
+    float m_fMinVerticalAngle = -60.f;  // degrees, at least -89
+    float m_fZoomSpeed = 1.f;           // recomputed each update from the radius
+    float m_fZoomSensitivity = 1.f;     // 0.01..10
+    bool m_bVerticalInversion = false;
+    bool m_bHorizontalInversion = false;
+    float m_fMinRadius = 0.1f;          // m, at least 0.1
+    float m_fMaxRadius = 200.f;         // m, at least the min radius
+    Brenmor::Math::Vector3 m_vPivot;    // world
+    float m_fAzimuth = -60.f;           // degrees
+    float m_fElevation = 10.f;          // degrees
+    float m_fRadius = 5.f;              // m
+    float m_fHorizontalRamp = 0.f;      // -1..1
+    float m_fVerticalRamp = 0.f;        // -1..1
+};

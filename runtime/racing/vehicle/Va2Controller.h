@@ -1,0 +1,88 @@
+#pragma once
+// Controllers of a car: the base (not registered itself) and its three kinds. The human
+// controller reads the local player's inputs, the virtual controller carries what the AI
+// driver writes into it, the network controller what is received for a remote car. None
+// has reflected properties of its own.
+#include <cstdint>
+
+#include "platform/object/Component.h"
+#include "runtime/racing/vehicle/Va2VehicleListener.h"
+
+class Va2Vehicle;
+class Va2VirtualController;
+class VA2VehicleSDK;
+
+class Va2Controller : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT(Va2Controller, Brenmor::GameServices::Component)
+
+public:
+    Va2Controller(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
+        : Component(owner, desc)
+    {
+    }
+
+    virtual void ResetInputs() {}
+    virtual void SetVehicle(Va2Vehicle* pVehicle) { m_pVehicle = pVehicle; }
+    virtual void OnControllerHook0() {}
+    virtual float GetSteering() { return 0.f; }      // -1..1
+    virtual float GetThrottleBrake() { return 0.f; } // -1..1, above 0 accelerates
+    virtual void SetControlEnabled(bool bEnabled) { m_bControlEnabled = bEnabled; }
+    virtual void OnControllerHook1() {}
+
+    Va2Vehicle* GetVehicle() const { return m_pVehicle; }
+    bool IsControlEnabled() const { return m_bControlEnabled; }
+
+    Va2Vehicle* m_pVehicle = nullptr;
+    bool m_bControlEnabled = true;
+    float m_fReceivedThrottleBrake = 0.f; // -1..1, network kind
+    float m_fReceivedSteering = 0.f;      // -1..1, network kind
+};
+
+class Va2HumanController : public Va2Controller, public Va2VehicleListener {
+    QMU_DECLARE_COMPONENT(Va2HumanController, Va2Controller)
+
+public:
+    Va2HumanController(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
+        : Va2Controller(owner, desc)
+    {
+    }
+
+    void OnVehicleEvent(const Va2VehicleEvent& event, void* pData) override {}
+
+    bool m_bFlag = true;
+    bool m_bStartInputAllowed = true; // the start input may begin the countdown
+    Va2VirtualController* m_pAIController = nullptr;
+    VA2VehicleSDK* m_pVehicleSDK = nullptr;
+};
+
+class Va2NetworkController : public Va2Controller {
+    QMU_DECLARE_COMPONENT(Va2NetworkController, Va2Controller)
+
+public:
+    Va2NetworkController(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
+        : Va2Controller(owner, desc)
+    {
+    }
+
+    int32_t m_iValue = 0;
+};
+
+class Va2VirtualController : public Va2Controller {
+    QMU_DECLARE_COMPONENT(Va2VirtualController, Va2Controller)
+
+public:
+    Va2VirtualController(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
+        : Va2Controller(owner, desc)
+    {
+    }
+
+    float GetSteering() override { return m_fSteering; }
+    float GetThrottleBrake() override { return m_fThrottleBrake; }
+    virtual float GetHandbrake() { return m_fHandbrake; }
+    virtual bool GetAIFlag() { return m_bAIFlag; }
+
+    float m_fThrottleBrake = 0.f; // above 0 accelerates, below 0 brakes
+    float m_fSteering = 0.f;      // -1..1
+    float m_fHandbrake = 0.f;     // 0..1
+    bool m_bAIFlag = false;
+};

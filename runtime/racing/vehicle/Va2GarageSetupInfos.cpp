@@ -1,0 +1,228 @@
+#include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
+
+#include "platform/object/Actor.h"
+#include "platform/object/MemberMap.h"
+#include "platform/object/ValueText.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2SettingPush.h"
+#include "runtime/racing/wheel/Va2PhysicWheel.h"
+
+using namespace Brenmor;
+
+QMU_IMPLEMENT_TYPE(Va2GarageSetupInfos, "Va2GarageSetupInfos", GameServices::Component)
+
+namespace {
+
+// Wheels 0 and 1 are the front axle, 2 and 3 the rear one; a wheel's own axle flag decides.
+bool IsRearWheel(const Va2PhysicWheel* pWheel)
+{
+    return pWheel->IsRearAxle();
+}
+
+} // namespace
+
+int Va2GarageSetupInfos::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (int iStatus = Component::PostObjectInit(desc))
+        return iStatus;
+    m_pVehicleSDK = GetComponent<VA2VehicleSDK>(GetOwner());
+    if (Va2SettingPush::IsComponentSkip())
+        RegisterCallback(GameServices::CALLBACK_MANAGE);
+    return 0;
+}
+
+bool Va2GarageSetupInfos::ShouldApply() const
+{
+    return m_pVehicleSDK && Va2SettingPush::IsComponentSkip();
+}
+
+float Va2GarageSetupInfos::ComputeMaxSpeedKph(float fFinalRatio) const
+{
+    if (!m_pVehicleSDK)
+        return 0.f;
+    const float fRadius = m_pWheels[0] ? m_pWheels[0]->GetWheelRadius() : 0.f;
+    return m_pVehicleSDK->GetEngineMaxOmega() / m_pVehicleSDK->GetTopGearRatio() * fRadius / fFinalRatio * 3.6f;
+}
+
+float Va2GarageSetupInfos::ComputeFinalRatio(float fKph) const
+{
+    if (!m_pVehicleSDK)
+        return 0.f;
+    const float fRadius = m_pWheels[0] ? m_pWheels[0]->GetWheelRadius() : 0.f;
+    return m_pVehicleSDK->GetEngineMaxOmega() / m_pVehicleSDK->GetTopGearRatio() * fRadius / (fKph / 3.6f);
+}
+
+// Ride height: the third coordinate of each wheel actor's position on the axle.
+#define VA2_GARAGE_FOR_AXLE_WHEELS(bRear, pWheel)                                                             \
+    for (Va2PhysicWheel* pWheel : m_pWheels)                                                                  \
+        if (pWheel && IsRearWheel(pWheel) == (bRear))
+
+void Va2GarageSetupInfos::SetFrontHeight(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        VA2_GARAGE_FOR_AXLE_WHEELS(false, pWheel)
+        {
+            Math::Vector3 pos = pWheel->GetOwner()->GetPos();
+            pos.z = r.m_fValue;
+            pWheel->GetOwner()->SetPos(pos);
+        }
+    }
+    m_frontHeight = r;
+}
+
+void Va2GarageSetupInfos::SetRearHeight(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel)
+        {
+            Math::Vector3 pos = pWheel->GetOwner()->GetPos();
+            pos.z = r.m_fValue;
+            pWheel->GetOwner()->SetPos(pos);
+        }
+    }
+    m_rearHeight = r;
+}
+
+void Va2GarageSetupInfos::SetFrontCompression(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        VA2_GARAGE_FOR_AXLE_WHEELS(false, pWheel) pWheel->SetCompressionDamping(r.m_fValue);
+    }
+    m_frontCompression = r;
+}
+
+void Va2GarageSetupInfos::SetRearCompression(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel) pWheel->SetCompressionDamping(r.m_fValue);
+    }
+    m_rearCompression = r;
+}
+
+void Va2GarageSetupInfos::SetFrontExtension(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        VA2_GARAGE_FOR_AXLE_WHEELS(false, pWheel) pWheel->SetExtensionDamping(r.m_fValue);
+    }
+    m_frontExtension = r;
+}
+
+void Va2GarageSetupInfos::SetRearExtension(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel) pWheel->SetExtensionDamping(r.m_fValue);
+    }
+    m_rearExtension = r;
+}
+
+void Va2GarageSetupInfos::SetFrontSpring(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        VA2_GARAGE_FOR_AXLE_WHEELS(false, pWheel) pWheel->SetSpringStrength(r.m_fValue);
+    }
+    m_frontSpring = r;
+}
+
+void Va2GarageSetupInfos::SetRearSpring(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel) pWheel->SetSpringStrength(r.m_fValue);
+    }
+    m_rearSpring = r;
+}
+
+void Va2GarageSetupInfos::SetFrontDifferential(const RangedFloat& r)
+{
+    if (ShouldApply())
+        m_pVehicleSDK->m_diff.mFrontBias = Core::ClampNotNegative(r.m_fValue);
+    m_frontDifferential = r;
+}
+
+void Va2GarageSetupInfos::SetRearDifferential(const RangedFloat& r)
+{
+    if (ShouldApply())
+        m_pVehicleSDK->m_diff.mRearBias = Core::ClampNotNegative(r.m_fValue);
+    m_rearDifferential = r;
+}
+
+void Va2GarageSetupInfos::SetFrontAntiroll(const RangedFloat& r)
+{
+    if (ShouldApply())
+        m_pVehicleSDK->m_fFrontAntiRollStrength = Core::ClampNotNegative(r.m_fValue);
+    m_frontAntiroll = r;
+}
+
+void Va2GarageSetupInfos::SetRearAntiroll(const RangedFloat& r)
+{
+    if (ShouldApply())
+        m_pVehicleSDK->m_fRearAntiRollStrength = Core::ClampNotNegative(r.m_fValue);
+    m_rearAntiroll = r;
+}
+
+void Va2GarageSetupInfos::SetMaxSpeedKph(const RangedFloat& r)
+{
+    if (ShouldApply())
+        m_pVehicleSDK->m_gears.mFinalRatio = ComputeFinalRatio(r.m_fValue);
+    m_maxSpeedKph = r;
+}
+
+void Va2GarageSetupInfos::SetHandbrakeTorque(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel) pWheel->SetMaxHandBrakeTorque(r.m_fValue);
+    }
+    m_handbrakeTorque = r;
+}
+
+void Va2GarageSetupInfos::SetBrakeBias(const RangedFloat& r)
+{
+    if (ShouldApply()) {
+        // The left wheels decide the total: front-left plus rear-left brake torque.
+        float fFront = 0.f;
+        float fRear = 0.f;
+        for (Va2PhysicWheel* pWheel : m_pWheels) {
+            if (!pWheel || pWheel->IsRightSide())
+                continue;
+            (IsRearWheel(pWheel) ? fRear : fFront) = pWheel->GetMaxBrakeTorque();
+        }
+        const float fTotal = fFront + fRear;
+        for (Va2PhysicWheel* pWheel : m_pWheels) {
+            if (pWheel)
+                pWheel->SetMaxBrakeTorque(IsRearWheel(pWheel) ? fTotal * (1.f - r.m_fValue) : fTotal * r.m_fValue);
+        }
+    }
+    m_brakeBias = r;
+}
+
+#undef VA2_GARAGE_FOR_AXLE_WHEELS
+
+void Va2GarageSetupInfos::RegisterMembers()
+{
+    Core::MemberTable<Va2GarageSetupInfos> t;
+    if (!t.IsNew())
+        return;
+    using G = Va2GarageSetupInfos;
+    t.BeginCategory("Front Suspension");
+    t.Accessor("Front Height", &G::GetFrontHeight, &G::SetFrontHeight);
+    t.Accessor("Front Compression", &G::GetFrontCompression, &G::SetFrontCompression);
+    t.Accessor("Front Extension", &G::GetFrontExtension, &G::SetFrontExtension);
+    t.Accessor("Front Spring", &G::GetFrontSpring, &G::SetFrontSpring);
+    t.Accessor("Front Antiroll", &G::GetFrontAntiroll, &G::SetFrontAntiroll);
+    t.EndCategory();
+    t.BeginCategory("Rear Suspension");
+    t.Accessor("Rear Height", &G::GetRearHeight, &G::SetRearHeight);
+    t.Accessor("Rear Compression", &G::GetRearCompression, &G::SetRearCompression);
+    t.Accessor("Rear Extension", &G::GetRearExtension, &G::SetRearExtension);
+    t.Accessor("Rear Spring", &G::GetRearSpring, &G::SetRearSpring);
+    t.Accessor("Rear Antiroll", &G::GetRearAntiroll, &G::SetRearAntiroll);
+    t.EndCategory();
+    t.BeginCategory("Transmission");
+    t.Accessor("Front differential", &G::GetFrontDifferential, &G::SetFrontDifferential);
+    t.Accessor("Rear differential", &G::GetRearDifferential, &G::SetRearDifferential);
+    t.Accessor("Max Speed KPH", &G::GetMaxSpeedKph, &G::SetMaxSpeedKph);
+    t.EndCategory();
+    t.BeginCategory("Brakes");
+    t.Accessor("Handbrake torque", &G::GetHandbrakeTorque, &G::SetHandbrakeTorque);
+    t.Accessor("Brake bias", &G::GetBrakeBias, &G::SetBrakeBias);
+    t.EndCategory();
+}

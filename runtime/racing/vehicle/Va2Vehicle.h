@@ -1,0 +1,128 @@
+#pragma once
+// Root component of every car actor of the racing library. It ties the car's sibling
+// components together, holds the car's control kind and state flags, and runs the
+// listener hub through which the car's other components hear about its events.
+// Car frame: Z up, forward is local -Y, the right side lies towards local -X.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/WString.h"
+#include "platform/math/Quaternion.h"
+#include "platform/math/Vector.h"
+#include "platform/object/Component.h"
+#include "runtime/racing/settings/Va2SettingListener.h"
+#include "runtime/racing/vehicle/Va2VehicleEnums.h"
+#include "runtime/racing/vehicle/Va2VehicleListener.h"
+
+namespace Brenmor::GameServices {
+class RigidBody;
+class Mesh;
+class ClothTemplate;
+} // namespace Brenmor::GameServices
+namespace Brenmor::Physics {
+class PhysicActor;
+}
+namespace Brenmor::Graphics {
+class GraphNode;
+}
+
+class Va2VehicleRaceStats;
+class Va2VehicleCarac;
+class VA2VehicleSDK;
+
+class Va2Vehicle : public Brenmor::GameServices::Component, public Va2SettingListener {
+    QMU_DECLARE_COMPONENT(Va2Vehicle, Brenmor::GameServices::Component)
+
+public:
+    static constexpr int kStateCount = 6;
+    static constexpr int kListenerSlots = 16;
+    static constexpr uint8_t kNoPlayer = 255;
+    static constexpr int32_t kNoExclusiveState = 6;
+
+    Va2Vehicle(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~Va2Vehicle() override;
+
+    bool ShouldOwnerBeDynamic() const override { return true; }
+    void UpdateSettingValue(uint32_t uSettingId) override {}
+
+    // Listener hub. A full kind silently drops a new listener; the same listener may be
+    // stored twice and is then removed one slot at a time.
+    void AddListener(int32_t iKind, Va2VehicleListener* pListener);
+    void RemoveListener(int32_t iKind, Va2VehicleListener* pListener);
+    void NotifyListeners(const Va2VehicleEvent& event, void* pData);
+
+    // Properties. The "Control" setter is the control-change operation: nothing happens
+    // when the kind does not change; the game's car rebinds its inputs in its override.
+    float GetUsualHandicap() const { return m_fUsualHandicap; }
+    void SetUsualHandicap(const float& f) { m_fUsualHandicap = f; }
+    Brenmor::Core::GenericStringEnum GetControlEnum() const;
+    void SetControlEnum(const Brenmor::Core::GenericStringEnum& e);
+    virtual void SetControl(const Va2ControlKind& kind);
+    const Va2ControlKind& GetControl() const { return m_control; }
+    Brenmor::Core::GenericStringEnum GetDriftStyleEnum() const;
+    void SetDriftStyleEnum(const Brenmor::Core::GenericStringEnum& e);
+    const Va2DriftStyle& GetDriftStyle() const { return m_driftStyle; }
+
+    bool GetState(int iIndex) const { return iIndex >= 0 && iIndex < kStateCount && m_abState[iIndex]; }
+
+    // Sibling links, filled at post-initialisation (and the characteristics by the car's owner).
+    Va2VehicleRaceStats* m_pRaceStats = nullptr;
+    int32_t m_aiIdentifiers[2] = {-1, -1}; // kept for subclasses
+    bool m_bTeleported = false;
+    int32_t m_iIdentifier = -1; // kept for subclasses
+    Brenmor::GameServices::Mesh* m_pMesh = nullptr;
+    Brenmor::GameServices::RigidBody* m_pRigidBody = nullptr;
+    Brenmor::Math::Vector3 m_vCenterOfMass; // m, rigid-body frame; tunable
+    Va2VehicleCarac* m_pCarac = nullptr;
+    VA2VehicleSDK* m_pVehicleSDK = nullptr;
+    bool m_bVisible = true;
+    Brenmor::Math::Vector3 m_vPhysicBoxOffset;    // "PhysicBox Offset"
+    Brenmor::Math::Vector3 m_vPhysicBoxDimension; // "PhysicBox Dimemsion"
+    uint8_t m_uPlayerIndex = kNoPlayer;           // engine player slot, 255: none
+    float m_fWrongWayTime = 0.f;                  // s driven the wrong way, capped at 10
+    bool m_bInactive = false;
+    struct PhysicBox {
+        Brenmor::GameServices::RigidBody* pRigidBody = nullptr;
+        Brenmor::Physics::PhysicActor* pActor = nullptr;
+        Brenmor::Graphics::GraphNode* pNode = nullptr;
+    } m_physicBox;
+    Brenmor::Graphics::GraphNode* m_pOwnerNode = nullptr; // pose source of the physics box
+    int32_t m_iRespawnCount = 0;
+    float m_fWrongWayAlertTime = 2.f; // s
+    std::vector<float> m_afSubclassListA; // kept for subclasses
+    std::vector<float> m_afSubclassListB;
+    Brenmor::Core::WString m_sHudText;
+    Brenmor::Math::Vector3 m_vRespawnPosition;
+    Brenmor::Math::Vector3 m_vLastPosition;
+    Brenmor::Math::Quaternion m_qRespawnOrientation;
+    bool m_abState[kStateCount] = {false, true, false, false, false, false};
+    float m_fUsualHandicap = 0.f;   // "Usual handicap": fraction removed from the steering speed
+    float m_fCatchUpHandicap = 0.f; // written by the catch-up
+    int32_t m_iCounter = 0;
+    float m_fRespawnCountdown = 0.f; // ms, 0..1500
+    float m_afTuningValue[2] = {0.f, 0.f};
+    float m_fSmoothedValue = 0.f;
+    float m_fSmoothedTarget = 0.f;
+    float m_fThrottleBrakeInput = 0.f; // -1..1
+    float m_fSteeringInput = 0.f;      // -1..1
+    bool m_bSteeringIsReturn = false;
+    float m_fSteeringAngle = 0.f; // rad
+    int32_t m_iExclusiveState = kNoExclusiveState;
+    int32_t m_iNetworkIndex = 0;
+    float m_fScratchValue = 0.f;
+    bool m_abSubclassFlags[2] = {true, false};
+    Va2VehicleListener* m_apListeners[VA2_VEHICLE_EVENT_KIND_COUNT][kListenerSlots] = {};
+    bool m_bSettingsDeclared = false;
+    Va2ControlKind m_control{Va2ControlKind::AI};            // "Control"
+    Va2DriftStyle m_driftStyle{Va2DriftStyle::Handbrake};    // "Drift Style"
+    float m_fCurrentMotorLife = 100.f; // the car drives while it is not negative
+    float m_fMotorLife = 100.f;        // "Motor Life"
+    float m_fRadiusSphereRespawn = 0.f; // m, "Radius Sphere Respawn"
+    int32_t m_iSavedCollisionGroup = 0;
+    std::vector<float> m_afPadSteeringRef; // "Pad steering ref": ascending steering amounts
+    std::vector<float> m_afSteeringRef;    // "Steering ref": one output per input point
+    float m_afSideLifeRatios[4] = {0.f, 0.f, 0.f, 0.f}; // right, left, front, rear
+    std::vector<Brenmor::GameServices::ClothTemplate*> m_clothTemplates;
+    bool m_bLastFlag = false;
+};
