@@ -6,6 +6,7 @@
 #include "platform/core/Clock.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/PACLoader.h"
+#include "platform/camera/CameraComponents.h"
 #include "platform/input/InputManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/lua/LuaScript.h"
@@ -202,6 +203,7 @@ int QMUGameEngine::OnLevelUnLoaded(Brenmor::Game::GameContext* pContext) { retur
 void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory)
 {
     // The engine's own component types register here, before the game's.
+    RegisterCameraComponents(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
 void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua) {}

@@ -13,6 +13,7 @@
 // engine's own managers and engine-managed objects.
 #include <string>
 
+#include "platform/camera/QMUCamera.h"
 #include "platform/engine/EngineCommandLine.h"
 #include "platform/engine/GameEngine.h"
 
@@ -58,6 +59,10 @@ public:
     int RestartLevel() override;
     int UpdateLoadDone() override;
     void OnSignInUserChanged() override;
+
+    // The engine cameras (0 is the main one, null past the last) and their shakes.
+    QMUCamera* GetCamera(int iIndex) const { return QMUCamera::GetInstance(iIndex); }
+    void ClearAllShakes() { QMUCamera::ClearAllShakes(); }
 
     // Runs frames until the frame budget is spent or something asks to quit.
     // Returns the first non-zero frame code (0 normally).
