@@ -1,5 +1,6 @@
 #include "game/app/QorGameEngine.h"
 
+#include "game/app/QorComponentRegistration.h"
 #include "game/app/QorConfigScript.h"
 #include "game/app/QorContentLocksScript.h"
 #include "game/enums/QorLuaEnumerations.h"
@@ -499,4 +500,10 @@ bool QorGameEngine::HasToShowGUIWin32(const char* pLabelName)
             pEngine->m_iActiveInputDeviceKind = iKind;
     }
     return pEngine->m_iActiveInputDeviceKind == 0 || pEngine->m_iActiveInputDeviceKind == 1;
+}
+
+void QorGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory)
+{
+    QMUGameEngine::RegisterComponents(pFactory);
+    QorRegisterComponents(pFactory);
 }

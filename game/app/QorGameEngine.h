@@ -30,6 +30,8 @@ public:
     int DestroyGameManagers() override;
     int OnManage(Brenmor::Game::GameContext* pContext) override;
     int RestartLevel() override;
+    // The engine's component types first, then the game's (QorRegisterComponents).
+    void RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory) override;
     // Loads the game's audio banks once; always 0.
     virtual int LoadAudioBanks();
 

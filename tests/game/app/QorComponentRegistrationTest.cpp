@@ -1,0 +1,199 @@
+// The game's component registry: every type known to the factory under its exact name in
+// the fixed order, each with its Lua metatable, and every type's properties surviving a
+// level written and read back.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/QorComponentRegistration.h"
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/engine/LevelFile.h"
+#include "platform/object/MemberTraits.h"
+#include "platform/object/ObjectFactory.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
+
+namespace {
+
+using namespace Brenmor;
+using namespace Brenmor::GameServices;
+
+// The registration order, position 1 first.
+const char* const kTypeNames[] = {
+    "QorMain", "Va2Vehicle", "Va2VehicleCarac", "Va2HumanController", "Va2NetworkController",
+    "Va2VirtualController", "Va2FastPathComp", "Va2FastValuePathComp", "Va2MultiPath", "Va2MultiPathSection",
+    "Va2PhysicWheel", "Va2SkidMarks", "Va2VehicleRaceStats", "Va2Race", "Va2WorldPhysic",
+    "Va2PortalAction", "Va2PortalTrigger", "Va2AiMgr", "Va2RespawnChecker", "Va2ViewCamera",
+    "Va2SpringCamera", "Va2ScenaricCamera", "Va2CameraModeMgr", "Va2VehicleBreakables", "Va2BorderGenerator",
+    "Va2AISettings", "Va2CatchUp", "Va2ForeCaster", "Va2PathRecorder", "Va2Learner",
+    "Va2VehicleSnd", "Va2StartPos", "Va2StartRace", "Va2ActorPath", "Va2RacePath",
+    "Va2RigidbodyElement", "Va2LevelCubeMap", "Va2BaseHUD", "Va2Showroom", "Va2GarageSetupInfos",
+    "VA2VehicleSDK", "QorVehicle", "QorPhysicWheel", "QorRace", "QorWorldPhysic",
+    "QorVehicleRaceStats", "QorHumanController", "QorVehicleBreakables", "QorVehicleSnd", "QorVehicleShaders",
+    "QorVehicleSnapshot", "QorTyreGrip", "QorRallySound", "QorSkidMarks", "QorGarageSetupInfosMenu",
+    "QorVehicleOpticsController", "QorVehicleOpticsControllerShowroom", "QorVehicleOpticsControllerGarage",
+    "QorCameraModeMgr", "QorGameCameraViews", "QorHUD", "QorVehicleSurfaceFx", "QorCopilotTrigger",
+    "QorCopilotTriggerAction", "QorSurfaceLevel", "QorDebugVehicleLoader", "QorVehicleMuzzle",
+    "QorWearAndTearMonitor", "QorWearAndTearManager", "QorRallySchool", "QorSchoolLesson", "QorSchoolAction",
+    "QorReplayPath", "QorMotorHome", "QorVehicleReplay", "QorCopilotDrivingReaction", "QorStopCarTrigger",
+    "QorPilotAnim", "QorCopilotAnim", "QorRespawnTriggerAction", "QorPaceNotesBuilder", "QorFXLakeTrigger",
+    "QorFXLakeTriggerAction", "QorTunnel", "QorTunnelPortal", "QorScenaricCameraMgr",
+    "QorCameraTargetOffsetTool",
+};
+static_assert(std::size(kTypeNames) == 87);
+
+class QorComponentRegistrationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_L = luaL_newstate();
+        luaL_openlibs(m_L);
+        m_pPreviousState = GetComponentLuaState();
+        SetComponentLuaState(m_L);
+        ObjectFactory::ResetInstance();
+        Va2SettingMgr::Create();
+        QorRegisterComponents(ObjectFactory::GetInstance());
+    }
+    void TearDown() override
+    {
+        ObjectFactory::ResetInstance();
+        Va2SettingMgr::Destroy();
+        SetComponentLuaState(m_pPreviousState);
+        lua_close(m_L);
+    }
+
+    std::vector<std::string> RegisteredNames() const
+    {
+        std::vector<std::string> names;
+        for (StringId name : ObjectFactory::GetInstance()->GetRegisteredNames())
+            names.push_back(name.c_str());
+        return names;
+    }
+
+    lua_State* m_L = nullptr;
+    lua_State* m_pPreviousState = nullptr;
+    Game::GameContext m_context;
+};
+
+} // namespace
+
+TEST_F(QorComponentRegistrationTest, TypesAreRegisteredInTheTableOrderWithTheirMetatables)
+{
+    const std::vector<std::string> expected(std::begin(kTypeNames), std::end(kTypeNames));
+    const std::vector<std::string> names = RegisteredNames();
+    // Every registered name is one of the table's, in the table's order.
+    auto it = expected.begin();
+    for (const std::string& name : names) {
+        auto found = std::find(it, expected.end(), name);
+        EXPECT_NE(found, expected.end()) << name << " is unknown or out of order";
+        if (found != expected.end())
+            it = found + 1;
+    }
+    for (const std::string& name : names) {
+        lua_getglobal(m_L, (name + "_mt").c_str());
+        EXPECT_TRUE(lua_istable(m_L, -1)) << name << "_mt";
+        lua_pop(m_L, 1);
+        const GenericComponentCreator* pCreator = ObjectFactory::GetInstance()->FindCreator(StringId(name.c_str()));
+        ASSERT_NE(pCreator, nullptr) << name;
+        EXPECT_EQ(std::string(pCreator->GetTypeInfo()->GetTypeName().c_str()), name);
+    }
+}
+
+// Every registered type: each writable property set to a value other than its current one
+// from text, the level written, read back and built again gives the same values.
+TEST_F(QorComponentRegistrationTest, EveryPropertyOfEveryTypeSurvivesALevelRoundTrip)
+{
+    using Core::MemberValueKind;
+    ObjectFactory& factory = *ObjectFactory::GetInstance();
+    factory.CreateActor(StringId("LinkTarget"));
+    factory.CreateActor(StringId("LinkTarget2"));
+    std::vector<const Actor*> roots;
+    std::vector<std::vector<std::pair<std::string, std::string>>> written; // per type: name, value
+    for (StringId typeName : factory.GetRegisteredNames()) {
+        SCOPED_TRACE(typeName.c_str());
+        Actor* pActor = factory.CreateActor(StringId((std::string("A_") + typeName.c_str()).c_str()));
+        CreationDesc desc;
+        Component* pComponent = factory.CreateComponent(*pActor, typeName, desc);
+        ASSERT_NE(pComponent, nullptr);
+        roots.push_back(pActor);
+        written.emplace_back();
+        for (const Core::MemberTraitsInterface* pMember : pComponent->GetMembers()) {
+            if (!pMember->IsValue() || pMember->IsReadOnly())
+                continue;
+            std::string current;
+            pMember->ReadAsText(*pComponent, current);
+            std::string next;
+            switch (pMember->GetValueKind()) {
+            case MemberValueKind::Float:
+            case MemberValueKind::Vector2:
+            case MemberValueKind::Vector3:
+            case MemberValueKind::Color: {
+                std::string word;
+                std::istringstream in(current);
+                while (in >> word)
+                    next += (next.empty() ? "" : " ") + std::to_string(std::strtof(word.c_str(), nullptr) * 0.5f + 0.125f);
+                break;
+            }
+            case MemberValueKind::Int:
+            case MemberValueKind::UnsignedLong: next = std::to_string(std::strtoll(current.c_str(), nullptr, 10) + 1); break;
+            case MemberValueKind::Bool: next = current == "true" ? "false" : "true"; break;
+            case MemberValueKind::String: next = "text <&\"> value "; break;
+            case MemberValueKind::GenericStringEnum: next = "1"; break;
+            case MemberValueKind::EntityProperty: next = "LinkTarget"; break;
+            case MemberValueKind::EntityPropertyVector: next = "LinkTarget;LinkTarget2"; break;
+            case MemberValueKind::FloatVector: next = "0.5 1.25 2"; break;
+            case MemberValueKind::StringVector: next = "first;second"; break;
+            case MemberValueKind::ModelVector: next = "DATA:/MODELS/A.MDL;DATA:/MODELS/B.MDL"; break;
+            case MemberValueKind::ResourceId: next = "DATA:/SOUNDS/AMBIENCE.OGG"; break;
+            case MemberValueKind::TextureResource: next = "DATA:/TEXTURES/A.TEX"; break;
+            case MemberValueKind::RelativeRangedFloat: next = "0.5 0 1 0.25"; break;
+            default: next = current; break; // run-time lists: written as they are
+            }
+            pMember->WriteFromText(*pComponent, next);
+            std::string stored;
+            pMember->ReadAsText(*pComponent, stored);
+            written.back().emplace_back(pMember->GetName().c_str(), stored);
+        }
+    }
+    const std::string sText = Game::LevelFile::WriteLevelText(roots);
+
+    std::vector<ActorDesc> read;
+    Core::LogCapture capture;
+    ASSERT_EQ(Game::LevelFile::ParseLevelText(sText, "registry.plm", read), 0);
+    EXPECT_EQ(capture.Count(Core::LOG_ERROR), 0u);
+    ASSERT_EQ(read.size(), roots.size());
+    factory.DestroyAllActors();
+    factory.CreateActor(StringId("LinkTarget"));
+    factory.CreateActor(StringId("LinkTarget2"));
+    // Built again without post-initialisation, so only what the file holds is compared.
+    Brenmor::GameServices::SerializationContext context;
+    context.sFile = "registry.plm";
+    size_t uChecked = 0;
+    for (size_t i = 0; i < read.size(); ++i) {
+        ASSERT_EQ(read[i].components.size(), 1u);
+        const ComponentDesc& componentDesc = read[i].components[0];
+        SCOPED_TRACE(componentDesc.typeName.c_str());
+        Actor* pActor = factory.CreateActor(read[i].name);
+        CreationDesc desc{&read[i], &componentDesc, &context};
+        Component* pComponent = factory.CreateComponent(*pActor, componentDesc.typeName, desc);
+        ASSERT_NE(pComponent, nullptr);
+        pComponent->Deserialize(context, &componentDesc);
+        uChecked += written[i].size();
+        for (const auto& [name, value] : written[i]) {
+            std::string reread;
+            EXPECT_TRUE(pComponent->GetPropertyAsText(StringId(name.c_str()), reread)) << name;
+            EXPECT_EQ(reread, value) << "\"" << name << "\"";
+        }
+    }
+    EXPECT_EQ(context.iErrorCount, 0);
+    EXPECT_GT(uChecked, 0u);
+}
