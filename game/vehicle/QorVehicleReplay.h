@@ -1,0 +1,13 @@
+#pragma once
+// Replay component of older levels. It stays known so that such levels load; car replays
+// are made by the recorded elements of the car's components instead.
+#include "platform/object/Component.h"
+
+class QorVehicleReplay : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT(QorVehicleReplay, Brenmor::GameServices::Component)
+
+public:
+    QorVehicleReplay(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+
+    float m_fSamplingTime = -1.f; // s, kept for loading only
+};

@@ -1,0 +1,31 @@
+#include "game/vehicle/wear/QorWearAndTearManager.h"
+
+#include "game/enums/QorVehicleEnums.h"
+#include "game/vehicle/wear/QorWearEnums.h"
+#include "platform/object/MemberMap.h"
+
+using namespace Brenmor;
+
+QMU_IMPLEMENT_TYPE(QorWearAndTearManager, "QorWearAndTearManager", GameServices::Component)
+
+QorWearAndTearManager::QorWearAndTearManager(GameServices::Actor& owner, GameServices::CreationDesc& desc)
+    : Component(owner, desc)
+{
+    Core::StringEnumeration::LuaRegister("QorDynaWatModifier", QorDynaWatModifier::GetTable(),
+                                         QorDynaWatModifier::kEntryCount);
+    Core::StringEnumeration::LuaRegister("QorTyrePosition", QorTyrePosition::GetTable(), QorTyrePosition::kEntryCount);
+}
+
+void QorWearAndTearManager::RegisterMembers()
+{
+    using C = QorWearAndTearManager;
+    Core::MemberTable<C> t;
+    if (!t.IsNew())
+        return;
+    t.BeginCategory("Config Files");
+    t.Field("MechaPartsLife File", &C::m_strMechaPartsLifeFile);
+    t.Field("BodyworkMechaPair File", &C::m_strBodyworkMechaPairFile);
+    t.Field("DynaWatModifier File", &C::m_strDynaWatModifierFile);
+    t.Field("EndRaceTyresWears File", &C::m_strEndRaceTyresWearsFile);
+    t.EndCategory();
+}
