@@ -7,6 +7,7 @@
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/PACLoader.h"
 #include "platform/camera/CameraComponents.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/input/InputManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/lua/LuaScript.h"
@@ -204,6 +205,7 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
 {
     // The engine's own component types register here, before the game's.
     RegisterCameraComponents(pFactory);
+    Brenmor::GameServices::RegisterPhysicsComponents(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
 void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua) {}

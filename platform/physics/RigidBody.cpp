@@ -1,0 +1,311 @@
+#include "platform/physics/RigidBody.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ComponentCreator.h"
+#include "platform/object/MemberMap.h"
+#include "platform/physics/CollisionMesh.h"
+#include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/PhysicsFactory.h"
+#include "platform/physics/PhysicsManager.h"
+
+QMU_IMPLEMENT_TYPE(Brenmor::GameServices::RigidBody, "RigidBody", Brenmor::GameServices::Component)
+
+namespace Brenmor::GameServices {
+
+namespace {
+
+std::shared_ptr<Physics::CollisionMesh> LoadMesh(const std::string& sPath)
+{
+    if (sPath.find(":/") != std::string::npos) { // a virtual path ("LEVELS:/...")
+        const Core::VirtualPath path(sPath);
+        std::string sText;
+        if (!path.IsValid() || Core::FileSystemController::GetInstance()->ReadWholeFile(path, sText) != 0) {
+            QMU_LOG(Core::LOG_ERROR, 0, "collision mesh %s: cannot read", sPath.c_str());
+            return nullptr;
+        }
+        return Physics::CollisionMesh::Parse(sText, sPath);
+    }
+    return Physics::CollisionMesh::LoadFile(sPath);
+}
+
+} // namespace
+
+RigidBody::RigidBody(Actor& owner, CreationDesc& desc) : Component(owner, desc) {}
+
+RigidBody::~RigidBody()
+{
+    DestroyPhysicActor();
+}
+
+void RigidBody::RegisterMembers()
+{
+    Core::MemberTable<RigidBody> t;
+    if (!t.IsNew())
+        return;
+    t.BeginCategory("Body");
+    t.Field("Dynamic", &RigidBody::m_bDynamic);
+    t.Accessor("Mass", &RigidBody::GetMass, &RigidBody::SetMass);
+    t.Accessor("Center Of Mass", &RigidBody::GetCenterOfMass, &RigidBody::SetCenterOfMass);
+    t.Accessor("Inertia", &RigidBody::GetInertia, &RigidBody::SetInertia);
+    t.Accessor("Kinematic", &RigidBody::GetKinematic, &RigidBody::SetKinematic);
+    t.Accessor("Disable Gravity", &RigidBody::GetDisableGravity, &RigidBody::SetDisableGravity);
+    t.Accessor("Disable Collision", &RigidBody::GetDisableCollision, &RigidBody::SetDisableCollision);
+    t.Accessor("Max Angular Velocity", &RigidBody::GetMaxAngularVelocity, &RigidBody::SetMaxAngularVelocity);
+    t.NotNegative("Linear Damping", &RigidBody::m_fLinearDamping);
+    t.NotNegative("Angular Damping", &RigidBody::m_fAngularDamping);
+    t.EndCategory();
+    t.BeginCategory("Collision");
+    t.Accessor("Collision Group", &RigidBody::GetCollisionGroup, &RigidBody::SetCollisionGroup);
+    t.Accessor("Collision Mask", &RigidBody::GetCollisionMask, &RigidBody::SetCollisionMask);
+    t.Field("Trigger", &RigidBody::m_bTrigger);
+    t.Field("Contact Report", &RigidBody::m_bContactReport);
+    t.Clamped("Shape", &RigidBody::m_iShape, 0.0, 3.0);
+    t.Field("Shape Size", &RigidBody::m_vShapeSize);
+    t.Field("Shape Offset", &RigidBody::m_vShapeOffset);
+    t.Field("Mesh File", &RigidBody::m_sMeshFile);
+    t.Field("Material", &RigidBody::m_sMaterial);
+    t.EndCategory();
+}
+
+int RigidBody::PostObjectInit(CreationDesc& desc)
+{
+    if (int iStatus = Component::PostObjectInit(desc))
+        return iStatus;
+    RegisterCallback(CALLBACK_BEFORE_PHYSICS_STEP);
+    RegisterCallback(CALLBACK_AFTER_PHYSICS_STEP);
+    return 0;
+}
+
+int RigidBody::Start(Game::GameContext&)
+{
+    return InstanciatePhysicActor();
+}
+
+int RigidBody::Stop(Game::GameContext&)
+{
+    DestroyPhysicActor();
+    return 0;
+}
+
+bool RigidBody::IsDynamic() const
+{
+    return m_bDynamic || m_bKinematic || (GetOwner() && GetOwner()->HasFlags(Actor::ACTOR_FLAG_DYNAMIC));
+}
+
+int RigidBody::InstanciatePhysicActor()
+{
+    if (m_pActor)
+        return 0;
+    Physics::ShapeDesc shape;
+    shape.dimensions = m_vShapeSize;
+    shape.localPose.translation = m_vShapeOffset;
+    shape.simulationFilter.word0 = static_cast<uint32_t>(m_iCollisionGroup);
+    shape.queryFilter.word0 = static_cast<uint32_t>(m_iCollisionGroup);
+    shape.trigger = m_bTrigger;
+    if (!m_sMaterial.empty())
+        shape.material = Physics::GetPhysicalMaterialManager()->GetOrCreate(m_sMaterial);
+    const bool bDynamic = IsDynamic();
+    switch (m_iShape) {
+    case kShapeSphere: shape.type = Physics::ShapeType::Sphere; break;
+    case kShapeCapsule: shape.type = Physics::ShapeType::Capsule; break;
+    case kShapeMesh:
+        shape.type = Physics::ShapeType::TriangleMesh;
+        shape.mesh = LoadMesh(m_sMeshFile);
+        if (!shape.mesh || bDynamic) {
+            QMU_LOG(Core::LOG_ERROR, 0, "RigidBody of '%s': mesh '%s' %s", GetOwner()->GetName().c_str(),
+                    m_sMeshFile.c_str(), shape.mesh ? "cannot move (meshes are static)" : "did not load");
+            return 0x10000;
+        }
+        break;
+    default: shape.type = Physics::ShapeType::Box; break;
+    }
+    Physics::BodyDesc body;
+    body.mass = m_fMass;
+    body.kinematic = m_bKinematic;
+    body.centerOfMass = m_vCenterOfMass;
+    body.hasInertia = m_vInertia.x > 0.f && m_vInertia.y > 0.f && m_vInertia.z > 0.f;
+    body.inertia = m_vInertia;
+    body.linearDamping = m_fLinearDamping;
+    body.angularDamping = m_fAngularDamping;
+    body.maxAngularVelocity = m_fMaxAngularVelocity;
+    body.disableGravity = m_bDisableGravity;
+
+    Physics::ActorDesc desc;
+    desc.scene = Physics::PhysicsManager::GetInstance()->GetScene();
+    desc.name = GetOwner()->GetName().c_str();
+    desc.globalPose = GetOwner()->GetWorldTransform();
+    desc.body = bDynamic ? &body : nullptr;
+    desc.shapes.push_back(shape);
+    desc.owner = GetOwner();
+    desc.component = this;
+    desc.reportSink = this;
+    desc.contactReportFlags = m_bContactReport ? 1u : 0u;
+    desc.collisionMask = static_cast<uint32_t>(m_uCollisionMask);
+    m_pActor = Physics::PhysicsFactory::CreateActor(desc);
+    if (!m_pActor) {
+        QMU_LOG(Core::LOG_ERROR, 0, "RigidBody of '%s': the body could not be made", GetOwner()->GetName().c_str());
+        return 0x10000;
+    }
+    if (m_bDisableCollision)
+        m_pActor->SetDisableCollision(true);
+    return 0;
+}
+
+void RigidBody::DestroyPhysicActor()
+{
+    if (!m_pActor)
+        return;
+    Physics::PhysicsFactory::DestroyActor(m_pActor);
+    m_pActor = nullptr;
+}
+
+const Physics::ShapeDesc* RigidBody::GetPhysicShape(uint32_t uIndex) const
+{
+    return m_pActor ? m_pActor->GetShape(uIndex) : nullptr;
+}
+
+Physics::PhysicalMaterial* RigidBody::GetMaterial() const
+{
+    if (const Physics::ShapeDesc* pShape = GetPhysicShape(0))
+        return pShape->material;
+    return m_sMaterial.empty() ? Physics::GetPhysicalMaterialManager()->GetDefaultMaterial()
+                               : Physics::GetPhysicalMaterialManager()->GetOrCreate(m_sMaterial);
+}
+
+void RigidBody::SetMass(const float& fMass)
+{
+    // guard: a zero or NaN mass would make the body immovable or poison the solver
+    if (!std::isfinite(fMass) || fMass <= 0.f)
+        return;
+    m_fMass = fMass;
+    if (m_pActor)
+        m_pActor->SetMass(fMass);
+}
+
+void RigidBody::SetCenterOfMass(const Math::Vector3& v)
+{
+    if (!v.IsValid())
+        return;
+    m_vCenterOfMass = v;
+    if (m_pActor) {
+        Math::Matrix34 pose;
+        pose.translation = v;
+        m_pActor->SetCMassLocalPose(pose);
+    }
+}
+
+void RigidBody::SetInertia(const Math::Vector3& v)
+{
+    if (!v.IsValid())
+        return;
+    m_vInertia = {std::max(v.x, 0.f), std::max(v.y, 0.f), std::max(v.z, 0.f)};
+    if (m_pActor && m_vInertia.x > 0.f && m_vInertia.y > 0.f && m_vInertia.z > 0.f)
+        m_pActor->SetMassSpaceInertiaTensor(m_vInertia);
+}
+
+void RigidBody::SetDisableGravity(const bool& b)
+{
+    m_bDisableGravity = b;
+    if (m_pActor)
+        m_pActor->SetDisableGravity(b);
+}
+
+void RigidBody::SetDisableCollision(const bool& b)
+{
+    m_bDisableCollision = b;
+    if (m_pActor)
+        m_pActor->SetDisableCollision(b);
+}
+
+void RigidBody::SetMaxAngularVelocity(const float& f)
+{
+    if (!std::isfinite(f) || f < 0.f)
+        return;
+    m_fMaxAngularVelocity = f;
+    if (m_pActor)
+        m_pActor->SetMaxAngularVelocity(f);
+}
+
+void RigidBody::SetKinematic(const bool& b)
+{
+    m_bKinematic = b;
+    if (m_pActor)
+        m_pActor->SetKinematic(b);
+}
+
+void RigidBody::SetCollisionGroup(const int& iGroup)
+{
+    m_iCollisionGroup = std::clamp(iGroup, 0, 31);
+    if (m_pActor) {
+        m_pActor->SetCollisionGroup(static_cast<uint32_t>(m_iCollisionGroup));
+        Physics::FilterData query = m_pActor->GetShape(0)->queryFilter;
+        query.word0 = static_cast<uint32_t>(m_iCollisionGroup);
+        m_pActor->SetShapeQueryFilter(0, query);
+    }
+}
+
+void RigidBody::SetCollisionMask(const unsigned long& uMask)
+{
+    m_uCollisionMask = uMask & 0xFFFFFFFFul;
+    if (m_pActor)
+        m_pActor->SetCollisionMask(static_cast<uint32_t>(m_uCollisionMask));
+}
+
+Math::Vector3 RigidBody::GetLinearVelocity() const
+{
+    return m_pActor ? m_pActor->GetLinearVelocity() : Math::Vector3();
+}
+
+Math::Vector3 RigidBody::GetAngularVelocity() const
+{
+    return m_pActor ? m_pActor->GetAngularVelocity() : Math::Vector3();
+}
+
+int RigidBody::BeforePhysicsStep(Game::GameContext&)
+{
+    // a kinematic body follows its actor
+    if (m_pActor && m_pActor->IsKinematic())
+        m_pActor->SetKinematicTarget(GetOwner()->GetWorldTransform());
+    return 0;
+}
+
+int RigidBody::AfterPhysicsStep(Game::GameContext&)
+{
+    // the actor follows a moving body
+    if (m_pActor && m_pActor->IsDynamic() && !m_pActor->IsKinematic())
+        GetOwner()->SetWorldTransform(m_pActor->GetGlobalPose());
+    return 0;
+}
+
+void RigidBody::OnTeleport(const Math::Matrix34& transform)
+{
+    if (m_pActor)
+        m_pActor->SetGlobalPose(transform);
+}
+
+void RigidBody::OnPhysicsCollision(const CollisionInfo& info)
+{
+    // copy: a component may change the actor's list while it handles the report
+    const std::vector<StrongPtr<Component>> components = GetOwner()->GetComponents();
+    for (const StrongPtr<Component>& pComponent : components)
+        pComponent->OnCollisionGameplay(info);
+}
+
+void RigidBody::OnPhysicsTrigger(const TriggerInfo& info)
+{
+    const std::vector<StrongPtr<Component>> components = GetOwner()->GetComponents();
+    for (const StrongPtr<Component>& pComponent : components)
+        pComponent->OnTriggerPhysics(info);
+}
+
+void RegisterPhysicsComponents(ObjectFactory* pFactory)
+{
+    RegisterComponent<RigidBody>(pFactory);
+}
+
+} // namespace Brenmor::GameServices

@@ -1,0 +1,99 @@
+#pragma once
+// The engine's rigid-body component: gives its actor a body in the physics scene (static,
+// dynamic or kinematic) with one shape, keeps the actor and the body in step, and hands
+// the body's collision and trigger reports to the components of its actor
+// (OnCollisionGameplay, OnTriggerPhysics) after each physics step.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/object/Component.h"
+#include "platform/physics/CollisionInfo.h"
+#include "platform/physics/PhysicActor.h"
+
+namespace Brenmor::GameServices {
+
+class ObjectFactory;
+
+class RigidBody : public Component, public Physics::ContactReportSink {
+    QMU_DECLARE_COMPONENT(RigidBody, Component)
+
+public:
+    // "Shape" values.
+    enum ShapeKind : int { kShapeBox = 0, kShapeSphere = 1, kShapeCapsule = 2, kShapeMesh = 3 };
+
+    RigidBody(Actor& owner, CreationDesc& desc);
+    ~RigidBody() override;
+
+    int PostObjectInit(CreationDesc& desc) override;
+    int Start(Game::GameContext& context) override;
+    int Stop(Game::GameContext& context) override;
+    int BeforePhysicsStep(Game::GameContext& context) override;
+    int AfterPhysicsStep(Game::GameContext& context) override;
+    void OnTeleport(const Math::Matrix34& transform) override;
+
+    // Makes the body at the actor's world transform (once; 0 when it exists). 0x10000
+    // (logged) when the shape cannot be made, e.g. a mesh file that does not load.
+    int InstanciatePhysicActor();
+    void DestroyPhysicActor();
+    uint32_t GetPhysicActorCount() const { return m_pActor ? 1u : 0u; }
+    Physics::PhysicActor* GetPhysicActor(uint32_t uIndex = 0) const { return uIndex == 0 ? m_pActor : nullptr; }
+    // The body's shape i, or null. Its dimensions are the full box size (m).
+    const Physics::ShapeDesc* GetPhysicShape(uint32_t uIndex = 0) const;
+    Physics::PhysicalMaterial* GetMaterial() const;
+
+    // True for a moving body (the actor wants one, or "Dynamic" is set).
+    bool IsDynamic() const;
+    float GetMass() const { return m_fMass; }
+    void SetMass(const float& fMass);
+    Math::Vector3 GetCenterOfMass() const { return m_vCenterOfMass; }
+    void SetCenterOfMass(const Math::Vector3& v);
+    Math::Vector3 GetInertia() const { return m_vInertia; }
+    void SetInertia(const Math::Vector3& v);
+    bool GetDisableGravity() const { return m_bDisableGravity; }
+    void SetDisableGravity(const bool& b);
+    bool GetDisableCollision() const { return m_bDisableCollision; }
+    void SetDisableCollision(const bool& b);
+    float GetMaxAngularVelocity() const { return m_fMaxAngularVelocity; }
+    void SetMaxAngularVelocity(const float& f);
+    bool GetKinematic() const { return m_bKinematic; }
+    void SetKinematic(const bool& b);
+    int GetCollisionGroup() const { return m_iCollisionGroup; }
+    void SetCollisionGroup(const int& iGroup);
+    unsigned long GetCollisionMask() const { return m_uCollisionMask; }
+    void SetCollisionMask(const unsigned long& uMask);
+
+    Math::Vector3 GetLinearVelocity() const;
+    Math::Vector3 GetAngularVelocity() const;
+
+    // Report sink: to every component of the actor, in the actor's order.
+    void OnPhysicsCollision(const CollisionInfo& info) override;
+    void OnPhysicsTrigger(const TriggerInfo& info) override;
+
+private:
+    bool m_bDynamic = false;               // "Dynamic"
+    float m_fMass = 1.f;                   // kg, > 0
+    Math::Vector3 m_vCenterOfMass;         // m, in the actor frame
+    Math::Vector3 m_vInertia;              // kg m^2, principal; zero: from the shape
+    int m_iCollisionGroup = 0;             // 0..31
+    unsigned long m_uCollisionMask = 0xFFFFFFFFul; // groups it collides with
+    bool m_bDisableGravity = false;
+    bool m_bDisableCollision = false;
+    float m_fMaxAngularVelocity = 100.f;   // rad/s
+    bool m_bKinematic = false;
+    bool m_bTrigger = false;               // reports enter/leave, never pushes
+    bool m_bContactReport = true;          // collision reports for this body
+    int m_iShape = kShapeBox;              // ShapeKind
+    Math::Vector3 m_vShapeSize{1.f, 1.f, 1.f}; // m: box size; sphere x radius; capsule x radius, y length
+    Math::Vector3 m_vShapeOffset;          // m, in the actor frame
+    std::string m_sMeshFile;               // collision mesh (virtual path, else a file path)
+    std::string m_sMaterial;               // physical material name; empty: the default one
+    float m_fLinearDamping = 0.f;          // 1/s
+    float m_fAngularDamping = 0.05f;       // 1/s
+    Physics::PhysicActor* m_pActor = nullptr;
+};
+
+// Registers the physics components with the factory (call once at engine start).
+void RegisterPhysicsComponents(ObjectFactory* pFactory);
+
+} // namespace Brenmor::GameServices

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/physics/CollisionMesh.h"
+#include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/PhysicsFactory.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/RigidBody.h"
+
+using namespace Brenmor;
+using namespace Brenmor::GameServices;
+
+namespace {
+
+// A component that writes down the reports its actor's body hands out.
+class ReportListener : public Component {
+    QMU_DECLARE_COMPONENT_NO_MEMBERS(ReportListener)
+public:
+    ReportListener(Actor& owner, CreationDesc& desc) : Component(owner, desc) {}
+    void OnCollisionGameplay(const CollisionInfo& info) override
+    {
+        collisions.push_back(info.iKind);
+        otherActors.push_back(info.pOtherActor);
+        impulse += info.fTotalImpulse;
+    }
+    void OnTriggerPhysics(const TriggerInfo& info) override { triggers.push_back(info.uStatus); }
+    std::vector<int> collisions;
+    std::vector<Actor*> otherActors;
+    std::vector<uint32_t> triggers;
+    float impulse = 0.f;
+};
+
+} // namespace
+
+QMU_IMPLEMENT_TYPE(ReportListener, "ReportListener", Brenmor::GameServices::Component)
+
+namespace {
+
+class RigidBodyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Physics::PhysicsManager::ResetInstance();
+        RegisterPhysicsComponents(&m_factory);
+        RegisterComponent<ReportListener>(&m_factory);
+        auto mesh = Physics::CollisionMesh::LoadFile(std::string(QOR_SOURCE_DIR) + "/data/levels/teststage/stage.qmesh");
+        m_pGround = Physics::PhysicsFactory::CreateStaticMesh(mesh, Math::Matrix34());
+    }
+    void TearDown() override
+    {
+        m_factory.DestroyAllActors();
+        Physics::PhysicsManager::ResetInstance();
+    }
+    template <typename T>
+    T* Make(Actor* pActor, const char* pType)
+    {
+        CreationDesc desc;
+        Component* pComponent = m_factory.CreateComponent(*pActor, pType, desc);
+        EXPECT_NE(pComponent, nullptr);
+        if (pComponent)
+            pComponent->PostObjectInit(desc);
+        return static_cast<T*>(pComponent);
+    }
+    // What the frame loop does for one physics step.
+    void Step(int iSteps = 1)
+    {
+        for (int i = 0; i < iSteps; ++i) {
+            for (Actor* pActor : Actor::GetActorList())
+                for (const auto& c : pActor->GetComponents())
+                    if (c->IsCallbackRegistered(CALLBACK_BEFORE_PHYSICS_STEP))
+                        c->BeforePhysicsStep(m_context);
+            Physics::PhysicsManager::GetInstance()->Step();
+            Physics::PhysicsManager::GetInstance()->DeliverReports();
+            for (Actor* pActor : Actor::GetActorList())
+                for (const auto& c : pActor->GetComponents())
+                    if (c->IsCallbackRegistered(CALLBACK_AFTER_PHYSICS_STEP))
+                        c->AfterPhysicsStep(m_context);
+        }
+    }
+
+    ObjectFactory m_factory;
+    Game::GameContext m_context;
+    Physics::PhysicActor* m_pGround = nullptr;
+};
+
+} // namespace
+
+TEST_F(RigidBodyTest, PropertiesByNameShapeTheBody)
+{
+    Actor* pActor = m_factory.CreateActor("Crate");
+    pActor->SetPos({0.f, -10.f, 3.f});
+    auto* pBody = Make<RigidBody>(pActor, "RigidBody");
+    ASSERT_NE(pBody, nullptr);
+    struct Case {
+        const char* name;
+        const char* value;
+    };
+    for (const Case& c : {Case{"Dynamic", "true"}, Case{"Mass", "250"}, Case{"Shape Size", "1 2 0.5"},
+                          Case{"Collision Group", "5"}, Case{"Max Angular Velocity", "3"}, Case{"Material", "Wood"},
+                          Case{"Center Of Mass", "0 0 -0.1"}}) {
+        EXPECT_EQ(pBody->SetPropertyFromText(c.name, c.value), 0) << c.name;
+    }
+    EXPECT_EQ(pBody->SetPropertyFromText("Collision Group", "99"), 0);
+    EXPECT_EQ(pBody->GetCollisionGroup(), 31) << "clamped to the last group";
+    pBody->SetCollisionGroup(5);
+    pBody->SetMass(-3.f);
+    EXPECT_FLOAT_EQ(pBody->GetMass(), 250.f) << "a negative mass is refused";
+    ASSERT_EQ(pBody->Start(m_context), 0);
+    Physics::PhysicActor* pPhys = pBody->GetPhysicActor(0);
+    ASSERT_NE(pPhys, nullptr);
+    EXPECT_EQ(pBody->GetPhysicActorCount(), 1u);
+    EXPECT_EQ(pBody->GetPhysicActor(1), nullptr);
+    EXPECT_TRUE(pPhys->IsDynamic());
+    EXPECT_FLOAT_EQ(pPhys->GetMass(), 250.f);
+    EXPECT_EQ(pPhys->GetCollisionGroup(), 5u);
+    EXPECT_EQ(pPhys->GetShape(0)->queryFilter.word0, 5u);
+    EXPECT_EQ(pPhys->GetOwner(), pActor);
+    EXPECT_EQ(pPhys->GetComponent(), pBody);
+    EXPECT_EQ(pBody->GetMaterial()->GetName(), "Wood");
+    EXPECT_FLOAT_EQ(pBody->GetPhysicShape()->dimensions.y, 2.f);
+    EXPECT_NEAR(pPhys->GetGlobalPosition().z, 3.f, 1e-5f);
+    // it falls and its actor follows, landing on its 0.5 m high side
+    Step(200);
+    EXPECT_NEAR(pActor->GetPos().z, 0.25f, 0.03f);
+    EXPECT_NEAR(pActor->GetPos().y, -10.f, 0.05f);
+    pBody->Stop(m_context);
+    EXPECT_EQ(pBody->GetPhysicActor(), nullptr);
+}
+
+TEST_F(RigidBodyTest, SwitchesReachTheLiveBody)
+{
+    Actor* pActor = m_factory.CreateActor("Floater");
+    pActor->SetPos({5.f, -10.f, 3.f});
+    auto* pBody = Make<RigidBody>(pActor, "RigidBody");
+    pBody->SetPropertyFromText("Dynamic", "1");
+    ASSERT_EQ(pBody->Start(m_context), 0);
+    pBody->SetDisableGravity(true);
+    Step(50);
+    EXPECT_NEAR(pActor->GetPos().z, 3.f, 1e-4f);
+    pBody->SetDisableGravity(false);
+    pBody->SetDisableCollision(true);
+    Step(150);
+    EXPECT_LT(pActor->GetPos().z, -1.f) << "fell through the ground";
+    // kinematic: the body follows the actor
+    pBody->SetDisableCollision(false);
+    pBody->SetKinematic(true);
+    pActor->SetPos({5.f, -12.f, 2.f});
+    Step(2);
+    EXPECT_NEAR(pBody->GetPhysicActor()->GetGlobalPosition().y, -12.f, 1e-4f);
+    // teleport
+    pBody->SetKinematic(false);
+    Math::Matrix34 t;
+    t.translation = {8.f, -12.f, 1.f};
+    pActor->Teleport(t);
+    EXPECT_NEAR(pBody->GetPhysicActor()->GetGlobalPosition().x, 8.f, 1e-4f);
+}
+
+TEST_F(RigidBodyTest, ReportsReachEveryComponentOfTheActor)
+{
+    Actor* pBox = m_factory.CreateActor("Box");
+    pBox->SetPos({0.f, -30.f, 1.f});
+    auto* pBody = Make<RigidBody>(pBox, "RigidBody");
+    auto* pListener = Make<ReportListener>(pBox, "ReportListener");
+    pBody->SetPropertyFromText("Dynamic", "1");
+    pBody->SetPropertyFromText("Mass", "10");
+    ASSERT_EQ(pBody->Start(m_context), 0);
+
+    Actor* pZone = m_factory.CreateActor("Zone");
+    pZone->SetPos({10.f, -30.f, 4.f});
+    auto* pZoneBody = Make<RigidBody>(pZone, "RigidBody");
+    auto* pZoneListener = Make<ReportListener>(pZone, "ReportListener");
+    pZoneBody->SetPropertyFromText("Trigger", "true");
+    pZoneBody->SetPropertyFromText("Shape Size", "3 3 3");
+    ASSERT_EQ(pZoneBody->Start(m_context), 0);
+
+    Step(100);
+    ASSERT_FALSE(pListener->collisions.empty());
+    EXPECT_EQ(pListener->collisions.front(), CollisionInfo::kImpact);
+    EXPECT_EQ(pListener->collisions.back(), CollisionInfo::kSustained);
+    EXPECT_EQ(pListener->otherActors.front(), nullptr) << "the stage has no engine actor";
+    EXPECT_GT(pListener->impulse, 0.f);
+
+    // slide the box through the trigger zone
+    pBody->GetPhysicActor()->SetGlobalPose(Math::Quaternion(), {10.f, -30.f, 8.f});
+    Step(200);
+    ASSERT_EQ(pZoneListener->triggers.size(), 2u);
+    EXPECT_EQ(pZoneListener->triggers[0], TriggerInfo::kStatusEnter);
+    EXPECT_EQ(pZoneListener->triggers[1], TriggerInfo::kStatusLeave);
+}
+
+TEST_F(RigidBodyTest, StaticMeshBodyFromAFile)
+{
+    Actor* pActor = m_factory.CreateActor("Road");
+    auto* pBody = Make<RigidBody>(pActor, "RigidBody");
+    pBody->SetPropertyFromText("Shape", "3");
+    pBody->SetPropertyFromText("Mesh File", (std::string(QOR_SOURCE_DIR) + "/data/levels/teststage/stage.qmesh").c_str());
+    ASSERT_EQ(pBody->Start(m_context), 0);
+    EXPECT_TRUE(pBody->GetPhysicActor()->IsStatic());
+    EXPECT_EQ(pBody->GetPhysicShape()->type, Physics::ShapeType::TriangleMesh);
+
+    Actor* pBad = m_factory.CreateActor("BadRoad");
+    auto* pBadBody = Make<RigidBody>(pBad, "RigidBody");
+    pBadBody->SetPropertyFromText("Shape", "3");
+    pBadBody->SetPropertyFromText("Mesh File", "/nonexistent/road.qmesh");
+    Core::LogCapture log;
+    EXPECT_EQ(pBadBody->Start(m_context), 0x10000);
+    EXPECT_EQ(pBadBody->GetPhysicActor(), nullptr);
+    EXPECT_TRUE(log.Contains("did not load", Core::LOG_ERROR));
+}
