@@ -376,6 +376,8 @@ inline void ApplyDeclaredClamp(int& i, const ClampRange* pRanges)
     if (pRanges[0].bSet)
         i = ClampPropertyValue(i, static_cast<int>(pRanges[0].dMin), static_cast<int>(pRanges[0].dMax));
 }
+// Flags have no range: a stored-with-follow-up bool row stores the value as given.
+inline void ApplyDeclaredClamp(bool&, const ClampRange*) {}
 inline void ApplyDeclaredClamp(Math::Vector2& v, const ClampRange* pRanges)
 {
     ApplyDeclaredClamp(v.x, pRanges);

@@ -1,14 +1,13 @@
 #include "runtime/racing/race/Va2PortalAction.h"
 
 #include "platform/object/MemberMap.h"
-#include "runtime/racing/race/Va2PortalEnums.h"
 
 using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(Va2PortalAction, "Va2PortalAction", GameServices::TriggerAction)
 
 Va2PortalAction::Va2PortalAction(GameServices::Actor& owner, GameServices::CreationDesc& desc)
-    : TriggerAction(owner, desc), m_type(Va2PortalType::MakeGeneric(Va2PortalType::StartLine))
+    : TriggerAction(owner, desc)
 {
 }
 

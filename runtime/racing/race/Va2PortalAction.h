@@ -3,6 +3,7 @@
 // by the portal's trigger into a race event on the race it names.
 #include "platform/object/ComponentBases.h"
 #include "platform/object/ValueTypes.h"
+#include "runtime/racing/race/Va2PortalEnums.h"
 
 class Va2PortalAction : public Brenmor::GameServices::TriggerAction {
     QMU_DECLARE_COMPONENT(Va2PortalAction, Brenmor::GameServices::TriggerAction)
@@ -17,6 +18,6 @@ public:
     int GetPortalType() const { return m_type.GetIntValue(); }
 
     Brenmor::GameServices::EntityProperty m_race; // the Va2Race that receives the events
-    Brenmor::Core::GenericStringEnum m_type;      // Va2PortalType
+    Va2PortalType m_type{Va2PortalType::StartLine};
     int m_iID = -1;                               // number in the race path: start line -1, checkpoints 0, 1, ...
 };

@@ -1,7 +1,6 @@
 #pragma once
 // String enumerations of the race portals, each closed by "The end".
 #include "platform/core/StringEnumeration.h"
-#include "platform/object/ValueTypes.h"
 
 #define VA2_PORTAL_ENUMERATION(ClassName, EntryCount)                                                   \
 public:                                                                                                 \
@@ -9,13 +8,8 @@ public:                                                                         
     static const ::Brenmor::Core::StringEnumerator* GetTable();                                         \
     const ::Brenmor::Core::StringEnumerator* GetEnumerators() const override { return GetTable(); }     \
     uint32_t GetEnumeratorCount() const override { return kEntryCount; }                                \
-    /* The property value of a new component: the entry carrying iValue. */                             \
-    static ::Brenmor::Core::GenericStringEnum MakeGeneric(int iValue)                                   \
-    {                                                                                                   \
-        ClassName e;                                                                                    \
-        e.SetValue(iValue);                                                                             \
-        return ::Brenmor::Core::GenericStringEnum(e);                                                   \
-    }
+    ClassName() = default;                                                                              \
+    explicit ClassName(int iValue) { SetValue(iValue); }
 
 // Role of a portal in its race.
 class Va2PortalType : public Brenmor::Core::StringEnumeration {

@@ -1,16 +1,13 @@
 #include "runtime/racing/race/Va2PortalTrigger.h"
 
 #include "platform/object/MemberMap.h"
-#include "runtime/racing/race/Va2PortalEnums.h"
 
 using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(Va2PortalTrigger, "Va2PortalTrigger", GameServices::TriggerBase)
 
 Va2PortalTrigger::Va2PortalTrigger(GameServices::Actor& owner, GameServices::CreationDesc& desc)
-    : TriggerBase(owner, desc),
-      m_shape(Va2PortalShape::MakeGeneric(Va2PortalShape::Vertical)),
-      m_side(Va2PortalSide::MakeGeneric(Va2PortalSide::None))
+    : TriggerBase(owner, desc)
 {
 }
 

@@ -4,6 +4,7 @@
 #include "platform/math/Vector.h"
 #include "platform/object/ComponentBases.h"
 #include "platform/object/ValueTypes.h"
+#include "runtime/racing/race/Va2PortalEnums.h"
 
 class Va2PortalTrigger : public Brenmor::GameServices::TriggerBase {
     QMU_DECLARE_COMPONENT(Va2PortalTrigger, Brenmor::GameServices::TriggerBase)
@@ -15,8 +16,8 @@ public:
     Va2PortalTrigger(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~Va2PortalTrigger() override;
 
-    Brenmor::Core::GenericStringEnum m_shape; // "Type": Va2PortalShape
-    Brenmor::Core::GenericStringEnum m_side;  // "Side": Va2PortalSide
+    Va2PortalShape m_shape{Va2PortalShape::Vertical}; // "Type"
+    Va2PortalSide m_side{Va2PortalSide::None};         // "Side"
 
 protected:
     // The gate in world space, from the trigger box.

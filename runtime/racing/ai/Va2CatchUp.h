@@ -1,0 +1,40 @@
+#pragma once
+// Rubber band of the AI cars: a five-step table (gap distance, factor for the player, factor
+// for the AI drivers) that turns an AI car's gap to a player-driven car into a catch-up
+// value. Placed once in a level; tunable live under "<actor>.CatchUp".
+#include "platform/object/Component.h"
+#include "runtime/racing/race/Va2SettingPush.h"
+#include "runtime/racing/settings/Va2SettingListener.h"
+
+class Va2CatchUp : public Brenmor::GameServices::Component, public Va2SettingListener {
+    QMU_DECLARE_COMPONENT(Va2CatchUp, Brenmor::GameServices::Component)
+
+public:
+    static constexpr int kStepCount = 5;
+
+    // One step of the table; distances are expected to grow from step 0 to step 4.
+    struct Step {
+        float m_fDistance = 0.f; // m of gap
+        float m_fFactor = 0.f;   // fraction, -0.99..0.99
+        float m_fAIFactor = 0.f; // fraction, -0.99..0.99
+    };
+
+    Va2CatchUp(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~Va2CatchUp() override;
+
+    // Declares the 16 settings under "<actor>.CatchUp"; 0x10000 on an actor without a parent.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    void UpdateSettingValue(uint32_t uSettingId) override;
+
+    bool AreSettingsDeclared() const { return m_bSettingsDeclared; }
+
+    bool m_bActivate = false;
+    Step m_aSteps[kStepCount];
+
+private:
+    void AfterStore(const Brenmor::StringId& name);
+
+    Va2SettingPrefix m_prefix;
+    bool m_bSettingsDeclared = false;
+    bool m_bReadingSettings = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// A trackside camera placed along the stage: knows where it stands along the racing line
+// and how far around that point it may take over.
+#include "platform/math/Vector.h"
+#include "platform/object/Component.h"
+
+class Va2ScenaricCamera : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT(Va2ScenaricCamera, Brenmor::GameServices::Component)
+
+public:
+    Va2ScenaricCamera(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+
+    bool m_bIsEnabled = true;
+    bool m_bFollowTarget = true;   // look at the followed car, else along the actor's -Y axis
+    float m_fTriggerRange = 0.f;   // m along the racing line on each side
+
+protected:
+    float m_fDistanceAlong = 0.f;  // m along the racing line, computed at start
+    Brenmor::Math::Vector3 m_rangeStart{0.f, 0.f, 0.f};
+    Brenmor::Math::Vector3 m_rangeEnd{0.f, 0.f, 0.f};
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Racing lines laid out in the level. Va2FastPathComp marks a path actor whose children are
+// the control points; Va2FastValuePathComp sits on a control point and carries its number.
+#include "platform/object/Component.h"
+#include "platform/object/ValueTypes.h"
+
+class Va2FastPathComp : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT(Va2FastPathComp, Brenmor::GameServices::Component)
+
+public:
+    Va2FastPathComp(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~Va2FastPathComp() override;
+
+    // Editor buttons: reverse the order of the control points; rebuild them from the road
+    // source. The path editing work fills them in.
+    void Reverse() {}
+    void RebuildFromRoad() {}
+
+    bool m_bLoop = false;                           // the path closes on itself
+    bool m_bDebugDraw = false;                      // draw the control polygon every frame
+    Brenmor::GameServices::EntityProperty m_roadSource; // actor with a road to rebuild from
+    bool m_bRecursiveRoad = true;                   // follow the chain of next roads
+};
+
+class Va2FastValuePathComp : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT(Va2FastValuePathComp, Brenmor::GameServices::Component)
+
+public:
+    Va2FastValuePathComp(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
+        : Component(owner, desc)
+    {
+    }
+
+    float m_fValue = 0.f;     // the control point's number; -1 on a multi-path: no respawn point here
+    bool m_bGroundSnap = true; // keep the point on the ground while the level is edited
+};

@@ -1,0 +1,67 @@
+#pragma once
+// Property rows of the tunable racing components that mirror a setting of the racing
+// setting tree. A row names its setting key format ("%s.JamSpeed", "%s" being the
+// component's prefix) with DeclareSettingKey; the helpers below declare, push and re-read
+// the setting through the row, so each component lists its keys exactly once.
+//
+//   t.Pushed("Jammed speed", &Va2AISettings::m_fJamSpeed, "%s.JamSpeed", &Va2AISettings::AfterStore);
+//
+// A pushed row is an accessor: the value is stored unchanged, then the owner's follow-up
+// runs with the row's name (it calls Va2TunableProperty::Push while pushes are live).
+#include "platform/object/MemberMap.h"
+#include "runtime/racing/race/Va2SettingPush.h"
+
+namespace Va2TunableProperty {
+
+// Largest maximum the tunables give the tree: 2^31 written as a float.
+inline constexpr float kNoMaximum = 2147483648.f;
+
+// How a row's value goes into its setting. Natural: floats and vector coordinates with
+// SetFloat, ints with SetInt, bools with SetInt as 0 or 1. BoolAsFloat: a bool with SetFloat
+// as 0.0 or 1.0.
+enum class PushMode { Natural, BoolAsFloat };
+
+template <typename Owner, typename T, typename C>
+Brenmor::Core::MemberTraitsInterface& AddPushed(Brenmor::Core::MemberTable<Owner>& t, const char* pName, T C::*pMember,
+                                                const char* pKeyFormat,
+                                                typename Brenmor::Core::ClampedMemberTraits<Owner, T>::AfterStore after)
+{
+    Brenmor::Core::RegisterMemberValueType<T>();
+    auto* pRow = new Brenmor::Core::ClampedMemberTraits<Owner, T>(
+        Brenmor::StringId(pName), Brenmor::Core::MemberOffset(static_cast<T Owner::*>(pMember)), after, 0);
+    pRow->DeclareSettingKey(pKeyFormat);
+    t.GetMap().Add(pRow);
+    return *pRow;
+}
+
+// The same for a value at a byte offset inside the owner (a field of one record of an array).
+template <typename T, typename Owner>
+Brenmor::Core::MemberTraitsInterface& AddPushedAt(Brenmor::Core::MemberTable<Owner>& t, const char* pName,
+                                                  uint32_t uOffset, const char* pKeyFormat,
+                                                  typename Brenmor::Core::ClampedMemberTraits<Owner, T>::AfterStore after)
+{
+    Brenmor::Core::RegisterMemberValueType<T>();
+    auto* pRow = new Brenmor::Core::ClampedMemberTraits<Owner, T>(Brenmor::StringId(pName), uOffset, after, 0);
+    pRow->DeclareSettingKey(pKeyFormat);
+    t.GetMap().Add(pRow);
+    return *pRow;
+}
+
+// Writes the row's current value into its setting(s) under the prefix. Nothing for a row
+// without a key.
+void Push(const Brenmor::Core::MemberRegistry& owner, Brenmor::StringId name, const char* pPrefix,
+          PushMode mode = PushMode::Natural);
+
+// Declares the row's setting(s) with the row's current value as default: type 0 for float
+// rows (each coordinate of a vector under "<key>.x", ".y", ".z"), type 1 for int and bool rows.
+void Declare(const Brenmor::Core::MemberRegistry& owner, const char* pPropertyName, const char* pPrefix, float fStep,
+             float fMin, float fMax);
+
+// Sets the row from its setting(s) through the row's setter: floats as read, ints as read,
+// bools true when the setting reads 1.
+void Read(Brenmor::Core::MemberRegistry& owner, const char* pPropertyName, const char* pPrefix);
+
+// Every row of the type's own table that names a key, in table order.
+void ReadAll(Brenmor::Core::MemberRegistry& owner, const Brenmor::Core::TYPE_INFO* pType, const char* pPrefix);
+
+} // namespace Va2TunableProperty
