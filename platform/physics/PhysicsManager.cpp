@@ -13,19 +13,24 @@ std::unique_ptr<PhysicsManager>& Instance()
 }
 } // namespace
 
+PhysicsManager* PhysicsManager::s_pSingletonInstance = nullptr;
+
 PhysicsManager::PhysicsManager() : m_pScene(std::make_unique<PhysicsScene>()) {}
 
 PhysicsManager* PhysicsManager::GetInstance()
 {
     auto& p = Instance();
-    if (!p)
+    if (!p) {
         p.reset(new PhysicsManager());
+        s_pSingletonInstance = p.get();
+    }
     return p.get();
 }
 
 void PhysicsManager::ResetInstance()
 {
     Instance().reset(new PhysicsManager());
+    s_pSingletonInstance = Instance().get();
 }
 
 void PhysicsManager::Step()

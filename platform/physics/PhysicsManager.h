@@ -13,6 +13,8 @@ public:
     static constexpr float kStepSeconds = 0.01f;
 
     static PhysicsManager* GetInstance();
+    // The instance once GetInstance made it (null before), for code that reads it directly.
+    static PhysicsManager* s_pSingletonInstance;
     // Drops the scene and everything in it, and starts an empty one (level unload, tests).
     static void ResetInstance();
 
@@ -36,3 +38,7 @@ private:
 };
 
 } // namespace Brenmor::Physics
+
+namespace Brenmor::GameServices {
+using Physics::PhysicsManager;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 
 #include "platform/core/Log.h"
 #include "platform/physics/CollisionMesh.h"
@@ -174,9 +175,12 @@ void PhysicsScene::Simulate(float dt)
         if (fLength2 > fMax * fMax && fLength2 > 0.f)
             pBody->setAngularVelocity(w * (fMax / std::sqrt(fLength2)));
     }
-    m_bSimulating = true;
-    m_pWorld->stepSimulation(dt, 0, dt);
-    m_bSimulating = false;
+    {
+        std::unique_lock<std::shared_mutex> lock(m_mutex);
+        m_bSimulating = true;
+        m_pWorld->stepSimulation(dt, 0, dt);
+        m_bSimulating = false;
+    }
     ++m_uStepCount;
     for (auto& pJoint : m_joints)
         pJoint->CheckBreak();

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <shared_mutex>
 #include <vector>
 
 #include "platform/physics/CollisionInfo.h"
@@ -50,6 +51,13 @@ public:
 
     btDiscreteDynamicsWorld* GetBtWorld() const { return m_pWorld.get(); }
 
+    // For code that reads or changes the scene from another thread than the one that
+    // steps it: readers share, a writer is alone; Simulate takes the write lock itself.
+    void LockRead() const { m_mutex.lock_shared(); }
+    void UnlockRead() const { m_mutex.unlock_shared(); }
+    void LockWrite() const { m_mutex.lock(); }
+    void UnlockWrite() const { m_mutex.unlock(); }
+
 private:
     friend class PhysicActor;
     void AddToWorld(PhysicActor* pActor);
@@ -88,6 +96,7 @@ private:
     uint32_t m_uNextId = 1;
     uint64_t m_uStepCount = 0;
     bool m_bSimulating = false;
+    mutable std::shared_mutex m_mutex;
 
     std::set<uint64_t> m_touchingPairs;  // (low id << 32 | high id) touching after the last step
     std::set<uint64_t> m_triggerPairs;   // (trigger id << 32 | other id) overlapping

@@ -364,6 +364,11 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         shader = &PxVehicleDefaultTireForce;
     const bool bDefaultShader = shader == &PxVehicleDefaultTireForce;
 
+    // Hits taken before the chassis was moved elsewhere (a teleport between the rays and
+    // this update) describe ground that is no longer under the wheels: ignore them.
+    const float moved = (cm - Bt(m_vRaycastCentreOfMass)).length();
+    const bool bHitsUsable = moved <= v.length() * dt * 1.5f + 0.5f;
+
     bool bAnyGrounded = false;
     for (uint32_t i = 0; i < kWheelCount; ++i) {
         WheelState& s = ws[i];
@@ -388,7 +393,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             dd.mWheelRestFlags[i] = false;
         }
         const PxRaycastQueryResult& hit = m_hits[i];
-        if (hit.hasBlock && hit.block.valid) {
+        if (bHitsUsable && hit.hasBlock && hit.block.valid) {
             const btVector3 N = Bt(hit.block.normal);
             const float dn = s.D.dot(N);
             if (dn < -0.05f) { // a ground the wheel can stand on

@@ -104,6 +104,7 @@ public:
     // The last suspension raycast of each wheel (written by PxVehicleSuspensionRaycasts).
     PxRaycastQueryResult m_hits[kWheelCount];
     bool m_bHitsFresh = false;
+    Vector3 m_vRaycastCentreOfMass; // where the chassis was when the rays were cast
 
     // One update of dt seconds (the vehicle layer's entry point calls it).
     void Update(float dt, const Vector3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs& pairs,

@@ -2,7 +2,25 @@
 
 #include <cmath>
 
+#include "platform/core/Log.h"
+
 namespace Brenmor::Vehicle {
+
+bool PxInitVehicleSDK() { return true; }
+
+void PxCloseVehicleSDK() {}
+
+void PxVehicleSetBasisVectors(const Math::Vector3& up, const Math::Vector3& forward)
+{
+    if ((up - Math::Vector3(0.f, 0.f, 1.f)).Length() > 1e-3f || (forward - Math::Vector3(0.f, -1.f, 0.f)).Length() > 1e-3f)
+        QMU_LOG(Core::LOG_WARNING, 0, "vehicle basis is fixed at up (0, 0, 1), forward (0, -1, 0); other vectors ignored");
+}
+
+void PxVehicleSetUpdateMode(PxVehicleUpdateMode mode)
+{
+    if (mode != PxVehicleUpdateMode::eVELOCITY_CHANGE)
+        QMU_LOG(Core::LOG_WARNING, 0, "vehicle updates always change velocities; the mode is ignored");
+}
 
 PxBatchQuery* PxBatchQuery::create(Physics::PhysicsScene* pScene, PxBatchQueryPreFilterShader preFilter)
 {
@@ -66,6 +84,7 @@ void PxVehicleSuspensionRaycasts(PxBatchQuery* pBatchQuery, uint32_t nbVehicles,
             ++uResult;
         }
         pVehicle->m_bHitsFresh = true;
+        pVehicle->m_vRaycastCentreOfMass = Physics::FromBt(pVehicle->getRigidDynamicActor()->GetBtBody()->getCenterOfMassPosition());
     }
 }
 

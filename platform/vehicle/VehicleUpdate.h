@@ -8,6 +8,15 @@
 
 namespace Brenmor::Vehicle {
 
+// The layer keeps no global state: these exist for callers that bracket its use. The
+// car frame is fixed (Z up, forward -Y) and updates always change velocities; other
+// settings are refused with a warning.
+bool PxInitVehicleSDK();
+void PxCloseVehicleSDK();
+void PxVehicleSetBasisVectors(const Math::Vector3& up, const Math::Vector3& forward);
+enum class PxVehicleUpdateMode { eVELOCITY_CHANGE = 0, eACCELERATION = 1 };
+void PxVehicleSetUpdateMode(PxVehicleUpdateMode mode);
+
 // Query flag bits of the suspension raycasts.
 enum PxQueryFlag : uint32_t { eSTATIC = 1u, eDYNAMIC = 2u, ePREFILTER = 4u };
 

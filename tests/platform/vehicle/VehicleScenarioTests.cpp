@@ -595,3 +595,22 @@ TEST(VehicleTyreTest, ShaderHookComputesTheTyreForces)
     PxVehicleDefaultTireForce(&tire, 1.f, 0.5f, 0.f, 0.f, 0.f, 0.35f, 1.f / 0.35f, 3000.f, 0.f, 0.f, 9.81f, 0.1f, t, fl, fa, mz);
     EXPECT_EQ(fl, 0.f) << "no load, no force";
 }
+
+TEST(VehicleRobustnessTest, TeleportBetweenRaysAndUpdateDoesNotLaunchTheCar)
+{
+    TestStage stage;
+    const float plateau = 100.f * std::tan(10.f * kDeg);
+    TestCar car(stage, {-100.f, -150.f, plateau + kRideHeight});
+    Settle(stage, car, 100);
+    // rays see the plateau; then the car is moved 17 m down onto the flat before the update
+    PxVehicleDrive4W* vehicles[1] = {car.vehicle};
+    PxVehicleSuspensionRaycasts(stage.batch, 1, vehicles, 0, nullptr);
+    car.chassis->SetGlobalPose(Math::Quaternion(), {0.f, -150.f, kRideHeight});
+    stage.scene.Simulate(kStep);
+    PxVehicleWheelQueryResult results[1] = {{car.wheels, kWheelCount}};
+    PxVehicleUpdates(kStep, stage.scene.GetGravity(), *stage.pairs, 1, vehicles, results);
+    EXPECT_LT(car.chassis->GetLinearVelocity().Length(), 0.5f);
+    StepCar(stage, car, 100);
+    EXPECT_NEAR(car.Position().z, kRideHeight, 0.02f);
+    EXPECT_LT(car.chassis->GetLinearVelocity().Length(), 0.05f);
+}
