@@ -1,0 +1,47 @@
+#pragma once
+// The game's car sound: the racing library's sound feed with its events taken from the
+// car's bank, the co-driver voice queue and the roadside tree reverberation.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/math/Vector.h"
+#include "runtime/racing/vehicle/Va2VehicleSnd.h"
+
+class QorTunnel;
+
+class QorVehicleSnd : public Va2VehicleSnd {
+    QMU_DECLARE_COMPONENT(QorVehicleSnd, Va2VehicleSnd)
+
+public:
+    // Trees height threshold used when the level has no ambience sound to copy it from.
+    static constexpr float kDefaultTreesHeightThreshold = 14.f; // m
+
+    QorVehicleSnd(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+
+    std::string m_sBankName;            // "Bank Name": the car's bank and event folder
+    uint32_t m_hBank = 0;               // loaded bank, 0 none
+    bool m_bInWater = false;
+    float m_fScrapeStartTime = 0.f;     // s of the engine clock
+    bool m_bScraping = false;
+    std::deque<uint32_t> m_voiceQueue;  // co-driver voice notes
+    QorTunnel* m_pTunnel = nullptr;
+    float m_fReverb = 0.f;
+    std::vector<float> m_reverbHistory; // last five tree samples
+    float m_fLastReverbTime = -1.f;     // s of the engine clock; negative: never
+    int32_t m_iTreeCount = 0;
+    int32_t m_iNearTreeCount = 0;
+    int32_t m_iRightTreeCount = 0;
+    int32_t m_iLeftTreeCount = 0;
+    int32_t m_iSideTreesThreshold = 3;
+    float m_fTreesHeightThreshold = kDefaultTreesHeightThreshold; // m
+    int32_t m_iTotalTreesThreshold = 10;
+    float m_fTreesDistanceFromRoad = 50.f; // m
+    float m_fCameraFactor = -1.f;
+    bool m_bForceDebugReverb = false;
+    bool m_bEventsReady = false;
+    // Emitter offsets in the car's frame (Z up, forward -Y): front and exhaust.
+    Brenmor::Math::Vector3 m_vFrontEmitterOffset{0.f, -1.2f, 0.5f};  // m
+    Brenmor::Math::Vector3 m_vExhaustEmitterOffset{0.f, 1.7f, 0.f};  // m
+};
