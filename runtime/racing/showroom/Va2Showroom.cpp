@@ -18,14 +18,15 @@ Va2Showroom::~Va2Showroom() = default;
 
 // Without an orbit mode the getters answer the mode's construction values and the setters
 // change nothing.
-#define VA2_SHOWROOM_MODE(pMode)                                                                              \
-    static const Va2ShowroomOrbitCamMode s_defaults;                                                          \
-    const Va2ShowroomOrbitCamMode* pMode = m_pOrbitMode ? m_pOrbitMode.get() : &s_defaults
+const Va2ShowroomOrbitCamMode& Va2Showroom::ModeForReading() const
+{
+    static const Va2ShowroomOrbitCamMode s_defaults;
+    return m_pOrbitMode ? *m_pOrbitMode : s_defaults;
+}
 
 Math::Vector3 Va2Showroom::GetPivot() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_vPivot;
+    return ModeForReading().m_vPivot;
 }
 void Va2Showroom::SetPivot(const Math::Vector3& v)
 {
@@ -35,8 +36,7 @@ void Va2Showroom::SetPivot(const Math::Vector3& v)
 
 float Va2Showroom::GetFovDegrees() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_fFov * kRadiansToDegrees;
+    return ModeForReading().m_fFov * kRadiansToDegrees;
 }
 void Va2Showroom::SetFovDegrees(const float& f)
 {
@@ -46,8 +46,7 @@ void Va2Showroom::SetFovDegrees(const float& f)
 
 Math::Vector3 Va2Showroom::GetInitialPosition() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->GetSphericalPosition();
+    return ModeForReading().GetSphericalPosition();
 }
 void Va2Showroom::SetInitialPosition(const Math::Vector3& v)
 {
@@ -57,8 +56,7 @@ void Va2Showroom::SetInitialPosition(const Math::Vector3& v)
 
 float Va2Showroom::GetRotationSpeed() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_fRotationSpeed;
+    return ModeForReading().m_fRotationSpeed;
 }
 void Va2Showroom::SetRotationSpeed(const float& f)
 {
@@ -68,8 +66,7 @@ void Va2Showroom::SetRotationSpeed(const float& f)
 
 float Va2Showroom::GetMaxVerticalAngle() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_fMaxVerticalAngle;
+    return ModeForReading().m_fMaxVerticalAngle;
 }
 void Va2Showroom::SetMaxVerticalAngle(const float& f)
 {
@@ -79,8 +76,7 @@ void Va2Showroom::SetMaxVerticalAngle(const float& f)
 
 float Va2Showroom::GetMinVerticalAngle() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_fMinVerticalAngle;
+    return ModeForReading().m_fMinVerticalAngle;
 }
 void Va2Showroom::SetMinVerticalAngle(const float& f)
 {
@@ -90,8 +86,7 @@ void Va2Showroom::SetMinVerticalAngle(const float& f)
 
 float Va2Showroom::GetMaxRadius() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_fMaxRadius;
+    return ModeForReading().m_fMaxRadius;
 }
 void Va2Showroom::SetMaxRadius(const float& f)
 {
@@ -101,8 +96,7 @@ void Va2Showroom::SetMaxRadius(const float& f)
 
 float Va2Showroom::GetMinRadius() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_fMinRadius;
+    return ModeForReading().m_fMinRadius;
 }
 void Va2Showroom::SetMinRadius(const float& f)
 {
@@ -112,8 +106,7 @@ void Va2Showroom::SetMinRadius(const float& f)
 
 bool Va2Showroom::GetHorizontalInversion() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_bHorizontalInversion;
+    return ModeForReading().m_bHorizontalInversion;
 }
 void Va2Showroom::SetHorizontalInversion(const bool& b)
 {
@@ -123,8 +116,7 @@ void Va2Showroom::SetHorizontalInversion(const bool& b)
 
 bool Va2Showroom::GetVerticalInversion() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_bVerticalInversion;
+    return ModeForReading().m_bVerticalInversion;
 }
 void Va2Showroom::SetVerticalInversion(const bool& b)
 {
@@ -134,8 +126,7 @@ void Va2Showroom::SetVerticalInversion(const bool& b)
 
 float Va2Showroom::GetZoomSensitivity() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_fZoomSensitivity;
+    return ModeForReading().m_fZoomSensitivity;
 }
 void Va2Showroom::SetZoomSensitivity(const float& f)
 {
@@ -145,16 +136,13 @@ void Va2Showroom::SetZoomSensitivity(const float& f)
 
 float Va2Showroom::GetRotationSensitivity() const
 {
-    VA2_SHOWROOM_MODE(pMode);
-    return pMode->m_fRotationSensitivity;
+    return ModeForReading().m_fRotationSensitivity;
 }
 void Va2Showroom::SetRotationSensitivity(const float& f)
 {
     if (m_pOrbitMode)
         m_pOrbitMode->m_fRotationSensitivity = Core::ClampPropertyValue(f, 0.f, 1.f);
 }
-
-#undef VA2_SHOWROOM_MODE
 
 void Va2Showroom::RegisterMembers()
 {

@@ -50,6 +50,8 @@ public:
     void SetRotationSensitivity(const float& f);
 
 private:
+    const Va2ShowroomOrbitCamMode& ModeForReading() const;
+
     std::unique_ptr<Va2ShowroomOrbitCamMode> m_pOrbitMode;
     Brenmor::GameServices::DayTime* m_pDayTime = nullptr; // the level's clock, found at start
     bool m_bModeEntered = false;                          // the mode was added to the camera

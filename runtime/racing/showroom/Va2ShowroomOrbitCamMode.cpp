@@ -14,6 +14,15 @@ float Limit(float f, float fMin, float fMax)
 
 } // namespace
 
+Va2ShowroomOrbitCamMode::Va2ShowroomOrbitCamMode() : QMUCameraMode(kModeName)
+{
+    m_fFov = 0.78539819f; // rad
+    m_fNear = 0.1f;
+    m_fFar = 10000.f;
+    m_bFlag0 = 1;
+    m_bFlag1 = 1;
+}
+
 void Va2ShowroomOrbitCamMode::SetSphericalPosition(const Brenmor::Math::Vector3& v)
 {
     m_fRadius = Limit(v.x, m_fMinRadius, m_fMaxRadius);

@@ -1,19 +1,21 @@
 #pragma once
 // The showroom's orbit camera: circles a pivot point, turning by itself while
 // auto-rotating, turned, tilted and zoomed by the player while interactive. Angles are in
-// degrees except the field of view (radians).
+// degrees except the field of view (radians, the camera mode's own).
 #include <cstdint>
 
+#include "platform/camera/QMUCameraMode.h"
 #include "platform/math/Vector.h"
 
-class Va2ShowroomOrbitCamMode {
+class Va2ShowroomOrbitCamMode : public QMUCameraMode {
 public:
     static constexpr const char* kModeName = "Va2ShowroomOrbitCamMode";
     static constexpr float kVerticalAngleLimit = 89.f; // degrees
     static constexpr float kMinRadiusLimit = 0.1f;     // m
 
-    Va2ShowroomOrbitCamMode() = default;
-    virtual ~Va2ShowroomOrbitCamMode() = default;
+    // Field of view 45 degrees, near 0.1 m, far 10000 m, both mode flags on.
+    Va2ShowroomOrbitCamMode();
+    ~Va2ShowroomOrbitCamMode() override = default;
 
     // (radius, azimuth, elevation): the radius kept within [min, max radius], the elevation
     // within [min, max vertical angle].
@@ -28,9 +30,6 @@ public:
     // Not above 0.1: 0.1; otherwise at most the maximum radius.
     void SetMinRadius(float f);
 
-    float m_fFov = 0.78539819f; // rad (45 degrees)
-    float m_fNear = 0.1f;       // m
-    float m_fFar = 10000.f;     // m
     int32_t m_iState = 1;               // 0 auto-rotating, 1 interactive
     float m_fRotationSpeed = 10.f;      // degrees per second while auto-rotating
     float m_fRotationSensitivity = 0.1f; // 0..1

@@ -5,6 +5,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/object/ValueText.h"
+#include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/Va2VehicleEnums.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
@@ -32,14 +33,24 @@ void VA2VehicleSDK::FindWheels()
     }
 }
 
+// Before the drive exists there is nothing to push: it is built from the stored blocks.
 void VA2VehicleSDK::PushGearsData()
 {
-    // The drive is built from the stored blocks; before it exists there is nothing to push.
+    if (m_pVehicle)
+        m_pVehicle->mDriveSimData.setGearsData(m_gears);
 }
 
-void VA2VehicleSDK::PushEngineData() {}
+void VA2VehicleSDK::PushEngineData()
+{
+    if (m_pVehicle)
+        m_pVehicle->mDriveSimData.setEngineData(m_engine);
+}
 
-void VA2VehicleSDK::PushChassisData() {}
+void VA2VehicleSDK::PushChassisData()
+{
+    if (m_pVehicle)
+        m_pVehicle->setChassisData(m_chassis);
+}
 
 // Accessor bodies of the float rows: the stored value, and the rule its setter applies.
 #define VA2_SDK_FLOAT_STORED(Name, Value)                                                                    \
@@ -74,7 +85,7 @@ void VA2VehicleSDK::SetGearboxReverseRatio(const float& f)
 
 std::vector<float> VA2VehicleSDK::GetGearboxRatios() const
 {
-    const uint32_t uCount = std::min(m_gears.mNbRatios, Va2DriveRecords::kMaxGears);
+    const uint32_t uCount = std::min(m_gears.mNbRatios, Vehicle::kMaxGears);
     if (uCount <= kFirstForwardGear)
         return {};
     return std::vector<float>(m_gears.mRatios + kFirstForwardGear, m_gears.mRatios + uCount);
@@ -83,7 +94,7 @@ std::vector<float> VA2VehicleSDK::GetGearboxRatios() const
 void VA2VehicleSDK::SetGearboxRatios(const std::vector<float>& v)
 {
     // The gear table holds reverse, neutral and at most 30 forward gears; more are dropped.
-    const size_t uForward = std::min<size_t>(v.size(), Va2DriveRecords::kMaxGears - kFirstForwardGear);
+    const size_t uForward = std::min<size_t>(v.size(), Vehicle::kMaxGears - kFirstForwardGear);
     for (size_t i = 0; i < uForward; ++i)
         m_gears.mRatios[kFirstForwardGear + i] = Core::ClampNotNegative(v[i]);
     m_gears.mNbRatios = static_cast<uint32_t>(kFirstForwardGear + uForward);

@@ -11,7 +11,7 @@
 #include "platform/object/Component.h"
 #include "platform/object/ValueTypes.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
-#include "runtime/racing/vehicle/Va2DriveRecords.h"
+#include "platform/vehicle/VehicleData.h"
 
 class Va2PhysicWheel;
 class Va2TyreGrip;
@@ -144,13 +144,13 @@ public:
     Va2TyreGrip* m_apTyreGrips[kWheelCount] = {};
     Brenmor::Vehicle::PxVehicleDrive4W* m_pVehicle = nullptr; // the built drive; null before start
 
-    Va2DriveRecords::GearsData m_gears;
-    Va2DriveRecords::EngineData m_engine;
-    Va2DriveRecords::ClutchData m_clutch;
-    Va2DriveRecords::AutoBoxData m_autoBox;
-    Va2DriveRecords::DifferentialData m_diff;
-    Va2DriveRecords::ChassisData m_chassis;
-    Va2DriveRecords::TurboData m_turbo;
+    Brenmor::Vehicle::PxVehicleGearsData m_gears;
+    Brenmor::Vehicle::PxVehicleEngineData m_engine;
+    Brenmor::Vehicle::PxVehicleClutchData m_clutch;
+    Brenmor::Vehicle::PxVehicleAutoBoxData m_autoBox;
+    Brenmor::Vehicle::PxVehicleDifferential4WData m_diff;
+    Brenmor::Vehicle::PxVehicleChassisData m_chassis;
+    Brenmor::Vehicle::PxVehicleTurboData m_turbo;
 
     float m_fAutoGearboxUpRatio = 0.65f;     // fraction of the maximum engine speed, every gear
     float m_fAutoGearboxDownRatio = 0.5f;

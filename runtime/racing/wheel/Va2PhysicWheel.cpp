@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "platform/core/Log.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/object/ValueText.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2SettingPush.h"
+#include "runtime/racing/world/Va2WorldPhysic.h"
 
 using namespace Brenmor;
 
@@ -45,6 +47,11 @@ int Va2PhysicWheel::PostObjectInit(GameServices::CreationDesc& desc)
 void Va2PhysicWheel::OnPropertyModified(const StringId& name)
 {
     Component::OnPropertyModified(name);
+    // The typed tyre name becomes the tyre type through the level's world physics; without
+    // one "Wheel Type" stays as it is.
+    static const StringId s_wheelTypeName("Wheel Type ");
+    if (name == s_wheelTypeName && Va2WorldPhysic::s_pInstance)
+        SetTireType(Va2WorldPhysic::s_pInstance->FindTyreType(m_sWheelTypeName.c_str()));
 }
 
 VA2VehicleSDK* Va2PhysicWheel::FindVehicleSDK() const
@@ -205,8 +212,22 @@ void Va2PhysicWheel::ShareGripCurvePoint(int iPoint, int iCoordinate)
 
 void Va2PhysicWheel::SetTireType(int32_t iTireType)
 {
+    if (!Va2WorldPhysic::s_pInstance) {
+        QMU_LOG_FN(Core::LOG_ERROR, Va2SettingMgr::kLogChannel, "Va2PhysicWheel::SetTireType",
+                   "Va2WorldPhysic instance should exist in the level to define tire types");
+        return;
+    }
     m_tireData.mType = static_cast<uint32_t>(iTireType);
     m_iWheelType = iTireType;
+    if (!Va2SettingPush::IsComponentSkip())
+        return;
+    VA2VehicleSDK* pVehicle = FindVehicleSDK();
+    if (!pVehicle)
+        return;
+    for (Va2PhysicWheel* pWheel : pVehicle->m_apWheels) {
+        if (pWheel && pWheel != this && pWheel->m_iRearAxle == m_iRearAxle && pWheel->m_iWheelType != iTireType)
+            pWheel->SetTireType(iTireType);
+    }
 }
 
 void Va2PhysicWheel::RegisterMembers()

@@ -10,9 +10,9 @@
 
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
+#include "platform/vehicle/VehicleData.h"
 #include "runtime/racing/settings/Va2CurveSetting.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
-#include "runtime/racing/wheel/Va2WheelRecords.h"
 
 namespace Brenmor::Graphics {
 class GraphNode;
@@ -24,10 +24,10 @@ class Va2PhysicWheel : public Brenmor::GameServices::Component, public Va2Settin
     QMU_DECLARE_COMPONENT(Va2PhysicWheel, Brenmor::GameServices::Component)
 
 public:
-    using WheelData = Va2WheelRecords::WheelData;
-    using TireData = Va2WheelRecords::TireData;
-    using SuspensionData = Va2WheelRecords::SuspensionData;
-    using WheelQueryResult = Va2WheelRecords::WheelQueryResult;
+    using WheelData = Brenmor::Vehicle::PxVehicleWheelData;
+    using TireData = Brenmor::Vehicle::PxVehicleTireData;
+    using SuspensionData = Brenmor::Vehicle::PxVehicleSuspensionData; // 112 bytes, handed over whole
+    using WheelQueryResult = Brenmor::Vehicle::PxWheelQueryResult;
 
     static constexpr float kMaxSteerLimit = 1.57f; // rad
 
@@ -114,7 +114,7 @@ public:
     TireData m_tireData;
     WheelData m_wheelData;
     WheelQueryResult m_stepResults;          // written by the vehicle every physics step
-    Brenmor::Physics::RaycastHit m_raycastHit;
+    Brenmor::Vehicle::PxRaycastHit m_raycastHit; // suspension raycast hit, with its valid flag
     int32_t m_iRightSide = 2; // 1 when the wheel's local x <= 0, else 0; 2 before initialisation
     int32_t m_iRearAxle = 2;  // 1 when the wheel's local y > 0, else 0; 2 before initialisation
     Brenmor::Graphics::GraphNode* m_pWheelNode = nullptr;

@@ -1,0 +1,218 @@
+// Setter rules of the car components beyond plain clamps: derived values, values stored
+// negated, list clamps, live pushes, the garage sliders applied to the car in edit mode,
+// the control change and the listener hub of the vehicle.
+#include <gtest/gtest.h>
+
+#include "platform/object/MemberMap.h"
+#include "runtime/racing/vehicle/Va2CarRig.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
+#include "runtime/racing/vehicle/Va2VehicleCarac.h"
+
+using namespace Brenmor;
+using Va2Test::CarRig;
+
+namespace {
+
+void WriteText(Core::MemberRegistry& object, const char* pName, const char* pText)
+{
+    const Core::MemberTraitsInterface* pMember = object.FindMember(StringId(pName));
+    ASSERT_NE(pMember, nullptr) << pName;
+    EXPECT_EQ(pMember->WriteFromText(object, pText), 0) << pName << " = " << pText;
+}
+
+std::string ReadText(const Core::MemberRegistry& object, const char* pName)
+{
+    std::string text;
+    const Core::MemberTraitsInterface* pMember = object.FindMember(StringId(pName));
+    EXPECT_NE(pMember, nullptr) << pName;
+    if (pMember)
+        pMember->ReadAsText(object, text);
+    return text;
+}
+
+class CaracProbe : public Va2VehicleCarac {
+public:
+    using Va2VehicleCarac::Va2VehicleCarac;
+    void SetBrakingDeceleration(float f) { m_fBrakingDeceleration = f; }
+};
+
+class RecordingListener : public Va2VehicleListener {
+public:
+    void OnVehicleEvent(const Va2VehicleEvent& event, void* pData) override { m_kinds.push_back(event.iKind); }
+    std::vector<int32_t> m_kinds;
+};
+
+} // namespace
+
+TEST(Va2VehicleCaracSetters, BrakingTimeRescalesTheBrakingDeceleration)
+{
+    CarRig rig;
+    CaracProbe* pCarac = CarRig::Add<CaracProbe>(*rig.m_pCar);
+    WriteText(*pCarac, "Braking time from top speed", "2");
+    pCarac->SetBrakingDeceleration(10.f);
+    WriteText(*pCarac, "Braking time from top speed", "4");
+    EXPECT_FLOAT_EQ(pCarac->GetBrakingDeceleration(), 5.f);
+    EXPECT_FLOAT_EQ(pCarac->GetBrakingTime(), 4.f);
+}
+
+TEST(VA2VehicleSDKSetters, TableEdgeCases)
+{
+    struct Case {
+        const char* pName;
+        const char* pWritten;
+        const char* pExpected;
+    };
+    const Case cases[] = {
+        {"Gearbox reverse ratio", "3.5", "3.5"},
+        {"Gearbox reverse ratio", "-2", "0"},
+        {"Gearbox ratios", "3.2 -1 1.4", "3.2 0 1.4"},
+        {"Engine Peak torque", "0", "1.1920929e-07"},
+        {"EngineDampingRateFullThrottle", "0", "0.01"},
+        {"EngineDampingRateFullThrottle", "5", "3"},
+        {"Auto Gearbox Max slip allowed up/down Pct", "150", "100"},
+        {"Front Aero Downforce(kg) at saturation speed", "-50", "-50"},
+        {"Rear Aero Downforce(kg) at saturation speed", "-50", "0"},
+        {"Chassis inertia tensor", "-1 2 3", "0 2 3"},
+        {"Differential type", "OPEN_REARWD", "OPEN_REARWD"},
+        {"Engine torque curve P2", "1.5 -0.5", "1 0"},
+    };
+    for (const Case& c : cases) {
+        CarRig rig;
+        WriteText(*rig.m_pVehicleSDK, c.pName, c.pWritten);
+        EXPECT_EQ(ReadText(*rig.m_pVehicleSDK, c.pName), c.pExpected) << c.pName << " = " << c.pWritten;
+    }
+}
+
+TEST(VA2VehicleSDKSetters, ReverseAndForwardGearsLandInTheGearTable)
+{
+    CarRig rig;
+    VA2VehicleSDK& sdk = *rig.m_pVehicleSDK;
+    WriteText(sdk, "Gearbox reverse ratio", "3.5");
+    WriteText(sdk, "Gearbox ratios", "3.2 2.1");
+    EXPECT_FLOAT_EQ(sdk.m_gears.mRatios[0], -3.5f);
+    EXPECT_EQ(sdk.m_gears.mNbRatios, 4u);
+    EXPECT_FLOAT_EQ(sdk.m_gears.mRatios[3], 2.1f);
+    EXPECT_FLOAT_EQ(sdk.GetTopGearRatio(), 2.1f);
+    EXPECT_EQ(sdk.m_diff.mType, 0u);
+    WriteText(sdk, "Differential type", "OPEN_4WD");
+    EXPECT_EQ(sdk.m_diff.mType, 3u);
+}
+
+TEST(VA2VehicleSDKSetters, BiasesCarryAMinimumOfOne)
+{
+    VA2VehicleSDK::RegisterMembers();
+    for (const char* pName : {"Differential CentreBias", "Differential FrontBias", "Differential RearBias"}) {
+        const Core::MemberTraitsInterface* pMember =
+            Core::TypeInfoTraits<VA2VehicleSDK>::GetTypeInfo()->GetMemberMap()->Find(StringId(pName));
+        ASSERT_NE(pMember, nullptr);
+        EXPECT_EQ(pMember->GetFlags(), 0x40u) << pName;
+        std::string minimum;
+        EXPECT_TRUE(pMember->GetMinimumAsText(minimum));
+        EXPECT_EQ(minimum, "1");
+    }
+    // The minimum is only reported: the setter stores 0.5.
+    CarRig rig;
+    WriteText(*rig.m_pVehicleSDK, "Differential FrontBias", "0.5");
+    EXPECT_EQ(ReadText(*rig.m_pVehicleSDK, "Differential FrontBias"), "0.5");
+}
+
+// Brake bias 0.6 over four wheels at 1000 N m: T = 2000, front 1200, rear 800 in edit mode;
+// outside edit mode only the slider changes.
+TEST(Va2GarageSetupInfosSetters, BrakeBiasSplitsTheLeftWheelsTotal)
+{
+    for (bool bSkip : {false, true}) {
+        SCOPED_TRACE(bSkip ? "edit mode" : "game");
+        CarRig rig;
+        Va2GarageSetupInfos* pGarage = CarRig::Add<Va2GarageSetupInfos>(*rig.m_pCar);
+        GameServices::CreationDesc desc;
+        ASSERT_EQ(pGarage->PostObjectInit(desc), 0);
+        for (int i = 0; i < 4; ++i) {
+            pGarage->m_pWheels[i] = rig.m_apWheels[i];
+            rig.m_apWheels[i]->SetMaxBrakeTorque(1000.f);
+        }
+        CarRig::SetComponentSkip(bSkip);
+        WriteText(*pGarage, "Brake bias", "0.6 0 1 0.5");
+        EXPECT_EQ(ReadText(*pGarage, "Brake bias"), "0.6 0 1 0.5");
+        const float afExpected[4] = {bSkip ? 1200.f : 1000.f, bSkip ? 1200.f : 1000.f, bSkip ? 800.f : 1000.f,
+                                     bSkip ? 800.f : 1000.f};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(rig.m_apWheels[i]->GetMaxBrakeTorque(), afExpected[i]) << "wheel " << i;
+    }
+}
+
+TEST(Va2GarageSetupInfosSetters, SlidersReachTheirAxleAndTheDriveInEditMode)
+{
+    CarRig rig;
+    Va2GarageSetupInfos* pGarage = CarRig::Add<Va2GarageSetupInfos>(*rig.m_pCar);
+    GameServices::CreationDesc desc;
+    pGarage->PostObjectInit(desc);
+    for (int i = 0; i < 4; ++i)
+        pGarage->m_pWheels[i] = rig.m_apWheels[i];
+    CarRig::SetComponentSkip(true);
+    WriteText(*pGarage, "Front Spring", "-5 0 0 0");
+    WriteText(*pGarage, "Rear Compression", "3000 0 0 0");
+    WriteText(*pGarage, "Handbrake torque", "900 0 0 0");
+    WriteText(*pGarage, "Front Height", "0.42 0 0 0");
+    WriteText(*pGarage, "Front differential", "0.6 0 0 0");
+    WriteText(*pGarage, "Rear Antiroll", "-7 0 0 0");
+    EXPECT_EQ(rig.m_apWheels[0]->GetSpringStrength(), 0.f);
+    EXPECT_EQ(rig.m_apWheels[1]->GetSpringStrength(), 0.f);
+    EXPECT_EQ(rig.m_apWheels[2]->GetSpringStrength(), 35000.f);
+    EXPECT_EQ(rig.m_apWheels[3]->GetCompressionDamping(), 3000.f);
+    EXPECT_EQ(rig.m_apWheels[0]->GetCompressionDamping(), 4500.f);
+    EXPECT_EQ(rig.m_apWheels[2]->GetMaxHandBrakeTorque(), 900.f);
+    EXPECT_EQ(rig.m_apWheels[0]->GetMaxHandBrakeTorque(), 0.f);
+    EXPECT_FLOAT_EQ(rig.m_apWheelActors[1]->GetPos().z, 0.42f);
+    EXPECT_FLOAT_EQ(rig.m_apWheelActors[2]->GetPos().z, 0.3f);
+    EXPECT_FLOAT_EQ(rig.m_pVehicleSDK->m_diff.mFrontBias, 0.6f);
+    EXPECT_EQ(rig.m_pVehicleSDK->m_fRearAntiRollStrength, 0.f);
+
+    // The final ratio and the top speed are inverse to each other for the same car.
+    const float fRatio = pGarage->ComputeFinalRatio(180.f);
+    EXPECT_NEAR(pGarage->ComputeMaxSpeedKph(fRatio), 180.f, 1e-3f);
+    WriteText(*pGarage, "Max Speed KPH", "180 0 0 0");
+    EXPECT_FLOAT_EQ(rig.m_pVehicleSDK->m_gears.mFinalRatio, fRatio);
+}
+
+TEST(Va2VehicleControl, ChangesOnlyWhenTheKindChanges)
+{
+    CarRig rig;
+    Va2Vehicle* pVehicle = CarRig::Add<Va2Vehicle>(*rig.m_pCar);
+    RecordingListener listener;
+    pVehicle->AddListener(VA2_VEHICLE_EVENT_CONTROL_CHANGED, &listener);
+    WriteText(*pVehicle, "Control", "AI");
+    EXPECT_TRUE(listener.m_kinds.empty());
+    EXPECT_TRUE(pVehicle->GetState(1));
+    WriteText(*pVehicle, "Control", "Human");
+    EXPECT_EQ(listener.m_kinds, std::vector<int32_t>{VA2_VEHICLE_EVENT_CONTROL_CHANGED});
+    EXPECT_FALSE(pVehicle->GetState(1));
+    EXPECT_EQ(ReadText(*pVehicle, "Control"), "Human");
+    WriteText(*pVehicle, "Drift Style", "Ridge_Racer");
+    EXPECT_EQ(pVehicle->GetDriftStyle().GetIntValue(), Va2DriftStyle::Ridge_Racer);
+    pVehicle->RemoveListener(VA2_VEHICLE_EVENT_CONTROL_CHANGED, &listener);
+}
+
+TEST(Va2VehicleListeners, SixteenSlotsPerKindAndFirstSlotRemoval)
+{
+    CarRig rig;
+    Va2Vehicle* pVehicle = CarRig::Add<Va2Vehicle>(*rig.m_pCar);
+    RecordingListener listeners[17];
+    for (RecordingListener& l : listeners)
+        pVehicle->AddListener(VA2_VEHICLE_EVENT_RESET, &l);
+    Va2VehicleEvent event;
+    event.iKind = VA2_VEHICLE_EVENT_RESET;
+    pVehicle->NotifyListeners(event, pVehicle);
+    EXPECT_EQ(listeners[15].m_kinds.size(), 1u);
+    EXPECT_TRUE(listeners[16].m_kinds.empty()) << "a 17th listener is dropped";
+
+    RecordingListener twice;
+    pVehicle->RemoveListener(VA2_VEHICLE_EVENT_RESET, &listeners[0]);
+    pVehicle->RemoveListener(VA2_VEHICLE_EVENT_RESET, &listeners[1]);
+    pVehicle->AddListener(VA2_VEHICLE_EVENT_RESET, &twice);
+    pVehicle->AddListener(VA2_VEHICLE_EVENT_RESET, &twice);
+    pVehicle->RemoveListener(VA2_VEHICLE_EVENT_RESET, &twice);
+    pVehicle->NotifyListeners(event, pVehicle);
+    EXPECT_EQ(twice.m_kinds.size(), 1u) << "the second registration stays";
+}
