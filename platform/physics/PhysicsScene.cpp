@@ -69,6 +69,8 @@ std::unique_ptr<btConvexShape> MakeSweepShape(const ShapeDesc& d)
 
 PhysicsScene::PhysicsScene()
 {
+    static uint64_t s_uNextSerial = 1;
+    m_uSerial = s_uNextSerial++;
     gContactAddedCallback = &CombineMaterials;
     m_pConfig = std::make_unique<btDefaultCollisionConfiguration>();
     m_pDispatcher = std::make_unique<btCollisionDispatcher>(m_pConfig.get());

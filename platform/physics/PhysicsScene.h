@@ -31,6 +31,9 @@ public:
     // and destroy actors; reports naming a destroyed actor are dropped.
     void DeliverReports();
     bool IsSimulating() const { return m_bSimulating; }
+    // Unique among all scenes made in the run: tells a holder whether its scene is the
+    // one it made its actors in.
+    uint64_t GetSerial() const { return m_uSerial; }
     uint64_t GetStepCount() const { return m_uStepCount; }
 
     PhysicActor* CreateActor(const ActorDesc& desc);
@@ -94,6 +97,7 @@ private:
     std::map<uint32_t, std::unique_ptr<PhysicActor>> m_actors; // by id: a defined order
     std::vector<std::unique_ptr<Joint>> m_joints;
     uint32_t m_uNextId = 1;
+    uint64_t m_uSerial = 0;
     uint64_t m_uStepCount = 0;
     bool m_bSimulating = false;
     mutable std::shared_mutex m_mutex;

@@ -97,10 +97,19 @@ bool RigidBody::IsDynamic() const
     return m_bDynamic || m_bKinematic || (GetOwner() && GetOwner()->HasFlags(Actor::ACTOR_FLAG_DYNAMIC));
 }
 
+Physics::PhysicActor* RigidBody::Live() const
+{
+    // the manager's scene may have been dropped (level unload, reset) with the body in it
+    if (m_pActor && Physics::PhysicsManager::GetInstance()->GetScene()->GetSerial() == m_uSceneSerial)
+        return m_pActor;
+    return nullptr;
+}
+
 int RigidBody::InstanciatePhysicActor()
 {
-    if (m_pActor)
+    if (Live())
         return 0;
+    m_pActor = nullptr;
     Physics::ShapeDesc shape;
     shape.dimensions = m_vShapeSize;
     shape.localPose.translation = m_vShapeOffset;
@@ -147,6 +156,7 @@ int RigidBody::InstanciatePhysicActor()
     desc.contactReportFlags = m_bContactReport ? 1u : 0u;
     desc.collisionMask = static_cast<uint32_t>(m_uCollisionMask);
     m_pActor = Physics::PhysicsFactory::CreateActor(desc);
+    m_uSceneSerial = desc.scene->GetSerial();
     if (!m_pActor) {
         QMU_LOG(Core::LOG_ERROR, 0, "RigidBody of '%s': the body could not be made", GetOwner()->GetName().c_str());
         return 0x10000;
@@ -158,15 +168,15 @@ int RigidBody::InstanciatePhysicActor()
 
 void RigidBody::DestroyPhysicActor()
 {
-    if (!m_pActor)
-        return;
-    Physics::PhysicsFactory::DestroyActor(m_pActor);
+    if (Physics::PhysicActor* pActor = Live())
+        Physics::PhysicsFactory::DestroyActor(pActor);
     m_pActor = nullptr;
 }
 
 const Physics::ShapeDesc* RigidBody::GetPhysicShape(uint32_t uIndex) const
 {
-    return m_pActor ? m_pActor->GetShape(uIndex) : nullptr;
+    Physics::PhysicActor* pActor = Live();
+    return pActor ? pActor->GetShape(uIndex) : nullptr;
 }
 
 Physics::PhysicalMaterial* RigidBody::GetMaterial() const
@@ -183,8 +193,8 @@ void RigidBody::SetMass(const float& fMass)
     if (!std::isfinite(fMass) || fMass <= 0.f)
         return;
     m_fMass = fMass;
-    if (m_pActor)
-        m_pActor->SetMass(fMass);
+    if (Physics::PhysicActor* pActor = Live())
+        pActor->SetMass(fMass);
 }
 
 void RigidBody::SetCenterOfMass(const Math::Vector3& v)
@@ -192,10 +202,10 @@ void RigidBody::SetCenterOfMass(const Math::Vector3& v)
     if (!v.IsValid())
         return;
     m_vCenterOfMass = v;
-    if (m_pActor) {
+    if (Physics::PhysicActor* pActor = Live()) {
         Math::Matrix34 pose;
         pose.translation = v;
-        m_pActor->SetCMassLocalPose(pose);
+        pActor->SetCMassLocalPose(pose);
     }
 }
 
@@ -204,22 +214,23 @@ void RigidBody::SetInertia(const Math::Vector3& v)
     if (!v.IsValid())
         return;
     m_vInertia = {std::max(v.x, 0.f), std::max(v.y, 0.f), std::max(v.z, 0.f)};
-    if (m_pActor && m_vInertia.x > 0.f && m_vInertia.y > 0.f && m_vInertia.z > 0.f)
-        m_pActor->SetMassSpaceInertiaTensor(m_vInertia);
+    Physics::PhysicActor* pActor = Live();
+    if (pActor && m_vInertia.x > 0.f && m_vInertia.y > 0.f && m_vInertia.z > 0.f)
+        pActor->SetMassSpaceInertiaTensor(m_vInertia);
 }
 
 void RigidBody::SetDisableGravity(const bool& b)
 {
     m_bDisableGravity = b;
-    if (m_pActor)
-        m_pActor->SetDisableGravity(b);
+    if (Physics::PhysicActor* pActor = Live())
+        pActor->SetDisableGravity(b);
 }
 
 void RigidBody::SetDisableCollision(const bool& b)
 {
     m_bDisableCollision = b;
-    if (m_pActor)
-        m_pActor->SetDisableCollision(b);
+    if (Physics::PhysicActor* pActor = Live())
+        pActor->SetDisableCollision(b);
 }
 
 void RigidBody::SetMaxAngularVelocity(const float& f)
@@ -227,65 +238,69 @@ void RigidBody::SetMaxAngularVelocity(const float& f)
     if (!std::isfinite(f) || f < 0.f)
         return;
     m_fMaxAngularVelocity = f;
-    if (m_pActor)
-        m_pActor->SetMaxAngularVelocity(f);
+    if (Physics::PhysicActor* pActor = Live())
+        pActor->SetMaxAngularVelocity(f);
 }
 
 void RigidBody::SetKinematic(const bool& b)
 {
     m_bKinematic = b;
-    if (m_pActor)
-        m_pActor->SetKinematic(b);
+    if (Physics::PhysicActor* pActor = Live())
+        pActor->SetKinematic(b);
 }
 
 void RigidBody::SetCollisionGroup(const int& iGroup)
 {
     m_iCollisionGroup = std::clamp(iGroup, 0, 31);
-    if (m_pActor) {
-        m_pActor->SetCollisionGroup(static_cast<uint32_t>(m_iCollisionGroup));
-        Physics::FilterData query = m_pActor->GetShape(0)->queryFilter;
+    if (Physics::PhysicActor* pActor = Live()) {
+        pActor->SetCollisionGroup(static_cast<uint32_t>(m_iCollisionGroup));
+        Physics::FilterData query = pActor->GetShape(0)->queryFilter;
         query.word0 = static_cast<uint32_t>(m_iCollisionGroup);
-        m_pActor->SetShapeQueryFilter(0, query);
+        pActor->SetShapeQueryFilter(0, query);
     }
 }
 
 void RigidBody::SetCollisionMask(const unsigned long& uMask)
 {
     m_uCollisionMask = uMask & 0xFFFFFFFFul;
-    if (m_pActor)
-        m_pActor->SetCollisionMask(static_cast<uint32_t>(m_uCollisionMask));
+    if (Physics::PhysicActor* pActor = Live())
+        pActor->SetCollisionMask(static_cast<uint32_t>(m_uCollisionMask));
 }
 
 Math::Vector3 RigidBody::GetLinearVelocity() const
 {
-    return m_pActor ? m_pActor->GetLinearVelocity() : Math::Vector3();
+    Physics::PhysicActor* pActor = Live();
+    return pActor ? pActor->GetLinearVelocity() : Math::Vector3();
 }
 
 Math::Vector3 RigidBody::GetAngularVelocity() const
 {
-    return m_pActor ? m_pActor->GetAngularVelocity() : Math::Vector3();
+    Physics::PhysicActor* pActor = Live();
+    return pActor ? pActor->GetAngularVelocity() : Math::Vector3();
 }
 
 int RigidBody::BeforePhysicsStep(Game::GameContext&)
 {
     // a kinematic body follows its actor
-    if (m_pActor && m_pActor->IsKinematic())
-        m_pActor->SetKinematicTarget(GetOwner()->GetWorldTransform());
+    Physics::PhysicActor* pActor = Live();
+    if (pActor && pActor->IsKinematic())
+        pActor->SetKinematicTarget(GetOwner()->GetWorldTransform());
     return 0;
 }
 
 int RigidBody::AfterPhysicsStep(Game::GameContext&)
 {
     // the actor follows a moving body
-    if (m_pActor && m_pActor->IsDynamic() && !m_pActor->IsKinematic())
-        GetOwner()->SetWorldTransform(m_pActor->GetGlobalPose());
+    Physics::PhysicActor* pActor = Live();
+    if (pActor && pActor->IsDynamic() && !pActor->IsKinematic())
+        GetOwner()->SetWorldTransform(pActor->GetGlobalPose());
     return 0;
 }
 
 void RigidBody::OnTeleport(const Math::Matrix34& transform)
 {
-    if (m_pActor)
-        m_pActor->SetGlobalPose(transform);
+    if (Physics::PhysicActor* pActor = Live())
+        pActor->SetGlobalPose(transform);
 }
 
 void RigidBody::OnPhysicsCollision(const CollisionInfo& info)

@@ -36,8 +36,9 @@ public:
     // (logged) when the shape cannot be made, e.g. a mesh file that does not load.
     int InstanciatePhysicActor();
     void DestroyPhysicActor();
-    uint32_t GetPhysicActorCount() const { return m_pActor ? 1u : 0u; }
-    Physics::PhysicActor* GetPhysicActor(uint32_t uIndex = 0) const { return uIndex == 0 ? m_pActor : nullptr; }
+    uint32_t GetPhysicActorCount() const { return Live() ? 1u : 0u; }
+    // Null when there is none, also after the physics scene was reset under the body.
+    Physics::PhysicActor* GetPhysicActor(uint32_t uIndex = 0) const { return uIndex == 0 ? Live() : nullptr; }
     // The body's shape i, or null. Its dimensions are the full box size (m).
     const Physics::ShapeDesc* GetPhysicShape(uint32_t uIndex = 0) const;
     Physics::PhysicalMaterial* GetMaterial() const;
@@ -71,6 +72,8 @@ public:
     void OnPhysicsTrigger(const TriggerInfo& info) override;
 
 private:
+    Physics::PhysicActor* Live() const;
+
     bool m_bDynamic = false;               // "Dynamic"
     float m_fMass = 1.f;                   // kg, > 0
     Math::Vector3 m_vCenterOfMass;         // m, in the actor frame
@@ -91,6 +94,7 @@ private:
     float m_fLinearDamping = 0.f;          // 1/s
     float m_fAngularDamping = 0.05f;       // 1/s
     Physics::PhysicActor* m_pActor = nullptr;
+    uint64_t m_uSceneSerial = 0; // scene m_pActor lives in
 };
 
 // Registers the physics components with the factory (call once at engine start).

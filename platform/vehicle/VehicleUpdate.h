@@ -1,6 +1,22 @@
 #pragma once
 // Entry points of the vehicle layer: suspension raycasts before the physics step, the
 // vehicle update after it, and the sprung-mass split used when a car is built.
+//
+// A frame of a car, per fixed 10 ms physics step:
+//   PxVehicleSuspensionRaycasts  (before the step; each wheel remembers its hit)
+//   PhysicsScene::Simulate        (the chassis moves with its velocities)
+//   write the analog inputs, then PxVehicleUpdates (after the step)
+// The update runs the wheels' sub-steps (PxVehicleWheelsSimData::setSubStepCount): the
+// suspension follows the chassis against each wheel's hit plane, tyres build their force
+// through a tread deflection that relaxes over kRelaxationLength of travel (so a stopped,
+// braked car holds on a slope and slips need no division by speed), the drive train is
+// solved implicitly, and the chassis velocities change. The vehicle integrates the
+// chassis's gravity itself (the scene leaves it out for a chassis in use).
+//
+// Conventions: wheel spin positive rolling forward; longitudinal slip positive when the
+// wheel turns faster than the ground passes (drive), -1 for a locked wheel sliding;
+// lateral slip (rad) positive while the contact patch slides towards the wheel's right;
+// steer angles positive to the right; analog input 5 above 0.5 opens the clutch.
 #include <cstdint>
 
 #include "platform/physics/PhysicsScene.h"

@@ -211,3 +211,22 @@ TEST_F(RigidBodyTest, StaticMeshBodyFromAFile)
     EXPECT_EQ(pBadBody->GetPhysicActor(), nullptr);
     EXPECT_TRUE(log.Contains("did not load", Core::LOG_ERROR));
 }
+
+TEST_F(RigidBodyTest, ASceneResetLeavesTheComponentWithoutABody)
+{
+    Actor* pActor = m_factory.CreateActor("Crate");
+    auto* pBody = Make<RigidBody>(pActor, "RigidBody");
+    pBody->SetPropertyFromText("Dynamic", "1");
+    ASSERT_EQ(pBody->Start(m_context), 0);
+    ASSERT_NE(pBody->GetPhysicActor(), nullptr);
+    Physics::PhysicsManager::ResetInstance(); // a level unload drops the scene first
+    EXPECT_EQ(pBody->GetPhysicActor(), nullptr);
+    EXPECT_EQ(pBody->GetPhysicActorCount(), 0u);
+    pBody->SetMass(5.f);
+    Step(2);
+    EXPECT_EQ(pBody->Stop(m_context), 0);
+    // and it can be made again in the new scene
+    EXPECT_EQ(pBody->InstanciatePhysicActor(), 0);
+    EXPECT_NE(pBody->GetPhysicActor(), nullptr);
+    EXPECT_EQ(Physics::PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 1u);
+}
