@@ -16,7 +16,6 @@ std::vector<Va2RigidbodyElement*>& RigidbodyElements()
     return s_list;
 }
 
-
 } // namespace
 
 Va2RigidbodyElement::Va2RigidbodyElement(GameServices::Actor& owner, GameServices::CreationDesc& desc)
