@@ -31,6 +31,64 @@ int Va2GarageSetupInfos::PostObjectInit(GameServices::CreationDesc& desc)
     return 0;
 }
 
+int Va2GarageSetupInfos::Manage(Game::GameContext& context)
+{
+    if (Va2SettingPush::IsComponentSkip())
+        ReadFromVehicle();
+    return 0;
+}
+
+namespace {
+
+// The slider's value and its mid both become x; its range stays.
+void ForceValueAndMid(Core::RelativeRangedFloat& slider, float x)
+{
+    slider.m_fValue = x;
+    slider.m_fReference = x;
+}
+
+} // namespace
+
+void Va2GarageSetupInfos::ReadFromVehicle()
+{
+    if (!m_pVehicleSDK)
+        return;
+    const GameServices::Actor* pOwner = GetOwner();
+    for (int i = 0; i < VA2VehicleSDK::kWheelCount; ++i) {
+        if (GameServices::Actor* pWheelActor = pOwner->FindChild(StringId(VA2VehicleSDK::kWheelActorNames[i])))
+            m_pWheels[i] = GetComponent<Va2PhysicWheel>(pWheelActor);
+    }
+    ForceValueAndMid(m_maxSpeedKph, ComputeMaxSpeedKph(m_pVehicleSDK->GetGearboxFinalRatio()));
+    ForceValueAndMid(m_frontAntiroll, m_pVehicleSDK->GetFrontAntiRollStrength());
+    ForceValueAndMid(m_frontDifferential, m_pVehicleSDK->GetFrontBias());
+    ForceValueAndMid(m_rearAntiroll, m_pVehicleSDK->GetRearAntiRollStrength());
+    ForceValueAndMid(m_rearDifferential, m_pVehicleSDK->GetRearBias());
+    float fFrontBrake = 0.f;
+    float fRearBrake = 0.f;
+    for (Va2PhysicWheel* pWheel : m_pWheels) {
+        if (!pWheel || pWheel->IsRightSide())
+            continue;
+        if (IsRearWheel(pWheel)) {
+            ForceValueAndMid(m_rearHeight, pWheel->GetOwner()->GetPos().z);
+            ForceValueAndMid(m_rearSpring, pWheel->GetSpringStrength());
+            ForceValueAndMid(m_rearCompression, pWheel->GetCompressionDamping());
+            ForceValueAndMid(m_rearExtension, pWheel->GetExtensionDamping());
+            ForceValueAndMid(m_handbrakeTorque, pWheel->GetMaxHandBrakeTorque());
+            fRearBrake = pWheel->GetMaxBrakeTorque();
+        } else {
+            ForceValueAndMid(m_frontHeight, pWheel->GetOwner()->GetPos().z);
+            ForceValueAndMid(m_frontSpring, pWheel->GetSpringStrength());
+            ForceValueAndMid(m_frontCompression, pWheel->GetCompressionDamping());
+            ForceValueAndMid(m_frontExtension, pWheel->GetExtensionDamping());
+            fFrontBrake = pWheel->GetMaxBrakeTorque();
+        }
+    }
+    // Without any brake torque there is no split to read; the slider keeps its value.
+    if (fFrontBrake + fRearBrake > 0.f)
+        ForceValueAndMid(m_brakeBias, fFrontBrake / (fFrontBrake + fRearBrake));
+    m_bInitialised = true;
+}
+
 bool Va2GarageSetupInfos::ShouldApply() const
 {
     return m_pVehicleSDK && Va2SettingPush::IsComponentSkip();
@@ -41,7 +99,9 @@ float Va2GarageSetupInfos::ComputeMaxSpeedKph(float fFinalRatio) const
     if (!m_pVehicleSDK)
         return 0.f;
     const float fRadius = m_pWheels[0] ? m_pWheels[0]->GetWheelRadius() : 0.f;
-    return m_pVehicleSDK->GetEngineMaxOmega() / m_pVehicleSDK->GetTopGearRatio() * fRadius / fFinalRatio * 3.6f;
+    const float fGearing = m_pVehicleSDK->GetTopGearRatio() * fFinalRatio;
+    // A gearing of 0 has no top speed to give; 0 rather than infinity.
+    return fGearing > 0.f ? m_pVehicleSDK->GetEngineMaxOmega() / fGearing * fRadius * 3.6f : 0.f;
 }
 
 float Va2GarageSetupInfos::ComputeFinalRatio(float fKph) const
@@ -49,7 +109,11 @@ float Va2GarageSetupInfos::ComputeFinalRatio(float fKph) const
     if (!m_pVehicleSDK)
         return 0.f;
     const float fRadius = m_pWheels[0] ? m_pWheels[0]->GetWheelRadius() : 0.f;
-    return m_pVehicleSDK->GetEngineMaxOmega() / m_pVehicleSDK->GetTopGearRatio() * fRadius / (fKph / 3.6f);
+    const float fTopGear = m_pVehicleSDK->GetTopGearRatio();
+    // No top speed (or no top gear) gives no ratio: the drive keeps the one it has.
+    if (!(fKph > 0.f) || !(fTopGear > 0.f))
+        return m_pVehicleSDK->GetGearboxFinalRatio();
+    return m_pVehicleSDK->GetEngineMaxOmega() / fTopGear * fRadius / (fKph / 3.6f);
 }
 
 // Ride height: the third coordinate of each wheel actor's position on the axle.

@@ -21,8 +21,11 @@ public:
     }
 
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
-    // Takes the sliders' values and mids from the car.
-    virtual void ReadFromVehicle() {}
+    // In edit mode the sliders follow the car every frame.
+    int Manage(Brenmor::Game::GameContext& context) override;
+    // Finds the car's wheels and takes the sliders' values and mids from the car (the left
+    // wheels decide); nothing without the drive.
+    virtual void ReadFromVehicle();
 
     // Slider accessors. Outside edit mode, or without a drive, a setter only stores the four
     // numbers; in edit mode it first applies the value to the car.

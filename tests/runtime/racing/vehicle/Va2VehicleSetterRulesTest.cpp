@@ -216,3 +216,34 @@ TEST(Va2VehicleListeners, SixteenSlotsPerKindAndFirstSlotRemoval)
     pVehicle->NotifyListeners(event, pVehicle);
     EXPECT_EQ(twice.m_kinds.size(), 1u) << "the second registration stays";
 }
+
+TEST(Va2GarageSetupInfos, ReadsTheLeftWheelsAndTheDrive)
+{
+    CarRig rig;
+    Va2GarageSetupInfos* pGarage = CarRig::Add<Va2GarageSetupInfos>(*rig.m_pCar);
+    GameServices::CreationDesc desc;
+    pGarage->PostObjectInit(desc);
+    rig.m_apWheels[0]->SetSpringStrength(30000.f);
+    rig.m_apWheels[1]->SetSpringStrength(99999.f); // right wheels are not read
+    rig.m_apWheels[0]->SetMaxBrakeTorque(1500.f);
+    rig.m_apWheels[2]->SetMaxBrakeTorque(1000.f);
+    rig.m_apWheels[2]->SetMaxHandBrakeTorque(2500.f);
+    rig.m_pVehicleSDK->SetRearBias(1.7f);
+    pGarage->ReadFromVehicle();
+    EXPECT_TRUE(pGarage->m_bInitialised);
+    EXPECT_EQ(pGarage->m_pWheels[3], rig.m_apWheels[3]);
+    EXPECT_EQ(pGarage->m_frontSpring.m_fValue, 30000.f);
+    EXPECT_EQ(pGarage->m_frontSpring.m_fReference, 30000.f);
+    EXPECT_EQ(pGarage->m_handbrakeTorque.m_fValue, 2500.f);
+    EXPECT_FLOAT_EQ(pGarage->m_rearHeight.m_fValue, 0.3f);
+    EXPECT_FLOAT_EQ(pGarage->m_rearDifferential.m_fValue, 1.7f);
+    EXPECT_FLOAT_EQ(pGarage->m_brakeBias.m_fValue, 0.6f);
+    // Top speed from the default drive: 600 rad/s / (1 x 4) x 0.35 m x 3.6.
+    EXPECT_NEAR(pGarage->m_maxSpeedKph.m_fValue, 600.f / 4.f * 0.35f * 3.6f, 1e-3f);
+
+    // Brake bias 0.6 with front-left 1500 and rear-left 1000: each front 1500, each rear 1000.
+    CarRig::SetComponentSkip(true);
+    WriteText(*pGarage, "Brake bias", "0.6 0 1 0.6");
+    EXPECT_FLOAT_EQ(rig.m_apWheels[1]->GetMaxBrakeTorque(), 1500.f);
+    EXPECT_FLOAT_EQ(rig.m_apWheels[3]->GetMaxBrakeTorque(), 1000.f);
+}
