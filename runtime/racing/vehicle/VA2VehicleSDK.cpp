@@ -120,7 +120,8 @@ void VA2VehicleSDK::SetEnginePeakTorque(const float& f)
 }
 VA2_SDK_FLOAT_NOT_NEGATIVE(EngineMaxOmega, m_engine.mMaxOmega)
 VA2_SDK_FLOAT_CLAMPED(EngineDampingFullThrottle, m_engine.mDampingRateFullThrottle, 0.01f, 3.f)
-VA2_SDK_FLOAT_CLAMPED(EngineDampingZeroThrottleClutchEngaged, m_engine.mDampingRateZeroThrottleClutchEngaged, 0.01f, 3.f)
+VA2_SDK_FLOAT_CLAMPED(EngineDampingZeroThrottleClutchEngaged, m_engine.mDampingRateZeroThrottleClutchEngaged, 0.01f,
+                      3.f)
 VA2_SDK_FLOAT_CLAMPED(EngineDampingZeroThrottleClutchDisengaged, m_engine.mDampingRateZeroThrottleClutchDisengaged,
                       0.01f, 3.f)
 
@@ -356,7 +357,8 @@ void VA2VehicleSDK::RegisterMembers()
         .DeclareClamp(0, kNoMax);
     t.Accessor("Allow Susp/Wheel mass simulation", &V::GetWheelMassSimulation, &V::SetWheelMassSimulation);
     t.Accessor("Susp/Wheel tire contact threshold", &V::GetTireContactThreshold, &V::SetTireContactThreshold);
-    t.Accessor("Extra gravity on air (m/s2)", &V::GetExtraGravityInAir, &V::SetExtraGravityInAir).DeclareClamp(0, kNoMax);
+    t.Accessor("Extra gravity on air (m/s2)", &V::GetExtraGravityInAir, &V::SetExtraGravityInAir)
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Extra gravity on ground (m/s2)", &V::GetExtraGravityOnGround, &V::SetExtraGravityOnGround)
         .DeclareClamp(0, kNoMax);
     t.Accessor("PivotToChassis offset", &V::GetPivotToChassisOffset, &V::SetPivotToChassisOffset);

@@ -112,7 +112,8 @@ void Va2VehicleCarac::RegisterMembers()
     t.Accessor("TimeToResetSteering", &Va2VehicleCarac::GetTimeToResetSteering,
                &Va2VehicleCarac::SetTimeToResetSteering)
         .DeclareSettingKey("%s.TimeToResetSteering");
-    t.Accessor("SpeedRef", &Va2VehicleCarac::GetSpeedRef, &Va2VehicleCarac::SetSpeedRef).DeclareSettingKey("%s.SpeedRef.%d");
+    t.Accessor("SpeedRef", &Va2VehicleCarac::GetSpeedRef, &Va2VehicleCarac::SetSpeedRef)
+        .DeclareSettingKey("%s.SpeedRef.%d");
     t.Accessor("TurningRadius", &Va2VehicleCarac::GetTurningRadius, &Va2VehicleCarac::SetTurningRadius)
         .DeclareSettingKey("%s.TurningRadius.%d");
 }

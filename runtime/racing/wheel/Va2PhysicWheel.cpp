@@ -243,11 +243,18 @@ void Va2PhysicWheel::RegisterMembers()
     t.Accessor("Wheel Visual Radius Offset", &W::GetVisualRadiusOffset, &W::SetVisualRadiusOffset);
     t.Accessor("Wheel Mass", &W::GetWheelMass, &W::SetWheelMass).DeclareClamp(0, kNoMax);
     t.Accessor("Wheel Max Steer angle", &W::GetMaxSteer, &W::SetMaxSteer).DeclareClamp(-1.57, 1.57);
-    t.Accessor("Wheel Max Handbrake Torque", &W::GetMaxHandBrakeTorque, &W::SetMaxHandBrakeTorque).DeclareClamp(0, kNoMax);
+    t.Accessor("Wheel Max Handbrake Torque", &W::GetMaxHandBrakeTorque, &W::SetMaxHandBrakeTorque)
+        .DeclareClamp(0, kNoMax);
     t.Accessor("Wheel Max Brake Torque", &W::GetMaxBrakeTorque, &W::SetMaxBrakeTorque).DeclareClamp(0, kNoMax);
-    t.Accessor("Wheel Grip Curve P1", &W::GetGripCurveP1, &W::SetGripCurveP1).DeclareClamp(0, 0, 1).DeclareClamp(1, 0, 2.5);
-    t.Accessor("Wheel Grip Curve P2", &W::GetGripCurveP2, &W::SetGripCurveP2).DeclareClamp(0, 0, 1).DeclareClamp(1, 0, 2.5);
-    t.Accessor("Wheel Grip Curve P3", &W::GetGripCurveP3, &W::SetGripCurveP3).DeclareClamp(0, 0, 1).DeclareClamp(1, 0, 2.5);
+    t.Accessor("Wheel Grip Curve P1", &W::GetGripCurveP1, &W::SetGripCurveP1)
+        .DeclareClamp(0, 0, 1)
+        .DeclareClamp(1, 0, 2.5);
+    t.Accessor("Wheel Grip Curve P2", &W::GetGripCurveP2, &W::SetGripCurveP2)
+        .DeclareClamp(0, 0, 1)
+        .DeclareClamp(1, 0, 2.5);
+    t.Accessor("Wheel Grip Curve P3", &W::GetGripCurveP3, &W::SetGripCurveP3)
+        .DeclareClamp(0, 0, 1)
+        .DeclareClamp(1, 0, 2.5);
     t.Accessor("LatStiffX", &W::GetLatStiffX, &W::SetLatStiffX).DeclareClamp(0, kNoMax);
     t.Accessor("LatStiffY", &W::GetLatStiffY, &W::SetLatStiffY).DeclareClamp(0, kNoMax);
     t.Accessor("LongitudinalStiffnessPerUnitGravity", &W::GetLongitudinalStiffness, &W::SetLongitudinalStiffness)

@@ -116,9 +116,11 @@ void Va2SkidMarks::RegisterMembers()
     Core::MemberTable<Va2SkidMarks> t;
     if (!t.IsNew())
         return;
-    t.Accessor("Offset", &Va2SkidMarks::GetOffset, &Va2SkidMarks::SetOffset).DeclareSettingKey("%s.Offset.x");
+    // The offset pushes its coordinates to "%s.Offset.x", ".y" and ".z".
+    t.Accessor("Offset", &Va2SkidMarks::GetOffset, &Va2SkidMarks::SetOffset).DeclareSettingKey("%s.Offset");
     t.Accessor("Quads width", &Va2SkidMarks::GetQuadWidth, &Va2SkidMarks::SetQuadWidth).DeclareSettingKey("%s.Width");
-    t.Accessor("Quads length", &Va2SkidMarks::GetQuadLength, &Va2SkidMarks::SetQuadLength).DeclareSettingKey("%s.Length");
+    t.Accessor("Quads length", &Va2SkidMarks::GetQuadLength, &Va2SkidMarks::SetQuadLength)
+        .DeclareSettingKey("%s.Length");
     t.Accessor("Pool size", &Va2SkidMarks::GetPoolSize, &Va2SkidMarks::SetPoolSize).DeclareClamp(1, 2147483647.0);
     t.Field("FadeOut Time", &Va2SkidMarks::m_fFadeOutTime);
     t.Field("Global Alpha Factor", &Va2SkidMarks::m_fGlobalAlphaFactor);
