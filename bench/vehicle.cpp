@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kWarmUpSteps = 200;
 constexpr int kTimedSteps = 2000;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 5;
 // Mean speed (m/s) of the cars at the end of the last timed run, to show both kinds drove.
 double g_lastSpeed = 0.0;
 
@@ -156,25 +156,22 @@ double TimeBullet(int nCars)
     return std::chrono::duration<double, std::micro>(t1 - t0).count() / (kTimedSteps * nCars);
 }
 
-double Best(double (*fn)(int), int nCars)
-{
-    double best = 1e30;
-    for (int r = 0; r < kRepeats; ++r)
-        best = std::min(best, fn(nCars));
-    return best;
-}
-
 } // namespace
 
 int main()
 {
-    std::printf("vehicle step cost, microseconds per car per 10 ms step (best of %d runs of %d steps)\n", kRepeats,
+    std::printf("vehicle step cost, microseconds per car per 10 ms step (best of %d alternating runs of %d steps)\n", kRepeats,
                 kTimedSteps);
     std::printf("%6s %12s %12s %8s %16s %16s\n", "cars", "ours", "bullet", "ratio", "ours end m/s", "bullet end m/s");
     for (int n : {1, 8, 16}) {
-        const double ours = Best(&TimeOurs, n);
-        const double oursSpeed = g_lastSpeed;
-        const double bullet = Best(&TimeBullet, n);
+        // Alternate the two kinds and keep each one's best, so that load from other work
+        // on the machine falls on both alike.
+        double ours = 1e30, bullet = 1e30, oursSpeed = 0.0;
+        for (int r = 0; r < kRepeats; ++r) {
+            ours = std::min(ours, TimeOurs(n));
+            oursSpeed = g_lastSpeed;
+            bullet = std::min(bullet, TimeBullet(n));
+        }
         std::printf("%6d %12.2f %12.2f %8.2f %16.1f %16.1f\n", n, ours, bullet, ours / bullet, oursSpeed, g_lastSpeed);
     }
     return 0;

@@ -128,6 +128,16 @@ bool PhysicActor::Build(const ActorDesc& desc)
         m_pBody->setActivationState(DISABLE_DEACTIVATION);
     if (!bMesh)
         RebuildCompound();
+    if (m_bDynamic && !m_bTrigger) {
+        // Continuous collision for fast bodies (the scene sweeps them): a body that moves
+        // more than half its smallest size in a step cannot pass through a thin wall.
+        btVector3 aabbMin, aabbMax;
+        pRootShape->getAabb(btTransform::getIdentity(), aabbMin, aabbMax);
+        const btVector3 extent = aabbMax - aabbMin;
+        const float smallest = std::max(std::min(extent.x(), std::min(extent.y(), extent.z())), 0.01f);
+        m_fCcdThreshold = 0.5f * smallest;
+        m_fCcdRadius = 0.4f * smallest;
+    }
     UpdateMassProperties();
     return true;
 }

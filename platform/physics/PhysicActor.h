@@ -181,6 +181,8 @@ private:
     bool m_bHasInertia = false;
     float m_fMass = 0.f;
     float m_fMaxAngularVelocity = 100.f;
+    float m_fCcdThreshold = 0.f; // m per step above which the scene sweeps the body
+    float m_fCcdRadius = 0.f;    // m, radius of the swept sphere
     Math::Vector3 m_vInertia{1.f, 1.f, 1.f};
     uint32_t m_uGroup = 0;
     uint32_t m_uMask = 0xFFFFFFFFu;

@@ -177,16 +177,84 @@ void PhysicsScene::Simulate(float dt)
         if (fLength2 > fMax * fMax && fLength2 > 0.f)
             pBody->setAngularVelocity(w * (fMax / std::sqrt(fLength2)));
     }
+    // Bodies fast enough to cross a thin wall in one step: where they start.
+    struct Swept {
+        PhysicActor* pActor;
+        btVector3 from;
+    };
+    std::vector<Swept> swept;
+    for (auto& [id, pActor] : m_actors) {
+        if (pActor->m_fCcdThreshold <= 0.f || !pActor->m_bInWorld || pActor->IsKinematic() ||
+            pActor->m_bDisableCollision)
+            continue;
+        const btRigidBody* pBody = pActor->GetBtBody();
+        if (pBody->getLinearVelocity().length2() * dt * dt > pActor->m_fCcdThreshold * pActor->m_fCcdThreshold)
+            swept.push_back({pActor.get(), pBody->getCenterOfMassPosition()});
+    }
     {
         std::unique_lock<std::shared_mutex> lock(m_mutex);
         m_bSimulating = true;
         m_pWorld->stepSimulation(dt, 0, dt);
         m_bSimulating = false;
     }
+    for (const Swept& s : swept)
+        SweepBack(s.pActor, s.from);
     ++m_uStepCount;
     for (auto& pJoint : m_joints)
         pJoint->CheckBreak();
     GatherReports();
+}
+
+namespace {
+
+// Closest hit of a fast body's swept sphere against what the body collides with.
+struct ContinuousSweepCallback : public btCollisionWorld::ClosestConvexResultCallback {
+    ContinuousSweepCallback(const btCollisionObject* pSelf, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), m_pSelf(pSelf)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* pProxy) const override
+    {
+        const auto* pObject = static_cast<const btCollisionObject*>(pProxy->m_clientObject);
+        if (pObject == m_pSelf || (pObject->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+            return false;
+        return ClosestConvexResultCallback::needsCollision(pProxy);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool bNormalInWorld) override
+    {
+        // already touching at the start and moving away: not a wall in the way
+        const btVector3 n = bNormalInWorld ? r.m_hitNormalLocal
+                                           : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.dot(m_convexToWorld - m_convexFromWorld) >= 0.f)
+            return 1.f;
+        return ClosestConvexResultCallback::addSingleResult(r, bNormalInWorld);
+    }
+    const btCollisionObject* m_pSelf;
+};
+
+} // namespace
+
+void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
+{
+    btRigidBody* pBody = pActor->GetBtBody();
+    btTransform end = pBody->getWorldTransform();
+    const btVector3 to = end.getOrigin();
+    if ((to - from).length2() <= pActor->m_fCcdThreshold * pActor->m_fCcdThreshold)
+        return;
+    btSphereShape sphere(pActor->m_fCcdRadius);
+    btTransform start = end;
+    start.setOrigin(from);
+    ContinuousSweepCallback cb(pBody, from, to);
+    cb.m_collisionFilterGroup = pBody->getBroadphaseHandle()->m_collisionFilterGroup;
+    cb.m_collisionFilterMask = pBody->getBroadphaseHandle()->m_collisionFilterMask;
+    m_pWorld->convexSweepTest(&sphere, start, end, cb);
+    if (!cb.hasHit())
+        return;
+    // stop the body where its sphere met the obstacle; the next step's contact takes over
+    end.setOrigin(from.lerp(to, cb.m_closestHitFraction));
+    pBody->setWorldTransform(end);
+    pBody->setInterpolationWorldTransform(end);
+    m_pWorld->updateSingleAabb(pBody);
 }
 
 void PhysicsScene::GatherReports()

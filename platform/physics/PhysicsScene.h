@@ -66,6 +66,7 @@ private:
     void AddToWorld(PhysicActor* pActor);
     void RemoveFromWorld(PhysicActor* pActor);
     void GatherReports();
+    void SweepBack(PhysicActor* pActor, const btVector3& from);
     bool PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const;
     void FillHit(PhysicActor* pActor, int iShape, int iFace, const btVector3& pos, const btVector3& normal,
                  float fDistance, RaycastHit& hit) const;

@@ -442,3 +442,19 @@ TEST(PhysicsManagerTest, StepsAtTenMillisecondsScaledByTheTimeFactor)
     PhysicsManager::ResetInstance();
     EXPECT_EQ(PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 0u);
 }
+
+TEST_F(StageFixture, FastBodiesDoNotTunnelThroughThinWalls)
+{
+    ActorDesc wallDesc;
+    wallDesc.scene = &scene;
+    wallDesc.globalPose.translation = {0.f, -500.f, 2.f};
+    ShapeDesc wallShape;
+    wallShape.dimensions = {10.f, 0.05f, 4.f};
+    wallDesc.shapes.push_back(wallShape);
+    ASSERT_TRUE(scene.CreateActor(wallDesc));
+    PhysicActor* bullet = MakeBox(scene, {0.f, -490.f, 2.f}, {0.3f, 0.3f, 0.3f}, 1.f);
+    bullet->SetDisableGravity(true);
+    bullet->SetLinearVelocity({0.f, -150.f, 0.f}); // 1.5 m per step, five times its size
+    Run(20);
+    EXPECT_GT(bullet->GetGlobalPosition().y, -500.f);
+}
