@@ -61,8 +61,13 @@ void PxVehicleSuspensionRaycasts(PxBatchQuery* pBatchQuery, uint32_t nbVehicles,
     uint32_t uResult = 0;
     for (uint32_t v = 0; v < nbVehicles; ++v) {
         PxVehicleDrive4W* pVehicle = vehicles[v];
-        if (!pVehicle || !pVehicle->getRigidDynamicActor())
+        if (!pVehicle || !pVehicle->getRigidDynamicActor()) {
+            // keep the results in vehicle order: this one's four slots say "no hit"
+            for (uint32_t i = 0; i < kWheelCount; ++i, ++uResult)
+                if (results && uResult < nbSceneQueryResults)
+                    results[uResult] = PxRaycastQueryResult();
             continue;
+        }
         for (uint32_t i = 0; i < kWheelCount; ++i) {
             Math::Vector3 start, dir;
             float length = 0.f;

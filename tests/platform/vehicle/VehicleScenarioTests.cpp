@@ -614,3 +614,31 @@ TEST(VehicleRobustnessTest, TeleportBetweenRaysAndUpdateDoesNotLaunchTheCar)
     EXPECT_NEAR(car.Position().z, kRideHeight, 0.02f);
     EXPECT_LT(car.chassis->GetLinearVelocity().Length(), 0.05f);
 }
+
+TEST(VehicleRaycastTest, ResultsComeFourPerVehicleInOrder)
+{
+    TestStage stage;
+    TestCar onTarmac(stage, {0.f, -20.f, kRideHeight});
+    TestCar onGravel(stage, {100.f, -20.f, kRideHeight});
+    PxVehicleDrive4W* vehicles[3] = {onTarmac.vehicle, nullptr, onGravel.vehicle};
+    PxRaycastQueryResult results[12];
+    PxVehicleSuspensionRaycasts(stage.batch, 3, vehicles, 12, results);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(results[i].hasBlock);
+        EXPECT_EQ(results[i].block.materialFlags, 0x400000u);
+        EXPECT_FALSE(results[4 + i].hasBlock) << "the missing vehicle's slots";
+        EXPECT_TRUE(results[8 + i].hasBlock);
+        EXPECT_EQ(results[8 + i].block.materialFlags, 0x800000u);
+        EXPECT_NE(results[i].block.actor, onTarmac.chassis) << "never the car itself";
+    }
+    // a pre-filter that lets nothing block: no hits
+    PxBatchQuery* pBlind = PxBatchQuery::create(&stage.scene, [](const Physics::FilterData&, const Physics::FilterData&) {
+        return false;
+    });
+    PxVehicleSuspensionRaycasts(pBlind, 1, vehicles, 4, results);
+    EXPECT_FALSE(results[0].hasBlock);
+    // without the pre-filter flag it is not asked
+    PxVehicleSuspensionRaycasts(pBlind, 1, vehicles, 4, results, eSTATIC);
+    EXPECT_TRUE(results[0].hasBlock);
+    pBlind->release();
+}
