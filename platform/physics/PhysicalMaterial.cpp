@@ -1,6 +1,13 @@
 #include "platform/physics/PhysicalMaterial.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
 
 namespace Brenmor::Physics {
 
@@ -69,6 +76,114 @@ PhysicalMaterial* PhysicalMaterialManager::GetDefaultMaterial()
 PhysicalMaterial* PhysicalMaterialManager::GetByIndex(uint32_t u) const
 {
     return u < m_materials.size() ? m_materials[u].pMaterial.get() : nullptr;
+}
+
+PhysicalMaterialManager::Entry* PhysicalMaterialManager::FindEntry(const PhysicalMaterial* pMaterial)
+{
+    for (Entry& e : m_materials)
+        if (e.pMaterial.get() == pMaterial)
+            return &e;
+    return nullptr;
+}
+
+PhysicalMaterial* PhysicalMaterialManager::Parse(const std::string& sText, const std::string& sSourceName,
+                                                 const std::string& sDefaultName)
+{
+    std::istringstream in(sText);
+    std::string sLine;
+    int iLine = 0;
+    bool bHeader = false;
+    std::string sName = sDefaultName;
+    float fFriction = 1.f, fRestitution = 0.f;
+    uint32_t uFlags = 0;
+    auto fail = [&](const char* pWhat) -> PhysicalMaterial* {
+        QMU_LOG(Core::LOG_ERROR, 0, "physical material %s line %d: %s", sSourceName.c_str(), iLine, pWhat);
+        return nullptr;
+    };
+    while (std::getline(in, sLine)) {
+        ++iLine;
+        const size_t uHash = sLine.find('#');
+        if (uHash != std::string::npos)
+            sLine.resize(uHash);
+        std::istringstream ls(sLine);
+        std::string sKey, sValue, sExtra;
+        if (!(ls >> sKey))
+            continue;
+        if (!(ls >> sValue) || (ls >> sExtra))
+            return fail("expected 'KEY VALUE'");
+        if (!bHeader) {
+            if (sKey != "qormaterial" || sValue != "1")
+                return fail("expected header 'qormaterial 1'");
+            bHeader = true;
+            continue;
+        }
+        char* pEnd = nullptr;
+        if (sKey == "name") {
+            sName = sValue;
+        } else if (sKey == "friction" || sKey == "restitution") {
+            const float f = std::strtof(sValue.c_str(), &pEnd);
+            if (!pEnd || *pEnd != '\0' || !std::isfinite(f) || f < 0.f || (sKey == "restitution" && f > 1.f))
+                return fail("bad number");
+            (sKey == "friction" ? fFriction : fRestitution) = f;
+        } else if (sKey == "flags") {
+            const unsigned long long v = std::strtoull(sValue.c_str(), &pEnd, 0);
+            if (!pEnd || *pEnd != '\0' || sValue[0] == '-' || v > 0xFFFFFFFFull)
+                return fail("bad flag word");
+            uFlags = static_cast<uint32_t>(v);
+        } else {
+            return fail("unknown key");
+        }
+    }
+    if (!bHeader)
+        return fail("expected header 'qormaterial 1'");
+    if (sName.empty())
+        return fail("the material has no name");
+    PhysicalMaterial* pMaterial = GetOrCreate(sName, fFriction, fRestitution, uFlags);
+    if (Entry* e = FindEntry(pMaterial))
+        ++e->uLoads;
+    return pMaterial;
+}
+
+PhysicalMaterial* PhysicalMaterialManager::Load(const std::string& sPath)
+{
+    std::string sText;
+    if (sPath.find(":/") != std::string::npos) {
+        const Core::VirtualPath path(sPath);
+        if (!path.IsValid() || Core::FileSystemController::GetInstance()->ReadWholeFile(path, sText) != 0) {
+            QMU_LOG(Core::LOG_ERROR, 0, "physical material %s: cannot read", sPath.c_str());
+            return nullptr;
+        }
+    } else {
+        std::ifstream file(sPath, std::ios::binary);
+        if (!file) {
+            QMU_LOG(Core::LOG_ERROR, 0, "physical material %s: cannot read", sPath.c_str());
+            return nullptr;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        sText = text.str();
+    }
+    // the file's stem names a material whose file gives no name
+    size_t uStart = sPath.find_last_of("/\\:");
+    uStart = uStart == std::string::npos ? 0 : uStart + 1;
+    const size_t uDot = sPath.find('.', uStart);
+    const std::string sStem = sPath.substr(uStart, uDot == std::string::npos ? std::string::npos : uDot - uStart);
+    return Parse(sText, sPath, sStem);
+}
+
+void PhysicalMaterialManager::Release(PhysicalMaterial* pMaterial)
+{
+    Entry* e = FindEntry(pMaterial);
+    if (e && e->uLoads > 0)
+        --e->uLoads;
+}
+
+uint32_t PhysicalMaterialManager::GetLoadCount(const PhysicalMaterial* pMaterial) const
+{
+    for (const Entry& e : m_materials)
+        if (e.pMaterial.get() == pMaterial)
+            return e.uLoads;
+    return 0u;
 }
 
 void PhysicalMaterialManager::Clear()

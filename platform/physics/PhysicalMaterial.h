@@ -58,6 +58,18 @@ public:
     uint32_t GetCount() const { return static_cast<uint32_t>(m_materials.size()); }
     PhysicalMaterial* GetByIndex(uint32_t u) const;
 
+    // Loads a material file (format in docs/mesh.md): a virtual path ("DATA:/...") is read
+    // through the file system, anything else as a file path. A material of the same name
+    // that exists is returned as it is. Null (logged) when the file is missing or damaged.
+    // Each successful load counts a reference that Release gives back.
+    PhysicalMaterial* Load(const std::string& sPath);
+    // The same from the text of a file; sDefaultName names a material whose file gives no name.
+    PhysicalMaterial* Parse(const std::string& sText, const std::string& sSourceName, const std::string& sDefaultName);
+    // Gives back a reference from Load. The material itself stays (meshes and bodies may
+    // still point at it) until Clear.
+    void Release(PhysicalMaterial* pMaterial);
+    uint32_t GetLoadCount(const PhysicalMaterial* pMaterial) const;
+
     // Forgets every material (tests; a level unload). Pointers held elsewhere go stale.
     void Clear();
 
@@ -65,7 +77,9 @@ private:
     struct Entry {
         std::unique_ptr<PhysicalMaterial> pMaterial;
         uint32_t uExplicitFlags;
+        uint32_t uLoads = 0;
     };
+    Entry* FindEntry(const PhysicalMaterial* pMaterial);
     std::vector<Entry> m_materials; // creation order
     GenerateFlagCallback m_pCallback = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 
 #include "platform/core/Log.h"
@@ -457,4 +458,58 @@ TEST_F(StageFixture, FastBodiesDoNotTunnelThroughThinWalls)
     bullet->SetLinearVelocity({0.f, -150.f, 0.f}); // 1.5 m per step, five times its size
     Run(20);
     EXPECT_GT(bullet->GetGlobalPosition().y, -500.f);
+}
+
+TEST(PhysicalMaterialTest, MaterialFilesLoadOnceAndRejectDamage)
+{
+    PhysicalMaterialManager* pManager = GetPhysicalMaterialManager();
+    PhysicalMaterial* pIce = pManager->Parse("qormaterial 1\n# slippery\nname FileTest_Ice\nfriction 0.1\nrestitution 0.05\nflags 0x4000\n",
+                                             "ice.pmc", "ignored");
+    ASSERT_NE(pIce, nullptr);
+    EXPECT_EQ(pIce->GetName(), "FileTest_Ice");
+    EXPECT_FLOAT_EQ(pIce->GetDynamicFriction(), 0.1f);
+    EXPECT_FLOAT_EQ(pIce->GetRestitution(), 0.05f);
+    EXPECT_EQ(pIce->GetFlags(), 0x4000u);
+    EXPECT_EQ(pManager->GetLoadCount(pIce), 1u);
+    // a file without a name takes its stem; a second load gives the same material
+    const std::string path = ::testing::TempDir() + "/FileTest_Mud.pmc";
+    {
+        std::ofstream f(path);
+        f << "qormaterial 1\nfriction 0.55\n";
+    }
+    PhysicalMaterial* pMud = pManager->Load(path);
+    ASSERT_NE(pMud, nullptr);
+    EXPECT_EQ(pMud->GetName(), "FileTest_Mud");
+    EXPECT_EQ(pManager->Load(path), pMud);
+    EXPECT_EQ(pManager->GetLoadCount(pMud), 2u);
+    pManager->Release(pMud);
+    pManager->Release(pMud);
+    pManager->Release(pMud);
+    EXPECT_EQ(pManager->GetLoadCount(pMud), 0u);
+    EXPECT_EQ(pManager->Find("FileTest_Mud"), pMud) << "released materials stay for their users";
+
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"no header", "friction 1\n"},
+        {"wrong version", "qormaterial 2\n"},
+        {"negative friction", "qormaterial 1\nfriction -1\n"},
+        {"nan friction", "qormaterial 1\nfriction nan\n"},
+        {"restitution above one", "qormaterial 1\nrestitution 1.5\n"},
+        {"flags too wide", "qormaterial 1\nflags 0x1FFFFFFFF\n"},
+        {"unknown key", "qormaterial 1\ncolour red\n"},
+        {"two values", "qormaterial 1\nfriction 1 2\n"},
+    };
+    for (const Case& c : cases) {
+        Core::LogCapture log;
+        EXPECT_EQ(pManager->Parse(c.text, c.name, "FileTest_Bad"), nullptr) << c.name;
+        EXPECT_TRUE(log.Contains(c.name, Core::LOG_ERROR)) << c.name;
+    }
+    EXPECT_EQ(pManager->Find("FileTest_Bad"), nullptr);
+    Core::LogCapture log;
+    EXPECT_EQ(pManager->Load("/nonexistent/none.pmc"), nullptr);
+    EXPECT_TRUE(log.Contains("cannot read", Core::LOG_ERROR));
 }
