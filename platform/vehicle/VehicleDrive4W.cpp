@@ -23,6 +23,8 @@ constexpr float kIdleGovernorGain = 5.f;
 constexpr float kIdleGovernorMaxShare = 0.3f;
 // Most torque the clutch passes, as a multiple of the engine's peak torque.
 constexpr float kClutchCapacity = 2.f;
+// Travel (m) over which the bump stop's force grows past max compression.
+constexpr float kBumpStopTravel = 0.05f;
 // Viscous coupling (N m s / rad) of a limited-slip differential while it is locking.
 constexpr float kLimitedSlipCoupling = 400.f;
 
@@ -507,8 +509,11 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             const int partner = static_cast<int>(i ^ 1u);
             const float jPartner = ws[partner].grounded ? std::min(ws[partner].jounce, ws[partner].maxC) : -ws[partner].maxD;
             float f = susp.mSprungMass * gMag + susp.mSpringStrength * j + antiRoll[i >> 1] * (j - jPartner);
+            // Bump stop past max compression; beyond a few centimetres the chassis's own
+            // collision shape meets the ground and takes over.
             if (excess > 0.f)
-                f += (susp.mBumpStopStrength > 0.f ? susp.mBumpStopStrength : 10.f * susp.mSpringStrength) * excess;
+                f += (susp.mBumpStopStrength > 0.f ? susp.mBumpStopStrength : 10.f * susp.mSpringStrength) *
+                     std::min(excess, kBumpStopTravel);
             if (js > 0.f) {
                 const float knee = susp.mHugeCompressionSpeed;
                 const float huge = susp.mHugeCompressionDamperRate > 0.f ? susp.mHugeCompressionDamperRate : susp.mSpringDamperRate;
