@@ -46,6 +46,8 @@
 
 namespace QorTest {
 
+using Brenmor::StringId;
+
 inline constexpr double kNoClamp = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double kOpen = std::numeric_limits<double>::infinity(); // "at least zero": {0, kOpen}
 

@@ -15,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "game/app/QorComponentRegistration.h"
+#include "game/copilot/QorCopilotData.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/LevelFile.h"
@@ -116,6 +117,7 @@ TEST_F(QorComponentRegistrationTest, EveryPropertyOfEveryTypeSurvivesALevelRound
     ObjectFactory& factory = *ObjectFactory::GetInstance();
     factory.CreateActor(StringId("LinkTarget"));
     factory.CreateActor(StringId("LinkTarget2"));
+    QorPaceNoteTable::GetInstance().SetElements({{"_None"}, {"Left3", {}, {"L", "3", "!"}}, {"Right2", {}, {"R", "2"}}});
     std::vector<const Actor*> roots;
     std::vector<std::vector<std::pair<std::string, std::string>>> written; // per type: name, value
     for (StringId typeName : factory.GetRegisteredNames()) {
@@ -156,7 +158,14 @@ TEST_F(QorComponentRegistrationTest, EveryPropertyOfEveryTypeSurvivesALevelRound
             case MemberValueKind::ResourceId: next = "DATA:/SOUNDS/AMBIENCE.OGG"; break;
             case MemberValueKind::TextureResource: next = "DATA:/TEXTURES/A.TEX"; break;
             case MemberValueKind::RelativeRangedFloat: next = "0.5 0 1 0.25"; break;
-            default: next = current; break; // run-time lists: written as they are
+            case MemberValueKind::DynamicStringEnum: {
+                // The last name of the run-time choice list, when it has one.
+                auto pTyped = dynamic_cast<const Core::TypedMemberTraits<Core::DynamicStringEnum>*>(pMember);
+                const Core::DynamicStringEnumeration* pList = pTyped->ReadValue(pComponent).GetEnumeration();
+                next = pList && !pList->m_names.empty() ? pList->m_names.back() : current;
+                break;
+            }
+            default: next = current; break;
             }
             pMember->WriteFromText(*pComponent, next);
             std::string stored;
@@ -164,7 +173,18 @@ TEST_F(QorComponentRegistrationTest, EveryPropertyOfEveryTypeSurvivesALevelRound
             written.back().emplace_back(pMember->GetName().c_str(), stored);
         }
     }
-    const std::string sText = Game::LevelFile::WriteLevelText(roots);
+    // A choice whose run-time list is not loaded here has no name to write.
+    std::vector<ActorDesc> descs;
+    for (const Actor* pActor : roots) {
+        descs.push_back(factory.DescribeActor(*pActor));
+        for (ComponentDesc& component : descs.back().components)
+            std::erase_if(component.properties, [&](const PropertyDesc& property) {
+                const Core::MemberTraitsInterface* pMember =
+                    pActor->GetComponents()[0]->FindMember(StringId(property.sName.c_str()));
+                return pMember->GetValueKind() == MemberValueKind::DynamicStringEnum && property.sValue.empty();
+            });
+    }
+    const std::string sText = Game::LevelFile::WriteLevelText(descs);
 
     std::vector<ActorDesc> read;
     Core::LogCapture capture;
@@ -196,4 +216,5 @@ TEST_F(QorComponentRegistrationTest, EveryPropertyOfEveryTypeSurvivesALevelRound
     }
     EXPECT_EQ(context.iErrorCount, 0);
     EXPECT_GT(uChecked, 0u);
+    QorPaceNoteTable::GetInstance().SetElements({});
 }

@@ -1,0 +1,47 @@
+#pragma once
+// The cameras mounted on one car (bumper, bonnet, cockpit, replay positions), read from the
+// car's views file, and which of them is current (-1: the chase camera).
+#include <string>
+#include <vector>
+
+#include "game/enums/QorMenuEnums.h"
+#include "platform/math/Vector.h"
+#include "platform/object/Component.h"
+
+class QorGameCameraViews : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT(QorGameCameraViews, Brenmor::GameServices::Component)
+
+public:
+    // One camera of the views file (angles in degrees, distances in metres, offsets in the
+    // car's frame).
+    struct View {
+        std::string sCameraName;
+        float fFovMin = 90.f;
+        float fFovMax = 90.f;
+        float fNearClip = 1.f;
+        float fFrontFovMin = 90.f;
+        float fFrontFovMax = 90.f;
+        float fFrontNearClip = 1.f;
+        float fFrontFarClip = 1.f;
+        Brenmor::Math::Vector3 positionOffset;
+        Brenmor::Math::Vector3 positionOffsetMax;
+        Brenmor::Math::Vector3 positionOffsetMin;
+        Brenmor::Math::Vector3 positionOffsetMedium;
+        Brenmor::Math::Vector3 targetOffset;
+        Brenmor::Math::Vector3 targetOffsetMin;
+        Brenmor::Math::Vector3 targetOffsetMedium;
+        Brenmor::Math::Vector3 targetOffsetMax;
+        bool bInvertEngineSoundDir = false;
+        bool bEnableFrontPass = false;
+        QorGameCameraViewId view{QorGameCameraViewId::eGameCameraUndef};
+    };
+
+    static constexpr const char* kDefaultCamerasFile = "DATA:/TUNING/Car/Volkswagen_Polo_Qor_2014/GameViewCameras.cfg";
+
+    QorGameCameraViews(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~QorGameCameraViews() override;
+
+    std::string m_sCamerasFile = kDefaultCamerasFile; // set from the car's data
+    std::vector<View> m_views;
+    int m_iCurrentView = -1; // index into m_views, -1 for the chase camera
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The replay and spectator director: cuts between the trackside scenaric cameras (children
+// of its actor) and randomly chosen car-mounted views. One per level.
+#include <map>
+#include <vector>
+
+#include "game/enums/QorMenuEnums.h"
+#include "platform/object/Component.h"
+#include "platform/object/ValueTypes.h"
+
+class Va2ScenaricCamera;
+class Va2CameraMode;
+class QorGameCameraViews;
+
+class QorScenaricCameraMgr : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT(QorScenaricCameraMgr, Brenmor::GameServices::Component)
+
+public:
+    static QorScenaricCameraMgr* s_pSingletonInstance;
+
+    QorScenaricCameraMgr(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~QorScenaricCameraMgr() override;
+
+    bool m_bActive = false;                       // replays or spectating are running
+    std::vector<Va2ScenaricCamera*> m_cameras;    // found among the actor's children at start
+    std::vector<int> m_tvOrder{0, 1, 2, 3, 4, 5, 6, 7}; // keys of the TV views, shuffled
+    Va2CameraMode* m_pFollowMode = nullptr;       // the "ScenaricFollow" mode
+    QorGameCameraViews* m_pCarViews = nullptr;    // views of the followed car
+    bool m_bAutomatic = true;                     // director mode
+    bool m_bStarted = false;
+    int m_iChoice = -1;                           // manual choice 0..5
+    int m_iTvKey = -1;                            // -1 while a scenaric camera is shown
+    int m_iTvPosition = -1;
+    float MinTimeRandom = 5.f;                    // s, range of the random time on a TV view
+    float MaxTimeRandom = 10.f;
+    float m_fElapsed = 0.f;                       // s on the current TV view
+    float m_fHoldTime = 0.f;                      // s the current TV view stays
+    float m_fScenaricFov = 0.f;                   // degrees
+    int m_iZoomStyle = 0;
+    std::map<int, int> m_choiceViews;             // manual choice -> QorGameCameraViewId value
+    std::map<int, int> m_tvViews;                 // TV key -> QorGameCameraViewId value
+};
+
+// Editor aid: an actor placed where a car-mounted camera should be; it computes the
+// offsets to write into the car's views file.
+class QorCameraTargetOffsetTool : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT(QorCameraTargetOffsetTool, Brenmor::GameServices::Component)
+
+public:
+    QorCameraTargetOffsetTool(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~QorCameraTargetOffsetTool() override;
+
+    Brenmor::Math::Vector3 m_positionOffset; // car frame, m
+    Brenmor::Math::Vector3 m_targetOffset;
+    Brenmor::GameServices::EntityProperty m_vehicle; // the car whose camera is tuned
+};

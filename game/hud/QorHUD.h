@@ -1,0 +1,27 @@
+#pragma once
+// The game's in-race HUD over the racing library's HUD base. No properties.
+#include "platform/math/Color.h"
+#include "runtime/racing/hud/Va2BaseHUD.h"
+
+class QorVehicleRaceStats;
+
+class QorHUD : public Va2BaseHUD {
+    QMU_DECLARE_COMPONENT(QorHUD, Va2BaseHUD)
+
+public:
+    static constexpr float kWrongWayFadeMax = 2.f; // s
+
+    QorHUD(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~QorHUD() override;
+
+    QorVehicleRaceStats* m_pRaceStats = nullptr; // of the car the HUD follows
+    int m_iPreviousRaceState = 0;
+    bool m_bCountdownStarted = false;
+    float m_fSpeed = 0.f;       // m/s
+    float m_fEngineSpeed = 0.f; // rpm
+    int m_iGear = 1;            // 0 reverse, 1 neutral, n + 1 the nth gear
+    float m_fWrongWayFadeTime = 0.f; // s
+    float m_fFadeGreyFactor = 1.f;
+    Brenmor::Math::Color m_fadeColor{1.f, 1.f, 1.f, 1.f};
+    int m_iFadePostProcess = -1; // index of "FadeToColor", -1 until found
+};

@@ -1,0 +1,22 @@
+#pragma once
+// The rally school: the lessons level's component that runs the lessons, their menus and
+// the school's HUD. One at a time.
+#include "platform/object/Component.h"
+
+class QorRallySchool : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT(QorRallySchool, Brenmor::GameServices::Component)
+
+public:
+    static QorRallySchool* s_pInstance;
+
+    QorRallySchool(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~QorRallySchool() override;
+
+    bool m_bLessonsInEditor = false; // run the lessons when the level is opened in the editor
+    bool m_bRespawnHintShown = false;
+    bool m_bBrowsing = false;        // the lessons menu was opened for free choice
+    bool m_bPreviewRefreshPending = false;
+    int m_iFlowState = 0;            // 0..5
+    int m_iCurrentLesson = -1;       // lesson index, -1 for none
+    float m_fLessonClock = 0.f;      // s since the attempt started
+};

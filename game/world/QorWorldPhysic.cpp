@@ -1,0 +1,55 @@
+#include "game/world/QorWorldPhysic.h"
+
+#include "platform/object/MemberMap.h"
+
+QMU_IMPLEMENT_TYPE(QorWorldPhysic, "QorWorldPhysic", Va2WorldPhysic)
+
+const char* const QorWorldPhysic::kMaterialFiles[kSurfaceCount] = {
+    "DATA:/PHYSICALMATERIAL/CCAMCBLOCKTARMAC.PMC",   "DATA:/PHYSICALMATERIAL/CCAMCBLOCKGRAVEL.PMC",
+    "DATA:/PHYSICALMATERIAL/CCAMCBLOCKWETGRAVEL.PMC", "DATA:/PHYSICALMATERIAL/CCAMCBLOCKMUD.PMC",
+    "DATA:/PHYSICALMATERIAL/CCAMCBLOCKGRASS.PMC",    "DATA:/PHYSICALMATERIAL/CCAMCBLOCKSAND.PMC",
+    "DATA:/PHYSICALMATERIAL/CCAMCBLOCKSNOW.PMC",     "DATA:/PHYSICALMATERIAL/CCAMCBLOCKDEEPSNOW.PMC",
+    "DATA:/PHYSICALMATERIAL/CCAMCBLOCKICE.PMC",      "DATA:/PHYSICALMATERIAL/CCAMCBLOCKWATER.PMC",
+};
+
+QorWorldPhysic::QorWorldPhysic(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
+    : Va2WorldPhysic(owner, desc)
+{
+}
+
+QorWorldPhysic::~QorWorldPhysic() = default;
+
+const Brenmor::Physics::PhysicalMaterial* QorWorldPhysic::GetSurfaceMaterial(int iSurface) const
+{
+    return iSurface >= 0 && iSurface < kSurfaceCount ? m_apMaterials[iSurface] : nullptr;
+}
+
+float QorWorldPhysic::GetSurfaceFriction(int iSurface) const
+{
+    return iSurface >= 0 && iSurface < kSurfaceCount ? m_afFriction[iSurface] : 1.f;
+}
+
+float QorWorldPhysic::GetSurfaceRollingDamping(int iSurface) const
+{
+    return iSurface >= 0 && iSurface < kSurfaceCount ? m_afRollingDamping[iSurface] : 0.f;
+}
+
+void QorWorldPhysic::RegisterMembers()
+{
+    static const char* const kFriction[kSurfaceCount] = {"Tarmac", "Gravel", "WetGravel", "Mud", "Grass",
+                                                         "Sand",   "Snow",   "DeepSnow",  "Ice", "Water"};
+    static const char* const kDamping[kSurfaceCount] = {
+        "Tarmac damping", "Gravel damping", "WetGravel damping", "Mud damping", "Grass damping",
+        "Sand damping",   "Snow damping",   "DeepSnow damping",  "Ice damping", "Water damping"};
+    Brenmor::Core::MemberTable<QorWorldPhysic> t;
+    if (!t.IsNew())
+        return;
+    t.BeginCategory("Surface friction");
+    for (int i = 0; i < kSurfaceCount; ++i)
+        t.NotNegative(kFriction[i], &QorWorldPhysic::m_afFriction, i);
+    t.EndCategory();
+    t.BeginCategory("Surface rolling damping");
+    for (int i = 0; i < kSurfaceCount; ++i)
+        t.NotNegative(kDamping[i], &QorWorldPhysic::m_afRollingDamping, i);
+    t.EndCategory();
+}

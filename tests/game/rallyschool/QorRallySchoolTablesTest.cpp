@@ -1,0 +1,62 @@
+// Property tables of the rally-school components.
+#include <gtest/gtest.h>
+
+#include "components/PropertyTableHarness.h"
+#include "game/rallyschool/QorRallySchool.h"
+#include "game/rallyschool/QorReplayPath.h"
+#include "game/rallyschool/QorSchoolLesson.h"
+
+using namespace QorTest;
+using K = Brenmor::Core::MemberValueKind;
+
+TEST(QorRallySchoolTable, Properties)
+{
+    const PropertyRow school[] = {{"Lessons in editor", K::Bool, "false"}};
+    CheckPropertyTable<QorRallySchool>(school);
+    const PropertyRow lesson[] = {{"StartPoint at Cam", K::Callback}};
+    CheckPropertyTable<QorSchoolLesson>(lesson);
+    // A new objective tests nothing: its type is the enumeration's closing entry.
+    const PropertyRow action[] = {
+        {"Test Type", K::GenericStringEnum, "The end"},
+        {"Min", K::Float, "0"},
+        {"Max", K::Float, "1"},
+        {"Tolerance", K::Float, "0"},
+    };
+    CheckPropertyTable<QorSchoolAction>(action);
+}
+
+TEST(QorRallySchoolTable, TestTypesByName)
+{
+    Brenmor::GameServices::ObjectFactory factory;
+    Brenmor::GameServices::CreationDesc desc;
+    QorSchoolAction action(*factory.CreateActor(StringId("Objective")), desc);
+    const char* const kNames[] = {"Brake", "HandBrake", "OverSpeed", "UnderSpeed",
+                                  "PointDistance", "Orientation", "SplineDistance", "Stop"};
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(action.SetPropertyFromText(StringId("Test Type"), kNames[i]), 0);
+        EXPECT_EQ(action.m_testType.GetIntValue(), i);
+    }
+}
+
+TEST(QorReplayPathTable, Properties)
+{
+    const PropertyRow rows[] = {
+        {"Middle Models", K::ModelVector, ""},
+        {"Replay", K::String, ""},
+        {"Normal Offset", K::Float, "-0.05"},
+        {"Precision", K::Float, "0.2"},
+        {"Width Scale", K::Float, "1"},
+        {"CastShadow", K::Bool, "false"},
+        {"SrcRoadWidth", K::Float, "0"},
+        {"RoadDistance", K::Float, "0"},
+    };
+    CheckPropertyTable<QorReplayPath>(rows);
+    // Flags: the replay name 0x01, the two minimums 0x40 (0, reported only), the results 0x08.
+    const Brenmor::Core::MemberMap& map = *Brenmor::Core::TypeInfoTraits<QorReplayPath>::GetTypeInfo()->GetMemberMap();
+    const uint32_t kFlags[] = {0, 0x01, 0, 0x40, 0x40, 0, 0x08, 0x08};
+    for (size_t i = 0; i < std::size(kFlags); ++i)
+        EXPECT_EQ(map.Get(i)->GetFlags(), kFlags[i]) << map.Get(i)->GetName().c_str();
+    std::string minimum;
+    EXPECT_TRUE(map.Get(3)->GetMinimumAsText(minimum));
+    EXPECT_EQ(minimum, "0");
+}
