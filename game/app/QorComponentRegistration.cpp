@@ -18,12 +18,19 @@
 #include "game/sound/QorRallySound.h"
 #include "game/vehicle/QorDebugVehicleLoader.h"
 #include "game/vehicle/QorGarageSetupInfosMenu.h"
+#include "game/vehicle/QorHumanController.h"
+#include "game/vehicle/QorPhysicWheel.h"
 #include "game/vehicle/QorRespawnTriggerAction.h"
+#include "game/vehicle/QorTyreGrip.h"
+#include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/QorVehicleBreakables.h"
 #include "game/vehicle/QorVehicleReplay.h"
 #include "game/vehicle/QorVehicleShaders.h"
+#include "game/vehicle/QorVehicleSnd.h"
 #include "game/vehicle/anim/QorCopilotAnim.h"
 #include "game/vehicle/anim/QorPilotAnim.h"
 #include "game/vehicle/fx/QorFXLakeTrigger.h"
+#include "game/vehicle/fx/QorSkidMarks.h"
 #include "game/vehicle/fx/QorVehicleMuzzle.h"
 #include "game/vehicle/fx/QorVehicleSnapshot.h"
 #include "game/vehicle/fx/QorVehicleSurfaceFx.h"
@@ -116,12 +123,19 @@ void QorRegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory)
     RegisterComponent<Va2Showroom>(pFactory);
     RegisterComponent<Va2GarageSetupInfos>(pFactory);
     RegisterComponent<VA2VehicleSDK>(pFactory);
+    RegisterComponent<QorVehicle>(pFactory);
+    RegisterComponent<QorPhysicWheel>(pFactory);
     RegisterComponent<QorRace>(pFactory);
     RegisterComponent<QorWorldPhysic>(pFactory);
     RegisterComponent<QorVehicleRaceStats>(pFactory);
+    RegisterComponent<QorHumanController>(pFactory);
+    RegisterComponent<QorVehicleBreakables>(pFactory);
+    RegisterComponent<QorVehicleSnd>(pFactory);
     RegisterComponent<QorVehicleShaders>(pFactory);
     RegisterComponent<QorVehicleSnapshot>(pFactory);
+    RegisterComponent<QorTyreGrip>(pFactory);
     RegisterComponent<QorRallySound>(pFactory);
+    RegisterComponent<QorSkidMarks>(pFactory);
     RegisterComponent<QorGarageSetupInfosMenu>(pFactory);
     RegisterComponent<QorVehicleOpticsController>(pFactory);
     RegisterComponent<QorVehicleOpticsControllerShowroom>(pFactory);

@@ -16,6 +16,15 @@ extern "C" {
 
 #include "game/app/QorComponentRegistration.h"
 #include "game/copilot/QorCopilotData.h"
+#include "game/copilot/QorCopilotTrigger.h"
+#include "game/world/QorWorldPhysic.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
+#include "game/vehicle/QorHumanController.h"
+#include "game/vehicle/lights/QorVehicleOpticsController.h"
+#include "game/vehicle/fx/QorFXLakeTrigger.h"
+#include "game/world/QorTunnel.h"
+#include "runtime/racing/race/Va2RespawnChecker.h"
+#include "runtime/racing/race/Va2StartPos.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/LevelFile.h"
@@ -91,14 +100,7 @@ TEST_F(QorComponentRegistrationTest, TypesAreRegisteredInTheTableOrderWithTheirM
 {
     const std::vector<std::string> expected(std::begin(kTypeNames), std::end(kTypeNames));
     const std::vector<std::string> names = RegisteredNames();
-    // Every registered name is one of the table's, in the table's order.
-    auto it = expected.begin();
-    for (const std::string& name : names) {
-        auto found = std::find(it, expected.end(), name);
-        EXPECT_NE(found, expected.end()) << name << " is unknown or out of order";
-        if (found != expected.end())
-            it = found + 1;
-    }
+    EXPECT_EQ(names, expected);
     for (const std::string& name : names) {
         lua_getglobal(m_L, (name + "_mt").c_str());
         EXPECT_TRUE(lua_istable(m_L, -1)) << name << "_mt";
@@ -107,6 +109,62 @@ TEST_F(QorComponentRegistrationTest, TypesAreRegisteredInTheTableOrderWithTheirM
         ASSERT_NE(pCreator, nullptr) << name;
         EXPECT_EQ(std::string(pCreator->GetTypeInfo()->GetTypeName().c_str()), name);
     }
+}
+
+TEST_F(QorComponentRegistrationTest, KindOfChainsAndOneRecordPerType)
+{
+    using Core::TypeInfoTraits;
+    const Core::TYPE_INFO* pGarage = TypeInfoTraits<QorVehicleOpticsControllerGarage>::GetTypeInfo();
+    EXPECT_TRUE(pGarage->IsKindOf(TypeInfoTraits<QorVehicleOpticsControllerShowroom>::GetTypeInfo()));
+    EXPECT_TRUE(pGarage->IsKindOf(TypeInfoTraits<QorVehicleOpticsController>::GetTypeInfo()));
+    EXPECT_TRUE(pGarage->IsKindOf(TypeInfoTraits<Component>::GetTypeInfo()));
+    EXPECT_FALSE(TypeInfoTraits<QorVehicleOpticsController>::GetTypeInfo()->IsKindOf(pGarage));
+    const Core::TYPE_INFO* pHuman = TypeInfoTraits<QorHumanController>::GetTypeInfo();
+    EXPECT_TRUE(pHuman->IsKindOf(TypeInfoTraits<Va2HumanController>::GetTypeInfo()));
+    EXPECT_TRUE(pHuman->IsKindOf(TypeInfoTraits<Va2Controller>::GetTypeInfo()));
+    EXPECT_TRUE(pHuman->IsKindOf(TypeInfoTraits<Component>::GetTypeInfo()));
+
+    // Each registered type: the creator's record is the type's, and a new component of it
+    // answers that record and the size its creator allocates for the type.
+    ObjectFactory& factory = *ObjectFactory::GetInstance();
+    Actor* pActor = factory.CreateActor(StringId("Everything"));
+    for (StringId name : factory.GetRegisteredNames()) {
+        CreationDesc desc;
+        Component* pComponent = factory.CreateComponent(*pActor, name, desc);
+        ASSERT_NE(pComponent, nullptr) << name.c_str();
+        EXPECT_EQ(pComponent->GetTypeInfo(), factory.FindCreator(name)->GetTypeInfo()) << name.c_str();
+        EXPECT_EQ(pComponent->GetTypeInfo()->GetTypeName(), name);
+        EXPECT_GE(pComponent->SizeOf(), sizeof(Component)) << name.c_str();
+    }
+}
+
+// Types made in place start with the values their creators give them.
+TEST_F(QorComponentRegistrationTest, InPlaceTypesStartWithTheirInitialValues)
+{
+    ObjectFactory& factory = *ObjectFactory::GetInstance();
+    Actor* pActor = factory.CreateActor(StringId("InPlace"));
+    auto make = [&](const char* pType) {
+        CreationDesc desc;
+        return factory.CreateComponent(*pActor, StringId(pType), desc);
+    };
+    auto text = [](Component* pComponent, const char* pName) {
+        std::string value;
+        pComponent->GetPropertyAsText(StringId(pName), value);
+        return value;
+    };
+    EXPECT_EQ(text(make("Va2StartPos"), "Id"), "1");
+    EXPECT_EQ(text(make("QorFXLakeTriggerAction"), "Water Color"), "0.9 0.9 0.9 1");
+    Component* pRespawn = make("QorRespawnTriggerAction");
+    EXPECT_EQ(text(pRespawn, "Penalty time"), "0");
+    EXPECT_EQ(text(pRespawn, "Penalty only"), "false");
+    EXPECT_EQ(make("QorTunnelPortal")->GetOrder(), 1000);
+    Component* pFirst = make("QorWorldPhysic");
+    EXPECT_EQ(pFirst->GetOrder(), -1);
+    Component* pSecond = make("QorWorldPhysic");
+    EXPECT_EQ(Va2WorldPhysic::s_pInstance, pSecond);
+    auto* pCopilotTrigger = static_cast<QorCopilotTrigger*>(make("QorCopilotTrigger"));
+    EXPECT_EQ(pCopilotTrigger->m_pListNext, nullptr);
+    EXPECT_EQ(pCopilotTrigger->m_pRace, nullptr);
 }
 
 // Every registered type: each writable property set to a value other than its current one
