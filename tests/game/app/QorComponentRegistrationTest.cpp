@@ -15,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "game/app/QorComponentRegistration.h"
+#include "game/app/QorGameEngine.h"
 #include "game/copilot/QorCopilotData.h"
 #include "game/copilot/QorCopilotTrigger.h"
 #include "game/world/QorWorldPhysic.h"
@@ -109,6 +110,23 @@ TEST_F(QorComponentRegistrationTest, TypesAreRegisteredInTheTableOrderWithTheirM
         ASSERT_NE(pCreator, nullptr) << name;
         EXPECT_EQ(std::string(pCreator->GetTypeInfo()->GetTypeName().c_str()), name);
     }
+}
+
+// The game-engine object's hook: the engine's own types first, then the game's in order.
+TEST_F(QorComponentRegistrationTest, TheEngineHookRegistersTheEngineTypesFirst)
+{
+    ObjectFactory factory;
+    {
+        QorGameEngine engine;
+        engine.RegisterComponents(&factory);
+    }
+    std::vector<std::string> names;
+    for (StringId name : factory.GetRegisteredNames())
+        names.push_back(name.c_str());
+    ASSERT_GT(names.size(), std::size(kTypeNames));
+    const size_t uEngineTypes = names.size() - std::size(kTypeNames);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + uEngineTypes, names.end()),
+              std::vector<std::string>(std::begin(kTypeNames), std::end(kTypeNames)));
 }
 
 TEST_F(QorComponentRegistrationTest, KindOfChainsAndOneRecordPerType)
