@@ -4,18 +4,18 @@
 
 QMU_IMPLEMENT_TYPE(QorRallySchool, "QorRallySchool", Brenmor::GameServices::Component)
 
-QorRallySchool* QorRallySchool::s_pInstance = nullptr;
+QorRallySchool* g_pQorRallySchool = nullptr;
 
 QorRallySchool::QorRallySchool(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
     : Component(owner, desc)
 {
-    s_pInstance = this;
+    g_pQorRallySchool = this;
 }
 
 QorRallySchool::~QorRallySchool()
 {
-    if (s_pInstance == this)
-        s_pInstance = nullptr;
+    if (g_pQorRallySchool == this)
+        g_pQorRallySchool = nullptr;
 }
 
 void QorRallySchool::RegisterMembers()

@@ -7,8 +7,6 @@ class QorRallySchool : public Brenmor::GameServices::Component {
     QMU_DECLARE_COMPONENT(QorRallySchool, Brenmor::GameServices::Component)
 
 public:
-    static QorRallySchool* s_pInstance;
-
     QorRallySchool(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorRallySchool() override;
 
@@ -20,3 +18,6 @@ public:
     int m_iCurrentLesson = -1;       // lesson index, -1 for none
     float m_fLessonClock = 0.f;      // s since the attempt started
 };
+
+// The rally-school component of the running rally-school level; null otherwise.
+extern QorRallySchool* g_pQorRallySchool;

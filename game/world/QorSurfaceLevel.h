@@ -3,6 +3,7 @@
 // colours, and how fast cars collect dirt. The last one constructed is the level's.
 #include "game/enums/QorVehicleEnums.h"
 #include "platform/math/Color.h"
+#include "platform/render/RenderUtils.h"
 #include "platform/object/Component.h"
 
 class QorSurfaceLevel : public Brenmor::GameServices::Component {
@@ -18,7 +19,7 @@ public:
     void SetOffRoadSurface(const QorSurfaceTypes& surface) { m_offRoadSurface = surface; }
 
     QorSurfaceTypes m_offRoadSurface;                            // TARMAC until set
-    Brenmor::Math::Color m_grassColor{0.f, 1.f, 0.f, 1.f};       // opaque green
+    Brenmor::Math::Color m_grassColor = Brenmor::Graphics::O_GREEN;
     float m_fMaxCoatDirtTime = 60.f;                             // s to reach the full dirt coat
     Brenmor::Math::Color m_smokeFxColor{0.8f, 0.5f, 0.3f, 1.f};
     float m_fSmokeDensity = 1.f;

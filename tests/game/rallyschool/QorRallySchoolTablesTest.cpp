@@ -60,3 +60,15 @@ TEST(QorReplayPathTable, Properties)
     EXPECT_TRUE(map.Get(3)->GetMinimumAsText(minimum));
     EXPECT_EQ(minimum, "0");
 }
+
+TEST(QorRallySchoolTable, TheSchoolIsReachableWhileItLives)
+{
+    Brenmor::GameServices::ObjectFactory factory;
+    Brenmor::GameServices::CreationDesc desc;
+    {
+        QorRallySchool school(*factory.CreateActor(StringId("School")), desc);
+        EXPECT_EQ(g_pQorRallySchool, &school);
+        EXPECT_EQ(school.m_iCurrentLesson, -1);
+    }
+    EXPECT_EQ(g_pQorRallySchool, nullptr);
+}
