@@ -101,7 +101,12 @@ int QorGameEngine::CreateApplication()
         return iResult;
     Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
     QorPublishLuaEnumerations(pLua->GetState());
-    return pLua->DoString(QorGetContentLocksScript(), "=BuiltInContentLocks", "ContentLocksManager");
+    // The namespace statement runs on its own so that its failure stops the hook before
+    // the content-availability script; the script's globals then land in the namespace.
+    const int iNamespace = pLua->DoString("declareNamespace( \"ContentLocksManager\" );");
+    if (iNamespace != 0)
+        return iNamespace;
+    return pLua->DoString(QorGetContentLocksScript(), "=BuiltInContentLocks");
 }
 
 int QorGameEngine::CreateGameManagers()

@@ -381,7 +381,10 @@ TEST(QorGameEngine, CreateApplicationPublishesEnumerationsAndContentLocks)
     EXPECT_TRUE(bTiles);
     pLua->CloseTable();
     pLua->CloseTable();
-    ASSERT_EQ(pLua->DoString("assert(#ContentLocksManager.ContentLocks.AvailableMenu == 29)\n"
+    // The script's globals stay inside the namespace; the published tables are global.
+    ASSERT_EQ(pLua->DoString("assert(ContentLocks == nil and QorNationality.GB == 8)\n"
+                             "assert(QorMenuEntryId.eSubMenuQuickRaceGarage == 28)\n"
+                             "assert(#ContentLocksManager.ContentLocks.AvailableMenu == 29)\n"
                              "assert(#ContentLocksManager.ContentLocks.AvailableTeams == 54)\n"
                              "assert(ContentLocksManager.ContentLocks.AvailableRallies[13].Country == QorNationality.GB)"),
               0);
