@@ -206,6 +206,22 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
     EXPECT_EQ(lines, expected);
 }
 
+TEST_F(QorGameEngineManagers, DestroyingWithoutGraphicsSettingsStopsBeforeAnythingElse)
+{
+    QorGameEngine engine;
+    ASSERT_EQ(engine.CreateGameManagers(), 0);
+    QorGraphicsSettings::Destroy();
+    EXPECT_EQ(engine.DestroyGameManagers(), 0x10000);
+    for (const Probe& probe : Probes())
+        if (probe.iStep != 25)
+            EXPECT_TRUE(probe.exists(engine)) << probe.pName << " was destroyed";
+    EXPECT_EQ(engine.GetAudioBanks().size(), 5u);
+    // With the settings back the same call takes everything down.
+    ASSERT_EQ(QorGraphicsSettings::Create(), 0);
+    EXPECT_EQ(engine.DestroyGameManagers(), 0);
+    EXPECT_EQ(engine.GetCarLoader(), nullptr);
+}
+
 TEST_F(QorGameEngineManagers, TheLiveryManagerFollowsGameLiveryManager)
 {
     struct Case {
