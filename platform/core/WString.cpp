@@ -192,28 +192,28 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
             continue;
         }
         // Flags, width, precision, length, conversion.
-        std::string spec = "%";
+        std::string sConversion = "%";
         bool bLeft = false;
         while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0') {
             if (*p == u'-')
                 bLeft = true;
-            spec.push_back(static_cast<char>(*p++));
+            sConversion.push_back(static_cast<char>(*p++));
         }
         int iWidth = -1;
         if (*p == u'*') {
             iWidth = va_arg(args, int);
             if (iWidth < 0) {
                 bLeft = true;
-                spec.push_back('-');
+                sConversion.push_back('-');
                 iWidth = -iWidth;
             }
-            spec += std::to_string(iWidth);
+            sConversion += std::to_string(iWidth);
             ++p;
         } else if (*p >= u'0' && *p <= u'9') {
             iWidth = 0;
             while (*p >= u'0' && *p <= u'9') {
                 iWidth = iWidth * 10 + (*p - u'0');
-                spec.push_back(static_cast<char>(*p++));
+                sConversion.push_back(static_cast<char>(*p++));
             }
         }
         int iPrecision = -1;
@@ -228,8 +228,8 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
                     iPrecision = iPrecision * 10 + (*p++ - u'0');
             }
             if (iPrecision >= 0) {
-                spec.push_back('.');
-                spec += std::to_string(iPrecision);
+                sConversion.push_back('.');
+                sConversion += std::to_string(iPrecision);
             } else {
                 iPrecision = -1;
             }
@@ -253,8 +253,8 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
         case u'x':
         case u'X': {
             const bool bSigned = (conv == u'd' || conv == u'i');
-            spec += "ll";
-            spec.push_back(static_cast<char>(conv));
+            sConversion += "ll";
+            sConversion.push_back(static_cast<char>(conv));
             long long value = 0;
             if (length == "ll" || length == "q" || length == "j")
                 value = va_arg(args, long long);
@@ -268,7 +268,7 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
                 value = bSigned ? static_cast<short>(va_arg(args, int)) : static_cast<unsigned short>(va_arg(args, int));
             else
                 value = bSigned ? va_arg(args, int) : static_cast<long long>(va_arg(args, unsigned int));
-            std::snprintf(buffer, sizeof(buffer), spec.c_str(), value);
+            std::snprintf(buffer, sizeof(buffer), sConversion.c_str(), value);
             out += Core::ConvertASCIIToWideChar(buffer);
             break;
         }
@@ -280,9 +280,9 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
         case u'G':
         case u'a':
         case u'A': {
-            spec.push_back(static_cast<char>(conv));
+            sConversion.push_back(static_cast<char>(conv));
             const double value = (length == "L") ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
-            std::snprintf(buffer, sizeof(buffer), spec.c_str(), value);
+            std::snprintf(buffer, sizeof(buffer), sConversion.c_str(), value);
             out += Core::ConvertASCIIToWideChar(buffer);
             break;
         }
