@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -29,9 +31,11 @@ class PACLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // One folder per test: tests of this suite may run at the same time.
+        // One folder per test and process: tests may run at the same time, also from
+        // several build trees.
         m_root = fs::temp_directory_path() /
-                 (std::string("qor_pac_test_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 (std::string("qor_pac_test_") + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_root);
         fs::create_directories(m_root / "PAC" / "LEVELS" / "STAGE.PLM.PAC");
         std::ofstream(m_root / "PAC" / "LEVELS" / "STAGE.PLM.PAC" / "road.txt") << "tarmac";
