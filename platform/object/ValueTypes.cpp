@@ -70,6 +70,10 @@ const char* DynamicStringEnum::GetName() const
 
 bool DynamicStringEnum::SetFromName(std::string_view name)
 {
+    // With no list loaded (or a position outside it) the value writes as "": reading that
+    // back is the same value, not an error.
+    if (name.empty() && GetName()[0] == '\0')
+        return true;
     const int i = m_pEnum ? m_pEnum->Find(name) : -1;
     if (i < 0)
         return false;

@@ -383,3 +383,21 @@ TEST_F(MemberTraitsTest, TypedEnumerationMembersReadAndWriteByName)
     EXPECT_EQ(Member(*pObject, "Drift Field")->GetAccess(), Core::MemberAccess::Field);
     EXPECT_EQ(Member(*pObject, "Drift Style")->GetAccess(), Core::MemberAccess::Accessor);
 }
+
+TEST(DynamicStringEnumText, EmptyChoiceWithoutAListReadsBackUnchanged)
+{
+    Core::DynamicStringEnum noList;
+    std::string text;
+    Core::ValueToText(noList, text);
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(Core::ValueFromText(text, noList));
+    EXPECT_EQ(noList.GetIndex(), 0u);
+
+    Core::DynamicStringEnumeration names{{"Car A", "Car B"}};
+    Core::DynamicStringEnum chosen(&names, 1);
+    EXPECT_FALSE(Core::ValueFromText("", chosen)); // a loaded list has no empty choice
+    EXPECT_EQ(chosen.GetIndex(), 1u);
+    EXPECT_FALSE(Core::ValueFromText("Car C", chosen));
+    EXPECT_TRUE(Core::ValueFromText("Car A", chosen));
+    EXPECT_EQ(chosen.GetIndex(), 0u);
+}
