@@ -14,6 +14,8 @@
 #include "game/race/QorReplayManager.h"
 #include "game/hud/QorMultiTalkOverlay.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/menu/QorNavigationMenu.h"
+#include "game/network/QorNetworkManager.h"
 #include "game/online/QorAnalytics.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/sound/QorVoiceOver.h"
@@ -32,6 +34,11 @@
 #include "runtime/racing/ai/PhysicalMaterialFlagsCallback.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
+#include "runtime/online/HttpClient.h"
+#include "runtime/online/LeaderBoardService.h"
+#include "runtime/online/SteamWrapperWin32.h"
+#include "platform/core/WString.h"
+#include "platform/profile/ProfileBase.h"
 
 using Brenmor::Core::LOG_INFO;
 
@@ -262,7 +269,8 @@ int QorGameEngine::CreateGameManagersSteps()
     // 22. The profile's start hook (its result is not checked).
     if ((iResult = InjectedFailure(22)) != 0)
         return iResult;
-    // [profile] profile's start hook when a profile exists.
+    if (Brenmor::Game::ProfileBase* pProfile = GetProfile())
+        pProfile->InitSaveTexts();
 
     // 23. Analytics poster, unless one exists.
     if ((iResult = InjectedFailure(23)) != 0)
@@ -274,9 +282,9 @@ int QorGameEngine::CreateGameManagersSteps()
     }
 
     // 24. Shared navigation-menu GUI resources.
-    if ((iResult = InjectedFailure(24)) != 0)
+    if ((iResult = InjectedFailure(24)) != 0 || (iResult = QorNavigationMenu::InitFlashResources()) != 0)
         return iResult;
-    // [menus] QorNavigationMenu::InitFlashResources()
+    LogManagerStep(pFunction, "QorNavigationMenu resources created");
 
     // 25. Graphics settings.
     if ((iResult = InjectedFailure(25)) != 0 || (iResult = QorGraphicsSettings::Create()) != 0)
@@ -301,7 +309,9 @@ int QorGameEngine::DestroyGameManagers()
     LogManagerStep(pFunction, "QorGraphicsSettings destroyed");
 
     // 3. Navigation-menu GUI resources.
-    // [menus] iResult = QorNavigationMenu::ReleaseFlashResources(); non-zero returned.
+    if ((iResult = QorNavigationMenu::ReleaseFlashResources()) != 0)
+        return iResult;
+    LogManagerStep(pFunction, "QorNavigationMenu resources destroyed");
 
     // 4. Analytics poster.
     if (QorAnalytics::s_pInstance) {
@@ -310,7 +320,10 @@ int QorGameEngine::DestroyGameManagers()
     }
 
     // 5. HTTP client.
-    // [online] destroy the HTTP client in the engine's slot and clear the slot.
+    if (GetHttpClient()) {
+        DestroyHttpClient();
+        LogManagerStep(pFunction, "HttpClientWin32 destroyed");
+    }
 
     // 6. Audio banks, in list order.
     if (Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver())
@@ -417,7 +430,8 @@ int QorGameEngine::OnManage(Brenmor::Game::GameContext* pContext)
         pSettings->Manage();
     if (QorLeaderBoardHandler::s_pInstance)
         QorLeaderBoardHandler::s_pInstance->ManageLeaderBoard();
-    // [online] the engine's leaderboard service's per-frame operation with the context.
+    if (LeaderBoardService::s_pInstance)
+        LeaderBoardService::s_pInstance->Update(pContext);
     if (m_pMultiTalkOverlay)
         m_pMultiTalkOverlay->Update();
     m_menuSoundPlayer.StopAll();
@@ -437,6 +451,23 @@ int QorGameEngine::RestartLevel()
     if (iResult != 0)
         return iResult; // the restart request stays
     Brenmor::Core::MenuDebug::SetNeedRestart(false);
+    return 0;
+}
+
+int QorGameEngine::CreateNetworkManager()
+{
+    auto pNetwork = std::make_unique<QorNetworkManager>();
+    m_pGameNetworkManager = pNetwork.get();
+    SetNetworkManager(std::move(pNetwork));
+    auto pHttp = std::make_unique<HttpClientWin32>();
+    HttpClientWin32* pClient = pHttp.get();
+    SetHttpClient(std::move(pHttp));
+    return pClient->Init();
+}
+
+int QorGameEngine::CreateSteamWrapper()
+{
+    SetSteamWrapper(std::make_unique<SteamWrapperWin32>());
     return 0;
 }
 
@@ -481,9 +512,7 @@ int QorGameEngine::LoadAudioBanks()
 
 void QorGameEngine::GetStringFromInput(std::u16string& sText, uint32_t uCode)
 {
-    // [inputs] sText = the key name of scan code uCode (QorBindingManager::GetKeyName).
-    (void)sText;
-    (void)uCode;
+    sText = Brenmor::Core::Utf8ToWide(QorBindingManager::GetKeyName(uCode));
 }
 
 bool QorGameEngine::HasToShowGUIWin32(const char* pLabelName)

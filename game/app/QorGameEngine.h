@@ -30,6 +30,11 @@ public:
     int DestroyGameManagers() override;
     int OnManage(Brenmor::Game::GameContext* pContext) override;
     int RestartLevel() override;
+    // The game's network manager into the engine's slot and this object's field, then the
+    // HTTP client into its slot; returns the client's Init code.
+    int CreateNetworkManager() override;
+    // The platform's service wrapper into the engine's slot; always 0.
+    int CreateSteamWrapper() override;
     // The engine's component types first, then the game's (QorRegisterComponents).
     void RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory) override;
     // Loads the game's audio banks once; always 0.
@@ -45,6 +50,7 @@ public:
     const std::u16string& GetServerVersion() const { return m_sServerVersion; }
     const std::u16string& GetOnlineImagePath() const { return m_sOnlineImagePath; }
     QorCarLoader* GetCarLoader() const { return m_pCarLoader; }
+    QorNetworkManager* GetGameNetworkManager() const { return m_pGameNetworkManager; }
     QorMultiTalkOverlay* GetMultiTalkOverlay() const { return m_pMultiTalkOverlay; }
     QorLiveryManager* GetLiveryManager() const { return m_pLiveryManager.Get(); }
     QorMenuSoundPlayer& GetMenuSoundPlayer() { return m_menuSoundPlayer; }

@@ -1,13 +1,66 @@
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 
+#include <array>
+#include <string>
+
+#include "runtime/online/LeaderBoardService.h"
+
 QorLeaderBoardHandler* QorLeaderBoardHandler::s_pInstance = nullptr;
+
+namespace {
+
+// Built once on first use; read-only afterwards.
+const char* const* BuildBoardNames()
+{
+    static constexpr const char* kRallyCodes[] = {"MC", "SE", "MX", "AR", "PT", "IT", "PL",
+                                                  "FI", "DE", "AU", "FR", "ES", "GB"};
+    static std::array<std::string, QorLeaderBoardHandler::kBoardCount> s_names;
+    static std::array<const char*, QorLeaderBoardHandler::kBoardCount> s_pointers;
+    size_t uId = 0;
+    for (const char* pCode : kRallyCodes) {
+        for (int iStage = 1; iStage <= 6; ++iStage)
+            s_names[uId++] = std::string("RALLY_") + pCode + "_SS" + std::to_string(iStage);
+        s_names[uId++] = std::string("RALLY_") + pCode + "_OVERALL";
+    }
+    for (int iWeek = 1; iWeek <= 59; ++iWeek)
+        s_names[uId++] = std::string("WEEKLY_CHALLENGE_") + (iWeek < 10 ? "0" : "") + std::to_string(iWeek);
+    for (size_t i = 0; i < s_names.size(); ++i)
+        s_pointers[i] = s_names[i].c_str();
+    return s_pointers.data();
+}
+
+} // namespace
+
+const char* const* QorLeaderBoardHandler::s_BoardNames = BuildBoardNames();
 
 int QorLeaderBoardHandler::Create()
 {
     if (s_pInstance)
         return 0x10000;
     s_pInstance = new QorLeaderBoardHandler();
-    // [online] start the engine's leaderboard service (its code is the result).
+    return s_pInstance->Init();
+}
+
+int QorLeaderBoardHandler::Init()
+{
+    const int iResult = LeaderBoardService::Create(kBoardCount, s_BoardNames);
+    if (iResult != 0)
+        return iResult;
+    LeaderBoardService::s_pInstance->SetGhostRankLimit(10);
+    return 0;
+}
+
+int QorLeaderBoardHandler::ShutdownService()
+{
+    LeaderBoardService* pService = LeaderBoardService::s_pInstance;
+    if (!pService)
+        return 0x10000;
+    if (pService->IsStarted()) { // one whose start failed has nothing to shut down
+        const int iResult = pService->Destroy();
+        if (iResult != 0)
+            return iResult;
+    }
+    delete pService; // clears the instance
     return 0;
 }
 
@@ -15,10 +68,10 @@ int QorLeaderBoardHandler::Destroy()
 {
     if (!s_pInstance)
         return 0x10000;
-    // [online] shut the leaderboard service down; a non-zero code is returned here.
-    delete s_pInstance;
+    const int iResult = s_pInstance->ShutdownService();
+    delete s_pInstance; // a handler whose service failed to stop still goes
     s_pInstance = nullptr;
-    return 0;
+    return iResult;
 }
 
 void QorLeaderBoardHandler::ManageLeaderBoard() {}

@@ -12,6 +12,7 @@
 // declaration file and line; it changes nothing.
 #include "game/menu/QorLuaMemberFunction.h"
 #include "game/menu/QorNavigationMenuItem.h"
+#include "platform/gui/HudNode.h"
 #include "platform/gui/QMUMenuBase.h"
 
 #include <string>
@@ -20,6 +21,17 @@
 class QorNavigationMenu : public QMUMenuBase, public QorLuaBoundObject {
 public:
     QorNavigationMenu() = default;
+
+    // The GUI resources every navigation menu shares, one set for the whole program: made
+    // with the game managers, released with them. A second Init logs an error and returns
+    // 0x10000; otherwise 0 or the status of the step that failed.
+    static int InitFlashResources();
+    // Unlinks and drops the shared resources. Returns 0.
+    static int ReleaseFlashResources();
+    // The navigation node "NavigationMenu" and the information node "NavigationInfo", both
+    // under the GUI manager's menu root node while they exist.
+    static Brenmor::Graphics::HudNode* GetNavigationFlash() { return s_pNavigationFlash.Get(); }
+    static Brenmor::Graphics::HudNode* GetNavigationInfo() { return s_pNavigationInfo.Get(); }
 
     // Runs the Lua file when one is given (its failing status is returned at once and
     // nothing is read), then, when a table name is given, opens that table, reads it with
@@ -43,6 +55,9 @@ public:
     Brenmor::CallbackPtr m_pStartCallback;
 
 private:
+    static inline Brenmor::StrongPtr<Brenmor::Graphics::HudNode> s_pNavigationFlash;
+    static inline Brenmor::StrongPtr<Brenmor::Graphics::HudNode> s_pNavigationInfo;
+
     // Warns about keys of the open declaration table (and of its item tables) that no
     // reader knows, with the file and the line where the key first appears.
     void ReportUnknownKeys(const char* pTableName, const char* pLuaFile) const;

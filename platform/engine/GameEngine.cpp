@@ -8,6 +8,8 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/online/NetworkManager.h"
+#include "platform/online/SteamWrapper.h"
 #include "platform/profile/ProfileBase.h"
 
 namespace Brenmor::Game {
@@ -23,6 +25,9 @@ GameEngine::GameEngine()
 
 GameEngine::~GameEngine()
 {
+    m_pHttpClient.reset();
+    m_pNetworkManager.reset();
+    m_pSteamWrapper.reset();
     m_pProfile.reset();
     if (s_pInstance == this)
         s_pInstance = nullptr;
@@ -61,6 +66,17 @@ int GameEngine::CreateCoreManagers(const CoreInitDesc& desc)
 void GameEngine::SetProfile(std::unique_ptr<ProfileBase> pProfile) { m_pProfile = std::move(pProfile); }
 
 void GameEngine::DestroyProfile() { m_pProfile.reset(); }
+
+void GameEngine::SetSteamWrapper(std::unique_ptr<SteamWrapper> pWrapper) { m_pSteamWrapper = std::move(pWrapper); }
+
+void GameEngine::SetNetworkManager(std::unique_ptr<NetworkManager> pManager)
+{
+    m_pNetworkManager = std::move(pManager);
+}
+
+void GameEngine::SetHttpClient(std::unique_ptr<Core::TaskManager> pClient) { m_pHttpClient = std::move(pClient); }
+
+void GameEngine::DestroyHttpClient() { m_pHttpClient.reset(); }
 
 int GameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc)
 {

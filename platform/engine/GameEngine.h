@@ -19,13 +19,16 @@ class Actor;
 
 namespace Brenmor::Core {
 class LuaScript;
-}
+class TaskManager;
+} // namespace Brenmor::Core
 
 class QMUCamera;
 
 namespace Brenmor::Game {
 
 class ProfileBase;
+class NetworkManager;
+class SteamWrapper;
 
 // The game-engine object is itself an engine-managed object: the parent of the game's
 // managers. Its frame and level hooks are the engine-managed object hooks; the engine
@@ -153,6 +156,17 @@ public:
     ProfileBase* GetProfile() const { return m_pProfile.get(); }
     void SetProfile(std::unique_ptr<ProfileBase> pProfile);
     void DestroyProfile();
+    // The platform-service wrapper made by CreateSteamWrapper and the network manager made
+    // by CreateNetworkManager; the engine owns both until the game-engine object goes.
+    SteamWrapper* GetSteamWrapper() const { return m_pSteamWrapper.get(); }
+    void SetSteamWrapper(std::unique_ptr<SteamWrapper> pWrapper);
+    NetworkManager* GetNetworkManager() const { return m_pNetworkManager.get(); }
+    void SetNetworkManager(std::unique_ptr<NetworkManager> pManager);
+    // The HTTP client (a task manager) made by CreateNetworkManager. The game destroys it
+    // with its managers; one still here at shut-down is destroyed by the engine.
+    Core::TaskManager* GetHttpClient() const { return m_pHttpClient.get(); }
+    void SetHttpClient(std::unique_ptr<Core::TaskManager> pClient);
+    void DestroyHttpClient();
 
     // ---- Misc engine state ----
     int GetMode() const { return m_iMode; }
@@ -179,6 +193,10 @@ protected:
     int m_iMode = -1;
     bool m_bQuitRequested = false;
     std::unique_ptr<ProfileBase> m_pProfile;
+    // Destroyed in reverse order: the HTTP client, the network manager, then the wrapper.
+    std::unique_ptr<SteamWrapper> m_pSteamWrapper;
+    std::unique_ptr<NetworkManager> m_pNetworkManager;
+    std::unique_ptr<Core::TaskManager> m_pHttpClient;
 
 private:
     int BeginLevelLoad();

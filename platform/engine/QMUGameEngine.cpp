@@ -177,6 +177,7 @@ void QMUGameEngine::ShutDown()
     }
     Brenmor::GameServices::ObjectFactory::ResetInstance(); // actors left by scripts, creators
     DestroyProfile();
+    DestroyHttpClient(); // left when the game managers never got their destruction
     QMUScriptEventManager::GetInstance().Clear();
     Brenmor::Game::PACLoader::Reset();
 }

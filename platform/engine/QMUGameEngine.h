@@ -10,7 +10,8 @@
 //   CreateSteamWrapper, CreateNetworkManager, CreateProfile, CreateLoadingScreen,
 //   AddMenuDebugEntries, CreateGameManagers; then the --script file and the first level.
 // Shut-down order: the level unloads (its hooks run), DestroyGameManagers, then the
-// engine's own managers and engine-managed objects.
+// engine's own managers and engine-managed objects, the profile and an HTTP client the
+// game left; the network manager and the platform wrapper go with the game-engine object.
 #include <string>
 
 #include "platform/camera/QMUCamera.h"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "game/vehicle/QorLiveryManager.h"
 #include "game/hud/QorMultiTalkOverlay.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/menu/QorNavigationMenu.h"
+#include "game/network/QorNetworkManager.h"
 #include "game/online/QorAnalytics.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/sound/QorMenuSoundPlayer.h"
@@ -30,6 +34,12 @@
 #include "platform/physics/PhysicalMaterial.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
+#include "runtime/online/LeaderBoardService.h"
+#include "runtime/online/SteamManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/core/TaskManager.h"
+#include "platform/online/SteamWrapper.h"
+#include "platform/profile/ProfileBase.h"
 
 namespace {
 
@@ -43,6 +53,11 @@ void DestroyLeftovers()
     QorVoiceOver::Destroy();
     QorContentLockManager::Destroy();
     QorLeaderBoardHandler::Destroy();
+    if (LeaderBoardService::s_pInstance) {
+        LeaderBoardService::s_pInstance->Destroy();
+        delete LeaderBoardService::s_pInstance;
+    }
+    QorNavigationMenu::ReleaseFlashResources();
     if (QorDrivingInputHandler::s_pInstance) {
         delete QorDrivingInputHandler::s_pInstance;
         QorDrivingInputHandler::s_pInstance = nullptr;
@@ -88,9 +103,11 @@ std::vector<Probe> Probes()
         {16, "QorReplayManager", [](QorGameEngine&) { return QorReplayManager::s_pSingletonInstance != nullptr; }},
         {18, "QorBindingManager", [](QorGameEngine&) { return QorBindingManager::s_pInstance != nullptr; }},
         {19, "QorLeaderBoardHandler", [](QorGameEngine&) { return QorLeaderBoardHandler::s_pInstance != nullptr; }},
+        {19, "LeaderBoardService", [](QorGameEngine&) { return LeaderBoardService::s_pInstance != nullptr; }},
         {20, "QorDrivingInputHandler", [](QorGameEngine&) { return QorDrivingInputHandler::s_pInstance != nullptr; }},
         {21, "QorMultiTalkOverlay", [](QorGameEngine& e) { return e.GetMultiTalkOverlay() != nullptr; }},
         {23, "QorAnalytics", [](QorGameEngine&) { return QorAnalytics::s_pInstance != nullptr; }},
+        {24, "navigation resources", [](QorGameEngine&) { return QorNavigationMenu::GetNavigationFlash() != nullptr; }},
         {25, "QorGraphicsSettings", [](QorGameEngine&) { return QorGraphicsSettings::s_pInstance != nullptr; }},
     };
 }
@@ -126,6 +143,8 @@ TEST_F(QorGameEngineManagers, AnExistingSingletonAnswers0x10000AndStopsThere)
         {"path store", [] { Va2RecordedPathStore::Create(); }, 3},
         {"effect pool", [] { QorVehicleFxPool::CreateInstance(); }, 4},
         {"voice-over", [] { QorVoiceOver::Create(); }, 6},
+        {"leaderboard service", [] { LeaderBoardService::Create(0, nullptr); }, 19},
+        {"navigation resources", [] { QorNavigationMenu::InitFlashResources(); }, 24},
         {"graphics settings", [] { QorGraphicsSettings::Create(); }, 25},
     };
     for (const Case& c : cases) {
@@ -170,6 +189,8 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
     Brenmor::Core::LogCapture capture;
     {
         QorGameEngine engine;
+        ASSERT_EQ(engine.CreateNetworkManager(), 0);
+        ASSERT_NE(engine.GetHttpClient(), nullptr);
         ASSERT_EQ(engine.CreateGameManagers(), 0);
         for (const Probe& probe : Probes())
             EXPECT_TRUE(probe.exists(engine)) << probe.pName;
@@ -182,6 +203,8 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
         EXPECT_EQ(engine.GetAudioBanks().size(), 5u) << "banks load once";
         EXPECT_EQ(engine.DestroyGameManagers(), 0);
         EXPECT_TRUE(engine.GetAudioBanks().empty());
+        EXPECT_EQ(engine.GetHttpClient(), nullptr);
+        EXPECT_NE(engine.GetNetworkManager(), nullptr) << "the network manager stays with the engine";
         EXPECT_NE(QorRaceManager::s_pSingletonInstance, nullptr) << "the engine's object stack destroys it later";
         Brenmor::Game::BaseObjectStack::GetInstance()->DestroyAll();
         for (const Probe& probe : Probes())
@@ -197,8 +220,9 @@ TEST_F(QorGameEngineManagers, CreatedAndDestroyedInTheirOrders)
         "QorInstallationManager created", "QorVoiceOver created", "QorCarLoader created",
         "QorContentLockManager created", "QorRaceManager created", "QorCareerManager created",
         "QorReplayManager created", "QorBindingManager created", "QorLeaderBoardHandler created", "QorDrivingInputHandler created",
-        "QorMultiTalkOverlay created", "QorAnalytics created", "QorGraphicsSettings created",
-        "QorGraphicsSettings destroyed", "QorAnalytics destroyed", "QorMultiTalkOverlay destroyed",
+        "QorMultiTalkOverlay created", "QorAnalytics created", "QorNavigationMenu resources created",
+        "QorGraphicsSettings created", "QorGraphicsSettings destroyed", "QorNavigationMenu resources destroyed",
+        "QorAnalytics destroyed", "HttpClientWin32 destroyed", "QorMultiTalkOverlay destroyed",
         "QorDrivingInputHandler destroyed", "QorLeaderBoardHandler destroyed", "QorVehicleFxPool destroyed",
         "Va2SettingMgr destroyed",
         "Va2RecordedPathStore destroyed", "QorInstallationManager destroyed", "QorVoiceOver destroyed",
@@ -441,4 +465,106 @@ TEST(QorGameEngine, ADebugRestartRestartsOnlyTestLevels)
         engine.UnloadLevel();
     }
     Brenmor::Core::FileSystemController::ResetInstance();
+}
+
+namespace {
+
+// A profile that counts the start hook the game managers call.
+class CountingProfile : public Brenmor::Game::ProfileBase {
+public:
+    void InitSaveTexts() override { ++m_iInitSaveTexts; }
+    int m_iInitSaveTexts = 0;
+};
+
+// A leaderboard request that holds the worker until it is cancelled.
+class BlockingTask : public Brenmor::Game::LeaderBoardTask {
+public:
+    BlockingTask() : LeaderBoardTask(Brenmor::Game::E_TASK_READ) {}
+    void Exec(Brenmor::Game::LeaderBoardBase*) override
+    {
+        while (!m_bCancelled.load())
+            Brenmor::Core::Thread::Sleep(1);
+        m_iStatus = Brenmor::Game::LB_STATUS_ERROR;
+        m_iError = Brenmor::Game::LB_ERROR_OTHER;
+    }
+    void Cancel() override { m_bCancelled.store(true); }
+    std::atomic<bool> m_bCancelled{false};
+};
+
+template <typename Pred>
+bool WaitFor(Pred pred)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (pred())
+            return true;
+        Brenmor::Core::Thread::Sleep(1);
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(QorGameEngineManagers, TheProfileStartHookRunsOnceWithTheManagers)
+{
+    QorGameEngine engine;
+    auto pProfile = std::make_unique<CountingProfile>();
+    CountingProfile* pCounting = pProfile.get();
+    engine.SetProfile(std::move(pProfile));
+    ASSERT_EQ(engine.CreateGameManagers(), 0);
+    EXPECT_EQ(pCounting->m_iInitSaveTexts, 1);
+    EXPECT_EQ(engine.DestroyGameManagers(), 0);
+    EXPECT_EQ(pCounting->m_iInitSaveTexts, 1);
+}
+
+TEST_F(QorGameEngineManagers, NetworkAndPlatformHooksFillTheEngineSlots)
+{
+    {
+        QorGameEngine engine;
+        EXPECT_EQ(engine.CreateSteamWrapper(), 0);
+        ASSERT_NE(engine.GetSteamWrapper(), nullptr);
+        EXPECT_NE(SteamManager::s_pInstance, nullptr) << "the wrapper makes the platform-service manager";
+        EXPECT_FALSE(engine.GetSteamWrapper()->IsStarted()) << "no platform service on this build";
+        EXPECT_EQ(engine.CreateNetworkManager(), 0);
+        ASSERT_NE(engine.GetGameNetworkManager(), nullptr);
+        EXPECT_EQ(engine.GetNetworkManager(), engine.GetGameNetworkManager());
+        ASSERT_NE(engine.GetHttpClient(), nullptr);
+        EXPECT_TRUE(engine.GetHttpClient()->IsCreated()) << "Init starts the client's worker";
+    }
+    EXPECT_EQ(SteamManager::s_pInstance, nullptr) << "the wrapper goes with the engine and takes the manager";
+}
+
+TEST_F(QorGameEngineManagers, TheFrameUpdateRunsTheLeaderboardService)
+{
+    QorGameEngine engine;
+    ASSERT_EQ(engine.CreateGameManagers(), 0);
+    LeaderBoardService* pService = LeaderBoardService::s_pInstance;
+    ASSERT_NE(pService, nullptr);
+    EXPECT_EQ(pService->GetGhostRankLimit(), 10);
+    EXPECT_EQ(pService->GetBoardName(0), "RALLY_MC_SS1");
+    auto* pTask = new BlockingTask();
+    pService->PushTask(pTask);
+    ASSERT_TRUE(WaitFor([&] { return pService->GetReadStatus() == Brenmor::Game::LB_STATUS_IN_PROGRESS; }));
+    pService->RequestCancel();
+    EXPECT_FALSE(pTask->m_bCancelled.load()) << "the cancel request waits for the frame update";
+    EXPECT_EQ(engine.OnManage(&engine.GetContext()), 0);
+    EXPECT_TRUE(WaitFor([&] { return pService->GetReadStatus() == Brenmor::Game::LB_STATUS_ERROR; }));
+    EXPECT_EQ(pService->GetReadError(), Brenmor::Game::LB_ERROR_OTHER);
+    EXPECT_EQ(engine.DestroyGameManagers(), 0);
+    EXPECT_EQ(LeaderBoardService::s_pInstance, nullptr);
+}
+
+TEST(QorGameEngine, InputPromptsShowTheKeyNameOfTheScanCode)
+{
+    struct Case {
+        uint32_t uCode;
+        const char16_t* pExpected;
+    };
+    const Case cases[] = {{1, u"ESCAPE"}, {11, u"TOUCH_0"}, {51, u"KEY_COMMA"}, {211, u"KEY_DELETE"},
+                          {237, u"MEDIASELECT"}, {0, u""}, {84, u""}, {238, u""}, {0xFFFFFFFFu, u""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uCode);
+        std::u16string sText = u"previous";
+        QorGameEngine::GetStringFromInput(sText, c.uCode);
+        EXPECT_EQ(sText, c.pExpected);
+    }
 }
