@@ -2,8 +2,8 @@
 // Tuning of the AI drivers. The AI manager's actor carries the default set; a car actor may
 // carry its own. Every value is also a live setting under "<actor>.AISettings".
 #include "platform/object/Component.h"
-#include "runtime/racing/race/Va2SettingPush.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 
 class Va2AISettings : public Brenmor::GameServices::Component, public Va2SettingListener {
     QMU_DECLARE_COMPONENT(Va2AISettings, Brenmor::GameServices::Component)

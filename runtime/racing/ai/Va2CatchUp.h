@@ -3,8 +3,8 @@
 // for the AI drivers) that turns an AI car's gap to a player-driven car into a catch-up
 // value. Placed once in a level; tunable live under "<actor>.CatchUp".
 #include "platform/object/Component.h"
-#include "runtime/racing/race/Va2SettingPush.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 
 class Va2CatchUp : public Brenmor::GameServices::Component, public Va2SettingListener {
     QMU_DECLARE_COMPONENT(Va2CatchUp, Brenmor::GameServices::Component)

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "platform/object/Component.h"
-#include "runtime/racing/race/Va2SettingPush.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 
 class Va2ForecastEntity;
 class Va2DriverForecast;

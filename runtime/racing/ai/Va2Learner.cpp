@@ -2,7 +2,7 @@
 
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
-#include "runtime/racing/race/Va2SettingPush.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 
 using namespace Brenmor;
 

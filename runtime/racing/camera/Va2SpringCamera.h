@@ -4,8 +4,8 @@
 // degrees and kept in radians. Mirrored in the settings "<manager actor>.SpringCam.<actor>".
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
-#include "runtime/racing/race/Va2SettingPush.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 
 class Va2SpringCamera : public Brenmor::GameServices::Component, public Va2SettingListener {
     QMU_DECLARE_COMPONENT(Va2SpringCamera, Brenmor::GameServices::Component)

@@ -3,7 +3,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "runtime/racing/camera/Va2CameraMode.h"
-#include "runtime/racing/race/Va2TunableProperty.h"
+#include "runtime/racing/settings/Va2TunableProperty.h"
 
 using namespace Brenmor;
 using Va2TunableProperty::kNoMaximum;

@@ -4,8 +4,8 @@
 // "<manager actor>.OtherCam.<actor>"; every change shows at once in its view mode.
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
-#include "runtime/racing/race/Va2SettingPush.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 
 class Va2ViewCameraMode;
 

@@ -2,8 +2,8 @@
 
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
-#include "runtime/racing/race/Va2SettingPush.h"
-#include "runtime/racing/race/Va2TunableProperty.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
+#include "runtime/racing/settings/Va2TunableProperty.h"
 
 using namespace Brenmor;
 

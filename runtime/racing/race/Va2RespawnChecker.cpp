@@ -1,8 +1,8 @@
 #include "runtime/racing/race/Va2RespawnChecker.h"
 
 #include "platform/object/MemberMap.h"
-#include "runtime/racing/race/Va2SettingPush.h"
-#include "runtime/racing/race/Va2TunableProperty.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
+#include "runtime/racing/settings/Va2TunableProperty.h"
 
 using namespace Brenmor;
 using Va2TunableProperty::kNoMaximum;

@@ -3,8 +3,8 @@
 // on the ground, sinks below the stage's sea level or flies above a ceiling. Its switches
 // and heights are level properties mirrored in "<actor>.Va2RespawnChecker".
 #include "platform/object/Component.h"
-#include "runtime/racing/race/Va2SettingPush.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 
 class Va2Vehicle;
 

@@ -3,8 +3,8 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/object/ValueText.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
-#include "runtime/racing/vehicle/Va2SettingPush.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 using namespace Brenmor;

@@ -5,7 +5,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
-#include "runtime/racing/vehicle/Va2SettingPush.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 
 using namespace Brenmor;
 
@@ -44,7 +44,7 @@ int Va2VehicleCarac::PostObjectInit(GameServices::CreationDesc& desc)
 
 bool Va2VehicleCarac::ShouldPush() const
 {
-    return m_bSettingsDeclared && Va2SettingPush::IsComponentSkip();
+    return Va2SettingPush::IsLive(m_bSettingsDeclared);
 }
 
 void Va2VehicleCarac::SetBrakingTime(const float& f)

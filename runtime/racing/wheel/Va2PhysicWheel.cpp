@@ -7,8 +7,8 @@
 #include "platform/object/MemberMap.h"
 #include "platform/object/ValueText.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
-#include "runtime/racing/vehicle/Va2SettingPush.h"
 #include "runtime/racing/world/Va2WorldPhysic.h"
 
 using namespace Brenmor;

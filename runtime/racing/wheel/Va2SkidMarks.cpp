@@ -6,7 +6,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
-#include "runtime/racing/vehicle/Va2SettingPush.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
@@ -78,7 +78,7 @@ std::string Va2SkidMarks::BuildSettingPrefix() const
 
 bool Va2SkidMarks::ShouldPush() const
 {
-    return m_bSettingsDeclared && Va2SettingPush::IsComponentSkip();
+    return Va2SettingPush::IsLive(m_bSettingsDeclared);
 }
 
 void Va2SkidMarks::SetOffset(const Math::Vector3& v)

@@ -6,6 +6,7 @@
 // editor's live tuning); otherwise it only changes the component.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Brenmor::GameServices {
 class Actor;
@@ -29,14 +30,23 @@ private:
 
 namespace Va2SettingPush {
 
+// True while the game context exists and its component-skip flag is set.
+bool IsComponentSkip();
+
 // True when pushes may happen: the settings are declared and the component-skip flag is set.
 bool IsLive(bool bDeclared);
 
-// The full setting path of a key format ("%s.JamSpeed") under a prefix, cut to the buffer.
-void FormatKey(char* pOut, size_t uSize, const char* pKeyFormat, const char* pPrefix);
+// Path from a key format whose first %s is the prefix ("%s.BrakingTime"), and with an
+// optional integer after it ("%s.SpeedRef.%d"). Cut at 255 characters.
+std::string MakePath(const std::string& sPrefix, const char* pKeyFormat);
+std::string MakePath(const std::string& sPrefix, const char* pKeyFormat, int iIndex);
 
-// Writes the value into the setting named by the key format under the prefix. No setting
-// manager: nothing happens. A key the tree does not hold is reported by the tree.
+// Writes the value to the setting of that full path. No setting manager: nothing happens.
+// A path the tree does not hold is reported by the tree and otherwise ignored.
+void PushFloat(const std::string& sPath, float fValue);
+void PushInt(const std::string& sPath, int iValue);
+
+// The same for the setting named by the key format under the prefix (null prefix: empty).
 void PushFloat(const char* pPrefix, const char* pKeyFormat, float fValue);
 void PushInt(const char* pPrefix, const char* pKeyFormat, int iValue);
 

@@ -9,7 +9,7 @@
 // A pushed row is an accessor: the value is stored unchanged, then the owner's follow-up
 // runs with the row's name (it calls Va2TunableProperty::Push while pushes are live).
 #include "platform/object/MemberMap.h"
-#include "runtime/racing/race/Va2SettingPush.h"
+#include "runtime/racing/settings/Va2SettingPush.h"
 
 namespace Va2TunableProperty {
 

@@ -1,4 +1,4 @@
-#include "runtime/racing/race/Va2TunableProperty.h"
+#include "runtime/racing/settings/Va2TunableProperty.h"
 
 #include <string>
 
