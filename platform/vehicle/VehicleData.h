@@ -219,7 +219,8 @@ struct PxVehicleWheelQueryResult {
     uint32_t nbWheelQueryResults = 0;
 };
 
-// Tyre model called for every wheel on the ground at every sub-step. Slips as in
+// Tyre model called for every wheel on the ground with a load at every sub-step (an
+// unloaded tyre makes no force and is not passed to it). Slips as in
 // PxWheelQueryResult. Outputs: wheelTorque (N m on the wheel, positive spinning it
 // forward), tireLongForceMag (N, positive forward), tireLatForceMag (N, positive towards
 // the wheel's right), tireAlignMoment (N m about the contact normal).

@@ -559,13 +559,17 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             const void* pShaderData = mWheelsSimData.getTireForceShaderData(i);
             if (!pShaderData)
                 pShaderData = &mWheelsSimData.getTireData(i);
-            if (bDefaultShader)
-                DefaultTireForceTan(pShaderData, s.friction, lonSlip, tanLat, s.camber, s.radius, s.restLoad,
-                                    load / s.restLoad, load, gMag, wheelTorque, fLon, fLat, mz);
-            else
-                shader(pShaderData, s.friction, lonSlip, std::atan(tanLat), s.camber, omega, s.radius,
-                       wheel.mRecipRadius, s.restLoad, load / s.restLoad, load, gMag, recipG, wheelTorque, fLon, fLat,
-                       mz);
+            // An unloaded tyre makes no force; a tyre model is never asked to divide by
+            // its zero load.
+            if (load > 0.f) {
+                if (bDefaultShader)
+                    DefaultTireForceTan(pShaderData, s.friction, lonSlip, tanLat, s.camber, s.radius, s.restLoad,
+                                        load / s.restLoad, load, gMag, wheelTorque, fLon, fLat, mz);
+                else
+                    shader(pShaderData, s.friction, lonSlip, std::atan(tanLat), s.camber, omega, s.radius,
+                           wheel.mRecipRadius, s.restLoad, load / s.restLoad, load, gMag, recipG, wheelTorque, fLon,
+                           fLat, mz);
+            }
             if (!std::isfinite(wheelTorque) || !std::isfinite(fLon) || !std::isfinite(fLat) || !std::isfinite(mz))
                 wheelTorque = fLon = fLat = mz = 0.f; // a tyre model fault must not poison the car
             tyreWheelTorque[i] = wheelTorque;
