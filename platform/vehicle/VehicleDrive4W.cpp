@@ -445,7 +445,9 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
 
     // Drive train set-up for this update.
     const uint32_t gear = dd.mCurrentGear;
-    const float ratio = m_bGearSwitching ? 0.f : gears.mRatios[gear] * gears.mFinalRatio;
+    float ratio = m_bGearSwitching ? 0.f : gears.mRatios[gear] * gears.mFinalRatio;
+    if (!std::isfinite(ratio))
+        ratio = 0.f; // a gearing past float range couples nothing: the gearbox stays open
     const bool bClutchIn = ratio != 0.f && dd.mControlAnalogVals[eANALOG_INPUT_CLUTCH_RELEASE] <= 0.5f;
     DriveTrainSolver solver;
     solver.Setup(mDriveSimData, mWheelsSimData, diff, ratio, bClutchIn);
@@ -617,10 +619,22 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             const PxVehicleWheelData& wheel = mWheelsSimData.getWheelData(i);
             brakeTorque[i] = brake * wheel.mMaxBrakeTorque + handbrake * wheel.mMaxHandBrakeTorque;
         }
+        const float engineBefore = dd.mEnginespeed;
+        float wheelsBefore[kWheelCount];
+        std::copy(wd.mWheelSpeeds, wd.mWheelSpeeds + kWheelCount, wheelsBefore);
         solver.Solve(h, dd.mEnginespeed, wd.mWheelSpeeds, engineTorque, damping, tyreWheelTorque, brakeTorque,
                      kLimitedSlipCoupling, kClutchCapacity * std::max(engine.mPeakTorque, 1.f));
+        // Couplings far beyond any real car (huge ratios, clutch strengths) can overflow the
+        // solve: keep the last speeds rather than carry a NaN into every later step.
+        bool bSolved = std::isfinite(dd.mEnginespeed) && std::isfinite(solver.GetClutchTorque());
+        for (uint32_t i = 0; i < kWheelCount; ++i)
+            bSolved = bSolved && std::isfinite(wd.mWheelSpeeds[i]);
+        if (!bSolved) {
+            dd.mEnginespeed = engineBefore;
+            std::copy(wheelsBefore, wheelsBefore + kWheelCount, wd.mWheelSpeeds);
+        }
         dd.mEngineTorque = engineTorque;
-        dd.mClutchTorque = solver.GetClutchTorque();
+        dd.mClutchTorque = bSolved ? solver.GetClutchTorque() : 0.f;
         if (dd.mEnginespeed > engine.mMaxOmega * 1.05f)
             dd.mEnginespeed = engine.mMaxOmega * 1.05f;
         for (uint32_t i = 0; i < kWheelCount; ++i) {

@@ -1,7 +1,8 @@
 // Guards of the vehicle layer against data and states that would otherwise divide by
-// zero: a tyre with no load.
+// zero or overflow: a tyre with no load, gearing beyond what a float can couple.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/platform/vehicle/TestCar.h"
@@ -28,6 +29,16 @@ void LoadDividingTyre(const void* data, float friction, float lon, float lat, fl
                               recipG, torque, fLon, fLat, mz);
 }
 
+bool DriveTrainFinite(const TestCar& car)
+{
+    bool ok = std::isfinite(car.vehicle->mDriveDynData.mEnginespeed) && car.chassis->GetLinearVelocity().IsValid() &&
+              car.chassis->GetAngularVelocity().IsValid();
+    for (uint32_t i = 0; i < kWheelCount; ++i)
+        ok = ok && std::isfinite(car.vehicle->mWheelsDynData.mWheelSpeeds[i]) &&
+             std::isfinite(car.vehicle->mWheelsDynData.mLongDeflection[i]);
+    return ok;
+}
+
 } // namespace
 
 TEST(VehicleGuardTest, TyreModelIsNotCalledForAnUnloadedTyre)
@@ -49,4 +60,27 @@ TEST(VehicleGuardTest, TyreModelIsNotCalledForAnUnloadedTyre)
     // and it keeps being called for loaded tyres
     StepCar(stage, car, 200);
     EXPECT_GT(g_iCalls, 0);
+}
+
+TEST(VehicleGuardTest, GearingBeyondFloatRangeKeepsTheDriveTrainFinite)
+{
+    struct Case {
+        float gearRatio;
+        float finalRatio;
+    };
+    for (const Case& c : {Case{1e30f, 4.f}, Case{1e20f, 1e20f}, Case{-1e30f, 4.f}}) {
+        TestStage stage;
+        TestCar car(stage, {0.f, 0.f, kRideHeight});
+        PxVehicleGearsData gears = car.vehicle->mDriveSimData.getGearsData();
+        gears.mRatios[eFIRST] = c.gearRatio;
+        gears.mFinalRatio = c.finalRatio;
+        car.vehicle->mDriveSimData.setGearsData(gears);
+        car.vehicle->mDriveDynData.setUseAutoGears(false);
+        car.vehicle->mDriveDynData.forceGearChange(eFIRST);
+        car.SetInputs(1.f, 0.f, 0.f, 0.f);
+        for (int i = 0; i < 200; ++i) {
+            StepCar(stage, car);
+            ASSERT_TRUE(DriveTrainFinite(car)) << c.gearRatio << " x " << c.finalRatio << " step " << i;
+        }
+    }
 }
