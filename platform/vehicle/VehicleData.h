@@ -53,7 +53,7 @@ struct PxVehicleWheelData {
 // jounce 0 (the wheel at its centre offset); jounce grows with compression.
 struct PxVehicleSuspensionData {
     float mSpringStrength = 35000.f;            // N/m
-    float mSpringDamperRate = 4500.f;           // N s/m while compressing up to the knee speed
+    float mSpringDamperRateCompression = 4500.f; // N s/m while compressing up to the knee speed
     float mHugeCompressionDamperRate = 0.f;     // N s/m above the knee speed; 0: the compression rate
     float mExtensionDamperRate = 4500.f;        // N s/m while extending
     float mAntiRollStiffness = 0.f;             // N/m of jounce difference across the axle

@@ -518,8 +518,9 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
                      std::min(excess, kBumpStopTravel);
             if (js > 0.f) {
                 const float knee = susp.mHugeCompressionSpeed;
-                const float huge = susp.mHugeCompressionDamperRate > 0.f ? susp.mHugeCompressionDamperRate : susp.mSpringDamperRate;
-                f += js <= knee ? susp.mSpringDamperRate * js : susp.mSpringDamperRate * knee + huge * (js - knee);
+                const float soft = susp.mSpringDamperRateCompression;
+                const float huge = susp.mHugeCompressionDamperRate > 0.f ? susp.mHugeCompressionDamperRate : soft;
+                f += js <= knee ? soft * js : soft * knee + huge * (js - knee);
             } else {
                 f += susp.mExtensionDamperRate * js;
             }

@@ -68,7 +68,7 @@ void PxVehicleWheelsSimData::setSuspensionData(uint32_t i, const PxVehicleSuspen
 {
     PxVehicleSuspensionData s = d;
     s.mSpringStrength = NonNegative(d.mSpringStrength);
-    s.mSpringDamperRate = NonNegative(d.mSpringDamperRate);
+    s.mSpringDamperRateCompression = NonNegative(d.mSpringDamperRateCompression);
     s.mHugeCompressionDamperRate = NonNegative(d.mHugeCompressionDamperRate);
     s.mExtensionDamperRate = NonNegative(d.mExtensionDamperRate);
     s.mAntiRollStiffness = NonNegative(d.mAntiRollStiffness);

@@ -152,7 +152,7 @@ void Va2PhysicWheel::SetSpringStrength(const float& f)
 
 void Va2PhysicWheel::SetCompressionDamping(const float& f)
 {
-    m_suspension.mSpringDamperRate = f;
+    m_suspension.mSpringDamperRateCompression = f;
     MirrorFloat(&Va2PhysicWheel::SetCompressionDamping, &Va2PhysicWheel::GetCompressionDamping);
 }
 

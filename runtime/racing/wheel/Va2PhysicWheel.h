@@ -71,7 +71,7 @@ public:
     void SetCamberStiffness(const float& f);
     float GetSpringStrength() const { return m_suspension.mSpringStrength; }
     void SetSpringStrength(const float& f);
-    float GetCompressionDamping() const { return m_suspension.mSpringDamperRate; }
+    float GetCompressionDamping() const { return m_suspension.mSpringDamperRateCompression; }
     void SetCompressionDamping(const float& f);
     float GetHugeCompressionDamping() const { return m_suspension.mHugeCompressionDamperRate; }
     void SetHugeCompressionDamping(const float& f);

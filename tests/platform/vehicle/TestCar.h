@@ -107,7 +107,7 @@ struct TestCar {
             pWheels->setTireData(i, PxVehicleTireData());
             PxVehicleSuspensionData s;
             s.mSpringStrength = kSpring;
-            s.mSpringDamperRate = 4500.f;
+            s.mSpringDamperRateCompression = 4500.f;
             s.mExtensionDamperRate = 4500.f;
             s.mMaxCompression = 0.15f;
             s.mMaxDroop = 0.15f;
