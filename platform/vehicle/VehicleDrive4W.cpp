@@ -228,6 +228,45 @@ void PxVehicleDrive4W::setToRestState()
     }
 }
 
+namespace {
+
+float FiniteOr(float f, float fDefault) { return std::isfinite(f) ? f : fDefault; }
+float RateOr(float f, float fDefault) { return std::isfinite(f) ? std::max(f, 0.f) : fDefault; }
+
+} // namespace
+
+void PxVehicleDrive4W::setChassisData(const PxVehicleChassisData& d)
+{
+    const PxVehicleChassisData def;
+    PxVehicleChassisData c = d;
+    c.mFrontDownforceCoefficient = RateOr(d.mFrontDownforceCoefficient, def.mFrontDownforceCoefficient);
+    c.mRearDownforceCoefficient = RateOr(d.mRearDownforceCoefficient, def.mRearDownforceCoefficient);
+    c.mFrontAxleDistance = FiniteOr(d.mFrontAxleDistance, def.mFrontAxleDistance);
+    c.mRearAxleDistance = FiniteOr(d.mRearAxleDistance, def.mRearAxleDistance);
+    c.mAeroSaturationSpeed = RateOr(d.mAeroSaturationSpeed, def.mAeroSaturationSpeed);
+    c.mStabilisationWhenFlying = RateOr(d.mStabilisationWhenFlying, def.mStabilisationWhenFlying);
+    c.mExtraGravityOnGround = RateOr(d.mExtraGravityOnGround, def.mExtraGravityOnGround);
+    c.mExtraGravityInAir = RateOr(d.mExtraGravityInAir, def.mExtraGravityInAir);
+    for (int i = 0; i < 3; ++i) {
+        c.mTireTorqueRatios[i] = FiniteOr(d.mTireTorqueRatios[i], def.mTireTorqueRatios[i]);
+        c.mStabilisationByAxes[i] = RateOr(d.mStabilisationByAxes[i], def.mStabilisationByAxes[i]);
+    }
+    m_chassis = c;
+}
+
+void PxVehicleDrive4W::setTurboData(const PxVehicleTurboData& d)
+{
+    const PxVehicleTurboData def;
+    PxVehicleTurboData t = d;
+    t.mMaxRPM = RateOr(d.mMaxRPM, def.mMaxRPM);
+    t.mInertia = RateOr(d.mInertia, def.mInertia);
+    t.mDampingUnload = RateOr(d.mDampingUnload, def.mDampingUnload);
+    t.mMinRPMToAddTorque = FiniteOr(d.mMinRPMToAddTorque, def.mMinRPMToAddTorque);
+    t.mMaxEngineTorqueAdded = RateOr(d.mMaxEngineTorqueAdded, def.mMaxEngineTorqueAdded);
+    t.mDumpValveOpenMinRPM = FiniteOr(d.mDumpValveOpenMinRPM, def.mDumpValveOpenMinRPM);
+    m_turbo = t;
+}
+
 void PxVehicleDrive4W::ComputeSuspensionRay(uint32_t i, Vector3& start, Vector3& dir, float& length) const
 {
     const btTransform& t = m_pChassis->GetBtBody()->getWorldTransform();

@@ -83,9 +83,11 @@ public:
     // Wheels and engine stopped, tyres relaxed, neutral gear, inputs released.
     void setToRestState();
 
-    void setChassisData(const PxVehicleChassisData& d) { m_chassis = d; }
+    // Both keep non-finite values out (the field keeps its default) and raise negative
+    // rates, coefficients and speeds to 0.
+    void setChassisData(const PxVehicleChassisData& d);
     const PxVehicleChassisData& getChassisData() const { return m_chassis; }
-    void setTurboData(const PxVehicleTurboData& d) { m_turbo = d; }
+    void setTurboData(const PxVehicleTurboData& d);
     const PxVehicleTurboData& getTurboData() const { return m_turbo; }
 
     // Current steer angle of a wheel (rad, positive right), from the last update.

@@ -84,3 +84,44 @@ TEST(VehicleGuardTest, GearingBeyondFloatRangeKeepsTheDriveTrainFinite)
         }
     }
 }
+
+TEST(VehicleGuardTest, NonFiniteChassisAndTurboValuesDoNotStopTheCar)
+{
+    // A NaN read from a car file must not reach the velocities: the update would then
+    // throw the car's motion away every step.
+    struct Case {
+        const char* name;
+        void (*spoil)(PxVehicleChassisData&, PxVehicleTurboData&);
+    };
+    const Case cases[] = {
+        {"roll stabilisation", [](PxVehicleChassisData& c, PxVehicleTurboData&) { c.mStabilisationByAxes[0] = NAN; }},
+        {"tyre torque ratio", [](PxVehicleChassisData& c, PxVehicleTurboData&) { c.mTireTorqueRatios[1] = NAN; }},
+        {"downforce", [](PxVehicleChassisData& c, PxVehicleTurboData&) {
+             c.mFrontDownforceCoefficient = 1.f;
+             c.mRearDownforceCoefficient = INFINITY;
+         }},
+        {"axle distance", [](PxVehicleChassisData& c, PxVehicleTurboData&) {
+             c.mFrontDownforceCoefficient = 1.f;
+             c.mFrontAxleDistance = NAN;
+         }},
+        {"extra gravity", [](PxVehicleChassisData& c, PxVehicleTurboData&) { c.mExtraGravityOnGround = INFINITY; }},
+        {"turbo", [](PxVehicleChassisData&, PxVehicleTurboData& t) {
+             t.mMaxEngineTorqueAdded = 100.f;
+             t.mMaxRPM = NAN;
+         }},
+    };
+    for (const Case& c : cases) {
+        TestStage stage;
+        TestCar car(stage, {0.f, 0.f, kRideHeight});
+        PxVehicleChassisData chassis = car.vehicle->getChassisData();
+        PxVehicleTurboData turbo = car.vehicle->getTurboData();
+        c.spoil(chassis, turbo);
+        car.vehicle->setChassisData(chassis);
+        car.vehicle->setTurboData(turbo);
+        car.SetInputs(1.f, 0.f, 0.f, 0.f);
+        StepCar(stage, car, 300);
+        EXPECT_TRUE(DriveTrainFinite(car)) << c.name;
+        EXPECT_TRUE(std::isfinite(car.vehicle->mDriveDynData.mTurboSpeed)) << c.name;
+        EXPECT_GT(car.vehicle->computeForwardSpeed(), 5.f) << c.name;
+    }
+}
