@@ -28,12 +28,14 @@ bool ParseFloat(const std::string& s, float& f)
     return pEnd && *pEnd == '\0' && !s.empty() && std::isfinite(f);
 }
 
-bool ParseUnsigned(const std::string& s, uint32_t uMax, uint32_t& u)
+// Decimal (leading zeros allowed, never octal); with bHex also 0x hexadecimal.
+bool ParseUnsigned(const std::string& s, uint32_t uMax, uint32_t& u, bool bHex = false)
 {
     if (s.empty() || s[0] == '-' || s[0] == '+')
         return false;
+    const bool bIsHex = bHex && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
     char* pEnd = nullptr;
-    const unsigned long long v = std::strtoull(s.c_str(), &pEnd, 0);
+    const unsigned long long v = std::strtoull(s.c_str(), &pEnd, bIsHex ? 16 : 10);
     if (!pEnd || *pEnd != '\0' || v > uMax)
         return false;
     u = static_cast<uint32_t>(v);
@@ -144,7 +146,7 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
         if (!ParseFloat(words[2], fFriction) || fFriction < 0.f || !ParseFloat(words[3], fRestitution) ||
             fRestitution < 0.f || fRestitution > 1.f)
             return fail("bad friction or restitution");
-        if (words.size() == 5 && !ParseUnsigned(words[4], 0xFFFFFFFFu, uFlags))
+        if (words.size() == 5 && !ParseUnsigned(words[4], 0xFFFFFFFFu, uFlags, true))
             return fail("bad flag word");
         materials.push_back(GetPhysicalMaterialManager()->GetOrCreate(words[1], fFriction, fRestitution, uFlags));
     }

@@ -126,8 +126,10 @@ PhysicalMaterial* PhysicalMaterialManager::Parse(const std::string& sText, const
                 return fail("bad number");
             (sKey == "friction" ? fFriction : fRestitution) = f;
         } else if (sKey == "flags") {
-            const unsigned long long v = std::strtoull(sValue.c_str(), &pEnd, 0);
-            if (!pEnd || *pEnd != '\0' || sValue[0] == '-' || v > 0xFFFFFFFFull)
+            // decimal or 0x hexadecimal; a leading zero does not mean octal
+            const bool bHex = sValue.size() > 2 && sValue[0] == '0' && (sValue[1] == 'x' || sValue[1] == 'X');
+            const unsigned long long v = std::strtoull(sValue.c_str(), &pEnd, bHex ? 16 : 10);
+            if (!pEnd || *pEnd != '\0' || sValue[0] == '-' || sValue[0] == '+' || v > 0xFFFFFFFFull)
                 return fail("bad flag word");
             uFlags = static_cast<uint32_t>(v);
         } else {
