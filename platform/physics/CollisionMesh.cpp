@@ -129,7 +129,14 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
     if (!nextWords(words) || words.size() != 2 || words[0] != "qormesh" || words[1] != "1")
         return fail("expected header 'qormesh 1'");
 
-    std::vector<PhysicalMaterial*> materials;
+    // Materials are made only once the whole file has been read: a rejected file leaves
+    // nothing behind in the material manager.
+    struct MaterialLine {
+        std::string sName;
+        float fFriction, fRestitution;
+        uint32_t uFlags;
+    };
+    std::vector<MaterialLine> materialLines;
     std::vector<Math::Vector3> vertices;
     std::vector<uint32_t> indices;
     std::vector<uint16_t> triangleMaterials;
@@ -148,7 +155,7 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
             return fail("bad friction or restitution");
         if (words.size() == 5 && !ParseUnsigned(words[4], 0xFFFFFFFFu, uFlags, true))
             return fail("bad flag word");
-        materials.push_back(GetPhysicalMaterialManager()->GetOrCreate(words[1], fFriction, fRestitution, uFlags));
+        materialLines.push_back({words[1], fFriction, fRestitution, uFlags});
     }
 
     if (!nextWords(words) || words.size() != 2 || words[0] != "vertices" ||
@@ -169,7 +176,7 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
     indices.reserve(std::min(uCount, 65536u) * 3u);
     triangleMaterials.reserve(std::min(uCount, 65536u));
     const uint32_t uLastVertex = static_cast<uint32_t>(vertices.size()) - 1u;
-    const uint32_t uLastMaterial = static_cast<uint32_t>(materials.size()) - 1u;
+    const uint32_t uLastMaterial = static_cast<uint32_t>(materialLines.size()) - 1u;
     for (uint32_t i = 0; i < uCount; ++i) {
         uint32_t a = 0, b = 0, c = 0, m = 0;
         if (!nextWords(words) || words.size() != 4 || !ParseUnsigned(words[0], uLastVertex, a) ||
@@ -183,6 +190,9 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
     }
     if (nextWords(words))
         return fail("unexpected text after the last triangle");
+    std::vector<PhysicalMaterial*> materials;
+    for (const MaterialLine& m : materialLines)
+        materials.push_back(GetPhysicalMaterialManager()->GetOrCreate(m.sName, m.fFriction, m.fRestitution, m.uFlags));
     return Create(std::move(vertices), std::move(indices), std::move(triangleMaterials), std::move(materials));
 }
 

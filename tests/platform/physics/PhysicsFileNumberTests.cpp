@@ -1,5 +1,5 @@
-// Numbers in the physics text files: counts and indices are decimal even with leading
-// zeros, flag words decimal or 0x hexadecimal; nothing is read as octal.
+// Physics text files: numbers are decimal even with leading zeros (flag words also 0x
+// hexadecimal), and a rejected file leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,4 +31,11 @@ TEST(PhysicsFileNumberTest, LeadingZerosAreDecimal)
         GetPhysicalMaterialManager()->Parse("qormaterial 1\nname NumberTest_Hex\nflags 0X20\n", "hex.pmc", "x");
     ASSERT_NE(pHex, nullptr);
     EXPECT_EQ(pHex->GetFlags() & 0xFFu, 0x20u);
+}
+
+TEST(CollisionMeshFileTest, ARejectedFileCreatesNoMaterial)
+{
+    const char* kText = "qormesh 1\nmaterials 1\nmaterial MeshTest_Orphan 0.7 0\nvertices 3\n0 0 0\n1 0 0\n";
+    EXPECT_EQ(CollisionMesh::Parse(kText, "truncated"), nullptr);
+    EXPECT_EQ(GetPhysicalMaterialManager()->Find("MeshTest_Orphan"), nullptr);
 }
