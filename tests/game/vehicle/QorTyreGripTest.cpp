@@ -2,13 +2,12 @@
 // the same axle, which happens only while the component-skip flag is set.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
+#include "components/ComponentTestFixture.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/vehicle/QorPhysicWheel.h"
 #include "game/vehicle/QorTyreGrip.h"
-#include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -24,10 +23,6 @@ class QorTyreGripTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Game::GameContext::s_pInstance)
-            m_pOwnContext = std::make_unique<Game::GameContext>();
-        m_bWasEditMode = Game::GameContext::s_pInstance->IsComponentSkip();
-        SetEditMode(false);
         m_pCar = m_factory.CreateActor("Car");
         m_pCar->AddComponent(new VA2VehicleSDK(*m_pCar, m_desc));
         for (int i = 0; i < 4; ++i) {
@@ -39,12 +34,9 @@ protected:
             pWheelActor->AddComponent(m_apGrips[i]);
         }
     }
-    void TearDown() override { SetEditMode(m_bWasEditMode); }
+    static void SetEditMode(bool bSet) { QorTest::EditModeScope::Set(bSet); }
 
-    static void SetEditMode(bool bSet) { Game::GameContext::s_pInstance->SetFlag(Game::GC_FLAG_EDIT_MODE, bSet); }
-
-    std::unique_ptr<Game::GameContext> m_pOwnContext;
-    bool m_bWasEditMode = false;
+    QorTest::EditModeScope m_editMode;
     ObjectFactory m_factory;
     CreationDesc m_desc;
     Actor* m_pCar = nullptr;

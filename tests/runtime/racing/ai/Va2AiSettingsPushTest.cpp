@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/engine/GameContext.h"
+#include "components/ComponentTestFixture.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "runtime/racing/ai/Va2AISettings.h"
@@ -30,27 +30,18 @@ public:
 
 class Va2AiSettingsPushTest : public ::testing::Test {
 protected:
-    Va2AiSettingsPushTest()
-    {
-        Va2SettingMgr::Create();
-        m_pActor = ObjectFactory::GetInstance()->CreateActor(StringId("AIManager"));
-    }
-    ~Va2AiSettingsPushTest() override
-    {
-        ObjectFactory::GetInstance()->DestroyActor(m_pActor);
-        Va2SettingMgr::Destroy();
-    }
+    Va2AiSettingsPushTest() { m_pActor = ObjectFactory::GetInstance()->CreateActor(StringId("AIManager")); }
+    ~Va2AiSettingsPushTest() override { ObjectFactory::GetInstance()->DestroyActor(m_pActor); }
     template <typename T>
     T* Add()
     {
-        T* p = new T(*m_pActor, m_desc);
-        m_pActor->AddComponent(p);
-        return p;
+        return QorTest::AddComponent<T>(*m_pActor, m_desc);
     }
-    Va2SettingMgr& Settings() { return *Va2SettingMgr::GetInstance(); }
+    Va2SettingMgr& Settings() { return QorTest::SettingTreeScope::Tree(); }
     std::string Text(const char* pPath) { return Settings().GetText(Va2SettingMgr::ComputeId(pPath)); }
 
-    Game::GameContext m_context;
+    QorTest::EditModeScope m_editMode;
+    QorTest::SettingTreeScope m_settings;
     Actor* m_pActor = nullptr;
     CreationDesc m_desc;
 };
@@ -69,7 +60,7 @@ TEST_F(Va2AiSettingsPushTest, EditedValueReachesTheTreeAndItsListenersOnlyWhileS
     EXPECT_EQ(listener.m_iCalls, 0);
     EXPECT_FLOAT_EQ(Settings().GetFloat(uJamSpeed), 3.f);
 
-    m_context.SetFlag(Game::GC_FLAG_EDIT_MODE, true);
+    QorTest::EditModeScope::Set(true);
     pSettings->SetPropertyFromText(StringId("Jammed speed"), "6");
     EXPECT_EQ(listener.m_iCalls, 1);
     EXPECT_EQ(listener.m_uLastId, uJamSpeed);
@@ -81,7 +72,7 @@ TEST_F(Va2AiSettingsPushTest, EachRowKindWritesItsOwnForm)
 {
     Va2AISettings* pSettings = Add<Va2AISettings>();
     ASSERT_EQ(pSettings->PostObjectInit(m_desc), 0);
-    m_context.SetFlag(Game::GC_FLAG_EDIT_MODE, true);
+    QorTest::EditModeScope::Set(true);
     pSettings->SetPropertyFromText(StringId("Use speed forecast time"), "true");
     pSettings->SetPropertyFromText(StringId("Display path"), "true");
     pSettings->SetPropertyFromText(StringId("Forced mode"), "3");
@@ -93,7 +84,7 @@ TEST_F(Va2AiSettingsPushTest, EachRowKindWritesItsOwnForm)
     EXPECT_FLOAT_EQ(Settings().GetFloat(Va2SettingMgr::ComputeId("AIManager.AISettings.BigJamCheck")), 7.f);
 
     // A float-text bool still reads back as true.
-    m_context.SetFlag(Game::GC_FLAG_EDIT_MODE, false);
+    QorTest::EditModeScope::Set(false);
     pSettings->SetPropertyFromText(StringId("Use speed forecast time"), "false");
     pSettings->UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
     EXPECT_TRUE(pSettings->m_bUseSpeedForecastTime);
@@ -117,7 +108,7 @@ TEST_F(Va2AiSettingsPushTest, FlaggedActorDeclaresNothingAndNeverPushes)
     ASSERT_EQ(pSettings->PostObjectInit(m_desc), 0);
     EXPECT_FALSE(pSettings->AreSettingsDeclared());
     EXPECT_EQ(Settings().FindSetting(Va2SettingMgr::ComputeId("AIManager.AISettings.JamSpeed")), nullptr);
-    m_context.SetFlag(Game::GC_FLAG_EDIT_MODE, true);
+    QorTest::EditModeScope::Set(true);
     pSettings->SetPropertyFromText(StringId("Jammed speed"), "9");
     EXPECT_FLOAT_EQ(pSettings->m_fJamSpeed, 9.f);
     EXPECT_EQ(Settings().FindSetting(Va2SettingMgr::ComputeId("AIManager.AISettings.JamSpeed")), nullptr);
@@ -128,7 +119,7 @@ TEST_F(Va2AiSettingsPushTest, CatchUpNeedsAParentActor)
     Va2CatchUp* pCatchUp = Add<Va2CatchUp>();
     EXPECT_EQ(pCatchUp->PostObjectInit(m_desc), 0x10000);
     EXPECT_FALSE(pCatchUp->AreSettingsDeclared());
-    m_context.SetFlag(Game::GC_FLAG_EDIT_MODE, true);
+    QorTest::EditModeScope::Set(true);
     pCatchUp->SetPropertyFromText(StringId("Distance2"), "120");
     EXPECT_FLOAT_EQ(pCatchUp->m_aSteps[2].m_fDistance, 120.f);
     EXPECT_EQ(Settings().FindSetting(Va2SettingMgr::ComputeId("AIManager.CatchUp.Distance2")), nullptr);

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 
+#include "components/ComponentTestFixture.h"
 #include "components/PropertyTableHarness.h"
 #include "runtime/racing/camera/Va2CameraMode.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
@@ -100,21 +101,14 @@ class Va2CameraSetterTest : public ::testing::Test {
 protected:
     Va2CameraSetterTest()
     {
-        Va2SettingMgr::Create();
         m_pParent = ObjectFactory::GetInstance()->CreateActor(StringId("Cameras"));
         m_pActor = ObjectFactory::GetInstance()->CreateActor(StringId("Chase"), 0, m_pParent);
     }
-    ~Va2CameraSetterTest() override
-    {
-        ObjectFactory::GetInstance()->DestroyActor(m_pParent);
-        Va2SettingMgr::Destroy();
-    }
+    ~Va2CameraSetterTest() override { ObjectFactory::GetInstance()->DestroyActor(m_pParent); }
     template <typename T>
     T* Add(Actor* pActor)
     {
-        T* p = new T(*pActor, m_desc);
-        pActor->AddComponent(p);
-        return p;
+        return QorTest::AddComponent<T>(*pActor, m_desc);
     }
     float Tree(const char* pPath) { return Va2SettingMgr::GetInstance()->GetFloat(Va2SettingMgr::ComputeId(pPath)); }
     std::string Read(Component& component, const char* pName)
@@ -124,7 +118,8 @@ protected:
         return text;
     }
 
-    Game::GameContext m_context;
+    QorTest::EditModeScope m_editMode;
+    QorTest::SettingTreeScope m_settings;
     Actor* m_pParent = nullptr;
     Actor* m_pActor = nullptr;
     CreationDesc m_desc;
@@ -136,7 +131,7 @@ TEST_F(Va2CameraSetterTest, AnglesAreEditedInDegreesAndKeptInRadians)
 {
     Va2SpringCamera* pCamera = Add<Va2SpringCamera>(m_pActor);
     ASSERT_EQ(pCamera->PostObjectInit(m_desc), 0);
-    m_context.SetFlag(Game::GC_FLAG_EDIT_MODE, true);
+    QorTest::EditModeScope::Set(true);
     ASSERT_EQ(pCamera->SetPropertyFromText(StringId("Pitch Target Value"), "90"), 0);
     EXPECT_NEAR(pCamera->GetPitchSpring().m_fTargetValue, 1.5707964f, 1e-6f);
     EXPECT_NEAR(std::stof(Read(*pCamera, "Pitch Target Value")), 90.f, 1e-4f);
@@ -170,7 +165,7 @@ TEST_F(Va2CameraSetterTest, SetUpWithoutParentDeclaresNothing)
     Va2ViewCamera* pView = Add<Va2ViewCamera>(pLoose);
     EXPECT_EQ(pSpring->PostObjectInit(m_desc), 0x10000);
     EXPECT_EQ(pView->PostObjectInit(m_desc), 0x10000);
-    m_context.SetFlag(Game::GC_FLAG_EDIT_MODE, true);
+    QorTest::EditModeScope::Set(true);
     pSpring->SetPropertyFromText(StringId("Distance Target Value"), "6");
     EXPECT_FLOAT_EQ(pSpring->GetDistanceSpring().m_fTargetValue, 6.f);
     EXPECT_EQ(Va2SettingMgr::GetInstance()->FindSetting(Va2SettingMgr::ComputeId(".SpringCam.Loose.Distance.TargetValue")),

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/engine/GameContext.h"
+#include "components/ComponentTestFixture.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
@@ -99,9 +99,10 @@ TEST_F(Va2RaceComponentsTest, PortalTypeReadsByNameAndValue)
 
 TEST_F(Va2RaceComponentsTest, RespawnCheckerDeclaresItsSettingsWithTheLevelValues)
 {
-    Game::GameContext context;
-    ASSERT_EQ(Va2SettingMgr::Create(), 0);
-    Va2SettingMgr& settings = *Va2SettingMgr::GetInstance();
+    QorTest::EditModeScope editMode;
+    QorTest::SettingTreeScope tree;
+    ASSERT_EQ(tree.GetCreateStatus(), 0);
+    Va2SettingMgr& settings = QorTest::SettingTreeScope::Tree();
     auto* pChecker = new Va2RespawnChecker(*m_pActor, m_desc);
     m_pActor->AddComponent(pChecker);
     ASSERT_EQ(pChecker->SetPropertyFromText(StringId("Respawn when upside down"), "true"), 0);
@@ -111,10 +112,10 @@ TEST_F(Va2RaceComponentsTest, RespawnCheckerDeclaresItsSettingsWithTheLevelValue
     EXPECT_FLOAT_EQ(settings.GetFloat(settings.GetID("Level.Va2RespawnChecker.HYPHeight")), 250.f);
 
     // Edited while the component-skip flag is set: the tree follows; otherwise it does not.
-    context.SetFlag(Game::GC_FLAG_EDIT_MODE, true);
+    QorTest::EditModeScope::Set(true);
     pChecker->SetPropertyFromText(StringId("Respawn when upside down"), "false");
     EXPECT_EQ(settings.GetInt(settings.GetID("Level.Va2RespawnChecker.UPDOn")), 0);
-    context.SetFlag(Game::GC_FLAG_EDIT_MODE, false);
+    QorTest::EditModeScope::Set(false);
     pChecker->SetPropertyFromText(StringId("Respawn when upside down"), "true");
     EXPECT_EQ(settings.GetInt(settings.GetID("Level.Va2RespawnChecker.UPDOn")), 0);
 
@@ -126,5 +127,4 @@ TEST_F(Va2RaceComponentsTest, RespawnCheckerDeclaresItsSettingsWithTheLevelValue
     EXPECT_EQ(text, "-12.5");
     pChecker->GetPropertyAsText(StringId("Respawn when upside down"), text);
     EXPECT_EQ(text, "false");
-    Va2SettingMgr::Destroy();
 }

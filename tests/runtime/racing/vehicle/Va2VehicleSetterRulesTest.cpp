@@ -11,26 +11,11 @@
 #include "runtime/racing/vehicle/Va2VehicleCarac.h"
 
 using namespace Brenmor;
+using QorTest::ReadText;
+using QorTest::WriteText;
 using Va2Test::CarRig;
 
 namespace {
-
-void WriteText(Core::MemberRegistry& object, const char* pName, const char* pText)
-{
-    const Core::MemberTraitsInterface* pMember = object.FindMember(StringId(pName));
-    ASSERT_NE(pMember, nullptr) << pName;
-    EXPECT_EQ(pMember->WriteFromText(object, pText), 0) << pName << " = " << pText;
-}
-
-std::string ReadText(const Core::MemberRegistry& object, const char* pName)
-{
-    std::string text;
-    const Core::MemberTraitsInterface* pMember = object.FindMember(StringId(pName));
-    EXPECT_NE(pMember, nullptr) << pName;
-    if (pMember)
-        pMember->ReadAsText(object, text);
-    return text;
-}
 
 class CaracProbe : public Va2VehicleCarac {
 public:

@@ -22,23 +22,6 @@ namespace {
 
 constexpr double N = kNoClamp;
 
-void WriteText(Core::MemberRegistry& object, const char* pName, const char* pText)
-{
-    const Core::MemberTraitsInterface* pMember = object.FindMember(StringId(pName));
-    ASSERT_NE(pMember, nullptr) << pName;
-    EXPECT_EQ(pMember->WriteFromText(object, pText), 0) << pName << " = " << pText;
-}
-
-std::string ReadText(const Core::MemberRegistry& object, const char* pName)
-{
-    std::string text;
-    const Core::MemberTraitsInterface* pMember = object.FindMember(StringId(pName));
-    EXPECT_NE(pMember, nullptr) << pName;
-    if (pMember)
-        pMember->ReadAsText(object, text);
-    return text;
-}
-
 // A world physics whose tyre types are named after the game's.
 class TyreWorld : public Va2WorldPhysic {
 public:
