@@ -9,10 +9,11 @@ void QMUMessageBoxContainer::SetCallbacks(Brenmor::CallbackPtr pYes, Brenmor::Ca
 }
 
 void QMUMessageBoxContainer::Show(Brenmor::StringId sId, int iLayer, Brenmor::CallbackPtr pYes,
-                                  Brenmor::CallbackPtr pNo)
+                                  Brenmor::CallbackPtr pNo, uint8_t uFlag)
 {
     m_sId = sId;
     m_iLayer = iLayer;
+    m_uFlag = uFlag;
     m_pYes = std::move(pYes);
     m_pNo = std::move(pNo);
     m_bShown = true;
@@ -62,6 +63,11 @@ void MessageBoxManager::ResetInstance() { Instance().reset(); }
 
 int MessageBoxManager::PopMessageBox(StringId sId, CallbackPtr pYes, CallbackPtr pNo, int iLayer)
 {
+    return PopMessageBox(iLayer, sId, 0, std::move(pYes), std::move(pNo));
+}
+
+int MessageBoxManager::PopMessageBox(int iLayer, StringId sId, uint8_t uFlag, CallbackPtr pYes, CallbackPtr pNo)
+{
     if (iLayer < 0 || iLayer >= kLayerCount) {
         QMU_LOG(Core::LOG_ERROR, 5, "Message box '%s' on layer %d: layers are 0 to %d", sId.c_str(), iLayer,
                 kLayerCount - 1);
@@ -70,7 +76,7 @@ int MessageBoxManager::PopMessageBox(StringId sId, CallbackPtr pYes, CallbackPtr
     QMUMessageBoxContainer& box = m_layers[static_cast<size_t>(iLayer)];
     if (box.IsShown())
         box.Hide();
-    box.Show(sId, iLayer, std::move(pYes), std::move(pNo));
+    box.Show(sId, iLayer, std::move(pYes), std::move(pNo), uFlag);
     return 0;
 }
 
@@ -89,6 +95,11 @@ bool MessageBoxManager::IsMessagePoped(StringId sId) const
         if (box.IsShown() && box.GetId() == sId)
             return true;
     return false;
+}
+
+bool MessageBoxManager::IsMessagePoped(int iLayer) const
+{
+    return iLayer >= 0 && iLayer < kLayerCount && m_layers[static_cast<size_t>(iLayer)].IsShown();
 }
 
 bool MessageBoxManager::IsAMessageBoxPoped() const

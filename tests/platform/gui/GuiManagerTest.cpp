@@ -136,6 +136,33 @@ TEST_F(GuiManager, MessageBoxTakesTheInputsAndAnswersOnce)
     EXPECT_EQ(pBoxes->PopMessageBox(StringId("X"), nullptr, nullptr, 8), 0x10000);
 }
 
+TEST_F(GuiManager, LayeredPromptsAreQueriedByLayer)
+{
+    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
+    StrongPtr<CountingCallback> pYes(new CountingCallback()), pNo(new CountingCallback());
+    // A prompt popped without a layer sits on layer 0, apart from the game's layer-1 prompts.
+    ASSERT_EQ(pBoxes->PopMessageBox(StringId("AutoSave"), pYes, nullptr), 0);
+    EXPECT_TRUE(pBoxes->IsMessagePoped(0));
+    EXPECT_FALSE(pBoxes->IsMessagePoped(1));
+    ASSERT_EQ(pBoxes->PopMessageBox(1, StringId("LoadingInProgressCancel"), 1, pYes, pNo), 0);
+    EXPECT_TRUE(pBoxes->IsMessagePoped(1));
+    EXPECT_TRUE(pBoxes->GetMessageBox(1)->IsShown());
+    EXPECT_EQ(pBoxes->GetMessageBox(1)->GetFlag(), 1);
+    EXPECT_EQ(pBoxes->GetMessageBox(0)->GetFlag(), 0);
+    EXPECT_FALSE(pBoxes->IsMessagePoped(-1));
+    EXPECT_FALSE(pBoxes->IsMessagePoped(8));
+    EXPECT_EQ(pBoxes->PopMessageBox(9, StringId("X"), 0, nullptr, nullptr), 0x10000);
+
+    // The layer-1 prompt is on top: cancel answers its second callback.
+    EXPECT_EQ(pBoxes->AnswerTopMessageBox(false), 0);
+    EXPECT_EQ(pNo->m_iCalls, 1);
+    EXPECT_FALSE(pBoxes->IsMessagePoped(1));
+    EXPECT_TRUE(pBoxes->IsMessagePoped(0));
+    pBoxes->HideMessageBox();
+    EXPECT_FALSE(pBoxes->IsMessagePoped(0));
+    EXPECT_EQ(pYes->m_iCalls, 0);
+}
+
 TEST_F(GuiManager, EditableLabelKeepsToItsCharacterSetAndLength)
 {
     Graphics::HudTextLabel* pLabel = new Graphics::HudTextLabel();
