@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/PACLoader.h"
 #include "platform/engine/QMUScriptEventManager.h"
+#include "platform/gui/LoadingScreen.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/engine/LevelFile.h"
 #include "platform/lua/LuaScript.h"
@@ -28,6 +29,7 @@ GameEngine::~GameEngine()
     m_pHttpClient.reset();
     m_pNetworkManager.reset();
     m_pSteamWrapper.reset();
+    m_pLoadingScreen.reset();
     m_pProfile.reset();
     if (s_pInstance == this)
         s_pInstance = nullptr;
@@ -65,7 +67,13 @@ int GameEngine::CreateCoreManagers(const CoreInitDesc& desc)
 
 void GameEngine::SetProfile(std::unique_ptr<ProfileBase> pProfile) { m_pProfile = std::move(pProfile); }
 
-void GameEngine::DestroyProfile() { m_pProfile.reset(); }
+void GameEngine::DestroyProfile()
+{
+    m_pLoadingScreen.reset();
+    m_pProfile.reset();
+}
+
+void GameEngine::SetLoadingScreen(std::unique_ptr<LoadingScreen> pScreen) { m_pLoadingScreen = std::move(pScreen); }
 
 void GameEngine::SetSteamWrapper(std::unique_ptr<SteamWrapper> pWrapper) { m_pSteamWrapper = std::move(pWrapper); }
 
@@ -243,8 +251,11 @@ int GameEngine::UpdateLevelLoading()
         break;
     case LOADING_BEGIN:
         iResult = BeginLevelLoad();
-        if (iResult == 0)
+        if (iResult == 0) {
             m_eLoadingState = LOADING_PAC;
+            if (m_pLoadingScreen)
+                m_pLoadingScreen->Begin(this);
+        }
         break;
     case LOADING_PAC:
         iResult = UpdateLoadPac(m_fLoadProgress); // moves on through NextLoadingState
@@ -281,6 +292,7 @@ int GameEngine::UpdateLevelLoading()
         iResult = UpdateLoadDone();
         if (iResult == 0) {
             m_eLoadingState = LOADING_NONE;
+            EndLoadingScreen();
             m_context.SetFlag(GC_FLAG_LEVEL_LOADING, false);
             QMU_LOG_FN(Core::LOG_INFO, 0, "Brenmor::Game::GameEngine::UpdateLevelLoading", "Level %s ready",
                        m_sLevelPath.c_str());
@@ -295,9 +307,20 @@ int GameEngine::UpdateLevelLoading()
                    "Loading level %s failed at step %d with code 0x%x", m_sLevelPath.c_str(), static_cast<int>(eStep),
                    static_cast<unsigned>(iResult));
         m_eLoadingState = LOADING_NONE;
+        EndLoadingScreen();
         UnloadLevel();
+    } else if (m_pLoadingScreen && m_pLoadingScreen->IsLoading()) {
+        m_pLoadingScreen->Update(this, m_context.GetUnmodifiedTime());
     }
     return iResult;
+}
+
+void GameEngine::EndLoadingScreen()
+{
+    if (!m_pLoadingScreen || !m_pLoadingScreen->IsLoading())
+        return;
+    m_pLoadingScreen->End();
+    m_pLoadingScreen->StopFinished();
 }
 
 int GameEngine::UnloadLevel()
@@ -319,6 +342,7 @@ int GameEngine::UnloadLevel()
     QMUScriptEventManager::GetInstance().OnLevelUnloaded();
     m_sLevelPath.clear();
     m_eLoadingState = LOADING_NONE;
+    EndLoadingScreen(); // a load cut short by the unload
     m_context.SetFlag(GC_FLAG_LEVEL_UNLOADING | GC_FLAG_LEVEL_LOADING, false);
     return iResult;
 }

@@ -29,6 +29,7 @@ namespace Brenmor::Game {
 class ProfileBase;
 class NetworkManager;
 class SteamWrapper;
+class LoadingScreen;
 
 // The game-engine object is itself an engine-managed object: the parent of the game's
 // managers. Its frame and level hooks are the engine-managed object hooks; the engine
@@ -167,6 +168,10 @@ public:
     Core::TaskManager* GetHttpClient() const { return m_pHttpClient.get(); }
     void SetHttpClient(std::unique_ptr<Core::TaskManager> pClient);
     void DestroyHttpClient();
+    // The loading screen made by CreateLoadingScreen; while a level loads it gets Begin,
+    // Update each loading frame, then End and StopFinished. Destroyed with the profile.
+    LoadingScreen* GetLoadingScreen() const { return m_pLoadingScreen.get(); }
+    void SetLoadingScreen(std::unique_ptr<LoadingScreen> pScreen);
 
     // ---- Misc engine state ----
     int GetMode() const { return m_iMode; }
@@ -197,12 +202,14 @@ protected:
     std::unique_ptr<SteamWrapper> m_pSteamWrapper;
     std::unique_ptr<NetworkManager> m_pNetworkManager;
     std::unique_ptr<Core::TaskManager> m_pHttpClient;
+    std::unique_ptr<LoadingScreen> m_pLoadingScreen;
 
 private:
     int BeginLevelLoad();
     int LoadLevelFile();
     int StartComponents();
     int UpdateComponentsTillReady(bool& bReady);
+    void EndLoadingScreen();
 };
 
 // The engine's global name for the game-engine object (same as GameEngine::s_pInstance).
