@@ -65,8 +65,12 @@ int QorNavigationMenu::Create(const char* pTableName, const char* pLuaFile)
     if (!pTableName || !*pTableName)
         return 0;
     const bool bOpened = pScript->OpenTable(pTableName);
-    if (!bOpened)
-        return 0; // nothing to read: the defaults stay
+    if (!bOpened) {
+        // A misspelt table name would otherwise leave the menu empty without a word.
+        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "%s: no menu declaration table '%s'; the menu keeps what it had",
+                pLuaFile && *pLuaFile ? pLuaFile : "(no file)", pTableName);
+        return 0;
+    }
     SetScriptLua();
     ReportUnknownKeys(pTableName, pLuaFile);
     pScript->CloseTable();

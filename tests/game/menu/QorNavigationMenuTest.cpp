@@ -237,6 +237,11 @@ TEST_F(NavigationMenuTest, BrokenDeclarationsAreReportedWithFileAndLineAndChange
         EXPECT_EQ(other.Create("OtherMenu", "GUITEST:/test_menu_mistyped_key.lua"), 0);
         EXPECT_TRUE(capture.Contains("test_menu_mistyped_key.lua:11: unknown key 'Calback'", Core::LOG_WARNING));
         EXPECT_FALSE(other.GetItem(0)->m_pCallback);
+        // A table name the file does not declare is reported too, and reads nothing.
+        capture.Clear();
+        EXPECT_EQ(menu.Create("TestMneu", "GUITEST:/test_menu.lua"), 0);
+        EXPECT_TRUE(capture.Contains("GUITEST:/test_menu.lua: no menu declaration table 'TestMneu'", Core::LOG_WARNING));
+        EXPECT_EQ(menu.GetItemCount(), 3);
     }
 }
 
