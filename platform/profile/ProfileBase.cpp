@@ -103,10 +103,13 @@ void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
         if (!bUsable) {
             QMU_LOG_FN(Core::LOG_WARNING, 0, pFunction, "Save %s is not usable; the data is reset",
                        pTask->GetPath().c_str());
+            KeepUnusableSave(pTask->GetPath());
             ResetGameData();
         }
     } else {
         // No save, or one we could not use: start from fresh data.
+        if (m_iLastResult != SaveGameTask::RESULT_NO_SAVE)
+            KeepUnusableSave(pTask->GetPath());
         ResetGameData();
         OnGameDataLoaded(iUser);
     }
@@ -114,6 +117,23 @@ void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
 }
 
 // --- storage ------------------------------------------------------------------------------------
+
+void ProfileBase::KeepUnusableSave(const std::string& sPath)
+{
+    // The next save would replace the player's file with fresh data: keep its bytes aside
+    // (one copy, the latest) so a save we could not read is never lost outright.
+    std::error_code error;
+    if (!std::filesystem::exists(sPath, error))
+        return;
+    const std::string sKept = sPath + ".bad";
+    std::filesystem::rename(sPath, sKept, error);
+    if (error)
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::ProfileBase::Update", "Cannot keep the unusable save %s aside (%s)",
+                   sPath.c_str(), error.message().c_str());
+    else
+        QMU_LOG_FN(Core::LOG_WARNING, 0, "Brenmor::Game::ProfileBase::Update", "Unusable save kept as %s",
+                   sKept.c_str());
+}
 
 void ProfileBase::SetSaveName(const std::string& sName)
 {

@@ -7,7 +7,9 @@
 //
 // User states (GetUserState): 0 no user signed in, 1 signed in while the save loads,
 // 2 signed in and ready.
-// Saves go to "<user folder>/<save name>.sav" (user 0) or "<save name>_<n>.sav".
+// Saves go to "<user folder>/<save name>.sav" (user 0) or "<save name>_<n>.sav". A save
+// that cannot be read or used is moved to "<file>.bad" before the data is reset, so the
+// next save does not destroy the player's only copy.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -124,6 +126,8 @@ private:
     void StartTask(SaveGameTask* pTask);
     void FinishTask(std::unique_ptr<SaveGameTask> pTask);
     void StartPendingTask();
+    // Moves a save that could not be used to "<save>.sav.bad".
+    void KeepUnusableSave(const std::string& sPath);
 
     std::array<User, kMaxUsers> m_aUsers;
     std::string m_sUserFolder = ".";

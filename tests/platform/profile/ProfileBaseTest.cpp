@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/core/Log.h"
@@ -12,6 +14,12 @@ using Brenmor::Game::SaveGameTask;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::vector<char> ReadBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 // A game profile with a small record: 4 marker bytes, then payload.
 class TestProfile : public Brenmor::Game::ProfileWin32 {
@@ -173,6 +181,15 @@ TEST_F(ProfileTest, DamagedSavesAreRefusedAndReset)
         if (c.pMessage) {
             EXPECT_TRUE(log.Contains(c.pMessage, Brenmor::Core::LOG_ERROR));
             EXPECT_EQ(pProfile->aRecord[3], 0);
+            // The refused file is kept aside with its bytes; the next save does not destroy it.
+            EXPECT_FALSE(fs::exists(m_folder / "Save.sav"));
+            EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad"),
+                      ReadBytes(fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile" / c.pFixture));
+            pProfile->AutoSave(0, true);
+            pProfile->FlushTasks();
+            EXPECT_TRUE(fs::exists(m_folder / "Save.sav"));
+            EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad"),
+                      ReadBytes(fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile" / c.pFixture));
         } else {
             EXPECT_EQ(pProfile->aRecord[3], 3); // the fixture's bytes run 0..15
         }
@@ -186,6 +203,7 @@ TEST_F(ProfileTest, DamagedSavesAreRefusedAndReset)
     pProfile->FlushTasks();
     EXPECT_EQ(pProfile->iResets, iResets + 1);
     EXPECT_EQ(pProfile->aRecord[0], 'T');
+    EXPECT_TRUE(fs::exists(m_folder / "Save.sav.bad"));
 }
 
 TEST_F(ProfileTest, SavesAskedForWhileSavingAreMerged)
