@@ -69,6 +69,9 @@ public:
     PhysicActor& operator=(const PhysicActor&) = delete;
 
     uint32_t GetId() const { return m_uId; }
+    // Expires when the actor is destroyed (by its scene or with it): code that keeps a raw
+    // pointer to the actor past its owner's control tests it before use.
+    std::weak_ptr<const void> GetLifeToken() const { return m_pLifeToken; }
     const std::string& GetName() const { return m_sName; }
     PhysicsScene* GetScene() const { return m_pScene; }
     bool IsStatic() const { return !m_bDynamic; }
@@ -197,6 +200,7 @@ private:
     ContactReportSink* m_pSink = nullptr;
     uint32_t m_uContactReportFlags = 1;
     void* m_pUserData = nullptr;
+    std::shared_ptr<const void> m_pLifeToken = std::make_shared<char>('\0');
 };
 
 } // namespace Brenmor::Physics

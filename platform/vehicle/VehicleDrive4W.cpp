@@ -171,9 +171,9 @@ PxVehicleDrive4W* PxVehicleDrive4W::allocate(uint32_t)
 
 void PxVehicleDrive4W::free()
 {
-    if (m_pChassis) {
-        m_pChassis->SetGravityHandledExternally(false);
-        m_pChassis->SetSleepingAllowed(true);
+    if (Physics::PhysicActor* pChassis = LiveChassis()) {
+        pChassis->SetGravityHandledExternally(false);
+        pChassis->SetSleepingAllowed(true);
     }
     delete this;
 }
@@ -183,9 +183,10 @@ bool PxVehicleDrive4W::setup(Physics::PhysicActor* pChassis, const PxVehicleWhee
 {
     if (!pChassis || !pChassis->IsDynamic() || pChassis->IsKinematic())
         return false;
-    if (m_pChassis && m_pChassis != pChassis)
-        m_pChassis->SetGravityHandledExternally(false);
+    if (Physics::PhysicActor* pOld = LiveChassis(); pOld && pOld != pChassis)
+        pOld->SetGravityHandledExternally(false);
     m_pChassis = pChassis;
+    m_chassisLife = pChassis->GetLifeToken();
     // The update integrates the chassis's gravity with its own forces, sub-step by
     // sub-step, so the dampers never see a velocity the step has yet to take back.
     m_pChassis->SetGravityHandledExternally(true);
@@ -200,17 +201,19 @@ bool PxVehicleDrive4W::setup(Physics::PhysicActor* pChassis, const PxVehicleWhee
 
 float PxVehicleDrive4W::computeForwardSpeed() const
 {
-    if (!m_pChassis)
+    const Physics::PhysicActor* pChassis = LiveChassis();
+    if (!pChassis)
         return 0.f;
-    const btRigidBody* pBody = m_pChassis->GetBtBody();
+    const btRigidBody* pBody = pChassis->GetBtBody();
     return -pBody->getLinearVelocity().dot(pBody->getWorldTransform().getBasis().getColumn(1));
 }
 
 float PxVehicleDrive4W::computeSidewaysSpeed() const
 {
-    if (!m_pChassis)
+    const Physics::PhysicActor* pChassis = LiveChassis();
+    if (!pChassis)
         return 0.f;
-    const btRigidBody* pBody = m_pChassis->GetBtBody();
+    const btRigidBody* pBody = pChassis->GetBtBody();
     return -pBody->getLinearVelocity().dot(pBody->getWorldTransform().getBasis().getColumn(0));
 }
 
@@ -222,9 +225,9 @@ void PxVehicleDrive4W::setToRestState()
     m_bHitsFresh = false;
     for (float& f : m_fSteer)
         f = 0.f;
-    if (m_pChassis) {
-        m_vLastLinearVelocity = m_pChassis->GetLinearVelocity();
-        m_vLastAngularVelocity = m_pChassis->GetAngularVelocity();
+    if (const Physics::PhysicActor* pChassis = LiveChassis()) {
+        m_vLastLinearVelocity = pChassis->GetLinearVelocity();
+        m_vLastAngularVelocity = pChassis->GetAngularVelocity();
     }
 }
 
@@ -269,7 +272,13 @@ void PxVehicleDrive4W::setTurboData(const PxVehicleTurboData& d)
 
 void PxVehicleDrive4W::ComputeSuspensionRay(uint32_t i, Vector3& start, Vector3& dir, float& length) const
 {
-    const btTransform& t = m_pChassis->GetBtBody()->getWorldTransform();
+    const Physics::PhysicActor* pChassis = LiveChassis();
+    if (!pChassis) {
+        start = dir = Vector3();
+        length = 0.f;
+        return;
+    }
+    const btTransform& t = pChassis->GetBtBody()->getWorldTransform();
     const PxVehicleSuspensionData& s = mWheelsSimData.getSuspensionData(i);
     const Vector3& travel = mWheelsSimData.getSuspTravelDirection(i);
     const Vector3 local = mWheelsSimData.getWheelCentreOffset(i) - travel * s.mMaxCompression;
@@ -358,7 +367,7 @@ void PxVehicleDrive4W::UpdateGears(float dt, float fForwardSpeed)
 void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicleDrivableSurfaceToTireFrictionPairs& pairs,
                               PxWheelQueryResult* pResults, uint32_t uNbResults)
 {
-    if (!m_pChassis || !(dt > 0.f) || !std::isfinite(dt))
+    if (!LiveChassis() || !(dt > 0.f) || !std::isfinite(dt))
         return;
     btRigidBody* pBody = m_pChassis->GetBtBody();
     const btTransform pose = pBody->getWorldTransform();

@@ -4,6 +4,7 @@
 // automatic gearbox, differentials, brakes, Ackermann steering). The chassis is a dynamic
 // physics actor; each update changes its velocities, the physics step moves it.
 #include <cstdint>
+#include <memory>
 
 #include "platform/vehicle/VehicleSimData.h"
 
@@ -76,7 +77,9 @@ public:
     bool setup(Physics::PhysicActor* pChassis, const PxVehicleWheelsSimData& wheelsData,
                const PxVehicleDriveSimData4W& driveData, uint32_t nbNonDrivenWheels = 0);
 
-    Physics::PhysicActor* getRigidDynamicActor() const { return m_pChassis; }
+    // Null once the chassis actor has been destroyed: the vehicle then does nothing, and
+    // freeing it leaves the dead actor alone.
+    Physics::PhysicActor* getRigidDynamicActor() const { return LiveChassis(); }
     // m/s along the chassis's forward axis (-Y) and its right axis (-X).
     float computeForwardSpeed() const;
     float computeSidewaysSpeed() const;
@@ -119,7 +122,10 @@ private:
     void UpdateGears(float dt, float fForwardSpeed);
     void ComputeSteer();
 
+    Physics::PhysicActor* LiveChassis() const { return m_chassisLife.expired() ? nullptr : m_pChassis; }
+
     Physics::PhysicActor* m_pChassis = nullptr;
+    std::weak_ptr<const void> m_chassisLife; // expires with the chassis actor
     PxVehicleChassisData m_chassis;
     PxVehicleTurboData m_turbo;
     uint32_t m_uNbNonDriven = 0;

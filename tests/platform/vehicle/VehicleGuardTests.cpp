@@ -125,3 +125,28 @@ TEST(VehicleGuardTest, NonFiniteChassisAndTurboValuesDoNotStopTheCar)
         EXPECT_GT(car.vehicle->computeForwardSpeed(), 5.f) << c.name;
     }
 }
+
+TEST(VehicleGuardTest, ADestroyedChassisIsNeverTouchedAgain)
+{
+    // A level unload may stop the rigid body (destroying the chassis actor) before the
+    // component that owns the vehicle frees it.
+    TestStage stage;
+    TestCar car(stage, {0.f, 0.f, kRideHeight});
+    TestCar other(stage, {5.f, 0.f, kRideHeight});
+    StepCars(stage, {&car, &other}, kStep);
+    stage.scene.DestroyActor(car.chassis);
+    EXPECT_EQ(car.vehicle->getRigidDynamicActor(), nullptr);
+    EXPECT_EQ(car.vehicle->computeForwardSpeed(), 0.f);
+    car.vehicle->setToRestState();
+    PxRaycastQueryResult results[8];
+    PxVehicleDrive4W* vehicles[2] = {car.vehicle, other.vehicle};
+    PxVehicleSuspensionRaycasts(stage.batch, 2, vehicles, 8, results);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(results[i].hasBlock) << "the dead car's slots";
+        EXPECT_TRUE(results[4 + i].hasBlock) << "the live car still finds the ground";
+    }
+    stage.scene.Simulate(kStep);
+    PxVehicleUpdates(kStep, stage.scene.GetGravity(), *stage.pairs, 2, vehicles, nullptr);
+    EXPECT_TRUE(DriveTrainFinite(other));
+    // freeing it (TestCar's destructor) must not reach the destroyed actor either
+}
