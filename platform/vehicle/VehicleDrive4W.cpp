@@ -755,8 +755,10 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         r.lateralSlip = s.grounded ? std::atan(lastLatSlip[i]) : 0.f;
         r.steerAngle = m_fSteer[i];
         const Vector3 travel = mWheelsSimData.getSuspTravelDirection(i);
+        // steer right turns about -Z; rolling forward (-Y) turns the wheel's top forward,
+        // a positive turn about +X
         const Math::Quaternion q = Math::Quaternion::FromAngleAxis(-m_fSteer[i], {0.f, 0.f, 1.f}) *
-                                   Math::Quaternion::FromAngleAxis(-wd.mWheelRotationAngles[i], {1.f, 0.f, 0.f});
+                                   Math::Quaternion::FromAngleAxis(wd.mWheelRotationAngles[i], {1.f, 0.f, 0.f});
         r.localPose = Math::Matrix34::FromQuaternion(q, cmLocal.translation + mWheelsSimData.getWheelCentreOffset(i) - travel * j);
         (void)lastLoad;
     }

@@ -150,3 +150,33 @@ TEST(VehicleGuardTest, ADestroyedChassisIsNeverTouchedAgain)
     EXPECT_TRUE(DriveTrainFinite(other));
     // freeing it (TestCar's destructor) must not reach the destroyed actor either
 }
+
+TEST(VehicleWheelPoseTest, LocalPoseTurnsTheWayTheWheelRolls)
+{
+    // Rolling forward (-Y), the top of a wheel moves forward about its centre; steering
+    // right turns the wheel's forward (-Y) axis towards the car's right (-X).
+    TestStage stage;
+    TestCar car(stage, {0.f, 0.f, kRideHeight});
+    StepCar(stage, car, 50);
+    const float speed = 5.f;
+    car.chassis->SetLinearVelocity({0.f, -speed, 0.f});
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        car.vehicle->mWheelsDynData.setWheelRotationSpeed(i, speed / kWheelRadius);
+        car.vehicle->mWheelsDynData.setWheelRotationAngle(i, 0.f);
+    }
+    car.SetInputs(0.f, 0.f, 0.f, 0.5f, 1.f);
+    StepCar(stage, car);
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        const float angle = car.vehicle->mWheelsDynData.getWheelRotationAngle(i);
+        ASSERT_GT(angle, 0.05f) << i;
+        const Math::Matrix34& pose = car.wheels[i].localPose;
+        // heading from the axle (x axis), which the spin leaves alone
+        const Math::Vector3 heading(pose.xAxis.y, -pose.xAxis.x, 0.f);
+        if (i < 2)
+            EXPECT_LT(heading.x, -0.1f) << "front wheel " << i << " steered right";
+        else
+            EXPECT_NEAR(heading.x, 0.f, 1e-5f) << i;
+        // the wheel's top has turned towards its heading by the rotation angle
+        EXPECT_NEAR(pose.zAxis.Dot(heading), std::sin(angle), 1e-4f) << i;
+    }
+}
