@@ -11,15 +11,8 @@ QMU_IMPLEMENT_TYPE(Va2AISettings, "Va2AISettings", GameServices::Component)
 
 namespace {
 
-// Actors flagged so keep their values to themselves: no settings in the tree.
-constexpr uint32_t kActorFlagNoSettings = 0x8;
-
 // Step, minimum and maximum each setting is declared with, in declaration order.
-struct SettingRange {
-    const char* pProperty;
-    float fStep, fMin, fMax;
-};
-const SettingRange kRanges[] = {
+const Va2TunableProperty::SettingRange kRanges[] = {
     {"Jammed speed", 0.1f, 0.f, kNoMaximum},
     {"Collision check", 0.1f, 0.f, kNoMaximum},
     {"Big Jam speed", 0.1f, 0.f, kNoMaximum},
@@ -119,30 +112,27 @@ int Va2AISettings::PostObjectInit(GameServices::CreationDesc& desc)
     if (iResult != 0)
         return iResult;
     GameServices::Actor* pActor = GetOwner();
-    if (pActor && (pActor->GetFlags() & kActorFlagNoSettings))
+    if (Va2SettingPush::HasNoSettings(pActor))
         return 0;
     m_prefix.Build("%s.AISettings", pActor);
-    for (const SettingRange& range : kRanges)
-        Va2TunableProperty::Declare(*this, range.pProperty, m_prefix.Get(), range.fStep, range.fMin, range.fMax);
+    Va2TunableProperty::DeclareAll(*this, kRanges, m_prefix.Get());
     m_bSettingsDeclared = true;
     return 0;
 }
 
 void Va2AISettings::UpdateSettingValue(uint32_t uSettingId)
 {
-    m_bReadingSettings = true;
-    Va2TunableProperty::ReadAll(*this, GetStaticTypeInfo(), m_prefix.Get());
-    m_bReadingSettings = false;
+    Va2TunableProperty::ReadBack(*this, GetStaticTypeInfo(), m_prefix.Get(), m_bReadingSettings);
 }
 
 void Va2AISettings::AfterStore(const StringId& name)
 {
-    if (!m_bReadingSettings && Va2SettingPush::IsLive(m_bSettingsDeclared))
+    if (Va2TunableProperty::ShouldPush(m_bSettingsDeclared, m_bReadingSettings))
         Va2TunableProperty::Push(*this, name, m_prefix.Get());
 }
 
 void Va2AISettings::AfterStoreAsFloat(const StringId& name)
 {
-    if (!m_bReadingSettings && Va2SettingPush::IsLive(m_bSettingsDeclared))
+    if (Va2TunableProperty::ShouldPush(m_bSettingsDeclared, m_bReadingSettings))
         Va2TunableProperty::Push(*this, name, m_prefix.Get(), Va2TunableProperty::PushMode::BoolAsFloat);
 }

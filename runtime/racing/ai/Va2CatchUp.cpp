@@ -78,13 +78,11 @@ int Va2CatchUp::PostObjectInit(GameServices::CreationDesc& desc)
 
 void Va2CatchUp::UpdateSettingValue(uint32_t uSettingId)
 {
-    m_bReadingSettings = true;
-    Va2TunableProperty::ReadAll(*this, GetStaticTypeInfo(), m_prefix.Get());
-    m_bReadingSettings = false;
+    Va2TunableProperty::ReadBack(*this, GetStaticTypeInfo(), m_prefix.Get(), m_bReadingSettings);
 }
 
 void Va2CatchUp::AfterStore(const StringId& name)
 {
-    if (!m_bReadingSettings && Va2SettingPush::IsLive(m_bSettingsDeclared))
+    if (Va2TunableProperty::ShouldPush(m_bSettingsDeclared, m_bReadingSettings))
         Va2TunableProperty::Push(*this, name, m_prefix.Get());
 }

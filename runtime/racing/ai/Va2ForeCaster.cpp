@@ -10,13 +10,7 @@ QMU_IMPLEMENT_TYPE(Va2ForeCaster, "Va2ForeCaster", GameServices::Component)
 
 namespace {
 
-constexpr uint32_t kActorFlagNoSettings = 0x8;
-
-struct SettingRange {
-    const char* pProperty;
-    float fStep, fMin, fMax;
-};
-const SettingRange kRanges[] = {
+const Va2TunableProperty::SettingRange kRanges[] = {
     {"Display forecast", 1.f, 0.f, 1.f},
     {"Forecast time", 0.05f, 0.1f, 2.f},
     {"Borders range", 0.1f, 0.1f, 20.f},
@@ -66,24 +60,21 @@ int Va2ForeCaster::PostObjectInit(GameServices::CreationDesc& desc)
     if (iResult != 0)
         return iResult;
     GameServices::Actor* pActor = GetOwner();
-    if (pActor && (pActor->GetFlags() & kActorFlagNoSettings))
+    if (Va2SettingPush::HasNoSettings(pActor))
         return 0;
     m_prefix.Build("%s.Va2ForeCaster", pActor);
-    for (const SettingRange& range : kRanges)
-        Va2TunableProperty::Declare(*this, range.pProperty, m_prefix.Get(), range.fStep, range.fMin, range.fMax);
+    Va2TunableProperty::DeclareAll(*this, kRanges, m_prefix.Get());
     m_bSettingsDeclared = true;
     return 0;
 }
 
 void Va2ForeCaster::UpdateSettingValue(uint32_t uSettingId)
 {
-    m_bReadingSettings = true;
-    Va2TunableProperty::ReadAll(*this, GetStaticTypeInfo(), m_prefix.Get());
-    m_bReadingSettings = false;
+    Va2TunableProperty::ReadBack(*this, GetStaticTypeInfo(), m_prefix.Get(), m_bReadingSettings);
 }
 
 void Va2ForeCaster::AfterStore(const StringId& name)
 {
-    if (!m_bReadingSettings && Va2SettingPush::IsLive(m_bSettingsDeclared))
+    if (Va2TunableProperty::ShouldPush(m_bSettingsDeclared, m_bReadingSettings))
         Va2TunableProperty::Push(*this, name, m_prefix.Get());
 }

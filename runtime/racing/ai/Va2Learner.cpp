@@ -8,12 +8,6 @@ using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(Va2Learner, "Va2Learner", GameServices::Component)
 
-namespace {
-
-constexpr uint32_t kActorFlagNoSettings = 0x8;
-
-} // namespace
-
 Va2Learner::Va2Learner(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc) {}
 
 Va2Learner::~Va2Learner() = default;
@@ -36,7 +30,7 @@ int Va2Learner::PostObjectInit(GameServices::CreationDesc& desc)
     if (iResult != 0)
         return iResult;
     GameServices::Actor* pActor = GetOwner();
-    if (pActor && (pActor->GetFlags() & kActorFlagNoSettings))
+    if (Va2SettingPush::HasNoSettings(pActor))
         return 0;
     Va2SettingPrefix prefix;
     prefix.Build("%s.Va2Learner", pActor);

@@ -12,11 +12,7 @@ namespace {
 
 // The 16 float rows with their settings, in declaration order (the three target-offset
 // coordinates follow them).
-struct SettingRange {
-    const char* pProperty;
-    float fStep, fMin, fMax;
-};
-const SettingRange kRanges[] = {
+const Va2TunableProperty::SettingRange kRanges[] = {
     {"Pitch Target Value", 0.1f, -90.f, 90.f},
     {"Pitch Elasticity", 1.f, 0.f, 1000.f},
     {"Pitch Sponginess", 0.5f, 0.f, 1000.f},
@@ -90,8 +86,7 @@ int Va2SpringCamera::PostObjectInit(GameServices::CreationDesc& desc)
     if (!pActor || !pActor->GetParent())
         return 0x10000;
     m_prefix.BuildWithParent("%s.SpringCam.%s", pActor);
-    for (const SettingRange& range : kRanges)
-        Va2TunableProperty::Declare(*this, range.pProperty, m_prefix.Get(), range.fStep, range.fMin, range.fMax);
+    Va2TunableProperty::DeclareAll(*this, kRanges, m_prefix.Get());
     const float afOffset[3] = {m_targetOffset.x, m_targetOffset.y, m_targetOffset.z};
     for (int i = 0; i < 3; ++i)
         Va2SettingPush::Declare(m_prefix.Get(), kOffsetKeys[i], 0, afOffset[i], 0.1f, -50.f, 50.f);
@@ -114,7 +109,7 @@ void Va2SpringCamera::UpdateSettingValue(uint32_t uSettingId)
 
 void Va2SpringCamera::Push(const char* pKeyFormat, float fValue) const
 {
-    if (!m_bReadingSettings && Va2SettingPush::IsLive(m_bSettingsRegistered))
+    if (Va2TunableProperty::ShouldPush(m_bSettingsRegistered, m_bReadingSettings))
         Va2SettingPush::PushFloat(m_prefix.Get(), pKeyFormat, fValue);
 }
 

@@ -45,9 +45,7 @@ int Va2ViewCamera::PostObjectInit(GameServices::CreationDesc& desc)
 
 void Va2ViewCamera::UpdateSettingValue(uint32_t uSettingId)
 {
-    m_bReadingSettings = true;
-    Va2TunableProperty::ReadAll(*this, GetStaticTypeInfo(), m_prefix.Get());
-    m_bReadingSettings = false;
+    Va2TunableProperty::ReadBack(*this, GetStaticTypeInfo(), m_prefix.Get(), m_bReadingSettings);
     CopyToMode();
 }
 
@@ -77,7 +75,7 @@ void Va2ViewCamera::SetPitch(const float& fPitch)
 
 void Va2ViewCamera::AfterSet(const char* pPropertyName)
 {
-    if (!m_bReadingSettings && Va2SettingPush::IsLive(m_bSettingsDeclared))
+    if (Va2TunableProperty::ShouldPush(m_bSettingsDeclared, m_bReadingSettings))
         Va2TunableProperty::Push(*this, StringId(pPropertyName), m_prefix.Get());
     CopyToMode();
 }

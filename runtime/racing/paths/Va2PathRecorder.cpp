@@ -11,7 +11,6 @@ QMU_IMPLEMENT_TYPE(Va2PathRecorder, "Va2PathRecorder", GameServices::Component)
 
 namespace {
 
-constexpr uint32_t kActorFlagNoSettings = 0x8;
 constexpr const char* kPrefixFormat = "%s.Va2PathRecorder";
 
 } // namespace
@@ -39,7 +38,7 @@ int Va2PathRecorder::PostObjectInit(GameServices::CreationDesc& desc)
     if (iResult != 0)
         return iResult;
     GameServices::Actor* pActor = GetOwner();
-    if (pActor && (pActor->GetFlags() & kActorFlagNoSettings))
+    if (Va2SettingPush::HasNoSettings(pActor))
         return 0;
     Va2SettingPrefix prefix;
     prefix.Build(kPrefixFormat, pActor);

@@ -12,19 +12,15 @@ QMU_IMPLEMENT_TYPE(Va2RespawnChecker, "Va2RespawnChecker", GameServices::Compone
 namespace {
 
 // Declaration order of the settings: the heights and delay first, then the switches.
-struct SettingRange {
-    const char* pProperty;
-    float fStep, fMax;
-};
-const SettingRange kRanges[] = {
-    {"Hyperspace height", 0.1f, kNoMaximum},
-    {"Sea level", 0.1f, kNoMaximum},
-    {"Roll on the wall delay", 0.1f, kNoMaximum},
-    {"Respawn when touching deadly surface", 1.f, 1.f},
-    {"Respawn when under sea level", 1.f, 1.f},
-    {"Respawn when upside down", 1.f, 1.f},
-    {"Respawn when rolling on walls", 1.f, 1.f},
-    {"Respawn when in hyperspace", 1.f, 1.f},
+const Va2TunableProperty::SettingRange kRanges[] = {
+    {"Hyperspace height", 0.1f, 0.f, kNoMaximum},
+    {"Sea level", 0.1f, 0.f, kNoMaximum},
+    {"Roll on the wall delay", 0.1f, 0.f, kNoMaximum},
+    {"Respawn when touching deadly surface", 1.f, 0.f, 1.f},
+    {"Respawn when under sea level", 1.f, 0.f, 1.f},
+    {"Respawn when upside down", 1.f, 0.f, 1.f},
+    {"Respawn when rolling on walls", 1.f, 0.f, 1.f},
+    {"Respawn when in hyperspace", 1.f, 0.f, 1.f},
 };
 
 } // namespace
@@ -68,8 +64,7 @@ int Va2RespawnChecker::PostObjectInit(GameServices::CreationDesc& desc)
         pVehicle = nullptr;
     Va2SettingPrefix prefix;
     BuildPrefix(prefix);
-    for (const SettingRange& range : kRanges)
-        Va2TunableProperty::Declare(*this, range.pProperty, prefix.Get(), range.fStep, 0.f, range.fMax);
+    Va2TunableProperty::DeclareAll(*this, kRanges, prefix.Get());
     m_bSettingsDeclared = true;
     return 0;
 }
@@ -78,14 +73,12 @@ void Va2RespawnChecker::UpdateSettingValue(uint32_t uSettingId)
 {
     Va2SettingPrefix prefix;
     BuildPrefix(prefix);
-    m_bReadingSettings = true;
-    Va2TunableProperty::ReadAll(*this, GetStaticTypeInfo(), prefix.Get());
-    m_bReadingSettings = false;
+    Va2TunableProperty::ReadBack(*this, GetStaticTypeInfo(), prefix.Get(), m_bReadingSettings);
 }
 
 void Va2RespawnChecker::AfterStore(const StringId& name)
 {
-    if (m_bReadingSettings || !Va2SettingPush::IsLive(m_bSettingsDeclared))
+    if (!Va2TunableProperty::ShouldPush(m_bSettingsDeclared, m_bReadingSettings))
         return;
     Va2SettingPrefix prefix;
     BuildPrefix(prefix);

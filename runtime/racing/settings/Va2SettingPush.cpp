@@ -35,6 +35,11 @@ void Va2SettingPrefix::BuildWithParent(const char* pFormat, const Brenmor::GameS
 
 namespace Va2SettingPush {
 
+bool HasNoSettings(const Brenmor::GameServices::Actor* pActor)
+{
+    return pActor && (pActor->GetFlags() & kActorFlagNoSettings);
+}
+
 bool IsComponentSkip()
 {
     const Brenmor::Game::GameContext* pContext = Brenmor::Game::GameContext::s_pInstance;

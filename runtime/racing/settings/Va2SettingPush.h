@@ -30,6 +30,13 @@ private:
 
 namespace Va2SettingPush {
 
+// Actor flag of the actors whose components keep their values to themselves: they declare
+// nothing in the setting tree.
+inline constexpr uint32_t kActorFlagNoSettings = 0x8;
+
+// True for an actor carrying that flag (false without an actor).
+bool HasNoSettings(const Brenmor::GameServices::Actor* pActor);
+
 // True while the game context exists and its component-skip flag is set.
 bool IsComponentSkip();
 

@@ -124,4 +124,17 @@ void ReadAll(Core::MemberRegistry& owner, const Core::TYPE_INFO* pType, const ch
             Read(owner, pMap->Get(i)->GetName().c_str(), pPrefix);
 }
 
+void DeclareAll(const Core::MemberRegistry& owner, std::span<const SettingRange> ranges, const char* pPrefix)
+{
+    for (const SettingRange& range : ranges)
+        Declare(owner, range.pProperty, pPrefix, range.fStep, range.fMin, range.fMax);
+}
+
+void ReadBack(Core::MemberRegistry& owner, const Core::TYPE_INFO* pType, const char* pPrefix, bool& bReading)
+{
+    bReading = true;
+    ReadAll(owner, pType, pPrefix);
+    bReading = false;
+}
+
 } // namespace Va2TunableProperty

@@ -8,6 +8,8 @@
 //
 // A pushed row is an accessor: the value is stored unchanged, then the owner's follow-up
 // runs with the row's name (it calls Va2TunableProperty::Push while pushes are live).
+#include <span>
+
 #include "platform/object/MemberMap.h"
 #include "runtime/racing/settings/Va2SettingPush.h"
 
@@ -63,5 +65,25 @@ void Read(Brenmor::Core::MemberRegistry& owner, const char* pPropertyName, const
 
 // Every row of the type's own table that names a key, in table order.
 void ReadAll(Brenmor::Core::MemberRegistry& owner, const Brenmor::Core::TYPE_INFO* pType, const char* pPrefix);
+
+// Step, minimum and maximum a row's setting is declared with.
+struct SettingRange {
+    const char* pProperty;
+    float fStep, fMin, fMax;
+};
+
+// Declare for each listed row, in list order.
+void DeclareAll(const Brenmor::Core::MemberRegistry& owner, std::span<const SettingRange> ranges, const char* pPrefix);
+
+// ReadAll with bReading set meanwhile, so the rows' follow-ups do not push the values they
+// are given straight back into the tree.
+void ReadBack(Brenmor::Core::MemberRegistry& owner, const Brenmor::Core::TYPE_INFO* pType, const char* pPrefix,
+              bool& bReading);
+
+// Whether a stored value goes on to the tree: pushes are live and the tree is not being read back.
+inline bool ShouldPush(bool bDeclared, bool bReading)
+{
+    return !bReading && Va2SettingPush::IsLive(bDeclared);
+}
 
 } // namespace Va2TunableProperty
