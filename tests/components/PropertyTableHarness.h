@@ -29,6 +29,7 @@
 // coordinates to the key followed by ".x", ".y", ".z". Bools and ints are read back as ints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -62,6 +63,13 @@ struct PropertyRow {
     double dHighY = kNoClamp;
 };
 
+// Descriptor flags of one row (and, for a row with a minimum, its minimum as text).
+struct RowFlags {
+    const char* pName;
+    uint32_t uFlags;
+    const char* pMinimum = nullptr;
+};
+
 template <typename T>
 struct PropertyTableOptions {
     const char* pActorName = "TableActor";
@@ -71,6 +79,11 @@ struct PropertyTableOptions {
     std::function<void(Brenmor::GameServices::Actor&)> setUp;
     // Makes the component declare its settings; by default its PostObjectInit.
     std::function<void(T&)> declareSettings;
+    // The Access column, one letter per row: 'f' field, 'a' accessor, 'c' callback, '-' a
+    // category marker. When given, the value rows' flags are checked too: those listed in
+    // flags, every other value row 0.
+    const char* pForms = nullptr;
+    std::vector<RowFlags> flags;
 };
 
 namespace Detail {
@@ -201,6 +214,44 @@ void CheckPropertyTable(std::span<const PropertyRow> rows, const PropertyTableOp
         EXPECT_EQ(std::string(map.Get(i)->GetName().c_str()), rows[i].pName) << "row " << i + 1;
         EXPECT_EQ(Core::GetValueKindName(map.Get(i)->GetValueKind()), Core::GetValueKindName(rows[i].kind))
             << "kind of \"" << rows[i].pName << "\"";
+    }
+
+    // Category markers: a begin marker carries the group's name and 0x02, an end marker the
+    // empty name and 0x22.
+    for (size_t i = 0; i < std::min(map.GetCount(), rows.size()); ++i) {
+        if (rows[i].kind == MemberValueKind::Category)
+            EXPECT_EQ(map.Get(i)->GetFlags(), rows[i].pName[0] ? 0x02u : 0x22u) << "flags of marker row " << i + 1;
+    }
+
+    // Access forms and value-row flags.
+    if (options.pForms) {
+        const std::string forms(options.pForms);
+        EXPECT_EQ(forms.size(), rows.size()) << "one form letter per row";
+        for (size_t i = 0; i < std::min({map.GetCount(), rows.size(), forms.size()}); ++i) {
+            const Core::MemberTraitsInterface& member = *map.Get(i);
+            const Core::MemberAccess access = member.GetAccess();
+            const char cForm = access == Core::MemberAccess::Field      ? 'f'
+                               : access == Core::MemberAccess::Accessor ? 'a'
+                               : access == Core::MemberAccess::Callback ? 'c'
+                                                                        : '-';
+            EXPECT_EQ(cForm, forms[i]) << "access of \"" << rows[i].pName << "\"";
+            if (!member.IsValue())
+                continue;
+            uint32_t uExpected = 0;
+            const char* pMinimum = nullptr;
+            for (const RowFlags& flag : options.flags) {
+                if (std::string(flag.pName) == rows[i].pName) {
+                    uExpected = flag.uFlags;
+                    pMinimum = flag.pMinimum;
+                }
+            }
+            EXPECT_EQ(member.GetFlags(), uExpected) << "flags of \"" << rows[i].pName << "\"";
+            std::string minimum;
+            const bool bHasMinimum = member.GetMinimumAsText(minimum);
+            EXPECT_EQ(bHasMinimum, pMinimum != nullptr) << "minimum of \"" << rows[i].pName << "\"";
+            if (bHasMinimum && pMinimum)
+                EXPECT_EQ(minimum, Normalize(rows[i].kind, pMinimum)) << "minimum of \"" << rows[i].pName << "\"";
+        }
     }
 
     // A new component on a fresh actor, the component-skip flag clear; all put back on leaving.

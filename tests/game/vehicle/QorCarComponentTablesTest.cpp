@@ -27,7 +27,9 @@ TEST(QorCarComponentTablesTest, VehicleSnapshot)
         {"Wheel speed", K::Float, "0"},
         {"Particle time factor", K::Float, "1"},
     };
-    CheckPropertyTable<QorVehicleSnapshot>(kRows);
+    PropertyTableOptions<QorVehicleSnapshot> options;
+    options.pForms = "fff";
+    CheckPropertyTable<QorVehicleSnapshot>(kRows, options);
 }
 
 TEST(QorCarComponentTablesTest, VehicleOpticsController)
@@ -49,7 +51,9 @@ TEST(QorCarComponentTablesTest, VehicleOpticsController)
         {"Coupled LensFlare - Low left", K::String, ""},
         {"", K::Category},
     };
-    CheckPropertyTable<QorVehicleOpticsController>(kRows);
+    PropertyTableOptions<QorVehicleOpticsController> options;
+    options.pForms = "-affffffffffff-";
+    CheckPropertyTable<QorVehicleOpticsController>(kRows, options);
 }
 
 TEST(QorCarComponentTablesTest, VehicleOpticsControllerShowroomHasAnEmptyTableOfItsOwn)
@@ -64,7 +68,9 @@ TEST(QorCarComponentTablesTest, VehicleOpticsControllerGarage)
         {"Beam Level", K::UnsignedLong, "0"},
         {"", K::Category},
     };
-    CheckPropertyTable<QorVehicleOpticsControllerGarage>(kRows);
+    PropertyTableOptions<QorVehicleOpticsControllerGarage> options;
+    options.pForms = "-f-";
+    CheckPropertyTable<QorVehicleOpticsControllerGarage>(kRows, options);
 }
 
 TEST(QorCarComponentTablesTest, VehicleSurfaceFx)
@@ -74,7 +80,10 @@ TEST(QorCarComponentTablesTest, VehicleSurfaceFx)
         {"Culling Box Center", K::Vector3, "0 0 0"},
         {"Draw Box", K::Bool, "false"},
     };
-    CheckPropertyTable<QorVehicleSurfaceFx>(kRows);
+    PropertyTableOptions<QorVehicleSurfaceFx> options;
+    options.pForms = "aaf";
+    options.flags = {{"Draw Box", 0x02}};
+    CheckPropertyTable<QorVehicleSurfaceFx>(kRows, options);
 }
 
 TEST(QorCarComponentTablesTest, DebugVehicleLoader)
@@ -83,7 +92,9 @@ TEST(QorCarComponentTablesTest, DebugVehicleLoader)
         {"Car Type", K::DynamicStringEnum, ""},
         {"Tyre Type", K::GenericStringEnum, "TYPE_TARMAC"},
     };
-    CheckPropertyTable<QorDebugVehicleLoader>(kRows);
+    PropertyTableOptions<QorDebugVehicleLoader> options;
+    options.pForms = "ff";
+    CheckPropertyTable<QorDebugVehicleLoader>(kRows, options);
 }
 
 TEST(QorCarComponentTablesTest, VehicleMuzzle)
@@ -115,13 +126,17 @@ TEST(QorCarComponentTablesTest, VehicleMuzzle)
         {"Trigger When Gear Decrease", K::Bool, "true"},
         {"", K::Category},
     };
-    CheckPropertyTable<QorVehicleMuzzle>(kRows);
+    PropertyTableOptions<QorVehicleMuzzle> options;
+    options.pForms = "ffff-fffffff--ffffffffff-";
+    CheckPropertyTable<QorVehicleMuzzle>(kRows, options);
 }
 
 TEST(QorCarComponentTablesTest, VehicleReplay)
 {
     const PropertyRow kRows[] = {{"Sampling Time", K::Float, "-1"}};
-    CheckPropertyTable<QorVehicleReplay>(kRows);
+    PropertyTableOptions<QorVehicleReplay> options;
+    options.pForms = "f";
+    CheckPropertyTable<QorVehicleReplay>(kRows, options);
 }
 
 TEST(QorCarComponentTablesTest, WearAndTearManager)
@@ -134,13 +149,17 @@ TEST(QorCarComponentTablesTest, WearAndTearManager)
         {"EndRaceTyresWears File", K::String, ""},
         {"", K::Category},
     };
-    CheckPropertyTable<QorWearAndTearManager>(kRows);
+    PropertyTableOptions<QorWearAndTearManager> options;
+    options.pForms = "-ffff-";
+    CheckPropertyTable<QorWearAndTearManager>(kRows, options);
 }
 
 TEST(QorCarComponentTablesTest, WearAndTearMonitor)
 {
     const PropertyRow kRows[] = {{"DrivingWAT File", K::String, ""}};
-    CheckPropertyTable<QorWearAndTearMonitor>(kRows);
+    PropertyTableOptions<QorWearAndTearMonitor> options;
+    options.pForms = "f";
+    CheckPropertyTable<QorWearAndTearMonitor>(kRows, options);
 }
 
 TEST(QorCarComponentTablesTest, TypesWithoutRowsOfTheirOwn)

@@ -25,13 +25,17 @@ using K = Core::MemberValueKind;
 TEST(QorCarDerivedTablesTest, VehicleSnd)
 {
     const PropertyRow kRows[] = {{"Bank Name", K::String, ""}};
-    CheckPropertyTable<QorVehicleSnd>(kRows);
+    PropertyTableOptions<QorVehicleSnd> options;
+    options.pForms = "f";
+    CheckPropertyTable<QorVehicleSnd>(kRows, options);
 }
 
 TEST(QorCarDerivedTablesTest, HumanController)
 {
     const PropertyRow kRows[] = {{"Is a Controller Menu", K::Bool, "false"}};
-    CheckPropertyTable<QorHumanController>(kRows);
+    PropertyTableOptions<QorHumanController> options;
+    options.pForms = "f";
+    CheckPropertyTable<QorHumanController>(kRows, options);
 }
 
 TEST(QorCarDerivedTablesTest, TyreGrip)
@@ -54,7 +58,13 @@ TEST(QorCarDerivedTablesTest, TyreGrip)
     ASSERT_EQ(rows.size(), 36u);
     EXPECT_STREQ(rows[13].pName, "Tarmac ");
     EXPECT_STREQ(rows[34].pName, "Water  ");
-    CheckPropertyTable<QorTyreGrip>(std::span<const PropertyRow>(rows));
+    // All 30 friction rows are accessors (their setter keeps the value not negative).
+    std::string forms;
+    for (int iType = 0; iType < 3; ++iType)
+        forms += "-" + std::string(10, 'a') + "-";
+    PropertyTableOptions<QorTyreGrip> options;
+    options.pForms = forms.c_str();
+    CheckPropertyTable<QorTyreGrip>(std::span<const PropertyRow>(rows), options);
 }
 
 // Rows an object of the type lists, ancestors' first.

@@ -32,7 +32,9 @@ TEST(QorGarageSetupInfosMenuPropertyTable, GravelHeightsOnly)
         {"Front Height Gravel", K::RelativeRangedFloat, "0 0 0 0"},
         {"Rear Height Gravel", K::RelativeRangedFloat, "0 0 0 0"},
     };
-    CheckPropertyTable<QorGarageSetupInfosMenu>(kRows);
+    PropertyTableOptions<QorGarageSetupInfosMenu> options;
+    options.pForms = "aa";
+    CheckPropertyTable<QorGarageSetupInfosMenu>(kRows, options);
     EXPECT_EQ(Core::TypeInfoTraits<QorGarageSetupInfosMenu>::GetTypeInfo()->GetParent(),
               Core::TypeInfoTraits<Va2GarageSetupInfos>::GetTypeInfo());
 }

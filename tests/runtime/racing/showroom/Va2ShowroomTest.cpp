@@ -54,7 +54,9 @@ TEST(Va2ShowroomPropertyTable, RowsAndDefaults)
         {"Interactive Cam - Zoom Sensitivity", K::Float, "1", 0.01, 10},
         {"Interactive Cam - Rotation Sensitivity", K::Float, "0.1", 0, 1},
     };
-    CheckPropertyTable<Va2Showroom>(kRows);
+    PropertyTableOptions<Va2Showroom> options;
+    options.pForms = "aaaaaaaaaaaa";
+    CheckPropertyTable<Va2Showroom>(kRows, options);
 }
 
 TEST_F(ShowroomTest, RadiusLimitsFollowEachOther)

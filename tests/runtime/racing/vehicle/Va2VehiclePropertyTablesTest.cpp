@@ -32,7 +32,9 @@ TEST(Va2VehiclePropertyTables, Va2Vehicle)
         {"Pad steering ref", K::FloatVector, ""},
         {"Steering ref", K::FloatVector, ""},
     };
-    CheckPropertyTable<Va2Vehicle>(kRows);
+    PropertyTableOptions<Va2Vehicle> options;
+    options.pForms = "aaaffffff";
+    CheckPropertyTable<Va2Vehicle>(kRows, options);
 }
 
 TEST(Va2VehiclePropertyTables, Va2VehicleCarac)
@@ -47,6 +49,7 @@ TEST(Va2VehiclePropertyTables, Va2VehicleCarac)
     };
     PropertyTableOptions<Va2VehicleCarac> options;
     options.sSettingPrefix = "TableActor.Va2VehicleCarac";
+    options.pForms = "aaaaaa";
     CheckPropertyTable<Va2VehicleCarac>(kRows, options);
 }
 
@@ -65,7 +68,9 @@ TEST(Va2VehiclePropertyTables, Va2VehicleBreakables)
         {"BreakablesFX File", K::String, ""},
         {"PlateHit Collision Factor (Mini = 1.0f)", K::Float, "1"},
     };
-    CheckPropertyTable<Va2VehicleBreakables>(kRows);
+    PropertyTableOptions<Va2VehicleBreakables> options;
+    options.pForms = "ffff";
+    CheckPropertyTable<Va2VehicleBreakables>(kRows, options);
 }
 
 TEST(Va2VehiclePropertyTables, Va2VehicleSnd)
@@ -82,7 +87,9 @@ TEST(Va2VehiclePropertyTables, Va2VehicleSnd)
         {"RPM modulation Frequency random pct", K::Float, "20", 0, 100},
         {"", K::Category},
     };
-    CheckPropertyTable<Va2VehicleSnd>(kRows);
+    PropertyTableOptions<Va2VehicleSnd> options;
+    options.pForms = "-aaaaaaaa-";
+    CheckPropertyTable<Va2VehicleSnd>(kRows, options);
 }
 
 TEST(Va2VehiclePropertyTables, VA2VehicleSDK)
@@ -167,7 +174,13 @@ TEST(Va2VehiclePropertyTables, VA2VehicleSDK)
         {"Full aquaplaning speed KMH", K::Float, "1000"},
         {"", K::Category},
     };
-    CheckPropertyTable<VA2VehicleSDK>(kRows);
+    PropertyTableOptions<VA2VehicleSDK> options;
+    // Every row an accessor; the three biases carry the minimum 1.
+    options.pForms = "-aaaaaaaaaaa--aaaaaaaaaa--aaaaaaa--aaaaaaaaa--aaaaaaa--aaaaaaaaaaaaaaaaaaaaaa-";
+    options.flags = {{"Differential CentreBias", 0x40, "1"},
+                     {"Differential FrontBias", 0x40, "1"},
+                     {"Differential RearBias", 0x40, "1"}};
+    CheckPropertyTable<VA2VehicleSDK>(kRows, options);
 }
 
 TEST(Va2VehiclePropertyTables, Va2GarageSetupInfos)
@@ -197,5 +210,7 @@ TEST(Va2VehiclePropertyTables, Va2GarageSetupInfos)
         {"Brake bias", K::RelativeRangedFloat, "0 0 0 0"},
         {"", K::Category},
     };
-    CheckPropertyTable<Va2GarageSetupInfos>(kRows);
+    PropertyTableOptions<Va2GarageSetupInfos> options;
+    options.pForms = "-aaaaa--aaaaa--aaa--aa-";
+    CheckPropertyTable<Va2GarageSetupInfos>(kRows, options);
 }

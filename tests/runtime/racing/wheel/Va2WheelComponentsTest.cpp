@@ -59,11 +59,10 @@ TEST(Va2WheelPropertyTables, Va2PhysicWheel)
         {"Suspension extension Damping", K::Float, "4500"},
         {"Suspension MaxDroop", K::Float, "0.1", 0, kOpen},
     };
-    CheckPropertyTable<Va2PhysicWheel>(kRows);
-    Va2PhysicWheel::RegisterMembers();
-    const Core::MemberMap* pMap = Core::TypeInfoTraits<Va2PhysicWheel>::GetTypeInfo()->GetMemberMap();
-    EXPECT_EQ(pMap->Get(0)->GetFlags(), 0x02u);
-    EXPECT_EQ(pMap->Get(1)->GetFlags(), 0x08u);
+    PropertyTableOptions<Va2PhysicWheel> options;
+    options.pForms = "ffaaaaaaaaaaaaaaaaaa";
+    options.flags = {{"Wheel Type ", 0x02}, {"Wheel Type", 0x08}};
+    CheckPropertyTable<Va2PhysicWheel>(kRows, options);
 }
 
 TEST(Va2WheelPropertyTables, Va2SkidMarks)
@@ -81,6 +80,7 @@ TEST(Va2WheelPropertyTables, Va2SkidMarks)
     CarRig::Add<Va2Vehicle>(*pCar);
     PropertyTableOptions<Va2SkidMarks> options;
     options.sSettingPrefix = "SkidCar.TableActor.Va2SkidMarks";
+    options.pForms = "aaaaff";
     options.setUp = [pCar](GameServices::Actor& actor) {
         actor.SetParent(pCar);
         CarRig::Add<Va2PhysicWheel>(actor);
