@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/object/MemberMap.h"
+#include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/vehicle/Va2CarRig.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
@@ -101,6 +102,34 @@ TEST(VA2VehicleSDKSetters, BiasesCarryAMinimumOfOne)
     CarRig rig;
     WriteText(*rig.m_pVehicleSDK, "Differential FrontBias", "0.5");
     EXPECT_EQ(ReadText(*rig.m_pVehicleSDK, "Differential FrontBias"), "0.5");
+}
+
+// Once the drive exists, the switch time, the peak torque and the two downforces reach its
+// records at once (downforce coefficient = kg x 9.8 / s^2 with the drive's saturation speed);
+// before that they are only stored.
+TEST(VA2VehicleSDKSetters, LiveDriveTakesGearsEngineAndDownforceAtOnce)
+{
+    CarRig rig;
+    VA2VehicleSDK& sdk = *rig.m_pVehicleSDK;
+    WriteText(sdk, "Front Aero Downforce(kg) at saturation speed", "100");
+    EXPECT_EQ(sdk.m_chassis.mFrontDownforceCoefficient, 0.f) << "no drive yet: stored only";
+
+    Vehicle::PxVehicleDrive4W* pDrive = Vehicle::PxVehicleDrive4W::allocate(4);
+    ASSERT_NE(pDrive, nullptr);
+    sdk.m_pVehicle = pDrive;
+    WriteText(sdk, "Gearbox switch time", "0.8");
+    EXPECT_FLOAT_EQ(pDrive->mDriveSimData.getGearsData().mSwitchTime, 0.8f);
+    WriteText(sdk, "Engine Peak torque", "650");
+    EXPECT_FLOAT_EQ(pDrive->mDriveSimData.getEngineData().mPeakTorque, 650.f);
+    const float s = sdk.m_chassis.mAeroSaturationSpeed;
+    WriteText(sdk, "Front Aero Downforce(kg) at saturation speed", "120");
+    EXPECT_FLOAT_EQ(pDrive->getChassisData().mFrontDownforceCoefficient, 120.f * 9.8f / (s * s));
+    WriteText(sdk, "Rear Aero Downforce(kg) at saturation speed", "80");
+    EXPECT_FLOAT_EQ(pDrive->getChassisData().mRearDownforceCoefficient, 80.f * 9.8f / (s * s));
+    WriteText(sdk, "Rear Aero Downforce(kg) at saturation speed", "-50");
+    EXPECT_EQ(pDrive->getChassisData().mRearDownforceCoefficient, 0.f);
+    sdk.m_pVehicle = nullptr;
+    pDrive->free();
 }
 
 // Brake bias 0.6 over four wheels at 1000 N m: T = 2000, front 1200, rear 800 in edit mode;
