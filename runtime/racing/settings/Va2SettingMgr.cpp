@@ -13,21 +13,6 @@
 
 Va2SettingMgr* Va2SettingMgr::s_pInstance = nullptr;
 
-namespace {
-
-int TruncateToInt(float f)
-{
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483647.f)
-        return 2147483647;
-    if (f <= -2147483648.f)
-        return -2147483647 - 1;
-    return static_cast<int>(f);
-}
-
-} // namespace
-
 Va2SettingMgr::Va2SettingMgr() = default;
 
 Va2SettingMgr::~Va2SettingMgr() = default;
@@ -86,7 +71,7 @@ Va2SettingValue* Va2SettingMgr::AddSetting(const std::string& sPath, int iType, 
         if (iType == Va2SettingValue::TYPE_FLOAT)
             SetFloat(uId, fDefault);
         else if (iType == Va2SettingValue::TYPE_INT)
-            SetInt(uId, TruncateToInt(fDefault));
+            SetInt(uId, Va2SettingValue::TruncateToInt(fDefault));
     };
 
     if (m_settingsById.count(uId)) {

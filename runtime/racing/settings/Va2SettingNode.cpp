@@ -35,18 +35,6 @@ std::string FormatInt(int i)
     return buffer;
 }
 
-// float -> int by truncation toward zero, saturated so out-of-range values stay defined.
-int TruncateToInt(float f)
-{
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483647.f)
-        return 2147483647;
-    if (f <= -2147483648.f)
-        return -2147483647 - 1;
-    return static_cast<int>(f);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------- node
@@ -217,6 +205,17 @@ void Va2SettingValue::SetFloat(float fValue)
 {
     m_fValue = Clamp(fValue);
     SetText(FormatFloat(m_fValue));
+}
+
+int Va2SettingValue::TruncateToInt(float f)
+{
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483647.f)
+        return 2147483647;
+    if (f <= -2147483648.f)
+        return -2147483647 - 1;
+    return static_cast<int>(f);
 }
 
 void Va2SettingValue::SetInt(int iValue)

@@ -153,6 +153,9 @@ public:
     void SetText(const std::string& sText);
     void SetFloat(float fValue); // clamped
     void SetInt(int iValue);     // clamped
+    // float -> int by truncation toward zero, saturated so out-of-range values stay defined
+    // (NaN gives 0).
+    static int TruncateToInt(float f);
     void StepUp();
     void StepDown();
     void Double();
