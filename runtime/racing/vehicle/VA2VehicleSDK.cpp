@@ -15,6 +15,23 @@ using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(VA2VehicleSDK, "VA2VehicleSDK", GameServices::Component)
 
+namespace {
+
+// The per-axis triples of the chassis data, edited as vectors (x, y, z).
+Math::Vector3 ToVector(const float (&afAxes)[3])
+{
+    return {afAxes[0], afAxes[1], afAxes[2]};
+}
+
+void FromVector(float (&afAxes)[3], const Math::Vector3& v)
+{
+    afAxes[0] = v.x;
+    afAxes[1] = v.y;
+    afAxes[2] = v.z;
+}
+
+} // namespace
+
 VA2VehicleSDK::VA2VehicleSDK(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc) {}
 
 VA2VehicleSDK::~VA2VehicleSDK()
@@ -166,13 +183,11 @@ void VA2VehicleSDK::SetInertiaTensor(const Math::Vector3& v)
 VA2_SDK_FLOAT_NOT_NEGATIVE(StabilisationWhenFlying, m_chassis.mStabilisationWhenFlying)
 Math::Vector3 VA2VehicleSDK::GetStabilisationByAxes() const
 {
-    return {m_chassis.mStabilisationByAxes[0], m_chassis.mStabilisationByAxes[1], m_chassis.mStabilisationByAxes[2]};
+    return ToVector(m_chassis.mStabilisationByAxes);
 }
 void VA2VehicleSDK::SetStabilisationByAxes(const Math::Vector3& v)
 {
-    m_chassis.mStabilisationByAxes[0] = v.x;
-    m_chassis.mStabilisationByAxes[1] = v.y;
-    m_chassis.mStabilisationByAxes[2] = v.z;
+    FromVector(m_chassis.mStabilisationByAxes, v);
 }
 VA2_SDK_FLOAT_NOT_NEGATIVE(FrontAntiRollStrength, m_fFrontAntiRollStrength)
 VA2_SDK_FLOAT_NOT_NEGATIVE(RearAntiRollStrength, m_fRearAntiRollStrength)
@@ -222,13 +237,11 @@ VA2_SDK_FLOAT_NOT_NEGATIVE(FrontLateralGrip, m_fFrontLateralGrip)
 VA2_SDK_FLOAT_NOT_NEGATIVE(ExtraGripOnBrake, m_fExtraGripOnBrake)
 Math::Vector3 VA2VehicleSDK::GetTiresTorqueRatios() const
 {
-    return {m_chassis.mTireTorqueRatios[0], m_chassis.mTireTorqueRatios[1], m_chassis.mTireTorqueRatios[2]};
+    return ToVector(m_chassis.mTireTorqueRatios);
 }
 void VA2VehicleSDK::SetTiresTorqueRatios(const Math::Vector3& v)
 {
-    m_chassis.mTireTorqueRatios[0] = v.x;
-    m_chassis.mTireTorqueRatios[1] = v.y;
-    m_chassis.mTireTorqueRatios[2] = v.z;
+    FromVector(m_chassis.mTireTorqueRatios, v);
 }
 VA2_SDK_FLOAT_NOT_NEGATIVE(TireFrictionMultiplier, m_fTireFrictionMultiplier)
 VA2_SDK_FLOAT_STORED(TireContactThreshold, m_fTireContactThreshold)
