@@ -1,6 +1,7 @@
 // Showroom: its property table, and the orbit-camera limits its setters keep.
 #include <gtest/gtest.h>
 
+#include "components/ComponentTestFixture.h"
 #include "components/PropertyTableHarness.h"
 #include "runtime/racing/showroom/Va2Showroom.h"
 
@@ -15,22 +16,12 @@ protected:
     void SetUp() override
     {
         m_pActor = GameServices::ObjectFactory::GetInstance()->CreateActor(StringId("Car_Position"));
-        GameServices::CreationDesc desc;
-        m_pShowroom = new Va2Showroom(*m_pActor, desc);
-        m_pActor->AddComponent(m_pShowroom);
+        m_pShowroom = AddComponent<Va2Showroom>(*m_pActor);
     }
     void TearDown() override { GameServices::ObjectFactory::GetInstance()->DestroyActor(m_pActor); }
 
-    void Write(const char* pName, const char* pText)
-    {
-        EXPECT_EQ(m_pShowroom->FindMember(StringId(pName))->WriteFromText(*m_pShowroom, pText), 0);
-    }
-    std::string Read(const char* pName)
-    {
-        std::string text;
-        m_pShowroom->FindMember(StringId(pName))->ReadAsText(*m_pShowroom, text);
-        return text;
-    }
+    void Write(const char* pName, const char* pText) { WriteText(*m_pShowroom, pName, pText); }
+    std::string Read(const char* pName) { return ReadText(*m_pShowroom, pName); }
 
     GameServices::Actor* m_pActor = nullptr;
     Va2Showroom* m_pShowroom = nullptr;
