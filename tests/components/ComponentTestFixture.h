@@ -11,6 +11,7 @@
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/object/ObjectFactory.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 
 namespace QorTest {
@@ -57,6 +58,26 @@ public:
 
 private:
     int m_iCreateStatus;
+};
+
+// A test actor (under the parent when one is given), destroyed with its children when the
+// scope goes.
+class ActorScope {
+public:
+    explicit ActorScope(const char* pName, Brenmor::GameServices::Actor* pParent = nullptr)
+        : m_pActor(Brenmor::GameServices::ObjectFactory::GetInstance()->CreateActor(Brenmor::StringId(pName), 0,
+                                                                                     pParent))
+    {
+    }
+    ~ActorScope() { Brenmor::GameServices::ObjectFactory::GetInstance()->DestroyActor(m_pActor); }
+    ActorScope(const ActorScope&) = delete;
+    ActorScope& operator=(const ActorScope&) = delete;
+
+    Brenmor::GameServices::Actor* Get() const { return m_pActor; }
+    Brenmor::GameServices::Actor& operator*() const { return *m_pActor; }
+
+private:
+    Brenmor::GameServices::Actor* m_pActor;
 };
 
 // A new component of type T on the actor, as the level loader makes it.

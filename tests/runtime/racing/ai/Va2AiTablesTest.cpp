@@ -2,6 +2,7 @@
 // pushes of the live-tunable ones.
 #include <gtest/gtest.h>
 
+#include "components/ComponentTestFixture.h"
 #include "components/PropertyTableHarness.h"
 #include "runtime/racing/ai/Va2AISettings.h"
 #include "runtime/racing/ai/Va2AiMgr.h"
@@ -103,15 +104,11 @@ TEST(Va2AiTablesTest, CatchUp)
         {"AIFactor4", K::Float, "0", N, N, "%s.AIFactor4"},
     };
     // The catch-up declares its settings only on an actor with a parent.
-    static Brenmor::GameServices::Actor* s_pParent = nullptr;
+    ActorScope race("Race");
     PropertyTableOptions<Va2CatchUp> options;
     options.sSettingPrefix = "TableActor.CatchUp";
-    options.setUp = [](Brenmor::GameServices::Actor& actor) {
-        s_pParent = Brenmor::GameServices::ObjectFactory::GetInstance()->CreateActor(Brenmor::StringId("Race"));
-        actor.SetParent(s_pParent);
-    };
+    options.setUp = [&race](Brenmor::GameServices::Actor& actor) { actor.SetParent(race.Get()); };
     CheckPropertyTable<Va2CatchUp>(kRows, options);
-    Brenmor::GameServices::ObjectFactory::GetInstance()->DestroyActor(s_pParent);
 }
 
 TEST(Va2AiTablesTest, Learner)

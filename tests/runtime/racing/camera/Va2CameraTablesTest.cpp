@@ -23,16 +23,9 @@ using K = Brenmor::Core::MemberValueKind;
 constexpr double N = kNoClamp;
 
 // Camera set-ups live on children of the camera-mode manager's actor.
-Actor* g_pCameraParent = nullptr;
-void UnderCameraManager(Actor& actor)
+std::function<void(Actor&)> UnderCameraManager(const ActorScope& cameras)
 {
-    g_pCameraParent = ObjectFactory::GetInstance()->CreateActor(StringId("Cameras"));
-    actor.SetParent(g_pCameraParent);
-}
-void ForgetCameraManager()
-{
-    ObjectFactory::GetInstance()->DestroyActor(g_pCameraParent);
-    g_pCameraParent = nullptr;
+    return [&cameras](Actor& actor) { actor.SetParent(cameras.Get()); };
 }
 
 TEST(Va2CameraTablesTest, ViewCamera)
@@ -43,12 +36,12 @@ TEST(Va2CameraTablesTest, ViewCamera)
         {"Yaw", K::Float, "0", N, N, "%s.Yaw"},
         {"Pitch", K::Float, "0", N, N, "%s.Pitch"},
     };
+    ActorScope cameras("Cameras");
     PropertyTableOptions<Va2ViewCamera> options;
     options.pActorName = "Rear";
     options.sSettingPrefix = "Cameras.OtherCam.Rear";
-    options.setUp = UnderCameraManager;
+    options.setUp = UnderCameraManager(cameras);
     CheckPropertyTable<Va2ViewCamera>(kRows, options);
-    ForgetCameraManager();
 }
 
 TEST(Va2CameraTablesTest, SpringCamera)
@@ -77,12 +70,12 @@ TEST(Va2CameraTablesTest, SpringCamera)
         {"Disable camera speed movement", K::Bool, "false"},
         {"CameraId", K::UnsignedLong, "0"},
     };
+    ActorScope cameras("Cameras");
     PropertyTableOptions<Va2SpringCamera> options;
     options.pActorName = "Chase";
     options.sSettingPrefix = "Cameras.SpringCam.Chase";
-    options.setUp = UnderCameraManager;
+    options.setUp = UnderCameraManager(cameras);
     CheckPropertyTable<Va2SpringCamera>(kRows, options);
-    ForgetCameraManager();
 }
 
 TEST(Va2CameraTablesTest, ScenaricCameraAndManager)

@@ -76,17 +76,16 @@ TEST(Va2WheelPropertyTables, Va2SkidMarks)
         {"Global Alpha Factor", K::Float, "1"},
     };
     // The marks sit on a wheel actor under a car with its vehicle.
-    GameServices::Actor* pCar = GameServices::ObjectFactory::GetInstance()->CreateActor(StringId("SkidCar"));
-    CarRig::Add<Va2Vehicle>(*pCar);
+    ActorScope car("SkidCar");
+    CarRig::Add<Va2Vehicle>(*car);
     PropertyTableOptions<Va2SkidMarks> options;
     options.sSettingPrefix = "SkidCar.TableActor.Va2SkidMarks";
     options.pForms = "aaaaff";
-    options.setUp = [pCar](GameServices::Actor& actor) {
+    options.setUp = [pCar = car.Get()](GameServices::Actor& actor) {
         actor.SetParent(pCar);
         CarRig::Add<Va2PhysicWheel>(actor);
     };
     CheckPropertyTable<Va2SkidMarks>(kRows, options);
-    GameServices::ObjectFactory::GetInstance()->DestroyActor(pCar);
 }
 
 TEST(Va2WheelPropertyTables, Va2TyreGripHasAnEmptyTableAndUnitFactors)
