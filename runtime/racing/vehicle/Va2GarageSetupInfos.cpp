@@ -116,82 +116,74 @@ float Va2GarageSetupInfos::ComputeFinalRatio(float fKph) const
     return m_pVehicleSDK->GetEngineMaxOmega() / fTopGear * fRadius / (fKph / 3.6f);
 }
 
+void Va2GarageSetupInfos::ApplyToAxle(bool bRear, void (Va2PhysicWheel::*pSetter)(const float&), float fValue)
+{
+    if (!ShouldApply())
+        return;
+    for (Va2PhysicWheel* pWheel : m_pWheels)
+        if (pWheel && IsRearWheel(pWheel) == bRear)
+            (pWheel->*pSetter)(fValue);
+}
+
 // Ride height: the third coordinate of each wheel actor's position on the axle.
-#define VA2_GARAGE_FOR_AXLE_WHEELS(bRear, pWheel)                                                             \
-    for (Va2PhysicWheel* pWheel : m_pWheels)                                                                  \
-        if (pWheel && IsRearWheel(pWheel) == (bRear))
+void Va2GarageSetupInfos::ApplyAxleHeight(bool bRear, float fHeight)
+{
+    if (!ShouldApply())
+        return;
+    for (Va2PhysicWheel* pWheel : m_pWheels) {
+        if (!pWheel || IsRearWheel(pWheel) != bRear)
+            continue;
+        Math::Vector3 pos = pWheel->GetOwner()->GetPos();
+        pos.z = fHeight;
+        pWheel->GetOwner()->SetPos(pos);
+    }
+}
 
 void Va2GarageSetupInfos::SetFrontHeight(const RangedFloat& r)
 {
-    if (ShouldApply()) {
-        VA2_GARAGE_FOR_AXLE_WHEELS(false, pWheel)
-        {
-            Math::Vector3 pos = pWheel->GetOwner()->GetPos();
-            pos.z = r.m_fValue;
-            pWheel->GetOwner()->SetPos(pos);
-        }
-    }
+    ApplyAxleHeight(false, r.m_fValue);
     m_frontHeight = r;
 }
 
 void Va2GarageSetupInfos::SetRearHeight(const RangedFloat& r)
 {
-    if (ShouldApply()) {
-        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel)
-        {
-            Math::Vector3 pos = pWheel->GetOwner()->GetPos();
-            pos.z = r.m_fValue;
-            pWheel->GetOwner()->SetPos(pos);
-        }
-    }
+    ApplyAxleHeight(true, r.m_fValue);
     m_rearHeight = r;
 }
 
 void Va2GarageSetupInfos::SetFrontCompression(const RangedFloat& r)
 {
-    if (ShouldApply()) {
-        VA2_GARAGE_FOR_AXLE_WHEELS(false, pWheel) pWheel->SetCompressionDamping(r.m_fValue);
-    }
+    ApplyToAxle(false, &Va2PhysicWheel::SetCompressionDamping, r.m_fValue);
     m_frontCompression = r;
 }
 
 void Va2GarageSetupInfos::SetRearCompression(const RangedFloat& r)
 {
-    if (ShouldApply()) {
-        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel) pWheel->SetCompressionDamping(r.m_fValue);
-    }
+    ApplyToAxle(true, &Va2PhysicWheel::SetCompressionDamping, r.m_fValue);
     m_rearCompression = r;
 }
 
 void Va2GarageSetupInfos::SetFrontExtension(const RangedFloat& r)
 {
-    if (ShouldApply()) {
-        VA2_GARAGE_FOR_AXLE_WHEELS(false, pWheel) pWheel->SetExtensionDamping(r.m_fValue);
-    }
+    ApplyToAxle(false, &Va2PhysicWheel::SetExtensionDamping, r.m_fValue);
     m_frontExtension = r;
 }
 
 void Va2GarageSetupInfos::SetRearExtension(const RangedFloat& r)
 {
-    if (ShouldApply()) {
-        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel) pWheel->SetExtensionDamping(r.m_fValue);
-    }
+    ApplyToAxle(true, &Va2PhysicWheel::SetExtensionDamping, r.m_fValue);
     m_rearExtension = r;
 }
 
 void Va2GarageSetupInfos::SetFrontSpring(const RangedFloat& r)
 {
-    if (ShouldApply()) {
-        VA2_GARAGE_FOR_AXLE_WHEELS(false, pWheel) pWheel->SetSpringStrength(r.m_fValue);
-    }
+    ApplyToAxle(false, &Va2PhysicWheel::SetSpringStrength, r.m_fValue);
     m_frontSpring = r;
 }
 
 void Va2GarageSetupInfos::SetRearSpring(const RangedFloat& r)
 {
-    if (ShouldApply()) {
-        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel) pWheel->SetSpringStrength(r.m_fValue);
-    }
+    ApplyToAxle(true, &Va2PhysicWheel::SetSpringStrength, r.m_fValue);
     m_rearSpring = r;
 }
 
@@ -232,9 +224,7 @@ void Va2GarageSetupInfos::SetMaxSpeedKph(const RangedFloat& r)
 
 void Va2GarageSetupInfos::SetHandbrakeTorque(const RangedFloat& r)
 {
-    if (ShouldApply()) {
-        VA2_GARAGE_FOR_AXLE_WHEELS(true, pWheel) pWheel->SetMaxHandBrakeTorque(r.m_fValue);
-    }
+    ApplyToAxle(true, &Va2PhysicWheel::SetMaxHandBrakeTorque, r.m_fValue);
     m_handbrakeTorque = r;
 }
 
@@ -257,8 +247,6 @@ void Va2GarageSetupInfos::SetBrakeBias(const RangedFloat& r)
     }
     m_brakeBias = r;
 }
-
-#undef VA2_GARAGE_FOR_AXLE_WHEELS
 
 void Va2GarageSetupInfos::RegisterMembers()
 {

@@ -86,4 +86,10 @@ public:
 protected:
     // True while edit mode is on and the setup is attached to a drive.
     bool ShouldApply() const;
+
+private:
+    // While ShouldApply: the value to each wheel of the axle through the wheel's setter, or
+    // as the ride height of each wheel actor on the axle.
+    void ApplyToAxle(bool bRear, void (Va2PhysicWheel::*pSetter)(const float&), float fValue);
+    void ApplyAxleHeight(bool bRear, float fHeight);
 };
