@@ -60,20 +60,26 @@ VA2VehicleSDK* Va2PhysicWheel::FindVehicleSDK() const
     return pOwner ? GetComponent<VA2VehicleSDK>(pOwner->GetParent()) : nullptr;
 }
 
-void Va2PhysicWheel::MirrorFloat(void (Va2PhysicWheel::*setter)(const float&), float (Va2PhysicWheel::*getter)() const)
+template <typename Visit>
+void Va2PhysicWheel::ForEachAxlePartner(Visit&& visit)
 {
     if (!Va2SettingPush::IsComponentSkip())
         return;
     VA2VehicleSDK* pVehicle = FindVehicleSDK();
     if (!pVehicle)
         return;
+    for (Va2PhysicWheel* pWheel : pVehicle->m_apWheels)
+        if (pWheel && pWheel != this && pWheel->m_iRearAxle == m_iRearAxle)
+            visit(*pWheel);
+}
+
+void Va2PhysicWheel::MirrorFloat(void (Va2PhysicWheel::*setter)(const float&), float (Va2PhysicWheel::*getter)() const)
+{
     const float fValue = (this->*getter)();
-    for (Va2PhysicWheel* pWheel : pVehicle->m_apWheels) {
-        if (!pWheel || pWheel == this || pWheel->m_iRearAxle != m_iRearAxle)
-            continue;
-        if ((pWheel->*getter)() != fValue)
-            (pWheel->*setter)(fValue);
-    }
+    ForEachAxlePartner([&](Va2PhysicWheel& wheel) {
+        if ((wheel.*getter)() != fValue)
+            (wheel.*setter)(fValue);
+    });
 }
 
 void Va2PhysicWheel::RecomputeInertia()
@@ -193,21 +199,16 @@ void Va2PhysicWheel::SetGripCurvePoint(int iPoint, const Math::Vector2& v)
 
 void Va2PhysicWheel::ShareGripCurvePoint(int iPoint, int iCoordinate)
 {
-    if (iPoint < 0 || iPoint > 2 || iCoordinate < 0 || iCoordinate > 1 || !Va2SettingPush::IsComponentSkip())
-        return;
-    VA2VehicleSDK* pVehicle = FindVehicleSDK();
-    if (!pVehicle)
+    if (iPoint < 0 || iPoint > 2 || iCoordinate < 0 || iCoordinate > 1)
         return;
     const float fValue = m_tireData.mFrictionVsSlipGraph[iPoint][iCoordinate];
-    for (Va2PhysicWheel* pWheel : pVehicle->m_apWheels) {
-        if (!pWheel || pWheel == this || pWheel->m_iRearAxle != m_iRearAxle)
-            continue;
-        float& fOther = pWheel->m_tireData.mFrictionVsSlipGraph[iPoint][iCoordinate];
+    ForEachAxlePartner([&](Va2PhysicWheel& wheel) {
+        float& fOther = wheel.m_tireData.mFrictionVsSlipGraph[iPoint][iCoordinate];
         if (fOther != fValue) {
             fOther = fValue;
-            pWheel->ShareGripCurvePoint(iPoint, iCoordinate);
+            wheel.ShareGripCurvePoint(iPoint, iCoordinate);
         }
-    }
+    });
 }
 
 void Va2PhysicWheel::SetTireType(int32_t iTireType)
@@ -219,15 +220,10 @@ void Va2PhysicWheel::SetTireType(int32_t iTireType)
     }
     m_tireData.mType = static_cast<uint32_t>(iTireType);
     m_iWheelType = iTireType;
-    if (!Va2SettingPush::IsComponentSkip())
-        return;
-    VA2VehicleSDK* pVehicle = FindVehicleSDK();
-    if (!pVehicle)
-        return;
-    for (Va2PhysicWheel* pWheel : pVehicle->m_apWheels) {
-        if (pWheel && pWheel != this && pWheel->m_iRearAxle == m_iRearAxle && pWheel->m_iWheelType != iTireType)
-            pWheel->SetTireType(iTireType);
-    }
+    ForEachAxlePartner([&](Va2PhysicWheel& wheel) {
+        if (wheel.m_iWheelType != iTireType)
+            wheel.SetTireType(iTireType);
+    });
 }
 
 void Va2PhysicWheel::RegisterMembers()

@@ -128,4 +128,10 @@ protected:
     // Runs the same setter on the other wheels of the axle whose value differs.
     void MirrorFloat(void (Va2PhysicWheel::*setter)(const float&), float (Va2PhysicWheel::*getter)() const);
     void RecomputeInertia();
+
+private:
+    // Calls visit(wheel) for each other wheel of the car on this axle, while the
+    // component-skip flag is set and the car's vehicle physics is found.
+    template <typename Visit>
+    void ForEachAxlePartner(Visit&& visit);
 };
