@@ -1,38 +1,26 @@
 #include "runtime/racing/race/Va2RigidbodyElement.h"
 
-#include <algorithm>
-
 #include "platform/object/MemberMap.h"
+#include "runtime/racing/race/Va2InstanceList.h"
 
 using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(Va2RigidbodyElement, "Va2RigidbodyElement", GameServices::Component)
 
-namespace {
-
-std::vector<Va2RigidbodyElement*>& RigidbodyElements()
-{
-    static std::vector<Va2RigidbodyElement*> s_list;
-    return s_list;
-}
-
-} // namespace
-
 Va2RigidbodyElement::Va2RigidbodyElement(GameServices::Actor& owner, GameServices::CreationDesc& desc)
     : Component(owner, desc)
 {
-    RigidbodyElements().push_back(this);
+    Va2InstanceList<Va2RigidbodyElement>::Add(this);
 }
 
 Va2RigidbodyElement::~Va2RigidbodyElement()
 {
-    auto& list = RigidbodyElements();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    Va2InstanceList<Va2RigidbodyElement>::Remove(this);
 }
 
 const std::vector<Va2RigidbodyElement*>& Va2RigidbodyElement::GetInstances()
 {
-    return RigidbodyElements();
+    return Va2InstanceList<Va2RigidbodyElement>::Get();
 }
 
 void Va2RigidbodyElement::RegisterMembers()
