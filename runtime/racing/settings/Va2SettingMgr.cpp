@@ -183,10 +183,12 @@ void Va2SettingMgr::RemoveListener(Va2SettingListener* pListener)
 
 Va2SettingNode* Va2SettingMgr::AddNode(const std::string& sName, Va2SettingNode* pParent, const std::string& sClass)
 {
-    std::string sPath = sName.substr(0, Va2SettingNode::kMaxNameLength);
+    // The id comes from the names as given, so a name longer than a node keeps is still
+    // found under the path its owner declared it with; only the stored names are cut.
+    std::string sPath = sName;
     for (const Va2SettingNode* pAncestor = pParent; pAncestor; pAncestor = pAncestor->GetParent())
         if (pAncestor->GetName() != "Settings")
-            sPath = pAncestor->GetName() + "." + sPath;
+            sPath = pAncestor->GetKeyName() + "." + sPath;
     const uint32_t uId = ComputeId(sPath);
     if (Va2SettingValue* pExisting = FindSetting(uId))
         return pExisting;

@@ -68,6 +68,7 @@ void Va2SettingNode::Release()
 void Va2SettingNode::SetName(const std::string& sName)
 {
     m_sName = sName.substr(0, kMaxNameLength);
+    m_sKeyName = sName;
 }
 
 std::string Va2SettingNode::ComputePath() const

@@ -66,6 +66,10 @@ public:
 
     const std::string& GetClassString() const { return m_sClass; }
     const std::string& GetName() const { return m_sName; }
+    // The name as it was given, before the cut to kMaxNameLength: the ids of the node and
+    // of its descendants are computed from it, so that a long name is found under the path
+    // its owner declared.
+    const std::string& GetKeyName() const { return m_sKeyName; }
     void SetName(const std::string& sName);
     uint32_t GetId() const { return m_uId; }
     void SetId(uint32_t uId) { m_uId = uId; }
@@ -86,6 +90,7 @@ private:
     int m_iRefCount = 1;
     bool m_bHeapOwned = false;
     std::string m_sName;
+    std::string m_sKeyName;
     uint32_t m_uId = 0;
     int m_iKind;
     Va2SettingNode* m_pParent = nullptr;

@@ -204,6 +204,29 @@ TEST_F(SettingTreeTest, AtMostThirtyTwoListenersPerSetting)
     EXPECT_TRUE(listeners[32].ids.empty());
 }
 
+// Names longer than a node keeps (47 characters) are cut in the tree, but the setting is
+// still found under the path it was declared with.
+TEST_F(SettingTreeTest, LongNamesAreCutButFoundUnderTheirDeclaredPath)
+{
+    const std::string sActor(60, 'A');
+    const std::string sLeaf = "Leaf" + std::string(50, 'x');
+    const std::string sPath = sActor + ".Group." + sLeaf;
+    ASSERT_NE(Mgr().AddSetting(sPath, Va2SettingValue::TYPE_FLOAT, 2.5f, 0.1f, 0.f, 10.f), nullptr);
+    Brenmor::Core::LogCapture capture;
+    const uint32_t uId = Mgr().GetID(sPath);
+    EXPECT_EQ(capture.Count(Brenmor::Core::LOG_WARNING), 0u);
+    EXPECT_EQ(uId, Brenmor::Core::Crc32StringCompute(sPath.c_str()));
+    EXPECT_FLOAT_EQ(Mgr().GetFloat(uId), 2.5f);
+    const Va2SettingValue* pSetting = Mgr().FindSetting(uId);
+    ASSERT_NE(pSetting, nullptr);
+    EXPECT_EQ(pSetting->GetName().size(), Va2SettingNode::kMaxNameLength);
+    EXPECT_EQ(pSetting->GetParent()->GetParent()->GetName(), sActor.substr(0, Va2SettingNode::kMaxNameLength));
+    // Declared again: the same node, the default re-applied, no second group chain.
+    EXPECT_EQ(Mgr().AddSetting(sPath, Va2SettingValue::TYPE_FLOAT, 1.f, 0.1f, 0.f, 10.f), nullptr);
+    EXPECT_FLOAT_EQ(Mgr().GetFloat(uId), 1.f);
+    EXPECT_EQ(Mgr().GetTopNode()->GetChildCount(), 1u);
+}
+
 TEST_F(SettingTreeTest, GroupNamedSettingsIsLeftOutOfPaths)
 {
     Va2SettingNode* pGroup = Mgr().AddGroupNode("Car", "");
