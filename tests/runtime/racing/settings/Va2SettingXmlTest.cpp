@@ -39,6 +39,12 @@ TEST_F(SettingXmlTest, SettingAttributesFollowTypeAndTunable)
         Mgr().AddSetting("X.Count", Va2SettingValue::TYPE_INT, 3.f, 1.f, -2147483648.0f, 2147483648.0f);
     EXPECT_EQ(ElementText(*pInt), "<SETTING name=\"Count\" value=\"3\" type=\"1\" tunable=\"1\"/>");
 
+    // Bounds beyond the int range print as the nearest int, never an undefined conversion.
+    Va2SettingValue* pWide = Mgr().AddSetting("X.Wide", Va2SettingValue::TYPE_INT, 0.f, 1.f, -1e10f, 1e10f);
+    EXPECT_EQ(ElementText(*pWide),
+              "<SETTING name=\"Wide\" value=\"0\" type=\"1\" min=\"-2147483648\" max=\"2147483647\" "
+              "tunable=\"1\"/>");
+
     Va2SettingValue* pText = Mgr().AddSetting("X.Label", 2, 0.f, 1.f, 0.f, 1.f);
     pText->SetText("hello");
     pText->SetTunable(false);
