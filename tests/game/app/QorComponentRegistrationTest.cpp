@@ -23,6 +23,10 @@ extern "C" {
 #include "game/vehicle/QorHumanController.h"
 #include "game/vehicle/lights/QorVehicleOpticsController.h"
 #include "game/vehicle/fx/QorFXLakeTrigger.h"
+#include "game/vehicle/fx/QorSkidMarks.h"
+#include "game/vehicle/anim/QorCopilotAnim.h"
+#include "runtime/racing/hud/Va2BaseHUD.h"
+#include "runtime/racing/showroom/Va2Showroom.h"
 #include "game/world/QorTunnel.h"
 #include "runtime/racing/race/Va2RespawnChecker.h"
 #include "runtime/racing/race/Va2StartPos.h"
@@ -183,6 +187,75 @@ TEST_F(QorComponentRegistrationTest, InPlaceTypesStartWithTheirInitialValues)
     auto* pCopilotTrigger = static_cast<QorCopilotTrigger*>(make("QorCopilotTrigger"));
     EXPECT_EQ(pCopilotTrigger->m_pListNext, nullptr);
     EXPECT_EQ(pCopilotTrigger->m_pRace, nullptr);
+}
+
+// The rest of the types made in place, as their creators leave them.
+TEST_F(QorComponentRegistrationTest, MoreInPlaceTypesStartWithTheirInitialValues)
+{
+    ObjectFactory& factory = *ObjectFactory::GetInstance();
+    Actor* pActor = factory.CreateActor(StringId("InPlace"));
+    auto make = [&](const char* pType) {
+        CreationDesc desc;
+        Component* pComponent = factory.CreateComponent(*pActor, StringId(pType), desc);
+        EXPECT_NE(pComponent, nullptr) << pType;
+        return pComponent;
+    };
+    auto text = [](Component* pComponent, const char* pName) {
+        std::string value;
+        EXPECT_TRUE(pComponent->GetPropertyAsText(StringId(pName), value)) << pName;
+        return value;
+    };
+
+    Component* pRespawn = make("Va2RespawnChecker");
+    for (const char* pSwitch : {"Respawn when touching deadly surface", "Respawn when under sea level",
+                                "Respawn when upside down", "Respawn when rolling on walls", "Respawn when in hyperspace"})
+        EXPECT_EQ(text(pRespawn, pSwitch), "false") << pSwitch;
+    for (const char* pNumber : {"Sea level", "Hyperspace height", "Roll on the wall delay"})
+        EXPECT_EQ(text(pRespawn, pNumber), "0") << pNumber;
+
+    Component* pValuePoint = make("Va2FastValuePathComp");
+    EXPECT_EQ(text(pValuePoint, "Ground Snap"), "true");
+    EXPECT_EQ(text(pValuePoint, "Value"), "0");
+
+    Component* pScenaric = make("Va2ScenaricCamera");
+    EXPECT_EQ(text(pScenaric, "IsEnabled"), "true");
+    EXPECT_EQ(text(pScenaric, "Follow Target"), "true");
+    EXPECT_EQ(text(pScenaric, "Trigger Range"), "0");
+    EXPECT_EQ(pScenaric->GetOrder(), 4);
+
+    Component* pHud = make("Va2BaseHUD");
+    EXPECT_EQ(pHud->GetOrder(), 2);
+    EXPECT_EQ(Va2BaseHUD::s_pInstance, pHud);
+    Component* pLaterHud = make("QorHUD");
+    EXPECT_EQ(Va2BaseHUD::s_pInstance, pLaterHud);
+
+    Component* pSnapshot = make("QorVehicleSnapshot");
+    EXPECT_EQ(text(pSnapshot, "Snapshot filename"), "");
+    EXPECT_EQ(text(pSnapshot, "Wheel speed"), "0");
+    EXPECT_EQ(text(pSnapshot, "Particle time factor"), "1");
+    EXPECT_EQ(pSnapshot->GetOrder(), 20);
+
+    auto* pSkidMarks = static_cast<QorSkidMarks*>(make("QorSkidMarks"));
+    EXPECT_EQ(pSkidMarks->m_iWheelIndex, -1);
+    EXPECT_EQ(pSkidMarks->m_pCar, nullptr);
+
+    EXPECT_EQ(text(make("QorVehicleOpticsControllerGarage"), "Beam Level"), "0");
+
+    auto* pShowroom = static_cast<Va2Showroom*>(make("Va2Showroom"));
+    EXPECT_NE(pShowroom->GetOrbitMode(), nullptr);
+
+    auto* pCopilotAnim = static_cast<QorCopilotAnim*>(make("QorCopilotAnim"));
+    EXPECT_EQ(pCopilotAnim->m_pCopilotAutomate, nullptr);
+    EXPECT_EQ(pCopilotAnim->m_pBookAutomate, nullptr);
+    EXPECT_EQ(pCopilotAnim->m_fReadingTimer, 0.f);
+    EXPECT_EQ(pCopilotAnim->m_pCar, nullptr);
+
+    auto* pLake = static_cast<QorFXLakeTriggerAction*>(make("QorFXLakeTriggerAction"));
+    EXPECT_FALSE(pLake->m_bTriggered);
+
+    auto* pCopilotTrigger = static_cast<QorCopilotTrigger*>(make("QorCopilotTrigger"));
+    EXPECT_EQ(pCopilotTrigger->m_pListPrevious, nullptr);
+    EXPECT_EQ(pCopilotTrigger->m_pListOwner, nullptr);
 }
 
 // Every registered type: each writable property set to a value other than its current one
