@@ -14,18 +14,18 @@ TEST(QorCameraTables, Properties)
     const PropertyRow views[] = {
         {"Cameras File", K::String, "DATA:/TUNING/Car/Volkswagen_Polo_Qor_2014/GameViewCameras.cfg"},
     };
-    CheckPropertyTable<QorGameCameraViews>(views);
+    CheckPropertyTable<QorGameCameraViews>(views, PropertyTableOptions<QorGameCameraViews>{.pForms = "f"});
     const PropertyRow director[] = {
         {"MinTimeRandom", K::Float, "5"},
         {"MaxTimeRandom", K::Float, "10"},
     };
-    CheckPropertyTable<QorScenaricCameraMgr>(director);
+    CheckPropertyTable<QorScenaricCameraMgr>(director, PropertyTableOptions<QorScenaricCameraMgr>{.pForms = "ff"});
     const PropertyRow tool[] = {
         {"PositionOffset", K::Vector3, "0 0 0"},
         {"TargetOffset", K::Vector3, "0 0 0"},
         {"Vehicle", K::EntityProperty, ""},
     };
-    CheckPropertyTable<QorCameraTargetOffsetTool>(tool);
+    CheckPropertyTable<QorCameraTargetOffsetTool>(tool, PropertyTableOptions<QorCameraTargetOffsetTool>{.pForms = "fff"});
     CheckPropertyTable<QorCameraModeMgr>(std::span<const PropertyRow>());
 }
 

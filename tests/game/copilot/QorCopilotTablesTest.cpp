@@ -22,7 +22,7 @@ TEST(QorCopilotTriggerActionTable, Properties)
         {"Advanced Co-driver Info", K::DynamicStringEnum},
         {"Advanced Switch Info Distances", K::FloatVector, ""},
     };
-    CheckPropertyTable<QorCopilotTriggerAction>(rows);
+    CheckPropertyTable<QorCopilotTriggerAction>(rows, PropertyTableOptions<QorCopilotTriggerAction>{.pForms = "faafaafaa"});
     // The trigger itself has only the engine trigger's table.
     Brenmor::GameServices::TriggerBase::RegisterMembers();
     const Brenmor::Core::MemberMap* pTriggerMap =
@@ -122,7 +122,7 @@ TEST(QorCopilotDrivingReactionTable, Properties)
         {"Max Static Collision Value", K::Float, "10"},
         {"", K::Category},
     };
-    CheckPropertyTable<QorCopilotDrivingReaction>(rows);
+    CheckPropertyTable<QorCopilotDrivingReaction>(rows, PropertyTableOptions<QorCopilotDrivingReaction>{.pForms = "-fffff--ffff--fffff-"});
 }
 
 TEST(QorPaceNotesBuilderTable, Properties)
@@ -133,7 +133,7 @@ TEST(QorPaceNotesBuilderTable, Properties)
         {"Rebuild", K::Callback},
         {"Reload", K::Callback},
     };
-    CheckPropertyTable<QorPaceNotesBuilder>(rows);
+    CheckPropertyTable<QorPaceNotesBuilder>(rows, PropertyTableOptions<QorPaceNotesBuilder>{.pForms = "ffcc"});
     const Brenmor::Core::MemberMap& map = *Brenmor::Core::TypeInfoTraits<QorPaceNotesBuilder>::GetTypeInfo()->GetMemberMap();
     EXPECT_EQ(map.Get(2)->GetFlags(), 0x10u);
     EXPECT_EQ(map.Get(3)->GetFlags(), 0u);

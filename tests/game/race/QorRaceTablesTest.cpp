@@ -20,7 +20,7 @@ TEST(QorRaceTable, Properties)
         {"Spline Square Distance Respawn", K::Float, "15"},
         {"Generate Checkpoints", K::Callback},
     };
-    CheckPropertyTable<QorRace>(rows);
+    CheckPropertyTable<QorRace>(rows, PropertyTableOptions<QorRace>{.pForms = "ffffffc"});
     QorRace::RegisterMembers();
     const Brenmor::Core::MemberMap& map = *Brenmor::Core::TypeInfoTraits<QorRace>::GetTypeInfo()->GetMemberMap();
     EXPECT_EQ(map.Get(6)->GetFlags(), 0x10u);

@@ -12,9 +12,9 @@ using K = Brenmor::Core::MemberValueKind;
 TEST(QorRallySchoolTable, Properties)
 {
     const PropertyRow school[] = {{"Lessons in editor", K::Bool, "false"}};
-    CheckPropertyTable<QorRallySchool>(school);
+    CheckPropertyTable<QorRallySchool>(school, PropertyTableOptions<QorRallySchool>{.pForms = "f"});
     const PropertyRow lesson[] = {{"StartPoint at Cam", K::Callback}};
-    CheckPropertyTable<QorSchoolLesson>(lesson);
+    CheckPropertyTable<QorSchoolLesson>(lesson, PropertyTableOptions<QorSchoolLesson>{.pForms = "c"});
     // A new objective tests nothing: its type is the enumeration's closing entry.
     const PropertyRow action[] = {
         {"Test Type", K::GenericStringEnum, "The end"},
@@ -22,7 +22,7 @@ TEST(QorRallySchoolTable, Properties)
         {"Max", K::Float, "1"},
         {"Tolerance", K::Float, "0"},
     };
-    CheckPropertyTable<QorSchoolAction>(action);
+    CheckPropertyTable<QorSchoolAction>(action, PropertyTableOptions<QorSchoolAction>{.pForms = "ffff"});
 }
 
 TEST(QorRallySchoolTable, TestTypesByName)
@@ -50,7 +50,7 @@ TEST(QorReplayPathTable, Properties)
         {"SrcRoadWidth", K::Float, "0"},
         {"RoadDistance", K::Float, "0"},
     };
-    CheckPropertyTable<QorReplayPath>(rows);
+    CheckPropertyTable<QorReplayPath>(rows, PropertyTableOptions<QorReplayPath>{.pForms = "ffffffff", .flags = {{"Replay", 0x01}, {"Precision", 0x40, "0"}, {"Width Scale", 0x40, "0"}, {"SrcRoadWidth", 0x08}, {"RoadDistance", 0x08}}});
     // Flags: the replay name 0x01, the two minimums 0x40 (0, reported only), the results 0x08.
     const Brenmor::Core::MemberMap& map = *Brenmor::Core::TypeInfoTraits<QorReplayPath>::GetTypeInfo()->GetMemberMap();
     const uint32_t kFlags[] = {0, 0x01, 0, 0x40, 0x40, 0, 0x08, 0x08};

@@ -16,7 +16,7 @@ TEST(QorRallySoundTable, Properties)
         {"Max Trees Reverb", K::Float, "1"},
         {"Trees Reverb Height Threshold", K::Float, "14"},
     };
-    CheckPropertyTable<QorRallySound>(rows);
+    CheckPropertyTable<QorRallySound>(rows, PropertyTableOptions<QorRallySound>{.pForms = "ffffff"});
     Brenmor::GameServices::ObjectFactory factory;
     Brenmor::GameServices::CreationDesc desc;
     {

@@ -13,7 +13,7 @@ TEST(QorRespawnTriggerActionTable, Properties)
         {"Penalty only", K::Bool, "false"},
         {"Penalty time", K::Int, "0"},
     };
-    CheckPropertyTable<QorRespawnTriggerAction>(rows);
+    CheckPropertyTable<QorRespawnTriggerAction>(rows, PropertyTableOptions<QorRespawnTriggerAction>{.pForms = "ff"});
     // A plain component, not a trigger action.
     EXPECT_FALSE(Brenmor::Core::TypeInfoTraits<QorRespawnTriggerAction>::GetTypeInfo()->IsKindOf(
         Brenmor::Core::TypeInfoTraits<Brenmor::GameServices::TriggerAction>::GetTypeInfo()));

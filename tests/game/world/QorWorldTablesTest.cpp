@@ -37,7 +37,7 @@ TEST(QorWorldPhysicTable, Properties)
         {"Water damping", K::Float, "0", 0, kOpen},
         {"", K::Category},
     };
-    CheckPropertyTable<QorWorldPhysic>(rows);
+    CheckPropertyTable<QorWorldPhysic>(rows, PropertyTableOptions<QorWorldPhysic>{.pForms = "-aaaaaaaaaa--aaaaaaaaaa-"});
 }
 
 // Each row reaches its own surface; the newest world physics is the level's.
@@ -70,7 +70,7 @@ TEST(QorSurfaceLevelTable, Properties)
         {"Smoke FX Color", K::Color, "0.8 0.5 0.3 1"},
         {"Smoke Density", K::Float, "1"},
     };
-    CheckPropertyTable<QorSurfaceLevel>(rows);
+    CheckPropertyTable<QorSurfaceLevel>(rows, PropertyTableOptions<QorSurfaceLevel>{.pForms = "affff"});
 }
 
 TEST(QorTunnelTable, Properties)
@@ -79,7 +79,7 @@ TEST(QorTunnelTable, Properties)
         {"Tunnel Portal Start", K::EntityPropertyVector, ""},
         {"Tunnel Portal End", K::EntityPropertyVector, ""},
     };
-    CheckPropertyTable<QorTunnel>(rows);
+    CheckPropertyTable<QorTunnel>(rows, PropertyTableOptions<QorTunnel>{.pForms = "ff"});
     // The portal has only the engine component's table and updates last.
     CheckPropertyTable<QorTunnelPortal>(std::span<const PropertyRow>());
     Brenmor::GameServices::ObjectFactory factory;

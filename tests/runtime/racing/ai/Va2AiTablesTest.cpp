@@ -59,6 +59,7 @@ TEST(Va2AiTablesTest, AISettings)
     };
     PropertyTableOptions<Va2AISettings> options;
     options.sSettingPrefix = "TableActor.AISettings";
+    options.pForms = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
     CheckPropertyTable<Va2AISettings>(kRows, options);
 }
 
@@ -80,6 +81,7 @@ TEST(Va2AiTablesTest, ForeCaster)
     };
     PropertyTableOptions<Va2ForeCaster> options;
     options.sSettingPrefix = "TableActor.Va2ForeCaster";
+    options.pForms = "aaaaaaaaaaaa";
     CheckPropertyTable<Va2ForeCaster>(kRows, options);
 }
 
@@ -108,6 +110,7 @@ TEST(Va2AiTablesTest, CatchUp)
     PropertyTableOptions<Va2CatchUp> options;
     options.sSettingPrefix = "TableActor.CatchUp";
     options.setUp = [&race](Brenmor::GameServices::Actor& actor) { actor.SetParent(race.Get()); };
+    options.pForms = "aaaaaaaaaaaaaaaa";
     CheckPropertyTable<Va2CatchUp>(kRows, options);
 }
 
@@ -122,6 +125,7 @@ TEST(Va2AiTablesTest, Learner)
     };
     PropertyTableOptions<Va2Learner> options;
     options.sSettingPrefix = "TableActor.Va2Learner";
+    options.pForms = "affff";
     CheckPropertyTable<Va2Learner>(kRows, options);
 }
 

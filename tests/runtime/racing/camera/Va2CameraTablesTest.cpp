@@ -41,6 +41,7 @@ TEST(Va2CameraTablesTest, ViewCamera)
     options.pActorName = "Rear";
     options.sSettingPrefix = "Cameras.OtherCam.Rear";
     options.setUp = UnderCameraManager(cameras);
+    options.pForms = "aaaa";
     CheckPropertyTable<Va2ViewCamera>(kRows, options);
 }
 
@@ -75,6 +76,7 @@ TEST(Va2CameraTablesTest, SpringCamera)
     options.pActorName = "Chase";
     options.sSettingPrefix = "Cameras.SpringCam.Chase";
     options.setUp = UnderCameraManager(cameras);
+    options.pForms = "aaaaaaaaaaaaaaaaafffff";
     CheckPropertyTable<Va2SpringCamera>(kRows, options);
 }
 
@@ -85,9 +87,9 @@ TEST(Va2CameraTablesTest, ScenaricCameraAndManager)
         {"Follow Target", K::Bool, "true"},
         {"Trigger Range", K::Float, "0"},
     };
-    CheckPropertyTable<Va2ScenaricCamera>(kScenaric);
+    CheckPropertyTable<Va2ScenaricCamera>(kScenaric, PropertyTableOptions<Va2ScenaricCamera>{.pForms = "fff"});
     const PropertyRow kManager[] = {{"Target", K::EntityProperty, ""}};
-    CheckPropertyTable<Va2CameraModeMgr>(kManager);
+    CheckPropertyTable<Va2CameraModeMgr>(kManager, PropertyTableOptions<Va2CameraModeMgr>{.pForms = "f"});
 }
 
 class Va2CameraSetterTest : public ::testing::Test {

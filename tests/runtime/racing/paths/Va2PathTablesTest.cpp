@@ -22,7 +22,7 @@ TEST(Va2PathTablesTest, FastPath)
         {"Recursive Road", K::Bool, "true"},
         {"Rebuild From Road", K::Callback},
     };
-    CheckPropertyTable<Va2FastPathComp>(kRows);
+    CheckPropertyTable<Va2FastPathComp>(kRows, PropertyTableOptions<Va2FastPathComp>{.pForms = "fcfffc", .flags = {{"Debug draw", 0x02}}});
 
     // The editor buttons and the debug switch carry the engine's flags.
     const Brenmor::Core::MemberMap& map = *Va2FastPathComp::GetStaticTypeInfo()->GetMemberMap();
@@ -37,7 +37,7 @@ TEST(Va2PathTablesTest, FastValuePath)
         {"Value", K::Float, "0"},
         {"Ground Snap", K::Bool, "true"},
     };
-    CheckPropertyTable<Va2FastValuePathComp>(kRows);
+    CheckPropertyTable<Va2FastValuePathComp>(kRows, PropertyTableOptions<Va2FastValuePathComp>{.pForms = "ff"});
 }
 
 TEST(Va2PathTablesTest, MultiPath)
@@ -48,9 +48,9 @@ TEST(Va2PathTablesTest, MultiPath)
         {"DebugDraw", K::Bool, "false"},
         {"Loop", K::Bool, "true"},
     };
-    CheckPropertyTable<Va2MultiPath>(kRoute);
+    CheckPropertyTable<Va2MultiPath>(kRoute, PropertyTableOptions<Va2MultiPath>{.pForms = "ffff"});
     const PropertyRow kSection[] = {{"SectionsAfter", K::EntityPropertyVector, ""}};
-    CheckPropertyTable<Va2MultiPathSection>(kSection);
+    CheckPropertyTable<Va2MultiPathSection>(kSection, PropertyTableOptions<Va2MultiPathSection>{.pForms = "f"});
 }
 
 TEST(Va2PathTablesTest, BorderGenerator)
@@ -64,7 +64,7 @@ TEST(Va2PathTablesTest, BorderGenerator)
         {"Min distance between points", K::Float, "0.5"},
         {"Road surfaces Id", K::StringVector, ""},
     };
-    CheckPropertyTable<Va2BorderGenerator>(kRows);
+    CheckPropertyTable<Va2BorderGenerator>(kRows, PropertyTableOptions<Va2BorderGenerator>{.pForms = "ffffffa"});
 }
 
 TEST(Va2PathTablesTest, PathRecorder)
@@ -75,6 +75,7 @@ TEST(Va2PathTablesTest, PathRecorder)
     };
     PropertyTableOptions<Va2PathRecorder> options;
     options.sSettingPrefix = "TableActor.Va2PathRecorder";
+    options.pForms = "aa";
     CheckPropertyTable<Va2PathRecorder>(kRows, options);
 }
 

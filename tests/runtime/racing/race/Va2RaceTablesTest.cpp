@@ -30,13 +30,13 @@ TEST(Va2RaceTablesTest, Race)
         {"(Editor) Config IA", K::Bool, "false"},
         {"(Editor) No Reverse", K::Bool, "false"},
     };
-    CheckPropertyTable<Va2Race>(kRows);
+    CheckPropertyTable<Va2Race>(kRows, PropertyTableOptions<Va2Race>{.pForms = "ffffffff"});
 }
 
 TEST(Va2RaceTablesTest, StartPositionsAndGrid)
 {
     const PropertyRow kStartPos[] = {{"Id", K::Int, "1"}};
-    CheckPropertyTable<Va2StartPos>(kStartPos);
+    CheckPropertyTable<Va2StartPos>(kStartPos, PropertyTableOptions<Va2StartPos>{.pForms = "f"});
     CheckPropertyTable<Va2StartRace>(std::span<const PropertyRow>());
     CheckPropertyTable<Va2ActorPath>(std::span<const PropertyRow>());
     CheckPropertyTable<Va2VehicleRaceStats>(std::span<const PropertyRow>());
@@ -54,7 +54,7 @@ TEST(Va2RaceTablesTest, RacePath)
         {"MapOffset", K::Vector2, "0 0"},
         {"MapAngularOffset", K::Float, "0"},
     };
-    CheckPropertyTable<Va2RacePath>(kRows);
+    CheckPropertyTable<Va2RacePath>(kRows, PropertyTableOptions<Va2RacePath>{.pForms = "ffffffff"});
 }
 
 TEST(Va2RaceTablesTest, RoadsideObjects)
@@ -64,9 +64,9 @@ TEST(Va2RaceTablesTest, RoadsideObjects)
         {"Sound min distance", K::Float, "0"},
         {"Sound max distance", K::Float, "0"},
     };
-    CheckPropertyTable<Va2RigidbodyElement>(kElement);
+    CheckPropertyTable<Va2RigidbodyElement>(kElement, PropertyTableOptions<Va2RigidbodyElement>{.pForms = "fff"});
     const PropertyRow kCubeMap[] = {{"CubeMap", K::TextureResource, ""}};
-    CheckPropertyTable<Va2LevelCubeMap>(kCubeMap);
+    CheckPropertyTable<Va2LevelCubeMap>(kCubeMap, PropertyTableOptions<Va2LevelCubeMap>{.pForms = "f"});
 }
 
 TEST(Va2RaceTablesTest, Portals)
@@ -76,12 +76,12 @@ TEST(Va2RaceTablesTest, Portals)
         {"Type", K::GenericStringEnum, "StartLine"},
         {"ID", K::Int, "-1"},
     };
-    CheckPropertyTable<Va2PortalAction>(kAction);
+    CheckPropertyTable<Va2PortalAction>(kAction, PropertyTableOptions<Va2PortalAction>{.pForms = "fff"});
     const PropertyRow kTrigger[] = {
         {"Type", K::GenericStringEnum, "Vertical"},
         {"Side", K::GenericStringEnum, "None"},
     };
-    CheckPropertyTable<Va2PortalTrigger>(kTrigger);
+    CheckPropertyTable<Va2PortalTrigger>(kTrigger, PropertyTableOptions<Va2PortalTrigger>{.pForms = "ff"});
 }
 
 TEST(Va2RaceTablesTest, RespawnChecker)
@@ -98,6 +98,7 @@ TEST(Va2RaceTablesTest, RespawnChecker)
     };
     PropertyTableOptions<Va2RespawnChecker> options;
     options.sSettingPrefix = "TableActor.Va2RespawnChecker";
+    options.pForms = "aaaaaaaa";
     CheckPropertyTable<Va2RespawnChecker>(kRows, options);
 }
 
