@@ -40,19 +40,6 @@ std::string Printf(const char* pFormat, int iValue)
     return buffer;
 }
 
-// float -> int by truncation toward zero, saturated: a bound beyond the int range (or NaN)
-// must still print a defined number.
-int TruncateToInt(float f)
-{
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483647.f)
-        return 2147483647;
-    if (f <= -2147483648.f)
-        return -2147483647 - 1;
-    return static_cast<int>(f);
-}
-
 // Attribute text, or null when the attribute is missing.
 const char* Attribute(const Va2XmlNode& element, const char* pName)
 {
@@ -120,11 +107,11 @@ Va2XmlNode* Va2SettingValue::WriteXml(Va2XmlDocument& document) const
                 AddAttribute(document, *pElement, "step", Printf("%f", static_cast<double>(m_fStep)));
         } else if (m_iType == TYPE_INT) {
             if (m_fMin != -kIntBound)
-                AddAttribute(document, *pElement, "min", Printf("%d", TruncateToInt(m_fMin)));
+                AddAttribute(document, *pElement, "min", Printf("%d", Va2SettingValue::TruncateToInt(m_fMin)));
             if (m_fMax != kIntBound)
-                AddAttribute(document, *pElement, "max", Printf("%d", TruncateToInt(m_fMax)));
+                AddAttribute(document, *pElement, "max", Printf("%d", Va2SettingValue::TruncateToInt(m_fMax)));
             if (m_fStep != 1.0f)
-                AddAttribute(document, *pElement, "step", Printf("%d", TruncateToInt(m_fStep)));
+                AddAttribute(document, *pElement, "step", Printf("%d", Va2SettingValue::TruncateToInt(m_fStep)));
         }
         AddAttribute(document, *pElement, "tunable", Printf("%d", 1));
     }
