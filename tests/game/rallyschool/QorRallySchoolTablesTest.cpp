@@ -15,6 +15,8 @@ TEST(QorRallySchoolTable, Properties)
     CheckPropertyTable<QorRallySchool>(school, PropertyTableOptions<QorRallySchool>{.pForms = "f"});
     const PropertyRow lesson[] = {{"StartPoint at Cam", K::Callback}};
     CheckPropertyTable<QorSchoolLesson>(lesson, PropertyTableOptions<QorSchoolLesson>{.pForms = "c"});
+    // Its editor button carries no flags, unlike the race's and the path's.
+    EXPECT_EQ(Brenmor::Core::TypeInfoTraits<QorSchoolLesson>::GetTypeInfo()->GetMemberMap()->Get(0)->GetFlags(), 0u);
     // A new objective tests nothing: its type is the enumeration's closing entry.
     const PropertyRow action[] = {
         {"Test Type", K::GenericStringEnum, "The end"},
