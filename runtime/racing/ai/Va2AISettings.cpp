@@ -111,12 +111,8 @@ int Va2AISettings::PostObjectInit(GameServices::CreationDesc& desc)
     const int iResult = Component::PostObjectInit(desc);
     if (iResult != 0)
         return iResult;
-    GameServices::Actor* pActor = GetOwner();
-    if (Va2SettingPush::HasNoSettings(pActor))
-        return 0;
-    m_prefix.Build("%s.AISettings", pActor);
-    Va2TunableProperty::DeclareAll(*this, kRanges, m_prefix.Get());
-    m_bSettingsDeclared = true;
+    if (Va2TunableProperty::DeclareForActor(*this, m_prefix, "%s.AISettings", GetOwner(), kRanges))
+        m_bSettingsDeclared = true;
     return 0;
 }
 

@@ -59,12 +59,8 @@ int Va2ForeCaster::PostObjectInit(GameServices::CreationDesc& desc)
     const int iResult = Component::PostObjectInit(desc);
     if (iResult != 0)
         return iResult;
-    GameServices::Actor* pActor = GetOwner();
-    if (Va2SettingPush::HasNoSettings(pActor))
-        return 0;
-    m_prefix.Build("%s.Va2ForeCaster", pActor);
-    Va2TunableProperty::DeclareAll(*this, kRanges, m_prefix.Get());
-    m_bSettingsDeclared = true;
+    if (Va2TunableProperty::DeclareForActor(*this, m_prefix, "%s.Va2ForeCaster", GetOwner(), kRanges))
+        m_bSettingsDeclared = true;
     return 0;
 }
 

@@ -130,6 +130,16 @@ void DeclareAll(const Core::MemberRegistry& owner, std::span<const SettingRange>
         Declare(owner, range.pProperty, pPrefix, range.fStep, range.fMin, range.fMax);
 }
 
+bool DeclareForActor(const Core::MemberRegistry& owner, Va2SettingPrefix& prefix, const char* pPrefixFormat,
+                     const GameServices::Actor* pActor, std::span<const SettingRange> ranges)
+{
+    if (Va2SettingPush::HasNoSettings(pActor))
+        return false;
+    prefix.Build(pPrefixFormat, pActor);
+    DeclareAll(owner, ranges, prefix.Get());
+    return true;
+}
+
 void ReadBack(Core::MemberRegistry& owner, const Core::TYPE_INFO* pType, const char* pPrefix, bool& bReading)
 {
     bReading = true;

@@ -75,6 +75,11 @@ struct SettingRange {
 // Declare for each listed row, in list order.
 void DeclareAll(const Brenmor::Core::MemberRegistry& owner, std::span<const SettingRange> ranges, const char* pPrefix);
 
+// Builds the prefix from the key format and the actor's name, then declares the listed rows
+// under it; nothing (false) for an actor that keeps its values to itself.
+bool DeclareForActor(const Brenmor::Core::MemberRegistry& owner, Va2SettingPrefix& prefix, const char* pPrefixFormat,
+                     const Brenmor::GameServices::Actor* pActor, std::span<const SettingRange> ranges);
+
 // ReadAll with bReading set meanwhile, so the rows' follow-ups do not push the values they
 // are given straight back into the tree.
 void ReadBack(Brenmor::Core::MemberRegistry& owner, const Brenmor::Core::TYPE_INFO* pType, const char* pPrefix,
