@@ -1,5 +1,7 @@
 #include "platform/engine/GameContext.h"
 
+#include "platform/gui/QMUGuiManager.h"
+
 #include <algorithm>
 
 namespace Brenmor::Game {
@@ -52,6 +54,11 @@ void GameContext::BeginFrame(float fUnmodifiedStep)
     m_fTime = IsPaused() ? 0.0f : fUnmodifiedStep * GetTimeFactor();
     m_dUnmodifiedClock += m_fUnmodifiedTime;
     m_dClock += m_fTime;
+}
+
+Graphics::HudItemList* GameContext::GetHudItemList(int iList) const
+{
+    return QMUGuiManager::GetInstance()->GetHudItemList(iList);
 }
 
 } // namespace Brenmor::Game

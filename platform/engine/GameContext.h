@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace Brenmor::Graphics {
+class HudItemList;
+}
+
 namespace Brenmor::Game {
 
 // Bit values of the game context's flag set. The bit positions of flags 5 and 7 are
@@ -74,6 +78,10 @@ public:
     void SetTimeFactor(float fFactor);
     float GetTimeFactor() const;
     size_t GetTimeFactorDepth() const { return m_vTimeFactors.size(); }
+
+    // The GUI's drawing list by number (QMUGuiManager::GetHudItemList): -1 the top list,
+    // 0 the HUD list; null for a number the GUI has no list for.
+    Graphics::HudItemList* GetHudItemList(int iList) const;
 
     // Starts a frame of the given unscaled step (seconds, > 0): sets both time steps and
     // advances both clocks. Called by the frame loop only.

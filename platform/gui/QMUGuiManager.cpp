@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 std::unique_ptr<QMUGuiManager>& Instance()
@@ -50,6 +51,21 @@ QMUGuiManager::QMUGuiManager()
     m_pRoot->AddNode(m_pHudRoot.Get());
     m_pRoot->AddNode(m_pMenuRoot.Get());
     m_pRoot->AddNode(m_pOverlayRoot.Get());
+}
+
+Brenmor::Graphics::HudItemList* QMUGuiManager::GetHudItemList(int iList)
+{
+    if (iList == -1)
+        return m_pRoot.Get();
+    if (iList < 0 || iList >= kHudItemListCount)
+        return nullptr;
+    auto& pList = m_apItemLists[iList];
+    if (!pList) {
+        pList = new Brenmor::Graphics::HudItemList();
+        pList->SetName(("HudItemList" + std::to_string(iList)).c_str());
+        m_pHudRoot->AddNode(pList.Get());
+    }
+    return pList.Get();
 }
 
 bool QMUGuiManager::IsMenuInStack(const QMUMenuBase* pMenu) const

@@ -62,6 +62,11 @@ public:
     Brenmor::Graphics::HudNode* GetMenuRootNode() const { return m_pMenuRoot.Get(); }
     Brenmor::Graphics::HudNode* GetHudRootNode() const { return m_pHudRoot.Get(); }
     Brenmor::Graphics::HudNode* GetOverlayRootNode() const { return m_pOverlayRoot.Get(); }
+    // Drawing lists by number: -1 is the GUI root itself (drawn over everything: the save
+    // icon, the voice-chat microphone); 0 to kHudItemListCount - 1 are lists under the HUD
+    // root, made when first asked for (list 0 carries the 3D lists). Null for other numbers.
+    static constexpr int kHudItemListCount = 4;
+    Brenmor::Graphics::HudItemList* GetHudItemList(int iList);
     void ShowHud(bool bShow) { m_pHudRoot->SetVisible(bShow); }
     bool IsHudShown() const { return m_pHudRoot->IsVisible(); }
 
@@ -92,4 +97,5 @@ private:
     Brenmor::Graphics::HudNodePtr m_pHudRoot;
     Brenmor::Graphics::HudNodePtr m_pOverlayRoot;
     std::vector<Brenmor::CallbackPtr> m_due;
+    Brenmor::StrongPtr<Brenmor::Graphics::HudItemList> m_apItemLists[kHudItemListCount];
 };

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "platform/engine/GameContext.h"
 #include "platform/gui/QMUFreeEditableLabel.h"
 #include "platform/gui/QMUMenuBase.h"
 
@@ -236,4 +237,24 @@ TEST_F(GuiManager, LegendStackShowsTheBoundInputsAndMenusKeepWhatTheyPreload)
     ASSERT_EQ(pMeta->GetLines().size(), 3u);
     EXPECT_EQ(pMeta->GetLines()[2], u"Everyone");
     EXPECT_FLOAT_EQ(pMeta->GetHeight(), 70.f);
+}
+
+TEST_F(GuiManager, HudItemListsByNumber)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    Game::GameContext context;
+    // -1 is the top list: a node added there is drawn over menus and overlays.
+    EXPECT_EQ(context.GetHudItemList(-1), pGui->GetRootNode());
+    Graphics::HudItemList* pList = context.GetHudItemList(0);
+    ASSERT_NE(pList, nullptr);
+    EXPECT_EQ(pList->GetParent(), pGui->GetHudRootNode());
+    EXPECT_EQ(context.GetHudItemList(0), pList); // made once
+    EXPECT_EQ(context.GetHudItemList(-2), nullptr);
+    EXPECT_EQ(context.GetHudItemList(QMUGuiManager::kHudItemListCount), nullptr);
+
+    Graphics::HudNodePtr p3d(new Graphics::HudNode());
+    pList->Add3DList(p3d.Get());
+    EXPECT_EQ(pList->Get3DLists().size(), 1u);
+    pList->Remove3DList(p3d.Get());
+    EXPECT_TRUE(pList->Get3DLists().empty());
 }
