@@ -129,8 +129,13 @@ void QorNavigationMenu::ReportUnknownKeys(const char* pTableName, const char* pL
     const std::vector<std::string> itemKeys(std::begin(QorNavigationMenuItem::kKeys),
                                             std::end(QorNavigationMenuItem::kKeys));
     const Brenmor::Core::LuaObject items = table["Items"];
-    for (int k = 1; items.IsTable() && k <= items.GetCount(); ++k)
-        CollectUnknownKeys(items[k], itemKeys, unknown);
+    for (int k = 1; items.IsTable() && k <= items.GetCount(); ++k) {
+        const Brenmor::Core::LuaObject item = items[k];
+        if (!item.IsTable())
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "%s: item %d of menu declaration '%s' is not a table; it gets no title",
+                    pLuaFile && *pLuaFile ? pLuaFile : "(no file)", k, pTableName);
+        CollectUnknownKeys(item, itemKeys, unknown);
+    }
     if (unknown.empty())
         return;
 

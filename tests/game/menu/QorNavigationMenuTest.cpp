@@ -237,6 +237,9 @@ TEST_F(NavigationMenuTest, BrokenDeclarationsAreReportedWithFileAndLineAndChange
         EXPECT_EQ(other.Create("OtherMenu", "GUITEST:/test_menu_mistyped_key.lua"), 0);
         EXPECT_TRUE(capture.Contains("test_menu_mistyped_key.lua:11: unknown key 'Calback'", Core::LOG_WARNING));
         EXPECT_FALSE(other.GetItem(0)->m_pCallback);
+        EXPECT_TRUE(capture.Contains("item 2 of menu declaration 'OtherMenu' is not a table", Core::LOG_WARNING));
+        ASSERT_EQ(other.GetItemCount(), 2);
+        EXPECT_EQ(other.GetItem(1)->m_iTitle, -1);
         // A table name the file does not declare is reported too, and reads nothing.
         capture.Clear();
         EXPECT_EQ(menu.Create("TestMneu", "GUITEST:/test_menu.lua"), 0);
