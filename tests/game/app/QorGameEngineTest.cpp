@@ -30,6 +30,7 @@
 #include "platform/debug/MenuDebug.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/files/FileSystemController.h"
+#include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/physics/PhysicalMaterial.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
@@ -299,6 +300,34 @@ TEST(QorGameEngine, PromptLabelsFollowTheForceFlagsExceptNavigation)
     engine.SetForceHidePrompts(false);
     engine.SetForceShowPrompts(true);
     EXPECT_TRUE(QorGameEngine::HasToShowGUIWin32("TXT_Prompt"));
+}
+
+TEST(QorGameEngine, TheFirstReportedDeviceKindStaysForTheRun)
+{
+    using Brenmor::Input::InputManager;
+    InputManager::ResetInstance();
+    InputManager* pInput = InputManager::GetInstance();
+    QorGameEngine engine;
+    EXPECT_TRUE(QorGameEngine::HasToShowGUIWin32("TXT_Navigation")); // nothing reported yet
+    EXPECT_EQ(engine.GetActiveInputDeviceKind(), 0);
+
+    const int iPad = pInput->GetDriver().AddController(Brenmor::Input::DEVICE_FAMILY_PAD, "Pad");
+    pInput->InjectControl(Brenmor::Input::DEVICE_FAMILY_PAD, 1, 32768, iPad);
+    pInput->Update();
+    EXPECT_FALSE(QorGameEngine::HasToShowGUIWin32("TXT_Navigation")); // a pad hides prompts
+    EXPECT_FALSE(QorGameEngine::HasToShowGUIWin32("TXT_Prompt"));
+    engine.SetForceShowPrompts(true);
+    EXPECT_TRUE(QorGameEngine::HasToShowGUIWin32("TXT_Prompt"));
+    EXPECT_FALSE(QorGameEngine::HasToShowGUIWin32("TXT_Navigation")) << "the force flags do not reach navigation";
+    engine.SetForceShowPrompts(false);
+
+    // The keyboard used afterwards does not replace the kind cached first.
+    pInput->InjectControl(Brenmor::Input::DEVICE_FAMILY_KEYBOARD, 57, 32768);
+    pInput->Update();
+    ASSERT_EQ(pInput->GetCurrentDeviceFamily(), Brenmor::Input::DEVICE_FAMILY_KEYBOARD);
+    EXPECT_FALSE(QorGameEngine::HasToShowGUIWin32("TXT_Navigation"));
+    EXPECT_EQ(engine.GetActiveInputDeviceKind(), Brenmor::Input::DEVICE_FAMILY_PAD);
+    InputManager::ResetInstance();
 }
 
 TEST(QorConfigScript, TextIsCrLfAndShipsNoServerAddress)
