@@ -462,13 +462,19 @@ public:
             m_pSource->WriteValue(pObject, pValue);
         this->m_uFlags &= ~MEMBER_FLAG_MIXED_VALUES;
     }
-    // The first selected object's value (the selection must not be empty).
-    T ReadValue(const MemberRegistry* pOwner) const override { return m_pSource->ReadValue(m_pRegistry->m_objects.front()); }
+    // The first selected object's value. An empty selection has none: it reads a
+    // default value rather than touching an object that is not there.
+    T ReadValue(const MemberRegistry* pOwner) const override
+    {
+        return m_pRegistry->m_objects.empty() ? T() : m_pSource->ReadValue(m_pRegistry->m_objects.front());
+    }
     const T* GetMinimum() const override { return m_pSource->GetMinimum(); }
     const T* GetMaximum() const override { return m_pSource->GetMaximum(); }
     // Renders every selected value to text and marks the member when they differ.
     bool DispatchSecondary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
     {
+        if (m_pRegistry->m_objects.empty())
+            return true; // nothing selected, nothing to compare
         std::string first;
         m_pSource->DispatchPrimary(handlers, m_pRegistry->m_objects.front(), &first);
         for (MemberRegistry* pObject : m_pRegistry->m_objects) {

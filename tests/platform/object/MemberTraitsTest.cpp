@@ -308,6 +308,12 @@ TEST_F(MemberTraitsTest, MultiMembersTrackMixedValues)
     EXPECT_EQ(pB->m_iInt, 9);
     EXPECT_EQ(pMulti->GetFlags() & 0x100u, 0u);
     EXPECT_EQ(pTyped->ReadValue(nullptr), 9);
+
+    // An emptied selection is read and compared without touching any object.
+    registry.m_objects.clear();
+    EXPECT_EQ(pTyped->ReadValue(nullptr), 0);
+    EXPECT_TRUE(pMulti->DispatchSecondary(text, nullptr, nullptr));
+    EXPECT_EQ(pMulti->GetFlags() & 0x100u, 0u);
 }
 
 TEST_F(MemberTraitsTest, AbstractMemberGivesTheDescriptor)
