@@ -4,6 +4,7 @@
 #include "game/app/QorConfigScript.h"
 #include "game/app/QorContentLocksScript.h"
 #include "game/enums/QorLuaEnumerations.h"
+#include "game/locale/QorLocalisationIds.h"
 #include "platform/lua/LuaScript.h"
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorGraphicsSettings.h"
@@ -114,6 +115,22 @@ int QorGameEngine::CreateApplication()
     if (iNamespace != 0)
         return iNamespace;
     return pLua->DoString(QorGetContentLocksScript(), "=BuiltInContentLocks");
+}
+
+int QorGameEngine::LoadLocalisation()
+{
+    // The headless program has no system language of its own; English is the language
+    // of value 0, the one every machine falls back to.
+    static constexpr const char* kSystemLanguage = "EN";
+    const std::string sPath = std::string("Data:/LOCALISATION/LOCALISATION_") + kSystemLanguage + ".PLOC";
+    Brenmor::Core::FileSystemController::GetInstance()->DeclareOpenFileForPacLog(
+        "Data:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC");
+    Brenmor::Core::LocaleManager* pLocale = Brenmor::Core::LocaleManager::GetInstance();
+    const int iResult = pLocale->LoadText(sPath.c_str(), kSystemLanguage, true);
+    if (iResult != 0)
+        return iResult;
+    pLocale->SetStringIds(QorGetLocalisationIds());
+    return 0;
 }
 
 int QorGameEngine::CreateGameManagers()

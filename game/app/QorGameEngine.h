@@ -30,6 +30,9 @@ public:
     int DestroyGameManagers() override;
     int OnManage(Brenmor::Game::GameContext* pContext) override;
     int RestartLevel() override;
+    // Loads the texts of the system language and hands the game's text-id table to the
+    // locale manager; a table that cannot be loaded returns its code and hands nothing over.
+    int LoadLocalisation() override;
     // The game's network manager into the engine's slot and this object's field, then the
     // HTTP client into its slot; returns the client's Init code.
     int CreateNetworkManager() override;

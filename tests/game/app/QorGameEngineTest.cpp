@@ -31,6 +31,7 @@
 #include "platform/engine/FrameLoop.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/input/InputManager.h"
+#include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/physics/PhysicalMaterial.h"
 #include "runtime/racing/paths/Va2RecordedPathStore.h"
@@ -328,6 +329,38 @@ TEST(QorGameEngine, TheFirstReportedDeviceKindStaysForTheRun)
     EXPECT_FALSE(QorGameEngine::HasToShowGUIWin32("TXT_Navigation"));
     EXPECT_EQ(engine.GetActiveInputDeviceKind(), Brenmor::Input::DEVICE_FAMILY_PAD);
     InputManager::ResetInstance();
+}
+
+TEST(QorGameEngine, LocalisationHandsOverTheTextIdsOnlyWhenTheTextsLoad)
+{
+    using Brenmor::Core::FileSystemController;
+    using Brenmor::Core::LocaleManager;
+    struct Case {
+        const char* pDataRoot;
+        int iResult;
+        size_t uIds;
+    };
+    const Case cases[] = {
+        {QOR_SOURCE_DIR "/data", 0, 2945},
+        {QOR_SOURCE_DIR "/tests/fixtures/engine", 0x10000, 0}, // no text table there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pDataRoot);
+        FileSystemController::ResetInstance();
+        FileSystemController::GetInstance()->SetDataRoot(c.pDataRoot);
+        LocaleManager::ResetInstance();
+        QorGameEngine engine;
+        EXPECT_EQ(engine.LoadLocalisation(), c.iResult);
+        LocaleManager* pLocale = LocaleManager::GetInstance();
+        EXPECT_EQ(pLocale->GetStringIdCount(), c.uIds);
+        if (c.uIds != 0) {
+            EXPECT_EQ(pLocale->GetLanguage(), "EN");
+            EXPECT_EQ(pLocale->GetLocaId("GUI_NEXT"), 7);
+            EXPECT_EQ(pLocale->GetString(7), "Next");
+        }
+    }
+    LocaleManager::ResetInstance();
+    FileSystemController::ResetInstance();
 }
 
 TEST(QorConfigScript, TextIsCrLfAndShipsNoServerAddress)
