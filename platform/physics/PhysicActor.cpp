@@ -13,9 +13,7 @@
 
 namespace Brenmor::Physics {
 
-namespace {
-
-std::unique_ptr<btCollisionShape> MakePrimitive(const ShapeDesc& d)
+std::unique_ptr<btConvexShape> MakePrimitiveShape(const ShapeDesc& d)
 {
     switch (d.type) {
     case ShapeType::Box:
@@ -31,8 +29,6 @@ std::unique_ptr<btCollisionShape> MakePrimitive(const ShapeDesc& d)
     }
     return nullptr;
 }
-
-} // namespace
 
 PhysicActor::~PhysicActor()
 {
@@ -73,7 +69,7 @@ bool PhysicActor::Build(const ActorDesc& desc)
             info.pShape = d.mesh->GetBtShape();
             bMesh = true;
         } else {
-            info.pShape = MakePrimitive(d).release();
+            info.pShape = MakePrimitiveShape(d).release();
         }
         m_shapes.push_back(info);
     }

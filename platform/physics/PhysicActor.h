@@ -32,6 +32,10 @@ struct ShapeDesc {
     bool trigger = false;                // reports enter/leave, never pushes
 };
 
+// The Bullet shape of a box, sphere or capsule description (sizes floored so no shape is
+// degenerate); none for a triangle mesh, which is shared and built from its CollisionMesh.
+std::unique_ptr<btConvexShape> MakePrimitiveShape(const ShapeDesc& d);
+
 struct BodyDesc {
     float mass = 1.f;                    // kg, > 0
     bool kinematic = false;              // moved by SetKinematicTarget, pushes others

@@ -48,23 +48,6 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* pWrap
     return true;
 }
 
-std::unique_ptr<btConvexShape> MakeSweepShape(const ShapeDesc& d)
-{
-    switch (d.type) {
-    case ShapeType::Box:
-        return std::make_unique<btBoxShape>(btVector3(std::max(d.dimensions.x, 1e-3f) * 0.5f,
-                                                      std::max(d.dimensions.y, 1e-3f) * 0.5f,
-                                                      std::max(d.dimensions.z, 1e-3f) * 0.5f));
-    case ShapeType::Sphere:
-        return std::make_unique<btSphereShape>(std::max(d.dimensions.x, 1e-3f));
-    case ShapeType::Capsule:
-        return std::make_unique<btCapsuleShapeZ>(std::max(d.dimensions.x, 1e-3f), std::max(d.dimensions.y, 0.f));
-    case ShapeType::TriangleMesh:
-        break;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 PhysicsScene::PhysicsScene()
@@ -653,7 +636,7 @@ bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, con
 {
     hit = SweepHit();
     const Math::Vector3 unit = dir.Normalized();
-    std::unique_ptr<btConvexShape> pShape = MakeSweepShape(shape);
+    std::unique_ptr<btConvexShape> pShape = MakePrimitiveShape(shape);
     if (!pShape || unit.LengthSquared() == 0.f || !(fMaxDistance > 0.f) || !std::isfinite(fMaxDistance))
         return false;
     const btTransform from = ToBt(pose);
