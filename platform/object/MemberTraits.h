@@ -321,21 +321,14 @@ private:
     uint32_t m_uOffset;
 };
 
-template <typename Owner, typename T>
-class AccessorMemberTraits : public TypedMemberTraits<T> {
+// A typed row whose handlers get a GenericMember<T> (the owner and this row) rather than the
+// value's address: every row but a plain data member. Copying reads the source row and writes
+// through this one, so the destination is notified.
+template <typename T>
+class GenericDispatchMemberTraits : public TypedMemberTraits<T> {
 public:
-    using Getter = T (Owner::*)() const;
-    using Setter = void (Owner::*)(const T&);
+    using TypedMemberTraits<T>::TypedMemberTraits;
 
-    AccessorMemberTraits(StringId name, Getter getter, Setter setter, uint32_t uFlags)
-        : TypedMemberTraits<T>(name, uFlags), m_getter(getter), m_setter(setter)
-    {
-    }
-
-    MemberAccess GetAccess() const override { return MemberAccess::Accessor; }
-    bool IsReadOnly() const override { return m_setter == nullptr; }
-    void WriteValue(MemberRegistry* pOwner, const T* pValue) const override { CallSetter(pOwner, pValue); }
-    T ReadValue(const MemberRegistry* pOwner) const override { return CallGetter(pOwner); }
     bool DispatchPrimary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
     {
         return this->DispatchAsGeneric(handlers, true, pOwner, pArgument);
@@ -344,12 +337,28 @@ public:
     {
         return this->DispatchAsGeneric(handlers, false, pOwner, pArgument);
     }
-    // Reads the source and writes through the setter, so the destination is notified.
     bool CopyValue(MemberRegistry* pDestination, const MemberRegistry* pSource,
                    const MemberTraitsInterface* pSourceMember) const override
     {
         return this->CopyThroughWrite(pDestination, pSource, pSourceMember);
     }
+};
+
+template <typename Owner, typename T>
+class AccessorMemberTraits : public GenericDispatchMemberTraits<T> {
+public:
+    using Getter = T (Owner::*)() const;
+    using Setter = void (Owner::*)(const T&);
+
+    AccessorMemberTraits(StringId name, Getter getter, Setter setter, uint32_t uFlags)
+        : GenericDispatchMemberTraits<T>(name, uFlags), m_getter(getter), m_setter(setter)
+    {
+    }
+
+    MemberAccess GetAccess() const override { return MemberAccess::Accessor; }
+    bool IsReadOnly() const override { return m_setter == nullptr; }
+    void WriteValue(MemberRegistry* pOwner, const T* pValue) const override { CallSetter(pOwner, pValue); }
+    T ReadValue(const MemberRegistry* pOwner) const override { return CallGetter(pOwner); }
 
     virtual void CallSetter(MemberRegistry* pOwner, const T* pValue) const
     {
@@ -394,12 +403,12 @@ inline void ApplyDeclaredClamp(Math::Vector3& v, const ClampRange* pRanges)
 // stores the low end), then runs the owner's optional follow-up (a setting push, a
 // recomputation), then notifies the owner like every accessor.
 template <typename Owner, typename T>
-class ClampedMemberTraits : public TypedMemberTraits<T> {
+class ClampedMemberTraits : public GenericDispatchMemberTraits<T> {
 public:
     using AfterStore = void (Owner::*)(const StringId& name);
 
     ClampedMemberTraits(StringId name, uint32_t uOffset, AfterStore after, uint32_t uFlags)
-        : TypedMemberTraits<T>(name, uFlags), m_uOffset(uOffset), m_after(after)
+        : GenericDispatchMemberTraits<T>(name, uFlags), m_uOffset(uOffset), m_after(after)
     {
     }
 
@@ -414,19 +423,6 @@ public:
         pOwner->OnPropertyModified(this->m_name);
     }
     T ReadValue(const MemberRegistry* pOwner) const override { return ValueAt<Owner, T>(pOwner, m_uOffset); }
-    bool DispatchPrimary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
-    {
-        return this->DispatchAsGeneric(handlers, true, pOwner, pArgument);
-    }
-    bool DispatchSecondary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
-    {
-        return this->DispatchAsGeneric(handlers, false, pOwner, pArgument);
-    }
-    bool CopyValue(MemberRegistry* pDestination, const MemberRegistry* pSource,
-                   const MemberTraitsInterface* pSourceMember) const override
-    {
-        return this->CopyThroughWrite(pDestination, pSource, pSourceMember);
-    }
 
 private:
     uint32_t m_uOffset;
@@ -500,10 +496,10 @@ private:
 // or reached through a getter and setter of that class: seen from outside as a
 // GenericStringEnum of the class's table, so text and Lua use the enumerator names.
 template <typename Owner, typename E>
-class StringEnumFieldMemberTraits : public TypedMemberTraits<GenericStringEnum> {
+class StringEnumFieldMemberTraits : public GenericDispatchMemberTraits<GenericStringEnum> {
 public:
     StringEnumFieldMemberTraits(StringId name, uint32_t uOffset, uint32_t uFlags)
-        : TypedMemberTraits<GenericStringEnum>(name, uFlags), m_uOffset(uOffset)
+        : GenericDispatchMemberTraits<GenericStringEnum>(name, uFlags), m_uOffset(uOffset)
     {
     }
     MemberAccess GetAccess() const override { return MemberAccess::Field; }
@@ -515,14 +511,6 @@ public:
     GenericStringEnum ReadValue(const MemberRegistry* pOwner) const override
     {
         return GenericStringEnum(ValueAt<Owner, E>(pOwner, m_uOffset));
-    }
-    bool DispatchPrimary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
-    {
-        return this->DispatchAsGeneric(handlers, true, pOwner, pArgument);
-    }
-    bool DispatchSecondary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
-    {
-        return this->DispatchAsGeneric(handlers, false, pOwner, pArgument);
     }
     // Copies the position, without notifying the destination.
     bool CopyValue(MemberRegistry* pDestination, const MemberRegistry* pSource,
@@ -539,12 +527,12 @@ private:
 };
 
 template <typename Owner, typename E>
-class StringEnumAccessorMemberTraits : public TypedMemberTraits<GenericStringEnum> {
+class StringEnumAccessorMemberTraits : public GenericDispatchMemberTraits<GenericStringEnum> {
 public:
     using Getter = E (Owner::*)() const;
     using Setter = void (Owner::*)(const E&);
     StringEnumAccessorMemberTraits(StringId name, Getter getter, Setter setter, uint32_t uFlags)
-        : TypedMemberTraits<GenericStringEnum>(name, uFlags), m_getter(getter), m_setter(setter)
+        : GenericDispatchMemberTraits<GenericStringEnum>(name, uFlags), m_getter(getter), m_setter(setter)
     {
     }
     MemberAccess GetAccess() const override { return MemberAccess::Accessor; }
@@ -561,19 +549,6 @@ public:
     GenericStringEnum ReadValue(const MemberRegistry* pOwner) const override
     {
         return GenericStringEnum((static_cast<const Owner*>(pOwner)->*m_getter)());
-    }
-    bool DispatchPrimary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
-    {
-        return this->DispatchAsGeneric(handlers, true, pOwner, pArgument);
-    }
-    bool DispatchSecondary(const MemberHandlerSet& handlers, MemberRegistry* pOwner, void* pArgument) const override
-    {
-        return this->DispatchAsGeneric(handlers, false, pOwner, pArgument);
-    }
-    bool CopyValue(MemberRegistry* pDestination, const MemberRegistry* pSource,
-                   const MemberTraitsInterface* pSourceMember) const override
-    {
-        return this->CopyThroughWrite(pDestination, pSource, pSourceMember);
     }
 
 private:
