@@ -3,6 +3,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "runtime/racing/settings/Va2SettingPush.h"
+#include "runtime/racing/settings/Va2TunableProperty.h"
 
 using namespace Brenmor;
 
@@ -29,13 +30,10 @@ int Va2Learner::PostObjectInit(GameServices::CreationDesc& desc)
     const int iResult = Component::PostObjectInit(desc);
     if (iResult != 0)
         return iResult;
-    GameServices::Actor* pActor = GetOwner();
-    if (Va2SettingPush::HasNoSettings(pActor))
-        return 0;
-    Va2SettingPrefix prefix;
-    prefix.Build("%s.Va2Learner", pActor);
-    Va2SettingPush::Declare(prefix.Get(), "%s.Learning", 1, m_bLearning ? 1.f : 0.f, 1.f, 0.f, 1.f);
-    m_bSettingsDeclared = true;
+    static constexpr Va2TunableProperty::SettingRange kRanges[] = {{"Learning on", 1.f, 0.f, 1.f}};
+    Va2SettingPrefix prefix; // not kept: each push builds its own
+    if (Va2TunableProperty::DeclareForActor(*this, prefix, "%s.Va2Learner", GetOwner(), kRanges))
+        m_bSettingsDeclared = true;
     return 0;
 }
 

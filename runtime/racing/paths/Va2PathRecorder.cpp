@@ -37,14 +37,13 @@ int Va2PathRecorder::PostObjectInit(GameServices::CreationDesc& desc)
     const int iResult = Component::PostObjectInit(desc);
     if (iResult != 0)
         return iResult;
-    GameServices::Actor* pActor = GetOwner();
-    if (Va2SettingPush::HasNoSettings(pActor))
-        return 0;
-    Va2SettingPrefix prefix;
-    prefix.Build(kPrefixFormat, pActor);
-    Va2SettingPush::Declare(prefix.Get(), "%s.Recording", 1, m_bRecording ? 1.f : 0.f, 1.f, 0.f, 1.f);
-    Va2SettingPush::Declare(prefix.Get(), "%s.Sampling", 0, m_fSampling, 0.05f, 0.001f, Va2TunableProperty::kNoMaximum);
-    m_bSettingsDeclared = true;
+    static constexpr Va2TunableProperty::SettingRange kRanges[] = {
+        {"Record on", 1.f, 0.f, 1.f},
+        {"Sampling (sec)", 0.05f, 0.001f, Va2TunableProperty::kNoMaximum},
+    };
+    Va2SettingPrefix prefix; // not kept: each push builds its own
+    if (Va2TunableProperty::DeclareForActor(*this, prefix, kPrefixFormat, GetOwner(), kRanges))
+        m_bSettingsDeclared = true;
     return 0;
 }
 
