@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace Brenmor::Core {
 
 DiskFile::DiskFile(std::FILE* pFile, std::string sHostPath, Mode eMode, uint64_t uSize)
@@ -13,6 +16,17 @@ DiskFile::~DiskFile()
 {
     if (m_pFile)
         std::fclose(m_pFile);
+}
+
+bool DiskFile::ReadWhole(const std::string& sHostPath, std::string& sText)
+{
+    std::ifstream file(sHostPath, std::ios::binary);
+    if (!file)
+        return false;
+    std::ostringstream text;
+    text << file.rdbuf();
+    sText = text.str();
+    return true;
 }
 
 StrongPtr<DiskFile> DiskFile::Open(const std::string& sHostPath, Mode eMode)

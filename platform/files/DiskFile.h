@@ -14,6 +14,9 @@ public:
     ~DiskFile() override;
     // Opens the host file; null when it cannot be opened.
     static StrongPtr<DiskFile> Open(const std::string& sHostPath, Mode eMode);
+    // The whole host file, byte for byte, into sText; false (sText untouched) when it cannot
+    // be opened.
+    static bool ReadWhole(const std::string& sHostPath, std::string& sText);
 
     size_t SizeOf() const override { return sizeof(DiskFile); }
     uint64_t GetPosition() const override { return m_uPosition; }

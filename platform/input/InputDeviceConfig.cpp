@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/files/DiskFile.h"
 #include "platform/lua/LuaSandbox.h"
 
 namespace Brenmor::Input {
@@ -163,14 +162,12 @@ InputDeviceConfig* UserInputDeviceConfigs::GetUserDefinedInputDeviceConfigByInde
 
 int UserInputDeviceConfigs::LoadFromFile(const std::string& sHostPath)
 {
-    std::ifstream file(sHostPath, std::ios::binary);
-    if (!file.is_open()) {
+    std::string sText;
+    if (!Core::DiskFile::ReadWhole(sHostPath, sText)) {
         QMU_LOG(Core::LOG_WARNING, 0, "%s: no user device file", sHostPath.c_str());
         return 0x10000;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return LoadFromText(text.str(), sHostPath);
+    return LoadFromText(sText, sHostPath);
 }
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/files/DiskFile.h"
 #include "platform/input/InputManager.h"
 
 namespace Brenmor::Input {
@@ -77,14 +77,12 @@ uint32_t FindInputEventByName(const std::string& sName)
 int ScriptedInputSource::LoadFile(const std::string& sPath)
 {
     m_aLines.clear();
-    std::ifstream file(sPath, std::ios::binary);
-    if (!file) {
+    std::string sText;
+    if (!Core::DiskFile::ReadWhole(sPath, sText)) {
         QMU_LOG(Core::LOG_ERROR, 0, "%s: cannot open the input script", sPath.c_str());
         return 0x10000;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    Parse(text.str(), sPath);
+    Parse(sText, sPath);
     return 0;
 }
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/files/DiskFile.h"
 #include "platform/physics/PhysicalMaterial.h"
 
 namespace Brenmor::Physics {
@@ -198,14 +198,12 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
 
 std::shared_ptr<CollisionMesh> CollisionMesh::LoadFile(const std::string& sPath)
 {
-    std::ifstream file(sPath, std::ios::binary);
-    if (!file) {
+    std::string sText;
+    if (!Core::DiskFile::ReadWhole(sPath, sText)) {
         QMU_LOG(Core::LOG_ERROR, 0, "collision mesh %s: cannot open", sPath.c_str());
         return nullptr;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Parse(text.str(), sPath);
+    return Parse(sText, sPath);
 }
 
 } // namespace Brenmor::Physics

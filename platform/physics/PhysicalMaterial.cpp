@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/files/DiskFile.h"
 #include "platform/files/FileSystemController.h"
 
 namespace Brenmor::Physics {
@@ -156,14 +156,10 @@ PhysicalMaterial* PhysicalMaterialManager::Load(const std::string& sPath)
             return nullptr;
         }
     } else {
-        std::ifstream file(sPath, std::ios::binary);
-        if (!file) {
+        if (!Core::DiskFile::ReadWhole(sPath, sText)) {
             QMU_LOG(Core::LOG_ERROR, 0, "physical material %s: cannot read", sPath.c_str());
             return nullptr;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
-        sText = text.str();
     }
     // the file's stem names a material whose file gives no name
     size_t uStart = sPath.find_last_of("/\\:");
