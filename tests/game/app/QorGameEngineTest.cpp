@@ -42,6 +42,9 @@
 #include "platform/core/TaskManager.h"
 #include "platform/online/SteamWrapper.h"
 #include "platform/profile/ProfileBase.h"
+#include "tests/support/WaitFor.h"
+
+using TestSupport::WaitFor;
 
 namespace {
 
@@ -552,17 +555,6 @@ public:
     void Cancel() override { m_bCancelled.store(true); }
     std::atomic<bool> m_bCancelled{false};
 };
-
-template <typename Pred>
-bool WaitFor(Pred pred)
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (pred())
-            return true;
-        Brenmor::Core::Thread::Sleep(1);
-    }
-    return false;
-}
 
 } // namespace
 

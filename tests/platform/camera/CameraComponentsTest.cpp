@@ -4,6 +4,7 @@
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "tests/support/MakeComponent.h"
 
 using namespace Brenmor::GameServices;
 using Brenmor::Math::Matrix34;
@@ -19,12 +20,7 @@ protected:
     template <typename T>
     T* Make(Actor* pActor, const char* pType)
     {
-        CreationDesc desc;
-        Component* pComponent = m_factory.CreateComponent(*pActor, pType, desc);
-        EXPECT_NE(pComponent, nullptr);
-        if (pComponent)
-            pComponent->PostObjectInit(desc);
-        return static_cast<T*>(pComponent);
+        return TestSupport::MakeComponent<T>(m_factory, pActor, pType);
     }
     static void ExpectNear(const Vector3& a, const Vector3& b)
     {

@@ -65,18 +65,11 @@ protected:
         g_calls.clear();
         LevelTestMover::s_calls.clear();
         LevelTestMover::s_stoppedTransforms.clear();
-        Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
-        Brenmor::GameServices::ObjectFactory::ResetInstance();
-        Brenmor::Game::BaseObjectStack::ResetInstance();
-        Brenmor::Game::FrameLoop::Reset();
-        QMUScriptEventManager::GetInstance().Clear();
+        LevelTest::ResetEngineForLevelTest();
     }
     void TearDown() override
     {
-        Brenmor::GameServices::ObjectFactory::ResetInstance();
-        Brenmor::Game::BaseObjectStack::ResetInstance();
-        Brenmor::Core::FileSystemController::ResetInstance();
+        LevelTest::ReleaseEngineAfterLevelTest();
     }
 };
 

@@ -2,8 +2,12 @@
 
 #include <cstdio>
 
+#include "platform/engine/FrameLoop.h"
 #include "platform/engine/GameContext.h"
+#include "platform/engine/QMUScriptEventManager.h"
+#include "platform/files/FileSystemController.h"
 #include "platform/math/Random.h"
+#include "platform/object/BaseObject.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/MemberMap.h"
 
@@ -60,6 +64,23 @@ int LevelTestMover::Stop(Brenmor::Game::GameContext& context)
 void RegisterLevelTestComponents()
 {
     Brenmor::GameServices::RegisterComponent<LevelTestMover>(Brenmor::GameServices::ObjectFactory::GetInstance());
+}
+
+void ResetEngineForLevelTest()
+{
+    Brenmor::Core::FileSystemController::ResetInstance();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    Brenmor::GameServices::ObjectFactory::ResetInstance();
+    Brenmor::Game::BaseObjectStack::ResetInstance();
+    Brenmor::Game::FrameLoop::Reset();
+    QMUScriptEventManager::GetInstance().Clear();
+}
+
+void ReleaseEngineAfterLevelTest()
+{
+    Brenmor::GameServices::ObjectFactory::ResetInstance();
+    Brenmor::Game::BaseObjectStack::ResetInstance();
+    Brenmor::Core::FileSystemController::ResetInstance();
 }
 
 } // namespace LevelTest

@@ -40,4 +40,10 @@ public:
 // Registers LevelTestMover with the object factory.
 void RegisterLevelTestComponents();
 
+// Fresh engine singletons for a level test: the file system rooted at the engine fixtures, an
+// empty object factory and object stack, the frame loop reset and no script events pending.
+void ResetEngineForLevelTest();
+// Releases what ResetEngineForLevelTest set up.
+void ReleaseEngineAfterLevelTest();
+
 } // namespace LevelTest

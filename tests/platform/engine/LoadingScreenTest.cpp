@@ -46,19 +46,12 @@ class LoadingScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
-        Brenmor::GameServices::ObjectFactory::ResetInstance();
-        Brenmor::Game::BaseObjectStack::ResetInstance();
-        Brenmor::Game::FrameLoop::Reset();
-        QMUScriptEventManager::GetInstance().Clear();
+        LevelTest::ResetEngineForLevelTest();
         QMUGuiManager::ResetInstance();
     }
     void TearDown() override
     {
-        Brenmor::GameServices::ObjectFactory::ResetInstance();
-        Brenmor::Game::BaseObjectStack::ResetInstance();
-        Brenmor::Core::FileSystemController::ResetInstance();
+        LevelTest::ReleaseEngineAfterLevelTest();
         QMUGuiManager::ResetInstance();
     }
     // Begin, one Update per loading frame after it, End and StopFinished once.

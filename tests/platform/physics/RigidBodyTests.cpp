@@ -10,6 +10,7 @@
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/RigidBody.h"
+#include "tests/support/MakeComponent.h"
 
 using namespace Brenmor;
 using namespace Brenmor::GameServices;
@@ -58,12 +59,7 @@ protected:
     template <typename T>
     T* Make(Actor* pActor, const char* pType)
     {
-        CreationDesc desc;
-        Component* pComponent = m_factory.CreateComponent(*pActor, pType, desc);
-        EXPECT_NE(pComponent, nullptr);
-        if (pComponent)
-            pComponent->PostObjectInit(desc);
-        return static_cast<T*>(pComponent);
+        return TestSupport::MakeComponent<T>(m_factory, pActor, pType);
     }
     // What the frame loop does for one physics step.
     void Step(int iSteps = 1)

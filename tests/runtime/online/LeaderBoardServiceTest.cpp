@@ -7,8 +7,11 @@
 #include "runtime/online/LeaderBoardService.h"
 #include "runtime/online/SteamManager.h"
 #include "runtime/online/SteamWrapperWin32.h"
+#include "tests/support/WaitFor.h"
 
 using namespace Brenmor::Game;
+
+using TestSupport::WaitFor;
 
 namespace {
 
@@ -34,17 +37,6 @@ public:
     std::atomic<bool> m_bRan{false};
     std::atomic<bool> m_bRelease{false};
 };
-
-template <typename Pred>
-bool WaitFor(Pred pred)
-{
-    for (int i = 0; i < 2000; ++i) {
-        if (pred())
-            return true;
-        Brenmor::Core::Thread::Sleep(1);
-    }
-    return false;
-}
 
 class LeaderBoardServiceTest : public ::testing::Test {
 protected:
