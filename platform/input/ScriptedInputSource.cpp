@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/WordLineReader.h"
 #include "platform/files/DiskFile.h"
 #include "platform/input/InputManager.h"
 
@@ -89,22 +89,11 @@ int ScriptedInputSource::LoadFile(const std::string& sPath)
 int ScriptedInputSource::Parse(const std::string& sText, const std::string& sName)
 {
     int iDamaged = 0;
-    std::istringstream input(sText);
-    std::string sLine;
-    int iLineNumber = 0;
-    while (std::getline(input, sLine)) {
-        ++iLineNumber;
-        if (const size_t uHash = sLine.find('#'); uHash != std::string::npos)
-            sLine.resize(uHash);
-        std::istringstream fields(sLine);
-        std::vector<std::string> aFields;
-        for (std::string sField; fields >> sField;)
-            aFields.push_back(sField);
-        if (aFields.empty())
-            continue;
-
+    Core::WordLineReader reader(sText);
+    std::vector<std::string> aFields;
+    while (reader.NextWords(aFields)) {
         ScriptedInputLine line;
-        line.iSourceLine = iLineNumber;
+        line.iSourceLine = reader.GetLineNumber();
         long long llFrame = 0;
         bool bGood = ParseInteger(aFields[0], 0, 0xFFFFFFFFll, llFrame);
         line.uFrame = static_cast<uint32_t>(llFrame);
@@ -124,8 +113,8 @@ int ScriptedInputSource::Parse(const std::string& sText, const std::string& sNam
         }
         if (!bGood) {
             ++iDamaged;
-            QMU_LOG(Core::LOG_WARNING, 0, "%s:%d: bad input line skipped: %s", sName.c_str(), iLineNumber,
-                    sLine.c_str());
+            QMU_LOG(Core::LOG_WARNING, 0, "%s:%d: bad input line skipped: %s", sName.c_str(), line.iSourceLine,
+                    reader.GetLine().c_str());
             continue;
         }
         m_aLines.push_back(line);

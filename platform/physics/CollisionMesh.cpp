@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/WordLineReader.h"
 #include "platform/files/DiskFile.h"
 #include "platform/physics/PhysicalMaterial.h"
 
@@ -100,33 +100,15 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Create(std::vector<Math::Vector3> 
 
 std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, const std::string& sSourceName)
 {
-    std::istringstream in(sText);
-    std::string sLine;
-    int iLine = 0;
+    Core::WordLineReader reader(sText);
     auto fail = [&](const char* pWhat) -> std::shared_ptr<CollisionMesh> {
-        QMU_LOG(Core::LOG_ERROR, 0, "collision mesh %s line %d: %s", sSourceName.c_str(), iLine, pWhat);
+        QMU_LOG(Core::LOG_ERROR, 0, "collision mesh %s line %d: %s", sSourceName.c_str(), reader.GetLineNumber(),
+                pWhat);
         return nullptr;
-    };
-    // Reads the next line that is not empty and not a comment, split into words.
-    auto nextWords = [&](std::vector<std::string>& words) -> bool {
-        while (std::getline(in, sLine)) {
-            ++iLine;
-            const size_t uHash = sLine.find('#');
-            if (uHash != std::string::npos)
-                sLine.resize(uHash);
-            std::istringstream ls(sLine);
-            words.clear();
-            std::string w;
-            while (ls >> w)
-                words.push_back(w);
-            if (!words.empty())
-                return true;
-        }
-        return false;
     };
 
     std::vector<std::string> words;
-    if (!nextWords(words) || words.size() != 2 || words[0] != "qormesh" || words[1] != "1")
+    if (!reader.NextWords(words) || words.size() != 2 || words[0] != "qormesh" || words[1] != "1")
         return fail("expected header 'qormesh 1'");
 
     // Materials are made only once the whole file has been read: a rejected file leaves
@@ -142,13 +124,13 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
     std::vector<uint16_t> triangleMaterials;
     uint32_t uCount = 0;
 
-    if (!nextWords(words) || words.size() != 2 || words[0] != "materials" ||
+    if (!reader.NextWords(words) || words.size() != 2 || words[0] != "materials" ||
         !ParseUnsigned(words[1], kMaxMaterials, uCount) || uCount == 0)
         return fail("expected 'materials N' with 1 <= N <= 256");
     for (uint32_t i = 0; i < uCount; ++i) {
         float fFriction = 0.f, fRestitution = 0.f;
         uint32_t uFlags = 0;
-        if (!nextWords(words) || words.size() < 4 || words.size() > 5 || words[0] != "material")
+        if (!reader.NextWords(words) || words.size() < 4 || words.size() > 5 || words[0] != "material")
             return fail("expected 'material NAME FRICTION RESTITUTION [FLAGS]'");
         if (!ParseFloat(words[2], fFriction) || fFriction < 0.f || !ParseFloat(words[3], fRestitution) ||
             fRestitution < 0.f || fRestitution > 1.f)
@@ -158,19 +140,19 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
         materialLines.push_back({words[1], fFriction, fRestitution, uFlags});
     }
 
-    if (!nextWords(words) || words.size() != 2 || words[0] != "vertices" ||
+    if (!reader.NextWords(words) || words.size() != 2 || words[0] != "vertices" ||
         !ParseUnsigned(words[1], kMaxVertices, uCount) || uCount < 3)
         return fail("expected 'vertices N' with 3 <= N <= 4194304");
     vertices.reserve(std::min(uCount, 65536u));
     for (uint32_t i = 0; i < uCount; ++i) {
         Math::Vector3 v;
-        if (!nextWords(words) || words.size() != 3 || !ParseFloat(words[0], v.x) || !ParseFloat(words[1], v.y) ||
+        if (!reader.NextWords(words) || words.size() != 3 || !ParseFloat(words[0], v.x) || !ParseFloat(words[1], v.y) ||
             !ParseFloat(words[2], v.z))
             return fail("expected a vertex 'X Y Z'");
         vertices.push_back(v);
     }
 
-    if (!nextWords(words) || words.size() != 2 || words[0] != "triangles" ||
+    if (!reader.NextWords(words) || words.size() != 2 || words[0] != "triangles" ||
         !ParseUnsigned(words[1], kMaxTriangles, uCount) || uCount == 0)
         return fail("expected 'triangles N' with 1 <= N <= 4194304");
     indices.reserve(std::min(uCount, 65536u) * 3u);
@@ -179,7 +161,7 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
     const uint32_t uLastMaterial = static_cast<uint32_t>(materialLines.size()) - 1u;
     for (uint32_t i = 0; i < uCount; ++i) {
         uint32_t a = 0, b = 0, c = 0, m = 0;
-        if (!nextWords(words) || words.size() != 4 || !ParseUnsigned(words[0], uLastVertex, a) ||
+        if (!reader.NextWords(words) || words.size() != 4 || !ParseUnsigned(words[0], uLastVertex, a) ||
             !ParseUnsigned(words[1], uLastVertex, b) || !ParseUnsigned(words[2], uLastVertex, c) ||
             !ParseUnsigned(words[3], uLastMaterial, m))
             return fail("expected a triangle 'A B C MATERIAL' with indices in range");
@@ -188,7 +170,7 @@ std::shared_ptr<CollisionMesh> CollisionMesh::Parse(const std::string& sText, co
         indices.push_back(c);
         triangleMaterials.push_back(static_cast<uint16_t>(m));
     }
-    if (nextWords(words))
+    if (reader.NextWords(words))
         return fail("unexpected text after the last triangle");
     std::vector<PhysicalMaterial*> materials;
     for (const MaterialLine& m : materialLines)

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/WordLineReader.h"
 #include "platform/files/DiskFile.h"
 #include "platform/files/FileSystemController.h"
 
@@ -89,28 +89,22 @@ PhysicalMaterialManager::Entry* PhysicalMaterialManager::FindEntry(const Physica
 PhysicalMaterial* PhysicalMaterialManager::Parse(const std::string& sText, const std::string& sSourceName,
                                                  const std::string& sDefaultName)
 {
-    std::istringstream in(sText);
-    std::string sLine;
-    int iLine = 0;
+    Core::WordLineReader reader(sText);
     bool bHeader = false;
     std::string sName = sDefaultName;
     float fFriction = 1.f, fRestitution = 0.f;
     uint32_t uFlags = 0;
     auto fail = [&](const char* pWhat) -> PhysicalMaterial* {
-        QMU_LOG(Core::LOG_ERROR, 0, "physical material %s line %d: %s", sSourceName.c_str(), iLine, pWhat);
+        QMU_LOG(Core::LOG_ERROR, 0, "physical material %s line %d: %s", sSourceName.c_str(), reader.GetLineNumber(),
+                pWhat);
         return nullptr;
     };
-    while (std::getline(in, sLine)) {
-        ++iLine;
-        const size_t uHash = sLine.find('#');
-        if (uHash != std::string::npos)
-            sLine.resize(uHash);
-        std::istringstream ls(sLine);
-        std::string sKey, sValue, sExtra;
-        if (!(ls >> sKey))
-            continue;
-        if (!(ls >> sValue) || (ls >> sExtra))
+    std::vector<std::string> words;
+    while (reader.NextWords(words)) {
+        if (words.size() != 2)
             return fail("expected 'KEY VALUE'");
+        const std::string& sKey = words[0];
+        const std::string& sValue = words[1];
         if (!bHeader) {
             if (sKey != "qormaterial" || sValue != "1")
                 return fail("expected header 'qormaterial 1'");
