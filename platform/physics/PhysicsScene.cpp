@@ -530,64 +530,64 @@ void ShapeAndFace(const PhysicActor* pActor, const btCollisionWorld::LocalShapeI
     }
 }
 
-struct ClosestRayCallback : public btCollisionWorld::RayResultCallback {
-    const PhysicsScene* pScene = nullptr;
+// What the closest-ray and closest-sweep callbacks share: the query's filter, and the shape,
+// face and world normal of the nearest hit it lets through.
+struct ClosestHitRecord {
     const QueryFilter* pFilter = nullptr;
     std::function<bool(const PhysicActor*, uint32_t)> passes;
     btVector3 normal{0, 0, 0};
     int iShape = 0;
     int iFace = -1;
 
-    bool needsCollision(btBroadphaseProxy* pProxy) const override
+    bool Admits(btBroadphaseProxy* pProxy) const
     {
         const auto* pObject = static_cast<const btCollisionObject*>(pProxy->m_clientObject);
         return ActorPassesKind(ActorOf(pObject), *pFilter);
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool bNormalInWorld) override
+    // Keeps the hit when the filter passes its shape and it is nearer than fClosest, which
+    // then becomes its fraction; false, and nothing changes, otherwise.
+    bool Keep(const btCollisionObject* pObject, const btCollisionWorld::LocalShapeInfo* pInfo, btScalar fFraction,
+              const btVector3& hitNormal, bool bNormalInWorld, btScalar& fClosest)
     {
-        const PhysicActor* pActor = ActorOf(r.m_collisionObject);
+        const PhysicActor* pActor = ActorOf(pObject);
         int s = 0, f = -1;
-        ShapeAndFace(pActor, r.m_localShapeInfo, s, f);
-        if (!passes(pActor, static_cast<uint32_t>(s)) || r.m_hitFraction >= m_closestHitFraction)
-            return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        normal = bNormalInWorld ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        ShapeAndFace(pActor, pInfo, s, f);
+        if (!passes(pActor, static_cast<uint32_t>(s)) || fFraction >= fClosest)
+            return false;
+        fClosest = fFraction;
+        normal = bNormalInWorld ? hitNormal : pObject->getWorldTransform().getBasis() * hitNormal;
         iShape = s;
         iFace = f;
+        return true;
+    }
+};
+
+struct ClosestRayCallback : public btCollisionWorld::RayResultCallback, public ClosestHitRecord {
+    const PhysicsScene* pScene = nullptr;
+
+    bool needsCollision(btBroadphaseProxy* pProxy) const override { return Admits(pProxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool bNormalInWorld) override
+    {
+        if (!Keep(r.m_collisionObject, r.m_localShapeInfo, r.m_hitFraction, r.m_hitNormalLocal, bNormalInWorld,
+                  m_closestHitFraction))
+            return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
         return r.m_hitFraction;
     }
 };
 
-struct ClosestSweepCallback : public btCollisionWorld::ConvexResultCallback {
-    const QueryFilter* pFilter = nullptr;
-    std::function<bool(const PhysicActor*, uint32_t)> passes;
+struct ClosestSweepCallback : public btCollisionWorld::ConvexResultCallback, public ClosestHitRecord {
     const btCollisionObject* pObject = nullptr;
-    btVector3 normal{0, 0, 0};
     btVector3 point{0, 0, 0};
-    int iShape = 0;
-    int iFace = -1;
 
-    bool needsCollision(btBroadphaseProxy* pProxy) const override
-    {
-        const auto* pObj = static_cast<const btCollisionObject*>(pProxy->m_clientObject);
-        return ActorPassesKind(ActorOf(pObj), *pFilter);
-    }
+    bool needsCollision(btBroadphaseProxy* pProxy) const override { return Admits(pProxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool bNormalInWorld) override
     {
-        const PhysicActor* pActor = ActorOf(r.m_hitCollisionObject);
-        int s = 0, f = -1;
-        ShapeAndFace(pActor, r.m_localShapeInfo, s, f);
-        if (!passes(pActor, static_cast<uint32_t>(s)) || r.m_hitFraction >= m_closestHitFraction)
+        if (!Keep(r.m_hitCollisionObject, r.m_localShapeInfo, r.m_hitFraction, r.m_hitNormalLocal, bNormalInWorld,
+                  m_closestHitFraction))
             return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
         pObject = r.m_hitCollisionObject;
-        normal = bNormalInWorld ? r.m_hitNormalLocal
-                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         point = r.m_hitPointLocal;
-        iShape = s;
-        iFace = f;
         return r.m_hitFraction;
     }
 };
