@@ -196,21 +196,22 @@ VA2_SDK_FLOAT_NOT_NEGATIVE(AeroSaturationSpeedKmh, m_fAeroSaturationSpeedKmh)
 void VA2VehicleSDK::SetFrontAeroDownforce(const float& f)
 {
     m_fFrontAeroDownforceKg = f;
-    if (m_pVehicle) {
-        const float s = m_chassis.mAeroSaturationSpeed;
-        m_chassis.mFrontDownforceCoefficient = f * 9.8f / (s * s);
-        PushChassisData();
-    }
+    PushAeroDownforce(m_fFrontAeroDownforceKg, m_chassis.mFrontDownforceCoefficient);
 }
 
 void VA2VehicleSDK::SetRearAeroDownforce(const float& f)
 {
     m_fRearAeroDownforceKg = Core::ClampNotNegative(f);
-    if (m_pVehicle) {
-        const float s = m_chassis.mAeroSaturationSpeed;
-        m_chassis.mRearDownforceCoefficient = m_fRearAeroDownforceKg * 9.8f / (s * s);
-        PushChassisData();
-    }
+    PushAeroDownforce(m_fRearAeroDownforceKg, m_chassis.mRearDownforceCoefficient);
+}
+
+void VA2VehicleSDK::PushAeroDownforce(float fDownforceKg, float& fCoefficient)
+{
+    if (!m_pVehicle)
+        return;
+    const float s = m_chassis.mAeroSaturationSpeed;
+    fCoefficient = fDownforceKg * 9.8f / (s * s);
+    PushChassisData();
 }
 VA2_SDK_FLOAT_STORED(ChassisToRoadFriction, m_fChassisToRoadFriction)
 

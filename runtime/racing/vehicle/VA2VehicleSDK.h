@@ -139,6 +139,9 @@ public:
     void PushGearsData();
     void PushEngineData();
     void PushChassisData();
+    // Turns an axle's downforce at the aero saturation speed (kg) into its coefficient and
+    // hands the chassis block on; nothing before the drive is built.
+    void PushAeroDownforce(float fDownforceKg, float& fCoefficient);
 
     Va2PhysicWheel* m_apWheels[kWheelCount] = {}; // front left, front right, rear left, rear right
     Va2TyreGrip* m_apTyreGrips[kWheelCount] = {};
