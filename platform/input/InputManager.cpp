@@ -21,6 +21,13 @@ int32_t Stronger(int32_t a, int32_t b) { return std::abs(b) > std::abs(a) ? b : 
 
 bool IsDown(int32_t iValue) { return std::abs(iValue) >= kPressThreshold; }
 
+// An event's value in one frame's cache: 0 when it was not held.
+int32_t ValueIn(const std::map<uint32_t, int32_t>& values, uint32_t uEvent)
+{
+    auto it = values.find(uEvent);
+    return it != values.end() ? it->second : 0;
+}
+
 bool IsSingleFamily(int iFamily) { return iFamily > 0 && (iFamily & (iFamily - 1)) == 0; }
 
 } // namespace
@@ -163,20 +170,16 @@ void InputManager::RefreshCaches()
 bool InputManager::IsEventPressed(uint32_t uEvent, int iPlayer) const
 {
     const EventCache& cache = CacheFor(iPlayer);
-    auto itNow = cache.current.find(uEvent);
-    auto itBefore = cache.previous.find(uEvent);
-    const int32_t iNow = itNow != cache.current.end() ? itNow->second : 0;
-    const int32_t iBefore = itBefore != cache.previous.end() ? itBefore->second : 0;
+    const int32_t iNow = ValueIn(cache.current, uEvent);
+    const int32_t iBefore = ValueIn(cache.previous, uEvent);
     return IsDown(iNow) && !IsDown(iBefore);
 }
 
 bool InputManager::IsEventReleased(uint32_t uEvent, int iPlayer) const
 {
     const EventCache& cache = CacheFor(iPlayer);
-    auto itNow = cache.current.find(uEvent);
-    auto itBefore = cache.previous.find(uEvent);
-    const int32_t iNow = itNow != cache.current.end() ? itNow->second : 0;
-    const int32_t iBefore = itBefore != cache.previous.end() ? itBefore->second : 0;
+    const int32_t iNow = ValueIn(cache.current, uEvent);
+    const int32_t iBefore = ValueIn(cache.previous, uEvent);
     return !IsDown(iNow) && IsDown(iBefore);
 }
 
