@@ -109,28 +109,30 @@ void LeaderBoardBase::ThreadFunc()
     m_queueLock.Unlock();
 }
 
-int32_t LeaderBoardBase::GetReadStatus()
+int32_t LeaderBoardBase::ReadLocked(const int32_t& iField)
 {
     Core::ScopedLock lock(m_stateLock);
-    return m_iReadStatus;
+    return iField;
+}
+
+int32_t LeaderBoardBase::GetReadStatus()
+{
+    return ReadLocked(m_iReadStatus);
 }
 
 int32_t LeaderBoardBase::GetReadError()
 {
-    Core::ScopedLock lock(m_stateLock);
-    return m_iReadError;
+    return ReadLocked(m_iReadError);
 }
 
 int32_t LeaderBoardBase::GetWriteStatus()
 {
-    Core::ScopedLock lock(m_stateLock);
-    return m_iWriteStatus;
+    return ReadLocked(m_iWriteStatus);
 }
 
 int32_t LeaderBoardBase::GetWriteError()
 {
-    Core::ScopedLock lock(m_stateLock);
-    return m_iWriteError;
+    return ReadLocked(m_iWriteError);
 }
 
 void LeaderBoardBase::RequestCancel()
@@ -147,8 +149,7 @@ void LeaderBoardBase::SetGhostRankLimit(int32_t iLimit)
 
 int32_t LeaderBoardBase::GetGhostRankLimit()
 {
-    Core::ScopedLock lock(m_stateLock);
-    return m_iGhostRankLimit;
+    return ReadLocked(m_iGhostRankLimit);
 }
 
 } // namespace Brenmor::Game

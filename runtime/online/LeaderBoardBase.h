@@ -91,6 +91,9 @@ public:
     bool IsStarted() const { return m_worker.IsStarted(); }
 
 private:
+    // A state field read under the state lock (the worker writes them).
+    int32_t ReadLocked(const int32_t& iField);
+
     void ThreadFunc();
 
     Core::Thread m_worker;
