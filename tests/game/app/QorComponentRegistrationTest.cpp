@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ extern "C" {
 #include "platform/object/MemberTraits.h"
 #include "platform/object/ObjectFactory.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
+#include "tests/support/ComponentLuaState.h"
 
 namespace {
 
@@ -70,10 +72,7 @@ class QorComponentRegistrationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_L = luaL_newstate();
-        luaL_openlibs(m_L);
-        m_pPreviousState = GetComponentLuaState();
-        SetComponentLuaState(m_L);
+        m_L = m_lua.emplace().Get();
         ObjectFactory::ResetInstance();
         Va2SettingMgr::Create();
         QorRegisterComponents(ObjectFactory::GetInstance());
@@ -82,8 +81,7 @@ protected:
     {
         ObjectFactory::ResetInstance();
         Va2SettingMgr::Destroy();
-        SetComponentLuaState(m_pPreviousState);
-        lua_close(m_L);
+        m_lua.reset();
     }
 
     std::vector<std::string> RegisteredNames() const
@@ -94,8 +92,8 @@ protected:
         return names;
     }
 
+    std::optional<TestSupport::ComponentLuaStateScope> m_lua;
     lua_State* m_L = nullptr;
-    lua_State* m_pPreviousState = nullptr;
     Game::GameContext m_context;
 };
 

@@ -6,10 +6,13 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <optional>
+
 #include "TestComponents.h"
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ComponentLua.h"
+#include "tests/support/ComponentLuaState.h"
 
 using namespace ObjectModelTest;
 
@@ -19,10 +22,7 @@ class ComponentLuaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_L = luaL_newstate();
-        luaL_openlibs(m_L);
-        m_pPreviousState = GetComponentLuaState();
-        SetComponentLuaState(m_L);
+        m_L = m_lua.emplace().Get();
         RegisterComponent<AllKinds>(&m_factory);
         RegisterComponent<Tyres>(&m_factory);
         RegisterComponent<TyresLeaf>(&m_factory);
@@ -33,11 +33,7 @@ protected:
         PushComponent(m_L, m_pTyres);
         lua_setglobal(m_L, "comp");
     }
-    void TearDown() override
-    {
-        SetComponentLuaState(m_pPreviousState);
-        lua_close(m_L);
-    }
+    void TearDown() override { m_lua.reset(); }
     // Runs a chunk; returns its error text, "" on success.
     std::string Run(const char* pChunk)
     {
@@ -55,8 +51,8 @@ protected:
         return b;
     }
 
+    std::optional<TestSupport::ComponentLuaStateScope> m_lua;
     lua_State* m_L = nullptr;
-    lua_State* m_pPreviousState = nullptr;
     ObjectFactory m_factory;
     Actor* m_pActor = nullptr;
     Tyres* m_pTyres = nullptr;
