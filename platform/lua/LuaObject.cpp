@@ -12,6 +12,17 @@ namespace {
 
 const char* const kRegistryKey = "Brenmor.LuaState";
 
+// Pushes a live object, reads it at the top of the stack with read(L), and pops it again.
+template <typename Read>
+auto ReadPushed(const LuaObject& object, Read read)
+{
+    lua_State* L = object.GetCState();
+    object.Push(L);
+    const auto value = read(L);
+    lua_pop(L, 1);
+    return value;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -179,11 +190,7 @@ int LuaObject::GetType() const
 {
     if (!IsAlive() || m_iRef == LUA_REFNIL)
         return LUA_TNIL;
-    lua_State* L = m_link->pState;
-    Push(L);
-    const int iType = lua_type(L, -1);
-    lua_pop(L, 1);
-    return iType;
+    return ReadPushed(*this, [](lua_State* L) { return lua_type(L, -1); });
 }
 
 const char* LuaObject::GetTypeName() const
@@ -203,11 +210,7 @@ bool LuaObject::IsCFunction() const
 {
     if (!IsFunction())
         return false;
-    lua_State* L = m_link->pState;
-    Push(L);
-    const bool b = lua_iscfunction(L, -1) != 0;
-    lua_pop(L, 1);
-    return b;
+    return ReadPushed(*this, [](lua_State* L) { return lua_iscfunction(L, -1) != 0; });
 }
 
 bool LuaObject::IsUserData() const
@@ -220,11 +223,7 @@ double LuaObject::GetNumber() const
 {
     if (!IsNumber())
         return 0.0;
-    lua_State* L = m_link->pState;
-    Push(L);
-    const double d = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    return d;
+    return ReadPushed(*this, [](lua_State* L) { return lua_tonumber(L, -1); });
 }
 
 int LuaObject::GetInteger() const
@@ -247,33 +246,22 @@ const char* LuaObject::GetString() const
 {
     if (!IsString())
         return "";
-    lua_State* L = m_link->pState;
-    Push(L);
-    const char* p = lua_tostring(L, -1); // the registry reference keeps the string alive
-    lua_pop(L, 1);
-    return p;
+    // the registry reference keeps the string alive once it is popped
+    return ReadPushed(*this, [](lua_State* L) { return lua_tostring(L, -1); });
 }
 
 size_t LuaObject::GetStringLength() const
 {
     if (!IsString())
         return 0;
-    lua_State* L = m_link->pState;
-    Push(L);
-    const size_t u = lua_objlen(L, -1);
-    lua_pop(L, 1);
-    return u;
+    return ReadPushed(*this, [](lua_State* L) { return lua_objlen(L, -1); });
 }
 
 bool LuaObject::GetBoolean() const
 {
     if (!IsBoolean())
         return false;
-    lua_State* L = m_link->pState;
-    Push(L);
-    const bool b = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 1);
-    return b;
+    return ReadPushed(*this, [](lua_State* L) { return lua_toboolean(L, -1) != 0; });
 }
 
 bool LuaObject::IsTrue() const
@@ -351,11 +339,7 @@ int LuaObject::GetCount() const
     const int iType = GetType();
     if (iType != LUA_TTABLE && iType != LUA_TSTRING)
         return 0;
-    lua_State* L = m_link->pState;
-    Push(L);
-    const int iCount = static_cast<int>(lua_objlen(L, -1));
-    lua_pop(L, 1);
-    return iCount;
+    return ReadPushed(*this, [](lua_State* L) { return static_cast<int>(lua_objlen(L, -1)); });
 }
 
 template <typename PushValue>
