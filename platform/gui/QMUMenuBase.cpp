@@ -3,6 +3,22 @@
 #include "platform/gui/GuiText.h"
 #include "platform/gui/QMUGuiManager.h"
 
+namespace {
+
+// Loads a resource through its manager and keeps the holder (when one comes back) so the
+// resource stays loaded while the menu lives; answers the manager's status.
+template <typename Manager, typename Holder>
+int PreloadInto(Manager& manager, const char* pPath, std::vector<Holder>& holders)
+{
+    Holder pHolder;
+    const int iStatus = manager.Load(pPath, pHolder);
+    if (pHolder)
+        holders.push_back(pHolder);
+    return iStatus;
+}
+
+} // namespace
+
 QMUMenuBase::QMUMenuBase() = default;
 
 QMUMenuBase::~QMUMenuBase()
@@ -27,29 +43,17 @@ void QMUMenuBase::Close()
 
 int QMUMenuBase::PreloadSkinset(const char* pPath)
 {
-    Brenmor::Graphics::SkinsetPtr pHolder;
-    const int iStatus = Brenmor::Graphics::GetSkinsetManager()->Load(pPath, pHolder);
-    if (pHolder)
-        m_skinsets.push_back(pHolder);
-    return iStatus;
+    return PreloadInto(*Brenmor::Graphics::GetSkinsetManager(), pPath, m_skinsets);
 }
 
 int QMUMenuBase::PreloadFlash(const char* pPath)
 {
-    Brenmor::Graphics::FlashResourcePtr pHolder;
-    const int iStatus = Brenmor::Graphics::GetFlashResourceManager()->Load(pPath, pHolder);
-    if (pHolder)
-        m_flashes.push_back(pHolder);
-    return iStatus;
+    return PreloadInto(*Brenmor::Graphics::GetFlashResourceManager(), pPath, m_flashes);
 }
 
 int QMUMenuBase::PreloadFont(const char* pPath)
 {
-    Brenmor::Graphics::FontPtr pHolder;
-    const int iStatus = Brenmor::Graphics::GetFontManager()->Load(pPath, pHolder);
-    if (pHolder)
-        m_fonts.push_back(pHolder);
-    return iStatus;
+    return PreloadInto(*Brenmor::Graphics::GetFontManager(), pPath, m_fonts);
 }
 
 const char* QMUMenuBase::GetInputPictureName(uint32_t uInputId)
