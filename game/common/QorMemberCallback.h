@@ -54,78 +54,42 @@ private:
     T* m_pTarget;
 };
 
-// Calls a member function with a bound flag.
-template <typename T>
-class QorMemberCallbackBool : public Brenmor::CallbackBase {
+// Calls a member function with a bound argument, handed over as stored at each call.
+template <typename T, typename Arg>
+class QorMemberCallbackBound : public Brenmor::CallbackBase {
 public:
-    using Function = void (T::*)(bool);
+    using Function = void (T::*)(Arg);
 
-    QorMemberCallbackBool(Function pFunction, T* pTarget, bool bFlag)
-        : m_pFunction(pFunction), m_pTarget(pTarget), m_bFlag(bFlag)
+    QorMemberCallbackBound(Function pFunction, T* pTarget, Arg value)
+        : m_pFunction(pFunction), m_pTarget(pTarget), m_value(std::move(value))
     {
     }
-    size_t SizeOf() const override { return sizeof(QorMemberCallbackBool); }
+    size_t SizeOf() const override { return sizeof(QorMemberCallbackBound); }
     int Invoke() override
     {
         if (m_pFunction && m_pTarget)
-            (m_pTarget->*m_pFunction)(m_bFlag);
+            (m_pTarget->*m_pFunction)(m_value);
         return 0;
     }
 
 private:
     Function m_pFunction;
     T* m_pTarget;
-    bool m_bFlag;
+    Arg m_value;
 };
+
+// Calls a member function with a bound flag.
+template <typename T>
+using QorMemberCallbackBool = QorMemberCallbackBound<T, bool>;
 
 // Calls a member function with a bound integer.
 template <typename T>
-class QorMemberCallbackInt : public Brenmor::CallbackBase {
-public:
-    using Function = void (T::*)(int);
-
-    QorMemberCallbackInt(Function pFunction, T* pTarget, int32_t iValue)
-        : m_pFunction(pFunction), m_pTarget(pTarget), m_iValue(iValue)
-    {
-    }
-    size_t SizeOf() const override { return sizeof(QorMemberCallbackInt); }
-    int Invoke() override
-    {
-        if (m_pFunction && m_pTarget)
-            (m_pTarget->*m_pFunction)(m_iValue);
-        return 0;
-    }
-
-private:
-    Function m_pFunction;
-    T* m_pTarget;
-    int32_t m_iValue;
-};
+using QorMemberCallbackInt = QorMemberCallbackBound<T, int32_t>;
 
 // Calls a member function with a new reference to another callback (for example: close a
 // submenu, then run its owner's callback). Releasing this callback releases the stored one.
 template <typename T>
-class QorMemberCallbackRef : public Brenmor::CallbackBase {
-public:
-    using Function = void (T::*)(Brenmor::CallbackPtr);
-
-    QorMemberCallbackRef(Function pFunction, T* pTarget, Brenmor::CallbackPtr pStored)
-        : m_pFunction(pFunction), m_pTarget(pTarget), m_pStored(std::move(pStored))
-    {
-    }
-    size_t SizeOf() const override { return sizeof(QorMemberCallbackRef); }
-    int Invoke() override
-    {
-        if (m_pFunction && m_pTarget)
-            (m_pTarget->*m_pFunction)(m_pStored);
-        return 0;
-    }
-
-private:
-    Function m_pFunction;
-    T* m_pTarget;
-    Brenmor::CallbackPtr m_pStored;
-};
+using QorMemberCallbackRef = QorMemberCallbackBound<T, Brenmor::CallbackPtr>;
 
 // Calls a member function of a base class reached through multiple inheritance: the object
 // pointer is moved by a byte offset before the call.
