@@ -20,6 +20,18 @@ constexpr const char* kClearWarning =
 struct Vec2 {
     float x, y;
 };
+
+// The capture holds exactly one line: at this level on channel 0, from this function, with
+// this message.
+void ExpectOnlyRecord(const LogCapture& capture, int iLevel, const char* pFunction, const char* pMessage)
+{
+    const auto records = capture.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].iLevel, iLevel);
+    EXPECT_EQ(records[0].iChannel, 0);
+    EXPECT_EQ(records[0].sFunction, pFunction);
+    EXPECT_EQ(records[0].sMessage, pMessage);
+}
 } // namespace
 
 TEST(LinearAllocator, GrantsBlocksBackToBackUpToExactlyTheCapacity)
@@ -36,12 +48,8 @@ TEST(LinearAllocator, GrantsBlocksBackToBackUpToExactlyTheCapacity)
     EXPECT_EQ(allocator.Allocate(1), nullptr);
     EXPECT_EQ(allocator.GetUsed(), 400u);
     EXPECT_EQ(allocator.GetLiveCount(), 2);
-    const auto records = capture.Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].iLevel, LOG_ERROR);
-    EXPECT_EQ(records[0].iChannel, 0);
-    EXPECT_EQ(records[0].sFunction, "Brenmor::Memory::LinearAllocator::Allocate");
-    EXPECT_EQ(records[0].sMessage, kAllocateError);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOnlyRecord(capture, LOG_ERROR, "Brenmor::Memory::LinearAllocator::Allocate", kAllocateError));
 }
 
 TEST(LinearAllocator, SizesThatWouldWrapAroundAreRefused)
@@ -72,12 +80,8 @@ TEST(LinearAllocator, FreeBelowZeroWarnsAndStaysAtZero)
     EXPECT_EQ(capture.Count(), 0u);
     allocator.Free();
     EXPECT_EQ(allocator.GetLiveCount(), 0);
-    const auto records = capture.Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].iLevel, LOG_WARNING);
-    EXPECT_EQ(records[0].iChannel, 0);
-    EXPECT_EQ(records[0].sFunction, "Brenmor::Memory::LinearAllocator::Free");
-    EXPECT_EQ(records[0].sMessage, kFreeWarning);
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectOnlyRecord(capture, LOG_WARNING, "Brenmor::Memory::LinearAllocator::Free", kFreeWarning));
 
     const uint32_t uGeneration = allocator.GetGeneration();
     allocator.Clear();
@@ -156,11 +160,8 @@ TEST_F(FixedArrayCustomAllocatorTest, ClearAfterTheAllocatorWasClearedWarnsAndLe
     a.Clear();
     EXPECT_EQ(m_allocator.GetLiveCount(), 1);
     EXPECT_EQ(a.GetData(), nullptr);
-    const auto records = capture.Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].iLevel, LOG_WARNING);
-    EXPECT_EQ(records[0].sFunction, "Brenmor::Core::FixedArrayCustomAllocator<float>::Clear");
-    EXPECT_EQ(records[0].sMessage, kClearWarning);
+    ASSERT_NO_FATAL_FAILURE(ExpectOnlyRecord(capture, LOG_WARNING,
+                                             "Brenmor::Core::FixedArrayCustomAllocator<float>::Clear", kClearWarning));
 }
 
 TEST_F(FixedArrayCustomAllocatorTest, OtherElementTypesNameThemselvesAndNoAllocatorMeansNoStorage)
