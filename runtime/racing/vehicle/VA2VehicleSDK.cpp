@@ -210,7 +210,8 @@ void VA2VehicleSDK::PushAeroDownforce(float fDownforceKg, float& fCoefficient)
     if (!m_pVehicle)
         return;
     const float s = m_chassis.mAeroSaturationSpeed;
-    fCoefficient = fDownforceKg * 9.8f / (s * s);
+    // No saturation speed means no downforce curve: a zero coefficient, never an infinite one.
+    fCoefficient = s > 0.f ? fDownforceKg * 9.8f / (s * s) : 0.f;
     PushChassisData();
 }
 VA2_SDK_FLOAT_STORED(ChassisToRoadFriction, m_fChassisToRoadFriction)

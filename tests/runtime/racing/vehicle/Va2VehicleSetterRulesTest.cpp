@@ -128,6 +128,10 @@ TEST(VA2VehicleSDKSetters, LiveDriveTakesGearsEngineAndDownforceAtOnce)
     EXPECT_FLOAT_EQ(pDrive->getChassisData().mRearDownforceCoefficient, 80.f * 9.8f / (s * s));
     WriteText(sdk, "Rear Aero Downforce(kg) at saturation speed", "-50");
     EXPECT_EQ(pDrive->getChassisData().mRearDownforceCoefficient, 0.f);
+    // A zero saturation speed gives no downforce rather than an infinite coefficient.
+    sdk.m_chassis.mAeroSaturationSpeed = 0.f;
+    WriteText(sdk, "Front Aero Downforce(kg) at saturation speed", "120");
+    EXPECT_EQ(sdk.m_chassis.mFrontDownforceCoefficient, 0.f);
     sdk.m_pVehicle = nullptr;
     pDrive->free();
 }
