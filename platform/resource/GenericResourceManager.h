@@ -46,6 +46,7 @@ public:
     {
         m_loaded.clear();
         m_copies.clear();
+        m_iFileOpens = 0; // a cleared manager counts its file opens afresh
     }
     size_t GetLoadedCount() const { return m_loaded.size(); }
     size_t GetCopyCount() const { return m_copies.size(); }
