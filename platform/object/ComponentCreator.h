@@ -38,6 +38,9 @@ void PublishComponentMetatable(lua_State* L, const Core::TYPE_INFO* pType);
 // (tests); setting null goes back to the host.
 lua_State* GetComponentLuaState();
 void SetComponentLuaState(lua_State* L);
+// The state set with SetComponentLuaState, or null when the host's state is used. Save
+// and restore this one: the host's state may be replaced while the override is null.
+lua_State* GetComponentLuaStateOverride();
 
 template <typename T>
 void RegisterComponentMetatable(lua_State* L)

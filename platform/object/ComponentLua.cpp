@@ -186,6 +186,7 @@ lua_State* GetComponentLuaState()
     return s_pLuaState ? s_pLuaState : Core::LuaScript::GetInstance()->GetState();
 }
 void SetComponentLuaState(lua_State* L) { s_pLuaState = L; }
+lua_State* GetComponentLuaStateOverride() { return s_pLuaState; }
 
 void PublishComponentMetatable(lua_State* L, const Core::TYPE_INFO* pType)
 {

@@ -17,7 +17,7 @@ public:
     ComponentLuaStateScope() : m_L(luaL_newstate())
     {
         luaL_openlibs(m_L);
-        m_pPrevious = Brenmor::GameServices::GetComponentLuaState();
+        m_pPrevious = Brenmor::GameServices::GetComponentLuaStateOverride();
         Brenmor::GameServices::SetComponentLuaState(m_L);
     }
     ~ComponentLuaStateScope()

@@ -181,11 +181,11 @@ TEST_F(ComponentLuaTest, UnregisteredTypesUseTheNearestAncestorsTable)
 
 TEST(ComponentLuaState, DefaultsToTheEngineScriptHost)
 {
-    lua_State* pPrevious = GetComponentLuaState();
+    lua_State* pPrevious = GetComponentLuaStateOverride();
     SetComponentLuaState(nullptr);
     EXPECT_EQ(GetComponentLuaState(), Core::LuaScript::GetInstance()->GetState());
     ObjectFactory factory;
     RegisterComponent<AllKinds>(&factory);
     EXPECT_EQ(Core::LuaScript::GetInstance()->DoString("assert(AllKinds_mt.__index == AllKinds_mt)"), 0);
-    SetComponentLuaState(pPrevious == Core::LuaScript::GetInstance()->GetState() ? nullptr : pPrevious);
+    SetComponentLuaState(pPrevious);
 }
