@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -13,12 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A scratch folder under the build tree, emptied for each test.
+// A scratch folder in the temporary folder, one per process and test, removed afterwards
+// (with the file a test puts beside it).
 class FileSystemControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::current_path() / "fs_scratch" /
+        m_root = fs::temp_directory_path() / ("qor_fs_scratch_" + std::to_string(::getpid())) /
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(m_root);
         fs::create_directories(m_root);
@@ -30,7 +33,7 @@ protected:
     {
         FileSystemController::ResetInstance();
         std::error_code ec;
-        fs::remove_all(m_root, ec);
+        fs::remove_all(m_root.parent_path(), ec);
     }
     void WriteHost(const std::string& sRelative, const std::string& sContent)
     {
