@@ -11,6 +11,7 @@ QMU_IMPLEMENT_TYPE(QorWearAndTearManager, "QorWearAndTearManager", GameServices:
 QorWearAndTearManager::QorWearAndTearManager(GameServices::Actor& owner, GameServices::CreationDesc& desc)
     : Component(owner, desc)
 {
+    m_iOrder = 11; // after the wear monitor (10), whose records it applies
     Core::StringEnumeration::LuaRegister("QorDynaWatModifier", QorDynaWatModifier::GetTable(),
                                          QorDynaWatModifier::kEntryCount);
     Core::StringEnumeration::LuaRegister("QorTyrePosition", QorTyrePosition::GetTable(), QorTyrePosition::kEntryCount);

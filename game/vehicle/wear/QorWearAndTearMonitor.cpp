@@ -10,6 +10,7 @@ QMU_IMPLEMENT_TYPE(QorWearAndTearMonitor, "QorWearAndTearMonitor", GameServices:
 QorWearAndTearMonitor::QorWearAndTearMonitor(GameServices::Actor& owner, GameServices::CreationDesc& desc)
     : Component(owner, desc)
 {
+    m_iOrder = 10;
     Core::StringEnumeration::LuaRegister("QorDrivingWATContext", QorDrivingWATContext::GetTable(),
                                          QorDrivingWATContext::kEntryCount);
 }

@@ -7,7 +7,10 @@ using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(Va2Vehicle, "Va2Vehicle", GameServices::Component)
 
-Va2Vehicle::Va2Vehicle(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc) {}
+Va2Vehicle::Va2Vehicle(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc)
+{
+    m_iOrder = 5; // the car runs after the order-0 components of its actor, its sound after it
+}
 
 Va2Vehicle::~Va2Vehicle() = default;
 

@@ -10,6 +10,7 @@ QMU_IMPLEMENT_TYPE(Va2VehicleSnd, "Va2VehicleSnd", GameServices::Component)
 Va2VehicleSnd::Va2VehicleSnd(GameServices::Actor& owner, GameServices::CreationDesc& desc)
     : Component(owner, desc), m_pAudioDriver(Audio::GetAudioDriver())
 {
+    m_iOrder = 7; // after the vehicle (5), whose state it feeds to the audio
 }
 
 void Va2VehicleSnd::SetSlipThreshold(const float& f)

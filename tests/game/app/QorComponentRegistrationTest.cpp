@@ -178,6 +178,11 @@ TEST_F(QorComponentRegistrationTest, InPlaceTypesStartWithTheirInitialValues)
     EXPECT_EQ(text(pRespawn, "Penalty time"), "0");
     EXPECT_EQ(text(pRespawn, "Penalty only"), "false");
     EXPECT_EQ(make("QorTunnelPortal")->GetOrder(), 1000);
+    // Order values set by the constructors of the car's components.
+    for (const auto& [pType, iOrder] : std::vector<std::pair<const char*, int>>{
+             {"Va2Vehicle", 5}, {"QorVehicle", 5}, {"Va2VehicleSnd", 7}, {"QorVehicleSnd", 7},
+             {"QorWearAndTearMonitor", 10}, {"QorWearAndTearManager", 11}, {"QorTyreGrip", 2}})
+        EXPECT_EQ(make(pType)->GetOrder(), iOrder) << pType;
     Component* pFirst = make("QorWorldPhysic");
     EXPECT_EQ(pFirst->GetOrder(), -1);
     Component* pSecond = make("QorWorldPhysic");
