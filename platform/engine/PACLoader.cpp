@@ -1,6 +1,5 @@
 #include "platform/engine/PACLoader.h"
 
-#include <cctype>
 
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
@@ -13,13 +12,7 @@ constexpr const char* kFunction = "Brenmor::Game::PACLoader";
 
 std::string PACLoader::Key(const char* pPath)
 {
-    std::string sKey = pPath ? pPath : "";
-    for (char& c : sKey) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (c == '\\')
-            c = '/';
-    }
-    return sKey;
+    return Core::VirtualPath::ToLookupKey(pPath ? pPath : "");
 }
 
 void PACLoader::Mount(Archive& archive, int iMissingLevel)

@@ -41,6 +41,15 @@ std::string VirtualPath::ToUpperAscii(const std::string& sText)
     return s;
 }
 
+std::string VirtualPath::ToLookupKey(const std::string& sText)
+{
+    std::string s = ToUpperAscii(sText);
+    for (char& c : s)
+        if (c == '\\')
+            c = '/';
+    return s;
+}
+
 bool VirtualPath::EqualsNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())

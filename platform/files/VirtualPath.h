@@ -46,6 +46,9 @@ public:
 
     // Upper-cases ASCII letters; mount names and comparisons use it.
     static std::string ToUpperAscii(const std::string& sText);
+    // Upper case with forward slashes: the key under which two spellings of one path meet
+    // ("data:/gui\\a.fls" and "DATA:/GUI/A.FLS").
+    static std::string ToLookupKey(const std::string& sText);
     static bool EqualsNoCase(const std::string& a, const std::string& b);
 
 private:

@@ -8,7 +8,6 @@
 #include "platform/resource/ResourceFile.h"
 #include "platform/resource/ResourcePtrHolder.h"
 
-#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,16 +19,7 @@ inline constexpr int RESOURCE_STATUS_DEFAULT_USED = 0x10036; // the default reso
 inline constexpr int RESOURCE_STATUS_NOT_LOADED = 0x10037;   // no resource and no default
 
 // Resource ids: forward slashes, upper case, so "data:/gui\\a.fls" and "DATA:/GUI/A.FLS" meet.
-inline std::string NormalizeResourceID(const std::string& sPath)
-{
-    std::string sId = sPath;
-    for (char& c : sId) {
-        if (c == '\\')
-            c = '/';
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return sId;
-}
+inline std::string NormalizeResourceID(const std::string& sPath) { return Core::VirtualPath::ToLookupKey(sPath); }
 
 template <typename T>
 class GenericResourceManager {
