@@ -3,6 +3,7 @@
 #include "game/app/QorComponentRegistration.h"
 #include "game/app/QorConfigScript.h"
 #include "game/app/QorContentLocksScript.h"
+#include "game/enums/QorGameEnums.h"
 #include "game/enums/QorLuaEnumerations.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "platform/lua/LuaScript.h"
@@ -557,4 +558,40 @@ void QorGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
 {
     QMUGameEngine::RegisterComponents(pFactory);
     QorRegisterComponents(pFactory);
+}
+
+void QorGameEngine::SetPlayerVibrationLevel(int iUser, float fLevel)
+{
+    if (iUser >= 0 && iUser < 4)
+        m_afPlayerVibration[iUser] = fLevel;
+}
+
+float QorGameEngine::GetPlayerVibrationLevel(int iUser) const
+{
+    return iUser >= 0 && iUser < 4 ? m_afPlayerVibration[iUser] : 0.f;
+}
+
+bool QorGameEngine::IsRallyLevel(const std::string& sPath) const
+{
+    const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    return pRaceManager && pRaceManager->GetRallyDataByName(sPath) != nullptr;
+}
+
+int QorGameEngine::GetLoadingScreenTitleId() const
+{
+    static constexpr int kEmpty = 1;
+    static constexpr int kHeadQuartersTitle = 268;
+    static constexpr int kRallySchool = 200;
+    static constexpr int kServicePark = 281;
+    const std::string& sPath = GetNextLevelPath();
+    if (IsRallyLevel(sPath))
+        return kEmpty;
+    if (sPath.find("RALLYSCHOOL") != std::string::npos) {
+        const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+        const int eMode = pRaceManager ? pRaceManager->GetGameMode() : QorGameMode::MODE_NONE;
+        return eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON ? kHeadQuartersTitle : kRallySchool;
+    }
+    if (sPath.find("MOTORHOMES") != std::string::npos)
+        return kServicePark;
+    return kEmpty;
 }

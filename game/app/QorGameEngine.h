@@ -63,6 +63,21 @@ public:
     void SetForceHidePrompts(bool bForce) { m_bForceHidePrompts = bForce; }
     void SetForceShowPrompts(bool bForce) { m_bForceShowPrompts = bForce; }
     const std::vector<uint32_t>& GetAudioBanks() const { return m_vAudioBanks; }
+    // The progress block kept by the profile: the online-race counter and 65 rally
+    // progress bytes (5 per rally).
+    uint32_t& GetOnlineRaceCounter() { return m_uPlayerProgress; }
+    uint8_t* GetProgressBytes() { return m_aPlayerProgress; }
+    // Vibration level of each local user's pad (0..1), set from the profile's options.
+    void SetPlayerVibrationLevel(int iUser, float fLevel);
+    float GetPlayerVibrationLevel(int iUser) const;
+
+    // ---- Level loading ----
+    // Whether the path is the level of one of the race manager's rallies (ignoring case).
+    bool IsRallyLevel(const std::string& sPath) const;
+    // Localisation id of the loading screen's title for the next level: 1 (EMPTY) for a
+    // rally level or any other level, 268 or 200 for the rally school (career or season /
+    // otherwise), 281 for the motor homes.
+    int GetLoadingScreenTitleId() const;
 
     // Fade times in seconds, read from Engine.FadeTime when the game managers are made.
     float m_fFadeRespawn = 0.0f;
@@ -84,6 +99,7 @@ private:
     uint32_t m_uPlayerProgress = 0;              // progress word kept by the profile
     uint8_t m_aPlayerProgress[65] = {};          // progress block kept by the profile
     QorPlayerStats m_playerStats;
+    float m_afPlayerVibration[4] = {1.f, 1.f, 1.f, 1.f}; // per local user
     QorNetworkManager* m_pGameNetworkManager = nullptr; // same object as the engine's slot
     QorMultiTalkOverlay* m_pMultiTalkOverlay = nullptr; // owned
     int m_iActiveInputDeviceKind = 0;            // 0 until the input manager reports one

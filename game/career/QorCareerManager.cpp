@@ -19,3 +19,9 @@ int QorCareerManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDe
         return iResult;
     return 0;
 }
+
+// Placeholder bodies until the profile holds the career records.
+QorCareerData* QorCareerManager::GetActiveRecord() const { return nullptr; }
+const RallyData* QorCareerManager::GetCurrentRally() const { return nullptr; }
+bool QorCareerManager::IsSeasonMode() const { return false; }
+bool QorCareerManager::IsCareerOrSeasonMode() const { return false; }

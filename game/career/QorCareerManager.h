@@ -3,6 +3,9 @@
 // Engine-managed object created by the game-engine object under the name "QorCareerManager".
 #include "platform/object/BaseObject.h"
 
+class QorCareerData;
+class RallyData;
+
 class QorCareerManager : public Brenmor::Game::BaseObject {
     QMU_DECLARE_TYPE(QorCareerManager)
 
@@ -11,6 +14,13 @@ public:
     ~QorCareerManager() override;
 
     int Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc) override;
+
+    // The season record in MODE_SEASON, the career record otherwise; null without a profile.
+    QorCareerData* GetActiveRecord() const;
+    // The rally of the active record's current rally index, or null.
+    const RallyData* GetCurrentRally() const;
+    bool IsSeasonMode() const;
+    bool IsCareerOrSeasonMode() const;
 };
 
 // The instance, from its construction to its destruction; null otherwise.
