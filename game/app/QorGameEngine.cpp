@@ -118,22 +118,6 @@ int QorGameEngine::CreateApplication()
     return pLua->DoString(QorGetContentLocksScript(), "=BuiltInContentLocks");
 }
 
-int QorGameEngine::LoadLocalisation()
-{
-    // The headless program has no system language of its own; English is the language
-    // of value 0, the one every machine falls back to.
-    static constexpr const char* kSystemLanguage = "EN";
-    const std::string sPath = std::string("Data:/LOCALISATION/LOCALISATION_") + kSystemLanguage + ".PLOC";
-    Brenmor::Core::FileSystemController::GetInstance()->DeclareOpenFileForPacLog(
-        "Data:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC");
-    Brenmor::Core::LocaleManager* pLocale = Brenmor::Core::LocaleManager::GetInstance();
-    const int iResult = pLocale->LoadText(sPath.c_str(), kSystemLanguage, true);
-    if (iResult != 0)
-        return iResult;
-    pLocale->SetStringIds(QorGetLocalisationIds());
-    return 0;
-}
-
 int QorGameEngine::CreateGameManagers()
 {
     const char* const pFunction = "QorGameEngine::CreateGameManagers";
@@ -459,72 +443,6 @@ int QorGameEngine::OnManage(Brenmor::Game::GameContext* pContext)
         QorInstallationManager::s_pInstance->Update();
     if (QorVoiceOver::s_pInstance)
         QorVoiceOver::s_pInstance->Update();
-    return 0;
-}
-
-int QorGameEngine::RestartLevel()
-{
-    // [race] with a current race: a timed event of delay 0 restarts the race instead.
-    const int iResult = QMUGameEngine::RestartLevel();
-    if (iResult != 0)
-        return iResult; // the restart request stays
-    Brenmor::Core::MenuDebug::SetNeedRestart(false);
-    return 0;
-}
-
-int QorGameEngine::CreateNetworkManager()
-{
-    auto pNetwork = std::make_unique<QorNetworkManager>();
-    m_pGameNetworkManager = pNetwork.get();
-    SetNetworkManager(std::move(pNetwork));
-    auto pHttp = std::make_unique<HttpClientWin32>();
-    HttpClientWin32* pClient = pHttp.get();
-    SetHttpClient(std::move(pHttp));
-    return pClient->Init();
-}
-
-int QorGameEngine::CreateSteamWrapper()
-{
-    SetSteamWrapper(std::make_unique<SteamWrapperWin32>());
-    return 0;
-}
-
-int QorGameEngine::LoadAudioBanks()
-{
-    if (!m_vAudioBanks.empty())
-        return 0; // loaded once
-    Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver();
-    if (!pAudio)
-        return 0;
-    pAudio->LoadPlugin("fmod_distance_filter");
-    pAudio->LoadPlugin("audio_motors");
-
-    // The voice bank follows the system language; "EN" is the language of value 0.
-    static constexpr const char* kDefaultLanguage = "EN";
-    const std::string& sSystemLanguage = Brenmor::Core::LocaleManager::GetInstance()->GetLanguage();
-    m_sVoiceLanguage = sSystemLanguage.empty() ? kDefaultLanguage : sSystemLanguage;
-    std::string sVoiceBank = "DATA:/SOUNDS/VOICE_" + m_sVoiceLanguage + ".bank";
-    if (!Brenmor::Core::FileSystemController::GetInstance()->Exists(Brenmor::Core::VirtualPath(sVoiceBank), true)) {
-        m_sVoiceLanguage = kDefaultLanguage;
-        sVoiceBank = std::string("DATA:/SOUNDS/VOICE_") + kDefaultLanguage + ".bank";
-    }
-    const std::string banks[] = {"DATA:/SOUNDS/Common.strings.bank", "DATA:/SOUNDS/Common.bank",
-                                 "DATA:/SOUNDS/GUI.bank", "DATA:/SOUNDS/AmbLoc.bank", sVoiceBank};
-    for (const std::string& sBank : banks)
-        m_vAudioBanks.push_back(pAudio->LoadBank(sBank.c_str())); // a failed load keeps its handle
-
-    // Wait until every bank is loaded. A bank that reports an error is not waited for,
-    // and the wait is bounded so a bank that never finishes cannot hold the start-up.
-    static constexpr int kMaxWaitUpdates = 1000;
-    for (int iUpdate = 0; iUpdate < kMaxWaitUpdates; ++iUpdate) {
-        pAudio->Update(0.0f);
-        bool bAllDone = true;
-        for (uint32_t uBank : m_vAudioBanks)
-            if (pAudio->GetBankLoadingState(uBank) == Brenmor::Audio::AUDIO_BANK_LOADING)
-                bAllDone = false;
-        if (bAllDone)
-            break;
-    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/app/QorDebugSettings.h"
+#include "game/menu/QorLuaMemberFunction.h"
 #include "game/profile/QorPlayerStats.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Intrusive.h"
@@ -18,7 +19,7 @@ class QorLiveryManager;
 class QorCarLoader;
 class CarData;
 
-class QorGameEngine : public QMUGameEngine {
+class QorGameEngine : public QMUGameEngine, public QorLuaBoundObject {
 public:
     QorGameEngine();
     ~QorGameEngine() override;
@@ -42,6 +43,53 @@ public:
     void RegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory) override;
     // Loads the game's audio banks once; always 0.
     virtual int LoadAudioBanks();
+    // Keeps the system language when the system region offers it, else the region's
+    // first language; a region the game does not know gets the language of value 0.
+    void SelectRegionLanguage(int& iLanguage) override;
+    // Post-process file and the game's particle-material watcher.
+    int ConfigureRenderer(RendererDesc* pRenderer, GraphicsDesc* pGraphics) override;
+    // Sets entry 1 of the physics description's float table to 0.01; 0x10003 without one.
+    int ConfigurePhysics(PhysicsManagerDesc* pDesc) override;
+    int CreateLoadingScreen() override;
+    int CreateProfile() override;
+    // Publishes the table QORGameEngine.
+    void BindLuaFunctions(Brenmor::Core::LuaScript* pLua) override;
+    void AddMenuDebugEntries() override;
+    // Back to the front-end: the game mode and the race players are reset unless the
+    // content settings keep the player on the quick stage.
+    int ReturnMain() override;
+    bool RegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) override;
+    void UnRegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) override;
+    // Vibrations reach the pad only while the player drives with a pad.
+    void AddVibration(int iPadMotor, int iVibrationSpeed, float fIntensity, unsigned uDurationMs) override;
+    void AddVibration(int iPadMotor, float fIntensity, float fDuration, unsigned uFlags) override;
+    void AddVibration(int iPadMotor, QMUCamera* pCamera, float fIntensity, float fDuration) override;
+    void OnSignInUserChanged() override;
+    void UnlockAchievement(int iUserIndex, int iAchievementId) override;
+
+    // ---- Level hooks ----
+    int UpdateLoadPac(float& fProgress) override;
+    int UpdateLoadDone() override;
+    int OnLevelLoaded(Brenmor::Game::GameContext* pContext) override;
+    int OnLevelReady(Brenmor::Game::GameContext* pContext) override;
+    int OnLevelUnLoaded(Brenmor::Game::GameContext* pContext) override;
+    // "DATA:/PAC/CUSTOMPAC/LOADINGSCREENS/LOADING_" + the level's picture archive name.
+    std::string GetLoadingScreenPac() const;
+    // Hour of the time of day ("9", "12", "18"), with ".15" unless the weather is clear or
+    // it is a night rally's evening.
+    static std::string GetProbeTimeSuffix(int eTimeOfDay, int eWeather, bool bHasNight);
+    const std::vector<std::string>& GetRoadPacs() const { return m_vRoadPacs; }
+    const std::vector<std::string>& GetProbePacs() const { return m_vProbePacs; }
+    const std::vector<std::string>& GetDirtTexturePacs() const { return m_vDirtTexturePacs; }
+    const CarData* GetLoadedCar() const { return m_pLoadedCar; }
+    int GetLevelPatchPacHandle() const { return m_iLevelPatchPac; }
+
+    // ---- Lua table QORGameEngine ----
+    void SoloQuickStage();
+    void SoloCareer();
+    void SoloRallySchool();
+    void ResetSaveData();
+    void Nothing() {}
 
     // ---- HUD callbacks ----
     // Replaces the text with the key name of the keyboard scan code.
@@ -90,9 +138,19 @@ public:
     // Tests: makes step iStep (1 to 25) of CreateGameManagers answer iCode instead of
     // running, as if that manager's creation had failed. 0 turns it off.
     static void SetCreateStepFailureForTests(int iStep, int iCode);
+    // Tests: a car loader for the level hooks without the game managers (not owned).
+    void SetCarLoaderForTests(QorCarLoader* pLoader) { m_pCarLoader = pLoader; }
 
 private:
     int CreateGameManagersSteps();
+    // Empties the race players and appends a copy of the race manager's default player.
+    void ResetRacePlayers();
+    // Confirmation of the erase-save prompt.
+    void OnResetSaveConfirmed();
+    void RestartRace();
+    void QueueStageArchives();
+    void QueueCarAndGhost();
+    void LoadCustomPacInto(std::vector<std::string>& vList, const std::string& sPath);
     int InjectedFailure(int iStep) const;
 
     QorDebugSettings m_debugSettings;

@@ -1,17 +1,104 @@
 #pragma once
 // The career record: who the player is, where the player stands in the calendar, the
-// season's results, the contract and the car between stages. Two of them live in the
-// profile's save record (career and season).
+// season's results of every team, the manufacturers' tallies, the signed contract and the
+// car setup. Two of them live in the profile's save record (career and season), each
+// saved as exactly 440,380 bytes through Write and Read.
+#include <array>
 #include <cstdint>
+#include <vector>
+
+#include "game/career/QorContractTeam.h"
+#include "game/profile/QorCarSetup.h"
+#include "game/profile/QorCareerPlayerInfo.h"
+
+class QorByteWriter;
+class QorByteReader;
+
+// One special of one team's rally, 16 bytes.
+struct QorCareerSpecialResult {
+    uint8_t m_uSlot = 0;     // index of the result slot that holds it
+    uint32_t m_uTime = 0;    // ms, 0 when unplayed
+    uint32_t m_uPenalty = 0; // ms
+    uint8_t m_uRetired = 0;  // 1 = retired
+};
+
+// One rally of one team, 260 bytes.
+struct QorCareerRallyResult {
+    static constexpr int kSpecialCount = 15; // playlist positions
+    std::array<QorCareerSpecialResult, kSpecialCount> m_aSpecials;
+    uint8_t m_uSlot = 0;
+    uint32_t m_uTotal = 0;        // ms: time + penalty of the specials stored so far
+    uint32_t m_uExtraPenalty = 0; // ms given outside the specials
+    uint32_t m_uPoints = 0;
+    uint32_t m_uPowerStagePoints = 0;
+};
+
+// One team's season, 3,388 bytes.
+struct QorCareerTeamResults {
+    static constexpr int kRallyCount = 13;
+    std::array<QorCareerRallyResult, kRallyCount> m_aRallies;
+    uint8_t m_uSlot = 0;
+    uint32_t m_uSeasonPoints = 0;
+};
+
+// One manufacturer's tallies in one championship, 108 bytes.
+struct QorCareerManufacturerResults {
+    std::array<uint32_t, 13> m_auBestScore{};   // per rally
+    std::array<uint32_t, 13> m_auSecondScore{}; // per rally
+    uint32_t m_uTotal = 0;
+};
 
 class QorCareerData {
 public:
     static constexpr uint8_t kNone = 255;
+    static constexpr uint32_t kByteSize = 440380;
+    static constexpr int kSlotCount = 128;        // slot i = team i; the career player uses 127
+    static constexpr int kChampionshipCount = 3;
+    static constexpr int kManufacturerCount = 12;
+
+    // QorCareerState values whose meaning decides validity.
+    enum State : uint8_t {
+        Uninitialized = 0, SetupPlayer = 1, FirstLesson = 2, InitDifficulty = 3, ChooseContract = 4,
+        HeadQuarters = 5, SeasonPodium = 12,
+    };
+
+    QorCareerData();
 
     // Current rally index and playlist position of the current special, 255 when none.
     int GetCurrentRally() const { return m_uCurrentRally; }
     int GetCurrentSpecial() const { return m_uCurrentSpecial; }
 
-    uint8_t m_uCurrentRally = kNone;
-    uint8_t m_uCurrentSpecial = kNone;
+    // Identity, calendar, results, manufacturers and contract back to a new career; the
+    // state and the seasons count go to 0. The restarts byte and the car setup stay.
+    void Reset();
+    // The same reset keeping the state and the seasons count, then takes the identity
+    // when its nationality is below 80 and its selector below 3.
+    void ResetWithIdentity(const QorCareerPlayerInfo& identity);
+    // Every result slot stamped with its index and zeroed; every manufacturer tally 0.
+    void ResetSeasonResults();
+    // States 0, 1, 2 and 4 always; 5..12 with a player, a calendar position and a valid
+    // contract; anything else never.
+    bool IsValid() const;
+    // Empties the contract, then takes the offer when it is valid.
+    void SignContract(const QorContractTeam& offer);
+
+    // Exactly kByteSize little-endian bytes.
+    void Write(QorByteWriter& writer) const;
+    void Read(QorByteReader& reader);
+
+    QorCareerPlayerInfo m_PlayerInfo;
+    uint8_t m_uCurrentRally = kNone;    // rally index, 255 = none
+    uint8_t m_uCurrentSpecial = kNone;  // playlist position, 255 = none
+    uint8_t m_uWeather = kNone;         // QorWeather value of the coming special, 255 = none
+    uint8_t m_uRestartsUsed = 0;        // in the current special
+    // Held on the heap: 433,664 bytes of results would not fit a stack frame comfortably.
+    std::vector<QorCareerTeamResults> m_aTeamResults;
+    std::array<std::array<QorCareerManufacturerResults, kManufacturerCount>, kChampionshipCount> m_aManufacturers;
+    QorContractTeam m_Contract;
+    QorCarSetup m_CarSetup;             // {15, fifteen 4s} when new
+    uint8_t m_uState = Uninitialized;   // QorCareerState value
+    uint32_t m_uSeasons = 0;            // completed career seasons
+
+private:
+    void ResetKeepingProgress();
 };

@@ -1,5 +1,18 @@
 #include "game/career/QorCareerManager.h"
 
+#include "game/career/QorCareerData.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorRaceManager.h"
+
+namespace {
+int GetRaceGameMode()
+{
+    const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    return pRaceManager ? pRaceManager->GetGameMode() : QorGameMode::MODE_NONE;
+}
+} // namespace
+
 QorCareerManager* g_pQorCareerManager = nullptr;
 
 QMU_IMPLEMENT_TYPE(QorCareerManager, "QorCareerManager", Brenmor::Game::BaseObject)
@@ -20,8 +33,34 @@ int QorCareerManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDe
     return 0;
 }
 
-// Placeholder bodies until the profile holds the career records.
-QorCareerData* QorCareerManager::GetActiveRecord() const { return nullptr; }
-const RallyData* QorCareerManager::GetCurrentRally() const { return nullptr; }
-bool QorCareerManager::IsSeasonMode() const { return false; }
-bool QorCareerManager::IsCareerOrSeasonMode() const { return false; }
+QorCareerData* QorCareerManager::GetActiveRecord() const
+{
+    QorProfile* pProfile = QorProfile::Get();
+    if (!pProfile)
+        return nullptr;
+    QorSaveRecord& record = pProfile->GetRecord();
+    return IsSeasonMode() ? &record.m_Season : &record.m_Career;
+}
+
+const RallyData* QorCareerManager::GetCurrentRally() const
+{
+    const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    const QorCareerData* pRecord = GetActiveRecord();
+    if (!pRaceManager || !pRecord || pRecord->m_uCurrentRally >= pRaceManager->GetRallyCount())
+        return nullptr;
+    return pRaceManager->GetRallyDataByIndex(pRecord->m_uCurrentRally);
+}
+
+bool QorCareerManager::IsSeasonMode() const { return GetRaceGameMode() == QorGameMode::MODE_SEASON; }
+
+bool QorCareerManager::IsCareerOrSeasonMode() const
+{
+    const int eMode = GetRaceGameMode();
+    return eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON;
+}
+
+void QorCareerManager::EnterCareer()
+{
+    if (QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance)
+        pRaceManager->SetGameMode(QorGameMode::MODE_CAREER);
+}

@@ -19,8 +19,12 @@ public:
     QorCareerData* GetActiveRecord() const;
     // The rally of the active record's current rally index, or null.
     const RallyData* GetCurrentRally() const;
+    // The race manager's game mode is MODE_SEASON.
     bool IsSeasonMode() const;
+    // The race manager's game mode is MODE_CAREER or MODE_SEASON.
     bool IsCareerOrSeasonMode() const;
+    // Switches the race manager to MODE_CAREER.
+    void EnterCareer();
 };
 
 // The instance, from its construction to its destruction; null otherwise.

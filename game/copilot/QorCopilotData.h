@@ -6,13 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/StringId.h"
 #include "platform/object/ValueTypes.h"
+
+namespace Brenmor::Core {
+class LuaObject;
+}
 
 struct QorCopilotData {
     std::string sName;
     std::vector<std::string> sounds; // voice samples, played in order
     std::vector<std::string> signs;  // HUD sign skins, one per part of the note
     std::vector<std::string> texts;  // one per sign
+
+    // One note of a pace-note factory file: the arrays "Sounds", "Signs" and "Texts" (a
+    // missing array reads as empty). False at the first entry that is no text; the
+    // arrays read before it stay filled.
+    bool Build(const Brenmor::Core::LuaObject& table, const Brenmor::StringId& name);
 };
 
 class QorPaceNoteTable {

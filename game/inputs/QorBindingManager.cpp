@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "game/profile/QorSaveRecord.h"
+
 namespace {
 
 struct KeyName {
@@ -37,6 +39,26 @@ constexpr KeyName kKeyNames[] = {
     {236, "MAIL"}, {237, "MEDIASELECT"},
 };
 
+static_assert(QorBindingManager::kEntryCount == QorProfileOptions::kBindingCount);
+
+// Keyboard and pad defaults per action index (id - 100); -1 unbound, -2 no action (cleared).
+constexpr int32_t kUnbound = -1;
+constexpr int32_t kNoAction = -2;
+constexpr int32_t kKeyboardDefaults[QorBindingManager::kActionCount] = {
+    200, 208, 203, 205, kUnbound, 46, 80, 75, 77, 31, kNoAction, kNoAction, kNoAction, 57, 16, 30,
+    kNoAction, kNoAction, 19, 42, 45, kUnbound,
+};
+constexpr int32_t kPadDefaults[QorBindingManager::kActionCount] = {
+    23, 22, kUnbound, kUnbound, 0, 21, kUnbound, kUnbound, kUnbound, 14, kNoAction, kNoAction, kNoAction, 17, 19, 18,
+    kNoAction, kNoAction, 15, 16, 13, 2,
+};
+constexpr int kKindFamilies[QorBindingManager::kKindCount] = {1, 4, 32};
+
+QorBindingEntry DefaultEntry(int iFamily, int32_t iControl)
+{
+    return iControl == kNoAction ? QorBindingEntry() : QorBindingEntry{iFamily, iControl};
+}
+
 } // namespace
 
 QorBindingManager* QorBindingManager::s_pInstance = nullptr;
@@ -56,7 +78,53 @@ int QorBindingManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pD
     const int iResult = BaseObject::Create(pParent, pDesc);
     if (iResult != 0)
         return iResult;
+    m_aDefault.fill(QorBindingEntry());
+    m_aApplied.fill(QorBindingEntry());
+    m_aEdited.fill(QorBindingEntry());
+    InitDefaultBindings();
+    ResetToDefaults(1);
     return 0;
+}
+
+void QorBindingManager::InitDefaultBindings()
+{
+    for (int iAction = 0; iAction < kActionCount; ++iAction) {
+        m_aDefault[iAction] = DefaultEntry(kKindFamilies[0], kKeyboardDefaults[iAction]);
+        m_aDefault[kActionCount + iAction] = DefaultEntry(kKindFamilies[1], kPadDefaults[iAction]);
+        m_aDefault[2 * kActionCount + iAction] = QorBindingEntry(); // no wheel reported
+    }
+}
+
+void QorBindingManager::ResetToDefaults(int iSelector)
+{
+    int iFirstKind = 0;
+    int iLastKind = kKindCount - 1;
+    switch (iSelector) {
+    case 1: break;
+    case 702: iFirstKind = iLastKind = 0; break;
+    case 703: iFirstKind = iLastKind = 1; break;
+    case 705: iFirstKind = iLastKind = 2; break;
+    default: return;
+    }
+    for (int iEntry = iFirstKind * kActionCount; iEntry < (iLastKind + 1) * kActionCount; ++iEntry) {
+        m_aApplied[iEntry] = m_aDefault[iEntry];
+        m_aEdited[iEntry] = m_aDefault[iEntry];
+    }
+}
+
+void QorBindingManager::LoadFromProfile(const QorProfileOptions& options)
+{
+    for (int iEntry = 0; iEntry < kEntryCount; ++iEntry) {
+        const QorBindingCell& cell = options.m_aBindings[iEntry];
+        m_aApplied[iEntry] = QorBindingEntry{static_cast<int>(cell.m_uDeviceFamily), cell.m_iBinding};
+        m_aEdited[iEntry] = m_aApplied[iEntry];
+    }
+}
+
+const QorBindingEntry& QorBindingManager::GetBinding(int iEntry) const
+{
+    static const QorBindingEntry kCleared;
+    return iEntry >= 0 && iEntry < kEntryCount ? m_aApplied[iEntry] : kCleared;
 }
 
 const char* QorBindingManager::GetKeyName(uint32_t uScanCode)

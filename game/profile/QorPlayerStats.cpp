@@ -24,6 +24,33 @@ void QorPlayerStats::AddStagePodium(int iChampionship)
     ++m_auCounters[kStagePodiums + iChampionship];
 }
 
+void QorPlayerStats::SetStageCompleted(int iRally, int iStage)
+{
+    if (iRally < 0 || iRally >= static_cast<int>(kRallyCount) || iStage < 0 ||
+        iStage >= static_cast<int>(kStagesPerRally))
+        return;
+    m_auCounters[kStageCompleted + iRally * kStagesPerRally + iStage] = 1;
+}
+
+uint32_t QorPlayerStats::GetStageCompletedCount() const
+{
+    uint32_t uCount = 0;
+    for (uint32_t i = 0; i < kRallyCount * kStagesPerRally; ++i)
+        uCount += m_auCounters[kStageCompleted + i] != 0 ? 1 : 0;
+    return uCount;
+}
+
+void QorPlayerStats::AddSeasonCompleted(int iChampionship)
+{
+    if (IsChampionship(iChampionship))
+        ++m_auCounters[kSeasonsCompleted + iChampionship];
+}
+
+uint32_t QorPlayerStats::GetSeasonsCompleted(int iChampionship) const
+{
+    return IsChampionship(iChampionship) ? m_auCounters[kSeasonsCompleted + iChampionship] : 0;
+}
+
 uint32_t QorPlayerStats::GetStageWins(int iChampionship) const
 {
     return IsChampionship(iChampionship) ? m_auCounters[kStageWins + iChampionship] : 0;

@@ -1,15 +1,20 @@
 #pragma once
 // Race manager: the game mode, the race players, the race selection, the current race
-// and the game-data factories (rallies, constructors, cars, teams, car parameters).
-// Engine-managed object created by the game-engine object under the name "QorRaceManager".
+// and the game-data factories (rallies, constructors, cars, teams, car parameters, pace
+// notes). Engine-managed object created by the game-engine object under the name
+// "QorRaceManager".
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/copilot/QorCopilotData.h"
 #include "game/race/QorRacePlayer.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/RallyData.h"
 #include "game/race/data/TeamData.h"
+#include "platform/core/WString.h"
 #include "platform/object/BaseObject.h"
 #include "runtime/factory/QMUFactory.h"
 
@@ -22,12 +27,34 @@ public:
     // The instance, from its creation to its destruction; null otherwise.
     static QorRaceManager* s_pSingletonInstance;
 
+    // Game-data files.
+    static constexpr const char* kRalliesPath = "TUNING:/FACTORIES/RALLIES.CFG";
+    static constexpr const char* kConstructorsPath = "TUNING:/FACTORIES/CONSTRUCTORS.CFG";
+    static constexpr const char* kCarsPath = "TUNING:/FACTORIES/CARS.CFG";
+    static constexpr const char* kTeamsPath = "TUNING:/FACTORIES/TEAMS.CFG";
+    static constexpr const char* kCarParametersPath = "TUNING:/FACTORIES/CARPARAMETERS.CFG";
+    static constexpr const char* kPaceNotesPath = "TUNING:/FACTORIES/PACENOTES.CFG";
+    static constexpr const char* kDevPlayerProfilePath = "DATA:/TUNING/Dev_PlayerRaceProfile.cfg";
+    // The car parameters are the setup parts of a race player, one each.
+    static constexpr uint32_t kCarParameterCount = 15;
+
+    // One team group: the teams of a championship that share a "TeamName".
+    struct TeamGroup {
+        int iTeamNameId = 0;
+        std::vector<const TeamData*> aTeams;
+    };
+
+    // Publishes QorTyreType to Lua.
     QorRaceManager();
     ~QorRaceManager() override;
 
-    // Loads the factories and the developer player profile; 0x10000 when a factory file
-    // is missing, does not run or defines no element.
+    // Loads the factories and the developer player profile and appends the default
+    // player to the race players; 0x10000 when a factory file is missing, does not run or
+    // defines no element (car parameters: not exactly 15), or no car is named "Ghost";
+    // the developer profile's own status when it does not run.
     int Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc) override;
+    // Clears the instance pointer.
+    int Destroy() override;
 
     // ---- Game mode ----
     // Stores the mode and records it in the profile.
@@ -35,12 +62,26 @@ public:
     int GetGameMode() const { return m_GameMode; }
 
     // ---- Race players ----
+    // Updates the car, team, remote flag (and network id when given) of the player with
+    // that key, keeping its name, tyre, setup and aids; otherwise appends a new player
+    // on gravel tyres.
+    void SetRacePlayer(int iKey, const CarData* pCar, int iTeamIndex, const Brenmor::WString& sName, bool bRemote,
+                       const int* pNetworkId = nullptr);
+    QorRacePlayer* FindRacePlayer(int iKey);
+    // Removes the first player with the key; the others keep their order.
+    void RemoveRacePlayer(int iKey);
     QorRacePlayer* GetRacePlayerByIndex(int iIndex);
     QorRacePlayer* GetCurrentRacePlayer();
     // Empties the list of race players and appends one copy of the default player.
     void ResetRacePlayersToDefault();
     // A name, a car and a real tyre type.
     static bool IsTyreTypeSet(const QorRacePlayer& player);
+    // The QorTyreType value of the player's tyre byte (the end value for none).
+    static int GetTyreType(const QorRacePlayer& player);
+    // Final time in ms when the player has a result, else 0.
+    static int GetRacePlayerTime(const QorRacePlayer& player);
+    // Position of the current player's car in the car factory, -1 when none.
+    int GetCurrentPlayerCarIndex();
 
     // ---- Selection ----
     // Rally, special, time of day and weather; a night rally run at Evening (or unset)
@@ -52,23 +93,55 @@ public:
     const SpecialData* GetCurrentSpecialData() const;
 
     // ---- Game data ----
+    const QMUFactory<RallyData>& GetRallyFactory() const { return m_RallyFactory; }
+    const QMUFactory<ConstructorData>& GetConstructorFactory() const { return m_ConstructorFactory; }
+    const QMUFactory<CarData>& GetCarFactory() const { return m_CarFactory; }
+    const QMUFactory<TeamData>& GetTeamFactory() const { return m_TeamFactory; }
+    const QMUFactory<CarParameter>& GetCarParameterFactory() const { return m_CarParameterFactory; }
+    const QMUFactory<QorCopilotData>& GetCopilotFactory() const { return m_CopilotFactory; }
+
     uint32_t GetRallyCount() const { return m_RallyFactory.GetCount(); }
     const RallyData* GetRallyDataByIndex(int iPosition) const;
+    const RallyData* GetRallyDataById(const Brenmor::StringId& name) const { return m_RallyFactory.Find(name); }
     // The rally whose level equals the path, ignoring case; null when none.
     const RallyData* GetRallyDataByName(const std::string& sLevelPath) const;
+    const RallyData* GetRallyDataByLeaderboardTable(int eTable) const;
     const RallyData* GetRallyDataByCountry(int eCountry) const;
     int GetRallyIndexByCountry(int eCountry) const;
+    // Rallies of one championship (QorChampionships value), in rally-factory order.
+    const std::vector<const RallyData*>& GetRalliesByChampionship(int eChampionship) const;
+
     uint32_t GetTeamCount() const { return m_TeamFactory.GetCount(); }
     const TeamData* GetTeamDataByIndex(uint32_t uPosition) const;
     const TeamData* GetTeamDataById(int eTeamId) const;
     int GetTeamIndex(const TeamData* pTeam) const { return m_TeamFactory.IndexOfElement(pTeam); }
+    // The team at the position unless it is locked; otherwise the first team that is not
+    // (the position follows); the first team when every team is locked.
+    const TeamData* GetAvailableTeamData(int& iPosition) const;
     // Teams of one championship (QorChampionships value), in team-factory order.
     const std::vector<const TeamData*>& GetTeamsByChampionship(int eChampionship) const;
+    // Team groups of QOR and QOR2 (JQOR has none).
+    const std::vector<TeamGroup>& GetTeamGroups(int eChampionship) const;
+    // Position of the team's group in the championship, -1 for JQOR, no group or a team
+    // that is not in the factory.
+    int GetTeamGroupIndex(int eChampionship, const TeamData* pTeam) const;
+    // Constructors of the unlocked teams' cars, for QOR2 and JQOR.
+    const std::vector<const ConstructorData*>& GetConstructorsByChampionship(int eChampionship) const;
+
     uint32_t GetCarCount() const { return m_CarFactory.GetCount(); }
     const CarData* GetCarDataByIndex(uint32_t uPosition) const;
     int GetCarIndex(const CarData* pCar) const { return m_CarFactory.IndexOfElement(pCar); }
     // The car named "Volkswagen_Polo_R", or null.
     const CarData* GetDefaultCarData() const;
+    // The car's wheel model for a tyre type; "" when the car or that wheel is missing.
+    std::string GetCarWheelName(int iCar, int eTyreType) const;
+    // The car's four wiper limits, or four zeros unless the car lists exactly four.
+    std::array<float, 4> GetCarWipersLimit(int iCar) const;
+
+    const QorCopilotData* GetCopilotDataByIndex(uint32_t uPosition) const
+    {
+        return m_CopilotFactory.GetElementAt(uPosition);
+    }
 
     // ---- Race ----
     // The race component of the loaded stage, or null.
@@ -89,15 +162,26 @@ public:
     int m_Weather = 3;          // QorWeather value, 3 (end) when unset
     int m_ePaceNoteLevel = 0;   // QorPaceNoteLevel value
     int m_GameMode = 0;         // QorGameMode value
-    int m_iGhostCarIndex = -1;
+    int m_iGhostCarIndex = -1;  // position of the car "Ghost"
 
 private:
+    // Loads one factory; false when it fails to load or holds no element.
+    template <class T>
+    bool LoadFactory(QMUFactory<T>& factory, const char* pPath, const char* pName);
+    // Files the teams by championship, into groups and their constructors.
+    void SortTeams();
+    // Fills the default player from the developer profile and the profile's player name.
+    int LoadDefaultPlayer();
+
     QMUFactory<RallyData> m_RallyFactory;
+    std::vector<const RallyData*> m_aRalliesByChampionship[3];
     QMUFactory<ConstructorData> m_ConstructorFactory;
     QMUFactory<CarData> m_CarFactory;
     QMUFactory<TeamData> m_TeamFactory;
-    QMUFactory<CarParameter> m_CarParameterFactory;
-    std::vector<const RallyData*> m_aRalliesByChampionship[3];
+    std::vector<TeamGroup> m_aTeamGroups[3];
     std::vector<const TeamData*> m_aTeamsByChampionship[3];
+    std::vector<const ConstructorData*> m_aConstructorsByChampionship[3];
+    QMUFactory<CarParameter> m_CarParameterFactory;
+    QMUFactory<QorCopilotData> m_CopilotFactory;
     QorRace* m_pCurrentRace = nullptr;
 };

@@ -20,6 +20,8 @@ public:
     virtual void Update();
 
     int GetState() const { return m_iState; }
+    // A voice event is playing.
+    bool IsPlaying() const { return m_uEventHandle != 0; }
     // Stops the playing event (if any) and returns to the idle state.
     void Stop();
 

@@ -7,3 +7,9 @@ int QorLiveryManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDe
     // Fonts and livery declarations join with the liveries themselves.
     return BaseObject::Create(pParent, pDesc);
 }
+
+int QorLiveryManager::Generate(const QorLiveryInfo& crew)
+{
+    ++m_iGenerated;
+    return 0;
+}

@@ -7,6 +7,8 @@
 
 #include "platform/object/BaseObject.h"
 
+struct QorLiveryInfo;
+
 class QorLiveryManager : public Brenmor::Game::BaseObject {
     QMU_DECLARE_TYPE(QorLiveryManager)
 
@@ -18,7 +20,12 @@ public:
     int Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc) override;
 
     size_t GetLiveryCount() const { return m_vLiveries.size(); }
+    // Paints the livery of the crew's car. Headless there is no texture to bake; the
+    // count of generated liveries is kept for tests. Returns 0.
+    int Generate(const QorLiveryInfo& crew);
+    int GetGeneratedCount() const { return m_iGenerated; }
 
 private:
     std::vector<std::string> m_vLiveries; // livery declarations, loaded by Create
+    int m_iGenerated = 0;
 };

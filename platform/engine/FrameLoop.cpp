@@ -26,6 +26,7 @@
 //      Then the cameras: each runs its active mode on the game step; shakes decay.
 //   7. GUI animations advance on the unscaled step; end callbacks that became due run.
 //   8. Audio update.
+#include "platform/gui/QMUFadeToColor.h"
 #include "platform/engine/FrameLoop.h"
 
 #include <cmath>
@@ -160,8 +161,9 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
                    static_cast<unsigned>(iResult));
     QMUCamera::UpdateAll(context.GetTime());
 
-    // 7. GUI.
+    // 7. GUI and fades.
     QMUGuiManager::GetInstance()->Update(context.GetUnmodifiedTime());
+    QMUFadeToColor::Update(context.GetUnmodifiedTime());
 
     // 8. Audio.
     if (Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver())

@@ -110,9 +110,20 @@ public:
     virtual int RestartLevel();
     virtual bool RegisterPlayer(GameServices::Actor* pActor, bool bLocal) { return true; }
     virtual void UnRegisterPlayer(GameServices::Actor* pActor, bool bLocal) {}
-    virtual void AddVibration(int iPadMotor, int iVibrationSpeed, float fIntensity, unsigned uDurationMs) {}
-    virtual void AddVibration(int iPadMotor, float fIntensity, float fDuration, unsigned uFlags) {}
-    virtual void AddVibration(int iPadMotor, QMUCamera* pCamera, float fIntensity, float fDuration) {}
+    // Pad vibrations; headless, each request is only counted.
+    virtual void AddVibration(int iPadMotor, int iVibrationSpeed, float fIntensity, unsigned uDurationMs)
+    {
+        ++m_uVibrationRequests;
+    }
+    virtual void AddVibration(int iPadMotor, float fIntensity, float fDuration, unsigned uFlags)
+    {
+        ++m_uVibrationRequests;
+    }
+    virtual void AddVibration(int iPadMotor, QMUCamera* pCamera, float fIntensity, float fDuration)
+    {
+        ++m_uVibrationRequests;
+    }
+    unsigned GetVibrationRequestCount() const { return m_uVibrationRequests; }
     virtual void UnlockAchievement(int iUserIndex, int iAchievementId) {}
     virtual void OnSignInUserChanged() {}
     // Shut-down.
@@ -197,6 +208,7 @@ protected:
     bool m_bStateFlag3 = false;
     int m_iMode = -1;
     bool m_bQuitRequested = false;
+    unsigned m_uVibrationRequests = 0;
     std::unique_ptr<ProfileBase> m_pProfile;
     // Destroyed in reverse order: the HTTP client, the network manager, then the wrapper.
     std::unique_ptr<SteamWrapper> m_pSteamWrapper;

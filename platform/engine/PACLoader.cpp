@@ -23,6 +23,8 @@ void PACLoader::Mount(Archive& archive, int iMissingLevel)
     if (pFiles->IsDirectory(path) && pFiles->ResolveHostPath(path, sFolder, false)) {
         archive.sMount = "PAC" + std::to_string(s_iNextMount++);
         pFiles->Mount(archive.sMount.c_str(), sFolder);
+        QMU_LOG_FN(Core::LOG_INFO, 0, kFunction, "Archive %s mounted as %s:/", archive.sPath.c_str(),
+                   archive.sMount.c_str());
     } else {
         QMU_LOG_FN(iMissingLevel, 0, kFunction, "Archive %s not found; loaded empty", archive.sPath.c_str());
     }
@@ -31,8 +33,10 @@ void PACLoader::Mount(Archive& archive, int iMissingLevel)
 
 void PACLoader::Unmount(Archive& archive)
 {
-    if (!archive.sMount.empty())
+    if (!archive.sMount.empty()) {
         Core::FileSystemController::GetInstance()->Unmount(archive.sMount.c_str());
+        QMU_LOG_FN(Core::LOG_INFO, 0, kFunction, "Archive %s released", archive.sPath.c_str());
+    }
     archive.sMount.clear();
     archive.iState = PAC_STATE_NONE;
 }
@@ -81,6 +85,7 @@ int PACLoader::LoadCustomPac(const char* pPath, void* pCallbackObject, const Cal
         archive.sPath = pPath ? pPath : "";
         archive.iState = PAC_STATE_QUEUED;
         archive.callback = loaderCallback;
+        s_queue.push_back(Key(pPath));
     } else if (archive.iState == PAC_STATE_LOADED && loaderCallback) {
         InvokeCallback(loaderCallback); // already there: the caller hears it at once
     }
@@ -116,11 +121,16 @@ int PACLoader::GetPendingCustomPacCount()
 
 void PACLoader::Update()
 {
-    // Callbacks run after every queued archive is mounted; one may queue or unload more.
+    // Archives mount in the order they were asked for; callbacks run after every queued
+    // archive is mounted, and one may queue or unload more (they wait for the next Update).
+    std::vector<std::string> queue;
+    queue.swap(s_queue);
     std::vector<CallbackPtr> done;
-    for (auto& [sKey, archive] : s_customPacs) {
-        if (archive.iState != PAC_STATE_QUEUED)
-            continue;
+    for (const std::string& sKey : queue) {
+        const auto it = s_customPacs.find(sKey);
+        if (it == s_customPacs.end() || it->second.iState != PAC_STATE_QUEUED)
+            continue; // unloaded before it was mounted
+        Archive& archive = it->second;
         Mount(archive, Core::LOG_WARNING);
         if (archive.callback)
             done.push_back(std::move(archive.callback));
@@ -138,6 +148,10 @@ void PACLoader::Reset()
         Unmount(archive);
     s_levelPacs.clear();
     s_customPacs.clear();
+    s_queue.clear();
+    // A fresh run numbers its handles and mounts from the start, so two runs log alike.
+    s_iNextHandle = 0;
+    s_iNextMount = 0;
 }
 
 } // namespace Brenmor::Game

@@ -68,6 +68,7 @@ private:
 
     static inline std::map<int, Archive> s_levelPacs;
     static inline std::map<std::string, Archive> s_customPacs; // by upper-case path
+    static inline std::vector<std::string> s_queue;            // keys waiting to mount, in request order
     static inline int s_iNextHandle = 0;
     static inline int s_iNextMount = 0;
 };

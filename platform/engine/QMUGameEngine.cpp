@@ -4,18 +4,36 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Clock.h"
+#include "platform/engine/EngineLuaBindings.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/PACLoader.h"
 #include "platform/camera/CameraComponents.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/input/InputManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
+#include "platform/engine/UserSettingsFile.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/render/HeightmapComponent.h"
 #include "platform/math/Random.h"
+#include "platform/gui/QMUFadeToColor.h"
+#include "platform/object/ClassRegistry.h"
+#include "platform/render/ParticlesMaterialWatcher.h"
+#include "platform/render/SceneGraph.h"
+#include "platform/profile/ProfileBase.h"
+#include "platform/system/SystemInfo.h"
 
 using Brenmor::Core::LOG_ERROR;
 using Brenmor::Core::LOG_INFO;
+
+namespace {
+
+Brenmor::Core::Intrusive* CreateEngineParticlesMaterialWatcher()
+{
+    return new Brenmor::Graphics::HHParticlesMaterialWatcher();
+}
+
+} // namespace
 
 QMUGameEngine::QMUGameEngine() { s_pQMUInstance = this; }
 
@@ -104,7 +122,10 @@ int QMUGameEngine::StartUp()
     int iResult = 0;
     if ((iResult = step("CreateCoreManagers", CreateCoreManagers(coreDesc))) != 0)
         return iResult;
-    int iLanguage = 0;
+    Brenmor::Game::UserSettingsFile::RunAtStartUp(*this); // a refused file is logged; the defaults stand
+    // The game may restrict the system language to its region's; it writes the result
+    // back into the system information itself.
+    int iLanguage = Brenmor::SystemInfo::SystemInfo::GetSystemInfo().GetLanguage();
     SelectRegionLanguage(iLanguage);
     if ((iResult = step("LoadLocalisation", LoadLocalisation())) != 0)
         return iResult;
@@ -115,6 +136,12 @@ int QMUGameEngine::StartUp()
     GraphicsDesc graphics;
     if ((iResult = step("ConfigureRenderer", ConfigureRenderer(&renderer, &graphics))) != 0)
         return iResult;
+    // The particle-material watcher comes from the class registry, so a game that
+    // overloaded it in ConfigureRenderer gets its own.
+    Brenmor::Core::ClassRegistry::Register(Brenmor::Graphics::HHParticlesMaterialWatcher::GetStaticTypeInfo(),
+                                           &CreateEngineParticlesMaterialWatcher);
+    Brenmor::Graphics::HHParticlesMaterialWatcher::SetCurrent(
+        Brenmor::Core::ClassRegistry::Create<Brenmor::Graphics::HHParticlesMaterialWatcher>());
     PhysicsManagerDesc physics;
     if ((iResult = step("ConfigurePhysics", ConfigurePhysics(&physics))) != 0)
         return iResult;
@@ -131,6 +158,10 @@ int QMUGameEngine::StartUp()
     m_bGameManagersCreated = true; // a failed creation still gets its destruction
     if ((iResult = step("CreateGameManagers", CreateGameManagers())) != 0)
         return iResult;
+    // The desktop has one local user, signed in from the start; its save loads now that
+    // the game's managers can judge it.
+    if (Brenmor::Game::ProfileBase* pProfile = GetProfile())
+        pProfile->SignInUser(0, u"Player");
 
     if (!m_commandLine.sScript.empty() && (iResult = RunScriptFile(m_commandLine.sScript)) != 0)
         return iResult;
@@ -180,6 +211,9 @@ void QMUGameEngine::ShutDown()
     DestroyHttpClient(); // left when the game managers never got their destruction
     QMUScriptEventManager::GetInstance().Clear();
     Brenmor::Game::PACLoader::Reset();
+    Brenmor::Graphics::HHParticlesMaterialWatcher::SetCurrent(nullptr);
+    Brenmor::Graphics::Scene::GetInstance().Reset();
+    QMUFadeToColor::Reset();
 }
 
 int QMUGameEngine::RunScriptFile(const std::string& sPath)
@@ -207,9 +241,10 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
     // The engine's own component types register here, before the game's.
     RegisterCameraComponents(pFactory);
     Brenmor::GameServices::RegisterPhysicsComponents(pFactory);
+    Brenmor::GameServices::RegisterRenderComponents(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
-void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua) {}
+void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua) { Brenmor::Game::BindEngineLuaFunctions(pLua); }
 bool QMUGameEngine::RegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) { return true; }
 void QMUGameEngine::UnRegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) {}
 int QMUGameEngine::RestartLevel() { return GameEngine::RestartLevel(); }

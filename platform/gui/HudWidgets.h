@@ -21,6 +21,7 @@ public:
     int Create(const HudNode::Desc& desc) override;
     // Shows a skin element; its size is the element's.
     void SetSkin(const SkinsetPtr& pSkinset, const SkinDefinition& skin);
+    void SetTexture(const TexturePtr& pTexture) { m_pTexture = pTexture; m_sTexturePath = pTexture ? pTexture->GetName() : ""; }
     const std::string& GetSkinName() const { return m_sSkinName; }
     const std::string& GetTexturePath() const { return m_sTexturePath; }
     Math::Vector2 GetResourceSize() const override { return m_vResourceSize; }

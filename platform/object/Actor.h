@@ -11,6 +11,10 @@
 #include "platform/math/Matrix34.h"
 #include "platform/object/Component.h"
 
+namespace Brenmor::Graphics {
+class GraphNode;
+}
+
 namespace Brenmor::GameServices {
 
 class Actor {
@@ -67,6 +71,11 @@ public:
     // The first component whose type is exactly the named one.
     Component* GetComponentByTypeName(StringId typeName) const;
 
+    // The actor's node in the scene graph, null when it draws nothing. The scene graph
+    // owns the node; the engine clears this link before the node goes.
+    Graphics::GraphNode* GetNode() const { return m_pNode; }
+    void SetNode(Graphics::GraphNode* pNode) { m_pNode = pNode; }
+
     // Every live actor, in creation order.
     static const std::vector<Actor*>& GetActorList();
 
@@ -78,6 +87,7 @@ private:
     std::vector<Actor*> m_children;
     Math::Matrix34 m_local;
     std::vector<StrongPtr<Component>> m_components;
+    Graphics::GraphNode* m_pNode = nullptr;
 };
 
 // The actor's component of type T (or of a type derived from T); null when it has none.

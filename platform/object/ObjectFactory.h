@@ -2,6 +2,7 @@
 // The engine's object factory: creators of component types by name, and the actors of the
 // world (made from code, from descriptions of levels and prefabs, from archetypes, by
 // cloning), found by name or UID and destroyed with their components.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,6 +69,11 @@ public:
     // (lower first), equal orders in actor creation order and then component order.
     std::vector<Component*> GetComponentsFor(CallbackType type) const;
 
+    // Bits of the level subsets to load (one special stage's part of a rally level);
+    // every bit until a race selects its subset.
+    void SetSelectiveLoadMask(uint32_t uMask) { m_uSelectiveLoadMask = uMask; }
+    uint32_t GetSelectiveLoadMask() const { return m_uSelectiveLoadMask; }
+
 private:
     unsigned long NextFreeUID();
     Actor* BuildActor(const ActorDesc& desc, Actor* pParent, SerializationContext& context, std::vector<Actor*>& built);
@@ -77,6 +83,7 @@ private:
     std::vector<std::unique_ptr<Actor>> m_actors; // creation order
     std::map<StringId, ActorDesc> m_archetypes;
     unsigned long m_uNextUID = 1;
+    uint32_t m_uSelectiveLoadMask = 0xFFFFFFFFu;
 };
 
 } // namespace Brenmor::GameServices

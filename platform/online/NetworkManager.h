@@ -2,15 +2,31 @@
 // The engine's network manager: the interface through which the engine and the game reach
 // a multiplayer session. The game makes one (its own network manager over the session
 // layer) in its CreateNetworkManager hook and hands it to the engine's slot; the engine
-// owns it until the game-engine object goes.
+// owns it until the game-engine object goes. Without a session every query answers
+// "no session".
 namespace Brenmor::Game {
 
 class NetworkManager {
 public:
+    // One player's place in a session.
+    struct Slot {
+        int iTeamIndex = 0;      // position in the game's team list
+        bool bSpectator = false;
+    };
+
     NetworkManager() = default;
     virtual ~NetworkManager() = default;
     NetworkManager(const NetworkManager&) = delete;
     NetworkManager& operator=(const NetworkManager&) = delete;
+
+    // True while a session is active.
+    virtual bool IsSessionActive() const { return false; }
+    // The local player's slot index, negative when none.
+    virtual int GetLocalSlotIndex() const { return -1; }
+    // The slot at the index, null when there is none.
+    virtual const Slot* GetSlot(int iIndex) const { return nullptr; }
+    // Handles a lost connection (the signed-in user changed, the link dropped).
+    virtual void LosingConnection(int iFlag) {}
 };
 
 } // namespace Brenmor::Game

@@ -1,13 +1,16 @@
 #pragma once
 // Game data read from Lua: a factory file declares, inside the global table
-// QMUFactories, one table per factory and in it one table per element. The factory
-// builds one element of type T per entry (T::Build(table, name)), keyed by the entry's
-// name, and offers the elements by name and by position: the rank of the name in
-// byte-wise text order, not the order of the file.
+// QMUFactories, one table per factory and in it one table per element. The file runs
+// into the namespace QMUFactories, so it assigns top-level names ("Cars = { ... }").
+// The factory builds one element of type T per entry (T::Build(table, name)), keyed by
+// the entry's name, and offers the elements by name and by position: the rank of the
+// name in byte-wise text order, not the order of the file.
 //
 // T offers a default constructor and bool Build(const Brenmor::Core::LuaObject& table,
 // const Brenmor::StringId& name).
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,24 +28,28 @@ class QMUFactory {
 public:
     using ElementMap = std::map<Brenmor::StringId, std::unique_ptr<T>, Brenmor::StringIdAlphaLess>;
 
-    QMUFactory() = default;
+    // Name of the element-less entry a factory loaded with bWithNone lists first.
+    static constexpr const char* kNoneName = "<NONE>";
+
+    QMUFactory() { RebuildEnumeration(false); }
     virtual ~QMUFactory() = default;
     QMUFactory(const QMUFactory&) = delete;
     QMUFactory& operator=(const QMUFactory&) = delete;
 
     // Runs the file into the namespace QMUFactories and builds the elements of the table
     // QMUFactories[sName]. An element that fails its build is logged and left out; a name
-    // already loaded keeps its first element. False when the file is missing or does not
-    // run, or either table is missing. bWithNone lists "<NONE>" first (value 0) in the
-    // name enumeration without an element.
+    // already loaded keeps its first element. False, with the elements loaded before,
+    // when the file is missing or does not run, or either table is missing. bWithNone
+    // lists "<NONE>" first (value 0) in the name enumeration without an element; the
+    // elements then take the values 1, 2, ... while their positions still start at 0.
     virtual bool MorphLoadFromFile(const char* pPath, const char* pName, bool bWithNone)
     {
         m_sPath = pPath ? pPath : "";
         m_sName = pName ? pName : "";
-        Brenmor::Core::VirtualPath path(m_sPath);
+        const Brenmor::Core::VirtualPath path(m_sPath);
         if (!Brenmor::Core::FileSystemController::GetInstance()->Exists(path)) {
-            QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QMUFactory::MorphLoadFromFile", "Factory file %s does not exist!",
-                       m_sPath.c_str());
+            QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QMUFactory::MorphLoadFromFile",
+                       "Factory file %s does not exist!", m_sPath.c_str());
             return false;
         }
         Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
@@ -51,8 +58,7 @@ public:
                        m_sPath.c_str());
             return false;
         }
-        Brenmor::Core::LuaState* pState = Brenmor::Core::LuaState::FromCState(pLua->GetState());
-        Brenmor::Core::LuaObject factories = pState->GetGlobal("QMUFactories");
+        Brenmor::Core::LuaObject factories = pLua->GetLuaState()->GetGlobal("QMUFactories");
         if (!factories.IsTable())
             return false;
         Brenmor::Core::LuaObject table = factories.GetByName(m_sName.c_str());
@@ -60,9 +66,10 @@ public:
             return false;
         for (Brenmor::Core::LuaTableIterator it(table); it; it.Next()) {
             Brenmor::Core::LuaObject value = it.GetValue();
-            if (!value.IsTable() || !it.GetKey().IsString())
+            const Brenmor::Core::LuaObject& key = it.GetKey();
+            if (!value.IsTable() || !(key.IsString() || key.IsNumber()))
                 continue; // not an element: skipped silently
-            Brenmor::StringId name(it.GetKey().GetString());
+            const Brenmor::StringId name(KeyText(key));
             auto pElement = std::make_unique<T>();
             if (!pElement->Build(value, name)) {
                 QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QMUFactory::MorphLoadFromFile",
@@ -75,6 +82,13 @@ public:
         return true;
     }
 
+    // Destroys every element and empties the name enumeration.
+    void Clear()
+    {
+        m_elements.clear();
+        RebuildEnumeration(false);
+    }
+
     uint32_t GetCount() const { return static_cast<uint32_t>(m_elements.size()); }
     // The element at the position (name order), or null past the count.
     T* GetElementAt(uint32_t uPosition) const
@@ -85,12 +99,15 @@ public:
         std::advance(it, uPosition);
         return it->second.get();
     }
+    // Position of the element, -1 when it is not one of this factory's (or null).
     int IndexOfElement(const T* pElement) const
     {
+        if (!pElement)
+            return -1;
         int iPosition = 0;
         for (const auto& entry : m_elements) {
             if (entry.second.get() == pElement)
-                return pElement ? iPosition : -1;
+                return iPosition;
             ++iPosition;
         }
         return -1;
@@ -103,24 +120,45 @@ public:
     // Position of the element with that name, -1 when none.
     int IndexOfName(const char* pName) const
     {
-        auto it = m_elements.find(Brenmor::StringId(pName));
+        auto it = m_elements.find(Brenmor::StringId(pName ? pName : ""));
         return it == m_elements.end() ? -1 : static_cast<int>(std::distance(m_elements.begin(), it));
     }
     const ElementMap& GetElements() const { return m_elements; }
-    // The name enumeration: one enumerator (position, name) per element in name order.
+    // The name enumeration: one enumerator (value, name) per element in name order,
+    // closed by "The end" like every enumeration table.
     const std::vector<Brenmor::Core::StringEnumerator>& GetEnumerators() const { return m_enumerators; }
+    // Publishes the names to Lua as a global table name -> value.
+    void PublishNamesToLua(const char* pTableName) const
+    {
+        Brenmor::Core::StringEnumeration::LuaRegister(pTableName, m_enumerators.data(),
+                                                      static_cast<uint32_t>(m_enumerators.size()));
+    }
     const std::string& GetPath() const { return m_sPath; }
     const std::string& GetName() const { return m_sName; }
 
 private:
+    // The element's name: a string key as it is, a number key as Lua prints it.
+    static std::string KeyText(const Brenmor::Core::LuaObject& key)
+    {
+        if (key.IsString())
+            return key.GetString();
+        if (key.IsNumber()) {
+            char acText[32];
+            std::snprintf(acText, sizeof(acText), "%.14g", key.GetNumber());
+            return acText;
+        }
+        return ""; // other keys are never elements
+    }
+
     void RebuildEnumeration(bool bWithNone)
     {
         m_enumerators.clear();
         int32_t iValue = 0;
         if (bWithNone)
-            m_enumerators.emplace_back(iValue++, "<NONE>");
+            m_enumerators.emplace_back(iValue++, kNoneName);
         for (const auto& entry : m_elements)
             m_enumerators.emplace_back(iValue++, entry.first.c_str());
+        m_enumerators.emplace_back(iValue, Brenmor::Core::StringEnumeration::kEndName);
     }
 
     std::vector<Brenmor::Core::StringEnumerator> m_enumerators;

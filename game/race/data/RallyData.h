@@ -26,7 +26,10 @@ struct SpecialData {
     uint32_t m_auWorstPar[4] = {};       // per QorParLevel
     float m_afChampionshipModifiers[3] = {1.f, 1.f, 1.f}; // per QorChampionships
 
+    // Reads a special table; par times need the global QMUFactories.ParModifiers.
     bool Build(const Brenmor::Core::LuaObject& table);
+    // Writing a special back to Lua is not supported: logs and answers false.
+    bool SetScriptLua() const;
 };
 
 // One run of a special in the rally's schedule.
@@ -37,6 +40,8 @@ struct SpecialPlaylistEntry {
     int m_eHour = 0;    // QorTimeofDay value
 
     bool Build(const Brenmor::Core::LuaObject& table);
+    // Writing an entry back to Lua is not supported: logs and answers false.
+    bool SetScriptLua() const;
 };
 
 class RallyData {
@@ -62,8 +67,12 @@ public:
     // The special at the index; the index equal to the count gives the extra special,
     // a larger or negative one null.
     const SpecialData* GetSpecialData(int iIndex) const;
+    // The day (0 to 2) of a playlist position, counted through the specials by day; 3
+    // past the last day.
     int GetPlaylistGroupOfIndex(int iPlaylistIndex) const;
+    // The first playlist position of the day; the playlist count when there is none.
     int GetFirstPlaylistIndexOfGroup(int iDay) const;
+    // Whether the rally belongs to the championship; 3 stands for any championship.
     bool HasCategory(int eChampionship) const;
     // The level folder: the text between the last two '/' of the level path.
     std::string GetLevelFolder() const;

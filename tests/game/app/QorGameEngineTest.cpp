@@ -78,6 +78,7 @@ protected:
     {
         DestroyLeftovers();
         Brenmor::Core::LuaScript::ResetInstance(); // no Engine table unless a test runs one
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data"); // the game data
     }
     void TearDown() override
     {

@@ -104,3 +104,34 @@ TEST(QorRun, ABrokenScriptFailsTheRunWithItsFileNamed)
     EXPECT_TRUE(capture.Contains("qor_broken.lua", Brenmor::Core::LOG_ERROR));
     EXPECT_TRUE(capture.Contains("QorCarLoader destroyed")) << "the managers still go down";
 }
+
+TEST(QorRun, TheSampleStageRunMountsItsArchivesAndReturnsToTheMenus)
+{
+    const std::string sLog = TempPath("qor_run_stage.log");
+    ASSERT_EQ(RunQor({"--frames", "300", "--script", std::string(QOR_SOURCE_DIR) + "/data/scripts/sample_stage_run.lua"},
+                     sLog),
+              0);
+    const std::string sText = ReadFile(sLog);
+    const char* const ordered[] = {
+        "Level DATA:/LEVELS/MAIN/MAIN.PLM ready",
+        "Archive DATA:/PAC/LEVELS/FI_FINLAND/FI_FINLAND.PLM.PAC mounted",
+        "Loading car",
+        "Archive DATA:/PAC/CUSTOMPAC/ROADS/FI_FINLAND/FI_FINLAND_SS1.PAC mounted",
+        "Archive DATA:/PAC/CUSTOMPAC/GHOST.PAC mounted",
+        "Archive DATA:/PAC/CUSTOMPAC/CARS/",
+        "Level DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM ready",
+        "Unloading car Ghost",
+        "Archive DATA:/PAC/CUSTOMPAC/GHOST.PAC released",
+        "Archive DATA:/PAC/CUSTOMPAC/ROADS/FI_FINLAND/FI_FINLAND_SS1.PAC released",
+        "Archive DATA:/PAC/LEVELS/FI_FINLAND/FI_FINLAND.PLM.PAC released",
+        "Level DATA:/LEVELS/MAIN/MAIN.PLM ready",
+        "Run finished with code 0",
+    };
+    size_t uAt = 0;
+    for (const char* pLine : ordered) {
+        const size_t uFound = sText.find(pLine, uAt);
+        ASSERT_NE(uFound, std::string::npos) << pLine << " missing or out of order in:\n" << sText;
+        uAt = uFound;
+    }
+    EXPECT_EQ(sText.find("[error]"), std::string::npos) << sText;
+}

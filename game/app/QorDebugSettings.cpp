@@ -1,0 +1,188 @@
+#include "game/app/QorDebugSettings.h"
+
+#include <cstdio>
+#include <string>
+
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/rallyschool/QorReplayPath.h"
+#include "game/vehicle/fx/QorVehicleSurfaceFx.h"
+#include "platform/core/Log.h"
+#include "platform/debug/MenuDebug.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/object/Actor.h"
+#include "runtime/racing/hud/Va2BaseHUD.h"
+
+using Brenmor::Core::MenuDebug;
+using Brenmor::Core::MenuDebugEntry;
+
+namespace {
+
+// Engine actor flags that keep an actor out of the debug actions.
+constexpr uint32_t kActorFlagSkipped = 0x10;
+constexpr uint32_t kActorFlagSkipped2 = 0x20;
+
+QorRace* GetCurrentRace()
+{
+    const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    return pRaceManager ? pRaceManager->GetCurrentRace() : nullptr;
+}
+
+struct VibrationEntry {
+    const char* pName;
+    float fStep;
+};
+constexpr VibrationEntry kVibrationEntries[QorDebugSettings::kVibrationLevelCount] = {
+    {"Low freq drift", 0.1f},   {"High freq drift", 0.1f},   {"Low freq start/brake", 0.1f},
+    {"High freq start/brake", 0.1f}, {"Low freq engine", 0.1f},  {"High freq engine", 0.1f},
+    {"Low freq puddle", 0.1f},  {"High freq puddle", 0.1f},  {"Low freq offroad", 0.01f},
+    {"High freq offroad", 0.01f},
+};
+
+} // namespace
+
+QorDebugSettings::~QorDebugSettings()
+{
+    // The entries point into this block: they must not outlive it.
+    const MenuDebugEntry* pFirst = MenuDebug::FindEntry({"QOR", "WetTarmac Grip Modifier"});
+    if (pFirst && pFirst->GetFloatPointer() == &m_fWetTarmacGripModifier)
+        MenuDebug::RemoveEntry({"QOR"});
+}
+
+void QorDebugSettings::AddMenuEntries()
+{
+    MenuDebug::OpenDirectory("QOR");
+    MenuDebug::AddFloat("WetTarmac Grip Modifier", &m_fWetTarmacGripModifier, 0.f, 1.f, 0.005f,
+                        &QorDebugSettings::OnWetTarmacGripChanged);
+
+    MenuDebug::OpenDirectory("(Editor)");
+    MenuDebug::AddBool("Show Roads Distance", &m_bShowRoadsDistance);
+    MenuDebug::AddBool("Show All Pacenotes", &m_bShowAllPaceNotes);
+    MenuDebug::CloseDirectory();
+
+    MenuDebug::AddBool("Show HUD", &m_bShowHud, &QorDebugSettings::OnShowHudChanged);
+    MenuDebug::AddBool("Activate Checkpoint Jump", &m_bCheckpointJump);
+    MenuDebug::AddBool("Post Leaderboard score if checkpoint jump used", &m_bPostScoreAfterCheckpointJump);
+    MenuDebug::AddBool("Display Camera Name", &m_bDisplayCameraName);
+
+    MenuDebug::OpenDirectory("PaceNotes");
+    MenuDebug::AddBool("Show Pacenotes text", &m_bShowPaceNoteText);
+    MenuDebug::AddStringEnum("PaceNotes Level", &m_ePaceNoteLevel, &QorDebugSettings::OnPaceNoteLevelChanged);
+    MenuDebug::AddBool("Enable Pacenotes Box Debug", &m_bPaceNoteBoxDebug);
+    MenuDebug::AddBool("Override Pacenotes Full Distance Speed Ratio", &m_bOverrideFullDistanceSpeedRatio);
+    MenuDebug::AddFloat("Pacenotes Full Distance Speed Ratio", &m_fFullDistanceSpeedRatio, 0.05f, 1.f, 0.05f);
+    MenuDebug::AddInt("Pacenotes Box Distance", &m_iPaceNoteBoxDistance, -99, 99, 1);
+    MenuDebug::AddBool("Disable car sounds", &m_bDisableCarSounds);
+    MenuDebug::CloseDirectory();
+
+    MenuDebug::OpenDirectory("Reverse");
+    MenuDebug::AddBool("Toggle reverse respawn", &m_bReverseRespawn, &QorDebugSettings::OnReverseRespawnChanged);
+    MenuDebug::AddFunc("Teleport to endline", &QorDebugSettings::JumpToCheckpoint);
+    MenuDebug::CloseDirectory();
+
+    MenuDebug::OpenDirectory("FX");
+    MenuDebug::AddBool("Take snapshot", &m_bTakeSnapshot, &QorDebugSettings::TakeFxSnapshot);
+    MenuDebug::CloseDirectory();
+
+    MenuDebug::OpenDirectory("Replay");
+    MenuDebug::AddBool("Activate Pad Control", &m_bPadControlInReplay);
+    MenuDebug::AddInt("Selected Replay File Index", &m_iSelectedReplayFileIndex, 0, 99, 1);
+    MenuDebug::CloseDirectory();
+
+    MenuDebug::OpenDirectory("RallySchool");
+    MenuDebug::AddBool("Hide Arrows", &m_bHideRallySchoolArrows, &QorDebugSettings::OnHideArrowsChanged);
+    MenuDebug::CloseDirectory();
+
+    MenuDebug::OpenDirectory("Controller vibrations");
+    for (int i = 0; i < kVibrationLevelCount; ++i)
+        MenuDebug::AddFloat(kVibrationEntries[i].pName, &m_afVibrationLevels[i], 0.f, 1.f, kVibrationEntries[i].fStep,
+                            nullptr, nullptr, false, false, true);
+    MenuDebug::CloseDirectory();
+
+    MenuDebug::OpenDirectory("InputMenu");
+    MenuDebug::AddBool("Show detection debug info", &m_bInputDetectionDebug);
+    MenuDebug::CloseDirectory();
+
+    MenuDebug::CloseDirectory(); // QOR
+}
+
+void QorDebugSettings::OnPaceNoteLevelChanged(MenuDebugEntry& entry, void*)
+{
+    QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    if (pRaceManager && entry.GetEnumPointer())
+        pRaceManager->m_ePaceNoteLevel = static_cast<int>(entry.GetEnumPointer()->GetIndex());
+}
+
+void QorDebugSettings::OnShowHudChanged(MenuDebugEntry&, void*)
+{
+    if (!Va2BaseHUD::s_pInstance)
+        return;
+    // The HUD's root scene comes with the HUD component, which does not build it yet; with
+    // no root to link or unlink, the value only serves its readers meanwhile.
+}
+
+void QorDebugSettings::OnReverseRespawnChanged(MenuDebugEntry& entry, void*)
+{
+    if (QorRace* pRace = GetCurrentRace())
+        pRace->m_bReverseRespawnEnable = entry.GetBool();
+}
+
+void QorDebugSettings::OnWetTarmacGripChanged(MenuDebugEntry&, void*)
+{
+    if (!GetCurrentRace())
+        return;
+    // The race's list of cars and the scene's weather renderer come with the race
+    // component; until then a race has no car whose tyre grip could take the modifier.
+}
+
+void QorDebugSettings::JumpToCheckpoint(MenuDebugEntry&, void*)
+{
+    if (!GetCurrentRace())
+        return;
+    // The race's cars, checkpoint target, start matrix and portals come with the race
+    // component; until then there is no car to put on the next checkpoint.
+}
+
+std::string QorDebugSettings::FindFreeSnapshotPath()
+{
+    const Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
+    char acPath[64];
+    for (int n = 1;; ++n) {
+        std::snprintf(acPath, sizeof(acPath), "COMMON:/FXSnapshots/Snapshot_%d.BIN", n);
+        if (!pFiles->Exists(Brenmor::Core::VirtualPath(acPath)))
+            return acPath;
+    }
+}
+
+QorVehicleSurfaceFx* QorDebugSettings::FindSnapshotSource()
+{
+    for (const Brenmor::GameServices::Actor* pActor : Brenmor::GameServices::Actor::GetActorList()) {
+        QorVehicleSurfaceFx* pFx = Brenmor::GetComponent<QorVehicleSurfaceFx>(pActor);
+        if (pFx && (pActor->GetFlags() & kActorFlagSkipped) == 0)
+            return pFx;
+    }
+    return nullptr;
+}
+
+void QorDebugSettings::TakeFxSnapshot(MenuDebugEntry&, void*)
+{
+    if (!FindSnapshotSource())
+        return;
+    const std::string sPath = FindFreeSnapshotPath();
+    // The surface effects do not write their snapshot file yet (their SerializeSnapshot
+    // lands with the effect component); the name it will take is logged meanwhile.
+    QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorDebugSettings::TakeFxSnapshot",
+               "No snapshot writer for the surface effects; %s not written", sPath.c_str());
+}
+
+void QorDebugSettings::OnHideArrowsChanged(MenuDebugEntry& entry, void*)
+{
+    const bool bHide = entry.GetBool();
+    for (const Brenmor::GameServices::Actor* pActor : Brenmor::GameServices::Actor::GetActorList()) {
+        if ((pActor->GetFlags() & (kActorFlagSkipped | kActorFlagSkipped2)) != 0)
+            continue;
+        if (QorReplayPath* pPath = Brenmor::GetComponent<QorReplayPath>(pActor))
+            pPath->SetVisible(!bHide);
+    }
+}

@@ -1,0 +1,377 @@
+// The game-engine object's engine set-up hooks and the hooks that run during play:
+// localisation and region language, renderer and physics configuration, the platform
+// objects (profile, loading screen, network manager, services wrapper), the Lua table
+// QORGameEngine, audio banks, return to the menus, restarts, players and vibrations.
+#include "game/app/QorGameEngine.h"
+
+#include "game/app/QorContentLockManager.h"
+#include "game/app/QorLoadingScreen.h"
+#include "game/career/QorCareerManager.h"
+#include "game/common/QorMemberCallback.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/locale/QorLocalisationIds.h"
+#include "game/network/QorNetworkManager.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorDrivingInputHandler.h"
+#include "game/race/QorRaceManager.h"
+#include "game/sound/QorVoiceOver.h"
+#include "game/vehicle/fx/QorParticlesMaterialWatcher.h"
+#include "platform/audio/IAudioDriver.h"
+#include "platform/core/Log.h"
+#include "platform/debug/MenuDebug.h"
+#include "platform/engine/QMUScriptEventManager.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/locale/LocaleManager.h"
+#include "platform/lua/LuaScript.h"
+#include "platform/object/ClassRegistry.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/system/SystemInfo.h"
+#include "runtime/online/HttpClient.h"
+#include "runtime/online/SteamWrapperWin32.h"
+
+using Brenmor::SystemInfo::SystemInfo;
+using Brenmor::SystemInfo::SystemLanguages;
+
+namespace {
+
+// Languages offered in each region, the first being the one a foreign language falls
+// back to; a region outside the table offers none.
+struct RegionLanguages {
+    const char* pRegion;
+    std::vector<const char*> languages;
+};
+
+const std::vector<RegionLanguages>& GetRegionLanguages()
+{
+    static const std::vector<RegionLanguages> kTable = {
+        {"EUROPE", {"EN", "FR", "GE", "IT", "POL", "RU", "SP", "POR"}},
+        {"EASTERN_EUROPE", {"RU", "POL"}},
+        {"NORTHAMERICA", {"EN", "FR", "IT", "SP", "POR"}},
+        {"JAPAN", {"EN", "JAP"}},
+        {"KOREA", {"EN", "KO"}},
+    };
+    return kTable;
+}
+
+Brenmor::Core::Intrusive* CreateQorParticlesMaterialWatcher() { return new QorParticlesMaterialWatcher(); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Start-up
+// ---------------------------------------------------------------------------------------
+
+void QorGameEngine::SelectRegionLanguage(int& iLanguage)
+{
+    SystemInfo& info = SystemInfo::GetSystemInfo();
+    const std::string sRegion = Brenmor::SystemInfo::SystemRegions::GetEnumName(info.GetRegion());
+    const std::vector<const char*>* pAllowed = nullptr;
+    for (const RegionLanguages& entry : GetRegionLanguages())
+        if (sRegion == entry.pRegion)
+            pAllowed = &entry.languages;
+
+    if (!pAllowed || pAllowed->empty()) {
+        iLanguage = 0;
+    } else {
+        const std::string sLanguage = SystemLanguages::GetEnumName(iLanguage);
+        bool bAllowed = false;
+        for (const char* pName : *pAllowed)
+            if (sLanguage == pName)
+                bAllowed = true;
+        if (!bAllowed) {
+            const int iFirst = SystemLanguages::FindName(pAllowed->front());
+            iLanguage = iFirst < 0 ? 0 : iFirst;
+        }
+    }
+    info.SetLanguage(iLanguage);
+}
+
+int QorGameEngine::LoadLocalisation()
+{
+    const std::string sLanguage = SystemInfo::GetSystemInfo().GetLanguageName();
+    const std::string sPath = "Data:/LOCALISATION/LOCALISATION_" + sLanguage + ".PLOC";
+    Brenmor::Core::FileSystemController::GetInstance()->DeclareOpenFileForPacLog(
+        "Data:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC");
+    Brenmor::Core::LocaleManager* pLocale = Brenmor::Core::LocaleManager::GetInstance();
+    const int iResult = pLocale->LoadText(sPath.c_str(), sLanguage.c_str(), true);
+    if (iResult != 0)
+        return iResult;
+    pLocale->SetStringIds(QorGetLocalisationIds());
+    return 0;
+}
+
+int QorGameEngine::ConfigureRenderer(RendererDesc* pRenderer, GraphicsDesc* pGraphics)
+{
+    const int iResult = QMUGameEngine::ConfigureRenderer(pRenderer, pGraphics);
+    if (iResult != 0)
+        return iResult;
+    Brenmor::Core::FileSystemController::GetInstance()->DeclareOpenFileForPacLog("DATA:/POSTPROCESS/QOR_POSTPROCESS.XML");
+    if (pRenderer)
+        pRenderer->sPostProcessFile = "DATA:/POSTPROCESS/QOR_POSTPROCESS_HQ.XML";
+
+    using Brenmor::Core::ClassRegistry;
+    const Brenmor::Core::TYPE_INFO* pGameType = QorParticlesMaterialWatcher::GetStaticTypeInfo();
+    const Brenmor::Core::TYPE_INFO* pEngineType = Brenmor::Graphics::HHParticlesMaterialWatcher::GetStaticTypeInfo();
+    int iCode = ClassRegistry::Register(pGameType);
+    if (iCode != 0 && iCode != ClassRegistry::kAlreadyRegistered)
+        return iCode;
+    ClassRegistry::SetCreator(pGameType, &CreateQorParticlesMaterialWatcher);
+    // The engine's own watcher must be known before it can be overloaded.
+    ClassRegistry::Register(pEngineType);
+    iCode = ClassRegistry::Overload(pEngineType->GetTypeId(), pGameType->GetTypeId());
+    if (iCode != 0 && iCode != ClassRegistry::kAlreadyRegistered)
+        return iCode;
+    return 0;
+}
+
+int QorGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc)
+{
+    const int iResult = QMUGameEngine::ConfigurePhysics(pDesc);
+    if (!pDesc)
+        return 0x10003;
+    pDesc->mFloats[1] = 0.01f;
+    return iResult;
+}
+
+int QorGameEngine::CreateLoadingScreen()
+{
+    auto pScreen = std::make_unique<QorLoadingScreen>();
+    QorLoadingScreen* pRaw = pScreen.get();
+    SetLoadingScreen(std::move(pScreen));
+    return pRaw->Create(this);
+}
+
+int QorGameEngine::CreateProfile()
+{
+    auto pProfile = std::make_unique<QorProfile>();
+    QorProfile* pRaw = pProfile.get();
+    pRaw->SetUserFolder(GetUserSettingsFolder());
+    SetProfile(std::move(pProfile));
+    return pRaw->Create();
+}
+
+int QorGameEngine::CreateNetworkManager()
+{
+    auto pNetwork = std::make_unique<QorNetworkManager>();
+    m_pGameNetworkManager = pNetwork.get();
+    SetNetworkManager(std::move(pNetwork));
+    auto pHttp = std::make_unique<HttpClientWin32>();
+    HttpClientWin32* pClient = pHttp.get();
+    SetHttpClient(std::move(pHttp));
+    return pClient->Init();
+}
+
+int QorGameEngine::CreateSteamWrapper()
+{
+    SetSteamWrapper(std::make_unique<SteamWrapperWin32>());
+    return 0;
+}
+
+void QorGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua)
+{
+    QMUGameEngine::BindLuaFunctions(pLua);
+    if (!pLua || !pLua->CreateTable("QORGameEngine", true))
+        return;
+    RegisterLuaMemberFunction(pLua, this, &QorGameEngine::SoloQuickStage, "SoloQuickStage");
+    RegisterLuaMemberFunction(pLua, this, &QorGameEngine::SoloCareer, "SoloCareer");
+    RegisterLuaMemberFunction(pLua, this, &QorGameEngine::SoloRallySchool, "SoloRallySchool");
+    RegisterLuaMemberFunction(pLua, this, &QorGameEngine::ResetSaveData, "ResetSaveData");
+    RegisterLuaMemberFunction(pLua, this, &QorGameEngine::Nothing, "Nothing");
+    pLua->CloseTable();
+}
+
+void QorGameEngine::AddMenuDebugEntries()
+{
+    QMUGameEngine::AddMenuDebugEntries();
+    m_debugSettings.AddMenuEntries();
+}
+
+int QorGameEngine::LoadAudioBanks()
+{
+    if (!m_vAudioBanks.empty())
+        return 0; // loaded once
+    Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver();
+    if (!pAudio)
+        return 0;
+    pAudio->LoadPlugin("fmod_distance_filter");
+    pAudio->LoadPlugin("audio_motors");
+
+    // The voice bank follows the system language; without one for it, the language of
+    // value 0 speaks.
+    m_sVoiceLanguage = SystemInfo::GetSystemInfo().GetLanguageName();
+    std::string sVoiceBank = "DATA:/SOUNDS/VOICE_" + m_sVoiceLanguage + ".bank";
+    if (!Brenmor::Core::FileSystemController::GetInstance()->Exists(Brenmor::Core::VirtualPath(sVoiceBank), true)) {
+        m_sVoiceLanguage = SystemLanguages::GetEnumName(0);
+        sVoiceBank = "DATA:/SOUNDS/VOICE_" + m_sVoiceLanguage + ".bank";
+    }
+    const std::string banks[] = {"DATA:/SOUNDS/Common.strings.bank", "DATA:/SOUNDS/Common.bank",
+                                 "DATA:/SOUNDS/GUI.bank", "DATA:/SOUNDS/AmbLoc.bank", sVoiceBank};
+    for (const std::string& sBank : banks)
+        m_vAudioBanks.push_back(pAudio->LoadBank(sBank.c_str())); // a failed load keeps its handle
+
+    // Wait until every bank is loaded. A bank that reports an error is not waited for,
+    // and the wait is bounded so a bank that never finishes cannot hold the start-up.
+    static constexpr int kMaxWaitUpdates = 1000;
+    for (int iUpdate = 0; iUpdate < kMaxWaitUpdates; ++iUpdate) {
+        pAudio->Update(0.0f);
+        bool bAllDone = true;
+        for (uint32_t uBank : m_vAudioBanks)
+            if (pAudio->GetBankLoadingState(uBank) == Brenmor::Audio::AUDIO_BANK_LOADING)
+                bAllDone = false;
+        if (bAllDone)
+            return 0;
+    }
+    QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGameEngine::LoadAudioBanks",
+               "Audio banks still loading after %d updates; start-up goes on without them", kMaxWaitUpdates);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lua table QORGameEngine
+// ---------------------------------------------------------------------------------------
+
+void QorGameEngine::ResetRacePlayers()
+{
+    if (QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance)
+        pRaceManager->ResetRacePlayersToDefault();
+}
+
+void QorGameEngine::SoloQuickStage() { SetNextLevel("DATA:/LEVELS/SERVICE PARK/SERVICE PARK.PLM"); }
+
+void QorGameEngine::SoloCareer()
+{
+    ResetRacePlayers();
+    if (QorProfile* pProfile = QorProfile::Get())
+        pProfile->SetGameMode(QorGameMode::MODE_CAREER);
+    if (g_pQorCareerManager)
+        g_pQorCareerManager->EnterCareer();
+    QMUGuiManager::GetInstance()->CloseCurrentMenu();
+}
+
+void QorGameEngine::SoloRallySchool()
+{
+    ResetRacePlayers();
+    if (QorProfile* pProfile = QorProfile::Get())
+        pProfile->SetGameMode(QorGameMode::MODE_RALLYSCHOOL);
+    Brenmor::GameServices::ObjectFactory::GetInstance()->SetSelectiveLoadMask(0);
+    SetNextLevel("DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM");
+}
+
+void QorGameEngine::ResetSaveData()
+{
+    Brenmor::CallbackPtr pConfirm(new QorMemberCallback<QorGameEngine>(&QorGameEngine::OnResetSaveConfirmed, this));
+    Brenmor::Game::MessageBoxManager::GetInstance()->PopMessageBox(Brenmor::StringId("GuiMsgErasePrompt"), pConfirm,
+                                                                  nullptr);
+}
+
+void QorGameEngine::OnResetSaveConfirmed()
+{
+    if (Brenmor::Game::ProfileBase* pProfile = GetProfile())
+        pProfile->WipeSave(0);
+}
+
+// ---------------------------------------------------------------------------------------
+// During play
+// ---------------------------------------------------------------------------------------
+
+int QorGameEngine::ReturnMain()
+{
+    const QorContentLockManager* pLocks = QorContentLockManager::s_pInstance;
+    const bool bKeepMode = pLocks && pLocks->IsSettingsValid() && pLocks->IsAlwaysReturnToQuickStage();
+    if (!bKeepMode) {
+        if (QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance) {
+            pRaceManager->m_GameMode = QorGameMode::MODE_NONE;
+            pRaceManager->m_aRacePlayers.clear();
+        }
+        if (QorProfile* pProfile = QorProfile::Get())
+            pProfile->SetGameMode(QorGameMode::MODE_NONE);
+    }
+    return Brenmor::Game::GameEngine::ReturnMain();
+}
+
+void QorGameEngine::RestartRace()
+{
+    if (QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance)
+        pRaceManager->Restart();
+}
+
+int QorGameEngine::RestartLevel()
+{
+    QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    if (pRaceManager && pRaceManager->GetCurrentRace()) {
+        Brenmor::CallbackPtr pRestart(new QorMemberCallback<QorGameEngine>(&QorGameEngine::RestartRace, this));
+        QMUScriptEventManager::AddTimedEvent(0.0f, pRestart, false, false);
+        Brenmor::Core::MenuDebug::SetNeedRestart(false);
+        return 0;
+    }
+    const int iResult = QMUGameEngine::RestartLevel();
+    if (iResult != 0)
+        return iResult; // the restart request stays
+    Brenmor::Core::MenuDebug::SetNeedRestart(false);
+    return 0;
+}
+
+bool QorGameEngine::RegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal)
+{
+    QorDrivingInputHandler* pHandler = QorDrivingInputHandler::s_pInstance;
+    if (bLocal && pHandler && !Brenmor::Input::InputHandler::IsHandlerExistInList(pHandler))
+        Brenmor::Input::InputHandler::PushCurrentHandler(pHandler);
+    return QMUGameEngine::RegisterPlayer(pActor, bLocal);
+}
+
+void QorGameEngine::UnRegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal)
+{
+    QMUGameEngine::UnRegisterPlayer(pActor, bLocal);
+    if (bLocal && QorDrivingInputHandler::s_pInstance)
+        Brenmor::Input::InputHandler::PopCurrentHandler(QorDrivingInputHandler::s_pInstance);
+}
+
+namespace {
+
+bool IsDrivingWithPad()
+{
+    const QorDrivingInputHandler* pHandler = QorDrivingInputHandler::s_pInstance;
+    return pHandler && pHandler->IsPadFilterActive();
+}
+
+} // namespace
+
+void QorGameEngine::AddVibration(int iPadMotor, int iVibrationSpeed, float fIntensity, unsigned uDurationMs)
+{
+    if (IsDrivingWithPad())
+        QMUGameEngine::AddVibration(iPadMotor, iVibrationSpeed, fIntensity, uDurationMs);
+}
+
+void QorGameEngine::AddVibration(int iPadMotor, float fIntensity, float fDuration, unsigned uFlags)
+{
+    if (IsDrivingWithPad())
+        QMUGameEngine::AddVibration(iPadMotor, fIntensity, fDuration, uFlags);
+}
+
+void QorGameEngine::AddVibration(int iPadMotor, QMUCamera* pCamera, float fIntensity, float fDuration)
+{
+    if (IsDrivingWithPad())
+        QMUGameEngine::AddVibration(iPadMotor, pCamera, fIntensity, fDuration);
+}
+
+void QorGameEngine::OnSignInUserChanged()
+{
+    if (QorVoiceOver* pVoice = QorVoiceOver::s_pInstance)
+        if (pVoice->IsPlaying())
+            pVoice->Stop();
+    if (Brenmor::Game::NetworkManager* pNetwork = GetNetworkManager()) {
+        if (pNetwork->IsSessionActive()) {
+            pNetwork->LosingConnection(1);
+            Brenmor::Game::MessageBoxManager::GetInstance()->HideMessageBox(4);
+        }
+    }
+    QMUGameEngine::OnSignInUserChanged();
+}
+
+void QorGameEngine::UnlockAchievement(int iUserIndex, int iAchievementId)
+{
+    if (QorProfile* pProfile = QorProfile::Get())
+        pProfile->UnlockAchievement(iUserIndex, iAchievementId);
+}

@@ -1,0 +1,104 @@
+#pragma once
+// The signed contract of a career record: the team, its morale, the car between two
+// stages and the two team members who travel with the player.
+#include <array>
+#include <cstdint>
+#include <limits>
+
+// A generated team member (co-driver or chief mechanic), 6 bytes.
+struct QorCareerPerson {
+    static constexpr uint8_t kUnset = 255;
+
+    uint8_t m_uFirstNameIndex = kUnset; // below 15 for a woman, below 50 for a man
+    uint8_t m_uLastNameIndex = kUnset;  // below 50
+    uint8_t m_uNationality = kUnset;    // QorNationality value, below 80
+    uint8_t m_uIsWoman = 0;
+    uint8_t m_uMentality = kUnset;      // QorMentality value 0..2
+    uint8_t m_uSkill = kUnset;          // QorSkillLevel value 0..2
+
+    // The bytes 255, 255, 255, 0, 255, 255.
+    void Unset() { *this = QorCareerPerson(); }
+    // Every index within its range.
+    bool IsValid() const;
+
+    template <class Stream, class Person>
+    static void Transfer(Stream& s, Person& person)
+    {
+        s.U8(person.m_uFirstNameIndex);
+        s.U8(person.m_uLastNameIndex);
+        s.U8(person.m_uNationality);
+        s.U8(person.m_uIsWoman);
+        s.U8(person.m_uMentality);
+        s.U8(person.m_uSkill);
+    }
+};
+
+// The contract car between two stages, 2,708 bytes.
+struct QorCareerCarState {
+    static constexpr uint8_t kNoCar = 255;
+    static constexpr int kBreakablesBytes = 2500;
+    static constexpr int kWearSlots = 16;
+    static constexpr int kPartCount = 8; // QorRepairType order
+    static constexpr float kWearUnset = std::numeric_limits<float>::lowest();
+
+    uint8_t m_uCarIndex = kNoCar;                          // position in the car factory
+    std::array<uint8_t, kBreakablesBytes> m_auBreakables{}; // the breakables' damage-state record, kept as bytes
+    std::array<float, kWearSlots> m_afWearValues{};
+    std::array<int32_t, kWearSlots> m_aiWearIndices{};
+    float m_fDamageRatio = 0.f;                            // 0..1, body damage
+    float m_fDirtRatio = 0.f;                              // 0..1
+    std::array<float, kPartCount> m_afPartDamages{};       // 0..1 per repair type
+    std::array<float, kPartCount> m_afStartPartDamages{};  // 0..1, copy taken when a stage starts
+
+    QorCareerCarState() { Reset(); }
+    // No car, ratios 0, breakables undamaged, wear unset, damages 0.
+    void Reset();
+
+    template <class Stream, class State>
+    static void Transfer(Stream& s, State& state)
+    {
+        s.U8(state.m_uCarIndex);
+        s.Pad(3);
+        s.Bytes(state.m_auBreakables.data(), state.m_auBreakables.size());
+        s.Pad(4); // reserved word: an object header in memory, no data
+        for (auto& f : state.m_afWearValues)
+            s.F32(f);
+        for (auto& i : state.m_aiWearIndices)
+            s.I32(i);
+        s.F32(state.m_fDamageRatio);
+        s.F32(state.m_fDirtRatio);
+        for (auto& f : state.m_afPartDamages)
+            s.F32(f);
+        for (auto& f : state.m_afStartPartDamages)
+            s.F32(f);
+    }
+};
+
+// The signed contract, 2,724 bytes.
+struct QorContractTeam {
+    static constexpr uint8_t kNoTeam = 255;
+
+    uint8_t m_uTeamIndex = kNoTeam;  // position in the team factory
+    int8_t m_iLastMoraleGain = 0;    // gain of the last stage
+    uint8_t m_uMorale = 0;           // 0..100
+    QorCareerCarState m_CarState;
+    QorCareerPerson m_CoDriver;
+    QorCareerPerson m_ChiefMechanic; // its mentality is the team mentality
+
+    // Team 255, gain and morale 0, car state reset, both persons unset.
+    void Empty();
+    // A team and a car of the game data, and two valid persons.
+    bool IsValid() const;
+
+    template <class Stream, class Contract>
+    static void Transfer(Stream& s, Contract& contract)
+    {
+        s.U8(contract.m_uTeamIndex);
+        s.I8(contract.m_iLastMoraleGain);
+        s.U8(contract.m_uMorale);
+        s.Pad(1);
+        QorCareerCarState::Transfer(s, contract.m_CarState);
+        QorCareerPerson::Transfer(s, contract.m_CoDriver);
+        QorCareerPerson::Transfer(s, contract.m_ChiefMechanic);
+    }
+};

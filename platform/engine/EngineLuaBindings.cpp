@@ -1,0 +1,101 @@
+#include "platform/engine/EngineLuaBindings.h"
+
+#include <lua.hpp>
+
+#include "platform/core/Callback.h"
+#include "platform/core/Log.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/engine/QMUScriptEventManager.h"
+#include "platform/lua/LuaScript.h"
+
+namespace Brenmor::Game {
+
+namespace {
+
+// A Lua function run once by the timed-event manager. It keeps the function in the Lua
+// registry; a state closed in between leaves nothing to call.
+class LuaFunctionCallback : public CallbackBase {
+public:
+    LuaFunctionCallback(lua_State* L, int iRef) : m_pState(L), m_iRef(iRef) {}
+    ~LuaFunctionCallback() override
+    {
+        if (Core::LuaScript::GetInstance()->GetState() == m_pState)
+            luaL_unref(m_pState, LUA_REGISTRYINDEX, m_iRef);
+    }
+    size_t SizeOf() const override { return sizeof(LuaFunctionCallback); }
+    int Invoke() override
+    {
+        if (Core::LuaScript::GetInstance()->GetState() != m_pState)
+            return 0x10000;
+        lua_rawgeti(m_pState, LUA_REGISTRYINDEX, m_iRef);
+        if (lua_pcall(m_pState, 0, 0, 0) != 0) {
+            const char* pMessage = lua_tostring(m_pState, -1);
+            QMU_LOG_FN(Core::LOG_ERROR, 0, "QMUEngine.AddTimedEvent", "Timed Lua function failed: %s",
+                       pMessage ? pMessage : "unknown error");
+            lua_pop(m_pState, 1);
+            return 0x10000;
+        }
+        return 0;
+    }
+
+private:
+    lua_State* m_pState;
+    int m_iRef;
+};
+
+int SetNextLevel(lua_State* L)
+{
+    const char* pPath = luaL_checkstring(L, 1);
+    if (GameEngine::s_pInstance)
+        GameEngine::s_pInstance->SetNextLevel(pPath);
+    return 0;
+}
+
+int ReturnMain(lua_State* L)
+{
+    if (GameEngine::s_pInstance)
+        GameEngine::s_pInstance->ReturnMain();
+    return 0;
+}
+
+int AddTimedEvent(lua_State* L)
+{
+    const double dDelay = luaL_checknumber(L, 1);
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    const int iRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    QMUScriptEventManager::AddTimedEvent(static_cast<float>(dDelay), CallbackPtr(new LuaFunctionCallback(L, iRef)),
+                                         false, true);
+    return 0;
+}
+
+int GetLevelPath(lua_State* L)
+{
+    lua_pushstring(L, GameEngine::s_pInstance ? GameEngine::s_pInstance->GetLevelPath().c_str() : "");
+    return 1;
+}
+
+int Quit(lua_State* L)
+{
+    if (GameEngine::s_pInstance)
+        GameEngine::s_pInstance->RequestQuit();
+    return 0;
+}
+
+} // namespace
+
+void BindEngineLuaFunctions(Core::LuaScript* pLua)
+{
+    if (!pLua)
+        return;
+    static const luaL_Reg kFunctions[] = {
+        {"SetNextLevel", &SetNextLevel}, {"ReturnMain", &ReturnMain}, {"AddTimedEvent", &AddTimedEvent},
+        {"GetLevelPath", &GetLevelPath}, {"Quit", &Quit},             {nullptr, nullptr},
+    };
+    lua_State* L = pLua->GetState();
+    lua_newtable(L);
+    luaL_register(L, nullptr, kFunctions);
+    lua_setglobal(L, "QMUEngine");
+}
+
+} // namespace Brenmor::Game

@@ -1,0 +1,13 @@
+#include "platform/render/RenderLoop.h"
+
+namespace Brenmor::Graphics {
+
+RenderLoop::RenderLoop(bool bHasFXAA, bool bHasSSAO)
+    : m_pFXAA(bHasFXAA ? std::make_unique<PostProcess>() : nullptr),
+      m_pSSAO(bHasSSAO ? std::make_unique<PostProcess>() : nullptr)
+{
+}
+
+RenderLoop::~RenderLoop() = default;
+
+} // namespace Brenmor::Graphics

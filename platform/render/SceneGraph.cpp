@@ -1,0 +1,63 @@
+#include "platform/render/SceneGraph.h"
+
+namespace Brenmor::Graphics {
+
+QMU_IMPLEMENT_ROOT_TYPE(GraphNode, "Brenmor::Graphics::GraphNode")
+QMU_IMPLEMENT_TYPE(SkinMesh, "Brenmor::Graphics::SkinMesh", GraphNode)
+
+GraphNode::GraphNode(StringId name) : m_name(name) {}
+
+GraphNode::~GraphNode()
+{
+    // Children lose their parent link before the chain of strong pointers releases them.
+    for (GraphNode* pChild = m_pFirstChild.Get(); pChild; pChild = pChild->m_pNextSibling.Get())
+        pChild->m_pParent = nullptr;
+}
+
+void GraphNode::AddChild(GraphNode* pChild)
+{
+    if (!pChild || pChild == this)
+        return;
+    StrongPtr<GraphNode> pHold(pChild);
+    pChild->Unlink();
+    pChild->m_pParent = this;
+    if (!m_pFirstChild) {
+        m_pFirstChild = pChild;
+        return;
+    }
+    GraphNode* pLast = m_pFirstChild.Get();
+    while (pLast->m_pNextSibling)
+        pLast = pLast->m_pNextSibling.Get();
+    pLast->m_pNextSibling = pChild;
+}
+
+void GraphNode::Unlink()
+{
+    if (!m_pParent)
+        return;
+    StrongPtr<GraphNode> pHold(this);
+    GraphNode* pParent = m_pParent;
+    m_pParent = nullptr;
+    if (pParent->m_pFirstChild.Get() == this) {
+        pParent->m_pFirstChild = m_pNextSibling;
+    } else {
+        GraphNode* pPrevious = pParent->m_pFirstChild.Get();
+        while (pPrevious && pPrevious->m_pNextSibling.Get() != this)
+            pPrevious = pPrevious->m_pNextSibling.Get();
+        if (pPrevious)
+            pPrevious->m_pNextSibling = m_pNextSibling;
+    }
+    m_pNextSibling.Reset();
+}
+
+Scene::Scene() { Reset(); }
+
+Scene& Scene::GetInstance()
+{
+    static Scene s_scene;
+    return s_scene;
+}
+
+void Scene::Reset() { m_pRoot = new GraphNode(StringId("SceneRoot")); }
+
+} // namespace Brenmor::Graphics

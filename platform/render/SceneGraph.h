@@ -1,0 +1,62 @@
+#pragma once
+// The scene graph of the renderer: a tree of nodes (first child, next sibling, parent).
+// Headless nothing is drawn; nodes keep what the game sets on them. Skinned meshes keep
+// whether their bounding volumes are frozen (static) or follow their bones.
+#include <memory>
+#include <vector>
+
+#include "platform/core/Intrusive.h"
+#include "platform/core/StringId.h"
+#include "platform/object/TypeInfo.h"
+
+namespace Brenmor::Graphics {
+
+class GraphNode : public Core::Intrusive {
+    QMU_DECLARE_TYPE(GraphNode)
+
+public:
+    explicit GraphNode(StringId name = StringId());
+    ~GraphNode() override;
+
+    StringId GetName() const { return m_name; }
+    GraphNode* GetParentNode() const { return m_pParent; }
+    GraphNode* GetChildNode() const { return m_pFirstChild.Get(); }
+    GraphNode* GetSiblingNode() const { return m_pNextSibling.Get(); }
+    // Appends the node as the last child (it leaves its former parent first).
+    void AddChild(GraphNode* pChild);
+    // Leaves the parent; the node lives on while someone holds it.
+    void Unlink();
+
+private:
+    StringId m_name;
+    GraphNode* m_pParent = nullptr;
+    StrongPtr<GraphNode> m_pFirstChild;
+    StrongPtr<GraphNode> m_pNextSibling;
+};
+
+class SkinMesh : public GraphNode {
+    QMU_DECLARE_TYPE(SkinMesh)
+
+public:
+    using GraphNode::GraphNode;
+    void ForceStaticBoundingVolumes(bool bStatic) { m_bStaticBoundingVolumes = bStatic; }
+    bool HasStaticBoundingVolumes() const { return m_bStaticBoundingVolumes; }
+
+private:
+    bool m_bStaticBoundingVolumes = false;
+};
+
+// The engine's scene: the root of its graph.
+class Scene {
+public:
+    static Scene& GetInstance();
+    GraphNode* GetSceneGraph() { return m_pRoot.Get(); }
+    // A fresh empty graph (level unload, tests).
+    void Reset();
+
+private:
+    Scene();
+    StrongPtr<GraphNode> m_pRoot;
+};
+
+} // namespace Brenmor::Graphics
