@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the game headless on the sample data.
 # Extra arguments go to the game (see `qor --help`). Without --frames the run stops
 # after 300 frames (5 s of game time at the fixed 60 Hz frame); without --script it runs
-# data/scripts/sample_stage_run.lua, which drives the sample stage and returns to the menus.
+# data/scripts/sample_stage_run.lua, which drives the sample stage and returns to the menus;
+# without --log the log goes to build/qor.log (warnings and errors also to the terminal).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QOR_BUILD_DIR:-$root/build}"
@@ -11,14 +12,24 @@ mkdir -p "$build/user"
 args=("$@")
 has_frames=0
 has_script=0
+has_log=0
 for a in "${args[@]+"${args[@]}"}"; do
   [[ "$a" == "--frames" ]] && has_frames=1
   [[ "$a" == "--script" ]] && has_script=1
+  [[ "$a" == "--log" ]] && has_log=1
 done
+if [[ $has_log -eq 0 ]]; then
+  args+=(--log "$build/qor.log")
+fi
 if [[ $has_frames -eq 0 ]]; then
   args+=(--frames 300)
 fi
 if [[ $has_script -eq 0 ]]; then
   args+=(--script "$root/data/scripts/sample_stage_run.lua")
 fi
-exec "$build/qor" --data "$root/data" --user "$build/user" "${args[@]}"
+status=0
+"$build/qor" --data "$root/data" --user "$build/user" "${args[@]}" || status=$?
+if [[ $has_log -eq 0 ]]; then
+  echo "qor finished with code $status; the whole log is in $build/qor.log"
+fi
+exit $status

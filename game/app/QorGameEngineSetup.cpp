@@ -147,7 +147,8 @@ int QorGameEngine::CreateProfile()
 {
     auto pProfile = std::make_unique<QorProfile>();
     QorProfile* pRaw = pProfile.get();
-    pRaw->SetUserFolder(GetUserSettingsFolder());
+    if (!GetUserSettingsFolder().empty()) // else the profile keeps its own folder
+        pRaw->SetUserFolder(GetUserSettingsFolder());
     SetProfile(std::move(pProfile));
     return pRaw->Create();
 }

@@ -1,5 +1,7 @@
 #include "game/profile/QorProfile.h"
 
+#include <ctime>
+
 #include <algorithm>
 #include <iterator>
 
@@ -51,19 +53,6 @@ uint32_t FirstTeamIndex()
     const auto& aTeams = pRaceManager->GetTeamsByChampionship(QorChampionships::QOR);
     const int iIndex = aTeams.empty() ? 0 : pRaceManager->GetTeamIndex(aTeams.front());
     return iIndex < 0 ? 0 : static_cast<uint32_t>(iIndex);
-}
-
-// A profile number from the engine clock: v = hi + lo x 2,083,801,278 + 36,931 in 32-bit
-// wrap-around arithmetic, stored as its absolute value. The engine clock keeps runs
-// deterministic: the same start-up gives the same number.
-uint32_t MakeProfileNumber()
-{
-    const auto iTime = static_cast<int64_t>(Brenmor::Core::GetClock()->GetCurrentClockPrecise());
-    const auto uLow = static_cast<uint32_t>(static_cast<uint64_t>(iTime));
-    const auto uHigh = static_cast<uint32_t>(static_cast<uint64_t>(iTime) >> 32);
-    const uint32_t uValue = uHigh + uLow * 2083801278u + 36931u;
-    const auto iValue = static_cast<int32_t>(uValue);
-    return iValue < 0 ? 0u - uValue : uValue;
 }
 
 const char* ParseResultText(QorSaveRecord::ParseResult eResult)
@@ -407,7 +396,7 @@ void QorProfile::ResetGameData()
     record.m_auHotSeatPlayers.fill(0);
     record.m_uHotSeatMask = 0;
     ResetSetups();
-    record.m_uProfileNumber = MakeProfileNumber();
+    record.m_uProfileNumber = MakeProfileNumber(static_cast<int64_t>(std::time(nullptr)));
     record.m_iCameraView = 0;
     record.m_iPaceNoteDistance = 2;
     record.m_uUnreadFlag = 1;
@@ -598,4 +587,13 @@ void QorProfile::AssignSetupSlotNumber(int iSlot)
             uHighest = std::max(uHighest, m_pRecord->m_auSlotNumbers[iOther]);
     }
     m_pRecord->m_auSlotNumbers[iSlot] = static_cast<uint8_t>(uHighest + 1);
+}
+
+uint32_t QorProfile::MakeProfileNumber(int64_t iTime)
+{
+    const auto uLow = static_cast<uint32_t>(static_cast<uint64_t>(iTime));
+    const auto uHigh = static_cast<uint32_t>(static_cast<uint64_t>(iTime) >> 32);
+    const uint32_t uValue = uHigh + uLow * 2083801278u + 36931u;
+    const auto iValue = static_cast<int32_t>(uValue);
+    return iValue < 0 ? 0u - uValue : uValue;
 }

@@ -31,6 +31,11 @@ public:
 
     // The game-engine object's profile, or null.
     static QorProfile* Get();
+    // The random profile number of a reset from a calendar time (seconds since 1970):
+    // v = hi + lo x 2,083,801,278 + 36,931 in 32-bit wrap-around arithmetic, as its
+    // absolute value. It tells players apart in analytics, so a reset takes the calendar
+    // time, not the engine clock that every run starts alike; nothing simulated reads it.
+    static uint32_t MakeProfileNumber(int64_t iTime);
 
     // ---- Engine hooks ----
     // The engine's creation, then the save icon: the engine's, the scene loader's or the

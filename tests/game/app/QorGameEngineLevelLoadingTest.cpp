@@ -9,6 +9,8 @@
 #include "game/app/QorGameEngine.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorWeatherEnums.h"
+#include "game/profile/QorProfile.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "game/race/QorRaceManager.h"
 #include "game/vehicle/QorCarLoader.h"
 #include "game/vehicle/fx/QorVehicleFxPool.h"
@@ -21,6 +23,7 @@
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/render/SceneGraph.h"
+#include "tests/support/MakeRaceManager.h"
 #include "tests/support/MakeComponent.h"
 
 using Brenmor::Game::PACLoader;
@@ -83,10 +86,7 @@ protected:
     // The race manager over the sample game data.
     QorRaceManager* MakeRaceManager()
     {
-        m_pRaceManager = new QorRaceManager();
-        Brenmor::Game::BaseObject::Desc desc;
-        desc.name = Brenmor::StringId("QorRaceManager");
-        EXPECT_EQ(m_pRaceManager->Create(nullptr, &desc), 0);
+        m_pRaceManager = TestSupport::MakeRaceManager();
         return m_pRaceManager.Get();
     }
 
@@ -352,4 +352,35 @@ TEST_F(QorLevelLoading, ReturnMainResetsModeAndPlayersUnlessTheSettingsKeepTheQu
         EXPECT_EQ(pRaceManager->GetGameMode(), bKeep ? QorGameMode::MODE_QUICKRACE : QorGameMode::MODE_NONE);
         EXPECT_EQ(pRaceManager->m_aRacePlayers.size(), bKeep ? 1u : 0u);
     }
+}
+
+TEST_F(QorLevelLoading, TheLuaTableStartsTheSoloModesAndAsksBeforeErasingTheSave)
+{
+    QorRaceManager* pRaceManager = MakeRaceManager();
+    TestEngine engine;
+    ASSERT_EQ(engine.CreateProfile(), 0);
+    QorProfile* pProfile = QorProfile::Get();
+    ASSERT_NE(pProfile, nullptr);
+    pProfile->SetUserFolder(::testing::TempDir());
+
+    pRaceManager->m_aRacePlayers.clear();
+    Brenmor::GameServices::ObjectFactory::GetInstance()->SetSelectiveLoadMask(0xFFu);
+    engine.SoloRallySchool();
+    EXPECT_EQ(pProfile->GetGameMode(), QorGameMode::MODE_RALLYSCHOOL);
+    EXPECT_EQ(pRaceManager->m_aRacePlayers.size(), 1u) << "the default player alone";
+    EXPECT_EQ(Brenmor::GameServices::ObjectFactory::GetInstance()->GetSelectiveLoadMask(), 0u);
+    EXPECT_EQ(engine.GetNextLevelPath(), "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM");
+
+    engine.SoloCareer();
+    EXPECT_EQ(pProfile->GetGameMode(), QorGameMode::MODE_CAREER);
+    EXPECT_EQ(pRaceManager->m_aRacePlayers.size(), 1u);
+
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    Brenmor::Core::LogCapture capture;
+    engine.ResetSaveData();
+    EXPECT_TRUE(pBoxes->IsMessagePoped(Brenmor::StringId("GuiMsgErasePrompt")));
+    EXPECT_FALSE(capture.Contains("wiped")) << "nothing is erased before the player confirms";
+    ASSERT_EQ(pBoxes->AnswerTopMessageBox(true), 0);
+    EXPECT_TRUE(capture.Contains("wiped"));
+    engine.DestroyProfile();
 }

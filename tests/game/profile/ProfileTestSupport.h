@@ -4,6 +4,8 @@
 // user folder per test.
 #include <gtest/gtest.h>
 
+#include "tests/support/MakeRaceManager.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,10 +63,7 @@ protected:
     // The race manager over the sample game data.
     QorRaceManager* MakeRaceManager()
     {
-        m_pRaceManager = new QorRaceManager();
-        Brenmor::Game::BaseObject::Desc desc;
-        desc.name = Brenmor::StringId("QorRaceManager");
-        EXPECT_EQ(m_pRaceManager->Create(nullptr, &desc), 0);
+        m_pRaceManager = TestSupport::MakeRaceManager();
         return m_pRaceManager.Get();
     }
 

@@ -60,16 +60,11 @@ TEST_F(QorProfileTest, ResetGivesTheDocumentedRecord)
     EXPECT_EQ(pProfile->GetRecord().m_Options.m_aBindings[0].m_iBinding, -1); // no binding manager
 }
 
-TEST_F(QorProfileTest, ProfileNumberComesFromTheEngineClock)
+TEST_F(QorProfileTest, ProfileNumberMixesBothHalvesOfTheTime)
 {
-    RecordingEngine engine;
-    Brenmor::Core::SetClock(5.0); // t = 5: 5 x 2,083,801,278 + 36,931 wraps to 1,829,108,729
-    QorProfile* pProfile = MakeProfile(&engine);
-    EXPECT_EQ(pProfile->GetRecord().m_uProfileNumber, 1829108729u);
-    Brenmor::Core::SetClock(2.0); // 4,167,639,487 is negative as a signed value: its absolute value
-    pProfile->ResetGameData();
-    EXPECT_EQ(pProfile->GetRecord().m_uProfileNumber, 127327809u);
-    Brenmor::Core::SetClock(0.0);
+    EXPECT_EQ(QorProfile::MakeProfileNumber(5), 1829108729u); // 5 x 2,083,801,278 + 36,931 wraps
+    EXPECT_EQ(QorProfile::MakeProfileNumber(2), 127327809u);   // negative as signed: its absolute value
+    EXPECT_EQ(QorProfile::MakeProfileNumber(int64_t(1) << 32), 1u + 36931u) << "the high half is added";
 }
 
 TEST_F(QorProfileTest, CapturesBindingsVolumesAndTuningFromTheRunningSystems)
