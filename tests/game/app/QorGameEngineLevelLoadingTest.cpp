@@ -58,7 +58,9 @@ public:
     bool IsSessionActive() const override { return true; }
     int GetLocalSlotIndex() const override { return 0; }
     const Slot* GetSlot(int iIndex) const override { return iIndex == 0 ? &m_slot : nullptr; }
+    void LosingConnection(int iFlag) override { m_iLostWithFlag = iFlag; }
     Slot m_slot;
+    int m_iLostWithFlag = 0;
 };
 
 class QorLevelLoading : public ::testing::Test {
@@ -383,4 +385,17 @@ TEST_F(QorLevelLoading, TheLuaTableStartsTheSoloModesAndAsksBeforeErasingTheSave
     ASSERT_EQ(pBoxes->AnswerTopMessageBox(true), 0);
     EXPECT_TRUE(capture.Contains("wiped"));
     engine.DestroyProfile();
+}
+
+TEST_F(QorLevelLoading, ASignInChangeDropsTheSessionAndItsMessage)
+{
+    TestEngine engine;
+    auto pNetwork = std::make_unique<SessionNetworkManager>();
+    SessionNetworkManager* pSession = pNetwork.get();
+    engine.SetNetworkManager(std::move(pNetwork));
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    ASSERT_EQ(pBoxes->PopMessageBox(Brenmor::StringId("NetworkWaiting"), nullptr, nullptr, 4), 0);
+    engine.OnSignInUserChanged();
+    EXPECT_EQ(pSession->m_iLostWithFlag, 1);
+    EXPECT_FALSE(pBoxes->IsMessagePoped(4));
 }
