@@ -85,7 +85,7 @@ int QorInstallationManager::Create()
         if (model.bModelId)
             declareCar(model.pName);
         for (int iCrew = 1; iCrew <= model.iCrewCount; ++iCrew) {
-            char aSuffix[8];
+            char aSuffix[16];
             std::snprintf(aSuffix, sizeof(aSuffix), "_%02d", iCrew);
             self.m_sIdBuffer.assign(model.pName).append(aSuffix);
             declareCar(self.m_sIdBuffer);
