@@ -504,11 +504,8 @@ int QorGameEngine::GetLoadingScreenTitleId() const
     const std::string& sPath = GetNextLevelPath();
     if (IsRallyLevel(sPath))
         return kEmpty;
-    if (sPath.find("RALLYSCHOOL") != std::string::npos) {
-        const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
-        const int eMode = pRaceManager ? pRaceManager->GetGameMode() : QorGameMode::MODE_NONE;
-        return eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON ? kHeadQuartersTitle : kRallySchool;
-    }
+    if (sPath.find("RALLYSCHOOL") != std::string::npos)
+        return QorCareerManager::IsCareerOrSeasonMode() ? kHeadQuartersTitle : kRallySchool;
     if (sPath.find("MOTORHOMES") != std::string::npos)
         return kServicePark;
     return kEmpty;

@@ -55,24 +55,6 @@ std::string ProbePac(const std::string& sLevel, int iSpecial, const std::string&
     return acPath;
 }
 
-// Archives are folders of the data tree: one exists when its folder (or a file of that
-// name) does.
-bool ArchiveExists(const std::string& sPath, bool bSearchArchives)
-{
-    const Brenmor::Core::VirtualPath path(sPath);
-    const Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
-    return pFiles->IsDirectory(path) || pFiles->Exists(path, bSearchArchives);
-}
-
-// The file name of a path without folder and extension.
-std::string FileStem(const std::string& sPath)
-{
-    const size_t uSlash = sPath.find_last_of("/\\");
-    std::string sName = uSlash == std::string::npos ? sPath : sPath.substr(uSlash + 1);
-    const size_t uDot = sName.find_last_of('.');
-    return uDot == std::string::npos ? sName : sName.substr(0, uDot);
-}
-
 // Depth-first pre-order walk over the sub-tree of a root, one node per step; nodes
 // outside the sub-tree (the root's siblings and above) are never reached.
 Brenmor::Graphics::GraphNode* NextNode(Brenmor::Graphics::GraphNode* pNode, Brenmor::Graphics::GraphNode* pRoot)
@@ -120,11 +102,9 @@ std::string QorGameEngine::GetLoadingScreenPac() const
     const RallyData* pRally = pRaceManager ? pRaceManager->GetRallyDataByName(GetLevelPath()) : nullptr;
     const std::string& sPath = GetLevelPath();
     if (pRally) {
-        sName = FileStem(pRally->m_sLevel) + ".PAC";
+        sName = Brenmor::Core::VirtualPath::GetFileStem(pRally->m_sLevel) + ".PAC";
     } else if (sPath.find("RALLYSCHOOL") != std::string::npos) {
-        const int eMode = pRaceManager ? pRaceManager->GetGameMode() : QorGameMode::MODE_NONE;
-        sName = eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON ? "HeadQuarters.PAC"
-                                                                                        : "ALL_RALLYSCHOOL.PAC";
+        sName = QorCareerManager::IsCareerOrSeasonMode() ? "HeadQuarters.PAC" : "ALL_RALLYSCHOOL.PAC";
     } else if (sPath.find("MOTORHOMES") != std::string::npos) {
         sName = "MOTORHOMES.PAC";
     } else {
@@ -216,13 +196,13 @@ void QorGameEngine::QueueStageArchives()
             return;
         for (int iSpecial = 1; iSpecial <= 6; ++iSpecial) {
             const std::string sRoad = RoadPac(sLevel, iSpecial);
-            if (ArchiveExists(sRoad, true))
+            if (PACLoader::Exists(sRoad.c_str()))
                 LoadCustomPacInto(m_vRoadPacs, sRoad);
             for (int eTime : {QorTimeofDay::Dawn, QorTimeofDay::Noon, QorTimeofDay::Evening})
                 for (int eWeather : {QorWeather::Clear, QorWeather::Cloudy}) {
                     const std::string sProbe =
                         ProbePac(sLevel, iSpecial, GetProbeTimeSuffix(eTime, eWeather, pRally->m_bHasNight));
-                    if (ArchiveExists(sProbe, false))
+                    if (PACLoader::Exists(sProbe.c_str()))
                         LoadCustomPacInto(m_vProbePacs, sProbe);
                 }
         }
@@ -290,7 +270,6 @@ void QorGameEngine::QueueCarAndGhost()
             m_pLoadedCar = pRaceManager->GetDefaultCarData();
             crew = QorLiveryInfo::DefaultForCar(m_pLoadedCar);
         }
-        crew.pCar = m_pLoadedCar;
         m_pCarLoader->LoadCar(crew, Brenmor::CallbackPtr(), true, false);
         return;
     }

@@ -274,9 +274,7 @@ void QorLoadingScreen::Begin(Game::GameEngine* pEngine)
     m_pBackground->SetTexture(nullptr);
     m_pBackground->SetColor(O_BLACK);
 
-    const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
-    const int eMode = pRaceManager ? pRaceManager->GetGameMode() : QorGameMode::MODE_NONE;
-    if (eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON)
+    if (QorCareerManager::IsCareerOrSeasonMode())
         ShowDayRecap(sLevelPath);
     ChooseTip(FindRally(sLevelPath));
     AttachVoiceChat();

@@ -51,9 +51,9 @@ const RallyData* QorCareerManager::GetCurrentRally() const
     return pRaceManager->GetRallyDataByIndex(pRecord->m_uCurrentRally);
 }
 
-bool QorCareerManager::IsSeasonMode() const { return GetRaceGameMode() == QorGameMode::MODE_SEASON; }
+bool QorCareerManager::IsSeasonMode() { return GetRaceGameMode() == QorGameMode::MODE_SEASON; }
 
-bool QorCareerManager::IsCareerOrSeasonMode() const
+bool QorCareerManager::IsCareerOrSeasonMode()
 {
     const int eMode = GetRaceGameMode();
     return eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON;

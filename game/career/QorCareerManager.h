@@ -20,9 +20,10 @@ public:
     // The rally of the active record's current rally index, or null.
     const RallyData* GetCurrentRally() const;
     // The race manager's game mode is MODE_SEASON.
-    bool IsSeasonMode() const;
+    // Read the race manager's game mode; false without a race manager.
+    static bool IsSeasonMode();
     // The race manager's game mode is MODE_CAREER or MODE_SEASON.
-    bool IsCareerOrSeasonMode() const;
+    static bool IsCareerOrSeasonMode();
     // Switches the race manager to MODE_CAREER.
     void EnterCareer();
 };

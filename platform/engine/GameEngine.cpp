@@ -135,17 +135,7 @@ void GameEngine::LoadMainLevel()
     SetNextLevel(m_sMainLevelPath);
 }
 
-std::string GameEngine::GetLevelName() const
-{
-    std::string sName = m_sLevelPath;
-    const size_t uSlash = sName.find_last_of("/\\");
-    if (uSlash != std::string::npos)
-        sName = sName.substr(uSlash + 1);
-    const size_t uDot = sName.find_last_of('.');
-    if (uDot != std::string::npos)
-        sName = sName.substr(0, uDot);
-    return sName;
-}
+std::string GameEngine::GetLevelName() const { return Core::VirtualPath::GetFileStem(m_sLevelPath); }
 
 bool GameEngine::IsMainMenu() const { return !m_sLevelPath.empty() && m_sLevelPath == m_sMainLevelPath; }
 

@@ -110,6 +110,13 @@ bool PACLoader::IsCustomPacLoaded(const char* pPath)
     return it != s_customPacs.end() && it->second.iState == PAC_STATE_LOADED;
 }
 
+bool PACLoader::Exists(const char* pPath)
+{
+    const Core::VirtualPath path(pPath ? pPath : "");
+    const Core::FileSystemController* pFiles = Core::FileSystemController::GetInstance();
+    return pFiles->IsDirectory(path) || pFiles->Exists(path);
+}
+
 int PACLoader::GetPendingCustomPacCount()
 {
     int iCount = 0;

@@ -47,6 +47,8 @@ public:
     // One user lets go; the last one unmounts it. 0x10000 for an archive not loaded.
     static int UnloadCustomPac(const char* pPath);
     static bool IsCustomPacLoaded(const char* pPath);
+    // Whether the data holds the archive (its folder, or a file of that name).
+    static bool Exists(const char* pPath);
     static int GetPendingCustomPacCount();
 
     // Frame loop: mounts the queued custom archives and runs their callbacks.

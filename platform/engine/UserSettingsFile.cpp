@@ -75,24 +75,8 @@ int UserSettingsFile::Write(const std::string& sHostPath, const std::string& sTe
         QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "No user folder to write %s to", kFileName);
         return kFailure;
     }
-    std::error_code error;
-    const std::filesystem::path hostPath(sHostPath);
-    if (hostPath.has_parent_path())
-        std::filesystem::create_directories(hostPath.parent_path(), error);
-    const std::string sTemp = sHostPath + ".tmp";
-    {
-        StrongPtr<Core::DiskFile> pFile = Core::DiskFile::Open(sTemp, Core::DiskFile::Mode::Write);
-        if (!pFile || pFile->Write8(sText.data(), static_cast<uint32_t>(sText.size())) != 0 || pFile->Flush() != 0) {
-            pFile = nullptr;
-            std::filesystem::remove(sTemp, error);
-            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot write the user settings file %s", sHostPath.c_str());
-            return kFailure;
-        }
-    }
-    std::filesystem::rename(sTemp, sHostPath, error);
-    if (error) {
-        std::filesystem::remove(sTemp, error);
-        QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot replace the user settings file %s", sHostPath.c_str());
+    if (!Core::DiskFile::WriteWhole(sHostPath, sText)) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot write the user settings file %s", sHostPath.c_str());
         return kFailure;
     }
     return kOk;

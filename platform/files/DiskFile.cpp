@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -26,6 +27,29 @@ bool DiskFile::ReadWhole(const std::string& sHostPath, std::string& sText)
     std::ostringstream text;
     text << file.rdbuf();
     sText = text.str();
+    return true;
+}
+
+bool DiskFile::WriteWhole(const std::string& sHostPath, const std::string& sText)
+{
+    std::error_code ec;
+    const std::filesystem::path hostPath(sHostPath);
+    if (hostPath.has_parent_path())
+        std::filesystem::create_directories(hostPath.parent_path(), ec);
+    const std::string sTemp = sHostPath + ".tmp";
+    {
+        StrongPtr<DiskFile> pFile = Open(sTemp, Mode::Write);
+        if (!pFile || pFile->Write8(sText.data(), static_cast<uint32_t>(sText.size())) != 0 || pFile->Flush() != 0) {
+            pFile = nullptr; // closed before the removal
+            std::filesystem::remove(sTemp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(sTemp, sHostPath, ec);
+    if (ec) {
+        std::filesystem::remove(sTemp, ec);
+        return false;
+    }
     return true;
 }
 

@@ -17,6 +17,11 @@ public:
     // The whole host file, byte for byte, into sText; false (sText untouched) when it cannot
     // be opened.
     static bool ReadWhole(const std::string& sHostPath, std::string& sText);
+    // Replaces the host file by sText: written beside it (".tmp"), flushed, then renamed
+    // over it, so an interruption leaves the old file or the new one, never a torn one.
+    // Missing folders are made. False (the old file untouched, no ".tmp" left) when any
+    // step fails; the caller logs what it was writing.
+    static bool WriteWhole(const std::string& sHostPath, const std::string& sText);
 
     size_t SizeOf() const override { return sizeof(DiskFile); }
     uint64_t GetPosition() const override { return m_uPosition; }

@@ -325,25 +325,9 @@ int FileSystemController::WriteWholeFile(const VirtualPath& path, const std::str
     std::string sHost;
     if (!ResolveHostPath(path, sHost, true) || path.GetComponents().empty())
         return kFailure;
-    std::error_code ec;
-    const fs::path hostPath(sHost);
-    if (hostPath.has_parent_path())
-        fs::create_directories(hostPath.parent_path(), ec);
-    // write beside the target, then rename over it
-    const std::string sTemp = sHost + ".tmp";
-    {
-        StrongPtr<DiskFile> disk = DiskFile::Open(sTemp, DiskFile::Mode::Write);
-        if (!disk || disk->Write8(sContent.data(), static_cast<uint32_t>(sContent.size())) != kOk ||
-            disk->Flush() != kOk) {
-            fs::remove(sTemp, ec);
-            QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::FileSystemController::WriteWholeFile", "Cannot write %s",
-                       path.c_str());
-            return kFailure;
-        }
-    }
-    fs::rename(sTemp, sHost, ec);
-    if (ec) {
-        fs::remove(sTemp, ec);
+    if (!DiskFile::WriteWhole(sHost, sContent)) {
+        QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::FileSystemController::WriteWholeFile", "Cannot write %s",
+                   path.c_str());
         return kFailure;
     }
     return kOk;

@@ -173,4 +173,13 @@ bool VirtualPath::operator==(const VirtualPath& other) const
     return true;
 }
 
+std::string VirtualPath::GetFileStem(const std::string& sPath)
+{
+    const size_t uSlash = sPath.find_last_of("/\\:");
+    const size_t uStart = uSlash == std::string::npos ? 0 : uSlash + 1;
+    const size_t uDot = sPath.rfind('.');
+    const size_t uEnd = uDot == std::string::npos || uDot < uStart ? sPath.size() : uDot;
+    return sPath.substr(uStart, uEnd - uStart);
+}
+
 } // namespace Brenmor::Core

@@ -50,6 +50,9 @@ public:
     // ("data:/gui\\a.fls" and "DATA:/GUI/A.FLS").
     static std::string ToLookupKey(const std::string& sText);
     static bool EqualsNoCase(const std::string& a, const std::string& b);
+    // The file name of a path text without its folders and its extension
+    // ("DATA:/Levels/MAIN/MAIN.PLM" gives "MAIN"); text only, nothing is checked.
+    static std::string GetFileStem(const std::string& sPath);
 
 private:
     void Rebuild();

@@ -6,6 +6,7 @@
 // Functions, userdata, threads, table keys and cycles cannot be written back: the dump
 // fails and says where. A table reached twice without a cycle is written twice.
 #include "platform/core/Log.h"
+#include "platform/files/DiskFile.h"
 #include "platform/lua/LuaObject.h"
 #include "platform/lua/LuaText.h"
 
@@ -156,23 +157,8 @@ int LuaState::DumpObject(const char* pFileName, const char* pObjectName, const L
             c = '/';
     if (sPath.empty())
         return 0x10000;
-    const std::string sTemp = sPath + ".tmp";
-    {
-        std::ofstream out(sTemp, std::ios::binary | std::ios::trunc);
-        out.write(sText.data(), static_cast<std::streamsize>(sText.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(sTemp, ec);
-            QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaState::DumpObject", "Cannot write %s", sPath.c_str());
-            return 0x10000;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(sTemp, sPath, ec);
-    if (ec) {
-        std::filesystem::remove(sTemp, ec);
-        QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaState::DumpObject", "Cannot replace %s", sPath.c_str());
+    if (!DiskFile::WriteWhole(sPath, sText)) {
+        QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaState::DumpObject", "Cannot write %s", sPath.c_str());
         return 0x10000;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "game/race/data/CarData.h"
 
+#include "platform/files/VirtualPath.h"
+
 #include <cctype>
 
 #include "game/enums/QorEnumerations.h"
@@ -74,14 +76,7 @@ bool CarData::Build(const LuaObject& table, const Brenmor::StringId& name)
     return true;
 }
 
-std::string CarData::GetContentId() const
-{
-    const size_t uSlash = m_sCustomPacName.find_last_of("/\\:");
-    const size_t uStart = uSlash == std::string::npos ? 0 : uSlash + 1;
-    const size_t uDot = m_sCustomPacName.rfind('.');
-    const size_t uEnd = uDot == std::string::npos || uDot < uStart ? m_sCustomPacName.size() : uDot;
-    return m_sCustomPacName.substr(uStart, uEnd - uStart);
-}
+std::string CarData::GetContentId() const { return Brenmor::Core::VirtualPath::GetFileStem(m_sCustomPacName); }
 
 bool CarParameter::Build(const LuaObject& table, const Brenmor::StringId& name)
 {
