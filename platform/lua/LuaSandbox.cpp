@@ -9,7 +9,7 @@ namespace Brenmor::Core {
 namespace {
 
 constexpr int kHookStep = 1000;       // instructions between two budget checks
-constexpr int kMaxCopyDepth = 64;     // nesting of tables copied out of the sandbox
+constexpr int kMaxCopyDepth = LuaSandbox::kMaxTableDepth; // nesting of tables copied out of the sandbox
 int64_t s_iInstructionsLeft = 0;      // main thread only, like the Lua host
 
 void BudgetHook(lua_State* L, lua_Debug* pDebug)
@@ -290,6 +290,12 @@ int RunSandboxed(const char* pData, size_t uLength, const char* pChunkName, cons
     const int iTop = lua_gettop(L);
     const char* pName = pChunkName ? pChunkName : "=configuration";
 
+    if (LuaScript::IsPrecompiled(pData, uLength)) {
+        // unverified bytecode could escape the sandbox: user files are run as text only
+        QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaSandbox", "Refused %s: it holds precompiled Lua, only Lua text is accepted",
+                   DisplayName(pName));
+        return LuaSandbox::kFailure;
+    }
     if (luaL_loadbuffer(L, pData ? pData : "", pData ? uLength : 0, pName) != 0) {
         QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaSandbox", "Lua syntax error in %s: %s", DisplayName(pName),
                    lua_tostring(L, -1));

@@ -9,6 +9,9 @@
 // strings' methods are limited to the same string functions while it runs. An
 // instruction budget stops endless loops and a memory budget stops runaway growth.
 //
+// The chunk must be Lua text: a precompiled chunk is refused before anything runs, since
+// Lua 5.1 does not verify bytecode and a crafted one can reach past every limit here.
+//
 // Nothing outside the sandbox changes unless the chunk succeeds: then its results are
 // copied out as data (booleans, numbers, strings and tables of them; functions are
 // dropped). A syntax or runtime error, or an exhausted budget, is logged with the chunk
@@ -33,6 +36,8 @@ class LuaSandbox {
 public:
     static constexpr int kOk = 0;
     static constexpr int kFailure = 0x10000;
+    // Deepest nesting of tables copied out of the sandbox; deeper data is refused.
+    static constexpr int kMaxTableDepth = 64;
 
     // Runs the text; on success `result` is a plain table of the globals the chunk set.
     // Globals named in visibleGlobals that hold tables can be read (and changed) by the

@@ -200,11 +200,25 @@ int LuaScript::RunLoadedChunk(const char* pChunkName, const char* pNamespace)
     return kOk;
 }
 
+bool LuaScript::IsPrecompiled(const char* pData, size_t uLength)
+{
+    return pData && uLength > 0 && pData[0] == LUA_SIGNATURE[0];
+}
+
+int LuaScript::LoadText(lua_State* L, const char* pData, size_t uLength, const char* pChunkName)
+{
+    if (IsPrecompiled(pData, uLength)) {
+        lua_pushstring(L, "precompiled Lua refused; only Lua text is loaded");
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbuffer(L, pData ? pData : "", pData ? uLength : 0, pChunkName);
+}
+
 int LuaScript::DoBuffer(const char* pData, size_t uLength, const char* pChunkName, const char* pNamespace)
 {
     lua_State* L = m_pState;
     const int iTop = lua_gettop(L);
-    if (luaL_loadbuffer(L, pData ? pData : "", pData ? uLength : 0, pChunkName ? pChunkName : pData) != 0) {
+    if (LoadText(L, pData, uLength, pChunkName ? pChunkName : pData) != 0) {
         LogError("syntax error", pChunkName);
         lua_settop(L, iTop);
         if (pNamespace == nullptr || *pNamespace == '\0')

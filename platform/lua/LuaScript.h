@@ -125,6 +125,14 @@ public:
     void SetMemoryLimit(size_t uLimit);
     size_t GetMemoryLimit() const;
 
+    // Loads Lua text as a function on the stack, like luaL_loadbuffer, but refuses a
+    // precompiled (binary) chunk: Lua does not verify bytecode, so a crafted one could reach
+    // past any sandbox. Every chunk the engine runs is text, so none is ever lost by this.
+    // Non-zero, with the message pushed, on a syntax error or a binary chunk.
+    static int LoadText(lua_State* L, const char* pData, size_t uLength, const char* pChunkName);
+    // Whether the bytes are a precompiled chunk (Lua looks only at the first byte).
+    static bool IsPrecompiled(const char* pData, size_t uLength);
+
     // Runs the function on top of the stack (with no arguments) in the namespace, or
     // plainly when pNamespace is null; used by DoBuffer and the sandbox. Pops it.
     int RunLoadedChunk(const char* pChunkName, const char* pNamespace);

@@ -1,8 +1,11 @@
 #include "platform/lua/QMULuaArray.h"
 
+#include "platform/core/Log.h"
 #include "platform/lua/LuaObject.h"
 #include "platform/lua/LuaSandbox.h"
 #include "platform/lua/LuaText.h"
+
+#include <algorithm>
 
 using namespace Brenmor::Core;
 
@@ -55,14 +58,35 @@ bool QMULuaArray::Build(const char* pText, size_t uLength, const char* pChunkNam
     if (LuaSandbox::Run(pText, uLength, pChunkName, result) != LuaSandbox::kOk)
         return false;
     QMULuaArray parsed;
-    parsed.FromTable(result);
+    std::vector<const void*> path;
+    parsed.FromTable(result, std::string(), path, pChunkName ? pChunkName : "=settings");
     *this = std::move(parsed);
     return true;
 }
 
-void QMULuaArray::FromTable(const LuaObject& table)
+bool QMULuaArray::FromTable(const LuaObject& table, const std::string& sWhere, std::vector<const void*>& path,
+                            const char* pChunkName)
 {
-    // the sandbox copies out plain data only, without cycles deeper than its limit
+    // Only the offending entry is left out, never the whole file: the player's other
+    // settings still save, and a self-reference or a runaway nesting holds no setting.
+    lua_State* L = table.GetCState();
+    if (!L)
+        return false;
+    table.Push(L);
+    const void* pTable = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    const char* pFile = (pChunkName[0] == '@' || pChunkName[0] == '=') ? pChunkName + 1 : pChunkName;
+    if (std::find(path.begin(), path.end(), pTable) != path.end()) {
+        QMU_LOG_FN(LOG_ERROR, 0, "QMULuaArray::Build", "%s: %s contains itself; left out of the settings", pFile,
+                   sWhere.c_str());
+        return false;
+    }
+    if (path.size() > static_cast<size_t>(LuaSandbox::kMaxTableDepth)) { // path holds the root too
+        QMU_LOG_FN(LOG_ERROR, 0, "QMULuaArray::Build", "%s: %s is nested deeper than %d tables; left out of the settings",
+                   pFile, sWhere.c_str(), LuaSandbox::kMaxTableDepth);
+        return false;
+    }
+    path.push_back(pTable);
     for (LuaTableIterator it(table); it; it.Next()) {
         const LuaObject& key = it.GetKey();
         Entry entry;
@@ -76,10 +100,13 @@ void QMULuaArray::FromTable(const LuaObject& table)
         }
         const LuaObject value = it.GetValue();
         switch (value.GetType()) {
-        case LUA_TTABLE:
+        case LUA_TTABLE: {
             entry.pBranch = std::make_unique<QMULuaArray>();
-            entry.pBranch->FromTable(value);
+            const std::string sChild = sWhere.empty() ? entry.sKey : sWhere + KeySuffix(entry);
+            if (!entry.pBranch->FromTable(value, sChild, path, pChunkName))
+                continue;
             break;
+        }
         case LUA_TNUMBER: LuaText::AppendNumber(entry.sValue, value.GetNumber()); break;
         case LUA_TSTRING: LuaText::AppendQuoted(entry.sValue, value.GetString(), value.GetStringLength()); break;
         case LUA_TBOOLEAN: entry.sValue = value.GetBoolean() ? "true" : "false"; break;
@@ -87,6 +114,8 @@ void QMULuaArray::FromTable(const LuaObject& table)
         }
         m_entries.push_back(std::move(entry));
     }
+    path.pop_back();
+    return true;
 }
 
 QMULuaArray::Entry& QMULuaArray::Insert(const std::string& sKey)

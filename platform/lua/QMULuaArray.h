@@ -26,7 +26,9 @@ public:
     QMULuaArray& operator=(QMULuaArray&&) = default;
 
     // Replaces the tree by what the text sets. False, with the error logged and the tree
-    // unchanged, when the text does not run (syntax error, forbidden call, budget).
+    // unchanged, when the text does not run (syntax error, forbidden call, budget). A
+    // table that contains itself, or tables nested deeper than the sandbox copies, cannot
+    // be written back as settings: that entry is logged and left out, the rest is kept.
     bool Build(const char* pText, size_t uLength, const char* pChunkName = "=settings");
     bool Build(const std::string& sText, const char* pChunkName = "=settings")
     {
@@ -57,7 +59,11 @@ private:
         std::unique_ptr<QMULuaArray> pBranch; // branch: the sub-tree
     };
 
-    void FromTable(const Brenmor::Core::LuaObject& table);
+    // Fills the tree from a plain table. sWhere is the table's dotted path for messages;
+    // path holds the tables being walked, outermost first. False (logged) when the table
+    // is one of them or lies too deep: the caller leaves its entry out.
+    bool FromTable(const Brenmor::Core::LuaObject& table, const std::string& sWhere,
+                   std::vector<const void*>& path, const char* pChunkName);
     Entry& Insert(const std::string& sKey);
     Entry* Find(const std::string& sKey);
     const Entry* Find(const std::string& sKey) const;

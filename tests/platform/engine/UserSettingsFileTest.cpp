@@ -164,3 +164,21 @@ TEST_F(UserSettingsFileTest, AFailedWriteIsReportedAndTheOldFileStays)
     EXPECT_TRUE(log.Contains("Cannot write the user settings file", Brenmor::Core::LOG_ERROR));
     EXPECT_EQ(ReadAll(blocker), "x");
 }
+
+TEST_F(UserSettingsFileTest, APrecompiledFileIsRefusedWithItsNameAndChangesNothing)
+{
+    // bytes as Lua's compiler writes them, made by the host state outside any sandbox
+    lua_State* L = LuaScript::GetInstance()->GetState();
+    ASSERT_EQ(luaL_dostring(L, "return string.dump(loadstring('Engine.Device.PC.Width = 640'))"), 0);
+    size_t uLength = 0;
+    const char* pBytes = lua_tolstring(L, -1, &uLength);
+    std::ofstream(SettingsPath(), std::ios::binary).write(pBytes, static_cast<std::streamsize>(uLength));
+    lua_pop(L, 1);
+
+    const std::string sBefore = TestSupport::LuaGlobalsSnapshot({"Engine", "UserSettings"});
+    Brenmor::Core::LogCapture log;
+    EXPECT_EQ(UserSettingsFile::RunAtStartUp(*m_pEngine), 0x10000);
+    EXPECT_TRUE(log.Contains("Refused " + SettingsPath().string() + ": it holds precompiled Lua", Brenmor::Core::LOG_ERROR));
+    EXPECT_EQ(TestSupport::LuaGlobalsSnapshot({"Engine", "UserSettings"}), sBefore);
+    EXPECT_EQ(Brenmor::Graphics::Renderer::GetInstance()->GetCurrentDisplay().iWidth, 1920);
+}

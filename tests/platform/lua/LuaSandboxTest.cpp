@@ -141,3 +141,50 @@ TEST_F(LuaSandboxTest, ResultAndNamespaceOutputs)
     EXPECT_TRUE(capture.Contains("nested too deeply", LOG_ERROR));
     EXPECT_EQ(m_pScript->DoString("assert(TempDeep == nil)"), 0);
 }
+
+namespace {
+
+// Precompiled bytes of a chunk, made by the host (outside any sandbox).
+std::string Precompile(LuaScript* pScript, const char* pSource)
+{
+    lua_State* L = pScript->GetState();
+    const std::string sCode = std::string("return string.dump(loadstring(") + "[==[" + pSource + "]==]))";
+    if (luaL_dostring(L, sCode.c_str()) != 0)
+        return std::string();
+    size_t uLength = 0;
+    const char* p = lua_tolstring(L, -1, &uLength);
+    std::string sBytes(p, uLength);
+    lua_pop(L, 1);
+    return sBytes;
+}
+
+} // namespace
+
+TEST_F(LuaSandboxTest, PrecompiledChunksAreRefusedUnrun)
+{
+    const std::string sBytes = Precompile(m_pScript, "Engine.Device.Width = 1\nExtra = 1");
+    ASSERT_FALSE(sBytes.empty());
+    ASSERT_EQ(sBytes[0], '\x1b');
+    LogCapture capture;
+    EXPECT_EQ(LuaSandbox::RunOverGlobals(sBytes.data(), sBytes.size(), "@UserSettings.cfg", m_roots), 0x10000);
+    EXPECT_TRUE(capture.Contains("Refused UserSettings.cfg: it holds precompiled Lua, only Lua text is accepted",
+                                 LOG_ERROR));
+    ExpectUnchanged();
+    LuaObject result;
+    EXPECT_EQ(LuaSandbox::Run(sBytes.data(), sBytes.size(), "=device", result), 0x10000);
+    EXPECT_EQ(LuaSandbox::RunIntoNamespace(sBytes.data(), sBytes.size(), "=device", "Loaded"), 0x10000);
+    EXPECT_EQ(m_pScript->DoString("assert(Loaded == nil)"), 0);
+}
+
+TEST_F(LuaSandboxTest, TheHostLoadsTextOnly)
+{
+    // a callback string or a script file could carry bytecode just as well as a settings file
+    const std::string sBytes = Precompile(m_pScript, "Secret = 'changed'");
+    ASSERT_FALSE(sBytes.empty());
+    LogCapture capture;
+    EXPECT_EQ(m_pScript->DoBuffer(sBytes.data(), sBytes.size(), "=callback"), 0x10000);
+    EXPECT_TRUE(capture.Contains("callback: precompiled Lua refused; only Lua text is loaded", LOG_ERROR));
+    ExpectUnchanged();
+    // text that merely holds the escape byte further on still loads
+    EXPECT_EQ(m_pScript->DoString("Secret = '\\27Lua'"), 0);
+}
