@@ -30,6 +30,10 @@ int ProfileBase::Create()
 
 int ProfileBase::Update()
 {
+    // A task is reported on the first update after it started, waiting for the worker if
+    // need be: what a run logs and applies never depends on the worker's timing.
+    if (m_pTask && !m_bTaskRanInline && IsCreated() && !m_pTask->IsFinished())
+        WaitUntilIdle();
     if (m_pTask && (m_bTaskRanInline || m_pTask->IsFinished()))
         FinishTask(std::move(m_pTask));
     if (!m_pTask)
@@ -96,43 +100,59 @@ void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
     }
     if (!IsValidUser(iUser) || !m_aUsers[iUser].bSignedIn)
         return; // signed out while loading: nothing to apply
+    bool bWriteReset = false;
     if (m_iLastResult == SaveGameTask::RESULT_OK) {
         m_pLoadedTask = pTask.get();
         const bool bUsable = OnGameDataLoaded(iUser);
         m_pLoadedTask = nullptr;
-        if (!bUsable) {
+        if (bUsable) {
+            QMU_LOG_FN(Core::LOG_INFO, 0, pFunction, "Save %s loaded and applied", pTask->GetPath().c_str());
+        } else {
             QMU_LOG_FN(Core::LOG_WARNING, 0, pFunction, "Save %s is not usable; the data is reset",
                        pTask->GetPath().c_str());
-            KeepUnusableSave(pTask->GetPath());
+            bWriteReset = KeepUnusableSave(pTask->GetPath());
             ResetGameData();
         }
     } else {
         // No save, or one we could not use: start from fresh data.
         if (m_iLastResult != SaveGameTask::RESULT_NO_SAVE)
-            KeepUnusableSave(pTask->GetPath());
+            bWriteReset = KeepUnusableSave(pTask->GetPath());
         ResetGameData();
         OnGameDataLoaded(iUser);
     }
     m_aUsers[iUser].bReady = true;
+    // The refused file is safe under its other name: the reset data become the save, so
+    // the next run finds a usable one.
+    if (bWriteReset)
+        AutoSave(iUser, true);
 }
 
 // --- storage ------------------------------------------------------------------------------------
 
-void ProfileBase::KeepUnusableSave(const std::string& sPath)
+bool ProfileBase::KeepUnusableSave(const std::string& sPath)
 {
     // The next save would replace the player's file with fresh data: keep its bytes aside
-    // (one copy, the latest) so a save we could not read is never lost outright.
+    // under a name no earlier refused save holds, so a save we could not read is never lost.
+    const char* const pFunction = "Brenmor::Game::ProfileBase::Update";
     std::error_code error;
     if (!std::filesystem::exists(sPath, error))
-        return;
-    const std::string sKept = sPath + ".bad";
-    std::filesystem::rename(sPath, sKept, error);
-    if (error)
-        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::ProfileBase::Update", "Cannot keep the unusable save %s aside (%s)",
-                   sPath.c_str(), error.message().c_str());
-    else
-        QMU_LOG_FN(Core::LOG_WARNING, 0, "Brenmor::Game::ProfileBase::Update", "Unusable save kept as %s",
-                   sKept.c_str());
+        return false;
+    for (int iAttempt = 0; iAttempt < kMaxKeptSaves; ++iAttempt) {
+        const std::string sKept = sPath + ".bad" + (iAttempt == 0 ? std::string() : std::to_string(iAttempt + 1));
+        if (std::filesystem::exists(sKept, error) || error)
+            continue;
+        std::filesystem::rename(sPath, sKept, error);
+        if (error) {
+            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot keep the unusable save %s aside (%s)", sPath.c_str(),
+                       error.message().c_str());
+            return false;
+        }
+        QMU_LOG_FN(Core::LOG_WARNING, 0, pFunction, "Unusable save kept as %s", sKept.c_str());
+        return true;
+    }
+    QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot keep the unusable save %s aside: %d refused saves are kept already",
+               sPath.c_str(), kMaxKeptSaves);
+    return false;
 }
 
 void ProfileBase::SetSaveName(const std::string& sName)

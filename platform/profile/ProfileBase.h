@@ -8,8 +8,9 @@
 // User states (GetUserState): 0 no user signed in, 1 signed in while the save loads,
 // 2 signed in and ready.
 // Saves go to "<user folder>/<save name>.sav" (user 0) or "<save name>_<n>.sav". A save
-// that cannot be read or used is moved to "<file>.bad" before the data is reset, so the
-// next save does not destroy the player's only copy.
+// that cannot be read or used is moved to "<file>.bad" ("<file>.bad2", ".bad3" ... when
+// earlier refused saves hold those names) before the data is reset, and the reset data
+// are then written as the save; the player's refused copy is never overwritten.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -26,6 +27,9 @@ namespace Brenmor::Game {
 class ProfileBase : public Core::TaskManager {
 public:
     static constexpr int kMaxUsers = 4;
+    // Refused saves kept aside per save file at most; past it a refused save stays where
+    // it is and the reset data are not written over it.
+    static constexpr int kMaxKeptSaves = 100;
     // While set the save icon stays hidden during saves and loads.
     static bool s_bHideLoadIcon;
 
@@ -35,8 +39,9 @@ public:
     // Starts the worker that runs the save tasks. Without Create, tasks run at once on
     // the calling thread; their ends are still reported from Update. 0 or 0x10000.
     virtual int Create();
-    // Once per frame: reports finished tasks (load results go to OnGameDataLoaded) and
-    // starts the next pending save. Returns 0.
+    // Once per frame (the frame loop calls it): reports the task started before this call,
+    // waiting for the worker if it still runs (load results go to OnGameDataLoaded), and
+    // starts the next pending load or save. Returns 0.
     int Update() override;
 
     // --- the game's part (defaults: no data) ---
@@ -126,8 +131,9 @@ private:
     void StartTask(SaveGameTask* pTask);
     void FinishTask(std::unique_ptr<SaveGameTask> pTask);
     void StartPendingTask();
-    // Moves a save that could not be used to "<save>.sav.bad".
-    void KeepUnusableSave(const std::string& sPath);
+    // Moves a save that could not be used to the first free "<save>.sav.bad[n]"; false
+    // (logged) when it stays where it is.
+    bool KeepUnusableSave(const std::string& sPath);
 
     std::array<User, kMaxUsers> m_aUsers;
     std::string m_sUserFolder = ".";

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <vector>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/core/Log.h"
@@ -156,54 +158,99 @@ TEST_F(ProfileTest, DamagedSavesAreRefusedAndReset)
 {
     struct Case {
         const char* pFixture;
-        int iResult;
-        const char* pMessage;
+        const char* pMessage; // the load's error; null for a sound save
+        const char* pKeptAs; // where the refused file goes; every earlier one stays as it was
     };
+    // One folder for all cases: each refused save finds the earlier ones set aside.
     const Case aCases[] = {
-        {"save_good_16_bytes.sav", SaveGameTask::RESULT_OK, nullptr},
-        {"save_bad_checksum.sav", SaveGameTask::RESULT_DAMAGED, "checksum mismatch"},
-        {"save_claims_huge_size.sav", SaveGameTask::RESULT_DAMAGED, "unexpected data size"},
-        {"save_truncated.sav", SaveGameTask::RESULT_DAMAGED, "truncated"},
-        {"save_wrong_magic.sav", SaveGameTask::RESULT_DAMAGED, "not a save file"},
-        {"save_trailing_bytes.sav", SaveGameTask::RESULT_DAMAGED, "trailing bytes"},
+        {"save_good_16_bytes.sav", nullptr, nullptr},
+        {"save_bad_checksum.sav", "checksum mismatch", "Save.sav.bad"},
+        {"save_claims_huge_size.sav", "unexpected data size", "Save.sav.bad2"},
+        {"save_truncated.sav", "truncated", "Save.sav.bad3"},
+        {"save_wrong_magic.sav", "not a save file", "Save.sav.bad4"},
+        {"save_trailing_bytes.sav", "trailing bytes", "Save.sav.bad5"},
     };
+    const fs::path fixtures = fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile";
+    std::vector<const Case*> kept;
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pFixture);
-        fs::copy_file(fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile" / c.pFixture, m_folder / "Save.sav",
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(fixtures / c.pFixture, m_folder / "Save.sav", fs::copy_options::overwrite_existing);
         Brenmor::Core::LogCapture log;
         auto pProfile = NewProfile(false);
         pProfile->aRecord[3] = 99; // reset must clear this when the save is refused
         pProfile->SignInUser(0, u"Driver");
         pProfile->FlushTasks();
-        EXPECT_EQ(pProfile->GetLastTaskResult(), c.iResult);
         EXPECT_EQ(pProfile->GetUserState(0), 2);
-        if (c.pMessage) {
-            EXPECT_TRUE(log.Contains(c.pMessage, Brenmor::Core::LOG_ERROR));
-            EXPECT_EQ(pProfile->aRecord[3], 0);
-            // The refused file is kept aside with its bytes; the next save does not destroy it.
-            EXPECT_FALSE(fs::exists(m_folder / "Save.sav"));
-            EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad"),
-                      ReadBytes(fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile" / c.pFixture));
-            pProfile->AutoSave(0, true);
-            pProfile->FlushTasks();
-            EXPECT_TRUE(fs::exists(m_folder / "Save.sav"));
-            EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad"),
-                      ReadBytes(fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile" / c.pFixture));
-        } else {
+        if (!c.pMessage) {
+            EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
             EXPECT_EQ(pProfile->aRecord[3], 3); // the fixture's bytes run 0..15
+            EXPECT_TRUE(log.Contains("loaded and applied", Brenmor::Core::LOG_INFO));
+            continue;
         }
+        EXPECT_TRUE(log.Contains(c.pMessage, Brenmor::Core::LOG_ERROR));
+        EXPECT_EQ(pProfile->aRecord[3], 0);
+        // The refused file is kept aside with its bytes, under a name of its own.
+        kept.push_back(&c);
+        for (const Case* pKept : kept)
+            EXPECT_EQ(ReadBytes(m_folder / pKept->pKeptAs), ReadBytes(fixtures / pKept->pFixture)) << pKept->pKeptAs;
+        // The reset data were written as the save: the next sign-in takes them.
+        EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
+        auto pNext = NewProfile(false);
+        pNext->aRecord[3] = 99;
+        pNext->SignInUser(0, u"Driver");
+        pNext->FlushTasks();
+        EXPECT_EQ(pNext->GetLastTaskResult(), SaveGameTask::RESULT_OK);
+        EXPECT_EQ(pNext->aRecord[0], 'T');
+        EXPECT_EQ(pNext->aRecord[3], 0);
     }
-    // A loaded record the game refuses is reset too.
+    // A loaded record the game refuses is reset, kept aside and replaced too.
     auto pProfile = NewProfile(false);
-    fs::copy_file(fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile/save_refused_by_game.sav", m_folder / "Save.sav",
+    fs::copy_file(fixtures / "save_refused_by_game.sav", m_folder / "Save.sav",
                   fs::copy_options::overwrite_existing); // a sound file whose record starts with 'X', not 'T'
     const int iResets = pProfile->iResets;
     pProfile->SignInUser(0, u"Driver");
     pProfile->FlushTasks();
     EXPECT_EQ(pProfile->iResets, iResets + 1);
     EXPECT_EQ(pProfile->aRecord[0], 'T');
-    EXPECT_TRUE(fs::exists(m_folder / "Save.sav.bad"));
+    EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad6"), ReadBytes(fixtures / "save_refused_by_game.sav"));
+    EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad"), ReadBytes(fixtures / "save_bad_checksum.sav"));
+}
+
+// Past the bound of kept copies a refused save stays where it is and is not written over.
+TEST_F(ProfileTest, ARefusedSaveWithNoFreeNameLeftStaysInPlace)
+{
+    const fs::path fixtures = fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile";
+    for (int i = 1; i <= ProfileBase::kMaxKeptSaves; ++i)
+        std::ofstream(m_folder / ("Save.sav.bad" + (i == 1 ? std::string() : std::to_string(i)))) << i;
+    fs::copy_file(fixtures / "save_bad_checksum.sav", m_folder / "Save.sav");
+    Brenmor::Core::LogCapture log;
+    auto pProfile = NewProfile(false);
+    pProfile->SignInUser(0, u"Driver");
+    pProfile->FlushTasks();
+    EXPECT_EQ(pProfile->GetUserState(0), 2);
+    EXPECT_TRUE(log.Contains("Cannot keep the unusable save", Brenmor::Core::LOG_ERROR));
+    EXPECT_EQ(ReadBytes(m_folder / "Save.sav"), ReadBytes(fixtures / "save_bad_checksum.sav"));
+    EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad"), std::vector<char>{'1'});
+}
+
+// The frame loop calls Update once a frame: a task is reported on the next call however
+// long the worker takes, so what a run logs never depends on the worker's timing.
+TEST_F(ProfileTest, ATaskIsReportedOnTheNextUpdateHoweverSlowTheWorker)
+{
+    auto pProfile = NewProfile(true);
+    pProfile->SignInUser(0, u"Driver");
+    pProfile->Update();
+    ASSERT_EQ(pProfile->GetUserState(0), 2);
+    SaveGameTask::SetInterruptHook([](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return true;
+    });
+    ASSERT_EQ(pProfile->AutoSave(0, true), 0);
+    EXPECT_EQ(pProfile->iEnded, 1);
+    pProfile->Update();
+    EXPECT_FALSE(pProfile->IsSavingOrLoading());
+    EXPECT_EQ(pProfile->iEnded, 2);
+    EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
 }
 
 TEST_F(ProfileTest, SavesAskedForWhileSavingAreMerged)
