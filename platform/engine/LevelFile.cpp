@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/core/Log.h"
+#include "platform/core/XmlNesting.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
@@ -41,6 +42,13 @@ public:
     {
         std::string sWork = m_sOriginal;
         for (int iTry = 0; iTry <= LevelFile::kMaxRecoveries; ++iTry) {
+            // the parser recurses per element: a file nested too deep never reaches it (checked
+            // on every try, since blanking a malformed spot can join what it separated)
+            if (const int iLine = Core::FindXmlTooDeep(sWork)) {
+                QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: elements nested deeper than %d; the file is refused",
+                           m_sFile.c_str(), iLine, Core::kMaxNestingDepth);
+                return false;
+            }
             m_buffer.assign(sWork.begin(), sWork.end());
             m_buffer.push_back('\0');
             try {

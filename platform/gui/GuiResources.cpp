@@ -1,6 +1,7 @@
 #include "platform/gui/GuiResources.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/XmlNesting.h"
 
 #include <algorithm>
 #include <charconv>
@@ -254,6 +255,12 @@ bool ParseSceneManifest(const std::string& sPath, const std::string& sText, Flas
         } else if (line.words.size() > 2) {
             QMU_LOG(Core::LOG_ERROR, 5, "%s:%d: unexpected words after '%s'", sPath.c_str(), line.iNumber,
                     node.sName.c_str());
+            return false;
+        }
+        // open holds the scene (level 1) down to the parent; readers of the tree recurse per level
+        if (open.size() + 1 > static_cast<size_t>(Core::kMaxNestingDepth)) {
+            QMU_LOG(Core::LOG_ERROR, 5, "%s:%d: nodes nested deeper than %d", sPath.c_str(), line.iNumber,
+                    Core::kMaxNestingDepth);
             return false;
         }
         if (++nodeCount > kMaxNodes) {
