@@ -176,7 +176,10 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                 bChanged = true;
             }
         }
-        for (uint32_t i = 0; i < kWheelCount; ++i) {
+        // brakes decide on speeds solved with the clutch as it acts: speeds from a pass whose
+        // clutch went over its capacity can point a sliding brake the wrong way
+        const bool bClutchJustSlipped = bChanged;
+        for (uint32_t i = 0; i < kWheelCount && !bClutchJustSlipped; ++i) {
             const float tb = brakeTorque[i];
             if (!(tb > 0.f))
                 continue;

@@ -1,0 +1,138 @@
+// Partial braking in the drive train: a brake weaker than what stops the wheel within the
+// step slows it by T h / I and no more; a stronger one holds it at zero. Expectations come
+// from each shaft's equation of motion, I dw/dt = sum of torques, written out by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "platform/vehicle/DriveTrainSolver.h"
+
+using namespace Brenmor::Vehicle;
+
+namespace {
+
+constexpr float kH = 0.01f;         // s, one sub-step
+constexpr float kWheelMOI = 1.f;    // kg m^2
+constexpr float kEngineMOI = 1.f;   // kg m^2
+constexpr float kClutchK = 10.f;    // N m s / rad
+constexpr float kRatio = 4.f;       // engine turns per wheel turn
+
+struct BrakeCase {
+    const char* name;
+    bool bClutchIn;
+    float fRatio;          // gear x final, negative in reverse
+    float fEngineSpeed;    // rad/s before the step
+    float fClutchCapacity; // N m
+    float fWheelSpeed;     // rad/s before the step, all four wheels
+    float fBrake;          // N m on each wheel
+    float fTyre;           // N m from the road on each wheel
+    float fExpectedWheel;  // rad/s after the step
+    float fExpectedEngine; // rad/s after the step, < 0: not checked (clutch out)
+};
+
+// Clutch out: each wheel alone, I (w1 - w0) / h = -sign(w0) T; it stops at 1000 N m.
+// Clutch slipping at 50 N m (engine at 300 rad/s, far above 4 x the wheels): the clutch
+// passes +50 N m into the drive shaft, 4 x 0.25 x 50 = +50 N m on each wheel, so
+//   w1 = w0 + (50 - sign(w0) T) h / I, engine 300 - 50 h / Ie = 299.5.
+// Clutch holding (engine in step with the wheels, capacity never reached): engine E and
+// wheels W coupled by the clutch torque C = K (E - r W), backward Euler,
+//   Ie (E1 - E0) / h = -C1,   Iw (W1 - W0) / h = r/4 C1 - T.
+// With r = 4, E0 = 40, W0 = 10, T = 500: 110 E1 - 40 W1 = 4000, -10 E1 + 140 W1 = 500,
+// so W1 = 95/15 and E1 = 580/15. In reverse (r = -4, W0 = -10) the wheel mirrors.
+// A brake that would stop the wheel alone but not the engine behind it: r = 4, E0 = 4,
+// W0 = 1, T = 120 (the wheel alone stops under 100): 110 E1 - 40 W1 = 400,
+// -10 E1 + 140 W1 = -20, so W1 = 0.12 and E1 = 3.68; the brake slides all the step.
+// Road torque with the clutch out: I (w1 - w0) / h = T_road - T_brake while the wheel
+// slides; a brake at least as strong as what the road asks holds a wheel at rest.
+const BrakeCase kBrakeCases[] = {
+    {"ClutchOutForwardPartial", false, kRatio, 0.f, 0.f, 10.f, 500.f, 0.f, 5.f, -1.f},
+    {"ClutchOutBackwardPartial", false, kRatio, 0.f, 0.f, -10.f, 500.f, 0.f, -5.f, -1.f},
+    {"ClutchOutForwardNearlyStopping", false, kRatio, 0.f, 0.f, 10.f, 990.f, 0.f, 0.1f, -1.f},
+    {"ClutchOutForwardLocks", false, kRatio, 0.f, 0.f, 10.f, 1500.f, 0.f, 0.f, -1.f},
+    {"ClutchOutBackwardLocks", false, kRatio, 0.f, 0.f, -10.f, 1500.f, 0.f, 0.f, -1.f},
+    {"ClutchSlipsForwardPartial", true, kRatio, 300.f, 50.f, 10.f, 500.f, 0.f, 5.5f, 299.5f},
+    {"ClutchSlipsBackwardPartial", true, kRatio, 300.f, 50.f, -10.f, 500.f, 0.f, -4.5f, 299.5f},
+    {"ClutchSlipsForwardLocks", true, kRatio, 300.f, 50.f, 10.f, 6000.f, 0.f, 0.f, 299.5f},
+    {"ClutchSlipsBackwardLocks", true, kRatio, 300.f, 50.f, -10.f, 6000.f, 0.f, 0.f, 299.5f},
+    {"ClutchHoldsForwardPartial", true, kRatio, 40.f, 1e6f, 10.f, 500.f, 0.f, 95.f / 15.f, 580.f / 15.f},
+    {"ClutchOutRoadTurnsAHeldWheel", false, kRatio, 0.f, 0.f, 0.f, 200.f, 300.f, 1.f, -1.f},
+    {"ClutchOutRoadTurnsAHeldWheelBackward", false, kRatio, 0.f, 0.f, 0.f, 200.f, -300.f, -1.f, -1.f},
+    {"ClutchOutBrakeHoldsAgainstTheRoad", false, kRatio, 0.f, 0.f, 0.f, 400.f, 300.f, 0.f, -1.f},
+    {"ClutchOutRoadAndBrakeSlowTogether", false, kRatio, 0.f, 0.f, 10.f, 500.f, -300.f, 2.f, -1.f},
+    {"ClutchSlipsRoadTurnsAHeldWheel", true, kRatio, 300.f, 50.f, 0.f, 200.f, 300.f, 1.5f, 299.5f},
+    {"ClutchHoldsEngineKeepsTheWheelTurning", true, kRatio, 4.f, 1e6f, 1.f, 120.f, 0.f, 0.12f, 3.68f},
+    {"ClutchHoldsEngineKeepsTheWheelTurningBackward", true, -kRatio, 4.f, 1e6f, -1.f, 120.f, 0.f, -0.12f, 3.68f},
+    {"ClutchHoldsBackwardPartial", true, -kRatio, 40.f, 1e6f, -10.f, 500.f, 0.f, -95.f / 15.f, 580.f / 15.f},
+};
+
+void PrintTo(const BrakeCase& c, std::ostream* os) { *os << c.name; }
+
+class DriveTrainBrakeTest : public ::testing::TestWithParam<BrakeCase> {};
+
+} // namespace
+
+TEST_P(DriveTrainBrakeTest, BrakeSlowsOrHoldsTheWheel)
+{
+    const BrakeCase& c = GetParam();
+    PxVehicleDriveSimData4W drive;
+    PxVehicleEngineData engine;
+    engine.mMOI = kEngineMOI;
+    drive.setEngineData(engine);
+    PxVehicleClutchData clutch;
+    clutch.mStrength = kClutchK;
+    drive.setClutchData(clutch);
+    PxVehicleWheelsSimData wheels;
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        PxVehicleWheelData w;
+        w.mMOI = kWheelMOI;
+        w.mDampingRate = 0.f;
+        wheels.setWheelData(i, w);
+    }
+    PxVehicleDifferential4WData diff; // even split to all four wheels
+    diff.mType = eDIFF_TYPE_OPEN_4WD;
+
+    DriveTrainSolver solver;
+    solver.Setup(drive, wheels, diff, c.fRatio, c.bClutchIn);
+    float engineSpeed = c.fEngineSpeed;
+    float speeds[kWheelCount] = {c.fWheelSpeed, c.fWheelSpeed, c.fWheelSpeed, c.fWheelSpeed};
+    const float tyre[kWheelCount] = {c.fTyre, c.fTyre, c.fTyre, c.fTyre};
+    const float brake[kWheelCount] = {c.fBrake, c.fBrake, c.fBrake, c.fBrake};
+    solver.Solve(kH, engineSpeed, speeds, 0.f, 0.f, tyre, brake, 0.f, c.fClutchCapacity);
+
+    for (uint32_t i = 0; i < kWheelCount; ++i)
+        EXPECT_NEAR(speeds[i], c.fExpectedWheel, 1e-3f) << "wheel " << i;
+    if (c.fExpectedEngine >= 0.f)
+        EXPECT_NEAR(engineSpeed, c.fExpectedEngine, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DriveTrainBrakeTest, ::testing::ValuesIn(kBrakeCases),
+                         [](const ::testing::TestParamInfo<BrakeCase>& info) { return std::string(info.param.name); });
+
+TEST(DriveTrainBrakeTest, EachWheelFeelsOnlyItsOwnBrake)
+{
+    // Clutch out, one wheel per role: unbraked keeps its speed, partial brakes slow by T h / I
+    // in either direction, an overwhelming brake holds its wheel.
+    PxVehicleDriveSimData4W drive;
+    PxVehicleWheelsSimData wheels;
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        PxVehicleWheelData w;
+        w.mMOI = kWheelMOI;
+        w.mDampingRate = 0.f;
+        wheels.setWheelData(i, w);
+    }
+    PxVehicleDifferential4WData diff;
+    diff.mType = eDIFF_TYPE_OPEN_4WD;
+    DriveTrainSolver solver;
+    solver.Setup(drive, wheels, diff, kRatio, false);
+    float engineSpeed = 0.f;
+    float speeds[kWheelCount] = {20.f, 20.f, -20.f, 20.f};
+    const float tyre[kWheelCount] = {};
+    const float brake[kWheelCount] = {0.f, 300.f, 700.f, 5000.f};
+    solver.Solve(kH, engineSpeed, speeds, 0.f, 0.f, tyre, brake, 0.f, 0.f);
+    EXPECT_NEAR(speeds[0], 20.f, 1e-4f);
+    EXPECT_NEAR(speeds[1], 17.f, 1e-4f);
+    EXPECT_NEAR(speeds[2], -13.f, 1e-4f);
+    EXPECT_EQ(speeds[3], 0.f);
+}
