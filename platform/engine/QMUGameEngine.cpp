@@ -12,6 +12,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/engine/UserSettingsFile.h"
+#include "platform/files/DiskFile.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/HeightmapComponent.h"
@@ -220,7 +221,17 @@ int QMUGameEngine::RunScriptFile(const std::string& sPath)
 {
     Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
     lua_State* L = pLua->GetState();
-    if (luaL_loadfile(L, sPath.c_str()) != 0) {
+    // read as text and loaded through the host's text-only loader: a precompiled chunk is refused
+    std::string sText;
+    if (!Brenmor::Core::DiskFile::ReadWhole(sPath, sText)) {
+        QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::RunScriptFile", "Cannot run script %s: cannot read the file",
+                   sPath.c_str());
+        return 0x10000;
+    }
+    if (!sText.empty() && sText[0] == '#')
+        sText.insert(0, "--"); // a "#!" first line is a comment, as Lua's own file loader takes it
+    const std::string sChunkName = "@" + sPath;
+    if (Brenmor::Core::LuaScript::LoadText(L, sText.data(), sText.size(), sChunkName.c_str()) != 0) {
         const char* pMessage = lua_tostring(L, -1);
         QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::RunScriptFile", "Cannot run script %s: %s", sPath.c_str(),
                    pMessage ? pMessage : "unknown error");
