@@ -118,8 +118,14 @@ void DefaultTireForceTan(const void* shaderData, float tireFriction, float longS
 
 void PxVehicleDriveDynData::setAnalogInput(uint32_t i, float f)
 {
-    if (i < eMAX_NB_ANALOG_INPUTS)
-        mControlAnalogVals[i] = std::isfinite(f) ? Clamp01(f) : 0.f;
+    if (i >= eMAX_NB_ANALOG_INPUTS)
+        return;
+    // Steering is signed (-1 full left .. 1 full right); pedals and switches are 0..1.
+    const bool bSteer = i == eANALOG_INPUT_STEER_LEFT || i == eANALOG_INPUT_STEER_RIGHT;
+    if (!std::isfinite(f))
+        mControlAnalogVals[i] = 0.f;
+    else
+        mControlAnalogVals[i] = bSteer ? std::clamp(f, -1.f, 1.f) : Clamp01(f);
 }
 
 void PxVehicleDriveDynData::forceGearChange(uint32_t g)

@@ -32,7 +32,10 @@ void FromVector(float (&afAxes)[3], const Math::Vector3& v)
 
 } // namespace
 
-VA2VehicleSDK::VA2VehicleSDK(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc) {}
+VA2VehicleSDK::VA2VehicleSDK(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc)
+{
+    m_driveInputs.m_pVehicleSDK = this;
+}
 
 VA2VehicleSDK::~VA2VehicleSDK()
 {

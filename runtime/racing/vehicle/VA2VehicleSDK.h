@@ -7,14 +7,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
 #include "platform/object/ValueTypes.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
 #include "platform/vehicle/VehicleData.h"
+#include "runtime/racing/vehicle/Va2VehicleDriveInputs.h"
 
 class Va2PhysicWheel;
 class Va2TyreGrip;
+class Va2InputFilter;
 namespace Brenmor::Vehicle {
 class PxVehicleDrive4W;
 }
@@ -142,6 +145,26 @@ public:
     // Turns an axle's downforce at the aero saturation speed (kg) into its coefficient and
     // hands the chassis block on; nothing before the drive is built.
     void PushAeroDownforce(float fDownforceKg, float& fCoefficient);
+
+    // Motion of the built drive (all safe without one).
+    // Places the chassis at the pose; the orientation is normalised in place. Non-finite or
+    // non-unit input is logged and moves nothing.
+    void Teleport(Brenmor::Math::Quaternion& orientation, const Brenmor::Math::Vector3& position);
+    // Chassis and wheels still, engine stopped, neutral gear, drive at rest.
+    void ResetDynamics();
+    float GetForwardSpeed() const;       // m/s along the car's forward axis; 0 without drive
+    float GetAverageLateralSlip() const; // mean |lateral slip| of the four wheels, >= 0
+    bool IsEngineAtLimiter() const;      // engine above 1.01 x its maximum speed
+    bool AreAllWheelsInAir() const;      // no wheel reports ground contact
+    // m/s the gearing allows at the engine's maximum speed (top gear, final ratio, front-left radius).
+    float GetTopSpeed() const;
+
+    Va2InputFilter* m_pInputFilter = nullptr; // the driving device's filter, attached from outside
+    Va2VehicleDriveInputs m_driveInputs;      // runs at each physics step before the vehicle update
+    // References of the force feedback: the spring reaches full strength at top speed when
+    // the spring reference is 300; the damper load ratio is scaled by the damping reference.
+    float m_fFfbSpringReference = 300.f;
+    float m_fFfbDampingReference = 1.f;
 
     Va2PhysicWheel* m_apWheels[kWheelCount] = {}; // front left, front right, rear left, rear right
     Va2TyreGrip* m_apTyreGrips[kWheelCount] = {};

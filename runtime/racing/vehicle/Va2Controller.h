@@ -21,6 +21,9 @@ public:
     {
     }
 
+    // Finds the car's Va2Vehicle on the same actor; 0x10000 without one.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+
     virtual void ResetInputs() {}
     virtual void SetVehicle(Va2Vehicle* pVehicle) { m_pVehicle = pVehicle; }
     virtual void OnControllerHook0() {}
@@ -47,7 +50,20 @@ public:
     {
     }
 
-    void OnVehicleEvent(const Va2VehicleEvent& event, void* pData) override {}
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    void ResetInputs() override;
+    void SetVehicle(Va2Vehicle* pVehicle) override;
+    float GetSteering() override { return -GetSteeringFromInputs(); }
+    float GetThrottleBrake() override { return GetThrottleBrakeFromInputs(); }
+    // Throttle-brake (-1..1) of the player's pedals, combined by the car's drift style.
+    virtual float GetThrottleBrakeFromInputs();
+    // Steering axis, or the right key minus the left key, through a 0.25 dead zone.
+    virtual float GetSteeringFromInputs();
+    // Hands the car to the AI controller (true) or back to the player (false).
+    virtual void SetAIDriving(bool bAI);
+    // At the finish the AI drives a player's car over the line.
+    void OnVehicleEvent(const Va2VehicleEvent& event, void* pData) override;
 
     bool m_bFlag = true;
     bool m_bStartInputAllowed = true; // the start input may begin the countdown
@@ -64,6 +80,8 @@ public:
     {
     }
 
+    int Manage(Brenmor::Game::GameContext& context) override;
+
     int32_t m_iValue = 0;
 };
 
@@ -76,8 +94,16 @@ public:
     {
     }
 
+    int Manage(Brenmor::Game::GameContext& context) override;
+    void ResetInputs() override
+    {
+        m_fThrottleBrake = 0.f;
+        m_fSteering = 0.f;
+    }
     float GetSteering() override { return m_fSteering; }
     float GetThrottleBrake() override { return m_fThrottleBrake; }
+    // Mirrored into the car's AI-driving state, and the car's listeners hear a control change.
+    void SetControlEnabled(bool bEnabled) override;
     virtual float GetHandbrake() { return m_fHandbrake; }
     virtual bool GetAIFlag() { return m_bAIFlag; }
 

@@ -1,18 +1,553 @@
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "platform/engine/GameContext.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ComponentBases.h"
+#include "platform/object/EngineEvent.h"
 #include "platform/object/MemberMap.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/vehicle/VehicleDrive4W.h"
+#include "runtime/racing/race/Va2InstanceList.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2VehicleCarac.h"
+#include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(Va2Vehicle, "Va2Vehicle", GameServices::Component)
 
+namespace {
+
+constexpr float kRespawnCountdownMs = 1500.f;
+constexpr float kMaxWrongWayTime = 10.f; // s
+// Collision groups of the car's body: 2 driving, 6 inactive, 0 ghosting after a respawn,
+// 8 kept by other code (never restored by the respawn rule).
+constexpr int kGroupDriving = 2;
+constexpr int kGroupInactive = 6;
+constexpr int kGroupGhost = 0;
+constexpr int kGroupKept = 8;
+
+const char* const kCenterOfMassAxes[3] = {"%s.Vehicle Center of Mass.x", "%s.Vehicle Center of Mass.y",
+                                          "%s.Vehicle Center of Mass.z"};
+
+Game::GameContext* Context()
+{
+    return Game::GameContext::s_pInstance;
+}
+
+bool ComponentSkip()
+{
+    return Context() && Context()->IsComponentSkip();
+}
+
+float FrameTime()
+{
+    return Context() ? Context()->GetTime() : 0.f;
+}
+
+std::string SettingPath(const std::string& sPrefix, const char* pFormat)
+{
+    char acPath[128];
+    std::snprintf(acPath, sizeof(acPath), pFormat, sPrefix.c_str());
+    return acPath;
+}
+
+// Linear interpolation of outputs over ascending inputs: below the first input the first
+// segment, beyond the last the last segment, one point gives its output.
+float InterpolateCurve(const std::vector<float>& inputs, const std::vector<float>& outputs, float x)
+{
+    const size_t n = std::min(inputs.size(), outputs.size());
+    if (n == 0)
+        return x;
+    if (n == 1)
+        return outputs[0];
+    size_t i = 0;
+    while (i < n && !(inputs[i] > x))
+        ++i;
+    size_t k = i == 0 ? 0 : i - 1;
+    if (k + 1 >= n)
+        k = n - 2;
+    const float fSpan = inputs[k + 1] - inputs[k];
+    if (fSpan == 0.f)
+        return outputs[k];
+    return outputs[k] + (x - inputs[k]) / fSpan * (outputs[k + 1] - outputs[k]);
+}
+
+} // namespace
+
 Va2Vehicle::Va2Vehicle(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc)
 {
     m_iOrder = 5; // the car runs after the order-0 components of its actor, its sound after it
+    Va2InstanceList<Va2Vehicle>::Add(this);
 }
 
-Va2Vehicle::~Va2Vehicle() = default;
+Va2Vehicle::~Va2Vehicle()
+{
+    Va2InstanceList<Va2Vehicle>::Remove(this);
+    if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance())
+        pMgr->RemoveListener(this);
+    if (m_uPlayerIndex != kNoPlayer && Game::GameEngine::s_pInstance && GetOwner())
+        Game::GameEngine::s_pInstance->UnRegisterPlayer(GetOwner(), m_control.GetIntValue() == Va2ControlKind::Human);
+}
+
+const std::vector<Va2Vehicle*>& Va2Vehicle::GetVehicleList()
+{
+    return Va2InstanceList<Va2Vehicle>::Get();
+}
+
+std::string Va2Vehicle::GetSettingPrefix() const
+{
+    const GameServices::Actor* pOwner = GetOwner();
+    if (!pOwner || pOwner->GetName().IsEmpty())
+        return {};
+    char acPrefix[128];
+    std::snprintf(acPrefix, sizeof(acPrefix), "%s.Va2Vehicle", pOwner->GetName().c_str());
+    return acPrefix;
+}
+
+int Va2Vehicle::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (int iStatus = Component::PostObjectInit(desc))
+        return iStatus;
+    RegisterCallback(GameServices::CALLBACK_MANAGE);
+    RegisterCallback(GameServices::CALLBACK_POST_UPDATE);
+    m_pRaceStats = GameServices::GetComponent<Va2VehicleRaceStats>(GetOwner());
+    if (!m_pRaceStats)
+        return 0x10000;
+    m_pVehicleSDK = GameServices::GetComponent<VA2VehicleSDK>(GetOwner());
+    m_pRigidBody = GameServices::GetComponent<GameServices::RigidBody>(GetOwner());
+    if (!m_pRigidBody)
+        return 0x10000;
+    m_vCenterOfMass = m_pRigidBody->GetCenterOfMass();
+    const std::string sPrefix = GetSettingPrefix();
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    if (!m_bSettingsDeclared && !sPrefix.empty() && pMgr) {
+        pMgr->AddSetting(SettingPath(sPrefix, "%s.Vehicle Mass"), 0, m_pRigidBody->GetMass(), 100.f, 100.f, 10000.f);
+        const float afCom[3] = {m_vCenterOfMass.x, m_vCenterOfMass.y, m_vCenterOfMass.z};
+        for (int i = 0; i < 3; ++i)
+            pMgr->AddSetting(SettingPath(sPrefix, kCenterOfMassAxes[i]), 0, afCom[i], 0.1f, -2.f, 2.f);
+        m_bSettingsDeclared = true;
+    }
+    return 0;
+}
+
+int Va2Vehicle::Start(Game::GameContext& context)
+{
+    const std::string sPrefix = GetSettingPrefix();
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    if (m_bSettingsDeclared && !sPrefix.empty() && pMgr) {
+        pMgr->AddListener(pMgr->GetID(SettingPath(sPrefix, "%s.Vehicle Mass")), this);
+        for (const char* pAxis : kCenterOfMassAxes)
+            pMgr->AddListener(pMgr->GetID(SettingPath(sPrefix, pAxis)), this);
+        UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    }
+    if (context.IsComponentSkip())
+        return 0;
+    m_pMesh = nullptr; // the drawn model is the actor's render entity, looked up when shown or hidden
+    BindInputs();
+    if (m_control.GetIntValue() == Va2ControlKind::Human && m_uPlayerIndex == kNoPlayer && Game::GameEngine::s_pInstance &&
+        Game::GameEngine::s_pInstance->RegisterPlayer(GetOwner(), true))
+        m_uPlayerIndex = 0; // the one local player
+    SetState(4, true);
+    m_vLastPosition = GetOwner()->GetPos();
+    m_fCurrentMotorLife = m_fMotorLife;
+    return 0;
+}
+
+void Va2Vehicle::UpdateSettingValue(uint32_t uSettingId)
+{
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    const std::string sPrefix = GetSettingPrefix();
+    if (!pMgr || !m_bSettingsDeclared || sPrefix.empty() || !m_pRigidBody)
+        return;
+    const float fMass = pMgr->GetFloat(pMgr->GetID(SettingPath(sPrefix, "%s.Vehicle Mass")));
+    if (fMass != m_pRigidBody->GetMass()) {
+        m_pRigidBody->SetMass(fMass);
+        pMgr->NotifyNeedRestart(uSettingId);
+    }
+    float* afCom[3] = {&m_vCenterOfMass.x, &m_vCenterOfMass.y, &m_vCenterOfMass.z};
+    for (int i = 0; i < 3; ++i) {
+        const float f = pMgr->GetFloat(pMgr->GetID(SettingPath(sPrefix, kCenterOfMassAxes[i])));
+        if (f != *afCom[i]) {
+            *afCom[i] = f;
+            pMgr->NotifyNeedRestart(uSettingId);
+        }
+    }
+    m_pRigidBody->SetCenterOfMass(m_vCenterOfMass);
+}
+
+int Va2Vehicle::Manage(Game::GameContext& context)
+{
+    if (context.IsComponentSkip())
+        return 0;
+    if (!m_abState[5]) {
+        if (context.GetTime() <= 0.f)
+            return 0;
+        RestoreCollisionAfterRespawn();
+        if (m_abState[4])
+            OnDrivingUpdate();
+        if (m_abState[3])
+            UpdateRespawnCountdown();
+        m_abState[2] = false;
+    }
+    const int iStatus =
+        (m_pRaceStats && m_pRaceStats->IsFinished()) ? OnFinishedUpdate(context) : OnRacingUpdate(context);
+    return iStatus;
+}
+
+int Va2Vehicle::PostUpdate(Game::GameContext&)
+{
+    if (GetOwner())
+        m_vLastPosition = GetOwner()->GetPos();
+    return 0;
+}
+
+int Va2Vehicle::Stop(Game::GameContext& context)
+{
+    if (context.IsComponentSkip())
+        return 0;
+    if (m_uPlayerIndex != kNoPlayer) {
+        if (Game::GameEngine::s_pInstance)
+            Game::GameEngine::s_pInstance->UnRegisterPlayer(GetOwner(), m_control.GetIntValue() == Va2ControlKind::Human);
+        m_uPlayerIndex = kNoPlayer;
+    }
+    if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance())
+        pMgr->RemoveListener(this);
+    return 0;
+}
+
+int Va2Vehicle::OnFinishedUpdate(Game::GameContext&)
+{
+    m_fWrongWayTime = 0.f;
+    return 0;
+}
+
+int Va2Vehicle::OnRacingUpdate(Game::GameContext& context)
+{
+    if (m_pRaceStats && m_pRaceStats->IsWrongWay())
+        m_fWrongWayTime = std::min(kMaxWrongWayTime, m_fWrongWayTime + context.GetTime());
+    else
+        m_fWrongWayTime = 0.f;
+    return 0;
+}
+
+namespace {
+
+void SetVisibleRecursive(GameServices::Actor& actor, bool bVisible)
+{
+    for (const StrongPtr<GameServices::Component>& pComponent : actor.GetComponents())
+        if (auto* pEntity = dynamic_cast<GameServices::RenderEntity*>(pComponent.Get()))
+            pEntity->SetVisible(bVisible);
+    for (GameServices::Actor* pChild : actor.GetChildren())
+        if (pChild)
+            SetVisibleRecursive(*pChild, bVisible);
+}
+
+} // namespace
+
+void Va2Vehicle::SetVisible(bool bVisible)
+{
+    m_bVisible = bVisible;
+    if (GetOwner())
+        SetVisibleRecursive(*GetOwner(), bVisible);
+}
+
+void Va2Vehicle::SetInactive(bool bInactive)
+{
+    if (bInactive == m_bInactive)
+        return;
+    SetVisible(!bInactive);
+    if (m_pRigidBody)
+        m_pRigidBody->SetCollisionGroup(bInactive ? kGroupInactive : kGroupDriving);
+    m_bInactive = bInactive;
+}
+
+void Va2Vehicle::AddVibration(int iMotor, float fLevel, float fIntensity)
+{
+    if ((m_pRaceStats && m_pRaceStats->IsFinished()) || !IsMotorAlive())
+        return;
+    const int iSpeed = fLevel <= 25.f ? 2 : fLevel <= 50.f ? 3 : fLevel <= 75.f ? 4 : 5;
+    if (m_uPlayerIndex != kNoPlayer && Game::GameEngine::s_pInstance)
+        Game::GameEngine::s_pInstance->AddVibration(iMotor, iSpeed, fIntensity, m_uPlayerIndex);
+}
+
+void Va2Vehicle::SetDisableGravity(bool bDisable)
+{
+    if (m_pRigidBody)
+        m_pRigidBody->SetDisableGravity(bDisable);
+}
+
+float Va2Vehicle::GetTopSpeed() const
+{
+    return m_pVehicleSDK ? m_pVehicleSDK->GetTopSpeed() : 0.f;
+}
+
+void Va2Vehicle::UpdateRespawnCountdown()
+{
+    m_fRespawnCountdown = std::clamp(m_fRespawnCountdown - FrameTime() * 1000.f, 0.f, kRespawnCountdownMs);
+    if (m_fRespawnCountdown == 0.f)
+        EndRespawn();
+}
+
+void Va2Vehicle::SetState(int iIndex, bool bFlag)
+{
+    if (iIndex < 0 || iIndex >= kStateCount)
+        return;
+    m_abState[iIndex] = bFlag;
+    static const StringId s_stateChanged("VehicleStateChanged");
+    GameServices::SendEventImmediate(GameServices::Event{s_stateChanged});
+    Va2VehicleStateEvent event;
+    event.iKind = VA2_VEHICLE_EVENT_STATE_CHANGED;
+    event.payload = {iIndex, bFlag, this};
+    NotifyListeners(event, &event.payload);
+    if (iIndex == 3 && bFlag) {
+        m_fRespawnCountdown = kRespawnCountdownMs;
+        if (m_iExclusiveState < kNoExclusiveState)
+            SetState(m_iExclusiveState, false);
+        m_iExclusiveState = 3;
+    } else if (iIndex == 3) {
+        m_fRespawnCountdown = 0.f;
+        PlaceForRespawn();
+    } else if (iIndex == 4 && bFlag) {
+        if (m_iExclusiveState < kNoExclusiveState)
+            SetState(m_iExclusiveState, false);
+        m_iExclusiveState = 4;
+    }
+}
+
+void Va2Vehicle::Reset()
+{
+    if (m_pVehicleSDK)
+        m_pVehicleSDK->ResetDynamics();
+    for (float& fRatio : m_afSideLifeRatios)
+        fRatio = 1.f;
+    m_iExclusiveState = kNoExclusiveState;
+    m_fRespawnCountdown = 0.f;
+    m_fSteeringInput = 0.f;
+    m_fSteeringAngle = 0.f;
+    for (int i = 0; i < kStateCount; ++i)
+        if (i != 1)
+            m_abState[i] = false;
+    m_bSteeringIsReturn = false;
+    m_qRespawnOrientation = Math::Quaternion();
+    m_vRespawnPosition = Math::Vector3();
+    SetState(4, true);
+    if (GetOwner())
+        m_vLastPosition = GetOwner()->GetPos();
+    SetVisible(true);
+    m_fWrongWayTime = 0.f;
+    m_iRespawnCount = 0;
+    Va2VehicleEvent event;
+    event.iKind = VA2_VEHICLE_EVENT_RESET;
+    NotifyListeners(event, this);
+}
+
+void Va2Vehicle::PlaceForRespawn()
+{
+    if (!IsMotorAlive())
+        return;
+    // The car is put back at the respawn point, upright as the point is, and at rest.
+    Math::Vector3 position = m_vRespawnPosition;
+    if (m_pVehicleSDK && m_pVehicleSDK->m_apWheels[0]) {
+        const Va2PhysicWheel& wheel = *m_pVehicleSDK->m_apWheels[0];
+        position = position + m_qRespawnOrientation.Rotate(Math::Vector3(0.f, 0.f, 1.f)) *
+                                  (std::fabs(wheel.m_vRestPosition.z) + wheel.GetWheelRadius());
+    }
+    Teleport(position, m_qRespawnOrientation);
+    if (m_pVehicleSDK)
+        m_pVehicleSDK->ResetDynamics();
+    m_vLastPosition = position;
+    if (m_pRigidBody) {
+        const int iGroup = m_pRigidBody->GetCollisionGroup();
+        if (iGroup != kGroupGhost && iGroup != kGroupKept) {
+            m_iSavedCollisionGroup = iGroup;
+            m_pRigidBody->SetCollisionGroup(kGroupGhost);
+        }
+    }
+}
+
+void Va2Vehicle::RestoreCollisionAfterRespawn()
+{
+    if (!m_pRigidBody || m_pRigidBody->GetCollisionGroup() != kGroupGhost || !GetOwner())
+        return;
+    const Math::Vector3 p = GetOwner()->GetPos();
+    const float fClearance = 2.f * m_fRadiusSphereRespawn;
+    for (const Va2Vehicle* pOther : GetVehicleList()) {
+        if (pOther == this || !pOther->GetOwner() ||
+            pOther->GetOwner()->HasFlags(GameServices::Actor::ACTOR_FLAG_HIDDEN))
+            continue;
+        const Math::Vector3 q = pOther->GetOwner()->GetPos();
+        const bool bClear = std::fabs(p.x - q.x) > fClearance || std::fabs(p.y - q.y) > fClearance ||
+                            std::fabs(p.z - q.z) > fClearance;
+        if (!bClear)
+            return;
+    }
+    m_pRigidBody->SetCollisionGroup(m_iSavedCollisionGroup);
+}
+
+void Va2Vehicle::Teleport(const Math::Vector3& position, const Math::Quaternion& orientation)
+{
+    m_fSteeringAngle = 0.f;
+    m_abState[2] = true;
+    m_bTeleported = true;
+    Math::Quaternion q = orientation;
+    if (m_pVehicleSDK) {
+        m_pVehicleSDK->Teleport(q, position);
+        if (GetOwner())
+            GetOwner()->Teleport(Math::Matrix34::FromQuaternion(q.Normalized(), position));
+    }
+    static const StringId s_teleported("VehicleTeleported");
+    GameServices::SendEventImmediate(GameServices::Event{s_teleported});
+    Va2VehicleEvent event;
+    event.iKind = VA2_VEHICLE_EVENT_TELEPORTED;
+    NotifyListeners(event, this);
+}
+
+float Va2Vehicle::GetAbsForwardSpeed() const
+{
+    return m_pVehicleSDK ? std::fabs(m_pVehicleSDK->GetForwardSpeed()) : 0.f;
+}
+
+void Va2Vehicle::RespawnNow()
+{
+    if (m_abState[3] || m_abState[0])
+        return;
+    m_iExclusiveState = 3;
+    SetState(4, true);
+}
+
+namespace {
+
+Physics::PhysicActor* ChassisActor(const VA2VehicleSDK* pSDK)
+{
+    return pSDK && pSDK->m_pVehicle ? pSDK->m_pVehicle->getRigidDynamicActor() : nullptr;
+}
+
+} // namespace
+
+Math::Vector3 Va2Vehicle::GetLinearVelocity() const
+{
+    const Physics::PhysicActor* pActor = ChassisActor(m_pVehicleSDK);
+    return pActor ? pActor->GetLinearVelocity() : Math::Vector3();
+}
+
+Math::Vector3 Va2Vehicle::GetForwardDirection() const
+{
+    const Physics::PhysicActor* pActor = ChassisActor(m_pVehicleSDK);
+    const Math::Quaternion q = pActor ? pActor->GetGlobalOrientation() : Math::Quaternion();
+    return q.Rotate(Math::Vector3(0.f, -1.f, 0.f));
+}
+
+Math::Vector3 Va2Vehicle::GetUpDirection() const
+{
+    const Physics::PhysicActor* pActor = ChassisActor(m_pVehicleSDK);
+    const Math::Quaternion q = pActor ? pActor->GetGlobalOrientation() : Math::Quaternion();
+    return q.Rotate(Math::Vector3(0.f, 0.f, 1.f));
+}
+
+bool Va2Vehicle::IsLocallyControlled() const
+{
+    return m_control.GetIntValue() == Va2ControlKind::Human;
+}
+
+void Va2Vehicle::SetSideLifeRatios(float fLeft, float fRight, float fRear, float fFront)
+{
+    m_afSideLifeRatios[0] = fRight;
+    m_afSideLifeRatios[1] = fLeft;
+    m_afSideLifeRatios[2] = fFront;
+    m_afSideLifeRatios[3] = fRear;
+}
+
+bool Va2Vehicle::IsAnyWheelOnGround() const
+{
+    return m_pVehicleSDK && !m_pVehicleSDK->AreAllWheelsInAir();
+}
+
+void Va2Vehicle::SetSteeringInput(float fValue, bool bIsReturn)
+{
+    m_fSteeringInput = std::isfinite(fValue) ? std::clamp(fValue, -1.f, 1.f) : 0.f;
+    m_bSteeringIsReturn = bIsReturn;
+}
+
+float Va2Vehicle::GetSpeedAlongVelocity() const
+{
+    return m_pVehicleSDK ? GetLinearVelocity().Length() : 0.f;
+}
+
+float Va2Vehicle::GetStoppingTime() const
+{
+    if (!m_pCarac || m_pCarac->GetBrakingDeceleration() == 0.f)
+        return 0.f;
+    return GetAbsForwardSpeed() / m_pCarac->GetBrakingDeceleration();
+}
+
+void Va2Vehicle::UpdateSteeringAngle()
+{
+    if (m_abState[0]) {
+        m_fSteeringAngle = 0.f;
+        return;
+    }
+    const float dt = FrameTime();
+    float fRadius = 0.f, fTimeToMax = 0.f, fTimeToReset = 0.f;
+    if (m_pCarac) {
+        const float h = std::min(0.99f, m_fUsualHandicap + m_fCatchUpHandicap);
+        const float fSpeed = GetAbsForwardSpeed() * (1.f - h);
+        fRadius = m_pCarac->GetTurningRadiusAtSpeed(fSpeed);
+        fTimeToMax = m_pCarac->GetTimeToMaxSteering();
+        fTimeToReset = m_pCarac->GetTimeToResetSteering();
+    }
+    const float fWheelbase =
+        m_pVehicleSDK && m_pVehicleSDK->m_pVehicle
+            ? m_pVehicleSDK->m_pVehicle->mDriveSimData.getAckermannGeometryData().mAxleSeparation
+            : 0.f;
+    // no radius means no lock; a zero steering time means the wheels follow at once
+    float fMaxAngle = fRadius > 0.f ? std::atan(fWheelbase / fRadius) : 0.f;
+    const float fTime = m_bSteeringIsReturn ? fTimeToReset : fTimeToMax;
+    const float fRate = fTime > 0.f ? fMaxAngle / fTime : 3.4028235e38f;
+    if (IsAnyWheelOnGround() && m_pVehicleSDK->GetAverageLateralSlip() * m_fSteeringInput > 0.f) {
+        Math::Vector3 v = GetLinearVelocity();
+        const Math::Vector3 up = GetUpDirection();
+        v = v - up * v.Dot(up);
+        if (v.Length() > 0.f) {
+            v = v.Normalized();
+            const float fDot = std::clamp(v.Dot(GetForwardDirection()), -1.f, 1.f);
+            const float fSlipAngle = std::clamp(std::acos(fDot), 0.f, 0.78539816f);
+            fMaxAngle = std::max(fMaxAngle, fSlipAngle);
+        }
+    }
+    float s = m_fSteeringInput;
+    if (!m_afPadSteeringRef.empty()) {
+        const float fSign = s < 0.f ? -1.f : 1.f;
+        s = fSign * InterpolateCurve(m_afPadSteeringRef, m_afSteeringRef, std::fabs(s));
+    }
+    const float fTarget = s * fMaxAngle;
+    if (fTarget > m_fSteeringAngle)
+        m_fSteeringAngle = std::min(fTarget, m_fSteeringAngle + fRate * dt);
+    else if (fTarget < m_fSteeringAngle)
+        m_fSteeringAngle = std::max(fTarget, m_fSteeringAngle - fRate * dt);
+}
+
+void Va2Vehicle::UpdateSmoothedValue()
+{
+    if (m_abState[0]) {
+        m_fSmoothedValue = 0.f;
+        return;
+    }
+    const float fTarget = m_fSmoothedTarget * 0.8f;
+    const float fStep = FrameTime();
+    if (m_fSmoothedValue < fTarget)
+        m_fSmoothedValue = std::min(fTarget, m_fSmoothedValue + fStep);
+    else
+        m_fSmoothedValue = std::max(fTarget, m_fSmoothedValue - fStep);
+}
 
 void Va2Vehicle::AddListener(int32_t iKind, Va2VehicleListener* pListener)
 {
@@ -63,7 +598,17 @@ void Va2Vehicle::SetControl(const Va2ControlKind& kind)
 {
     if (kind == m_control)
         return;
-    if (kind.GetIntValue() == Va2ControlKind::Human) {
+    const bool bHuman = kind.GetIntValue() == Va2ControlKind::Human;
+    if (!ComponentSkip() && Game::GameEngine::s_pInstance && GetOwner()) {
+        if (bHuman && m_uPlayerIndex == kNoPlayer && !GetOwner()->HasFlags(GameServices::Actor::ACTOR_FLAG_HIDDEN)) {
+            if (Game::GameEngine::s_pInstance->RegisterPlayer(GetOwner(), true))
+                m_uPlayerIndex = 0; // the one local player
+        } else if (m_uPlayerIndex != kNoPlayer) {
+            Game::GameEngine::s_pInstance->UnRegisterPlayer(GetOwner(), bHuman);
+            m_uPlayerIndex = kNoPlayer;
+        }
+    }
+    if (bHuman) {
         m_abState[1] = false; // a human takes over from the AI driver
         Va2VehicleEvent event;
         event.iKind = VA2_VEHICLE_EVENT_CONTROL_CHANGED;

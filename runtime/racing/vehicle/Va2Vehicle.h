@@ -44,7 +44,57 @@ public:
     ~Va2Vehicle() override;
 
     bool ShouldOwnerBeDynamic() const override { return true; }
-    void UpdateSettingValue(uint32_t uSettingId) override {}
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int PostUpdate(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // Re-reads mass and centre of mass; any id re-reads both.
+    void UpdateSettingValue(uint32_t uSettingId) override;
+
+    // Own operations; the game's car overrides several.
+    virtual int OnFinishedUpdate(Brenmor::Game::GameContext& context);
+    virtual int OnRacingUpdate(Brenmor::Game::GameContext& context);
+    virtual void SetVisible(bool bVisible);
+    virtual void SetInactive(bool bInactive);
+    // Pad vibration of the car's player; level 0..100 picks the vibration speed 2..5.
+    virtual void AddVibration(int iMotor, float fLevel, float fIntensity);
+    virtual void BindInputs() {}
+    virtual bool IsMotorAlive() const { return m_fCurrentMotorLife >= 0.f; }
+    virtual void SetDisableGravity(bool bDisable);
+    virtual void OnDrivingUpdate() {}
+    virtual float GetTopSpeed() const;    // m/s
+    virtual float GetTopSpeedKmh() const { return GetTopSpeed() * 3.6f; }
+    virtual void UpdateRespawnCountdown();
+    // Sets a state flag and raises the events; states 3 and 4 exclude each other.
+    virtual void SetState(int iIndex, bool bFlag);
+    virtual void Reset();
+    virtual void PlaceForRespawn();
+    virtual void EndRespawn() { SetState(4, true); }
+    virtual void Teleport(const Brenmor::Math::Vector3& position, const Brenmor::Math::Quaternion& orientation);
+    virtual float GetAbsForwardSpeed() const;
+    virtual void RespawnNow();
+    virtual Brenmor::Math::Vector3 GetLinearVelocity() const;
+    virtual Brenmor::Math::Vector3 GetForwardDirection() const;
+    virtual Brenmor::Math::Vector3 GetUpDirection() const;
+    virtual bool IsLocallyControlled() const;
+    virtual void SetTuningValue(float f) { m_afTuningValue[0] = f; }
+    virtual void SetSideLifeRatios(float fLeft, float fRight, float fRear, float fFront);
+    virtual void OnPartDetached(void* pPart) {}
+    // Moves the wheel steering angle (rad) toward the steering input at the rate the
+    // car's characteristics allow.
+    virtual void UpdateSteeringAngle();
+    virtual void UpdateSmoothedValue();
+
+    bool IsAnyWheelOnGround() const;
+    void SetSteeringInput(float fValue, bool bIsReturn);
+    bool IsWrongWayAlert() const { return m_fWrongWayAlertTime <= m_fWrongWayTime; }
+    float GetSpeedAlongVelocity() const;
+    float GetStoppingTime() const;
+    // Restores the collision group saved by a respawn once no other car is near.
+    void RestoreCollisionAfterRespawn();
+    // Every live car, in creation order (the cars a respawned car must clear).
+    static const std::vector<Va2Vehicle*>& GetVehicleList();
 
     // Listener hub. A full kind silently drops a new listener; the same listener may be
     // stored twice and is then removed one slot at a time.
@@ -64,6 +114,8 @@ public:
     void SetDriftStyleEnum(const Brenmor::Core::GenericStringEnum& e);
     const Va2DriftStyle& GetDriftStyle() const { return m_driftStyle; }
 
+    // "<actor>.Va2Vehicle", empty for an actor without a name.
+    std::string GetSettingPrefix() const;
     bool GetState(int iIndex) const { return iIndex >= 0 && iIndex < kStateCount && m_abState[iIndex]; }
 
     // Sibling links, filled at post-initialisation (and the characteristics by the car's owner).
@@ -71,7 +123,7 @@ public:
     int32_t m_aiIdentifiers[2] = {-1, -1}; // kept for subclasses
     bool m_bTeleported = false;
     int32_t m_iIdentifier = -1; // kept for subclasses
-    Brenmor::GameServices::Mesh* m_pMesh = nullptr;
+    Brenmor::GameServices::Component* m_pMesh = nullptr;
     Brenmor::GameServices::RigidBody* m_pRigidBody = nullptr;
     Brenmor::Math::Vector3 m_vCenterOfMass; // m, rigid-body frame; tunable
     Va2VehicleCarac* m_pCarac = nullptr;

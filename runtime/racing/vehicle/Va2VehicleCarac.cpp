@@ -1,6 +1,10 @@
 #include "runtime/racing/vehicle/Va2VehicleCarac.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
 
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
@@ -40,6 +44,108 @@ int Va2VehicleCarac::PostObjectInit(GameServices::CreationDesc& desc)
                          1000.f);
     m_bSettingsDeclared = true;
     return 0;
+}
+
+int Va2VehicleCarac::Start(Game::GameContext&)
+{
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    if (!pMgr || !m_bSettingsDeclared)
+        return 0;
+    using Va2SettingPush::MakePath;
+    for (const char* pKey : {"%s.BrakingTime", "%s.DecelerationTime", "%s.TimeToMaxSteering", "%s.TimeToResetSteering"})
+        pMgr->AddListener(pMgr->GetID(MakePath(m_sSettingPrefix, pKey)), this);
+    for (size_t i = 0; i < m_afSpeedRef.size(); ++i)
+        pMgr->AddListener(pMgr->GetID(MakePath(m_sSettingPrefix, "%s.SpeedRef.%d", int(i))), this);
+    for (size_t i = 0; i < m_afTurningRadius.size(); ++i)
+        pMgr->AddListener(pMgr->GetID(MakePath(m_sSettingPrefix, "%s.TurningRadius.%d", int(i))), this);
+    UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    return 0;
+}
+
+int Va2VehicleCarac::Stop(Game::GameContext&)
+{
+    if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance())
+        pMgr->RemoveListener(this);
+    return 0;
+}
+
+void Va2VehicleCarac::UpdateSettingValue(uint32_t)
+{
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    if (!pMgr || !m_bSettingsDeclared)
+        return;
+    using Va2SettingPush::MakePath;
+    auto read = [&](const std::string& sPath) { return pMgr->GetFloat(pMgr->GetID(sPath)); };
+    m_fBrakingTime = read(MakePath(m_sSettingPrefix, "%s.BrakingTime"));
+    m_fDecelerationTime = read(MakePath(m_sSettingPrefix, "%s.DecelerationTime"));
+    m_fTimeToMaxSteering = read(MakePath(m_sSettingPrefix, "%s.TimeToMaxSteering"));
+    m_fTimeToResetSteering = read(MakePath(m_sSettingPrefix, "%s.TimeToResetSteering"));
+    const size_t n = m_afSpeedRef.size();
+    const float fTopSpeed = n ? read(MakePath(m_sSettingPrefix, "%s.SpeedRef.%d", int(n - 1))) / 3.6f : 0.f;
+    // a zero time gives no deceleration rather than an infinite one
+    m_fBrakingDeceleration = m_fBrakingTime > 0.f ? fTopSpeed / m_fBrakingTime : 0.f;
+    m_fDeceleration = m_fDecelerationTime > 0.f ? fTopSpeed / m_fDecelerationTime : 0.f;
+    for (size_t i = 0; i < n; ++i) {
+        m_afSpeedRef[i] = read(MakePath(m_sSettingPrefix, "%s.SpeedRef.%d", int(i)));
+        if (i + 1 < n) {
+            const std::string sNext = MakePath(m_sSettingPrefix, "%s.SpeedRef.%d", int(i + 1));
+            if (read(sNext) < m_afSpeedRef[i]) {
+                QMU_LOG_FN(Core::LOG_WARNING, Va2SettingMgr::kLogChannel, "Va2VehicleCarac::UpdateSettingValue",
+                           "speed values must be crescent");
+                // the correction notifies this listener again, which completes the update
+                pMgr->SetFloat(pMgr->GetID(sNext), m_afSpeedRef[i] + 0.01f);
+                return;
+            }
+        }
+    }
+    for (size_t i = 0; i < m_afTurningRadius.size(); ++i)
+        m_afTurningRadius[i] = read(MakePath(m_sSettingPrefix, "%s.TurningRadius.%d", int(i)));
+}
+
+void Va2VehicleCarac::GetSteeringInfo(float fSpeed, SteeringInfo& out) const
+{
+    out.fSpeed = std::max(fSpeed, 0.f);
+    out.fTurningRadius = GetTurningRadiusAtSpeed(out.fSpeed);
+    out.fTimeToMaxSteering = m_fTimeToMaxSteering;
+    out.fBrakingDeceleration = m_fBrakingDeceleration;
+    out.fDeceleration = m_fDeceleration;
+    out.fTimeToResetSteering = m_fTimeToResetSteering;
+}
+
+float Va2VehicleCarac::GetTurningRadiusAtSpeed(float v) const
+{
+    const size_t n = std::min(m_afSpeedRef.size(), m_afTurningRadius.size());
+    if (n == 0)
+        return 0.f;
+    if (n == 1)
+        return m_afTurningRadius[0];
+    size_t i = 0;
+    while (i < n && !(v < m_afSpeedRef[i] / 3.6f))
+        ++i;
+    size_t k = i == 0 ? 0 : i - 1;
+    if (k + 1 >= n)
+        k = n - 2;
+    const float s0 = m_afSpeedRef[k] / 3.6f, s1 = m_afSpeedRef[k + 1] / 3.6f;
+    if (s1 == s0)
+        return m_afTurningRadius[k];
+    return m_afTurningRadius[k] + (v - s0) / (s1 - s0) * (m_afTurningRadius[k + 1] - m_afTurningRadius[k]);
+}
+
+float Va2VehicleCarac::GetSpeedForRadius(float fRadius) const
+{
+    const size_t n = std::min(m_afSpeedRef.size(), m_afTurningRadius.size());
+    if (n == 0)
+        return 0.f;
+    size_t i = 0;
+    while (i < n && !(m_afTurningRadius[i] > fRadius))
+        ++i;
+    if (i == 0)
+        return m_afSpeedRef[0] / 3.6f;
+    if (i >= n)
+        return m_afSpeedRef[n - 1] / 3.6f;
+    const float r0 = m_afTurningRadius[i - 1], r1 = m_afTurningRadius[i];
+    const float s0 = m_afSpeedRef[i - 1] / 3.6f, s1 = m_afSpeedRef[i] / 3.6f;
+    return r1 == r0 ? s0 : s0 + (fRadius - r0) / (r1 - r0) * (s1 - s0);
 }
 
 bool Va2VehicleCarac::ShouldPush() const

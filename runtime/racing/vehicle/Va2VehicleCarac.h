@@ -22,7 +22,25 @@ public:
     ~Va2VehicleCarac() override;
 
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
-    void UpdateSettingValue(uint32_t uSettingId) override {}
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // Re-reads every setting; reference speeds that do not ascend are corrected in the tree.
+    void UpdateSettingValue(uint32_t uSettingId) override;
+
+    struct SteeringInfo {
+        float fSpeed = 0.f;               // m/s
+        float fTurningRadius = 0.f;       // m
+        float fTimeToMaxSteering = 0.f;   // s
+        float fBrakingDeceleration = 0.f; // m/s per s
+        float fDeceleration = 0.f;        // m/s per s
+        float fTimeToResetSteering = 0.f; // s
+    };
+    void GetSteeringInfo(float fSpeed, SteeringInfo& out) const;
+    // Turning radius (m) the car holds at a speed (m/s): linear between reference speeds,
+    // extrapolated along the first and last segments; 0 for an empty table.
+    float GetTurningRadiusAtSpeed(float fSpeed) const;
+    // Speed (m/s) at which the table gives the radius.
+    float GetSpeedForRadius(float fRadius) const;
 
     float GetBrakingTime() const { return m_fBrakingTime; }
     void SetBrakingTime(const float& f);
