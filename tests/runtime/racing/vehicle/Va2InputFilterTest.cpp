@@ -1,0 +1,161 @@
+// Input filters shape the player's raw events: dead zone, sensitivity, rate limit by
+// speed, pedal ramps, the braking filter, and the tuning keys read from Lua (good, short
+// and hostile tables).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/input/InputManager.h"
+#include "platform/lua/LuaObject.h"
+#include "platform/lua/LuaScript.h"
+#include "runtime/racing/vehicle/Va2InputFilter.h"
+
+using namespace Brenmor;
+
+namespace {
+
+// A fresh input manager for the test; events are injected for player 0.
+class InputScope {
+public:
+    InputScope() { Input::InputManager::ResetInstance(); }
+    ~InputScope() { Input::InputManager::ResetInstance(); }
+    static void Set(uint32_t uEvent, float fValue)
+    {
+        Input::InputManager* pInput = Input::InputManager::GetInstance();
+        pInput->InjectEvent(uEvent, static_cast<int32_t>(fValue * 32768.f), 0);
+        pInput->Update();
+    }
+};
+
+class LuaScope {
+public:
+    LuaScope() { Core::LuaScript::ResetInstance(); }
+    ~LuaScope() { Core::LuaScript::ResetInstance(); }
+    static Core::LuaObject Table(const char* pText)
+    {
+        Core::LuaScript* pScript = Core::LuaScript::GetInstance();
+        EXPECT_EQ(pScript->DoString(pText), 0);
+        return pScript->GetLuaState()->GetGlobal("T");
+    }
+};
+
+} // namespace
+
+TEST(Va2InputFilterShape, DeadZoneAndSensitivity)
+{
+    struct Case {
+        float fDeadZone;    // percent
+        float fSensitivity; // 0..1
+        float fInput;
+        float fExpected;
+    };
+    const Case cases[] = {
+        {10.f, 0.5f, 0.05f, 0.f},    // inside the dead zone: exactly 0
+        {10.f, 0.5f, -0.09f, 0.f},
+        {10.f, 0.5f, 1.f, 1.f},      // full axis stays full
+        {10.f, 0.5f, 0.55f, 0.5f},   // (0.55 - 0.1) / 0.9, linear at 0.5
+        {10.f, 0.5f, -0.55f, -0.5f},
+        {0.f, 0.f, 0.5f, 0.125f},    // sensitivity 0: cube
+        {0.f, 1.f, -0.125f, -0.5f},  // sensitivity 1: cube root
+    };
+    for (const Case& c : cases) {
+        Va2PadInputFilter filter;
+        filter.SetDeadZone(c.fDeadZone);
+        filter.SetSteerSensitivity(c.fSensitivity);
+        EXPECT_NEAR(filter.ApplySensitivity(filter.ApplyDeadZone(c.fInput)), c.fExpected, 1e-5f)
+            << "dead zone " << c.fDeadZone << " sensitivity " << c.fSensitivity << " input " << c.fInput;
+    }
+}
+
+// At standstill the rate curve gives 1: 4/100 per call away from the centre, 12/100 back
+// toward it and 16/100 across it (no car attached reads as standstill).
+TEST(Va2InputFilterShape, PadSteeringRateLimitedPerCall)
+{
+    InputScope input;
+    Va2PadInputFilter pad;
+    pad.SetDeadZone(0.f);
+    InputScope::Set(Va2InputFilter::EVENT_STEER_AXIS, 1.f);
+    EXPECT_NEAR(pad.GetSteering(), 0.04f, 1e-5f);
+    EXPECT_NEAR(pad.GetSteering(), 0.08f, 1e-5f);
+    pad.m_fSteeringOutput = 0.5f;
+    InputScope::Set(Va2InputFilter::EVENT_STEER_AXIS, 0.2f);
+    EXPECT_NEAR(pad.GetSteering(), 0.38f, 1e-5f);
+    InputScope::Set(Va2InputFilter::EVENT_STEER_AXIS, -0.5f);
+    EXPECT_NEAR(pad.GetSteering(), 0.22f, 1e-5f);
+    // A blocked event reads as released: the output heads back to the centre.
+    pad.m_aiBlockedEvents.push_back(Va2InputFilter::EVENT_STEER_AXIS);
+    EXPECT_NEAR(pad.GetSteering(), 0.10f, 1e-5f);
+}
+
+TEST(Va2InputFilterShape, KeyboardPedalRampsAndPadPedalJumps)
+{
+    InputScope input;
+    InputScope::Set(Va2InputFilter::EVENT_ACCELERATE, 1.f);
+    Va2KeyboardInputFilter keyboard;
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_NEAR(keyboard.GetAccelerator(), 0.02f * i, 1e-5f) << "call " << i;
+    Va2PadInputFilter pad;
+    EXPECT_FLOAT_EQ(pad.GetAccelerator(), 1.f);
+    // Keys: "sensitivity" is the rise speed.
+    keyboard.SetAccSensitivity(10.f);
+    EXPECT_FLOAT_EQ(keyboard.GetAccSensitivity(), 10.f);
+    EXPECT_NEAR(keyboard.GetAccelerator(), 0.16f, 1e-5f);
+}
+
+TEST(Va2InputFilterShape, CurveIsLinearInsideAndOneOutside)
+{
+    const Va2InputFilter::Curve curve = {{0.f, 1.f}, {0.25f, 0.35f}, {0.5f, 0.25f}, {0.75f, 0.2f}, {1.f, 0.1f}};
+    EXPECT_FLOAT_EQ(Va2InputFilter::EvaluateCurve(curve, 0.f), 1.f);
+    EXPECT_FLOAT_EQ(Va2InputFilter::EvaluateCurve(curve, 0.375f), 0.3f);
+    EXPECT_FLOAT_EQ(Va2InputFilter::EvaluateCurve(curve, 2.f), 0.1f); // clamped to 1
+}
+
+TEST(Va2InputFilterKeys, LenientTableFillsShortCurvesAndKeepsMissingKeys)
+{
+    LuaScope lua;
+    Va2PadInputFilter pad;
+    const Core::LuaObject table = LuaScope::Table(
+        "T = { Damping = 0.3, SteerSensitivity = 0, AccSensitivity = 2,"
+        " PadFilterSpeed = { {0, 1}, {1, 0.5} }, PadFilterMaxSpeed = { {0.1}, 'x' } }");
+    EXPECT_EQ(LoadFilterKeys(pad, table, false), 0);
+    EXPECT_FLOAT_EQ(pad.m_fDamping, 0.3f);
+    EXPECT_FLOAT_EQ(pad.m_fAccSensitivity, 2.f);
+    EXPECT_FLOAT_EQ(pad.m_fDeadZone, 10.f) << "missing key keeps its value";
+    EXPECT_FLOAT_EQ(pad.m_fSensitivityExponent, 3.f) << "exponent recomputed from the new sensitivity";
+    for (int i = 1; i < Va2InputFilter::kCurvePoints; ++i) {
+        EXPECT_FLOAT_EQ(pad.m_speedCurve[i].x, 1.f) << i;
+        EXPECT_FLOAT_EQ(pad.m_speedCurve[i].y, 0.5f) << i;
+    }
+    EXPECT_FLOAT_EQ(pad.m_rateCurve[1].y, 0.5f) << "a table of unusable pairs leaves the curve alone";
+}
+
+TEST(Va2InputFilterKeys, StrictTableStopsAtTheFirstMissingKey)
+{
+    LuaScope lua;
+    Va2PadInputFilter pad;
+    const Core::LuaObject table = LuaScope::Table(
+        "T = { SteerSpeedLimitIncrease = 5, SteerSpeedLimitDecrease = 6, CounterSteerSpeedLimit = 7,"
+        " DeadZone = 20, AccSensitivity = 3 }");
+    EXPECT_EQ(LoadFilterKeys(pad, table, true), 0x10002);
+    EXPECT_FLOAT_EQ(pad.m_fSteerSpeedLimitIncrease, 5.f);
+    EXPECT_FLOAT_EQ(pad.m_fSteerSpeedLimitDecrease, 6.f);
+    EXPECT_FLOAT_EQ(pad.m_fCounterSteerSpeedLimit, 7.f);
+    EXPECT_FLOAT_EQ(pad.m_fDeadZone, 10.f) << "read after the missing Damping: unchanged";
+    EXPECT_FLOAT_EQ(pad.m_fAccSensitivity, 1.f);
+}
+
+TEST(Va2InputFilterKeys, HostileValuesChangeNothing)
+{
+    LuaScope lua;
+    Va2PadInputFilter pad;
+    const Core::LuaObject table =
+        LuaScope::Table("T = { Damping = 0/0, DeadZone = 1/0, PadFilterSpeed = { {0/0, 1}, {1, 1/0} } }");
+    EXPECT_EQ(LoadFilterKeys(pad, table, false), 0);
+    EXPECT_FLOAT_EQ(pad.m_fDamping, 0.f);
+    EXPECT_FLOAT_EQ(pad.m_fDeadZone, 10.f);
+    EXPECT_FLOAT_EQ(pad.m_speedCurve[1].y, 0.35f);
+    const Core::LuaObject notATable = LuaScope::Table("T = 'Damping'");
+    EXPECT_EQ(LoadFilterKeys(pad, notATable, true), 0x10002);
+    EXPECT_EQ(LoadFilterKeys(pad, notATable, false), 0);
+    EXPECT_FLOAT_EQ(pad.m_fDamping, 0.f);
+}
