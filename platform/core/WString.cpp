@@ -1,5 +1,7 @@
 #include "platform/core/WString.h"
 
+#include "platform/core/Log.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +163,36 @@ WString ConvertASCIIToWideChar(std::string_view text)
 namespace Brenmor {
 namespace {
 
+// Formats one number with printf's own conversion text, however long the result.
+template <typename T>
+void AppendFormatted(WString& out, const std::string& sConversion, T value)
+{
+    char buffer[128];
+    const int iLength = std::snprintf(buffer, sizeof(buffer), sConversion.c_str(), value);
+    if (iLength < 0)
+        return;
+    if (static_cast<size_t>(iLength) < sizeof(buffer)) {
+        out += Core::ConvertASCIIToWideChar(std::string_view(buffer, static_cast<size_t>(iLength)));
+        return;
+    }
+    std::string sLong(static_cast<size_t>(iLength) + 1, '\0');
+    std::snprintf(sLong.data(), sLong.size(), sConversion.c_str(), value);
+    sLong.resize(static_cast<size_t>(iLength));
+    out += Core::ConvertASCIIToWideChar(sLong);
+}
+
+// Reads the digits at p into iValue, which stops growing once past kMaxFieldWidth (so it
+// never overflows, however many digits a text holds).
+void ReadFieldNumber(const char16_t*& p, int& iValue)
+{
+    iValue = 0;
+    while (*p >= u'0' && *p <= u'9') {
+        if (iValue <= kMaxFieldWidth)
+            iValue = iValue * 10 + (*p - u'0');
+        ++p;
+    }
+}
+
 // Pads a converted piece to the field width (left or right aligned).
 void AppendPadded(WString& out, const WString& piece, int iWidth, bool bLeft)
 {
@@ -199,22 +231,25 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
                 bLeft = true;
             sConversion.push_back(static_cast<char>(*p++));
         }
+        // A width or precision past kMaxFieldWidth is refused: a translated text must not
+        // ask for gigabytes of padding.
+        bool bTooWide = false;
         int iWidth = -1;
         if (*p == u'*') {
-            iWidth = va_arg(args, int);
-            if (iWidth < 0) {
+            long long llWidth = va_arg(args, int); // wide enough to negate INT_MIN
+            if (llWidth < 0) {
                 bLeft = true;
                 sConversion.push_back('-');
-                iWidth = -iWidth;
+                llWidth = -llWidth;
             }
+            bTooWide = llWidth > kMaxFieldWidth;
+            iWidth = bTooWide ? kMaxFieldWidth : static_cast<int>(llWidth);
             sConversion += std::to_string(iWidth);
             ++p;
         } else if (*p >= u'0' && *p <= u'9') {
-            iWidth = 0;
-            while (*p >= u'0' && *p <= u'9') {
-                iWidth = iWidth * 10 + (*p - u'0');
-                sConversion.push_back(static_cast<char>(*p++));
-            }
+            ReadFieldNumber(p, iWidth);
+            bTooWide = iWidth > kMaxFieldWidth;
+            sConversion += std::to_string(iWidth);
         }
         int iPrecision = -1;
         if (*p == u'.') {
@@ -224,10 +259,11 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
                 iPrecision = va_arg(args, int);
                 ++p;
             } else {
-                while (*p >= u'0' && *p <= u'9')
-                    iPrecision = iPrecision * 10 + (*p++ - u'0');
+                ReadFieldNumber(p, iPrecision);
             }
-            if (iPrecision >= 0) {
+            if (iPrecision > kMaxFieldWidth) {
+                bTooWide = true;
+            } else if (iPrecision >= 0) {
                 sConversion.push_back('.');
                 sConversion += std::to_string(iPrecision);
             } else {
@@ -244,7 +280,18 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
             break;
         }
         ++p;
-        char buffer[512];
+        // After its argument is taken, a refused conversion prints as written: the rest of the
+        // text keeps its arguments.
+        auto refused = [&]() {
+            if (!bTooWide)
+                return false;
+            const WString sSpec(pSpecStart, p);
+            QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::WSprintf",
+                             "Format \"%s\" asks for a width or precision above %d; printed as written",
+                             Core::WideToUtf8(sSpec).c_str(), kMaxFieldWidth);
+            out += sSpec;
+            return true;
+        };
         switch (conv) {
         case u'd':
         case u'i':
@@ -268,8 +315,8 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
                 value = bSigned ? static_cast<short>(va_arg(args, int)) : static_cast<unsigned short>(va_arg(args, int));
             else
                 value = bSigned ? va_arg(args, int) : static_cast<long long>(va_arg(args, unsigned int));
-            std::snprintf(buffer, sizeof(buffer), sConversion.c_str(), value);
-            out += Core::ConvertASCIIToWideChar(buffer);
+            if (!refused())
+                AppendFormatted(out, sConversion, value);
             break;
         }
         case u'f':
@@ -282,17 +329,20 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
         case u'A': {
             sConversion.push_back(static_cast<char>(conv));
             const double value = (length == "L") ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double);
-            std::snprintf(buffer, sizeof(buffer), sConversion.c_str(), value);
-            out += Core::ConvertASCIIToWideChar(buffer);
+            if (!refused())
+                AppendFormatted(out, sConversion, value);
             break;
         }
         case u'p': {
-            std::snprintf(buffer, sizeof(buffer), "%p", va_arg(args, void*));
-            out += Core::ConvertASCIIToWideChar(buffer);
+            const void* pValue = va_arg(args, void*);
+            if (!refused())
+                AppendFormatted(out, "%p", pValue);
             break;
         }
         case u'c': {
-            AppendPadded(out, WString(1, static_cast<char16_t>(va_arg(args, int))), iWidth, bLeft);
+            const char16_t cValue = static_cast<char16_t>(va_arg(args, int));
+            if (!refused())
+                AppendPadded(out, WString(1, cValue), iWidth, bLeft);
             break;
         }
         case u's':
@@ -305,6 +355,8 @@ WString WSprintfV(const char16_t* pFormat, va_list args)
                 const char* pText = va_arg(args, const char*);
                 piece = Core::Utf8ToWide(pText ? pText : "(null)");
             }
+            if (refused())
+                break;
             if (iPrecision >= 0 && piece.size() > static_cast<size_t>(iPrecision))
                 piece.resize(static_cast<size_t>(iPrecision));
             AppendPadded(out, piece, iWidth, bLeft);

@@ -38,7 +38,10 @@ using Core::WString;
 // printf for wide text. The format is wide; "%ls" takes a const char16_t* (our wide
 // text), "%s" a const char*, "%c"/"%lc" one code unit; numbers follow printf. "%%" gives
 // one '%', so a run of four percent signs leaves two. "%n" is not supported and prints
-// nothing. A null text argument prints "(null)".
+// nothing. A null text argument prints "(null)". Formats are often translated texts, so a
+// field width or precision above kMaxFieldWidth is refused: that conversion is logged and
+// printed as written, its argument still taken.
+constexpr int kMaxFieldWidth = 1024; // code units (precision: digits or units)
 WString WSprintf(const char16_t* pFormat, ...);
 WString WSprintfV(const char16_t* pFormat, va_list args);
 // Bounded form: writes at most iCount - 1 units and a terminating zero into pBuffer;
