@@ -1,6 +1,8 @@
 #include "platform/audio/AudioDriver.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 #include "platform/core/Log.h"
 
@@ -19,6 +21,19 @@ DriverSlot& Slot()
 }
 
 constexpr float kDefaultStreamSeconds = 10.f;
+constexpr size_t kCallHistory = 1024;
+constexpr size_t kStartedHistory = 1024;
+constexpr size_t kInstanceHistory = 256; // commands and cues of one instance
+
+// Appends to a record kept for queries. A full record drops its oldest half, so it never
+// holds more than uLimit entries however long the driver runs (one move per append, amortised).
+template <class T>
+void AppendBounded(std::vector<T>& aRecord, T entry, size_t uLimit)
+{
+    if (aRecord.size() >= uLimit)
+        aRecord.erase(aRecord.begin(), aRecord.begin() + static_cast<std::ptrdiff_t>(aRecord.size() - uLimit / 2));
+    aRecord.push_back(std::move(entry));
+}
 
 } // namespace
 
@@ -70,7 +85,14 @@ AudioDriver::~AudioDriver() = default;
 
 void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, const std::string& sText, float fValue)
 {
-    m_aCalls.push_back(AudioCall{pOperation, uHandle, iCode, sText, fValue});
+    AppendBounded(m_aCalls, AudioCall{pOperation, uHandle, iCode, sText, fValue}, kCallHistory);
+    ++m_callCounts[pOperation];
+}
+
+void AudioDriver::ClearCalls()
+{
+    m_aCalls.clear();
+    m_callCounts.clear();
 }
 
 // --- frame ------------------------------------------------------------------------------------
@@ -265,7 +287,7 @@ void AudioDriver::StartInstance(uint32_t uHandle, Instance& instance)
 {
     instance.info.iState = AUDIO_STATE_PLAYING;
     instance.info.fElapsed = 0.f;
-    m_aStartedPaths.push_back(instance.info.sPath);
+    AppendBounded(m_aStartedPaths, instance.info.sPath, kStartedHistory);
     if (instance.info.params.pListener)
         m_aNotices.push_back(Notice{instance.info.params.pListener, uHandle, true});
 }
@@ -294,7 +316,7 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
     if (it == m_instances.end())
         return 0x10000;
     Instance& instance = it->second;
-    instance.info.aCommands.push_back(iCommand);
+    AppendBounded(instance.info.aCommands, iCommand, kInstanceHistory);
     const int iState = instance.info.iState;
     switch (iCommand) {
     case AUDIO_CMD_START:
@@ -319,7 +341,7 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
             EndInstance(uHandle, instance);
         return 0;
     case AUDIO_CMD_CUE:
-        instance.info.aCues.push_back(sName);
+        AppendBounded(instance.info.aCues, sName, kInstanceHistory);
         return 0;
     case AUDIO_CMD_SET_3D_ATTRIBUTES:
         if (!pValue)
@@ -498,8 +520,8 @@ float AudioDriver::GetStreamVolume(uint32_t uChannel) const
 
 size_t AudioDriver::CountCalls(const std::string& sOperation) const
 {
-    return static_cast<size_t>(std::count_if(m_aCalls.begin(), m_aCalls.end(),
-                                             [&](const AudioCall& call) { return call.sOperation == sOperation; }));
+    auto it = m_callCounts.find(sOperation);
+    return it != m_callCounts.end() ? it->second : 0;
 }
 
 } // namespace Brenmor::Audio

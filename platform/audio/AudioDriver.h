@@ -4,6 +4,8 @@
 // and volumes, streams) and records every call, so tests can ask what was played.
 // Sounds last the length set for their event (DeclareEvent, SetDefaultEventLength) and
 // streams the length set for their file.
+// The records (calls, started paths, an instance's commands and cues) keep only their
+// latest entries, so a run of any length holds a fixed amount; CountCalls counts every call.
 #include <map>
 #include <memory>
 #include <string>
@@ -31,8 +33,8 @@ struct AudioInstanceInfo {
     EventStartParams params;
     float fElapsed = 0.f;                        // s played
     std::map<std::string, float> parameters;     // command 11
-    std::vector<int> aCommands;                  // every command received, in order
-    std::vector<std::string> aCues;              // command 7
+    std::vector<int> aCommands;                  // the latest commands received (up to 256), in order
+    std::vector<std::string> aCues;              // command 7, the latest (up to 256)
 };
 
 class AudioDriver : public IAudioDriver {
@@ -96,10 +98,12 @@ public:
     void SetStreamLength(const std::string& sPath, float fSeconds) { m_streamLengths[sPath] = fSeconds; }
 
     // --- queries ---
+    // The latest calls (up to 1,024; when full, the oldest half goes), oldest first.
     const std::vector<AudioCall>& GetCalls() const { return m_aCalls; }
+    // Calls of an operation since the driver was made or its calls cleared, trimmed ones included.
     size_t CountCalls(const std::string& sOperation) const;
-    void ClearCalls() { m_aCalls.clear(); }
-    // Paths of the instances started, in start order.
+    void ClearCalls();
+    // Paths of the latest instances started (up to 1,024), in start order.
     std::vector<std::string> GetStartedEvents() const { return m_aStartedPaths; }
     const AudioInstanceInfo* GetInstanceInfo(uint32_t uInstance) const;
     // Live instances of a path (not released and gone).
@@ -153,6 +157,7 @@ private:
 
     uint32_t m_uNextHandle = 1;
     std::vector<AudioCall> m_aCalls;
+    std::map<std::string, size_t> m_callCounts; // by operation; the driver's own names, so bounded
     std::vector<std::string> m_aPlugins;
     std::map<uint32_t, Bank> m_banks;
     std::map<std::string, int> m_declaredEvents;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "platform/audio/AudioDriver.h"
 
 using namespace Brenmor::Audio;
@@ -78,6 +84,90 @@ TEST_F(AudioTest, EveryCallIsRecordedAndQueryable)
     EXPECT_EQ(m_pDriver->ControlInstance(&uHandle, 42, nullptr, nullptr), 0x10000);
     EXPECT_EQ(m_pDriver->ControlInstance(nullptr, AUDIO_CMD_START, nullptr, nullptr), 0x10000);
     EXPECT_EQ(m_pDriver->CountCalls("ControlInstance"), 6u);
+}
+
+// A long session must not grow the driver: each case repeats one frame's worth of a call
+// many times; its record keeps a bounded tail that still ends with the latest entries in order.
+TEST_F(AudioTest, RecordsStayBoundedOverALongSession)
+{
+    constexpr int kFrames = 30000;
+    constexpr size_t kMaxHeld = 5000; // far below one entry per frame
+    constexpr int kTail = 100;         // latest entries a query must still see
+    m_pDriver->DeclareEvent("ENGINE/Idle", 0); // loops until stopped
+    uint32_t uEngine = m_pDriver->PlayEvent("ENGINE/Idle", nullptr, nullptr, 0);
+    ASSERT_NE(uEngine, 0u);
+    auto info = [&] { return m_pDriver->GetInstanceInfo(uEngine); };
+
+    struct Case {
+        const char* pName;
+        std::function<void(int)> frame;
+        std::function<size_t()> held;
+        // Value of the entry iBack places before the newest (0: the newest).
+        std::function<float(size_t)> fromBack;
+    };
+    const Case cases[] = {
+        {"calls",
+         [&](int i) { m_pDriver->SetCameraFactor(static_cast<float>(i)); },
+         [&] { return m_pDriver->GetCalls().size(); },
+         [&](size_t iBack) { return m_pDriver->GetCalls()[m_pDriver->GetCalls().size() - 1 - iBack].fValue; }},
+        {"started events",
+         [&](int i) {
+             m_pDriver->ControlInstance(&uEngine, AUDIO_CMD_STOP, nullptr, nullptr);
+             m_pDriver->ControlInstance(&uEngine, AUDIO_CMD_START, nullptr, nullptr);
+         },
+         [&] { return m_pDriver->GetStartedEvents().size(); },
+         [&](size_t iBack) {
+             const std::vector<std::string> a = m_pDriver->GetStartedEvents();
+             return a[a.size() - 1 - iBack] == "ENGINE/Idle" ? 1.f : 0.f;
+         }},
+        {"instance commands",
+         [&](int i) {
+             const float fRpm = static_cast<float>(i);
+             m_pDriver->ControlInstance(&uEngine, i % 2 ? AUDIO_CMD_SET_PARAMETER : AUDIO_CMD_CUE, "RPM", &fRpm);
+         },
+         [&] { return info()->aCommands.size(); },
+         [&](size_t iBack) {
+             const std::vector<int>& a = info()->aCommands;
+             return static_cast<float>(a[a.size() - 1 - iBack]);
+         }},
+        {"instance cues",
+         [&](int i) { m_pDriver->ControlInstance(&uEngine, AUDIO_CMD_CUE, std::to_string(i).c_str(), nullptr); },
+         [&] { return info()->aCues.size(); },
+         [&](size_t iBack) {
+             const std::vector<std::string>& a = info()->aCues;
+             return std::stof(a[a.size() - 1 - iBack]);
+         }},
+    };
+    // What each case's fromBack must give for the frame iFrame.
+    const std::function<float(int)> expected[] = {
+        [](int iFrame) { return static_cast<float>(iFrame); },
+        [](int) { return 1.f; },
+        [](int iFrame) { return static_cast<float>(iFrame % 2 ? AUDIO_CMD_SET_PARAMETER : AUDIO_CMD_CUE); },
+        [](int iFrame) { return static_cast<float>(iFrame); },
+    };
+
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& test = cases[c];
+        SCOPED_TRACE(test.pName);
+        size_t uMostHeld = 0;
+        size_t uLeastHeld = kFrames; // once warm: a trim must never drop the latest entries
+        for (int i = 0; i < kFrames; ++i) {
+            test.frame(i);
+            uMostHeld = std::max(uMostHeld, test.held());
+            if (i >= kTail)
+                uLeastHeld = std::min(uLeastHeld, test.held());
+        }
+        EXPECT_LE(uMostHeld, kMaxHeld);
+        ASSERT_GE(uLeastHeld, static_cast<size_t>(kTail));
+        for (int iBack = 0; iBack < kTail; ++iBack)
+            ASSERT_EQ(test.fromBack(iBack), expected[c](kFrames - 1 - iBack)) << iBack << " before the newest";
+    }
+    // Counting still sees every call, trimmed ones included.
+    EXPECT_EQ(m_pDriver->CountCalls("SetCameraFactor"), static_cast<size_t>(kFrames));
+    EXPECT_EQ(m_pDriver->CountCalls("ControlInstance"), static_cast<size_t>(4 * kFrames));
+    m_pDriver->ClearCalls();
+    EXPECT_EQ(m_pDriver->CountCalls("ControlInstance"), 0u);
+    EXPECT_TRUE(m_pDriver->GetCalls().empty());
 }
 
 TEST_F(AudioTest, EventsEndAfterTheirLength)
