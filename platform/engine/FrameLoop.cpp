@@ -23,7 +23,10 @@
 //      each hook only on the components subscribed to its callback kind; objects in
 //      creation order.
 //   6. The game-engine object's manage hook (the game's per-frame manager updates).
-//      Then the cameras: each runs its active mode on the game step; shakes decay.
+//      Then the profile: the save or load task started before is reported (its data
+//      applied, a refused save set aside) and the next pending one starts; the HTTP
+//      client's update. Then the cameras: each runs its active mode on the game step;
+//      shakes decay.
 //   7. GUI animations advance on the unscaled step; end callbacks that became due run.
 //   8. Audio update.
 #include "platform/gui/QMUFadeToColor.h"
@@ -39,6 +42,7 @@
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/PACLoader.h"
 #include "platform/physics/PhysicsManager.h"
+#include "platform/profile/ProfileBase.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"
@@ -159,6 +163,11 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     if (iResult != 0)
         QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop::RunFrame", "OnManage returned 0x%x",
                    static_cast<unsigned>(iResult));
+    // Every frame, loading or not: a save's end is reported even while a level loads.
+    if (ProfileBase* pProfile = engine.GetProfile())
+        pProfile->Update();
+    if (Core::TaskManager* pHttp = engine.GetHttpClient())
+        pHttp->Update();
     QMUCamera::UpdateAll(context.GetTime());
 
     // 7. GUI and fades.

@@ -11,6 +11,7 @@
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/online/SteamWrapper.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/profile/ProfileBase.h"
 
 namespace Brenmor::Game {
@@ -69,6 +70,9 @@ void GameEngine::SetProfile(std::unique_ptr<ProfileBase> pProfile) { m_pProfile 
 
 void GameEngine::DestroyProfile()
 {
+    // A save asked for in the last frames still lands before the profile goes.
+    if (m_pProfile)
+        m_pProfile->FlushTasks();
     m_pLoadingScreen.reset();
     m_pProfile.reset();
 }
@@ -159,6 +163,9 @@ int GameEngine::BeginLevelLoad()
             return iResult;
     }
     m_sLevelPath = m_sNextLevelPath;
+    m_bLastLoadFailed = false;
+    m_iLastLoadFailure = 0;
+    m_sLastLoadFailedLevel.clear();
     m_context.SetFlag(GC_FLAG_LEVEL_LOADING, true);
     m_fLoadProgress = 0.0f;
     m_iLevelPac = -1;
@@ -170,7 +177,13 @@ int GameEngine::LoadLevelFile()
 {
     // Damaged parts of the file are logged and skipped; only a file that cannot be read
     // at all stops the load.
-    return LevelFile::LoadLevel(m_sLevelPath);
+    std::vector<GameServices::Actor*> built;
+    const int iResult = LevelFile::LoadLevel(m_sLevelPath, &built);
+    if (iResult != 0)
+        return iResult;
+    // The ground and the other bodies' files are read now: a stage without its collision
+    // mesh cannot be driven, so a missing or damaged one fails the load.
+    return GameServices::LoadPhysicsResources(built);
 }
 
 namespace {
@@ -296,6 +309,10 @@ int GameEngine::UpdateLevelLoading()
         QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::GameEngine::UpdateLevelLoading",
                    "Loading level %s failed at step %d with code 0x%x", m_sLevelPath.c_str(), static_cast<int>(eStep),
                    static_cast<unsigned>(iResult));
+        m_bLastLoadFailed = true;
+        m_iLastLoadFailure = iResult;
+        // the path of the level being loaded (a failed begin never took the new one)
+        m_sLastLoadFailedLevel = eStep == LOADING_BEGIN ? m_sNextLevelPath : m_sLevelPath;
         m_eLoadingState = LOADING_NONE;
         EndLoadingScreen();
         UnloadLevel();

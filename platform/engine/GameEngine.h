@@ -159,6 +159,13 @@ public:
     // One step of the level-loading state machine; called once per frame by the frame
     // loop. Returns the first non-zero hook code (the load then stops, logged).
     int UpdateLevelLoading();
+    // Whether the last level load that ended stopped on a failure (missing or unreadable
+    // level file, a collision mesh or material file that did not load, a hook's code);
+    // cleared when the next load begins. The failed level's virtual path and the code it
+    // stopped with stay readable until then.
+    bool HasLastLevelLoadFailed() const { return m_bLastLoadFailed; }
+    const std::string& GetLastFailedLevelPath() const { return m_sLastLoadFailedLevel; }
+    int GetLastLevelLoadFailure() const { return m_iLastLoadFailure; }
     // Unloads the current level at once (shut-down, tests).
     int UnloadLevel();
 
@@ -208,6 +215,9 @@ protected:
     bool m_bStateFlag3 = false;
     int m_iMode = -1;
     bool m_bQuitRequested = false;
+    bool m_bLastLoadFailed = false;      // the last level load stopped on a failure
+    int m_iLastLoadFailure = 0;          // its code
+    std::string m_sLastLoadFailedLevel;  // its level (virtual path)
     unsigned m_uVibrationRequests = 0;
     std::unique_ptr<ProfileBase> m_pProfile;
     // Destroyed in reverse order: the HTTP client, the network manager, then the wrapper.

@@ -1,6 +1,7 @@
 #include "platform/physics/RigidBody.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/core/Log.h"
@@ -33,6 +34,24 @@ std::shared_ptr<Physics::CollisionMesh> LoadMesh(const std::string& sPath)
     return Physics::CollisionMesh::LoadFile(sPath);
 }
 
+// A "Material" value that names a file rather than a material.
+bool IsMaterialFile(const std::string& sMaterial)
+{
+    if (sMaterial.find(":/") != std::string::npos)
+        return true;
+    if (sMaterial.size() < 4)
+        return false;
+    std::string sTail = sMaterial.substr(sMaterial.size() - 4);
+    for (char& c : sTail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return sTail == ".pmc";
+}
+
+const char* SourceOr(const std::string& sSource, const char* pFallback)
+{
+    return sSource.empty() ? pFallback : sSource.c_str();
+}
+
 } // namespace
 
 RigidBody::RigidBody(Actor& owner, CreationDesc& desc) : Component(owner, desc) {}
@@ -40,6 +59,64 @@ RigidBody::RigidBody(Actor& owner, CreationDesc& desc) : Component(owner, desc) 
 RigidBody::~RigidBody()
 {
     DestroyPhysicActor();
+    ReleasePhysicsResources();
+}
+
+void RigidBody::Deserialize(Core::SerializationContext& context, const ComponentDesc* pDesc)
+{
+    Component::Deserialize(context, pDesc);
+    if (!pDesc)
+        return;
+    for (const PropertyDesc& property : pDesc->properties) {
+        std::string* pSource = property.sName == "Mesh File" ? &m_sMeshSource
+                               : property.sName == "Material" ? &m_sMaterialSource
+                                                               : nullptr;
+        if (pSource)
+            *pSource = (context.sFile.empty() ? std::string("?") : context.sFile) + ":" + std::to_string(property.iLine);
+    }
+}
+
+int RigidBody::LoadPhysicsResources()
+{
+    const char* pActor = GetOwner()->GetName().c_str();
+    if (m_pMesh && m_sLoadedMeshFile != m_sMeshFile)
+        m_pMesh.reset(); // the property changed since: read the file it names now
+    if (m_pMaterialFile && m_sLoadedMaterial != m_sMaterial)
+        ReleaseMaterialFile();
+    if (UsesMesh() && !m_pMesh) {
+        m_sLoadedMeshFile = m_sMeshFile;
+        m_pMesh = LoadMesh(m_sMeshFile);
+        if (!m_pMesh) {
+            QMU_LOG(Core::LOG_ERROR, 0, "%s: collision mesh '%s' of actor '%s' did not load",
+                    SourceOr(m_sMeshSource, "RigidBody"), m_sMeshFile.c_str(), pActor);
+            return 0x10000;
+        }
+    }
+    if (IsMaterialFile(m_sMaterial) && !m_pMaterialFile) {
+        m_sLoadedMaterial = m_sMaterial;
+        m_pMaterialFile = Physics::GetPhysicalMaterialManager()->Load(m_sMaterial);
+        if (!m_pMaterialFile) {
+            QMU_LOG(Core::LOG_ERROR, 0, "%s: material file '%s' of actor '%s' did not load",
+                    SourceOr(m_sMaterialSource, "RigidBody"), m_sMaterial.c_str(), pActor);
+            return 0x10000;
+        }
+    }
+    return 0;
+}
+
+void RigidBody::ReleasePhysicsResources()
+{
+    m_pMesh.reset();
+    ReleaseMaterialFile();
+}
+
+void RigidBody::ReleaseMaterialFile()
+{
+    // only a reference the manager still counts: a cleared manager forgot the material
+    Physics::PhysicalMaterialManager* pMaterials = Physics::GetPhysicalMaterialManager();
+    if (m_pMaterialFile && pMaterials->GetLoadCount(m_pMaterialFile) > 0)
+        pMaterials->Release(m_pMaterialFile);
+    m_pMaterialFile = nullptr;
 }
 
 void RigidBody::RegisterMembers()
@@ -89,6 +166,7 @@ int RigidBody::Start(Game::GameContext&)
 int RigidBody::Stop(Game::GameContext&)
 {
     DestroyPhysicActor();
+    ReleasePhysicsResources();
     return 0;
 }
 
@@ -116,22 +194,28 @@ int RigidBody::InstanciatePhysicActor()
     shape.simulationFilter.word0 = static_cast<uint32_t>(m_iCollisionGroup);
     shape.queryFilter.word0 = static_cast<uint32_t>(m_iCollisionGroup);
     shape.trigger = m_bTrigger;
-    if (!m_sMaterial.empty())
+    // files not read yet (a body made in code) are read now
+    if (const int iLoad = LoadPhysicsResources(); iLoad != 0)
+        return iLoad;
+    if (m_pMaterialFile)
+        shape.material = m_pMaterialFile;
+    else if (!m_sMaterial.empty())
         shape.material = Physics::GetPhysicalMaterialManager()->GetOrCreate(m_sMaterial);
     const bool bDynamic = IsDynamic();
-    switch (m_iShape) {
-    case kShapeSphere: shape.type = Physics::ShapeType::Sphere; break;
-    case kShapeCapsule: shape.type = Physics::ShapeType::Capsule; break;
-    case kShapeMesh:
+    if (UsesMesh()) {
         shape.type = Physics::ShapeType::TriangleMesh;
-        shape.mesh = LoadMesh(m_sMeshFile);
-        if (!shape.mesh || bDynamic) {
-            QMU_LOG(Core::LOG_ERROR, 0, "RigidBody of '%s': mesh '%s' %s", GetOwner()->GetName().c_str(),
-                    m_sMeshFile.c_str(), shape.mesh ? "cannot move (meshes are static)" : "did not load");
+        shape.mesh = m_pMesh;
+        if (bDynamic) {
+            QMU_LOG(Core::LOG_ERROR, 0, "RigidBody of '%s': mesh '%s' cannot move (meshes are static)",
+                    GetOwner()->GetName().c_str(), m_sMeshFile.c_str());
             return 0x10000;
         }
-        break;
-    default: shape.type = Physics::ShapeType::Box; break;
+    } else if (m_iShape == kShapeSphere) {
+        shape.type = Physics::ShapeType::Sphere;
+    } else if (m_iShape == kShapeCapsule) {
+        shape.type = Physics::ShapeType::Capsule;
+    } else {
+        shape.type = Physics::ShapeType::Box;
     }
     Physics::BodyDesc body;
     body.mass = m_fMass;
@@ -321,6 +405,35 @@ void RigidBody::OnPhysicsTrigger(const TriggerInfo& info)
 void RegisterPhysicsComponents(ObjectFactory* pFactory)
 {
     RegisterComponent<RigidBody>(pFactory);
+}
+
+namespace {
+
+void CollectBodies(const Actor& actor, std::vector<StrongPtr<Component>>& bodies)
+{
+    for (const StrongPtr<Component>& pComponent : actor.GetComponents())
+        if (pComponent->GetTypeInfo()->IsKindOf(RigidBody::GetStaticTypeInfo()))
+            bodies.push_back(pComponent);
+    for (const Actor* pChild : actor.GetChildren())
+        CollectBodies(*pChild, bodies);
+}
+
+} // namespace
+
+int LoadPhysicsResources(const std::vector<Actor*>& roots)
+{
+    // The bodies are taken first, held, so nothing a load logs can pull one away mid-pass.
+    std::vector<StrongPtr<Component>> bodies;
+    for (const Actor* pRoot : roots)
+        if (pRoot)
+            CollectBodies(*pRoot, bodies);
+    int iFirst = 0;
+    for (const StrongPtr<Component>& pComponent : bodies) {
+        const int iResult = static_cast<RigidBody*>(pComponent.Get())->LoadPhysicsResources();
+        if (iResult != 0 && iFirst == 0)
+            iFirst = iResult;
+    }
+    return iFirst;
 }
 
 } // namespace Brenmor::GameServices

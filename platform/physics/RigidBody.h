@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/object/Component.h"
 #include "platform/physics/CollisionInfo.h"
@@ -36,6 +37,18 @@ public:
     // (logged) when the shape cannot be made, e.g. a mesh file that does not load.
     int InstanciatePhysicActor();
     void DestroyPhysicActor();
+    // Reads the files the body is made from, once: the collision mesh ("Mesh File") and a
+    // material file ("Material" given as a virtual path or a ".pmc" path; any other text
+    // names a material). Level loading calls it before any body exists, so a missing or
+    // damaged file fails the level. 0, or 0x10000 with the file's own error and one more
+    // naming the level file and line that named it.
+    int LoadPhysicsResources();
+    // Drops what LoadPhysicsResources read (the body made from it keeps its own share).
+    void ReleasePhysicsResources();
+    // A mesh body: "Shape" 3, or any shape with a "Mesh File" named (the file is the shape).
+    bool UsesMesh() const { return m_iShape == kShapeMesh || !m_sMeshFile.empty(); }
+    // Keeps where "Mesh File" and "Material" were written, for the load errors.
+    void Deserialize(Core::SerializationContext& context, const ComponentDesc* pDesc) override;
     uint32_t GetPhysicActorCount() const { return Live() ? 1u : 0u; }
     // Null when there is none, also after the physics scene was reset under the body.
     Physics::PhysicActor* GetPhysicActor(uint32_t uIndex = 0) const { return uIndex == 0 ? Live() : nullptr; }
@@ -73,6 +86,7 @@ public:
 
 private:
     Physics::PhysicActor* Live() const;
+    void ReleaseMaterialFile();
 
     bool m_bDynamic = false;               // "Dynamic"
     float m_fMass = 1.f;                   // kg, > 0
@@ -95,9 +109,20 @@ private:
     float m_fAngularDamping = 0.05f;       // 1/s
     Physics::PhysicActor* m_pActor = nullptr;
     uint64_t m_uSceneSerial = 0; // scene m_pActor lives in
+    std::shared_ptr<Physics::CollisionMesh> m_pMesh;      // read by LoadPhysicsResources
+    Physics::PhysicalMaterial* m_pMaterialFile = nullptr; // from a material file, one load reference held
+    std::string m_sLoadedMeshFile; // "Mesh File" when m_pMesh was read
+    std::string m_sLoadedMaterial; // "Material" when m_pMaterialFile was loaded
+    std::string m_sMeshSource;     // "<file>:<line>" that named the mesh, empty when made in code
+    std::string m_sMaterialSource; // likewise for the material
 };
 
 // Registers the physics components with the factory (call once at engine start).
 void RegisterPhysicsComponents(ObjectFactory* pFactory);
+
+// LoadPhysicsResources on every rigid body of the actors and their children (a level's
+// top-level actors). Every file that fails is logged; the first failure's code is
+// returned, 0 when all loaded.
+int LoadPhysicsResources(const std::vector<Actor*>& roots);
 
 } // namespace Brenmor::GameServices
