@@ -1,7 +1,14 @@
 #include "platform/files/DiskFile.h"
 
-#include <sys/stat.h>
+#include "platform/core/Log.h"
+#include "platform/files/FolderSync.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,14 +28,52 @@ DiskFile::~DiskFile()
 
 bool DiskFile::ReadWhole(const std::string& sHostPath, std::string& sText)
 {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(sHostPath, ec))
+        return false; // a folder opens for reading on some hosts and reads as nothing
     std::ifstream file(sHostPath, std::ios::binary);
     if (!file)
         return false;
     std::ostringstream text;
     text << file.rdbuf();
+    if (file.bad())
+        return false;
     sText = text.str();
     return true;
 }
+
+namespace {
+
+bool WriteAll(int iFile, const char* pData, size_t uSize)
+{
+    while (uSize > 0) {
+        const ssize_t iWritten = ::write(iFile, pData, uSize);
+        if (iWritten < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        pData += iWritten;
+        uSize -= static_cast<size_t>(iWritten);
+    }
+    return true;
+}
+
+// Creates a temporary beside sHostPath that no other writer uses: the process id and a
+// counter in the name, made with O_EXCL so a leftover of a crashed run is never reused.
+int CreateTemporary(const std::string& sHostPath, std::string& sTemp)
+{
+    static std::atomic<unsigned> s_uCounter{0};
+    for (int iTry = 0; iTry < 16; ++iTry) {
+        sTemp = sHostPath + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(s_uCounter++);
+        const int iFile = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (iFile >= 0 || errno != EEXIST)
+            return iFile;
+    }
+    return -1;
+}
+
+} // namespace
 
 bool DiskFile::WriteWhole(const std::string& sHostPath, const std::string& sText)
 {
@@ -36,20 +81,23 @@ bool DiskFile::WriteWhole(const std::string& sHostPath, const std::string& sText
     const std::filesystem::path hostPath(sHostPath);
     if (hostPath.has_parent_path())
         std::filesystem::create_directories(hostPath.parent_path(), ec);
-    const std::string sTemp = sHostPath + ".tmp";
-    {
-        StrongPtr<DiskFile> pFile = Open(sTemp, Mode::Write);
-        if (!pFile || pFile->Write8(sText.data(), static_cast<uint32_t>(sText.size())) != 0 || pFile->Flush() != 0) {
-            pFile = nullptr; // closed before the removal
-            std::filesystem::remove(sTemp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(sTemp, sHostPath, ec);
-    if (ec) {
-        std::filesystem::remove(sTemp, ec);
+    std::string sTemp;
+    const int iFile = CreateTemporary(sHostPath, sTemp);
+    if (iFile < 0)
+        return false;
+    // the bytes must be on the disk before the rename makes them the file, and a failed
+    // close can be the first word of a failed write
+    bool bGood = WriteAll(iFile, sText.data(), sText.size());
+    bGood = bGood && ::fsync(iFile) == 0;
+    bGood = (::close(iFile) == 0) && bGood;
+    if (!bGood || ::rename(sTemp.c_str(), sHostPath.c_str()) != 0) {
+        ::unlink(sTemp.c_str());
         return false;
     }
+    // the file is replaced either way; without the folder on the disk a power cut can undo it
+    if (!SyncFolderOf(sHostPath))
+        QMU_LOG_FN(LOG_WARNING, 0, "Brenmor::Core::DiskFile::WriteWhole", "%s was replaced but its folder could not be synced",
+                   sHostPath.c_str());
     return true;
 }
 

@@ -14,13 +14,15 @@ public:
     ~DiskFile() override;
     // Opens the host file; null when it cannot be opened.
     static StrongPtr<DiskFile> Open(const std::string& sHostPath, Mode eMode);
-    // The whole host file, byte for byte, into sText; false (sText untouched) when it cannot
-    // be opened.
+    // The whole host file, byte for byte, into sText; false (sText untouched) when it is
+    // not a regular file or cannot be read.
     static bool ReadWhole(const std::string& sHostPath, std::string& sText);
-    // Replaces the host file by sText: written beside it (".tmp"), flushed, then renamed
-    // over it, so an interruption leaves the old file or the new one, never a torn one.
-    // Missing folders are made. False (the old file untouched, no ".tmp" left) when any
-    // step fails; the caller logs what it was writing.
+    // Replaces the host file by sText: written to a temporary beside it whose name no other
+    // writer shares (".tmp.<pid>.<n>", created exclusively), synced to the disk, renamed
+    // over the file, then the folder synced, so an interruption or a power cut leaves the
+    // old file or the new one, never a torn or empty one. Missing folders are made. False
+    // (the old file untouched, no temporary left) when a write, the sync, the close or
+    // the rename fails; the caller logs what it was writing.
     static bool WriteWhole(const std::string& sHostPath, const std::string& sText);
 
     size_t SizeOf() const override { return sizeof(DiskFile); }

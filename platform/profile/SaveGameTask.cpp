@@ -10,6 +10,7 @@
 
 #include "platform/core/Crc32.h"
 #include "platform/core/Log.h"
+#include "platform/files/FolderSync.h"
 
 namespace Brenmor::Game {
 namespace {
@@ -145,6 +146,10 @@ void SaveGameTask::DoSave()
         m_iResult = RESULT_IO_ERROR;
         return;
     }
+    // the rename is durable only once the folder reaches the disk
+    if (!Core::SyncFolderOf(m_sPath))
+        QMU_LOG_FN(Core::LOG_WARNING, 0, "Brenmor::Game::SaveGameTask::Exec",
+                   "The save %s was replaced but its folder could not be synced", m_sPath.c_str());
     m_iResult = RESULT_OK;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,7 +37,7 @@ class LevelFileNestingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_root = fs::temp_directory_path() / "qor_level_nesting";
+        m_root = fs::temp_directory_path() / ("qor_level_nesting_" + std::to_string(::getpid()));
         fs::remove_all(m_root);
         fs::create_directories(m_root / "prefabs");
         Brenmor::Core::FileSystemController::ResetInstance();

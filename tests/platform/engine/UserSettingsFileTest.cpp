@@ -148,7 +148,7 @@ TEST_F(UserSettingsFileTest, WritingReplacesTheWholeFileAndLeavesNoTemporary)
     std::ofstream(sPath) << "Engine = { Old = true, Longer = 'than the new text' }\n";
     ASSERT_EQ(UserSettingsFile::Write(sPath, "Engine = {}\n"), 0);
     EXPECT_EQ(ReadAll(sPath), "Engine = {}\n");
-    EXPECT_FALSE(fs::exists(sPath + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1) << "no temporary left";
     std::string sText;
     ASSERT_EQ(UserSettingsFile::Read(sPath, sText), 0);
     EXPECT_EQ(sText, "Engine = {}\n");
