@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaObject.h"
 #include "platform/lua/LuaScript.h"
+#include "runtime/racing/vehicle/Va2ForceFeedback.h"
 #include "runtime/racing/vehicle/Va2InputFilter.h"
 
 using namespace Brenmor;
@@ -158,4 +162,45 @@ TEST(Va2InputFilterKeys, HostileValuesChangeNothing)
     EXPECT_EQ(LoadFilterKeys(pad, notATable, true), 0x10002);
     EXPECT_EQ(LoadFilterKeys(pad, notATable, false), 0);
     EXPECT_FLOAT_EQ(pad.m_fDamping, 0.f);
+}
+
+// The shipped tuning files hold every key each reader asks for, strict mode included.
+TEST(Va2InputFilterKeys, ShippedTuningFilesLoadStrictly)
+{
+    LuaScope lua;
+    auto run = [](const char* pFile) {
+        std::ifstream in(std::string(QOR_SOURCE_DIR) + "/data/tuning/" + pFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_FALSE(text.str().empty()) << pFile;
+        EXPECT_EQ(Core::LuaScript::GetInstance()->DoString(text.str().c_str()), 0) << pFile;
+    };
+    run("FilteringInputs.cfg");
+    Core::LuaState* pState = Core::LuaScript::GetInstance()->GetLuaState();
+    for (const char* pDevice : {"Keyboard", "Pad", "PadDigital", "Wheel"}) {
+        Va2PadInputFilter filter;
+        EXPECT_EQ(LoadFilterKeys(filter, pState->GetGlobal(pDevice), true), 0) << pDevice;
+        EXPECT_EQ(LoadFilterKeys(filter, pState->GetGlobal(pDevice), false), 0) << pDevice;
+    }
+    run("ForceFeedBack_Parameters.cfg");
+    Va2ForceFeedback ffb;
+    EXPECT_EQ(LoadForceFeedbackKeys(pState->GetGlobal("ForceFeedBack"), ffb), 0);
+    EXPECT_FLOAT_EQ(ffb.m_fDampingLackOfGripContribution, 1.5f);
+}
+
+// Keys are read in order; a missing one stops the reader with the earlier ones stored.
+TEST(Va2ForceFeedbackKeys, MissingKeyStopsAfterTheEarlierOnes)
+{
+    LuaScope lua;
+    Va2ForceFeedback ffb;
+    const Core::LuaObject table = LuaScope::Table(
+        "T = { SpringStrength = 2, DampingFrictionContribution = 3, DampingLackOfGripContribution = 4,"
+        " BumpConstantForceStrength = 5, WeightTransferConstantForceStrength = 6, EngineOscillationsContribution = 7 }");
+    EXPECT_EQ(LoadForceFeedbackKeys(table, ffb), 0x10002);
+    EXPECT_FLOAT_EQ(ffb.m_fBumpConstantForceStrength, 5.f);
+    EXPECT_FLOAT_EQ(ffb.m_fWeightTransferConstantForceStrength, 6.f);
+    EXPECT_FLOAT_EQ(ffb.m_fEngineOscillationsContribution, 0.3f) << "after the missing key: unchanged";
+    const Core::LuaObject hostile = LuaScope::Table("T = { SpringStrength = 0/0 }");
+    EXPECT_EQ(LoadForceFeedbackKeys(hostile, ffb), 0x10002);
+    EXPECT_FLOAT_EQ(ffb.m_fSpringStrength, 2.f);
 }
