@@ -1,0 +1,873 @@
+#!/usr/bin/env python3
+"""Writes the sample special stage FI_STAGE01 (see docs/stage.md): a closed gravel-road
+stage of about 4 km over rolling forest land, with tarmac at the start and snow over the
+top, a crest jump, a ford, a short tunnel and a hairpin.
+
+Outputs, beside this script:
+  fi_stage01.qmesh  the ground, road, tunnel, tree trunks and rocks (docs/mesh.md)
+  fi_stage01.qline  the road's centre line, start, checkpoints, finish, surfaces, corners
+  fi_stage01.plm    the level: the ground, fences, straw bales, the ford's water trigger
+
+The ground is one height field triangulated in plan (Delaunay): rows of points that follow
+the road near it, a regular grid further away. One surface in plan cannot tear or overlap,
+so a car that leaves the road always finds ground under it. Everything is derived from the
+layout table and the feature positions below; the random source is seeded, so two runs
+write the same files."""
+import math
+import os
+import random
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+NAME = "fi_stage01"
+
+ROAD_HALF = 3.5          # m, half the road's width
+SHOULDER = 4.5           # m from the centre line: end of the shoulder (road height up to here)
+BLEND = 20.0             # m beyond the shoulder over which the ground meets the land
+TUNNEL_BLEND = 7.0       # m, the same in the tunnel's cutting (steep sides under the roof)
+STEP = 1.0               # m between centre-line points (computation)
+LINE_STEP = 2.0          # m between centre-line points written to the line file
+SECTION = 3.0            # m between cross-sections of the road's point rows
+ROWS = [0.0, 1.75, ROAD_HALF, SHOULDER, 6.5, 9.5, 13.5, 19.0, 26.0]  # m from the centre
+GRID = 15.0              # m, ground grid away from the road (triangles of 15 x 15 m)
+GRID_CLEAR = 33.0        # m, no grid point this near the road (the rows cover it)
+MARGIN = 90.0            # m of ground around the road's extent
+
+# The road from the start, heading north (+Y). ("S", length m) a straight;
+# ("A", radius m, turn degrees, + left / - right) an arc.
+LAYOUT = [
+    ("S", 200),
+    ("A", 300, 10),      # flat-out kink left
+    ("S", 140),
+    ("A", 300, -12),     # flat-out kink right
+    ("S", 110),
+    ("A", 80, -55),      # 4 right
+    ("S", 110),
+    ("A", 50, 75),       # 3 left
+    ("S", 160),
+    ("A", 130, -35),     # 5 right
+    ("S", 120),
+    ("A", 30, 85),       # 2 left
+    ("S", 140),
+    ("A", 130, 30),      # 5 left
+    ("S", 110),
+    ("A", 20, -90),      # 1 right
+    ("S", 260),          # crest jump
+    ("A", 80, -40),      # 4 right
+    ("S", 130),
+    ("A", 12, 175),      # hairpin left
+    ("S", 100),
+    ("A", 50, -60),      # 3 right
+    ("S", 240),          # ford
+    ("A", 30, -85),      # 2 right
+    ("S", 120),
+    ("A", 20, 85),       # 1 left
+    ("S", 200),
+    ("A", 200, 15),      # 6 left
+    ("S", 130),
+    ("A", 13, -165),     # hairpin right
+    ("S", 250),          # tunnel
+    ("A", 65, 50),       # 3 left
+    ("S", 120),
+    ("A", 40, -70),      # 2 right
+    ("S", 150),
+    ("A", 100, 40),      # 4 left
+    ("S", 250),
+]
+
+RUN_UP = 30.0            # m of road behind the start line
+RUN_OFF = 120.0          # m of road after the finish line
+CHECKPOINTS = 10         # between the start and the finish
+
+# Surfaces from the start of the road (m along the centre line).
+SURFACES = [(0.0, "Tarmac"), (1480.0, "Gravel"), (2960.0, "Snow")]
+
+CREST = 1700.0           # m along the line: top of the crest jump
+CREST_HEIGHT = 3.5       # m above the smoothed road
+CREST_UP = 55.0          # m of gentle climb to the top (11 %)
+CREST_DOWN = 30.0        # m of steep fall after it (18 %): the car flies off the top at speed
+
+FORD = 2330.0            # m along the line: middle of the ford
+FORD_DEPTH = 0.7         # m below the smoothed road
+FORD_RAMP = 12.0         # m of each ramp into the water
+FORD_FLAT = 12.0         # m of flat bed under the water
+FORD_WATER = 0.3         # m of water over the bed
+STREAM_DEPTH = 2.0       # m: the stream's valley beside the road
+STREAM_WIDTH = 16.0      # m
+
+TUNNEL = (3170.0, 3250.0)  # m along the line
+TUNNEL_HALF = 4.5          # m, half the inside width
+TUNNEL_HEIGHT = 5.5        # m, roof over the road
+RIDGE_HEIGHT = 15.0        # m: the ridge the tunnel runs under
+RIDGE_LENGTH = 55.0        # m along the road
+
+# Physical materials: name, rigid friction, restitution, surface flags. Only the three
+# road surfaces carry a surface bit (the bits the tyres are matched against); the rest
+# is off-road or obstacle.
+MATERIALS = [
+    ("Tarmac", 1.0, 0.1, 0x400000),
+    ("Gravel", 0.7, 0.1, 0x800000),
+    ("Snow", 0.35, 0.05, 0x1000000),
+    ("Grass", 0.6, 0.1, 0),
+    ("DeepSnow", 0.3, 0.05, 0),
+    ("Water", 0.5, 0.0, 0),
+    ("Rock", 0.8, 0.2, 0),
+    ("Wood", 0.6, 0.2, 0),
+    ("Concrete", 0.9, 0.1, 0),
+]
+MAT = {m[0]: i for i, m in enumerate(MATERIALS)}
+
+
+def fail(text):
+    sys.stderr.write("make_stage: %s\n" % text)
+    sys.exit(1)
+
+
+def smoothstep(t):
+    t = min(1.0, max(0.0, t))
+    return t * t * (3.0 - 2.0 * t)
+
+
+# ---------------------------------------------------------------- centre line
+
+def build_centre_line():
+    """Points every STEP m: lists of x, y, heading (rad), and the corners met."""
+    x, y, h = 0.0, 0.0, math.pi / 2
+    xs, ys, hs = [x], [y], [h]
+    corners = []
+    s = 0.0
+    for seg in LAYOUT:
+        if seg[0] == "S":
+            n = max(1, int(round(seg[1] / STEP)))
+            for _ in range(n):
+                x += math.cos(h) * seg[1] / n
+                y += math.sin(h) * seg[1] / n
+                xs.append(x), ys.append(y), hs.append(h)
+            s += seg[1]
+        else:
+            r, turn = seg[1], math.radians(seg[2])
+            length = r * abs(turn)
+            n = max(1, int(round(length / STEP)))
+            side = 1.0 if turn > 0 else -1.0
+            cx, cy = x - math.sin(h) * r * side, y + math.cos(h) * r * side
+            for i in range(1, n + 1):
+                a = h + turn * i / n
+                xs.append(cx + math.sin(a) * r * side)
+                ys.append(cy - math.cos(a) * r * side)
+                hs.append(a)
+            corners.append((s, s + length, "left" if turn > 0 else "right", grade(r, abs(seg[2])), r))
+            s += length
+            h += turn
+            x, y = xs[-1], ys[-1]
+    dist = [0.0]
+    for i in range(1, len(xs)):
+        dist.append(dist[-1] + math.hypot(xs[i] - xs[i - 1], ys[i] - ys[i - 1]))
+    return xs, ys, hs, dist, corners
+
+
+def grade(radius, turn_deg):
+    """Corner grade as a co-driver calls it: 1 the tightest, 6 nearly flat out."""
+    if turn_deg >= 150 and radius <= 15:
+        return "hairpin"
+    for limit, g in ((25, "1"), (40, "2"), (65, "3"), (100, "4"), (160, "5")):
+        if radius < limit:
+            return g
+    return "6"
+
+
+class Line:
+    def __init__(self):
+        self.x, self.y, self.h, self.s, self.corners = build_centre_line()
+        self.length = self.s[-1]
+        self.bucket = 8.0
+        self.coarse = {}
+        self.grid = {}
+        for i in range(len(self.x)):
+            self.grid.setdefault(self.key(self.x[i], self.y[i]), []).append(i)
+
+    def coarse_nearest_s(self, x, y):
+        """s of the nearest centre-line point to the middle of x, y's 50 m cell (cached)."""
+        k = (int(math.floor(x / 50.0)), int(math.floor(y / 50.0)))
+        if k not in self.coarse:
+            mx, my = (k[0] + 0.5) * 50.0, (k[1] + 0.5) * 50.0
+            i = min(range(0, len(self.x), 10), key=lambda i: (self.x[i] - mx) ** 2 + (self.y[i] - my) ** 2)
+            self.coarse[k] = self.s[i]
+        return self.coarse[k]
+
+    def key(self, x, y):
+        return (int(math.floor(x / self.bucket)), int(math.floor(y / self.bucket)))
+
+    def at(self, s):
+        """x, y, heading at s m along the line."""
+        i = min(len(self.s) - 2, max(0, int(s / STEP)))
+        while i > 0 and self.s[i] > s:
+            i -= 1
+        while i < len(self.s) - 2 and self.s[i + 1] < s:
+            i += 1
+        t = (s - self.s[i]) / max(1e-9, self.s[i + 1] - self.s[i])
+        return (self.x[i] + (self.x[i + 1] - self.x[i]) * t, self.y[i] + (self.y[i + 1] - self.y[i]) * t,
+                self.h[i] + (self.h[i + 1] - self.h[i]) * t)
+
+    def nearest(self, x, y, rmax):
+        """(distance, s, signed lateral offset, + left) of the nearest centre-line point
+        within rmax m, or None."""
+        kx, ky = self.key(x, y)
+        best, bi = rmax * rmax, -1
+        rings = int(math.ceil(rmax / self.bucket))
+        for k in range(rings + 1):
+            for gx in range(kx - k, kx + k + 1):
+                for gy in range(ky - k, ky + k + 1):
+                    if max(abs(gx - kx), abs(gy - ky)) != k:
+                        continue
+                    for i in self.grid.get((gx, gy), ()):
+                        d = (self.x[i] - x) ** 2 + (self.y[i] - y) ** 2
+                        if d < best:
+                            best, bi = d, i
+            if bi >= 0 and best <= (k * self.bucket) ** 2:
+                break
+        if bi < 0:
+            return None
+        # refine on the two segments around the nearest point
+        out = None
+        for j in (bi - 1, bi):
+            if j < 0 or j + 1 >= len(self.x):
+                continue
+            ax, ay = self.x[j], self.y[j]
+            dx, dy = self.x[j + 1] - ax, self.y[j + 1] - ay
+            ll = dx * dx + dy * dy
+            t = min(1.0, max(0.0, ((x - ax) * dx + (y - ay) * dy) / ll)) if ll > 0 else 0.0
+            px, py = ax + dx * t, ay + dy * t
+            d = math.hypot(x - px, y - py)
+            if out is None or d < out[0]:
+                side = dx * (y - ay) - dy * (x - ax)
+                out = (d, self.s[j] + (self.s[j + 1] - self.s[j]) * t, d if side >= 0 else -d)
+        if out[0] > rmax:
+            return None
+        return out
+
+
+# ---------------------------------------------------------------- heights
+
+class Land:
+    def __init__(self, line):
+        self.line = line
+        fx, fy, fh = line.at(FORD)
+        self.ford = (fx, fy, math.cos(fh), math.sin(fh))
+        tx, ty, th = line.at(0.5 * (TUNNEL[0] + TUNNEL[1]))
+        self.ridge = (tx, ty, math.cos(th), math.sin(th))
+        # the road's own height: the land along it smoothed, then the crest and the ford
+        raw = [self.base(line.x[i], line.y[i]) for i in range(len(line.x))]
+        for _ in range(3):
+            raw = box_filter(raw, 30)
+        # level round the ford, so that its bed is the lowest point and the water stays
+        i_ford = min(range(len(raw)), key=lambda i: abs(line.s[i] - FORD))
+        for i in range(len(raw)):
+            w = smoothstep(1.0 - (abs(line.s[i] - FORD) - 25.0) / 35.0)
+            raw[i] += (raw[i_ford] - raw[i]) * w
+        self.road = [raw[i] + self.features(line.s[i]) for i in range(len(raw))]
+
+    @staticmethod
+    def base(x, y):
+        """Rolling land, m."""
+        return (9.0 * math.sin(x / 170.0 + 0.4) * math.cos(y / 210.0 - 0.3)
+                + 6.0 * math.sin((x + 0.6 * y) / 260.0 + 1.1)
+                + 2.5 * math.cos((x - 1.7 * y) / 120.0))
+
+    def natural(self, x, y):
+        fx, fy, cx, cy = self.ford
+        along = (x - fx) * cx + (y - fy) * cy
+        side = -(x - fx) * cy + (y - fy) * cx
+        stream = -STREAM_DEPTH * math.exp(-(along / STREAM_WIDTH) ** 2) * math.exp(-(side / 260.0) ** 2)
+        rx, ry, ux, uy = self.ridge
+        along = (x - rx) * ux + (y - ry) * uy
+        side = -(x - rx) * uy + (y - ry) * ux
+        ridge = RIDGE_HEIGHT * math.exp(-(along / RIDGE_LENGTH) ** 2) * math.exp(-(side / 45.0) ** 2)
+        return self.base(x, y) + stream + ridge
+
+    @staticmethod
+    def features(s):
+        z = 0.0
+        if CREST - CREST_UP <= s <= CREST:
+            z += CREST_HEIGHT * 0.5 * (1.0 - math.cos(math.pi * (s - CREST + CREST_UP) / CREST_UP))
+        elif CREST < s <= CREST + CREST_DOWN:
+            z += CREST_HEIGHT * 0.5 * (1.0 + math.cos(math.pi * (s - CREST) / CREST_DOWN))
+        half = FORD_FLAT / 2
+        d = abs(s - FORD)
+        if d <= half:
+            z -= FORD_DEPTH
+        elif d <= half + FORD_RAMP:
+            z -= FORD_DEPTH * 0.5 * (1.0 + math.cos(math.pi * (d - half) / FORD_RAMP))
+        return z
+
+    def road_z(self, s):
+        i = min(len(self.road) - 2, max(0, int(s / STEP)))
+        line = self.line
+        while i > 0 and line.s[i] > s:
+            i -= 1
+        while i < len(line.s) - 2 and line.s[i + 1] < s:
+            i += 1
+        t = (s - line.s[i]) / max(1e-9, line.s[i + 1] - line.s[i])
+        return self.road[i] + (self.road[i + 1] - self.road[i]) * t
+
+    @staticmethod
+    def blend_width(s):
+        # narrow in the tunnel's cutting, widening smoothly over 30 m either side
+        a, b = TUNNEL
+        if a <= s <= b:
+            w = 1.0
+        else:
+            w = smoothstep(1.0 - min(abs(s - a), abs(s - b)) / 30.0)
+        return BLEND + (TUNNEL_BLEND - BLEND) * w
+
+    def height(self, x, y):
+        """Ground height and what lies nearest: (z, near) with near None or (d, s, lateral)."""
+        near = self.line.nearest(x, y, SHOULDER + BLEND)
+        nat = self.natural(x, y)
+        if near is None:
+            return nat, None
+        d, s, _ = near
+        zr = self.road_z(s)
+        t = smoothstep((d - SHOULDER) / self.blend_width(s))
+        return zr + (nat - zr) * t, near
+
+
+def box_filter(values, half):
+    out, n = [], len(values)
+    prefix = [0.0]
+    for v in values:
+        prefix.append(prefix[-1] + v)
+    for i in range(n):
+        a, b = max(0, i - half), min(n, i + half + 1)
+        out.append((prefix[b] - prefix[a]) / (b - a))
+    return out
+
+
+# ---------------------------------------------------------------- triangulation
+
+def delaunay(points):
+    """Delaunay triangulation of distinct integer points (x, y); triangles as index
+    triples, counter-clockwise. Exact integer predicates, so ties never break it."""
+    n = len(points)
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    span = max(max(xs) - min(xs), max(ys) - min(ys)) + 1
+    cx, cy = (max(xs) + min(xs)) // 2, (max(ys) + min(ys)) // 2
+    big = span * 1000
+    xs += [cx - 3 * big, cx + 3 * big, cx]
+    ys += [cy - 2 * big, cy - 2 * big, cy + 3 * big]
+    tv = [[n, n + 1, n + 2]]
+    tn = [[-1, -1, -1]]
+
+    def orient(a, b, c):
+        return (xs[b] - xs[a]) * (ys[c] - ys[a]) - (ys[b] - ys[a]) * (xs[c] - xs[a])
+
+    def in_circle(t, p):
+        a, b, c = tv[t]
+        adx, ady = xs[a] - xs[p], ys[a] - ys[p]
+        bdx, bdy = xs[b] - xs[p], ys[b] - ys[p]
+        cdx, cdy = xs[c] - xs[p], ys[c] - ys[p]
+        return ((adx * adx + ady * ady) * (bdx * cdy - cdx * bdy)
+                - (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady)
+                + (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady)) > 0
+
+    # insert in a snaking order over 60 m cells so each walk starts near its point
+    cell = 60000
+    def order_key(i):
+        row = ys[i] // cell
+        col = xs[i] // cell
+        return (row, col if row % 2 == 0 else -col, ys[i], xs[i])
+    last = 0
+    for p in sorted(range(n), key=order_key):
+        t = last
+        for _ in range(4 * n + 10):
+            a, b, c = tv[t]
+            if orient(a, b, p) < 0:
+                t = tn[t][2]
+            elif orient(b, c, p) < 0:
+                t = tn[t][0]
+            elif orient(c, a, p) < 0:
+                t = tn[t][1]
+            else:
+                break
+        else:
+            fail("triangulation walk did not end")
+        bad = {t}
+        stack = [t]
+        while stack:
+            u = stack.pop()
+            for nb in tn[u]:
+                if nb >= 0 and nb not in bad and in_circle(nb, p):
+                    bad.add(nb)
+                    stack.append(nb)
+        edges = []
+        for u in bad:
+            a, b, c = tv[u]
+            for (e0, e1), nb in zip(((b, c), (c, a), (a, b)), tn[u]):
+                if nb < 0 or nb not in bad:
+                    edges.append((e0, e1, nb))
+        slots = list(bad)
+        while len(slots) < len(edges):
+            tv.append(None)
+            tn.append(None)
+            slots.append(len(tv) - 1)
+        starts, ends = {}, {}
+        for (e0, e1, nb), t in zip(edges, slots):
+            tv[t] = [e0, e1, p]
+            tn[t] = [-1, -1, nb]
+            starts[e0] = t
+            ends[e1] = t
+            if nb >= 0:
+                for j in range(3):
+                    if tn[nb][j] in bad and set(tv[nb]) - {tv[nb][j]} == {e0, e1}:
+                        tn[nb][j] = t
+        for (e0, e1, nb), t in zip(edges, slots):
+            tn[t][0] = starts[e1]   # across (e1, p)
+            tn[t][1] = ends[e0]     # across (p, e0)
+        for t in slots[len(edges):]:
+            tv[t] = None
+        last = slots[0]
+    return [tuple(v) for v in tv if v is not None and max(v) < n]
+
+
+# ---------------------------------------------------------------- the stage
+
+class Mesh:
+    def __init__(self):
+        self.verts, self.tris = [], []
+
+    def vertex(self, x, y, z):
+        self.verts.append((x, y, z))
+        return len(self.verts) - 1
+
+    def quad(self, a, b, c, d, m):
+        self.tris.append((a, b, c, m))
+        self.tris.append((a, c, d, m))
+
+
+def surface_at(s):
+    name = SURFACES[0][1]
+    for start, n in SURFACES:
+        if s >= start:
+            name = n
+    return name
+
+
+def build():
+    line = Line()
+    check_layout(line)
+    land = Land(line)
+    rng = random.Random(20240601)
+
+    # plan points: road rows first so that they win where points crowd together
+    points, seen = [], {}
+
+    def add(x, y, clear):
+        k = (int(math.floor(x / 2.0)), int(math.floor(y / 2.0)))
+        for gx in (k[0] - 1, k[0], k[0] + 1):
+            for gy in (k[1] - 1, k[1], k[1] + 1):
+                for (px, py) in seen.get((gx, gy), ()):
+                    if (px - x) ** 2 + (py - y) ** 2 < clear * clear:
+                        return
+        seen.setdefault(k, []).append((x, y))
+        points.append((x, y))
+
+    sections = [i * SECTION for i in range(int(line.length / SECTION) + 1)]
+    if sections[-1] < line.length - 0.5:
+        sections.append(line.length)
+    for row in ROWS:
+        for side in ((1.0,) if row == 0 else (1.0, -1.0)):
+            for s in sections:
+                x, y, h = line.at(s)
+                px, py = x - math.sin(h) * row * side, y + math.cos(h) * row * side
+                if row > 0:
+                    near = line.nearest(px, py, row + 1.0)
+                    if near is None or near[0] < row - 0.25:
+                        continue  # nearer another stretch of road, or past a bend's centre
+                add(px, py, 0.8 if row <= SHOULDER else 2.0)
+    # round caps past both ends of the road, so the rows' ground does not stop square
+    for s, outward in ((0.0, math.pi), (line.length, 0.0)):
+        x, y, h = line.at(s)
+        for row in ROWS[1:]:
+            n = max(2, int(math.ceil(math.pi * row / (2.0 * SECTION))))
+            for k in range(1, n):
+                a = h + outward - math.pi / 2 + math.pi * k / n
+                add(x + math.cos(a) * row, y + math.sin(a) * row, 0.8 if row <= SHOULDER else 2.0)
+    minx, maxx = min(line.x) - MARGIN, max(line.x) + MARGIN
+    miny, maxy = min(line.y) - MARGIN, max(line.y) + MARGIN
+    nx, ny = int(math.ceil((maxx - minx) / GRID)), int(math.ceil((maxy - miny) / GRID))
+    for j in range(ny + 1):
+        for i in range(nx + 1):
+            x, y = minx + i * GRID, miny + j * GRID
+            if line.nearest(x, y, GRID_CLEAR) is None:
+                add(x, y, 2.0)
+
+    ipoints = [(int(round(x * 1000)), int(round(y * 1000))) for x, y in points]
+    tris = delaunay(ipoints)
+
+    mesh = Mesh()
+    info = []
+    for (ix, iy) in ipoints:
+        x, y = ix / 1000.0, iy / 1000.0
+        z, near = land.height(x, y)
+        mesh.vertex(x, y, z)
+        info.append(near)
+    stream_axis = land.ford
+    for a, b, c in tris:
+        mesh.tris.append((a, b, c, ground_material(line, land, mesh, info, (a, b, c), stream_axis)))
+    ground_tris = len(mesh.tris)
+
+    add_tunnel(mesh, line, land)
+    objects = place_objects(line, land)
+    trees = add_trees(mesh, line, land, rng, objects)
+    rocks = add_rocks(mesh, line, land, rng, objects)
+    return line, land, mesh, ground_tris, trees, rocks, objects
+
+
+def ground_material(line, land, mesh, info, tri, stream_axis):
+    near = [info[v] for v in tri]
+    on = [n is not None and n[0] <= ROAD_HALF + 0.05 for n in near]
+    shoulder = [n is not None and n[0] <= SHOULDER + 0.05 for n in near]
+    if all(shoulder):
+        s = sum(n[1] for n in near) / 3.0
+        if abs(s - FORD) <= FORD_FLAT / 2 + FORD_RAMP / 2:
+            return MAT["Water"]
+        surface = surface_at(s)
+        if TUNNEL[0] <= s <= TUNNEL[1]:
+            surface = "Gravel"  # dry under the roof
+        if all(on):
+            return MAT[surface]
+        return MAT["Snow" if surface == "Snow" else "Gravel"]
+    cx = sum(mesh.verts[v][0] for v in tri) / 3.0
+    cy = sum(mesh.verts[v][1] for v in tri) / 3.0
+    fx, fy, ux, uy = stream_axis
+    along = (cx - fx) * ux + (cy - fy) * uy
+    side = -(cx - fx) * uy + (cy - fy) * ux
+    if abs(along) < 5.0 and abs(side) < 30.0:
+        return MAT["Water"]
+    s = min((n[1] for n in near if n is not None), default=None)
+    if s is None:
+        s = line.coarse_nearest_s(cx, cy)  # away from the road: the land takes the nearest road's look
+    return MAT["DeepSnow"] if surface_at(s) == "Snow" else MAT["Grass"]
+
+
+def add_tunnel(mesh, line, land):
+    """Walls and a roof over the road; the roof reaches out to the cutting's sides so
+    nothing is left open between them."""
+    a, b = TUNNEL
+    n = max(1, int(round((b - a) / SECTION)))
+    rows = []
+    for i in range(n + 1):
+        s = a + (b - a) * i / n
+        x, y, h = line.at(s)
+        nx, ny = -math.sin(h), math.cos(h)
+        zr = land.road_z(s)
+        roof = zr + TUNNEL_HEIGHT
+        reach = []
+        for side in (1.0, -1.0):
+            d = TUNNEL_HALF
+            while d < 40.0 and land.height(x + nx * d * side, y + ny * d * side)[0] < roof:
+                d += 0.5
+            reach.append(d)
+        row = {}
+        for side, d in ((1.0, reach[0]), (-1.0, reach[1])):
+            wx, wy = x + nx * TUNNEL_HALF * side, y + ny * TUNNEL_HALF * side
+            row[(side, "foot")] = mesh.vertex(wx, wy, zr - 0.3)
+            row[(side, "top")] = mesh.vertex(wx, wy, roof)
+            row[(side, "edge")] = mesh.vertex(x + nx * (d + 0.5) * side, y + ny * (d + 0.5) * side, roof)
+        rows.append(row)
+    m = MAT["Concrete"]
+    for r0, r1 in zip(rows, rows[1:]):
+        # walls counter-clockwise seen from the road (left wall on the + side)
+        mesh.quad(r0[(1.0, "foot")], r1[(1.0, "foot")], r1[(1.0, "top")], r0[(1.0, "top")], m)
+        mesh.quad(r0[(-1.0, "foot")], r0[(-1.0, "top")], r1[(-1.0, "top")], r1[(-1.0, "foot")], m)
+        # roof, upper side up: from the right edge over to the left edge
+        mesh.quad(r0[(-1.0, "edge")], r1[(-1.0, "edge")], r1[(-1.0, "top")], r0[(-1.0, "top")], m)
+        mesh.quad(r0[(-1.0, "top")], r1[(-1.0, "top")], r1[(1.0, "top")], r0[(1.0, "top")], m)
+        mesh.quad(r0[(1.0, "top")], r1[(1.0, "top")], r1[(1.0, "edge")], r0[(1.0, "edge")], m)
+
+
+# Level actors a car can hit: mass (kg, 0 static), box size (m, x along the road), material.
+OBJECTS = {
+    "Fence": (0, (2.9, 0.12, 1.2), "Wood"),       # rail panels on the outside of village corners
+    "StrawBale": (250, (1.2, 1.2, 0.9), "Straw"),  # on the outside of the first hairpin; they move when hit
+}
+
+
+def place_objects(line, land):
+    """(kind, number, x, y, ground z, heading) of every level actor a car can hit."""
+    objects = []
+    for s0, s1, direction, g, radius in line.corners:
+        if surface_at(s0) != "Tarmac" or g not in ("2", "3", "4"):
+            continue
+        outside = -1.0 if direction == "left" else 1.0
+        s = s0 - 10.0
+        while s < s1 + 10.0:
+            objects.append(("Fence", s, SHOULDER + 2.5, outside))
+            s += 3.0
+    hairpin = next(c for c in line.corners if c[3] == "hairpin")
+    outside = -1.0 if hairpin[2] == "left" else 1.0
+    for k in range(5):
+        objects.append(("StrawBale", hairpin[0] + (hairpin[1] - hairpin[0]) * (0.3 + 0.1 * k), SHOULDER + 1.5, outside))
+    placed, counts = [], {}
+    for kind, s, off, side in objects:
+        x, y, h = line.at(s)
+        px, py = x - math.sin(h) * off * side, y + math.cos(h) * off * side
+        counts[kind] = counts.get(kind, 0) + 1
+        placed.append((kind, counts[kind], px, py, land.height(px, py)[0], h))
+    return placed
+
+
+def clear_of_features(s):
+    if TUNNEL[0] - 25 <= s <= TUNNEL[1] + 25:
+        return False
+    if abs(s - FORD) <= 30:
+        return False
+    return s >= 40.0
+
+
+def add_trees(mesh, line, land, rng, objects):
+    """Trunks as six-sided posts, 8 m tall, set into the ground. Dense in the forest
+    (gravel), sparse by the fields (tarmac) and on the snowy top."""
+    count = 0
+    s = 20.0
+    while s < line.length - 10:
+        surface = surface_at(s)
+        gap = {"Tarmac": 30.0, "Gravel": 9.0, "Snow": 18.0}[surface]
+        s += gap * (0.6 + 0.8 * rng.random())
+        if not clear_of_features(s):
+            continue
+        x, y, h = line.at(s)
+        side = 1.0 if rng.random() < 0.5 else -1.0
+        off = 7.0 + 14.0 * rng.random()
+        tx, ty = x - math.sin(h) * off * side, y + math.cos(h) * off * side
+        near = line.nearest(tx, ty, 7.0)
+        if near is not None:
+            continue  # too near another stretch of road
+        if any((tx - o[2]) ** 2 + (ty - o[3]) ** 2 < 16.0 for o in objects):
+            continue  # keep clear of fences and bales
+        z, _ = land.height(tx, ty)
+        radius = 0.22 + 0.12 * rng.random()
+        post(mesh, tx, ty, z - 0.5, z + 8.0, radius, 6, MAT["Wood"])
+        count += 1
+    return count
+
+
+def post(mesh, x, y, z0, z1, r, sides, m):
+    low = [mesh.vertex(x + r * math.cos(2 * math.pi * k / sides), y + r * math.sin(2 * math.pi * k / sides), z0)
+           for k in range(sides)]
+    high = [mesh.vertex(x + r * math.cos(2 * math.pi * k / sides), y + r * math.sin(2 * math.pi * k / sides), z1)
+            for k in range(sides)]
+    for k in range(sides):
+        k1 = (k + 1) % sides
+        mesh.quad(low[k], low[k1], high[k1], high[k], m)  # outward
+    for k in range(1, sides - 1):
+        mesh.tris.append((high[0], high[k], high[k + 1], m))
+
+
+def add_rocks(mesh, line, land, rng, objects):
+    """Boulders on the outside of the tighter corners, where a car that runs wide meets them."""
+    count = 0
+    for s0, s1, direction, g, radius in line.corners:
+        if g not in ("hairpin", "1", "2", "3"):
+            continue
+        outside = -1.0 if direction == "left" else 1.0
+        for k in range(3):
+            s = s0 + (s1 - s0) * (0.3 + 0.25 * k)
+            if not clear_of_features(s):
+                continue
+            x, y, h = line.at(s)
+            off = 6.5 + 2.5 * rng.random()
+            rx, ry = x - math.sin(h) * off * outside, y + math.cos(h) * off * outside
+            near = line.nearest(rx, ry, 6.0)
+            if near is not None or any((rx - o[2]) ** 2 + (ry - o[3]) ** 2 < 16.0 for o in objects):
+                continue
+            z, _ = land.height(rx, ry)
+            size = 0.6 + 0.5 * rng.random()
+            boulder(mesh, rx, ry, z, size, rng)
+            count += 1
+    return count
+
+
+def boulder(mesh, x, y, z, size, rng):
+    """An irregular eight-faced rock, a third of it under the ground."""
+    j = lambda: 0.75 + 0.5 * rng.random()
+    top = mesh.vertex(x, y, z + size * 1.2 * j())
+    bottom = mesh.vertex(x, y, z - size * 0.6)
+    ring = [mesh.vertex(x + size * j() * math.cos(k * math.pi / 2), y + size * j() * math.sin(k * math.pi / 2),
+                        z + 0.2 * size) for k in range(4)]
+    m = MAT["Rock"]
+    for k in range(4):
+        a, b = ring[k], ring[(k + 1) % 4]
+        mesh.tris.append((a, b, top, m))
+        mesh.tris.append((b, a, bottom, m))
+
+
+def check_layout(line):
+    """The road never comes near itself except round a hairpin's apex."""
+    for i in range(0, len(line.x), 4):
+        for j in range(i + 400, len(line.x), 4):
+            d = math.hypot(line.x[i] - line.x[j], line.y[i] - line.y[j])
+            if d < 60.0:
+                fail("road passes within %.0f m of itself at %.0f m and %.0f m" % (d, line.s[i], line.s[j]))
+
+
+# ---------------------------------------------------------------- writers
+
+def write_mesh(path, mesh, stats):
+    with open(path, "w") as f:
+        f.write("qormesh 1\n")
+        f.write("# Special stage FI_STAGE01: ground, road, tunnel, tree trunks and rocks.\n")
+        f.write("# %s. Written by make_stage.py; change that, not this.\n" % stats)
+        f.write("materials %d\n" % len(MATERIALS))
+        for name, friction, restitution, flags in MATERIALS:
+            f.write("material %s %g %g 0x%x\n" % (name, friction, restitution, flags))
+        f.write("vertices %d\n" % len(mesh.verts))
+        for x, y, z in mesh.verts:
+            f.write("%s %s %s\n" % (num(x), num(y), num(z)))
+        f.write("triangles %d\n" % len(mesh.tris))
+        for a, b, c, m in mesh.tris:
+            f.write("%d %d %d %d\n" % (a, b, c, m))
+
+
+def num(v):
+    text = "%.3f" % v
+    text = text.rstrip("0").rstrip(".")
+    return "0" if text in ("-0", "") else text
+
+
+def key_points(line):
+    start, finish = RUN_UP, line.length - RUN_OFF
+    points = [("start", start)]
+    for k in range(1, CHECKPOINTS + 1):
+        points.append(("checkpoint", start + (finish - start) * k / (CHECKPOINTS + 1)))
+    points.append(("finish", finish))
+    return points
+
+
+def write_line(path, line, land):
+    with open(path, "w") as f:
+        f.write("qorline 1\n")
+        f.write("# Centre line of special stage FI_STAGE01. Written by make_stage.py.\n")
+        f.write("# Distances are metres along the line from its first point.\n")
+        f.write("width %s\n" % num(2 * ROAD_HALF))
+        n = int(line.length / LINE_STEP)
+        dists = [k * LINE_STEP for k in range(n + 1)]
+        if dists[-1] < line.length - 1e-6:
+            dists.append(line.length)
+        f.write("points %d\n" % len(dists))
+        for s in dists:
+            x, y, _ = line.at(s)
+            f.write("%s %s %s %s\n" % (num(s), num(x), num(y), num(land.road_z(s))))
+        for kind, s in key_points(line):
+            x, y, _ = line.at(s)
+            f.write("%s %s %s %s %s\n" % (kind, num(s), num(x), num(y), num(land.road_z(s))))
+        bounds = [start for start, _ in SURFACES[1:]] + [line.length]
+        for (start, name), end in zip(SURFACES, bounds):
+            f.write("surface %s %s %s\n" % (num(start), num(end), name))
+        for s0, s1, direction, g, radius in line.corners:
+            f.write("corner %s %s %s %s %s\n" % (num(s0), num(s1), direction, g, num(radius)))
+        f.write("feature %s %s jump\n" % (num(CREST - CREST_UP), num(CREST + CREST_DOWN)))
+        f.write("feature %s %s ford\n" % (num(FORD - FORD_FLAT / 2 - FORD_RAMP), num(FORD + FORD_FLAT / 2 + FORD_RAMP)))
+        f.write("feature %s %s tunnel\n" % (num(TUNNEL[0]), num(TUNNEL[1])))
+
+
+def quat_z(h):
+    return "0 0 %s %s" % (num9(math.sin(h / 2)), num9(math.cos(h / 2)))
+
+
+def num9(v):
+    return ("%.6f" % v).rstrip("0").rstrip(".") if abs(v) > 5e-7 else "0"
+
+
+def vec(*v):
+    return " ".join(num(c) for c in v)
+
+
+def write_level(path, line, land, objects):
+    out = []
+    w = out.append
+    w('<?xml version="1.0" encoding="utf-8"?>')
+    w("<!-- Special stage FI_STAGE01 (docs/stage.md), written by make_stage.py. The ground mesh")
+    w("     holds the road, the land, the tunnel, tree trunks and rocks; the fences, the straw bales")
+    w("     and the ford's water are actors. -->")
+    w('<level name="FI_STAGE01">')
+    w('  <actor name="World" uid="1">')
+    w('    <actor name="Ground" uid="2">')
+    w('      <transform position="0 0 0"/>')
+    w('      <component type="RigidBody">')
+    w('        <property name="Shape" value="3"/>')
+    w('        <property name="Mesh File" value="DATA:/LEVELS/FI_STAGE01/FI_STAGE01.QMESH"/>')
+    w("      </component>")
+    w("    </actor>")
+    uid = [10]
+
+    def next_uid():
+        uid[0] += 1
+        return uid[0]
+
+    # ford: the water's volume over the bed, for the splash and the sound
+    fx, fy, fh = line.at(FORD)
+    bed = land.road_z(FORD)
+    length = FORD_FLAT + FORD_RAMP
+    height = FORD_WATER + 0.3
+    w('    <actor name="FordWater" uid="%d">' % next_uid())
+    w('      <transform position="%s" rotation="%s"/>' % (vec(fx, fy, bed - 0.3 + height / 2), quat_z(fh)))
+    w('      <component type="RigidBody">')
+    w('        <property name="Trigger" value="true"/>')
+    w('        <property name="Shape Size" value="%s"/>' % vec(length, 2 * SHOULDER + 6, height))
+    w('        <property name="Material" value="Water"/>')
+    w("      </component>")
+    w('      <component type="QorFXLakeTrigger">')
+    w('        <property name="Half Extents" value="%s"/>' % vec(length / 2, SHOULDER + 3, height / 2))
+    w("      </component>")
+    w('      <component type="QorFXLakeTriggerAction">')
+    w('        <property name="Water Color" value="0.42 0.36 0.24 1"/>')
+    w("      </component>")
+    w("    </actor>")
+
+    for kind, k, px, py, z, h in objects:
+        w('    <actor name="%s%03d" uid="%d">' % (kind, k, next_uid()))
+        w('      <transform position="%s" rotation="%s"/>' % (vec(px, py, z + OBJECTS[kind][1][2] / 2), quat_z(h)))
+        w('      <component type="RigidBody">')
+        if OBJECTS[kind][0]:
+            w('        <property name="Dynamic" value="true"/>')
+            w('        <property name="Mass" value="%s"/>' % num(OBJECTS[kind][0]))
+        w('        <property name="Shape Size" value="%s"/>' % vec(*OBJECTS[kind][1]))
+        w('        <property name="Material" value="%s"/>' % OBJECTS[kind][2])
+        w("      </component>")
+        w("    </actor>")
+    w("  </actor>")
+    sx, sy, sh = line.at(RUN_UP)
+    cx, cy = sx - math.cos(sh) * 20.0, sy - math.sin(sh) * 20.0
+    w('  <actor name="StageCamera" uid="3">')
+    w('    <transform position="%s" rotation="%s"/>' % (vec(cx, cy, land.road_z(RUN_UP) + 6.0), quat_z(sh - math.pi / 2)))
+    w("  </actor>")
+    w("</level>")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def main():
+    line, land, mesh, ground_tris, trees, rocks, objects = build()
+    longest = 0.0
+    for a, b, c, _ in mesh.tris[:ground_tris]:
+        for p, q in ((a, b), (b, c), (c, a)):
+            pa, pb = mesh.verts[p], mesh.verts[q]
+            longest = max(longest, math.hypot(pa[0] - pb[0], pa[1] - pb[1]))
+    steepest = 0.0
+    for i in range(1, len(land.road)):
+        steepest = max(steepest, abs(land.road[i] - land.road[i - 1]) / (line.s[i] - line.s[i - 1]))
+    points = key_points(line)
+    stage = points[-1][1] - points[0][1]
+    stats = "%.0f m start to finish, %d ground triangles, longest ground edge %.1f m" % (
+        stage, ground_tris, longest)
+    write_mesh(os.path.join(HERE, NAME + ".qmesh"), mesh, stats)
+    write_line(os.path.join(HERE, NAME + ".qline"), line, land)
+    write_level(os.path.join(HERE, NAME + ".plm"), line, land, objects)
+    print("stage %.0f m (road %.0f m), %d vertices, %d triangles (%d ground), %d trees, %d rocks" % (
+        stage, line.length, len(mesh.verts), len(mesh.tris), ground_tris, trees, rocks))
+    print("longest ground edge %.1f m, steepest road grade %.1f %%" % (longest, 100 * steepest))
+
+
+if __name__ == "__main__":
+    main()
