@@ -135,3 +135,13 @@ TEST(QorRun, TheSampleStageRunMountsItsArchivesAndReturnsToTheMenus)
     }
     EXPECT_EQ(sText.find("[error]"), std::string::npos) << sText;
 }
+
+TEST(QorRun, TheSampleSpecialStageLoadsWithoutAWarningOrAnError)
+{
+    const std::string sLog = TempPath("qor_run_special_stage.log");
+    ASSERT_EQ(RunQor({"--frames", "60", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"}, sLog), 0);
+    const std::string sText = ReadFile(sLog);
+    EXPECT_NE(sText.find("Level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM ready"), std::string::npos) << sText;
+    EXPECT_EQ(sText.find("[error]"), std::string::npos) << sText;
+    EXPECT_EQ(sText.find("[warning]"), std::string::npos) << sText;
+}
