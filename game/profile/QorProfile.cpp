@@ -187,13 +187,13 @@ void QorProfile::HideSaveIcon()
 
 void QorProfile::OnLoadStarted()
 {
-    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorProfile::OnLoadStarted", "QorProfile::OnLoadStarted");
+    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorProfile::OnLoadStarted", "Save load started: the save icon plays");
     PlaySaveIconLoop();
 }
 
 void QorProfile::OnLoadEnded()
 {
-    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorProfile::OnLoadEnded", "QorProfile::OnLoadEnded");
+    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorProfile::OnLoadEnded", "Save load ended: the save icon hides");
     HideSaveIcon();
 }
 

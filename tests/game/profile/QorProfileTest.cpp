@@ -365,7 +365,7 @@ TEST_F(QorProfileTest, SaveIconPlaysWhileTheEngineSavesAndFollowsTheHideFlag)
     pProfile->OnLoadStarted();
     EXPECT_TRUE(pIcon->IsPlaying());
     EXPECT_EQ(pIcon->GetCurrentLabel(), "idle_end");
-    EXPECT_TRUE(log.Contains("QorProfile::OnLoadStarted"));
+    EXPECT_TRUE(log.Contains("Save load started"));
     pProfile->OnLoadEnded();
     EXPECT_TRUE(pIcon->IsStopped());
     pProfile->ShowSaveIcon();
