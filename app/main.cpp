@@ -1,5 +1,7 @@
 // Program entry of the headless game: prepare the engine, build the game-engine
-// object, hand the command line to the engine's run loop, tear down.
+// object, hand the command line to the engine's run loop, tear down. The process ends
+// with the run loop's exit status (0..4, listed by `qor --help`), never a raw engine code:
+// the shell keeps only the low 8 bits, so 0x10000 would read as success.
 #include "game/app/QorGameEngine.h"
 
 namespace {
@@ -7,13 +9,13 @@ namespace {
 int MainRoutine(int argc, char** argv, Brenmor::GenericStartupParameters* pParameters)
 {
     QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
-    int iResult = 0;
+    int iStatus = Brenmor::Game::EXIT_STATUS_OK;
     {
         QorGameEngine gameEngine;
-        iResult = QMUGameEngine::Run(argc, argv, pParameters);
+        iStatus = QMUGameEngine::Run(argc, argv, pParameters);
         QMUGameEngine::PostRun();
     }
-    return iResult;
+    return iStatus;
 }
 
 } // namespace

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the game headless on the sample data.
-# Extra arguments go to the game (see `qor --help`). Without --frames the run stops
-# after 300 frames (5 s of game time at the fixed 60 Hz frame); without --script it runs
-# data/scripts/sample_stage_run.lua, which drives the sample stage and returns to the menus;
-# without --log the log goes to build/qor.log (warnings and errors also to the terminal).
+# Installs what is missing, builds the game (only the game: tools/run-tests.sh builds the
+# tests), and runs it headless on the sample data. Extra arguments go to the game (see
+# `qor --help`). Without --frames the run stops after 300 frames (5 s of game time at the
+# fixed 60 Hz frame); without --script it runs data/scripts/sample_stage_run.lua, which
+# drives the sample stage and returns to the menus; without --log the log goes to
+# build/qor.log (warnings and errors also to the terminal). The game's exit status is
+# this script's (`qor --help` lists them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QOR_BUILD_DIR:-$root/build}"
-"$root/tools/setup.sh" "$build"
+"$root/tools/setup.sh" "$build" qor
 mkdir -p "$build/user"
 args=("$@")
 has_frames=0
@@ -30,6 +32,6 @@ fi
 status=0
 "$build/qor" --data "$root/data" --user "$build/user" "${args[@]}" || status=$?
 if [[ $has_log -eq 0 ]]; then
-  echo "qor finished with code $status; the whole log is in $build/qor.log"
+  echo "qor: exit status $status; the whole log is in $build/qor.log"
 fi
 exit $status

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the missing Debian packages (only those), then configures and builds.
-# Usage: tools/setup.sh [build-dir]
+# Usage: tools/setup.sh [build-dir [target...]]
+# Without targets everything is built (the game, the tests, the benchmarks); the game's
+# run builds only the target it needs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
+targets=("${@:2}")
 
 missing=()
 while read -r pkg; do
@@ -22,4 +25,8 @@ fi
 if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$build" -j "$(nproc)"
+if ((${#targets[@]})); then
+    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+else
+    cmake --build "$build" -j "$(nproc)"
+fi

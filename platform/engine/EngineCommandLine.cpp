@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace Brenmor::Game {
 
@@ -60,18 +62,67 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
     return true;
 }
 
+int EngineCommandLine::Check(std::string& sError) const
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (sDataFolder.empty() || sUserFolder.empty()) {
+        sError = "--data and --user are required";
+        return EXIT_STATUS_USAGE;
+    }
+    if (!sInputFile.empty()) {
+        // a missing input file would leave the run without the input it was asked to play
+        if (!fs::exists(sInputFile, ec)) {
+            sError = "--input " + sInputFile + ": no such file";
+            return EXIT_STATUS_USAGE;
+        }
+        if (!fs::is_regular_file(sInputFile, ec)) {
+            sError = "--input " + sInputFile + ": not a file";
+            return EXIT_STATUS_USAGE;
+        }
+    }
+    if (!fs::exists(sDataFolder, ec)) {
+        sError = "data folder " + sDataFolder + " does not exist";
+        return EXIT_STATUS_DATA;
+    }
+    if (!fs::is_directory(sDataFolder, ec)) {
+        sError = "data folder " + sDataFolder + " is not a folder";
+        return EXIT_STATUS_DATA;
+    }
+    fs::directory_iterator first(sDataFolder, ec);
+    if (ec) {
+        sError = "data folder " + sDataFolder + " cannot be read";
+        return EXIT_STATUS_DATA;
+    }
+    if (first == fs::directory_iterator()) {
+        sError = "data folder " + sDataFolder + " is empty";
+        return EXIT_STATUS_DATA;
+    }
+    return EXIT_STATUS_OK;
+}
+
 const char* EngineCommandLine::Usage()
 {
     return "usage: qor --data FOLDER --user FOLDER [options]\n"
            "  --data FOLDER   data folder behind DATA:/, COMMON:/, TUNING:/, ARCHETYPES:/\n"
            "  --user FOLDER   folder for the profile and the user settings\n"
-           "  --level PATH    level to load first (virtual path, e.g. DATA:/LEVELS/SAMPLE/SAMPLE.XML)\n"
-           "  --frames N      run N frames, then shut down (default: until asked to quit)\n"
-           "  --script FILE   Lua file to run once the game managers exist\n"
+           "  --level PATH    level to load first (virtual path, e.g. DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM);\n"
+           "                  default: the intro level, then the main level\n"
+           "  --frames N      run N frames (1/60 s of game time each), then shut down; 0 starts up\n"
+           "                  and shuts down without running a frame (no level is loaded);\n"
+           "                  default: run until something asks the game to quit\n"
+           "  --script FILE   Lua file (text) to run once the game managers exist\n"
            "  --log FILE      also write every log line to FILE\n"
            "  --seed N        seed of the random source (default 0)\n"
-           "  --input FILE    scripted input for the input layer\n"
-           "  --help          this text\n";
+           "  --input FILE    scripted input for the input layer (an existing file)\n"
+           "  --help          this text\n"
+           "exit status:\n"
+           "  0  start-up, every level load and every frame succeeded\n"
+           "  1  a start-up step, the --script or a frame failed\n"
+           "  2  bad command line (unknown option, bad value, missing --input file, unwritable --log)\n"
+           "  3  the --data folder is missing, not a folder, or empty\n"
+           "  4  a level could not be loaded\n"
+           "On failure the last line on stderr names the failing step; the log has the detail.\n";
 }
 
 } // namespace Brenmor::Game

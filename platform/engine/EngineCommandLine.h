@@ -2,24 +2,41 @@
 // Command line of the headless program. Parsing never exits the process: it reports
 // an error text and the caller decides.
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Brenmor::Game {
 
+// How the program ends. Usage() and the README list the same values.
+enum ExitStatus : int {
+    EXIT_STATUS_OK = 0,     // start-up, every level load and every frame succeeded
+    EXIT_STATUS_FAILED = 1, // a start-up step, the --script or a frame failed
+    EXIT_STATUS_USAGE = 2,  // bad command line: option, value, --input or --log file
+    EXIT_STATUS_DATA = 3,   // the --data folder is missing, not a folder, or empty
+    EXIT_STATUS_LEVEL = 4,  // a level could not be loaded
+};
+
 struct EngineCommandLine {
-    std::string sDataFolder;   // --data: the folder behind the mount prefixes (required to run)
-    std::string sUserFolder;   // --user: profile and settings files; never the source tree
-    std::string sLevel;        // --level: virtual path of the first level ("" = none)
-    uint64_t uFrames = 0;      // --frames: frames to run; 0 runs until something asks to quit
-    std::string sScript;       // --script: Lua file run once the game managers exist
-    std::string sLogFile;      // --log: every log line also goes to this file
-    uint32_t uSeed = 0;        // --seed: seed of the engine's random source
-    std::string sInputFile;    // --input: scripted input for the input layer
-    bool bHelp = false;        // --help
+    // --frames not given: the game runs until something asks it to quit.
+    static constexpr uint64_t kUntilQuit = std::numeric_limits<uint64_t>::max();
+
+    std::string sDataFolder;       // --data: the folder behind the mount prefixes (required to run)
+    std::string sUserFolder;       // --user: profile and settings files; never the source tree
+    std::string sLevel;            // --level: virtual path of the first level ("" = none)
+    uint64_t uFrames = kUntilQuit; // --frames: frames to run; 0 starts up and shuts down
+    std::string sScript;           // --script: Lua file run once the game managers exist
+    std::string sLogFile;          // --log: every log line also goes to this file
+    uint32_t uSeed = 0;            // --seed: seed of the engine's random source
+    std::string sInputFile;        // --input: scripted input for the input layer
+    bool bHelp = false;            // --help
 
     // Fills the fields from argv (argv[0] is the program). Returns false with a
     // message in sError on an unknown option, a missing value or a bad number.
     bool Parse(int argc, const char* const* argv, std::string& sError);
+    // Checks what must hold before start-up: --data and --user given, --input (when
+    // given) an existing file, the --data folder existing and not empty. Returns
+    // EXIT_STATUS_OK, or EXIT_STATUS_USAGE / EXIT_STATUS_DATA with a one-line sError.
+    int Check(std::string& sError) const;
     static const char* Usage();
 };
 

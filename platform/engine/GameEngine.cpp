@@ -294,6 +294,7 @@ int GameEngine::UpdateLevelLoading()
     case LOADING_DONE:
         iResult = UpdateLoadDone();
         if (iResult == 0) {
+            ++m_uLevelsReady;
             m_eLoadingState = LOADING_NONE;
             EndLoadingScreen();
             m_context.SetFlag(GC_FLAG_LEVEL_LOADING, false);

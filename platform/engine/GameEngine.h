@@ -144,6 +144,8 @@ public:
     std::string GetLevelName() const;
     bool IsMainMenu() const;
     LoadingState GetLoadingState() const { return m_eLoadingState; }
+    // Level loads that reached ready since the object was made (for the program's summary).
+    uint32_t GetLevelsReadyCount() const { return m_uLevelsReady; }
     bool IsLevelRunning() const { return !m_sLevelPath.empty() && m_eLoadingState == LOADING_NONE; }
     // Moves the load from the archive step on (called from UpdateLoadPac).
     void NextLoadingState();
@@ -211,6 +213,7 @@ protected:
     LoadingState m_eLoadingState = LOADING_NONE;
     float m_fLoadProgress = 0.0f;
     int m_iLevelPac = -1;
+    uint32_t m_uLevelsReady = 0;
     bool m_bStateFlag2 = false;
     bool m_bStateFlag3 = false;
     int m_iMode = -1;

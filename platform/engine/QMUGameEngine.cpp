@@ -1,5 +1,6 @@
 #include "platform/engine/QMUGameEngine.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/core/Log.h"
@@ -26,12 +27,101 @@
 
 using Brenmor::Core::LOG_ERROR;
 using Brenmor::Core::LOG_INFO;
+using namespace Brenmor::Game; // ExitStatus values
 
 namespace {
 
 Brenmor::Core::Intrusive* CreateEngineParticlesMaterialWatcher()
 {
     return new Brenmor::Graphics::HHParticlesMaterialWatcher();
+}
+
+// The program's last word on a failure: one line on stderr.
+int Fail(int iStatus, const std::string& sWhat)
+{
+    Brenmor::Core::FlushLog();
+    std::fflush(stdout);
+    std::fprintf(stderr, "qor: %s\n", sWhat.c_str());
+    return iStatus;
+}
+
+std::string Hex(int iCode)
+{
+    char ac[16];
+    std::snprintf(ac, sizeof(ac), "0x%x", static_cast<unsigned>(iCode));
+    return ac;
+}
+
+// Pushes the arguments of a Lua print or io.write call as one string, print's way:
+// tostring on each, separated. Only Lua values are live here, so a Lua error raised by a
+// __tostring leaves nothing of ours behind.
+void PushArgumentsText(lua_State* L, const char* pSeparator)
+{
+    const int iCount = lua_gettop(L);
+    luaL_checkstack(L, 2 * iCount + 2, "too many values to print");
+    lua_getglobal(L, "tostring");
+    const int iToString = lua_gettop(L);
+    int iParts = 0;
+    for (int i = 1; i <= iCount; ++i) {
+        if (i > 1 && *pSeparator) {
+            lua_pushstring(L, pSeparator);
+            ++iParts;
+        }
+        lua_pushvalue(L, iToString);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (!lua_isstring(L, -1))
+            luaL_error(L, "'tostring' must return a string");
+        ++iParts;
+    }
+    if (iParts == 0)
+        lua_pushliteral(L, "");
+    else
+        lua_concat(L, iParts);
+    lua_remove(L, iToString);
+}
+
+// Lua's print goes to the log, one message per call: a script's text on the terminal
+// would break the log lines there.
+int LuaPrintToLog(lua_State* L)
+{
+    PushArgumentsText(L, "\t");
+    QMU_LOG_FN(LOG_INFO, 0, "Lua print", "%s", lua_tostring(L, -1));
+    return 0;
+}
+
+// io.write to the standard output goes to the log as well; to any other file it is the
+// library's own (upvalue 1).
+int LuaWriteToLog(lua_State* L)
+{
+    lua_getglobal(L, "io");
+    bool bStdout = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "output");
+        lua_getfield(L, -2, "stdout");
+        if (lua_isfunction(L, -2)) {
+            lua_pushvalue(L, -2);
+            lua_call(L, 0, 1);
+            bStdout = lua_rawequal(L, -1, -2) != 0;
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+    }
+    lua_pop(L, 1);
+    if (!bStdout) {
+        const int iCount = lua_gettop(L);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, iCount, LUA_MULTRET);
+        return lua_gettop(L);
+    }
+    for (int i = 1; i <= lua_gettop(L); ++i)
+        luaL_checklstring(L, i, nullptr); // io.write's own rule: strings and numbers only
+    PushArgumentsText(L, "");
+    QMU_LOG_FN(LOG_INFO, 0, "Lua io.write", "%s", lua_tostring(L, -1));
+    lua_getglobal(L, "io");
+    lua_getfield(L, -1, "stdout"); // io.write returns the file
+    return 1;
 }
 
 } // namespace
@@ -54,43 +144,95 @@ void QMUGameEngine::PreRun(const char* pConfig, const char* pTitle, const char* 
 void QMUGameEngine::PostRun()
 {
     QMUScriptEventManager::GetInstance().Clear();
+    Brenmor::Core::FlushLog();
     Brenmor::Core::SetLogFile("");
 }
 
 int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters* pParameters)
 {
     QMUGameEngine* pEngine = s_pQMUInstance;
-    if (!pEngine) {
-        std::fprintf(stderr, "qor: no game-engine object\n");
-        return 1;
-    }
+    if (!pEngine)
+        return Fail(EXIT_STATUS_FAILED, "no game-engine object");
+    EngineCommandLine& line = pEngine->m_commandLine;
     std::string sError;
-    if (!pEngine->m_commandLine.Parse(argc, argv, sError)) {
-        std::fprintf(stderr, "qor: %s\n%s", sError.c_str(), Brenmor::Game::EngineCommandLine::Usage());
-        return 2;
+    if (!line.Parse(argc, argv, sError))
+        return Fail(EXIT_STATUS_USAGE, sError + " (qor --help lists the options)");
+    if (line.bHelp) {
+        std::fputs(EngineCommandLine::Usage(), stdout);
+        return EXIT_STATUS_OK;
     }
-    if (pEngine->m_commandLine.bHelp) {
-        std::fputs(Brenmor::Game::EngineCommandLine::Usage(), stdout);
-        return 0;
-    }
-    if (pEngine->m_commandLine.sDataFolder.empty() || pEngine->m_commandLine.sUserFolder.empty()) {
-        std::fprintf(stderr, "qor: --data and --user are required\n%s", Brenmor::Game::EngineCommandLine::Usage());
-        return 2;
-    }
-    if (!pEngine->m_commandLine.sLogFile.empty() && !Brenmor::Core::SetLogFile(pEngine->m_commandLine.sLogFile)) {
-        std::fprintf(stderr, "qor: cannot write the log file %s\n", pEngine->m_commandLine.sLogFile.c_str());
-        return 2;
-    }
+    if (const int iStatus = line.Check(sError); iStatus != EXIT_STATUS_OK)
+        return Fail(iStatus, sError);
+    if (!line.sLogFile.empty() && !Brenmor::Core::SetLogFile(line.sLogFile))
+        return Fail(EXIT_STATUS_USAGE, "cannot write the log file " + line.sLogFile);
 
-    int iResult = pEngine->StartUp();
-    if (iResult == 0)
-        iResult = pEngine->RunFrames(pEngine->m_commandLine.uFrames);
+    // Wall time only measures the run for the summary; the simulation never reads it.
+    const auto wallStart = std::chrono::steady_clock::now();
+    std::string sFailedStep;
+    int iResult = pEngine->StartUp(sFailedStep);
+    const bool bStarted = iResult == 0;
+    if (bStarted)
+        iResult = pEngine->RunFrames(line.uFrames);
+    const double dGameSeconds = pEngine->GetContext().GetClock();
+    const uint32_t uLevelsReady = pEngine->GetLevelsReadyCount();
+    const bool bLevelFailed = pEngine->HasLastLevelLoadFailed();
+    const std::string sFailedLevel = pEngine->GetLastFailedLevelPath();
+    const int iLevelCode = pEngine->GetLastLevelLoadFailure();
     pEngine->ShutDown();
-    QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::Run", "Run finished with code %d", iResult);
-    return iResult;
+    const double dWallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    int iStatus = EXIT_STATUS_OK;
+    std::string sWhat;
+    if (!bStarted) {
+        iStatus = EXIT_STATUS_FAILED;
+        sWhat = "start-up failed at " + sFailedStep + " (code " + Hex(iResult) + "); the log has the detail";
+    } else if (iResult != 0) {
+        iStatus = EXIT_STATUS_FAILED;
+        sWhat = "frame " + std::to_string(pEngine->m_uFramesRun) + " failed (code " + Hex(iResult) +
+                "); the log has the detail";
+    } else if (bLevelFailed) {
+        iStatus = EXIT_STATUS_LEVEL;
+        sWhat = "level " + sFailedLevel + " could not be loaded (code " + Hex(iLevelCode) +
+                "); the log has the detail";
+    }
+    QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::Run", "Run finished with code 0x%x, exit status %d",
+               static_cast<unsigned>(iResult), iStatus);
+    Brenmor::Core::FlushLog();
+    if (bStarted) {
+        std::fputs(FormatSummary(pEngine->m_readyLevelNames, uLevelsReady, pEngine->m_uFramesRun, dGameSeconds,
+                                 dWallSeconds)
+                       .c_str(),
+                   stdout);
+        std::fflush(stdout);
+    }
+    if (iStatus != EXIT_STATUS_OK)
+        return Fail(iStatus, sWhat);
+    return EXIT_STATUS_OK;
 }
 
-int QMUGameEngine::StartUp()
+std::string QMUGameEngine::FormatSummary(const std::vector<std::string>& levels, uint32_t uLevelsReady,
+                                         uint64_t uFrames, double dGameSeconds, double dWallSeconds)
+{
+    std::string sLevels;
+    for (const std::string& sName : levels)
+        sLevels += (sLevels.empty() ? "" : ", ") + sName;
+    if (uLevelsReady > levels.size())
+        sLevels += (sLevels.empty() ? "" : ", ") + std::string("and ") +
+                   std::to_string(uLevelsReady - levels.size()) + " more";
+    if (sLevels.empty())
+        sLevels = "none";
+    char acTimes[160];
+    if (dWallSeconds > 0.0)
+        std::snprintf(acTimes, sizeof(acTimes), "%.2f s of game time in %.2f s of wall time (%.1fx real time)",
+                      dGameSeconds, dWallSeconds, dGameSeconds / dWallSeconds);
+    else
+        std::snprintf(acTimes, sizeof(acTimes), "%.2f s of game time", dGameSeconds);
+    return "qor: levels loaded: " + sLevels + "\n" + "qor: " + std::to_string(uFrames) +
+           (uFrames == 1 ? " frame, " : " frames, ") + acTimes + "\n";
+}
+
+int QMUGameEngine::StartUp(std::string& sFailedStep)
 {
     const char* const pFunction = "QMUGameEngine::StartUp";
     QMU_LOG_FN(LOG_INFO, 0, pFunction, "Starting %s (seed %u)", s_sPreRunTitle.c_str(), m_commandLine.uSeed);
@@ -100,6 +242,7 @@ int QMUGameEngine::StartUp()
         const int iInput = Brenmor::Input::InputManager::GetInstance()->LoadScript(m_commandLine.sInputFile);
         if (iInput != 0) {
             QMU_LOG_FN(LOG_ERROR, 0, pFunction, "Cannot read the input script %s", m_commandLine.sInputFile.c_str());
+            sFailedStep = "the input file " + m_commandLine.sInputFile;
             return iInput;
         }
     }
@@ -113,10 +256,11 @@ int QMUGameEngine::StartUp()
     coreDesc.pUserFolder = m_commandLine.sUserFolder.c_str();
 
     // Each step: its name for the log and the hook call.
-    auto step = [pFunction](const char* pName, int iCode) {
-        if (iCode != 0)
+    auto step = [pFunction, &sFailedStep](const char* pName, int iCode) {
+        if (iCode != 0) {
             QMU_LOG_FN(LOG_ERROR, 0, pFunction, "%s failed with code 0x%x", pName, static_cast<unsigned>(iCode));
-        else
+            sFailedStep = pName;
+        } else
             QMU_LOG_FN(LOG_INFO, 0, pFunction, "%s done", pName);
         return iCode;
     };
@@ -164,8 +308,10 @@ int QMUGameEngine::StartUp()
     if (Brenmor::Game::ProfileBase* pProfile = GetProfile())
         pProfile->SignInUser(0, u"Player");
 
-    if (!m_commandLine.sScript.empty() && (iResult = RunScriptFile(m_commandLine.sScript)) != 0)
+    if (!m_commandLine.sScript.empty() && (iResult = RunScriptFile(m_commandLine.sScript)) != 0) {
+        sFailedStep = "the script " + m_commandLine.sScript;
         return iResult;
+    }
 
     if (!m_commandLine.sLevel.empty())
         SetNextLevel(m_commandLine.sLevel);
@@ -176,15 +322,29 @@ int QMUGameEngine::StartUp()
 
 int QMUGameEngine::RunFrames(uint64_t uFrames)
 {
-    uint64_t uRun = 0;
-    while (!IsQuitRequested() && (uFrames == 0 || uRun < uFrames)) {
-        const int iResult = Brenmor::Game::FrameLoop::RunFrame(*this, kHeadlessFrameSeconds);
-        ++uRun;
+    m_uFramesRun = 0;
+    m_readyLevelNames.clear();
+    uint32_t uReadySeen = GetLevelsReadyCount();
+    int iResult = 0;
+    while (!IsQuitRequested() && m_uFramesRun < uFrames) {
+        iResult = Brenmor::Game::FrameLoop::RunFrame(*this, kHeadlessFrameSeconds);
+        ++m_uFramesRun;
+        // a level ready this frame is still the current one: the next load begins next frame
+        if (GetLevelsReadyCount() != uReadySeen) {
+            uReadySeen = GetLevelsReadyCount();
+            if (m_readyLevelNames.size() < kSummaryLevels)
+                m_readyLevelNames.push_back(GetLevelName());
+        }
         if (iResult != 0)
-            return iResult;
+            break;
+        // a run that cannot load what it was asked to has nothing left to show
+        if (HasLastLevelLoadFailed())
+            break;
+
     }
-    QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::RunFrames", "Ran %llu frames", static_cast<unsigned long long>(uRun));
-    return 0;
+    QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::RunFrames", "Ran %llu frames",
+               static_cast<unsigned long long>(m_uFramesRun));
+    return iResult;
 }
 
 void QMUGameEngine::ShutDown()
@@ -255,7 +415,24 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
     Brenmor::GameServices::RegisterRenderComponents(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
-void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua) { Brenmor::Game::BindEngineLuaFunctions(pLua); }
+void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua)
+{
+    Brenmor::Game::BindEngineLuaFunctions(pLua);
+    lua_State* L = pLua->GetState();
+    lua_pushcfunction(L, LuaPrintToLog);
+    lua_setglobal(L, "print");
+    lua_getglobal(L, "io");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "write");
+        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != LuaWriteToLog) { // wrapped once
+            lua_pushcclosure(L, LuaWriteToLog, 1);
+            lua_setfield(L, -2, "write");
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
 bool QMUGameEngine::RegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) { return true; }
 void QMUGameEngine::UnRegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) {}
 int QMUGameEngine::RestartLevel() { return GameEngine::RestartLevel(); }

@@ -2,7 +2,9 @@
 // The engine utility layer's game engine: the program's run loop. PreRun prepares the
 // engine before the game-engine object exists, Run parses the command line, calls the
 // start-up hooks in order, runs the frames and shuts down, PostRun cleans up after the
-// object's last hook.
+// object's last hook. Run returns one of the program's exit statuses (EngineCommandLine.h):
+// a failure is logged where it happens and named in one last "qor: ..." line on stderr; a
+// run that started prints a short summary on stdout (levels, frames, game and wall time).
 //
 // Start-up order (each hook's non-zero code stops the start-up and is Run's result):
 //   CreateCoreManagers, SelectRegionLanguage, LoadLocalisation, CreateApplication,
@@ -13,6 +15,7 @@
 // engine's own managers and engine-managed objects, the profile and an HTTP client the
 // game left; the network manager and the platform wrapper go with the game-engine object.
 #include <string>
+#include <vector>
 
 #include "platform/camera/QMUCamera.h"
 #include "platform/engine/EngineCommandLine.h"
@@ -39,7 +42,8 @@ public:
     // pConfig: engine configuration override ("" = none); pTitle: product title;
     // pIntroLevel: level loaded first when the command line names none.
     static void PreRun(const char* pConfig, const char* pTitle, const char* pIntroLevel);
-    // Runs the game-engine object created after PreRun. Returns the process exit code.
+    // Runs the game-engine object created after PreRun. Returns the process exit status
+    // (Brenmor::Game::ExitStatus).
     static int Run(int argc, char** argv, Brenmor::GenericStartupParameters* pParameters);
     static void PostRun();
 
@@ -65,12 +69,24 @@ public:
     QMUCamera* GetCamera(int iIndex) const { return QMUCamera::GetInstance(iIndex); }
     void ClearAllShakes() { QMUCamera::ClearAllShakes(); }
 
-    // Runs frames until the frame budget is spent or something asks to quit.
-    // Returns the first non-zero frame code (0 normally).
+    // Runs frames until the frame budget is spent, something asks to quit, a frame fails
+    // or a level load fails. Returns the failing frame's code (0 otherwise; a failed level
+    // load is read from HasLastLevelLoadFailed).
     int RunFrames(uint64_t uFrames);
+    uint64_t GetFramesRun() const { return m_uFramesRun; }
+    // Names of the levels that became ready during RunFrames, in order; at most
+    // kSummaryLevels are kept, the rest only counted.
+    static constexpr size_t kSummaryLevels = 8;
+    const std::vector<std::string>& GetReadyLevelNames() const { return m_readyLevelNames; }
+
+    // The terminal summary of a run: levels loaded, frames, game time, wall time and how
+    // much faster than real time it ran. Two lines, each ending with a newline.
+    static std::string FormatSummary(const std::vector<std::string>& levels, uint32_t uLevelsReady,
+                                     uint64_t uFrames, double dGameSeconds, double dWallSeconds);
 
 private:
-    int StartUp();
+    // sFailedStep names the step that failed, for the program's last line.
+    int StartUp(std::string& sFailedStep);
     void ShutDown();
     int RunScriptFile(const std::string& sPath);
 
@@ -80,4 +96,6 @@ private:
 
     Brenmor::Game::EngineCommandLine m_commandLine;
     bool m_bGameManagersCreated = false;
+    uint64_t m_uFramesRun = 0;
+    std::vector<std::string> m_readyLevelNames;
 };

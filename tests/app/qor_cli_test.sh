@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Runs the qor program the way a user does and checks what it tells the shell: the exit
+# status, the one "qor: ..." line on stderr that names a failure, the terminal summary
+# of a run, and what its log file holds.
+# Usage: qor_cli_test.sh QOR_BINARY SOURCE_DIR
+set -uo pipefail
+qor="$1"
+src="$2"
+data="$src/data"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$tmp/user" "$tmp/empty" "$tmp/junk" "$tmp/folder"
+echo "not game data" > "$tmp/junk/readme.txt"
+for i in $(seq 1 500); do echo "garbage line $i"; done > "$tmp/garbage_input.txt"
+printf 'escape \x1b[2J and \xff\xfe bytes\n' >> "$tmp/garbage_input.txt"
+cat > "$tmp/talk.lua" <<'EOF'
+print("from print", 1)
+io.write("no newline")
+EOF
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# name | expected status | stdout must match (grep -E, "" = anything) | last stderr line must match | arguments
+run_case() {
+    local name="$1" want="$2" out_re="$3" err_re="$4"
+    shift 4
+    "$qor" "$@" >"$tmp/out" 2>"$tmp/err"
+    local got=$?
+    [[ $got -eq $want ]] || fail "$name: exit status $got, expected $want"
+    if [[ -n "$out_re" ]] && ! grep -Eq -- "$out_re" "$tmp/out"; then
+        fail "$name: stdout does not match /$out_re/:"; cat "$tmp/out"
+    fi
+    local last
+    last="$(tail -n 1 "$tmp/err")"
+    if [[ -n "$err_re" ]]; then
+        [[ "$last" =~ $err_re ]] || fail "$name: last stderr line '$last' does not match /$err_re/"
+    else
+        [[ ! -s "$tmp/err" ]] || { fail "$name: unexpected stderr:"; cat "$tmp/err"; }
+    fi
+}
+
+u=(--user "$tmp/user")
+run_case "help" 0 "^exit status:" "" --help
+run_case "unknown option" 2 "" "^qor: unknown option --bogus" --bogus 1
+run_case "bad frame count" 2 "" "^qor: bad frame count" --data "$data" "${u[@]}" --frames many
+run_case "no data option" 2 "" "^qor: --data and --user are required$" "${u[@]}"
+run_case "missing data folder" 3 "" "^qor: data folder .*/nope does not exist$" --data "$tmp/nope" "${u[@]}"
+run_case "empty data folder" 3 "" "^qor: data folder .*/empty is empty$" --data "$tmp/empty" "${u[@]}"
+run_case "missing input file" 2 "" "^qor: --input .*: no such file$" --data "$data" "${u[@]}" --input "$tmp/nope.txt"
+run_case "input is a folder" 2 "" "^qor: --input .*: not a file$" --data "$data" "${u[@]}" --input "$tmp/folder"
+run_case "unwritable log" 2 "" "^qor: cannot write the log file" --data "$data" "${u[@]}" --log "$tmp/nope/qor.log"
+run_case "data without the game's files" 1 "" "^qor: start-up failed at LoadLocalisation" \
+    --data "$tmp/junk" "${u[@]}" --frames 5
+run_case "missing script" 1 "" "^qor: start-up failed at the script .*/nope.lua" \
+    --data "$data" "${u[@]}" --frames 5 --script "$tmp/nope.lua"
+run_case "level that cannot be loaded" 4 "^qor: levels loaded: none$" \
+    "^qor: level DATA:/LEVELS/NOPE/NOPE.PLM could not be loaded" \
+    --data "$data" "${u[@]}" --level DATA:/LEVELS/NOPE/NOPE.PLM --frames 200
+run_case "zero frames" 0 "^qor: 0 frames, 0.00 s of game time" "" --data "$data" "${u[@]}" --frames 0
+run_case "the help's example level" 0 "^qor: levels loaded: FI_FINLAND" "" \
+    --data "$data" "${u[@]}" --level DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM --frames 30
+
+# The run of tools/run-game.sh: exit 0, nothing on stderr (no warning), the summary.
+run_case "sample stage run" 0 "^qor: levels loaded: INTROMOVIE, MAIN, FI_FINLAND, MAIN$" "" \
+    --data "$data" "${u[@]}" --frames 300 --script "$data/scripts/sample_stage_run.lua" --log "$tmp/run.log"
+grep -Eq "^qor: 300 frames, 5.00 s of game time in [0-9.]+ s of wall time \([0-9.]+x real time\)$" "$tmp/out" ||
+    fail "sample stage run: no frames and times line"
+grep -q "^\[warning\]" "$tmp/run.log" && fail "sample stage run: the log has warnings"
+# one message, one line: a function's name is never the whole message
+grep -Eq '^\[[a-z]+\] (.+): \1$' "$tmp/run.log" && fail "sample stage run: a message that is only its function name"
+
+# A garbage input file: a few warnings and one count line, every byte printable.
+run_case "garbage input" 0 "" "more like the line above, not shown$" \
+    --data "$data" "${u[@]}" --frames 2 --input "$tmp/garbage_input.txt" --log "$tmp/garbage.log"
+n=$(grep -c "bad input line skipped" "$tmp/garbage.log")
+[[ $n -eq 5 ]] || fail "garbage input: $n warning lines in the log, expected 5"
+grep -q "^\[warning\] Parse: ... 496 more like the line above, not shown$" "$tmp/garbage.log" ||
+    fail "garbage input: no count line"
+LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]' "$tmp/garbage.log" && fail "garbage input: control bytes in the log"
+
+# Lua's print and io.write land in the log, one line each; stdout keeps only the summary.
+run_case "script output" 0 "" "" --data "$data" "${u[@]}" --frames 2 --script "$tmp/talk.lua" --log "$tmp/talk.log"
+grep -q "^\[info\] Lua print: from print\\\\t1$" "$tmp/talk.log" || fail "script output: print not in the log"
+grep -q "^\[info\] Lua io.write: no newline$" "$tmp/talk.log" || fail "script output: io.write not in the log"
+grep -vq "^qor: " "$tmp/out" && { fail "script output: stdout has more than the summary:"; cat "$tmp/out"; }
+
+if ((failures)); then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"
