@@ -1,6 +1,9 @@
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 #include <cmath>
+#include <cstdio>
+
+#include "platform/engine/GameContext.h"
 
 #include "platform/core/Log.h"
 #include "platform/object/Actor.h"
@@ -32,10 +35,87 @@ Va2PhysicWheel::~Va2PhysicWheel()
         pMgr->RemoveListener(this);
 }
 
+namespace {
+
+// Float settings of the wheel, in declaration order, with their step and range.
+struct WheelSetting {
+    const char* pFormat;
+    float fStep, fMin, fMax;
+};
+const WheelSetting kPositionSettings[] = {{"%s.Wheel Position.x", 0.05f, -5.f, 5.f},
+                                          {"%s.Wheel Position.y", 0.05f, -5.f, 5.f},
+                                          {"%s.Wheel Position.z", 0.05f, -5.f, 5.f}};
+const WheelSetting kGripSettings[6] = {{"%s.Wheel Grip Curve.P1 x", 0.f, 0.f, 0.f},
+                                       {"%s.Wheel Grip Curve.P1 y", 0.1f, 0.f, 2.5f},
+                                       {"%s.Wheel Grip Curve.P2 x", 0.1f, 0.1f, 2.4f},
+                                       {"%s.Wheel Grip Curve.P2 y", 0.1f, 0.f, 2.5f},
+                                       {"%s.Wheel Grip Curve.P3 x", 0.1f, 0.2f, 2.5f},
+                                       {"%s.Wheel Grip Curve.P3 y", 0.1f, 0.f, 2.5f}};
+
+std::string WheelPath(const std::string& sPrefix, const char* pFormat)
+{
+    char acPath[256];
+    std::snprintf(acPath, sizeof(acPath), pFormat, sPrefix.c_str());
+    return acPath;
+}
+
+bool Changed(float a, float b)
+{
+    return std::fabs(a - b) > 0.001f;
+}
+
+} // namespace
+
+std::string Va2PhysicWheel::GetSettingPrefix() const
+{
+    const GameServices::Actor* pOwner = GetOwner();
+    const GameServices::Actor* pCar = pOwner ? pOwner->GetParent() : nullptr;
+    if (!pCar || pOwner->GetName().IsEmpty() || pCar->GetName().IsEmpty())
+        return {};
+    char acPrefix[256];
+    std::snprintf(acPrefix, sizeof(acPrefix), "%s.Va2PhysicWheel.%s", pCar->GetName().c_str(),
+                  pOwner->GetName().c_str());
+    return acPrefix;
+}
+
 int Va2PhysicWheel::PostObjectInit(GameServices::CreationDesc& desc)
 {
     if (int iStatus = Component::PostObjectInit(desc))
         return iStatus;
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    const std::string sPrefix = GetSettingPrefix();
+    if (!m_bSettingsDeclared && pMgr && !sPrefix.empty()) {
+        const Math::Vector3 local = GetOwner()->GetLocalTransform().translation;
+        const float afPos[3] = {local.x, local.y, local.z};
+        for (int i = 0; i < 3; ++i)
+            pMgr->AddSetting(WheelPath(sPrefix, kPositionSettings[i].pFormat), 0, afPos[i], 0.05f, -5.f, 5.f);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Wheel Radius"), 0, m_wheelData.mRadius, 0.05f, 0.05f, 2.f);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Wheel Mass"), 0, m_wheelData.mMass, 0.5f, 0.5f, 200.f);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Wheel Max Steer Angle"), 0, m_wheelData.mMaxSteer, 0.09817477f,
+                         -1.5707964f, 1.5707964f);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Wheel Max Brake Torque"), 0, m_wheelData.mMaxBrakeTorque, 10.f, 0.f,
+                         10000.f);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Wheel Max Handbrake Torque"), 0, m_wheelData.mMaxHandBrakeTorque, 10.f,
+                         0.f, 10000.f);
+        m_gripCurveSetting.Init("Wheel Grip Curve", sPrefix);
+        m_gripCurveSetting.SetDisplay(0.5f, 1.f, 1.f, -1.f, -1.f, 2.5f, 2.5f);
+        m_gripCurveSetting.SetRanges(-1.f, 2.5f, 0.1f, -1.f, 2.5f, 0.1f);
+        m_gripCurveSetting.DeclareSettings();
+        for (int i = 0; i < 6; ++i)
+            pMgr->AddSetting(WheelPath(sPrefix, kGripSettings[i].pFormat), 0,
+                             m_tireData.mFrictionVsSlipGraph[i / 2][i % 2], kGripSettings[i].fStep,
+                             kGripSettings[i].fMin, kGripSettings[i].fMax);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Suspension Spring Strength"), 0, m_suspension.mSpringStrength, 100.f,
+                         0.f, 100000.f);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Suspension compression Damping"), 0,
+                         m_suspension.mSpringDamperRateCompression, 100.f, 0.f, 100000.f);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Suspension extension Damping"), 0, m_suspension.mExtensionDamperRate,
+                         100.f, 0.f, 100000.f);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Suspension MaxDroop"), 0, m_suspension.mMaxDroop, 0.1f, 0.f, 2.f);
+        pMgr->AddSetting(WheelPath(sPrefix, "%s.Suspension MaxCompression"), 0, m_suspension.mMaxCompression, 0.1f,
+                         0.1f, 2.f);
+        m_bSettingsDeclared = true;
+    }
     RegisterCallback(GameServices::CALLBACK_MANAGE);
     const Math::Vector3 local = GetOwner()->GetLocalTransform().translation;
     m_vRestPosition = local;
@@ -58,6 +138,226 @@ VA2VehicleSDK* Va2PhysicWheel::FindVehicleSDK() const
 {
     const GameServices::Actor* pOwner = GetOwner();
     return pOwner ? GetComponent<VA2VehicleSDK>(pOwner->GetParent()) : nullptr;
+}
+
+namespace {
+
+const char* const kListenedSettings[] = {
+    "%s.Wheel Position.x", "%s.Wheel Position.y", "%s.Wheel Position.z", "%s.Wheel Radius", "%s.Wheel Mass",
+    "%s.Wheel Max Steer Angle", "%s.Wheel Max Brake Torque", "%s.Wheel Max Handbrake Torque",
+    "%s.Wheel Grip Curve.P1 x", "%s.Wheel Grip Curve.P1 y", "%s.Wheel Grip Curve.P2 x", "%s.Wheel Grip Curve.P2 y",
+    "%s.Wheel Grip Curve.P3 x", "%s.Wheel Grip Curve.P3 y", "%s.Suspension Spring Strength",
+    "%s.Suspension compression Damping", "%s.Suspension extension Damping", "%s.Suspension MaxDroop"};
+
+} // namespace
+
+int Va2PhysicWheel::Start(Game::GameContext& context)
+{
+    if (context.IsComponentSkip())
+        return 0;
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    const std::string sPrefix = GetSettingPrefix();
+    if (m_bSettingsDeclared && pMgr && !sPrefix.empty()) {
+        for (const char* pFormat : kListenedSettings)
+            pMgr->AddListener(pMgr->GetID(WheelPath(sPrefix, pFormat)), this);
+        m_gripCurveSetting.AddListeners();
+        UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    }
+    m_tireData.mType = static_cast<uint32_t>(m_iWheelType);
+    return 0;
+}
+
+int Va2PhysicWheel::Stop(Game::GameContext&)
+{
+    if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance()) {
+        pMgr->RemoveListener(this);
+        pMgr->RemoveListener(&m_gripCurveSetting);
+    }
+    return 0;
+}
+
+int Va2PhysicWheel::Manage(Game::GameContext&)
+{
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    const std::string sPrefix = GetSettingPrefix();
+    if (m_bGripCurveDirty && m_bSettingsDeclared && pMgr && !sPrefix.empty()) {
+        m_bGripCurveDirty = false;
+        for (int i = 0; i < 6; ++i)
+            pMgr->SetFloat(pMgr->GetID(WheelPath(sPrefix, kGripSettings[i].pFormat)),
+                           m_tireData.mFrictionVsSlipGraph[i / 2][i % 2]);
+    }
+    if (m_gripCurveSetting.IsDrawCurve()) {
+        m_gripCurveSetting.ClearPoints();
+        for (int i = 0; i < 3; ++i)
+            m_gripCurveSetting.AddPoint(m_tireData.mFrictionVsSlipGraph[i][0], m_tireData.mFrictionVsSlipGraph[i][1]);
+        m_gripCurveSetting.Draw();
+    }
+    return 0;
+}
+
+void Va2PhysicWheel::UpdateSettingValue(uint32_t uSettingId)
+{
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    const std::string sPrefix = GetSettingPrefix();
+    if (m_bGripCurveDirty || !m_bSettingsDeclared || !pMgr || sPrefix.empty())
+        return;
+    auto read = [&](const char* pFormat) { return pMgr->GetFloat(pMgr->GetID(WheelPath(sPrefix, pFormat))); };
+    bool bReport = false;
+
+    GameServices::Actor* pOwner = GetOwner();
+    Math::Matrix34 local = pOwner->GetLocalTransform();
+    const Math::Vector3 position(read("%s.Wheel Position.x"), read("%s.Wheel Position.y"),
+                                 read("%s.Wheel Position.z"));
+    if (position.x != local.translation.x || position.y != local.translation.y ||
+        position.z != local.translation.z) {
+        local.translation = position;
+        pOwner->SetLocalTransform(local);
+        bReport = true;
+    }
+    struct FloatRow {
+        const char* pFormat;
+        float (Va2PhysicWheel::*getter)() const;
+        void (Va2PhysicWheel::*setter)(const float&);
+    };
+    static const FloatRow s_rows[] = {
+        {"%s.Wheel Radius", &Va2PhysicWheel::GetWheelRadius, &Va2PhysicWheel::SetWheelRadius},
+        {"%s.Wheel Mass", &Va2PhysicWheel::GetWheelMass, &Va2PhysicWheel::SetWheelMass},
+        {"%s.Wheel Max Steer Angle", &Va2PhysicWheel::GetMaxSteer, &Va2PhysicWheel::SetMaxSteer},
+        {"%s.Wheel Max Brake Torque", &Va2PhysicWheel::GetMaxBrakeTorque, &Va2PhysicWheel::SetMaxBrakeTorque},
+        {"%s.Wheel Max Handbrake Torque", &Va2PhysicWheel::GetMaxHandBrakeTorque,
+         &Va2PhysicWheel::SetMaxHandBrakeTorque},
+    };
+    static const FloatRow s_suspensionRows[] = {
+        {"%s.Suspension Spring Strength", &Va2PhysicWheel::GetSpringStrength, &Va2PhysicWheel::SetSpringStrength},
+        {"%s.Suspension compression Damping", &Va2PhysicWheel::GetCompressionDamping,
+         &Va2PhysicWheel::SetCompressionDamping},
+        {"%s.Suspension extension Damping", &Va2PhysicWheel::GetExtensionDamping,
+         &Va2PhysicWheel::SetExtensionDamping},
+        {"%s.Suspension MaxDroop", &Va2PhysicWheel::GetMaxDroop, &Va2PhysicWheel::SetMaxDroop},
+    };
+    auto applyRows = [&](const FloatRow* pRows, size_t uCount) {
+        for (size_t i = 0; i < uCount; ++i) {
+            const float f = read(pRows[i].pFormat);
+            if (f != (this->*pRows[i].getter)()) {
+                (this->*pRows[i].setter)(f);
+                bReport = true;
+            }
+        }
+    };
+    applyRows(s_rows, std::size(s_rows));
+
+    // Grip curve: O old points, N new ones, kept in order (P1 x at 0, y rising to P2,
+    // P2 x before P3 x, P3 y not above P2 y).
+    float O[3][2], N[3][2];
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 2; ++c) {
+            O[i][c] = m_tireData.mFrictionVsSlipGraph[i][c];
+            N[i][c] = read(kGripSettings[i * 2 + c].pFormat);
+        }
+    bool bDirty = false;
+    if (Changed(N[0][0], O[0][0]) && N[0][0] != 0.f) {
+        N[0][0] = 0.f;
+        bDirty = true;
+    }
+    if (Changed(N[0][1], O[0][1]) && N[0][1] <= 0.f) {
+        N[0][1] = 0.1f;
+        bDirty = true;
+    }
+    if (Changed(N[1][0], O[1][0]) && N[1][0] <= 0.f) {
+        N[1][0] = 0.1f;
+        bDirty = true;
+    }
+    if (!Changed(N[0][1], O[0][1]) && Changed(N[1][1], O[1][1])) {
+        if (N[1][1] < N[0][1]) {
+            if (N[0][1] >= 0.1f)
+                N[0][1] = N[1][1];
+            else
+                N[1][1] = O[1][1];
+            bDirty = true;
+        }
+    } else if (Changed(N[0][1], O[0][1]) && N[0][1] > N[1][1]) {
+        if (N[1][1] + 0.1f <= 2.5f)
+            N[1][1] = N[0][1];
+        else
+            N[0][1] = O[0][1];
+        bDirty = true;
+    }
+    if (!Changed(N[1][0], O[1][0]) && Changed(N[2][0], O[2][0]) && N[2][0] <= N[1][0]) {
+        if (N[1][0] >= 0.1f)
+            N[1][0] = N[2][0] - 0.1f;
+        else
+            N[2][0] = O[2][0];
+        bDirty = true;
+    } else if (Changed(N[1][0], O[1][0]) && N[2][0] <= N[1][0]) {
+        if (N[2][0] + 0.1f <= 2.5f)
+            N[2][0] = N[1][0] + 0.1f;
+        else
+            N[1][0] = O[1][0];
+        bDirty = true;
+    }
+    if (!Changed(N[2][1], O[2][1]) && Changed(N[1][1], O[1][1]) && N[2][1] > N[1][1]) {
+        if (N[2][1] >= 0.1f)
+            N[2][1] = N[1][1];
+        else
+            N[1][1] = O[1][1];
+        bDirty = true;
+    } else if (Changed(N[2][1], O[2][1]) && N[2][1] > N[1][1]) {
+        if (N[1][1] + 0.1f <= 2.5f)
+            N[1][1] = N[2][1];
+        else
+            N[2][1] = O[2][1];
+        bDirty = true;
+    }
+    for (int k = 1; k < 6; ++k)
+        if (Changed(N[k / 2][k % 2], O[k / 2][k % 2]))
+            bDirty = true;
+    bool bCurveChanged = false;
+    for (int k = 0; k < 6; ++k)
+        if (N[k / 2][k % 2] != O[k / 2][k % 2])
+            bCurveChanged = true;
+    if (bCurveChanged) {
+        for (int k = 0; k < 6; ++k) {
+            m_tireData.mFrictionVsSlipGraph[k / 2][k % 2] = N[k / 2][k % 2];
+            ShareGripCurvePoint(k / 2, k % 2);
+        }
+        bReport = true;
+    }
+    m_bGripCurveDirty = bDirty;
+    applyRows(s_suspensionRows, std::size(s_suspensionRows));
+    if (bReport)
+        pMgr->NotifyNeedRestart(uSettingId);
+}
+
+void Va2PhysicWheel::ApplySuspensionHit()
+{
+    if (!m_raycastHit.valid)
+        return;
+    m_vContactNormal = m_raycastHit.normal;
+    m_vContactPoint = m_raycastHit.position;
+    m_fContactHeight = m_vContactPoint.z;
+    m_fHitDistance = m_raycastHit.distance;
+    // the ground's material flags, with the flag word its shape carries for queries
+    m_uSurfaceMask = m_raycastHit.materialFlags | m_raycastHit.queryFilterData.word1;
+}
+
+void Va2PhysicWheel::SetPosition(const Math::Vector3& position)
+{
+    Math::Matrix34 local = GetOwner()->GetLocalTransform();
+    local.translation = Math::Vector3(position.x, position.y, position.z + m_fVisualRadiusOffset);
+    GetOwner()->SetLocalTransform(local);
+}
+
+void Va2PhysicWheel::SetVisualRotation(const Math::Vector3& e)
+{
+    if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.z))
+        return;
+    constexpr float kPi = 3.14159265f;
+    const Math::Vector3 w = IsRightSide() ? Math::Vector3(-e.x, 0.f, e.z + kPi) : Math::Vector3(e.x, 0.f, e.z);
+    const Math::Quaternion q = Math::Quaternion::FromAngleAxis(w.z, Math::Vector3(0.f, 0.f, 1.f)) *
+                               Math::Quaternion::FromAngleAxis(w.x, Math::Vector3(1.f, 0.f, 0.f));
+    Math::Matrix34 local = GetOwner()->GetLocalTransform();
+    local = Math::Matrix34::FromQuaternion(q, local.translation);
+    GetOwner()->SetLocalTransform(local);
 }
 
 template <typename Visit>

@@ -37,9 +37,21 @@ public:
     bool ShouldOwnerBeDynamic() const override { return true; }
     void OnPropertyModified(const Brenmor::StringId& name) override;
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
-    void UpdateSettingValue(uint32_t uSettingId) override {}
-    virtual void SetVisualRotation(const Brenmor::Math::Vector3& euler) {}
-    virtual void SetPosition(const Brenmor::Math::Vector3& position) {}
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // Re-applies every setting that differs from the wheel's value; the grip curve is kept
+    // in order (corrected points are written back to the tree at the next Manage).
+    void UpdateSettingValue(uint32_t uSettingId) override;
+    // Orients the wheel actor from Euler angles (rotation about the axle, 0, steer angle),
+    // mirrored for a right-side wheel; a non-finite vector is ignored.
+    virtual void SetVisualRotation(const Brenmor::Math::Vector3& euler);
+    // Actor position := the position raised by the visual radius offset.
+    virtual void SetPosition(const Brenmor::Math::Vector3& position);
+    // Copies the valid suspension raycast hit into the contact fields.
+    void ApplySuspensionHit();
+    // "<car>.Va2PhysicWheel.<wheel>", empty when either actor has no name.
+    std::string GetSettingPrefix() const;
 
     // Property accessors. Each setter stores (with its clamp), then mirrors to the other
     // wheel of the axle while the component-skip flag is set.
