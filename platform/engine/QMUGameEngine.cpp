@@ -41,7 +41,7 @@ int Fail(int iStatus, const std::string& sWhat)
 {
     Brenmor::Core::FlushLog();
     std::fflush(stdout);
-    std::fprintf(stderr, "qor: %s\n", sWhat.c_str());
+    std::fprintf(stderr, "qor: %s\n", Brenmor::Core::EscapeLogText(sWhat).c_str()); // paths are outside text
     return iStatus;
 }
 
@@ -186,15 +186,15 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
     std::string sWhat;
     if (!bStarted) {
         iStatus = EXIT_STATUS_FAILED;
-        sWhat = "start-up failed at " + sFailedStep + " (code " + Hex(iResult) + "); the log has the detail";
+        sWhat = "start-up failed at " + sFailedStep + " (code " + Hex(iResult) + ")";
     } else if (iResult != 0) {
         iStatus = EXIT_STATUS_FAILED;
         sWhat = "frame " + std::to_string(pEngine->m_uFramesRun) + " failed (code " + Hex(iResult) +
-                "); the log has the detail";
+                ")";
     } else if (bLevelFailed) {
         iStatus = EXIT_STATUS_LEVEL;
         sWhat = "level " + sFailedLevel + " could not be loaded (code " + Hex(iLevelCode) +
-                "); the log has the detail";
+                ")";
     }
     QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::Run", "Run finished with code 0x%x, exit status %d",
                static_cast<unsigned>(iResult), iStatus);

@@ -60,6 +60,8 @@ run_case "missing script" 1 "" "^qor: start-up failed at the script .*/nope.lua"
 run_case "level that cannot be loaded" 4 "^qor: levels loaded: none$" \
     "^qor: level DATA:/LEVELS/NOPE/NOPE.PLM could not be loaded" \
     --data "$data" "${u[@]}" --level DATA:/LEVELS/NOPE/NOPE.PLM --frames 200
+run_case "level path with a terminal escape" 4 "" '^qor: level DATA:/LEVELS/\\x1b\[2J\.PLM could not be loaded' \
+    --data "$data" "${u[@]}" --level $'DATA:/LEVELS/\x1b[2J.PLM' --frames 200
 run_case "zero frames" 0 "^qor: 0 frames, 0.00 s of game time" "" --data "$data" "${u[@]}" --frames 0
 run_case "the help's example level" 0 "^qor: levels loaded: FI_FINLAND" "" \
     --data "$data" "${u[@]}" --level DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM --frames 30
