@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Brenmor;
 using namespace Brenmor::Core;
 
@@ -110,4 +113,64 @@ TEST(WString, RandomBytesNeverBreakTheRoundTrip)
         EXPECT_LE(wide.size(), bytes.size());
         EXPECT_EQ(Utf8ToWide(WideToUtf8(wide)), wide);
     }
+}
+
+TEST(WSprintf, LengthModifiersStarsAndOddConversions)
+{
+    struct Case {
+        const char* pName;
+        WString actual;
+        WString expected;
+    };
+    int iWritten = 99;
+    const Case cases[] = {
+        {"short wraps", WSprintf(u"%hd %hu", 70000, 70000), u"4464 4464"},
+        {"char wraps", WSprintf(u"%hhd %hhu", 200, 300), u"-56 44"},
+        {"long", WSprintf(u"%ld %lu", -7l, 7ul), u"-7 7"},
+        {"size", WSprintf(u"%zu|%zx", size_t(4294967296ull), size_t(255)), u"4294967296|ff"},
+        {"other bases", WSprintf(u"%i %o %X %#x", -3, 8u, 0xABCu, 16u), u"-3 10 ABC 0x10"},
+        {"signs", WSprintf(u"%+d % d %+d", 5, 5, -5), u"+5  5 -5"},
+        {"star width", WSprintf(u"[%*d]", 5, 42), u"[   42]"},
+        {"negative star width pads right", WSprintf(u"[%*d]", -5, 42), u"[42   ]"},
+        {"star width on a text", WSprintf(u"[%*ls]", -4, u"ab"), u"[ab  ]"},
+        {"star precision", WSprintf(u"[%.*f]", 2, 2.5), u"[2.50]"},
+        {"negative star precision is none", WSprintf(u"[%.*s]", -1, "abc"), u"[abc]"},
+        {"precision cuts a narrow text", WSprintf(u"[%.2s]", "abc"), u"[ab]"},
+        {"zero precision", WSprintf(u"[%.0s]", "abc"), u"[]"},
+        {"wide S", WSprintf(u"%S!", u"\u00E9t\u00E9"), u"\u00E9t\u00E9!"},
+        {"narrow text is UTF-8", WSprintf(u"%s", "\xC3\xA9"), u"\u00E9"},
+        {"null narrow text", WSprintf(u"%s", static_cast<const char*>(nullptr)), u"(null)"},
+        {"padded character", WSprintf(u"[%3c|%-3c]", 'a', 'b'), u"[  a|b  ]"},
+        {"exponent", WSprintf(u"%.2e %G", 12345.678, 0.5), u"1.23e+04 0.5"},
+        {"long double", WSprintf(u"%.1Lf", 2.25L), u"2.2"},
+        {"unknown conversion kept", WSprintf(u"a%yb%d", 3), u"a%yb3"},
+        {"n writes nothing and takes its argument", WSprintf(u"x%ny%d", &iWritten, 4), u"xy4"},
+        {"percent after flags", WSprintf(u"%-5%|"), u"%-5%|"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WideToUtf8(c.actual), WideToUtf8(c.expected)) << c.pName;
+    EXPECT_EQ(iWritten, 99);
+    EXPECT_EQ(WSprintf(nullptr), u"");
+}
+
+TEST(WSprintf, BoundedFormAtEveryEdge)
+{
+    struct Case {
+        size_t uCount;
+        WString expected;
+    };
+    // "abcd" is 4 units: 5 fit it with its zero, 4 keep 3 units, 1 only the zero.
+    const Case cases[] = {{8, u"abcd"}, {5, u"abcd"}, {4, u"abc"}, {2, u"a"}, {1, u""}};
+    for (const Case& c : cases) {
+        char16_t buffer[8];
+        std::fill(std::begin(buffer), std::end(buffer), u'#');
+        EXPECT_EQ(WSnprintf(buffer, c.uCount, u"%ls", u"abcd"), 4) << c.uCount;
+        EXPECT_EQ(WString(buffer), c.expected) << c.uCount;
+        for (size_t i = c.expected.size() + 1; i < 8; ++i)
+            EXPECT_EQ(buffer[i], u'#') << "written past the count " << c.uCount << " at " << i;
+    }
+    char16_t untouched = u'#';
+    EXPECT_EQ(WSnprintf(&untouched, 0, u"%d", 12345), 5);
+    EXPECT_EQ(untouched, u'#');
+    EXPECT_EQ(WSnprintf(nullptr, 0, u"%d", 12345), 5);
 }

@@ -133,6 +133,94 @@ TEST_F(LevelFileTest, HostileAndBrokenFilesLogAndNeverHang)
     }
 }
 
+TEST_F(LevelFileTest, EachDamagedValueIsLoggedWithItsLineAndIgnored)
+{
+    // One fault per case; the actor still loads, the bad value is not taken.
+    struct Case {
+        const char* pName;
+        const char* pText;
+        const char* pError; // the one error expected
+    };
+    const Case cases[] = {
+        {"negative uid", "<level>\n<actor name=\"A\" uid=\"-3\"/>\n</level>", "lvl.plm:2: bad value \"-3\" for uid; ignored"},
+        {"uid with junk", "<level>\n<actor name=\"A\" uid=\"12abc\"/>\n</level>",
+         "lvl.plm:2: bad value \"12abc\" for uid; ignored"},
+        {"flags past 32 bits", "<level>\n<actor name=\"A\" flags=\"0x100000000\"/>\n</level>",
+         "lvl.plm:2: bad value \"0x100000000\" for flags; ignored"},
+        {"position of two numbers", "<level>\n<actor name=\"A\">\n<transform position=\"1 2\"/>\n</actor>\n</level>",
+         "lvl.plm:3: bad value \"1 2\" for position; ignored"},
+        {"position of four numbers",
+         "<level>\n<actor name=\"A\">\n<transform position=\"1 2 3 4\"/>\n</actor>\n</level>",
+         "lvl.plm:3: bad value \"1 2 3 4\" for position; ignored"},
+        {"rotation of three numbers", "<level>\n<actor name=\"A\">\n<transform rotation=\"0 0 1\"/>\n</actor>\n</level>",
+         "lvl.plm:3: bad value \"0 0 1\" for rotation; ignored"},
+        {"axes of eight numbers",
+         "<level>\n<actor name=\"A\">\n<transform axes=\"1 0 0 0 1 0 0 0\"/>\n</actor>\n</level>",
+         "lvl.plm:3: bad value \"1 0 0 0 1 0 0 0\" for axes; ignored"},
+        {"unknown transform attribute", "<level>\n<actor name=\"A\">\n<transform scale=\"2\"/>\n</actor>\n</level>",
+         "lvl.plm:3: unknown attribute \"scale\"; skipped"},
+        {"unknown root attribute", "<level colour=\"red\">\n<actor name=\"A\"/>\n</level>",
+         "lvl.plm:1: unknown attribute \"colour\"; skipped"},
+        {"component without a type", "<level>\n<actor name=\"A\">\n<component/>\n</actor>\n</level>",
+         "lvl.plm:3: component without a type; skipped"},
+        {"unknown component attribute",
+         "<level>\n<actor name=\"A\">\n<component type=\"T\" size=\"1\"/>\n</actor>\n</level>",
+         "lvl.plm:3: unknown attribute \"size\"; skipped"},
+        {"property without a value",
+         "<level>\n<actor name=\"A\">\n<component type=\"T\">\n<property name=\"Speed\"/>\n</component>\n</actor>\n</level>",
+         "lvl.plm:4: property needs a name and a value; skipped"},
+        {"property without a name",
+         "<level>\n<actor name=\"A\">\n<component type=\"T\">\n<property value=\"1\"/>\n</component>\n</actor>\n</level>",
+         "lvl.plm:4: property needs a name and a value; skipped"},
+        {"unknown element in a component",
+         "<level>\n<actor name=\"A\">\n<component type=\"T\">\n<prop/>\n</component>\n</actor>\n</level>",
+         "lvl.plm:4: unknown element \"prop\"; skipped"},
+        {"prefab of two actors", "<level>\n<actor name=\"A\" prefab=\"DATA:/PREFABS/TWO_ACTORS.PPF\"/>\n</level>",
+         "lvl.plm:2: prefab DATA:/PREFABS/TWO_ACTORS.PPF not used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        Brenmor::Core::LogCapture capture;
+        std::vector<ActorDesc> actors;
+        EXPECT_EQ(LevelFile::ParseLevelText(c.pText, "lvl.plm", actors), LevelFile::kStatusOk);
+        ASSERT_EQ(actors.size(), 1u);
+        EXPECT_EQ(actors[0].name, Brenmor::StringId("A"));
+        EXPECT_TRUE(capture.Contains(c.pError, Brenmor::Core::LOG_ERROR)) << c.pError;
+        if (std::string(c.pName) == "prefab of two actors")
+            EXPECT_TRUE(capture.Contains("DATA:/PREFABS/TWO_ACTORS.PPF: a prefab holds exactly one <actor>",
+                                         Brenmor::Core::LOG_ERROR));
+        else
+            EXPECT_EQ(capture.Count(Brenmor::Core::LOG_ERROR), 1u);
+    }
+}
+
+TEST_F(LevelFileTest, ValuesAtTheEdgeOfTheirRangeAreTaken)
+{
+    const char* kText = "<level name=\"Edges\">\n"
+                        "<actor name=\"A\" uid=\"0xFFFFFFFF\" flags=\"0xFFFFFFFF\">\n"
+                        "<transform position=\" 1 -2 3e2 \" axes=\"0 1 0 -1 0 0 0 0 1\"/>\n"
+                        "</actor>\n"
+                        "<actor name=\"B\" uid=\"0\" flags=\"0\"/>\n"
+                        "</level>";
+    Brenmor::Core::LogCapture capture;
+    std::vector<ActorDesc> actors;
+    ASSERT_EQ(LevelFile::ParseLevelText(kText, "edges.plm", actors), LevelFile::kStatusOk);
+    EXPECT_EQ(capture.Count(Brenmor::Core::LOG_ERROR), 0u);
+    ASSERT_EQ(actors.size(), 2u);
+    EXPECT_EQ(actors[0].uUID, 0xFFFFFFFFul);
+    EXPECT_EQ(actors[0].uFlags, 0xFFFFFFFFu);
+    EXPECT_EQ(actors[0].iLine, 2);
+    EXPECT_FLOAT_EQ(actors[0].localTransform.translation.x, 1.f);
+    EXPECT_FLOAT_EQ(actors[0].localTransform.translation.y, -2.f);
+    EXPECT_FLOAT_EQ(actors[0].localTransform.translation.z, 300.f);
+    EXPECT_FLOAT_EQ(actors[0].localTransform.xAxis.y, 1.f);
+    EXPECT_FLOAT_EQ(actors[0].localTransform.yAxis.x, -1.f);
+    EXPECT_FLOAT_EQ(actors[0].localTransform.zAxis.z, 1.f);
+    EXPECT_EQ(actors[1].uUID, 0ul);
+    EXPECT_EQ(actors[1].uFlags, 0u);
+    EXPECT_EQ(actors[1].iLine, 5);
+}
+
 TEST_F(LevelFileTest, WritingTheLevelBackGivesTheSameValues)
 {
     ASSERT_EQ(LevelFile::LoadLevel("DATA:/LEVELS/MOVERS.PLM"), 0);

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/engine/PACLoader.h"
@@ -107,4 +110,93 @@ TEST_F(PACLoaderTest, CustomArchivesQueueUntilUpdateAndCountTheirUsers)
     EXPECT_EQ(PACLoader::UnloadCustomPac(pGhost), 0);
     EXPECT_FALSE(PACLoader::IsCustomPacLoaded(pGhost));
     EXPECT_EQ(PACLoader::UnloadCustomPac(pGhost), 0x10000);
+}
+
+namespace {
+
+class ActionCallback : public Brenmor::CallbackBase {
+public:
+    explicit ActionCallback(std::function<void()> fn) : m_fn(std::move(fn)) {}
+    int Invoke() override
+    {
+        m_fn();
+        return 0;
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
+} // namespace
+
+TEST_F(PACLoaderTest, ArchivesMountInRequestOrderAndAnUnloadedOneNeverMounts)
+{
+    fs::create_directories(m_root / "PAC" / "CUSTOMPAC" / "CAR.PAC");
+    std::ofstream(m_root / "PAC" / "CUSTOMPAC" / "CAR.PAC" / "car.txt") << "car";
+    fs::create_directories(m_root / "PAC" / "CUSTOMPAC" / "ROAD.PAC");
+    std::ofstream(m_root / "PAC" / "CUSTOMPAC" / "ROAD.PAC" / "road.txt") << "road";
+    int iDropped = 0;
+    std::vector<std::string> order;
+    auto note = [&order](const char* pName) {
+        return Brenmor::CallbackPtr(new ActionCallback([&order, pName] { order.push_back(pName); }));
+    };
+    PACLoader::LoadCustomPac("DATA:/PAC/CUSTOMPAC/CAR.PAC", nullptr, note("car"));
+    PACLoader::LoadCustomPac("DATA:/PAC/CUSTOMPAC/GHOST.PAC", nullptr,
+                             Brenmor::CallbackPtr(new CountingCallback(iDropped)));
+    PACLoader::LoadCustomPac("DATA:/PAC/CUSTOMPAC/ROAD.PAC", nullptr, note("road"));
+    EXPECT_EQ(PACLoader::GetPendingCustomPacCount(), 3);
+    EXPECT_EQ(PACLoader::UnloadCustomPac("DATA:/PAC/CUSTOMPAC/GHOST.PAC"), 0); // let go before it mounted
+    EXPECT_EQ(PACLoader::GetPendingCustomPacCount(), 2);
+    PACLoader::Update();
+    EXPECT_EQ(iDropped, 0);
+    EXPECT_FALSE(PACLoader::IsCustomPacLoaded("DATA:/PAC/CUSTOMPAC/GHOST.PAC"));
+    EXPECT_EQ(order, (std::vector<std::string>{"car", "road"}));
+    // the first request gets the first mount, the dropped one none
+    EXPECT_EQ(Read("PAC0:/CAR.TXT"), "car");
+    EXPECT_EQ(Read("PAC1:/ROAD.TXT"), "road");
+    EXPECT_FALSE(Brenmor::Core::FileSystemController::GetInstance()->IsMounted("PAC2"));
+}
+
+TEST_F(PACLoaderTest, ALoadedArchiveAnswersAtOnceAndOneQueuedByACallbackWaits)
+{
+    const char* pGhost = "DATA:/PAC/CUSTOMPAC/GHOST.PAC";
+    const char* pLevel = "DATA:/PAC/LEVELS/STAGE.PLM.PAC";
+    int iGhostCalls = 0, iLevelCalls = 0;
+    PACLoader::LoadCustomPac(pGhost, nullptr, Brenmor::CallbackPtr(new ActionCallback([&] {
+        ++iGhostCalls;
+        PACLoader::LoadCustomPac(pLevel, nullptr, Brenmor::CallbackPtr(new CountingCallback(iLevelCalls)));
+    })));
+    PACLoader::Update();
+    EXPECT_EQ(iGhostCalls, 1);
+    EXPECT_FALSE(PACLoader::IsCustomPacLoaded(pLevel)) << "queued during an update: it waits for the next";
+    EXPECT_EQ(PACLoader::GetPendingCustomPacCount(), 1);
+    PACLoader::Update();
+    EXPECT_TRUE(PACLoader::IsCustomPacLoaded(pLevel));
+    EXPECT_EQ(iLevelCalls, 1);
+
+    int iLate = 0;
+    PACLoader::LoadCustomPac(pGhost, nullptr, Brenmor::CallbackPtr(new CountingCallback(iLate)));
+    EXPECT_EQ(iLate, 1) << "an archive already loaded calls back without an update";
+    PACLoader::Update();
+    EXPECT_EQ(iLate, 1);
+    EXPECT_EQ(iGhostCalls, 1);
+}
+
+TEST_F(PACLoaderTest, ExistsFindsFoldersAndFiles)
+{
+    std::ofstream(m_root / "PAC" / "CUSTOMPAC" / "FLAT.PAC") << "not a folder";
+    struct Case {
+        const char* path;
+        bool bExists;
+    };
+    const Case cases[] = {
+        {"DATA:/PAC/CUSTOMPAC/GHOST.PAC", true},
+        {"data:/pac/custompac/ghost.pac", true},
+        {"DATA:/PAC/CUSTOMPAC/FLAT.PAC", true},
+        {"DATA:/PAC/CUSTOMPAC/NONE.PAC", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PACLoader::Exists(c.path), c.bExists) << c.path;
+    EXPECT_FALSE(PACLoader::Exists(nullptr));
 }

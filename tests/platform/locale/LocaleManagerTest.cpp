@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/locale/LocaleManager.h"
@@ -71,4 +75,90 @@ TEST_F(LocaleTest, DamagedLinesAreLoggedAndSkipped)
     EXPECT_EQ(pLocale->GetString16("GOOD_ONE"), u"First text");
     EXPECT_EQ(pLocale->LoadText("DATA:/../data/localisation/LOCALISATION_EN.PLOC", "EN"), 0x10000);
     EXPECT_TRUE(log.Contains("not found", Brenmor::Core::LOG_ERROR));
+}
+
+namespace {
+
+struct LocaleLineCase {
+    const char* name;
+    std::string text;      // the whole table
+    const char* key;       // a key to read back, null for none
+    std::u16string value;  // its text (the key itself when the line was refused)
+    const char* warning;   // the one warning expected, null for none
+};
+
+} // namespace
+
+TEST_F(LocaleTest, EachLineIsReadOrRefusedWithItsOwnWarning)
+{
+    const LocaleLineCase cases[] = {
+        {"plain", "KEY = text", "KEY", u"text", nullptr},
+        {"all key characters", "a.B-9_z = x", "a.B-9_z", u"x", nullptr},
+        {"spaces around the key", "  \tKEY  = x", "KEY", u"x", nullptr},
+        {"only the first equals splits", "KEY = a=b", "KEY", u"a=b", nullptr},
+        {"leading blanks of the text dropped, trailing kept", "KEY =\t  a b  ", "KEY", u"a b  ", nullptr},
+        {"carriage return dropped", "KEY = text\r\n", "KEY", u"text", nullptr},
+        {"empty text", "KEY =", "KEY", u"", nullptr},
+        {"hash inside a text", "KEY = a # b", "KEY", u"a # b", nullptr},
+        {"escapes", "KEY = a\\nb\\tc\\\\d", "KEY", u"a\nb\tc\\d", nullptr},
+        {"unknown escape stays", "KEY = a\\qb", "KEY", u"a\\qb", nullptr},
+        {"backslash at the end stays", "KEY = end\\", "KEY", u"end\\", nullptr},
+        {"byte order mark skipped", "\xEF\xBB\xBFKEY = x", "KEY", u"x", nullptr},
+        {"indented comment", "   # KEY = x\nOTHER = y", "KEY", u"KEY", nullptr},
+        {"blank line counted", "\nKEY = x\n\nBAD\n", "KEY", u"x", "t.ploc:4: bad localisation line skipped"},
+        {"no separator", "KEY text", "KEY", u"KEY", "t.ploc:1: bad localisation line skipped"},
+        {"empty key", " = text", nullptr, u"", "t.ploc:1: bad localisation line skipped"},
+        {"space inside a key", "BAD KEY = x", "BAD KEY", u"BAD KEY", "t.ploc:1: bad localisation line skipped"},
+        {"punctuation in a key", "KEY! = x", "KEY!", u"KEY!", "t.ploc:1: bad localisation line skipped"},
+        {"non-ASCII key", "K\xC3\x89Y = x", "K\xC3\x89Y", u"K\u00C9Y", "t.ploc:1: bad localisation line skipped"},
+        {"byte order mark past the first line", "A = 1\n\xEF\xBB\xBFKEY = x", "KEY", u"KEY",
+         "t.ploc:2: bad localisation line skipped"},
+        {"key given twice", "X = 0\nKEY = first\nKEY = second", "KEY", u"first",
+         "t.ploc:3: key KEY already given on line 2; the first text is kept"},
+    };
+    for (const LocaleLineCase& c : cases) {
+        LocaleManager::ResetInstance();
+        Brenmor::Core::LogCapture log;
+        LocaleManager* pLocale = LocaleManager::GetInstance();
+        EXPECT_EQ(pLocale->ParseText(c.text, "t.ploc"), c.warning ? 1 : 0) << c.name;
+        if (c.key)
+            EXPECT_EQ(pLocale->GetString16(c.key), c.value) << c.name;
+        EXPECT_EQ(log.Count(Brenmor::Core::LOG_WARNING), c.warning ? 1u : 0u) << c.name;
+        if (c.warning)
+            EXPECT_TRUE(log.Contains(c.warning, Brenmor::Core::LOG_WARNING)) << c.name << ": " << c.warning;
+    }
+}
+
+TEST_F(LocaleTest, ALaterTableReplacesOrAddsOverTheFirst)
+{
+    LocaleManager* pLocale = LocaleManager::GetInstance();
+    ASSERT_EQ(pLocale->ParseText("A = one\nB = two\n", "first.ploc"), 0);
+    // added over: a key of the first table may be given again without a warning
+    Brenmor::Core::LogCapture log;
+    ASSERT_EQ(pLocale->ParseText("B = deux\nC = trois\n", "second.ploc", false), 0);
+    EXPECT_EQ(log.Count(Brenmor::Core::LOG_WARNING), 0u);
+    EXPECT_EQ(pLocale->GetTextCount(), 3u);
+    EXPECT_EQ(pLocale->GetString16("A"), u"one");
+    EXPECT_EQ(pLocale->GetString16("B"), u"deux");
+    EXPECT_EQ(pLocale->GetString16("C"), u"trois");
+    // replaced: only the last table's texts remain
+    ASSERT_EQ(pLocale->ParseText("C = drei\n", "third.ploc", true), 0);
+    EXPECT_EQ(pLocale->GetTextCount(), 1u);
+    EXPECT_FALSE(pLocale->HasText("A"));
+    EXPECT_EQ(pLocale->GetString16("A"), u"A");
+    EXPECT_EQ(pLocale->GetString16("C"), u"drei");
+}
+
+TEST_F(LocaleTest, EveryLanguageTokenInThePathIsReplaced)
+{
+    const std::string sRoot = ::testing::TempDir() + "locale_token_test";
+    std::filesystem::create_directories(sRoot + "/FR");
+    std::ofstream(sRoot + "/FR/TEXTS_FR.PLOC") << "GUI_BACK = Retour\n";
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(sRoot);
+    LocaleManager* pLocale = LocaleManager::GetInstance();
+    EXPECT_EQ(pLocale->LoadText("DATA:/%LOCALE%/TEXTS_%LOCALE%.PLOC", "FR"), 0);
+    EXPECT_EQ(pLocale->GetLanguage(), "FR");
+    EXPECT_EQ(pLocale->GetString16("GUI_BACK"), u"Retour");
+    std::error_code ec;
+    std::filesystem::remove_all(sRoot, ec);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "platform/core/Log.h"
 #include "platform/physics/CollisionMesh.h"
@@ -87,32 +88,88 @@ TEST(CollisionMeshTest, SampleStageLoads)
 
 TEST(CollisionMeshTest, DamagedFilesAreRejectedWithALoggedError)
 {
-    const char* kHead = "qormesh 1\nmaterials 1\nmaterial M 1 0\nvertices 3\n0 0 0\n1 0 0\n0 1 0\n";
+    // Each case has one fault; counts are tested at the largest accepted value (the next
+    // line is then missing) and at the smallest refused one.
+    const std::string kHead = "qormesh 1\nmaterials 1\nmaterial M 1 0\nvertices 3\n0 0 0\n1 0 0\n0 1 0\n";
+    const std::string kMat = "qormesh 1\nmaterials 1\n";
+    const char* kHeader = "expected header 'qormesh 1'";
+    const char* kMaterials = "expected 'materials N' with 1 <= N <= 256";
+    const char* kMaterialLine = "expected 'material NAME FRICTION RESTITUTION [FLAGS]'";
+    const char* kNumbers = "bad friction or restitution";
+    const char* kFlags = "bad flag word";
+    const char* kVertices = "expected 'vertices N' with 3 <= N <= 4194304";
+    const char* kVertex = "expected a vertex 'X Y Z'";
+    const char* kTriangles = "expected 'triangles N' with 1 <= N <= 4194304";
+    const char* kTriangle = "expected a triangle 'A B C MATERIAL' with indices in range";
     struct Case {
         const char* name;
         std::string text;
+        int iLine;
+        const char* what;
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"wrong header", "mesh 2\n"},
-        {"no materials", "qormesh 1\nmaterials 0\n"},
-        {"negative friction", "qormesh 1\nmaterials 1\nmaterial M -1 0\n"},
-        {"restitution above one", "qormesh 1\nmaterials 1\nmaterial M 1 2\n"},
-        {"truncated vertices", "qormesh 1\nmaterials 1\nmaterial M 1 0\nvertices 3\n0 0 0\n"},
-        {"nan vertex", "qormesh 1\nmaterials 1\nmaterial M 1 0\nvertices 3\nnan 0 0\n1 0 0\n0 1 0\n"},
-        {"vertex index out of range", std::string(kHead) + "triangles 1\n0 1 3 0\n"},
-        {"material index out of range", std::string(kHead) + "triangles 1\n0 1 2 1\n"},
-        {"negative index", std::string(kHead) + "triangles 1\n0 -1 2 0\n"},
-        {"claims more triangles", std::string(kHead) + "triangles 2\n0 1 2 0\n"},
-        {"huge count", std::string(kHead) + "triangles 99999999999\n"},
-        {"trailing text", std::string(kHead) + "triangles 1\n0 1 2 0\nextra\n"},
+        {"empty", "", 0, kHeader},
+        {"wrong header", "mesh 2\n", 1, kHeader},
+        {"wrong version", "qormesh 2\n", 1, kHeader},
+        {"no materials", "qormesh 1\nmaterials 0\n", 2, kMaterials},
+        {"one material too many", "qormesh 1\nmaterials 257\n", 2, kMaterials},
+        {"most materials, first missing", "qormesh 1\nmaterials 256\n", 2, kMaterialLine},
+        {"negative friction", kMat + "material M -1 0\n", 3, kNumbers},
+        {"zero friction, full restitution", kMat + "material M 0 1\n", 3, kVertices},
+        {"restitution above one", kMat + "material M 1 1.01\n", 3, kNumbers},
+        {"negative restitution", kMat + "material M 1 -0.01\n", 3, kNumbers},
+        {"friction not a number", kMat + "material M 1x 0\n", 3, kNumbers},
+        {"widest flags", kMat + "material M 1 0 0xFFFFFFFF\n", 3, kVertices},
+        {"flags too wide", kMat + "material M 1 0 0x100000000\n", 3, kFlags},
+        {"negative flags", kMat + "material M 1 0 -1\n", 3, kFlags},
+        {"material without restitution", kMat + "material M 1\n", 3, kMaterialLine},
+        {"material with an extra field", kMat + "material M 1 0 0 0\n", 3, kMaterialLine},
+        {"too few vertices", kMat + "material M 1 0\nvertices 2\n", 4, kVertices},
+        {"fewest vertices, first missing", kMat + "material M 1 0\nvertices 3\n", 4, kVertex},
+        {"most vertices, first missing", kMat + "material M 1 0\nvertices 4194304\n", 4, kVertex},
+        {"one vertex too many", kMat + "material M 1 0\nvertices 4194305\n", 4, kVertices},
+        {"nan vertex", kMat + "material M 1 0\nvertices 3\nnan 0 0\n1 0 0\n0 1 0\n", 5, kVertex},
+        {"vertex of two numbers", kMat + "material M 1 0\nvertices 3\n1 0\n", 5, kVertex},
+        {"truncated vertices", kMat + "material M 1 0\nvertices 3\n0 0 0\n", 5, kVertex},
+        {"no triangles", kHead + "triangles 0\n", 8, kTriangles},
+        {"one triangle too many", kHead + "triangles 4194305\n", 8, kTriangles},
+        {"most triangles, first missing", kHead + "triangles 4194304\n", 8, kTriangle},
+        {"huge count", kHead + "triangles 99999999999\n", 8, kTriangles},
+        {"vertex index out of range", kHead + "triangles 1\n0 1 3 0\n", 9, kTriangle},
+        {"material index out of range", kHead + "triangles 1\n0 1 2 1\n", 9, kTriangle},
+        {"negative index", kHead + "triangles 1\n0 -1 2 0\n", 9, kTriangle},
+        {"triangle without material", kHead + "triangles 1\n0 1 2\n", 9, kTriangle},
+        {"claims more triangles", kHead + "triangles 2\n0 1 2 0\n", 9, kTriangle},
+        {"trailing text", kHead + "triangles 1\n0 1 2 0\nextra\n", 10, "unexpected text after the last triangle"},
     };
     for (const Case& c : cases) {
         Core::LogCapture log;
         EXPECT_EQ(CollisionMesh::Parse(c.text, c.name), nullptr) << c.name;
-        EXPECT_TRUE(log.Contains(c.name, Core::LOG_ERROR)) << c.name;
+        const std::string sExpected =
+            std::string("collision mesh ") + c.name + " line " + std::to_string(c.iLine) + ": " + c.what;
+        EXPECT_TRUE(log.Contains(sExpected, Core::LOG_ERROR)) << sExpected;
+        EXPECT_EQ(log.Count(Core::LOG_ERROR), 1u) << c.name;
     }
-    EXPECT_TRUE(CollisionMesh::Parse(std::string(kHead) + "triangles 1\n0 1 2 0 # ok\n", "good"));
+    EXPECT_TRUE(CollisionMesh::Parse(kHead + "triangles 1\n0 1 2 0 # ok\n", "good"));
+}
+
+TEST(CollisionMeshTest, TheLastVertexAndMaterialAreInRange)
+{
+    const char* kText = "qormesh 1\nmaterials 2\nmaterial MeshTest_First 0 1\nmaterial MeshTest_Last 1 0 0xFFFFFFFF\n"
+                        "vertices 3\n0 0 0\n1 0 0\n0 1 0\ntriangles 2\n2 1 0 1\n0 1 2 0\n";
+    Core::LogCapture log;
+    const auto pMesh = CollisionMesh::Parse(kText, "edges");
+    ASSERT_TRUE(pMesh);
+    EXPECT_EQ(log.Count(Core::LOG_ERROR), 0u);
+    EXPECT_EQ(pMesh->GetTriangleCount(), 2u);
+    ASSERT_EQ(pMesh->GetIndices().size(), 6u);
+    EXPECT_EQ(pMesh->GetIndices()[0], 2u);
+    ASSERT_NE(pMesh->GetTriangleMaterial(0), nullptr);
+    EXPECT_EQ(pMesh->GetTriangleMaterial(0)->GetName(), "MeshTest_Last");
+    EXPECT_EQ(pMesh->GetTriangleMaterial(0)->GetFlags(), 0xFFFFFFFFu);
+    EXPECT_EQ(pMesh->GetTriangleMaterial(1)->GetName(), "MeshTest_First");
+    EXPECT_FLOAT_EQ(pMesh->GetTriangleMaterial(1)->GetRestitution(), 1.f);
+    EXPECT_EQ(pMesh->GetTriangleMaterial(2), nullptr);
 }
 
 TEST_F(StageFixture, RaycastReportsSurfaceTriangleAndFlags)
@@ -488,26 +545,50 @@ TEST(PhysicalMaterialTest, MaterialFilesLoadOnceAndRejectDamage)
     EXPECT_EQ(pManager->GetLoadCount(pMud), 0u);
     EXPECT_EQ(pManager->Find("FileTest_Mud"), pMud) << "released materials stay for their users";
 
+    // One fault per case, each with its line and its own message.
     struct Case {
         const char* name;
         const char* text;
+        int iLine;
+        const char* what;
     };
+    const char* kHeader = "expected header 'qormaterial 1'";
     const Case cases[] = {
-        {"empty", ""},
-        {"no header", "friction 1\n"},
-        {"wrong version", "qormaterial 2\n"},
-        {"negative friction", "qormaterial 1\nfriction -1\n"},
-        {"nan friction", "qormaterial 1\nfriction nan\n"},
-        {"restitution above one", "qormaterial 1\nrestitution 1.5\n"},
-        {"flags too wide", "qormaterial 1\nflags 0x1FFFFFFFF\n"},
-        {"unknown key", "qormaterial 1\ncolour red\n"},
-        {"two values", "qormaterial 1\nfriction 1 2\n"},
+        {"empty", "", 0, kHeader},
+        {"no header", "friction 1\n", 1, kHeader},
+        {"wrong version", "qormaterial 2\n", 1, kHeader},
+        {"negative friction", "qormaterial 1\nfriction -1\n", 2, "bad number"},
+        {"nan friction", "qormaterial 1\nfriction nan\n", 2, "bad number"},
+        {"friction with junk", "qormaterial 1\nfriction 1x\n", 2, "bad number"},
+        {"restitution above one", "qormaterial 1\nrestitution 1.01\n", 2, "bad number"},
+        {"negative restitution", "qormaterial 1\nrestitution -0.01\n", 2, "bad number"},
+        {"flags too wide", "qormaterial 1\n# wide\nflags 0x100000000\n", 3, "bad flag word"},
+        {"negative flags", "qormaterial 1\nflags -1\n", 2, "bad flag word"},
+        {"signed flags", "qormaterial 1\nflags +1\n", 2, "bad flag word"},
+        {"flags with junk", "qormaterial 1\nflags 12x\n", 2, "bad flag word"},
+        {"unknown key", "qormaterial 1\ncolour red\n", 2, "unknown key"},
+        {"two values", "qormaterial 1\nfriction 1 2\n", 2, "expected 'KEY VALUE'"},
     };
     for (const Case& c : cases) {
         Core::LogCapture log;
         EXPECT_EQ(pManager->Parse(c.text, c.name, "FileTest_Bad"), nullptr) << c.name;
-        EXPECT_TRUE(log.Contains(c.name, Core::LOG_ERROR)) << c.name;
+        const std::string sExpected =
+            std::string("physical material ") + c.name + " line " + std::to_string(c.iLine) + ": " + c.what;
+        EXPECT_TRUE(log.Contains(sExpected, Core::LOG_ERROR)) << sExpected;
+        EXPECT_EQ(log.Count(Core::LOG_ERROR), 1u) << c.name;
     }
+    {
+        Core::LogCapture log;
+        EXPECT_EQ(pManager->Parse("qormaterial 1\nfriction 1\n", "nameless", ""), nullptr);
+        EXPECT_TRUE(log.Contains("physical material nameless line 2: the material has no name", Core::LOG_ERROR));
+    }
+    // the edges of each range are accepted
+    PhysicalMaterial* pEdge = pManager->Parse(
+        "qormaterial 1\nname FileTest_Edges\nfriction 0\nrestitution 1\nflags 4294967295\n", "edges.pmc", "x");
+    ASSERT_NE(pEdge, nullptr);
+    EXPECT_FLOAT_EQ(pEdge->GetDynamicFriction(), 0.f);
+    EXPECT_FLOAT_EQ(pEdge->GetRestitution(), 1.f);
+    EXPECT_EQ(pEdge->GetFlags(), 0xFFFFFFFFu);
     EXPECT_EQ(pManager->Find("FileTest_Bad"), nullptr);
     Core::LogCapture log;
     EXPECT_EQ(pManager->Load("/nonexistent/none.pmc"), nullptr);
