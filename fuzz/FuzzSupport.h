@@ -1,0 +1,27 @@
+#pragma once
+// What every fuzz program shares: quiet logging (a damaged input logs an error per
+// iteration, which would drown the fuzzer's own output), the source tree's data, and a
+// scratch folder of the process for readers that only take paths.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace FuzzSupport {
+
+// Turns the stderr echo of warnings and errors off; call once from LLVMFuzzerInitialize.
+void QuietLogging();
+
+// The source tree (for the sample data and fixtures).
+std::string SourceDir();
+
+// A folder of this process under the system's temporary folder, created on first use and
+// removed when the process exits normally.
+const std::string& ScratchDir();
+
+// Writes the bytes to <scratch>/<sRelative> (parents created) and gives the host path.
+std::string WriteScratchFile(const std::string& sRelative, const uint8_t* pData, size_t uSize);
+
+// Copies a folder of the source tree into the scratch folder (replacing what is there).
+std::string CopyIntoScratch(const std::string& sSourceRelative, const std::string& sScratchRelative);
+
+} // namespace FuzzSupport
