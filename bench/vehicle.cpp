@@ -12,14 +12,15 @@
 
 #include <string>
 
-// The stage file is found from this file's own path (the benchmark has no data macro).
+// The stage file is found in the source tree the build names; without the build's macro,
+// from this file's own path.
+#ifndef QOR_SOURCE_DIR
 static std::string BenchSourceDir()
 {
     std::string path = __FILE__;
     const size_t cut = path.rfind("/bench/");
     return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
-#ifndef QOR_SOURCE_DIR
 #define QOR_SOURCE_DIR BenchSourceDir()
 #endif
 
