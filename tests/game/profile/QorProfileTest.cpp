@@ -159,21 +159,45 @@ TEST_F(QorProfileTest, RejectedRecordsLeaveTheLiveRecordUnchanged)
     const std::vector<uint8_t> aGood = SavedBytes(*pProfile);
 
     const size_t uStageCount = pRaceManager->GetRallyDataByIndex(0)->m_aSpecials.size();
+    const uint32_t uRallyCount = pRaceManager->GetRallyCount();
+    const uint32_t uTeamCount = pRaceManager->GetTeamCount();
+    ASSERT_LT(uRallyCount, 256u);
+    ASSERT_LT(uTeamCount, 256u);
+    auto setTeam = [](std::vector<uint8_t>& a, uint32_t uTeam) {
+        for (int i = 0; i < 4; ++i)
+            a[12 + i] = uint8_t(uTeam >> (8 * i));
+    };
+    // One fault per case, each with its own reason; ranges are refused at the first value
+    // past them (the last value inside is accepted below).
+    const char* kSelection = "Save record rejected (race selection out of range)";
     struct Case {
         const char* pName;
         std::function<void(std::vector<uint8_t>&)> damage;
+        const char* pMessage;
     };
     const Case aCases[] = {
-        {"truncated", [](std::vector<uint8_t>& a) { a.pop_back(); }},
-        {"wrong start marker", [](std::vector<uint8_t>& a) { a[0] = 'X'; }},
-        {"wrong end marker, one byte", [](std::vector<uint8_t>& a) { a[5078859] = 'F'; }},
-        {"wrong version", [](std::vector<uint8_t>& a) { a[4] = 17; }},
-        {"stage index out of range", [uStageCount](std::vector<uint8_t>& a) { a[9] = uint8_t(uStageCount + 1); }},
-        {"rally index out of range", [](std::vector<uint8_t>& a) { a[8] = 200; }},
-        {"weather out of range", [](std::vector<uint8_t>& a) { a[11] = 3; }},
-        {"team out of range", [](std::vector<uint8_t>& a) { a[13] = 1; }},
-        {"career in an invalid state", [](std::vector<uint8_t>& a) { a[20 + 440372] = 3; }},
-        {"season in an unknown state", [](std::vector<uint8_t>& a) { a[440400 + 440372] = 40; }},
+        {"truncated", [](std::vector<uint8_t>& a) { a.pop_back(); }, "Save record rejected (wrong size, 5078859 bytes)"},
+        {"one byte too many", [](std::vector<uint8_t>& a) { a.push_back(0); },
+         "Save record rejected (wrong size, 5078861 bytes)"},
+        {"wrong start marker", [](std::vector<uint8_t>& a) { a[0] = 'X'; },
+         "Save record rejected (wrong start marker, 5078860 bytes)"},
+        {"wrong end marker, one byte", [](std::vector<uint8_t>& a) { a[5078859] = 'F'; },
+         "Save record rejected (wrong end marker, 5078860 bytes)"},
+        {"wrong version", [](std::vector<uint8_t>& a) { a[4] = 17; },
+         "Save record rejected (wrong version, 5078860 bytes)"},
+        {"stage index out of range", [uStageCount](std::vector<uint8_t>& a) { a[9] = uint8_t(uStageCount + 1); },
+         kSelection},
+        {"rally index one past the last", [uRallyCount](std::vector<uint8_t>& a) { a[8] = uint8_t(uRallyCount); },
+         kSelection},
+        {"rally index out of range", [](std::vector<uint8_t>& a) { a[8] = 200; }, kSelection},
+        {"time of day out of range", [](std::vector<uint8_t>& a) { a[10] = 3; }, kSelection},
+        {"weather out of range", [](std::vector<uint8_t>& a) { a[11] = 3; }, kSelection},
+        {"team one past the last", [&](std::vector<uint8_t>& a) { setTeam(a, uTeamCount); }, kSelection},
+        {"team out of range", [](std::vector<uint8_t>& a) { a[13] = 1; }, kSelection},
+        {"career in an invalid state", [](std::vector<uint8_t>& a) { a[20 + 440372] = 3; },
+         "Save record rejected (invalid career record)"},
+        {"season in an unknown state", [](std::vector<uint8_t>& a) { a[440400 + 440372] = 40; },
+         "Save record rejected (invalid season record)"},
     };
     Brenmor::Audio::GetAudioDriver()->SetMasterVolume(0.9f);
     pProfile->GetRecord().m_uRally = 0; // a change the rejected loads must not undo
@@ -184,14 +208,38 @@ TEST_F(QorProfileTest, RejectedRecordsLeaveTheLiveRecordUnchanged)
         c.damage(a);
         Brenmor::Core::LogCapture log;
         EXPECT_FALSE(pProfile->ApplyLoadedData(0, a.data(), a.size())) << c.pName;
-        EXPECT_TRUE(log.Contains("Save record rejected", Brenmor::Core::LOG_ERROR)) << c.pName;
+        EXPECT_TRUE(log.Contains(c.pMessage, Brenmor::Core::LOG_ERROR)) << c.pName << ": " << c.pMessage;
+        EXPECT_EQ(log.Count(Brenmor::Core::LOG_ERROR), 1u) << c.pName;
         EXPECT_EQ(SavedBytes(*pProfile), aLive) << c.pName;
         EXPECT_FLOAT_EQ(Brenmor::Audio::GetAudioDriver()->GetMasterVolume(), 0.9f) << c.pName; // options not applied
     }
-    // The special index equal to the count is the extra special: accepted.
-    std::vector<uint8_t> aExtra = aGood;
-    aExtra[9] = uint8_t(uStageCount);
-    EXPECT_TRUE(pProfile->ApplyLoadedData(0, aExtra.data(), aExtra.size()));
+    // The last value inside each range is taken. The special index equal to the count is
+    // the extra special.
+    const RallyData* pLastRally = pRaceManager->GetRallyDataByIndex(uRallyCount - 1);
+    ASSERT_NE(pLastRally, nullptr);
+    struct Edge {
+        const char* pName;
+        std::function<void(std::vector<uint8_t>&)> edit;
+    };
+    const Edge aEdges[] = {
+        {"extra special", [uStageCount](std::vector<uint8_t>& a) { a[9] = uint8_t(uStageCount); }},
+        {"last rally, its extra special",
+         [&](std::vector<uint8_t>& a) {
+             a[8] = uint8_t(uRallyCount - 1);
+             a[9] = uint8_t(pLastRally->m_aSpecials.size());
+         }},
+        {"last time of day", [](std::vector<uint8_t>& a) { a[10] = 2; }},
+        {"last weather", [](std::vector<uint8_t>& a) { a[11] = 2; }},
+        {"last team", [&](std::vector<uint8_t>& a) { setTeam(a, uTeamCount - 1); }},
+    };
+    for (const Edge& e : aEdges) {
+        std::vector<uint8_t> a = aGood;
+        e.edit(a);
+        Brenmor::Core::LogCapture log;
+        EXPECT_TRUE(pProfile->ApplyLoadedData(0, a.data(), a.size())) << e.pName;
+        EXPECT_EQ(log.Count(Brenmor::Core::LOG_ERROR), 0u) << e.pName;
+        EXPECT_EQ(SavedBytes(*pProfile), a) << e.pName;
+    }
     EXPECT_FLOAT_EQ(Brenmor::Audio::GetAudioDriver()->GetMasterVolume(), 0.3f);
 }
 
