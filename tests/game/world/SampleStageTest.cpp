@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "game/app/QorComponentRegistration.h"
@@ -364,12 +365,16 @@ TEST_F(SampleStageScene, TheFordIsWaterAndTheTunnelHasWallsAndARoof)
         ASSERT_TRUE(m_scene.Raycast(from, {0.f, 0.f, 1.f}, 50.f, hit)) << "roof at " << s;
         EXPECT_GT(hit.distance, 3.5f) << "a car fits under the roof";
         EXPECT_LT(hit.distance, 8.f);
-        for (float fSide : {1.f, -1.f}) {
-            const Math::Vector3 left = LeftAt(s);
-            ASSERT_TRUE(m_scene.Raycast(from, {left.x * fSide, left.y * fSide, 0.f}, 50.f, hit)) << "wall at " << s;
-            EXPECT_GT(hit.distance, s_line->fWidth / 2.f) << "the wall stands beside the road";
-            EXPECT_LT(hit.distance, 8.f);
-        }
+        // upright walls beside the road from the floor to near the roof
+        for (float fUp : {0.f, 3.f})
+            for (float fSide : {1.f, -1.f}) {
+                const Math::Vector3 left = LeftAt(s);
+                const Math::Vector3 at{from.x, from.y, from.z + fUp};
+                ASSERT_TRUE(m_scene.Raycast(at, {left.x * fSide, left.y * fSide, 0.f}, 50.f, hit)) << "wall at " << s;
+                EXPECT_GT(hit.distance, s_line->fWidth / 2.f) << "the wall stands beside the road";
+                EXPECT_LT(hit.distance, 8.f);
+                EXPECT_LT(std::fabs(hit.normal.z), 0.1f) << "wall at " << s << ", " << fUp + 1.f << " m up";
+            }
     }
 }
 
@@ -443,8 +448,10 @@ TEST_F(SampleStageLevel, BuildsWithEveryComponentKnownAndItsObjectsOnTheGround)
     std::string sMesh = Property(groundBody, "Mesh File");
     ASSERT_EQ(sMesh.rfind("DATA:/", 0), 0u) << sMesh;
     std::transform(sMesh.begin(), sMesh.end(), sMesh.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::error_code error;
     EXPECT_TRUE(std::filesystem::equivalent(std::string(QOR_SOURCE_DIR) + "/data/" + sMesh.substr(6),
-                                            kStageDir + "fi_stage01.qmesh"));
+                                            kStageDir + "fi_stage01.qmesh", error))
+        << sMesh;
 
     // every other body a car can meet stands on the ground, neither floating nor buried;
     // the ford's water volume reaches below the bed and over it
