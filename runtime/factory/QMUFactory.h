@@ -38,8 +38,8 @@ public:
 
     // Runs the file into the namespace QMUFactories and builds the elements of the table
     // QMUFactories[sName]. An element that fails its build is logged and left out; a name
-    // already loaded keeps its first element. False, with the elements loaded before,
-    // when the file is missing or does not run, or either table is missing. bWithNone
+    // already loaded keeps its first element. False, with the elements loaded before and an
+    // error logged, when the file is missing or does not run, or either table is missing. bWithNone
     // lists "<NONE>" first (value 0) in the name enumeration without an element; the
     // elements then take the values 1, 2, ... while their positions still start at 0.
     virtual bool MorphLoadFromFile(const char* pPath, const char* pName, bool bWithNone)
@@ -59,11 +59,14 @@ public:
             return false;
         }
         Brenmor::Core::LuaObject factories = pLua->GetLuaState()->GetGlobal("QMUFactories");
-        if (!factories.IsTable())
+        Brenmor::Core::LuaObject table =
+            factories.IsTable() ? factories.GetByName(m_sName.c_str()) : Brenmor::Core::LuaObject();
+        if (!table.IsTable()) {
+            // a file that declares no such factory is damaged data: say so rather than fail silently
+            QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QMUFactory::MorphLoadFromFile",
+                       "Factory file %s declares no factory %s", m_sPath.c_str(), m_sName.c_str());
             return false;
-        Brenmor::Core::LuaObject table = factories.GetByName(m_sName.c_str());
-        if (!table.IsTable())
-            return false;
+        }
         for (Brenmor::Core::LuaTableIterator it(table); it; it.Next()) {
             Brenmor::Core::LuaObject value = it.GetValue();
             const Brenmor::Core::LuaObject& key = it.GetKey();

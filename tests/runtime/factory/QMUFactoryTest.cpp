@@ -125,12 +125,12 @@ TEST_F(QMUFactoryTest, UnusableFilesFailAndKeepTheElements)
     struct Case {
         const char* pPath;
         const char* pName;
-        const char* pMessage; // expected log text, null for none
+        const char* pMessage; // the factory's one line about it
     };
     const Case cases[] = {
         {"DATA:/missing.cfg", "Things", "Factory file DATA:/missing.cfg does not exist!"},
         {"DATA:/dev_profile_broken.cfg", "Things", "Error parsing config file DATA:/dev_profile_broken.cfg"},
-        {kFile, "NoSuchFactory", nullptr},
+        {kFile, "NoSuchFactory", "Factory file DATA:/factory_order_and_skips.cfg declares no factory NoSuchFactory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pPath);
@@ -140,7 +140,10 @@ TEST_F(QMUFactoryTest, UnusableFilesFailAndKeepTheElements)
         EXPECT_FALSE(factory.MorphLoadFromFile(c.pPath, c.pName, false));
         EXPECT_EQ(factory.GetCount(), 4u);
         EXPECT_EQ(factory.GetPath(), c.pPath);
-        if (c.pMessage)
-            EXPECT_TRUE(capture.Contains(c.pMessage));
+        EXPECT_TRUE(capture.Contains(c.pMessage)) << c.pMessage;
+        size_t uFactoryLines = 0; // the Lua layer may add its own line about a broken file
+        for (const Brenmor::Core::LogRecord& record : capture.Records())
+            uFactoryLines += record.sFunction == "QMUFactory::MorphLoadFromFile";
+        EXPECT_EQ(uFactoryLines, 1u);
     }
 }
