@@ -6,7 +6,8 @@
 # fuzzer finds go to a scratch corpus outside the repository, so the committed seeds in
 # fuzz/corpus/ stay small; crashing inputs are kept in $QOR_FUZZ_OUT/artifacts.
 # Environment: QOR_BUILD_DIR (default build-fuzz/), QOR_FUZZ_OUT (default a temp folder),
-# QOR_FUZZ_PARALLEL (programs at once, default 4), QOR_JOBS (build jobs).
+# QOR_FUZZ_PARALLEL (programs at once, default 4), QOR_JOBS (build jobs), QOR_FUZZ_NO_BUILD
+# (set: run the programs already built).
 # Exits non-zero when any program finds a crash, a leak, a time-out or runs out of memory.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -42,7 +43,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" "${launcher[@]}" >/dev/null
 build_targets=()
 for t in "${targets[@]}"; do build_targets+=("fuzz_$t"); done
-cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
+if [[ -z "${QOR_FUZZ_NO_BUILD:-}" ]]; then
+    cmake --build "$build" -j "$jobs" --target "${build_targets[@]}"
+fi
 
 mkdir -p "$out/artifacts" "$out/logs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

@@ -10,16 +10,20 @@ using namespace Brenmor;
 using namespace Brenmor::Core;
 using Brenmor::Memory::LinearAllocator;
 
+// A named namespace: compilers spell the anonymous one differently in type names.
+namespace AllocatorTestTypes {
+struct Vec2 {
+    float x, y;
+};
+} // namespace AllocatorTestTypes
+using AllocatorTestTypes::Vec2;
+
 namespace {
 constexpr const char* kAllocateError = "LinearAllocator::Allocate : Can't allocate more memory";
 constexpr const char* kFreeWarning = "LinearAllocator::Free : freeing more pointers than pointers allocated";
 constexpr const char* kReserveWarning = "CustomAllocatorFixedArray::Reserve : Could not allocate memory";
 constexpr const char* kClearWarning =
     "CustomAllocatorFixedArray::Clear : Trying to free memory when the allocator already freed it";
-
-struct Vec2 {
-    float x, y;
-};
 
 // The capture holds exactly one line: at this level on channel 0, from this function, with
 // this message.
@@ -175,7 +179,7 @@ TEST_F(FixedArrayCustomAllocatorTest, OtherElementTypesNameThemselvesAndNoAlloca
     EXPECT_TRUE(capture.Contains(kReserveWarning));
     const auto records = capture.Records();
     ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[1].sFunction, "Brenmor::Core::FixedArrayCustomAllocator<{anonymous}::Vec2>::Reserve");
+    EXPECT_EQ(records[1].sFunction, "Brenmor::Core::FixedArrayCustomAllocator<AllocatorTestTypes::Vec2>::Reserve");
 
     FixedArrayCustomAllocator<int> unowned; // never given an allocator: nothing to clear
     unowned.Clear();
