@@ -18,6 +18,14 @@ QorTyreGrip::QorTyreGrip(GameServices::Actor& owner, GameServices::CreationDesc&
     m_iOrder = 2; // runs after the components of order 0, the wheels among them
 }
 
+int QorTyreGrip::Start(Game::GameContext&)
+{
+    for (float& f : m_afWear)
+        f = 0.f;
+    m_fWetness = 0.f;
+    return 0;
+}
+
 float QorTyreGrip::GetGripFactor(int32_t iTyreType, int32_t iSurfaceType)
 {
     if (iTyreType < 0 || iTyreType >= kTyreTypes || iSurfaceType < 0 || iSurfaceType >= kSurfaces)

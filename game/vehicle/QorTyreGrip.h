@@ -15,6 +15,10 @@ public:
 
     QorTyreGrip(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
 
+    // Each stage starts on new, dry tyres: wear and wetness are cleared, the friction table
+    // and the wet tarmac factor stay.
+    int Start(Brenmor::Game::GameContext& context) override;
+
     // (1 - wear) x friction, times the wet tarmac factor on TARMAC while the road is wet.
     float GetGripFactor(int32_t iTyreType, int32_t iSurfaceType) override;
 

@@ -7,6 +7,7 @@
 #include "platform/object/ValueText.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
+#include "runtime/racing/vehicle/Va2InputFilter.h"
 #include "runtime/racing/vehicle/Va2VehicleEnums.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 #include "runtime/racing/wheel/Va2TyreGrip.h"
@@ -39,8 +40,11 @@ VA2VehicleSDK::VA2VehicleSDK(GameServices::Actor& owner, GameServices::CreationD
 
 VA2VehicleSDK::~VA2VehicleSDK()
 {
-    if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance())
-        pMgr->RemoveListener(this);
+    RemoveSettingListeners();
+    ReleaseBuiltDrive();
+    // the device filter must not keep pointing at a drive that is gone
+    if (m_pInputFilter && m_pInputFilter->m_pVehicleSDK == this)
+        m_pInputFilter->SetVehicle(nullptr);
 }
 
 void VA2VehicleSDK::FindWheels()

@@ -5,12 +5,14 @@
 // starts. Property setters only store, except the few that also push a block to a drive
 // that already exists.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
 #include "platform/object/ValueTypes.h"
+#include "runtime/racing/settings/Va2CurveSetting.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
 #include "platform/vehicle/VehicleData.h"
 #include "runtime/racing/vehicle/Va2VehicleDriveInputs.h"
@@ -18,8 +20,18 @@
 class Va2PhysicWheel;
 class Va2TyreGrip;
 class Va2InputFilter;
+class Va2GarageSetupInfos;
+namespace Brenmor::GameServices {
+class RigidBody;
+}
+namespace Brenmor::Physics {
+class PhysicActor;
+}
 namespace Brenmor::Vehicle {
 class PxVehicleDrive4W;
+class PxVehicleWheelsSimData;
+class PxVehicleDrivableSurfaceToTireFrictionPairs;
+class PxBatchQuery;
 }
 
 // Declares the getter and setter of a float property.
@@ -41,11 +53,65 @@ public:
     VA2VehicleSDK(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~VA2VehicleSDK() override;
 
-    void UpdateSettingValue(uint32_t uSettingId) override {}
+    // Engine hooks of the built drive (VA2VehicleSDKBuild.cpp, VA2VehicleSDKStep.cpp).
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    int BeforePhysicsStep(Brenmor::Game::GameContext& context) override;
+    int AfterPhysicsStep(Brenmor::Game::GameContext& context) override;
+    // Re-reads the live settings; a changed value goes through its property's rule and asks
+    // for a restart, since most values reach the vehicle only when it is built again.
+    void UpdateSettingValue(uint32_t uSettingId) override;
+    void AddSettingListeners();    // then re-reads every setting
+    void RemoveSettingListeners(); // the drive and both graphs
+    // Writes the corrected gear ratios back to their settings once a re-read changed them.
+    void WriteBackRatioSettings();
 
     // Finds the four wheel actors by name and their wheel and grip components; a missing
     // wheel leaves its slot null.
     void FindWheels();
+
+    // Building (VA2VehicleSDKBuild.cpp). The garage setup, when given and initialised and
+    // outside edit mode, replaces heights, springs, dampers, anti-roll, differential biases,
+    // brake torques and the final ratio of the built vehicle.
+    void SetupVehicle(Va2GarageSetupInfos* pGarage, Brenmor::Vehicle::PxVehicleDrive4W* pVehicle);
+    // Frees the vehicle and builds a new one with the garage setup; false when the drive was
+    // never started (nothing to rebuild).
+    bool RecreatePhysXVehicle(Va2GarageSetupInfos* pGarage);
+    // Frees what Start built (vehicle, wheel data, friction table, ray query); nothing for a
+    // drive that was never started.
+    void ReleaseBuiltDrive();
+    // Live suspension changes of one wheel (0..3) on the built vehicle; nothing without one.
+    void SetSuspensionDamping(int iWheel, float fExtension, float fCompression);
+    void SetSpringStrength(int iWheel, float fStrength); // N/m, below 1 gives 1
+    // Friction table (VA2VehicleSDKFriction.cpp): built at start from the world surfaces
+    // and the front-left and rear-left tyre grips; refilled when grip changes.
+    void BuildFrictionTable();
+    void UpdateTireFrictionPairs();
+    // Grip factor of the friction table's tyre type (front types first, then rear).
+    float GetTableGripFactor(int iTableTyreType, int iSurface) const;
+    // 1 when no vehicle; 4 while the gearbox is held; else the vehicle's gear (0 reverse).
+    uint32_t GetCurrentGear() const;
+
+    // Per step (VA2VehicleSDKStep.cpp).
+    void ApplyBrakes();
+    void UpdateGripFactors(float fForwardSpeed);
+    void UpdateHandbrakeSplit();
+    void UpdateGroundContact();
+    void UpdateSurfaceDrag();
+    void UpdateGroundScrape();
+    void UpdateWheelActors();
+    // Tyre model of the car: the layer's brush model with lateral, longitudinal and friction
+    // factors from the wheel's tyre-force record (its shader data).
+    static void ComputeTireForces(const void* pShaderData, float fTireFriction, float fLongSlip, float fLatSlip,
+                                  float fCamber, float fWheelOmega, float fWheelRadius, float fRecipWheelRadius,
+                                  float fRestTireLoad, float fNormalisedTireLoad, float fTireLoad, float fGravity,
+                                  float fRecipGravity, float& fWheelTorque, float& fTireLongForceMag,
+                                  float& fTireLatForceMag, float& fTireAlignMoment);
+    // Suspension rays are blocked only by shapes whose query word 0 is 0 or 6.
+    static bool PreFilterSuspensionRaycast(const Brenmor::Physics::FilterData& rayFilter,
+                                           const Brenmor::Physics::FilterData& shapeFilter);
 
     // Transmission
     VA2_SDK_FLOAT_ACCESSORS(GearboxSwitchTime)
@@ -156,7 +222,9 @@ public:
     float GetAverageLateralSlip() const; // mean |lateral slip| of the four wheels, >= 0
     bool IsEngineAtLimiter() const;      // engine above 1.01 x its maximum speed
     bool AreAllWheelsInAir() const;      // no wheel reports ground contact
-    // m/s the gearing allows at the engine's maximum speed (top gear, final ratio, front-left radius).
+    // m/s the gearing allows at the engine's maximum speed (top gear, final ratio, front-left
+    // radius): as built once the drive has started (the garage may change the final ratio),
+    // from the properties before.
     float GetTopSpeed() const;
 
     Va2InputFilter* m_pInputFilter = nullptr; // the driving device's filter, attached from outside
@@ -208,6 +276,66 @@ public:
     float m_fBoostPower = 10000.f;
     float m_fBoostMaxSpeedKmh = 250.f;        // km/h
     float m_fFullAquaplaningSpeedKmh = 1000.f; // km/h
+
+    // What the tyre model of one wheel reads and leaves behind.
+    struct TyreForceRecord {
+        VA2VehicleSDK* pOwner = nullptr;
+        int iWheel = 0;
+        float fLateralFactor = 1.f;      // grip factors of the axle, aero included
+        float fLongitudinalFactor = 1.f;
+        float fFrictionFactor = 1.f;     // 1, lowered while aquaplaning (>= 0.2)
+        float fLastLateralForce = 0.f;   // N
+        float fLastLongitudinalForce = 0.f; // N
+        float fLastAligningMoment = 0.f; // N m
+        float fLastTireFriction = 0.f;   // friction of the table pair under the tyre
+        Brenmor::Vehicle::PxVehicleTireData tire; // the wheel's tyre block as built
+    };
+    struct GroundContact {
+        Brenmor::Math::Vector3 vMeanPosition; // world
+        Brenmor::Math::Vector3 vMeanNormal;   // world
+        uint32_t uMaterialMask = 0;           // largest mask of the four hits
+        float fMeanHeight = 0.f;              // m
+        float fMeanDistance = 0.f;            // m
+    };
+
+    // Built drive state (valid between Start and Stop).
+    Brenmor::GameServices::RigidBody* m_pRigidBody = nullptr;
+    Brenmor::Physics::PhysicActor* m_pChassis = nullptr;
+    Va2GarageSetupInfos* m_pGarageSetup = nullptr;
+    Brenmor::Vehicle::PxVehicleWheelsSimData* m_pWheelsSimData = nullptr; // owned
+    Brenmor::Vehicle::PxVehicleDrivableSurfaceToTireFrictionPairs* m_pFrictionPairs = nullptr; // owned
+    Brenmor::Vehicle::PxBatchQuery* m_pBatchQuery = nullptr; // owned, made by the first step
+    Brenmor::Vehicle::PxRaycastQueryResult m_raycastResults[kWheelCount];
+    Brenmor::Vehicle::PxWheelQueryResult m_wheelQueryResults[kWheelCount];
+    TyreForceRecord m_tyreForces[kWheelCount];
+    Brenmor::Math::Vector3 m_avWheelPositions[kWheelCount]; // car frame, at start
+    float m_afBaseMaxBrakeTorque[kWheelCount] = {};          // N m, as built
+    float m_afBrakeForce[kWheelCount] = {};                  // N m, last brake step
+    int m_iNbTyreTypes = 1;          // the world's tyre types at start (front set; rear is as many again)
+    int m_iNbSurfaces = 1;           // the world's surfaces at start, <= 32
+    float m_fBaseFrontRearSplit = 0.5f; // split restored when the handbrake is released
+    float m_fBuiltTopSpeed = 0.f;    // m/s, at the last setup
+    bool m_bStarted = false;
+    bool m_bDisplayDebugInfo = false;
+    bool m_bDetailedDebugInfo = false;
+    bool m_bSettingsDeclared = false;
+    bool m_bRatioSettingsDirty = false;
+    bool m_bUseAutoGears = true;
+    bool m_bHoldGear = false;   // gearbox broken: neutral off throttle, third on it
+    bool m_bEngineStop = false;
+    bool m_bAquaplaning = false;
+    GroundContact m_groundContact;
+    float m_fGroundScrapeAmount = 0.f;        // m, summed over-compression since the last Manage
+    Brenmor::Math::Vector3 m_vGroundScrapePoint; // car frame
+    float m_fSurfaceDragCoefficient = 0.f;    // N per (m/s)^2
+    Brenmor::Math::Vector3 m_vChassisPositionBeforeStep;
+    float m_fDistanceSinceManage = 0.f;       // m
+
+    Va2CurveSetting m_torqueCurveGraph;  // "Engine torque curve"
+    Va2CurveSetting m_gearRatiosGraph;   // "Gearbox ratios"
+
+    // "<actor>.Va2VehicleSDK", empty for an actor without a name.
+    std::string GetSettingGroup() const;
 };
 
 #undef VA2_SDK_FLOAT_ACCESSORS

@@ -104,6 +104,8 @@ bool VA2VehicleSDK::AreAllWheelsInAir() const
 
 float VA2VehicleSDK::GetTopSpeed() const
 {
+    if (m_bStarted && m_pVehicle)
+        return m_fBuiltTopSpeed;
     const float fGearing = GetTopGearRatio() * m_gears.mFinalRatio;
     const float fRadius = m_apWheels[0] ? m_apWheels[0]->GetWheelRadius() : 0.f;
     // no usable gearing means no top speed rather than an infinite one

@@ -69,14 +69,14 @@ void Va2GarageSetupInfos::ReadFromVehicle()
         if (!pWheel || pWheel->IsRightSide())
             continue;
         if (IsRearWheel(pWheel)) {
-            ForceValueAndMid(m_rearHeight, pWheel->GetOwner()->GetPos().z);
+            ForceValueAndMid(m_rearHeight, pWheel->GetOwner()->GetLocalTransform().translation.z);
             ForceValueAndMid(m_rearSpring, pWheel->GetSpringStrength());
             ForceValueAndMid(m_rearCompression, pWheel->GetCompressionDamping());
             ForceValueAndMid(m_rearExtension, pWheel->GetExtensionDamping());
             ForceValueAndMid(m_handbrakeTorque, pWheel->GetMaxHandBrakeTorque());
             fRearBrake = pWheel->GetMaxBrakeTorque();
         } else {
-            ForceValueAndMid(m_frontHeight, pWheel->GetOwner()->GetPos().z);
+            ForceValueAndMid(m_frontHeight, pWheel->GetOwner()->GetLocalTransform().translation.z);
             ForceValueAndMid(m_frontSpring, pWheel->GetSpringStrength());
             ForceValueAndMid(m_frontCompression, pWheel->GetCompressionDamping());
             ForceValueAndMid(m_frontExtension, pWheel->GetExtensionDamping());
@@ -116,6 +116,20 @@ float Va2GarageSetupInfos::ComputeFinalRatio(float fKph) const
     return m_pVehicleSDK->GetEngineMaxOmega() / fTopGear * fRadius / (fKph / 3.6f);
 }
 
+void Va2GarageSetupInfos::ComputeBrakeTorques(float& fRear, float& fFront) const
+{
+    fRear = 0.f;
+    fFront = 0.f;
+    for (const Va2PhysicWheel* pWheel : m_pWheels) {
+        if (!pWheel || pWheel->IsRightSide())
+            continue;
+        (IsRearWheel(pWheel) ? fRear : fFront) = pWheel->GetMaxBrakeTorque();
+    }
+    const float fTotal = fFront + fRear;
+    fFront = m_brakeBias.m_fValue * fTotal;
+    fRear = fTotal * (1.f - m_brakeBias.m_fValue);
+}
+
 void Va2GarageSetupInfos::ApplyToAxle(bool bRear, void (Va2PhysicWheel::*pSetter)(const float&), float fValue)
 {
     if (!ShouldApply())
@@ -125,7 +139,8 @@ void Va2GarageSetupInfos::ApplyToAxle(bool bRear, void (Va2PhysicWheel::*pSetter
             (pWheel->*pSetter)(fValue);
 }
 
-// Ride height: the third coordinate of each wheel actor's position on the axle.
+// Ride height: the third coordinate of each wheel actor's position on the axle, in the
+// car's frame (the drive builds from that frame, wherever the car stands in the world).
 void Va2GarageSetupInfos::ApplyAxleHeight(bool bRear, float fHeight)
 {
     if (!ShouldApply())
@@ -133,9 +148,9 @@ void Va2GarageSetupInfos::ApplyAxleHeight(bool bRear, float fHeight)
     for (Va2PhysicWheel* pWheel : m_pWheels) {
         if (!pWheel || IsRearWheel(pWheel) != bRear)
             continue;
-        Math::Vector3 pos = pWheel->GetOwner()->GetPos();
-        pos.z = fHeight;
-        pWheel->GetOwner()->SetPos(pos);
+        Math::Matrix34 local = pWheel->GetOwner()->GetLocalTransform();
+        local.translation.z = fHeight;
+        pWheel->GetOwner()->SetLocalTransform(local);
     }
 }
 

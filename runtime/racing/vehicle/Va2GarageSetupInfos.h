@@ -63,6 +63,9 @@ public:
     // Top speed in km/h of a final ratio, and the final ratio of a top speed (inverse).
     float ComputeMaxSpeedKph(float fFinalRatio) const;
     float ComputeFinalRatio(float fKph) const;
+    // Front and rear brake torque (N m per wheel) of the brake bias: the left wheels' torques
+    // make the total, the front wheels get bias x total, the rear ones the rest.
+    void ComputeBrakeTorques(float& fRear, float& fFront) const;
 
     RangedFloat m_frontHeight;
     RangedFloat m_frontCompression;

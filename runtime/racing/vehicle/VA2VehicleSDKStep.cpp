@@ -1,0 +1,351 @@
+// The running side of the car's drive: suspension rays before each physics step; after it
+// the inputs, brakes with ABS, grip factors, handbrake split, steering torque, surface drag
+// and aquaplaning, the vehicle update and the wheels' feedback; once per frame the wheel
+// actors, ground scrape, surface drag, engine stop and the broken-gearbox hold.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsFactory.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/PhysicsScene.h"
+#include "platform/vehicle/VehicleDrive4W.h"
+#include "platform/vehicle/VehicleUpdate.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2InputFilter.h"
+#include "runtime/racing/wheel/Va2PhysicWheel.h"
+#include "runtime/racing/world/Va2WorldPhysic.h"
+
+using namespace Brenmor;
+
+bool VA2VehicleSDK::PreFilterSuspensionRaycast(const Physics::FilterData&, const Physics::FilterData& shapeFilter)
+{
+    return shapeFilter.word0 == 0 || shapeFilter.word0 == 6;
+}
+
+int VA2VehicleSDK::BeforePhysicsStep(Game::GameContext&)
+{
+    if (!m_pChassis || !m_pVehicle || !m_pVehicle->getRigidDynamicActor())
+        return 0;
+    if (m_pChassis->IsSleeping())
+        m_pChassis->WakeUp();
+    Physics::PhysicsScene* pScene = m_pChassis->GetScene();
+    if (!pScene)
+        return 0;
+    if (!m_pBatchQuery)
+        m_pBatchQuery = Vehicle::PxBatchQuery::create(pScene, &VA2VehicleSDK::PreFilterSuspensionRaycast);
+    Math::Matrix34 cmPose = m_pChassis->GetCMassLocalPose();
+    const Math::Vector3 cmPosition = cmPose.translation;
+    cmPose = Math::Matrix34();
+    cmPose.translation = cmPosition;
+    m_pChassis->SetCMassLocalPose(cmPose);
+    pScene->LockRead();
+    Vehicle::PxVehicleDrive4W* apVehicles[1] = {m_pVehicle};
+    Vehicle::PxVehicleSuspensionRaycasts(m_pBatchQuery, 1, apVehicles, kWheelCount, m_raycastResults,
+                                         Vehicle::eSTATIC | Vehicle::ePREFILTER);
+    pScene->UnlockRead();
+    m_vChassisPositionBeforeStep = m_pChassis->GetGlobalPosition();
+    return 0;
+}
+
+int VA2VehicleSDK::AfterPhysicsStep(Game::GameContext&)
+{
+    if (!m_pChassis || !m_pVehicle || !m_pVehicle->getRigidDynamicActor() || !m_pFrictionPairs)
+        return 0;
+    const Physics::PhysicsManager* pPhysics = Physics::PhysicsManager::s_pSingletonInstance;
+    const float dt = pPhysics ? pPhysics->GetStepSeconds() * pPhysics->GetTimeFactor()
+                              : Physics::PhysicsManager::kStepSeconds;
+    Physics::PhysicsScene* pScene = m_pChassis->GetScene();
+    if (!pScene)
+        return 0;
+    pScene->LockWrite();
+    m_driveInputs.Update(dt);
+    ApplyBrakes();
+    const float s = m_pVehicle->computeForwardSpeed();
+    UpdateGripFactors(s);
+    UpdateHandbrakeSplit();
+    const float fTopSpeed = GetTopSpeed();
+    const float r = fTopSpeed > 0.f ? std::fabs(s) / fTopSpeed : 0.f;
+    const float v = m_pChassis->GetLinearVelocity().Length();
+
+    bool bAnyHit = false;
+    for (const Vehicle::PxRaycastQueryResult& hit : m_raycastResults)
+        bAnyHit |= hit.hasBlock;
+    if (bAnyHit) {
+        // Yaw torque that helps the car turn, shaped by the filter's speed curve.
+        float fSteer = 0.f, fScale = 0.f;
+        if (m_pInputFilter) {
+            fSteer = m_pInputFilter->GetRawSteering();
+            if (m_pVehicle->mDriveDynData.getCurrentGear() == Vehicle::eREVERSE)
+                fSteer = -fSteer;
+            fScale = m_pInputFilter->ApplySpeedCurve(r) * m_fTorqueFactor;
+        }
+        if (v < 0.1f)
+            fScale *= v / 0.1f;
+        if (fSteer * fScale != 0.f)
+            m_pChassis->AddTorque({0.f, 0.f, -fSteer * fScale});
+        // Drag of the ground against the direction of motion.
+        const Math::Vector3 vel = m_pChassis->GetLinearVelocity();
+        const float fLength = vel.Length();
+        if (fLength > 0.f && m_fSurfaceDragCoefficient > 0.f)
+            m_pChassis->AddForce(vel * (-s * s * m_fSurfaceDragCoefficient / fLength));
+    }
+    float fFriction = 1.f;
+    if (m_bAquaplaning) {
+        const float fFull = m_fFullAquaplaningSpeedKmh / 3.6f;
+        const float x = fFull > 0.f ? std::pow(std::fabs(s) / fFull, 4.f) : 1.f;
+        fFriction = 1.f - std::min(x, 0.8f);
+    }
+    for (TyreForceRecord& rec : m_tyreForces)
+        rec.fFrictionFactor = fFriction;
+
+    Vehicle::PxVehicleDrive4W* apVehicles[1] = {m_pVehicle};
+    Vehicle::PxVehicleWheelQueryResult results[1] = {{m_wheelQueryResults, kWheelCount}};
+    Vehicle::PxVehicleUpdates(dt, pScene->GetGravity(), *m_pFrictionPairs, 1, apVehicles, results);
+    for (int i = 0; i < kWheelCount; ++i) {
+        Va2PhysicWheel* pWheel = m_apWheels[i];
+        if (!pWheel)
+            continue;
+        pWheel->m_stepResults = m_wheelQueryResults[i];
+        pWheel->m_raycastHit = m_raycastResults[i].hasBlock ? m_raycastResults[i].block : Vehicle::PxRaycastHit();
+        pWheel->ApplySuspensionHit();
+    }
+    UpdateGroundContact();
+    m_fDistanceSinceManage += (m_pChassis->GetGlobalPosition() - m_vChassisPositionBeforeStep).Length();
+    pScene->UnlockWrite();
+    return 0;
+}
+
+void VA2VehicleSDK::ApplyBrakes()
+{
+    const Vehicle::PxVehicleDriveDynData& dyn = m_pVehicle->mDriveDynData;
+    const float b = dyn.getAnalogInput(Vehicle::eANALOG_INPUT_BRAKE);
+    const float h = dyn.getAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE);
+    const float fForward = m_pVehicle->computeForwardSpeed();
+    for (int i = 0; i < kWheelCount; ++i) {
+        // a wheel held by the handbrake keeps what it has
+        if (h > 0.f && m_apWheels[i] && m_apWheels[i]->GetMaxHandBrakeTorque() > 0.f)
+            continue;
+        const float fBase = m_afBaseMaxBrakeTorque[i];
+        if (m_driveInputs.m_iAbs == 0) {
+            m_afBrakeForce[i] = b * fBase;
+            continue;
+        }
+        Vehicle::PxVehicleWheelData w = m_pVehicle->mWheelsSimData.getWheelData(i);
+        if (b == 0.f) {
+            m_afBrakeForce[i] = 0.f;
+            w.mMaxBrakeTorque = fBase;
+        } else {
+            // Slip measured against the way the car rolls; a wheel locking past the axle's
+            // bias loses a tenth of its torque per unit of excess, per step.
+            const float fSlip = fForward < 0.f ? m_wheelQueryResults[i].longitudinalSlip
+                                               : -m_wheelQueryResults[i].longitudinalSlip;
+            const float fBias = i < 2 ? m_fAbsFrontBias : m_fAbsRearBias;
+            const float x = std::clamp(w.mMaxBrakeTorque * (1.f - (fSlip - fBias) * 0.1f), fBase / 100.f, fBase);
+            w.mMaxBrakeTorque = x;
+            m_afBrakeForce[i] = b * x;
+        }
+        m_pVehicle->mWheelsSimData.setWheelData(i, w);
+    }
+}
+
+void VA2VehicleSDK::UpdateGripFactors(float fForwardSpeed)
+{
+    const float fTop = GetTopSpeed();
+    const float a = fTop > 0.f ? fForwardSpeed * fForwardSpeed / (fTop * fTop) : 0.f;
+    for (int i = 0; i < kWheelCount; ++i) {
+        TyreForceRecord& rec = m_tyreForces[i];
+        if (i < 2) {
+            rec.fLongitudinalFactor = m_fAeroFrontLongitudinalGrip * a + m_fFrontLongitudinalGrip;
+            rec.fLateralFactor = m_fAeroFrontLateralGrip * a + m_fFrontLateralGrip;
+        } else {
+            rec.fLongitudinalFactor = m_fAeroRearLongitudinalGrip * a + m_fRearLongitudinalGrip;
+            rec.fLateralFactor = m_fAeroRearLateralGrip * a + m_fRearLateralGrip;
+        }
+    }
+}
+
+void VA2VehicleSDK::UpdateHandbrakeSplit()
+{
+    Vehicle::PxVehicleDifferential4WData diff = m_pVehicle->mDriveSimData.getDiffData();
+    // The handbrake sends the whole drive to the front so the locked rear can slide.
+    diff.mFrontRearSplit =
+        m_pVehicle->mDriveDynData.getAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE) > 0.f ? 1.f : m_fBaseFrontRearSplit;
+    m_pVehicle->mDriveSimData.setDiffData(diff);
+}
+
+void VA2VehicleSDK::UpdateGroundContact()
+{
+    Math::Vector3 vPos, vNormal;
+    float fHeight = 0.f, fDistance = 0.f;
+    uint32_t uMask = 0;
+    int iHits = 0;
+    for (const Vehicle::PxRaycastQueryResult& r : m_raycastResults) {
+        if (!r.hasBlock)
+            continue;
+        ++iHits;
+        vPos += r.block.position;
+        vNormal += r.block.normal;
+        fHeight += r.block.position.z;
+        fDistance += r.block.distance;
+        uMask = std::max(uMask, Physics::PxSceneWrapper::ProcessRaycastHitMaterialMask(r.block, r.block.queryFilterData.word1));
+    }
+    if (iHits == kWheelCount) {
+        m_groundContact.vMeanPosition = vPos * 0.25f;
+        m_groundContact.vMeanNormal = vNormal * 0.25f;
+        m_groundContact.uMaterialMask = uMask;
+        m_groundContact.fMeanHeight = fHeight * 0.25f;
+        m_groundContact.fMeanDistance = fDistance * 0.25f;
+    } else {
+        m_groundContact.vMeanPosition = m_pChassis->GetGlobalPosition();
+    }
+}
+
+void VA2VehicleSDK::UpdateSurfaceDrag()
+{
+    m_fSurfaceDragCoefficient = 0.f;
+    const Va2WorldPhysic* pWorld = Va2WorldPhysic::s_pInstance;
+    if (!pWorld)
+        return;
+    int aiCount[Vehicle::kMaxSurfaceTypes] = {};
+    for (const Vehicle::PxWheelQueryResult& r : m_wheelQueryResults) {
+        if (r.tireSurfaceType < 0 || r.tireSurfaceType >= static_cast<int32_t>(Vehicle::kMaxSurfaceTypes))
+            return;
+        ++aiCount[r.tireSurfaceType];
+    }
+    int iBest = 0;
+    for (int j = 1; j < static_cast<int>(Vehicle::kMaxSurfaceTypes); ++j)
+        if (aiCount[j] > aiCount[iBest])
+            iBest = j;
+    if (aiCount[iBest] >= 3) {
+        m_fSurfaceDragCoefficient = pWorld->GetSurfaceRollingDamping(iBest);
+        return;
+    }
+    // Wheels split two and two (or more ways): the mean drag of the four wheels' surfaces,
+    // so each wheel pulls with its own ground.
+    float fSum = 0.f;
+    for (const Vehicle::PxWheelQueryResult& r : m_wheelQueryResults)
+        fSum += std::max(pWorld->GetSurfaceRollingDamping(r.tireSurfaceType), 0.f);
+    m_fSurfaceDragCoefficient = fSum * 0.25f;
+}
+
+void VA2VehicleSDK::UpdateGroundScrape()
+{
+    Vehicle::PxVehicleWheelsDynData& wd = m_pVehicle->mWheelsDynData;
+    float fSum = 0.f;
+    for (float f : wd.mSuspOverCompression)
+        fSum += f;
+    m_fGroundScrapeAmount = fSum;
+    if (!(fSum > 0.f))
+        return;
+    const Math::Vector3 cm = m_pChassis ? m_pChassis->GetCMassLocalPose().translation : Math::Vector3();
+    float x = 0.f, y = 0.f;
+    for (int i = 0; i < kWheelCount; ++i) {
+        const Math::Vector3& o = m_pVehicle->mWheelsSimData.getWheelCentreOffset(i);
+        x += o.x * wd.mSuspOverCompression[i];
+        y += o.y * wd.mSuspOverCompression[i];
+    }
+    m_vGroundScrapePoint = {x / fSum + cm.x, y / fSum + cm.y, m_fPivotToChassisOffset};
+    for (float& f : wd.mSuspOverCompression)
+        f = 0.f;
+}
+
+void VA2VehicleSDK::UpdateWheelActors()
+{
+    const Math::Vector3 p = m_pChassis ? m_pChassis->GetCMassLocalPose().translation : Math::Vector3();
+    for (int i = 0; i < kWheelCount; ++i) {
+        Va2PhysicWheel* pWheel = m_apWheels[i];
+        if (!pWheel)
+            continue;
+        const Math::Vector3 position = p + m_pVehicle->mWheelsSimData.getWheelCentreOffset(i) -
+                                       m_pVehicle->mWheelsSimData.getSuspTravelDirection(i) *
+                                           m_wheelQueryResults[i].suspJounce;
+        pWheel->SetPosition(position);
+        pWheel->SetVisualRotation({m_pVehicle->mWheelsDynData.getWheelRotationAngle(i), 0.f,
+                                   m_wheelQueryResults[i].steerAngle});
+    }
+}
+
+int VA2VehicleSDK::Manage(Game::GameContext&)
+{
+    WriteBackRatioSettings();
+    if (m_pVehicle && m_pVehicle->getRigidDynamicActor()) {
+        UpdateWheelActors();
+        UpdateGroundScrape();
+    }
+    UpdateSurfaceDrag();
+    for (TyreForceRecord& rec : m_tyreForces) {
+        rec.fLastAligningMoment *= 0.9f;
+        rec.fLastTireFriction *= 0.9f;
+    }
+    if (m_pVehicle && m_bEngineStop) {
+        m_pVehicle->mDriveDynData.setEngineRotationSpeed(0.f);
+        m_pVehicle->mDriveDynData.mTurboSpeed = 0.f;
+    }
+    if (m_pVehicle && m_bHoldGear && m_pInputFilter) {
+        // A broken gearbox: neutral with the engine stopped off the throttle, third on it.
+        uint32_t uWanted = Vehicle::eTHIRD;
+        if (!(m_pInputFilter->GetAccelerator() > 0.f)) {
+            m_pVehicle->mDriveDynData.setEngineRotationSpeed(0.f);
+            m_pVehicle->mDriveDynData.mTurboSpeed = 0.f;
+            uWanted = Vehicle::eNEUTRAL;
+        }
+        if (m_pVehicle->mDriveDynData.getCurrentGear() != uWanted)
+            m_pVehicle->mDriveDynData.forceGearChange(uWanted);
+    }
+    m_fDistanceSinceManage = 0.f;
+    return 0;
+}
+
+void VA2VehicleSDK::ComputeTireForces(const void* pShaderData, float fTireFriction, float fLongSlip, float fLatSlip,
+                                      float fCamber, float, float fWheelRadius, float, float fRestTireLoad,
+                                      float fNormalisedTireLoad, float fTireLoad, float fGravity, float fRecipGravity,
+                                      float& fWheelTorque, float& fTireLongForceMag, float& fTireLatForceMag,
+                                      float& fTireAlignMoment)
+{
+    fWheelTorque = fTireLongForceMag = fTireLatForceMag = fTireAlignMoment = 0.f;
+    auto* pRec = static_cast<TyreForceRecord*>(const_cast<void*>(pShaderData));
+    if (!pRec || (fLatSlip == 0.f && fLongSlip == 0.f && fCamber == 0.f))
+        return;
+    const Vehicle::PxVehicleTireData& tire = pRec->tire;
+    const float t = pRec->fLateralFactor;
+    float u = pRec->fLongitudinalFactor;
+    const float f = pRec->fFrictionFactor;
+    const float M = pRec->pOwner ? pRec->pOwner->m_fTireFrictionMultiplier : 1.f;
+    if (fLongSlip < 0.f && pRec->pOwner)
+        u *= 1.f + pRec->pOwner->m_fExtraGripOnBrake;
+
+    const float g = tire.mLatStiffX > 0.f ? fNormalisedTireLoad * 3.f / tire.mLatStiffX : 0.f;
+    const float fLatStiff = fRestTireLoad * tire.mLatStiffY * std::min(1.f, g - g * g / 3.f + g * g * g / 27.f);
+    const float fLongStiff = tire.mLongitudinalStiffnessPerUnitGravity * fGravity;
+    const float fCamberStiff = tire.mCamberStiffnessPerUnitGravity * fGravity;
+    const float fTEff = std::tan(fLatSlip - (fLatStiff > 0.f ? fCamber * fCamberStiff / fLatStiff : 0.f));
+    const float F = M * fTireFriction * f * fTireLoad;
+    // no friction (a worn-out tyre, a zero table entry) means no force rather than a NaN
+    if (!(F > 0.f))
+        return;
+    const float K = std::sqrt(fLatStiff * fLatStiff * fTEff * fTEff + fLongStiff * fLongStiff * fLongSlip * fLongSlip) / F;
+    const float FBar = std::min(1.f, K - K * K / 3.f + K * K * K / 27.f);
+    // The trail polynomial reaches 0 where the tyre slides fully (K = 3); past it a sliding
+    // tyre has no pneumatic trail, not an ever larger moment of the opposite sign.
+    const float MBar = K < 3.f ? K - K * K + K * K * K / 3.f - K * K * K * K / 27.f : 0.f;
+    float nu = 1.f;
+    if (K <= 6.2831855f) {
+        const float q = fLatStiff * (tire.mRecipLongitudinalStiffnessPerUnitGravity * fRecipGravity);
+        nu = 0.5f * (1.f + q - (1.f - q) * std::cos(K * 0.5f));
+    }
+    const float fDenominator = std::sqrt(fLongSlip * fLongSlip + nu * nu * fTEff * fTEff);
+    if (!(fDenominator > 0.f))
+        return;
+    const float FZero = F / fDenominator;
+    fTireLongForceMag = fLongSlip * FBar * FZero * u;
+    fWheelTorque = -fWheelRadius * fTireLongForceMag;
+    fTireLatForceMag = t * (-nu * fTEff * FBar * FZero);
+    fTireAlignMoment = t * nu * fTEff * MBar * FZero;
+    pRec->fLastLateralForce = -fTireLatForceMag;
+    pRec->fLastLongitudinalForce = fTireLongForceMag;
+    pRec->fLastAligningMoment = fTireAlignMoment;
+    pRec->fLastTireFriction = fTireFriction;
+}
