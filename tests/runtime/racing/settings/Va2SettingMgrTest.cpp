@@ -219,12 +219,18 @@ TEST_F(SettingTreeTest, LongNamesAreCutButFoundUnderTheirDeclaredPath)
     EXPECT_FLOAT_EQ(Mgr().GetFloat(uId), 2.5f);
     const Va2SettingValue* pSetting = Mgr().FindSetting(uId);
     ASSERT_NE(pSetting, nullptr);
-    EXPECT_EQ(pSetting->GetName().size(), Va2SettingNode::kMaxNameLength);
-    EXPECT_EQ(pSetting->GetParent()->GetParent()->GetName(), sActor.substr(0, Va2SettingNode::kMaxNameLength));
+    EXPECT_EQ(pSetting->GetName(), sLeaf.substr(0, 47));
+    EXPECT_EQ(pSetting->GetParent()->GetParent()->GetName(), sActor.substr(0, 47));
+    // 47 characters are kept whole
+    const std::string sFull(47, 'B');
+    ASSERT_NE(Mgr().AddSetting(sFull + ".Leaf", Va2SettingValue::TYPE_FLOAT, 1.f, 0.1f, 0.f, 10.f), nullptr);
+    const Va2SettingValue* pFull = Mgr().FindSetting(Mgr().GetID(sFull + ".Leaf"));
+    ASSERT_NE(pFull, nullptr);
+    EXPECT_EQ(pFull->GetParent()->GetName(), sFull);
     // Declared again: the same node, the default re-applied, no second group chain.
     EXPECT_EQ(Mgr().AddSetting(sPath, Va2SettingValue::TYPE_FLOAT, 1.f, 0.1f, 0.f, 10.f), nullptr);
     EXPECT_FLOAT_EQ(Mgr().GetFloat(uId), 1.f);
-    EXPECT_EQ(Mgr().GetTopNode()->GetChildCount(), 1u);
+    EXPECT_EQ(Mgr().GetTopNode()->GetChildCount(), 2u); // the long actor and the 47-character one
 }
 
 TEST_F(SettingTreeTest, GroupNamedSettingsIsLeftOutOfPaths)
