@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/core/Log.h"
 #include "platform/input/InputDriver.h"
 #include "platform/lua/LuaScript.h"
@@ -133,4 +136,62 @@ TEST(InputDriver, ForceFeedbackAndWheelType)
     driver.SetWheelType(3);
     EXPECT_EQ(aChanges, (std::vector<std::pair<int, int>>{{7, 2}}));
     EXPECT_EQ(driver.GetWheelType(), 3);
+}
+
+TEST(UserInputDeviceConfigs, EachAxisAndGuidIsCheckedAtBothEndsOfItsRange)
+{
+    // One axis and one GUID per case: control codes 0..255, axes X (0) to slider 1 (7),
+    // filters none (0) to inverted (3), GUIDs any 32-bit number.
+    struct Case {
+        const char* pAxis;
+        const char* pGuid;
+        bool bAxisTaken;
+        bool bGuidTaken;
+    };
+    const Case cases[] = {
+        {"ControlId = 0, DIAxis = 0, Filter = 0", "0", true, true},
+        {"ControlId = 255, DIAxis = 7, Filter = 3", "4294967295", true, true},
+        {"ControlId = 256, DIAxis = 0, Filter = 0", "4294967296", false, false},
+        {"ControlId = -1, DIAxis = 0, Filter = 0", "-1", false, false},
+        {"ControlId = 1.5, DIAxis = 0, Filter = 0", "0.5", false, false},
+        {"ControlId = 128, DIAxis = 8, Filter = 0", "1/0", false, false},
+        {"ControlId = 128, DIAxis = -1, Filter = 0", "0/0", false, false},
+        {"ControlId = 128, DIAxis = 0, Filter = 4", "'7'", false, false},
+        {"ControlId = 128, DIAxis = 0, Filter = -1", "7", false, true},
+        {"ControlId = '128', DIAxis = 0, Filter = 0", "7", false, true},
+        {"DIAxis = 0, Filter = 0", "7", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pAxis);
+        Brenmor::Core::LuaScript::ResetInstance();
+        Brenmor::Core::LogCapture log;
+        UserInputDeviceConfigs configs;
+        const std::string sText = std::string("UserInputDeviceConfig = { { GUID = { ") + c.pGuid + " }, Axis = { { " +
+                                  c.pAxis + " } } } }";
+        ASSERT_EQ(configs.LoadFromText(sText, "inline"), 0);
+        ASSERT_EQ(configs.GetUserDefinedInputDeviceConfigCount(), 1);
+        const InputDeviceConfig* pConfig = configs.GetUserDefinedInputDeviceConfigByIndex(0);
+        EXPECT_EQ(pConfig->GetAxes().size(), c.bAxisTaken ? 1u : 0u);
+        EXPECT_EQ(pConfig->GetGuids().size(), c.bGuidTaken ? 1u : 0u);
+        EXPECT_EQ(log.Contains("inline: entry 1 axis 1 is not valid; skipped", Brenmor::Core::LOG_WARNING),
+                  !c.bAxisTaken);
+        EXPECT_EQ(log.Contains("inline: entry 1 GUID 1 is not a 32-bit number; skipped", Brenmor::Core::LOG_WARNING),
+                  !c.bGuidTaken);
+        EXPECT_EQ(log.Count(Brenmor::Core::LOG_WARNING), (c.bAxisTaken ? 0u : 1u) + (c.bGuidTaken ? 0u : 1u));
+    }
+    Brenmor::Core::LuaScript::ResetInstance();
+    // the accepted edges are kept as given
+    UserInputDeviceConfigs configs;
+    ASSERT_EQ(configs.LoadFromText("UserInputDeviceConfig = { { GUID = { 4294967295 }, Axis = { "
+                                   "{ ControlId = 255, DIAxis = 7, Filter = 3 } } } }",
+                                   "edges"),
+              0);
+    const InputDeviceConfig* pConfig = configs.GetUserDefinedInputDeviceConfigByIndex(0);
+    ASSERT_NE(pConfig, nullptr);
+    EXPECT_EQ(pConfig->GetGuids(), std::vector<uint32_t>{4294967295u});
+    ASSERT_EQ(pConfig->GetAxes().size(), 1u);
+    EXPECT_EQ(pConfig->GetAxes()[0].iControlId, 255);
+    EXPECT_EQ(pConfig->GetAxes()[0].iDIAxis, 7);
+    EXPECT_EQ(pConfig->GetAxes()[0].iFilter, 3);
+    Brenmor::Core::LuaScript::ResetInstance();
 }
