@@ -1,5 +1,9 @@
 #include "game/world/QorWorldPhysic.h"
 
+#include <cstring>
+
+#include "game/enums/QorVehicleEnums.h"
+#include "platform/core/Log.h"
 #include "platform/object/MemberMap.h"
 
 QMU_IMPLEMENT_TYPE(QorWorldPhysic, "QorWorldPhysic", Va2WorldPhysic)
@@ -32,6 +36,24 @@ float QorWorldPhysic::GetSurfaceFriction(int iSurface) const
 float QorWorldPhysic::GetSurfaceRollingDamping(int iSurface) const
 {
     return iSurface >= 0 && iSurface < kSurfaceCount ? m_afRollingDamping[iSurface] : 0.f;
+}
+
+void QorWorldPhysic::ListTyreTypes(TyreTypeList& list) const
+{
+    const Brenmor::Core::StringEnumerator* pTable = QorTyreType::GetTable();
+    for (int i = 0; i < kTyreTypeCount; ++i)
+        list.emplace_back(pTable[i].iValue, pTable[i].firstName.c_str());
+}
+
+int QorWorldPhysic::FindTyreType(const char* pName) const
+{
+    const Brenmor::Core::StringEnumerator* pTable = QorTyreType::GetTable();
+    for (int i = 0; pName && i < kTyreTypeCount; ++i)
+        if (std::strcmp(pTable[i].firstName.c_str(), pName) == 0)
+            return pTable[i].iValue;
+    QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "QorWorldPhysic::FindTyreType : unknown tyre type '%s', tarmac tyre used",
+            pName ? pName : "");
+    return QorTyreType::TYPE_TARMAC;
 }
 
 void QorWorldPhysic::RegisterMembers()

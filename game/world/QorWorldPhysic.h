@@ -19,6 +19,14 @@ public:
     const Brenmor::Physics::PhysicalMaterial* GetSurfaceMaterial(int iSurface) const override;
     float GetSurfaceFriction(int iSurface) const override;
     float GetSurfaceRollingDamping(int iSurface) const override;
+    // The three tyre types of QorTyreType (tarmac, gravel, snow), named as it names them.
+    int GetTyreTypeCount() const override { return kTyreTypeCount; }
+    void ListTyreTypes(TyreTypeList& list) const override;
+    // The tyre type of a QorTyreType name ("TYPE_GRAVEL"); an unknown name is logged and
+    // gives the tarmac tyre.
+    int FindTyreType(const char* pName) const override;
+
+    static constexpr int kTyreTypeCount = 3;
 
     // Physical materials of the surfaces; null until the level starts.
     const Brenmor::Physics::PhysicalMaterial* m_apMaterials[kSurfaceCount] = {};
