@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -140,11 +141,13 @@ bool ParseFloats(const char* pText, float* pOut, size_t uCount)
 
 bool ParseUnsigned(const char* pText, unsigned long& uOut)
 {
-    char* pEnd = nullptr;
-    if (*pText == '-' || *pText == '\0')
+    // digits first: strtoul would skip blanks and take a sign, turning " -3" into a huge number
+    if (*pText < '0' || *pText > '9')
         return false;
+    char* pEnd = nullptr;
+    errno = 0;
     uOut = std::strtoul(pText, &pEnd, 0);
-    return *pEnd == '\0';
+    return *pEnd == '\0' && errno != ERANGE;
 }
 
 class Reader {
