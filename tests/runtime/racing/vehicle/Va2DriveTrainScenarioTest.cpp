@@ -383,3 +383,48 @@ TEST(Va2DriveTrainFriction, WornTyresStopLaterOnceTheTableIsRefilled)
     const float fWorn = stopping(0.3f);
     EXPECT_GT(fWorn, fNew + 1.f);
 }
+
+// Aquaplaning takes friction away with the fourth power of the speed, down to a fifth at
+// the full aquaplaning speed; a dry road leaves the tyres whole.
+TEST(Va2DriveTrainStep, AquaplaningFrictionFactorFollowsTheSpeed)
+{
+    struct Case {
+        bool bAquaplaning;
+        float fSpeed;    // m/s, the full aquaplaning speed is 20
+        float fExpected; // friction factor of every tyre
+    } const cases[] = {{true, 20.f, 0.2f}, {true, 10.f, 1.f - 0.0625f}, {false, 20.f, 1.f}, {true, 0.f, 1.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fSpeed);
+        Va2Test::BuiltCar car;
+        car.m_pSDK->SetFullAquaplaningSpeedKmh(72.f);
+        ASSERT_EQ(car.Start(), 0);
+        car.Run(100, 0.f);
+        car.m_pSDK->m_bAquaplaning = c.bAquaplaning;
+        car.Launch(c.fSpeed);
+        car.Step(0.f);
+        for (const VA2VehicleSDK::TyreForceRecord& rec : car.m_pSDK->m_tyreForces)
+            EXPECT_NEAR(rec.fFrictionFactor, c.fExpected, 0.02f);
+    }
+}
+
+// Surface drag comes from the surface under three or four wheels; wheels split two and two
+// drag with the mean of their surfaces; a wheel on no known surface means no drag.
+TEST(Va2DriveTrainStep, SurfaceDragByTheWheelsSurfaces)
+{
+    struct Case {
+        int aiSurface[4];
+        float fExpected;
+    } const cases[] = {{{1, 1, 1, 0}, 3.f}, {{0, 0, 0, 0}, 1.f}, {{0, 1, 0, 1}, 2.f}, {{1, 1, 1, -1}, 0.f}};
+    Va2Test::BuiltCar car;
+    QorTest::ActorScope worldActor("World");
+    TwoSurfaceWorld* pWorld = QorTest::AddComponent<TwoSurfaceWorld>(*worldActor);
+    pWorld->m_afDrag[0] = 1.f;
+    pWorld->m_afDrag[1] = 3.f;
+    ASSERT_EQ(car.Start(), 0);
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i)
+            car.m_pSDK->m_wheelQueryResults[i].tireSurfaceType = c.aiSurface[i];
+        car.m_pSDK->UpdateSurfaceDrag();
+        EXPECT_FLOAT_EQ(car.m_pSDK->m_fSurfaceDragCoefficient, c.fExpected);
+    }
+}
