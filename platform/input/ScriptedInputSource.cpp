@@ -17,9 +17,13 @@ bool ParseInteger(const std::string& sText, long long llMin, long long llMax, lo
 {
     if (sText.empty())
         return false;
+    // decimal or 0x hex; a leading zero does not make a number octal
+    const size_t uDigits = sText[0] == '-' ? 1 : 0;
+    const bool bHex = sText.size() > uDigits + 2 && sText[uDigits] == '0' &&
+                      (sText[uDigits + 1] == 'x' || sText[uDigits + 1] == 'X');
     errno = 0;
     char* pEnd = nullptr;
-    const long long llValue = std::strtoll(sText.c_str(), &pEnd, 0); // decimal or 0x hex
+    const long long llValue = std::strtoll(sText.c_str(), &pEnd, bHex ? 16 : 10);
     if (errno != 0 || *pEnd != '\0' || llValue < llMin || llValue > llMax)
         return false;
     llOut = llValue;

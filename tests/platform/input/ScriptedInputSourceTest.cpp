@@ -2,6 +2,7 @@
 // refused with the line's own warning, and refused lines leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -49,6 +50,8 @@ const GoodLine kGoodLines[] = {
     {"7 control 64 28 32768", 7, true, 0, 0, 64, 28, 32768},
     {"7 control 4 3 -0.25", 7, true, 0, 0, 4, 3, -8192},
     {"7 Validate 5 # a comment after the fields", 7, false, 34, 0, 0, 0, 5},
+    {"010 0100 010 03", 10, false, 100, 3, 0, 0, 10}, // leading zeros are decimal, never octal
+    {"08 control 08 010 09", 8, true, 0, 0, 8, 10, 9},
 };
 
 // Each line has one fault.
@@ -81,6 +84,8 @@ const char* const kBadLines[] = {
     "0 control 1 0",          // value missing
     "0 control 1 0 1 2",      // one field too many
 };
+
+void PrintTo(const GoodLine& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class ScriptedGoodLineTest : public ::testing::TestWithParam<GoodLine> {};
 class ScriptedBadLineTest : public ::testing::TestWithParam<const char*> {};
