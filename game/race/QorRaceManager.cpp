@@ -61,7 +61,17 @@ QorRaceManager::~QorRaceManager()
 template <class T>
 bool QorRaceManager::LoadFactory(QMUFactory<T>& factory, const char* pPath, const char* pName)
 {
-    return factory.MorphLoadFromFile(pPath, pName, false) && factory.GetCount() > 0;
+    if (!factory.MorphLoadFromFile(pPath, pName, false)) {
+        // the factory logged the cause; without it the game cannot run
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRaceManager::Create", "%s: the factory %s did not load", pPath, pName);
+        return false;
+    }
+    if (factory.GetCount() == 0) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRaceManager::Create", "%s: the factory %s has no element", pPath,
+                   pName);
+        return false;
+    }
+    return true;
 }
 
 int QorRaceManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc)
@@ -83,8 +93,11 @@ int QorRaceManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc
         !LoadFactory(m_CarFactory, kCarsPath, "Cars"))
         return 0x10000;
     m_iGhostCarIndex = m_CarFactory.IndexOfName(kGhostCarName);
-    if (m_iGhostCarIndex < 0)
+    if (m_iGhostCarIndex < 0) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRaceManager::Create", "%s: no car named %s for the ghost", kCarsPath,
+                   kGhostCarName);
         return 0x10000;
+    }
 
     if (!LoadFactory(m_TeamFactory, kTeamsPath, "Teams"))
         return 0x10000;
@@ -94,9 +107,13 @@ int QorRaceManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc
     StringEnumeration::LuaRegister("QorCarTuningCategory", QorCarTuningCategory::GetTable(),
                                    QorCarTuningCategory::kEntryCount);
 
-    if (!LoadFactory(m_CarParameterFactory, kCarParametersPath, "CarTuningParameters") ||
-        m_CarParameterFactory.GetCount() != kCarParameterCount)
+    if (!LoadFactory(m_CarParameterFactory, kCarParametersPath, "CarTuningParameters"))
         return 0x10000;
+    if (m_CarParameterFactory.GetCount() != kCarParameterCount) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRaceManager::Create", "%s: %d car tuning parameters, %d expected",
+                   kCarParametersPath, static_cast<int>(m_CarParameterFactory.GetCount()), static_cast<int>(kCarParameterCount));
+        return 0x10000;
+    }
 
     if (!LoadFactory(m_CopilotFactory, kPaceNotesPath, "PaceNotes"))
         return 0x10000;

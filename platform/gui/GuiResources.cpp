@@ -95,7 +95,7 @@ bool ReadClipOptions(const std::string& sPath, const ManifestLine& line, size_t 
             }
         } else if (sKey == "fps") {
             if (!ParseFloat(sValue, node.fFrameRate) || !(node.fFrameRate > 0.f) || node.fFrameRate > 1000.f) {
-                QMU_LOG(Core::LOG_ERROR, 5, "%s:%d: fps must be above 0", sPath.c_str(), line.iNumber);
+                QMU_LOG(Core::LOG_ERROR, 5, "%s:%d: fps must be above 0 and at most 1000", sPath.c_str(), line.iNumber);
                 return false;
             }
         } else {

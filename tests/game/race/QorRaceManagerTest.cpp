@@ -182,14 +182,18 @@ TEST_F(QorRaceManagerTest, CreateFailsOnUnusableGameData)
         const char* pWhat;
         const char* pFixture; // replaces pTarget; null removes pTarget
         const char* pTarget;
+        const char* pMessage; // the error that says why
     };
     const Case cases[] = {
-        {"14 car parameters", "carparameters_14.cfg", "tuning/factories/CARPARAMETERS.CFG"},
-        {"15 car parameters, one failing", "carparameters_one_failing.cfg", "tuning/factories/CARPARAMETERS.CFG"},
-        {"no car named Ghost", "cars_without_ghost.cfg", "tuning/factories/CARS.CFG"},
-        {"a developer profile that does not run", "dev_profile_broken.cfg", "tuning/Dev_PlayerRaceProfile.cfg"},
-        {"no team file", nullptr, "tuning/factories/TEAMS.CFG"},
-        {"no pace-note file", nullptr, "tuning/factories/PACENOTES.CFG"},
+        {"14 car parameters", "carparameters_14.cfg", "tuning/factories/CARPARAMETERS.CFG",
+         "14 car tuning parameters, 15 expected"},
+        {"15 car parameters, one failing", "carparameters_one_failing.cfg", "tuning/factories/CARPARAMETERS.CFG",
+         "CARPARAMETERS.CFG"},
+        {"no car named Ghost", "cars_without_ghost.cfg", "tuning/factories/CARS.CFG", "no car named Ghost for the ghost"},
+        {"a developer profile that does not run", "dev_profile_broken.cfg", "tuning/Dev_PlayerRaceProfile.cfg",
+         "Dev_PlayerRaceProfile"},
+        {"no team file", nullptr, "tuning/factories/TEAMS.CFG", "TEAMS.CFG"},
+        {"no pace-note file", nullptr, "tuning/factories/PACENOTES.CFG", "PACENOTES.CFG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pWhat);
@@ -199,8 +203,10 @@ TEST_F(QorRaceManagerTest, CreateFailsOnUnusableGameData)
             Replace(c.pFixture, c.pTarget);
         else
             fs::remove(m_root / c.pTarget);
+        Brenmor::Core::LogCapture capture;
         EXPECT_EQ(Create(), 0x10000);
         EXPECT_TRUE(m_pManager->m_aRacePlayers.empty());
+        EXPECT_TRUE(capture.Contains(c.pMessage, Brenmor::Core::LOG_ERROR)) << c.pMessage;
     }
 }
 

@@ -26,6 +26,7 @@ TEST(SceneManifestParse, EachFaultIsRefusedWithItsReasonAndLine)
         {"frames with junk", "scene frames=5x\n", "s.fls:1: frames must be 1 to 100000"},
         {"no fps", "scene fps=0\n", "s.fls:1: fps must be above 0"},
         {"negative fps", "scene\nclip C fps=-1\n", "s.fls:2: fps must be above 0"},
+        {"fps just past the limit", "scene fps=1000.5\n", "s.fls:1: fps must be above 0 and at most 1000"},
         {"unknown option", "scene colour=red\n", "s.fls:1: unknown option 'colour=red'"},
         {"unknown keyword", "scene\nwidget W\n", "s.fls:2: unknown keyword 'widget'"},
         {"nameless node", "scene\nnode\n", "s.fls:2: a node needs a name without dots"},
