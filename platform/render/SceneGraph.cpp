@@ -50,6 +50,14 @@ void GraphNode::Unlink()
     m_pNextSibling.Reset();
 }
 
+GraphNode* GraphNode::FindChildNode(StringId name) const
+{
+    for (GraphNode* pChild = m_pFirstChild.Get(); pChild; pChild = pChild->m_pNextSibling.Get())
+        if (pChild->m_name == name)
+            return pChild;
+    return nullptr;
+}
+
 Scene::Scene() { Reset(); }
 
 Scene& Scene::GetInstance()

@@ -7,6 +7,7 @@
 
 #include "platform/core/Intrusive.h"
 #include "platform/core/StringId.h"
+#include "platform/math/Matrix34.h"
 #include "platform/object/TypeInfo.h"
 
 namespace Brenmor::Graphics {
@@ -26,9 +27,15 @@ public:
     void AddChild(GraphNode* pChild);
     // Leaves the parent; the node lives on while someone holds it.
     void Unlink();
+    // The first direct child of that name, null when none.
+    GraphNode* FindChildNode(StringId name) const;
+    // Placement relative to the parent node; identity until set.
+    const Math::Matrix34& GetLocalMatrix() const { return m_localMatrix; }
+    void SetLocalMatrix(const Math::Matrix34& m) { m_localMatrix = m; }
 
 private:
     StringId m_name;
+    Math::Matrix34 m_localMatrix;
     GraphNode* m_pParent = nullptr;
     StrongPtr<GraphNode> m_pFirstChild;
     StrongPtr<GraphNode> m_pNextSibling;
