@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game (only the game: tools/run-tests.sh builds the
 # tests), and runs it headless on the sample data. Extra arguments go to the game (see
-# `qor --help`). Without --frames the run stops after 300 frames (5 s of game time at the
-# fixed 60 Hz frame); without --script it runs data/scripts/sample_stage_run.lua, which
-# drives the sample stage and returns to the menus; without --log the log goes to
-# build/qor.log (warnings and errors also to the terminal). The game's exit status is
+# `qor --help`). Without --frames the run stops after 3900 frames (65 s of game time at the
+# fixed 60 Hz frame); without --script, --level and --input it races the sample car on the
+# sample stage FI_STAGE01 for 60 s (data/scripts/sample_stage_drive.lua with its input
+# file; the log shows the car's speed, gear and engine speed each second); without --log
+# the log goes to build/qor.log (warnings and errors also to the terminal). The game's exit status is
 # this script's (`qor --help` lists them).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,19 +16,25 @@ args=("$@")
 has_frames=0
 has_script=0
 has_log=0
+has_level=0
+has_input=0
 for a in "${args[@]+"${args[@]}"}"; do
   [[ "$a" == "--frames" ]] && has_frames=1
   [[ "$a" == "--script" ]] && has_script=1
   [[ "$a" == "--log" ]] && has_log=1
+  [[ "$a" == "--level" ]] && has_level=1
+  [[ "$a" == "--input" ]] && has_input=1
 done
 if [[ $has_log -eq 0 ]]; then
   args+=(--log "$build/qor.log")
 fi
 if [[ $has_frames -eq 0 ]]; then
-  args+=(--frames 300)
+  args+=(--frames 3900)
 fi
-if [[ $has_script -eq 0 ]]; then
-  args+=(--script "$root/data/scripts/sample_stage_run.lua")
+if [[ $has_script -eq 0 && $has_level -eq 0 && $has_input -eq 0 ]]; then
+  args+=(--level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM
+         --input "$root/data/scripts/sample_stage_drive.input"
+         --script "$root/data/scripts/sample_stage_drive.lua")
 fi
 status=0
 "$build/qor" --data "$root/data" --user "$build/user" "${args[@]}" || status=$?

@@ -1,14 +1,26 @@
 #pragma once
 // Driving-input handler: turns the player's input events into the car's drive inputs
 // through the active input filter and computes force feedback. One instance, created
-// with the game managers and updated once per frame.
+// with the game managers and updated once per frame: it finds the local player's car (the
+// first car under human control with a built drive), attaches the active filter to it,
+// passes the manual gear events and the force feedback on, and keeps the car's monitor.
+// Scripts switch the gearbox with QorDriving.ManualGearbox() / QorDriving.AutomaticGearbox().
+#include <memory>
+
+#include "game/menu/QorLuaMemberFunction.h"
+#include "game/race/QorCarMonitor.h"
 #include "platform/input/InputHandler.h"
+#include "runtime/racing/vehicle/Va2ForceFeedback.h"
+#include "runtime/racing/vehicle/Va2InputFilter.h"
 
 struct QorProfileOptions;
+class VA2VehicleSDK;
 
-class QorDrivingInputHandler : public Brenmor::Input::InputHandler {
+class QorDrivingInputHandler : public Brenmor::Input::InputHandler, public QorLuaBoundObject {
 public:
     static QorDrivingInputHandler* s_pInstance;
+    static constexpr const char* kFilterFile = "DATA:/TUNING/FilteringInputs.cfg";
+    static constexpr const char* kForceFeedbackFile = "DATA:/TUNING/ForceFeedBack_Parameters.cfg";
 
     // Creates the handler and loads its input filter and force-feedback files; returns
     // their code. 0x10000 when the handler exists.
@@ -25,8 +37,20 @@ public:
     // Unbinds its debug entries and frees its filters; the caller then deletes the
     // handler and clears the instance pointer. Returns a status code.
     int Destroy();
-    // Per-frame update of the active input filter and force feedback.
+    // Per-frame update: finds the player's car, attaches the active filter, applies the
+    // gearbox mode, manual gear events and force feedback, and feeds the car monitor.
     void Update();
+
+    // The first car under human control whose drive is built; null when there is none.
+    static VA2VehicleSDK* FindPlayerCar();
+    Va2InputFilter* GetActiveFilter() const;
+    // Manual: the gear events shift and the drive never changes gear by itself.
+    void SetManualGearbox(bool bManual) { m_bManualGearbox = bManual; }
+    bool IsManualGearbox() const { return m_bManualGearbox; }
+    int ManualGearbox() { SetManualGearbox(true); return 0; }
+    int AutomaticGearbox() { SetManualGearbox(false); return 0; }
+    const QorCarMonitor& GetCarMonitor() const { return m_carMonitor; }
+    const Va2ForceFeedback& GetForceFeedback() const { return m_forceFeedback; }
 
     // Tuning of one device's input filter, as the player's options keep it.
     struct FilterTuning {
@@ -51,6 +75,17 @@ public:
 
 private:
     QorDrivingInputHandler() = default;
+    // Reads the filters' and the force feedback's tuning files; a missing or damaged file
+    // is logged and leaves the defaults.
+    int LoadTuning();
+
+    std::unique_ptr<Va2KeyboardInputFilter> m_pKeyboardFilter = std::make_unique<Va2KeyboardInputFilter>();
+    std::unique_ptr<Va2PadInputFilter> m_pPadFilter = std::make_unique<Va2PadInputFilter>();
+    std::unique_ptr<Va2KeyboardInputFilter> m_pPadDigitalFilter = std::make_unique<Va2KeyboardInputFilter>();
+    std::unique_ptr<Va2WheelInputFilter> m_pWheelFilter = std::make_unique<Va2WheelInputFilter>();
+    Va2ForceFeedback m_forceFeedback;
+    QorCarMonitor m_carMonitor;
+    bool m_bManualGearbox = false;
 
     FilterTuning m_KeyboardTuning;
     FilterTuning m_PadTuning;

@@ -75,6 +75,22 @@ grep -q "^\[warning\]" "$tmp/run.log" && fail "sample stage run: the log has war
 # one message, one line: a function's name is never the whole message
 grep -Eq '^\[[a-z]+\] (.+): \1$' "$tmp/run.log" && fail "sample stage run: a message that is only its function name"
 
+# The default run of tools/run-game.sh, cut to 20 s of driving: the car drives (a line each
+# second, up to speed, through the gears) and two runs log the same car, bit for bit.
+drive=(--data "$data" "${u[@]}" --frames 1260 --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM
+       --input "$data/scripts/sample_stage_drive.input" --script "$data/scripts/sample_stage_drive.lua")
+run_case "sample drive" 0 "^qor: levels loaded: FI_STAGE01$" "" "${drive[@]}" --log "$tmp/drive_a.log"
+run_case "sample drive again" 0 "" "" "${drive[@]}" --log "$tmp/drive_b.log"
+grep "QorCarMonitor: car" "$tmp/drive_a.log" > "$tmp/car_a"
+grep "QorCarMonitor: car" "$tmp/drive_b.log" > "$tmp/car_b"
+[[ $(grep -c " s: " "$tmp/car_a") -ge 20 ]] || fail "sample drive: fewer than 20 per-second car lines"
+grep -q "final state" "$tmp/car_a" || fail "sample drive: no final state line"
+grep -Eq " s: 1[0-9]{2}\.[0-9] km/h, gear [3-5]," "$tmp/car_a" || fail "sample drive: never over 100 km/h in gear 3 to 5"
+# from the first second on (at 0 s the car is just placed, above the road)
+grep -v "car 0 s:" "$tmp/car_a" | grep -Eq " [0-3] wheels down$" && fail "sample drive: a wheel off the ground"
+cmp -s "$tmp/car_a" "$tmp/car_b" || { fail "sample drive: two runs logged different cars:"; diff "$tmp/car_a" "$tmp/car_b"; }
+grep -q "^\[warning\]" "$tmp/drive_a.log" && fail "sample drive: the log has warnings"
+
 # A garbage input file: a few warnings and one count line, every byte printable.
 run_case "garbage input" 0 "" "more like the line above, not shown$" \
     --data "$data" "${u[@]}" --frames 2 --input "$tmp/garbage_input.txt" --log "$tmp/garbage.log"

@@ -6,7 +6,7 @@ top, a crest jump, a ford, a short tunnel and a hairpin.
 Outputs, beside this script:
   fi_stage01.qmesh  the ground, road, tunnel, tree trunks and rocks (docs/mesh.md)
   fi_stage01.qline  the road's centre line, start, checkpoints, finish, surfaces, corners
-  fi_stage01.plm    the level: the ground, fences, straw bales, the ford's water trigger
+  fi_stage01.plm    the level: the ground, fences, straw bales, the ford's water trigger, the car
 
 The ground is one height field triangulated in plan (Delaunay): rows of points that follow
 the road near it, a regular grid further away. One surface in plan cannot tear or overlap,
@@ -76,6 +76,7 @@ LAYOUT = [
 ]
 
 RUN_UP = 30.0            # m of road behind the start line
+CAR_HEIGHT = 0.75        # m from the road to the sample car's body origin (wheels just clear)
 RUN_OFF = 120.0          # m of road after the finish line
 CHECKPOINTS = 10         # between the start and the finish
 
@@ -841,6 +842,10 @@ def write_level(path, line, land, objects):
     cx, cy = sx - math.cos(sh) * 20.0, sy - math.sin(sh) * 20.0
     w('  <actor name="StageCamera" uid="3">')
     w('    <transform position="%s" rotation="%s"/>' % (vec(cx, cy, land.road_z(RUN_UP) + 6.0), quat_z(sh - math.pi / 2)))
+    w("  </actor>")
+    # the sample car on the start line, facing down the road (its forward axis is its -Y)
+    w('  <actor name="PlayerCar" prefab="DATA:/PREFABS/SAMPLE_RALLY_CAR.PPF">')
+    w('    <transform position="%s" rotation="%s"/>' % (vec(sx, sy, land.road_z(RUN_UP) + CAR_HEIGHT), quat_z(sh + math.pi / 2)))
     w("  </actor>")
     w("</level>")
     with open(path, "w") as f:
