@@ -41,6 +41,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/PACLoader.h"
+#include "platform/render/TextureBaker.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/profile/ProfileBase.h"
 #include "platform/engine/QMUScriptEventManager.h"
@@ -150,6 +151,7 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     // 3. Archives and level loading. A level runs from the frame after its load is done.
     const bool bLevelWasRunning = engine.IsLevelRunning();
     PACLoader::Update();
+    Graphics::TextureBaker::GetInstance()->Update(); // bakes asked for by archive callbacks land this frame
     engine.UpdateLevelLoading();
 
     // 4. Physics and 5. component and object updates, while a level runs.

@@ -77,26 +77,56 @@ void PACLoader::ReleasePAC(int& iHandle)
     iHandle = -1;
 }
 
-int PACLoader::LoadCustomPac(const char* pPath, void* pCallbackObject, const CallbackPtr& loaderCallback)
+int PACLoader::LoadCustomPac(const char* pPath, void* pCallbackObject, const CallbackPtr& loaderCallback,
+                             const PacLoaderCallback* pPerResource)
 {
-    Archive& archive = s_customPacs[Key(pPath)];
+    const std::string sKey = Key(pPath);
+    Archive& archive = s_customPacs[sKey];
     ++archive.iUsers;
+    Waiter waiter;
+    waiter.sKey = sKey;
+    waiter.callback = loaderCallback;
+    if (pPerResource)
+        waiter.perResource = *pPerResource;
     if (archive.iState == PAC_STATE_NONE) {
         archive.sPath = pPath ? pPath : "";
         archive.iState = PAC_STATE_QUEUED;
-        archive.callback = loaderCallback;
-        s_queue.push_back(Key(pPath));
-    } else if (archive.iState == PAC_STATE_LOADED && loaderCallback) {
-        InvokeCallback(loaderCallback); // already there: the caller hears it at once
+        s_queue.push_back(sKey);
+    }
+    if (archive.iState == PAC_STATE_LOADED) {
+        // already there: the caller hears of it at once
+        const std::string sMount = archive.sMount;
+        AnnounceResources(sMount, waiter);
+        InvokeCallback(loaderCallback);
+    } else if (loaderCallback || waiter.perResource.pFunction) {
+        // every requester of a queued archive hears of it, not only the first
+        archive.waiters.push_back(std::move(waiter));
     }
     return 0;
 }
 
-int PACLoader::UnloadCustomPac(const char* pPath)
+int PACLoader::UnloadCustomPac(const char* pPath, const CallbackPtr& loaderCallback)
 {
     const auto it = s_customPacs.find(Key(pPath));
     if (it == s_customPacs.end())
         return 0x10000;
+    if (loaderCallback) {
+        std::vector<Waiter>& waiters = it->second.waiters;
+        for (auto w = waiters.begin(); w != waiters.end(); ++w) {
+            if (w->callback == loaderCallback) {
+                waiters.erase(w);
+                break;
+            }
+        }
+        if (s_pFiring) {
+            for (Waiter& w : *s_pFiring) {
+                if (!w.bCancelled && w.sKey == it->first && w.callback == loaderCallback) {
+                    w.bCancelled = true;
+                    break;
+                }
+            }
+        }
+    }
     if (--it->second.iUsers <= 0) {
         Unmount(it->second);
         s_customPacs.erase(it);
@@ -126,25 +156,54 @@ int PACLoader::GetPendingCustomPacCount()
     return iCount;
 }
 
+void PACLoader::AnnounceResources(const std::string& sMount, const Waiter& waiter)
+{
+    if (!waiter.perResource.pFunction || sMount.empty())
+        return;
+    std::vector<std::string> names;
+    const Core::VirtualPath folder(sMount + ":/");
+    Core::FileSystemController::GetInstance()->ListDirectory(folder, names, true, false);
+    for (const std::string& sName : names) {
+        PacResourceEntry entry;
+        entry.sIdentifier = Core::VirtualPath::ToUpperAscii(Core::VirtualPath::GetFileStem(sName));
+        entry.sPath = sMount + ":/" + sName;
+        waiter.perResource.pFunction(entry, true, waiter.perResource.pUser);
+    }
+}
+
 void PACLoader::Update()
 {
     // Archives mount in the order they were asked for; callbacks run after every queued
     // archive is mounted, and one may queue or unload more (they wait for the next Update).
     std::vector<std::string> queue;
     queue.swap(s_queue);
-    std::vector<CallbackPtr> done;
+    std::vector<Waiter> firing;
     for (const std::string& sKey : queue) {
         const auto it = s_customPacs.find(sKey);
         if (it == s_customPacs.end() || it->second.iState != PAC_STATE_QUEUED)
             continue; // unloaded before it was mounted
         Archive& archive = it->second;
         Mount(archive, Core::LOG_WARNING);
-        if (archive.callback)
-            done.push_back(std::move(archive.callback));
-        archive.callback = nullptr;
+        for (Waiter& waiter : archive.waiters)
+            firing.push_back(std::move(waiter));
+        archive.waiters.clear();
     }
-    for (const CallbackPtr& callback : done)
-        InvokeCallback(callback);
+    // A callback may let go of an archive whose callbacks are still due (UnloadCustomPac
+    // marks them cancelled), so each is checked just before it runs.
+    std::vector<Waiter>* pOuter = s_pFiring;
+    s_pFiring = &firing;
+    for (size_t u = 0; u < firing.size(); ++u) {
+        if (firing[u].bCancelled)
+            continue;
+        const auto it = s_customPacs.find(firing[u].sKey);
+        if (it == s_customPacs.end())
+            continue;
+        const Waiter waiter = firing[u]; // the list may not move, but a copy is safe to call from
+        AnnounceResources(it->second.sMount, waiter);
+        if (!firing[u].bCancelled)
+            InvokeCallback(waiter.callback);
+    }
+    s_pFiring = pOuter;
 }
 
 void PACLoader::Reset()

@@ -9,6 +9,11 @@
 // A missing archive folder counts as loaded and empty, so a level without archives never
 // waits for one; it is logged (information for a level archive, which most levels do
 // without, a warning for a custom archive).
+//
+// A custom archive's requester may also ask to hear of each resource the archive holds
+// (PacLoaderCallback): once it is mounted, every file of its folder, in name order, is
+// announced with its identifier (the file name without extension, upper case, "DS3_BODY")
+// before the archive's completion callbacks run.
 #include <map>
 #include <vector>
 #include <string>
@@ -16,6 +21,18 @@
 #include "platform/core/Callback.h"
 
 namespace Brenmor::Game {
+
+// One resource of a mounted custom archive.
+struct PacResourceEntry {
+    std::string sIdentifier; // file name without extension, upper case ("DS3_BODY")
+    std::string sPath;       // where it can be read ("PAC3:/DS3_BODY.PTX")
+};
+
+// Per-resource notification of a custom archive: pFunction(entry, bLoaded, pUser).
+struct PacLoaderCallback {
+    void (*pFunction)(const PacResourceEntry& entry, bool bLoaded, void* pUser) = nullptr;
+    void* pUser = nullptr;
+};
 
 class PACLoader {
 public:
@@ -41,11 +58,16 @@ public:
     static void ReleasePAC(int& iHandle);
 
     // Queues a custom archive; it is mounted at the next Update, which then invokes the
-    // loader callback. A second request of a loaded archive only counts a user.
+    // loader callback. A second request of a loaded archive only counts a user; every
+    // request of a queued archive hears of it when it is mounted. pPerResource (copied)
+    // hears of each resource first.
     static int LoadCustomPac(const char* pPath, void* pCallbackObject = nullptr,
-                             const CallbackPtr& loaderCallback = CallbackPtr());
+                             const CallbackPtr& loaderCallback = CallbackPtr(),
+                             const PacLoaderCallback* pPerResource = nullptr);
     // One user lets go; the last one unmounts it. 0x10000 for an archive not loaded.
-    static int UnloadCustomPac(const char* pPath);
+    // A requester passes the loader callback it gave, so that neither it nor its
+    // per-resource callback runs after it let go (even from the Update running now).
+    static int UnloadCustomPac(const char* pPath, const CallbackPtr& loaderCallback = CallbackPtr());
     static bool IsCustomPacLoaded(const char* pPath);
     // Whether the data holds the archive (its folder, or a file of that name).
     static bool Exists(const char* pPath);
@@ -57,13 +79,22 @@ public:
     static void Reset();
 
 private:
+    // One request of a custom archive still waiting for it.
+    struct Waiter {
+        std::string sKey; // the archive's
+        CallbackPtr callback;
+        PacLoaderCallback perResource;
+        bool bCancelled = false; // let go while its callbacks were due
+    };
     struct Archive {
         std::string sPath;
         std::string sMount;  // "" when the folder was missing
         int iState = PAC_STATE_NONE;
         int iUsers = 0;      // custom archives only
-        CallbackPtr callback;
+        std::vector<Waiter> waiters;
     };
+    // Announces each resource of a mounted archive to one waiter.
+    static void AnnounceResources(const std::string& sMount, const Waiter& waiter);
     static std::string Key(const char* pPath);
     static void Mount(Archive& archive, int iMissingLevel);
     static void Unmount(Archive& archive);
@@ -73,6 +104,7 @@ private:
     static inline std::vector<std::string> s_queue;            // keys waiting to mount, in request order
     static inline int s_iNextHandle = 0;
     static inline int s_iNextMount = 0;
+    static inline std::vector<Waiter>* s_pFiring = nullptr; // waiters Update is calling now
 };
 
 } // namespace Brenmor::Game

@@ -3,6 +3,7 @@
 // scenes (a node tree with timelines and labels), skin sets, fonts, textures and effects,
 // each with the engine's resource manager that loads it by path.
 #include "platform/core/Intrusive.h"
+#include "platform/render/TextureLayer.h"
 #include "platform/resource/GenericResourceManager.h"
 
 #include <map>
@@ -62,6 +63,9 @@ class BaseTexture : public Core::Reference {
 public:
     size_t SizeOf() const override { return sizeof(BaseTexture); }
     int m_iWidth = 1, m_iHeight = 1; // texels
+    // What the texture baker last painted into it, in drawing order; empty until a bake.
+    std::vector<TextureLayer> m_layers;
+    int m_iBakeCount = 0; // bakes completed into this texture
 };
 
 class Effect : public Core::Reference {
