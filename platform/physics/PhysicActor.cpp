@@ -396,6 +396,23 @@ void PhysicActor::SetSleepingAllowed(bool b)
         m_pBody->setActivationState(DISABLE_DEACTIVATION);
 }
 
+void PhysicActor::SetSleepThreshold(float fThreshold)
+{
+    if (!(fThreshold >= 0.f) || !std::isfinite(fThreshold))
+        return;
+    m_fSleepThreshold = fThreshold;
+    if (!m_bDynamic)
+        return;
+    // energy per unit mass v^2 / 2 below the threshold: |v| < sqrt(2 x threshold)
+    const float fSpeed = std::sqrt(2.f * fThreshold);
+    m_pBody->setSleepingThresholds(fSpeed, fSpeed);
+}
+
+void PhysicActor::SetSolverIterationCount(uint32_t uCount)
+{
+    m_uSolverIterations = std::clamp<uint32_t>(uCount, 1u, 255u);
+}
+
 void PhysicActor::SetKinematic(bool b)
 {
     if (!m_bDynamic || b == m_bKinematic)

@@ -118,6 +118,15 @@ public:
     void WakeUp();
     void PutToSleep();
     void SetSleepingAllowed(bool b);
+    // Kinetic energy per unit mass (m^2/s^2) below which a resting body may fall asleep;
+    // 0 keeps it awake while it moves at all. Negative or NaN values are ignored; until
+    // one is set the getter reads -1 (the physics library's own thresholds).
+    void SetSleepThreshold(float fThreshold);
+    float GetSleepThreshold() const { return m_fSleepThreshold; }
+    // Constraint-solver passes this body asks for (1..255); the scene solves with the
+    // largest count any of its moving bodies asks for, never fewer than its own default.
+    void SetSolverIterationCount(uint32_t uCount);
+    uint32_t GetSolverIterationCount() const { return m_uSolverIterations; }
 
     void SetKinematic(bool b);
     void SetDisableGravity(bool b);
@@ -188,6 +197,8 @@ private:
     bool m_bHasInertia = false;
     float m_fMass = 0.f;
     float m_fMaxAngularVelocity = 100.f;
+    float m_fSleepThreshold = -1.f;    // m^2/s^2; negative: the physics library's own thresholds
+    uint32_t m_uSolverIterations = 0; // 0: the scene's default
     float m_fCcdThreshold = 0.f; // m per step above which the scene sweeps the body
     float m_fCcdRadius = 0.f;    // m, radius of the swept sphere
     Math::Vector3 m_vInertia{1.f, 1.f, 1.f};

@@ -150,9 +150,11 @@ void PhysicsScene::Simulate(float dt)
 {
     if (!(dt > 0.f) || !std::isfinite(dt))
         return;
+    uint32_t uIterations = kDefaultSolverIterations;
     for (auto& [id, pActor] : m_actors) {
         if (!pActor->IsDynamic() || pActor->IsKinematic() || !pActor->m_bInWorld)
             continue;
+        uIterations = std::max(uIterations, pActor->m_uSolverIterations);
         btRigidBody* pBody = pActor->GetBtBody();
         const btVector3 w = pBody->getAngularVelocity();
         const float fMax = pActor->m_fMaxAngularVelocity;
@@ -174,6 +176,8 @@ void PhysicsScene::Simulate(float dt)
         if (pBody->getLinearVelocity().length2() * dt * dt > pActor->m_fCcdThreshold * pActor->m_fCcdThreshold)
             swept.push_back({pActor.get(), pBody->getCenterOfMassPosition()});
     }
+    m_uSolverIterations = uIterations;
+    m_pWorld->getSolverInfo().m_numIterations = static_cast<int>(uIterations);
     {
         std::unique_lock<std::shared_mutex> lock(m_mutex);
         m_bSimulating = true;

@@ -35,6 +35,10 @@ public:
     // one it made its actors in.
     uint64_t GetSerial() const { return m_uSerial; }
     uint64_t GetStepCount() const { return m_uStepCount; }
+    // Constraint-solver passes of the last step: the default, or more when a moving body
+    // in the scene asks for more (PhysicActor::SetSolverIterationCount).
+    static constexpr uint32_t kDefaultSolverIterations = 10;
+    uint32_t GetSolverIterationCount() const { return m_uSolverIterations; }
 
     PhysicActor* CreateActor(const ActorDesc& desc);
     void DestroyActor(PhysicActor* pActor);
@@ -100,6 +104,7 @@ private:
     uint32_t m_uNextId = 1;
     uint64_t m_uSerial = 0;
     uint64_t m_uStepCount = 0;
+    uint32_t m_uSolverIterations = kDefaultSolverIterations;
     bool m_bSimulating = false;
     mutable std::shared_mutex m_mutex;
 

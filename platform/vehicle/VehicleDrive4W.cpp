@@ -632,7 +632,10 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             tyreWheelTorque[i] = wheelTorque;
             const btVector3 fTyre = s.lon * fLon + s.lat * fLat;
             force += fTyre;
-            tyreTorque += s.tireArm.cross(fTyre) + s.N * mz;
+            // The aligning moment turns the tyre about its steering axis and is left to the
+            // steering (the shader keeps it for the force feedback); the chassis yaws only
+            // from the tyre forces at their contact points.
+            tyreTorque += s.tireArm.cross(fTyre);
         }
         if (bScaleTyreTorque)
             tyreTorque = R * ((tyreTorque * R) * torqueRatio);

@@ -94,6 +94,18 @@ public:
     // 1 when no vehicle; 4 while the gearbox is held; else the vehicle's gear (0 reverse).
     uint32_t GetCurrentGear() const;
 
+    // Debug views (VA2VehicleSDKTelemetry.cpp). Telemetry groups, one set per car, live
+    // from the build to the stop and read the drive through the component, so a rebuilt
+    // vehicle is followed.
+    static constexpr int kTelemetryGroupCount = 6;
+    static constexpr const char* kTelemetryGroupNames[kTelemetryGroupCount] = {
+        "Inputs", "Turbo", "Engine", "Chassis Angular", "Chassis Linear", "Brake"};
+    static constexpr int kTelemetryFrequency = 2; // frames between two samples
+    void CreateTelemetry();
+    void DestroyTelemetry();
+    // Feeds and draws the torque curve and gear ratio graphs whose draw flag is on.
+    void DrawCurves();
+
     // Per step (VA2VehicleSDKStep.cpp).
     void ApplyBrakes();
     void UpdateGripFactors(float fForwardSpeed);
@@ -330,6 +342,12 @@ public:
     float m_fSurfaceDragCoefficient = 0.f;    // N per (m/s)^2
     Brenmor::Math::Vector3 m_vChassisPositionBeforeStep;
     float m_fDistanceSinceManage = 0.f;       // m
+
+    uint32_t m_auTelemetryGroups[kTelemetryGroupCount] = {}; // value-tracker ids, 0: none
+    // Settings of the chassis body: solver passes for the stiff wheel contacts, and a sleep
+    // threshold of 0 so a car standing still is never put to sleep under its driver.
+    static constexpr uint32_t kChassisSolverIterations = 15;
+    static constexpr float kChassisSleepThreshold = 0.f;
 
     Va2CurveSetting m_torqueCurveGraph;  // "Engine torque curve"
     Va2CurveSetting m_gearRatiosGraph;   // "Gearbox ratios"

@@ -62,6 +62,7 @@ int VA2VehicleSDK::Start(Game::GameContext& context)
                                                   : Math::Vector3();
         m_pVehicle = Vehicle::PxVehicleDrive4W::allocate(kWheelCount);
         SetupVehicle(m_pGarageSetup, m_pVehicle);
+        CreateTelemetry();
     } else {
         QMU_LOG_FN(Core::LOG_ERROR, 0, "VA2VehicleSDK::Start", "VA2VehicleSDK::Start : the car has no chassis body");
     }
@@ -86,6 +87,7 @@ void VA2VehicleSDK::ReleaseBuiltDrive()
         m_pBatchQuery->release();
     m_pBatchQuery = nullptr;
     m_pChassis = nullptr;
+    DestroyTelemetry();
     m_bStarted = false;
     if (--s_iStartedDrives == 0)
         Vehicle::PxCloseVehicleSDK();
@@ -242,6 +244,10 @@ void VA2VehicleSDK::SetupVehicle(Va2GarageSetupInfos* pGarage, Vehicle::PxVehicl
     const float fGearing = gears.mRatios[gears.mNbRatios - 1] * gears.mFinalRatio;
     const float fRadius = wheels.getWheelData(0).mRadius;
     m_fBuiltTopSpeed = fGearing > 0.f ? m_engine.mMaxOmega / fGearing * fRadius : 0.f;
+
+    // 21: the chassis body's solver passes and sleep threshold.
+    m_pChassis->SetSolverIterationCount(kChassisSolverIterations);
+    m_pChassis->SetSleepThreshold(kChassisSleepThreshold);
 
     // 22-23: chassis inertia, downforce coefficients and the chassis and turbo blocks.
     m_pChassis->SetMassSpaceInertiaTensor(m_vInertiaTensor * fMass);

@@ -80,7 +80,8 @@ int VA2VehicleSDK::AfterPhysicsStep(Game::GameContext&)
             fSteer = m_pInputFilter->GetRawSteering();
             if (m_pVehicle->mDriveDynData.getCurrentGear() == Vehicle::eREVERSE)
                 fSteer = -fSteer;
-            fScale = m_pInputFilter->ApplySpeedCurve(r) * m_fTorqueFactor;
+            // the curve's value at the speed ratio, not the ratio scaled by it
+            fScale = Va2InputFilter::EvaluateCurve(m_pInputFilter->m_speedCurve, r) * m_fTorqueFactor;
         }
         if (v < 0.1f)
             fScale *= v / 0.1f;
@@ -268,9 +269,12 @@ void VA2VehicleSDK::UpdateWheelActors()
     }
 }
 
-int VA2VehicleSDK::Manage(Game::GameContext&)
+int VA2VehicleSDK::Manage(Game::GameContext& context)
 {
+    if (context.IsEditMode())
+        return 0; // the level is open in the editor: the car is not driven
     WriteBackRatioSettings();
+    DrawCurves();
     if (m_pVehicle && m_pVehicle->getRigidDynamicActor()) {
         UpdateWheelActors();
         UpdateGroundScrape();
