@@ -1,0 +1,106 @@
+// The sample car on the sample stage, driven by the sample drive's input file through the
+// game's main routine: it gets going, and two runs end in the same car, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/QorGameEngine.h"
+#include "platform/input/InputManager.h"
+#include "platform/lua/LuaScript.h"
+
+namespace {
+
+const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
+
+// 10 s of the drive (the input starts at frame 60), then the final state line.
+std::string RunDrive(const char* pName)
+{
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    const std::filesystem::path user = tmp / (std::string("qor_drive_user_") + pName);
+    std::filesystem::create_directories(user);
+    const std::string sLog = (tmp / (std::string("qor_drive_") + pName + ".log")).string();
+    std::vector<std::string> args = {"qor", "--data", kData, "--user", user.string(), "--log", sLog,
+                                     "--frames", "660", "--seed", "7",
+                                     "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM",
+                                     "--input", kData + "/scripts/sample_stage_drive.input",
+                                     "--script", kData + "/scripts/sample_stage_drive.lua"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    Brenmor::Core::LuaScript::ResetInstance();
+    // a run keeps the input events its script left held (the brake, here) for the next run
+    // in the same process; a fresh process starts with none
+    Brenmor::Input::InputManager::ResetInstance();
+    QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
+    int iResult = 0;
+    {
+        QorGameEngine engine;
+        iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
+        QMUGameEngine::PostRun();
+    }
+    EXPECT_EQ(iResult, 0) << pName;
+    std::ifstream file(sLog);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> CarLines(const std::string& sLog, const char* pWhat)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(sLog);
+    for (std::string sLine; std::getline(in, sLine);)
+        if (sLine.find(pWhat) != std::string::npos)
+            lines.push_back(sLine);
+    return lines;
+}
+
+} // namespace
+
+TEST(QorSampleDrive, TwoRunsEndInTheSameCarBitForBit)
+{
+    const std::string sFirst = RunDrive("first");
+    const std::string sSecond = RunDrive("second");
+    // position, rotation, linear and angular velocity, the four wheel speeds, engine
+    // speed, forward speed (all as exact hexadecimal floats) and the gear
+    const std::vector<std::string> first = CarLines(sFirst, "car final state");
+    const std::vector<std::string> second = CarLines(sSecond, "car final state");
+    ASSERT_EQ(first.size(), 1u) << sFirst;
+    ASSERT_EQ(second.size(), 1u) << sSecond;
+    EXPECT_EQ(first[0], second[0]);
+    EXPECT_EQ(CarLines(sFirst, "QorCarMonitor: car "), CarLines(sSecond, "QorCarMonitor: car "));
+}
+
+TEST(QorSampleDrive, TheCarGetsGoingOnTheRoadThroughTheGears)
+{
+    const std::string sLog = RunDrive("going");
+    const std::vector<std::string> lines = CarLines(sLog, "QorCarMonitor: car ");
+    ASSERT_GE(lines.size(), 10u) << sLog;
+    // at 9 s: full throttle since 1 s, automatic gearbox, still on the tarmac straight
+    const std::string& sNine = lines[9];
+    ASSERT_NE(sNine.find("car 9 s: "), std::string::npos) << sNine;
+    float fSpeed = 0.f, fRpm = 0.f, fX = 0.f, fY = 0.f, fZ = 0.f;
+    char acGear[4] = {};
+    int iWheels = 0;
+    ASSERT_EQ(std::sscanf(sNine.c_str() + sNine.find(" s: ") + 4, "%f km/h, gear %3[^,], %f rpm, at %f %f %f, %d",
+                          &fSpeed, acGear, &fRpm, &fX, &fY, &fZ, &iWheels),
+              7)
+        << sNine;
+    EXPECT_GT(fSpeed, 90.f) << sNine;
+    EXPECT_LT(fSpeed, 200.f) << sNine;
+    EXPECT_GE(std::atoi(acGear), 3) << "the automatic gearbox shifted up: " << sNine;
+    EXPECT_GT(fRpm, 2000.f) << sNine;
+    EXPECT_NEAR(fX, 0.f, 3.5f) << "still on the 7 m road: " << sNine;
+    EXPECT_GT(fY, 100.f) << sNine;
+    EXPECT_GT(fZ, 7.f) << "not through the ground (the road is near 8 m high there): " << sNine;
+    EXPECT_LT(fZ, 10.f) << "not in the air: " << sNine;
+    EXPECT_EQ(iWheels, 4) << sNine;
+    EXPECT_EQ(sLog.find("[error]"), std::string::npos) << sLog;
+    EXPECT_EQ(sLog.find("[warning]"), std::string::npos) << sLog;
+}
