@@ -44,21 +44,6 @@ bool DiskFile::ReadWhole(const std::string& sHostPath, std::string& sText)
 
 namespace {
 
-bool WriteAll(int iFile, const char* pData, size_t uSize)
-{
-    while (uSize > 0) {
-        const ssize_t iWritten = ::write(iFile, pData, uSize);
-        if (iWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        pData += iWritten;
-        uSize -= static_cast<size_t>(iWritten);
-    }
-    return true;
-}
-
 // Creates a temporary beside sHostPath that no other writer uses: the process id and a
 // counter in the name, made with O_EXCL so a leftover of a crashed run is never reused.
 int CreateTemporary(const std::string& sHostPath, std::string& sTemp)
@@ -85,12 +70,8 @@ bool DiskFile::WriteWhole(const std::string& sHostPath, const std::string& sText
     const int iFile = CreateTemporary(sHostPath, sTemp);
     if (iFile < 0)
         return false;
-    // the bytes must be on the disk before the rename makes them the file, and a failed
-    // close can be the first word of a failed write
-    bool bGood = WriteAll(iFile, sText.data(), sText.size());
-    bGood = bGood && ::fsync(iFile) == 0;
-    bGood = (::close(iFile) == 0) && bGood;
-    if (!bGood || ::rename(sTemp.c_str(), sHostPath.c_str()) != 0) {
+    // the bytes must be on the disk before the rename makes them the file
+    if (!WriteSyncAndClose(iFile, {sText}) || ::rename(sTemp.c_str(), sHostPath.c_str()) != 0) {
         ::unlink(sTemp.c_str());
         return false;
     }

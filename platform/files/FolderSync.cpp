@@ -22,6 +22,28 @@ bool SyncFolder(const std::string& sFolder)
     return (::close(iFolder) == 0) && bSynced;
 }
 
+bool WriteSyncAndClose(int iFile, std::initializer_list<std::string_view> parts)
+{
+    bool bGood = true;
+    for (std::string_view part : parts) {
+        const char* pData = part.data();
+        size_t uSize = part.size();
+        while (bGood && uSize > 0) {
+            const ssize_t iWritten = ::write(iFile, pData, uSize);
+            if (iWritten < 0 && errno == EINTR)
+                continue;
+            if (iWritten < 0) {
+                bGood = false;
+                break;
+            }
+            pData += iWritten;
+            uSize -= static_cast<size_t>(iWritten);
+        }
+    }
+    bGood = bGood && ::fsync(iFile) == 0;
+    return (::close(iFile) == 0) && bGood;
+}
+
 bool SyncFolderOf(const std::string& sFilePath)
 {
     const std::filesystem::path path(sFilePath);

@@ -42,21 +42,6 @@ uint32_t GetU32(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-bool WriteAll(int iFile, const uint8_t* pData, size_t uSize)
-{
-    while (uSize > 0) {
-        const ssize_t iWritten = ::write(iFile, pData, uSize);
-        if (iWritten < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        pData += iWritten;
-        uSize -= static_cast<size_t>(iWritten);
-    }
-    return true;
-}
-
 } // namespace
 
 SaveGameTask* SaveGameTask::NewSave(const std::string& sPath, int iUser, const void* pData, uint32_t uSize,
@@ -120,11 +105,10 @@ void SaveGameTask::DoSave()
 
     const std::string sTemp = m_sPath + ".tmp";
     const int iFile = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool bGood = iFile >= 0 && WriteAll(iFile, aHeader, kHeaderSize) && WriteAll(iFile, m_aData.data(), uSize);
     // The data must be on the disk before the rename makes it the save.
-    bGood = bGood && ::fsync(iFile) == 0;
-    if (iFile >= 0)
-        bGood = (::close(iFile) == 0) && bGood;
+    const bool bGood =
+        iFile >= 0 && Core::WriteSyncAndClose(iFile, {std::string_view(reinterpret_cast<const char*>(aHeader), kHeaderSize),
+                                                      std::string_view(reinterpret_cast<const char*>(m_aData.data()), uSize)});
     if (!bGood) {
         std::filesystem::remove(sTemp, error);
         QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::SaveGameTask::Exec", "Cannot write the save %s", sTemp.c_str());
