@@ -6,9 +6,11 @@
 #include "platform/engine/GameContext.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/ValueTracker.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/object/ValueText.h"
+#include "platform/physics/PhysicsFactory.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/settings/Va2SettingPush.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -33,6 +35,8 @@ Va2PhysicWheel::~Va2PhysicWheel()
 {
     if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance())
         pMgr->RemoveListener(this);
+    // the tracker reads the step results: a wheel that goes without Stop takes its group along
+    Core::ValueTracker::DestroyGroup(m_uTrackerGroup);
 }
 
 namespace {
@@ -163,7 +167,18 @@ int Va2PhysicWheel::Start(Game::GameContext& context)
         m_gripCurveSetting.AddListeners();
         UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
     }
+    FindWheelNodes();
     m_tireData.mType = static_cast<uint32_t>(m_iWheelType);
+    Core::ValueTracker::DestroyGroup(m_uTrackerGroup); // a second Start replaces the group
+    m_uTrackerGroup = Core::ValueTracker::CreateGroup(GetOwner()->GetName().c_str(), 2);
+    if (m_uTrackerGroup != 0) {
+        const WheelQueryResult& r = m_stepResults;
+        Core::ValueTracker::AddVariable(m_uTrackerGroup, "SuspJounce", [&r] { return r.suspJounce; });
+        Core::ValueTracker::AddVariable(m_uTrackerGroup, "SuspJounceSpeed", [&r] { return r.suspJounceSpeed; });
+        Core::ValueTracker::AddVariable(m_uTrackerGroup, "SuspForce", [&r] { return r.suspSpringForce; });
+        Core::ValueTracker::AddVariable(m_uTrackerGroup, "Longitudinal Slip", [&r] { return r.longitudinalSlip; });
+        Core::ValueTracker::AddVariable(m_uTrackerGroup, "Lateral Slip", [&r] { return r.lateralSlip; });
+    }
     return 0;
 }
 
@@ -173,7 +188,23 @@ int Va2PhysicWheel::Stop(Game::GameContext&)
         pMgr->RemoveListener(this);
         pMgr->RemoveListener(&m_gripCurveSetting);
     }
+    Core::ValueTracker::DestroyGroup(m_uTrackerGroup);
+    m_uTrackerGroup = 0;
     return 0;
+}
+
+void Va2PhysicWheel::FindWheelNodes()
+{
+    static const StringId s_wheel("Wheel");
+    static const StringId s_brake("Brake");
+    Graphics::GraphNode* pNode = GetOwner() ? GetOwner()->GetNode() : nullptr;
+    m_pWheelNode = pNode ? pNode->FindChildNode(s_wheel) : nullptr;
+    m_pBrakeNode = pNode ? pNode->FindChildNode(s_brake) : nullptr;
+    if (m_pBrakeNode) {
+        Math::Matrix34 m = GetOwner()->GetLocalTransform();
+        m.translation = Math::Vector3();
+        m_pBrakeNode->SetLocalMatrix(m);
+    }
 }
 
 int Va2PhysicWheel::Manage(Game::GameContext&)
@@ -336,8 +367,9 @@ void Va2PhysicWheel::ApplySuspensionHit()
     m_vContactPoint = m_raycastHit.position;
     m_fContactHeight = m_vContactPoint.z;
     m_fHitDistance = m_raycastHit.distance;
-    // the ground's material flags, with the flag word its shape carries for queries
-    m_uSurfaceMask = m_raycastHit.materialFlags | m_raycastHit.queryFilterData.word1;
+    // the ground material's flags; the shape's query flag word only where the material has none
+    m_uSurfaceMask =
+        Physics::PxSceneWrapper::ProcessRaycastHitMaterialMask(m_raycastHit, m_raycastHit.queryFilterData.word1);
 }
 
 void Va2PhysicWheel::SetPosition(const Math::Vector3& position)
@@ -347,17 +379,36 @@ void Va2PhysicWheel::SetPosition(const Math::Vector3& position)
     GetOwner()->SetLocalTransform(local);
 }
 
+namespace {
+
+// Rotation of Euler angles (x about the axle, then z the steer), as the wheel uses them.
+Math::Quaternion EulerToQuaternion(const Math::Vector3& e)
+{
+    return Math::Quaternion::FromAngleAxis(e.z, Math::Vector3(0.f, 0.f, 1.f)) *
+           Math::Quaternion::FromAngleAxis(e.x, Math::Vector3(1.f, 0.f, 0.f));
+}
+
+} // namespace
+
 void Va2PhysicWheel::SetVisualRotation(const Math::Vector3& e)
 {
     if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.z))
         return;
     constexpr float kPi = 3.14159265f;
     const Math::Vector3 w = IsRightSide() ? Math::Vector3(-e.x, 0.f, e.z + kPi) : Math::Vector3(e.x, 0.f, e.z);
-    const Math::Quaternion q = Math::Quaternion::FromAngleAxis(w.z, Math::Vector3(0.f, 0.f, 1.f)) *
-                               Math::Quaternion::FromAngleAxis(w.x, Math::Vector3(1.f, 0.f, 0.f));
     Math::Matrix34 local = GetOwner()->GetLocalTransform();
-    local = Math::Matrix34::FromQuaternion(q, local.translation);
-    GetOwner()->SetLocalTransform(local);
+    if (!m_pWheelNode || !m_pBrakeNode) {
+        local = Math::Matrix34::FromQuaternion(EulerToQuaternion(w), local.translation);
+        GetOwner()->SetLocalTransform(local);
+        return;
+    }
+    // The brake only follows the steering; the right-front and left-rear ones sit a quarter
+    // turn round the axle.
+    const bool bFlipBrake = IsRightSide() != IsRearAxle();
+    const Math::Vector3 b(bFlipBrake ? kPi / 2.f : 0.f, 0.f, w.z);
+    const Math::Quaternion actor = Math::QuaternionRotationMatrix(local);
+    m_pWheelNode->SetLocalMatrix(Math::Matrix34::FromQuaternion(actor * EulerToQuaternion(w)));
+    m_pBrakeNode->SetLocalMatrix(Math::Matrix34::FromQuaternion(actor * EulerToQuaternion(b)));
 }
 
 template <typename Visit>

@@ -10,13 +10,10 @@
 
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
+#include "platform/render/SceneGraph.h"
 #include "platform/vehicle/VehicleData.h"
 #include "runtime/racing/settings/Va2CurveSetting.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
-
-namespace Brenmor::Graphics {
-class GraphNode;
-}
 
 class VA2VehicleSDK;
 
@@ -50,6 +47,9 @@ public:
     virtual void SetPosition(const Brenmor::Math::Vector3& position);
     // Copies the valid suspension raycast hit into the contact fields.
     void ApplySuspensionHit();
+    // Finds the "Wheel" and "Brake" child nodes of the wheel actor's node; the brake node
+    // takes the actor's rotation. Without a node (or a child) the link stays empty.
+    void FindWheelNodes();
     // "<car>.Va2PhysicWheel.<wheel>", empty when either actor has no name.
     std::string GetSettingPrefix() const;
 
@@ -129,12 +129,14 @@ public:
     Brenmor::Vehicle::PxRaycastHit m_raycastHit; // suspension raycast hit, with its valid flag
     int32_t m_iRightSide = 2; // 1 when the wheel's local x <= 0, else 0; 2 before initialisation
     int32_t m_iRearAxle = 2;  // 1 when the wheel's local y > 0, else 0; 2 before initialisation
-    Brenmor::Graphics::GraphNode* m_pWheelNode = nullptr;
-    Brenmor::Graphics::GraphNode* m_pBrakeNode = nullptr;
+    // Held: the render side may drop the actor's graph while the wheel lives.
+    Brenmor::StrongPtr<Brenmor::Graphics::GraphNode> m_pWheelNode;
+    Brenmor::StrongPtr<Brenmor::Graphics::GraphNode> m_pBrakeNode;
     bool m_bGripCurveDirty = false;
     Va2CurveSetting m_gripCurveSetting; // the grip curve's drawing and its settings
     int32_t m_iWheelType = 0;     // "Wheel Type": the tyre type value
     std::string m_sWheelTypeName; // "Wheel Type ": the tyre type's name
+    uint32_t m_uTrackerGroup = 0; // value-tracker group of the step results, 0: none
 
 protected:
     // Runs the same setter on the other wheels of the axle whose value differs.
