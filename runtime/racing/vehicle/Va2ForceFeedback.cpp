@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/debug/MenuDebug.h"
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaObject.h"
 #include "platform/physics/PhysicActor.h"
@@ -10,6 +11,44 @@
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 using namespace Brenmor;
+
+namespace {
+
+struct FfbItem {
+    const char* pName;
+    float Va2ForceFeedback::*pField;
+};
+const FfbItem kFfbItems[] = {
+    {"Spring Strength", &Va2ForceFeedback::m_fSpringStrength},
+    {"Damping Friction Contribution", &Va2ForceFeedback::m_fDampingFrictionContribution},
+    {"Damping LackOfGrip Contribution", &Va2ForceFeedback::m_fDampingLackOfGripContribution},
+    {"WeightTransfer ConstantForce Strength", &Va2ForceFeedback::m_fWeightTransferConstantForceStrength},
+    {"Bump ConstantForce Strength", &Va2ForceFeedback::m_fBumpConstantForceStrength},
+    {"Bump Vibration Strength", &Va2ForceFeedback::m_fBumpVibrationStrength},
+    {"EngineOscillations Contribution", &Va2ForceFeedback::m_fEngineOscillationsContribution},
+};
+
+} // namespace
+
+Va2ForceFeedback::~Va2ForceFeedback()
+{
+    // a newer computer may have re-added the items since: they stay
+    const Core::MenuDebugEntry* pEntry =
+        Core::MenuDebug::FindEntry({"QOR", "DeviceFiltering", "FFB", kFfbItems[0].pName});
+    if (pEntry && pEntry->GetFloatPointer() == &(this->*kFfbItems[0].pField))
+        Core::MenuDebug::RemoveEntry({"QOR", "DeviceFiltering", "FFB"});
+}
+
+void Va2ForceFeedback::AddDebugMenu()
+{
+    Core::MenuDebug::OpenDirectory("QOR");
+    Core::MenuDebug::OpenDirectory("DeviceFiltering");
+    Core::MenuDebug::OpenDirectory("FFB");
+    for (const FfbItem& item : kFfbItems)
+        Core::MenuDebug::AddFloat(item.pName, &(this->*item.pField), 0.f, 5.f, 0.05f);
+    for (int i = 0; i < 3; ++i)
+        Core::MenuDebug::CloseDirectory();
+}
 
 void InitForceFeedback(Va2ForceFeedback& computer)
 {
@@ -26,6 +65,7 @@ void InitForceFeedback(Va2ForceFeedback& computer)
     computer.m_fBumpVibrationStrength = 1.f;
     computer.m_fEngineOscillationsContribution = 0.3f;
     computer.m_fGain = 1.f;
+    computer.AddDebugMenu();
 }
 
 int LoadForceFeedbackKeys(const Core::LuaObject& table, Va2ForceFeedback& computer)

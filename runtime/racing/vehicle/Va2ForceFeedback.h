@@ -16,6 +16,11 @@ struct ForceFeedbackRecord;
 struct Va2ForceFeedback {
     enum Effect : int { EFFECT_CONSTANT = 0, EFFECT_SPRING = 1, EFFECT_DAMPER = 2, EFFECT_VIBRATION = 3, EFFECT_ENGINE = 4 };
 
+    // Removes the debug-menu items while they still edit this computer.
+    ~Va2ForceFeedback();
+    // The seven tuning values in the debug menu under "QOR", "DeviceFiltering", "FFB".
+    void AddDebugMenu();
+
     VA2VehicleSDK* m_pVehicleSDK = nullptr;                   // the player's car
     Brenmor::Input::ForceFeedbackRecord* m_pDevice = nullptr; // null: no device, nothing to do
     float m_fBumpForceState = 0.f;           // low-pass state
@@ -34,7 +39,7 @@ struct Va2ForceFeedback {
 };
 
 // Takes the first device of the input layer that has a force-feedback record (starting it
-// when it is active) and sets the tuning defaults.
+// when it is active), sets the tuning defaults and adds them to the debug menu.
 void InitForceFeedback(Va2ForceFeedback& computer);
 // Reads the seven tuning keys in order; the first that is not a finite number gives 0x10002
 // with the earlier ones kept. Returns 0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/debug/MenuDebug.h"
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaObject.h"
 #include "platform/vehicle/VehicleDrive4W.h"
@@ -350,4 +351,109 @@ void HandleGearEvents(Va2InputFilter& filter)
         drive.setGearUp(true);
     else if (filter.ReadEvent(Va2InputFilter::EVENT_GEAR_DOWN) != 0.f)
         drive.setGearDown(true);
+}
+
+namespace {
+
+using Brenmor::Core::MenuDebug;
+using Brenmor::Core::MenuDebugEntry;
+
+const char* const kFilterMenuDirectories[] = {"Pad", "Keyboard", "Steering Wheel"};
+
+// The menu edits the stored sensitivity; the exponent derived from it must follow.
+void OnSteerSensitivityChanged(MenuDebugEntry& entry, void* pUserData)
+{
+    auto* pFilter = static_cast<Va2InputFilter*>(pUserData);
+    pFilter->SetSteerSensitivity(entry.GetFloat());
+}
+
+void OpenFilterDirectory(const char* pDevice)
+{
+    MenuDebug::OpenDirectory("QOR");
+    MenuDebug::OpenDirectory("DeviceFiltering");
+    MenuDebug::OpenDirectory(pDevice);
+}
+
+void CloseFilterDirectory()
+{
+    for (int i = 0; i < 3; ++i)
+        MenuDebug::CloseDirectory();
+}
+
+void AddSteeringSpeedItems(Va2InputFilter& f)
+{
+    MenuDebug::AddFloat("Speed limit increase", &f.m_fSteerSpeedLimitIncrease, 0.f, 20.f, 0.1f);
+    MenuDebug::AddFloat("Speed limit decrease", &f.m_fSteerSpeedLimitDecrease, 0.f, 20.f, 0.1f);
+    MenuDebug::AddFloat("CounterSteer speed limit", &f.m_fCounterSteerSpeedLimit, 0.f, 20.f, 0.1f);
+    MenuDebug::AddFloat("Damping", &f.m_fDamping, 0.f, 20.f, 0.1f);
+}
+
+void AddSteerSensitivityItem(Va2InputFilter& f)
+{
+    MenuDebug::AddFloat("Sensitivity", &f.m_fSteerSensitivity, 0.f, 1.f, 0.05f, &OnSteerSensitivityChanged, &f);
+}
+
+// "Sensitivity" (0.5 to 3) and "Dead zone" (percent) of both pedals.
+void AddPedalItems(Va2InputFilter& f)
+{
+    MenuDebug::OpenDirectory("Acceleration");
+    MenuDebug::AddFloat("Sensitivity", &f.m_fAccSensitivity, 0.5f, 3.f, 0.1f);
+    MenuDebug::AddFloat("Dead zone", &f.m_fAccDeadZone, 0.f, 99.f, 0.2f);
+    MenuDebug::CloseDirectory();
+    MenuDebug::OpenDirectory("Brake");
+    MenuDebug::AddFloat("Sensitivity", &f.m_fBrakeSensitivity, 0.5f, 3.f, 0.1f);
+    MenuDebug::AddFloat("Dead zone", &f.m_fBrakeDeadZone, 0.f, 99.f, 0.2f);
+    MenuDebug::CloseDirectory();
+}
+
+} // namespace
+
+Va2InputFilter::~Va2InputFilter()
+{
+    // Another filter of the same device may have re-added the directory since: it stays.
+    for (const char* pDevice : kFilterMenuDirectories) {
+        const MenuDebugEntry* pEntry = MenuDebug::FindEntry({"QOR", "DeviceFiltering", pDevice, "Steering", "Sensitivity"});
+        if (pEntry && pEntry->GetFloatPointer() == &m_fSteerSensitivity)
+            MenuDebug::RemoveEntry({"QOR", "DeviceFiltering", pDevice});
+    }
+}
+
+void Va2PadInputFilter::AddDebugMenu()
+{
+    OpenFilterDirectory("Pad");
+    MenuDebug::OpenDirectory("Steering");
+    AddSteeringSpeedItems(*this);
+    MenuDebug::AddFloat("Dead zone", &m_fDeadZone, 0.f, 99.f, 0.2f);
+    AddSteerSensitivityItem(*this);
+    MenuDebug::CloseDirectory();
+    AddPedalItems(*this);
+    CloseFilterDirectory();
+}
+
+void Va2KeyboardInputFilter::AddDebugMenu()
+{
+    OpenFilterDirectory("Keyboard");
+    MenuDebug::OpenDirectory("Steering");
+    AddSteeringSpeedItems(*this);
+    AddSteerSensitivityItem(*this);
+    MenuDebug::CloseDirectory();
+    // keys have no travel: a pedal key only has the rate at which it rises
+    MenuDebug::OpenDirectory("Acceleration");
+    MenuDebug::AddFloat("Speed limit increase", &m_fAccSpeedLimitIncrease, 0.5f, 3.f, 0.1f);
+    MenuDebug::CloseDirectory();
+    MenuDebug::OpenDirectory("Brake");
+    MenuDebug::AddFloat("Speed limit increase", &m_fBrakeSpeedLimitIncrease, 0.5f, 3.f, 0.1f);
+    MenuDebug::CloseDirectory();
+    CloseFilterDirectory();
+}
+
+void Va2WheelInputFilter::AddDebugMenu()
+{
+    OpenFilterDirectory("Steering Wheel");
+    MenuDebug::OpenDirectory("Steering");
+    AddSteerSensitivityItem(*this);
+    MenuDebug::AddFloat("Dead zone", &m_fDeadZone, 0.f, 99.f, 0.2f);
+    MenuDebug::CloseDirectory();
+    AddPedalItems(*this);
+    CloseFilterDirectory();
 }

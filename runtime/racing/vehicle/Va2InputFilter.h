@@ -35,7 +35,8 @@ public:
     using Curve = CurvePoint[kCurvePoints];
 
     Va2InputFilter() = default;
-    virtual ~Va2InputFilter() = default;
+    // Takes its debug-menu directory along when the menu still shows this filter's values.
+    virtual ~Va2InputFilter();
     Va2InputFilter(const Va2InputFilter&) = delete;
     Va2InputFilter& operator=(const Va2InputFilter&) = delete;
 
@@ -64,6 +65,8 @@ public:
     virtual float ApplyDamping(float x, float fPrevious);
     virtual float FilterSteering(float x);
     virtual float ApplyDeadZone(float x);
+    // Adds the filter's tuning to the debug menu under "QOR", "DeviceFiltering" and the
+    // device's directory; the fixed filters have none.
     virtual void AddDebugMenu() {}
 
     // Five-point curve at x (clamped to 0..1): linear inside the first segment that holds
@@ -115,6 +118,7 @@ public:
     void SetDeadZone(float f) override { m_fDeadZone = f; }
     void SetSteerSensitivity(float fSensitivity) override;
     const char* GetName() const override { return "Pad"; }
+    void AddDebugMenu() override;
 
     Va2InputFilter* m_pDigitalSteering = nullptr; // filter of the direction keys; not owned
 };
@@ -128,6 +132,7 @@ public:
     void SetDeadZone(float f) override { m_fDeadZone = f; }
     float LimitSteeringRate(float fTarget, float) override { return fTarget; }
     const char* GetName() const override { return "Wheel"; }
+    void AddDebugMenu() override;
     // Speed-dependent gain: a low sensitivity rises toward 0.43 up to 25 km/h.
     float ApplySensitivity(float x) override;
     float ApplyDamping(float x, float) override { return x; }
@@ -148,6 +153,7 @@ public:
     float GetAccSensitivity() const override { return m_fAccSpeedLimitIncrease; }
     float GetBrakeSensitivity() const override { return m_fBrakeSpeedLimitIncrease; }
     const char* GetName() const override { return "Keyboard"; }
+    void AddDebugMenu() override;
     float ApplySensitivity(float x) override { return x; }
     float ApplyDeadZone(float x) override { return x; }
 };
