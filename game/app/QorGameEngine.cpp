@@ -46,6 +46,8 @@ using Brenmor::Core::LOG_INFO;
 
 QorGameEngine* g_pQorGameEngine = nullptr;
 
+void QorGameEngine::SetLiveryManagerForTests(QorLiveryManager* pLiveries) { m_pLiveryManager = pLiveries; }
+
 namespace {
 
 // Logs one manager step so that a run's log shows the managers in their order.

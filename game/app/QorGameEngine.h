@@ -140,6 +140,7 @@ public:
     static void SetCreateStepFailureForTests(int iStep, int iCode);
     // Tests: a car loader for the level hooks without the game managers (not owned).
     void SetCarLoaderForTests(QorCarLoader* pLoader) { m_pCarLoader = pLoader; }
+    void SetLiveryManagerForTests(QorLiveryManager* pLiveries);
 
 private:
     int CreateGameManagersSteps();
