@@ -7,44 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "game/app/QorGameEngine.h"
+#include "support/RunGame.h"
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"
 
 namespace {
 
-// Runs the program's main routine in this process with the given extra arguments and
-// answers its exit code; the log goes to sLog.
+// Runs the program in this process with a user folder of the test's own and the given extra
+// arguments; answers its exit status. The log goes to sLog.
 int RunQor(const std::vector<std::string>& extra, const std::string& sLog)
 {
     const std::filesystem::path user =
         std::filesystem::temp_directory_path() /
         (std::string("qor_run_user_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(user);
-    std::vector<std::string> args = {"qor", "--data", std::string(QOR_SOURCE_DIR) + "/data", "--user", user.string(),
-                                     "--log", sLog};
+    std::vector<std::string> args = {"--user", user.string(), "--log", sLog};
     args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    Brenmor::Core::LuaScript::ResetInstance();
-    QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
-    int iResult = 0;
-    {
-        QorGameEngine engine;
-        iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
-        QMUGameEngine::PostRun();
-    }
-    return iResult;
+    return TestSupport::RunGameInProcess(args);
 }
 
-std::string ReadFile(const std::string& sPath)
-{
-    std::ifstream file(sPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+std::string ReadFile(const std::string& sPath) { return TestSupport::ReadWholeFile(sPath); }
 
 std::string TempPath(const char* pName) { return (std::filesystem::temp_directory_path() / pName).string(); }
 

@@ -10,18 +10,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/app/QorGameEngine.h"
-#include "platform/lua/LuaScript.h"
+#include "support/RunGame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using TestSupport::ReadWholeFile;
 
 class QorProfileRun : public ::testing::Test {
 protected:
@@ -33,25 +28,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_user); }
 
-    // One run of the program on the user folder; answers its exit code, its log in sLog.
+    // One run of the program on the user folder; answers its exit status, its log in sLog.
     int Run(const char* pLogName, std::string& sLog)
     {
         const fs::path log = m_user / pLogName;
-        std::vector<std::string> args = {"qor",          "--data", std::string(QOR_SOURCE_DIR) + "/data",
-                                         "--user",       m_user.string(), "--frames", "5",
-                                         "--log",        log.string()};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        Brenmor::Core::LuaScript::ResetInstance();
-        QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
-        int iResult = 0;
-        {
-            QorGameEngine engine;
-            iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
-            QMUGameEngine::PostRun();
-        }
-        sLog = ReadFile(log);
+        const int iResult =
+            TestSupport::RunGameInProcess({"--user", m_user.string(), "--frames", "5", "--log", log.string()});
+        sLog = ReadWholeFile(log);
         return iResult;
     }
     fs::path m_user;
@@ -73,17 +56,17 @@ TEST_F(QorProfileRun, ADamagedSaveIsSetAsideAndTheResetSaveIsAppliedByTheNextRun
     ASSERT_NE(uFramesDone, std::string::npos) << sLog;
     EXPECT_LT(sLog.find("QorProfile::OnLoadEnded"), uFramesDone) << sLog;
     EXPECT_NE(sLog.find("is damaged"), std::string::npos) << sLog;
-    EXPECT_EQ(ReadFile(m_user / "Save.sav.bad"), "a save refused by an earlier run");
-    EXPECT_EQ(ReadFile(m_user / "Save.sav.bad2"), ReadFile(damaged));
+    EXPECT_EQ(ReadWholeFile(m_user / "Save.sav.bad"), "a save refused by an earlier run");
+    EXPECT_EQ(ReadWholeFile(m_user / "Save.sav.bad2"), ReadWholeFile(damaged));
     // The reset profile was written as the save.
     ASSERT_TRUE(fs::exists(m_user / "Save.sav"));
     EXPECT_LT(sLog.find("Saved " + (m_user / "Save.sav").string()), uFramesDone) << sLog;
-    const std::string sWritten = ReadFile(m_user / "Save.sav");
+    const std::string sWritten = ReadWholeFile(m_user / "Save.sav");
 
     ASSERT_EQ(Run("second.log", sLog), 0);
     EXPECT_LT(sLog.find("Save " + (m_user / "Save.sav").string() + " loaded and applied"), sLog.find("Ran 5 frames"))
         << sLog;
     EXPECT_EQ(sLog.find("[error]"), std::string::npos) << sLog;
     EXPECT_FALSE(fs::exists(m_user / "Save.sav.bad3"));
-    EXPECT_EQ(ReadFile(m_user / "Save.sav"), sWritten) << "applied as it was, not replaced";
+    EXPECT_EQ(ReadWholeFile(m_user / "Save.sav"), sWritten) << "applied as it was, not replaced";
 }
