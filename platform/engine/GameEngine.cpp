@@ -355,4 +355,38 @@ int GameEngine::UnloadLevel()
     return iResult;
 }
 
+uint8_t GameEngine::RegisterPlayerSlot(GameServices::Actor* pActor, bool bLocal)
+{
+    if (!pActor)
+        return kNoPlayerSlot;
+    const uint8_t uHeld = GetPlayerSlot(pActor);
+    if (uHeld != kNoPlayerSlot)
+        return uHeld;
+    for (int i = 0; i < kMaxPlayerSlots; ++i) {
+        if (!m_apPlayerSlots[i]) {
+            if (!RegisterPlayer(pActor, bLocal))
+                return kNoPlayerSlot;
+            m_apPlayerSlots[i] = pActor;
+            return static_cast<uint8_t>(i);
+        }
+    }
+    return kNoPlayerSlot;
+}
+
+void GameEngine::UnRegisterPlayerSlot(GameServices::Actor* pActor, bool bLocal)
+{
+    UnRegisterPlayer(pActor, bLocal);
+    for (GameServices::Actor*& pSlot : m_apPlayerSlots)
+        if (pSlot == pActor)
+            pSlot = nullptr;
+}
+
+uint8_t GameEngine::GetPlayerSlot(const GameServices::Actor* pActor) const
+{
+    for (int i = 0; i < kMaxPlayerSlots; ++i)
+        if (pActor && m_apPlayerSlots[i] == pActor)
+            return static_cast<uint8_t>(i);
+    return kNoPlayerSlot;
+}
+
 } // namespace Brenmor::Game

@@ -110,6 +110,14 @@ public:
     virtual int RestartLevel();
     virtual bool RegisterPlayer(GameServices::Actor* pActor, bool bLocal) { return true; }
     virtual void UnRegisterPlayer(GameServices::Actor* pActor, bool bLocal) {}
+    // Player slots around RegisterPlayer: when it agrees, the actor takes the first free
+    // slot (an actor that holds one keeps it). kNoPlayerSlot when refused or all are taken.
+    static constexpr int kMaxPlayerSlots = 8;
+    static constexpr uint8_t kNoPlayerSlot = 255;
+    uint8_t RegisterPlayerSlot(GameServices::Actor* pActor, bool bLocal);
+    // UnRegisterPlayer, then the actor's slot is free again.
+    void UnRegisterPlayerSlot(GameServices::Actor* pActor, bool bLocal);
+    uint8_t GetPlayerSlot(const GameServices::Actor* pActor) const;
     // Pad vibrations; headless, each request is only counted.
     virtual void AddVibration(int iPadMotor, int iVibrationSpeed, float fIntensity, unsigned uDurationMs)
     {
@@ -222,6 +230,7 @@ protected:
     int m_iLastLoadFailure = 0;          // its code
     std::string m_sLastLoadFailedLevel;  // its level (virtual path)
     unsigned m_uVibrationRequests = 0;
+    GameServices::Actor* m_apPlayerSlots[kMaxPlayerSlots] = {}; // not owned; freed by UnRegisterPlayerSlot
     std::unique_ptr<ProfileBase> m_pProfile;
     // Destroyed in reverse order: the HTTP client, the network manager, then the wrapper.
     std::unique_ptr<SteamWrapper> m_pSteamWrapper;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/object/Actor.h"
 #include "platform/object/Component.h"
 #include "platform/object/ObjectFactory.h"
 
@@ -16,6 +17,18 @@ int SendEventImmediate(const Event& event)
     std::vector<StrongPtr<Component>> components;
     for (Component* pComponent : ObjectFactory::GetInstance()->GetComponentsFor(CALLBACK_EVENT))
         components.emplace_back(pComponent);
+    int iHandled = 0;
+    for (const StrongPtr<Component>& pComponent : components) {
+        if (pComponent->GetRefCount() > 1 && pComponent->OnEvent(event))
+            ++iHandled;
+    }
+    return iHandled;
+}
+
+int SendEventImmediate(const Event& event, Actor& target)
+{
+    // a copy: a handler may add or remove components of the actor
+    const std::vector<StrongPtr<Component>> components = target.GetComponents();
     int iHandled = 0;
     for (const StrongPtr<Component>& pComponent : components) {
         if (pComponent->GetRefCount() > 1 && pComponent->OnEvent(event))

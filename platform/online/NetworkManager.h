@@ -25,6 +25,12 @@ public:
     virtual int GetLocalSlotIndex() const { return -1; }
     // The slot at the index, null when there is none.
     virtual const Slot* GetSlot(int iIndex) const { return nullptr; }
+    // Whether this machine drives the car of that network slot; without a session every
+    // car is driven here.
+    virtual bool IsLocallyControlled(int iNetworkIndex) const
+    {
+        return !IsSessionActive() || iNetworkIndex == GetLocalSlotIndex();
+    }
     // Handles a lost connection (the signed-in user changed, the link dropped).
     virtual void LosingConnection(int iFlag) {}
 };

@@ -10,7 +10,10 @@
 #include "platform/object/ComponentBases.h"
 #include "platform/object/EngineEvent.h"
 #include "platform/object/MemberMap.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/PhysicsScene.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/race/Va2InstanceList.h"
@@ -95,7 +98,8 @@ Va2Vehicle::~Va2Vehicle()
     if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance())
         pMgr->RemoveListener(this);
     if (m_uPlayerIndex != kNoPlayer && Game::GameEngine::s_pInstance && GetOwner())
-        Game::GameEngine::s_pInstance->UnRegisterPlayer(GetOwner(), m_control.GetIntValue() == Va2ControlKind::Human);
+        Game::GameEngine::s_pInstance->UnRegisterPlayerSlot(GetOwner(),
+                                                            m_control.GetIntValue() == Va2ControlKind::Human);
 }
 
 const std::vector<Va2Vehicle*>& Va2Vehicle::GetVehicleList()
@@ -153,9 +157,8 @@ int Va2Vehicle::Start(Game::GameContext& context)
         return 0;
     m_pMesh = nullptr; // the drawn model is the actor's render entity, looked up when shown or hidden
     BindInputs();
-    if (m_control.GetIntValue() == Va2ControlKind::Human && m_uPlayerIndex == kNoPlayer && Game::GameEngine::s_pInstance &&
-        Game::GameEngine::s_pInstance->RegisterPlayer(GetOwner(), true))
-        m_uPlayerIndex = 0; // the one local player
+    if (m_control.GetIntValue() == Va2ControlKind::Human && m_uPlayerIndex == kNoPlayer && Game::GameEngine::s_pInstance)
+        m_uPlayerIndex = Game::GameEngine::s_pInstance->RegisterPlayerSlot(GetOwner(), true);
     SetState(4, true);
     m_vLastPosition = GetOwner()->GetPos();
     m_fCurrentMotorLife = m_fMotorLife;
@@ -216,7 +219,8 @@ int Va2Vehicle::Stop(Game::GameContext& context)
         return 0;
     if (m_uPlayerIndex != kNoPlayer) {
         if (Game::GameEngine::s_pInstance)
-            Game::GameEngine::s_pInstance->UnRegisterPlayer(GetOwner(), m_control.GetIntValue() == Va2ControlKind::Human);
+            Game::GameEngine::s_pInstance->UnRegisterPlayerSlot(GetOwner(),
+                                                                m_control.GetIntValue() == Va2ControlKind::Human);
         m_uPlayerIndex = kNoPlayer;
     }
     if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance())
@@ -303,7 +307,9 @@ void Va2Vehicle::SetState(int iIndex, bool bFlag)
         return;
     m_abState[iIndex] = bFlag;
     static const StringId s_stateChanged("VehicleStateChanged");
-    GameServices::SendEventImmediate(GameServices::Event{s_stateChanged});
+    GameServices::Event stateChanged{s_stateChanged, "ii", {iIndex, bFlag ? 1 : 0}};
+    if (GetOwner())
+        GameServices::SendEventImmediate(stateChanged, *GetOwner());
     Va2VehicleStateEvent event;
     event.iKind = VA2_VEHICLE_EVENT_STATE_CHANGED;
     event.payload = {iIndex, bFlag, this};
@@ -350,18 +356,101 @@ void Va2Vehicle::Reset()
     NotifyListeners(event, this);
 }
 
+namespace {
+
+Physics::PhysicActor* ChassisActorOf(const VA2VehicleSDK* pSDK)
+{
+    return pSDK && pSDK->m_pVehicle ? pSDK->m_pVehicle->getRigidDynamicActor() : nullptr;
+}
+
+// Material flag of a surface a car is never put back on (water, a ravine's floor).
+constexpr uint32_t kNoRespawnSurfaceFlag = 128u;
+constexpr float kRespawnRayLift = 10.f;   // m above the candidate point the ray starts
+constexpr float kRespawnRayLength = 30.f; // m
+constexpr float kRespawnStepBack = 7.f;   // m behind the respawn point per retry
+
+// The closest static surface straight down (along -up) from the point.
+bool RayDown(const Physics::PhysicsScene& scene, const Math::Vector3& from, const Math::Vector3& up,
+             Physics::RaycastHit& hit)
+{
+    Physics::QueryFilter filter;
+    filter.word1 = Physics::QueryFilter::kStatic; // ground only: other cars never hold a respawn
+    return scene.Raycast(from, (up * -1.f).Normalized(), kRespawnRayLength, hit, filter);
+}
+
+bool IsNoRespawn(const Physics::RaycastHit& hit)
+{
+    return hit.valid && hit.materialFlags == kNoRespawnSurfaceFlag;
+}
+
+// The shortest rotation taking unit vector a onto unit vector b.
+Math::Quaternion RotationBetween(const Math::Vector3& a, const Math::Vector3& b)
+{
+    const float fDot = std::clamp(a.Dot(b), -1.f, 1.f);
+    const Math::Vector3 axis = a.Cross(b);
+    if (axis.Length() < 1e-6f)
+        return fDot > 0.f ? Math::Quaternion() : Math::Quaternion::FromAngleAxis(3.14159265f, Math::Vector3(1.f, 0.f, 0.f));
+    return Math::Quaternion::FromAngleAxis(std::acos(fDot), axis);
+}
+
+} // namespace
+
 void Va2Vehicle::PlaceForRespawn()
 {
     if (!IsMotorAlive())
         return;
-    // The car is put back at the respawn point, upright as the point is, and at rest.
-    Math::Vector3 position = m_vRespawnPosition;
+    const Math::Quaternion& R = m_qRespawnOrientation;
+    const Math::Vector3 P = m_vRespawnPosition;
+    const Math::Vector3 up = R.Rotate(Math::Vector3(0.f, 0.f, 1.f));
+    const Math::Vector3 back = R.Rotate(Math::Vector3(0.f, 1.f, 0.f)) * kRespawnStepBack; // forward is -Y
+    const Math::Vector3 side = R.Rotate(Math::Vector3(1.f, 0.f, 0.f)) + R.Rotate(Math::Vector3(0.f, -1.f, 0.f));
+    float fLift = 0.f; // the car frame's height above the ground: its wheels' drop and radius
     if (m_pVehicleSDK && m_pVehicleSDK->m_apWheels[0]) {
         const Va2PhysicWheel& wheel = *m_pVehicleSDK->m_apWheels[0];
-        position = position + m_qRespawnOrientation.Rotate(Math::Vector3(0.f, 0.f, 1.f)) *
-                                  (std::fabs(wheel.m_vRestPosition.z) + wheel.GetWheelRadius());
+        fLift = std::fabs(wheel.m_vRestPosition.z) + wheel.GetWheelRadius();
     }
-    Teleport(position, m_qRespawnOrientation);
+
+    // The point straight above the respawn point; when its ground is a no-respawn surface,
+    // 7 m further back, then 14 m, each checked on both sides of the car; when both are
+    // refused too, the respawn point itself.
+    Math::Vector3 candidate = P;
+    const Physics::PhysicActor* pChassis = ChassisActorOf(m_pVehicleSDK);
+    const Physics::PhysicsScene* pScene = pChassis ? pChassis->GetScene() : nullptr;
+    if (!pScene && Physics::PhysicsManager::GetInstance())
+        pScene = Physics::PhysicsManager::GetInstance()->GetScene();
+    if (pScene) {
+        Physics::RaycastHit hit;
+        RayDown(*pScene, P + up * kRespawnRayLift, up, hit);
+        if (IsNoRespawn(hit)) {
+            candidate = P;
+            for (int iStep = 1; iStep <= 2; ++iStep) {
+                const Math::Vector3 c = P + back * static_cast<float>(iStep);
+                Physics::RaycastHit left, right;
+                RayDown(*pScene, c + up * kRespawnRayLift + side, up, left);
+                RayDown(*pScene, c + up * kRespawnRayLift - side, up, right);
+                if (!IsNoRespawn(left) && !IsNoRespawn(right)) {
+                    candidate = c;
+                    break;
+                }
+            }
+        }
+        // the car goes onto the ground under the chosen point, not onto the ground a side ray found
+        Physics::RaycastHit ground;
+        if (RayDown(*pScene, candidate + up * kRespawnRayLift, up, ground)) {
+            const Math::Quaternion tilt = RotationBetween(up, ground.normal);
+            Math::Quaternion orientation = (tilt * R).Normalized();
+            candidate = ground.position + ground.normal * fLift;
+            FinishRespawnPlacement(candidate, orientation);
+            return;
+        }
+    }
+    // no ground found: the respawn point as given, lifted by the wheels
+    FinishRespawnPlacement(candidate + up * fLift, R);
+}
+
+void Va2Vehicle::FinishRespawnPlacement(const Math::Vector3& position, const Math::Quaternion& orientation)
+{
+    Teleport(position, orientation);
     if (m_pVehicleSDK)
         m_pVehicleSDK->ResetDynamics();
     m_vLastPosition = position;
@@ -405,7 +494,8 @@ void Va2Vehicle::Teleport(const Math::Vector3& position, const Math::Quaternion&
             GetOwner()->Teleport(Math::Matrix34::FromQuaternion(q.Normalized(), position));
     }
     static const StringId s_teleported("VehicleTeleported");
-    GameServices::SendEventImmediate(GameServices::Event{s_teleported});
+    if (GetOwner())
+        GameServices::SendEventImmediate(GameServices::Event{s_teleported}, *GetOwner());
     Va2VehicleEvent event;
     event.iKind = VA2_VEHICLE_EVENT_TELEPORTED;
     NotifyListeners(event, this);
@@ -455,7 +545,13 @@ Math::Vector3 Va2Vehicle::GetUpDirection() const
 
 bool Va2Vehicle::IsLocallyControlled() const
 {
-    return m_control.GetIntValue() == Va2ControlKind::Human;
+    // The runtime keeps no current race, so the editor's AI set-up option cannot be asked
+    // here; a session decides by the car's network slot.
+    const Game::NetworkManager* pNetwork =
+        Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
+    if (!pNetwork || !pNetwork->IsSessionActive())
+        return m_control.GetIntValue() == Va2ControlKind::Human;
+    return pNetwork->IsLocallyControlled(m_iNetworkIndex);
 }
 
 void Va2Vehicle::SetSideLifeRatios(float fLeft, float fRight, float fRear, float fFront)
@@ -601,10 +697,9 @@ void Va2Vehicle::SetControl(const Va2ControlKind& kind)
     const bool bHuman = kind.GetIntValue() == Va2ControlKind::Human;
     if (!ComponentSkip() && Game::GameEngine::s_pInstance && GetOwner()) {
         if (bHuman && m_uPlayerIndex == kNoPlayer && !GetOwner()->HasFlags(GameServices::Actor::ACTOR_FLAG_HIDDEN)) {
-            if (Game::GameEngine::s_pInstance->RegisterPlayer(GetOwner(), true))
-                m_uPlayerIndex = 0; // the one local player
+            m_uPlayerIndex = Game::GameEngine::s_pInstance->RegisterPlayerSlot(GetOwner(), true);
         } else if (m_uPlayerIndex != kNoPlayer) {
-            Game::GameEngine::s_pInstance->UnRegisterPlayer(GetOwner(), bHuman);
+            Game::GameEngine::s_pInstance->UnRegisterPlayerSlot(GetOwner(), bHuman);
             m_uPlayerIndex = kNoPlayer;
         }
     }

@@ -91,6 +91,8 @@ public:
     bool IsWrongWayAlert() const { return m_fWrongWayAlertTime <= m_fWrongWayTime; }
     float GetSpeedAlongVelocity() const;
     float GetStoppingTime() const;
+    // Teleports the respawned car at rest and lets it ghost through the others.
+    void FinishRespawnPlacement(const Brenmor::Math::Vector3& position, const Brenmor::Math::Quaternion& orientation);
     // Restores the collision group saved by a respawn once no other car is near.
     void RestoreCollisionAfterRespawn();
     // Every live car, in creation order (the cars a respawned car must clear).
