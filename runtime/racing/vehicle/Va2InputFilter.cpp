@@ -412,7 +412,8 @@ Va2InputFilter::~Va2InputFilter()
 {
     // Another filter of the same device may have re-added the directory since: it stays.
     for (const char* pDevice : kFilterMenuDirectories) {
-        const MenuDebugEntry* pEntry = MenuDebug::FindEntry({"QOR", "DeviceFiltering", pDevice, "Steering", "Sensitivity"});
+        const MenuDebugEntry* pEntry =
+            MenuDebug::FindEntry({"QOR", "DeviceFiltering", pDevice, "Steering", "Sensitivity"});
         if (pEntry && pEntry->GetFloatPointer() == &m_fSteerSensitivity)
             MenuDebug::RemoveEntry({"QOR", "DeviceFiltering", pDevice});
     }

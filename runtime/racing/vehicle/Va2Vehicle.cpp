@@ -157,7 +157,8 @@ int Va2Vehicle::Start(Game::GameContext& context)
         return 0;
     m_pMesh = nullptr; // the drawn model is the actor's render entity, looked up when shown or hidden
     BindInputs();
-    if (m_control.GetIntValue() == Va2ControlKind::Human && m_uPlayerIndex == kNoPlayer && Game::GameEngine::s_pInstance)
+    if (m_control.GetIntValue() == Va2ControlKind::Human && m_uPlayerIndex == kNoPlayer &&
+        Game::GameEngine::s_pInstance)
         m_uPlayerIndex = Game::GameEngine::s_pInstance->RegisterPlayerSlot(GetOwner(), true);
     SetState(4, true);
     m_vLastPosition = GetOwner()->GetPos();
@@ -389,7 +390,8 @@ Math::Quaternion RotationBetween(const Math::Vector3& a, const Math::Vector3& b)
     const float fDot = std::clamp(a.Dot(b), -1.f, 1.f);
     const Math::Vector3 axis = a.Cross(b);
     if (axis.Length() < 1e-6f)
-        return fDot > 0.f ? Math::Quaternion() : Math::Quaternion::FromAngleAxis(3.14159265f, Math::Vector3(1.f, 0.f, 0.f));
+        return fDot > 0.f ? Math::Quaternion()
+                          : Math::Quaternion::FromAngleAxis(3.14159265f, Math::Vector3(1.f, 0.f, 0.f));
     return Math::Quaternion::FromAngleAxis(std::acos(fDot), axis);
 }
 

@@ -40,7 +40,8 @@ TEST(Va2PhysicWheelContact, SurfaceMaskIsTheMaterialsFlagsElseTheShapeWord)
         pWheel->m_raycastHit.materialFlags = c.uMaterialFlags;
         pWheel->m_raycastHit.queryFilterData.word1 = c.uShapeWord1;
         pWheel->ApplySuspensionHit();
-        EXPECT_EQ(pWheel->m_uSurfaceMask, c.uExpected) << "material " << c.uMaterialFlags << ", shape " << c.uShapeWord1;
+        EXPECT_EQ(pWheel->m_uSurfaceMask, c.uExpected)
+            << "material " << c.uMaterialFlags << ", shape " << c.uShapeWord1;
     }
 }
 
