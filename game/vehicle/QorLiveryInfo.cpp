@@ -14,12 +14,21 @@ std::string NationalityName(int eCountry)
     return nationality.CheckEnumIsValid() ? nationality.GetName() : std::string();
 }
 
+// Upper case of a name's initial: ASCII through towupper, and the accented Latin letters
+// of European names by their code points, so "émile" shows as "É" in any C locale.
 char16_t UpperInitial(char16_t c)
 {
-    // surrogate halves are no letters of their own: kept as they are
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return c;
-    return static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+    if (c < 0x80)
+        return static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return static_cast<char16_t>(c - 0x20);
+    if (c == 0xFF)
+        return 0x178;
+    if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) && (c & 1))
+        return static_cast<char16_t>(c - 1);
+    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && !(c & 1))
+        return static_cast<char16_t>(c - 1);
+    return c;
 }
 
 } // namespace

@@ -14,7 +14,7 @@ std::unique_ptr<TextureBaker>& Instance()
     return s_pInstance;
 }
 
-void ComposeChildren(const HudNode& parent, std::vector<TextureLayer>& out)
+void ComposeChildren(const HudNode& parent, int iDepth, std::vector<TextureLayer>& out)
 {
     for (const StrongPtr<HudNode>& pChild : parent.GetChildren()) {
         const HudNode& node = *pChild;
@@ -22,7 +22,8 @@ void ComposeChildren(const HudNode& parent, std::vector<TextureLayer>& out)
             continue;
         TextureLayer layer;
         layer.sNode = node.GetName();
-        layer.sParent = parent.GetParent() ? parent.GetName() : "";
+        layer.sParent = iDepth > 0 ? parent.GetName() : "";
+        layer.iDepth = iDepth;
         layer.vPosition = node.GetPosition().vOffset;
         layer.vSize = node.GetSize().vOffset;
         layer.fRotation = node.GetRotation();
@@ -50,7 +51,7 @@ void ComposeChildren(const HudNode& parent, std::vector<TextureLayer>& out)
         }
         if (bPaints)
             out.push_back(std::move(layer));
-        ComposeChildren(node, out);
+        ComposeChildren(node, iDepth + 1, out);
     }
 }
 
@@ -124,6 +125,6 @@ void TextureBaker::Update()
     m_pCalling = pOuter;
 }
 
-void TextureBaker::ComposeLayers(const HudNode& root, std::vector<TextureLayer>& out) { ComposeChildren(root, out); }
+void TextureBaker::ComposeLayers(const HudNode& root, std::vector<TextureLayer>& out) { ComposeChildren(root, 0, out); }
 
 } // namespace Brenmor::Graphics

@@ -15,6 +15,7 @@ struct TextureLayer {
     Kind eKind = Kind::Image;
     std::string sNode;    // name of the HUD node it came from ("DriverName"; may be empty)
     std::string sParent;  // name of that node's parent in the baked list ("" at the top)
+    int iDepth = 0;       // 0 for the list's own children, 1 for theirs (a plate's number)
     std::string sSource;  // Image: texture id; Skin: skin set path; Text: font path
     std::string sContent; // Skin: element name ("FI"); Text: the text (UTF-8)
     Math::Vector2 vPosition; // HUD units (offset part of the node's position)
