@@ -63,10 +63,24 @@ public:
         }
     }
 
-    // Frees every block at once and starts a new generation.
+    // Frees every block at once and starts a new generation. Blocks still counted as live
+    // are reported: their arrays will find the generation changed and not free them again.
     void Clear()
     {
+        WarnLiveBlocks("Brenmor::Memory::LinearAllocator::Clear");
         ++m_uGeneration;
+        m_uUsed = 0;
+        m_iLiveCount = 0;
+    }
+
+    // As Clear, and lets go of the buffer (the owner frees it): nothing more can be allocated
+    // until SetBuffer gives a new one.
+    void ForceClear()
+    {
+        WarnLiveBlocks("Brenmor::Memory::LinearAllocator::ForceClear");
+        ++m_uGeneration;
+        m_pBuffer = nullptr;
+        m_uCapacity = 0;
         m_uUsed = 0;
         m_iLiveCount = 0;
     }
@@ -78,6 +92,13 @@ public:
     uint32_t GetGeneration() const { return m_uGeneration; }
 
 private:
+    void WarnLiveBlocks(const char* pFunction) const
+    {
+        if (m_iLiveCount > 0)
+            QMU_LOG_FN(Core::LOG_WARNING, 0, pFunction,
+                       "LinearAllocator::Clear : Clearing memory whithout freeing every allocation");
+    }
+
     static void LogOutOfMemory()
     {
         QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Memory::LinearAllocator::Allocate",

@@ -185,3 +185,47 @@ TEST_F(FixedArrayCustomAllocatorTest, OtherElementTypesNameThemselvesAndNoAlloca
     unowned.Clear();
     EXPECT_EQ(unowned.GetData(), nullptr);
 }
+
+TEST(LinearAllocator, ClearingWithLiveBlocksWarnsAndForceClearLetsGoOfTheBuffer)
+{
+    constexpr const char* kClearLiveWarning = "LinearAllocator::Clear : Clearing memory whithout freeing every allocation";
+    struct Case {
+        int allocations;
+        int frees;
+        bool force;
+        bool warns;
+    } cases[] = {
+        {0, 0, false, false}, {2, 2, false, false}, {2, 1, false, true},
+        {0, 0, true, false},  {1, 1, true, false},  {1, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> buffer(64);
+        LinearAllocator allocator(buffer.data(), 64);
+        for (int i = 0; i < c.allocations; ++i)
+            allocator.Allocate(8);
+        for (int i = 0; i < c.frees; ++i)
+            allocator.Free();
+        const uint32_t uGeneration = allocator.GetGeneration();
+        LogCapture capture;
+        if (c.force)
+            allocator.ForceClear();
+        else
+            allocator.Clear();
+        if (c.warns) {
+            ASSERT_NO_FATAL_FAILURE(ExpectOnlyRecord(capture, LOG_WARNING,
+                                                     c.force ? "Brenmor::Memory::LinearAllocator::ForceClear"
+                                                             : "Brenmor::Memory::LinearAllocator::Clear",
+                                                     kClearLiveWarning));
+        } else {
+            EXPECT_EQ(capture.Count(), 0u);
+        }
+        EXPECT_EQ(allocator.GetGeneration(), uGeneration + 1);
+        EXPECT_EQ(allocator.GetUsed(), 0u);
+        EXPECT_EQ(allocator.GetLiveCount(), 0);
+        EXPECT_EQ(allocator.GetBuffer(), c.force ? nullptr : buffer.data());
+        EXPECT_EQ(allocator.GetCapacity(), c.force ? 0u : 64u);
+        capture.Clear();
+        // after a forced clear nothing can be allocated until a new buffer is given
+        EXPECT_EQ(allocator.Allocate(1) == nullptr, c.force);
+    }
+}
