@@ -200,3 +200,59 @@ TEST_F(PACLoaderTest, ExistsFindsFoldersAndFiles)
         EXPECT_EQ(PACLoader::Exists(c.path), c.bExists) << c.path;
     EXPECT_FALSE(PACLoader::Exists(nullptr));
 }
+
+namespace {
+
+// Records the resources a custom archive announces.
+void NoteResource(const Brenmor::Game::PacResourceEntry& entry, bool bLoaded, void* pUser)
+{
+    static_cast<std::vector<std::string>*>(pUser)->push_back(entry.sIdentifier + (bLoaded ? "" : "?"));
+}
+
+} // namespace
+
+TEST_F(PACLoaderTest, EveryRequesterOfAQueuedArchiveHearsOfItAndOneThatLetGoDoesNot)
+{
+    fs::create_directories(m_root / "PAC" / "CUSTOMPAC" / "CAR.PAC");
+    std::ofstream(m_root / "PAC" / "CUSTOMPAC" / "CAR.PAC" / "body.ptx") << "texture 4 4";
+    std::ofstream(m_root / "PAC" / "CUSTOMPAC" / "CAR.PAC" / "Alpha.txt") << "a";
+    const char* pCar = "DATA:/PAC/CUSTOMPAC/CAR.PAC";
+    int iFirst = 0, iSecond = 0, iGone = 0;
+    std::vector<std::string> resources;
+    const Brenmor::Game::PacLoaderCallback perResource{&NoteResource, &resources};
+    std::vector<std::string> goneResources;
+    const Brenmor::Game::PacLoaderCallback goneRecorder{&NoteResource, &goneResources};
+    PACLoader::LoadCustomPac(pCar, nullptr, Brenmor::CallbackPtr(new CountingCallback(iFirst)));
+    PACLoader::LoadCustomPac(pCar, nullptr, Brenmor::CallbackPtr(new CountingCallback(iSecond)), &perResource);
+    const Brenmor::CallbackPtr gone(new CountingCallback(iGone));
+    PACLoader::LoadCustomPac(pCar, nullptr, gone, &goneRecorder);
+    EXPECT_EQ(PACLoader::UnloadCustomPac(pCar, gone), 0); // let go before it mounted
+    PACLoader::Update();
+    EXPECT_EQ(iFirst, 1);
+    EXPECT_EQ(iSecond, 1) << "the second requester waits for the same archive: it must hear of it too";
+    EXPECT_EQ(iGone, 0);
+    EXPECT_TRUE(goneResources.empty());
+    EXPECT_EQ(resources, (std::vector<std::string>{"ALPHA", "BODY"})) << "upper-case stems, in name order";
+
+    // Already loaded: the resources and the callback come at once.
+    std::vector<std::string> late;
+    const Brenmor::Game::PacLoaderCallback lateRecorder{&NoteResource, &late};
+    int iLate = 0;
+    PACLoader::LoadCustomPac(pCar, nullptr, Brenmor::CallbackPtr(new CountingCallback(iLate)), &lateRecorder);
+    EXPECT_EQ(iLate, 1);
+    EXPECT_EQ(late, resources);
+}
+
+TEST_F(PACLoaderTest, ACallbackThatLetsGoOfAnotherRequestStopsItsDueCallback)
+{
+    const char* pGhost = "DATA:/PAC/CUSTOMPAC/GHOST.PAC";
+    int iSecond = 0;
+    const Brenmor::CallbackPtr second(new CountingCallback(iSecond));
+    PACLoader::LoadCustomPac(pGhost, nullptr, Brenmor::CallbackPtr(new ActionCallback([&] {
+        PACLoader::UnloadCustomPac(pGhost, second); // the second requester goes while its call is due
+    })));
+    PACLoader::LoadCustomPac(pGhost, nullptr, second);
+    PACLoader::Update();
+    EXPECT_EQ(iSecond, 0) << "a requester that let go is never called";
+    EXPECT_TRUE(PACLoader::IsCustomPacLoaded(pGhost)) << "the first requester still holds it";
+}
