@@ -348,8 +348,9 @@ int RunWholeCarFrames(WholeCarWorld& world, int iFrames, int& iStep)
             const float fHeadingError = std::atan2(forward.x, -forward.y); // rad, > 0: turned towards +X
             const float fYawRate = car.pSDK->m_pChassis->GetAngularVelocity().z; // rad/s, > 0: turning left
             const float fOffset = car.pSDK->m_pChassis->GetGlobalPosition().x - car.fLaneX; // m
-            const float fHold = 1.f * fHeadingError + 0.3f * fYawRate + 0.02f * fOffset;
-            car.pDriver->m_fSteering = std::clamp(Steer(iStep, static_cast<int>(i)) + fHold, -1.f, 1.f);
+            const float fHold = 1.f * fHeadingError + 0.3f * fYawRate + 0.02f * fOffset; // > 0: steer right
+            // the AI's steering reaches the drive unchanged, where a positive value turns left
+            car.pDriver->m_fSteering = -std::clamp(Steer(iStep, static_cast<int>(i)) + fHold, -1.f, 1.f);
         }
         context.BeginFrame(static_cast<float>(kFrameMicros) * 1e-6f);
         world.m_iOwedMicros += kFrameMicros;

@@ -20,7 +20,9 @@ constexpr uint32_t kMaxSurfaceTypes = 32;
 
 enum Wheel : uint32_t { eFRONT_LEFT = 0, eFRONT_RIGHT = 1, eREAR_LEFT = 2, eREAR_RIGHT = 3 };
 
-// Analog inputs of the drive, each 0..1.
+// Analog inputs of the drive: pedals and switches 0..1, the two steering inputs -1..1.
+// Their difference, right - left, steers: a positive value turns the front wheels left
+// (a positive turn about the up axis).
 enum AnalogInput : uint32_t {
     eANALOG_INPUT_ACCEL = 0,
     eANALOG_INPUT_BRAKE = 1,
@@ -210,7 +212,7 @@ struct PxWheelQueryResult {
     Vector3 tireLateralDir;           // world, unit, towards the wheel's right
     float longitudinalSlip = 0.f;     // (wheel speed - ground speed) / |ground speed|
     float lateralSlip = 0.f;          // rad, positive while sliding towards the right
-    float steerAngle = 0.f;           // rad, positive steering right
+    float steerAngle = 0.f;           // rad, about the up axis: positive turns the wheel left
     Math::Matrix34 localPose;         // wheel pose in the chassis actor frame
 };
 

@@ -120,7 +120,7 @@ void PxVehicleDriveDynData::setAnalogInput(uint32_t i, float f)
 {
     if (i >= eMAX_NB_ANALOG_INPUTS)
         return;
-    // Steering is signed (-1 full left .. 1 full right); pedals and switches are 0..1.
+    // Steering is signed, -1..1 (right - left > 0 turns the wheels left); pedals and switches are 0..1.
     const bool bSteer = i == eANALOG_INPUT_STEER_LEFT || i == eANALOG_INPUT_STEER_RIGHT;
     if (!std::isfinite(f))
         mControlAnalogVals[i] = 0.f;
@@ -295,6 +295,7 @@ void PxVehicleDrive4W::ComputeSuspensionRay(uint32_t i, Vector3& start, Vector3&
 
 void PxVehicleDrive4W::ComputeSteer()
 {
+    // steer (right - left) > 0 turns the front wheels left: a positive turn about the up axis (+Z)
     const float steer = std::clamp(mDriveDynData.mControlAnalogVals[eANALOG_INPUT_STEER_RIGHT] -
                                        mDriveDynData.mControlAnalogVals[eANALOG_INPUT_STEER_LEFT],
                                    -1.f, 1.f);
@@ -303,15 +304,15 @@ void PxVehicleDrive4W::ComputeSteer()
     // Ackermann: the commanded angle is the inner front wheel's; the outer one turns
     // about the same point on the rear axle line.
     const PxVehicleAckermannGeometryData& a = mDriveSimData.getAckermannGeometryData();
-    const float inner = steer > 0.f ? m_fSteer[eFRONT_RIGHT] : m_fSteer[eFRONT_LEFT];
+    const float inner = steer > 0.f ? m_fSteer[eFRONT_LEFT] : m_fSteer[eFRONT_RIGHT];
     if (steer != 0.f && a.mAxleSeparation > 0.f && a.mFrontWidth > 0.f && std::fabs(inner) > 1e-4f) {
         const float L = a.mAxleSeparation;
         const float ackermann = std::atan(L / (L / std::tan(std::fabs(inner)) + a.mFrontWidth));
         const float outer = std::copysign(std::fabs(inner) + a.mAccuracy * (ackermann - std::fabs(inner)), inner);
         if (steer > 0.f)
-            m_fSteer[eFRONT_LEFT] = outer;
-        else
             m_fSteer[eFRONT_RIGHT] = outer;
+        else
+            m_fSteer[eFRONT_LEFT] = outer;
     }
 }
 
@@ -472,9 +473,9 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         }
         bAnyGrounded |= s.grounded;
         s.contactArm = s.centreArm - s.D * std::min(s.jounce, s.maxC) - s.N * s.radius;
-        // wheel heading: forward turned right by steer + toe, laid into the ground plane
+        // wheel heading: forward turned left (about +Z) by steer + toe, laid into the ground plane
         const float a = m_fSteer[i] + wheel.mToeAngle;
-        const btVector3 wf = fwd * std::cos(a) + right * std::sin(a);
+        const btVector3 wf = fwd * std::cos(a) - right * std::sin(a);
         btVector3 lon = wf - s.N * wf.dot(s.N);
         const float lonLen = lon.length();
         s.lon = lonLen > 1e-6f ? lon / lonLen : fwd;
@@ -764,9 +765,9 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         r.lateralSlip = s.grounded ? std::atan(lastLatSlip[i]) : 0.f;
         r.steerAngle = m_fSteer[i];
         const Vector3 travel = mWheelsSimData.getSuspTravelDirection(i);
-        // steer right turns about -Z; rolling forward (-Y) turns the wheel's top forward,
-        // a positive turn about +X
-        const Math::Quaternion q = Math::Quaternion::FromAngleAxis(-m_fSteer[i], {0.f, 0.f, 1.f}) *
+        // steer turns about +Z (positive to the left); rolling forward (-Y) turns the wheel's
+        // top forward, a positive turn about +X
+        const Math::Quaternion q = Math::Quaternion::FromAngleAxis(m_fSteer[i], {0.f, 0.f, 1.f}) *
                                    Math::Quaternion::FromAngleAxis(wd.mWheelRotationAngles[i], {1.f, 0.f, 0.f});
         r.localPose = Math::Matrix34::FromQuaternion(q, cmLocal.translation + mWheelsSimData.getWheelCentreOffset(i) - travel * j);
         (void)lastLoad;

@@ -93,7 +93,7 @@ public:
     void setTurboData(const PxVehicleTurboData& d);
     const PxVehicleTurboData& getTurboData() const { return m_turbo; }
 
-    // Current steer angle of a wheel (rad, positive right), from the last update.
+    // Current steer angle of a wheel (rad, about the up axis: positive left), from the last update.
     float getSteerAngle(uint32_t i) const { return m_fSteer[i < kWheelCount ? i : 0]; }
     // Chassis motion in the car frame, kept by the update: velocities and accelerations.
     Vector3 m_vLocalLinearVelocity;

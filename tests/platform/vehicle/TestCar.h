@@ -155,8 +155,10 @@ struct TestCar {
         d.setAnalogInput(eANALOG_INPUT_ACCEL, accel);
         d.setAnalogInput(eANALOG_INPUT_BRAKE, brake);
         d.setAnalogInput(eANALOG_INPUT_HANDBRAKE, handbrake);
-        d.setAnalogInput(eANALOG_INPUT_STEER_LEFT, steerRight < 0.f ? -steerRight : 0.f);
-        d.setAnalogInput(eANALOG_INPUT_STEER_RIGHT, steerRight > 0.f ? steerRight : 0.f);
+        // the analog steer (right - left) turns the wheels left when positive, so a right turn
+        // is written negated, as the game's drive inputs do
+        d.setAnalogInput(eANALOG_INPUT_STEER_LEFT, 0.f);
+        d.setAnalogInput(eANALOG_INPUT_STEER_RIGHT, -steerRight);
         d.setAnalogInput(eANALOG_INPUT_CLUTCH_RELEASE, clutchRelease);
     }
     Math::Vector3 Position() const { return chassis->GetGlobalPosition(); }

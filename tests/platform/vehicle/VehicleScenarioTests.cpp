@@ -274,9 +274,11 @@ TEST(VehicleScenarioTest, SlowFullLockCircleHasTheGeometricRadius)
     EXPECT_NEAR(radius, expected, 0.05 * expected) << "expected " << expected;
     // a right turn: the centre lies to the car's right (-X of where it started)
     EXPECT_LT(cx, 0.0);
-    // Ackermann: the outer (left) wheel turns less than the inner one
-    EXPECT_NEAR(car.vehicle->getSteerAngle(eFRONT_RIGHT), kMaxSteer, 1e-5f);
-    EXPECT_LT(car.vehicle->getSteerAngle(eFRONT_LEFT), kMaxSteer - 0.05f);
+    // Ackermann: the outer (left) wheel turns less than the inner one; a right turn is a
+    // negative angle about the up axis
+    EXPECT_NEAR(car.vehicle->getSteerAngle(eFRONT_RIGHT), -kMaxSteer, 1e-5f);
+    EXPECT_GT(car.vehicle->getSteerAngle(eFRONT_LEFT), -kMaxSteer + 0.05f);
+    EXPECT_LT(car.vehicle->getSteerAngle(eFRONT_LEFT), 0.f);
 }
 
 TEST(VehicleScenarioTest, GravelPatchAndAirborneWheelsAreReported)

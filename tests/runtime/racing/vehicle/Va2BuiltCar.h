@@ -114,7 +114,8 @@ public:
         return iInit;
     }
 
-    // One 10 ms physics step with the given pedals and steering (-1 left .. 1 right).
+    // One 10 ms physics step with the given raw analog inputs; fSteer (-1..1) goes to the
+    // steer-right input, where a positive value turns the front wheels left.
     void Step(float fAccel, float fBrake = 0.f, float fHandbrake = 0.f, float fSteer = 0.f)
     {
         using namespace Brenmor;
