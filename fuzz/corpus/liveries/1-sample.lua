@@ -39,6 +39,69 @@ Liveries = {
             { Type = 11, Position = { 860, 940 }, Size = { 300, 100 } },
         },
     },
+    BMW_Mini_S2000 = {
+        Stickers = {
+            { Type = 0, Position = { 120, 840 }, Size = { 420, 48 } },
+            { Type = 1, Position = { 40, 840 }, Size = { 64, 40 } },
+            { Type = 2, Position = { 120, 900 }, Size = { 420, 48 } },
+            { Type = 3, Position = { 40, 900 }, Size = { 64, 40 } },
+            { Type = 6, Position = { 1500, 300 }, Size = { 240, 240 }, Order = 1 },
+        },
+    },
+    Citroen_DS3_R3 = {
+        Stickers = {
+            { Type = 0, Position = { 120, 840 }, Size = { 420, 48 } },
+            { Type = 1, Position = { 40, 840 }, Size = { 64, 40 } },
+            { Type = 2, Position = { 120, 900 }, Size = { 420, 48 } },
+            { Type = 3, Position = { 40, 900 }, Size = { 64, 40 } },
+            { Type = 6, Position = { 1500, 300 }, Size = { 240, 240 }, Order = 1 },
+        },
+    },
+    Ford_Fiesta_RS = {
+        Stickers = {
+            { Type = 0, Position = { 120, 840 }, Size = { 420, 48 } },
+            { Type = 1, Position = { 40, 840 }, Size = { 64, 40 } },
+            { Type = 2, Position = { 120, 900 }, Size = { 420, 48 } },
+            { Type = 3, Position = { 40, 900 }, Size = { 64, 40 } },
+            { Type = 6, Position = { 1500, 300 }, Size = { 240, 240 }, Order = 1 },
+        },
+    },
+    Ghost = {
+        Stickers = {
+            { Type = 0, Position = { 120, 840 }, Size = { 420, 48 } },
+            { Type = 1, Position = { 40, 840 }, Size = { 64, 40 } },
+            { Type = 2, Position = { 120, 900 }, Size = { 420, 48 } },
+            { Type = 3, Position = { 40, 900 }, Size = { 64, 40 } },
+            { Type = 6, Position = { 1500, 300 }, Size = { 240, 240 }, Order = 1 },
+        },
+    },
+    Hyundai_I20 = {
+        Stickers = {
+            { Type = 0, Position = { 120, 840 }, Size = { 420, 48 } },
+            { Type = 1, Position = { 40, 840 }, Size = { 64, 40 } },
+            { Type = 2, Position = { 120, 900 }, Size = { 420, 48 } },
+            { Type = 3, Position = { 40, 900 }, Size = { 64, 40 } },
+            { Type = 6, Position = { 1500, 300 }, Size = { 240, 240 }, Order = 1 },
+        },
+    },
+    Renault_Clio_R3 = {
+        Stickers = {
+            { Type = 0, Position = { 120, 840 }, Size = { 420, 48 } },
+            { Type = 1, Position = { 40, 840 }, Size = { 64, 40 } },
+            { Type = 2, Position = { 120, 900 }, Size = { 420, 48 } },
+            { Type = 3, Position = { 40, 900 }, Size = { 64, 40 } },
+            { Type = 6, Position = { 1500, 300 }, Size = { 240, 240 }, Order = 1 },
+        },
+    },
+    Subaru_Impreza_WRX = {
+        Stickers = {
+            { Type = 0, Position = { 120, 840 }, Size = { 420, 48 } },
+            { Type = 1, Position = { 40, 840 }, Size = { 64, 40 } },
+            { Type = 2, Position = { 120, 900 }, Size = { 420, 48 } },
+            { Type = 3, Position = { 40, 900 }, Size = { 64, 40 } },
+            { Type = 6, Position = { 1500, 300 }, Size = { 240, 240 }, Order = 1 },
+        },
+    },
     -- Finland: the front plate with its big number, the side plates with the small one.
     FI = {
         Stickers = {

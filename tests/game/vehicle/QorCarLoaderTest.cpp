@@ -323,8 +323,8 @@ TEST_F(QorCarLoaderTest, UnderDirect3D9TheCarIsReadyOnlyAfterTheBake)
 
 TEST_F(QorCarLoaderTest, ACarWithoutLayoutOrBodyTextureLoadsPlainAndSaysWhy)
 {
-    const CarData* pClio = m_pRaceManager->GetCarFactory().Find(Brenmor::StringId("Renault_Clio_R3"));
-    ASSERT_NE(pClio, nullptr);
+    CarData noLayout = *m_pPolo;
+    noLayout.m_Name = Brenmor::StringId("No_Layout_Car");
     CarData noTexture = *m_pPolo;
     noTexture.m_sBodyTexture = "NO_SUCH_BODY";
     struct Case {
@@ -332,7 +332,7 @@ TEST_F(QorCarLoaderTest, ACarWithoutLayoutOrBodyTextureLoadsPlainAndSaysWhy)
         const char* pMessage;
     };
     const Case cases[] = {
-        {pClio, "Livery Renault_Clio_R3 not found"},
+        {&noLayout, "Livery No_Layout_Car not found"},
         {&noTexture, "Livery texture NO_SUCH_BODY not found for car Volkswagen_Polo_R"},
     };
     for (const Case& c : cases) {

@@ -82,9 +82,9 @@ protected:
 
 TEST_F(QorLiveryManagerTest, TheSampleFileDeclaresTheSampleCarsAndFinlandsPlates)
 {
-    for (const char* pName : {"Volkswagen_Polo_R", "CITROEN_DS3", "fi", "FI_LEFT", "fi_right"})
+    for (const char* pName : {"Volkswagen_Polo_R", "CITROEN_DS3", "Hyundai_I20", "fi", "FI_LEFT", "fi_right"})
         EXPECT_NE(m_pLiveries->FindLivery(pName), nullptr) << pName;
-    EXPECT_EQ(m_pLiveries->FindLivery("Renault_Clio_R3"), nullptr);
+    EXPECT_EQ(m_pLiveries->FindLivery("No_Layout_Car"), nullptr);
 }
 
 TEST_F(QorLiveryManagerTest, BadEntriesAreLoggedAndSkippedOneByOne)
