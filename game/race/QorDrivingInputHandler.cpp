@@ -33,6 +33,12 @@ int QorDrivingInputHandler::Create()
 int QorDrivingInputHandler::LoadTuning()
 {
     m_pPadFilter->m_pDigitalSteering = m_pPadDigitalFilter.get();
+    // the tuning stays live-editable from the debug menu, loaded or not
+    for (Va2InputFilter* pFilter : {static_cast<Va2InputFilter*>(m_pKeyboardFilter.get()),
+                                    static_cast<Va2InputFilter*>(m_pPadFilter.get()),
+                                    static_cast<Va2InputFilter*>(m_pPadDigitalFilter.get()),
+                                    static_cast<Va2InputFilter*>(m_pWheelFilter.get())})
+        pFilter->AddDebugMenu();
     int iResult = 0;
     Core::LuaObject filters;
     if (Core::LuaSandbox::RunFile(Core::VirtualPath(kFilterFile), filters) != 0) {
