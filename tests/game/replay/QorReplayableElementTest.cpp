@@ -334,8 +334,9 @@ TEST_F(ReplayElementTest, DamagedBlocksFailWithTheirOwnMessage)
         EXPECT_TRUE(capture.Contains(c.message, LOG_ERROR)) << c.what;
         for (const auto& track : element.GetTracks()) {
             EXPECT_EQ(track.GetNbPoints(), c.tracksKept ? 1 : 0) << c.what;
-            if (c.tracksKept)
+            if (c.tracksKept) {
                 EXPECT_EQ(track.GetPoint(0).m_uGear, 5) << c.what;
+            }
         }
         // skipping checks the name the same way
         StrongPtr<VirtualFile> skip = FileOver(c.bytes);
@@ -389,8 +390,9 @@ TEST(QorVehicleBreakablesReplayable, StateListCountIsCheckedAtBothSidesOfItsLimi
             EXPECT_EQ(capture.Count(), 0u) << int(c.count);
             ASSERT_TRUE(record.IsStateList());
             EXPECT_EQ(record.m_StateList.m_uCount, c.count);
-            if (c.count > 0)
+            if (c.count > 0) {
                 EXPECT_EQ(record.m_StateList.m_aStates[c.count - 1], (c.count - 1) % 4);
+            }
         }
     }
     Breakables full = Breakables::MakeStateList();
