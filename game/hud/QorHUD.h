@@ -24,4 +24,5 @@ public:
     float m_fFadeGreyFactor = 1.f;
     Brenmor::Math::Color m_fadeColor{1.f, 1.f, 1.f, 1.f};
     int m_iFadePostProcess = -1; // index of "FadeToColor", -1 until found
+    bool m_b3DListVisible = false; // the in-world 3D list, shown in the cockpit views
 };

@@ -14,10 +14,23 @@ public:
     QorPhysicWheel(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
 
     bool ShouldOwnerBeDynamic() const override { return true; }
+    // 0x10000 when the wheel's parent is not a game car with its drive train.
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // Keep the placement for the recording; during a replay the recorded one is shown.
+    void SetVisualRotation(const Brenmor::Math::Vector3& euler) override;
+    void SetPosition(const Brenmor::Math::Vector3& offset) override;
 
     Brenmor::Math::Vector3 m_vLastOffset;   // m, last offset given to the visual position
     Brenmor::Math::Vector3 m_vLastRotation; // rad, last angles given to the visual rotation
     QorVehicle* m_pVehicle = nullptr;       // set at start
     VA2VehicleSDK* m_pVehicleSDK = nullptr; // set at start
     int32_t m_iWheelIndex = -1;             // 2 x rear axle + right side, set at start
+
+private:
+    // Replay hooks: the wheel's replay element is started, stopped and asked whether a
+    // replay is showing here once the replay element interface is in place.
+    int StartReplayElement() { return 0; }
+    int StopReplayElement() { return 0; }
+    bool IsReplaying() const { return false; }
 };

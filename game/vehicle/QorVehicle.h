@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/menu/QorLuaMemberFunction.h"
 #include "platform/math/Matrix34.h"
 #include "platform/math/Vector.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
@@ -16,16 +17,71 @@ class QorCopilotDrivingReaction;
 class QorHumanController;
 class QorVehicleSurfaceFx;
 class QorCopilotAnim;
+class Va2PhysicWheel;
 
-class QorVehicle : public Va2Vehicle {
+class QorVehicle : public Va2Vehicle, public QorLuaBoundObject {
     QMU_DECLARE_COMPONENT(QorVehicle, Va2Vehicle)
 
 public:
     static constexpr int kAccelerationHistory = 15;
+    static constexpr int kMaxBeamLevel = 4;
 
     QorVehicle(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~QorVehicle() override;
 
     bool ShouldOwnerBeDynamic() const override { return true; }
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int PostUpdate(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // Re-reads the car's four settings whatever the id, then the base's.
+    void UpdateSettingValue(uint32_t uSettingId) override;
+    // Binds the driving events 100-120 from the player's bindings on layers 0, 5 and 2.
+    void BindInputs() override;
+    // Gravity comes back on before the base teleport (a respawn may have switched it off).
+    void Teleport(const Brenmor::Math::Vector3& position, const Brenmor::Math::Quaternion& orientation) override;
+
+    // Driving aids. Each toggles and shows its line on the in-game help label.
+    int SwitchBrakeHelp();
+    int SwitchStabilityHelp();
+    int SwitchShiftMode(); // sequential <-> automatic
+    // Force-feedback steps of the driving-input handler (Lua); ignored without a wheel.
+    int DecrementFFBStrength();
+    int IncrementFFBStrength();
+    int DecrementFFBVibration();
+    int IncrementFFBVibration();
+
+    // Tyres: a QorTyreType value on the wheels named by QorTyrePosition.
+    void SetFrontTyres(int iTyreType);
+    void SetRearTyres(int iTyreType);
+    void SetWheelTyre(const char* pWheelName, int iTyreType);
+
+    // Camera view (a QorGameCameraViewId value) for the body shaders and the HUD.
+    void SetCameraView(int iView);
+    void RestoreCameraView();
+    // The headlight beam level from the level's clock (see ApplyClockToBeamLevel); nothing
+    // while the level has no clock.
+    void UpdateBeamLevel();
+    // The beam level for a clock of hours:minutes on the selected rally (none: no rally).
+    void ApplyClockToBeamLevel(int iHours, int iMinutes);
+    // The car name becomes the text between the last "/" and the last "." of the path.
+    void SetCarName(const std::string& sPath);
+
+    float GetEngineRpm() const;   // rpm, 0 without a drive train
+    int GetCurrentGear() const;   // 0 reverse, 1 neutral, 2 first...; 1 without a drive train
+    bool IsAcceleratorPressed() const;
+    bool IsBrakePressed() const;
+    bool IsHandbrakePressed() const;
+    // The four physics wheels in QorTyrePosition order; 0x10000 unless all four were found.
+    int GetWheelComponents(Va2PhysicWheel* apWheels[4]) const;
+
+    // Debug keys (events 150-155), read while "Debug Vehicle" is on.
+    void BindDebugKeys();
+    void ApplyDebugPushes();
+
+    // "%s.QorVehicle" for a named actor, else empty.
+    std::string GetQorSettingPrefix() const;
 
     // A decorative child of the car and its local matrix at start (body tilt).
     struct DecorativeChild {
@@ -85,4 +141,15 @@ public:
     float m_fPreviousForwardSpeed = 0.f; // m/s
     int m_iHistoryIndex = 0;
     AccelerationSample m_aAccelerationHistory[kAccelerationHistory];
+    // What the in-game help label shows after the last aid switch (read by the pause menu).
+    std::string m_sHelpLabel;
+
+private:
+    // Replay hooks: the car's replay element starts and stops here once the replay
+    // element interface is in place; until then they succeed and record nothing.
+    int StartReplayElement() { return 0; }
+    int StopReplayElement() { return 0; }
+    void ClearEffectSlots();
+    void ShowHelpLine(const char* pText);
+    float ReadAnalogInput(int iInput) const;
 };

@@ -17,6 +17,7 @@ public:
     float m_fCockpitSceneSetting = 1.5f;              // first scene value in a cockpit view
     float m_afSavedSsao[3] = {0.36f, 0.9f, 3.0f};     // ambient-occlusion values saved in a cockpit view
     bool m_bLightpodVisible = false;                  // written by the car
+    int m_iCameraView = 0;                            // QorGameCameraViewId the car last gave
     Brenmor::Math::Vector4 m_vRainParam{0.f, 0.f, 0.4f, 0.f}; // wiper clock, signed rain, wiper speed, phase
     float m_fWiperClock = 0.f;                        // accumulated wiper time
     float m_fWiperCycles = 2.6f;                      // sweeps per unit of wiper time
