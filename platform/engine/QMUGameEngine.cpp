@@ -238,6 +238,8 @@ int QMUGameEngine::StartUp(std::string& sFailedStep)
     QMU_LOG_FN(LOG_INFO, 0, pFunction, "Starting %s (seed %u)", s_sPreRunTitle.c_str(), m_commandLine.uSeed);
     Brenmor::Math::SeedEngineRandom(m_commandLine.uSeed);
     Brenmor::Core::GetClock()->Reset();
+    // a run starts with no input held, whatever an earlier run in this process left
+    Brenmor::Input::InputManager::GetInstance()->ResetState();
     if (!m_commandLine.sInputFile.empty()) {
         const int iInput = Brenmor::Input::InputManager::GetInstance()->LoadScript(m_commandLine.sInputFile);
         if (iInput != 0) {

@@ -358,6 +358,27 @@ void InputManager::ClearInjectedEvents()
     }
 }
 
+void InputManager::ResetState()
+{
+    ClearInjectedEvents();
+    for (int i = 0; i < kMaxPlayers; ++i)
+        m_aPulseActive[i].clear();
+    for (EventCache& cache : m_aCaches) {
+        cache.current.clear();
+        cache.previous.clear();
+    }
+    for (std::vector<Binding>& layer : m_aLayers)
+        for (Binding& binding : layer)
+            binding.iValue = 0;
+    for (int iSlot = 0; iSlot < kMaxControllers; ++iSlot)
+        for (int iControl = 0; iControl < kMaxControls; ++iControl)
+            m_driver.SetControlValue(iSlot, iControl, 0);
+    m_driver.EndFrame(); // the previous values too: no edge from the last run
+    m_script.Clear();
+    m_uFrame = 0;
+    m_bUpdated = false;
+}
+
 int InputManager::LoadScript(const std::string& sPath) { return m_script.LoadFile(sPath); }
 
 } // namespace Brenmor::Input

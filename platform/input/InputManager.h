@@ -87,6 +87,10 @@ public:
     void PulseEvent(uint32_t uEvent, int32_t iValue = kEventScale, int iPlayer = 0);
     void InjectControl(int iFamily, int iControl, int32_t iValue, int iSlot = -1);
     void ClearInjectedEvents();
+    // Forgets what a run left behind so that the next one starts with nothing held:
+    // injected and pulsed events, event values and edges, control values, the scripted
+    // input and the frame count. Bindings, handlers and controllers stay.
+    void ResetState();
 
     // Scripted input for the run; returns the source's load status.
     int LoadScript(const std::string& sPath);

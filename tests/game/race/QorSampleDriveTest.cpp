@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "game/app/QorGameEngine.h"
-#include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 
 namespace {
@@ -34,9 +33,6 @@ std::string RunDrive(const char* pName)
     for (std::string& arg : args)
         argv.push_back(arg.data());
     Brenmor::Core::LuaScript::ResetInstance();
-    // a run keeps the input events its script left held (the brake, here) for the next run
-    // in the same process; a fresh process starts with none
-    Brenmor::Input::InputManager::ResetInstance();
     QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
     int iResult = 0;
     {
