@@ -1,0 +1,266 @@
+// The game car through its components: a car built on the test stage with the racing
+// library's drive train, the game car and the game wheels.
+#include <gtest/gtest.h>
+
+#include "game/camera/QorGameCameraViews.h"
+#include "game/enums/QorMenuEnums.h"
+#include "game/enums/QorVehicleEnums.h"
+#include "game/hud/QorHUD.h"
+#include "game/inputs/QorBindingManager.h"
+#include "game/vehicle/QorPhysicWheel.h"
+#include "game/world/QorWorldPhysic.h"
+#include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/QorVehicleShaders.h"
+#include "platform/input/InputManager.h"
+#include "platform/lua/LuaScript.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
+#include "runtime/racing/vehicle/Va2BuiltCar.h"
+
+namespace {
+
+using Brenmor::Input::InputManager;
+
+class QorVehicleTest : public ::testing::Test {
+protected:
+    QorVehicleTest() : m_car("TestCar")
+    {
+        m_car.AddToCar<Va2VehicleRaceStats>();
+        m_pShaders = m_car.AddToCar<QorVehicleShaders>();
+        m_pVehicle = m_car.AddToCar<QorVehicle>();
+        EXPECT_EQ(0, m_car.Start());
+        Brenmor::GameServices::CreationDesc desc;
+        EXPECT_EQ(0, m_pVehicle->PostObjectInit(desc));
+    }
+    ~QorVehicleTest() override { InputManager::ResetInstance(); }
+
+    int StartCar() { return m_pVehicle->Start(QorTest::EditModeScope::Context()); }
+    static uint32_t Id(const char* pName) { return Va2SettingMgr::ComputeId(std::string("TestCar.QorVehicle.") + pName); }
+
+    Va2Test::BuiltCar m_car;
+    QorVehicleShaders* m_pShaders = nullptr;
+    QorVehicle* m_pVehicle = nullptr;
+};
+
+TEST_F(QorVehicleTest, InitialisationDeclaresTheCarSettingsAndStartsWithBrakeHelp)
+{
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    for (const char* pName : {"Damage Ratio", "Dirt Ratio", "Debug Vehicle", "Beam Level"})
+        EXPECT_NE(nullptr, pMgr->FindSetting(Id(pName))) << pName;
+    EXPECT_TRUE(m_pVehicle->m_bBrakeHelp);
+    EXPECT_EQ(1, m_car.m_pSDK->m_driveInputs.m_iAbs);
+    EXPECT_EQ("Brake Help Mode ON", m_pVehicle->m_sHelpLabel);
+    const Brenmor::Math::Vector3 stabilisation = m_car.m_pSDK->GetStabilisationByAxes();
+    EXPECT_FLOAT_EQ(1.f, stabilisation.x);
+    EXPECT_FLOAT_EQ(0.1f, stabilisation.y);
+    EXPECT_FLOAT_EQ(0.f, stabilisation.z);
+    EXPECT_FLOAT_EQ(Va2Test::BuiltCar::kMass, m_pVehicle->m_fBodyMass);
+}
+
+TEST_F(QorVehicleTest, StartResetsTheRaceStateAndListensToTheSettings)
+{
+    m_pVehicle->m_fDamageRatio = 0.7f;
+    m_pVehicle->m_fDirtRatio = 0.4f;
+    m_pVehicle->m_bRespawnRequest = true;
+    m_pVehicle->m_bStopped = true;
+    ASSERT_EQ(0, StartCar());
+    EXPECT_FLOAT_EQ(0.f, m_pVehicle->m_fDamageRatio);
+    EXPECT_FLOAT_EQ(0.f, m_pVehicle->m_fDirtRatio);
+    EXPECT_FALSE(m_pVehicle->m_bRespawnRequest);
+    EXPECT_FALSE(m_pVehicle->m_bStopped);
+    EXPECT_FLOAT_EQ(0.06f, m_pVehicle->m_fRollFactor);
+    EXPECT_FLOAT_EQ(0.08f, m_pVehicle->m_fPitchFactor);
+
+    Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
+    pMgr->SetInt(Id("Beam Level"), 3);
+    EXPECT_EQ(3, m_pVehicle->m_iBeamLevel);
+    pMgr->SetInt(Id("Debug Vehicle"), 1);
+    EXPECT_TRUE(m_pVehicle->m_bDebugVehicle);
+    pMgr->SetFloat(Id("Dirt Ratio"), 0.5f);
+    EXPECT_FLOAT_EQ(0.5f, m_pVehicle->m_fDirtRatio);
+}
+
+TEST_F(QorVehicleTest, ManageLowersTheContactFlagOutsideEditModeOnly)
+{
+    ASSERT_EQ(0, StartCar());
+    m_pVehicle->m_bContact = true;
+    QorTest::EditModeScope::Set(true);
+    m_pVehicle->Manage(QorTest::EditModeScope::Context());
+    EXPECT_TRUE(m_pVehicle->m_bContact);
+    QorTest::EditModeScope::Set(false);
+    m_pVehicle->Manage(QorTest::EditModeScope::Context());
+    EXPECT_FALSE(m_pVehicle->m_bContact);
+}
+
+TEST_F(QorVehicleTest, AidSwitchesReachTheDriveTrainAndTheHelpLine)
+{
+    struct Case {
+        int (QorVehicle::*pSwitch)();
+        int iAbs;
+        int iAssist;
+        bool bSequential;
+        const char* pLabel;
+    };
+    const Case cases[] = {
+        {&QorVehicle::SwitchBrakeHelp, 0, 0, false, "Brake Help Mode OFF"},
+        {&QorVehicle::SwitchStabilityHelp, 0, 1, false, "Stability Help Mode ON"},
+        {&QorVehicle::SwitchBrakeHelp, 1, 1, false, "Brake Help Mode ON"},
+        {&QorVehicle::SwitchShiftMode, 1, 1, true, "Shift Mode: Sequential"},
+        {&QorVehicle::SwitchStabilityHelp, 1, 0, true, "Stability Help Mode OFF"},
+        {&QorVehicle::SwitchShiftMode, 1, 0, false, "Shift Mode: Auto"},
+    };
+    VA2VehicleSDK* pSDK = m_car.m_pSDK;
+    for (const Case& c : cases) {
+        (m_pVehicle->*c.pSwitch)();
+        SCOPED_TRACE(c.pLabel);
+        EXPECT_EQ(c.iAbs, pSDK->m_driveInputs.m_iAbs);
+        EXPECT_EQ(c.iAssist, pSDK->m_driveInputs.m_iSteeringAssist);
+        EXPECT_EQ(c.bSequential, pSDK->m_driveInputs.m_bSequentialShift);
+        EXPECT_EQ(!c.bSequential, pSDK->m_bUseAutoGears);
+        EXPECT_EQ(!c.bSequential, m_car.Vehicle()->mDriveDynData.getUseAutoGears());
+        EXPECT_EQ(c.pLabel, m_pVehicle->m_sHelpLabel);
+    }
+}
+
+TEST_F(QorVehicleTest, BindInputsTakesThePlayersControlsAndDropsOldOnes)
+{
+    QorBindingManager bindings;
+    bindings.InitDefaultBindings();
+    bindings.ResetToDefaults(1);
+    InputManager* pInput = InputManager::GetInstance();
+    // A stale binding of the accelerator on the keyboard layer (space bar).
+    pInput->BindEvent(100, &Brenmor::Input::g_oTriggerButtonDown, Brenmor::Input::DEVICE_FAMILY_KEYBOARD, 57, 2);
+    m_pVehicle->BindInputs();
+
+    struct Case {
+        int iFamily;
+        int iControl;
+        int32_t iValue;
+        uint32_t uEvent;
+        int iDevice;
+        int32_t iExpected;
+    };
+    const Case cases[] = {
+        {Brenmor::Input::DEVICE_FAMILY_KEYBOARD, 200, 32768, 100, 2, 32768}, // up arrow: accelerate
+        {Brenmor::Input::DEVICE_FAMILY_KEYBOARD, 57, 32768, 100, 2, 0},      // the stale key is gone
+        {Brenmor::Input::DEVICE_FAMILY_KEYBOARD, 208, 32768, 101, 2, 32768}, // down arrow: brake
+        {Brenmor::Input::DEVICE_FAMILY_PAD, 23, 16384, 100, 0, 16384},       // pad trigger, analog
+        {Brenmor::Input::DEVICE_FAMILY_PAD, 0, -16384, 104, 0, -16384},      // pad stick: steering axis
+    };
+    uint32_t uFrame = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uEvent);
+        pInput->InjectControl(c.iFamily, c.iControl, c.iValue);
+        pInput->Update(uFrame++);
+        EXPECT_EQ(c.iExpected, pInput->GetEventState(c.uEvent, 0, c.iDevice));
+        pInput->InjectControl(c.iFamily, c.iControl, 0);
+        pInput->Update(uFrame++);
+    }
+}
+
+TEST_F(QorVehicleTest, TyresFitByAxle)
+{
+    QorTest::ActorScope worldActor{"World"};
+    QorTest::AddComponent<QorWorldPhysic>(*worldActor); // the level's tyre types
+    m_pVehicle->SetFrontTyres(QorTyreType::TYPE_SNOW);
+    m_pVehicle->SetRearTyres(QorTyreType::TYPE_TARMAC);
+    const int expected[4] = {QorTyreType::TYPE_SNOW, QorTyreType::TYPE_SNOW, QorTyreType::TYPE_TARMAC,
+                             QorTyreType::TYPE_TARMAC};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(expected[i], m_car.m_apWheels[i]->m_iWheelType) << i;
+    m_pVehicle->SetWheelTyre("rear_right_wheel", QorTyreType::TYPE_GRAVEL);
+    EXPECT_EQ(QorTyreType::TYPE_GRAVEL, m_car.m_apWheels[3]->m_iWheelType);
+    EXPECT_EQ(QorTyreType::TYPE_TARMAC, m_car.m_apWheels[2]->m_iWheelType);
+    m_pVehicle->SetWheelTyre("no_such_wheel", QorTyreType::TYPE_GRAVEL); // nothing, no crash
+}
+
+TEST_F(QorVehicleTest, CameraViewsReachTheShadersAndTheHudList)
+{
+    QorHUD* pHud = m_car.AddToCar<QorHUD>();
+    struct Case {
+        int iView;
+        bool bList;
+    };
+    const Case cases[] = {{QorGameCameraViewId::Cockpit, true},     {QorGameCameraViewId::Bonnet, false},
+                          {QorGameCameraViewId::GoProCockpit2, true}, {QorGameCameraViewId::Follow, false}};
+    for (const Case& c : cases) {
+        m_pVehicle->SetCameraView(c.iView);
+        EXPECT_EQ(c.iView, m_pShaders->m_iCameraView);
+        EXPECT_EQ(c.bList, pHud->m_b3DListVisible) << c.iView;
+    }
+
+    QorGameCameraViews* pViews = m_car.AddToCar<QorGameCameraViews>();
+    pViews->m_views.resize(2);
+    pViews->m_views[0].view = QorGameCameraViewId(QorGameCameraViewId::Follow);
+    pViews->m_views[1].view = QorGameCameraViewId(QorGameCameraViewId::Cockpit);
+    m_pShaders->m_iCameraView = QorGameCameraViewId::Cockpit;
+    pHud->m_b3DListVisible = false;
+    m_pVehicle->RestoreCameraView();
+    EXPECT_EQ(1, pViews->m_iCurrentView);
+    EXPECT_TRUE(pHud->m_b3DListVisible);
+
+    m_pShaders->m_iCameraView = QorGameCameraViewId::Helicopter; // not among the car's views
+    m_pVehicle->RestoreCameraView();
+    EXPECT_EQ(0, pViews->m_iCurrentView);
+    EXPECT_EQ(QorGameCameraViewId::Follow, m_pShaders->m_iCameraView);
+    EXPECT_FALSE(pHud->m_b3DListVisible);
+}
+
+TEST_F(QorVehicleTest, BeamLevelFollowsTheClock)
+{
+    struct Case {
+        int iStart;
+        int iHours;
+        int iMinutes;
+        int iExpected;
+    };
+    // No rally selected: no night stage and no low-sun country.
+    const Case cases[] = {
+        {4, 8, 0, 0},  {0, 18, 0, 3}, {0, 10, 15, 2}, {0, 12, 29, 3},
+        {1, 12, 0, 1}, {4, 10, 15, 4}, {0, 9, 14, 0}, {0, 9, 25, 3},
+    };
+    for (const Case& c : cases) {
+        m_pVehicle->m_iBeamLevel = c.iStart;
+        m_pVehicle->ApplyClockToBeamLevel(c.iHours, c.iMinutes);
+        EXPECT_EQ(c.iExpected, m_pVehicle->m_iBeamLevel) << c.iHours << ":" << c.iMinutes;
+        EXPECT_FALSE(m_pShaders->m_bLightpodVisible);
+    }
+}
+
+TEST_F(QorVehicleTest, CarNameIsTheFileBaseName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"DATA:/CARS/Polo/Polo_R.car", "Polo_R"}, {"plain.car", "plain"}, {"a.b/c", "c"}, {"x/y.z.w", "y.z"}};
+    for (const auto& [pPath, pName] : cases) {
+        m_pVehicle->SetCarName(pPath);
+        EXPECT_EQ(pName, m_pVehicle->m_sCarName) << pPath;
+    }
+}
+
+TEST_F(QorVehicleTest, GameWheelsTakeTheirIndexFromAxleAndSide)
+{
+    const char* const kNames[4] = {"front_left_wheel", "front_right_wheel", "rear_left_wheel", "rear_right_wheel"};
+    for (int i = 0; i < 4; ++i) {
+        Brenmor::GameServices::Actor* pWheelActor = m_car.m_apWheelActors[i];
+        QorPhysicWheel* pWheel = m_car.AddToWheel<QorPhysicWheel>(i);
+        pWheel->m_iRearAxle = m_car.m_apWheels[i]->m_iRearAxle;
+        pWheel->m_iRightSide = m_car.m_apWheels[i]->m_iRightSide;
+        ASSERT_EQ(0, pWheel->Start(QorTest::EditModeScope::Context())) << kNames[i];
+        EXPECT_EQ(i, pWheel->m_iWheelIndex) << pWheelActor->GetName().c_str();
+        pWheel->Stop(QorTest::EditModeScope::Context());
+        pWheel->SetPosition({0.1f, 0.2f, 0.3f});
+        EXPECT_FLOAT_EQ(0.3f, pWheel->m_vLastOffset.z);
+    }
+}
+
+TEST(QorPhysicWheelTest, StartWithoutAGameCarParentFails)
+{
+    QorTest::EditModeScope editMode;
+    Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
+    Brenmor::GameServices::Actor* pLone = pFactory->CreateActor(Brenmor::StringId("lone_wheel"));
+    QorPhysicWheel* pWheel = QorTest::AddComponent<QorPhysicWheel>(*pLone);
+    EXPECT_EQ(0x10000, pWheel->Start(QorTest::EditModeScope::Context()));
+    pFactory->DestroyActor(pLone);
+}
+
+} // namespace
