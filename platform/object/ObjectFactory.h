@@ -64,6 +64,8 @@ public:
     void DestroyActor(Actor* pActor);
     void DestroyAllActors();
     size_t GetActorCount() const { return m_actors.size(); }
+    // Every actor in creation order, by position (null past the end).
+    Actor* GetActorAt(size_t uIndex) const { return uIndex < m_actors.size() ? m_actors[uIndex].get() : nullptr; }
 
     // The components subscribed to a callback kind, for the frame loop: by order value
     // (lower first), equal orders in actor creation order and then component order.

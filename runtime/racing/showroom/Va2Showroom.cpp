@@ -2,8 +2,13 @@
 
 #include <new>
 
+#include "platform/camera/QMUCamera.h"
+#include "platform/input/InputManager.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/object/ObjectFactory.h"
 #include "platform/object/ValueText.h"
+#include "platform/world/DayTime.h"
 
 using namespace Brenmor;
 
@@ -14,7 +19,52 @@ Va2Showroom::Va2Showroom(GameServices::Actor& owner, GameServices::CreationDesc&
 {
 }
 
-Va2Showroom::~Va2Showroom() = default;
+Va2Showroom::~Va2Showroom()
+{
+    if (m_pOrbitMode && m_pOrbitMode->GetCamera())
+        m_pOrbitMode->GetCamera()->RemoveMode(StringId(Va2ShowroomOrbitCamMode::kModeName));
+}
+
+int Va2Showroom::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (int iStatus = Component::PostObjectInit(desc))
+        return iStatus;
+    RegisterCallback(GameServices::CALLBACK_MANAGE);
+    QMUCamera* pCamera = QMUCamera::GetInstance(0);
+    if (pCamera && m_pOrbitMode && !m_pOrbitMode->GetCamera() && pCamera->AddMode(m_pOrbitMode.get()) == 0) {
+        pCamera->EnterMode(m_pOrbitMode.get());
+        m_bModeEntered = true;
+    }
+    return 0;
+}
+
+int Va2Showroom::Start(Game::GameContext& context)
+{
+    m_pDayTime = nullptr;
+    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    for (size_t i = 0; pFactory && i < pFactory->GetActorCount() && !m_pDayTime; ++i)
+        m_pDayTime = GameServices::GetComponent<GameServices::DayTime>(pFactory->GetActorAt(i));
+    return 0;
+}
+
+int Va2Showroom::Manage(Game::GameContext& context)
+{
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    if (!m_pDayTime || !pInput || pInput->GetEventState(Va2ShowroomOrbitCamMode::kEventTimeModifier, -1) == 0)
+        return 0;
+    struct Hour {
+        uint32_t uEvent;
+        int iHours;
+    };
+    static constexpr Hour kHours[] = {{kEventNight, 23}, {kEventMorning, 6}, {kEventNoon, 12}, {kEventEvening, 18}};
+    for (const Hour& hour : kHours) {
+        if (pInput->GetEventState(hour.uEvent, -1) != 0) {
+            m_pDayTime->SetClock(hour.iHours, 0);
+            break;
+        }
+    }
+    return 0;
+}
 
 // Without an orbit mode the getters answer the mode's construction values and the setters
 // change nothing.

@@ -20,7 +20,22 @@ public:
 
     // Makes its orbit camera mode; without memory for it the showroom lives without one.
     Va2Showroom(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    // Takes the orbit mode off the main camera before the mode goes.
     ~Va2Showroom() override;
+
+    // Adds the orbit mode to the main camera and enters it.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Finds the level's clock (the first actor with a day-time component).
+    int Start(Brenmor::Game::GameContext& context) override;
+    // With the time button held, buttons set the time of day: 23:00, 06:00, 12:00 or 18:00.
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override { return 0; }
+
+    static constexpr uint32_t kEventNight = 10;   // 23:00
+    static constexpr uint32_t kEventMorning = 8;  // 06:00
+    static constexpr uint32_t kEventNoon = 9;     // 12:00
+    static constexpr uint32_t kEventEvening = 11; // 18:00
+    Brenmor::GameServices::DayTime* GetDayTime() const { return m_pDayTime; }
 
     Va2ShowroomOrbitCamMode* GetOrbitMode() const { return m_pOrbitMode.get(); }
 

@@ -17,6 +17,22 @@ public:
     Va2ShowroomOrbitCamMode();
     ~Va2ShowroomOrbitCamMode() override = default;
 
+    // Input events the mode reads (axes and buttons of the engine input configuration).
+    static constexpr uint32_t kEventToggleState = 43;
+    static constexpr uint32_t kEventTimeModifier = 74; // held: the buttons set the time of day instead
+    static constexpr uint32_t kEventTurnLeft = 28, kEventTurnRight = 29;
+    static constexpr uint32_t kEventTiltUp = 26, kEventTiltDown = 27;
+    static constexpr uint32_t kEventZoomIn = 6, kEventZoomOut = 7;
+    static constexpr uint32_t kEventMouseX = 0x80000027u, kEventMouseY = 0x80000028u;
+
+    // Per frame while active: state toggle, auto-rotation, stick, mouse and zoom, then the
+    // look-at matrix from the new spherical position.
+    void Update(QMUCamera* pCamera, float fSeconds) override;
+    // One frame of turning and zooming from the given inputs (stick axes up to 32767).
+    void Step(float fSeconds, int32_t iH, int32_t iV, int32_t iZ, int32_t iMouseX, int32_t iMouseY);
+    // The camera at the spherical position round the world origin, looking at the pivot.
+    void UpdateMatrix();
+
     // (radius, azimuth, elevation): the radius kept within [min, max radius], the elevation
     // within [min, max vertical angle].
     void SetSphericalPosition(const Brenmor::Math::Vector3& v);
