@@ -162,15 +162,16 @@ TEST_F(QorVehicleTest, TyresFitByAxle)
 {
     QorTest::ActorScope worldActor{"World"};
     QorTest::AddComponent<QorWorldPhysic>(*worldActor); // the level's tyre types
-    m_pVehicle->SetFrontTyres(QorTyreType::TYPE_SNOW);
-    m_pVehicle->SetRearTyres(QorTyreType::TYPE_TARMAC);
-    const int expected[4] = {QorTyreType::TYPE_SNOW, QorTyreType::TYPE_SNOW, QorTyreType::TYPE_TARMAC,
-                             QorTyreType::TYPE_TARMAC};
+    // Wheels start on tarmac tyres (0): the fitted types differ from it.
+    m_pVehicle->SetFrontTyres(QorTyreType::TYPE_GRAVEL);
+    m_pVehicle->SetRearTyres(QorTyreType::TYPE_SNOW);
+    const int expected[4] = {QorTyreType::TYPE_GRAVEL, QorTyreType::TYPE_GRAVEL, QorTyreType::TYPE_SNOW,
+                             QorTyreType::TYPE_SNOW};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(expected[i], m_car.m_apWheels[i]->m_iWheelType) << i;
-    m_pVehicle->SetWheelTyre("rear_right_wheel", QorTyreType::TYPE_GRAVEL);
-    EXPECT_EQ(QorTyreType::TYPE_GRAVEL, m_car.m_apWheels[3]->m_iWheelType);
-    EXPECT_EQ(QorTyreType::TYPE_TARMAC, m_car.m_apWheels[2]->m_iWheelType);
+    m_pVehicle->SetWheelTyre("rear_right_wheel", QorTyreType::TYPE_TARMAC);
+    EXPECT_EQ(QorTyreType::TYPE_TARMAC, m_car.m_apWheels[3]->m_iWheelType);
+    EXPECT_EQ(QorTyreType::TYPE_SNOW, m_car.m_apWheels[2]->m_iWheelType);
     m_pVehicle->SetWheelTyre("no_such_wheel", QorTyreType::TYPE_GRAVEL); // nothing, no crash
 }
 
