@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/FileSystemController.h"
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorGameEngine.h"
 #include "game/enums/QorGameEnums.h"
@@ -30,6 +31,8 @@ protected:
         Brenmor::Core::LuaScript::ResetInstance();
         Brenmor::Audio::AudioDriver::ResetInstance(true);
         SystemInfo::GetSystemInfo().Reset();
+        // the driving-input handler reads its tuning from the sample data
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
     }
     void TearDown() override
     {

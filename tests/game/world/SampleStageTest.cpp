@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/files/FileSystemController.h"
 #include "game/app/QorComponentRegistration.h"
 #include "platform/core/Log.h"
 #include "platform/engine/LevelFile.h"
@@ -385,6 +386,8 @@ protected:
     void SetUp() override
     {
         SampleStageScene::SetUp();
+        // the level places the sample car's prefab from the data tree
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
         m_lua.emplace();
         GameServices::ObjectFactory::ResetInstance();
         Va2SettingMgr::Create();
