@@ -18,6 +18,8 @@
 
 #include "platform/files/FileSystemController.h"
 #include "game/app/QorComponentRegistration.h"
+#include "game/vehicle/QorPhysicWheel.h"
+#include "game/vehicle/QorVehicle.h"
 #include "platform/core/Log.h"
 #include "platform/engine/LevelFile.h"
 #include "platform/object/Actor.h"
@@ -28,6 +30,7 @@
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/RigidBody.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "tests/support/ComponentLuaState.h"
 
 using namespace Brenmor;
@@ -484,4 +487,37 @@ TEST_F(SampleStageLevel, BuildsWithEveryComponentKnownAndItsObjectsOnTheGround)
     EXPECT_GE(uSolid, 10u) << "fences";
     EXPECT_GE(uMoving, 3u) << "straw bales";
     EXPECT_EQ(uTriggers, 1u) << "the ford";
+}
+
+TEST_F(SampleStageLevel, TheCarIsTheGameCarOnGameWheelsWithBrakeHelpOn)
+{
+    std::vector<GameServices::ActorDesc> level;
+    Core::LogCapture log;
+    ASSERT_EQ(Game::LevelFile::ParseLevelText(ReadText(kStageDir + "fi_stage01.plm"), "fi_stage01.plm", level), 0);
+    GameServices::Actor* pCar = nullptr;
+    for (const GameServices::ActorDesc& desc : level) {
+        GameServices::Actor* pActor = GameServices::ObjectFactory::GetInstance()->CreateActorFromDesc(desc, nullptr);
+        ASSERT_NE(pActor, nullptr);
+        if (std::string(pActor->GetName().c_str()) == "PlayerCar")
+            pCar = pActor;
+    }
+    ASSERT_NE(pCar, nullptr);
+    EXPECT_EQ(log.Count(Core::LOG_ERROR), 0u);
+    EXPECT_EQ(log.Count(Core::LOG_WARNING), 0u);
+
+    // the game's own car, not the racing library's plain one: its aids, damage and recovery run
+    const QorVehicle* pVehicle = GameServices::GetComponent<QorVehicle>(pCar);
+    ASSERT_NE(pVehicle, nullptr);
+    EXPECT_TRUE(pVehicle->m_bBrakeHelp);
+    const VA2VehicleSDK* pDrive = GameServices::GetComponent<VA2VehicleSDK>(pCar);
+    ASSERT_NE(pDrive, nullptr);
+    EXPECT_EQ(pDrive->m_driveInputs.m_iAbs, 1) << "brake help reaches the drive";
+
+    // each of the four wheels is a game wheel, so its placement is kept for replays
+    Va2PhysicWheel* apWheels[4] = {};
+    ASSERT_EQ(pVehicle->GetWheelComponents(apWheels), 0);
+    for (Va2PhysicWheel* pWheel : apWheels) {
+        ASSERT_NE(pWheel, nullptr);
+        EXPECT_NE(dynamic_cast<QorPhysicWheel*>(pWheel), nullptr) << pWheel->GetOwner()->GetName().c_str();
+    }
 }
