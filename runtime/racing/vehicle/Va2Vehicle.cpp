@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/object/Actor.h"
@@ -12,6 +13,7 @@
 #include "platform/object/MemberMap.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/RigidBody.h"
@@ -95,6 +97,11 @@ Va2Vehicle::Va2Vehicle(GameServices::Actor& owner, GameServices::CreationDesc& d
 Va2Vehicle::~Va2Vehicle()
 {
     Va2InstanceList<Va2Vehicle>::Remove(this);
+    DestroyPhysicBox(); // a box left by a car that never stopped would keep a dead owner link
+    if (m_physicBox.pNode) {
+        m_physicBox.pNode->Unlink();
+        m_physicBox.pNode = nullptr;
+    }
     if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance())
         pMgr->RemoveListener(this);
     if (m_uPlayerIndex != kNoPlayer && Game::GameEngine::s_pInstance && GetOwner())
@@ -156,6 +163,8 @@ int Va2Vehicle::Start(Game::GameContext& context)
     if (context.IsComponentSkip())
         return 0;
     m_pMesh = nullptr; // the drawn model is the actor's render entity, looked up when shown or hidden
+    if (const int iStatus = CreatePhysicBox(Core::ConvertWideCharToASCII(m_sHudText), m_pRigidBody))
+        return iStatus;
     BindInputs();
     if (m_control.GetIntValue() == Va2ControlKind::Human && m_uPlayerIndex == kNoPlayer &&
         Game::GameEngine::s_pInstance)
@@ -204,7 +213,98 @@ int Va2Vehicle::Manage(Game::GameContext& context)
     }
     const int iStatus =
         (m_pRaceStats && m_pRaceStats->IsFinished()) ? OnFinishedUpdate(context) : OnRacingUpdate(context);
-    return iStatus;
+    if (iStatus != 0)
+        return iStatus;
+    // The box rides with the chassis: same speeds, so it keeps up during the physics
+    // steps, and the car's pose, so it never drifts away from it.
+    Physics::PhysicActor* pBox = GetPhysicBoxActor();
+    Physics::PhysicActor* pChassis = m_physicBox.pRigidBody && m_physicBox.pRigidBody->GetPhysicActorCount() > 0
+                                         ? m_physicBox.pRigidBody->GetPhysicActor(0)
+                                         : nullptr;
+    if (pBox && pChassis && GetOwner()) {
+        pBox->SetAngularVelocity(pChassis->GetAngularVelocity());
+        pBox->SetLinearVelocity(pChassis->GetLinearVelocity());
+        const Math::Matrix34 pose = GetOwner()->GetWorldTransform();
+        pBox->SetGlobalPose(pose);
+        if (m_physicBox.pNode)
+            m_physicBox.pNode->SetLocalMatrix(pose);
+    }
+    return 0;
+}
+
+int Va2Vehicle::CreatePhysicBox(const std::string& sName, GameServices::RigidBody* pRigidBody)
+{
+    const std::string sOwner = GetOwner() ? GetOwner()->GetName().c_str() : "";
+    const char* pOwnerName = sOwner.c_str();
+    if (!pRigidBody || !GetOwner()) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Va2Vehicle of '%s': no rigid body to make the physics box from", pOwnerName);
+        return 0x10000;
+    }
+    m_physicBox.pRigidBody = pRigidBody;
+    char acName[160];
+    std::snprintf(acName, sizeof(acName), "xVa2VehiclePhysicBox_%s", sName.c_str());
+    const Math::Matrix34 pose = GetOwner()->GetWorldTransform();
+    if (!m_physicBox.pNode) {
+        m_physicBox.pNode = new Graphics::GraphNode(StringId(acName));
+        if (Graphics::GraphNode* pRoot = Graphics::Scene::GetInstance().GetSceneGraph())
+            pRoot->AddChild(m_physicBox.pNode.Get());
+    }
+    m_physicBox.pNode->SetLocalMatrix(pose);
+    if (GetPhysicBoxActor())
+        return 0; // a restarted car keeps the box it has
+
+    // The box is the chassis's own first shape (size, offset, filters) with the body's
+    // material, made a sensor: no contact with anything, not even the chassis it sits in,
+    // and invisible to ray and sweep queries (the car's wheel rays start inside it).
+    const Physics::PhysicActor* pChassis = pRigidBody->GetPhysicActor(0);
+    const Physics::ShapeDesc* pChassisShape = pChassis ? pChassis->GetShape(0) : nullptr;
+    if (!pChassisShape || pChassisShape->type == Physics::ShapeType::TriangleMesh) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Va2Vehicle of '%s': the rigid body has no moving shape for the physics box",
+                pOwnerName);
+        return 0x10000;
+    }
+    Physics::ShapeDesc shape = *pChassisShape;
+    shape.material = pRigidBody->GetMaterial();
+    shape.trigger = true;
+    // A light body without gravity: its pose and speeds are the chassis's, set each frame.
+    // The same centre of mass and spin limit make the copied speeds move it as the chassis.
+    Physics::BodyDesc body;
+    body.mass = kPhysicBoxMass;
+    body.centerOfMass = pRigidBody->GetCenterOfMass();
+    body.maxAngularVelocity = pRigidBody->GetMaxAngularVelocity();
+    body.disableGravity = true;
+    Physics::ActorDesc desc;
+    desc.scene = pChassis->GetScene();
+    desc.name = acName;
+    desc.globalPose = pose;
+    desc.body = &body;
+    desc.shapes.push_back(shape);
+    desc.component = this;
+    desc.contactReportFlags = 0;
+    Physics::PhysicActor* pActor = Physics::PhysicsFactory::CreateActor(desc);
+    if (!pActor) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Va2Vehicle of '%s': the physics box could not be made", pOwnerName);
+        return 0x10000;
+    }
+    pActor->SetOwner(GetOwner());
+    pActor->SetDisableCollision(true);
+    pActor->SetSleepingAllowed(false); // it moves by the speeds it is given between frames
+    m_physicBox.pActor = pActor;
+    m_physicBox.actorLife = pActor->GetLifeToken();
+    return 0;
+}
+
+Physics::PhysicActor* Va2Vehicle::GetPhysicBoxActor() const
+{
+    return m_physicBox.pActor && !m_physicBox.actorLife.expired() ? m_physicBox.pActor : nullptr;
+}
+
+void Va2Vehicle::DestroyPhysicBox()
+{
+    if (Physics::PhysicActor* pActor = GetPhysicBoxActor())
+        Physics::PhysicsFactory::DestroyActor(pActor);
+    m_physicBox.pActor = nullptr;
+    m_physicBox.actorLife.reset();
 }
 
 int Va2Vehicle::PostUpdate(Game::GameContext&)
@@ -218,6 +318,7 @@ int Va2Vehicle::Stop(Game::GameContext& context)
 {
     if (context.IsComponentSkip())
         return 0;
+    DestroyPhysicBox();
     if (m_uPlayerIndex != kNoPlayer) {
         if (Game::GameEngine::s_pInstance)
             Game::GameEngine::s_pInstance->UnRegisterPlayerSlot(GetOwner(),

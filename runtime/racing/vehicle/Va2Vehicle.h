@@ -4,13 +4,16 @@
 // listener hub through which the car's other components hear about its events.
 // Car frame: Z up, forward is local -Y, the right side lies towards local -X.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/Intrusive.h"
 #include "platform/core/WString.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
+#include "platform/render/SceneGraph.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
 #include "runtime/racing/vehicle/Va2VehicleEnums.h"
 #include "runtime/racing/vehicle/Va2VehicleListener.h"
@@ -22,9 +25,6 @@ class ClothTemplate;
 } // namespace Brenmor::GameServices
 namespace Brenmor::Physics {
 class PhysicActor;
-}
-namespace Brenmor::Graphics {
-class GraphNode;
 }
 
 class Va2VehicleRaceStats;
@@ -136,11 +136,22 @@ public:
     uint8_t m_uPlayerIndex = kNoPlayer;           // engine player slot, 255: none
     float m_fWrongWayTime = 0.f;                  // s driven the wrong way, capped at 10
     bool m_bInactive = false;
+    // A sensor copy of the chassis body that follows the car: it carries the chassis
+    // shape and material but never pushes, is never pushed and is skipped by scene
+    // queries, so it cannot disturb the car's own simulation or its wheel rays.
     struct PhysicBox {
         Brenmor::GameServices::RigidBody* pRigidBody = nullptr;
-        Brenmor::Physics::PhysicActor* pActor = nullptr;
-        Brenmor::Graphics::GraphNode* pNode = nullptr;
+        Brenmor::Physics::PhysicActor* pActor = nullptr; // owned by its physics scene
+        std::weak_ptr<const void> actorLife;             // expires with pActor (scene reset)
+        Brenmor::StrongPtr<Brenmor::Graphics::GraphNode> pNode; // linked under the scene root
     } m_physicBox;
+    static constexpr float kPhysicBoxMass = 200.f; // kg
+    // Makes the box node (once) and the box actor posed at the owner; 0x10000 (logged)
+    // without a rigid body or when the actor cannot be made.
+    int CreatePhysicBox(const std::string& sName, Brenmor::GameServices::RigidBody* pRigidBody);
+    // The box actor while it is alive, else null.
+    Brenmor::Physics::PhysicActor* GetPhysicBoxActor() const;
+    void DestroyPhysicBox();
     Brenmor::Graphics::GraphNode* m_pOwnerNode = nullptr; // pose source of the physics box
     int32_t m_iRespawnCount = 0;
     float m_fWrongWayAlertTime = 2.f; // s
