@@ -263,8 +263,7 @@ int Va2Vehicle::CreatePhysicBox(const std::string& sName, GameServices::RigidBod
                 pOwnerName);
         return 0x10000;
     }
-    Physics::ShapeDesc shape = *pChassisShape;
-    shape.material = pRigidBody->GetMaterial();
+    Physics::ShapeDesc shape = *pChassisShape; // its material is the body's
     shape.trigger = true;
     // A light body without gravity: its pose and speeds are the chassis's, set each frame.
     // The same centre of mass and spin limit make the copied speeds move it as the chassis.
