@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "platform/core/Log.h"
+#include "platform/anim/AnimAutomate.h"
+#include "platform/object/ComponentCreator.h"
+#include "platform/world/DayTime.h"
 #include "platform/core/Clock.h"
 #include "platform/engine/EngineLuaBindings.h"
 #include "platform/engine/FrameLoop.h"
@@ -415,6 +418,8 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
     RegisterCameraComponents(pFactory);
     Brenmor::GameServices::RegisterPhysicsComponents(pFactory);
     Brenmor::GameServices::RegisterRenderComponents(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::AnimAutomate>(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::DayTime>(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
 void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua)
