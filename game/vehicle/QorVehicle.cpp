@@ -261,13 +261,19 @@ void QorVehicle::ShowHelpLine(const char* pText)
     m_sHelpLabel = pText;
 }
 
+// Both aids reach the drive's inputs together, so switching one never undoes the other.
+void QorVehicle::PushDrivingAids()
+{
+    if (!m_pVehicleSDK)
+        return;
+    m_pVehicleSDK->m_driveInputs.m_iAbs = m_bBrakeHelp ? 1 : 0;
+    m_pVehicleSDK->m_driveInputs.m_iSteeringAssist = m_bStabilityHelp ? 1 : 0;
+}
+
 int QorVehicle::SwitchBrakeHelp()
 {
     m_bBrakeHelp = !m_bBrakeHelp;
-    if (m_pVehicleSDK) {
-        m_pVehicleSDK->m_driveInputs.m_iAbs = m_bBrakeHelp ? 1 : 0;
-        m_pVehicleSDK->m_driveInputs.m_iSteeringAssist = m_bStabilityHelp ? 1 : 0;
-    }
+    PushDrivingAids();
     ShowHelpLine(m_bBrakeHelp ? "Brake Help Mode ON" : "Brake Help Mode OFF");
     return 0;
 }
@@ -275,10 +281,7 @@ int QorVehicle::SwitchBrakeHelp()
 int QorVehicle::SwitchStabilityHelp()
 {
     m_bStabilityHelp = !m_bStabilityHelp;
-    if (m_pVehicleSDK) {
-        m_pVehicleSDK->m_driveInputs.m_iAbs = m_bBrakeHelp ? 1 : 0;
-        m_pVehicleSDK->m_driveInputs.m_iSteeringAssist = m_bStabilityHelp ? 1 : 0;
-    }
+    PushDrivingAids();
     ShowHelpLine(m_bStabilityHelp ? "Stability Help Mode ON" : "Stability Help Mode OFF");
     return 0;
 }

@@ -151,5 +151,6 @@ private:
     int StopReplayElement() { return 0; }
     void ClearEffectSlots();
     void ShowHelpLine(const char* pText);
+    void PushDrivingAids();
     float ReadAnalogInput(int iInput) const;
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/QorGameEngine.h"
+#include "support/RunGame.h"
 #include "platform/lua/LuaScript.h"
 
 namespace {
@@ -24,27 +24,12 @@ std::string RunDrive(const char* pName)
     const std::filesystem::path user = tmp / (std::string("qor_drive_user_") + pName);
     std::filesystem::create_directories(user);
     const std::string sLog = (tmp / (std::string("qor_drive_") + pName + ".log")).string();
-    std::vector<std::string> args = {"qor", "--data", kData, "--user", user.string(), "--log", sLog,
-                                     "--frames", "660", "--seed", "7",
-                                     "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM",
-                                     "--input", kData + "/scripts/sample_stage_drive.input",
-                                     "--script", kData + "/scripts/sample_stage_drive.lua"};
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    Brenmor::Core::LuaScript::ResetInstance();
-    QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
-    int iResult = 0;
-    {
-        QorGameEngine engine;
-        iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
-        QMUGameEngine::PostRun();
-    }
+    const int iResult = TestSupport::RunGameInProcess(
+        {"--user", user.string(), "--log", sLog, "--frames", "660", "--seed", "7", "--level",
+         "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", "--input", kData + "/scripts/sample_stage_drive.input", "--script",
+         kData + "/scripts/sample_stage_drive.lua"});
     EXPECT_EQ(iResult, 0) << pName;
-    std::ifstream file(sLog);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return TestSupport::ReadWholeFile(sLog);
 }
 
 std::vector<std::string> CarLines(const std::string& sLog, const char* pWhat)
