@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CountingCallback.h"
 #include "game/app/QorGameEngine.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/enums/QorWeatherEnums.h"
@@ -24,18 +25,7 @@ using Brenmor::Graphics::TextureLayer;
 
 namespace {
 
-class CountingCallback : public Brenmor::CallbackBase {
-public:
-    explicit CountingCallback(int& iCount) : m_iCount(iCount) {}
-    int Invoke() override
-    {
-        ++m_iCount;
-        return 0;
-    }
-
-private:
-    int& m_iCount;
-};
+using TestSupport::CountingCallback;
 
 // The sample data with the race manager, a game-engine object holding a livery manager,
 // and the loader under test; frames run the archive loader and the texture baker.

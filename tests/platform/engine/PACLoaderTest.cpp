@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CountingCallback.h"
 #include "platform/core/Log.h"
 #include "platform/engine/PACLoader.h"
 #include "platform/files/FileSystemController.h"
@@ -17,18 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CountingCallback : public Brenmor::CallbackBase {
-public:
-    explicit CountingCallback(int& iCount) : m_iCount(iCount) {}
-    int Invoke() override
-    {
-        ++m_iCount;
-        return 0;
-    }
-
-private:
-    int& m_iCount;
-};
+using TestSupport::CountingCallback;
 
 class PACLoaderTest : public ::testing::Test {
 protected:
