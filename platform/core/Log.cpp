@@ -177,6 +177,9 @@ void LogFormattedMessageV(int iLevel, int iChannel, const char* pFile, const cha
     record.iChannel = iChannel;
     record.sFile = pFile ? pFile : "";
     record.sFunction = pFunction ? pFunction : "";
+    // a lambda's own name says nothing; the file it sits in does
+    if (record.sFunction == "operator()" && !record.sFile.empty())
+        record.sFunction = record.sFile.substr(record.sFile.find_last_of("/\\") + 1);
     record.iLine = iLine;
 
     va_list copy;

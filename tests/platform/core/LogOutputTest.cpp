@@ -156,3 +156,13 @@ TEST(LogOutput, LongMessageIsCutWithACount)
     const std::string sPrefix = "[warning] Reader: ";
     EXPECT_EQ(lines[0], sPrefix + std::string(4096, 'x') + "... (5904 more bytes)");
 }
+
+TEST(LogOutput, AMessageFromALambdaNamesItsFileNotOperatorCall)
+{
+    LogFileScope scope;
+    auto fail = [](const char* pWhat) { QMU_LOG(LOG_ERROR, 0, "mesh: %s", pWhat); };
+    fail("bad vertex");
+    const std::vector<std::string> lines = scope.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "[error] LogOutputTest.cpp: mesh: bad vertex");
+}
