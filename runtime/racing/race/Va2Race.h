@@ -34,6 +34,13 @@ public:
     Va2Race(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~Va2Race() override;
 
+    // The race of the stage being played: set when a race starts outside edit mode, cleared
+    // when it stops or goes away; null outside races.
+    static Va2Race* GetCurrent() { return s_pCurrent; }
+
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+
     // Own operations, in this order; the game's race overrides several.
     virtual void PlayMusic() {}
     virtual void PlayCountdownSound(int iIndex) {}
@@ -87,4 +94,7 @@ protected:
     int m_iCountdownSoundHandle = -1;
     int m_iMusicHandle = -1;
     bool m_bMusicPending = false;
+
+private:
+    static Va2Race* s_pCurrent;
 };

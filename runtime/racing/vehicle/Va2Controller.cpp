@@ -1,9 +1,13 @@
 #include "runtime/racing/vehicle/Va2Controller.h"
 
+#include "platform/debug/MenuDebug.h"
 #include "platform/engine/GameContext.h"
+#include "platform/engine/GameEngine.h"
 #include "platform/input/QMUInputManager.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/online/NetworkManager.h"
+#include "runtime/racing/race/Va2Race.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
@@ -24,6 +28,7 @@ bool IsControl(const Va2Vehicle* pVehicle, int iKind)
 
 // Player input events of the driving controls (values scaled so that 32768 is full).
 enum DriveEvent : uint32_t {
+    EVENT_START = 38,
     EVENT_ACCELERATE = 100,
     EVENT_BRAKE = 101,
     EVENT_STEER_LEFT = 102,
@@ -68,6 +73,27 @@ int Va2HumanController::Stop(Game::GameContext& context)
         m_pVehicle->RemoveListener(VA2_VEHICLE_EVENT_RACE_RESET, this);
         m_pVehicle->RemoveListener(VA2_VEHICLE_EVENT_RACE_FINISHED, this);
     }
+    return 0;
+}
+
+int Va2HumanController::Manage(Game::GameContext& context)
+{
+    if (context.IsComponentSkip() || Core::MenuDebug::GetEnable())
+        return 0;
+    if (!IsControl(m_pVehicle, Va2ControlKind::Human) || m_pVehicle->m_uPlayerIndex == Va2Vehicle::kNoPlayer ||
+        !m_bStartInputAllowed)
+        return 0;
+    Va2Race* pRace = Va2Race::GetCurrent();
+    if (!pRace || pRace->GetState() != Va2Race::STATE_PRESTART)
+        return 0;
+    if (Input::InputManager::GetInstance()->GetEventState(EVENT_START, m_pVehicle->m_uPlayerIndex, -1, -1) == 0)
+        return 0;
+    // The race starts from one machine's clock in a session, never from a player's key.
+    const Game::NetworkManager* pNetwork =
+        Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
+    if (pNetwork && pNetwork->IsSessionActive())
+        return 0;
+    pRace->StartCountdown();
     return 0;
 }
 

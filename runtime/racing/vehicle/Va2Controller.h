@@ -52,6 +52,8 @@ public:
 
     int Start(Brenmor::Game::GameContext& context) override;
     int Stop(Brenmor::Game::GameContext& context) override;
+    // The player's start input begins the countdown of a race waiting at its start.
+    int Manage(Brenmor::Game::GameContext& context) override;
     void ResetInputs() override;
     void SetVehicle(Va2Vehicle* pVehicle) override;
     float GetSteering() override { return -GetSteeringFromInputs(); }

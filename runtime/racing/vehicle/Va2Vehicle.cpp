@@ -19,6 +19,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/race/Va2InstanceList.h"
+#include "runtime/racing/race/Va2Race.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -166,6 +167,9 @@ int Va2Vehicle::Start(Game::GameContext& context)
     if (const int iStatus = CreatePhysicBox(Core::ConvertWideCharToASCII(m_sHudText), m_pRigidBody))
         return iStatus;
     BindInputs();
+    // Outside a race (a car dropped in a free level) the local player drives it.
+    if (!Va2Race::GetCurrent())
+        SetControl(Va2ControlKind(Va2ControlKind::Human));
     if (m_control.GetIntValue() == Va2ControlKind::Human && m_uPlayerIndex == kNoPlayer &&
         Game::GameEngine::s_pInstance)
         m_uPlayerIndex = Game::GameEngine::s_pInstance->RegisterPlayerSlot(GetOwner(), true);
@@ -647,8 +651,10 @@ Math::Vector3 Va2Vehicle::GetUpDirection() const
 
 bool Va2Vehicle::IsLocallyControlled() const
 {
-    // The runtime keeps no current race, so the editor's AI set-up option cannot be asked
-    // here; a session decides by the car's network slot.
+    // The editor's AI set-up option drives every car from this machine; otherwise a session
+    // decides by the car's network slot.
+    if (const Va2Race* pRace = Va2Race::GetCurrent(); pRace && pRace->IsEditorConfigIA())
+        return true;
     const Game::NetworkManager* pNetwork =
         Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
     if (!pNetwork || !pNetwork->IsSessionActive())
