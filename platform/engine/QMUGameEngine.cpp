@@ -7,6 +7,8 @@
 #include "platform/anim/AnimAutomate.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/world/DayTime.h"
+#include "platform/physics/ClothTemplate.h"
+#include "platform/render/MeshComponent.h"
 #include "platform/core/Clock.h"
 #include "platform/engine/EngineLuaBindings.h"
 #include "platform/engine/FrameLoop.h"
@@ -420,6 +422,8 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
     Brenmor::GameServices::RegisterRenderComponents(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::AnimAutomate>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::DayTime>(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::Mesh>(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::ClothTemplate>(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
 void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua)

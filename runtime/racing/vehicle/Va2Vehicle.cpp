@@ -11,12 +11,15 @@
 #include "platform/object/ComponentBases.h"
 #include "platform/object/EngineEvent.h"
 #include "platform/object/MemberMap.h"
+#include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
+#include "platform/physics/ClothTemplate.h"
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/MeshComponent.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/race/Va2InstanceList.h"
 #include "runtime/racing/race/Va2Race.h"
@@ -163,7 +166,12 @@ int Va2Vehicle::Start(Game::GameContext& context)
     }
     if (context.IsComponentSkip())
         return 0;
-    m_pMesh = nullptr; // the drawn model is the actor's render entity, looked up when shown or hidden
+    m_pMesh = GameServices::GetComponent<GameServices::Mesh>(GetOwner());
+    if (!m_pMesh || !m_pMesh->HasModel()) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Va2Vehicle of '%s': no mesh with a model",
+                GetOwner() ? GetOwner()->GetName().c_str() : "");
+        return 0x10000;
+    }
     if (const int iStatus = CreatePhysicBox(Core::ConvertWideCharToASCII(m_sHudText), m_pRigidBody))
         return iStatus;
     BindInputs();
@@ -176,7 +184,41 @@ int Va2Vehicle::Start(Game::GameContext& context)
     SetState(4, true);
     m_vLastPosition = GetOwner()->GetPos();
     m_fCurrentMotorLife = m_fMotorLife;
+    GatherClothTemplates();
     return 0;
+}
+
+void Va2Vehicle::GatherClothTemplates()
+{
+    m_clothTemplates.clear();
+    const GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    if (!pFactory)
+        return;
+    for (size_t i = 0; i < pFactory->GetActorCount(); ++i)
+        if (const GameServices::Actor* pActor = pFactory->GetActorAt(i))
+            for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents())
+                if (auto* pCloth = dynamic_cast<GameServices::ClothTemplate*>(pComponent.Get()))
+                    m_clothTemplates.emplace_back(pCloth);
+}
+
+void Va2Vehicle::AddClothCollisions()
+{
+    if (m_clothTemplates.empty() || !GetOwner())
+        return;
+    // The body as three spheres along the car (forward is local -Y), the front two joined
+    // so the cloth cannot pass between them.
+    static constexpr Math::Vector3 kFront{0.f, -1.2f, 0.2f}, kMiddle{0.f, -0.2f, 0.45f}, kRear{0.f, 1.1f, 0.45f};
+    const Math::Matrix34 world = GetOwner()->GetWorldTransform();
+    const Math::Vector3 vFront = world.Rotate(kFront) + world.translation;
+    const Math::Vector3 vMiddle = world.Rotate(kMiddle) + world.translation;
+    const Math::Vector3 vRear = world.Rotate(kRear) + world.translation;
+    for (const StrongPtr<GameServices::ClothTemplate>& pCloth : m_clothTemplates) {
+        const int iFront = pCloth->AddCollisionSphere(vFront, 0.75f);
+        const int iMiddle = pCloth->AddCollisionSphere(vMiddle, 0.925f);
+        pCloth->AddCollisionSphere(vRear, 0.9f);
+        if (iFront >= 0 && iMiddle >= 0)
+            pCloth->AddCollisionCapsule(iFront, iMiddle);
+    }
 }
 
 void Va2Vehicle::UpdateSettingValue(uint32_t uSettingId)
@@ -233,6 +275,7 @@ int Va2Vehicle::Manage(Game::GameContext& context)
         if (m_physicBox.pNode)
             m_physicBox.pNode->SetLocalMatrix(pose);
     }
+    AddClothCollisions();
     return 0;
 }
 
@@ -322,6 +365,7 @@ int Va2Vehicle::Stop(Game::GameContext& context)
     if (context.IsComponentSkip())
         return 0;
     DestroyPhysicBox();
+    m_clothTemplates.clear();
     if (m_uPlayerIndex != kNoPlayer) {
         if (Game::GameEngine::s_pInstance)
             Game::GameEngine::s_pInstance->UnRegisterPlayerSlot(GetOwner(),

@@ -13,6 +13,7 @@
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
+#include "platform/physics/ClothTemplate.h"
 #include "platform/render/SceneGraph.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
 #include "runtime/racing/vehicle/Va2VehicleEnums.h"
@@ -125,7 +126,7 @@ public:
     int32_t m_aiIdentifiers[2] = {-1, -1}; // kept for subclasses
     bool m_bTeleported = false;
     int32_t m_iIdentifier = -1; // kept for subclasses
-    Brenmor::GameServices::Component* m_pMesh = nullptr;
+    Brenmor::GameServices::Mesh* m_pMesh = nullptr; // the drawn model; required at start
     Brenmor::GameServices::RigidBody* m_pRigidBody = nullptr;
     Brenmor::Math::Vector3 m_vCenterOfMass; // m, rigid-body frame; tunable
     Va2VehicleCarac* m_pCarac = nullptr;
@@ -149,6 +150,10 @@ public:
     // Makes the box node (once) and the box actor posed at the owner; 0x10000 (logged)
     // without a rigid body or when the actor cannot be made.
     int CreatePhysicBox(const std::string& sName, Brenmor::GameServices::RigidBody* pRigidBody);
+    // Every cloth of the level, in the engine's actor order.
+    void GatherClothTemplates();
+    // The car's body as collision spheres (front, middle, rear) and a front capsule, for every cloth.
+    void AddClothCollisions();
     // The box actor while it is alive, else null.
     Brenmor::Physics::PhysicActor* GetPhysicBoxActor() const;
     void DestroyPhysicBox();
@@ -188,6 +193,7 @@ public:
     std::vector<float> m_afPadSteeringRef; // "Pad steering ref": ascending steering amounts
     std::vector<float> m_afSteeringRef;    // "Steering ref": one output per input point
     float m_afSideLifeRatios[4] = {0.f, 0.f, 0.f, 0.f}; // right, left, front, rear
-    std::vector<Brenmor::GameServices::ClothTemplate*> m_clothTemplates;
+    // Held strongly: a cloth actor may go before the car does.
+    std::vector<Brenmor::StrongPtr<Brenmor::GameServices::ClothTemplate>> m_clothTemplates;
     bool m_bLastFlag = false;
 };

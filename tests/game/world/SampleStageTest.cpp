@@ -29,6 +29,7 @@
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/MeshComponent.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "tests/support/ComponentLuaState.h"
@@ -395,6 +396,7 @@ protected:
         GameServices::ObjectFactory::ResetInstance();
         Va2SettingMgr::Create();
         GameServices::RegisterPhysicsComponents(GameServices::ObjectFactory::GetInstance());
+        GameServices::RegisterComponent<GameServices::Mesh>(GameServices::ObjectFactory::GetInstance());
         QorRegisterComponents(GameServices::ObjectFactory::GetInstance());
     }
     void TearDown() override

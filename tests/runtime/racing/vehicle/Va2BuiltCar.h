@@ -13,6 +13,7 @@
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/MeshComponent.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
@@ -48,6 +49,7 @@ public:
         m_pBody->SetMass(kMass);
         m_pBody->SetCenterOfMass({0.f, -0.1f, -0.1f});
         m_pBody->SetCollisionGroup(2);
+        QorTest::AddComponent<GameServices::Mesh>(*m_pCar)->SetModelPath("models/cars/test_car.mdl");
         m_pSDK = QorTest::AddComponent<VA2VehicleSDK>(*m_pCar);
         const Math::Vector3 positions[4] = {
             {0.8f, -1.3f, kWheelZ}, {-0.8f, -1.3f, kWheelZ}, {0.8f, 1.3f, kWheelZ}, {-0.8f, 1.3f, kWheelZ}};

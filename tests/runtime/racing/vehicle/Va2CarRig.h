@@ -5,6 +5,7 @@
 #include "components/ComponentTestFixture.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/render/MeshComponent.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
@@ -17,6 +18,7 @@ public:
         using namespace Brenmor;
         GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
         m_pCar = pFactory->CreateActor(StringId("Car"));
+        Add<GameServices::Mesh>(*m_pCar)->SetModelPath("models/cars/test_car.mdl");
         m_pVehicleSDK = Add<VA2VehicleSDK>(*m_pCar);
         const Math::Vector3 positions[4] = {{0.8f, -1.3f, 0.3f}, {-0.8f, -1.3f, 0.3f}, {0.8f, 1.3f, 0.3f},
                                             {-0.8f, 1.3f, 0.3f}};
