@@ -410,6 +410,9 @@ void AddPedalItems(Va2InputFilter& f)
 
 Va2InputFilter::~Va2InputFilter()
 {
+    // the car must not keep driving through a filter that is gone
+    if (m_pVehicleSDK && m_pVehicleSDK->m_pInputFilter == this)
+        m_pVehicleSDK->m_pInputFilter = nullptr;
     // Another filter of the same device may have re-added the directory since: it stays.
     for (const char* pDevice : kFilterMenuDirectories) {
         const MenuDebugEntry* pEntry =

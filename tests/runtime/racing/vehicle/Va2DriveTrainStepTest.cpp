@@ -52,9 +52,9 @@ TEST(Va2DriveTrainHold, BrokenGearboxAndEngineStop)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pName);
+        ScriptedFilter filter; // outlives the car that points at it
         Va2Test::BuiltCar car;
         car.m_pSDK->SetTurboMaxEngineTorqueAdded(100.f);
-        ScriptedFilter filter;
         ASSERT_EQ(car.Start(), 0);
         if (c.bFilter)
             car.m_pSDK->m_pInputFilter = &filter;
@@ -85,8 +85,8 @@ TEST(Va2DriveTrainHold, BrokenGearboxAndEngineStop)
 // releasing it goes back to neutral.
 TEST(Va2DriveTrainHold, ThrottleTogglesTheBrokenGearboxBetweenNeutralAndThird)
 {
+    ScriptedFilter filter; // outlives the car that points at it
     Va2Test::BuiltCar car;
-    ScriptedFilter filter;
     ASSERT_EQ(car.Start(), 0);
     car.m_pSDK->m_pInputFilter = &filter;
     car.Run(100, 0.f);
@@ -133,8 +133,8 @@ TEST(Va2DriveTrainSteeringTorque, YawTorqueFollowsSteerSpeedCurveAndFactor)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pName);
         auto yawRate = [&c](float fFactor) {
+            ScriptedFilter filter; // outlives the car that points at it
             Va2Test::BuiltCar car;
-            ScriptedFilter filter;
             const Va2InputFilter::Curve falling = {{0.f, 1.f}, {0.25f, 0.75f}, {0.5f, 0.5f}, {0.75f, 0.25f}, {1.f, 0.f}};
             for (int i = 0; i < Va2InputFilter::kCurvePoints; ++i)
                 filter.m_speedCurve[i] = falling[i];

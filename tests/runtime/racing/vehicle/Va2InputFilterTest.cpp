@@ -13,6 +13,7 @@
 #include "platform/lua/LuaScript.h"
 #include "runtime/racing/vehicle/Va2ForceFeedback.h"
 #include "runtime/racing/vehicle/Va2InputFilter.h"
+#include "runtime/racing/vehicle/Va2CarRig.h"
 
 using namespace Brenmor;
 
@@ -203,4 +204,27 @@ TEST(Va2ForceFeedbackKeys, MissingKeyStopsAfterTheEarlierOnes)
     const Core::LuaObject hostile = LuaScope::Table("T = { SpringStrength = 0/0 }");
     EXPECT_EQ(LoadForceFeedbackKeys(hostile, ffb), 0x10002);
     EXPECT_FLOAT_EQ(ffb.m_fSpringStrength, 2.f);
+}
+
+// A filter that goes while a car still drives through it leaves the car without one,
+// never pointing at freed memory.
+TEST(Va2InputFilterLink, AFilterThatGoesLetsGoOfItsCar)
+{
+    Va2Test::CarRig rig;
+    {
+        Va2PadInputFilter filter;
+        filter.SetVehicle(rig.m_pVehicleSDK);
+        rig.m_pVehicleSDK->m_pInputFilter = &filter;
+    }
+    EXPECT_EQ(rig.m_pVehicleSDK->m_pInputFilter, nullptr);
+
+    Va2KeyboardInputFilter attached; // another filter going leaves this one attached
+    attached.SetVehicle(rig.m_pVehicleSDK);
+    rig.m_pVehicleSDK->m_pInputFilter = &attached;
+    {
+        Va2PadInputFilter stranger;
+        stranger.SetVehicle(rig.m_pVehicleSDK);
+    }
+    EXPECT_EQ(rig.m_pVehicleSDK->m_pInputFilter, &attached);
+    rig.m_pVehicleSDK->m_pInputFilter = nullptr;
 }
