@@ -33,6 +33,7 @@ static std::string BenchSourceDir()
 #include "platform/object/ObjectFactory.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/MeshComponent.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
@@ -255,6 +256,7 @@ public:
         car.pBody->SetMass(kCarMass);
         car.pBody->SetCenterOfMass(kCentreOfMass);
         car.pBody->SetCollisionGroup(2);
+        Add<GameServices::Mesh>(*car.pActor)->SetModelPath("models/cars/bench_car.mdl"); // a car starts with a model
         car.pSDK = Add<VA2VehicleSDK>(*car.pActor);
         Va2Vehicle* pVehicle = Add<Va2Vehicle>(*car.pActor);
         car.pVehicle = pVehicle;
@@ -300,6 +302,8 @@ public:
             if (pComponent.Get() != car.pBody && pComponent.Get() != car.pSDK)
                 iStatus |= pComponent->Start(context);
         iStatus |= car.pSDK->Start(context);
+        // outside a race a car starts as the player's; the bench's cars are the AI's
+        pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::AI));
         m_cars.push_back(car);
         return bBody && iStatus == 0 && car.pSDK->m_pVehicle && car.pSDK->m_pChassis;
     }
@@ -415,6 +419,10 @@ int main()
             }
             whole = std::min(whole, t);
             wholeSpeed = g_lastSpeed;
+            if (wholeSpeed < 10.0) { // a standing car costs less and would flatter the figure
+                std::fprintf(stderr, "whole car: %d cars ended at %.1f m/s, they did not drive\n", n, wholeSpeed);
+                return 1;
+            }
             bullet = std::min(bullet, TimeBullet(n));
         }
         std::printf("%6d %12.2f %12.2f %8.2f %16.1f %16.1f\n", n, ours, bullet, ours / bullet, oursSpeed, g_lastSpeed);
