@@ -14,6 +14,9 @@ public:
     // The instance, from its creation to its destruction; null otherwise.
     static QorReplayManager* s_pSingletonInstance;
 
+    // What the manager is doing; the car's effects and inputs fall silent while a replay plays.
+    enum State { STATE_IDLE = 0, STATE_RECORD = 1, STATE_REPLAY = 2 };
+
     QorReplayManager();
     ~QorReplayManager() override;
 
@@ -34,8 +37,12 @@ public:
     void UnregisterElement(QorReplayableInterface* pElement);
     const std::vector<ElementEntry>& GetRecordedList() const { return m_RecordedList; }
     const std::vector<ElementEntry>& GetExtraList() const { return m_ExtraList; }
+    State GetState() const { return m_eState; }
+    // Set by the record and replay controls.
+    void SetState(State eState) { m_eState = eState; }
 
 private:
     std::vector<ElementEntry> m_RecordedList; // the player's car and its companions, the controller, the HUD
     std::vector<ElementEntry> m_ExtraList;    // the ghost car's elements
+    State m_eState = STATE_IDLE;
 };

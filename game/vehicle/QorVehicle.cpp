@@ -13,9 +13,12 @@
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorRacePlayer.h"
+#include "game/race/QorReplayManager.h"
 #include "game/race/data/RallyData.h"
 #include "game/vehicle/QorHumanController.h"
 #include "game/vehicle/QorVehicleShaders.h"
+#include "game/vehicle/anim/QorCopilotAnim.h"
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/input/InputManager.h"
 #include "platform/input/InputTrigger.h"
@@ -200,8 +203,21 @@ int QorVehicle::Start(Game::GameContext& context)
     UpdateBeamLevel();
     ClearEffectSlots();
     m_decorativeChildren.clear();
+    m_pCopilotAnim = nullptr;
     for (GameServices::Actor* pChild : GetOwner()->GetChildren()) {
         const std::string sName = pChild->GetName().c_str();
+        if (sName == "ANIMATIONS") {
+            for (GameServices::Actor* pCrew : pChild->GetChildren()) {
+                if (!pCrew || std::string(pCrew->GetName().c_str()) != "CopilotAnim")
+                    continue;
+                m_pCopilotAnim = GameServices::GetComponent<QorCopilotAnim>(pCrew);
+                if (!m_pCopilotAnim) {
+                    QMU_LOG_FN(Core::LOG_ERROR, 0, "QorVehicle::Start", "CopilotAnim of %s has no QorCopilotAnim",
+                               GetOwner()->GetName().c_str());
+                    return 0x10000;
+                }
+            }
+        }
         if (sName == "CollisionBox" || sName == "front_left_wheel" || sName == "front_right_wheel" ||
             sName == "rear_left_wheel" || sName == "rear_right_wheel")
             continue;
@@ -470,6 +486,14 @@ float QorVehicle::GetEngineRpm() const
     if (!m_pVehicleSDK || !m_pVehicleSDK->m_pVehicle)
         return 0.f;
     return m_pVehicleSDK->m_pVehicle->mDriveDynData.getEngineRotationSpeed() * 60.f / (2.f * 3.14159265f);
+}
+
+float QorVehicle::GetSpeedKmhForEffects() const
+{
+    if (const QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
+        pReplay && pReplay->GetState() == QorReplayManager::STATE_REPLAY)
+        return 0.f;
+    return GetAbsForwardSpeed() * 3.6f;
 }
 
 int QorVehicle::GetCurrentGear() const

@@ -70,6 +70,8 @@ public:
 
     float GetEngineRpm() const;   // rpm, 0 without a drive train
     int GetCurrentGear() const;   // 0 reverse, 1 neutral, 2 first...; 1 without a drive train
+    // km/h, >= 0: the forward speed's size; 0 while a replay plays (the recording drives the effects).
+    float GetSpeedKmhForEffects() const;
     bool IsAcceleratorPressed() const;
     bool IsBrakePressed() const;
     bool IsHandbrakePressed() const;
@@ -134,7 +136,7 @@ public:
     float m_fUpsideDownTimer = 0.f;     // s
     float m_fStuckTimer = 0.f;          // s
     uint32_t m_uStuckDirections = 0;
-    QorCopilotAnim* m_pCopilotAnim = nullptr;
+    QorCopilotAnim* m_pCopilotAnim = nullptr; // of "ANIMATIONS"/"CopilotAnim", found at start; read by the pace-note triggers
     std::vector<DecorativeChild> m_decorativeChildren;
     float m_fRollFactor = 0.f;
     float m_fPitchFactor = 0.f;

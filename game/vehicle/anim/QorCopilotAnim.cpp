@@ -35,12 +35,6 @@ const StringId& IdleLookDown()
     return s;
 }
 
-// The car's speed as its effects see it: the forward speed's size, km/h.
-float CarSpeedKmh(const QorVehicle& car)
-{
-    return car.GetAbsForwardSpeed() * 3.6f;
-}
-
 // Race states in which the crew moves: racing and the replay.
 bool IsCrewAnimated()
 {
@@ -116,7 +110,7 @@ int QorCopilotAnim::PostManage(Game::GameContext& context)
         return 0;
     const Anim::Automate::Order* pOrder = m_pCopilotAutomate->GetAutomate()->GetCurrentOrder(0);
     const StringId state = pOrder ? pOrder->GetState() : StringId();
-    const float fSpeed = CarSpeedKmh(*m_pCar);
+    const float fSpeed = m_pCar->GetSpeedKmhForEffects();
 
     if (fSpeed < kBracedSpeedKmh && state != IdleSit()) {
         m_pCopilotAutomate->AddOrderLoop(IdleSit(), 1.f, 0.f);

@@ -2,6 +2,7 @@
 // library's drive train, the game car and the game wheels.
 #include <gtest/gtest.h>
 
+#include "components/ComponentTestFixture.h"
 #include "game/camera/QorGameCameraViews.h"
 #include "game/enums/QorMenuEnums.h"
 #include "game/enums/QorVehicleEnums.h"
@@ -11,6 +12,7 @@
 #include "game/world/QorWorldPhysic.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleShaders.h"
+#include "game/vehicle/anim/QorCopilotAnim.h"
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
@@ -78,6 +80,32 @@ TEST_F(QorVehicleTest, StartResetsTheRaceStateAndListensToTheSettings)
     EXPECT_TRUE(m_pVehicle->m_bDebugVehicle);
     pMgr->SetFloat(Id("Dirt Ratio"), 0.5f);
     EXPECT_FLOAT_EQ(0.5f, m_pVehicle->m_fDirtRatio);
+}
+
+TEST_F(QorVehicleTest, StartKeepsTheCoDriverAnimationOfTheCrewGroup)
+{
+    using QorTest::ActorScope;
+    struct Case {
+        const char* pGroup;
+        const char* pCrew;
+        bool bAnim;
+        int iStart;
+        bool bKept;
+    };
+    const Case kCases[] = {
+        {"ANIMATIONS", "CopilotAnim", true, 0, true},
+        {"ANIMATIONS", "CopilotAnim", false, 0x10000, false}, // a co-driver without its animation
+        {"ANIMATIONS", "PilotAnim", true, 0, false},
+        {"Crew", "CopilotAnim", true, 0, false},
+    };
+    for (const Case& c : kCases) {
+        ActorScope group(c.pGroup, m_car.m_pCar);
+        ActorScope crew(c.pCrew, group.Get());
+        QorCopilotAnim* pAnim = c.bAnim ? QorTest::AddComponent<QorCopilotAnim>(*crew) : nullptr;
+        m_pVehicle->m_pCopilotAnim = reinterpret_cast<QorCopilotAnim*>(&m_car); // stale from an earlier run
+        EXPECT_EQ(c.iStart, StartCar()) << c.pGroup << "/" << c.pCrew;
+        EXPECT_EQ(c.bKept ? pAnim : nullptr, m_pVehicle->m_pCopilotAnim) << c.pGroup << "/" << c.pCrew;
+    }
 }
 
 TEST_F(QorVehicleTest, ManageLowersTheContactFlagOutsideEditModeOnly)

@@ -5,6 +5,7 @@
 #include "components/ComponentTestFixture.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/anim/QorCopilotAnim.h"
 #include "platform/anim/AnimAutomate.h"
@@ -184,6 +185,29 @@ TEST_F(CopilotAnimTest, CrewMovesOnlyWhileRacingOrReplaying)
     }
     manager.SetCurrentRace(nullptr);
     QorRaceManager::s_pSingletonInstance = nullptr;
+}
+
+TEST_F(CopilotAnimTest, EffectsSpeedIsKmhAndSilentWhileAReplayPlays)
+{
+    QorReplayManager replay;
+    QorReplayManager::s_pSingletonInstance = &replay;
+    struct Case {
+        QorReplayManager::State eState;
+        float fSpeedKmh;
+        float fEffectsKmh;
+        const char* pCopilot;
+    };
+    const Case kCases[] = {{QorReplayManager::STATE_IDLE, 80.f, 80.f, "IDLE_RUN"},
+                           {QorReplayManager::STATE_RECORD, 54.f, 54.f, "IDLE_RUN"},
+                           {QorReplayManager::STATE_REPLAY, 80.f, 0.f, "IDLE_SIT"}};
+    for (const Case& c : kCases) {
+        m_pCopilotAutomate->ForceOrder(StringId("IDLE_SIT"), 1.f);
+        replay.SetState(c.eState);
+        Frame(c.fSpeedKmh);
+        EXPECT_NEAR(m_pCar->GetSpeedKmhForEffects(), c.fEffectsKmh, 1e-3f) << "replay state " << c.eState;
+        EXPECT_EQ(Copilot(), c.pCopilot) << "replay state " << c.eState;
+    }
+    QorReplayManager::s_pSingletonInstance = nullptr;
 }
 
 TEST_F(CopilotAnimTest, EditModeKeepsThePose)
