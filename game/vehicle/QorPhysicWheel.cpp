@@ -15,6 +15,8 @@ QorPhysicWheel::QorPhysicWheel(GameServices::Actor& owner, GameServices::Creatio
 {
 }
 
+QorPhysicWheel::~QorPhysicWheel() = default;
+
 void QorPhysicWheel::RegisterMembers()
 {
     Core::MemberTable<QorPhysicWheel> t; // an empty table of its own
@@ -33,6 +35,7 @@ int QorPhysicWheel::Start(Game::GameContext& context)
         return 0;
     if (int iStatus = Va2PhysicWheel::Start(context))
         return iStatus;
+    m_replay.ClearTracks();
     m_pVehicleSDK = GameServices::GetComponent<VA2VehicleSDK>(pCar);
     if (!m_pVehicleSDK)
         return 0x10000;
@@ -64,4 +67,10 @@ void QorPhysicWheel::SetPosition(const Math::Vector3& offset)
     m_vLastOffset = offset;
     if (!IsReplaying())
         Va2PhysicWheel::SetPosition(offset);
+}
+
+void QorPhysicWheel::ShowPlacement(const Math::Vector3& offset, const Math::Vector3& euler)
+{
+    Va2PhysicWheel::SetPosition(offset);
+    Va2PhysicWheel::SetVisualRotation(euler);
 }

@@ -1,5 +1,9 @@
 #include "game/vehicle/QorVehicleReplay.h"
 
+#include "game/vehicle/QorVehicle.h"
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 
 using namespace Brenmor;
@@ -16,4 +20,20 @@ void QorVehicleReplay::RegisterMembers()
     if (!t.IsNew())
         return;
     t.Field("Sampling Time", &QorVehicleReplay::m_fSamplingTime);
+}
+
+int QorVehicleReplay::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (int iStatus = Component::PostObjectInit(desc))
+        return iStatus;
+    QMU_LOG_FN(Core::LOG_ERROR, 0, "QorVehicleReplay::PostObjectInit",
+               "This component is obsolete and should not be used anymore");
+    return 0x10000;
+}
+
+int QorVehicleReplay::Start(Game::GameContext& context)
+{
+    if (context.IsEditMode())
+        return 0;
+    return GameServices::GetComponent<QorVehicle>(GetOwner()) ? 0 : 0x10000;
 }

@@ -9,5 +9,11 @@ class QorVehicleReplay : public Brenmor::GameServices::Component {
 public:
     QorVehicleReplay(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
 
+    // Always refuses (0x10000) after logging that the component is obsolete.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // 0x10000 outside the editor when its actor is not a game car.
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override { return 0; }
+
     float m_fSamplingTime = -1.f; // s, kept for loading only
 };
