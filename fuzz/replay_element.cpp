@@ -12,6 +12,7 @@
 #include "FuzzSupport.h"
 #include "game/race/QorReplayManager.h"
 #include "game/replay/QorReplayableElement.h"
+#include "game/vehicle/QorPhysicWheelReplayable.h"
 #include "game/vehicle/QorVehicleBreakablesReplayable.h"
 #include "game/vehicle/fx/QorVehicleMuzzleReplayable.h"
 #include "platform/files/MemoryFile.h"
@@ -23,8 +24,8 @@ namespace {
 
 constexpr int kPoints = 16;
 
-template <class T>
-class Element : public QorReplayableElement<T> {
+template <class T, class Interp = Va2ScenePathDefaultInterpolation<T>>
+class Element : public QorReplayableElement<T, Interp> {
 public:
     void RecordFrame(float) override {}
     int GetPriority() override { return 0; }
@@ -33,11 +34,11 @@ public:
 std::vector<uint8_t> s_aPool(1 << 20);
 Memory::LinearAllocator s_pool(s_aPool.data(), static_cast<uint32_t>(s_aPool.size()));
 
-template <class T>
+template <class T, class Interp = Va2ScenePathDefaultInterpolation<T>>
 void Check(const char* pName, int iTracks, bool bSwap, const uint8_t* pData, size_t uSize, bool bSample)
 {
     s_pool.Clear();
-    Element<T> element;
+    Element<T, Interp> element;
     element.Register(pName, 1, false);
     element.SetTrackCount(iTracks);
     element.ReserveStorage(&s_pool, kPoints);
@@ -87,7 +88,7 @@ void Check(const char* pName, int iTracks, bool bSwap, const uint8_t* pData, siz
     const auto* pWritten = static_cast<MemoryFile*>(written.Get());
     if (pWritten->GetSize() != file->GetPosition() || std::memcmp(pWritten->GetData(), pData, pWritten->GetSize()) != 0) {
         // the only byte a rewrite may change is the loop flag (any value but 1 reads as 0)
-        Element<T> again;
+        Element<T, Interp> again;
         again.Register(pName, 1, false);
         again.SetTrackCount(iTracks);
         again.ReserveStorage(&s_pool, kPoints);
@@ -115,6 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     const bool bSwap = (pData[0] & 4) != 0;
     const uint8_t* pBlock = pData + 1;
     const size_t uBlock = uSize - 1;
+    if (pData[0] & 8) { // the wheel's record, with its own spin interpolation
+        Check<QorPhysicWheelReplayable, QorPhysicWheelReplayable::QorPhysicWheelReplayableInterp>(
+            "QorPhysicWheel", 1, bSwap, pBlock, uBlock, true);
+        return 0;
+    }
     switch (pData[0] & 3) {
     case 0:
         Check<QorVehicleMuzzleReplayable>("QorVehicleMuzzle", 1, bSwap, pBlock, uBlock, true);
