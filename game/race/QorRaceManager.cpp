@@ -1,5 +1,7 @@
 #include "game/race/QorRaceManager.h"
 
+#include "game/race/QorRace.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -72,6 +74,11 @@ bool QorRaceManager::LoadFactory(QMUFactory<T>& factory, const char* pPath, cons
         return false;
     }
     return true;
+}
+
+QorRace* QorRaceManager::GetCurrentRace() const
+{
+    return m_pCurrentRace ? m_pCurrentRace : dynamic_cast<QorRace*>(Va2Race::GetCurrent());
 }
 
 int QorRaceManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc)

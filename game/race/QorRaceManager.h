@@ -145,7 +145,9 @@ public:
 
     // ---- Race ----
     // The race component of the loaded stage, or null.
-    QorRace* GetCurrentRace() const { return m_pCurrentRace; }
+    // The race being played is the one the racing library tracks; a race set here (tools,
+    // tests) stands in for it.
+    QorRace* GetCurrentRace() const;
     void SetCurrentRace(QorRace* pRace) { m_pCurrentRace = pRace; }
     // Restarts the current race (resets the current player's results first).
     virtual int Restart();

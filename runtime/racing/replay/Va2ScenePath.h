@@ -237,13 +237,9 @@ public:
         float fDivisor = 0.f;
         uint8_t uLoop = 0;
         int32_t iCount = 0;
-        int iStatus;
-        if ((iStatus = file.Read(fDivisor)) != 0 || (iStatus = file.Read(uLoop)) != 0 ||
-            (iStatus = file.Read(iCount)) != 0) {
-            QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "Va2ScenePath::Skip",
-                       "Va2ScenePath::Skip : The track ends inside its header");
+        int iStatus = ReadHeader(file, "Va2ScenePath::Skip", fDivisor, uLoop, iCount);
+        if (iStatus != 0)
             return iStatus;
-        }
         if (iCount < 0) {
             QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "Va2ScenePath::Skip",
                        "Va2ScenePath::Skip : Negative point count %d", iCount);
@@ -380,19 +376,27 @@ private:
         return kOk;
     }
 
+    // The track header (tangent divisor, loop flag, point count); a header cut short is logged
+    // under pFunction and its read status answered.
+    static int ReadHeader(Brenmor::Core::VirtualFile& file, const char* pFunction, float& fDivisor, uint8_t& uLoop,
+                          int32_t& iCount)
+    {
+        int iStatus;
+        if ((iStatus = file.Read(fDivisor)) != 0 || (iStatus = file.Read(uLoop)) != 0 ||
+            (iStatus = file.Read(iCount)) != 0)
+            QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, pFunction, "%s : The track ends inside its header", pFunction);
+        return iStatus;
+    }
+
     // Outside input: any fault logs one error, empties the track and fails.
     int ReadFrom(Brenmor::Core::VirtualFile& file)
     {
         float fDivisor = 0.f;
         uint8_t uLoop = 0;
         int32_t iCount = 0;
-        int iStatus;
-        if ((iStatus = file.Read(fDivisor)) != 0 || (iStatus = file.Read(uLoop)) != 0 ||
-            (iStatus = file.Read(iCount)) != 0) {
-            QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "Va2ScenePath::Serialize",
-                       "Va2ScenePath::Serialize : The track ends inside its header");
+        int iStatus = ReadHeader(file, "Va2ScenePath::Serialize", fDivisor, uLoop, iCount);
+        if (iStatus != 0)
             return Fail(iStatus);
-        }
         // the divisor scales the tangents: zero, negative or not a number would make every
         // interpolated sample infinite or meaningless
         if (!std::isfinite(fDivisor) || fDivisor <= 0.f) {

@@ -210,8 +210,9 @@ void Va2PhysicWheel::FindWheelNodes()
 int Va2PhysicWheel::Manage(Game::GameContext&)
 {
     Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
-    const std::string sPrefix = GetSettingPrefix();
-    if (m_bGripCurveDirty && m_bSettingsDeclared && pMgr && !sPrefix.empty()) {
+    // the prefix is formatted only when there is something to write back: Manage runs every frame
+    const std::string sPrefix = m_bGripCurveDirty && m_bSettingsDeclared && pMgr ? GetSettingPrefix() : std::string();
+    if (!sPrefix.empty()) {
         m_bGripCurveDirty = false;
         for (int i = 0; i < 6; ++i)
             pMgr->SetFloat(pMgr->GetID(WheelPath(sPrefix, kGripSettings[i].pFormat)),
