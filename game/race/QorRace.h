@@ -10,6 +10,10 @@ public:
     QorRace(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorRace() override;
 
+    // Set by the replay manager while its replay of this race plays.
+    void SetInReplay(bool bInReplay) { m_bReplayViewing = bInReplay; }
+    bool IsInReplay() const { return m_bReplayViewing; }
+
     // Editor action: recreates the checkpoint actors along the race spline.
     void RebuildCheckPoints();
 
