@@ -12,10 +12,29 @@ QorSurfaceLevel::QorSurfaceLevel(Brenmor::GameServices::Actor& owner, Brenmor::G
     s_pInstance = this;
 }
 
+// Whichever goes, the level's settings go with it: readers fall back to their defaults.
 QorSurfaceLevel::~QorSurfaceLevel()
 {
-    if (s_pInstance == this)
-        s_pInstance = nullptr;
+    s_pInstance = nullptr;
+}
+
+uint32_t QorSurfaceLevel::SurfaceMaterialFlag(int iSurface)
+{
+    switch (iSurface) {
+    case QorSurfaceTypes::GRAVEL:
+        return 0x800000u;
+    case QorSurfaceTypes::MUD:
+        return 0x80000u;
+    case QorSurfaceTypes::DEEPSNOW:
+        return 0x2000000u;
+    default:
+        return 0;
+    }
+}
+
+uint32_t QorSurfaceLevel::GetSurfaceMaterialFlag() const
+{
+    return SurfaceMaterialFlag(m_offRoadSurface.GetIntValue());
 }
 
 void QorSurfaceLevel::RegisterMembers()

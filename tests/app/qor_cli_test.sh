@@ -64,7 +64,7 @@ run_case "level path with a terminal escape" 4 "" '^qor: level DATA:/LEVELS/\\x1
     --data "$data" "${u[@]}" --level $'DATA:/LEVELS/\x1b[2J.PLM' --frames 200
 run_case "zero frames" 0 "^qor: 0 frames, 0.00 s of game time" "" --data "$data" "${u[@]}" --frames 0
 run_case "the help's example level" 0 "^qor: levels loaded: FI_FINLAND" "" \
-    --data "$data" "${u[@]}" --level DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM --frames 30
+    --data "$data" "${u[@]}" --level DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM --frames 90
 
 # The run of tools/run-game.sh: exit 0, nothing on stderr (no warning), the summary.
 run_case "sample stage run" 0 "^qor: levels loaded: INTROMOVIE, MAIN, FI_FINLAND, MAIN$" "" \

@@ -784,6 +784,27 @@ def vec(*v):
     return " ".join(num(c) for c in v)
 
 
+# How the stage's off-road ground looks to the cars: the land beside the road is grass,
+# dirt builds up over a minute of driving on the gravel, and the wheels throw brown dust.
+SURFACE_SETTINGS = [
+    ("OffRoad Surface", "GRASS"),
+    ("Grass Color", "0.33 0.45 0.2 1"),
+    ("Max Coat Dirt Time", "60"),
+    ("Smoke FX Color", "0.62 0.52 0.4 1"),
+    ("Smoke Density", "1"),
+]
+SURFACE_SETTINGS_UID = 10  # below the numbered obstacles, so adding it renumbers nothing
+
+
+def write_surface_settings(w):
+    w('    <actor name="SurfaceSettings" uid="%d">' % SURFACE_SETTINGS_UID)
+    w('      <component type="QorSurfaceLevel">')
+    for name, value in SURFACE_SETTINGS:
+        w('        <property name="%s" value="%s"/>' % (name, value))
+    w("      </component>")
+    w("    </actor>")
+
+
 def write_level(path, line, land, objects):
     out = []
     w = out.append
@@ -805,6 +826,8 @@ def write_level(path, line, land, objects):
     def next_uid():
         uid[0] += 1
         return uid[0]
+
+    write_surface_settings(w)
 
     # ford: the water's volume over the bed, for the splash and the sound
     fx, fy, fh = line.at(FORD)

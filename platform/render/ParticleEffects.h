@@ -1,0 +1,86 @@
+#pragma once
+// The renderer's particle effects. An effect instance is a scene node made by the particle
+// manager, loaded from a spawner path, then started at a world matrix and stopped.
+// Headless nothing is drawn: an instance keeps its path, whether it runs, where it was
+// started and the attributes the game set on it, and the manager counts what was made and
+// loaded, so tests and runs can ask what a game showed.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/math/Matrix34.h"
+#include "platform/render/SceneGraph.h"
+
+namespace Brenmor::Graphics {
+
+class HHParticleEffectInstance : public GraphNode {
+    QMU_DECLARE_TYPE(HHParticleEffectInstance)
+
+public:
+    HHParticleEffectInstance() = default;
+
+    // Takes the spawner of the path: 0, or 0x10000 (logged) for an empty path or one the
+    // manager was told fails. A failed load leaves the instance unloaded.
+    int Load(const char* pSpawnerPath, int iFlags);
+    bool IsLoaded() const { return m_bLoaded; }
+    const std::string& GetSpawnerPath() const { return m_sSpawnerPath; }
+
+    // An unloaded instance never runs. Starting a running one restarts it at the new place.
+    void Start(const Math::Matrix34& world);
+    void Stop();
+    bool Running() const { return m_bRunning; }
+    int GetStartCount() const { return m_iStartCount; }
+    const Math::Matrix34& GetStartMatrix() const { return m_startMatrix; }
+
+    // The node's own world placement (the engine's world matrix of the node).
+    void SetWorldMatrix(const Math::Matrix34& m) { m_worldMatrix = m; }
+    const Math::Matrix34& GetWorldMatrix() const { return m_worldMatrix; }
+    // Links the node as the last child of the parent (null: nothing).
+    void LinkToNode(GraphNode* pParent);
+    // Node flags the engine reads when it updates the node.
+    bool m_bLocalMatrixChanged = false;
+    bool m_bEnabled = false;
+
+    // Named float inputs of the effect ("Power", "Amount", ...); unset ones read 0.
+    void SetAttribute(const std::string& sName, float fValue) { m_attributes[sName] = fValue; }
+    float GetAttribute(const std::string& sName) const;
+    bool HasAttribute(const std::string& sName) const { return m_attributes.count(sName) != 0; }
+
+private:
+    std::string m_sSpawnerPath;
+    bool m_bLoaded = false;
+    bool m_bRunning = false;
+    int m_iStartCount = 0;
+    Math::Matrix34 m_startMatrix;
+    Math::Matrix34 m_worldMatrix;
+    std::map<std::string, float> m_attributes; // names come from game code, so bounded
+};
+
+class HHParticlesManager {
+public:
+    static HHParticlesManager& GetInstance();
+    // Back to the start-up state (tests).
+    static void ResetInstance();
+
+    // A new instance, not loaded. The flag asks for an instance the game handles itself.
+    StrongPtr<HHParticleEffectInstance> NewEffect(bool bManual);
+
+    // --- set-up for tests ---
+    // Loads of this spawner path fail from now on.
+    void SetSpawnerFails(const std::string& sPath) { m_failingSpawners.push_back(sPath); }
+    bool DoesSpawnerFail(const std::string& sPath) const;
+
+    // --- queries ---
+    int GetCreatedCount() const { return m_iCreated; }
+    int GetLoadCount() const { return m_iLoads; }
+    void CountLoad() { ++m_iLoads; }
+
+private:
+    HHParticlesManager() = default;
+
+    int m_iCreated = 0;
+    int m_iLoads = 0;
+    std::vector<std::string> m_failingSpawners;
+};
+
+} // namespace Brenmor::Graphics
