@@ -7,14 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/Vector.h"
 #include "platform/object/Component.h"
+#include "runtime/factory/QMUFactory.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
+#include "runtime/racing/vehicle/Va2BreakableDescription.h"
 #include "runtime/racing/vehicle/Va2VehicleEnums.h"
 
 namespace Brenmor::GameServices {
 class RigidBody;
 class Mesh;
 } // namespace Brenmor::GameServices
+namespace Brenmor::Graphics {
+class GraphNode;
+}
 
 class Va2Vehicle;
 
@@ -25,7 +31,7 @@ class Va2VehicleBreakables : public Brenmor::GameServices::Component, public Va2
 public:
     // One applied damage call of the current frame.
     struct HitRecord {
-        CollisionLocation location;
+        CollisionLocation::Value location = CollisionLocation::Right;
         int32_t iLevel = 0; // 0..4
         bool bChassisOnly = false;
     };
@@ -44,15 +50,60 @@ public:
         float fRadiusMax = 2.f;
     };
 
-    Va2VehicleBreakables(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
-        : Component(owner, desc)
-    {
-    }
+    Va2VehicleBreakables(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~Va2VehicleBreakables() override;
 
-    void OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info) override {}
-    void UpdateSettingValue(uint32_t uSettingId) override {}
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int PostManage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    void OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info) override;
+    void UpdateSettingValue(uint32_t uSettingId) override;
     // Damages the parts at that location; subclasses may add to it.
-    virtual void ApplyDamage(CollisionLocation location, float fAmount, bool bChassisOnly) {}
+    virtual void ApplyDamage(CollisionLocation::Value location, float fAmount, bool bChassisOnly);
+
+    BreakableData* FindPart(const char* pName) const;
+    // Every part back to its first state with its joints re-made; the debris parked.
+    void RepairAllParts();
+    // Sends the remaining life of the left, right, rear and front to the vehicle.
+    void UpdateSideLifeRatios();
+    void HideAllPartModels();
+    void ShowCurrentPartModels();
+    void RefreshParts();
+    // Per part: remaining life (the whole life of states past the current one, the life of
+    // the others) and the sum of the states' whole lives.
+    static void GetPartLifeSums(const BreakableData& part, float& fRemaining, float& fMaximum);
+    // Side of the car a point of its frame lies on; 8 ("The end") inside the car.
+    CollisionLocation::Value LocationOfLocalPoint(const Brenmor::Math::Vector3& p) const;
+    CollisionLocation::Value LocationOfWorldPoint(const Brenmor::Math::Vector3& p) const;
+    // Level 0..4 of a scaled damage.
+    static int32_t DamageLevel(float fDamage);
+
+    // Part and state rules, used by the damage record too.
+    bool DamagePart(BreakableData& part, CollisionLocation::Value location, float fAmount);
+    float DamageState(BreakableState& state, float x, int iJoint);
+    // Next state of the part; without a current state, its first state (start and repair).
+    bool AdvancePart(BreakableData& part);
+    // Makes the part's first state of that type current.
+    bool SwitchToFirstStateOfType(BreakableData& part, BreakableType::Value eType, bool bRestoring);
+    void SetStateActive(BreakableState& state, bool bActive, bool bRestoring);
+    void DetachState(BreakableState& state);
+    void ManageState(BreakableState& state, float fDt);
+    // A free debris slot, or null while debris was thrown less than a second ago.
+    BreakableFX* TakeDebrisSlot();
+    // Root of the car's model graph: the actor's node; null when it draws nothing.
+    Brenmor::Graphics::GraphNode* GetModelRoot() const;
+    // Reads the set-up file into the set-up values (defaults first): 0, or the failure code.
+    int ReadSetupFile();
+    // Whether damage may apply: breakables on, and no current race, or one that is racing.
+    bool IsDamageAllowed() const;
+
+    QMUFactory<BreakableData> m_parts;      // by name
+    QMUFactory<BreakableFXDesc> m_fxDescs;  // debris descriptions
+    std::vector<BreakableFX> m_fxPool;      // 5 slots per description
+    float m_fDamageMultiplier = 1.f;        // set per car by the race flow
+    int32_t m_iNetworkIndex = 0;
 
     std::string m_sBreakablesFile; // "Breakables File"
     std::string m_sFxFile;         // "BreakablesFX File"

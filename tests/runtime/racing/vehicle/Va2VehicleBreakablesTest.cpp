@@ -1,0 +1,371 @@
+// The breakables of a built car: parts bound to its model at start, damage by side and
+// amount, states that follow each other, a bumper hanging on two joints until both give, a
+// spoiler that falls off and settles, collisions turned into damage by the car's speed, and
+// the side ratios the vehicle receives.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/lua/LuaScript.h"
+#include "platform/physics/CollisionInfo.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/render/SceneGraph.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/Va2BreakablesCar.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
+#include "runtime/racing/vehicle/Va2VehicleBreakables.h"
+
+using namespace Brenmor;
+
+namespace {
+
+class Va2VehicleBreakablesScenario : public Va2Test::BreakablesFixture {};
+
+} // namespace
+
+TEST_F(Va2VehicleBreakablesScenario, StartShowsEachPartsFirstStateAndHangsTheBumperBodyOnTwoJoints)
+{
+    StartBreakables();
+    for (const char* pName : {"Bumper_Front", "Door_Left", "Light_Front_Left", "Spoiler"}) {
+        SCOPED_TRACE(pName);
+        const BreakableData& part = Part(pName);
+        ASSERT_EQ(&part.states[0], part.pCurrentState);
+        EXPECT_TRUE(part.states[0].bActive);
+        EXPECT_TRUE(part.states[0].bShown);
+        EXPECT_FLOAT_EQ(part.states[0].fMaxLife, part.states[0].fLife);
+        for (size_t i = 1; i < part.states.size(); ++i) {
+            EXPECT_FALSE(part.states[i].bActive);
+            EXPECT_FALSE(part.states[i].bShown);
+        }
+    }
+    EXPECT_EQ(nullptr, Part("Zz_Disabled").pCurrentState);
+
+    // the bumper's hanging state: a light body where its node is, held to the chassis at both anchors
+    const BreakableState& hanging = Part("Bumper_Front").states[2];
+    Physics::PhysicActor* pBody = hanging.LiveBody();
+    ASSERT_NE(nullptr, pBody);
+    const Math::Vector3 expected = m_pCar->m_pCar->GetWorldTransform().TransformPoint({0.f, -2.1f, 0.f});
+    EXPECT_NEAR(expected.y, pBody->GetGlobalPosition().y, 1e-4f);
+    EXPECT_NEAR(expected.z, pBody->GetGlobalPosition().z, 1e-4f);
+    EXPECT_FLOAT_EQ(0.01f, pBody->GetMass());
+    EXPECT_EQ(3u, pBody->GetCollisionGroup());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Physics::Joint* pJoint = hanging.LiveJoint(i);
+        ASSERT_NE(nullptr, pJoint);
+        EXPECT_FALSE(pJoint->IsBroken());
+        EXPECT_EQ(Physics::JointType::Hinge, pJoint->GetType());
+        EXPECT_EQ(m_pCar->Chassis(), pJoint->GetActor(0));
+        EXPECT_EQ(pBody, pJoint->GetActor(1));
+        EXPECT_FLOAT_EQ(50.f, hanging.afJointLives[i]); // the life shared between the two anchors
+    }
+    EXPECT_EQ(nullptr, hanging.LiveJoint(2));
+    // a loose part without joints still has its body, and nothing holds it
+    const BreakableState& spoiler = Part("Spoiler").states[1];
+    EXPECT_NE(nullptr, spoiler.LiveBody());
+    EXPECT_EQ(0, spoiler.JointCount());
+}
+
+TEST_F(Va2VehicleBreakablesScenario, DamageGoesToThePartsOfTheSideHit)
+{
+    StartBreakables();
+    struct Expect {
+        const char* pPart;
+        int iState;
+        float fLife;
+    };
+    struct Case {
+        int iLocation;
+        float fAmount;
+        std::vector<Expect> changed; // every other part stays whole in its first state
+    };
+    const Case cases[] = {
+        {CollisionLocation::Front, 30.f, {{"Bumper_Front", 0, 70.f}}},
+        {CollisionLocation::FrontLeft, 20.f, {{"Bumper_Front", 0, 80.f}, {"Light_Front_Left", 0, 10.f}}},
+        {CollisionLocation::FrontRight, 20.f, {{"Bumper_Front", 0, 80.f}}},
+        {CollisionLocation::Left, 20.f, {{"Door_Left", 0, 30.f}}},
+        {CollisionLocation::Rear, 10.f, {{"Spoiler", 0, 30.f}}},
+        {CollisionLocation::RearLeft, 15.f, {{"Spoiler", 0, 25.f}}},
+        {CollisionLocation::Right, 50.f, {}},
+        {8, 50.f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iLocation);
+        m_pBreakables->RepairAllParts();
+        NextFrame();
+        m_pBreakables->ApplyDamage(static_cast<CollisionLocation::Value>(c.iLocation), c.fAmount, false);
+        for (const char* pName : {"Bumper_Front", "Door_Left", "Light_Front_Left", "Spoiler"}) {
+            SCOPED_TRACE(pName);
+            int iState = 0;
+            float fLife = Part(pName).states[0].fMaxLife;
+            for (const Expect& e : c.changed)
+                if (std::string(e.pPart) == pName) {
+                    iState = e.iState;
+                    fLife = e.fLife;
+                }
+            EXPECT_EQ(iState, CurrentIndex(pName));
+            EXPECT_FLOAT_EQ(fLife, CurrentLife(pName));
+        }
+    }
+}
+
+TEST_F(Va2VehicleBreakablesScenario, ScrapesOfTheUnderbodyOnlyReachTheBumpers)
+{
+    StartBreakables();
+    m_pBreakables->ApplyDamage(CollisionLocation::Front, 30.f, true);
+    m_pBreakables->ApplyDamage(CollisionLocation::Left, 30.f, true);
+    EXPECT_FLOAT_EQ(70.f, CurrentLife("Bumper_Front"));
+    EXPECT_FLOAT_EQ(50.f, CurrentLife("Door_Left"));
+    ASSERT_EQ(2u, m_pBreakables->m_frameHits.size());
+    EXPECT_TRUE(m_pBreakables->m_frameHits[1].bChassisOnly);
+    EXPECT_EQ(CollisionLocation::Left, m_pBreakables->m_frameHits[1].location);
+}
+
+TEST_F(Va2VehicleBreakablesScenario, APartTakesOneHitAFrame)
+{
+    StartBreakables();
+    m_pBreakables->ApplyDamage(CollisionLocation::Front, 10.f, false);
+    m_pBreakables->ApplyDamage(CollisionLocation::FrontLeft, 10.f, false);
+    EXPECT_FLOAT_EQ(90.f, CurrentLife("Bumper_Front"));
+    NextFrame();
+    m_pBreakables->ApplyDamage(CollisionLocation::Front, 10.f, false);
+    EXPECT_FLOAT_EQ(80.f, CurrentLife("Bumper_Front"));
+}
+
+TEST_F(Va2VehicleBreakablesScenario, StatesFollowEachOtherAndTheLastOneEndsAtZeroUntilRepaired)
+{
+    StartBreakables();
+    struct Step {
+        float fAmount;
+        int iState; // current state after the hit
+        float fLife;
+    };
+    const Step steps[] = {
+        {30.f, 0, 20.f},  // clean 50 -> 20
+        {40.f, 1, 30.f},  // clean gone, the rest (20) dents the door: 50 -> 30
+        {100.f, 2, 0.f},  // dent gone, 70 left: the broken door (50) cannot hold it and ends at 0
+        {10.f, 2, 0.f},   // a spent last state ignores further hits
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.fAmount);
+        NextFrame();
+        m_pBreakables->ApplyDamage(CollisionLocation::Left, s.fAmount, false);
+        EXPECT_EQ(s.iState, CurrentIndex("Door_Left"));
+        EXPECT_FLOAT_EQ(s.fLife, CurrentLife("Door_Left"));
+        const BreakableData& door = Part("Door_Left");
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(i == s.iState, door.states[i].bActive) << i;
+            EXPECT_EQ(i == s.iState, door.states[i].bShown) << i;
+        }
+    }
+    m_pBreakables->RepairAllParts();
+    EXPECT_EQ(0, CurrentIndex("Door_Left"));
+    EXPECT_FLOAT_EQ(50.f, CurrentLife("Door_Left"));
+}
+
+TEST_F(Va2VehicleBreakablesScenario, TheBumperHangsOnItsJointsUntilBothGive)
+{
+    StartBreakables();
+    const BreakableState& hanging = Part("Bumper_Front").states[2];
+    struct Step {
+        int iLocation;
+        float fAmount;
+        float afJointLives[2];
+        float fLife;
+    };
+    const Step steps[] = {
+        // 220: clean (100) and dent (100) go, 20 reaches the left joint
+        {CollisionLocation::Front, 220.f, {30.f, 50.f}, 80.f},
+        // a front-right hit goes to the right anchor first
+        {CollisionLocation::FrontRight, 40.f, {30.f, 10.f}, 40.f},
+        // the right joint gives; what it could not take goes to the left one
+        {CollisionLocation::FrontRight, 30.f, {10.f, -1.f}, 10.f},
+        {CollisionLocation::Front, 50.f, {-1.f, -1.f}, 0.f},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.fAmount);
+        NextFrame();
+        m_pBreakables->ApplyDamage(static_cast<CollisionLocation::Value>(s.iLocation), s.fAmount, false);
+        ASSERT_EQ(2, CurrentIndex("Bumper_Front"));
+        EXPECT_FLOAT_EQ(s.afJointLives[0], hanging.afJointLives[0]);
+        EXPECT_FLOAT_EQ(s.afJointLives[1], hanging.afJointLives[1]);
+        EXPECT_FLOAT_EQ(s.fLife, hanging.fLife);
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_NE(nullptr, hanging.LiveJoint(i));
+            EXPECT_EQ(s.afJointLives[i] < 0.f, hanging.LiveJoint(i)->IsBroken()) << i;
+        }
+    }
+    EXPECT_FALSE(hanging.HasIntactJoint());
+    // repaired, the bumper is whole again and hangs on two new joints ready for its next fall
+    m_pBreakables->RepairAllParts();
+    EXPECT_EQ(0, CurrentIndex("Bumper_Front"));
+    EXPECT_TRUE(hanging.HasIntactJoint());
+    EXPECT_EQ(2, hanging.JointCount());
+}
+
+TEST_F(Va2VehicleBreakablesScenario, AHangingPartWithoutJointsFallsOffAtOnceAndSettlesAfterASecond)
+{
+    StartBreakables();
+    const BreakableState& loose = Part("Spoiler").states[1];
+    Physics::PhysicActor* pBody = loose.LiveBody();
+    ASSERT_NE(nullptr, pBody);
+    m_pBreakables->ApplyDamage(CollisionLocation::Rear, 40.f, false);
+    EXPECT_EQ(0, CurrentIndex("Spoiler")); // exactly spent: nothing left over to move it on
+    NextFrame();
+    m_pBreakables->ApplyDamage(CollisionLocation::Rear, 1.f, false);
+    ASSERT_EQ(1, CurrentIndex("Spoiler"));
+    EXPECT_TRUE(loose.bDetached);
+    EXPECT_FLOAT_EQ(1.f, loose.fTimer);
+    // thrown away from the car (it sits at the rear, +Y) and upwards
+    const Math::Vector3 v = pBody->GetLinearVelocity();
+    EXPECT_GT(v.y, 0.f);
+    EXPECT_GT(v.z, 0.f);
+    EXPECT_EQ(3u, pBody->GetCollisionGroup());
+    EXPECT_EQ(2u, pBody->GetContactReportFlags()); // the spoiler asks for its contacts
+    const float fStartZ = pBody->GetGlobalPosition().z;
+    for (int i = 0; i < 98; ++i) {
+        Physics::PhysicsManager::GetInstance()->GetScene()->Simulate(Physics::PhysicsManager::kStepSeconds);
+        NextFrame();
+    }
+    EXPECT_EQ(3u, pBody->GetCollisionGroup()); // still settling at 0.98 s
+    for (int i = 0; i < 3; ++i)
+        NextFrame();
+    EXPECT_EQ(5u, pBody->GetCollisionGroup());
+    EXPECT_FLOAT_EQ(2.f, pBody->GetMass());
+    EXPECT_NE(fStartZ, pBody->GetGlobalPosition().z); // a real body, moved by the scene
+}
+
+TEST_F(Va2VehicleBreakablesScenario, CollisionsDealDamageByTheCarsSpeedOncePerSide)
+{
+    StartBreakables();
+    const Math::Matrix34 car = m_pCar->m_pCar->GetWorldTransform();
+    const Math::Vector3 front = car.TransformPoint({0.f, -1.9f, 0.f});
+    const Math::Vector3 frontAgain = car.TransformPoint({0.1f, -1.9f, 0.f});
+    const Math::Vector3 middle = car.TransformPoint({0.f, 0.f, 0.f});
+    struct Case {
+        const char* pWhat;
+        float fSpeedKmh;
+        std::vector<Math::Vector3> points;
+        bool bDynamic;
+        float fOtherMass;
+        int iState; // of the bumper afterwards
+        float fLife;
+    };
+    const Case cases[] = {
+        {"5 km/h does nothing", 5.f, {front}, false, 0.f, 0, 100.f},
+        {"just above 5 km/h", 5.1f, {front}, false, 0.f, 0, 70.f},
+        {"above 30 km/h", 30.1f, {front}, false, 0.f, 1, 90.f},
+        {"two contacts at the front count once", 50.f, {front, frontAgain}, false, 0.f, 1, 90.f},
+        {"inside the car: no side", 50.f, {middle}, false, 0.f, 0, 100.f},
+        {"a light moving collider", 50.f, {front}, true, 500.f, 0, 90.f},
+        {"a collider of 20 kg is ignored", 50.f, {front}, true, 20.f, 0, 100.f},
+        {"a massive moving collider", 50.f, {front}, true, 1000.f, 1, 90.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        m_pBreakables->RepairAllParts();
+        NextFrame();
+        std::vector<GameServices::ContactPoint> contacts(c.points.size());
+        for (size_t i = 0; i < c.points.size(); ++i)
+            contacts[i].position = c.points[i];
+        GameServices::CollisionInfo info;
+        info.pOtherPhysicActor = m_pCar->Chassis();
+        info.pContacts = contacts.data();
+        info.uContactCount = static_cast<uint32_t>(contacts.size());
+        info.iKind = GameServices::CollisionInfo::kImpact;
+        info.bOtherIsDynamic = c.bDynamic;
+        info.fOtherMass = c.fOtherMass;
+        m_pBreakables->m_fSpeedKmh = c.fSpeedKmh;
+        m_pBreakables->OnCollisionGameplay(info);
+        EXPECT_EQ(c.iState, CurrentIndex("Bumper_Front"));
+        EXPECT_FLOAT_EQ(c.fLife, CurrentLife("Bumper_Front"));
+    }
+}
+
+TEST_F(Va2VehicleBreakablesScenario, TheVehicleReceivesTheLifeLeftOnEachSide)
+{
+    StartBreakables();
+    m_pBreakables->ApplyDamage(CollisionLocation::Left, 70.f, false); // door: clean gone, dent at 30
+    m_pBreakables->ApplyDamage(CollisionLocation::Rear, 10.f, false);  // spoiler: clean at 30
+    NextFrame();
+    // left: clean 0 + dent 30 + broken-to-come 50 of 150; rear: 30 + 40 of 80
+    EXPECT_FLOAT_EQ(80.f / 150.f, m_pVehicle->m_afSideLifeRatios[1]);
+    EXPECT_FLOAT_EQ(70.f / 80.f, m_pVehicle->m_afSideLifeRatios[3]);
+    EXPECT_FLOAT_EQ(1.f, m_pVehicle->m_afSideLifeRatios[2]); // front untouched
+    EXPECT_FLOAT_EQ(1.f, m_pVehicle->m_afSideLifeRatios[0]); // no part on the right
+    float fRemaining = 0.f;
+    float fMaximum = 0.f;
+    Va2VehicleBreakables::GetPartLifeSums(Part("Door_Left"), fRemaining, fMaximum);
+    EXPECT_FLOAT_EQ(80.f, fRemaining);
+    EXPECT_FLOAT_EQ(150.f, fMaximum);
+}
+
+TEST_F(Va2VehicleBreakablesScenario, DamageWaitsWhileBreakablesAreOff)
+{
+    StartBreakables();
+    m_pBreakables->m_bActivateBreakable = false;
+    m_pBreakables->ApplyDamage(CollisionLocation::Front, 30.f, false);
+    EXPECT_FLOAT_EQ(100.f, CurrentLife("Bumper_Front"));
+    EXPECT_TRUE(m_pBreakables->m_frameHits.empty());
+}
+
+TEST_F(Va2VehicleBreakablesScenario, AFileOfMorePartsThanTheCarKeepsIsRefusedByName)
+{
+    Core::LogCapture capture;
+    m_pBreakables->m_sBreakablesFile = "DATA:/parts_seventeen.lua";
+    GameServices::CreationDesc desc;
+    EXPECT_EQ(0x10000, m_pBreakables->PostObjectInit(desc));
+    EXPECT_EQ(0u, m_pBreakables->m_parts.GetCount());
+    EXPECT_TRUE(capture.Contains("Breakables file DATA:/parts_seventeen.lua declares 17 parts, more than the 16 a "
+                                 "car keeps",
+                                 Core::LOG_ERROR));
+}
+
+TEST_F(Va2VehicleBreakablesScenario, SetupAndDebrisFilesAreRead)
+{
+    m_pBreakables->m_sSetupFile = "DATA:/setup.lua";
+    m_pBreakables->m_sFxFile = "DATA:/debris.lua";
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(0, m_pBreakables->PostObjectInit(desc));
+    EXPECT_FLOAT_EQ(0.5f, m_pBreakables->m_setup.fMinTimeBetweenCollision);
+    EXPECT_FLOAT_EQ(800.f, m_pBreakables->m_setup.fMassiveDynamicWeight);
+    EXPECT_FLOAT_EQ(2.5f, m_pBreakables->m_setup.fRadiusMax);
+    EXPECT_EQ((std::vector<float>{1.f, 0.5f}), m_pBreakables->m_afDamagesFactors);
+    EXPECT_EQ(10u, m_pBreakables->m_fxPool.size()); // five slots for each of the two descriptions
+    EXPECT_TRUE(Core::LuaScript::GetInstance()->GetLuaState()->GetGlobal("TempBreakablesSetup").IsNil());
+}
+
+TEST(Va2VehicleBreakablesRules, PointsOfTheCarFrameFallOnTheirSide)
+{
+    QorTest::ActorScope actor("Car");
+    Va2VehicleBreakables& breakables = *QorTest::AddComponent<Va2VehicleBreakables>(*actor);
+    breakables.m_fFrontRearDepth = 1.2f;
+    breakables.m_fSideWidth = 0.34f;
+    struct Case {
+        float x, y;
+        int iLocation;
+    };
+    const Case cases[] = {
+        {0.f, 0.f, 8},         {0.f, -1.2f, CollisionLocation::Front},   {0.f, -1.19f, 8},
+        {0.34f, -1.2f, CollisionLocation::FrontLeft}, {-0.34f, -1.2f, CollisionLocation::FrontRight},
+        {0.34f, 0.f, CollisionLocation::Left},        {-0.34f, 0.f, CollisionLocation::Right},
+        {0.33f, 0.f, 8},       {0.f, 1.2f, CollisionLocation::Rear},     {0.5f, 2.f, CollisionLocation::RearLeft},
+        {-0.5f, 2.f, CollisionLocation::RearRight},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.iLocation, breakables.LocationOfLocalPoint({c.x, c.y, 0.f})) << c.x << ", " << c.y;
+}
+
+TEST(Va2VehicleBreakablesRules, DamageLevels)
+{
+    const std::pair<float, int32_t> cases[] = {{10.f, 0},  {10.5f, 1}, {110.f, 1}, {110.5f, 2}, {210.f, 2},
+                                               {211.f, 3}, {310.f, 3}, {311.f, 4}, {410.f, 4},  {411.f, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, Va2VehicleBreakables::DamageLevel(c.first)) << c.first;
+}
