@@ -18,6 +18,8 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/files/FileSystemController.h"
+#include "platform/input/InputManager.h"
+#include "platform/render/RenderUtils.h"
 
 using Brenmor::Core::LogCapture;
 using Brenmor::Game::GameContext;
@@ -594,6 +596,113 @@ TEST_F(ReplayManagerTest, HooksStayQuietInEditModeAndWithoutAContext)
     EXPECT_TRUE(m_car.Times(Call::RECORD_FRAME).empty()) << "editing records nothing";
     Frame(0.05f);
     EXPECT_EQ(m_car.Times(Call::RECORD_FRAME).size(), 1u);
+}
+
+// Holds the given input events for the developer controls; released when it goes.
+class HeldEvents {
+public:
+    explicit HeldEvents(const std::vector<uint32_t>& events)
+    {
+        for (uint32_t uEvent : events)
+            Brenmor::Input::InputManager::GetInstance()->InjectEvent(uEvent, 1);
+    }
+    ~HeldEvents() { Brenmor::Input::InputManager::GetInstance()->ClearInjectedEvents(); }
+};
+
+TEST_F(ReplayManagerTest, DebugSpeedKeysSetTheReplaySpeedInTheirOrder)
+{
+    struct Case {
+        std::vector<uint32_t> held;
+        float fFactor;
+    };
+    const Case kCases[] = {
+        {{}, 1.f},      {{5}, 0.2f},   {{6}, 2.f},      {{7}, -2.f},      {{4}, 0.f},
+        {{4, 7}, 0.f},  {{7, 6}, -2.f}, {{6, 5}, 2.f}, // hold first, then rewind, fast, slow
+    };
+    for (const Case& c : kCases) {
+        Manager().SetTimeFactor(0.5f);
+        {
+            HeldEvents held(c.held);
+            Manager().ReadDebugReplaySpeed();
+        }
+        EXPECT_EQ(Manager().GetTimeFactor(), c.fFactor) << c.held.size() << " keys, first "
+                                                          << (c.held.empty() ? 0u : c.held[0]);
+    }
+}
+
+TEST_F(ReplayManagerTest, DebugHotKeysRecordPauseAndStop)
+{
+    const size_t uDepth = Context().GetTimeFactorDepth();
+    struct Step {
+        const char* pName;
+        std::vector<uint32_t> held;
+        bool bStartReplayFirst;
+        QorReplayManager::State eState; // afterwards
+        bool bPaused;
+        size_t uPushed; // game time factors pushed
+    };
+    const Step kSteps[] = {
+        {"A starts a recording", {10}, false, QorReplayManager::STATE_RECORD, false, 0},
+        {"A stops it", {10}, false, QorReplayManager::STATE_IDLE, false, 0},
+        {"with A held Y is not read", {10, 9}, true, QorReplayManager::STATE_REPLAY, false, 0},
+        {"pause key pauses a replay", {84}, false, QorReplayManager::STATE_REPLAY, true, 1},
+        {"pause key resumes it", {84}, false, QorReplayManager::STATE_REPLAY, false, 0},
+        {"pause again", {84}, false, QorReplayManager::STATE_REPLAY, true, 1},
+        {"Y stops the paused replay", {9}, false, QorReplayManager::STATE_IDLE, false, 0},
+        {"pause key does nothing when idle", {84}, false, QorReplayManager::STATE_IDLE, false, 0},
+    };
+    for (const Step& step : kSteps) {
+        if (step.bStartReplayFirst)
+            Manager().StartReplay();
+        {
+            HeldEvents held(step.held);
+            EXPECT_EQ(Manager().HandleDebugKeys(), 0) << step.pName;
+        }
+        EXPECT_EQ(Manager().GetState(), step.eState) << step.pName;
+        EXPECT_EQ(Manager().IsPaused(), step.bPaused) << step.pName;
+        EXPECT_EQ(Context().GetTimeFactorDepth(), uDepth + step.uPushed) << step.pName;
+        EXPECT_EQ(Context().GetTimeFactor(), step.bPaused ? 0.f : 1.f) << step.pName;
+    }
+    EXPECT_EQ(m_car.m_iStartRecords, 1);
+    EXPECT_EQ(m_car.m_iStopRecords, 1);
+    EXPECT_EQ(m_car.m_iStopReplays, 1);
+}
+
+TEST_F(ReplayManagerTest, DebugOverlayShowsTheStateAndItsKeys)
+{
+    using Brenmor::Graphics::RenderUtils::GetTexts;
+    Manager().StartRecord();
+    Record(42); // 400 ms recorded
+    struct Line {
+        float fY;
+        std::string sText;
+    };
+    struct Case {
+        QorReplayManager::State eState;
+        std::vector<Line> lines;
+    };
+    const Case kCases[] = {
+        {QorReplayManager::STATE_IDLE,
+         {{160.f, "QorReplayManager:: STATE_IDLE"}, {180.f, "[A] Start Record / [Y] Start Replay"}}},
+        {QorReplayManager::STATE_RECORD,
+         {{160.f, "QorReplayManager:: STATE_RECORD"},
+          {180.f, "[A] Stop Record"},
+          {200.f, "QorReplayManager:: registered elements = 1"},
+          {220.f, "QorReplayManager:: PathLength = 400 / 600000"}}},
+        {QorReplayManager::STATE_REPLAY, {{160.f, "QorReplayManager:: STATE_REPLAY"}, {180.f, "[Y] Stop Replay"}}},
+    };
+    for (const Case& c : kCases) {
+        Brenmor::Graphics::RenderUtils::ClearFrame();
+        Manager().SetState(c.eState);
+        Manager().DrawDebugOverlay();
+        ASSERT_EQ(GetTexts().size(), c.lines.size()) << c.eState;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(GetTexts()[i].position.x, 10.f) << c.eState;
+            EXPECT_EQ(GetTexts()[i].position.y, c.lines[i].fY) << c.eState;
+            EXPECT_EQ(GetTexts()[i].sText, c.lines[i].sText) << c.eState;
+        }
+    }
+    Brenmor::Graphics::RenderUtils::ClearFrame();
 }
 
 TEST(QorReplayManagerDebugFiles, FirstFreeIndexFromTheStoredOneAndNoneWhenAllExist)
