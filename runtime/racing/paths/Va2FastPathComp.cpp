@@ -1,5 +1,9 @@
 #include "runtime/racing/paths/Va2FastPathComp.h"
 
+#include <vector>
+
+#include "platform/debug/MenuDebug.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 
 using namespace Brenmor;
@@ -19,6 +23,33 @@ Va2FastPathComp::Va2FastPathComp(GameServices::Actor& owner, GameServices::Creat
 }
 
 Va2FastPathComp::~Va2FastPathComp() = default;
+
+bool Va2FastPathComp::s_bDrawAIPaths = false;
+
+int Va2FastPathComp::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    const int iStatus = Component::PostObjectInit(desc);
+    if (iStatus != 0)
+        return iStatus;
+    // Once: later paths find the switch there already.
+    if (!Core::MenuDebug::FindEntry({"Pathfind", "Racing", "Draw AI paths"})) {
+        Core::MenuDebug::OpenDirectory("Pathfind");
+        Core::MenuDebug::OpenDirectory("Racing");
+        Core::MenuDebug::AddBool("Draw AI paths", &s_bDrawAIPaths);
+        Core::MenuDebug::CloseDirectory();
+        Core::MenuDebug::CloseDirectory();
+    }
+    return 0;
+}
+
+void Va2FastPathComp::Reverse()
+{
+    GameServices::Actor* pOwner = GetOwner();
+    const std::vector<GameServices::Actor*> children = pOwner->GetChildren();
+    // Re-attaching to the same parent puts a child last and keeps its local transform.
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        (*it)->SetParent(pOwner);
+}
 
 void Va2FastPathComp::RegisterMembers()
 {

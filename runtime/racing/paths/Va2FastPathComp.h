@@ -11,10 +11,18 @@ public:
     Va2FastPathComp(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~Va2FastPathComp() override;
 
-    // Editor buttons: reverse the order of the control points; rebuild them from the road
-    // source. The path editing work fills them in.
-    void Reverse() {}
+    // Adds the "Draw AI paths" switch to the debug menu when it is not there yet.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+
+    // Editor button: reverses the order of the control points (the children), leaving
+    // their places as they are.
+    void Reverse();
+    // Editor button: rebuilds the control points from the road source. The engine has no
+    // road component yet, so there is never a road to copy and nothing changes.
     void RebuildFromRoad() {}
+
+    // "Draw AI paths" of the debug menu: draw every racing line.
+    static bool s_bDrawAIPaths;
 
     bool m_bLoop = false;                           // the path closes on itself
     bool m_bDebugDraw = false;                      // draw the control polygon every frame

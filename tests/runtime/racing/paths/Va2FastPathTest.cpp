@@ -1,0 +1,318 @@
+// Racing lines built from path actors: projection (nearest point, distance along,
+// segment, ends), moving along (wrap of a loop, extension past the end of an open line),
+// the control polygon, the side rule, the editor's reverse button and the values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "platform/core/Log.h"
+#include "platform/debug/MenuDebug.h"
+#include "platform/math/MathHelpers.h"
+#include "runtime/racing/paths/Va2FastPath.h"
+#include "runtime/racing/paths/Va2PathTestActors.h"
+
+using namespace Brenmor;
+using Brenmor::Math::Vector3;
+using Va2PathTest::ControlPoint;
+
+namespace {
+
+constexpr float kEps = 1e-3f;
+
+void ExpectNear(const Vector3& actual, const Vector3& expected, const std::string& sWhat, float fEps = kEps)
+{
+    EXPECT_NEAR(actual.x, expected.x, fEps) << sWhat;
+    EXPECT_NEAR(actual.y, expected.y, fEps) << sWhat;
+    EXPECT_NEAR(actual.z, expected.z, fEps) << sWhat;
+}
+
+// 30 m along +Y through four evenly spaced points: the curve is the straight line itself.
+struct StraightPath {
+    QorTest::ActorScope actor{"StraightPath"};
+    explicit StraightPath(bool bLoop = false)
+    {
+        Va2PathTest::MakePath(*actor, Va2PathTest::StraightAlongY(0.f, 0.f, 10.f, 4), bLoop);
+    }
+};
+
+} // namespace
+
+TEST(Va2FastPath, ProjectionOnAStraightLine)
+{
+    StraightPath straight;
+    const Va2FastPath path(*straight.actor);
+    ASSERT_EQ(path.GetCpCount(), 4);
+    ASSERT_NEAR(path.GetLength(), 30.f, kEps);
+    struct Case {
+        const char* pName;
+        Vector3 position;
+        Vector3 nearest;
+        float fAlong;
+        float fSquared;
+        int iSegment;
+        float t;
+    };
+    const Case kCases[] = {
+        {"beside the second segment", {3, 12, 0}, {0, 12, 0}, 12.f, 9.f, 1, 0.2f},
+        {"above the first point", {0, 0, 2}, {0, 0, 0}, 0.f, 4.f, 0, 0.f},
+        {"before the start", {-2, -5, 0}, {0, 0, 0}, 0.f, 29.f, 0, 0.f},
+        {"past the end", {0, 40, 1}, {0, 30, 0}, 30.f, 101.f, 2, 1.f},
+        {"at a control point", {-1, 20, 0}, {0, 20, 0}, 20.f, 1.f, 2, 0.f},
+    };
+    for (const Case& c : kCases) {
+        Va2PathProjection projection;
+        path.Project(c.position, projection);
+        EXPECT_TRUE(projection.IsValid()) << c.pName;
+        ExpectNear(projection.m_vNearestPoint, c.nearest, c.pName);
+        ExpectNear(projection.m_vDirection, {0, 1, 0}, c.pName);
+        EXPECT_NEAR(projection.m_fDistanceAlong, c.fAlong, kEps) << c.pName;
+        EXPECT_NEAR(projection.m_fSquaredDistance, c.fSquared, 1e-2f) << c.pName;
+        EXPECT_EQ(projection.m_iSegment, c.iSegment) << c.pName;
+        EXPECT_NEAR(projection.m_fT, c.t, kEps) << c.pName;
+        EXPECT_EQ(projection.m_pSection, nullptr) << c.pName;
+    }
+}
+
+TEST(Va2FastPath, PathsWithoutTwoControlPoints)
+{
+    QorTest::ActorScope empty("EmptyPath");
+    Va2PathTest::MakePath(*empty, {});
+    QorTest::ActorScope single("SinglePointPath");
+    Va2PathTest::MakePath(*single, {{{4, 5, 6}, std::nullopt}});
+
+    const Va2FastPath none(*empty);
+    const Va2FastPath one(*single);
+    const Va2FastPath unbuilt;
+    EXPECT_EQ(none.GetSpline(), nullptr);
+    EXPECT_EQ(unbuilt.GetSpline(), nullptr);
+    for (const Va2FastPath* pPath : {&none, &one, &unbuilt}) {
+        Va2PathProjection projection;
+        projection.m_bValid = true;
+        projection.m_iSegment = 3;
+        pPath->Project({1, 1, 1}, projection);
+        EXPECT_FALSE(projection.IsValid());
+        EXPECT_EQ(projection.m_iSegment, -1);
+        EXPECT_EQ(projection.m_fT, 0.f);
+        EXPECT_EQ(projection.m_fDistanceAlong, 1e38f);
+        EXPECT_EQ(projection.m_fSquaredDistance, 1e38f);
+        EXPECT_EQ(projection.m_vNearestPoint, Vector3(1e38f, 1e38f, 1e38f));
+    }
+    EXPECT_EQ(none.MinSquaredDistanceToPolygon({3, 3, 3}), 0.f);
+    EXPECT_EQ(unbuilt.MinSquaredDistanceToPolygon({3, 3, 3}), 0.f);
+    EXPECT_EQ(none.GetLength(), 0.f);
+
+    for (const float fStep : {0.f, 5.f, -5.f, 1000.f}) {
+        Va2PathProjection cursor;
+        cursor.m_fDistanceAlong = 2.f;
+        EXPECT_EQ(none.MoveOnPath(cursor, fStep), Vector3());
+        EXPECT_EQ(cursor.m_fDistanceAlong, 2.f);
+        EXPECT_EQ(one.MoveOnPath(cursor, fStep), Vector3(4, 5, 6)) << fStep;
+        EXPECT_EQ(cursor.m_fDistanceAlong, 2.f);
+    }
+}
+
+TEST(Va2FastPath, MovingAlongAnOpenLine)
+{
+    StraightPath straight;
+    const Va2FastPath path(*straight.actor);
+    struct Case {
+        float fFrom;
+        float fStep;
+        float fTo;       // cursor afterwards
+        Vector3 position;
+        bool bLogged;    // past the end
+    };
+    const Case kCases[] = {
+        {10.f, 5.f, 15.f, {0, 15, 0}, false},
+        {10.f, -4.f, 6.f, {0, 6, 0}, false},
+        {29.f, 1.f, 30.f, {0, 30, 0}, false},
+        {29.f, 3.f, 32.f, {0, 32, 0}, true}, // extended 2 m along the end direction
+        {0.f, 45.f, 45.f, {0, 45, 0}, true},
+    };
+    for (const Case& c : kCases) {
+        Core::LogCapture log;
+        Va2PathProjection cursor;
+        cursor.m_fDistanceAlong = c.fFrom;
+        const Vector3 position = path.MoveOnPath(cursor, c.fStep);
+        const std::string sWhat = std::to_string(c.fFrom) + " + " + std::to_string(c.fStep);
+        ExpectNear(position, c.position, sWhat);
+        EXPECT_NEAR(cursor.m_fDistanceAlong, c.fTo, kEps) << sWhat;
+        char acMessage[64];
+        std::snprintf(acMessage, sizeof(acMessage), "%f after spline", static_cast<double>(c.fStep));
+        EXPECT_EQ(log.Contains(acMessage, Core::LOG_INFO), c.bLogged) << sWhat;
+    }
+    // the message names the step as given
+    Core::LogCapture log;
+    Va2PathProjection cursor;
+    cursor.m_fDistanceAlong = 29.f;
+    path.MoveOnPath(cursor, 3.f);
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].sMessage, "3.000000 after spline");
+    EXPECT_EQ(log.Records()[0].iChannel, 2);
+    EXPECT_EQ(log.Records()[0].sFunction, "Va2FastPath::MoveOnPath");
+}
+
+TEST(Va2FastPath, MovingAroundALoopWrapsOnce)
+{
+    // a circle of radius 20 round the origin, from (20, 0, 0) anticlockwise
+    std::vector<ControlPoint> points;
+    for (int i = 0; i < 12; ++i) {
+        const float a = Math::kTwoPi * static_cast<float>(i) / 12.f;
+        points.push_back({{20.f * std::cos(a), 20.f * std::sin(a), 0.f}, std::nullopt});
+    }
+    QorTest::ActorScope actor("LoopPath");
+    Va2PathTest::MakePath(*actor, points, true);
+    const Va2FastPath path(*actor);
+    ASSERT_TRUE(path.IsClosed());
+    const float L = path.GetLength();
+    ASSERT_NEAR(L, Math::kTwoPi * 20.f, 0.5f);
+
+    Core::LogCapture log;
+    Va2PathProjection cursor;
+    cursor.m_fDistanceAlong = L - 1.f;
+    const Vector3 wrapped = path.MoveOnPath(cursor, 3.f);
+    EXPECT_NEAR(cursor.m_fDistanceAlong, 2.f, kEps);
+    // 2 m round the circle from its first point
+    const float a = 2.f / 20.f;
+    ExpectNear(wrapped, {20.f * std::cos(a), 20.f * std::sin(a), 0.f}, "L - 1 + 3", 0.05f);
+
+    cursor.m_fDistanceAlong = 0.f;
+    const Vector3 twice = path.MoveOnPath(cursor, 2.f * L);
+    EXPECT_NEAR(cursor.m_fDistanceAlong, L, kEps) << "the wrap takes one length off, once";
+    ExpectNear(twice, {20, 0, 0}, "0 + 2L", 0.01f);
+    EXPECT_EQ(log.Count(), 0u) << "a loop has no end to run past";
+
+    // the projection of a point of the circle finds its distance along
+    Va2PathProjection projection;
+    path.Project({0.f, 25.f, 0.f}, projection);
+    EXPECT_NEAR(projection.m_fDistanceAlong, L / 4.f, 0.1f);
+    ExpectNear(projection.m_vDirection, {-1, 0, 0}, "direction at the top", 0.01f);
+}
+
+TEST(Va2FastPath, ControlPolygonDistanceIncludesTheClosingSegmentOfALoop)
+{
+    const std::vector<ControlPoint> square = {
+        {{0, 0, 0}, std::nullopt}, {{10, 0, 0}, std::nullopt}, {{10, 10, 0}, std::nullopt}, {{0, 10, 0}, std::nullopt}};
+    struct Case {
+        const char* pName;
+        Vector3 position;
+        float fOpen;
+        float fClosed;
+    };
+    const Case kCases[] = {
+        {"beside the closing side", {-1, 5, 0}, 26.f, 1.f},
+        {"below the first side", {5, -2, 0}, 4.f, 4.f},
+        {"on a corner", {10, 10, 0}, 0.f, 0.f},
+        {"above the square", {5, 5, 3}, 34.f, 34.f},
+    };
+    QorTest::ActorScope open("OpenSquare");
+    Va2PathTest::MakePath(*open, square, false);
+    QorTest::ActorScope closed("ClosedSquare");
+    Va2PathTest::MakePath(*closed, square, true);
+    const Va2FastPath openPath(*open);
+    const Va2FastPath closedPath(*closed);
+    for (const Case& c : kCases) {
+        EXPECT_NEAR(openPath.MinSquaredDistanceToPolygon(c.position), c.fOpen, kEps) << c.pName;
+        EXPECT_NEAR(closedPath.MinSquaredDistanceToPolygon(c.position), c.fClosed, kEps) << c.pName;
+    }
+    // the path's own closed flag decides, whatever the spline was built as
+    Va2FastPath reopened(*closed);
+    reopened.SetClosed(false);
+    EXPECT_NEAR(reopened.MinSquaredDistanceToPolygon({-1, 5, 0}), 26.f, kEps);
+}
+
+TEST(Va2FastPath, RightSideOfTheLine)
+{
+    Va2PathProjection projection;
+    projection.m_vNearestPoint = {0, 0, 0};
+    projection.m_vDirection = {0, 1, 0}; // heading north
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* pName;
+        Vector3 position;
+        Vector3 up;
+        bool bRight;
+    };
+    const Case kCases[] = {
+        {"east is right", {1, 0, 0}, {0, 0, 1}, true},
+        {"west is left", {-1, 0, 0}, {0, 0, 1}, false},
+        {"on the line", {0, 5, 0}, {0, 0, 1}, true},
+        {"upside down", {1, 0, 0}, {0, 0, -1}, false},
+        {"east and ahead", {2, 7, 3}, {0, 0, 1}, true},
+        {"not a number", {kNaN, 0, 0}, {0, 0, 1}, false},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(Va2FastPath::IsOnRightSide(c.position, projection, c.up), c.bRight) << c.pName;
+}
+
+TEST(Va2FastPath, ValuePathPacksTheValuesInChildOrder)
+{
+    QorTest::ActorScope actor("ValuePath");
+    Va2PathTest::MakePath(*actor, {{{0, 0, 0}, 5.f}, {{0, 10, 0}, -1.f}, {{0, 20, 0}, std::nullopt}, {{0, 30, 0}, 7.f}});
+    const Va2FastValuePath path(*actor);
+    ASSERT_EQ(path.GetCpCount(), 4);
+    ASSERT_EQ(path.GetValueCount(), 4);
+    const float kExpected[] = {5.f, -1.f, 7.f, 0.f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(path.GetValue(i), kExpected[i]) << i;
+    EXPECT_EQ(path.GetValue(-1), 0.f);
+    EXPECT_EQ(path.GetValue(4), 0.f);
+
+    QorTest::ActorScope empty("EmptyValuePath");
+    Va2PathTest::MakePath(*empty, {});
+    const Va2FastValuePath none(*empty);
+    EXPECT_EQ(none.GetValueCount(), 0);
+    EXPECT_EQ(none.GetValue(0), 0.f);
+}
+
+TEST(Va2FastPath, LoopComesFromThePathComponent)
+{
+    QorTest::ActorScope loop("LoopFlagPath");
+    Va2PathTest::MakePath(*loop, Va2PathTest::StraightAlongY(0.f, 0.f, 10.f, 3), true);
+    EXPECT_TRUE(Va2FastPath(*loop).IsClosed());
+    EXPECT_TRUE(Va2FastPath(*loop).GetSpline()->m_bClosed);
+
+    // an actor without the component: an open path, and a warning
+    QorTest::ActorScope bare("BarePath");
+    auto* pFactory = GameServices::ObjectFactory::GetInstance();
+    pFactory->CreateActor(StringId("BarePath_0"), 0, bare.Get())->SetPos({0, 0, 0});
+    pFactory->CreateActor(StringId("BarePath_1"), 0, bare.Get())->SetPos({0, 8, 0});
+    Core::LogCapture log;
+    const Va2FastPath path(*bare);
+    EXPECT_FALSE(path.IsClosed());
+    EXPECT_NEAR(path.GetLength(), 8.f, kEps);
+    EXPECT_TRUE(log.Contains("BarePath", Core::LOG_WARNING));
+}
+
+TEST(Va2FastPathComp, ReverseTwiceGivesBackTheOrderAndLeavesThePlaces)
+{
+    QorTest::ActorScope actor("ReversedPath");
+    Va2FastPathComp* pComp = Va2PathTest::MakePath(*actor, Va2PathTest::StraightAlongY(1.f, 0.f, 5.f, 3));
+    const std::vector<GameServices::Actor*> before = actor.Get()->GetChildren();
+    pComp->Reverse();
+    const std::vector<GameServices::Actor*>& after = actor.Get()->GetChildren();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[2]);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[2], before[0]);
+    EXPECT_EQ(after[0]->GetPos(), Vector3(1, 10, 0));
+    EXPECT_EQ(after[2]->GetPos(), Vector3(1, 0, 0));
+    // a path built now runs the other way
+    Va2PathProjection projection;
+    Va2FastPath(*actor).Project({1, 9, 0}, projection);
+    EXPECT_NEAR(projection.m_fDistanceAlong, 1.f, kEps);
+    pComp->Reverse();
+    EXPECT_EQ(actor.Get()->GetChildren(), before);
+}
+
+TEST(Va2FastPathComp, TheFirstPathAddsTheDrawSwitchToTheDebugMenu)
+{
+    QorTest::ActorScope actor("MenuPath");
+    Va2FastPathComp* pComp = Va2PathTest::MakePath(*actor, {});
+    GameServices::CreationDesc desc;
+    EXPECT_EQ(pComp->PostObjectInit(desc), 0);
+    // present after the first path of the run, whichever test made it
+    EXPECT_NE(Core::MenuDebug::FindEntry({"Pathfind", "Racing", "Draw AI paths"}), nullptr);
+}
