@@ -127,6 +127,31 @@ TEST_F(Va2VehicleBreakablesScenario, ScrapesOfTheUnderbodyOnlyReachTheBumpers)
     EXPECT_EQ(CollisionLocation::Left, m_pBreakables->m_frameHits[1].location);
 }
 
+TEST_F(Va2VehicleBreakablesScenario, AHardUnderbodyScrapeWearsTheBumperAfterItsCooldown)
+{
+    m_pBreakables->m_fPlateHitFactor = 0.5f; // raised to 1 at start
+    StartBreakables();
+    for (int i = 0; i < 30; ++i)
+        NextFrame();
+    m_pCar->m_pSDK->m_vGroundScrapePoint = {0.f, -1.5f, -0.3f}; // under the front
+    m_pCar->m_pSDK->m_fGroundScrapeAmount = 0.2f;                // not above the threshold
+    NextFrame();
+    EXPECT_FLOAT_EQ(100.f, CurrentLife("Bumper_Front"));
+    m_pCar->m_pSDK->m_fGroundScrapeAmount = 0.3f;
+    NextFrame(); // 0.32 s since start: 10 ms x 30 x factor 1
+    EXPECT_NEAR(99.7f, CurrentLife("Bumper_Front"), 1e-4f);
+    for (int i = 0; i < 25; ++i)
+        NextFrame(); // every frame checks, so each one starts the wait again
+    EXPECT_NEAR(99.7f, CurrentLife("Bumper_Front"), 1e-4f);
+    m_pCar->m_pSDK->m_fGroundScrapeAmount = 0.f;
+    for (int i = 0; i < 26; ++i)
+        NextFrame();
+    m_pCar->m_pSDK->m_fGroundScrapeAmount = 0.3f;
+    NextFrame(); // 0.27 s since the last check
+    EXPECT_NEAR(99.4f, CurrentLife("Bumper_Front"), 1e-4f);
+    EXPECT_FLOAT_EQ(50.f, CurrentLife("Door_Left"));
+}
+
 TEST_F(Va2VehicleBreakablesScenario, APartTakesOneHitAFrame)
 {
     StartBreakables();
@@ -304,6 +329,28 @@ TEST_F(Va2VehicleBreakablesScenario, TheVehicleReceivesTheLifeLeftOnEachSide)
     Va2VehicleBreakables::GetPartLifeSums(Part("Door_Left"), fRemaining, fMaximum);
     EXPECT_FLOAT_EQ(80.f, fRemaining);
     EXPECT_FLOAT_EQ(150.f, fMaximum);
+}
+
+TEST_F(Va2VehicleBreakablesScenario, HiddenPartsStayHiddenThroughDamageUntilShownAgain)
+{
+    StartBreakables();
+    m_pBreakables->HideAllPartModels();
+    m_pBreakables->ApplyDamage(CollisionLocation::Left, 70.f, false); // the door moves on to its dent
+    m_pBreakables->ApplyDamage(CollisionLocation::Rear, 41.f, false); // the spoiler falls off
+    const BreakableData& door = Part("Door_Left");
+    ASSERT_EQ(1, CurrentIndex("Door_Left"));
+    for (const BreakableState& state : door.states)
+        EXPECT_FALSE(state.bShown);
+
+    m_pBreakables->ShowCurrentPartModels();
+    EXPECT_FALSE(door.states[0].bShown);
+    EXPECT_TRUE(door.states[1].bShown);
+    EXPECT_FALSE(door.states[2].bShown);
+    EXPECT_TRUE(Part("Bumper_Front").states[0].bShown);
+    const BreakableData& spoiler = Part("Spoiler");
+    ASSERT_TRUE(spoiler.states[1].bDetached);
+    EXPECT_FALSE(spoiler.states[0].bShown);
+    EXPECT_FALSE(spoiler.states[1].bShown); // lying on the road, no longer part of the car
 }
 
 TEST_F(Va2VehicleBreakablesScenario, DamageWaitsWhileBreakablesAreOff)

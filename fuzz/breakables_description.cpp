@@ -1,0 +1,94 @@
+// Breakable part descriptions ("Breakables File" of a car, which users edit): the bytes
+// are the file, read by the part factory as a car reads it, then every part is checked
+// against the bounds of the damage record it fills, and a record captured from nothing is
+// repaired and written. The same bytes, when long enough, are also read as a saved damage
+// record (the career keeps one in the save file) and repaired.
+//
+// The file runs in the engine's Lua state; so that a mutation like os.exit() or an endless
+// loop does not stop the fuzzer, this program runs it without os, io, file loading or
+// string.rep and under an instruction budget of its own.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "FuzzSupport.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/lua/LuaScript.h"
+#include "runtime/factory/QMUFactory.h"
+#include "runtime/racing/vehicle/Va2BreakableDescription.h"
+#include "runtime/racing/vehicle/Va2BreakablesDamageRecord.h"
+
+namespace {
+
+int s_iBudget = 0;
+constexpr int kHookStep = 1000;         // instructions between budget checks
+constexpr int kInstructionSteps = 2000; // 2 million instructions per run
+
+void BudgetHook(lua_State* L, lua_Debug*)
+{
+    if (--s_iBudget <= 0)
+        luaL_error(L, "instruction budget of the fuzz run used up");
+}
+
+void PrepareLua()
+{
+    Brenmor::Core::LuaScript::ResetInstance();
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+    pLua->DoString("os = nil io = nil dofile = nil loadfile = nil require = nil package = nil "
+                   "debug = nil string.rep = nil collectgarbage = nil",
+                   "=fuzz");
+    s_iBudget = kInstructionSteps;
+    lua_sethook(pLua->GetState(), BudgetHook, LUA_MASKCOUNT, kHookStep);
+}
+
+// A part the reader kept must fit the record: a side of the car, at most four states and
+// four anchors.
+void CheckPart(const BreakableData& part)
+{
+    if (part.states.size() > static_cast<size_t>(kBreakableMaxStates) ||
+        part.anchorNames.size() > static_cast<size_t>(kBreakableMaxAnchors))
+        std::abort();
+    if (part.bEnabled && (part.eLocation < CollisionLocation::Right || part.eLocation > CollisionLocation::RearRight))
+        std::abort();
+    for (const BreakableState& state : part.states)
+        if (state.pOwner != &part || state.eType < BreakableType::Clean || state.eType > BreakableType::eTypeCount)
+            std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzSupport::QuietLogging();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(FuzzSupport::ScratchDir());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
+{
+    FuzzSupport::WriteScratchFile("BREAKABLES.LUA", pData, uSize);
+    PrepareLua();
+    QMUFactory<BreakableData> parts;
+    if (parts.MorphLoadFromFile("DATA:/BREAKABLES.LUA", "Breakables", false)) {
+        for (uint32_t i = 0; i < parts.GetCount(); ++i) {
+            const BreakableData* pPart = parts.GetElementAt(i);
+            CheckPart(*pPart);
+            (void)pPart->GetElementNames();
+        }
+    }
+    QMUFactory<BreakableFXDesc> debris;
+    debris.MorphLoadFromFile("DATA:/BREAKABLES.LUA", "BreakablesFX", false);
+
+    Va2BreakablesDamageState record;
+    record.Reset();
+    if (record.Read(pData, uSize)) {
+        (void)record.GetHealth();
+        record.Recover();
+        record.RepairFraction(uSize % 2 ? 0.5f : 1.f);
+        std::vector<uint8_t> out(Va2BreakablesDamageState::kBytes);
+        record.Write(out.data());
+    }
+    return 0;
+}
