@@ -4,9 +4,9 @@
 // repaired and written. The same bytes, when long enough, are also read as a saved damage
 // record (the career keeps one in the save file) and repaired.
 //
-// The file runs in the engine's Lua state; so that a mutation like os.exit() or an endless
-// loop does not stop the fuzzer, this program runs it without os, io, file loading or
-// string.rep and under an instruction budget of its own.
+// The car reads the file through the Lua sandbox first; should a mutation pass it and then
+// reach os.exit() or loop in the engine's Lua state, this program also runs it without os,
+// io, file loading or string.rep and under an instruction budget of its own.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
     FuzzSupport::WriteScratchFile("BREAKABLES.LUA", pData, uSize);
     PrepareLua();
-    QMUFactory<BreakableData> parts;
+    Va2UserFactory<BreakableData> parts;
     if (parts.MorphLoadFromFile("DATA:/BREAKABLES.LUA", "Breakables", false)) {
         for (uint32_t i = 0; i < parts.GetCount(); ++i) {
             const BreakableData* pPart = parts.GetElementAt(i);
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
             (void)pPart->GetElementNames();
         }
     }
-    QMUFactory<BreakableFXDesc> debris;
+    Va2UserFactory<BreakableFXDesc> debris;
     debris.MorphLoadFromFile("DATA:/BREAKABLES.LUA", "BreakablesFX", false);
 
     Va2BreakablesDamageState record;

@@ -99,8 +99,8 @@ public:
     // Whether damage may apply: breakables on, and no current race, or one that is racing.
     bool IsDamageAllowed() const;
 
-    QMUFactory<BreakableData> m_parts;      // by name
-    QMUFactory<BreakableFXDesc> m_fxDescs;  // debris descriptions
+    Va2UserFactory<BreakableData> m_parts;     // by name
+    Va2UserFactory<BreakableFXDesc> m_fxDescs; // debris descriptions
     std::vector<BreakableFX> m_fxPool;      // 5 slots per description
     float m_fDamageMultiplier = 1.f;        // set per car by the race flow
     int32_t m_iNetworkIndex = 0;

@@ -374,6 +374,21 @@ TEST_F(Va2VehicleBreakablesScenario, AFileOfMorePartsThanTheCarKeepsIsRefusedByN
                                  Core::LOG_ERROR));
 }
 
+TEST_F(Va2VehicleBreakablesScenario, AFileThatIsNotPlainDataIsRefusedBeforeItRuns)
+{
+    for (const char* pFile : {"DATA:/parts_endless.lua", "DATA:/parts_host.lua"}) {
+        SCOPED_TRACE(pFile);
+        Core::LogCapture capture;
+        m_pBreakables->m_sBreakablesFile = pFile;
+        GameServices::CreationDesc desc;
+        EXPECT_EQ(0x10000, m_pBreakables->PostObjectInit(desc));
+        EXPECT_EQ(0u, m_pBreakables->m_parts.GetCount());
+        EXPECT_TRUE(capture.Contains(std::string("File ") + pFile + " does not run as plain data; nothing of it is "
+                                                                    "loaded",
+                                     Core::LOG_ERROR));
+    }
+}
+
 TEST_F(Va2VehicleBreakablesScenario, SetupAndDebrisFilesAreRead)
 {
     m_pBreakables->m_sSetupFile = "DATA:/setup.lua";
