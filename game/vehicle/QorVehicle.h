@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/menu/QorLuaMemberFunction.h"
+#include "game/vehicle/QorVehicleReplayElement.h"
 #include "platform/math/Matrix34.h"
 #include "platform/math/Vector.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
@@ -117,6 +118,7 @@ public:
     float m_fLastDamageTime = 0.f;      // s of the engine clock
     std::string m_sCarName;             // base name of the car's file
     float m_fDistanceRespawnMargin = 0.f; // m added to the race's respawn distance
+    bool m_bGhost = false;              // the ghost car: never respawned by the rules
     bool m_bBrakeHelp = false;
     bool m_bStabilityHelp = false;
     bool m_bSequentialShift = false;    // false: automatic
@@ -146,11 +148,14 @@ public:
     // What the in-game help label shows after the last aid switch (read by the pause menu).
     std::string m_sHelpLabel;
 
+    // The car's recorded element: chassis pose, dirt and damage (the ghost car's plays the ghost).
+    QorVehicleReplayElement& GetReplayElement() { return m_replay; }
+
 private:
-    // Replay hooks: the car's replay element starts and stops here once the replay
-    // element interface is in place; until then they succeed and record nothing.
-    int StartReplayElement() { return 0; }
-    int StopReplayElement() { return 0; }
+    // The replay element starts before anything else of the car and stops first.
+    int StartReplayElement() { return m_replay.Start(); }
+    int StopReplayElement() { return m_replay.Stop(); }
+    QorVehicleReplayElement m_replay{*this}; // unregisters itself when the car goes
     void ClearEffectSlots();
     void ShowHelpLine(const char* pText);
     void PushDrivingAids();

@@ -4,6 +4,7 @@
 // seeds still read back whole with the element they name.
 #include "game/replay/QorReplayableElement.h"
 #include "game/vehicle/QorVehicleBreakablesReplayable.h"
+#include "game/vehicle/QorVehicleReplayable.h"
 #include "game/vehicle/fx/QorVehicleMuzzleReplayable.h"
 #include "platform/files/MemoryFile.h"
 #include "platform/math/Half.h"
@@ -22,8 +23,8 @@ using namespace Brenmor::Core;
 
 namespace {
 
-template <class T>
-class SeedElement : public QorReplayableElement<T> {
+template <class T, class Interp = Va2ScenePathDefaultInterpolation<T>>
+class SeedElement : public QorReplayableElement<T, Interp> {
 public:
     void RecordFrame(float) override {}
     int GetPriority() override { return 0; }
@@ -32,8 +33,8 @@ public:
 std::vector<uint8_t> s_aPool(1 << 20);
 Memory::LinearAllocator s_pool(s_aPool.data(), static_cast<uint32_t>(s_aPool.size()));
 
-template <class T>
-std::vector<uint8_t> BlockOf(SeedElement<T>& element, uint8_t uSelector)
+template <class T, class Interp>
+std::vector<uint8_t> BlockOf(SeedElement<T, Interp>& element, uint8_t uSelector)
 {
     StrongPtr<VirtualFile> file(new MemoryFile());
     file->SetByteSwap((uSelector & 4) != 0);
@@ -105,6 +106,24 @@ std::vector<uint8_t> PositionRecording(uint8_t uSelector)
     return BlockOf(element, uSelector);
 }
 
+// The car driving a curve, dirtier and more damaged each sample, then respawned 40 m on.
+std::vector<uint8_t> CarRecording(uint8_t uSelector)
+{
+    using R = QorVehicleReplayable;
+    SeedElement<R, R::QorVehicleReplayableInterp> element;
+    element.Register("QorVehicle", 3, false);
+    element.SetTrackCount(1);
+    element.ReserveStorage(&s_pool, 12);
+    element.ClearTracks();
+    for (int i = 0; i < 10; ++i) {
+        const float a = 0.2f * i;
+        const Math::Vector3 p(5.f * i + (i < 7 ? 0.f : 40.f), 0.3f * i * i, 1.f);
+        const Math::Quaternion q(0.f, 0.f, std::sin(a / 2), std::cos(a / 2));
+        element.GetTracks()[0].AddPoint(R::Make(p, q, 0.05f * i, i < 7 ? 0.f : 1.f / 3.f), 200.f * i);
+    }
+    return BlockOf(element, uSelector);
+}
+
 struct Seed {
     const char* file;
     std::vector<uint8_t> bytes;
@@ -121,14 +140,16 @@ std::vector<Seed> Seeds()
         {"breakables_byteswapped.bin", BreakablesRecording(5)},
         {"positions.bin", PositionRecording(2)},
         {"positions_byteswapped.bin", PositionRecording(6)},
+        {"car_curve_and_respawn.bin", CarRecording(16)},
+        {"car_byteswapped.bin", CarRecording(20)},
     };
 }
 
-template <class T>
+template <class T, class Interp = Va2ScenePathDefaultInterpolation<T>>
 int ReadWhole(const char* pName, int iTracks, const std::vector<uint8_t>& bytes)
 {
     s_pool.Clear();
-    SeedElement<T> element;
+    SeedElement<T, Interp> element;
     element.Register(pName, 1, false);
     element.SetTrackCount(iTracks);
     element.ReserveStorage(&s_pool, 16); // as the fuzz program does
@@ -157,6 +178,12 @@ TEST(ReplayElementSeeds, CommittedSeedsAreTheRecordingsAndReadWhole)
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes, seed.bytes) << seed.file;
         int iStatus = 1;
+        if (bytes[0] & 16) {
+            iStatus = ReadWhole<QorVehicleReplayable, QorVehicleReplayable::QorVehicleReplayableInterp>("QorVehicle", 1,
+                                                                                                      bytes);
+            EXPECT_EQ(iStatus, 0) << seed.file;
+            continue;
+        }
         switch (bytes[0] & 3) {
         case 0: iStatus = ReadWhole<QorVehicleMuzzleReplayable>("QorVehicleMuzzle", 1, bytes); break;
         case 1: iStatus = ReadWhole<QorVehicleBreakablesReplayable>("QorVehicleBreakables", 3, bytes); break;
