@@ -1,6 +1,11 @@
 #include "runtime/racing/race/Va2PortalAction.h"
 
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "runtime/racing/race/Va2PortalTrigger.h"
+#include "runtime/racing/race/Va2Race.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using namespace Brenmor;
 
@@ -21,4 +26,38 @@ void Va2PortalAction::RegisterMembers()
     t.Field("Race", &Va2PortalAction::m_race);
     t.Field("Type", &Va2PortalAction::m_type);
     t.Field("ID", &Va2PortalAction::m_iID);
+}
+
+Va2Race* Va2PortalAction::ResolveRace() const { return GameServices::GetComponent<Va2Race>(m_race.GetEntity()); }
+
+bool Va2PortalAction::OnTrigger(GameServices::Actor* pActor, GameServices::Component*, int iFlags)
+{
+    Va2VehicleRaceStats* pStats = GameServices::GetComponent<Va2VehicleRaceStats>(pActor);
+    if (!pStats)
+        return true;
+    // Remote cars cross their portals through the network's messages.
+    if (const Va2Vehicle* pVehicle = GameServices::GetComponent<Va2Vehicle>(pActor);
+        pVehicle && pVehicle->GetControl().GetIntValue() == Va2ControlKind::Network)
+        return true;
+    Va2Race* pRace = ResolveRace();
+    if (!pRace || !pRace->IsRacing())
+        return true;
+    const int iTime = pRace->GetRaceTime();
+    switch (m_type.GetIntValue()) {
+    case Va2PortalType::StartLine:
+        pRace->OnStartLineCrossed(pStats, iFlags == Va2PortalTrigger::CROSS_REVERSE, iTime);
+        break;
+    case Va2PortalType::EndLine:
+        // The finish counts only driven through the right way.
+        if (iFlags == Va2PortalTrigger::CROSS_NORMAL)
+            pRace->OnEndLineCrossed(pStats, m_iID, iTime);
+        break;
+    case Va2PortalType::CheckPoint:
+        // Either way: the statistics judge a checkpoint by its number.
+        pRace->OnCheckPointCrossed(pStats, m_iID, iTime);
+        break;
+    default:
+        break;
+    }
+    return true;
 }
