@@ -116,6 +116,8 @@ struct BreakableData {
     int32_t iRepairPriorityIndex = -1;
     bool bHitThisFrame = false;
     bool bChassis = false; // the bumpers: scraped by the underbody too
+    bool bRenderModeApplied = false; // alternate render mode of the part's shown state
+    bool bRenderModeWanted = false;
 
     BreakableData() = default;
     BreakableData(const BreakableData&) = delete;

@@ -33,6 +33,7 @@ namespace {
 
 constexpr float kBreakAtOnce = 1.1920929e-7f; // 2^-23 N and N m: the joint gives at once
 constexpr int kDebrisSlotsPerDescription = 5;
+constexpr int kRaceStateReplay = 5; // the game's race state while a replay plays
 
 bool IsCarLocal(int32_t iNetworkIndex)
 {
@@ -241,7 +242,7 @@ int Va2VehicleBreakables::Manage(Game::GameContext& context)
     for (BreakableFX& slot : m_fxPool)
         slot.fAge += fDt;
     const VA2VehicleSDK* pSDK = m_pVehicle ? m_pVehicle->m_pVehicleSDK : nullptr;
-    if (pSDK && pSDK->m_fGroundScrapeAmount > 0.2f && IsCarLocal(m_iNetworkIndex)) {
+    if (pSDK && pSDK->m_fGroundScrapeAmount > 0.2f && IsCarLocal(m_pVehicle ? m_pVehicle->m_iNetworkIndex : 0)) {
         const double dElapsed = context.GetClock() - m_dPlateTick;
         m_dPlateTick = context.GetClock();
         if (dElapsed > m_setup.fMinTimeBetweenCollision)
@@ -379,7 +380,7 @@ void Va2VehicleBreakables::OnCollisionGameplay(const GameServices::CollisionInfo
             fDamage = 30.f;
         else
             continue;
-        if (IsCarLocal(m_iNetworkIndex)) {
+        if (IsCarLocal(m_pVehicle ? m_pVehicle->m_iNetworkIndex : 0)) {
             const Math::Vector3 v = m_pRigidBody ? m_pRigidBody->GetLinearVelocity() : Math::Vector3();
             const Math::Vector3 r = info.vOtherVelocity;
             const float e = (v - r).LengthSquared();
@@ -631,8 +632,14 @@ void Va2VehicleBreakables::DetachState(BreakableState& state)
 
 void Va2VehicleBreakables::ManageState(BreakableState& state, float fDt)
 {
-    if (!state.bActive || state.eType != BreakableType::Physic)
+    if (!state.bActive)
         return;
+    BreakableData* pPart = state.pOwner;
+    if (state.eType != BreakableType::Physic) {
+        if (pPart && pPart->bRenderModeWanted != pPart->bRenderModeApplied)
+            pPart->bRenderModeApplied = pPart->bRenderModeWanted;
+        return;
+    }
     if (!state.bDetached) {
         if (state.bAutoBreakJoint && state.fLife >= 0.f && state.fLife < 0.3f * state.fMaxLife && state.fTimer > 0.f &&
             m_fSpeedKmh > 20.f) {
@@ -647,6 +654,38 @@ void Va2VehicleBreakables::ManageState(BreakableState& state, float fDt)
                 pBody->SetCollisionGroup(5);
                 pBody->SetMass(state.fMass);
             }
+    }
+    if (!pPart)
+        return;
+    if (!HasHold(state)) {
+        pPart->bRenderModeApplied = false; // a part hanging by nothing never takes the alternate mode
+        return;
+    }
+    if (pPart->bRenderModeWanted != pPart->bRenderModeApplied)
+        pPart->bRenderModeApplied = pPart->bRenderModeWanted;
+}
+
+bool Va2VehicleBreakables::HasHold(const BreakableState& state) const
+{
+    const Va2Race* pRace = Va2Race::GetCurrent();
+    if (!pRace || pRace->GetState() != kRaceStateReplay)
+        return state.HasIntactJoint();
+    // a replay breaks no joints: the recorded joint lives tell
+    for (float fLife : state.afJointLives)
+        if (fLife > 0.f)
+            return true;
+    return false;
+}
+
+void Va2VehicleBreakables::SwitchPartsRenderMode(bool bMode)
+{
+    if (!GetModelRoot())
+        return;
+    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
+        BreakableData& part = *m_parts.GetElementAt(i);
+        part.bRenderModeWanted = bMode;
+        if (const BreakableState* pState = part.pCurrentState; pState && pState->bActive)
+            part.bRenderModeApplied = pState->eType == BreakableType::Physic && !HasHold(*pState) ? false : bMode;
     }
 }
 

@@ -68,6 +68,8 @@ public:
     void RepairAllParts();
     // Sends the remaining life of the left, right, rear and front to the vehicle.
     void UpdateSideLifeRatios();
+    // Alternate render mode of the parts still on the car (off for parts hanging by nothing).
+    void SwitchPartsRenderMode(bool bMode);
     void HideAllPartModels();
     void ShowCurrentPartModels();
     void RefreshParts();
@@ -90,6 +92,8 @@ public:
     void SetStateActive(BreakableState& state, bool bActive, bool bRestoring);
     void DetachState(BreakableState& state);
     void ManageState(BreakableState& state, float fDt);
+    // Whether a hanging state still holds on; during a replay, by its recorded joint lives.
+    bool HasHold(const BreakableState& state) const;
     // A free debris slot, or null while debris was thrown less than a second ago.
     BreakableFX* TakeDebrisSlot();
     // Root of the car's model graph: the actor's node; null when it draws nothing.
@@ -103,7 +107,6 @@ public:
     Va2UserFactory<BreakableFXDesc> m_fxDescs; // debris descriptions
     std::vector<BreakableFX> m_fxPool;      // 5 slots per description
     float m_fDamageMultiplier = 1.f;        // set per car by the race flow
-    int32_t m_iNetworkIndex = 0;
 
     std::string m_sBreakablesFile; // "Breakables File"
     std::string m_sFxFile;         // "BreakablesFX File"

@@ -353,6 +353,26 @@ TEST_F(Va2VehicleBreakablesScenario, HiddenPartsStayHiddenThroughDamageUntilShow
     EXPECT_FALSE(spoiler.states[1].bShown); // lying on the road, no longer part of the car
 }
 
+TEST_F(Va2VehicleBreakablesScenario, TheAlternateRenderModeLeavesPartsHangingByNothing)
+{
+    StartBreakables();
+    m_pBreakables->SwitchPartsRenderMode(true);
+    EXPECT_TRUE(Part("Door_Left").bRenderModeApplied);
+    EXPECT_TRUE(Part("Bumper_Front").bRenderModeApplied);
+    m_pBreakables->ApplyDamage(CollisionLocation::Front, 220.f, false); // hanging on both joints
+    NextFrame();
+    EXPECT_TRUE(Part("Bumper_Front").bRenderModeApplied);
+    m_pBreakables->ApplyDamage(CollisionLocation::Front, 200.f, false); // both joints give
+    NextFrame();
+    EXPECT_FALSE(Part("Bumper_Front").bRenderModeApplied);
+    EXPECT_TRUE(Part("Bumper_Front").bRenderModeWanted);
+    EXPECT_TRUE(Part("Door_Left").bRenderModeApplied);
+    m_pBreakables->SwitchPartsRenderMode(true); // asked again: still not for the loose bumper
+    EXPECT_FALSE(Part("Bumper_Front").bRenderModeApplied);
+    m_pBreakables->SwitchPartsRenderMode(false);
+    EXPECT_FALSE(Part("Door_Left").bRenderModeApplied);
+}
+
 TEST_F(Va2VehicleBreakablesScenario, DamageWaitsWhileBreakablesAreOff)
 {
     StartBreakables();
