@@ -15,8 +15,10 @@
 #include "game/race/QorRacePlayer.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/data/RallyData.h"
+#include "game/vehicle/QorCollisionSpinLimiter.h"
 #include "game/vehicle/QorHumanController.h"
 #include "game/vehicle/QorVehicleShaders.h"
+#include "game/vehicle/QorVehicleSnd.h"
 #include "game/vehicle/anim/QorCopilotAnim.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
@@ -144,6 +146,7 @@ int QorVehicle::PostObjectInit(GameServices::CreationDesc& desc)
         return iStatus;
     // 5. Siblings.
     GameServices::Actor* pOwner = GetOwner();
+    m_pSnd = GameServices::GetComponent<QorVehicleSnd>(pOwner);
     m_pShaders = GameServices::GetComponent<QorVehicleShaders>(pOwner);
     m_pHumanController = GameServices::GetComponent<QorHumanController>(pOwner);
     // 6. The game's chassis stabilisation, whatever the car file says.
@@ -153,6 +156,7 @@ int QorVehicle::PostObjectInit(GameServices::CreationDesc& desc)
     SwitchBrakeHelp();
     // 8. The spin limiter's contact callback is inert, so none is installed: the physics
     //    scene can then never call into a destroyed car.
+    m_pSpinLimiter = std::make_unique<QorCollisionSpinLimiter>(this);
     // 9. Body mass, for the career's extra weight at start.
     if (m_pRigidBody)
         m_fBodyMass = m_pRigidBody->GetMass();
@@ -201,6 +205,8 @@ int QorVehicle::Start(Game::GameContext& context)
         }
     }
     UpdateBeamLevel();
+    if (m_pSpinLimiter && m_pRigidBody && m_pRigidBody->GetPhysicActor(0))
+        m_pSpinLimiter->m_fNormalMaxAngularVelocity = m_pRigidBody->GetPhysicActor(0)->GetMaxAngularVelocity();
     ClearEffectSlots();
     m_decorativeChildren.clear();
     m_pCopilotAnim = nullptr;
@@ -240,6 +246,8 @@ int QorVehicle::Stop(Game::GameContext& context)
     if (int iStatus = Va2Vehicle::Stop(context))
         return iStatus;
     ClearEffectSlots();
+    if (m_pSpinLimiter)
+        m_pSpinLimiter->Release();
     m_pShadowDecal = nullptr;
     m_pCopilotAnim = nullptr;
     m_decorativeChildren.clear();
@@ -254,8 +262,14 @@ int QorVehicle::Manage(Game::GameContext& context)
         ApplyDebugPushes();
     if (int iStatus = Va2Vehicle::Manage(context))
         return iStatus;
+    UpdateDirtRatio(context);
+    UpdateVegetationImpacts();
+    UpdateScrapeSparks();
+    if (m_pSpinLimiter)
+        m_pSpinLimiter->Update(context.GetTime());
     // Whatever touched the car this frame has been seen by the rules above.
     m_bContact = false;
+    UpdateLanding();
     return 0;
 }
 

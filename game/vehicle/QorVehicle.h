@@ -2,6 +2,7 @@
 // The game's car: the racing library's vehicle with the game's driving aids, damage and
 // dirt, recovery rules, water, rumble and body tilt. Its persisted data are those of
 // Va2Vehicle; it adds no property of its own.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "game/vehicle/QorVehicleReplayElement.h"
 #include "platform/math/Matrix34.h"
 #include "platform/math/Vector.h"
+#include "platform/render/ParticleEffects.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
 class QorVehicleSnd;
@@ -19,6 +21,7 @@ class QorHumanController;
 class QorVehicleSurfaceFx;
 class QorCopilotAnim;
 class Va2PhysicWheel;
+class QorCollisionSpinLimiter;
 
 class QorVehicle : public Va2Vehicle, public QorLuaBoundObject {
     QMU_DECLARE_COMPONENT(QorVehicle, Va2Vehicle)
@@ -83,6 +86,25 @@ public:
     void BindDebugKeys();
     void ApplyDebugPushes();
 
+    // Damage, dirt and contacts (QorVehicleDamage.cpp). While a replay plays, the recording
+    // owns both ratios and none of these change them.
+    // A hard hit adds damage, limits the spin for a moment and plays the impact sound; a
+    // scrape at speed wears the body. One reaction per frame.
+    void OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info) override;
+    // Dirt grows on dirtying ground with wheel speed, spin and slide; debug reset; clamps.
+    void UpdateDirtRatio(Brenmor::Game::GameContext& context);
+    // The dirtying ground bit under the wheels (mud, gravel, 0x200000, 0x1000000, deep
+    // snow, first that holds), the level's off-road surface standing in on off-road ground.
+    uint32_t GetDirtSurfaceFlag() const;
+    // Bushes and plants the car drives through break, slow the car and make a sound.
+    void UpdateVegetationImpacts();
+    // Sparks and the scrape sound while the chassis grinds over tarmac.
+    void UpdateScrapeSparks();
+    // A landing (wheels back on the ground) plays the plate hit and counts as a contact.
+    void UpdateLanding();
+    // True while the replay manager plays a replay back.
+    static bool IsReplayPlaying();
+
     // "%s.QorVehicle" for a named actor, else empty.
     std::string GetQorSettingPrefix() const;
 
@@ -126,14 +148,15 @@ public:
     float m_fForcedOpacity = -1.f;      // >= 0 replaces every opacity the car computes
     uint8_t m_uSparkSlotToggle = 0;
     uint8_t m_uVegetationSlotToggle = 0;
-    void* m_apEffectSlots[4] = {};
+    // Pool instances: 0-1 scrape sparks, 2-3 vegetation impacts.
+    Brenmor::StrongPtr<Brenmor::Graphics::HHParticleEffectInstance> m_apEffectSlots[4];
     float m_fLastWetness = 0.f;
     bool m_bInWater = false;
     bool m_bWasInWater = false;
     Brenmor::Math::Vector4 m_vWaterColor;
     float m_fVegetationBrakingLimit = 0.f; // N
     float m_fVegetationFactor = 1.f;
-    void* m_pSpinLimiter = nullptr;
+    std::unique_ptr<QorCollisionSpinLimiter> m_pSpinLimiter; // made at post-initialisation
     float m_fBodyMass = 0.f;            // kg
     float m_fUpsideDownTimer = 0.f;     // s
     float m_fStuckTimer = 0.f;          // s

@@ -1,5 +1,6 @@
 #include "runtime/racing/vehicle/Va2VehicleSnd.h"
 
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/object/ValueText.h"
 
@@ -72,4 +73,42 @@ void Va2VehicleSnd::RegisterMembers()
                &S::SetRPMModulationFrequencyRandomPct)
         .DeclareClamp(0, 100);
     t.EndCategory();
+}
+
+// The engine's current driver, not the one seen at construction: a driver may be replaced.
+void Va2VehicleSnd::PlayImpact(int iKind, const Math::Vector3& position, float fIntensity)
+{
+    Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
+    if (!pDriver || iKind < 0 || iKind >= kImpactKindCount)
+        return;
+    const uint32_t uEvent = pDriver->GetEvent(kImpactEvents[iKind]);
+    if (uEvent == 0)
+        return;
+    uint32_t uInstance = pDriver->CreateInstance(uEvent, &position, nullptr, false);
+    if (uInstance == 0)
+        return;
+    pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_SET_PARAMETER, "Intensity", &fIntensity);
+    pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_RELEASE, nullptr, nullptr); // not kept: it ends on its own
+}
+
+void Va2VehicleSnd::PlayPlateHit(float fIntensity)
+{
+    m_fPlateHitIntensity = fIntensity;
+    Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
+    if (!pDriver)
+        return;
+    const Math::Vector3 position = GetOwner() ? GetOwner()->GetWorldTransform().translation : Math::Vector3();
+    uint32_t& uInstance = m_auEventInstances[kPlateHitSlot];
+    if (uInstance == 0) {
+        if (m_auEventDescriptions[kPlateHitSlot] == 0)
+            return;
+        uInstance = pDriver->CreateInstance(m_auEventDescriptions[kPlateHitSlot], &position, nullptr, true);
+        if (uInstance == 0)
+            return;
+    }
+    if (pDriver->IsInstancePlaying(uInstance))
+        return;
+    pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_SET_3D_ATTRIBUTES, nullptr, &position);
+    pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_SET_PARAMETER, "PlateHitIntensity", &fIntensity);
+    pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_START, nullptr, nullptr);
 }

@@ -59,6 +59,20 @@ public:
     void OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info) override {}
     void UpdateSettingValue(uint32_t uSettingId) override {}
 
+    // Impact event paths by kind: hard, foliage, glass, stake.
+    static constexpr int kImpactKindCount = 4;
+    static constexpr const char* kImpactEvents[kImpactKindCount] = {
+        "FX/Common/Impact/ImpactHard", "FX/Common/Impact/ImpactFoliage", "FX/Common/Impact/ImpactGlass",
+        "FX/Common/Impact/ImpactStake"};
+    static constexpr int kPlateHitSlot = 22;
+    // A one-shot impact of a kind (0-3) at a world position with its "Intensity"; nothing
+    // without an audio driver, for another kind, or when the event is missing.
+    virtual void PlayImpact(int iKind, const Brenmor::Math::Vector3& position, float fIntensity);
+    // Keeps the intensity; the plate-hit slot is made at the car when missing and, when it
+    // is not playing, moved to the car, given "PlateHitIntensity" and started. Nothing
+    // without a driver or without the slot's event.
+    void PlayPlateHit(float fIntensity);
+
     // Property setters: each keeps the value in its range (NaN gives the low end).
     float GetSlipThreshold() const { return m_fSlipThreshold; }
     void SetSlipThreshold(const float& f);
