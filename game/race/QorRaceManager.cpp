@@ -14,6 +14,7 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/profile/ProfileBase.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using Brenmor::Core::LuaObject;
 using Brenmor::Core::LuaScript;
@@ -21,7 +22,7 @@ using Brenmor::Core::StringEnumeration;
 
 QorRaceManager* QorRaceManager::s_pSingletonInstance = nullptr;
 
-QMU_IMPLEMENT_TYPE(QorRaceManager, "QorRaceManager", Brenmor::Game::BaseObject)
+QMU_IMPLEMENT_TYPE(QorRaceManager, "QorRaceManager", Va2RaceManager)
 
 namespace {
 
@@ -463,7 +464,32 @@ int QorRaceManager::Restart()
         pPlayer->m_iFinalTime = 0;
         pPlayer->m_bHasResult = false;
     }
-    return 0;
+    return Va2RaceManager::Restart();
 }
+
+bool QorRaceManager::GetSelection(int& iRally, int& iSpecial, int& iTimeOfDay, int& iWeather)
+{
+    iRally = m_iRallyIndex;
+    iSpecial = m_iSpecialIndex;
+    iTimeOfDay = m_TimeOfDay;
+    iWeather = m_Weather;
+    return true;
+}
+
+void QorRaceManager::ClearRace()
+{
+    m_pRace = nullptr;
+    m_iNbHumanPlayers = 1;
+}
+
+Va2Vehicle* QorRaceManager::GetVehicleByPlayerIndex(int iPlayerIndex)
+{
+    for (Va2Vehicle* pVehicle : m_aVehicles)
+        if (pVehicle && pVehicle->m_uPlayerIndex == iPlayerIndex)
+            return pVehicle;
+    return nullptr;
+}
+
+Va2Race* QorRaceManager::GetLoadedRace() const { return GetCurrentRace(); }
 
 int QorRaceManager::SpawnRaceCars() { return 0; }

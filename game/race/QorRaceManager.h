@@ -17,10 +17,11 @@
 #include "platform/core/WString.h"
 #include "platform/object/BaseObject.h"
 #include "runtime/factory/QMUFactory.h"
+#include "runtime/racing/race/Va2RaceManager.h"
 
 class QorRace;
 
-class QorRaceManager : public Brenmor::Game::BaseObject {
+class QorRaceManager : public Va2RaceManager {
     QMU_DECLARE_TYPE(QorRaceManager)
 
 public:
@@ -150,9 +151,24 @@ public:
     QorRace* GetCurrentRace() const;
     void SetCurrentRace(QorRace* pRace) { m_pCurrentRace = pRace; }
     // Restarts the current race (resets the current player's results first).
-    virtual int Restart();
+    int Restart() override;
     // Spawns the race players' cars for the loaded level; 0 without a current race.
     int SpawnRaceCars();
+
+    // ---- The racing library's view ----
+    void SetSelection(int iRally, int iSpecial, int iTimeOfDay, int iWeather) override
+    {
+        SetRaceSelection(iRally, iSpecial, iTimeOfDay, iWeather);
+    }
+    bool GetSelection(int& iRally, int& iSpecial, int& iTimeOfDay, int& iWeather) override;
+    void ClearRace() override;
+    int GetVehicleCount() override { return m_iNbVehicles; }
+    // The first race vehicle of that player index, or null.
+    Va2Vehicle* GetVehicleByPlayerIndex(int iPlayerIndex) override;
+    int OnVehicleReady(Va2Vehicle* pVehicle, int iPlayerIndex, const Brenmor::Core::TextureResource* pCubeMap) override
+    {
+        return 0;
+    }
 
     // Fields the front-end, the profile and the level loading read and write.
     unsigned m_iCurrentPlayer = 0;
@@ -165,6 +181,9 @@ public:
     int m_ePaceNoteLevel = 0;   // QorPaceNoteLevel value
     int m_GameMode = 0;         // QorGameMode value
     int m_iGhostCarIndex = -1;  // position of the car "Ghost"
+
+protected:
+    Va2Race* GetLoadedRace() const override;
 
 private:
     // Loads one factory; false when it fails to load or holds no element.

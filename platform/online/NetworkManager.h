@@ -33,6 +33,9 @@ public:
     }
     // Handles a lost connection (the signed-in user changed, the link dropped).
     virtual void LosingConnection(int iFlag) {}
+    // Race messages about a car driven here (player slot, ms); nothing without a session layer.
+    virtual void Network_RaceRPC_RaceFinished_Send(int iPlayerSlot, int iTotalTimeMs) {}
+    virtual void Network_RaceRPC_PenaltyTime_Send(int iPlayerSlot, int iPenaltyMs) {}
 };
 
 } // namespace Brenmor::Game

@@ -45,6 +45,8 @@ public:
     int GetCurrentModeIndex() const { return m_iCurrentMode; }
     Va2CameraMode* GetMode(int iSlot) const { return iSlot >= 0 && iSlot < MODE_COUNT ? m_apModes[iSlot] : nullptr; }
     Va2Vehicle* GetTargetVehicle() const { return m_pTargetVehicle; }
+    // The vehicle the cameras follow; null follows none.
+    void SetTarget(Va2Vehicle* pVehicle) { m_pTargetVehicle = pVehicle; }
 
     Brenmor::GameServices::EntityProperty m_target; // "Target": the actor whose Va2Vehicle the cameras follow
 

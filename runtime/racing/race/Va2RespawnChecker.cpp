@@ -1,6 +1,12 @@
 #include "runtime/racing/race/Va2RespawnChecker.h"
 
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/physics/RigidBody.h"
+#include "runtime/racing/race/Va2RaceManager.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 #include "runtime/racing/settings/Va2SettingPush.h"
 #include "runtime/racing/settings/Va2TunableProperty.h"
 
@@ -67,6 +73,84 @@ int Va2RespawnChecker::PostObjectInit(GameServices::CreationDesc& desc)
     Va2TunableProperty::DeclareAll(*this, kRanges, prefix.Get());
     m_bSettingsDeclared = true;
     return 0;
+}
+
+namespace {
+
+bool IsInactive(const Va2Vehicle& vehicle)
+{
+    const GameServices::Actor* pActor = vehicle.GetOwner();
+    return !pActor || (pActor->GetFlags() & Va2RaceManager::kActorFlagInactive) != 0;
+}
+
+} // namespace
+
+int Va2RespawnChecker::Start(Game::GameContext& context)
+{
+    if (context.IsComponentSkip() || context.IsInLevelTransition())
+        return 0;
+    int iSlot = 0;
+    if (const Va2RaceManager* pManager = Va2RaceManager::s_pSingletonInstance) {
+        for (Va2Vehicle* pVehicle : pManager->m_aVehicles) {
+            if (iSlot >= kMaxVehicles)
+                break; // a race of more cars than slots: the others go unwatched
+            if (pVehicle && !IsInactive(*pVehicle))
+                m_apVehicles[iSlot++] = pVehicle;
+        }
+    }
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance()) {
+        Va2SettingPrefix prefix;
+        BuildPrefix(prefix);
+        for (const Va2TunableProperty::SettingRange& range : kRanges) {
+            const Core::MemberTraitsInterface* pRow = FindMember(StringId(range.pProperty));
+            if (pRow && pRow->GetSettingKey())
+                pTree->AddListener(pTree->GetID(Va2SettingPush::MakePath(prefix.Get(), pRow->GetSettingKey())), this);
+        }
+    }
+    return 0;
+}
+
+int Va2RespawnChecker::Manage(Game::GameContext& context)
+{
+    if (context.IsComponentSkip())
+        return 0;
+    for (Va2Vehicle* pVehicle : m_apVehicles) {
+        // only a racing car (state 4) is examined
+        if (pVehicle && !IsInactive(*pVehicle) && pVehicle->GetState(4) && NeedsRespawn(*pVehicle))
+            pVehicle->SetState(3, true);
+    }
+    return 0;
+}
+
+int Va2RespawnChecker::Stop(Game::GameContext& context)
+{
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(this);
+    if (!context.IsComponentSkip())
+        for (Va2Vehicle*& pVehicle : m_apVehicles)
+            pVehicle = nullptr;
+    return 0;
+}
+
+bool Va2RespawnChecker::NeedsRespawn(Va2Vehicle& vehicle)
+{
+    const GameServices::Actor* pActor = vehicle.GetOwner();
+    if (!pActor)
+        return false;
+    const auto* pBody = GameServices::GetComponent<GameServices::RigidBody>(pActor);
+    if (pBody && pBody->GetPhysicActorCount() > 0) {
+        const Physics::PhysicActor* pPhysics = pBody->GetPhysicActor(0);
+        if (pPhysics && pPhysics->IsKinematic())
+            return false; // placed by the game, not by the physics
+    }
+    const Math::Matrix34 world = pActor->GetWorldTransform();
+    if (m_bUpsideDownOn && world.zAxis.z < kUpsideDownUpZ && !vehicle.IsAnyWheelOnGround())
+        return true;
+    if (m_bUnderSeaLevelOn && m_fSeaLevel > world.translation.z)
+        return true;
+    if (m_bHyperspaceOn && m_fHyperspaceHeight < world.translation.z)
+        return true;
+    return false;
 }
 
 void Va2RespawnChecker::UpdateSettingValue(uint32_t uSettingId)

@@ -19,7 +19,23 @@ public:
 
     // Clears the vehicle slots and declares the eight settings.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Takes the race vehicles into its slots and listens to its settings; nothing while
+    // the level is edited or changing.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // Asks every racing car that needs it to respawn (state 3).
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // Re-reads every setting.
     void UpdateSettingValue(uint32_t uSettingId) override;
+
+    // On its roof or side with every wheel in the air, under the sea level or above the
+    // hyperspace height, as far as the switches ask. A car held by its body's kinematic
+    // state is left alone.
+    virtual bool NeedsRespawn(Va2Vehicle& vehicle);
+
+    // Sine of 5 degrees: a car whose up axis lies lower than this is on its side or roof.
+    static constexpr float kUpsideDownUpZ = 0.0871f;
+    Va2Vehicle* GetVehicleSlot(int i) const { return i >= 0 && i < kMaxVehicles ? m_apVehicles[i] : nullptr; }
 
     bool AreSettingsDeclared() const { return m_bSettingsDeclared; }
 

@@ -9,6 +9,7 @@
 #include "runtime/racing/paths/Va2MultiPathProjection.h"
 
 class Va2Vehicle;
+class Va2MultiPath;
 
 class Va2VehicleRaceStats : public Brenmor::GameServices::Component {
     QMU_DECLARE_COMPONENT(Va2VehicleRaceStats, Brenmor::GameServices::Component)
@@ -23,14 +24,51 @@ public:
         int m_aiCheckPointTimes[kMaxCheckPoints] = {};
     };
 
+    static constexpr int kStatusFailed = 0x10000;
+
+    // Data of a validated checkpoint (listener event 7).
+    struct CheckPointEvent {
+        Va2Vehicle* pVehicle = nullptr;
+        int iCheckPoint = 0;
+        int iSplitTime = 0; // ms since the lap start
+    };
+
     Va2VehicleRaceStats(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~Va2VehicleRaceStats() override;
 
+    // Links the Va2Vehicle of the same actor; 0x10000 (logged) without one.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Resets the statistics unless the level is being edited.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // Distance left in the lap, wrong-way flag, speed and top speed; nothing while edited.
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override { return 0; }
+
     // Own operations, in this order; the game's statistics override them.
-    virtual void Reset() {}
-    virtual void CrossEndLine(int iPortalId, int iRaceTime) {}
-    virtual void CrossCheckPoint(int iPortalId, int iRaceTime) {}
-    virtual void UpdateWrongWay() {}
+    // Back to the unfinished state with every count, time and distance cleared.
+    virtual void Reset();
+    // A finish line: counts the last lap and finishes the car; a car that skipped a
+    // checkpoint finishes abandoned.
+    virtual void CrossEndLine(int iPortalId, int iRaceTime);
+    // Validates the checkpoint when it is the next one in order; otherwise logs and ignores it.
+    virtual void CrossCheckPoint(int iPortalId, int iRaceTime);
+    // Wrong way when the car points away from the racing line by more than the reverse angle.
+    virtual void UpdateWrongWay();
+
+    // A start line crossed (bReverse: against the course). A forward crossing after every
+    // checkpoint of the lap counts a lap; on a circuit the crossing past the last lap finishes.
+    void CrossStartLine(bool bReverse, int iRaceTime);
+    // Tells the network (for a car driven here, when bSend) and the listeners that the car finished.
+    void NotifyFinished(bool bSend);
+    // Replaces the penalty (ms); ignored once the car finished.
+    void SetPenaltyTime(int iPenalty, bool bSend);
+    // Running time plus penalty (ms); 0 while the running time is not positive.
+    int GetTotalTime() const;
+    // Metres left to the end of the race along the racing line: the laps not yet counted
+    // plus what is left of the current one.
+    float GetRemainingDistance() const;
+    // The racing line of the current race, null outside races or without one.
+    static Va2MultiPath* FindRaceMultiPath();
 
     bool IsFinished() const { return m_bFinished; }
     bool IsWrongWay() const { return m_bWrongWay; }
@@ -63,4 +101,11 @@ public:
     float m_fSpeed = 0.f;                              // m/s
     float m_fTopSpeed = 0.f;                           // m/s
     int m_iPenalty = 0;                                // ms added to the finish time
+
+protected:
+    // Sends a listener event of the kind with the vehicle (or the given data).
+    void Notify(int iKind, void* pData = nullptr);
+    void AppendLapTime(int iLapTime);
+    // Network messages go only for a car in an active session.
+    static bool IsNetworkGameActive();
 };
