@@ -286,6 +286,20 @@ TEST(Va2FastPath, LoopComesFromThePathComponent)
     EXPECT_TRUE(log.Contains("BarePath", Core::LOG_WARNING));
 }
 
+TEST(Va2FastPath, ControlPointsAreWhereTheChildrenAreInTheWorld)
+{
+    QorTest::ActorScope actor("MovedPath");
+    Va2PathTest::MakePath(*actor, Va2PathTest::StraightAlongY(0.f, 0.f, 10.f, 3));
+    actor.Get()->SetPos({100.f, 0.f, 5.f}); // the children move with their parent
+    const Va2FastPath path(*actor);
+    ASSERT_EQ(path.GetCpCount(), 3);
+    EXPECT_EQ(path.GetSpline()->GetCP(2), Vector3(100.f, 20.f, 5.f));
+    Va2PathProjection projection;
+    path.Project({101.f, 7.f, 5.f}, projection);
+    EXPECT_NEAR(projection.m_fDistanceAlong, 7.f, kEps);
+    EXPECT_NEAR(projection.m_fSquaredDistance, 1.f, kEps);
+}
+
 TEST(Va2FastPathComp, ReverseTwiceGivesBackTheOrderAndLeavesThePlaces)
 {
     QorTest::ActorScope actor("ReversedPath");
