@@ -1,11 +1,32 @@
 #include "runtime/racing/race/Va2RigidbodyElement.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ComponentBases.h"
 #include "platform/object/MemberMap.h"
+#include "platform/physics/CollisionInfo.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/RigidBody.h"
 #include "runtime/racing/race/Va2InstanceList.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(Va2RigidbodyElement, "Va2RigidbodyElement", GameServices::Component)
+
+namespace {
+
+const StringId& LensFlareTypeName()
+{
+    static const StringId s_name("LensFlare");
+    return s_name;
+}
+
+} // namespace
 
 Va2RigidbodyElement::Va2RigidbodyElement(GameServices::Actor& owner, GameServices::CreationDesc& desc)
     : Component(owner, desc)
@@ -31,4 +52,86 @@ void Va2RigidbodyElement::RegisterMembers()
     t.Field("Collision sound gain", &Va2RigidbodyElement::m_fCollisionSoundGain);
     t.Field("Sound min distance", &Va2RigidbodyElement::m_fSoundMinDistance);
     t.Field("Sound max distance", &Va2RigidbodyElement::m_fSoundMaxDistance);
+}
+
+int Va2RigidbodyElement::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (const int iStatus = Component::PostObjectInit(desc))
+        return iStatus;
+    RegisterCallback(GameServices::CALLBACK_MANAGE);
+    m_initialLocal = GetOwner()->GetLocalTransform();
+    m_pRigidBody = GameServices::GetComponent<GameServices::RigidBody>(GetOwner());
+    if (!m_pRigidBody) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Va2RigidbodyElement of '%s': no rigid body", GetOwner()->GetName().c_str());
+        return 0x10000;
+    }
+    return 0;
+}
+
+GameServices::RenderEntity* Va2RigidbodyElement::LensFlare(size_t i) const
+{
+    return i < m_vLensFlares.size()
+               ? dynamic_cast<GameServices::RenderEntity*>(GameServices::Component::FindByHandleId(m_vLensFlares[i]))
+               : nullptr;
+}
+
+int Va2RigidbodyElement::Start(Game::GameContext&)
+{
+    GameServices::Actor* pOwner = GetOwner();
+    pOwner->SetLocalTransform(m_initialLocal);
+    m_vLensFlares.clear();
+    for (const GameServices::Actor* pChild : pOwner->GetChildren())
+        for (const StrongPtr<GameServices::Component>& pComponent : pChild->GetComponents())
+            if (auto* pFlare = dynamic_cast<GameServices::RenderEntity*>(pComponent.Get());
+                pFlare && pFlare->GetTypeInfo()->GetTypeName() == LensFlareTypeName()) {
+                pFlare->SetVisible(true);
+                m_vLensFlares.push_back(pFlare->GetHandleId());
+            }
+    m_fLensFlareTimer = -1.f;
+    if (m_pRigidBody)
+        if (Physics::PhysicActor* pActor = m_pRigidBody->GetPhysicActor())
+            pActor->SetGlobalPose(pOwner->GetWorldTransform());
+    return 0;
+}
+
+float Va2RigidbodyElement::CollisionVolumeFactor(float fImpact) { return std::clamp(fImpact / 10.f, 0.25f, 0.5f); }
+
+void Va2RigidbodyElement::OnImpact(float fImpact)
+{
+    if (fImpact > kHardHitSpeed && m_fLensFlareTimer < 0.f && !m_vLensFlares.empty())
+        m_fLensFlareTimer = kLensFlareDelay;
+}
+
+void Va2RigidbodyElement::OnCollisionGameplay(const GameServices::CollisionInfo& info)
+{
+    if (!info.pContacts || info.uContactCount == 0)
+        return;
+    const Math::Vector3 normal = info.pContacts[0].normal;
+    const Math::Vector3 vSelf = info.pPhysicActor ? info.pPhysicActor->GetLinearVelocity() : Math::Vector3();
+    float fImpact = 0.f;
+    if (GameServices::GetComponent<Va2Vehicle>(info.pOtherActor)) {
+        const auto* pOtherBody = GameServices::GetComponent<GameServices::RigidBody>(info.pOtherActor);
+        const Math::Vector3 vOther = pOtherBody ? pOtherBody->GetLinearVelocity() : Math::Vector3();
+        fImpact = std::fabs((vSelf - vOther).Dot(normal));
+        // The collision sound is played by the audio bank of the actor when it has one.
+        m_fLastCollisionVolume = m_fCollisionSoundGain * CollisionVolumeFactor(fImpact);
+    } else {
+        fImpact = std::fabs(vSelf.Dot(normal));
+    }
+    OnImpact(fImpact);
+}
+
+int Va2RigidbodyElement::Manage(Game::GameContext& context)
+{
+    if (m_fLensFlareTimer <= 0.f || m_vLensFlares.empty())
+        return 0;
+    const GameServices::RenderEntity* pFirst = LensFlare(0);
+    if (!pFirst || !pFirst->IsVisible())
+        return 0;
+    m_fLensFlareTimer -= context.GetTime();
+    if (m_fLensFlareTimer <= 0.f)
+        for (size_t i = 0; i < m_vLensFlares.size(); ++i)
+            if (GameServices::RenderEntity* pFlare = LensFlare(i))
+                pFlare->SetVisible(false);
+    return 0;
 }
