@@ -1,11 +1,103 @@
 #include "runtime/racing/race/Va2Race.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/input/InputManager.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/online/NetworkManager.h"
+#include "platform/physics/RigidBody.h"
+#include "runtime/racing/ai/Va2CatchUp.h"
+#include "runtime/racing/hud/Va2BaseHUD.h"
+#include "runtime/racing/paths/Va2MultiPath.h"
+#include "runtime/racing/race/Va2ActorRun.h"
+#include "runtime/racing/race/Va2RacePath.h"
+#include "runtime/racing/race/Va2RaceManager.h"
+#include "runtime/racing/race/Va2StartPos.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(Va2Race, "Va2Race", GameServices::Component)
+
+namespace {
+
+// ---- The race manager's side of the race ----
+
+Va2RaceManager* Manager() { return Va2RaceManager::s_pSingletonInstance; }
+
+// The race vehicles in race order; none without a race manager.
+std::vector<Va2Vehicle*> RaceVehicles() { return Manager() ? Manager()->m_aVehicles : std::vector<Va2Vehicle*>{}; }
+// How many cars the race manager races.
+int RacePlayerCount() { return Manager() ? Manager()->GetVehicleCount() : 0; }
+
+// ---- Engine services ----
+
+Game::NetworkManager* Network()
+{
+    return Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
+}
+
+bool IsNetworkGame()
+{
+    const Game::NetworkManager* pNetwork = Network();
+    return pNetwork && pNetwork->IsSessionActive();
+}
+
+// The local player only watches the network game.
+bool IsSpectatorGame()
+{
+    const Game::NetworkManager* pNetwork = Network();
+    if (!pNetwork || !pNetwork->IsSessionActive())
+        return false;
+    const Game::NetworkManager::Slot* pSlot = pNetwork->GetSlot(pNetwork->GetLocalSlotIndex());
+    return pSlot && pSlot->bSpectator;
+}
+
+bool IsSlotOccupied(const Va2Vehicle* pVehicle)
+{
+    const Game::NetworkManager* pNetwork = Network();
+    return pNetwork && pVehicle && pNetwork->GetSlot(pVehicle->m_iNetworkIndex) != nullptr;
+}
+
+bool IsLocalSlot(const Va2Vehicle* pVehicle)
+{
+    const Game::NetworkManager* pNetwork = Network();
+    return !pNetwork || !pNetwork->IsSessionActive() ||
+           (pVehicle && pVehicle->m_iNetworkIndex == pNetwork->GetLocalSlotIndex());
+}
+
+Va2Vehicle* VehicleOf(const Va2VehicleRaceStats* pStats)
+{
+    return pStats ? GameServices::GetComponent<Va2Vehicle>(pStats->GetOwner()) : nullptr;
+}
+
+bool IsHuman(const Va2Vehicle* pVehicle)
+{
+    return pVehicle && pVehicle->GetControl().GetIntValue() == Va2ControlKind::Human;
+}
+
+void NotifyVehicle(Va2Vehicle& vehicle, int iKind)
+{
+    Va2VehicleEvent event;
+    event.iKind = iKind;
+    vehicle.NotifyListeners(event, &vehicle);
+}
+
+// Collision group a respawned car drives through the others with.
+constexpr int kGhostCollisionGroup = 0;
+
+} // namespace
 
 Va2Race::Va2Race(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc) {}
 
@@ -16,21 +108,6 @@ Va2Race::~Va2Race()
 {
     if (s_pCurrent == this)
         s_pCurrent = nullptr;
-}
-
-int Va2Race::Start(Game::GameContext& context)
-{
-    if (!context.IsComponentSkip())
-        s_pCurrent = this;
-    return 0;
-}
-
-int Va2Race::Stop(Game::GameContext& context)
-{
-    // Only the race that is current clears the link; another race's stop leaves it alone.
-    if (s_pCurrent == this)
-        s_pCurrent = nullptr;
-    return 0;
 }
 
 void Va2Race::RegisterMembers()
@@ -46,4 +123,399 @@ void Va2Race::RegisterMembers()
     t.Field("(Editor) Play Alone", &Va2Race::m_bEditorPlayAlone);
     t.Field("(Editor) Config IA", &Va2Race::m_bEditorConfigIA);
     t.Field("(Editor) No Reverse", &Va2Race::m_bEditorNoReverse);
+}
+
+Va2RacePath* Va2Race::ResolveRacePath() const { return GameServices::GetComponent<Va2RacePath>(m_path.GetEntity()); }
+
+int Va2Race::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (const int iStatus = Component::PostObjectInit(desc))
+        return iStatus;
+    RegisterCallback(GameServices::CALLBACK_MANAGE);
+    RegisterCallback(GameServices::CALLBACK_AFTER_PHYSICS_STEP);
+    // The editor's test options never reach a played game.
+    const Game::GameContext* pContext = Game::GameContext::s_pInstance;
+    if (!pContext || !pContext->IsEditorPresent()) {
+        m_bEditorPlayAlone = false;
+        m_bEditorConfigIA = false;
+        m_bEditorNoReverse = false;
+    }
+    return 0;
+}
+
+int Va2Race::Start(Game::GameContext& context)
+{
+    if (context.IsComponentSkip())
+        return 0;
+    s_pCurrent = this;
+    const char* pName = GetOwner() ? GetOwner()->GetName().c_str() : "";
+
+    m_pRacePath = ResolveRacePath();
+    if (m_pRacePath && Manager())
+        Manager()->SetupRacePath(this);
+    if ((m_bEditorPlayAlone || m_bEditorConfigIA) && Manager())
+        Manager()->SetPlayAlone();
+    m_pCatchUp = GameServices::GetComponent<Va2CatchUp>(GetOwner());
+    Reset();
+
+    // A level started without the front end has no input device for the player yet.
+    if (Input::InputManager* pInput = Input::InputManager::GetInstance(); pInput && !pInput->HasDevice(0)) {
+        pInput->ClearDeviceBindings(5);
+        pInput->BindDevice(0, 0);
+    }
+
+    PlayMusic();
+    std::fill(std::begin(m_apStartPositions), std::end(m_apStartPositions), nullptr);
+    m_iStartPositionCount = 0;
+
+    if (!m_pRacePath) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Va2Race '%s': no race path", pName);
+        return 0x10000;
+    }
+    Va2StartRace* pGrid = m_pRacePath->GetStartRace();
+    if (!pGrid) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Va2Race '%s': the race path has no starting grid", pName);
+        return 0x10000;
+    }
+
+    m_pMultiPath = GameServices::GetComponent<Va2MultiPath>(m_pRacePath->m_paths.GetEntity());
+    if (!m_pMultiPath)
+        if (const GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance())
+            for (size_t i = 0; i < pFactory->GetActorCount() && !m_pMultiPath; ++i)
+                if (const GameServices::Actor* pActor = pFactory->GetActorAt(i);
+                    pActor && pActor->GetName() == StringId("Multipath"))
+                    m_pMultiPath = GameServices::GetComponent<Va2MultiPath>(pActor);
+
+    // Only this race's grid stands: the level's other grids are switched off.
+    int iFirst = 0;
+    const std::vector<GameServices::Actor*> actors = GameServices::Actor::GetActorList();
+    for (GameServices::Actor* pActor : actors)
+        if (pActor != pGrid->GetOwner() && GameServices::GetComponent<Va2StartRace>(pActor))
+            if (const int iStatus = Va2ActorRun::Stop(*pActor); iStatus != 0 && iFirst == 0)
+                iFirst = iStatus;
+    if (iFirst != 0)
+        return iFirst;
+    if (const int iStatus = Va2ActorRun::Start(*pGrid->GetOwner()))
+        return iStatus;
+    CollectStartPositions(*pGrid->GetOwner());
+    return 0;
+}
+
+void Va2Race::CollectStartPositions(GameServices::Actor& grid)
+{
+    m_iStartPositionCount = 0;
+    for (const GameServices::Actor* pChild : grid.GetChildren()) {
+        if (m_iStartPositionCount >= kMaxStartPositions)
+            break;
+        if (Va2StartPos* pPos = GameServices::GetComponent<Va2StartPos>(pChild))
+            m_apStartPositions[m_iStartPositionCount++] = pPos;
+    }
+    // Selection sort; of equal Ids the one found later is picked first.
+    for (int i = 0; i < m_iStartPositionCount; ++i) {
+        int iBest = i;
+        for (int j = i + 1; j < m_iStartPositionCount; ++j)
+            if (m_apStartPositions[j]->GetId() <= m_apStartPositions[iBest]->GetId())
+                iBest = j;
+        std::swap(m_apStartPositions[i], m_apStartPositions[iBest]);
+    }
+}
+
+bool Va2Race::Reset()
+{
+    Game::GameContext* pContext = Game::GameContext::s_pInstance;
+    if (pContext && pContext->IsInLevelTransition())
+        return true;
+    const bool bEditing = pContext && pContext->IsComponentSkip();
+    if (!bEditing && m_pRacePath) {
+        // -1: the race path is broken and the level's own count stays.
+        const int iCount = m_pRacePath->ActivateCheckpoints();
+        if (iCount != -1)
+            m_iNbCheckPoints = iCount;
+        if (m_pMultiPath)
+            if (const Va2StartRace* pGrid = m_pRacePath->GetStartRace())
+                m_pMultiPath->SetStartDistance(pGrid->GetOwner()->GetPos());
+        m_pRacePath->ActivateFences();
+    }
+    m_fPreStartDelay = m_bEditorConfigIA ? kPreStartDelayConfigIA : kPreStartDelay;
+
+    const Va2StartPos* pFirstPos = m_iStartPositionCount > 0 ? m_apStartPositions[0] : nullptr;
+    std::fill(std::begin(m_apRegisteredStats), std::end(m_apRegisteredStats), nullptr);
+    std::fill(std::begin(m_apRankedStats), std::end(m_apRankedStats), nullptr);
+    const std::vector<Va2Vehicle*> vehicles = RaceVehicles();
+    const int iCount = std::min(static_cast<int>(vehicles.size()), kMaxVehicles);
+    for (int i = iCount - 1; i >= 0; --i) {
+        Va2Vehicle* pVehicle = vehicles[i];
+        if (!pVehicle || !pVehicle->GetOwner())
+            continue;
+        GameServices::Actor& actor = *pVehicle->GetOwner();
+        if (pContext && pContext->IsActorRestartAllowed()) {
+            Va2ActorRun::Stop(actor);
+            if (pFirstPos)
+                actor.SetWorldTransform(pFirstPos->GetOwner()->GetWorldTransform());
+            Va2ActorRun::Start(actor);
+        }
+        if (Va2VehicleRaceStats* pStats = GameServices::GetComponent<Va2VehicleRaceStats>(&actor)) {
+            m_apRegisteredStats[i] = pStats;
+            m_apRankedStats[i] = pStats;
+            pStats->m_iRank = i;
+            pStats->Reset();
+            pStats->m_iCheckPointCount = m_iNbCheckPoints;
+            pStats->m_iNbCheckPointValidated = m_iNbCheckPoints;
+            pStats->m_iLapCount = m_iNbLaps;
+        }
+        if (pVehicle->m_pVehicleSDK)
+            pVehicle->m_pVehicleSDK->ResetDynamics();
+        pVehicle->SetState(0, true); // held until the start
+        pVehicle->SetDisableGravity(true);
+        if (pFirstPos) {
+            const Math::Matrix34 pose = pFirstPos->GetOwner()->GetWorldTransform();
+            pVehicle->m_vRespawnPosition = pose.translation;
+            pVehicle->m_qRespawnOrientation = pose.ToQuaternion();
+            pVehicle->PlaceForRespawn();
+        }
+        if (IsHuman(pVehicle)) {
+            pVehicle->m_abState[1] = false;
+            NotifyVehicle(*pVehicle, VA2_VEHICLE_EVENT_CONTROL_CHANGED);
+            if (Va2HumanController* pController = GameServices::GetComponent<Va2HumanController>(&actor)) {
+                pController->ResetInputs();
+                pController->SetControlEnabled(true);
+                pVehicle->m_abState[1] = true;
+                NotifyVehicle(*pVehicle, VA2_VEHICLE_EVENT_CONTROL_CHANGED);
+            }
+        }
+        if (pVehicle->m_pRigidBody && pVehicle->m_pRigidBody->GetCollisionGroup() == kGhostCollisionGroup)
+            pVehicle->m_pRigidBody->SetCollisionGroup(pVehicle->m_iSavedCollisionGroup);
+        if (pVehicle->m_uPlayerIndex < kMaxVehicles)
+            m_apVehiclesBySlot[pVehicle->m_uPlayerIndex] = pVehicle;
+    }
+
+    m_fTimer = m_fPreStartDelay;
+    m_iState = STATE_PRESTART;
+    m_iVehicleCount = iCount;
+    m_iRaceTime = 0;
+    m_iStepCounter = 0;
+    m_bEndOfRace = false;
+
+    if (Va2BaseHUD::s_pInstance)
+        Va2BaseHUD::s_pInstance->OnRaceReset();
+    if (Manager())
+        Va2RaceManager::InvokeAll(Manager()->m_resetCallbacks);
+    return true;
+}
+
+void Va2Race::StartCountdown()
+{
+    m_fTimer = kCountdownTime;
+    m_iState = STATE_COUNTDOWN;
+    PlayCountdownSound(0);
+    if (Manager())
+        Va2RaceManager::InvokeAll(Manager()->m_countdownCallbacks);
+}
+
+void Va2Race::StartRacing()
+{
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+        if (!pStats)
+            continue;
+        Va2Vehicle* pVehicle = VehicleOf(pStats);
+        if (pVehicle)
+            pVehicle->SetState(0, false);
+        if (pStats->m_iRunningTime < 0) {
+            pStats->m_iRunningTime = 0;
+            pStats->m_iLapStart = 0;
+        }
+        pStats->m_iElapsed = 0;
+        if (pVehicle) {
+            NotifyVehicle(*pVehicle, VA2_VEHICLE_EVENT_RACE_RESET);
+            pVehicle->SetDisableGravity(false);
+        }
+    }
+    m_fTimer = kAfterStartTime;
+    m_iState = STATE_RACING;
+    PlayCountdownSound(1);
+    if (Manager())
+        Va2RaceManager::InvokeAll(Manager()->m_racingCallbacks);
+}
+
+void Va2Race::EndRace()
+{
+    m_iState = STATE_FINISHED;
+    if (Manager())
+        Va2RaceManager::InvokeAll(Manager()->m_raceEndCallbacks);
+}
+
+float Va2Race::GetRemainingDistance(const Va2VehicleRaceStats& stats) const
+{
+    const float fLapLength = m_pMultiPath ? m_pMultiPath->GetLapLength() : 0.f;
+    return static_cast<float>(m_iNbLaps - stats.m_iLapsCounted) * fLapLength + stats.m_fDistanceLeftInLap;
+}
+
+int Va2Race::Manage(Game::GameContext& context)
+{
+    if (context.IsComponentSkip())
+        return 0;
+    const float fFrame = context.GetTime();
+    if (m_iState == STATE_RACING) {
+        if (m_fTimer > 0.f)
+            m_fTimer -= fFrame;
+        m_iRaceTime = m_iStepCounter * kStepMs;
+        if (context.IsSecondFlag())
+            if (const Core::Clock* pClock = Core::GetClock())
+                m_iRaceTime += static_cast<int>(std::fmod(pClock->GetCurrentClockPrecise() * 1000.0, 10.0));
+        if (m_pMultiPath) {
+            float fLeader = -1.f;
+            float fLast = -1.f;
+            const int iLastRank = RacePlayerCount() - 1;
+            for (const Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+                if (!pStats || !IsHuman(VehicleOf(pStats)))
+                    continue;
+                if (pStats->m_iRank == 0)
+                    fLeader = GetRemainingDistance(*pStats);
+                else if (pStats->m_iRank == iLastRank)
+                    fLast = GetRemainingDistance(*pStats);
+            }
+            for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+                if (!pStats)
+                    continue;
+                m_pMultiPath->UpdateRespawnPoint(*pStats);
+                if (!pStats->IsFinished() && pStats->m_iRunningTime >= 0)
+                    pStats->m_iRunningTime = m_iRaceTime;
+                pStats->m_iElapsed = pStats->m_iRunningTime - pStats->m_iLapStart;
+            }
+            (void)fLeader; // the catch-up reads the gaps to the leader and the last car
+            (void)fLast;
+        }
+        UpdateRanking();
+    } else if (m_iState == STATE_COUNTDOWN && Va2BaseHUD::s_pInstance && m_bCountdownRunning) {
+        const float fBefore = m_fTimer;
+        m_fTimer -= fFrame;
+        if (m_fTimer <= 0.f) {
+            StartRacing();
+        } else if ((fBefore > 2.f && m_fTimer <= 2.f) || (fBefore > 1.f && m_fTimer <= 1.f)) {
+            PlayCountdownSound(0);
+        }
+    }
+    if (m_bMusicPending && !context.IsPaused())
+        m_bMusicPending = false;
+    return 0;
+}
+
+int Va2Race::AfterPhysicsStep(Game::GameContext&)
+{
+    if (m_iState == STATE_RACING)
+        ++m_iStepCounter;
+    return 0;
+}
+
+int Va2Race::CompareRaceStats(const Va2VehicleRaceStats* pA, const Va2VehicleRaceStats* pB) const
+{
+    const Va2Vehicle* pVa = VehicleOf(pA);
+    const Va2Vehicle* pVb = VehicleOf(pB);
+    const bool bAliveA = !pVa || pVa->IsMotorAlive();
+    const bool bAliveB = !pVb || pVb->IsMotorAlive();
+    if (bAliveA != bAliveB)
+        return bAliveA ? -1 : 1;
+    const bool bNetwork = IsNetworkGame();
+    auto isOut = [bNetwork](const Va2VehicleRaceStats* p) {
+        if (p->IsFinished())
+            return p->m_iRunningTime <= 0;
+        return bNetwork && !IsSlotOccupied(VehicleOf(p));
+    };
+    const bool bOutA = isOut(pA);
+    const bool bOutB = isOut(pB);
+    if (bOutA != bOutB)
+        return bOutA ? 1 : -1;
+    if (pA->IsFinished() != pB->IsFinished())
+        return pA->IsFinished() ? -1 : 1;
+    if (pA->IsFinished())
+        return pA->m_iRank - pB->m_iRank; // a finished car keeps its place
+    const float fA = GetRemainingDistance(*pA);
+    const float fB = GetRemainingDistance(*pB);
+    if (fA < fB)
+        return -1;
+    return fA > fB ? 1 : 0;
+}
+
+void Va2Race::UpdateRanking()
+{
+    if (m_iState != STATE_RACING)
+        return;
+    int n = 0;
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
+        if (pStats)
+            m_apRankedStats[n++] = pStats;
+    std::fill(m_apRankedStats + n, m_apRankedStats + kMaxVehicles, nullptr);
+    std::stable_sort(m_apRankedStats, m_apRankedStats + n,
+                     [this](const Va2VehicleRaceStats* a, const Va2VehicleRaceStats* b) {
+                         return CompareRaceStats(a, b) < 0;
+                     });
+    m_bEndOfRace = false;
+
+    const bool bSpectator = IsSpectatorGame();
+    int iFinishedNetwork = 0;
+    int iStillRacing = 0;
+    for (int i = 0; i < n; ++i) {
+        Va2VehicleRaceStats* pStats = m_apRankedStats[i];
+        Va2Vehicle* pVehicle = VehicleOf(pStats);
+        if (pStats->IsFinished()) {
+            if (bSpectator)
+                ++iFinishedNetwork;
+            else if (IsLocalSlot(pVehicle))
+                OnLocalVehicleFinished(pVehicle);
+        } else if (bSpectator && IsSlotOccupied(pVehicle)) {
+            ++iStillRacing;
+        }
+        pStats->m_iRank = i;
+        pStats->m_pCarAhead = VehicleOf(m_apRankedStats[i == 0 ? n - 1 : i - 1]);
+        pStats->m_pCarBehind = VehicleOf(m_apRankedStats[i == n - 1 ? 0 : i + 1]);
+    }
+    if (iFinishedNetwork > 0)
+        OnNetworkVehiclesFinished();
+    if (m_bEndOfRace || (bSpectator && iStillRacing == 0))
+        EndRace();
+}
+
+void Va2Race::OnStartLineCrossed(Va2VehicleRaceStats* pStats, bool bReverse, int iTimeMs)
+{
+    if (!pStats)
+        return;
+    pStats->CrossStartLine(bReverse, iTimeMs);
+    if (!bReverse)
+        UpdateRanking();
+}
+
+void Va2Race::OnEndLineCrossed(Va2VehicleRaceStats* pStats, int iPortalId, int iTimeMs)
+{
+    if (!pStats)
+        return;
+    pStats->CrossEndLine(iPortalId, iTimeMs);
+    UpdateRanking();
+}
+
+void Va2Race::OnCheckPointCrossed(Va2VehicleRaceStats* pStats, int iPortalId, int iTimeMs)
+{
+    if (pStats)
+        pStats->CrossCheckPoint(iPortalId, iTimeMs);
+}
+
+void Va2Race::PlayMusic() {}
+
+void Va2Race::PlayCountdownSound(int iIndex)
+{
+    if (iIndex < 0 || iIndex > 1 || m_aiCountdownSounds[iIndex] == -1)
+        return;
+    m_iCountdownSoundHandle = m_aiCountdownSounds[iIndex];
+}
+
+int Va2Race::Stop(Game::GameContext& context)
+{
+    // Only the race that is current clears the link; another race's stop leaves it alone.
+    if (s_pCurrent == this)
+        s_pCurrent = nullptr;
+    if (context.IsComponentSkip())
+        return 0;
+    std::fill(std::begin(m_apRegisteredStats), std::end(m_apRegisteredStats), nullptr);
+    m_iMusicHandle = -1;
+    m_bMusicPending = false;
+    return 0;
 }

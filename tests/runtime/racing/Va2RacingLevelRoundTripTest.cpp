@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "components/ComponentTestFixture.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/MemberMap.h"
@@ -78,6 +79,9 @@ TEST(Va2RacingLevelRoundTripTest, EveryValueSurvivesDescriptionAndRebuild)
                 Va2ForeCaster, Va2PathRecorder, Va2Learner, Va2StartPos, Va2StartRace, Va2ActorPath, Va2RacePath,
                 Va2RigidbodyElement, Va2LevelCubeMap, Va2BaseHUD>(factory);
     ASSERT_EQ(factory.GetRegisteredNames().size(), 28u);
+    // Levels are described and rebuilt in the editor: the race's editor options live only there.
+    QorTest::EditModeScope scope;
+    QorTest::EditModeScope::Context().SetFlag(Game::GC_FLAG_EDITOR_PRESENT, true);
 
     // Camera set-ups and the catch-up sit under a parent actor.
     Actor* pParent = factory.CreateActor(StringId("Parent"));
@@ -114,4 +118,5 @@ TEST(Va2RacingLevelRoundTripTest, EveryValueSurvivesDescriptionAndRebuild)
         factory.DestroyActor(pSource);
     }
     factory.DestroyActor(pParent);
+    QorTest::EditModeScope::Context().SetFlag(Game::GC_FLAG_EDITOR_PRESENT, false);
 }

@@ -1,0 +1,423 @@
+// The race component's flow: the start positions it finds on the grid, reset to the grid, the countdown with its beeps, the race
+// clock counted in physics steps, the ranking and the end of the race.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/ComponentTestFixture.h"
+#include "platform/math/Quaternion.h"
+#include "runtime/racing/hud/Va2BaseHUD.h"
+#include "runtime/racing/race/Va2PortalAction.h"
+#include "runtime/racing/race/Va2Race.h"
+#include "runtime/racing/race/Va2RaceManager.h"
+#include "runtime/racing/race/Va2RacePath.h"
+#include "runtime/racing/race/Va2StartPos.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
+
+using namespace Brenmor;
+using Math::Vector3;
+
+namespace {
+
+Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
+
+// The race manager of the test: a list of cars and counters of the race events.
+class TestRaceManager : public Va2RaceManager {
+public:
+    TestRaceManager()
+    {
+        m_resetCallbacks.push_back(std::make_unique<MemberCallback<TestRaceManager>>(this, &TestRaceManager::OnReset));
+        m_countdownCallbacks.push_back(
+            std::make_unique<MemberCallback<TestRaceManager>>(this, &TestRaceManager::OnCountdown));
+        m_racingCallbacks.push_back(
+            std::make_unique<MemberCallback<TestRaceManager>>(this, &TestRaceManager::OnRacing));
+        m_raceEndCallbacks.push_back(std::make_unique<MemberCallback<TestRaceManager>>(this, &TestRaceManager::OnEnd));
+    }
+    void SetSelection(int, int, int, int) override {}
+    bool GetSelection(int&, int&, int&, int&) override { return true; }
+    void ClearRace() override {}
+    int GetVehicleCount() override { return static_cast<int>(m_aVehicles.size()); }
+    Va2Vehicle* GetVehicleByPlayerIndex(int) override { return nullptr; }
+    int OnVehicleReady(Va2Vehicle*, int, const Core::TextureResource*) override { return 0; }
+    void OnReset() { ++m_iResets; }
+    void OnCountdown() { ++m_iCountdowns; }
+    void OnRacing() { ++m_iRacings; }
+    void OnEnd() { ++m_iEnds; }
+    int m_iResets = 0, m_iCountdowns = 0, m_iRacings = 0, m_iEnds = 0;
+};
+
+// A race that records its countdown sounds and lets the test set its state.
+class SoundRace : public Va2Race {
+public:
+    using Va2Race::Va2Race;
+    void PlayCountdownSound(int iIndex) override { m_sounds.push_back(iIndex); }
+    void ForceState(int iState) { m_iState = iState; }
+    std::vector<int> m_sounds;
+};
+
+struct Car {
+    explicit Car(const std::string& sName) : actor(sName.c_str())
+    {
+        pVehicle = QorTest::AddComponent<Va2Vehicle>(*actor);
+        pStats = QorTest::AddComponent<Va2VehicleRaceStats>(*actor);
+        pStats->m_pVehicle = pVehicle;
+        pVehicle->m_pRaceStats = pStats;
+    }
+    QorTest::ActorScope actor;
+    Va2Vehicle* pVehicle = nullptr;
+    Va2VehicleRaceStats* pStats = nullptr;
+};
+
+class Va2RaceFlowTest : public ::testing::Test {
+protected:
+    Va2RaceFlowTest() : m_raceActor("Race"), m_hudActor("Hud")
+    {
+        m_pRace = QorTest::AddComponent<SoundRace>(*m_raceActor);
+        for (int i = 0; i < 3; ++i) {
+            m_cars.push_back(std::make_unique<Car>("Car" + std::to_string(i)));
+            m_manager.m_aVehicles.push_back(m_cars.back()->pVehicle);
+            m_cars.back()->pVehicle->m_uPlayerIndex = static_cast<uint8_t>(i);
+        }
+        m_manager.m_pRace = m_pRace;
+    }
+    ~Va2RaceFlowTest() override { Context().SetFlag(Game::GC_FLAG_EDITOR_PRESENT, false); }
+
+    // Runs frames of dt seconds, each after one physics step per 10 ms.
+    void RunFrames(int iFrames, float fDt)
+    {
+        Context().BeginFrame(fDt);
+        for (int i = 0; i < iFrames; ++i) {
+            for (int s = 0; s < static_cast<int>(fDt * 100.f + 0.5f); ++s)
+                m_pRace->AfterPhysicsStep(Context());
+            m_pRace->Manage(Context());
+        }
+    }
+    void StartTheRace()
+    {
+        Va2BaseHUD* pHud = QorTest::AddComponent<Va2BaseHUD>(*m_hudActor);
+        (void)pHud;
+        m_pRace->Reset();
+        m_pRace->StartCountdown();
+        m_pRace->SetCountdownRunning(true);
+        RunFrames(24, 0.125f);
+        ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+    }
+
+    QorTest::EditModeScope m_scope;
+    TestRaceManager m_manager;
+    QorTest::ActorScope m_raceActor;
+    QorTest::ActorScope m_hudActor;
+    SoundRace* m_pRace = nullptr;
+    std::vector<std::unique_ptr<Car>> m_cars;
+};
+
+} // namespace
+
+TEST_F(Va2RaceFlowTest, ResetPutsEveryCarOnTheFirstStartPositionHeldWithFreshStatistics)
+{
+    QorTest::ActorScope grid("Grid");
+    QorTest::ActorScope pos2("Pos2", grid.Get());
+    QorTest::ActorScope pos1("Pos1", grid.Get());
+    QorTest::AddComponent<Va2StartPos>(*pos2)->m_iId = 2;
+    QorTest::AddComponent<Va2StartPos>(*pos1)->m_iId = 1;
+    pos2.Get()->SetPos(Vector3(50.f, 0.f, 0.f));
+    pos1.Get()->SetPos(Vector3(10.f, 20.f, 1.f));
+    m_pRace->CollectStartPositions(*grid);
+    m_pRace->m_iNbLaps = 2;
+    m_pRace->m_iNbCheckPoints = 5;
+    for (auto& pCar : m_cars) {
+        pCar->pStats->m_bFinished = true;
+        pCar->pStats->m_iRunningTime = 9000;
+    }
+
+    EXPECT_TRUE(m_pRace->Reset());
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART);
+    EXPECT_FLOAT_EQ(m_pRace->GetTimer(), 7.5f);
+    EXPECT_EQ(m_pRace->GetVehicleCount(), 3);
+    EXPECT_EQ(m_pRace->GetRaceTime(), 0);
+    EXPECT_EQ(m_manager.m_iResets, 1);
+    for (int i = 0; i < 3; ++i) {
+        const Car& car = *m_cars[i];
+        EXPECT_EQ(m_pRace->GetRegisteredStats(i), car.pStats) << i;
+        EXPECT_EQ(m_pRace->GetRankedStats(i), car.pStats) << i;
+        EXPECT_FALSE(car.pStats->IsFinished()) << "statistics reset";
+        EXPECT_EQ(car.pStats->m_iCheckPointCount, 5);
+        EXPECT_EQ(car.pStats->m_iNbCheckPointValidated, 5);
+        EXPECT_EQ(car.pStats->m_iLapCount, 2);
+        EXPECT_TRUE(car.pVehicle->GetState(0)) << "held for the start";
+        EXPECT_FLOAT_EQ(car.pVehicle->m_vRespawnPosition.x, 10.f) << "the lowest Id is the first position";
+        EXPECT_FLOAT_EQ(car.pVehicle->m_vRespawnPosition.y, 20.f);
+        EXPECT_EQ(m_pRace->GetVehicleBySlot(i), car.pVehicle);
+    }
+}
+
+TEST_F(Va2RaceFlowTest, WithoutAStartPositionTheCarsKeepTheirPlaces)
+{
+    m_cars[0]->pVehicle->m_vRespawnPosition = Vector3(3.f, 4.f, 5.f);
+    m_pRace->Reset();
+    EXPECT_FLOAT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition.x, 3.f);
+    EXPECT_TRUE(m_cars[0]->pVehicle->GetState(0));
+}
+
+TEST_F(Va2RaceFlowTest, TheEditorsAISetUpShortensThePreStartOnlyInTheEditor)
+{
+    struct Case {
+        bool bEditor;
+        float fExpected;
+    };
+    for (const Case& c : {Case{true, 0.1f}, Case{false, 7.5f}}) {
+        Context().SetFlag(Game::GC_FLAG_EDITOR_PRESENT, c.bEditor);
+        m_pRace->m_bEditorConfigIA = true;
+        m_pRace->m_bEditorPlayAlone = true;
+        m_pRace->m_bEditorNoReverse = true;
+        GameServices::CreationDesc desc;
+        ASSERT_EQ(0, m_pRace->PostObjectInit(desc));
+        EXPECT_EQ(m_pRace->m_bEditorPlayAlone, c.bEditor);
+        EXPECT_EQ(m_pRace->m_bEditorNoReverse, c.bEditor);
+        m_pRace->Reset();
+        EXPECT_FLOAT_EQ(m_pRace->GetPreStartDelay(), c.fExpected) << "editor " << c.bEditor;
+    }
+}
+
+TEST_F(Va2RaceFlowTest, TheCountdownBeepsAtThreeTwoAndOneThenStartsTheRace)
+{
+    QorTest::AddComponent<Va2BaseHUD>(*m_hudActor);
+    m_pRace->Reset();
+    m_pRace->StartCountdown();
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_COUNTDOWN);
+    EXPECT_EQ(m_manager.m_iCountdowns, 1);
+    EXPECT_EQ(m_pRace->m_sounds, std::vector<int>{0});
+
+    // Frames of 1/8 s land exactly on the whole seconds.
+    RunFrames(8, 0.125f);
+    EXPECT_EQ(m_pRace->m_sounds, std::vector<int>{0}) << "the HUD has not started its countdown";
+    m_pRace->SetCountdownRunning(true);
+
+    RunFrames(7, 0.125f); // 2.125 s left
+    EXPECT_EQ(m_pRace->m_sounds, std::vector<int>{0});
+    RunFrames(1, 0.125f); // 2.0 s left
+    EXPECT_EQ(m_pRace->m_sounds, (std::vector<int>{0, 0}));
+    RunFrames(7, 0.125f); // 1.125 s left
+    EXPECT_EQ(m_pRace->m_sounds, (std::vector<int>{0, 0}));
+    RunFrames(1, 0.125f); // 1.0 s left
+    EXPECT_EQ(m_pRace->m_sounds, (std::vector<int>{0, 0, 0}));
+    RunFrames(7, 0.125f);
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_COUNTDOWN);
+    EXPECT_TRUE(m_cars[0]->pVehicle->GetState(0));
+    RunFrames(1, 0.125f); // 0 s left
+    EXPECT_EQ(m_pRace->m_sounds, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+    EXPECT_EQ(m_manager.m_iRacings, 1);
+    for (const auto& pCar : m_cars) {
+        EXPECT_FALSE(pCar->pVehicle->GetState(0)) << "let go at the start";
+        EXPECT_EQ(pCar->pStats->m_iRunningTime, 0);
+    }
+    RunFrames(16, 0.125f);
+    EXPECT_EQ(m_pRace->m_sounds.size(), 4u) << "no sound once racing";
+}
+
+TEST_F(Va2RaceFlowTest, WithoutAHudTheCountdownWaits)
+{
+    m_pRace->Reset();
+    m_pRace->StartCountdown();
+    m_pRace->SetCountdownRunning(true);
+    RunFrames(40, 0.1f);
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_COUNTDOWN);
+}
+
+TEST_F(Va2RaceFlowTest, TheRaceClockCountsPhysicsStepsOnlyWhileRacing)
+{
+    m_pRace->Reset();
+    RunFrames(10, 0.1f);
+    EXPECT_EQ(m_pRace->GetRaceTime(), 0) << "pre-start";
+    StartTheRace();
+    EXPECT_EQ(m_pRace->GetRaceTime(), 0);
+    RunFrames(25, 0.02f);
+    EXPECT_EQ(m_pRace->GetRaceTime(), 500);
+    for (const auto& pCar : m_cars)
+        EXPECT_EQ(pCar->pStats->m_iRunningTime, 0) << "without a multi-path the statistics are not advanced";
+}
+
+TEST_F(Va2RaceFlowTest, CarsAreRankedByTheirDistanceLeftWithNeighboursAllRound)
+{
+    StartTheRace();
+    const float distances[] = {300.f, 100.f, 200.f};
+    for (int i = 0; i < 3; ++i)
+        m_cars[i]->pStats->m_fDistanceLeftInLap = distances[i];
+    m_pRace->UpdateRanking();
+    const int expectedRank[] = {2, 0, 1};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m_cars[i]->pStats->m_iRank, expectedRank[i]) << i;
+    EXPECT_EQ(m_pRace->GetRankedStats(0), m_cars[1]->pStats);
+    EXPECT_EQ(m_cars[1]->pStats->m_pCarAhead, m_cars[0]->pVehicle) << "the leader's car ahead is the last";
+    EXPECT_EQ(m_cars[1]->pStats->m_pCarBehind, m_cars[2]->pVehicle);
+    EXPECT_EQ(m_cars[0]->pStats->m_pCarBehind, m_cars[1]->pVehicle) << "the last car's car behind is the leader";
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+}
+
+TEST_F(Va2RaceFlowTest, TheRaceOrderComparesEngineOutFinishedAndDistance)
+{
+    struct Side {
+        bool bEngineDead;
+        bool bFinished;
+        int iRunningTime;
+        int iRank;
+        float fDistanceLeft;
+    };
+    struct Case {
+        const char* pWhat;
+        Side a, b;
+        int iSign; // of compare(a, b)
+    };
+    const Side racing100{false, false, 5000, 0, 100.f};
+    const Side racing200{false, false, 5000, 1, 200.f};
+    const Side finished1{false, true, 60000, 1, 0.f};
+    const Side finished0{false, true, 61000, 0, 0.f};
+    const Side deadAhead{true, false, 5000, 0, 10.f};
+    const Side finishedNoTime{false, true, 0, 0, 0.f};
+    const Case cases[] = {
+        {"less distance left first", racing100, racing200, -1},
+        {"more distance left later", racing200, racing100, 1},
+        {"equal distances tie", racing100, racing100, 0},
+        {"a dead engine behind a running one", deadAhead, racing200, 1},
+        {"a running engine before a dead one", racing200, deadAhead, -1},
+        {"finished before racing", finished1, racing100, -1},
+        {"finished cars keep their ranks", finished1, finished0, 1},
+        {"finished cars keep their ranks, other way", finished0, finished1, -1},
+        {"finished without a time is out", finishedNoTime, racing200, 1},
+        {"a dead engine ranks behind even a car that is out", deadAhead, finishedNoTime, 1},
+    };
+    Va2VehicleRaceStats* pA = m_cars[0]->pStats;
+    Va2VehicleRaceStats* pB = m_cars[1]->pStats;
+    auto apply = [](Car& car, const Side& s) {
+        car.pVehicle->m_fCurrentMotorLife = s.bEngineDead ? -1.f : 100.f;
+        car.pStats->m_bFinished = s.bFinished;
+        car.pStats->m_iRunningTime = s.iRunningTime;
+        car.pStats->m_iRank = s.iRank;
+        car.pStats->m_fDistanceLeftInLap = s.fDistanceLeft;
+    };
+    for (const Case& c : cases) {
+        apply(*m_cars[0], c.a);
+        apply(*m_cars[1], c.b);
+        const int iResult = m_pRace->CompareRaceStats(pA, pB);
+        EXPECT_EQ((iResult > 0) - (iResult < 0), c.iSign) << c.pWhat;
+    }
+}
+
+TEST_F(Va2RaceFlowTest, ALocalCarThatFinishedEndsTheRaceAtTheNextRanking)
+{
+    StartTheRace();
+    m_cars[2]->pStats->m_bFinished = true;
+    m_cars[2]->pStats->m_iRunningTime = 61000;
+    m_pRace->UpdateRanking();
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+    EXPECT_EQ(m_manager.m_iEnds, 1);
+    EXPECT_EQ(m_cars[2]->pStats->m_iRank, 0);
+    m_pRace->UpdateRanking();
+    EXPECT_EQ(m_manager.m_iEnds, 1) << "a finished race is not ranked again";
+}
+
+TEST_F(Va2RaceFlowTest, AReverseStartLineCrossingDoesNotReRank)
+{
+    StartTheRace();
+    const float distances[] = {100.f, 200.f, 300.f};
+    for (int i = 0; i < 3; ++i)
+        m_cars[i]->pStats->m_fDistanceLeftInLap = distances[i];
+    m_pRace->UpdateRanking();
+    ASSERT_EQ(m_cars[0]->pStats->m_iRank, 0);
+    // Car 2 overtook everyone since the last ranking.
+    m_cars[2]->pStats->m_fDistanceLeftInLap = 50.f;
+    m_pRace->OnStartLineCrossed(m_cars[1]->pStats, true, m_pRace->GetRaceTime());
+    EXPECT_EQ(m_cars[2]->pStats->m_iRank, 2) << "reverse: no ranking";
+    m_pRace->OnCheckPointCrossed(m_cars[1]->pStats, 0, m_pRace->GetRaceTime());
+    EXPECT_EQ(m_cars[2]->pStats->m_iRank, 2) << "a checkpoint does not rank";
+    m_pRace->OnStartLineCrossed(m_cars[1]->pStats, false, m_pRace->GetRaceTime());
+    EXPECT_EQ(m_cars[2]->pStats->m_iRank, 0) << "forward: ranked";
+}
+
+TEST_F(Va2RaceFlowTest, StartNeedsARacePathWithAGridAndStandsOnlyThatGrid)
+{
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(0, m_pRace->PostObjectInit(desc));
+    EXPECT_EQ(m_pRace->Start(Context()), 0x10000) << "no race path";
+    EXPECT_EQ(Va2Race::GetCurrent(), m_pRace);
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART);
+
+    QorTest::ActorScope pathActor("RacePath");
+    Va2RacePath* pPath = QorTest::AddComponent<Va2RacePath>(*pathActor);
+    m_pRace->m_path.SetEntityName(StringId("RacePath"));
+    EXPECT_EQ(m_pRace->Start(Context()), 0x10000) << "no grid";
+
+    QorTest::ActorScope grid("Grid");
+    QorTest::ActorScope otherGrid("OtherGrid");
+    QorTest::AddComponent<Va2StartRace>(*grid);
+    QorTest::AddComponent<Va2StartRace>(*otherGrid);
+    grid.Get()->AddFlags(0x10);
+    QorTest::ActorScope pos("Pos", grid.Get());
+    QorTest::AddComponent<Va2StartPos>(*pos);
+    pPath->m_startActors.SetEntityName(StringId("Grid"));
+    QorTest::ActorScope start("StartLine");
+    QorTest::ActorScope finish("EndLine");
+    QorTest::AddComponent<Va2PortalAction>(*start)->m_type = Va2PortalType::FromIndex(Va2PortalType::StartLine);
+    QorTest::AddComponent<Va2PortalAction>(*finish)->m_type = Va2PortalType::FromIndex(Va2PortalType::EndLine);
+    pPath->m_checkPoints.SetNames({StringId("StartLine"), StringId("EndLine")});
+    m_pRace->m_iNbCheckPoints = 7;
+
+    EXPECT_EQ(m_pRace->Start(Context()), 0);
+    EXPECT_EQ(m_pRace->GetStartPositionCount(), 1);
+    EXPECT_EQ(m_pRace->GetNbCheckPoints(), 1) << "the race path's count replaces the level's";
+    EXPECT_FALSE(grid.Get()->GetFlags() & 0x10u) << "the race's grid stands";
+    EXPECT_TRUE(otherGrid.Get()->GetFlags() & 0x10u) << "another grid is switched off";
+
+    // A broken race path leaves the count as it was.
+    pPath->m_checkPoints.SetNames({StringId("EndLine"), StringId("StartLine")});
+    m_pRace->m_iNbCheckPoints = 7;
+    m_pRace->Reset();
+    EXPECT_EQ(m_pRace->GetNbCheckPoints(), 7);
+    m_pRace->Stop(Context());
+    EXPECT_EQ(Va2Race::GetCurrent(), nullptr);
+}
+
+TEST(Va2StartPositions, TheRaceOrdersTheGridByIdKeepingTheFirstSixteen)
+{
+    QorTest::EditModeScope scope;
+    struct Case {
+        const char* pWhat;
+        std::vector<int> ids;           // of the grid's children, in child order
+        std::vector<int> expectedChild; // child index of each start position, in race order
+    };
+    const Case cases[] = {
+        {"already in order", {1, 2, 3}, {0, 1, 2}},
+        {"reversed", {3, 2, 1}, {2, 1, 0}},
+        {"shuffled", {2, 3, 1}, {2, 0, 1}},
+        {"equal Ids: the later one first", {1, 1, 2}, {1, 0, 2}},
+        {"three equal Ids", {5, 5, 5}, {2, 0, 1}},
+        {"seventeen: the last is left out",
+         {17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+         {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {"none", {}, {}},
+    };
+    QorTest::ActorScope raceActor("Race");
+    Va2Race* pRace = QorTest::AddComponent<Va2Race>(*raceActor);
+    for (const Case& c : cases) {
+        QorTest::ActorScope grid("Grid");
+        std::vector<std::unique_ptr<QorTest::ActorScope>> children;
+        std::vector<Va2StartPos*> positions;
+        for (size_t i = 0; i < c.ids.size(); ++i) {
+            children.push_back(std::make_unique<QorTest::ActorScope>(("Pos" + std::to_string(i)).c_str(), grid.Get()));
+            positions.push_back(QorTest::AddComponent<Va2StartPos>(**children.back()));
+            positions.back()->m_iId = c.ids[i];
+        }
+        // A child without a start position is passed over.
+        QorTest::ActorScope marker("Marker", grid.Get());
+        pRace->CollectStartPositions(*grid);
+        ASSERT_EQ(pRace->GetStartPositionCount(), static_cast<int>(c.expectedChild.size())) << c.pWhat;
+        for (size_t i = 0; i < c.expectedChild.size(); ++i)
+            EXPECT_EQ(pRace->GetStartPosition(static_cast<int>(i)), positions[c.expectedChild[i]])
+                << c.pWhat << " at " << i;
+        children.clear();
+    }
+}
