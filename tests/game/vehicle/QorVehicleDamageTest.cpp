@@ -462,3 +462,49 @@ TEST_F(QorVehicleDamageTest, PlantsTheCarDrivesThroughBreakSlowItAndRustle)
 }
 
 } // namespace
+
+namespace {
+
+// The whole chain on the physics scene: a car driven into a wall is reported by its body,
+// and the hit damages it and plays the hard impact.
+TEST(QorVehicleDamageScene, DrivingIntoAWallDamagesTheCarOnce)
+{
+    AudioDriver::ResetInstance(true);
+    Va2Test::BuiltCar car("WallCar");
+    QorTest::WriteText(*car.m_pBody, "Contact Report", "true");
+    car.AddToCar<Va2VehicleRaceStats>();
+    car.AddToCar<QorVehicleSnd>();
+    QorVehicle* pVehicle = car.AddToCar<QorVehicle>();
+    ASSERT_EQ(0, car.Start());
+    Brenmor::GameServices::CreationDesc desc;
+    ASSERT_EQ(0, pVehicle->PostObjectInit(desc));
+    ASSERT_EQ(0, pVehicle->Start(QorTest::EditModeScope::Context()));
+
+    QorTest::ActorScope wall("Wall");
+    Brenmor::Math::Matrix34 pose;
+    pose.translation = {0.f, -6.f, 1.f}; // across the road ahead (forward is -Y)
+    wall.Get()->SetLocalTransform(pose);
+    auto* pWallBody = QorTest::AddComponent<Brenmor::GameServices::RigidBody>(*wall);
+    QorTest::WriteText(*pWallBody, "Shape Size", "6 0.5 2");
+    pWallBody->PostObjectInit(desc);
+    pWallBody->Start(QorTest::EditModeScope::Context());
+
+    car.Run(20, 0.f); // settle on the wheels
+    car.Launch(12.f);
+    for (int i = 0; i < 150; ++i) {
+        QorTest::EditModeScope::Context().BeginFrame(0.01f);
+        pVehicle->m_bContact = false; // each step is a frame here
+        car.Step(0.f);
+        Brenmor::Physics::PhysicsManager::GetInstance()->DeliverReports();
+    }
+    EXPECT_GT(pVehicle->m_fDamageRatio, 0.f);
+    EXPECT_LE(pVehicle->m_fDamageRatio, 0.1f + 0.05f * 1.5f) << "one hit, then at most a scrape";
+    EXPECT_GT(AudioDriver::GetInstance()->CountCalls("CreateInstance"), 0u);
+    const std::vector<std::string> started = AudioDriver::GetInstance()->GetStartedEvents();
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.front(), "FX/Common/Impact/ImpactHard");
+    EXPECT_GT(car.m_pCar->GetWorldTransform().translation.y, -6.f) << "the wall stopped the car";
+    pWallBody->Stop(QorTest::EditModeScope::Context());
+}
+
+} // namespace
