@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "platform/debug/MenuDebug.h"
+#include "platform/engine/GameContext.h"
+#include "platform/math/Ray.h"
+#include "platform/physics/PhysicsManager.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 
@@ -71,4 +74,32 @@ void Va2FastValuePathComp::RegisterMembers()
         return;
     t.Field("Value", &Va2FastValuePathComp::m_fValue);
     t.Field("Ground Snap", &Va2FastValuePathComp::m_bGroundSnap);
+}
+
+int Va2FastValuePathComp::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    const int iStatus = Component::PostObjectInit(desc);
+    if (iStatus != 0)
+        return iStatus;
+    if (Game::GameContext::s_pInstance && Game::GameContext::s_pInstance->IsEditMode())
+        RegisterCallback(GameServices::CALLBACK_POST_MANAGE);
+    return 0;
+}
+
+int Va2FastValuePathComp::PostManage(Game::GameContext& /*context*/)
+{
+    GameServices::Actor* pActor = GetOwner();
+    if (!pActor || !m_bGroundSnap || !pActor->GetNode())
+        return 0;
+    const Physics::PhysicsManager* pPhysics = Physics::PhysicsManager::s_pSingletonInstance;
+    if (!pPhysics || !pPhysics->GetScene())
+        return 0;
+    const Math::Vector3 position = pActor->GetPos();
+    const Math::Vector3 up(0.f, 0.f, 2.f);
+    const Math::Ray ray = Math::Ray::BuildFromSegment(position + up, position - up);
+    Physics::RaycastHit hit;
+    if (pPhysics->GetScene()->Raycast(ray.origin, ray.direction, ray.fLength, hit) && hit.valid &&
+        Math::VectorDistanceSquare(hit.position, position) > 0.01f)
+        pActor->SetPos(hit.position);
+    return 0;
 }

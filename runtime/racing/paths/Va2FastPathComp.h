@@ -39,6 +39,13 @@ public:
     {
     }
 
+    // Asks for the per-frame ground snap, only while the level is edited.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Ground snap: a point shown in the scene with "Ground Snap" on drops (or rises) onto
+    // the first physics surface within 2 m above or below it; one already within 0.1 m of
+    // it stays where it is.
+    int PostManage(Brenmor::Game::GameContext& context) override;
+
     float m_fValue = 0.f;     // the control point's number; -1 on a multi-path: no respawn point here
     bool m_bGroundSnap = true; // keep the point on the ground while the level is edited
 };

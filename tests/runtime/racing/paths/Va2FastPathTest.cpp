@@ -10,6 +10,9 @@
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
 #include "platform/math/MathHelpers.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/render/SceneGraph.h"
 #include "runtime/racing/paths/Va2FastPath.h"
 #include "runtime/racing/paths/Va2PathTestActors.h"
 
@@ -329,4 +332,64 @@ TEST(Va2FastPathComp, TheFirstPathAddsTheDrawSwitchToTheDebugMenu)
     EXPECT_EQ(pComp->PostObjectInit(desc), 0);
     // present after the first path of the run, whichever test made it
     EXPECT_NE(Core::MenuDebug::FindEntry({"Pathfind", "Racing", "Draw AI paths"}), nullptr);
+}
+
+TEST(Va2FastValuePathComp, GroundSnapPutsShownPointsOnTheGround)
+{
+    QorTest::EditModeScope scope;
+    // ground: a static slab whose top is at z = 0, 100 m square round the origin
+    Physics::PhysicsManager::ResetInstance();
+    Physics::ActorDesc ground;
+    ground.scene = Physics::PhysicsManager::GetInstance()->GetScene();
+    ground.name = "SnapGround";
+    ground.globalPose.translation = {0.f, 0.f, -0.5f};
+    Physics::ShapeDesc slab;
+    slab.dimensions = {100.f, 100.f, 1.f};
+    slab.queryFilter.word0 = 1;
+    ground.shapes.push_back(slab);
+    ASSERT_NE(ground.scene->CreateActor(ground), nullptr);
+
+    struct Case {
+        const char* pName;
+        Vector3 start;
+        bool bSnap;
+        bool bShown; // has a scene node
+        Vector3 end;
+    };
+    const Case kCases[] = {
+        {"above the ground", {3, 4, 1.5f}, true, true, {3, 4, 0}},
+        {"just under the surface", {-2, 1, -0.5f}, true, true, {-2, 1, 0}},
+        {"within 0.1 m: left alone", {1, 1, 0.05f}, true, true, {1, 1, 0.05f}},
+        {"more than 2 m up: nothing below reach", {1, 1, 3.f}, true, true, {1, 1, 3.f}},
+        {"snapping off", {3, 4, 1.5f}, false, true, {3, 4, 1.5f}},
+        {"not shown", {3, 4, 1.5f}, true, false, {3, 4, 1.5f}},
+        {"off the ground's edge", {80, 0, 1.f}, true, true, {80, 0, 1.f}},
+    };
+    for (const Case& c : kCases) {
+        QorTest::ActorScope point("SnapPoint");
+        point.Get()->SetPos(c.start);
+        auto* pComp = QorTest::AddComponent<Va2FastValuePathComp>(*point);
+        pComp->m_bGroundSnap = c.bSnap;
+        StrongPtr<Graphics::GraphNode> pNode(new Graphics::GraphNode(StringId("SnapPointNode")));
+        if (c.bShown)
+            point.Get()->SetNode(pNode.Get());
+        EXPECT_EQ(pComp->PostManage(QorTest::EditModeScope::Context()), 0) << c.pName;
+        ExpectNear(point.Get()->GetPos(), c.end, c.pName);
+        point.Get()->SetNode(nullptr);
+    }
+    Physics::PhysicsManager::ResetInstance();
+}
+
+TEST(Va2FastValuePathComp, GroundSnapRunsOnlyWhileTheLevelIsEdited)
+{
+    QorTest::EditModeScope scope;
+    for (const bool bEdit : {false, true}) {
+        QorTest::EditModeScope::Set(bEdit);
+        QorTest::ActorScope point("SnapModePoint");
+        auto* pComp = QorTest::AddComponent<Va2FastValuePathComp>(*point);
+        EXPECT_TRUE(pComp->m_bGroundSnap) << "a new point snaps";
+        GameServices::CreationDesc desc;
+        EXPECT_EQ(pComp->PostObjectInit(desc), 0);
+        EXPECT_EQ(pComp->IsCallbackRegistered(GameServices::CALLBACK_POST_MANAGE), bEdit);
+    }
 }
