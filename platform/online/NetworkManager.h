@@ -36,6 +36,16 @@ public:
     // Race messages about a car driven here (player slot, ms); nothing without a session layer.
     virtual void Network_RaceRPC_RaceFinished_Send(int iPlayerSlot, int iTotalTimeMs) {}
     virtual void Network_RaceRPC_PenaltyTime_Send(int iPlayerSlot, int iPenaltyMs) {}
+    // A portal crossed by a car driven here: portal type, trigger flag, portal number, player
+    // slot, race time in ms.
+    virtual void Network_RaceRPC_CheckPoint_Send(int iPortalType, int iFlag, int iPortalId, int iPlayerSlot,
+                                                 int iRaceTimeMs)
+    {
+    }
+    // The local countdown reached zero.
+    virtual void Network_RacingStart() {}
+    // The session's state (14 the race finished, 15 its results); 0 without a session layer.
+    virtual int GetNetworkState() const { return 0; }
 };
 
 } // namespace Brenmor::Game

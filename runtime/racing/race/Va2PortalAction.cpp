@@ -1,6 +1,8 @@
 #include "runtime/racing/race/Va2PortalAction.h"
 
+#include "platform/engine/GameEngine.h"
 #include "platform/object/Actor.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/object/MemberMap.h"
 #include "runtime/racing/race/Va2PortalTrigger.h"
 #include "runtime/racing/race/Va2Race.h"
@@ -58,6 +60,13 @@ bool Va2PortalAction::OnTrigger(GameServices::Actor* pActor, GameServices::Compo
         break;
     default:
         break;
+    }
+    if (Game::NetworkManager* pNetwork =
+            Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
+        pNetwork && pNetwork->IsSessionActive()) {
+        const Va2Vehicle* pVehicle = GameServices::GetComponent<Va2Vehicle>(pActor);
+        pNetwork->Network_RaceRPC_CheckPoint_Send(m_type.GetIntValue(), iFlags, m_iID,
+                                                  pVehicle ? pVehicle->m_uPlayerIndex : Va2Vehicle::kNoPlayer, iTime);
     }
     return true;
 }

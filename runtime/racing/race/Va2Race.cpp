@@ -391,6 +391,8 @@ int Va2Race::Manage(Game::GameContext& context)
         m_fTimer -= fFrame;
         if (m_fTimer <= 0.f) {
             StartRacing();
+            if (IsNetworkGame())
+                Network()->Network_RacingStart();
         } else if ((fBefore > 2.f && m_fTimer <= 2.f) || (fBefore > 1.f && m_fTimer <= 1.f)) {
             PlayCountdownSound(0);
         }
@@ -471,6 +473,18 @@ void Va2Race::UpdateRanking()
     }
     if (iFinishedNetwork > 0)
         OnNetworkVehiclesFinished();
+    constexpr int kNetworkRaceFinished = 14;
+    constexpr int kNetworkRaceResults = 15;
+    if (bSpectator) {
+        const int iNetworkState = Network()->GetNetworkState();
+        if (iNetworkState == kNetworkRaceFinished || iNetworkState == kNetworkRaceResults) {
+            // The session has its results: every car's finish is told here, none is sent.
+            for (Va2Vehicle* pVehicle : RaceVehicles())
+                if (Va2VehicleRaceStats* pStats = pVehicle ? pVehicle->m_pRaceStats : nullptr)
+                    pStats->NotifyFinished(false);
+            m_bEndOfRace = true;
+        }
+    }
     if (m_bEndOfRace || (bSpectator && iStillRacing == 0))
         EndRace();
 }

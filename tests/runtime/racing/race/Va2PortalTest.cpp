@@ -2,12 +2,15 @@
 // crossing tells the race it names.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "platform/engine/QMUGameEngine.h"
 #include "platform/math/Matrix34.h"
 #include "platform/math/Quaternion.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/physics/CollisionInfo.h"
 #include "runtime/racing/race/Va2PortalAction.h"
 #include "runtime/racing/race/Va2PortalTrigger.h"
@@ -266,4 +269,46 @@ TEST_F(Va2PortalTest, ACarInsideTheVolumeIsTestedEachFrameUntilItLeaves)
     ASSERT_EQ(0, m_pTrigger->Manage(Context()));
     QorTest::EditModeScope::Set(false);
     EXPECT_EQ(m_pRace->m_calls.size(), 2u);
+}
+
+namespace {
+
+// A session that records the portal messages sent to it.
+class PortalSession : public Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return m_bActive; }
+    void Network_RaceRPC_CheckPoint_Send(int iType, int iFlag, int iId, int iSlot, int iTime) override
+    {
+        m_sent.push_back(std::to_string(iType) + " " + std::to_string(iFlag) + " " + std::to_string(iId) + " " +
+                         std::to_string(iSlot) + " " + std::to_string(iTime));
+    }
+    bool m_bActive = true;
+    std::vector<std::string> m_sent;
+};
+
+} // namespace
+
+TEST_F(Va2PortalTest, InANetworkGameACrossingOfTheRacingRaceIsSentOnce)
+{
+    QMUGameEngine engine;
+    auto pOwned = std::make_unique<PortalSession>();
+    PortalSession* pSession = pOwned.get();
+    engine.SetNetworkManager(std::move(pOwned));
+    m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::AI));
+    m_pVehicle->m_uPlayerIndex = 3;
+    m_pAction->m_type = Va2PortalType::FromIndex(Va2PortalType::CheckPoint);
+    m_pAction->m_iID = 5;
+    m_pRace->ForceRaceTime(1230);
+
+    m_pRace->ForceState(Va2Race::STATE_COUNTDOWN);
+    m_pAction->OnTrigger(m_car.Get(), m_pTrigger, 4);
+    EXPECT_TRUE(pSession->m_sent.empty()) << "nothing is sent before the race runs";
+
+    m_pRace->ForceState(Va2Race::STATE_RACING);
+    m_pAction->OnTrigger(m_car.Get(), m_pTrigger, 4);
+    EXPECT_EQ(pSession->m_sent, std::vector<std::string>{"2 4 5 3 1230"});
+
+    pSession->m_bActive = false;
+    m_pAction->OnTrigger(m_car.Get(), m_pTrigger, 1);
+    EXPECT_EQ(pSession->m_sent.size(), 1u) << "no message without a session";
 }

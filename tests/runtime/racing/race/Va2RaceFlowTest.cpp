@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "platform/engine/QMUGameEngine.h"
 #include "platform/math/Quaternion.h"
+#include "platform/online/NetworkManager.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 #include "runtime/racing/race/Va2PortalAction.h"
 #include "runtime/racing/race/Va2Race.h"
@@ -420,4 +422,76 @@ TEST(Va2StartPositions, TheRaceOrdersTheGridByIdKeepingTheFirstSixteen)
                 << c.pWhat << " at " << i;
         children.clear();
     }
+}
+
+namespace {
+
+// A session whose local player is racing or watching, in a state the test sets.
+class RaceSession : public Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return true; }
+    int GetLocalSlotIndex() const override { return 0; }
+    const Slot* GetSlot(int iIndex) const override { return iIndex >= 0 && iIndex < 3 ? &m_aSlots[iIndex] : nullptr; }
+    void Network_RacingStart() override { ++m_iRacingStarts; }
+    int GetNetworkState() const override { return m_iState; }
+    Slot m_aSlots[3];
+    int m_iRacingStarts = 0;
+    int m_iState = 13; // racing
+};
+
+} // namespace
+
+TEST_F(Va2RaceFlowTest, InANetworkGameTheStartIsToldToTheSession)
+{
+    QMUGameEngine engine;
+    auto pOwned = std::make_unique<RaceSession>();
+    RaceSession* pSession = pOwned.get();
+    engine.SetNetworkManager(std::move(pOwned));
+    for (int i = 0; i < 3; ++i)
+        m_cars[i]->pVehicle->m_iNetworkIndex = i;
+    StartTheRace();
+    EXPECT_EQ(pSession->m_iRacingStarts, 1);
+    RunFrames(8, 0.125f);
+    EXPECT_EQ(pSession->m_iRacingStarts, 1);
+}
+
+TEST_F(Va2RaceFlowTest, ASpectatorsRaceEndsWhenTheSessionHasItsResultsOrNoCarRaces)
+{
+    QMUGameEngine engine;
+    auto pOwned = std::make_unique<RaceSession>();
+    RaceSession* pSession = pOwned.get();
+    engine.SetNetworkManager(std::move(pOwned));
+    pSession->m_aSlots[0].bSpectator = true;
+    for (int i = 0; i < 3; ++i)
+        m_cars[i]->pVehicle->m_iNetworkIndex = i;
+    StartTheRace();
+
+    // A finished car does not end a watched race, not even the one in the watcher's slot.
+    m_cars[0]->pStats->m_bFinished = true;
+    m_cars[0]->pStats->m_iRunningTime = 60000;
+    m_pRace->UpdateRanking();
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+
+    pSession->m_iState = 14;
+    m_pRace->UpdateRanking();
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED) << "the session finished the race";
+    EXPECT_EQ(m_manager.m_iEnds, 1);
+}
+
+TEST_F(Va2RaceFlowTest, ASpectatorsRaceEndsWhenNoCarIsLeftRacing)
+{
+    QMUGameEngine engine;
+    auto pOwned = std::make_unique<RaceSession>();
+    pOwned->m_aSlots[0].bSpectator = true;
+    engine.SetNetworkManager(std::move(pOwned));
+    for (int i = 0; i < 3; ++i)
+        m_cars[i]->pVehicle->m_iNetworkIndex = i;
+    StartTheRace();
+    m_pRace->UpdateRanking();
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+    // The cars' drivers left: their slots are empty.
+    for (int i = 0; i < 3; ++i)
+        m_cars[i]->pVehicle->m_iNetworkIndex = 7;
+    m_pRace->UpdateRanking();
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
 }
