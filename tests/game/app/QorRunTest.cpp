@@ -55,7 +55,8 @@ TEST(QorRun, RunsFramesAndShutsDownWithTheManagersInOrder)
 TEST(QorRun, WithoutALevelTheIntroThenTheMainLevelLoad)
 {
     const std::string sLog = TempPath("qor_run_intro.log");
-    ASSERT_EQ(RunQor({"--frames", "20"}, sLog), 0);
+    // the main level waits for the vehicle effect pool: one effect per loading frame
+    ASSERT_EQ(RunQor({"--frames", "100"}, sLog), 0);
     const std::string sText = ReadFile(sLog);
     const size_t uIntro = sText.find("Level Levels\\INTROMOVIE.PLM ready");
     const size_t uMain = sText.find("Level DATA:/LEVELS/MAIN/MAIN.PLM ready");
@@ -121,7 +122,7 @@ TEST(QorRun, TheSampleStageRunMountsItsArchivesAndReturnsToTheMenus)
 TEST(QorRun, TheSampleSpecialStageLoadsWithoutAWarningOrAnError)
 {
     const std::string sLog = TempPath("qor_run_special_stage.log");
-    ASSERT_EQ(RunQor({"--frames", "60", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"}, sLog), 0);
+    ASSERT_EQ(RunQor({"--frames", "100", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"}, sLog), 0);
     const std::string sText = ReadFile(sLog);
     EXPECT_NE(sText.find("Level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM ready"), std::string::npos) << sText;
     EXPECT_EQ(sText.find("[error]"), std::string::npos) << sText;
