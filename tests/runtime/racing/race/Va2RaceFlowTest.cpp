@@ -11,6 +11,7 @@
 #include "platform/math/Quaternion.h"
 #include "platform/online/NetworkManager.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
+#include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2PortalAction.h"
 #include "runtime/racing/race/Va2Race.h"
 #include "runtime/racing/race/Va2RaceManager.h"
@@ -57,6 +58,7 @@ public:
     using Va2Race::Va2Race;
     void PlayCountdownSound(int iIndex) override { m_sounds.push_back(iIndex); }
     void ForceState(int iState) { m_iState = iState; }
+    void SetMultiPath(Va2MultiPath* pMultiPath) { m_pMultiPath = pMultiPath; }
     std::vector<int> m_sounds;
 };
 
@@ -493,5 +495,26 @@ TEST_F(Va2RaceFlowTest, ASpectatorsRaceEndsWhenNoCarIsLeftRacing)
     for (int i = 0; i < 3; ++i)
         m_cars[i]->pVehicle->m_iNetworkIndex = 7;
     m_pRace->UpdateRanking();
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+}
+
+TEST_F(Va2RaceFlowTest, OnTheMultiPathEveryRacingCarsTimeFollowsTheRaceClock)
+{
+    QorTest::ActorScope route("Multipath");
+    Va2MultiPath* pMultiPath = QorTest::AddComponent<Va2MultiPath>(*route);
+    m_pRace->SetMultiPath(pMultiPath);
+    StartTheRace();
+    m_cars[2]->pStats->m_iLapStart = 200;
+    RunFrames(25, 0.02f);
+    EXPECT_EQ(m_pRace->GetRaceTime(), 500);
+    EXPECT_EQ(m_cars[0]->pStats->m_iRunningTime, 500);
+    EXPECT_EQ(m_cars[0]->pStats->m_iElapsed, 500);
+    EXPECT_EQ(m_cars[2]->pStats->m_iElapsed, 300) << "elapsed since the lap start";
+
+    m_cars[1]->pStats->m_bFinished = true;
+    m_cars[1]->pStats->m_iRunningTime = 480;
+    RunFrames(1, 0.02f);
+    EXPECT_EQ(m_cars[0]->pStats->m_iRunningTime, 520);
+    EXPECT_EQ(m_cars[1]->pStats->m_iRunningTime, 480) << "a finished car's time stays";
     EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
 }
