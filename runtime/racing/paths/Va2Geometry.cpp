@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+using Brenmor::Math::Quaternion;
 using Brenmor::Math::Vector3;
 
 namespace {
@@ -179,3 +180,66 @@ float SegmentDistanceSquared2D(const Vector3& a1, const Vector3& a2, const Vecto
     fBest = std::fmin(fBest, DistanceSquared2D(a2, ClosestPointOnSegment2D(a2, b1, b2)));
     return fBest;
 }
+
+void QuaternionSlerp(Quaternion& out, const Quaternion& a, const Quaternion& b, float t)
+{
+    Quaternion to = a;
+    float fCos = b.Dot(a);
+    if (fCos < 0.f) { // the same rotation the short way round
+        to = Quaternion(-a.x, -a.y, -a.z, -a.w);
+        fCos = -fCos;
+    }
+    float wFrom = 1.f - t, wTo = t;
+    if (fCos < 0.99999f) {
+        const float fAngle = std::acos(fCos);
+        const float fSin = std::sin(fAngle);
+        wFrom = std::sin((1.f - t) * fAngle) / fSin;
+        wTo = std::sin(t * fAngle) / fSin;
+        out = Quaternion(b.x * wFrom + to.x * wTo, b.y * wFrom + to.y * wTo, b.z * wFrom + to.z * wTo,
+                         b.w * wFrom + to.w * wTo);
+        return;
+    }
+    out = Quaternion(b.x * wFrom + to.x * wTo, b.y * wFrom + to.y * wTo, b.z * wFrom + to.z * wTo,
+                     b.w * wFrom + to.w * wTo)
+              .Normalized();
+}
+
+Quaternion QuaternionSlerpByValue(const Quaternion& a, const Quaternion& b, float t)
+{
+    Quaternion out;
+    QuaternionSlerp(out, a, b, t);
+    return out;
+}
+
+Quaternion QuaternionFromEuler(float a, float b, float c)
+{
+    const float ca = std::cos(0.5f * a), sa = std::sin(0.5f * a);
+    const float cb = std::cos(0.5f * b), sb = std::sin(0.5f * b);
+    const float cc = std::cos(0.5f * c), sc = std::sin(0.5f * c);
+    return Quaternion(cc * ca * sb - sc * sa * cb, sc * ca * cb + cc * sa * sb, cc * sa * cb + sc * ca * sb,
+                      cc * ca * cb - sc * sa * sb);
+}
+
+float RemapRange(float a0, float b0, float a1, float b1, float x, bool bClamp)
+{
+    if (a1 == a0)
+        return b0;
+    float y = b0 + (b1 - b0) * (x - a0) / (a1 - a0);
+    if (bClamp) {
+        const float lo = b0 < b1 ? b0 : b1, hi = b0 < b1 ? b1 : b0;
+        y = y < lo ? lo : (y > hi ? hi : y);
+    }
+    return y;
+}
+
+float AngleBetweenUnitVectors(const Vector3& u, const Vector3& v)
+{
+    const float d = u.Dot(v);
+    if (d >= 1.f)
+        return 0.f;
+    if (d <= -1.f)
+        return 3.1415927f;
+    return std::acos(d);
+}
+
+Vector3 Vector3CrossReversed(const Vector3& a, const Vector3& b) { return b.Cross(a); }

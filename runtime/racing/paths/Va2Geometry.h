@@ -3,6 +3,7 @@
 // 2D functions work on x and y only, the ground plane of the racing library (z is up); the
 // points they return lie on their segment, z following it like x and y. Single precision
 // throughout, like the rest of the simulation.
+#include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
 
 // A plane: the points X with n . X + d = 0.
@@ -50,3 +51,22 @@ int IntersectSegments2D(const Brenmor::Math::Vector3& p1, const Brenmor::Math::V
 // Smallest squared 2D distance between two segments; 0 when they meet.
 float SegmentDistanceSquared2D(const Brenmor::Math::Vector3& a1, const Brenmor::Math::Vector3& a2,
                                const Brenmor::Math::Vector3& b1, const Brenmor::Math::Vector3& b2);
+
+// ---- Maths shared by the cameras and the AI ----
+
+// Spherical interpolation from b (t = 0) to a (t = 1) along the shorter arc; a normalised
+// linear blend when the two are nearly the same rotation (|a . b| >= 0.99999).
+void QuaternionSlerp(Brenmor::Math::Quaternion& out, const Brenmor::Math::Quaternion& a,
+                     const Brenmor::Math::Quaternion& b, float t);
+Brenmor::Math::Quaternion QuaternionSlerpByValue(const Brenmor::Math::Quaternion& a,
+                                                 const Brenmor::Math::Quaternion& b, float t);
+// The rotation by c about Y, then b about X, then a about Z (radians), as one quaternion.
+Brenmor::Math::Quaternion QuaternionFromEuler(float a, float b, float c);
+// x carried from the range [a0, a1] onto [b0, b1] (not limited unless bClamp, then kept
+// between b0 and b1); b0 for an empty input range.
+float RemapRange(float a0, float b0, float a1, float b1, float x, bool bClamp);
+// Angle (radians, 0 to pi) between two unit vectors; safe against a dot product a rounding
+// error pushed past 1 or -1.
+float AngleBetweenUnitVectors(const Brenmor::Math::Vector3& u, const Brenmor::Math::Vector3& v);
+// b x a.
+Brenmor::Math::Vector3 Vector3CrossReversed(const Brenmor::Math::Vector3& a, const Brenmor::Math::Vector3& b);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "runtime/racing/paths/Va2Geometry.h"
 
@@ -216,4 +217,115 @@ TEST(Va2Geometry, SegmentDistanceSquared2D)
     };
     for (const Case& c : kCases)
         EXPECT_NEAR(SegmentDistanceSquared2D(c.a1, c.a2, c.b1, c.b2), c.fDistance2, kEps) << c.pName;
+}
+
+TEST(Va2Geometry, RemapRange)
+{
+    struct Case {
+        const char* pName;
+        float a0, b0, a1, b1, x;
+        bool bClamp;
+        float fExpected;
+    };
+    const Case kCases[] = {
+        {"inside", 0, 10, 1, 20, 0.5f, false, 15.f},
+        {"past the end, free", 0, 10, 1, 20, 2.f, false, 30.f},
+        {"past the end, clamped", 0, 10, 1, 20, 2.f, true, 20.f},
+        {"before the start, clamped", 0, 10, 1, 20, -1.f, true, 10.f},
+        {"falling output, clamped", 0, 20, 1, 10, 2.f, true, 10.f},
+        {"falling output, before, clamped", 0, 20, 1, 10, -3.f, true, 20.f},
+        {"falling input", 10, 0, 0, 1, 2.5f, false, 0.75f},
+        {"empty input range", 3, 7, 3, 9, 5.f, false, 7.f},
+    };
+    for (const Case& c : kCases)
+        EXPECT_NEAR(RemapRange(c.a0, c.b0, c.a1, c.b1, c.x, c.bClamp), c.fExpected, kEps) << c.pName;
+}
+
+TEST(Va2Geometry, AngleBetweenUnitVectorsAndTheReversedCross)
+{
+    struct Case {
+        const char* pName;
+        Vector3 u, v;
+        float fAngle;
+    };
+    const Case kCases[] = {
+        {"square", {1, 0, 0}, {0, 1, 0}, 1.5707964f},
+        {"same", {0, 0, 1}, {0, 0, 1}, 0.f},
+        {"opposite", {0, 1, 0}, {0, -1, 0}, 3.1415927f},
+        {"dot rounded past 1", {1.0000001f, 0, 0}, {1.0000001f, 0, 0}, 0.f},
+        {"dot rounded past -1", {1.0000001f, 0, 0}, {-1.0000001f, 0, 0}, 3.1415927f},
+        {"60 degrees", {1, 0, 0}, {0.5f, 0.8660254f, 0}, 1.0471976f},
+    };
+    for (const Case& c : kCases) {
+        const float fAngle = AngleBetweenUnitVectors(c.u, c.v);
+        EXPECT_FALSE(std::isnan(fAngle)) << c.pName;
+        EXPECT_NEAR(fAngle, c.fAngle, kEps) << c.pName;
+    }
+    ExpectNear(Vector3CrossReversed({1, 0, 0}, {0, 1, 0}), {0, 0, -1}, "x, y");
+    ExpectNear(Vector3CrossReversed({0, 0, 2}, {3, 0, 0}), {0, -6, 0}, "2z, 3x");
+}
+
+TEST(Va2Geometry, QuaternionFromEulerTurnsAboutYThenXThenZ)
+{
+    using Brenmor::Math::Quaternion;
+    const Vector3 kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1);
+    struct Case {
+        float a, b, c;
+    };
+    const Case kCases[] = {{0.f, 0.f, 0.f}, {1.5707964f, 0.f, 0.f}, {0.f, 1.5707964f, 0.f}, {0.f, 0.f, 1.5707964f},
+                           {0.3f, 0.5f, 0.7f}, {-2.f, 1.f, 3.f}};
+    for (const Case& k : kCases) {
+        const Quaternion q = QuaternionFromEuler(k.a, k.b, k.c);
+        const Quaternion expected =
+            Quaternion::FromAngleAxis(k.a, kZ) * Quaternion::FromAngleAxis(k.b, kX) * Quaternion::FromAngleAxis(k.c, kY);
+        const std::string sWhat = std::to_string(k.a) + " " + std::to_string(k.b) + " " + std::to_string(k.c);
+        EXPECT_NEAR(q.x, expected.x, kEps) << sWhat;
+        EXPECT_NEAR(q.y, expected.y, kEps) << sWhat;
+        EXPECT_NEAR(q.z, expected.z, kEps) << sWhat;
+        EXPECT_NEAR(q.w, expected.w, kEps) << sWhat;
+    }
+    // a quarter turn by a alone takes x to y
+    ExpectNear(QuaternionFromEuler(1.5707964f, 0.f, 0.f).Rotate(kX), kY, "a about z");
+}
+
+TEST(Va2Geometry, QuaternionSlerpRunsFromBToAOnTheShortArc)
+{
+    using Brenmor::Math::Quaternion;
+    const Vector3 kZ(0, 0, 1), kX(1, 0, 0);
+    const Quaternion identity;
+    const Quaternion quarter = Quaternion::FromAngleAxis(1.5707964f, kZ);
+    const Quaternion quarterNegated(-quarter.x, -quarter.y, -quarter.z, -quarter.w); // same turn
+    const Quaternion tiny = Quaternion::FromAngleAxis(0.001f, kZ);
+    struct Case {
+        const char* pName;
+        Quaternion a, b;
+        float t;
+        float fAngleAboutZ; // of the result, radians
+    };
+    const Case kCases[] = {
+        {"t = 0 is b", quarter, identity, 0.f, 0.f},
+        {"t = 1 is a", quarter, identity, 1.f, 1.5707964f},
+        {"halfway", quarter, identity, 0.5f, 0.7853982f},
+        {"a quarter of the way", quarter, identity, 0.25f, 0.3926991f},
+        {"from the turn back", identity, quarter, 0.25f, 1.1780972f},
+        {"a given the long way round", quarterNegated, identity, 0.5f, 0.7853982f},
+        {"nearly equal: blended", tiny, identity, 0.5f, 0.0005f},
+    };
+    for (const Case& c : kCases) {
+        Quaternion out(9, 9, 9, 9);
+        QuaternionSlerp(out, c.a, c.b, c.t);
+        EXPECT_NEAR(std::sqrt(out.Dot(out)), 1.f, kEps) << c.pName;
+        const Vector3 turned = out.Rotate(kX);
+        ExpectNear(turned, {std::cos(c.fAngleAboutZ), std::sin(c.fAngleAboutZ), 0.f}, c.pName);
+        const Quaternion byValue = QuaternionSlerpByValue(c.a, c.b, c.t);
+        EXPECT_EQ(byValue, out) << c.pName;
+    }
+    // the blend of two nearly equal rotations comes out unit length even from unnormalised
+    // inputs
+    const Quaternion doubled(0.f, 0.f, 0.f, 2.f);
+    const Quaternion blended = QuaternionSlerpByValue(doubled, identity, 0.5f);
+    EXPECT_NEAR(blended.w, 1.f, kEps);
+    // the short way keeps the sign of b's side: no flip to the far hemisphere halfway
+    const Quaternion half = QuaternionSlerpByValue(quarterNegated, identity, 0.5f);
+    EXPECT_GT(half.w, 0.f);
 }
