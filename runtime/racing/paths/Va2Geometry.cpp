@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/object/Actor.h"
+#include "platform/render/HeightmapComponent.h"
+
 using Brenmor::Math::Quaternion;
 using Brenmor::Math::Vector3;
 
@@ -243,3 +246,12 @@ float AngleBetweenUnitVectors(const Vector3& u, const Vector3& v)
 }
 
 Vector3 Vector3CrossReversed(const Vector3& a, const Vector3& b) { return b.Cross(a); }
+
+Brenmor::GameServices::HeightmapComponent* FindFirstHeightmapComponent()
+{
+    for (const Brenmor::GameServices::Actor* pActor : Brenmor::GameServices::Actor::GetActorList()) {
+        if (auto* pHeightmap = Brenmor::GetComponent<Brenmor::GameServices::HeightmapComponent>(pActor))
+            return pHeightmap;
+    }
+    return nullptr;
+}

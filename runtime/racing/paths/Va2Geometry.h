@@ -6,6 +6,10 @@
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
 
+namespace Brenmor::GameServices {
+class HeightmapComponent;
+}
+
 // A plane: the points X with n . X + d = 0.
 struct Va2Plane {
     Brenmor::Math::Vector3 m_vNormal{0.f, 0.f, 1.f}; // unit
@@ -70,3 +74,5 @@ float RemapRange(float a0, float b0, float a1, float b1, float x, bool bClamp);
 float AngleBetweenUnitVectors(const Brenmor::Math::Vector3& u, const Brenmor::Math::Vector3& v);
 // b x a.
 Brenmor::Math::Vector3 Vector3CrossReversed(const Brenmor::Math::Vector3& a, const Brenmor::Math::Vector3& b);
+// The terrain: the first heightmap component in the order actors were made; null without one.
+Brenmor::GameServices::HeightmapComponent* FindFirstHeightmapComponent();

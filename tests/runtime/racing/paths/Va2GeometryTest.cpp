@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "components/ComponentTestFixture.h"
+#include "platform/render/HeightmapComponent.h"
 #include "runtime/racing/paths/Va2Geometry.h"
 
 using Brenmor::Math::Vector3;
@@ -328,4 +330,16 @@ TEST(Va2Geometry, QuaternionSlerpRunsFromBToAOnTheShortArc)
     // the short way keeps the sign of b's side: no flip to the far hemisphere halfway
     const Quaternion half = QuaternionSlerpByValue(quarterNegated, identity, 0.5f);
     EXPECT_GT(half.w, 0.f);
+}
+
+TEST(Va2Geometry, FindFirstHeightmapComponentTakesTheEarliestActor)
+{
+    using Brenmor::GameServices::HeightmapComponent;
+    ASSERT_EQ(FindFirstHeightmapComponent(), nullptr) << "no terrain yet";
+    QorTest::ActorScope plain("NoTerrain");
+    QorTest::ActorScope first("FirstTerrain");
+    QorTest::ActorScope second("SecondTerrain");
+    QorTest::AddComponent<HeightmapComponent>(*second);
+    HeightmapComponent* pFirst = QorTest::AddComponent<HeightmapComponent>(*first);
+    EXPECT_EQ(FindFirstHeightmapComponent(), pFirst);
 }
