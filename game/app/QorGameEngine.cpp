@@ -87,7 +87,10 @@ QorGameEngine::~QorGameEngine()
     m_menuSoundPlayer.StopAll();
     QorMenuSoundPlayer::s_pInstance = nullptr;
     // The car loader, the voice-chat indicator and the managers were destroyed by
-    // DestroyGameManagers before the run loop returned; g_pQorGameEngine keeps its value.
+    // DestroyGameManagers before the run loop returned. The global goes with the object:
+    // a reader that checks it for null must never reach a destroyed engine.
+    if (g_pQorGameEngine == this)
+        g_pQorGameEngine = nullptr;
 }
 
 void QorGameEngine::SetCreateStepFailureForTests(int iStep, int iCode)

@@ -182,5 +182,5 @@ private:
     static inline int s_iTestFailCode = 0;
 };
 
-// The game-engine object, from construction on (kept after destruction).
+// The game-engine object, from its construction to its destruction; null otherwise.
 extern QorGameEngine* g_pQorGameEngine;

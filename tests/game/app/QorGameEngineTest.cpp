@@ -291,7 +291,7 @@ TEST(QorGameEngine, ConstructionPublishesItselfAndTheMenuSoundPlayer)
         EXPECT_EQ(engine.GetActiveInputDeviceKind(), 0);
     }
     EXPECT_EQ(QorMenuSoundPlayer::s_pInstance, nullptr);
-    EXPECT_NE(g_pQorGameEngine, nullptr) << "the global keeps its value after destruction";
+    EXPECT_EQ(g_pQorGameEngine, nullptr) << "the global never points at a destroyed engine";
 }
 
 TEST(QorGameEngine, PromptLabelsFollowTheForceFlagsExceptNavigation)
