@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/audio/IAudioDriver.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
@@ -42,6 +43,7 @@ std::vector<Va2Vehicle*> RaceVehicles() { return Manager() ? Manager()->m_aVehic
 int RacePlayerCount() { return Manager() ? Manager()->GetVehicleCount() : 0; }
 
 // ---- Engine services ----
+
 
 Game::NetworkManager* Network()
 {
@@ -108,6 +110,8 @@ Va2Race::~Va2Race()
 {
     if (s_pCurrent == this)
         s_pCurrent = nullptr;
+    if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver(); pAudio && m_uMusicStream != 0)
+        pAudio->ReleaseStream(&m_uMusicStream);
 }
 
 void Va2Race::RegisterMembers()
@@ -397,8 +401,11 @@ int Va2Race::Manage(Game::GameContext& context)
             PlayCountdownSound(0);
         }
     }
-    if (m_bMusicPending && !context.IsPaused())
+    if (m_bMusicPending && !context.IsPaused()) {
+        if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver(); pAudio && m_uMusicChannel != 0)
+            pAudio->ControlStream(m_uMusicChannel, Audio::AUDIO_STREAM_RESUME);
         m_bMusicPending = false;
+    }
     return 0;
 }
 
@@ -512,7 +519,38 @@ void Va2Race::OnCheckPointCrossed(Va2VehicleRaceStats* pStats, int iPortalId, in
         pStats->CrossCheckPoint(iPortalId, iTimeMs);
 }
 
-void Va2Race::PlayMusic() {}
+namespace {
+
+// Stops the race's music when it plays.
+void StopMusic(uint32_t& uChannel)
+{
+    Audio::IAudioDriver* pAudio = Audio::GetAudioDriver();
+    if (pAudio && uChannel != 0 && pAudio->IsStreamPlaying(uChannel))
+        pAudio->ControlStream(uChannel, Audio::AUDIO_STREAM_STOP);
+    uChannel = 0;
+}
+
+} // namespace
+
+void Va2Race::PlayMusic()
+{
+    Audio::IAudioDriver* pAudio = Audio::GetAudioDriver();
+    if (!pAudio || m_music.m_sPath.empty())
+        return;
+    StopMusic(m_uMusicChannel);
+    if (m_uMusicStream != 0)
+        pAudio->ReleaseStream(&m_uMusicStream);
+    m_uMusicStream = pAudio->CreateStream(m_music.m_sPath.c_str());
+    constexpr float kMusicMinDistance = 50.f;  // m
+    constexpr float kMusicMaxDistance = 500.f; // m
+    m_uMusicChannel =
+        m_uMusicStream != 0 ? pAudio->PlayStream(m_uMusicStream, m_fMusicGain, kMusicMinDistance, kMusicMaxDistance) : 0;
+    // Held until the first frame that is not paused: the level may still be behind a menu.
+    if (m_uMusicChannel != 0) {
+        pAudio->ControlStream(m_uMusicChannel, Audio::AUDIO_STREAM_PAUSE);
+        m_bMusicPending = true;
+    }
+}
 
 void Va2Race::PlayCountdownSound(int iIndex)
 {
@@ -529,7 +567,7 @@ int Va2Race::Stop(Game::GameContext& context)
     if (context.IsComponentSkip())
         return 0;
     std::fill(std::begin(m_apRegisteredStats), std::end(m_apRegisteredStats), nullptr);
-    m_iMusicHandle = -1;
+    StopMusic(m_uMusicChannel);
     m_bMusicPending = false;
     return 0;
 }

@@ -117,6 +117,7 @@ public:
     }
     Va2RacePath* GetRacePath() const { return m_pRacePath; }
     Va2MultiPath* GetMultiPath() const { return m_pMultiPath; }
+    uint32_t GetMusicChannel() const { return m_uMusicChannel; }
 
     // Reflected properties (the level's race definition).
     int m_iNbLaps = 0;                                   // 0 for a point-to-point stage
@@ -151,8 +152,9 @@ protected:
     Va2CatchUp* m_pCatchUp = nullptr;
     int m_aiCountdownSounds[2] = {-1, -1};               // bank sounds: count beep, start signal
     int m_iCountdownSoundHandle = -1;
-    int m_iMusicHandle = -1;
-    bool m_bMusicPending = false;
+    uint32_t m_uMusicStream = 0;                         // the prepared music stream, 0: none
+    uint32_t m_uMusicChannel = 0;                        // its playing channel, 0: none
+    bool m_bMusicPending = false;                        // started paused, resumed by Manage
 
 private:
     static Va2Race* s_pCurrent;

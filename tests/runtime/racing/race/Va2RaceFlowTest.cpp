@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "platform/audio/AudioDriver.h"
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/math/Quaternion.h"
 #include "platform/online/NetworkManager.h"
@@ -517,4 +518,36 @@ TEST_F(Va2RaceFlowTest, OnTheMultiPathEveryRacingCarsTimeFollowsTheRaceClock)
     EXPECT_EQ(m_cars[0]->pStats->m_iRunningTime, 520);
     EXPECT_EQ(m_cars[1]->pStats->m_iRunningTime, 480) << "a finished car's time stays";
     EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+}
+
+TEST_F(Va2RaceFlowTest, TheMusicStartsHeldAndPlaysFromTheFirstFrameThatIsNotPaused)
+{
+    Audio::AudioDriver::ResetInstance(true);
+    Audio::IAudioDriver* pAudio = Audio::GetAudioDriver();
+    ASSERT_NE(pAudio, nullptr);
+    m_pRace->PlayMusic();
+    EXPECT_EQ(m_pRace->GetMusicChannel(), 0u) << "a race without music plays none";
+
+    m_pRace->m_music.m_sPath = "DATA:/MUSIC/STAGE1.OGG";
+    m_pRace->PlayMusic();
+    const uint32_t uChannel = m_pRace->GetMusicChannel();
+    ASSERT_NE(uChannel, 0u);
+    EXPECT_TRUE(pAudio->IsStreamPaused(uChannel));
+
+    Context().SetFlag(Game::GC_FLAG_PAUSED, true);
+    RunFrames(1, 0.125f);
+    EXPECT_TRUE(pAudio->IsStreamPaused(uChannel)) << "still held while the game is paused";
+    Context().SetFlag(Game::GC_FLAG_PAUSED, false);
+    RunFrames(1, 0.125f);
+    EXPECT_TRUE(pAudio->IsStreamPlaying(uChannel));
+    EXPECT_FALSE(pAudio->IsStreamPaused(uChannel));
+
+    m_pRace->PlayMusic();
+    EXPECT_FALSE(pAudio->IsStreamPlaying(uChannel)) << "playing again stops the music that played";
+    const uint32_t uSecond = m_pRace->GetMusicChannel();
+    RunFrames(1, 0.125f);
+    EXPECT_TRUE(pAudio->IsStreamPlaying(uSecond));
+    m_pRace->Stop(Context());
+    EXPECT_FALSE(pAudio->IsStreamPlaying(uSecond)) << "the music stops with the race";
+    Audio::AudioDriver::ResetInstance(true);
 }
