@@ -89,7 +89,7 @@ struct Car {
         pController = QorTest::AddComponent<Va2VirtualController>(*actor);
         pVehicle->m_control = Va2ControlKind::FromIndex(iControl);
         pVehicle->m_uPlayerIndex = uPlayerIndex;
-        pController->SetControlEnabled(iControl == Va2ControlKind::Human ? true : false);
+        pController->SetControlEnabled(iControl == Va2ControlKind::AI);
     }
     QorTest::ActorScope actor;
     Va2Vehicle* pVehicle = nullptr;
@@ -190,9 +190,9 @@ TEST_F(Va2RaceManagerTest, LevelReadyGivesHumansTheirCarsAndTheRestToTheAI)
     };
     const Case cases[] = {
         {"FirstHuman", Va2ControlKind::AI, Va2ControlKind::Human, false},
-        {"SecondHuman", Va2ControlKind::Human, Va2ControlKind::Human, true}, // kept as it was
+        {"SecondHuman", Va2ControlKind::Human, Va2ControlKind::Human, false},
         {"Remote", Va2ControlKind::Network, Va2ControlKind::Network, false},
-        {"AlreadyAI", Va2ControlKind::AI, Va2ControlKind::AI, false},
+        {"AlreadyAI", Va2ControlKind::AI, Va2ControlKind::AI, true},
         {"HumanLeft", Va2ControlKind::Human, Va2ControlKind::AI, true},
     };
     std::vector<std::unique_ptr<Car>> cars;

@@ -194,6 +194,7 @@ TEST_F(Va2RespawnCheckerTest, ManageAsksOnlyRacingActiveCarsToRespawn)
     for (const Case& c : cases) {
         m_pVehicle->m_abState[3] = false;
         m_pVehicle->m_abState[4] = c.bRacing;
+        m_pVehicle->m_iExclusiveState = Va2Vehicle::kNoExclusiveState; // a fresh request, not a repeated one
         if (c.bInactive)
             m_rig.m_pCar->AddFlags(Va2RaceManager::kActorFlagInactive);
         else
