@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 
+#include <cmath>
 #include <cstring>
 
 using Brenmor::Core::VirtualFile;
@@ -106,4 +107,67 @@ int QorVehicleBreakablesReplayable::Write(VirtualFile& file) const
     if ((iStatus = file.Write(uCount)) != 0)
         return iStatus;
     return file.Write8(m_StateList.m_aStates, uCount);
+}
+
+Brenmor::Math::Quaternion QorVehicleBreakablesReplayable::QorVehicleBreakablesInterp::Slerp(
+    const Brenmor::Math::Quaternion& a, const Brenmor::Math::Quaternion& b, float f)
+{
+    const float d = a.Dot(b);
+    const float s = d < 0.f ? -1.f : 1.f;
+    const float fAbs = std::fabs(d);
+    float k1 = 1.f - f;
+    float k2 = s * f;
+    if (fAbs < 0.99999f) {
+        const float fTheta = std::acos(fAbs);
+        const float fSin = std::sin(fTheta);
+        k1 = std::sin((1.f - f) * fTheta) / fSin;
+        k2 = s * std::sin(f * fTheta) / fSin;
+        return Brenmor::Math::Quaternion(a.x * k1 + b.x * k2, a.y * k1 + b.y * k2, a.z * k1 + b.z * k2,
+                                         a.w * k1 + b.w * k2);
+    }
+    // nearly the same rotation: a straight blend, normalised
+    return Brenmor::Math::Quaternion(a.x * k1 + b.x * k2, a.y * k1 + b.y * k2, a.z * k1 + b.z * k2,
+                                     a.w * k1 + b.w * k2)
+        .Normalized();
+}
+
+void QorVehicleBreakablesReplayable::QorVehicleBreakablesInterp::Interpolate(
+    const QorVehicleBreakablesReplayable& s0, const QorVehicleBreakablesReplayable& s1,
+    const QorVehicleBreakablesReplayable& s2, const QorVehicleBreakablesReplayable& s3, float t0, float t1, float t2,
+    float t3, QorVehicleBreakablesReplayable* pOut, float f, float fDivisor) const
+{
+    using Brenmor::Math::Quaternion;
+    using Brenmor::Math::Vector3;
+    if (s1.IsStateList()) {
+        *pOut = s1;
+        return;
+    }
+    const Vector3& p0 = s0.m_Transform.m_vPosition;
+    const Vector3& p1 = s1.m_Transform.m_vPosition;
+    const Vector3& p2 = s2.m_Transform.m_vPosition;
+    const Vector3& p3 = s3.m_Transform.m_vPosition;
+    if ((p2 - p1).LengthSquared() > 625.f || (p2 - p0).LengthSquared() > 2500.f) {
+        *pOut = s2; // the part jumped: no path in between
+        return;
+    }
+    Vector3 position;
+    if ((p3 - p1).LengthSquared() > 2500.f) {
+        position = p1 + (p2 - p1) * f;
+    } else {
+        // same tangents as the default track interpolation
+        const float k1 = 1.f / ((1.f / ((t2 - t0) / 400.f)) * fDivisor);
+        const float k2 = 1.f / ((1.f / ((t3 - t1) / 400.f)) * fDivisor);
+        const Vector3 c1 = p1 + (p2 - p0) * k1;
+        const Vector3 c2 = p2 + (p1 - p3) * k2;
+        const float g = 1.f - f;
+        const float f2 = f * f;
+        const float g2 = g * g;
+        position = (((p1 * g) * g2 + ((c1 * 3.f) * f) * g2) + ((c2 * 3.f) * f2) * g) + (p2 * f) * f2;
+    }
+    Quaternion q1;
+    q1 = s1.m_Transform.m_Rotation;
+    Quaternion q2;
+    q2 = s2.m_Transform.m_Rotation;
+    *pOut = MakeTransform(position, Brenmor::Math::PackQuaternion16(Slerp(q1, q2, f)), s1.m_Transform.m_uState,
+                          s1.m_Transform.m_uJointFlags);
 }

@@ -53,4 +53,18 @@ struct QorVehicleBreakablesReplayable {
 
     int Read(Brenmor::Core::VirtualFile& file);
     int Write(Brenmor::Core::VirtualFile& file) const;
+
+    // A state list is held as it is; a part that jumped (more than 25 m between the two
+    // samples, or 50 m from the one before) snaps to the next sample; otherwise the position
+    // follows a cubic Bezier (a straight line when the sample after is over 50 m away) and
+    // the rotation a spherical interpolation, state and joints from the earlier sample.
+    struct QorVehicleBreakablesInterp {
+        void Interpolate(const QorVehicleBreakablesReplayable& s0, const QorVehicleBreakablesReplayable& s1,
+                         const QorVehicleBreakablesReplayable& s2, const QorVehicleBreakablesReplayable& s3, float t0,
+                         float t1, float t2, float t3, QorVehicleBreakablesReplayable* pOut, float f,
+                         float fDivisor) const;
+        // Shortest-arc spherical interpolation from a to b, unit length.
+        static Brenmor::Math::Quaternion Slerp(const Brenmor::Math::Quaternion& a, const Brenmor::Math::Quaternion& b,
+                                               float f);
+    };
 };
