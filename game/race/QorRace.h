@@ -17,6 +17,12 @@ public:
     // Editor action: recreates the checkpoint actors along the race spline.
     void RebuildCheckPoints();
 
+    // Whether the player may go back to the last validated checkpoint now. The race flow
+    // that keeps checkpoints is not in place yet, so no race allows it.
+    virtual bool CanRestartFromCheckpoint() const { return false; }
+    // Goes back to the last validated checkpoint.
+    virtual void RestartFromCheckpoint() { ++m_iCheckpointRestarts; }
+
     // Reflected properties.
     bool m_bReverseRespawnEnable = true;            // respawn a car driving the wrong way
     bool m_bDistanceRespawnEnable = true;           // respawn a car too far from its racing line

@@ -10,6 +10,8 @@ public:
     QorVehicleRaceStats(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorVehicleRaceStats() override;
 
+    int32_t m_iRespawnCount = 0; // respawns of the car this race
+    int32_t m_iRestartCount = 0; // restarts from a checkpoint this race
     float m_fScore = 0.f;
     float m_fDamageBaseline = 0.f;
     // Accumulators and their idle timers (s): drift, jump, off-road, damage.

@@ -11,6 +11,7 @@
 #include "game/hud/QorHUD.h"
 #include "game/inputs/QorBindingManager.h"
 #include "game/race/QorDrivingInputHandler.h"
+#include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorRacePlayer.h"
 #include "game/race/QorReplayManager.h"
@@ -144,6 +145,8 @@ int QorVehicle::PostObjectInit(GameServices::CreationDesc& desc)
     // 3-4. The base (it registers the car's frame callbacks).
     if (int iStatus = Va2Vehicle::PostObjectInit(desc))
         return iStatus;
+    // 4. The pace-note box moves after every car's frame.
+    RegisterCallback(GameServices::CALLBACK_POST_MANAGE);
     // 5. Siblings.
     GameServices::Actor* pOwner = GetOwner();
     m_pSnd = GameServices::GetComponent<QorVehicleSnd>(pOwner);
@@ -205,6 +208,8 @@ int QorVehicle::Start(Game::GameContext& context)
         }
     }
     UpdateBeamLevel();
+    if (int iStatus = m_paceNotesBox.Start(this))
+        return iStatus;
     if (m_pSpinLimiter && m_pRigidBody && m_pRigidBody->GetPhysicActor(0))
         m_pSpinLimiter->m_fNormalMaxAngularVelocity = m_pRigidBody->GetPhysicActor(0)->GetMaxAngularVelocity();
     ClearEffectSlots();
@@ -245,6 +250,7 @@ int QorVehicle::Stop(Game::GameContext& context)
         return 0;
     if (int iStatus = Va2Vehicle::Stop(context))
         return iStatus;
+    m_paceNotesBox.Destroy();
     ClearEffectSlots();
     if (m_pSpinLimiter)
         m_pSpinLimiter->Release();
@@ -262,14 +268,30 @@ int QorVehicle::Manage(Game::GameContext& context)
         ApplyDebugPushes();
     if (int iStatus = Va2Vehicle::Manage(context))
         return iStatus;
+    const float fFrameTime = context.GetTime();
+    UpdateHoldActions(fFrameTime);
     UpdateDirtRatio(context);
+    UpdateCollisionGrace(fFrameTime);
+    CheckWrongWayAndDistance();
     UpdateVegetationImpacts();
     UpdateScrapeSparks();
+    CheckUpsideDown(fFrameTime);
+    CheckStuck(fFrameTime);
     if (m_pSpinLimiter)
         m_pSpinLimiter->Update(context.GetTime());
     // Whatever touched the car this frame has been seen by the rules above.
     m_bContact = false;
     UpdateLanding();
+    return 0;
+}
+
+int QorVehicle::PostManage(Game::GameContext& context)
+{
+    if (InEditMode(context))
+        return 0;
+    const QorRace* pRace = GetRecoveryRace();
+    if (QorRaceManager::s_pSingletonInstance && pRace && pRace->GetState() == Va2Race::STATE_RACING)
+        return m_paceNotesBox.Update();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/menu/QorLuaMemberFunction.h"
+#include "game/vehicle/QorPaceNotesBox.h"
 #include "game/vehicle/QorVehicleReplayElement.h"
 #include "platform/math/Matrix34.h"
 #include "platform/math/Vector.h"
@@ -21,6 +22,10 @@ class QorHumanController;
 class QorVehicleSurfaceFx;
 class QorCopilotAnim;
 class Va2PhysicWheel;
+class QorRace;
+namespace Brenmor::GameServices {
+class CatmullSpline;
+}
 class QorCollisionSpinLimiter;
 
 class QorVehicle : public Va2Vehicle, public QorLuaBoundObject {
@@ -37,6 +42,7 @@ public:
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
     int Start(Brenmor::Game::GameContext& context) override;
     int Manage(Brenmor::Game::GameContext& context) override;
+    int PostManage(Brenmor::Game::GameContext& context) override;
     int PostUpdate(Brenmor::Game::GameContext& context) override;
     int Stop(Brenmor::Game::GameContext& context) override;
     // Re-reads the car's four settings whatever the id, then the base's.
@@ -105,6 +111,22 @@ public:
     // True while the replay manager plays a replay back.
     static bool IsReplayPlaying();
 
+    // Recovery: putting the car back on the road (see QorVehicleRecovery.cpp). Each step
+    // takes the frame time in seconds.
+    // Fades the player's screen, puts the car back on its racing line (or upright where it
+    // is, without one) and gives it a second without chassis collisions.
+    void Respawn();
+    void UpdateHoldActions(float fFrameTime);   // respawn and restart buttons held 1 s
+    void UpdateCollisionGrace(float fFrameTime);
+    void CheckWrongWayAndDistance();            // driving backwards too long, too far off the line
+    void CheckUpsideDown(float fFrameTime);     // on its roof, wheels in the air, 2 s
+    void CheckStuck(float fFrameTime);          // not moving with both directions tried, 1.5 s
+    // The race whose rules apply: the race manager's current race, else the current one.
+    static QorRace* GetRecoveryRace();
+    // Water: marks the car in water when both front wheels' low points lie on or below the
+    // plane (a, b, c, d: a x + b y + c z + d = 0), keeping the water's colour.
+    void EnterWater(const Brenmor::Math::Vector4& color, const Brenmor::Math::Vector4& plane);
+
     // "%s.QorVehicle" for a named actor, else empty.
     std::string GetQorSettingPrefix() const;
 
@@ -119,6 +141,7 @@ public:
     };
 
     bool m_bReplayJump = false;
+    QorPaceNotesBox m_paceNotesBox;
     bool m_bContact = false;            // touched something since the last frame
     bool m_bDebugVehicle = false;       // "Debug Vehicle" setting
     bool m_bRespawnRequest = false;
@@ -140,6 +163,9 @@ public:
     float m_fLastDamageTime = 0.f;      // s of the engine clock
     std::string m_sCarName;             // base name of the car's file
     float m_fDistanceRespawnMargin = 0.f; // m added to the race's respawn distance
+    // The stage's racing line (not owned; the level outlives the car), null without one.
+    const Brenmor::GameServices::CatmullSpline* m_pRacingLine = nullptr;
+    std::u16string m_sPlayerName;       // given by the race manager's spawn
     bool m_bGhost = false;              // the ghost car: never respawned by the rules
     bool m_bBrakeHelp = false;
     bool m_bStabilityHelp = false;

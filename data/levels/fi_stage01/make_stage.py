@@ -804,6 +804,67 @@ def write_surface_settings(w):
     w("      </component>")
     w("    </actor>")
 
+# The ford's water: the lake trigger's actor sits on the water's surface (the car compares
+# its wheels with that height); the physics volume reaches from under the bed to above the
+# chassis, and along the road only as far as the water is deep enough to wet the front
+# wheels when the body first touches it (a car is told once, as it enters).
+FORD_VOLUME_HALF = 8.0   # m along the road from the middle of the ford
+FORD_VOLUME_TOP = 1.0    # m above the surface
+FORD_VOLUME_BOTTOM = 0.3 # m below the bed
+
+
+def write_ford_water(w, line, land, uid):
+    fx, fy, fh = line.at(FORD)
+    surface = land.road_z(FORD) + FORD_WATER
+    height = FORD_VOLUME_BOTTOM + FORD_WATER + FORD_VOLUME_TOP
+    offset = (FORD_VOLUME_TOP - FORD_WATER - FORD_VOLUME_BOTTOM) / 2
+    w('    <actor name="FordWater" uid="%d">' % uid)
+    w('      <transform position="%s" rotation="%s"/>' % (vec(fx, fy, surface), quat_z(fh)))
+    w('      <component type="RigidBody">')
+    w('        <property name="Trigger" value="true"/>')
+    w('        <property name="Shape Size" value="%s"/>' % vec(2 * FORD_VOLUME_HALF, 2 * SHOULDER + 6, height))
+    w('        <property name="Shape Offset" value="%s"/>' % vec(0, 0, offset))
+    w('        <property name="Material" value="Water"/>')
+    w("      </component>")
+    w('      <component type="QorFXLakeTrigger">')
+    w('        <property name="Half Extents" value="%s"/>' % vec(FORD_VOLUME_HALF, SHOULDER + 3, height / 2))
+    w("      </component>")
+    w('      <component type="QorFXLakeTriggerAction">')
+    w('        <property name="Water Color" value="0.42 0.36 0.24 1"/>')
+    w("      </component>")
+    w("    </actor>")
+
+
+# Respawn volumes where a car that leaves the road drops away from it: down the stream's
+# banks beside the ford and off the crest's steep fall. Each is a box (half sizes along,
+# across and up) beside the road on both sides, clear of the road and its shoulder, so a
+# car on the road never touches one. A car in one is put back on the road, no penalty.
+RESPAWN_VOLUMES = [
+    # (name, m along the line, m from the centre to the box's middle, half sizes)
+    ("Stream", FORD, 24.0, (14.0, 12.0, 4.0)),
+    ("CrestFall", CREST + CREST_DOWN / 2, 28.0, (CREST_DOWN / 2 + 10.0, 14.0, 6.0)),
+]
+RESPAWN_VOLUME_UID = 9000  # above the numbered obstacles, so adding them renumbers nothing
+
+
+def write_respawn_volumes(w, line, land):
+    uid = RESPAWN_VOLUME_UID
+    for name, s, off, (hx, hy, hz) in RESPAWN_VOLUMES:
+        x, y, h = line.at(s)
+        c, sn = math.cos(h), math.sin(h)
+        for side, label in ((1.0, "Left"), (-1.0, "Right")):
+            px, py = x - sn * off * side, y + c * off * side
+            pz = min(land.road_z(s), land.height(px, py)[0])
+            axes = (c * hx, sn * hx, 0.0, -sn * hy, c * hy, 0.0, 0.0, 0.0, hz)
+            w('    <actor name="Respawn%s%s" uid="%d">' % (name, label, uid))
+            w('      <transform position="%s" axes="%s"/>' % (vec(px, py, pz), " ".join(num9(a) for a in axes)))
+            w('      <component type="QorRespawnTriggerAction">')
+            w('        <property name="Penalty only" value="false"/>')
+            w('        <property name="Penalty time" value="0"/>')
+            w("      </component>")
+            w("    </actor>")
+            uid += 1
+
 
 def write_level(path, line, land, objects):
     out = []
@@ -829,25 +890,8 @@ def write_level(path, line, land, objects):
 
     write_surface_settings(w)
 
-    # ford: the water's volume over the bed, for the splash and the sound
-    fx, fy, fh = line.at(FORD)
-    bed = land.road_z(FORD)
-    length = FORD_FLAT + FORD_RAMP
-    height = FORD_WATER + 0.3
-    w('    <actor name="FordWater" uid="%d">' % next_uid())
-    w('      <transform position="%s" rotation="%s"/>' % (vec(fx, fy, bed - 0.3 + height / 2), quat_z(fh)))
-    w('      <component type="RigidBody">')
-    w('        <property name="Trigger" value="true"/>')
-    w('        <property name="Shape Size" value="%s"/>' % vec(length, 2 * SHOULDER + 6, height))
-    w('        <property name="Material" value="Water"/>')
-    w("      </component>")
-    w('      <component type="QorFXLakeTrigger">')
-    w('        <property name="Half Extents" value="%s"/>' % vec(length / 2, SHOULDER + 3, height / 2))
-    w("      </component>")
-    w('      <component type="QorFXLakeTriggerAction">')
-    w('        <property name="Water Color" value="0.42 0.36 0.24 1"/>')
-    w("      </component>")
-    w("    </actor>")
+    write_ford_water(w, line, land, next_uid())
+    write_respawn_volumes(w, line, land)
 
     for kind, k, px, py, z, h in objects:
         w('    <actor name="%s%03d" uid="%d">' % (kind, k, next_uid()))

@@ -254,7 +254,7 @@ TEST_F(QorComponentRegistrationTest, MoreInPlaceTypesStartWithTheirInitialValues
     EXPECT_EQ(pCopilotAnim->m_pCar, nullptr);
 
     auto* pLake = static_cast<QorFXLakeTriggerAction*>(make("QorFXLakeTriggerAction"));
-    EXPECT_FALSE(pLake->m_bTriggered);
+    EXPECT_EQ(pLake->m_waterColor, Brenmor::Math::Color(0.9f, 0.9f, 0.9f, 1.f));
 
     auto* pCopilotTrigger = static_cast<QorCopilotTrigger*>(make("QorCopilotTrigger"));
     EXPECT_EQ(pCopilotTrigger->m_pListPrevious, nullptr);
