@@ -161,6 +161,10 @@ int Va2MultiPath::Stop(Game::GameContext& /*context*/)
         if (Va2MultiPathSection* pSection = GetComponent<Va2MultiPathSection>(pChild))
             pSection->ClearPath();
     }
+    // Sections placed elsewhere in the level are cleared too, so that a new start does not
+    // find their old successors still there.
+    for (int i = 0; i < m_iSectionCount; ++i)
+        m_apSections[i]->ClearPath();
     std::fill(m_apSections, m_apSections + kMaxSections, nullptr);
     m_iSectionCount = 0;
     return 0;

@@ -29,7 +29,8 @@ public:
     // the lap. 0x10000 (logged) for a looping route whose closing section branches, or a
     // route of more sections than the table holds; the sections built so far stay built.
     int Start(Brenmor::Game::GameContext& context) override;
-    // Clears the path of every section under the route actor and empties the table.
+    // Clears the path of every section under the route actor or in the table, and empties
+    // the table.
     int Stop(Brenmor::Game::GameContext& context) override;
     int Manage(Brenmor::Game::GameContext& context) override;
 

@@ -250,6 +250,29 @@ TEST(Va2MultiPath, StopClearsEverySectionAndTheTable)
     EXPECT_NEAR(route->GetLapLength(), 80.f + std::sqrt(30.f * 30.f + 50.f * 50.f), kEps);
 }
 
+TEST(Va2MultiPath, SectionsOutsideTheRouteActorAreClearedToo)
+{
+    Route route("Outside", false);
+    Va2MultiPathSection* a = route.AddStraight("A", {0, 0, 0}, {0, 10, 0});
+    // B lies elsewhere in the level, not under the route actor
+    QorTest::ActorScope elsewhere("OutsideB");
+    Va2PathTest::MakePath(*elsewhere, {{{0, 10, 0}, std::nullopt}, {{0, 20, 0}, std::nullopt}});
+    Va2MultiPathSection* b = QorTest::AddComponent<Va2MultiPathSection>(*elsewhere);
+    QorTest::ActorScope beyond("OutsideC");
+    Va2PathTest::MakePath(*beyond, {{{0, 20, 0}, std::nullopt}, {{0, 30, 0}, std::nullopt}});
+    Va2MultiPathSection* c = QorTest::AddComponent<Va2MultiPathSection>(*beyond);
+    route.Link(a, {"B"});
+    b->m_sectionsAfter.SetNames({StringId("OutsideC")});
+    ASSERT_EQ(route.Start(), 0);
+    ASSERT_EQ(route->GetSectionCount(), 3);
+    EXPECT_EQ(route.Stop(), 0);
+    EXPECT_EQ(b->GetPath(), nullptr);
+    EXPECT_EQ(c->GetPath(), nullptr);
+    ASSERT_EQ(route.Start(), 0);
+    EXPECT_EQ(b->GetSuccessors(), std::vector<Va2MultiPathSection*>{c}) << "not twice";
+    EXPECT_EQ(c->GetPredecessors(), std::vector<Va2MultiPathSection*>{b});
+}
+
 TEST(Va2MultiPath, ProjectionChoosesTheNearestSection)
 {
     Route route("Nearest", false);
