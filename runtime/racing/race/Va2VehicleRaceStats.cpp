@@ -8,7 +8,6 @@
 #include "platform/engine/GameEngine.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
-#include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/physics/RigidBody.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
@@ -21,9 +20,6 @@ using namespace Brenmor;
 QMU_IMPLEMENT_TYPE(Va2VehicleRaceStats, "Va2VehicleRaceStats", GameServices::Component)
 
 namespace {
-
-// The racing line the race projects the cars on is the level actor of this name.
-const StringId kMultiPathActorName("Multipath");
 
 bool IsLapIndex(int i) { return i >= 0 && i < Va2VehicleRaceStats::kMaxLaps; }
 bool IsCheckPointIndex(int i) { return i >= 0 && i < Va2VehicleRaceStats::kMaxCheckPoints; }
@@ -276,10 +272,8 @@ float Va2VehicleRaceStats::GetRemainingDistance() const
 
 Va2MultiPath* Va2VehicleRaceStats::FindRaceMultiPath()
 {
-    if (!Va2Race::GetCurrent())
-        return nullptr;
-    const GameServices::Actor* pActor = GameServices::ObjectFactory::GetInstance()->GetActorByName(kMultiPathActorName);
-    return GameServices::GetComponent<Va2MultiPath>(pActor);
+    const Va2Race* pRace = Va2Race::GetCurrent();
+    return pRace ? pRace->GetMultiPath() : nullptr;
 }
 
 void Va2VehicleRaceStats::AppendLapTime(int iLapTime)

@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/online/NetworkManager.h"
+#include "platform/physics/RigidBody.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2Race.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
@@ -97,6 +98,13 @@ class MeasuredMultiPath : public Va2MultiPath {
 public:
     using Va2MultiPath::Va2MultiPath;
     void SetLapLength(float f) { m_fLapLength = f; }
+};
+
+// A race on the racing line the test gives it.
+class RaceOnLine : public Va2Race {
+public:
+    using Va2Race::Va2Race;
+    void SetLine(Va2MultiPath* pLine) { m_pMultiPath = pLine; }
 };
 
 } // namespace
@@ -448,8 +456,8 @@ TEST_F(Va2VehicleRaceStatsTest, ResetStartsTheRaceAfresh)
 TEST_F(Va2VehicleRaceStatsTest, RemainingDistanceCountsTheLapsNotYetDriven)
 {
     QorTest::ActorScope raceActor("Race");
-    QorTest::ActorScope lineActor("Multipath");
-    auto* pRace = QorTest::AddComponent<Va2Race>(*raceActor);
+    QorTest::ActorScope lineActor("Line");
+    auto* pRace = QorTest::AddComponent<RaceOnLine>(*raceActor);
     auto* pLine = QorTest::AddComponent<MeasuredMultiPath>(*lineActor);
     pLine->SetLapLength(2500.f);
     pRace->m_iNbLaps = 3;
@@ -457,11 +465,40 @@ TEST_F(Va2VehicleRaceStatsTest, RemainingDistanceCountsTheLapsNotYetDriven)
     m_pStats->m_fDistanceLeftInLap = 400.f;
     m_pStats->m_iLapsCounted = 1;
     EXPECT_FLOAT_EQ(m_pStats->GetRemainingDistance(), 400.f) << "outside a race no line is known";
-    pRace->Start(context);
+    pRace->Start(context); // current even without a race path (logged)
+    pRace->SetLine(pLine);
     EXPECT_FLOAT_EQ(m_pStats->GetRemainingDistance(), 2.f * 2500.f + 400.f);
     m_pStats->m_iLapsCounted = 3;
     EXPECT_FLOAT_EQ(m_pStats->GetRemainingDistance(), 400.f);
+
+    // Each frame of the race the distance left follows the line: none on a line without sections.
+    m_pStats->Manage(context);
+    EXPECT_FLOAT_EQ(m_pStats->m_fDistanceLeftInLap, 0.f);
     pRace->Stop(context);
+    m_pStats->m_fDistanceLeftInLap = 400.f;
+    m_pStats->Manage(context);
+    EXPECT_FLOAT_EQ(m_pStats->m_fDistanceLeftInLap, 400.f) << "outside a race it stays";
+}
+
+TEST_F(Va2VehicleRaceStatsTest, SpeedFollowsTheBodyAndTopSpeedKeepsTheHighest)
+{
+    auto* pBody = QorTest::AddComponent<GameServices::RigidBody>(*m_car);
+    pBody->SetDisableGravity(true);
+    m_car.Get()->AddFlags(GameServices::Actor::ACTOR_FLAG_DYNAMIC);
+    Game::GameContext& context = QorTest::EditModeScope::Context();
+    m_pStats->Manage(context);
+    EXPECT_EQ(m_pStats->m_fSpeed, 0.f) << "no physics body yet";
+    ASSERT_EQ(pBody->InstanciatePhysicActor(), 0);
+    ASSERT_TRUE(pBody->IsDynamic());
+    const Math::Vector3 velocities[] = {{3.f, 4.f, 0.f}, {1.f, 0.f, 0.f}};
+    const float afSpeed[] = {5.f, 1.f};
+    for (int i = 0; i < 2; ++i) {
+        pBody->GetPhysicActor()->SetLinearVelocity(velocities[i]);
+        m_pStats->Manage(context);
+        EXPECT_NEAR(m_pStats->m_fSpeed, afSpeed[i], 1e-4f) << i;
+        EXPECT_NEAR(m_pStats->m_fTopSpeed, 5.f, 1e-4f) << i;
+    }
+    pBody->DestroyPhysicActor();
 }
 
 // A level may declare more checkpoints than a lap keeps times for: they still validate.
