@@ -5,6 +5,7 @@
 #include <string>
 
 #include "components/ComponentTestFixture.h"
+#include "game/app/QorGameEngine.h"
 #include "game/race/QorRace.h"
 #include "game/vehicle/QorPaceNotesBox.h"
 #include "game/vehicle/QorVehicle.h"
@@ -160,6 +161,24 @@ TEST_F(QorPaceNotesBoxTest, WithoutALineTheBoxStaysWhereItIs)
     m_pVehicle->m_paceNotesBox.m_fLastDistance = -1.f;
     m_pVehicle->m_paceNotesBox.Update();
     EXPECT_EQ(before.y, m_pVehicle->m_paceNotesBox.m_pBoxActor->GetPos().y);
+}
+
+TEST_F(QorPaceNotesBoxTest, DebugSettingsPlaceItByHandOrChangeTheFullDistanceSpeed)
+{
+    QorGameEngine engine; // holds the debug settings
+    QorDebugSettings& debug = engine.GetDebugSettings();
+    const float fTop = m_pVehicle->GetTopSpeed();
+    debug.m_bOverrideFullDistanceSpeedRatio = true;
+    debug.m_fFullDistanceSpeedRatio = 0.5f;
+    Drive(fTop * 0.5f);
+    EXPECT_NEAR(160.f, BoxAhead(), 1.f) << "the whole distance from half the top speed";
+    const float fLast = m_pVehicle->m_paceNotesBox.m_fLastDistance;
+
+    debug.m_bPaceNoteBoxDebug = true;
+    debug.m_iPaceNoteBoxDistance = -20;
+    Drive(0.f);
+    EXPECT_NEAR(-20.f, BoxAhead(), 0.05f) << "a fixed offset, behind the car too";
+    EXPECT_EQ(fLast, m_pVehicle->m_paceNotesBox.m_fLastDistance) << "the ordinary run is left alone";
 }
 
 } // namespace
