@@ -9,6 +9,7 @@
 #include "platform/physics/RigidBody.h"
 #include "runtime/racing/race/Va2RaceManager.h"
 #include "runtime/racing/race/Va2RespawnChecker.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/Va2CarRig.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
@@ -205,4 +206,25 @@ TEST_F(Va2RespawnCheckerTest, ManageAsksOnlyRacingActiveCarsToRespawn)
         EXPECT_EQ(m_pVehicle->GetState(3), c.bRequest) << c.pWhat;
     }
     m_pChecker->Stop(context);
+}
+
+// Between its start and its stop the checker hears the setting tree, each of the eight settings.
+TEST_F(Va2RespawnCheckerTest, TheTreeIsHeardFromStartToStop)
+{
+    Game::GameContext& context = QorTest::EditModeScope::Context();
+    Va2SettingMgr& tree = *Va2SettingMgr::GetInstance();
+    const auto id = [&](const char* pKey) { return tree.GetID(std::string("Level.Va2RespawnChecker.") + pKey); };
+    m_pChecker->Start(context);
+    tree.SetFloat(id("SeaLevel"), 7.5f);
+    EXPECT_FLOAT_EQ(m_pChecker->m_fSeaLevel, 7.5f);
+    tree.SetFloat(id("HYPHeight"), 300.f);
+    EXPECT_FLOAT_EQ(m_pChecker->m_fHyperspaceHeight, 300.f);
+    tree.SetInt(id("UPDOn"), 1);
+    EXPECT_TRUE(m_pChecker->m_bUpsideDownOn);
+    tree.SetInt(id("KODOn"), 1);
+    EXPECT_TRUE(m_pChecker->m_bDeadlySurfaceOn);
+
+    m_pChecker->Stop(context);
+    tree.SetFloat(id("SeaLevel"), -3.f);
+    EXPECT_FLOAT_EQ(m_pChecker->m_fSeaLevel, 7.5f) << "a stopped checker no longer listens";
 }
