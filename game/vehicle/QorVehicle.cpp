@@ -251,6 +251,7 @@ int QorVehicle::Stop(Game::GameContext& context)
     if (int iStatus = Va2Vehicle::Stop(context))
         return iStatus;
     m_paceNotesBox.Destroy();
+    m_pRacingLine = nullptr; // the next level brings its own line
     ClearEffectSlots();
     if (m_pSpinLimiter)
         m_pSpinLimiter->Release();

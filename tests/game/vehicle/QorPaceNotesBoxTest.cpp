@@ -110,7 +110,7 @@ protected:
     Brenmor::GameServices::CatmullSpline m_line;
 };
 
-TEST_F(QorPaceNotesBoxTest, TheCarsStartMakesTheBoxUnderMainAndItsStopTakesItAway)
+TEST_F(QorPaceNotesBoxTest, TheCarsStartMakesTheBoxUnderMainAndItsStopTakesItAwayWithTheLine)
 {
     const auto* pBox = m_pVehicle->m_paceNotesBox.m_pBoxActor;
     ASSERT_NE(nullptr, pBox);
@@ -118,6 +118,7 @@ TEST_F(QorPaceNotesBoxTest, TheCarsStartMakesTheBoxUnderMainAndItsStopTakesItAwa
     EXPECT_EQ(m_main.Get(), pBox->GetParent());
     m_pVehicle->Stop(QorTest::EditModeScope::Context());
     EXPECT_EQ(nullptr, m_pVehicle->m_paceNotesBox.m_pBoxActor);
+    EXPECT_EQ(nullptr, m_pVehicle->m_pRacingLine) << "the line goes with the level";
     EXPECT_EQ(nullptr, Brenmor::GameServices::ObjectFactory::GetInstance()->GetActorByName(
                            Brenmor::StringId("PaceNotesBox_Tester")));
 }
