@@ -39,8 +39,6 @@ Va2RaceManager* Manager() { return Va2RaceManager::s_pSingletonInstance; }
 
 // The race vehicles in race order; none without a race manager.
 std::vector<Va2Vehicle*> RaceVehicles() { return Manager() ? Manager()->m_aVehicles : std::vector<Va2Vehicle*>{}; }
-// How many cars the race manager races.
-int RacePlayerCount() { return Manager() ? Manager()->GetVehicleCount() : 0; }
 
 // ---- Engine services ----
 
@@ -363,21 +361,11 @@ int Va2Race::Manage(Game::GameContext& context)
         if (m_fTimer > 0.f)
             m_fTimer -= fFrame;
         m_iRaceTime = m_iStepCounter * kStepMs;
-        if (context.IsSecondFlag())
+        // Between two steps the clock's part of the current 10 ms keeps the time moving.
+        if (context.GetUnmodifiedTime() != 0.f)
             if (const Core::Clock* pClock = Core::GetClock())
                 m_iRaceTime += static_cast<int>(std::fmod(pClock->GetCurrentClockPrecise() * 1000.0, 10.0));
         if (m_pMultiPath) {
-            float fLeader = -1.f;
-            float fLast = -1.f;
-            const int iLastRank = RacePlayerCount() - 1;
-            for (const Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
-                if (!pStats || !IsHuman(VehicleOf(pStats)))
-                    continue;
-                if (pStats->m_iRank == 0)
-                    fLeader = GetRemainingDistance(*pStats);
-                else if (pStats->m_iRank == iLastRank)
-                    fLast = GetRemainingDistance(*pStats);
-            }
             for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
                 if (!pStats)
                     continue;
@@ -386,8 +374,6 @@ int Va2Race::Manage(Game::GameContext& context)
                     pStats->m_iRunningTime = m_iRaceTime;
                 pStats->m_iElapsed = pStats->m_iRunningTime - pStats->m_iLapStart;
             }
-            (void)fLeader; // the catch-up reads the gaps to the leader and the last car
-            (void)fLast;
         }
         UpdateRanking();
     } else if (m_iState == STATE_COUNTDOWN && Va2BaseHUD::s_pInstance && m_bCountdownRunning) {

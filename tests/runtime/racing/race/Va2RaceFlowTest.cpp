@@ -8,6 +8,7 @@
 
 #include "components/ComponentTestFixture.h"
 #include "platform/audio/AudioDriver.h"
+#include "platform/core/Clock.h"
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/math/Quaternion.h"
 #include "platform/online/NetworkManager.h"
@@ -87,6 +88,7 @@ protected:
             m_cars.back()->pVehicle->m_uPlayerIndex = static_cast<uint8_t>(i);
         }
         m_manager.m_pRace = m_pRace;
+        Core::SetClock(0.0); // on a whole step: the race time is the steps' alone
     }
     ~Va2RaceFlowTest() override { Context().SetFlag(Game::GC_FLAG_EDITOR_PRESENT, false); }
 
@@ -244,6 +246,15 @@ TEST_F(Va2RaceFlowTest, TheRaceClockCountsPhysicsStepsOnlyWhileRacing)
     EXPECT_EQ(m_pRace->GetRaceTime(), 500);
     for (const auto& pCar : m_cars)
         EXPECT_EQ(pCar->pStats->m_iRunningTime, 0) << "without a multi-path the statistics are not advanced";
+
+    // Between steps the clock's part of the current 10 ms is added: 2062.5 ms gives 2.
+    Core::SetClock(2.0625);
+    RunFrames(1, 0.02f);
+    EXPECT_EQ(m_pRace->GetRaceTime(), 522);
+    Context().BeginFrame(0.f); // a frame with no time adds nothing
+    m_pRace->Manage(Context());
+    EXPECT_EQ(m_pRace->GetRaceTime(), 520);
+    Core::SetClock(0.0);
 }
 
 TEST_F(Va2RaceFlowTest, CarsAreRankedByTheirDistanceLeftWithNeighboursAllRound)
