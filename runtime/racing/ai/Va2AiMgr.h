@@ -28,6 +28,16 @@ public:
         PathLink* pNext = nullptr;
     };
 
+    // Re-assigns every driver's racing line and borders once the level is ready.
+    virtual void RefreshBorders() {}
+
+    // The AI path list, refilled when a race registers its race path.
+    void ClearAiPaths();
+    void AppendAiPath(Va2FastPathComp* pPath);
+    int GetAiPathCount() const { return m_iAiPathCount; }
+    // Path i in list order, or null.
+    Va2FastPathComp* GetAiPath(int i) const;
+
 protected:
     PathLink* m_pAiPaths = nullptr;            // filled when a race registers its race path
     int m_iAiPathCount = 0;

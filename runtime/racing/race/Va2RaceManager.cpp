@@ -9,7 +9,9 @@
 #include "platform/online/NetworkManager.h"
 #include "platform/physics/ClothTemplate.h"
 #include "platform/physics/RigidBody.h"
+#include "runtime/racing/ai/Va2AiMgr.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
+#include "runtime/racing/paths/Va2FastPathComp.h"
 #include "runtime/racing/race/Va2LevelCubeMap.h"
 #include "runtime/racing/race/Va2Race.h"
 #include "runtime/racing/race/Va2RacePath.h"
@@ -175,6 +177,8 @@ int Va2RaceManager::OnLevelReady(Game::GameContext* pContext)
             Va2CameraModeMgr::s_pInstance->SetTarget(pFollowed);
         m_pRace->Reset();
     }
+    if (Va2AiMgr* pAi = Va2AiMgr::s_pInstance)
+        pAi->RefreshBorders();
     return 0;
 }
 
@@ -183,8 +187,16 @@ void Va2RaceManager::SetupRacePath(Va2Race* pRace)
     if (!pRace || pRace != m_pRace)
         return;
     auto* pRacePath = GameServices::GetComponent<Va2RacePath>(pRace->m_path.GetEntity());
-    if (pRacePath)
-        pRacePath->ActivateFences();
+    if (!pRacePath)
+        return;
+    Va2AiMgr* pAi = Va2AiMgr::s_pInstance;
+    if (pAi && pRacePath->m_aiPaths.size() > 0) {
+        pAi->ClearAiPaths();
+        for (size_t i = 0; i < pRacePath->m_aiPaths.size(); ++i)
+            if (auto* pPath = GameServices::GetComponent<Va2FastPathComp>(pRacePath->m_aiPaths[i].GetEntity()))
+                pAi->AppendAiPath(pPath);
+    }
+    pRacePath->ActivateFences();
 }
 
 bool Va2RaceManager::SetPlayAlone()

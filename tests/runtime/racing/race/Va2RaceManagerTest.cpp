@@ -11,7 +11,11 @@
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/physics/RigidBody.h"
+#include "runtime/racing/ai/Va2AiMgr.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
+#include "runtime/racing/paths/Va2FastPathComp.h"
+#include "runtime/racing/race/Va2RacePath.h"
+#include "runtime/racing/race/Va2StartPos.h"
 #include "runtime/racing/race/Va2Race.h"
 #include "runtime/racing/race/Va2RaceManager.h"
 #include "runtime/racing/vehicle/Va2Controller.h"
@@ -54,6 +58,14 @@ public:
     }
     void ForceState(int iState) { m_iState = iState; }
     int m_iResets = 0;
+};
+
+// An AI manager that counts the border refreshes asked of it.
+class CountingAiMgr : public Va2AiMgr {
+public:
+    using Va2AiMgr::Va2AiMgr;
+    void RefreshBorders() override { ++m_iRefreshes; }
+    int m_iRefreshes = 0;
 };
 
 class SessionStub : public Game::NetworkManager {
@@ -366,4 +378,56 @@ TEST_F(Va2RaceManagerTest, RestartWithoutARaceOnlyArmsTheCounter)
     EXPECT_EQ(m_manager.Restart(), 0);
     EXPECT_EQ(m_manager.m_iRestartFrame, 0);
     EXPECT_EQ(pCounter->m_iStops, 0);
+}
+
+TEST_F(Va2RaceManagerTest, WithoutARaceTheAIStillRefreshesItsBorders)
+{
+    CountingAiMgr* pAi = QorTest::AddComponent<CountingAiMgr>(*m_level);
+    Car car("Car", Va2ControlKind::Human, 0);
+    m_manager.m_aVehicles = {car.pVehicle};
+    EXPECT_EQ(m_manager.OnLevelReady(Context()), 0);
+    EXPECT_EQ(pAi->m_iRefreshes, 1);
+    EXPECT_TRUE(m_manager.m_ready.empty());
+    CountingRace* pRace = QorTest::AddComponent<CountingRace>(*m_level);
+    m_manager.m_pRace = pRace;
+    EXPECT_EQ(m_manager.OnLevelReady(Context()), 0);
+    EXPECT_EQ(pAi->m_iRefreshes, 2);
+}
+
+TEST_F(Va2RaceManagerTest, TheLoadedRacesPathRefillsTheAIPathsAndRaisesItsFences)
+{
+    CountingAiMgr* pAi = QorTest::AddComponent<CountingAiMgr>(*m_level);
+    QorTest::ActorScope pathActor("RacePath");
+    Va2RacePath* pRacePath = QorTest::AddComponent<Va2RacePath>(*pathActor);
+    QorTest::ActorScope first("AIPath1"), second("AIPath2"), stale("OldPath"), fence("StrayFence");
+    Va2FastPathComp* pFirst = QorTest::AddComponent<Va2FastPathComp>(*first);
+    Va2FastPathComp* pSecond = QorTest::AddComponent<Va2FastPathComp>(*second);
+    Va2FastPathComp* pStale = QorTest::AddComponent<Va2FastPathComp>(*stale);
+    QorTest::AddComponent<Va2ActorPath>(*fence);
+    pRacePath->m_aiPaths.SetNames({StringId("AIPath2"), StringId("NoSuchPath"), StringId("AIPath1")});
+    pAi->AppendAiPath(pStale);
+
+    CountingRace* pRace = QorTest::AddComponent<CountingRace>(*m_level);
+    pRace->m_path.SetEntityName(StringId("RacePath"));
+    QorTest::ActorScope otherActor("OtherRace");
+    CountingRace* pOther = QorTest::AddComponent<CountingRace>(*otherActor);
+    pOther->m_path.SetEntityName(StringId("RacePath"));
+    m_manager.m_pRace = pRace;
+
+    m_manager.SetupRacePath(pOther);
+    EXPECT_EQ(pAi->GetAiPathCount(), 1) << "only the loaded level's race sets the paths up";
+    EXPECT_FALSE(fence.Get()->GetFlags() & Va2RaceManager::kActorFlagInactive);
+
+    m_manager.SetupRacePath(pRace);
+    ASSERT_EQ(pAi->GetAiPathCount(), 2);
+    EXPECT_EQ(pAi->GetAiPath(0), pSecond);
+    EXPECT_EQ(pAi->GetAiPath(1), pFirst);
+    EXPECT_EQ(pAi->GetAiPath(2), nullptr);
+    EXPECT_EQ(pAi->GetAiPath(-1), nullptr);
+    EXPECT_TRUE(fence.Get()->GetFlags() & Va2RaceManager::kActorFlagInactive) << "a fence the path does not list goes";
+
+    // A race path without AI paths leaves the AI's list alone.
+    pRacePath->m_aiPaths.SetNames({});
+    m_manager.SetupRacePath(pRace);
+    EXPECT_EQ(pAi->GetAiPathCount(), 2);
 }
