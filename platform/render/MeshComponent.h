@@ -1,9 +1,12 @@
 #pragma once
 // The engine's mesh component: the drawn model of an actor. Headless it keeps the model's
-// path and, through the render entity, whether the model is shown.
+// path and, through the render entity, whether the model is shown. When the model has a
+// node file beside it (docs/model-nodes.md), its named nodes become the actor's scene node,
+// which follows the actor.
 #include <string>
 
 #include "platform/object/ComponentBases.h"
+#include "platform/render/SceneGraph.h"
 
 namespace Brenmor::GameServices {
 
@@ -12,6 +15,16 @@ class Mesh : public RenderEntity {
 
 public:
     Mesh(Actor& owner, CreationDesc& desc) : RenderEntity(owner, desc) {}
+    ~Mesh() override;
+
+    // Builds the model's nodes (when it has a node file and the actor has no node yet).
+    int PostObjectInit(CreationDesc& desc) override;
+    int Start(Game::GameContext& context) override;
+    int Manage(Game::GameContext& context) override;
+    int PostManage(Game::GameContext& context) override;
+    void OnTeleport(const Math::Matrix34& transform) override;
+    // Root of the nodes this mesh built; null when it built none.
+    Graphics::GraphNode* GetModelNodes() const { return m_pModelNodes.Get(); }
 
     // Path of the model file; empty when the mesh has no model.
     const std::string& GetModelPath() const { return m_sModel; }
@@ -19,7 +32,11 @@ public:
     bool HasModel() const { return !m_sModel.empty(); }
 
 private:
+    // The model's root takes the actor's world placement.
+    void FollowOwner();
+
     std::string m_sModel;
+    StrongPtr<Graphics::GraphNode> m_pModelNodes; // in the scene graph while the mesh lives
 };
 
 } // namespace Brenmor::GameServices
