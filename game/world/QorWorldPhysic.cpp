@@ -5,6 +5,7 @@
 #include "game/enums/QorVehicleEnums.h"
 #include "platform/core/Log.h"
 #include "platform/object/MemberMap.h"
+#include "platform/physics/PhysicalMaterial.h"
 
 QMU_IMPLEMENT_TYPE(QorWorldPhysic, "QorWorldPhysic", Va2WorldPhysic)
 
@@ -21,7 +22,34 @@ QorWorldPhysic::QorWorldPhysic(Brenmor::GameServices::Actor& owner, Brenmor::Gam
 {
 }
 
-QorWorldPhysic::~QorWorldPhysic() = default;
+QorWorldPhysic::~QorWorldPhysic()
+{
+    // a level torn down without its stop still gives its references back
+    ReleaseMaterials();
+}
+
+void QorWorldPhysic::ReleaseMaterials()
+{
+    for (Brenmor::Physics::PhysicalMaterial*& pMaterial : m_apMaterials) {
+        if (pMaterial)
+            Brenmor::Physics::GetPhysicalMaterialManager()->Release(pMaterial);
+        pMaterial = nullptr;
+    }
+}
+
+int QorWorldPhysic::Start(Brenmor::Game::GameContext&)
+{
+    ReleaseMaterials(); // a second start must not count its references twice
+    for (int i = 0; i < kSurfaceCount; ++i)
+        m_apMaterials[i] = Brenmor::Physics::GetPhysicalMaterialManager()->Load(kMaterialFiles[i]);
+    return 0;
+}
+
+int QorWorldPhysic::Stop(Brenmor::Game::GameContext&)
+{
+    ReleaseMaterials();
+    return 0;
+}
 
 const Brenmor::Physics::PhysicalMaterial* QorWorldPhysic::GetSurfaceMaterial(int iSurface) const
 {
@@ -47,12 +75,14 @@ void QorWorldPhysic::ListTyreTypes(TyreTypeList& list) const
 
 int QorWorldPhysic::FindTyreType(const char* pName) const
 {
+    if (!pName || !*pName)
+        return QorTyreType::TYPE_TARMAC;
     const Brenmor::Core::StringEnumerator* pTable = QorTyreType::GetTable();
-    for (int i = 0; pName && i < kTyreTypeCount; ++i)
+    for (int i = 0; i < kTyreTypeCount; ++i)
         if (std::strcmp(pTable[i].firstName.c_str(), pName) == 0)
             return pTable[i].iValue;
     QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "QorWorldPhysic::FindTyreType : unknown tyre type '%s', tarmac tyre used",
-            pName ? pName : "");
+            pName);
     return QorTyreType::TYPE_TARMAC;
 }
 

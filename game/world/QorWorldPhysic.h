@@ -15,6 +15,12 @@ public:
     QorWorldPhysic(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorWorldPhysic() override;
 
+    // Loads the surfaces' physical materials, in surface order; one that fails to load
+    // stays null (the file's error is logged). Always 0.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // Gives the materials back. Always 0.
+    int Stop(Brenmor::Game::GameContext& context) override;
+
     int GetSurfaceCount() const override { return kSurfaceCount; }
     const Brenmor::Physics::PhysicalMaterial* GetSurfaceMaterial(int iSurface) const override;
     float GetSurfaceFriction(int iSurface) const override;
@@ -22,14 +28,17 @@ public:
     // The three tyre types of QorTyreType (tarmac, gravel, snow), named as it names them.
     int GetTyreTypeCount() const override { return kTyreTypeCount; }
     void ListTyreTypes(TyreTypeList& list) const override;
-    // The tyre type of a QorTyreType name ("TYPE_GRAVEL"); an unknown name is logged and
-    // gives the tarmac tyre.
+    // The tyre type of a QorTyreType name ("TYPE_GRAVEL"); an empty name gives the tarmac
+    // tyre, and so does an unknown one, logged.
     int FindTyreType(const char* pName) const override;
 
     static constexpr int kTyreTypeCount = 3;
 
-    // Physical materials of the surfaces; null until the level starts.
-    const Brenmor::Physics::PhysicalMaterial* m_apMaterials[kSurfaceCount] = {};
+    // Physical materials of the surfaces, held from Start to Stop; null when not loaded.
+    Brenmor::Physics::PhysicalMaterial* m_apMaterials[kSurfaceCount] = {};
     float m_afFriction[kSurfaceCount] = {1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f}; // >= 0
     float m_afRollingDamping[kSurfaceCount] = {};                                             // >= 0
+
+private:
+    void ReleaseMaterials();
 };
