@@ -3,6 +3,7 @@
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/anim/QorAnimOrderNames.h"
 #include "platform/anim/AnimAutomate.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
@@ -14,26 +15,12 @@ QMU_IMPLEMENT_TYPE(QorCopilotAnim, "QorCopilotAnim", GameServices::Component)
 
 namespace {
 
-const StringId& IdleSit()
-{
-    static const StringId s("IDLE_SIT");
-    return s;
-}
-const StringId& IdleRun()
-{
-    static const StringId s("IDLE_RUN");
-    return s;
-}
-const StringId& LookDown()
-{
-    static const StringId s("LOOK_DOWN");
-    return s;
-}
-const StringId& IdleLookDown()
-{
-    static const StringId s("IDLE_LOOK_DOWN");
-    return s;
-}
+using namespace QorAnimOrderNames;
+
+const StringId& IdleSit() { return g_aCopilot[COPILOT_IDLE_SIT]; }
+const StringId& IdleRun() { return g_aCopilot[COPILOT_IDLE_RUN]; }
+const StringId& LookDown() { return g_aCopilot[COPILOT_LOOK_DOWN]; }
+const StringId& IdleLookDown() { return g_aCopilot[COPILOT_IDLE_LOOK_DOWN]; }
 
 // Race states in which the crew moves: racing and the replay.
 bool IsCrewAnimated()
@@ -88,7 +75,7 @@ int QorCopilotAnim::Start(Game::GameContext& context)
         return 0x10000;
     }
     m_pCopilotAutomate->ForceOrder(IdleSit(), 1.f);
-    m_pBookAutomate->ForceOrder(StringId("BOOK_IDLE_SIT"), 1.f);
+    m_pBookAutomate->ForceOrder(g_aCopilot[COPILOT_BOOK_IDLE_SIT], 1.f);
     return 0;
 }
 
@@ -98,7 +85,7 @@ void QorCopilotAnim::ReadPaceNote()
     if (!m_pCopilotAutomate || !m_pBookAutomate)
         return;
     m_pCopilotAutomate->AddOrder(LookDown(), 1.f, true);
-    m_pBookAutomate->AddOrder(StringId("BOOK_LOOK_DOWN"), 1.f, true);
+    m_pBookAutomate->AddOrder(g_aCopilot[COPILOT_BOOK_LOOK_DOWN], 1.f, true);
     m_fReadingTimer = kReadingTime;
 }
 
@@ -114,7 +101,7 @@ int QorCopilotAnim::PostManage(Game::GameContext& context)
 
     if (fSpeed < kBracedSpeedKmh && state != IdleSit()) {
         m_pCopilotAutomate->AddOrderLoop(IdleSit(), 1.f, 0.f);
-        m_pBookAutomate->AddOrderLoop(StringId("BOOK_IDLE_SIT"), 1.f, 0.f);
+        m_pBookAutomate->AddOrderLoop(g_aCopilot[COPILOT_BOOK_IDLE_SIT], 1.f, 0.f);
         if (m_fReadingTimer > 0.f)
             m_fReadingTimer = 0.f;
         return 0;
@@ -125,7 +112,7 @@ int QorCopilotAnim::PostManage(Game::GameContext& context)
             return 0;
         if (pOrder && state == LookDown() && pOrder->GetCurrentFrame() == pOrder->GetLastFrame()) {
             m_pCopilotAutomate->AddOrderLoop(IdleLookDown(), 1.f, 0.f);
-            m_pBookAutomate->AddOrderLoop(StringId("BOOK_IDLE_LOOK_DOWN"), 1.f, 0.f);
+            m_pBookAutomate->AddOrderLoop(g_aCopilot[COPILOT_BOOK_IDLE_LOOK_DOWN], 1.f, 0.f);
         }
         return 0;
     }
@@ -134,7 +121,7 @@ int QorCopilotAnim::PostManage(Game::GameContext& context)
         return 0;
     if (fSpeed > kBracedSpeedKmh && state != IdleRun()) {
         m_pCopilotAutomate->AddOrderLoop(IdleRun(), 1.f, 0.f);
-        m_pBookAutomate->AddOrderLoop(StringId("BOOK_IDLE_RUN"), 1.f, 0.f);
+        m_pBookAutomate->AddOrderLoop(g_aCopilot[COPILOT_BOOK_IDLE_RUN], 1.f, 0.f);
     }
     return 0;
 }
