@@ -133,7 +133,8 @@ const Core::TextureResource* Va2RaceManager::FindLevelCubeMap()
 {
     for (const Va2LevelCubeMap* pCubeMap : Va2LevelCubeMap::GetInstances()) {
         const GameServices::Actor* pActor = pCubeMap->GetOwner();
-        if (pActor && (pActor->GetFlags() & kActorFlagInactive) == 0 && pCubeMap->m_cubeMap.m_resource)
+        if (pActor && (pActor->GetFlags() & kActorFlagInactive) == 0 && pCubeMap->m_cubeMap.m_resource &&
+            pCubeMap->m_cubeMap.m_resource->Get())
             return &pCubeMap->m_cubeMap;
     }
     return nullptr;

@@ -9,6 +9,8 @@
 #include "components/ComponentTestFixture.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/QMUGameEngine.h"
+#include "platform/gui/GuiResources.h"
+#include "platform/resource/ResourcePtrHolder.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/physics/RigidBody.h"
 #include "runtime/racing/ai/Va2AiMgr.h"
@@ -16,6 +18,7 @@
 #include "runtime/racing/paths/Va2FastPathComp.h"
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
+#include "runtime/racing/race/Va2LevelCubeMap.h"
 #include "runtime/racing/race/Va2Race.h"
 #include "runtime/racing/race/Va2RaceManager.h"
 #include "runtime/racing/vehicle/Va2Controller.h"
@@ -38,12 +41,14 @@ public:
     void ClearRace() override {}
     int GetVehicleCount() override { return m_iNbVehicles; }
     Va2Vehicle* GetVehicleByPlayerIndex(int) override { return nullptr; }
-    int OnVehicleReady(Va2Vehicle* pVehicle, int iPlayerIndex, const Core::TextureResource*) override
+    int OnVehicleReady(Va2Vehicle* pVehicle, int iPlayerIndex, const Core::TextureResource* pCubeMap) override
     {
         m_ready.push_back({pVehicle, iPlayerIndex});
+        m_cubeMaps.push_back(pCubeMap);
         return pVehicle == m_pFailOn ? 0x10000 : 0;
     }
     std::vector<Ready> m_ready;
+    std::vector<const Core::TextureResource*> m_cubeMaps;
     Va2Vehicle* m_pFailOn = nullptr;
 };
 
@@ -430,4 +435,39 @@ TEST_F(Va2RaceManagerTest, TheLoadedRacesPathRefillsTheAIPathsAndRaisesItsFences
     pRacePath->m_aiPaths.SetNames({});
     m_manager.SetupRacePath(pRace);
     EXPECT_EQ(pAi->GetAiPathCount(), 2);
+}
+
+// Every car gets the level's cube map: the first loaded one of an active actor.
+TEST_F(Va2RaceManagerTest, CarsGetTheFirstLoadedCubeMapOfAnActiveActor)
+{
+    using Holder = Core::ResourcePtrHolder<Graphics::BaseTexture>;
+    struct Entry {
+        const char* pName;
+        bool bInactive;
+        bool bLoaded;
+    };
+    const Entry entries[] = {{"Parked", true, true}, {"Requested", false, false}, {"Chosen", false, true},
+                             {"Later", false, true}};
+    std::vector<std::unique_ptr<QorTest::ActorScope>> actors;
+    std::vector<Va2LevelCubeMap*> cubeMaps;
+    for (const Entry& e : entries) {
+        actors.push_back(std::make_unique<QorTest::ActorScope>(e.pName));
+        if (e.bInactive)
+            actors.back()->Get()->AddFlags(Va2RaceManager::kActorFlagInactive);
+        Va2LevelCubeMap* pCubeMap = QorTest::AddComponent<Va2LevelCubeMap>(**actors.back());
+        pCubeMap->m_cubeMap.m_resource = StrongPtr<Holder>(new Holder(e.bLoaded ? new Graphics::BaseTexture() : nullptr));
+        cubeMaps.push_back(pCubeMap);
+    }
+    CountingRace* pRace = QorTest::AddComponent<CountingRace>(*m_level);
+    m_manager.m_pRace = pRace;
+    Car a("A", Va2ControlKind::Human, 0), b("B", Va2ControlKind::AI, 1);
+    m_manager.m_aVehicles = {a.pVehicle, b.pVehicle};
+    EXPECT_EQ(m_manager.OnLevelReady(Context()), 0);
+    EXPECT_EQ(m_manager.m_cubeMaps, (std::vector<const Core::TextureResource*>(2, &cubeMaps[2]->m_cubeMap)));
+
+    actors[2].reset();
+    actors[3].reset();
+    m_manager.m_cubeMaps.clear();
+    EXPECT_EQ(m_manager.OnLevelReady(Context()), 0);
+    EXPECT_EQ(m_manager.m_cubeMaps, (std::vector<const Core::TextureResource*>(2, nullptr))) << "none: null";
 }
