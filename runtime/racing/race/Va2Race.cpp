@@ -279,9 +279,10 @@ bool Va2Race::Reset()
             pVehicle->m_abState[1] = false;
             NotifyVehicle(*pVehicle, VA2_VEHICLE_EVENT_CONTROL_CHANGED);
             if (Va2HumanController* pController = GameServices::GetComponent<Va2HumanController>(&actor)) {
+                // The player's controller takes the car again from clean inputs; the AI-driving
+                // state stays off so that no virtual controller drives a player's car.
                 pController->ResetInputs();
                 pController->SetControlEnabled(true);
-                pVehicle->m_abState[1] = true;
                 NotifyVehicle(*pVehicle, VA2_VEHICLE_EVENT_CONTROL_CHANGED);
             }
         }

@@ -20,6 +20,7 @@
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using namespace Brenmor;
@@ -561,4 +562,31 @@ TEST_F(Va2RaceFlowTest, TheMusicStartsHeldAndPlaysFromTheFirstFrameThatIsNotPaus
     m_pRace->Stop(Context());
     EXPECT_FALSE(pAudio->IsStreamPlaying(uSecond)) << "the music stops with the race";
     Audio::AudioDriver::ResetInstance(true);
+}
+
+TEST_F(Va2RaceFlowTest, AResetGivesAPlayersCarBackToThePlayer)
+{
+    // The AI drove the player's car over the line at the end of the last run.
+    Va2Vehicle* pVehicle = m_cars[0]->pVehicle;
+    pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
+    auto* pHuman = QorTest::AddComponent<Va2HumanController>(*m_cars[0]->actor);
+    auto* pVirtual = QorTest::AddComponent<Va2VirtualController>(*m_cars[0]->actor);
+    pHuman->SetVehicle(pVehicle);
+    pVirtual->SetVehicle(pVehicle);
+    pHuman->m_pAIController = pVirtual;
+    pHuman->SetControlEnabled(false);
+    pVirtual->SetControlEnabled(true);
+    ASSERT_TRUE(pVehicle->GetState(1));
+    // A second player's car, with no AI driver of its own.
+    Va2Vehicle* pSecond = m_cars[2]->pVehicle;
+    pSecond->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
+    QorTest::AddComponent<Va2HumanController>(*m_cars[2]->actor)->SetVehicle(pSecond);
+    pSecond->m_abState[1] = true;
+
+    m_pRace->Reset();
+    EXPECT_FALSE(pSecond->GetState(1));
+    EXPECT_TRUE(pHuman->IsControlEnabled()) << "the player drives again";
+    EXPECT_FALSE(pVirtual->IsControlEnabled()) << "the AI lets go";
+    EXPECT_FALSE(pVehicle->GetState(1)) << "no AI driving on a player's car";
+    EXPECT_TRUE(m_cars[1]->pVehicle->GetState(1)) << "an AI car keeps its driver";
 }
