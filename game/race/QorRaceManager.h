@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "game/common/QorGameHelpers.h"
 #include "game/copilot/QorCopilotData.h"
 #include "game/race/QorRacePlayer.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/RallyData.h"
 #include "game/race/data/TeamData.h"
 #include "platform/core/WString.h"
+#include "platform/gui/GuiResources.h"
 #include "platform/object/BaseObject.h"
 #include "runtime/factory/QMUFactory.h"
 #include "runtime/racing/race/Va2RaceManager.h"
@@ -139,6 +141,21 @@ public:
     // The car's four wiper limits, or four zeros unless the car lists exactly four.
     std::array<float, 4> GetCarWipersLimit(int iCar) const;
 
+    // What the normalised car-setup value needs: the game mode, the career team's mentality
+    // and, per setup part, the car parameter at that position.
+    QorSetupContext GetSetupContext() const;
+
+    // ---- Country stickers ----
+    // Loads the five country stickers of the level being loaded and hands them to the
+    // livery manager.
+    int OnBeginLevelLoad(Brenmor::Game::GameContext* pContext) override;
+    // The sticker of the loading level's rally country with the suffix ("_front", ...);
+    // null, with a warning, when the level is no rally's or the texture does not load.
+    Brenmor::Graphics::TexturePtr LoadCountrySticker(const char* pSuffix) const;
+    // Front, left, right, top and back, each null when missing.
+    static constexpr const char* kCountryStickerSuffixes[5] = {"_front", "_left", "_right", "_top", "_back"};
+    const std::array<Brenmor::Graphics::TexturePtr, 5>& GetCountryStickers() const { return m_apCountryStickers; }
+
     const QorCopilotData* GetCopilotDataByIndex(uint32_t uPosition) const
     {
         return m_CopilotFactory.GetElementAt(uPosition);
@@ -205,4 +222,5 @@ private:
     QMUFactory<CarParameter> m_CarParameterFactory;
     QMUFactory<QorCopilotData> m_CopilotFactory;
     QorRace* m_pCurrentRace = nullptr;
+    std::array<Brenmor::Graphics::TexturePtr, 5> m_apCountryStickers; // kCountryStickerSuffixes order
 };

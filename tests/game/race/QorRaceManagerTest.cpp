@@ -407,19 +407,21 @@ TEST_F(QorRaceManagerTest, TheSampleDataLoads)
     EXPECT_EQ(capture.Count(Brenmor::Core::LOG_ERROR), 0u);
     EXPECT_EQ(capture.Count(Brenmor::Core::LOG_WARNING), 0u);
 
-    ASSERT_EQ(rm.GetRallyCount(), 13u);
+    ASSERT_EQ(rm.GetRallyCount(), 14u) << "13 rallies and the sample stage";
     std::vector<bool> tables(13, false);
     for (uint32_t i = 0; i < rm.GetRallyCount(); ++i) {
         const RallyData* pRally = rm.GetRallyDataByIndex(static_cast<int>(i));
         SCOPED_TRACE(pRally->GetName().c_str());
         EXPECT_EQ(pRally->GetLevelFolder(), pRally->GetName().c_str());
+        EXPECT_EQ(pRally->m_bHasNight, pRally->m_eCountry == QorNationality::FI);
+        if (pRally->m_aCategories.empty())
+            continue; // the sample stage: no championship, no leaderboard
         ASSERT_EQ(pRally->m_aSpecials.size(), 6u);
         for (int s = 0; s < 6; ++s)
             EXPECT_EQ(pRally->m_aSpecials[s].m_iSelectiveLoadId, s);
         ASSERT_TRUE(pRally->m_eLeaderboardTable >= 0 && pRally->m_eLeaderboardTable < 13);
         EXPECT_FALSE(tables[pRally->m_eLeaderboardTable]) << "one leaderboard table per rally";
         tables[pRally->m_eLeaderboardTable] = true;
-        EXPECT_EQ(pRally->m_bHasNight, pRally->m_eCountry == QorNationality::FI);
     }
     const RallyData* pFinland = rm.GetRallyDataByName("DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM");
     ASSERT_NE(pFinland, nullptr);
