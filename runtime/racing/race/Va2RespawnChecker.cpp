@@ -71,6 +71,7 @@ int Va2RespawnChecker::PostObjectInit(GameServices::CreationDesc& desc)
     Va2SettingPrefix prefix;
     BuildPrefix(prefix);
     Va2TunableProperty::DeclareAll(*this, kRanges, prefix.Get());
+    RegisterCallback(GameServices::CALLBACK_MANAGE);
     m_bSettingsDeclared = true;
     return 0;
 }

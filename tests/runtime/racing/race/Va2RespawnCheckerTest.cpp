@@ -39,6 +39,7 @@ protected:
         m_pChecker = QorTest::AddComponent<Va2RespawnChecker>(*m_level);
         GameServices::CreationDesc desc;
         ASSERT_EQ(m_pChecker->PostObjectInit(desc), 0);
+        EXPECT_TRUE(m_pChecker->IsCallbackRegistered(GameServices::CALLBACK_MANAGE)) << "it looks every frame";
     }
 
     // The car's up axis tilted about X so that its Z component is fUpZ, at height fZ.

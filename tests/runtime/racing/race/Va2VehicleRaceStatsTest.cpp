@@ -55,6 +55,7 @@ protected:
         GameServices::CreationDesc desc;
         ASSERT_EQ(m_pStats->PostObjectInit(desc), 0);
         ASSERT_EQ(m_pStats->GetVehicle(), m_pVehicle);
+        EXPECT_TRUE(m_pStats->IsCallbackRegistered(GameServices::CALLBACK_MANAGE)) << "it follows the car every frame";
         for (int iKind = VA2_VEHICLE_EVENT_RACE_FINISHED; iKind <= VA2_VEHICLE_EVENT_LAP_LINE; ++iKind)
             m_pVehicle->AddListener(iKind, &m_events);
     }
