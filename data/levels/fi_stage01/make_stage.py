@@ -866,6 +866,51 @@ def write_respawn_volumes(w, line, land):
             uid += 1
 
 
+# The tunnel's two portals, on the road at its mouths, and the stage's tunnel list naming
+# them: a car on the road between the two is in tunnel 0 (its sound echoes off the walls).
+TUNNEL_UID = 9100  # above the numbered obstacles, so adding them renumbers nothing
+TUNNEL_PORTALS = ("TunnelPortalIn", "TunnelPortalOut")
+
+
+def write_tunnel(w, line, land):
+    for k, (name, s) in enumerate(zip(TUNNEL_PORTALS, TUNNEL)):
+        x, y, h = line.at(s)
+        w('    <actor name="%s" uid="%d">' % (name, TUNNEL_UID + k))
+        w('      <transform position="%s" rotation="%s"/>' % (vec(x, y, land.road_z(s)), quat_z(h)))
+        w('      <component type="QorTunnelPortal"/>')
+        w("    </actor>")
+    w('    <actor name="Tunnels" uid="%d">' % (TUNNEL_UID + len(TUNNEL_PORTALS)))
+    w('      <component type="QorTunnel">')
+    w('        <property name="Tunnel Portal Start" value="%s"/>' % TUNNEL_PORTALS[0])
+    w('        <property name="Tunnel Portal End" value="%s"/>' % TUNNEL_PORTALS[1])
+    w("      </component>")
+    w("    </actor>")
+
+
+# Past the finish line the cars are brought to a halt: a volume across the road, from the
+# shoulder's edge to beyond it on both sides and from under the road to above the roof,
+# switches off the controls of a racing car that drives into it.
+STOP_ZONE_AFTER = 40.0   # m from the finish line to the middle of the zone
+STOP_ZONE_HALF = 20.0    # m along the road
+STOP_ZONE_HEIGHT = 4.0   # m, from 1 m under the road
+STOP_ZONE_UID = 9200     # above the numbered obstacles, so adding it renumbers nothing
+
+
+def write_stop_zone(w, line, land):
+    finish = [s for kind, s in key_points(line) if kind == "finish"][0]
+    s = finish + STOP_ZONE_AFTER
+    x, y, h = line.at(s)
+    w('    <actor name="StopCarZone" uid="%d">' % STOP_ZONE_UID)
+    w('      <transform position="%s" rotation="%s"/>' % (vec(x, y, land.road_z(s)), quat_z(h)))
+    w('      <component type="RigidBody">')
+    w('        <property name="Trigger" value="true"/>')
+    w('        <property name="Shape Size" value="%s"/>' % vec(2 * STOP_ZONE_HALF, 2 * SHOULDER + 6, STOP_ZONE_HEIGHT))
+    w('        <property name="Shape Offset" value="%s"/>' % vec(0, 0, STOP_ZONE_HEIGHT / 2 - 1))
+    w("      </component>")
+    w('      <component type="QorStopCarTrigger"/>')
+    w("    </actor>")
+
+
 def write_level(path, line, land, objects):
     out = []
     w = out.append
@@ -892,6 +937,8 @@ def write_level(path, line, land, objects):
 
     write_ford_water(w, line, land, next_uid())
     write_respawn_volumes(w, line, land)
+    write_tunnel(w, line, land)
+    write_stop_zone(w, line, land)
 
     for kind, k, px, py, z, h in objects:
         w('    <actor name="%s%03d" uid="%d">' % (kind, k, next_uid()))

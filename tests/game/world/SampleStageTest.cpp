@@ -18,8 +18,10 @@
 
 #include "platform/files/FileSystemController.h"
 #include "game/app/QorComponentRegistration.h"
+#include "game/race/QorStopCarTrigger.h"
 #include "game/vehicle/QorPhysicWheel.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/world/QorTunnel.h"
 #include "platform/core/Log.h"
 #include "platform/engine/LevelFile.h"
 #include "platform/object/Actor.h"
@@ -463,7 +465,7 @@ TEST_F(SampleStageLevel, BuildsWithEveryComponentKnownAndItsObjectsOnTheGround)
 
     // every other body a car can meet stands on the ground, neither floating nor buried;
     // the ford's water volume reaches below the bed and over it
-    uint32_t uSolid = 0, uMoving = 0, uTriggers = 0;
+    uint32_t uSolid = 0, uMoving = 0, uTriggers = 0, uStopZones = 0;
     for (const GameServices::ActorDesc* pActor : bodies) {
         if (pActor == *ground)
             continue;
@@ -480,7 +482,10 @@ TEST_F(SampleStageLevel, BuildsWithEveryComponentKnownAndItsObjectsOnTheGround)
             ++uTriggers;
             EXPECT_LT(fBottom, hit.position.z);
             EXPECT_GT(at.z + fZ / 2.f, hit.position.z + 0.1f);
-            EXPECT_NE(Component(*pActor, "QorFXLakeTrigger"), nullptr);
+            // the ford's water, or the zone past the finish that stops the cars
+            const bool bStopZone = Component(*pActor, "QorStopCarTrigger") != nullptr;
+            EXPECT_TRUE(bStopZone || Component(*pActor, "QorFXLakeTrigger"));
+            uStopZones += bStopZone ? 1 : 0;
             continue;
         }
         (Property(body, "Dynamic") == "true" ? uMoving : uSolid) += 1;
@@ -488,7 +493,63 @@ TEST_F(SampleStageLevel, BuildsWithEveryComponentKnownAndItsObjectsOnTheGround)
     }
     EXPECT_GE(uSolid, 10u) << "fences";
     EXPECT_GE(uMoving, 3u) << "straw bales";
-    EXPECT_EQ(uTriggers, 1u) << "the ford";
+    EXPECT_EQ(uTriggers - uStopZones, 1u) << "the ford";
+    EXPECT_EQ(uStopZones, 1u) << "past the finish";
+}
+
+// The tunnel's portals stand on the road at its two mouths and the stage's tunnel list names
+// them as one tunnel; the zone that stops the cars lies past the finish line.
+TEST_F(SampleStageLevel, TheTunnelHasItsPortalsAndCarsStopPastTheFinish)
+{
+    const CentreLine line = ReadCentreLine(kStageDir + "fi_stage01.qline");
+    auto tunnel = std::find_if(line.features.begin(), line.features.end(),
+                               [](const CentreLine::Span& span) { return span.what == "tunnel"; });
+    ASSERT_NE(tunnel, line.features.end());
+    ASSERT_FALSE(line.marks.empty());
+    ASSERT_EQ(line.marks.back().first, "finish");
+    // distance along the line of the centre-line point nearest to (x, y), and how far off
+    auto nearest = [&line](double x, double y) {
+        std::pair<double, double> best{0.0, 1e30};
+        for (const CentreLine::Point& p : line.points)
+            if (const double d = std::hypot(p.x - x, p.y - y); d < best.second)
+                best = {p.s, d};
+        return best;
+    };
+
+    std::vector<GameServices::ActorDesc> level;
+    ASSERT_EQ(Game::LevelFile::ParseLevelText(ReadText(kStageDir + "fi_stage01.plm"), "fi_stage01.plm", level), 0);
+    for (const GameServices::ActorDesc& desc : level)
+        ASSERT_NE(GameServices::ObjectFactory::GetInstance()->CreateActorFromDesc(desc, nullptr), nullptr);
+    std::vector<QorTunnel*> tunnels;
+    std::vector<GameServices::Actor*> stopZones;
+    for (GameServices::Actor* pActor : GameServices::Actor::GetActorList()) {
+        if (auto* pTunnel = GameServices::GetComponent<QorTunnel>(pActor))
+            tunnels.push_back(pTunnel);
+        if (GameServices::GetComponent<QorStopCarTrigger>(pActor))
+            stopZones.push_back(pActor);
+    }
+    ASSERT_EQ(tunnels.size(), 1u);
+    ASSERT_EQ(tunnels[0]->m_portalStart.size(), 1u);
+    ASSERT_EQ(tunnels[0]->m_portalEnd.size(), 1u);
+    const struct {
+        const GameServices::EntityProperty* pPortal;
+        double s;
+    } mouths[] = {{&tunnels[0]->m_portalStart[0], tunnel->s0}, {&tunnels[0]->m_portalEnd[0], tunnel->s1}};
+    for (const auto& mouth : mouths) {
+        const GameServices::Actor* pPortal = mouth.pPortal->GetEntity();
+        ASSERT_NE(pPortal, nullptr) << mouth.pPortal->GetEntityName().c_str();
+        EXPECT_NE(GameServices::GetComponent<QorTunnelPortal>(pPortal), nullptr);
+        const auto [s, off] = nearest(pPortal->GetPos().x, pPortal->GetPos().y);
+        EXPECT_NEAR(s, mouth.s, 10.0) << pPortal->GetName().c_str();
+        EXPECT_LT(off, 5.0) << "on the road: " << pPortal->GetName().c_str();
+    }
+
+    ASSERT_EQ(stopZones.size(), 1u);
+    const auto [s, off] = nearest(stopZones[0]->GetPos().x, stopZones[0]->GetPos().y);
+    EXPECT_GT(s, line.marks.back().second.s) << "past the finish";
+    EXPECT_LT(s, line.points.back().s) << "before the road ends";
+    EXPECT_LT(off, 5.0);
+    EXPECT_NE(GameServices::GetComponent<GameServices::RigidBody>(stopZones[0]), nullptr);
 }
 
 TEST_F(SampleStageLevel, TheCarIsTheGameCarOnGameWheelsWithBrakeHelpOn)
