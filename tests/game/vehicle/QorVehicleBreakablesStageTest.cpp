@@ -1,0 +1,354 @@
+// The sample car's breakable parts in the running game on the sample stage: the car, set
+// down in front of a tree trunk of the stage and sent at it at 50 km/h three times, leaves
+// its front bumper hanging, its front loses life, the damage record keeps the breakage and a repair undoes it;
+// the run was recorded, and its replay shows the same parts changing at the same times (to
+// the recording's sample period).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/app/QorGameEngine.h"
+#include "game/race/QorReplayManager.h"
+#include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/QorVehicleBreakables.h"
+#include "platform/engine/QMUGameEngine.h"
+#include "platform/lua/LuaScript.h"
+#include "platform/object/Actor.h"
+#include "platform/object/BaseObject.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/PhysicsScene.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2BreakablesDamageRecord.h"
+
+using namespace Brenmor;
+
+namespace {
+
+const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
+
+constexpr uint64_t kRecordFromStep = 200; // the race is under way
+constexpr uint64_t kPlaceStep = 250;      // the car is first set down before the trunk
+constexpr uint64_t kHitEvery = 100;       // steps between two runs at the trunk
+constexpr uint64_t kHits = 3;             // a head-on hit at 50 km/h takes about a third of the bumper
+constexpr uint64_t kStopStep = kPlaceStep + kHits * kHitEvery; // 1 s after the last: it is over
+constexpr float kApproach = 5.f;          // m from the trunk's axis to the car's centre
+constexpr float kSpeed = 50.f / 3.6f;     // m/s
+constexpr int kRunFrames = 60 * 16;
+
+// A tree trunk of the stage, read from its collision mesh: the first post of the "Wood"
+// material (the stage's only wooden posts are its trunks).
+struct Trunk {
+    Math::Vector3 base; // m, centre of its foot on the ground
+    bool bFound = false;
+};
+
+Trunk FindTrunk()
+{
+    std::ifstream file(kData + "/levels/fi_stage01/fi_stage01.qmesh");
+    std::string sLine;
+    std::vector<std::string> materials;
+    std::vector<Math::Vector3> vertices;
+    Trunk trunk;
+    std::string sSection;
+    size_t uLeft = 0;
+    int iWood = -1;
+    std::vector<Math::Vector3> wood;
+    while (std::getline(file, sLine)) {
+        sLine = sLine.substr(0, sLine.find('#'));
+        std::istringstream in(sLine);
+        std::string sWord;
+        if (!(in >> sWord))
+            continue;
+        if (uLeft == 0) {
+            if (sWord == "materials" || sWord == "vertices" || sWord == "triangles") {
+                sSection = sWord;
+                in >> uLeft;
+            }
+            continue;
+        }
+        --uLeft;
+        std::istringstream row(sLine);
+        if (sSection == "materials") {
+            std::string sKind, sName;
+            row >> sKind >> sName;
+            if (sName == "Wood")
+                iWood = static_cast<int>(materials.size());
+            materials.push_back(sName);
+        } else if (sSection == "vertices") {
+            float x = 0.f, y = 0.f, z = 0.f;
+            row >> x >> y >> z;
+            vertices.emplace_back(x, y, z);
+        } else if (sSection == "triangles") {
+            uint32_t a = 0, b = 0, c = 0;
+            int m = -1;
+            row >> a >> b >> c >> m;
+            if (m == iWood && iWood >= 0)
+                for (uint32_t i : {a, b, c})
+                    wood.push_back(vertices.at(i));
+        }
+    }
+    if (wood.empty())
+        return trunk;
+    // the post around the first wooden vertex: the mean of its corners, its lowest height
+    Math::Vector3 sum;
+    int n = 0;
+    float fLow = 1e9f;
+    for (const Math::Vector3& v : wood) {
+        const float dx = v.x - wood[0].x, dy = v.y - wood[0].y;
+        if (dx * dx + dy * dy > 1.f)
+            continue;
+        sum = sum + v;
+        ++n;
+        fLow = std::min(fLow, v.z);
+    }
+    trunk.base = Math::Vector3(sum.x / n, sum.y / n, fLow + 0.5f); // posts are sunk 0.5 m
+    trunk.bFound = true;
+    return trunk;
+}
+
+struct PartTimes {
+    std::map<std::string, std::vector<std::pair<int, int>>> changes; // part -> (time ms, state index)
+};
+
+struct StageResult {
+    Trunk trunk;
+    bool bPlaced = false;
+    std::map<std::string, int> before;  // part -> state index just before the hit
+    std::map<std::string, int> after;   // after it
+    float afRatiosBefore[4] = {};       // right, left, front, rear
+    float afRatiosAfter[4] = {};
+    float fRecordHealth = 1.f;          // damage record captured after the hit
+    int iRecordFrontBumperType = -1;
+    std::map<std::string, int> repaired;
+    PartTimes recorded, replayed;
+    bool bReplayEnded = false;
+    float fReplayedToMs = 0.f; // ms, the furthest replay time reached
+    int iSamplePeriodMs = 0;   // ms between two recorded samples
+};
+
+StageResult g_stage;
+
+QorVehicle* PlayerCar()
+{
+    for (Va2Vehicle* pVehicle : Va2Vehicle::GetVehicleList())
+        if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle); pCar && pCar->m_pVehicleSDK &&
+                                                              pCar->m_pVehicleSDK->m_pChassis)
+            return pCar;
+    return nullptr;
+}
+
+QorVehicleBreakables* Breakables(QorVehicle& car)
+{
+    return GetComponent<QorVehicleBreakables>(car.GetOwner());
+}
+
+std::map<std::string, int> States(QorVehicleBreakables& breakables)
+{
+    std::map<std::string, int> states;
+    for (uint32_t i = 0; i < breakables.m_parts.GetCount(); ++i) {
+        const BreakableData& part = *breakables.m_parts.GetElementAt(i);
+        states[part.name.c_str()] = part.StateIndex(part.pCurrentState);
+    }
+    return states;
+}
+
+void NoteChanges(QorVehicleBreakables& breakables, int iTimeMs, PartTimes& times, std::map<std::string, int>& last)
+{
+    for (const auto& [sName, iState] : States(breakables)) {
+        auto it = last.find(sName);
+        if (it == last.end() || it->second != iState)
+            times.changes[sName].push_back({iTimeMs, iState});
+        last[sName] = iState;
+    }
+}
+
+class StageProbe : public Game::BaseObject {
+public:
+    int OnAfterPhysicsStep(Game::GameContext*) override
+    {
+        QorReplayManager* pManager = QorReplayManager::s_pSingletonInstance;
+        QorVehicle* pCar = PlayerCar();
+        QorVehicleBreakables* pBreakables = pCar ? Breakables(*pCar) : nullptr;
+        if (!pManager || !pCar || !pBreakables)
+            return 0;
+        ++m_uSteps;
+        if (m_uSteps == kRecordFromStep) {
+            pManager->StartRecord();
+            g_stage.iSamplePeriodMs = pManager->GetStepsPerSample() * 10;
+            return 0;
+        }
+        if (m_uSteps >= kPlaceStep && m_uSteps < kStopStep && (m_uSteps - kPlaceStep) % kHitEvery == 0 &&
+            g_stage.trunk.bFound)
+            Place(*pCar, *pBreakables, m_uSteps == kPlaceStep);
+        if (pManager->GetState() == QorReplayManager::STATE_RECORD) {
+            NoteChanges(*pBreakables, static_cast<int>(pManager->GetStepCounter() - 1) * 10, g_stage.recorded,
+                        m_lastRecorded);
+            if (m_uSteps == kStopStep) {
+                pManager->StopRecord();
+                TakeOutcome(*pCar, *pBreakables);
+                pManager->StartReplay();
+            }
+            return 0;
+        }
+        if (pManager->IsReplaying()) {
+            NoteChanges(*pBreakables, static_cast<int>(std::lround(pManager->GetReplayPhysicsTime())),
+                        g_stage.replayed, m_lastReplayed);
+            g_stage.fReplayedToMs = std::max(g_stage.fReplayedToMs, pManager->GetReplayPhysicsTime());
+            if (pManager->IsReplayEnded()) {
+                g_stage.bReplayEnded = true;
+                pManager->StopReplay();
+            }
+        }
+        return 0;
+    }
+
+private:
+    static void Place(QorVehicle& car, QorVehicleBreakables& breakables, bool bFirst)
+    {
+        const Math::Vector3 trunk = g_stage.trunk.base;
+        // come at the trunk from the road's side of the stage: from the south-west, level
+        const Math::Vector3 dir = Math::Vector3(1.f, 1.f, 0.f).Normalized();
+        Math::Vector3 start = trunk - dir * kApproach;
+        Physics::RaycastHit hit;
+        if (Physics::PhysicsManager::GetInstance()->GetScene()->Raycast(start + Math::Vector3(0.f, 0.f, 20.f),
+                                                                         Math::Vector3(0.f, 0.f, -1.f), 40.f, hit))
+            start.z = hit.position.z + 0.7f;
+        // the car's forward axis is its local -Y
+        const float fYaw = std::atan2(dir.x, -dir.y);
+        Math::Quaternion q = Math::Quaternion::FromAngleAxis(fYaw, Math::Vector3(0.f, 0.f, 1.f));
+        car.m_pVehicleSDK->Teleport(q, start);
+        car.m_pVehicleSDK->m_pChassis->SetLinearVelocity(dir * kSpeed);
+        car.m_pVehicleSDK->m_pChassis->SetAngularVelocity(Math::Vector3());
+        if (!bFirst)
+            return;
+        g_stage.before = States(breakables);
+        for (int i = 0; i < 4; ++i)
+            g_stage.afRatiosBefore[i] = car.m_afSideLifeRatios[i];
+        g_stage.bPlaced = true;
+    }
+
+    static void TakeOutcome(QorVehicle& car, QorVehicleBreakables& breakables)
+    {
+        g_stage.after = States(breakables);
+        for (int i = 0; i < 4; ++i)
+            g_stage.afRatiosAfter[i] = car.m_afSideLifeRatios[i];
+        Va2BreakablesDamageState record;
+        record.Capture(&breakables);
+        g_stage.fRecordHealth = record.GetHealth();
+        if (const BreakableData* pBumper = breakables.FindPart("Bumper_Front"))
+            for (uint32_t i = 0; i < breakables.m_parts.GetCount(); ++i)
+                if (breakables.m_parts.GetElementAt(i) == pBumper)
+                    g_stage.iRecordFrontBumperType = record.aParts[i].uCurrentType;
+        // a repair gives the car its parts back; the recorded states come back with the replay
+        breakables.RepairAllParts();
+        g_stage.repaired = States(breakables);
+    }
+
+    uint64_t m_uSteps = 0;
+    std::map<std::string, int> m_lastRecorded, m_lastReplayed;
+};
+
+class StageEngine : public QorGameEngine {
+public:
+    int CreateGameManagers() override
+    {
+        if (int iResult = QorGameEngine::CreateGameManagers())
+            return iResult;
+        Game::BaseObject::Desc desc;
+        desc.name = StringId("StageProbe");
+        StrongPtr<Game::BaseObject> pProbe(new StageProbe());
+        if (int iResult = pProbe->Create(this, &desc))
+            return iResult;
+        return pProbe->Register();
+    }
+};
+
+class QorVehicleBreakablesStage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_stage = StageResult();
+        g_stage.trunk = FindTrunk();
+        const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_breakables_stage_user";
+        std::filesystem::create_directories(user);
+        std::vector<std::string> all = {"qor", "--data", kData, "--user", user.string(), "--log",
+                                        (std::filesystem::temp_directory_path() / "qor_breakables_stage.log").string(),
+                                        "--frames", std::to_string(kRunFrames), "--seed", "7", "--level",
+                                        "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", "--input",
+                                        kData + "/scripts/sample_stage_drive.input", "--script",
+                                        kData + "/scripts/sample_stage_drive.lua"};
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        Core::LuaScript::ResetInstance();
+        QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
+        {
+            StageEngine engine;
+            s_iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
+            QMUGameEngine::PostRun();
+        }
+    }
+    static inline int s_iResult = -1;
+};
+
+} // namespace
+
+TEST_F(QorVehicleBreakablesStage, TrunkHitsAt50KmhLeaveTheFrontBumperHangingUntilRepaired)
+{
+    ASSERT_EQ(0, s_iResult);
+    ASSERT_TRUE(g_stage.trunk.bFound);
+    ASSERT_TRUE(g_stage.bPlaced);
+    for (const auto& [sName, iState] : g_stage.before)
+        EXPECT_EQ(0, iState) << sName; // a whole car before the hit
+    // three head-on hits: the front bumper went through its dent to hang on its hinges
+    ASSERT_TRUE(g_stage.after.count("Bumper_Front"));
+    EXPECT_EQ(2, g_stage.after["Bumper_Front"]);
+    int iBroken = 0;
+    for (const auto& [sName, iState] : g_stage.after)
+        iBroken += iState > 0 ? 1 : 0;
+    EXPECT_GE(iBroken, 1);
+    // the front lost life, the rear did not
+    EXPECT_LT(g_stage.afRatiosAfter[2], g_stage.afRatiosBefore[2]);
+    EXPECT_FLOAT_EQ(g_stage.afRatiosBefore[3], g_stage.afRatiosAfter[3]);
+    // the damage record holds the breakage
+    EXPECT_LT(g_stage.fRecordHealth, 1.f);
+    EXPECT_NE(BreakableType::Clean, g_stage.iRecordFrontBumperType);
+    // repaired, every part is back in its first state
+    for (const auto& [sName, iState] : g_stage.repaired)
+        EXPECT_EQ(0, iState) << sName;
+}
+
+TEST_F(QorVehicleBreakablesStage, TheReplayBreaksTheSamePartsAtTheSameTimes)
+{
+    ASSERT_EQ(0, s_iResult);
+    ASSERT_FALSE(g_stage.recorded.changes.empty());
+    int iLastChangeMs = 0;
+    for (const auto& [sName, changes] : g_stage.recorded.changes)
+        iLastChangeMs = std::max(iLastChangeMs, changes.back().first);
+    ASSERT_GT(g_stage.fReplayedToMs, static_cast<float>(iLastChangeMs + 10)); // the replay got past the last change
+    int iChanges = 0;
+    for (const auto& [sName, changes] : g_stage.recorded.changes) {
+        SCOPED_TRACE(sName);
+        // the first entry is the state the recording started in
+        const auto& replayed = g_stage.replayed.changes[sName];
+        ASSERT_EQ(changes.size(), replayed.size());
+        for (size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(changes[i].second, replayed[i].second) << i;
+            if (i == 0)
+                continue;
+            ++iChanges;
+            // a change is caught by the next sample and shown from the replayed step after it
+            EXPECT_GT(replayed[i].first, changes[i].first) << i;
+            EXPECT_LE(replayed[i].first, changes[i].first + g_stage.iSamplePeriodMs + 10) << i;
+        }
+    }
+    EXPECT_GE(iChanges, 1);
+}
