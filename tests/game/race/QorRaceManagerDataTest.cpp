@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/app/QorGameEngine.h"
+#include "game/career/QorCareerManager.h"
 #include "game/enums/QorEnumerations.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
@@ -250,5 +251,54 @@ TEST_F(QorRaceManagerDataTest, TheProfilesDifficultyIsTheParLevelOfTheRivals)
         SCOPED_TRACE(int(c.uStored));
         QorProfile::Get()->GetRecord().m_uParLevel = c.uStored;
         EXPECT_EQ(GetProfileParLevel(), c.eExpected);
+    }
+}
+
+TEST_F(QorRaceManagerDataTest, TheCareerRecordGivesTheTeamLeftOutAndTheMentality)
+{
+    QorRaceManager& rm = *m_pRaceManager;
+    Brenmor::Game::GameEngine engine;
+    engine.SetProfile(std::make_unique<QorProfile>());
+    QorCareerManager career;
+    QorSaveRecord& record = QorProfile::Get()->GetRecord();
+    const int iCount = static_cast<int>(rm.GetTeamCount());
+
+    // a season leaves out the player's contract team; other modes do not
+    record.m_Season.m_Contract.m_uTeamIndex = 2;
+    const struct {
+        int eMode;
+        size_t uTimes;
+        bool bTeam2;
+    } modes[] = {{QorGameMode::MODE_SEASON, size_t(iCount - 5), false},
+                 {QorGameMode::MODE_QUICKRACE, size_t(iCount - 4), true}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.eMode);
+        rm.m_GameMode = m.eMode;
+        QorOpponentTimes times;
+        GenerateOpponentStageTimes(times);
+        EXPECT_EQ(times.size(), m.uTimes);
+        bool bTeam2 = false;
+        for (const auto& entry : times)
+            bTeam2 = bTeam2 || rm.GetTeamIndex(entry.second) == 2;
+        EXPECT_EQ(bTeam2, m.bTeam2);
+    }
+
+    // the career team's mentality is its chief mechanic's; a damaged byte counts as balanced
+    rm.m_GameMode = QorGameMode::MODE_CAREER;
+    uint8_t auSetup[kQorCarSetupBlockSize] = {};
+    auSetup[1] = 4; // front springs, which prefer 7, 5 and 3
+    const struct {
+        uint8_t uStored;
+        int eMentality;
+        float fExpected;
+    } mentalities[] = {{QorMentality::Reliable, QorMentality::Reliable, 0.875f},
+                       {QorMentality::Aggressive, QorMentality::Aggressive, 0.625f},
+                       {200, QorMentality::Balanced, 0.75f}};
+    for (const auto& m : mentalities) {
+        SCOPED_TRACE(int(m.uStored));
+        record.m_Career.m_Contract.m_ChiefMechanic.m_uMentality = m.uStored;
+        const QorSetupContext context = rm.GetSetupContext();
+        EXPECT_EQ(context.iMentality, m.eMentality);
+        EXPECT_FLOAT_EQ(GetNormalisedSetupValue(auSetup, 0, context), m.fExpected);
     }
 }
