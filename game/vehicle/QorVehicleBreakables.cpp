@@ -196,7 +196,8 @@ void QorVehicleBreakables::ReplayPhysicsStep(float fTimeMs, float fLengthMs)
     for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
         BreakableData& part = *m_parts.GetElementAt(i);
         if (!FindPhysicState(part)) {
-            if (uNextState < QorVehicleBreakablesReplayable::kMaxStates)
+            // a part without a current state (a disabled one) was given no value on record
+            if (part.pCurrentState && uNextState < QorVehicleBreakablesReplayable::kMaxStates)
                 ShowRecordedState(part, stateList.m_StateList.m_aStates[uNextState++]);
             continue;
         }

@@ -23,12 +23,11 @@ namespace {
 
 constexpr float kLengthMs = 10000.f;
 
-// The test car of the breakables fixture carrying the game's component. Part order (by
-// name): Bumper_Front (hangs, track 1), Door_Left, Light_Front_Left, Spoiler (falls off,
-// track 2), Zz_Disabled.
-class QorVehicleBreakablesReplay : public ::testing::Test {
+// The test car of the breakables fixture carrying the game's component, with the parts of
+// the given file.
+class BreakablesReplayCar : public ::testing::Test {
 protected:
-    QorVehicleBreakablesReplay()
+    explicit BreakablesReplayCar(const char* pPartsFile)
     {
         Core::LuaScript::ResetInstance();
         Core::FileSystemController::ResetInstance();
@@ -38,7 +37,7 @@ protected:
         m_pCar->AddToCar<Va2VehicleRaceStats>();
         m_pVehicle = m_pCar->AddToCar<Va2Vehicle>();
         m_pBreakables = m_pCar->AddToCar<QorVehicleBreakables>();
-        m_pBreakables->m_sBreakablesFile = "DATA:/parts_good.lua";
+        m_pBreakables->m_sBreakablesFile = pPartsFile;
         EXPECT_EQ(0, m_pCar->Start());
         GameServices::CreationDesc desc;
         EXPECT_EQ(0, m_pVehicle->PostObjectInit(desc));
@@ -61,7 +60,7 @@ protected:
         }
         EXPECT_EQ(0, m_pBreakables->Start(Context()));
     }
-    ~QorVehicleBreakablesReplay() override
+    ~BreakablesReplayCar() override
     {
         m_pBreakables->Stop(Context());
         m_pCar->m_pCar->SetNode(nullptr);
@@ -104,7 +103,36 @@ protected:
     StrongPtr<Graphics::GraphNode> m_pModel;
 };
 
+// Part order (by name): Bumper_Front (hangs, track 1), Door_Left, Light_Front_Left, Spoiler
+// (falls off, track 2), Zz_Disabled.
+class QorVehicleBreakablesReplay : public BreakablesReplayCar {
+protected:
+    QorVehicleBreakablesReplay() : BreakablesReplayCar("DATA:/parts_good.lua") {}
+};
+
+// Part order: Aa_Disabled (no state), Door_Left, Light_Front_Left; only the state track.
+class QorVehicleBreakablesDisabledFirst : public BreakablesReplayCar {
+protected:
+    QorVehicleBreakablesDisabledFirst() : BreakablesReplayCar("DATA:/parts_disabled_first.lua") {}
+};
+
 } // namespace
+
+TEST_F(QorVehicleBreakablesDisabledFirst, APartWithoutStatesTakesNoRecordedStateInReplay)
+{
+    ASSERT_EQ(1u, m_pBreakables->GetTracks().size());
+    Reserve();
+    m_pBreakables->RecordPhysicsStep(0.f);
+    m_pBreakables->ApplyDamage(CollisionLocation::FrontLeft, 31.f, false); // the lamp breaks
+    ASSERT_EQ(1, CurrentIndex("Light_Front_Left"));
+    ASSERT_EQ(0, CurrentIndex("Door_Left"));
+    m_pBreakables->RecordPhysicsStep(200.f);
+    m_pBreakables->RepairAllParts();
+    m_pBreakables->ReplayPhysicsStep(210.f, kLengthMs);
+    // the first recorded value is the door's, the second the lamp's
+    EXPECT_EQ(0, CurrentIndex("Door_Left"));
+    EXPECT_EQ(1, CurrentIndex("Light_Front_Left"));
+}
 
 TEST_F(QorVehicleBreakablesReplay, TracksAndStorageFollowThePartsKinds)
 {
