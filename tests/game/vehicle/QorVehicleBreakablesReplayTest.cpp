@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/vehicle/QorVehicleBreakables.h"
+#include "platform/engine/QMUGameEngine.h"
 #include "platform/memory/LinearAllocator.h"
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicActor.h"
@@ -132,6 +133,34 @@ TEST_F(QorVehicleBreakablesDisabledFirst, APartWithoutStatesTakesNoRecordedState
     // the first recorded value is the door's, the second the lamp's
     EXPECT_EQ(0, CurrentIndex("Door_Left"));
     EXPECT_EQ(1, CurrentIndex("Light_Front_Left"));
+}
+
+// An engine whose current level is set by hand.
+class LevelEngine : public QMUGameEngine {
+public:
+    explicit LevelEngine(const std::string& sLevelPath) { m_sLevelPath = sLevelPath; }
+};
+
+TEST_F(QorVehicleBreakablesReplay, OnlyTheRallySchoolRecordsNoParts)
+{
+    struct Case {
+        const char* pLevel;
+        size_t uTracks;
+    };
+    const Case cases[] = {
+        {"DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM", 0},
+        {"DATA:/LEVELS/ALL_RALLYSCHOOL/all_rallyschool.PLM", 3}, // the name is compared as it is
+        {"DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pLevel);
+        LevelEngine engine(c.pLevel);
+        m_pBreakables->Stop();
+        m_pBreakables->SetTrackCount(0);
+        EXPECT_EQ(0, m_pBreakables->Start());
+        EXPECT_EQ(c.uTracks, m_pBreakables->GetTracks().size());
+        EXPECT_EQ(c.uTracks != 0, m_pBreakables->IsActive());
+    }
 }
 
 TEST_F(QorVehicleBreakablesReplay, TracksAndStorageFollowThePartsKinds)
