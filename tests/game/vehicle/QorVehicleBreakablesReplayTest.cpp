@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/vehicle/QorVehicleBreakables.h"
+#include "platform/core/Log.h"
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/memory/LinearAllocator.h"
 #include "platform/physics/Joint.h"
@@ -117,7 +118,27 @@ protected:
     QorVehicleBreakablesDisabledFirst() : BreakablesReplayCar("DATA:/parts_disabled_first.lua") {}
 };
 
+// Only the spoiler, which falls off: a transform track and no state part.
+class QorVehicleBreakablesAllHang : public BreakablesReplayCar {
+protected:
+    QorVehicleBreakablesAllHang() : BreakablesReplayCar("DATA:/parts_all_hang.lua") {}
+};
+
 } // namespace
+
+TEST_F(QorVehicleBreakablesAllHang, WithoutStatePartsTheStateTrackKeepsNothing)
+{
+    ASSERT_EQ(2u, m_pBreakables->GetTracks().size());
+    EXPECT_EQ(0, m_pBreakables->m_iNbStateParts);
+    EXPECT_EQ(100 * 28, m_pBreakables->GetStorageSize(0.01f, 1.f)); // the transform track alone
+    Reserve();
+    EXPECT_EQ(0u, TrackAt(0).Capacity());
+    Core::LogCapture capture;
+    m_pBreakables->RecordPhysicsStep(0.f);
+    EXPECT_EQ(0, TrackAt(0).GetNbPoints());
+    EXPECT_EQ(1, TrackAt(1).GetNbPoints());
+    EXPECT_TRUE(capture.Contains("Not enough memory to add more point", Core::LOG_INFO));
+}
 
 TEST_F(QorVehicleBreakablesDisabledFirst, APartWithoutStatesTakesNoRecordedStateInReplay)
 {
