@@ -76,10 +76,8 @@ void Check(const char* pName, int iTracks, bool bSwap, const uint8_t* pData, siz
             const int c = track.GetPointAt(fEnd + 1.f, t, &out);
             if (c < 0 || (n > 0 && c >= n))
                 __builtin_trap();
-            if constexpr (!std::is_same_v<T, QorVehicleBreakablesReplayable>) {
-                if (bSample && track.Sample(fEnd + 1.f, t, &out) >= std::max(n, 1))
-                    __builtin_trap();
-            }
+            if (bSample && track.Sample(fEnd + 1.f, t, &out) >= std::max(n, 1))
+                __builtin_trap();
         }
     }
     // written back in the same byte order, it reads again to the same bytes
@@ -133,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         Check<QorVehicleMuzzleReplayable>("QorVehicleMuzzle", 1, bSwap, pBlock, uBlock, true);
         break;
     case 1:
-        Check<QorVehicleBreakablesReplayable>("QorVehicleBreakables", 3, bSwap, pBlock, uBlock, false);
+        Check<QorVehicleBreakablesReplayable, QorVehicleBreakablesReplayable::QorVehicleBreakablesInterp>(
+            "QorVehicleBreakables", 3, bSwap, pBlock, uBlock, true);
         break;
     case 2:
         Check<Math::Vector3>("QorVehicleReplay", 1, bSwap, pBlock, uBlock, true);
