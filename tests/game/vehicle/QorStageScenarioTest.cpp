@@ -3,7 +3,8 @@
 // through the input events and reads the car after every physics step. Dirt grows on
 // the gravel and the snow but not on the tarmac; the ford puts the car in the water and
 // takes it out; a respawn from the field lands the car on the road facing along it; a car
-// on its roof is put back on the road two seconds after it landed there.
+// on its roof is put back on the road two seconds after it landed there, and sooner when
+// the player has tried both directions in vain.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +150,11 @@ const std::vector<Scenario>& Scenarios()
         {"respawn from the field", 900.f, 15.f, 0.6f, 0.f, 0.2f, {}, 2.5f, 0.5f},
         // dropped onto its roof on the tarmac, nobody at the pedals
         {"on its roof", 130.f, 0.f, 0.3f, kPi, 0.8f, {}, 3.5f},
+        // on its roof, the player tries forward as it lands, then holds the brake until
+        // reverse engages; or keeps trying forward only
+        {"stuck on its roof, forward then reverse", 130.f, 0.f, 0.3f, kPi, 0.8f,
+         {{0.5f, kAccelerate, 1.f}, {0.7f, kAccelerate, 0.f}, {0.7f, kBrake, 1.f}}, 3.f},
+        {"stuck on its roof, forward only", 130.f, 0.f, 0.3f, kPi, 0.8f, {{0.5f, kAccelerate, 1.f}}, 3.f},
     };
     return s_scenarios;
 }
@@ -206,6 +212,7 @@ private:
         car.Teleport(position, orientation);
         car.m_pVehicleSDK->ResetDynamics();
         car.m_fDirtRatio = 0.f;
+        car.m_bRespawnRequest = false;
         car.m_pRacingLine = &g_racingLine;
         m_bPlaced = true;
         m_uScenarioSteps = 0;
@@ -311,6 +318,32 @@ void RunScenarios()
     Input::InputManager::ResetInstance();
     ASSERT_EQ(iResult, 0);
 }
+
+// A car on its roof whose suspension rays report the road under its wheels: the recovery
+// rules that wait for the wheels to be in the air, or for the car to be still, never count.
+bool RoofWheelsFindTheRoad(const Trace& trace)
+{
+    for (const Sample& sample : trace.samples)
+        if (sample.fTime > 1.f && sample.fGrace <= 0.f && sample.up.z < -0.9f && sample.iWheelsDown > 0)
+            return true;
+    return false;
+}
+
+// The first step in which the dropped car stopped falling freely (s after placing; < 0: never).
+float LandingTime(const Trace& trace)
+{
+    const float fGravityStep = 9.81f * kStep; // m/s a free fall gains in a step
+    for (size_t i = 2; i < trace.samples.size(); ++i) {
+        const float fBefore = (trace.samples[i - 1].position.z - trace.samples[i - 2].position.z) / kStep;
+        const float fNow = (trace.samples[i].position.z - trace.samples[i - 1].position.z) / kStep;
+        if (fNow > fBefore - fGravityStep + 0.05f)
+            return trace.samples[i].fTime;
+    }
+    return -1.f;
+}
+
+constexpr const char* kRoofFault = "the suspension rays of a car on its roof report the road under its wheels "
+                                   "(the scene's ray test hits the road from underneath), so the rule never counts";
 
 class QorStageScenario : public testing::Test {
 protected:
@@ -445,21 +478,10 @@ TEST_F(QorStageScenario, ACarOnItsRoofIsPutBackOnTheRoadTwoSecondsAfterItLandsTh
 {
     const Trace& trace = TraceOf("on its roof");
     ASSERT_GT(trace.samples.size(), 300u);
-    for (const Sample& sample : trace.samples) {
-        if (sample.fTime > 1.f && sample.fGrace <= 0.f && sample.up.z < -0.9f && sample.iWheelsDown > 0)
-            GTEST_SKIP() << "the suspension rays of a car on its roof report the road under its wheels "
-                            "(the scene's ray test hits the road from underneath), so the rule never counts";
-    }
+    if (RoofWheelsFindTheRoad(trace))
+        GTEST_SKIP() << kRoofFault;
     ASSERT_EQ(trace.respawns.size(), 1u);
-    // it landed in the first step in which it stopped falling freely
-    const float fGravityStep = 9.81f * kStep; // m/s a free fall gains in a step
-    float fLanded = -1.f;
-    for (size_t i = 2; i < trace.samples.size() && fLanded < 0.f; ++i) {
-        const float fBefore = (trace.samples[i - 1].position.z - trace.samples[i - 2].position.z) / kStep;
-        const float fNow = (trace.samples[i].position.z - trace.samples[i - 1].position.z) / kStep;
-        if (fNow > fBefore - fGravityStep + 0.05f)
-            fLanded = trace.samples[i].fTime;
-    }
+    const float fLanded = LandingTime(trace);
     ASSERT_GT(fLanded, 0.2f) << "it fell first";
     std::printf("on its roof: landed %.2f s, put back %.2f s\n", fLanded, trace.respawns[0]);
     EXPECT_GE(trace.respawns[0] - fLanded, 1.98f);
@@ -470,4 +492,42 @@ TEST_F(QorStageScenario, ACarOnItsRoofIsPutBackOnTheRoadTwoSecondsAfterItLandsTh
     EXPECT_LT(fOff, 0.5f);
     EXPECT_GT(last.up.z, 0.95f);
     EXPECT_EQ(last.iWheelsDown, 4);
+}
+
+// Stuck on its roof: the player tries forward, then reverse. The car is put back once both
+// directions have been tried and it has been still under a pedal for a second and a half,
+// before the roof's own two seconds are up; trying forward only, it waits for those.
+TEST_F(QorStageScenario, ACarStuckWhereBothDirectionsFailIsPutBackOnTheRoad)
+{
+    const Trace& both = TraceOf("stuck on its roof, forward then reverse");
+    const Trace& forward = TraceOf("stuck on its roof, forward only");
+    ASSERT_GT(both.samples.size(), 250u);
+    ASSERT_GT(forward.samples.size(), 250u);
+    if (RoofWheelsFindTheRoad(both))
+        GTEST_SKIP() << kRoofFault;
+
+    ASSERT_EQ(both.respawns.size(), 1u);
+    float fStill = -1.f, fReverse = -1.f; // under the throttle and still; reverse engaged
+    for (const Sample& sample : both.samples) {
+        if (fStill < 0.f && sample.fTime > 0.5f && sample.fSpeed < 0.15f)
+            fStill = sample.fTime;
+        if (fReverse < 0.f && sample.bReverse)
+            fReverse = sample.fTime;
+    }
+    ASSERT_GT(fStill, 0.f);
+    ASSERT_GT(fReverse, fStill) << "reverse engaged while the car lay still";
+    const float fDue = std::max(fStill + 1.5f, fReverse);
+    std::printf("stuck: still %.2f s, reverse %.2f s, put back %.2f s; landed %.2f s\n", fStill, fReverse,
+                both.respawns[0], LandingTime(both));
+    EXPECT_GE(both.respawns[0], fDue - 0.02f);
+    EXPECT_LE(both.respawns[0], fDue + 0.1f);
+    EXPECT_LT(both.respawns[0], LandingTime(both) + 1.9f) << "the stuck rule, not the roof's";
+    const Sample& last = both.samples.back();
+    float fS = 0.f, fOff = 0.f;
+    g_line.Project(last.position, fS, fOff);
+    EXPECT_LT(fOff, 0.5f);
+    EXPECT_GT(last.up.z, 0.95f);
+
+    ASSERT_EQ(forward.respawns.size(), 1u);
+    EXPECT_GE(forward.respawns[0] - LandingTime(forward), 1.98f) << "forward only is not stuck";
 }
