@@ -4,7 +4,8 @@
 // the gravel and the snow but not on the tarmac; the ford puts the car in the water and
 // takes it out; a respawn from the field lands the car on the road facing along it; a car
 // on its roof is put back on the road two seconds after it landed there, and sooner when
-// the player has tried both directions in vain.
+// the player has tried both directions in vain; one driven down the stream's valley beside
+// the ford raises its respawn request.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,6 +149,8 @@ const std::vector<Scenario>& Scenarios()
         {"snow", 3072.f, 0.f, 0.f, 0.f, 0.f, {{0.2f, kAccelerate, 1.f}}, 3.f},
         {"ford", 2262.f, 0.f, 0.f, 0.f, 0.f, {{0.2f, kAccelerate, 0.6f}}, 11.f},
         {"respawn from the field", 900.f, 15.f, 0.6f, 0.f, 0.2f, {}, 2.5f, 0.5f},
+        // turned off the road at the ford and driven down the stream's valley
+        {"down the stream", 2330.f, 5.f, -0.5f * kPi, 0.f, 0.3f, {{0.2f, kAccelerate, 0.5f}}, 4.f},
         // dropped onto its roof on the tarmac, nobody at the pedals
         {"on its roof", 130.f, 0.f, 0.3f, kPi, 0.8f, {}, 3.5f},
         // on its roof, the player tries forward as it lands, then holds the brake until
@@ -530,4 +533,26 @@ TEST_F(QorStageScenario, ACarStuckWhereBothDirectionsFailIsPutBackOnTheRoad)
 
     ASSERT_EQ(forward.respawns.size(), 1u);
     EXPECT_GE(forward.respawns[0] - LandingTime(forward), 1.98f) << "forward only is not stuck";
+}
+
+// Driven off the road at the ford and down the stream's valley: the respawn volume there
+// (from 12 m beside the road outwards) asks for the car to be put back as soon as the car's
+// nose reaches it, and not before. Nothing on the sample stage answers the request yet: a
+// race does that.
+TEST_F(QorStageScenario, DrivingDownTheStreamRaisesTheRespawnRequest)
+{
+    const Trace& trace = TraceOf("down the stream");
+    ASSERT_GT(trace.samples.size(), 300u);
+    float fRaisedAt = -1.f, fFarthest = 0.f;
+    for (const Sample& sample : trace.samples) {
+        float fS = 0.f, fOff = 0.f;
+        g_line.Project(sample.position, fS, fOff);
+        fFarthest = std::max(fFarthest, fOff);
+        if (sample.bRespawnRequest && fRaisedAt < 0.f)
+            fRaisedAt = fOff;
+    }
+    ASSERT_GT(fFarthest, 14.f) << "the car went well into the valley";
+    // the car's centre is 2 m behind its nose
+    EXPECT_GT(fRaisedAt, 9.5f);
+    EXPECT_LT(fRaisedAt, 11.f);
 }
