@@ -1,6 +1,6 @@
 #pragma once
-// The program run inside a test's process, as app/main.cpp runs it, on the sample data, and
-// the whole text of a file it wrote.
+// The program run inside a test's process, as app/main.cpp runs it, on the sample data (with
+// or without a test's probe among the game managers), and the whole text of a file it wrote.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,12 +9,14 @@
 
 #include "game/app/QorGameEngine.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/object/BaseObject.h"
 
 namespace TestSupport {
 
-// Runs `qor --data <sample data> <args...>` and answers its exit status. The Lua host
-// starts afresh, so one run's globals never reach the next.
-inline int RunGameInProcess(const std::vector<std::string>& args)
+// Runs `qor --data <sample data> <args...>` with the game-engine object Engine and answers
+// its exit status. The Lua host starts afresh, so one run's globals never reach the next.
+template <class Engine>
+int RunGameInProcessWith(const std::vector<std::string>& args)
 {
     std::vector<std::string> all = {"qor", "--data", std::string(QOR_SOURCE_DIR) + "/data"};
     all.insert(all.end(), args.begin(), args.end());
@@ -25,12 +27,37 @@ inline int RunGameInProcess(const std::vector<std::string>& args)
     QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
     int iResult = 0;
     {
-        QorGameEngine engine;
+        Engine engine;
         iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
         QMUGameEngine::PostRun();
     }
     return iResult;
 }
+
+// As app/main.cpp runs the program.
+inline int RunGameInProcess(const std::vector<std::string>& args)
+{
+    return RunGameInProcessWith<QorGameEngine>(args);
+}
+
+// The game-engine object with one more engine-managed object, a test's Probe, created after
+// the game's managers: it runs after them in every hook (after the replay manager's physics
+// step, for one), and can read or steer the running game.
+template <class Probe>
+class ProbedGameEngine : public QorGameEngine {
+public:
+    int CreateGameManagers() override
+    {
+        if (int iResult = QorGameEngine::CreateGameManagers())
+            return iResult;
+        Brenmor::Game::BaseObject::Desc desc;
+        desc.name = Brenmor::StringId("TestProbe");
+        Brenmor::StrongPtr<Brenmor::Game::BaseObject> pProbe(new Probe());
+        if (int iResult = pProbe->Create(this, &desc))
+            return iResult;
+        return pProbe->Register();
+    }
+};
 
 inline std::string ReadWholeFile(const std::filesystem::path& path)
 {

@@ -13,17 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "game/app/QorGameEngine.h"
 #include "game/race/QorReplayManager.h"
 #include "game/replay/QorReplayableInterface.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Compression.h"
-#include "platform/engine/QMUGameEngine.h"
 #include "platform/files/MemoryFile.h"
-#include "platform/lua/LuaScript.h"
 #include "platform/object/BaseObject.h"
 #include "platform/physics/PhysicActor.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "support/RunGame.h"
 
 using namespace Brenmor;
 
@@ -128,54 +126,16 @@ private:
     uint64_t m_uSteps = 0;
 };
 
-class ProbedGameEngine : public QorGameEngine {
-public:
-    int CreateGameManagers() override
-    {
-        if (int iResult = QorGameEngine::CreateGameManagers())
-            return iResult;
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("ReplayProbe");
-        StrongPtr<Game::BaseObject> pProbe(new ReplayProbe());
-        if (int iResult = pProbe->Create(this, &desc))
-            return iResult;
-        return pProbe->Register();
-    }
-};
-
 void RunRecordedDrive()
 {
     g_result = ProbeResult();
     const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_replay_drive_user";
     std::filesystem::create_directories(user);
-    std::vector<std::string> all = {"qor",
-                                    "--data",
-                                    kData,
-                                    "--user",
-                                    user.string(),
-                                    "--log",
-                                    (std::filesystem::temp_directory_path() / "qor_replay_drive.log").string(),
-                                    "--frames",
-                                    std::to_string(kRunFrames),
-                                    "--seed",
-                                    "7",
-                                    "--level",
-                                    "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM",
-                                    "--input",
-                                    kData + "/scripts/sample_stage_drive.input",
-                                    "--script",
-                                    kData + "/scripts/sample_stage_drive.lua"};
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    Core::LuaScript::ResetInstance();
-    QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
-    int iResult = 0;
-    {
-        ProbedGameEngine engine;
-        iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
-        QMUGameEngine::PostRun();
-    }
+    const int iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<ReplayProbe>>(
+        {"--user", user.string(), "--log",
+         (std::filesystem::temp_directory_path() / "qor_replay_drive.log").string(), "--frames",
+         std::to_string(kRunFrames), "--seed", "7", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", "--input",
+         kData + "/scripts/sample_stage_drive.input", "--script", kData + "/scripts/sample_stage_drive.lua"});
     ASSERT_EQ(iResult, 0);
 }
 

@@ -14,12 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "game/app/QorGameEngine.h"
 #include "game/race/QorReplayManager.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleBreakables.h"
-#include "platform/engine/QMUGameEngine.h"
-#include "platform/lua/LuaScript.h"
 #include "platform/object/Actor.h"
 #include "platform/object/BaseObject.h"
 #include "platform/physics/PhysicActor.h"
@@ -27,6 +24,7 @@
 #include "platform/physics/PhysicsScene.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2BreakablesDamageRecord.h"
+#include "support/RunGame.h"
 
 using namespace Brenmor;
 
@@ -256,21 +254,6 @@ private:
     std::map<std::string, int> m_lastRecorded, m_lastReplayed;
 };
 
-class StageEngine : public QorGameEngine {
-public:
-    int CreateGameManagers() override
-    {
-        if (int iResult = QorGameEngine::CreateGameManagers())
-            return iResult;
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("StageProbe");
-        StrongPtr<Game::BaseObject> pProbe(new StageProbe());
-        if (int iResult = pProbe->Create(this, &desc))
-            return iResult;
-        return pProbe->Register();
-    }
-};
-
 class QorVehicleBreakablesStage : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -279,22 +262,12 @@ protected:
         g_stage.trunk = FindTrunk();
         const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_breakables_stage_user";
         std::filesystem::create_directories(user);
-        std::vector<std::string> all = {"qor", "--data", kData, "--user", user.string(), "--log",
-                                        (std::filesystem::temp_directory_path() / "qor_breakables_stage.log").string(),
-                                        "--frames", std::to_string(kRunFrames), "--seed", "7", "--level",
-                                        "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", "--input",
-                                        kData + "/scripts/sample_stage_drive.input", "--script",
-                                        kData + "/scripts/sample_stage_drive.lua"};
-        std::vector<char*> argv;
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
-        Core::LuaScript::ResetInstance();
-        QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
-        {
-            StageEngine engine;
-            s_iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
-            QMUGameEngine::PostRun();
-        }
+        s_iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<StageProbe>>(
+            {"--user", user.string(), "--log",
+             (std::filesystem::temp_directory_path() / "qor_breakables_stage.log").string(), "--frames",
+             std::to_string(kRunFrames), "--seed", "7", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM",
+             "--input", kData + "/scripts/sample_stage_drive.input", "--script",
+             kData + "/scripts/sample_stage_drive.lua"});
     }
     static inline int s_iResult = -1;
 };
