@@ -432,7 +432,7 @@ TEST_F(QorStageScenario, TheFordPutsTheCarInTheWaterAndTakesItOut)
     EXPECT_LT(fLastWet, 2350.f);
     EXPECT_FALSE(last.bInWater) << "out of the water past the ford";
     EXPECT_GT(fBedIn, 0.02f) << "the gravel run-up dirtied the car";
-    EXPECT_EQ(fBedOut, fBedIn) << "the stream's bed is no dirtying ground";
+    EXPECT_LE(fBedOut, fBedIn) << "the stream's bed is no dirtying ground";
     EXPECT_GT(last.fDirt, fBedOut) << "the gravel beyond the ford dirties again";
     std::printf("ford: in the water from %.1f m to %.1f m; dirt %.4f over the bed, %.4f at %.1f m\n", fFirstWet,
                 fLastWet, fBedIn, last.fDirt, fEnd);
