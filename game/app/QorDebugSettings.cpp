@@ -5,6 +5,7 @@
 
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
+#include "game/race/QorVehicleRaceStats.h"
 #include "game/rallyschool/QorReplayPath.h"
 #include "game/vehicle/fx/QorVehicleSurfaceFx.h"
 #include "platform/core/Log.h"
@@ -138,10 +139,13 @@ void QorDebugSettings::OnWetTarmacGripChanged(MenuDebugEntry&, void*)
 
 void QorDebugSettings::JumpToCheckpoint(MenuDebugEntry&, void*)
 {
-    if (!GetCurrentRace())
+    QorRace* pRace = GetCurrentRace();
+    if (!pRace || pRace->GetState() != Va2Race::STATE_RACING)
         return;
-    // The race's cars, checkpoint target, start matrix and portals come with the race
-    // component; until then there is no car to put on the next checkpoint.
+    // The player's car goes on the next portal it has to pass and passes it: used again and
+    // again, it reaches the end line.
+    if (const QorVehicleRaceStats* pStats = pRace->GetLocalPlayerRaceStats())
+        pRace->JumpToCheckpoint(pStats->m_iNbCheckPointValidated + 1);
 }
 
 std::string QorDebugSettings::FindFreeSnapshotPath()

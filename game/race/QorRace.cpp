@@ -1,23 +1,86 @@
 #include "game/race/QorRace.h"
 
+#include <cstdio>
+
+#include "game/enums/QorGameEnums.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/race/data/OpponentStageTimes.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/online/NetworkManager.h"
+#include "runtime/racing/race/Va2PortalAction.h"
+#include "runtime/racing/race/Va2RacePath.h"
+#include "runtime/racing/race/Va2StartPos.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
+
+using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(QorRace, "QorRace", Va2Race)
 
-QorRace::QorRace(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc) : Va2Race(owner, desc)
+namespace {
+
+QorReplayManager* Replay() { return QorReplayManager::s_pSingletonInstance; }
+
+int GameMode()
 {
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    return pRaces ? pRaces->GetGameMode() : QorGameMode::MODE_NONE;
 }
+
+bool IsNetworkGame()
+{
+    const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    const Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr;
+    return pNetwork && pNetwork->IsSessionActive();
+}
+
+Va2Vehicle* VehicleOf(const Va2VehicleRaceStats* pStats)
+{
+    return pStats ? GameServices::GetComponent<Va2Vehicle>(pStats->GetOwner()) : nullptr;
+}
+
+// A portal's pose: the actor's position and orientation, without its scale.
+Math::Matrix34 PortalPose(const Va2PortalAction& portal)
+{
+    const Math::Matrix34 world = portal.GetOwner()->GetWorldTransform();
+    return Math::Matrix34::FromQuaternion(world.ToQuaternion().Normalized(), world.translation);
+}
+
+// Puts the car at rest on the pose, which becomes the pose it respawns at.
+void PutCarAt(Va2Vehicle& vehicle, const Math::Matrix34& pose)
+{
+    if (vehicle.m_pVehicleSDK)
+        vehicle.m_pVehicleSDK->ResetDynamics();
+    if (GameServices::Actor* pActor = vehicle.GetOwner())
+        pActor->SetWorldTransform(pose);
+    vehicle.m_vRespawnPosition = pose.translation;
+    vehicle.m_qRespawnOrientation = pose.ToQuaternion().Normalized();
+    vehicle.RespawnNow();
+}
+
+} // namespace
+
+QorRace::QorRace(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Va2Race(owner, desc) {}
 
 QorRace::~QorRace() = default;
 
 void QorRace::RebuildCheckPoints()
 {
-    // The checkpoint actors are the race flow's; nothing is generated until it is in place.
+    // The checkpoint actors are laid out by the level tools; nothing is generated here yet.
 }
 
 void QorRace::RegisterMembers()
 {
-    Brenmor::Core::MemberTable<QorRace> t;
+    Core::MemberTable<QorRace> t;
     if (!t.IsNew())
         return;
     t.Field("Reverse Respawn Enable ", &QorRace::m_bReverseRespawnEnable);
@@ -27,4 +90,317 @@ void QorRace::RegisterMembers()
     t.Field("Reverse Time Before Respawn", &QorRace::m_fReverseTimeBeforeRespawn);
     t.Field("Spline Square Distance Respawn", &QorRace::m_fSplineSquareDistanceRespawn);
     t.Callback("Generate Checkpoints", &QorRace::RebuildCheckPoints, 0x10);
+}
+
+int QorRace::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (const int iStatus = Va2Race::PostObjectInit(desc))
+        return iStatus;
+    m_fReverseTimeBeforeRespawn = kReverseTimeBeforeRespawn;
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
+        if (pStats)
+            pStats->m_fReverseAngle = m_fReverseAngle;
+    return 0;
+}
+
+QorVehicleRaceStats* QorRace::GetLocalPlayerRaceStats() const
+{
+    int iSlot = 0;
+    if (GameMode() == QorGameMode::MODE_ONLINE)
+        iSlot = static_cast<int>(QorRaceManager::s_pSingletonInstance->m_iCurrentPlayer);
+    return dynamic_cast<QorVehicleRaceStats*>(GetRegisteredStats(iSlot));
+}
+
+int QorRace::Manage(Game::GameContext& context)
+{
+    if (const int iStatus = Va2Race::Manage(context))
+        return iStatus;
+    if (context.IsComponentSkip())
+        return 0;
+    if (m_iState != m_iPreviousState)
+        OnEnterState(m_iState);
+    ManageState(m_iState);
+    m_iPreviousState = m_iState;
+    return 0;
+}
+
+void QorRace::OnEnterState(int iState)
+{
+    QorReplayManager* pReplay = Replay();
+    switch (iState) {
+    case STATE_PRESTART:
+        SetHumanControlsEnabled(false);
+        StopMovingCars();
+        OnCheckPointValidated(); // a restart before the first checkpoint goes back to the start
+        break;
+    case STATE_COUNTDOWN:
+        SetHumanControlsEnabled(true);
+        break;
+    case STATE_RACING:
+        SetHumanControlsEnabled(true);
+        for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+            const Va2Vehicle* pVehicle = VehicleOf(pStats);
+            if (pVehicle && pVehicle->GetControl().GetIntValue() == Va2ControlKind::Human &&
+                GameServices::GetComponent<Va2HumanController>(pVehicle->GetOwner())) {
+                m_mStartPose = pVehicle->GetOwner()->GetWorldTransform();
+                break;
+            }
+        }
+        if (pReplay && !IsNetworkGame()) {
+            if (pReplay->GetState() == QorReplayManager::STATE_IDLE)
+                pReplay->StartRecord();
+            if (pReplay->GetGhostLength() > 0.f)
+                pReplay->StartGhostPlayback();
+        }
+        break;
+    case STATE_FINISHED:
+        if (pReplay && !IsNetworkGame() && pReplay->GetState() == QorReplayManager::STATE_RECORD)
+            pReplay->StopRecord();
+        break;
+    default:
+        break;
+    }
+}
+
+void QorRace::ManageState(int iState)
+{
+    switch (iState) {
+    case STATE_NONE:
+    case STATE_PRESTART:
+    case STATE_REPLAY:
+        SetHumanControlsEnabled(false);
+        break;
+    case STATE_RACING:
+        SetHumanControlsEnabled(true);
+        HandleRespawnRequests();
+        break;
+    case STATE_FINISHED:
+        SetHumanControlsEnabled(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void QorRace::StartCountdown()
+{
+    ++m_iTries;
+    Va2Race::StartCountdown();
+}
+
+bool QorRace::Reset()
+{
+    StopMovingCars();
+    const bool bResult = Va2Race::Reset();
+    if (QorReplayManager* pReplay = Replay())
+        if (pReplay->OnLevelReady(Game::GameContext::s_pInstance) != 0)
+            QMU_LOG(Core::LOG_ERROR, 0, "Could not restart the replay manager");
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
+        if (Va2Vehicle* pVehicle = VehicleOf(pStats))
+            pVehicle->m_fWrongWayTime = -1.f;
+    m_iCheckpointRestarts = 0;
+    return bResult;
+}
+
+void QorRace::EndRace()
+{
+    Va2Race::EndRace();
+    if (const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats(); pStats && pStats->IsFinished()) {
+        if (pStats->m_bAbandoned)
+            QMU_LOG(Core::LOG_INFO, 1, "stage time: none, the stage was not completed");
+        else
+            QMU_LOG(Core::LOG_INFO, 1, "stage time: %s", QorVehicleRaceStats::FormatRaceTime(pStats->GetTotalTime()).c_str());
+    }
+}
+
+void QorRace::SetHumanControlsEnabled(bool bEnabled)
+{
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+        const Va2Vehicle* pVehicle = VehicleOf(pStats);
+        Va2HumanController* pController =
+            pVehicle ? GameServices::GetComponent<Va2HumanController>(pVehicle->GetOwner()) : nullptr;
+        if (pController && pController->IsControlEnabled() != bEnabled) {
+            pController->ResetInputs();
+            pController->SetControlEnabled(bEnabled);
+        }
+    }
+}
+
+void QorRace::StopMovingCars()
+{
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
+        if (Va2Vehicle* pVehicle = VehicleOf(pStats); pVehicle && pVehicle->m_pVehicleSDK)
+            if (pVehicle->m_pVehicleSDK->GetForwardSpeed() != 0.f)
+                pVehicle->m_pVehicleSDK->ResetDynamics();
+}
+
+void QorRace::HandleRespawnRequests()
+{
+    if (!m_bReverseRespawnEnable && !m_bDistanceRespawnEnable)
+        return;
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+        auto* pVehicle = dynamic_cast<QorVehicle*>(VehicleOf(pStats));
+        if (!pVehicle || !pVehicle->m_bRespawnRequest ||
+            pVehicle->GetControl().GetIntValue() == Va2ControlKind::Network)
+            continue;
+        // Before the start line there is no checkpoint yet: the grid is the reference.
+        const bool bHasReference = pStats->m_iLapsCounted > 0
+                                       ? (m_pRacePath && m_pRacePath->GetCheckPoint(pStats->m_iNbCheckPointValidated))
+                                       : GetStartPosition(0) != nullptr;
+        if (!bHasReference)
+            continue;
+        if (pVehicle->m_pVehicleSDK)
+            pVehicle->m_pVehicleSDK->ResetDynamics();
+        pVehicle->Respawn();
+    }
+}
+
+void QorRace::OnCheckPointValidated()
+{
+    const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    m_iSavedStepCounter = m_iStepCounter;
+    m_iSavedPenalty = pStats ? pStats->m_iPenalty : 0;
+    if (QorReplayManager* pReplay = Replay())
+        pReplay->SaveCheckpointState();
+}
+
+void QorRace::RespawnToCheckPoint(int iVehicleIndex, int iListIndex)
+{
+    Va2Vehicle* pVehicle = VehicleOf(GetRegisteredStats(iVehicleIndex));
+    const Va2PortalAction* pPortal =
+        m_pRacePath && iListIndex >= 0 ? m_pRacePath->GetCheckPoint(static_cast<size_t>(iListIndex)) : nullptr;
+    if (!pVehicle || !pPortal)
+        return;
+    PutCarAt(*pVehicle, PortalPose(*pPortal));
+}
+
+int QorRace::GetParLevel() const { return GetProfileParLevel(); }
+
+bool QorRace::CanRestartFromCheckpoint() const
+{
+    const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    const int eMode = GameMode();
+    if (!pStats || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE || eMode == QorGameMode::MODE_ONLINE ||
+        pStats->IsFinished())
+        return false;
+    switch (GetParLevel()) {
+    case QorParLevel::EASY:
+        return true;
+    case QorParLevel::MEDIUM:
+        return m_iCheckpointRestarts < kMediumCheckpointRestarts;
+    case QorParLevel::HARD:
+        return m_iCheckpointRestarts < kHardCheckpointRestarts;
+    default:
+        return false;
+    }
+}
+
+int QorRace::GetRemainingRestarts() const
+{
+    const int eMode = GameMode();
+    if (!GetLocalPlayerRaceStats() || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE || eMode == QorGameMode::MODE_ONLINE)
+        return 0;
+    switch (GetParLevel()) {
+    case QorParLevel::EASY:
+        return -1;
+    case QorParLevel::MEDIUM:
+        return kMediumCheckpointRestarts - m_iCheckpointRestarts;
+    case QorParLevel::HARD:
+        return kHardCheckpointRestarts - m_iCheckpointRestarts;
+    default:
+        return 0;
+    }
+}
+
+void QorRace::RestartFromCheckpoint()
+{
+    QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    if (!pStats)
+        return;
+    if (!pStats->IsFinished())
+        pStats->SetPenaltyTime(m_iSavedPenalty, IsNetworkGame());
+    const int v = pStats->m_iNbCheckPointValidated;
+    int k = 0;
+    if (v < pStats->m_iCheckPointCount) {
+        k = v;
+        m_iRaceTime = v > 0 && v - 1 < Va2VehicleRaceStats::kMaxCheckPoints ? pStats->m_aiCheckPointSplits[v - 1] : 0;
+    }
+    ++m_iCheckpointRestarts;
+    ++pStats->m_iRestartCount;
+    m_iStepCounter = m_iSavedStepCounter;
+    JumpToCheckpoint(k);
+    if (QorReplayManager* pReplay = Replay())
+        pReplay->RewindToCheckpoint();
+}
+
+void QorRace::JumpToCheckpoint(int iListIndex)
+{
+    Va2VehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    if (iListIndex <= 0) {
+        QMU_LOG(Core::LOG_INFO, 1, "QorRace::Manage : StartLine");
+        TeleportHumanCar(m_mStartPose);
+        OnStartLineCrossed(pStats, false, m_iRaceTime);
+        return;
+    }
+    const Va2PortalAction* pPortal = m_pRacePath ? m_pRacePath->GetCheckPoint(static_cast<size_t>(iListIndex)) : nullptr;
+    if (!pPortal)
+        return;
+    QMU_LOG(Core::LOG_INFO, 1, "QorRace::Manage : %s %d", pPortal->m_type.GetName(), pPortal->GetPortalId());
+    m_mCheckpointJumpPose = PortalPose(*pPortal);
+    TeleportHumanCar(m_mCheckpointJumpPose);
+    switch (pPortal->GetPortalType()) {
+    case Va2PortalType::StartLine:
+        OnStartLineCrossed(pStats, false, m_iRaceTime);
+        break;
+    case Va2PortalType::EndLine:
+        OnEndLineCrossed(pStats, pPortal->GetPortalId(), m_iRaceTime);
+        break;
+    default:
+        OnCheckPointCrossed(pStats, pPortal->GetPortalId(), m_iRaceTime);
+        break;
+    }
+}
+
+void QorRace::TeleportHumanCar(const Math::Matrix34& pose)
+{
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+        Va2Vehicle* pVehicle = VehicleOf(pStats);
+        if (pVehicle && GameServices::GetComponent<Va2HumanController>(pVehicle->GetOwner())) {
+            PutCarAt(*pVehicle, pose);
+            return;
+        }
+    }
+}
+
+bool QorRace::CanShowReplay() const
+{
+    const QorReplayManager* pReplay = Replay();
+    // The recorded length (ms) against ten sample intervals (s), the plain numbers compared.
+    return pReplay && !IsNetworkGame() && pReplay->GetState() == QorReplayManager::STATE_IDLE &&
+           pReplay->GetRecordedLength() > 0.f && pReplay->GetRecordedLength() > 10.f * pReplay->GetSampleInterval();
+}
+
+int QorRace::Generic_Replay()
+{
+    if (!CanShowReplay()) {
+        QMU_LOG(Core::LOG_INFO, 2, "QorRace::Generic_Replay : No replay available");
+        return 0x10000;
+    }
+    m_bReplayViewing = true;
+    m_iState = STATE_REPLAY;
+    SetHumanControlsEnabled(false);
+    StopMovingCars();
+    TeleportHumanCar(m_mStartPose);
+    Replay()->StartReplay();
+    return 0;
+}
+
+void QorRace::Generic_ExitReplay()
+{
+    m_bReplayViewing = false;
+    if (QorReplayManager* pReplay = Replay(); pReplay && !IsNetworkGame() && pReplay->IsReplaying()) {
+        pReplay->SeekReplayToEnd();
+        pReplay->StopReplay();
+    }
+    m_iState = STATE_FINISHED;
 }

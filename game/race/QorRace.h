@@ -1,14 +1,39 @@
 #pragma once
-// The game's race of a stage: the racing library's race with the game's respawn rules
-// (wrong way, too far from the racing line) and the editor's checkpoint generation.
+// The game's race of a stage: the racing library's race with the game's side of every
+// race state (recording and replay, the ghost, the respawn of cars that ask for it), the
+// game's checkpoint rules (a skipped checkpoint puts the car back at its last one, the
+// restart from the last checkpoint limited by the difficulty) and the editor's checkpoint
+// generation.
+#include "platform/math/Matrix34.h"
 #include "runtime/racing/race/Va2Race.h"
+
+class QorVehicleRaceStats;
 
 class QorRace : public Va2Race {
     QMU_DECLARE_COMPONENT(QorRace, Va2Race)
 
 public:
+    // The game's state after the finish while the recorded run plays back.
+    static constexpr int STATE_REPLAY = 5;
+    // Checkpoint restarts a race allows on MEDIUM and on HARD (EASY: unlimited, EXPERT: none).
+    static constexpr int kMediumCheckpointRestarts = 5;
+    static constexpr int kHardCheckpointRestarts = 1;
+    static constexpr float kReverseTimeBeforeRespawn = 5.f; // s
+
     QorRace(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorRace() override;
+
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // The base race's frame, then the entry actions of a state just entered and the work of
+    // the current state.
+    int Manage(Brenmor::Game::GameContext& context) override;
+    void StartCountdown() override;
+    // Moving cars stopped, the base reset, the replay manager restarted and the checkpoint
+    // restarts given back.
+    bool Reset() override;
+    // The base end, then the local car's stage time is logged (the recording stops as the
+    // finished state is entered).
+    void EndRace() override;
 
     // Set by the replay manager while its replay of this race plays.
     void SetInReplay(bool bInReplay) { m_bReplayViewing = bInReplay; }
@@ -17,11 +42,45 @@ public:
     // Editor action: recreates the checkpoint actors along the race spline.
     void RebuildCheckPoints();
 
-    // Whether the player may go back to the last validated checkpoint now. The race flow
-    // that keeps checkpoints is not in place yet, so no race allows it.
-    virtual bool CanRestartFromCheckpoint() const { return false; }
-    // Goes back to the last validated checkpoint.
-    virtual void RestartFromCheckpoint() { ++m_iCheckpointRestarts; }
+    // The local player's statistics: registered slot 0 (online: the current player's slot);
+    // null when the slot is empty or not the game's statistics.
+    QorVehicleRaceStats* GetLocalPlayerRaceStats() const;
+
+    // Respawns each registered car that raised its respawn request (racing, either respawn
+    // property on, not a network car), once a reference to respawn at exists.
+    void HandleRespawnRequests();
+    // Remembers where the race stands at the last validated checkpoint (and at the start).
+    void OnCheckPointValidated();
+    // Puts registered car i back on the portal of race-path entry k (entry v is the last
+    // checkpoint a car with v validated checkpoints passed, the start line for v = 0).
+    void RespawnToCheckPoint(int iVehicleIndex, int iListIndex);
+    // Whether the player may go back to the last validated checkpoint now.
+    virtual bool CanRestartFromCheckpoint() const;
+    // Checkpoint restarts left: -1 unlimited.
+    int GetRemainingRestarts() const;
+    // Goes back to the last validated checkpoint: the clock, the penalty and the recording
+    // return to that moment and the player's car is put on the checkpoint.
+    virtual void RestartFromCheckpoint();
+    // Puts the player's car on race-path entry k (0: the start pose) and delivers that
+    // portal's crossing again.
+    void JumpToCheckpoint(int iListIndex);
+    // The first registered car with a human controller goes to the pose, at rest.
+    void TeleportHumanCar(const Brenmor::Math::Matrix34& pose);
+    // Every registered car that moves is brought to rest.
+    void StopMovingCars();
+    void SetHumanControlsEnabled(bool bEnabled);
+
+    // Replay after the finish: state 5 and the replay manager plays the recording back; 0,
+    // or 0x10000 (logged) when no replay is available.
+    int Generic_Replay();
+    // Outside network games, the replay manager idle with a recording long enough to watch.
+    bool CanShowReplay() const;
+    // Back to the finished state; a replay still playing is put on its end and stopped.
+    void Generic_ExitReplay();
+
+    int GetCheckpointRestartsUsed() const { return m_iCheckpointRestarts; }
+    int GetTries() const { return m_iTries; }
+    const Brenmor::Math::Matrix34& GetStartPose() const { return m_mStartPose; }
 
     // Reflected properties.
     bool m_bReverseRespawnEnable = true;            // respawn a car driving the wrong way
@@ -32,12 +91,19 @@ public:
     float m_fSplineSquareDistanceRespawn = 15.f;    // m, added to a car's allowance before squaring
 
 protected:
+    // The profile's difficulty (a QorParLevel value).
+    virtual int GetParLevel() const;
+    void OnEnterState(int iState);
+    void ManageState(int iState);
+
     int m_iPreviousState = STATE_NONE; // race state of the previous frame
     bool m_bReplayViewing = false;     // set while the replay plays
     int m_iHotSeatFinishedTurns = 0;
     int m_iCheckpointRestarts = 0;
-    int m_iSavedPenalty = 0;           // ms
-    int m_iSavedStepCounter = 0;
+    int m_iSavedPenalty = 0;           // ms, at the last validated checkpoint
+    int m_iSavedStepCounter = 0;       // race steps at the last validated checkpoint
     int m_iTries = 0;                  // countdowns started since the level loaded
     bool m_bOnlineResultsShown = false;
+    Brenmor::Math::Matrix34 m_mStartPose;          // the player's car when racing began
+    Brenmor::Math::Matrix34 m_mCheckpointJumpPose; // the last checkpoint jumped to
 };

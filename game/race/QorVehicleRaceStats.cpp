@@ -1,10 +1,31 @@
 #include "game/race/QorVehicleRaceStats.h"
 
+#include <cstdio>
+
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/core/Log.h"
 #include "platform/object/MemberMap.h"
+
+using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(QorVehicleRaceStats, "QorVehicleRaceStats", Va2VehicleRaceStats)
 
-QorVehicleRaceStats::QorVehicleRaceStats(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
+namespace {
+
+// The race the rules report to: the race manager's current race, else the current one.
+QorRace* CurrentRace()
+{
+    if (const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)
+        if (QorRace* pRace = pRaces->GetCurrentRace())
+            return pRace;
+    return dynamic_cast<QorRace*>(Va2Race::GetCurrent());
+}
+
+} // namespace
+
+QorVehicleRaceStats::QorVehicleRaceStats(GameServices::Actor& owner, GameServices::CreationDesc& desc)
     : Va2VehicleRaceStats(owner, desc)
 {
 }
@@ -13,5 +34,75 @@ QorVehicleRaceStats::~QorVehicleRaceStats() = default;
 
 void QorVehicleRaceStats::RegisterMembers()
 {
-    Brenmor::Core::MemberTable<QorVehicleRaceStats> t; // no rows
+    Core::MemberTable<QorVehicleRaceStats> t; // no rows
+}
+
+std::string QorVehicleRaceStats::FormatRaceTime(int iTimeMs)
+{
+    const int t = iTimeMs > 0 ? iTimeMs : 0;
+    char acText[32];
+    std::snprintf(acText, sizeof(acText), "%d:%02d.%03d", t / 60000, (t / 1000) % 60, t % 1000);
+    return acText;
+}
+
+void QorVehicleRaceStats::Reset()
+{
+    Va2VehicleRaceStats::Reset();
+    m_aiGhostHeaderValues[0] = 0;
+    m_aiGhostHeaderValues[1] = 0;
+}
+
+bool QorVehicleRaceStats::IsGhostVehicle() const
+{
+    const auto* pVehicle = dynamic_cast<const QorVehicle*>(m_pVehicle);
+    return pVehicle && pVehicle->m_bGhost;
+}
+
+void QorVehicleRaceStats::RespawnAt(int iListIndex)
+{
+    QorRace* pRace = CurrentRace();
+    if (!pRace)
+        return;
+    for (int i = 0; i < Va2Race::kMaxVehicles; ++i)
+        if (pRace->GetRegisteredStats(i) == this) {
+            pRace->RespawnToCheckPoint(i, iListIndex);
+            return;
+        }
+}
+
+void QorVehicleRaceStats::CrossCheckPoint(int iPortalId, int iRaceTime)
+{
+    const int v = m_iNbCheckPointValidated;
+    const bool bGhost = IsGhostVehicle();
+    QMU_LOG(Core::LOG_INFO, 1, "QorVehicleRaceStats::CrossCheckPoint( %i,%i )", iPortalId, iRaceTime);
+    QMU_LOG(Core::LOG_INFO, 1, "\tm_iNbCheckPointValidated : %i", v);
+    QMU_LOG(Core::LOG_INFO, 1, "\tVehicle is ghost : %i", bGhost ? 1 : 0);
+    if (iPortalId == v && !bGhost) {
+        QMU_LOG(Core::LOG_INFO, 1, "\tCrossCheckPoint : OK");
+        if (QorRace* pRace = CurrentRace())
+            pRace->OnCheckPointValidated();
+    } else if (v < iPortalId && !bGhost) {
+        QMU_LOG(Core::LOG_INFO, 1, "\tCrossCheckPoint : respawn to the last checkpoint, a checkpoint have been skipped !");
+        RespawnAt(v);
+    }
+    Va2VehicleRaceStats::CrossCheckPoint(iPortalId, iRaceTime);
+    if (iPortalId == v && m_iNbCheckPointValidated == v + 1)
+        QMU_LOG(Core::LOG_INFO, 1, "checkpoint %d: %s", iPortalId + 1,
+                FormatRaceTime(iRaceTime - m_iLapStart).c_str());
+}
+
+void QorVehicleRaceStats::CrossEndLine(int iPortalId, int iRaceTime)
+{
+    const int v = m_iNbCheckPointValidated;
+    const bool bGhost = IsGhostVehicle();
+    QMU_LOG(Core::LOG_INFO, 1, "QorVehicleRaceStats::CrossEndLine( %i, %i )", iPortalId, iRaceTime);
+    QMU_LOG(Core::LOG_INFO, 1, "\tm_iNbCheckPointValidated : %i", v);
+    QMU_LOG(Core::LOG_INFO, 1, "\tVehicle is ghost : %i", bGhost ? 1 : 0);
+    if (iPortalId == v || bGhost) {
+        QMU_LOG(Core::LOG_INFO, 1, "\tCrossEndLine : OK");
+        Va2VehicleRaceStats::CrossEndLine(iPortalId, iRaceTime);
+    } else {
+        QMU_LOG(Core::LOG_INFO, 1, "\tCrossEndLine : respawn to the last checkpoint, a checkpoint have been skipped !");
+        RespawnAt(v);
+    }
 }

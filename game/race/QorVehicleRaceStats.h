@@ -1,6 +1,10 @@
 #pragma once
 // The game's race statistics of one car: the racing library's statistics with the score
-// and the driving accumulators of the weekly challenge. No properties of its own.
+// and the driving accumulators of the weekly challenge, and the game's checkpoint rules: a
+// checkpoint skipped puts the car back at the last one it validated, and the end line
+// finishes only a car that validated every checkpoint. No properties of its own.
+#include <string>
+
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 
 class QorVehicleRaceStats : public Va2VehicleRaceStats {
@@ -10,6 +14,18 @@ public:
     QorVehicleRaceStats(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorVehicleRaceStats() override;
 
+    // Fresh statistics; of the game's own fields only the ghost-header values are cleared.
+    void Reset() override;
+    // A checkpoint validated in order is logged with its split and lets the race remember
+    // the moment; a checkpoint ahead of the next one respawns the car at its last one.
+    void CrossCheckPoint(int iPortalId, int iRaceTime) override;
+    // Finishes the car only when every checkpoint is validated (a ghost always finishes);
+    // otherwise respawns it at its last checkpoint.
+    void CrossEndLine(int iPortalId, int iRaceTime) override;
+
+    // "m:ss.mmm" of a race time in ms (negative times read as 0).
+    static std::string FormatRaceTime(int iTimeMs);
+
     int32_t m_iRespawnCount = 0; // respawns of the car this race
     int32_t m_iRestartCount = 0; // restarts from a checkpoint this race
     float m_fScore = 0.f;
@@ -17,4 +33,10 @@ public:
     // Accumulators and their idle timers (s): drift, jump, off-road, damage.
     float m_afAccumulators[4] = {};
     float m_afIdleTimers[4] = {};
+    int32_t m_aiGhostHeaderValues[2] = {}; // copied into the ghost header of the player's run
+
+private:
+    bool IsGhostVehicle() const;
+    // Asks the race to put this car back on race-path entry k.
+    void RespawnAt(int iListIndex);
 };

@@ -1,0 +1,377 @@
+// The game's race on a small course (start line, two checkpoints, end line): the race states
+// with the recording they start and stop, the checkpoint splits and the stage time against
+// the frames run, a skipped checkpoint that puts the car back, the respawn of a car that asks
+// for it, the restart from the last checkpoint by difficulty and the replay after the finish.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/ComponentTestFixture.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/engine/GameEngine.h"
+#include "runtime/racing/hud/Va2BaseHUD.h"
+#include "runtime/racing/race/Va2PortalAction.h"
+#include "runtime/racing/race/Va2RacePath.h"
+#include "runtime/racing/race/Va2StartPos.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
+
+using namespace Brenmor;
+using Math::Vector3;
+
+namespace {
+
+Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
+
+// Portal positions along the course, metres.
+const Vector3 kStartPos(0.f, -5.f, 0.f);
+const Vector3 kCp0Pos(0.f, -100.f, 0.f);
+const Vector3 kCp1Pos(0.f, -200.f, 0.f);
+const Vector3 kEndPos(0.f, -300.f, 0.f);
+const Vector3 kGridPos(0.f, 20.f, 0.f);
+
+struct Car {
+    Car(const std::string& sName, bool bHuman) : actor(sName.c_str())
+    {
+        pVehicle = QorTest::AddComponent<QorVehicle>(*actor);
+        pStats = QorTest::AddComponent<QorVehicleRaceStats>(*actor);
+        pStats->m_pVehicle = pVehicle;
+        pVehicle->m_pRaceStats = pStats;
+        pVehicle->m_control = Va2ControlKind::FromIndex(bHuman ? Va2ControlKind::Human : Va2ControlKind::AI);
+        if (bHuman)
+            pController = QorTest::AddComponent<Va2HumanController>(*actor);
+    }
+    QorTest::ActorScope actor;
+    QorVehicle* pVehicle = nullptr;
+    QorVehicleRaceStats* pStats = nullptr;
+    Va2HumanController* pController = nullptr;
+};
+
+class QorRaceFlowTest : public ::testing::Test {
+protected:
+    QorRaceFlowTest()
+        : m_raceActor("Race"), m_hudActor("Hud"), m_pathActor("RacePath"), m_grid("Grid"), m_gridPos("GridPos", m_grid.Get())
+    {
+        QorRaceManager::s_pSingletonInstance = &m_manager;
+        Va2RaceManager::s_pSingletonInstance = &m_manager;
+        m_pReplay = new QorReplayManager();
+        Game::BaseObject::Desc desc;
+        desc.name = StringId("QorReplayManager");
+        m_pReplay->Create(nullptr, &desc);
+
+        m_pPath = QorTest::AddComponent<Va2RacePath>(*m_pathActor);
+        QorTest::AddComponent<Va2StartRace>(*m_grid);
+        QorTest::AddComponent<Va2StartPos>(*m_gridPos)->m_iId = 1;
+        m_gridPos.Get()->SetPos(kGridPos);
+        m_pPath->m_startActors.SetEntityName(StringId("Grid"));
+        AddPortal("Start", Va2PortalType::StartLine, kStartPos);
+        AddPortal("Cp0", Va2PortalType::CheckPoint, kCp0Pos);
+        AddPortal("Cp1", Va2PortalType::CheckPoint, kCp1Pos);
+        AddPortal("End", Va2PortalType::EndLine, kEndPos);
+        m_pPath->m_checkPoints.SetNames({StringId("Start"), StringId("Cp0"), StringId("Cp1"), StringId("End")});
+
+        m_pRace = QorTest::AddComponent<QorRace>(*m_raceActor);
+        m_pRace->m_path.SetEntityName(StringId("RacePath"));
+        m_cars.push_back(std::make_unique<Car>("Player", true));
+        m_cars.push_back(std::make_unique<Car>("Rival", false));
+        for (size_t i = 0; i < m_cars.size(); ++i) {
+            m_manager.m_aVehicles.push_back(m_cars[i]->pVehicle);
+            m_cars[i]->pVehicle->m_uPlayerIndex = static_cast<uint8_t>(i);
+        }
+        QorTest::AddComponent<Va2BaseHUD>(*m_hudActor);
+        Core::SetClock(0.0); // on a whole step: the race time is the steps' alone
+        m_pRace->Start(Context());
+        m_pRace->Manage(Context()); // the pre-start frame
+    }
+    ~QorRaceFlowTest() override
+    {
+        m_pRace->Stop(Context());
+        m_pReplay = nullptr;
+        QorReplayManager::s_pSingletonInstance = nullptr;
+        QorRaceManager::s_pSingletonInstance = nullptr;
+    }
+
+    void AddPortal(const char* pName, int iType, const Vector3& pos)
+    {
+        m_portals.push_back(std::make_unique<QorTest::ActorScope>(pName));
+        Va2PortalAction* pPortal = QorTest::AddComponent<Va2PortalAction>(**m_portals.back());
+        pPortal->m_type = Va2PortalType::FromIndex(iType);
+        m_portals.back()->Get()->SetPos(pos);
+    }
+
+    // Frames of dt seconds, each after its physics steps of 10 ms.
+    void RunFrames(int iFrames, float fDt)
+    {
+        Context().BeginFrame(fDt);
+        const int iSteps = static_cast<int>(fDt * 100.f + 0.5f);
+        for (int i = 0; i < iFrames; ++i) {
+            for (int s = 0; s < iSteps; ++s) {
+                m_pRace->AfterPhysicsStep(Context());
+                m_pReplay->OnAfterPhysicsStep(&Context());
+            }
+            m_pRace->Manage(Context());
+            m_pReplay->OnPostUpdate(&Context());
+        }
+    }
+    void StartRacing()
+    {
+        m_pRace->StartCountdown();
+        m_pRace->SetCountdownRunning(true);
+        RunFrames(24, 0.125f); // the 3 s countdown, in frames that add up exactly
+        ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+    }
+    QorVehicleRaceStats& Player() { return *m_cars[0]->pStats; }
+    void Cross(int iPortal)
+    {
+        const int t = m_pRace->GetRaceTime();
+        if (iPortal < 0)
+            m_pRace->OnStartLineCrossed(&Player(), false, t);
+        else if (iPortal == 2)
+            m_pRace->OnEndLineCrossed(&Player(), iPortal, t);
+        else
+            m_pRace->OnCheckPointCrossed(&Player(), iPortal, t);
+    }
+
+    QorTest::EditModeScope m_scope;
+    QorRaceManager m_manager;
+    StrongPtr<QorReplayManager> m_pReplay;
+    QorTest::ActorScope m_raceActor, m_hudActor, m_pathActor, m_grid, m_gridPos;
+    std::vector<std::unique_ptr<QorTest::ActorScope>> m_portals;
+    Va2RacePath* m_pPath = nullptr;
+    QorRace* m_pRace = nullptr;
+    std::vector<std::unique_ptr<Car>> m_cars;
+};
+
+} // namespace
+
+TEST_F(QorRaceFlowTest, CountdownThenRacingRecordsAndTheFinishStopsTheRecording)
+{
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART);
+    EXPECT_EQ(m_pRace->GetNbCheckPoints(), 3) << "the portals after the start line, the end line counted";
+    EXPECT_FALSE(m_cars[0]->pController->IsControlEnabled()) << "no driving before the countdown";
+    EXPECT_EQ(m_pReplay->GetState(), QorReplayManager::STATE_IDLE);
+
+    StartRacing();
+    EXPECT_EQ(m_pRace->GetTries(), 1);
+    EXPECT_TRUE(m_cars[0]->pController->IsControlEnabled());
+    EXPECT_EQ(m_pReplay->GetState(), QorReplayManager::STATE_RECORD) << "racing starts the recording";
+    for (int iPortal : {-1, 0, 1, 2}) {
+        RunFrames(10, 0.1f);
+        Cross(iPortal);
+    }
+    EXPECT_TRUE(Player().IsFinished());
+    EXPECT_FALSE(Player().m_bAbandoned);
+    RunFrames(1, 0.1f);
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+    EXPECT_EQ(m_pReplay->GetState(), QorReplayManager::STATE_IDLE) << "the finish stops the recording";
+    EXPECT_FALSE(m_cars[0]->pController->IsControlEnabled());
+}
+
+TEST_F(QorRaceFlowTest, SplitsAndStageTimeAreTheFramesRunAndEachIsLogged)
+{
+    Core::LogCapture log;
+    StartRacing();
+    Cross(-1);
+    // 15 frames of 0.1 s to the first checkpoint, 22 more to the second, 8 more to the end
+    RunFrames(15, 0.1f);
+    Cross(0);
+    RunFrames(22, 0.1f);
+    Cross(1);
+    RunFrames(8, 0.1f);
+    Cross(2);
+    EXPECT_EQ(Player().m_aiCheckPointSplits[0], 1500);
+    EXPECT_EQ(Player().m_aiCheckPointSplits[1], 3700);
+    EXPECT_EQ(Player().GetTotalTime(), 4500);
+    EXPECT_TRUE(log.Contains("checkpoint 1: 0:01.500"));
+    EXPECT_TRUE(log.Contains("checkpoint 2: 0:03.700"));
+    EXPECT_TRUE(log.Contains("stage time: 0:04.500"));
+    EXPECT_TRUE(log.Contains("\tCrossCheckPoint : OK"));
+    EXPECT_TRUE(log.Contains("\tCrossEndLine : OK"));
+}
+
+TEST_F(QorRaceFlowTest, StageTimeFormatCarriesMinutes)
+{
+    const struct {
+        int iMs;
+        const char* pText;
+    } cases[] = {{0, "0:00.000"}, {61005, "1:01.005"}, {754321, "12:34.321"}, {-20, "0:00.000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QorVehicleRaceStats::FormatRaceTime(c.iMs), c.pText) << c.iMs;
+}
+
+TEST_F(QorRaceFlowTest, ASkippedCheckpointPutsTheCarBackOnTheLastOneItValidated)
+{
+    Core::LogCapture log;
+    StartRacing();
+    Cross(-1);
+    RunFrames(5, 0.1f);
+    Cross(0);
+    RunFrames(5, 0.1f);
+    // straight to the end line, the second checkpoint missed
+    Cross(2);
+    EXPECT_FALSE(Player().IsFinished()) << "the end line finishes only a car with every checkpoint";
+    EXPECT_EQ(Player().m_iNbCheckPointValidated, 1);
+    EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, kCp0Pos);
+    EXPECT_TRUE(log.Contains("CrossEndLine : respawn to the last checkpoint, a checkpoint have been skipped !"));
+}
+
+TEST_F(QorRaceFlowTest, ACheckpointPassedOutOfOrderRespawnsAtTheStartLineBeforeTheFirst)
+{
+    StartRacing();
+    Cross(-1);
+    RunFrames(5, 0.1f);
+    Cross(1); // the first checkpoint missed
+    EXPECT_EQ(Player().m_iNbCheckPointValidated, 0) << "the checkpoint ahead stays unvalidated";
+    EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, kStartPos);
+}
+
+TEST_F(QorRaceFlowTest, ARespawnRequestIsHandledWhileRacingWhenEitherRespawnPropertyIsOn)
+{
+    const struct {
+        bool bReverse, bDistance, bRacing;
+        bool bExpected;
+    } cases[] = {
+        {true, true, true, true},
+        {false, true, true, true},
+        {true, false, true, true},
+        {false, false, true, false},
+        {true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bReverse << c.bDistance << c.bRacing);
+        m_pRace->Reset();
+        RunFrames(1, 0.1f);
+        if (c.bRacing)
+            StartRacing();
+        m_pRace->m_bReverseRespawnEnable = c.bReverse;
+        m_pRace->m_bDistanceRespawnEnable = c.bDistance;
+        QorVehicle& car = *m_cars[0]->pVehicle;
+        car.m_bRespawnRequest = true;
+        const int iBefore = Player().m_iRespawnCount;
+        RunFrames(1, 0.1f);
+        EXPECT_EQ(Player().m_iRespawnCount - iBefore, c.bExpected ? 1 : 0);
+        EXPECT_EQ(car.m_bRespawnRequest, !c.bExpected);
+        car.m_bRespawnRequest = false;
+    }
+}
+
+TEST_F(QorRaceFlowTest, ARespawnRequestBeforeTheStartLineNeedsAStartPosition)
+{
+    StartRacing();
+    m_pRace->m_bReverseRespawnEnable = true;
+    m_pRace->CollectStartPositions(*m_portals[0]->Get()); // a grid without start positions
+    m_cars[0]->pVehicle->m_bRespawnRequest = true;
+    RunFrames(1, 0.1f);
+    EXPECT_TRUE(m_cars[0]->pVehicle->m_bRespawnRequest);
+    m_pRace->CollectStartPositions(*m_grid.Get());
+    RunFrames(1, 0.1f);
+    EXPECT_FALSE(m_cars[0]->pVehicle->m_bRespawnRequest);
+}
+
+TEST_F(QorRaceFlowTest, RestartsFromTheLastCheckpointFollowTheDifficulty)
+{
+    Game::GameEngine engine;
+    engine.SetProfile(std::make_unique<QorProfile>());
+    const struct {
+        int eParLevel;
+        int iMode;
+        int iAllowed;   // restarts granted one after the other (10: no limit met)
+        int iRemaining; // offered before the first
+    } cases[] = {
+        {QorParLevel::EASY, QorGameMode::MODE_QUICKRACE, 10, -1},
+        {QorParLevel::MEDIUM, QorGameMode::MODE_QUICKRACE, 5, 5},
+        {QorParLevel::HARD, QorGameMode::MODE_CAREER, 1, 1},
+        {QorParLevel::EXPERT, QorGameMode::MODE_QUICKRACE, 0, 0},
+        {QorParLevel::EASY, QorGameMode::MODE_WEEKLY_CHALLENGE, 0, 0},
+        {QorParLevel::EASY, QorGameMode::MODE_ONLINE, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "par " << c.eParLevel << " mode " << c.iMode);
+        QorProfile::Get()->GetRecord().m_uParLevel = static_cast<uint8_t>(c.eParLevel);
+        m_manager.m_GameMode = c.iMode;
+        m_pRace->Reset();
+        RunFrames(1, 0.1f);
+        StartRacing();
+        EXPECT_EQ(m_pRace->GetRemainingRestarts(), c.iRemaining);
+        int iAllowed = 0;
+        while (iAllowed < 10 && m_pRace->CanRestartFromCheckpoint()) {
+            m_pRace->RestartFromCheckpoint();
+            ++iAllowed;
+        }
+        EXPECT_EQ(iAllowed, c.iAllowed);
+    }
+    m_manager.m_GameMode = QorGameMode::MODE_NONE;
+}
+
+TEST_F(QorRaceFlowTest, NoRestartFromACheckpointOnceFinished)
+{
+    StartRacing();
+    ASSERT_TRUE(m_pRace->CanRestartFromCheckpoint());
+    for (int iPortal : {-1, 0, 1, 2})
+        Cross(iPortal);
+    ASSERT_TRUE(Player().IsFinished());
+    EXPECT_FALSE(m_pRace->CanRestartFromCheckpoint());
+}
+
+TEST_F(QorRaceFlowTest, ARestartTakesTheClockPenaltyAndCarBackToTheLastCheckpoint)
+{
+    StartRacing();
+    Cross(-1);
+    RunFrames(12, 0.1f);
+    Cross(0); // 1.2 s
+    RunFrames(7, 0.1f);
+    Player().SetPenaltyTime(10000, false);
+    m_cars[0]->actor.Get()->SetPos(Vector3(40.f, -150.f, 0.f));
+    m_pRace->RestartFromCheckpoint();
+    EXPECT_EQ(m_pRace->GetCheckpointRestartsUsed(), 1);
+    EXPECT_EQ(Player().m_iPenalty, 0) << "the penalty of the checkpoint";
+    EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, kCp0Pos);
+    EXPECT_EQ(Player().m_iNbCheckPointValidated, 1);
+    RunFrames(1, 0.1f);
+    EXPECT_EQ(m_pRace->GetRaceTime(), 1300) << "the clock runs on from the checkpoint";
+    m_pRace->Reset();
+    EXPECT_EQ(m_pRace->GetCheckpointRestartsUsed(), 0);
+}
+
+TEST_F(QorRaceFlowTest, TheReplayAfterTheFinishAndBack)
+{
+    StartRacing();
+    for (int iPortal : {-1, 0, 1, 2}) {
+        RunFrames(10, 0.1f);
+        Cross(iPortal);
+    }
+    RunFrames(1, 0.1f);
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+    ASSERT_TRUE(m_pRace->CanShowReplay());
+    m_cars[0]->pController->SetControlEnabled(true); // as a results menu may leave it
+    EXPECT_EQ(m_pRace->Generic_Replay(), 0);
+    EXPECT_EQ(m_pRace->GetState(), QorRace::STATE_REPLAY);
+    EXPECT_TRUE(m_pReplay->IsReplaying());
+    EXPECT_TRUE(m_pRace->IsInReplay());
+    EXPECT_FALSE(m_cars[0]->pController->IsControlEnabled()) << "the player does not drive the replay";
+    m_cars[0]->pController->SetControlEnabled(true);
+    RunFrames(2, 0.1f);
+    EXPECT_FALSE(m_cars[0]->pController->IsControlEnabled()) << "nor while it plays";
+    m_pRace->Generic_ExitReplay();
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+    EXPECT_FALSE(m_pReplay->IsReplaying());
+    EXPECT_FALSE(m_pRace->IsInReplay());
+}
+
+TEST_F(QorRaceFlowTest, NoReplayWithoutARecording)
+{
+    Core::LogCapture log;
+    EXPECT_FALSE(m_pRace->CanShowReplay());
+    EXPECT_EQ(m_pRace->Generic_Replay(), 0x10000);
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART);
+    EXPECT_TRUE(log.Contains("QorRace::Generic_Replay : No replay available"));
+}
