@@ -88,6 +88,7 @@ int QorRaceManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc
     if (iResult != 0)
         return iResult;
     QorRaceManager::s_pSingletonInstance = this;
+    InstallDebugSpawner();
 
     if (!LoadFactory(m_RallyFactory, kRalliesPath, "Rallies"))
         return 0x10000;
@@ -492,4 +493,3 @@ Va2Vehicle* QorRaceManager::GetVehicleByPlayerIndex(int iPlayerIndex)
 
 Va2Race* QorRaceManager::GetLoadedRace() const { return GetCurrentRace(); }
 
-int QorRaceManager::SpawnRaceCars() { return 0; }

@@ -22,6 +22,10 @@
 #include "runtime/racing/race/Va2RaceManager.h"
 
 class QorRace;
+class QorVehicle;
+namespace Brenmor::Game {
+class NetworkManager;
+}
 
 class QorRaceManager : public Va2RaceManager {
     QMU_DECLARE_TYPE(QorRaceManager)
@@ -169,8 +173,59 @@ public:
     void SetCurrentRace(QorRace* pRace) { m_pCurrentRace = pRace; }
     // Restarts the current race (resets the current player's results first).
     int Restart() override;
-    // Spawns the race players' cars for the loaded level; 0 without a current race.
+    // Spawns the race players' cars for the loaded level (each on its own start position of
+    // the race's grid): a car the level places itself is kept as the player's; in a network
+    // session one car per player; otherwise the current player's car (and the leaderboard
+    // ghost), or the default car for a player without tyres. 0x10000 when a car fails.
     int SpawnRaceCars();
+
+    // ---- Car spawning ----
+    static constexpr const char* kDefaultDriverName = "QorRacePlayerZero";
+    static constexpr float kSpawnRespawnMargin = -5.f; // m added to the race's respawn distance
+    static constexpr int kGhostCollisionGroup = 8;     // touches no other car
+    static constexpr int kNetworkSlotCount = 8;
+    static constexpr int kNetworkCarBytes = 16;        // tyre type, then the 15 setup levels
+    static constexpr uint8_t kMaxSetupLevel = 8;
+    // A network player as its machine describes it.
+    struct NetworkPlayerEntry {
+        int iTeamIndex = 0; // position in the team factory
+        uint8_t auCarBytes[kNetworkCarBytes] = {15, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+        Brenmor::WString sName;
+        bool bRemote = false;
+        int aiNetworkId[2] = {0, 0};
+    };
+    // Sets the race player of the key from a network player; 0x10000 (logged, nothing
+    // changed) for a team, tyre type or setup level out of range.
+    int AddNetworkRacePlayer(int iKey, const NetworkPlayerEntry& entry);
+    // The car archetype of the player index as actor "PlayerCarActor_<index>" under "Main",
+    // appended to the race vehicles; null when the car or its archetype is missing.
+    QorVehicle* SpawnCar(int iPlayerIndex, const CarData* pCar, const Brenmor::WString& sName, int eTyreType);
+    // The race player's car set up from the player (remote players drive the "Ghost" car).
+    QorVehicle* SpawnAndSetupCar(int iPosition, int iPlayerIndex, bool bRemote, const Brenmor::WString& sName);
+    // The base name with its "_MENU" replaced by the tyre's suffix (tyre none: the special's
+    // first allowed tyre, else tarmac).
+    std::string BuildCarArchetypeName(const std::string& sBase, int eTyreType) const;
+    // Damage multiplier of a race player's car: by the damage aid, 0.5 online and weekly.
+    float GetSpawnDamageScale(const QorRacePlayer& player) const;
+    void SpawnGhostCar();
+    void SetLeaderboardSelectionFromRace();
+    // Gives every race car the stage route's racing line.
+    void AssignRacingLines();
+    // Lets the debug vehicle loader spawn its car through this manager.
+    static void InstallDebugSpawner();
+    int OnLevelLoaded(Brenmor::Game::GameContext* pContext) override;
+    int OnLevelReady(Brenmor::Game::GameContext* pContext) override;
+    int OnLevelUnLoaded(Brenmor::Game::GameContext* pContext) override;
+
+    QorVehicle* m_pGhostCar = nullptr;      // the leaderboard ghost car of the stage
+    bool m_bGhostSpawned = false;
+    bool m_bLeaderboardGhostReady = false;  // a downloaded ghost waits to run beside the player
+    bool m_bWeeklyEventGhost = false;       // watch the downloaded ghost as a replay
+    int m_iGhostPlayerIndex = 1;            // player colour the ghost takes
+    bool m_bCarInteraction = true;
+    int m_iLeaderboardTable = 75;           // QorLeaderboardTable value
+    int m_iLeaderboardBoard = 7;            // the special index, 7 for none
+    float m_fDamageScale = 1.f;             // multiplier of every impact's damage
 
     // ---- The racing library's view ----
     void SetSelection(int iRally, int iSpecial, int iTimeOfDay, int iWeather) override
@@ -210,6 +265,9 @@ private:
     void SortTeams();
     // Fills the default player from the developer profile and the profile's player name.
     int LoadDefaultPlayer();
+    // The level's first active car, kept as player 0's; null when the level places none.
+    QorVehicle* AdoptPlacedCar();
+    int SpawnNetworkCars(const Brenmor::Game::NetworkManager& network);
 
     QMUFactory<RallyData> m_RallyFactory;
     std::vector<const RallyData*> m_aRalliesByChampionship[3];

@@ -1,0 +1,380 @@
+// The race manager's car spawning: the player's car (or the network players' cars, or the
+// leaderboard ghost) made from its car archetype, put on its own start position of the
+// race's grid and set up from the race player (tyres, driving aids, wear, ghost flag), and
+// the level hooks that frame a spawn pass.
+#include "game/race/QorRaceManager.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/enums/QorEnumerations.h"
+#include "game/enums/QorVehicleEnums.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorRace.h"
+#include "game/vehicle/QorDebugVehicleLoader.h"
+#include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/wear/QorWearAndTearManager.h"
+#include "game/world/QorTunnel.h"
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/online/NetworkManager.h"
+#include "platform/physics/RigidBody.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
+#include "runtime/racing/paths/Va2FastPath.h"
+#include "runtime/racing/paths/Va2MultiPath.h"
+#include "runtime/racing/race/Va2RacePath.h"
+#include "runtime/racing/race/Va2StartPos.h"
+
+using namespace Brenmor;
+
+namespace {
+
+constexpr uint32_t kActorFlagHidden = 0x08;
+
+// Replaces the first occurrence of the pattern; false, text unchanged, when there is none.
+bool StringReplaceFirst(std::string& sText, const std::string& sPattern, const std::string& sReplacement)
+{
+    const size_t uAt = sText.find(sPattern);
+    if (uAt == std::string::npos)
+        return false;
+    sText.replace(uAt, sPattern.size(), sReplacement);
+    return true;
+}
+
+bool IsWearForced(int eMode)
+{
+    return eMode == QorGameMode::MODE_ONLINE || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE;
+}
+
+// The grid actor of the race: the one its race path names, else the level's first grid.
+GameServices::Actor* FindGrid(const QorRace* pRace)
+{
+    if (pRace)
+        if (const Va2RacePath* pPath = GameServices::GetComponent<Va2RacePath>(pRace->m_path.GetEntity()))
+            if (const Va2StartRace* pGrid = pPath->GetStartRace())
+                return pGrid->GetOwner();
+    for (GameServices::Actor* pActor : GameServices::Actor::GetActorList())
+        if (GameServices::GetComponent<Va2StartRace>(pActor))
+            return pActor;
+    return nullptr;
+}
+
+// The start positions of the grid in the order the race puts cars on them (ascending "Id").
+std::vector<const Va2StartPos*> CollectGrid(const QorRace* pRace)
+{
+    std::vector<const Va2StartPos*> positions;
+    if (pRace && pRace->GetStartPositionCount() > 0) {
+        for (int i = 0; i < pRace->GetStartPositionCount(); ++i)
+            positions.push_back(pRace->GetStartPosition(i));
+        return positions;
+    }
+    if (const GameServices::Actor* pGrid = FindGrid(pRace))
+        for (const GameServices::Actor* pChild : pGrid->GetChildren())
+            if (const Va2StartPos* pPos = GameServices::GetComponent<Va2StartPos>(pChild))
+                positions.push_back(pPos);
+    std::stable_sort(positions.begin(), positions.end(),
+                     [](const Va2StartPos* a, const Va2StartPos* b) { return a->GetId() < b->GetId(); });
+    return positions;
+}
+
+const GameServices::CatmullSpline* FindStageRacingLine()
+{
+    const Va2MultiPath* pRoute = FindFirstVa2MultiPath();
+    const Va2MultiPathSection* pFirst = pRoute ? pRoute->GetSection(0) : nullptr;
+    const Va2FastPath* pPath = pFirst ? pFirst->GetPath() : nullptr;
+    return pPath ? pPath->GetSpline() : nullptr;
+}
+
+} // namespace
+
+void QorRaceManager::InstallDebugSpawner()
+{
+    QorDebugVehicleLoader::SetPlayerSpawner(
+        [](int iPlayerIndex, const CarData* pCar, const char* pName, QorTyreType eTyre) -> QorVehicle* {
+            QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+            if (!pManager)
+                return nullptr;
+            return pManager->SpawnCar(iPlayerIndex, pCar, Core::Utf8ToWide(pName ? pName : ""), eTyre.GetIntValue());
+        });
+}
+
+std::string QorRaceManager::BuildCarArchetypeName(const std::string& sBase, int eTyre) const
+{
+    if (eTyre < QorTyreType::TYPE_TARMAC || eTyre > QorTyreType::TYPE_SNOW) {
+        eTyre = QorTyreType::TYPE_TARMAC;
+        // a special whose list of allowed tyres is empty keeps tarmac
+        if (const SpecialData* pSpecial = GetCurrentSpecialData(); pSpecial && !pSpecial->m_aAllowedTyres.empty())
+            eTyre = pSpecial->m_aAllowedTyres.front();
+    }
+    static constexpr const char* kSuffixes[3] = {"_TARMAC", "_GRAVEL", "_SNOW"};
+    std::string sName = sBase;
+    if (eTyre >= QorTyreType::TYPE_TARMAC && eTyre <= QorTyreType::TYPE_SNOW)
+        StringReplaceFirst(sName, "_MENU", kSuffixes[eTyre]);
+    return sName;
+}
+
+QorVehicle* QorRaceManager::SpawnCar(int iPlayerIndex, const CarData* pCar, const Brenmor::WString& sName, int eTyre)
+{
+    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    if (!pCar || !pFactory) {
+        QMU_LOG(Core::LOG_ERROR, 0, "QorRaceManager::SpawnCar: no car for player %d", iPlayerIndex);
+        return nullptr;
+    }
+    GameServices::Actor* pMain = pFactory->GetActorByName(StringId("Main"));
+    char acActorName[32];
+    std::snprintf(acActorName, sizeof(acActorName), "PlayerCarActor_%i", iPlayerIndex);
+    const std::string sArchetype = BuildCarArchetypeName(pCar->m_sArchetypeName, eTyre);
+    GameServices::Actor* pActor = pFactory->CreateActorFromArchetype(StringId(sArchetype), StringId(acActorName), pMain);
+    if (!pActor)
+        return nullptr; // the factory logged the unknown archetype
+    pActor->RemoveFlags(kActorFlagHidden | Va2RaceManager::kActorFlagInactive);
+    QorVehicle* pVehicle = GameServices::GetComponent<QorVehicle>(pActor);
+    if (!pVehicle) {
+        QMU_LOG(Core::LOG_ERROR, 0, "QorRaceManager::SpawnCar: archetype %s has no car", sArchetype.c_str());
+        pFactory->DestroyActor(pActor);
+        return nullptr;
+    }
+    // the car's own file name, without folder and extension
+    std::string sFile = sArchetype.substr(sArchetype.find_last_of(":/") + 1);
+    pVehicle->m_sCarName = sFile.substr(0, sFile.rfind('.'));
+
+    const size_t uPosition = m_aVehicles.size();
+    m_aVehicles.push_back(pVehicle);
+    pVehicle->m_uPlayerIndex = static_cast<uint8_t>(iPlayerIndex);
+    pVehicle->m_sPlayerName = sName;
+    // each car on its own start position: the first car on the first one
+    const std::vector<const Va2StartPos*> grid = CollectGrid(GetCurrentRace());
+    if (uPosition < grid.size() && grid[uPosition]->GetOwner())
+        pActor->SetWorldTransform(grid[uPosition]->GetOwner()->GetWorldTransform());
+    pVehicle->m_pRacingLine = FindStageRacingLine();
+    return pVehicle;
+}
+
+float QorRaceManager::GetSpawnDamageScale(const QorRacePlayer& player) const
+{
+    if (IsWearForced(m_GameMode))
+        return 0.5f;
+    float fScale = player.m_auDrivingAids[1] == 0 ? 0.2f : player.m_auDrivingAids[1] == 1 ? 0.5f : 0.9f;
+    if (m_GameMode == QorGameMode::MODE_CAREER) {
+        const QorSetupContext setup = GetSetupContext();
+        fScale += setup.iMentality == QorMentality::Aggressive ? 0.25f
+                  : setup.iMentality == QorMentality::Reliable ? -0.25f
+                                                               : 0.f;
+    }
+    return fScale;
+}
+
+QorVehicle* QorRaceManager::SpawnAndSetupCar(int iPosition, int iPlayerIndex, bool bRemote,
+                                             const Brenmor::WString& sName)
+{
+    const QorRacePlayer* pPlayer = GetRacePlayerByIndex(iPosition);
+    if (!pPlayer)
+        return nullptr;
+    const QorRacePlayer player = *pPlayer; // the list may grow while the car is made
+    m_fDamageScale = GetSpawnDamageScale(player);
+    const CarData* pCar = bRemote ? GetCarDataByIndex(static_cast<uint32_t>(m_iGhostCarIndex)) : player.m_pCar;
+    const Brenmor::WString sDriver = sName.empty() ? Core::Utf8ToWide(player.m_sName) : sName;
+    QorVehicle* pVehicle = SpawnCar(iPlayerIndex, pCar, sDriver, GetTyreType(player));
+    if (!pVehicle)
+        return nullptr;
+
+    pVehicle->m_bGhost = bRemote;
+    if ((player.m_auDrivingAids[4] != 0) != pVehicle->m_bStabilityHelp)
+        pVehicle->SwitchStabilityHelp();
+    if ((player.m_auDrivingAids[7] != 0) != pVehicle->m_bSequentialShift)
+        pVehicle->SwitchShiftMode();
+    pVehicle->m_fDistanceRespawnMargin = kSpawnRespawnMargin;
+
+    if (QorWearAndTearManager* pWear = GameServices::GetComponent<QorWearAndTearManager>(pVehicle->GetOwner())) {
+        const bool bWear = player.m_auDrivingAids[5] == 0 || IsWearForced(m_GameMode);
+        pWear->m_bApplyDamages = bWear;
+        pWear->m_bApplyWat = bWear;
+    }
+    return pVehicle;
+}
+
+int QorRaceManager::AddNetworkRacePlayer(int iKey, const NetworkPlayerEntry& entry)
+{
+    // these arrive from another machine: an index out of range is refused, never looked up
+    if (entry.iTeamIndex < 0 || static_cast<uint32_t>(entry.iTeamIndex) >= GetTeamCount()) {
+        QMU_LOG(Core::LOG_ERROR, 0, "QorRaceManager: network player %d names team %d of %u; refused", iKey,
+                entry.iTeamIndex, GetTeamCount());
+        return 0x10000;
+    }
+    if (entry.auCarBytes[0] > QorTyreType::TYPE_SNOW && entry.auCarBytes[0] != QorRacePlayer::kTyreNone) {
+        QMU_LOG(Core::LOG_ERROR, 0, "QorRaceManager: network player %d has tyre type %u; refused", iKey,
+                static_cast<unsigned>(entry.auCarBytes[0]));
+        return 0x10000;
+    }
+    for (int i = 1; i < kNetworkCarBytes; ++i)
+        if (entry.auCarBytes[i] > kMaxSetupLevel) {
+            QMU_LOG(Core::LOG_ERROR, 0, "QorRaceManager: network player %d has setup level %u for part %d; refused",
+                    iKey, static_cast<unsigned>(entry.auCarBytes[i]), i - 1);
+            return 0x10000;
+        }
+    const TeamData* pTeam = GetTeamDataByIndex(static_cast<uint32_t>(entry.iTeamIndex));
+    SetRacePlayer(iKey, pTeam ? pTeam->m_pCar : nullptr, entry.iTeamIndex, entry.sName, entry.bRemote,
+                  entry.aiNetworkId);
+    QorRacePlayer* pPlayer = FindRacePlayer(iKey);
+    if (!pPlayer)
+        return 0x10000;
+    pPlayer->m_uTyreType = entry.auCarBytes[0];
+    std::copy(entry.auCarBytes + 1, entry.auCarBytes + kNetworkCarBytes, pPlayer->m_auSetupLevels);
+    return 0;
+}
+
+int QorRaceManager::SpawnNetworkCars(const Brenmor::Game::NetworkManager& network)
+{
+    m_aRacePlayers.clear();
+    int iSpawned = 0;
+    for (int iSlot = 0; iSlot < kNetworkSlotCount; ++iSlot) {
+        const Brenmor::Game::NetworkManager::Slot* pSlot = network.GetSlot(iSlot);
+        if (!pSlot || pSlot->bSpectator)
+            continue;
+        NetworkPlayerEntry entry;
+        entry.iTeamIndex = pSlot->iTeamIndex;
+        entry.bRemote = iSlot != network.GetLocalSlotIndex();
+        char acName[24];
+        std::snprintf(acName, sizeof(acName), "Player%d", iSlot + 1);
+        entry.sName = Core::Utf8ToWide(acName);
+        if (AddNetworkRacePlayer(iSpawned, entry) != 0)
+            return 0x10000;
+        if (!entry.bRemote)
+            if (const QorProfile* pProfile = QorProfile::Get()) {
+                const QorDrivingAidBlock& aids = pProfile->GetDrivingAidSettings();
+                std::copy(aids.begin(), aids.end(), m_aRacePlayers.back().m_auDrivingAids);
+            }
+        QorVehicle* pVehicle = SpawnAndSetupCar(iSpawned, iSlot, entry.bRemote, Brenmor::WString());
+        if (!pVehicle)
+            return 0x10000;
+        if (entry.bRemote && pVehicle->m_pRigidBody)
+            pVehicle->m_pRigidBody->SetCollisionGroup(kGhostCollisionGroup);
+        ++iSpawned;
+    }
+    return 0;
+}
+
+void QorRaceManager::SpawnGhostCar()
+{
+    m_pGhostCar = SpawnCar(1, GetCarDataByIndex(static_cast<uint32_t>(m_iGhostCarIndex)), Core::Utf8ToWide("Ghost"),
+                           QorTyreType::TYPE_TARMAC);
+    if (!m_pGhostCar)
+        return;
+    if (m_pGhostCar->m_pRigidBody)
+        m_pGhostCar->m_pRigidBody->SetCollisionGroup(kGhostCollisionGroup);
+    m_pGhostCar->m_bGhost = true;
+    m_bGhostSpawned = true;
+}
+
+void QorRaceManager::SetLeaderboardSelectionFromRace()
+{
+    if (const RallyData* pRally = GetCurrentRallyData()) {
+        m_iLeaderboardTable = pRally->m_eLeaderboardTable;
+        m_iLeaderboardBoard = m_iSpecialIndex;
+    }
+}
+
+QorVehicle* QorRaceManager::AdoptPlacedCar()
+{
+    for (GameServices::Actor* pActor : GameServices::Actor::GetActorList()) {
+        QorVehicle* pVehicle = GameServices::GetComponent<QorVehicle>(pActor);
+        if (!pVehicle || (pActor->GetFlags() & Va2RaceManager::kActorFlagInactive) != 0)
+            continue;
+        if (std::find(m_aVehicles.begin(), m_aVehicles.end(), pVehicle) == m_aVehicles.end()) {
+            m_aVehicles.push_back(pVehicle);
+            pVehicle->m_uPlayerIndex = 0;
+            pVehicle->m_sPlayerName = Core::Utf8ToWide(kDefaultDriverName);
+            pVehicle->m_pRacingLine = FindStageRacingLine();
+        }
+        return pVehicle;
+    }
+    return nullptr;
+}
+
+int QorRaceManager::SpawnRaceCars()
+{
+    m_pGhostCar = nullptr;
+    // a level that places its own car (a test level, the editor's launch) drives that one
+    if (QorVehicle* pPlaced = AdoptPlacedCar()) {
+        if (Va2CameraModeMgr::s_pInstance)
+            Va2CameraModeMgr::s_pInstance->SetTarget(pPlaced);
+        return 0;
+    }
+
+    const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    const Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr;
+    if (pNetwork && pNetwork->IsSessionActive())
+        return SpawnNetworkCars(*pNetwork);
+
+    QorVehicle* pVehicle = nullptr;
+    const QorRacePlayer* pCurrent = GetCurrentRacePlayer();
+    if (pCurrent && IsTyreTypeSet(*pCurrent)) {
+        pVehicle = SpawnAndSetupCar(static_cast<int>(m_iCurrentPlayer), 0, false, Brenmor::WString());
+        if (!pVehicle)
+            return 0x10000;
+        pVehicle->SetControl(Va2ControlKind(Va2ControlKind::Human));
+        if (m_bLeaderboardGhostReady && !m_bWeeklyEventGhost)
+            SpawnGhostCar();
+        SetLeaderboardSelectionFromRace();
+    } else {
+        pVehicle = SpawnCar(0, GetDefaultCarData(), Core::Utf8ToWide(kDefaultDriverName), QorTyreType::kEntryCount - 1);
+        if (!pVehicle)
+            return 0x10000;
+    }
+    if (Va2CameraModeMgr::s_pInstance)
+        Va2CameraModeMgr::s_pInstance->SetTarget(pVehicle);
+    return 0;
+}
+
+void QorRaceManager::AssignRacingLines()
+{
+    const GameServices::CatmullSpline* pLine = FindStageRacingLine();
+    for (Va2Vehicle* pVehicle : m_aVehicles)
+        if (QorVehicle* pCar = dynamic_cast<QorVehicle*>(pVehicle))
+            pCar->m_pRacingLine = pLine;
+}
+
+int QorRaceManager::OnLevelLoaded(Brenmor::Game::GameContext* pContext)
+{
+    if (pContext && pContext->IsEditMode())
+        return 0;
+    m_pCurrentRace = nullptr;
+    std::vector<QorRace*> races;
+    for (GameServices::Actor* pActor : GameServices::Actor::GetActorList())
+        if (QorRace* pRace = GameServices::GetComponent<QorRace>(pActor))
+            races.push_back(pRace);
+    const GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    if (pFactory && pFactory->GetSelectiveLoadMask() != 0 && races.size() >= 2) {
+        QMU_LOG(Core::LOG_ERROR, 0, "QorRaceManager: the loaded level holds %zu races", races.size());
+        return 0x10000;
+    }
+    m_pCurrentRace = races.empty() ? nullptr : races.front();
+    const int iResult = Va2RaceManager::OnLevelLoaded(pContext);
+    m_iCurrentPlayer = 0;
+    m_iGhostPlayerIndex = 1;
+    m_bCarInteraction = true;
+    if (QorRacePlayer* pFirst = GetRacePlayerByIndex(0)) {
+        std::fill(std::begin(pFirst->m_aiCheckpointTimes), std::end(pFirst->m_aiCheckpointTimes), 0);
+        pFirst->m_iFinalTime = 0;
+        pFirst->m_bHasResult = false;
+    }
+    return iResult;
+}
+
+int QorRaceManager::OnLevelReady(Brenmor::Game::GameContext* pContext)
+{
+    // the route's lines are built when the level's components start, after the spawn
+    AssignRacingLines();
+    return Va2RaceManager::OnLevelReady(pContext);
+}
+
+int QorRaceManager::OnLevelUnLoaded(Brenmor::Game::GameContext* pContext)
+{
+    m_pCurrentRace = nullptr;
+    m_pGhostCar = nullptr;
+    m_apCountryStickers[0] = nullptr;
+    return 0;
+}

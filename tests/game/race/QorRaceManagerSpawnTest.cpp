@@ -1,0 +1,306 @@
+// The race manager's car spawning: cars made from their archetype on their own start
+// positions with their names and indexes, the ghost flag and driving set-up of a race
+// player's car, the stage's racing line, network players whose team or setup is out of
+// range, and the debug vehicle loader spawning through the manager.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/ComponentTestFixture.h"
+#include "game/enums/QorEnumerations.h"
+#include "game/race/QorRaceManager.h"
+#include "game/vehicle/QorDebugVehicleLoader.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/core/Log.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/lua/LuaScript.h"
+#include "platform/object/ComponentCreator.h"
+#include "platform/object/ObjectFactory.h"
+#include "runtime/racing/paths/Va2FastPath.h"
+#include "runtime/racing/paths/Va2MultiPath.h"
+#include "runtime/racing/paths/Va2PathTestActors.h"
+#include "runtime/racing/race/Va2StartPos.h"
+
+namespace fs = std::filesystem;
+using namespace Brenmor;
+using namespace QorTest;
+
+namespace {
+
+const fs::path kFixtures = fs::path(QOR_SOURCE_DIR) / "tests" / "fixtures" / "race";
+
+// An engine whose loaded level the test names.
+class LevelEngine : public Game::GameEngine {
+public:
+    void SetLevel(const std::string& sPath) { m_sLevelPath = sPath; }
+};
+
+// The minimal game data, the race manager made from it, the car archetypes of the three
+// tyre types (each a car component on an actor that starts hidden and inactive) and a grid
+// of three start positions whose Ids are not in child order.
+class QorRaceManagerSpawnTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Core::LuaScript::ResetInstance();
+        m_root = fs::temp_directory_path() /
+                 ("qor_spawn_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+        fs::copy(kFixtures / "minimal", m_root, fs::copy_options::recursive);
+        Core::FileSystemController::ResetInstance();
+        Core::FileSystemController::GetInstance()->SetDataRoot(m_root.string());
+        m_pManager = std::make_unique<QorRaceManager>();
+        Game::BaseObject::Desc desc;
+        desc.name = StringId("QorRaceManager");
+        ASSERT_EQ(m_pManager->Create(nullptr, &desc), 0);
+
+        GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+        m_bOwnCreator = pFactory->FindCreator(StringId("QorVehicle")) == nullptr;
+        if (m_bOwnCreator)
+            GameServices::RegisterComponent<QorVehicle>(pFactory);
+        for (const char* pTyre : {"TARMAC", "GRAVEL", "SNOW"}) {
+            GameServices::ActorDesc car;
+            car.name = StringId("Car");
+            car.uFlags = 0x08 | 0x10;
+            GameServices::ComponentDesc vehicle;
+            vehicle.typeName = StringId("QorVehicle");
+            car.components.push_back(vehicle);
+            pFactory->RegisterArchetype(StringId(std::string("ARCHETYPES:/CARS/X/X_") + pTyre + ".PPF"), car);
+        }
+
+        AddComponent<Va2StartRace>(*m_grid);
+        const int aiIds[3] = {2, 1, 3};
+        for (int i = 0; i < 3; ++i) {
+            m_apSlots[i] = std::make_unique<ActorScope>(("Slot" + std::to_string(i)).c_str(), m_grid.Get());
+            m_apSlots[i]->Get()->SetPos({10.f * (i + 1), 0.f, 0.f});
+            AddComponent<Va2StartPos>(**m_apSlots[i])->m_iId = aiIds[i];
+        }
+    }
+    void TearDown() override
+    {
+        GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+        for (Va2Vehicle* pVehicle : m_pManager->m_aVehicles)
+            if (pVehicle && pVehicle->GetOwner())
+                pFactory->DestroyActor(pVehicle->GetOwner());
+        m_pManager->m_aVehicles.clear();
+        m_pManager.reset();
+        if (m_bOwnCreator)
+            pFactory->UnregisterComponent(StringId("QorVehicle"));
+        QorDebugVehicleLoader::SetPlayerSpawner(nullptr);
+        Core::FileSystemController::ResetInstance();
+        Core::LuaScript::ResetInstance();
+        fs::remove_all(m_root);
+    }
+
+    static std::string Utf8(const Brenmor::WString& s) { return Core::WideToUtf8(s); }
+
+    EditModeScope m_editMode;
+    fs::path m_root;
+    std::unique_ptr<QorRaceManager> m_pManager;
+    bool m_bOwnCreator = false;
+    ActorScope m_main{"Main"};
+    ActorScope m_grid{"Grid"};
+    std::unique_ptr<ActorScope> m_apSlots[3];
+};
+
+} // namespace
+
+TEST_F(QorRaceManagerSpawnTest, EachCarOnItsOwnStartPositionWithItsNameAndIndexes)
+{
+    struct Case {
+        int iPlayerIndex;
+        const char* pDriver;
+        int eTyre;
+        const char* pActorName;
+        float fGridX; // start positions by Id: Slot1 (x 20), Slot0 (x 10), Slot2 (x 30)
+    };
+    const Case kCases[] = {
+        {0, "Aino", QorTyreType::TYPE_GRAVEL, "PlayerCarActor_0", 20.f},
+        {5, "Bruno", QorTyreType::TYPE_SNOW, "PlayerCarActor_5", 10.f},
+        {1, "Ghost", QorTyreType::TYPE_TARMAC, "PlayerCarActor_1", 30.f},
+    };
+    const CarData* pCar = m_pManager->GetDefaultCarData();
+    ASSERT_NE(pCar, nullptr);
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.pActorName);
+        QorVehicle* pVehicle = m_pManager->SpawnCar(c.iPlayerIndex, pCar, Core::Utf8ToWide(c.pDriver), c.eTyre);
+        ASSERT_NE(pVehicle, nullptr);
+        GameServices::Actor* pActor = pVehicle->GetOwner();
+        EXPECT_EQ(std::string(pActor->GetName().c_str()), c.pActorName);
+        EXPECT_EQ(pActor->GetParent(), m_main.Get());
+        EXPECT_EQ(pActor->GetFlags() & 0x18u, 0u) << "spawned cars are shown and active";
+        EXPECT_EQ(pVehicle->m_uPlayerIndex, c.iPlayerIndex);
+        EXPECT_EQ(Utf8(pVehicle->m_sPlayerName), c.pDriver);
+        ASSERT_EQ(m_pManager->m_aVehicles.size(), i + 1);
+        EXPECT_EQ(m_pManager->m_aVehicles[i], pVehicle) << "race position = order of spawning";
+        EXPECT_FLOAT_EQ(pActor->GetPos().x, c.fGridX);
+    }
+    EXPECT_EQ(m_pManager->GetVehicleByPlayerIndex(5), m_pManager->m_aVehicles[1]);
+}
+
+TEST_F(QorRaceManagerSpawnTest, ArchetypeFollowsTheTyreAndAMissingOneSpawnsNothing)
+{
+    struct Case {
+        int eTyre;
+        const char* pExpected;
+    };
+    const Case kCases[] = {
+        {QorTyreType::TYPE_TARMAC, "ARCHETYPES:/CARS/X/X_TARMAC.PPF"},
+        {QorTyreType::TYPE_GRAVEL, "ARCHETYPES:/CARS/X/X_GRAVEL.PPF"},
+        {QorTyreType::TYPE_SNOW, "ARCHETYPES:/CARS/X/X_SNOW.PPF"},
+        {15, "ARCHETYPES:/CARS/X/X_TARMAC.PPF"}, // none, no rally selected
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(m_pManager->BuildCarArchetypeName("ARCHETYPES:/CARS/X/X_MENU.PPF", c.eTyre), c.pExpected)
+            << c.eTyre;
+    EXPECT_EQ(m_pManager->BuildCarArchetypeName("ARCHETYPES:/CARS/X/X.PPF", 1), "ARCHETYPES:/CARS/X/X.PPF");
+
+    CarData missing = *m_pManager->GetDefaultCarData();
+    missing.m_sArchetypeName = "ARCHETYPES:/CARS/NONE/NONE_MENU.PPF";
+    Core::LogCapture capture;
+    EXPECT_EQ(m_pManager->SpawnCar(0, &missing, Core::Utf8ToWide("A"), 0), nullptr);
+    EXPECT_TRUE(m_pManager->m_aVehicles.empty());
+    EXPECT_TRUE(capture.Contains("NONE_TARMAC.PPF", Core::LOG_ERROR));
+}
+
+TEST_F(QorRaceManagerSpawnTest, RacePlayersCarTakesGhostFlagAidsAndRespawnMargin)
+{
+    struct Case {
+        bool bRemote;
+        uint8_t uStability; // driving-aid byte 4
+        uint8_t uSequential; // driving-aid byte 7
+    };
+    const Case kCases[] = {{false, 1, 0}, {true, 0, 1}};
+    int iPlayer = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.bRemote);
+        QorRacePlayer& player = m_pManager->m_aRacePlayers.at(0);
+        player.m_auDrivingAids[4] = c.uStability;
+        player.m_auDrivingAids[7] = c.uSequential;
+        QorVehicle* pVehicle = m_pManager->SpawnAndSetupCar(0, iPlayer++, c.bRemote, Brenmor::WString());
+        ASSERT_NE(pVehicle, nullptr);
+        EXPECT_EQ(pVehicle->m_bGhost, c.bRemote);
+        EXPECT_EQ(pVehicle->m_bStabilityHelp, c.uStability != 0);
+        EXPECT_EQ(pVehicle->m_bSequentialShift, c.uSequential != 0);
+        EXPECT_FLOAT_EQ(pVehicle->m_fDistanceRespawnMargin, -5.f);
+        EXPECT_EQ(Utf8(pVehicle->m_sPlayerName), "Fixture Driver") << "the race player's name when none is given";
+    }
+    EXPECT_EQ(m_pManager->SpawnAndSetupCar(7, 3, false, Brenmor::WString()), nullptr) << "no race player 7";
+}
+
+TEST_F(QorRaceManagerSpawnTest, DamageScaleFollowsTheAidUnlessOnlineOrWeekly)
+{
+    struct Case {
+        int eMode;
+        uint8_t uAid;
+        float fScale;
+    };
+    const Case kCases[] = {
+        {QorGameMode::MODE_QUICKRACE, 0, 0.2f},
+        {QorGameMode::MODE_QUICKRACE, 1, 0.5f},
+        {QorGameMode::MODE_QUICKRACE, 2, 0.9f},
+        {QorGameMode::MODE_ONLINE, 0, 0.5f},
+        {QorGameMode::MODE_WEEKLY_CHALLENGE, 2, 0.5f},
+    };
+    QorRacePlayer player;
+    for (const Case& c : kCases) {
+        m_pManager->m_GameMode = c.eMode;
+        player.m_auDrivingAids[1] = c.uAid;
+        EXPECT_FLOAT_EQ(m_pManager->GetSpawnDamageScale(player), c.fScale) << c.eMode << " aid " << int(c.uAid);
+    }
+}
+
+TEST_F(QorRaceManagerSpawnTest, SpawnedCarsFollowTheStagesRacingLine)
+{
+    ActorScope route("StageRoute");
+    ActorScope section("StageRouteSection", route.Get());
+    Va2MultiPath* pRoute = AddComponent<Va2MultiPath>(*route);
+    pRoute->m_bLoop = false;
+    Va2PathTest::MakePath(*section, Va2PathTest::StraightAlongY(0.f, 0.f, 50.f, 5));
+    AddComponent<Va2MultiPathSection>(*section);
+    pRoute->m_firstSection.SetEntityName(StringId("StageRouteSection"));
+    ASSERT_EQ(pRoute->Start(EditModeScope::Context()), 0);
+    const GameServices::CatmullSpline* pLine = pRoute->GetSection(0)->GetPath()->GetSpline();
+    ASSERT_NE(pLine, nullptr);
+
+    QorVehicle* pVehicle = m_pManager->SpawnCar(0, m_pManager->GetDefaultCarData(), Core::Utf8ToWide("A"), 0);
+    ASSERT_NE(pVehicle, nullptr);
+    EXPECT_EQ(pVehicle->m_pRacingLine, pLine);
+    pVehicle->m_pRacingLine = nullptr; // as a car spawned before the route was built
+    m_pManager->AssignRacingLines();
+    EXPECT_EQ(pVehicle->m_pRacingLine, pLine);
+    pRoute->Stop(EditModeScope::Context());
+}
+
+TEST_F(QorRaceManagerSpawnTest, NetworkPlayerOutOfRangeIsRefusedAndChangesNothing)
+{
+    const int iTeams = static_cast<int>(m_pManager->GetTeamCount());
+    ASSERT_GT(iTeams, 0);
+    struct Case {
+        const char* pWhat;
+        int iTeam;
+        int iByte; // -1: none changed
+        uint8_t uValue;
+        bool bAccepted;
+    };
+    const Case kCases[] = {
+        {"valid", 0, -1, 0, true},
+        {"last team, setup level 8", iTeams - 1, 15, 8, true},
+        {"negative team", -1, -1, 0, false},
+        {"team past the list", iTeams, -1, 0, false},
+        {"huge team", 0x7FFFFFFF, -1, 0, false},
+        {"tyre type 3", 0, 0, 3, false},
+        {"tyre type 255", 0, 0, 255, false},
+        {"first setup level 9", 0, 1, 9, false},
+        {"last setup level 200", 0, 15, 200, false},
+    };
+    int iKey = 100;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        QorRaceManager::NetworkPlayerEntry entry;
+        entry.iTeamIndex = c.iTeam;
+        entry.sName = Core::Utf8ToWide("Remote");
+        entry.bRemote = true;
+        if (c.iByte >= 0)
+            entry.auCarBytes[c.iByte] = c.uValue;
+        const size_t uBefore = m_pManager->m_aRacePlayers.size();
+        Core::LogCapture capture;
+        const int iStatus = m_pManager->AddNetworkRacePlayer(++iKey, entry);
+        if (c.bAccepted) {
+            EXPECT_EQ(iStatus, 0);
+            const QorRacePlayer* pPlayer = m_pManager->FindRacePlayer(iKey);
+            ASSERT_NE(pPlayer, nullptr);
+            EXPECT_EQ(pPlayer->m_iTeamIndex, c.iTeam);
+            EXPECT_EQ(pPlayer->m_uTyreType, entry.auCarBytes[0]);
+            EXPECT_EQ(pPlayer->m_auSetupLevels[14], entry.auCarBytes[15]);
+            EXPECT_EQ(capture.Count(Core::LOG_ERROR), 0u);
+        } else {
+            EXPECT_EQ(iStatus, 0x10000);
+            EXPECT_EQ(m_pManager->FindRacePlayer(iKey), nullptr);
+            EXPECT_EQ(m_pManager->m_aRacePlayers.size(), uBefore);
+            EXPECT_TRUE(capture.Contains("refused", Core::LOG_ERROR));
+        }
+    }
+}
+
+TEST_F(QorRaceManagerSpawnTest, DebugVehicleLoaderSpawnsItsCarThroughTheManager)
+{
+    LevelEngine engine;
+    engine.SetLevel("DATA:/LEVELS/SPAWN_TESTCAR.PLM");
+    SettingTreeScope tree;
+    ActorScope level("Level");
+    ActorScope loaderActor("DebugLoader", level.Get());
+    QorDebugVehicleLoader* pLoader = AddComponent<QorDebugVehicleLoader>(*loaderActor);
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(pLoader->PostObjectInit(desc), 0);
+    ASSERT_EQ(m_pManager->m_aVehicles.size(), 1u);
+    const Va2Vehicle* pVehicle = m_pManager->m_aVehicles[0];
+    EXPECT_EQ(std::string(pVehicle->GetOwner()->GetName().c_str()), "PlayerCarActor_0");
+    EXPECT_EQ(Utf8(static_cast<const QorVehicle*>(pVehicle)->m_sPlayerName), QorDebugVehicleLoader::kDriverName);
+    pLoader->Stop(EditModeScope::Context());
+}
