@@ -15,6 +15,7 @@
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
+#include "game/replay/QorReplayableInterface.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
@@ -38,6 +39,35 @@ const Vector3 kCp0Pos(0.f, -100.f, 0.f);
 const Vector3 kCp1Pos(0.f, -200.f, 0.f);
 const Vector3 kEndPos(0.f, -300.f, 0.f);
 const Vector3 kGridPos(0.f, 20.f, 0.f);
+
+// A recorded element that only counts the replay manager's calls.
+class CountingElement : public QorReplayableInterface {
+public:
+    int Register(const std::string&, int32_t, bool) override { return 0; }
+    void SetTrackCount(int) override {}
+    int CutAt(float) override { return 0; }
+    void ClearTracks() override {}
+    int Start() override { return 0; }
+    int Stop() override { return 0; }
+    void RecordFrame(float) override {}
+    void RecordPhysicsStep(float) override {}
+    void ReplayFrame(float, float) override {}
+    void ReplayPhysicsStep(float, float) override {}
+    void OnStartRecord() override { ++m_iStartRecords; }
+    void OnStopRecord() override { ++m_iStopRecords; }
+    void OnStartReplay() override { ++m_iStartReplays; }
+    void OnStopReplay() override {}
+    int Serialize(StrongPtr<Core::VirtualFile>&, bool) override { return 0; }
+    int SkipSerialized(StrongPtr<Core::VirtualFile>&) override { return 0; }
+    std::string GetName() const override { return "Counting"; }
+    void ReleaseStorage() override {}
+    void ReserveStorage(Memory::LinearAllocator*, int) override {}
+    void ReserveStorageForDuration(Memory::LinearAllocator*, float, float) override {}
+    int GetStorageSize(float, float) override { return 0; }
+    int GetUsedStorage() override { return 0; }
+    int GetPriority() override { return 0; }
+    int m_iStartRecords = 0, m_iStopRecords = 0, m_iStartReplays = 0;
+};
 
 struct Car {
     Car(const std::string& sName, bool bHuman) : actor(sName.c_str())
@@ -374,4 +404,50 @@ TEST_F(QorRaceFlowTest, NoReplayWithoutARecording)
     EXPECT_EQ(m_pRace->Generic_Replay(), 0x10000);
     EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART);
     EXPECT_TRUE(log.Contains("QorRace::Generic_Replay : No replay available"));
+}
+
+TEST_F(QorRaceFlowTest, RacingStartsTheGhostOnlyWhenOneIsLoaded)
+{
+    const struct {
+        float fGhostLengthMs;
+        int iExpectedStarts;
+    } cases[] = {{0.f, 0}, {42000.f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fGhostLengthMs);
+        CountingElement ghost;
+        m_pReplay->RegisterElement(&ghost, true);
+        m_pReplay->SetGhostLength(c.fGhostLengthMs);
+        m_pRace->Reset();
+        RunFrames(1, 0.1f);
+        StartRacing();
+        EXPECT_EQ(ghost.m_iStartReplays, c.iExpectedStarts);
+        m_pReplay->StopRecord();
+        m_pReplay->UnregisterElement(&ghost);
+    }
+}
+
+TEST_F(QorRaceFlowTest, TheGhostCarFinishesWithCheckpointsMissingAndIsNeverPutBack)
+{
+    QorVehicle& ghost = *m_cars[1]->pVehicle;
+    QorVehicleRaceStats& stats = *m_cars[1]->pStats;
+    ghost.m_bGhost = true;
+    StartRacing();
+    const Vector3 before = ghost.m_vRespawnPosition;
+    m_pRace->OnStartLineCrossed(&stats, false, m_pRace->GetRaceTime());
+    RunFrames(3, 0.1f);
+    m_pRace->OnCheckPointCrossed(&stats, 1, m_pRace->GetRaceTime()); // the first one missed
+    EXPECT_EQ(ghost.m_vRespawnPosition, before);
+    m_pRace->OnEndLineCrossed(&stats, 2, m_pRace->GetRaceTime());
+    EXPECT_TRUE(stats.IsFinished());
+    EXPECT_EQ(ghost.m_vRespawnPosition, before);
+}
+
+TEST_F(QorRaceFlowTest, TheRaceWaitsFiveSecondsDrivenTheWrongWayBeforeARespawn)
+{
+    QorTest::ActorScope actor("LoadedRace");
+    QorRace* pRace = QorTest::AddComponent<QorRace>(*actor);
+    pRace->m_fReverseTimeBeforeRespawn = 0.5f; // what a level may store
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(pRace->PostObjectInit(desc), 0);
+    EXPECT_FLOAT_EQ(pRace->m_fReverseTimeBeforeRespawn, 5.f);
 }
