@@ -11,6 +11,7 @@
 
 #include "components/ComponentTestFixture.h"
 #include "game/enums/QorEnumerations.h"
+#include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/vehicle/QorDebugVehicleLoader.h"
 #include "game/vehicle/QorVehicle.h"
@@ -303,4 +304,86 @@ TEST_F(QorRaceManagerSpawnTest, DebugVehicleLoaderSpawnsItsCarThroughTheManager)
     EXPECT_EQ(std::string(pVehicle->GetOwner()->GetName().c_str()), "PlayerCarActor_0");
     EXPECT_EQ(Utf8(static_cast<const QorVehicle*>(pVehicle)->m_sPlayerName), QorDebugVehicleLoader::kDriverName);
     pLoader->Stop(EditModeScope::Context());
+}
+
+TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOrSpawnsThePlayersOrTheDefaultCar)
+{
+    struct Case {
+        const char* pWhat;
+        bool bPlacedCar;      // the level places an active car of its own
+        uint8_t uTyre;        // the current race player's tyre byte
+        bool bArchetypes;     // the car archetypes exist
+        int iStatus;
+        const char* pActor;   // the player's car actor, "" for none
+        const char* pDriver;
+        bool bHuman;
+    };
+    const Case kCases[] = {
+        {"placed car", true, 2, true, 0, "Placed", "QorRacePlayerZero", false},
+        {"player's car", false, 2, true, 0, "PlayerCarActor_0", "Fixture Driver", true},
+        {"no tyres: default car", false, 15, true, 0, "PlayerCarActor_0", "QorRacePlayerZero", false},
+        {"archetype missing", false, 2, false, 0x10000, "", "", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        std::unique_ptr<ActorScope> pPlaced;
+        if (c.bPlacedCar) {
+            pPlaced = std::make_unique<ActorScope>("Placed");
+            AddComponent<QorVehicle>(**pPlaced);
+        }
+        CarData renamed = *m_pManager->GetDefaultCarData();
+        renamed.m_sArchetypeName = "ARCHETYPES:/CARS/NONE/NONE_MENU.PPF";
+        if (!c.bArchetypes)
+            m_pManager->m_aRacePlayers.at(0).m_pCar = &renamed;
+        m_pManager->m_aRacePlayers.at(0).m_uTyreType = c.uTyre;
+
+        EXPECT_EQ(m_pManager->SpawnRaceCars(), c.iStatus);
+        if (c.pActor[0] == '\0') {
+            EXPECT_TRUE(m_pManager->m_aVehicles.empty());
+        } else {
+            ASSERT_EQ(m_pManager->m_aVehicles.size(), 1u);
+            const QorVehicle* pVehicle = static_cast<const QorVehicle*>(m_pManager->m_aVehicles[0]);
+            EXPECT_EQ(std::string(pVehicle->GetOwner()->GetName().c_str()), c.pActor);
+            EXPECT_EQ(pVehicle->m_uPlayerIndex, 0);
+            EXPECT_EQ(Utf8(pVehicle->m_sPlayerName), c.pDriver);
+            EXPECT_EQ(pVehicle->GetControl().GetIntValue() == Va2ControlKind::Human, c.bHuman);
+        }
+        // the next case starts from an empty stage
+        for (Va2Vehicle* pVehicle : m_pManager->m_aVehicles)
+            if (!c.bPlacedCar)
+                GameServices::ObjectFactory::GetInstance()->DestroyActor(pVehicle->GetOwner());
+        m_pManager->m_aVehicles.clear();
+        m_pManager->m_aRacePlayers.at(0).m_pCar = m_pManager->GetDefaultCarData();
+    }
+}
+
+TEST_F(QorRaceManagerSpawnTest, LevelLoadedTakesTheLevelsOneRaceAndStartsWithTheFirstPlayer)
+{
+    ActorScope raceActor("Race");
+    QorRace* pRace = AddComponent<QorRace>(*raceActor);
+    m_pManager->m_iCurrentPlayer = 2;
+    m_pManager->m_aRacePlayers.at(0).m_bHasResult = true;
+    m_pManager->m_aRacePlayers.at(0).m_iFinalTime = 61000;
+    m_pManager->m_aRacePlayers.at(0).m_aiCheckpointTimes[3] = 42;
+
+    EditModeScope::Set(true);
+    EXPECT_EQ(m_pManager->OnLevelLoaded(&EditModeScope::Context()), 0);
+    EXPECT_EQ(m_pManager->m_iCurrentPlayer, 2u) << "a level being edited is left alone";
+    EditModeScope::Set(false);
+
+    EXPECT_EQ(m_pManager->OnLevelLoaded(&EditModeScope::Context()), 0);
+    EXPECT_EQ(m_pManager->GetCurrentRace(), pRace);
+    EXPECT_EQ(m_pManager->m_iCurrentPlayer, 0u);
+    const QorRacePlayer& first = m_pManager->m_aRacePlayers.at(0);
+    EXPECT_FALSE(first.m_bHasResult);
+    EXPECT_EQ(first.m_iFinalTime, 0);
+    EXPECT_EQ(first.m_aiCheckpointTimes[3], 0);
+    EXPECT_EQ(m_pManager->OnLevelUnLoaded(&EditModeScope::Context()), 0);
+    EXPECT_EQ(m_pManager->GetCurrentRace(), nullptr);
+
+    ActorScope secondActor("SecondRace");
+    AddComponent<QorRace>(*secondActor);
+    Core::LogCapture capture;
+    EXPECT_EQ(m_pManager->OnLevelLoaded(&EditModeScope::Context()), 0x10000) << "two races in one stage";
+    EXPECT_TRUE(capture.Contains("2 races", Core::LOG_ERROR));
 }
