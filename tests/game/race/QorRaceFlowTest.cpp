@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "game/app/QorDebugSettings.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
@@ -19,6 +20,7 @@
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/debug/MenuDebug.h"
 #include "platform/engine/GameEngine.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 #include "runtime/racing/race/Va2PortalAction.h"
@@ -450,4 +452,29 @@ TEST_F(QorRaceFlowTest, TheRaceWaitsFiveSecondsDrivenTheWrongWayBeforeARespawn)
     GameServices::CreationDesc desc;
     ASSERT_EQ(pRace->PostObjectInit(desc), 0);
     EXPECT_FLOAT_EQ(pRace->m_fReverseTimeBeforeRespawn, 5.f);
+}
+
+TEST_F(QorRaceFlowTest, TheDebugJumpPassesThePortalsOneByOneToTheEndLine)
+{
+    Core::MenuDebugEntry entry(Core::MenuDebugEntry::Kind::Func, "Teleport to endline");
+    StartRacing();
+    Cross(-1);
+    const struct {
+        int iValidated;
+        Vector3 pos;
+    } steps[] = {{1, kCp0Pos}, {2, kCp1Pos}};
+    for (const auto& step : steps) {
+        QorDebugSettings::JumpToCheckpoint(entry, nullptr);
+        EXPECT_EQ(Player().m_iNbCheckPointValidated, step.iValidated);
+        EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, step.pos);
+    }
+    QorDebugSettings::JumpToCheckpoint(entry, nullptr);
+    EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, kEndPos);
+    EXPECT_TRUE(Player().IsFinished());
+    EXPECT_FALSE(Player().m_bAbandoned);
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+    const Vector3 parked(30.f, -320.f, 0.f);
+    m_cars[0]->pVehicle->m_vRespawnPosition = parked;
+    QorDebugSettings::JumpToCheckpoint(entry, nullptr);
+    EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, parked) << "only a race that runs";
 }
