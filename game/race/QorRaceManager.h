@@ -23,6 +23,7 @@
 
 class QorRace;
 class QorVehicle;
+class Va2GarageSetupInfos;
 namespace Brenmor::Game {
 class NetworkManager;
 }
@@ -207,6 +208,9 @@ public:
     std::string BuildCarArchetypeName(const std::string& sBase, int eTyreType) const;
     // Damage multiplier of a race player's car: by the damage aid, 0.5 online and weekly.
     float GetSpawnDamageScale(const QorRacePlayer& player) const;
+    // The race player's 15 setup levels on the car's setup sliders (a middle level gives the
+    // slider's reference value; the ride heights are inverted).
+    void ApplySetupLevels(Va2GarageSetupInfos& setup, const QorRacePlayer& player) const;
     void SpawnGhostCar();
     void SetLeaderboardSelectionFromRace();
     // Gives every race car the stage route's racing line.

@@ -27,6 +27,7 @@
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
+#include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
 
 using namespace Brenmor;
 
@@ -88,7 +89,60 @@ const GameServices::CatmullSpline* FindStageRacingLine()
     return pPath ? pPath->GetSpline() : nullptr;
 }
 
+// The slider value at a ratio whose middle (0.5) is the slider's reference: below it the
+// range from the minimum to the reference, above it the range from the reference to the maximum.
+void SetRatioUsingMid(Core::RelativeRangedFloat& slider, float fRatio)
+{
+    fRatio = std::clamp(fRatio, 0.f, 1.f);
+    slider.m_fValue = fRatio < 0.5f ? slider.m_fMin + (slider.m_fReference - slider.m_fMin) * (fRatio * 2.f)
+                                    : slider.m_fReference + (slider.m_fMax - slider.m_fReference) * (fRatio * 2.f - 1.f);
+}
+
 } // namespace
+
+void QorRaceManager::ApplySetupLevels(Va2GarageSetupInfos& setup, const QorRacePlayer& player) const
+{
+    if (!setup.m_bInitialised)
+        setup.ReadFromVehicle();
+    using Setter = void (Va2GarageSetupInfos::*)(const Core::RelativeRangedFloat&);
+    using Getter = Core::RelativeRangedFloat (Va2GarageSetupInfos::*)() const;
+    struct Part {
+        Getter pGet;
+        Setter pSet;
+        bool bInverted; // a higher level lowers the car
+    };
+    static const Part kParts[15] = {
+        {&Va2GarageSetupInfos::GetFrontSpring, &Va2GarageSetupInfos::SetFrontSpring, false},
+        {&Va2GarageSetupInfos::GetFrontCompression, &Va2GarageSetupInfos::SetFrontCompression, false},
+        {&Va2GarageSetupInfos::GetFrontExtension, &Va2GarageSetupInfos::SetFrontExtension, false},
+        {&Va2GarageSetupInfos::GetFrontAntiroll, &Va2GarageSetupInfos::SetFrontAntiroll, false},
+        {&Va2GarageSetupInfos::GetFrontHeight, &Va2GarageSetupInfos::SetFrontHeight, true},
+        {&Va2GarageSetupInfos::GetRearSpring, &Va2GarageSetupInfos::SetRearSpring, false},
+        {&Va2GarageSetupInfos::GetRearCompression, &Va2GarageSetupInfos::SetRearCompression, false},
+        {&Va2GarageSetupInfos::GetRearExtension, &Va2GarageSetupInfos::SetRearExtension, false},
+        {&Va2GarageSetupInfos::GetRearAntiroll, &Va2GarageSetupInfos::SetRearAntiroll, false},
+        {&Va2GarageSetupInfos::GetRearHeight, &Va2GarageSetupInfos::SetRearHeight, true},
+        {&Va2GarageSetupInfos::GetFrontDifferential, &Va2GarageSetupInfos::SetFrontDifferential, false},
+        {&Va2GarageSetupInfos::GetMaxSpeedKph, &Va2GarageSetupInfos::SetMaxSpeedKph, false},
+        {&Va2GarageSetupInfos::GetRearDifferential, &Va2GarageSetupInfos::SetRearDifferential, false},
+        {&Va2GarageSetupInfos::GetHandbrakeTorque, &Va2GarageSetupInfos::SetHandbrakeTorque, false},
+        {&Va2GarageSetupInfos::GetBrakeBias, &Va2GarageSetupInfos::SetBrakeBias, false},
+    };
+    // the order in which the sliders are set: the handbrake comes before the rear differential
+    static constexpr int kOrder[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 12, 14};
+    const QorSetupContext context = GetSetupContext();
+    // a car-setup block: the tyre byte, then the 15 levels
+    uint8_t auBlock[kNetworkCarBytes];
+    auBlock[0] = player.m_uTyreType;
+    std::copy(std::begin(player.m_auSetupLevels), std::end(player.m_auSetupLevels), auBlock + 1);
+    for (int iPart : kOrder) {
+        const Part& part = kParts[iPart];
+        const float fValue = GetNormalisedSetupValue(auBlock, iPart, context);
+        Core::RelativeRangedFloat slider = (setup.*part.pGet)();
+        SetRatioUsingMid(slider, part.bInverted ? 1.f - fValue : fValue);
+        (setup.*part.pSet)(slider);
+    }
+}
 
 void QorRaceManager::InstallDebugSpawner()
 {
@@ -193,6 +247,8 @@ QorVehicle* QorRaceManager::SpawnAndSetupCar(int iPosition, int iPlayerIndex, bo
         pWear->m_bApplyDamages = bWear;
         pWear->m_bApplyWat = bWear;
     }
+    if (Va2GarageSetupInfos* pSetup = GameServices::GetComponent<Va2GarageSetupInfos>(pVehicle->GetOwner()))
+        ApplySetupLevels(*pSetup, player);
     return pVehicle;
 }
 

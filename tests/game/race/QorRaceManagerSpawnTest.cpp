@@ -25,6 +25,7 @@
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/paths/Va2PathTestActors.h"
 #include "runtime/racing/race/Va2StartPos.h"
+#include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
 
 namespace fs = std::filesystem;
 using namespace Brenmor;
@@ -386,4 +387,40 @@ TEST_F(QorRaceManagerSpawnTest, LevelLoadedTakesTheLevelsOneRaceAndStartsWithThe
     Core::LogCapture capture;
     EXPECT_EQ(m_pManager->OnLevelLoaded(&EditModeScope::Context()), 0x10000) << "two races in one stage";
     EXPECT_TRUE(capture.Contains("2 races", Core::LOG_ERROR));
+}
+
+TEST_F(QorRaceManagerSpawnTest, SetupLevelsSetTheSlidersAroundTheirReferenceWithHeightsInverted)
+{
+    ActorScope carActor("SetupCar");
+    Va2GarageSetupInfos* pSetup = AddComponent<Va2GarageSetupInfos>(*carActor);
+    pSetup->m_bInitialised = true; // already holds the car's values
+    Core::RelativeRangedFloat* apSliders[15] = {
+        &pSetup->m_frontSpring,   &pSetup->m_frontCompression, &pSetup->m_frontExtension,   &pSetup->m_frontAntiroll,
+        &pSetup->m_frontHeight,   &pSetup->m_rearSpring,       &pSetup->m_rearCompression,  &pSetup->m_rearExtension,
+        &pSetup->m_rearAntiroll,  &pSetup->m_rearHeight,       &pSetup->m_frontDifferential, &pSetup->m_maxSpeedKph,
+        &pSetup->m_rearDifferential, &pSetup->m_handbrakeTorque, &pSetup->m_brakeBias};
+    for (Core::RelativeRangedFloat* pSlider : apSliders)
+        *pSlider = Core::RelativeRangedFloat(0.f, 10.f, 40.f, 20.f); // value, min, max, reference
+
+    struct Case {
+        int iPart;
+        uint8_t uLevel; // 0..8
+        float fExpected;
+    };
+    const Case kCases[] = {
+        {0, 0, 10.f},  // lowest level: the minimum
+        {4, 0, 40.f},  // front height inverted: the lowest level is the highest car
+        {9, 8, 10.f},  // rear height inverted
+        {12, 8, 40.f}, // rear differential at the top level: the maximum
+        {13, 4, 20.f}, // the middle level: the reference
+        {14, 2, 15.f}, // a quarter: half-way from the minimum to the reference
+        {11, 6, 30.f}, // three quarters: half-way from the reference to the maximum
+    };
+    QorRacePlayer player;
+    m_pManager->m_GameMode = QorGameMode::MODE_QUICKRACE;
+    for (const Case& c : kCases)
+        player.m_auSetupLevels[c.iPart] = c.uLevel;
+    m_pManager->ApplySetupLevels(*pSetup, player);
+    for (const Case& c : kCases)
+        EXPECT_FLOAT_EQ(apSliders[c.iPart]->m_fValue, c.fExpected) << "part " << c.iPart;
 }
