@@ -478,3 +478,29 @@ TEST_F(QorRaceFlowTest, TheDebugJumpPassesThePortalsOneByOneToTheEndLine)
     QorDebugSettings::JumpToCheckpoint(entry, nullptr);
     EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, parked) << "only a race that runs";
 }
+
+TEST_F(QorRaceFlowTest, ARestartBeforeTheFirstCheckpointGoesBackToTheStartOfThisRace)
+{
+    StartRacing();
+    Cross(-1);
+    RunFrames(12, 0.1f);
+    Cross(0); // remembered at 1.2 s of the first run
+    m_pRace->Reset();
+    RunFrames(1, 0.1f);
+    StartRacing();
+    Cross(-1);
+    RunFrames(5, 0.1f);
+    m_pRace->RestartFromCheckpoint();
+    RunFrames(1, 0.1f);
+    EXPECT_EQ(m_pRace->GetRaceTime(), 100) << "from the start of this run, not the last run's checkpoint";
+    EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, m_pRace->GetStartPose().translation);
+}
+
+TEST_F(QorRaceFlowTest, AResetClearsTheWrongWayTimers)
+{
+    for (auto& pCar : m_cars)
+        pCar->pVehicle->m_fWrongWayTime = 3.f;
+    m_pRace->Reset();
+    for (auto& pCar : m_cars)
+        EXPECT_FLOAT_EQ(pCar->pVehicle->m_fWrongWayTime, -1.f);
+}
