@@ -9,6 +9,8 @@
 #include "platform/physics/CollisionMesh.h"
 #include "platform/physics/PhysicalMaterial.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 namespace Brenmor::Physics {
 
 namespace {
@@ -626,7 +628,7 @@ bool PhysicsScene::Raycast(const Math::Vector3& origin, const Math::Vector3& dir
     cb.pScene = this;
     cb.pFilter = &filter;
     cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
-    cb.m_flags = 0;
+    cb.m_flags = filter.bFrontFacesOnly ? btTriangleRaycastCallback::kF_FilterBackfaces : 0;
     m_pWorld->rayTest(from, to, cb);
     if (!cb.m_collisionObject)
         return false;

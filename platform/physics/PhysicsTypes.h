@@ -72,6 +72,10 @@ struct QueryFilter {
     const PhysicActor* pIgnore = nullptr; // an actor the query passes through (the caster)
     QueryShapeFilterFn pShapeFilter = nullptr; // optional, after the group test
     const void* pShapeFilterData = nullptr;
+    // Rays only: triangles seen from behind are passed through. A wheel's suspension ray
+    // starts inside the car; with the car on its roof that is under the road, and the
+    // road's underside must not hold the wheel up.
+    bool bFrontFacesOnly = false;
 };
 
 // Closest hit of a ray or sweep.

@@ -77,6 +77,7 @@ void PxVehicleSuspensionRaycasts(PxBatchQuery* pBatchQuery, uint32_t nbVehicles,
             if (filter.word1 == 0)
                 filter.word1 = eSTATIC | eDYNAMIC;
             filter.pIgnore = pVehicle->getRigidDynamicActor();
+            filter.bFrontFacesOnly = true;
             PreFilterContext ctx{pBatchQuery->getPreFilter(), &pVehicle->mWheelsSimData.getSceneQueryFilterData(i)};
             if ((queryFlags & ePREFILTER) && ctx.fn) {
                 filter.pShapeFilter = &RunPreFilter;

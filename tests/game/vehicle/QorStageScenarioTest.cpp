@@ -345,8 +345,6 @@ float LandingTime(const Trace& trace)
     return -1.f;
 }
 
-constexpr const char* kRoofFault = "the suspension rays of a car on its roof report the road under its wheels "
-                                   "(the scene's ray test hits the road from underneath), so the rule never counts";
 
 class QorStageScenario : public testing::Test {
 protected:
@@ -481,8 +479,7 @@ TEST_F(QorStageScenario, ACarOnItsRoofIsPutBackOnTheRoadTwoSecondsAfterItLandsTh
 {
     const Trace& trace = TraceOf("on its roof");
     ASSERT_GT(trace.samples.size(), 300u);
-    if (RoofWheelsFindTheRoad(trace))
-        GTEST_SKIP() << kRoofFault;
+    ASSERT_FALSE(RoofWheelsFindTheRoad(trace)) << "the wheels of a car on its roof find no road under them";
     ASSERT_EQ(trace.respawns.size(), 1u);
     const float fLanded = LandingTime(trace);
     ASSERT_GT(fLanded, 0.2f) << "it fell first";
@@ -506,8 +503,7 @@ TEST_F(QorStageScenario, ACarStuckWhereBothDirectionsFailIsPutBackOnTheRoad)
     const Trace& forward = TraceOf("stuck on its roof, forward only");
     ASSERT_GT(both.samples.size(), 250u);
     ASSERT_GT(forward.samples.size(), 250u);
-    if (RoofWheelsFindTheRoad(both))
-        GTEST_SKIP() << kRoofFault;
+    ASSERT_FALSE(RoofWheelsFindTheRoad(both)) << "the wheels of a car on its roof find no road under them";
 
     ASSERT_EQ(both.respawns.size(), 1u);
     float fStill = -1.f, fReverse = -1.f; // under the throttle and still; reverse engaged

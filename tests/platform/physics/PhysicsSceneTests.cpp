@@ -211,6 +211,22 @@ TEST_F(StageFixture, RaycastReportsSurfaceTriangleAndFlags)
     EXPECT_NEAR(hit.normal.y, std::sin(10.f * 3.14159265f / 180.f), 1e-3f);
 }
 
+// A ray from under the ground: the mesh's underside stops it unless the query asks for
+// front faces only (a wheel's suspension ray of a car lying on its roof); from above, the
+// ground is hit either way.
+TEST_F(StageFixture, FrontFacesOnlyRaysPassUnderTheGround)
+{
+    QueryFilter front;
+    front.bFrontFacesOnly = true;
+    RaycastHit hit;
+    EXPECT_TRUE(scene.Raycast({0.f, -10.f, -1.f}, {0.f, 0.f, 1.f}, 5.f, hit));
+    EXPECT_FALSE(scene.Raycast({0.f, -10.f, -1.f}, {0.f, 0.f, 1.f}, 5.f, hit, front));
+    EXPECT_FALSE(hit.valid);
+    ASSERT_TRUE(scene.Raycast({0.f, -10.f, 5.f}, {0.f, 0.f, -1.f}, 10.f, hit, front));
+    EXPECT_EQ(hit.actor, ground);
+    EXPECT_NEAR(hit.distance, 5.f, 1e-3f);
+}
+
 TEST_F(StageFixture, QueryFilterWordsSelectGroupsAndKinds)
 {
     PhysicActor* box = MakeBox(scene, {0.f, 0.f, 2.f}, {1.f, 1.f, 1.f}, 10.f);
