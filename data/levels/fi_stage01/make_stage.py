@@ -794,6 +794,7 @@ SURFACE_SETTINGS = [
     ("Smoke Density", "1"),
 ]
 SURFACE_SETTINGS_UID = 10  # below the numbered obstacles, so adding it renumbers nothing
+WORLD_PHYSIC_UID = 9   # the same
 
 
 def write_surface_settings(w):
@@ -803,6 +804,7 @@ def write_surface_settings(w):
         w('        <property name="%s" value="%s"/>' % (name, value))
     w("      </component>")
     w("    </actor>")
+
 
 # The ford's water: the lake trigger's actor sits on the water's surface (the car compares
 # its wheels with that height); the physics volume reaches from under the bed to above the
@@ -911,6 +913,127 @@ def write_stop_zone(w, line, land):
     w("    </actor>")
 
 
+# The race: the route along the centre line (its racing line, one section from the first
+# point to the last), the starting grid behind the start line, a portal at the start mark,
+# one at each checkpoint mark and one at the finish, the race path naming them in driving
+# order with the grid, the route and the fences, and the race itself.
+# The race component itself stays out for now: a race in the level takes the cars it knows
+# in hand (held on the grid until a countdown), which the car scenarios of the tests that
+# place the car by hand do not expect yet. Everything it names is in place.
+WITH_RACE_COMPONENT = False
+RACE_UID = 9300          # above the numbered obstacles, so adding them renumbers nothing
+ROUTE_POINT_UID = 20000  # the route's control points, one per centre-line point
+GRID_SLOTS = 4           # start positions, one behind the other
+GRID_FIRST = 4.0         # m from the start line back to the first position (a car's length)
+GRID_GAP = 7.0           # m between two positions
+GATE_HALF_WIDTH = 8.0    # m: across the road and its shoulders, with a margin
+GATE_HALF_HEIGHT = 3.0   # m: from 2 m under the road to 4 m over it
+GATE_RISE = 1.0          # m from the road to the gate's middle
+GATE_DEPTH = 16.0        # m along the road of the trigger box round the gate
+
+
+def grid_positions(line):
+    """m along the line of each start position, the first nearest the start line."""
+    start = [s for kind, s in key_points(line) if kind == "start"][0]
+    return [start - GRID_FIRST - GRID_GAP * k for k in range(GRID_SLOTS)]
+
+
+def portal_names():
+    names = ["StartLine"]
+    names += ["CheckPoint%02d" % k for k in range(1, CHECKPOINTS + 1)]
+    return names + ["FinishLine"]
+
+
+def route_points(line):
+    n = int(line.length / LINE_STEP)
+    dists = [k * LINE_STEP for k in range(n + 1)]
+    if dists[-1] < line.length - 1e-6:
+        dists.append(line.length)
+    return dists
+
+
+def gate_axes(h):
+    """A gate's scaled axes: across the road, back along it (its normal side is where the
+    cars come from), up."""
+    c, sn = math.cos(h), math.sin(h)
+    axes = (-sn * GATE_HALF_WIDTH, c * GATE_HALF_WIDTH, 0.0, -c, -sn, 0.0, 0.0, 0.0, GATE_HALF_HEIGHT)
+    return " ".join(num9(a) for a in axes)
+
+
+def write_race(w, line, land, fences):
+    uid = RACE_UID
+    # the route and its racing line
+    w('    <actor name="Multipath" uid="%d">' % uid)
+    w('      <component type="Va2MultiPath">')
+    w('        <property name="FirstSection" value="StageSection"/>')
+    w('        <property name="Loop" value="false"/>')
+    w("      </component>")
+    w('      <actor name="StageSection" uid="%d">' % (uid + 1))
+    w('        <component type="Va2MultiPathSection"/>')
+    w('        <component type="Va2FastPathComp">')
+    w('          <property name="Loop" value="false"/>')
+    w("        </component>")
+    for k, s in enumerate(route_points(line)):
+        x, y, _ = line.at(s)
+        w('        <actor name="RoutePoint%04d" uid="%d">' % (k, ROUTE_POINT_UID + k))
+        w('          <transform position="%s"/>' % vec(x, y, land.road_z(s)))
+        w("        </actor>")
+    w("      </actor>")
+    w("    </actor>")
+    # the starting grid, facing down the road like the car
+    w('    <actor name="StartGrid" uid="%d">' % (uid + 2))
+    w('      <component type="Va2StartRace"/>')
+    for k, s in enumerate(grid_positions(line)):
+        x, y, h = line.at(s)
+        w('      <actor name="StartPos%02d" uid="%d">' % (k + 1, uid + 3 + k))
+        w('        <transform position="%s" rotation="%s"/>' % (vec(x, y, land.road_z(s) + CAR_HEIGHT), quat_z(h + math.pi / 2)))
+        w('        <component type="Va2StartPos">')
+        w('          <property name="Id" value="%d"/>' % (k + 1))
+        w("        </component>")
+        w("      </actor>")
+    w("    </actor>")
+    uid += 3 + GRID_SLOTS
+    # the portals at the centre line's marks
+    kinds = {"start": ("StartLine", "Both"), "checkpoint": ("CheckPoint", "Both"), "finish": ("EndLine", "Normal")}
+    for name, (kind, s) in zip(portal_names(), key_points(line)):
+        x, y, h = line.at(s)
+        action, side = kinds[kind]
+        w('    <actor name="%s" uid="%d">' % (name, uid))
+        w('      <transform position="%s" axes="%s"/>' % (vec(x, y, land.road_z(s) + GATE_RISE), gate_axes(h)))
+        w('      <component type="RigidBody">')
+        w('        <property name="Trigger" value="true"/>')
+        # the body's box is in the actor's scaled axes: 2 x 2 units is the gate itself
+        w('        <property name="Shape Size" value="%s"/>' % vec(2.5, GATE_DEPTH, 2.5))
+        w("      </component>")
+        w('      <component type="Va2PortalTrigger">')
+        w('        <property name="Type" value="Vertical"/>')
+        w('        <property name="Side" value="%s"/>' % side)
+        w("      </component>")
+        w('      <component type="Va2PortalAction">')
+        w('        <property name="Race" value="Race"/>')
+        w('        <property name="Type" value="%s"/>' % action)
+        w("      </component>")
+        w("    </actor>")
+        uid += 1
+    w('    <actor name="RacePath" uid="%d">' % uid)
+    w('      <component type="Va2RacePath">')
+    w('        <property name="CheckPoints" value="%s"/>' % ";".join(portal_names()))
+    w('        <property name="StartActors" value="StartGrid"/>')
+    w('        <property name="Paths" value="Multipath"/>')
+    w('        <property name="Feinces" value="%s"/>' % ";".join(fences))
+    w("      </component>")
+    w("    </actor>")
+    if not WITH_RACE_COMPONENT:
+        return
+    w('    <actor name="Race" uid="%d">' % (uid + 1))
+    w('      <component type="QorRace">')
+    w('        <property name="NbLaps" value="1"/>')
+    w('        <property name="NbCheckPoints" value="%d"/>' % CHECKPOINTS)
+    w('        <property name="Path" value="RacePath"/>')
+    w("      </component>")
+    w("    </actor>")
+
+
 def write_level(path, line, land, objects):
     out = []
     w = out.append
@@ -934,9 +1057,17 @@ def write_level(path, line, land, objects):
         return uid[0]
 
     write_surface_settings(w)
+    # the world physics the cars' tyres are set up against: the racing library's own, one surface
+    # and one tyre type (the game's reads surface material files the stage does not have)
+    w('    <actor name="WorldPhysic" uid="%d">' % WORLD_PHYSIC_UID)
+    w('      <component type="Va2WorldPhysic"/>')
+    w("    </actor>")
 
     write_ford_water(w, line, land, next_uid())
     write_respawn_volumes(w, line, land)
+    # the route first: the tunnel finds its stretch of the racing line as it starts
+    fences = ["%s%03d" % (kind, k) for kind, k, _, _, _, _ in objects if kind == "Fence"]
+    write_race(w, line, land, fences)
     write_tunnel(w, line, land)
     write_stop_zone(w, line, land)
 
@@ -950,6 +1081,8 @@ def write_level(path, line, land, objects):
         w('        <property name="Shape Size" value="%s"/>' % vec(*OBJECTS[kind][1]))
         w('        <property name="Material" value="%s"/>' % OBJECTS[kind][2])
         w("      </component>")
+        if kind == "Fence":
+            w('      <component type="Va2ActorPath"/>')  # the race path's fences: standing for the race
         w("    </actor>")
     w("  </actor>")
     sx, sy, sh = line.at(RUN_UP)
@@ -957,9 +1090,11 @@ def write_level(path, line, land, objects):
     w('  <actor name="StageCamera" uid="3">')
     w('    <transform position="%s" rotation="%s"/>' % (vec(cx, cy, land.road_z(RUN_UP) + 6.0), quat_z(sh - math.pi / 2)))
     w("  </actor>")
-    # the sample car on the start line, facing down the road (its forward axis is its -Y)
+    # the sample car on the grid's first position, facing down the road (its forward axis is its -Y)
+    gs = grid_positions(line)[0]
+    gx, gy, gh = line.at(gs)
     w('  <actor name="PlayerCar" prefab="DATA:/PREFABS/SAMPLE_RALLY_CAR.PPF">')
-    w('    <transform position="%s" rotation="%s"/>' % (vec(sx, sy, land.road_z(RUN_UP) + CAR_HEIGHT), quat_z(sh + math.pi / 2)))
+    w('    <transform position="%s" rotation="%s"/>' % (vec(gx, gy, land.road_z(gs) + CAR_HEIGHT), quat_z(gh + math.pi / 2)))
     w("  </actor>")
     w("</level>")
     with open(path, "w") as f:

@@ -469,6 +469,8 @@ TEST_F(SampleStageLevel, BuildsWithEveryComponentKnownAndItsObjectsOnTheGround)
     for (const GameServices::ActorDesc* pActor : bodies) {
         if (pActor == *ground)
             continue;
+        if (Component(*pActor, "Va2PortalTrigger"))
+            continue; // the race's gates, whose boxes are in their scaled axes: SampleStageRace checks them
         const GameServices::ComponentDesc& body = *Component(*pActor, "RigidBody");
         std::istringstream size(Property(body, "Shape Size"));
         float fX = 0.f, fY = 0.f, fZ = 0.f;
