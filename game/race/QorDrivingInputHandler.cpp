@@ -1,6 +1,7 @@
 #include "game/race/QorDrivingInputHandler.h"
 
 #include "game/profile/QorSaveRecord.h"
+#include "game/race/QorDriveLineLua.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/input/InputManager.h"
@@ -27,6 +28,7 @@ int QorDrivingInputHandler::Create()
         RegisterLuaMemberFunction(pLua, s_pInstance, &QorDrivingInputHandler::AutomaticGearbox, "AutomaticGearbox");
         pLua->CloseTable();
     }
+    QorDriveLineLua::Bind(pLua);
     return iResult;
 }
 
