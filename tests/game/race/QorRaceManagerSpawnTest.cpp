@@ -15,6 +15,7 @@
 #include "game/race/QorRaceManager.h"
 #include "game/vehicle/QorDebugVehicleLoader.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/files/FileSystemController.h"
@@ -64,6 +65,9 @@ protected:
         m_bOwnCreator = pFactory->FindCreator(StringId("QorVehicle")) == nullptr;
         if (m_bOwnCreator)
             GameServices::RegisterComponent<QorVehicle>(pFactory);
+        m_bOwnWearCreator = pFactory->FindCreator(StringId("QorWearAndTearManager")) == nullptr;
+        if (m_bOwnWearCreator)
+            GameServices::RegisterComponent<QorWearAndTearManager>(pFactory);
         for (const char* pTyre : {"TARMAC", "GRAVEL", "SNOW"}) {
             GameServices::ActorDesc car;
             car.name = StringId("Car");
@@ -71,6 +75,9 @@ protected:
             GameServices::ComponentDesc vehicle;
             vehicle.typeName = StringId("QorVehicle");
             car.components.push_back(vehicle);
+            GameServices::ComponentDesc wear;
+            wear.typeName = StringId("QorWearAndTearManager");
+            car.components.push_back(wear);
             pFactory->RegisterArchetype(StringId(std::string("ARCHETYPES:/CARS/X/X_") + pTyre + ".PPF"), car);
         }
 
@@ -92,6 +99,8 @@ protected:
         m_pManager.reset();
         if (m_bOwnCreator)
             pFactory->UnregisterComponent(StringId("QorVehicle"));
+        if (m_bOwnWearCreator)
+            pFactory->UnregisterComponent(StringId("QorWearAndTearManager"));
         QorDebugVehicleLoader::SetPlayerSpawner(nullptr);
         Core::FileSystemController::ResetInstance();
         Core::LuaScript::ResetInstance();
@@ -104,6 +113,7 @@ protected:
     fs::path m_root;
     std::unique_ptr<QorRaceManager> m_pManager;
     bool m_bOwnCreator = false;
+    bool m_bOwnWearCreator = false;
     ActorScope m_main{"Main"};
     ActorScope m_grid{"Grid"};
     std::unique_ptr<ActorScope> m_apSlots[3];
@@ -423,4 +433,65 @@ TEST_F(QorRaceManagerSpawnTest, SetupLevelsSetTheSlidersAroundTheirReferenceWith
     m_pManager->ApplySetupLevels(*pSetup, player);
     for (const Case& c : kCases)
         EXPECT_FLOAT_EQ(apSliders[c.iPart]->m_fValue, c.fExpected) << "part " << c.iPart;
+}
+
+TEST_F(QorRaceManagerSpawnTest, WearAndDamageFollowTheAidUnlessOnlineOrWeekly)
+{
+    struct Case {
+        int eMode;
+        uint8_t uAid; // driving-aid byte 5: 0 wear on
+        bool bWear;
+    };
+    const Case kCases[] = {
+        {QorGameMode::MODE_QUICKRACE, 0, true},
+        {QorGameMode::MODE_QUICKRACE, 1, false},
+        {QorGameMode::MODE_ONLINE, 1, true},
+        {QorGameMode::MODE_WEEKLY_CHALLENGE, 1, true},
+    };
+    int iPlayer = 0;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(iPlayer);
+        m_pManager->m_GameMode = c.eMode;
+        m_pManager->m_aRacePlayers.at(0).m_auDrivingAids[5] = c.uAid;
+        QorVehicle* pVehicle = m_pManager->SpawnAndSetupCar(0, iPlayer++, false, Brenmor::WString());
+        ASSERT_NE(pVehicle, nullptr);
+        const QorWearAndTearManager* pWear = GameServices::GetComponent<QorWearAndTearManager>(pVehicle->GetOwner());
+        ASSERT_NE(pWear, nullptr);
+        EXPECT_EQ(pWear->m_bApplyDamages, c.bWear);
+        EXPECT_EQ(pWear->m_bApplyWat, c.bWear);
+    }
+}
+
+TEST_F(QorRaceManagerSpawnTest, TheLeaderboardGhostRunsBesideThePlayerUnlessItIsWatchedAsAReplay)
+{
+    struct Case {
+        bool bGhostReady;
+        bool bWatchReplay;
+        bool bGhost;
+    };
+    const Case kCases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.bGhostReady << c.bWatchReplay);
+        m_pManager->m_bLeaderboardGhostReady = c.bGhostReady;
+        m_pManager->m_bWeeklyEventGhost = c.bWatchReplay;
+        m_pManager->m_bGhostSpawned = false;
+        m_pManager->m_aRacePlayers.at(0).m_uTyreType = QorTyreType::TYPE_GRAVEL;
+        ASSERT_EQ(m_pManager->SpawnRaceCars(), 0);
+        ASSERT_EQ(m_pManager->m_aVehicles.size(), c.bGhost ? 2u : 1u);
+        EXPECT_EQ(m_pManager->m_bGhostSpawned, c.bGhost);
+        if (c.bGhost) {
+            const QorVehicle* pGhost = m_pManager->m_pGhostCar;
+            ASSERT_EQ(pGhost, m_pManager->m_aVehicles[1]);
+            EXPECT_TRUE(pGhost->m_bGhost);
+            EXPECT_EQ(pGhost->m_uPlayerIndex, 1);
+            EXPECT_EQ(Utf8(pGhost->m_sPlayerName), "Ghost");
+            EXPECT_EQ(std::string(pGhost->GetOwner()->GetName().c_str()), "PlayerCarActor_1");
+        } else {
+            EXPECT_EQ(m_pManager->m_pGhostCar, nullptr);
+        }
+        EXPECT_FALSE(static_cast<const QorVehicle*>(m_pManager->m_aVehicles[0])->m_bGhost);
+        for (Va2Vehicle* pVehicle : m_pManager->m_aVehicles)
+            GameServices::ObjectFactory::GetInstance()->DestroyActor(pVehicle->GetOwner());
+        m_pManager->m_aVehicles.clear();
+    }
 }
