@@ -22,6 +22,7 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/online/NetworkManager.h"
 #include "runtime/racing/paths/Va2FastPath.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/paths/Va2PathTestActors.h"
@@ -494,4 +495,61 @@ TEST_F(QorRaceManagerSpawnTest, TheLeaderboardGhostRunsBesideThePlayerUnlessItIs
             GameServices::ObjectFactory::GetInstance()->DestroyActor(pVehicle->GetOwner());
         m_pManager->m_aVehicles.clear();
     }
+}
+
+namespace {
+
+// A session of a few slots as the other machines reported them.
+class TestSession : public Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return true; }
+    int GetLocalSlotIndex() const override { return m_iLocal; }
+    const Slot* GetSlot(int iIndex) const override
+    {
+        return iIndex >= 0 && iIndex < static_cast<int>(m_slots.size()) ? &m_slots[iIndex] : nullptr;
+    }
+    std::vector<Slot> m_slots;
+    int m_iLocal = 0;
+};
+
+} // namespace
+
+TEST_F(QorRaceManagerSpawnTest, SessionSpawnsOneCarPerPlayingSlotAndRefusesATeamOutOfRange)
+{
+    const int iTeams = static_cast<int>(m_pManager->GetTeamCount());
+    struct Case {
+        const char* pWhat;
+        std::vector<Game::NetworkManager::Slot> slots; // team index, spectator
+        int iLocal;
+        int iStatus;
+        std::vector<int> playerIndexes; // of the spawned cars, in order
+        std::vector<bool> ghosts;
+    };
+    const Case kCases[] = {
+        {"local, remote, spectator, remote", {{0, false}, {1, false}, {0, true}, {2, false}}, 1, 0, {0, 1, 3},
+         {true, false, true}},
+        {"a remote team past the list", {{0, false}, {iTeams, false}}, 0, 0x10000, {0}, {false}},
+        {"a negative team", {{-4, false}}, 0, 0x10000, {}, {}},
+    };
+    LevelEngine engine;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        auto pSession = std::make_unique<TestSession>();
+        pSession->m_slots = c.slots;
+        pSession->m_iLocal = c.iLocal;
+        engine.SetNetworkManager(std::move(pSession));
+        Core::LogCapture capture;
+        EXPECT_EQ(m_pManager->SpawnRaceCars(), c.iStatus);
+        EXPECT_EQ(capture.Contains("refused", Core::LOG_ERROR), c.iStatus != 0);
+        ASSERT_EQ(m_pManager->m_aVehicles.size(), c.playerIndexes.size());
+        for (size_t i = 0; i < c.playerIndexes.size(); ++i) {
+            const QorVehicle* pVehicle = static_cast<const QorVehicle*>(m_pManager->m_aVehicles[i]);
+            EXPECT_EQ(pVehicle->m_uPlayerIndex, c.playerIndexes[i]) << i;
+            EXPECT_EQ(pVehicle->m_bGhost, c.ghosts[i]) << i;
+        }
+        for (Va2Vehicle* pVehicle : m_pManager->m_aVehicles)
+            GameServices::ObjectFactory::GetInstance()->DestroyActor(pVehicle->GetOwner());
+        m_pManager->m_aVehicles.clear();
+    }
+    engine.SetNetworkManager(nullptr);
 }
