@@ -219,6 +219,8 @@ public:
     static void InstallDebugSpawner();
     int OnLevelLoaded(Brenmor::Game::GameContext* pContext) override;
     int OnLevelReady(Brenmor::Game::GameContext* pContext) override;
+    // Forgets the race and the cars before the level's actors go.
+    int OnBeginLevelUnload(Brenmor::Game::GameContext* pContext) override;
     int OnLevelUnLoaded(Brenmor::Game::GameContext* pContext) override;
 
     QorVehicle* m_pGhostCar = nullptr;      // the leaderboard ghost car of the stage

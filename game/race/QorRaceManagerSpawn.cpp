@@ -427,6 +427,14 @@ int QorRaceManager::OnLevelReady(Brenmor::Game::GameContext* pContext)
     return Va2RaceManager::OnLevelReady(pContext);
 }
 
+int QorRaceManager::OnBeginLevelUnload(Brenmor::Game::GameContext* pContext)
+{
+    // the race and the cars are level actors: no link to them may outlive the unload
+    m_pCurrentRace = nullptr;
+    m_pGhostCar = nullptr;
+    return Va2RaceManager::OnBeginLevelUnload(pContext);
+}
+
 int QorRaceManager::OnLevelUnLoaded(Brenmor::Game::GameContext* pContext)
 {
     m_pCurrentRace = nullptr;

@@ -390,8 +390,10 @@ TEST_F(QorRaceManagerSpawnTest, LevelLoadedTakesTheLevelsOneRaceAndStartsWithThe
     EXPECT_FALSE(first.m_bHasResult);
     EXPECT_EQ(first.m_iFinalTime, 0);
     EXPECT_EQ(first.m_aiCheckpointTimes[3], 0);
-    EXPECT_EQ(m_pManager->OnLevelUnLoaded(&EditModeScope::Context()), 0);
+    // the race goes with the level's actors: the manager lets go of it before they do
+    EXPECT_EQ(m_pManager->OnBeginLevelUnload(&EditModeScope::Context()), 0);
     EXPECT_EQ(m_pManager->GetCurrentRace(), nullptr);
+    EXPECT_EQ(m_pManager->OnLevelUnLoaded(&EditModeScope::Context()), 0);
 
     ActorScope secondActor("SecondRace");
     AddComponent<QorRace>(*secondActor);
