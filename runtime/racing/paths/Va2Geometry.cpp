@@ -20,6 +20,18 @@ float DistanceSquared2D(const Vector3& a, const Vector3& b)
     return dx * dx + dy * dy;
 }
 bool SamePoint2D(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y; }
+
+// The point at parameter t of segment AB, held to the segment; t itself goes to *pT.
+Vector3 PointAtClampedParameter(const Vector3& a, const Vector3& b, float t, float* pT)
+{
+    if (pT)
+        *pT = t;
+    if (t < 0.f)
+        return a;
+    if (t > 1.f)
+        return b;
+    return a * (1.f - t) + b * t;
+}
 bool Between(float v, float a, float b) { return a <= b ? (a <= v && v <= b) : (b <= v && v <= a); }
 
 } // namespace
@@ -45,19 +57,7 @@ float SegmentParameter(const Vector3& a, const Vector3& b, const Vector3& p)
 
 Vector3 ClosestPointOnSegment(const Vector3& a, const Vector3& b, const Vector3& p, float* pT)
 {
-    if (a == b) {
-        if (pT)
-            *pT = 0.f;
-        return a;
-    }
-    const float t = SegmentParameter(a, b, p);
-    if (pT)
-        *pT = t;
-    if (t < 0.f)
-        return a;
-    if (t > 1.f)
-        return b;
-    return a * (1.f - t) + b * t;
+    return PointAtClampedParameter(a, b, a == b ? 0.f : SegmentParameter(a, b, p), pT);
 }
 
 Va2Plane PlaneFromPoints(const Vector3& a, const Vector3& b, const Vector3& c)
@@ -90,19 +90,7 @@ float SegmentParameter2D(const Vector3& a, const Vector3& b, const Vector3& p)
 
 Vector3 ClosestPointOnSegment2D(const Vector3& p, const Vector3& a, const Vector3& b, float* pT)
 {
-    if (SamePoint2D(a, b)) {
-        if (pT)
-            *pT = 0.f;
-        return a;
-    }
-    const float t = SegmentParameter2D(a, b, p);
-    if (pT)
-        *pT = t;
-    if (t < 0.f)
-        return a;
-    if (t > 1.f)
-        return b;
-    return a * (1.f - t) + b * t;
+    return PointAtClampedParameter(a, b, SamePoint2D(a, b) ? 0.f : SegmentParameter2D(a, b, p), pT);
 }
 
 bool IsWithinSegmentRange2D(const Vector3& p, const Vector3& a, const Vector3& b)

@@ -16,9 +16,10 @@ constexpr uint32_t kFlagStopped = 0x10;
 // Set on an actor the level holds back until a race switches it on.
 constexpr uint32_t kFlagHeldBack = 0x20;
 
-// Starts every component (in the actor's order); the first non-zero status is returned and
-// the others still start.
-inline int Start(Brenmor::GameServices::Actor& actor)
+// Runs one hook on every component (in the actor's order); the first non-zero status is
+// returned and the others still run.
+inline int RunAll(Brenmor::GameServices::Actor& actor,
+                  int (Brenmor::GameServices::Component::*hook)(Brenmor::Game::GameContext&))
 {
     Brenmor::Game::GameContext* pContext = Brenmor::Game::GameContext::s_pInstance;
     if (!pContext)
@@ -26,23 +27,27 @@ inline int Start(Brenmor::GameServices::Actor& actor)
     int iFirst = 0;
     const std::vector<Brenmor::StrongPtr<Brenmor::GameServices::Component>> components = actor.GetComponents();
     for (const Brenmor::StrongPtr<Brenmor::GameServices::Component>& pComponent : components)
-        if (const int iStatus = pComponent->Start(*pContext); iStatus != 0 && iFirst == 0)
+        if (const int iStatus = ((*pComponent).*hook)(*pContext); iStatus != 0 && iFirst == 0)
             iFirst = iStatus;
+    return iFirst;
+}
+
+// Starts every component and clears the stopped flag (without a game context: nothing).
+inline int Start(Brenmor::GameServices::Actor& actor)
+{
+    if (!Brenmor::Game::GameContext::s_pInstance)
+        return 0;
+    const int iFirst = RunAll(actor, &Brenmor::GameServices::Component::Start);
     actor.RemoveFlags(kFlagStopped);
     return iFirst;
 }
 
-// Stops every component; the first non-zero status is returned and the others still stop.
+// Stops every component and sets the stopped flag (without a game context: nothing).
 inline int Stop(Brenmor::GameServices::Actor& actor)
 {
-    Brenmor::Game::GameContext* pContext = Brenmor::Game::GameContext::s_pInstance;
-    if (!pContext)
+    if (!Brenmor::Game::GameContext::s_pInstance)
         return 0;
-    int iFirst = 0;
-    const std::vector<Brenmor::StrongPtr<Brenmor::GameServices::Component>> components = actor.GetComponents();
-    for (const Brenmor::StrongPtr<Brenmor::GameServices::Component>& pComponent : components)
-        if (const int iStatus = pComponent->Stop(*pContext); iStatus != 0 && iFirst == 0)
-            iFirst = iStatus;
+    const int iFirst = RunAll(actor, &Brenmor::GameServices::Component::Stop);
     actor.AddFlags(kFlagStopped);
     return iFirst;
 }
