@@ -122,11 +122,13 @@ TEST_F(QorRespawnTriggerActionTest, AFinishedCarKeepsItsTime)
 
 TEST_F(QorRespawnTriggerActionTest, ACarGoneBeforeTheFrameIsIgnored)
 {
-    QorTest::ActorScope other("Passing");
+    // not an ActorScope: the test destroys the actor itself
+    Brenmor::GameServices::Actor* pOther =
+        Brenmor::GameServices::ObjectFactory::GetInstance()->CreateActor(Brenmor::StringId("Passing"), 0, nullptr);
     TriggerInfo info = Report();
-    info.pOtherActor = other.Get();
+    info.pOtherActor = pOther;
     m_pAction->OnTriggerPhysics(info);
-    Brenmor::GameServices::ObjectFactory::GetInstance()->DestroyActor(other.Get());
+    Brenmor::GameServices::ObjectFactory::GetInstance()->DestroyActor(pOther);
     m_pAction->Manage(QorTest::EditModeScope::Context()); // must not reach the destroyed actor
     EXPECT_EQ(0u, m_pAction->m_uiTriggered.load());
 }
