@@ -5,11 +5,24 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <lua.hpp>
+
 #include "platform/core/Log.h"
+#include "platform/lua/LuaScript.h"
 
 namespace FuzzSupport {
 
 namespace {
+
+int s_iBudget = 0;
+constexpr int kHookStep = 1000;         // instructions between budget checks
+constexpr int kInstructionSteps = 2000; // 2 million instructions per run
+
+void BudgetHook(lua_State* L, lua_Debug*)
+{
+    if (--s_iBudget <= 0)
+        luaL_error(L, "instruction budget of the fuzz run used up");
+}
 
 void RemoveScratch()
 {
@@ -54,6 +67,18 @@ std::string CopyIntoScratch(const std::string& sSourceRelative, const std::strin
     std::filesystem::copy(std::filesystem::path(SourceDir()) / sSourceRelative, to,
                           std::filesystem::copy_options::recursive);
     return to.string();
+}
+
+lua_State* PrepareBudgetedLua()
+{
+    Brenmor::Core::LuaScript::ResetInstance();
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+    pLua->DoString("os = nil io = nil dofile = nil loadfile = nil require = nil package = nil "
+                   "debug = nil string.rep = nil collectgarbage = nil",
+                   "=fuzz");
+    s_iBudget = kInstructionSteps;
+    lua_sethook(pLua->GetState(), BudgetHook, LUA_MASKCOUNT, kHookStep);
+    return pLua->GetState();
 }
 
 } // namespace FuzzSupport

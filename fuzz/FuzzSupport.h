@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct lua_State;
+
 namespace FuzzSupport {
 
 // Turns the stderr echo of warnings and errors off; call once from LLVMFuzzerInitialize.
@@ -20,6 +22,12 @@ const std::string& ScratchDir();
 
 // Writes the bytes to <scratch>/<sRelative> (parents created) and gives the host path.
 std::string WriteScratchFile(const std::string& sRelative, const uint8_t* pData, size_t uSize);
+
+// A fresh Lua host for one input: the functions that reach the host (os, io, files,
+// modules, debug) and the memory bombs (string.rep, collectgarbage) removed, and an
+// instruction budget (2 million) after which the running script fails, so that a looping
+// input ends. Returns the host's state for further set-up.
+lua_State* PrepareBudgetedLua();
 
 // Copies a folder of the source tree into the scratch folder (replacing what is there).
 std::string CopyIntoScratch(const std::string& sSourceRelative, const std::string& sScratchRelative);

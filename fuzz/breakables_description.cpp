@@ -22,26 +22,7 @@
 
 namespace {
 
-int s_iBudget = 0;
-constexpr int kHookStep = 1000;         // instructions between budget checks
-constexpr int kInstructionSteps = 2000; // 2 million instructions per run
-
-void BudgetHook(lua_State* L, lua_Debug*)
-{
-    if (--s_iBudget <= 0)
-        luaL_error(L, "instruction budget of the fuzz run used up");
-}
-
-void PrepareLua()
-{
-    Brenmor::Core::LuaScript::ResetInstance();
-    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
-    pLua->DoString("os = nil io = nil dofile = nil loadfile = nil require = nil package = nil "
-                   "debug = nil string.rep = nil collectgarbage = nil",
-                   "=fuzz");
-    s_iBudget = kInstructionSteps;
-    lua_sethook(pLua->GetState(), BudgetHook, LUA_MASKCOUNT, kHookStep);
-}
+void PrepareLua() { FuzzSupport::PrepareBudgetedLua(); }
 
 // A part the reader kept must fit the record: a side of the car, at most four states and
 // four anchors.

@@ -28,28 +28,8 @@ const std::array<const char*, 7> kFiles = {
 };
 std::array<std::string, kFiles.size()> s_asSound;
 int s_iReplaced = -1;
-int s_iBudget = 0;
 
-constexpr int kHookStep = 1000;        // instructions between budget checks
-constexpr int kInstructionSteps = 2000; // 2 million instructions per run
-
-void BudgetHook(lua_State* L, lua_Debug*)
-{
-    if (--s_iBudget <= 0)
-        luaL_error(L, "instruction budget of the fuzz run used up");
-}
-
-void PrepareLua()
-{
-    Brenmor::Core::LuaScript::ResetInstance();
-    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
-    pLua->DoString("os = nil io = nil dofile = nil loadfile = nil require = nil package = nil "
-                   "debug = nil string.rep = nil collectgarbage = nil",
-                   "=fuzz");
-    QorPublishLuaEnumerations(pLua->GetState());
-    s_iBudget = kInstructionSteps;
-    lua_sethook(pLua->GetState(), BudgetHook, LUA_MASKCOUNT, kHookStep);
-}
+void PrepareLua() { QorPublishLuaEnumerations(FuzzSupport::PrepareBudgetedLua()); }
 
 } // namespace
 

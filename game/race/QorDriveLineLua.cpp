@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "game/race/QorCarMonitor.h"
 #include "game/race/QorDrivingInputHandler.h"
@@ -58,13 +59,29 @@ struct CarOnLine {
     float fNose = 0.f;     // rad, plan heading of the car's forward axis (its local -Y)
 };
 
+// The projection searches the whole line, and a script asks several times a frame while
+// the car stands still between its calls: the last search is kept while the frame, the car,
+// the line and the car's position are the same.
 bool Locate(CarOnLine& out)
 {
+    static CarOnLine s_last;
+    static const VA2VehicleSDK* s_pLastCar = nullptr;
+    static uint64_t s_uLastFrame = UINT64_MAX;
     const VA2VehicleSDK* pCar = QorDrivingInputHandler::FindPlayerCar();
     out.pLine = RouteLine();
     if (!pCar || !out.pLine || !QorCarMonitor::ReadState(*pCar, out.state))
         return false;
-    out.fDistance = out.pLine->GetPositionOnSpline(out.state.vPosition).fDistance;
+    const Game::GameContext* pContext = Game::GameContext::s_pInstance;
+    const uint64_t uFrame = pContext ? pContext->GetFrameIndex() : UINT64_MAX;
+    if (uFrame != UINT64_MAX && uFrame == s_uLastFrame && pCar == s_pLastCar && out.pLine == s_last.pLine &&
+        out.state.vPosition == s_last.state.vPosition) {
+        out.fDistance = s_last.fDistance;
+    } else {
+        out.fDistance = out.pLine->GetPositionOnSpline(out.state.vPosition).fDistance;
+        s_last = out;
+        s_pLastCar = pCar;
+        s_uLastFrame = uFrame;
+    }
     out.fNose = Heading(out.state.rotation.Rotate(Math::Vector3(0.f, -1.f, 0.f)));
     return true;
 }
