@@ -9,6 +9,23 @@ namespace Brenmor::GameServices {
 
 using Math::Vector3;
 
+namespace {
+
+// Squared distance from the position to the box; 0 inside it.
+float BoxDistanceSquare(const Vector3& min, const Vector3& max, const Vector3& position)
+{
+    const float dx = std::max({min.x - position.x, 0.f, position.x - max.x});
+    const float dy = std::max({min.y - position.y, 0.f, position.y - max.y});
+    const float dz = std::max({min.z - position.z, 0.f, position.z - max.z});
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// A box whose squared distance is above this bound cannot hold a span at fBest or nearer;
+// the slack covers the rounding of the span distances against the box's.
+float PruneBound(float fBest) { return fBest * 1.0001f + 1e-9f; }
+
+} // namespace
+
 void CatmullSpline::Clear()
 {
     m_points.clear();
@@ -16,6 +33,8 @@ void CatmullSpline::Clear()
     m_arc.clear();
     m_samplePos.clear();
     m_segmentStart.clear();
+    m_segmentBox.clear();
+    m_groupBox.clear();
     m_fLength = 0.f;
 }
 
@@ -138,6 +157,29 @@ void CatmullSpline::Rebuild(int iSamplesPerSegment, const Actor* /*pOwner*/, boo
         }
     }
     m_fLength = fTotal;
+
+    // The spans between samples lie inside the box of their samples.
+    m_segmentBox.assign(static_cast<size_t>(iSegments), Box());
+    m_groupBox.assign(static_cast<size_t>((iSegments + kSegmentsPerGroup - 1) / kSegmentsPerGroup), Box());
+    for (int s = 0; s < iSegments; ++s) {
+        const size_t base = static_cast<size_t>(s) * iPerSegment;
+        Box& box = m_segmentBox[static_cast<size_t>(s)];
+        box.min = box.max = m_samplePos[base];
+        for (size_t k = 1; k < iPerSegment; ++k) {
+            const Vector3& p = m_samplePos[base + k];
+            box.min = Vector3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
+            box.max = Vector3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
+        }
+        Box& group = m_groupBox[static_cast<size_t>(s / kSegmentsPerGroup)];
+        if (s % kSegmentsPerGroup == 0) {
+            group = box;
+        } else {
+            group.min = Vector3(std::min(group.min.x, box.min.x), std::min(group.min.y, box.min.y),
+                                std::min(group.min.z, box.min.z));
+            group.max = Vector3(std::max(group.max.x, box.max.x), std::max(group.max.y, box.max.y),
+                                std::max(group.max.z, box.max.z));
+        }
+    }
 }
 
 float CatmullSpline::GetCPDistance(int iIndex) const
@@ -200,32 +242,77 @@ float CatmullSpline::PositionToDistance(int iSegment, float t) const
                       fScaled - static_cast<float>(k));
 }
 
+void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, int& iBestSpan, float& fBestU) const
+{
+    const size_t base = static_cast<size_t>(s) * (static_cast<size_t>(m_iSamples) + 1);
+    for (int k = 0; k < m_iSamples; ++k) {
+        const Vector3& a = m_samplePos[base + static_cast<size_t>(k)];
+        const Vector3& b = m_samplePos[base + static_cast<size_t>(k) + 1];
+        const Vector3 ab = b - a;
+        const float fLen2 = ab.LengthSquared();
+        const float u = fLen2 > 0.f ? std::clamp((position - a).Dot(ab) / fLen2, 0.f, 1.f) : 0.f;
+        const float fDist2 = Math::VectorDistanceSquare(position, a + ab * u);
+        const int iSpan = s * m_iSamples + k;
+        // The first span at the smallest distance wins, whatever order the spans are tried in.
+        if (fDist2 < fBest || (iBestSpan >= 0 && fDist2 == fBest && iSpan < iBestSpan)) {
+            fBest = fDist2;
+            iBestSpan = iSpan;
+            fBestU = u;
+        }
+    }
+}
+
 SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position) const
 {
     SplinePosition result;
     const int iSegments = static_cast<int>(m_segmentStart.size());
     if (iSegments == 0)
         return result;
-    // Nearest point of the sampled polyline...
+    // Nearest span of the sampled polyline: first the segment whose box is nearest, which
+    // usually holds it, then every other segment whose box is not farther than the best so far.
+    const int iGroups = static_cast<int>(m_groupBox.size());
+    int iSeedGroup = 0;
+    float fSeedBound = 3.4e38f;
+    for (int g = 0; g < iGroups; ++g) {
+        const Box& box = m_groupBox[static_cast<size_t>(g)];
+        const float fBound = BoxDistanceSquare(box.min, box.max, position);
+        if (fBound < fSeedBound) {
+            fSeedBound = fBound;
+            iSeedGroup = g;
+        }
+    }
+    const int iSeedEnd = std::min(iSegments, (iSeedGroup + 1) * kSegmentsPerGroup);
+    int iSeed = iSeedGroup * kSegmentsPerGroup;
+    fSeedBound = 3.4e38f;
+    for (int s = iSeed; s < iSeedEnd; ++s) {
+        const Box& box = m_segmentBox[static_cast<size_t>(s)];
+        const float fBound = BoxDistanceSquare(box.min, box.max, position);
+        if (fBound < fSeedBound) {
+            fSeedBound = fBound;
+            iSeed = s;
+        }
+    }
     float fBest = 3.4e38f;
+    int iBestSpan = -1;
+    float fBestU = 0.f;
+    SearchSegment(iSeed, position, fBest, iBestSpan, fBestU);
+    for (int g = 0; g < iGroups; ++g) {
+        const Box& group = m_groupBox[static_cast<size_t>(g)];
+        if (BoxDistanceSquare(group.min, group.max, position) > PruneBound(fBest))
+            continue;
+        const int iEnd = std::min(iSegments, (g + 1) * kSegmentsPerGroup);
+        for (int s = g * kSegmentsPerGroup; s < iEnd; ++s) {
+            const Box& box = m_segmentBox[static_cast<size_t>(s)];
+            if (s == iSeed || BoxDistanceSquare(box.min, box.max, position) > PruneBound(fBest))
+                continue;
+            SearchSegment(s, position, fBest, iBestSpan, fBestU);
+        }
+    }
     int iBestSegment = 0;
     float fBestT = 0.f;
-    const size_t iPerSegment = static_cast<size_t>(m_iSamples) + 1;
-    for (int s = 0; s < iSegments; ++s) {
-        const size_t base = static_cast<size_t>(s) * iPerSegment;
-        for (int k = 0; k < m_iSamples; ++k) {
-            const Vector3& a = m_samplePos[base + static_cast<size_t>(k)];
-            const Vector3& b = m_samplePos[base + static_cast<size_t>(k) + 1];
-            const Vector3 ab = b - a;
-            const float fLen2 = ab.LengthSquared();
-            const float u = fLen2 > 0.f ? std::clamp((position - a).Dot(ab) / fLen2, 0.f, 1.f) : 0.f;
-            const float fDist2 = Math::VectorDistanceSquare(position, a + ab * u);
-            if (fDist2 < fBest) {
-                fBest = fDist2;
-                iBestSegment = s;
-                fBestT = (static_cast<float>(k) + u) / static_cast<float>(m_iSamples);
-            }
-        }
+    if (iBestSpan >= 0) {
+        iBestSegment = iBestSpan / m_iSamples;
+        fBestT = (static_cast<float>(iBestSpan % m_iSamples) + fBestU) / static_cast<float>(m_iSamples);
     }
     // ... then a few Newton steps on the curve itself.
     float t = fBestT;

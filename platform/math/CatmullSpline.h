@@ -56,7 +56,8 @@ public:
     Math::Vector3 GetTangentOnSegment(int iSegment, float t) const;
 
     // The point of the curve nearest to the position. Segment -1 when the spline has no
-    // segment.
+    // segment. The nearest sample span is found through the segments' bounding boxes, with
+    // the same answer (ties included) as trying every span of the curve.
     SplinePosition GetPositionOnSpline(const Math::Vector3& position) const;
     // Position and unit direction at (segment, t); optionally the unit up vector (world Z
     // made perpendicular to the direction, then turned by the interpolated roll) and the
@@ -108,6 +109,10 @@ private:
     void SegmentPoints(int iSegment, Math::Vector3& p0, Math::Vector3& p1, Math::Vector3& p2, Math::Vector3& p3) const;
     SplineControlPointData DataAt(int iSegment, float t) const;
     float WrapDistance(float fDistance) const;
+    // Squared distance from the position to the nearest sample span of segment s; keeps the
+    // first span with the smallest distance in (fBest, iBestSpan, fBestU), spans counted
+    // over the whole curve in order.
+    void SearchSegment(int s, const Math::Vector3& position, float& fBest, int& iBestSpan, float& fBestU) const;
 
     std::vector<Math::Vector3> m_points;
     std::vector<SplineControlPointData> m_data;
@@ -115,6 +120,15 @@ private:
     std::vector<float> m_arc;              // per segment, m_iSamples + 1 cumulative distances
     std::vector<Math::Vector3> m_samplePos; // the matching positions
     std::vector<float> m_segmentStart;     // distance at the start of each segment
+    // Bounding boxes of the sampled curve: one per segment and one per group of
+    // kSegmentsPerGroup segments, so a projection only walks the spans near the position.
+    static constexpr int kSegmentsPerGroup = 16;
+    struct Box {
+        Math::Vector3 min;
+        Math::Vector3 max;
+    };
+    std::vector<Box> m_segmentBox;
+    std::vector<Box> m_groupBox;
 };
 
 } // namespace Brenmor::GameServices

@@ -203,3 +203,83 @@ TEST(CatmullSpline, DegenerateSplinesAnswerSafely)
     const SplinePosition p = repeated.GetPositionOnSpline(Vector3(0, 0, 0));
     EXPECT_EQ(p.fDistance, 0.f);
 }
+
+namespace {
+
+// A winding road: six legs 8 m apart joined by hairpins, then a bridge 6 m up that crosses
+// back over all of them on a long diagonal. Boxes of the legs are thin, the bridge's covers
+// the whole road in plan, so the nearest box is often not the nearest span.
+CatmullSpline WindingRoadWithBridge()
+{
+    CatmullSpline spline;
+    for (int leg = 0; leg < 6; ++leg) {
+        const float x = 8.f * static_cast<float>(leg);
+        for (int i = 0; i <= 5; ++i) {
+            const float y = 20.f * static_cast<float>(leg % 2 == 0 ? i : 5 - i);
+            spline.AddCp(Vector3(x, y, 0.f));
+        }
+    }
+    spline.AddCp(Vector3(52.f, -10.f, 3.f));
+    spline.AddCp(Vector3(-20.f, 110.f, 6.f));
+    spline.AddCp(Vector3(-30.f, 125.f, 6.f));
+    spline.SetClosed(false);
+    spline.Rebuild();
+    return spline;
+}
+
+// The nearest place of the curve found by trying every segment at a fine step.
+struct Nearest {
+    int iSegment = -1;
+    float fT = 0.f;
+    float fDistance = 3.4e38f; // m from the position
+};
+
+Nearest NearestByDenseSampling(const CatmullSpline& spline, const Vector3& position)
+{
+    constexpr int kSteps = 512;
+    Nearest best;
+    for (int s = 0; s < spline.GetSegmentCount(); ++s) {
+        for (int k = 0; k <= kSteps; ++k) {
+            const float t = static_cast<float>(k) / kSteps;
+            const float fDistance = VectorDistance(position, spline.GetPointOnSegment(s, t));
+            if (fDistance < best.fDistance)
+                best = Nearest{s, t, fDistance};
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// Every place asked for, in this order (a car driving, then jumping far along and back as a
+// respawn would), gets the nearest place of the whole curve, not of the nearest box.
+TEST(CatmullSpline, ProjectionFindsTheNearestPlaceOfTheWholeCurve)
+{
+    const CatmullSpline spline = WindingRoadWithBridge();
+    struct Case {
+        const char* pName;
+        Vector3 position;
+    };
+    const Case cases[] = {
+        {"on the first leg", {0.5f, 30.f, 0.f}},
+        {"a little further", {0.5f, 31.f, 0.2f}},
+        {"beside the second leg", {7.f, 55.f, 0.5f}},
+        {"under the bridge, near the third leg", {16.5f, 50.f, 1.f}},
+        {"jump: on the bridge, above the fourth leg", {23.f, 45.f, 5.f}},
+        {"jump back to the start", {-1.f, -2.f, 0.f}},
+        {"the last leg, far end", {40.f, 99.f, 0.f}},
+        {"inside the bridge's box, far from it", {35.f, 10.f, 0.f}},
+        {"past the end of the bridge", {-40.f, 140.f, 6.f}},
+        {"high above the middle", {20.f, 50.f, 40.f}},
+        {"a kilometre away", {1000.f, -800.f, 50.f}},
+        {"the first leg again", {-0.5f, 70.f, 0.f}},
+    };
+    for (const Case& c : cases) {
+        const Nearest expected = NearestByDenseSampling(spline, c.position);
+        const SplinePosition found = spline.GetPositionOnSpline(c.position);
+        ASSERT_GE(found.iSegment, 0) << c.pName;
+        const float fFound = VectorDistance(c.position, spline.GetPointOnSegment(found.iSegment, found.fT));
+        EXPECT_NEAR(fFound, expected.fDistance, 0.01f) << c.pName;
+        EXPECT_NEAR(found.fDistance, spline.PositionToDistance(expected.iSegment, expected.fT), 0.1f) << c.pName;
+    }
+}
