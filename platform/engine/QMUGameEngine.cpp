@@ -7,6 +7,7 @@
 #include "platform/anim/AnimAutomate.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/world/DayTime.h"
+#include "platform/world/GenericInstanceComponent.h"
 #include "platform/physics/ClothTemplate.h"
 #include "platform/render/MeshComponent.h"
 #include "platform/core/Clock.h"
@@ -422,6 +423,7 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
     Brenmor::GameServices::RegisterRenderComponents(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::AnimAutomate>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::DayTime>(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::GenericInstanceComponent>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::Mesh>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::ClothTemplate>(pFactory);
 }

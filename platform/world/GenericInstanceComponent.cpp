@@ -1,0 +1,105 @@
+#include "platform/world/GenericInstanceComponent.h"
+
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/object/Actor.h"
+#include "platform/object/MemberMap.h"
+#include "platform/world/GenericInstanceSpawner.h"
+
+namespace Brenmor::GameServices {
+
+QMU_IMPLEMENT_TYPE(GenericInstanceComponent, "GenericInstanceComponent", Component)
+
+namespace {
+
+// The level's one spawner while some vegetation component holds it.
+std::weak_ptr<Game::GenericInstanceSpawner>& LevelSpawner()
+{
+    static std::weak_ptr<Game::GenericInstanceSpawner> s_spawner;
+    return s_spawner;
+}
+
+const char* OwnerName(const Component& component)
+{
+    return component.GetOwner() ? component.GetOwner()->GetName().c_str() : "?";
+}
+
+} // namespace
+
+GenericInstanceComponent::GenericInstanceComponent(Actor& owner, CreationDesc& desc) : Component(owner, desc) {}
+
+GenericInstanceComponent::~GenericInstanceComponent() = default;
+
+void GenericInstanceComponent::RegisterMembers()
+{
+    Core::MemberTable<GenericInstanceComponent> t;
+    if (!t.IsNew())
+        return;
+    using G = GenericInstanceComponent;
+    t.Accessor("Particle Effect", &G::GetParticleEffect, &G::SetParticleEffect).DeclareClamp(0, kMaxParticleEffect);
+    t.Accessor("Positions", &G::GetPositions, &G::SetPositions);
+}
+
+void GenericInstanceComponent::SetPositions(const std::vector<float>& afPositions)
+{
+    if (afPositions.size() % 3 != 0) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "GenericInstanceComponent::SetPositions",
+                   "%s: %zu numbers are not whole x y z positions; the plants are unchanged", OwnerName(*this),
+                   afPositions.size());
+        return;
+    }
+    if (afPositions.size() / 3 > kMaxInstances) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "GenericInstanceComponent::SetPositions",
+                   "%s: %zu plants, more than %zu; the plants are unchanged", OwnerName(*this), afPositions.size() / 3,
+                   kMaxInstances);
+        return;
+    }
+    for (size_t i = 0; i < afPositions.size(); ++i) {
+        if (!std::isfinite(afPositions[i])) {
+            QMU_LOG_FN(Core::LOG_ERROR, 0, "GenericInstanceComponent::SetPositions",
+                       "%s: plant %zu has a coordinate that is not a finite number; the plants are unchanged",
+                       OwnerName(*this), i / 3);
+            return;
+        }
+    }
+    m_afPositions = afPositions;
+}
+
+void GenericInstanceComponent::SetParticleEffect(const int& iKind)
+{
+    if (iKind < 0 || iKind > kMaxParticleEffect) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "GenericInstanceComponent::SetParticleEffect",
+                   "%s: particle effect kind %d is not 0..%d; it stays %d", OwnerName(*this), iKind,
+                   kMaxParticleEffect, m_iParticleEffect);
+        return;
+    }
+    m_iParticleEffect = iKind;
+}
+
+int GenericInstanceComponent::Start(Game::GameContext&)
+{
+    if (m_pSpawner)
+        return 0; // already placed: a second start must not plant the same bushes twice
+    m_pSpawner = LevelSpawner().lock();
+    if (!m_pSpawner) {
+        m_pSpawner = std::make_shared<Game::GenericInstanceSpawner>();
+        LevelSpawner() = m_pSpawner;
+    }
+    const Math::Matrix34 world = GetOwner()->GetWorldTransform();
+    for (size_t i = 0; i + 2 < m_afPositions.size(); i += 3) {
+        const Math::Vector3 local(m_afPositions[i], m_afPositions[i + 1], m_afPositions[i + 2]);
+        m_pSpawner->AddInstance(world.TransformPoint(local), m_iParticleEffect);
+    }
+    m_uPlaced = m_afPositions.size() / 3;
+    return 0;
+}
+
+int GenericInstanceComponent::Stop(Game::GameContext&)
+{
+    m_pSpawner.reset();
+    m_uPlaced = 0;
+    return 0;
+}
+
+} // namespace Brenmor::GameServices
