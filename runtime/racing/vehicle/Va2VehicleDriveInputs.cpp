@@ -62,7 +62,8 @@ void Va2VehicleDriveInputs::Update(float dt)
         return;
     const bool bUseAI = pAI && iControl != Va2ControlKind::Human;
 
-    Va2InputFilter* pFilter = m_pVehicleSDK->m_pInputFilter;
+    // a disabled controller passes nothing of the player's: the drive gets the inputs of no filter
+    Va2InputFilter* pFilter = pHuman->IsControlEnabled() ? m_pVehicleSDK->m_pInputFilter : nullptr;
     float fSteer = 0.f, fAccel = 0.f, fBrake = 0.f, fHandbrake = 0.f;
     if (bUseAI) {
         const float fThrottleBrake = pAI->GetThrottleBrake();

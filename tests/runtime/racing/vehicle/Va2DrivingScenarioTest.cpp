@@ -156,6 +156,44 @@ TEST_F(DrivingScenario, PedalsReachTheDriveByDirectionAndBrakeForce)
     }
 }
 
+// The race switches the player's controller off for its intro and after the finish: the
+// pedals, handbrake and steering held then reach the drive as zero, and reach it again once
+// the controller is switched back on. An AI-driven car is not affected by the switch.
+TEST_F(DrivingScenario, ADisabledPlayersControllerPassesNoInputToTheDrive)
+{
+    struct Case {
+        int iControl;
+        bool bEnabled;
+        bool bReachesDrive;
+    };
+    const Case cases[] = {
+        {Va2ControlKind::Human, true, true},
+        {Va2ControlKind::Human, false, false},
+        {Va2ControlKind::Human, true, true}, // on again: the player drives again
+        {Va2ControlKind::AI, false, true},   // the AI's values, whatever the player's switch
+    };
+    Dyn().forceGearChange(Vehicle::eFIRST);
+    Press(Va2InputFilter::EVENT_ACCELERATE, 0.7f);
+    Press(Va2InputFilter::EVENT_HANDBRAKE, 0.4f);
+    Press(Va2InputFilter::EVENT_STEER_AXIS, 0.5f);
+    m_pAI->m_fThrottleBrake = 1.f;
+    m_pAI->m_fSteering = -0.5f;
+    for (const Case& c : cases) {
+        SetControl(c.iControl);
+        m_pHuman->SetControlEnabled(c.bEnabled);
+        StepInputs(1);
+        const bool bAI = c.iControl == Va2ControlKind::AI;
+        const float fAccel = bAI ? 1.f : 0.7f;
+        const float fHandbrake = bAI ? 0.f : 0.4f;
+        EXPECT_NEAR(Analog(Vehicle::eANALOG_INPUT_ACCEL), c.bReachesDrive ? fAccel : 0.f, 1e-4f)
+            << c.iControl << c.bEnabled;
+        EXPECT_NEAR(Analog(Vehicle::eANALOG_INPUT_HANDBRAKE), c.bReachesDrive ? fHandbrake : 0.f, 1e-4f)
+            << c.iControl << c.bEnabled;
+        EXPECT_NEAR(Analog(Vehicle::eANALOG_INPUT_STEER_RIGHT), c.bReachesDrive ? -0.5f : 0.f, 1e-4f)
+            << c.iControl << c.bEnabled;
+    }
+}
+
 // The AI writes through the same stage: full steering is kept just inside full lock, and
 // only a full throttle request drives.
 TEST_F(DrivingScenario, AiControllerDrivesThroughTheSameStage)
