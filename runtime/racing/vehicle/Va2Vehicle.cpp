@@ -23,6 +23,7 @@
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/race/Va2InstanceList.h"
 #include "runtime/racing/race/Va2Race.h"
+#include "runtime/racing/race/Va2RaceManager.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -621,7 +622,7 @@ void Va2Vehicle::RestoreCollisionAfterRespawn()
     const float fClearance = 2.f * m_fRadiusSphereRespawn;
     for (const Va2Vehicle* pOther : GetVehicleList()) {
         if (pOther == this || !pOther->GetOwner() ||
-            pOther->GetOwner()->HasFlags(GameServices::Actor::ACTOR_FLAG_HIDDEN))
+            pOther->GetOwner()->HasFlags(Va2RaceManager::kActorFlagInactive))
             continue;
         const Math::Vector3 q = pOther->GetOwner()->GetPos();
         const bool bClear = std::fabs(p.x - q.x) > fClearance || std::fabs(p.y - q.y) > fClearance ||
@@ -848,7 +849,8 @@ void Va2Vehicle::SetControl(const Va2ControlKind& kind)
         return;
     const bool bHuman = kind.GetIntValue() == Va2ControlKind::Human;
     if (!ComponentSkip() && Game::GameEngine::s_pInstance && GetOwner()) {
-        if (bHuman && m_uPlayerIndex == kNoPlayer && !GetOwner()->HasFlags(GameServices::Actor::ACTOR_FLAG_HIDDEN)) {
+        // a car shown outside a race (menu scene, debug load) takes no player slot
+        if (bHuman && m_uPlayerIndex == kNoPlayer && !GetOwner()->HasFlags(Va2RaceManager::kActorFlagInactive)) {
             m_uPlayerIndex = Game::GameEngine::s_pInstance->RegisterPlayerSlot(GetOwner(), true);
         } else if (m_uPlayerIndex != kNoPlayer) {
             Game::GameEngine::s_pInstance->UnRegisterPlayerSlot(GetOwner(), bHuman);

@@ -15,6 +15,7 @@
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/PhysicalMaterial.h"
 #include "platform/physics/PhysicsFactory.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/vehicle/TestCar.h"
 #include "runtime/racing/vehicle/Va2CarRig.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
@@ -253,5 +254,41 @@ TEST(Va2VehiclePlayers, ASessionDecidesWhoDrivesACar)
         pVehicle->m_iNetworkIndex = c.iNetworkIndex;
         EXPECT_EQ(pVehicle->IsLocallyControlled(), c.bExpected)
             << "session " << c.bSession << ", control " << c.iControl << ", slot " << c.iNetworkIndex;
+    }
+}
+
+// A car shown outside a race carries the actor flag 0x10: it takes no player slot when made
+// human, and a respawned car does not wait for it to move away before colliding again.
+// Another actor flag (0x2) changes neither.
+TEST(Va2VehiclePlayers, ACarOutOfPlayTakesNoSlotAndBlocksNoRespawnedCar)
+{
+    QMUGameEngine engine;
+    Va2Test::CarRig rig;
+    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    struct Case {
+        uint32_t uFlags;
+        bool bOutOfPlay;
+    };
+    const Case cases[] = {{0u, false}, {0x10u, true}, {0x2u, false}, {0x12u, true}};
+    for (const Case& c : cases) {
+        GameServices::Actor* pCar = pFactory->CreateActor(StringId("ShownCar"), 0, rig.m_pCar);
+        Va2Vehicle* pShown = Va2Test::CarRig::Add<Va2Vehicle>(*pCar);
+        pCar->AddFlags(c.uFlags);
+        pShown->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
+        EXPECT_EQ(pShown->m_uPlayerIndex == Va2Vehicle::kNoPlayer, c.bOutOfPlay) << c.uFlags;
+
+        // A car respawned right on top of the shown one, its collisions still off.
+        GameServices::Actor* pRespawned = pFactory->CreateActor(StringId("RespawnedCar"), 0, rig.m_pCar);
+        Va2Vehicle* pVehicle = Va2Test::CarRig::Add<Va2Vehicle>(*pRespawned);
+        auto* pBody = Va2Test::CarRig::Add<GameServices::RigidBody>(*pRespawned);
+        pVehicle->m_pRigidBody = pBody;
+        pVehicle->m_fRadiusSphereRespawn = 5.f;
+        pVehicle->m_iSavedCollisionGroup = 2;
+        pBody->SetCollisionGroup(0);
+        pVehicle->RestoreCollisionAfterRespawn();
+        EXPECT_EQ(pBody->GetCollisionGroup(), c.bOutOfPlay ? 2 : 0) << c.uFlags;
+
+        pFactory->DestroyActor(pRespawned);
+        pFactory->DestroyActor(pCar);
     }
 }
