@@ -84,11 +84,24 @@ int QorTunnel::Start(Game::GameContext&)
     m_bLeft = false;
     m_iCurrentTunnel = -1;
     m_sections.clear();
+    m_bRoutePending = false;
 
     const Va2MultiPath* pRoute = FindFirstVa2MultiPath();
     if (!pRoute)
         return 0;
-    const Va2MultiPathSection* pFirst = pRoute->GetSection(0);
+    // A route placed after the tunnel in the level lays its sections at its own start, which
+    // comes later: the tunnels are then built on the first frame, once every actor has started.
+    if (pRoute->GetSectionCount() == 0 && ResolveSection(pRoute->m_firstSection)) {
+        m_bRoutePending = true;
+        return 0;
+    }
+    return BuildSections(*pRoute);
+}
+
+int QorTunnel::BuildSections(const Va2MultiPath& route)
+{
+    m_sections.clear();
+    const Va2MultiPathSection* pFirst = route.GetSection(0);
     const Va2FastPath* pPath = pFirst ? pFirst->GetPath() : nullptr;
     if (!pPath)
         return kStatusFailed;
@@ -119,6 +132,14 @@ int QorTunnel::Start(Game::GameContext&)
 
 int QorTunnel::Manage(Game::GameContext&)
 {
+    if (m_bRoutePending) {
+        m_bRoutePending = false;
+        const Va2MultiPath* pRoute = FindFirstVa2MultiPath();
+        if (pRoute && BuildSections(*pRoute) != 0)
+            QMU_LOG(Core::LOG_ERROR, 0, "QorTunnel of '%s': the stage route '%s' has no path, no tunnel is known",
+                    GetOwner() ? GetOwner()->GetName().c_str() : "",
+                    pRoute->GetOwner() ? pRoute->GetOwner()->GetName().c_str() : "");
+    }
     const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
     if (!pManager || !pManager->GetCurrentRace())
         return 0;
@@ -158,6 +179,7 @@ void QorTunnel::UpdateCarDistance(float fDistance)
 int QorTunnel::Stop(Game::GameContext&)
 {
     m_sections.clear();
+    m_bRoutePending = false;
     return 0;
 }
 

@@ -28,9 +28,11 @@ public:
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
     // Builds the sections from the portal pairs on the stage's racing line. 0 without a
     // route, without a line or with unequal portal lists (no tunnels then); 0x10000 when the
-    // route has no built path.
+    // route has no path. A route that has not started yet (it comes later in the level) is
+    // waited for: the sections are built on the first Manage.
     int Start(Brenmor::Game::GameContext& context) override;
-    // Follows the cameras' car through the sections (during races only).
+    // Builds a route still waited for, then follows the cameras' car through the sections
+    // (during races only).
     int Manage(Brenmor::Game::GameContext& context) override;
     int Stop(Brenmor::Game::GameContext& context) override;
 
@@ -45,8 +47,11 @@ public:
     int m_iCurrentTunnel = -1;  // -1: outside every tunnel
     bool m_bEntered = false;    // on the frame the car enters / leaves a tunnel
     bool m_bLeft = false;
+    bool m_bRoutePending = false; // the route had not laid its sections at our start
 
 private:
+    // Sections of the portal pairs along the route's first path; 0x10000 without that path.
+    int BuildSections(const Va2MultiPath& route);
     // Tells the cameras' car's sound that this is the stage's tunnel.
     void TellFollowedCar() const;
 };

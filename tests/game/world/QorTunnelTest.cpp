@@ -113,8 +113,15 @@ TEST(QorTunnel, BadPortalListsAndMissingRoutesGiveNoTunnel)
         EXPECT_EQ(pTunnel->Start(EditModeScope::Context()), 0) << "no route on the stage";
         EXPECT_TRUE(pTunnel->m_sections.empty());
     }
+    {
+        EditModeScope context;
+        ActorScope broken("BrokenRoute");
+        AddComponent<Va2MultiPath>(*broken)->m_firstSection.SetEntityName(StringId("NoSuchSection"));
+        EXPECT_EQ(pTunnel->Start(EditModeScope::Context()), QorTunnel::kStatusFailed) << "a route without path";
+        EXPECT_TRUE(pTunnel->m_sections.empty());
+    }
     StageRoute route;
-    EXPECT_EQ(pTunnel->Start(EditModeScope::Context()), QorTunnel::kStatusFailed) << "route not started: no path";
+    EXPECT_EQ(pTunnel->Start(EditModeScope::Context()), 0) << "route not started yet: waited for";
     EXPECT_TRUE(pTunnel->m_sections.empty());
     ASSERT_EQ(route.Start(), 0);
 
@@ -126,6 +133,31 @@ TEST(QorTunnel, BadPortalListsAndMissingRoutesGiveNoTunnel)
     EXPECT_EQ(pTunnel->Start(EditModeScope::Context()), 0);
     ASSERT_EQ(pTunnel->m_sections.size(), 1u);
     EXPECT_EQ(pTunnel->m_sections[0].iTunnel, 1);
+}
+
+// A level may list the tunnel before its route: the route lays its path at its own start,
+// after the tunnel's, and the tunnels are there from the first frame on, as in the other order.
+TEST(QorTunnel, ARouteStartedAfterTheTunnelGivesTheSameSections)
+{
+    EditModeScope context;
+    Portal a("PortalA", 60.f), b("PortalB", 90.f);
+    for (bool bRouteFirst : {true, false}) {
+        ActorScope tunnelActor("Tunnels");
+        auto* pTunnel = AddComponent<QorTunnel>(*tunnelActor);
+        pTunnel->m_portalStart.SetNames(Names({"PortalA"}));
+        pTunnel->m_portalEnd.SetNames(Names({"PortalB"}));
+        StageRoute route;
+        if (bRouteFirst)
+            ASSERT_EQ(route.Start(), 0);
+        ASSERT_EQ(pTunnel->Start(EditModeScope::Context()), 0) << bRouteFirst;
+        if (!bRouteFirst)
+            ASSERT_EQ(route.Start(), 0);
+        EXPECT_EQ(pTunnel->Manage(EditModeScope::Context()), 0);
+        ASSERT_EQ(pTunnel->m_sections.size(), 1u) << bRouteFirst;
+        EXPECT_NEAR(pTunnel->m_sections[0].fStartDistance, 60.f, 0.05f) << bRouteFirst;
+        EXPECT_NEAR(pTunnel->m_sections[0].fEndDistance, 90.f, 0.05f) << bRouteFirst;
+        pTunnel->Stop(EditModeScope::Context());
+    }
 }
 
 // A car driven down the line through two touching tunnels, the second one laid out from its
