@@ -18,7 +18,29 @@ public:
     // Trees height threshold used when the level has no ambience sound to copy it from.
     static constexpr float kDefaultTreesHeightThreshold = 14.f; // m
 
+    // The bank used when "Bank Name" is empty, and where banks and car events live.
+    static constexpr const char* kDefaultBankName = "PoloR";
+    static constexpr const char* kBankFolder = "DATA:/SOUNDS/";
+    static constexpr const char* kCarEventFolder = "FX/Cars/";
+    static constexpr const char* kPlateHitEvent = "FX/Common/Plate/PlateHit";
+
     QorVehicleSnd(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~QorVehicleSnd() override;
+
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Starts loading the car's bank, "DATA:/SOUNDS/" + "Bank Name" + ".bank".
+    void LoadResources(Brenmor::GameServices::CreationDesc& desc, Brenmor::Core::SerializationContext& context) override;
+    // Loads the bank when nothing has yet (the engine has no resource pass for components),
+    // and takes the events from it when it is already loaded.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // Takes the events from the bank once it has loaded.
+    int Manage(Brenmor::Game::GameContext& context) override;
+
+    // Looks up the events this car plays: the four impacts and the plate hit (slot 22).
+    // A missing event leaves its slot 0 and that sound silent. The engine, gear, tyre,
+    // brake, wind, water and scrape slots stay 0: the routines that play them are not
+    // built yet. Does nothing once done.
+    void ResolveEvents();
 
     std::string m_sBankName;            // "Bank Name": the car's bank and event folder
     uint32_t m_hBank = 0;               // loaded bank, 0 none
@@ -40,7 +62,7 @@ public:
     float m_fTreesDistanceFromRoad = 50.f; // m
     float m_fCameraFactor = -1.f;
     bool m_bForceDebugReverb = false;
-    bool m_bEventsReady = false;
+    bool m_bEventsReady = false;        // the event table has been looked up
     // Emitter offsets in the car's frame (Z up, forward -Y): front and exhaust.
     Brenmor::Math::Vector3 m_vFrontEmitterOffset{0.f, -1.2f, 0.5f};  // m
     Brenmor::Math::Vector3 m_vExhaustEmitterOffset{0.f, 1.7f, 0.f};  // m

@@ -81,7 +81,7 @@ void Va2VehicleSnd::PlayImpact(int iKind, const Math::Vector3& position, float f
     Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
     if (!pDriver || iKind < 0 || iKind >= kImpactKindCount)
         return;
-    const uint32_t uEvent = pDriver->GetEvent(kImpactEvents[iKind]);
+    const uint32_t uEvent = m_auImpactEvents[iKind];
     if (uEvent == 0)
         return;
     uint32_t uInstance = pDriver->CreateInstance(uEvent, &position, nullptr, false);

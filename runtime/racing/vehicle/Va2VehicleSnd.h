@@ -66,7 +66,7 @@ public:
         "FX/Common/Impact/ImpactStake"};
     static constexpr int kPlateHitSlot = 22;
     // A one-shot impact of a kind (0-3) at a world position with its "Intensity"; nothing
-    // without an audio driver, for another kind, or when the event is missing.
+    // without an audio driver, for another kind, or when the kind's impact slot is empty.
     virtual void PlayImpact(int iKind, const Brenmor::Math::Vector3& position, float fIntensity);
     // Keeps the intensity; the plate-hit slot is made at the car when missing and, when it
     // is not playing, moved to the car, given "PlateHitIntensity" and started. Nothing
@@ -96,6 +96,7 @@ public:
     Va2VehicleSoundValues m_values;
     uint32_t m_auEventDescriptions[kEventCount] = {}; // filled by the subclass; 0: none
     uint32_t m_auEventInstances[kEventCount] = {};    // created on demand; 0: none
+    uint32_t m_auImpactEvents[kImpactKindCount] = {}; // by impact kind, filled like the slots; 0: none
     struct EmitterAttributes {
         Brenmor::Audio::Audio3DAttributes attributes;
         Brenmor::Math::Vector3 vEnginePosition;  // world

@@ -40,6 +40,7 @@ protected:
         Brenmor::Graphics::HHParticlesManager::ResetInstance();
         m_car.AddToCar<Va2VehicleRaceStats>();
         m_pSnd = m_car.AddToCar<QorVehicleSnd>();
+        m_pSnd->ResolveEvents(); // as once the car's bank has loaded
         m_pVehicle = m_car.AddToCar<QorVehicle>();
         EXPECT_EQ(0, m_car.Start());
         Brenmor::GameServices::CreationDesc desc;
@@ -473,7 +474,7 @@ TEST(QorVehicleDamageScene, DrivingIntoAWallDamagesTheCarOnce)
     Va2Test::BuiltCar car("WallCar");
     QorTest::WriteText(*car.m_pBody, "Contact Report", "true");
     car.AddToCar<Va2VehicleRaceStats>();
-    car.AddToCar<QorVehicleSnd>();
+    car.AddToCar<QorVehicleSnd>()->ResolveEvents();
     QorVehicle* pVehicle = car.AddToCar<QorVehicle>();
     ASSERT_EQ(0, car.Start());
     Brenmor::GameServices::CreationDesc desc;
