@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "game/common/QorGameHelpers.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/world/QorWorldPhysic.h"
 #include "platform/files/FileSystemController.h"
@@ -29,9 +30,10 @@ protected:
 // The data folder of the test's material files while the scope lives.
 class DataMount {
 public:
-    DataMount() : m_sWas(Core::FileSystemController::GetInstance()->GetMountFolder("DATA:/"))
+    explicit DataMount(const char* pFolder = QOR_SOURCE_DIR "/tests/fixtures/world")
+        : m_sWas(Core::FileSystemController::GetInstance()->GetMountFolder("DATA:/"))
     {
-        Core::FileSystemController::GetInstance()->Mount("DATA:/", QOR_SOURCE_DIR "/tests/fixtures/world");
+        Core::FileSystemController::GetInstance()->Mount("DATA:/", pFolder);
     }
     ~DataMount()
     {
@@ -146,4 +148,48 @@ TEST_F(QorWorldPhysicTest, StartLoadsTheMaterialsAndStopGivesThemBack)
     EXPECT_EQ(pManager->GetLoadCount(pTarmac), uLoads - 1);
     EXPECT_EQ(pManager->GetLoadCount(pIce), uLoads - 1);
     EXPECT_EQ(m_pWorld->GetSurfaceMaterial(QorSurfaceTypes::TARMAC), nullptr);
+}
+
+// The game's own data holds a material for every surface: each loads, is named as the
+// stage's ground names that surface (so a level's mesh and the world physics share it),
+// suits the tyre made for that surface and no other, and carries the off-road bits only
+// where the car leaves the road.
+TEST_F(QorWorldPhysicTest, TheGamesDataHasAMaterialForEverySurface)
+{
+    constexpr int kNone = -1;
+    struct Case {
+        int iSurface;
+        const char* pName;
+        int iTyre; // the tyre type that suits it, or kNone
+        bool bOffRoad;
+    };
+    const Case cases[] = {
+        {QorSurfaceTypes::TARMAC, "Tarmac", QorTyreType::TYPE_TARMAC, false},
+        {QorSurfaceTypes::GRAVEL, "Gravel", QorTyreType::TYPE_GRAVEL, false},
+        {QorSurfaceTypes::WETGRAVEL, "WetGravel", QorTyreType::TYPE_GRAVEL, false},
+        {QorSurfaceTypes::MUD, "Mud", kNone, false},
+        {QorSurfaceTypes::GRASS, "Grass", kNone, true},
+        {QorSurfaceTypes::SAND, "Sand", kNone, true},
+        {QorSurfaceTypes::SNOW, "Snow", QorTyreType::TYPE_SNOW, false},
+        {QorSurfaceTypes::DEEPSNOW, "DeepSnow", kNone, true},
+        {QorSurfaceTypes::ICE, "Ice", QorTyreType::TYPE_SNOW, false},
+        {QorSurfaceTypes::WATER, "Water", kNone, false},
+    };
+    DataMount mount(QOR_SOURCE_DIR "/data");
+    // a manager of the test's own: the process-wide one may already hold these names
+    Physics::PhysicalMaterialManager manager;
+    for (const Case& c : cases) {
+        const Physics::PhysicalMaterial* pMaterial = manager.Load(QorWorldPhysic::kMaterialFiles[c.iSurface]);
+        ASSERT_NE(pMaterial, nullptr) << c.pName;
+        EXPECT_EQ(pMaterial->GetName(), c.pName);
+        EXPECT_GT(pMaterial->GetDynamicFriction(), 0.f) << c.pName;
+        const uint32_t uFlags = pMaterial->GetFlags();
+        for (int iTyre : {QorTyreType::TYPE_TARMAC, QorTyreType::TYPE_GRAVEL, QorTyreType::TYPE_SNOW})
+            EXPECT_EQ(TyreTypeMatchesSurfaceFlags(iTyre, uFlags), iTyre == c.iTyre) << c.pName << " tyre " << iTyre;
+        EXPECT_EQ((uFlags & 0x2001000u) != 0, c.bOffRoad) << c.pName;
+    }
+    ASSERT_EQ(m_pWorld->Start(EditModeScope::Context()), 0);
+    for (const Case& c : cases)
+        EXPECT_NE(m_pWorld->GetSurfaceMaterial(c.iSurface), nullptr) << c.pName;
+    EXPECT_EQ(m_pWorld->Stop(EditModeScope::Context()), 0);
 }
