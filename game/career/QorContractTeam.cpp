@@ -1,31 +1,17 @@
 #include "game/career/QorContractTeam.h"
 
+#include <algorithm>
+
+#include "game/profile/QorByteStream.h"
 #include "game/race/QorRaceManager.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/object/Actor.h"
+#include "runtime/racing/vehicle/Va2VehicleBreakables.h"
+
+static_assert(QorCareerCarState::kBreakablesBytes >= Va2BreakablesDamageState::kBytes,
+              "the car state keeps the whole damage record");
 
 namespace {
-
-// Layout of the breakables' damage-state record kept in the car state: sixteen part
-// records of 156 bytes, each holding four 36-byte state entries, then the part count.
-constexpr int kBreakableParts = 16;
-constexpr int kPartRecordBytes = 156;
-constexpr int kStateEntries = 4;
-constexpr int kStateEntryBytes = 36;
-constexpr uint8_t kTypeUndefined = 4; // BreakableType eTypeUndef
-
-// Undamaged: no part in use; every part record and entry at its reset values (type
-// undefined, numbers 0, repair priority -1, can take damage).
-void ResetBreakablesRecord(std::array<uint8_t, QorCareerCarState::kBreakablesBytes>& auRecord)
-{
-    auRecord.fill(0);
-    for (int iPart = 0; iPart < kBreakableParts; ++iPart) {
-        uint8_t* pPart = auRecord.data() + iPart * kPartRecordBytes;
-        for (int iEntry = 0; iEntry < kStateEntries; ++iEntry)
-            pPart[iEntry * kStateEntryBytes] = kTypeUndefined;
-        pPart[144] = kTypeUndefined; // current type
-        pPart[148] = pPart[149] = pPart[150] = pPart[151] = 0xFF; // repair priority -1
-        pPart[152] = 1;              // can take damage
-    }
-}
 
 uint32_t TeamCount()
 {
@@ -53,11 +39,54 @@ void QorCareerCarState::Reset()
     m_uCarIndex = kNoCar;
     m_fDamageRatio = 0.f;
     m_fDirtRatio = 0.f;
-    ResetBreakablesRecord(m_auBreakables);
+    m_Breakables.Reset();
     m_afWearValues.fill(kWearUnset);
     m_aiWearIndices.fill(-1);
     m_afPartDamages.fill(0.f);
     m_afStartPartDamages.fill(0.f);
+}
+
+void QorCareerCarState::CaptureFromVehicle(const Brenmor::GameServices::Actor* pActor)
+{
+    if (!pActor)
+        return;
+    if (const Va2VehicleBreakables* pBreakables = Brenmor::GetComponent<Va2VehicleBreakables>(pActor))
+        m_Breakables.Capture(pBreakables);
+    if (const QorVehicle* pVehicle = Brenmor::GetComponent<QorVehicle>(pActor)) {
+        m_fDamageRatio = pVehicle->m_fDamageRatio;
+        m_fDirtRatio = pVehicle->m_fDirtRatio;
+    }
+}
+
+void QorCareerCarState::ApplyToVehicle(Brenmor::GameServices::Actor* pActor) const
+{
+    if (!pActor)
+        return;
+    if (QorVehicle* pVehicle = Brenmor::GetComponent<QorVehicle>(pActor)) {
+        pVehicle->m_fDirtRatio = std::min(m_fDirtRatio, 1.f);
+        pVehicle->m_fDamageRatio = std::min(m_fDamageRatio, 1.f);
+    }
+    if (Va2VehicleBreakables* pBreakables = Brenmor::GetComponent<Va2VehicleBreakables>(pActor)) {
+        m_Breakables.Apply(pBreakables);
+        pBreakables->UpdateSideLifeRatios();
+    }
+}
+
+void QorCareerCarState::TransferBreakables(QorByteWriter& s, const Va2BreakablesDamageState& record)
+{
+    std::array<uint8_t, kBreakablesBytes> auBytes{}; // padding is written as zeros
+    record.Write(auBytes.data());
+    s.Bytes(auBytes.data(), auBytes.size());
+}
+
+void QorCareerCarState::TransferBreakables(QorByteReader& s, Va2BreakablesDamageState& record)
+{
+    std::array<uint8_t, kBreakablesBytes> auBytes{};
+    s.Bytes(auBytes.data(), auBytes.size());
+    if (!s.IsGood())
+        return; // a short save: the stream has failed already
+    if (!record.Read(auBytes.data(), Va2BreakablesDamageState::kBytes))
+        s.MarkDamaged();
 }
 
 void QorContractTeam::Empty()

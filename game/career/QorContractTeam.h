@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "runtime/racing/vehicle/Va2BreakablesDamageRecord.h"
+
+class QorByteReader;
+class QorByteWriter;
+
+namespace Brenmor::GameServices {
+class Actor;
+}
+
 // A generated team member (co-driver or chief mechanic), 6 bytes.
 struct QorCareerPerson {
     static constexpr uint8_t kUnset = 255;
@@ -36,13 +45,13 @@ struct QorCareerPerson {
 // The contract car between two stages, 2,708 bytes.
 struct QorCareerCarState {
     static constexpr uint8_t kNoCar = 255;
-    static constexpr int kBreakablesBytes = 2500;
+    static constexpr int kBreakablesBytes = 2500; // the damage record and 3 bytes of padding
     static constexpr int kWearSlots = 16;
     static constexpr int kPartCount = 8; // QorRepairType order
     static constexpr float kWearUnset = std::numeric_limits<float>::lowest();
 
     uint8_t m_uCarIndex = kNoCar;                          // position in the car factory
-    std::array<uint8_t, kBreakablesBytes> m_auBreakables{}; // the breakables' damage-state record, kept as bytes
+    Va2BreakablesDamageState m_Breakables;                 // the breakable parts between two stages
     std::array<float, kWearSlots> m_afWearValues{};
     std::array<int32_t, kWearSlots> m_aiWearIndices{};
     float m_fDamageRatio = 0.f;                            // 0..1, body damage
@@ -54,12 +63,25 @@ struct QorCareerCarState {
     // No car, ratios 0, breakables undamaged, wear unset, damages 0.
     void Reset();
 
+    // After a stage: the car's breakable parts and its damage and dirt ratios; nothing
+    // without an actor, a missing component's part is left as it was.
+    void CaptureFromVehicle(const Brenmor::GameServices::Actor* pActor);
+    // Before a stage: the ratios (at most 1) and the breakable parts go on the car, whose
+    // side life ratios follow; nothing without an actor.
+    void ApplyToVehicle(Brenmor::GameServices::Actor* pActor) const;
+
+    // The damage record in its saved layout. Reading a record that holds more parts,
+    // states or joints than it can refuses it (logged, the record unchanged) and marks the
+    // stream damaged, so the save it came in is refused whole.
+    static void TransferBreakables(QorByteWriter& s, const Va2BreakablesDamageState& record);
+    static void TransferBreakables(QorByteReader& s, Va2BreakablesDamageState& record);
+
     template <class Stream, class State>
     static void Transfer(Stream& s, State& state)
     {
         s.U8(state.m_uCarIndex);
         s.Pad(3);
-        s.Bytes(state.m_auBreakables.data(), state.m_auBreakables.size());
+        TransferBreakables(s, state.m_Breakables);
         s.Pad(4); // reserved word: an object header in memory, no data
         for (auto& f : state.m_afWearValues)
             s.F32(f);

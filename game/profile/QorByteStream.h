@@ -66,6 +66,10 @@ public:
 
     // No read went past the end.
     bool IsGood() const { return !m_bFailed; }
+    // A field held values its record cannot take (its reader logged which): the record
+    // read is not to be used.
+    void MarkDamaged() { m_bDamaged = true; }
+    bool IsDamaged() const { return m_bDamaged; }
     size_t GetPosition() const { return m_uPosition; }
     size_t GetSize() const { return m_uSize; }
 
@@ -94,4 +98,5 @@ private:
     size_t m_uSize;
     size_t m_uPosition = 0;
     bool m_bFailed = false;
+    bool m_bDamaged = false;
 };

@@ -62,6 +62,7 @@ const char* ParseResultText(QorSaveRecord::ParseResult eResult)
     case QorSaveRecord::ParseResult::WrongStartMarker: return "wrong start marker";
     case QorSaveRecord::ParseResult::WrongVersion: return "wrong version";
     case QorSaveRecord::ParseResult::WrongEndMarker: return "wrong end marker";
+    case QorSaveRecord::ParseResult::DamagedField: return "a field holds what it cannot";
     case QorSaveRecord::ParseResult::Ok: break;
     }
     return "ok";

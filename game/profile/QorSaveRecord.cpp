@@ -148,5 +148,7 @@ QorSaveRecord::ParseResult QorSaveRecord::Parse(const uint8_t* pData, size_t uSi
         return ParseResult::WrongEndMarker;
     QorByteReader reader(pData, uSize);
     TransferRecord(reader, *this);
+    if (reader.IsGood() && reader.IsDamaged())
+        return ParseResult::DamagedField;
     return reader.IsGood() && reader.GetPosition() == kByteSize ? ParseResult::Ok : ParseResult::WrongSize;
 }

@@ -59,7 +59,8 @@ public:
     void Write(std::vector<uint8_t>& out) const;
     // Checks the size, then the markers and the version, then reads every field. Any
     // result but Ok leaves the record unspecified: parse into a record of your own.
-    enum class ParseResult { Ok, WrongSize, WrongStartMarker, WrongVersion, WrongEndMarker };
+    // DamagedField: a field's bytes hold what it cannot (a damage record of 17 parts).
+    enum class ParseResult { Ok, WrongSize, WrongStartMarker, WrongVersion, WrongEndMarker, DamagedField };
     ParseResult Parse(const uint8_t* pData, size_t uSize);
 
     std::array<uint8_t, 4> m_auStartMarker{'Q', 'O', 'R', 'S'};
