@@ -9,6 +9,7 @@
 // clock (physics steps of 10 ms, one sample every 0.2 s, plus one frame sample after each),
 // the replay clock and the ghost clock, each with a frame side and a physics-step side.
 // All tracks live in one memory block reserved once per level.
+#include "platform/files/VirtualFile.h"
 #include "platform/memory/LinearAllocator.h"
 #include "platform/object/BaseObject.h"
 
@@ -39,6 +40,11 @@ public:
     static constexpr float kRecordedStorageSeconds = 600.f;
     static constexpr float kPhysicsStepMs = 10.f; // the recording clock counts steps as this
     static constexpr int kReplayVersion = 4;
+    // Oldest bin replay version still read: its surface-effect samples hold one value fewer.
+    static constexpr int kOldestReplayVersion = 3;
+    // First value of a bin replay; read with its bytes reversed, the file comes from a
+    // machine of the other byte order.
+    static constexpr uint32_t kByteOrderMark = 0x00112233u;
     // Debug replay files: "COMMON:/Replay/<level>/<level>_NN.BIN", NN in 0..kLastDebugFileIndex.
     static constexpr int kLastDebugFileIndex = 98;
 
@@ -111,6 +117,23 @@ public:
     void AllocateRecordingMemory();
     bool IsReplaying() const { return m_eState == STATE_REPLAY; }
 
+    // ---- Bin replay file (QorReplayManagerFile.cpp, layout in docs/replay.md) ----
+    // Writes the recording of every enabled recorded element (bRead false), or reads a bin
+    // replay back into their tracks (bRead true, only while idle) to play it with StartReplay.
+    // The recorded list is sorted by priority first, on both sides. A file that does not fit
+    // the registered elements logs one error, fails and leaves no recording (tracks emptied,
+    // recorded length 0).
+    int Serialize(Brenmor::StrongPtr<Brenmor::Core::VirtualFile>& pFile, bool bRead);
+    // Reads only the "QorVehicle" block of a bin replay, into the ghost car's chassis element
+    // (the first of the extra list), skipping the other blocks. On failure the ghost holds
+    // no point.
+    int LoadGhost(Brenmor::StrongPtr<Brenmor::Core::VirtualFile>& pFile);
+    // Writes the recording to a file (its folder created): only when idle with a recording;
+    // otherwise nothing is written and the result is 0.
+    int SaveReplayFile(const std::string& sPath);
+    // Reads a bin replay file as Serialize does; 0 and nothing read for an empty path.
+    int LoadReplayFile(const std::string& sPath);
+
     // ---- Clock internals (one engine hook each, public for the race and the tests) ----
     int Record_AfterPhysicsStep();
     int Record_PostUpdate(Brenmor::Game::GameContext* pContext);
@@ -177,6 +200,11 @@ private:
     }
     // Every element of both lists (enabled or not) gives its storage back.
     void ReleaseAllStorage();
+    // Ascending priority, equal priorities in registration order: the block order of a bin
+    // replay, the same on the writing and the reading side.
+    void SortRecordedList();
+    // After a failed read: no recorded element keeps a point, the recorded length is 0.
+    void DropReadRecording();
     void FreeTrackBlock();
     // The race being played, or null.
     static QorRace* FindCurrentRace();

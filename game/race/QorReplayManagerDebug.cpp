@@ -83,20 +83,16 @@ int QorReplayManager::HandleDebugKeys()
             StartRecord();
         } else if (m_eState == STATE_RECORD) {
             StopRecord();
-            const std::string sName = GetDebugNewRecordFileName();
-            if (!sName.empty())
-                QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorReplayManager::HandleDebugKeys",
-                           "QorReplayManager::HandleDebugKeys : Replay files cannot be saved yet; %s not written",
-                           sName.c_str());
+            // an empty name (every index taken) saves nothing
+            if (const int iResult = SaveReplayFile(GetDebugNewRecordFileName()); iResult != 0)
+                return iResult;
         }
     } else if (IsEventOn(kEventReplayKey)) {
         if (m_eState == STATE_IDLE) {
             const std::string sName = GetDebugExistingReplayFileName();
             if (!sName.empty()) {
-                // without a replay-file reader the recording in memory is played instead
-                QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorReplayManager::HandleDebugKeys",
-                           "QorReplayManager::HandleDebugKeys : Replay files cannot be loaded yet; %s not read",
-                           sName.c_str());
+                if (const int iResult = LoadReplayFile(sName); iResult != 0)
+                    return iResult;
                 StartReplay();
             }
         } else if (m_eState == STATE_REPLAY) {
