@@ -7,6 +7,7 @@
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/rallyschool/QorReplayPath.h"
+#include "game/vehicle/QorTyreGrip.h"
 #include "game/vehicle/fx/QorVehicleSurfaceFx.h"
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
@@ -14,6 +15,10 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/object/Actor.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
+#include "runtime/racing/wheel/Va2TyreGrip.h"
 
 using Brenmor::Core::MenuDebug;
 using Brenmor::Core::MenuDebugEntry;
@@ -129,12 +134,28 @@ void QorDebugSettings::OnReverseRespawnChanged(MenuDebugEntry& entry, void*)
         pRace->m_bReverseRespawnEnable = entry.GetBool();
 }
 
-void QorDebugSettings::OnWetTarmacGripChanged(MenuDebugEntry&, void*)
+void QorDebugSettings::OnWetTarmacGripChanged(MenuDebugEntry& entry, void*)
 {
-    if (!GetCurrentRace())
+    const QorRace* pRace = GetCurrentRace();
+    if (!pRace)
         return;
-    // The race's list of cars and the scene's weather renderer come with the race
-    // component; until then a race has no car whose tyre grip could take the modifier.
+    const float fModifier = entry.GetFloat();
+    // The road's wetness comes from the scene's weather renderer, which the engine has not
+    // got: the tyres keep their wetness and take the new modifier only.
+    for (int i = 0; i < Va2Race::kMaxVehicles; ++i) {
+        const Va2VehicleRaceStats* pStats = pRace->GetRegisteredStats(i);
+        const Va2Vehicle* pVehicle = pStats ? pStats->GetVehicle() : nullptr;
+        const Brenmor::GameServices::Actor* pActor = pVehicle ? pVehicle->GetOwner() : nullptr;
+        if (!pActor || (pActor->GetFlags() & (kActorFlagSkipped | kActorFlagSkipped2)) != 0)
+            continue;
+        VA2VehicleSDK* pSDK = Brenmor::GetComponent<VA2VehicleSDK>(pActor);
+        if (!pSDK)
+            continue;
+        for (Va2TyreGrip* pGrip : pSDK->m_apTyreGrips)
+            if (auto* pTyre = dynamic_cast<QorTyreGrip*>(pGrip))
+                pTyre->m_fWetTarmacFactor = fModifier;
+        pSDK->UpdateTireFrictionPairs();
+    }
 }
 
 void QorDebugSettings::JumpToCheckpoint(MenuDebugEntry&, void*)

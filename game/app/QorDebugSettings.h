@@ -32,7 +32,8 @@ struct QorDebugSettings {
     static void OnShowHudChanged(Brenmor::Core::MenuDebugEntry& entry, void* pUserData);
     // Reverse-respawn switch into the current race.
     static void OnReverseRespawnChanged(Brenmor::Core::MenuDebugEntry& entry, void* pUserData);
-    // Wet-tarmac grip modifier into the tyre grip of the current race's cars.
+    // Wet-tarmac grip modifier into the four tyre grips of each of the current race's cars
+    // (not those flagged 0x10 or 0x20), whose friction table is then recomputed.
     static void OnWetTarmacGripChanged(Brenmor::Core::MenuDebugEntry& entry, void* pUserData);
     // Writes the surface-effect snapshot of the first car to the first free
     // "COMMON:/FXSnapshots/Snapshot_%d.BIN".

@@ -10,7 +10,15 @@
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/rallyschool/QorReplayPath.h"
+#include "game/enums/QorVehicleEnums.h"
+#include "game/vehicle/QorTyreGrip.h"
 #include "game/vehicle/fx/QorVehicleSurfaceFx.h"
+#include "game/world/QorWorldPhysic.h"
+#include "components/ComponentTestFixture.h"
+#include "platform/vehicle/VehicleSimData.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 #include "platform/debug/MenuDebug.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/object/Actor.h"
@@ -145,6 +153,76 @@ TEST_F(QorDebugSettingsTest, WithoutACurrentRaceTheRaceActionsOnlyStoreTheValue)
     EXPECT_TRUE(m_settings.m_bReverseRespawn);
     EXPECT_FLOAT_EQ(m_settings.m_fWetTarmacGripModifier, 0.5f);
     EXPECT_EQ(m_raceManager.GetCurrentRace(), nullptr);
+}
+
+// A race car on a wet road: its four tyres (grip tables at 1, no wear) and its friction table.
+struct WetCar {
+    explicit WetCar(uint32_t uFlags) : actor("WetCar")
+    {
+        actor.Get()->SetFlags(uFlags);
+        pVehicle = QorTest::AddComponent<Va2Vehicle>(*actor);
+        QorTest::AddComponent<Va2VehicleRaceStats>(*actor)->m_pVehicle = pVehicle;
+        pSDK = QorTest::AddComponent<VA2VehicleSDK>(*actor);
+        for (int i = 0; i < VA2VehicleSDK::kWheelCount; ++i) {
+            wheels.push_back(std::make_unique<QorTest::ActorScope>(VA2VehicleSDK::kWheelActorNames[i], actor.Get()));
+            apTyres[i] = QorTest::AddComponent<QorTyreGrip>(**wheels.back());
+            apTyres[i]->m_fWetness = 1.f;
+        }
+        pSDK->FindWheels();
+        pSDK->BuildFrictionTable();
+    }
+    // The table's friction of the front tarmac tyre on the tarmac surface.
+    float TarmacFriction() const
+    {
+        return pSDK->m_pFrictionPairs->getTypePairFriction(QorSurfaceTypes::TARMAC, QorTyreType::TYPE_TARMAC);
+    }
+    QorTest::ActorScope actor;
+    std::vector<std::unique_ptr<QorTest::ActorScope>> wheels;
+    Va2Vehicle* pVehicle = nullptr;
+    VA2VehicleSDK* pSDK = nullptr;
+    QorTyreGrip* apTyres[VA2VehicleSDK::kWheelCount] = {};
+};
+
+// The modifier reaches the four tyres of every car of the current race and the car's friction
+// table at once; a car shown outside the race (actor flag 0x10 or 0x20) keeps its grip.
+TEST_F(QorDebugSettingsTest, TheWetTarmacModifierReachesTheTyresOfTheRaceCars)
+{
+    QorTest::EditModeScope context;
+    QorTest::ActorScope world("World");
+    QorTest::AddComponent<QorWorldPhysic>(*world);
+    Va2RaceManager::s_pSingletonInstance = &m_raceManager;
+    struct Case {
+        uint32_t uFlags;
+        bool bTakesIt;
+    };
+    const Case cases[] = {{0u, true}, {0x10u, false}, {0x20u, false}, {0x2u, true}};
+    std::vector<std::unique_ptr<WetCar>> cars;
+    for (const Case& c : cases) {
+        cars.push_back(std::make_unique<WetCar>(c.uFlags));
+        m_raceManager.m_aVehicles.push_back(cars.back()->pVehicle);
+    }
+    QorTest::ActorScope raceActor("Race");
+    auto* pRace = QorTest::AddComponent<QorRace>(*raceActor);
+    m_raceManager.SetCurrentRace(pRace);
+    pRace->Va2Race::Reset(); // the race takes the cars
+    std::vector<float> before;
+    for (const auto& pCar : cars)
+        before.push_back(pCar->TarmacFriction());
+
+    Entry({"QOR", "WetTarmac Grip Modifier"}).SetFloat(0.5f);
+    for (size_t i = 0; i < cars.size(); ++i) {
+        const Case& c = cases[i];
+        for (const QorTyreGrip* pTyre : cars[i]->apTyres)
+            if (c.bTakesIt)
+                EXPECT_FLOAT_EQ(pTyre->m_fWetTarmacFactor, 0.5f) << c.uFlags;
+            else
+                EXPECT_NE(pTyre->m_fWetTarmacFactor, 0.5f) << c.uFlags;
+        // new tyres with grip 1 on a wet road: the table holds the modifier itself
+        EXPECT_FLOAT_EQ(cars[i]->TarmacFriction(), c.bTakesIt ? 0.5f : before[i]) << c.uFlags;
+    }
+    m_raceManager.SetCurrentRace(nullptr);
+    m_raceManager.m_aVehicles.clear();
+    Va2RaceManager::s_pSingletonInstance = nullptr;
 }
 
 TEST_F(QorDebugSettingsTest, TheReverseRespawnSwitchGoesIntoTheCurrentRace)
