@@ -1,0 +1,225 @@
+// Stage benchmark: the game's own start-up, headless, on the source tree's data/, then the
+// sample stage driven to its finish by one car. It prints how many times faster than real
+// time the stage ran, the frames it took and the stage time the driver reached:
+//
+//   stage, 1 car: F x real time
+//
+// F is the game time of the frames run on the stage (from the first frame of the running
+// level to the frame the finish line is crossed) over the wall time they took; loading is
+// timed apart and not counted.
+//
+//   bench_stage                  the sample stage, driven along its racing line
+//   bench_stage --data FOLDER    another data folder (default: the source tree's data/)
+//   bench_stage --frames N       frames allowed on the stage before the run counts as failed
+//
+// Exit code 0 when the car crossed the finish line, 1 when it did not within the frames
+// allowed, 2 when the game did not start or the stage did not load.
+#include <stdlib.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/app/QorGameEngine.h"
+#include "platform/core/Log.h"
+
+namespace {
+
+const char* const kStageLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
+const char* const kDriveScript = "scripts/sample_stage_line_drive.lua"; // under the data folder
+// What the driver logs at the line: "... finish line at <s> s of stage time ...".
+const char* const kFinishMark = "finish line at ";
+constexpr double kFrameSeconds = 1.0 / 60.0; // game time of one headless frame
+// Frames on the stage allowed by default: the line drive needs about 14,900 (4 min 8 s).
+constexpr uint64_t kDefaultStageBudget = 20000;
+// Loading frames allowed before the stage must be running.
+constexpr uint64_t kLoadingBudget = 5000;
+
+using Clock = std::chrono::steady_clock;
+
+// CPU time of this process in seconds: unlike the wall time, not stretched by other
+// programs sharing the machine.
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+std::string DefaultDataFolder()
+{
+#ifdef QOR_SOURCE_DIR
+    return std::string(QOR_SOURCE_DIR) + "/data";
+#else
+    return "data";
+#endif
+}
+
+// The game as the program builds it, with a frame hook that times the frames run on the
+// stage and quits once the driver has logged the finish.
+class StageEngine : public QorGameEngine {
+public:
+    explicit StageEngine(uint64_t uStageBudget) : m_uStageBudget(uStageBudget)
+    {
+        m_iSink = Brenmor::Core::AddLogSink([this](const Brenmor::Core::LogRecord& record) { OnLog(record); });
+    }
+    ~StageEngine() override { Brenmor::Core::RemoveLogSink(m_iSink); }
+
+    int OnManage(Brenmor::Game::GameContext* pContext) override
+    {
+        const bool bOnStage = IsOnStage();
+        if (bOnStage && m_uStageFrames == 0) {
+            m_start = Clock::now();
+            m_fCpuStart = ProcessCpuSeconds();
+        }
+        const int iResult = QorGameEngine::OnManage(pContext);
+        ++m_uFrames;
+        if (!bOnStage) {
+            if (m_uStageFrames > 0 || m_uFrames > kLoadingBudget) {
+                m_sError = m_uStageFrames > 0 ? "the stage stopped running" : "the stage did not load";
+                RequestQuit();
+            }
+            return iResult;
+        }
+        ++m_uStageFrames;
+        if (m_bFinished && m_uFinishFrame == 0) {
+            m_end = Clock::now();
+            m_fCpuEnd = ProcessCpuSeconds();
+            m_uFinishFrame = m_uStageFrames;
+            RequestQuit();
+        } else if (m_uStageFrames >= m_uStageBudget && !m_bFinished) {
+            m_sError = "the car did not reach the finish line within " + std::to_string(m_uStageBudget) + " frames";
+            RequestQuit();
+        }
+        return iResult;
+    }
+
+    bool HasFinished() const { return m_uFinishFrame > 0; }
+    uint64_t GetStageFrames() const { return m_uFinishFrame; }
+    double GetStageTime() const { return m_fStageTime; }
+    double GetWallSeconds() const { return std::chrono::duration<double>(m_end - m_start).count(); }
+    double GetCpuSeconds() const { return m_fCpuEnd - m_fCpuStart; }
+    const std::string& GetError() const { return m_sError; }
+
+private:
+    bool IsOnStage() const { return IsLevelRunning() && GetLevelPath() == kStageLevel; }
+
+    void OnLog(const Brenmor::Core::LogRecord& record)
+    {
+        const size_t uAt = record.sMessage.find(kFinishMark);
+        if (m_bFinished || uAt == std::string::npos)
+            return;
+        char* pEnd = nullptr;
+        const char* pNumber = record.sMessage.c_str() + uAt + std::strlen(kFinishMark);
+        const double fTime = std::strtod(pNumber, &pEnd);
+        if (pEnd == pNumber)
+            return;
+        m_fStageTime = fTime;
+        m_bFinished = true;
+    }
+
+    uint64_t m_uStageBudget;
+    int m_iSink = 0;
+    uint64_t m_uFrames = 0;
+    uint64_t m_uStageFrames = 0;
+    uint64_t m_uFinishFrame = 0; // stage frame the finish was seen on; 0 before
+    bool m_bFinished = false;
+    double m_fStageTime = 0.0; // s, as the driver reported it
+    Clock::time_point m_start;
+    Clock::time_point m_end;
+    double m_fCpuStart = 0.0; // s of process CPU time
+    double m_fCpuEnd = 0.0;
+    std::string m_sError;
+};
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: bench_stage [--data FOLDER] [--frames N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string sData = DefaultDataFolder();
+    uint64_t uStageBudget = kDefaultStageBudget;
+    for (int i = 1; i < argc; ++i) {
+        const std::string sArg = argv[i];
+        if (sArg == "--data" && i + 1 < argc) {
+            sData = argv[++i];
+        } else if (sArg == "--frames" && i + 1 < argc) {
+            char* pEnd = nullptr;
+            const unsigned long long uFrames = std::strtoull(argv[++i], &pEnd, 10);
+            if (!pEnd || *pEnd != '\0' || uFrames == 0 || uFrames > 100000000ull)
+                return Usage();
+            uStageBudget = uFrames;
+        } else {
+            return Usage();
+        }
+    }
+
+    // A fresh user folder: no settings or save from an earlier run change what is loaded.
+    char userTemplate[] = "/tmp/bench_stage_XXXXXX";
+    if (!mkdtemp(userTemplate)) {
+        std::perror("bench_stage: temporary folder");
+        return 2;
+    }
+    const std::string sUser = userTemplate;
+    const std::string sScript = sData + "/" + kDriveScript;
+    const std::string sFrames = std::to_string(kLoadingBudget + uStageBudget + 1);
+    std::vector<std::string> aArgs{"qor",    "--data",  sData,          "--user",  sUser,
+                                   "--level", kStageLevel, "--script", sScript, "--frames", sFrames};
+    std::vector<char*> aArgv;
+    for (std::string& sArg : aArgs)
+        aArgv.push_back(sArg.data());
+    aArgv.push_back(nullptr);
+
+    std::printf("bench_stage: %s on %s, driven by %s\n", kStageLevel, sData.c_str(), kDriveScript);
+    std::fflush(stdout);
+
+    Brenmor::GenericStartupParameters parameters;
+    QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
+    int iRun = 0;
+    bool bFinished = false;
+    uint64_t uFrames = 0;
+    double fStageTime = 0.0;
+    double fWall = 0.0;
+    double fCpu = 0.0;
+    std::string sError;
+    const Clock::time_point start = Clock::now();
+    {
+        StageEngine engine(uStageBudget);
+        iRun = QMUGameEngine::Run(static_cast<int>(aArgs.size()), aArgv.data(), &parameters);
+        QMUGameEngine::PostRun();
+        bFinished = engine.HasFinished();
+        uFrames = engine.GetStageFrames();
+        fStageTime = engine.GetStageTime();
+        fWall = engine.GetWallSeconds();
+        fCpu = engine.GetCpuSeconds();
+        sError = engine.GetError();
+    }
+    const double fTotalWall = std::chrono::duration<double>(Clock::now() - start).count();
+    std::error_code error;
+    std::filesystem::remove_all(sUser, error);
+
+    if (!bFinished) {
+        std::fprintf(stderr, "bench_stage: FAILED: %s (run code %d)\n",
+                     sError.empty() ? "the run ended before the car reached the finish line" : sError.c_str(), iRun);
+        return sError == "the stage did not load" || iRun != 0 ? 2 : 1;
+    }
+    const double fGame = static_cast<double>(uFrames) * kFrameSeconds;
+    std::printf("stage, 1 car: %.1f x real time\n", fWall > 0.0 ? fGame / fWall : 0.0);
+    std::printf("frames on the stage: %llu (%.2f s of game time in %.3f s of wall time)\n",
+                static_cast<unsigned long long>(uFrames), fGame, fWall);
+    std::printf("stage time reached: %.2f s\n", fStageTime);
+    std::printf("CPU time on the stage: %.3f s (%.1f x real time by CPU time)\n", fCpu,
+                fCpu > 0.0 ? fGame / fCpu : 0.0);
+    std::printf("whole run with start-up and loading: %.3f s of wall time\n", fTotalWall);
+    return 0;
+}
