@@ -233,9 +233,34 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
     btSphereShape sphere(pActor->m_fCcdRadius);
     btTransform start = end;
     start.setOrigin(from);
+    const short iGroup = pBody->getBroadphaseHandle()->m_collisionFilterGroup;
+    const short iMask = pBody->getBroadphaseHandle()->m_collisionFilterMask;
+    // A sphere already touching something it moves into stops where it starts, whatever lies
+    // further on: a sweep over its first few radii tells, without walking every triangle along
+    // a long path. Only a clear push into the surface is taken, so the whole path's sweep
+    // would have stopped the body at its start too.
+    const btVector3 motion = to - from;
+    const btScalar fLength = motion.length();
+    const btScalar fNear = 4.f * pActor->m_fCcdRadius;
+    if (fLength > fNear && fNear > 0.f) {
+        btTransform nearEnd = end;
+        nearEnd.setOrigin(from + motion * (fNear / fLength));
+        ContinuousSweepCallback nearCb(pBody, from, nearEnd.getOrigin());
+        nearCb.m_collisionFilterGroup = iGroup;
+        nearCb.m_collisionFilterMask = iMask;
+        m_pWorld->convexSweepTest(&sphere, start, nearEnd, nearCb);
+        if (nearCb.hasHit() && nearCb.m_closestHitFraction == 0.f &&
+            nearCb.m_hitNormalWorld.dot(motion) < -1e-3f * fLength) {
+            end.setOrigin(from);
+            pBody->setWorldTransform(end);
+            pBody->setInterpolationWorldTransform(end);
+            m_pWorld->updateSingleAabb(pBody);
+            return;
+        }
+    }
     ContinuousSweepCallback cb(pBody, from, to);
-    cb.m_collisionFilterGroup = pBody->getBroadphaseHandle()->m_collisionFilterGroup;
-    cb.m_collisionFilterMask = pBody->getBroadphaseHandle()->m_collisionFilterMask;
+    cb.m_collisionFilterGroup = iGroup;
+    cb.m_collisionFilterMask = iMask;
     m_pWorld->convexSweepTest(&sphere, start, end, cb);
     if (!cb.hasHit())
         return;

@@ -533,6 +533,39 @@ TEST_F(StageFixture, FastBodiesDoNotTunnelThroughThinWalls)
     EXPECT_GT(bullet->GetGlobalPosition().y, -500.f);
 }
 
+// A small fast body is swept along its step: pressed into the ground it stays where it
+// started however far it was thrown, falling on the ground it stops on it, and clear of the
+// ground it travels its whole step. The ground near the origin is flat at z = 0.
+TEST_F(StageFixture, SweptBodiesStopOnlyWhereTheyMeetSomething)
+{
+    struct Case {
+        const char* pName;
+        Math::Vector3 start;    // m, centre of a 1 cm box (a swept sphere of 4 mm)
+        Math::Vector3 velocity; // m/s
+        Math::Vector3 min;      // m, where the body may be after one step
+        Math::Vector3 max;
+    };
+    const Case cases[] = {
+        {"pressed into the ground, thrown 3 m along it", {0.f, -10.f, 0.003f}, {300.f, 0.f, -30.f},
+         {-0.01f, -10.01f, -0.01f}, {0.01f, -9.99f, 0.01f}},
+        {"falling onto the ground from 12 mm", {0.f, -20.f, 0.012f}, {0.f, 0.f, -2.f}, {-0.01f, -20.01f, 0.002f},
+         {0.01f, -19.99f, 0.0065f}},
+        {"skimming 5 cm over the ground", {0.f, -30.f, 0.05f}, {300.f, 0.f, 0.f}, {2.9f, -30.01f, 0.04f},
+         {3.01f, -29.99f, 0.06f}},
+    };
+    for (const Case& c : cases) {
+        PhysicActor* body = MakeBox(scene, c.start, {0.01f, 0.01f, 0.01f}, 0.01f);
+        ASSERT_TRUE(body) << c.pName;
+        body->SetLinearVelocity(c.velocity);
+        Run(1);
+        const Math::Vector3 at = body->GetGlobalPosition();
+        EXPECT_TRUE(at.x >= c.min.x && at.y >= c.min.y && at.z >= c.min.z && at.x <= c.max.x && at.y <= c.max.y &&
+                    at.z <= c.max.z)
+            << c.pName << ": at (" << at.x << ", " << at.y << ", " << at.z << ")";
+        scene.DestroyActor(body);
+    }
+}
+
 TEST(PhysicalMaterialTest, MaterialFilesLoadOnceAndRejectDamage)
 {
     PhysicalMaterialManager* pManager = GetPhysicalMaterialManager();
