@@ -913,6 +913,36 @@ def write_stop_zone(w, line, land):
     w("    </actor>")
 
 
+# Bushes on the shoulder of a few straights (the level's vegetation, docs/levels.md): a car
+# that runs wide drives through them and breaks them; a car on the road passes them by. Each
+# clump is five bushes over 8 m; a bush's position is its middle, at the height of a car's
+# body, where the body meets it.
+BUSH_CLUMPS = [(110.0, 1.0), (900.0, -1.0), (1290.0, 1.0), (1470.0, -1.0)]  # (m along the line, +1 left / -1 right)
+BUSH_OFFSETS = [3.9, 4.3]   # m from the centre line, alternating: the road's edge and the shoulder
+BUSH_HEIGHT = 0.7           # m above the road
+BUSH_EFFECT = 3             # the bush break effect
+VEGETATION_UID = 9800       # above the numbered obstacles, so adding it renumbers nothing
+
+
+def write_vegetation(w, line, land):
+    values = []
+    for s0, side in BUSH_CLUMPS:
+        if not clear_of_features(s0) or any(c0 - 20.0 < s1 and s0 < c1 + 20.0
+                                            for s1 in [s0 + 8.0] for c0, c1, _, _, _ in line.corners):
+            fail("bush clump at %.0f m is not on a clear straight" % s0)
+        for k in range(5):
+            s = s0 + 2.0 * k
+            x, y, h = line.at(s)
+            off = BUSH_OFFSETS[k % 2] * side
+            values += [x - math.sin(h) * off, y + math.cos(h) * off, land.road_z(s) + BUSH_HEIGHT]
+    w('    <actor name="Bushes" uid="%d">' % VEGETATION_UID)
+    w('      <component type="GenericInstanceComponent">')
+    w('        <property name="Particle Effect" value="%d"/>' % BUSH_EFFECT)
+    w('        <property name="Positions" value="%s"/>' % " ".join(num(v) for v in values))
+    w("      </component>")
+    w("    </actor>")
+
+
 # The race: the route along the centre line (its racing line, one section from the first
 # point to the last), the starting grid behind the start line, a portal at the start mark,
 # one at each checkpoint mark and one at the finish, the race path naming them in driving
@@ -1070,6 +1100,7 @@ def write_level(path, line, land, objects):
     write_race(w, line, land, fences)
     write_tunnel(w, line, land)
     write_stop_zone(w, line, land)
+    write_vegetation(w, line, land)
 
     for kind, k, px, py, z, h in objects:
         w('    <actor name="%s%03d" uid="%d">' % (kind, k, next_uid()))

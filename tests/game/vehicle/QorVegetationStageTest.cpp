@@ -1,0 +1,282 @@
+// The sample car's contacts heard in the running game on the sample stage: a probe sends
+// the car through the first clump of bushes on the stage's shoulder, then into a tree
+// trunk, then drops it onto the road. The bushes it drives through are hidden and each
+// rustles with the foliage impact; the others stand. The trunk plays the hard impact; the
+// landing plays the plate hit. Each is what the headless audio driver recorded as started.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/vehicle/QorVehicle.h"
+#include "platform/audio/AudioDriver.h"
+#include "platform/object/Actor.h"
+#include "platform/object/BaseObject.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/PhysicsScene.h"
+#include "platform/world/GenericInstanceSpawner.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "support/RunGame.h"
+
+using namespace Brenmor;
+using Math::Vector3;
+
+namespace {
+
+const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
+
+constexpr const char* kFoliage = "FX/Common/Impact/ImpactFoliage";
+constexpr const char* kHard = "FX/Common/Impact/ImpactHard";
+constexpr const char* kPlateHit = "FX/Common/Plate/PlateHit";
+
+constexpr uint64_t kBushStep = 200;   // the level is loaded and its vegetation planted
+constexpr uint64_t kTrunkStep = 350;  // 1.5 s later: through the bushes and stopped
+constexpr uint64_t kDropStep = 500;   // after the trunk
+constexpr uint64_t kEndStep = 650;
+constexpr size_t kClump = 5;          // bushes in each of the stage's clumps
+constexpr float kRunUp = 12.f;        // m from the car's start to the clump's middle
+constexpr float kSpeed = 50.f / 3.6f; // m/s
+constexpr float kDrop = 1.2f;         // m above the wheels-down height
+constexpr float kCarHeight = 0.75f;   // m from the ground to the car's origin with its wheels down
+constexpr int kRunFrames = 60 * 12;
+
+// A tree trunk of the stage, read from its collision mesh: the middle of the first post of
+// the "Wood" material (the stage's only wooden posts are its trunks), at its foot.
+bool FindTrunk(Vector3& base)
+{
+    std::ifstream file(kData + "/levels/fi_stage01/fi_stage01.qmesh");
+    std::string sLine, sSection;
+    size_t uLeft = 0;
+    int iWood = -1, iMaterials = 0;
+    std::vector<Vector3> vertices, wood;
+    while (std::getline(file, sLine)) {
+        std::istringstream row(sLine.substr(0, sLine.find('#')));
+        std::string sWord;
+        if (!(row >> sWord))
+            continue;
+        if (uLeft == 0) {
+            if (sWord == "materials" || sWord == "vertices" || sWord == "triangles") {
+                sSection = sWord;
+                row >> uLeft;
+            }
+            continue;
+        }
+        --uLeft;
+        if (sSection == "materials") {
+            std::string sName;
+            row >> sName;
+            if (sName == "Wood")
+                iWood = iMaterials;
+            ++iMaterials;
+        } else if (sSection == "vertices") {
+            Vector3 v;
+            std::istringstream(sLine) >> v.x >> v.y >> v.z;
+            vertices.push_back(v);
+        } else if (sSection == "triangles") {
+            uint32_t a = 0, b = 0, c = 0;
+            int m = -1;
+            std::istringstream(sLine) >> a >> b >> c >> m;
+            if (m == iWood && iWood >= 0)
+                for (uint32_t i : {a, b, c})
+                    wood.push_back(vertices.at(i));
+        }
+    }
+    if (wood.empty())
+        return false;
+    Vector3 sum;
+    int n = 0;
+    float fLow = 1e9f;
+    for (const Vector3& v : wood) {
+        const float dx = v.x - wood[0].x, dy = v.y - wood[0].y;
+        if (dx * dx + dy * dy > 1.f)
+            continue;
+        sum = sum + v;
+        ++n;
+        fLow = std::min(fLow, v.z);
+    }
+    base = Vector3(sum.x / n, sum.y / n, fLow + 0.5f); // posts are sunk 0.5 m
+    return true;
+}
+
+struct StageResult {
+    bool bPlanted = false;
+    size_t uPlants = 0;
+    std::vector<uint16_t> clumpDisplays;   // the first clump's bushes after the pass
+    size_t uOthersStanding = 0;            // bushes of the other clumps still shown
+    std::vector<std::string> bushSounds;   // started from the bush pass to the trunk
+    bool bTrunkFound = false;
+    std::vector<std::string> trunkSounds;  // started from the trunk to the drop
+    std::vector<std::string> dropSounds;   // started from the drop to the end
+    std::vector<std::string> placedSounds; // started while the car stood still before the drop
+    size_t uStartedTotal = 0;
+};
+
+StageResult g_stage;
+
+QorVehicle* PlayerCar()
+{
+    for (Va2Vehicle* pVehicle : Va2Vehicle::GetVehicleList())
+        if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle); pCar && pCar->m_pVehicleSDK &&
+                                                              pCar->m_pVehicleSDK->m_pChassis)
+            return pCar;
+    return nullptr;
+}
+
+// The ground's height under a point, from 20 m above it.
+float GroundZ(const Vector3& p)
+{
+    Physics::RaycastHit hit;
+    if (Physics::PhysicsManager::GetInstance()->GetScene()->Raycast(p + Vector3(0.f, 0.f, 20.f),
+                                                                     Vector3(0.f, 0.f, -1.f), 40.f, hit))
+        return hit.position.z;
+    return p.z;
+}
+
+// The car set down with its wheels fDrop above the ground at p, facing along dir (in plan)
+// and moving along it at fSpeed.
+void Place(QorVehicle& car, Vector3 p, const Vector3& dir, float fSpeed, float fDrop = 0.f)
+{
+    p.z = GroundZ(p) + kCarHeight + fDrop;
+    const float fYaw = std::atan2(dir.x, -dir.y); // the car's forward axis is its local -Y
+    Math::Quaternion q = Math::Quaternion::FromAngleAxis(fYaw, Vector3(0.f, 0.f, 1.f));
+    car.m_pVehicleSDK->Teleport(q, p);
+    car.m_pVehicleSDK->m_pChassis->SetLinearVelocity(dir * fSpeed);
+    car.m_pVehicleSDK->m_pChassis->SetAngularVelocity(Vector3());
+}
+
+std::vector<std::string> StartedSince(size_t uFrom)
+{
+    const std::vector<std::string> started = Audio::AudioDriver::GetInstance()->GetStartedEvents();
+    return std::vector<std::string>(started.begin() + static_cast<std::ptrdiff_t>(std::min(uFrom, started.size())),
+                                    started.end());
+}
+
+class VegetationProbe : public Game::BaseObject {
+public:
+    int OnAfterPhysicsStep(Game::GameContext*) override
+    {
+        QorVehicle* pCar = PlayerCar();
+        if (!pCar)
+            return 0;
+        ++m_uSteps;
+        const size_t uStarted = Audio::AudioDriver::GetInstance()->GetStartedEvents().size();
+        Game::GenericInstanceSpawner* pSpawner = Game::GenericInstanceSpawner::GetInstance();
+        if (m_uSteps == kBushStep && pSpawner) {
+            g_stage.bPlanted = true;
+            m_plants = pSpawner->GetInstancesInOBB(Everywhere(), 1.f, false);
+            g_stage.uPlants = m_plants.size();
+            if (m_plants.size() < kClump)
+                return 0;
+            // along the first clump, through its middle
+            Vector3 middle, along = m_plants[kClump - 1]->position - m_plants[0]->position;
+            for (size_t i = 0; i < kClump; ++i)
+                middle = middle + m_plants[i]->position * (1.f / kClump);
+            along.z = 0.f;
+            along = along.Normalized();
+            m_start = middle - along * kRunUp;
+            m_along = along;
+            Place(*pCar, m_start, m_along, kSpeed);
+            m_uMark = uStarted;
+        } else if (m_uSteps == kTrunkStep) {
+            if (m_plants.size() >= kClump) {
+                for (size_t i = 0; i < m_plants.size(); ++i) {
+                    if (i < kClump)
+                        g_stage.clumpDisplays.push_back(m_plants[i]->uDisplay);
+                    else
+                        g_stage.uOthersStanding += m_plants[i]->uDisplay != 0 ? 1 : 0;
+                }
+            }
+            g_stage.bushSounds = StartedSince(m_uMark);
+            Vector3 trunk;
+            g_stage.bTrunkFound = FindTrunk(trunk);
+            if (g_stage.bTrunkFound) {
+                // at the trunk from the south-west, 5 m from its axis
+                const Vector3 dir = Vector3(1.f, 1.f, 0.f).Normalized();
+                Place(*pCar, trunk - dir * 5.f, dir, kSpeed);
+            }
+            m_uMark = uStarted;
+        } else if (m_uSteps == kDropStep - 50) {
+            g_stage.trunkSounds = StartedSince(m_uMark);
+            // stood on the road at rest first, so a sound heard at the drop is the drop's
+            Place(*pCar, m_start, m_along, 0.f);
+            m_uMark = uStarted;
+        } else if (m_uSteps == kDropStep) {
+            g_stage.placedSounds = StartedSince(m_uMark);
+            Place(*pCar, m_start, m_along, 0.f, kDrop);
+            m_uMark = uStarted;
+        } else if (m_uSteps == kEndStep) {
+            g_stage.dropSounds = StartedSince(m_uMark);
+            g_stage.uStartedTotal = uStarted;
+        }
+        return 0;
+    }
+
+private:
+    static Game::OrientedBox Everywhere()
+    {
+        Game::OrientedBox box;
+        box.halfExtents = {1e5f, 1e5f, 1e5f};
+        return box;
+    }
+    uint64_t m_uSteps = 0;
+    size_t m_uMark = 0;
+    std::vector<Game::GenericInstance*> m_plants;
+    Vector3 m_start; // where the car set off through the first clump, on the shoulder
+    Vector3 m_along; // and the way it went
+};
+
+class QorVegetationStage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_stage = StageResult();
+        const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_vegetation_stage_user";
+        std::filesystem::create_directories(user);
+        s_iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<VegetationProbe>>(
+            {"--user", user.string(), "--log",
+             (std::filesystem::temp_directory_path() / "qor_vegetation_stage.log").string(), "--frames",
+             std::to_string(kRunFrames), "--seed", "7", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"});
+    }
+    static inline int s_iResult = -1;
+};
+
+size_t Count(const std::vector<std::string>& paths, const char* pPath)
+{
+    return static_cast<size_t>(std::count(paths.begin(), paths.end(), pPath));
+}
+
+} // namespace
+
+TEST_F(QorVegetationStage, DrivingThroughBushesHidesThemAndEachRustles)
+{
+    ASSERT_EQ(0, s_iResult);
+    ASSERT_TRUE(g_stage.bPlanted) << "the stage has vegetation";
+    ASSERT_GT(g_stage.uPlants, kClump);
+    ASSERT_EQ(g_stage.clumpDisplays.size(), kClump);
+    for (size_t i = 0; i < kClump; ++i)
+        EXPECT_EQ(g_stage.clumpDisplays[i], 0) << "bush " << i << " was driven through";
+    EXPECT_EQ(g_stage.uOthersStanding, g_stage.uPlants - kClump) << "the other clumps stand";
+    EXPECT_EQ(Count(g_stage.bushSounds, kFoliage), kClump) << "one rustle per bush";
+    EXPECT_EQ(Count(g_stage.bushSounds, kHard), 0u);
+}
+
+TEST_F(QorVegetationStage, ATreeTrunkPlaysTheHardImpact)
+{
+    ASSERT_EQ(0, s_iResult);
+    ASSERT_TRUE(g_stage.bTrunkFound);
+    EXPECT_GE(Count(g_stage.trunkSounds, kHard), 1u);
+    EXPECT_EQ(Count(g_stage.trunkSounds, kFoliage), 0u);
+}
+
+TEST_F(QorVegetationStage, ALandingPlaysThePlateHit)
+{
+    ASSERT_EQ(0, s_iResult);
+    EXPECT_EQ(Count(g_stage.placedSounds, kPlateHit), 0u) << "standing on the road is no landing";
+    EXPECT_EQ(Count(g_stage.dropSounds, kPlateHit), 1u);
+}
