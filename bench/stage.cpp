@@ -1,5 +1,7 @@
 // Stage benchmark: the game's own start-up, headless, on the source tree's data/, then the
-// sample stage driven to its finish by one car. It prints how many times faster than real
+// sample stage driven to its finish by one car (the quick-stage script when the data has
+// it: the race counts down and the car is driven to the finish; else the line drive). It
+// prints how many times faster than real
 // time the stage ran, the frames it took and the stage time the driver reached:
 //
 //   stage, 1 car: F x real time
@@ -10,6 +12,8 @@
 //
 //   bench_stage                  the sample stage, driven along its racing line
 //   bench_stage --data FOLDER    another data folder (default: the source tree's data/)
+//   bench_stage --script FILE    another driving script (it must log the finish as one of
+//                                the two below)
 //   bench_stage --frames N       frames allowed on the stage before the run counts as failed
 //
 // Exit code 0 when the car crossed the finish line, 1 when it did not within the frames
@@ -31,9 +35,12 @@
 namespace {
 
 const char* const kStageLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
-const char* const kDriveScript = "scripts/sample_stage_line_drive.lua"; // under the data folder
-// What the driver logs at the line: "... finish line at <s> s of stage time ...".
-const char* const kFinishMark = "finish line at ";
+// Driving scripts under the data folder, the first one found is run.
+const char* const kDriveScripts[] = {"scripts/quick_stage.lua", "scripts/sample_stage_line_drive.lua"};
+// What tells the finish: the race's "stage time: <m>:<ss>.<mmm>" (or "stage time: none" for
+// a stage not completed), or the line drive's "finish line at <s> s of stage time".
+const char* const kRaceFinishMark = "stage time: ";
+const char* const kLineFinishMark = "finish line at ";
 constexpr double kFrameSeconds = 1.0 / 60.0; // game time of one headless frame
 // Frames on the stage allowed by default: the line drive needs about 14,900 (4 min 8 s).
 constexpr uint64_t kDefaultStageBudget = 20000;
@@ -111,16 +118,29 @@ private:
 
     void OnLog(const Brenmor::Core::LogRecord& record)
     {
-        const size_t uAt = record.sMessage.find(kFinishMark);
-        if (m_bFinished || uAt == std::string::npos)
+        if (m_bFinished)
             return;
-        char* pEnd = nullptr;
-        const char* pNumber = record.sMessage.c_str() + uAt + std::strlen(kFinishMark);
-        const double fTime = std::strtod(pNumber, &pEnd);
-        if (pEnd == pNumber)
+        const std::string& sText = record.sMessage;
+        if (const size_t uAt = sText.find(kRaceFinishMark); uAt != std::string::npos) {
+            int iMinutes = 0, iSeconds = 0, iMillis = 0;
+            if (std::sscanf(sText.c_str() + uAt + std::strlen(kRaceFinishMark), "%d:%d.%d", &iMinutes, &iSeconds,
+                            &iMillis) == 3) {
+                m_fStageTime = 60.0 * iMinutes + iSeconds + 0.001 * iMillis;
+                m_bFinished = true;
+            } else if (m_sError.empty()) {
+                m_sError = "the race ended without a stage time: " + sText;
+            }
             return;
-        m_fStageTime = fTime;
-        m_bFinished = true;
+        }
+        if (const size_t uAt = sText.find(kLineFinishMark); uAt != std::string::npos) {
+            char* pEnd = nullptr;
+            const char* pNumber = sText.c_str() + uAt + std::strlen(kLineFinishMark);
+            const double fTime = std::strtod(pNumber, &pEnd);
+            if (pEnd == pNumber)
+                return;
+            m_fStageTime = fTime;
+            m_bFinished = true;
+        }
     }
 
     uint64_t m_uStageBudget;
@@ -139,7 +159,7 @@ private:
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: bench_stage [--data FOLDER] [--frames N]\n");
+    std::fprintf(stderr, "usage: bench_stage [--data FOLDER] [--script FILE] [--frames N]\n");
     return 2;
 }
 
@@ -148,11 +168,14 @@ int Usage()
 int main(int argc, char** argv)
 {
     std::string sData = DefaultDataFolder();
+    std::string sScript;
     uint64_t uStageBudget = kDefaultStageBudget;
     for (int i = 1; i < argc; ++i) {
         const std::string sArg = argv[i];
         if (sArg == "--data" && i + 1 < argc) {
             sData = argv[++i];
+        } else if (sArg == "--script" && i + 1 < argc) {
+            sScript = argv[++i];
         } else if (sArg == "--frames" && i + 1 < argc) {
             char* pEnd = nullptr;
             const unsigned long long uFrames = std::strtoull(argv[++i], &pEnd, 10);
@@ -171,7 +194,17 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string sUser = userTemplate;
-    const std::string sScript = sData + "/" + kDriveScript;
+    for (const char* pScript : kDriveScripts) {
+        std::error_code exists;
+        if (sScript.empty() && std::filesystem::is_regular_file(sData + "/" + pScript, exists))
+            sScript = sData + "/" + pScript;
+    }
+    if (sScript.empty()) {
+        std::fprintf(stderr, "bench_stage: FAILED: no driving script under %s/scripts\n", sData.c_str());
+        std::error_code error;
+        std::filesystem::remove_all(sUser, error);
+        return 2;
+    }
     const std::string sFrames = std::to_string(kLoadingBudget + uStageBudget + 1);
     std::vector<std::string> aArgs{"qor",    "--data",  sData,          "--user",  sUser,
                                    "--level", kStageLevel, "--script", sScript, "--frames", sFrames};
@@ -180,7 +213,7 @@ int main(int argc, char** argv)
         aArgv.push_back(sArg.data());
     aArgv.push_back(nullptr);
 
-    std::printf("bench_stage: %s on %s, driven by %s\n", kStageLevel, sData.c_str(), kDriveScript);
+    std::printf("bench_stage: %s on %s, driven by %s\n", kStageLevel, sData.c_str(), sScript.c_str());
     std::fflush(stdout);
 
     Brenmor::GenericStartupParameters parameters;
