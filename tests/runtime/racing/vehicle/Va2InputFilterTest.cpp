@@ -178,15 +178,25 @@ TEST(Va2InputFilterKeys, ShippedTuningFilesLoadStrictly)
     };
     run("FilteringInputs.cfg");
     Core::LuaState* pState = Core::LuaScript::GetInstance()->GetLuaState();
-    for (const char* pDevice : {"Keyboard", "Pad", "PadDigital", "Wheel"}) {
+    const Core::LuaObject filtering = pState->GetGlobal("FilteringInputs");
+    // every filter gets DeviceFiltering first, so it alone must hold every strict key
+    Va2PadInputFilter common;
+    EXPECT_EQ(LoadFilterKeys(common, filtering["DeviceFiltering"], true), 0);
+    for (const char* pDevice : {"PadFiltering", "KeyboardFiltering", "SteeringWheelFiltering_Default",
+                                "SteeringWheelFiltering_Logitech", "SteeringWheelFiltering_ThrustMaster",
+                                "SteeringWheelFiltering_Fanatech"}) {
+        EXPECT_TRUE(filtering[pDevice].IsTable()) << pDevice;
         Va2PadInputFilter filter;
-        EXPECT_EQ(LoadFilterKeys(filter, pState->GetGlobal(pDevice), true), 0) << pDevice;
-        EXPECT_EQ(LoadFilterKeys(filter, pState->GetGlobal(pDevice), false), 0) << pDevice;
+        EXPECT_EQ(LoadFilterKeys(filter, filtering[pDevice], false), 0) << pDevice;
     }
     run("ForceFeedBack_Parameters.cfg");
-    Va2ForceFeedback ffb;
-    EXPECT_EQ(LoadForceFeedbackKeys(pState->GetGlobal("ForceFeedBack"), ffb), 0);
-    EXPECT_FLOAT_EQ(ffb.m_fDampingLackOfGripContribution, 1.5f);
+    const Core::LuaObject feedback = pState->GetGlobal("ForceFeedBack_Config");
+    for (const char* pBrand : {"Default", "Logitech", "ThrustMaster", "Fanatech"}) {
+        Va2ForceFeedback ffb;
+        EXPECT_EQ(LoadForceFeedbackKeys(feedback[(std::string("ForceFeedBack_Parameters_") + pBrand).c_str()], ffb), 0)
+            << pBrand;
+        EXPECT_FLOAT_EQ(ffb.m_fDampingLackOfGripContribution, 1.5f) << pBrand;
+    }
 }
 
 // Keys are read in order; a missing one stops the reader with the earlier ones stored.
