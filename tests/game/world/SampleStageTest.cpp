@@ -32,6 +32,7 @@
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/MeshComponent.h"
+#include "platform/world/GenericInstanceComponent.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "tests/support/ComponentLuaState.h"
@@ -399,6 +400,7 @@ protected:
         Va2SettingMgr::Create();
         GameServices::RegisterPhysicsComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::Mesh>(GameServices::ObjectFactory::GetInstance());
+        GameServices::RegisterComponent<GameServices::GenericInstanceComponent>(GameServices::ObjectFactory::GetInstance());
         QorRegisterComponents(GameServices::ObjectFactory::GetInstance());
     }
     void TearDown() override
