@@ -20,6 +20,7 @@
 #include "platform/object/ObjectFactory.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/MeshComponent.h"
+#include "platform/world/GenericInstanceComponent.h"
 #include "runtime/racing/paths/Va2CentreLine.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2PortalAction.h"
@@ -94,6 +95,7 @@ protected:
         GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
         GameServices::RegisterPhysicsComponents(pFactory);
         GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
+        GameServices::RegisterComponent<GameServices::GenericInstanceComponent>(pFactory);
         QorRegisterComponents(pFactory);
         std::vector<GameServices::ActorDesc> level;
         Core::LogCapture log;
