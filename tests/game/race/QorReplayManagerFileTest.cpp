@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/QorGameEngine.h"
 #include "game/race/QorReplayManager.h"
 #include "game/replay/QorReplayableElement.h"
 #include "game/vehicle/QorVehicleReplayable.h"
@@ -19,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/files/MemoryFile.h"
+#include "platform/input/InputManager.h"
 #include "platform/math/Half.h"
 
 using namespace Brenmor;
@@ -438,6 +440,50 @@ TEST_F(BinReplayFileTest, TheDebugSaveWritesOnlyARecordingIntoItsNewFolderAndLoa
         EXPECT_TRUE(log.Contains("Cannot create folder COMMON:/Replay/SS01", Core::LOG_ERROR));
         EXPECT_FALSE(log.Contains("Cannot create file")) << "no file is tried without its folder";
     }
+
+    Core::FileSystemController::ResetInstance();
+    fs::remove_all(root);
+}
+
+TEST_F(BinReplayFileTest, TheDebugKeysSaveARecordingAndPlayTheSavedFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "qor_bin_replay_keys";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    Core::FileSystemController::GetInstance()->Mount("COMMON:/", root.string());
+    QorGameEngine engine;
+    engine.SetNextLevel("DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM");
+    ASSERT_EQ(engine.UpdateLevelLoading(), 0); // the level's name names the files
+    const fs::path saved = root / "Replay" / "FI_STAGE01" / "FI_STAGE01_00.BIN";
+    auto press = [this](uint32_t uEvent) {
+        Input::InputManager::GetInstance()->InjectEvent(uEvent, 1);
+        const int iResult = Manager().HandleDebugKeys();
+        Input::InputManager::GetInstance()->ClearInjectedEvents();
+        return iResult;
+    };
+    constexpr uint32_t kRecordKey = 10, kReplayKey = 9;
+
+    ASSERT_EQ(press(kRecordKey), 0);
+    ASSERT_EQ(Manager().GetState(), QorReplayManager::STATE_RECORD);
+    for (int i = 0; i < 61; ++i)
+        Manager().Record_AfterPhysicsStep();
+    ASSERT_EQ(press(kRecordKey), 0);
+    EXPECT_EQ(Manager().GetState(), QorReplayManager::STATE_IDLE);
+    ASSERT_TRUE(fs::exists(saved));
+
+    FreshLevel();
+    EXPECT_EQ(press(kReplayKey), 0);
+    EXPECT_EQ(Manager().GetState(), QorReplayManager::STATE_REPLAY);
+    EXPECT_EQ(Manager().GetRecordedLength(), 600.f) << "the saved file plays, not what is in memory";
+    EXPECT_EQ(m_car.Points(), 4);
+    EXPECT_EQ(press(kReplayKey), 0);
+
+    std::ofstream(saved, std::ios::binary | std::ios::trunc) << "not a replay";
+    LogCapture log;
+    EXPECT_EQ(press(kReplayKey), 0x10000) << "the file's error reaches the manager's frame";
+    EXPECT_EQ(Manager().GetState(), QorReplayManager::STATE_IDLE) << "a refused file is not played";
+    EXPECT_TRUE(log.Contains("Byte-order mark", Core::LOG_ERROR));
 
     Core::FileSystemController::ResetInstance();
     fs::remove_all(root);
