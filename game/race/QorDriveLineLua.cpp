@@ -88,9 +88,7 @@ bool Locate(CarOnLine& out)
 
 float LineHeadingAt(const GameServices::CatmullSpline& line, float fDistance)
 {
-    Math::Vector3 position, direction;
-    line.GetPosDirAtDistance(fDistance, position, direction);
-    return Heading(direction);
+    return Heading(line.GetDirectionAtDistance(fDistance));
 }
 
 int Read(lua_State* L)

@@ -391,6 +391,19 @@ void CatmullSpline::GetPosDirAtDistance(float fDistance, Vector3& outPosition, V
                                  pOutUp, pOutData);
 }
 
+Vector3 CatmullSpline::GetDirectionAtDistance(float fDistance) const
+{
+    const SplinePosition position = DistanceToPosition(fDistance);
+    int iSegment = position.iSegment < 0 ? 0 : position.iSegment;
+    float t = position.fT;
+    const int iSegments = GetSegmentCount();
+    if (iSegments > 0) {
+        iSegment = std::clamp(iSegment, 0, iSegments - 1);
+        t = std::clamp(t, 0.f, 1.f);
+    }
+    return GetTangentOnSegment(iSegment, t);
+}
+
 void CatmullSpline::GetMatrixAtDistance(float fDistance, Math::Matrix34& outMatrix, float fStep,
                                         SplineControlPointData* pOutData) const
 {

@@ -68,6 +68,9 @@ public:
     // one clamps it to [0, length].
     void GetPosDirAtDistance(float fDistance, Math::Vector3& outPosition, Math::Vector3& outDirection,
                              Math::Vector3* pOutUp = nullptr, SplineControlPointData* pOutData = nullptr) const;
+    // Unit direction at a distance alone: the direction GetPosDirAtDistance gives, without
+    // the position.
+    Math::Vector3 GetDirectionAtDistance(float fDistance) const;
     // Frame at a distance: origin on the curve, y axis along the curve, z axis up, x axis
     // completing the right-handed frame. With fStep > 0 the direction is the chord over
     // fStep metres ahead (behind at the end) rather than the tangent.

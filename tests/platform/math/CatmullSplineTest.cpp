@@ -283,3 +283,26 @@ TEST(CatmullSpline, ProjectionFindsTheNearestPlaceOfTheWholeCurve)
         EXPECT_NEAR(found.fDistance, spline.PositionToDistance(expected.iSegment, expected.fT), 0.1f) << c.pName;
     }
 }
+
+// The direction alone at a distance: along a straight line its own direction (before and
+// past the ends too), along a loop the circle's tangent where the curve is (wrapping both
+// ways), and the fallback +Y on a spline without segments.
+TEST(CatmullSpline, DirectionAtDistanceFollowsTheCurve)
+{
+    const CatmullSpline line = StraightLine();
+    for (const float d : {-5.f, 0.f, 15.f, 30.f, 99.f})
+        ExpectNear(line.GetDirectionAtDistance(d), Vector3(0.f, 1.f, 0.f), 1e-5f);
+
+    const CatmullSpline circle = Circle(50.f, 12);
+    for (const float d : {-40.f, 0.f, 13.f, 77.7f, 150.f, 290.f, 400.f}) {
+        Vector3 position, unused;
+        circle.GetPosDirAtDistance(d, position, unused);
+        const float fAngle = std::atan2(position.y, position.x);
+        // counter-clockwise round the circle: the tangent is the radius turned a quarter left
+        ExpectNear(circle.GetDirectionAtDistance(d), Vector3(-std::sin(fAngle), std::cos(fAngle), 0.f), 0.03f);
+    }
+
+    CatmullSpline empty;
+    empty.Rebuild();
+    ExpectNear(empty.GetDirectionAtDistance(3.f), Vector3(0.f, 1.f, 0.f), 0.f);
+}
