@@ -18,6 +18,10 @@
 #include "platform/input/InputManager.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/engine/GameContext.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/RigidBody.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2RaceManager.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -398,4 +402,52 @@ TEST_F(DrivingInputHandlerTest, AMenuInFrontTakesTheFilterStepAndTheEffectsAway)
     EXPECT_TRUE(handler.IsActive());
     EXPECT_TRUE(pDevice->bRunning);
     EXPECT_EQ(player.pSDK->m_pInputFilter, &handler.GetWheelFilter());
+}
+
+// At race end the player's car takes one impulse of minus its velocity x its mass x the
+// additive brake factor (0.35 unless the debug menu changed it); the stop filter then brakes.
+TEST_F(DrivingInputHandlerTest, AtRaceEndThePlayersCarTakesOneBrakingImpulse)
+{
+    struct Case {
+        float fFactor;
+        float fSpeedAfter; // m/s, from 20 m/s
+    };
+    const Case cases[] = {{QorDrivingInputHandler::kDefaultAdditiveBrakeFactor, 13.f}, {1.f, 0.f}, {0.f, 20.f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fFactor);
+        Physics::PhysicsManager::ResetInstance();
+        QorDrivingInputHandler& handler = CreateHandler();
+        Input::InputHandler::PushCurrentHandler(&handler);
+        TestCar player = MakeCar("Player", Va2ControlKind::Human);
+        TestCar other = MakeCar("Other", Va2ControlKind::AI);
+        Follow(player);
+        GameServices::RigidBody* apBodies[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            TestCar& car = i == 0 ? player : other;
+            auto* pBody = new GameServices::RigidBody(*car.pActor, m_desc);
+            car.pActor->AddComponent(pBody);
+            ASSERT_EQ(pBody->SetPropertyFromText("Dynamic", "true"), 0);
+            pBody->SetMass(1200.f);
+            pBody->SetDisableGravity(true);
+            Game::GameContext context;
+            ASSERT_EQ(pBody->Start(context), 0);
+            ASSERT_NE(pBody->GetPhysicActor(), nullptr);
+            pBody->GetPhysicActor()->SetLinearVelocity(Math::Vector3(20.f, 0.f, 0.f));
+            car.pVehicle->m_pRigidBody = pBody;
+            apBodies[i] = pBody;
+        }
+        handler.Update();
+        handler.SetAdditiveBrakeFactor(c.fFactor);
+        handler.StopPlayerCar();
+        Physics::PhysicsManager::GetInstance()->Step();
+        EXPECT_NEAR(apBodies[0]->GetPhysicActor()->GetLinearVelocity().x, c.fSpeedAfter, 0.05f);
+        EXPECT_NEAR(apBodies[1]->GetPhysicActor()->GetLinearVelocity().x, 20.f, 0.05f) << "only the player's car";
+        EXPECT_EQ(player.pSDK->m_pInputFilter, &handler.GetStopFilter());
+        for (GameServices::RigidBody* pBody : apBodies)
+            pBody->DestroyPhysicActor();
+        DestroyHandler();
+        m_factory.DestroyAllActors();
+        m_pCameras = nullptr;
+    }
+    Physics::PhysicsManager::ResetInstance();
 }
