@@ -3,6 +3,9 @@
 -- node per state. CollisionLocation: 0 Right, 1 Left, 2 Front, 3 Rear, 4 FrontLeft,
 -- 5 FrontRight, 6 RearLeft, 7 RearRight. Type: 0 Clean, 1 Damage, 2 Break, 3 Physic.
 Breakables = {
+    -- A hit takes 30 between 5 and 30 km/h and 110 up to 60 km/h (210, 310, 410 above): a
+    -- knock dents a bumper, a head-on hit above 30 km/h tears it off its two hinges (30 + 30
+    -- of panel, then 20 a hinge).
     Bumper_Front = {
         Enable = true,
         VehicleRoot = "Bumper_Front_Root",
@@ -10,9 +13,9 @@ Breakables = {
         CollisionLocation = 2,
         RepairPriorityIndex = 0,
         States = {
-            { Type = 0, ElementName = "Bumper_Front_Clean", MaxLife = 150 },
-            { Type = 1, ElementName = "Bumper_Front_Damage", MaxLife = 150 },
-            { Type = 3, ElementName = "Bumper_Front_Physic", MaxLife = 200, JointType = 1, Mass = 6,
+            { Type = 0, ElementName = "Bumper_Front_Clean", MaxLife = 30 },
+            { Type = 1, ElementName = "Bumper_Front_Damage", MaxLife = 30 },
+            { Type = 3, ElementName = "Bumper_Front_Physic", MaxLife = 40, JointType = 1, Mass = 6,
               LimitPair = { -20, 20 }, ReportContact = false, AutoBreakJoint = true, Breakable = true },
         },
     },
@@ -23,9 +26,9 @@ Breakables = {
         CollisionLocation = 3,
         RepairPriorityIndex = 1,
         States = {
-            { Type = 0, ElementName = "Bumper_Back_Clean", MaxLife = 150 },
-            { Type = 1, ElementName = "Bumper_Back_Damage", MaxLife = 150 },
-            { Type = 3, ElementName = "Bumper_Back_Physic", MaxLife = 200, JointType = 1, Mass = 5,
+            { Type = 0, ElementName = "Bumper_Back_Clean", MaxLife = 30 },
+            { Type = 1, ElementName = "Bumper_Back_Damage", MaxLife = 30 },
+            { Type = 3, ElementName = "Bumper_Back_Physic", MaxLife = 40, JointType = 1, Mass = 5,
               LimitPair = { -20, 20 }, ReportContact = false, AutoBreakJoint = true, Breakable = true },
         },
     },

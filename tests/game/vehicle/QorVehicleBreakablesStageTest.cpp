@@ -1,6 +1,7 @@
 // The sample car's breakable parts in the running game on the sample stage: the car, set
-// down in front of a tree trunk of the stage and sent at it at 50 km/h three times, leaves
-// its front bumper hanging, its front loses life, the damage record keeps the breakage and a repair undoes it;
+// down in front of a tree trunk of the stage and sent at it at 50 km/h, loses its front
+// bumper on the first hit and the front loses life; after three hits the damage record
+// keeps the breakage and a repair undoes it;
 // the run was recorded, and its replay shows the same parts changing at the same times (to
 // the recording's sample period).
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "game/vehicle/QorVehicleBreakables.h"
 #include "platform/object/Actor.h"
 #include "platform/object/BaseObject.h"
+#include "platform/physics/Joint.h"
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/PhysicsScene.h"
@@ -35,7 +37,7 @@ const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
 constexpr uint64_t kRecordFromStep = 200; // the race is under way
 constexpr uint64_t kPlaceStep = 250;      // the car is first set down before the trunk
 constexpr uint64_t kHitEvery = 100;       // steps between two runs at the trunk
-constexpr uint64_t kHits = 3;             // a head-on hit at 50 km/h takes about a third of the bumper
+constexpr uint64_t kHits = 3;             // the first tears the bumper off, the next ones dent the bonnet
 constexpr uint64_t kStopStep = kPlaceStep + kHits * kHitEvery; // 1 s after the last: it is over
 constexpr float kApproach = 5.f;          // m from the trunk's axis to the car's centre
 constexpr float kSpeed = 50.f / 3.6f;     // m/s
@@ -119,10 +121,15 @@ struct PartTimes {
 struct StageResult {
     Trunk trunk;
     bool bPlaced = false;
-    std::map<std::string, int> before;  // part -> state index just before the hit
-    std::map<std::string, int> after;   // after it
+    std::map<std::string, int> before;  // part -> state index just before the first hit
+    std::map<std::string, int> afterOne; // 1 s after the first hit
+    std::map<std::string, int> after;   // after the last
     float afRatiosBefore[4] = {};       // right, left, front, rear
+    float afRatiosAfterOne[4] = {};
     float afRatiosAfter[4] = {};
+    float fDamageRatioBefore = -1.f;    // the car's body damage, 0..1
+    float fDamageRatioAfterOne = -1.f;
+    int iBumperJointsHeldAfterOne = -1; // hinges still holding the front bumper
     float fRecordHealth = 1.f;          // damage record captured after the hit
     int iRecordFrontBumperType = -1;
     std::map<std::string, int> repaired;
@@ -183,6 +190,8 @@ public:
             g_stage.iSamplePeriodMs = pManager->GetStepsPerSample() * 10;
             return 0;
         }
+        if (m_uSteps == kPlaceStep + kHitEvery)
+            TakeOneHit(*pCar, *pBreakables);
         if (m_uSteps >= kPlaceStep && m_uSteps < kStopStep && (m_uSteps - kPlaceStep) % kHitEvery == 0 &&
             g_stage.trunk.bFound)
             Place(*pCar, *pBreakables, m_uSteps == kPlaceStep);
@@ -230,7 +239,23 @@ private:
         g_stage.before = States(breakables);
         for (int i = 0; i < 4; ++i)
             g_stage.afRatiosBefore[i] = car.m_afSideLifeRatios[i];
+        g_stage.fDamageRatioBefore = car.m_fDamageRatio;
         g_stage.bPlaced = true;
+    }
+
+    static void TakeOneHit(QorVehicle& car, QorVehicleBreakables& breakables)
+    {
+        g_stage.afterOne = States(breakables);
+        for (int i = 0; i < 4; ++i)
+            g_stage.afRatiosAfterOne[i] = car.m_afSideLifeRatios[i];
+        g_stage.fDamageRatioAfterOne = car.m_fDamageRatio;
+        const BreakableData* pBumper = breakables.FindPart("Bumper_Front");
+        if (pBumper && pBumper->pCurrentState && pBumper->pCurrentState->eType == BreakableType::Physic) {
+            g_stage.iBumperJointsHeldAfterOne = 0;
+            for (int i = 0; i < kBreakableMaxAnchors; ++i)
+                if (const Physics::Joint* pJoint = pBumper->pCurrentState->LiveJoint(i); pJoint && !pJoint->IsBroken())
+                    ++g_stage.iBumperJointsHeldAfterOne;
+        }
     }
 
     static void TakeOutcome(QorVehicle& car, QorVehicleBreakables& breakables)
@@ -273,6 +298,22 @@ protected:
 };
 
 } // namespace
+
+TEST_F(QorVehicleBreakablesStage, OneTrunkHitAt50KmhTearsTheFrontBumperOffAndTakesLifeFromTheFront)
+{
+    ASSERT_EQ(0, s_iResult);
+    ASSERT_TRUE(g_stage.bPlaced);
+    ASSERT_TRUE(g_stage.afterOne.count("Bumper_Front"));
+    // through its dent to its hanging state, and no hinge holds it any more
+    EXPECT_EQ(2, g_stage.afterOne["Bumper_Front"]);
+    EXPECT_EQ(0, g_stage.iBumperJointsHeldAfterOne);
+    // the front lost life; the rear and both sides did not
+    EXPECT_LT(g_stage.afRatiosAfterOne[2], g_stage.afRatiosBefore[2]);
+    for (int i : {0, 1, 3})
+        EXPECT_FLOAT_EQ(g_stage.afRatiosBefore[i], g_stage.afRatiosAfterOne[i]) << i;
+    // and the body took damage
+    EXPECT_GT(g_stage.fDamageRatioAfterOne, g_stage.fDamageRatioBefore);
+}
 
 TEST_F(QorVehicleBreakablesStage, TrunkHitsAt50KmhLeaveTheFrontBumperHangingUntilRepaired)
 {
