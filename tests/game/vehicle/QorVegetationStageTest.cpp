@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/world/GenericInstanceSpawner.h"
+#include "runtime/racing/paths/Va2CentreLine.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "support/RunGame.h"
 
@@ -115,6 +117,8 @@ struct StageResult {
     std::vector<std::string> dropSounds;   // started from the drop to the end
     std::vector<std::string> placedSounds; // started while the car stood still before the drop
     size_t uStartedTotal = 0;
+    std::vector<Vector3> plantPositions;   // every plant of the level, as planted
+    std::vector<float> plantHeights;       // m, each one's height over the ground under it
 };
 
 StageResult g_stage;
@@ -171,6 +175,10 @@ public:
             g_stage.bPlanted = true;
             m_plants = pSpawner->GetInstancesInOBB(Everywhere(), 1.f, false);
             g_stage.uPlants = m_plants.size();
+            for (const Game::GenericInstance* pPlant : m_plants) {
+                g_stage.plantPositions.push_back(pPlant->position);
+                g_stage.plantHeights.push_back(pPlant->position.z - GroundZ(pPlant->position));
+            }
             if (m_plants.size() < kClump)
                 return 0;
             // along the first clump, through its middle
@@ -246,6 +254,19 @@ protected:
     static inline int s_iResult = -1;
 };
 
+// Distance in plan from p to the nearest point of the polyline.
+float PlanDistance(const std::vector<Va2CentreLine::Point>& points, const Vector3& p)
+{
+    float fBest = 1e30f;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const Vector3 a = points[i - 1].m_vPosition, b = points[i].m_vPosition;
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy), 0.f, 1.f);
+        fBest = std::min(fBest, std::hypot(p.x - (a.x + dx * t), p.y - (a.y + dy * t)));
+    }
+    return fBest;
+}
+
 size_t Count(const std::vector<std::string>& paths, const char* pPath)
 {
     return static_cast<size_t>(std::count(paths.begin(), paths.end(), pPath));
@@ -279,4 +300,27 @@ TEST_F(QorVegetationStage, ALandingPlaysThePlateHit)
     ASSERT_EQ(0, s_iResult);
     EXPECT_EQ(Count(g_stage.placedSounds, kPlateHit), 0u) << "standing on the road is no landing";
     EXPECT_EQ(Count(g_stage.dropSounds, kPlateHit), 1u);
+}
+
+TEST_F(QorVegetationStage, TheBushesStandOnTheShoulderBesideTheRoadAtBodyHeight)
+{
+    ASSERT_EQ(0, s_iResult);
+    std::ifstream file(kData + "/levels/fi_stage01/fi_stage01.qline");
+    const std::string sText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Va2CentreLine line;
+    ASSERT_EQ(line.Read(sText, "fi_stage01.qline"), 0);
+    ASSERT_EQ(g_stage.plantPositions.size(), 4 * kClump);
+    const float fHalfRoad = line.GetWidth() / 2.f;
+    ASSERT_EQ(g_stage.plantHeights.size(), g_stage.plantPositions.size());
+    for (size_t i = 0; i < g_stage.plantPositions.size(); ++i) {
+        const Vector3& p = g_stage.plantPositions[i];
+        SCOPED_TRACE(testing::Message() << p.x << " " << p.y);
+        // off the road (a car on it passes by), within the 1 m shoulder beside it
+        const float fOff = PlanDistance(line.GetPoints(), p);
+        EXPECT_GT(fOff, fHalfRoad);
+        EXPECT_LE(fOff, fHalfRoad + 1.f);
+        // the middle of a bush, where a car's body meets it: 0.5 to 1 m over the ground
+        EXPECT_GT(g_stage.plantHeights[i], 0.5f);
+        EXPECT_LT(g_stage.plantHeights[i], 1.f);
+    }
 }
