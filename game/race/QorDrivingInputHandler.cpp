@@ -55,6 +55,13 @@ bool IsLiveInputObject(const VA2VehicleSDK* pSDK)
     return false;
 }
 
+// The car is still alive: the race manager's and the cameras' links may outlive a car for a frame.
+bool IsLiveVehicle(const Va2Vehicle* pVehicle)
+{
+    const std::vector<Va2Vehicle*>& list = Va2Vehicle::GetVehicleList();
+    return pVehicle && std::find(list.begin(), list.end(), pVehicle) != list.end();
+}
+
 Va2Vehicle* VehicleOf(const VA2VehicleSDK* pSDK)
 {
     if (!pSDK)
@@ -473,7 +480,7 @@ VA2VehicleSDK* QorDrivingInputHandler::FindLocalPlayerInputTarget() const
             return pSDK;
         return nullptr;
     }
-    return IsLiveInputObject(pVehicle->m_pVehicleSDK) ? pVehicle->m_pVehicleSDK : nullptr;
+    return IsLiveVehicle(pVehicle) && IsLiveInputObject(pVehicle->m_pVehicleSDK) ? pVehicle->m_pVehicleSDK : nullptr;
 }
 
 VA2VehicleSDK* QorDrivingInputHandler::FindPlayerCar()
@@ -493,7 +500,7 @@ VA2VehicleSDK* QorDrivingInputHandler::FindPlayerCar()
 void QorDrivingInputHandler::Activate()
 {
     GenericInputHandler::Activate();
-    if (m_pActiveFilter == m_pWheelFilter.get() && m_forceFeedback.m_pDevice) {
+    if (m_pActiveFilter == m_pWheelFilter.get() && LiveDevice()) {
         m_forceFeedback.m_pDevice->Start();
         m_bForceFeedbackRunning = true;
         m_forceFeedback.m_bEnabled = true;
@@ -511,7 +518,7 @@ void QorDrivingInputHandler::Activate()
 void QorDrivingInputHandler::Deactivate()
 {
     GenericInputHandler::Deactivate();
-    if (m_forceFeedback.m_pDevice)
+    if (LiveDevice())
         m_forceFeedback.m_pDevice->Stop();
     m_bForceFeedbackRunning = false;
     m_forceFeedback.m_bEnabled = false;
@@ -615,7 +622,7 @@ void QorDrivingInputHandler::OnDeviceFamilyChanged(int iFamily)
         pFilter = m_pKeyboardFilter.get();
     else if (IsWheelFamily(iFamily))
         pFilter = m_pWheelFilter.get();
-    if (Input::ForceFeedbackRecord* pDevice = m_forceFeedback.m_pDevice) {
+    if (Input::ForceFeedbackRecord* pDevice = LiveDevice()) {
         const int iCurrent = Input::InputManager::GetInstance()->GetCurrentDeviceFamily();
         if (IsWheelFamily(iFamily) && Input::InputHandler::GetCurrentPriority() == kPriority) {
             pDevice->Start();
@@ -676,6 +683,17 @@ void QorDrivingInputHandler::ClearBlockedEvents()
 
 // ---- Per frame ------------------------------------------------------------------------------
 
+Input::ForceFeedbackRecord* QorDrivingInputHandler::LiveDevice()
+{
+    // the record lives in the input manager's driver: a new manager no longer holds it
+    Input::InputDriver& driver = Input::InputManager::GetInstance()->GetDriver();
+    for (int iSlot = 0; m_forceFeedback.m_pDevice && iSlot < Input::kMaxControllers; ++iSlot)
+        if (driver.GetForceFeedback(iSlot) == m_forceFeedback.m_pDevice)
+            return m_forceFeedback.m_pDevice;
+    m_forceFeedback.m_pDevice = nullptr;
+    return nullptr;
+}
+
 void QorDrivingInputHandler::DropDeadCars()
 {
     for (Va2InputFilter* pFilter :
@@ -689,6 +707,7 @@ void QorDrivingInputHandler::DropDeadCars()
         m_pInputTarget = nullptr;
     if (!IsLiveInputObject(m_forceFeedback.m_pVehicleSDK))
         m_forceFeedback.m_pVehicleSDK = nullptr;
+    LiveDevice();
 }
 
 void QorDrivingInputHandler::Update()
@@ -780,7 +799,7 @@ void QorDrivingInputHandler::ApplyProfileSettings(const QorProfileOptions& optio
         m_fForceFeedbackLevel = wheel[Options::eForceFeedbackLevel];
     if (IsUsableSetting(wheel[Options::eForceFeedbackVibration], "force-feedback vibration", BLOCK_WHEEL))
         m_fForceFeedbackVibration = wheel[Options::eForceFeedbackVibration];
-    if (Input::ForceFeedbackRecord* pDevice = m_forceFeedback.m_pDevice) {
+    if (Input::ForceFeedbackRecord* pDevice = LiveDevice()) {
         m_forceFeedback.m_fGain = m_fForceFeedbackVibration;
         pDevice->fStrength = m_fForceFeedbackLevel;
     }
