@@ -1,7 +1,8 @@
 // The contract car between two stages keeps the damage of its breakable parts inside the
 // save: captured from a damaged car, saved through the profile, loaded by a fresh profile
 // and put on the next stage's car, the parts come back as they were; a save whose damage
-// record holds more than a record can is refused and changes nothing.
+// record holds more than a record can is refused and changes nothing. The car's damage and
+// dirt ratios travel with it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "game/career/QorContractTeam.h"
+#include "game/vehicle/QorVehicle.h"
 #include "platform/core/Log.h"
 #include "runtime/racing/vehicle/Va2BreakablesCar.h"
 #include "tests/game/profile/ProfileTestSupport.h"
@@ -237,4 +239,47 @@ TEST_F(QorCareerCarStateSave, ASaveWhoseDamageRecordHoldsTooMuchIsRefusedWhole)
         EXPECT_EQ(5u, live.uCount);
         EXPECT_EQ(42, live.aParts[0].iRepairPriorityIndex);
     }
+}
+
+// The car's body damage and dirt ride along with the parts: taken as they are after a
+// stage, given back before the next one at most whole.
+TEST(QorCareerCarStateRatios, TakenFromTheCarAndGivenBackAtMostWhole)
+{
+    Va2Test::BuiltCar car("RatioCar");
+    car.AddToCar<Va2VehicleRaceStats>();
+    QorVehicle* pVehicle = car.AddToCar<QorVehicle>();
+    ASSERT_EQ(0, car.Start());
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(0, pVehicle->PostObjectInit(desc));
+
+    pVehicle->m_fDamageRatio = 0.6f;
+    pVehicle->m_fDirtRatio = 0.3f;
+    QorCareerCarState state;
+    state.CaptureFromVehicle(car.m_pCar);
+    EXPECT_FLOAT_EQ(0.6f, state.m_fDamageRatio);
+    EXPECT_FLOAT_EQ(0.3f, state.m_fDirtRatio);
+
+    struct Case {
+        float fStoredDamage, fStoredDirt;
+        float fDamage, fDirt; // what the car gets
+    };
+    const Case cases[] = {
+        {1.3f, 0.4f, 1.f, 0.4f},
+        {0.25f, 2.f, 0.25f, 1.f},
+        {0.f, 0.f, 0.f, 0.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fStoredDamage);
+        state.m_fDamageRatio = c.fStoredDamage;
+        state.m_fDirtRatio = c.fStoredDirt;
+        state.ApplyToVehicle(car.m_pCar);
+        EXPECT_FLOAT_EQ(c.fDamage, pVehicle->m_fDamageRatio);
+        EXPECT_FLOAT_EQ(c.fDirt, pVehicle->m_fDirtRatio);
+    }
+    // without a car nothing is taken or given
+    state.m_fDamageRatio = 0.5f;
+    state.CaptureFromVehicle(nullptr);
+    state.ApplyToVehicle(nullptr);
+    EXPECT_FLOAT_EQ(0.5f, state.m_fDamageRatio);
+    EXPECT_FLOAT_EQ(0.f, pVehicle->m_fDamageRatio);
 }
