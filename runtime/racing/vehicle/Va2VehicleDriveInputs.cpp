@@ -62,19 +62,28 @@ void Va2VehicleDriveInputs::Update(float dt)
         return;
     const bool bUseAI = pAI && iControl != Va2ControlKind::Human;
 
-    // a disabled controller passes nothing of the player's: the drive gets the inputs of no filter
-    Va2InputFilter* pFilter = pHuman->IsControlEnabled() ? m_pVehicleSDK->m_pInputFilter : nullptr;
+    Va2InputFilter* pFilter = m_pVehicleSDK->m_pInputFilter;
+    // A disabled controller passes none of the player's input. The braking filter that holds
+    // or stops the car between race phases is not the player's: its brake, its handbrake and
+    // the pedal it brakes with in reverse still reach the drive.
+    const bool bPlayerInput = pHuman->IsControlEnabled();
+    auto* pBraking = bPlayerInput ? nullptr : dynamic_cast<Va2BrakingInputFilter*>(pFilter);
     float fSteer = 0.f, fAccel = 0.f, fBrake = 0.f, fHandbrake = 0.f;
     if (bUseAI) {
         const float fThrottleBrake = pAI->GetThrottleBrake();
         fAccel = fThrottleBrake >= 1.f ? 1.f : 0.f;
         fBrake = fThrottleBrake < 0.f ? 1.f : 0.f;
         fHandbrake = pAI->GetHandbrake();
-    } else if (pFilter) {
+    } else if (pFilter && bPlayerInput) {
         fSteer = pFilter->GetSteering();
         fAccel = pFilter->GetAccelerator();
         fBrake = pFilter->GetBrake();
         fHandbrake = pFilter->GetHandbrake();
+    } else if (pBraking) {
+        // once the car is at rest the filter's accelerator is the player's pedal again
+        fAccel = pBraking->m_bStopped ? 0.f : pBraking->GetAccelerator();
+        fBrake = pBraking->GetBrake();
+        fHandbrake = pBraking->GetHandbrake();
     }
 
     Vehicle::PxVehicleDrive4W& drive = *m_pVehicleSDK->m_pVehicle;
@@ -119,7 +128,7 @@ void Va2VehicleDriveInputs::Update(float dt)
             s = kAiSteerMax;
     } else {
         s = fSteer;
-        if (m_iSteeringAssist == 1 && pFilter)
+        if (m_iSteeringAssist == 1 && pFilter && bPlayerInput)
             s = YawRateAssist(s);
     }
 

@@ -21,7 +21,7 @@ public:
     // One physics step of dt seconds: writes analog inputs 0 to 5 of the drive. Writes
     // nothing for a car without human controller, with control "Network", or without drive.
     // While the human controller is disabled (the race's intro and finish) the player's
-    // pedals and steering do not reach the drive: it gets zero inputs, as without a filter.
+    // pedals and steering do not reach the drive; only a braking filter's hold or braking does.
     void Update(float dt);
 
     // Yaw-rate assist: steering that asks for the yaw rate the steering x would give on a

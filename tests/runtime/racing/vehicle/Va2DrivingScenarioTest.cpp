@@ -194,6 +194,38 @@ TEST_F(DrivingScenario, ADisabledPlayersControllerPassesNoInputToTheDrive)
     }
 }
 
+// Between race phases the car is held or braked by the braking filter: that reaches the drive
+// while the player's controller is off, but the player's own pedal, which the filter passes
+// once the car is at rest, does not.
+TEST_F(DrivingScenario, TheBrakingFilterHoldsTheCarWhileThePlayersControllerIsOff)
+{
+    Va2BrakingInputFilter braking;
+    braking.SetVehicle(m_pSDK);
+    braking.m_bAcceleratorAllowed = true;
+    m_pSDK->m_pInputFilter = &braking;
+    Dyn().forceGearChange(Vehicle::eFIRST);
+    Press(Va2InputFilter::EVENT_ACCELERATE, 0.7f);
+    struct Case {
+        bool bEnabled;
+        bool bStopped; // the filter has brought the car to rest
+        float fAccel, fBrake, fHandbrake;
+    };
+    const Case cases[] = {
+        {false, false, 0.f, 1.f, 1.f}, // braking, and at rest already: the handbrake too
+        {false, true, 0.f, 0.f, 1.f},  // held: the player's pedal stays out
+        {true, true, 0.7f, 0.f, 1.f},  // the player's controller on: the pedal passes
+    };
+    for (const Case& c : cases) {
+        m_pHuman->SetControlEnabled(c.bEnabled);
+        braking.m_bStopped = c.bStopped;
+        StepInputs(1);
+        EXPECT_NEAR(Analog(Vehicle::eANALOG_INPUT_ACCEL), c.fAccel, 1e-4f) << c.bEnabled << c.bStopped;
+        EXPECT_NEAR(Analog(Vehicle::eANALOG_INPUT_BRAKE), c.fBrake, 1e-4f) << c.bEnabled << c.bStopped;
+        EXPECT_NEAR(Analog(Vehicle::eANALOG_INPUT_HANDBRAKE), c.fHandbrake, 1e-4f) << c.bEnabled << c.bStopped;
+    }
+    m_pSDK->m_pInputFilter = &m_filter;
+}
+
 // The AI writes through the same stage: full steering is kept just inside full lock, and
 // only a full throttle request drives.
 TEST_F(DrivingScenario, AiControllerDrivesThroughTheSameStage)
