@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game (only the game: tools/run-tests.sh builds the
 # tests), and runs it headless on the sample data. Extra arguments go to the game (see
-# `qor --help`). Without --frames the run stops after 3900 frames (65 s of game time at the
-# fixed 60 Hz frame); without --script, --level and --input it races the sample car on the
-# sample stage FI_STAGE01 for 60 s (data/scripts/sample_stage_drive.lua with its input
-# file; the log shows the car's speed, gear and engine speed each second); without --log
+# `qor --help`). Without --frames the run stops after 24000 frames at most (400 s of game
+# time at the fixed 60 Hz frame); without --script, --level and --input it runs a quick
+# stage (data/scripts/quick_stage.lua): from the menus the race manager loads the sample
+# rally's stage FI_STAGE01 and spawns the car, the race counts down, the script drives the
+# car along the racing line through every checkpoint to the finish (the log shows each
+# checkpoint's split and the stage time) and quits; without --log
 # the log goes to build/qor.log (warnings and errors also to the terminal). The game's exit status is
 # this script's (`qor --help` lists them).
 set -euo pipefail
@@ -29,12 +31,10 @@ if [[ $has_log -eq 0 ]]; then
   args+=(--log "$build/qor.log")
 fi
 if [[ $has_frames -eq 0 ]]; then
-  args+=(--frames 3900)
+  args+=(--frames 24000)
 fi
 if [[ $has_script -eq 0 && $has_level -eq 0 && $has_input -eq 0 ]]; then
-  args+=(--level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM
-         --input "$root/data/scripts/sample_stage_drive.input"
-         --script "$root/data/scripts/sample_stage_drive.lua")
+  args+=(--script "$root/data/scripts/quick_stage.lua")
 fi
 status=0
 "$build/qor" --data "$root/data" --user "$build/user" "${args[@]}" || status=$?

@@ -1,14 +1,84 @@
 #include "game/hud/QorHUD.h"
 
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/object/MemberMap.h"
+#include "runtime/racing/camera/Va2CameraMode.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
+
+using namespace Brenmor;
 
 QMU_IMPLEMENT_TYPE(QorHUD, "QorHUD", Va2BaseHUD)
 
-QorHUD::QorHUD(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc) : Va2BaseHUD(owner, desc) {}
+QorHUD::QorHUD(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Va2BaseHUD(owner, desc) {}
 
 QorHUD::~QorHUD() = default;
 
 void QorHUD::RegisterMembers()
 {
-    Brenmor::Core::MemberTable<QorHUD> t; // no rows
+    Core::MemberTable<QorHUD> t; // no rows
 }
+
+int QorHUD::PostObjectInit(GameServices::CreationDesc&)
+{
+    RegisterCallback(GameServices::CALLBACK_MANAGE);
+    return 0;
+}
+
+namespace {
+
+QorRace* CurrentRace()
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    return pManager ? pManager->GetCurrentRace() : nullptr;
+}
+
+} // namespace
+
+int QorHUD::Manage(Game::GameContext&)
+{
+    QorRace* pRace = CurrentRace();
+    if (!pRace)
+        return 0;
+    const int iState = pRace->GetState();
+    if (iState == Va2Race::STATE_COUNTDOWN) {
+        if (m_iPreviousRaceState != Va2Race::STATE_COUNTDOWN)
+            OnCountdownStart();
+        UpdateCountdown();
+    }
+    m_iPreviousRaceState = iState;
+    return 0;
+}
+
+void QorHUD::OnCountdownStart() {}
+
+float QorHUD::GetCountdownLength() const { return Va2Race::kCountdownTime; }
+
+void QorHUD::UpdateCountdown()
+{
+    QorRace* pRace = CurrentRace();
+    if (!pRace || m_bCountdownStarted)
+        return;
+    // The countdown is seen from the chase camera: it waits while another camera mode
+    // (an intro flight) is on.
+    if (const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance)
+        if (const Va2CameraMode* pMode = pCameras->GetMode(pCameras->GetCurrentModeIndex()))
+            if (pMode->GetName() != StringId("Chase"))
+                return;
+    const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    if (const Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr)
+        if (pNetwork->IsSessionActive() && !pNetwork->Network_RacingWaitingForPlayers())
+            return;
+    pRace->SetTimer(GetCountdownLength());
+    pRace->SetCountdownRunning(true);
+    if (QMUGuiManager* pGui = QMUGuiManager::GetInstance()) {
+        pGui->CloseCurrentMenu();
+        pGui->SetBlockInGameMenu(true);
+    }
+    m_bCountdownStarted = true;
+}
+
+void QorHUD::OnRaceReset() { m_bCountdownStarted = false; }

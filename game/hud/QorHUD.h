@@ -1,5 +1,8 @@
 #pragma once
-// The game's in-race HUD over the racing library's HUD base. No properties.
+// The game's in-race HUD over the racing library's HUD base. No properties. Each frame it
+// follows the race's state; so far it runs the start countdown: once the race is counting
+// down it gives the race the countdown's length and lets its timer run, which is what lets
+// the cars go. Nothing is drawn.
 #include "platform/math/Color.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 
@@ -13,6 +16,17 @@ public:
 
     QorHUD(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorHUD() override;
+
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    int Manage(Brenmor::Game::GameContext& context) override;
+    void OnRaceReset() override;
+
+    // First frame of the race's countdown state.
+    void OnCountdownStart();
+    // Starts the countdown once: the race's timer gets the countdown's length and runs.
+    void UpdateCountdown();
+    // Seconds the countdown lasts (the countdown scene's animation when there is one).
+    float GetCountdownLength() const;
 
     QorVehicleRaceStats* m_pRaceStats = nullptr; // of the car the HUD follows
     int m_iPreviousRaceState = 0;

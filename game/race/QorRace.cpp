@@ -191,6 +191,7 @@ void QorRace::StartCountdown()
 bool QorRace::Reset()
 {
     StopMovingCars();
+    m_bCountdownRunning = false; // a restart counts down again from the HUD's start
     const bool bResult = Va2Race::Reset();
     if (QorReplayManager* pReplay = Replay())
         if (pReplay->OnLevelReady(Game::GameContext::s_pInstance) != 0)

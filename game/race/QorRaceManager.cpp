@@ -1,5 +1,8 @@
 #include "game/race/QorRaceManager.h"
 
+#include "game/race/QorRaceLua.h"
+#include "platform/lua/LuaScript.h"
+
 #include "game/race/QorRace.h"
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include "game/app/QorContentLockManager.h"
 #include "game/enums/QorEnumerations.h"
 #include "game/profile/QorProfile.h"
+#include "game/race/QorRaceLua.h"
 #include "game/race/data/GameDataReaders.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
@@ -89,6 +93,7 @@ int QorRaceManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc
         return iResult;
     QorRaceManager::s_pSingletonInstance = this;
     InstallDebugSpawner();
+    QorRaceLua::Bind(Brenmor::Core::LuaScript::GetInstance());
 
     if (!LoadFactory(m_RallyFactory, kRalliesPath, "Rallies"))
         return 0x10000;

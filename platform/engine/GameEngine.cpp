@@ -23,6 +23,8 @@ QMU_IMPLEMENT_TYPE(GameEngine, "Brenmor::Game::GameEngine", BaseObject)
 GameEngine::GameEngine()
 {
     s_pInstance = this;
+    // archetypes are prefab files named by their path (e.g. "ARCHETYPES:/CARS/X/X_TARMAC.PPF")
+    GameServices::ObjectFactory::GetInstance()->SetArchetypeLoader(&LevelFile::LoadArchetype);
 }
 
 GameEngine::~GameEngine()
@@ -32,8 +34,10 @@ GameEngine::~GameEngine()
     m_pSteamWrapper.reset();
     m_pLoadingScreen.reset();
     m_pProfile.reset();
-    if (s_pInstance == this)
+    if (s_pInstance == this) {
         s_pInstance = nullptr;
+        GameServices::ObjectFactory::GetInstance()->SetArchetypeLoader(nullptr);
+    }
 }
 
 int GameEngine::CreateCoreManagers(const CoreInitDesc& desc)
@@ -283,6 +287,9 @@ int GameEngine::UpdateLevelLoading()
         bool bReady = true;
         iResult = UpdateComponentsTillReady(bReady);
         if (iResult == 0 && bReady) {
+            // The level is in place: what its ready hooks reset (the race puts its cars on
+            // the grid) is no longer a transition to skip.
+            m_context.SetFlag(GC_FLAG_LEVEL_LOADING, false);
             iResult = BaseObjectStack::GetInstance()->CallAll(&BaseObject::OnLevelReady, &m_context);
             if (iResult == 0)
                 iResult = OnLevelReady(&m_context);
@@ -297,7 +304,6 @@ int GameEngine::UpdateLevelLoading()
             ++m_uLevelsReady;
             m_eLoadingState = LOADING_NONE;
             EndLoadingScreen();
-            m_context.SetFlag(GC_FLAG_LEVEL_LOADING, false);
             QMU_LOG_FN(Core::LOG_INFO, 0, "Brenmor::Game::GameEngine::UpdateLevelLoading", "Level %s ready",
                        m_sLevelPath.c_str());
             // The intro has no movie to play headless: the main level follows at once.

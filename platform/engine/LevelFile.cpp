@@ -152,6 +152,33 @@ bool ParseUnsigned(const char* pText, unsigned long& uOut)
 
 class Reader {
 public:
+    // A prefab file into one description; pFrom names the place that uses it in messages.
+    bool ReadPrefabAt(const char* pFrom, const std::string& sPath, int iLine, ActorDesc& desc)
+    {
+        if (m_iDepth >= LevelFile::kMaxPrefabDepth) {
+            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: prefabs nested deeper than %d (a prefab using itself?)",
+                       pFrom, iLine, LevelFile::kMaxPrefabDepth);
+            return false;
+        }
+        std::string sText;
+        if (Core::FileSystemController::GetInstance()->ReadWholeFile(Core::VirtualPath(sPath), sText) != 0) {
+            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: cannot read prefab %s", pFrom, iLine, sPath.c_str());
+            return false;
+        }
+        ParsedXml xml(std::move(sText), sPath);
+        if (!xml.Parse())
+            return false;
+        std::vector<ActorDesc> actors;
+        Reader nested(m_iDepth + 1);
+        if (!nested.ReadDocument(xml, "prefab", actors) || actors.size() != 1) {
+            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s: a prefab holds exactly one <actor>", sPath.c_str());
+            return false;
+        }
+        desc = std::move(actors.front());
+        desc.uFlags |= GameServices::Actor::ACTOR_FLAG_FROM_PREFAB;
+        return true;
+    }
+
     explicit Reader(int iDepth) : m_iDepth(iDepth) {}
 
     // Reads the document's top-level actors.
@@ -308,29 +335,7 @@ private:
 
     bool ReadPrefab(const ParsedXml& from, const std::string& sPath, int iLine, ActorDesc& desc)
     {
-        if (m_iDepth >= LevelFile::kMaxPrefabDepth) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: prefabs nested deeper than %d (a prefab using itself?)",
-                       from.File().c_str(), iLine, LevelFile::kMaxPrefabDepth);
-            return false;
-        }
-        std::string sText;
-        if (Core::FileSystemController::GetInstance()->ReadWholeFile(Core::VirtualPath(sPath), sText) != 0) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: cannot read prefab %s", from.File().c_str(), iLine,
-                       sPath.c_str());
-            return false;
-        }
-        ParsedXml xml(std::move(sText), sPath);
-        if (!xml.Parse())
-            return false;
-        std::vector<ActorDesc> actors;
-        Reader nested(m_iDepth + 1);
-        if (!nested.ReadDocument(xml, "prefab", actors) || actors.size() != 1) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s: a prefab holds exactly one <actor>", sPath.c_str());
-            return false;
-        }
-        desc = std::move(actors.front());
-        desc.uFlags |= GameServices::Actor::ACTOR_FLAG_FROM_PREFAB;
-        return true;
+        return ReadPrefabAt(from.File().c_str(), sPath, iLine, desc);
     }
 
     int m_iDepth;
@@ -398,6 +403,12 @@ int LevelFile::ParseLevelText(const std::string& sText, const std::string& sFile
         return kStatusFailed;
     Reader reader(0);
     return reader.ReadDocument(xml, "level", actors) ? kStatusOk : kStatusFailed;
+}
+
+int LevelFile::ReadPrefabFile(const std::string& sPath, ActorDesc& desc)
+{
+    Reader reader(0);
+    return reader.ReadPrefabAt("archetype", sPath, 0, desc) ? kStatusOk : kStatusFailed;
 }
 
 int LevelFile::ReadLevel(const std::string& sPath, std::vector<ActorDesc>& actors)

@@ -36,6 +36,14 @@ public:
     static int ParseLevelText(const std::string& sText, const std::string& sFileName,
                               std::vector<GameServices::ActorDesc>& actors);
 
+    // Reads a prefab file (one <actor>, prefabs it uses expanded) into a description.
+    static int ReadPrefabFile(const std::string& sPath, GameServices::ActorDesc& desc);
+    // The object factory's archetype loader: an archetype's name is the path of its prefab file.
+    static bool LoadArchetype(StringId name, GameServices::ActorDesc& desc)
+    {
+        return ReadPrefabFile(name.c_str(), desc) == kStatusOk;
+    }
+
     // Reads the level and builds its actors through the object factory (components
     // post-initialised). Appends the top-level actors built to pBuilt when given.
     static int LoadLevel(const std::string& sPath, std::vector<GameServices::Actor*>* pBuilt = nullptr);

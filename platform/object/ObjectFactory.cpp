@@ -166,10 +166,15 @@ Actor* ObjectFactory::CreateActorFromDesc(const ActorDesc& desc, Actor* pParent,
 
 void ObjectFactory::RegisterArchetype(StringId name, const ActorDesc& desc) { m_archetypes[name] = desc; }
 
-const ActorDesc* ObjectFactory::FindArchetype(StringId name) const
+const ActorDesc* ObjectFactory::FindArchetype(StringId name)
 {
     auto it = m_archetypes.find(name);
-    return it == m_archetypes.end() ? nullptr : &it->second;
+    if (it != m_archetypes.end())
+        return &it->second;
+    ActorDesc desc;
+    if (!m_archetypeLoader || !m_archetypeLoader(name, desc))
+        return nullptr;
+    return &(m_archetypes[name] = std::move(desc));
 }
 
 Actor* ObjectFactory::CreateActorFromArchetype(StringId archetype, StringId actorName, Actor* pParent)

@@ -3,6 +3,7 @@
 // world (made from code, from descriptions of levels and prefabs, from archetypes, by
 // cloning), found by name or UID and destroyed with their components.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -49,9 +50,13 @@ public:
     // entry or a prefab). Unknown component types and properties are logged with the file
     // and line of the context and skipped; the rest is still built.
     Actor* CreateActorFromDesc(const ActorDesc& desc, Actor* pParent = nullptr, SerializationContext* pContext = nullptr);
-    // Archetypes: named descriptions actors can be made from.
+    // Archetypes: named descriptions actors can be made from. One that is not registered
+    // yet is asked of the archetype loader (the engine reads the prefab file the name is
+    // the path of) and kept once it loads.
+    using ArchetypeLoader = std::function<bool(StringId name, ActorDesc& desc)>;
+    void SetArchetypeLoader(ArchetypeLoader loader) { m_archetypeLoader = std::move(loader); }
     void RegisterArchetype(StringId name, const ActorDesc& desc);
-    const ActorDesc* FindArchetype(StringId name) const;
+    const ActorDesc* FindArchetype(StringId name);
     Actor* CreateActorFromArchetype(StringId archetype, StringId actorName, Actor* pParent = nullptr);
     // The description of a live actor (components with all their values, children).
     ActorDesc DescribeActor(const Actor& actor) const;
@@ -84,6 +89,7 @@ private:
     std::vector<StringId> m_names;
     std::vector<std::unique_ptr<Actor>> m_actors; // creation order
     std::map<StringId, ActorDesc> m_archetypes;
+    ArchetypeLoader m_archetypeLoader;
     unsigned long m_uNextUID = 1;
     uint32_t m_uSelectiveLoadMask = 0xFFFFFFFFu;
 };

@@ -44,6 +44,8 @@ public:
     }
     // The local countdown reached zero.
     virtual void Network_RacingStart() {}
+    // True once every player of the session is on the start line (the countdown may run).
+    virtual bool Network_RacingWaitingForPlayers() const { return true; }
     // The session's state (14 the race finished, 15 its results); 0 without a session layer.
     virtual int GetNetworkState() const { return 0; }
 };

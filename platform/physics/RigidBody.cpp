@@ -183,6 +183,30 @@ Physics::PhysicActor* RigidBody::Live() const
     return nullptr;
 }
 
+namespace {
+
+// A box that does not move keeps its actor's scaled axes as the size of its shape (a gate
+// is 2 x 2 units of its actor's axes): the physics takes only rotations, so the scale moves
+// into the shape's size and offset and the pose keeps unit axes.
+void TakeScaleIntoShape(Math::Matrix34& pose, Physics::ShapeDesc& shape)
+{
+    Math::Vector3* apAxes[3] = {&pose.xAxis, &pose.yAxis, &pose.zAxis};
+    float afScale[3];
+    for (int i = 0; i < 3; ++i) {
+        afScale[i] = apAxes[i]->Length();
+        if (!(afScale[i] > 1e-6f) || !std::isfinite(afScale[i]))
+            return; // a flat or broken transform: left as it is
+    }
+    for (int i = 0; i < 3; ++i)
+        *apAxes[i] = *apAxes[i] * (1.f / afScale[i]);
+    const Math::Vector3 scale{afScale[0], afScale[1], afScale[2]};
+    shape.dimensions = {shape.dimensions.x * scale.x, shape.dimensions.y * scale.y, shape.dimensions.z * scale.z};
+    Math::Vector3& offset = shape.localPose.translation;
+    offset = {offset.x * scale.x, offset.y * scale.y, offset.z * scale.z};
+}
+
+} // namespace
+
 int RigidBody::InstanciatePhysicActor()
 {
     if (Live())
@@ -232,6 +256,8 @@ int RigidBody::InstanciatePhysicActor()
     desc.scene = Physics::PhysicsManager::GetInstance()->GetScene();
     desc.name = GetOwner()->GetName().c_str();
     desc.globalPose = GetOwner()->GetWorldTransform();
+    if (!bDynamic && shape.type == Physics::ShapeType::Box)
+        TakeScaleIntoShape(desc.globalPose, shape);
     desc.body = bDynamic ? &body : nullptr;
     desc.shapes.push_back(shape);
     desc.owner = GetOwner();

@@ -947,10 +947,7 @@ def write_vegetation(w, line, land):
 # point to the last), the starting grid behind the start line, a portal at the start mark,
 # one at each checkpoint mark and one at the finish, the race path naming them in driving
 # order with the grid, the route and the fences, and the race itself.
-# The race component itself stays out for now: a race in the level takes the cars it knows
-# in hand (held on the grid until a countdown), which the car scenarios of the tests that
-# place the car by hand do not expect yet. Everything it names is in place.
-WITH_RACE_COMPONENT = False
+# The race holds the cars on the grid from the level's start until a countdown.
 RACE_UID = 9300          # above the numbered obstacles, so adding them renumbers nothing
 ROUTE_POINT_UID = 20000  # the route's control points, one per centre-line point
 GRID_SLOTS = 4           # start positions, one behind the other
@@ -1053,14 +1050,16 @@ def write_race(w, line, land, fences):
     w('        <property name="Feinces" value="%s"/>' % ";".join(fences))
     w("      </component>")
     w("    </actor>")
-    if not WITH_RACE_COMPONENT:
-        return
     w('    <actor name="Race" uid="%d">' % (uid + 1))
     w('      <component type="QorRace">')
     w('        <property name="NbLaps" value="1"/>')
     w('        <property name="NbCheckPoints" value="%d"/>' % CHECKPOINTS)
     w('        <property name="Path" value="RacePath"/>')
     w("      </component>")
+    w("    </actor>")
+    # the in-race display: it runs the countdown that lets the cars go
+    w('    <actor name="Hud" uid="%d">' % (uid + 2))
+    w('      <component type="QorHUD"/>')
     w("    </actor>")
 
 
@@ -1121,12 +1120,7 @@ def write_level(path, line, land, objects):
     w('  <actor name="StageCamera" uid="3">')
     w('    <transform position="%s" rotation="%s"/>' % (vec(cx, cy, land.road_z(RUN_UP) + 6.0), quat_z(sh - math.pi / 2)))
     w("  </actor>")
-    # the sample car on the grid's first position, facing down the road (its forward axis is its -Y)
-    gs = grid_positions(line)[0]
-    gx, gy, gh = line.at(gs)
-    w('  <actor name="PlayerCar" prefab="DATA:/PREFABS/SAMPLE_RALLY_CAR.PPF">')
-    w('    <transform position="%s" rotation="%s"/>' % (vec(gx, gy, land.road_z(gs) + CAR_HEIGHT), quat_z(gh + math.pi / 2)))
-    w("  </actor>")
+    # no car: the race manager spawns the player's car on the grid's first position
     w("</level>")
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")

@@ -1,6 +1,7 @@
-// The sample stage driven along its racing line by the sample line drive's script, through
-// the game's main routine: the car stays on the road, passes every checkpoint mark of the
-// centre line in order and crosses the finish line, and the script reports its stage time.
+// The quick stage through the game's main routine, as the README's run command plays it: from
+// the menus the race manager loads the sample stage and spawns the car, the race counts down,
+// the sample script drives along the racing line; the car stays on the road, passes every
+// checkpoint in order, the race logs each split and the stage time, and the script quits.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@ namespace {
 
 const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
 constexpr int kFrames = 60 * 330; // the drive takes about four minutes; 330 s leaves it room
+constexpr double kFrameMs = 1000.0 / 60.0; // ms of game time in a headless frame
 
 // The 3D length along the centre line's polyline to the point of it nearest p (in plan).
 double AlongLine(const std::vector<Va2CentreLine::Point>& points, const Brenmor::Math::Vector3& p)
@@ -44,17 +46,17 @@ struct Sample {
     double fDistance = 0.0, fLateral = 0.0, fSpeed = 0.0;
 };
 
-class QorSampleDriveLine : public ::testing::Test {
+class QorQuickStage : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         const std::filesystem::path tmp = std::filesystem::temp_directory_path();
-        const std::filesystem::path user = tmp / "qor_line_drive_user";
+        const std::filesystem::path user = tmp / "qor_quick_stage_user";
         std::filesystem::create_directories(user);
-        const std::string sLog = (tmp / "qor_line_drive.log").string();
-        s_iResult = TestSupport::RunGameInProcess(
-            {"--user", user.string(), "--log", sLog, "--frames", std::to_string(kFrames), "--seed", "7", "--level",
-             "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", "--script", kData + "/scripts/sample_stage_line_drive.lua"});
+        const std::string sLog = (tmp / "qor_quick_stage.log").string();
+        s_iResult = TestSupport::RunGameInProcess({"--user", user.string(), "--log", sLog, "--frames",
+                                                   std::to_string(kFrames), "--seed", "7", "--script",
+                                                   kData + "/scripts/quick_stage.lua"});
         s_sLog = TestSupport::ReadWholeFile(sLog);
     }
     static inline int s_iResult = -1;
@@ -63,7 +65,7 @@ protected:
 
 } // namespace
 
-TEST_F(QorSampleDriveLine, TheCarStaysOnTheRoadPassesEveryCheckpointInOrderAndFinishes)
+TEST_F(QorQuickStage, TheCarStaysOnTheRoadPassesEveryCheckpointInOrderAndFinishes)
 {
     ASSERT_EQ(s_iResult, 0);
     Va2CentreLine line;
@@ -76,19 +78,33 @@ TEST_F(QorSampleDriveLine, TheCarStaysOnTheRoadPassesEveryCheckpointInOrderAndFi
     ASSERT_EQ(marks.size(), 10u);
 
     std::vector<Sample> samples;
-    double fStageTime = -1.0;
+    std::vector<int> splits;          // ms, the race's checkpoint lines in log order
+    std::vector<int> splitNumbers;
+    int iStageTime = -1;              // ms, the race's stage time line
+    double fScriptTime = -1.0;        // s, what the script read from the race at the end
+    int iScriptCheckpoints = -1;
+    int iFramesRun = -1;
     std::istringstream in(s_sLog);
     for (std::string sLine; std::getline(in, sLine);) {
-        const size_t uAt = sLine.find("line drive: ");
-        if (uAt == std::string::npos)
-            continue;
-        const char* p = sLine.c_str() + uAt + 12;
-        Sample s;
-        double fSpeed = 0.0;
-        if (std::sscanf(p, "%d s, %lf m, lateral %lf, %lf km/h", &s.iSecond, &s.fDistance, &s.fLateral, &s.fSpeed) == 4)
-            samples.push_back(s);
-        else if (std::sscanf(p, "finish line at %lf s of stage time, %lf", &fStageTime, &fSpeed) == 2)
-            break;
+        int iNumber = 0, iMin = 0, iSec = 0, iMs = 0;
+        if (const size_t uAt = sLine.find("line drive: "); uAt != std::string::npos) {
+            Sample s;
+            if (std::sscanf(sLine.c_str() + uAt + 12, "%d s, %lf m, lateral %lf, %lf km/h", &s.iSecond, &s.fDistance,
+                            &s.fLateral, &s.fSpeed) == 4)
+                samples.push_back(s);
+        } else if (const size_t uCp = sLine.find("checkpoint "); uCp != std::string::npos &&
+                   std::sscanf(sLine.c_str() + uCp, "checkpoint %d: %d:%d.%d", &iNumber, &iMin, &iSec, &iMs) == 4) {
+            splitNumbers.push_back(iNumber);
+            splits.push_back((iMin * 60 + iSec) * 1000 + iMs);
+        } else if (const size_t uSt = sLine.find("stage time: "); uSt != std::string::npos &&
+                   std::sscanf(sLine.c_str() + uSt, "stage time: %d:%d.%d", &iMin, &iSec, &iMs) == 3) {
+            iStageTime = (iMin * 60 + iSec) * 1000 + iMs;
+        } else if (const size_t uQs = sLine.find("quick stage: finished after "); uQs != std::string::npos) {
+            std::sscanf(sLine.c_str() + uQs, "quick stage: finished after %d checkpoints in %lf s", &iScriptCheckpoints,
+                        &fScriptTime);
+        } else if (const size_t uRun = sLine.find("Ran "); uRun != std::string::npos) {
+            std::sscanf(sLine.c_str() + uRun, "Ran %d frames", &iFramesRun);
+        }
     }
     ASSERT_GT(samples.size(), 60u) << s_sLog.substr(0, 4000);
 
@@ -107,9 +123,23 @@ TEST_F(QorSampleDriveLine, TheCarStaysOnTheRoadPassesEveryCheckpointInOrderAndFi
         }
     }
     EXPECT_EQ(uNextMark, marks.size()) << "checkpoints passed";
-    // the script saw the car reach the finish line: a stage time of a few minutes
-    EXPECT_GT(fStageTime, 120.0) << "the finish line is 3.9 km from the start";
-    EXPECT_LT(fStageTime, 330.0);
+
+    // the race's own splits: every checkpoint once, in order, each later than the one before
+    ASSERT_EQ(splits.size(), 10u) << s_sLog.substr(0, 4000);
+    for (size_t i = 0; i < splits.size(); ++i) {
+        EXPECT_EQ(splitNumbers[i], static_cast<int>(i) + 1);
+        if (i > 0)
+            EXPECT_GT(splits[i], splits[i - 1]);
+    }
+    // the stage time: after the last split, what the script read from the race, a few minutes,
+    // and within the game time the run had (the race clock counts 10 ms physics steps)
+    EXPECT_GT(iStageTime, splits.back());
+    EXPECT_EQ(iScriptCheckpoints, 10);
+    EXPECT_NEAR(fScriptTime * 1000.0, iStageTime, 0.5);
+    EXPECT_GT(iStageTime, 120000) << "the finish line is 3.9 km from the start";
+    ASSERT_GT(iFramesRun, 0);
+    EXPECT_LT(iStageTime, iFramesRun * kFrameMs) << "the race clock ran no faster than the game";
+    EXPECT_LT(iFramesRun, kFrames) << "the script quit once the car stopped past the finish";
     EXPECT_GE(fFurthest, fFinish - 50.0) << "the last sample, less than a second before the finish line";
     EXPECT_EQ(s_sLog.find("[error]"), std::string::npos);
     EXPECT_EQ(s_sLog.find("[warning]"), std::string::npos);

@@ -22,6 +22,7 @@
 #include "platform/physics/PhysicActor.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "support/RunGame.h"
+#include "support/StageRace.h"
 
 using namespace Brenmor;
 
@@ -83,11 +84,15 @@ public:
     int OnAfterPhysicsStep(Game::GameContext* pContext) override
     {
         QorReplayManager* pManager = QorReplayManager::s_pSingletonInstance;
+        TestSupport::StartStageRaceNow(); // the car is driven by hand from the grid
         QorVehicle* pCar = FindPlayerCar();
         if (!pManager || !pCar)
             return 0;
         ++m_uSteps;
         if (m_uSteps == kRecordFromStep) {
+            // the race records from its start; this recording starts here
+            if (pManager->GetState() == QorReplayManager::STATE_RECORD)
+                pManager->StopRecord();
             pManager->StartRecord();
             return 0;
         }

@@ -17,7 +17,8 @@ namespace {
 
 const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
 
-// 10 s of the drive (the input starts at frame 60), then the final state line.
+// 10 s of the drive (the input starts at frame 300, once the race let the car go), then the
+// final state line.
 std::string RunDrive(const char* pName)
 {
     const std::filesystem::path tmp = std::filesystem::temp_directory_path();
@@ -25,7 +26,7 @@ std::string RunDrive(const char* pName)
     std::filesystem::create_directories(user);
     const std::string sLog = (tmp / (std::string("qor_drive_") + pName + ".log")).string();
     const int iResult = TestSupport::RunGameInProcess(
-        {"--user", user.string(), "--log", sLog, "--frames", "660", "--seed", "7", "--level",
+        {"--user", user.string(), "--log", sLog, "--frames", "840", "--seed", "7", "--level",
          "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", "--input", kData + "/scripts/sample_stage_drive.input", "--script",
          kData + "/scripts/sample_stage_drive.lua"});
     EXPECT_EQ(iResult, 0) << pName;
@@ -62,10 +63,10 @@ TEST(QorSampleDrive, TheCarGetsGoingOnTheRoadThroughTheGears)
 {
     const std::string sLog = RunDrive("going");
     const std::vector<std::string> lines = CarLines(sLog, "QorCarMonitor: car ");
-    ASSERT_GE(lines.size(), 10u) << sLog;
-    // at 9 s: full throttle since 1 s, automatic gearbox, still on the tarmac straight
-    const std::string& sNine = lines[9];
-    ASSERT_NE(sNine.find("car 9 s: "), std::string::npos) << sNine;
+    ASSERT_GE(lines.size(), 13u) << sLog;
+    // at 12 s: full throttle for 8 s, automatic gearbox, still on the tarmac straight
+    const std::string& sNine = lines[12];
+    ASSERT_NE(sNine.find("car 12 s: "), std::string::npos) << sNine;
     float fSpeed = 0.f, fRpm = 0.f, fX = 0.f, fY = 0.f, fZ = 0.f;
     char acGear[4] = {};
     int iWheels = 0;

@@ -31,6 +31,7 @@
 #include "runtime/racing/paths/Va2CentreLine.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
+#include "support/StageRace.h"
 
 using namespace Brenmor;
 using Math::Vector3;
@@ -173,6 +174,7 @@ class StageProbe : public Game::BaseObject {
 public:
     int OnAfterPhysicsStep(Game::GameContext*) override
     {
+        TestSupport::StartStageRaceNow(); // the car is driven by hand from the grid
         QorVehicle* pCar = FindPlayerCar();
         if (!pCar || ++m_uSteps < kReadyStep || m_iScenario >= static_cast<int>(Scenarios().size()))
             return 0;

@@ -25,6 +25,7 @@
 #include "runtime/racing/paths/Va2CentreLine.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "support/RunGame.h"
+#include "support/StageRace.h"
 
 using namespace Brenmor;
 using Math::Vector3;
@@ -165,6 +166,7 @@ class VegetationProbe : public Game::BaseObject {
 public:
     int OnAfterPhysicsStep(Game::GameContext*) override
     {
+        TestSupport::StartStageRaceNow(); // the car is driven by hand from the grid
         QorVehicle* pCar = PlayerCar();
         if (!pCar)
             return 0;

@@ -27,6 +27,7 @@
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2BreakablesDamageRecord.h"
 #include "support/RunGame.h"
+#include "support/StageRace.h"
 
 using namespace Brenmor;
 
@@ -180,6 +181,7 @@ public:
     int OnAfterPhysicsStep(Game::GameContext*) override
     {
         QorReplayManager* pManager = QorReplayManager::s_pSingletonInstance;
+        TestSupport::StartStageRaceNow(); // the car is driven by hand from the grid
         QorVehicle* pCar = PlayerCar();
         QorVehicleBreakables* pBreakables = pCar ? Breakables(*pCar) : nullptr;
         if (!pManager || !pCar || !pBreakables)

@@ -24,6 +24,7 @@
 #include "runtime/racing/paths/Va2CentreLine.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2PortalAction.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 #include "runtime/racing/race/Va2PortalTrigger.h"
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
@@ -196,7 +197,7 @@ TEST_F(SampleStageRace, ThePortalsStandAtTheLinesMarksInDrivingOrderAndCarsDrivi
     }
 }
 
-TEST_F(SampleStageRace, TheGridStandsOnTheRoadBehindTheStartLineWithTheCarOnItsFirstPosition)
+TEST_F(SampleStageRace, TheGridStandsOnTheRoadBehindTheStartLineAndTheLevelPlacesNoCar)
 {
     const Va2RacePath* pPath = RacePath();
     ASSERT_NE(pPath, nullptr);
@@ -225,9 +226,9 @@ TEST_F(SampleStageRace, TheGridStandsOnTheRoadBehindTheStartLineWithTheCarOnItsF
         const Math::Matrix34 pose = pPos->GetWorldTransform();
         EXPECT_NEAR(-pose.yAxis.x * hit.dx - pose.yAxis.y * hit.dy, 1.0, 0.01);
     }
-    const GameServices::Actor* pCar = Find("PlayerCar");
-    ASSERT_NE(pCar, nullptr);
-    EXPECT_LT(Math::VectorDistance(pCar->GetPos(), byId[1]->GetPos()), 0.01f);
+    // no car of the level's own: the race manager spawns the player's on the first position
+    for (const GameServices::Actor* pActor : GameServices::Actor::GetActorList())
+        EXPECT_EQ(GameServices::GetComponent<Va2Vehicle>(pActor), nullptr) << pActor->GetName().c_str();
 }
 
 TEST_F(SampleStageRace, TheRouteRunsTheWholeLineAndMeasuresTheStageFromStartToFinish)

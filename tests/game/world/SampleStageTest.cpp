@@ -556,18 +556,13 @@ TEST_F(SampleStageLevel, TheTunnelHasItsPortalsAndCarsStopPastTheFinish)
     EXPECT_NE(GameServices::GetComponent<GameServices::RigidBody>(stopZones[0]), nullptr);
 }
 
+// The default car the race manager spawns on the stage, from its tarmac archetype.
 TEST_F(SampleStageLevel, TheCarIsTheGameCarOnGameWheelsWithBrakeHelpOn)
 {
-    std::vector<GameServices::ActorDesc> level;
     Core::LogCapture log;
-    ASSERT_EQ(Game::LevelFile::ParseLevelText(ReadText(kStageDir + "fi_stage01.plm"), "fi_stage01.plm", level), 0);
-    GameServices::Actor* pCar = nullptr;
-    for (const GameServices::ActorDesc& desc : level) {
-        GameServices::Actor* pActor = GameServices::ObjectFactory::GetInstance()->CreateActorFromDesc(desc, nullptr);
-        ASSERT_NE(pActor, nullptr);
-        if (std::string(pActor->GetName().c_str()) == "PlayerCar")
-            pCar = pActor;
-    }
+    GameServices::ObjectFactory::GetInstance()->SetArchetypeLoader(&Game::LevelFile::LoadArchetype);
+    GameServices::Actor* pCar = GameServices::ObjectFactory::GetInstance()->CreateActorFromArchetype(
+        StringId("ARCHETYPES:/CARS/POLO_R/POLO_R_TARMAC.PPF"), StringId("PlayerCarActor_0"));
     ASSERT_NE(pCar, nullptr);
     EXPECT_EQ(log.Count(Core::LOG_ERROR), 0u);
     EXPECT_EQ(log.Count(Core::LOG_WARNING), 0u);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "TestComponents.h"
 #include "platform/core/Log.h"
 
@@ -137,6 +140,31 @@ TEST_F(ObjectFactoryTest, DescriptionWithBadPartsStillBuildsTheRest)
     EXPECT_EQ(pChild->GetPos(), Math::Vector3(10.f, 0.f, 2.f));
     EXPECT_EQ(m_factory.GetActorByUID(50), pStage);
     EXPECT_NE(pChild->GetUID(), 50u);
+}
+
+// An archetype not registered is asked of the loader once; what it loads is kept, what it
+// cannot load makes no actor and is asked again next time.
+TEST_F(ObjectFactoryTest, AnArchetypeNotRegisteredComesFromTheLoaderOnce)
+{
+    std::vector<std::string> asked;
+    m_factory.SetArchetypeLoader([&asked](StringId name, ActorDesc& desc) {
+        asked.push_back(name.c_str());
+        if (std::string(name.c_str()) != "ARCHETYPES:/CAR.PPF")
+            return false;
+        desc.name = "CarTemplate";
+        desc.components.push_back(Describe("AllKinds", {{"String", "loaded", 0}}));
+        return true;
+    });
+    Actor* pFirst = m_factory.CreateActorFromArchetype("ARCHETYPES:/CAR.PPF", "Car1");
+    Actor* pSecond = m_factory.CreateActorFromArchetype("ARCHETYPES:/CAR.PPF", "Car2");
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(GetComponent<AllKinds>(pSecond)->m_sString, "loaded");
+    EXPECT_EQ(std::string(pSecond->GetName().c_str()), "Car2");
+    EXPECT_EQ(m_factory.CreateActorFromArchetype("ARCHETYPES:/BOAT.PPF", "Boat1"), nullptr);
+    EXPECT_EQ(m_factory.CreateActorFromArchetype("ARCHETYPES:/BOAT.PPF", "Boat2"), nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"ARCHETYPES:/CAR.PPF", "ARCHETYPES:/BOAT.PPF", "ARCHETYPES:/BOAT.PPF"}));
+    m_factory.SetArchetypeLoader(nullptr);
 }
 
 TEST_F(ObjectFactoryTest, ArchetypesClonesAndDestruction)

@@ -1,0 +1,109 @@
+#include "game/race/QorRaceLua.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+#include "game/enums/QorGameEnums.h"
+#include "game/enums/QorWeatherEnums.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/race/data/RallyData.h"
+#include "platform/core/Log.h"
+#include "platform/lua/LuaScript.h"
+
+using namespace Brenmor;
+
+namespace {
+
+QorRace* CurrentRace()
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    return pManager ? pManager->GetCurrentRace() : nullptr;
+}
+
+int LoadStage(lua_State* L)
+{
+    const std::string sLevel = luaL_checkstring(L, 1);
+    const lua_Integer iSpecial = luaL_checkinteger(L, 2);
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    const RallyData* pRally = pManager ? pManager->GetRallyDataByName(sLevel) : nullptr;
+    int iRally = -1;
+    for (uint32_t i = 0; pRally && i < pManager->GetRallyCount(); ++i)
+        if (pManager->GetRallyDataByIndex(static_cast<int>(i)) == pRally)
+            iRally = static_cast<int>(i);
+    if (iRally < 0 || iSpecial < 0 || !pRally->GetSpecialData(static_cast<int>(iSpecial))) {
+        QMU_LOG(Core::LOG_ERROR, 0, "QorRace.LoadStage: no rally special %ld on level %s", static_cast<long>(iSpecial),
+                sLevel.c_str());
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    pManager->SetGameMode(QorGameMode::MODE_QUICKRACE);
+    pManager->SetRaceSelection(iRally, static_cast<int>(iSpecial), QorTimeofDay::Dawn, QorWeather::Clear);
+    pManager->LoadSelectedRace();
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+int State(lua_State* L)
+{
+    if (const QorRace* pRace = CurrentRace())
+        lua_pushinteger(L, pRace->GetState());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int Start(lua_State* L)
+{
+    QorRace* pRace = CurrentRace();
+    const bool bOnStartLine = pRace && pRace->GetState() == Va2Race::STATE_PRESTART;
+    if (bOnStartLine)
+        pRace->StartCountdown();
+    lua_pushboolean(L, bOnStartLine ? 1 : 0);
+    return 1;
+}
+
+int Time(lua_State* L)
+{
+    const QorRace* pRace = CurrentRace();
+    const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
+    if (!pStats || pStats->m_iRunningTime < 0) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushinteger(L, pStats->IsFinished() ? pStats->GetTotalTime() : pStats->m_iRunningTime);
+    return 1;
+}
+
+int Checkpoints(lua_State* L)
+{
+    const QorRace* pRace = CurrentRace();
+    const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
+    if (pStats)
+        lua_pushinteger(L, pStats->m_iNbCheckPointValidated);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+} // namespace
+
+namespace QorRaceLua {
+
+void Bind(Core::LuaScript* pLua)
+{
+    if (!pLua)
+        return;
+    static const luaL_Reg kFunctions[] = {
+        {"LoadStage", &LoadStage}, {"State", &State},         {"Start", &Start},
+        {"Time", &Time},           {"Checkpoints", &Checkpoints}, {nullptr, nullptr},
+    };
+    lua_State* L = pLua->GetState();
+    lua_newtable(L);
+    luaL_register(L, nullptr, kFunctions);
+    lua_setglobal(L, "QorRace");
+}
+
+} // namespace QorRaceLua

@@ -1,0 +1,23 @@
+#pragma once
+// The Lua table "QorRace": what a script needs to run a stage the way the front-end does
+// (pick the rally's special and load it), to press the stage-information panel's start
+// and to read the race's progress. Headless runs and tests drive whole stages with it.
+//
+//   QorRace.LoadStage(level, special) -> true when the rally whose level file is `level`
+//       (a virtual path, any letter case) exists and its special `special` (0-based) is
+//       loaded next as a quick race; false (logged) otherwise
+//   QorRace.State()  -> the race's state (0 none, 1 pre-start, 2 countdown, 3 racing,
+//       4 finished, 5 replay); nil without a race
+//   QorRace.Start()  -> true when the race was on its start line (pre-start) and now
+//       counts down, as the stage-information panel's start does; false otherwise
+//   QorRace.Time()   -> ms of the player's stage time (penalties included once finished);
+//       nil without a race or before the start
+//   QorRace.Checkpoints() -> how many checkpoints the player has validated; nil without a race
+namespace Brenmor::Core {
+class LuaScript;
+}
+
+namespace QorRaceLua {
+// Registers the table; a missing script state is a no-op.
+void Bind(Brenmor::Core::LuaScript* pLua);
+} // namespace QorRaceLua

@@ -1,0 +1,31 @@
+#pragma once
+// The stage's race holds its cars on the start grid until a countdown. Tests that drive a car
+// on the stage by hand (not the race itself) let the race go at once with StartStageRaceNow.
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+
+namespace TestSupport {
+
+inline QorRace* StageRace()
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    return pManager ? pManager->GetCurrentRace() : nullptr;
+}
+
+// From the start line straight to racing, as if the countdown had just ended: the cars are
+// let go (a countdown already running ends now). The race puts back no car that asks for it (the test's own car placings and
+// respawns stay the test's). True when the race was on its start line or counting down.
+inline bool StartStageRaceNow()
+{
+    QorRace* pRace = StageRace();
+    if (!pRace || (pRace->GetState() != Va2Race::STATE_PRESTART && pRace->GetState() != Va2Race::STATE_COUNTDOWN))
+        return false;
+    pRace->m_bReverseRespawnEnable = false;
+    pRace->m_bDistanceRespawnEnable = false;
+    if (pRace->GetState() == Va2Race::STATE_PRESTART)
+        pRace->StartCountdown();
+    pRace->StartRacing();
+    return true;
+}
+
+} // namespace TestSupport
