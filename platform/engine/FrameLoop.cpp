@@ -33,6 +33,7 @@
 #include "platform/engine/FrameLoop.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/audio/IAudioDriver.h"
@@ -69,11 +70,24 @@ using ComponentHook = int (GameServices::Component::*)(GameContext&);
 // one; a failing component is logged and the others still run.
 void RunComponents(GameContext& context, GameServices::CallbackType eKind, ComponentHook hook, const char* pHook)
 {
-    std::vector<StrongPtr<GameServices::Component>> components;
-    for (const GameServices::Actor* pActor : GameServices::Actor::GetActorList())
-        for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents())
-            if (pComponent->IsCallbackRegistered(eKind))
-                components.push_back(pComponent);
+    // The subscribers of each kind, as the last walk over every actor found them: walked
+    // again only once an actor, a component or a callback has changed since.
+    struct Subscribers {
+        uint64_t uVersion = UINT64_MAX;
+        std::vector<GameServices::Component*> apComponents;
+    };
+    static Subscribers s_aSubscribers[GameServices::CALLBACK_COUNT];
+    Subscribers& subscribers = s_aSubscribers[eKind];
+    if (subscribers.uVersion != GameServices::Actor::GetCallbackListVersion()) {
+        subscribers.apComponents.clear();
+        for (const GameServices::Actor* pActor : GameServices::Actor::GetActorList())
+            for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents())
+                if (pComponent->IsCallbackRegistered(eKind))
+                    subscribers.apComponents.push_back(pComponent.Get());
+        subscribers.uVersion = GameServices::Actor::GetCallbackListVersion();
+    }
+    std::vector<StrongPtr<GameServices::Component>> components(subscribers.apComponents.begin(),
+                                                               subscribers.apComponents.end());
     for (const StrongPtr<GameServices::Component>& pComponent : components) {
         // Only this list still holds a component whose actor was destroyed (or that was
         // taken off its actor) by an earlier hook of the pass: it is skipped.

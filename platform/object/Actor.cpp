@@ -1,6 +1,7 @@
 #include "platform/object/Actor.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Brenmor::GameServices {
 namespace {
@@ -12,9 +13,15 @@ std::vector<Actor*>& ActorList()
     return *s_pActors;
 }
 
+std::atomic<uint64_t> s_uCallbackListVersion{0};
+
 } // namespace
 
-Actor::Actor(StringId name, unsigned long uUID) : m_name(name), m_uUID(uUID) { ActorList().push_back(this); }
+Actor::Actor(StringId name, unsigned long uUID) : m_name(name), m_uUID(uUID)
+{
+    ActorList().push_back(this);
+    OnCallbackListChanged();
+}
 
 Actor::~Actor()
 {
@@ -29,9 +36,14 @@ Actor::~Actor()
     }
     auto& actors = ActorList();
     actors.erase(std::remove(actors.begin(), actors.end(), this), actors.end());
+    OnCallbackListChanged();
 }
 
 const std::vector<Actor*>& Actor::GetActorList() { return ActorList(); }
+
+uint64_t Actor::GetCallbackListVersion() { return s_uCallbackListVersion.load(std::memory_order_relaxed); }
+
+void Actor::OnCallbackListChanged() { s_uCallbackListVersion.fetch_add(1, std::memory_order_relaxed); }
 
 void Actor::SetUID(unsigned long uUID)
 {
@@ -92,8 +104,10 @@ void Actor::Teleport(const Math::Matrix34& world)
 
 void Actor::AddComponent(Component* pComponent)
 {
-    if (pComponent)
-        m_components.emplace_back(pComponent);
+    if (!pComponent)
+        return;
+    m_components.emplace_back(pComponent);
+    OnCallbackListChanged();
 }
 
 bool Actor::RemoveComponent(Component* pComponent)
@@ -103,6 +117,7 @@ bool Actor::RemoveComponent(Component* pComponent)
     if (it == m_components.end())
         return false;
     m_components.erase(it);
+    OnCallbackListChanged();
     return true;
 }
 

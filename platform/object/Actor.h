@@ -78,6 +78,10 @@ public:
 
     // Every live actor, in creation order.
     static const std::vector<Actor*>& GetActorList();
+    // Changes whenever the actor list, an actor's components or a component's callbacks
+    // change, so a list of subscribed components built at one value is still right at it.
+    static uint64_t GetCallbackListVersion();
+    static void OnCallbackListChanged();
 
 private:
     StringId m_name;

@@ -44,14 +44,18 @@ void Component::RegisterMyStaticMember() const { RegisterMembers(); }
 
 void Component::RegisterCallback(CallbackType type)
 {
-    if (type < CALLBACK_COUNT)
+    if (type < CALLBACK_COUNT && !IsCallbackRegistered(type)) {
         m_uCallbacks |= 1u << type;
+        Actor::OnCallbackListChanged();
+    }
 }
 
 void Component::UnregisterCallback(CallbackType type)
 {
-    if (type < CALLBACK_COUNT)
+    if (type < CALLBACK_COUNT && IsCallbackRegistered(type)) {
         m_uCallbacks &= ~(1u << type);
+        Actor::OnCallbackListChanged();
+    }
 }
 
 void Component::Serialize(Core::SerializationContext& context, ComponentDesc& out, const ComponentDesc* pBase) const

@@ -4,8 +4,33 @@
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/files/FileSystemController.h"
+#include "platform/object/Actor.h"
+
+#include <memory>
 
 using Brenmor::Game::FrameLoop;
+
+namespace {
+
+// Counts the frames its Manage hook ran in.
+class ManageCounter : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT_NO_MEMBERS(ManageCounter)
+public:
+    ManageCounter(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc) : Component(owner, desc)
+    {
+        RegisterCallback(Brenmor::GameServices::CALLBACK_MANAGE);
+    }
+    int Manage(Brenmor::Game::GameContext&) override
+    {
+        ++m_iManaged;
+        return 0;
+    }
+    int m_iManaged = 0;
+};
+
+} // namespace
+
+QMU_IMPLEMENT_TYPE(ManageCounter, "ManageCounter", Brenmor::GameServices::Component)
 
 TEST(FrameLoop, PhysicsStepsFollowGameTimeAndCarryTheRemainder)
 {
@@ -68,4 +93,77 @@ TEST(EngineCommandLine, ParsesEveryOptionAndRejectsBadInput)
         EXPECT_FALSE(other.Parse(static_cast<int>(b.args.size()), b.args.data(), sError)) << b.args[1];
         EXPECT_FALSE(sError.empty());
     }
+}
+
+// Every frame's component passes see what changed since the frame before: a callback taken
+// or given back, an actor made or destroyed, a component taken off its actor or put back.
+TEST(FrameLoop, ComponentHooksFollowTheChangesOfEveryFrame)
+{
+    using namespace Brenmor::GameServices;
+    using Brenmor::StrongPtr;
+    Brenmor::Core::FileSystemController::ResetInstance();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    QMUGameEngine engine;
+    FrameLoop::Reset();
+    engine.SetNextLevel("DATA:/LEVELS/EMPTY.PLM");
+    for (int i = 0; i < 10 && !engine.IsLevelRunning(); ++i)
+        FrameLoop::RunFrame(engine, 0.02f);
+    ASSERT_TRUE(engine.IsLevelRunning());
+
+    CreationDesc desc;
+    auto pFirstActor = std::make_unique<Actor>(Brenmor::StringId("FrameLoopFirst"), 0);
+    StrongPtr<ManageCounter> pFirst = new ManageCounter(*pFirstActor, desc);
+    pFirstActor->AddComponent(pFirst.Get());
+    std::unique_ptr<Actor> pSecondActor;
+    StrongPtr<ManageCounter> pSecond;
+
+    struct Step {
+        const char* pName;
+        void (*change)(ManageCounter& first, std::unique_ptr<Actor>& secondActor, StrongPtr<ManageCounter>& second);
+        int iFirst;  // frames the first counter has run in after the step's frame
+        int iSecond; // the same for the second one
+    };
+    const Step steps[] = {
+        {"one subscriber", [](ManageCounter&, std::unique_ptr<Actor>&, StrongPtr<ManageCounter>&) {}, 1, 0},
+        {"it gives its callback back",
+         [](ManageCounter& first, std::unique_ptr<Actor>&, StrongPtr<ManageCounter>&) {
+             first.UnregisterCallback(CALLBACK_MANAGE);
+         },
+         1, 0},
+        {"it takes it again",
+         [](ManageCounter& first, std::unique_ptr<Actor>&, StrongPtr<ManageCounter>&) {
+             first.RegisterCallback(CALLBACK_MANAGE);
+         },
+         2, 0},
+        {"a second actor is made",
+         [](ManageCounter&, std::unique_ptr<Actor>& secondActor, StrongPtr<ManageCounter>& second) {
+             CreationDesc made;
+             secondActor = std::make_unique<Actor>(Brenmor::StringId("FrameLoopSecond"), 0);
+             second = new ManageCounter(*secondActor, made);
+             secondActor->AddComponent(second.Get());
+         },
+         3, 1},
+        {"its component is taken off",
+         [](ManageCounter&, std::unique_ptr<Actor>& secondActor, StrongPtr<ManageCounter>& second) {
+             secondActor->RemoveComponent(second.Get());
+         },
+         4, 1},
+        {"and put back",
+         [](ManageCounter&, std::unique_ptr<Actor>& secondActor, StrongPtr<ManageCounter>& second) {
+             secondActor->AddComponent(second.Get());
+         },
+         5, 2},
+        {"the second actor is destroyed",
+         [](ManageCounter&, std::unique_ptr<Actor>& secondActor, StrongPtr<ManageCounter>&) { secondActor.reset(); },
+         6, 2},
+    };
+    for (const Step& step : steps) {
+        step.change(*pFirst, pSecondActor, pSecond);
+        FrameLoop::RunFrame(engine, 0.02f);
+        EXPECT_EQ(pFirst->m_iManaged, step.iFirst) << step.pName;
+        EXPECT_EQ(pSecond ? pSecond->m_iManaged : 0, step.iSecond) << step.pName;
+    }
+    pFirstActor.reset();
+    engine.UnloadLevel();
+    Brenmor::Core::FileSystemController::ResetInstance();
 }
