@@ -3,6 +3,7 @@
 #include "game/profile/QorProfile.h"
 #include "game/profile/QorSaveRecord.h"
 #include "game/race/QorDriveLineLua.h"
+#include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/vehicle/QorHumanController.h"
 #include "game/vehicle/QorVehicle.h"
@@ -34,7 +35,6 @@ QorDrivingInputHandler* QorDrivingInputHandler::s_pInstance = nullptr;
 namespace {
 
 constexpr int kFailure = 0x10000;
-constexpr int kNeutralGear = 1;
 
 using HandlerCallback = Va2RaceManager::MemberCallback<QorDrivingInputHandler>;
 
@@ -542,23 +542,8 @@ void QorDrivingInputHandler::Deactivate()
 
 void QorDrivingInputHandler::SetRaceCarsStopped(bool bStopped)
 {
-    const Va2Race* pRace = Va2Race::GetCurrent();
-    if (!pRace)
-        return;
-    for (int iSlot = 0; iSlot < Va2Race::kMaxVehicles; ++iSlot) {
-        Va2Vehicle* pVehicle = pRace->GetVehicleBySlot(iSlot);
-        if (!pVehicle)
-            continue;
-        if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle))
-            pCar->m_bStopped = bStopped;
-        VA2VehicleSDK* pSDK = pVehicle->m_pVehicleSDK;
-        if (!bStopped || !pSDK || !pSDK->m_pVehicle)
-            continue;
-        // held in neutral: a held car's engine may rev without pulling it over the line
-        Vehicle::PxVehicleDriveDynData& drive = pSDK->m_pVehicle->mDriveDynData;
-        drive.setUseAutoGears(false);
-        drive.forceGearChange(kNeutralGear);
-    }
+    if (auto* pRace = dynamic_cast<QorRace*>(Va2Race::GetCurrent()))
+        pRace->SetCarsStopped(bStopped, false);
 }
 
 void QorDrivingInputHandler::OnRaceReset()

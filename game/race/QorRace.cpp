@@ -14,6 +14,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/online/NetworkManager.h"
+#include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/race/Va2PortalAction.h"
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
@@ -132,6 +133,7 @@ void QorRace::OnEnterState(int iState)
         SetHumanControlsEnabled(false);
         StopMovingCars();
         OnCheckPointValidated(); // a restart before the first checkpoint goes back to the start
+        LoadDebugGhost();
         break;
     case STATE_COUNTDOWN:
         SetHumanControlsEnabled(true);
@@ -211,6 +213,28 @@ void QorRace::EndRace()
             QMU_LOG(Core::LOG_INFO, 1, "stage time: none, the stage was not completed");
         else
             QMU_LOG(Core::LOG_INFO, 1, "stage time: %s", QorVehicleRaceStats::FormatRaceTime(pStats->GetTotalTime()).c_str());
+    }
+}
+
+void QorRace::SetCarsStopped(bool bStopped, bool)
+{
+    constexpr int kNeutralGear = 1;
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+        Va2Vehicle* pVehicle = VehicleOf(pStats);
+        if (!pVehicle)
+            continue;
+        auto* pCar = dynamic_cast<QorVehicle*>(pVehicle);
+        if (pCar)
+            pCar->m_bStopped = bStopped;
+        VA2VehicleSDK* pSDK = pVehicle->m_pVehicleSDK;
+        if (!pSDK || !pSDK->m_pVehicle)
+            continue;
+        Vehicle::PxVehicleDriveDynData& drive = pSDK->m_pVehicle->mDriveDynData;
+        // held in neutral: a held car's engine may rev without pulling it over the line
+        const bool bAutomatic = !bStopped && !(pCar && pCar->m_bSequentialShift);
+        drive.setUseAutoGears(bAutomatic);
+        if (bStopped || bAutomatic)
+            drive.forceGearChange(kNeutralGear);
     }
 }
 
@@ -371,6 +395,16 @@ void QorRace::TeleportHumanCar(const Math::Matrix34& pose)
             return;
         }
     }
+}
+
+void QorRace::LoadDebugGhost()
+{
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    QorReplayManager* pReplay = Replay();
+    if (!pRaces || !pRaces->m_pGhostCar || pRaces->m_sDebugGhostFile.empty() || !pReplay)
+        return;
+    // a ghost file that cannot be read leaves the run without a ghost, logged by the loader
+    pReplay->LoadGhostFile(pRaces->m_sDebugGhostFile);
 }
 
 bool QorRace::CanShowReplay() const

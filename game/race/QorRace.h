@@ -69,6 +69,13 @@ public:
     // Every registered car that moves is brought to rest.
     void StopMovingCars();
     void SetHumanControlsEnabled(bool bEnabled);
+    // On the start line: the race manager's ghost car takes the track of its developer ghost
+    // file (QorRaceManager::m_sDebugGhostFile) when it has one.
+    void LoadDebugGhost();
+    // Holds every race car (stopped, in neutral, no automatic box) or lets them go again (the
+    // automatic box as the car is set up, from neutral). bHold also locks the simulation's held
+    // controls, which our drive does not have.
+    void SetCarsStopped(bool bStopped, bool bHold);
 
     // Replay after the finish: state 5 and the replay manager plays the recording back; 0,
     // or 0x10000 (logged) when no replay is available.

@@ -4,13 +4,18 @@
 // the level hooks that frame a spawn pass.
 #include "game/race/QorRaceManager.h"
 
+#include "game/race/QorDrivingInputHandler.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include "game/enums/QorEnumerations.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/profile/QorProfile.h"
+#include "game/race/QorDrivingInputHandler.h"
 #include "game/race/QorRace.h"
+#include "game/race/QorReplayManager.h"
+#include "game/vehicle/QorVehicleBreakables.h"
 #include "game/vehicle/QorDebugVehicleLoader.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
@@ -323,6 +328,10 @@ void QorRaceManager::SpawnGhostCar()
         m_pGhostCar->m_pRigidBody->SetCollisionGroup(kGhostCollisionGroup);
     m_pGhostCar->m_bGhost = true;
     m_bGhostSpawned = true;
+    // the ghost only plays its chassis track: its parts made at creation record nothing
+    if (auto* pBreakables = GameServices::GetComponent<QorVehicleBreakables>(m_pGhostCar->GetOwner()))
+        if (QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance)
+            pReplay->UnregisterElement(pBreakables);
 }
 
 void QorRaceManager::SetLeaderboardSelectionFromRace()
@@ -372,7 +381,7 @@ int QorRaceManager::SpawnRaceCars()
         if (!pVehicle)
             return 0x10000;
         pVehicle->SetControl(Va2ControlKind(Va2ControlKind::Human));
-        if (m_bLeaderboardGhostReady && !m_bWeeklyEventGhost)
+        if ((m_bLeaderboardGhostReady || !m_sDebugGhostFile.empty()) && !m_bWeeklyEventGhost)
             SpawnGhostCar();
         SetLeaderboardSelectionFromRace();
     } else {
@@ -437,6 +446,12 @@ int QorRaceManager::OnBeginLevelUnload(Brenmor::Game::GameContext* pContext)
 
 int QorRaceManager::OnLevelUnLoaded(Brenmor::Game::GameContext* pContext)
 {
+    // the weekly event's ghost is watched on its own stage only
+    const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    if (pEngine && pEngine->GetNextLevelPath() != pEngine->GetLevelPath())
+        m_bWeeklyEventGhost = false;
+    if (QorDrivingInputHandler* pInput = QorDrivingInputHandler::s_pInstance)
+        pInput->ClearBlockedEvents();
     m_pCurrentRace = nullptr;
     m_pGhostCar = nullptr;
     m_apCountryStickers[0] = nullptr;
