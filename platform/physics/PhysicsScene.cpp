@@ -198,8 +198,8 @@ namespace {
 
 // Closest hit of a fast body's swept sphere against what the body collides with.
 struct ContinuousSweepCallback : public btCollisionWorld::ClosestConvexResultCallback {
-    ContinuousSweepCallback(const btCollisionObject* pSelf, const btVector3& from, const btVector3& to)
-        : ClosestConvexResultCallback(from, to), m_pSelf(pSelf)
+    ContinuousSweepCallback(const btCollisionObject* pSelf, const btVector3& from, const btVector3& to, btScalar fRadius)
+        : ClosestConvexResultCallback(from, to), m_pSelf(pSelf), m_fRadius(fRadius)
     {
     }
     bool needsCollision(btBroadphaseProxy* pProxy) const override
@@ -211,14 +211,17 @@ struct ContinuousSweepCallback : public btCollisionWorld::ClosestConvexResultCal
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool bNormalInWorld) override
     {
-        // already touching at the start and moving away: not a wall in the way
+        // Moving away, along or less than the sphere's radius into the surface: the sphere
+        // cannot pass through it, and the contacts hold it. Only a push deeper than that is a
+        // wall in the way (a body resting on the ground and pulled along it is not stopped).
         const btVector3 n = bNormalInWorld ? r.m_hitNormalLocal
                                            : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (n.dot(m_convexToWorld - m_convexFromWorld) >= 0.f)
+        if (n.dot(m_convexToWorld - m_convexFromWorld) > -m_fRadius)
             return 1.f;
         return ClosestConvexResultCallback::addSingleResult(r, bNormalInWorld);
     }
     const btCollisionObject* m_pSelf;
+    btScalar m_fRadius;
 };
 
 } // namespace
@@ -245,12 +248,11 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
     if (fLength > fNear && fNear > 0.f) {
         btTransform nearEnd = end;
         nearEnd.setOrigin(from + motion * (fNear / fLength));
-        ContinuousSweepCallback nearCb(pBody, from, nearEnd.getOrigin());
+        ContinuousSweepCallback nearCb(pBody, from, nearEnd.getOrigin(), pActor->m_fCcdRadius);
         nearCb.m_collisionFilterGroup = iGroup;
         nearCb.m_collisionFilterMask = iMask;
         m_pWorld->convexSweepTest(&sphere, start, nearEnd, nearCb);
-        if (nearCb.hasHit() && nearCb.m_closestHitFraction == 0.f &&
-            nearCb.m_hitNormalWorld.dot(motion) < -1e-3f * fLength) {
+        if (nearCb.hasHit() && nearCb.m_closestHitFraction == 0.f) {
             end.setOrigin(from);
             pBody->setWorldTransform(end);
             pBody->setInterpolationWorldTransform(end);
@@ -258,7 +260,7 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
             return;
         }
     }
-    ContinuousSweepCallback cb(pBody, from, to);
+    ContinuousSweepCallback cb(pBody, from, to, pActor->m_fCcdRadius);
     cb.m_collisionFilterGroup = iGroup;
     cb.m_collisionFilterMask = iMask;
     m_pWorld->convexSweepTest(&sphere, start, end, cb);

@@ -534,8 +534,9 @@ TEST_F(StageFixture, FastBodiesDoNotTunnelThroughThinWalls)
 }
 
 // A small fast body is swept along its step: pressed into the ground it stays where it
-// started however far it was thrown, falling on the ground it stops on it, and clear of the
-// ground it travels its whole step. The ground near the origin is flat at z = 0.
+// started however far it was thrown, falling on the ground it stops on it, clear of the
+// ground or dragged along it (into it by less than its sphere's radius) it travels its whole
+// step. The ground near the origin is flat at z = 0.
 TEST_F(StageFixture, SweptBodiesStopOnlyWhereTheyMeetSomething)
 {
     struct Case {
@@ -552,6 +553,9 @@ TEST_F(StageFixture, SweptBodiesStopOnlyWhereTheyMeetSomething)
          {0.01f, -19.99f, 0.0065f}},
         {"skimming 5 cm over the ground", {0.f, -30.f, 0.05f}, {300.f, 0.f, 0.f}, {2.9f, -30.01f, 0.04f},
          {3.01f, -29.99f, 0.06f}},
+        // a part hanging from a car, dragged over the road: it cannot pass through it
+        {"resting on the ground, dragged 3 m along it", {0.f, -40.f, 0.005f}, {300.f, 0.f, -0.2f},
+         {2.9f, -40.01f, -0.01f}, {3.01f, -39.99f, 0.01f}},
     };
     for (const Case& c : cases) {
         PhysicActor* body = MakeBox(scene, c.start, {0.01f, 0.01f, 0.01f}, 0.01f);
