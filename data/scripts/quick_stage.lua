@@ -60,10 +60,17 @@ local function targetSpeed(d)
     return target
 end
 
+local PLAN_EVERY = 6          -- frames between two looks at the bends ahead (0.1 s)
+local planFrame, planTarget
+
 local function drive(d, speed)
     local ahead = clamp(5 + 0.45 * speed, 7, 28)
     local steer = clamp(STEER_GAIN * (QorDriveLine.Aim(ahead) or 0), -1, 1)
-    local target = targetSpeed(d)
+    local frame = QorDriveLine.Frame()
+    if not planFrame or frame - planFrame >= PLAN_EVERY then
+        planFrame, planTarget = frame, targetSpeed(d)
+    end
+    local target = planTarget
     local throttle, brake = 0, 0
     if speed < target - 1 then
         throttle = clamp((target - speed) / 4, 0.3, surface(d)[3])
