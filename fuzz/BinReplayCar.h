@@ -1,9 +1,11 @@
 #pragma once
 // A small car of recorded elements to read bin replays with, without the game: the breakable
-// parts (three tracks), two wheels, the chassis "QorVehicle" and the exhaust flames, each
-// with its real record and priority, registered out of priority order with a replay manager
-// of their own, and a ghost chassis in the extra list. The fuzz programs replay_file and
-// replay_ghost read their inputs with it; the test that writes their seeds records with it.
+// parts (three tracks), two wheels, the HUD's dashboard, the chassis "QorVehicle" and the
+// exhaust flames, each with its real record and priority, registered out of priority order
+// with a replay manager of their own, and a ghost chassis in the extra list. The fuzz
+// programs replay_file and replay_ghost read their inputs with it; the test that writes
+// their seeds records with it.
+#include "game/hud/QorHUDReplayable.h"
 #include "game/race/QorReplayManager.h"
 #include "game/replay/QorReplayableElement.h"
 #include "game/vehicle/QorPhysicWheelReplayable.h"
@@ -54,6 +56,7 @@ public:
     using Wheel = BinReplayCarElement<QorPhysicWheelReplayable, QorPhysicWheelReplayable::QorPhysicWheelReplayableInterp>;
     using Chassis = BinReplayCarElement<QorVehicleReplayable, QorVehicleReplayable::QorVehicleReplayableInterp>;
     using Flames = BinReplayCarElement<QorVehicleMuzzleReplayable>;
+    using Hud = BinReplayCarElement<QorHUDReplayable>;
 
     // The ghost's tracks are sized for a minute.
     static constexpr float kGhostLengthMs = 60000.f;
@@ -69,6 +72,7 @@ public:
         Register(m_chassis, "QorVehicle", 1, false);
         Register(m_breakables, "QorVehicleBreakables", 3, false);
         Register(m_frontWheel, "QorPhysicWheel", 1, false);
+        Register(m_hud, "QorHUD", 1, false);
         Register(m_ghost, "QorVehicle", 1, true);
         m_pManager->SetGhostLength(kGhostLengthMs);
         m_pManager->AllocateRecordingMemory();
@@ -93,21 +97,22 @@ public:
     int RecordedPoints() const
     {
         return m_breakables.Points() + m_frontWheel.Points() + m_rearWheel.Points() + m_chassis.Points() +
-               m_flames.Points();
+               m_flames.Points() + m_hud.Points();
     }
     bool RecordedSound() const
     {
         return m_breakables.Sound() && m_frontWheel.Sound() && m_rearWheel.Sound() && m_chassis.Sound() &&
-               m_flames.Sound();
+               m_flames.Sound() && m_hud.Sound();
     }
-    std::array<QorReplayableInterface*, 5> Recorded()
+    std::array<QorReplayableInterface*, 6> Recorded()
     {
-        return {&m_breakables, &m_frontWheel, &m_rearWheel, &m_chassis, &m_flames};
+        return {&m_breakables, &m_frontWheel, &m_rearWheel, &m_hud, &m_chassis, &m_flames};
     }
 
     Breakables m_breakables{0};
     Wheel m_frontWheel{7};
     Wheel m_rearWheel{8};
+    Hud m_hud{11};
     Chassis m_chassis{12};
     Flames m_flames{16};
     Chassis m_ghost{12};

@@ -28,6 +28,20 @@ int QorHUD::PostObjectInit(GameServices::CreationDesc&)
     return 0;
 }
 
+int QorHUD::Start(Game::GameContext& context)
+{
+    if (context.IsEditMode())
+        return 0;
+    return m_replayElement.Start();
+}
+
+int QorHUD::Stop(Game::GameContext& context)
+{
+    if (context.IsEditMode())
+        return 0;
+    return m_replayElement.Stop();
+}
+
 namespace {
 
 QorRace* CurrentRace()

@@ -3,6 +3,7 @@
 // follows the race's state; so far it runs the start countdown: once the race is counting
 // down it gives the race the countdown's length and lets its timer run, which is what lets
 // the cars go. Nothing is drawn.
+#include "game/hud/QorHUDReplayableElement.h"
 #include "platform/math/Color.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 
@@ -18,6 +19,10 @@ public:
     ~QorHUD() override;
 
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Starts the replay element (it registers with the replay manager); nothing in the editor.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // Takes the replay element out of the replay manager; nothing in the editor.
+    int Stop(Brenmor::Game::GameContext& context) override;
     int Manage(Brenmor::Game::GameContext& context) override;
     void OnRaceReset() override;
 
@@ -39,4 +44,6 @@ public:
     Brenmor::Math::Color m_fadeColor{1.f, 1.f, 1.f, 1.f};
     int m_iFadePostProcess = -1; // index of "FadeToColor", -1 until found
     bool m_b3DListVisible = false; // the in-world 3D list, shown in the cockpit views
+    // Records the dashboard values above and gives them back during a replay.
+    QorHUDReplayableElement m_replayElement{*this};
 };

@@ -1,7 +1,7 @@
 // Seeds of the replay_file and replay_ghost fuzz programs: three seconds recorded through the
 // replay manager with the small car of fuzz/BinReplayCar.h (a car driving a curve and
-// respawned, its wheels spinning and steering, its gears going up, a part coming off),
-// written as this machine does, in the other byte order and as version 3. With
+// respawned, its wheels spinning and steering, its gears going up on the dashboard, a part
+// coming off), written as this machine does, in the other byte order and as version 3. With
 // QOR_BIN_REPLAY_SEED_DIR set the test writes them there; always, it checks that the
 // committed seeds are these recordings and read back whole, as a replay and as a ghost.
 #include "fuzz/BinReplayCar.h"
@@ -48,6 +48,7 @@ void AddSample(BinReplayCar& car, float t)
     flames.m_uTriggers = i % 5 == 0 ? 1 : 0;
     flames.m_hSpeed = Math::FloatToHalf(9.f * i);
     car.m_flames.GetTracks()[0].AddPoint(flames, t);
+    car.m_hud.GetTracks()[0].AddPoint(QorHUDReplayable::Make(2.5f * i, 1000.f + 250.f * i, 2 + i / 5), t);
     if (i == 0 || i == 6 || i == 9) { // the state list when a part's state changes
         Breakables states = Breakables::MakeStateList();
         for (int iState : {0, i / 3, 0})
@@ -135,6 +136,7 @@ TEST(BinReplaySeeds, CommittedSeedsAreTheRecordingsAndReadWholeAsReplayAndGhost)
         EXPECT_EQ(car.Manager().GetRecordedLength(), 3000.f) << seed.file;
         EXPECT_EQ(car.m_chassis.Points(), 16) << seed.file;
         EXPECT_EQ(car.m_breakables.Points(), 3 + 10 + 1) << seed.file;
+        EXPECT_EQ(car.m_hud.Points(), 16) << seed.file;
 
         car.FreshLevel();
         StrongPtr<VirtualFile> ghost(new MemoryFile(seed.bytes.data(), static_cast<uint32_t>(seed.bytes.size())));
