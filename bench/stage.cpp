@@ -1,7 +1,6 @@
 // Stage benchmark: the game's own start-up, headless, on the source tree's data/, then the
-// sample stage driven to its finish by one car (the quick-stage script when the data has
-// it: the race counts down and the car is driven to the finish; else the line drive). It
-// prints how many times faster than real
+// sample stage driven to its finish by one car (the quick-stage script: the race counts down
+// and the car is driven to the finish). It prints how many times faster than real
 // time the stage ran, the frames it took and the stage time the driver reached:
 //
 //   stage, 1 car: F x real time
@@ -35,14 +34,13 @@
 namespace {
 
 const char* const kStageLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
-// Driving scripts under the data folder, the first one found is run.
-const char* const kDriveScripts[] = {"scripts/quick_stage.lua", "scripts/sample_stage_line_drive.lua"};
+// The driving script under the data folder.
+const char* const kDriveScripts[] = {"scripts/quick_stage.lua"};
 // What tells the finish: the race's "stage time: <m>:<ss>.<mmm>" (or "stage time: none" for
-// a stage not completed), or the line drive's "finish line at <s> s of stage time".
+// a stage not completed).
 const char* const kRaceFinishMark = "stage time: ";
-const char* const kLineFinishMark = "finish line at ";
 constexpr double kFrameSeconds = 1.0 / 60.0; // game time of one headless frame
-// Frames on the stage allowed by default: the line drive needs about 14,900 (4 min 8 s).
+// Frames on the stage allowed by default: the quick stage needs about 15,000 (4 min 10 s).
 constexpr uint64_t kDefaultStageBudget = 20000;
 // Loading frames allowed before the stage must be running.
 constexpr uint64_t kLoadingBudget = 5000;
@@ -130,16 +128,6 @@ private:
             } else if (m_sError.empty()) {
                 m_sError = "the race ended without a stage time: " + sText;
             }
-            return;
-        }
-        if (const size_t uAt = sText.find(kLineFinishMark); uAt != std::string::npos) {
-            char* pEnd = nullptr;
-            const char* pNumber = sText.c_str() + uAt + std::strlen(kLineFinishMark);
-            const double fTime = std::strtod(pNumber, &pEnd);
-            if (pEnd == pNumber)
-                return;
-            m_fStageTime = fTime;
-            m_bFinished = true;
         }
     }
 
