@@ -26,6 +26,7 @@
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "support/RunGame.h"
 #include "support/StageRace.h"
+#include "support/StageTrunk.h"
 
 using namespace Brenmor;
 using Math::Vector3;
@@ -48,64 +49,6 @@ constexpr float kSpeed = 50.f / 3.6f; // m/s
 constexpr float kDrop = 1.2f;         // m above the wheels-down height
 constexpr float kCarHeight = 0.75f;   // m from the ground to the car's origin with its wheels down
 constexpr int kRunFrames = 60 * 12;
-
-// A tree trunk of the stage, read from its collision mesh: the middle of the first post of
-// the "Wood" material (the stage's only wooden posts are its trunks), at its foot.
-bool FindTrunk(Vector3& base)
-{
-    std::ifstream file(kData + "/levels/fi_stage01/fi_stage01.qmesh");
-    std::string sLine, sSection;
-    size_t uLeft = 0;
-    int iWood = -1, iMaterials = 0;
-    std::vector<Vector3> vertices, wood;
-    while (std::getline(file, sLine)) {
-        std::istringstream row(sLine.substr(0, sLine.find('#')));
-        std::string sWord;
-        if (!(row >> sWord))
-            continue;
-        if (uLeft == 0) {
-            if (sWord == "materials" || sWord == "vertices" || sWord == "triangles") {
-                sSection = sWord;
-                row >> uLeft;
-            }
-            continue;
-        }
-        --uLeft;
-        if (sSection == "materials") {
-            std::string sName;
-            row >> sName;
-            if (sName == "Wood")
-                iWood = iMaterials;
-            ++iMaterials;
-        } else if (sSection == "vertices") {
-            Vector3 v;
-            std::istringstream(sLine) >> v.x >> v.y >> v.z;
-            vertices.push_back(v);
-        } else if (sSection == "triangles") {
-            uint32_t a = 0, b = 0, c = 0;
-            int m = -1;
-            std::istringstream(sLine) >> a >> b >> c >> m;
-            if (m == iWood && iWood >= 0)
-                for (uint32_t i : {a, b, c})
-                    wood.push_back(vertices.at(i));
-        }
-    }
-    if (wood.empty())
-        return false;
-    Vector3 sum;
-    int n = 0;
-    float fLow = 1e9f;
-    for (const Vector3& v : wood) {
-        const float dx = v.x - wood[0].x, dy = v.y - wood[0].y;
-        if (dx * dx + dy * dy > 1.f)
-            continue;
-        sum = sum + v;
-        ++n;
-        fLow = std::min(fLow, v.z);
-    }
-    base = Vector3(sum.x / n, sum.y / n, fLow + 0.5f); // posts are sunk 0.5 m
-    return true;
-}
 
 struct StageResult {
     bool bPlanted = false;
@@ -204,7 +147,7 @@ public:
             }
             g_stage.bushSounds = StartedSince(m_uMark);
             Vector3 trunk;
-            g_stage.bTrunkFound = FindTrunk(trunk);
+            g_stage.bTrunkFound = TestSupport::FindStageTrunk(trunk);
             if (g_stage.bTrunkFound) {
                 // at the trunk from the south-west, 5 m from its axis
                 const Vector3 dir = Vector3(1.f, 1.f, 0.f).Normalized();

@@ -28,6 +28,7 @@
 #include "runtime/racing/vehicle/Va2BreakablesDamageRecord.h"
 #include "support/RunGame.h"
 #include "support/StageRace.h"
+#include "support/StageTrunk.h"
 
 using namespace Brenmor;
 
@@ -53,65 +54,8 @@ struct Trunk {
 
 Trunk FindTrunk()
 {
-    std::ifstream file(kData + "/levels/fi_stage01/fi_stage01.qmesh");
-    std::string sLine;
-    std::vector<std::string> materials;
-    std::vector<Math::Vector3> vertices;
     Trunk trunk;
-    std::string sSection;
-    size_t uLeft = 0;
-    int iWood = -1;
-    std::vector<Math::Vector3> wood;
-    while (std::getline(file, sLine)) {
-        sLine = sLine.substr(0, sLine.find('#'));
-        std::istringstream in(sLine);
-        std::string sWord;
-        if (!(in >> sWord))
-            continue;
-        if (uLeft == 0) {
-            if (sWord == "materials" || sWord == "vertices" || sWord == "triangles") {
-                sSection = sWord;
-                in >> uLeft;
-            }
-            continue;
-        }
-        --uLeft;
-        std::istringstream row(sLine);
-        if (sSection == "materials") {
-            std::string sKind, sName;
-            row >> sKind >> sName;
-            if (sName == "Wood")
-                iWood = static_cast<int>(materials.size());
-            materials.push_back(sName);
-        } else if (sSection == "vertices") {
-            float x = 0.f, y = 0.f, z = 0.f;
-            row >> x >> y >> z;
-            vertices.emplace_back(x, y, z);
-        } else if (sSection == "triangles") {
-            uint32_t a = 0, b = 0, c = 0;
-            int m = -1;
-            row >> a >> b >> c >> m;
-            if (m == iWood && iWood >= 0)
-                for (uint32_t i : {a, b, c})
-                    wood.push_back(vertices.at(i));
-        }
-    }
-    if (wood.empty())
-        return trunk;
-    // the post around the first wooden vertex: the mean of its corners, its lowest height
-    Math::Vector3 sum;
-    int n = 0;
-    float fLow = 1e9f;
-    for (const Math::Vector3& v : wood) {
-        const float dx = v.x - wood[0].x, dy = v.y - wood[0].y;
-        if (dx * dx + dy * dy > 1.f)
-            continue;
-        sum = sum + v;
-        ++n;
-        fLow = std::min(fLow, v.z);
-    }
-    trunk.base = Math::Vector3(sum.x / n, sum.y / n, fLow + 0.5f); // posts are sunk 0.5 m
-    trunk.bFound = true;
+    trunk.bFound = TestSupport::FindStageTrunk(trunk.base);
     return trunk;
 }
 
