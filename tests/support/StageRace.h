@@ -3,8 +3,20 @@
 // on the stage by hand (not the race itself) let the race go at once with StartStageRaceNow.
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
+#include "game/vehicle/QorVehicle.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
 
 namespace TestSupport {
+
+// The player's car once its drive and chassis exist; null before.
+inline QorVehicle* StagePlayerCar()
+{
+    for (Va2Vehicle* pVehicle : Va2Vehicle::GetVehicleList())
+        if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle);
+            pCar && pCar->GetOwner() && pCar->m_pVehicleSDK && pCar->m_pVehicleSDK->m_pChassis)
+            return pCar;
+    return nullptr;
+}
 
 inline QorRace* StageRace()
 {

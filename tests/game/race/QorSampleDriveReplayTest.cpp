@@ -61,15 +61,6 @@ std::vector<uint8_t> Serialized(QorReplayableInterface& element)
     return std::vector<uint8_t>(pMemory->GetData(), pMemory->GetData() + pMemory->GetSize());
 }
 
-QorVehicle* FindPlayerCar()
-{
-    for (Va2Vehicle* pVehicle : Va2Vehicle::GetVehicleList())
-        if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle); pCar && pCar->m_pVehicleSDK &&
-                                                              pCar->m_pVehicleSDK->m_pChassis)
-            return pCar;
-    return nullptr;
-}
-
 Pose ChassisPose(const QorVehicle& car)
 {
     const Physics::PhysicActor* pChassis = car.m_pVehicleSDK->m_pChassis;
@@ -85,7 +76,7 @@ public:
     {
         QorReplayManager* pManager = QorReplayManager::s_pSingletonInstance;
         TestSupport::StartStageRaceNow(); // the car is driven by hand from the grid
-        QorVehicle* pCar = FindPlayerCar();
+        QorVehicle* pCar = TestSupport::StagePlayerCar();
         if (!pManager || !pCar)
             return 0;
         ++m_uSteps;

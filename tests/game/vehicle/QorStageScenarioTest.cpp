@@ -131,15 +131,6 @@ struct Trace {
 // Scenario name -> what the probe saw.
 std::map<std::string, Trace> g_traces;
 
-QorVehicle* FindPlayerCar()
-{
-    for (Va2Vehicle* pVehicle : Va2Vehicle::GetVehicleList())
-        if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle); pCar && pCar->m_pVehicleSDK &&
-                                                              pCar->m_pVehicleSDK->m_pChassis && pCar->GetOwner())
-            return pCar;
-    return nullptr;
-}
-
 const std::vector<Scenario>& Scenarios()
 {
     // Places (docs/stage.md): tarmac straight before the first kink, gravel straight after
@@ -175,7 +166,7 @@ public:
     int OnAfterPhysicsStep(Game::GameContext*) override
     {
         TestSupport::StartStageRaceNow(); // the car is driven by hand from the grid
-        QorVehicle* pCar = FindPlayerCar();
+        QorVehicle* pCar = TestSupport::StagePlayerCar();
         if (!pCar || ++m_uSteps < kReadyStep || m_iScenario >= static_cast<int>(Scenarios().size()))
             return 0;
         const Scenario& scenario = Scenarios()[static_cast<size_t>(m_iScenario)];

@@ -67,15 +67,6 @@ struct StageResult {
 
 StageResult g_stage;
 
-QorVehicle* PlayerCar()
-{
-    for (Va2Vehicle* pVehicle : Va2Vehicle::GetVehicleList())
-        if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle); pCar && pCar->m_pVehicleSDK &&
-                                                              pCar->m_pVehicleSDK->m_pChassis)
-            return pCar;
-    return nullptr;
-}
-
 // The ground's height under a point, from 20 m above it.
 float GroundZ(const Vector3& p)
 {
@@ -110,7 +101,7 @@ public:
     int OnAfterPhysicsStep(Game::GameContext*) override
     {
         TestSupport::StartStageRaceNow(); // the car is driven by hand from the grid
-        QorVehicle* pCar = PlayerCar();
+        QorVehicle* pCar = TestSupport::StagePlayerCar();
         if (!pCar)
             return 0;
         ++m_uSteps;

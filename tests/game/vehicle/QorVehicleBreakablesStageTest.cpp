@@ -86,15 +86,6 @@ struct StageResult {
 
 StageResult g_stage;
 
-QorVehicle* PlayerCar()
-{
-    for (Va2Vehicle* pVehicle : Va2Vehicle::GetVehicleList())
-        if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle); pCar && pCar->m_pVehicleSDK &&
-                                                              pCar->m_pVehicleSDK->m_pChassis)
-            return pCar;
-    return nullptr;
-}
-
 QorVehicleBreakables* Breakables(QorVehicle& car)
 {
     return GetComponent<QorVehicleBreakables>(car.GetOwner());
@@ -126,7 +117,7 @@ public:
     {
         QorReplayManager* pManager = QorReplayManager::s_pSingletonInstance;
         TestSupport::StartStageRaceNow(); // the car is driven by hand from the grid
-        QorVehicle* pCar = PlayerCar();
+        QorVehicle* pCar = TestSupport::StagePlayerCar();
         QorVehicleBreakables* pBreakables = pCar ? Breakables(*pCar) : nullptr;
         if (!pManager || !pCar || !pBreakables)
             return 0;
