@@ -137,6 +137,9 @@ void QorRace::OnEnterState(int iState)
         break;
     case STATE_COUNTDOWN:
         SetHumanControlsEnabled(true);
+        // a start asked for before the race's first frame skips the start line's frame
+        if (m_iPreviousState != STATE_PRESTART)
+            LoadDebugGhost();
         break;
     case STATE_RACING:
         SetHumanControlsEnabled(true);

@@ -8,6 +8,7 @@
 #include "game/enums/QorWeatherEnums.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/race/data/RallyData.h"
 #include "platform/core/Log.h"
@@ -88,6 +89,49 @@ int Checkpoints(lua_State* L)
     return 1;
 }
 
+int Replay(lua_State* L)
+{
+    QorRace* pRace = CurrentRace();
+    lua_pushboolean(L, pRace && pRace->GetState() == Va2Race::STATE_FINISHED && pRace->Generic_Replay() == 0 ? 1 : 0);
+    return 1;
+}
+
+int ReplayEnded(lua_State* L)
+{
+    const QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
+    lua_pushboolean(L, !pReplay || !pReplay->IsReplaying() || pReplay->IsReplayEnded() ? 1 : 0);
+    return 1;
+}
+
+int ExitReplay(lua_State* L)
+{
+    QorRace* pRace = CurrentRace();
+    const bool bInReplay = pRace && pRace->GetState() == QorRace::STATE_REPLAY;
+    if (bInReplay)
+        pRace->Generic_ExitReplay();
+    lua_pushboolean(L, bInReplay ? 1 : 0);
+    return 1;
+}
+
+int SaveReplay(lua_State* L)
+{
+    const std::string sPath = luaL_checkstring(L, 1);
+    QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
+    const bool bKept = pReplay && pReplay->GetState() == QorReplayManager::STATE_IDLE &&
+                       pReplay->GetRecordedLength() > 0.f && pReplay->SaveReplayFile(sPath) == 0;
+    lua_pushboolean(L, bKept ? 1 : 0);
+    return 1;
+}
+
+int UseGhostFile(lua_State* L)
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (pManager)
+        pManager->m_sDebugGhostFile = luaL_optstring(L, 1, "");
+    lua_pushboolean(L, pManager ? 1 : 0);
+    return 1;
+}
+
 } // namespace
 
 namespace QorRaceLua {
@@ -98,7 +142,9 @@ void Bind(Core::LuaScript* pLua)
         return;
     static const luaL_Reg kFunctions[] = {
         {"LoadStage", &LoadStage}, {"State", &State},         {"Start", &Start},
-        {"Time", &Time},           {"Checkpoints", &Checkpoints}, {nullptr, nullptr},
+        {"Time", &Time},           {"Checkpoints", &Checkpoints}, {"Replay", &Replay},
+        {"ReplayEnded", &ReplayEnded}, {"ExitReplay", &ExitReplay}, {"SaveReplay", &SaveReplay},
+        {"UseGhostFile", &UseGhostFile}, {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();
     lua_newtable(L);

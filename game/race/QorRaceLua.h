@@ -13,6 +13,14 @@
 //   QorRace.Time()   -> ms of the player's stage time (penalties included once finished);
 //       nil without a race or before the start
 //   QorRace.Checkpoints() -> how many checkpoints the player has validated; nil without a race
+//   QorRace.Replay() -> true when the finished race now plays its run back (state 5)
+//   QorRace.ReplayEnded() -> true unless a replay is playing and has not reached its end
+//   QorRace.ExitReplay() -> true when the race left its replay (back to state 4)
+//   QorRace.SaveReplay(path) -> true when the finished run was written as a bin replay
+//       file (a virtual path, e.g. "COMMON:/Replay/run.BIN")
+//   QorRace.UseGhostFile(path) -> developer ghost without the online boards: from the
+//       next stage loaded on, a ghost car runs the car track of that bin replay file
+//       beside the player; nil or "" switches it off
 namespace Brenmor::Core {
 class LuaScript;
 }

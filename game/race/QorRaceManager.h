@@ -227,6 +227,9 @@ public:
     bool m_bGhostSpawned = false;
     bool m_bLeaderboardGhostReady = false;  // a downloaded ghost waits to run beside the player
     bool m_bWeeklyEventGhost = false;       // watch the downloaded ghost as a replay
+    // Developer path without the online boards: a bin replay file (virtual path) whose car
+    // runs as the ghost of every run on the stage while set (QorRace.UseGhostFile).
+    std::string m_sDebugGhostFile;
     int m_iGhostPlayerIndex = 1;            // player colour the ghost takes
     bool m_bCarInteraction = true;
     int m_iLeaderboardTable = 75;           // QorLeaderboardTable value

@@ -324,8 +324,15 @@ void QorRaceManager::SpawnGhostCar()
                            QorTyreType::TYPE_TARMAC);
     if (!m_pGhostCar)
         return;
-    if (m_pGhostCar->m_pRigidBody)
+    if (m_pGhostCar->m_pRigidBody) {
         m_pGhostCar->m_pRigidBody->SetCollisionGroup(kGhostCollisionGroup);
+        // a group alone filters nothing: the ghost's mask leaves out the groups cars are in
+        // (driving 2, parked 6, ghost or remote 8), so it passes through every car
+        constexpr unsigned long kCarGroups = (1ul << 2) | (1ul << 6) | (1ul << kGhostCollisionGroup);
+        m_pGhostCar->m_pRigidBody->SetCollisionMask(m_pGhostCar->m_pRigidBody->GetCollisionMask() & ~kCarGroups);
+    }
+    // the group a respawn or the race's start gives back: the ghost never touches a car
+    m_pGhostCar->m_iSavedCollisionGroup = kGhostCollisionGroup;
     m_pGhostCar->m_bGhost = true;
     m_bGhostSpawned = true;
     // the ghost only plays its chassis track: its parts made at creation record nothing

@@ -3,6 +3,8 @@
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/replay/QorReplayableInterface.h"
+#include "game/vehicle/QorVehicle.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/physics/PhysicsManager.h"
@@ -249,6 +251,27 @@ void QorReplayManager::RewindToCheckpoint()
         m_fGhostPhysicsTime = static_cast<float>(m_uStepCounter) * kPhysicsStepMs * m_fGhostTimeFactor;
         RestoreGhostCarCheckpoint(m_iSavedGhostCheckpoint);
     }
+}
+
+namespace {
+Va2VehicleRaceStats* GhostCarStats()
+{
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    return pRaces && pRaces->m_pGhostCar ? pRaces->m_pGhostCar->m_pRaceStats : nullptr;
+}
+} // namespace
+
+int QorReplayManager::ReadGhostCarCheckpoint() const
+{
+    const Va2VehicleRaceStats* pStats = GhostCarStats();
+    return pStats ? pStats->m_iNbCheckPointValidated : -1;
+}
+
+void QorReplayManager::RestoreGhostCarCheckpoint(int iCheckpoint)
+{
+    // a count saved in another run, or before the ghost's checkpoints were known, is not put back
+    if (Va2VehicleRaceStats* pStats = GhostCarStats(); pStats && iCheckpoint >= 0 && iCheckpoint < pStats->m_iCheckPointCount)
+        pStats->m_iNbCheckPointValidated = iCheckpoint;
 }
 
 // ---- Memory ----

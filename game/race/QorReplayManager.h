@@ -133,6 +133,12 @@ public:
     int SaveReplayFile(const std::string& sPath);
     // Reads a bin replay file as Serialize does; 0 and nothing read for an empty path.
     int LoadReplayFile(const std::string& sPath);
+    // Makes a bin replay file the ghost of the next run: while idle, clears the recording,
+    // takes the file's recorded length as the ghost length, reserves the ghost's tracks for
+    // it and loads the file's chassis track into the ghost car (LoadGhost). 0 and nothing
+    // done for an empty path; on failure the manager holds no ghost (length 0). The recorded
+    // length stays 0: a ghost is no recording of this run.
+    int LoadGhostFile(const std::string& sPath);
 
     // ---- Clock internals (one engine hook each, public for the race and the tests) ----
     int Record_AfterPhysicsStep();
@@ -211,10 +217,10 @@ private:
     void SetRaceInReplay(bool bInReplay);
     // The replay clock stands still while the game engine is paused.
     bool IsGameEnginePaused() const;
-    // Ghost car hooks: the race manager holds no ghost car yet, so there is no validated-
-    // checkpoint count to save (-1) or to put back.
-    int ReadGhostCarCheckpoint() const { return -1; }
-    void RestoreGhostCarCheckpoint(int iCheckpoint) {}
+    // The race manager's ghost car's validated-checkpoint count, or -1 without a ghost car.
+    int ReadGhostCarCheckpoint() const;
+    // Puts the ghost car's validated-checkpoint count back when it lies in [0, its count).
+    void RestoreGhostCarCheckpoint(int iCheckpoint);
     // The followed car's sound back to speed 1 after a replay; the car sound keeps no
     // replay speed of its own yet, so there is nothing to restore.
     void RestoreFollowedCarSoundSpeed() {}

@@ -229,21 +229,58 @@ int QorReplayManager::SaveReplayFile(const std::string& sPath)
     return iStatus;
 }
 
+namespace {
+// Opens a replay file for reading; an open error is logged and returned.
+int OpenReplayFile(const std::string& sPath, StrongPtr<VirtualFile>& file, const char* pFunction)
+{
+    FileSystemController* pFiles = FileSystemController::GetInstance();
+    // a replay is no part of the level: keep it out of the archive build's list of opened files
+    const bool bLogging = pFiles->IsOpenFileLoggingEnabled();
+    pFiles->EnableOpenFileLogging(false);
+    const int iStatus = pFiles->OpenFile(VirtualPath(sPath), file, -1, true, false);
+    pFiles->EnableOpenFileLogging(bLogging);
+    if (iStatus != 0)
+        QMU_LOG_FN(LOG_ERROR, 0, pFunction, "%s : Cannot open %s", pFunction, sPath.c_str());
+    return iStatus;
+}
+} // namespace
+
 int QorReplayManager::LoadReplayFile(const std::string& sPath)
 {
     static constexpr const char* kFunction = "QorReplayManager::LoadReplayFile";
     if (sPath.empty())
         return kOk;
-    FileSystemController* pFiles = FileSystemController::GetInstance();
-    // a replay is no part of the level: keep it out of the archive build's list of opened files
-    const bool bLogging = pFiles->IsOpenFileLoggingEnabled();
-    pFiles->EnableOpenFileLogging(false);
     StrongPtr<VirtualFile> file;
-    const int iStatus = pFiles->OpenFile(VirtualPath(sPath), file, -1, true, false);
-    pFiles->EnableOpenFileLogging(bLogging);
-    if (iStatus != 0) {
-        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : Cannot open %s", kFunction, sPath.c_str());
+    if (const int iStatus = OpenReplayFile(sPath, file, kFunction))
         return iStatus;
-    }
     return Serialize(file, true);
+}
+
+int QorReplayManager::LoadGhostFile(const std::string& sPath)
+{
+    static constexpr const char* kFunction = "QorReplayManager::LoadGhostFile";
+    if (sPath.empty())
+        return kOk;
+    if (m_eState != STATE_IDLE) {
+        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : A ghost is only loaded while idle", kFunction);
+        return kFailure;
+    }
+    StrongPtr<VirtualFile> file;
+    int iStatus;
+    if ((iStatus = OpenReplayFile(sPath, file, kFunction)) != 0)
+        return iStatus;
+    // the ghost's tracks are sized for its length, which only the header tells
+    BinReplayHeader header;
+    if ((iStatus = ReadHeader(*file, m_RecordedList.size(), m_fSampleInterval, header, kFunction)) == 0) {
+        ClearRecording();
+        SetGhostLength(header.fRecordedLengthMs);
+        AllocateRecordingMemory();
+        file->SetByteSwap(false);
+        if ((iStatus = file->Seek(0)) == 0)
+            iStatus = LoadGhost(file);
+    }
+    if (iStatus != 0)
+        SetGhostLength(0.f); // the ghost holds no point: it does not run
+    m_fRecordedLength = 0.f;
+    return iStatus;
 }

@@ -28,9 +28,10 @@ int QorPhysicWheel::Start(Game::GameContext& context)
     m_pVehicle = pCar ? GameServices::GetComponent<QorVehicle>(pCar) : nullptr;
     if (!m_pVehicle)
         return 0x10000;
-    // The ghost car's wheels are never recorded; the hook decides once the ghost exists.
-    if (int iStatus = StartReplayElement())
-        return iStatus;
+    // The ghost car's wheels are never recorded nor played: the ghost is its chassis track.
+    if (!m_pVehicle->m_bGhost)
+        if (int iStatus = StartReplayElement())
+            return iStatus;
     if (context.IsComponentSkip())
         return 0;
     if (int iStatus = Va2PhysicWheel::Start(context))

@@ -1,0 +1,257 @@
+// The quick stage's run played back and raced again. A first run of the quick stage finishes,
+// is saved as a bin replay file and plays back as the race's replay (state 5, then back to 4).
+// A second run in the same process takes that file as its ghost: the race manager spawns the
+// ghost car, the race starts it with the run, and after the finish the file plays back as a
+// replay. A probe notes, at every physics step, the player's chassis while recording, the
+// ghost's while it runs, and the player's during each replay: the replays and the ghost put
+// the car where the first run's car was at every sample time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/object/BaseObject.h"
+#include "platform/physics/PhysicActor.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "support/RunGame.h"
+#include "support/StageRace.h"
+
+using namespace Brenmor;
+
+namespace {
+
+const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
+const char* const kReplayFile = "QORREPLAYTEST:/stage_run.BIN";
+constexpr int kFrames = 60 * 330; // the script quits once the car stands past the finish
+constexpr int kSampleMs = 200;    // the replay manager's sample interval
+constexpr float kReplaySpeed = 5.f; // the replay clock moves 50 ms a physics step
+
+struct Pose {
+    Math::Vector3 vPosition;
+    Math::Quaternion rotation;
+};
+using Track = std::map<int, Pose>; // ms -> chassis pose
+
+struct RunResult {
+    Track live;     // recording time -> the player's chassis after that step
+    Track ghost;    // ghost physics time -> the ghost's chassis
+    Track beside;   // ghost physics time -> the player's chassis at the same step
+    Track replayed; // replay physics time -> the player's chassis the replay set
+    float fRecordedLengthMs = 0.f;
+    float fReplayLengthMs = 0.f;
+    int iSaveStatus = -1, iLoadStatus = -1;
+    bool bReplayStarted = false, bSawReplayState = false, bReplayEnded = false;
+    int iStateAfterExit = -1;
+    bool bGhostSpawned = false;
+    bool bStoppedAfterGhost = false;
+};
+
+enum class Mode { FirstRun, GhostRun };
+Mode g_mode = Mode::FirstRun;
+RunResult g_first, g_second;
+std::filesystem::path g_folder;
+
+QorVehicle* FindCar(bool bGhost)
+{
+    for (Va2Vehicle* pVehicle : Va2Vehicle::GetVehicleList())
+        if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle);
+            pCar && pCar->m_bGhost == bGhost && pCar->m_pVehicleSDK && pCar->m_pVehicleSDK->m_pChassis)
+            return pCar;
+    return nullptr;
+}
+
+Pose ChassisPose(const QorVehicle& car)
+{
+    const Physics::PhysicActor* pChassis = car.m_pVehicleSDK->m_pChassis;
+    return {pChassis->GetGlobalPosition(), pChassis->GetGlobalOrientation()};
+}
+
+float Distance(const Math::Vector3& a, const Math::Vector3& b)
+{
+    const Math::Vector3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// rad; from the quaternions' difference, which keeps small angles that a float dot product
+// near 1 rounds away
+float AngleBetween(const Math::Quaternion& a, const Math::Quaternion& b)
+{
+    const auto Length = [](float x, float y, float z, float w) { return std::sqrt(x * x + y * y + z * z + w * w); };
+    const float fNear = std::min(Length(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w),
+                                 Length(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w));
+    return 4.f * std::asin(std::min(1.f, fNear / 2.f));
+}
+
+// Runs after the replay manager in every physics step.
+class StageProbe : public Game::BaseObject {
+public:
+    int Create(Game::BaseObject* pParent, const Desc* pDesc) override
+    {
+        if (const int iStatus = Game::BaseObject::Create(pParent, pDesc))
+            return iStatus;
+        Core::FileSystemController::GetInstance()->Mount("QORREPLAYTEST:/", g_folder.string());
+        if (g_mode == Mode::GhostRun && QorRaceManager::s_pSingletonInstance)
+            QorRaceManager::s_pSingletonInstance->m_sDebugGhostFile = kReplayFile;
+        return 0;
+    }
+
+    int OnAfterPhysicsStep(Game::GameContext*) override
+    {
+        RunResult& r = g_mode == Mode::FirstRun ? g_first : g_second;
+        QorReplayManager* pManager = QorReplayManager::s_pSingletonInstance;
+        QorRace* pRace = TestSupport::StageRace();
+        QorVehicle* pCar = FindCar(false);
+        if (!pManager || !pRace || !pCar)
+            return 0;
+        if (QorVehicle* pGhost = FindCar(true)) {
+            r.bGhostSpawned = true;
+            if (pManager->GetState() == QorReplayManager::STATE_RECORD && pManager->GetGhostLength() > 0.f) {
+                const int iTime = static_cast<int>(std::lround(pManager->GetGhostPhysicsTime()));
+                r.ghost[iTime] = ChassisPose(*pGhost);
+                r.beside[iTime] = ChassisPose(*pCar);
+            }
+        }
+        if (pManager->GetState() == QorReplayManager::STATE_RECORD) {
+            // the manager has just counted this step: it sampled at (counter - 1) x 10 ms
+            r.live[static_cast<int>(pManager->GetStepCounter() - 1) * 10] = ChassisPose(*pCar);
+            // the second run is watched once its ghost has run the whole first run: with a
+            // ghost car on the stage the player's start line is not always seen (see the
+            // report), so the second run may never reach its finish
+            if (g_mode != Mode::GhostRun || !(pManager->GetGhostLength() > 0.f) || !pManager->IsGhostEnded())
+                return 0;
+            pManager->StopRecord();
+            r.bStoppedAfterGhost = true;
+        }
+        if (!r.bReplayStarted && pManager->GetState() == QorReplayManager::STATE_IDLE &&
+            (pRace->GetState() == Va2Race::STATE_FINISHED || r.bStoppedAfterGhost)) {
+            r.bReplayStarted = true;
+            r.fRecordedLengthMs = pManager->GetRecordedLength();
+            if (g_mode == Mode::FirstRun)
+                r.iSaveStatus = pManager->SaveReplayFile(kReplayFile);
+            else
+                r.iLoadStatus = pManager->LoadReplayFile(kReplayFile);
+            r.fReplayLengthMs = pManager->GetRecordedLength();
+            pRace->Generic_Replay();
+            // watched fast, as the replay menu lets the player: every 4th step lands on a sample time
+            pManager->SetTimeFactor(kReplaySpeed);
+            return 0;
+        }
+        if (pManager->IsReplaying()) {
+            r.bSawReplayState |= pRace->GetState() == QorRace::STATE_REPLAY;
+            r.replayed[static_cast<int>(std::lround(pManager->GetReplayPhysicsTime()))] = ChassisPose(*pCar);
+            if (pManager->IsReplayEnded()) {
+                r.bReplayEnded = true;
+                pRace->Generic_ExitReplay();
+                r.iStateAfterExit = pRace->GetState();
+            }
+        }
+        return 0;
+    }
+};
+
+int RunStage(Mode mode, const char* pName)
+{
+    g_mode = mode;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    const std::filesystem::path user = tmp / (std::string("qor_stage_replay_user_") + pName);
+    std::filesystem::create_directories(user);
+    return TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<StageProbe>>(
+        {"--user", user.string(), "--log", (tmp / (std::string("qor_stage_replay_") + pName + ".log")).string(),
+         "--frames", std::to_string(kFrames), "--seed", "7", "--script", kData + "/scripts/quick_stage.lua"});
+}
+
+class QorStageReplayGhost : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_folder = std::filesystem::temp_directory_path() / "qor_stage_replay_files";
+        std::filesystem::remove_all(g_folder);
+        std::filesystem::create_directories(g_folder);
+        g_first = RunResult();
+        g_second = RunResult();
+        s_iFirst = RunStage(Mode::FirstRun, "first");
+        s_iSecond = RunStage(Mode::GhostRun, "ghost");
+    }
+    static inline int s_iFirst = -1, s_iSecond = -1;
+};
+
+} // namespace
+
+TEST_F(QorStageReplayGhost, TheFinishedRunPlaysBackWithTheCarWhereItWasAtEverySampleTime)
+{
+    ASSERT_EQ(s_iFirst, 0);
+    ASSERT_EQ(g_first.iSaveStatus, 0);
+    ASSERT_GT(g_first.live.size(), 1000u) << "the first run recorded the stage";
+    const Math::Vector3 vFrom = g_first.live.begin()->second.vPosition, vTo = g_first.live.rbegin()->second.vPosition;
+    ASSERT_GT(Distance(vFrom, vTo), 500.f) << "the recorded car moved along the stage";
+
+    struct Case {
+        const char* pName;
+        const RunResult* pRun;
+        int iRunStatus;
+    };
+    const Case cases[] = {{"replay after the finish", &g_first, s_iFirst},
+                          {"bin file played in a second run", &g_second, s_iSecond}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        ASSERT_EQ(c.iRunStatus, 0);
+        const RunResult& r = *c.pRun;
+        EXPECT_TRUE(r.bSawReplayState) << "the race shows its replay (state 5)";
+        ASSERT_TRUE(r.bReplayEnded) << "the replay reached the end of the run";
+        EXPECT_EQ(r.iStateAfterExit, Va2Race::STATE_FINISHED) << "leaving the replay goes back to the results";
+        EXPECT_FLOAT_EQ(r.fReplayLengthMs, g_first.fRecordedLengthMs) << "the whole first run is played";
+        int iSamples = 0;
+        float fWorst = 0.f, fWorstAngle = 0.f;
+        for (const auto& [iTime, pose] : r.replayed) {
+            if (iTime % kSampleMs != 0)
+                continue;
+            const auto it = g_first.live.find(iTime);
+            ASSERT_NE(it, g_first.live.end()) << "no live step at " << iTime << " ms";
+            ++iSamples;
+            fWorst = std::max(fWorst, Distance(pose.vPosition, it->second.vPosition));
+            fWorstAngle = std::max(fWorstAngle, AngleBetween(pose.rotation, it->second.rotation));
+        }
+        EXPECT_EQ(iSamples, static_cast<int>(g_first.fRecordedLengthMs) / kSampleMs + 1) << "every sample time replayed";
+        EXPECT_LT(fWorst, 1e-3f);
+        EXPECT_LT(fWorstAngle, 1e-3f);
+    }
+    EXPECT_EQ(g_second.iLoadStatus, 0);
+}
+
+TEST_F(QorStageReplayGhost, TheFirstRunsCarTrackDrivesAsTheGhostBesideThePlayerOfTheSecondRun)
+{
+    ASSERT_EQ(s_iSecond, 0);
+    EXPECT_FALSE(g_first.bGhostSpawned) << "no ghost without a ghost file";
+    ASSERT_TRUE(g_second.bGhostSpawned) << "the race manager spawned the ghost car";
+    ASSERT_FALSE(g_second.ghost.empty()) << "the ghost ran with the race";
+    EXPECT_GT(g_second.live.size(), 1000u) << "the player's run was recorded beside the ghost";
+    int iSamples = 0;
+    float fWorst = 0.f, fWorstAngle = 0.f, fFurthestApart = 0.f;
+    for (const auto& [iTime, pose] : g_second.ghost) {
+        if (iTime % kSampleMs != 0 || iTime > static_cast<int>(g_first.fRecordedLengthMs))
+            continue;
+        const auto it = g_first.live.find(iTime);
+        ASSERT_NE(it, g_first.live.end()) << "no first-run step at " << iTime << " ms";
+        ++iSamples;
+        fWorst = std::max(fWorst, Distance(pose.vPosition, it->second.vPosition));
+        fWorstAngle = std::max(fWorstAngle, AngleBetween(pose.rotation, it->second.rotation));
+        fFurthestApart = std::max(fFurthestApart, Distance(pose.vPosition, g_second.beside.at(iTime).vPosition));
+    }
+    // the ghost runs the first run's whole length with the second run's clock
+    EXPECT_EQ(iSamples, static_cast<int>(g_first.fRecordedLengthMs) / kSampleMs + 1);
+    EXPECT_LT(fWorst, 1e-3f);
+    EXPECT_LT(fWorstAngle, 1e-3f);
+    // the same driver on the same stage: the ghost stays within a second or two of the player
+    EXPECT_LT(fFurthestApart, 50.f);
+    std::printf("ghost: %d sample times, worst %.4f m / %.4f rad from the first run, at most %.1f m from the player\n",
+                iSamples, fWorst, fWorstAngle, fFurthestApart);
+}
