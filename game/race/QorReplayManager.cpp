@@ -270,7 +270,8 @@ int QorReplayManager::ReadGhostCarCheckpoint() const
 void QorReplayManager::RestoreGhostCarCheckpoint(int iCheckpoint)
 {
     // a count saved in another run, or before the ghost's checkpoints were known, is not put back
-    if (Va2VehicleRaceStats* pStats = GhostCarStats(); pStats && iCheckpoint >= 0 && iCheckpoint < pStats->m_iCheckPointCount)
+    Va2VehicleRaceStats* pStats = GhostCarStats();
+    if (pStats && iCheckpoint >= 0 && iCheckpoint < pStats->m_iCheckPointCount)
         pStats->m_iNbCheckPointValidated = iCheckpoint;
 }
 

@@ -488,3 +488,71 @@ TEST_F(BinReplayFileTest, TheDebugKeysSaveARecordingAndPlayTheSavedFile)
     Core::FileSystemController::ResetInstance();
     fs::remove_all(root);
 }
+
+TEST_F(BinReplayFileTest, AGhostFileBecomesTheGhostOfTheNextRunOrLeavesNoGhost)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / "qor_ghost_files";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    Core::FileSystemController::GetInstance()->Mount("COMMON:/", root.string());
+    Record(61); // samples at 0, 200, 400 and 600 ms
+    const Bytes good = Written();
+    const auto WriteFile = [&](const char* pName, const Bytes& bytes) {
+        std::ofstream(root / pName, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                             static_cast<std::streamsize>(bytes.size()));
+    };
+    WriteFile("GOOD.BIN", good);
+    Bytes version = good;
+    Put(version, 4, int32_t{9});
+    WriteFile("VERSION.BIN", version);
+    Bytes cut = good;
+    cut.resize(Find(cut, "QorVehicleMuzzle") - 10);
+    WriteFile("CUT.BIN", cut);
+    Bytes endless = good;
+    Put(endless, 8, std::nanf(""));
+    WriteFile("NAN.BIN", endless);
+
+    struct Case {
+        const char* pName;
+        const char* pPath;
+        bool bRecording;      // the player is recording when the file is asked for
+        float fGhostLengthMs; // 0: no ghost runs
+        int iGhostPoints;
+        const char* pLogged;  // the error logged, or null
+    };
+    const Case kCases[] = {
+        {"a recorded run", "COMMON:/GOOD.BIN", false, 600.f, 4, nullptr},
+        {"no file named", "", false, 0.f, 0, nullptr},
+        {"a file that is not there", "COMMON:/NONE.BIN", false, 0.f, 0, "Cannot open COMMON:/NONE.BIN"},
+        {"an unknown version", "COMMON:/VERSION.BIN", false, 0.f, 0, "Invalid bin replay version. Found 9"},
+        {"the chassis block cut short", "COMMON:/CUT.BIN", false, 0.f, 0, "cannot be read"},
+        {"a length that is no number", "COMMON:/NAN.BIN", false, 0.f, 0, "Recorded length"},
+        {"asked for while recording", "COMMON:/GOOD.BIN", true, 0.f, 0, "only loaded while idle"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        Manager().SetGhostLength(0.f);
+        FreshLevel();
+        if (c.bRecording)
+            Manager().StartRecord();
+        LogCapture log;
+        const int iStatus = Manager().LoadGhostFile(c.pPath);
+        EXPECT_EQ(iStatus == 0, c.pLogged == nullptr);
+        if (c.pLogged)
+            EXPECT_TRUE(log.Contains(c.pLogged, Core::LOG_ERROR));
+        EXPECT_EQ(Manager().GetGhostLength(), c.fGhostLengthMs);
+        EXPECT_EQ(m_ghost.Points(), c.iGhostPoints);
+        EXPECT_EQ(Manager().GetRecordedLength(), 0.f) << "a ghost is no recording of this run";
+        Manager().StopRecord();
+    }
+
+    // the ghost runs with the next recording: its chassis is where the file's car was
+    Manager().SetGhostLength(0.f);
+    FreshLevel();
+    ASSERT_EQ(Manager().LoadGhostFile("COMMON:/GOOD.BIN"), 0);
+    EXPECT_EQ(m_car.Points(), 0) << "the player's own tracks stay empty";
+    EXPECT_EQ(m_ghost.GetTracks()[0].GetPoint(3).m_vPosition, CarAt(600.f).m_vPosition);
+    Core::FileSystemController::ResetInstance();
+    fs::remove_all(root);
+}

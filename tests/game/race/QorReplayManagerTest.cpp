@@ -15,11 +15,14 @@
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/replay/QorReplayableInterface.h"
+#include "game/vehicle/QorVehicle.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/input/InputManager.h"
 #include "platform/render/RenderUtils.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "support/MakeRaceManager.h"
 
 using Brenmor::Core::LogCapture;
 using Brenmor::Game::GameContext;
@@ -753,4 +756,47 @@ TEST(QorReplayManagerDebugFiles, FirstFreeIndexFromTheStoredOneAndNoneWhenAllExi
 
     Brenmor::Core::FileSystemController::ResetInstance();
     fs::remove_all(root);
+}
+
+TEST_F(ReplayManagerTest, RewindGivesTheGhostCarBackItsCheckpointCountOfTheSavedMoment)
+{
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
+    Brenmor::StrongPtr<QorRaceManager> pRaces = TestSupport::MakeRaceManager();
+    ASSERT_EQ(QorRaceManager::s_pSingletonInstance, pRaces.Get());
+    QorTest::ActorScope actor("GhostCar");
+    auto* pGhost = QorTest::AddComponent<QorVehicle>(*actor);
+    auto* pStats = QorTest::AddComponent<Va2VehicleRaceStats>(*actor);
+    pGhost->m_pRaceStats = pStats;
+    pStats->m_iCheckPointCount = 10;
+    struct Case {
+        const char* pName;
+        bool bGhostCar;   // the race manager holds the ghost car
+        int iAtSave;      // the ghost car's validated checkpoints when the player validated one
+        bool bRecording;  // still recording when the player is put back
+        int iAfter;       // the ghost car's count once the player is put back (7 before)
+    };
+    const Case kCases[] = {
+        {"the ghost car goes back with the player", true, 3, true, 3},
+        {"none validated yet", true, 0, true, 0},
+        {"not recording: the ghost stays", true, 3, false, 7},
+        {"a count beyond the stage's checkpoints is not put back", true, 10, true, 7},
+        {"no ghost car", false, 3, true, 7},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        pRaces->m_pGhostCar = c.bGhostCar ? pGhost : nullptr;
+        Manager().ClearRecording();
+        Manager().StartRecord();
+        Record(10);
+        pStats->m_iNbCheckPointValidated = c.iAtSave;
+        Manager().SaveCheckpointState();
+        Record(10);
+        pStats->m_iNbCheckPointValidated = 7;
+        if (!c.bRecording)
+            Manager().StopRecord();
+        Manager().RewindToCheckpoint();
+        EXPECT_EQ(pStats->m_iNbCheckPointValidated, c.iAfter);
+    }
+    pRaces->m_pGhostCar = nullptr;
+    Brenmor::Core::FileSystemController::ResetInstance();
 }
