@@ -15,6 +15,8 @@
 //   QorRace.Checkpoints() -> how many checkpoints the player has validated; nil without a race
 //   QorRace.Replay() -> true when the finished race now plays its run back (state 5)
 //   QorRace.ReplayEnded() -> true unless a replay is playing and has not reached its end
+//       (the game clock stands still at a replay's end, so timed events wait until the
+//       replay is left)
 //   QorRace.ExitReplay() -> true when the race left its replay (back to state 4)
 //   QorRace.SaveReplay(path) -> true when the finished run was written as a bin replay
 //       file (a virtual path, e.g. "COMMON:/Replay/run.BIN")

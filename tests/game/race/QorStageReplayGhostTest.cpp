@@ -1,7 +1,8 @@
-// The quick stage's run played back and raced again. A first run of the quick stage finishes,
-// is saved as a bin replay file and plays back as the race's replay (state 5, then back to 4).
-// A second run in the same process takes that file as its ghost: the race manager spawns the
-// ghost car, the race starts it with the run, and after the finish the file plays back as a
+// The quick stage's run played back and raced again. A first run of the quick stage finishes;
+// its script then keeps the run in a bin replay file and starts it as the race's replay
+// (state 5) through the Lua table QorRace, and the replay's exit brings the race back to 4. A second run in the same process
+// names that file as its ghost (QorRace.UseGhostFile): the race manager spawns the ghost car,
+// the race starts it with the run, and once the ghost has run the file plays back as a
 // replay. A probe notes, at every physics step, the player's chassis while recording, the
 // ghost's while it runs, and the player's during each replay: the replays and the ghost put
 // the car where the first run's car was at every sample time.
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -48,11 +50,12 @@ struct RunResult {
     Track replayed; // replay physics time -> the player's chassis the replay set
     float fRecordedLengthMs = 0.f;
     float fReplayLengthMs = 0.f;
-    int iSaveStatus = -1, iLoadStatus = -1;
+    int iLoadStatus = -1;
     bool bReplayStarted = false, bSawReplayState = false, bReplayEnded = false;
     int iStateAfterExit = -1;
     bool bGhostSpawned = false;
     bool bStoppedAfterGhost = false;
+    bool bReplaySpeedSet = false;
 };
 
 enum class Mode { FirstRun, GhostRun };
@@ -99,8 +102,6 @@ public:
         if (const int iStatus = Game::BaseObject::Create(pParent, pDesc))
             return iStatus;
         Core::FileSystemController::GetInstance()->Mount("QORREPLAYTEST:/", g_folder.string());
-        if (g_mode == Mode::GhostRun && QorRaceManager::s_pSingletonInstance)
-            QorRaceManager::s_pSingletonInstance->m_sDebugGhostFile = kReplayFile;
         return 0;
     }
 
@@ -123,6 +124,7 @@ public:
         if (pManager->GetState() == QorReplayManager::STATE_RECORD) {
             // the manager has just counted this step: it sampled at (counter - 1) x 10 ms
             r.live[static_cast<int>(pManager->GetStepCounter() - 1) * 10] = ChassisPose(*pCar);
+            r.fRecordedLengthMs = pManager->GetRecordedLength();
             // the second run is watched once its ghost has run the whole first run: with a
             // ghost car on the stage the player's start line is not always seen (see the
             // report), so the second run may never reach its finish
@@ -131,25 +133,27 @@ public:
             pManager->StopRecord();
             r.bStoppedAfterGhost = true;
         }
-        if (!r.bReplayStarted && pManager->GetState() == QorReplayManager::STATE_IDLE &&
-            (pRace->GetState() == Va2Race::STATE_FINISHED || r.bStoppedAfterGhost)) {
+        if (r.bStoppedAfterGhost && !r.bReplayStarted) {
             r.bReplayStarted = true;
             r.fRecordedLengthMs = pManager->GetRecordedLength();
-            if (g_mode == Mode::FirstRun)
-                r.iSaveStatus = pManager->SaveReplayFile(kReplayFile);
-            else
-                r.iLoadStatus = pManager->LoadReplayFile(kReplayFile);
+            r.iLoadStatus = pManager->LoadReplayFile(kReplayFile);
             r.fReplayLengthMs = pManager->GetRecordedLength();
             pRace->Generic_Replay();
-            // watched fast, as the replay menu lets the player: every 4th step lands on a sample time
-            pManager->SetTimeFactor(kReplaySpeed);
-            return 0;
         }
         if (pManager->IsReplaying()) {
+            if (!r.bReplaySpeedSet) {
+                // watched fast, as the replay menu lets the player: every 4th step lands on a
+                // sample time (the replay's first step stays at 0)
+                r.bReplaySpeedSet = true;
+                r.fReplayLengthMs = pManager->GetRecordedLength();
+                pManager->SetTimeFactor(kReplaySpeed);
+            }
             r.bSawReplayState |= pRace->GetState() == QorRace::STATE_REPLAY;
             r.replayed[static_cast<int>(std::lround(pManager->GetReplayPhysicsTime()))] = ChassisPose(*pCar);
-            if (pManager->IsReplayEnded()) {
+            if (pManager->IsReplayEnded() && !r.bReplayEnded) {
                 r.bReplayEnded = true;
+                // as the replay menu's exit: the game clock stands still at a replay's end, so
+                // no timed script event runs before it
                 pRace->Generic_ExitReplay();
                 r.iStateAfterExit = pRace->GetState();
             }
@@ -158,15 +162,45 @@ public:
     }
 };
 
-int RunStage(Mode mode, const char* pName)
+// The quick stage's script, after what the run's mode adds: the first run keeps and watches
+// its run before it quits, the second names the kept run as its ghost.
+std::string StageScript(Mode mode)
+{
+    const std::string sStage = kData + "/scripts/quick_stage.lua";
+    if (mode == Mode::GhostRun)
+        return std::string("print('stage ghost: ' .. tostring(QorRace.UseGhostFile('") + kReplayFile +
+               "')))\ndofile('" + sStage + "')\n";
+    return std::string("local quit = QMUEngine.Quit\n"
+                       "local function watch()\n"
+                       "    if not QorRace.ReplayEnded() then QMUEngine.AddTimedEvent(1 / 60, watch) return end\n"
+                       "    print('stage replay: over, state ' .. QorRace.State())\n"
+                       "    quit()\n"
+                       "end\n"
+                       "QMUEngine.Quit = function()\n"
+                       "    print('stage replay: saved ' .. tostring(QorRace.SaveReplay('") +
+           kReplayFile +
+           "')))\n"
+           "    local watching = QorRace.Replay()\n"
+           "    print('stage replay: watching ' .. tostring(watching) .. ', state ' .. QorRace.State())\n"
+           "    if watching then watch() else quit() end\n"
+           "end\n"
+           "dofile('" + sStage + "')\n";
+}
+
+int RunStage(Mode mode, const char* pName, std::string& sLog)
 {
     g_mode = mode;
     const std::filesystem::path tmp = std::filesystem::temp_directory_path();
     const std::filesystem::path user = tmp / (std::string("qor_stage_replay_user_") + pName);
     std::filesystem::create_directories(user);
-    return TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<StageProbe>>(
-        {"--user", user.string(), "--log", (tmp / (std::string("qor_stage_replay_") + pName + ".log")).string(),
-         "--frames", std::to_string(kFrames), "--seed", "7", "--script", kData + "/scripts/quick_stage.lua"});
+    const std::filesystem::path script = g_folder / (std::string(pName) + ".lua");
+    std::ofstream(script) << StageScript(mode);
+    const std::string sLogPath = (tmp / (std::string("qor_stage_replay_") + pName + ".log")).string();
+    const int iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<StageProbe>>(
+        {"--user", user.string(), "--log", sLogPath, "--frames", std::to_string(kFrames), "--seed", "7", "--script",
+         script.string()});
+    sLog = TestSupport::ReadWholeFile(sLogPath);
+    return iResult;
 }
 
 class QorStageReplayGhost : public testing::Test {
@@ -178,10 +212,11 @@ protected:
         std::filesystem::create_directories(g_folder);
         g_first = RunResult();
         g_second = RunResult();
-        s_iFirst = RunStage(Mode::FirstRun, "first");
-        s_iSecond = RunStage(Mode::GhostRun, "ghost");
+        s_iFirst = RunStage(Mode::FirstRun, "first", s_sFirstLog);
+        s_iSecond = RunStage(Mode::GhostRun, "ghost", s_sSecondLog);
     }
     static inline int s_iFirst = -1, s_iSecond = -1;
+    static inline std::string s_sFirstLog, s_sSecondLog;
 };
 
 } // namespace
@@ -189,7 +224,10 @@ protected:
 TEST_F(QorStageReplayGhost, TheFinishedRunPlaysBackWithTheCarWhereItWasAtEverySampleTime)
 {
     ASSERT_EQ(s_iFirst, 0);
-    ASSERT_EQ(g_first.iSaveStatus, 0);
+    EXPECT_NE(s_sFirstLog.find("stage replay: saved true"), std::string::npos) << "the finished run was kept";
+    EXPECT_NE(s_sFirstLog.find("stage replay: watching true, state 5"), std::string::npos);
+    EXPECT_NE(s_sFirstLog.find("stage replay: over, state 4"), std::string::npos)
+        << "leaving the replay goes back to the results";
     ASSERT_GT(g_first.live.size(), 1000u) << "the first run recorded the stage";
     const Math::Vector3 vFrom = g_first.live.begin()->second.vPosition, vTo = g_first.live.rbegin()->second.vPosition;
     ASSERT_GT(Distance(vFrom, vTo), 500.f) << "the recorded car moved along the stage";
@@ -230,6 +268,7 @@ TEST_F(QorStageReplayGhost, TheFinishedRunPlaysBackWithTheCarWhereItWasAtEverySa
 TEST_F(QorStageReplayGhost, TheFirstRunsCarTrackDrivesAsTheGhostBesideThePlayerOfTheSecondRun)
 {
     ASSERT_EQ(s_iSecond, 0);
+    EXPECT_NE(s_sSecondLog.find("stage ghost: true"), std::string::npos);
     EXPECT_FALSE(g_first.bGhostSpawned) << "no ghost without a ghost file";
     ASSERT_TRUE(g_second.bGhostSpawned) << "the race manager spawned the ghost car";
     ASSERT_FALSE(g_second.ghost.empty()) << "the ghost ran with the race";
