@@ -137,9 +137,6 @@ void QorRace::OnEnterState(int iState)
         break;
     case STATE_COUNTDOWN:
         SetHumanControlsEnabled(true);
-        // a start asked for before the race's first frame skips the start line's frame
-        if (m_iPreviousState != STATE_PRESTART)
-            LoadDebugGhost();
         break;
     case STATE_RACING:
         SetHumanControlsEnabled(true);
@@ -189,6 +186,12 @@ void QorRace::ManageState(int iState)
 
 void QorRace::StartCountdown()
 {
+    // A start asked for before the race's first frame on the start line: that line's entry
+    // (cars at rest, checkpoint memory, ghost) happens first, as it would have that frame.
+    if (m_iState == STATE_PRESTART && m_iPreviousState != STATE_PRESTART) {
+        OnEnterState(STATE_PRESTART);
+        m_iPreviousState = STATE_PRESTART;
+    }
     ++m_iTries;
     Va2Race::StartCountdown();
 }

@@ -123,12 +123,13 @@ void Va2PortalTrigger::OnTriggerPhysics(const GameServices::TriggerInfo& info)
                            [uHandle](const Inside& in) { return in.uVehicleHandle == uHandle; });
     if (info.uStatus == GameServices::TriggerInfo::kStatusEnter) {
         if (it == m_vInside.end())
-            m_vInside.push_back({uHandle, false});
+            m_vInside.push_back({uHandle, -1});
         else
-            it->bLeaving = false;
+            it->iFramesSinceLeave = -1;
     } else if (info.uStatus == GameServices::TriggerInfo::kStatusLeave && it != m_vInside.end()) {
-        // A fast car may pass a thin gate within one frame: it is still tested this frame.
-        it->bLeaving = true;
+        // A fast car may pass a thin gate within one frame: it is still tested this frame
+        // and, in case the volume only lost it for a moment, for a few more.
+        it->iFramesSinceLeave = 0;
     }
 }
 
@@ -140,7 +141,11 @@ int Va2PortalTrigger::Manage(Game::GameContext& context)
         return 0;
     // A copy: an action may end the race and change what is inside.
     const std::vector<Inside> inside = m_vInside;
-    m_vInside.erase(std::remove_if(m_vInside.begin(), m_vInside.end(), [](const Inside& in) { return in.bLeaving; }),
+    for (Inside& in : m_vInside)
+        if (in.iFramesSinceLeave >= 0)
+            ++in.iFramesSinceLeave;
+    m_vInside.erase(std::remove_if(m_vInside.begin(), m_vInside.end(),
+                                   [](const Inside& in) { return in.iFramesSinceLeave > kLeaveGraceFrames; }),
                     m_vInside.end());
     for (const Inside& in : inside) {
         auto* pVehicle = dynamic_cast<Va2Vehicle*>(GameServices::Component::FindByHandleId(in.uVehicleHandle));

@@ -15,6 +15,8 @@ class Va2PortalTrigger : public Brenmor::GameServices::TriggerBase {
     QMU_DECLARE_COMPONENT(Va2PortalTrigger, Brenmor::GameServices::TriggerBase)
 
 public:
+    // Frames a car the volume reported leaving is still tested (see m_vInside).
+    static constexpr int kLeaveGraceFrames = 30;
     // Trigger flags a crossing answers.
     enum CrossingFlags : uint32_t { CROSS_NONE = 0, CROSS_NORMAL = 1, CROSS_REVERSE = 4 };
 
@@ -60,10 +62,13 @@ protected:
     int m_iLastCrossing = 0;                         // Va2PortalSide value of the last crossing
 
     // Cars inside the volume, by component handle so that a car that goes is simply not
-    // found; a car that left is tested one last time and then dropped.
+    // found. A car the volume reported leaving is still tested for a few frames: a body deep
+    // inside a trigger may lose its contact points for a step or two, and a crossing of the
+    // gate in that gap must count (the crossing test itself is geometric, so a car really gone
+    // crosses nothing).
     struct Inside {
         uint32_t uVehicleHandle = 0;
-        bool bLeaving = false;
+        int iFramesSinceLeave = -1; // -1 while inside
     };
     std::vector<Inside> m_vInside;
 };

@@ -125,13 +125,14 @@ public:
             // the manager has just counted this step: it sampled at (counter - 1) x 10 ms
             r.live[static_cast<int>(pManager->GetStepCounter() - 1) * 10] = ChassisPose(*pCar);
             r.fRecordedLengthMs = pManager->GetRecordedLength();
-            // the second run is watched once its ghost has run the whole first run: with a
-            // ghost car on the stage the player's start line is not always seen (see the
-            // report), so the second run may never reach its finish
+            // the second run is watched once its ghost has run the whole first run, or once the
+            // player finished, whichever comes first
             if (g_mode != Mode::GhostRun || !(pManager->GetGhostLength() > 0.f) || !pManager->IsGhostEnded())
                 return 0;
             pManager->StopRecord();
             r.bStoppedAfterGhost = true;
+        } else if (g_mode == Mode::GhostRun && pRace->GetState() == QorRace::STATE_FINISHED && !r.bReplayStarted) {
+            r.bStoppedAfterGhost = true; // the finish stopped the recording
         }
         if (r.bStoppedAfterGhost && !r.bReplayStarted) {
             r.bReplayStarted = true;
@@ -285,8 +286,11 @@ TEST_F(QorStageReplayGhost, TheFirstRunsCarTrackDrivesAsTheGhostBesideThePlayerO
         fWorstAngle = std::max(fWorstAngle, AngleBetween(pose.rotation, it->second.rotation));
         fFurthestApart = std::max(fFurthestApart, Distance(pose.vPosition, g_second.beside.at(iTime).vPosition));
     }
-    // the ghost runs the first run's whole length with the second run's clock
-    EXPECT_EQ(iSamples, static_cast<int>(g_first.fRecordedLengthMs) / kSampleMs + 1);
+    // the ghost runs the first run's whole length with the second run's clock, or as much of
+    // it as the second run lasted (the player may finish a little earlier)
+    const float fSeen = std::min(g_first.fRecordedLengthMs, g_second.fRecordedLengthMs);
+    EXPECT_EQ(iSamples, static_cast<int>(fSeen) / kSampleMs + 1);
+    EXPECT_GT(fSeen, 0.9f * g_first.fRecordedLengthMs) << "the ghost ran (nearly) the whole first run";
     EXPECT_LT(fWorst, 1e-3f);
     EXPECT_LT(fWorstAngle, 1e-3f);
     // the same driver on the same stage: the ghost stays within a second or two of the player

@@ -512,7 +512,9 @@ TEST_F(QorStageScenario, ACarStuckWhereBothDirectionsFailIsPutBackOnTheRoad)
     std::printf("stuck: still %.2f s, reverse %.2f s, put back %.2f s; landed %.2f s\n", fStill, fReverse,
                 both.respawns[0], LandingTime(both));
     EXPECT_GE(both.respawns[0], fDue - 0.02f);
-    EXPECT_LE(both.respawns[0], fDue + 0.1f);
+    // the rule times the whole velocity once a frame, the trace samples the forward speed each
+    // step: the car settles a few frames later by the rule's measure
+    EXPECT_LE(both.respawns[0], fDue + 0.15f);
     EXPECT_LT(both.respawns[0], LandingTime(both) + 1.9f) << "the stuck rule, not the roof's";
     const Sample& last = both.samples.back();
     float fS = 0.f, fOff = 0.f;

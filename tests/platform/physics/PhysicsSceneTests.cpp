@@ -336,6 +336,38 @@ TEST_F(StageFixture, TriggerReportsEnterAndLeave)
     EXPECT_NE(hit.actor, trigger);
 }
 
+// A car-sized box driven straight through a stage gate's trigger box, far bigger than the car:
+// it enters once and leaves once, however deep inside it is on the way (a deep body has few or
+// no contact points some steps, a portal must not lose it there).
+TEST_F(StageFixture, ABodyDrivenThroughABigTriggerEntersAndLeavesOnce)
+{
+    struct Case {
+        const char* pName;
+        float fSpeed; // m/s along the gate's depth
+        float fYaw;   // rad, the gate turned about Z
+    };
+    const Case cases[] = {{"slow", 5.f, 0.f}, {"fast", 40.f, 0.f}, {"turned gate", 12.f, 0.7f}};
+    for (const Case& c : cases) {
+        RecordingSink triggerSink;
+        Math::Matrix34 pose = Math::Matrix34::FromQuaternion(Math::Quaternion::FromAngleAxis(c.fYaw, {0.f, 0.f, 1.f}));
+        pose.translation = {0.f, -80.f, 5.f};
+        PhysicActor* trigger = PhysicsFactory::CreateTriggerBox(pose, {20.f, 16.f, 7.5f}, &triggerSink, &scene);
+        ASSERT_TRUE(trigger) << c.pName;
+        PhysicActor* car = MakeBox(scene, {0.f, -60.f, 5.f}, {1.7f, 4.f, 0.6f}, 1200.f);
+        car->SetDisableGravity(true);
+        car->SetLinearVelocity({0.f, -c.fSpeed, 0.f});
+        Run(static_cast<int>(40.f / c.fSpeed * 100.f) + 20); // 40 m at 100 steps a second
+        std::vector<uint32_t> statuses;
+        for (const GameServices::TriggerInfo& info : triggerSink.triggers)
+            statuses.push_back(info.uStatus);
+        EXPECT_EQ(statuses, (std::vector<uint32_t>{GameServices::TriggerInfo::kStatusEnter,
+                                                   GameServices::TriggerInfo::kStatusLeave}))
+            << c.pName;
+        scene.DestroyActor(car);
+        scene.DestroyActor(trigger);
+    }
+}
+
 TEST_F(StageFixture, DestroyedActorsDropTheirPendingReports)
 {
     RecordingSink sink;

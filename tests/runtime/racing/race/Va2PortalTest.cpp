@@ -259,16 +259,26 @@ TEST_F(Va2PortalTest, ACarInsideTheVolumeIsTestedEachFrameUntilItLeaves)
     EXPECT_EQ(m_pRace->m_calls.size(), 2u);
     EXPECT_EQ(m_pTrigger->GetLastCrossing(), Va2PortalSide::Reverse);
 
+    // The volume may lose a car deep inside it for a moment: a crossing in that gap counts.
     Move({0, 1, 0}, {0, -1, 0});
     ASSERT_EQ(0, m_pTrigger->Manage(Context()));
-    EXPECT_EQ(m_pRace->m_calls.size(), 2u) << "a car that left is no longer tested";
+    EXPECT_EQ(m_pRace->m_calls.size(), 3u) << "crossed just after the volume reported it leaving";
+
+    // Once the car has been gone for longer than that, it is no longer tested.
+    for (int i = 0; i < Va2PortalTrigger::kLeaveGraceFrames; ++i) {
+        Move({0, -1, 0}, {0, -1, 0});
+        ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+    }
+    Move({0, -1, 0}, {0, 1, 0});
+    ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+    EXPECT_EQ(m_pRace->m_calls.size(), 3u) << "a car that left is no longer tested";
 
     // While the level is edited nothing fires.
     Enter();
     QorTest::EditModeScope::Set(true);
     ASSERT_EQ(0, m_pTrigger->Manage(Context()));
     QorTest::EditModeScope::Set(false);
-    EXPECT_EQ(m_pRace->m_calls.size(), 2u);
+    EXPECT_EQ(m_pRace->m_calls.size(), 3u);
 }
 
 namespace {
