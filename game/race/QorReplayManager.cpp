@@ -372,12 +372,15 @@ int QorReplayManager::Record_PostUpdate(GameContext* pContext)
         const float fTime = m_fRecordTime * 1000.f;
         ForEachEnabled(m_RecordedList, [fTime](QorReplayableInterface& e) { e.RecordFrame(fTime); });
     }
+    // A run longer than the tracks hold stops recording there and keeps what it has: its first
+    // ten minutes can still be watched, saved and raced against (throwing the whole recording
+    // away would lose the run's replay and ghost).
     if (m_fRecordedLength >= static_cast<float>(MAX_RECORDING_TIME_MS)) {
-        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorReplayManager::Record_PostUpdate",
-                   "QorReplayManager::Record_PostUpdate : MAX_RECORDING_TIME_MS (%d) reached - record canceled",
-                   MAX_RECORDING_TIME_MS);
+        QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorReplayManager::Record_PostUpdate",
+                   "QorReplayManager::Record_PostUpdate : MAX_RECORDING_TIME_MS (%d) reached - record stopped, "
+                   "the first %d ms kept",
+                   MAX_RECORDING_TIME_MS, MAX_RECORDING_TIME_MS);
         StopRecord();
-        ResetRecordClock();
     }
     return kOk;
 }

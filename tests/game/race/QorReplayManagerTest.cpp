@@ -232,14 +232,14 @@ TEST_F(ReplayManagerTest, PhysicsSamplesEveryTwentyStepsEachFollowedByOneFrameSa
     EXPECT_EQ(Manager().GetRecordedLength(), 400.f);
 }
 
-TEST_F(ReplayManagerTest, ReachingTheRecordingLimitCancelsTheRecordingWhole)
+TEST_F(ReplayManagerTest, ReachingTheRecordingLimitStopsTheRecordingAndKeepsIt)
 {
     struct Case {
         unsigned uSteps;
-        bool bCancelled;
+        bool bStopped;
         float fLength; // ms afterwards
     };
-    const Case kCases[] = {{59999, false, 599800.f}, {60001, true, 0.f}};
+    const Case kCases[] = {{59999, false, 599800.f}, {60001, true, 600000.f}};
     for (const Case& c : kCases) {
         LogCapture log;
         Manager().StartRecord();
@@ -247,18 +247,23 @@ TEST_F(ReplayManagerTest, ReachingTheRecordingLimitCancelsTheRecordingWhole)
         const int iClears = m_car.m_iClears;
         Steps(static_cast<int>(c.uSteps));
         Frame(0.02f);
-        EXPECT_EQ(Manager().GetState(),
-                  c.bCancelled ? QorReplayManager::STATE_IDLE : QorReplayManager::STATE_RECORD)
+        EXPECT_EQ(Manager().GetState(), c.bStopped ? QorReplayManager::STATE_IDLE : QorReplayManager::STATE_RECORD)
             << c.uSteps;
         EXPECT_EQ(Manager().GetRecordedLength(), c.fLength) << c.uSteps;
-        EXPECT_EQ(m_car.m_iStopRecords - iStops, c.bCancelled ? 1 : 0) << c.uSteps;
-        EXPECT_EQ(m_car.m_iClears - iClears, c.bCancelled ? 1 : 0) << "tracks emptied, " << c.uSteps;
-        EXPECT_EQ(Manager().GetStepCounter(), c.bCancelled ? 0u : c.uSteps) << c.uSteps;
+        EXPECT_EQ(m_car.m_iStopRecords - iStops, c.bStopped ? 1 : 0) << c.uSteps;
+        EXPECT_EQ(m_car.m_iClears - iClears, 0) << "the tracks are kept, " << c.uSteps;
+        EXPECT_EQ(Manager().GetStepCounter(), c.uSteps) << c.uSteps;
         EXPECT_EQ(log.Contains("QorReplayManager::Record_PostUpdate : MAX_RECORDING_TIME_MS (600000) reached - "
-                               "record canceled",
-                               Brenmor::Core::LOG_ERROR),
-                  c.bCancelled)
+                               "record stopped, the first 600000 ms kept",
+                               Brenmor::Core::LOG_WARNING),
+                  c.bStopped)
             << c.uSteps;
+        if (c.bStopped) {
+            // what was kept plays back to its end
+            Manager().StartReplay();
+            EXPECT_EQ(Manager().GetState(), QorReplayManager::STATE_REPLAY);
+            Manager().StopReplay();
+        }
     }
 }
 
