@@ -20,6 +20,7 @@
 #include "platform/files/MemoryFile.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "support/ReplayManager.h"
 
 using namespace Brenmor;
 using namespace Brenmor::Core;
@@ -67,10 +68,8 @@ class HUDReplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_pManager = new QorReplayManager();
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("QorReplayManager");
-        ASSERT_EQ(m_pManager->Create(nullptr, &desc), 0);
+        m_pManager = TestSupport::CreateReplayManager();
+        ASSERT_NE(m_pManager.Get(), nullptr);
         m_pActor = m_factory.CreateActor(StringId("Hud"));
         m_pHud = new QorHUD(*m_pActor, m_desc);
         m_pActor->AddComponent(m_pHud);

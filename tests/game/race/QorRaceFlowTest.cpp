@@ -27,6 +27,7 @@
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
 #include "runtime/racing/vehicle/Va2Controller.h"
+#include "support/ReplayManager.h"
 
 using namespace Brenmor;
 using Math::Vector3;
@@ -95,10 +96,7 @@ protected:
     {
         QorRaceManager::s_pSingletonInstance = &m_manager;
         Va2RaceManager::s_pSingletonInstance = &m_manager;
-        m_pReplay = new QorReplayManager();
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("QorReplayManager");
-        m_pReplay->Create(nullptr, &desc);
+        m_pReplay = TestSupport::CreateReplayManager();
 
         m_pPath = QorTest::AddComponent<Va2RacePath>(*m_pathActor);
         QorTest::AddComponent<Va2StartRace>(*m_grid);

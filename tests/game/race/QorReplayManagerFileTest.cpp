@@ -22,6 +22,7 @@
 #include "platform/files/MemoryFile.h"
 #include "platform/input/InputManager.h"
 #include "platform/math/Half.h"
+#include "support/ReplayManager.h"
 
 using namespace Brenmor;
 using Brenmor::Core::LogCapture;
@@ -95,10 +96,8 @@ class BinReplayFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_pManager = new QorReplayManager();
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("QorReplayManager");
-        ASSERT_EQ(m_pManager->Create(nullptr, &desc), 0);
+        m_pManager = TestSupport::CreateReplayManager();
+        ASSERT_NE(m_pManager.Get(), nullptr);
         // registered out of priority order: the file orders them
         Register(m_flames, "QorVehicleMuzzle", false);
         Register(m_car, "QorVehicle", false);

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/files/MemoryFile.h"
 #include "platform/math/Half.h"
+#include "support/ReplayManager.h"
 
 #include <gtest/gtest.h>
 
@@ -89,10 +90,8 @@ class ReplayElementTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_pManager = new QorReplayManager();
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("QorReplayManager");
-        ASSERT_EQ(m_pManager->Create(nullptr, &desc), 0);
+        m_pManager = TestSupport::CreateReplayManager();
+        ASSERT_NE(m_pManager.Get(), nullptr);
         ASSERT_EQ(QorReplayManager::s_pSingletonInstance, m_pManager.Get());
     }
     void TearDown() override

@@ -19,6 +19,7 @@
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2Race.h"
 #include "support/MakeRaceManager.h"
+#include "support/ReplayManager.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,8 @@ protected:
     {
         Input::InputManager::ResetInstance();
         Input::InputHandler::ClearHandlers();
-        m_pReplay = new QorReplayManager();
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("QorReplayManager");
-        ASSERT_EQ(m_pReplay->Create(nullptr, &desc), 0);
+        m_pReplay = TestSupport::CreateReplayManager();
+        ASSERT_NE(m_pReplay.Get(), nullptr);
     }
     void TearDown() override
     {

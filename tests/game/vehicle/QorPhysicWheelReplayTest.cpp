@@ -8,6 +8,7 @@
 #include "platform/math/Half.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "support/ReplayManager.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +39,8 @@ class PhysicWheelReplayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_pManager = new QorReplayManager();
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("QorReplayManager");
-        ASSERT_EQ(m_pManager->Create(nullptr, &desc), 0);
+        m_pManager = TestSupport::CreateReplayManager();
+        ASSERT_NE(m_pManager.Get(), nullptr);
         m_pActor = m_factory.CreateActor("front_left_wheel");
         m_pWheel = new QorPhysicWheel(*m_pActor, m_desc);
         m_pActor->AddComponent(m_pWheel);

@@ -20,6 +20,7 @@
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
 #include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
+#include "support/ReplayManager.h"
 
 using namespace Brenmor;
 using namespace Brenmor::Core;
@@ -319,10 +320,8 @@ protected:
         EXPECT_EQ(0, m_car.Start());
         GameServices::CreationDesc carDesc;
         EXPECT_EQ(0, m_pVehicle->PostObjectInit(carDesc));
-        m_pManager = new QorReplayManager();
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("QorReplayManager");
-        EXPECT_EQ(m_pManager->Create(nullptr, &desc), 0);
+        m_pManager = TestSupport::CreateReplayManager();
+        EXPECT_NE(m_pManager.Get(), nullptr);
         QMUFadeToColor::Reset();
     }
     ~VehicleReplayElementTest() override
