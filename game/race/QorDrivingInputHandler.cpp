@@ -341,6 +341,9 @@ int QorDrivingInputHandler::Destroy()
 
 void QorDrivingInputHandler::Detach()
 {
+    // the filters go with the handler: one that last drove a car gone since (the level was
+    // unloaded first) must not reach for that car as it goes
+    ForgetDeadDrives();
     if (Va2RaceManager* pManager = Va2RaceManager::s_pSingletonInstance) {
         for (auto pList : kRaceLists) {
             std::erase_if(pManager->*pList, [this](const std::unique_ptr<Va2RaceManager::Callback>& pCallback) {
@@ -679,15 +682,20 @@ Input::ForceFeedbackRecord* QorDrivingInputHandler::LiveDevice()
     return nullptr;
 }
 
-void QorDrivingInputHandler::DropDeadCars()
+void QorDrivingInputHandler::ForgetDeadDrives()
 {
     for (Va2InputFilter* pFilter :
          {static_cast<Va2InputFilter*>(m_pKeyboardFilter.get()), static_cast<Va2InputFilter*>(m_pPadFilter.get()),
           static_cast<Va2InputFilter*>(m_pPadDigitalFilter.get()), static_cast<Va2InputFilter*>(m_pWheelFilter.get()),
           static_cast<Va2InputFilter*>(m_pNeutralFilter.get()), static_cast<Va2InputFilter*>(m_pNullFilter.get()),
           static_cast<Va2InputFilter*>(m_pStopFilter.get())})
-        if (pFilter->m_pVehicleSDK && !IsLiveInputObject(pFilter->m_pVehicleSDK))
+        if (pFilter && pFilter->m_pVehicleSDK && !IsLiveInputObject(pFilter->m_pVehicleSDK))
             pFilter->m_pVehicleSDK = nullptr;
+}
+
+void QorDrivingInputHandler::DropDeadCars()
+{
+    ForgetDeadDrives();
     if (!IsLiveInputObject(m_pInputTarget))
         m_pInputTarget = nullptr;
     if (!IsLiveInputObject(m_forceFeedback.m_pVehicleSDK))

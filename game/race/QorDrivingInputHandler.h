@@ -177,6 +177,8 @@ private:
     void AttachToTarget(Va2InputFilter& filter, VA2VehicleSDK& target);
     // Forgets cars that are gone, so no filter or the force feedback keeps pointing at one.
     void DropDeadCars();
+    // Filters whose car has gone forget it.
+    void ForgetDeadDrives();
     // The force-feedback device while the input manager still holds it, else null (forgotten).
     Brenmor::Input::ForceFeedbackRecord* LiveDevice();
     // The race's cars are held (or let go): stopped flag, neutral gear, no automatic box.
