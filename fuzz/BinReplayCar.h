@@ -88,6 +88,13 @@ public:
     BinReplayCar& operator=(const BinReplayCar&) = delete;
 
     QorReplayManager& Manager() { return *m_pManager; }
+    // The one car of a fuzz run, made fresh for the next input (one level for the whole run).
+    static BinReplayCar& FreshForInput()
+    {
+        static BinReplayCar* s_pCar = new BinReplayCar();
+        s_pCar->FreshLevel();
+        return *s_pCar;
+    }
     // As at level ready: no recording, every track reserved anew.
     void FreshLevel()
     {

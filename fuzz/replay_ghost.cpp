@@ -18,10 +18,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
-    static BinReplayCar* s_pCar = new BinReplayCar(); // one level for the whole run
-    BinReplayCar& car = *s_pCar;
+    BinReplayCar& car = BinReplayCar::FreshForInput();
     QorReplayManager& manager = car.Manager();
-    car.FreshLevel();
     StrongPtr<VirtualFile> file(new MemoryFile(pData, static_cast<uint32_t>(uSize)));
     const int iStatus = manager.LoadGhost(file);
     if (car.RecordedPoints() != 0)
