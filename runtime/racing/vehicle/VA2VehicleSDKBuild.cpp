@@ -72,6 +72,11 @@ int VA2VehicleSDK::Start(Game::GameContext& context)
 
 void VA2VehicleSDK::ReleaseBuiltDrive()
 {
+    // the friction table may be rebuilt on a drive that never started (a grip change from
+    // the debug menu): it goes with the drive either way
+    if (m_pFrictionPairs)
+        m_pFrictionPairs->release();
+    m_pFrictionPairs = nullptr;
     if (!m_bStarted)
         return;
     if (m_pVehicle)
@@ -80,9 +85,6 @@ void VA2VehicleSDK::ReleaseBuiltDrive()
     if (m_pWheelsSimData)
         m_pWheelsSimData->free();
     m_pWheelsSimData = nullptr;
-    if (m_pFrictionPairs)
-        m_pFrictionPairs->release();
-    m_pFrictionPairs = nullptr;
     if (m_pBatchQuery)
         m_pBatchQuery->release();
     m_pBatchQuery = nullptr;
