@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "game/app/QorGameEngine.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/BaseObject.h"
@@ -58,6 +60,20 @@ public:
         return pProbe->Register();
     }
 };
+
+// A folder of this test process's own under the temporary folder: the cases of one suite run
+// as separate processes at the same time, and their game runs must not share a user folder,
+// a log or a saved file.
+inline std::filesystem::path TempFolder()
+{
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("qor_tests_" + std::to_string(static_cast<long>(::getpid())));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
 
 inline std::string ReadWholeFile(const std::filesystem::path& path)
 {

@@ -50,7 +50,7 @@ class QorQuickStage : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+        const std::filesystem::path tmp = TestSupport::TempFolder();
         const std::filesystem::path user = tmp / "qor_quick_stage_user";
         std::filesystem::create_directories(user);
         const std::string sLog = (tmp / "qor_quick_stage.log").string();

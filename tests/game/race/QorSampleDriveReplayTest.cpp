@@ -125,11 +125,11 @@ private:
 void RunRecordedDrive()
 {
     g_result = ProbeResult();
-    const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_replay_drive_user";
+    const std::filesystem::path user = TestSupport::TempFolder() / "qor_replay_drive_user";
     std::filesystem::create_directories(user);
     const int iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<ReplayProbe>>(
         {"--user", user.string(), "--log",
-         (std::filesystem::temp_directory_path() / "qor_replay_drive.log").string(), "--frames",
+         (TestSupport::TempFolder() / "qor_replay_drive.log").string(), "--frames",
          std::to_string(kRunFrames), "--seed", "7", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", "--input",
          kData + "/scripts/sample_stage_drive.input", "--script", kData + "/scripts/sample_stage_drive.lua"});
     ASSERT_EQ(iResult, 0);

@@ -21,7 +21,7 @@ const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
 // final state line.
 std::string RunDrive(const char* pName)
 {
-    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    const std::filesystem::path tmp = TestSupport::TempFolder();
     const std::filesystem::path user = tmp / (std::string("qor_drive_user_") + pName);
     std::filesystem::create_directories(user);
     const std::string sLog = (tmp / (std::string("qor_drive_") + pName + ".log")).string();

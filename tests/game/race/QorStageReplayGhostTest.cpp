@@ -191,7 +191,7 @@ std::string StageScript(Mode mode)
 int RunStage(Mode mode, const char* pName, std::string& sLog)
 {
     g_mode = mode;
-    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    const std::filesystem::path tmp = TestSupport::TempFolder();
     const std::filesystem::path user = tmp / (std::string("qor_stage_replay_user_") + pName);
     std::filesystem::create_directories(user);
     const std::filesystem::path script = g_folder / (std::string(pName) + ".lua");
@@ -208,7 +208,7 @@ class QorStageReplayGhost : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        g_folder = std::filesystem::temp_directory_path() / "qor_stage_replay_files";
+        g_folder = TestSupport::TempFolder() / "qor_stage_replay_files";
         std::filesystem::remove_all(g_folder);
         std::filesystem::create_directories(g_folder);
         g_first = RunResult();

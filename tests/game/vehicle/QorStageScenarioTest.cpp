@@ -31,6 +31,7 @@
 #include "runtime/racing/paths/Va2CentreLine.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
+#include "support/RunGame.h"
 #include "support/StageRace.h"
 
 using namespace Brenmor;
@@ -285,7 +286,7 @@ void RunScenarios()
         g_racingLine.AddCp(g_line.points[i].m_vPosition);
     g_racingLine.Rebuild();
 
-    const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_stage_scenario_user";
+    const std::filesystem::path user = TestSupport::TempFolder() / "qor_stage_scenario_user";
     std::filesystem::create_directories(user);
     std::vector<std::string> all = {"qor",
                                     "--data",
@@ -293,7 +294,7 @@ void RunScenarios()
                                     "--user",
                                     user.string(),
                                     "--log",
-                                    (std::filesystem::temp_directory_path() / "qor_stage_scenario.log").string(),
+                                    (TestSupport::TempFolder() / "qor_stage_scenario.log").string(),
                                     "--frames",
                                     std::to_string(FramesNeeded()),
                                     "--seed",

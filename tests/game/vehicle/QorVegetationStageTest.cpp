@@ -180,11 +180,11 @@ protected:
     static void SetUpTestSuite()
     {
         g_stage = StageResult();
-        const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_vegetation_stage_user";
+        const std::filesystem::path user = TestSupport::TempFolder() / "qor_vegetation_stage_user";
         std::filesystem::create_directories(user);
         s_iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<VegetationProbe>>(
             {"--user", user.string(), "--log",
-             (std::filesystem::temp_directory_path() / "qor_vegetation_stage.log").string(), "--frames",
+             (TestSupport::TempFolder() / "qor_vegetation_stage.log").string(), "--frames",
              std::to_string(kRunFrames), "--seed", "7", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"});
     }
     static inline int s_iResult = -1;

@@ -222,11 +222,11 @@ protected:
     {
         g_stage = StageResult();
         g_stage.trunk = FindTrunk();
-        const std::filesystem::path user = std::filesystem::temp_directory_path() / "qor_breakables_stage_user";
+        const std::filesystem::path user = TestSupport::TempFolder() / "qor_breakables_stage_user";
         std::filesystem::create_directories(user);
         s_iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<StageProbe>>(
             {"--user", user.string(), "--log",
-             (std::filesystem::temp_directory_path() / "qor_breakables_stage.log").string(), "--frames",
+             (TestSupport::TempFolder() / "qor_breakables_stage.log").string(), "--frames",
              std::to_string(kRunFrames), "--seed", "7", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM",
              "--input", kData + "/scripts/sample_stage_drive.input", "--script",
              kData + "/scripts/sample_stage_drive.lua"});
