@@ -73,17 +73,7 @@ public:
         m_pModel->SetLocalMatrix(m_pCar->m_pCar->GetWorldTransform());
         m_pCar->m_pCar->SetNode(m_pModel.Get());
         EXPECT_EQ(0, m_pBreakables->PostObjectInit(desc));
-        for (uint32_t i = 0; i < m_pBreakables->m_parts.GetCount(); ++i) {
-            const BreakableData& part = *m_pBreakables->m_parts.GetElementAt(i);
-            if (!part.bEnabled)
-                continue;
-            const Va2Test::RootPlace& place = Va2Test::kRoots.at(part.sVehicleRootName);
-            Graphics::GraphNode* pRoot = Va2Test::AddNode(m_pModel.Get(), part.sVehicleRootName, place.position);
-            for (size_t a = 0; a < part.anchorNames.size(); ++a)
-                Va2Test::AddNode(pRoot, part.anchorNames[a], {a == 0 ? place.fAnchorX : -place.fAnchorX, 0.f, 0.f});
-            for (const std::string& sElement : part.GetElementNames())
-                Va2Test::AddNode(pRoot, sElement, {});
-        }
+        Va2Test::AddPartNodes(m_pModel.Get(), *m_pBreakables);
         EXPECT_EQ(0, m_pBreakables->Start(Context()));
         Core::FileSystemController::GetInstance()->SetDataRoot(kDataFolder);
     }

@@ -6,6 +6,7 @@
 #include "platform/files/MemoryFile.h"
 #include "platform/math/Half.h"
 #include "support/ReplayManager.h"
+#include "support/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,8 @@ QorVehicleMuzzleReplayable Muzzle(uint8_t uGear, float fSpeed)
     return r;
 }
 
-std::vector<uint8_t> Bytes(const StrongPtr<VirtualFile>& file)
-{
-    const auto* pMemory = static_cast<const MemoryFile*>(file.Get());
-    return std::vector<uint8_t>(pMemory->GetData(), pMemory->GetData() + pMemory->GetSize());
-}
-
-StrongPtr<VirtualFile> FileOver(const std::vector<uint8_t>& bytes, bool bSwap = false)
-{
-    StrongPtr<VirtualFile> file(new MemoryFile(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    file->SetByteSwap(bSwap);
-    return file;
-}
+using TestSupport::Bytes;
+using TestSupport::FileOver;
 
 // Little-endian block pieces.
 struct Block {

@@ -9,6 +9,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "support/ReplayManager.h"
+#include "support/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,8 @@ using Wheel = QorPhysicWheelReplayable;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const StrongPtr<VirtualFile>& file)
-{
-    const auto* pMemory = static_cast<const MemoryFile*>(file.Get());
-    return std::vector<uint8_t>(pMemory->GetData(), pMemory->GetData() + pMemory->GetSize());
-}
-
-StrongPtr<VirtualFile> FileOver(const std::vector<uint8_t>& bytes, bool bSwap)
-{
-    StrongPtr<VirtualFile> file(new MemoryFile(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    file->SetByteSwap(bSwap);
-    return file;
-}
+using TestSupport::Bytes;
+using TestSupport::FileOver;
 
 class PhysicWheelReplayTest : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 #include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 #include "support/ReplayManager.h"
+#include "support/MemoryFiles.h"
 
 using namespace Brenmor;
 using namespace Brenmor::Core;
@@ -31,18 +32,8 @@ using Interp = QorVehicleReplayable::QorVehicleReplayableInterp;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const StrongPtr<VirtualFile>& file)
-{
-    const auto* pMemory = static_cast<const MemoryFile*>(file.Get());
-    return std::vector<uint8_t>(pMemory->GetData(), pMemory->GetData() + pMemory->GetSize());
-}
-
-StrongPtr<VirtualFile> FileOver(const std::vector<uint8_t>& bytes, bool bSwap)
-{
-    StrongPtr<VirtualFile> file(new MemoryFile(bytes.data(), static_cast<uint32_t>(bytes.size())));
-    file->SetByteSwap(bSwap);
-    return file;
-}
+using TestSupport::Bytes;
+using TestSupport::FileOver;
 
 Quaternion AboutZ(float fAngle)
 {

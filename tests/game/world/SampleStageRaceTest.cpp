@@ -31,6 +31,7 @@
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "tests/components/ComponentTestFixture.h"
 #include "tests/support/ComponentLuaState.h"
+#include "support/RunGame.h"
 
 using namespace Brenmor;
 using Brenmor::Math::Vector3;
@@ -38,14 +39,6 @@ using Brenmor::Math::Vector3;
 namespace {
 
 const std::string kStageDir = std::string(QOR_SOURCE_DIR) + "/data/levels/fi_stage01/";
-
-std::string ReadText(const std::string& sPath)
-{
-    std::ifstream file(sPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Where a point lies against the centre line's polyline, found by brute force: the plan
 // distance along it (as the line file measures), the 3D length along it, the signed plan
@@ -86,7 +79,7 @@ class SampleStageRace : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(m_line.Read(ReadText(kStageDir + "fi_stage01.qline"), "fi_stage01.qline"), 0);
+        ASSERT_EQ(m_line.Read(TestSupport::ReadWholeFile(kStageDir + "fi_stage01.qline"), "fi_stage01.qline"), 0);
         ASSERT_TRUE(m_line.HasStart());
         ASSERT_TRUE(m_line.HasFinish());
         Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
@@ -100,7 +93,7 @@ protected:
         QorRegisterComponents(pFactory);
         std::vector<GameServices::ActorDesc> level;
         Core::LogCapture log;
-        ASSERT_EQ(Game::LevelFile::ParseLevelText(ReadText(kStageDir + "fi_stage01.plm"), "fi_stage01.plm", level), 0);
+        ASSERT_EQ(Game::LevelFile::ParseLevelText(TestSupport::ReadWholeFile(kStageDir + "fi_stage01.plm"), "fi_stage01.plm", level), 0);
         for (const GameServices::ActorDesc& desc : level)
             ASSERT_NE(pFactory->CreateActorFromDesc(desc, nullptr), nullptr);
         EXPECT_EQ(log.Count(Core::LOG_ERROR), 0u);

@@ -36,20 +36,13 @@
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "tests/support/ComponentLuaState.h"
+#include "support/RunGame.h"
 
 using namespace Brenmor;
 
 namespace {
 
 const std::string kStageDir = std::string(QOR_SOURCE_DIR) + "/data/levels/fi_stage01/";
-
-std::string ReadText(const std::string& sPath)
-{
-    std::ifstream file(sPath, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // The centre-line file as the stage documentation describes it.
 struct CentreLine {
@@ -83,7 +76,7 @@ struct CentreLine {
 CentreLine ReadCentreLine(const std::string& sPath)
 {
     CentreLine line;
-    std::istringstream in(ReadText(sPath));
+    std::istringstream in(TestSupport::ReadWholeFile(sPath));
     std::string sLine;
     bool bHeader = false;
     size_t uPoints = 0;
@@ -434,7 +427,7 @@ TEST_F(SampleStageLevel, BuildsWithEveryComponentKnownAndItsObjectsOnTheGround)
 {
     std::vector<GameServices::ActorDesc> level;
     Core::LogCapture log;
-    ASSERT_EQ(Game::LevelFile::ParseLevelText(ReadText(kStageDir + "fi_stage01.plm"), "fi_stage01.plm", level), 0);
+    ASSERT_EQ(Game::LevelFile::ParseLevelText(TestSupport::ReadWholeFile(kStageDir + "fi_stage01.plm"), "fi_stage01.plm", level), 0);
     GameServices::SerializationContext context;
     context.sFile = "fi_stage01.plm";
     for (const GameServices::ActorDesc& desc : level) {
@@ -521,7 +514,7 @@ TEST_F(SampleStageLevel, TheTunnelHasItsPortalsAndCarsStopPastTheFinish)
     };
 
     std::vector<GameServices::ActorDesc> level;
-    ASSERT_EQ(Game::LevelFile::ParseLevelText(ReadText(kStageDir + "fi_stage01.plm"), "fi_stage01.plm", level), 0);
+    ASSERT_EQ(Game::LevelFile::ParseLevelText(TestSupport::ReadWholeFile(kStageDir + "fi_stage01.plm"), "fi_stage01.plm", level), 0);
     for (const GameServices::ActorDesc& desc : level)
         ASSERT_NE(GameServices::ObjectFactory::GetInstance()->CreateActorFromDesc(desc, nullptr), nullptr);
     std::vector<QorTunnel*> tunnels;

@@ -42,6 +42,23 @@ inline Brenmor::Graphics::GraphNode* AddNode(Brenmor::Graphics::GraphNode* pPare
     return pNode;
 }
 
+// Under the car's model, the nodes every enabled part names: its root where kRoots puts it,
+// its anchors either side of the root and its elements at the root.
+inline void AddPartNodes(Brenmor::Graphics::GraphNode* pModel, const Va2VehicleBreakables& breakables)
+{
+    for (uint32_t i = 0; i < breakables.m_parts.GetCount(); ++i) {
+        const BreakableData& part = *breakables.m_parts.GetElementAt(i);
+        if (!part.bEnabled)
+            continue;
+        const RootPlace& place = kRoots.at(part.sVehicleRootName);
+        Brenmor::Graphics::GraphNode* pRoot = AddNode(pModel, part.sVehicleRootName, place.position);
+        for (size_t a = 0; a < part.anchorNames.size(); ++a)
+            AddNode(pRoot, part.anchorNames[a], {a == 0 ? place.fAnchorX : -place.fAnchorX, 0.f, 0.f});
+        for (const std::string& sElement : part.GetElementNames())
+            AddNode(pRoot, sElement, {});
+    }
+}
+
 class BreakablesFixture : public ::testing::Test {
 protected:
     BreakablesFixture()
@@ -83,17 +100,7 @@ protected:
     {
         Brenmor::GameServices::CreationDesc desc;
         ASSERT_EQ(0, m_pBreakables->PostObjectInit(desc));
-        for (uint32_t i = 0; i < m_pBreakables->m_parts.GetCount(); ++i) {
-            const BreakableData& part = *m_pBreakables->m_parts.GetElementAt(i);
-            if (!part.bEnabled)
-                continue;
-            const RootPlace& place = kRoots.at(part.sVehicleRootName);
-            Brenmor::Graphics::GraphNode* pRoot = AddNode(m_pModel.Get(), part.sVehicleRootName, place.position);
-            for (size_t a = 0; a < part.anchorNames.size(); ++a)
-                AddNode(pRoot, part.anchorNames[a], {a == 0 ? place.fAnchorX : -place.fAnchorX, 0.f, 0.f});
-            for (const std::string& sElement : part.GetElementNames())
-                AddNode(pRoot, sElement, {});
-        }
+        AddPartNodes(m_pModel.Get(), *m_pBreakables);
         ASSERT_EQ(0, m_pBreakables->Start(Context()));
         m_bStarted = true;
     }
