@@ -35,7 +35,7 @@ namespace {
 
 const char* const kStageLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
 // The driving script under the data folder.
-const char* const kDriveScripts[] = {"scripts/quick_stage.lua"};
+const char* const kDriveScript = "scripts/quick_stage.lua";
 // What tells the finish: the race's "stage time: <m>:<ss>.<mmm>" (or "stage time: none" for
 // a stage not completed).
 const char* const kRaceFinishMark = "stage time: ";
@@ -182,13 +182,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string sUser = userTemplate;
-    for (const char* pScript : kDriveScripts) {
-        std::error_code exists;
-        if (sScript.empty() && std::filesystem::is_regular_file(sData + "/" + pScript, exists))
-            sScript = sData + "/" + pScript;
-    }
+    std::error_code exists;
+    if (sScript.empty() && std::filesystem::is_regular_file(sData + "/" + kDriveScript, exists))
+        sScript = sData + "/" + kDriveScript;
     if (sScript.empty()) {
-        std::fprintf(stderr, "bench_stage: FAILED: no driving script under %s/scripts\n", sData.c_str());
+        std::fprintf(stderr, "bench_stage: FAILED: no %s under %s\n", kDriveScript, sData.c_str());
         std::error_code error;
         std::filesystem::remove_all(sUser, error);
         return 2;

@@ -1,6 +1,7 @@
 #include "game/vehicle/QorVehicleBreakablesReplayable.h"
 
 #include "platform/core/Log.h"
+#include "runtime/racing/replay/Va2ScenePath.h"
 
 #include <cmath>
 #include <cstring>
@@ -154,15 +155,7 @@ void QorVehicleBreakablesReplayable::QorVehicleBreakablesInterp::Interpolate(
     if ((p3 - p1).LengthSquared() > 2500.f) {
         position = p1 + (p2 - p1) * f;
     } else {
-        // same tangents as the default track interpolation
-        const float k1 = 1.f / ((1.f / ((t2 - t0) / 400.f)) * fDivisor);
-        const float k2 = 1.f / ((1.f / ((t3 - t1) / 400.f)) * fDivisor);
-        const Vector3 c1 = p1 + (p2 - p0) * k1;
-        const Vector3 c2 = p2 + (p1 - p3) * k2;
-        const float g = 1.f - f;
-        const float f2 = f * f;
-        const float g2 = g * g;
-        position = (((p1 * g) * g2 + ((c1 * 3.f) * f) * g2) + ((c2 * 3.f) * f2) * g) + (p2 * f) * f2;
+        Va2ScenePathDefaultInterpolation<Vector3>().Interpolate(p0, p1, p2, p3, t0, t1, t2, t3, &position, f, fDivisor);
     }
     Quaternion q1;
     q1 = s1.m_Transform.m_Rotation;
