@@ -1,5 +1,7 @@
 #include "game/hud/QorHUD.h"
 
+#include "platform/gui/HudList3D.h"
+
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/engine/GameEngine.h"
@@ -42,19 +44,25 @@ int QorHUD::Stop(Game::GameContext& context)
     return m_replayElement.Stop();
 }
 
-namespace {
-
-QorRace* CurrentRace()
+QorRace* QorHUD::GetCurrentRace()
 {
     QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
     return pManager ? pManager->GetCurrentRace() : nullptr;
 }
 
-} // namespace
+int QorHUD::PostUpdate(Game::GameContext&) { return 0; }
+int QorHUD::BuildCountdown() { return 0; }
+int QorHUD::BuildHudScene() { return 0; }
+int QorHUD::BuildWrongWay() { return 0; }
+int QorHUD::UpdateRacing(float) { return 0; }
+void QorHUD::UpdateFinished() {}
+void QorHUD::UpdateReplay() {}
+void QorHUD::UpdateWrongWay(float) {}
+void QorHUD::UpdateRewind() {}
 
 int QorHUD::Manage(Game::GameContext&)
 {
-    QorRace* pRace = CurrentRace();
+    QorRace* pRace = GetCurrentRace();
     if (!pRace)
         return 0;
     const int iState = pRace->GetState();
@@ -73,7 +81,7 @@ float QorHUD::GetCountdownLength() const { return Va2Race::kCountdownTime; }
 
 void QorHUD::UpdateCountdown()
 {
-    QorRace* pRace = CurrentRace();
+    QorRace* pRace = GetCurrentRace();
     if (!pRace || m_bCountdownStarted)
         return;
     // The countdown is seen from the chase camera: it waits while another camera mode

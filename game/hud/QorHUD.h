@@ -1,38 +1,150 @@
 #pragma once
-// The game's in-race HUD over the racing library's HUD base. No properties. Each frame it
-// follows the race's state; so far it runs the start countdown: once the race is counting
-// down it gives the race the countdown's length and lets its timer run, which is what lets
-// the cars go. Nothing is drawn.
+// The game's in-race HUD over the racing library's HUD base. No properties. It loads the
+// HUD's scenes, keeps a handle on every node it animates and each frame drives them from
+// the race state, the followed car and its race statistics: the countdown, the chrono with
+// splits and penalties, speed, gear and tachometer (and the in-car display), the progress
+// bar with the player arrows, the car damage schematic, the wrong-way warning with its
+// fade, the rewind counters, the ranking board and the podiums. Nothing is drawn: tests and
+// scripts read the nodes' texts and animations.
+//
+// The work is spread over several files, one per element: QorHUD.cpp (life cycle, frame
+// dispatch, countdown, wrong way, rewind), QorHUDChrono.cpp, QorHUDSpeed.cpp,
+// QorHUDOptions.cpp, QorHUDProgress.cpp, QorHUDSchematic.cpp, QorHUDPodium.cpp, and the
+// ranking board in QorHUDRanking.h/.cpp.
+#include "game/hud/QorHUDRanking.h"
 #include "game/hud/QorHUDReplayableElement.h"
+#include "platform/gui/FlashRenderer.h"
+#include "platform/gui/HudWidgets.h"
 #include "platform/math/Color.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 
+#include <array>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class QorRace;
 class QorVehicleRaceStats;
+
+namespace Brenmor::Graphics {
+class HudList3D;
+}
+
+// The HUD options (one bit per element, the low six bits of the profile's value).
+enum QorHudOptionItem {
+    eHudOptionItemSpeedometer = 0,
+    eHudOptionItemTimer = 1,
+    eHudOptionItemDamages = 2,
+    eHudOptionItemProgressBar = 3,
+    eHudOptionItemPaceNotes = 4,
+    eHudOptionItemCountdown = 5,
+    eHudOptionItemCount = 6,
+};
 
 class QorHUD : public Va2BaseHUD {
     QMU_DECLARE_COMPONENT(QorHUD, Va2BaseHUD)
 
 public:
+    using FlashPtr = Brenmor::Graphics::FlashRendererPtr;
+    using NodePtr = Brenmor::Graphics::HudNodePtr;
+    using LabelPtr = Brenmor::StrongPtr<Brenmor::Graphics::HudTextLabel>;
+
     static constexpr float kWrongWayFadeMax = 2.f; // s
+    static constexpr int kSectorCount = 5;
+    static constexpr int kArrowCount = 8;
+    static constexpr const char* kZeroTime = "00'00\"000";
 
     QorHUD(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorHUD() override;
 
+    // ---- life cycle and frame (QorHUD.cpp) ----
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
-    // Starts the replay element (it registers with the replay manager); nothing in the editor.
     int Start(Brenmor::Game::GameContext& context) override;
-    // Takes the replay element out of the replay manager; nothing in the editor.
     int Stop(Brenmor::Game::GameContext& context) override;
     int Manage(Brenmor::Game::GameContext& context) override;
+    int PostUpdate(Brenmor::Game::GameContext& context) override;
     void OnRaceReset() override;
 
+    int BuildCountdown();
+    int BuildHudScene();
+    int BuildWrongWay();
     // First frame of the race's countdown state.
     void OnCountdownStart();
     // Starts the countdown once: the race's timer gets the countdown's length and runs.
     void UpdateCountdown();
     // Seconds the countdown lasts (the countdown scene's animation when there is one).
     float GetCountdownLength() const;
+    int UpdateRacing(float fDeltaSeconds);
+    void UpdateFinished();
+    void UpdateReplay();
+    void UpdateWrongWay(float fDeltaSeconds);
+    void UpdateRewind();
 
+    // ---- options (QorHUDOptions.cpp) ----
+    // The profile's HUD options value (all on without a profile).
+    static uint32_t GetHudOptions();
+    static bool IsOptionOn(QorHudOptionItem eItem);
+    static void ApplyHudOptions(uint32_t uOptions);
+
+    // ---- chrono, splits and penalties (QorHUDChrono.cpp) ----
+    int BuildChrono();
+    int BuildNetworkChrono();
+    void UpdateChrono();
+    void CrossCheckpoint();
+    void PlaySplitResult(bool bAhead);
+    void RefreshPenaltyDisplay();
+    static void UpdatePenaltyDisplay();
+    static void ShowRespawnPenalty();
+    void UpdateNetworkCountdowns();
+
+    // ---- speed, gear, tachometer, in-car display (QorHUDSpeed.cpp) ----
+    int BuildSpeedometer();
+    void UpdateSpeedGearRpm();
+    void ResetGearLabel();
+    static int Build3DSpeedChronoList();
+    static void Release3DSpeedChronoList();
+    static void Set3DListVisible(bool bShow);
+    void UpdateInCarDisplay();
+
+    // ---- progress bar and player arrows (QorHUDProgress.cpp) ----
+    int BuildProgressBar();
+    int BuildHotSeatPlayer();
+    void ShowSectorArrow(int iCompetitor, int iSector);
+    void UpdateProgress();
+    static void PlaySnapshotUsed();
+    static void MirrorProgressBar(Brenmor::Graphics::FlashRenderer* pRenderer,
+                                  Brenmor::Graphics::FlashRenderer* const* apArrows);
+    static void ShowProgressForVehicle(const QorVehicleRaceStats* pStats);
+
+    // ---- car damage schematic (QorHUDSchematic.cpp) ----
+    int BuildCarSchematic();
+    static void ShowCarSchematic(QorHUD* pHud, bool bShow);
+    static void CheckCriticalDamage(const QorVehicleRaceStats* pStats);
+    static void UpdateCarSchematic(Brenmor::Graphics::FlashRenderer* pRenderer, QorHUD* pHud);
+    void UpdateCarSchematicTimer(float fDeltaSeconds);
+    static Brenmor::Math::Color DamageRatioToColor(float fRatio);
+
+    // ---- podiums (QorHUDPodium.cpp) ----
+    static void ShowRallyPodium();
+    static void ShowSeasonPodium();
+    void HidePodium();
+    void ScrollSeasonRallies(float fDeltaSeconds);
+
+    // ---- pace notes, bonus/malus, name tags: their issue's; the least the frame needs ----
+    int BuildPaceNotes() { return 0; }
+    static void ResetPaceNotes() {}
+    int UpdatePaceNotes() { return 0; }
+    void ShowNameTags() {}
+    void UpdateNameTags() {}
+
+    // The followed car's statistics, the current race (null when none).
+    QorVehicleRaceStats* GetFollowedStats() const { return m_pRaceStats; }
+    static QorRace* GetCurrentRace();
+    Brenmor::Graphics::FlashRenderer* GetHudRoot() const { return m_pHudRoot.Get(); }
+    Brenmor::Graphics::FlashRenderer* GetCountdown() const { return m_pCountdown.Get(); }
+    QorHUDRanking& GetRanking() { return m_ranking; }
+
+    // ---- state shared by the elements ----
     QorVehicleRaceStats* m_pRaceStats = nullptr; // of the car the HUD follows
     int m_iPreviousRaceState = 0;
     bool m_bCountdownStarted = false;
@@ -43,7 +155,87 @@ public:
     float m_fFadeGreyFactor = 1.f;
     Brenmor::Math::Color m_fadeColor{1.f, 1.f, 1.f, 1.f};
     int m_iFadePostProcess = -1; // index of "FadeToColor", -1 until found
+    bool m_bFadeEnabled = false; // the fade post-process is on
     bool m_b3DListVisible = false; // the in-world 3D list, shown in the cockpit views
+    int m_iDisplayedSector = 0;
+    std::array<bool, kSectorCount> m_abSectorResults{true, true, true, true, true};
+
     // Records the dashboard values above and gives them back during a replay.
     QorHUDReplayableElement m_replayElement{*this};
+    QorHUDRanking m_ranking;
+    std::mutex m_bonusMalusMutex; // the bonus/malus panels
+
+    // Root, countdown, wrong way, rewind (QorHUD.cpp).
+    FlashPtr m_pCountdown;
+    FlashPtr m_pCountdownPoints;
+    FlashPtr m_pCountdownPointsS;
+    FlashPtr m_pHudRoot;
+    FlashPtr m_pWrongWay;
+    FlashPtr m_pFeedback;
+    FlashPtr m_pFeedbackRewind;
+    FlashPtr m_pSnapshot;
+    std::vector<Brenmor::StrongPtr<Brenmor::Core::Reference>> m_keepList; // preloaded resources
+
+    // Chrono (QorHUDChrono.cpp).
+    struct Chrono {
+        FlashPtr pTime;
+        LabelPtr pChrono;
+        LabelPtr pCheckIn;
+        LabelPtr pPlusMinus;
+        FlashPtr pPenaltyMessage;
+        LabelPtr pPenaltyText;
+        FlashPtr pNetworkTime;
+        FlashPtr pElementChrono;
+        bool bEndRaceShown = false;
+        bool bResultsCountdownStarted = false;
+    } m_chrono;
+
+    // Speedometer and in-car display (QorHUDSpeed.cpp).
+    struct Speedo {
+        FlashPtr pStgt;
+        LabelPtr pSpeed;
+        LabelPtr pSpeedS;
+        LabelPtr pGear;
+        LabelPtr pGearS;
+        FlashPtr pTacho;
+        // in-car display
+        Brenmor::StrongPtr<Brenmor::Graphics::HudList3D> pInCarList;
+        FlashPtr pInCar;
+        FlashPtr pInCarContent;
+        LabelPtr pInCarSpeed;
+        LabelPtr pInCarGear;
+        LabelPtr pInCarChrono;
+        FlashPtr pInCarTacho;
+        const void* pAnchor = nullptr; // the car model's "HUD_INT" node, once found
+        bool bAnchorSearched = false;
+        bool bEngineRunningShown = false;
+    } m_speedo;
+
+    // Progress bar and arrows (QorHUDProgress.cpp).
+    struct Progress {
+        FlashPtr pBar;
+        std::array<FlashPtr, kSectorCount> apGauges;
+        std::array<FlashPtr, kSectorCount> apMarks;
+        std::array<FlashPtr, kArrowCount> apArrows;
+        std::array<float, kArrowCount> afArrowProgress{-1.f, -1.f, -1.f, -1.f, -1.f, -1.f, -1.f, -1.f};
+        FlashPtr pHotSeatPlayer;
+        LabelPtr pHotSeatText;
+        float fGaugeFrame = 0.f;
+    } m_progress;
+
+    // Car damage schematic (QorHUDSchematic.cpp).
+    struct Schematic {
+        FlashPtr pNode;
+        bool bShown = false;
+        float fTimer = 0.f;            // s
+        float fDuration = 2.f;         // s
+        bool bCritical = false;
+        float fLastSideSum = -1.f;     // the followed car's side conditions last seen
+    } m_schematic;
+
+    // Podiums (QorHUDPodium.cpp).
+    struct Podium {
+        Brenmor::StrongPtr<Brenmor::Graphics::HudStack> pSeasonStack;
+        Brenmor::Graphics::FlashResourcePtr pPlatesScene;
+    } m_podium;
 };

@@ -49,10 +49,36 @@ public:
         return iIndex >= 0 && iIndex < GetItemCount() ? &m_aItems[static_cast<size_t>(iIndex)] : nullptr;
     }
 
+    // The list behaviour the in-race menus use. Open shows the title and item lines on the
+    // shared navigation scene, then opens the menu base; the selection moves with Up and
+    // Down (over items without a callback too), Validate runs the selected item's action,
+    // Cancel runs the close callback (none: back to the menu below).
+    void Open() override;
+    void Close() override;
+    void MoveUp() override;
+    void MoveDown() override;
+    void Validate() override;
+    void Cancel() override;
+    // Moves the selection (clamped to the items), refreshes the item lines, then
+    // OnSelectionChanged.
+    void ChangeSelection(int iIndex);
+    virtual void OnSelectionChanged() {}
+    // Writes the legend text into "TXT_Navigation" of the shared navigation scene.
+    void RefreshButtonLegend();
+    int GetSelectedIndex() const { return m_iSelected; }
+    // The item lines as shown (tests and the run log read them).
+    const std::vector<std::u16string>& GetItemLines() const { return m_aItemLines; }
+
+    int m_iSelected = 0;
+    std::u16string m_sLegend;
     int m_iTitle = -1; // localisation id; -1 unset
     std::vector<QorNavigationMenuItem> m_aItems;
     Brenmor::CallbackPtr m_pCancelCallback; // none: Cancel returns to the previous menu
     Brenmor::CallbackPtr m_pStartCallback;
+
+protected:
+    void RefreshItemLines();
+    std::vector<std::u16string> m_aItemLines;
 
 private:
     static inline Brenmor::StrongPtr<Brenmor::Graphics::HudNode> s_pNavigationFlash;
