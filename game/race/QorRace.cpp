@@ -1,5 +1,11 @@
 #include "game/race/QorRace.h"
 
+#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/QorPauseMenu.h"
+#include "game/menu/QorPauseOptionsMenu.h"
+#include "game/menu/QorReplayMenu.h"
+#include "game/menu/QorStageInfoMenu.h"
+
 #include <cstdio>
 
 #include "game/enums/QorGameEnums.h"
@@ -101,7 +107,27 @@ int QorRace::PostObjectInit(GameServices::CreationDesc& desc)
     for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
         if (pStats)
             pStats->m_fReverseAngle = m_fReverseAngle;
-    return 0;
+    return CreateMenus();
+}
+
+int QorRace::CreateMenus()
+{
+    m_pEndStageMenu = std::make_unique<QorEndStageMenu>();
+    if (const int iStatus = m_pEndStageMenu->PreloadResources())
+        return iStatus;
+    m_pPauseOptionsMenu = std::make_unique<QorPauseOptionsMenu>();
+    if (const int iStatus = m_pPauseOptionsMenu->Create())
+        return iStatus;
+    m_pPauseMenu = std::make_unique<QorPauseMenu>();
+    m_pPauseMenu->m_pOptionsMenu = m_pPauseOptionsMenu.get();
+    if (const int iStatus = m_pPauseMenu->Create())
+        return iStatus;
+    m_pStageInfoMenu = std::make_unique<QorStageInfoMenu>();
+    m_pStageInfoMenu->m_pOptionsMenu = m_pPauseOptionsMenu.get();
+    if (const int iStatus = m_pStageInfoMenu->Create())
+        return iStatus;
+    m_pReplayMenu = std::make_unique<QorReplayMenu>();
+    return m_pReplayMenu->Init();
 }
 
 QorVehicleRaceStats* QorRace::GetLocalPlayerRaceStats() const

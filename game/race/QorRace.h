@@ -7,7 +7,14 @@
 #include "platform/math/Matrix34.h"
 #include "runtime/racing/race/Va2Race.h"
 
+#include <memory>
+
 class QorVehicleRaceStats;
+class QorEndStageMenu;
+class QorPauseMenu;
+class QorPauseOptionsMenu;
+class QorReplayMenu;
+class QorStageInfoMenu;
 
 class QorRace : public Va2Race {
     QMU_DECLARE_COMPONENT(QorRace, Va2Race)
@@ -85,6 +92,13 @@ public:
     // Back to the finished state; a replay still playing is put on its end and stopped.
     void Generic_ExitReplay();
 
+    // The race's menus (built with the race; the pause menu is also the GUI manager's).
+    QorEndStageMenu* GetEndStageMenu() const { return m_pEndStageMenu.get(); }
+    QorPauseMenu* GetPauseMenu() const { return m_pPauseMenu.get(); }
+    QorPauseOptionsMenu* GetPauseOptionsMenu() const { return m_pPauseOptionsMenu.get(); }
+    QorReplayMenu* GetReplayMenu() const { return m_pReplayMenu.get(); }
+    QorStageInfoMenu* GetStageInfoMenu() const { return m_pStageInfoMenu.get(); }
+
     int GetCheckpointRestartsUsed() const { return m_iCheckpointRestarts; }
     int GetTries() const { return m_iTries; }
     const Brenmor::Math::Matrix34& GetStartPose() const { return m_mStartPose; }
@@ -103,6 +117,14 @@ protected:
     void OnEnterState(int iState);
     void ManageState(int iState);
 
+    // Builds the race's menus; the first failing status.
+    int CreateMenus();
+
+    std::unique_ptr<QorEndStageMenu> m_pEndStageMenu;
+    std::unique_ptr<QorPauseMenu> m_pPauseMenu;
+    std::unique_ptr<QorPauseOptionsMenu> m_pPauseOptionsMenu;
+    std::unique_ptr<QorReplayMenu> m_pReplayMenu;
+    std::unique_ptr<QorStageInfoMenu> m_pStageInfoMenu;
     int m_iPreviousState = STATE_NONE; // race state of the previous frame
     bool m_bReplayViewing = false;     // set while the replay plays
     int m_iHotSeatFinishedTurns = 0;

@@ -1,0 +1,3 @@
+#include "game/menu/QorReplayMenu.h"
+
+int QorReplayMenu::Init() { return 0; }
