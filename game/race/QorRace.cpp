@@ -127,6 +127,12 @@ int QorRace::CreateMenus()
     if (const int iStatus = m_pStageInfoMenu->Create())
         return iStatus;
     m_pReplayMenu = std::make_unique<QorReplayMenu>();
+    // the names scripts and the run log know the screens by
+    m_pEndStageMenu->SetName("EndStage");
+    m_pPauseOptionsMenu->SetName("PauseOptions");
+    m_pPauseMenu->SetName("Pause");
+    m_pStageInfoMenu->SetName("StageInfo");
+    m_pReplayMenu->SetName("Replay");
     return m_pReplayMenu->Init();
 }
 

@@ -1,6 +1,5 @@
 #include "game/race/QorRaceManager.h"
 
-#include "game/race/QorRaceLua.h"
 #include "platform/lua/LuaScript.h"
 
 #include "game/race/QorRace.h"
@@ -11,6 +10,7 @@
 #include "game/app/QorContentLockManager.h"
 #include "game/enums/QorEnumerations.h"
 #include "game/profile/QorProfile.h"
+#include "game/menu/QorMenuLua.h"
 #include "game/race/QorRaceLua.h"
 #include "game/race/data/GameDataReaders.h"
 #include "platform/core/Log.h"
@@ -94,6 +94,7 @@ int QorRaceManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc
     QorRaceManager::s_pSingletonInstance = this;
     InstallDebugSpawner();
     QorRaceLua::Bind(Brenmor::Core::LuaScript::GetInstance());
+    QorMenuLua::Bind(Brenmor::Core::LuaScript::GetInstance());
 
     if (!LoadFactory(m_RallyFactory, kRalliesPath, "Rallies"))
         return 0x10000;

@@ -1,0 +1,147 @@
+#include "game/menu/QorMenuLua.h"
+
+#include <lua.hpp>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "game/menu/QorNavigationMenu.h"
+#include "platform/core/Log.h"
+#include "platform/core/WString.h"
+#include "platform/gui/FlashRenderer.h"
+#include "platform/gui/HudWidgets.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputManager.h"
+#include "platform/lua/LuaScript.h"
+
+using namespace Brenmor;
+
+namespace {
+
+Graphics::HudNode* FindNode(const char* pPath)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    return pGui && pGui->GetRootNode() ? pGui->GetRootNode()->GetChild(pPath) : nullptr;
+}
+
+int Top(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const QMUMenuBase* pTop = pGui ? pGui->GetTopMenu() : nullptr;
+    if (pTop)
+        lua_pushstring(L, pTop->GetName().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// The input of the first argument, 0 (logged) when unknown.
+uint32_t InputArgument(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TNUMBER) {
+        const lua_Number dValue = lua_tonumber(L, 1);
+        return dValue >= 1 && dValue <= 0x7fffffff ? static_cast<uint32_t>(dValue) : 0;
+    }
+    const char* pName = luaL_checkstring(L, 1);
+    const uint32_t uInput = QorMenuLua::ParseInput(pName);
+    if (!uInput)
+        QMU_LOG(Core::LOG_ERROR, 0, "QorMenu: unknown menu input \"%s\"", pName);
+    return uInput;
+}
+
+int Press(lua_State* L)
+{
+    const uint32_t uInput = InputArgument(L);
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    if (uInput && pInput)
+        pInput->PulseEvent(uInput);
+    lua_pushboolean(L, uInput && pInput ? 1 : 0);
+    return 1;
+}
+
+int Hold(lua_State* L)
+{
+    const uint32_t uInput = InputArgument(L);
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    if (uInput && pInput)
+        pInput->InjectEvent(uInput, lua_toboolean(L, 2) ? Input::kEventScale : 0);
+    lua_pushboolean(L, uInput && pInput ? 1 : 0);
+    return 1;
+}
+
+int Lines(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const auto* pMenu = dynamic_cast<const QorNavigationMenu*>(pGui ? pGui->GetTopMenu() : nullptr);
+    lua_newtable(L);
+    if (!pMenu)
+        return 1;
+    int i = 1;
+    for (const std::u16string& sLine : pMenu->GetItemLines()) {
+        const std::string sUtf8 = Core::WideToUtf8(sLine);
+        lua_pushstring(L, sUtf8.c_str());
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
+int Text(lua_State* L)
+{
+    const auto* pLabel = dynamic_cast<const Graphics::HudTextLabel*>(FindNode(luaL_checkstring(L, 1)));
+    if (pLabel)
+        lua_pushstring(L, pLabel->GetTextUtf8().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int Label(lua_State* L)
+{
+    const auto* pScene = dynamic_cast<const Graphics::FlashRenderer*>(FindNode(luaL_checkstring(L, 1)));
+    if (pScene)
+        lua_pushstring(L, pScene->GetCurrentLabel().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+} // namespace
+
+namespace QorMenuLua {
+
+unsigned ParseInput(const char* pName)
+{
+    struct Named {
+        const char* pName;
+        uint32_t uInput;
+    };
+    static const Named kInputs[] = {
+        {"Up", Input::INPUT_MENU_UP},
+        {"Down", Input::INPUT_MENU_DOWN},
+        {"Left", Input::INPUT_MENU_LEFT},
+        {"Right", Input::INPUT_MENU_RIGHT},
+        {"Validate", Input::INPUT_MENU_VALIDATE},
+        {"Cancel", Input::INPUT_MENU_CANCEL},
+        {"Secondary", Input::INPUT_MENU_SECONDARY},
+    };
+    for (const Named& named : kInputs)
+        if (pName && std::strcmp(pName, named.pName) == 0)
+            return named.uInput;
+    return 0;
+}
+
+void Bind(Core::LuaScript* pLua)
+{
+    if (!pLua)
+        return;
+    static const luaL_Reg kFunctions[] = {
+        {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
+        {"Text", &Text},   {"Label", &Label}, {nullptr, nullptr},
+    };
+    lua_State* L = pLua->GetState();
+    lua_newtable(L);
+    luaL_register(L, nullptr, kFunctions);
+    lua_setglobal(L, "QorMenu");
+}
+
+} // namespace QorMenuLua

@@ -1,0 +1,27 @@
+#pragma once
+// The Lua table "QorMenu": what a script needs to go through the game's screens as a player
+// would (press menu inputs) and to read what they show. Headless runs log the screens with
+// it; tests use it to drive the in-race menus.
+//
+//   QorMenu.Top()        -> the name of the menu on top of the GUI's menu stack ("StageInfo",
+//       "Pause", "PauseOptions", "EndStage", "Replay", ...), nil when no menu is open
+//   QorMenu.Press(input) -> presses a menu input once, on the next frame: "Up", "Down",
+//       "Left", "Right", "Validate", "Cancel", "Secondary", "Pause", or an input event
+//       number; false (logged) for an unknown name
+//   QorMenu.Hold(input, on) -> holds an input down (on = true) or lets it go
+//   QorMenu.Lines()      -> the item lines of the top menu when it is a list menu, the
+//       selected one starting with "> "; an empty table otherwise
+//   QorMenu.Text(path)   -> the text of the label at a dotted path under the GUI's root
+//       ("Hud.Time.TXT_Chrono"), nil when there is no such label
+//   QorMenu.Label(path)  -> the animation label the scene at the path plays last, nil when
+//       there is no such scene
+namespace Brenmor::Core {
+class LuaScript;
+}
+
+namespace QorMenuLua {
+// Registers the table; a missing script state is a no-op.
+void Bind(Brenmor::Core::LuaScript* pLua);
+// The input event of a menu input name, 0 when unknown.
+unsigned ParseInput(const char* pName);
+} // namespace QorMenuLua
