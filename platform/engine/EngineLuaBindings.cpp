@@ -62,10 +62,12 @@ int AddTimedEvent(lua_State* L)
 {
     const double dDelay = luaL_checknumber(L, 1);
     luaL_checktype(L, 2, LUA_TFUNCTION);
+    // a third argument true counts frame time, which runs on while the game is paused
+    const bool bRealTime = lua_toboolean(L, 3) != 0;
     lua_pushvalue(L, 2);
     const int iRef = luaL_ref(L, LUA_REGISTRYINDEX);
     QMUScriptEventManager::AddTimedEvent(static_cast<float>(dDelay), CallbackPtr(new LuaFunctionCallback(L, iRef)),
-                                         false, true);
+                                         bRealTime, true);
     return 0;
 }
 

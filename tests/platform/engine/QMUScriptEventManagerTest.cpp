@@ -3,9 +3,11 @@
 #include <functional>
 #include <vector>
 
+#include "platform/engine/EngineLuaBindings.h"
 #include "platform/engine/FrameLoop.h"
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/engine/QMUScriptEventManager.h"
+#include "platform/lua/LuaScript.h"
 
 namespace {
 
@@ -116,4 +118,26 @@ TEST_F(TimedEvents, LevelUnloadDropsOnlyLevelEventsAndNullIsRefused)
     EXPECT_EQ(QMUScriptEventManager::AddTimedEvent(0.0f, nullptr), 0x10000);
     QMUScriptEventManager::GetInstance().OnLevelUnloaded();
     EXPECT_EQ(QMUScriptEventManager::GetInstance().GetPendingCount(), 1u);
+}
+
+// A script's timed event in frame time runs on while the game is paused; one in game time
+// waits (a script that opens the pause menu must still be able to close it).
+TEST_F(TimedEvents, LuaEventsInFrameTimeRunWhileTheGameIsPaused)
+{
+    Brenmor::Core::LuaScript::ResetInstance();
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+    Brenmor::Game::BindEngineLuaFunctions(pLua);
+    ASSERT_EQ(pLua->DoString("ranGame, ranReal = false, false\n"
+                             "QMUEngine.AddTimedEvent(0.15, function() ranGame = true end)\n"
+                             "QMUEngine.AddTimedEvent(0.15, function() ranReal = true end, true)\n"),
+              0);
+    engine.GetContext().SetFlag(Brenmor::Game::GC_FLAG_PAUSED, true);
+    for (int i = 0; i < 4; ++i)
+        RunFrame();
+    ASSERT_EQ(pLua->DoString("assert(ranReal and not ranGame)"), 0);
+    engine.GetContext().SetFlag(Brenmor::Game::GC_FLAG_PAUSED, false);
+    for (int i = 0; i < 4; ++i)
+        RunFrame();
+    EXPECT_EQ(pLua->DoString("assert(ranGame)"), 0);
+    Brenmor::Core::LuaScript::ResetInstance();
 }
