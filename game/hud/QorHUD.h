@@ -25,6 +25,7 @@
 
 class QorRace;
 class QorVehicleRaceStats;
+struct QorRacePlayer;
 
 namespace Brenmor::Graphics {
 class HudList3D;
@@ -109,8 +110,22 @@ public:
     // ---- progress bar and player arrows (QorHUDProgress.cpp) ----
     int BuildProgressBar();
     int BuildHotSeatPlayer();
+    // The arrow of a race player (by position) on the gauge of a sector; sectors past the
+    // five gauges show none.
     void ShowSectorArrow(int iCompetitor, int iSector);
+    // First frame of the countdown: the snapshot mark of the current sector, the hot-seat
+    // panel and the arrows of the ghost, the earlier hot-seat players or the network cars.
+    void StartProgressBar();
+    // Race reset: every gauge and snapshot mark idle (stopped with the bar switched off).
+    void ResetProgressBar();
+    // Each racing frame of a car with a stage spline: the current gauge and the arrows.
     void UpdateProgress();
+    // Fraction of the stage (0..1) of a car at a spline distance that validated iValidated
+    // checkpoints, between the distances of its last checkpoint and the next one.
+    static float StageProgress(float fDistance, float fFrom, float fTo, int iValidated, int iCheckpointCount);
+    // Fraction of the stage (0..1) an earlier hot-seat player had driven at the race time,
+    // from its checkpoint times and final time (0 without a result).
+    static float HotSeatProgress(int iRaceTime, const QorRacePlayer& player, int iCheckpointCount);
     static void PlaySnapshotUsed();
     static void MirrorProgressBar(Brenmor::Graphics::FlashRenderer* pRenderer,
                                   Brenmor::Graphics::FlashRenderer* const* apArrows);
@@ -121,6 +136,8 @@ public:
     static void ShowCarSchematic(QorHUD* pHud, bool bShow);
     static void CheckCriticalDamage(const QorVehicleRaceStats* pStats);
     static void UpdateCarSchematic(Brenmor::Graphics::FlashRenderer* pRenderer, QorHUD* pHud);
+    // Counts the display down (hides the drawing at 0 unless critical), then the schematic
+    // key (input event 120): shows it, or hides it while it counts down.
     void UpdateCarSchematicTimer(float fDeltaSeconds);
     static Brenmor::Math::Color DamageRatioToColor(float fRatio);
 
@@ -229,8 +246,7 @@ public:
         bool bShown = false;
         float fTimer = 0.f;            // s
         float fDuration = 2.f;         // s
-        bool bCritical = false;
-        float fLastSideSum = -1.f;     // the followed car's side conditions last seen
+        bool bCritical = false;        // the engine or the gearbox is about to fail
     } m_schematic;
 
     // Podiums (QorHUDPodium.cpp).

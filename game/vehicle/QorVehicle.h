@@ -97,6 +97,9 @@ public:
     // A hard hit adds damage, limits the spin for a moment and plays the impact sound; a
     // scrape at speed wears the body. One reaction per frame.
     void OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info) override;
+    // A change of the followed car's side conditions shows the HUD's damage schematic (when
+    // the damage display is on).
+    void SetSideLifeRatios(float fLeft, float fRight, float fRear, float fFront) override;
     // Dirt grows on dirtying ground with wheel speed, spin and slide; debug reset; clamps.
     void UpdateDirtRatio(Brenmor::Game::GameContext& context);
     // The dirtying ground bit under the wheels (mud, gravel, 0x200000, 0x1000000, deep

@@ -4,7 +4,9 @@
 #include <cfloat>
 #include <cmath>
 
+#include "game/hud/QorHUD.h"
 #include "game/race/QorReplayManager.h"
+#include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorCollisionSpinLimiter.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleSnd.h"
@@ -172,6 +174,16 @@ void QorVehicle::UpdateDirtRatio(Game::GameContext& context)
         Graphics::RenderUtils::Printf2D(20.f, 300.f, Graphics::O_WHITE, 1.f, "m_fDamageRatio = %.2f", m_fDamageRatio);
         Graphics::RenderUtils::Printf2D(20.f, 320.f, Graphics::O_WHITE, 1.f, "m_fDirtRatio = %.2f", m_fDirtRatio);
     }
+}
+
+void QorVehicle::SetSideLifeRatios(float fLeft, float fRight, float fRear, float fFront)
+{
+    const bool bChanged = m_afSideLifeRatios[0] != fRight || m_afSideLifeRatios[1] != fLeft ||
+                          m_afSideLifeRatios[2] != fFront || m_afSideLifeRatios[3] != fRear;
+    Va2Vehicle::SetSideLifeRatios(fLeft, fRight, fRear, fFront);
+    const auto* pHud = dynamic_cast<const QorHUD*>(Va2BaseHUD::s_pInstance);
+    if (bChanged && pHud && m_pRaceStats && static_cast<const Va2VehicleRaceStats*>(pHud->GetFollowedStats()) == m_pRaceStats)
+        QorHUD::ShowCarSchematic(nullptr, QorHUD::IsOptionOn(eHudOptionItemDamages));
 }
 
 void QorVehicle::OnCollisionGameplay(const GameServices::CollisionInfo& info)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/app/QorGameEngine.h"
+#include "game/hud/QorHUD.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
@@ -143,6 +144,7 @@ void QorVehicle::UpdateHoldActions(float fFrameTime)
         return;
     m_fHoldTimer = kHoldLocked;
     pRace->RestartFromCheckpoint();
+    QorHUD::PlaySnapshotUsed();
     m_paceNotesBox.m_fLastDistance = -1.f; // the box may follow the car back
     UnlockAchievement(kAchievementRestart);
     if (auto* pStats = dynamic_cast<QorVehicleRaceStats*>(m_pRaceStats))
