@@ -5,7 +5,11 @@
 //   0. The game context starts the frame: frame index, unscaled step, game step
 //      (unscaled x time factor, 0 while paused), clocks; the engine clock advances
 //      by the game step.
-//   1. Input is sampled and dispatched (input manager update).
+//   1. Input is sampled and dispatched (input manager update). Then the pause input
+//      (INPUT_MENU_PAUSE) opens the GUI manager's pause menu when a level runs and the
+//      frame began with no menu on the stack (QMUGuiManager::OpenInGameMenu says when it
+//      may): the game context is paused from the next frame on. The pause is lifted at
+//      step 0 of the first frame that finds the pause menu off the stack again.
 //   2. Timed events that are due run, in the order they were added. An event added
 //      during a frame (delay 0 included) runs at the start of a later frame, never
 //      inside the update that added it.
@@ -60,6 +64,7 @@ namespace {
 constexpr int64_t kPhysicsStepMicros = 10000;
 int64_t s_iOwedMicros = 0;
 uint64_t s_uPhysicsSteps = 0;
+bool s_bPausedByMenu = false; // the pause flag is the in-game menu's
 
 int64_t ToMicros(float fSeconds) { return static_cast<int64_t>(std::llround(static_cast<double>(fSeconds) * 1e6)); }
 
@@ -144,20 +149,34 @@ void FrameLoop::Reset()
 {
     s_iOwedMicros = 0;
     s_uPhysicsSteps = 0;
+    s_bPausedByMenu = false;
 }
 
 int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
 {
     GameContext& context = engine.GetContext();
 
-    // 0. Frame start.
+    // 0. Frame start. Resuming (the pause menu left the stack) lifts the menu's pause.
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    if (s_bPausedByMenu && !pGui->IsInGameMenuInStack()) {
+        context.SetFlag(GC_FLAG_PAUSED, false);
+        s_bPausedByMenu = false;
+    }
     context.BeginFrame(fUnmodifiedStep);
     QMUScriptEventManager& events = QMUScriptEventManager::GetInstance();
     events.SetCurrentFrame(context.GetFrameIndex()); // events added from here wait for the next frame
     Core::AdvanceClock(context.GetTime()); // the engine clock runs on game time
 
-    // 1. Input.
-    Input::InputManager::GetInstance()->Update(static_cast<uint32_t>(context.GetFrameIndex()));
+    // 1. Input. The pause input of a frame that began in a menu belongs to that menu (its
+    // Escape may have just closed it), never to a new pause.
+    const bool bMenuBefore = pGui->GetTopMenu() != nullptr;
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    pInput->Update(static_cast<uint32_t>(context.GetFrameIndex()));
+    if (!bMenuBefore && engine.IsLevelRunning() && pInput->IsEventPressed(Input::INPUT_MENU_PAUSE) &&
+        pGui->OpenInGameMenu()) {
+        context.SetFlag(GC_FLAG_PAUSED, true);
+        s_bPausedByMenu = true;
+    }
 
     // 2. Timed events.
     events.Update(context.GetFrameIndex(), context.GetTime(), context.GetUnmodifiedTime());
@@ -187,7 +206,7 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     QMUCamera::UpdateAll(context.GetTime());
 
     // 7. GUI and fades.
-    QMUGuiManager::GetInstance()->Update(context.GetUnmodifiedTime());
+    pGui->Update(context.GetUnmodifiedTime());
     QMUFadeToColor::Update(context.GetUnmodifiedTime());
 
     // 8. Audio.

@@ -107,6 +107,8 @@ public:
     virtual int UpdateLoadDone();
     // During play.
     virtual int ReturnMain();
+    // Back to the main menu from a network session (the session is left on the way).
+    virtual int ReturnMainNetwork() { return ReturnMain(); }
     virtual int RestartLevel();
     virtual bool RegisterPlayer(GameServices::Actor* pActor, bool bLocal) { return true; }
     virtual void UnRegisterPlayer(GameServices::Actor* pActor, bool bLocal) {}

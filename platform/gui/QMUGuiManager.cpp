@@ -3,6 +3,7 @@
 #include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/gui/FlashRenderer.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUMenuBase.h"
 
 #include <algorithm>
@@ -122,8 +123,20 @@ void QMUGuiManager::CloseAllMenus()
         CloseCurrentMenu();
 }
 
+bool QMUGuiManager::OpenInGameMenu()
+{
+    if (!m_pPauseMenu || m_bBlockInGameMenu || !m_menus.empty() || IsInTransition())
+        return false;
+    if (Brenmor::Game::MessageBoxManager::GetInstance()->IsAMessageBoxPoped())
+        return false; // the prompt keeps the inputs until it is answered
+    OpenMenu(m_pPauseMenu);
+    return true;
+}
+
 void QMUGuiManager::ForgetMenu(QMUMenuBase* pMenu)
 {
+    if (m_pPauseMenu == pMenu)
+        m_pPauseMenu = nullptr;
     m_menus.erase(std::remove(m_menus.begin(), m_menus.end(), pMenu), m_menus.end());
     m_states.erase(std::remove_if(m_states.begin(), m_states.end(),
                                   [pMenu](const MenuEntry& entry) { return entry.pMenu == pMenu; }),

@@ -55,6 +55,15 @@ public:
     // Keeps the in-game (pause) menu from opening, e.g. during a countdown or in the front end.
     void SetBlockInGameMenu(bool bBlock) { m_bBlockInGameMenu = bBlock; }
     bool IsInGameMenuBlocked() const { return m_bBlockInGameMenu; }
+    // The in-game (pause) menu: the menu the pause input opens over a running level. Set by
+    // the level's race (not owned); a menu deleted while it fills the slot empties it.
+    void SetPauseMenu(QMUMenuBase* pMenu) { m_pPauseMenu = pMenu; }
+    QMUMenuBase* GetPauseMenu() const { return m_pPauseMenu; }
+    // Opens the pause menu when there is one, the in-game menu is not blocked, no menu is on
+    // the stack, no prompt is shown and no transition runs. True when it opened.
+    bool OpenInGameMenu();
+    // The pause menu is on the stack (open, or under a menu it opened).
+    bool IsInGameMenuInStack() const { return m_pPauseMenu && IsMenuInStack(m_pPauseMenu); }
 
     // Roots: everything hangs under the GUI root; menus under the menu root, the race HUD
     // under the HUD root, overlays (voice chat, loading) under the overlay root.
@@ -92,6 +101,7 @@ private:
     std::vector<MenuEntry> m_states;
     int m_iTransitionDepth = 0;
     bool m_bBlockInGameMenu = false;
+    QMUMenuBase* m_pPauseMenu = nullptr; // not owned
     Brenmor::StrongPtr<Brenmor::Graphics::HudItemList> m_pRoot;
     Brenmor::Graphics::HudNodePtr m_pMenuRoot;
     Brenmor::Graphics::HudNodePtr m_pHudRoot;

@@ -67,6 +67,7 @@ const char* QMUMenuBase::GetInputPictureName(uint32_t uInputId)
     case INPUT_MENU_VALIDATE: return "Validate";
     case INPUT_MENU_CANCEL: return "Cancel";
     case INPUT_MENU_SECONDARY: return "Secondary";
+    case INPUT_MENU_PAUSE: return "Pause";
     default: return "Input";
     }
 }

@@ -24,8 +24,11 @@ constexpr int32_t kEventScale = 32768;
 constexpr int32_t kPressThreshold = kEventScale / 2;
 
 // Input events the engine sends to the current generic handler (menus). Ids the game
-// binds itself (0-11, 17-19, 38-46, 72-75, 84, 95, 100-121, 150-162) stay free.
+// binds itself (0-11, 18-19, 38-46, 72-75, 84, 95, 100-121, 150-162) stay free.
 enum MenuInputEvent : uint32_t {
+    // The pause button: opens the in-game menu over a running level (the frame loop) and
+    // resumes from it (the pause menu binds it to its close).
+    INPUT_MENU_PAUSE = 17,
     INPUT_MENU_UP = 30,
     INPUT_MENU_DOWN = 31,
     INPUT_MENU_LEFT = 32,

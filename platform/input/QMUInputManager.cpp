@@ -27,7 +27,8 @@ int QMUInputManager::RegisterDeviceInputBindings()
     };
     // Keyboard scan codes: 200 up, 208 down, 203 left, 205 right, 28 Enter, 1 Escape,
     // 14 Backspace, 57 Space. Pad: 12 up, 14 down, 15 left, 13 right, 18 Validate,
-    // 17 Cancel, 19 Secondary.
+    // 17 Cancel, 19 Secondary, 20 Start. Escape is both Cancel and Pause: in a menu it goes
+    // back, over a running level with no menu it pauses.
     static const Entry s_aEntries[] = {
         {INPUT_MENU_UP, DEVICE_FAMILY_KEYBOARD, 200},     {INPUT_MENU_DOWN, DEVICE_FAMILY_KEYBOARD, 208},
         {INPUT_MENU_LEFT, DEVICE_FAMILY_KEYBOARD, 203},   {INPUT_MENU_RIGHT, DEVICE_FAMILY_KEYBOARD, 205},
@@ -37,6 +38,7 @@ int QMUInputManager::RegisterDeviceInputBindings()
         {INPUT_MENU_LEFT, DEVICE_FAMILY_PAD, 15},         {INPUT_MENU_RIGHT, DEVICE_FAMILY_PAD, 13},
         {INPUT_MENU_VALIDATE, DEVICE_FAMILY_PAD, 18},     {INPUT_MENU_CANCEL, DEVICE_FAMILY_PAD, 17},
         {INPUT_MENU_SECONDARY, DEVICE_FAMILY_PAD, 19},
+        {INPUT_MENU_PAUSE, DEVICE_FAMILY_KEYBOARD, 1},    {INPUT_MENU_PAUSE, DEVICE_FAMILY_PAD, 20},
     };
     for (const Entry& entry : s_aEntries)
         BindEvent(entry.uEvent, &g_oTriggerButtonDown, entry.iFamily, entry.iControl, kMenuDevice);

@@ -70,6 +70,7 @@ uint32_t FindInputEventByName(const std::string& sName)
         {"Up", INPUT_MENU_UP},           {"Down", INPUT_MENU_DOWN},     {"Left", INPUT_MENU_LEFT},
         {"Right", INPUT_MENU_RIGHT},     {"Validate", INPUT_MENU_VALIDATE}, {"Cancel", INPUT_MENU_CANCEL},
         {"Secondary", INPUT_MENU_SECONDARY},
+        {"Pause", INPUT_MENU_PAUSE},
     };
     for (const auto& [pName, uEvent] : s_aNames) {
         if (sName == pName)
