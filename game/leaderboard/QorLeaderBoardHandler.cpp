@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "platform/core/Log.h"
 #include "runtime/online/LeaderBoardService.h"
 
 QorLeaderBoardHandler* QorLeaderBoardHandler::s_pInstance = nullptr;
@@ -75,3 +76,38 @@ int QorLeaderBoardHandler::Destroy()
 }
 
 void QorLeaderBoardHandler::ManageLeaderBoard() {}
+
+void QorLeaderBoardHandler::AddScoreToBatch(int iScore, int eTable, int iBoard, int iCarIndex, bool bTimeAttack)
+{
+    m_aScoreBatch.push_back({iScore, eTable, iBoard, iCarIndex, bTimeAttack});
+}
+
+int QorLeaderBoardHandler::PostScoreBatch()
+{
+    if (m_aScoreBatch.empty())
+        return 0x10000;
+    // The service's writer takes the batch from here; until it does the post stays pending.
+    m_bPostPending = true;
+    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorLeaderBoardHandler::PostScoreBatch", "%zu score(s) waiting for the service",
+               m_aScoreBatch.size());
+    return 0;
+}
+
+void QorLeaderBoardHandler::ClearScoreBatch()
+{
+    m_aScoreBatch.clear();
+    m_bPostPending = false;
+}
+
+void QorLeaderBoardHandler::ClearGhostToUpload(int eTable, int iSpecial)
+{
+    m_GhostToUpload.Clear();
+    m_eGhostUploadTable = eTable;
+    m_iGhostUploadSpecial = iSpecial;
+}
+
+void QorLeaderBoardHandler::ClearDownloadedGhost()
+{
+    m_DownloadedGhost.Clear();
+    m_iGhostTime = 0;
+}

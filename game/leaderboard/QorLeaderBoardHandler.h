@@ -3,6 +3,9 @@
 // engine's leaderboard service. One instance, created with the game managers and run
 // once per frame.
 #include <cstdint>
+#include <vector>
+
+#include "game/leaderboard/QorGhostData.h"
 
 class QorLeaderBoardHandler {
 public:
@@ -26,8 +29,50 @@ public:
     // Per-frame leaderboard state machine.
     void ManageLeaderBoard();
 
+    // ---- The score batch ----
+    // Board 6 of a rally's table is its rally total; weekly tables have one board.
+    static constexpr int kRallyTotalBoard = 6;
+    struct BatchScore {
+        int iScore = 0;            // ms, or points in a points-based weekly event
+        int eTable = 75;           // QorLeaderboardTable value
+        int iBoard = 0;            // special index, or kRallyTotalBoard
+        int iCarIndex = -1;        // position of the car in the car factory
+        bool bTimeAttack = true;   // lower scores are better
+    };
+    // Queues a score for the next post.
+    void AddScoreToBatch(int iScore, int eTable, int iBoard, int iCarIndex, bool bTimeAttack);
+    // Posts the batch when it holds a score: the post stays pending (the batch kept) until
+    // the leaderboard service takes the write. 0, or 0x10000 for an empty batch.
+    int PostScoreBatch();
+    bool IsPostPending() const { return m_bPostPending; }
+    bool IsUploadInProgress() const { return false; }
+    const std::vector<BatchScore>& GetScoreBatch() const { return m_aScoreBatch; }
+    void ClearScoreBatch();
+
+    // ---- Ghosts ----
+    // Empties the ghost to upload and names the board it goes to.
+    void ClearGhostToUpload(int eTable, int iSpecial);
+    QorGhostData& GetGhostToUpload() { return m_GhostToUpload; }
+    int GetGhostUploadTable() const { return m_eGhostUploadTable; }
+    int GetGhostUploadSpecial() const { return m_iGhostUploadSpecial; }
+    // A valid downloaded ghost is held.
+    bool HasGhostData() const { return m_DownloadedGhost.IsValid(); }
+    QorGhostData& GetDownloadedGhost() { return m_DownloadedGhost; }
+    void ClearDownloadedGhost();
+    int m_eCurrentTable = 75; // QorLeaderboardTable value of the board being read or written
+
+    // The downloaded ghost's stage time, ms; 0 without one.
+    int m_iGhostTime = 0;
+
 private:
     QorLeaderBoardHandler() = default;
+
+    std::vector<BatchScore> m_aScoreBatch;
+    bool m_bPostPending = false;
+    QorGhostData m_GhostToUpload;
+    int m_eGhostUploadTable = 75;
+    int m_iGhostUploadSpecial = 0;
+    QorGhostData m_DownloadedGhost;
     // Shuts the service down and deletes it. 0x10000 without a service, else the
     // shutdown's code (the service is kept when that is non-zero).
     int ShutdownService();

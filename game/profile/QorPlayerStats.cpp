@@ -60,3 +60,9 @@ uint32_t QorPlayerStats::GetStagePodiums(int iChampionship) const
 {
     return IsChampionship(iChampionship) ? m_auCounters[kStagePodiums + iChampionship] : 0;
 }
+
+void QorPlayerStats::AddCarRace(int iCar)
+{
+    if (iCar >= 0 && iCar < static_cast<int>(kCarCount))
+        ++m_auCounters[kCarStarts + iCar];
+}

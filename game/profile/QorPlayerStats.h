@@ -30,6 +30,11 @@ public:
     void AddStageWin(int iChampionship);
     // A stage finished second or third: one more podium in that championship.
     void AddStagePodium(int iChampionship);
+    // A race that reached its racing state / its finish: counters 0 and 1.
+    void AddRaceStarted() { ++m_auCounters[kStarts]; }
+    void AddRaceFinished() { ++m_auCounters[kSpecialStages]; }
+    // One more race with the car at that position of the car factory; others are ignored.
+    void AddCarRace(int iCar);
     // Sets the completed flag of stage s (0..4) of rally r (0..12); others are ignored.
     void SetStageCompleted(int iRally, int iStage);
     // Number of stage completed flags that are set (0..65).

@@ -136,6 +136,12 @@ public:
     // 0..12 (others are not recorded); 0 is never a time.
     static void UpdateBestStageTime(BestTimeTable& table, int iColumn, int eLeaderboardTable, uint32_t uTime);
     static void UpdateBestRallyTime(BestTimeTable& table, int eLeaderboardTable, uint32_t uTime);
+    // The record's best time of the special (0..5) of a rally's leaderboard table, and its
+    // best rally total, each kept when the time (ms) is not 0 and beats the stored one.
+    void SetBestStageScore(int eLeaderboardTable, int iSpecial, int iTime);
+    void SetBestRallyTime(int eLeaderboardTable, int iTime);
+    // ms, 0 for none or outside the table.
+    uint32_t GetBestStageScore(int eLeaderboardTable, int iSpecial) const;
 
 private:
     // Through the game-engine object's achievement hook, for user 0.

@@ -187,3 +187,22 @@ void QorProfile::UpdateBestRallyTime(BestTimeTable& table, int eLeaderboardTable
         return;
     KeepBest(table[eLeaderboardTable][kRallyTotalColumn], uTime);
 }
+
+void QorProfile::SetBestStageScore(int eLeaderboardTable, int iSpecial, int iTime)
+{
+    if (iTime > 0)
+        UpdateBestStageTime(m_pRecord->m_auBestTimes, iSpecial, eLeaderboardTable, static_cast<uint32_t>(iTime));
+}
+
+void QorProfile::SetBestRallyTime(int eLeaderboardTable, int iTime)
+{
+    if (iTime > 0)
+        UpdateBestRallyTime(m_pRecord->m_auBestTimes, eLeaderboardTable, static_cast<uint32_t>(iTime));
+}
+
+uint32_t QorProfile::GetBestStageScore(int eLeaderboardTable, int iSpecial) const
+{
+    if (eLeaderboardTable < 0 || eLeaderboardTable >= kRallyCount || iSpecial < 0 || iSpecial >= kRallyTotalColumn)
+        return 0;
+    return m_pRecord->m_auBestTimes[eLeaderboardTable][iSpecial];
+}

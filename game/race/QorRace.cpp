@@ -8,7 +8,9 @@
 
 #include <cstdio>
 
+#include "game/app/QorGameEngine.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/hud/QorHUD.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
@@ -17,6 +19,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/gui/QMUGuiManager.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/online/NetworkManager.h"
@@ -36,6 +39,7 @@ QMU_IMPLEMENT_TYPE(QorRace, "QorRace", Va2Race)
 namespace {
 
 QorReplayManager* Replay() { return QorReplayManager::s_pSingletonInstance; }
+QorRaceManager* Races() { return QorRaceManager::s_pSingletonInstance; }
 
 int GameMode()
 {
@@ -48,6 +52,18 @@ bool IsNetworkGame()
     const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
     const Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr;
     return pNetwork && pNetwork->IsSessionActive();
+}
+
+// Hot-seat turns and spectated network races count neither as started nor as finished.
+bool CountsInStatistics()
+{
+    const int eMode = GameMode();
+    if (eMode == QorGameMode::MODE_HOTSEAT)
+        return false;
+    if (eMode != QorGameMode::MODE_ONLINE || !IsNetworkGame())
+        return true;
+    const Game::NetworkManager* pNetwork = Game::GameEngine::s_pInstance->GetNetworkManager();
+    return !pNetwork->IsSpectatorSlot(pNetwork->GetLocalSlotIndex());
 }
 
 Va2Vehicle* VehicleOf(const Va2VehicleRaceStats* pStats)
@@ -133,6 +149,8 @@ int QorRace::CreateMenus()
     m_pPauseMenu->SetName("Pause");
     m_pStageInfoMenu->SetName("StageInfo");
     m_pReplayMenu->SetName("Replay");
+    // the pause input opens the race's pause menu
+    QMUGuiManager::GetInstance()->SetPauseMenu(m_pPauseMenu.get());
     return m_pReplayMenu->Init();
 }
 
@@ -162,15 +180,26 @@ void QorRace::OnEnterState(int iState)
     QorReplayManager* pReplay = Replay();
     switch (iState) {
     case STATE_PRESTART:
+        if (m_pStageInfoMenu)
+            QMUGuiManager::GetInstance()->OpenMenu(m_pStageInfoMenu.get());
         SetHumanControlsEnabled(false);
         StopMovingCars();
         OnCheckPointValidated(); // a restart before the first checkpoint goes back to the start
         LoadDebugGhost();
         break;
     case STATE_COUNTDOWN:
+        if (m_pStageInfoMenu)
+            m_pStageInfoMenu->Dismiss();
         SetHumanControlsEnabled(true);
         break;
     case STATE_RACING:
+        if (CountsInStatistics() && g_pQorGameEngine)
+            g_pQorGameEngine->GetPlayerStats().AddRaceStarted();
+        // the countdown kept the pause menu shut; the race may be paused from now on
+        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance()) {
+            pGui->SetBlockInGameMenu(false);
+            pGui->CloseCurrentMenu();
+        }
         SetHumanControlsEnabled(true);
         for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
             const Va2Vehicle* pVehicle = VehicleOf(pStats);
@@ -190,6 +219,11 @@ void QorRace::OnEnterState(int iState)
     case STATE_FINISHED:
         if (pReplay && !IsNetworkGame() && pReplay->GetState() == QorReplayManager::STATE_RECORD)
             pReplay->StopRecord();
+        // back from a watched replay the finish was counted already
+        if (!(pReplay && pReplay->IsReplayEnded()) && CountsInStatistics())
+            if (const QorRacePlayer* pPlayer = Races() ? Races()->GetCurrentRacePlayer() : nullptr;
+                pPlayer && pPlayer->m_bHasResult && g_pQorGameEngine)
+                g_pQorGameEngine->GetPlayerStats().AddRaceFinished();
         break;
     default:
         break;
@@ -240,18 +274,9 @@ bool QorRace::Reset()
         if (Va2Vehicle* pVehicle = VehicleOf(pStats))
             pVehicle->m_fWrongWayTime = -1.f;
     m_iCheckpointRestarts = 0;
+    if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)
+        pRaces->ResetWeeklyEndRaceState();
     return bResult;
-}
-
-void QorRace::EndRace()
-{
-    Va2Race::EndRace();
-    if (const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats(); pStats && pStats->IsFinished()) {
-        if (pStats->m_bAbandoned)
-            QMU_LOG(Core::LOG_INFO, 1, "stage time: none, the stage was not completed");
-        else
-            QMU_LOG(Core::LOG_INFO, 1, "stage time: %s", QorVehicleRaceStats::FormatRaceTime(pStats->GetTotalTime()).c_str());
-    }
 }
 
 void QorRace::SetCarsStopped(bool bStopped, bool)
@@ -382,6 +407,7 @@ void QorRace::RestartFromCheckpoint()
         return;
     if (!pStats->IsFinished())
         pStats->SetPenaltyTime(m_iSavedPenalty, IsNetworkGame());
+    QorHUD::UpdatePenaltyDisplay();
     const int v = pStats->m_iNbCheckPointValidated;
     int k = 0;
     if (v < pStats->m_iCheckPointCount) {
@@ -443,37 +469,4 @@ void QorRace::LoadDebugGhost()
         return;
     // a ghost file that cannot be read leaves the run without a ghost, logged by the loader
     pReplay->LoadGhostFile(pRaces->m_sDebugGhostFile);
-}
-
-bool QorRace::CanShowReplay() const
-{
-    const QorReplayManager* pReplay = Replay();
-    // The recorded length (ms) against ten sample intervals (s), the plain numbers compared.
-    return pReplay && !IsNetworkGame() && pReplay->GetState() == QorReplayManager::STATE_IDLE &&
-           pReplay->GetRecordedLength() > 0.f && pReplay->GetRecordedLength() > 10.f * pReplay->GetSampleInterval();
-}
-
-int QorRace::Generic_Replay()
-{
-    if (!CanShowReplay()) {
-        QMU_LOG(Core::LOG_INFO, 2, "QorRace::Generic_Replay : No replay available");
-        return 0x10000;
-    }
-    m_bReplayViewing = true;
-    m_iState = STATE_REPLAY;
-    SetHumanControlsEnabled(false);
-    StopMovingCars();
-    TeleportHumanCar(m_mStartPose);
-    Replay()->StartReplay();
-    return 0;
-}
-
-void QorRace::Generic_ExitReplay()
-{
-    m_bReplayViewing = false;
-    if (QorReplayManager* pReplay = Replay(); pReplay && !IsNetworkGame() && pReplay->IsReplaying()) {
-        pReplay->SeekReplayToEnd();
-        pReplay->StopReplay();
-    }
-    m_iState = STATE_FINISHED;
 }

@@ -38,9 +38,12 @@ public:
     // Moving cars stopped, the base reset, the replay manager restarted and the checkpoint
     // restarts given back.
     bool Reset() override;
-    // The base end, then the local car's stage time is logged (the recording stops as the
-    // finished state is entered).
+    // The end of the stage (a finish or a give-up): finished state, the result in the race
+    // player entry, the best score, progress, leaderboard score and ghost kept, the race-end
+    // analytics event, the recording stopped; then the results unless the end camera runs.
     void EndRace() override;
+    // The results screen of the game mode, then the profile is saved.
+    void ShowResults() override;
 
     // Set by the replay manager while its replay of this race plays.
     void SetInReplay(bool bInReplay) { m_bReplayViewing = bInReplay; }
@@ -84,13 +87,36 @@ public:
     // controls, which our drive does not have.
     void SetCarsStopped(bool bStopped, bool bHold);
 
-    // Replay after the finish: state 5 and the replay manager plays the recording back; 0,
-    // or 0x10000 (logged) when no replay is available.
+    // Replay after the finish: state 5, the replay menu open and the replay manager plays the
+    // recording back; 0, or 0x10000 (logged) when no replay is available.
     int Generic_Replay();
     // Outside network games, the replay manager idle with a recording long enough to watch.
     bool CanShowReplay() const;
-    // Back to the finished state; a replay still playing is put on its end and stopped.
+    // Back to the finished state and the mode's results; a replay still playing is put on its
+    // end and stopped.
     void Generic_ExitReplay();
+    // The replay from its start again (replay menu).
+    void RestartReplay();
+    // The stage from its start line again: recording or replay stopped, the menus closed and
+    // the engine's level restart asked for.
+    void Generic_Restart();
+    // The pause menu's restart: the analytics event of a restart, then Generic_Restart.
+    void ConfirmRestart();
+    // Whether the stage may be restarted in this mode.
+    bool CanRestart() const;
+    // Stage restarts left: -1 unlimited, 0 none.
+    int GetRemainingStageRestarts() const;
+    // The end-of-stage menu's continue in career and season.
+    void ContinueCareer();
+    // Posts the race-end analytics event of the choice (a QorRaceEndChoice value).
+    void PostRaceEndAnalytics(int eChoice);
+    // The hot-seat results' continue: the next player, or the main level after the last.
+    void HotSeatContinue();
+    // Hot seat: whether the player just finished beat the ghost; the ghost is then rebuilt
+    // from this run.
+    bool CheckHotSeatBeatGhost();
+    // Achievement of a stage finished on other tyres than the special allows.
+    void CheckTyreAchievement();
 
     // The race's menus (built with the race; the pause menu is also the GUI manager's).
     QorEndStageMenu* GetEndStageMenu() const { return m_pEndStageMenu.get(); }
@@ -101,6 +127,9 @@ public:
 
     int GetCheckpointRestartsUsed() const { return m_iCheckpointRestarts; }
     int GetTries() const { return m_iTries; }
+    int GetHotSeatFinishedTurns() const { return m_iHotSeatFinishedTurns; }
+    // The choice of the last EndRace (a QorRaceEndChoice value), -1 before one.
+    int GetLastEndChoice() const { return m_eLastEndChoice; }
     const Brenmor::Math::Matrix34& GetStartPose() const { return m_mStartPose; }
 
     // Reflected properties.
@@ -119,6 +148,15 @@ protected:
 
     // Builds the race's menus; the first failing status.
     int CreateMenus();
+    // The results of each kind (QorRaceEnd.cpp).
+    void ShowDefaultResults();
+    void ShowCareerResults();
+    void ShowHotSeatResults();
+    void ShowOnlineResults();
+    void RefreshOnlineResults();
+    void ShowNetworkResultsScreen();
+    // Saves what the player achieved on a stage loaded through the race selection.
+    void SaveStageAchievements(bool bAbandoned);
 
     std::unique_ptr<QorEndStageMenu> m_pEndStageMenu;
     std::unique_ptr<QorPauseMenu> m_pPauseMenu;
@@ -133,6 +171,8 @@ protected:
     int m_iSavedStepCounter = 0;       // race steps at the last validated checkpoint
     int m_iTries = 0;                  // countdowns started since the level loaded
     bool m_bOnlineResultsShown = false;
+    bool m_bNetworkResultsShown = false;
+    int m_eLastEndChoice = -1;         // QorRaceEndChoice value of the last EndRace
     Brenmor::Math::Matrix34 m_mStartPose;          // the player's car when racing began
     Brenmor::Math::Matrix34 m_mCheckpointJumpPose; // the last checkpoint jumped to
 };

@@ -5,6 +5,7 @@
 // "QorRaceManager".
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "game/race/data/CarData.h"
 #include "game/race/data/RallyData.h"
 #include "game/race/data/TeamData.h"
+#include "runtime/online/HttpRequest.h"
 #include "platform/core/WString.h"
 #include "platform/gui/GuiResources.h"
 #include "platform/object/BaseObject.h"
@@ -222,6 +224,34 @@ public:
     // Forgets the race and the cars before the level's actors go.
     int OnBeginLevelUnload(Brenmor::Game::GameContext* pContext) override;
     int OnLevelUnLoaded(Brenmor::Game::GameContext* pContext) override;
+
+    // ---- Weekly end-of-race post (QorRaceManagerWeekly.cpp) ----
+    // A weekly try's score waits for the event server to acknowledge the try's end.
+    enum WeeklyEndRaceState : int {
+        E_WEEKLY_END_RACE_STATE_NONE = 0,
+        E_WAIT_HTTP_REQUEST = 1,
+        E_LEADERBOARD_POST_TRIGGERED = 2,
+    };
+    // Score 0, table 75, car 0, time attack off.
+    void ClearDeferredLeaderboardPostData();
+    // The current event's table and time-attack flag and the player's car.
+    void GatherDeferredLeaderboardPostData();
+    // Parks the score and waits for the request.
+    void SetDeferredLeaderboardPostScore(int iScore);
+    // Posts the leaderboard handler's batch (with a profile and a handler): state 2.
+    void TriggerLeaderboardPost();
+    // The weekly try flag cleared, state 0.
+    void ResetWeeklyEndRaceState();
+    // Sends "/events/SetPlayerTryEnd" with the parked score and keeps it as the weekly
+    // end-of-race request; "LoadingWeekly" shows unless a message box is shown.
+    void SendSetPlayerTryEnd();
+    int m_eWeeklyEndRaceState = E_WEEKLY_END_RACE_STATE_NONE;
+    std::unique_ptr<HttpRequest> m_pWeeklyEndRaceRequest; // SetPlayerTryEnd in flight
+    int m_iDeferredScore = 0;
+    int m_eDeferredTable = 75;              // QorLeaderboardTable value
+    int m_iDeferredCarIndex = 0;
+    bool m_bDeferredTimeAttack = false;
+    bool m_bWeeklyResultsPending = false;   // the end-of-stage menu waits for the weekly post
 
     QorVehicle* m_pGhostCar = nullptr;      // the leaderboard ghost car of the stage
     bool m_bGhostSpawned = false;

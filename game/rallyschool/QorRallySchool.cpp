@@ -1,5 +1,7 @@
 #include "game/rallyschool/QorRallySchool.h"
 
+#include "platform/input/InputManager.h"
+#include "platform/input/InputTypes.h"
 #include "platform/object/MemberMap.h"
 
 QMU_IMPLEMENT_TYPE(QorRallySchool, "QorRallySchool", Brenmor::GameServices::Component)
@@ -24,4 +26,21 @@ void QorRallySchool::RegisterMembers()
     if (!t.IsNew())
         return;
     t.Field("Lessons in editor", &QorRallySchool::m_bLessonsInEditor);
+}
+
+const char* QorRallySchool::GetInputDeviceName()
+{
+    switch (Brenmor::Input::InputManager::GetInstance()->GetCurrentDeviceFamily()) {
+    case Brenmor::Input::DEVICE_FAMILY_NONE:
+        return "NONE";
+    case Brenmor::Input::DEVICE_FAMILY_KEYBOARD:
+    case Brenmor::Input::DEVICE_FAMILY_MOUSE:
+        return "MOUSE/KEYBOARD";
+    case Brenmor::Input::DEVICE_FAMILY_PAD:
+        return "GAMEPAD";
+    case Brenmor::Input::DEVICE_FAMILY_STEERING_WHEEL:
+        return "STEERING";
+    default:
+        return "Unkown";
+    }
 }

@@ -10,6 +10,10 @@ public:
     QorRallySchool(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorRallySchool() override;
 
+    // The analytics name of the family of the input device used last: "NONE",
+    // "MOUSE/KEYBOARD", "GAMEPAD", "STEERING", or "Unkown" for any other.
+    static const char* GetInputDeviceName();
+
     bool m_bLessonsInEditor = false; // run the lessons when the level is opened in the editor
     bool m_bRespawnHintShown = false;
     bool m_bBrowsing = false;        // the lessons menu was opened for free choice

@@ -1,0 +1,37 @@
+#include "game/leaderboard/QorGhostData.h"
+
+#include "game/race/QorReplayManager.h"
+#include "platform/core/Compression.h"
+#include "platform/core/Log.h"
+#include "platform/files/MemoryFile.h"
+
+int QorGhostData::BuildFromReplay(QorReplayManager& replay, const QorGhostHeader& header)
+{
+    Clear();
+    Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(new Brenmor::Core::MemoryFile());
+    if (const int iStatus = replay.Serialize(file, false)) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::BuildFromReplay", "The recording could not be written (%d)",
+                   iStatus);
+        return iStatus;
+    }
+    const auto* pMemory = static_cast<const Brenmor::Core::MemoryFile*>(file.Get());
+    const uint32_t uSize = static_cast<uint32_t>(pMemory->GetSize());
+    if (const int iStatus = Brenmor::Core::Compress(pMemory->GetData(), uSize, m_aCompressed)) {
+        m_aCompressed.clear();
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::BuildFromReplay", "The recording could not be compressed");
+        return iStatus;
+    }
+    m_Header = header;
+    m_Header.acVersion[QorGhostHeader::kVersionTextBytes - 1] = '\0';
+    m_uRecordingSize = uSize;
+    m_bValid = true;
+    return 0;
+}
+
+void QorGhostData::Clear()
+{
+    m_Header = QorGhostHeader();
+    m_aCompressed.clear();
+    m_uRecordingSize = 0;
+    m_bValid = false;
+}

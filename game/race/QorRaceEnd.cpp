@@ -1,0 +1,677 @@
+// The end of a stage and what follows it: what the player achieved is kept (the result in the
+// race player entry, the best score and the progress in the profile, the leaderboard score and
+// the ghost), the race-end analytics event is posted, the results of the game mode open, and
+// the actions after the race run (replay, restart, continue).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "game/app/QorGameEngine.h"
+#include "game/career/QorCareerData.h"
+#include "game/career/QorCareerManager.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/enums/QorMenuEnums.h"
+#include "game/enums/QorWeatherEnums.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/QorReplayMenu.h"
+#include "game/online/QorAnalytics.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/rallyschool/QorRallySchool.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/online/NetworkManager.h"
+#include "platform/online/SteamWrapper.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
+
+using namespace Brenmor;
+
+namespace {
+
+constexpr int kEndCameraMode = 1;
+constexpr int kProgressSpecials = 5;     // specials 0..4 of a rally are marked in the progress
+constexpr int kTyreAchievement = 30;     // a stage finished on tyres the special does not allow
+constexpr int kOnlineWinAchievement = 36;
+constexpr int kHotSeatAchievement = 37;  // every hot-seat player finished
+constexpr int kJuniorCategory = 2;       // JQOR cars choose no tyres
+constexpr const char* kBuildText = "QOR5 PC"; // the build a ghost was driven with
+
+QorReplayManager* Replay() { return QorReplayManager::s_pSingletonInstance; }
+QorRaceManager* Races() { return QorRaceManager::s_pSingletonInstance; }
+
+int GameMode()
+{
+    const QorRaceManager* pRaces = Races();
+    return pRaces ? pRaces->GetGameMode() : QorGameMode::MODE_NONE;
+}
+
+Game::NetworkManager* Network()
+{
+    const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    return pEngine ? pEngine->GetNetworkManager() : nullptr;
+}
+
+bool IsNetworkGame()
+{
+    const Game::NetworkManager* pNetwork = Network();
+    return pNetwork && pNetwork->IsSessionActive();
+}
+
+bool IsLocalSpectator()
+{
+    const Game::NetworkManager* pNetwork = Network();
+    return pNetwork && pNetwork->IsSessionActive() && pNetwork->IsSpectatorSlot(pNetwork->GetLocalSlotIndex());
+}
+
+// Players of the session who race (used slots without the spectator mark).
+int CountRacingSlots()
+{
+    const Game::NetworkManager* pNetwork = Network();
+    int iRacers = 0;
+    for (int iSlot = 0; pNetwork && iSlot < 8; ++iSlot)
+        iRacers += pNetwork->GetSlot(iSlot) && !pNetwork->IsSpectatorSlot(iSlot) ? 1 : 0;
+    return iRacers;
+}
+
+bool IsEditing()
+{
+    const Game::GameContext* pContext = Game::GameContext::s_pInstance;
+    return pContext && pContext->IsEditMode();
+}
+
+// The stage was loaded through the race selection: a subset of the rally level was asked for.
+bool IsSelectedStage()
+{
+    const GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    const QorRaceManager* pRaces = Races();
+    return pFactory && pFactory->GetSelectiveLoadMask() != 0 && pRaces && pRaces->m_iSpecialIndex >= 0 &&
+           pRaces->GetCurrentSpecialData();
+}
+
+bool IsEndCameraRunning()
+{
+    const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance;
+    return pCameras && pCameras->GetCurrentModeIndex() == kEndCameraMode;
+}
+
+void UnlockAchievement(int iAchievement)
+{
+    if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
+        pEngine->UnlockAchievement(0, iAchievement);
+}
+
+QorPlayerStats* PlayerStats() { return g_pQorGameEngine ? &g_pQorGameEngine->GetPlayerStats() : nullptr; }
+
+Va2Vehicle* VehicleOf(const Va2VehicleRaceStats* pStats)
+{
+    return pStats ? GameServices::GetComponent<Va2Vehicle>(pStats->GetOwner()) : nullptr;
+}
+
+// The stage time of a finished car (penalties included); 0 for a car still running.
+int FinishedTime(const Va2VehicleRaceStats* pStats) { return pStats && pStats->IsFinished() ? pStats->GetTotalTime() : 0; }
+
+// The result of a car in its race player entry: the splits, the total and the result flag.
+void StoreResult(QorRacePlayer& player, const Va2VehicleRaceStats& stats)
+{
+    constexpr int iSplits = std::min<int>(QorRacePlayer::kCheckpointCount, Va2VehicleRaceStats::kMaxCheckPoints);
+    std::copy_n(stats.m_aiCheckPointSplits, iSplits, player.m_aiCheckpointTimes);
+    player.m_iFinalTime = FinishedTime(&stats);
+    player.m_bHasResult = true;
+}
+
+// The position of the first race player's car in the car factory, -1 without one.
+int FirstPlayerCarIndex()
+{
+    QorRaceManager* pRaces = Races();
+    const QorRacePlayer* pPlayer = pRaces ? pRaces->GetRacePlayerByIndex(0) : nullptr;
+    return pPlayer && pPlayer->m_pCar ? pRaces->GetCarIndex(pPlayer->m_pCar) : -1;
+}
+
+// The player's rally total (ms) in the active record's current rally; 0 when unknown.
+int PlayerRallyTotal(const QorCareerData& record)
+{
+    const int iSlot = g_pQorCareerManager ? g_pQorCareerManager->GetPlayerResultSlot() : QorCareerData::kPlayerSlot;
+    const int iRally = record.GetCurrentRally();
+    if (iSlot < 0 || iSlot >= static_cast<int>(record.m_aTeamResults.size()) || iRally < 0 ||
+        iRally >= QorCareerTeamResults::kRallyCount)
+        return 0;
+    return static_cast<int>(record.m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[static_cast<size_t>(iRally)].m_uTotal);
+}
+
+void SaveProfile()
+{
+    Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    Game::ProfileBase* pProfile = pEngine ? pEngine->GetProfile() : nullptr;
+    if (pProfile && !pProfile->IsSavingOrLoading())
+        pProfile->AutoSave(0, true);
+}
+
+void OpenMenu(QMUMenuBase* pMenu)
+{
+    if (pMenu)
+        QMUGuiManager::GetInstance()->OpenMenu(pMenu);
+}
+
+void CloseCurrentMenu()
+{
+    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+        pGui->CloseCurrentMenu();
+}
+
+void StopReplayOrRecord(QorReplayManager& replay)
+{
+    if (replay.GetState() == QorReplayManager::STATE_RECORD)
+        replay.StopRecord();
+    else if (replay.IsReplaying())
+        replay.StopReplay();
+}
+
+// The header of a ghost of this run: car, recorded length, setup and aids, date, time, the
+// statistics' two values, mode and the build's title.
+QorGhostHeader MakeGhostHeader(const QorReplayManager& replay, const QorVehicleRaceStats* pStats, int iTotal,
+                               const uint8_t* pSetupLevels)
+{
+    QorGhostHeader header;
+    header.iCarIndex = Races() ? Races()->GetCurrentPlayerCarIndex() : -1;
+    header.iGhostTime = static_cast<int32_t>(replay.GetRecordedLength());
+    if (pSetupLevels)
+        std::copy_n(pSetupLevels, std::size(header.auSetup), header.auSetup);
+    if (const QorProfile* pProfile = QorProfile::Get()) {
+        const QorDrivingAidBlock& aids = pProfile->GetDrivingAidSettings();
+        std::copy(aids.begin(), aids.end(), header.auDrivingAids);
+    }
+    header.iDate = static_cast<int64_t>(std::time(nullptr)); // the ghost's date, not read by the simulation
+    header.iTotalTime = iTotal;
+    if (pStats) {
+        header.auExtra[0] = static_cast<uint8_t>(pStats->m_aiGhostHeaderValues[0]);
+        header.auExtra[1] = static_cast<uint8_t>(pStats->m_aiGhostHeaderValues[1]);
+    }
+    header.eGameMode = GameMode();
+    std::snprintf(header.acVersion, sizeof(header.acVersion), "%s", kBuildText);
+    return header;
+}
+
+} // namespace
+
+// ---- The end of the stage ---------------------------------------------------------------------
+
+void QorRace::EndRace()
+{
+    if (g_pQorGameEngine && g_pQorGameEngine->GetDebugSettings().m_bReverseRespawn)
+        return;
+    QMUGuiManager::GetInstance()->SetBlockInGameMenu(true);
+    Va2Race::EndRace(); // finished state, the race manager's end listeners
+
+    QorRaceManager* pRaces = Races();
+    QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    const bool bAbandoned = pStats && pStats->m_bAbandoned;
+    if (pStats && pStats->IsFinished()) {
+        if (bAbandoned)
+            QMU_LOG(Core::LOG_INFO, 1, "stage time: none, the stage was not completed");
+        else
+            QMU_LOG(Core::LOG_INFO, 1, "stage time: %s", QorVehicleRaceStats::FormatRaceTime(pStats->GetTotalTime()).c_str());
+    }
+
+    // The results into the race player entries.
+    if (pRaces && IsNetworkGame()) {
+        for (Va2VehicleRaceStats* pCarStats : m_apRegisteredStats) {
+            const Va2Vehicle* pVehicle = VehicleOf(pCarStats);
+            QorRacePlayer* pPlayer = pVehicle ? pRaces->GetRacePlayerByIndex(pVehicle->m_uPlayerIndex) : nullptr;
+            if (pCarStats && pCarStats->IsFinished() && pPlayer && !pPlayer->m_bHasResult)
+                StoreResult(*pPlayer, *pCarStats);
+        }
+        if (!IsEndCameraRunning())
+            RefreshOnlineResults();
+    } else if (pRaces && pStats) {
+        if (QorRacePlayer* pPlayer = pRaces->GetCurrentRacePlayer())
+            StoreResult(*pPlayer, *pStats);
+    }
+
+    if (pStats && !bAbandoned)
+        if (auto* pCar = dynamic_cast<QorVehicle*>(VehicleOf(pStats)))
+            pCar->SetCameraView(QorGameCameraViewId::eGameCameraUndef);
+
+    if (IsSelectedStage() && !IsEditing())
+        SaveStageAchievements(bAbandoned);
+
+    if (!IsEndCameraRunning())
+        ShowResults();
+}
+
+void QorRace::SaveStageAchievements(bool bAbandoned)
+{
+    QorRaceManager* pRaces = Races();
+    const RallyData* pRally = pRaces->GetCurrentRallyData();
+    const int iSpecial = pRaces->m_iSpecialIndex;
+    const int eMode = pRaces->GetGameMode();
+    QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    const int iTotal = FinishedTime(pStats);
+    QorProfile* pProfile = QorProfile::Get();
+    QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+    const int eTable = pRally ? pRally->m_eLeaderboardTable : 75;
+    const bool bSpectating = IsLocalSpectator();
+    const int iCar = pRaces->GetCurrentPlayerCarIndex();
+    const QorRacePlayer* pPlayer = pRaces->GetCurrentRacePlayer();
+
+    if (!bAbandoned) {
+        QMU_LOG(Core::LOG_INFO, 0, "QorRace::EndRace() : Player did not give up, saving best score");
+        if (pProfile)
+            pProfile->SetBestStageScore(eTable, iSpecial, iTotal);
+    }
+
+    // Career and season: the rally total once its last special is driven.
+    if ((eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON) && g_pQorCareerManager && pRally) {
+        const QorCareerData* pRecord = g_pQorCareerManager->GetActiveRecord();
+        if (pRecord && pRecord->GetCurrentSpecial() == static_cast<int>(pRally->m_aPlaylist.size()) - 1) {
+            const int iRallyTotal = PlayerRallyTotal(*pRecord);
+            if (pProfile)
+                pProfile->SetBestRallyTime(eTable, iRallyTotal);
+            if (pBoards && !bSpectating && !bAbandoned)
+                pBoards->AddScoreToBatch(iRallyTotal, eTable, QorLeaderBoardHandler::kRallyTotalBoard, iCar, true);
+        }
+    }
+
+    // The ghost and the leaderboard score of the run.
+    if (!bSpectating && !bAbandoned && pBoards) {
+        QorReplayManager* pReplay = Replay();
+        if (pReplay && pReplay->GetRecordedLength() > 0.f) {
+            pBoards->ClearGhostToUpload(eTable, iSpecial);
+            const QorGhostHeader header =
+                MakeGhostHeader(*pReplay, pStats, iTotal, pPlayer ? pPlayer->m_auSetupLevels : nullptr);
+            pBoards->GetGhostToUpload().BuildFromReplay(*pReplay, header); // a failure is logged; no ghost goes
+        }
+        if (eMode != QorGameMode::MODE_WEEKLY_CHALLENGE)
+            pBoards->AddScoreToBatch(iTotal, eTable, iSpecial, iCar, true);
+    }
+
+    const int eChoice = bAbandoned ? QorRaceEndChoice::GiveUp
+                        : pStats && pStats->GetRank() == 0 ? QorRaceEndChoice::Win
+                                                            : QorRaceEndChoice::Lose;
+    m_eLastEndChoice = eChoice;
+    PostRaceEndAnalytics(eChoice);
+
+    // A weekly try's score waits for the event server.
+    bool bDeferred = false;
+    const QorEvent& event = pRaces->m_CurrentEvent;
+    if (eMode == QorGameMode::MODE_WEEKLY_CHALLENGE && !bAbandoned &&
+        (!event.m_bLimitedTryPerDay || pRaces->m_bWeeklyTry)) {
+        const int iScore = event.m_bTimeAttack ? iTotal : static_cast<int>(pStats ? pStats->m_fScore : 0.f);
+        const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+        const Game::SteamWrapper* pSteam = pEngine ? pEngine->GetSteamWrapper() : nullptr;
+        if (pSteam && pSteam->IsStarted()) {
+            QMU_LOG(Core::LOG_INFO, 0,
+                    "QorRace::EndRace() : Weekly mode, delaying leaderboard score post until HTTP request is done");
+            pRaces->ClearDeferredLeaderboardPostData();
+            pRaces->GatherDeferredLeaderboardPostData();
+            pRaces->SetDeferredLeaderboardPostScore(iScore);
+            pRaces->SendSetPlayerTryEnd();
+            bDeferred = true;
+        }
+    }
+    if (!bDeferred) {
+        QMU_LOG(Core::LOG_INFO, 0, "QorRace::EndRace() : Leaderboard score post has not been delayed, doing it now");
+        pRaces->TriggerLeaderboardPost();
+    }
+
+    if (QorReplayManager* pReplay = Replay(); pReplay && !IsNetworkGame())
+        StopReplayOrRecord(*pReplay);
+
+    if (!bAbandoned && iSpecial < kProgressSpecials) {
+        int iRally = pRaces->m_iRallyIndex;
+        if (QorPlayerStats* pPlayerStats = PlayerStats()) {
+            pPlayerStats->SetStageCompleted(iRally, iSpecial);
+            QorProfile::MarkRallyProgress(iRally, iSpecial, g_pQorGameEngine->GetProgressBytes());
+            QorProfile::SetPlayerProgress(*pPlayerStats);
+        }
+    }
+}
+
+void QorRace::PostRaceEndAnalytics(int eChoice)
+{
+    QorAnalytics* pAnalytics = QorAnalytics::s_pInstance;
+    QorRaceManager* pRaces = Races();
+    if (!pAnalytics || !pRaces)
+        return;
+    const RallyData* pRally = pRaces->GetCurrentRallyData();
+    const QorRacePlayer* pPlayer = pRaces->GetCurrentRacePlayer();
+    const CarData* pCar = pPlayer ? pPlayer->m_pCar : nullptr;
+    const TeamData* pTeam = pPlayer ? pRaces->GetTeamDataByIndex(static_cast<uint32_t>(pPlayer->m_iTeamIndex)) : nullptr;
+    bool bCustom = false;
+    if (pPlayer)
+        bCustom = std::any_of(std::begin(pPlayer->m_auSetupLevels), std::end(pPlayer->m_auSetupLevels),
+                              [](uint8_t u) { return u != 4; });
+    char acSpecial[16];
+    std::snprintf(acSpecial, sizeof(acSpecial), "SS%d", pRaces->m_iSpecialIndex + 1);
+    const Va2VehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    char acTime[32];
+    std::snprintf(acTime, sizeof(acTime), "%g", FinishedTime(pStats) / 1000.0);
+    const std::string sCar = pCar ? pCar->GetName().c_str() : "";
+    pAnalytics->PostRaceEndEvent({
+        QorGameMode(pRaces->GetGameMode()).GetName(),
+        pRally ? pRally->GetName().c_str() : "",
+        acSpecial,
+        QorRallySchool::GetInputDeviceName(),
+        QorWeather(pRaces->m_Weather).GetName(),
+        QorTimeofDay(pRaces->m_TimeOfDay).GetName(),
+        sCar,
+        pTeam ? pTeam->GetName().c_str() : "",
+        bCustom ? "CUSTOM" : "DEFAULT",
+        QorRaceEndChoice(eChoice).GetName(),
+        acTime,
+        sCar,
+        "NONE",
+        "false",
+    });
+}
+
+// ---- Results ------------------------------------------------------------------------------------
+
+void QorRace::ShowResults()
+{
+    const int eMode = GameMode();
+    if (IsEndCameraRunning() && eMode == QorGameMode::MODE_NONE)
+        return;
+    if (!IsEditing() && IsSelectedStage()) {
+        switch (eMode) {
+        case QorGameMode::MODE_HOTSEAT:
+            ShowHotSeatResults();
+            break;
+        case QorGameMode::MODE_CAREER:
+        case QorGameMode::MODE_SEASON:
+            ShowCareerResults();
+            break;
+        case QorGameMode::MODE_ONLINE:
+            ShowOnlineResults();
+            break;
+        default:
+            ShowDefaultResults();
+            break;
+        }
+        SaveProfile();
+        return;
+    }
+    ShowDefaultResults();
+}
+
+void QorRace::ShowDefaultResults()
+{
+    // The editor's own results bindings belong to the level editor, which this build has not.
+    if (IsEditing())
+        return;
+    if (QorPlayerStats* pStats = PlayerStats())
+        pStats->AddCarRace(FirstPlayerCarIndex());
+    if (GameMode() == QorGameMode::MODE_WEEKLY_CHALLENGE) {
+        if (QorRaceManager* pRaces = Races())
+            pRaces->m_bWeeklyResultsPending = true; // the weekly post opens the results
+    } else if (m_pEndStageMenu) {
+        m_pEndStageMenu->ProcessStageResult();
+        OpenMenu(m_pEndStageMenu.get());
+    }
+    CheckTyreAchievement();
+}
+
+void QorRace::ShowCareerResults()
+{
+    if (m_pEndStageMenu) {
+        m_pEndStageMenu->ProcessStageResult();
+        OpenMenu(m_pEndStageMenu.get());
+    }
+    CheckTyreAchievement();
+    if (QorPlayerStats* pStats = PlayerStats())
+        pStats->AddCarRace(FirstPlayerCarIndex());
+}
+
+void QorRace::ShowHotSeatResults()
+{
+    const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    if (pStats && !pStats->m_bAbandoned)
+        ++m_iHotSeatFinishedTurns;
+    const QorRaceManager* pRaces = Races();
+    const int iPlayers = pRaces ? static_cast<int>(pRaces->m_aRacePlayers.size()) : 0;
+    if (pRaces && static_cast<int>(pRaces->m_iCurrentPlayer) == iPlayers - 1 && m_iHotSeatFinishedTurns == iPlayers) {
+        UnlockAchievement(kHotSeatAchievement);
+        if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
+            if (Game::ProfileBase* pProfile = pEngine->GetProfile())
+                pProfile->SetPlayerRichPresence(0, 0);
+    }
+    CheckTyreAchievement();
+}
+
+void QorRace::ShowOnlineResults()
+{
+    m_bOnlineResultsShown = false;
+    QorRaceManager* pRaces = Races();
+    if (!IsLocalSpectator() && pRaces) {
+        const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+        const int iCar = pRaces->GetCurrentPlayerCarIndex();
+        const int iRacers = CountRacingSlots();
+        QorPlayerStats* pPlayerStats = PlayerStats();
+        if (pPlayerStats && iRacers >= 2 && pStats && pStats->GetRank() == 0)
+            pPlayerStats->AddCarWin(iCar);
+        if (pStats && FinishedTime(pStats) > 0 && !pStats->m_bAbandoned && g_pQorGameEngine && pPlayerStats) {
+            QorProfile::CountOnlineRace(g_pQorGameEngine->GetOnlineRaceCounter());
+            pPlayerStats->AddCarRace(iCar);
+        }
+        CheckTyreAchievement();
+        if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
+            if (Game::ProfileBase* pProfile = pEngine->GetProfile())
+                pProfile->SetPlayerRichPresence(0, 0);
+    }
+}
+
+void QorRace::RefreshOnlineResults()
+{
+    QorRaceManager* pRaces = Races();
+    if (!pRaces)
+        return;
+    const bool bAllIn = std::all_of(pRaces->m_aRacePlayers.begin(), pRaces->m_aRacePlayers.end(),
+                                    [](const QorRacePlayer& player) { return player.m_bHasResult; });
+    if (!IsLocalSpectator() || bAllIn)
+        CloseCurrentMenu();
+    if (bAllIn && !m_bNetworkResultsShown)
+        ShowNetworkResultsScreen();
+}
+
+void QorRace::ShowNetworkResultsScreen()
+{
+    m_bNetworkResultsShown = true;
+    QorRaceManager* pRaces = Races();
+    if (!pRaces || IsLocalSpectator())
+        return;
+    // The winner: the smallest positive time.
+    const QorRacePlayer* pWinner = nullptr;
+    for (const QorRacePlayer& player : pRaces->m_aRacePlayers)
+        if (player.m_iFinalTime > 0 && (!pWinner || player.m_iFinalTime < pWinner->m_iFinalTime))
+            pWinner = &player;
+    const int iRacers = CountRacingSlots();
+    if (pWinner && pWinner == pRaces->GetCurrentRacePlayer() && iRacers >= 2)
+        UnlockAchievement(kOnlineWinAchievement);
+}
+
+void QorRace::CheckTyreAchievement()
+{
+    const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    QorRaceManager* pRaces = Races();
+    if (!pStats || !pRaces || FinishedTime(pStats) <= 0 || pStats->m_bAbandoned)
+        return;
+    const QorRacePlayer* pPlayer = pRaces->GetCurrentRacePlayer();
+    const SpecialData* pSpecial = pRaces->GetCurrentSpecialData();
+    if (!pPlayer || !pSpecial || (pPlayer->m_pCar && pPlayer->m_pCar->m_eCategory == kJuniorCategory))
+        return;
+    const int eTyre = QorRaceManager::GetTyreType(*pPlayer);
+    const auto& allowed = pSpecial->m_aAllowedTyres;
+    if (std::find(allowed.begin(), allowed.end(), eTyre) == allowed.end())
+        UnlockAchievement(kTyreAchievement);
+}
+
+// ---- Hot seat --------------------------------------------------------------------------------------
+
+void QorRace::HotSeatContinue()
+{
+    CloseCurrentMenu();
+    QorRaceManager* pRaces = Races();
+    Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    if (!pRaces || !pEngine)
+        return;
+    if (static_cast<size_t>(pRaces->m_iCurrentPlayer) + 1 >= pRaces->m_aRacePlayers.size()) {
+        pEngine->LoadMainLevel();
+        return;
+    }
+    if (CheckHotSeatBeatGhost())
+        pRaces->m_iGhostPlayerIndex = static_cast<int>(pRaces->m_iCurrentPlayer);
+    // The hand-over to the next player belongs to the race manager's hot-seat start, which
+    // this build has not yet: the stage stays with this player.
+    QMUGuiManager::GetInstance()->SetBlockInGameMenu(true);
+}
+
+bool QorRace::CheckHotSeatBeatGhost()
+{
+    const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+    QorReplayManager* pReplay = Replay();
+    QorRaceManager* pRaces = Races();
+    if (!pStats || pStats->m_bAbandoned || !pBoards || !pReplay || !pRaces)
+        return false;
+    const int iTotal = FinishedTime(pStats);
+    if (pBoards->HasGhostData()) {
+        const int iGhostTime = pBoards->GetDownloadedGhost().GetHeader().iTotalTime;
+        if (!(iGhostTime > 0 && iGhostTime > iTotal))
+            return false;
+    }
+    pBoards->ClearDownloadedGhost();
+    const QorProfile* pProfile = QorProfile::Get();
+    const QorCarSetup* pSetup = pProfile ? &pProfile->GetRecord().m_CurrentSetup : nullptr;
+    QorGhostHeader header = MakeGhostHeader(*pReplay, pStats, iTotal, pSetup ? pSetup->m_auLevels.data() : nullptr);
+    header.iTotalTime = iTotal;
+    if (pBoards->GetDownloadedGhost().BuildFromReplay(*pReplay, header) != 0)
+        return false;
+    pBoards->m_iGhostTime = iTotal;
+    pReplay->SetGhostLength(pReplay->GetRecordedLength());
+    pReplay->ClearRecording();
+    pReplay->AllocateRecordingMemory();
+    return true;
+}
+
+// ---- Replay, restart, continue --------------------------------------------------------------
+
+bool QorRace::CanShowReplay() const
+{
+    const QorReplayManager* pReplay = Replay();
+    // The recorded length (ms) against ten sample intervals (s), the plain numbers compared.
+    return pReplay && !IsNetworkGame() && pReplay->GetState() == QorReplayManager::STATE_IDLE &&
+           pReplay->GetRecordedLength() > 0.f && pReplay->GetRecordedLength() > 10.f * pReplay->GetSampleInterval();
+}
+
+int QorRace::Generic_Replay()
+{
+    if (!CanShowReplay()) {
+        QMU_LOG(Core::LOG_INFO, 2, "QorRace::Generic_Replay : No replay available");
+        return 0x10000;
+    }
+    m_bReplayViewing = true;
+    OpenMenu(m_pReplayMenu.get());
+    m_iState = STATE_REPLAY;
+    SetHumanControlsEnabled(false);
+    StopMovingCars();
+    TeleportHumanCar(m_mStartPose);
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
+        if (auto* pCar = dynamic_cast<QorVehicle*>(VehicleOf(pStats));
+            pCar && pCar->GetControl().GetIntValue() == Va2ControlKind::Human)
+            pCar->RestoreCameraView();
+    Replay()->StartReplay();
+    return 0;
+}
+
+void QorRace::Generic_ExitReplay()
+{
+    m_bReplayViewing = false;
+    CloseCurrentMenu();
+    if (QorReplayManager* pReplay = Replay(); pReplay && !IsNetworkGame() && pReplay->IsReplaying()) {
+        pReplay->SeekReplayToEnd();
+        pReplay->StopReplay();
+    }
+    m_iState = STATE_FINISHED;
+    switch (GameMode()) {
+    case QorGameMode::MODE_HOTSEAT:
+        ShowHotSeatResults();
+        break;
+    case QorGameMode::MODE_ONLINE:
+        ShowOnlineResults();
+        break;
+    default:
+        OpenMenu(m_pEndStageMenu.get());
+        break;
+    }
+}
+
+void QorRace::RestartReplay()
+{
+    QorReplayManager* pReplay = Replay();
+    if (!pReplay || IsNetworkGame())
+        return;
+    if (pReplay->IsReplaying())
+        pReplay->StopReplay();
+    pReplay->StartReplay();
+}
+
+void QorRace::Generic_Restart()
+{
+    if (QorReplayManager* pReplay = Replay(); pReplay && !IsNetworkGame())
+        StopReplayOrRecord(*pReplay);
+    if (GameMode() == QorGameMode::MODE_HOTSEAT) {
+        const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+        if (pStats && pStats->IsFinished() && !pStats->m_bAbandoned && m_iHotSeatFinishedTurns > 0)
+            --m_iHotSeatFinishedTurns;
+    }
+    CloseCurrentMenu();
+    m_bCountdownRunning = false;
+    Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    if (pEngine && pEngine->RestartLevel() == 0)
+        if (QorRaceManager* pRaces = Races())
+            pRaces->ResetWeeklyEndRaceState();
+}
+
+void QorRace::ConfirmRestart()
+{
+    PostRaceEndAnalytics(QorRaceEndChoice::Restart);
+    Generic_Restart();
+}
+
+bool QorRace::CanRestart() const
+{
+    const int eMode = GameMode();
+    const QorRaceManager* pRaces = Races();
+    if (!GetLocalPlayerRaceStats() || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE || eMode == QorGameMode::MODE_ONLINE ||
+        (pRaces && pRaces->m_bWeeklyEventGhost))
+        return false;
+    // career and season: the career's limit (unlimited while the career keeps none)
+    return GetRemainingStageRestarts() != 0;
+}
+
+int QorRace::GetRemainingStageRestarts() const
+{
+    const int eMode = GameMode();
+    if (!GetLocalPlayerRaceStats() || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE || eMode == QorGameMode::MODE_ONLINE)
+        return 0;
+    return -1;
+}
+
+void QorRace::ContinueCareer()
+{
+    CloseCurrentMenu();
+    if (g_pQorCareerManager)
+        g_pQorCareerManager->ResumeState();
+}
