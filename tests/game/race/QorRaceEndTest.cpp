@@ -1,0 +1,273 @@
+// The race's end on a small course (start line, one checkpoint, end line) with the sample game
+// data selected as the sample rally's special: the restart rules by game mode, the replay's
+// availability from the recorded length and the sample interval, and what the end of a stage
+// hands the leaderboard batch by mode and outcome.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/ComponentTestFixture.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/core/Clock.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/files/MemoryFile.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/lua/LuaScript.h"
+#include "runtime/online/LeaderBoardService.h"
+#include "runtime/racing/hud/Va2BaseHUD.h"
+#include "runtime/racing/race/Va2PortalAction.h"
+#include "runtime/racing/race/Va2RacePath.h"
+#include "runtime/racing/race/Va2StartPos.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
+#include "support/MakeRaceManager.h"
+#include "support/ReplayManager.h"
+
+using namespace Brenmor;
+using Math::Vector3;
+
+namespace {
+
+Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
+
+constexpr int kSampleRally = 5;   // FI_STAGE01 among the rallies, in name order
+constexpr int kFinlandTable = 7;  // its leaderboard table
+
+class QorRaceEndTest : public ::testing::Test {
+protected:
+    QorRaceEndTest()
+        : m_raceActor("Race"), m_hudActor("Hud"), m_pathActor("RacePath"), m_grid("Grid"),
+          m_gridPos("GridPos", m_grid.Get()), m_carActor("Player")
+    {
+        Core::LuaScript::ResetInstance();
+        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
+        m_pManager = TestSupport::MakeRaceManager();
+        Va2RaceManager::s_pSingletonInstance = m_pManager.Get();
+        m_pManager->SetGameMode(QorGameMode::MODE_QUICKRACE);
+        m_pManager->SetRaceSelection(kSampleRally, 0, 0, 0);
+        m_pReplay = TestSupport::CreateReplayManager();
+
+        m_pPath = QorTest::AddComponent<Va2RacePath>(*m_pathActor);
+        QorTest::AddComponent<Va2StartRace>(*m_grid);
+        QorTest::AddComponent<Va2StartPos>(*m_gridPos)->m_iId = 1;
+        m_pPath->m_startActors.SetEntityName(StringId("Grid"));
+        AddPortal("Start", Va2PortalType::StartLine, Vector3(0.f, -5.f, 0.f));
+        AddPortal("Cp0", Va2PortalType::CheckPoint, Vector3(0.f, -100.f, 0.f));
+        AddPortal("End", Va2PortalType::EndLine, Vector3(0.f, -200.f, 0.f));
+        m_pPath->m_checkPoints.SetNames({StringId("Start"), StringId("Cp0"), StringId("End")});
+
+        m_pRace = QorTest::AddComponent<QorRace>(*m_raceActor);
+        m_pRace->m_path.SetEntityName(StringId("RacePath"));
+        m_pManager->SetCurrentRace(m_pRace);
+        m_pVehicle = QorTest::AddComponent<QorVehicle>(*m_carActor);
+        m_pStats = QorTest::AddComponent<QorVehicleRaceStats>(*m_carActor);
+        m_pStats->m_pVehicle = m_pVehicle;
+        m_pVehicle->m_pRaceStats = m_pStats;
+        m_pVehicle->m_control = Va2ControlKind::FromIndex(Va2ControlKind::Human);
+        m_pVehicle->m_uPlayerIndex = 0;
+        m_pManager->m_aVehicles.push_back(m_pVehicle);
+        QorTest::AddComponent<Va2BaseHUD>(*m_hudActor);
+        Core::SetClock(0.0);
+        m_pRace->Start(Context());
+        m_pRace->Manage(Context());
+    }
+    ~QorRaceEndTest() override
+    {
+        QMUGuiManager::ResetInstance(); // no menu of this race stays on the stack
+        m_pRace->Stop(Context());
+        m_pManager->SetCurrentRace(nullptr);
+        m_pReplay = nullptr;
+        QorReplayManager::s_pSingletonInstance = nullptr;
+        m_pManager.Reset();
+        QorRaceManager::s_pSingletonInstance = nullptr;
+        Va2RaceManager::s_pSingletonInstance = nullptr;
+    }
+
+    void AddPortal(const char* pName, int iType, const Vector3& pos)
+    {
+        m_portals.push_back(std::make_unique<QorTest::ActorScope>(pName));
+        Va2PortalAction* pPortal = QorTest::AddComponent<Va2PortalAction>(**m_portals.back());
+        pPortal->m_type = Va2PortalType::FromIndex(iType);
+        m_portals.back()->Get()->SetPos(pos);
+    }
+
+    void RunFrames(int iFrames, float fDt)
+    {
+        Context().BeginFrame(fDt);
+        const int iSteps = static_cast<int>(fDt * 100.f + 0.5f);
+        for (int i = 0; i < iFrames; ++i) {
+            for (int s = 0; s < iSteps; ++s) {
+                m_pRace->AfterPhysicsStep(Context());
+                m_pReplay->OnAfterPhysicsStep(&Context());
+            }
+            m_pRace->Manage(Context());
+            m_pReplay->OnPostUpdate(&Context());
+        }
+    }
+    void StartRacing()
+    {
+        m_pRace->StartCountdown();
+        m_pRace->SetCountdownRunning(true);
+        RunFrames(24, 0.125f);
+        ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+    }
+    // Over the course in 3 s of race time.
+    void DriveToTheFinish()
+    {
+        const int iPortals[] = {-1, 0, 1};
+        for (int iPortal : iPortals) {
+            RunFrames(10, 0.1f);
+            const int t = m_pRace->GetRaceTime();
+            if (iPortal < 0)
+                m_pRace->OnStartLineCrossed(m_pStats, false, t);
+            else if (iPortal == 1)
+                m_pRace->OnEndLineCrossed(m_pStats, iPortal, t);
+            else
+                m_pRace->OnCheckPointCrossed(m_pStats, iPortal, t);
+        }
+    }
+
+    // The replay manager holds a recording of that length (ms) at that interval (s): a bin
+    // replay header read back with the manager's registered elements, which hold nothing.
+    int LoadRecording(float fLengthMs, float fIntervalSeconds)
+    {
+        StrongPtr<Core::VirtualFile> file(new Core::MemoryFile());
+        file->Write(QorReplayManager::kByteOrderMark);
+        file->Write(int32_t{QorReplayManager::kReplayVersion});
+        file->Write(fLengthMs);
+        file->Write(fIntervalSeconds);
+        file->Write(static_cast<uint32_t>(m_pReplay->GetRecordedList().size()));
+        for (const auto& entry : m_pReplay->GetRecordedList())
+            if (entry.bEnabled && entry.pElement && entry.pElement->Serialize(file, false) != 0)
+                return 0x10000;
+        file->Seek(0);
+        return m_pReplay->Serialize(file, true);
+    }
+
+    QorTest::EditModeScope m_scope;
+    StrongPtr<QorRaceManager> m_pManager;
+    StrongPtr<QorReplayManager> m_pReplay;
+    QorTest::ActorScope m_raceActor, m_hudActor, m_pathActor, m_grid, m_gridPos, m_carActor;
+    std::vector<std::unique_ptr<QorTest::ActorScope>> m_portals;
+    Va2RacePath* m_pPath = nullptr;
+    QorRace* m_pRace = nullptr;
+    QorVehicle* m_pVehicle = nullptr;
+    QorVehicleRaceStats* m_pStats = nullptr;
+};
+
+// The leaderboard handler for one test.
+struct BoardsScope {
+    BoardsScope() { EXPECT_EQ(QorLeaderBoardHandler::Create(), 0); }
+    ~BoardsScope() { QorLeaderBoardHandler::Destroy(); }
+    QorLeaderBoardHandler& Get() { return *QorLeaderBoardHandler::s_pInstance; }
+};
+
+} // namespace
+
+TEST_F(QorRaceEndTest, RestartsFollowTheGameMode)
+{
+    const struct {
+        int eMode;
+        bool bWatchReplay;
+        bool bCanRestart;
+        int iRemaining;
+    } cases[] = {
+        {QorGameMode::MODE_QUICKRACE, false, true, -1},
+        {QorGameMode::MODE_HOTSEAT, false, true, -1},
+        {QorGameMode::MODE_RALLYSCHOOL, false, true, -1},
+        {QorGameMode::MODE_CAREER, false, true, -1},
+        {QorGameMode::MODE_SEASON, false, true, -1},
+        {QorGameMode::MODE_WEEKLY_CHALLENGE, false, false, 0},
+        {QorGameMode::MODE_ONLINE, false, false, 0},
+        {QorGameMode::MODE_QUICKRACE, true, false, -1}, // watching the downloaded ghost's run
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.eMode << " watch " << c.bWatchReplay);
+        m_pManager->m_GameMode = c.eMode;
+        m_pManager->m_bWeeklyEventGhost = c.bWatchReplay;
+        EXPECT_EQ(m_pRace->CanRestart(), c.bCanRestart);
+        EXPECT_EQ(m_pRace->GetRemainingStageRestarts(), c.iRemaining);
+    }
+    m_pManager->m_bWeeklyEventGhost = false;
+    m_pManager->m_GameMode = QorGameMode::MODE_QUICKRACE;
+
+    // a race without the player's statistics offers no restart
+    QorTest::ActorScope other("OtherRace");
+    QorRace* pBare = QorTest::AddComponent<QorRace>(*other);
+    EXPECT_FALSE(pBare->CanRestart());
+    EXPECT_EQ(pBare->GetRemainingStageRestarts(), 0);
+}
+
+TEST_F(QorRaceEndTest, AReplayNeedsARecordingLongerThanTenSampleIntervals)
+{
+    // The recorded length is in ms and the interval in s: the plain numbers are compared, so
+    // at the default 0.2 s any recording longer than 2 ms is watched.
+    const float fInterval = m_pReplay->GetSampleInterval();
+    ASSERT_FLOAT_EQ(fInterval, 0.2f);
+    const struct {
+        float fLengthMs;
+        bool bAvailable;
+    } cases[] = {{0.f, false}, {1.f, false}, {2.f, false}, {2.5f, true}, {200.f, true}, {1999.f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fLengthMs);
+        ASSERT_EQ(LoadRecording(c.fLengthMs, fInterval), 0);
+        ASSERT_FLOAT_EQ(m_pReplay->GetRecordedLength(), c.fLengthMs);
+        EXPECT_EQ(m_pRace->CanShowReplay(), c.bAvailable);
+    }
+    // not while the manager records
+    ASSERT_EQ(LoadRecording(1000.f, fInterval), 0);
+    m_pReplay->StartRecord();
+    EXPECT_FALSE(m_pRace->CanShowReplay());
+    m_pReplay->StopRecord();
+}
+
+TEST_F(QorRaceEndTest, TheLeaderboardBatchTakesTheStageTimeOutsideTheWeeklyChallenge)
+{
+    const struct {
+        int eMode;
+        bool bGiveUp;
+        size_t uScores;
+        int eChoice;
+    } cases[] = {
+        {QorGameMode::MODE_QUICKRACE, false, 1, QorRaceEndChoice::Win},
+        {QorGameMode::MODE_RALLYSCHOOL, false, 1, QorRaceEndChoice::Win},
+        {QorGameMode::MODE_WEEKLY_CHALLENGE, false, 0, QorRaceEndChoice::Win},
+        {QorGameMode::MODE_QUICKRACE, true, 0, QorRaceEndChoice::GiveUp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.eMode << " give up " << c.bGiveUp);
+        BoardsScope boards;
+        m_pManager->m_GameMode = c.eMode;
+        m_pRace->Reset();
+        RunFrames(1, 0.1f);
+        StartRacing();
+        if (c.bGiveUp) {
+            RunFrames(10, 0.1f);
+            m_pStats->m_bAbandoned = true;
+            m_pRace->EndRace();
+        } else {
+            DriveToTheFinish();
+            ASSERT_TRUE(m_pStats->IsFinished());
+        }
+        EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+        EXPECT_EQ(m_pRace->GetLastEndChoice(), c.eChoice);
+        const auto& batch = boards.Get().GetScoreBatch();
+        ASSERT_EQ(batch.size(), c.uScores);
+        if (c.uScores == 1) {
+            EXPECT_EQ(batch[0].iScore, 3000) << "the stage time";
+            EXPECT_EQ(batch[0].eTable, kFinlandTable);
+            EXPECT_EQ(batch[0].iBoard, 0) << "the special";
+            EXPECT_TRUE(boards.Get().GetGhostToUpload().IsValid()) << "the run's ghost goes with it";
+            EXPECT_EQ(boards.Get().GetGhostToUpload().GetHeader().iTotalTime, 3000);
+        }
+        QMUGuiManager::ResetInstance();
+    }
+}
