@@ -26,6 +26,8 @@ public:
     static bool IsCareerOrSeasonMode();
     // Switches the race manager to MODE_CAREER.
     void EnterCareer();
+    // A season played under the career's rules (its give-up prompt is the career's).
+    bool m_bSeasonAsCareer = false;
 };
 
 // The instance, from its construction to its destruction; null otherwise.

@@ -4,6 +4,7 @@
 
 #include "game/profile/QorByteStream.h"
 #include "game/race/QorRaceManager.h"
+#include "game/enums/QorVehicleEnums.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/object/Actor.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
@@ -70,6 +71,11 @@ void QorCareerCarState::ApplyToVehicle(Brenmor::GameServices::Actor* pActor) con
         m_Breakables.Apply(pBreakables);
         pBreakables->UpdateSideLifeRatios();
     }
+}
+
+void QorCareerCarState::UpdatePartDamages()
+{
+    m_afPartDamages[QorRepairType::Bodywork] = std::clamp(m_fDamageRatio, 0.f, 1.f);
 }
 
 void QorCareerCarState::TransferBreakables(QorByteWriter& s, const Va2BreakablesDamageState& record)

@@ -69,6 +69,10 @@ struct QorCareerCarState {
     // Before a stage: the ratios (at most 1) and the breakable parts go on the car, whose
     // side life ratios follow; nothing without an actor.
     void ApplyToVehicle(Brenmor::GameServices::Actor* pActor) const;
+    // The eight part damages (0 intact .. 1 broken) from what was captured: the bodywork
+    // follows the body's damage ratio; the mechanical parts, which no model wears yet, keep
+    // their values.
+    void UpdatePartDamages();
 
     // The damage record in its saved layout. Reading a record that holds more parts,
     // states or joints than it can refuses it (logged, the record unchanged) and marks the
