@@ -82,6 +82,19 @@ public:
     // Empties the contract, then takes the offer when it is valid.
     void SignContract(const QorContractTeam& offer);
 
+    // ---- Results of the current special (QorCareerResults.cpp) ----
+    // The slot holding the career player's results (a season keeps them in the contract team's).
+    static constexpr int kPlayerSlot = kSlotCount - 1;
+    // Writes every rival team's time of the special at playlist position iSpecial of the rally
+    // at iRally (rally factory), drawn against the profile's difficulty; the player's own
+    // contract team is left to the player.
+    static void GenerateRivalTimes(QorCareerData& record, int iRally, int iSpecial);
+    // Removes every team's result of the current special (before it is driven again).
+    void ClearCurrentSpecialResults();
+    // 0-based position of the player in the current special among the teams of the player's
+    // championship that have a time there (ties go to the player).
+    int GetPlayerSpecialPosition() const;
+
     // Exactly kByteSize little-endian bytes.
     void Write(QorByteWriter& writer) const;
     void Read(QorByteReader& reader);

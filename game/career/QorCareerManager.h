@@ -26,6 +26,21 @@ public:
     static bool IsCareerOrSeasonMode();
     // Switches the race manager to MODE_CAREER.
     void EnterCareer();
+
+    // ---- After a career or season stage (QorCareerResults.cpp) ----
+    // The QorChampionships value of the player's contract team; 3 when there is none.
+    int GetPlayerChampionship() const;
+    // The active record's QorCareerState value; 0 without a record.
+    int GetCareerState() const;
+    // Moves the active record past the special just driven: the next playlist position, the
+    // rally's count of playlist entries (its overall times) after the last one.
+    void AdvanceToNextSpecial();
+    // Asks the profile for an auto-save of user 0.
+    void AutoSave();
+    // Back to where the record's state lives: the career's screens are the main level's.
+    void ResumeState();
+    // Leaves career or season for the main menu.
+    void QuitToMainMenu();
     // A season played under the career's rules (its give-up prompt is the career's).
     bool m_bSeasonAsCareer = false;
 };

@@ -1,4 +1,719 @@
 #include "game/menu/QorEndStageMenu.h"
 
-int QorEndStageMenu::PreloadResources() { return 0; }
-void QorEndStageMenu::ProcessStageResult() {}
+#include <array>
+#include <cstdio>
+
+#include "game/app/QorGameEngine.h"
+#include "game/career/QorCareerData.h"
+#include "game/career/QorCareerManager.h"
+#include "game/common/QorMemberCallback.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/hud/QorHUD.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/locale/QorLocalisationIds.h"
+#include "game/online/QorWeeklyMenu.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/race/data/OpponentStageTimes.h"
+#include "platform/core/Log.h"
+#include "platform/engine/QMUScriptEventManager.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/locale/LocaleManager.h"
+#include "platform/online/NetworkManager.h"
+#include "platform/profile/ProfileBase.h"
+#include "runtime/online/HttpRequest.h"
+
+namespace {
+
+// Achievements the screen unlocks.
+constexpr int kAchievementWinner = 2;
+constexpr int kAchievementWellDone = 3;
+constexpr int kAchievementPodium = 8;
+constexpr int kAchievementGoodForYourResume = 9;
+constexpr int kAchievementRallyDriver = 10;
+// Career states that end a rally on a podium.
+constexpr int kStatePodium = 11;
+constexpr int kStateSeasonPodium = 12;
+
+std::u16string Label(const char* pKey)
+{
+    const Brenmor::Core::LocaleManager* pLocale = Brenmor::Core::LocaleManager::GetInstance();
+    return pLocale->GetString16(pKey);
+}
+
+void Unlock(int iAchievement)
+{
+    if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance)
+        pEngine->UnlockAchievement(0, iAchievement);
+}
+
+QorPlayerStats* GetPlayerStats()
+{
+    auto* pEngine = dynamic_cast<QorGameEngine*>(Brenmor::Game::GameEngine::s_pInstance);
+    return pEngine ? &pEngine->GetPlayerStats() : nullptr;
+}
+
+void SetRichPresenceIdle()
+{
+    Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    if (Brenmor::Game::ProfileBase* pProfile = pEngine ? pEngine->GetProfile() : nullptr)
+        pProfile->SetPlayerRichPresence(0, 0);
+}
+
+bool IsSimulationStyle()
+{
+    const QorProfile* pProfile = QorProfile::Get();
+    return pProfile && pProfile->GetRecord().m_uDrivingStyle == QorDrivingStyle::Simulation;
+}
+
+bool IsNetworkSessionActive()
+{
+    Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    const Brenmor::Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr;
+    return pNetwork && pNetwork->IsSessionActive();
+}
+
+// The championship of the player's car (QorChampionships value, 3 when none) and its position
+// in the car factory.
+int PlayerCarChampionship(QorRaceManager& manager)
+{
+    const QorRacePlayer* pPlayer = manager.GetCurrentRacePlayer();
+    return pPlayer && pPlayer->m_pCar ? pPlayer->m_pCar->m_eCategory : 3;
+}
+
+// A stage won: the car's win and the championship's podium; the simulation style earns more.
+void CountStageWin(QorRaceManager& manager)
+{
+    if (QorPlayerStats* pStats = GetPlayerStats()) {
+        pStats->AddCarWin(manager.GetCurrentPlayerCarIndex());
+        pStats->AddCategoryPodium(PlayerCarChampionship(manager));
+    }
+    if (IsSimulationStyle())
+        Unlock(kAchievementRallyDriver);
+}
+
+void MarkSpecialCompleted(int iRally, int iSpecial)
+{
+    if (QorPlayerStats* pStats = GetPlayerStats())
+        pStats->MarkSpecialCompleted(iRally, iSpecial);
+}
+
+template <class F>
+Brenmor::CallbackPtr Call(QorEndStageMenu* pMenu, F pFunction)
+{
+    return QorMakeMemberCallback(pMenu, pFunction);
+}
+
+Brenmor::CallbackPtr PanelCall(QorRankingPanel* pPanel, void (QorRankingPanel::*pFunction)())
+{
+    return QorMakeMemberCallback(pPanel, pFunction);
+}
+
+} // namespace
+
+QorEndStageMenu::QorEndStageMenu() = default;
+
+QorEndStageMenu::~QorEndStageMenu()
+{
+    if (m_pLegend)
+        m_pLegend->Unlink();
+    delete m_pCanTryRequest;
+    delete m_pSetTryRequest;
+    m_ResultTable.clear();
+}
+
+QorRace* QorEndStageMenu::GetRace() const
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    return pManager ? pManager->GetCurrentRace() : nullptr;
+}
+
+int QorEndStageMenu::PreloadResources()
+{
+    if (const int iStatus = PreloadSkinset(kSkinsetPath))
+        return iStatus;
+    if (const int iStatus = PreloadFont(kFontPath))
+        return iStatus;
+    m_Panel.m_iContext = QorRankingPanel::kContextDefault;
+    return m_Panel.Create();
+}
+
+// ---- Evaluation ----------------------------------------------------------------------------
+
+void QorEndStageMenu::ProcessStageResult()
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (!pManager)
+        return;
+    m_eOutcome = QorRaceEndChoice::Lose;
+    m_iPlayerPosition = -1;
+    QorRace* pRace = GetRace();
+    const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
+    const bool bAbandoned = pStats && pStats->m_bAbandoned;
+    if (bAbandoned)
+        m_eOutcome = QorRaceEndChoice::GiveUp;
+
+    switch (pManager->GetGameMode()) {
+    case QorGameMode::MODE_CAREER:
+    case QorGameMode::MODE_SEASON:
+        EvaluateCareer(bAbandoned);
+        break;
+    case QorGameMode::MODE_WEEKLY_CHALLENGE:
+        EvaluateWeekly(bAbandoned);
+        break;
+    default:
+        EvaluateOtherModes(bAbandoned);
+        break;
+    }
+}
+
+void QorEndStageMenu::EvaluateCareer(bool bAbandoned)
+{
+    QorRaceManager& manager = *QorRaceManager::s_pSingletonInstance;
+    QorCareerData* pRecord = g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr;
+    const RallyData* pRally = g_pQorCareerManager ? g_pQorCareerManager->GetCurrentRally() : nullptr;
+    if (!pRecord || !pRally || pRally->m_sLevel.empty() ||
+        pRecord->m_uCurrentSpecial >= static_cast<int>(pRally->m_aPlaylist.size()))
+        return;
+    m_iSpecial = pRecord->m_uCurrentSpecial;
+    m_iRally = pRecord->m_uCurrentRally;
+    if (!bAbandoned)
+        QorCareerData::GenerateRivalTimes(*pRecord, manager.GetRallyFactory().IndexOfElement(pRally), m_iSpecial);
+    const int iPosition = pRecord->GetPlayerSpecialPosition();
+    m_iPlayerPosition = iPosition;
+    const bool bSeason = manager.GetGameMode() == QorGameMode::MODE_SEASON;
+    if (iPosition == 0) {
+        Unlock(kAchievementWinner);
+        if (!bSeason)
+            Unlock(kAchievementGoodForYourResume);
+        CountStageWin(manager);
+    }
+    if (iPosition < 3) {
+        if (!bSeason)
+            Unlock(kAchievementPodium);
+        if (iPosition == 1 || iPosition == 2)
+            if (QorPlayerStats* pStats = GetPlayerStats())
+                pStats->AddCategoryRace(PlayerCarChampionship(manager));
+    }
+    if (iPosition == 0)
+        m_eOutcome = QorRaceEndChoice::Win;
+    SetRichPresenceIdle();
+    InstallRebindCallback();
+    BindButtons();
+}
+
+void QorEndStageMenu::EvaluateWeekly(bool bAbandoned)
+{
+    QorRaceManager& manager = *QorRaceManager::s_pSingletonInstance;
+    if (manager.m_iRallyIndex < 0 || manager.m_iSpecialIndex < 0 || !manager.GetCurrentRacePlayer())
+        return;
+    if (!bAbandoned)
+        MarkSpecialCompleted(manager.m_iRallyIndex, manager.m_iSpecialIndex);
+    SetRichPresenceIdle();
+    // the event's online board is the result: no table of our own
+    InstallRebindCallback();
+    BindButtons();
+}
+
+void QorEndStageMenu::EvaluateOtherModes(bool bAbandoned)
+{
+    QorRaceManager& manager = *QorRaceManager::s_pSingletonInstance;
+    Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    const RallyData* pLevelRally = pEngine ? manager.GetRallyDataByName(pEngine->GetLevelPath()) : nullptr;
+    const QorRacePlayer* pPlayer = manager.GetCurrentRacePlayer();
+    if (!pLevelRally || manager.m_iRallyIndex < 0 || manager.m_iSpecialIndex < 0 || !pPlayer)
+        return;
+    const RallyData* pSelectedRally = manager.GetRallyDataByIndex(manager.m_iRallyIndex);
+    const SpecialData* pSpecial = pSelectedRally ? pSelectedRally->GetSpecialData(manager.m_iSpecialIndex) : nullptr;
+    if (!pSpecial)
+        return;
+    const int iPlayerTeam = pPlayer->m_iTeamIndex;
+    const int iTeamCount = static_cast<int>(manager.GetTeamCount());
+    auto teamAt = [&](int iTeam) {
+        return iTeam >= 0 && iTeam < iTeamCount ? manager.GetTeamDataByIndex(static_cast<uint32_t>(iTeam)) : nullptr;
+    };
+    const TeamData* pPlayerTeam = teamAt(iPlayerTeam);
+    const int iEntries = static_cast<uint8_t>(iTeamCount - 4); // the team slots, as a byte
+    if (!m_pEntries) {
+        // entry 1 is the ghost's even with fewer teams than that
+        m_iEntryCount = iEntries < 2 ? 2 : iEntries;
+        m_pEntries = std::make_unique<QorCareerSpecialResult[]>(static_cast<size_t>(m_iEntryCount));
+    }
+    m_ResultTable.clear();
+    // best time of each championship (QorChampionships value; 3 for teams without one), 0 = none yet
+    std::array<int, 4> aiBest{};
+    auto keepBest = [&aiBest](const TeamData* pTeam, int iTime) {
+        const int eChampionship = pTeam ? pTeam->m_eCategory : 3;
+        if (eChampionship < 0 || eChampionship >= static_cast<int>(aiBest.size()))
+            return;
+        int& iBest = aiBest[static_cast<size_t>(eChampionship)];
+        if (iBest == 0 || (iTime != 0 && iTime < iBest))
+            iBest = iTime;
+    };
+
+    QorOpponentTimes draw;
+    GenerateOpponentStageTimes(draw);
+
+    QorRace* pRace = GetRace();
+    const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
+    const int iPlayerTime = pStats && pStats->IsFinished() ? pStats->GetTotalTime() : 0;
+    QorCareerSpecialResult& playerEntry = m_pEntries[0];
+    playerEntry.m_uSlot = static_cast<uint8_t>(iPlayerTeam);
+    playerEntry.m_uTime = static_cast<uint32_t>(iPlayerTime);
+    m_ResultTable.emplace(iPlayerTime, std::make_pair(pPlayerTeam, &playerEntry));
+    keepBest(pPlayerTeam, iPlayerTime);
+
+    if (manager.m_bPlayAgainstGhost) {
+        const QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+        const int iGhostTime = pBoards ? pBoards->m_iGhostTime : 0;
+        QorCareerSpecialResult& ghostEntry = m_pEntries[1];
+        ghostEntry.m_uSlot = static_cast<uint8_t>(iPlayerTeam);
+        ghostEntry.m_uTime = static_cast<uint32_t>(iGhostTime);
+        m_ResultTable.emplace(iGhostTime, std::make_pair(nullptr, &ghostEntry));
+    } else {
+        const int iRallyPosition = manager.GetRallyFactory().IndexOfElement(pLevelRally);
+        const int iLimitTime = iPlayerTeam < iEntries ? iPlayerTime : 0;
+        const int eParLevel = GetProfileParLevel();
+        for (int iTeam = 0; iTeam <= iEntries - 2; ++iTeam) {
+            if (iTeam == iPlayerTeam)
+                continue;
+            const int iTime = GenerateOpponentStageTime(iRallyPosition, *pSpecial, iTeam, draw, iLimitTime, eParLevel);
+            QorCareerSpecialResult& entry = m_pEntries[static_cast<size_t>(iTeam + 1)];
+            entry.m_uSlot = static_cast<uint8_t>(iTeam);
+            entry.m_uTime = static_cast<uint32_t>(iTime);
+            const TeamData* pTeam = teamAt(iTeam);
+            keepBest(pTeam, iTime);
+            m_ResultTable.emplace(iTime, std::make_pair(pTeam, &entry));
+        }
+        // a car without a time goes one minute behind the best of its class
+        while (!m_ResultTable.empty() && m_ResultTable.begin()->first == 0) {
+            const auto row = m_ResultTable.begin()->second;
+            const TeamData* pClassTeam = teamAt(row.second->m_uSlot);
+            const int eChampionship = pClassTeam ? pClassTeam->m_eCategory : 3;
+            const int iBest =
+                eChampionship >= 0 && eChampionship < static_cast<int>(aiBest.size()) ? aiBest[eChampionship] : 0;
+            const int iTime = iBest + kNonFinisherGap;
+            m_ResultTable.erase(m_ResultTable.begin());
+            row.second->m_uTime = static_cast<uint32_t>(iTime);
+            m_ResultTable.emplace(iTime, row);
+        }
+
+        // the position counts only the player's championship
+        const int ePlayerChampionship = pPlayerTeam ? pPlayerTeam->m_eCategory : 3;
+        int iCount = 0;
+        for (const auto& [iTime, row] : m_ResultTable) {
+            if (!row.first || row.first->m_eCategory != ePlayerChampionship)
+                continue;
+            if (row.second->m_uSlot == iPlayerTeam) {
+                m_iPlayerPosition = iCount;
+                break;
+            }
+            ++iCount;
+        }
+        if (m_iPlayerPosition == 0) {
+            Unlock(kAchievementWinner);
+            Unlock(kAchievementWellDone);
+            CountStageWin(manager);
+            m_eOutcome = QorRaceEndChoice::Win;
+        } else if (m_iPlayerPosition == 1 || m_iPlayerPosition == 2) {
+            if (QorPlayerStats* pPlayerStats = GetPlayerStats())
+                pPlayerStats->AddCategoryRace(PlayerCarChampionship(manager));
+        }
+    }
+
+    SetRichPresenceIdle();
+    if (!bAbandoned)
+        MarkSpecialCompleted(manager.m_iRallyIndex, manager.m_iSpecialIndex);
+    InstallRebindCallback();
+    BindButtons();
+}
+
+// ---- Opening and closing -------------------------------------------------------------------
+
+void QorEndStageMenu::InstallRebindCallback() { m_Panel.m_pRebindCallback = Call(this, &QorEndStageMenu::BindButtons); }
+
+void QorEndStageMenu::Open()
+{
+    QMUMenuBase::Open();
+    m_iPage = PAGE_STAGE_RESULT;
+    m_Panel.m_iContext = QorRankingPanel::kContextDefault;
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (!pManager)
+        return;
+    const int eMode = pManager->GetGameMode();
+    if (eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON) {
+        if (const QorCareerData* pRecord = g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr) {
+            m_iSpecial = pRecord->m_uCurrentSpecial;
+            m_iRally = pRecord->m_uCurrentRally;
+        }
+        m_Panel.Open();
+        m_Panel.ShowSpecialTimes(m_iRally, m_iSpecial);
+    } else if (eMode == QorGameMode::MODE_WEEKLY_CHALLENGE) {
+        if (pManager->m_iRallyIndex < 0 || pManager->m_iSpecialIndex < 0 || !pManager->GetCurrentRacePlayer())
+            return;
+        m_Panel.m_iContext = QorRankingPanel::kContextWeekly;
+        const QorEvent& event = pManager->m_CurrentEvent;
+        m_Panel.SetTitleAndSelection(pManager->m_iRallyIndex, pManager->m_iSpecialIndex, event.m_eLeaderboardTable,
+                                     event.GetLocalizedTitle(Brenmor::Core::LocaleManager::GetInstance()->GetLanguage()),
+                                     event.m_bTimeAttack ? 1 : 0);
+        m_Panel.Open();
+    } else {
+        Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+        const RallyData* pLevelRally = pEngine ? pManager->GetRallyDataByName(pEngine->GetLevelPath()) : nullptr;
+        const QorRacePlayer* pPlayer = pManager->GetCurrentRacePlayer();
+        if (!pLevelRally || pManager->m_iRallyIndex < 0 || pManager->m_iSpecialIndex < 0 || !pPlayer)
+            return;
+        m_Panel.SetStageResult(pPlayer->m_iTeamIndex, m_ResultTable, pManager->m_iRallyIndex, pManager->m_iSpecialIndex);
+        m_Panel.Open();
+    }
+    InstallRebindCallback();
+    BindButtons();
+}
+
+void QorEndStageMenu::Close()
+{
+    m_Panel.PlayTransition();
+    QMUMenuBase::Close();
+    if (m_pLegend) {
+        m_pLegend->Unlink();
+        m_pLegend.Reset();
+    }
+}
+
+int QorEndStageMenu::Manage()
+{
+    PollWeeklyRequests();
+    return m_Panel.Manage();
+}
+
+// ---- Pages ---------------------------------------------------------------------------------
+
+void QorEndStageMenu::BackToCareerView()
+{
+    if (m_Panel.IsShowingLeaderboard() && m_Panel.m_iContext != 2) {
+        m_Panel.LeaveLeaderboardMode();
+        m_Panel.BindInputs();
+    }
+    m_Panel.Refresh();
+}
+
+void QorEndStageMenu::CloseAndResumeCareer()
+{
+    if (QorRace* pRace = GetRace()) {
+        pRace->ContinueCareer();
+        return;
+    }
+    // the race already gone: the same way out without it
+    QMUGuiManager::GetInstance()->CloseCurrentMenu();
+    if (g_pQorCareerManager)
+        g_pQorCareerManager->ResumeState();
+}
+
+void QorEndStageMenu::Continue()
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    const int eMode = pManager ? pManager->GetGameMode() : QorGameMode::MODE_NONE;
+    if (eMode != QorGameMode::MODE_CAREER && eMode != QorGameMode::MODE_SEASON) {
+        QMUGuiManager::GetInstance()->CloseCurrentMenu();
+        if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance)
+            pEngine->LoadMainLevel();
+        return;
+    }
+    const int eState = g_pQorCareerManager ? g_pQorCareerManager->GetCareerState() : 0;
+    const int ePlayerChampionship = g_pQorCareerManager ? g_pQorCareerManager->GetPlayerChampionship() : 3;
+    switch (m_iPage) {
+    case PAGE_STAGE_RESULT: {
+        if (g_pQorCareerManager) {
+            g_pQorCareerManager->AdvanceToNextSpecial();
+            g_pQorCareerManager->AutoSave();
+        }
+        m_iPage = PAGE_RALLY_RESULT;
+        m_Panel.m_eChampionship = ePlayerChampionship;
+        BackToCareerView();
+        const RallyData* pRally = pManager->GetRallyDataByIndex(m_iRally);
+        m_Panel.ShowSpecialTimes(m_iRally, pRally ? static_cast<int>(pRally->m_aPlaylist.size()) : 0);
+        break;
+    }
+    case PAGE_RALLY_RESULT:
+        if (eState == kStatePodium || eState == kStateSeasonPodium) {
+            m_iPage = PAGE_RALLY_PODIUM;
+            BackToCareerView();
+            m_Panel.PlayTransition();
+            QorHUD::ShowRallyPodium();
+        } else {
+            CloseAndResumeCareer();
+            return;
+        }
+        break;
+    case PAGE_RALLY_PODIUM:
+        m_iPage = PAGE_DRIVER_STANDINGS;
+        if (auto* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance))
+            pHud->HidePodium();
+        m_Panel.Open();
+        m_Panel.m_eChampionship = ePlayerChampionship;
+        BackToCareerView();
+        m_Panel.ShowDriverStandings();
+        break;
+    case PAGE_DRIVER_STANDINGS:
+        if (ePlayerChampionship != QorChampionships::JQOR) {
+            m_iPage = PAGE_MANUFACTURER_STANDINGS;
+            m_Panel.ShowManufacturerStandings();
+            break;
+        }
+        [[fallthrough]]; // a championship without manufacturers goes on as from their page
+    case PAGE_MANUFACTURER_STANDINGS:
+        if (eState == kStateSeasonPodium) {
+            m_iPage = PAGE_SEASON_PODIUM;
+            m_Panel.PlayTransition();
+            QorHUD::ShowSeasonPodium();
+        } else {
+            CloseAndResumeCareer();
+            return;
+        }
+        break;
+    default:
+        CloseAndResumeCareer();
+        return;
+    }
+    BindButtons();
+}
+
+void QorEndStageMenu::Restart()
+{
+    if (QorCareerManager::IsCareerOrSeasonMode() && g_pQorCareerManager)
+        if (QorCareerData* pRecord = g_pQorCareerManager->GetActiveRecord())
+            pRecord->ClearCurrentSpecialResults();
+    if (QorRace* pRace = GetRace())
+        pRace->Generic_Restart();
+}
+
+void QorEndStageMenu::AskRestart()
+{
+    Brenmor::Game::MessageBoxManager::GetInstance()->PopMessageBox(Brenmor::StringId("GuiRestartLevelWarn"),
+                                                                   Call(this, &QorEndStageMenu::Restart), nullptr, 1);
+}
+
+void QorEndStageMenu::QuitCareer()
+{
+    if (g_pQorCareerManager)
+        g_pQorCareerManager->QuitToMainMenu();
+}
+
+// ---- Bindings ------------------------------------------------------------------------------
+
+void QorEndStageMenu::BindButtons()
+{
+    ClearBindings();
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    QorRace* pRace = GetRace();
+    const int eMode = pManager ? pManager->GetGameMode() : QorGameMode::MODE_NONE;
+    const bool bWeekly = eMode == QorGameMode::MODE_WEEKLY_CHALLENGE;
+
+    BindValidate(Call(this, &QorEndStageMenu::Continue), Label("GUI_CONTINUE"));
+    if (bWeekly && !pManager->m_bWeeklyEventGhost && !pManager->m_bWeeklyTry &&
+        pManager->m_CurrentEvent.m_bLimitedTryPerDay) {
+        BindValidate(Call(this, &QorEndStageMenu::RequestCanPlayerTry), Label("GUI_CONTINUE"));
+        BindInput(kInputReplay, Call(this, &QorEndStageMenu::Restart), Label("GUI_RESTART"));
+    }
+    if (bWeekly && pManager->m_bWeeklyEventGhost && !IsNetworkSessionActive() && pRace && pRace->CanShowReplay())
+        BindInput(kInputReplay, QorMakeMemberCallback(pRace, &QorRace::Generic_Replay),
+                  Label("MENU_AFTERRACE_REPLAYMODE"));
+
+    if (m_Panel.IsShowingLeaderboard()) {
+        BindLeaderboardButtons();
+    } else {
+        switch (m_iPage) {
+        case PAGE_STAGE_RESULT:
+            BindStageResultButtons();
+            break;
+        case PAGE_RALLY_RESULT:
+            BindRallyResultButtons();
+            break;
+        case PAGE_DRIVER_STANDINGS:
+        case PAGE_MANUFACTURER_STANDINGS:
+            BindStandingsButtons();
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON) {
+        const int eState = g_pQorCareerManager ? g_pQorCareerManager->GetCareerState() : 0;
+        const int ePlayerChampionship = g_pQorCareerManager ? g_pQorCareerManager->GetPlayerChampionship() : 3;
+        const bool bPodiumState = eState == kStatePodium || eState == kStateSeasonPodium;
+        if (m_iPage == PAGE_STAGE_RESULT && pRace && pRace->CanRestart())
+            BindSecondary(Call(this, &QorEndStageMenu::AskRestart), Label("GUI_RESTART"));
+        const bool bQuit = (m_iPage == PAGE_RALLY_RESULT && !bPodiumState) ||
+                           (m_iPage == PAGE_DRIVER_STANDINGS && ePlayerChampionship == QorChampionships::JQOR &&
+                            eState != kStateSeasonPodium) ||
+                           (m_iPage == PAGE_MANUFACTURER_STANDINGS && eState != kStateSeasonPodium) ||
+                           m_iPage == PAGE_SEASON_PODIUM;
+        if (bQuit)
+            BindCancel(Call(this, &QorEndStageMenu::QuitCareer), Label("GUI_BACK_MAIN_MENU"));
+    }
+    BuildButtonLegend();
+}
+
+void QorEndStageMenu::BindStandingsButtons()
+{
+    BindMoveUp(PanelCall(&m_Panel, &QorRankingPanel::PageUp), Label("GUI_PREVIOUS"));
+    BindMoveDown(PanelCall(&m_Panel, &QorRankingPanel::PageDown), Label("GUI_NEXT"));
+    BindMoveLeft(PanelCall(&m_Panel, &QorRankingPanel::PreviousChampionship));
+    BindMoveRight(PanelCall(&m_Panel, &QorRankingPanel::NextChampionship));
+}
+
+void QorEndStageMenu::BindStageResultButtons()
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    QorRace* pRace = GetRace();
+    if (pManager && pManager->m_bPlayAgainstGhost) {
+        BindInput(kInputProfile, PanelCall(&m_Panel, &QorRankingPanel::ShowSelectedPlayerProfile),
+                  Label("USER_SHOW_GAMERCARD_PC"));
+        BindMoveUp(PanelCall(&m_Panel, &QorRankingPanel::ToggleDetail));
+        BindMoveDown(PanelCall(&m_Panel, &QorRankingPanel::ToggleDetail));
+    } else {
+        BindStandingsButtons();
+    }
+    BindInput(kInputLeaderboard, PanelCall(&m_Panel, &QorRankingPanel::ToggleLeaderboardMode), Label("LEADERBOARD_PC"));
+    if (!IsNetworkSessionActive() && pRace && pRace->CanShowReplay())
+        BindInput(kInputReplay, QorMakeMemberCallback(pRace, &QorRace::Generic_Replay),
+                  Label("MENU_AFTERRACE_REPLAYMODE"));
+    if (pRace && pRace->CanRestart())
+        BindSecondary(Call(this, &QorEndStageMenu::Restart), Label("GUI_RESTART"));
+}
+
+void QorEndStageMenu::BindRallyResultButtons()
+{
+    BindStandingsButtons();
+    BindInput(kInputLeaderboard, PanelCall(&m_Panel, &QorRankingPanel::ToggleLeaderboardMode), Label("LEADERBOARD_PC"));
+}
+
+void QorEndStageMenu::BindLeaderboardButtons()
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    BindMoveUp(PanelCall(&m_Panel, &QorRankingPanel::RequestPreviousLeaderboardPage), Label("GUI_PREVIOUS"));
+    BindMoveDown(PanelCall(&m_Panel, &QorRankingPanel::RequestNextLeaderboardPage), Label("GUI_NEXT"));
+    if (!pManager || pManager->GetGameMode() != QorGameMode::MODE_WEEKLY_CHALLENGE)
+        BindInput(kInputProfile, PanelCall(&m_Panel, &QorRankingPanel::RequestLeaderboard),
+                  Label("LEADERBOARD_LOCAL_PC"));
+    BindMoveLeft(PanelCall(&m_Panel, &QorRankingPanel::PreviousLeaderboardFilter));
+    BindMoveRight(PanelCall(&m_Panel, &QorRankingPanel::NextLeaderboardFilter));
+    BindSecondary(PanelCall(&m_Panel, &QorRankingPanel::OnLeaderboardAction), Label("USER_SHOW_GAMERCARD_PC"));
+}
+
+void QorEndStageMenu::BuildButtonLegend()
+{
+    if (m_pLegend) {
+        m_pLegend->Unlink();
+        m_pLegend.Reset();
+    }
+    const Brenmor::Math::Color text(45.f / 255.f, 199.f / 255.f, 141.f / 255.f, 1.f);
+    const Brenmor::Math::Color back(17.f / 255.f, 17.f / 255.f, 17.f / 255.f, 192.f / 255.f);
+    auto pStack = GenerateInputStack(*this, 32.f, kFontPath, kSkinsetPath, "Titre_G", "Titre_C", "Titre_D", text, back,
+                                     28.f, 38.f, Brenmor::Graphics::PIVOT_RIGHT);
+    if (!pStack)
+        return;
+    pStack->SetPivots(Brenmor::Graphics::PIVOT_BOTTOM_RIGHT, Brenmor::Graphics::PIVOT_BOTTOM_RIGHT);
+    pStack->SetPosition(Brenmor::Graphics::HudCoords(-150.f, -84.f, 0.f, 0.f));
+    m_pLegend = Brenmor::StrongPtr<Brenmor::Graphics::HudNode>(pStack.Get());
+    if (Brenmor::Graphics::HudNode* pRoot = QMUGuiManager::GetInstance()->GetHudRootNode())
+        pRoot->AddNode(m_pLegend.Get());
+}
+
+// ---- Weekly tries --------------------------------------------------------------------------
+
+void QorEndStageMenu::SendWeeklyRequest(const char* pPath, HttpRequest*& pSlot)
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    auto* pEngine = dynamic_cast<QorGameEngine*>(Brenmor::Game::GameEngine::s_pInstance);
+    if (!pManager || !pEngine || !pEngine->GetHttpClient())
+        return; // no HTTP client: Validate stays on what it was, so the player can leave
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    if (!pBoxes->IsAMessageBoxPoped())
+        pBoxes->PopMessageBox(3, Brenmor::StringId("LoadingWeekly"), 0, nullptr, nullptr);
+    const std::string sVersion = pEngine ? Brenmor::Core::WideToUtf8(pEngine->GetServerVersion()) : std::string();
+    const std::string sPath = "/" + sVersion + pPath;
+    QorWeeklyMenu::SendEventRequest(sPath, "Win32", pSlot, pManager->m_CurrentEvent);
+}
+
+void QorEndStageMenu::RequestCanPlayerTry()
+{
+    if (m_pCanTryRequest)
+        return; // one question at a time
+    m_bCanTry = false;
+    SendWeeklyRequest("/events/CanPlayerTry", m_pCanTryRequest);
+}
+
+void QorEndStageMenu::RequestSetPlayerTry() { SendWeeklyRequest("/events/SetPlayerTry", m_pSetTryRequest); }
+
+void QorEndStageMenu::PollWeeklyRequests()
+{
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (!pManager)
+        return;
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    const bool bLimited = pManager->m_CurrentEvent.m_bLimitedTryPerDay;
+    if (m_pCanTryRequest && m_pCanTryRequest->IsFinished()) {
+        if (m_pCanTryRequest->HasFailed()) {
+            QorWeeklyMenu::ManageNetworkError(*m_pCanTryRequest);
+            BindValidate(Call(this, &QorEndStageMenu::Continue));
+        } else {
+            QorServerReply reply;
+            if (reply.ParseFromJson(m_pCanTryRequest->GetResponse()) == 0) {
+                if (reply.IsSuccess()) {
+                    m_bCanTry = true;
+                    m_bTryReplyReady = true;
+                } else if (reply.GetErrorCode() == E_EVENT_ALLREADY_DONE) {
+                    m_bCanTry = false;
+                    m_bTryReplyReady = true;
+                } else {
+                    QorWeeklyMenu::ManageServerError(reply.GetErrorCode());
+                    BindValidate(Call(this, &QorEndStageMenu::Continue));
+                }
+            }
+        }
+        delete m_pCanTryRequest;
+        m_pCanTryRequest = nullptr;
+    }
+    if (m_bTryReplyReady) {
+        m_bTryReplyReady = false;
+        pManager->m_bWeeklyTry = false;
+        if (m_bCanTry) {
+            if (bLimited) {
+                pBoxes->HideMessageBox();
+                pBoxes->PopMessageBox(Brenmor::StringId("YesNo"), Call(this, &QorEndStageMenu::RequestSetPlayerTry),
+                                      Call(this, &QorEndStageMenu::Continue), 1);
+            } else {
+                RequestSetPlayerTry();
+            }
+        } else if (bLimited) {
+            pBoxes->HideMessageBox();
+            QMUScriptEventManager::AddTimedEvent(0.f, Call(this, &QorEndStageMenu::Continue));
+        }
+    }
+    if (m_pSetTryRequest && m_pSetTryRequest->IsFinished()) {
+        pBoxes->HideMessageBox();
+        if (m_pSetTryRequest->HasFailed()) {
+            pManager->m_bWeeklyTry = false;
+            QorWeeklyMenu::ManageNetworkError(*m_pSetTryRequest);
+        } else {
+            QorServerReply reply;
+            if (reply.ParseFromJson(m_pSetTryRequest->GetResponse()) == 0) {
+                if (reply.IsSuccess()) {
+                    if (bLimited)
+                        pManager->m_bWeeklyTry = true;
+                    QMUScriptEventManager::AddTimedEvent(0.f, Call(this, &QorEndStageMenu::Restart));
+                } else {
+                    pManager->m_bWeeklyTry = false;
+                    QorWeeklyMenu::ManageServerError(reply.GetErrorCode());
+                }
+            }
+        }
+        delete m_pSetTryRequest;
+        m_pSetTryRequest = nullptr;
+    }
+}

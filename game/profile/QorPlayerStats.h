@@ -30,6 +30,16 @@ public:
     void AddStageWin(int iChampionship);
     // A stage finished second or third: one more podium in that championship.
     void AddStagePodium(int iChampionship);
+    // The end-of-stage names of the two above: a stage won (a win and a podium) and a stage
+    // finished second or third (a podium).
+    void AddCategoryPodium(int iChampionship) { AddStageWin(iChampionship); }
+    void AddCategoryRace(int iChampionship) { AddStagePodium(iChampionship); }
+    // One more win with the car at that position of the car factory; others are ignored.
+    void AddCarWin(int iCar);
+    // Marks special s (0..4) of rally r (0..12) driven, or the whole rally for s = 5, in the
+    // completion flags, and raises the exploration achievements once earned; a flag already
+    // set changes nothing, other indices are ignored.
+    void MarkSpecialCompleted(int iRally, int iSpecial);
     // A race that reached its racing state / its finish: counters 0 and 1.
     void AddRaceStarted() { ++m_auCounters[kStarts]; }
     void AddRaceFinished() { ++m_auCounters[kSpecialStages]; }

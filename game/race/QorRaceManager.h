@@ -12,6 +12,7 @@
 
 #include "game/common/QorGameHelpers.h"
 #include "game/copilot/QorCopilotData.h"
+#include "game/online/QorEvent.h"
 #include "game/race/QorRacePlayer.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/RallyData.h"
@@ -257,6 +258,9 @@ public:
     bool m_bGhostSpawned = false;
     bool m_bLeaderboardGhostReady = false;  // a downloaded ghost waits to run beside the player
     bool m_bWeeklyEventGhost = false;       // watch the downloaded ghost as a replay
+    bool m_bPlayAgainstGhost = false;       // the stage is raced against the downloaded ghost alone
+    bool m_bWeeklyTry = false;              // the weekly event server granted the try being driven
+    QorEvent m_CurrentEvent;                // the weekly challenge's event
     // Developer path without the online boards: a bin replay file (virtual path) whose car
     // runs as the ghost of every run on the stage while set (QorRace.UseGhostFile).
     std::string m_sDebugGhostFile;

@@ -1,0 +1,443 @@
+#include "game/career/QorRankingPanel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/career/QorCareerData.h"
+#include "game/career/QorCareerManager.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/race/QorRaceManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/WString.h"
+#include "platform/gui/HudWidgets.h"
+#include "platform/gui/QMUGuiManager.h"
+
+namespace {
+
+std::u16string Ascii(const char* pText) { return Brenmor::Core::ConvertASCIIToWideChar(pText); }
+
+// "m:ss.mmm"; an empty text for no time.
+std::u16string FormatTime(int iMs)
+{
+    if (iMs <= 0)
+        return std::u16string();
+    char acText[32];
+    std::snprintf(acText, sizeof(acText), "%d:%02d.%03d", iMs / 60000, (iMs / 1000) % 60, iMs % 1000);
+    return Ascii(acText);
+}
+
+// "+m:ss.mmm" behind the reference; empty for the reference itself.
+std::u16string FormatGap(int iMs, int iReferenceMs)
+{
+    if (iMs <= 0 || iReferenceMs <= 0 || iMs <= iReferenceMs)
+        return std::u16string();
+    return u"+" + FormatTime(iMs - iReferenceMs);
+}
+
+std::u16string FormatNumber(long long iValue)
+{
+    char acText[32];
+    std::snprintf(acText, sizeof(acText), "%lld", iValue);
+    return Ascii(acText);
+}
+
+std::u16string TeamName(const TeamData* pTeam)
+{
+    if (!pTeam)
+        return u"Ghost";
+    if (!pTeam->m_sDriverFullName.empty())
+        return pTeam->m_sDriverFullName;
+    return Ascii(pTeam->GetName().c_str());
+}
+
+// The name the player races under: the current race player's, else the team's driver.
+std::u16string PlayerName(const TeamData* pTeam)
+{
+    if (QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance)
+        if (const QorRacePlayer* pPlayer = pManager->GetCurrentRacePlayer(); pPlayer && !pPlayer->m_sName.empty())
+            return Brenmor::Core::Utf8ToWide(pPlayer->m_sName);
+    return TeamName(pTeam);
+}
+
+std::u16string CareerPlayerName(const QorCareerData& record)
+{
+    std::u16string sName;
+    for (char16_t c : record.m_PlayerInfo.m_acFirstName) {
+        if (!c)
+            break;
+        sName += c;
+    }
+    std::u16string sLast;
+    for (char16_t c : record.m_PlayerInfo.m_acLastName) {
+        if (!c)
+            break;
+        sLast += c;
+    }
+    if (!sName.empty() && !sLast.empty())
+        sName += u' ';
+    sName += sLast;
+    return sName.empty() ? PlayerName(nullptr) : sName;
+}
+
+// The slot of the player's results: the contract team's own in a season, the career player's otherwise.
+int PlayerSlot(const QorCareerData& record)
+{
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    const bool bSeason = pManager && pManager->GetGameMode() == QorGameMode::MODE_SEASON;
+    return bSeason && record.m_Contract.m_uTeamIndex < QorCareerData::kPlayerSlot ? record.m_Contract.m_uTeamIndex
+                                                                                    : QorCareerData::kPlayerSlot;
+}
+
+// Whether a result slot is a row of the championship's view: a rival team of that championship,
+// or the player's slot when the player drives in it.
+bool IsShownSlot(const QorCareerData& record, int iSlot, int iPlayerSlot, int iTeams, int eChampionship)
+{
+    if (iSlot == iPlayerSlot)
+        return !g_pQorCareerManager || g_pQorCareerManager->GetPlayerChampionship() == eChampionship;
+    if (iSlot == record.m_Contract.m_uTeamIndex || iSlot >= iTeams)
+        return false; // the career player's own team has no rival crew
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    const TeamData* pTeam = pManager ? pManager->GetTeamDataByIndex(static_cast<uint32_t>(iSlot)) : nullptr;
+    return pTeam && pTeam->m_eCategory == eChampionship;
+}
+
+// The championship a career view shows: the chosen one, else the player's.
+int ShownChampionship(int eChampionship)
+{
+    if (eChampionship >= 0 && eChampionship < QorCareerData::kChampionshipCount)
+        return eChampionship;
+    return g_pQorCareerManager ? g_pQorCareerManager->GetPlayerChampionship() : 3;
+}
+
+} // namespace
+
+QorRankingPanel::~QorRankingPanel()
+{
+    if (m_pScene)
+        m_pScene->Unlink();
+}
+
+int QorRankingPanel::Create()
+{
+    Brenmor::Graphics::FlashRenderer::Desc desc;
+    desc.sName = "RankingPanel";
+    int iResult = Brenmor::Graphics::GetFlashResourceManager()->Load(kScenePath, desc.pResource);
+    if (!desc.pResource)
+        return iResult != 0 ? iResult : 0x10000;
+    Brenmor::StrongPtr<Brenmor::Graphics::FlashRenderer> pScene(new Brenmor::Graphics::FlashRenderer());
+    iResult = pScene->Create(desc);
+    if (iResult != 0)
+        return iResult;
+    pScene->Stop();
+    m_pScene = pScene;
+    return 0;
+}
+
+void QorRankingPanel::Open()
+{
+    if (m_pScene) {
+        if (!m_pScene->GetParent())
+            if (Brenmor::Graphics::HudNode* pRoot = QMUGuiManager::GetInstance()->GetMenuRootNode())
+                pRoot->AddNode(m_pScene.Get());
+        m_pScene->PlayThenPause("ouverture", "idle");
+    }
+    Refresh();
+    BindInputs();
+}
+
+void QorRankingPanel::PlayTransition()
+{
+    if (m_pScene && m_pScene->GetParent())
+        m_pScene->PlayThenStop("fermeture", "");
+}
+
+int QorRankingPanel::Manage() { return 0; }
+
+void QorRankingPanel::BindInputs() { Brenmor::InvokeCallback(m_pRebindCallback); }
+
+void QorRankingPanel::SetStageResult(int iPlayerTeam, const QorStageResultTable& table, int iRally, int iSpecial)
+{
+    m_iPlayerTeam = iPlayerTeam;
+    m_StageResult = table;
+    m_iRally = iRally;
+    m_iSpecial = iSpecial;
+    m_eView = VIEW_STAGE_RESULT;
+    m_bOnlineLeaderboard = 0;
+    m_iFirstRow = 0;
+    Refresh();
+}
+
+void QorRankingPanel::SetTitleAndSelection(int iRally, int iSpecial, int eLeaderboardTable,
+                                           const std::u16string& sTitle, uint8_t uFlag)
+{
+    m_iRally = iRally;
+    m_iSpecial = iSpecial;
+    m_eLeaderboardTable = eLeaderboardTable;
+    m_uSelectionFlag = uFlag;
+    m_sTitle = sTitle;
+    if (m_pScene)
+        m_pScene->FillSublabel("TXT_Ranking_Titre", m_sTitle.c_str());
+}
+
+void QorRankingPanel::ShowSpecialTimes(int iRally, int iSpecial)
+{
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    const RallyData* pRally = pManager ? pManager->GetRallyDataByIndex(iRally) : nullptr;
+    const int iOverall = pRally ? static_cast<int>(pRally->m_aPlaylist.size()) : 0;
+    m_iRally = iRally;
+    m_iSpecial = std::clamp(iSpecial, 0, iOverall);
+    m_eView = VIEW_STAGE_TIMES;
+    m_iFirstRow = 0;
+    Refresh();
+}
+
+void QorRankingPanel::ShowDriverStandings()
+{
+    m_eView = VIEW_DRIVER_STANDINGS;
+    m_iFirstRow = 0;
+    Refresh();
+}
+
+void QorRankingPanel::ShowManufacturerStandings()
+{
+    m_eView = VIEW_MANUFACTURER_STANDINGS;
+    m_iFirstRow = 0;
+    Refresh();
+}
+
+void QorRankingPanel::PageUp()
+{
+    m_iFirstRow = std::max(0, m_iFirstRow - kRowCount);
+    WriteRows();
+}
+
+void QorRankingPanel::PageDown()
+{
+    if (m_iFirstRow + kRowCount < static_cast<int>(m_aRows.size()))
+        m_iFirstRow += kRowCount;
+    WriteRows();
+}
+
+void QorRankingPanel::PreviousChampionship()
+{
+    const int eShown = ShownChampionship(m_eChampionship);
+    m_eChampionship = (eShown + QorCareerData::kChampionshipCount - 1) % QorCareerData::kChampionshipCount;
+    m_iFirstRow = 0;
+    Refresh();
+}
+
+void QorRankingPanel::NextChampionship()
+{
+    const int eShown = ShownChampionship(m_eChampionship);
+    m_eChampionship = ((eShown < 0 ? -1 : eShown) + 1) % QorCareerData::kChampionshipCount;
+    m_iFirstRow = 0;
+    Refresh();
+}
+
+void QorRankingPanel::ToggleLeaderboardMode()
+{
+    if (IsShowingLeaderboard()) {
+        LeaveLeaderboardMode();
+    } else {
+        m_eViewBeforeLeaderboard = m_eView;
+        m_iSpecialBeforeLeaderboard = m_iSpecial;
+        m_eView = VIEW_ONLINE_LEADERBOARD;
+        m_bOnlineLeaderboard = 1;
+        m_iFirstRow = 0;
+        Refresh();
+    }
+    // the owner's buttons differ between the two modes
+    BindInputs();
+}
+
+void QorRankingPanel::LeaveLeaderboardMode()
+{
+    if (!IsShowingLeaderboard())
+        return;
+    m_eView = m_eViewBeforeLeaderboard;
+    m_iSpecial = m_iSpecialBeforeLeaderboard;
+    m_bOnlineLeaderboard = 0;
+    m_iFirstRow = 0;
+    Refresh();
+}
+
+void QorRankingPanel::ToggleDetail()
+{
+    m_bDetail = !m_bDetail;
+    Refresh();
+}
+
+// The online services (boards, player cards) are not part of this build: these keep the
+// panel's state and show nothing more.
+void QorRankingPanel::ShowSelectedPlayerProfile() {}
+void QorRankingPanel::RequestLeaderboard() { Refresh(); }
+void QorRankingPanel::RequestPreviousLeaderboardPage() { PageUp(); }
+void QorRankingPanel::RequestNextLeaderboardPage() { PageDown(); }
+void QorRankingPanel::PreviousLeaderboardFilter() {}
+void QorRankingPanel::NextLeaderboardFilter() {}
+void QorRankingPanel::OnLeaderboardAction() {}
+
+void QorRankingPanel::Refresh()
+{
+    m_aRows.clear();
+    switch (m_eView) {
+    case VIEW_STAGE_RESULT:
+        BuildStageResultRows();
+        break;
+    case VIEW_STAGE_TIMES:
+        BuildSpecialTimesRows();
+        break;
+    case VIEW_DRIVER_STANDINGS:
+        BuildDriverStandingRows();
+        break;
+    case VIEW_MANUFACTURER_STANDINGS:
+        BuildManufacturerStandingRows();
+        break;
+    default:
+        break;
+    }
+    if (m_iFirstRow >= static_cast<int>(m_aRows.size()))
+        m_iFirstRow = 0;
+    WriteRows();
+}
+
+void QorRankingPanel::BuildStageResultRows()
+{
+    const int iBest = m_StageResult.empty() ? 0 : m_StageResult.begin()->first;
+    int iPrevious = iBest;
+    int iPosition = 1;
+    for (const auto& [iTime, row] : m_StageResult) {
+        const auto& [pTeam, pEntry] = row;
+        Row shown;
+        shown.bPlayer = pTeam && pEntry && pEntry->m_uSlot == m_iPlayerTeam;
+        shown.sPosition = FormatNumber(iPosition++);
+        shown.sName = shown.bPlayer ? PlayerName(pTeam) : TeamName(pTeam);
+        shown.sTime = FormatTime(iTime);
+        shown.sGap = FormatGap(iTime, m_bDetail ? iPrevious : iBest);
+        iPrevious = iTime;
+        m_aRows.push_back(std::move(shown));
+    }
+}
+
+void QorRankingPanel::BuildSpecialTimesRows()
+{
+    const QorCareerData* pRecord = g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr;
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (!pRecord || !pManager || m_iRally < 0 || m_iRally >= QorCareerTeamResults::kRallyCount)
+        return;
+    const RallyData* pRally = pManager->GetRallyDataByIndex(m_iRally);
+    const bool bOverall = !pRally || m_iSpecial >= static_cast<int>(pRally->m_aPlaylist.size());
+    if (!bOverall && m_iSpecial >= QorCareerRallyResult::kSpecialCount)
+        return;
+    const int eChampionship = ShownChampionship(m_eChampionship);
+    const int iTeams = static_cast<int>(pManager->GetTeamCount());
+    std::multimap<int, int> times; // time (ms) to slot
+    const int iPlayerSlot = PlayerSlot(*pRecord);
+    for (int iSlot = 0; iSlot < QorCareerData::kSlotCount; ++iSlot) {
+        if (!IsShownSlot(*pRecord, iSlot, iPlayerSlot, iTeams, eChampionship))
+            continue;
+        const QorCareerRallyResult& rally = pRecord->m_aTeamResults[iSlot].m_aRallies[m_iRally];
+        int iTime = 0;
+        if (bOverall) {
+            iTime = static_cast<int>(rally.m_uTotal + rally.m_uExtraPenalty);
+        } else {
+            const QorCareerSpecialResult& special = rally.m_aSpecials[m_iSpecial];
+            if (special.m_uRetired)
+                continue;
+            iTime = special.m_uTime ? static_cast<int>(special.m_uTime + special.m_uPenalty) : 0;
+        }
+        if (iTime > 0)
+            times.emplace(iTime, iSlot);
+    }
+    const int iBest = times.empty() ? 0 : times.begin()->first;
+    int iPosition = 1;
+    for (const auto& [iTime, iSlot] : times) {
+        Row shown;
+        shown.bPlayer = iSlot == iPlayerSlot;
+        shown.sPosition = FormatNumber(iPosition++);
+        shown.sName = shown.bPlayer ? CareerPlayerName(*pRecord)
+                                    : TeamName(pManager->GetTeamDataByIndex(static_cast<uint32_t>(iSlot)));
+        shown.sTime = FormatTime(iTime);
+        shown.sGap = FormatGap(iTime, iBest);
+        m_aRows.push_back(std::move(shown));
+    }
+}
+
+void QorRankingPanel::BuildDriverStandingRows()
+{
+    const QorCareerData* pRecord = g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr;
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (!pRecord || !pManager)
+        return;
+    const int eChampionship = ShownChampionship(m_eChampionship);
+    const int iTeams = static_cast<int>(pManager->GetTeamCount());
+    std::vector<std::pair<uint32_t, int>> points; // season points, slot
+    const int iPlayerSlot = PlayerSlot(*pRecord);
+    for (int iSlot = 0; iSlot < QorCareerData::kSlotCount; ++iSlot) {
+        if (!IsShownSlot(*pRecord, iSlot, iPlayerSlot, iTeams, eChampionship))
+            continue;
+        points.emplace_back(pRecord->m_aTeamResults[iSlot].m_uSeasonPoints, iSlot);
+    }
+    std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    int iPosition = 1;
+    for (const auto& [uPoints, iSlot] : points) {
+        Row shown;
+        shown.bPlayer = iSlot == iPlayerSlot;
+        shown.sPosition = FormatNumber(iPosition++);
+        shown.sName = shown.bPlayer ? CareerPlayerName(*pRecord)
+                                    : TeamName(pManager->GetTeamDataByIndex(static_cast<uint32_t>(iSlot)));
+        shown.sTime = FormatNumber(uPoints);
+        m_aRows.push_back(std::move(shown));
+    }
+}
+
+void QorRankingPanel::BuildManufacturerStandingRows()
+{
+    const QorCareerData* pRecord = g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr;
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    const int eChampionship = ShownChampionship(m_eChampionship);
+    if (!pRecord || !pManager || eChampionship < 0 || eChampionship >= QorCareerData::kChampionshipCount)
+        return;
+    std::vector<std::pair<uint32_t, int>> totals;
+    for (int i = 0; i < QorCareerData::kManufacturerCount; ++i)
+        totals.emplace_back(pRecord->m_aManufacturers[eChampionship][i].m_uTotal, i);
+    std::stable_sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const auto& constructors = pManager->GetConstructorFactory();
+    int iPosition = 1;
+    for (const auto& [uTotal, iManufacturer] : totals) {
+        if (static_cast<uint32_t>(iManufacturer) >= constructors.GetCount())
+            continue;
+        Row shown;
+        shown.sPosition = FormatNumber(iPosition++);
+        shown.sName = Ascii(constructors.GetElementAt(static_cast<uint32_t>(iManufacturer))->GetName().c_str());
+        shown.sTime = FormatNumber(uTotal);
+        m_aRows.push_back(std::move(shown));
+    }
+}
+
+void QorRankingPanel::WriteRows()
+{
+    if (!m_pScene)
+        return;
+    static const char* const kViewNames[] = {"", "STAGE_RESULT", "STAGE_TIMES", "DRIVER_STANDINGS",
+                                             "MANUFACTURER_STANDINGS", "LEADERBOARD"};
+    m_pScene->FillSublabel("TXT_Ranking_Vue", Ascii(kViewNames[m_eView]).c_str());
+    const int iPages = std::max<int>(1, (static_cast<int>(m_aRows.size()) + kRowCount - 1) / kRowCount);
+    m_pScene->FillSublabel("TXT_Ranking_Page",
+                           (FormatNumber(m_iFirstRow / kRowCount + 1) + u"/" + FormatNumber(iPages)).c_str());
+    for (int i = 0; i < kRowCount; ++i) {
+        char acPath[16];
+        std::snprintf(acPath, sizeof(acPath), "Row_%d", i);
+        auto* pRow = dynamic_cast<Brenmor::Graphics::FlashRenderer*>(m_pScene->GetChild(acPath));
+        if (!pRow)
+            continue;
+        const int iIndex = m_iFirstRow + i;
+        static const Row kEmpty;
+        const Row& row = iIndex < static_cast<int>(m_aRows.size()) ? m_aRows[static_cast<size_t>(iIndex)] : kEmpty;
+        pRow->FillSublabel("TXT_Position", row.sPosition.c_str());
+        pRow->FillSublabel("TXT_Name", row.sName.c_str());
+        pRow->FillSublabel("TXT_Time", row.sTime.c_str());
+        pRow->FillSublabel("TXT_Gap", row.sGap.c_str());
+        pRow->GotoLabel(row.bPlayer ? "player" : "normal");
+    }
+}

@@ -1,0 +1,561 @@
+// The results screen over the sample game data: the quick-race evaluation (the result table
+// with the rivals' times, non-finishers a minute behind their class, the position within the
+// player's championship, the win with its achievements and statistics, the give-up), the
+// ghost race, the career's evaluation, its pages and the bindings of each mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/ComponentTestFixture.h"
+#include "game/career/QorCareerData.h"
+#include "game/career/QorCareerManager.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/menu/QorEndStageMenu.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/race/QorReplayManager.h"
+#include "platform/gui/GuiResources.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputTypes.h"
+#include "support/ReplayManager.h"
+#include "tests/game/profile/ProfileTestSupport.h"
+
+namespace {
+
+constexpr const char* kLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
+constexpr int kMediumPar = 151200; // ms: the special's EXPERT par 140000 x the MEDIUM modifier 1.08
+constexpr int kRallyCompletedFlags = 142;
+
+// The engine with the stage's level loaded.
+class EndStageEngine : public ProfileTest::RecordingEngine {
+public:
+    void SetLevel(const std::string& sPath) { m_sLevelPath = sPath; }
+};
+
+// The race with the player's statistics registered in slot 0.
+class TestRace : public QorRace {
+public:
+    using QorRace::QorRace;
+    void SetLocalStats(Va2VehicleRaceStats* pStats) { m_apRegisteredStats[0] = pStats; }
+};
+
+class QorEndStageMenuTest : public ProfileTest::Fixture {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::Fixture::SetUp();
+        Brenmor::Graphics::ResetResourceManagers();
+        QMUGuiManager::ResetInstance();
+        m_pEngine = std::make_unique<EndStageEngine>();
+        m_pEngine->SetLevel(kLevel);
+        m_pManager = MakeRaceManager();
+        m_pRaceActor = std::make_unique<QorTest::ActorScope>("Race");
+        m_pCarActor = std::make_unique<QorTest::ActorScope>("PlayerCar");
+        m_pRace = QorTest::AddComponent<TestRace>(**m_pRaceActor);
+        m_pStats = QorTest::AddComponent<QorVehicleRaceStats>(**m_pCarActor);
+        m_pRace->SetLocalStats(m_pStats);
+        m_pManager->SetCurrentRace(m_pRace);
+        m_pManager->SetGameMode(QorGameMode::MODE_QUICKRACE);
+        m_pManager->m_iRallyIndex = m_pManager->GetRallyFactory().IndexOfElement(m_pManager->GetRallyDataByName(kLevel));
+        m_pManager->m_iSpecialIndex = 0;
+        m_pMenu = std::make_unique<QorEndStageMenu>();
+        ASSERT_EQ(m_pMenu->PreloadResources(), 0);
+    }
+    void TearDown() override
+    {
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        m_pMenu.reset();
+        m_pCareer.Reset();
+        if (m_pManager)
+            m_pManager->SetCurrentRace(nullptr);
+        m_pRaceActor.reset();
+        m_pCarActor.reset();
+        m_pReplay.Reset();
+        QorReplayManager::s_pSingletonInstance = nullptr;
+        m_pEngine.reset();
+        QMUGuiManager::ResetInstance();
+        ProfileTest::Fixture::TearDown();
+    }
+
+    // The player races for the team (and with its car).
+    const TeamData* SetPlayerTeam(int iTeam)
+    {
+        QorRacePlayer* pPlayer = m_pManager->GetCurrentRacePlayer();
+        pPlayer->m_iTeamIndex = iTeam;
+        const TeamData* pTeam = m_pManager->GetTeamDataByIndex(static_cast<uint32_t>(iTeam));
+        pPlayer->m_pCar = pTeam->m_pCar;
+        return pTeam;
+    }
+    int FirstTeamOf(int eChampionship) const
+    {
+        return m_pManager->GetTeamIndex(m_pManager->GetTeamsByChampionship(eChampionship).front());
+    }
+    void Finish(int iTime)
+    {
+        m_pStats->m_bFinished = true;
+        m_pStats->m_iRunningTime = iTime;
+        m_pStats->m_iPenalty = 0;
+    }
+    int TeamSlots() const { return static_cast<int>(m_pManager->GetTeamCount()) - 4; }
+    // Every row's team index and time, fastest first.
+    std::vector<std::pair<int, int>> Rows() const
+    {
+        std::vector<std::pair<int, int>> rows;
+        for (const auto& [iTime, row] : m_pMenu->GetResultTable())
+            rows.emplace_back(row.second->m_uSlot, iTime);
+        return rows;
+    }
+    QorPlayerStats& Stats() { return m_pEngine->GetPlayerStats(); }
+    static QMUMenuBase* QorGuiTop() { return QMUGuiManager::GetInstance()->GetTopMenu(); }
+    // Back to the sample stage's selection with a fresh menu and nothing earned yet.
+    void SetUp_Reset()
+    {
+        m_pEngine->SetLevel(kLevel);
+        m_pEngine->aRaised.clear();
+        m_pManager->m_iRallyIndex = m_pManager->GetRallyFactory().IndexOfElement(m_pManager->GetRallyDataByName(kLevel));
+        m_pManager->m_iSpecialIndex = 0;
+        m_pManager->ResetRacePlayersToDefault();
+        m_pMenu = std::make_unique<QorEndStageMenu>();
+        ASSERT_EQ(m_pMenu->PreloadResources(), 0);
+    }
+    // Makes the active record's current special the sample stage's first, the player in a team.
+    QorCareerData& MakeCareer(int eMode, int iContractTeam, int eState)
+    {
+        MakeProfile(m_pEngine.get());
+        m_pCareer = Brenmor::StrongPtr<QorCareerManager>(new QorCareerManager());
+        m_pManager->SetGameMode(eMode);
+        QorCareerData& record = *m_pCareer->GetActiveRecord();
+        record.m_uCurrentRally = static_cast<uint8_t>(m_pManager->m_iRallyIndex);
+        record.m_uCurrentSpecial = 0;
+        record.m_Contract.m_uTeamIndex = static_cast<uint8_t>(iContractTeam);
+        record.m_uState = static_cast<uint8_t>(eState);
+        SetPlayerTeam(iContractTeam);
+        return record;
+    }
+    // The player's time on the special, in his result slot: the contract team's in a season.
+    void SetPlayerCareerTime(QorCareerData& record, uint32_t uTime)
+    {
+        const int iSlot = m_pManager->GetGameMode() == QorGameMode::MODE_SEASON ? record.m_Contract.m_uTeamIndex
+                                                                                : QorCareerData::kPlayerSlot;
+        record.m_aTeamResults[iSlot].m_aRallies[record.m_uCurrentRally].m_aSpecials[0].m_uTime = uTime;
+    }
+    // A recording long enough to watch, then idle.
+    void RecordReplay()
+    {
+        m_pReplay = TestSupport::CreateReplayManager();
+        ASSERT_TRUE(m_pReplay);
+        m_pReplay->StartRecord();
+        for (int i = 0; i < 300; ++i)
+            m_pReplay->Record_AfterPhysicsStep();
+        m_pReplay->StopRecord();
+        ASSERT_TRUE(m_pRace->CanShowReplay());
+    }
+    // The legend of a bound input, or "-" when the input is not bound.
+    std::string Bound(uint32_t uInput) const
+    {
+        const Brenmor::Input::InputBinding* pBinding = m_pMenu->FindBinding(uInput);
+        if (!pBinding || !pBinding->pCallback)
+            return "-";
+        return Brenmor::Core::WideToUtf8(pBinding->sLegend);
+    }
+
+    QorTest::EditModeScope m_scope;
+    std::unique_ptr<EndStageEngine> m_pEngine;
+    QorRaceManager* m_pManager = nullptr;
+    Brenmor::StrongPtr<QorCareerManager> m_pCareer;
+    Brenmor::StrongPtr<QorReplayManager> m_pReplay;
+    std::unique_ptr<QorTest::ActorScope> m_pRaceActor, m_pCarActor;
+    TestRace* m_pRace = nullptr;
+    QorVehicleRaceStats* m_pStats = nullptr;
+    std::unique_ptr<QorEndStageMenu> m_pMenu;
+};
+
+} // namespace
+
+TEST_F(QorEndStageMenuTest, QuickRaceTableHoldsThePlayerAndOneRowPerRivalTeamSlot)
+{
+    const int iPlayerTeam = FirstTeamOf(QorChampionships::QOR);
+    const TeamData* pPlayerTeam = SetPlayerTeam(iPlayerTeam);
+    Finish(400000);
+    m_pMenu->ProcessStageResult();
+
+    const auto rows = Rows();
+    std::multiset<int> teams;
+    for (const auto& [iTeam, iTime] : rows) {
+        teams.insert(iTeam);
+        EXPECT_GT(iTime, 0) << "team " << iTeam;
+    }
+    std::multiset<int> expected{iPlayerTeam};
+    for (int i = 0; i <= TeamSlots() - 2; ++i)
+        if (i != iPlayerTeam)
+            expected.insert(i);
+    EXPECT_EQ(teams, expected) << "the player once, every rival slot but the last once";
+    for (const auto& [iTime, row] : m_pMenu->GetResultTable()) {
+        EXPECT_EQ(row.first, m_pManager->GetTeamDataByIndex(row.second->m_uSlot)) << "each row shows its slot's team";
+        EXPECT_EQ(static_cast<int>(row.second->m_uTime), iTime) << "the entry holds the row's time";
+        if (row.first == pPlayerTeam)
+            EXPECT_EQ(iTime, 400000);
+    }
+}
+
+TEST_F(QorEndStageMenuTest, APlayerFasterThanTheParDrawsTheRivalsAgainstHisTimeWhenHisTeamHasASlot)
+{
+    struct Case {
+        const char* pName;
+        bool bLastTeams; // the player's team is one of the four without a result slot
+        bool bFinished;
+        bool bPulledDown;
+    };
+    const Case cases[] = {
+        {"fast finish", false, true, true},
+        {"fast finish, team without slot", true, true, false},
+        {"no finish", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SetPlayerTeam(c.bLastTeams ? TeamSlots() + 1 : FirstTeamOf(QorChampionships::QOR));
+        m_pStats->m_bFinished = false;
+        if (c.bFinished)
+            Finish(20000);
+        m_pMenu->ProcessStageResult();
+        for (const auto& [iTime, row] : m_pMenu->GetResultTable()) {
+            if (row.second->m_uSlot == m_pManager->GetCurrentRacePlayer()->m_iTeamIndex)
+                continue; // the player's own row
+            if (c.bPulledDown)
+                EXPECT_LT(iTime, kMediumPar / 2) << c.pName << ": team " << int(row.second->m_uSlot);
+            else
+                EXPECT_GE(iTime, kMediumPar) << c.pName << ": team " << int(row.second->m_uSlot);
+        }
+    }
+}
+
+TEST_F(QorEndStageMenuTest, APlayerWithoutATimeGoesOneMinuteBehindTheBestOfHisClass)
+{
+    const TeamData* pPlayerTeam = SetPlayerTeam(FirstTeamOf(QorChampionships::QOR2));
+    m_pMenu->ProcessStageResult();
+    int iBestOfClass = 0, iPlayer = 0;
+    for (const auto& [iTime, row] : m_pMenu->GetResultTable()) {
+        if (row.first == pPlayerTeam)
+            iPlayer = iTime;
+        else if (row.first && row.first->m_eCategory == QorChampionships::QOR2 && (iBestOfClass == 0 || iTime < iBestOfClass))
+            iBestOfClass = iTime;
+    }
+    ASSERT_GT(iBestOfClass, 0);
+    EXPECT_EQ(iPlayer, iBestOfClass + 60000);
+    EXPECT_NE(m_pMenu->GetResultTable().begin()->first, 0) << "no row keeps time 0";
+    EXPECT_EQ(m_pMenu->GetOutcome(), QorRaceEndChoice::Lose);
+}
+
+TEST_F(QorEndStageMenuTest, ThePositionCountsOnlyThePlayersChampionshipAndFirstIsAWin)
+{
+    const int iPlayerTeam = FirstTeamOf(QorChampionships::JQOR);
+    const TeamData* pPlayerTeam = SetPlayerTeam(iPlayerTeam);
+    // slower than the best crews of the first championship, faster than the par of his own
+    Finish(kMediumPar * 103 / 100);
+    m_pMenu->ProcessStageResult();
+
+    int iFasterOthers = 0;
+    for (const auto& [iTime, row] : m_pMenu->GetResultTable()) {
+        if (row.first == pPlayerTeam)
+            break;
+        EXPECT_NE(row.first->m_eCategory, QorChampionships::JQOR) << "no crew of his class ahead";
+        ++iFasterOthers;
+    }
+    EXPECT_GT(iFasterOthers, 0) << "crews of another class are faster";
+    EXPECT_EQ(m_pMenu->GetPlayerPosition(), 0);
+    EXPECT_EQ(m_pMenu->GetOutcome(), QorRaceEndChoice::Win);
+    EXPECT_EQ(m_pEngine->aRaised, (std::vector<int>{2, 3})) << "WINNER and WELL_DONE";
+    const int eCar = pPlayerTeam->m_pCar->m_eCategory;
+    ASSERT_GE(eCar, 0);
+    ASSERT_LT(eCar, 3);
+    EXPECT_EQ(Stats().GetCounter(29 + eCar), 1u) << "a stage win in the car's championship";
+    EXPECT_EQ(Stats().GetCounter(32 + eCar), 1u);
+    EXPECT_EQ(Stats().GetCounter(38 + m_pManager->GetCarIndex(pPlayerTeam->m_pCar)), 1u) << "the car's win";
+    EXPECT_EQ(Stats().GetCounter(kRallyCompletedFlags + m_pManager->m_iRallyIndex * 5), 1u) << "special completed";
+}
+
+TEST_F(QorEndStageMenuTest, ASlowPlayerLosesAndAGiveUpLeavesTheSpecialUncompleted)
+{
+    struct Case {
+        bool bAbandoned;
+        int eOutcome;
+        uint32_t uCompleted;
+    };
+    for (const Case& c : {Case{false, QorRaceEndChoice::Lose, 1u}, Case{true, QorRaceEndChoice::GiveUp, 0u}}) {
+        Stats().Reset();
+        m_pEngine->aRaised.clear();
+        SetPlayerTeam(FirstTeamOf(QorChampionships::QOR));
+        Finish(kMediumPar * 3);
+        m_pStats->m_bAbandoned = c.bAbandoned;
+        m_pMenu->ProcessStageResult();
+        EXPECT_EQ(m_pMenu->GetOutcome(), c.eOutcome);
+        EXPECT_GT(m_pMenu->GetPlayerPosition(), 2);
+        EXPECT_TRUE(m_pEngine->aRaised.empty());
+        EXPECT_EQ(Stats().GetCounter(kRallyCompletedFlags + m_pManager->m_iRallyIndex * 5), c.uCompleted);
+    }
+}
+
+TEST_F(QorEndStageMenuTest, AgainstAGhostTheTableIsThePlayerAndTheGhostAndNothingIsEarned)
+{
+    ASSERT_EQ(QorLeaderBoardHandler::Create(), 0);
+    QorLeaderBoardHandler::s_pInstance->m_iGhostTime = 200000;
+    m_pManager->m_bPlayAgainstGhost = true;
+    const TeamData* pPlayerTeam = SetPlayerTeam(FirstTeamOf(QorChampionships::QOR));
+    Finish(100000);
+    m_pMenu->ProcessStageResult();
+    QorLeaderBoardHandler::Destroy();
+
+    const auto& table = m_pMenu->GetResultTable();
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.begin()->first, 100000);
+    EXPECT_EQ(table.begin()->second.first, pPlayerTeam);
+    EXPECT_EQ(std::next(table.begin())->first, 200000);
+    EXPECT_EQ(std::next(table.begin())->second.first, nullptr) << "the ghost has no team";
+    EXPECT_EQ(m_pMenu->GetOutcome(), QorRaceEndChoice::Lose) << "beating a ghost is no win";
+    EXPECT_TRUE(m_pEngine->aRaised.empty());
+    EXPECT_EQ(Stats().GetCounter(29 + pPlayerTeam->m_pCar->m_eCategory), 0u);
+    EXPECT_EQ(Stats().GetCounter(kRallyCompletedFlags + m_pManager->m_iRallyIndex * 5), 1u);
+}
+
+TEST_F(QorEndStageMenuTest, TheResultPanelShowsThePlayersRowWithHisTime)
+{
+    SetPlayerTeam(FirstTeamOf(QorChampionships::QOR));
+    m_pManager->GetCurrentRacePlayer()->m_sName = "Tester";
+    Finish(125432);
+    m_pMenu->ProcessStageResult();
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    const auto& rows = m_pMenu->GetPanel().GetRows();
+    const auto it = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.bPlayer; });
+    ASSERT_NE(it, rows.end());
+    EXPECT_EQ(Brenmor::Core::WideToUtf8(it->sName), "Tester");
+    EXPECT_EQ(Brenmor::Core::WideToUtf8(it->sTime), "2:05.432");
+    auto* pScene = m_pMenu->GetPanel().GetScene();
+    ASSERT_NE(pScene, nullptr);
+    EXPECT_NE(pScene->GetParent(), nullptr) << "the panel is on screen";
+    const int iRow = static_cast<int>(it - rows.begin());
+    if (iRow < QorRankingPanel::kRowCount) {
+        auto* pLabel = dynamic_cast<Brenmor::Graphics::HudTextLabel*>(
+            pScene->GetChild(("Row_" + std::to_string(iRow) + ".TXT_Time").c_str()));
+        ASSERT_NE(pLabel, nullptr);
+        EXPECT_EQ(pLabel->GetTextUtf8(), "2:05.432");
+    }
+}
+
+TEST_F(QorEndStageMenuTest, CareerFirstPlaceEarnsTheCareerAchievementsButASeasonOnlyTheWinner)
+{
+    struct Case {
+        int eMode;
+        uint32_t uPlayerTime; // ms on the special
+        int iPosition;
+        std::vector<int> achievements;
+    };
+    const Case cases[] = {
+        {QorGameMode::MODE_CAREER, 1000, 0, {2, 9, 8}},
+        {QorGameMode::MODE_SEASON, 1000, 0, {2}},
+        {QorGameMode::MODE_CAREER, 10000000, -1, {}}, // far behind every rival
+    };
+    for (const Case& c : cases) {
+        m_pEngine->aRaised.clear();
+        Stats().Reset();
+        QorCareerData& record = MakeCareer(c.eMode, FirstTeamOf(QorChampionships::QOR), 5);
+        SetPlayerCareerTime(record, c.uPlayerTime);
+        Finish(static_cast<int>(c.uPlayerTime));
+        m_pMenu->ProcessStageResult();
+        if (c.iPosition >= 0)
+            EXPECT_EQ(m_pMenu->GetPlayerPosition(), c.iPosition) << c.eMode;
+        else
+            EXPECT_GT(m_pMenu->GetPlayerPosition(), 2) << c.eMode;
+        EXPECT_EQ(m_pEngine->aRaised, c.achievements) << c.eMode;
+        EXPECT_EQ(m_pMenu->GetOutcome(), c.iPosition == 0 ? QorRaceEndChoice::Win : QorRaceEndChoice::Lose);
+        // the rivals of the special got their times
+        const int iRival = FirstTeamOf(QorChampionships::QOR2);
+        EXPECT_GT(record.m_aTeamResults[iRival].m_aRallies[record.m_uCurrentRally].m_aSpecials[0].m_uTime, 0u);
+        m_pCareer.Reset();
+    }
+}
+
+TEST_F(QorEndStageMenuTest, CareerPagesWalkFromTheStageToTheStandingsAndPodiums)
+{
+    struct Case {
+        const char* pName;
+        int eChampionship;
+        int eState;
+        std::vector<int> pages; // pages after each Continue, -1 once the menu closed
+    };
+    const Case cases[] = {
+        {"no podium", QorChampionships::QOR, 5, {PAGE_RALLY_RESULT, -1}},
+        {"rally podium", QorChampionships::QOR, 11,
+         {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_MANUFACTURER_STANDINGS, -1}},
+        {"season podium", QorChampionships::QOR, 12,
+         {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_MANUFACTURER_STANDINGS, PAGE_SEASON_PODIUM, -1}},
+        {"season podium, no manufacturers", QorChampionships::JQOR, 12,
+         {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_SEASON_PODIUM, -1}},
+    };
+    for (const Case& c : cases) {
+        QorCareerData& record = MakeCareer(QorGameMode::MODE_CAREER, FirstTeamOf(c.eChampionship), c.eState);
+        SetPlayerCareerTime(record, 200000);
+        Finish(200000);
+        m_pMenu->ProcessStageResult();
+        QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+        ASSERT_EQ(m_pMenu->GetPage(), PAGE_STAGE_RESULT) << c.pName;
+        EXPECT_EQ(m_pMenu->GetPanel().GetView(), QorRankingPanel::VIEW_STAGE_TIMES) << c.pName;
+        EXPECT_EQ(m_pMenu->GetPanel().m_iSpecial, 0) << c.pName;
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            ASSERT_TRUE(QorGuiTop() == m_pMenu.get()) << c.pName << " step " << i;
+            m_pMenu->Validate();
+            if (c.pages[i] < 0) {
+                EXPECT_FALSE(QMUGuiManager::GetInstance()->IsMenuInStack(m_pMenu.get())) << c.pName << ": closed";
+                break;
+            }
+            EXPECT_EQ(m_pMenu->GetPage(), c.pages[i]) << c.pName << " step " << i;
+        }
+        EXPECT_EQ(record.m_uCurrentSpecial, 1) << c.pName << ": the career moved past the special";
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        m_pCareer.Reset();
+    }
+}
+
+TEST_F(QorEndStageMenuTest, TheRallyResultPageShowsTheRallysOverallTimes)
+{
+    QorCareerData& record = MakeCareer(QorGameMode::MODE_CAREER, FirstTeamOf(QorChampionships::QOR), 11);
+    SetPlayerCareerTime(record, 200000);
+    Finish(200000);
+    m_pMenu->ProcessStageResult();
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    m_pMenu->Validate();
+    const RallyData* pRally = m_pManager->GetRallyDataByIndex(m_pManager->m_iRallyIndex);
+    EXPECT_EQ(m_pMenu->GetPanel().m_iSpecial, static_cast<int>(pRally->m_aPlaylist.size()));
+    m_pMenu->Validate();
+    m_pMenu->Validate();
+    EXPECT_EQ(m_pMenu->GetPanel().GetView(), QorRankingPanel::VIEW_DRIVER_STANDINGS);
+    EXPECT_EQ(m_pMenu->GetPanel().m_eChampionship, QorChampionships::QOR) << "the player's championship";
+}
+
+TEST_F(QorEndStageMenuTest, BindingsFollowTheModeThePageAndWhatTheRaceAllows)
+{
+    using namespace Brenmor::Input;
+    struct Case {
+        const char* pName;
+        int eMode;
+        int eState;       // career state (career modes)
+        bool bStats;      // the race knows the player's statistics (restart allowed)
+        bool bReplay;     // a recording long enough to watch
+        int iContinues;   // Continue presses before reading the bindings
+        std::string validate, secondary, cancel, replay, leaderboard;
+    };
+    const Case cases[] = {
+        {"quick race", QorGameMode::MODE_QUICKRACE, 0, true, false, 0, "GUI_CONTINUE", "GUI_RESTART", "-", "-",
+         "LEADERBOARD_PC"},
+        {"quick race, no restart", QorGameMode::MODE_QUICKRACE, 0, false, false, 0, "GUI_CONTINUE", "-", "-", "-",
+         "LEADERBOARD_PC"},
+        {"quick race with replay", QorGameMode::MODE_QUICKRACE, 0, true, true, 0, "GUI_CONTINUE", "GUI_RESTART", "-",
+         "MENU_AFTERRACE_REPLAYMODE", "LEADERBOARD_PC"},
+        {"career stage", QorGameMode::MODE_CAREER, 5, true, false, 0, "GUI_CONTINUE", "GUI_RESTART", "-", "-",
+         "LEADERBOARD_PC"},
+        {"career rally, no podium", QorGameMode::MODE_CAREER, 5, true, false, 1, "GUI_CONTINUE", "-",
+         "GUI_BACK_MAIN_MENU", "-", "LEADERBOARD_PC"},
+        {"career rally, podium", QorGameMode::MODE_CAREER, 11, true, false, 1, "GUI_CONTINUE", "-", "-", "-",
+         "LEADERBOARD_PC"},
+        {"career manufacturers", QorGameMode::MODE_CAREER, 11, true, false, 4, "GUI_CONTINUE", "-",
+         "GUI_BACK_MAIN_MENU", "-", "-"},
+    };
+    for (const Case& c : cases) {
+        const bool bCareer = c.eMode == QorGameMode::MODE_CAREER;
+        if (bCareer) {
+            QorCareerData& record = MakeCareer(c.eMode, FirstTeamOf(QorChampionships::QOR), c.eState);
+            SetPlayerCareerTime(record, 200000);
+        } else {
+            m_pManager->SetGameMode(c.eMode);
+            SetPlayerTeam(FirstTeamOf(QorChampionships::QOR));
+        }
+        Finish(200000);
+        if (c.bReplay)
+            RecordReplay();
+        m_pMenu->ProcessStageResult();
+        QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+        for (int i = 0; i < c.iContinues; ++i)
+            m_pMenu->Validate();
+        m_pRace->SetLocalStats(c.bStats ? m_pStats : nullptr);
+        m_pMenu->BindButtons();
+        EXPECT_EQ(Bound(INPUT_MENU_VALIDATE), c.validate) << c.pName;
+        EXPECT_EQ(Bound(INPUT_MENU_SECONDARY), c.secondary) << c.pName;
+        EXPECT_EQ(Bound(INPUT_MENU_CANCEL), c.cancel) << c.pName;
+        EXPECT_EQ(Bound(QorEndStageMenu::kInputReplay), c.replay) << c.pName;
+        EXPECT_EQ(Bound(QorEndStageMenu::kInputLeaderboard), c.leaderboard) << c.pName;
+        EXPECT_NE(m_pMenu->GetLegend(), nullptr) << c.pName << ": the legend is rebuilt";
+        m_pRace->SetLocalStats(m_pStats);
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        m_pCareer.Reset();
+        m_pReplay.Reset();
+        QorReplayManager::s_pSingletonInstance = nullptr;
+    }
+}
+
+TEST_F(QorEndStageMenuTest, CareerStageSecondaryAsksBeforeRestartingAndTheRestartClearsTheSpecialsResults)
+{
+    QorCareerData& record = MakeCareer(QorGameMode::MODE_CAREER, FirstTeamOf(QorChampionships::QOR), 5);
+    SetPlayerCareerTime(record, 200000);
+    Finish(200000);
+    m_pMenu->ProcessStageResult();
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    m_pMenu->Secondary();
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    EXPECT_TRUE(pBoxes->IsMessagePoped(Brenmor::StringId("GuiRestartLevelWarn")));
+    // confirmed: the special's results go before the stage runs again
+    EXPECT_EQ(pBoxes->AnswerTopMessageBox(true), 0);
+    EXPECT_EQ(record.m_aTeamResults[QorCareerData::kPlayerSlot].m_aRallies[record.m_uCurrentRally].m_aSpecials[0].m_uTime,
+              0u);
+}
+
+TEST_F(QorEndStageMenuTest, MissingDataLeavesTheEvaluationAndTheBindingsAlone)
+{
+    struct Case {
+        const char* pName;
+        void (*pBreak)(QorRaceManager&, EndStageEngine&);
+    };
+    const Case cases[] = {
+        {"no rally index", [](QorRaceManager& m, EndStageEngine&) { m.m_iRallyIndex = -1; }},
+        {"no special index", [](QorRaceManager& m, EndStageEngine&) { m.m_iSpecialIndex = -1; }},
+        {"a level that is no rally's", [](QorRaceManager&, EndStageEngine& e) { e.SetLevel("DATA:/LEVELS/NONE.PLM"); }},
+        {"no race player", [](QorRaceManager& m, EndStageEngine&) { m.m_aRacePlayers.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SetUp_Reset();
+        c.pBreak(*m_pManager, *m_pEngine);
+        Finish(100000);
+        m_pMenu->ProcessStageResult();
+        EXPECT_TRUE(m_pMenu->GetResultTable().empty()) << c.pName;
+        EXPECT_TRUE(m_pMenu->GetBindings().empty()) << c.pName << ": nothing bound";
+        EXPECT_TRUE(m_pEngine->aRaised.empty()) << c.pName;
+    }
+}
+
+TEST_F(QorEndStageMenuTest, TheCareerStagePanelShowsThePlayerAndTheRivalsOfHisChampionship)
+{
+    for (int eMode : {QorGameMode::MODE_CAREER, QorGameMode::MODE_SEASON}) {
+        const int iContract = FirstTeamOf(QorChampionships::QOR2);
+        QorCareerData& record = MakeCareer(eMode, iContract, 5);
+        SetPlayerCareerTime(record, 200000);
+        Finish(200000);
+        m_pMenu->ProcessStageResult();
+        QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+        int iRivals = 0;
+        for (int i = 0; i < TeamSlots(); ++i)
+            if (i != iContract && m_pManager->GetTeamDataByIndex(i)->m_eCategory == QorChampionships::QOR2)
+                ++iRivals;
+        const auto& rows = m_pMenu->GetPanel().GetRows();
+        EXPECT_EQ(static_cast<int>(rows.size()), iRivals + 1) << eMode;
+        const auto players = std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.bPlayer; });
+        EXPECT_EQ(players, 1) << eMode;
+        for (const auto& row : rows)
+            if (row.bPlayer)
+                EXPECT_EQ(Brenmor::Core::WideToUtf8(row.sTime), "3:20.000") << eMode;
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        m_pCareer.Reset();
+    }
+}
