@@ -14,6 +14,8 @@
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/object/Actor.h"
+#include "game/hud/QorHUD.h"
+#include "platform/gui/QMUGuiManager.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -120,12 +122,17 @@ void QorDebugSettings::OnPaceNoteLevelChanged(MenuDebugEntry& entry, void*)
         pRaceManager->m_ePaceNoteLevel = static_cast<int>(entry.GetEnumPointer()->GetIndex());
 }
 
-void QorDebugSettings::OnShowHudChanged(MenuDebugEntry&, void*)
+void QorDebugSettings::OnShowHudChanged(MenuDebugEntry& entry, void*)
 {
-    if (!Va2BaseHUD::s_pInstance)
+    QorHUD* pHud = QorHUD::GetInstance();
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    Brenmor::Graphics::FlashRenderer* pRoot = pHud ? pHud->GetHudRoot() : nullptr;
+    if (!pRoot || !pGui)
         return;
-    // The HUD's root scene comes with the HUD component, which does not build it yet; with
-    // no root to link or unlink, the value only serves its readers meanwhile.
+    if (entry.GetBool())
+        pGui->GetHudRootNode()->AddNode(pRoot);
+    else
+        pRoot->Unlink(); // the HUD keeps its own reference
 }
 
 void QorDebugSettings::OnReverseRespawnChanged(MenuDebugEntry& entry, void*)

@@ -51,7 +51,9 @@ struct QorDebugSettings {
     QorPaceNoteLevel m_ePaceNoteLevel;              // Simple until changed
     bool m_bShowPaceNoteText = false;
     bool m_bTakeSnapshot = false;
-    bool m_bShowHud = true;
+    bool m_bShowHud = true;          // the HUD is drawn; while clear the wrong-way fade stays off
+    bool m_bHideWrongWay = false;    // no wrong-way warning
+    bool m_bSpectatorDisplay = false; // a spectator slot still gets the in-car display
     bool m_bPadControlInReplay = false;
     int32_t m_iSelectedReplayFileIndex = 0;         // 0..99
     bool m_bCheckpointJump = false;

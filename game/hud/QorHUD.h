@@ -116,8 +116,6 @@ public:
     // First frame of the countdown: the snapshot mark of the current sector, the hot-seat
     // panel and the arrows of the ghost, the earlier hot-seat players or the network cars.
     void StartProgressBar();
-    // Race reset: every gauge and snapshot mark idle (stopped with the bar switched off).
-    void ResetProgressBar();
     // Each racing frame of a car with a stage spline: the current gauge and the arrows.
     void UpdateProgress();
     // Fraction of the stage (0..1) of a car at a spline distance that validated iValidated
@@ -136,8 +134,7 @@ public:
     static void ShowCarSchematic(QorHUD* pHud, bool bShow);
     static void CheckCriticalDamage(const QorVehicleRaceStats* pStats);
     static void UpdateCarSchematic(Brenmor::Graphics::FlashRenderer* pRenderer, QorHUD* pHud);
-    // Counts the display down (hides the drawing at 0 unless critical), then the schematic
-    // key (input event 120): shows it, or hides it while it counts down.
+    // Counts the display down; at 0 the drawing hides unless the damage is critical.
     void UpdateCarSchematicTimer(float fDeltaSeconds);
     static Brenmor::Math::Color DamageRatioToColor(float fRatio);
 

@@ -291,21 +291,6 @@ void QorHUD::StartProgressBar()
     }
 }
 
-void QorHUD::ResetProgressBar()
-{
-    const bool bShown = IsOptionOn(eHudOptionItemProgressBar);
-    for (int i = 0; i < kSectorCount; ++i)
-        for (FlashRenderer* pNode : {m_progress.apMarks[i].Get(), m_progress.apGauges[i].Get()}) {
-            if (!pNode)
-                continue;
-            if (bShown)
-                pNode->AutoPlay("idle");
-            else
-                pNode->Stop();
-        }
-    m_progress.fGaugeFrame = 0.f;
-}
-
 void QorHUD::UpdateProgress()
 {
     QorRace* pRace = GetCurrentRace();

@@ -11,7 +11,6 @@
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/engine/GameEngine.h"
-#include "platform/input/InputManager.h"
 #include "platform/object/Actor.h"
 #include "platform/online/NetworkManager.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
@@ -22,7 +21,6 @@ using Brenmor::Graphics::HudNode;
 
 namespace {
 
-constexpr uint32_t kSchematicKeyEvent = 120;
 constexpr float kCriticalWearRatio = 0.98f;
 
 // Body-side children and the index of the car's side condition each shows (right 0, left 1,
@@ -177,8 +175,4 @@ void QorHUD::UpdateCarSchematicTimer(float fDeltaSeconds)
         if (schematic.fTimer <= 0.f && !schematic.bCritical)
             ShowCarSchematic(this, false);
     }
-    // the schematic key shows the drawing, or hides it while it counts down
-    const Input::InputManager* pInput = Input::InputManager::GetInstance();
-    if (pInput && pInput->IsEventPressed(kSchematicKeyEvent, Input::kAnyPlayer))
-        ShowCarSchematic(this, schematic.fTimer <= 0.f);
 }

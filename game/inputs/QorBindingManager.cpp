@@ -121,6 +121,35 @@ void QorBindingManager::LoadFromProfile(const QorProfileOptions& options)
     }
 }
 
+bool QorBindingManager::GetSnapshotBinding(int iFamily, int32_t& iControl) const
+{
+    constexpr int kSnapshotAction = 119 - 100;
+    int iKind = -1;
+    if (iFamily == 1)
+        iKind = 0;
+    else if (iFamily == 4)
+        iKind = 1;
+    else if (iFamily == 32)
+        iKind = 2;
+    if (iKind < 0)
+        return false;
+    const QorBindingEntry& entry = m_aApplied[iKind * kActionCount + kSnapshotAction];
+    if (entry.m_eFamily == 0 || entry.m_iControl < 0)
+        return false;
+    iControl = entry.m_iControl;
+    return true;
+}
+
+std::string QorBindingManager::GetControlDisplayName(int32_t iControl, int iFamily)
+{
+    if (iFamily == 1) {
+        const char* pName = GetKeyName(static_cast<uint32_t>(iControl));
+        if (pName && *pName)
+            return pName;
+    }
+    return "BUTTON_" + std::to_string(iControl);
+}
+
 const QorBindingEntry& QorBindingManager::GetBinding(int iEntry) const
 {
     static const QorBindingEntry kCleared;

@@ -3,6 +3,7 @@
 // Engine-managed object created by the game-engine object under the name "QorBindingManager".
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/object/BaseObject.h"
 
@@ -43,6 +44,12 @@ public:
     // Entry of the applied set (what the game uses), kind x 22 + action index.
     const QorBindingEntry& GetBinding(int iEntry) const;
     const BindingSet& GetDefaultBindings() const { return m_aDefault; }
+
+    // The snapshot (restart from the last checkpoint, action 119) binding of a device family
+    // (keyboard 1, pad 4, wheel 32): true with its control when that family binds it.
+    bool GetSnapshotBinding(int iFamily, int32_t& iControl) const;
+    // The name shown for a control of a family: a keyboard key's name, else "BUTTON_<n>".
+    static std::string GetControlDisplayName(int32_t iControl, int iFamily);
 
     // The name of a keyboard scan code ("ESCAPE", "TOUCH_1", "KEY_DELETE"...); "" for a
     // code that names no key.

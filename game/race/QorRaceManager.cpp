@@ -286,6 +286,26 @@ int QorRaceManager::GetRacePlayerTime(const QorRacePlayer& player)
     return player.m_bHasResult ? player.m_iFinalTime : 0;
 }
 
+QorRacePlayer* QorRaceManager::GetLeadingPlayerAtCheckpoint(int iCheckpoint, int iExcludedPosition)
+{
+    if (iCheckpoint < 0 || iCheckpoint >= QorRacePlayer::kCheckpointCount)
+        return nullptr;
+    const bool bOnline = m_GameMode == QorGameMode::MODE_ONLINE;
+    QorRacePlayer* pLeader = nullptr;
+    for (size_t i = 0; i < m_aRacePlayers.size(); ++i) {
+        QorRacePlayer& player = m_aRacePlayers[i];
+        if (static_cast<int>(i) == iExcludedPosition)
+            continue;
+        const bool bCandidate = (player.m_bHasResult && player.m_iFinalTime != 0) || (bOnline && !player.m_bHasResult);
+        const int iTime = player.m_aiCheckpointTimes[iCheckpoint];
+        if (!bCandidate || iTime <= 0)
+            continue;
+        if (!pLeader || iTime <= pLeader->m_aiCheckpointTimes[iCheckpoint])
+            pLeader = &player;
+    }
+    return pLeader;
+}
+
 int QorRaceManager::GetCurrentPlayerCarIndex()
 {
     const QorRacePlayer* pPlayer = GetCurrentRacePlayer();

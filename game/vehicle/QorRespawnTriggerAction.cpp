@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/hud/QorHUD.h"
+#include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
@@ -106,8 +108,13 @@ int QorRespawnTriggerAction::Manage(Game::GameContext&)
         GameServices::ObjectFactory::GetInstance()->GetActorByUID(m_uTriggeringActorUID.load(std::memory_order_relaxed));
     QorVehicle* pCar = pActor ? GameServices::GetComponent<QorVehicle>(pActor) : nullptr;
     if (pCar && pCar->GetControl().GetIntValue() != Va2ControlKind::Network) {
-        if (m_iPenaltyTime > 0 && pCar->m_pRaceStats && !pCar->m_pRaceStats->IsFinished())
+        if (m_iPenaltyTime > 0 && pCar->m_pRaceStats && !pCar->m_pRaceStats->IsFinished()) {
             pCar->m_pRaceStats->m_iPenalty += kPenaltyMs; // a finished car's time is final
+            // the HUD shows the penalty of the car it follows
+            const QorHUD* pHud = QorHUD::GetInstance();
+            if (pHud && pHud->GetFollowedStats() && pHud->GetFollowedStats()->GetVehicle() == pCar)
+                QorHUD::ShowRespawnPenalty();
+        }
         if (!m_bPenaltyOnly)
             pCar->m_bRespawnRequest = true;
     }

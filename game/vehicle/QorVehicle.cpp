@@ -453,8 +453,7 @@ void QorVehicle::SetCameraView(int iView)
 {
     if (m_pShaders)
         m_pShaders->m_iCameraView = iView;
-    if (auto* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance))
-        pHud->m_b3DListVisible = iView == QorGameCameraViewId::Cockpit || iView == QorGameCameraViewId::GoProCockpit2;
+    QorHUD::Set3DListVisible(iView == QorGameCameraViewId::Cockpit || iView == QorGameCameraViewId::GoProCockpit2);
 }
 
 void QorVehicle::RestoreCameraView()
@@ -468,8 +467,8 @@ void QorVehicle::RestoreCameraView()
             pViews->m_iCurrentView = static_cast<int>(i);
             if (iCurrent != QorGameCameraViewId::EquipName)
                 SetCameraView(iCurrent);
-            else if (auto* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance))
-                pHud->m_b3DListVisible = false;
+            else
+                QorHUD::Set3DListVisible(false);
             return;
         }
         pViews->m_iCurrentView = -1; // the chase camera

@@ -44,10 +44,24 @@ public:
     }
     // The local countdown reached zero.
     virtual void Network_RacingStart() {}
+    // The local player gives up a network race: its result is a finish without time.
+    virtual void Network_RacingForcingFinished() {}
     // True once every player of the session is on the start line (the countdown may run).
     virtual bool Network_RacingWaitingForPlayers() const { return true; }
-    // The session's state (14 the race finished, 15 its results); 0 without a session layer.
+    // The session's state (13 the race plays, 14 the race finished, 15 its results); 0
+    // without a session layer.
     virtual int GetNetworkState() const { return 0; }
+    // The session's running countdown in seconds (the end of the race once a player timed it
+    // out, the results screen); negative when none runs.
+    virtual float GetNetworkCountdown() const { return -1.f; }
+    // Set once the race's time-out message was sent or received.
+    virtual bool IsRaceTimeOut() const { return false; }
+    // Whether the slot is used by a spectator.
+    bool IsSpectatorSlot(int iIndex) const
+    {
+        const Slot* pSlot = GetSlot(iIndex);
+        return pSlot && pSlot->bSpectator;
+    }
 };
 
 } // namespace Brenmor::Game

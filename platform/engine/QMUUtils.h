@@ -1,0 +1,12 @@
+#pragma once
+// Small text helpers of the engine shared by the game's screens.
+#include <string>
+
+namespace QMUUtils {
+
+// A time in milliseconds as the race screens show it: two digits of minutes, an apostrophe,
+// two digits of seconds, a double quote and three digits of milliseconds ("01'23\"456").
+// Negative times read as 0; past 99 minutes the minutes take as many digits as they need.
+std::string FormatTimeMs(int iTimeMs);
+
+} // namespace QMUUtils
