@@ -59,7 +59,7 @@ public:
     // QorCareerState values whose meaning decides validity.
     enum State : uint8_t {
         Uninitialized = 0, SetupPlayer = 1, FirstLesson = 2, InitDifficulty = 3, ChooseContract = 4,
-        HeadQuarters = 5, SeasonPodium = 12,
+        HeadQuarters = 5, Podium = 11, SeasonPodium = 12,
     };
 
     QorCareerData();
@@ -94,6 +94,28 @@ public:
     // 0-based position of the player in the current special among the teams of the player's
     // championship that have a time there (ties go to the player).
     int GetPlayerSpecialPosition() const;
+
+    // ---- Classifications and standings of the season (QorCareerStandings.cpp) ----
+    // One classified team: its key (ms for a rally, points for standings) and result slot.
+    struct ClassifiedEntry {
+        uint32_t uKey = 0;
+        int iSlot = 0;
+    };
+    // The rally's classification after its first iSpecials playlist positions among the teams
+    // of a championship (3: all) that drive it, by total time; the player comes after rivals
+    // of the same total, and an unplayed total (0) sorts first.
+    std::vector<ClassifiedEntry> BuildRallyClassification(int iRally, int iSpecials, int eChampionship) const;
+    // Driver standings of a championship (empty for 3): points, then the count of 25-point,
+    // 18-point ... results, then rallies driven, then the smaller total time, then list order.
+    std::vector<ClassifiedEntry> BuildDriverStandings(int eChampionship) const;
+    // Manufacturer standings (QOR and QOR2 only), as positions in the race manager's team
+    // groups: total, then the count of rallies of best score 25, 18 ..., then list order.
+    std::vector<int> BuildManufacturerStandings(int eChampionship) const;
+    // 0-based places of the player's team (the classification's length when absent): in the
+    // rally after all its specials, in the drivers' and in the manufacturers' championship.
+    int GetPlayerRallyPosition(int iRally) const;
+    int GetPlayerChampionshipPosition() const;
+    int GetPlayerManufacturerPosition() const;
 
     // Exactly kByteSize little-endian bytes.
     void Write(QorByteWriter& writer) const;

@@ -5,6 +5,7 @@
 
 class QorCareerData;
 class RallyData;
+class TeamData;
 
 class QorCareerManager : public Brenmor::Game::BaseObject {
     QMU_DECLARE_TYPE(QorCareerManager)
@@ -26,6 +27,17 @@ public:
     static bool IsCareerOrSeasonMode();
     // Switches the race manager to MODE_CAREER.
     void EnterCareer();
+
+    // ---- The player's team and rallies (QorCareerStandings.cpp) ----
+    // The team at the active record's contract team index; null when the record is not
+    // valid or the index is past the team factory.
+    const TeamData* GetPlayerTeam() const;
+    // The slot of the player's results: 127, in a season the player's team index.
+    int GetPlayerResultSlot() const;
+    // Going down from the current rally (season podium) or the one before it (any other
+    // state), the first rally with a level that the player's team drives (any rally for a
+    // QOR team in a career); null when none.
+    const RallyData* GetLastPlayedRally() const;
 
     // ---- After a career or season stage (QorCareerResults.cpp) ----
     // The QorChampionships value of the player's contract team; 3 when there is none.

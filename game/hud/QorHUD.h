@@ -139,10 +139,21 @@ public:
     static Brenmor::Math::Color DamageRatioToColor(float fRatio);
 
     // ---- podiums (QorHUDPodium.cpp) ----
+    static constexpr const char* kPlatesScenePath = "DATA:/GUI_QOR5/Flash/HUD/ELEMENT_PODIUM_RALLYPLATES.fls";
+    // The end-of-stage menu's podium screens: the last rally played, the season's end.
     static void ShowRallyPodium();
     static void ShowSeasonPodium();
+    // Takes the season row and the HUD root off the screen again.
     void HidePodium();
+    // Each frame: the season row, while shown, runs right to left and starts over.
     void ScrollSeasonRallies(float fDeltaSeconds);
+    // Keeps every rally's small plate, creates "SeasonRalliesStack" and loads the plates
+    // scene; the stack's status, else the scene's.
+    int BuildPodium();
+    // The HUD with its root back on screen playing "podium"; null without a HUD root.
+    static QorHUD* StartPodium();
+    // "Element_Podium": idle, the place (0-based) and its animation.
+    void PlayPodiumPlace(int iPlace);
 
     // ---- pace notes, bonus/malus, name tags: their issue's; the least the frame needs ----
     int BuildPaceNotes() { return 0; }
@@ -250,5 +261,6 @@ public:
     struct Podium {
         Brenmor::StrongPtr<Brenmor::Graphics::HudStack> pSeasonStack;
         Brenmor::Graphics::FlashResourcePtr pPlatesScene;
+        std::vector<Brenmor::Graphics::TexturePtr> aSmallPlates; // every rally's "_XS" plate
     } m_podium;
 };
