@@ -18,6 +18,7 @@
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/files/MemoryFile.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -236,16 +237,19 @@ TEST_F(QorRaceEndTest, TheLeaderboardBatchTakesTheStageTimeOutsideTheWeeklyChall
         bool bGiveUp;
         size_t uScores;
         int eChoice;
+        bool bWeeklyResultsWait; // the results wait for the weekly post
     } cases[] = {
-        {QorGameMode::MODE_QUICKRACE, false, 1, QorRaceEndChoice::Win},
-        {QorGameMode::MODE_RALLYSCHOOL, false, 1, QorRaceEndChoice::Win},
-        {QorGameMode::MODE_WEEKLY_CHALLENGE, false, 0, QorRaceEndChoice::Win},
-        {QorGameMode::MODE_QUICKRACE, true, 0, QorRaceEndChoice::GiveUp},
+        {QorGameMode::MODE_QUICKRACE, false, 1, QorRaceEndChoice::Win, false},
+        {QorGameMode::MODE_RALLYSCHOOL, false, 1, QorRaceEndChoice::Win, false},
+        {QorGameMode::MODE_WEEKLY_CHALLENGE, false, 0, QorRaceEndChoice::Win, true},
+        {QorGameMode::MODE_QUICKRACE, true, 0, QorRaceEndChoice::GiveUp, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.eMode << " give up " << c.bGiveUp);
         BoardsScope boards;
+        Core::LogCapture log;
         m_pManager->m_GameMode = c.eMode;
+        m_pManager->m_bWeeklyResultsPending = false;
         m_pRace->Reset();
         RunFrames(1, 0.1f);
         StartRacing();
@@ -259,6 +263,11 @@ TEST_F(QorRaceEndTest, TheLeaderboardBatchTakesTheStageTimeOutsideTheWeeklyChall
         }
         EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
         EXPECT_EQ(m_pRace->GetLastEndChoice(), c.eChoice);
+        EXPECT_EQ(m_pManager->m_bWeeklyResultsPending, c.bWeeklyResultsWait);
+        // without the platform service a weekly score is not held back for the event server
+        EXPECT_TRUE(log.Contains("QorRace::EndRace() : Leaderboard score post has not been delayed, doing it now"));
+        EXPECT_EQ(m_pManager->m_eWeeklyEndRaceState, QorRaceManager::E_WEEKLY_END_RACE_STATE_NONE)
+            << "no request waits";
         const auto& batch = boards.Get().GetScoreBatch();
         ASSERT_EQ(batch.size(), c.uScores);
         if (c.uScores == 1) {
