@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game (only the game: tools/run-tests.sh builds the
 # tests), and runs it headless on the sample data. Extra arguments go to the game (see
-# `qor --help`). Without --frames the run stops after 24000 frames at most (400 s of game
+# `qor --help`). Without --frames the run stops after 60000 frames at most (1000 s of game
 # time at the fixed 60 Hz frame); without --script, --level and --input it runs a quick
 # stage (data/scripts/quick_stage.lua): from the menus the race manager loads the sample
 # rally's stage FI_STAGE01 and spawns the car, the race counts down, the script drives the
@@ -31,7 +31,7 @@ if [[ $has_log -eq 0 ]]; then
   args+=(--log "$build/qor.log")
 fi
 if [[ $has_frames -eq 0 ]]; then
-  args+=(--frames 24000)
+  args+=(--frames 60000)
 fi
 if [[ $has_script -eq 0 && $has_level -eq 0 && $has_input -eq 0 ]]; then
   args+=(--script "$root/data/scripts/quick_stage.lua")

@@ -2,17 +2,25 @@
 -- menus the race manager loads the sample rally's special FI_STAGE01 as a quick race and
 -- spawns the player's car on the start grid (when the stage is already loaded, e.g. with
 --   qor --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --script data/scripts/quick_stage.lua
--- the script races it as it is). Once the car waits on the start line the script starts
--- the stage as the stage-information panel does, the HUD counts down, and once racing the
--- car is driven along the racing line through every checkpoint to the finish: every frame
--- the script reads where the car is against the route (QorDriveLine), steers at a point of
--- the line ahead, and sets the throttle or the brake for the fastest speed at which it can
--- still slow down for every bend it sees coming. The race logs each checkpoint's split and
--- the stage time; once a second the script logs "line drive: <s> s, <m> m, lateral <m>,
--- <km/h> km/h"; past the finish it brakes the car to a stop, logs the result and quits.
+-- the script races it as it is). The script goes through the stage's screens as a player
+-- would, pressing menu inputs (QorMenu) and logging what each screen shows:
+--   1. the stage-information menu on the start line: its launch item starts the stage;
+--   2. the HUD counts down, then shows the chrono and, at each checkpoint, the split;
+--   3. a minute into the stage the pause input opens the pause menu; the race clock stands
+--      still while it is open; its resume item goes on;
+--   4. the car is driven along the racing line to the finish: every frame the script reads
+--      where the car is against the route (QorDriveLine), steers at a point of the line
+--      ahead, and sets the throttle or the brake for the fastest speed at which it can still
+--      slow down for every bend it sees coming;
+--   5. the end-of-stage menu shows the result; its replay input plays the run back in the
+--      replay menu: pause, play, faster, slower, slow motion, then back to the results;
+--   6. the results' restart input runs the stage a second time; after that run the
+--      results' continue input returns to the menus and the script quits.
+-- The race logs each checkpoint's split and the stage time; once a second the script logs
+-- "line drive: <s> s, <m> m, lateral <m>, <km/h> km/h".
 local LEVEL = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"
 local FRAME = 1.0 / 60.0      -- s, a headless frame
-local PRESTART, RACING, FINISHED = 1, 3, 4
+local PRESTART, COUNTDOWN, RACING, FINISHED = 1, 2, 3, 4
 local G = 9.81                -- m/s^2
 -- grip of the road by distance along the route (m): tarmac, gravel, snow; and the most
 -- throttle the driven wheels take there without spinning the car
@@ -25,7 +33,6 @@ local LOOK = 160              -- m ahead the bends are looked for
 local STEER_GAIN = 2.2        -- full lock per rad of aim
 local AT_REST = 2 / 3.6       -- m/s: the car has stopped past the finish
 
-local startRequested, lastSecond, reported
 
 local function clamp(v, lo, hi) return math.max(lo, math.min(hi, v)) end
 
@@ -80,33 +87,155 @@ local function drive(d, speed)
     QorDriveLine.Drive(throttle, brake, steer)
 end
 
+
+local RUNS = 2
+local PAUSE_AT = 60000        -- ms of stage time at which the first run is paused
+local REPLAY_INPUT = 9        -- the results' replay input
+local FASTER, SLOWER, SLOW_FORWARD = 43, 44, 6 -- the replay menu's speed inputs
+
+local run, phase, wait = 1, "start", 0
+local lastCheckpoint, lastSecond, pausedAt, replaySteps
+local replayScript = {
+    {"Validate", "pause"}, {"Validate", "play"}, {FASTER, "faster"}, {FASTER, "faster"},
+    {SLOWER, "slower"}, {SLOWER, "slower"}, {"slow", "slow motion"}, {"Cancel", "leave"},
+}
+
+local function lines() return table.concat(QorMenu.Lines(), " | ") end
+local function text(path) return QorMenu.Text(path) or "?" end
+
+local function showScreen(name, extra)
+    print(string.format("screen %s (run %d): %s%s", name, run, lines(), extra or ""))
+end
+
+local function racing(d, lateral, speed)
+    drive(d, speed)
+    local time = QorRace.Time() or 0
+    local checkpoints = QorRace.Checkpoints() or 0
+    if checkpoints ~= lastCheckpoint then
+        lastCheckpoint = checkpoints
+        if checkpoints > 0 then
+            print(string.format("HUD: checkpoint %d, chrono %s, split %s%s", checkpoints, text("Hud.TXT_Chrono"),
+                text("Hud.TXT_PlusMinus"), text("Hud.TXT_TCCheckIn")))
+        end
+    end
+    local second = math.floor(time / 1000)
+    if second ~= lastSecond then
+        lastSecond = second
+        print(string.format("line drive: %d s, %.1f m, lateral %.2f, %.1f km/h", second, d, lateral, speed * 3.6))
+        print(string.format("HUD: chrono %s, speed %s km/h, gear %s", text("Hud.TXT_Chrono"), text("Hud.STGT.TXT_Speed"),
+            text("Hud.STGT.TXT_Gear")))
+    end
+    if run == 1 and not pausedAt and time >= PAUSE_AT then
+        pausedAt = {}
+        QorMenu.Press("Pause")
+        phase, wait = "pause", 0
+    end
+end
+
+local function press(input)
+    if input == "slow" then
+        QorMenu.Hold(SLOW_FORWARD, true)
+    else
+        QorMenu.Hold(SLOW_FORWARD, false)
+        QorMenu.Press(input)
+    end
+end
+
 local function step()
     local state = QorRace.State()
+    local top = QorMenu.Top()
     local d, lateral, _, speed = QorDriveLine.Read()
-    if state == PRESTART and not startRequested then
-        startRequested = QorRace.Start()
-        if startRequested then print("quick stage: the car is on the start line; countdown") end
-    elseif state == RACING and d then
-        drive(d, speed)
-        local second = math.floor((QorRace.Time() or 0) / 1000)
-        if second ~= lastSecond then
-            lastSecond = second
-            print(string.format("line drive: %d s, %.1f m, lateral %.2f, %.1f km/h", second, d, lateral, speed * 3.6))
+    wait = wait + 1
+    if phase == "start" then
+        if state == PRESTART and top == "StageInfo" then
+            showScreen("StageInfo", string.format(" [card: %s %s, %s]", text("TXT_SS"), text("TXT_SSName"),
+                text("TXT_Longueur")))
+            QorMenu.Press("Validate")
+            phase = "countdown"
+        elseif state == PRESTART and wait > 600 then
+            print("quick stage: no stage-information menu; starting the stage from the script")
+            QorRace.Start()
+            phase = "countdown"
         end
-    elseif state == FINISHED and speed and not reported then
-        -- past the finish: brake down, then let go (a brake held at a standstill selects reverse)
-        if math.abs(speed) > AT_REST then
-            QorDriveLine.Drive(0, 1, 0)
-        else
-            QorDriveLine.Drive(0, 0, 0)
-            reported = true
-            print(string.format("quick stage: finished after %d checkpoints in %.3f s of stage time",
+    elseif phase == "countdown" then
+        if state == COUNTDOWN and top ~= "StageInfo" then
+            print(string.format("HUD: countdown plays \"%s\", chrono %s", QorMenu.Label("Countdown") or "?",
+                text("Hud.TXT_Chrono")))
+            phase = "racing"
+            -- before the start line every checkpoint counts as passed (a lap is counted at the line)
+            lastCheckpoint, lastSecond = QorRace.Checkpoints(), nil
+        end
+    elseif phase == "racing" then
+        if state == RACING and d then
+            racing(d, lateral, speed)
+        elseif state == FINISHED then
+            print(string.format("quick stage: run %d finished after %d checkpoints in %.3f s of stage time", run,
                 QorRace.Checkpoints() or 0, (QorRace.Time() or 0) / 1000))
+            phase, wait = "results", 0
+        end
+    elseif phase == "pause" then
+        if top == "Pause" and not pausedAt.shown then
+            pausedAt.shown, pausedAt.time, pausedAt.wait = true, QorRace.Time() or 0, wait
+            showScreen("Pause", string.format(" [stage time %s]", text("Pause.Time.TXT_Time")))
+        elseif top == "Pause" and wait == pausedAt.wait + 30 then
+            print(string.format("pause: the race clock stood at %.3f s for 30 frames (%.3f s when the menu opened)",
+                (QorRace.Time() or 0) / 1000, pausedAt.time / 1000))
+            QorMenu.Press("Validate") -- resume is the first item
+        elseif top ~= "Pause" and pausedAt.shown then
+            print("pause: resumed")
+            phase = "racing"
+        elseif wait > 300 then
+            print("quick stage: the pause menu did not open")
+            phase = "racing"
+        end
+    elseif phase == "results" then
+        if top == "EndStage" and wait > 30 then
+            showScreen("EndStage", string.format(" [%s: %s %s %s %s]", text("TXT_Ranking_Titre"),
+                text("Row_0.TXT_Position"), text("Row_0.TXT_Name"), text("Row_0.TXT_Time"), text("Row_0.TXT_Gap")))
+            if run == 1 then
+                QorMenu.Press(REPLAY_INPUT)
+                phase, wait, replaySteps = "replay", 0, 0
+            elseif run < RUNS then
+                run = run + 1
+                QorMenu.Press("Secondary")
+                phase, wait = "start", 0
+            else
+                QorMenu.Press("Validate")
+                phase, wait = "leaving", 0
+            end
+        elseif state == FINISHED and speed and math.abs(speed) > AT_REST then
+            QorDriveLine.Drive(0, 1, 0)
+        elseif wait > 1200 then
+            print("quick stage: the results did not open")
+            QMUEngine.Quit()
+            return
+        end
+    elseif phase == "replay" then
+        if top == "Replay" and wait % 90 == 0 then
+            replaySteps = replaySteps + 1
+            local entry = replayScript[replaySteps]
+            print(string.format("screen Replay: %s at %s", entry[2], text("TXT_TempsClair")))
+            press(entry[1])
+            if replaySteps == #replayScript then phase, wait = "restart", 0 end
+        elseif top ~= "Replay" and wait > 300 then
+            print("quick stage: the replay menu did not open")
+            phase, wait = "restart", 0
+        end
+    elseif phase == "restart" then
+        if top == "EndStage" and wait > 30 then
+            showScreen("EndStage", " (after the replay)")
+            run = run + 1
+            QorMenu.Press("Secondary")
+            phase, wait = "start", 0
+        end
+    elseif phase == "leaving" then
+        if state == nil or string.upper(QMUEngine.GetLevelPath()) ~= LEVEL then
+            print("quick stage: back in the menus; done")
             QMUEngine.Quit()
             return
         end
     end
-    QMUEngine.AddTimedEvent(FRAME, step)
+    QMUEngine.AddTimedEvent(FRAME, step, true)
 end
 
 QorDriving.AutomaticGearbox()
@@ -116,5 +245,5 @@ QMUEngine.AddTimedEvent(1.0, function()
         QMUEngine.Quit()
         return
     end
-    QMUEngine.AddTimedEvent(FRAME, step)
+    QMUEngine.AddTimedEvent(FRAME, step, true)
 end)

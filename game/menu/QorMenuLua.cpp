@@ -18,10 +18,28 @@ using namespace Brenmor;
 
 namespace {
 
+// The node at a path inside the 3D lists of the item lists anywhere below a node (panels
+// shown in front of the camera hang there, outside the node tree).
+Graphics::HudNode* FindIn3DLists(const Graphics::HudNode& node, const char* pPath)
+{
+    if (const auto* pList = dynamic_cast<const Graphics::HudItemList*>(&node))
+        for (const Graphics::HudNodePtr& p3D : pList->Get3DLists())
+            if (Graphics::HudNode* pFound = p3D ? p3D->GetChild(pPath) : nullptr)
+                return pFound;
+    for (const Graphics::HudNodePtr& pChild : node.GetChildren())
+        if (Graphics::HudNode* pFound = pChild ? FindIn3DLists(*pChild, pPath) : nullptr)
+            return pFound;
+    return nullptr;
+}
+
 Graphics::HudNode* FindNode(const char* pPath)
 {
     QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
-    return pGui && pGui->GetRootNode() ? pGui->GetRootNode()->GetChild(pPath) : nullptr;
+    const Graphics::HudNode* pRoot = pGui ? pGui->GetRootNode() : nullptr;
+    if (!pRoot)
+        return nullptr;
+    Graphics::HudNode* pFound = pRoot->GetChild(pPath);
+    return pFound ? pFound : FindIn3DLists(*pRoot, pPath);
 }
 
 int Top(lua_State* L)
@@ -123,6 +141,7 @@ unsigned ParseInput(const char* pName)
         {"Validate", Input::INPUT_MENU_VALIDATE},
         {"Cancel", Input::INPUT_MENU_CANCEL},
         {"Secondary", Input::INPUT_MENU_SECONDARY},
+        {"Pause", Input::INPUT_MENU_PAUSE},
     };
     for (const Named& named : kInputs)
         if (pName && std::strcmp(pName, named.pName) == 0)
