@@ -436,6 +436,7 @@ void QorRace::ShowCareerResults()
 
 void QorRace::ShowHotSeatResults()
 {
+    OpenRankingBoard();
     const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
     if (pStats && !pStats->m_bAbandoned)
         ++m_iHotSeatFinishedTurns;
@@ -470,6 +471,7 @@ void QorRace::ShowOnlineResults()
             if (Game::ProfileBase* pProfile = pEngine->GetProfile())
                 pProfile->SetPlayerRichPresence(0, 0);
     }
+    OpenRankingBoard();
 }
 
 void QorRace::RefreshOnlineResults()
@@ -479,8 +481,10 @@ void QorRace::RefreshOnlineResults()
         return;
     const bool bAllIn = std::all_of(pRaces->m_aRacePlayers.begin(), pRaces->m_aRacePlayers.end(),
                                     [](const QorRacePlayer& player) { return player.m_bHasResult; });
-    if (!IsLocalSpectator() || bAllIn)
+    if (!IsLocalSpectator() || bAllIn) {
         CloseCurrentMenu();
+        OpenRankingBoard();
+    }
     if (bAllIn && !m_bNetworkResultsShown)
         ShowNetworkResultsScreen();
 }
