@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "game/app/QorGameEngine.h"
+#include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
 #include "game/race/QorRaceManager.h"
@@ -19,7 +20,9 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/locale/LocaleManager.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/online/NetworkManager.h"
@@ -469,4 +472,40 @@ void QorRace::LoadDebugGhost()
         return;
     // a ghost file that cannot be read leaves the run without a ghost, logged by the loader
     pReplay->LoadGhostFile(pRaces->m_sDebugGhostFile);
+}
+
+void QorRace::OpenRankingBoard()
+{
+    auto* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance);
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    if (!pHud || !pGui)
+        return;
+    QorHUDRanking& board = pHud->GetRanking();
+    const Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+    board.ClearBindings();
+    if (GameMode() == QorGameMode::MODE_ONLINE) {
+        board.BindInput(kInputLeaveOnline, QorMakeMemberCallback(this, &QorRace::AskLeaveOnline),
+                        pLocale->GetString16("MENU_LOBBY_LEAVE_ONLINE"));
+    } else {
+        board.BindValidate(QorMakeMemberCallback(this, &QorRace::HotSeatContinue), pLocale->GetString16("GUI_CONTINUE"));
+        if (CanRestart())
+            board.BindSecondary(QorMakeMemberCallback(this, &QorRace::Generic_Restart), pLocale->GetString16("GUI_RESTART"));
+        if (CanShowReplay())
+            board.BindInput(kInputReplayMode, QorMakeMemberCallback(this, &QorRace::Generic_Replay),
+                            pLocale->GetString16("MENU_AFTERRACE_REPLAYMODE"));
+    }
+    pGui->OpenMenu(&board);
+}
+
+void QorRace::AskLeaveOnline()
+{
+    struct Leave : CallbackBase {
+        int Invoke() override
+        {
+            if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
+                pEngine->ReturnMain();
+            return 0;
+        }
+    };
+    Game::MessageBoxManager::GetInstance()->PopMessageBox(StringId("PromptReturnMain"), CallbackPtr(new Leave()));
 }

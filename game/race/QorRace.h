@@ -117,6 +117,13 @@ public:
     bool CheckHotSeatBeatGhost();
     // Achievement of a stage finished on other tyres than the special allows.
     void CheckTyreAchievement();
+    // The HUD's ranking board as the results of a hot-seat turn (continue, restart, replay)
+    // or of an online race (leave the session), bound and opened; nothing without a HUD.
+    void OpenRankingBoard();
+    // The online results' way out: the main-menu prompt, then the main level.
+    void AskLeaveOnline();
+    static constexpr uint32_t kInputReplayMode = 9;   // menu input of the replay after the results
+    static constexpr uint32_t kInputLeaveOnline = 39; // menu input leaving an online session
 
     // The race's menus (built with the race; the pause menu is also the GUI manager's).
     QorEndStageMenu* GetEndStageMenu() const { return m_pEndStageMenu.get(); }
