@@ -11,6 +11,7 @@
 #include "platform/core/WString.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/locale/LocaleManager.h"
 
 namespace {
 
@@ -164,6 +165,14 @@ void QorRankingPanel::SetStageResult(int iPlayerTeam, const QorStageResultTable&
     m_eView = VIEW_STAGE_RESULT;
     m_bOnlineLeaderboard = 0;
     m_iFirstRow = 0;
+    // the title names the special just driven
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    const RallyData* pRally = pManager ? pManager->GetRallyDataByIndex(iRally) : nullptr;
+    if (const SpecialData* pSpecial = pRally ? pRally->GetSpecialData(iSpecial) : nullptr) {
+        m_sTitle = Brenmor::Core::LocaleManager::GetInstance()->GetString16(pSpecial->m_iNameId);
+        if (m_pScene)
+            m_pScene->FillSublabel("TXT_Ranking_Titre", m_sTitle.c_str());
+    }
     Refresh();
 }
 

@@ -368,9 +368,20 @@ void QorEndStageMenu::Open()
             return;
         m_Panel.SetStageResult(pPlayer->m_iTeamIndex, m_ResultTable, pManager->m_iRallyIndex, pManager->m_iSpecialIndex);
         m_Panel.Open();
+        LogShownRows();
     }
     InstallRebindCallback();
     BindButtons();
+}
+
+void QorEndStageMenu::LogShownRows() const
+{
+    const auto& rows = m_Panel.GetRows();
+    for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(QorRankingPanel::kRowCount); ++i)
+        QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorEndStageMenu::Open", "%s. %s %s %s%s",
+                   Brenmor::Core::WideToUtf8(rows[i].sPosition).c_str(), Brenmor::Core::WideToUtf8(rows[i].sName).c_str(),
+                   Brenmor::Core::WideToUtf8(rows[i].sTime).c_str(), Brenmor::Core::WideToUtf8(rows[i].sGap).c_str(),
+                   rows[i].bPlayer ? " (player)" : "");
 }
 
 void QorEndStageMenu::Close()

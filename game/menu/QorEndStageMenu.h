@@ -86,6 +86,8 @@ private:
     void BindStandingsButtons();
     void BindLeaderboardButtons();
     void BuildButtonLegend();
+    // The result rows of the first page in the log (the run log shows what the screen shows).
+    void LogShownRows() const;
     // The panel back from the online leaderboard to the career's views.
     void BackToCareerView();
     void CloseAndResumeCareer();

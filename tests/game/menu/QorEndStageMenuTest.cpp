@@ -19,6 +19,10 @@
 #include "game/race/QorRace.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/race/QorReplayManager.h"
+#include "game/online/QorWeeklyMenu.h"
+#include "platform/engine/QMUScriptEventManager.h"
+#include "runtime/online/HttpClient.h"
+#include "runtime/online/HttpRequest.h"
 #include "platform/gui/GuiResources.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -557,5 +561,134 @@ TEST_F(QorEndStageMenuTest, TheCareerStagePanelShowsThePlayerAndTheRivalsOfHisCh
                 EXPECT_EQ(Brenmor::Core::WideToUtf8(row.sTime), "3:20.000") << eMode;
         QMUGuiManager::GetInstance()->CloseAllMenus();
         m_pCareer.Reset();
+    }
+}
+
+namespace {
+
+constexpr int64_t kNow = 1700000000; // s, our clock in these tests
+int g_iSent = 0;
+
+// The weekly challenge's results with a one-try-a-day event and an event server that keeps
+// every request pending until the test answers it.
+class QorEndStageMenuWeeklyTest : public QorEndStageMenuTest {
+protected:
+    void SetUp() override
+    {
+        QorEndStageMenuTest::SetUp();
+        m_pEngine->SetHttpClient(std::make_unique<HttpClient>());
+        QorServerReply::s_iLocalClockOverride = kNow;
+        g_iSent = 0;
+        QorWeeklyMenu::s_pSend = [](HttpRequest&) { ++g_iSent; };
+        QMUScriptEventManager::GetInstance().Clear();
+        m_pManager->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+        m_pManager->m_CurrentEvent.m_iId = 7;
+        m_pManager->m_CurrentEvent.m_bLimitedTryPerDay = true;
+        SetPlayerTeam(FirstTeamOf(QorChampionships::QOR));
+        Finish(200000);
+        m_pMenu->ProcessStageResult();
+        QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    }
+    void TearDown() override
+    {
+        QorWeeklyMenu::s_pSend = nullptr;
+        QorServerReply::s_iLocalClockOverride = 0;
+        QMUScriptEventManager::GetInstance().Clear();
+        QorEndStageMenuTest::TearDown();
+    }
+    static std::string Reply(const char* pResult, int64_t iDate, int iCode)
+    {
+        return std::string("{\"Result\":\"") + pResult + "\",\"Date\":" + std::to_string(iDate) +
+               ",\"ErrorCode\":" + std::to_string(iCode) + "}";
+    }
+    static bool Boxed(const char* pId)
+    {
+        return Brenmor::Game::MessageBoxManager::GetInstance()->IsMessagePoped(Brenmor::StringId(pId));
+    }
+    // The timed events due at the next frame.
+    static void NextFrame() { QMUScriptEventManager::GetInstance().Update(1, 1.f / 60.f, 1.f / 60.f); }
+};
+
+} // namespace
+
+TEST_F(QorEndStageMenuWeeklyTest, ALimitedEventAsksTheServerOnceWhateverThePresses)
+{
+    EXPECT_EQ(Bound(Brenmor::Input::INPUT_MENU_VALIDATE), "GUI_CONTINUE");
+    EXPECT_EQ(Bound(QorEndStageMenu::kInputReplay), "GUI_RESTART") << "another try, if the server agrees";
+    m_pMenu->Validate();
+    m_pMenu->Validate();
+    EXPECT_EQ(g_iSent, 1) << "one question at a time";
+    ASSERT_NE(m_pMenu->GetCanTryRequest(), nullptr);
+    EXPECT_TRUE(Boxed("LoadingWeekly"));
+}
+
+TEST_F(QorEndStageMenuWeeklyTest, AnEventAlreadyDoneContinuesOnTheNextFrameWithoutAPrompt)
+{
+    m_pMenu->Validate();
+    m_pMenu->GetCanTryRequest()->Finish(200, Reply("Failure", kNow, E_EVENT_ALLREADY_DONE));
+    m_pMenu->Manage();
+    EXPECT_EQ(m_pMenu->GetCanTryRequest(), nullptr) << "the answered request is gone";
+    EXPECT_FALSE(Boxed("YesNo"));
+    EXPECT_FALSE(Boxed("LoadingWeekly"));
+    EXPECT_TRUE(QMUGuiManager::GetInstance()->IsMenuInStack(m_pMenu.get())) << "not within the same frame";
+    NextFrame();
+    EXPECT_FALSE(QMUGuiManager::GetInstance()->IsMenuInStack(m_pMenu.get())) << "continued";
+}
+
+TEST_F(QorEndStageMenuWeeklyTest, AnotherTryIsConfirmedThenGrantedAndTheStageRestarts)
+{
+    m_pMenu->Validate();
+    m_pMenu->GetCanTryRequest()->Finish(200, Reply("Success", kNow + 60, 0));
+    m_pMenu->Manage();
+    ASSERT_TRUE(Boxed("YesNo")) << "a limited event asks the player first";
+    EXPECT_EQ(Brenmor::Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(true), 0);
+    EXPECT_EQ(g_iSent, 2) << "the try is claimed";
+    ASSERT_NE(m_pMenu->GetSetTryRequest(), nullptr);
+    m_pMenu->GetSetTryRequest()->Finish(200, Reply("Success", kNow, 0));
+    m_pMenu->Manage();
+    EXPECT_TRUE(m_pManager->m_bWeeklyTry);
+    EXPECT_EQ(QMUScriptEventManager::GetInstance().GetPendingCount(), 1u) << "the restart, on the next frame";
+}
+
+TEST_F(QorEndStageMenuWeeklyTest, FailedOrDamagedRepliesLeaveContinueOnValidate)
+{
+    struct Case {
+        const char* pName;
+        int iStatus;
+        std::string sResponse;
+        bool bErrorPrompt;     // the server-error prompt shows
+        bool bContinueBound;   // Validate leads out at once
+    };
+    const Case cases[] = {
+        {"HTTP failure", 500, "", true, true},
+        {"server error", 200, Reply("Failure", kNow, 3), true, true},
+        {"server clock off", 200, Reply("Success", kNow - 600, 0), true, true},
+        {"not JSON", 200, "<html>", false, false},
+        {"no Result", 200, "{\"Date\":1700000000}", false, false},
+        {"Result of the wrong type", 200, "{\"Result\":12}", false, false},
+    };
+    for (const Case& c : cases) {
+        Brenmor::Game::MessageBoxManager::GetInstance()->HideMessageBox();
+        m_pMenu->BindButtons();
+        m_pMenu->Validate();
+        ASSERT_NE(m_pMenu->GetCanTryRequest(), nullptr) << c.pName;
+        m_pMenu->GetCanTryRequest()->Finish(c.iStatus, c.sResponse);
+        m_pMenu->Manage();
+        EXPECT_EQ(m_pMenu->GetCanTryRequest(), nullptr) << c.pName << ": dropped after its answer";
+        EXPECT_EQ(Boxed(QorWeeklyMenu::kServerErrorBox), c.bErrorPrompt) << c.pName;
+        EXPECT_FALSE(Boxed("YesNo")) << c.pName;
+        Brenmor::Game::MessageBoxManager::GetInstance()->HideMessageBox();
+        const int iSent = g_iSent;
+        m_pMenu->Validate();
+        if (c.bContinueBound)
+            EXPECT_EQ(g_iSent, iSent) << c.pName << ": Validate continues, no new question";
+        else
+            EXPECT_EQ(g_iSent, iSent + 1) << c.pName << ": Validate still asks";
+        if (!QMUGuiManager::GetInstance()->IsMenuInStack(m_pMenu.get()))
+            QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+        if (HttpRequest* pPending = m_pMenu->GetCanTryRequest()) { // left by the last press
+            pPending->Finish(500, "");
+            m_pMenu->Manage();
+        }
     }
 }
