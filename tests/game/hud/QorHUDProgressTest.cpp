@@ -6,6 +6,7 @@
 // bar switched off and on again shows every passed sector as won.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@
 #include "platform/gui/GuiResources.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/math/CatmullSpline.h"
+#include "platform/engine/QMUGameEngine.h"
 #include "platform/object/Actor.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/object/ObjectFactory.h"
 #include "runtime/racing/race/Va2PortalAction.h"
 #include "runtime/racing/race/Va2RacePath.h"
@@ -326,6 +329,7 @@ TEST_F(HudProgressTest, HotSeatArrowFollowsTheEarlierPlayersTimes)
     FlashRenderer* pArrow = m_pHud->m_progress.apArrows[0].Get();
     EXPECT_TRUE(pArrow->IsVisible());
     EXPECT_EQ(LastLabel(pArrow), "J1");
+    EXPECT_EQ(LastLabel(m_pHud->m_progress.pHotSeatPlayer.Get()), "J2") << "the panel names the current player";
 
     struct Case {
         int iRaceTime; // ms
@@ -363,6 +367,116 @@ TEST_F(HudProgressTest, BarSwitchedOffAndOnShowsPassedSectorsAsWon)
         EXPECT_FALSE(Gauge(*m_pHud, g)->IsStopped()) << "gauge " << g + 1;
         EXPECT_EQ(LastLabel(Gauge(*m_pHud, g)), "success") << "gauge " << g + 1;
     }
+}
+
+// A session of the test: slots by index, the local one among them.
+class TestSession : public Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return true; }
+    int GetLocalSlotIndex() const override { return m_iLocal; }
+    const Slot* GetSlot(int iIndex) const override
+    {
+        const auto it = m_slots.find(iIndex);
+        return it != m_slots.end() ? &it->second : nullptr;
+    }
+    int m_iLocal = 0;
+    std::map<int, Slot> m_slots;
+};
+
+// In a network race arrow i + 1 shows the race's car i: the other players' cars get their
+// arrows at the countdown and follow their checkpoints and distance; a player who leaves (or
+// turns spectator) has his arrow stopped; the local car has none, and a local spectator's is
+// hidden.
+TEST_F(HudProgressTest, NetworkArrowsFollowTheOtherCarsAndStopForLeavers)
+{
+    QMUGameEngine engine;
+    auto pOwned = std::make_unique<TestSession>();
+    TestSession& session = *pOwned;
+    engine.SetNetworkManager(std::move(pOwned));
+    session.m_slots = {{0, {}}, {1, {}}, {2, {}}};
+    StageCar second = MakeCar("HudTestSecond", 1);
+    StageCar third = MakeCar("HudTestThird", 2);
+    m_pRaces->m_aVehicles.push_back(second.pCar);
+    m_pRaces->m_aVehicles.push_back(third.pCar);
+    m_player.PlaceAt(10.f);
+    const auto arrow = [&](int i) { return m_pHud->m_progress.apArrows[static_cast<size_t>(i)].Get(); };
+
+    m_pHud->StartProgressBar();
+    EXPECT_TRUE(arrow(0)->GetPlayedLabels().empty()) << "the local car has no arrow";
+    EXPECT_EQ(LastLabel(arrow(1)), "J2");
+    EXPECT_EQ(LastLabel(arrow(2)), "J3");
+
+    second.pStats->m_iRunningTime = 9000;
+    second.pStats->m_iNbCheckPointValidated = 1;
+    second.PlaceAt(150.f);
+    third.pStats->m_iRunningTime = 9000;
+    third.pStats->m_iNbCheckPointValidated = 0;
+    third.PlaceAt(50.f);
+    m_pHud->UpdateProgress();
+    for (const auto& [i, fProgress] : {std::pair{1, 0.75f}, std::pair{2, 0.25f}}) {
+        SCOPED_TRACE(testing::Message() << "arrow " << i + 1);
+        EXPECT_TRUE(arrow(i)->IsVisible());
+        EXPECT_NEAR(m_pHud->m_progress.afArrowProgress[static_cast<size_t>(i)], fProgress, 0.01f);
+        EXPECT_NEAR(arrow(i)->GetPosition().vFraction.y, -fProgress, 0.01f);
+    }
+
+    session.m_slots.erase(2);          // the third player left
+    session.m_slots[1].bSpectator = true; // the second one only watches now
+    m_pHud->UpdateProgress();
+    for (int i : {1, 2}) {
+        EXPECT_TRUE(arrow(i)->IsStopped()) << "arrow " << i + 1;
+        EXPECT_LT(m_pHud->m_progress.afArrowProgress[static_cast<size_t>(i)], 0.f) << "arrow " << i + 1;
+    }
+
+    arrow(0)->SetVisible(true);
+    session.m_slots[0].bSpectator = true;
+    m_pHud->UpdateProgress();
+    EXPECT_FALSE(arrow(0)->IsVisible()) << "a spectator's own arrow is hidden";
+}
+
+// The pause menu's copy of the bar: the passed sectors won or lost, the current gauge at the
+// HUD's frame, each arrow as the HUD shows it, and the copy idle.
+TEST_F(HudProgressTest, PauseMenuCopyMirrorsTheBar)
+{
+    Graphics::FlashRendererPtr pMenu(new FlashRenderer());
+    ASSERT_EQ(pMenu->CreateFromFile("DATA:/GUI_QOR5/FLASH/HUD/HUD.FLS"), 0);
+    FlashRenderer* pCopy = pMenu->GetSymbol("ProgressBar");
+    ASSERT_NE(pCopy, nullptr);
+    std::vector<Graphics::FlashRendererPtr> arrows;
+    FlashRenderer* apArrows[QorHUD::kArrowCount] = {};
+    for (int j = 0; j < QorHUD::kArrowCount; ++j) {
+        arrows.emplace_back(new FlashRenderer());
+        ASSERT_EQ(arrows.back()->CreateFromFile("DATA:/GUI_QOR5/Flash/HUD/HUD_HS_Arrow.fls"), 0);
+        arrows.back()->SetVisible(false);
+        apArrows[j] = arrows.back().Get();
+    }
+    m_pHud->m_iDisplayedSector = 2;
+    m_pHud->m_abSectorResults = {true, false, true, true, true};
+    m_pHud->m_progress.fGaugeFrame = 45.f;
+    m_pHud->m_progress.apArrows[0]->SetVisible(true);
+    m_pHud->m_progress.apArrows[0]->PlayThenPause("J4", "J4");
+    m_pHud->m_progress.afArrowProgress[0] = 0.4f;
+
+    QorHUD::MirrorProgressBar(pCopy, apArrows);
+    const auto gauge = [&](int i) { return pCopy->GetSymbol(("Gauge_" + std::to_string(i)).c_str()); };
+    EXPECT_EQ(LastLabel(gauge(1)), "success");
+    EXPECT_EQ(LastLabel(gauge(2)), "fail");
+    EXPECT_FLOAT_EQ(gauge(3)->GetCurrentTime(), 45.f);
+    EXPECT_TRUE(gauge(4)->GetPlayedLabels().empty());
+    EXPECT_TRUE(apArrows[0]->IsVisible());
+    EXPECT_EQ(apArrows[0]->GetCurrentFrame(), m_pHud->m_progress.apArrows[0]->GetCurrentFrame());
+    EXPECT_NEAR(apArrows[0]->GetPosition().vFraction.y, -0.4f, 1e-6f);
+    EXPECT_FALSE(apArrows[1]->IsVisible());
+    EXPECT_EQ(LastLabel(pCopy), "idle");
+}
+
+// A rewind used plays the snapshot counter's use animation.
+TEST_F(HudProgressTest, RewindUsedPlaysTheSnapshotAnimation)
+{
+    QorHUD::PlaySnapshotUsed();
+    const auto* pSnapshot = m_pHud->m_pHudRoot->GetSymbol("Snapshot");
+    ASSERT_NE(pSnapshot, nullptr);
+    EXPECT_EQ(LastLabel(pSnapshot), "use_start");
 }
 
 } // namespace
