@@ -76,6 +76,8 @@ struct RunResult {
     size_t uBatchBefore = 0, uBatchAfter = 0;
     QorLeaderBoardHandler::BatchScore lastScore;
     bool bPostPending = false;
+    bool bGhostValid = false;        // the ghost to upload
+    QorGhostHeader ghost;
     uint8_t uProgressBefore = 0, uProgressAfter = 0; // progress byte of (sample rally, special 0)
     bool bRacingSeen = false, bActed = false, bEndSeen = false;
     int iPrestartSteps = 0;
@@ -137,6 +139,8 @@ public:
             if (!pBoards->GetScoreBatch().empty())
                 r.lastScore = pBoards->GetScoreBatch().back();
             r.bPostPending = pBoards->IsPostPending();
+            r.bGhostValid = pBoards->GetGhostToUpload().IsValid();
+            r.ghost = pBoards->GetGhostToUpload().GetHeader();
             r.uProgressAfter = uProgress;
         }
         return 0;
@@ -278,6 +282,12 @@ TEST_F(QorRaceEndStage, AFinishCountsOneFinishedRaceAndTheLeaderboardBatchTakesT
     EXPECT_EQ(r.lastScore.iBoard, kSpecial);
     EXPECT_GE(r.lastScore.iCarIndex, 0);
     EXPECT_TRUE(r.bPostPending) << "the post waits for the leaderboard service";
+    // the run's ghost waits to go with the score
+    ASSERT_TRUE(r.bGhostValid);
+    EXPECT_EQ(r.ghost.iTotalTime, r.iTotal);
+    EXPECT_EQ(r.ghost.iCarIndex, r.lastScore.iCarIndex);
+    EXPECT_GT(r.ghost.iGhostTime, 0) << "the recorded length";
+    EXPECT_EQ(r.ghost.eGameMode, QorGameMode::MODE_QUICKRACE);
 }
 
 TEST_F(QorRaceEndStage, TheBestTimeSurvivesARestartAndASlowerRunLeavesIt)
@@ -304,6 +314,7 @@ TEST_F(QorRaceEndStage, AGiveUpKeepsNothing)
     EXPECT_EQ(r.sAnalyticsChoice, "GiveUp");
     EXPECT_EQ(r.uBestAtEnd, 0u);
     EXPECT_EQ(r.uBatchAfter, r.uBatchBefore) << "no leaderboard score";
+    EXPECT_FALSE(r.bGhostValid) << "no ghost";
     EXPECT_EQ(r.uProgressBefore, 0);
     EXPECT_EQ(r.uProgressAfter, 0) << "no progress mark";
     EXPECT_EQ(s_giveUp.sLog.find("Player did not give up"), std::string::npos);
