@@ -421,6 +421,7 @@ void QorRace::RestartFromCheckpoint()
     ++pStats->m_iRestartCount;
     m_iStepCounter = m_iSavedStepCounter;
     JumpToCheckpoint(k);
+    QorHUD::CheckCriticalDamage(nullptr); // the car came back as it was at the checkpoint
     if (QorReplayManager* pReplay = Replay())
         pReplay->RewindToCheckpoint();
 }

@@ -51,6 +51,12 @@ TEST(HudDamageColor, RampRunsFromRedOrangeThroughOrangeToGreen)
     }
 }
 
+class SchematicRace : public QorRace {
+public:
+    using QorRace::QorRace;
+    void RegisterLocal(Va2VehicleRaceStats* pStats) { m_apRegisteredStats[0] = pStats; }
+};
+
 class HudSchematicTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,7 +68,7 @@ protected:
         m_pRaces = TestSupport::MakeRaceManager();
         m_pRaces->m_aVehicles.clear();
         GameServices::Actor* pRaceActor = MakeActor("SchematicTestRace");
-        m_pRace = new QorRace(*pRaceActor, m_desc);
+        m_pRace = new SchematicRace(*pRaceActor, m_desc);
         pRaceActor->AddComponent(m_pRace);
         m_pRaces->SetCurrentRace(m_pRace);
 
@@ -128,7 +134,7 @@ protected:
     GameServices::CreationDesc m_desc;
     StrongPtr<QorRaceManager> m_pRaces;
     std::vector<GameServices::Actor*> m_actors;
-    QorRace* m_pRace = nullptr;
+    SchematicRace* m_pRace = nullptr;
     QorHUD* m_pHud = nullptr;
     QorVehicle* m_pCar = nullptr;
     QorVehicleRaceStats* m_pStats = nullptr;
@@ -244,6 +250,20 @@ TEST_F(HudSchematicTest, SideDamageOfTheFollowedCarShowsIt)
     m_pCar->SetSideLifeRatios(0.8f, 1.f, 1.f, 1.f);
     EXPECT_TRUE(IsShown());
     EXPECT_EQ(m_pCar->m_afSideLifeRatios[1], 0.8f);
+}
+
+// Going back to the last checkpoint puts the car back as it was there: the race has the HUD
+// check the critical warning again.
+TEST_F(HudSchematicTest, RestartFromCheckpointRechecksTheWarning)
+{
+    m_pRace->RegisterLocal(m_pStats);
+    for (const float fWear : {99.f, 0.f}) {
+        SCOPED_TRACE(testing::Message() << "engine worn " << fWear);
+        Part("Engine").fWorn = fWear;
+        m_pHud->m_schematic.bCritical = fWear < 98.f; // the opposite of what the car says
+        m_pRace->RestartFromCheckpoint();
+        EXPECT_EQ(m_pHud->m_schematic.bCritical, fWear >= 98.f);
+    }
 }
 
 } // namespace
