@@ -237,8 +237,10 @@ void QorEndStageMenu::EvaluateOtherModes(bool bAbandoned)
     };
     const TeamData* pPlayerTeam = teamAt(iPlayerTeam);
     const int iEntries = static_cast<uint8_t>(iTeamCount - 4); // the team slots, as a byte
-    if (!m_pEntries) {
-        // entry 1 is the ghost's even with fewer teams than that
+    if (!m_pEntries || iEntries > m_iEntryCount) {
+        // entry 1 is the ghost's even with fewer teams than that; never fewer entries than slots
+        m_ResultTable.clear();
+        m_Panel.SetStageResult(-1, m_ResultTable, m_Panel.m_iRally, m_Panel.m_iSpecial); // no row left on old entries
         m_iEntryCount = iEntries < 2 ? 2 : iEntries;
         m_pEntries = std::make_unique<QorCareerSpecialResult[]>(static_cast<size_t>(m_iEntryCount));
     }
