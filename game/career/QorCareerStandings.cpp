@@ -51,6 +51,13 @@ bool InChampionship(int eTeam, int eChampionship)
     return eChampionship == kAllChampionships || eTeam == eChampionship;
 }
 
+// In a career the player drives his contract team's car: that team's slot gets no rival
+// times and stays out of the classifications, the player's own slot stands for it.
+bool IsCareerPlayersTeam(const QorCareerData& record, int iTeam)
+{
+    return !IsSeason() && iTeam == record.m_Contract.m_uTeamIndex;
+}
+
 int PositionOf(const std::vector<QorCareerData::ClassifiedEntry>& entries, int iSlot)
 {
     for (size_t i = 0; i < entries.size(); ++i)
@@ -79,6 +86,8 @@ std::vector<QorCareerData::ClassifiedEntry> QorCareerData::BuildRallyClassificat
     };
     const bool bSeason = IsSeason();
     for (int iTeam = 0; iTeam < SeasonTeamCount(); ++iTeam) {
+        if (IsCareerPlayersTeam(*this, iTeam))
+            continue;
         const TeamData* pTeam = pManager->GetTeamDataByIndex(static_cast<uint32_t>(iTeam));
         if (pTeam && InChampionship(pTeam->m_eCategory, eChampionship) && TeamData::TakesPartInRally(iRally, *pTeam))
             entries.push_back({total(iTeam), iTeam});
@@ -109,6 +118,8 @@ std::vector<QorCareerData::ClassifiedEntry> QorCareerData::BuildDriverStandings(
         return uPoints;
     };
     for (int iTeam = 0; iTeam < SeasonTeamCount(); ++iTeam) {
+        if (IsCareerPlayersTeam(*this, iTeam))
+            continue;
         const TeamData* pTeam = pManager->GetTeamDataByIndex(static_cast<uint32_t>(iTeam));
         if (pTeam && pTeam->m_eCategory == eChampionship)
             entries.push_back({points(iTeam), iTeam});
