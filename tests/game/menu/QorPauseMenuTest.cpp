@@ -1,19 +1,24 @@
 // The pause menu and its options built over the sample data without a race: the items by
 // game mode, the panel's fixed texts and markers, the car condition's slots and gauges, the
-// give-up prompt by game mode, and the options menu's flag and way back.
+// give-up prompt by game mode, the weekly event's panel, and the options menu's flag and way
+// back.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 #include <vector>
 
+#include "components/ComponentTestFixture.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/enums/QorVehicleEnums.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "game/menu/QorDisplaySettingsMenu.h"
 #include "game/menu/QorInputMenu.h"
+#include "game/menu/QorMenuTextIds.h"
 #include "game/menu/QorPauseMenu.h"
 #include "game/menu/QorPauseOptionsMenu.h"
 #include "game/menu/QorSoundSettingsMenu.h"
+#include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
@@ -312,4 +317,45 @@ TEST_F(PauseMenuTest, OptionsOpenTheSettingsWithTheOpenedFromPauseFlagAndCancelG
         EXPECT_TRUE(pause.IsOpen());
         pGui->CloseAllMenus();
     }
+}
+
+TEST_F(PauseMenuTest, TheCarsWearPartsNameTheRepairTypesShownInRepairOrder)
+{
+    QorTest::ActorScope car("Car");
+    auto* pWear = QorTest::AddComponent<QorWearAndTearManager>(*car);
+    // the data files' order, a part per corner for the brakes and tyres, a part no repair
+    // type covers
+    pWear->m_parts = {{"Gearbox"}, {"Brake", 0}, {"Brake", 1}, {"Engine"}, {"Intercooler"}, {"tyre", 2}};
+    EXPECT_EQ(QorPauseMenu::GetListedRepairParts(*pWear),
+              (std::vector<int>{QorRepairType::Engine, QorRepairType::Gearbox, QorRepairType::Brakes,
+                                QorRepairType::Tyres}));
+    pWear->m_parts.clear();
+    EXPECT_TRUE(QorPauseMenu::GetListedRepairParts(*pWear).empty()) << "no wear rules read: no part shown";
+}
+
+TEST_F(PauseMenuTest, SelectingTheWeeklyEventSwapsThePanelAndTheLegend)
+{
+    m_pRaces->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+    QorPauseMenu menu;
+    ASSERT_EQ(menu.Create(), 0);
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    pGui->OpenMenu(&menu);
+    const Graphics::HudNode* pHudRoot = pGui->GetHudRootNode();
+    ASSERT_EQ(menu.GetScene()->GetParent(), pHudRoot) << "the pause panel shows with the menu";
+    const std::u16string sBack = Core::LocaleManager::GetInstance()->GetString16(QorMenuTextId("GUI_BACK")).c_str();
+    const std::u16string sSelect =
+        Core::LocaleManager::GetInstance()->GetString16(QorMenuTextId("GUI_SELECT")).c_str();
+
+    menu.ChangeSelection(menu.GetEventItem());
+    EXPECT_EQ(menu.GetScene()->GetParent(), nullptr);
+    EXPECT_EQ(menu.GetEventPanel()->GetParent(), pHudRoot);
+    EXPECT_EQ(menu.m_sLegend, u"%%Cancel%% " + sBack);
+
+    menu.ChangeSelection(menu.GetEventItem() + 1);
+    EXPECT_EQ(menu.GetScene()->GetParent(), pHudRoot);
+    EXPECT_EQ(menu.GetEventPanel()->GetParent(), nullptr);
+    EXPECT_EQ(menu.m_sLegend, u"%%Cancel%% " + sBack + u" %%Validate%% " + sSelect);
+
+    pGui->CloseCurrentMenu();
+    EXPECT_EQ(menu.GetScene()->GetParent(), nullptr) << "closing takes the panel away";
 }
