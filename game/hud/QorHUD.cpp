@@ -179,8 +179,9 @@ int QorHUD::PostObjectInit(GameServices::CreationDesc&)
     if (int iStatus = BuildHotSeatLoader())
         return iStatus;
     PreloadResources();
-    // The bonus/malus mutex is a member and the panels are built by their element.
-    return 0;
+    // The bonus/malus mutex is a member and the panels are built by their element. Last the
+    // podium: every rally's small plate, "SeasonRalliesStack" and the plates scene.
+    return BuildPodium();
 }
 
 int QorHUD::BuildCountdown()
@@ -531,7 +532,11 @@ int QorHUD::UpdateRacing(float fDeltaSeconds)
             ShowCarSchematic(this, m_schematic.fTimer <= 0.f);
     UpdateSpeedGearRpm();
     UpdateChrono();
-    if (m_pRaceStats->m_iNbCheckPointValidated > m_iDisplayedSector) {
+    // Until it reaches its start line a car on the grid holds every checkpoint as validated
+    // (so that the line's crossing counts its lap): its sectors start at the line.
+    const bool bBeforeStartLine = m_pRaceStats->m_iLapsCounted <= 0 &&
+                                  m_pRaceStats->m_iNbCheckPointValidated >= m_pRaceStats->m_iCheckPointCount;
+    if (!bBeforeStartLine && m_pRaceStats->m_iNbCheckPointValidated > m_iDisplayedSector) {
         CrossCheckpoint();
         m_iDisplayedSector = m_pRaceStats->m_iNbCheckPointValidated;
     }

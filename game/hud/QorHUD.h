@@ -29,6 +29,7 @@ struct QorRacePlayer;
 
 namespace Brenmor::Graphics {
 class HudList3D;
+class GraphNode;
 }
 
 // The HUD options (one bit per element, the low six bits of the profile's value).
@@ -54,9 +55,30 @@ public:
     static constexpr int kSectorCount = 5;
     static constexpr int kArrowCount = 8;
     static constexpr const char* kZeroTime = "00'00\"000";
+    // Scenes and resources the HUD builds from.
+    static constexpr const char* kCountdownScene = "DATA:/GUI_QOR5/FLASH/HUD/HUD_COUNTDOWN.FLS";
+    static constexpr const char* kHudScene = "DATA:/GUI_QOR5/FLASH/HUD/HUD.FLS";
+    static constexpr const char* kPenaltyMessageScene = "DATA:/GUI_QOR5/FLASH/MENUS/ELEMENT_BTN_LARGE.FLS";
+    static constexpr const char* kNavigationSkinset = "DATA:/GUI_QOR5/FLASH/HUD/PACENOTES/QOR5_HUD_NAVIGATION.PSK";
+    static constexpr const char* kFontPath = "DATA:/FONTS/QOR_Clean_Roman.FNT";
+    static constexpr const char* kLoaderScene = "DATA:/GUI_QOR5/Flash/PARTAGES/ELEMENT_CHARGEMENT.FLS";
+    static constexpr const char* kMalusBonusScene = "DATA:/GUI_QOR5/Flash/Hud/Element_MalusBonus.fls";
+    static constexpr const char* kModifiersSkinset = "DATA:/GUI_QOR5/Textures/Menus/Defis_Modificateurs.psk";
+    // A car's "CockpitHud" names its in-car display scene in this folder.
+    static constexpr const char* kCockpitScenePattern = "DATA:/GUI_QOR5/FLASH/HUD/COCKPIT/%s.FLS";
+    static constexpr float kMaxEngineSpeed = 6000.f; // rpm, the tachometer's end
+    static constexpr int kSnapshotInputEvent = 120;  // the car schematic's key
+    static constexpr float kPenaltyMessageTime = 2.f; // s the respawn penalty message stays
+    static constexpr int kRespawnPenaltySeconds = 5;
 
     QorHUD(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorHUD() override;
+
+    // The HUD of the stage, or null.
+    static QorHUD* GetInstance();
+    // A callback that runs the action on the HUD of the moment, or does nothing once the
+    // HUD is gone (timed events and animation ends may outlive it).
+    static Brenmor::CallbackPtr MakeCallback(void (*action)(QorHUD&));
 
     // ---- life cycle and frame (QorHUD.cpp) ----
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
@@ -80,6 +102,14 @@ public:
     void UpdateReplay();
     void UpdateWrongWay(float fDeltaSeconds);
     void UpdateRewind();
+    // Follows the race statistics (null: none); the in-car anchor is looked for again.
+    void FollowStats(QorVehicleRaceStats* pStats);
+    // The "FadeToColor" post-process of the wrong-way warning (headless: its state only).
+    void SetFadeEnabled(bool bEnabled);
+    // Builds the hot-seat car loader in the loader 3D list.
+    int BuildHotSeatLoader();
+    // Preloads the scene and skinset of the bonus and malus panels.
+    void PreloadResources();
 
     // ---- options (QorHUDOptions.cpp) ----
     // The profile's HUD options value (all on without a profile).
@@ -88,6 +118,10 @@ public:
     static void ApplyHudOptions(uint32_t uOptions);
 
     // ---- chrono, splits and penalties (QorHUDChrono.cpp) ----
+    // The split text of a gap to the leader (s; the sign goes to "TXT_PlusMinus") and the
+    // penalty text (ms, shown in whole seconds).
+    static std::u16string FormatSplit(float fGapSeconds);
+    static std::u16string FormatPenalty(int iPenaltyMs);
     int BuildChrono();
     int BuildNetworkChrono();
     void UpdateChrono();
@@ -99,6 +133,10 @@ public:
     void UpdateNetworkCountdowns();
 
     // ---- speed, gear, tachometer, in-car display (QorHUDSpeed.cpp) ----
+    // The speed text of a speed in m/s (km/h, negative speeds as 0) and the gear text
+    // (0 reverse "R", 1 neutral "N" or nothing with an automatic box, n + 1 "n").
+    static std::u16string FormatSpeed(float fSpeed);
+    static std::u16string FormatGear(int iGear, bool bAutomatic);
     int BuildSpeedometer();
     void UpdateSpeedGearRpm();
     void ResetGearLabel();
@@ -169,6 +207,8 @@ public:
     Brenmor::Graphics::FlashRenderer* GetCountdown() const { return m_pCountdown.Get(); }
     QorHUDRanking& GetRanking() { return m_ranking; }
 
+    class InstanceCallback;
+
     // ---- state shared by the elements ----
     QorVehicleRaceStats* m_pRaceStats = nullptr; // of the car the HUD follows
     int m_iPreviousRaceState = 0;
@@ -176,11 +216,12 @@ public:
     float m_fSpeed = 0.f;       // m/s
     float m_fEngineSpeed = 0.f; // rpm
     int m_iGear = 1;            // 0 reverse, 1 neutral, n + 1 the nth gear
-    float m_fWrongWayFadeTime = 0.f; // s
+    float m_fWrongWayFadeTime = 0.f; // s, 0..kWrongWayFadeMax
     float m_fFadeGreyFactor = 1.f;
     Brenmor::Math::Color m_fadeColor{1.f, 1.f, 1.f, 1.f};
     int m_iFadePostProcess = -1; // index of "FadeToColor", -1 until found
     bool m_bFadeEnabled = false; // the fade post-process is on
+    float m_fFadeBlend = 1.f;    // its "fBlend": 1 - fade time / fade maximum
     bool m_b3DListVisible = false; // the in-world 3D list, shown in the cockpit views
     int m_iDisplayedSector = 0;
     std::array<bool, kSectorCount> m_abSectorResults{true, true, true, true, true};
@@ -199,7 +240,14 @@ public:
     FlashPtr m_pFeedback;
     FlashPtr m_pFeedbackRewind;
     FlashPtr m_pSnapshot;
-    std::vector<Brenmor::StrongPtr<Brenmor::Core::Reference>> m_keepList; // preloaded resources
+    FlashPtr m_pHotSeatLoader;
+    Brenmor::StrongPtr<Brenmor::Graphics::HudList3D> m_pLoaderList; // the second 3D list
+    Brenmor::Graphics::SkinsetPtr m_pNavigationSkinset;
+    Brenmor::Graphics::FontPtr m_pFont;
+    // Resources loaded at build time and kept while the HUD lives.
+    std::vector<Brenmor::Graphics::FlashResourcePtr> m_keepFlash;
+    std::vector<Brenmor::Graphics::SkinsetPtr> m_keepSkinsets;
+    std::vector<Brenmor::Graphics::TexturePtr> m_keepTextures;
 
     // Chrono (QorHUDChrono.cpp).
     struct Chrono {
@@ -231,8 +279,9 @@ public:
         LabelPtr pInCarGear;
         LabelPtr pInCarChrono;
         FlashPtr pInCarTacho;
-        const void* pAnchor = nullptr; // the car model's "HUD_INT" node, once found
+        const Brenmor::Graphics::GraphNode* pAnchor = nullptr; // the car model's "HUD_INT" node, once found
         bool bAnchorSearched = false;
+        bool bVisible = false; // the display was built and shown
         bool bEngineRunningShown = false;
     } m_speedo;
 
