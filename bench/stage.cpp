@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -183,8 +184,11 @@ int main(int argc, char** argv)
     }
     const std::string sUser = userTemplate;
     std::error_code exists;
-    if (sScript.empty() && std::filesystem::is_regular_file(sData + "/" + kDriveScript, exists))
-        sScript = sData + "/" + kDriveScript;
+    if (sScript.empty() && std::filesystem::is_regular_file(sData + "/" + kDriveScript, exists)) {
+        // the quick stage's drive alone: no screens, no pause, one run
+        sScript = sUser + "/drive_only.lua";
+        std::ofstream(sScript) << "QuickStage = {DriveOnly = true}\ndofile('" << sData << "/" << kDriveScript << "')\n";
+    }
     if (sScript.empty()) {
         std::fprintf(stderr, "bench_stage: FAILED: no %s under %s\n", kDriveScript, sData.c_str());
         std::error_code error;

@@ -18,6 +18,10 @@
 --      results' continue input returns to the menus and the script quits.
 -- The race logs each checkpoint's split and the stage time; once a second the script logs
 -- "line drive: <s> s, <m> m, lateral <m>, <km/h> km/h".
+-- A script that sets the global QuickStage = {DriveOnly = true} before running this one
+-- gets the drive alone: the stage starts as the stage-information menu's launch does, the
+-- car is driven to the finish and brought to a stop, and the script quits there
+-- (benchmarks and tests of the drive).
 local LEVEL = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"
 local FRAME = 1.0 / 60.0      -- s, a headless frame
 local PRESTART, COUNTDOWN, RACING, FINISHED = 1, 2, 3, 4
@@ -88,6 +92,7 @@ local function drive(d, speed)
 end
 
 
+local DRIVE_ONLY = type(QuickStage) == "table" and QuickStage.DriveOnly
 local RUNS = 2
 local PAUSE_AT = 60000        -- ms of stage time at which the first run is paused
 local REPLAY_INPUT = 9        -- the results' replay input
@@ -114,18 +119,18 @@ local function racing(d, lateral, speed)
     if checkpoints ~= lastCheckpoint then
         lastCheckpoint = checkpoints
         if checkpoints > 0 then
-            print(string.format("HUD: checkpoint %d, chrono %s, split %s%s", checkpoints, text("Hud.TXT_Chrono"),
-                text("Hud.TXT_PlusMinus"), text("Hud.TXT_TCCheckIn")))
+            print(string.format("HUD: checkpoint %d, chrono %s (race clock %d ms), split %s%s", checkpoints,
+                text("Hud.TXT_Chrono"), time, text("Hud.TXT_PlusMinus"), text("Hud.TXT_TCCheckIn")))
         end
     end
     local second = math.floor(time / 1000)
     if second ~= lastSecond then
         lastSecond = second
         print(string.format("line drive: %d s, %.1f m, lateral %.2f, %.1f km/h", second, d, lateral, speed * 3.6))
-        print(string.format("HUD: chrono %s, speed %s km/h, gear %s", text("Hud.TXT_Chrono"), text("Hud.STGT.TXT_Speed"),
-            text("Hud.STGT.TXT_Gear")))
+        print(string.format("HUD: chrono %s (race clock %d ms), speed %s km/h, gear %s", text("Hud.TXT_Chrono"), time,
+            text("Hud.STGT.TXT_Speed"), text("Hud.STGT.TXT_Gear")))
     end
-    if run == 1 and not pausedAt and time >= PAUSE_AT then
+    if run == 1 and not pausedAt and time >= PAUSE_AT and not DRIVE_ONLY then
         pausedAt = {}
         QorMenu.Press("Pause")
         phase, wait = "pause", 0
@@ -147,7 +152,12 @@ local function step()
     local d, lateral, _, speed = QorDriveLine.Read()
     wait = wait + 1
     if phase == "start" then
-        if state == PRESTART and top == "StageInfo" then
+        if state == PRESTART and DRIVE_ONLY then
+            if QorRace.Start() then
+                print("quick stage: the car is on the start line; countdown")
+                phase = "countdown"
+            end
+        elseif state == PRESTART and top == "StageInfo" then
             showScreen("StageInfo", string.format(" [card: %s %s, %s]", text("TXT_SS"), text("TXT_SSName"),
                 text("TXT_Longueur")))
             QorMenu.Press("Validate")
@@ -158,7 +168,7 @@ local function step()
             phase = "countdown"
         end
     elseif phase == "countdown" then
-        if state == COUNTDOWN and top ~= "StageInfo" then
+        if state == COUNTDOWN and (top ~= "StageInfo" or DRIVE_ONLY) then
             print(string.format("HUD: countdown plays \"%s\", chrono %s", QorMenu.Label("Countdown") or "?",
                 text("Hud.TXT_Chrono")))
             phase = "racing"
@@ -177,8 +187,11 @@ local function step()
         if top == "Pause" and not pausedAt.shown then
             pausedAt.shown, pausedAt.time, pausedAt.wait = true, QorRace.Time() or 0, wait
             showScreen("Pause", string.format(" [stage time %s]", text("Pause.Time.TXT_Time")))
-        elseif top == "Pause" and wait == pausedAt.wait + 30 then
-            print(string.format("pause: the race clock stood at %.3f s for 30 frames (%.3f s when the menu opened)",
+        elseif top == "Pause" and wait == pausedAt.wait + 2 then
+            -- the frame that opened the menu may still have run; from the next one the game stands still
+            pausedAt.time = QorRace.Time() or 0
+        elseif top == "Pause" and wait == pausedAt.wait + 32 then
+            print(string.format("pause: the race clock stood at %.3f s for 30 frames (%.3f s when the menu was up)",
                 (QorRace.Time() or 0) / 1000, pausedAt.time / 1000))
             QorMenu.Press("Validate") -- resume is the first item
         elseif top ~= "Pause" and pausedAt.shown then
@@ -189,7 +202,18 @@ local function step()
             phase = "racing"
         end
     elseif phase == "results" then
-        if top == "EndStage" and wait > 30 then
+        if DRIVE_ONLY then
+            -- past the finish: brake down, then let go (a brake held at a standstill selects reverse)
+            if speed and math.abs(speed) > AT_REST then
+                QorDriveLine.Drive(0, 1, 0)
+            else
+                QorDriveLine.Drive(0, 0, 0)
+                print(string.format("quick stage: finished after %d checkpoints in %.3f s of stage time",
+                    QorRace.Checkpoints() or 0, (QorRace.Time() or 0) / 1000))
+                QMUEngine.Quit()
+                return
+            end
+        elseif top == "EndStage" and wait > 30 then
             showScreen("EndStage", string.format(" [%s: %s %s %s %s]", text("TXT_Ranking_Titre"),
                 text("Row_0.TXT_Position"), text("Row_0.TXT_Name"), text("Row_0.TXT_Time"), text("Row_0.TXT_Gap")))
             if run == 1 then

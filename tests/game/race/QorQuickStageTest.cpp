@@ -1,7 +1,9 @@
 // The quick stage through the game's main routine, as the README's run command plays it: from
-// the menus the race manager loads the sample stage and spawns the car, the race counts down,
-// the sample script drives along the racing line; the car stays on the road, passes every
-// checkpoint in order, the race logs each split and the stage time, and the script quits.
+// the menus the race manager loads the sample stage and spawns the car, the stage-information
+// menu starts it, the race counts down, the sample script drives along the racing line with a
+// pause on the way; the car stays on the road, passes every checkpoint in order, the race logs
+// each split and the stage time; the results, the replay menu, a second run from the results'
+// restart, and the way back to the menus.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +20,7 @@
 namespace {
 
 const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
-constexpr int kFrames = 60 * 330; // the drive takes about four minutes; 330 s leaves it room
+constexpr int kFrames = 60 * 700; // two drives of about four minutes and the screens between
 constexpr double kFrameMs = 1000.0 / 60.0; // ms of game time in a headless frame
 
 // The 3D length along the centre line's polyline to the point of it nearest p (in plan).
@@ -84,10 +86,15 @@ TEST_F(QorQuickStage, TheCarStaysOnTheRoadPassesEveryCheckpointInOrderAndFinishe
     double fScriptTime = -1.0;        // s, what the script read from the race at the end
     int iScriptCheckpoints = -1;
     int iFramesRun = -1;
+    int iRun = 1;                     // the drive checks read the first run
     std::istringstream in(s_sLog);
     for (std::string sLine; std::getline(in, sLine);) {
         int iNumber = 0, iMin = 0, iSec = 0, iMs = 0;
-        if (const size_t uAt = sLine.find("line drive: "); uAt != std::string::npos) {
+        if (const size_t uRun = sLine.find("Ran "); uRun != std::string::npos) {
+            std::sscanf(sLine.c_str() + uRun, "Ran %d frames", &iFramesRun);
+        } else if (iRun > 1) {
+            continue;
+        } else if (const size_t uAt = sLine.find("line drive: "); uAt != std::string::npos) {
             Sample s;
             if (std::sscanf(sLine.c_str() + uAt + 12, "%d s, %lf m, lateral %lf, %lf km/h", &s.iSecond, &s.fDistance,
                             &s.fLateral, &s.fSpeed) == 4)
@@ -99,11 +106,10 @@ TEST_F(QorQuickStage, TheCarStaysOnTheRoadPassesEveryCheckpointInOrderAndFinishe
         } else if (const size_t uSt = sLine.find("stage time: "); uSt != std::string::npos &&
                    std::sscanf(sLine.c_str() + uSt, "stage time: %d:%d.%d", &iMin, &iSec, &iMs) == 3) {
             iStageTime = (iMin * 60 + iSec) * 1000 + iMs;
-        } else if (const size_t uQs = sLine.find("quick stage: finished after "); uQs != std::string::npos) {
-            std::sscanf(sLine.c_str() + uQs, "quick stage: finished after %d checkpoints in %lf s", &iScriptCheckpoints,
-                        &fScriptTime);
-        } else if (const size_t uRun = sLine.find("Ran "); uRun != std::string::npos) {
-            std::sscanf(sLine.c_str() + uRun, "Ran %d frames", &iFramesRun);
+        } else if (const size_t uQs = sLine.find("quick stage: run 1 finished after "); uQs != std::string::npos) {
+            std::sscanf(sLine.c_str() + uQs, "quick stage: run 1 finished after %d checkpoints in %lf s",
+                        &iScriptCheckpoints, &fScriptTime);
+            iRun = 2;
         }
     }
     ASSERT_GT(samples.size(), 60u) << s_sLog.substr(0, 4000);
@@ -139,8 +145,91 @@ TEST_F(QorQuickStage, TheCarStaysOnTheRoadPassesEveryCheckpointInOrderAndFinishe
     EXPECT_GT(iStageTime, 120000) << "the finish line is 3.9 km from the start";
     ASSERT_GT(iFramesRun, 0);
     EXPECT_LT(iStageTime, iFramesRun * kFrameMs) << "the race clock ran no faster than the game";
-    EXPECT_LT(iFramesRun, kFrames) << "the script quit once the car stopped past the finish";
+    EXPECT_LT(iFramesRun, kFrames) << "the script quit once it was back in the menus";
     EXPECT_GE(fFurthest, fFinish - 50.0) << "the last sample, less than a second before the finish line";
     EXPECT_EQ(s_sLog.find("[error]"), std::string::npos);
     EXPECT_EQ(s_sLog.find("[warning]"), std::string::npos);
+}
+
+namespace {
+
+// The log lines of the script that start with a prefix, in order.
+std::vector<std::string> LinesWith(const std::string& sLog, const std::string& sPrefix)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(sLog);
+    for (std::string sLine; std::getline(in, sLine);)
+        if (const size_t uAt = sLine.find(sPrefix); uAt != std::string::npos)
+            lines.push_back(sLine.substr(uAt));
+    return lines;
+}
+
+} // namespace
+
+// The screens a player goes through, in order, and what they show: the stage card, the
+// countdown, the HUD's chrono at each checkpoint equal to the race's split, the pause menu
+// holding the race clock, the results with the player's row, the replay menu's clock moving
+// on at each step, the second run from the results' restart, the way back to the menus.
+TEST_F(QorQuickStage, TheScreensFollowEachOtherAndShowTheRace)
+{
+    ASSERT_EQ(s_iResult, 0);
+    const std::vector<std::string> screens = LinesWith(s_sLog, "screen ");
+    std::vector<std::string> names;
+    for (const std::string& sLine : screens)
+        names.push_back(sLine.substr(7, sLine.find_first_of(" :", 7) - 7));
+    const std::vector<std::string> expected = {"StageInfo", "Pause",  "EndStage", "Replay", "Replay",
+                                               "Replay",    "Replay", "Replay",   "Replay", "Replay",
+                                               "Replay",    "EndStage", "StageInfo", "EndStage"};
+    EXPECT_EQ(names, expected) << s_sLog.substr(0, 3000);
+
+    // the HUD's chrono shows the race clock, every second and at each checkpoint
+    const std::vector<std::string> splits = LinesWith(s_sLog, "EndRace: ");
+    size_t uChecked = 0;
+    for (const std::string& sLine : LinesWith(s_sLog, "HUD: ")) {
+        const size_t uAt = sLine.find("chrono ");
+        if (uAt == std::string::npos || sLine.find("countdown") != std::string::npos)
+            continue;
+        int iMin = 0, iSec = 0, iMs = 0, iClock = -1;
+        ASSERT_EQ(std::sscanf(sLine.c_str() + uAt, "chrono %d'%d\"%d (race clock %d ms)", &iMin, &iSec, &iMs, &iClock), 4)
+            << sLine;
+        if (iClock >= 1)
+            EXPECT_EQ((iMin * 60 + iSec) * 1000 + iMs, iClock) << sLine;
+        ++uChecked;
+    }
+    EXPECT_GT(uChecked, 400u) << "two runs of four minutes, a line a second";
+    EXPECT_EQ(LinesWith(s_sLog, "HUD: checkpoint ").size(), 20u) << "ten checkpoints in each of the two runs";
+
+    // the countdown plays on the HUD in both runs
+    EXPECT_EQ(LinesWith(s_sLog, "HUD: countdown plays \"count\"").size(), 2u);
+
+    // the pause menu held the race clock
+    const std::vector<std::string> pause = LinesWith(s_sLog, "pause: the race clock stood at ");
+    ASSERT_EQ(pause.size(), 1u);
+    double dStood = 0.0, dOpened = 0.0;
+    ASSERT_EQ(std::sscanf(pause[0].c_str(), "pause: the race clock stood at %lf s for 30 frames (%lf s", &dStood,
+                          &dOpened),
+              2);
+    EXPECT_EQ(dStood, dOpened);
+    EXPECT_GE(dOpened, 60.0);
+    EXPECT_EQ(LinesWith(s_sLog, "pause: resumed").size(), 1u);
+
+    // the replay's clock moves on between the steps, slower than the game after "slower"
+    std::vector<double> replayTimes;
+    for (const std::string& sLine : LinesWith(s_sLog, "screen Replay: ")) {
+        int iMin = 0, iSec = 0, iMs = 0;
+        const size_t uAt = sLine.find(" at ");
+        ASSERT_NE(uAt, std::string::npos);
+        ASSERT_EQ(std::sscanf(sLine.c_str() + uAt, " at %d'%d\"%d", &iMin, &iSec, &iMs), 3) << sLine;
+        replayTimes.push_back(iMin * 60.0 + iSec + iMs / 1000.0);
+    }
+    ASSERT_EQ(replayTimes.size(), 8u);
+    EXPECT_NEAR(replayTimes[1], replayTimes[0], 0.1) << "paused for 90 frames";
+    EXPECT_GT(replayTimes[3] - replayTimes[2], 1.4) << "played on";
+    for (size_t i = 1; i < replayTimes.size(); ++i)
+        EXPECT_GE(replayTimes[i], replayTimes[i - 1]);
+
+    // two runs, both finished, then back in the menus
+    EXPECT_EQ(LinesWith(s_sLog, "quick stage: run 2 finished after 10 checkpoints").size(), 1u);
+    EXPECT_EQ(splits.size(), 2u);
+    EXPECT_EQ(LinesWith(s_sLog, "quick stage: back in the menus").size(), 1u);
 }

@@ -168,17 +168,19 @@ public:
 std::string StageScript(Mode mode)
 {
     const std::string sStage = kData + "/scripts/quick_stage.lua";
+    const std::string sDriveOnly = "QuickStage = {DriveOnly = true}\n";
     if (mode == Mode::GhostRun)
-        return std::string("print('stage ghost: ' .. tostring(QorRace.UseGhostFile('") + kReplayFile +
+        return sDriveOnly + "print('stage ghost: ' .. tostring(QorRace.UseGhostFile('" + kReplayFile +
                "')))\ndofile('" + sStage + "')\n";
-    return std::string("local quit = QMUEngine.Quit\n"
-                       "local function watch()\n"
-                       "    if not QorRace.ReplayEnded() then QMUEngine.AddTimedEvent(1 / 60, watch) return end\n"
-                       "    print('stage replay: over, state ' .. QorRace.State())\n"
-                       "    quit()\n"
-                       "end\n"
-                       "QMUEngine.Quit = function()\n"
-                       "    print('stage replay: saved ' .. tostring(QorRace.SaveReplay('") +
+    return sDriveOnly +
+           "local quit = QMUEngine.Quit\n"
+           "local function watch()\n"
+           "    if not QorRace.ReplayEnded() then QMUEngine.AddTimedEvent(1 / 60, watch) return end\n"
+           "    print('stage replay: over, state ' .. QorRace.State())\n"
+           "    quit()\n"
+           "end\n"
+           "QMUEngine.Quit = function()\n"
+           "    print('stage replay: saved ' .. tostring(QorRace.SaveReplay('" +
            kReplayFile +
            "')))\n"
            "    local watching = QorRace.Replay()\n"
