@@ -1,0 +1,65 @@
+// The replay menu's speed steps: fast forward and rewind move one step per press between
+// -4 and 4, play and pause toggle, slow motion holds its speed while its input is held.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/menu/QorReplayMenu.h"
+#include "platform/input/InputManager.h"
+
+namespace {
+
+struct StepCase {
+    const char* pName;
+    std::string sPresses; // U speed up, D speed down, P play/pause, in order
+    std::vector<float> speeds; // after each press
+};
+
+TEST(ReplayMenuSpeed, EachPressMovesOneStep)
+{
+    const StepCase cases[] = {
+        {"up from play", "UUU", {2.f, 4.f, 4.f}},
+        {"down from play", "DDDD", {-1.f, -2.f, -4.f, -4.f}},
+        {"down from fast forward", "UUDDD", {2.f, 4.f, 2.f, 1.f, -1.f}},
+        {"up from rewind", "DDDUUUU", {-1.f, -2.f, -4.f, -2.f, -1.f, 1.f, 2.f}},
+        {"pause then up plays", "PU", {0.f, 1.f}},
+        {"pause then down rewinds", "PD", {0.f, -1.f}},
+        {"pause toggles", "PPP", {0.f, 1.f, 0.f}},
+        {"pause from fast forward", "UP", {2.f, 0.f}},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.pName);
+        QorReplayMenu menu;
+        ASSERT_EQ(menu.GetSpeed(), 1.f);
+        ASSERT_EQ(c.sPresses.size(), c.speeds.size());
+        for (size_t i = 0; i < c.sPresses.size(); ++i) {
+            switch (c.sPresses[i]) {
+            case 'U': menu.SpeedUp(); break;
+            case 'D': menu.SpeedDown(); break;
+            default: menu.TogglePause(); break;
+            }
+            EXPECT_EQ(menu.GetSpeed(), c.speeds[i]) << "press " << i;
+        }
+    }
+}
+
+TEST(ReplayMenuSpeed, SlowMotionHoldsItsSpeedAndPauseWaitsForItsRelease)
+{
+    struct SlowCase {
+        void (QorReplayMenu::*pSlow)();
+        float fSpeed;
+    };
+    for (const SlowCase& c : {SlowCase{&QorReplayMenu::SlowForward, 0.1f}, SlowCase{&QorReplayMenu::SlowBackward, -0.1f}}) {
+        QorReplayMenu menu;
+        (menu.*c.pSlow)();
+        EXPECT_FLOAT_EQ(menu.GetSpeed(), c.fSpeed);
+        menu.TogglePause(); // the slow-motion input is still held
+        EXPECT_FLOAT_EQ(menu.GetSpeed(), c.fSpeed);
+        // from the slowed speed one step leaves slow motion
+        menu.SpeedUp();
+        EXPECT_EQ(menu.GetSpeed(), c.fSpeed > 0.f ? 0.1f : 1.f);
+    }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The stage card's menu built for each game mode over the sample data: which items it offers
+// and what each action does, the text of the card for the sample stage, and where the card's
+// panel sits in front of the camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game/enums/QorGameEnums.h"
+#include "game/locale/QorLocalisationIds.h"
+#include "game/menu/QorRallyCard.h"
+#include "game/menu/QorStageInfoMenu.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/gui/FlashRenderer.h"
+#include "platform/gui/HudWidgets.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputManager.h"
+#include "platform/locale/LocaleManager.h"
+#include "support/MakeRaceManager.h"
+
+using namespace Brenmor;
+
+namespace {
+
+class StageInfoMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_sDataRoot = Core::FileSystemController::GetInstance()->GetDataRoot();
+        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
+        Core::LocaleManager::ResetInstance();
+        Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
+        Graphics::ResetResourceManagers();
+        QMUGuiManager::ResetInstance();
+        Input::InputManager::ResetInstance();
+        Game::MessageBoxManager::ResetInstance();
+        m_pRaces = TestSupport::MakeRaceManager();
+    }
+    void TearDown() override
+    {
+        Game::MessageBoxManager::ResetInstance();
+        QMUGuiManager::ResetInstance();
+        Input::InputManager::ResetInstance();
+        m_pRaces.Reset();
+        Core::LocaleManager::ResetInstance();
+        Core::FileSystemController::GetInstance()->SetDataRoot(m_sDataRoot);
+    }
+
+    static std::string Key(int iId)
+    {
+        const char* pName = Core::LocaleManager::GetInstance()->GetLocaIdName(iId);
+        return pName ? pName : "<none>";
+    }
+
+    StrongPtr<QorRaceManager> m_pRaces;
+    std::string m_sDataRoot;
+};
+
+struct ModeCase {
+    int eMode;
+    std::vector<std::string> items; // title keys in order
+    bool bLaunchActs;               // the launch item has an action
+    int iEventItem;
+    const char* pGiveUpPrompt;      // nullptr: no give-up item
+};
+
+TEST_F(StageInfoMenuTest, ItemsAndGiveUpPromptFollowTheGameMode)
+{
+    const ModeCase cases[] = {
+        {QorGameMode::MODE_QUICKRACE,
+         {"MENU_SOLOQUICKSTAGE_LAUNCH", "MENU_PAUSE_OPTIONS", "MENU_PAUSE_EXITMAIN"},
+         true, -1, nullptr},
+        {QorGameMode::MODE_CAREER,
+         {"MENU_SOLOQUICKSTAGE_LAUNCH", "MENU_PAUSE_OPTIONS", "GUI_GIVE_UP", "MENU_PAUSE_EXITMAIN"},
+         true, -1, "GuiCareerGiveUp"},
+        {QorGameMode::MODE_SEASON,
+         {"MENU_SOLOQUICKSTAGE_LAUNCH", "MENU_PAUSE_OPTIONS", "GUI_GIVE_UP", "MENU_PAUSE_EXITMAIN"},
+         true, -1, "GuiSeasonGiveUp"},
+        {QorGameMode::MODE_WEEKLY_CHALLENGE,
+         {"MENU_SOLOQUICKSTAGE_LAUNCH", "WEEKLY_CHALLENGE_INFO", "MENU_PAUSE_OPTIONS", "MENU_PAUSE_EXITMAIN"},
+         true, 1, nullptr},
+        // online the network start drives the countdown
+        {QorGameMode::MODE_ONLINE,
+         {"MENU_SOLOQUICKSTAGE_LAUNCH", "MENU_PAUSE_OPTIONS", "MENU_PAUSE_EXITMAIN"},
+         false, -1, nullptr},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.eMode);
+        m_pRaces->m_GameMode = c.eMode;
+        QorStageInfoMenu menu;
+        ASSERT_EQ(menu.Create(), 0);
+        std::vector<std::string> items;
+        for (int i = 0; i < menu.GetItemCount(); ++i)
+            items.push_back(Key(menu.GetItem(i)->m_iTitle));
+        EXPECT_EQ(items, c.items);
+        EXPECT_EQ(static_cast<bool>(menu.GetItem(0)->m_pCallback), c.bLaunchActs);
+        EXPECT_EQ(menu.GetEventItem(), c.iEventItem);
+        // the last item returns to the main menu after a prompt, as Cancel does
+        InvokeCallback(menu.GetItem(menu.GetItemCount() - 1)->m_pCallback);
+        ASSERT_NE(Game::MessageBoxManager::GetInstance()->GetTopMessageBox(), nullptr);
+        EXPECT_EQ(std::string(Game::MessageBoxManager::GetInstance()->GetTopMessageBox()->GetId().c_str()),
+                  "PromptReturnMain");
+        Game::MessageBoxManager::GetInstance()->HideMessageBox();
+        if (c.pGiveUpPrompt) {
+            InvokeCallback(menu.GetItem(menu.GetItemCount() - 2)->m_pCallback);
+            ASSERT_NE(Game::MessageBoxManager::GetInstance()->GetTopMessageBox(), nullptr);
+            EXPECT_EQ(std::string(Game::MessageBoxManager::GetInstance()->GetTopMessageBox()->GetId().c_str()),
+                      c.pGiveUpPrompt);
+            Game::MessageBoxManager::GetInstance()->HideMessageBox();
+        }
+    }
+}
+
+TEST_F(StageInfoMenuTest, EventItemSwapsTheCardForTheEventPanel)
+{
+    m_pRaces->m_GameMode = QorGameMode::MODE_WEEKLY_CHALLENGE;
+    QorStageInfoMenu menu;
+    ASSERT_EQ(menu.Create(), 0);
+    Graphics::HudNode* pHudRoot = QMUGuiManager::GetInstance()->GetHudRootNode();
+    menu.ChangeSelection(menu.GetEventItem());
+    EXPECT_FALSE(menu.GetInfoScene()->IsVisible());
+    EXPECT_EQ(menu.GetEventPanel()->GetParent(), pHudRoot);
+    EXPECT_EQ(menu.m_sLegend, u"%%Cancel%% GUI_BACK");
+    menu.ChangeSelection(0);
+    EXPECT_TRUE(menu.GetInfoScene()->IsVisible());
+    EXPECT_EQ(menu.GetEventPanel()->GetParent(), nullptr);
+    EXPECT_EQ(menu.m_sLegend, u"%%Cancel%% GUI_BACK %%Validate%% GUI_SELECT");
+}
+
+TEST_F(StageInfoMenuTest, OpeningPlacesTheCardInFrontOfTheCameraOnTheHudsThreeDList)
+{
+    m_pRaces->m_GameMode = QorGameMode::MODE_QUICKRACE;
+    QorStageInfoMenu menu;
+    ASSERT_EQ(menu.Create(), 0);
+    QMUGuiManager::GetInstance()->OpenMenu(&menu);
+    const auto& lists = QMUGuiManager::GetInstance()->GetHudItemList(0)->Get3DLists();
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].Get(), menu.Get3DList());
+    EXPECT_EQ(menu.GetInfoScene()->GetParent(), menu.Get3DList());
+    EXPECT_FLOAT_EQ(menu.Get3DList()->GetValue(), 89.99998f);
+    EXPECT_EQ(menu.GetInfoScene()->GetCurrentLabel(), "idle");
+    QMUGuiManager::GetInstance()->CloseCurrentMenu();
+    EXPECT_TRUE(QMUGuiManager::GetInstance()->GetHudItemList(0)->Get3DLists().empty());
+    EXPECT_EQ(menu.GetInfoScene()->GetParent(), nullptr);
+}
+
+TEST_F(StageInfoMenuTest, PanelSitsAtItsPlaceInTheCamerasFrameAtTwiceTheSize)
+{
+    // A camera turned a quarter turn about Z and moved: the panel's centre is the camera's
+    // image of the local offset, and its axes are twice unit length.
+    Math::Matrix34 camera = Math::Matrix34::FromQuaternion(
+        Math::Quaternion(0.f, 0.f, std::sin(0.7853982f), std::cos(0.7853982f)), Math::Vector3(10.f, 20.f, 30.f));
+    const Math::Matrix34 panel = QorStageInfoMenu::ComputePanelMatrix(camera);
+    // (x, y, z) turned a quarter about Z is (-y, x, z)
+    EXPECT_NEAR(panel.translation.x, 10.f + 0.635193f, 1e-4f);
+    EXPECT_NEAR(panel.translation.y, 20.f - 1.786011f, 1e-4f);
+    EXPECT_NEAR(panel.translation.z, 30.f - 5.32151f, 1e-4f);
+    for (const Math::Vector3& axis : {panel.xAxis, panel.yAxis, panel.zAxis})
+        EXPECT_NEAR(std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z), 2.f, 1e-4f);
+}
+
+} // namespace
