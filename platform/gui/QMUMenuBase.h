@@ -18,6 +18,10 @@ public:
     // Slots 1-11 come from the input handler: Activate, Deactivate, GetPriority, the four
     // moves, Validate, Cancel, Secondary, UpdateInputs.
 
+    // A menu opened over a running level takes the inputs from the driving handler (3).
+    static constexpr int kPriority = 5;
+    int GetPriority() const override { return kPriority; }
+
     // The engine part of opening and closing: becomes (or stops being) the current input
     // handler. Menus do their own work first and call these last.
     virtual void Open();

@@ -146,6 +146,22 @@ TEST_F(StageInfoMenuTest, OpeningPlacesTheCardInFrontOfTheCameraOnTheHudsThreeDL
     EXPECT_EQ(menu.GetInfoScene()->GetParent(), nullptr);
 }
 
+TEST_F(StageInfoMenuTest, DismissStopsTheInputsAndTheEventPanelButLeavesTheCard)
+{
+    m_pRaces->m_GameMode = QorGameMode::MODE_WEEKLY_CHALLENGE;
+    QorStageInfoMenu menu;
+    ASSERT_EQ(menu.Create(), 0);
+    QMUGuiManager::GetInstance()->OpenMenu(&menu);
+    menu.ChangeSelection(menu.GetEventItem());
+    ASSERT_NE(menu.GetEventPanel()->GetParent(), nullptr);
+    ASSERT_EQ(Input::InputHandler::GetCurrentHandler(), &menu);
+    menu.Dismiss();
+    EXPECT_FALSE(Input::InputHandler::IsHandlerExistInList(&menu));
+    EXPECT_EQ(menu.GetEventPanel()->GetParent(), nullptr);
+    EXPECT_EQ(menu.GetInfoScene()->GetParent(), menu.Get3DList()) << "the card stays until the menu closes";
+    EXPECT_EQ(QMUGuiManager::GetInstance()->GetTopMenu(), &menu);
+}
+
 TEST_F(StageInfoMenuTest, PanelSitsAtItsPlaceInTheCamerasFrameAtTwiceTheSize)
 {
     // A camera turned a quarter turn about Z and moved: the panel's centre is the camera's
