@@ -8,8 +8,9 @@
 //   1. Input is sampled and dispatched (input manager update). Then the pause input
 //      (INPUT_MENU_PAUSE) opens the GUI manager's pause menu when a level runs and the
 //      frame began with no menu on the stack (QMUGuiManager::OpenInGameMenu says when it
-//      may): the game context is paused from the next frame on. The pause is lifted at
-//      step 0 of the first frame that finds the pause menu off the stack again.
+//      may): the game context is paused, and this frame's game step becomes 0 (the
+//      engine clock advances after this, by the frame's game step). The pause is lifted
+//      at step 0 of the first frame that finds the pause menu off the stack again.
 //   2. Timed events that are due run, in the order they were added. An event added
 //      during a frame (delay 0 included) runs at the start of a later frame, never
 //      inside the update that added it.
@@ -165,7 +166,6 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     context.BeginFrame(fUnmodifiedStep);
     QMUScriptEventManager& events = QMUScriptEventManager::GetInstance();
     events.SetCurrentFrame(context.GetFrameIndex()); // events added from here wait for the next frame
-    Core::AdvanceClock(context.GetTime()); // the engine clock runs on game time
 
     // 1. Input. The pause input of a frame that began in a menu belongs to that menu (its
     // Escape may have just closed it), never to a new pause.
@@ -174,9 +174,12 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     pInput->Update(static_cast<uint32_t>(context.GetFrameIndex()));
     if (!bMenuBefore && engine.IsLevelRunning() && pInput->IsEventPressed(Input::INPUT_MENU_PAUSE) &&
         pGui->OpenInGameMenu()) {
+        // the game stands still from this frame on: no physics step runs behind the menu
         context.SetFlag(GC_FLAG_PAUSED, true);
+        context.HoldFrameStep();
         s_bPausedByMenu = true;
     }
+    Core::AdvanceClock(context.GetTime()); // the engine clock runs on game time
 
     // 2. Timed events.
     events.Update(context.GetFrameIndex(), context.GetTime(), context.GetUnmodifiedTime());

@@ -56,6 +56,12 @@ void GameContext::BeginFrame(float fUnmodifiedStep)
     m_dClock += m_fTime;
 }
 
+void GameContext::HoldFrameStep()
+{
+    m_dClock -= m_fTime;
+    m_fTime = 0.0f;
+}
+
 Graphics::HudItemList* GameContext::GetHudItemList(int iList) const
 {
     return QMUGuiManager::GetInstance()->GetHudItemList(iList);

@@ -86,6 +86,9 @@ public:
     // Starts a frame of the given unscaled step (seconds, > 0): sets both time steps and
     // advances both clocks. Called by the frame loop only.
     void BeginFrame(float fUnmodifiedStep);
+    // The game was paused during this frame (the pause menu opened in its input): the
+    // frame's game step becomes 0 and the game clock gives it back. Frame loop only.
+    void HoldFrameStep();
 
 private:
     uint32_t m_uFlags = 0;

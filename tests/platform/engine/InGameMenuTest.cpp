@@ -92,13 +92,14 @@ TEST_F(InGameMenu, EscapeOrStartPausesTheRunningLevelUntilThePauseMenuCloses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pName);
         ASSERT_FALSE(IsPaused());
+        const uint64_t uSteps = FrameLoop::GetPhysicsStepCount();
+        const double dClock = m_pEngine->GetContext().GetClock();
+        // the frame the menu opens in already runs no step
         PressControl(c.iFamily, c.iControl);
         ASSERT_EQ(Gui()->GetTopMenu(), &m_pause) << "the pause input opened the pause menu";
         ASSERT_TRUE(IsPaused());
 
         // The game stands still: no physics step and no game time, whatever the frames run.
-        const uint64_t uSteps = FrameLoop::GetPhysicsStepCount();
-        const double dClock = m_pEngine->GetContext().GetClock();
         for (int i = 0; i < 30; ++i)
             Frame();
         EXPECT_EQ(FrameLoop::GetPhysicsStepCount(), uSteps);
