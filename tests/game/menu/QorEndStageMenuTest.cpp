@@ -692,3 +692,41 @@ TEST_F(QorEndStageMenuWeeklyTest, FailedOrDamagedRepliesLeaveContinueOnValidate)
         }
     }
 }
+
+TEST_F(QorEndStageMenuTest, TheLeaderboardInputSwitchesThePanelAndTheButtonsToTheOnlineBoard)
+{
+    using namespace Brenmor::Input;
+    SetPlayerTeam(FirstTeamOf(QorChampionships::QOR));
+    Finish(200000);
+    m_pMenu->ProcessStageResult();
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    EXPECT_EQ(Bound(INPUT_MENU_UP), "GUI_PREVIOUS");
+    const InputBinding* pBoard = m_pMenu->FindBinding(QorEndStageMenu::kInputLeaderboard);
+    ASSERT_TRUE(pBoard && pBoard->pCallback);
+    Brenmor::InvokeCallback(pBoard->pCallback);
+    EXPECT_TRUE(m_pMenu->GetPanel().IsShowingLeaderboard());
+    EXPECT_EQ(Bound(INPUT_MENU_SECONDARY), "USER_SHOW_GAMERCARD_PC") << "the board's action, not the restart";
+    EXPECT_EQ(Bound(QorEndStageMenu::kInputProfile), "LEADERBOARD_LOCAL_PC");
+    EXPECT_EQ(Bound(INPUT_MENU_VALIDATE), "GUI_CONTINUE") << "the way out stays";
+}
+
+TEST_F(QorEndStageMenuTest, TheWeeklyPanelCarriesTheEventTitleOrStaysUnboundWithoutASelection)
+{
+    m_pManager->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+    m_pManager->m_CurrentEvent.m_iId = 3;
+    m_pManager->m_CurrentEvent.m_aTitles = {{"german", u"Wochenrallye"}, {"english", u"Weekly rally"}};
+    SetPlayerTeam(FirstTeamOf(QorChampionships::QOR));
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    EXPECT_EQ(m_pMenu->GetPanel().m_iContext, QorRankingPanel::kContextWeekly);
+    auto* pTitle = dynamic_cast<Brenmor::Graphics::HudTextLabel*>(m_pMenu->GetPanel().GetScene()->GetChild("TXT_Ranking_Titre"));
+    ASSERT_NE(pTitle, nullptr);
+    EXPECT_EQ(pTitle->GetTextUtf8(), "Wochenrallye") << "no title in the language: the first one";
+    EXPECT_EQ(Bound(Brenmor::Input::INPUT_MENU_VALIDATE), "GUI_CONTINUE");
+
+    QMUGuiManager::GetInstance()->CloseAllMenus();
+    SetUp_Reset();
+    m_pManager->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+    m_pManager->m_iSpecialIndex = -1;
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    EXPECT_TRUE(m_pMenu->GetBindings().empty()) << "no selection: nothing bound";
+}
