@@ -267,3 +267,55 @@ TEST_F(HudSchematicTest, RestartFromCheckpointRechecksTheWarning)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged HUD scenes: a progress bar without one of its snapshot marks, a missing or
+// unreadable player-arrow scene, a hot-seat panel without its text, a scene without the
+// damage schematic. Each building step that needs what is missing answers a failure (and no
+// player arrow hangs under the bar); the sample scene builds every one.
+TEST(HudProgressBuild, DamagedScenesFailTheStepsThatNeedTheirNodes)
+{
+    struct Case {
+        const char* pFolder; // under tests/fixtures/gui/hud_progress, or the sample data
+        bool bBarBuilds, bPanelBuilds, bSchematicBuilds;
+    };
+    const std::string sFixtures = std::string(QOR_SOURCE_DIR) + "/tests/fixtures/gui/hud_progress/";
+    const Case cases[] = {
+        {"", true, true, true},
+        {"mark_missing", false, true, true},
+        {"arrow_scene_missing", false, true, true},
+        {"arrow_scene_damaged", false, true, true},
+        {"panel_text_and_schematic_missing", true, false, false},
+    };
+    QorTest::EditModeScope editMode;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.pFolder ? c.pFolder : "sample data");
+        Core::FileSystemController::ResetInstance();
+        Core::FileSystemController::GetInstance()->SetDataRoot(*c.pFolder ? sFixtures + c.pFolder
+                                                                           : std::string(QOR_SOURCE_DIR) + "/data");
+        Graphics::ResetResourceManagers();
+        GameServices::CreationDesc desc;
+        GameServices::Actor* pActor = GameServices::ObjectFactory::GetInstance()->CreateActor(StringId("BuildHud"));
+        auto* pHud = new QorHUD(*pActor, desc);
+        pActor->AddComponent(pHud);
+        pHud->m_pHudRoot = Graphics::FlashRendererPtr(new FlashRenderer());
+        ASSERT_EQ(pHud->m_pHudRoot->CreateFromFile("DATA:/GUI_QOR5/FLASH/HUD/HUD.FLS"), 0);
+        EXPECT_EQ(pHud->BuildProgressBar() == 0, c.bBarBuilds);
+        EXPECT_EQ(pHud->BuildHotSeatPlayer(), c.bPanelBuilds ? 0 : 0x10000);
+        EXPECT_EQ(pHud->BuildCarSchematic(), c.bSchematicBuilds ? 0 : 0x10000);
+        const Graphics::HudNode* pBar = pHud->m_pHudRoot->GetChild("ProgressBar");
+        ASSERT_NE(pBar, nullptr);
+        EXPECT_EQ(pBar->GetChild("Player_1") != nullptr, c.bBarBuilds);
+        EXPECT_EQ(pBar->GetChild("Player_8") != nullptr, c.bBarBuilds);
+        // the entry points skip what the scene lacks
+        pHud->ShowSectorArrow(0, 2);
+        QorHUD::ShowCarSchematic(pHud, true);
+        pHud->UpdateCarSchematicTimer(3.f);
+        GameServices::ObjectFactory::GetInstance()->DestroyActor(pActor);
+    }
+    Graphics::ResetResourceManagers();
+    Core::FileSystemController::ResetInstance();
+}
+
+} // namespace
