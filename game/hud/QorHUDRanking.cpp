@@ -194,8 +194,12 @@ void QorHUDRanking::Refresh(bool bOpening)
 
     const bool bOnline = IsOnlineMode();
     m_aRows = pManager ? pManager->m_aRacePlayers : std::vector<QorRacePlayer>();
-    // The online order is the race manager's; without it the board keeps its own.
-    std::stable_sort(m_aRows.begin(), m_aRows.end(), &QorHUDRanking::CompareEntries);
+    if (bOnline && pManager)
+        std::stable_sort(m_aRows.begin(), m_aRows.end(), [pManager](const QorRacePlayer& a, const QorRacePlayer& b) {
+            return pManager->CompareRacePlayers(a, b);
+        });
+    else
+        std::stable_sort(m_aRows.begin(), m_aRows.end(), &QorHUDRanking::CompareEntries);
     m_iSelectedRow = -1;
 
     int iFilled = 0;

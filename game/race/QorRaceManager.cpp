@@ -9,6 +9,7 @@
 
 #include "game/app/QorContentLockManager.h"
 #include "game/enums/QorEnumerations.h"
+#include "game/hud/QorHUDRanking.h"
 #include "game/profile/QorProfile.h"
 #include "game/menu/QorMenuLua.h"
 #include "game/race/QorRaceLua.h"
@@ -17,7 +18,9 @@
 #include "platform/engine/GameEngine.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/profile/ProfileBase.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using Brenmor::Core::LuaObject;
@@ -284,6 +287,35 @@ int QorRaceManager::GetTyreType(const QorRacePlayer& player) { return QorTyreTyp
 int QorRaceManager::GetRacePlayerTime(const QorRacePlayer& player)
 {
     return player.m_bHasResult ? player.m_iFinalTime : 0;
+}
+
+bool QorRaceManager::CompareRacePlayers(const QorRacePlayer& a, const QorRacePlayer& b)
+{
+    const bool bTimeA = a.m_bHasResult && a.m_iFinalTime != 0;
+    const bool bTimeB = b.m_bHasResult && b.m_iFinalTime != 0;
+    if (bTimeA && bTimeB)
+        return QorHUDRanking::CompareEntries(a, b);
+    if (bTimeA != bTimeB)
+        return bTimeA;
+    const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    const Brenmor::Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr;
+    auto stats = [this](const QorRacePlayer& player) -> const Va2VehicleRaceStats* {
+        const Va2Vehicle* pVehicle = GetVehicleByPlayerIndex(player.m_iKey);
+        return pVehicle ? pVehicle->m_pRaceStats : nullptr;
+    };
+    auto running = [&](const QorRacePlayer& player, const Va2VehicleRaceStats* pStats) {
+        const bool bSlot = !pNetwork || !pNetwork->IsSessionActive() || pNetwork->GetSlot(player.m_iKey);
+        return pStats && !pStats->IsFinished() && bSlot;
+    };
+    const Va2VehicleRaceStats* pStatsA = stats(a);
+    const Va2VehicleRaceStats* pStatsB = stats(b);
+    const bool bRunningA = running(a, pStatsA), bRunningB = running(b, pStatsB);
+    if (bRunningA != bRunningB)
+        return bRunningA;
+    // a player without statistics has no distance to compare: neither goes first
+    if (!pStatsA || !pStatsB)
+        return false;
+    return pStatsA->GetRemainingDistance() < pStatsB->GetRemainingDistance();
 }
 
 QorRacePlayer* QorRaceManager::GetLeadingPlayerAtCheckpoint(int iCheckpoint, int iExcludedPosition)

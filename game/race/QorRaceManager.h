@@ -91,6 +91,11 @@ public:
     static int GetTyreType(const QorRacePlayer& player);
     // Final time in ms when the player has a result, else 0.
     static int GetRacePlayerTime(const QorRacePlayer& player);
+    // The online order of the race players (a strict order): players with a time (a result
+    // and a final time) by QorHUDRanking::CompareEntries and before those without; of two
+    // without, one still running (statistics not finished, network slot in use) first, then
+    // the one with less distance left.
+    bool CompareRacePlayers(const QorRacePlayer& a, const QorRacePlayer& b);
     // Position of the current player's car in the car factory, -1 when none.
     int GetCurrentPlayerCarIndex();
 

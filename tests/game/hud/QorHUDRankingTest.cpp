@@ -293,3 +293,26 @@ TEST_F(QorHUDRankingTest, OnlineSelectionFollowsThePlayer)
     QMUGuiManager::GetInstance()->CloseCurrentMenu();
     EXPECT_EQ(m_pRanking->GetLegend(), nullptr);
 }
+
+// Online the race manager orders the rows: of players without a time, neither still running
+// (no car here) nor nearer the finish, none goes first, where the board's own order would put
+// a player still without a result before one who did not finish.
+TEST_F(QorHUDRankingTest, OnlineRowsFollowTheRaceManagersOrder)
+{
+    SetPlayers({MakePlayer(0, 0, true), MakePlayer(1, 0, false), MakePlayer(2, 60000, true)});
+    const struct {
+        int eMode;
+        int aiKeys[3];
+    } cases[] = {
+        {QorGameMode::MODE_QUICKRACE, {2, 1, 0}},
+        {QorGameMode::MODE_ONLINE, {2, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eMode);
+        m_pRaceManager->m_GameMode = c.eMode;
+        m_pRanking->Refresh(true);
+        ASSERT_EQ(m_pRanking->GetRows().size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(m_pRanking->GetRows()[static_cast<size_t>(i)].m_iKey, c.aiKeys[i]) << i;
+    }
+}
