@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "game/app/QorDebugSettings.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/debug/MenuDebug.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
@@ -362,4 +365,73 @@ TEST_F(HudCoreTest, ASceneWithoutAnAnimatedNodeFailsTheBuild)
         UseDataRoot(root.string());
         EXPECT_EQ(BuildHud(), 0x10000);
     }
+}
+
+TEST_F(HudCoreTest, WrongWayFadesInWhileItLastsAndAResetTakesTheFadeAway)
+{
+    ASSERT_EQ(BuildHud(), 0);
+    MakeRace(QorParLevel::MEDIUM);
+    auto* pCar = new QorVehicle(*m_pStats->GetOwner(), m_desc);
+    m_pStats->GetOwner()->AddComponent(pCar);
+    m_pStats->m_pVehicle = pCar;
+    pCar->m_fWrongWayAlertTime = 2.f; // s driven the wrong way before the warning
+    const Graphics::FlashRenderer* pWrongWay = m_pHud->m_pWrongWay.Get();
+
+    pCar->m_fWrongWayTime = 1.5f; // not yet
+    m_pHud->UpdateWrongWay(0.5f);
+    EXPECT_FALSE(pWrongWay->IsPlaying());
+    EXPECT_FALSE(m_pHud->m_bFadeEnabled);
+
+    pCar->m_fWrongWayTime = 2.f;
+    struct Step {
+        float fFadeTime; // s after this frame
+        float fBlend;    // 1 - fade time / 2 s
+    };
+    const Step kSteps[] = {{0.5f, 0.75f}, {1.f, 0.5f}, {1.5f, 0.25f}, {2.f, 0.f}, {2.f, 0.f}};
+    for (const Step& step : kSteps) {
+        m_pHud->UpdateWrongWay(0.5f);
+        EXPECT_TRUE(pWrongWay->IsPlaying());
+        EXPECT_TRUE(m_pHud->m_bFadeEnabled);
+        EXPECT_FLOAT_EQ(m_pHud->m_fWrongWayFadeTime, step.fFadeTime);
+        EXPECT_FLOAT_EQ(m_pHud->m_fFadeBlend, step.fBlend);
+    }
+    const std::vector<std::string>& played = pWrongWay->GetPlayedLabels();
+    ASSERT_FALSE(played.empty());
+    EXPECT_EQ(played.front(), "wrongway_start");
+
+    // back on the road the fade goes as it came
+    pCar->m_fWrongWayTime = 0.f;
+    m_pHud->UpdateWrongWay(0.5f);
+    EXPECT_FALSE(pWrongWay->IsPlaying());
+    EXPECT_FLOAT_EQ(m_pHud->m_fWrongWayFadeTime, 1.5f);
+    EXPECT_TRUE(m_pHud->m_bFadeEnabled);
+
+    // a reset in the middle of the fade ends it at once
+    m_pHud->OnRaceReset();
+    EXPECT_FALSE(m_pHud->m_bFadeEnabled);
+    EXPECT_FLOAT_EQ(m_pHud->m_fWrongWayFadeTime, 0.f);
+    EXPECT_EQ(pWrongWay->GetCurrentLabel(), "idle");
+    EXPECT_EQ(Text(m_pHud->GetHudRoot(), "Time.TXT_Chrono"), "00'00\"000");
+    EXPECT_EQ(Text(m_pHud->GetHudRoot(), "STGT.TXT_Gear"), "N");
+}
+
+TEST_F(HudCoreTest, TheDebugMenusShowHudTakesTheHudOffTheScreenAndBack)
+{
+    ASSERT_EQ(BuildHud(), 0);
+    Core::MenuDebug::Reset();
+    {
+        QorDebugSettings settings;
+        settings.AddMenuEntries();
+        Core::MenuDebugEntry* pEntry = Core::MenuDebug::FindEntry({"QOR", "Show HUD"});
+        ASSERT_NE(pEntry, nullptr);
+        const Graphics::HudNode* pHudRoot = QMUGuiManager::GetInstance()->GetHudRootNode();
+        ASSERT_EQ(m_pHud->GetHudRoot()->GetParent(), pHudRoot);
+        pEntry->SetBool(false);
+        EXPECT_EQ(m_pHud->GetHudRoot()->GetParent(), nullptr);
+        EXPECT_FALSE(settings.m_bShowHud);
+        EXPECT_EQ(Text(m_pHud->GetHudRoot(), "STGT.TXT_Gear"), "N") << "the HUD keeps its scene";
+        pEntry->SetBool(true);
+        EXPECT_EQ(m_pHud->GetHudRoot()->GetParent(), pHudRoot);
+    }
+    Core::MenuDebug::Reset();
 }
