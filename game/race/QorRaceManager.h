@@ -96,6 +96,10 @@ public:
     // without, one still running (statistics not finished, network slot in use) first, then
     // the one with less distance left.
     bool CompareRacePlayers(const QorRacePlayer& a, const QorRacePlayer& b);
+    // The entry with the smallest positive time at the checkpoint among the entries other
+    // than the excluded position that have a result with a final time (or, online, no result
+    // yet); equal times go to the later entry. Null for a checkpoint of 16 or more or no one.
+    QorRacePlayer* GetLeadingPlayerAtCheckpoint(int iCheckpoint, int iExcludedPosition);
     // Position of the current player's car in the car factory, -1 when none.
     int GetCurrentPlayerCarIndex();
 
