@@ -441,7 +441,10 @@ int QorReplayManager::Replay_AfterPhysicsStep()
         if (m_bSkipFirstReplayStep)
             m_bSkipFirstReplayStep = false;
         else
-            m_fReplayPhysicsTime = AdvancePhysicsClock(m_fReplayPhysicsTime, m_fTimeFactor, m_fRecordedLength);
+            // the game runs |factor| times as fast during a replay, so its physics steps already
+            // come |factor| times as often: each one moves the clock one step in the play direction
+            m_fReplayPhysicsTime = AdvancePhysicsClock(
+                m_fReplayPhysicsTime, m_fTimeFactor > 0.f ? 1.f : (m_fTimeFactor < 0.f ? -1.f : 0.f), m_fRecordedLength);
         m_bReplayEnded = m_fReplayPhysicsTime >= m_fRecordedLength;
         m_bReplayAtStart = m_fReplayPhysicsTime == 0.f;
         const float fTime = m_fReplayPhysicsTime;

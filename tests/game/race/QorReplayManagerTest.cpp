@@ -330,8 +330,10 @@ TEST_F(ReplayManagerTest, ReplayPhysicsClockClampsAtBothEnds)
     const Row kRows[] = {
         {kKeep, 1, 0.f, false, true},    // the first step is skipped
         {kKeep, 5, 50.f, false, false},  // 10 ms a step
-        {-2.f, 2, 10.f, false, false},   // 20 ms back a step
-        {kKeep, 3, 0.f, false, true},    // never below 0
+        // at twice the speed the game's steps come twice as often, so a step still moves one
+        // step's time: the physics clock keeps pace with the frame clock
+        {-2.f, 2, 30.f, false, false},   // 10 ms back a step
+        {kKeep, 4, 0.f, false, true},    // never below 0
         {2.f, 100, 800.f, true, false},  // never past the end
     };
     for (size_t i = 0; i < std::size(kRows); ++i) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "game/menu/QorReplayMenu.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
@@ -33,9 +34,8 @@ namespace {
 
 const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
 const char* const kReplayFile = "QORREPLAYTEST:/stage_run.BIN";
-constexpr int kFrames = 60 * 330; // the script quits once the car stands past the finish
+constexpr int kFrames = 60 * 600; // the drive, then its replay at the speed it was driven
 constexpr int kSampleMs = 200;    // the replay manager's sample interval
-constexpr float kReplaySpeed = 5.f; // the replay clock moves 50 ms a physics step
 
 struct Pose {
     Math::Vector3 vPosition;
@@ -51,11 +51,10 @@ struct RunResult {
     float fRecordedLengthMs = 0.f;
     float fReplayLengthMs = 0.f;
     int iLoadStatus = -1;
-    bool bReplayStarted = false, bSawReplayState = false, bReplayEnded = false;
+    bool bReplayStarted = false, bSawReplayState = false, bReplayEnded = false, bFastForward = false;
     int iStateAfterExit = -1;
     bool bGhostSpawned = false;
     bool bStoppedAfterGhost = false;
-    bool bReplaySpeedSet = false;
 };
 
 enum class Mode { FirstRun, GhostRun };
@@ -117,8 +116,10 @@ public:
             r.bGhostSpawned = true;
             if (pManager->GetState() == QorReplayManager::STATE_RECORD && pManager->GetGhostLength() > 0.f) {
                 const int iTime = static_cast<int>(std::lround(pManager->GetGhostPhysicsTime()));
-                r.ghost[iTime] = ChassisPose(*pGhost);
-                r.beside[iTime] = ChassisPose(*pCar);
+                // the first step at a time: an ended ghost stays on its last time while the
+                // player drives on
+                r.ghost.emplace(iTime, ChassisPose(*pGhost));
+                r.beside.emplace(iTime, ChassisPose(*pCar));
             }
         }
         if (pManager->GetState() == QorReplayManager::STATE_RECORD) {
@@ -142,22 +143,25 @@ public:
             pRace->Generic_Replay();
         }
         if (pManager->IsReplaying()) {
-            if (!r.bReplaySpeedSet) {
-                // watched fast, as the replay menu lets the player: every 4th step lands on a
-                // sample time (the replay's first step stays at 0)
-                r.bReplaySpeedSet = true;
-                r.fReplayLengthMs = pManager->GetRecordedLength();
-                pManager->SetTimeFactor(kReplaySpeed);
+            if (!r.bFastForward && pRace->GetReplayMenu()->IsOpen()) {
+                // watched fast, as the replay menu lets the player: two steps up, four times the speed
+                r.bFastForward = true;
+                pRace->GetReplayMenu()->SpeedUp();
+                pRace->GetReplayMenu()->SpeedUp();
             }
+            r.fReplayLengthMs = pManager->GetRecordedLength();
             r.bSawReplayState |= pRace->GetState() == QorRace::STATE_REPLAY;
             r.replayed[static_cast<int>(std::lround(pManager->GetReplayPhysicsTime()))] = ChassisPose(*pCar);
-            if (pManager->IsReplayEnded() && !r.bReplayEnded) {
+            if (pManager->IsReplayEnded() && !r.bReplayEnded && !pRace->GetReplayMenu()->IsOpen()) {
+                // without the replay menu (a second run's file), leave as its exit would
                 r.bReplayEnded = true;
-                // as the replay menu's exit: the game clock stands still at a replay's end, so
-                // no timed script event runs before it
                 pRace->Generic_ExitReplay();
                 r.iStateAfterExit = pRace->GetState();
             }
+        } else if (r.bSawReplayState && !r.bReplayEnded && pRace->GetState() != QorRace::STATE_REPLAY) {
+            // the replay menu leaves the replay once it has played to its end
+            r.bReplayEnded = pManager->GetReplayPhysicsTime() >= r.fReplayLengthMs - kSampleMs;
+            r.iStateAfterExit = pRace->GetState();
         }
         return 0;
     }
@@ -261,7 +265,11 @@ TEST_F(QorStageReplayGhost, TheFinishedRunPlaysBackWithTheCarWhereItWasAtEverySa
             fWorst = std::max(fWorst, Distance(pose.vPosition, it->second.vPosition));
             fWorstAngle = std::max(fWorstAngle, AngleBetween(pose.rotation, it->second.rotation));
         }
-        EXPECT_EQ(iSamples, static_cast<int>(g_first.fRecordedLengthMs) / kSampleMs + 1) << "every sample time replayed";
+        // every sample time before the end; the replay menu leaves the replay on the frame its
+        // clock reaches the end, so a sample lying exactly there may not get its step
+        const int iBeforeEnd = (static_cast<int>(g_first.fRecordedLengthMs) - 1) / kSampleMs + 1;
+        EXPECT_GE(iSamples, iBeforeEnd) << "every sample time replayed";
+        EXPECT_LE(iSamples, iBeforeEnd + 1);
         EXPECT_LT(fWorst, 1e-3f);
         EXPECT_LT(fWorstAngle, 1e-3f);
     }
