@@ -4,6 +4,8 @@
 // for it, the restart from the last checkpoint by difficulty and the replay after the finish.
 #include <gtest/gtest.h>
 
+#include "platform/files/FileSystemController.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -444,11 +446,17 @@ TEST_F(QorRaceFlowTest, TheGhostCarFinishesWithCheckpointsMissingAndIsNeverPutBa
 
 TEST_F(QorRaceFlowTest, TheRaceWaitsFiveSecondsDrivenTheWrongWayBeforeARespawn)
 {
+    // the race builds its menus from the game's data at initialisation
+    Core::FileSystemController* pFiles = Core::FileSystemController::GetInstance();
+    const std::string sDataRoot = pFiles->GetDataRoot();
+    pFiles->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
     QorTest::ActorScope actor("LoadedRace");
     QorRace* pRace = QorTest::AddComponent<QorRace>(*actor);
     pRace->m_fReverseTimeBeforeRespawn = 0.5f; // what a level may store
     GameServices::CreationDesc desc;
-    ASSERT_EQ(pRace->PostObjectInit(desc), 0);
+    const int iStatus = pRace->PostObjectInit(desc);
+    pFiles->SetDataRoot(sDataRoot);
+    ASSERT_EQ(iStatus, 0);
     EXPECT_FLOAT_EQ(pRace->m_fReverseTimeBeforeRespawn, 5.f);
 }
 
