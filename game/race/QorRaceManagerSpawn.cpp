@@ -4,6 +4,8 @@
 // the level hooks that frame a spawn pass.
 #include "game/race/QorRaceManager.h"
 
+#include "runtime/racing/vehicle/Va2VehicleBreakables.h"
+
 #include "game/race/QorDrivingInputHandler.h"
 
 #include <algorithm>
@@ -330,6 +332,9 @@ void QorRaceManager::SpawnGhostCar()
         // (driving 2, parked 6, ghost or remote 8), so it passes through every car
         constexpr unsigned long kCarGroups = (1ul << 2) | (1ul << 6) | (1ul << kGhostCollisionGroup);
         m_pGhostCar->m_pRigidBody->SetCollisionMask(m_pGhostCar->m_pRigidBody->GetCollisionMask() & ~kCarGroups);
+        // nor do its hanging parts (a part torn off in the recorded run hangs on the ghost too)
+        if (auto* pBreakables = GameServices::GetComponent<Va2VehicleBreakables>(m_pGhostCar->GetOwner()))
+            pBreakables->LimitPartCollisions(static_cast<uint32_t>(~kCarGroups));
     }
     // the group a respawn or the race's start gives back: the ghost never touches a car
     m_pGhostCar->m_iSavedCollisionGroup = kGhostCollisionGroup;

@@ -139,7 +139,7 @@ int BreakableState::CreatePhysicActor(Va2VehicleBreakables& component)
     desc.shapes.push_back(shape);
     desc.owner = component.GetOwner();
     // a hanging part sits inside the car's own box: it must not push its own car
-    desc.collisionMask = ~(1u << (pCar->GetCollisionGroup() & 31u));
+    desc.collisionMask = ~(1u << (pCar->GetCollisionGroup() & 31u)) & component.GetPartCollisionLimit();
     pPhysicActor = Physics::PhysicsFactory::CreateActor(desc);
     if (!pPhysicActor)
         return 0x10000;

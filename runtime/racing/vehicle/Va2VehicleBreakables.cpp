@@ -286,6 +286,15 @@ int Va2VehicleBreakables::Stop(Game::GameContext& context)
     return iResult;
 }
 
+void Va2VehicleBreakables::LimitPartCollisions(uint32_t uMask)
+{
+    m_uPartCollisionLimit &= uMask;
+    for (uint32_t i = 0; i < m_parts.GetCount(); ++i)
+        for (BreakableState& state : m_parts.GetElementAt(i)->states)
+            if (Physics::PhysicActor* pBody = state.LiveBody())
+                pBody->SetCollisionMask(pBody->GetCollisionMask() & uMask);
+}
+
 void Va2VehicleBreakables::UpdateSettingValue(uint32_t uSettingId)
 {
     Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();

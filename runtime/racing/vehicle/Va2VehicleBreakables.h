@@ -103,6 +103,12 @@ public:
     // Whether damage may apply: breakables on, and no current race, or one that is racing.
     bool IsDamageAllowed() const;
 
+    // Limits what the car's hanging parts collide with (a car that passes through others
+    // must not touch them with its parts either): applied to the parts' bodies now and to
+    // those made later.
+    void LimitPartCollisions(uint32_t uMask);
+    uint32_t GetPartCollisionLimit() const { return m_uPartCollisionLimit; }
+
     Va2UserFactory<BreakableData> m_parts;     // by name
     Va2UserFactory<BreakableFXDesc> m_fxDescs; // debris descriptions
     std::vector<BreakableFX> m_fxPool;      // 5 slots per description
@@ -123,6 +129,7 @@ public:
     float m_fSpeedKmh = 0.f;
     double m_dPlateTick = 0.0; // s, clock of the last plate check
     std::string m_sSetupFile;  // "Breakables Setup File"
+    uint32_t m_uPartCollisionLimit = ~0u;
     SetupValues m_setup;
     std::vector<float> m_afDamagesFactors;
     bool m_bSidesDirty = false;

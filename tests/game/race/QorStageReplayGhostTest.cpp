@@ -173,9 +173,17 @@ std::string StageScript(Mode mode)
 {
     const std::string sStage = kData + "/scripts/quick_stage.lua";
     const std::string sDriveOnly = "QuickStage = {DriveOnly = true}\n";
+    // the second run quits once the replay the probe started there has played to its end
     if (mode == Mode::GhostRun)
         return sDriveOnly + "print('stage ghost: ' .. tostring(QorRace.UseGhostFile('" + kReplayFile +
-               "')))\ndofile('" + sStage + "')\n";
+               "')))\n"
+               "local quit = QMUEngine.Quit\n"
+               "local function watch()\n"
+               "    if not QorRace.ReplayEnded() then QMUEngine.AddTimedEvent(1 / 60, watch) return end\n"
+               "    quit()\n"
+               "end\n"
+               "QMUEngine.Quit = watch\n"
+               "dofile('" + sStage + "')\n";
     return sDriveOnly +
            "local quit = QMUEngine.Quit\n"
            "local function watch()\n"

@@ -72,6 +72,25 @@ TEST_F(Va2VehicleBreakablesScenario, StartShowsEachPartsFirstStateAndHangsTheBum
     EXPECT_EQ(0, spoiler.JointCount());
 }
 
+// A car that passes through others (a ghost) limits its hanging parts' collisions too: the
+// parts' bodies lose the limited groups, and never their own car's group comes back.
+TEST_F(Va2VehicleBreakablesScenario, LimitedPartCollisionsReachEveryHangingBody)
+{
+    StartBreakables();
+    Physics::PhysicActor* pBumper = Part("Bumper_Front").states[2].LiveBody();
+    Physics::PhysicActor* pSpoiler = Part("Spoiler").states[1].LiveBody();
+    ASSERT_NE(nullptr, pBumper);
+    ASSERT_NE(nullptr, pSpoiler);
+    const uint32_t uCars = (1u << 2) | (1u << 6) | (1u << 8);
+    ASSERT_NE(0u, pBumper->GetCollisionMask() & (1u << 6)) << "a part of a normal car touches other cars";
+    m_pBreakables->LimitPartCollisions(~uCars);
+    for (Physics::PhysicActor* pBody : {pBumper, pSpoiler}) {
+        EXPECT_EQ(0u, pBody->GetCollisionMask() & uCars);
+        EXPECT_NE(0u, pBody->GetCollisionMask() & 1u) << "the ground still holds the part";
+    }
+    EXPECT_EQ(~uCars, m_pBreakables->GetPartCollisionLimit()) << "bodies made later take the limit";
+}
+
 TEST_F(Va2VehicleBreakablesScenario, DamageGoesToThePartsOfTheSideHit)
 {
     StartBreakables();
