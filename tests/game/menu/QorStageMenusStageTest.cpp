@@ -396,11 +396,10 @@ TEST_F(QorStageMenus, TheStartLineShowsTheStageCardAndItsLaunchItemStartsTheCoun
     EXPECT_EQ(g_seen.sTopOnStartLine, "StageInfo");
     EXPECT_EQ(g_seen.sTitle, "STAGENAME_FI_SS1") << "the menu's title is the special's name";
     EXPECT_EQ(g_seen.sStageName, "STAGENAME_FI_SS1");
-    EXPECT_EQ(g_seen.sLength, "3.85 DISTANCE_UNIT_KM") << "3855 m in km";
+    EXPECT_EQ(g_seen.sLength, "3.85 km") << "3855 m in km";
     EXPECT_EQ(g_seen.sInfoLabel, "idle");
     EXPECT_TRUE(g_seen.bCardOnThe3DList);
-    const std::vector<std::string> lines = {"> MENU_SOLOQUICKSTAGE_LAUNCH", "  MENU_PAUSE_OPTIONS",
-                                            "  MENU_PAUSE_EXITMAIN"};
+    const std::vector<std::string> lines = {"> Start the stage", "  Options", "  Main menu"};
     EXPECT_EQ(g_seen.lines, lines) << "a quick race offers no give-up";
     EXPECT_TRUE(g_seen.bSaveAskedAtFirstOpening);
     EXPECT_FALSE(g_seen.bSaveAskedAtSecondOpening) << "a second opening in the same level saves nothing";
