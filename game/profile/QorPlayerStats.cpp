@@ -38,7 +38,7 @@ uint32_t QorPlayerStats::GetStageCompletedCount() const
 {
     uint32_t uCount = 0;
     for (uint32_t i = 0; i < kRallyCount * kStagesPerRally; ++i)
-        uCount += m_auCounters[kStageCompleted + i] != 0 ? 1 : 0;
+        uCount += (m_auCounters[kStageCompleted + i] & 1u) != 0 ? 1 : 0; // 0x10 marks the whole rally
     return uCount;
 }
 

@@ -69,6 +69,7 @@ TEST_F(QorPlayerStatsEndStage, SpecialsCompletedSetTheirFlagOnceAndEarnTheExplor
     for (auto [iRally, iSpecial] : {std::pair{13, 0}, {-1, 0}, {2, 6}, {2, -1}})
         stats.MarkSpecialCompleted(iRally, iSpecial);
     EXPECT_EQ(Sum(stats), 1u + 0x10u) << "indices outside the grid are ignored";
+    EXPECT_EQ(stats.GetStageCompletedCount(), 1u) << "the whole rally's mark is not a stage driven";
     EXPECT_TRUE(engine.aRaised.empty());
 
     for (int iRally = 0; iRally < 12; ++iRally)
