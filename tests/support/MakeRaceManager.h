@@ -3,10 +3,25 @@
 // system's data root holds (the sample data unless a test points it elsewhere).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/race/QorRaceManager.h"
 #include "platform/core/Intrusive.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/gui/GuiResources.h"
+#include "platform/lua/LuaScript.h"
 
 namespace TestSupport {
+
+// A fresh Lua host, the file system on the sample data and empty resource caches: the ground a
+// race manager is made on.
+inline void ResetOnSampleData()
+{
+    Brenmor::Core::LuaScript::ResetInstance();
+    Brenmor::Core::FileSystemController::ResetInstance();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
+    Brenmor::Graphics::ResetResourceManagers();
+}
 
 inline Brenmor::StrongPtr<QorRaceManager> MakeRaceManager()
 {

@@ -25,10 +25,7 @@ class QorCareerStandingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Brenmor::Core::LuaScript::ResetInstance();
-        Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Brenmor::Graphics::ResetResourceManagers();
+        TestSupport::ResetOnSampleData();
         m_pRaceManager = TestSupport::MakeRaceManager();
         m_pRaceManager->m_GameMode = QorGameMode::MODE_CAREER;
         m_engine.SetProfile(std::make_unique<QorProfile>());

@@ -45,10 +45,7 @@ class QorHUDPodiumTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Brenmor::Core::LuaScript::ResetInstance();
-        Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Brenmor::Graphics::ResetResourceManagers();
+        TestSupport::ResetOnSampleData();
         Brenmor::Core::LocaleManager::ResetInstance();
         ASSERT_EQ(Brenmor::Core::LocaleManager::GetInstance()->ParseText(kTexts, "podium texts"), 0);
         QMUGuiManager::ResetInstance();

@@ -70,10 +70,7 @@ class HudProgressTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Core::LuaScript::ResetInstance();
-        Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Graphics::ResetResourceManagers();
+        TestSupport::ResetOnSampleData();
         m_pRaces = TestSupport::MakeRaceManager();
         ASSERT_NE(QorRaceManager::s_pSingletonInstance, nullptr);
         m_pRaces->m_aVehicles.clear();

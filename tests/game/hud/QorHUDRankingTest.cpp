@@ -39,10 +39,7 @@ class QorHUDRankingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Brenmor::Core::LuaScript::ResetInstance();
-        Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Brenmor::Graphics::ResetResourceManagers();
+        TestSupport::ResetOnSampleData();
         Brenmor::Core::LocaleManager::ResetInstance();
         QMUGuiManager::ResetInstance();
         m_pRaceManager = TestSupport::MakeRaceManager();

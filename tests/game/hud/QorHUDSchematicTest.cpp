@@ -61,10 +61,7 @@ class HudSchematicTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Core::LuaScript::ResetInstance();
-        Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Graphics::ResetResourceManagers();
+        TestSupport::ResetOnSampleData();
         m_pRaces = TestSupport::MakeRaceManager();
         m_pRaces->m_aVehicles.clear();
         GameServices::Actor* pRaceActor = MakeActor("SchematicTestRace");

@@ -30,10 +30,7 @@ class QorRaceManagerDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Brenmor::Core::LuaScript::ResetInstance();
-        Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Brenmor::Graphics::ResetResourceManagers();
+        TestSupport::ResetOnSampleData();
         m_pRaceManager = TestSupport::MakeRaceManager();
     }
     void TearDown() override
