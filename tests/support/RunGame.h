@@ -81,4 +81,24 @@ inline std::string ReadWholeFile(const std::filesystem::path& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// Runs the sample data with Probe among the game managers and the Lua script text sScript, for
+// iFrames frames with seed 7. The user folder, script and log are named after sName under
+// TempFolder(); the log's whole text goes to *pLog when asked. Answers the exit status.
+template <class Probe>
+int RunProbedScript(const std::string& sName, const std::string& sScript, int iFrames, std::string* pLog = nullptr)
+{
+    const std::filesystem::path tmp = TempFolder();
+    const std::filesystem::path user = tmp / (sName + "_user");
+    std::filesystem::create_directories(user);
+    const std::filesystem::path script = tmp / (sName + ".lua");
+    std::ofstream(script) << sScript;
+    const std::string sLog = (tmp / (sName + ".log")).string();
+    const int iResult = RunGameInProcessWith<ProbedGameEngine<Probe>>(
+        {"--user", user.string(), "--log", sLog, "--frames", std::to_string(iFrames), "--seed", "7", "--script",
+         script.string()});
+    if (pLog)
+        *pLog = ReadWholeFile(sLog);
+    return iResult;
+}
+
 } // namespace TestSupport

@@ -40,4 +40,28 @@ inline bool StartStageRaceNow()
     return true;
 }
 
+// Takes the racing car along the race's path as the restart from a checkpoint puts it: the
+// start line first (entry 0), then every checkpoint and the finish line in order, one entry
+// every iStepsPerPortal calls of Step (once a physics step).
+class PortalWalk {
+public:
+    explicit PortalWalk(int iStepsPerPortal) : m_iStepsPerPortal(iStepsPerPortal) {}
+
+    // True when this step put the car on the next entry.
+    bool Step(QorRace& race)
+    {
+        if (++m_iSteps % m_iStepsPerPortal != 0 || m_iNextEntry > race.GetNbCheckPoints())
+            return false;
+        race.JumpToCheckpoint(m_iNextEntry++);
+        return true;
+    }
+    // Entries the car was put on so far.
+    int Passed() const { return m_iNextEntry; }
+
+private:
+    int m_iStepsPerPortal;
+    int m_iSteps = 0;
+    int m_iNextEntry = 0; // race-path entry the car goes to next
+};
+
 } // namespace TestSupport

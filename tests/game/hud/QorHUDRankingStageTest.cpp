@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "game/enums/QorGameEnums.h"
@@ -49,11 +47,8 @@ public:
             pRaces->m_GameMode = QorGameMode::MODE_HOTSEAT; // the quick stage's selection, driven as a turn
         if (pRace->GetState() != Va2Race::STATE_RACING)
             return 0;
-        // the start line first (entry 0), then every checkpoint and the finish line in order
-        if (++m_iSteps % kStepsPerPortal != 0 || m_iNextEntry > pRace->GetNbCheckPoints())
-            return 0;
-        pRace->JumpToCheckpoint(m_iNextEntry++);
-        g_seen.iPortalsCrossed = m_iNextEntry;
+        if (m_walk.Step(*pRace))
+            g_seen.iPortalsCrossed = m_walk.Passed();
         return 0;
     }
 
@@ -88,8 +83,7 @@ public:
     }
 
 private:
-    int m_iSteps = 0;
-    int m_iNextEntry = 0; // race-path entry the car goes to next
+    TestSupport::PortalWalk m_walk{kStepsPerPortal};
 };
 
 // Loads the sample stage, starts it from its start line, quits once the board is on screen.
@@ -127,15 +121,8 @@ std::string BoardTime(int iMs)
 
 TEST(QorHUDRankingStage, AHotSeatTurnEndsOnTheRankingBoardWithThePlayersTime)
 {
-    const std::filesystem::path tmp = TestSupport::TempFolder();
-    const std::filesystem::path user = tmp / "qor_ranking_stage_user";
-    std::filesystem::create_directories(user);
-    const std::filesystem::path script = tmp / "qor_ranking_stage.lua";
-    std::ofstream(script) << kScript;
     g_seen = Seen();
-    const int iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<HotSeatProbe>>(
-        {"--user", user.string(), "--log", (tmp / "qor_ranking_stage.log").string(), "--frames",
-         std::to_string(kFrames), "--seed", "7", "--script", script.string()});
+    const int iResult = TestSupport::RunProbedScript<HotSeatProbe>("qor_ranking_stage", kScript, kFrames);
     ASSERT_EQ(iResult, 0);
     EXPECT_GT(g_seen.iPortalsCrossed, 1) << "checkpoints and the finish line";
     ASSERT_TRUE(g_seen.bBoardOnTop) << "the ranking board opened";

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "game/enums/QorGameEnums.h"
@@ -45,11 +43,8 @@ public:
         QorRace* pRace = TestSupport::StageRace();
         if (!pRace || pRace->GetState() != Va2Race::STATE_RACING)
             return 0;
-        // the start line first (entry 0), then every checkpoint and the finish line in order
-        if (++m_iSteps % kStepsPerPortal != 0 || m_iNextEntry > pRace->GetNbCheckPoints())
-            return 0;
-        pRace->JumpToCheckpoint(m_iNextEntry++);
-        g_seen.iPortalsCrossed = m_iNextEntry;
+        if (m_walk.Step(*pRace))
+            g_seen.iPortalsCrossed = m_walk.Passed();
         return 0;
     }
 
@@ -85,8 +80,7 @@ public:
     }
 
 private:
-    int m_iSteps = 0;
-    int m_iNextEntry = 0; // race-path entry the car goes to next
+    TestSupport::PortalWalk m_walk{kStepsPerPortal};
 };
 
 // Loads the sample stage, starts it from its start line, quits once the results are on screen.
@@ -127,17 +121,8 @@ class QorEndStageMenuStage : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const std::filesystem::path tmp = TestSupport::TempFolder();
-        const std::filesystem::path user = tmp / "qor_end_stage_user";
-        std::filesystem::create_directories(user);
-        const std::filesystem::path script = tmp / "qor_end_stage.lua";
-        std::ofstream(script) << kScript;
-        const std::string sLog = (tmp / "qor_end_stage.log").string();
         g_seen = Seen();
-        s_iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<FinishProbe>>(
-            {"--user", user.string(), "--log", sLog, "--frames", std::to_string(kFrames), "--seed", "7", "--script",
-             script.string()});
-        s_sLog = TestSupport::ReadWholeFile(sLog);
+        s_iResult = TestSupport::RunProbedScript<FinishProbe>("qor_end_stage", kScript, kFrames, &s_sLog);
     }
     static inline int s_iResult = -1;
     static inline std::string s_sLog;

@@ -11,8 +11,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -366,23 +364,15 @@ protected:
     static void SetUpTestSuite()
     {
         g_seen = Seen();
-        const std::filesystem::path tmp = TestSupport::TempFolder();
-        const std::filesystem::path user = tmp / "qor_stage_menus_user";
-        std::filesystem::create_directories(user);
         // The quick stage, started from the card's menu instead of by the script, and kept
         // running past the finish for the replay.
-        const std::filesystem::path script = tmp / "qor_stage_menus.lua";
-        std::ofstream(script) << "QuickStage = { DriveOnly = true }\n"
-                                 "QorRace.Start = function()\n"
-                                 "    return StageMenusLaunch == true and QorMenu.Press('Validate')\n"
-                                 "end\n"
-                                 "QMUEngine.Quit = function() end\n"
-                                 "dofile('" + kData + "/scripts/quick_stage.lua')\n";
-        const std::string sLog = (tmp / "qor_stage_menus.log").string();
-        s_iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<MenusProbe>>(
-            {"--user", user.string(), "--log", sLog, "--frames", std::to_string(kFrames), "--seed", "7", "--script",
-             script.string()});
-        s_sLog = TestSupport::ReadWholeFile(sLog);
+        const std::string sScript = "QuickStage = { DriveOnly = true }\n"
+                                    "QorRace.Start = function()\n"
+                                    "    return StageMenusLaunch == true and QorMenu.Press('Validate')\n"
+                                    "end\n"
+                                    "QMUEngine.Quit = function() end\n"
+                                    "dofile('" + kData + "/scripts/quick_stage.lua')\n";
+        s_iResult = TestSupport::RunProbedScript<MenusProbe>("qor_stage_menus", sScript, kFrames, &s_sLog);
     }
     static inline int s_iResult = -1;
     static inline std::string s_sLog;
