@@ -29,6 +29,7 @@
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
 #include "runtime/racing/vehicle/Va2Controller.h"
+#include "support/CourseRace.h"
 #include "support/ReplayManager.h"
 
 using namespace Brenmor;
@@ -134,33 +135,10 @@ protected:
 
     void AddPortal(const char* pName, int iType, const Vector3& pos)
     {
-        m_portals.push_back(std::make_unique<QorTest::ActorScope>(pName));
-        Va2PortalAction* pPortal = QorTest::AddComponent<Va2PortalAction>(**m_portals.back());
-        pPortal->m_type = Va2PortalType::FromIndex(iType);
-        m_portals.back()->Get()->SetPos(pos);
+        TestSupport::AddCoursePortal(m_portals, pName, iType, pos);
     }
-
-    // Frames of dt seconds, each after its physics steps of 10 ms.
-    void RunFrames(int iFrames, float fDt)
-    {
-        Context().BeginFrame(fDt);
-        const int iSteps = static_cast<int>(fDt * 100.f + 0.5f);
-        for (int i = 0; i < iFrames; ++i) {
-            for (int s = 0; s < iSteps; ++s) {
-                m_pRace->AfterPhysicsStep(Context());
-                m_pReplay->OnAfterPhysicsStep(&Context());
-            }
-            m_pRace->Manage(Context());
-            m_pReplay->OnPostUpdate(&Context());
-        }
-    }
-    void StartRacing()
-    {
-        m_pRace->StartCountdown();
-        m_pRace->SetCountdownRunning(true);
-        RunFrames(24, 0.125f); // the 3 s countdown, in frames that add up exactly
-        ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
-    }
+    void RunFrames(int iFrames, float fDt) { TestSupport::RunCourseFrames(*m_pRace, *m_pReplay, iFrames, fDt); }
+    void StartRacing() { TestSupport::CountDownToRacing(*m_pRace, *m_pReplay); }
     QorVehicleRaceStats& Player() { return *m_cars[0]->pStats; }
     void Cross(int iPortal)
     {
