@@ -28,7 +28,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
-#include "support/MakeRaceManager.h"
+#include "support/MenuServices.h"
 
 using namespace Brenmor;
 
@@ -40,22 +40,11 @@ protected:
     {
         Core::LuaScript::ResetInstance();
         Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Core::LocaleManager::ResetInstance();
-        Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
-        Graphics::ResetResourceManagers();
-        QMUGuiManager::ResetInstance();
-        Input::InputManager::ResetInstance();
-        Game::MessageBoxManager::ResetInstance();
-        m_pRaces = TestSupport::MakeRaceManager();
+        m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
     }
     void TearDown() override
     {
-        Game::MessageBoxManager::ResetInstance();
-        QMUGuiManager::ResetInstance();
-        Input::InputManager::ResetInstance();
-        m_pRaces.Reset();
-        Core::LocaleManager::ResetInstance();
+        TestSupport::ReleaseMenuServices(m_pRaces);
         Graphics::ResetResourceManagers();
         Core::FileSystemController::ResetInstance();
     }

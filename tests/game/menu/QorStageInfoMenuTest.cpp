@@ -18,7 +18,7 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
-#include "support/MakeRaceManager.h"
+#include "support/MenuServices.h"
 
 using namespace Brenmor;
 
@@ -29,22 +29,11 @@ protected:
     void SetUp() override
     {
         m_sDataRoot = Core::FileSystemController::GetInstance()->GetDataRoot();
-        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        Core::LocaleManager::ResetInstance();
-        Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
-        Graphics::ResetResourceManagers();
-        QMUGuiManager::ResetInstance();
-        Input::InputManager::ResetInstance();
-        Game::MessageBoxManager::ResetInstance();
-        m_pRaces = TestSupport::MakeRaceManager();
+        m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
     }
     void TearDown() override
     {
-        Game::MessageBoxManager::ResetInstance();
-        QMUGuiManager::ResetInstance();
-        Input::InputManager::ResetInstance();
-        m_pRaces.Reset();
-        Core::LocaleManager::ResetInstance();
+        TestSupport::ReleaseMenuServices(m_pRaces);
         Core::FileSystemController::GetInstance()->SetDataRoot(m_sDataRoot);
     }
 
