@@ -1,8 +1,93 @@
 #include "runtime/racing/paths/Va2BorderGenerator.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/physics/CollisionMesh.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/RigidBody.h"
+#include "runtime/racing/ai/PhysicalMaterialFlagsCallback.h"
+#include "runtime/racing/paths/Va2FastPath.h"
+#include "runtime/racing/paths/Va2FastPathComp.h"
+#include "runtime/racing/paths/Va2Geometry.h"
 
 using namespace Brenmor;
+using Math::Vector3;
+
+namespace {
+
+constexpr int kLogChannel = 2;
+constexpr float kRayLength = 10.f;             // m, cast down from one metre above each segment start
+constexpr float kMinRoadUpDot = 0.2f;          // steeper road triangles end the road
+constexpr uint32_t kIgnoredSurfaceBit = 0x8000; // shared by every surface, says nothing about road
+
+bool IsRightOf(const Vector3& a, const Vector3& b, const Vector3& up, const Vector3& p)
+{
+    return up.Dot((b - a).Cross(p - a)) <= 0.f;
+}
+
+// Flags of a surface name: the material of that name (when loaded) plus the line bit.
+uint32_t SurfaceFlagsOfName(const std::string& sName)
+{
+    uint32_t uFlags = 0;
+    if (Physics::PhysicalMaterialManager* pManager = Physics::GetPhysicalMaterialManager()) {
+        for (uint32_t u = 0; u < pManager->GetCount(); ++u) {
+            const Physics::PhysicalMaterial* pMaterial = pManager->GetByIndex(u);
+            if (pMaterial && pMaterial->GetName() == sName)
+                uFlags |= pMaterial->GetFlags();
+        }
+    }
+    if (sName.find("$LINE") != std::string::npos)
+        uFlags |= kPhysicalMaterialFlagLine;
+    return uFlags;
+}
+
+// Downward ray against the triangles (both faces): the nearest hit within the length.
+int RaycastTriangles(const std::vector<Va2BorderTriangle>& triangles, const Vector3& origin, const Vector3& dir,
+                     float fLength, Vector3& outNormal)
+{
+    int iBest = -1;
+    float fBest = fLength;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const Va2BorderTriangle& t = triangles[i];
+        const Vector3 e1 = t.m_avVertices[1] - t.m_avVertices[0];
+        const Vector3 e2 = t.m_avVertices[2] - t.m_avVertices[0];
+        const Vector3 p = dir.Cross(e2);
+        const float fDet = e1.Dot(p);
+        if (std::fabs(fDet) < 1e-9f)
+            continue;
+        const float fInv = 1.f / fDet;
+        const Vector3 s = origin - t.m_avVertices[0];
+        const float fU = s.Dot(p) * fInv;
+        if (fU < 0.f || fU > 1.f)
+            continue;
+        const Vector3 q = s.Cross(e1);
+        const float fV = dir.Dot(q) * fInv;
+        if (fV < 0.f || fU + fV > 1.f)
+            continue;
+        const float fT = e2.Dot(q) * fInv;
+        if (fT >= 0.f && fT <= fBest) {
+            fBest = fT;
+            iBest = static_cast<int>(i);
+        }
+    }
+    if (iBest >= 0) {
+        // The hit normal faces the ray's origin, as a physics query reports it.
+        outNormal = triangles[iBest].m_vNormal;
+        if (outNormal.Dot(dir) > 0.f)
+            outNormal = outNormal * -1.f;
+    }
+    return iBest;
+}
+
+} // namespace
 
 QMU_IMPLEMENT_TYPE(Va2BorderGenerator, "Va2BorderGenerator", GameServices::Component)
 
@@ -11,7 +96,10 @@ Va2BorderGenerator::Va2BorderGenerator(GameServices::Actor& owner, GameServices:
 {
 }
 
-Va2BorderGenerator::~Va2BorderGenerator() = default;
+Va2BorderGenerator::~Va2BorderGenerator()
+{
+    delete m_pPath;
+}
 
 void Va2BorderGenerator::RegisterMembers()
 {
@@ -26,4 +114,285 @@ void Va2BorderGenerator::RegisterMembers()
     t.Field("Point max distance above path", &C::m_fPointMaxDistanceAbovePath);
     t.Field("Min distance between points", &C::m_fMinDistanceBetweenPoints);
     t.Accessor("Road surfaces Id", &C::GetRoadSurfaceIds, &C::SetRoadSurfaceIds);
+}
+
+int Va2BorderGenerator::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    const int iStatus = Component::PostObjectInit(desc);
+    if (iStatus != 0)
+        return iStatus;
+    RegisterCallback(GameServices::CALLBACK_MANAGE);
+    return 0;
+}
+
+int Va2BorderGenerator::Manage(Game::GameContext& context)
+{
+    // An editor tool: a played level never regenerates its borders.
+    if (!context.IsEditMode())
+        return 0;
+    if (m_bRegenerate) {
+        Generate();
+        m_bRegenerate = false;
+    }
+    return 0;
+}
+
+int Va2BorderGenerator::Generate()
+{
+    GameServices::Actor* pOwner = GetOwner();
+    if (!pOwner)
+        return 0x10000;
+    std::vector<Vector3> controlPoints;
+    for (const GameServices::Actor* pChild : pOwner->GetChildren())
+        if (pChild)
+            controlPoints.push_back(pChild->GetPos());
+    bool bClosed = false;
+    if (const auto* pPathComp = static_cast<const Va2FastPathComp*>(
+            pOwner->GetComponentIntern(Va2FastPathComp::GetStaticTypeInfo())))
+        bClosed = pPathComp->m_bLoop;
+
+    // The road: every triangle mesh of the linked rigid body's physics actors.
+    std::vector<Vector3> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<uint32_t> surfaceFlags;
+    GameServices::Actor* pMeshActor = m_collisionMesh.GetEntity();
+    const auto* pBody = pMeshActor ? static_cast<const GameServices::RigidBody*>(
+                                         pMeshActor->GetComponentIntern(GameServices::RigidBody::GetStaticTypeInfo()))
+                                   : nullptr;
+    for (uint32_t a = 0; pBody && a < pBody->GetPhysicActorCount(); ++a) {
+        const Physics::PhysicActor* pActor = pBody->GetPhysicActor(a);
+        for (uint32_t s = 0; pActor && s < pActor->GetShapeCount(); ++s) {
+            const Physics::ShapeDesc* pShape = pActor->GetShape(s);
+            if (!pShape || pShape->type != Physics::ShapeType::TriangleMesh || !pShape->mesh)
+                continue;
+            const Physics::CollisionMesh& mesh = *pShape->mesh;
+            const uint32_t uBase = static_cast<uint32_t>(vertices.size());
+            vertices.insert(vertices.end(), mesh.GetVertices().begin(), mesh.GetVertices().end());
+            for (uint32_t uIndex : mesh.GetIndices())
+                indices.push_back(uBase + uIndex);
+            for (uint32_t t = 0; t < mesh.GetTriangleCount(); ++t) {
+                const Physics::PhysicalMaterial* pMaterial = mesh.GetTriangleMaterial(static_cast<int32_t>(t));
+                surfaceFlags.push_back(pMaterial ? pMaterial->GetFlags() : 0u);
+            }
+        }
+    }
+    return GenerateOnTriangles(BuildTriangles(vertices, indices, surfaceFlags), controlPoints, bClosed);
+}
+
+std::vector<Va2BorderTriangle> Va2BorderGenerator::BuildTriangles(const std::vector<Vector3>& vertices,
+                                                                  const std::vector<uint32_t>& indices,
+                                                                  const std::vector<uint32_t>& surfaceFlags)
+{
+    std::vector<Va2BorderTriangle> triangles;
+    if (indices.size() % 3 != 0 || indices.size() / 3 != surfaceFlags.size()) {
+        QMU_LOG(Core::LOG_ERROR, kLogChannel, "border mesh: %zu indices for %zu surface words", indices.size(),
+                surfaceFlags.size());
+        return triangles;
+    }
+    for (uint32_t uIndex : indices) {
+        if (uIndex >= vertices.size()) {
+            QMU_LOG(Core::LOG_ERROR, kLogChannel, "border mesh: vertex index %u past the %zu vertices", uIndex,
+                    vertices.size());
+            return triangles;
+        }
+    }
+    const size_t count = surfaceFlags.size();
+    triangles.resize(count);
+    static constexpr int kEdgeEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<std::pair<int, int>>> edges; // (triangle, edge)
+    for (size_t i = 0; i < count; ++i) {
+        Va2BorderTriangle& t = triangles[i];
+        for (int k = 0; k < 3; ++k)
+            t.m_avVertices[k] = vertices[indices[i * 3 + k]];
+        Vector3 normal = (t.m_avVertices[1] - t.m_avVertices[0]).Cross(t.m_avVertices[2] - t.m_avVertices[0]);
+        const float fLength = std::sqrt(normal.LengthSquared());
+        t.m_vNormal = fLength > 0.f ? normal * (1.f / fLength) : Vector3(0.f, 0.f, 0.f);
+        t.m_vCentre = (t.m_avVertices[0] + t.m_avVertices[1] + t.m_avVertices[2]) * (1.f / 3.f);
+        for (const Vector3& v : t.m_avVertices)
+            t.m_fRadius = std::max(t.m_fRadius, std::sqrt((v - t.m_vCentre).LengthSquared()));
+        t.m_uSurfaceFlags = surfaceFlags[i];
+        for (int k = 0; k < 3; ++k) {
+            uint32_t u0 = indices[i * 3 + kEdgeEnds[k][0]];
+            uint32_t u1 = indices[i * 3 + kEdgeEnds[k][1]];
+            edges[{std::min(u0, u1), std::max(u0, u1)}].push_back({static_cast<int>(i), k});
+        }
+    }
+    for (const auto& [key, sharers] : edges) {
+        for (const auto& [iTri, iEdge] : sharers) {
+            for (const auto& [iOther, iOtherEdge] : sharers) {
+                if (iOther == iTri)
+                    continue;
+                Va2BorderTriangle& t = triangles[iTri];
+                t.m_abFreeEdges[iEdge] = false;
+                // More sharers than slots: the rest stay unknown rather than overrun.
+                if (t.m_iEdgeNeighbourCount < Va2BorderTriangle::kMaxNeighbours) {
+                    t.m_aiEdgeNeighbours[t.m_iEdgeNeighbourCount] = iOther;
+                    t.m_aiSharedEdges[t.m_iEdgeNeighbourCount] = iEdge;
+                    ++t.m_iEdgeNeighbourCount;
+                }
+            }
+        }
+    }
+    return triangles;
+}
+
+bool Va2BorderGenerator::IsTriangleRelevant(const Va2BorderTriangle& triangle, const Vector3& a, const Vector3& d,
+                                            float fLength, const Vector3& up, bool bRight, float fMaxDistance)
+{
+    const Vector3 closest = ClosestPointOnSegment(a, a + d * fLength, triangle.m_vCentre);
+    const float fReach = triangle.m_fRadius + fMaxDistance;
+    if ((triangle.m_vCentre - closest).LengthSquared() > fReach * fReach)
+        return false;
+    bool bAllBefore = true;
+    bool bAllAfter = true;
+    bool bOnSide = false;
+    for (const Vector3& v : triangle.m_avVertices) {
+        const float fAlong = (v - a).Dot(d);
+        bAllBefore = bAllBefore && fAlong <= -0.1f * fLength;
+        bAllAfter = bAllAfter && fAlong >= 1.1f * fLength;
+        bOnSide = bOnSide || IsRightOf(a, a + d, up, v) == bRight;
+    }
+    return !bAllBefore && !bAllAfter && bOnSide;
+}
+
+bool Va2BorderGenerator::IsRoad(const Va2BorderTriangle& triangle) const
+{
+    for (const std::string& sName : m_vRoadSurfaceIds)
+        if ((SurfaceFlagsOfName(sName) & triangle.m_uSurfaceFlags & ~kIgnoredSurfaceBit) != 0)
+            return true;
+    return false;
+}
+
+int Va2BorderGenerator::GenerateOnTriangles(const std::vector<Va2BorderTriangle>& triangles,
+                                            const std::vector<Vector3>& controlPoints, bool bClosed)
+{
+    const int iPointCount = static_cast<int>(controlPoints.size());
+    if (iPointCount < 2) {
+        const GameServices::Actor* pOwner = GetOwner();
+        QMU_LOG(Core::LOG_ERROR, kLogChannel,
+                "border generator on '%s': the racing line has %d control point(s), at least 2 needed",
+                pOwner ? pOwner->GetName().c_str() : "?", iPointCount);
+        return 0x10000;
+    }
+    if (triangles.empty())
+        return 0;
+    if (m_vRoadSurfaceIds.empty())
+        m_vRoadSurfaceIds.push_back("$GROUND");
+
+    Vector3 up(0.f, 0.f, 1.f);
+    const int iSegmentCount = bClosed ? iPointCount : iPointCount - 1;
+    for (int i = 0; i < iSegmentCount; ++i) {
+        const Vector3 a = controlPoints[i];
+        const Vector3 b = controlPoints[(i + 1) % iPointCount];
+        const float fLength = std::sqrt((b - a).LengthSquared());
+        if (!(fLength > 0.f))
+            continue;
+        const Vector3 d = (b - a) * (1.f / fLength);
+
+        Vector3 hitNormal;
+        const int iStart = RaycastTriangles(triangles, a + up, up * -1.f, kRayLength, hitNormal);
+        if (iStart < 0)
+            continue;
+        up = hitNormal;
+
+        for (int iPass = 0; iPass < 2; ++iPass) {
+            const bool bRight = iPass == 1;
+            std::vector<int> stack{iStart};
+            std::vector<char> visited(triangles.size(), 0);
+            std::vector<char> stacked(triangles.size(), 0);
+            stacked[iStart] = 1;
+            std::vector<Vector3> edgePoints;
+            static constexpr int kEdgeEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+            while (!stack.empty()) {
+                const int iTri = stack.back();
+                stack.pop_back();
+                stacked[iTri] = 0;
+                const Va2BorderTriangle& t = triangles[iTri];
+                for (int k = 0; k < 3; ++k) {
+                    if (t.m_abFreeEdges[k]) {
+                        edgePoints.push_back(t.m_avVertices[kEdgeEnds[k][0]]);
+                        edgePoints.push_back(t.m_avVertices[kEdgeEnds[k][1]]);
+                    }
+                }
+                for (int n = 0; n < t.m_iEdgeNeighbourCount; ++n) {
+                    const int iNext = t.m_aiEdgeNeighbours[n];
+                    if (iNext < 0 || iNext >= static_cast<int>(triangles.size()) || stacked[iNext] || visited[iNext])
+                        continue;
+                    const Va2BorderTriangle& next = triangles[iNext];
+                    if (!IsTriangleRelevant(next, a, d, fLength, up, bRight, m_fPointMaxDistanceToPath))
+                        continue;
+                    if (IsRoad(next) && std::fabs(up.Dot(next.m_vNormal)) >= kMinRoadUpDot) {
+                        stack.push_back(iNext);
+                        stacked[iNext] = 1;
+                    } else {
+                        const int k = t.m_aiSharedEdges[n];
+                        edgePoints.push_back(t.m_avVertices[kEdgeEnds[k][0]]);
+                        edgePoints.push_back(t.m_avVertices[kEdgeEnds[k][1]]);
+                    }
+                }
+                for (int n = 0; n < t.m_iOtherNeighbourCount; ++n) {
+                    const int iNext = t.m_aiOtherNeighbours[n];
+                    if (iNext < 0 || iNext >= static_cast<int>(triangles.size()) || stacked[iNext] || visited[iNext])
+                        continue;
+                    const Va2BorderTriangle& next = triangles[iNext];
+                    if (!IsTriangleRelevant(next, a, d, fLength, up, bRight, m_fPointMaxDistanceToPath))
+                        continue;
+                    if (IsRoad(next) && std::fabs(up.Dot(next.m_vNormal)) >= kMinRoadUpDot) {
+                        stack.push_back(iNext);
+                        stacked[iNext] = 1;
+                    } else {
+                        edgePoints.push_back(t.m_avOtherFirst[n]);
+                        edgePoints.push_back(t.m_avOtherSecond[n]);
+                    }
+                }
+                visited[iTri] = 1;
+            }
+
+            // Keep the edge points on this side that nothing nearer the line hides.
+            const Vector3 r = b - a;
+            const float fR2 = r.LengthSquared();
+            auto paramOf = [&](const Vector3& p) { return (p - a).Dot(r) / fR2; };
+            auto onSide = [&](const Vector3& p) { return IsRightOf(a, b, up, p) == bRight; };
+            std::vector<std::pair<float, Vector3>> candidates;
+            for (size_t p = 0; p < edgePoints.size(); ++p) {
+                const Vector3& point = edgePoints[p];
+                if (!onSide(point) || (point - a).Dot(up) > m_fPointMaxDistanceAbovePath)
+                    continue;
+                const float fU = paramOf(point);
+                const Vector3 s = a + r * fU;
+                bool bHidden = false;
+                // Edge points come in pairs, one pair per border edge.
+                for (size_t e = 0; e + 1 < edgePoints.size() && !bHidden; e += 2) {
+                    if (e == p)
+                        continue;
+                    const Vector3& o = edgePoints[e];
+                    const Vector3& q = edgePoints[e + 1];
+                    if (!onSide(o) || !onSide(q))
+                        continue;
+                    const float fUo = paramOf(o);
+                    const float fUq = paramOf(q);
+                    if (!(fU > std::min(fUo, fUq) && fU < std::max(fUo, fUq)))
+                        continue;
+                    Vector3 cut;
+                    if (IntersectLinePlane(point, PlaneFromPoints(o, q, o + up), s, cut) != 1)
+                        continue;
+                    const Vector3 sp = point - s;
+                    const float fSp2 = sp.LengthSquared();
+                    if (fSp2 <= 0.f)
+                        continue;
+                    const float fT = (cut - s).Dot(sp) / fSp2;
+                    bHidden = fT > 0.f && fT < 1.f;
+                }
+                if (!bHidden && fU >= 0.f && fU <= 1.f)
+                    candidates.push_back({fU, point});
+            }
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const auto& x, const auto& y) { return x.first < y.first; });
+            std::vector<Vector3>& border = bRight ? m_vRightBorder : m_vLeftBorder;
+            for (const auto& candidate : candidates)
+                if (border.empty() || !border.back().Equals(candidate.second, m_fMinDistanceBetweenPoints))
+                    border.push_back(candidate.second);
+        }
+    }
+    return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Level-editing tool on a path actor: finds the road edges around the racing line on the
 // collision mesh and writes them out as "<path>_Right" and "<path>_Left" path actors.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,24 @@
 #include "platform/object/ValueTypes.h"
 
 class Va2FastPath;
+
+// One triangle of the road's collision mesh as the border search walks it.
+struct Va2BorderTriangle {
+    static constexpr int kMaxNeighbours = 8;
+    int m_aiEdgeNeighbours[kMaxNeighbours] = {};  // triangles sharing an edge with this one
+    int m_aiSharedEdges[kMaxNeighbours] = {};     // this triangle's edge (0, 1, 2) each one shares
+    int m_aiOtherNeighbours[kMaxNeighbours] = {}; // further neighbours (not filled by the mesh reader yet)
+    Brenmor::Math::Vector3 m_avOtherFirst[kMaxNeighbours];  // first end of the segment shared with each
+    Brenmor::Math::Vector3 m_avOtherSecond[kMaxNeighbours]; // second end
+    int m_iEdgeNeighbourCount = 0;
+    int m_iOtherNeighbourCount = 0;
+    Brenmor::Math::Vector3 m_vNormal;                 // unit; zero for a degenerate triangle
+    bool m_abFreeEdges[3] = {true, true, true};       // edge 0: v0-v1, edge 1: v1-v2, edge 2: v0-v2
+    Brenmor::Math::Vector3 m_vCentre;                 // bounding sphere
+    float m_fRadius = 0.f;                            // m
+    uint32_t m_uSurfaceFlags = 0;                     // engine flag bits of the surface
+    Brenmor::Math::Vector3 m_avVertices[3];
+};
 
 class Va2BorderGenerator : public Brenmor::GameServices::Component {
     QMU_DECLARE_COMPONENT(Va2BorderGenerator, Brenmor::GameServices::Component)
@@ -21,6 +40,32 @@ public:
     std::vector<std::string> GetRoadSurfaceIds() const { return m_vRoadSurfaceIds; }
     void SetRoadSurfaceIds(const std::vector<std::string>& ids) { m_vRoadSurfaceIds = ids; }
 
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Edit mode only: runs a requested generation, then clears the request.
+    int Manage(Brenmor::Game::GameContext& context) override;
+
+    // Fills the border lists from the collision mesh and the actor's control points.
+    // Returns 0, or 0x10000 (logged) when the line has fewer than two control points.
+    int Generate();
+    // The same on an already read mesh and line, for the editor and the tests.
+    int GenerateOnTriangles(const std::vector<Va2BorderTriangle>& triangles,
+                            const std::vector<Brenmor::Math::Vector3>& controlPoints, bool bClosed);
+
+    // Triangles of an indexed mesh with their edge neighbours, free edges, normals and
+    // bounding spheres; surfaceFlags holds one word per triangle. Empty (logged) when an
+    // index is out of range or the arrays do not match.
+    static std::vector<Va2BorderTriangle> BuildTriangles(const std::vector<Brenmor::Math::Vector3>& vertices,
+                                                         const std::vector<uint32_t>& indices,
+                                                         const std::vector<uint32_t>& surfaceFlags);
+    // Whether a triangle can hold the border of segment A -> A + D*L on the wanted side
+    // (bRight: right of the line seen along D with the up vector).
+    static bool IsTriangleRelevant(const Va2BorderTriangle& triangle, const Brenmor::Math::Vector3& a,
+                                   const Brenmor::Math::Vector3& d, float fLength, const Brenmor::Math::Vector3& up,
+                                   bool bRight, float fMaxDistance);
+
+    const std::vector<Brenmor::Math::Vector3>& GetRightBorder() const { return m_vRightBorder; }
+    const std::vector<Brenmor::Math::Vector3>& GetLeftBorder() const { return m_vLeftBorder; }
+
     bool m_bRegenerate = false;                            // run the generation at the next edit frame
     Brenmor::GameServices::EntityProperty m_collisionMesh; // actor with the road's rigid body
     float m_fConnectionTolerance = 1.f;                    // m; kept, unused by the generation
@@ -29,6 +74,8 @@ public:
     float m_fMinDistanceBetweenPoints = 0.5f;              // m
 
 protected:
+    bool IsRoad(const Va2BorderTriangle& triangle) const;
+
     std::vector<std::string> m_vRoadSurfaceIds;            // surface flags that count as road
     std::vector<Brenmor::Math::Vector3> m_vRightBorder;    // along the path
     std::vector<Brenmor::Math::Vector3> m_vLeftBorder;

@@ -1,0 +1,233 @@
+// The border generator: road edges found around a racing line on a hand-made road mesh.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/physics/PhysicalMaterial.h"
+#include "runtime/racing/paths/Va2BorderGenerator.h"
+
+namespace {
+
+using Brenmor::Math::Vector3;
+namespace GS = Brenmor::GameServices;
+
+constexpr uint32_t kRoadBit = 0x40;
+
+struct Va2BorderGeneratorTest : ::testing::Test {
+    void SetUp() override
+    {
+        Brenmor::Physics::GetPhysicalMaterialManager()->GetOrCreate("$BORDERTEST_ROAD", 1.f, 0.f, kRoadBit);
+        m_pActor = GS::ObjectFactory::GetInstance()->CreateActor(Brenmor::StringId("BorderPath"));
+        GS::CreationDesc desc;
+        m_pGenerator = new Va2BorderGenerator(*m_pActor, desc);
+        m_pActor->AddComponent(m_pGenerator);
+        m_pGenerator->SetRoadSurfaceIds({"$BORDERTEST_ROAD"});
+    }
+    void TearDown() override { GS::ObjectFactory::GetInstance()->DestroyActor(m_pActor); }
+
+    GS::Actor* m_pActor = nullptr;
+    Va2BorderGenerator* m_pGenerator = nullptr;
+};
+
+// A road strip: one left and one right vertex per cross-section, two triangles per quad.
+std::vector<Va2BorderTriangle> RoadStrip(const std::vector<Vector3>& left, const std::vector<Vector3>& right,
+                                         uint32_t uFlags = kRoadBit)
+{
+    std::vector<Vector3> vertices;
+    for (size_t i = 0; i < left.size(); ++i) {
+        vertices.push_back(left[i]);
+        vertices.push_back(right[i]);
+    }
+    std::vector<uint32_t> indices;
+    for (uint32_t i = 0; i + 1 < left.size(); ++i) {
+        const uint32_t l0 = 2 * i, r0 = 2 * i + 1, l1 = 2 * i + 2, r1 = 2 * i + 3;
+        indices.insert(indices.end(), {l0, r0, r1, l0, r1, l1});
+    }
+    return Va2BorderGenerator::BuildTriangles(vertices, indices, std::vector<uint32_t>(indices.size() / 3, uFlags));
+}
+
+void ExpectPoints(const std::vector<Vector3>& got, const std::vector<Vector3>& want, const char* pWhat)
+{
+    ASSERT_EQ(got.size(), want.size()) << pWhat;
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(got[i].Equals(want[i], 1e-3f))
+            << pWhat << " point " << i << ": (" << got[i].x << ", " << got[i].y << ", " << got[i].z << ")";
+}
+
+// Straight line along +y over an 8 m wide road: each border gets its own side's corners,
+// in order along the line.
+TEST_F(Va2BorderGeneratorTest, StraightRoadBordersAreItsSideCorners)
+{
+    const std::vector<Vector3> left{{-4.f, 0.f, 0.f}, {-4.f, 10.f, 0.f}};
+    const std::vector<Vector3> right{{4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}};
+    ASSERT_EQ(m_pGenerator->GenerateOnTriangles(RoadStrip(left, right), {{0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}}, false),
+              0);
+    ExpectPoints(m_pGenerator->GetLeftBorder(), left, "left");
+    ExpectPoints(m_pGenerator->GetRightBorder(), right, "right");
+}
+
+// A right-hand bend in 30 degree steps, the road 8 m wide around the line. The inner (right)
+// edge is found at every cross-section, each corner once although two segments see it; on
+// the outer edge the corners of the bend project past the ends of both their segments,
+// so only the road's two ends remain.
+TEST_F(Va2BorderGeneratorTest, BendKeepsInnerCornersOnceAndOuterEnds)
+{
+    const std::vector<Vector3> line{{0.f, 0.f, 0.f},
+                                    {0.f, 10.f, 0.f},
+                                    {5.f, 18.660254f, 0.f},
+                                    {13.660254f, 23.660254f, 0.f},
+                                    {23.660254f, 23.660254f, 0.f}};
+    // Unit left normals of the cross-sections: square to the line at the ends, along the
+    // bisector of the turn (15, 45, 75 degrees) between.
+    const std::vector<Vector3> leftNormal{{-1.f, 0.f, 0.f},
+                                          {-0.9659258f, 0.2588190f, 0.f},
+                                          {-0.7071068f, 0.7071068f, 0.f},
+                                          {-0.2588190f, 0.9659258f, 0.f},
+                                          {0.f, 1.f, 0.f}};
+    std::vector<Vector3> left, right;
+    for (size_t i = 0; i < line.size(); ++i) {
+        left.push_back(line[i] + leftNormal[i] * 4.f);
+        right.push_back(line[i] - leftNormal[i] * 4.f);
+    }
+    ASSERT_EQ(m_pGenerator->GenerateOnTriangles(RoadStrip(left, right), line, false), 0);
+    ExpectPoints(m_pGenerator->GetRightBorder(), right, "right");
+    ExpectPoints(m_pGenerator->GetLeftBorder(), {left.front(), left.back()}, "left");
+}
+
+// Distances: a corner higher than "Point max distance above path" is no border point, and
+// a corner within "Min distance between points" of the previous one is not added.
+TEST_F(Va2BorderGeneratorTest, HeightAndSpacingLimits)
+{
+    struct Case {
+        const char* pName;
+        float fFarLeftZ;   // m, height of the far left corner
+        float fFarLeftY;   // m
+        size_t expectedLeft;
+    };
+    const Case kCases[] = {
+        {"low corner kept", 4.9f, 10.f, 2},
+        {"high corner dropped", 5.2f, 10.f, 1},
+        {"corner near the previous one merged", 0.f, 0.4f, 1},
+        {"corner just beyond the spacing kept", 0.f, 0.6f, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        GS::CreationDesc desc;
+        auto* pGenerator = new Va2BorderGenerator(*m_pActor, desc);
+        m_pActor->AddComponent(pGenerator);
+        pGenerator->SetRoadSurfaceIds({"$BORDERTEST_ROAD"});
+        const std::vector<Vector3> left{{-4.f, 0.f, 0.f}, {-4.f, c.fFarLeftY, c.fFarLeftZ}};
+        const std::vector<Vector3> right{{4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}};
+        ASSERT_EQ(pGenerator->GenerateOnTriangles(RoadStrip(left, right), {{0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}},
+                                                  false),
+                  0);
+        EXPECT_EQ(pGenerator->GetLeftBorder().size(), c.expectedLeft);
+        EXPECT_EQ(pGenerator->GetRightBorder().size(), 2u);
+    }
+}
+
+bool HasPoint(const std::vector<Vector3>& points, const Vector3& p)
+{
+    for (const Vector3& q : points)
+        if (q.Equals(p, 1e-3f))
+            return true;
+    return false;
+}
+
+// A pothole (a patch of non-road surface) in the left half of a straight road: its rim is
+// border, and the road's outer edge behind it is hidden from the line; the outer edge
+// beside it is not.
+TEST_F(Va2BorderGeneratorTest, PotholeRimIsBorderAndHidesTheEdgeBehindIt)
+{
+    const float kX[] = {-8.f, -5.f, -3.f, 0.f, 4.f};
+    const float kOuterY[] = {0.f, 5.f, 8.f, 10.f};
+    const float kInnerY[] = {0.f, 3.f, 7.f, 10.f};
+    std::vector<Vector3> vertices;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j)
+            vertices.push_back({kX[i], i == 0 ? kOuterY[j] : kInnerY[j], 0.f});
+    std::vector<uint32_t> indices;
+    std::vector<uint32_t> flags;
+    auto v = [](int i, int j) { return static_cast<uint32_t>(i * 4 + j); };
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            indices.insert(indices.end(), {v(i, j), v(i + 1, j), v(i + 1, j + 1), v(i, j), v(i + 1, j + 1), v(i, j + 1)});
+            const uint32_t uFlags = (i == 1 && j == 1) ? 0x1u : kRoadBit; // the pothole: x -5..-3, y 3..7
+            flags.insert(flags.end(), {uFlags, uFlags});
+        }
+    }
+    const auto triangles = Va2BorderGenerator::BuildTriangles(vertices, indices, flags);
+    ASSERT_EQ(triangles.size(), 24u);
+    ASSERT_EQ(m_pGenerator->GenerateOnTriangles(triangles, {{0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}}, false), 0);
+    const std::vector<Vector3>& left = m_pGenerator->GetLeftBorder();
+    for (const Vector3& rim : {Vector3(-5.f, 3.f, 0.f), Vector3(-3.f, 3.f, 0.f), Vector3(-5.f, 7.f, 0.f),
+                               Vector3(-3.f, 7.f, 0.f)})
+        EXPECT_TRUE(HasPoint(left, rim)) << "rim corner " << rim.x << ", " << rim.y;
+    EXPECT_FALSE(HasPoint(left, {-8.f, 5.f, 0.f})) << "outer edge behind the pothole";
+    EXPECT_TRUE(HasPoint(left, {-8.f, 8.f, 0.f})) << "outer edge beside the pothole";
+    for (const Vector3& p : left)
+        EXPECT_LT(p.x, 0.f);
+}
+
+// With no road surface named, the ground counts as road.
+TEST_F(Va2BorderGeneratorTest, EmptySurfaceListFallsBackToGround)
+{
+    m_pGenerator->SetRoadSurfaceIds({});
+    const std::vector<Vector3> left{{-4.f, 0.f, 0.f}, {-4.f, 10.f, 0.f}};
+    const std::vector<Vector3> right{{4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}};
+    ASSERT_EQ(m_pGenerator->GenerateOnTriangles(RoadStrip(left, right), {{0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}}, false),
+              0);
+    EXPECT_EQ(m_pGenerator->GetRoadSurfaceIds(), std::vector<std::string>{"$GROUND"});
+}
+
+// A line of fewer than two points has no segment: refused with an error, nothing found.
+TEST_F(Va2BorderGeneratorTest, TooFewPointsRefused)
+{
+    const std::vector<std::vector<Vector3>> kLines{{}, {{0.f, 0.f, 0.f}}};
+    const auto triangles = RoadStrip({{-4.f, 0.f, 0.f}, {-4.f, 10.f, 0.f}}, {{4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}});
+    for (const auto& line : kLines) {
+        Brenmor::Core::LogCapture log;
+        EXPECT_EQ(m_pGenerator->GenerateOnTriangles(triangles, line, true), 0x10000);
+        EXPECT_TRUE(log.Contains("at least 2 needed", Brenmor::Core::LOG_ERROR));
+        EXPECT_TRUE(m_pGenerator->GetLeftBorder().empty());
+        EXPECT_TRUE(m_pGenerator->GetRightBorder().empty());
+    }
+}
+
+// A mesh index past the vertices gives no triangles, with an error.
+TEST(Va2BorderTriangles, BadIndexRefused)
+{
+    Brenmor::Core::LogCapture log;
+    const std::vector<Vector3> vertices{{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}};
+    EXPECT_TRUE(Va2BorderGenerator::BuildTriangles(vertices, {0, 1, 3}, {kRoadBit}).empty());
+    EXPECT_TRUE(log.Contains("past the", Brenmor::Core::LOG_ERROR));
+}
+
+// The generation is an editor tool: a played level leaves the request pending.
+TEST_F(Va2BorderGeneratorTest, RegeneratesOnlyInEditMode)
+{
+    Brenmor::Game::GameContext context;
+    m_pGenerator->m_bRegenerate = true;
+    context.SetFlag(Brenmor::Game::GC_FLAG_EDIT_MODE, false);
+    {
+        Brenmor::Core::LogCapture log;
+        EXPECT_EQ(m_pGenerator->Manage(context), 0);
+        EXPECT_TRUE(m_pGenerator->m_bRegenerate);
+        EXPECT_FALSE(log.Contains("at least 2 needed"));
+    }
+    context.SetFlag(Brenmor::Game::GC_FLAG_EDIT_MODE, true);
+    {
+        // The path actor has no control points: the attempt is logged and the request cleared.
+        Brenmor::Core::LogCapture log;
+        EXPECT_EQ(m_pGenerator->Manage(context), 0);
+        EXPECT_FALSE(m_pGenerator->m_bRegenerate);
+        EXPECT_TRUE(log.Contains("at least 2 needed", Brenmor::Core::LOG_ERROR));
+    }
+}
+
+} // namespace
