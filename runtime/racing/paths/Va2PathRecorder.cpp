@@ -1,7 +1,10 @@
 #include "runtime/racing/paths/Va2PathRecorder.h"
 
+#include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "runtime/racing/paths/Va2RecordedPathStore.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/settings/Va2SettingPush.h"
 #include "runtime/racing/settings/Va2TunableProperty.h"
 
@@ -12,6 +15,8 @@ QMU_IMPLEMENT_TYPE(Va2PathRecorder, "Va2PathRecorder", GameServices::Component)
 namespace {
 
 constexpr const char* kPrefixFormat = "%s.Va2PathRecorder";
+constexpr const char* kRecordingKey = "%s.Recording";
+constexpr const char* kSamplingKey = "%s.Sampling";
 
 } // namespace
 
@@ -20,7 +25,12 @@ Va2PathRecorder::Va2PathRecorder(GameServices::Actor& owner, GameServices::Creat
     m_vPoints.reserve(kReservedPoints);
 }
 
-Va2PathRecorder::~Va2PathRecorder() = default;
+// A recorder dropped without its stop must not stay behind as a listener.
+Va2PathRecorder::~Va2PathRecorder()
+{
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(this);
+}
 
 void Va2PathRecorder::RegisterMembers()
 {
@@ -37,6 +47,7 @@ int Va2PathRecorder::PostObjectInit(GameServices::CreationDesc& desc)
     const int iResult = Component::PostObjectInit(desc);
     if (iResult != 0)
         return iResult;
+    RegisterCallback(GameServices::CALLBACK_MANAGE);
     static constexpr Va2TunableProperty::SettingRange kRanges[] = {
         {"Record on", 1.f, 0.f, 1.f},
         {"Sampling (sec)", 0.05f, 0.001f, Va2TunableProperty::kNoMaximum},
@@ -47,6 +58,71 @@ int Va2PathRecorder::PostObjectInit(GameServices::CreationDesc& desc)
     return 0;
 }
 
+int Va2PathRecorder::Start(Game::GameContext& context)
+{
+    const int iResult = Component::Start(context);
+    if (iResult != 0)
+        return iResult;
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance()) {
+        Va2SettingPrefix prefix;
+        prefix.Build(kPrefixFormat, GetOwner());
+        pTree->AddListener(pTree->GetID(Va2SettingPush::MakePath(prefix.Get(), kRecordingKey)), this);
+        pTree->AddListener(pTree->GetID(Va2SettingPush::MakePath(prefix.Get(), kSamplingKey)), this);
+    }
+    UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    return 0;
+}
+
+int Va2PathRecorder::Manage(Game::GameContext& context)
+{
+    const int iResult = Component::Manage(context);
+    if (iResult != 0)
+        return iResult;
+    if (context.IsEditMode() || !m_bRecording)
+        return 0;
+    const float fStep = context.GetTime();
+    if (fStep == 0.f)
+        return 0;
+    m_fSinceLastSample += fStep;
+    if (m_fSinceLastSample > m_fSampling) {
+        m_fSinceLastSample -= m_fSampling;
+        if (const GameServices::Actor* pOwner = GetOwner())
+            m_vPoints.push_back(pOwner->GetPos());
+    }
+    return 0;
+}
+
+int Va2PathRecorder::Stop(Game::GameContext& context)
+{
+    const int iResult = Component::Stop(context);
+    if (iResult != 0)
+        return iResult;
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(this);
+    return 0;
+}
+
+void Va2PathRecorder::UpdateSettingValue(uint32_t uSettingId)
+{
+    if (!Va2SettingMgr::GetInstance())
+        return;
+    Va2SettingPrefix prefix;
+    prefix.Build(kPrefixFormat, GetOwner());
+    m_fSampling = Va2SettingPush::ReadFloat(prefix.Get(), kSamplingKey);
+    if (Va2SettingPush::ReadInt(prefix.Get(), kRecordingKey) == 1) {
+        m_bRecording = true; // the points gathered so far stay
+        return;
+    }
+    if (!m_bRecording)
+        return;
+    if (Va2RecordedPathStore* pStore = Va2RecordedPathStore::s_pInstance) {
+        const GameServices::Actor* pOwner = GetOwner();
+        pStore->AddPath(m_vPoints, pOwner ? static_cast<int>(pOwner->GetUID()) : 0);
+    }
+    m_vPoints.clear();
+    m_bRecording = false;
+}
+
 void Va2PathRecorder::SetRecording(const bool& bRecording)
 {
     m_bRecording = bRecording;
@@ -54,7 +130,7 @@ void Va2PathRecorder::SetRecording(const bool& bRecording)
         return;
     Va2SettingPrefix prefix; // built at each push
     prefix.Build(kPrefixFormat, GetOwner());
-    Va2SettingPush::PushInt(prefix.Get(), "%s.Recording", m_bRecording ? 1 : 0);
+    Va2SettingPush::PushInt(prefix.Get(), kRecordingKey, m_bRecording ? 1 : 0);
 }
 
 void Va2PathRecorder::SetSampling(const float& fSampling)
@@ -64,5 +140,5 @@ void Va2PathRecorder::SetSampling(const float& fSampling)
         return;
     Va2SettingPrefix prefix;
     prefix.Build(kPrefixFormat, GetOwner());
-    Va2SettingPush::PushFloat(prefix.Get(), "%s.Sampling", m_fSampling);
+    Va2SettingPush::PushFloat(prefix.Get(), kSamplingKey, m_fSampling);
 }

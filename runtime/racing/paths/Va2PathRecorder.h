@@ -19,14 +19,23 @@ public:
 
     // Declares Recording and Sampling (none on an actor flagged 0x8).
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
-    // Recording follows its setting from the recorder's start; that work fills this in.
-    void UpdateSettingValue(uint32_t uSettingId) override {}
+    // Listens to Recording and Sampling and reads them once.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // Outside edit mode and while recording: one point at most per frame, each time more
+    // than the sampling step has gone by since the last one.
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // Reads Sampling and Recording; a Recording of 0 after a recording hands the points to
+    // the recorded-path store and starts afresh.
+    void UpdateSettingValue(uint32_t uSettingId) override;
 
     bool GetRecording() const { return m_bRecording; }
     void SetRecording(const bool& bRecording);
     float GetSampling() const { return m_fSampling; }
     void SetSampling(const float& fSampling);
     bool AreSettingsDeclared() const { return m_bSettingsDeclared; }
+    const std::vector<Brenmor::Math::Vector3>& GetPoints() const { return m_vPoints; }
+    float GetSinceLastSample() const { return m_fSinceLastSample; }
 
 protected:
     bool m_bRecording = false;                   // "Record on": also the recording state

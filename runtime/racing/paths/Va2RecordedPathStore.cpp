@@ -18,3 +18,13 @@ int Va2RecordedPathStore::Destroy()
     s_pInstance = nullptr;
     return 0;
 }
+
+void Va2RecordedPathStore::AddPath(const std::vector<Brenmor::Math::Vector3>& points, int iActorId)
+{
+    auto pCopy = std::make_unique<Brenmor::Math::Vector3[]>(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        pCopy[i] = points[i];
+    m_vPoints.push_back(std::move(pCopy));
+    m_viPointCounts.push_back(static_cast<int>(points.size()));
+    m_viActorIds.push_back(iActorId);
+}

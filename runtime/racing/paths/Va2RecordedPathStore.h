@@ -17,7 +17,17 @@ public:
     // 0x10000 when there is no store.
     static int Destroy();
 
+    // Appends one entry: a copy of the points with their count and the recorder actor's id.
+    void AddPath(const std::vector<Brenmor::Math::Vector3>& points, int iActorId);
+
     size_t GetPathCount() const { return m_viActorIds.size(); }
+    // Entry i in order of arrival (0 / null outside the list).
+    int GetActorId(size_t i) const { return i < m_viActorIds.size() ? m_viActorIds[i] : 0; }
+    int GetPointCount(size_t i) const { return i < m_viPointCounts.size() ? m_viPointCounts[i] : 0; }
+    const Brenmor::Math::Vector3* GetPoints(size_t i) const
+    {
+        return i < m_vPoints.size() ? m_vPoints[i].get() : nullptr;
+    }
 
 private:
     Va2RecordedPathStore() = default;
