@@ -204,3 +204,27 @@ TEST(Va2RecordedPathStore, AddPathKeepsItsOwnCopyInOrderOfArrival)
     EXPECT_EQ(s.GetPointCount(uBefore + 1), 0);
     EXPECT_EQ(s.GetPoints(uBefore + 2), nullptr);
 }
+
+TEST(Va2PathRecorder, ActorWithoutSettingsIsSwitchedThroughItsPropertyOnly)
+{
+    QorTest::EditModeScope editMode;
+    QorTest::SettingTreeScope tree;
+    StoreScope store;
+    Game::GameContext& context = QorTest::EditModeScope::Context();
+    QorTest::ActorScope actor("QuietCar");
+    actor.Get()->AddFlags(0x8);
+    auto* pRecorder = QorTest::AddComponent<Va2PathRecorder>(*actor);
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(pRecorder->PostObjectInit(desc), 0);
+    EXPECT_FALSE(pRecorder->AreSettingsDeclared());
+    Va2SettingMgr& settings = QorTest::SettingTreeScope::Tree();
+    EXPECT_EQ(settings.FindSetting(IdOf("QuietCar.Va2PathRecorder.Recording")), nullptr);
+    EXPECT_EQ(pRecorder->Start(context), 0) << "the missing settings are only reported";
+
+    pRecorder->SetRecording(true);
+    RunFrame(*pRecorder, context, 1, 0.25f);
+    RunFrame(*pRecorder, context, 2, 0.25f);
+    EXPECT_FALSE(pRecorder->GetPoints().empty());
+    EXPECT_EQ(settings.FindSetting(IdOf("QuietCar.Va2PathRecorder.Recording")), nullptr);
+    pRecorder->Stop(context);
+}
