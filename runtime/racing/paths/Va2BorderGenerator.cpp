@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/object/ObjectFactory.h"
 #include "platform/physics/CollisionMesh.h"
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/PhysicalMaterial.h"
@@ -131,7 +133,8 @@ int Va2BorderGenerator::Manage(Game::GameContext& context)
     if (!context.IsEditMode())
         return 0;
     if (m_bRegenerate) {
-        Generate();
+        if (Generate() == 0)
+            WriteBorderActors();
         m_bRegenerate = false;
     }
     return 0;
@@ -177,6 +180,53 @@ int Va2BorderGenerator::Generate()
         }
     }
     return GenerateOnTriangles(BuildTriangles(vertices, indices, surfaceFlags), controlPoints, bClosed);
+}
+
+int Va2BorderGenerator::WriteBorderActors()
+{
+    GameServices::Actor* pOwner = GetOwner();
+    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    GameServices::Actor* pParent = pOwner ? pOwner->GetParent() : nullptr;
+    const GameServices::Actor* pTemplate =
+        pOwner && !pOwner->GetChildren().empty() ? pOwner->GetChildren().back() : nullptr;
+    if (!pFactory || !pParent || !pTemplate) {
+        QMU_LOG(Core::LOG_ERROR, kLogChannel, "border generator on '%s': no parent or control point to copy",
+                pOwner ? pOwner->GetName().c_str() : "?");
+        return 0x10000;
+    }
+    constexpr uint32_t kPointFlags = 0x2 | 0x4 | 0x8;
+    const struct {
+        const char* pSuffix;
+        const std::vector<Vector3>* pPoints;
+    } kBorders[] = {{"Right", &m_vRightBorder}, {"Left", &m_vLeftBorder}};
+    for (const auto& border : kBorders) {
+        char acName[256];
+        std::snprintf(acName, sizeof(acName), "%s_%s", pOwner->GetName().c_str(), border.pSuffix);
+        GameServices::Actor* pBorder = pFactory->CloneActor(*pTemplate, StringId(acName), pParent);
+        if (!pBorder)
+            continue;
+        pBorder->AddFlags(0x1);
+        pBorder->SetPos(Vector3(0.f, 0.f, 0.f));
+        pBorder->AddFlags(kPointFlags);
+        const GameServices::Actor* pPrevious = pBorder;
+        for (size_t k = 0; k < border.pPoints->size(); ++k) {
+            char acPoint[300];
+            std::snprintf(acPoint, sizeof(acPoint), "%s_%zu", acName, k);
+            GameServices::Actor* pPoint = pFactory->CloneActor(*pPrevious, StringId(acPoint), pBorder);
+            if (!pPoint)
+                break;
+            pPoint->AddFlags(kPointFlags);
+            pPoint->RemoveFlags(0x1);
+            pPoint->SetPos((*border.pPoints)[k]);
+            pPrevious = pPoint;
+        }
+        GameServices::CreationDesc desc;
+        if (GameServices::Component* pPath = pFactory->CreateComponent(*pBorder, StringId("Va2FastPathComp"), desc))
+            pPath->SetPropertyFromText(StringId("Loop"), "true");
+        if (GameServices::Component* pValues = pBorder->GetComponentIntern(Va2FastValuePathComp::GetStaticTypeInfo()))
+            pBorder->RemoveComponent(pValues);
+    }
+    return 0;
 }
 
 std::vector<Va2BorderTriangle> Va2BorderGenerator::BuildTriangles(const std::vector<Vector3>& vertices,

@@ -63,6 +63,11 @@ public:
                                    const Brenmor::Math::Vector3& d, float fLength, const Brenmor::Math::Vector3& up,
                                    bool bRight, float fMaxDistance);
 
+    // Writes the borders out as "<path>_Right" and "<path>_Left" path actors beside the
+    // path actor, one child per border point, cloned from its last control point. Returns
+    // 0, or 0x10000 (logged) when the path actor has no parent or no control point.
+    int WriteBorderActors();
+
     const std::vector<Brenmor::Math::Vector3>& GetRightBorder() const { return m_vRightBorder; }
     const std::vector<Brenmor::Math::Vector3>& GetLeftBorder() const { return m_vLeftBorder; }
 

@@ -7,9 +7,11 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
+#include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/physics/PhysicalMaterial.h"
 #include "runtime/racing/paths/Va2BorderGenerator.h"
+#include "runtime/racing/paths/Va2FastPathComp.h"
 
 namespace {
 
@@ -197,6 +199,65 @@ TEST_F(Va2BorderGeneratorTest, TooFewPointsRefused)
         EXPECT_TRUE(m_pGenerator->GetLeftBorder().empty());
         EXPECT_TRUE(m_pGenerator->GetRightBorder().empty());
     }
+}
+
+// The borders become path actors beside the line: one child per point, looped, without
+// the control points' value component; a path actor without a parent writes nothing.
+TEST(Va2BorderActors, WrittenBesideThePath)
+{
+    GS::ObjectFactory* pFactory = GS::ObjectFactory::GetInstance();
+    if (!pFactory->FindCreator(Brenmor::StringId("Va2FastPathComp")))
+        GS::RegisterComponent<Va2FastPathComp>(pFactory);
+    if (!pFactory->FindCreator(Brenmor::StringId("Va2FastValuePathComp")))
+        GS::RegisterComponent<Va2FastValuePathComp>(pFactory);
+    Brenmor::Physics::GetPhysicalMaterialManager()->GetOrCreate("$BORDERTEST_ROAD", 1.f, 0.f, kRoadBit);
+
+    GS::Actor* pStage = pFactory->CreateActor(Brenmor::StringId("BorderStage"));
+    GS::Actor* pPath = pFactory->CreateActor(Brenmor::StringId("Line"), 0, pStage);
+    pFactory->CreateActor(Brenmor::StringId("Line_CP0"), 0, pPath);
+    GS::Actor* pLast = pFactory->CreateActor(Brenmor::StringId("Line_CP1"), 0, pPath);
+    GS::CreationDesc desc;
+    ASSERT_NE(pFactory->CreateComponent(*pLast, Brenmor::StringId("Va2FastValuePathComp"), desc), nullptr);
+    auto* pGenerator = new Va2BorderGenerator(*pPath, desc);
+    pPath->AddComponent(pGenerator);
+    pGenerator->SetRoadSurfaceIds({"$BORDERTEST_ROAD"});
+    const std::vector<Vector3> left{{-4.f, 0.f, 0.f}, {-4.f, 10.f, 0.f}};
+    const std::vector<Vector3> right{{4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}};
+    ASSERT_EQ(pGenerator->GenerateOnTriangles(RoadStrip(left, right), {{0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}}, false), 0);
+    ASSERT_EQ(pGenerator->WriteBorderActors(), 0);
+
+    const struct {
+        const char* pName;
+        const std::vector<Vector3>* pPoints;
+    } kBorders[] = {{"Line_Right", &right}, {"Line_Left", &left}};
+    for (const auto& border : kBorders) {
+        SCOPED_TRACE(border.pName);
+        GS::Actor* pBorder = pStage->FindChild(Brenmor::StringId(border.pName));
+        ASSERT_NE(pBorder, nullptr);
+        EXPECT_TRUE(pBorder->HasFlags(0x1));
+        const auto* pComp = static_cast<const Va2FastPathComp*>(
+            pBorder->GetComponentIntern(Va2FastPathComp::GetStaticTypeInfo()));
+        ASSERT_NE(pComp, nullptr);
+        EXPECT_TRUE(pComp->m_bLoop);
+        EXPECT_EQ(pBorder->GetComponentIntern(Va2FastValuePathComp::GetStaticTypeInfo()), nullptr);
+        ASSERT_EQ(pBorder->GetChildren().size(), border.pPoints->size());
+        for (size_t k = 0; k < border.pPoints->size(); ++k) {
+            const GS::Actor* pPoint = pBorder->GetChildren()[k];
+            EXPECT_EQ(std::string(pPoint->GetName().c_str()), std::string(border.pName) + "_" + std::to_string(k));
+            EXPECT_TRUE(pPoint->GetPos().Equals((*border.pPoints)[k], 1e-4f));
+            EXPECT_FALSE(pPoint->HasFlags(0x1));
+            EXPECT_TRUE(pPoint->HasFlags(0x2 | 0x4 | 0x8));
+        }
+    }
+
+    pPath->SetParent(nullptr);
+    {
+        Brenmor::Core::LogCapture log;
+        EXPECT_EQ(pGenerator->WriteBorderActors(), 0x10000);
+        EXPECT_TRUE(log.Contains("no parent", Brenmor::Core::LOG_ERROR));
+    }
+    pFactory->DestroyActor(pPath);
+    pFactory->DestroyActor(pStage);
 }
 
 // A mesh index past the vertices gives no triangles, with an error.
