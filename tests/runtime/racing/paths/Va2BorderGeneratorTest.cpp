@@ -10,6 +10,8 @@
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/RigidBody.h"
 #include "runtime/racing/paths/Va2BorderGenerator.h"
 #include "runtime/racing/paths/Va2FastPathComp.h"
 
@@ -258,6 +260,48 @@ TEST(Va2BorderActors, WrittenBesideThePath)
     }
     pFactory->DestroyActor(pPath);
     pFactory->DestroyActor(pStage);
+}
+
+// From the level: the control points are the path actor's children and the road is the
+// triangle mesh of the linked actor's rigid body.
+TEST(Va2BorderLevel, GeneratesFromTheLinkedRigidBody)
+{
+    Brenmor::Physics::PhysicsManager::ResetInstance();
+    GS::ObjectFactory* pFactory = GS::ObjectFactory::GetInstance();
+    if (!pFactory->FindCreator(Brenmor::StringId("RigidBody")))
+        GS::RegisterPhysicsComponents(pFactory);
+    Brenmor::Physics::GetPhysicalMaterialManager()->GetOrCreate("$BORDERTEST_ROAD", 1.f, 0.f, kRoadBit);
+    Brenmor::Game::GameContext context;
+
+    GS::Actor* pRoad = pFactory->CreateActor(Brenmor::StringId("BorderRoad"));
+    GS::CreationDesc desc;
+    auto* pBody = static_cast<GS::RigidBody*>(pFactory->CreateComponent(*pRoad, Brenmor::StringId("RigidBody"), desc));
+    ASSERT_NE(pBody, nullptr);
+    pBody->SetPropertyFromText(Brenmor::StringId("Shape"), "3");
+    pBody->SetPropertyFromText(Brenmor::StringId("Mesh File"),
+                               std::string(QOR_SOURCE_DIR) + "/tests/fixtures/racing/border_straight_road.qmesh");
+    ASSERT_EQ(pBody->Start(context), 0);
+
+    GS::Actor* pPath = pFactory->CreateActor(Brenmor::StringId("LevelLine"));
+    pFactory->CreateActor(Brenmor::StringId("LevelLine_CP0"), 0, pPath)->SetPos({0.f, 0.f, 0.f});
+    pFactory->CreateActor(Brenmor::StringId("LevelLine_CP1"), 0, pPath)->SetPos({0.f, 10.f, 0.f});
+    auto* pGenerator = new Va2BorderGenerator(*pPath, desc);
+    pPath->AddComponent(pGenerator);
+    pGenerator->SetRoadSurfaceIds({"$BORDERTEST_ROAD"});
+
+    // Unlinked: nothing to walk, nothing found.
+    EXPECT_EQ(pGenerator->Generate(), 0);
+    EXPECT_TRUE(pGenerator->GetLeftBorder().empty());
+
+    ASSERT_EQ(pGenerator->SetPropertyFromText(Brenmor::StringId("Collisions mesh"), "BorderRoad"), 0);
+    EXPECT_EQ(pGenerator->Generate(), 0);
+    ExpectPoints(pGenerator->GetLeftBorder(), {{-4.f, 0.f, 0.f}, {-4.f, 10.f, 0.f}}, "left");
+    ExpectPoints(pGenerator->GetRightBorder(), {{4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}}, "right");
+
+    pBody->Stop(context);
+    pFactory->DestroyActor(pPath);
+    pFactory->DestroyActor(pRoad);
+    Brenmor::Physics::PhysicsManager::ResetInstance();
 }
 
 // A mesh index past the vertices gives no triangles, with an error.
