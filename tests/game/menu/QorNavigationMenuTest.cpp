@@ -104,6 +104,7 @@ protected:
         Graphics::ResetResourceManagers();
         QMUGuiManager::ResetInstance();
         InputManager::ResetInstance();
+        Game::MessageBoxManager::ResetInstance(); // no prompt left over from an earlier test
         Audio::AudioDriver::ResetInstance(true);
         QorMenuSoundPlayer::s_pInstance = &m_soundPlayer;
     }
