@@ -14,6 +14,8 @@
 #include "platform/physics/CollisionMesh.h"
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/PhysicsScene.h"
 #include "platform/physics/RigidBody.h"
 #include "runtime/racing/ai/PhysicalMaterialFlagsCallback.h"
 #include "runtime/racing/paths/Va2FastPath.h"
@@ -154,7 +156,14 @@ int Va2BorderGenerator::Generate()
             pOwner->GetComponentIntern(Va2FastPathComp::GetStaticTypeInfo())))
         bClosed = pPathComp->m_bLoop;
 
-    // The road: every triangle mesh of the linked rigid body's physics actors.
+    // The road: every triangle mesh of the linked rigid body's physics actors, in world space.
+    struct MeshRange {
+        const Physics::PhysicActor* pActor;
+        uint32_t uShape;
+        uint32_t uFirstTriangle;
+        uint32_t uTriangleCount;
+    };
+    std::vector<MeshRange> ranges;
     std::vector<Vector3> vertices;
     std::vector<uint32_t> indices;
     std::vector<uint32_t> surfaceFlags;
@@ -169,8 +178,11 @@ int Va2BorderGenerator::Generate()
             if (!pShape || pShape->type != Physics::ShapeType::TriangleMesh || !pShape->mesh)
                 continue;
             const Physics::CollisionMesh& mesh = *pShape->mesh;
+            ranges.push_back({pActor, s, static_cast<uint32_t>(surfaceFlags.size()), mesh.GetTriangleCount()});
+            const Math::Matrix34 pose = pActor->GetGlobalPose() * pShape->localPose;
             const uint32_t uBase = static_cast<uint32_t>(vertices.size());
-            vertices.insert(vertices.end(), mesh.GetVertices().begin(), mesh.GetVertices().end());
+            for (const Vector3& v : mesh.GetVertices())
+                vertices.push_back(pose.TransformPoint(v));
             for (uint32_t uIndex : mesh.GetIndices())
                 indices.push_back(uBase + uIndex);
             for (uint32_t t = 0; t < mesh.GetTriangleCount(); ++t) {
@@ -179,7 +191,26 @@ int Va2BorderGenerator::Generate()
             }
         }
     }
-    return GenerateOnTriangles(BuildTriangles(vertices, indices, surfaceFlags), controlPoints, bClosed);
+    StartRay ray;
+    const Physics::PhysicsManager* pPhysics = Physics::PhysicsManager::s_pSingletonInstance;
+    if (pPhysics && pPhysics->GetScene()) {
+        // Through the scene, so that anything lying on the road in front of the mesh is seen.
+        const Physics::PhysicsScene* pScene = pPhysics->GetScene();
+        ray = [pScene, &ranges](const Vector3& origin, const Vector3& dir, float fLength, Vector3& normal) {
+            Physics::RaycastHit hit;
+            if (!pScene->Raycast(origin, dir, fLength, hit) || !hit.valid)
+                return -1;
+            for (const MeshRange& range : ranges) {
+                if (range.pActor == hit.actor && range.uShape == hit.shapeIndex && hit.faceIndex >= 0 &&
+                    static_cast<uint32_t>(hit.faceIndex) < range.uTriangleCount) {
+                    normal = hit.normal;
+                    return static_cast<int>(range.uFirstTriangle + static_cast<uint32_t>(hit.faceIndex));
+                }
+            }
+            return -2;
+        };
+    }
+    return GenerateOnTriangles(BuildTriangles(vertices, indices, surfaceFlags), controlPoints, bClosed, ray);
 }
 
 int Va2BorderGenerator::WriteBorderActors()
@@ -314,7 +345,8 @@ bool Va2BorderGenerator::IsRoad(const Va2BorderTriangle& triangle) const
 }
 
 int Va2BorderGenerator::GenerateOnTriangles(const std::vector<Va2BorderTriangle>& triangles,
-                                            const std::vector<Vector3>& controlPoints, bool bClosed)
+                                            const std::vector<Vector3>& controlPoints, bool bClosed,
+                                            const StartRay& ray)
 {
     const int iPointCount = static_cast<int>(controlPoints.size());
     if (iPointCount < 2) {
@@ -340,7 +372,10 @@ int Va2BorderGenerator::GenerateOnTriangles(const std::vector<Va2BorderTriangle>
         const Vector3 d = (b - a) * (1.f / fLength);
 
         Vector3 hitNormal;
-        const int iStart = RaycastTriangles(triangles, a + up, up * -1.f, kRayLength, hitNormal);
+        const int iStart = ray ? ray(a + up, up * -1.f, kRayLength, hitNormal)
+                               : RaycastTriangles(triangles, a + up, up * -1.f, kRayLength, hitNormal);
+        if (iStart == -2 || iStart >= static_cast<int>(triangles.size()))
+            break; // something else lies on the road there: keep what was found so far
         if (iStart < 0)
             continue;
         up = hitNormal;

@@ -2,6 +2,7 @@
 // Level-editing tool on a path actor: finds the road edges around the racing line on the
 // collision mesh and writes them out as "<path>_Right" and "<path>_Left" path actors.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,16 @@ public:
     // Fills the border lists from the collision mesh and the actor's control points.
     // Returns 0, or 0x10000 (logged) when the line has fewer than two control points.
     int Generate();
-    // The same on an already read mesh and line, for the editor and the tests.
+    // Down-ray for a segment's start triangle: its index in the triangle list, -1 for a
+    // miss (the segment is skipped), -2 for a hit on other geometry (the generation ends);
+    // normal gets the hit normal, facing the ray's origin.
+    using StartRay = std::function<int(const Brenmor::Math::Vector3& origin, const Brenmor::Math::Vector3& dir,
+                                       float fLength, Brenmor::Math::Vector3& normal)>;
+    // The same on an already read mesh and line, for the editor and the tests; without a
+    // ray the triangles themselves are cast against.
     int GenerateOnTriangles(const std::vector<Va2BorderTriangle>& triangles,
-                            const std::vector<Brenmor::Math::Vector3>& controlPoints, bool bClosed);
+                            const std::vector<Brenmor::Math::Vector3>& controlPoints, bool bClosed,
+                            const StartRay& ray = StartRay());
 
     // Triangles of an indexed mesh with their edge neighbours, free edges, normals and
     // bounding spheres; surfaceFlags holds one word per triangle. Empty (logged) when an

@@ -263,45 +263,77 @@ TEST(Va2BorderActors, WrittenBesideThePath)
 }
 
 // From the level: the control points are the path actor's children and the road is the
-// triangle mesh of the linked actor's rigid body.
+// triangle mesh of the linked actor's rigid body, where that actor stands. Anything else the
+// down-ray meets first ends the generation.
 TEST(Va2BorderLevel, GeneratesFromTheLinkedRigidBody)
 {
-    Brenmor::Physics::PhysicsManager::ResetInstance();
-    GS::ObjectFactory* pFactory = GS::ObjectFactory::GetInstance();
-    if (!pFactory->FindCreator(Brenmor::StringId("RigidBody")))
-        GS::RegisterPhysicsComponents(pFactory);
-    Brenmor::Physics::GetPhysicalMaterialManager()->GetOrCreate("$BORDERTEST_ROAD", 1.f, 0.f, kRoadBit);
-    Brenmor::Game::GameContext context;
+    struct Case {
+        const char* pName;
+        bool bObstacle; // a box lying on the line's start: the second segment is not walked either
+        size_t expectedPoints;
+    };
+    const Case kCases[] = {{"clear road", false, 2}, {"box on the road", true, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        Brenmor::Physics::PhysicsManager::ResetInstance();
+        GS::ObjectFactory* pFactory = GS::ObjectFactory::GetInstance();
+        if (!pFactory->FindCreator(Brenmor::StringId("RigidBody")))
+            GS::RegisterPhysicsComponents(pFactory);
+        Brenmor::Physics::GetPhysicalMaterialManager()->GetOrCreate("$BORDERTEST_ROAD", 1.f, 0.f, kRoadBit);
+        Brenmor::Game::GameContext context;
+        GS::CreationDesc desc;
 
-    GS::Actor* pRoad = pFactory->CreateActor(Brenmor::StringId("BorderRoad"));
-    GS::CreationDesc desc;
-    auto* pBody = static_cast<GS::RigidBody*>(pFactory->CreateComponent(*pRoad, Brenmor::StringId("RigidBody"), desc));
-    ASSERT_NE(pBody, nullptr);
-    pBody->SetPropertyFromText(Brenmor::StringId("Shape"), "3");
-    pBody->SetPropertyFromText(Brenmor::StringId("Mesh File"),
-                               std::string(QOR_SOURCE_DIR) + "/tests/fixtures/racing/border_straight_road.qmesh");
-    ASSERT_EQ(pBody->Start(context), 0);
+        // The road stands 100 m along x, so its mesh must be placed before it is walked.
+        GS::Actor* pRoad = pFactory->CreateActor(Brenmor::StringId("BorderRoad"));
+        pRoad->SetPos({100.f, 0.f, 0.f});
+        auto* pBody =
+            static_cast<GS::RigidBody*>(pFactory->CreateComponent(*pRoad, Brenmor::StringId("RigidBody"), desc));
+        ASSERT_NE(pBody, nullptr);
+        pBody->SetPropertyFromText(Brenmor::StringId("Shape"), "3");
+        pBody->SetPropertyFromText(Brenmor::StringId("Mesh File"),
+                                   std::string(QOR_SOURCE_DIR) + "/tests/fixtures/racing/border_straight_road.qmesh");
+        ASSERT_EQ(pBody->Start(context), 0);
+        GS::Actor* pBox = nullptr;
+        GS::RigidBody* pBoxBody = nullptr;
+        if (c.bObstacle) {
+            pBox = pFactory->CreateActor(Brenmor::StringId("BorderBox"));
+            pBox->SetPos({100.f, 0.f, 0.25f});
+            pBoxBody =
+                static_cast<GS::RigidBody*>(pFactory->CreateComponent(*pBox, Brenmor::StringId("RigidBody"), desc));
+            ASSERT_NE(pBoxBody, nullptr);
+            ASSERT_EQ(pBoxBody->Start(context), 0);
+        }
 
-    GS::Actor* pPath = pFactory->CreateActor(Brenmor::StringId("LevelLine"));
-    pFactory->CreateActor(Brenmor::StringId("LevelLine_CP0"), 0, pPath)->SetPos({0.f, 0.f, 0.f});
-    pFactory->CreateActor(Brenmor::StringId("LevelLine_CP1"), 0, pPath)->SetPos({0.f, 10.f, 0.f});
-    auto* pGenerator = new Va2BorderGenerator(*pPath, desc);
-    pPath->AddComponent(pGenerator);
-    pGenerator->SetRoadSurfaceIds({"$BORDERTEST_ROAD"});
+        GS::Actor* pPath = pFactory->CreateActor(Brenmor::StringId("LevelLine"));
+        pFactory->CreateActor(Brenmor::StringId("LevelLine_CP0"), 0, pPath)->SetPos({100.f, 0.f, 0.f});
+        pFactory->CreateActor(Brenmor::StringId("LevelLine_CP1"), 0, pPath)->SetPos({100.f, 5.f, 0.f});
+        pFactory->CreateActor(Brenmor::StringId("LevelLine_CP2"), 0, pPath)->SetPos({100.f, 10.f, 0.f});
+        auto* pGenerator = new Va2BorderGenerator(*pPath, desc);
+        pPath->AddComponent(pGenerator);
+        pGenerator->SetRoadSurfaceIds({"$BORDERTEST_ROAD"});
 
-    // Unlinked: nothing to walk, nothing found.
-    EXPECT_EQ(pGenerator->Generate(), 0);
-    EXPECT_TRUE(pGenerator->GetLeftBorder().empty());
+        // Unlinked: nothing to walk, nothing found.
+        EXPECT_EQ(pGenerator->Generate(), 0);
+        EXPECT_TRUE(pGenerator->GetLeftBorder().empty());
 
-    ASSERT_EQ(pGenerator->SetPropertyFromText(Brenmor::StringId("Collisions mesh"), "BorderRoad"), 0);
-    EXPECT_EQ(pGenerator->Generate(), 0);
-    ExpectPoints(pGenerator->GetLeftBorder(), {{-4.f, 0.f, 0.f}, {-4.f, 10.f, 0.f}}, "left");
-    ExpectPoints(pGenerator->GetRightBorder(), {{4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}}, "right");
+        ASSERT_EQ(pGenerator->SetPropertyFromText(Brenmor::StringId("Collisions mesh"), "BorderRoad"), 0);
+        EXPECT_EQ(pGenerator->Generate(), 0);
+        const std::vector<Vector3> left{{96.f, 0.f, 0.f}, {96.f, 10.f, 0.f}};
+        const std::vector<Vector3> right{{104.f, 0.f, 0.f}, {104.f, 10.f, 0.f}};
+        ExpectPoints(pGenerator->GetLeftBorder(),
+                     std::vector<Vector3>(left.begin(), left.begin() + static_cast<long>(c.expectedPoints)), "left");
+        ExpectPoints(pGenerator->GetRightBorder(),
+                     std::vector<Vector3>(right.begin(), right.begin() + static_cast<long>(c.expectedPoints)), "right");
 
-    pBody->Stop(context);
-    pFactory->DestroyActor(pPath);
-    pFactory->DestroyActor(pRoad);
-    Brenmor::Physics::PhysicsManager::ResetInstance();
+        if (pBoxBody)
+            pBoxBody->Stop(context);
+        pBody->Stop(context);
+        pFactory->DestroyActor(pPath);
+        if (pBox)
+            pFactory->DestroyActor(pBox);
+        pFactory->DestroyActor(pRoad);
+        Brenmor::Physics::PhysicsManager::ResetInstance();
+    }
 }
 
 // A mesh index past the vertices gives no triangles, with an error.
