@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "platform/core/Log.h"
@@ -277,8 +278,20 @@ std::vector<Va2BorderTriangle> Va2BorderGenerator::BuildTriangles(const std::vec
             return triangles;
         }
     }
+    for (const Vector3& v : vertices) {
+        if (!v.IsValid()) {
+            QMU_LOG(Core::LOG_ERROR, kLogChannel, "border mesh: a vertex is not a finite position");
+            return triangles;
+        }
+    }
     const size_t count = surfaceFlags.size();
     triangles.resize(count);
+    // Meshes repeat a vertex where two surfaces meet; equal positions are one vertex, or the
+    // seam between two surfaces would read as the edge of the road.
+    std::map<std::tuple<float, float, float>, uint32_t> firstAt;
+    std::vector<uint32_t> welded(vertices.size());
+    for (uint32_t u = 0; u < vertices.size(); ++u)
+        welded[u] = firstAt.try_emplace({vertices[u].x, vertices[u].y, vertices[u].z}, u).first->second;
     static constexpr int kEdgeEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
     std::map<std::pair<uint32_t, uint32_t>, std::vector<std::pair<int, int>>> edges; // (triangle, edge)
     for (size_t i = 0; i < count; ++i) {
@@ -293,8 +306,8 @@ std::vector<Va2BorderTriangle> Va2BorderGenerator::BuildTriangles(const std::vec
             t.m_fRadius = std::max(t.m_fRadius, std::sqrt((v - t.m_vCentre).LengthSquared()));
         t.m_uSurfaceFlags = surfaceFlags[i];
         for (int k = 0; k < 3; ++k) {
-            uint32_t u0 = indices[i * 3 + kEdgeEnds[k][0]];
-            uint32_t u1 = indices[i * 3 + kEdgeEnds[k][1]];
+            const uint32_t u0 = welded[indices[i * 3 + kEdgeEnds[k][0]]];
+            const uint32_t u1 = welded[indices[i * 3 + kEdgeEnds[k][1]]];
             edges[{std::min(u0, u1), std::max(u0, u1)}].push_back({static_cast<int>(i), k});
         }
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -73,6 +74,19 @@ TEST_F(Va2BorderGeneratorTest, StraightRoadBordersAreItsSideCorners)
               0);
     ExpectPoints(m_pGenerator->GetLeftBorder(), left, "left");
     ExpectPoints(m_pGenerator->GetRightBorder(), right, "right");
+}
+
+// Two surfaces of one road, each with its own copy of the vertices on their seam: the seam
+// joins them, it is no road edge.
+TEST_F(Va2BorderGeneratorTest, SeamBetweenSurfacesIsNoBorder)
+{
+    const std::vector<Vector3> vertices{{-4.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {4.f, 5.f, 0.f}, {-4.f, 5.f, 0.f},
+                                        {-4.f, 5.f, 0.f}, {4.f, 5.f, 0.f}, {4.f, 10.f, 0.f}, {-4.f, 10.f, 0.f}};
+    const std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    const auto triangles = Va2BorderGenerator::BuildTriangles(vertices, indices, {kRoadBit, kRoadBit, kRoadBit, kRoadBit});
+    ASSERT_EQ(m_pGenerator->GenerateOnTriangles(triangles, {{0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}}, false), 0);
+    ExpectPoints(m_pGenerator->GetLeftBorder(), {{-4.f, 0.f, 0.f}, {-4.f, 5.f, 0.f}, {-4.f, 10.f, 0.f}}, "left");
+    ExpectPoints(m_pGenerator->GetRightBorder(), {{4.f, 0.f, 0.f}, {4.f, 5.f, 0.f}, {4.f, 10.f, 0.f}}, "right");
 }
 
 // A right-hand bend in 30 degree steps, the road 8 m wide around the line. The inner (right)
@@ -336,13 +350,28 @@ TEST(Va2BorderLevel, GeneratesFromTheLinkedRigidBody)
     }
 }
 
-// A mesh index past the vertices gives no triangles, with an error.
-TEST(Va2BorderTriangles, BadIndexRefused)
+// A damaged mesh gives no triangles, with an error.
+TEST(Va2BorderTriangles, DamagedMeshRefused)
 {
-    Brenmor::Core::LogCapture log;
-    const std::vector<Vector3> vertices{{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}};
-    EXPECT_TRUE(Va2BorderGenerator::BuildTriangles(vertices, {0, 1, 3}, {kRoadBit}).empty());
-    EXPECT_TRUE(log.Contains("past the", Brenmor::Core::LOG_ERROR));
+    struct Case {
+        const char* pName;
+        std::vector<Vector3> vertices;
+        std::vector<uint32_t> indices;
+        std::vector<uint32_t> flags;
+        const char* pError;
+    };
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> kCases{
+        {"index past the vertices", {{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}}, {0, 1, 3}, {kRoadBit}, "past the"},
+        {"vertex not a number", {{0.f, 0.f, 0.f}, {kNaN, 0.f, 0.f}, {0.f, 1.f, 0.f}}, {0, 1, 2}, {kRoadBit}, "finite"},
+        {"surface words missing", {{0.f, 0.f, 0.f}, {1.f, 0.f, 0.f}, {0.f, 1.f, 0.f}}, {0, 1, 2}, {}, "surface words"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        Brenmor::Core::LogCapture log;
+        EXPECT_TRUE(Va2BorderGenerator::BuildTriangles(c.vertices, c.indices, c.flags).empty());
+        EXPECT_TRUE(log.Contains(c.pError, Brenmor::Core::LOG_ERROR));
+    }
 }
 
 // The generation is an editor tool: a played level leaves the request pending.
