@@ -221,6 +221,7 @@ int QorHUD::BuildCountdown()
 
 int QorHUD::BuildHudScene()
 {
+    m_rewindShown = {}; // a new root shows nothing yet
     Graphics::FlashRenderer::Desc desc;
     desc.sName = "Hud";
     if (int iStatus = Graphics::GetFlashResourceManager()->Load(kHudScene, desc.pResource))
@@ -610,6 +611,8 @@ void QorHUD::UpdateRewind()
     if (!pRace || !m_pHudRoot)
         return;
     const int iRemaining = pRace->GetRemainingRestarts();
+    std::string sButton;
+    bool bHasButton = false;
     if (const QorBindingManager* pBindings = QorBindingManager::s_pInstance) {
         int iFamily = 0;
         if (const QMUInputManager* pInput = QMUInputManager::GetInstance())
@@ -617,19 +620,25 @@ void QorHUD::UpdateRewind()
         if (iFamily == 32 || iFamily == 64 || iFamily == 128)
             iFamily = 4; // a wheel shows the pad's button
         int iControl = -1;
-        if (pBindings->GetSnapshotBinding(iFamily, iControl)) {
-            const std::string sName = QorBindingManager::GetControlDisplayName(iControl, iFamily);
-            m_pHudRoot->FillSublabel("Snapshot.TXT_BtnSnapshot", std::u16string(sName.begin(), sName.end()).c_str());
+        bHasButton = pBindings->GetSnapshotBinding(iFamily, iControl);
+        if (bHasButton)
+            sButton = QorBindingManager::GetControlDisplayName(iControl, iFamily);
+    }
+    // the counters change a few times a stage: the labels are only looked up when they do
+    if (m_rewindShown.pRoot != m_pHudRoot.Get() || m_rewindShown.iRemaining != iRemaining ||
+        (bHasButton && m_rewindShown.sButton != sButton)) {
+        if (bHasButton)
+            m_pHudRoot->FillSublabel("Snapshot.TXT_BtnSnapshot", std::u16string(sButton.begin(), sButton.end()).c_str());
+        std::u16string sCount = u"%%Infinite%%";
+        if (iRemaining >= 0) {
+            const std::string s = std::to_string(iRemaining);
+            sCount.assign(s.begin(), s.end());
         }
+        m_pHudRoot->FillSublabel("Snapshot.TXT_NbSnapshot", sCount.c_str());
+        m_pHudRoot->FillSublabel("Snapshot.TXT_NbSnapshot_S", sCount.c_str());
+        m_pHudRoot->FillSublabel("Snapshot.TXT_x", u"x");
+        m_rewindShown = {m_pHudRoot.Get(), iRemaining, bHasButton ? sButton : m_rewindShown.sButton};
     }
-    std::u16string sCount = u"%%Infinite%%";
-    if (iRemaining >= 0) {
-        const std::string s = std::to_string(iRemaining);
-        sCount.assign(s.begin(), s.end());
-    }
-    m_pHudRoot->FillSublabel("Snapshot.TXT_NbSnapshot", sCount.c_str());
-    m_pHudRoot->FillSublabel("Snapshot.TXT_NbSnapshot_S", sCount.c_str());
-    m_pHudRoot->FillSublabel("Snapshot.TXT_x", u"x");
 
     const QorVehicle* pCar = CarOf(m_pRaceStats);
     if (!pCar || !m_pFeedback)

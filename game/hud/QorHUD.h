@@ -240,6 +240,12 @@ public:
     FlashPtr m_pFeedback;
     FlashPtr m_pFeedbackRewind;
     FlashPtr m_pSnapshot;
+    // What the rewind counters last showed, on which root.
+    struct RewindShown {
+        const Brenmor::Graphics::FlashRenderer* pRoot = nullptr;
+        int iRemaining = 0;
+        std::string sButton;
+    } m_rewindShown;
     FlashPtr m_pHotSeatLoader;
     Brenmor::StrongPtr<Brenmor::Graphics::HudList3D> m_pLoaderList; // the second 3D list
     Brenmor::Graphics::SkinsetPtr m_pNavigationSkinset;

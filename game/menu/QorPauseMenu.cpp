@@ -70,12 +70,6 @@ private:
     void (QMUGuiManager::*m_pFunction)();
 };
 
-template <typename T>
-CallbackPtr Member(void (T::*pFunction)(), T* pTarget)
-{
-    return CallbackPtr(new QorMemberCallback<T>(pFunction, pTarget));
-}
-
 // A prompt answer that calls a free function.
 class FunctionCallback : public CallbackBase {
 public:
@@ -252,11 +246,11 @@ int QorPauseMenu::Create(const char*, const char*)
         if (const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)
             m_pEventPanel->FillSublabel("TXT_Titre", pRaces->m_CurrentEvent.GetLocalizedTitle("english").c_str());
     }
-    AddItem("MENU_PAUSE_OPTIONS", "MENU_PAUSE_OPTIONS_TIPS", Member(&QorPauseMenu::OpenOptions, this));
+    AddItem("MENU_PAUSE_OPTIONS", "MENU_PAUSE_OPTIONS_TIPS", QorMakeMemberCallback(this, &QorPauseMenu::OpenOptions));
     m_iRestartItem = AddItem("MENU_PAUSE_RESTARTSTAGE", "MENU_PAUSE_RESTARTSTAGE_TIPS", nullptr);
     if (!IsLocalSpectator())
-        AddItem("GUI_GIVE_UP", "GUI_GIVE_UP_TIPS", Member(&QorPauseMenu::AskGiveUp, this));
-    AddItem("MENU_PAUSE_EXITMAIN", "MENU_PAUSE_EXITMAIN_TIPS", Member(&QorPauseMenu::AskReturnMain, this));
+        AddItem("GUI_GIVE_UP", "GUI_GIVE_UP_TIPS", QorMakeMemberCallback(this, &QorPauseMenu::AskGiveUp));
+    AddItem("MENU_PAUSE_EXITMAIN", "MENU_PAUSE_EXITMAIN_TIPS", QorMakeMemberCallback(this, &QorPauseMenu::AskReturnMain));
 
     if (const int iStatus = QorNavigationMenu::Create(nullptr, nullptr))
         return iStatus;
@@ -316,7 +310,7 @@ void QorPauseMenu::Open()
     // A restart is offered only while the race allows one.
     if (QorNavigationMenuItem* pRestart = GetItem(m_iRestartItem)) {
         const QorRace* pRace = CurrentRace();
-        pRestart->m_pCallback = pRace && pRace->CanRestart() ? Member(&QorPauseMenu::AskRestart, this) : nullptr;
+        pRestart->m_pCallback = pRace && pRace->CanRestart() ? QorMakeMemberCallback(this, &QorPauseMenu::AskRestart) : nullptr;
     }
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance(); pGui && m_pPauseNode)
         pGui->GetHudRootNode()->AddNode(m_pPauseNode.Get());

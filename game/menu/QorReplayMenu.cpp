@@ -41,11 +41,6 @@ std::u16string Text(const char* pKey)
     return pLocale ? std::u16string(pLocale->GetString16(pKey).c_str()) : std::u16string();
 }
 
-CallbackPtr Member(void (QorReplayMenu::*pFunction)(), QorReplayMenu* pTarget)
-{
-    return CallbackPtr(new QorMemberCallback<QorReplayMenu>(pFunction, pTarget));
-}
-
 // A time label of the gauge: offset (x, 1), vertical alignment 2 and pivot 2.
 StrongPtr<Graphics::HudTextLabel> MakeTimeLabel(const char* pName, float fOffsetX, int iAlign, int iColor,
                                                float fFontSize, float fScale, int& iStatus)
@@ -165,14 +160,14 @@ void QorReplayMenu::Open()
     if (QorRace* pRace = CurrentRace())
         BindCancel(CallbackPtr(new QorMemberCallback<QorRace>(&QorRace::Generic_ExitReplay, pRace)),
                    Text("GUI_EXIT"));
-    BindInput(kInputCycleCamera, Member(&QorReplayMenu::CycleCamera, this), Text("CONTROL_TOGGLE_VIEW"));
-    BindSecondary(Member(&QorReplayMenu::RestartReplay, this), Text("GUI_RESTART"));
-    BindInput(kInputSpeedDown, Member(&QorReplayMenu::SpeedDown, this));
-    BindInput(kInputSpeedUp, Member(&QorReplayMenu::SpeedUp, this));
-    BindValidate(Member(&QorReplayMenu::TogglePause, this));
-    BindInput(kInputSlowForward, Member(&QorReplayMenu::SlowForward, this));
-    BindInput(kInputSlowBackward, Member(&QorReplayMenu::SlowBackward, this));
-    BindInput(kInputToggleOverlay, Member(&QorReplayMenu::ToggleOverlay, this), Text("REPLAY_HIDE_HUD"));
+    BindInput(kInputCycleCamera, QorMakeMemberCallback(this, &QorReplayMenu::CycleCamera), Text("CONTROL_TOGGLE_VIEW"));
+    BindSecondary(QorMakeMemberCallback(this, &QorReplayMenu::RestartReplay), Text("GUI_RESTART"));
+    BindInput(kInputSpeedDown, QorMakeMemberCallback(this, &QorReplayMenu::SpeedDown));
+    BindInput(kInputSpeedUp, QorMakeMemberCallback(this, &QorReplayMenu::SpeedUp));
+    BindValidate(QorMakeMemberCallback(this, &QorReplayMenu::TogglePause));
+    BindInput(kInputSlowForward, QorMakeMemberCallback(this, &QorReplayMenu::SlowForward));
+    BindInput(kInputSlowBackward, QorMakeMemberCallback(this, &QorReplayMenu::SlowBackward));
+    BindInput(kInputToggleOverlay, QorMakeMemberCallback(this, &QorReplayMenu::ToggleOverlay), Text("REPLAY_HIDE_HUD"));
 
     if (m_pScene) {
         m_pScene->ClearDummy("Bouton");

@@ -52,12 +52,6 @@ QorRace* CurrentRace()
     return pRaces ? pRaces->GetCurrentRace() : nullptr;
 }
 
-template <class T>
-CallbackPtr Member(void (T::*pFunction)(), T* pTarget)
-{
-    return CallbackPtr(new QorMemberCallback<T>(pFunction, pTarget));
-}
-
 Graphics::HudItemList* HudItemList()
 {
     QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
@@ -107,7 +101,7 @@ int QorStageInfoMenu::Create(const char*, const char*)
     m_iTitle = LocaId("EMPTY");
     m_sLegend = WSprintf(u"%%%%Validate%%%% %ls   %%%%Cancel%%%% %ls", Text("GUI_VALIDATE").c_str(),
                          Text("GUI_BACK_MAIN_MENU").c_str());
-    m_pCancelCallback = Member(&QorStageInfoMenu::AskReturnMain, this);
+    m_pCancelCallback = QorMakeMemberCallback(this, &QorStageInfoMenu::AskReturnMain);
 
     if (const int iStatus = PreloadFlash(kChartPath))
         return iStatus;
@@ -129,15 +123,15 @@ int QorStageInfoMenu::Create(const char*, const char*)
     const int eMode = GameMode();
     // online, the network start drives the countdown
     AddItem("MENU_SOLOQUICKSTAGE_LAUNCH",
-            eMode == QorGameMode::MODE_ONLINE ? CallbackPtr() : Member(&QorStageInfoMenu::Launch, this));
+            eMode == QorGameMode::MODE_ONLINE ? CallbackPtr() : QorMakeMemberCallback(this, &QorStageInfoMenu::Launch));
     m_iEventItem = -1;
     if (eMode == QorGameMode::MODE_WEEKLY_CHALLENGE) {
         m_iEventItem = GetItemCount();
         AddItem("WEEKLY_CHALLENGE_INFO", DummyCallback::s_GlobalDummyCallback);
     }
-    AddItem("MENU_PAUSE_OPTIONS", Member(&QorStageInfoMenu::OpenOptions, this));
+    AddItem("MENU_PAUSE_OPTIONS", QorMakeMemberCallback(this, &QorStageInfoMenu::OpenOptions));
     if (QorCareerManager::IsCareerOrSeasonMode())
-        AddItem("GUI_GIVE_UP", Member(&QorStageInfoMenu::AskGiveUp, this));
+        AddItem("GUI_GIVE_UP", QorMakeMemberCallback(this, &QorStageInfoMenu::AskGiveUp));
     AddItem("MENU_PAUSE_EXITMAIN", m_pCancelCallback);
 
     if (const int iStatus = QorNavigationMenu::Create(nullptr, nullptr))
@@ -263,9 +257,10 @@ void QorStageInfoMenu::AskGiveUp()
     QorRace* pRace = CurrentRace();
     if (QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr)
         pStats->m_bAbandoned = true; // kept when the player cancels
-    // a season run as a career would ask "GuiCareerGiveUp"; the career manager keeps no such flag yet
-    const char* pPrompt = QorCareerManager::IsSeasonMode() ? "GuiSeasonGiveUp" : "GuiCareerGiveUp";
-    CallbackPtr pConfirm = pRace ? Member<QorRace>(&QorRace::EndRace, pRace) : CallbackPtr();
+    // a season run as a career asks as the career does
+    const bool bSeasonAsCareer = g_pQorCareerManager && g_pQorCareerManager->m_bSeasonAsCareer;
+    const char* pPrompt = QorCareerManager::IsSeasonMode() && !bSeasonAsCareer ? "GuiSeasonGiveUp" : "GuiCareerGiveUp";
+    CallbackPtr pConfirm = pRace ? QorMakeMemberCallback(pRace, &QorRace::EndRace) : CallbackPtr();
     Game::MessageBoxManager::GetInstance()->PopMessageBox(StringId(pPrompt), pConfirm);
 }
 

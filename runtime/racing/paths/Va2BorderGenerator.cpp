@@ -412,37 +412,27 @@ int Va2BorderGenerator::GenerateOnTriangles(const std::vector<Va2BorderTriangle>
                         edgePoints.push_back(t.m_avVertices[kEdgeEnds[k][1]]);
                     }
                 }
+                // a road neighbour is walked on; any other neighbour's shared edge is a border
+                auto visit = [&](int iNext, const Vector3& vFirst, const Vector3& vSecond) {
+                    if (iNext < 0 || iNext >= static_cast<int>(triangles.size()) || stacked[iNext] || visited[iNext])
+                        return;
+                    const Va2BorderTriangle& next = triangles[iNext];
+                    if (!IsTriangleRelevant(next, a, d, fLength, up, bRight, m_fPointMaxDistanceToPath))
+                        return;
+                    if (IsRoad(next) && std::fabs(up.Dot(next.m_vNormal)) >= kMinRoadUpDot) {
+                        stack.push_back(iNext);
+                        stacked[iNext] = 1;
+                    } else {
+                        edgePoints.push_back(vFirst);
+                        edgePoints.push_back(vSecond);
+                    }
+                };
                 for (int n = 0; n < t.m_iEdgeNeighbourCount; ++n) {
-                    const int iNext = t.m_aiEdgeNeighbours[n];
-                    if (iNext < 0 || iNext >= static_cast<int>(triangles.size()) || stacked[iNext] || visited[iNext])
-                        continue;
-                    const Va2BorderTriangle& next = triangles[iNext];
-                    if (!IsTriangleRelevant(next, a, d, fLength, up, bRight, m_fPointMaxDistanceToPath))
-                        continue;
-                    if (IsRoad(next) && std::fabs(up.Dot(next.m_vNormal)) >= kMinRoadUpDot) {
-                        stack.push_back(iNext);
-                        stacked[iNext] = 1;
-                    } else {
-                        const int k = t.m_aiSharedEdges[n];
-                        edgePoints.push_back(t.m_avVertices[kEdgeEnds[k][0]]);
-                        edgePoints.push_back(t.m_avVertices[kEdgeEnds[k][1]]);
-                    }
+                    const int k = t.m_aiSharedEdges[n];
+                    visit(t.m_aiEdgeNeighbours[n], t.m_avVertices[kEdgeEnds[k][0]], t.m_avVertices[kEdgeEnds[k][1]]);
                 }
-                for (int n = 0; n < t.m_iOtherNeighbourCount; ++n) {
-                    const int iNext = t.m_aiOtherNeighbours[n];
-                    if (iNext < 0 || iNext >= static_cast<int>(triangles.size()) || stacked[iNext] || visited[iNext])
-                        continue;
-                    const Va2BorderTriangle& next = triangles[iNext];
-                    if (!IsTriangleRelevant(next, a, d, fLength, up, bRight, m_fPointMaxDistanceToPath))
-                        continue;
-                    if (IsRoad(next) && std::fabs(up.Dot(next.m_vNormal)) >= kMinRoadUpDot) {
-                        stack.push_back(iNext);
-                        stacked[iNext] = 1;
-                    } else {
-                        edgePoints.push_back(t.m_avOtherFirst[n]);
-                        edgePoints.push_back(t.m_avOtherSecond[n]);
-                    }
-                }
+                for (int n = 0; n < t.m_iOtherNeighbourCount; ++n)
+                    visit(t.m_aiOtherNeighbours[n], t.m_avOtherFirst[n], t.m_avOtherSecond[n]);
                 visited[iTri] = 1;
             }
 

@@ -3,6 +3,8 @@
 // panel sits in front of the camera.
 #include <gtest/gtest.h>
 
+#include "game/career/QorCareerManager.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -99,6 +101,23 @@ TEST_F(StageInfoMenuTest, ItemsAndGiveUpPromptFollowTheGameMode)
                       c.pGiveUpPrompt);
             Game::MessageBoxManager::GetInstance()->HideMessageBox();
         }
+    }
+}
+
+// A season run as a career gives up as a career does.
+TEST_F(StageInfoMenuTest, ASeasonRunAsACareerAsksTheCareersGiveUp)
+{
+    m_pRaces->m_GameMode = QorGameMode::MODE_SEASON;
+    Brenmor::StrongPtr<QorCareerManager> pCareer(new QorCareerManager());
+    for (const auto& [bAsCareer, pPrompt] : {std::pair{false, "GuiSeasonGiveUp"}, {true, "GuiCareerGiveUp"}}) {
+        SCOPED_TRACE(bAsCareer);
+        pCareer->m_bSeasonAsCareer = bAsCareer;
+        QorStageInfoMenu menu;
+        ASSERT_EQ(menu.Create(), 0);
+        InvokeCallback(menu.GetItem(menu.GetItemCount() - 2)->m_pCallback);
+        ASSERT_NE(Game::MessageBoxManager::GetInstance()->GetTopMessageBox(), nullptr);
+        EXPECT_EQ(std::string(Game::MessageBoxManager::GetInstance()->GetTopMessageBox()->GetId().c_str()), pPrompt);
+        Game::MessageBoxManager::GetInstance()->HideMessageBox();
     }
 }
 
