@@ -517,11 +517,46 @@ def build():
         mesh.tris.append((a, b, c, ground_material(line, land, mesh, info, (a, b, c), stream_axis)))
     ground_tris = len(mesh.tris)
 
+    borders = road_borders(line, mesh, info)
     add_tunnel(mesh, line, land)
     objects = place_objects(line, land)
     trees = add_trees(mesh, line, land, rng, objects)
     rocks = add_rocks(mesh, line, land, rng, objects)
-    return line, land, mesh, ground_tris, trees, rocks, objects
+    return line, land, mesh, ground_tris, trees, rocks, objects, borders
+
+
+def on_road(near):
+    """A ground vertex on the road or its shoulder (the ground it carries is driven on)."""
+    return near is not None and near[0] <= SHOULDER + 0.05
+
+
+def road_borders(line, mesh, info):
+    """The drivable road's two edges as the ground mesh has them: the vertices on the rim of
+    the ground triangles that lie wholly on the road and its shoulders (the road's surfaces,
+    and the ford's bed between them), each side in order along the line, as
+    {+1 (left) / -1 (right): [(s, x, y, z)]}."""
+    rim = {}
+    for a, b, c, _ in mesh.tris:
+        if not (on_road(info[a]) and on_road(info[b]) and on_road(info[c])):
+            continue
+        for p, q in ((a, b), (b, c), (c, a)):
+            key = (min(p, q), max(p, q))
+            rim[key] = rim.get(key, 0) + 1
+    vertices = set()
+    for (p, q), count in rim.items():
+        if count == 1:
+            vertices.update((p, q))
+    sides = {1.0: [], -1.0: []}
+    for v in vertices:
+        _, s, lateral = info[v]
+        # the road's two ends close the rim across it: those vertices are no side's edge
+        if abs(lateral) < SHOULDER - 0.5:
+            continue
+        x, y, z = mesh.verts[v]
+        sides[1.0 if lateral > 0 else -1.0].append((s, x, y, z))
+    for side in sides.values():
+        side.sort()
+    return sides
 
 
 def ground_material(line, land, mesh, info, tri, stream_axis):
@@ -957,6 +992,11 @@ GATE_HALF_WIDTH = 8.0    # m: across the road and its shoulders, with a margin
 GATE_HALF_HEIGHT = 3.0   # m: from 2 m under the road to 4 m over it
 GATE_RISE = 1.0          # m from the road to the gate's middle
 GATE_DEPTH = 16.0        # m along the road of the trigger box round the gate
+# An eight-car start: a second column beside the first four positions, across the road.
+GRID_BESIDE = -2.4       # m from the centre line (+ left): the second column, on the right half
+GRID_BESIDE_UID = 9330   # above the race's own numbers, so adding the column renumbers nothing
+# The rubber band of the AI cars: (gap to the player's car in m, factor, AI factor) per row.
+CATCH_UP_ROWS = [(50, 0, 0.05), (100, 0, 0.1), (200, 0, 0.2), (300, 0, 0.3), (500, 0, 0.4)]
 
 
 def grid_positions(line):
@@ -1018,6 +1058,15 @@ def write_race(w, line, land, fences):
         w('          <property name="Id" value="%d"/>' % (k + 1))
         w("        </component>")
         w("      </actor>")
+    for k, s in enumerate(grid_positions(line)):
+        x, y, h = line.at(s)
+        bx, by = x - math.sin(h) * GRID_BESIDE, y + math.cos(h) * GRID_BESIDE
+        w('      <actor name="StartPos%02d" uid="%d">' % (GRID_SLOTS + k + 1, GRID_BESIDE_UID + k))
+        w('        <transform position="%s" rotation="%s"/>' % (vec(bx, by, land.road_z(s) + CAR_HEIGHT), quat_z(h + math.pi / 2)))
+        w('        <component type="Va2StartPos">')
+        w('          <property name="Id" value="%d"/>' % (GRID_SLOTS + k + 1))
+        w("        </component>")
+        w("      </actor>")
     w("    </actor>")
     uid += 3 + GRID_SLOTS
     # the portals at the centre line's marks
@@ -1048,6 +1097,7 @@ def write_race(w, line, land, fences):
     w('        <property name="StartActors" value="StartGrid"/>')
     w('        <property name="Paths" value="Multipath"/>')
     w('        <property name="Feinces" value="%s"/>' % ";".join(fences))
+    w('        <property name="AiPaths" value="%s"/>' % ";".join(name for name, _ in AI_LINES))
     w("      </component>")
     w("    </actor>")
     w('    <actor name="Race" uid="%d">' % (uid + 1))
@@ -1056,6 +1106,13 @@ def write_race(w, line, land, fences):
     w('        <property name="NbCheckPoints" value="%d"/>' % CHECKPOINTS)
     w('        <property name="Path" value="RacePath"/>')
     w("      </component>")
+    w('      <component type="Va2CatchUp">')
+    w('        <property name="Activate" value="true"/>')
+    for i, (distance, factor, ai_factor) in enumerate(CATCH_UP_ROWS):
+        w('        <property name="Distance%d" value="%s"/>' % (i, num(distance)))
+        w('        <property name="Factor%d" value="%s"/>' % (i, num(factor)))
+        w('        <property name="AIFactor%d" value="%s"/>' % (i, num(ai_factor)))
+    w("      </component>")
     w("    </actor>")
     # the in-race display: it runs the countdown that lets the cars go
     w('    <actor name="Hud" uid="%d">' % (uid + 2))
@@ -1063,7 +1120,133 @@ def write_race(w, line, land, fences):
     w("    </actor>")
 
 
-def write_level(path, line, land, objects):
+# The AI: three racing lines along the road (the centre line and 1.2 m either side of it),
+# from just behind the grid through the finish to the end of the run-off, each with the
+# road's edges as its left and right borders (the same edges serve as the common borders),
+# and the AI's manager with its default settings and its forecaster. The lines' control
+# points ride half a metre over the road, every 9 m on the straights and closer in the
+# tighter corners. Each line carries the editor's border generator, set up for this road:
+# its borders are the edges of the ground the three road surfaces cover (Tarmac, Gravel,
+# Snow: the road and its shoulders), and the borders written here are that rim of the
+# mesh, read off the ground triangles that lie on the road and its shoulders.
+AI_LINES = [("AIPath1", 0.0), ("AIPath2", 1.2), ("AIPath3", -1.2)]  # (name, m + left of the centre line)
+AI_RISE = 0.5             # m from the road to a line's control points
+AI_STEP = 9.0             # m between control points on the straights
+AI_CORNER_STEP = 0.35     # of a corner's radius: the spacing round it (at least 3 m)
+AI_BEHIND_GRID = 2.0      # m the lines begin behind the last start position
+AI_UID = 9400             # the line, border and manager actors
+AI_POINT_UID = 30000      # their points, past the route's
+ROAD_SURFACE_IDS = "Tarmac;Gravel;Snow"
+BORDER_TOLERANCE = 0.05   # m: a rim vertex this near the straight between its neighbours is left out
+BORDER_MAX_GAP = 12.0     # m between two border points at most
+# The forecaster's settings, as its property names read them.
+FORECASTER = [
+    ("Forecast time", 0.5), ("Borders range", 1.5), ("Borders weight", 1), ("Attractive range", 2),
+    ("Attractive weight", 1), ("Obstacle range", 2), ("Obstacle weight", 1), ("Vehicle range", 2.5),
+    ("Vehicle weight", 1.5), ("Forecast capsule length", 4), ("Forecast capsule width", 1),
+]
+
+
+def ai_line_distances(line):
+    """m along the centre line of the AI lines' control points."""
+    s = min(grid_positions(line)) - AI_BEHIND_GRID
+    dists = []
+    while s < line.length - 1e-6:
+        dists.append(s)
+        step = AI_STEP
+        for s0, s1, _, _, radius in line.corners:
+            if s0 - 10.0 <= s + step and s <= s1 + 10.0:
+                step = min(step, max(3.0, AI_CORNER_STEP * radius))
+        s += step
+    if line.length - dists[-1] < 2.0:
+        dists.pop()
+    dists.append(line.length)
+    return dists
+
+
+def simplify(points):
+    """Drops the points of a polyline that lie within BORDER_TOLERANCE of the straight
+    between the points kept either side, keeping at most BORDER_MAX_GAP m between two."""
+    keep = [points[0]]
+    start = 0
+    i = 2
+    while i < len(points):
+        a, b = points[start], points[i]
+        ok = math.hypot(b[1] - a[1], b[2] - a[2]) <= BORDER_MAX_GAP
+        for p in points[start + 1:i] if ok else ():
+            if segment_distance(p, a, b) > BORDER_TOLERANCE:
+                ok = False
+                break
+        if not ok:
+            start = i - 1
+            keep.append(points[start])
+        i += 1
+    keep.append(points[-1])
+    return keep
+
+
+def segment_distance(p, a, b):
+    """3D distance from point p to the segment a-b (tuples of s, x, y, z)."""
+    d = [b[k] - a[k] for k in (1, 2, 3)]
+    e = [p[k] - a[k] for k in (1, 2, 3)]
+    ll = sum(c * c for c in d)
+    t = min(1.0, max(0.0, sum(d[k] * e[k] for k in range(3)) / ll)) if ll > 0 else 0.0
+    return math.sqrt(sum((e[k] - d[k] * t) ** 2 for k in range(3)))
+
+
+def write_ai(w, line, land, borders):
+    uid = [AI_UID]
+    point_uid = [AI_POINT_UID]
+
+    def path_actor(name, points, loop, generator):
+        w('    <actor name="%s" uid="%d">' % (name, uid[0]))
+        uid[0] += 1
+        w('      <component type="Va2FastPathComp">')
+        w('        <property name="Loop" value="%s"/>' % ("true" if loop else "false"))
+        w("      </component>")
+        if generator:
+            w('      <component type="Va2BorderGenerator">')
+            w('        <property name="Collisions mesh" value="Ground"/>')
+            w('        <property name="Road surfaces Id" value="%s"/>' % ROAD_SURFACE_IDS)
+            w("      </component>")
+        for k, (x, y, z) in enumerate(points):
+            w('      <actor name="%s_%d" uid="%d">' % (name, k, point_uid[0]))
+            w('        <transform position="%s"/>' % vec(x, y, z))
+            w("      </actor>")
+            point_uid[0] += 1
+        w("    </actor>")
+
+    dists = ai_line_distances(line)
+    for name, offset in AI_LINES:
+        points = []
+        for s in dists:
+            x, y, h = line.at(s)
+            points.append((x - math.sin(h) * offset, y + math.cos(h) * offset, land.road_z(s) + AI_RISE))
+        path_actor(name, points, False, True)
+    # the borders reach a little past both ends of the lines
+    first, last = dists[0] - 5.0, dists[-1] + 5.0
+    edges = {}
+    for side, label in ((1.0, "Left"), (-1.0, "Right")):
+        rim = [p for p in borders[side] if first <= p[0] <= last]
+        edges[label] = [(x, y, z) for _, x, y, z in simplify(rim)]
+    # as the border generator writes them: looped paths (the AI closes every border anyway)
+    for name, _ in AI_LINES:
+        for label in ("Left", "Right"):
+            path_actor("%s_%s" % (name, label), edges[label], True, False)
+    for label in ("Left", "Right"):
+        path_actor("CommonPathBorder%s" % label, edges[label], True, False)
+
+    w('    <actor name="AiMgr" uid="%d">' % uid[0])
+    w('      <component type="Va2AISettings"/>')
+    w('      <component type="Va2ForeCaster">')
+    for name, value in FORECASTER:
+        w('        <property name="%s" value="%s"/>' % (name, num(value)))
+    w("      </component>")
+    w('      <component type="Va2AiMgr"/>')
+    w("    </actor>")
+
+
+def write_level(path, line, land, objects, borders):
     out = []
     w = out.append
     w('<?xml version="1.0" encoding="utf-8"?>')
@@ -1097,6 +1280,8 @@ def write_level(path, line, land, objects):
     # the route first: the tunnel finds its stretch of the racing line as it starts
     fences = ["%s%03d" % (kind, k) for kind, k, _, _, _, _ in objects if kind == "Fence"]
     write_race(w, line, land, fences)
+    # the AI after the race: the race hands the AI its racing lines as it starts
+    write_ai(w, line, land, borders)
     write_tunnel(w, line, land)
     write_stop_zone(w, line, land)
     write_vegetation(w, line, land)
@@ -1127,7 +1312,7 @@ def write_level(path, line, land, objects):
 
 
 def main():
-    line, land, mesh, ground_tris, trees, rocks, objects = build()
+    line, land, mesh, ground_tris, trees, rocks, objects, borders = build()
     longest = 0.0
     for a, b, c, _ in mesh.tris[:ground_tris]:
         for p, q in ((a, b), (b, c), (c, a)):
@@ -1142,7 +1327,7 @@ def main():
         stage, ground_tris, longest)
     write_mesh(os.path.join(HERE, NAME + ".qmesh"), mesh, stats)
     write_line(os.path.join(HERE, NAME + ".qline"), line, land)
-    write_level(os.path.join(HERE, NAME + ".plm"), line, land, objects)
+    write_level(os.path.join(HERE, NAME + ".plm"), line, land, objects, borders)
     print("stage %.0f m (road %.0f m), %d vertices, %d triangles (%d ground), %d trees, %d rocks" % (
         stage, line.length, len(mesh.verts), len(mesh.tris), ground_tris, trees, rocks))
     print("longest ground edge %.1f m, steepest road grade %.1f %%" % (longest, 100 * steepest))

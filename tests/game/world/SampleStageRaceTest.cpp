@@ -1,7 +1,7 @@
 // The sample stage as a race level, read back from its level file: the race names its path,
 // the path its portals in driving order, each standing at its mark of the centre line and
-// crossed by a car driving down the road; the grid behind the start line with the car on
-// its first position; the route along the whole centre line.
+// crossed by a car driving down the road; the grid behind the start line (two columns of
+// four) with the car on its first position; the route along the whole centre line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -196,11 +196,11 @@ TEST_F(SampleStageRace, TheGridStandsOnTheRoadBehindTheStartLineAndTheLevelPlace
     ASSERT_NE(pPath, nullptr);
     const Va2StartRace* pGrid = pPath->GetStartRace();
     ASSERT_NE(pGrid, nullptr);
-    std::vector<const GameServices::Actor*> byId(5, nullptr);
+    std::vector<const GameServices::Actor*> byId(9, nullptr);
     for (const GameServices::Actor* pChild : pGrid->GetOwner()->GetChildren())
         if (const Va2StartPos* pPos = GameServices::GetComponent<Va2StartPos>(pChild)) {
             ASSERT_GE(pPos->GetId(), 1);
-            ASSERT_LE(pPos->GetId(), 4);
+            ASSERT_LE(pPos->GetId(), 8);
             EXPECT_EQ(byId[static_cast<size_t>(pPos->GetId())], nullptr) << "Id " << pPos->GetId() << " twice";
             byId[static_cast<size_t>(pPos->GetId())] = pChild;
         }
@@ -216,6 +216,26 @@ TEST_F(SampleStageRace, TheGridStandsOnTheRoadBehindTheStartLineAndTheLevelPlace
         EXPECT_GE(hit.fPlanAlong, 0.0) << "on the road";
         fAhead = hit.fPlanAlong;
         // facing down the road: a car's forward axis is its local -Y
+        const Math::Matrix34 pose = pPos->GetWorldTransform();
+        EXPECT_NEAR(-pose.yAxis.x * hit.dx - pose.yAxis.y * hit.dy, 1.0, 0.01);
+    }
+    // positions 5 to 8 beside 1 to 4, all on the same side, 2.4 m across the road: a car there
+    // (1.7 m wide) stays on the 7 m road and inside the 16 m start gate
+    double fSide = 0.0;
+    for (int iId = 5; iId <= 8; ++iId) {
+        SCOPED_TRACE("start position " + std::to_string(iId));
+        const GameServices::Actor* pPos = byId[static_cast<size_t>(iId)];
+        const GameServices::Actor* pBeside = byId[static_cast<size_t>(iId - 4)];
+        ASSERT_NE(pPos, nullptr);
+        const LineHit hit = OnLine(m_line.GetPoints(), pPos->GetPos());
+        const LineHit beside = OnLine(m_line.GetPoints(), pBeside->GetPos());
+        EXPECT_NEAR(hit.fPlanAlong, beside.fPlanAlong, 0.1);
+        EXPECT_NEAR(std::fabs(hit.fLateral), 2.4, 0.05);
+        EXPECT_LE(std::fabs(hit.fLateral) + 0.85, 3.5) << "on the road";
+        if (fSide != 0.0)
+            EXPECT_GT(hit.fLateral * fSide, 0.0) << "one column";
+        fSide = hit.fLateral;
+        EXPECT_NEAR(pPos->GetPos().z, pBeside->GetPos().z, 0.05) << "the road is flat across";
         const Math::Matrix34 pose = pPos->GetWorldTransform();
         EXPECT_NEAR(-pose.yAxis.x * hit.dx - pose.yAxis.y * hit.dy, 1.0, 0.01);
     }
