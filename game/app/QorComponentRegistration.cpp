@@ -42,9 +42,11 @@
 #include "game/world/QorWorldPhysic.h"
 #include "runtime/racing/ai/Va2AISettings.h"
 #include "runtime/racing/ai/Va2AiMgr.h"
+#include "runtime/racing/ai/Va2Attractor.h"
 #include "runtime/racing/ai/Va2CatchUp.h"
 #include "runtime/racing/ai/Va2ForeCaster.h"
 #include "runtime/racing/ai/Va2Learner.h"
+#include "runtime/racing/ai/Va2Obstacle.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/camera/Va2ScenaricCamera.h"
 #include "runtime/racing/camera/Va2SpringCamera.h"
@@ -169,4 +171,6 @@ void QorRegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory)
     RegisterComponent<QorTunnelPortal>(pFactory);
     RegisterComponent<QorScenaricCameraMgr>(pFactory);
     RegisterComponent<QorCameraTargetOffsetTool>(pFactory);
+    RegisterComponent<Va2Obstacle>(pFactory);
+    RegisterComponent<Va2Attractor>(pFactory);
 }

@@ -64,9 +64,9 @@ const char* const kTypeNames[] = {
     "QorReplayPath", "QorMotorHome", "QorVehicleReplay", "QorCopilotDrivingReaction", "QorStopCarTrigger",
     "QorPilotAnim", "QorCopilotAnim", "QorRespawnTriggerAction", "QorPaceNotesBuilder", "QorFXLakeTrigger",
     "QorFXLakeTriggerAction", "QorTunnel", "QorTunnelPortal", "QorScenaricCameraMgr",
-    "QorCameraTargetOffsetTool",
+    "QorCameraTargetOffsetTool", "Va2Obstacle", "Va2Attractor",
 };
-static_assert(std::size(kTypeNames) == 87);
+static_assert(std::size(kTypeNames) == 89);
 
 class QorComponentRegistrationTest : public ::testing::Test {
 protected:
