@@ -2,6 +2,7 @@
 
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/settings/Va2TunableProperty.h"
 
 using namespace Brenmor;
@@ -56,7 +57,12 @@ const Va2TunableProperty::SettingRange kRanges[] = {
 
 Va2AISettings::Va2AISettings(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc) {}
 
-Va2AISettings::~Va2AISettings() = default;
+// Settings dropped without their stop must not stay behind as a listener.
+Va2AISettings::~Va2AISettings()
+{
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(this);
+}
 
 void Va2AISettings::RegisterMembers()
 {
@@ -114,6 +120,25 @@ int Va2AISettings::PostObjectInit(GameServices::CreationDesc& desc)
     if (Va2TunableProperty::DeclareForActor(*this, m_prefix, "%s.AISettings", GetOwner(), kRanges))
         m_bSettingsDeclared = true;
     return 0;
+}
+
+int Va2AISettings::Start(Game::GameContext& context)
+{
+    const int iResult = Component::Start(context);
+    if (iResult != 0)
+        return iResult;
+    // An actor flagged 0x8 has no prefix: its settings are missing and every value reads 0.
+    Va2TunableProperty::ListenAll(this, *this, GetStaticTypeInfo(), m_prefix.Get());
+    UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    return 0;
+}
+
+int Va2AISettings::Stop(Game::GameContext& context)
+{
+    const int iResult = Component::Stop(context);
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(this);
+    return iResult;
 }
 
 void Va2AISettings::UpdateSettingValue(uint32_t uSettingId)

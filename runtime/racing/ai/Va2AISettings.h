@@ -15,6 +15,9 @@ public:
     // Declares the 37 settings under "<actor>.AISettings" with the current values as
     // defaults (none on an actor flagged 0x8).
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Listens to the 37 settings and reads them all once.
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
     // Re-reads every value from the tree, whatever the id.
     void UpdateSettingValue(uint32_t uSettingId) override;
 

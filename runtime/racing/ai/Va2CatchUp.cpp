@@ -1,11 +1,18 @@
 #include "runtime/racing/ai/Va2CatchUp.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/engine/GameEngine.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/online/NetworkManager.h"
+#include "runtime/racing/race/Va2RaceManager.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/settings/Va2TunableProperty.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using namespace Brenmor;
 
@@ -38,7 +45,12 @@ StepNames g_stepNames[Va2CatchUp::kStepCount][3];
 
 Va2CatchUp::Va2CatchUp(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc) {}
 
-Va2CatchUp::~Va2CatchUp() = default;
+// A catch-up dropped without its stop must not stay behind as a listener.
+Va2CatchUp::~Va2CatchUp()
+{
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(this);
+}
 
 void Va2CatchUp::RegisterMembers()
 {
@@ -74,6 +86,79 @@ int Va2CatchUp::PostObjectInit(GameServices::CreationDesc& desc)
                                         kStepValues[j].fMax);
     m_bSettingsDeclared = true;
     return 0;
+}
+
+int Va2CatchUp::Start(Game::GameContext& context)
+{
+    const int iResult = Component::Start(context);
+    if (iResult != 0)
+        return iResult;
+    Va2TunableProperty::ListenAll(this, *this, GetStaticTypeInfo(), m_prefix.Get());
+    UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    return 0;
+}
+
+int Va2CatchUp::Stop(Game::GameContext& context)
+{
+    const int iResult = Component::Stop(context);
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(this);
+    return iResult;
+}
+
+float Va2CatchUp::GetFactorAt(float fGap) const
+{
+    float fFactor = 0.f;
+    // a NaN gap (a broken distance) gives no help
+    if (fGap != 0.f && !std::isnan(fGap)) {
+        int i = 0;
+        while (i < kStepCount && !(m_aSteps[i].m_fDistance > fGap))
+            ++i;
+        if (fGap >= m_aSteps[kStepCount - 1].m_fDistance || i == kStepCount) {
+            fFactor = m_aSteps[kStepCount - 1].m_fAIFactor;
+        } else {
+            const float fFromDistance = i > 0 ? m_aSteps[i - 1].m_fDistance : 0.f;
+            const float fFromFactor = i > 0 ? m_aSteps[i - 1].m_fAIFactor : 0.f;
+            const float fSpan = m_aSteps[i].m_fDistance - fFromDistance;
+            // a car ahead of the leader with a first step at 0 m: no span, it stays at the start point
+            fFactor = fSpan != 0.f ? fFromFactor + (fGap - fFromDistance) * (m_aSteps[i].m_fAIFactor - fFromFactor) / fSpan
+                                   : fFromFactor;
+        }
+    }
+    // the band only ever helps, and never by more than 0.9
+    if (!(fFactor > 0.f))
+        return 0.f;
+    return fFactor > 0.9f ? 0.9f : fFactor;
+}
+
+void Va2CatchUp::Apply(Va2Vehicle* pVehicle, float fOwn, float fLeader, float fLast)
+{
+    if (!pVehicle || !m_bActivate || pVehicle->IsPlayerDriven())
+        return;
+    const Va2VehicleRaceStats* pStats = pVehicle->m_pRaceStats;
+    if (!pStats || pStats->m_iCurrentLap < 1)
+        return;
+    const Game::NetworkManager* pNetwork =
+        Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
+    if (pNetwork && pNetwork->IsSessionActive())
+        return;
+
+    const int iPosition = pStats->m_iRank;
+    const int iHalf = Va2RaceManager::s_pSingletonInstance ? Va2RaceManager::s_pSingletonInstance->m_iNbVehicles / 2 : 0;
+    const bool bHasLeader = fLeader != -1.f;
+    const bool bHasLast = fLast != -1.f;
+    float fGap = 0.f;
+    bool bBehind = false;
+    if (bHasLeader && (!bHasLast || iPosition < iHalf)) {
+        fGap = fOwn - fLeader;
+        bBehind = true;
+    }
+    if (bHasLast && (!bHasLeader || iPosition >= iHalf)) {
+        fGap = fLast - fOwn;
+        bBehind = false;
+    }
+    const float fFactor = GetFactorAt(fGap);
+    pVehicle->m_fCatchUpHandicap = bBehind ? -fFactor : fFactor;
 }
 
 void Va2CatchUp::UpdateSettingValue(uint32_t uSettingId)

@@ -6,6 +6,8 @@
 #include "runtime/racing/settings/Va2SettingListener.h"
 #include "runtime/racing/settings/Va2SettingPush.h"
 
+class Va2Vehicle;
+
 class Va2CatchUp : public Brenmor::GameServices::Component, public Va2SettingListener {
     QMU_DECLARE_COMPONENT(Va2CatchUp, Brenmor::GameServices::Component)
 
@@ -24,7 +26,18 @@ public:
 
     // Declares the 16 settings under "<actor>.CatchUp"; 0x10000 on an actor without a parent.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Listens to the 16 settings and reads them once.
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
     void UpdateSettingValue(uint32_t uSettingId) override;
+
+    // Sets the AI car's catch-up value from its gap to a player-driven leader or last car.
+    // The distances are what each car still has to drive (m); -1 for leader or last when
+    // that car is not player-driven. Player-driven cars, cars before their first lap and
+    // network sessions are left as they are.
+    void Apply(Va2Vehicle* pVehicle, float fOwn, float fLeader, float fLast);
+    // The AI factor of the table at a gap (m), between 0 and 0.9.
+    float GetFactorAt(float fGap) const;
 
     bool AreSettingsDeclared() const { return m_bSettingsDeclared; }
 

@@ -367,6 +367,18 @@ int Va2Race::Manage(Game::GameContext& context)
             if (const Core::Clock* pClock = Core::GetClock())
                 m_iRaceTime += static_cast<int>(std::fmod(pClock->GetCurrentClockPrecise() * 1000.0, 10.0));
         if (m_pMultiPath) {
+            // The catch-up measures the AI cars against a person leading or closing the field.
+            float fLeader = -1.f;
+            float fLast = -1.f;
+            const int iLastRank = Manager() ? Manager()->m_iNbVehicles - 1 : -1;
+            for (const Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+                if (!pStats || !IsHuman(VehicleOf(pStats)))
+                    continue;
+                if (pStats->m_iRank == 0)
+                    fLeader = GetRemainingDistance(*pStats);
+                else if (pStats->m_iRank == iLastRank)
+                    fLast = GetRemainingDistance(*pStats);
+            }
             for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
                 if (!pStats)
                     continue;
@@ -374,6 +386,8 @@ int Va2Race::Manage(Game::GameContext& context)
                 if (!pStats->IsFinished() && pStats->m_iRunningTime >= 0)
                     pStats->m_iRunningTime = m_iRaceTime;
                 pStats->m_iElapsed = pStats->m_iRunningTime - pStats->m_iLapStart;
+                if (m_pCatchUp)
+                    m_pCatchUp->Apply(VehicleOf(pStats), GetRemainingDistance(*pStats), fLeader, fLast);
             }
         }
         UpdateRanking();

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "runtime/racing/settings/Va2SettingMgr.h"
+
 using namespace Brenmor;
 using Core::MemberValueKind;
 
@@ -122,6 +124,19 @@ void ReadAll(Core::MemberRegistry& owner, const Core::TYPE_INFO* pType, const ch
     for (size_t i = 0; i < pMap->GetCount(); ++i)
         if (pMap->Get(i)->GetSettingKey())
             Read(owner, pMap->Get(i)->GetName().c_str(), pPrefix);
+}
+
+void ListenAll(Va2SettingListener* pListener, Core::MemberRegistry& owner, const Core::TYPE_INFO* pType,
+               const char* pPrefix)
+{
+    Va2SettingMgr* pTree = Va2SettingMgr::GetInstance();
+    owner.RegisterMyStaticMember();
+    const Core::MemberMap* pMap = pType ? pType->GetMemberMap() : nullptr;
+    if (!pTree || !pMap)
+        return;
+    for (size_t i = 0; i < pMap->GetCount(); ++i)
+        if (const char* pKey = pMap->Get(i)->GetSettingKey())
+            pTree->AddListener(pTree->GetID(Va2SettingPush::MakePath(pPrefix ? pPrefix : "", pKey)), pListener);
 }
 
 void DeclareAll(const Core::MemberRegistry& owner, std::span<const SettingRange> ranges, const char* pPrefix)

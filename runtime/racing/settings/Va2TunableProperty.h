@@ -13,6 +13,8 @@
 #include "platform/object/MemberMap.h"
 #include "runtime/racing/settings/Va2SettingPush.h"
 
+class Va2SettingListener;
+
 namespace Va2TunableProperty {
 
 // Largest maximum the tunables give the tree: 2^31 written as a float.
@@ -84,6 +86,10 @@ bool DeclareForActor(const Brenmor::Core::MemberRegistry& owner, Va2SettingPrefi
 // are given straight back into the tree.
 void ReadBack(Brenmor::Core::MemberRegistry& owner, const Brenmor::Core::TYPE_INFO* pType, const char* pPrefix,
               bool& bReading);
+
+// Adds the listener to the setting of every row of the type's own table that names a key.
+void ListenAll(Va2SettingListener* pListener, Brenmor::Core::MemberRegistry& owner, const Brenmor::Core::TYPE_INFO* pType,
+               const char* pPrefix);
 
 // Whether a stored value goes on to the tree: pushes are live and the tree is not being read back.
 inline bool ShouldPush(bool bDeclared, bool bReading)

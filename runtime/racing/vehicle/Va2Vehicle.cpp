@@ -707,6 +707,17 @@ bool Va2Vehicle::IsLocallyControlled() const
     return pNetwork->IsLocallyControlled(m_iNetworkIndex);
 }
 
+bool Va2Vehicle::IsPlayerDriven() const
+{
+    if (const Va2Race* pRace = Va2Race::GetCurrent(); pRace && pRace->IsEditorConfigIA())
+        return true;
+    const Game::NetworkManager* pNetwork =
+        Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
+    if (!pNetwork || !pNetwork->IsSessionActive())
+        return m_control.GetIntValue() == Va2ControlKind::Human;
+    return pNetwork->GetSlot(m_iNetworkIndex) != nullptr;
+}
+
 void Va2Vehicle::SetSideLifeRatios(float fLeft, float fRight, float fRear, float fFront)
 {
     m_afSideLifeRatios[0] = fRight;

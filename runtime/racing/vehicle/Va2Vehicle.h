@@ -79,6 +79,9 @@ public:
     virtual Brenmor::Math::Vector3 GetForwardDirection() const;
     virtual Brenmor::Math::Vector3 GetUpDirection() const;
     virtual bool IsLocallyControlled() const;
+    // A person drives the car: every car under the editor's AI set-up option, else the Human
+    // control kind outside a session, or an occupied network slot in one.
+    bool IsPlayerDriven() const;
     virtual void SetTuningValue(float f) { m_afTuningValue[0] = f; }
     virtual void SetSideLifeRatios(float fLeft, float fRight, float fRear, float fFront);
     virtual void OnPartDetached(void* pPart) {}
