@@ -120,9 +120,9 @@ float Va2CatchUp::GetFactorAt(float fGap) const
             const float fFromDistance = i > 0 ? m_aSteps[i - 1].m_fDistance : 0.f;
             const float fFromFactor = i > 0 ? m_aSteps[i - 1].m_fAIFactor : 0.f;
             const float fSpan = m_aSteps[i].m_fDistance - fFromDistance;
+            const float fRise = m_aSteps[i].m_fAIFactor - fFromFactor;
             // a car ahead of the leader with a first step at 0 m: no span, it stays at the start point
-            fFactor = fSpan != 0.f ? fFromFactor + (fGap - fFromDistance) * (m_aSteps[i].m_fAIFactor - fFromFactor) / fSpan
-                                   : fFromFactor;
+            fFactor = fSpan != 0.f ? fFromFactor + (fGap - fFromDistance) * fRise / fSpan : fFromFactor;
         }
     }
     // the band only ever helps, and never by more than 0.9
@@ -144,7 +144,8 @@ void Va2CatchUp::Apply(Va2Vehicle* pVehicle, float fOwn, float fLeader, float fL
         return;
 
     const int iPosition = pStats->m_iRank;
-    const int iHalf = Va2RaceManager::s_pSingletonInstance ? Va2RaceManager::s_pSingletonInstance->m_iNbVehicles / 2 : 0;
+    const Va2RaceManager* pManager = Va2RaceManager::s_pSingletonInstance;
+    const int iHalf = pManager ? pManager->m_iNbVehicles / 2 : 0;
     const bool bHasLeader = fLeader != -1.f;
     const bool bHasLast = fLast != -1.f;
     float fGap = 0.f;

@@ -88,8 +88,8 @@ void ReadBack(Brenmor::Core::MemberRegistry& owner, const Brenmor::Core::TYPE_IN
               bool& bReading);
 
 // Adds the listener to the setting of every row of the type's own table that names a key.
-void ListenAll(Va2SettingListener* pListener, Brenmor::Core::MemberRegistry& owner, const Brenmor::Core::TYPE_INFO* pType,
-               const char* pPrefix);
+void ListenAll(Va2SettingListener* pListener, Brenmor::Core::MemberRegistry& owner,
+               const Brenmor::Core::TYPE_INFO* pType, const char* pPrefix);
 
 // Whether a stored value goes on to the tree: pushes are live and the tree is not being read back.
 inline bool ShouldPush(bool bDeclared, bool bReading)
