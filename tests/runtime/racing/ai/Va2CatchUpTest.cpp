@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "platform/engine/QMUGameEngine.h"
+#include "platform/online/NetworkManager.h"
 #include "runtime/racing/ai/Va2CatchUp.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2Race.h"
@@ -149,6 +151,62 @@ TEST_F(Va2CatchUpTest, ADamagedTableNeverGivesMoreThanTheCap)
     m_car.pVehicle->m_fCatchUpHandicap = kBefore;
     m_pCatchUp->Apply(m_car.pVehicle, std::numeric_limits<float>::quiet_NaN(), 1000.f, -1.f);
     EXPECT_FLOAT_EQ(m_car.pVehicle->m_fCatchUpHandicap, 0.f);
+}
+
+namespace {
+
+// A session of three occupied slots, 0 to 2.
+class ThreeSlotSession : public Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return true; }
+    int GetLocalSlotIndex() const override { return 0; }
+    const Slot* GetSlot(int iIndex) const override { return iIndex >= 0 && iIndex < 3 ? &m_aSlots[iIndex] : nullptr; }
+    Slot m_aSlots[3];
+};
+
+} // namespace
+
+TEST_F(Va2CatchUpTest, InANetworkSessionTheCarsKeepTheirValue)
+{
+    QMUGameEngine engine;
+    engine.SetNetworkManager(std::make_unique<ThreeSlotSession>());
+    FillTable(*m_pCatchUp, kRising);
+    m_pCatchUp->m_bActivate = true;
+    m_car.pStats->m_iCurrentLap = 1;
+    m_car.pStats->m_iRank = 1;
+    m_car.pVehicle->m_iNetworkIndex = 7; // no player in that slot: an AI car
+    m_car.pVehicle->m_fCatchUpHandicap = kBefore;
+    m_pCatchUp->Apply(m_car.pVehicle, 1250.f, 1000.f, -1.f);
+    EXPECT_FLOAT_EQ(m_car.pVehicle->m_fCatchUpHandicap, kBefore);
+}
+
+// Who counts as a player: the control kind alone, or in a session an occupied player slot.
+TEST(Va2PlayerDrivenTest, TheControlKindOrTheSessionSlotDecides)
+{
+    struct Case {
+        const char* pName;
+        bool bSession;
+        int iControl;
+        int iNetworkIndex;
+        bool bExpected;
+    };
+    const Case kCases[] = {
+        {"a human's car", false, Va2ControlKind::Human, 0, true},
+        {"an AI car", false, Va2ControlKind::AI, 0, false},
+        {"a session car in an occupied slot, AI-controlled here", true, Va2ControlKind::AI, 2, true},
+        {"a session car in no slot", true, Va2ControlKind::Human, 5, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        QorTest::EditModeScope scope;
+        QMUGameEngine engine;
+        if (c.bSession)
+            engine.SetNetworkManager(std::make_unique<ThreeSlotSession>());
+        Car car("Car");
+        car.pVehicle->SetControl(Va2ControlKind::FromIndex(c.iControl));
+        car.pVehicle->m_iNetworkIndex = c.iNetworkIndex;
+        EXPECT_EQ(car.pVehicle->IsPlayerDriven(), c.bExpected);
+    }
 }
 
 namespace {
