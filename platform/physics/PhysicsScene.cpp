@@ -170,11 +170,24 @@ void PhysicsScene::Simulate(float dt)
         btVector3 from;
     };
     std::vector<Swept> swept;
+    // A body held to another by an unbroken joint moves with it and cannot cross a wall on
+    // its own (a car's hanging parts): only free bodies are swept.
+    std::vector<const PhysicActor*> held;
+    for (const auto& pJoint : m_joints)
+        if (pJoint && !pJoint->IsBroken() && pJoint->GetActor(0) && pJoint->GetActor(1)) {
+            held.push_back(pJoint->GetActor(0));
+            held.push_back(pJoint->GetActor(1));
+        }
+    std::sort(held.begin(), held.end());
     for (auto& [id, pActor] : m_actors) {
         if (pActor->m_fCcdThreshold <= 0.f || !pActor->m_bInWorld || pActor->IsKinematic() ||
             pActor->m_bDisableCollision)
             continue;
         const btRigidBody* pBody = pActor->GetBtBody();
+        // a body that pushes nothing (a sensor) stops at nothing either
+        if ((pBody->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0 ||
+            std::binary_search(held.begin(), held.end(), pActor.get()))
+            continue;
         if (pBody->getLinearVelocity().length2() * dt * dt > pActor->m_fCcdThreshold * pActor->m_fCcdThreshold)
             swept.push_back({pActor.get(), pBody->getCenterOfMassPosition()});
     }

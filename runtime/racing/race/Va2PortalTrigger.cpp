@@ -121,15 +121,20 @@ void Va2PortalTrigger::OnTriggerPhysics(const GameServices::TriggerInfo& info)
     const uint32_t uHandle = pVehicle->GetHandleId();
     auto it = std::find_if(m_vInside.begin(), m_vInside.end(),
                            [uHandle](const Inside& in) { return in.uVehicleHandle == uHandle; });
+    // Each of the car's bodies enters and leaves on its own: the car has left only once the
+    // last of them has (a hanging part swinging out must not take the chassis with it).
     if (info.uStatus == GameServices::TriggerInfo::kStatusEnter) {
         if (it == m_vInside.end())
-            m_vInside.push_back({uHandle, -1});
-        else
+            m_vInside.push_back({uHandle, -1, 1});
+        else {
             it->iFramesSinceLeave = -1;
+            it->iBodiesInside = std::max(it->iBodiesInside, 0) + 1;
+        }
     } else if (info.uStatus == GameServices::TriggerInfo::kStatusLeave && it != m_vInside.end()) {
         // A fast car may pass a thin gate within one frame: it is still tested this frame
         // and, in case the volume only lost it for a moment, for a few more.
-        it->iFramesSinceLeave = 0;
+        if (--it->iBodiesInside <= 0)
+            it->iFramesSinceLeave = 0;
     }
 }
 

@@ -69,6 +69,7 @@ protected:
     struct Inside {
         uint32_t uVehicleHandle = 0;
         int iFramesSinceLeave = -1; // -1 while inside
+        int iBodiesInside = 0;      // the car's bodies (chassis, hanging parts) in the volume
     };
     std::vector<Inside> m_vInside;
 };
