@@ -281,6 +281,41 @@ TEST_F(Va2PortalTest, ACarInsideTheVolumeIsTestedEachFrameUntilItLeaves)
     EXPECT_EQ(m_pRace->m_calls.size(), 3u);
 }
 
+TEST_F(Va2PortalTest, ACarOfSeveralBodiesIsInsideUntilTheLastOfThemHasLeft)
+{
+    SetSide(Va2PortalSide::Both);
+    m_pAction->m_type = Va2PortalType::FromIndex(Va2PortalType::CheckPoint);
+    m_pAction->m_iID = 4;
+    m_pRace->ForceState(Va2Race::STATE_RACING);
+    m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
+    ASSERT_EQ(0, m_pTrigger->Start(Context()));
+
+    // The chassis and two hanging parts enter; one part swings out again while the car waits.
+    Enter();
+    Enter();
+    Enter();
+    Enter(GameServices::TriggerInfo::kStatusLeave);
+    for (int i = 0; i <= Va2PortalTrigger::kLeaveGraceFrames + 2; ++i) {
+        Move({0, 2, 0}, {0, 2, 0});
+        ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+    }
+    Move({0, 1, 0}, {0, -1, 0});
+    ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+    EXPECT_EQ(m_pRace->m_calls, std::vector<std::string>{"checkpoint 4 0"})
+        << "a part that left took the car out of the volume";
+
+    // Once every body has left, the car is gone after the grace frames.
+    Enter(GameServices::TriggerInfo::kStatusLeave);
+    Enter(GameServices::TriggerInfo::kStatusLeave);
+    for (int i = 0; i <= Va2PortalTrigger::kLeaveGraceFrames; ++i) {
+        Move({0, -1, 0}, {0, -1, 0});
+        ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+    }
+    Move({0, -1, 0}, {0, 1, 0});
+    ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+    EXPECT_EQ(m_pRace->m_calls.size(), 1u) << "a car whose bodies all left is no longer tested";
+}
+
 namespace {
 
 // A session that records the portal messages sent to it.
