@@ -602,6 +602,33 @@ TEST_F(StageFixture, SweptBodiesStopOnlyWhereTheyMeetSomething)
     }
 }
 
+// A body held to another by a joint moves with it and is not swept on its own: two parts
+// hinged together, pressed into the ground and thrown along it, travel their step, where a
+// free body pressed in the same way stays where it started.
+TEST_F(StageFixture, BodiesHeldByAJointAreNotSwept)
+{
+    PhysicActor* free = MakeBox(scene, {0.f, -10.f, 0.003f}, {0.01f, 0.01f, 0.01f}, 0.01f);
+    PhysicActor* held = MakeBox(scene, {0.f, -14.f, 0.003f}, {0.01f, 0.01f, 0.01f}, 0.01f);
+    PhysicActor* holder = MakeBox(scene, {0.f, -14.05f, 0.003f}, {0.01f, 0.01f, 0.01f}, 0.01f);
+    ASSERT_TRUE(free && held && holder);
+    JointDesc j;
+    j.scene = &scene;
+    j.name = "Hold";
+    j.type = JointType::Hinge;
+    j.actors[0] = held;
+    j.actors[1] = holder;
+    j.localAnchor[0] = {0.f, -0.025f, 0.f};
+    j.localAnchor[1] = {0.f, 0.025f, 0.f};
+    Joint* pJoint = nullptr;
+    ASSERT_EQ(PhysicsFactory::CreateJoint(j, &pJoint), 0);
+    for (PhysicActor* body : {free, held, holder})
+        body->SetLinearVelocity({300.f, 0.f, -30.f});
+    Run(1);
+    EXPECT_LT(free->GetGlobalPosition().x, 0.01f) << "a free body pressed into the ground stays";
+    EXPECT_GT(held->GetGlobalPosition().x, 1.f) << "a held body was swept back on its own";
+    EXPECT_GT(holder->GetGlobalPosition().x, 1.f);
+}
+
 TEST(PhysicalMaterialTest, MaterialFilesLoadOnceAndRejectDamage)
 {
     PhysicalMaterialManager* pManager = GetPhysicalMaterialManager();
