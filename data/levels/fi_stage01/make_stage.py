@@ -1229,12 +1229,13 @@ def write_ai(w, line, land, borders):
     for side, label in ((1.0, "Left"), (-1.0, "Right")):
         rim = [p for p in borders[side] if first <= p[0] <= last]
         edges[label] = [(x, y, z) for _, x, y, z in simplify(rim)]
-    # as the border generator writes them: looped paths (the AI closes every border anyway)
+    # open curves: the stage's road does not close, and a looped border's closing stretch
+    # would cross the road and push the cars off a wall that is not there
     for name, _ in AI_LINES:
         for label in ("Left", "Right"):
-            path_actor("%s_%s" % (name, label), edges[label], True, False)
+            path_actor("%s_%s" % (name, label), edges[label], False, False)
     for label in ("Left", "Right"):
-        path_actor("CommonPathBorder%s" % label, edges[label], True, False)
+        path_actor("CommonPathBorder%s" % label, edges[label], False, False)
 
     w('    <actor name="AiMgr" uid="%d">' % uid[0])
     w('      <component type="Va2AISettings"/>')
