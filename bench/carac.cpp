@@ -10,7 +10,8 @@
 // - for each reference speed and just below the top speed, the tightest circle it holds:
 //   at constant speed, the steering raised in 12 % steps, each held 3.5 s; a hold counts when
 //   over its last 2 s the speed stays within 5 %, the rear axle slips less than 8 degrees and
-//   the turn neither tightens nor opens; the radius of the tightest hold that counted;
+//   the turn neither tightens nor opens; the radius of the tightest hold that counted, the
+//   median of three sweeps on steering grids a third of a step apart;
 // - the steering times of the pad filter's default rate limits;
 // then the property lines of the prefab's Va2VehicleCarac, from the gravel run with margins.
 // No arguments; a maintainer runs it again after changing the car (docs/car.md).
@@ -370,6 +371,9 @@ Straight MeasureStraight(World& world, float fFriction)
     return out;
 }
 
+constexpr float kSteerStep = 1.12f; // steering raised 12 % from one hold to the next
+constexpr int kSweeps = 3;
+
 struct Hold {
     bool bHeld = false;
     float fRadius = 0.f; // m
@@ -377,8 +381,9 @@ struct Hold {
     float fSteer = 0.f;  // command
 };
 
-// The tightest circle held at the speed (m/s); 0 radius when none was.
-Hold MeasureCircle(World& world, float fFriction, float fSpeed, float& fLimitAtSpeed)
+// The tightest circle held at the speed (m/s) by one sweep whose steering starts at
+// fFirstSteer; not held when none was.
+Hold SweepCircle(World& world, float fFriction, float fSpeed, float fFirstSteer, float& fLimitAtSpeed)
 {
     Hold best;
     Car car(world, fFriction);
@@ -390,7 +395,7 @@ Hold MeasureCircle(World& world, float fFriction, float fSpeed, float& fLimitAtS
     const bool bVerbose = std::getenv("CARAC_VERBOSE") != nullptr;
     int iLost = 0;
     bool bLast = false;
-    for (float fSteer = 0.004f; !bLast && iLost < 3; fSteer *= 1.12f) {
+    for (float fSteer = fFirstSteer; !bLast && iLost < 3; fSteer *= kSteerStep) {
         // the player's limit at the speed held caps the last step
         const float fLimit = car.SteeringLimit();
         if (fSteer >= fLimit) {
@@ -440,6 +445,24 @@ Hold MeasureCircle(World& world, float fFriction, float fSpeed, float& fLimitAtS
             best = {true, fRadius, fMaxSlip, fSteer};
     }
     return best;
+}
+
+// Whether a hold counts sits on thresholds, so one sweep may stop a step early or late (or,
+// near the top speed, at its first holds); three sweeps on steering grids a third of a step
+// apart, and the median of their tightest circles.
+Hold MeasureCircle(World& world, float fFriction, float fSpeed, float& fLimitAtSpeed)
+{
+    std::vector<Hold> holds;
+    for (int i = 0; i < kSweeps; ++i) {
+        const float fFirst = 0.004f * std::pow(kSteerStep, static_cast<float>(i) / kSweeps);
+        const Hold hold = SweepCircle(world, fFriction, fSpeed, fFirst, fLimitAtSpeed);
+        if (hold.bHeld)
+            holds.push_back(hold);
+    }
+    if (holds.size() < 2)
+        return {}; // most sweeps held nothing
+    std::sort(holds.begin(), holds.end(), [](const Hold& a, const Hold& b) { return a.fRadius < b.fRadius; });
+    return holds[holds.size() / 2];
 }
 
 // Pad filter's steering time (s) from centre to full lock (limit per step in hundredths)
