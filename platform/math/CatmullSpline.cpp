@@ -33,8 +33,7 @@ void CatmullSpline::Clear()
     m_arc.clear();
     m_samplePos.clear();
     m_segmentStart.clear();
-    m_segmentBox.clear();
-    m_groupBox.clear();
+    m_boxLevels.clear();
     m_fLength = 0.f;
 }
 
@@ -159,26 +158,32 @@ void CatmullSpline::Rebuild(int iSamplesPerSegment, const Actor* /*pOwner*/, boo
     m_fLength = fTotal;
 
     // The spans between samples lie inside the box of their samples.
-    m_segmentBox.assign(static_cast<size_t>(iSegments), Box());
-    m_groupBox.assign(static_cast<size_t>((iSegments + kSegmentsPerGroup - 1) / kSegmentsPerGroup), Box());
+    m_boxLevels.assign(1, std::vector<Box>(static_cast<size_t>(iSegments), Box()));
     for (int s = 0; s < iSegments; ++s) {
         const size_t base = static_cast<size_t>(s) * iPerSegment;
-        Box& box = m_segmentBox[static_cast<size_t>(s)];
+        Box& box = m_boxLevels[0][static_cast<size_t>(s)];
         box.min = box.max = m_samplePos[base];
         for (size_t k = 1; k < iPerSegment; ++k) {
             const Vector3& p = m_samplePos[base + k];
             box.min = Vector3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
             box.max = Vector3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
         }
-        Box& group = m_groupBox[static_cast<size_t>(s / kSegmentsPerGroup)];
-        if (s % kSegmentsPerGroup == 0) {
-            group = box;
-        } else {
-            group.min = Vector3(std::min(group.min.x, box.min.x), std::min(group.min.y, box.min.y),
-                                std::min(group.min.z, box.min.z));
-            group.max = Vector3(std::max(group.max.x, box.max.x), std::max(group.max.y, box.max.y),
-                                std::max(group.max.z, box.max.z));
+    }
+    while (m_boxLevels.back().size() > static_cast<size_t>(kBoxesPerGroup)) {
+        const std::vector<Box>& below = m_boxLevels.back();
+        std::vector<Box> level((below.size() + kBoxesPerGroup - 1) / kBoxesPerGroup);
+        for (size_t b = 0; b < below.size(); ++b) {
+            Box& group = level[b / kBoxesPerGroup];
+            if (b % kBoxesPerGroup == 0) {
+                group = below[b];
+            } else {
+                group.min = Vector3(std::min(group.min.x, below[b].min.x), std::min(group.min.y, below[b].min.y),
+                                    std::min(group.min.z, below[b].min.z));
+                group.max = Vector3(std::max(group.max.x, below[b].max.x), std::max(group.max.y, below[b].max.y),
+                                    std::max(group.max.z, below[b].max.z));
+            }
         }
+        m_boxLevels.push_back(std::move(level));
     }
 }
 
@@ -262,52 +267,62 @@ void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, 
     }
 }
 
+void CatmullSpline::SearchBox(int iLevel, int iBox, int iSkipSegment, const Vector3& position, float& fBest,
+                              int& iBestSpan, float& fBestU) const
+{
+    const Box& box = m_boxLevels[static_cast<size_t>(iLevel)][static_cast<size_t>(iBox)];
+    if (BoxDistanceSquare(box.min, box.max, position) > PruneBound(fBest))
+        return;
+    if (iLevel == 0) {
+        if (iBox != iSkipSegment)
+            SearchSegment(iBox, position, fBest, iBestSpan, fBestU);
+        return;
+    }
+    const int iBelow = static_cast<int>(m_boxLevels[static_cast<size_t>(iLevel) - 1].size());
+    const int iEnd = std::min(iBelow, (iBox + 1) * kBoxesPerGroup);
+    for (int b = iBox * kBoxesPerGroup; b < iEnd; ++b)
+        SearchBox(iLevel - 1, b, iSkipSegment, position, fBest, iBestSpan, fBestU);
+}
+
 SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position) const
 {
     SplinePosition result;
     const int iSegments = static_cast<int>(m_segmentStart.size());
-    if (iSegments == 0)
+    if (iSegments == 0 || m_boxLevels.empty())
         return result;
-    // Nearest span of the sampled polyline: first the segment whose box is nearest, which
-    // usually holds it, then every other segment whose box is not farther than the best so far.
-    const int iGroups = static_cast<int>(m_groupBox.size());
-    int iSeedGroup = 0;
-    float fSeedBound = 3.4e38f;
-    for (int g = 0; g < iGroups; ++g) {
-        const Box& box = m_groupBox[static_cast<size_t>(g)];
-        const float fBound = BoxDistanceSquare(box.min, box.max, position);
-        if (fBound < fSeedBound) {
-            fSeedBound = fBound;
-            iSeedGroup = g;
+    // Nearest span of the sampled polyline: first the segment reached by always going down
+    // into the nearest box, which usually holds it, then every other segment whose boxes are
+    // not farther than the best so far. The first span at the smallest distance wins, so the
+    // order the segments are tried in changes nothing.
+    const int iTop = static_cast<int>(m_boxLevels.size()) - 1;
+    int iFirst = 0;
+    int iEnd = static_cast<int>(m_boxLevels[static_cast<size_t>(iTop)].size());
+    int iSeed = 0;
+    for (int iLevel = iTop; iLevel >= 0; --iLevel) {
+        const std::vector<Box>& level = m_boxLevels[static_cast<size_t>(iLevel)];
+        float fSeedBound = 3.4e38f;
+        iSeed = iFirst;
+        for (int b = iFirst; b < iEnd; ++b) {
+            const float fBound = BoxDistanceSquare(level[static_cast<size_t>(b)].min, level[static_cast<size_t>(b)].max,
+                                                   position);
+            if (fBound < fSeedBound) {
+                fSeedBound = fBound;
+                iSeed = b;
+            }
         }
-    }
-    const int iSeedEnd = std::min(iSegments, (iSeedGroup + 1) * kSegmentsPerGroup);
-    int iSeed = iSeedGroup * kSegmentsPerGroup;
-    fSeedBound = 3.4e38f;
-    for (int s = iSeed; s < iSeedEnd; ++s) {
-        const Box& box = m_segmentBox[static_cast<size_t>(s)];
-        const float fBound = BoxDistanceSquare(box.min, box.max, position);
-        if (fBound < fSeedBound) {
-            fSeedBound = fBound;
-            iSeed = s;
+        if (iLevel > 0) {
+            iFirst = iSeed * kBoxesPerGroup;
+            iEnd = std::min(static_cast<int>(m_boxLevels[static_cast<size_t>(iLevel) - 1].size()),
+                            iFirst + kBoxesPerGroup);
         }
     }
     float fBest = 3.4e38f;
     int iBestSpan = -1;
     float fBestU = 0.f;
     SearchSegment(iSeed, position, fBest, iBestSpan, fBestU);
-    for (int g = 0; g < iGroups; ++g) {
-        const Box& group = m_groupBox[static_cast<size_t>(g)];
-        if (BoxDistanceSquare(group.min, group.max, position) > PruneBound(fBest))
-            continue;
-        const int iEnd = std::min(iSegments, (g + 1) * kSegmentsPerGroup);
-        for (int s = g * kSegmentsPerGroup; s < iEnd; ++s) {
-            const Box& box = m_segmentBox[static_cast<size_t>(s)];
-            if (s == iSeed || BoxDistanceSquare(box.min, box.max, position) > PruneBound(fBest))
-                continue;
-            SearchSegment(s, position, fBest, iBestSpan, fBestU);
-        }
-    }
+    const int iTopCount = static_cast<int>(m_boxLevels[static_cast<size_t>(iTop)].size());
+    for (int b = 0; b < iTopCount; ++b)
+        SearchBox(iTop, b, iSeed, position, fBest, iBestSpan, fBestU);
     int iBestSegment = 0;
     float fBestT = 0.f;
     if (iBestSpan >= 0) {

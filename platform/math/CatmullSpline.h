@@ -123,15 +123,20 @@ private:
     std::vector<float> m_arc;              // per segment, m_iSamples + 1 cumulative distances
     std::vector<Math::Vector3> m_samplePos; // the matching positions
     std::vector<float> m_segmentStart;     // distance at the start of each segment
-    // Bounding boxes of the sampled curve: one per segment and one per group of
-    // kSegmentsPerGroup segments, so a projection only walks the spans near the position.
-    static constexpr int kSegmentsPerGroup = 16;
+    // Bounding boxes of the sampled curve in levels: level 0 one per segment, each level above
+    // one per kBoxesPerGroup boxes of the level below, up to a top level of at most
+    // kBoxesPerGroup boxes; a projection only walks the spans near the position, and a long
+    // line costs a few boxes per level rather than one per group of the whole line.
+    static constexpr int kBoxesPerGroup = 16;
     struct Box {
         Math::Vector3 min;
         Math::Vector3 max;
     };
-    std::vector<Box> m_segmentBox;
-    std::vector<Box> m_groupBox;
+    std::vector<std::vector<Box>> m_boxLevels;
+    // Searches every segment under box iBox of level iLevel that can hold a span at the best
+    // distance so far, except iSkipSegment (already searched).
+    void SearchBox(int iLevel, int iBox, int iSkipSegment, const Math::Vector3& position, float& fBest,
+                   int& iBestSpan, float& fBestU) const;
 };
 
 } // namespace Brenmor::GameServices

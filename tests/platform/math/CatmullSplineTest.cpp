@@ -284,6 +284,44 @@ TEST(CatmullSpline, ProjectionFindsTheNearestPlaceOfTheWholeCurve)
     }
 }
 
+// A long road (hundreds of segments, so its boxes nest several levels deep): forty legs
+// 6 m apart joined by hairpins, then a bridge 5 m up crossing back over all of them. Places
+// near any leg, over the bridge and far away get the nearest place of the whole curve.
+TEST(CatmullSpline, ProjectionOnALongRoadFindsTheNearestPlaceOfTheWholeCurve)
+{
+    CatmullSpline spline;
+    constexpr int kLegs = 40;
+    for (int leg = 0; leg < kLegs; ++leg) {
+        const float x = 6.f * static_cast<float>(leg);
+        for (int i = 0; i <= 7; ++i) {
+            const float y = 15.f * static_cast<float>(leg % 2 == 0 ? i : 7 - i);
+            spline.AddCp(Vector3(x, y, 0.f));
+        }
+    }
+    spline.AddCp(Vector3(250.f, 120.f, 3.f));
+    for (int i = 0; i <= 26; ++i) // the bridge, in 10 m steps
+        spline.AddCp(Vector3(240.f - 10.f * static_cast<float>(i), 115.f - 5.f * static_cast<float>(i), 5.f));
+    spline.SetClosed(false);
+    spline.Rebuild();
+    ASSERT_GT(spline.GetSegmentCount(), 16 * 16);
+    const Vector3 cases[] = {
+        {0.5f, 10.f, 0.f},    {2.5f, 50.f, 0.f},   {117.f, 33.f, 0.5f}, {121.f, 90.f, 0.f},  {232.f, 104.f, 0.f},
+        {234.5f, 2.f, 0.2f},  {120.f, 60.f, 4.5f}, {60.f, 30.f, 5.f},   {200.f, 97.f, 4.f},  {-15.f, -20.f, 5.f},
+        {100.f, 200.f, 0.f}, {3000.f, -50.f, 20.f}, {178.9f, 75.1f, 0.f}, {8.5f, 105.f, 1.f},
+    };
+    for (const Vector3& position : cases) {
+        const Nearest expected = NearestByDenseSampling(spline, position);
+        const SplinePosition found = spline.GetPositionOnSpline(position);
+        ASSERT_GE(found.iSegment, 0);
+        const float fFound = VectorDistance(position, spline.GetPointOnSegment(found.iSegment, found.fT));
+        EXPECT_NEAR(fFound, expected.fDistance, 0.01f) << position.x << ", " << position.y << ", " << position.z;
+        // far from the road the distance changes slowly along it: the sampled place drifts more
+        const float fAlongTolerance = expected.fDistance < 50.f ? 0.1f : 1.f;
+        EXPECT_NEAR(found.fDistance, spline.PositionToDistance(expected.iSegment, expected.fT), fAlongTolerance)
+            << position.x << ", " << position.y << ", " << position.z;
+    }
+}
+
 // The direction alone at a distance: along a straight line its own direction (before and
 // past the ends too), along a loop the circle's tangent where the curve is (wrapping both
 // ways), and the fallback +Y on a spline without segments.
