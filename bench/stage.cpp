@@ -4,6 +4,10 @@
 // time the stage ran, the frames it took and the stage time the driver reached:
 //
 //   stage, 1 car: F x real time
+//   stage, 8 cars: F x real time
+//
+// The second line times the same stage with eight cars driven by their AI (the player's car
+// handed to its AI driver and seven AI cars started with it); it is left out with --script.
 //
 // F is the game time of the frames run on the stage (from the first frame of the running
 // level to the frame the finish line is crossed) over the wall time they took; loading is
@@ -152,6 +156,76 @@ int Usage()
     return 2;
 }
 
+// One timed run of the stage: the game started on a fresh user folder with the script; with
+// bLevel the stage is loaded directly, otherwise the script loads it from the menus.
+struct Pass {
+    bool bFinished = false;
+    bool bLoadFailed = false;
+    int iRun = 0;
+    uint64_t uFrames = 0;
+    double fStageTime = 0.0;
+    double fWall = 0.0;
+    double fCpu = 0.0;
+    double fTotalWall = 0.0;
+    std::string sError;
+};
+
+Pass RunPass(const std::string& sData, const std::string& sUser, const std::string& sScript, bool bLevel,
+             uint64_t uStageBudget)
+{
+    const std::string sFrames = std::to_string(kLoadingBudget + uStageBudget + 1);
+    std::vector<std::string> aArgs{"qor", "--data", sData, "--user", sUser, "--script", sScript, "--frames", sFrames};
+    if (bLevel) {
+        aArgs.push_back("--level");
+        aArgs.push_back(kStageLevel);
+    }
+    std::vector<char*> aArgv;
+    for (std::string& sArg : aArgs)
+        aArgv.push_back(sArg.data());
+    aArgv.push_back(nullptr);
+
+    Pass pass;
+    Brenmor::GenericStartupParameters parameters;
+    QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
+    const Clock::time_point start = Clock::now();
+    {
+        StageEngine engine(uStageBudget);
+        pass.iRun = QMUGameEngine::Run(static_cast<int>(aArgs.size()), aArgv.data(), &parameters);
+        QMUGameEngine::PostRun();
+        pass.bFinished = engine.HasFinished();
+        pass.uFrames = engine.GetStageFrames();
+        pass.fStageTime = engine.GetStageTime();
+        pass.fWall = engine.GetWallSeconds();
+        pass.fCpu = engine.GetCpuSeconds();
+        pass.sError = engine.GetError();
+    }
+    pass.fTotalWall = std::chrono::duration<double>(Clock::now() - start).count();
+    pass.bLoadFailed = pass.sError == "the stage did not load" || pass.iRun != 0;
+    return pass;
+}
+
+// Prints the pass's figures under its label; false (and the reason on stderr) when the
+// driven car did not finish.
+bool Report(const char* pLabel, const Pass& pass)
+{
+    if (!pass.bFinished) {
+        std::fprintf(stderr, "bench_stage: %s: FAILED: %s (run code %d)\n", pLabel,
+                     pass.sError.empty() ? "the run ended before the car reached the finish line" : pass.sError.c_str(),
+                     pass.iRun);
+        return false;
+    }
+    const double fGame = static_cast<double>(pass.uFrames) * kFrameSeconds;
+    std::printf("%s: %.1f x real time\n", pLabel, pass.fWall > 0.0 ? fGame / pass.fWall : 0.0);
+    std::printf("  frames on the stage: %llu (%.2f s of game time in %.3f s of wall time)\n",
+                static_cast<unsigned long long>(pass.uFrames), fGame, pass.fWall);
+    std::printf("  stage time reached: %.2f s\n", pass.fStageTime);
+    std::printf("  CPU time on the stage: %.3f s (%.1f x real time by CPU time)\n", pass.fCpu,
+                pass.fCpu > 0.0 ? fGame / pass.fCpu : 0.0);
+    std::printf("  whole run with start-up and loading: %.3f s of wall time\n", pass.fTotalWall);
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,66 +257,44 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string sUser = userTemplate;
+    auto cleanUp = [&sUser] {
+        std::error_code error;
+        std::filesystem::remove_all(sUser, error);
+    };
     std::error_code exists;
-    if (sScript.empty() && std::filesystem::is_regular_file(sData + "/" + kDriveScript, exists)) {
+    const bool bQuickStage = std::filesystem::is_regular_file(sData + "/" + kDriveScript, exists);
+    const bool bOwnScript = !sScript.empty();
+    if (!bOwnScript && bQuickStage) {
         // the quick stage's drive alone: no screens, no pause, one run
         sScript = sUser + "/drive_only.lua";
         std::ofstream(sScript) << "QuickStage = {DriveOnly = true}\ndofile('" << sData << "/" << kDriveScript << "')\n";
     }
     if (sScript.empty()) {
         std::fprintf(stderr, "bench_stage: FAILED: no %s under %s\n", kDriveScript, sData.c_str());
-        std::error_code error;
-        std::filesystem::remove_all(sUser, error);
+        cleanUp();
         return 2;
     }
-    const std::string sFrames = std::to_string(kLoadingBudget + uStageBudget + 1);
-    std::vector<std::string> aArgs{"qor",    "--data",  sData,          "--user",  sUser,
-                                   "--level", kStageLevel, "--script", sScript, "--frames", sFrames};
-    std::vector<char*> aArgv;
-    for (std::string& sArg : aArgs)
-        aArgv.push_back(sArg.data());
-    aArgv.push_back(nullptr);
 
     std::printf("bench_stage: %s on %s, driven by %s\n", kStageLevel, sData.c_str(), sScript.c_str());
     std::fflush(stdout);
-
-    Brenmor::GenericStartupParameters parameters;
-    QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
-    int iRun = 0;
-    bool bFinished = false;
-    uint64_t uFrames = 0;
-    double fStageTime = 0.0;
-    double fWall = 0.0;
-    double fCpu = 0.0;
-    std::string sError;
-    const Clock::time_point start = Clock::now();
-    {
-        StageEngine engine(uStageBudget);
-        iRun = QMUGameEngine::Run(static_cast<int>(aArgs.size()), aArgv.data(), &parameters);
-        QMUGameEngine::PostRun();
-        bFinished = engine.HasFinished();
-        uFrames = engine.GetStageFrames();
-        fStageTime = engine.GetStageTime();
-        fWall = engine.GetWallSeconds();
-        fCpu = engine.GetCpuSeconds();
-        sError = engine.GetError();
+    const Pass one = RunPass(sData, sUser + "/one", sScript, true, uStageBudget);
+    if (!Report("stage, 1 car", one)) {
+        cleanUp();
+        return one.bLoadFailed ? 2 : 1;
     }
-    const double fTotalWall = std::chrono::duration<double>(Clock::now() - start).count();
-    std::error_code error;
-    std::filesystem::remove_all(sUser, error);
-
-    if (!bFinished) {
-        std::fprintf(stderr, "bench_stage: FAILED: %s (run code %d)\n",
-                     sError.empty() ? "the run ended before the car reached the finish line" : sError.c_str(), iRun);
-        return sError == "the stage did not load" || iRun != 0 ? 2 : 1;
+    if (bOwnScript) {
+        cleanUp();
+        return 0;
     }
-    const double fGame = static_cast<double>(uFrames) * kFrameSeconds;
-    std::printf("stage, 1 car: %.1f x real time\n", fWall > 0.0 ? fGame / fWall : 0.0);
-    std::printf("frames on the stage: %llu (%.2f s of game time in %.3f s of wall time)\n",
-                static_cast<unsigned long long>(uFrames), fGame, fWall);
-    std::printf("stage time reached: %.2f s\n", fStageTime);
-    std::printf("CPU time on the stage: %.3f s (%.1f x real time by CPU time)\n", fCpu,
-                fCpu > 0.0 ? fGame / fCpu : 0.0);
-    std::printf("whole run with start-up and loading: %.3f s of wall time\n", fTotalWall);
+    // The same stage with eight cars, all driven by their AI: the player's car handed to its
+    // AI driver and seven AI cars started with it. The stage is loaded from the menus so that
+    // the cars are spawned with it.
+    const std::string sEight = sUser + "/eight_ai.lua";
+    std::ofstream(sEight) << "QuickStage = {DriveOnly = true, AiDrive = true, AiCars = 7}\ndofile('" << sData << "/"
+                          << kDriveScript << "')\n";
+    const Pass eight = RunPass(sData, sUser + "/eight", sEight, false, uStageBudget);
+    cleanUp();
+    if (!Report("stage, 8 cars", eight))
+        return eight.bLoadFailed ? 2 : 1;
     return 0;
 }

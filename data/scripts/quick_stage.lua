@@ -22,6 +22,9 @@
 -- gets the drive alone: the stage starts as the stage-information menu's launch does, the
 -- car is driven to the finish and brought to a stop, and the script quits there
 -- (benchmarks and tests of the drive).
+-- QuickStage.AiDrive = true hands the car to its AI driver from the countdown on instead of
+-- the script's line drive (the script still logs the drive once a second), and
+-- QuickStage.AiCars = n starts n AI cars (0 to 7) with it.
 local LEVEL = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"
 local FRAME = 1.0 / 60.0      -- s, a headless frame
 local PRESTART, COUNTDOWN, RACING, FINISHED = 1, 2, 3, 4
@@ -31,7 +34,7 @@ local G = 9.81                -- m/s^2
 local SURFACES = {{0, 1.0, 1.0}, {1480, 0.7, 0.9}, {2960, 0.35, 0.45}}
 -- stretches driven slowly whatever the bends: the crest (the car flies from 80 km/h) and the ford
 local LIMITS = {{1600, 1740, 65 / 3.6}, {2290, 2370, 40 / 3.6}}
-local USE_OF_GRIP = 0.7       -- share of the grip the bends are taken with
+local USE_OF_GRIP = 0.68       -- share of the grip the bends are taken with
 local BRAKING = 0.5           -- share of the grip the brakes use, as g
 local LOOK = 160              -- m ahead the bends are looked for
 local STEER_GAIN = 2.2        -- full lock per rad of aim
@@ -93,6 +96,8 @@ end
 
 
 local DRIVE_ONLY = type(QuickStage) == "table" and QuickStage.DriveOnly
+local AI_DRIVE = type(QuickStage) == "table" and QuickStage.AiDrive
+local AI_CARS = type(QuickStage) == "table" and QuickStage.AiCars or 0
 local RUNS = 2
 local PAUSE_AT = 60000        -- ms of stage time at which the first run is paused
 local REPLAY_INPUT = 9        -- the results' replay input
@@ -112,8 +117,16 @@ local function showScreen(name, extra)
     print(string.format("screen %s (run %d): %s%s", name, run, lines(), extra or ""))
 end
 
+local aiDriving = false
+
 local function racing(d, lateral, speed)
-    drive(d, speed)
+    if not AI_DRIVE then
+        drive(d, speed)
+    elseif not aiDriving then
+        -- from the start on: the race gives the player the controls back as it starts
+        aiDriving = QorRace.AiDrive(true)
+        if aiDriving then print("quick stage: the AI drives the car") end
+    end
     local time = QorRace.Time() or 0
     local checkpoints = QorRace.Checkpoints() or 0
     if checkpoints ~= lastCheckpoint then
@@ -179,6 +192,7 @@ local function step()
         if state == RACING and d then
             racing(d, lateral, speed)
         elseif state == FINISHED then
+            if aiDriving then aiDriving = not QorRace.AiDrive(false) end
             print(string.format("quick stage: run %d finished after %d checkpoints in %.3f s of stage time", run,
                 QorRace.Checkpoints() or 0, (QorRace.Time() or 0) / 1000))
             phase, wait = "results", 0
@@ -263,6 +277,7 @@ local function step()
 end
 
 QorDriving.AutomaticGearbox()
+if AI_CARS > 0 then QorRace.AiCars(AI_CARS) end
 QMUEngine.AddTimedEvent(1.0, function()
     if string.upper(QMUEngine.GetLevelPath()) ~= LEVEL and not QorRace.LoadStage(LEVEL, 0) then
         print("quick stage: the sample stage cannot be selected")

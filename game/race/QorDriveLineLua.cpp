@@ -16,6 +16,9 @@
 #include "platform/math/CatmullSpline.h"
 #include "runtime/racing/paths/Va2FastPath.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
+#include "runtime/racing/race/Va2RaceManager.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using namespace Brenmor;
 
@@ -59,6 +62,16 @@ struct CarOnLine {
     float fNose = 0.f;     // rad, plan heading of the car's forward axis (its local -Y)
 };
 
+// The player's car, also while its AI driver has it (the race's first car).
+const VA2VehicleSDK* PlayersCar()
+{
+    if (const VA2VehicleSDK* pCar = QorDrivingInputHandler::FindPlayerCar())
+        return pCar;
+    const Va2RaceManager* pManager = Va2RaceManager::s_pSingletonInstance;
+    const Va2Vehicle* pFirst = pManager && !pManager->m_aVehicles.empty() ? pManager->m_aVehicles.front() : nullptr;
+    return pFirst && pFirst->m_pVehicleSDK && pFirst->m_pVehicleSDK->m_pVehicle ? pFirst->m_pVehicleSDK : nullptr;
+}
+
 // The projection searches the whole line, and a script asks several times a frame while
 // the car stands still between its calls: the last search is kept while the frame, the car,
 // the line and the car's position are the same.
@@ -67,7 +80,7 @@ bool Locate(CarOnLine& out)
     static CarOnLine s_last;
     static const VA2VehicleSDK* s_pLastCar = nullptr;
     static uint64_t s_uLastFrame = UINT64_MAX;
-    const VA2VehicleSDK* pCar = QorDrivingInputHandler::FindPlayerCar();
+    const VA2VehicleSDK* pCar = PlayersCar();
     out.pLine = RouteLine();
     if (!pCar || !out.pLine || !QorCarMonitor::ReadState(*pCar, out.state))
         return false;

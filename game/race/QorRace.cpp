@@ -289,6 +289,10 @@ void QorRace::SetCarsStopped(bool bStopped, bool)
         Va2Vehicle* pVehicle = VehicleOf(pStats);
         if (!pVehicle)
             continue;
+        // the player's finish ends the race for the player alone: AI opponents drive on to the line
+        if (bStopped && m_iState == STATE_FINISHED && pVehicle->GetControl().GetIntValue() == Va2ControlKind::AI &&
+            Races() && !Races()->IsPlayersCar(pVehicle))
+            continue;
         auto* pCar = dynamic_cast<QorVehicle*>(pVehicle);
         if (pCar)
             pCar->m_bStopped = bStopped;

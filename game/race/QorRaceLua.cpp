@@ -13,6 +13,9 @@
 #include "game/race/data/RallyData.h"
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/object/Actor.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using namespace Brenmor;
 
@@ -132,6 +135,34 @@ int UseGhostFile(lua_State* L)
     return 1;
 }
 
+int AiCars(lua_State* L)
+{
+    const lua_Integer iCount = luaL_checkinteger(L, 1);
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    const bool bTaken = pManager && iCount >= 0 && iCount <= QorRaceManager::kMaxAiCars;
+    if (bTaken)
+        pManager->m_iAiCarCount = static_cast<int>(iCount);
+    else
+        QMU_LOG(Core::LOG_ERROR, 0, "QorRace.AiCars: %lld AI cars refused (0 to %d)", static_cast<long long>(iCount),
+                QorRaceManager::kMaxAiCars);
+    lua_pushboolean(L, bTaken ? 1 : 0);
+    return 1;
+}
+
+int AiDrive(lua_State* L)
+{
+    const bool bOn = lua_toboolean(L, 1) != 0;
+    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    Va2Vehicle* pVehicle = pManager && !pManager->m_aVehicles.empty() ? pManager->m_aVehicles.front() : nullptr;
+    const bool bHasAI = pVehicle && GameServices::GetComponent<Va2VirtualController>(pVehicle->GetOwner());
+    if (bHasAI && bOn)
+        Va2RaceManager::HandVehicleToAI(*pVehicle);
+    else if (bHasAI)
+        Va2RaceManager::HandVehicleToHuman(*pVehicle);
+    lua_pushboolean(L, bHasAI ? 1 : 0);
+    return 1;
+}
+
 } // namespace
 
 namespace QorRaceLua {
@@ -144,7 +175,7 @@ void Bind(Core::LuaScript* pLua)
         {"LoadStage", &LoadStage}, {"State", &State},         {"Start", &Start},
         {"Time", &Time},           {"Checkpoints", &Checkpoints}, {"Replay", &Replay},
         {"ReplayEnded", &ReplayEnded}, {"ExitReplay", &ExitReplay}, {"SaveReplay", &SaveReplay},
-        {"UseGhostFile", &UseGhostFile}, {nullptr, nullptr},
+        {"UseGhostFile", &UseGhostFile}, {"AiCars", &AiCars}, {"AiDrive", &AiDrive}, {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();
     lua_newtable(L);

@@ -23,6 +23,10 @@
 //   QorRace.UseGhostFile(path) -> developer ghost without the online boards: from the
 //       next stage loaded on, a ghost car runs the car track of that bin replay file
 //       beside the player; nil or "" switches it off
+//   QorRace.AiCars(n) -> true when taken: from the next stage loaded on, n AI cars (0 to 7)
+//       start with the player's car, each on the next start position of the grid
+//   QorRace.AiDrive(on) -> true when the player's car has an AI controller: its AI driver
+//       drives it (on) or the player has it back (off), as at the finish
 namespace Brenmor::Core {
 class LuaScript;
 }

@@ -224,6 +224,9 @@ public:
     // slider's reference value; the ride heights are inverted).
     void ApplySetupLevels(Va2GarageSetupInfos& setup, const QorRacePlayer& player) const;
     void SpawnGhostCar();
+    // The AI cars of the developer option after the player's car; the race then counts them
+    // among its cars and the AI drives them.
+    void SpawnAiCars();
     void SetLeaderboardSelectionFromRace();
     // Gives every race car the stage route's racing line.
     void AssignRacingLines();
@@ -273,6 +276,10 @@ public:
     // Developer path without the online boards: a bin replay file (virtual path) whose car
     // runs as the ghost of every run on the stage while set (QorRace.UseGhostFile).
     std::string m_sDebugGhostFile;
+    // Developer option (QorRace.AiCars): AI cars started with the player's on every stage
+    // loaded while set, each on the next start position; 0 to kMaxAiCars.
+    static constexpr int kMaxAiCars = 7;
+    int m_iAiCarCount = 0;
     int m_iGhostPlayerIndex = 1;            // player colour the ghost takes
     bool m_bCarInteraction = true;
     int m_iLeaderboardTable = 75;           // QorLeaderboardTable value

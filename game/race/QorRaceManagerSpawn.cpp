@@ -346,6 +346,22 @@ void QorRaceManager::SpawnGhostCar()
             pReplay->UnregisterElement(pBreakables);
 }
 
+void QorRaceManager::SpawnAiCars()
+{
+    const int iCount = std::clamp(m_iAiCarCount, 0, kMaxAiCars);
+    for (int i = 0; i < iCount; ++i) {
+        char acName[16];
+        std::snprintf(acName, sizeof(acName), "AI %d", i + 1);
+        QorVehicle* pVehicle = SpawnCar(Va2Vehicle::kNoPlayer, GetDefaultCarData(), Core::Utf8ToWide(acName),
+                                        QorTyreType::kEntryCount - 1);
+        if (!pVehicle)
+            return; // the factory logged it; the race runs with the cars it has
+        pVehicle->SetControl(Va2ControlKind(Va2ControlKind::AI));
+    }
+    if (iCount > 0)
+        m_iNbVehicles = static_cast<int>(m_aVehicles.size());
+}
+
 void QorRaceManager::SetLeaderboardSelectionFromRace()
 {
     if (const RallyData* pRally = GetCurrentRallyData()) {
@@ -401,6 +417,7 @@ int QorRaceManager::SpawnRaceCars()
         if (!pVehicle)
             return 0x10000;
     }
+    SpawnAiCars();
     if (Va2CameraModeMgr::s_pInstance)
         Va2CameraModeMgr::s_pInstance->SetTarget(pVehicle);
     return 0;

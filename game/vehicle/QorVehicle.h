@@ -119,6 +119,8 @@ public:
     // Fades the player's screen, puts the car back on its racing line (or upright where it
     // is, without one) and gives it a second without chassis collisions.
     void Respawn();
+    // The AI's reset request: back on the racing line where the car is along it.
+    void RequestReset() override;
     void UpdateHoldActions(float fFrameTime);   // respawn and restart buttons held 1 s
     void UpdateCollisionGrace(float fFrameTime);
     void CheckWrongWayAndDistance();            // driving backwards too long, too far off the line

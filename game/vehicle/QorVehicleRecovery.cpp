@@ -64,6 +64,13 @@ QorRace* QorVehicle::GetRecoveryRace()
     return dynamic_cast<QorRace*>(Va2Race::GetCurrent());
 }
 
+void QorVehicle::RequestReset()
+{
+    if (GetState(0) || GetState(3))
+        return;
+    Respawn();
+}
+
 void QorVehicle::Respawn()
 {
     // The player watching this car sees the jump as a fade through black.

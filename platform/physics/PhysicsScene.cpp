@@ -148,6 +148,10 @@ PhysicActor* PhysicsScene::FindActor(uint32_t uId) const
     return it == m_actors.end() ? nullptr : it->second.get();
 }
 
+namespace {
+constexpr float kHolderMovingSpeed2 = 4.f; // (m/s)^2: a holder faster than 2 m/s is on the move
+} // namespace
+
 void PhysicsScene::Simulate(float dt)
 {
     if (!(dt > 0.f) || !std::isfinite(dt))
@@ -170,14 +174,24 @@ void PhysicsScene::Simulate(float dt)
         btVector3 from;
     };
     std::vector<Swept> swept;
-    // A body held to another by an unbroken joint moves with it and cannot cross a wall on
-    // its own (a car's hanging parts): only free bodies are swept.
+    // A body held by an unbroken joint to another that is on the move travels with it and
+    // cannot cross a wall on its own (a driving car's hanging parts): it is not swept. Held
+    // to a body at rest it still is: the sweep keeps a part pressed into the ground from
+    // shaking a car that lies still.
     std::vector<const PhysicActor*> held;
-    for (const auto& pJoint : m_joints)
-        if (pJoint && !pJoint->IsBroken() && pJoint->GetActor(0) && pJoint->GetActor(1)) {
-            held.push_back(pJoint->GetActor(0));
-            held.push_back(pJoint->GetActor(1));
-        }
+    auto moving = [](const PhysicActor* pActor) {
+        return pActor->IsDynamic() && pActor->GetBtBody()->getLinearVelocity().length2() > kHolderMovingSpeed2;
+    };
+    for (const auto& pJoint : m_joints) {
+        PhysicActor* a = pJoint ? pJoint->GetActor(0) : nullptr;
+        PhysicActor* b = pJoint ? pJoint->GetActor(1) : nullptr;
+        if (!a || !b || pJoint->IsBroken())
+            continue;
+        if (moving(b))
+            held.push_back(a);
+        if (moving(a))
+            held.push_back(b);
+    }
     std::sort(held.begin(), held.end());
     for (auto& [id, pActor] : m_actors) {
         if (pActor->m_fCcdThreshold <= 0.f || !pActor->m_bInWorld || pActor->IsKinematic() ||

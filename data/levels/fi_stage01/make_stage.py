@@ -1194,6 +1194,9 @@ def segment_distance(p, a, b):
     return math.sqrt(sum((e[k] - d[k] * t) ** 2 for k in range(3)))
 
 
+AI_SETTINGS = [("Speed control min speed", 5.0), ("Min forecast dist", 8.0)]
+
+
 def write_ai(w, line, land, borders):
     uid = [AI_UID]
     point_uid = [AI_POINT_UID]
@@ -1238,7 +1241,13 @@ def write_ai(w, line, land, borders):
         path_actor("CommonPathBorder%s" % label, edges[label], False, False)
 
     w('    <actor name="AiMgr" uid="%d">' % uid[0])
-    w('      <component type="Va2AISettings"/>')
+    # the AI's own tuning for this stage: its speed planning looks ahead over the whole
+    # braking (down to 5 km/h rather than 20), and in the hairpins it aims 8 m ahead (20 m cut
+    # the 12 m bends across their inside)
+    w('      <component type="Va2AISettings">')
+    for name, value in AI_SETTINGS:
+        w('        <property name="%s" value="%s"/>' % (name, num(value)))
+    w("      </component>")
     w('      <component type="Va2ForeCaster">')
     for name, value in FORECASTER:
         w('        <property name="%s" value="%s"/>' % (name, num(value)))

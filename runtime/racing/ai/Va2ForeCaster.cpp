@@ -1,10 +1,27 @@
 #include "runtime/racing/ai/Va2ForeCaster.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/render/RenderUtils.h"
+#include "runtime/racing/ai/Va2AiDriver.h"
+#include "runtime/racing/ai/Va2Attractor.h"
+#include "runtime/racing/ai/Va2ForecastEntity.h"
+#include "runtime/racing/ai/Va2Obstacle.h"
+#include "runtime/racing/paths/Va2FastPath.h"
+#include "runtime/racing/paths/Va2Geometry.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/settings/Va2TunableProperty.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 
 using namespace Brenmor;
+using Math::Vector3;
 
 QMU_IMPLEMENT_TYPE(Va2ForeCaster, "Va2ForeCaster", GameServices::Component)
 
@@ -25,12 +42,49 @@ const Va2TunableProperty::SettingRange kRanges[] = {
     {"Forecast capsule width", 0.1f, 0.1f, 20.f},
 };
 
+constexpr int kLogChannel = 2;
+
+// Range and weight settings of each entity kind (attractor, obstacle, vehicle).
+struct KindKeys {
+    const char* pRange;
+    const char* pWeight;
+};
+const KindKeys kKindKeys[] = {
+    {"%s.AttractiveRange", "%s.AttractiveWeight"},
+    {"%s.ObstacleRange", "%s.ObstacleWeight"},
+    {"%s.VehicleRange", "%s.VehicleWeight"},
+};
+
+// The forecaster works only while the physics moves the world: the capsules' motion is
+// what the steps did to their actors.
+bool IsSimulationRunning()
+{
+    const Physics::PhysicsManager* pPhysics = Physics::PhysicsManager::s_pSingletonInstance;
+    return pPhysics && pPhysics->GetScene() && pPhysics->GetStepCount() > 0;
+}
+
+// B on the clockwise side of the ray O -> A seen from the tip of N; on the ray counts.
+bool OnClockwiseSide(const Vector3& a, const Vector3& n, const Vector3& o, const Vector3& b)
+{
+    return (a - o).Cross(b - o).Dot(n) <= 0.f;
+}
+
+// Colours of the border pass's cases in the debug drawing.
+const Math::Color kOutsideRight{1.f, 0.f, 0.f};
+const Math::Color kNearRight{1.f, 0.5f, 0.f};
+const Math::Color kNearLeft{0.f, 0.5f, 1.f};
+const Math::Color kOutsideLeft{0.f, 0.f, 1.f};
+const Math::Color kNoPush{0.f, 1.f, 0.f};
+
 } // namespace
 
 Va2ForeCaster::Va2ForeCaster(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc) {}
 
-// The entity and driver records arrive with the forecasting work; nothing is owned yet.
-Va2ForeCaster::~Va2ForeCaster() = default;
+Va2ForeCaster::~Va2ForeCaster()
+{
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(this);
+}
 
 void Va2ForeCaster::RegisterMembers()
 {
@@ -64,9 +118,273 @@ int Va2ForeCaster::PostObjectInit(GameServices::CreationDesc& desc)
     return 0;
 }
 
-void Va2ForeCaster::UpdateSettingValue(uint32_t uSettingId)
+int Va2ForeCaster::Start(Game::GameContext& /*context*/)
+{
+    Va2TunableProperty::ListenAll(this, *this, GetStaticTypeInfo(), m_prefix.Get());
+    UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    return 0;
+}
+
+int Va2ForeCaster::Stop(Game::GameContext& /*context*/)
+{
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(this);
+    return 0;
+}
+
+void Va2ForeCaster::UpdateSettingValue(uint32_t /*uSettingId*/)
 {
     Va2TunableProperty::ReadBack(*this, GetStaticTypeInfo(), m_prefix.Get(), m_bReadingSettings);
+    for (const std::unique_ptr<Va2DriverForecast>& pForecast : m_apDrivers) {
+        if (pForecast) {
+            pForecast->ReadSettings();
+            CopyCapsule(*pForecast);
+        }
+    }
+    for (int i = 0; i < m_iEntityCount; ++i)
+        m_apEntities[i]->ReadSettings();
+}
+
+uint32_t Va2ForeCaster::SettingId(const char* pKeyFormat) const
+{
+    return Va2SettingMgr::ComputeId(Va2SettingPush::MakePath(m_prefix.Get(), pKeyFormat));
+}
+
+void Va2ForeCaster::CopyCapsule(Va2DriverForecast& forecast) const
+{
+    forecast.m_fCapsLength = m_fCapsLength;
+    forecast.m_fCapsRadius = m_fCapsRadius;
+}
+
+void Va2ForeCaster::AddEntity(GameServices::Actor* pActor, int iKind)
+{
+    if (iKind < Va2ForecastEntity::KIND_ATTRACTOR || iKind > Va2ForecastEntity::KIND_VEHICLE)
+        return;
+    if (!pActor) {
+        QMU_LOG_FN(Core::LOG_ERROR, kLogChannel, "Va2ForeCaster::AddEntity", "No actor for an entity of kind %d",
+                   iKind);
+        return;
+    }
+    if (m_iEntityCount >= kMaxEntities) {
+        QMU_LOG_FN(Core::LOG_ERROR, kLogChannel, "Va2ForeCaster::AddEntity",
+                   "More than %d forecast entities: %s is left out", kMaxEntities, pActor->GetName().c_str());
+        return;
+    }
+    const KindKeys& keys = kKindKeys[iKind - 1];
+    auto pEntity = std::make_unique<Va2ForecastEntity>(pActor, iKind, SettingId(keys.pRange), SettingId(keys.pWeight));
+    float fLength = 0.f, fRadius = 0.f;
+    bool bMarked = false;
+    if (iKind == Va2ForecastEntity::KIND_ATTRACTOR) {
+        if (const Va2Attractor* pAttractor = GetComponent<Va2Attractor>(pActor)) {
+            fLength = pAttractor->m_fCapsuleLength;
+            fRadius = pAttractor->m_fCapsuleRadius;
+            bMarked = true;
+        }
+    } else if (iKind == Va2ForecastEntity::KIND_OBSTACLE) {
+        if (const Va2Obstacle* pObstacle = GetComponent<Va2Obstacle>(pActor)) {
+            fLength = pObstacle->m_fCapsuleLength;
+            fRadius = pObstacle->m_fCapsuleRadius;
+            bMarked = true;
+        }
+    }
+    // a negative or non-finite capsule from the level keeps the one of the collision shapes
+    if (bMarked && !pEntity->SetCapsule(fLength, fRadius))
+        QMU_LOG_FN(Core::LOG_ERROR, kLogChannel, "Va2ForeCaster::AddEntity",
+                   "%s: capsule length %f and radius %f must be finite and not negative", pActor->GetName().c_str(),
+                   fLength, fRadius);
+    pEntity->ReadSettings();
+    m_apEntities[m_iEntityCount++] = std::move(pEntity);
+}
+
+void Va2ForeCaster::RemoveEntity(const GameServices::Actor* pActor)
+{
+    for (int i = 0; i < m_iEntityCount; ++i) {
+        if (m_apEntities[i]->m_pActor != pActor)
+            continue;
+        --m_iEntityCount;
+        m_apEntities[i] = std::move(m_apEntities[m_iEntityCount]);
+        return;
+    }
+}
+
+int Va2ForeCaster::VehicleIndex(const Va2Vehicle& vehicle)
+{
+    const std::vector<Va2Vehicle*>& vehicles = Va2Vehicle::GetVehicleList();
+    const auto it = std::find(vehicles.begin(), vehicles.end(), &vehicle);
+    const long iIndex = it - vehicles.begin();
+    return it != vehicles.end() && iIndex < kMaxDrivers ? static_cast<int>(iIndex) : -1;
+}
+
+int Va2ForeCaster::CreateDriverForecast(Va2AiDriver* pDriver, const Va2FastPath* pLeft, const Va2FastPath* pRight)
+{
+    Va2Vehicle* pVehicle = pDriver ? pDriver->GetVehicle() : nullptr;
+    if (!pVehicle) {
+        QMU_LOG_FN(Core::LOG_ERROR, kLogChannel, "Va2ForeCaster::CreateDriverForecast", "The driver has no car");
+        return -1;
+    }
+    const int iIndex = VehicleIndex(*pVehicle);
+    if (iIndex < 0) {
+        QMU_LOG_FN(Core::LOG_ERROR, kLogChannel, "Va2ForeCaster::CreateDriverForecast",
+                   "The car is not among the first %d cars: no forecast", kMaxDrivers);
+        return -1;
+    }
+    const KindKeys& keys = kKindKeys[Va2ForecastEntity::KIND_VEHICLE - 1];
+    m_apDrivers[iIndex].reset(); // the old one stops listening before the new one starts
+    auto pForecast = std::make_unique<Va2DriverForecast>(pDriver, pVehicle, SettingId(keys.pRange),
+                                                         SettingId(keys.pWeight));
+    pForecast->ReadSettings();
+    CopyCapsule(*pForecast);
+    pForecast->SetBorders(pLeft, pRight);
+    m_apDrivers[iIndex] = std::move(pForecast);
+    return iIndex;
+}
+
+Va2DriverForecast* Va2ForeCaster::GetDriverForecast(int iIndex) const
+{
+    return iIndex >= 0 && iIndex < kMaxDrivers ? m_apDrivers[iIndex].get() : nullptr;
+}
+
+void Va2ForeCaster::DeleteDriverForecast(int iIndex)
+{
+    if (iIndex >= 0 && iIndex < kMaxDrivers)
+        m_apDrivers[iIndex].reset();
+}
+
+void Va2ForeCaster::ResetDriverForecasts()
+{
+    for (const std::unique_ptr<Va2DriverForecast>& pForecast : m_apDrivers)
+        if (pForecast)
+            pForecast->ProjectOnBorders();
+}
+
+float Va2ForeCaster::ApproxSqrt(float s)
+{
+    const int32_t i = std::bit_cast<int32_t>(s);
+    return std::bit_cast<float>(((i - 0x800000) >> 1) + 0x20000000);
+}
+
+void Va2ForeCaster::Update()
+{
+    if (!IsSimulationRunning())
+        return;
+    for (const std::unique_ptr<Va2DriverForecast>& pForecast : m_apDrivers)
+        if (pForecast)
+            pForecast->Update(m_fForecastTime);
+    for (int i = 0; i < m_iEntityCount; ++i)
+        if (m_apEntities[i]->m_bEnabled)
+            m_apEntities[i]->Update(m_fForecastTime);
+    ApplyEntityInfluences();
+    ApplyBorders();
+}
+
+void Va2ForeCaster::ApplyEntityInfluences()
+{
+    for (const std::unique_ptr<Va2DriverForecast>& pForecast : m_apDrivers) {
+        if (!pForecast || !pForecast->m_bActive)
+            continue;
+        const Vector3 forward = pForecast->GetForwardAxis();
+        for (int i = 0; i < m_iEntityCount; ++i) {
+            Va2ForecastEntity& entity = *m_apEntities[i];
+            if (!entity.m_bEnabled || entity.m_pActor == pForecast->m_pActor)
+                continue;
+            const bool bInFront = (entity.m_vCentre - pForecast->m_vCentre).Dot(forward) >= 0.f;
+            if (bInFront && entity.CanInfluence())
+                ApplyInfluence(*pForecast, entity);
+        }
+    }
+}
+
+void Va2ForeCaster::ApplyInfluence(Va2DriverForecast& forecast, Va2ForecastEntity& entity)
+{
+    const Va2AiDriver* pDriver = forecast.GetDriver();
+    if (!pDriver)
+        return;
+    // Cheap rejection: the two capsules' bounding spheres around the aim point.
+    const float fReach = forecast.m_fCapsLength * 0.5f + forecast.m_fCapsRadius + entity.m_fRange + entity.m_fRadius +
+                         entity.m_fLength * 0.5f;
+    if ((entity.m_vForecastCentre - pDriver->m_vAimPoint).LengthSquared() >= fReach * fReach)
+        return;
+    const float fDistance2 = SegmentDistanceSquared2D(forecast.m_avCapsuleEnds[0], forecast.m_avCapsuleEnds[1],
+                                                      entity.m_avEnds[0], entity.m_avEnds[1]);
+    const float fLimit = entity.m_fRange + forecast.m_fCapsRadius;
+    if (fDistance2 >= fLimit * fLimit)
+        return;
+    entity.m_bStatic = true;
+    const float fDepth = fLimit - ApproxSqrt(fDistance2);
+    if (fDepth <= 0.f)
+        return;
+    const float fPush = entity.GetWeight() * fDepth;
+    const bool bClockwise = OnClockwiseSide(forecast.m_vForecastCentre + forecast.GetForwardAxis(), forecast.GetUpAxis(),
+                                            forecast.m_vForecastCentre, entity.m_vForecastCentre);
+    // Something on the right pushes the aim point left (+X), whatever pulls draws it over.
+    if (entity.IsAttractor()) {
+        forecast.m_fAttractionSide += bClockwise ? -fPush : fPush;
+        forecast.m_fAttraction += fPush;
+    } else {
+        forecast.m_fAvoidanceSide += bClockwise ? -fPush : fPush;
+        forecast.m_fAvoidance += fPush;
+    }
+}
+
+void Va2ForeCaster::ApplyBorders()
+{
+    if (!(m_fBordersWeight > 0.f))
+        return;
+    for (int i = 0; i < kMaxDrivers; ++i) {
+        Va2DriverForecast* pForecast = m_apDrivers[i].get();
+        if (pForecast && pForecast->m_bActive && pForecast->m_pLeftBorder && pForecast->m_pRightBorder &&
+            pForecast->GetDriver())
+            ApplyBorders(*pForecast, i);
+    }
+}
+
+void Va2ForeCaster::ApplyBorders(Va2DriverForecast& forecast, int iIndex)
+{
+    const float fRange = m_fBordersRange;
+    const float fWeight = m_fBordersWeight;
+    const Vector3 up = forecast.GetUpAxis();
+    // The point the steering aims at: the aim point shifted by the pushes so far.
+    const Vector3 point = forecast.GetDriver()->m_vAimPoint -
+                          forecast.GetSideAxis() * (forecast.m_fAvoidanceSide - forecast.m_fAttractionSide);
+    Va2PathProjection& left = forecast.m_leftProjection;
+    Va2PathProjection& right = forecast.m_rightProjection;
+    forecast.m_pLeftBorder->Project(point, left);
+    forecast.m_pRightBorder->Project(point, right);
+    if (!left.IsValid() || !right.IsValid())
+        return; // a border without a curve tells nothing
+    const float fRight2 = right.m_fSquaredDistance;
+    const float fLeft2 = left.m_fSquaredDistance;
+    const float fRight = ApproxSqrt(fRight2);
+    const float fLeft = ApproxSqrt(fLeft2);
+    float fPush = 0.f;
+    Math::Color colour = kNoPush;
+    if (Va2FastPath::IsOnRightSide(point, right, up)) {
+        // beyond the right border: the push grows with the distance up to twice the range
+        fPush = -std::min(fRight + fRange, 2.f * fRange) * fWeight;
+        colour = kOutsideRight;
+    } else if (fRight2 < fRange * fRange) {
+        fPush = -(fRange - fRight) * fWeight;
+        colour = kNearRight;
+    } else if (Va2FastPath::IsOnRightSide(point, left, up)) {
+        if (fLeft2 < fRange * fRange) {
+            fPush = (fRange - fLeft) * fWeight;
+            colour = kNearLeft;
+        }
+    } else {
+        fPush = std::min(fLeft + fRange, 2.f * fRange) * fWeight;
+        colour = kOutsideLeft;
+    }
+    forecast.m_fAvoidanceSide += fPush;
+    forecast.m_fAvoidance += std::fabs(fPush);
+
+    if (m_bDebugDrawForecast) {
+        const float fX = (iIndex & 1) ? 600.f : 350.f;
+        const float fY = iIndex >= 2 ? 450.f : 0.f;
+        const Math::Color white{1.f, 1.f, 1.f};
+        Graphics::RenderUtils::Printf2D(fX, 80.f + fY, white, 1.f, "left pos: %f", left.m_fDistanceAlong);
+        Graphics::RenderUtils::Printf2D(fX, 180.f + fY, white, 1.f, "right pos: %f", right.m_fDistanceAlong);
+        Graphics::RenderUtils::AddColorQuad({fX, 130.f + fY}, {40.f, 20.f}, colour);
+    }
 }
 
 void Va2ForeCaster::AfterStore(const StringId& name)

@@ -243,3 +243,8 @@ Brenmor::GameServices::HeightmapComponent* FindFirstHeightmapComponent()
     }
     return nullptr;
 }
+
+bool IsClockwise(const Vector3& a, const Vector3& n, const Vector3& o, const Vector3& b)
+{
+    return (a - o).Cross(b - o).Dot(n) <= 0.f;
+}

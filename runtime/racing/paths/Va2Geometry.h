@@ -58,6 +58,11 @@ float SegmentDistanceSquared2D(const Brenmor::Math::Vector3& a1, const Brenmor::
 
 // ---- Maths shared by the cameras and the AI ----
 
+// Whether B lies on the clockwise side of the ray O -> A seen from the tip of N (on the ray
+// counts as clockwise): ((A - O) x (B - O)) . N <= 0.
+bool IsClockwise(const Brenmor::Math::Vector3& a, const Brenmor::Math::Vector3& n, const Brenmor::Math::Vector3& o,
+                 const Brenmor::Math::Vector3& b);
+
 // Spherical interpolation from b (t = 0) to a (t = 1) along the shorter arc; a normalised
 // linear blend when the two are nearly the same rotation (|a . b| >= 0.99999).
 void QuaternionSlerp(Brenmor::Math::Quaternion& out, const Brenmor::Math::Quaternion& a,

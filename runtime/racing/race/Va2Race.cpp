@@ -82,6 +82,18 @@ Va2Vehicle* VehicleOf(const Va2VehicleRaceStats* pStats)
     return pStats ? GameServices::GetComponent<Va2Vehicle>(pStats->GetOwner()) : nullptr;
 }
 
+bool IsAI(const Va2Vehicle* pVehicle)
+{
+    return pVehicle && pVehicle->GetControl().GetIntValue() == Va2ControlKind::AI;
+}
+
+// One of the cars people drive (even while their AI driver has them).
+bool IsPlayersCar(const Va2Vehicle* pVehicle)
+{
+    const Va2RaceManager* pManager = Va2RaceManager::s_pSingletonInstance;
+    return !pManager || pManager->IsPlayersCar(pVehicle);
+}
+
 bool IsHuman(const Va2Vehicle* pVehicle)
 {
     return pVehicle && pVehicle->GetControl().GetIntValue() == Va2ControlKind::Human;
@@ -240,7 +252,6 @@ bool Va2Race::Reset()
     }
     m_fPreStartDelay = m_bEditorConfigIA ? kPreStartDelayConfigIA : kPreStartDelay;
 
-    const Va2StartPos* pFirstPos = m_iStartPositionCount > 0 ? m_apStartPositions[0] : nullptr;
     std::fill(std::begin(m_apRegisteredStats), std::end(m_apRegisteredStats), nullptr);
     std::fill(std::begin(m_apRankedStats), std::end(m_apRankedStats), nullptr);
     const std::vector<Va2Vehicle*> vehicles = RaceVehicles();
@@ -250,6 +261,10 @@ bool Va2Race::Reset()
         if (!pVehicle || !pVehicle->GetOwner())
             continue;
         GameServices::Actor& actor = *pVehicle->GetOwner();
+        // Each car on its own start position (the last one takes the cars beyond the grid):
+        // cars put on one position would start inside each other.
+        const Va2StartPos* pFirstPos =
+            m_iStartPositionCount > 0 ? m_apStartPositions[std::min(i, m_iStartPositionCount - 1)] : nullptr;
         if (pContext && pContext->IsActorRestartAllowed()) {
             Va2ActorRun::Stop(actor);
             if (pFirstPos)
@@ -470,8 +485,8 @@ void Va2Race::UpdateRanking()
         if (pStats->IsFinished()) {
             if (bSpectator)
                 ++iFinishedNetwork;
-            else if (IsLocalSlot(pVehicle))
-                OnLocalVehicleFinished(pVehicle);
+            else if (IsLocalSlot(pVehicle) && (!IsAI(pVehicle) || IsPlayersCar(pVehicle)))
+                OnLocalVehicleFinished(pVehicle); // an AI opponent's finish does not end the player's race
         } else if (bSpectator && IsSlotOccupied(pVehicle)) {
             ++iStillRacing;
         }

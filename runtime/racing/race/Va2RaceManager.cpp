@@ -1,5 +1,7 @@
 #include "runtime/racing/race/Va2RaceManager.h"
 
+#include <algorithm>
+
 #include "platform/camera/QMUCamera.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
@@ -198,6 +200,16 @@ void Va2RaceManager::SetupRacePath(Va2Race* pRace)
                 pAi->AppendAiPath(pPath);
     }
     pRacePath->ActivateFences();
+}
+
+void Va2RaceManager::HandVehicleToAI(Va2Vehicle& vehicle) { HandToAI(vehicle); }
+
+void Va2RaceManager::HandVehicleToHuman(Va2Vehicle& vehicle) { HandToHuman(vehicle); }
+
+bool Va2RaceManager::IsPlayersCar(const Va2Vehicle* pVehicle) const
+{
+    const auto it = std::find(m_aVehicles.begin(), m_aVehicles.end(), pVehicle);
+    return it != m_aVehicles.end() && it - m_aVehicles.begin() < m_iNbHumanPlayers;
 }
 
 bool Va2RaceManager::SetPlayAlone()

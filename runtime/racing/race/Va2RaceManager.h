@@ -75,6 +75,12 @@ public:
     virtual void SetupRacePath(Va2Race* pRace);
     // One human player, one vehicle (the editor's solo modes).
     virtual bool SetPlayAlone();
+    // A person's car handed to its AI driver (control "AI", virtual controller on), and back.
+    static void HandVehicleToAI(Va2Vehicle& vehicle);
+    static void HandVehicleToHuman(Va2Vehicle& vehicle);
+    // Whether the car is one of the first cars of the list, the ones people drive (also while
+    // their AI driver has them); AI opponents come after them.
+    bool IsPlayersCar(const Va2Vehicle* pVehicle) const;
     virtual bool IsRaceInCountdown() const;
     // Resets the race and stops the recorded actors; they come back three frames later.
     virtual int Restart();

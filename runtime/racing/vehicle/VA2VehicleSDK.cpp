@@ -5,6 +5,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/object/ValueText.h"
+#include "platform/physics/CollisionInfo.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/Va2InputFilter.h"
@@ -388,4 +389,32 @@ void VA2VehicleSDK::RegisterMembers()
     t.Accessor("Boost max speed KMH", &V::GetBoostMaxSpeedKmh, &V::SetBoostMaxSpeedKmh);
     t.Accessor("Full aquaplaning speed KMH", &V::GetFullAquaplaningSpeedKmh, &V::SetFullAquaplaningSpeedKmh);
     t.EndCategory();
+}
+
+bool VA2VehicleSDK::AddCollisionListener(Va2CollisionListener* pListener)
+{
+    for (Va2CollisionListener*& pSlot : m_apCollisionListeners)
+        if (!pSlot) {
+            pSlot = pListener;
+            return true;
+        }
+    return false;
+}
+
+void VA2VehicleSDK::RemoveCollisionListener(Va2CollisionListener* pListener)
+{
+    for (Va2CollisionListener*& pSlot : m_apCollisionListeners)
+        if (pSlot == pListener) {
+            pSlot = nullptr;
+            return;
+        }
+}
+
+void VA2VehicleSDK::OnCollisionGameplay(const GameServices::CollisionInfo& info)
+{
+    if (!info.pOtherActor || info.pOtherActor == GetOwner())
+        return;
+    for (Va2CollisionListener* pListener : m_apCollisionListeners)
+        if (pListener)
+            pListener->OnCollision();
 }

@@ -15,6 +15,7 @@
 #include "runtime/racing/settings/Va2CurveSetting.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
 #include "platform/vehicle/VehicleData.h"
+#include "runtime/racing/vehicle/Va2CollisionListener.h"
 #include "runtime/racing/vehicle/Va2VehicleDriveInputs.h"
 
 class Va2PhysicWheel;
@@ -67,6 +68,16 @@ public:
     void RemoveSettingListeners(); // the drive and both graphs
     // Writes the corrected gear ratios back to their settings once a re-read changed them.
     void WriteBackRatioSettings();
+
+    // Collision listeners (the AI's jam detection): every chassis contact report with
+    // another body is passed on to each of them. The first free of the eight slots takes a
+    // new listener; with all eight used it is not registered (false).
+    static constexpr int kCollisionListenerSlots = 8;
+    bool AddCollisionListener(Va2CollisionListener* pListener);
+    // Frees the first slot that holds the listener.
+    void RemoveCollisionListener(Va2CollisionListener* pListener);
+    void OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info) override;
+    Va2CollisionListener* m_apCollisionListeners[kCollisionListenerSlots] = {};
 
     // Finds the four wheel actors by name and their wheel and grip components; a missing
     // wheel leaves its slot null.

@@ -139,6 +139,8 @@ int Va2Vehicle::PostObjectInit(GameServices::CreationDesc& desc)
     if (!m_pRaceStats)
         return 0x10000;
     m_pVehicleSDK = GameServices::GetComponent<VA2VehicleSDK>(GetOwner());
+    // the AI plans the car's speeds and steering with its characteristics
+    m_pCarac = GameServices::GetComponent<Va2VehicleCarac>(GetOwner());
     m_pRigidBody = GameServices::GetComponent<GameServices::RigidBody>(GetOwner());
     if (!m_pRigidBody)
         return 0x10000;

@@ -3,6 +3,7 @@
 // components together, holds the car's control kind and state flags, and runs the
 // listener hub through which the car's other components hear about its events.
 // Car frame: Z up, forward is local -Y, the right side lies towards local -X.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +96,17 @@ public:
     bool IsWrongWayAlert() const { return m_fWrongWayAlertTime <= m_fWrongWayTime; }
     float GetSpeedAlongVelocity() const;
     float GetStoppingTime() const;
+    // What the AI plans with: the chassis speed (m/s, length of the body's velocity), the
+    // time (s) braking hard to a stand takes from the current speed, the forward speed in
+    // km/h (absolute) and the handicap with the catch-up added, at most 0.99.
+    float GetChassisSpeed() const { return GetSpeedAlongVelocity(); }
+    float GetBrakingTime() const { return GetStoppingTime(); }
+    float GetForwardSpeedKmh() const { return GetAbsForwardSpeed() * 3.6f; }
+    float GetTotalHandicap() const { return std::min(m_fUsualHandicap + m_fCatchUpHandicap, 0.99f); }
+    // A stuck car asks to be put back on the road: nothing while stopped (state 0) or
+    // already respawning (state 3); otherwise the respawn sequence starts as a player's would
+    // (the game's car first finds its place on its racing line).
+    virtual void RequestReset() { RespawnNow(); }
     // Teleports the respawned car at rest and lets it ghost through the others.
     void FinishRespawnPlacement(const Brenmor::Math::Vector3& position, const Brenmor::Math::Quaternion& orientation);
     // Restores the collision group saved by a respawn once no other car is near.

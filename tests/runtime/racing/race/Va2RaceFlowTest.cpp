@@ -124,7 +124,7 @@ protected:
 
 } // namespace
 
-TEST_F(Va2RaceFlowTest, ResetPutsEveryCarOnTheFirstStartPositionHeldWithFreshStatistics)
+TEST_F(Va2RaceFlowTest, ResetPutsEachCarOnItsOwnStartPositionHeldWithFreshStatistics)
 {
     QorTest::ActorScope grid("Grid");
     QorTest::ActorScope pos2("Pos2", grid.Get());
@@ -156,9 +156,14 @@ TEST_F(Va2RaceFlowTest, ResetPutsEveryCarOnTheFirstStartPositionHeldWithFreshSta
         EXPECT_EQ(car.pStats->m_iNbCheckPointValidated, 5);
         EXPECT_EQ(car.pStats->m_iLapCount, 2);
         EXPECT_TRUE(car.pVehicle->GetState(0)) << "held for the start";
-        EXPECT_FLOAT_EQ(car.pVehicle->m_vRespawnPosition.x, 10.f) << "the lowest Id is the first position";
-        EXPECT_FLOAT_EQ(car.pVehicle->m_vRespawnPosition.y, 20.f);
         EXPECT_EQ(m_pRace->GetVehicleBySlot(i), car.pVehicle);
+    }
+    // the lowest Id is the first position; the cars beyond the grid take its last position
+    // (two cars on one position would start inside each other)
+    const Vector3 kPositions[3] = {{10.f, 20.f, 1.f}, {50.f, 0.f, 0.f}, {50.f, 0.f, 0.f}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(m_cars[i]->pVehicle->m_vRespawnPosition.x, kPositions[i].x) << i;
+        EXPECT_FLOAT_EQ(m_cars[i]->pVehicle->m_vRespawnPosition.y, kPositions[i].y) << i;
     }
 }
 
@@ -324,8 +329,27 @@ TEST_F(Va2RaceFlowTest, TheRaceOrderComparesEngineOutFinishedAndDistance)
     }
 }
 
+TEST_F(Va2RaceFlowTest, AnAiOpponentsFinishDoesNotEndThePlayersRace)
+{
+    // the first car is the player's (here driven by its AI), the others AI opponents
+    for (auto& pCar : m_cars)
+        pCar->pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::AI));
+    StartTheRace();
+    m_cars[1]->pStats->m_bFinished = true;
+    m_cars[1]->pStats->m_iRunningTime = 60000;
+    m_pRace->UpdateRanking();
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+    EXPECT_EQ(m_manager.m_iEnds, 0);
+    m_cars[0]->pStats->m_bFinished = true;
+    m_cars[0]->pStats->m_iRunningTime = 62000;
+    m_pRace->UpdateRanking();
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED) << "the player's car, even AI-driven, ends it";
+    EXPECT_EQ(m_manager.m_iEnds, 1);
+}
+
 TEST_F(Va2RaceFlowTest, ALocalCarThatFinishedEndsTheRaceAtTheNextRanking)
 {
+    m_cars[2]->pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
     StartTheRace();
     m_cars[2]->pStats->m_bFinished = true;
     m_cars[2]->pStats->m_iRunningTime = 61000;
@@ -516,6 +540,7 @@ TEST_F(Va2RaceFlowTest, OnTheMultiPathEveryRacingCarsTimeFollowsTheRaceClock)
     QorTest::ActorScope route("Multipath");
     Va2MultiPath* pMultiPath = QorTest::AddComponent<Va2MultiPath>(*route);
     m_pRace->SetMultiPath(pMultiPath);
+    m_cars[1]->pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
     StartTheRace();
     m_cars[2]->pStats->m_iLapStart = 200;
     RunFrames(25, 0.02f);
