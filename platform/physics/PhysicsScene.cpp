@@ -691,6 +691,87 @@ bool PhysicsScene::Raycast(const Math::Vector3& origin, const Math::Vector3& dir
     return true;
 }
 
+void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastHit* pHits) const
+{
+    if (!pRays || !pHits || uCount == 0)
+        return;
+    struct Segment {
+        btVector3 from;
+        btVector3 to;
+        bool bCast;
+    };
+    std::vector<Segment> segments(uCount);
+    btVector3 vMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    btVector3 vMax = -vMin;
+    bool bAny = false;
+    for (uint32_t i = 0; i < uCount; ++i) {
+        pHits[i] = RaycastHit();
+        const RayQuery& ray = pRays[i];
+        const Math::Vector3 unit = ray.dir.Normalized();
+        Segment& seg = segments[i];
+        seg.bCast = unit.LengthSquared() != 0.f && ray.fMaxDistance > 0.f && std::isfinite(ray.fMaxDistance);
+        if (!seg.bCast)
+            continue;
+        seg.from = ToBt(ray.origin);
+        seg.to = ToBt(ray.origin + unit * ray.fMaxDistance);
+        vMin.setMin(seg.from);
+        vMin.setMin(seg.to);
+        vMax.setMax(seg.from);
+        vMax.setMax(seg.to);
+        bAny = true;
+    }
+    if (!bAny)
+        return;
+    // Every body whose bounds meet the group's, in the order the broadphase's own ray walk
+    // meets them (both walk the same trees depth first): a ray tried against them in that
+    // order gets the hit, ties included, that a walk of its own would give.
+    struct Collector : public btBroadphaseAabbCallback {
+        std::vector<const btCollisionObject*> objects;
+        bool process(const btBroadphaseProxy* pProxy) override
+        {
+            objects.push_back(static_cast<const btCollisionObject*>(pProxy->m_clientObject));
+            return true;
+        }
+    } near;
+    m_pBroadphase->aabbTest(vMin, vMax, near);
+    const QueryFilter defaultFilter;
+    for (uint32_t i = 0; i < uCount; ++i) {
+        const Segment& seg = segments[i];
+        if (!seg.bCast)
+            continue;
+        const QueryFilter& filter = pRays[i].pFilter ? *pRays[i].pFilter : defaultFilter;
+        ClosestRayCallback cb;
+        cb.pScene = this;
+        cb.pFilter = &filter;
+        cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
+        cb.m_flags = filter.bFrontFacesOnly ? btTriangleRaycastCallback::kF_FilterBackfaces : 0;
+        btTransform fromTransform, toTransform;
+        fromTransform.setIdentity();
+        fromTransform.setOrigin(seg.from);
+        toTransform.setIdentity();
+        toTransform.setOrigin(seg.to);
+        for (const btCollisionObject* pObject : near.objects) {
+            if (cb.m_closestHitFraction == 0.f)
+                break;
+            const btBroadphaseProxy* pProxy = pObject->getBroadphaseHandle();
+            btScalar fParam = 1.f;
+            btVector3 normal;
+            // a ray that misses the bounds misses the body (its own walk skips it too)
+            if (!btRayAabb(seg.from, seg.to, pProxy->m_aabbMin, pProxy->m_aabbMax, fParam, normal))
+                continue;
+            if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(pProxy)))
+                continue;
+            btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(pObject),
+                                            pObject->getCollisionShape(), pObject->getWorldTransform(), cb);
+        }
+        if (!cb.m_collisionObject)
+            continue;
+        const float t = cb.m_closestHitFraction;
+        FillHit(ActorOf(cb.m_collisionObject), cb.iShape, cb.iFace, seg.from.lerp(seg.to, t), cb.normal,
+                t * pRays[i].fMaxDistance, pHits[i]);
+    }
+}
+
 bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, const Math::Vector3& dir,
                          float fMaxDistance, SweepHit& hit, const QueryFilter& filter) const
 {

@@ -52,6 +52,16 @@ public:
     // Closest hit along a ray; dir need not be unit. False (hit.valid false) when nothing.
     bool Raycast(const Math::Vector3& origin, const Math::Vector3& dir, float fMaxDistance, RaycastHit& hit,
                  const QueryFilter& filter = QueryFilter()) const;
+    // One ray of a group cast together: dir need not be unit; the filter must outlive the call.
+    struct RayQuery {
+        Math::Vector3 origin;
+        Math::Vector3 dir;
+        float fMaxDistance = 0.f;
+        const QueryFilter* pFilter = nullptr; // null: the default filter
+    };
+    // Closest hits of rays that lie close together (a car's wheels): the same hits as Raycast
+    // ray by ray, with one broadphase walk for the whole group. pHits gets uCount results.
+    void RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastHit* pHits) const;
     // Closest hit of a box, sphere or capsule moved along dir from pose.
     bool Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, const Math::Vector3& dir, float fMaxDistance,
                SweepHit& hit, const QueryFilter& filter = QueryFilter()) const;

@@ -68,23 +68,31 @@ void PxVehicleSuspensionRaycasts(PxBatchQuery* pBatchQuery, uint32_t nbVehicles,
                     results[uResult] = PxRaycastQueryResult();
             continue;
         }
+        // the four wheels' rays lie within the car's length: one broadphase walk for all
+        Physics::PhysicsScene::RayQuery rays[kWheelCount];
+        Physics::QueryFilter filters[kWheelCount];
+        PreFilterContext contexts[kWheelCount];
+        Physics::RaycastHit hits[kWheelCount];
         for (uint32_t i = 0; i < kWheelCount; ++i) {
-            Math::Vector3 start, dir;
-            float length = 0.f;
-            pVehicle->ComputeSuspensionRay(i, start, dir, length);
-            Physics::QueryFilter filter;
+            pVehicle->ComputeSuspensionRay(i, rays[i].origin, rays[i].dir, rays[i].fMaxDistance);
+            Physics::QueryFilter& filter = filters[i];
             filter.word1 = queryFlags & (eSTATIC | eDYNAMIC);
             if (filter.word1 == 0)
                 filter.word1 = eSTATIC | eDYNAMIC;
             filter.pIgnore = pVehicle->getRigidDynamicActor();
             filter.bFrontFacesOnly = true;
-            PreFilterContext ctx{pBatchQuery->getPreFilter(), &pVehicle->mWheelsSimData.getSceneQueryFilterData(i)};
-            if ((queryFlags & ePREFILTER) && ctx.fn) {
+            contexts[i] = PreFilterContext{pBatchQuery->getPreFilter(), &pVehicle->mWheelsSimData.getSceneQueryFilterData(i)};
+            if ((queryFlags & ePREFILTER) && contexts[i].fn) {
                 filter.pShapeFilter = &RunPreFilter;
-                filter.pShapeFilterData = &ctx;
+                filter.pShapeFilterData = &contexts[i];
             }
+            rays[i].pFilter = &filter;
+        }
+        pScene->RaycastGroup(rays, kWheelCount, hits);
+        for (uint32_t i = 0; i < kWheelCount; ++i) {
             PxRaycastQueryResult& hit = pVehicle->m_hits[i];
-            hit.hasBlock = pScene->Raycast(start, dir, length, hit.block, filter);
+            hit.block = hits[i];
+            hit.hasBlock = hits[i].valid;
             if (results && uResult < nbSceneQueryResults)
                 results[uResult] = hit;
             ++uResult;

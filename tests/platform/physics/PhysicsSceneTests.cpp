@@ -258,6 +258,77 @@ TEST_F(StageFixture, QueryFilterWordsSelectGroupsAndKinds)
     EXPECT_FALSE(scene.Raycast({0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, NAN, hit));
 }
 
+// Rays cast as a group (a car's wheels) get what each would get alone: the nearest body its
+// own filter lets through, the ground's triangle, nothing for a ray that is too short or
+// degenerate; a ray far from the others widens the group without changing any answer.
+TEST_F(StageFixture, RaycastGroupGivesEachRayItsOwnClosestHit)
+{
+    PhysicActor* box = MakeBox(scene, {0.f, 0.f, 2.f}, {1.f, 1.f, 1.f}, 10.f);
+    ActorDesc lowDesc; // a static box: no body
+    lowDesc.scene = &scene;
+    lowDesc.name = "low";
+    lowDesc.globalPose.translation = {3.f, 0.f, 0.6f};
+    ShapeDesc lowShape;
+    lowShape.type = ShapeType::Box;
+    lowShape.dimensions = {1.f, 1.f, 0.4f};
+    lowDesc.shapes.push_back(lowShape);
+    PhysicActor* low = scene.CreateActor(lowDesc);
+    ASSERT_TRUE(low && low->IsStatic());
+    QueryFilter all;
+    QueryFilter ignoreBox;
+    ignoreBox.pIgnore = box;
+    QueryFilter groundOnly;
+    groundOnly.word0 = 1u << 0;
+    QueryFilter front;
+    front.bFrontFacesOnly = true;
+    QueryFilter dynamicOnly;
+    dynamicOnly.word1 = QueryFilter::kDynamic;
+    struct Case {
+        const char* pName;
+        PhysicsScene::RayQuery ray;
+        const PhysicActor* pExpected; // null: no hit
+        float fDistance;              // m, when hit
+    };
+    const Case cases[] = {
+        {"onto the box", {{0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, 20.f, &all}, box, 7.5f},
+        {"through the ignored box to the ground", {{0.f, -0.2f, 10.f}, {0.f, 0.f, -2.f}, 20.f, &ignoreBox}, ground, 10.f},
+        {"ground group only", {{0.2f, 0.f, 10.f}, {0.f, 0.f, -1.f}, 20.f, &groundOnly}, ground, 10.f},
+        {"onto the low static box", {{3.f, 0.f, 3.f}, {0.f, 0.f, -1.f}, 5.f, &all}, low, 2.2f},
+        {"dynamic only misses the low box", {{3.f, 0.1f, 3.f}, {0.f, 0.f, -1.f}, 5.f, &dynamicOnly}, nullptr, 0.f},
+        {"from under the ground, front faces only", {{0.f, -10.f, -1.f}, {0.f, 0.f, 1.f}, 5.f, &front}, nullptr, 0.f},
+        {"from under the ground, both faces", {{0.f, -10.f, -1.f}, {0.f, 0.f, 1.f}, 5.f, nullptr}, ground, 1.f},
+        {"too short", {{0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, 2.f, &all}, nullptr, 0.f},
+        {"no direction", {{0.f, 0.f, 10.f}, {0.f, 0.f, 0.f}, 20.f, &all}, nullptr, 0.f},
+        {"no length", {{0.f, 0.f, 10.f}, {0.f, 0.f, -1.f}, NAN, &all}, nullptr, 0.f},
+        {"far from the others", {{100.f, -10.f, 5.f}, {0.f, 0.f, -1.f}, 10.f, &all}, ground, 5.f},
+    };
+    constexpr uint32_t kCount = sizeof(cases) / sizeof(cases[0]);
+    PhysicsScene::RayQuery rays[kCount];
+    for (uint32_t i = 0; i < kCount; ++i)
+        rays[i] = cases[i].ray;
+    RaycastHit hits[kCount];
+    hits[0].valid = true; // stale contents are overwritten
+    scene.RaycastGroup(rays, kCount, hits);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.pName);
+        EXPECT_EQ(hits[i].valid, c.pExpected != nullptr);
+        EXPECT_EQ(hits[i].actor, c.pExpected);
+        if (c.pExpected)
+            EXPECT_NEAR(hits[i].distance, c.fDistance, 1e-3f);
+        // and exactly what the ray alone reports
+        RaycastHit alone;
+        const bool bAlone = scene.Raycast(c.ray.origin, c.ray.dir, c.ray.fMaxDistance, alone,
+                                          c.ray.pFilter ? *c.ray.pFilter : QueryFilter());
+        EXPECT_EQ(hits[i].valid, bAlone);
+        EXPECT_EQ(hits[i].actor, alone.actor);
+        EXPECT_EQ(hits[i].faceIndex, alone.faceIndex);
+        EXPECT_EQ(hits[i].distance, alone.distance);
+        EXPECT_TRUE(hits[i].position.Equals(alone.position, 0.f));
+        EXPECT_TRUE(hits[i].normal.Equals(alone.normal, 0.f));
+    }
+}
+
 TEST_F(StageFixture, SweepFindsTheClosestTouch)
 {
     ShapeDesc sphere;
