@@ -210,9 +210,11 @@ public:
     // Sets the race player of the key from a network player; 0x10000 (logged, nothing
     // changed) for a team, tyre type or setup level out of range.
     int AddNetworkRacePlayer(int iKey, const NetworkPlayerEntry& entry);
-    // The car archetype of the player index as actor "PlayerCarActor_<index>" under "Main",
+    // The car archetype of the player index as actor "PlayerCarActor_<index>" (or the name
+    // given) under "Main",
     // appended to the race vehicles; null when the car or its archetype is missing.
-    QorVehicle* SpawnCar(int iPlayerIndex, const CarData* pCar, const Brenmor::WString& sName, int eTyreType);
+    QorVehicle* SpawnCar(int iPlayerIndex, const CarData* pCar, const Brenmor::WString& sName, int eTyreType,
+                         const char* pActorName = nullptr);
     // The race player's car set up from the player (remote players drive the "Ghost" car).
     QorVehicle* SpawnAndSetupCar(int iPosition, int iPlayerIndex, bool bRemote, const Brenmor::WString& sName);
     // The base name with its "_MENU" replaced by the tyre's suffix (tyre none: the special's

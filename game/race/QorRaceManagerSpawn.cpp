@@ -177,7 +177,8 @@ std::string QorRaceManager::BuildCarArchetypeName(const std::string& sBase, int 
     return sName;
 }
 
-QorVehicle* QorRaceManager::SpawnCar(int iPlayerIndex, const CarData* pCar, const Brenmor::WString& sName, int eTyre)
+QorVehicle* QorRaceManager::SpawnCar(int iPlayerIndex, const CarData* pCar, const Brenmor::WString& sName, int eTyre,
+                                     const char* pActorName)
 {
     GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
     if (!pCar || !pFactory) {
@@ -186,7 +187,10 @@ QorVehicle* QorRaceManager::SpawnCar(int iPlayerIndex, const CarData* pCar, cons
     }
     GameServices::Actor* pMain = pFactory->GetActorByName(StringId("Main"));
     char acActorName[32];
-    std::snprintf(acActorName, sizeof(acActorName), "PlayerCarActor_%i", iPlayerIndex);
+    if (pActorName)
+        std::snprintf(acActorName, sizeof(acActorName), "%s", pActorName);
+    else
+        std::snprintf(acActorName, sizeof(acActorName), "PlayerCarActor_%i", iPlayerIndex);
     const std::string sArchetype = BuildCarArchetypeName(pCar->m_sArchetypeName, eTyre);
     GameServices::Actor* pActor = pFactory->CreateActorFromArchetype(StringId(sArchetype), StringId(acActorName), pMain);
     if (!pActor)
@@ -350,10 +354,11 @@ void QorRaceManager::SpawnAiCars()
 {
     const int iCount = std::clamp(m_iAiCarCount, 0, kMaxAiCars);
     for (int i = 0; i < iCount; ++i) {
-        char acName[16];
+        char acName[16], acActor[24];
         std::snprintf(acName, sizeof(acName), "AI %d", i + 1);
+        std::snprintf(acActor, sizeof(acActor), "AiCarActor_%d", i + 1); // each its own settings group
         QorVehicle* pVehicle = SpawnCar(Va2Vehicle::kNoPlayer, GetDefaultCarData(), Core::Utf8ToWide(acName),
-                                        QorTyreType::kEntryCount - 1);
+                                        QorTyreType::kEntryCount - 1, acActor);
         if (!pVehicle)
             return; // the factory logged it; the race runs with the cars it has
         pVehicle->SetControl(Va2ControlKind(Va2ControlKind::AI));
