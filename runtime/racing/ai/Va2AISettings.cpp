@@ -60,8 +60,7 @@ Va2AISettings::Va2AISettings(GameServices::Actor& owner, GameServices::CreationD
 // Settings dropped without their stop must not stay behind as a listener.
 Va2AISettings::~Va2AISettings()
 {
-    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
-        pTree->RemoveListener(this);
+    Va2TunableProperty::StopListening(this);
 }
 
 void Va2AISettings::RegisterMembers()
@@ -128,16 +127,14 @@ int Va2AISettings::Start(Game::GameContext& context)
     if (iResult != 0)
         return iResult;
     // An actor flagged 0x8 has no prefix: its settings are missing and every value reads 0.
-    Va2TunableProperty::ListenAll(this, *this, GetStaticTypeInfo(), m_prefix.Get());
-    UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    Va2TunableProperty::StartListening(this, *this, GetStaticTypeInfo(), m_prefix.Get());
     return 0;
 }
 
 int Va2AISettings::Stop(Game::GameContext& context)
 {
     const int iResult = Component::Stop(context);
-    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
-        pTree->RemoveListener(this);
+    Va2TunableProperty::StopListening(this);
     return iResult;
 }
 

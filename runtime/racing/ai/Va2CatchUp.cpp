@@ -48,8 +48,7 @@ Va2CatchUp::Va2CatchUp(GameServices::Actor& owner, GameServices::CreationDesc& d
 // A catch-up dropped without its stop must not stay behind as a listener.
 Va2CatchUp::~Va2CatchUp()
 {
-    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
-        pTree->RemoveListener(this);
+    Va2TunableProperty::StopListening(this);
 }
 
 void Va2CatchUp::RegisterMembers()
@@ -93,16 +92,14 @@ int Va2CatchUp::Start(Game::GameContext& context)
     const int iResult = Component::Start(context);
     if (iResult != 0)
         return iResult;
-    Va2TunableProperty::ListenAll(this, *this, GetStaticTypeInfo(), m_prefix.Get());
-    UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    Va2TunableProperty::StartListening(this, *this, GetStaticTypeInfo(), m_prefix.Get());
     return 0;
 }
 
 int Va2CatchUp::Stop(Game::GameContext& context)
 {
     const int iResult = Component::Stop(context);
-    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
-        pTree->RemoveListener(this);
+    Va2TunableProperty::StopListening(this);
     return iResult;
 }
 

@@ -82,8 +82,7 @@ Va2ForeCaster::Va2ForeCaster(GameServices::Actor& owner, GameServices::CreationD
 
 Va2ForeCaster::~Va2ForeCaster()
 {
-    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
-        pTree->RemoveListener(this);
+    Va2TunableProperty::StopListening(this);
 }
 
 void Va2ForeCaster::RegisterMembers()
@@ -120,15 +119,13 @@ int Va2ForeCaster::PostObjectInit(GameServices::CreationDesc& desc)
 
 int Va2ForeCaster::Start(Game::GameContext& /*context*/)
 {
-    Va2TunableProperty::ListenAll(this, *this, GetStaticTypeInfo(), m_prefix.Get());
-    UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+    Va2TunableProperty::StartListening(this, *this, GetStaticTypeInfo(), m_prefix.Get());
     return 0;
 }
 
 int Va2ForeCaster::Stop(Game::GameContext& /*context*/)
 {
-    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
-        pTree->RemoveListener(this);
+    Va2TunableProperty::StopListening(this);
     return 0;
 }
 

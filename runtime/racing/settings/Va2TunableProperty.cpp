@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/racing/settings/Va2SettingListener.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 
 using namespace Brenmor;
@@ -160,6 +161,20 @@ void ReadBack(Core::MemberRegistry& owner, const Core::TYPE_INFO* pType, const c
     bReading = true;
     ReadAll(owner, pType, pPrefix);
     bReading = false;
+}
+
+void StartListening(Va2SettingListener* pListener, Core::MemberRegistry& owner, const Core::TYPE_INFO* pType,
+                    const char* pPrefix)
+{
+    ListenAll(pListener, owner, pType, pPrefix);
+    if (pListener)
+        pListener->UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
+}
+
+void StopListening(Va2SettingListener* pListener)
+{
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
+        pTree->RemoveListener(pListener);
 }
 
 } // namespace Va2TunableProperty

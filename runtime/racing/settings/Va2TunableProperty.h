@@ -91,6 +91,12 @@ void ReadBack(Brenmor::Core::MemberRegistry& owner, const Brenmor::Core::TYPE_IN
 void ListenAll(Va2SettingListener* pListener, Brenmor::Core::MemberRegistry& owner,
                const Brenmor::Core::TYPE_INFO* pType, const char* pPrefix);
 
+// A tunable component's start: listens to all its settings (ListenAll), then reads them once.
+void StartListening(Va2SettingListener* pListener, Brenmor::Core::MemberRegistry& owner,
+                    const Brenmor::Core::TYPE_INFO* pType, const char* pPrefix);
+// Its stop (and destruction): the listener leaves every setting of the tree, if there is one.
+void StopListening(Va2SettingListener* pListener);
+
 // Whether a stored value goes on to the tree: pushes are live and the tree is not being read back.
 inline bool ShouldPush(bool bDeclared, bool bReading)
 {
