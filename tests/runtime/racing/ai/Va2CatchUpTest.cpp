@@ -16,33 +16,14 @@
 #include "runtime/racing/race/Va2RaceManager.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
+#include "support/BareRace.h"
 
 using namespace Brenmor;
 
 namespace {
 
-class CountRaceManager : public Va2RaceManager {
-public:
-    void SetSelection(int, int, int, int) override {}
-    bool GetSelection(int&, int&, int&, int&) override { return true; }
-    void ClearRace() override {}
-    int GetVehicleCount() override { return m_iNbVehicles; }
-    Va2Vehicle* GetVehicleByPlayerIndex(int) override { return nullptr; }
-    int OnVehicleReady(Va2Vehicle*, int, const Core::TextureResource*) override { return 0; }
-};
-
-struct Car {
-    explicit Car(const std::string& sName) : actor(sName.c_str())
-    {
-        pVehicle = QorTest::AddComponent<Va2Vehicle>(*actor);
-        pStats = QorTest::AddComponent<Va2VehicleRaceStats>(*actor);
-        pStats->m_pVehicle = pVehicle;
-        pVehicle->m_pRaceStats = pStats;
-    }
-    QorTest::ActorScope actor;
-    Va2Vehicle* pVehicle = nullptr;
-    Va2VehicleRaceStats* pStats = nullptr;
-};
+using CountRaceManager = TestSupport::BareRaceManager;
+using Car = TestSupport::RaceCar;
 
 // Distances 100 to 500 m, AI factors as given.
 void FillTable(Va2CatchUp& catchUp, const float (&afAIFactors)[5])

@@ -22,6 +22,7 @@
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
+#include "support/BareRace.h"
 
 using namespace Brenmor;
 using Math::Vector3;
@@ -31,7 +32,7 @@ namespace {
 Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
 
 // The race manager of the test: a list of cars and counters of the race events.
-class TestRaceManager : public Va2RaceManager {
+class TestRaceManager : public TestSupport::BareRaceManager {
 public:
     TestRaceManager()
     {
@@ -42,12 +43,7 @@ public:
             std::make_unique<MemberCallback<TestRaceManager>>(this, &TestRaceManager::OnRacing));
         m_raceEndCallbacks.push_back(std::make_unique<MemberCallback<TestRaceManager>>(this, &TestRaceManager::OnEnd));
     }
-    void SetSelection(int, int, int, int) override {}
-    bool GetSelection(int&, int&, int&, int&) override { return true; }
-    void ClearRace() override {}
     int GetVehicleCount() override { return static_cast<int>(m_aVehicles.size()); }
-    Va2Vehicle* GetVehicleByPlayerIndex(int) override { return nullptr; }
-    int OnVehicleReady(Va2Vehicle*, int, const Core::TextureResource*) override { return 0; }
     void OnReset() { ++m_iResets; }
     void OnCountdown() { ++m_iCountdowns; }
     void OnRacing() { ++m_iRacings; }
@@ -65,18 +61,7 @@ public:
     std::vector<int> m_sounds;
 };
 
-struct Car {
-    explicit Car(const std::string& sName) : actor(sName.c_str())
-    {
-        pVehicle = QorTest::AddComponent<Va2Vehicle>(*actor);
-        pStats = QorTest::AddComponent<Va2VehicleRaceStats>(*actor);
-        pStats->m_pVehicle = pVehicle;
-        pVehicle->m_pRaceStats = pStats;
-    }
-    QorTest::ActorScope actor;
-    Va2Vehicle* pVehicle = nullptr;
-    Va2VehicleRaceStats* pStats = nullptr;
-};
+using Car = TestSupport::RaceCar;
 
 class Va2RaceFlowTest : public ::testing::Test {
 protected:

@@ -12,21 +12,13 @@
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/Va2CarRig.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
+#include "support/BareRace.h"
 
 using namespace Brenmor;
 
 namespace {
 
-// The racing library's view of the race manager, with nothing of the game behind it.
-class BareRaceManager : public Va2RaceManager {
-public:
-    void SetSelection(int, int, int, int) override {}
-    bool GetSelection(int&, int&, int&, int&) override { return true; }
-    void ClearRace() override {}
-    int GetVehicleCount() override { return m_iNbVehicles; }
-    Va2Vehicle* GetVehicleByPlayerIndex(int) override { return nullptr; }
-    int OnVehicleReady(Va2Vehicle*, int, const Core::TextureResource*) override { return 0; }
-};
+using TestSupport::BareRaceManager;
 
 // The rig's car as a racing vehicle (state 4) with every wheel in the air, and a checker.
 class Va2RespawnCheckerTest : public ::testing::Test {
