@@ -34,7 +34,7 @@ local G = 9.81                -- m/s^2
 local SURFACES = {{0, 1.0, 1.0}, {1480, 0.7, 0.9}, {2960, 0.35, 0.45}}
 -- stretches driven slowly whatever the bends: the crest (the car flies from 80 km/h) and the ford
 local LIMITS = {{1600, 1740, 65 / 3.6}, {2290, 2370, 40 / 3.6}}
-local USE_OF_GRIP = 0.68       -- share of the grip the bends are taken with
+local USE_OF_GRIP = 0.65       -- share of the grip the bends are taken with
 local BRAKING = 0.5           -- share of the grip the brakes use, as g
 local LOOK = 160              -- m ahead the bends are looked for
 local STEER_GAIN = 2.2        -- full lock per rad of aim

@@ -1194,7 +1194,7 @@ def segment_distance(p, a, b):
     return math.sqrt(sum((e[k] - d[k] * t) ** 2 for k in range(3)))
 
 
-AI_SETTINGS = [("Speed control min speed", 5.0), ("Min forecast dist", 8.0)]
+AI_SETTINGS = [("Speed control min speed", 5.0), ("Min forecast dist", 8.0), ("Forecast time", 0.65)]
 
 
 def write_ai(w, line, land, borders):
@@ -1242,8 +1242,9 @@ def write_ai(w, line, land, borders):
 
     w('    <actor name="AiMgr" uid="%d">' % uid[0])
     # the AI's own tuning for this stage: its speed planning looks ahead over the whole
-    # braking (down to 5 km/h rather than 20), and in the hairpins it aims 8 m ahead (20 m cut
-    # the 12 m bends across their inside)
+    # braking (down to 5 km/h rather than 20), in the hairpins it aims 8 m ahead (20 m cut the
+    # 12 m bends across their inside), and at speed a little further (0.65 s rather than 0.55:
+    # fewer late brakings into the fast bends that end on the snow)
     w('      <component type="Va2AISettings">')
     for name, value in AI_SETTINGS:
         w('        <property name="%s" value="%s"/>' % (name, num(value)))

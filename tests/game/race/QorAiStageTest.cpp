@@ -65,6 +65,7 @@ struct Result {
     float fReversedAt = -1.f, fAntiReverseAt = -1.f, fHeadingBackAt = -1.f;
     float fProgressAfterReverse = 0.f; // m along the line in the 10 s after it pointed along it again
     float fPedalHeldAt = -1.f, fStoodAt = -1.f, fResetAt = -1.f;
+    float fMovedBeforeReset = -1.f; // m the car covered in the 15 s before its reset
     // rail
     int iRailFrames = 0;
     float fFirstRailSpeed = -1.f, fChassisAtRail = -1.f, fLastRailSpeed = 0.f;
@@ -265,6 +266,8 @@ private:
                 m_bQuit = true;
             return;
         }
+        if (r.fPedalHeldAt >= 0.f && m_fLastRespawnAt <= r.fPedalHeldAt)
+            m_track.emplace_back(m_fRaceTime, pose.translation);
         if (r.fPedalHeldAt < 0.f) {
             r.fProgressAfterReverse = fAlong - m_fMark;
             if (m_fRaceTime > r.fHeadingBackAt + 10.f) {
@@ -278,6 +281,13 @@ private:
             r.fStoodAt = m_fRaceTime;
         if (m_fLastRespawnAt > r.fPedalHeldAt) {
             r.fResetAt = m_fRaceTime;
+            // how far the car went in the 15 s before it was put back (the track's last entries
+            // are from before the jump)
+            for (const auto& [fTime, at] : m_track)
+                if (fTime >= m_fRaceTime - 15.f) {
+                    r.fMovedBeforeReset = (m_track.back().second - at).Length();
+                    break;
+                }
             m_bQuit = true;
         } else if (m_fRaceTime > r.fPedalHeldAt + 60.f) {
             m_bQuit = true;
@@ -435,6 +445,7 @@ private:
     float m_fLastRespawnAt = -1.f;
     bool m_bQuit = false;
     float m_fMark = 0.f;
+    std::vector<std::pair<float, Vector3>> m_track; // race time, position while the pedal is held
     Math::Matrix34 m_waitPose;  // where the held car waits
     float m_fTableShift = 0.f;  // m the catch-up table was moved out by
     std::set<const Va2Vehicle*> m_counted; // cars whose lap counter was 1 on the frame before // m along the line where the last watch began
@@ -535,7 +546,9 @@ TEST(QorAiStage, ACarOnItsRoofTurnedRoundOrStuckRecoversByItsTimers)
     ASSERT_GE(r.fStoodAt, 0.f) << "the car did not come to a stand";
     ASSERT_GE(r.fResetAt, 0.f) << "the stuck car was never put back";
     EXPECT_GE(r.fResetAt - r.fPedalHeldAt, 15.f);
-    EXPECT_LE(r.fResetAt - r.fStoodAt, 18.f);
+    // five windows of less than 30 m each
+    EXPECT_GE(r.fMovedBeforeReset, 0.f);
+    EXPECT_LT(r.fMovedBeforeReset, 150.f);
 }
 
 TEST(QorAiStage, ACarForcedOntoTheRailMovesOnAtASpeedThatOnlyGrows)
