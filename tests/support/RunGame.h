@@ -10,13 +10,15 @@
 #include <unistd.h>
 
 #include "game/app/QorGameEngine.h"
+#include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/BaseObject.h"
 
 namespace TestSupport {
 
 // Runs `qor --data <sample data> <args...>` with the game-engine object Engine and answers
-// its exit status. The Lua host starts afresh, so one run's globals never reach the next.
+// its exit status. The Lua host and the input layer start afresh, so one run's globals never
+// reach the next.
 template <class Engine>
 int RunGameInProcessWith(const std::vector<std::string>& args)
 {
@@ -26,6 +28,9 @@ int RunGameInProcessWith(const std::vector<std::string>& args)
     for (std::string& arg : all)
         argv.push_back(arg.data());
     Brenmor::Core::LuaScript::ResetInstance();
+    // and the input layer afresh: a run that ended with the player's car in its AI driver's
+    // hands must not leave the next run its device and handler state, as a new process would not
+    Brenmor::Input::InputManager::ResetInstance();
     QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
     int iResult = 0;
     {
