@@ -211,12 +211,12 @@ void Va2AiDriver::UpdateTimers()
                 else
                     m_fJamTime = 0.f;
             }
-            // Wrong way: the nose turned away from the line's direction at the aim point.
+            // Wrong way: the nose turned away from the line's direction at the aim point. The aim
+            // point lies on the line, placed there this frame with that direction: no search of
+            // the whole line is needed to find it again.
             if (m_projection.IsValid() && m_pPath) {
-                Va2PathProjection aim;
-                m_pPath->Project(m_vAimPoint, aim);
                 const Vector3 forward = -world.yAxis;
-                const float d = aim.IsValid() ? aim.m_vDirection.Dot(forward) : 1.f;
+                const float d = m_vAimDirection.Dot(forward);
                 if (d < std::cos(s.m_fReverseDot * kDegToRad))
                     m_fWrongWayTime += dt;
                 else

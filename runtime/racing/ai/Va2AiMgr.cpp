@@ -8,6 +8,7 @@
 #include "platform/math/CatmullSpline.h"
 #include "platform/math/Matrix34.h"
 #include "platform/object/Actor.h"
+#include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/ai/Va2AISettings.h"
 #include "runtime/racing/ai/Va2AiDriver.h"
 #include "runtime/racing/ai/Va2AiPathSet.h"
@@ -65,11 +66,12 @@ CarAxes AxesOf(const Va2Vehicle& vehicle)
     return axes;
 }
 
-// The distance between the front and rear axles (m); 2.5 m when the wheels are unknown.
+// The distance between the axles of the car's drive (m), the one the drive steers with; 2.5 m
+// without a drive.
 float WheelBase(const Va2Vehicle& vehicle)
 {
-    if (const VA2VehicleSDK* pSDK = vehicle.m_pVehicleSDK) {
-        const float f = std::fabs(pSDK->m_avWheelPositions[0].y - pSDK->m_avWheelPositions[2].y);
+    if (const VA2VehicleSDK* pSDK = vehicle.m_pVehicleSDK; pSDK && pSDK->m_pVehicle) {
+        const float f = pSDK->m_pVehicle->mDriveSimData.getAckermannGeometryData().mAxleSeparation;
         if (f > 0.1f)
             return f;
     }
@@ -77,7 +79,6 @@ float WheelBase(const Va2Vehicle& vehicle)
 }
 
 } // namespace
-
 
 Va2AiMgr::Va2AiMgr(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc)
 {
@@ -185,11 +186,10 @@ void Va2AiMgr::RemoveForecastEntity(GameServices::Component& component)
         m_pForeCaster->RemoveEntity(component.GetOwner());
 }
 
-Va2AISettings* Va2AiMgr::SettingsFor(const Va2Vehicle* pVehicle) const
+Va2AISettings* Va2AiMgr::SettingsFor(const GameServices::Actor* pCarActor) const
 {
-    if (pVehicle)
-        if (Va2AISettings* pOwn = GameServices::GetComponent<Va2AISettings>(pVehicle->GetOwner()))
-            return pOwn;
+    if (Va2AISettings* pOwn = GameServices::GetComponent<Va2AISettings>(pCarActor))
+        return pOwn;
     return m_pDefaultSettings;
 }
 
@@ -197,8 +197,7 @@ void Va2AiMgr::AddVirtualController(Va2VirtualController& controller)
 {
     if (m_iDriverCount >= kMaxDrivers)
         return; // beyond the level's design: the car stays without a driver
-    Va2AISettings* pOwn = GameServices::GetComponent<Va2AISettings>(controller.GetOwner());
-    Va2AISettings* pSettings = pOwn ? pOwn : m_pDefaultSettings;
+    Va2AISettings* pSettings = SettingsFor(controller.GetOwner());
     auto* pDriver = new Va2AiDriver(pSettings, pSettings == m_pDefaultSettings);
     m_apDrivers[m_iDriverCount] = pDriver;
     pDriver->SetController(&controller);
@@ -305,7 +304,7 @@ void Va2AiMgr::SelectModes()
         const Va2Vehicle* pVehicle = pDriver ? pDriver->GetVehicle() : nullptr;
         if (!pVehicle)
             continue;
-        const Va2AISettings* pSettings = SettingsFor(pVehicle);
+        const Va2AISettings* pSettings = pDriver->GetSettings(); // the car's own, else the manager's
         const int iOld = pDriver->m_iMode;
         if (pSettings && pSettings->m_bForceMode) {
             pDriver->m_iPreviousMode = iOld;
@@ -456,7 +455,7 @@ Va2AiMgr::DriveOutput Va2AiMgr::DriveAlongPath(Va2AiDriver& driver)
     const Va2Vehicle* pVehicle = driver.GetVehicle();
     if (!driver.m_projection.IsValid() || !pVehicle || !driver.m_pPath || !driver.m_pPath->GetSpline())
         return out;
-    const Va2AISettings* pSettings = SettingsFor(pVehicle);
+    const Va2AISettings* pSettings = driver.GetSettings();
     if (!pSettings)
         return out;
     const Va2AISettings& s = *pSettings;

@@ -72,8 +72,9 @@ public:
     // Signed radius (m) of the circle through the car that reaches the point; + towards the
     // car's +X side, 0 straight ahead.
     static float GetTurningRadiusTo(const Va2Vehicle& vehicle, const Brenmor::Math::Vector3& point);
-    // The settings in force for a car: its own, else the manager's.
-    Va2AISettings* SettingsFor(const Va2Vehicle* pVehicle) const;
+    // The settings in force for a car's actor: its own, else the manager's (each driver keeps
+    // what this gave at its creation).
+    Va2AISettings* SettingsFor(const Brenmor::GameServices::Actor* pCarActor) const;
 
     // The AI path list, refilled when a race registers its race path.
     void ClearAiPaths();
