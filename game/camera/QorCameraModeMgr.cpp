@@ -15,3 +15,7 @@ void QorCameraModeMgr::RegisterMembers()
 {
     Brenmor::Core::MemberTable<QorCameraModeMgr> t; // no rows
 }
+
+// (placeholder bodies, replaced by the camera work in progress)
+int QorCameraModeMgr::Start(Brenmor::Game::GameContext& context) { return Va2CameraModeMgr::Start(context); }
+void QorCameraModeMgr::AddChaseMode(const char* pName, Va2SpringCamera* pSpringCamera) {}

@@ -9,4 +9,10 @@ class QorCameraModeMgr : public Va2CameraModeMgr {
 public:
     QorCameraModeMgr(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorCameraModeMgr() override;
+
+    // The base start, then the intro camera beside the first start position when the
+    // level places no intro cameras.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // The game's chase mode (QorSpringCameraMode).
+    void AddChaseMode(const char* pName, Va2SpringCamera* pSpringCamera) override;
 };

@@ -41,6 +41,22 @@ public:
     QorGameCameraViews(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorGameCameraViews() override;
 
+    // Loads the views file (not in edit mode): the Lua script's "GameViewCameras" array;
+    // the script's error, or 0x10002 for an element missing a required key.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Outside edit mode the chase camera is shown (no current view).
+    int Start(Brenmor::Game::GameContext& context) override;
+
+    // Steps to the next selectable view; Follow after the last one (no current view),
+    // eGameCameraUndef without views. Replay positions are offered only while the replay
+    // director is active, the cockpit only when it is not locked.
+    int SelectNextView();
+    // The first entry of that view becomes current (-1 when none); the number of entries.
+    int SelectViewById(int iView);
+    // The current entry's view, eGameCameraUndef without one.
+    int GetCurrentViewId() const;
+    const View* GetCurrentEntry() const;
+
     std::string m_sCamerasFile = kDefaultCamerasFile; // set from the car's data
     std::vector<View> m_views;
     int m_iCurrentView = -1; // index into m_views, -1 for the chase camera

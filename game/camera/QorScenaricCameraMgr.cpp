@@ -51,3 +51,13 @@ void QorCameraTargetOffsetTool::RegisterMembers()
     t.Field("TargetOffset", &QorCameraTargetOffsetTool::m_targetOffset);
     t.Field("Vehicle", &QorCameraTargetOffsetTool::m_vehicle);
 }
+
+// (placeholder bodies, replaced by the camera work in progress)
+int QorScenaricCameraMgr::PostObjectInit(Brenmor::GameServices::CreationDesc& desc) { return Component::PostObjectInit(desc); }
+int QorScenaricCameraMgr::Start(Brenmor::Game::GameContext&) { return 0; }
+int QorScenaricCameraMgr::Manage(Brenmor::Game::GameContext&) { return 0; }
+int QorScenaricCameraMgr::Stop(Brenmor::Game::GameContext&) { return 0; }
+void QorScenaricCameraMgr::SetActive(bool b) { m_bActive = b; }
+void QorScenaricCameraMgr::CycleCamera() {}
+int QorCameraTargetOffsetTool::PostObjectInit(Brenmor::GameServices::CreationDesc& desc) { return Component::PostObjectInit(desc); }
+int QorCameraTargetOffsetTool::Manage(Brenmor::Game::GameContext&) { return 0; }

@@ -21,6 +21,17 @@ public:
     QorScenaricCameraMgr(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorScenaricCameraMgr() override;
 
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
+
+    // On while a replay plays or a player spectates: the director films the followed car.
+    void SetActive(bool bActive);
+    bool IsActive() const { return m_bActive; }
+    // The replay menu's camera button: automatic, Bumper, Bonnet, Cockpit, chase, chase.
+    void CycleCamera();
+
     bool m_bActive = false;                       // replays or spectating are running
     std::vector<Va2ScenaricCamera*> m_cameras;    // found among the actor's children at start
     std::vector<int> m_tvOrder{0, 1, 2, 3, 4, 5, 6, 7}; // keys of the TV views, shuffled
@@ -49,6 +60,10 @@ class QorCameraTargetOffsetTool : public Brenmor::GameServices::Component {
 public:
     QorCameraTargetOffsetTool(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorCameraTargetOffsetTool() override;
+
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Writes the offsets of the tool's place and aim in the car's frame.
+    int Manage(Brenmor::Game::GameContext& context) override;
 
     Brenmor::Math::Vector3 m_positionOffset; // car frame, m
     Brenmor::Math::Vector3 m_targetOffset;

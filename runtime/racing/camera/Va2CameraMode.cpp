@@ -14,3 +14,9 @@ void Va2ViewCameraMode::SetView(const Brenmor::Math::Vector3& offset, float fDis
     m_eyePolar = {fDistance, fYaw, fPitch};
     m_offset = offset;
 }
+
+// (placeholder bodies, replaced by the camera work in progress)
+void Va2CameraMode::Enter(QMUCamera* pCamera) { QMUCameraMode::Enter(pCamera); }
+void Va2CameraMode::Update(QMUCamera* pCamera, float fSeconds) {}
+void Va2ViewCameraMode::Update(QMUCamera* pCamera, float fSeconds) {}
+Brenmor::Math::Vector3 Va2ViewCameraMode::Spherical(const Polar& polar) { return {}; }

@@ -36,21 +36,48 @@ public:
     Va2CameraModeMgr(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~Va2CameraModeMgr() override;
 
-    // Own operations, in this order; the game's manager replaces the chase mode.
-    virtual void AddChaseMode(const char* pName, Va2SpringCamera* pSpringCamera) {}
-    virtual Va2CameraMode* CreateViewMode(const char* pName) { return nullptr; }
-    virtual Va2CameraMode* CreateScenaricFollowMode(const char* pName) { return nullptr; }
-    virtual void AddIntroMode() {}
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Outside edit mode: finds the target (or the first car that is not a ghost), the
+    // spring set-ups among the children, builds every mode and enters the chase mode.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // Removes and destroys every mode.
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // Keeps the target's sound listener on the camera.
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int BeforePhysicsStep(Brenmor::Game::GameContext& context) override;
+    int AfterPhysicsStep(Brenmor::Game::GameContext& context) override;
 
+    // Own operations, in this order; the game's manager replaces the chase mode.
+    virtual void AddChaseMode(const char* pName, Va2SpringCamera* pSpringCamera);
+    virtual Va2CameraMode* CreateViewMode(const char* pName);
+    virtual Va2CameraMode* CreateScenaricFollowMode(const char* pName);
+    virtual void AddIntroMode();
+    void AddEndMode();
+
+    // Leaves the current mode and enters slot iSlot (-1: none). Nothing when the slot is
+    // already current, or for the end slot when the level has no end camera.
+    void SetCurrentMode(int iSlot);
     int GetCurrentModeIndex() const { return m_iCurrentMode; }
     Va2CameraMode* GetMode(int iSlot) const { return iSlot >= 0 && iSlot < MODE_COUNT ? m_apModes[iSlot] : nullptr; }
+    Va2CameraMode* GetCurrentMode() const { return GetMode(m_iCurrentMode); }
     Va2Vehicle* GetTargetVehicle() const { return m_pTargetVehicle; }
-    // The vehicle the cameras follow; null follows none.
-    void SetTarget(Va2Vehicle* pVehicle) { m_pTargetVehicle = pVehicle; }
+    // The vehicle the cameras follow; null follows none (the chase mode is then left).
+    void SetTarget(Va2Vehicle* pVehicle);
+    // Writes the vehicle's actor into "Target", then follows it.
+    void SetTargetVehicle(Va2Vehicle* pVehicle);
+    // The chase mode takes the next spring set-up, keeping its motion.
+    void NextViewCamera();
+    int GetViewCameraIndex() const { return m_iViewCameraIndex; }
+    const std::vector<Va2SpringCamera*>& GetSpringCameras() const { return m_vSpringCameras; }
 
     Brenmor::GameServices::EntityProperty m_target; // "Target": the actor whose Va2Vehicle the cameras follow
 
 protected:
+    // The view modes of the children named "Rear", "Left", "Right", "Front" and "Up".
+    void CreateViewModes(Brenmor::GameServices::Actor& actor);
+    // Hands the mode to the engine camera (when there is one) and keeps it in its slot.
+    void InstallMode(int iSlot, Va2CameraMode* pMode);
+
     Va2CameraMode* m_apModes[MODE_COUNT] = {}; // owned once the modes are made
     int m_iCurrentMode = -1;                   // -1: no mode entered
     Va2Vehicle* m_pTargetVehicle = nullptr;

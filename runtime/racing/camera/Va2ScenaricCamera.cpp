@@ -21,3 +21,7 @@ void Va2ScenaricCamera::RegisterMembers()
     t.Field("Follow Target", &Va2ScenaricCamera::m_bFollowTarget);
     t.Field("Trigger Range", &Va2ScenaricCamera::m_fTriggerRange);
 }
+
+// (placeholder bodies, replaced by the camera work in progress)
+int Va2ScenaricCamera::Start(Game::GameContext&) { return 0; }
+int Va2ScenaricCamera::DrawGizmo(const GameServices::ViewContext&) { return 0; }

@@ -10,6 +10,17 @@ class Va2ScenaricCamera : public Brenmor::GameServices::Component {
 public:
     Va2ScenaricCamera(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
 
+    // Places the camera on the stage's racing line: its distance along it and the two
+    // ends of its range (distance +- trigger range).
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override { return 0; }
+    // Editor: turns the actor toward its point on the line and draws its range.
+    int DrawGizmo(const Brenmor::GameServices::ViewContext& view) override;
+
+    float GetDistanceAlong() const { return m_fDistanceAlong; }
+    const Brenmor::Math::Vector3& GetRangeStart() const { return m_rangeStart; }
+    const Brenmor::Math::Vector3& GetRangeEnd() const { return m_rangeEnd; }
+
     bool m_bIsEnabled = true;
     bool m_bFollowTarget = true;   // look at the followed car, else along the actor's -Y axis
     float m_fTriggerRange = 0.f;   // m along the racing line on each side

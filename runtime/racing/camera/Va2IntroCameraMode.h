@@ -1,0 +1,35 @@
+#pragma once
+// The stage's opening view before the countdown: the level's animated camera "IntroCam",
+// else its placed menu cameras one after the other (10 s each), else a drive along the
+// first AI line.
+#include "runtime/racing/camera/Va2CameraMode.h"
+
+class QMUMenuCamera;
+class QMUCamAnim;
+class Va2PathCameraMode;
+
+class Va2IntroCameraMode : public Va2CameraMode {
+public:
+    static constexpr float kMenuCameraTime = 10.f; // s on each placed camera
+    static constexpr float kPathSpeed = 30.f;      // m/s of the drive along the line
+
+    explicit Va2IntroCameraMode(Va2CameraModeMgr* pManager);
+    ~Va2IntroCameraMode() override;
+
+    void Enter(QMUCamera* pCamera) override;
+    void PreExit(QMUCamera* pCamera) override;
+    void Update(QMUCamera* pCamera, float fSeconds) override;
+    void OnBeforePhysicsStep() override;
+
+    QMUMenuCamera* GetMenuCameras() const { return m_pMenuCameras; }
+    QMUCamAnim* GetCameraAnimation() const { return m_pCamAnim; }
+    Va2PathCameraMode* GetPathMode() const { return m_pPathMode; }
+    int GetCurrentMenuCamera() const { return m_iCurrentMenuCamera; }
+
+private:
+    QMUMenuCamera* m_pMenuCameras = nullptr;
+    int m_iCurrentMenuCamera = 0;
+    float m_fElapsed = 0.f;                  // s on the current menu camera
+    Va2PathCameraMode* m_pPathMode = nullptr; // owned
+    QMUCamAnim* m_pCamAnim = nullptr;
+};
