@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "game/app/QorGameEngine.h"
+#include "game/camera/QorScenaricCameraMgr.h"
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
@@ -27,6 +28,7 @@
 #include "platform/object/MemberMap.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/vehicle/VehicleDrive4W.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2PortalAction.h"
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
@@ -194,6 +196,10 @@ void QorRace::OnEnterState(int iState)
         if (m_pStageInfoMenu)
             m_pStageInfoMenu->Dismiss();
         SetHumanControlsEnabled(true);
+        // the player's chosen view of the followed car comes back with the chase camera
+        if (const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance)
+            if (auto* pCar = dynamic_cast<QorVehicle*>(pCameras->GetTargetVehicle()))
+                pCar->RestoreCameraView();
         break;
     case STATE_RACING:
         if (CountsInStatistics() && g_pQorGameEngine)
@@ -222,11 +228,19 @@ void QorRace::OnEnterState(int iState)
     case STATE_FINISHED:
         if (pReplay && !IsNetworkGame() && pReplay->GetState() == QorReplayManager::STATE_RECORD)
             pReplay->StopRecord();
-        // back from a watched replay the finish was counted already
+        // back from a watched replay the finish was counted and filmed already
+        if (!(pReplay && pReplay->IsReplayEnded()))
+            EnterEndCamera();
         if (!(pReplay && pReplay->IsReplayEnded()) && CountsInStatistics())
             if (const QorRacePlayer* pPlayer = Races() ? Races()->GetCurrentRacePlayer() : nullptr;
                 pPlayer && pPlayer->m_bHasResult && g_pQorGameEngine)
                 g_pQorGameEngine->GetPlayerStats().AddRaceFinished();
+        break;
+    case STATE_REPLAY:
+        // the replay director films the replay when the level has one
+        if (Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance)
+            if (!(QorScenaricCameraMgr::s_pSingletonInstance && pReplay && pReplay->IsReplaying()))
+                pCameras->SetCurrentMode(Va2CameraModeMgr::MODE_CHASE);
         break;
     default:
         break;

@@ -164,6 +164,8 @@ protected:
     void ShowNetworkResultsScreen();
     // Saves what the player achieved on a stage loaded through the race selection.
     void SaveStageAchievements(bool bAbandoned);
+    // Switches to the slow-motion end camera when the local car ended the race.
+    void EnterEndCamera();
 
     std::unique_ptr<QorEndStageMenu> m_pEndStageMenu;
     std::unique_ptr<QorPauseMenu> m_pPauseMenu;

@@ -33,6 +33,7 @@
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/online/SteamWrapper.h"
+#include "game/camera/QorScenaricCameraMgr.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
@@ -171,12 +172,33 @@ void CloseCurrentMenu()
         pGui->CloseCurrentMenu();
 }
 
+// The replay director lets go of the cameras; with no replay running any more the player's
+// chase camera is back.
+void RestoreScenaricCameras()
+{
+    if (QorScenaricCameraMgr* pDirector = QorScenaricCameraMgr::s_pSingletonInstance)
+        pDirector->SetActive(false);
+    const QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
+    if (Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance; pCameras && !(pReplay && pReplay->IsReplaying()))
+        pCameras->SetCurrentMode(Va2CameraModeMgr::MODE_CHASE);
+}
+
+// The director films the replay from the car the cameras follow.
+void StartReplayWithDirector(QorReplayManager& replay)
+{
+    replay.StartReplay();
+    if (QorScenaricCameraMgr* pDirector = QorScenaricCameraMgr::s_pSingletonInstance)
+        pDirector->SetActive(true);
+}
+
 void StopReplayOrRecord(QorReplayManager& replay)
 {
-    if (replay.GetState() == QorReplayManager::STATE_RECORD)
+    if (replay.GetState() == QorReplayManager::STATE_RECORD) {
         replay.StopRecord();
-    else if (replay.IsReplaying())
+    } else if (replay.IsReplaying()) {
         replay.StopReplay();
+        RestoreScenaricCameras();
+    }
 }
 
 // The header of a ghost of this run: car, recorded length, setup and aids, date, time, the
@@ -214,6 +236,7 @@ void QorRace::EndRace()
         return;
     QMUGuiManager::GetInstance()->SetBlockInGameMenu(true);
     Va2Race::EndRace(); // finished state, the race manager's end listeners
+    EnterEndCamera();
 
     QorRaceManager* pRaces = Races();
     QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
@@ -534,6 +557,8 @@ void QorRace::HotSeatContinue()
         pEngine->LoadMainLevel();
         return;
     }
+    if (Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance)
+        pCameras->SetCurrentMode(Va2CameraModeMgr::MODE_INTRO);
     if (CheckHotSeatBeatGhost())
         pRaces->m_iGhostPlayerIndex = static_cast<int>(pRaces->m_iCurrentPlayer);
     // The hand-over to the next player belongs to the race manager's hot-seat start, which
@@ -569,6 +594,21 @@ bool QorRace::CheckHotSeatBeatGhost()
     return true;
 }
 
+// The finish is watched through the level's end camera (slow motion) when the local car ended
+// the race; in a network game only with a time of its own.
+void QorRace::EnterEndCamera()
+{
+    Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance;
+    if (!pCameras || IsEditing() || !IsEndOfRace())
+        return;
+    if (IsNetworkGame()) {
+        const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+        if (!pStats || pStats->m_iRunningTime <= 0)
+            return;
+    }
+    pCameras->SetCurrentMode(Va2CameraModeMgr::MODE_END);
+}
+
 // ---- Replay, restart, continue --------------------------------------------------------------
 
 bool QorRace::CanShowReplay() const
@@ -595,7 +635,7 @@ int QorRace::Generic_Replay()
         if (auto* pCar = dynamic_cast<QorVehicle*>(VehicleOf(pStats));
             pCar && pCar->GetControl().GetIntValue() == Va2ControlKind::Human)
             pCar->RestoreCameraView();
-    Replay()->StartReplay();
+    StartReplayWithDirector(*Replay());
     return 0;
 }
 
@@ -606,6 +646,7 @@ void QorRace::Generic_ExitReplay()
     if (QorReplayManager* pReplay = Replay(); pReplay && !IsNetworkGame() && pReplay->IsReplaying()) {
         pReplay->SeekReplayToEnd();
         pReplay->StopReplay();
+        RestoreScenaricCameras();
     }
     m_iState = STATE_FINISHED;
     switch (GameMode()) {
@@ -626,9 +667,11 @@ void QorRace::RestartReplay()
     QorReplayManager* pReplay = Replay();
     if (!pReplay || IsNetworkGame())
         return;
-    if (pReplay->IsReplaying())
+    if (pReplay->IsReplaying()) {
         pReplay->StopReplay();
-    pReplay->StartReplay();
+        RestoreScenaricCameras();
+    }
+    StartReplayWithDirector(*pReplay);
 }
 
 void QorRace::Generic_Restart()

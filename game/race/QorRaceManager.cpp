@@ -12,6 +12,7 @@
 #include "game/hud/QorHUDRanking.h"
 #include "game/profile/QorProfile.h"
 #include "game/menu/QorMenuLua.h"
+#include "game/camera/QorCameraLua.h"
 #include "game/race/QorRaceLua.h"
 #include "game/race/data/GameDataReaders.h"
 #include "platform/core/Log.h"
@@ -98,6 +99,7 @@ int QorRaceManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc
     InstallDebugSpawner();
     QorRaceLua::Bind(Brenmor::Core::LuaScript::GetInstance());
     QorMenuLua::Bind(Brenmor::Core::LuaScript::GetInstance());
+    QorCameraLua::Bind(Brenmor::Core::LuaScript::GetInstance());
 
     if (!LoadFactory(m_RallyFactory, kRalliesPath, "Rallies"))
         return 0x10000;

@@ -1257,6 +1257,104 @@ def write_ai(w, line, land, borders):
     w("    </actor>")
 
 
+CAMERA_UID = 9500   # the cameras' actors, above the numbered obstacles
+
+# Chase set-ups (children of the camera-mode manager), cycled by the camera button in the
+# order of their ids: angles in degrees, distances in metres. The springs are near critical
+# damping (sponginess about twice the square root of the elasticity) so the camera settles
+# behind the car without swinging.
+CHASE_CAMERAS = [
+    # name, id, (pitch target, elasticity, sponginess, max extent), (yaw ...), (distance ...),
+    # normal and boosted field of view, change and restore delays, target offset
+    ("ChaseNear", 0, (11.0, 60.0, 15.0, 12.0), (0.0, 90.0, 19.0, 35.0), (6.0, 50.0, 14.0, 2.5),
+     65.0, 75.0, 0.5, 1.0, (0.0, 0.0, 0.9)),
+    ("ChaseFar", 1, (14.0, 50.0, 14.0, 12.0), (0.0, 70.0, 17.0, 35.0), (8.5, 40.0, 12.5, 3.0),
+     60.0, 70.0, 0.5, 1.0, (0.0, 0.0, 1.0)),
+]
+# Fixed views on a sphere around the car: distance (m), yaw (rad: 0 in front of the car, pi
+# behind, pi/2 on its left), pitch (rad from the car's up axis); offset point in the car's frame.
+VIEW_CAMERAS = [
+    ("Rear", 7.0, math.pi, 1.2),
+    ("Left", 6.0, math.pi / 2, 1.3),
+    ("Right", 6.0, -math.pi / 2, 1.3),
+    ("Front", 7.0, 0.0, 1.2),
+    ("Up", 14.0, math.pi, 0.25),
+]
+VIEW_OFFSET = (0.0, 0.0, 0.8)
+# Trackside cameras of the replay director: m along the line, side (+1 left of the road),
+# m from the centre line, m above the road, m of line either side where the camera films.
+SCENARIC_CAMERAS = [
+    (RUN_UP + 60.0, 1.0, 11.0, 4.0, 50.0),
+    (CREST + 25.0, -1.0, 12.0, 3.0, 45.0),
+    (FORD, 1.0, 13.0, 3.0, 40.0),
+    (TUNNEL[1] + 45.0, -1.0, 10.0, 4.0, 40.0),
+]
+SCENARIC_BEFORE_FINISH = (40.0, 1.0, 11.0, 4.0, 45.0)
+END_CAMERA = (25.0, -1.0, 10.0, 3.5)  # after the finish line: m along, side, m aside, m up
+
+
+def write_cameras(w, line, land):
+    uid = CAMERA_UID
+    w('    <actor name="Cameras" uid="%d">' % uid)
+    w('      <component type="QorCameraModeMgr"/>')
+    for k, (name, cid, pitch, yaw, dist, fov, boosted, change, restore, offset) in enumerate(CHASE_CAMERAS):
+        w('      <actor name="%s" uid="%d">' % (name, uid + 1 + k))
+        w('        <component type="Va2SpringCamera">')
+        for label, spring in (("Pitch", pitch), ("Yaw", yaw), ("Distance", dist)):
+            for key, value in zip(("Target Value", "Elasticity", "Sponginess", "MaxExtent"), spring):
+                w('          <property name="%s %s" value="%s"/>' % (label, key, num(value)))
+        w('          <property name="Focale normale" value="%s"/>' % num(fov))
+        w('          <property name="Focale boosted" value="%s"/>' % num(boosted))
+        w('          <property name="Focale change delay" value="%s"/>' % num(change))
+        w('          <property name="Focale restore delay" value="%s"/>' % num(restore))
+        w('          <property name="Camera target offset" value="%s"/>' % vec(*offset))
+        w('          <property name="CameraId" value="%d"/>' % cid)
+        w("        </component>")
+        w("      </actor>")
+    for k, (name, dist, yaw, pitch) in enumerate(VIEW_CAMERAS):
+        w('      <actor name="%s" uid="%d">' % (name, uid + 10 + k))
+        w('        <component type="Va2ViewCamera">')
+        w('          <property name="Offset" value="%s"/>' % vec(*VIEW_OFFSET))
+        w('          <property name="Distance" value="%s"/>' % num(dist))
+        w('          <property name="Yaw" value="%s"/>' % num(yaw))
+        w('          <property name="Pitch" value="%s"/>' % num(pitch))
+        w("        </component>")
+        w("      </actor>")
+    w("    </actor>")
+
+    def beside(s, side, aside, up):
+        x, y, h = line.at(s)
+        # the road's left is its heading turned a quarter to the left
+        return x - math.sin(h) * aside * side, y + math.cos(h) * aside * side, land.road_z(s) + up, h
+
+    finish = line.length - RUN_OFF
+    w('    <actor name="ScenaricCameras" uid="%d">' % (uid + 20))
+    w('      <component type="QorScenaricCameraMgr">')
+    w('        <property name="MinTimeRandom" value="5"/>')
+    w('        <property name="MaxTimeRandom" value="10"/>')
+    w("      </component>")
+    cams = SCENARIC_CAMERAS + [(finish - SCENARIC_BEFORE_FINISH[0],) + SCENARIC_BEFORE_FINISH[1:]]
+    for k, (s, side, aside, up, reach) in enumerate(cams):
+        x, y, z, h = beside(s, side, aside, up)
+        w('      <actor name="TrackCam%02d" uid="%d">' % (k + 1, uid + 21 + k))
+        # facing the road (the camera's -Y toward the centre line)
+        w('        <transform position="%s" rotation="%s"/>' % (vec(x, y, z), quat_z(h + (0.0 if side > 0 else math.pi))))
+        w('        <component type="Va2ScenaricCamera">')
+        w('          <property name="Trigger Range" value="%s"/>' % num(reach))
+        w("        </component>")
+        w("      </actor>")
+    w("    </actor>")
+
+    s_end, side, aside, up = END_CAMERA
+    x, y, z, h = beside(finish + s_end, side, aside, up)
+    w('    <actor name="EndCam" uid="%d">' % (uid + 40))
+    w('      <transform position="%s" rotation="%s"/>' % (vec(x, y, z), quat_z(h)))
+    w('      <component type="QMUCameraFixed">')
+    w('        <property name="Fov" value="40"/>')
+    w("      </component>")
+    w("    </actor>")
+
+
 def write_level(path, line, land, objects, borders):
     out = []
     w = out.append
@@ -1293,6 +1391,7 @@ def write_level(path, line, land, objects, borders):
     write_race(w, line, land, fences)
     # the AI after the race: the race hands the AI its racing lines as it starts
     write_ai(w, line, land, borders)
+    write_cameras(w, line, land)
     write_tunnel(w, line, land)
     write_stop_zone(w, line, land)
     write_vegetation(w, line, land)

@@ -16,6 +16,7 @@
 #include "platform/online/NetworkManager.h"
 #include "platform/physics/RigidBody.h"
 #include "runtime/racing/ai/Va2CatchUp.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2ActorRun.h"
@@ -316,6 +317,9 @@ bool Va2Race::Reset()
 
     if (Va2BaseHUD::s_pInstance)
         Va2BaseHUD::s_pInstance->OnRaceReset();
+    // The stage opens on its intro cameras until the countdown.
+    if (Va2CameraModeMgr::s_pInstance && !(pContext && pContext->IsEditMode()))
+        Va2CameraModeMgr::s_pInstance->SetCurrentMode(Va2CameraModeMgr::MODE_INTRO);
     if (Manager())
         Va2RaceManager::InvokeAll(Manager()->m_resetCallbacks);
     return true;
@@ -325,6 +329,9 @@ void Va2Race::StartCountdown()
 {
     m_fTimer = kCountdownTime;
     m_iState = STATE_COUNTDOWN;
+    // The countdown is seen from the chase camera.
+    if (Va2CameraModeMgr::s_pInstance)
+        Va2CameraModeMgr::s_pInstance->SetCurrentMode(Va2CameraModeMgr::MODE_CHASE);
     PlayCountdownSound(0);
     if (Manager())
         Va2RaceManager::InvokeAll(Manager()->m_countdownCallbacks);
