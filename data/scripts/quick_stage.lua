@@ -18,6 +18,11 @@
 --      results' continue input returns to the menus and the script quits.
 -- The race logs each checkpoint's split and the stage time; once a second the script logs
 -- "line drive: <s> s, <m> m, lateral <m>, <km/h> km/h".
+-- The cameras (QorCamera) are logged as they change: the intro camera on the start line, the
+-- chase camera from the countdown on, the slow-motion end camera after the finish and the
+-- replay director's trackside and car views; every 10 s of the first run the chase camera's
+-- place behind the car, and from 20 s on the camera button is pressed five times to step
+-- through the chase set-ups and the car's mounted views back to the first chase set-up.
 -- A script that sets the global QuickStage = {DriveOnly = true} before running this one
 -- gets the drive alone: the stage starts as the stage-information menu's launch does, the
 -- car is driven to the finish and brought to a stop, and the script quits there
@@ -110,6 +115,29 @@ local replayScript = {
     {SLOWER, "slower"}, {SLOWER, "slower"}, {"slow", "slow motion"}, {"Cancel", "leave"},
 }
 
+local CAMERA_INPUT = 105      -- the camera button
+local CAMERA_PRESSES = {20, 26, 32, 38, 44} -- s of stage time of the first run
+local lastCameraMode
+
+-- logs the camera each time another mode drives it
+local function watchCamera()
+    local mode = QorCamera.Mode()
+    if mode ~= lastCameraMode then
+        lastCameraMode = mode
+        local x, y, z = QorCamera.Position()
+        print(string.format("camera: %s (slot %s, view %s), %.1f m from the car, fov %.0f, time factor %.2f",
+            mode or "none", tostring(QorCamera.Slot()), QorCamera.View() or "none", QorCamera.TargetDistance() or -1,
+            QorCamera.Fov(), QorCamera.TimeFactor()))
+    end
+end
+
+local function cameraLine(second)
+    local fx, fy, fz = QorCamera.Forward()
+    print(string.format("camera: %s at %d s, set-up %d, view %s, %.1f m from the car, fov %.0f, looking %.2f down",
+        QorCamera.Mode() or "none", second, QorCamera.ChaseSetup() or -1, QorCamera.View() or "none",
+        QorCamera.TargetDistance() or -1, QorCamera.Fov(), -fz))
+end
+
 local function lines() return table.concat(QorMenu.Lines(), " | ") end
 local function text(path) return QorMenu.Text(path) or "?" end
 
@@ -142,6 +170,13 @@ local function racing(d, lateral, speed)
         print(string.format("line drive: %d s, %.1f m, lateral %.2f, %.1f km/h", second, d, lateral, speed * 3.6))
         print(string.format("HUD: chrono %s (race clock %d ms), speed %s km/h, gear %s", text("Hud.TXT_Chrono"), time,
             text("Hud.STGT.TXT_Speed"), text("Hud.STGT.TXT_Gear")))
+        if run == 1 and not DRIVE_ONLY then
+            for _, at in ipairs(CAMERA_PRESSES) do
+                if second == at then QorMenu.Press(CAMERA_INPUT) end
+                if second == at + 1 then cameraLine(second) end
+            end
+            if second % 10 == 0 then cameraLine(second) end
+        end
     end
     if run == 1 and not pausedAt and time >= PAUSE_AT and not DRIVE_ONLY then
         pausedAt = {}
@@ -164,6 +199,7 @@ local function step()
     local top = QorMenu.Top()
     local d, lateral, _, speed = QorDriveLine.Read()
     wait = wait + 1
+    if not DRIVE_ONLY then watchCamera() end
     if phase == "start" then
         if state == PRESTART and DRIVE_ONLY then
             if QorRace.Start() then

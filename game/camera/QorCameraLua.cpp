@@ -77,6 +77,15 @@ int View(lua_State* L)
     return 1;
 }
 
+int ChaseSetup(lua_State* L)
+{
+    if (const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance)
+        lua_pushinteger(L, pCameras->GetViewCameraIndex());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 int TargetDistance(lua_State* L)
 {
     const Va2Vehicle* pCar = Followed();
@@ -104,7 +113,7 @@ void Bind(Core::LuaScript* pLua)
         return;
     static const luaL_Reg kFunctions[] = {
         {"Mode", &Mode}, {"Slot", &Slot}, {"Position", &Position}, {"Forward", &Forward}, {"Fov", &Fov},
-        {"View", &View}, {"TargetDistance", &TargetDistance}, {"TimeFactor", &TimeFactor}, {nullptr, nullptr},
+        {"View", &View}, {"ChaseSetup", &ChaseSetup}, {"TargetDistance", &TargetDistance}, {"TimeFactor", &TimeFactor}, {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();
     lua_newtable(L);

@@ -11,6 +11,8 @@
 //   QorCamera.Fov()       -> the vertical field of view in degrees
 //   QorCamera.View()      -> name of the followed car's mounted view ("Bonnet", "Cockpit"...),
 //       "Follow" while the chase camera shows the car; nil without a followed car
+//   QorCamera.ChaseSetup() -> index (0-based) of the chase set-up the chase camera uses, in the
+//       order of their ids; nil without a manager
 //   QorCamera.TargetDistance() -> m from the camera to the followed car; nil without one
 //   QorCamera.TimeFactor() -> the game's current time factor (slow motion below 1)
 namespace Brenmor::Core {
