@@ -205,11 +205,54 @@ public:
     // The car's recorded element: chassis pose, dirt and damage (the ghost car's plays the ghost).
     QorVehicleReplayElement& GetReplayElement() { return m_replay; }
 
+    // Impact callbacks: owned member callbacks told the impact speed (m/s) of every hard hit
+    // (the chase camera shakes with it). Removal takes the first entry of that object and
+    // function; a callback may remove itself while it is called.
+    class ImpactCallback {
+    public:
+        virtual ~ImpactCallback() = default;
+        virtual void Invoke(float fStrength) = 0;
+    };
+    template <class T>
+    class MemberImpactCallback : public ImpactCallback {
+    public:
+        MemberImpactCallback(T* pTarget, void (T::*pfnMember)(float)) : m_pTarget(pTarget), m_pfnMember(pfnMember) {}
+        void Invoke(float fStrength) override { (m_pTarget->*m_pfnMember)(fStrength); }
+        bool Is(const T* pTarget, void (T::*pfnMember)(float)) const
+        {
+            return m_pTarget == pTarget && m_pfnMember == pfnMember;
+        }
+
+    private:
+        T* m_pTarget;
+        void (T::*m_pfnMember)(float);
+    };
+    template <class T>
+    void AddImpactCallback(T* pTarget, void (T::*pfnMember)(float))
+    {
+        m_impactCallbacks.push_back(std::make_unique<MemberImpactCallback<T>>(pTarget, pfnMember));
+    }
+    template <class T>
+    bool RemoveImpactCallback(const T* pTarget, void (T::*pfnMember)(float))
+    {
+        for (auto it = m_impactCallbacks.begin(); it != m_impactCallbacks.end(); ++it) {
+            const auto* pMember = dynamic_cast<const MemberImpactCallback<T>*>(it->get());
+            if (pMember && pMember->Is(pTarget, pfnMember)) {
+                m_impactCallbacks.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+    void InvokeImpactCallbacks(float fStrength);
+    size_t GetImpactCallbackCount() const { return m_impactCallbacks.size(); }
+
 private:
     // The replay element starts before anything else of the car and stops first.
     int StartReplayElement() { return m_replay.Start(); }
     int StopReplayElement() { return m_replay.Stop(); }
     QorVehicleReplayElement m_replay{*this}; // unregisters itself when the car goes
+    std::vector<std::unique_ptr<ImpactCallback>> m_impactCallbacks; // in adding order
     void ClearEffectSlots();
     void ShowHelpLine(const char* pText);
     void PushDrivingAids();

@@ -216,11 +216,23 @@ void QorVehicle::OnCollisionGameplay(const GameServices::CollisionInfo& info)
                 fIntensity *= 0.5f;
             m_pSnd->PlayImpact(bLight ? 3 : 0, contactPoint, fIntensity);
         }
+        InvokeImpactCallbacks(fImpact);
     } else if (info.iKind == GameServices::CollisionInfo::kSustained) {
         if (GetAbsForwardSpeed() * 3.6f >= kMinScrapeDamageSpeed && pContext)
             m_fDamageRatio += pContext->GetTime() * kScrapeDamagePerSecond;
     }
     m_fDamageRatio = std::min(m_fDamageRatio, 1.f);
+}
+
+void QorVehicle::InvokeImpactCallbacks(float fStrength)
+{
+    // by index and checked each time: a callback may remove itself (or another) meanwhile
+    for (size_t i = 0; i < m_impactCallbacks.size(); ++i) {
+        ImpactCallback* pCallback = m_impactCallbacks[i].get();
+        pCallback->Invoke(fStrength);
+        if (i < m_impactCallbacks.size() && m_impactCallbacks[i].get() != pCallback)
+            --i; // this entry went; the next one moved into its place
+    }
 }
 
 void QorVehicle::UpdateVegetationImpacts()

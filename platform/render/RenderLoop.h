@@ -4,6 +4,8 @@
 // for the deferred loop, the sun's shadow cascades and the deferred lighting's shadows.
 #include <memory>
 
+#include "platform/render/PostProcessManager.h"
+
 namespace Brenmor::Graphics {
 
 // The sun's cascaded shadow maps.
@@ -60,12 +62,15 @@ public:
     // Null when the loop has no such post-process.
     PostProcess* GetFXAA() const { return m_pFXAA.get(); }
     PostProcess* GetSSAO() const { return m_pSSAO.get(); }
+    // The game's named post-processes (speed blur, fades...), empty until the game adds them.
+    PostProcessManager* GetPostProcessManager() const { return m_pPostProcesses.get(); }
     // This loop as a deferred one, or null for a forward loop.
     virtual DeferredRenderLoop* AsDeferred() { return nullptr; }
 
 private:
     std::unique_ptr<PostProcess> m_pFXAA;
     std::unique_ptr<PostProcess> m_pSSAO;
+    std::unique_ptr<PostProcessManager> m_pPostProcesses = std::make_unique<PostProcessManager>();
 };
 
 class DeferredRenderLoop : public RenderLoop {
