@@ -23,6 +23,9 @@ public:
     // The level has an "EndCam" fixed camera; without one the mode does nothing.
     bool HasEndCamera() const { return m_pFixedCamera != nullptr; }
     bool IsDone() const { return m_bDone; }
+    // A slowed time factor of this mode is on the game context's stack.
+    bool HasPushedTimeFactor() const { return m_bPushed; }
+    float GetCarHeight() const { return m_fCarHeight; }
     float GetElapsed() const { return m_fElapsed; }
     float GetSlowMotionFactor() const { return m_fSlowMotionFactor; }
     float GetLookTime() const { return m_fLookTime; }
@@ -41,6 +44,8 @@ class Va2FallCameraMode : public Va2CameraMode {
 public:
     Va2FallCameraMode(Va2CameraModeMgr* pManager, bool bFollowTarget);
 
+    // The base enter, with the eye kept where the camera was.
+    void Enter(QMUCamera* pCamera) override;
     void Update(QMUCamera* pCamera, float fSeconds) override;
 
     bool m_bFollowTarget = false;
