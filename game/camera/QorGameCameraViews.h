@@ -37,6 +37,10 @@ public:
     };
 
     static constexpr const char* kDefaultCamerasFile = "DATA:/TUNING/Car/Volkswagen_Polo_Qor_2014/GameViewCameras.cfg";
+    // The global the views file runs into while it is read.
+    static constexpr const char* kTempNamespace = "TempQorGameCameraViews";
+    // An element without one of its required keys (or with one of the wrong kind).
+    static constexpr int kErrorMissingKey = 0x10002;
 
     QorGameCameraViews(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorGameCameraViews() override;
@@ -56,6 +60,12 @@ public:
     // The current entry's view, eGameCameraUndef without one.
     int GetCurrentViewId() const;
     const View* GetCurrentEntry() const;
+
+    // Reads "Cameras File" into the entries (what PostObjectInit does outside edit mode):
+    // 0, the file's error (missing, not Lua, failing or looping) or kErrorMissingKey.
+    int LoadCamerasFile();
+    // Bonnet, Bumper and Cockpit move to the first three places (at most four swaps).
+    static void ReorderSpecialViews(std::vector<View>& views);
 
     std::string m_sCamerasFile = kDefaultCamerasFile; // set from the car's data
     std::vector<View> m_views;

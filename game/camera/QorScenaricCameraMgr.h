@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "game/enums/QorMenuEnums.h"
+#include "platform/math/Random.h"
 #include "platform/object/Component.h"
 #include "platform/object/ValueTypes.h"
 
 class Va2ScenaricCamera;
-class Va2CameraMode;
+class Va2ScenaricFollowCameraMode;
 class QorGameCameraViews;
 
 class QorScenaricCameraMgr : public Brenmor::GameServices::Component {
@@ -21,8 +22,11 @@ public:
     QorScenaricCameraMgr(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorScenaricCameraMgr() override;
 
+    // Subscribes to the frame; the manual choices and the TV views by key, the TV order.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // The trackside cameras among the actor's children; the "ScenaricFollow" mode.
     int Start(Brenmor::Game::GameContext& context) override;
+    // In automatic mode: the director's cut, then the TV view's clock.
     int Manage(Brenmor::Game::GameContext& context) override;
     int Stop(Brenmor::Game::GameContext& context) override;
 
@@ -31,11 +35,14 @@ public:
     bool IsActive() const { return m_bActive; }
     // The replay menu's camera button: automatic, Bumper, Bonnet, Cockpit, chase, chase.
     void CycleCamera();
+    // The next TV view of the shuffled order (a new order after the last), held for a random
+    // time between MinTimeRandom and MaxTimeRandom, on the chase mode.
+    void NextTvView();
 
     bool m_bActive = false;                       // replays or spectating are running
     std::vector<Va2ScenaricCamera*> m_cameras;    // found among the actor's children at start
     std::vector<int> m_tvOrder{0, 1, 2, 3, 4, 5, 6, 7}; // keys of the TV views, shuffled
-    Va2CameraMode* m_pFollowMode = nullptr;       // the "ScenaricFollow" mode
+    Va2ScenaricFollowCameraMode* m_pFollowMode = nullptr; // the "ScenaricFollow" mode, looked up on use
     QorGameCameraViews* m_pCarViews = nullptr;    // views of the followed car
     bool m_bAutomatic = true;                     // director mode
     bool m_bStarted = false;
@@ -50,6 +57,21 @@ public:
     int m_iZoomStyle = 0;
     std::map<int, int> m_choiceViews;             // manual choice -> QorGameCameraViewId value
     std::map<int, int> m_tvViews;                 // TV key -> QorGameCameraViewId value
+    // Zoom styles and shuffles: a source of the director's own, seeded from the engine's
+    // source when the level makes it, so that a run's seed gives the same film.
+    Brenmor::Math::Random m_random;
+
+private:
+    // Cuts to the trackside camera whose range holds the followed car, zooms it, or leaves
+    // it for a TV view once the car has passed.
+    void RunDirector(float fSeconds);
+    // The car view of the current choice (automatic: the TV key's) on the followed car.
+    void ApplyView();
+    // Fisher-Yates over m_tvOrder with m_random.
+    void ShuffleTvOrder();
+    // The camera-mode manager's "ScenaricFollow" mode, refreshed on every use (the manager
+    // makes and destroys its modes at its own start and stop).
+    Va2ScenaricFollowCameraMode* FollowMode();
 };
 
 // Editor aid: an actor placed where a car-mounted camera should be; it computes the

@@ -10,11 +10,22 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/lua/LuaCustomLoader.h"
 #include "platform/lua/LuaObject.h"
+#include "platform/math/Vector.h"
 
 #include <cstdint>
+#include <string>
 
 // A Lua string.
 bool LuaTryGetStringId(Brenmor::Core::LuaObject value, Brenmor::StringId& member);
+// A Lua string (a number is not one).
+bool LuaTryGetString(Brenmor::Core::LuaObject value, std::string& member);
+// A finite Lua number (an infinity or NaN would poison whatever reads it).
+bool LuaTryGetNumber(Brenmor::Core::LuaObject value, float& member);
+bool LuaTryGetBoolean(Brenmor::Core::LuaObject value, bool& member);
+// A table whose first three values (array entries from index 1 first) are finite numbers:
+// x, y, z. With fewer, or a value of another kind, the reader answers false after writing
+// the components it read.
+bool LuaTryGetVector3(Brenmor::Core::LuaObject value, Brenmor::Math::Vector3& member);
 // A Lua integer (a number without fraction); a string such as "3" is not one.
 bool LuaTryGetInteger(Brenmor::Core::LuaObject value, int32_t& member);
 // A Lua integer naming an enumerator. The member moves to the integer's entry even when no

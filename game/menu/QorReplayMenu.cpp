@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game/camera/QorGameCameraViews.h"
+#include "game/camera/QorScenaricCameraMgr.h"
 #include "game/common/QorMemberCallback.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
@@ -324,18 +325,19 @@ void QorReplayMenu::SlowBackward() { Slow(-kSlowSpeed, "Grand_RalentisAr"); }
 
 void QorReplayMenu::CycleCamera()
 {
-    // The replay director's cameras are not cut by hand yet: the button moves the followed
-    // car to its next mounted view.
+    // the replay director cycles its own choices; without one the car's views step on
+    if (QorScenaricCameraMgr* pDirector = QorScenaricCameraMgr::s_pSingletonInstance) {
+        pDirector->CycleCamera();
+        return;
+    }
     QorRace* pRace = CurrentRace();
     QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
     GameServices::Actor* pActor = pStats ? pStats->GetOwner() : nullptr;
     auto* pCar = pActor ? GameServices::GetComponent<QorVehicle>(pActor) : nullptr;
     auto* pViews = pActor ? GameServices::GetComponent<QorGameCameraViews>(pActor) : nullptr;
-    if (!pCar || !pViews || pViews->m_views.empty())
+    if (!pCar || !pViews)
         return;
-    const int iCount = static_cast<int>(pViews->m_views.size());
-    pViews->m_iCurrentView = (pViews->m_iCurrentView + 1 + iCount) % iCount;
-    pCar->SetCameraView(pViews->m_views[static_cast<size_t>(pViews->m_iCurrentView)].view.GetIntValue());
+    pCar->SetCameraView(pViews->SelectNextView());
 }
 
 void QorReplayMenu::ToggleOverlay()

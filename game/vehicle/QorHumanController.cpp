@@ -175,15 +175,23 @@ void QorHumanController::HandleCameraViewKey()
         Input::InputManager::GetInstance()->GetEventState(kEventCameraView, 0, -1, -1) == 0)
         return;
     ++m_iCameraViewRequests;
-    // The per-car views in order, then back to the chase camera (index -1, no car view).
-    QorGameCameraViews& views = *m_pCameraViews;
-    const int iCount = static_cast<int>(views.m_views.size());
-    views.m_iCurrentView = views.m_iCurrentView + 1 < iCount ? views.m_iCurrentView + 1 : -1;
-    const int iView = views.m_iCurrentView >= 0 ? views.m_views[static_cast<size_t>(views.m_iCurrentView)].view.GetIntValue()
-                                                : static_cast<int>(QorGameCameraViewId::eGameCameraUndef);
-    m_pCar->SetCameraView(iView);
-    if (iView == QorGameCameraViewId::eGameCameraUndef)
+    const int iLastSetUp = static_cast<int>(pCameras->GetSpringCameras().size()) - 1;
+    if (m_pCameraViews->GetCurrentViewId() == QorGameCameraViewId::eGameCameraUndef &&
+        pCameras->GetViewCameraIndex() < iLastSetUp) {
         NextViewCamera();
+        return;
+    }
+    const int iView = m_pCameraViews->SelectNextView();
+    m_pCar->SetCameraView(iView);
+    // back on the chase camera (or a car without views): its next set-up shows
+    if (iView == QorGameCameraViewId::Follow || iView == QorGameCameraViewId::eGameCameraUndef)
+        NextViewCamera();
+}
+
+void QorHumanController::NextViewCamera()
+{
+    if (Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance)
+        pCameras->NextViewCamera();
 }
 
 int QorHumanController::Manage(Game::GameContext& context)

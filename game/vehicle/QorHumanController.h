@@ -100,10 +100,11 @@ public:
     bool m_bIsAControllerMenu = false;              // "Is a Controller Menu"
 
 private:
-    // The camera-view key: per-car views first, then the camera manager's view cameras.
+    // The camera-view key: the chase camera's set-ups up to the last one, then the car's
+    // views, then the chase set-ups again from the next one.
     void HandleCameraViewKey();
-    // The racing library's view cameras step on; not part of the camera manager yet.
-    void NextViewCamera() {}
+    // The camera-mode manager's chase camera takes its next set-up.
+    void NextViewCamera();
 
     QorHumanControllerReplayElement m_replayElement{*this};
     int m_iCameraViewRequests = 0;
