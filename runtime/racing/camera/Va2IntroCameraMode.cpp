@@ -1,15 +1,139 @@
 #include "runtime/racing/camera/Va2IntroCameraMode.h"
 
+#include "platform/camera/CameraComponents.h"
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/render/HeightmapComponent.h"
+#include "runtime/racing/ai/Va2AiMgr.h"
 #include "runtime/racing/camera/Va2PathCameraMode.h"
+#include "runtime/racing/paths/Va2FastPathComp.h"
+#include "runtime/racing/paths/Va2Geometry.h"
+
+using Brenmor::GameServices::Actor;
+
+namespace {
+
+Actor* FindActor(const char* pName)
+{
+    Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
+    return pFactory ? pFactory->GetActorByName(Brenmor::StringId(pName)) : nullptr;
+}
+
+// The line the drive follows: the AI's first racing line, else the level's "AIPath1".
+Actor* FindPathActor()
+{
+    if (const Va2AiMgr* pAi = Va2AiMgr::s_pInstance; pAi && pAi->GetAiPathCount() > 0) {
+        if (const Va2FastPathComp* pPath = pAi->GetAiPath(0); pPath && pPath->GetOwner())
+            return pPath->GetOwner();
+    }
+    return FindActor("AIPath1");
+}
+
+} // namespace
 
 Va2IntroCameraMode::Va2IntroCameraMode(Va2CameraModeMgr* pManager) : Va2CameraMode("Intro", pManager)
 {
     m_bFlag1 = 1;
+    if (const Actor* pIntroCam = FindActor("IntroCam")) {
+        m_pCamAnim = Brenmor::GetComponent<QMUCamAnim>(pIntroCam);
+        m_pMenuCameras = Brenmor::GetComponent<QMUMenuCamera>(pIntroCam);
+    }
+    if (!m_pCamAnim) {
+        if (const Actor* pPathActor = FindPathActor()) {
+            m_pPathMode = std::make_unique<Va2PathCameraMode>("IntroPath", pManager);
+            m_pPathMode->SetPath(*pPathActor, kPathSpeed);
+            QMUCamera::GetInstance(0)->AddMode(m_pPathMode.get());
+        }
+    }
+    // The terrain around the first placed camera is made ready before it is shown.
+    if (Brenmor::GameServices::HeightmapComponent* pHeightmap = FindFirstHeightmapComponent()) {
+        if (m_pMenuCameras && m_pMenuCameras->GetCount() >= 1) {
+            if (const Actor* pFirst = m_pMenuCameras->GetCamera(0))
+                pHeightmap->PreloadFromPos(pFirst->GetPos());
+        }
+    }
 }
 
-Va2IntroCameraMode::~Va2IntroCameraMode() { delete m_pPathMode; }
+Va2IntroCameraMode::~Va2IntroCameraMode()
+{
+    if (m_pPathMode) {
+        if (QMUCamera* pCamera = m_pPathMode->GetCamera())
+            pCamera->RemoveMode(m_pPathMode.get());
+        m_pPathMode.reset();
+    }
+}
 
-void Va2IntroCameraMode::Enter(QMUCamera* pCamera) { Va2CameraMode::Enter(pCamera); }
-void Va2IntroCameraMode::PreExit(QMUCamera*) {}
-void Va2IntroCameraMode::Update(QMUCamera*, float) {}
-void Va2IntroCameraMode::OnBeforePhysicsStep() {}
+void Va2IntroCameraMode::Enter(QMUCamera* pCamera)
+{
+    QMUCameraMode::Enter(pCamera);
+    if (m_pMenuCameras) {
+        m_iCurrentMenuCamera = 0;
+        m_fElapsed = 0.f;
+        if (m_pMenuCameras->GetCamera(0))
+            m_pMenuCameras->Enter(0);
+        else if (pCamera && pCamera->GetMode(GetName()) == this)
+            pCamera->EnterMode(this);
+    } else if (m_pCamAnim) {
+        m_pCamAnim->Play();
+    } else if (m_pPathMode) {
+        m_pPathMode->Enter(pCamera);
+    } else {
+        Va2CameraMode::Enter(pCamera);
+    }
+}
+
+void Va2IntroCameraMode::OnBeforePhysicsStep()
+{
+    if (m_pMenuCameras) {
+        const Brenmor::Game::GameContext* pContext = Brenmor::Game::GameContext::s_pInstance;
+        m_fElapsed += pContext ? pContext->GetTime() : 0.f;
+        const int iCount = m_pMenuCameras->GetCount();
+        if (m_fElapsed > kMenuCameraTime && m_iCurrentMenuCamera < iCount) {
+            // After the last placed camera the view stays on it.
+            ++m_iCurrentMenuCamera;
+            m_fElapsed = 0.f;
+            if (m_iCurrentMenuCamera < iCount)
+                m_pMenuCameras->Enter(m_iCurrentMenuCamera);
+        }
+        return;
+    }
+    if (m_pCamAnim)
+        return;
+    if (m_pPathMode)
+        m_pPathMode->OnBeforePhysicsStep();
+}
+
+void Va2IntroCameraMode::OnAfterPhysicsStep()
+{
+    Va2CameraMode::OnAfterPhysicsStep();
+    if (m_pPathMode && !m_pMenuCameras && !m_pCamAnim)
+        m_pPathMode->OnAfterPhysicsStep();
+}
+
+void Va2IntroCameraMode::Update(QMUCamera* pCamera, float fSeconds)
+{
+    if (m_pCamAnim)
+        return;
+    if (m_pPathMode) {
+        m_pPathMode->Update(pCamera, fSeconds);
+        // The intro is the mode the engine camera runs; when it drives along the line it
+        // shows what the drive sees.
+        if (!m_pMenuCameras) {
+            m_matrix = m_pPathMode->m_matrix;
+            m_fFov = m_pPathMode->m_fFov;
+        }
+    } else if (m_pMenuCameras && m_pMenuCameras->GetCount() > 0) {
+        Va2CameraMode::Update(pCamera, fSeconds);
+    }
+}
+
+void Va2IntroCameraMode::PreExit(QMUCamera* pCamera)
+{
+    if (m_pMenuCameras)
+        m_pMenuCameras->Exit();
+    if (m_pCamAnim)
+        m_pCamAnim->StopAnim();
+    if (m_pPathMode)
+        m_pPathMode->Exit(pCamera);
+}

@@ -2,6 +2,8 @@
 // The stage's opening view before the countdown: the level's animated camera "IntroCam",
 // else its placed menu cameras one after the other (10 s each), else a drive along the
 // first AI line.
+#include <memory>
+
 #include "runtime/racing/camera/Va2CameraMode.h"
 
 class QMUMenuCamera;
@@ -20,16 +22,18 @@ public:
     void PreExit(QMUCamera* pCamera) override;
     void Update(QMUCamera* pCamera, float fSeconds) override;
     void OnBeforePhysicsStep() override;
+    // The drive along the line needs its look-at made valid as well.
+    void OnAfterPhysicsStep() override;
 
     QMUMenuCamera* GetMenuCameras() const { return m_pMenuCameras; }
     QMUCamAnim* GetCameraAnimation() const { return m_pCamAnim; }
-    Va2PathCameraMode* GetPathMode() const { return m_pPathMode; }
+    Va2PathCameraMode* GetPathMode() const { return m_pPathMode.get(); }
     int GetCurrentMenuCamera() const { return m_iCurrentMenuCamera; }
 
 private:
     QMUMenuCamera* m_pMenuCameras = nullptr;
     int m_iCurrentMenuCamera = 0;
     float m_fElapsed = 0.f;                  // s on the current menu camera
-    Va2PathCameraMode* m_pPathMode = nullptr; // owned
+    std::unique_ptr<Va2PathCameraMode> m_pPathMode; // only without a camera animation
     QMUCamAnim* m_pCamAnim = nullptr;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // A slow drive along a racing line (the intro's flight when the level has no animated
 // camera): two cursors 10 m apart on the line give the position and the direction, and
-// the pose and the up vector are smoothed over 0.8 s.
+// the pose and the up vector are smoothed over 0.8 s. The look-at stands at the position
+// and looks at the point ahead, so the mode's matrix shows the drive once the look-at is
+// valid.
 #include <memory>
 
 #include "platform/math/Matrix34.h"
@@ -54,6 +56,12 @@ private:
         float fElapsed = 0.f;   // s
         bool bActive = false;
     };
+
+    // Sets the pose aimed at (the first target is also where the smoother starts).
+    void SetSmootherTarget(const Brenmor::Math::Matrix34& target);
+    void RetargetUp(const Brenmor::Math::Vector3& target, float fDuration);
+    void StepMatrixSmoother(float dt);
+    void StepUpSmoother(float dt);
 
     int m_iLapCounter = -1;
     std::unique_ptr<Va2FastPath> m_pPath;
