@@ -70,6 +70,7 @@ Va2EndCameraMode::Va2EndCameraMode(Va2CameraModeMgr* pManager) : Va2CameraMode("
     Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
     if (const Actor* pEndCam = pFactory ? pFactory->GetActorByName(Brenmor::StringId("EndCam")) : nullptr)
         m_pFixedCamera = Brenmor::GetComponent<QMUCameraFixed>(pEndCam);
+    m_uFixedCameraHandle = m_pFixedCamera ? m_pFixedCamera->GetHandleId() : 0u;
     // No slow motion in a network game: the other players' cars run on their own time.
     m_fSlowMotionFactor = IsSessionActive() ? 1.f : kSlowMotionFactor;
     m_fLookTime = kLookTime;
@@ -90,13 +91,25 @@ Va2EndCameraMode::~Va2EndCameraMode()
     if (m_bPushed)
         QMUGameContext::PopTimeFactor();
     m_bPushed = false;
+    // The end camera must not go on placing a mode that no longer exists.
+    if (QMUCameraFixed* pFixed = GetFixedCamera(); pFixed && pFixed->GetDrivenMode() == this)
+        pFixed->OnExit(GetCamera(), this);
     RemoveOwnEntry(kMenuSlowMotion, &m_fSlowMotionFactor);
     RemoveOwnEntry(kMenuLookTime, &m_fLookTime);
 }
 
-void Va2EndCameraMode::Enter(QMUCamera* pCamera)
+QMUCameraFixed* Va2EndCameraMode::GetFixedCamera() const
 {
     if (!m_pFixedCamera)
+        return nullptr;
+    const Brenmor::GameServices::Component* pLive = Brenmor::GameServices::Component::FindByHandleId(m_uFixedCameraHandle);
+    return pLive == m_pFixedCamera ? m_pFixedCamera : nullptr;
+}
+
+void Va2EndCameraMode::Enter(QMUCamera* pCamera)
+{
+    QMUCameraFixed* pFixed = GetFixedCamera();
+    if (!pFixed)
         return;
     // A new look starts whatever the previous one reached.
     m_fElapsed = 0.f;
@@ -104,8 +117,8 @@ void Va2EndCameraMode::Enter(QMUCamera* pCamera)
     Va2Vehicle* pTarget = m_pManager ? m_pManager->GetTargetVehicle() : nullptr;
     if (!pTarget)
         return;
-    m_pFixedCamera->SetTarget(pTarget->GetOwner());
-    m_pFixedCamera->OnEnter(pCamera, this);
+    pFixed->SetTarget(pTarget->GetOwner());
+    pFixed->OnEnter(pCamera, this);
     m_bFlag1 = 0;
     QMUCameraMode::Enter(pCamera);
     if (!m_bPushed) {
@@ -117,12 +130,17 @@ void Va2EndCameraMode::Enter(QMUCamera* pCamera)
 
 void Va2EndCameraMode::Update(QMUCamera* pCamera, float fSeconds)
 {
-    if (m_bDone || !m_pFixedCamera)
+    if (m_bDone)
+        return;
+    // Without its end camera the mode does nothing, unless a look already started: that one
+    // still ends with the results.
+    const QMUCameraFixed* pFixed = GetFixedCamera();
+    if (!pFixed && !m_bPushed)
         return;
     const Brenmor::Core::Clock* pClock = Brenmor::Core::GetClock();
     m_fElapsed += pClock ? pClock->GetFrameTime() : 0.f;
     if (m_fElapsed < m_fLookTime) {
-        if (const Actor* pTarget = m_pFixedCamera->GetTarget()) {
+        if (const Actor* pTarget = pFixed ? pFixed->GetTarget() : nullptr) {
             const Brenmor::Math::Matrix34 targetWorld = pTarget->GetWorldTransform();
             const Vector3 lookAt = targetWorld.translation + targetWorld.Rotate({0.f, 0.f, m_fCarHeight * 0.5f});
             m_matrix = MakeLookAtMatrix(m_matrix.translation, lookAt, {0.f, 0.f, 1.f});
@@ -140,15 +158,21 @@ void Va2EndCameraMode::Update(QMUCamera* pCamera, float fSeconds)
 
 void Va2EndCameraMode::Exit(QMUCamera* pCamera)
 {
-    if (!m_pFixedCamera)
+    QMUCameraFixed* pFixed = GetFixedCamera();
+    if (!pFixed) {
+        // The end camera went away during the look: still give back what was pushed.
+        if (m_bPushed)
+            QMUGameContext::PopTimeFactor();
+        m_bPushed = false;
         return;
+    }
     // Only a factor this mode pushed is popped: an enter without a target pushed nothing,
     // and the end of the look already gave it back.
     if (!m_bDone && m_bPushed) {
         QMUGameContext::PopTimeFactor();
         m_bPushed = false;
     }
-    m_pFixedCamera->OnExit(pCamera, this);
+    pFixed->OnExit(pCamera, this);
     QMUCameraMode::Exit(pCamera);
     m_bDone = false;
 }

@@ -4,6 +4,8 @@
 // results; the slowed time factor is given back exactly once, at the end of the look or
 // when the mode is left early.
 // Va2FallCameraMode: stays where the camera was and keeps looking at the car.
+#include <cstdint>
+
 #include "runtime/racing/camera/Va2CameraMode.h"
 
 class QMUCameraFixed;
@@ -21,7 +23,7 @@ public:
     void Update(QMUCamera* pCamera, float fSeconds) override;
 
     // The level has an "EndCam" fixed camera; without one the mode does nothing.
-    bool HasEndCamera() const { return m_pFixedCamera != nullptr; }
+    bool HasEndCamera() const { return GetFixedCamera() != nullptr; }
     bool IsDone() const { return m_bDone; }
     // A slowed time factor of this mode is on the game context's stack.
     bool HasPushedTimeFactor() const { return m_bPushed; }
@@ -31,7 +33,11 @@ public:
     float GetLookTime() const { return m_fLookTime; }
 
 private:
+    // The level's end camera while it exists (the level may drop it before the mode goes).
+    QMUCameraFixed* GetFixedCamera() const;
+
     QMUCameraFixed* m_pFixedCamera = nullptr;
+    uint32_t m_uFixedCameraHandle = 0; // finds nothing once the end camera is gone
     float m_fLookTime = kLookTime;
     float m_fSlowMotionFactor = kSlowMotionFactor;
     float m_fElapsed = 0.f;  // s on the engine clock since entering

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "components/ComponentTestFixture.h"
 #include "platform/camera/CameraComponents.h"
@@ -210,6 +211,67 @@ TEST_F(Va2EndCameraModeTest, WithoutATargetLeavingPopsNothing)
     Camera()->ExitMode(&end);
     EXPECT_EQ(Context().GetTimeFactorDepth(), uBaseDepth);
     EXPECT_FLOAT_EQ(Context().GetTimeFactor(), 0.5f);
+}
+
+// The mode destroyed in the middle of its look (a level unloaded during it): the factor goes
+// back and the end camera stops placing the mode.
+TEST_F(Va2EndCameraModeTest, DestroyedDuringTheLookGivesEverythingBack)
+{
+    pManager->SetTarget(car.pVehicle);
+    {
+        Va2EndCameraMode end(pManager);
+        ASSERT_EQ(Camera()->AddMode(&end), 0);
+        Camera()->EnterMode(&end);
+        RunFor(1.f);
+        EXPECT_EQ(pFixed->GetDrivenMode(), &end);
+        EXPECT_EQ(Context().GetTimeFactorDepth(), uBaseDepth + 1);
+    }
+    EXPECT_EQ(pFixed->GetDrivenMode(), nullptr);
+    EXPECT_EQ(Context().GetTimeFactorDepth(), uBaseDepth);
+    EXPECT_EQ(pRace->m_iShown, 0);
+}
+
+// The end camera removed from the level during the look: the look still ends with the
+// results and the factor goes back once; nothing reaches the camera that is gone.
+TEST(Va2EndCameraModeLevelTest, TheEndCameraGoneDuringTheLookStillEndsIt)
+{
+    QorTest::EditModeScope scope;
+    QMUCamera::ResetInstances();
+    Core::GetClock()->Reset();
+    TestSupport::BareRaceManager raceManager;
+    TestSupport::RaceCar car("EndCar");
+    QorTest::ActorScope raceActor("Race");
+    ResultsRace* pRace = QorTest::AddComponent<ResultsRace>(*raceActor);
+    raceManager.m_pRace = pRace;
+    QorTest::ActorScope cameras("Cameras");
+    Va2CameraModeMgr* pManager = QorTest::AddComponent<Va2CameraModeMgr>(*cameras);
+    pManager->SetTarget(car.pVehicle);
+    std::optional<QorTest::ActorScope> endCam(std::in_place, "EndCam");
+    QorTest::AddComponent<QMUCameraFixed>(**endCam);
+    Game::GameContext& context = QorTest::EditModeScope::Context();
+    const size_t uDepth = context.GetTimeFactorDepth();
+    const auto Frame = [&context]() {
+        Core::AdvanceClock(kFrame);
+        context.BeginFrame(kFrame);
+        QMUCamera::UpdateAll(context.GetTime());
+    };
+
+    Va2EndCameraMode end(pManager);
+    QMUCamera* pCamera = QMUCamera::GetInstance(0);
+    ASSERT_EQ(pCamera->AddMode(&end), 0);
+    pCamera->EnterMode(&end);
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    endCam.reset();
+    EXPECT_FALSE(end.HasEndCamera());
+    for (int i = 0; i < 180 && pRace->m_iShown == 0; ++i)
+        Frame();
+    EXPECT_EQ(pRace->m_iShown, 1);
+    EXPECT_EQ(context.GetTimeFactorDepth(), uDepth);
+    pCamera->ExitMode(&end);
+    EXPECT_EQ(context.GetTimeFactorDepth(), uDepth);
+    raceManager.m_pRace = nullptr;
+    QMUCamera::ResetInstances();
 }
 
 // A level without "EndCam": the mode exists and does nothing at all.
