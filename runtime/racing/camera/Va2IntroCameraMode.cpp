@@ -86,8 +86,13 @@ void Va2IntroCameraMode::Enter(QMUCamera* pCamera)
 void Va2IntroCameraMode::OnBeforePhysicsStep()
 {
     if (m_pMenuCameras) {
+        // A frame's time counts once, however many physics steps the frame runs, so that each
+        // placed camera shows for 10 s of game time.
         const Brenmor::Game::GameContext* pContext = Brenmor::Game::GameContext::s_pInstance;
-        m_fElapsed += pContext ? pContext->GetTime() : 0.f;
+        if (pContext && pContext->GetFrameIndex() != m_uLastCountedFrame) {
+            m_uLastCountedFrame = pContext->GetFrameIndex();
+            m_fElapsed += pContext->GetTime();
+        }
         const int iCount = m_pMenuCameras->GetCount();
         if (m_fElapsed > kMenuCameraTime && m_iCurrentMenuCamera < iCount) {
             // After the last placed camera the view stays on it.

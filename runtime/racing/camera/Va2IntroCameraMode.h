@@ -2,6 +2,7 @@
 // The stage's opening view before the countdown: the level's animated camera "IntroCam",
 // else its placed menu cameras one after the other (10 s each), else a drive along the
 // first AI line.
+#include <cstdint>
 #include <memory>
 
 #include "runtime/racing/camera/Va2CameraMode.h"
@@ -34,6 +35,7 @@ private:
     QMUMenuCamera* m_pMenuCameras = nullptr;
     int m_iCurrentMenuCamera = 0;
     float m_fElapsed = 0.f;                  // s on the current menu camera
+    uint64_t m_uLastCountedFrame = 0;        // the frame whose time m_fElapsed took last
     std::unique_ptr<Va2PathCameraMode> m_pPathMode; // only without a camera animation
     QMUCamAnim* m_pCamAnim = nullptr;
 };
