@@ -179,3 +179,36 @@ TEST_F(Va2PathCameraModeTest, UpdateLeansTheLookAtUpAndSetsTheLens)
     ExpectNear(mode.m_up, normal, 1e-3f, "settled");
     EXPECT_NEAR(mode.m_fFov, kPi / 2.f, 1e-5f);
 }
+
+// A line with no control point, or only one, gives the drive nowhere to go: it stays put
+// (at the origin, or on the one point), counts no lap and its camera stays a valid frame.
+TEST_F(Va2PathCameraModeTest, ALineTooShortToDriveLeavesTheCameraStill)
+{
+    struct Case {
+        const char* pName;
+        std::vector<Va2PathTest::ControlPoint> points;
+        Vector3 position;
+    };
+    const Case kCases[] = {
+        {"no control point", {}, {0.f, 0.f, 0.f}},
+        {"one control point", {{{5.f, 6.f, 7.f}, std::nullopt}}, {5.f, 6.f, 7.f}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        QorTest::ActorScope line("Line");
+        Va2PathTest::MakePath(*line, c.points, true);
+        Va2PathCameraMode mode("IntroPath", nullptr);
+        mode.SetPath(*line, kSpeed);
+        mode.Enter(nullptr);
+        for (int i = 0; i < 50; ++i) {
+            Step(mode);
+            mode.OnAfterPhysicsStep();
+            mode.Update(nullptr, kStep);
+        }
+        ExpectNear(mode.GetPosition(), c.position, 1e-5f, "stays");
+        EXPECT_EQ(mode.GetLapCount(), -1);
+        EXPECT_TRUE(mode.m_matrix.translation.IsValid());
+        EXPECT_TRUE(mode.m_matrix.zAxis.IsValid());
+        EXPECT_TRUE(mode.GetForward().IsValid());
+    }
+}
