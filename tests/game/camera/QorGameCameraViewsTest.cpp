@@ -151,8 +151,9 @@ TEST_F(QorGameCameraViewsTest, DamagedFilesAnswerAnError)
     };
     const Case cases[] = {
         {"DATA:/views_position_two_numbers.cfg", 0x10002, 3, "camera 2 has no valid PositionOffset"},
-        {"DATA:/views_not_a_table.cfg", 0x10002, 0, "GameViewCameras is missing or not a table"},
+        // right after a failed read: what that file left must not be taken for this one's cameras
         {"DATA:/views_no_cameras.cfg", 0x10002, 0, "GameViewCameras is missing or not a table"},
+        {"DATA:/views_not_a_table.cfg", 0x10002, 0, "GameViewCameras is missing or not a table"},
         {"DATA:/views_elements_not_tables.cfg", 0x10002, 3, "camera 1 has no valid CameraName"},
         {"DATA:/views_wrong_types.cfg", 0x10002, 1, "camera 1 has no valid CameraName"},
         {"DATA:/views_infinite_offset.cfg", 0x10002, 1, "camera 1 has no valid PositionOffset"},
