@@ -118,10 +118,10 @@ void QorGameCameraViews::RegisterMembers()
 
 int QorGameCameraViews::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
 {
-    if (Game::GameContext::s_pInstance && Game::GameContext::s_pInstance->IsComponentSkip())
-        return 0;
     if (const int iResult = Component::PostObjectInit(desc))
         return iResult;
+    if (Game::GameContext::s_pInstance && Game::GameContext::s_pInstance->IsComponentSkip())
+        return 0;
     return LoadCamerasFile();
 }
 

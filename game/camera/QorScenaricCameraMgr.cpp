@@ -107,15 +107,16 @@ void QorScenaricCameraMgr::SetActive(bool bActive)
     if (!pTarget)
         return;
     if (bActive) {
-        m_pCarViews = GameServices::GetComponent<QorGameCameraViews>(pTarget->GetOwner());
+        const QorGameCameraViews* pViews = GameServices::GetComponent<QorGameCameraViews>(pTarget->GetOwner());
+        m_uCarViewsHandle = pViews ? pViews->GetHandleId() : 0u;
         ShuffleTvOrder();
         m_iTvPosition = -1;
         m_bStarted = false;
         return;
     }
     // back to the player's chase camera: a car has no Follow entry, so no view stays current
-    if (m_pCarViews)
-        m_pCarViews->SelectViewById(QorGameCameraViewId::Follow);
+    if (QorGameCameraViews* pViews = CarViews())
+        pViews->SelectViewById(QorGameCameraViewId::Follow);
     if (QorVehicle* pCar = AsGameCar(pTarget))
         pCar->SetCameraView(QorGameCameraViewId::Follow);
 }
@@ -228,7 +229,8 @@ void QorScenaricCameraMgr::ApplyView()
 {
     Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance;
     Va2Vehicle* pTarget = pCameras ? pCameras->GetTargetVehicle() : nullptr;
-    if (!pTarget || !m_pCarViews)
+    QorGameCameraViews* pViews = CarViews();
+    if (!pTarget || !pViews)
         return;
     int iView = QorGameCameraViewId::eGameCameraUndef;
     if (m_bAutomatic) {
@@ -240,7 +242,7 @@ void QorScenaricCameraMgr::ApplyView()
         if (iView == QorGameCameraViewId::Follow)
             pCameras->NextViewCamera();
     }
-    m_pCarViews->SelectViewById(iView);
+    pViews->SelectViewById(iView);
     if (QorVehicle* pCar = AsGameCar(pTarget))
         pCar->SetCameraView(iView);
 }
@@ -258,6 +260,11 @@ void QorScenaricCameraMgr::CycleCamera()
             pFollow->SetScenaricCamera(nullptr);
     }
     ApplyView();
+}
+
+QorGameCameraViews* QorScenaricCameraMgr::CarViews() const
+{
+    return m_uCarViewsHandle ? dynamic_cast<QorGameCameraViews*>(Component::FindByHandleId(m_uCarViewsHandle)) : nullptr;
 }
 
 void QorScenaricCameraMgr::ShuffleTvOrder()

@@ -43,7 +43,9 @@ public:
     std::vector<Va2ScenaricCamera*> m_cameras;    // found among the actor's children at start
     std::vector<int> m_tvOrder{0, 1, 2, 3, 4, 5, 6, 7}; // keys of the TV views, shuffled
     Va2ScenaricFollowCameraMode* m_pFollowMode = nullptr; // the "ScenaricFollow" mode, looked up on use
-    QorGameCameraViews* m_pCarViews = nullptr;    // views of the followed car
+    // Views of the followed car, held by the component's handle: the car may go (a network
+    // player leaving) while the director still runs.
+    uint32_t m_uCarViewsHandle = 0;
     bool m_bAutomatic = true;                     // director mode
     bool m_bStarted = false;
     int m_iChoice = -1;                           // manual choice 0..5
@@ -67,6 +69,8 @@ private:
     void RunDirector(float fSeconds);
     // The car view of the current choice (automatic: the TV key's) on the followed car.
     void ApplyView();
+    // The followed car's views while that component lives, else null.
+    QorGameCameraViews* CarViews() const;
     // Fisher-Yates over m_tvOrder with m_random.
     void ShuffleTvOrder();
     // The camera-mode manager's "ScenaricFollow" mode, refreshed on every use (the manager
