@@ -456,6 +456,12 @@ void QorVehicle::SetCameraView(int iView)
     QorHUD::Set3DListVisible(iView == QorGameCameraViewId::Cockpit || iView == QorGameCameraViewId::GoProCockpit2);
 }
 
+void QorVehicle::OnCameraTargetLost()
+{
+    if (m_pShaders)
+        m_pShaders->m_iCameraView = QorGameCameraViewId::Follow;
+}
+
 void QorVehicle::RestoreCameraView()
 {
     auto* pViews = GameServices::GetComponent<QorGameCameraViews>(GetOwner());

@@ -51,6 +51,9 @@ public:
     void BindInputs() override;
     // Gravity comes back on before the base teleport (a respawn may have switched it off).
     void Teleport(const Brenmor::Math::Vector3& position, const Brenmor::Math::Quaternion& orientation) override;
+    // Another car took the cameras: this one is seen from outside again (no cockpit display).
+    void OnCameraTargetLost() override;
+    bool IsGhost() const override { return m_bGhost; }
 
     // Driving aids. Each toggles and shows its line on the in-game help label.
     int SwitchBrakeHelp();

@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/anim/AnimAutomate.h"
+#include "platform/audio/SoundListener3D.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/world/DayTime.h"
 #include "platform/world/GenericInstanceComponent.h"
@@ -426,6 +427,7 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::GenericInstanceComponent>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::Mesh>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::ClothTemplate>(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::SoundListener3D>(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
 void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua)

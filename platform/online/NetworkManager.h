@@ -42,6 +42,8 @@ public:
                                                  int iRaceTimeMs)
     {
     }
+    // The car this machine's cameras follow changed (network indexes; -1 for no previous car).
+    virtual void Network_RaceRPC_SpectatorTarget_Send(int iTargetIndex, int iPreviousIndex) {}
     // The local countdown reached zero.
     virtual void Network_RacingStart() {}
     // The local player gives up a network race: its result is a finish without time.

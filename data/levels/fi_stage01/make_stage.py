@@ -1296,7 +1296,10 @@ END_CAMERA = (25.0, -1.0, 10.0, 3.5)  # after the finish line: m along, side, m 
 def write_cameras(w, line, land):
     uid = CAMERA_UID
     w('    <actor name="Cameras" uid="%d">' % uid)
-    w('      <component type="QorCameraModeMgr"/>')
+    # the cameras follow the player's car, spawned before the level's components start
+    w('      <component type="QorCameraModeMgr">')
+    w('        <property name="Target" value="PlayerCarActor_0"/>')
+    w('      </component>')
     for k, (name, cid, pitch, yaw, dist, fov, boosted, change, restore, offset) in enumerate(CHASE_CAMERAS):
         w('      <actor name="%s" uid="%d">' % (name, uid + 1 + k))
         w('        <component type="Va2SpringCamera">')

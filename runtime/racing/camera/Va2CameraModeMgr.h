@@ -10,6 +10,9 @@
 class Va2Vehicle;
 class Va2CameraMode;
 class Va2SpringCamera;
+namespace Brenmor::GameServices {
+class SoundListener3D;
+}
 
 class Va2CameraModeMgr : public Brenmor::GameServices::Component {
     QMU_DECLARE_COMPONENT(Va2CameraModeMgr, Brenmor::GameServices::Component)
@@ -60,7 +63,10 @@ public:
     int GetCurrentModeIndex() const { return m_iCurrentMode; }
     Va2CameraMode* GetMode(int iSlot) const { return iSlot >= 0 && iSlot < MODE_COUNT ? m_apModes[iSlot] : nullptr; }
     Va2CameraMode* GetCurrentMode() const { return GetMode(m_iCurrentMode); }
-    Va2Vehicle* GetTargetVehicle() const { return m_pTargetVehicle; }
+    // The followed car; null when none, or once that car is gone.
+    Va2Vehicle* GetTargetVehicle() const;
+    // The followed car's sound listener (null without one).
+    Brenmor::GameServices::SoundListener3D* GetListener() const;
     // The vehicle the cameras follow; null follows none (the chase mode is then left).
     void SetTarget(Va2Vehicle* pVehicle);
     // Writes the vehicle's actor into "Target", then follows it.
@@ -75,13 +81,23 @@ public:
 protected:
     // The view modes of the children named "Rear", "Left", "Right", "Front" and "Up".
     void CreateViewModes(Brenmor::GameServices::Actor& actor);
-    // Hands the mode to the engine camera (when there is one) and keeps it in its slot.
+    // Hands the mode to the engine camera (when there is one) and keeps it in its slot; a
+    // mode already in the slot (a second start) is removed and destroyed first.
     void InstallMode(int iSlot, Va2CameraMode* pMode);
+    // Takes every mode off the engine camera and destroys it; the view set-ups forget them.
+    void DestroyModes();
+    // The view set-ups under the actor that point at one of our modes (only pOnly when
+    // given) let go of it.
+    void ForgetViewModes(Brenmor::GameServices::Actor& actor, const Va2CameraMode* pOnly);
 
     Va2CameraMode* m_apModes[MODE_COUNT] = {}; // owned once the modes are made
     int m_iCurrentMode = -1;                   // -1: no mode entered
+    // The followed car (checked against the live cars before use) and its listener (checked
+    // against its handle): a car removed from the level leaves the cameras without a target
+    // instead of a dangling one.
     Va2Vehicle* m_pTargetVehicle = nullptr;
-    Brenmor::GameServices::Component* m_pListener = nullptr; // the target actor's 3D sound listener
+    Brenmor::GameServices::SoundListener3D* m_pListener = nullptr; // the target actor's 3D sound listener
+    uint32_t m_uListenerHandle = 0;
     std::vector<Va2SpringCamera*> m_vSpringCameras;          // child settings, by "CameraId"
     int m_iViewCameraIndex = 0;                              // into m_vSpringCameras
 };

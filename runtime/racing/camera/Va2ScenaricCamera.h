@@ -4,6 +4,10 @@
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
 
+namespace Brenmor::GameServices {
+class CatmullSpline;
+}
+
 class Va2ScenaricCamera : public Brenmor::GameServices::Component {
     QMU_DECLARE_COMPONENT(Va2ScenaricCamera, Brenmor::GameServices::Component)
 
@@ -26,6 +30,9 @@ public:
     float m_fTriggerRange = 0.f;   // m along the racing line on each side
 
 protected:
+    // Distance along the spline and the two range ends, from the actor's place.
+    void PlaceOnSpline(const Brenmor::GameServices::CatmullSpline& spline);
+
     float m_fDistanceAlong = 0.f;  // m along the racing line, computed at start
     Brenmor::Math::Vector3 m_rangeStart{0.f, 0.f, 0.f};
     Brenmor::Math::Vector3 m_rangeEnd{0.f, 0.f, 0.f};

@@ -1,7 +1,10 @@
 #include "runtime/racing/camera/Va2SpringCamera.h"
 
+#include <cstdio>
+
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/settings/Va2TunableProperty.h"
 
 using namespace Brenmor;
@@ -38,7 +41,11 @@ Va2SpringCamera::Va2SpringCamera(GameServices::Actor& owner, GameServices::Creat
 {
 }
 
-Va2SpringCamera::~Va2SpringCamera() = default;
+// A set-up dropped without its stop must not stay behind as a listener.
+Va2SpringCamera::~Va2SpringCamera()
+{
+    Va2TunableProperty::StopListening(this);
+}
 
 void Va2SpringCamera::RegisterMembers()
 {
@@ -92,6 +99,29 @@ int Va2SpringCamera::PostObjectInit(GameServices::CreationDesc& desc)
         Va2SettingPush::Declare(m_prefix.Get(), kOffsetKeys[i], 0, afOffset[i], 0.1f, -50.f, 50.f);
     m_bSettingsRegistered = true;
     return 0;
+}
+
+int Va2SpringCamera::Start(Game::GameContext& context)
+{
+    const int iResult = Component::Start(context);
+    if (iResult != 0 || !m_bSettingsRegistered)
+        return iResult;
+    if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance()) {
+        for (const char* pKey : kOffsetKeys) {
+            char acPath[256];
+            std::snprintf(acPath, sizeof(acPath), pKey, m_prefix.Get());
+            pTree->AddListener(pTree->GetID(acPath), this);
+        }
+    }
+    Va2TunableProperty::StartListening(this, *this, GetStaticTypeInfo(), m_prefix.Get());
+    return 0;
+}
+
+int Va2SpringCamera::Stop(Game::GameContext& context)
+{
+    const int iResult = Component::Stop(context);
+    Va2TunableProperty::StopListening(this);
+    return iResult;
 }
 
 void Va2SpringCamera::UpdateSettingValue(uint32_t uSettingId)

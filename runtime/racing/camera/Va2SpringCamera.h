@@ -30,6 +30,9 @@ public:
 
     // Builds the prefix and declares the 19 settings; 0x10000 without a parent actor.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Listens to the 19 settings and reads them; the stop (and destruction) leaves them.
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
     // Re-reads the 19 settings (angles in degrees) and recomputes the focal rates.
     void UpdateSettingValue(uint32_t uSettingId) override;
 

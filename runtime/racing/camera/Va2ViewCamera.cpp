@@ -12,7 +12,11 @@ QMU_IMPLEMENT_TYPE(Va2ViewCamera, "Va2ViewCamera", GameServices::Component)
 
 Va2ViewCamera::Va2ViewCamera(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc) {}
 
-Va2ViewCamera::~Va2ViewCamera() = default;
+// A set-up dropped without its stop must not stay behind as a listener.
+Va2ViewCamera::~Va2ViewCamera()
+{
+    Va2TunableProperty::StopListening(this);
+}
 
 void Va2ViewCamera::RegisterMembers()
 {
@@ -41,6 +45,23 @@ int Va2ViewCamera::PostObjectInit(GameServices::CreationDesc& desc)
     Va2TunableProperty::Declare(*this, "Pitch", m_prefix.Get(), 0.1f, -180.f, 180.f);
     m_bSettingsDeclared = true;
     return 0;
+}
+
+int Va2ViewCamera::Start(Game::GameContext& context)
+{
+    const int iResult = Component::Start(context);
+    if (iResult != 0)
+        return iResult;
+    if (m_bSettingsDeclared)
+        Va2TunableProperty::StartListening(this, *this, GetStaticTypeInfo(), m_prefix.Get());
+    return 0;
+}
+
+int Va2ViewCamera::Stop(Game::GameContext& context)
+{
+    const int iResult = Component::Stop(context);
+    Va2TunableProperty::StopListening(this);
+    return iResult;
 }
 
 void Va2ViewCamera::UpdateSettingValue(uint32_t uSettingId)

@@ -18,6 +18,9 @@ public:
 
     // Builds the prefix and declares the six settings; 0x10000 without a parent actor.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Listens to the six settings and reads them (the view mode follows every change).
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
     // Re-reads the six settings and shows them in the view mode.
     void UpdateSettingValue(uint32_t uSettingId) override;
 

@@ -135,9 +135,20 @@ void ListenAll(Va2SettingListener* pListener, Core::MemberRegistry& owner, const
     const Core::MemberMap* pMap = pType ? pType->GetMemberMap() : nullptr;
     if (!pTree || !pMap)
         return;
-    for (size_t i = 0; i < pMap->GetCount(); ++i)
-        if (const char* pKey = pMap->Get(i)->GetSettingKey())
+    for (size_t i = 0; i < pMap->GetCount(); ++i) {
+        const char* pKey = pMap->Get(i)->GetSettingKey();
+        if (!pKey)
+            continue;
+        // a vector row lives in three settings, one per coordinate
+        if (pMap->Get(i)->GetValueKind() == MemberValueKind::Vector3) {
+            for (int iCoordinate = 0; iCoordinate < 3; ++iCoordinate)
+                pTree->AddListener(pTree->GetID(Va2SettingPush::MakePath(pPrefix ? pPrefix : "",
+                                                                         CoordinateKey(pKey, iCoordinate).c_str())),
+                                   pListener);
+        } else {
             pTree->AddListener(pTree->GetID(Va2SettingPush::MakePath(pPrefix ? pPrefix : "", pKey)), pListener);
+        }
+    }
 }
 
 void DeclareAll(const Core::MemberRegistry& owner, std::span<const SettingRange> ranges, const char* pPrefix)

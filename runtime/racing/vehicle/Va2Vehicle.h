@@ -86,6 +86,10 @@ public:
     virtual void SetTuningValue(float f) { m_afTuningValue[0] = f; }
     virtual void SetSideLifeRatios(float fLeft, float fRight, float fRear, float fFront);
     virtual void OnPartDetached(void* pPart) {}
+    // The cameras stop following this car; the game's car drops what it showed for them.
+    virtual void OnCameraTargetLost() {}
+    // A recorded run played beside the race: never the cameras' first choice.
+    virtual bool IsGhost() const { return false; }
     // Moves the wheel steering angle (rad) toward the steering input at the rate the
     // car's characteristics allow.
     virtual void UpdateSteeringAngle();

@@ -41,20 +41,21 @@ using namespace Brenmor;
 namespace {
 
 const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
-constexpr int kFrames = 60 * 60;     // the script quits a second after the end
+constexpr int kFrames = 60 * 60;     // the script quits five seconds of game time after the end
 constexpr int kRaceMsBeforeFinish = 2000; // race time before the probe takes the car to the finish
 constexpr int kFinlandTable = 7;      // the sample rally's leaderboard table (RALLIES.CFG)
 constexpr int kSpecial = 0;           // the sample rally's one special
 constexpr int kSlowPenaltyMs = 600000; // ten minutes: slower than any drive of the stage
 constexpr int kSampleRally = 5;       // the sample rally's position among the rallies (alphabetical)
 
-// Selects the sample stage as a quick race; quits a second after the race has ended.
+// Selects the sample stage as a quick race; quits five seconds of game time after the race
+// has ended (the end camera's slow-motion look of 3.5 s comes before the results and the save).
 const char* const kScript = R"(
 local ended = 0
 local function step()
     local state = QorRace.State()
     if state == 4 or state == 5 then ended = ended + 1 end
-    if ended > 60 then QMUEngine.Quit() return end
+    if ended > 300 then QMUEngine.Quit() return end
     QMUEngine.AddTimedEvent(1 / 60, step)
 end
 QMUEngine.AddTimedEvent(1.0, function()

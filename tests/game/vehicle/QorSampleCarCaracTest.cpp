@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/app/QorComponentRegistration.h"
+#include "platform/audio/SoundListener3D.h"
 #include "platform/core/Log.h"
 #include "platform/engine/LevelFile.h"
 #include "platform/files/FileSystemController.h"
@@ -45,6 +46,7 @@ protected:
         GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
         GameServices::RegisterPhysicsComponents(pFactory);
         GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
+        GameServices::RegisterComponent<GameServices::SoundListener3D>(pFactory);
         QorRegisterComponents(pFactory);
         pFactory->SetArchetypeLoader(&Game::LevelFile::LoadArchetype);
     }

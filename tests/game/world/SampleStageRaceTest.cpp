@@ -13,6 +13,8 @@
 
 #include "game/app/QorComponentRegistration.h"
 #include "game/race/QorRace.h"
+#include "platform/audio/SoundListener3D.h"
+#include "platform/camera/CameraComponents.h"
 #include "platform/core/Log.h"
 #include "platform/engine/LevelFile.h"
 #include "platform/files/FileSystemController.h"
@@ -89,6 +91,8 @@ protected:
         GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
         GameServices::RegisterPhysicsComponents(pFactory);
         GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
+        GameServices::RegisterComponent<GameServices::SoundListener3D>(pFactory);
+        RegisterCameraComponents(pFactory);
         GameServices::RegisterComponent<GameServices::GenericInstanceComponent>(pFactory);
         QorRegisterComponents(pFactory);
         std::vector<GameServices::ActorDesc> level;

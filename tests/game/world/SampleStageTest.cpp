@@ -16,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/audio/SoundListener3D.h"
+#include "platform/camera/CameraComponents.h"
 #include "platform/files/FileSystemController.h"
 #include "game/app/QorComponentRegistration.h"
 #include "game/race/QorStopCarTrigger.h"
@@ -393,6 +395,8 @@ protected:
         Va2SettingMgr::Create();
         GameServices::RegisterPhysicsComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::Mesh>(GameServices::ObjectFactory::GetInstance());
+        GameServices::RegisterComponent<GameServices::SoundListener3D>(GameServices::ObjectFactory::GetInstance());
+        RegisterCameraComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::GenericInstanceComponent>(GameServices::ObjectFactory::GetInstance());
         QorRegisterComponents(GameServices::ObjectFactory::GetInstance());
     }
