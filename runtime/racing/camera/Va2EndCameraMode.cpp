@@ -102,7 +102,8 @@ QMUCameraFixed* Va2EndCameraMode::GetFixedCamera() const
 {
     if (!m_pFixedCamera)
         return nullptr;
-    const Brenmor::GameServices::Component* pLive = Brenmor::GameServices::Component::FindByHandleId(m_uFixedCameraHandle);
+    using Brenmor::GameServices::Component;
+    const Component* pLive = Component::FindByHandleId(m_uFixedCameraHandle);
     return pLive == m_pFixedCamera ? m_pFixedCamera : nullptr;
 }
 

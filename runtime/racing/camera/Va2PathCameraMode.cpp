@@ -105,7 +105,8 @@ void Va2PathCameraMode::StepMatrixSmoother(float dt)
     const Vector3 prevScale{s.previous.xAxis.Length(), s.previous.yAxis.Length(), s.previous.zAxis.Length()};
     const Vector3 targetScale{s.target.xAxis.Length(), s.target.yAxis.Length(), s.target.zAxis.Length()};
     const Vector3 scale = prevScale + (targetScale - prevScale) * t;
-    Matrix34 current = Matrix34::FromQuaternion(rotation, s.previous.translation + (s.target.translation - s.previous.translation) * t);
+    const Vector3 translation = s.previous.translation + (s.target.translation - s.previous.translation) * t;
+    Matrix34 current = Matrix34::FromQuaternion(rotation, translation);
     current.xAxis = current.xAxis * scale.x;
     current.yAxis = current.yAxis * scale.y;
     current.zAxis = current.zAxis * scale.z;

@@ -125,7 +125,9 @@ TEST_F(Va2IntroCameraModeTest, AnAnimatedCameraPlaysInsteadOfTheDrive)
 {
     QorTest::ActorScope introCam("IntroCam");
     for (float x : {0.f, 10.f})
-        GameServices::ObjectFactory::GetInstance()->CreateActor(StringId("Key"), 0, introCam.Get())->SetPos({x, 0.f, 3.f});
+        GameServices::ObjectFactory::GetInstance()
+            ->CreateActor(StringId("Key"), 0, introCam.Get())
+            ->SetPos({x, 0.f, 3.f});
     QMUCamAnim* pAnim = QorTest::AddComponent<QMUCamAnim>(*introCam);
     QorTest::ActorScope line("AIPath1");
     Va2PathTest::MakePath(*line, Va2PathTest::StraightAlongY(0.f, 0.f, 20.f, 6));
