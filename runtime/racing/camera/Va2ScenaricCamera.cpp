@@ -33,7 +33,8 @@ constexpr uint32_t kActorFlagsOutOfStage = 0x10 | 0x20; // actors of the level t
 constexpr uint32_t kActorFlagEditorShown = 0x1;          // the editor draws this actor's gizmo
 
 // The stage's racing line: the spline of the first section of the first route in the level.
-const GameServices::CatmullSpline* FindStageSpline()
+// pUnbuilt tells a route whose first section has no path yet.
+const GameServices::CatmullSpline* FindStageSpline(bool* pUnbuilt = nullptr)
 {
     for (const GameServices::Actor* pActor : GameServices::Actor::GetActorList()) {
         if ((pActor->GetFlags() & kActorFlagsOutOfStage) != 0)
@@ -44,6 +45,8 @@ const GameServices::CatmullSpline* FindStageSpline()
         const Va2MultiPathSection* pFirst =
             pRoute->GetSectionCount() > 0 ? pRoute->GetSection(0) : ResolveSection(pRoute->m_firstSection);
         const Va2FastPath* pPath = pFirst ? pFirst->GetPath() : nullptr;
+        if (pUnbuilt)
+            *pUnbuilt = pFirst && !pPath;
         return pPath ? pPath->GetSpline() : nullptr;
     }
     return nullptr;
@@ -61,8 +64,33 @@ void Va2ScenaricCamera::PlaceOnSpline(const GameServices::CatmullSpline& spline)
 
 int Va2ScenaricCamera::Start(Game::GameContext&)
 {
+    bool bUnbuilt = false;
+    if (const GameServices::CatmullSpline* pSpline = FindStageSpline(&bUnbuilt)) {
+        PlaceOnSpline(*pSpline);
+    } else if (bUnbuilt && !m_bPlacePending) {
+        m_bPlacePending = true;
+        RegisterCallback(GameServices::CALLBACK_MANAGE);
+    }
+    return 0;
+}
+
+int Va2ScenaricCamera::Manage(Game::GameContext&)
+{
+    if (!m_bPlacePending)
+        return 0;
+    m_bPlacePending = false;
+    UnregisterCallback(GameServices::CALLBACK_MANAGE);
     if (const GameServices::CatmullSpline* pSpline = FindStageSpline())
         PlaceOnSpline(*pSpline);
+    return 0;
+}
+
+int Va2ScenaricCamera::Stop(Game::GameContext&)
+{
+    if (m_bPlacePending) {
+        m_bPlacePending = false;
+        UnregisterCallback(GameServices::CALLBACK_MANAGE);
+    }
     return 0;
 }
 

@@ -16,8 +16,11 @@ public:
 
     // Places the camera on the stage's racing line: its distance along it and the two
     // ends of its range (distance +- trigger range).
+    // A route whose sections are not built yet (it starts later) places the camera on the
+    // first frame instead.
     int Start(Brenmor::Game::GameContext& context) override;
-    int Stop(Brenmor::Game::GameContext& context) override { return 0; }
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
     // Editor: turns the actor toward its point on the line and draws its range.
     int DrawGizmo(const Brenmor::GameServices::ViewContext& view) override;
 
@@ -36,4 +39,5 @@ protected:
     float m_fDistanceAlong = 0.f;  // m along the racing line, computed at start
     Brenmor::Math::Vector3 m_rangeStart{0.f, 0.f, 0.f};
     Brenmor::Math::Vector3 m_rangeEnd{0.f, 0.f, 0.f};
+    bool m_bPlacePending = false; // the route was not built at start
 };

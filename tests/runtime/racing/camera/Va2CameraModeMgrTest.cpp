@@ -598,3 +598,25 @@ TEST(Va2CameraModeMgrStart, ASecondStartReplacesTheModes)
     EXPECT_EQ(world.m_pManager->GetCurrentModeIndex(), Va2CameraModeMgr::MODE_CHASE);
     EXPECT_EQ(EngineCamera().GetActiveMode(), world.m_pManager->GetMode(Va2CameraModeMgr::MODE_CHASE));
 }
+
+// The debug loader's car: written into "Target" and followed; no car changes nothing.
+TEST(Va2CameraModeMgrModes, SetTargetVehicleNamesAndFollowsTheCar)
+{
+    CameraWorld world;
+    world.AddChase("Chase", 0);
+    TestCar* pA = world.AddCar("A");
+    TestCar* pB = world.AddCar("B");
+    world.m_pManager->m_target.SetEntityName(StringId("A"));
+    world.m_pManager->Start(Context());
+    ASSERT_EQ(world.m_pManager->GetTargetVehicle(), pA);
+
+    world.m_pManager->SetTargetVehicle(pB);
+    EXPECT_STREQ(world.m_pManager->m_target.GetEntityName().c_str(), "B");
+    EXPECT_EQ(world.m_pManager->GetTargetVehicle(), pB);
+    EXPECT_TRUE(CameraWorld::ListenerOf(pB)->m_bEnabled);
+    EXPECT_EQ(world.m_pManager->GetCurrentModeIndex(), Va2CameraModeMgr::MODE_CHASE);
+
+    world.m_pManager->SetTargetVehicle(nullptr);
+    EXPECT_STREQ(world.m_pManager->m_target.GetEntityName().c_str(), "B");
+    EXPECT_EQ(world.m_pManager->GetTargetVehicle(), pB);
+}

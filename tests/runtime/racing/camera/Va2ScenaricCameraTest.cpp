@@ -34,10 +34,10 @@ void ExpectNear(const Vector3& actual, const Vector3& expected, float fTolerance
     EXPECT_NEAR(actual.z, expected.z, fTolerance) << pWhat;
 }
 
-// A stage route of one straight 1 km section along +Y from the origin, started.
+// A stage route of one straight 1 km section along +Y from the origin, started unless asked.
 class StraightStage {
 public:
-    StraightStage() : m_route("Route")
+    explicit StraightStage(bool bStart = true) : m_route("Route")
     {
         GameServices::Actor* pSection =
             GameServices::ObjectFactory::GetInstance()->CreateActor(StringId("RouteA"), 0, m_route.Get());
@@ -45,7 +45,8 @@ public:
         QorTest::AddComponent<Va2MultiPathSection>(*pSection);
         m_pRoute = QorTest::AddComponent<Va2MultiPath>(*m_route);
         m_pRoute->m_firstSection.SetEntityName(StringId("RouteA"));
-        EXPECT_EQ(m_pRoute->Start(Context()), 0);
+        if (bStart)
+            EXPECT_EQ(m_pRoute->Start(Context()), 0);
     }
     ~StraightStage() { m_pRoute->Stop(Context()); }
 
@@ -103,6 +104,31 @@ TEST(Va2ScenaricCamera, WithoutARouteNothingIsPlaced)
         EXPECT_EQ(pCamera->GetRangeEnd(), Vector3());
         EXPECT_EQ(pCamera->DrawGizmo(NoView()), 0x10000);
     }
+}
+
+// A camera that starts before the route has built its sections finds its place on the first
+// frame, once; without a route at all it waits for nothing.
+TEST(Va2ScenaricCamera, ARouteBuiltAfterTheCameraPlacesItOnTheFirstFrame)
+{
+    StraightStage stage(false);
+    QorTest::ActorScope actor("TV");
+    actor.Get()->SetPos({12.f, 300.f, 4.f});
+    auto* pCamera = QorTest::AddComponent<Va2ScenaricCamera>(*actor);
+    pCamera->m_fTriggerRange = 50.f;
+    EXPECT_EQ(pCamera->Start(Context()), 0);
+    EXPECT_EQ(pCamera->GetDistanceAlong(), 0.f);
+    EXPECT_TRUE(pCamera->IsCallbackRegistered(GameServices::CALLBACK_MANAGE));
+    ASSERT_EQ(stage.m_pRoute->Start(Context()), 0);
+    EXPECT_EQ(pCamera->Manage(Context()), 0);
+    EXPECT_NEAR(pCamera->GetDistanceAlong(), 300.f, 0.01f);
+    ExpectNear(pCamera->GetRangeEnd(), {0.f, 350.f, 0.f}, 0.01f, "end");
+    EXPECT_FALSE(pCamera->IsCallbackRegistered(GameServices::CALLBACK_MANAGE)) << "placed once";
+
+    QorTest::ActorScope lone("LoneTV");
+    auto* pLone = QorTest::AddComponent<Va2ScenaricCamera>(*lone);
+    stage.m_route.Get()->AddFlags(0x10);
+    pLone->Start(Context());
+    EXPECT_FALSE(pLone->IsCallbackRegistered(GameServices::CALLBACK_MANAGE));
 }
 
 // In the editor a shown camera is turned to look at its point on the line and measures its
