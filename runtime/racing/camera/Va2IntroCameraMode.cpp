@@ -30,6 +30,15 @@ Actor* FindPathActor()
     return FindActor("AIPath1");
 }
 
+// The component when it still lives under its handle, else null.
+template <class T>
+T* Live(T* pComponent, uint32_t uHandle)
+{
+    if (!pComponent)
+        return nullptr;
+    return Brenmor::GameServices::Component::FindByHandleId(uHandle) == pComponent ? pComponent : nullptr;
+}
+
 } // namespace
 
 Va2IntroCameraMode::Va2IntroCameraMode(Va2CameraModeMgr* pManager) : Va2CameraMode("Intro", pManager)
@@ -38,6 +47,8 @@ Va2IntroCameraMode::Va2IntroCameraMode(Va2CameraModeMgr* pManager) : Va2CameraMo
     if (const Actor* pIntroCam = FindActor("IntroCam")) {
         m_pCamAnim = Brenmor::GetComponent<QMUCamAnim>(pIntroCam);
         m_pMenuCameras = Brenmor::GetComponent<QMUMenuCamera>(pIntroCam);
+        m_uCamAnimHandle = m_pCamAnim ? m_pCamAnim->GetHandleId() : 0u;
+        m_uMenuCamerasHandle = m_pMenuCameras ? m_pMenuCameras->GetHandleId() : 0u;
     }
     if (!m_pCamAnim) {
         if (const Actor* pPathActor = FindPathActor()) {
@@ -64,18 +75,26 @@ Va2IntroCameraMode::~Va2IntroCameraMode()
     }
 }
 
+QMUMenuCamera* Va2IntroCameraMode::GetMenuCameras() const { return Live(m_pMenuCameras, m_uMenuCamerasHandle); }
+
+QMUCamAnim* Va2IntroCameraMode::GetCameraAnimation() const { return Live(m_pCamAnim, m_uCamAnimHandle); }
+
+// What the level offered when the intro was built decides the kind of view; the components
+// are only used while they still exist.
 void Va2IntroCameraMode::Enter(QMUCamera* pCamera)
 {
     QMUCameraMode::Enter(pCamera);
     if (m_pMenuCameras) {
         m_iCurrentMenuCamera = 0;
         m_fElapsed = 0.f;
-        if (m_pMenuCameras->GetCamera(0))
-            m_pMenuCameras->Enter(0);
+        QMUMenuCamera* pMenuCameras = GetMenuCameras();
+        if (pMenuCameras && pMenuCameras->GetCamera(0))
+            pMenuCameras->Enter(0);
         else if (pCamera && pCamera->GetMode(GetName()) == this)
             pCamera->EnterMode(this);
     } else if (m_pCamAnim) {
-        m_pCamAnim->Play();
+        if (QMUCamAnim* pCamAnim = GetCameraAnimation())
+            pCamAnim->Play();
     } else if (m_pPathMode) {
         m_pPathMode->Enter(pCamera);
     } else {
@@ -93,13 +112,14 @@ void Va2IntroCameraMode::OnBeforePhysicsStep()
             m_uLastCountedFrame = pContext->GetFrameIndex();
             m_fElapsed += pContext->GetTime();
         }
-        const int iCount = m_pMenuCameras->GetCount();
+        QMUMenuCamera* pMenuCameras = GetMenuCameras();
+        const int iCount = pMenuCameras ? pMenuCameras->GetCount() : 0;
         if (m_fElapsed > kMenuCameraTime && m_iCurrentMenuCamera < iCount) {
             // After the last placed camera the view stays on it.
             ++m_iCurrentMenuCamera;
             m_fElapsed = 0.f;
             if (m_iCurrentMenuCamera < iCount)
-                m_pMenuCameras->Enter(m_iCurrentMenuCamera);
+                pMenuCameras->Enter(m_iCurrentMenuCamera);
         }
         return;
     }
@@ -112,7 +132,7 @@ void Va2IntroCameraMode::OnBeforePhysicsStep()
 void Va2IntroCameraMode::OnAfterPhysicsStep()
 {
     Va2CameraMode::OnAfterPhysicsStep();
-    if (m_pPathMode && !m_pMenuCameras && !m_pCamAnim)
+    if (m_pPathMode && !m_pMenuCameras)
         m_pPathMode->OnAfterPhysicsStep();
 }
 
@@ -128,17 +148,17 @@ void Va2IntroCameraMode::Update(QMUCamera* pCamera, float fSeconds)
             m_matrix = m_pPathMode->m_matrix;
             m_fFov = m_pPathMode->m_fFov;
         }
-    } else if (m_pMenuCameras && m_pMenuCameras->GetCount() > 0) {
+    } else if (const QMUMenuCamera* pMenuCameras = GetMenuCameras(); pMenuCameras && pMenuCameras->GetCount() > 0) {
         Va2CameraMode::Update(pCamera, fSeconds);
     }
 }
 
 void Va2IntroCameraMode::PreExit(QMUCamera* pCamera)
 {
-    if (m_pMenuCameras)
-        m_pMenuCameras->Exit();
-    if (m_pCamAnim)
-        m_pCamAnim->StopAnim();
+    if (QMUMenuCamera* pMenuCameras = GetMenuCameras())
+        pMenuCameras->Exit();
+    if (QMUCamAnim* pCamAnim = GetCameraAnimation())
+        pCamAnim->StopAnim();
     if (m_pPathMode)
         m_pPathMode->Exit(pCamera);
 }

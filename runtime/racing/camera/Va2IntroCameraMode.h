@@ -26,16 +26,19 @@ public:
     // The drive along the line needs its look-at made valid as well.
     void OnAfterPhysicsStep() override;
 
-    QMUMenuCamera* GetMenuCameras() const { return m_pMenuCameras; }
-    QMUCamAnim* GetCameraAnimation() const { return m_pCamAnim; }
+    // The level's components while they exist (null once the level dropped them).
+    QMUMenuCamera* GetMenuCameras() const;
+    QMUCamAnim* GetCameraAnimation() const;
     Va2PathCameraMode* GetPathMode() const { return m_pPathMode.get(); }
     int GetCurrentMenuCamera() const { return m_iCurrentMenuCamera; }
 
 private:
     QMUMenuCamera* m_pMenuCameras = nullptr;
+    uint32_t m_uMenuCamerasHandle = 0;
     int m_iCurrentMenuCamera = 0;
     float m_fElapsed = 0.f;                  // s on the current menu camera
     uint64_t m_uLastCountedFrame = 0;        // the frame whose time m_fElapsed took last
     std::unique_ptr<Va2PathCameraMode> m_pPathMode; // only without a camera animation
     QMUCamAnim* m_pCamAnim = nullptr;
+    uint32_t m_uCamAnimHandle = 0;
 };

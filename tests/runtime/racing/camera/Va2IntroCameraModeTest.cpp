@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "components/ComponentTestFixture.h"
 #include "platform/camera/CameraComponents.h"
@@ -205,4 +206,26 @@ TEST_F(Va2IntroCameraModeTest, WithNothingToShowTheViewStaysWhereItWas)
     ExpectNear(Camera()->GetMatrix().translation, view.translation, 1e-5f, "place");
     ExpectNear(Camera()->GetMatrix().xAxis, view.xAxis, 1e-5f, "turn");
     Camera()->ExitMode(&intro);
+}
+
+// "IntroCam" removed from the level while the intro shows it: the intro lets go of it and
+// leaves cleanly.
+TEST_F(Va2IntroCameraModeTest, PlacedCamerasRemovedDuringTheIntroAreLetGo)
+{
+    std::optional<QorTest::ActorScope> introCam(std::in_place, "IntroCam");
+    for (int i = 0; i < 2; ++i)
+        GameServices::ObjectFactory::GetInstance()->CreateActor(StringId("Shot"), 0, introCam->Get());
+    QorTest::AddComponent<QMUMenuCamera>(**introCam);
+    Va2IntroCameraMode intro(nullptr);
+    ASSERT_NE(intro.GetMenuCameras(), nullptr);
+    ASSERT_EQ(Camera()->AddMode(&intro), 0);
+    Camera()->EnterMode(&intro);
+    for (int i = 0; i < 100; ++i)
+        Frame(intro);
+    introCam.reset();
+    EXPECT_EQ(intro.GetMenuCameras(), nullptr);
+    for (int i = 0; i < 2500; ++i)
+        Frame(intro);
+    EXPECT_EQ(Camera()->ExitMode(&intro), 0);
+    EXPECT_EQ(Camera()->GetActiveMode(), nullptr);
 }
