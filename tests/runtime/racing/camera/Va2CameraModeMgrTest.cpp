@@ -620,3 +620,57 @@ TEST(Va2CameraModeMgrModes, SetTargetVehicleNamesAndFollowsTheCar)
     EXPECT_STREQ(world.m_pManager->m_target.GetEntityName().c_str(), "B");
     EXPECT_EQ(world.m_pManager->GetTargetVehicle(), pB);
 }
+
+// The manager runs every frame and around every physics step of a level: it asks the engine
+// for those hooks when it is made.
+TEST(Va2CameraModeMgrStart, PostObjectInitAsksForTheFrameAndStepHooks)
+{
+    CameraWorld world;
+    for (const GameServices::CallbackType type :
+         {GameServices::CALLBACK_MANAGE, GameServices::CALLBACK_BEFORE_PHYSICS_STEP,
+          GameServices::CALLBACK_AFTER_PHYSICS_STEP})
+        EXPECT_TRUE(world.m_pManager->IsCallbackRegistered(type)) << type;
+}
+
+namespace {
+
+// A mode counting the physics-step hooks it hears.
+class StepCountingMode : public Va2CameraMode {
+public:
+    using Va2CameraMode::Va2CameraMode;
+    void OnBeforePhysicsStep() override { ++m_iBefore; }
+    void OnAfterPhysicsStep() override { ++m_iAfter; }
+    int m_iBefore = 0;
+    int m_iAfter = 0;
+};
+
+class StepManager : public TestManager {
+public:
+    using TestManager::TestManager;
+    Va2CameraMode* CreateScenaricFollowMode(const char* pName) override { return new StepCountingMode(pName, this); }
+};
+
+} // namespace
+
+// Only the current mode hears the physics steps; with no mode entered nobody does.
+TEST(Va2CameraModeMgrModes, OnlyTheCurrentModeHearsThePhysicsSteps)
+{
+    QorTest::EditModeScope edit;
+    QMUCamera::ResetInstances();
+    QorTest::ActorScope cameras("Cameras");
+    auto* pManager = QorTest::AddComponent<StepManager>(*cameras);
+    pManager->Start(Context());
+    auto* pMode = dynamic_cast<StepCountingMode*>(pManager->GetMode(Va2CameraModeMgr::MODE_SCENARIC_FOLLOW));
+    ASSERT_NE(pMode, nullptr);
+    EXPECT_EQ(pManager->BeforePhysicsStep(Context()), 0);
+    EXPECT_EQ(pManager->AfterPhysicsStep(Context()), 0);
+    EXPECT_EQ(pMode->m_iBefore + pMode->m_iAfter, 0);
+    pManager->SetCurrentMode(Va2CameraModeMgr::MODE_SCENARIC_FOLLOW);
+    pManager->BeforePhysicsStep(Context());
+    pManager->AfterPhysicsStep(Context());
+    pManager->AfterPhysicsStep(Context());
+    EXPECT_EQ(pMode->m_iBefore, 1);
+    EXPECT_EQ(pMode->m_iAfter, 2);
+    pManager->Stop(Context());
+    QMUCamera::ResetInstances();
+}
