@@ -6,6 +6,7 @@
 
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorLoadingScreen.h"
+#include "game/camera/QorSpringCameraMode.h"
 #include "game/career/QorCareerManager.h"
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
@@ -27,6 +28,7 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ClassRegistry.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/render/Renderer.h"
 #include "platform/system/SystemInfo.h"
 #include "runtime/online/HttpClient.h"
 #include "runtime/online/SteamWrapperWin32.h"
@@ -110,6 +112,10 @@ int QorGameEngine::ConfigureRenderer(RendererDesc* pRenderer, GraphicsDesc* pGra
     Brenmor::Core::FileSystemController::GetInstance()->DeclareOpenFileForPacLog("DATA:/POSTPROCESS/QOR_POSTPROCESS.XML");
     if (pRenderer)
         pRenderer->sPostProcessFile = "DATA:/POSTPROCESS/QOR_POSTPROCESS_HQ.XML";
+    // The chase camera's speed blur runs in the game's render loop.
+    if (Brenmor::Graphics::RenderLoop* pLoop = Brenmor::Graphics::Renderer::GetInstance()->GetCurrentRenderLoop())
+        pLoop->GetPostProcessManager()->AddPostProcess(
+            QorSpringCameraMode::kBlurPostProcess, {QorSpringCameraMode::kBlurMaterial, QorSpringCameraMode::kBlurMaskMaterial});
 
     using Brenmor::Core::ClassRegistry;
     const Brenmor::Core::TYPE_INFO* pGameType = QorParticlesMaterialWatcher::GetStaticTypeInfo();

@@ -1,9 +1,11 @@
 #include "game/vehicle/QorVehicleReplayElement.h"
 
+#include "game/camera/QorSpringCameraMode.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/math/Matrix34.h"
 #include "platform/object/Actor.h"
 #include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsManager.h"
 #include "platform/physics/RigidBody.h"
 #include "runtime/racing/camera/Va2CameraMode.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
@@ -80,6 +82,17 @@ void QorVehicleReplayElement::UpdateFollowingCamera()
         pMode->Reset();
         m_bFirstReplayStep = false;
     }
+}
+
+void QorVehicleReplayElement::RecomputeCarView(Va2CameraMode& mode)
+{
+    auto* pChase = dynamic_cast<QorSpringCameraMode*>(&mode);
+    const Brenmor::Physics::PhysicActor* pChassis = Chassis();
+    if (!pChase || !pChassis)
+        return;
+    const Brenmor::Physics::PhysicsManager* pPhysics = Brenmor::Physics::PhysicsManager::s_pSingletonInstance;
+    const float fStep = pPhysics ? pPhysics->GetStepSeconds() : Brenmor::Physics::PhysicsManager::kStepSeconds;
+    pChase->ComputeCarViewMatrix(&m_car, fStep, pChassis->GetGlobalPose());
 }
 
 void QorVehicleReplayElement::OnStartReplay()

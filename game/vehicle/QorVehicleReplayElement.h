@@ -46,9 +46,9 @@ private:
     // Follows the camera of this car onto the pose just replayed; the first step after the
     // replay starts also resets that camera's mode, so it does not swing in from the live car.
     void UpdateFollowingCamera();
-    // Recomputes the chase camera's view of the car from the chassis pose. The spring camera
-    // mode that computes it is not part of the game yet: the mode keeps its last view.
-    void RecomputeCarView(Va2CameraMode& mode) {}
+    // Recomputes the game chase mode's car-mounted view from the chassis pose just replayed
+    // (other modes place themselves).
+    void RecomputeCarView(Va2CameraMode& mode);
     // The breakable parts are repaired and their damage switched off for the replay (the
     // recording shows them), and switched back on after it.
     void RepairAndSetBreakableDamage(bool bEnabled);

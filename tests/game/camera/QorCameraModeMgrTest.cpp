@@ -1,0 +1,131 @@
+// The game's camera-mode manager: its chase mode is the game's, entered on the followed car
+// at start, fed by the physics steps and the camera frames, and gone again at stop.
+#include <gtest/gtest.h>
+
+#include "components/ComponentTestFixture.h"
+#include "game/camera/QorCameraModeMgr.h"
+#include "game/camera/QorSpringCameraMode.h"
+#include "game/race/QorReplayManager.h"
+#include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/QorVehicleSnd.h"
+#include "game/vehicle/fx/QorVehicleFxPool.h"
+#include "platform/audio/AudioDriver.h"
+#include "platform/camera/QMUCamera.h"
+#include "platform/input/InputManager.h"
+#include "platform/render/ParticleEffects.h"
+#include "runtime/racing/camera/Va2SpringCamera.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/Va2BuiltCar.h"
+
+namespace {
+
+using Brenmor::Math::Matrix34;
+using Brenmor::Math::Vector3;
+
+class QorCameraModeMgrTest : public ::testing::Test {
+protected:
+    QorCameraModeMgrTest() : m_car("MgrCar"), m_cameras("Cameras"), m_setUpActor("Spring", m_cameras.Get())
+    {
+        Brenmor::Audio::AudioDriver::ResetInstance(true);
+        Brenmor::Graphics::HHParticlesManager::ResetInstance();
+        Brenmor::Input::InputManager::GetInstance()->ClearInjectedEvents();
+        QMUCamera::ResetInstances();
+        m_car.AddToCar<Va2VehicleRaceStats>();
+        m_car.AddToCar<QorVehicleSnd>()->ResolveEvents();
+        m_pVehicle = m_car.AddToCar<QorVehicle>();
+        EXPECT_EQ(0, m_car.Start());
+        Brenmor::GameServices::CreationDesc desc;
+        EXPECT_EQ(0, m_pVehicle->PostObjectInit(desc));
+        EXPECT_EQ(0, m_pVehicle->Start(Context()));
+        m_pSetUp = QorTest::AddComponent<Va2SpringCamera>(*m_setUpActor);
+        m_pSetUp->SetPitchTargetValue(12.f);
+        m_pSetUp->SetPitchElasticity(40.f);
+        m_pSetUp->SetPitchSponginess(12.f);
+        m_pSetUp->SetPitchMaxExtent(20.f);
+        m_pSetUp->SetYawElasticity(60.f);
+        m_pSetUp->SetYawSponginess(14.f);
+        m_pSetUp->SetYawMaxExtent(30.f);
+        m_pSetUp->SetDistanceTargetValue(5.f);
+        m_pSetUp->SetDistanceElasticity(50.f);
+        m_pSetUp->SetDistanceSponginess(14.f);
+        m_pSetUp->SetDistanceMaxExtent(2.f);
+        m_pSetUp->SetFocalNormal(65.f);
+        m_pSetUp->SetTargetOffset({0.f, 0.f, 1.f});
+        m_pManager = QorTest::AddComponent<QorCameraModeMgr>(*m_cameras);
+        m_pManager->m_target.SetEntityName(m_car.m_pCar->GetName());
+    }
+    ~QorCameraModeMgrTest() override
+    {
+        m_pManager->Stop(Context());
+        QMUCamera::ResetInstances();
+        QorReplayManager::s_pSingletonInstance = nullptr;
+        QorVehicleFxPool::DestroyInstance();
+    }
+
+    static Brenmor::Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
+
+    Va2Test::BuiltCar m_car;
+    QorTest::ActorScope m_cameras;
+    QorTest::ActorScope m_setUpActor;
+    QorVehicle* m_pVehicle = nullptr;
+    Va2SpringCamera* m_pSetUp = nullptr;
+    QorCameraModeMgr* m_pManager = nullptr;
+};
+
+TEST_F(QorCameraModeMgrTest, StartEntersTheGameChaseModeOnTheCarAndStopRemovesIt)
+{
+    ASSERT_EQ(0, m_pManager->Start(Context()));
+    auto* pChase = dynamic_cast<QorSpringCameraMode*>(m_pManager->GetMode(Va2CameraModeMgr::MODE_CHASE));
+    ASSERT_NE(pChase, nullptr) << "the game's chase mode, not the racing library's";
+    EXPECT_EQ(pChase->GetSpringCamera(), m_pSetUp);
+    EXPECT_EQ(m_pManager->GetCurrentModeIndex(), Va2CameraModeMgr::MODE_CHASE);
+    EXPECT_EQ(QMUCamera::GetInstance(0)->GetActiveMode(), pChase);
+    EXPECT_EQ(pChase->m_fNear, 1.f);
+    EXPECT_EQ(pChase->m_fFar, 5657.f);
+    EXPECT_EQ(m_pVehicle->GetImpactCallbackCount(), 1u) << "the entered chase view hears the car's hits";
+    // collision sizes from the car's 1.7 x 4 x 0.6 m body: the near plane's reach is the smaller
+    EXPECT_GT(pChase->m_fSweepRadius, 0.f);
+    EXPECT_LT(pChase->m_fSweepRadius, 1.7f);
+    EXPECT_NEAR(pChase->m_fTooCloseDistance, 2.f + pChase->m_fSweepRadius, 1e-5f);
+
+    ASSERT_EQ(0, m_pManager->Stop(Context()));
+    EXPECT_EQ(m_pManager->GetMode(Va2CameraModeMgr::MODE_CHASE), nullptr);
+    EXPECT_EQ(m_pVehicle->GetImpactCallbackCount(), 0u);
+}
+
+TEST_F(QorCameraModeMgrTest, ChaseCameraFollowsTheDrivingCarThroughTheManager)
+{
+    ASSERT_EQ(0, m_pManager->Start(Context()));
+    const auto* pChase = dynamic_cast<QorSpringCameraMode*>(m_pManager->GetMode(Va2CameraModeMgr::MODE_CHASE));
+    ASSERT_NE(pChase, nullptr);
+    const float fFrame = 1.f / 50.f;
+    const Vector3 start = m_car.Chassis()->GetGlobalPosition();
+    int iChecked = 0;
+    for (int iFrame = 0; iFrame < 250; ++iFrame) {
+        for (int iStep = 0; iStep < 2; ++iStep) {
+            m_pManager->BeforePhysicsStep(Context());
+            m_car.Step(iFrame < 180 ? 1.f : 0.f, iFrame < 180 ? 0.f : 0.6f, 0.f, iFrame > 60 && iFrame < 120 ? 0.3f : 0.f);
+            m_pManager->AfterPhysicsStep(Context());
+        }
+        Context().BeginFrame(fFrame);
+        m_pManager->Manage(Context());
+        QMUCamera::UpdateAll(fFrame);
+        if (iFrame < 25)
+            continue;
+        ++iChecked;
+        const Matrix34 car = m_car.Chassis()->GetGlobalPose();
+        const Vector3 eye = QMUCamera::GetInstance(0)->GetMatrix().translation;
+        const Vector3 toEye = eye - car.translation;
+        // behind the car (its forward axis is -Y), above it, at the set-up's distance
+        EXPECT_GT(toEye.Dot(car.yAxis), 2.f) << "frame " << iFrame;
+        EXPECT_GT(eye.z, car.translation.z + 0.5f) << "frame " << iFrame;
+        const float fSpring = (pChase->m_lookAt - pChase->m_eye).Length();
+        EXPECT_LE(fSpring, 5.f + 0.4f + 2.f + 1e-3f) << "frame " << iFrame;
+        EXPECT_GE(fSpring, 5.f - 0.4f - 2.f - 1e-3f) << "frame " << iFrame;
+        EXPECT_NEAR(QMUCamera::GetInstance(0)->GetFov(), 65.f * 3.1415927f / 180.f, 1e-4f);
+    }
+    EXPECT_GT(iChecked, 200);
+    EXPECT_GT((m_car.Chassis()->GetGlobalPosition() - start).Length(), 20.f) << "the car really drove";
+}
+
+} // namespace
