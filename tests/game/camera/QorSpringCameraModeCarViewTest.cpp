@@ -148,6 +148,36 @@ TEST_F(CarViewFixture, ABrokenPoseKeepsTheLastViewAndLeavesTheSmoothingUnharmed)
     EXPECT_TRUE(m_pMode->m_matrix.IsValid());
 }
 
+TEST_F(CarViewFixture, InTheCockpitAHitShakesTheDriversHeadOnly)
+{
+    QMUCamera* pCamera = QMUCamera::GetInstance(0);
+    m_pMode->m_pEngineCamera = pCamera;
+    struct Case {
+        int iView;
+        bool bCockpit;
+        size_t uShakes;
+        float fShake;
+        float fRGB;
+    };
+    // strength 20: amplitude 1.5 for 0.75 s
+    const Case cases[] = {
+        {QorGameCameraViewId::Cockpit, true, 1, 1.5f, 0.f},
+        {QorGameCameraViewId::Bonnet, false, 2, 0.6f, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iView);
+        SelectView(c.iView);
+        EXPECT_EQ(m_pMode->IsCockpitView(), c.bCockpit);
+        pCamera->ClearShakes();
+        m_pMode->OnImpact(20.f);
+        EXPECT_EQ(pCamera->GetShakeCount(), c.uShakes);
+        EXPECT_NEAR(pCamera->GetShakeAmplitude(), c.fShake, 1e-5f);
+        EXPECT_NEAR(pCamera->GetRGBShiftAmplitude(), c.fRGB, 1e-5f);
+    }
+    m_pViews->m_iCurrentView = -1;
+    EXPECT_FALSE(m_pMode->IsCockpitView()) << "the chase view";
+}
+
 TEST_F(CarViewFixture, LeftStickTurnsTheDriversHeadAndReleasingBringsItBack)
 {
     Brenmor::Input::InputManager* pInput = Brenmor::Input::InputManager::GetInstance();

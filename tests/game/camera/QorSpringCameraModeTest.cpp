@@ -17,6 +17,7 @@
 #include "game/vehicle/fx/QorVehicleFxPool.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/camera/QMUCamera.h"
+#include "platform/core/Log.h"
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/input/InputManager.h"
 #include "platform/physics/PhysicsFactory.h"
@@ -221,6 +222,24 @@ TEST_F(ChaseFixture, ThirdPersonDistanceMovesTheDistanceTargetByUpToFortyCentime
         m_pMode->OnAfterPhysicsStep();
         EXPECT_NEAR(m_pMode->GetDistanceSpring().m_fTargetValue, 12.f - c.fTarget, 1e-5f);
     }
+}
+
+TEST_F(ChaseFixture, AnInvalidChaseMatrixIsLoggedAndThePreviousOneKept)
+{
+    m_pSetUp->m_bDisableSpeedMovement = true;
+    m_pSetUp->m_bDisableTargetMovement = true;
+    m_pSetUp->m_bDisableAccelMovement = true;
+    m_pMode->m_eye = {0.f, 6.f, 2.f};
+    m_pMode->m_lookAt = {0.f, 0.f, 1.f};
+    m_pMode->UpdateRunChaseCam(m_pVehicle, 0.02f);
+    const Matrix34 good = m_pMode->m_matrix;
+    ASSERT_TRUE(good.IsValid());
+    Brenmor::Core::LogCapture log;
+    m_pMode->m_eye = {std::nanf(""), 6.f, 2.f}; // a spring state gone bad
+    m_pMode->UpdateRunChaseCam(m_pVehicle, 0.02f);
+    EXPECT_EQ(m_pMode->m_matrix, good);
+    EXPECT_TRUE(log.Contains("Invalid Spring camera matrix", Brenmor::Core::LOG_ERROR));
+    EXPECT_EQ(log.Count(Brenmor::Core::LOG_ERROR), 1u);
 }
 
 TEST_F(ChaseFixture, ReleasedLookReturnsTheShorterWay)
