@@ -2,6 +2,8 @@
 // at start, fed by the physics steps and the camera frames, and gone again at stop.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "components/ComponentTestFixture.h"
 #include "game/camera/QorCameraModeMgr.h"
 #include "game/camera/QorSpringCameraMode.h"
@@ -12,7 +14,12 @@
 #include "platform/audio/AudioDriver.h"
 #include "platform/camera/QMUCamera.h"
 #include "platform/input/InputManager.h"
+#include "platform/camera/CameraComponents.h"
+#include "platform/render/HeightmapComponent.h"
 #include "platform/render/ParticleEffects.h"
+#include "runtime/racing/camera/Va2IntroCameraMode.h"
+#include "runtime/racing/race/Va2Race.h"
+#include "runtime/racing/race/Va2StartPos.h"
 #include "runtime/racing/camera/Va2SpringCamera.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
@@ -91,6 +98,65 @@ TEST_F(QorCameraModeMgrTest, StartEntersTheGameChaseModeOnTheCarAndStopRemovesIt
     ASSERT_EQ(0, m_pManager->Stop(Context()));
     EXPECT_EQ(m_pManager->GetMode(Va2CameraModeMgr::MODE_CHASE), nullptr);
     EXPECT_EQ(m_pVehicle->GetImpactCallbackCount(), 0u);
+}
+
+// A race whose start positions the test places (the layout of a real stage is not needed).
+class GridRace : public Va2Race {
+public:
+    using Va2Race::Va2Race;
+    void SetFirstStart(Va2StartPos* pStart)
+    {
+        m_apStartPositions[0] = pStart;
+        m_iStartPositionCount = 1;
+    }
+};
+
+TEST_F(QorCameraModeMgrTest, WithoutPlacedIntroCamerasTheIntroOpensBesideTheFirstStartPosition)
+{
+    QorTest::ActorScope level("Level");
+    QorTest::ActorScope startActor("Start1");
+    Matrix34 grid;
+    grid.translation = {100.f, 50.f, 3.f};
+    startActor.Get()->SetLocalTransform(grid);
+    auto* pStart = QorTest::AddComponent<Va2StartPos>(*startActor);
+    auto* pRace = QorTest::AddComponent<GridRace>(*level);
+    pRace->Start(Context()); // no route: the race is current, its grid is the test's
+    pRace->SetFirstStart(pStart);
+    ASSERT_EQ(Va2Race::GetCurrent(), pRace);
+    QorTest::ActorScope terrain("Terrain");
+    auto* pHeightmap = QorTest::AddComponent<Brenmor::GameServices::HeightmapComponent>(*terrain);
+
+    struct Case {
+        const char* pName;
+        bool bPlacedCamera; // the intro actor holds a camera of its own
+        bool bPlaced;
+    };
+    const Case cases[] = {{"no placed camera", false, true}, {"a placed camera", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        QorTest::ActorScope intro("IntroCam");
+        QorTest::AddComponent<QMUMenuCamera>(*intro);
+        std::unique_ptr<QorTest::ActorScope> pPlaced;
+        if (c.bPlacedCamera)
+            pPlaced = std::make_unique<QorTest::ActorScope>("Cam1", intro.Get());
+        const unsigned uPreloads = pHeightmap->GetPreloadCount();
+        ASSERT_EQ(0, m_pManager->Start(Context()));
+        auto* pIntro = dynamic_cast<Va2IntroCameraMode*>(m_pManager->GetMode(Va2CameraModeMgr::MODE_INTRO));
+        ASSERT_NE(pIntro, nullptr);
+        ASSERT_NE(pIntro->GetMenuCameras(), nullptr);
+        // the grid has no turn: the placement is the fixed offset from the start position
+        const Vector3 expected(100.f - 2.928833f, 50.f + 5.758545f, 3.f + 0.7037050f);
+        if (c.bPlaced) {
+            EXPECT_NEAR((pIntro->m_matrix.translation - expected).Length(), 0.f, 1e-4f);
+            EXPECT_TRUE(pIntro->m_matrix.IsValid());
+            EXPECT_EQ(pHeightmap->GetPreloadCount(), uPreloads + 1);
+            EXPECT_NEAR((pHeightmap->GetLastPreloadPos() - expected).Length(), 0.f, 1e-4f);
+        } else {
+            EXPECT_GT((pIntro->m_matrix.translation - expected).Length(), 1.f);
+        }
+        ASSERT_EQ(0, m_pManager->Stop(Context()));
+    }
+    pRace->Stop(Context());
 }
 
 TEST_F(QorCameraModeMgrTest, ChaseCameraFollowsTheDrivingCarThroughTheManager)
