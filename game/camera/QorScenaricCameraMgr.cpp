@@ -165,7 +165,7 @@ void QorScenaricCameraMgr::RunDirector(float fSeconds)
                 const float fFov = fDistance > 0.f ? 7.f / fDistance * 90.f : 90.f;
                 m_fScenaricFov = std::clamp(fFov, 15.f, 90.f);
             } else {
-                // wide at the range's edge, narrowing to 15 degrees as the car comes within 2 m
+                // zoomed in (15 degrees) while the car is a range away, opening to 90 as it comes within 2 m
                 const float fDen = fRange - 2.f;
                 const float fGrow =
                     fDen != 0.f ? std::clamp((fRange - fDistance) / fDen, 0.f, 1.f) : (fRange - fDistance > 0.f ? 1.f : 0.f);

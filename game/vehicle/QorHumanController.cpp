@@ -176,7 +176,9 @@ void QorHumanController::HandleCameraViewKey()
         return;
     ++m_iCameraViewRequests;
     const int iLastSetUp = static_cast<int>(pCameras->GetSpringCameras().size()) - 1;
-    if (m_pCameraViews->GetCurrentViewId() == QorGameCameraViewId::eGameCameraUndef &&
+    // without a chase mode its set-ups cannot step: the button goes to the car's views
+    const bool bChase = pCameras->GetMode(Va2CameraModeMgr::MODE_CHASE) != nullptr;
+    if (bChase && m_pCameraViews->GetCurrentViewId() == QorGameCameraViewId::eGameCameraUndef &&
         pCameras->GetViewCameraIndex() < iLastSetUp) {
         NextViewCamera();
         return;

@@ -1,6 +1,6 @@
 // The driver's camera button: the chase camera's set-ups up to the last one, then the car's
-// mounted views, then the chase set-ups again from the first; a car without views or a
-// camera manager without set-ups steps through what there is.
+// mounted views, then the chase set-ups again from the first; a car without views, or a
+// camera manager with a single set-up or without a chase mode, steps through what there is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,10 +30,18 @@ struct DrivingPriority : Input::InputHandler {
     int GetPriority() const override { return 3; }
 };
 
+// A camera manager that makes no chase mode, whatever set-ups it has.
+class NoChaseManager : public Va2CameraModeMgr {
+public:
+    using Va2CameraModeMgr::Va2CameraModeMgr;
+    void AddChaseMode(const char*, Va2SpringCamera*) override {}
+};
+
 // The player's car with its views, followed by a camera manager with the given set-ups.
 class KeyWorld {
 public:
-    KeyWorld(int iSetUps, std::vector<int> views) : m_car("KeyCar"), m_cameras("KeyCameras")
+    KeyWorld(int iSetUps, std::vector<int> views, bool bChaseMode)
+        : m_car("KeyCar"), m_cameras("KeyCameras")
     {
         QMUCamera::ResetInstances();
         Input::InputManager::ResetInstance();
@@ -52,7 +60,8 @@ public:
         EXPECT_EQ(m_pController->PostObjectInit(desc), 0);
         EXPECT_EQ(m_pController->Start(Context()), 0);
 
-        m_pManager = QorTest::AddComponent<Va2CameraModeMgr>(*m_cameras);
+        m_pManager = bChaseMode ? QorTest::AddComponent<Va2CameraModeMgr>(*m_cameras)
+                                : QorTest::AddComponent<NoChaseManager>(*m_cameras);
         EXPECT_EQ(m_pManager->PostObjectInit(desc), 0);
         for (int id = 0; id < iSetUps; ++id) {
             GameServices::Actor* pChild = GameServices::ObjectFactory::GetInstance()->CreateActor(
@@ -108,24 +117,29 @@ TEST(QorCameraViewKeyTest, TheButtonStepsThroughChaseSetUpsThenTheCarsViews)
         const char* pName;
         int iSetUps;
         std::vector<int> views;
+        bool bChaseMode;
         std::vector<std::pair<int, int>> presses; // (set-up, view) after each press
     };
     const Case cases[] = {
         {"three set-ups, three views",
          3,
          {V::Bonnet, V::Bumper, V::Cockpit},
+         true,
          {{1, U}, {2, U}, {2, V::Bonnet}, {2, V::Bumper}, {2, V::Cockpit}, {0, U}, {1, U}, {2, U}, {2, V::Bonnet}}},
         {"replay positions are not offered to the driver",
          2,
          {V::Bonnet, V::Helicopter, V::Bumper},
+         true,
          {{1, U}, {1, V::Bonnet}, {1, V::Bumper}, {0, U}, {1, U}, {1, V::Bonnet}}},
-        {"one set-up", 1, {V::Bonnet, V::Cockpit}, {{0, V::Bonnet}, {0, V::Cockpit}, {0, U}, {0, V::Bonnet}}},
-        {"a car without views", 3, {}, {{1, U}, {2, U}, {0, U}, {1, U}, {2, U}, {0, U}}},
+        {"one set-up", 1, {V::Bonnet, V::Cockpit}, true, {{0, V::Bonnet}, {0, V::Cockpit}, {0, U}, {0, V::Bonnet}}},
+        {"a car without views", 3, {}, true, {{1, U}, {2, U}, {0, U}, {1, U}, {2, U}, {0, U}}},
+        // set-ups the manager could not make a chase mode for cannot be stepped
+        {"no chase mode", 3, {V::Bonnet, V::Bumper}, false, {{0, V::Bonnet}, {0, V::Bumper}, {0, U}, {0, V::Bonnet}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pName);
         Core::LogCapture quiet;
-        KeyWorld world(c.iSetUps, c.views);
+        KeyWorld world(c.iSetUps, c.views, c.bChaseMode);
         std::vector<std::pair<int, int>> got;
         for (size_t i = 0; i < c.presses.size(); ++i)
             got.push_back(world.Press());
