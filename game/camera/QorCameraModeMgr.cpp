@@ -42,6 +42,7 @@ int QorCameraModeMgr::Start(Brenmor::Game::GameContext& context)
     const Brenmor::Math::Matrix34 beside = Brenmor::Math::Matrix34::FromQuaternion(
         QuaternionFromEuler(0.9634602f, 1.4415948f, -3.1415892f), {-2.928833f, 5.758545f, 0.7037050f});
     pIntro->m_matrix = pStart->GetOwner()->GetWorldTransform() * beside;
+    pIntro->m_fBlend = 1.f;
     if (Brenmor::GameServices::HeightmapComponent* pTerrain = FindFirstHeightmapComponent())
         pTerrain->PreloadFromPos(pIntro->m_matrix.translation);
     return 0;

@@ -51,6 +51,7 @@ public:
     float m_fFrontFar = 10.f;          // m
     bool m_bFrontPassEnabled = false;
     float m_fAspectRatio = 16.f / 9.f; // width / height, read only for modes
+    float m_fBlend = 0.f;              // 0..1, how the engine blends the mode's first picture in (its own effect)
     uint8_t m_bFlag0 = 0;              // engine flag bytes; their meaning belongs to the modes using them
     uint8_t m_bFlag1 = 0;
 

@@ -149,10 +149,12 @@ TEST_F(QorCameraModeMgrTest, WithoutPlacedIntroCamerasTheIntroOpensBesideTheFirs
         if (c.bPlaced) {
             EXPECT_NEAR((pIntro->m_matrix.translation - expected).Length(), 0.f, 1e-4f);
             EXPECT_TRUE(pIntro->m_matrix.IsValid());
+            EXPECT_EQ(pIntro->m_fBlend, 1.f);
             EXPECT_EQ(pHeightmap->GetPreloadCount(), uPreloads + 1);
             EXPECT_NEAR((pHeightmap->GetLastPreloadPos() - expected).Length(), 0.f, 1e-4f);
         } else {
             EXPECT_GT((pIntro->m_matrix.translation - expected).Length(), 1.f);
+            EXPECT_EQ(pIntro->m_fBlend, 0.f);
         }
         ASSERT_EQ(0, m_pManager->Stop(Context()));
     }
