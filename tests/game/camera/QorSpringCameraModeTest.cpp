@@ -381,6 +381,51 @@ TEST_F(ChaseFixture, SweepHitTooCloseRaisesTheCameraByTheStatedAngle)
     }
 }
 
+TEST_F(ChaseFixture, AfterTheSweepStopsHittingTheCameraEasesBackOverOneSecond)
+{
+    Brenmor::Physics::PhysicsScene* pScene = PhysicsManager::GetInstance()->GetScene();
+    const Vector3 target(0.f, 30.f, 3.f);
+    m_pMode->ResetSprings(false);
+    m_pMode->m_fSweepRadius = 0.2f;
+    m_pMode->m_fTooCloseDistance = 1.f;
+    Brenmor::Physics::ShapeDesc box;
+    box.type = Brenmor::Physics::ShapeType::Box;
+    box.dimensions = {6.f, 0.4f, 6.f};
+    Brenmor::Physics::ActorDesc desc;
+    desc.scene = pScene;
+    desc.name = "Wall";
+    desc.globalPose.translation = target + Vector3(0.f, 3.f, 0.f);
+    desc.shapes.push_back(box);
+    Brenmor::Physics::PhysicActor* pWall = Brenmor::Physics::PhysicsFactory::CreateActor(desc);
+    ASSERT_NE(pWall, nullptr);
+    const Vector3 free(0.f, 6.f, 0.f);
+    m_pMode->m_prevEye = target + free;
+    m_pMode->m_prevTarget = target;
+    Vector3 eye = target + free;
+    m_pMode->ChaseCollision(nullptr, eye, target, 0.1f);
+    ASSERT_TRUE(m_pMode->m_bColliding);
+    const Vector3 blocked = eye - target; // in front of the wall
+    EXPECT_LT(blocked.Length(), 3.f);
+    pScene->DestroyActor(pWall);
+
+    // as the frame leaves it: the last eye where the wall held it
+    m_pMode->m_prevEye = eye;
+    struct Step {
+        float fDt;
+        float fShare; // of the way from the held place to the free one: 1 + (t - 1)^3
+        bool bRecovering;
+    };
+    const Step steps[] = {{0.5f, 0.875f, true}, {0.25f, 1.f - 0.25f * 0.25f * 0.25f, true}, {0.25f, 1.f, false}};
+    for (const Step& st : steps) {
+        Vector3 e = target + free;
+        m_pMode->ChaseCollision(nullptr, e, target, st.fDt);
+        EXPECT_FALSE(m_pMode->m_bColliding);
+        const Vector3 expected = blocked + (free - blocked) * st.fShare;
+        EXPECT_NEAR((e - target - expected).Length(), 0.f, 1e-4f) << st.fShare;
+        EXPECT_EQ(m_pMode->m_bRecovering, st.bRecovering);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Impacts
 
