@@ -75,6 +75,18 @@ float NoiseValue(uint32_t k)
     return static_cast<float>(NoiseValueBits(k)) * 9.3132257e-10f - 1.f; // x 2^-30
 }
 
+// The phase advance truncated and wrapped to 32 bits; a frame time out of any range (a
+// stalled clock) wraps like the counter instead of overflowing the conversion.
+uint32_t PhaseSteps(float fSteps)
+{
+    if (!std::isfinite(fSteps))
+        return 0u;
+    double d = std::fmod(std::trunc(static_cast<double>(fSteps)), 4294967296.0);
+    if (d < 0.0)
+        d += 4294967296.0;
+    return static_cast<uint32_t>(d);
+}
+
 } // namespace
 
 QorSpringCameraMode::QorSpringCameraMode(const char* pName, Va2CameraModeMgr* pManager, Va2SpringCamera* pSpringCamera)
@@ -324,10 +336,8 @@ void QorSpringCameraMode::UpdateRunChaseCam(Va2Vehicle* pVehicle, float fDt)
         const float t = 0.6f * r;
         const float fSlowAmplitude = 0.15f * t * t;
         const float fFastAmplitude = 0.08f * std::max(0.f, 2.f * (t - 0.5f));
-        m_iSlowNoisePhase = static_cast<int32_t>(static_cast<uint32_t>(m_iSlowNoisePhase) +
-                                                 static_cast<uint32_t>(static_cast<int32_t>(fDt * 100000.f)));
-        m_iFastNoisePhase = static_cast<int32_t>(static_cast<uint32_t>(m_iFastNoisePhase) +
-                                                 static_cast<uint32_t>(static_cast<int32_t>(fDt * 600000.f)));
+        m_iSlowNoisePhase = static_cast<int32_t>(static_cast<uint32_t>(m_iSlowNoisePhase) + PhaseSteps(fDt * 100000.f));
+        m_iFastNoisePhase = static_cast<int32_t>(static_cast<uint32_t>(m_iFastNoisePhase) + PhaseSteps(fDt * 600000.f));
         const float k = CameraNoise(m_iFastNoisePhase) * fFastAmplitude + CameraNoise(m_iSlowNoisePhase) * fSlowAmplitude;
         eye.z += k;
         target.z += 0.9f * k;

@@ -224,6 +224,43 @@ TEST_F(ChaseFixture, ThirdPersonDistanceMovesTheDistanceTargetByUpToFortyCentime
     }
 }
 
+TEST_F(ChaseFixture, SpeedShakeAdvancesItsWrappingPhasesAndLiftsEyeAndTarget)
+{
+    m_pSetUp->m_bDisableSpeedMovement = true;
+    m_pSetUp->m_bDisableAccelMovement = true;
+    const float fTop = m_pVehicle->GetTopSpeed();
+    ASSERT_GT(fTop, 10.f);
+    m_car.Launch(1.5f * fTop);
+    for (Va2PhysicWheel* pWheel : m_car.m_apWheels)
+        pWheel->m_stepResults.isInAir = false; // level on the ground: no height lift
+    const float r = m_car.m_pSDK->GetForwardSpeed() / fTop;
+    ASSERT_NEAR(r, 1.5f, 0.05f);
+    const float t = 0.6f * r;
+    const float fSlowAmplitude = 0.15f * t * t;
+    const float fFastAmplitude = 0.08f * std::fmax(0.f, 2.f * (t - 0.5f));
+
+    const float dt = 0.015625f; // 1/64 s: 1562.5 slow and 9375 fast phase steps
+    m_pMode->m_iSlowNoisePhase = 0x7fff0000;
+    m_pMode->m_iFastNoisePhase = 0x7ffffff0; // about to wrap
+    m_pMode->m_eye = {0.f, 6.f, 2.f};
+    m_pMode->m_lookAt = {0.f, 0.f, 1.f};
+    m_pMode->UpdateRunChaseCam(m_pVehicle, dt);
+    EXPECT_EQ(m_pMode->m_iSlowNoisePhase, 0x7fff0000 + 1562);
+    EXPECT_EQ(m_pMode->m_iFastNoisePhase, static_cast<int32_t>(0x7ffffff0u + 9375u)) << "wrapped to negative";
+    const float k = QorSpringCameraMode::CameraNoise(m_pMode->m_iFastNoisePhase) * fFastAmplitude +
+                    QorSpringCameraMode::CameraNoise(m_pMode->m_iSlowNoisePhase) * fSlowAmplitude;
+    EXPECT_NEAR(m_pMode->m_matrix.translation.z, 2.f + k, 1e-4f);
+    EXPECT_NEAR(m_pMode->m_prevTarget.z, 1.f + 0.9f * k, 1e-4f);
+
+    // a frame of 10000 s (a stalled clock) wraps the phases like the counters: 1e9 and
+    // 6e9 - 2^32 steps
+    m_pMode->m_iSlowNoisePhase = 0;
+    m_pMode->m_iFastNoisePhase = 0;
+    m_pMode->UpdateRunChaseCam(m_pVehicle, 10000.f);
+    EXPECT_EQ(m_pMode->m_iSlowNoisePhase, 1000000000);
+    EXPECT_EQ(m_pMode->m_iFastNoisePhase, 1705032704);
+}
+
 TEST_F(ChaseFixture, AnInvalidChaseMatrixIsLoggedAndThePreviousOneKept)
 {
     m_pSetUp->m_bDisableSpeedMovement = true;
