@@ -261,6 +261,64 @@ TEST_F(ChaseFixture, SpeedShakeAdvancesItsWrappingPhasesAndLiftsEyeAndTarget)
     EXPECT_EQ(m_pMode->m_iFastNoisePhase, 1705032704);
 }
 
+TEST_F(ChaseFixture, AcceleratingPullsTheEyeBackAndBrakingBringsItIn)
+{
+    m_pSetUp->m_bDisableSpeedMovement = true;
+    m_pSetUp->m_bDisableTargetMovement = true;
+    for (Va2PhysicWheel* pWheel : m_car.m_apWheels)
+        pWheel->m_stepResults.isInAir = false;
+    const float dt = 0.1f;
+    struct Case {
+        const char* pName;
+        float fPreviousSpeed; // m/s
+        float fSpeed;         // m/s
+        float fPullBefore;    // m
+        float fPullAfter;     // m: (1.5 a - pull) dt, x1 forward, x1.5 backward
+    };
+    const Case cases[] = {
+        {"flat out", 0.f, 20.f, 0.f, 0.15f},                            // a = 1
+        {"hard braking", 20.f, 0.f, 0.15f, 0.15f - 1.65f * 0.1f * 1.5f}, // a = -1
+        {"gentle", 10.f, 10.5f, 0.f, 1.5f * 0.5f * 0.1f},               // a = 0.5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        m_car.Launch(c.fSpeed);
+        m_pMode->m_fPreviousSpeed = c.fPreviousSpeed;
+        m_pMode->m_fPull = c.fPullBefore;
+        m_pMode->m_fHeightOffset = 0.f;
+        m_pMode->m_eye = {0.f, 6.f, 1.f};
+        m_pMode->m_lookAt = {0.f, 0.f, 1.f};
+        m_pMode->UpdateRunChaseCam(m_pVehicle, dt);
+        ASSERT_NEAR(m_pVehicle->GetAbsForwardSpeed(), c.fSpeed, 0.05f);
+        EXPECT_NEAR(m_pMode->m_fPull, c.fPullAfter, 2e-3f);
+        EXPECT_NEAR(m_pMode->m_fPreviousSpeed, c.fSpeed, 0.05f);
+        // the eye moves along the line to the target by the pull: away when positive
+        EXPECT_NEAR(m_pMode->m_matrix.translation.y, 6.f + m_pMode->m_fPull, 1e-4f);
+    }
+}
+
+TEST_F(ChaseFixture, SpeedLowersTheCameraSmoothly)
+{
+    m_pSetUp->m_bDisableTargetMovement = true;
+    m_pSetUp->m_bDisableAccelMovement = true;
+    for (Va2PhysicWheel* pWheel : m_car.m_apWheels)
+        pWheel->m_stepResults.isInAir = false;
+    const float fTop = m_pVehicle->GetTopSpeed();
+    m_car.Launch(0.8f * fTop);
+    const float r = m_car.m_pSDK->GetForwardSpeed() / fTop;
+    ASSERT_NEAR(r, 0.8f, 0.02f);
+    m_pMode->m_eye = {0.f, 6.f, 2.f};
+    m_pMode->m_lookAt = {0.f, 0.f, 1.f};
+    const float dt = 0.05f;
+    float fDrop = 0.f;
+    for (int i = 0; i < 5; ++i) {
+        m_pMode->UpdateRunChaseCam(m_pVehicle, dt);
+        fDrop += (-0.5f * r - fDrop) * 2.f * dt;
+        EXPECT_NEAR(m_pMode->m_fSpeedDrop, fDrop, 1e-5f) << "frame " << i;
+        EXPECT_NEAR(m_pMode->m_matrix.translation.z, 2.f + fDrop, 1e-4f) << "frame " << i;
+    }
+}
+
 TEST_F(ChaseFixture, AnInvalidChaseMatrixIsLoggedAndThePreviousOneKept)
 {
     m_pSetUp->m_bDisableSpeedMovement = true;
