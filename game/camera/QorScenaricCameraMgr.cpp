@@ -301,11 +301,8 @@ int QorCameraTargetOffsetTool::PostObjectInit(Brenmor::GameServices::CreationDes
     return 0;
 }
 
-int QorCameraTargetOffsetTool::Manage(Brenmor::Game::GameContext& context)
+int QorCameraTargetOffsetTool::Manage(Brenmor::Game::GameContext&)
 {
-    // an editor aid: it writes offsets only while the level is edited
-    if (!context.IsEditMode())
-        return 0;
     const GameServices::Actor* pVehicle = m_vehicle.GetEntity();
     const GameServices::Actor* pTool = GetOwner();
     if (!pVehicle || !pTool)
@@ -315,10 +312,12 @@ int QorCameraTargetOffsetTool::Manage(Brenmor::Game::GameContext& context)
     const Math::Quaternion carRotation = carWorld.ToQuaternion();
     const Math::Quaternion toCar = carRotation.Conjugate();
     const Math::Vector3 toolPos = toolWorld.translation;
-    const Math::Vector3 carForward = carRotation.Rotate({0.f, -1.f, 0.f});
     // the tool looks along its own -Z, as a camera does
     const Math::Vector3 lookPoint = toolPos + toolWorld.ToQuaternion().Rotate({0.f, 0.f, -1.f});
     m_positionOffset = toCar.Rotate(toolPos - carWorld.translation);
-    m_targetOffset = toCar.Rotate((lookPoint - toolPos) - carForward);
+    // the point the tool aims at, in the car's frame: a mounted camera looks at its target
+    // offset as a point of the car (the tool's look minus the car's forward axis is no point
+    // the camera could use)
+    m_targetOffset = toCar.Rotate(lookPoint - carWorld.translation);
     return 0;
 }

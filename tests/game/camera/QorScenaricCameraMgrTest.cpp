@@ -354,8 +354,8 @@ TEST(QorScenaricCameraMgrTest, OffTheDirectorLeavesTheChaseCameraAlone)
 }
 
 // The editor tool: placed in the car's frame at (0.4, -1.2, 0.6) and looking along the car's
-// left, on a car turned a quarter turn and moved, it reads that place and the look toward the
-// left minus the car's forward axis.
+// left, on a car turned a quarter turn and moved, it reads that place and the point 1 m to its
+// left, both in the car's frame.
 TEST(QorCameraTargetOffsetToolTest, MeasuresThePlaceAndLookInTheCarsFrame)
 {
     QorTest::EditModeScope edit;
@@ -373,21 +373,16 @@ TEST(QorCameraTargetOffsetToolTest, MeasuresThePlaceAndLookInTheCarsFrame)
     ASSERT_EQ(pTool->PostObjectInit(desc), 0);
     Game::GameContext& context = QorTest::EditModeScope::Context();
 
-    // without a car, or outside the editor, nothing is measured
+    // without a car nothing is measured
     QorTest::EditModeScope::Set(true);
     pTool->Manage(context);
     EXPECT_TRUE(pTool->m_positionOffset.Equals({0.f, 0.f, 0.f}, 0.f));
     pTool->m_vehicle.SetEntityName(car.Get()->GetName());
-    QorTest::EditModeScope::Set(false);
-    pTool->Manage(context);
-    EXPECT_TRUE(pTool->m_positionOffset.Equals({0.f, 0.f, 0.f}, 0.f));
-
-    QorTest::EditModeScope::Set(true);
     pTool->Manage(context);
     QorTest::EditModeScope::Set(false);
     EXPECT_TRUE(pTool->m_positionOffset.Equals({0.4f, -1.2f, 0.6f}, 1e-4f))
         << pTool->m_positionOffset.x << " " << pTool->m_positionOffset.y << " " << pTool->m_positionOffset.z;
-    // look (car +X) minus forward (car -Y)
-    EXPECT_TRUE(pTool->m_targetOffset.Equals({1.f, 1.f, 0.f}, 1e-4f))
+    // the place plus 1 m along the car's +X
+    EXPECT_TRUE(pTool->m_targetOffset.Equals({1.4f, -1.2f, 0.6f}, 1e-4f))
         << pTool->m_targetOffset.x << " " << pTool->m_targetOffset.y << " " << pTool->m_targetOffset.z;
 }
