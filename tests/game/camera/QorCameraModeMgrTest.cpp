@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "components/ComponentTestFixture.h"
+#include "support/GameChaseWorld.h"
 #include "game/camera/QorCameraModeMgr.h"
 #include "game/camera/QorSpringCameraMode.h"
 #include "game/race/QorReplayManager.h"
@@ -31,51 +32,24 @@ using Brenmor::Math::Vector3;
 
 class QorCameraModeMgrTest : public ::testing::Test {
 protected:
-    QorCameraModeMgrTest() : m_car("MgrCar"), m_cameras("Cameras"), m_setUpActor("Spring", m_cameras.Get())
+    QorCameraModeMgrTest()
     {
-        Brenmor::Audio::AudioDriver::ResetInstance(true);
-        Brenmor::Graphics::HHParticlesManager::ResetInstance();
-        Brenmor::Input::InputManager::GetInstance()->ClearInjectedEvents();
-        QMUCamera::ResetInstances();
-        m_car.AddToCar<Va2VehicleRaceStats>();
-        m_car.AddToCar<QorVehicleSnd>()->ResolveEvents();
-        m_pVehicle = m_car.AddToCar<QorVehicle>();
-        EXPECT_EQ(0, m_car.Start());
-        Brenmor::GameServices::CreationDesc desc;
-        EXPECT_EQ(0, m_pVehicle->PostObjectInit(desc));
-        EXPECT_EQ(0, m_pVehicle->Start(Context()));
-        m_pSetUp = QorTest::AddComponent<Va2SpringCamera>(*m_setUpActor);
-        m_pSetUp->SetPitchTargetValue(12.f);
-        m_pSetUp->SetPitchElasticity(40.f);
-        m_pSetUp->SetPitchSponginess(12.f);
-        m_pSetUp->SetPitchMaxExtent(20.f);
-        m_pSetUp->SetYawElasticity(60.f);
-        m_pSetUp->SetYawSponginess(14.f);
-        m_pSetUp->SetYawMaxExtent(30.f);
-        m_pSetUp->SetDistanceTargetValue(5.f);
-        m_pSetUp->SetDistanceElasticity(50.f);
-        m_pSetUp->SetDistanceSponginess(14.f);
-        m_pSetUp->SetDistanceMaxExtent(2.f);
-        m_pSetUp->SetFocalNormal(65.f);
-        m_pSetUp->SetTargetOffset({0.f, 0.f, 1.f});
+        m_world.SetUpSprings(12.f, 5.f, 65.f);
         m_pManager = QorTest::AddComponent<QorCameraModeMgr>(*m_cameras);
         m_pManager->m_target.SetEntityName(m_car.m_pCar->GetName());
     }
     ~QorCameraModeMgrTest() override
     {
         m_pManager->Stop(Context());
-        QMUCamera::ResetInstances();
-        QorReplayManager::s_pSingletonInstance = nullptr;
-        QorVehicleFxPool::DestroyInstance();
     }
 
     static Brenmor::Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
 
-    Va2Test::BuiltCar m_car;
-    QorTest::ActorScope m_cameras;
-    QorTest::ActorScope m_setUpActor;
-    QorVehicle* m_pVehicle = nullptr;
-    Va2SpringCamera* m_pSetUp = nullptr;
+    TestSupport::GameChaseWorld m_world{"MgrCar"};
+    Va2Test::BuiltCar& m_car = m_world.car;
+    QorTest::ActorScope& m_cameras = m_world.cameras;
+    QorVehicle* m_pVehicle = m_world.pVehicle;
+    Va2SpringCamera* m_pSetUp = m_world.pSetUp;
     QorCameraModeMgr* m_pManager = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "components/ComponentTestFixture.h"
+#include "support/GameChaseWorld.h"
 #include "game/app/QorGameEngine.h"
 #include "game/camera/QorCameraModeMgr.h"
 #include "game/camera/QorGameCameraViews.h"
@@ -36,23 +37,8 @@ constexpr float kDegToRad = 3.14159265f / 180.f;
 
 class CarViewFixture : public ::testing::Test {
 protected:
-    CarViewFixture() : m_car("ViewCar"), m_cameras("Cameras"), m_setUpActor("Spring", m_cameras.Get())
+    CarViewFixture()
     {
-        Brenmor::Audio::AudioDriver::ResetInstance(true);
-        Brenmor::Graphics::HHParticlesManager::ResetInstance();
-        Brenmor::Input::InputManager::GetInstance()->ClearInjectedEvents();
-        m_car.AddToCar<Va2VehicleRaceStats>();
-        m_car.AddToCar<QorVehicleSnd>()->ResolveEvents();
-        m_pVehicle = m_car.AddToCar<QorVehicle>();
-        m_pController = m_car.AddToCar<QorHumanController>();
-        m_pViews = m_car.AddToCar<QorGameCameraViews>();
-        EXPECT_EQ(0, m_car.Start());
-        Brenmor::GameServices::CreationDesc desc;
-        EXPECT_EQ(0, m_pVehicle->PostObjectInit(desc));
-        EXPECT_EQ(0, m_pVehicle->Start(Context()));
-        m_pController->m_pCameraViews = m_pViews;
-
-        m_pSetUp = QorTest::AddComponent<Va2SpringCamera>(*m_setUpActor);
         m_pSetUp->SetDistanceTargetValue(6.f);
         m_pManager = QorTest::AddComponent<QorCameraModeMgr>(*m_cameras);
         m_pManager->SetTarget(m_pVehicle);
@@ -62,10 +48,6 @@ protected:
     ~CarViewFixture() override
     {
         m_pMode.reset();
-        Brenmor::Input::InputManager::GetInstance()->ClearInjectedEvents();
-        QMUCamera::ResetInstances();
-        QorReplayManager::s_pSingletonInstance = nullptr;
-        QorVehicleFxPool::DestroyInstance();
     }
 
     static Brenmor::Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
@@ -79,13 +61,13 @@ protected:
         return m_pViews->m_views[0];
     }
 
-    Va2Test::BuiltCar m_car;
-    QorTest::ActorScope m_cameras;
-    QorTest::ActorScope m_setUpActor;
-    QorVehicle* m_pVehicle = nullptr;
-    QorHumanController* m_pController = nullptr;
-    QorGameCameraViews* m_pViews = nullptr;
-    Va2SpringCamera* m_pSetUp = nullptr;
+    TestSupport::GameChaseWorld m_world{"ViewCar", true};
+    Va2Test::BuiltCar& m_car = m_world.car;
+    QorTest::ActorScope& m_cameras = m_world.cameras;
+    QorVehicle* m_pVehicle = m_world.pVehicle;
+    QorHumanController* m_pController = m_world.pController;
+    QorGameCameraViews* m_pViews = m_world.pViews;
+    Va2SpringCamera* m_pSetUp = m_world.pSetUp;
     QorCameraModeMgr* m_pManager = nullptr;
     std::unique_ptr<QorSpringCameraMode> m_pMode;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "support/GameChaseWorld.h"
 #include "game/camera/QorCameraModeMgr.h"
 #include "game/camera/QorSpringCameraMode.h"
 #include "game/race/QorDrivingInputHandler.h"
@@ -109,34 +110,9 @@ TEST(QorSpringCameraModeEaseOut, CubicFromStartToEnd)
 
 class ChaseFixture : public ::testing::Test {
 protected:
-    ChaseFixture() : m_car("ChaseCar"), m_cameras("Cameras"), m_setUpActor("Spring", m_cameras.Get())
+    ChaseFixture()
     {
-        Brenmor::Audio::AudioDriver::ResetInstance(true);
-        Brenmor::Graphics::HHParticlesManager::ResetInstance();
-        Brenmor::Input::InputManager::GetInstance()->ClearInjectedEvents();
-        m_car.AddToCar<Va2VehicleRaceStats>();
-        m_car.AddToCar<QorVehicleSnd>()->ResolveEvents();
-        m_pVehicle = m_car.AddToCar<QorVehicle>();
-        EXPECT_EQ(0, m_car.Start());
-        Brenmor::GameServices::CreationDesc desc;
-        EXPECT_EQ(0, m_pVehicle->PostObjectInit(desc));
-        EXPECT_EQ(0, m_pVehicle->Start(Context()));
-
-        m_pSetUp = QorTest::AddComponent<Va2SpringCamera>(*m_setUpActor);
-        m_pSetUp->SetPitchTargetValue(10.f);
-        m_pSetUp->SetPitchElasticity(40.f);
-        m_pSetUp->SetPitchSponginess(12.f);
-        m_pSetUp->SetPitchMaxExtent(20.f);
-        m_pSetUp->SetYawTargetValue(0.f);
-        m_pSetUp->SetYawElasticity(60.f);
-        m_pSetUp->SetYawSponginess(14.f);
-        m_pSetUp->SetYawMaxExtent(30.f);
-        m_pSetUp->SetDistanceTargetValue(6.f);
-        m_pSetUp->SetDistanceElasticity(50.f);
-        m_pSetUp->SetDistanceSponginess(14.f);
-        m_pSetUp->SetDistanceMaxExtent(2.f);
-        m_pSetUp->SetFocalNormal(70.f);
-        m_pSetUp->SetTargetOffset({0.f, 0.f, 1.f});
+        m_world.SetUpSprings(10.f, 6.f, 70.f);
 
         m_pManager = QorTest::AddComponent<QorCameraModeMgr>(*m_cameras);
         m_pManager->SetTarget(m_pVehicle);
@@ -145,19 +121,15 @@ protected:
     ~ChaseFixture() override
     {
         m_pMode.reset();
-        Brenmor::Input::InputManager::GetInstance()->ClearInjectedEvents();
-        QMUCamera::ResetInstances();
-        QorReplayManager::s_pSingletonInstance = nullptr;
-        QorVehicleFxPool::DestroyInstance();
     }
 
     static Brenmor::Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
 
-    Va2Test::BuiltCar m_car;
-    QorTest::ActorScope m_cameras;
-    QorTest::ActorScope m_setUpActor;
-    QorVehicle* m_pVehicle = nullptr;
-    Va2SpringCamera* m_pSetUp = nullptr;
+    TestSupport::GameChaseWorld m_world{"ChaseCar"};
+    Va2Test::BuiltCar& m_car = m_world.car;
+    QorTest::ActorScope& m_cameras = m_world.cameras;
+    QorVehicle* m_pVehicle = m_world.pVehicle;
+    Va2SpringCamera* m_pSetUp = m_world.pSetUp;
     QorCameraModeMgr* m_pManager = nullptr;
     std::unique_ptr<QorSpringCameraMode> m_pMode;
 };
