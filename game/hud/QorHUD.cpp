@@ -179,7 +179,9 @@ int QorHUD::PostObjectInit(GameServices::CreationDesc&)
     if (int iStatus = BuildHotSeatLoader())
         return iStatus;
     PreloadResources();
-    // The bonus/malus mutex is a member and the panels are built by their element. Last the
+    if (int iStatus = BuildBonusMalusPanels())
+        return iStatus;
+    // The bonus/malus mutex is a member. Last the
     // podium: every rally's small plate, "SeasonRalliesStack" and the plates scene.
     return BuildPodium();
 }
@@ -470,6 +472,7 @@ void QorHUD::OnCountdownStart()
             m_chrono.pTime->Stop();
     }
     StartProgressBar();
+    ShowScorePanel();
     if (IsOptionOn(eHudOptionItemDamages))
         ShowCarSchematic(this, true);
     if (m_speedo.pStgt) {

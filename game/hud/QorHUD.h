@@ -11,6 +11,7 @@
 // dispatch, countdown, wrong way, rewind), QorHUDChrono.cpp, QorHUDSpeed.cpp,
 // QorHUDOptions.cpp, QorHUDProgress.cpp, QorHUDSchematic.cpp, QorHUDPodium.cpp, and the
 // ranking board in QorHUDRanking.h/.cpp.
+#include "game/hud/QorHUDBonusMalus.h"
 #include "game/hud/QorHUDRanking.h"
 #include "game/hud/QorHUDReplayableElement.h"
 #include "platform/gui/FlashRenderer.h"
@@ -200,6 +201,21 @@ public:
     void ShowNameTags() {}
     void UpdateNameTags() {}
 
+    // ---- bonus and malus points of a points challenge (QorHUDBonusMalus.cpp) ----
+    // One stopped panel per kind, titled for the current event.
+    int BuildBonusMalusPanels();
+    // First frame of the countdown: the score panel of a weekly challenge with a score.
+    void ShowScorePanel();
+    int SetScorePoints(float fScore);
+    // Running points of an action (negative: a malus); the kind's panel appears first.
+    void UpdateBonusMalusPoints(float fPoints, QorHudEvent eKind);
+    // The score before the action's points are added; the kind's panel leaves.
+    void CommitBonusMalusPoints(float fScore, bool bBonus, QorHudEvent eKind);
+    void AttachBonusMalusPanel(QorHudEvent eKind, bool bBonus);
+    void OnBonusMalusPanelDone(QorHudEvent eKind);
+    Brenmor::Graphics::FlashRenderer* GetBonusMalusPanel(QorHudEvent eKind) const;
+    bool IsBonusMalusAttached(QorHudEvent eKind) const;
+
     // The followed car's statistics, the current race (null when none).
     QorVehicleRaceStats* GetFollowedStats() const { return m_pRaceStats; }
     static QorRace* GetCurrentRace();
@@ -230,6 +246,10 @@ public:
     QorHUDReplayableElement m_replayElement{*this};
     QorHUDRanking m_ranking;
     std::mutex m_bonusMalusMutex; // the bonus/malus panels
+    struct BonusMalus {
+        std::array<FlashPtr, E_HUD_EVENT_COUNT> apPanels; // by kind
+        Brenmor::Graphics::FlashRenderer* pLast = nullptr; // end of the attached chain
+    } m_bonusMalus;
 
     // Root, countdown, wrong way, rewind (QorHUD.cpp).
     FlashPtr m_pCountdown;

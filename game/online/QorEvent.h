@@ -13,6 +13,15 @@ struct QorEvent {
     bool m_bLimitedTryPerDay = false; // "LimitedTryPerDay": one try a day, asked of the server
     bool m_bHandBreakDisable = false; // "HandBreakDisable"
     bool m_bCoDriverDisable = false;  // "CoDriverDisable"
+    bool m_bNoScore = false;          // the score panel stays hidden
+    // A points-based event (not time attack): the start score, the drain and the rates
+    // (points per metre driven, per percent of the car's health lost; any sign).
+    int m_iInitialScore = 0;          // "InitialScore"
+    int m_iMalusPerSeconde = 0;       // "MalusPerSeconde", points per second
+    int m_iJumpDistancePoints = 0;    // "JumpDistancePoints"
+    int m_iDriftDistancePoints = 0;   // "DriftDistancePoints"
+    int m_iOffRoadDistancePoints = 0; // "OffRoadDistancePoints"
+    int m_iDamagePoints = 0;          // "DamagePoints"
     // Titles by language name ("english", ...), in the server's order.
     std::vector<std::pair<std::string, std::u16string>> m_aTitles;
 
