@@ -6,6 +6,7 @@
 #include "game/menu/QorReplayMenu.h"
 #include "game/menu/QorStageInfoMenu.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/app/QorGameEngine.h"
@@ -13,11 +14,13 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
+#include "game/race/QorRaceEndMusic.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/race/data/OpponentStageTimes.h"
 #include "game/vehicle/QorVehicle.h"
+#include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
@@ -99,7 +102,11 @@ void PutCarAt(Va2Vehicle& vehicle, const Math::Matrix34& pose)
 
 QorRace::QorRace(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Va2Race(owner, desc) {}
 
-QorRace::~QorRace() = default;
+QorRace::~QorRace()
+{
+    if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver(); pAudio && m_uSlowMotionStream != 0)
+        pAudio->ReleaseStream(&m_uSlowMotionStream); // its channel and end callback go with it
+}
 
 void QorRace::RebuildCheckPoints()
 {
@@ -128,7 +135,52 @@ int QorRace::PostObjectInit(GameServices::CreationDesc& desc)
     for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
         if (pStats)
             pStats->m_fReverseAngle = m_fReverseAngle;
-    return CreateMenus();
+    if (const int iStatus = CreateMenus())
+        return iStatus;
+    if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver(); pAudio && m_uSlowMotionStream == 0)
+        m_uSlowMotionStream = pAudio->CreateStream(kSlowMotionMusic);
+    m_pEndMusic = std::make_unique<QorRaceEndMusic>();
+    m_iHotSeatFinishedTurns = 0;
+    return 0;
+}
+
+int QorRace::Stop(Game::GameContext& context)
+{
+    StopRaceSounds();
+    return Va2Race::Stop(context);
+}
+
+void QorRace::StopRaceSounds()
+{
+    if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver()) {
+        if (m_uSlowMotionChannel != 0 && pAudio->IsStreamPlaying(m_uSlowMotionChannel)) {
+            pAudio->ControlStream(m_uSlowMotionChannel, Audio::AUDIO_STREAM_FADE_OUT);
+            pAudio->ControlStream(m_uSlowMotionChannel, Audio::AUDIO_STREAM_STOP);
+        }
+        if (m_iPreviousState == STATE_FINISHED)
+            for (size_t i = 0; i < m_afSavedBusVolumes.size(); ++i)
+                pAudio->SetBusVolume(kFadedBuses[i], m_afSavedBusVolumes[i]);
+    }
+    m_uSlowMotionChannel = 0;
+    if (m_pEndMusic)
+        m_pEndMusic->Stop();
+}
+
+void QorRace::SaveBusVolumes()
+{
+    m_fSlowMotionElapsed = 0.f;
+    if (const Audio::IAudioDriver* pAudio = Audio::GetAudioDriver())
+        for (size_t i = 0; i < m_afSavedBusVolumes.size(); ++i)
+            m_afSavedBusVolumes[i] = pAudio->GetBusVolume(kFadedBuses[i]);
+}
+
+void QorRace::FadeBusVolumes(float fSeconds)
+{
+    m_fSlowMotionElapsed += fSeconds;
+    const float fFactor = std::max(2.f - m_fSlowMotionElapsed, 0.f) * 0.5f;
+    if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver())
+        for (size_t i = 0; i < m_afSavedBusVolumes.size(); ++i)
+            pAudio->SetBusVolume(kFadedBuses[i], m_afSavedBusVolumes[i] * fFactor);
 }
 
 int QorRace::CreateMenus()
@@ -235,6 +287,7 @@ void QorRace::OnEnterState(int iState)
             if (const QorRacePlayer* pPlayer = Races() ? Races()->GetCurrentRacePlayer() : nullptr;
                 pPlayer && pPlayer->m_bHasResult && g_pQorGameEngine)
                 g_pQorGameEngine->GetPlayerStats().AddRaceFinished();
+        SaveBusVolumes();
         break;
     case STATE_REPLAY:
         // the replay director films the replay when the level has one
@@ -261,6 +314,7 @@ void QorRace::ManageState(int iState)
         break;
     case STATE_FINISHED:
         SetHumanControlsEnabled(false);
+        FadeBusVolumes(QMUGameContext::GetTime()); // the race's sounds fade out over 2 s
         break;
     default:
         break;
@@ -281,6 +335,7 @@ void QorRace::StartCountdown()
 
 bool QorRace::Reset()
 {
+    StopRaceSounds();
     StopMovingCars();
     m_bCountdownRunning = false; // a restart counts down again from the HUD's start
     const bool bResult = Va2Race::Reset();

@@ -7,10 +7,12 @@
 #include "platform/math/Matrix34.h"
 #include "runtime/racing/race/Va2Race.h"
 
+#include <array>
 #include <memory>
 
 class QorVehicleRaceStats;
 class QorEndStageMenu;
+class QorRaceEndMusic;
 class QorPauseMenu;
 class QorPauseOptionsMenu;
 class QorReplayMenu;
@@ -34,6 +36,8 @@ public:
     // The base race's frame, then the entry actions of a state just entered and the work of
     // the current state.
     int Manage(Brenmor::Game::GameContext& context) override;
+    // Stops the race sounds and gives the buses their volumes back (also at level unload).
+    int Stop(Brenmor::Game::GameContext& context) override;
     void StartCountdown() override;
     // Moving cars stopped, the base reset, the replay manager restarted and the checkpoint
     // restarts given back.
@@ -166,6 +170,12 @@ protected:
     void SaveStageAchievements(bool bAbandoned);
     // Switches to the slow-motion end camera when the local car ended the race.
     void EnterEndCamera();
+    // The end of the race's music and bus fade: the slow-motion music faded out and stopped,
+    // the win or lose piece stopped, and (leaving the finished state) the buses' volumes back.
+    void StopRaceSounds();
+    // The finished state keeps the buses' volumes, then fades them out over 2 s.
+    void SaveBusVolumes();
+    void FadeBusVolumes(float fSeconds);
 
     std::unique_ptr<QorEndStageMenu> m_pEndStageMenu;
     std::unique_ptr<QorPauseMenu> m_pPauseMenu;
@@ -175,6 +185,13 @@ protected:
     int m_iPreviousState = STATE_NONE; // race state of the previous frame
     bool m_bReplayViewing = false;     // set while the replay plays
     int m_iHotSeatFinishedTurns = 0;
+    static constexpr const char* kSlowMotionMusic = "DATA:/Sounds/Music/SlowMotion.PAF";
+    static constexpr const char* kFadedBuses[3] = {"AMBIENCES", "VEHICLE", "VOICE"};
+    std::array<float, 3> m_afSavedBusVolumes{1.f, 1.f, 1.f}; // 0..1, as the finished state found them
+    float m_fSlowMotionElapsed = 0.f;  // s of the finished state's bus fade
+    uint32_t m_uSlowMotionStream = 0;  // prepared at init
+    uint32_t m_uSlowMotionChannel = 0; // playing, 0 for none
+    std::unique_ptr<QorRaceEndMusic> m_pEndMusic;
     int m_iCheckpointRestarts = 0;
     int m_iSavedPenalty = 0;           // ms, at the last validated checkpoint
     int m_iSavedStepCounter = 0;       // race steps at the last validated checkpoint

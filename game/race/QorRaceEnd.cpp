@@ -20,11 +20,14 @@
 #include "game/online/QorAnalytics.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
+#include "game/common/QorMemberCallback.h"
+#include "game/race/QorRaceEndMusic.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/vehicle/QorVehicle.h"
+#include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
@@ -235,6 +238,12 @@ void QorRace::EndRace()
     if (g_pQorGameEngine && g_pQorGameEngine->GetDebugSettings().m_bReverseRespawn)
         return;
     QMUGuiManager::GetInstance()->SetBlockInGameMenu(true);
+    // the slow-motion music over the end camera; the win or lose piece follows it
+    if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver(); pAudio && m_uSlowMotionStream != 0)
+        m_uSlowMotionChannel = pAudio->PlayStream(
+            m_uSlowMotionStream, 1.f, 50.f, 500.f,
+            m_pEndMusic ? QorMakeMemberCallback(m_pEndMusic.get(), &QorRaceEndMusic::OnSlowMotionEnded) : nullptr);
+    m_fSlowMotionElapsed = 0.f;
     Va2Race::EndRace(); // finished state, the race manager's end listeners
     EnterEndCamera();
 
@@ -621,6 +630,7 @@ bool QorRace::CanShowReplay() const
 
 int QorRace::Generic_Replay()
 {
+    StopRaceSounds();
     if (!CanShowReplay()) {
         QMU_LOG(Core::LOG_INFO, 2, "QorRace::Generic_Replay : No replay available");
         return 0x10000;

@@ -17,6 +17,7 @@
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
+#include "platform/audio/AudioDriver.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
@@ -258,4 +259,48 @@ TEST_F(QorRaceEndTest, TheLeaderboardBatchTakesTheStageTimeOutsideTheWeeklyChall
         }
         QMUGuiManager::ResetInstance();
     }
+}
+
+// The finish plays the slow-motion music; when it ends the win piece follows for a first
+// place; the race's buses fade out over 2 s of the finished state and get their volumes back
+// when the stage restarts, with the music stopped.
+TEST_F(QorRaceEndTest, TheSlowMotionMusicLeadsToTheWinPieceAndTheBusesFadeAndComeBack)
+{
+    Audio::AudioDriver::ResetInstance(true);
+    Audio::AudioDriver& audio = *Audio::AudioDriver::GetInstance();
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(m_pRace->PostObjectInit(desc), 0); // prepares the music with the new driver
+    audio.SetStreamLength("DATA:/Sounds/Music/SlowMotion.PAF", 1.f);
+    const char* const kBuses[] = {"AMBIENCES", "VEHICLE", "VOICE"};
+    const float kVolumes[] = {0.6f, 0.8f, 0.4f};
+    for (int i = 0; i < 3; ++i)
+        audio.SetBusVolume(kBuses[i], kVolumes[i]);
+    auto lastStreamPlayed = [&audio] {
+        std::string sPath;
+        for (const Audio::AudioCall& call : audio.GetCalls())
+            if (call.sOperation == "PlayStream")
+                sPath = call.sText;
+        return sPath;
+    };
+
+    StartRacing();
+    DriveToTheFinish();
+    RunFrames(1, 0.1f);
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+    EXPECT_EQ(lastStreamPlayed(), "DATA:/Sounds/Music/SlowMotion.PAF");
+
+    RunFrames(9, 0.1f); // 1 s into the finished state: half the volumes
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(audio.GetBusVolume(kBuses[i]), kVolumes[i] * 0.5f, 0.051f) << kBuses[i];
+    audio.Update(1.1f); // the slow-motion music ends
+    EXPECT_EQ(lastStreamPlayed(), "DATA:/Sounds/Music/Win.PAF") << "the player ranks first";
+    RunFrames(15, 0.1f);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(audio.GetBusVolume(kBuses[i]), 0.f) << kBuses[i];
+
+    const size_t uStopsBefore = audio.CountCalls("ControlStream");
+    m_pRace->Reset();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(audio.GetBusVolume(kBuses[i]), kVolumes[i]) << kBuses[i];
+    EXPECT_GT(audio.CountCalls("ControlStream"), uStopsBefore) << "the win piece stops";
 }
