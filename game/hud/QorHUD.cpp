@@ -111,6 +111,7 @@ QorHUD::QorHUD(GameServices::Actor& owner, GameServices::CreationDesc& desc) : V
 
 QorHUD::~QorHUD()
 {
+    ReleaseNameTags();
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         if (Graphics::HudItemList* pList = pGui->GetHudItemList(0)) {
             pList->Remove3DList(m_pLoaderList.Get());
@@ -288,6 +289,8 @@ int QorHUD::Start(Game::GameContext& context)
     if (context.IsEditMode())
         return 0;
     if (int iStatus = m_replayElement.Start())
+        return iStatus;
+    if (int iStatus = BuildNameTags())
         return iStatus;
     if (GameMode() == QorGameMode::MODE_HOTSEAT)
         if (int iStatus = BuildHotSeatPlayer())
@@ -668,6 +671,7 @@ void QorHUD::OnRaceReset()
     if (const QorVehicle* pCar = CarOf(m_pRaceStats); pCar && pCar->GetOwner() && m_speedo.pInCarList && !m_speedo.pAnchor)
         m_speedo.pInCarList->SetMatrix(pCar->GetOwner()->GetWorldTransform());
     ResetPaceNotes();
+    HideNameTags();
     const bool bProgress = IsOptionOn(eHudOptionItemProgressBar);
     for (int i = 0; i < kSectorCount; ++i)
         for (const FlashPtr& p : {m_progress.apMarks[i], m_progress.apGauges[i]}) {

@@ -15,6 +15,7 @@
 #include "game/hud/QorHUDRanking.h"
 #include "game/hud/QorHUDReplayableElement.h"
 #include "platform/gui/FlashRenderer.h"
+#include "platform/gui/HudList3D.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/math/Color.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
@@ -198,8 +199,28 @@ public:
     int BuildPaceNotes() { return 0; }
     static void ResetPaceNotes() {}
     int UpdatePaceNotes() { return 0; }
-    void ShowNameTags() {}
-    void UpdateNameTags() {}
+
+    // ---- opponent name tags (QorHUDNameTags.cpp): network races only ----
+    static constexpr int kNameTagCount = 8;
+    static constexpr const char* kNameTagFont = "DATA:/FONTS/QOR_Clean_Roman.FNT";
+    struct NameTag {
+        Brenmor::StrongPtr<Brenmor::Graphics::HudList3D> pList;
+        Brenmor::StrongPtr<Brenmor::Graphics::HudTextLabel> pLabel;
+    };
+    // One tag per race car, named after its network slot's player; the first failing status.
+    int BuildNameTags();
+    // Puts the tags into the HUD item list the first time racing runs.
+    void ShowNameTags();
+    // Places, scales and shows or hides every tag for this frame.
+    void UpdateNameTags();
+    void HideNameTags();
+    void ReleaseNameTags();
+    // 0, 0x10000 without a 3D list, else the label's status.
+    static int CreateNameTag(const char* pFont, float fSize, const Brenmor::Math::Color& color, NameTag& tag);
+    // Tag scale for an opponent at that distance (m) from the player's car: 1.4 .. 3.
+    static float NameTagScale(float fDistance);
+    std::array<NameTag, kNameTagCount> m_aNameTags;
+    bool m_bNameTagsAdded = false;
 
     // ---- bonus and malus points of a points challenge (QorHUDBonusMalus.cpp) ----
     // One stopped panel per kind, titled for the current event.

@@ -16,10 +16,14 @@ public:
     // An engine value of the list (a field of view for menu panels).
     void SetValue(float fValue) { m_fValue = fValue; }
     float GetValue() const { return m_fValue; }
+    // How the engine projects the list's nodes (3: in the world, facing the camera).
+    void SetProjectionMode(int iMode) { m_iProjectionMode = iMode; }
+    int GetProjectionMode() const { return m_iProjectionMode; }
 
 private:
     Math::Matrix34 m_matrix;
     float m_fValue = 0.f;
+    int m_iProjectionMode = 0;
 };
 
 } // namespace Brenmor::Graphics

@@ -4,6 +4,8 @@
 // layer) in its CreateNetworkManager hook and hands it to the engine's slot; the engine
 // owns it until the game-engine object goes. Without a session every query answers
 // "no session".
+#include <string>
+
 namespace Brenmor::Game {
 
 class NetworkManager {
@@ -12,6 +14,7 @@ public:
     struct Slot {
         int iTeamIndex = 0;      // position in the game's team list
         bool bSpectator = false;
+        std::string sPlayerName; // UTF-8, as the player chose it
     };
 
     NetworkManager() = default;
@@ -58,6 +61,12 @@ public:
     virtual float GetNetworkCountdown() const { return -1.f; }
     // Set once the race's time-out message was sent or received.
     virtual bool IsRaceTimeOut() const { return false; }
+    // Whether the voice chat hears the player of that slot talking now.
+    virtual bool IsSlotTalking(int iIndex) const { return false; }
+    // Whether a player holds the slot.
+    bool IsSlotUsed(int iIndex) const { return GetSlot(iIndex) != nullptr; }
+    // Whether this machine only watches the race.
+    bool IsLocalSpectator() const { return IsSpectatorSlot(GetLocalSlotIndex()); }
     // Whether the slot is used by a spectator.
     bool IsSpectatorSlot(int iIndex) const
     {
