@@ -1,5 +1,6 @@
 #include "game/race/QorWeeklyScore.h"
 
+#include "game/hud/QorHUD.h"
 #include "game/online/QorEvent.h"
 #include "game/race/QorVehicleRaceStats.h"
 
@@ -26,7 +27,33 @@ bool Track(QorVehicleRaceStats& stats, QorWeeklyScore::Slot eSlot, QorHudEvent e
     return false;
 }
 
+// Reaches the HUD of the moment at each call: the HUD may come and go between stages.
+class HudDisplay : public QorWeeklyScoreDisplay {
+public:
+    void UpdatePoints(float fPoints, QorHudEvent eKind) override
+    {
+        if (QorHUD* pHud = QorHUD::GetInstance())
+            pHud->UpdateBonusMalusPoints(fPoints, eKind);
+    }
+    void CommitPoints(float fScore, bool bBonus, QorHudEvent eKind) override
+    {
+        if (QorHUD* pHud = QorHUD::GetInstance())
+            pHud->CommitBonusMalusPoints(fScore, bBonus, eKind);
+    }
+    void SetScore(float fScore) override
+    {
+        if (QorHUD* pHud = QorHUD::GetInstance())
+            pHud->SetScorePoints(fScore);
+    }
+};
+
 } // namespace
+
+QorWeeklyScoreDisplay& GetHudWeeklyScoreDisplay()
+{
+    static HudDisplay s_display;
+    return s_display;
+}
 
 void QorWeeklyScore::Commit(QorVehicleRaceStats& stats, Slot eSlot, QorHudEvent eKind, QorWeeklyScoreDisplay* pDisplay)
 {

@@ -27,6 +27,9 @@ public:
     virtual void SetScore(float fScore) = 0;
 };
 
+// The display that forwards to the stage's HUD (nothing when there is none).
+QorWeeklyScoreDisplay& GetHudWeeklyScoreDisplay();
+
 struct QorWeeklyScore {
     static constexpr float kIdleCommitTime = 2.f;       // s an action rests before it counts
     static constexpr float kDriftWheelSpeed = 0.5f;     // the wheels' average speed of a drift

@@ -10,6 +10,8 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
 #include "game/race/QorRaceManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/race/QorWeeklyScore.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
@@ -231,6 +233,34 @@ TEST_F(HudBonusMalusTest, ScorePanelAppearsInAWeeklyChallengeWithAScore)
         if (c.bShown)
             EXPECT_EQ(Text(m_pHud->m_pHudRoot.Get(), "HUD_Pts.TXT_Points_Titre"), u"Score");
     }
+}
+
+// The weekly score through the HUD: a jump shows its running points on the jump panel, and two
+// seconds after landing the score panel shows the score with the jump's points and the panel
+// leaves.
+TEST_F(HudBonusMalusTest, WeeklyScoreDrivesThePanelsThroughTheHud)
+{
+    ASSERT_EQ(QorHUD::GetInstance(), m_pHud);
+    ASSERT_EQ(m_pHud->BuildBonusMalusPanels(), 0);
+    auto* pStats = new QorVehicleRaceStats(*m_actors.front(), m_desc);
+    m_actors.front()->AddComponent(pStats);
+    pStats->m_fScore = 700.f;
+    QorEvent event;
+    event.m_iJumpDistancePoints = 4;
+    QorWeeklyScoreSample air;
+    air.bAirborne = true;
+    air.fDistance = 0.25f;
+    for (int i = 0; i < 50; ++i) // 0.5 s in the air: 12.5 m
+        QorWeeklyScore::Update(*pStats, event, air, 0.01f, &GetHudWeeklyScoreDisplay());
+    ASSERT_TRUE(m_pHud->IsBonusMalusAttached(E_JUMP));
+    EXPECT_EQ(Text(Panel(E_JUMP), "TXT_MalusBonus_Points"), u"50");
+    EXPECT_EQ(Text(m_pHud->m_pHudRoot.Get(), "HUD_Pts.TXT_Points"), u"700");
+    for (int i = 0; i < 210; ++i)
+        QorWeeklyScore::Update(*pStats, event, QorWeeklyScoreSample{}, 0.01f, &GetHudWeeklyScoreDisplay());
+    EXPECT_EQ(Text(m_pHud->m_pHudRoot.Get(), "HUD_Pts.TXT_Points"), u"750");
+    EXPECT_EQ(Panel(E_JUMP)->GetCurrentLabel(), "bonus_disappear");
+    Advance(2.f);
+    EXPECT_FALSE(m_pHud->IsBonusMalusAttached(E_JUMP));
 }
 
 } // namespace
