@@ -1,6 +1,20 @@
 #include "game/copilot/QorCopilotTrigger.h"
 
+#include <algorithm>
+
+#include "game/copilot/QorPaceNotesBuilder.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/hud/QorHUD.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/QorVehicleSnd.h"
+#include "game/vehicle/anim/QorCopilotAnim.h"
+#include "platform/core/Log.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/physics/CollisionInfo.h"
+#include "runtime/racing/hud/Va2BaseHUD.h"
 
 using namespace Brenmor;
 
@@ -22,6 +36,103 @@ QorCopilotTriggerAction::QorCopilotTriggerAction(GameServices::Actor& owner, Gam
 }
 
 QorCopilotTriggerAction::~QorCopilotTriggerAction() = default;
+
+namespace {
+
+std::string ActorPath(const GameServices::Actor* pActor)
+{
+    std::string sPath;
+    for (const GameServices::Actor* p = pActor; p; p = p->GetParent())
+        sPath = sPath.empty() ? std::string(p->GetName().c_str()) : std::string(p->GetName().c_str()) + "/" + sPath;
+    return sPath;
+}
+
+} // namespace
+
+int QorCopilotTriggerAction::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    TriggerAction::PostObjectInit(desc);
+    const GameServices::Actor* pParent = GetOwner()->GetParent();
+    if (const QorPaceNotesBuilder* pBuilder = GameServices::GetComponent<QorPaceNotesBuilder>(pParent))
+        m_pBoundNote = QorPaceNotesBuilder::FindNoteForActor(GetOwner(), pBuilder);
+    if (m_pBoundNote && m_pBoundNote->signs.size() != m_aDistances[LEVEL_SIMPLE].size())
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "QorCopilotTriggerAction::PostObjectInit",
+                   "QorCopilotTriggerAction:: SimpleDistances and Signs count should be equals ( %s )",
+                   ActorPath(GetOwner()).c_str());
+    return 0;
+}
+
+int QorCopilotTriggerAction::GetPaceNoteMode()
+{
+    const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    if (pRaceManager && pRaceManager->m_CurrentEvent.m_iId > 0 && pRaceManager->m_CurrentEvent.m_bCoDriverDisable)
+        return QorPaceNoteMode::NO_PACENOTES;
+    return QorPaceNoteMode::ALL_PACENOTES;
+}
+
+bool QorCopilotTriggerAction::OnTriggered(GameServices::Actor* pActor, uint32_t uKind)
+{
+    if (uKind == GameServices::TriggerInfo::kStatusLeave || GetPaceNoteMode() == QorPaceNoteMode::NO_PACENOTES)
+        return true;
+    // the player's car is the one the HUD follows; AI and ghost cars pass silently
+    QorHUD* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance);
+    const QorVehicleRaceStats* pStats = pHud ? pHud->GetFollowedStats() : nullptr;
+    QorVehicle* pCar = pStats ? dynamic_cast<QorVehicle*>(pStats->GetVehicle()) : nullptr;
+    if (!pCar || !pActor)
+        return true;
+    // the pace-note box runs ahead of the car so that notes come early enough to be heard
+    const GameServices::Actor* pBox = pCar->m_paceNotesBox.m_pBoxActor;
+    if (pActor != pCar->GetOwner() && (!pBox || pActor != pBox))
+        return true;
+
+    const Math::Vector3 position = GetOwner()->GetPos();
+    QorVehicleSnd* pSnd = pCar->m_pSnd;
+    if (m_pBoundNote) {
+        QorHUD::ShowPaceNotes(m_pBoundNote->signs, position, pHud, m_pBoundNote->texts, m_aDistances[LEVEL_SIMPLE]);
+        if (pSnd && !m_pBoundNote->sounds.empty())
+            pSnd->QueueCopilotVoice(m_pBoundNote->sounds);
+    } else {
+        const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+        const int iLevel = pRaceManager ? pRaceManager->m_ePaceNoteLevel : -1;
+        if (iLevel < LEVEL_SIMPLE || iLevel >= LEVEL_COUNT)
+            return true;
+        const size_t uIndex = m_aInfo[iLevel].GetIndex();
+        const QorCopilotData* pNote = pRaceManager->GetCopilotDataByIndex(static_cast<uint32_t>(uIndex));
+        if (!pNote || pNote->sName == QorPaceNoteTable::kNoneName)
+            return true; // a choice outside the table shows nothing either
+        QorHUD::OnPaceNoteTriggered(pHud, m_aDistances[iLevel], position, static_cast<int>(uIndex));
+        if (pSnd && !pNote->sounds.empty())
+            pSnd->QueueCopilotVoice(pNote->sounds);
+    }
+    if (pCar->m_pCopilotAnim)
+        pCar->m_pCopilotAnim->ReadPaceNote();
+    return true;
+}
+
+void QorCopilotTriggerAction::OnTriggered(const GameServices::TriggerInfo& info)
+{
+    OnTriggered(info.pOtherActor, info.uStatus);
+}
+
+void QorCopilotTriggerAction::OnTriggerPhysics(const GameServices::TriggerInfo& info)
+{
+    if (info.pTriggerActor != GetOwner() || !info.pOtherActor || info.uStatus != GameServices::TriggerInfo::kStatusEnter)
+        return;
+    // once per pass: each body of a car (chassis, hanging parts) enters on its own, a loose part
+    // even after the chassis has left; the same actor passes again only from somewhere else
+    // (a respawn behind the trigger, a restart)
+    const Math::Vector3 position = info.pOtherActor->GetPos();
+    auto it = std::find_if(m_passes.begin(), m_passes.end(),
+                           [&info](const auto& entry) { return entry.first == info.pOtherActor; });
+    if (it != m_passes.end()) {
+        if ((position - it->second).Length() < kRepassDistance)
+            return;
+        it->second = position;
+    } else {
+        m_passes.emplace_back(info.pOtherActor, position);
+    }
+    OnTriggered(info);
+}
 
 void QorCopilotTriggerAction::SetInfo(int iLevel, const Core::DynamicStringEnum& info)
 {

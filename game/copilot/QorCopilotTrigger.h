@@ -2,9 +2,12 @@
 // Co-driver triggers: a trigger volume along the stage and, on the same actor, the pace
 // note it calls at each of the three complexity levels (Simple, Elaborated, Advanced),
 // with the distances after the trigger at which each sign of the note applies.
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "game/copilot/QorCopilotData.h"
+#include "platform/math/Vector.h"
 #include "platform/object/ComponentBases.h"
 
 class Va2Race;
@@ -28,11 +31,21 @@ class QorCopilotTriggerAction : public Brenmor::GameServices::TriggerAction {
 
 public:
     enum Level { LEVEL_SIMPLE = 0, LEVEL_ELABORATED = 1, LEVEL_ADVANCED = 2, LEVEL_COUNT = 3 };
+    static constexpr float kRepassDistance = 15.f; // m from where an actor last set the trigger off
 
     QorCopilotTriggerAction(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorCopilotTriggerAction() override;
 
-    void OnTriggered(const Brenmor::GameServices::TriggerInfo& info) override {}
+    // Binds the note of the same name when the trigger stands under a pace-note builder.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // An actor entered the trigger: when it is the player's car (or the pace-note box running
+    // ahead of it), the co-driver calls the note. Always true.
+    bool OnTriggered(Brenmor::GameServices::Actor* pActor, uint32_t uKind);
+    void OnTriggered(const Brenmor::GameServices::TriggerInfo& info) override;
+    void OnTriggerPhysics(const Brenmor::GameServices::TriggerInfo& info) override;
+    // NO_PACENOTES while the race manager's online event silences the co-driver, else
+    // ALL_PACENOTES (a QorPaceNoteMode value).
+    static int GetPaceNoteMode();
 
     // Choosing a note sizes its distance list to the note's sign count (kept values first,
     // new ones 0). A choice outside the pace-note table changes nothing.
@@ -65,4 +78,6 @@ private:
     void SetCheckedDistances(int iLevel, const std::vector<float>& distances);
 
     int m_iEditorRefreshes = 0;
+    // Actors that set the trigger off and where they were then (compared, never followed).
+    std::vector<std::pair<const Brenmor::GameServices::Actor*, Brenmor::Math::Vector3>> m_passes;
 };

@@ -12,6 +12,7 @@
 // QorHUDOptions.cpp, QorHUDProgress.cpp, QorHUDSchematic.cpp, QorHUDPodium.cpp, and the
 // ranking board in QorHUDRanking.h/.cpp.
 #include "game/hud/QorHUDBonusMalus.h"
+#include "game/hud/QorHUDPaceNotes.h"
 #include "game/hud/QorHUDRanking.h"
 #include "game/hud/QorHUDReplayableElement.h"
 #include "platform/gui/FlashRenderer.h"
@@ -197,6 +198,13 @@ public:
 
     // ---- pace notes, bonus/malus, name tags: their issue's; the least the frame needs ----
     int BuildPaceNotes() { return 0; }
+    // The co-driver calls a note (the display takes the calls from m_paceNoteCalls). Without a
+    // HUD nothing is shown.
+    static void ShowPaceNotes(const std::vector<std::string>& signs, const Brenmor::Math::Vector3& triggerPos,
+                              QorHUD* pHud, const std::vector<std::string>& texts, const std::vector<float>& distances);
+    static void OnPaceNoteTriggered(QorHUD* pHud, const std::vector<float>& distances,
+                                    const Brenmor::Math::Vector3& triggerPos, int iNoteIndex);
+    std::vector<QorPaceNoteCall> m_paceNoteCalls; // called and not yet shown, oldest first
     static void ResetPaceNotes() {}
     int UpdatePaceNotes() { return 0; }
 

@@ -41,13 +41,18 @@ public:
     // brake, wind, water and scrape slots stay 0: the routines that play them are not
     // built yet. Does nothing once done.
     void ResolveEvents();
+    // The co-driver reads a note: its voice samples play in order after those queued before.
+    void QueueCopilotVoice(const std::vector<std::string>& sounds)
+    {
+        m_voiceQueue.insert(m_voiceQueue.end(), sounds.begin(), sounds.end());
+    }
 
     std::string m_sBankName;            // "Bank Name": the car's bank and event folder
     uint32_t m_hBank = 0;               // loaded bank, 0 none
     bool m_bInWater = false;
     float m_fScrapeStartTime = 0.f;     // s of the engine clock
     bool m_bScraping = false;
-    std::deque<uint32_t> m_voiceQueue;  // co-driver voice notes
+    std::deque<std::string> m_voiceQueue; // co-driver voice samples, oldest first
     QorTunnel* m_pTunnel = nullptr;
     float m_fReverb = 0.f;
     std::vector<float> m_reverbHistory; // last five tree samples

@@ -948,6 +948,116 @@ def write_stop_zone(w, line, land):
     w("    </actor>")
 
 
+# The co-driver's pace notes (docs/stage.md): one note per corner of the centre line, found
+# from its curvature and graded as a co-driver calls it, a call for the crest jump, the ford
+# and the finish. The notes go to the stage's own pace-note file; the builder actor holds one
+# trigger per note, named after it, LEAD m before the place it announces, so the call comes
+# while the car can still brake. Note names sort in stage order (the builder places notes in
+# name order when it rebuilds them in the editor).
+PACE_NOTES_UID = 9600        # above the numbered obstacles, so adding them renumbers nothing
+PACE_NOTE_LEAD = 60.0        # m from a trigger to the place its note announces
+PACE_NOTE_MIN_CURVATURE = 1.0 / 400.0  # 1/m: gentler bends are straights to the co-driver
+PACE_NOTE_BOX = (1.0, 8.0, 5.0)        # m: trigger box along the road, across it, high
+PACE_NOTE_SS = 1             # the stage is its rally's first special
+PACE_NOTE_FILES = [os.path.join("pacenotes", NAME, "ss%d.cfg" % PACE_NOTE_SS),
+                   os.path.join("pacenotes", "default.cfg")]
+# Note table: voice sample and HUD sign of each part of a call.
+GRADE_WORDS = {"1": "ONE", "2": "TWO", "3": "THREE", "4": "FOUR", "5": "FIVE", "6": "SIX"}
+SIDE_CALLS = {"left": ("LEFT", "L", "Left"), "right": ("RIGHT", "R", "Right")}
+FEATURE_CALLS = {
+    "Jump": (["JUMP"], ["JUMP"], ["Jump"]),
+    "Caution": (["CAUTION"], ["CAUTION"], ["Caution"]),
+    "Finish": (["OVER_FINISH"], ["FINISH"], ["Finish"]),
+}
+
+
+def corners_from_curvature(line):
+    """(s at the corner's entry, "left"/"right", grade) of every bend of the centre line."""
+    found = []
+    n = len(line.s)
+    curv = [(line.h[i + 1] - line.h[i]) / max(1e-9, line.s[i + 1] - line.s[i]) for i in range(n - 1)]
+    i = 0
+    while i < n - 1:
+        if abs(curv[i]) < PACE_NOTE_MIN_CURVATURE:
+            i += 1
+            continue
+        left = curv[i] > 0
+        j = i
+        while j < n - 1 and abs(curv[j]) >= PACE_NOTE_MIN_CURVATURE and (curv[j] > 0) == left:
+            j += 1
+        turn = abs(line.h[j] - line.h[i])
+        radius = (line.s[j] - line.s[i]) / max(1e-9, turn)
+        found.append((line.s[i], "left" if left else "right", grade(radius, math.degrees(turn))))
+        i = j
+    return found
+
+
+def pace_notes(line):
+    """[(name, trigger s, sounds, signs, texts)] in stage order."""
+    start, finish = RUN_UP, line.length - RUN_OFF
+    calls = []
+    for s, side, g in corners_from_curvature(line):
+        word, sign, text = SIDE_CALLS[side]
+        if g == "hairpin":
+            calls.append((s, "Hairpin" + text, ["HAIRPIN", word], ["HAIRPIN_" + sign], ["Hairpin " + text.lower()]))
+        else:
+            calls.append((s, text + g, [word, GRADE_WORDS[g]], [sign, g], [text, g]))
+    calls.append((CREST - CREST_UP, "Jump") + FEATURE_CALLS["Jump"])
+    calls.append((FORD - FORD_FLAT / 2 - FORD_RAMP, "Caution") + FEATURE_CALLS["Caution"])
+    calls.append((finish, "Finish") + FEATURE_CALLS["Finish"])
+    calls.sort(key=lambda c: c[0])
+    notes = []
+    for s, what, sounds, signs, texts in calls:
+        at = s - PACE_NOTE_LEAD
+        if at <= start or at >= finish:
+            fail("the pace note %s at %.0f m has no room for its trigger" % (what, s))
+        if notes and at - notes[-1][1] < 5.0:
+            fail("the pace notes %s and %s stand %.0f m apart" % (notes[-1][0], what, at - notes[-1][1]))
+        notes.append(("N%02d_%s" % (len(notes) + 1, what), at, sounds, signs, texts))
+    return notes
+
+
+def write_pace_note_files(tuning, line):
+    notes = pace_notes(line)
+    for rel in PACE_NOTE_FILES:
+        path = os.path.join(tuning, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write("-- Pace notes of FI_STAGE01's special %d, written by data/levels/fi_stage01/make_stage.py\n"
+                    % PACE_NOTE_SS)
+            f.write("-- (default.cfg holds the same notes, for the stage loaded outside its rally).\n")
+            f.write("PaceNotes = {\n")
+            for name, _, sounds, signs, texts in notes:
+                f.write("    %s = { Sounds = { %s }, Signs = { %s }, Texts = { %s } },\n" % (
+                    name, ", ".join('"%s"' % x for x in sounds), ", ".join('"%s"' % x for x in signs),
+                    ", ".join('"%s"' % x for x in texts)))
+            f.write("}\n")
+    return notes
+
+
+def write_pace_notes(w, line, land):
+    w('    <actor name="PaceNotes" uid="%d">' % PACE_NOTES_UID)
+    w('      <component type="QorPaceNotesBuilder">')
+    w('        <property name="SS" value="%d"/>' % PACE_NOTE_SS)
+    w('        <property name="Spline" value="StageSection"/>')
+    w("      </component>")
+    for k, (name, s, _, signs, _) in enumerate(pace_notes(line)):
+        x, y, h = line.at(s)
+        w('      <actor name="%s" uid="%d">' % (name, PACE_NOTES_UID + 1 + k))
+        w('        <transform position="%s" rotation="%s"/>' % (vec(x, y, land.road_z(s)), quat_z(h)))
+        w('        <component type="RigidBody">')
+        w('          <property name="Trigger" value="true"/>')
+        w('          <property name="Shape Size" value="%s"/>' % vec(*PACE_NOTE_BOX))
+        w('          <property name="Shape Offset" value="%s"/>' % vec(0, 0, PACE_NOTE_BOX[2] / 2 - 1))
+        w("        </component>")
+        w('        <component type="QorCopilotTrigger"/>')
+        w('        <component type="QorCopilotTriggerAction">')
+        w('          <property name="Simple Switch Info Distances" value="%s"/>' % vec(*[PACE_NOTE_LEAD] * len(signs)))
+        w("        </component>")
+        w("      </actor>")
+    w("    </actor>")
+
+
 # Bushes on the shoulder of a few straights (the level's vegetation, docs/levels.md): a car
 # that runs wide drives through them and breaks them; a car on the road passes them by. Each
 # clump is five bushes over 8 m; a bush's position is its middle, at the height of a car's
@@ -1397,6 +1507,7 @@ def write_level(path, line, land, objects, borders):
     write_cameras(w, line, land)
     write_tunnel(w, line, land)
     write_stop_zone(w, line, land)
+    write_pace_notes(w, line, land)
     write_vegetation(w, line, land)
 
     for kind, k, px, py, z, h in objects:
@@ -1441,9 +1552,11 @@ def main():
     write_mesh(os.path.join(HERE, NAME + ".qmesh"), mesh, stats)
     write_line(os.path.join(HERE, NAME + ".qline"), line, land)
     write_level(os.path.join(HERE, NAME + ".plm"), line, land, objects, borders)
+    notes = write_pace_note_files(os.path.join(HERE, "..", "..", "tuning", "factories"), line)
     print("stage %.0f m (road %.0f m), %d vertices, %d triangles (%d ground), %d trees, %d rocks" % (
         stage, line.length, len(mesh.verts), len(mesh.tris), ground_tris, trees, rocks))
     print("longest ground edge %.1f m, steepest road grade %.1f %%" % (longest, 100 * steepest))
+    print("%d pace notes" % len(notes))
 
 
 if __name__ == "__main__":
