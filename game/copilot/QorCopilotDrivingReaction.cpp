@@ -1,6 +1,14 @@
 #include "game/copilot/QorCopilotDrivingReaction.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "game/vehicle/QorVehicle.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/physics/CollisionInfo.h"
+#include "platform/physics/RigidBody.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
 
 QMU_IMPLEMENT_TYPE(QorCopilotDrivingReaction, "QorCopilotDrivingReaction", Brenmor::GameServices::Component)
 
@@ -11,6 +19,47 @@ QorCopilotDrivingReaction::QorCopilotDrivingReaction(Brenmor::GameServices::Acto
 }
 
 QorCopilotDrivingReaction::~QorCopilotDrivingReaction() = default;
+
+int QorCopilotDrivingReaction::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
+{
+    const int iResult = Component::PostObjectInit(desc);
+    RegisterCallback(Brenmor::GameServices::CALLBACK_MANAGE);
+    return iResult;
+}
+
+int QorCopilotDrivingReaction::Start(Brenmor::Game::GameContext& context)
+{
+    m_pVehicle = Brenmor::GameServices::GetComponent<QorVehicle>(GetOwner());
+    m_pVehicleSDK = Brenmor::GameServices::GetComponent<VA2VehicleSDK>(GetOwner());
+    if (!m_pVehicle || !m_pVehicleSDK)
+        return 0x10000;
+    Reset();
+    return 0;
+}
+
+void QorCopilotDrivingReaction::Reset()
+{
+    // the base times plus three levels of the per-level times at the default tuning
+    m_bActive = true;
+    m_fCollisionScore = 0.f;
+    m_fCoolnessTime = 17.5f;
+    m_fCooldownTime = 1.75f;
+    m_fErraticTime = 0.f;
+}
+
+void QorCopilotDrivingReaction::OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info)
+{
+    if (!info.pContacts || info.uContactCount == 0 || !info.pOtherActor || info.pOtherActor == GetOwner())
+        return;
+    if (!m_pVehicle || !m_pVehicleSDK || !m_pVehicleSDK->m_pRigidBody)
+        return;
+    const float fNormalSpeed = std::fabs(m_pVehicleSDK->m_pRigidBody->GetLinearVelocity().Dot(info.pContacts->normal));
+    const float fSpeedKmh = m_pVehicle->GetForwardSpeedKmh();
+    if (info.iKind != Brenmor::GameServices::CollisionInfo::kImpact || !(fNormalSpeed > 1.f) || fSpeedKmh < 5.f)
+        return;
+    const float fValue = fSpeedKmh * m_fCollisionSpeedFactor;
+    m_fCollisionScore += info.bOtherIsDynamic ? std::clamp(fValue, 2.5f, 5.f) : std::clamp(fValue, 5.f, 10.f);
+}
 
 void QorCopilotDrivingReaction::RegisterMembers()
 {

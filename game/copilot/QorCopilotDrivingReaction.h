@@ -13,6 +13,15 @@ public:
     QorCopilotDrivingReaction(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorCopilotDrivingReaction() override;
 
+    // Finds the car's QorVehicle and VA2VehicleSDK (0x10000 without them) and resets.
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override { return 0; }
+    // A hard hit at speed makes the co-driver nervous: more against a wall than a moving body.
+    void OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info) override;
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Calm again, as at the start and at each restart.
+    void Reset();
+
     // Tuning (seconds unless said otherwise).
     float m_fCoolnessBaseTime = 10.f;
     float m_fCoolnessTimePerLevel = 2.5f;
