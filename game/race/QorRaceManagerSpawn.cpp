@@ -332,9 +332,12 @@ void QorRaceManager::SpawnGhostCar()
         return;
     if (m_pGhostCar->m_pRigidBody) {
         m_pGhostCar->m_pRigidBody->SetCollisionGroup(kGhostCollisionGroup);
-        // a group alone filters nothing: the ghost's mask leaves out the groups cars are in
-        // (driving 2, parked 6, ghost or remote 8), so it passes through every car
-        constexpr unsigned long kCarGroups = (1ul << 2) | (1ul << 6) | (1ul << kGhostCollisionGroup);
+        // a group alone filters nothing: the ghost's mask leaves out the groups cars and their
+        // parts are in (driving 2, hanging part 3, loose part 5, parked 6, ghost or remote 8), so
+        // it passes through every car, a hanging bumper included: the ghost drives where the
+        // player drives, and a touch there would throw the player's car off its line
+        constexpr unsigned long kCarGroups =
+            (1ul << 2) | (1ul << 3) | (1ul << 5) | (1ul << 6) | (1ul << kGhostCollisionGroup);
         m_pGhostCar->m_pRigidBody->SetCollisionMask(m_pGhostCar->m_pRigidBody->GetCollisionMask() & ~kCarGroups);
         // nor do its hanging parts (a part torn off in the recorded run hangs on the ghost too)
         if (auto* pBreakables = GameServices::GetComponent<Va2VehicleBreakables>(m_pGhostCar->GetOwner()))
