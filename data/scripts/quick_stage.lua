@@ -30,6 +30,8 @@
 -- QuickStage.AiDrive = true hands the car to its AI driver from the countdown on instead of
 -- the script's line drive (the script still logs the drive once a second), and
 -- QuickStage.AiCars = n starts n AI cars (0 to 7) with it.
+-- QuickStage.WeeklyEvent = "<event file>" runs the stage as that weekly challenge (e.g.
+-- "DATA:/EVENTS/weekly_points_sample.json", a points challenge); the drive log adds the score.
 local LEVEL = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"
 local FRAME = 1.0 / 60.0      -- s, a headless frame
 local PRESTART, COUNTDOWN, RACING, FINISHED = 1, 2, 3, 4
@@ -101,6 +103,7 @@ end
 
 
 local DRIVE_ONLY = type(QuickStage) == "table" and QuickStage.DriveOnly
+local WEEKLY_EVENT = type(QuickStage) == "table" and QuickStage.WeeklyEvent or nil
 local AI_DRIVE = type(QuickStage) == "table" and QuickStage.AiDrive
 local AI_CARS = type(QuickStage) == "table" and QuickStage.AiCars or 0
 local RUNS = 2
@@ -168,6 +171,7 @@ local function racing(d, lateral, speed)
     if second ~= lastSecond then
         lastSecond = second
         print(string.format("line drive: %d s, %.1f m, lateral %.2f, %.1f km/h", second, d, lateral, speed * 3.6))
+        if WEEKLY_EVENT then print(string.format("weekly score: %d", math.floor(QorRace.WeeklyScore() or 0))) end
         print(string.format("HUD: chrono %s (race clock %d ms), speed %s km/h, gear %s", text("Hud.TXT_Chrono"), time,
             text("Hud.STGT.TXT_Speed"), text("Hud.STGT.TXT_Gear")))
         if run == 1 and not DRIVE_ONLY then
@@ -315,7 +319,7 @@ end
 QorDriving.AutomaticGearbox()
 if AI_CARS > 0 then QorRace.AiCars(AI_CARS) end
 QMUEngine.AddTimedEvent(1.0, function()
-    if string.upper(QMUEngine.GetLevelPath()) ~= LEVEL and not QorRace.LoadStage(LEVEL, 0) then
+    if string.upper(QMUEngine.GetLevelPath()) ~= LEVEL and not QorRace.LoadStage(LEVEL, 0, WEEKLY_EVENT) then
         print("quick stage: the sample stage cannot be selected")
         QMUEngine.Quit()
         return

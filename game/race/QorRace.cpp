@@ -55,6 +55,13 @@ int GameMode()
     return pRaces ? pRaces->GetGameMode() : QorGameMode::MODE_NONE;
 }
 
+// A weekly challenge scored in points rather than by its time.
+bool IsPointsChallenge()
+{
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    return pRaces && pRaces->GetGameMode() == QorGameMode::MODE_WEEKLY_CHALLENGE && !pRaces->m_CurrentEvent.m_bTimeAttack;
+}
+
 bool IsNetworkGame()
 {
     const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
@@ -242,6 +249,8 @@ void QorRace::OnEnterState(int iState)
         SetHumanControlsEnabled(false);
         StopMovingCars();
         OnCheckPointValidated(); // a restart before the first checkpoint goes back to the start
+        if (QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats(); pStats && IsPointsChallenge())
+            pStats->m_fScore = static_cast<float>(Races()->m_CurrentEvent.m_iInitialScore);
         LoadDebugGhost();
         break;
     case STATE_COUNTDOWN:
@@ -311,6 +320,8 @@ void QorRace::ManageState(int iState)
     case STATE_RACING:
         SetHumanControlsEnabled(true);
         HandleRespawnRequests();
+        if (QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats(); pStats && IsPointsChallenge())
+            pStats->UpdateWeeklyScore(QMUGameContext::GetTime());
         break;
     case STATE_FINISHED:
         SetHumanControlsEnabled(false);

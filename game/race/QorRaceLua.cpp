@@ -10,6 +10,7 @@
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
+#include "game/race/QorWeeklyEvent.h"
 #include "game/race/data/RallyData.h"
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"
@@ -43,7 +44,16 @@ int LoadStage(lua_State* L)
         lua_pushboolean(L, 0);
         return 1;
     }
-    pManager->SetGameMode(QorGameMode::MODE_QUICKRACE);
+    // a third argument runs the stage as the weekly challenge of that event file
+    if (lua_gettop(L) >= 3 && !lua_isnil(L, 3)) {
+        if (QorWeeklyEvent::LoadFile(luaL_checkstring(L, 3), pManager->m_CurrentEvent) != 0) {
+            lua_pushboolean(L, 0);
+            return 1;
+        }
+        pManager->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+    } else {
+        pManager->SetGameMode(QorGameMode::MODE_QUICKRACE);
+    }
     pManager->SetRaceSelection(iRally, static_cast<int>(iSpecial), QorTimeofDay::Dawn, QorWeather::Clear);
     pManager->LoadSelectedRace();
     lua_pushboolean(L, 1);
@@ -78,6 +88,18 @@ int Time(lua_State* L)
         return 1;
     }
     lua_pushinteger(L, pStats->IsFinished() ? pStats->GetTotalTime() : pStats->m_iRunningTime);
+    return 1;
+}
+
+// The local car's weekly score (points), nil without a race.
+int WeeklyScore(lua_State* L)
+{
+    const QorRace* pRace = CurrentRace();
+    const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
+    if (pStats)
+        lua_pushnumber(L, pStats->m_fScore);
+    else
+        lua_pushnil(L);
     return 1;
 }
 
@@ -175,7 +197,7 @@ void Bind(Core::LuaScript* pLua)
         {"LoadStage", &LoadStage}, {"State", &State},         {"Start", &Start},
         {"Time", &Time},           {"Checkpoints", &Checkpoints}, {"Replay", &Replay},
         {"ReplayEnded", &ReplayEnded}, {"ExitReplay", &ExitReplay}, {"SaveReplay", &SaveReplay},
-        {"UseGhostFile", &UseGhostFile}, {"AiCars", &AiCars}, {"AiDrive", &AiDrive}, {nullptr, nullptr},
+        {"UseGhostFile", &UseGhostFile}, {"AiCars", &AiCars}, {"AiDrive", &AiDrive}, {"WeeklyScore", &WeeklyScore}, {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();
     lua_newtable(L);

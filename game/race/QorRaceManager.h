@@ -260,6 +260,11 @@ public:
     // Sends "/events/SetPlayerTryEnd" with the parked score and keeps it as the weekly
     // end-of-race request; "LoadingWeekly" shows unless a message box is shown.
     void SendSetPlayerTryEnd();
+    // The player gave up the failed request: nothing is posted, the results may open.
+    void GiveUpSetPlayerTryEnd();
+    // Every frame: the base's deferred restart, then the weekly post's request and, once
+    // the post has gone, the weekly results.
+    int OnPostManage(Brenmor::Game::GameContext* pContext) override;
     int m_eWeeklyEndRaceState = E_WEEKLY_END_RACE_STATE_NONE;
     std::unique_ptr<HttpRequest> m_pWeeklyEndRaceRequest; // SetPlayerTryEnd in flight
     int m_iDeferredScore = 0;
@@ -267,6 +272,7 @@ public:
     int m_iDeferredCarIndex = 0;
     bool m_bDeferredTimeAttack = false;
     bool m_bWeeklyResultsPending = false;   // the end-of-stage menu waits for the weekly post
+    static constexpr const char* kWeeklyRetryBox = "LeaderboardESLRetry";
 
     QorVehicle* m_pGhostCar = nullptr;      // the leaderboard ghost car of the stage
     bool m_bGhostSpawned = false;

@@ -4,13 +4,44 @@
 #include <string>
 
 #include "game/app/QorGameEngine.h"
+#include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/menu/QorEndStageMenu.h"
 #include "game/online/QorWeeklyMenu.h"
 #include "game/profile/QorProfile.h"
+#include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
 #include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "runtime/online/LeaderBoardService.h"
+
+namespace {
+
+// An answer of the retry box. It reaches the race manager of the moment when the player
+// answers, so a box that outlives its manager does nothing.
+class WeeklyRetryAnswer : public Brenmor::CallbackBase {
+public:
+    explicit WeeklyRetryAnswer(bool bRetry) : m_bRetry(bRetry) {}
+    size_t SizeOf() const override { return sizeof(WeeklyRetryAnswer); }
+    int Invoke() override
+    {
+        QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+        if (!pRaces || pRaces->m_eWeeklyEndRaceState != QorRaceManager::E_WAIT_HTTP_REQUEST)
+            return 0;
+        if (m_bRetry)
+            pRaces->SendSetPlayerTryEnd();
+        else
+            pRaces->GiveUpSetPlayerTryEnd();
+        return 0;
+    }
+
+private:
+    bool m_bRetry;
+};
+
+} // namespace
 
 void QorRaceManager::ClearDeferredLeaderboardPostData()
 {
@@ -43,7 +74,13 @@ void QorRaceManager::TriggerLeaderboardPost()
     QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
     if (!QorProfile::Get() || !pBoards)
         return;
-    pBoards->PostScoreBatch(); // an empty batch posts nothing
+    // A write the service runs or holds already would be replaced by this one (it keeps one
+    // waiting task): the batch then waits in the handler for the next post.
+    LeaderBoardService* pService = LeaderBoardService::s_pInstance;
+    if (pService && pService->IsBusy())
+        QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : the leaderboard service is busy, the score batch waits");
+    else
+        pBoards->PostScoreBatch(); // an empty batch posts nothing
     QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : m_eWeeklyEndRaceState = E_LEADERBOARD_POST_TRIGGERED");
     m_eWeeklyEndRaceState = E_LEADERBOARD_POST_TRIGGERED;
 }
@@ -83,4 +120,63 @@ void QorRaceManager::SendSetPlayerTryEnd()
     Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
     if (!pBoxes->IsAMessageBoxPoped())
         pBoxes->PopMessageBox(Brenmor::StringId("LoadingWeekly"));
+}
+
+void QorRaceManager::GiveUpSetPlayerTryEnd()
+{
+    Brenmor::Game::MessageBoxManager::GetInstance()->HideMessageBox();
+    m_pWeeklyEndRaceRequest.reset();
+    ClearDeferredLeaderboardPostData();
+    QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : m_eWeeklyEndRaceState = E_LEADERBOARD_POST_TRIGGERED");
+    m_eWeeklyEndRaceState = E_LEADERBOARD_POST_TRIGGERED;
+}
+
+int QorRaceManager::OnPostManage(Brenmor::Game::GameContext* pContext)
+{
+    if (const int iStatus = Va2RaceManager::OnPostManage(pContext))
+        return iStatus;
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+    if (m_eWeeklyEndRaceState == E_WAIT_HTTP_REQUEST && m_pWeeklyEndRaceRequest &&
+        m_pWeeklyEndRaceRequest->IsFinished()) {
+        QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager::OnPostManage() : SetPlayerTryEndRequest finished.");
+        if (m_pWeeklyEndRaceRequest->HasFailed()) {
+            m_pWeeklyEndRaceRequest.reset();
+            pBoxes->PopMessageBox(Brenmor::StringId(kWeeklyRetryBox), Brenmor::CallbackPtr(new WeeklyRetryAnswer(true)),
+                                  Brenmor::CallbackPtr(new WeeklyRetryAnswer(false)));
+            return 0;
+        }
+        QMU_LOG(Brenmor::Core::LOG_INFO, 0,
+                "QorRaceManager::OnPostManage() : SetPlayerTryEndRequest finished without errors.");
+        QorServerReply reply;
+        if (reply.ParseFromJson(m_pWeeklyEndRaceRequest->GetResponse()) == 0 && reply.IsSuccess()) {
+            QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager::OnPostManage() : SetPlayerTryEndRequest response is valid.");
+            QMU_LOG(Brenmor::Core::LOG_INFO, 0,
+                    "QorRaceManager::OnPostManage() : player did not give up race, adding score to leaderboard.");
+            if (pBoards) {
+                pBoards->m_eCurrentTable = m_eDeferredTable;
+                pBoards->AddScoreToBatch(m_iDeferredScore, m_eDeferredTable, 0, m_iDeferredCarIndex,
+                                         m_bDeferredTimeAttack);
+            }
+        }
+        if (pBoxes->IsAMessageBoxPoped())
+            pBoxes->HideMessageBox();
+        TriggerLeaderboardPost();
+        QMU_LOG(Brenmor::Core::LOG_INFO, 0,
+                "QorRaceManager::OnPostManage() : Leaderboard score is being sent, cleaning deferred post data, "
+                "removing HTTP request.");
+        m_pWeeklyEndRaceRequest.reset();
+        ClearDeferredLeaderboardPostData();
+    }
+    if (m_eWeeklyEndRaceState == E_LEADERBOARD_POST_TRIGGERED && m_bWeeklyResultsPending &&
+        GetGameMode() == QorGameMode::MODE_WEEKLY_CHALLENGE &&
+        !(pBoards && (pBoards->IsPostPending() || pBoards->IsUploadInProgress()))) {
+        if (QorRace* pRace = GetCurrentRace())
+            if (QorEndStageMenu* pMenu = pRace->GetEndStageMenu()) {
+                pMenu->ProcessStageResult();
+                QMUGuiManager::GetInstance()->OpenMenu(pMenu);
+            }
+        m_bWeeklyResultsPending = false;
+    }
+    return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
+#include "game/race/QorWeeklyScore.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Log.h"
 #include "platform/object/MemberMap.h"
@@ -50,6 +51,15 @@ void QorVehicleRaceStats::Reset()
     Va2VehicleRaceStats::Reset();
     m_aiGhostHeaderValues[0] = 0;
     m_aiGhostHeaderValues[1] = 0;
+}
+
+void QorVehicleRaceStats::UpdateWeeklyScore(float fDeltaSeconds)
+{
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    if (!pRaces || !m_pVehicle)
+        return;
+    QorWeeklyScore::Update(*this, pRaces->m_CurrentEvent, QorWeeklyScore::SampleVehicle(*m_pVehicle), fDeltaSeconds,
+                           &GetHudWeeklyScoreDisplay());
 }
 
 bool QorVehicleRaceStats::IsGhostVehicle() const

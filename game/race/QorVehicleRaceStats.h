@@ -23,6 +23,11 @@ public:
     // otherwise respawns it at its last checkpoint.
     void CrossEndLine(int iPortalId, int iRaceTime) override;
 
+    // One frame (dt s) of a points-based weekly challenge for this car: the race manager's
+    // event rates what the car did, and the stage's HUD shows the points and the score.
+    // Nothing without a race manager or a car.
+    void UpdateWeeklyScore(float fDeltaSeconds);
+
     // "m:ss.mmm" of a race time in ms (negative times read as 0).
     static std::string FormatRaceTime(int iTimeMs);
 

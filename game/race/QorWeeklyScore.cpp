@@ -3,6 +3,10 @@
 #include "game/hud/QorHUD.h"
 #include "game/online/QorEvent.h"
 #include "game/race/QorVehicleRaceStats.h"
+#include "platform/object/Actor.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
+#include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 
 namespace {
 
@@ -53,6 +57,30 @@ QorWeeklyScoreDisplay& GetHudWeeklyScoreDisplay()
 {
     static HudDisplay s_display;
     return s_display;
+}
+
+QorWeeklyScoreSample QorWeeklyScore::SampleVehicle(const Va2Vehicle& vehicle)
+{
+    QorWeeklyScoreSample sample;
+    if (const VA2VehicleSDK* pSDK = vehicle.m_pVehicleSDK) {
+        const bool bOnGround = vehicle.IsAnyWheelOnGround();
+        sample.bDrifting = bOnGround && pSDK->GetAverageLateralSlip() > kDriftSlipAngle;
+        sample.bAirborne = !bOnGround;
+        sample.bOffRoad = (pSDK->m_groundContact.uMaterialMask & kOffRoadSurfaceBits) != 0u;
+        sample.fDistance = pSDK->GetLastUpdateDistance();
+    }
+    if (const auto* pBreakables = Brenmor::GameServices::GetComponent<Va2VehicleBreakables>(vehicle.GetOwner())) {
+        float fRemaining = 0.f;
+        for (uint32_t i = 0; i < pBreakables->m_parts.GetCount(); ++i) {
+            float fPartRemaining = 0.f;
+            float fPartFull = 0.f;
+            Va2VehicleBreakables::GetPartLifeSums(*pBreakables->m_parts.GetElementAt(i), fPartRemaining, fPartFull);
+            fRemaining += fPartRemaining;
+            sample.fFullHealth += fPartFull;
+        }
+        sample.fDamage = sample.fFullHealth - fRemaining;
+    }
+    return sample;
 }
 
 void QorWeeklyScore::Commit(QorVehicleRaceStats& stats, Slot eSlot, QorHudEvent eKind, QorWeeklyScoreDisplay* pDisplay)

@@ -6,11 +6,12 @@
 #include "game/hud/QorHUDBonusMalus.h"
 
 class QorVehicleRaceStats;
+class Va2Vehicle;
 struct QorEvent;
 
 // What the car did in the frame, sampled from its simulation.
 struct QorWeeklyScoreSample {
-    bool bDrifting = false;  // a wheel on the ground and the wheels spinning (|speed| > 0.5)
+    bool bDrifting = false;  // a wheel on the ground and the tyres sliding sideways (> 0.5 rad)
     bool bAirborne = false;  // no wheel on the ground
     bool bOffRoad = false;   // the ground's surface flags hold an off-road bit
     float fDistance = 0.f;   // m covered in the car's last simulation update
@@ -32,11 +33,17 @@ QorWeeklyScoreDisplay& GetHudWeeklyScoreDisplay();
 
 struct QorWeeklyScore {
     static constexpr float kIdleCommitTime = 2.f;       // s an action rests before it counts
-    static constexpr float kDriftWheelSpeed = 0.5f;     // the wheels' average speed of a drift
+    // rad, the four tyres' mean sideways slip from which the car drifts: a car that merely
+    // rolls is no drift, one sliding at about 30 degrees to its wheels is.
+    static constexpr float kDriftSlipAngle = 0.5f;
     static constexpr unsigned kOffRoadSurfaceBits = 0x1000u | 0x2000000u;
     // Slots of the statistics' accumulators and idle timers.
     enum Slot { SLOT_DRIFT = 0, SLOT_JUMP = 1, SLOT_OFF_ROAD = 2, SLOT_DAMAGE = 3 };
 
+    // The car's frame: ground contact, sideways slip and surface of its drive, the distance
+    // of its last frame update, and the health of its breakable parts (all false or 0 for
+    // what the car lacks).
+    static QorWeeklyScoreSample SampleVehicle(const Va2Vehicle& vehicle);
     // One frame of dt seconds for the statistics; the display may be null.
     static void Update(QorVehicleRaceStats& stats, const QorEvent& event, const QorWeeklyScoreSample& sample,
                        float fDeltaSeconds, QorWeeklyScoreDisplay* pDisplay);

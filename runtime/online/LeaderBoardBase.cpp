@@ -72,6 +72,19 @@ void LeaderBoardBase::PushTask(LeaderBoardTask* pTask)
     m_queueCondition.Signal();
 }
 
+bool LeaderBoardBase::IsBusy()
+{
+    if (!m_worker.IsStarted())
+        return false; // the locks exist only while the worker runs
+    {
+        Core::ScopedLock lock(m_queueLock);
+        if (m_pPendingTask)
+            return true;
+    }
+    Core::ScopedLock lock(m_stateLock);
+    return m_pCurrentTask != nullptr;
+}
+
 void LeaderBoardBase::ThreadFunc()
 {
     const char* const pFunction = "Brenmor::Game::LeaderBoardBase::ThreadFunc";

@@ -76,6 +76,8 @@ public:
     virtual int Update(GameContext* pContext);
     // Hands a task to the worker; a task still waiting is deleted unexecuted.
     virtual void PushTask(LeaderBoardTask* pTask);
+    // A task runs on the worker or waits for it (false before Init).
+    bool IsBusy();
 
     // Published state, read on the main thread.
     int32_t GetReadStatus();

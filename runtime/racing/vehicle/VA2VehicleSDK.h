@@ -245,6 +245,8 @@ public:
     float GetAverageLateralSlip() const; // mean |lateral slip| of the four wheels, >= 0
     bool IsEngineAtLimiter() const;      // engine above 1.01 x its maximum speed
     bool AreAllWheelsInAir() const;      // no wheel reports ground contact
+    // m the chassis travelled between the last two frame updates (0 before the first).
+    float GetLastUpdateDistance() const { return m_fLastUpdateDistance; }
     // m/s the gearing allows at the engine's maximum speed (top gear, final ratio, front-left
     // radius): as built once the drive has started (the garage may change the final ratio),
     // from the properties before.
@@ -353,6 +355,7 @@ public:
     float m_fSurfaceDragCoefficient = 0.f;    // N per (m/s)^2
     Brenmor::Math::Vector3 m_vChassisPositionBeforeStep;
     float m_fDistanceSinceManage = 0.f;       // m
+    float m_fLastUpdateDistance = 0.f;        // m, the distance of the last frame update
 
     uint32_t m_auTelemetryGroups[kTelemetryGroupCount] = {}; // value-tracker ids, 0: none
     // Settings of the chassis body: solver passes for the stiff wheel contacts, and a sleep

@@ -67,6 +67,7 @@ int VA2VehicleSDK::Start(Game::GameContext& context)
         QMU_LOG_FN(Core::LOG_ERROR, 0, "VA2VehicleSDK::Start", "VA2VehicleSDK::Start : the car has no chassis body");
     }
     m_fDistanceSinceManage = 0.f;
+    m_fLastUpdateDistance = 0.f;
     return 0;
 }
 

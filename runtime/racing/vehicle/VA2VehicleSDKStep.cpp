@@ -299,6 +299,7 @@ int VA2VehicleSDK::Manage(Game::GameContext& context)
         if (m_pVehicle->mDriveDynData.getCurrentGear() != uWanted)
             m_pVehicle->mDriveDynData.forceGearChange(uWanted);
     }
+    m_fLastUpdateDistance = m_fDistanceSinceManage;
     m_fDistanceSinceManage = 0.f;
     return 0;
 }

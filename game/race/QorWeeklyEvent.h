@@ -1,0 +1,21 @@
+#pragma once
+// Reads a weekly challenge's event, as the event service describes one (a JSON object), into
+// the fields a stage uses of it: its identity, its leaderboard table, its rules and the
+// points of a points challenge. The format is written down in docs/weekly-event.md.
+#include <cstdint>
+#include <string>
+
+struct QorEvent;
+
+class QorWeeklyEvent {
+public:
+    static constexpr uint64_t kMaxFileBytes = 64u * 1024u; // an event is a few hundred bytes
+
+    // Fills the event from the text of one event object. 0, or 0x10000 when the text is not
+    // a JSON object, a key the stage needs is missing or of the wrong type, or the "Id" names
+    // no event (0 or below): the error is logged with sName and the event is left as it was.
+    static int ReadFromJson(const std::string& sText, QorEvent& event, const char* pName = "event");
+    // The same from a file (virtual path); a missing, unreadable or oversized file is the
+    // same logged failure.
+    static int LoadFile(const std::string& sPath, QorEvent& event);
+};

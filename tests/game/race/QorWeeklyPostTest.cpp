@@ -1,0 +1,257 @@
+// The weekly end-of-race post: a weekly try's parked score reaches the leaderboard batch
+// only when the event server acknowledged the try; a failed request asks the player to retry
+// or give up; a busy leaderboard service keeps the batch back; the weekly results open once
+// the post has gone. The event server is a test transport that the test answers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/ComponentTestFixture.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/leaderboard/QorLeaderboardTable.h"
+#include "game/online/QorWeeklyMenu.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorRaceManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Thread.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "runtime/online/HttpRequest.h"
+#include "runtime/online/LeaderBoardService.h"
+
+using namespace Brenmor;
+
+namespace {
+
+constexpr int64_t kNow = 1700000000; // s, our clock and the server's
+constexpr int kScore = 4321;
+constexpr int kTable = QorLeaderboardTable::eWeeklyChallenge07;
+constexpr int kCar = 5;
+
+// The event server: keeps every request sent, answered by the test.
+std::vector<HttpRequest*> g_sent;
+void RecordRequest(HttpRequest& request) { g_sent.push_back(&request); }
+
+std::string Reply(const char* pResult)
+{
+    return std::string("{\"Result\":\"") + pResult + "\",\"Date\":" + std::to_string(kNow) + ",\"ErrorCode\":0}";
+}
+
+// A write that holds the leaderboard service's worker until released.
+class HeldWrite : public Game::LeaderBoardTask {
+public:
+    HeldWrite() : LeaderBoardTask(Game::E_TASK_WRITE) {}
+    void Exec(Game::LeaderBoardBase*) override
+    {
+        m_bRunning.store(true);
+        while (!m_bRelease.load())
+            Core::Thread::Sleep(1);
+    }
+    void Cancel() override { m_bRelease.store(true); }
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bRelease{false};
+};
+
+class QorWeeklyPostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_sent.clear();
+        QorWeeklyMenu::s_pSend = &RecordRequest;
+        QorServerReply::s_iLocalClockOverride = kNow;
+        Game::MessageBoxManager::ResetInstance();
+        m_engine.SetProfile(std::make_unique<QorProfile>());
+        ASSERT_EQ(QorLeaderBoardHandler::Create(), 0);
+        QorRaceManager::s_pSingletonInstance = &m_manager;
+        m_manager.SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+        m_manager.m_CurrentEvent.m_iId = 7;
+        m_manager.m_CurrentEvent.m_sUid = "spring-points";
+    }
+    void TearDown() override
+    {
+        QorRaceManager::s_pSingletonInstance = nullptr;
+        QorLeaderBoardHandler::Destroy();
+        Game::MessageBoxManager::ResetInstance();
+        QorServerReply::s_iLocalClockOverride = 0;
+        QorWeeklyMenu::s_pSend = nullptr;
+    }
+
+    // The race's finish of a weekly try whose post waits for the event server.
+    void FinishTry()
+    {
+        m_manager.ClearDeferredLeaderboardPostData();
+        m_manager.m_eDeferredTable = kTable;
+        m_manager.m_iDeferredCarIndex = kCar;
+        m_manager.m_bDeferredTimeAttack = false;
+        m_manager.SetDeferredLeaderboardPostScore(kScore);
+        m_manager.SendSetPlayerTryEnd();
+        m_manager.m_bWeeklyResultsPending = true;
+    }
+    void Frame() { m_manager.OnPostManage(&QorTest::EditModeScope::Context()); }
+    QorLeaderBoardHandler& Boards() { return *QorLeaderBoardHandler::s_pInstance; }
+    Game::MessageBoxManager& Boxes() { return *Game::MessageBoxManager::GetInstance(); }
+    bool Shows(const char* pBox) { return Boxes().IsMessagePoped(StringId(pBox)); }
+
+    QorTest::EditModeScope m_editMode;
+    Game::GameEngine m_engine;
+    QorRaceManager m_manager;
+};
+
+} // namespace
+
+// Whatever the server answers, the post is triggered, the request and the parked score go,
+// and only an acknowledged try adds the score to the batch.
+TEST_F(QorWeeklyPostTest, OnlyAnAcknowledgedTryAddsItsScoreToTheBatch)
+{
+    const struct {
+        const char* pName;
+        std::string sReply;
+        bool bAdded;
+    } cases[] = {
+        {"acknowledged", Reply("Success"), true},
+        {"refused", Reply("Failure"), false},
+        {"not JSON", "<html>busy</html>", false},
+        {"server clock far off", "{\"Result\":\"Success\",\"Date\":1600000000,\"ErrorCode\":0}", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pName);
+        g_sent.clear();
+        Boards().ClearScoreBatch();
+        FinishTry();
+        ASSERT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
+        EXPECT_TRUE(Shows("LoadingWeekly"));
+        Frame();
+        EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST) << "no answer yet";
+
+        g_sent[0]->Finish(200, c.sReply);
+        Frame();
+        EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
+        EXPECT_EQ(m_manager.m_pWeeklyEndRaceRequest, nullptr);
+        EXPECT_FALSE(Boxes().IsAMessageBoxPoped());
+        EXPECT_EQ(m_manager.m_iDeferredScore, 0) << "the parked score is cleared";
+        EXPECT_EQ(m_manager.m_eDeferredTable, 75);
+        const auto& batch = Boards().GetScoreBatch();
+        ASSERT_EQ(batch.size(), c.bAdded ? 1u : 0u);
+        EXPECT_EQ(Boards().IsPostPending(), c.bAdded) << "an empty batch posts nothing";
+        if (c.bAdded) {
+            EXPECT_EQ(batch[0].iScore, kScore);
+            EXPECT_EQ(batch[0].eTable, kTable);
+            EXPECT_EQ(batch[0].iBoard, 0);
+            EXPECT_EQ(batch[0].iCarIndex, kCar);
+            EXPECT_FALSE(batch[0].bTimeAttack);
+            EXPECT_EQ(Boards().m_eCurrentTable, kTable);
+        }
+    }
+}
+
+// A failed request asks the player: retrying sends the request again and waits; giving up
+// posts nothing and lets the results open.
+TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
+{
+    const struct {
+        const char* pName;
+        int iStatus;
+        bool bFailed;
+    } failures[] = {{"server error", 500, false}, {"no connection", 0, true}};
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.pName);
+        for (bool bRetry : {true, false}) {
+            SCOPED_TRACE(bRetry ? "retry" : "give up");
+            g_sent.clear();
+            Boards().ClearScoreBatch();
+            Boxes().HideMessageBox();
+            FinishTry();
+            g_sent[0]->Finish(f.iStatus, Reply("Success"), f.bFailed);
+            Frame();
+            EXPECT_TRUE(Shows(QorRaceManager::kWeeklyRetryBox));
+            EXPECT_EQ(m_manager.m_pWeeklyEndRaceRequest, nullptr);
+            EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
+            Frame();
+            EXPECT_EQ(g_sent.size(), 1u) << "nothing is sent until the player answers";
+
+            ASSERT_EQ(Boxes().AnswerTopMessageBox(bRetry), 0);
+            if (bRetry) {
+                ASSERT_EQ(g_sent.size(), 2u);
+                EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
+                EXPECT_EQ(m_manager.m_iDeferredScore, kScore) << "the score still waits";
+                g_sent[1]->Finish(200, Reply("Success"));
+                Frame();
+                ASSERT_EQ(Boards().GetScoreBatch().size(), 1u);
+                EXPECT_EQ(Boards().GetScoreBatch()[0].iScore, kScore);
+            } else {
+                EXPECT_EQ(g_sent.size(), 1u);
+                EXPECT_FALSE(Boxes().IsAMessageBoxPoped());
+                EXPECT_EQ(m_manager.m_iDeferredScore, 0);
+                EXPECT_TRUE(Boards().GetScoreBatch().empty());
+                EXPECT_FALSE(Boards().IsPostPending());
+            }
+            EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
+        }
+    }
+}
+
+// The weekly results wait while the post is pending, and are let open (the flag cleared) once
+// the leaderboard service took it; a reset goes back to no state.
+TEST_F(QorWeeklyPostTest, TheResultsWaitForThePostToGo)
+{
+    FinishTry();
+    g_sent[0]->Finish(200, Reply("Success"));
+    Frame();
+    ASSERT_TRUE(Boards().IsPostPending());
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    EXPECT_TRUE(m_manager.m_bWeeklyResultsPending) << "still posting";
+    Boards().ClearScoreBatch(); // as when the service takes the write
+    Frame();
+    EXPECT_FALSE(m_manager.m_bWeeklyResultsPending);
+    EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED) << "until a reset";
+    m_manager.m_bWeeklyTry = true;
+    m_manager.ResetWeeklyEndRaceState();
+    EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WEEKLY_END_RACE_STATE_NONE);
+    EXPECT_FALSE(m_manager.m_bWeeklyTry);
+}
+
+// A write the leaderboard service runs already keeps the new batch back (the service holds one
+// waiting task, which a new one would replace); the next trigger posts it.
+TEST_F(QorWeeklyPostTest, ABusyLeaderboardServiceKeepsTheBatchBack)
+{
+    LeaderBoardService* pService = LeaderBoardService::s_pInstance;
+    ASSERT_NE(pService, nullptr);
+    ASSERT_TRUE(pService->IsStarted());
+    EXPECT_FALSE(pService->IsBusy());
+    auto* pHeld = new HeldWrite();
+    pService->PushTask(pHeld);
+    for (int i = 0; i < 2000 && !pHeld->m_bRunning.load(); ++i)
+        Core::Thread::Sleep(1);
+    ASSERT_TRUE(pHeld->m_bRunning.load());
+    EXPECT_TRUE(pService->IsBusy());
+
+    Boards().AddScoreToBatch(kScore, kTable, 0, kCar, false);
+    m_manager.TriggerLeaderboardPost();
+    EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
+    EXPECT_FALSE(Boards().IsPostPending()) << "not posted while the service writes";
+    EXPECT_EQ(Boards().GetScoreBatch().size(), 1u) << "the batch waits";
+
+    pHeld->m_bRelease.store(true);
+    for (int i = 0; i < 2000 && pService->IsBusy(); ++i)
+        Core::Thread::Sleep(1);
+    ASSERT_FALSE(pService->IsBusy());
+    m_manager.TriggerLeaderboardPost();
+    EXPECT_TRUE(Boards().IsPostPending());
+}
+
+// Without a profile nothing is posted and the state stays where it was.
+TEST_F(QorWeeklyPostTest, WithoutAProfileTheTriggerDoesNothing)
+{
+    m_engine.SetProfile(nullptr);
+    Boards().AddScoreToBatch(kScore, kTable, 0, kCar, false);
+    m_manager.m_eWeeklyEndRaceState = QorRaceManager::E_WAIT_HTTP_REQUEST;
+    m_manager.TriggerLeaderboardPost();
+    EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
+    EXPECT_FALSE(Boards().IsPostPending());
+}
