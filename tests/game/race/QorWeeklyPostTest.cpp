@@ -13,15 +13,19 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/leaderboard/QorLeaderboardTable.h"
+#include "game/menu/QorEndStageMenu.h"
 #include "game/online/QorWeeklyMenu.h"
 #include "game/profile/QorProfile.h"
+#include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
 #include "runtime/online/HttpRequest.h"
 #include "runtime/online/LeaderBoardService.h"
+#include "support/MakeRaceManager.h"
 
 using namespace Brenmor;
 
@@ -214,6 +218,41 @@ TEST_F(QorWeeklyPostTest, TheResultsWaitForThePostToGo)
     m_manager.ResetWeeklyEndRaceState();
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WEEKLY_END_RACE_STATE_NONE);
     EXPECT_FALSE(m_manager.m_bWeeklyTry);
+}
+
+// With the stage's race current, the weekly results open as its end-of-stage menu once the
+// post has gone, and only in a weekly challenge.
+TEST_F(QorWeeklyPostTest, TheResultsOpenAsTheRacesEndOfStageMenu)
+{
+    TestSupport::ResetOnSampleData();
+    QorTest::ActorScope raceActor("WeeklyRace");
+    QorRace* pRace = QorTest::AddComponent<QorRace>(*raceActor);
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(pRace->PostObjectInit(desc), 0); // the race builds its menus
+    ASSERT_NE(pRace->GetEndStageMenu(), nullptr);
+    m_manager.SetCurrentRace(pRace);
+    const struct {
+        const char* pName;
+        int eMode;
+        bool bOpens;
+    } cases[] = {{"weekly", QorGameMode::MODE_WEEKLY_CHALLENGE, true}, {"quick race", QorGameMode::MODE_QUICKRACE, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pName);
+        QMUGuiManager::ResetInstance();
+        m_manager.SetGameMode(c.eMode);
+        m_manager.m_eWeeklyEndRaceState = QorRaceManager::E_LEADERBOARD_POST_TRIGGERED;
+        m_manager.m_bWeeklyResultsPending = true;
+        Boards().AddScoreToBatch(kScore, kTable, 0, kCar, false);
+        ASSERT_EQ(Boards().PostScoreBatch(), 0);
+        Frame();
+        EXPECT_NE(QMUGuiManager::GetInstance()->GetTopMenu(), pRace->GetEndStageMenu()) << "the post is pending";
+        Boards().ClearScoreBatch();
+        Frame();
+        EXPECT_EQ(QMUGuiManager::GetInstance()->GetTopMenu() == pRace->GetEndStageMenu(), c.bOpens);
+        EXPECT_EQ(m_manager.m_bWeeklyResultsPending, !c.bOpens);
+    }
+    QMUGuiManager::ResetInstance();
+    m_manager.SetCurrentRace(nullptr);
 }
 
 // A write the leaderboard service runs already keeps the new batch back (the service holds one
