@@ -250,7 +250,7 @@ void QorRace::OnEnterState(int iState)
         StopMovingCars();
         OnCheckPointValidated(); // a restart before the first checkpoint goes back to the start
         if (QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats(); pStats && IsPointsChallenge())
-            pStats->m_fScore = static_cast<float>(Races()->m_CurrentEvent.m_iInitialScore);
+            pStats->StartWeeklyScore(Races()->m_CurrentEvent.m_iInitialScore);
         LoadDebugGhost();
         break;
     case STATE_COUNTDOWN:

@@ -62,6 +62,16 @@ void QorVehicleRaceStats::UpdateWeeklyScore(float fDeltaSeconds)
                            &GetHudWeeklyScoreDisplay());
 }
 
+void QorVehicleRaceStats::StartWeeklyScore(int iStartScore)
+{
+    m_fScore = static_cast<float>(iStartScore);
+    for (int i = 0; i < 4; ++i) {
+        m_afAccumulators[i] = 0.f;
+        m_afIdleTimers[i] = 0.f;
+    }
+    m_fDamageBaseline = m_pVehicle ? QorWeeklyScore::SampleVehicle(*m_pVehicle).fDamage : 0.f;
+}
+
 bool QorVehicleRaceStats::IsGhostVehicle() const
 {
     const auto* pVehicle = dynamic_cast<const QorVehicle*>(m_pVehicle);

@@ -27,6 +27,9 @@ public:
     // event rates what the car did, and the stage's HUD shows the points and the score.
     // Nothing without a race manager or a car.
     void UpdateWeeklyScore(float fDeltaSeconds);
+    // The start line of a points challenge: the event's start score, no points held from an
+    // earlier run, and the car's damage as it is now as the damage points' baseline.
+    void StartWeeklyScore(int iStartScore);
 
     // "m:ss.mmm" of a race time in ms (negative times read as 0).
     static std::string FormatRaceTime(int iTimeMs);

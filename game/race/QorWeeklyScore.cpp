@@ -110,6 +110,8 @@ void QorWeeklyScore::Update(QorVehicleRaceStats& stats, const QorEvent& event, c
     if (Track(stats, SLOT_DAMAGE, E_DAMAGE, fIncrease > 0.f, event.m_iDamagePoints,
               fIncrease * static_cast<float>(event.m_iDamagePoints), fDeltaSeconds, pDisplay))
         stats.m_fDamageBaseline = sample.fDamage;
+    else if (sample.fDamage < stats.m_fDamageBaseline)
+        stats.m_fDamageBaseline = sample.fDamage; // repaired: new damage counts from the repaired car
 
     // Off the road the frame ends on the score: that frame's off-road commit check is skipped.
     Track(stats, SLOT_OFF_ROAD, E_OFF_ROAD, sample.bOffRoad, event.m_iOffRoadDistancePoints,

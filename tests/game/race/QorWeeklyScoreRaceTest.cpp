@@ -1,6 +1,7 @@
 // The race keeps the weekly score of the local car: the start line gives it the event's start
-// score and every racing frame drains it, in a weekly challenge scored in points only; a
-// timed challenge or another mode leaves the statistics' score alone.
+// score (points an earlier run still held are dropped) and every racing frame drains it, in a
+// weekly challenge scored in points only; a timed challenge or another mode leaves the
+// statistics' score alone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
+#include "game/race/QorWeeklyScore.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Clock.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
@@ -62,6 +64,9 @@ public:
         m_manager.m_aVehicles.push_back(m_pVehicle);
         QorTest::AddComponent<Va2BaseHUD>(*m_hudActor);
         m_pStats->m_fScore = fScoreBefore;
+        // points an earlier run still held, their idle time long past
+        m_pStats->m_afAccumulators[QorWeeklyScore::SLOT_JUMP] = 50.f;
+        m_pStats->m_afIdleTimers[QorWeeklyScore::SLOT_JUMP] = 5.f;
         Core::SetClock(0.0);
         m_pRace->Start(Context());
         m_pRace->Manage(Context()); // the pre-start frame
@@ -113,6 +118,9 @@ TEST(QorWeeklyScoreRace, TheStartLineGivesTheStartScoreAndRacingDrainsIt)
         WeeklyCourse course(c.eMode, event, 7.f);
         ASSERT_EQ(course.m_pRace->GetState(), Va2Race::STATE_PRESTART);
         EXPECT_EQ(course.m_pStats->m_fScore, c.fAtStart);
+        const bool bPoints = c.fAtStart != c.fAfter;
+        EXPECT_EQ(course.m_pStats->m_afAccumulators[QorWeeklyScore::SLOT_JUMP], bPoints ? 0.f : 50.f)
+            << "a points challenge starts with nothing held";
         course.m_pRace->StartCountdown();
         course.m_pRace->SetCountdownRunning(true);
         TestSupport::RunCourseFrames(*course.m_pRace, *course.m_pReplay, 20, 0.125f);

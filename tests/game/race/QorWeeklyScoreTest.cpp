@@ -179,4 +179,19 @@ TEST_F(WeeklyScoreTest, DamagePointsCountThePercentLostSinceTheLastPoints)
     EXPECT_EQ(m_display.updates.size(), 2u);
 }
 
+// A repaired car counts its new damage from its repaired state, not from the damage it had.
+TEST_F(WeeklyScoreTest, ARepairedCarCountsNewDamageFromItsRepairedState)
+{
+    m_event.m_iDamagePoints = 2;
+    const float steps[][2] = {{40.f, 80.f}, {0.f, 80.f}, {10.f, 100.f}}; // damage of 100, points held after
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "damage " << s[0]);
+        QorWeeklyScoreSample sample;
+        sample.fFullHealth = 100.f;
+        sample.fDamage = s[0];
+        Run(kStep, sample);
+        EXPECT_NEAR(m_pStats->m_afAccumulators[QorWeeklyScore::SLOT_DAMAGE], s[1], 0.01f);
+    }
+}
+
 } // namespace
