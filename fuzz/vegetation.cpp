@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     Brenmor::GameServices::CreationDesc desc;
     auto* pPlants = new GenericInstanceComponent(*pActor, desc);
     pActor->AddComponent(pPlants);
-    pPlants->SetPropertyFromText(Brenmor::StringId(pData[0] & 1 ? "Particle Effect" : "Positions"), sText.substr(1));
+    static const char* const kProperties[] = {"Positions", "Particle Effect", "Model Height", "Scale"};
+    pPlants->SetPropertyFromText(Brenmor::StringId(kProperties[pData[0] & 3]), sText.substr(1));
     StartStopAndDestroy({pActor});
     return 0;
 }

@@ -134,6 +134,8 @@ public:
     float m_fBlackFadeStartRace = 0.0f;
     float m_fFadeExitLoading = 0.0f;
     float m_fBlackFadeExitLoading = 0.0f;
+    // Language code of the loaded voice bank ("EN"); empty before the audio banks are loaded.
+    const std::string& GetVoiceLanguage() const { return m_sVoiceLanguage; }
 
     // Tests: makes step iStep (1 to 25) of CreateGameManagers answer iCode instead of
     // running, as if that manager's creation had failed. 0 turns it off.

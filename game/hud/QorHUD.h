@@ -266,6 +266,8 @@ public:
     Brenmor::Math::Color m_fadeColor{1.f, 1.f, 1.f, 1.f};
     int m_iFadePostProcess = -1; // index of "FadeToColor", -1 until found
     bool m_bFadeEnabled = false; // the fade post-process is on
+    // The co-driver's radio works; worn-out electronics break it and the voice becomes a crackle.
+    bool m_bCopilotRadio = true;
     float m_fFadeBlend = 1.f;    // its "fBlend": 1 - fade time / fade maximum
     bool m_b3DListVisible = false; // the in-world 3D list, shown in the cockpit views
     int m_iDisplayedSector = 0;

@@ -1,7 +1,12 @@
 #include "game/vehicle/QorVehicleSnd.h"
 
+#include "game/vehicle/QorTreeReverb.h"
+#include "game/vehicle/QorVehicle.h"
 #include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
 
 using namespace Brenmor;
 
@@ -29,6 +34,7 @@ void QorVehicleSnd::RegisterMembers()
 int QorVehicleSnd::PostObjectInit(GameServices::CreationDesc&)
 {
     RegisterCallback(GameServices::CALLBACK_MANAGE);
+    QorCopilotVoiceQueue::InitSettingsOnce();
     return 0;
 }
 
@@ -58,7 +64,7 @@ int QorVehicleSnd::Start(Game::GameContext&)
     return 0;
 }
 
-int QorVehicleSnd::Manage(Game::GameContext&)
+int QorVehicleSnd::Manage(Game::GameContext& context)
 {
     if (!m_bEventsReady && m_hBank != 0) {
         Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
@@ -66,7 +72,19 @@ int QorVehicleSnd::Manage(Game::GameContext&)
             return 0; // nothing sounds before the car's events are known
         ResolveEvents();
     }
+    m_voiceQueue.Process(context.GetTime());
+    // the camera wind of the followed car echoes off roadside trees and tunnel walls
+    const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance;
+    if (pCameras && pCameras->GetTargetVehicle() &&
+        pCameras->GetTargetVehicle() == GameServices::GetComponent<QorVehicle>(GetOwner()))
+        QorTreeReverb::Update(*this, static_cast<float>(context.GetClock()));
     return 0;
+}
+
+int QorVehicleSnd::Stop(Game::GameContext& context)
+{
+    m_voiceQueue.Stop();
+    return Va2VehicleSnd::Stop(context);
 }
 
 void QorVehicleSnd::ResolveEvents()

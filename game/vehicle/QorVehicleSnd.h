@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/vehicle/QorCopilotVoiceQueue.h"
 #include "platform/math/Vector.h"
 #include "runtime/racing/vehicle/Va2VehicleSnd.h"
 
@@ -33,26 +34,27 @@ public:
     // Loads the bank when nothing has yet (the engine has no resource pass for components),
     // and takes the events from it when it is already loaded.
     int Start(Brenmor::Game::GameContext& context) override;
-    // Takes the events from the bank once it has loaded.
+    // Takes the events from the bank once it has loaded, then runs the co-driver's voice and,
+    // for the followed car, the roadside and tunnel reverberation.
     int Manage(Brenmor::Game::GameContext& context) override;
+    // Silences the co-driver mid-word.
+    int Stop(Brenmor::Game::GameContext& context) override;
 
     // Looks up the events this car plays: the four impacts and the plate hit (slot 22).
     // A missing event leaves its slot 0 and that sound silent. The engine, gear, tyre,
     // brake, wind, water and scrape slots stay 0: the routines that play them are not
     // built yet. Does nothing once done.
     void ResolveEvents();
-    // The co-driver reads a note: its voice samples play in order after those queued before.
-    void QueueCopilotVoice(const std::vector<std::string>& sounds)
-    {
-        m_voiceQueue.insert(m_voiceQueue.end(), sounds.begin(), sounds.end());
-    }
+    // The co-driver reads a note: its words follow the one being said, the rest of the
+    // previous note gives way.
+    void QueueCopilotVoice(const std::vector<std::string>& sounds) { m_voiceQueue.PlayPaceNote(sounds); }
 
     std::string m_sBankName;            // "Bank Name": the car's bank and event folder
     uint32_t m_hBank = 0;               // loaded bank, 0 none
     bool m_bInWater = false;
     float m_fScrapeStartTime = 0.f;     // s of the engine clock
     bool m_bScraping = false;
-    std::deque<std::string> m_voiceQueue; // co-driver voice samples, oldest first
+    QorCopilotVoiceQueue m_voiceQueue;  // the co-driver's words, the one being said first
     QorTunnel* m_pTunnel = nullptr;
     float m_fReverb = 0.f;
     std::vector<float> m_reverbHistory; // last five tree samples

@@ -39,6 +39,8 @@ void GenericInstanceComponent::RegisterMembers()
     using G = GenericInstanceComponent;
     t.Accessor("Particle Effect", &G::GetParticleEffect, &G::SetParticleEffect).DeclareClamp(0, kMaxParticleEffect);
     t.Accessor("Positions", &G::GetPositions, &G::SetPositions);
+    t.Accessor("Model Height", &G::GetModelHeight, &G::SetModelHeight);
+    t.Accessor("Scale", &G::GetScale, &G::SetScale);
 }
 
 void GenericInstanceComponent::SetPositions(const std::vector<float>& afPositions)
@@ -77,6 +79,27 @@ void GenericInstanceComponent::SetParticleEffect(const int& iKind)
     m_iParticleEffect = iKind;
 }
 
+void GenericInstanceComponent::SetModelHeight(const float& fHeight)
+{
+    if (!std::isfinite(fHeight) || fHeight < 0.f || fHeight > kMaxModelHeight) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "GenericInstanceComponent::SetModelHeight",
+                   "%s: model height %g m is not 0..%g; it stays %g", OwnerName(*this), fHeight, kMaxModelHeight,
+                   m_fModelHeight);
+        return;
+    }
+    m_fModelHeight = fHeight;
+}
+
+void GenericInstanceComponent::SetScale(const float& fScale)
+{
+    if (!std::isfinite(fScale) || fScale < 0.f || fScale > kMaxScale) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "GenericInstanceComponent::SetScale", "%s: scale %g is not 0..%g; it stays %g",
+                   OwnerName(*this), fScale, kMaxScale, m_fScale);
+        return;
+    }
+    m_fScale = fScale;
+}
+
 int GenericInstanceComponent::Start(Game::GameContext&)
 {
     if (m_pSpawner)
@@ -87,9 +110,10 @@ int GenericInstanceComponent::Start(Game::GameContext&)
         LevelSpawner() = m_pSpawner;
     }
     const Math::Matrix34 world = GetOwner()->GetWorldTransform();
+    const uint16_t uType = m_pSpawner->AddType(m_fModelHeight); // one type per component
     for (size_t i = 0; i + 2 < m_afPositions.size(); i += 3) {
         const Math::Vector3 local(m_afPositions[i], m_afPositions[i + 1], m_afPositions[i + 2]);
-        m_pSpawner->AddInstance(world.TransformPoint(local), m_iParticleEffect);
+        m_pSpawner->AddInstance(world.TransformPoint(local), m_iParticleEffect, uType, m_fScale);
     }
     m_uPlaced = m_afPositions.size() / 3;
     return 0;

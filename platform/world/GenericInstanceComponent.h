@@ -1,11 +1,12 @@
 #pragma once
-// One type of the level's small vegetation, as a level places it: a list of plant
-// positions in the actor's frame and the particle effect kind that shows one breaking.
+// One type of the level's vegetation, as a level places it: a list of plant positions in
+// the actor's frame, the particle effect kind that shows one breaking, and for a type with a
+// model (trees) the model's height and the plants' size factor.
 // At Start it puts its plants into the level's generic instance spawner (made by the first
 // such component that starts, gone when the last one stops), so the cars find them there.
 // The level file is outside input: a position list that is not whole triples of finite
-// numbers or holds more than kMaxInstances plants, or an effect kind out of range, is
-// logged and changes nothing.
+// numbers or holds more than kMaxInstances plants, an effect kind, a model height or a
+// scale out of range, is logged and changes nothing.
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -24,6 +25,8 @@ class GenericInstanceComponent : public Component {
 public:
     static constexpr size_t kMaxInstances = 4096;  // plants of one type on one actor
     static constexpr int kMaxParticleEffect = 7;   // kinds 1..7 (branch .. heather), 0 none
+    static constexpr float kMaxModelHeight = 200.f; // m
+    static constexpr float kMaxScale = 50.f;        // what the spawner's 16-bit scale holds
 
     GenericInstanceComponent(Actor& owner, CreationDesc& desc);
     ~GenericInstanceComponent() override;
@@ -34,6 +37,12 @@ public:
     // "Particle Effect": the break effect kind of this type, 0..kMaxParticleEffect.
     int GetParticleEffect() const { return m_iParticleEffect; }
     void SetParticleEffect(const int& iKind);
+    // "Model Height": m at scale 1, 0..kMaxModelHeight; 0 for plants without a model (bushes).
+    float GetModelHeight() const { return m_fModelHeight; }
+    void SetModelHeight(const float& fHeight);
+    // "Scale": the size factor of every plant of this type, 0..kMaxScale.
+    float GetScale() const { return m_fScale; }
+    void SetScale(const float& fScale);
 
     // Places the plants at the actor's world transform, once per start.
     int Start(Game::GameContext& context) override;
@@ -45,6 +54,8 @@ public:
 private:
     std::vector<float> m_afPositions;
     int m_iParticleEffect = 0;
+    float m_fModelHeight = 0.f; // m, 0: no model
+    float m_fScale = 1.f;
     std::shared_ptr<Game::GenericInstanceSpawner> m_pSpawner; // shared by the level's vegetation
     size_t m_uPlaced = 0;
 };

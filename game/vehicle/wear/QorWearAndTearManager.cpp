@@ -2,6 +2,7 @@
 
 #include "game/enums/QorVehicleEnums.h"
 #include "game/vehicle/wear/QorWearEnums.h"
+#include "platform/engine/GameContext.h"
 #include "platform/object/MemberMap.h"
 
 using namespace Brenmor;
@@ -15,6 +16,14 @@ QorWearAndTearManager::QorWearAndTearManager(GameServices::Actor& owner, GameSer
     Core::StringEnumeration::LuaRegister("QorDynaWatModifier", QorDynaWatModifier::GetTable(),
                                          QorDynaWatModifier::kEntryCount);
     Core::StringEnumeration::LuaRegister("QorTyrePosition", QorTyrePosition::GetTable(), QorTyrePosition::kEntryCount);
+}
+
+int QorWearAndTearManager::Start(Game::GameContext& context)
+{
+    if (context.IsEditMode())
+        return 0;
+    m_CarModifiers.Apply(QorWatCarModifiers::kElectronic, true);
+    return 0;
 }
 
 void QorWearAndTearManager::RegisterMembers()

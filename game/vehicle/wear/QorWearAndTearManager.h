@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/vehicle/wear/QorWatCarModifiers.h"
 #include "platform/object/Component.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
 
@@ -22,6 +23,8 @@ public:
 
     // No live settings until the wear rules declare them.
     void UpdateSettingValue(uint32_t uSettingId) override {}
+    // A car starts with working electronics: the co-driver's radio is mended (not while editing).
+    int Start(Brenmor::Game::GameContext& context) override;
 
     // One mechanical part as the wear rules track it.
     struct WearPart {
@@ -63,4 +66,5 @@ public:
     std::string m_strEndRaceTyresWearsFile;
     bool m_bSettingsDeclared = false;
     std::vector<WearPart> m_parts;
+    QorWatCarModifiers m_CarModifiers; // what the worn parts change on the car
 };
