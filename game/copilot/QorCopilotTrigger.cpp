@@ -72,18 +72,28 @@ int QorCopilotTriggerAction::GetPaceNoteMode()
 
 bool QorCopilotTriggerAction::OnTriggered(GameServices::Actor* pActor, uint32_t uKind)
 {
+    Call(pActor, uKind);
+    return true;
+}
+
+bool QorCopilotTriggerAction::Call(GameServices::Actor* pActor, uint32_t uKind)
+{
     if (uKind == GameServices::TriggerInfo::kStatusLeave || GetPaceNoteMode() == QorPaceNoteMode::NO_PACENOTES)
-        return true;
+        return false;
     // the player's car is the one the HUD follows; AI and ghost cars pass silently
     QorHUD* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance);
     const QorVehicleRaceStats* pStats = pHud ? pHud->GetFollowedStats() : nullptr;
     QorVehicle* pCar = pStats ? dynamic_cast<QorVehicle*>(pStats->GetVehicle()) : nullptr;
     if (!pCar || !pActor)
-        return true;
-    // the pace-note box runs ahead of the car so that notes come early enough to be heard
+        return false;
+    // The pace-note box runs ahead of the car so that notes come early enough to be heard; it
+    // counts only while the car is not going the wrong way (the box never comes back, and a
+    // note called from it then would be for a road the car is not heading to). While the box
+    // counts, the car's own pass would be the same note a second time: it stays silent.
     const GameServices::Actor* pBox = pCar->m_paceNotesBox.m_pBoxActor;
-    if (pActor != pCar->GetOwner() && (!pBox || pActor != pBox))
-        return true;
+    const bool bBoxCounts = pBox && !pCar->IsWrongWayAlert();
+    if (pActor == pCar->GetOwner() ? bBoxCounts : (!pBox || pActor != pBox || !bBoxCounts))
+        return false;
 
     const Math::Vector3 position = GetOwner()->GetPos();
     QorVehicleSnd* pSnd = pCar->m_pSnd;
@@ -124,14 +134,14 @@ void QorCopilotTriggerAction::OnTriggerPhysics(const GameServices::TriggerInfo& 
     const Math::Vector3 position = info.pOtherActor->GetPos();
     auto it = std::find_if(m_passes.begin(), m_passes.end(),
                            [&info](const auto& entry) { return entry.first == info.pOtherActor; });
-    if (it != m_passes.end()) {
-        if ((position - it->second).Length() < kRepassDistance)
-            return;
+    if (it != m_passes.end() && (position - it->second).Length() < kRepassDistance)
+        return;
+    if (!Call(info.pOtherActor, info.uStatus))
+        return;
+    if (it != m_passes.end())
         it->second = position;
-    } else {
+    else
         m_passes.emplace_back(info.pOtherActor, position);
-    }
-    OnTriggered(info);
 }
 
 void QorCopilotTriggerAction::SetInfo(int iLevel, const Core::DynamicStringEnum& info)

@@ -74,10 +74,13 @@ public:
     bool m_abShowDistances[LEVEL_COUNT] = {false, false, false};  // editor drawing of the distances
 
 private:
+    // The call itself; true when the actor counted for the player's car (a note or silence).
+    bool Call(Brenmor::GameServices::Actor* pActor, uint32_t uKind);
     void SetInfo(int iLevel, const Brenmor::Core::DynamicStringEnum& info);
     void SetCheckedDistances(int iLevel, const std::vector<float>& distances);
 
     int m_iEditorRefreshes = 0;
-    // Actors that set the trigger off and where they were then (compared, never followed).
+    // Actors that set the trigger off and where they were then (compared, never followed); an
+    // actor that did not count (the car behind its box) is not one of them.
     std::vector<std::pair<const Brenmor::GameServices::Actor*, Brenmor::Math::Vector3>> m_passes;
 };

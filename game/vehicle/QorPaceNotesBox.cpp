@@ -10,6 +10,7 @@
 #include "platform/math/CatmullSpline.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/physics/TriggeringType.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 
 using namespace Brenmor;
@@ -35,6 +36,15 @@ int QorPaceNotesBox::Start(QorVehicle* pOwner)
     GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
     GameServices::Actor* pMain = pFactory->GetActorByName(StringId("Main"));
     m_pBoxActor = pFactory->CreateActor(StringId(MakeActorName(pOwner->m_sPlayerName).c_str()), 0, pMain);
+    // the box enters the stage's triggers as the car would (and touches nothing else)
+    if (m_pBoxActor) {
+        GameServices::CreationDesc desc;
+        if (auto* pSource = dynamic_cast<GameServices::TriggeringType*>(
+                pFactory->CreateComponent(*m_pBoxActor, StringId("Brenmor::GameServices::TriggeringType"), desc))) {
+            pSource->PostObjectInit(desc);
+            pSource->SetTriggeringType(kTriggeringType);
+        }
+    }
     return 0;
 }
 

@@ -16,6 +16,7 @@ class QorPaceNotesBox {
 public:
     static constexpr int kLevelCount = 5;
     static constexpr size_t kMaxNameLength = 63; // characters of the box actor's name
+    static constexpr int kTriggeringType = 2;     // the box's trigger source: enters triggers like a car
 
     // How far ahead the box may run at one pace-note distance level of the player.
     struct LookAhead {

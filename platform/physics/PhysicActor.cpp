@@ -459,6 +459,20 @@ void PhysicActor::SetDisableCollision(bool b)
     ReAddToWorld();
 }
 
+void PhysicActor::SetContactResponse(bool b)
+{
+    if (m_bTrigger)
+        return; // a trigger never pushes
+    const int iFlags = m_pBody->getCollisionFlags();
+    m_pBody->setCollisionFlags(b ? iFlags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE
+                                 : iFlags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+bool PhysicActor::HasContactResponse() const
+{
+    return m_pBody->hasContactResponse();
+}
+
 void PhysicActor::SetMaxAngularVelocity(float f)
 {
     if (std::isfinite(f) && f >= 0.f)

@@ -138,6 +138,10 @@ public:
     bool IsGravityHandledExternally() const { return m_bExternalGravity; }
     void SetDisableCollision(bool b);
     bool GetDisableCollision() const { return m_bDisableCollision; }
+    // Without contact response the body still meets others (triggers report it entering)
+    // but pushes nothing and is pushed by nothing.
+    void SetContactResponse(bool b);
+    bool HasContactResponse() const;
     void SetMaxAngularVelocity(float f);
     float GetMaxAngularVelocity() const { return m_fMaxAngularVelocity; }
     void SetLinearDamping(float f);

@@ -333,6 +333,8 @@ void PhysicsScene::GatherReports()
                 triggers.insert(PairKey(b->m_uId, a->m_uId));
             continue;
         }
+        if (!a->HasContactResponse() || !b->HasContactResponse())
+            continue; // a body that only passes through (a trigger source) touches nothing
         const uint32_t uLow = std::min(a->m_uId, b->m_uId), uHigh = std::max(a->m_uId, b->m_uId);
         const uint64_t uKey = PairKey(uLow, uHigh);
         touching.insert(uKey);

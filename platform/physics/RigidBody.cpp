@@ -13,6 +13,7 @@
 #include "platform/physics/PhysicalMaterial.h"
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsManager.h"
+#include "platform/physics/TriggeringType.h"
 
 QMU_IMPLEMENT_TYPE(Brenmor::GameServices::RigidBody, "RigidBody", Brenmor::GameServices::Component)
 
@@ -431,6 +432,7 @@ void RigidBody::OnPhysicsTrigger(const TriggerInfo& info)
 void RegisterPhysicsComponents(ObjectFactory* pFactory)
 {
     RegisterComponent<RigidBody>(pFactory);
+    RegisterComponent<TriggeringType>(pFactory);
 }
 
 namespace {

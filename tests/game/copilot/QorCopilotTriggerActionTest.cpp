@@ -114,17 +114,24 @@ TEST_F(QorCopilotTriggerActionTest, ABoundNoteSpeaksForThePlayerOnly)
         GameServices::Actor* pActor;
         uint32_t uKind;
         bool bCalled;
+        bool bWrongWay = false;
     };
+    GameServices::Actor* pBox = m_pPlayer->m_paceNotesBox.m_pBoxActor;
+    ASSERT_NE(pBox, nullptr);
     const Case cases[] = {
-        {"the player's car", m_pPlayer->GetOwner(), kEnter, true},
-        {"its pace-note box", m_pPlayer->m_paceNotesBox.m_pBoxActor, kEnter, true},
-        {"leaving", m_pPlayer->GetOwner(), kLeave, false},
+        {"its pace-note box", pBox, kEnter, true},
+        {"the player's car behind its box: the note was called", m_pPlayer->GetOwner(), kEnter, false},
+        {"the player's car going the wrong way", m_pPlayer->GetOwner(), kEnter, true, true},
+        {"its box while the car goes the wrong way", pBox, kEnter, false, true},
+        {"leaving", pBox, kLeave, false},
         {"an AI car", m_pAi->GetOwner(), kEnter, false},
+        {"an AI car's box", m_pAi->m_paceNotesBox.m_pBoxActor, kEnter, false},
         {"a prop", m_pTriggerActor, kEnter, false},
         {"no actor", nullptr, kEnter, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pWhat);
+        m_pPlayer->m_fWrongWayTime = c.bWrongWay ? 10.f : 0.f;
         m_pHud->m_paceNoteCalls.clear();
         m_pPlayer->m_pSnd->m_voiceQueue.clear();
         GameServices::TriggerInfo info;
@@ -184,7 +191,7 @@ TEST_F(QorCopilotTriggerActionTest, ATableNoteFollowsTheComplexity)
         m_pRaces->m_ePaceNoteLevel = c.iLevel;
         m_pHud->m_paceNoteCalls.clear();
         m_pPlayer->m_pSnd->m_voiceQueue.clear();
-        EXPECT_TRUE(m_pAction->OnTriggered(m_pPlayer->GetOwner(), kEnter));
+        EXPECT_TRUE(m_pAction->OnTriggered(m_pPlayer->m_paceNotesBox.m_pBoxActor, kEnter));
         if (!c.pNote) {
             EXPECT_TRUE(m_pHud->m_paceNoteCalls.empty());
             EXPECT_TRUE(Voice().empty());
@@ -215,21 +222,22 @@ TEST_F(QorCopilotTriggerActionTest, AnOnlineEventCanSilenceTheCoDriver)
         m_pRaces->m_CurrentEvent.m_bCoDriverDisable = c.bDisable;
         m_pHud->m_paceNoteCalls.clear();
         m_pPlayer->m_pSnd->m_voiceQueue.clear();
-        m_pAction->OnTriggered(m_pPlayer->GetOwner(), kEnter);
+        m_pAction->OnTriggered(m_pPlayer->m_paceNotesBox.m_pBoxActor, kEnter);
         EXPECT_EQ(m_pHud->m_paceNoteCalls.size(), c.bCalled ? 1u : 0u);
         EXPECT_EQ(Voice().size(), c.bCalled ? 1u : 0u);
     }
 }
 
 // Each body of a car enters on its own, a loose part even after the chassis has left: one call
-// per pass; the same car passes again only from 15 m or more away (a respawn, a restart).
+// per pass; the same box passes again only from 15 m or more away (a respawn, a restart).
 TEST_F(QorCopilotTriggerActionTest, EachPassCallsOnceWhateverTheBodies)
 {
     Choose("Simple", "Jump");
     m_pRaces->m_ePaceNoteLevel = QorPaceNoteLevel::Simple;
     GameServices::TriggerInfo info;
     info.pTriggerActor = m_pTriggerActor;
-    info.pOtherActor = m_pPlayer->GetOwner();
+    GameServices::Actor* pBox = m_pPlayer->m_paceNotesBox.m_pBoxActor;
+    info.pOtherActor = pBox;
     struct Step {
         uint32_t uKind;
         float fY; // m, the car's place along the road
@@ -240,7 +248,7 @@ TEST_F(QorCopilotTriggerActionTest, EachPassCallsOnceWhateverTheBodies)
                           {kEnter, -40.f, 3}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.fY);
-        m_pPlayer->GetOwner()->SetPos({0.f, step.fY, 0.f});
+        pBox->SetPos({0.f, step.fY, 0.f});
         info.uStatus = step.uKind;
         m_pAction->OnTriggerPhysics(info);
         EXPECT_EQ(m_pHud->m_paceNoteCalls.size(), step.uCalls);

@@ -4,6 +4,8 @@
 // the player's car.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -16,7 +18,9 @@
 #include "game/race/QorRace.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleSnd.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/math/CatmullSpline.h"
 #include "platform/object/Actor.h"
 #include "platform/object/BaseObject.h"
 #include "platform/object/ObjectFactory.h"
@@ -35,6 +39,9 @@ struct Call {
     std::vector<std::string> signs;
     Math::Vector3 triggerPos;
     int iState = 0;
+    float fLead = 0.f;     // m along the racing line from the car to the trigger at the call
+    float fSpeedKmh = 0.f; // the car's
+    float fTopKmh = 0.f;   // the car's top speed
 };
 
 struct Seen {
@@ -63,8 +70,16 @@ public:
             LookAtBuilder();
         auto* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance);
         if (pHud) {
-            for (const QorPaceNoteCall& call : pHud->m_paceNoteCalls)
-                g_seen.calls.push_back({call.signs, call.triggerPos, pRace->GetState()});
+            for (const QorPaceNoteCall& call : pHud->m_paceNoteCalls) {
+                Call seen{call.signs, call.triggerPos, pRace->GetState()};
+                if (const GameServices::CatmullSpline* pLine = pCar->m_pRacingLine) {
+                    seen.fLead = pLine->GetPositionOnSpline(call.triggerPos).fDistance -
+                                 pLine->GetPositionOnSpline(pCar->GetOwner()->GetPos()).fDistance;
+                    seen.fSpeedKmh = std::fabs(pCar->m_pVehicleSDK->GetForwardSpeed()) * 3.6f;
+                    seen.fTopKmh = pCar->GetTopSpeedKmh();
+                }
+                g_seen.calls.push_back(seen);
+            }
             pHud->m_paceNoteCalls.clear(); // as the display takes them
         }
         if (pRace->GetState() == Va2Race::STATE_FINISHED && !g_seen.bFinished && pCar->m_pSnd) {
@@ -178,4 +193,24 @@ TEST_F(QorStagePaceNotes, EveryTriggerIsCalledOnceInRoadOrder)
         EXPECT_LT((call.triggerPos - g_seen.triggerPositions[i]).Length(), 0.01f);
     }
     EXPECT_EQ(g_seen.voice, expectedVoice);
+}
+
+// The calls come early: the car's look-ahead box runs ahead of it on the racing line, at the
+// profile's default distance level (160 m at top speed, in proportion below it), and the
+// triggers fire for the box. No note is called once the car is on it.
+TEST_F(QorStagePaceNotes, NotesAreCalledAheadOfTheCarByTheLookAheadDistance)
+{
+    ExpectRan();
+    ASSERT_FALSE(g_seen.calls.empty());
+    int iFast = 0;
+    for (const Call& call : g_seen.calls) {
+        SCOPED_TRACE(call.signs.empty() ? std::string() : call.signs.front());
+        EXPECT_GT(call.fLead, 0.f) << "called only when the car reached it";
+        if (call.fSpeedKmh < 50.f)
+            continue; // the start's first notes: the box is still beside the car
+        ++iFast;
+        const float fExpected = std::min(std::floor(call.fSpeedKmh) / std::floor(call.fTopKmh), 1.f) * 160.f;
+        EXPECT_GT(call.fLead, 0.9f * fExpected - 3.f) << "at " << call.fSpeedKmh << " km/h";
+    }
+    EXPECT_GT(iFast, static_cast<int>(g_seen.calls.size()) / 2);
 }

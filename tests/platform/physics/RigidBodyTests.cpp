@@ -10,6 +10,7 @@
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/physics/TriggeringType.h"
 #include "tests/support/MakeComponent.h"
 
 using namespace Brenmor;
@@ -28,7 +29,12 @@ public:
         otherActors.push_back(info.pOtherActor);
         impulse += info.fTotalImpulse;
     }
-    void OnTriggerPhysics(const TriggerInfo& info) override { triggers.push_back(info.uStatus); }
+    void OnTriggerPhysics(const TriggerInfo& info) override
+    {
+        triggers.push_back(info.uStatus);
+        triggerOthers.push_back(info.pOtherActor);
+    }
+    std::vector<Actor*> triggerOthers;
     std::vector<int> collisions;
     std::vector<Actor*> otherActors;
     std::vector<uint32_t> triggers;
@@ -186,6 +192,61 @@ TEST_F(RigidBodyTest, ReportsReachEveryComponentOfTheActor)
     ASSERT_EQ(pZoneListener->triggers.size(), 2u);
     EXPECT_EQ(pZoneListener->triggers[0], TriggerInfo::kStatusEnter);
     EXPECT_EQ(pZoneListener->triggers[1], TriggerInfo::kStatusLeave);
+}
+
+// A trigger source (a car's look-ahead marker) passes through a trigger zone and a loose
+// crate: the zone reports it entering and leaving, the crate is neither pushed nor told.
+TEST_F(RigidBodyTest, ATriggerSourceEntersTriggersAndPushesNothing)
+{
+    Actor* pZone = m_factory.CreateActor("Zone");
+    pZone->SetPos({10.f, -30.f, 2.f});
+    auto* pZoneBody = Make<RigidBody>(pZone, "RigidBody");
+    auto* pZoneListener = Make<ReportListener>(pZone, "ReportListener");
+    pZoneBody->SetPropertyFromText("Trigger", "true");
+    pZoneBody->SetPropertyFromText("Shape Size", "3 3 6");
+    ASSERT_EQ(pZoneBody->Start(m_context), 0);
+
+    Actor* pCrate = m_factory.CreateActor("Crate");
+    pCrate->SetPos({20.f, -30.f, 1.f});
+    auto* pCrateBody = Make<RigidBody>(pCrate, "RigidBody");
+    auto* pCrateListener = Make<ReportListener>(pCrate, "ReportListener");
+    pCrateBody->SetPropertyFromText("Dynamic", "1");
+    pCrateBody->SetPropertyFromText("Mass", "10");
+    ASSERT_EQ(pCrateBody->Start(m_context), 0);
+    Step(120); // the crate settles on the ground
+    const Math::Vector3 crateAt = pCrateBody->GetPhysicActor()->GetGlobalPosition();
+    pCrateListener->collisions.clear();
+    pCrateListener->otherActors.clear();
+
+    Actor* pMarker = m_factory.CreateActor("Marker");
+    pMarker->SetPos({0.f, -30.f, crateAt.z});
+    auto* pSource = Make<TriggeringType>(pMarker, "Brenmor::GameServices::TriggeringType");
+    ASSERT_NE(pSource, nullptr) << "the trigger source is known by its engine name";
+    Step();
+    EXPECT_EQ(pSource->GetPhysicActor(), nullptr) << "type 0 triggers nothing";
+    pSource->SetTriggeringType(2);
+    for (int i = 0; i <= 300; ++i) { // 0.1 m a step, through the zone and the crate
+        pMarker->SetPos({0.1f * static_cast<float>(i), -30.f, crateAt.z});
+        Step();
+    }
+    ASSERT_NE(pSource->GetPhysicActor(), nullptr);
+    ASSERT_EQ(pZoneListener->triggers.size(), 2u);
+    EXPECT_EQ(pZoneListener->triggers[0], TriggerInfo::kStatusEnter);
+    EXPECT_EQ(pZoneListener->triggers[1], TriggerInfo::kStatusLeave);
+    EXPECT_EQ(pZoneListener->triggerOthers[0], pMarker);
+    const Math::Vector3 crateNow = pCrateBody->GetPhysicActor()->GetGlobalPosition();
+    EXPECT_LT((crateNow - crateAt).Length(), 1e-3f) << "the marker went through the crate";
+    for (Actor* pOther : pCrateListener->otherActors)
+        EXPECT_NE(pOther, pMarker);
+
+    // back through the zone with the source switched off: no body, no report
+    pSource->SetTriggeringType(0);
+    EXPECT_EQ(pSource->GetPhysicActor(), nullptr);
+    for (int i = 30; i >= 0; --i) {
+        pMarker->SetPos({static_cast<float>(i), -30.f, crateAt.z});
+        Step();
+    }
+    EXPECT_EQ(pZoneListener->triggers.size(), 2u);
 }
 
 TEST_F(RigidBodyTest, StaticMeshBodyFromAFile)
