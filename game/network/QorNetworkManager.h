@@ -8,4 +8,7 @@ class QorNetworkManager : public Brenmor::Network::RaknetNetworkManager {
 public:
     QorNetworkManager() = default;
     ~QorNetworkManager() override = default;
+
+    // Everyone in the session is ready: the voice-chat indicator takes the players' names.
+    void CBNetwork_EveryOneReady_Done();
 };
