@@ -168,8 +168,9 @@ void QorCopilotVoiceQueue::Process(float fFrameSeconds)
         return;
     Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
     QorVoiceNote& head = m_notes.front();
-    if (std::isfinite(fFrameSeconds) && fFrameSeconds > 0.f)
-        head.iRemaining -= static_cast<int32_t>(std::fmin(fFrameSeconds, 3600.f) * 1000.f);
+    if (std::isfinite(fFrameSeconds) && fFrameSeconds > 0.f) // a frame of an hour or more ends any word
+        head.iRemaining = static_cast<int32_t>(static_cast<float>(head.iRemaining) -
+                                               std::fmin(fFrameSeconds, 3600.f) * 1000.f);
     bool bFinished = false;
     if (GetSettings().bChainByTime) {
         bFinished = head.iRemaining <= 0;
