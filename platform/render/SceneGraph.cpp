@@ -58,6 +58,19 @@ GraphNode* GraphNode::FindChildNode(StringId name) const
     return nullptr;
 }
 
+Math::Matrix34 GraphNode::GetWorldMatrix() const
+{
+    Math::Matrix34 world = m_localMatrix;
+    for (const GraphNode* pNode = m_pParent; pNode; pNode = pNode->m_pParent)
+        world = pNode->m_localMatrix * world;
+    return world;
+}
+
+void GraphNode::ForceWorldMatrix(const Math::Matrix34& world)
+{
+    m_localMatrix = m_pParent ? m_pParent->GetWorldMatrix().InverseRigid() * world : world;
+}
+
 Scene::Scene() { Reset(); }
 
 Scene& Scene::GetInstance()

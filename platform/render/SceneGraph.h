@@ -32,10 +32,19 @@ public:
     // Placement relative to the parent node; identity until set.
     const Math::Matrix34& GetLocalMatrix() const { return m_localMatrix; }
     void SetLocalMatrix(const Math::Matrix34& m) { m_localMatrix = m; }
+    // Placement in the scene: the local matrices of the node and its parents multiplied.
+    Math::Matrix34 GetWorldMatrix() const;
+    // Gives the node that world placement (its local matrix becomes the parent's inverse
+    // times it); its children follow.
+    void ForceWorldMatrix(const Math::Matrix34& world);
+    // Whether the node is drawn (headless: only kept); shown until hidden.
+    bool IsVisible() const { return m_bVisible; }
+    void SetVisible(bool bVisible) { m_bVisible = bVisible; }
 
 private:
     StringId m_name;
     Math::Matrix34 m_localMatrix;
+    bool m_bVisible = true;
     GraphNode* m_pParent = nullptr;
     StrongPtr<GraphNode> m_pFirstChild;
     StrongPtr<GraphNode> m_pNextSibling;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/app/QorComponentRegistration.h"
+#include "platform/anim/AnimAutomate.h"
 #include "platform/audio/SoundListener3D.h"
 #include "platform/core/Log.h"
 #include "platform/engine/LevelFile.h"
@@ -46,6 +47,7 @@ protected:
         GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
         GameServices::RegisterPhysicsComponents(pFactory);
         GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
+        GameServices::RegisterComponent<GameServices::AnimAutomate>(pFactory);
         GameServices::RegisterComponent<GameServices::SoundListener3D>(pFactory);
         QorRegisterComponents(pFactory);
         pFactory->SetArchetypeLoader(&Game::LevelFile::LoadArchetype);

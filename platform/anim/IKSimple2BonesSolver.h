@@ -1,0 +1,34 @@
+#pragma once
+// Two-bone inverse kinematics (an arm: shoulder, elbow, hand): moves the elbow and the hand
+// so that the hand reaches a target, keeping both bone lengths, the elbow bent towards a
+// pole direction. Headless the joints are scene nodes and only their places are solved:
+// the elbow and hand keep their world orientation.
+#include "platform/math/Vector.h"
+#include "platform/render/SceneGraph.h"
+
+namespace Brenmor::Anim {
+
+class IKSimple2BonesSolver {
+public:
+    // The three joints (not owned: the skeleton outlives the solver) and the pole direction
+    // (world) the middle joint bends towards.
+    IKSimple2BonesSolver(Graphics::GraphNode* pRoot, Graphics::GraphNode* pMiddle, Graphics::GraphNode* pEnd,
+                         const Math::Vector3& pole);
+
+    // The engine's two solver settings: a blend of the solved pose over the animated one
+    // (0 the solved pose in full) and the slack kept from full reach (m, >= 0).
+    void SetSettings(float fBlend, float fSlack);
+    // Solves towards the target (world); a target out of reach straightens the arm towards
+    // it. Nothing for a missing joint or a zero-length bone.
+    void PostUpdate(const Math::Vector3& target);
+
+private:
+    Graphics::GraphNode* m_pRoot;
+    Graphics::GraphNode* m_pMiddle;
+    Graphics::GraphNode* m_pEnd;
+    Math::Vector3 m_pole;
+    float m_fBlend = 0.f;
+    float m_fSlack = 0.f; // m
+};
+
+} // namespace Brenmor::Anim

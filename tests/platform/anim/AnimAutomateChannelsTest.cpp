@@ -1,0 +1,167 @@
+// The animation automate's channels (rate times channel speed, backwards play holding the
+// first frame, start frames, transitions, weights, node ranges), its state lengths read from
+// its properties (damaged values logged and skipped), and the two-bone arm solver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "components/ComponentTestFixture.h"
+#include "platform/anim/AnimAutomate.h"
+#include "platform/anim/IKSimple2BonesSolver.h"
+#include "platform/core/Log.h"
+
+using namespace Brenmor;
+using Anim::Automate;
+
+namespace {
+
+const StringId kTurn("TURN"), kHand("HAND");
+
+} // namespace
+
+TEST(AnimAutomateChannels, ChannelSpeedScalesTheRateAndBackwardsHoldsTheFirstFrame)
+{
+    Automate a;
+    a.SetStateLastFrame(kHand, 12);
+    a.AddOrder(kHand, 0.f, 1.f, 32, 0.f, 2);
+    a.Advance(0.2f); // 6 frames
+    EXPECT_EQ(a.GetCurrentOrder(2)->GetCurrentFrame(), 6);
+    a.Advance(1.f);
+    EXPECT_EQ(a.GetCurrentOrder(2)->GetCurrentFrame(), 12); // a one-shot holds its end
+    // from its end, backwards at the channel's speed -1
+    a.SetSpeed(-1.f, 2);
+    a.AddOrder(kHand, 12.f, 1.f, 32, 0.f, 2);
+    EXPECT_EQ(a.GetCurrentOrder(2)->GetCurrentFrame(), 12);
+    a.Advance(0.1f);
+    EXPECT_EQ(a.GetCurrentOrder(2)->GetCurrentFrame(), 9);
+    a.Advance(1.f);
+    EXPECT_EQ(a.GetCurrentOrder(2)->GetCurrentFrame(), 0);
+    a.SetSpeed(0.f, 2);
+    a.AddOrder(kHand, 5.f, 1.f, 32, 0.f, 2);
+    a.Advance(1.f);
+    EXPECT_EQ(a.GetCurrentOrder(2)->GetCurrentFrame(), 5); // speed 0 stands still
+    // channel 0 untouched by channel 2
+    EXPECT_EQ(a.GetCurrentOrder(0), nullptr);
+}
+
+TEST(AnimAutomateChannels, AWrittenRateMovesALoopBothWaysAndStartFramesStayInTheState)
+{
+    Automate a;
+    a.SetStateLastFrame(kTurn, 55);
+    a.ForceOrder(kTurn, -1.f, 1.f, 0);
+    EXPECT_EQ(a.GetCurrentOrder(0)->GetCurrentFrame(), 0); // below 0: the first frame
+    a.GetCurrentOrder(0)->fRate = 3.f;
+    a.Advance(0.2f); // 18 frames
+    EXPECT_EQ(a.GetCurrentOrder(0)->GetCurrentFrame(), 18);
+    a.GetCurrentOrder(0)->fRate = -5.f;
+    a.Advance(0.1f); // 15 frames back
+    EXPECT_EQ(a.GetCurrentOrder(0)->GetCurrentFrame(), 3);
+    a.Advance(0.1f);
+    EXPECT_EQ(a.GetCurrentOrder(0)->GetCurrentFrame(), 0); // a loop played backwards stops at its start
+    a.ForceOrder(kTurn, 500.f, 1.f, 1);
+    EXPECT_EQ(a.GetCurrentOrder(1)->GetCurrentFrame(), 55); // past the end: the last frame
+    a.ForceOrder(kTurn, std::nanf(""), 1.f, 1);
+    EXPECT_EQ(a.GetCurrentOrder(1)->GetCurrentFrame(), 0);
+}
+
+TEST(AnimAutomateChannels, TransitionsWeightsRangesAndChannelsOutOfRange)
+{
+    Automate a;
+    a.AddOrder(kHand, 0.f, 1.f, 32, 0.15f, 1);
+    EXPECT_TRUE(a.IsInTransition(1));
+    a.Advance(0.1f);
+    EXPECT_TRUE(a.IsInTransition(1));
+    a.Advance(0.1f);
+    EXPECT_FALSE(a.IsInTransition(1));
+    a.SetChannelBlending(1, 100.f);
+    EXPECT_EQ(a.GetChannelBlending(1), 100.f);
+    a.SetNodeNames({StringId("A"), StringId("B"), StringId("C")});
+    EXPECT_EQ(a.GetNodeIndex(StringId("C")), 2);
+    EXPECT_EQ(a.GetNodeIndex(StringId("D")), Automate::kNoNode);
+    a.SetNodeRange(a.GetNodeIndex(StringId("B")), a.GetNodeIndex(StringId("C")), 1);
+    EXPECT_EQ(a.GetNodeRangeFirst(1), 1);
+    EXPECT_EQ(a.GetNodeRangeLast(1), 2);
+    for (int iChannel : {-1, 3, 1000}) {
+        a.AddOrder(kHand, 0.f, 1.f, 32, 1.f, iChannel);
+        a.SetChannelBlending(iChannel, 5.f);
+        a.SetSpeed(2.f, iChannel);
+        EXPECT_EQ(a.GetCurrentOrder(iChannel), nullptr) << iChannel;
+        EXPECT_EQ(a.GetChannelBlending(iChannel), 0.f) << iChannel;
+        EXPECT_FALSE(a.IsInTransition(iChannel)) << iChannel;
+    }
+}
+
+TEST(AnimAutomateChannels, StateLengthsComeFromThePropertiesAndBadOnesAreSkipped)
+{
+    struct Case {
+        const char* pStates;
+        const char* pFrames;
+        int iTurn, iHand; // expected last frames (0: not set)
+        bool bLogged;
+    } cases[] = {
+        {"TURN;HAND", "55 12", 55, 12, false},
+        {"TURN;HAND", "55", 55, 0, true},           // fewer lengths than states
+        {"TURN", "55 12", 55, 0, true},             // more lengths than states
+        {"TURN;HAND", "-3 12", 0, 12, true},        // negative
+        {"TURN;HAND", "1e9 12.5", 0, 0, true},      // out of range, not whole
+        {"TURN;HAND", "nan inf", 0, 0, true},
+        {"", "", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        QorTest::ActorScope actor("Driver");
+        auto* p = QorTest::AddComponent<GameServices::AnimAutomate>(*actor);
+        QorTest::WriteText(*p, "States", c.pStates);
+        const Core::MemberTraitsInterface* pFrames = p->FindMember(StringId("State Last Frames"));
+        ASSERT_NE(pFrames, nullptr);
+        pFrames->WriteFromText(*p, c.pFrames); // "nan inf" may be refused by the text reader itself
+        Core::LogCapture log;
+        GameServices::CreationDesc desc;
+        EXPECT_EQ(p->PostObjectInit(desc), 0) << c.pFrames;
+        EXPECT_EQ(p->GetAutomate()->GetStateLastFrame(kTurn), c.iTurn) << c.pStates << " / " << c.pFrames;
+        EXPECT_EQ(p->GetAutomate()->GetStateLastFrame(kHand), c.iHand) << c.pStates << " / " << c.pFrames;
+        if (std::string(c.pFrames) != "nan inf")
+            EXPECT_EQ(log.Count(Core::LOG_ERROR) > 0, c.bLogged) << c.pStates << " / " << c.pFrames;
+    }
+}
+
+TEST(IKSimple2BonesSolver, TheHandReachesATargetWithinReachKeepingTheBonesAndStraightensOutOfReach)
+{
+    StrongPtr<Graphics::GraphNode> root(new Graphics::GraphNode(StringId("Arm")));
+    StrongPtr<Graphics::GraphNode> middle(new Graphics::GraphNode(StringId("Forearm")));
+    StrongPtr<Graphics::GraphNode> end(new Graphics::GraphNode(StringId("Hand")));
+    root->AddChild(middle.Get());
+    middle->AddChild(end.Get());
+    Math::Matrix34 m;
+    m.translation = {1.f, 2.f, 3.f};
+    root->SetLocalMatrix(m);
+    m.translation = {0.f, 0.f, -0.3f};
+    middle->SetLocalMatrix(m);
+    m.translation = {0.f, -0.25f, 0.f};
+    end->SetLocalMatrix(m);
+    Anim::IKSimple2BonesSolver solver(root.Get(), middle.Get(), end.Get(), {0.f, -1.f, 0.f});
+    solver.SetSettings(0.f, 0.f);
+    struct Case {
+        Math::Vector3 target;
+        float fExpectedDistance; // from the target after solving
+    } cases[] = {
+        {{1.2f, 1.8f, 2.8f}, 0.f},  // within reach
+        {{1.f, 2.f, 2.5f}, 0.f},    // straight below, within reach
+        {{1.f, 2.f, 4.f}, 0.45f},   // 1 m away with 0.55 m of arm
+    };
+    for (const Case& c : cases) {
+        solver.PostUpdate(c.target);
+        const Math::Vector3 shoulder = root->GetWorldMatrix().translation;
+        const Math::Vector3 elbow = middle->GetWorldMatrix().translation;
+        const Math::Vector3 hand = end->GetWorldMatrix().translation;
+        EXPECT_NEAR((hand - c.target).Length(), c.fExpectedDistance, 2e-3f);
+        EXPECT_NEAR((elbow - shoulder).Length(), 0.3f, 1e-4f);
+        EXPECT_NEAR((hand - elbow).Length(), 0.25f, 1e-4f);
+    }
+    // the elbow bends towards the pole (-Y) for a target in reach in the X-Z plane
+    solver.PostUpdate({1.3f, 2.f, 2.9f});
+    EXPECT_LT(middle->GetWorldMatrix().translation.y, 2.f);
+    // a target that is not a number changes nothing
+    const Math::Matrix34 before = end->GetWorldMatrix();
+    solver.PostUpdate({std::nanf(""), 0.f, 0.f});
+    EXPECT_EQ(end->GetWorldMatrix(), before);
+}
