@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     for (const Brenmor::Graphics::ModelNodeDesc& node : nodes) {
         if (node.sName.empty() || node.sName.size() > Brenmor::Graphics::kModelNodeNameMax)
             __builtin_trap(); // the parser's own bounds
+        if (node.materials.size() > Brenmor::Graphics::kModelNodeMaterialsMax)
+            __builtin_trap();
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/render/HeightmapComponent.h"
 
 #include "platform/object/ComponentCreator.h"
+#include "platform/render/Lights.h"
 
 QMU_IMPLEMENT_TYPE(Brenmor::GameServices::HeightmapComponent, "HeightmapComponent", Brenmor::GameServices::Component)
 
@@ -8,8 +9,10 @@ namespace Brenmor::GameServices {
 
 void RegisterRenderComponents(ObjectFactory* pFactory)
 {
-    if (pFactory)
-        RegisterComponent<HeightmapComponent>(pFactory);
+    if (!pFactory)
+        return;
+    RegisterComponent<HeightmapComponent>(pFactory);
+    RegisterLightComponents(pFactory);
 }
 
 } // namespace Brenmor::GameServices

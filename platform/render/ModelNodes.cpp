@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/files/VirtualPath.h"
+#include "platform/render/Material.h"
 
 namespace Brenmor::Graphics {
 
@@ -32,8 +33,20 @@ bool ParseModelNodes(const std::string& sText, const std::string& sSourceName, s
         if (!(fields >> node.sParent >> afPosition[0] >> afPosition[1] >> afPosition[2]))
             return refuse("expected NAME PARENT X Y Z");
         std::string sExtra;
-        if (fields >> sExtra)
-            return refuse("more than NAME PARENT X Y Z");
+        if (fields >> sExtra) {
+            if (sExtra != "MATERIALS")
+                return refuse("more than NAME PARENT X Y Z (extra fields start with MATERIALS)");
+            std::string sMaterial;
+            while (fields >> sMaterial) {
+                if (node.materials.size() >= kModelNodeMaterialsMax)
+                    return refuse("more than 4 materials");
+                if (sMaterial.size() > kModelNodeMaterialPathMax)
+                    return refuse("a material path longer than 256 characters");
+                node.materials.push_back(sMaterial);
+            }
+            if (node.materials.empty())
+                return refuse("MATERIALS without a path");
+        }
         if (node.sName.size() > kModelNodeNameMax || node.sParent.size() > kModelNodeNameMax)
             return refuse("a name longer than 64 characters");
         for (float f : afPosition)
@@ -72,12 +85,28 @@ StrongPtr<GraphNode> LoadModelNodes(const std::string& sPath)
     StrongPtr<GraphNode> pRoot(new GraphNode(StringId(Core::VirtualPath::GetFileStem(sPath))));
     std::map<std::string, GraphNode*> built;
     for (const ModelNodeDesc& node : nodes) {
-        GraphNode* pNode = new GraphNode(StringId(node.sName));
+        StrongPtr<GraphNode> pNode;
+        if (node.materials.empty()) {
+            pNode = new GraphNode(StringId(node.sName));
+        } else {
+            StrongPtr<Mesh> pMesh(new Mesh(StringId(node.sName)));
+            for (const std::string& sMaterial : node.materials) {
+                StrongPtr<Material> pMaterial = LoadSharedMaterial(sMaterial);
+                if (!pMaterial) {
+                    QMU_LOG(Core::LOG_ERROR, 0,
+                            "Model nodes %s: a material of node %s does not load; no node of the file is kept",
+                            sPath.c_str(), node.sName.c_str());
+                    return nullptr;
+                }
+                pMesh->AddMaterial(pMaterial);
+            }
+            pNode = pMesh.Get();
+        }
         Math::Matrix34 m;
         m.translation = node.position;
         pNode->SetLocalMatrix(m);
-        (node.sParent.empty() ? pRoot.Get() : built.at(node.sParent))->AddChild(pNode);
-        built[node.sName] = pNode;
+        (node.sParent.empty() ? pRoot.Get() : built.at(node.sParent))->AddChild(pNode.Get());
+        built[node.sName] = pNode.Get();
     }
     return pRoot;
 }

@@ -106,7 +106,9 @@ Breakables = {
               LimitPair = { 15, 15 }, ReportContact = false, AutoBreakJoint = true, Breakable = true },
         },
     },
-    Light_Front_Left = {
+    -- The lamps: the car lights find their lamp meshes by these part names and go dark when
+    -- a part breaks (docs/car-lights.md).
+    FrontOpticsLeft = {
         Enable = true,
         VehicleRoot = "Light_Front_Left_Root",
         CollisionLocation = 4,
@@ -116,7 +118,7 @@ Breakables = {
             { Type = 2, ElementName = "Light_Front_Left_Break", MaxLife = 30 },
         },
     },
-    Light_Front_Right = {
+    FrontOpticsRight = {
         Enable = true,
         VehicleRoot = "Light_Front_Right_Root",
         CollisionLocation = 5,
@@ -126,7 +128,7 @@ Breakables = {
             { Type = 2, ElementName = "Light_Front_Right_Break", MaxLife = 30 },
         },
     },
-    Light_Rear_Left = {
+    RearOpticsLeft = {
         Enable = true,
         VehicleRoot = "Light_Rear_Left_Root",
         CollisionLocation = 6,
@@ -136,7 +138,7 @@ Breakables = {
             { Type = 2, ElementName = "Light_Rear_Left_Break", MaxLife = 30 },
         },
     },
-    Light_Rear_Right = {
+    RearOpticsRight = {
         Enable = true,
         VehicleRoot = "Light_Rear_Right_Root",
         CollisionLocation = 7,

@@ -20,6 +20,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Lights.h"
 #include "platform/render/MeshComponent.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -48,6 +49,7 @@ protected:
         GameServices::RegisterPhysicsComponents(pFactory);
         GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
         GameServices::RegisterComponent<GameServices::AnimAutomate>(pFactory);
+        GameServices::RegisterLightComponents(pFactory);
         GameServices::RegisterComponent<GameServices::SoundListener3D>(pFactory);
         QorRegisterComponents(pFactory);
         pFactory->SetArchetypeLoader(&Game::LevelFile::LoadArchetype);

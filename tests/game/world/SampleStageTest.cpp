@@ -33,6 +33,7 @@
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Lights.h"
 #include "platform/render/MeshComponent.h"
 #include "platform/world/GenericInstanceComponent.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
@@ -395,6 +396,7 @@ protected:
         Va2SettingMgr::Create();
         GameServices::RegisterPhysicsComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::Mesh>(GameServices::ObjectFactory::GetInstance());
+        GameServices::RegisterLightComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::SoundListener3D>(GameServices::ObjectFactory::GetInstance());
         RegisterCameraComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::GenericInstanceComponent>(GameServices::ObjectFactory::GetInstance());

@@ -1,0 +1,202 @@
+#include "platform/render/Material.h"
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/files/VirtualPath.h"
+
+namespace Brenmor::Graphics {
+
+QMU_IMPLEMENT_ROOT_TYPE(Material, "Brenmor::Graphics::Material")
+QMU_IMPLEMENT_TYPE(Mesh, "Brenmor::Graphics::Mesh", GraphNode)
+
+const MaterialDefinition::Parameter* MaterialDefinition::Find(StringId id) const
+{
+    for (const Parameter& p : m_parameters)
+        if (p.name == id)
+            return &p;
+    return nullptr;
+}
+
+MaterialDefinition::Parameter* MaterialDefinition::Find(StringId id)
+{
+    for (Parameter& p : m_parameters)
+        if (p.name == id)
+            return &p;
+    return nullptr;
+}
+
+bool MaterialDefinition::GetFloat(StringId id, float& f) const
+{
+    const Parameter* p = Find(id);
+    if (!p || p->eKind != Kind::Float)
+        return false;
+    f = p->value.x;
+    return true;
+}
+
+bool MaterialDefinition::SetFloat(StringId id, float f)
+{
+    Parameter* p = Find(id);
+    if (!p || p->eKind != Kind::Float)
+        return false;
+    p->value = Math::Vector4(f, 0.f, 0.f, 0.f);
+    return true;
+}
+
+bool MaterialDefinition::GetVector(StringId id, Math::Vector4& v) const
+{
+    const Parameter* p = Find(id);
+    if (!p || p->eKind != Kind::Vector)
+        return false;
+    v = p->value;
+    return true;
+}
+
+bool MaterialDefinition::SetVector(StringId id, const Math::Vector4& v)
+{
+    Parameter* p = Find(id);
+    if (!p || p->eKind != Kind::Vector)
+        return false;
+    p->value = v;
+    return true;
+}
+
+void MaterialDefinition::AddFloat(StringId id, float f)
+{
+    Parameter* p = Find(id);
+    if (!p) {
+        m_parameters.push_back({});
+        p = &m_parameters.back();
+        p->name = id;
+    }
+    p->eKind = Kind::Float;
+    p->value = Math::Vector4(f, 0.f, 0.f, 0.f);
+}
+
+void MaterialDefinition::AddVector(StringId id, const Math::Vector4& v)
+{
+    Parameter* p = Find(id);
+    if (!p) {
+        m_parameters.push_back({});
+        p = &m_parameters.back();
+        p->name = id;
+    }
+    p->eKind = Kind::Vector;
+    p->value = v;
+}
+
+void Material::CopyFrom(const Material& other)
+{
+    if (&other == this)
+        return;
+    m_sName = other.m_sName;
+    m_effect = other.m_effect;
+    m_definition = other.m_definition;
+}
+
+void Mesh::SetMaterial(size_t uIndex, const StrongPtr<Material>& pMaterial)
+{
+    if (uIndex < m_materials.size())
+        m_materials[uIndex] = pMaterial;
+}
+
+bool ParseMaterial(const std::string& sText, const std::string& sSourceName, Material& material)
+{
+    StringId effect;
+    MaterialDefinition definition;
+    std::map<std::string, bool> names;
+    std::istringstream lines(sText);
+    std::string sLine;
+    int iLine = 0;
+    auto refuse = [&](const char* pReason) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Material %s line %d: %s; the material is not loaded", sSourceName.c_str(), iLine,
+                pReason);
+        return false;
+    };
+    if (sText.size() > kMaterialFileBytesMax)
+        return refuse("a file larger than 64 KiB");
+    while (std::getline(lines, sLine)) {
+        ++iLine;
+        std::istringstream fields(sLine);
+        std::string sKeyword;
+        if (!(fields >> sKeyword) || sKeyword[0] == '#')
+            continue;
+        std::string sName;
+        if (!(fields >> sName))
+            return refuse("a line without a name");
+        if (sName.size() > kMaterialNameMax)
+            return refuse("a name longer than 64 characters");
+        float afValue[4] = {0.f, 0.f, 0.f, 0.f};
+        int iValues = 0;
+        if (sKeyword == "EFFECT") {
+            if (!effect.IsEmpty())
+                return refuse("a second EFFECT line");
+            effect = StringId(sName);
+        } else if (sKeyword == "FLOAT" || sKeyword == "VECTOR") {
+            iValues = sKeyword == "FLOAT" ? 1 : 4;
+            for (int i = 0; i < iValues; ++i)
+                if (!(fields >> afValue[i]))
+                    return refuse(iValues == 1 ? "expected FLOAT NAME VALUE" : "expected VECTOR NAME X Y Z W");
+            for (float f : afValue)
+                if (!std::isfinite(f) || std::fabs(f) > kMaterialValueReach)
+                    return refuse("a value that is not a number within 1e6");
+            if (names.count(sName))
+                return refuse("a parameter declared twice");
+            if (names.size() >= kMaterialParametersMax)
+                return refuse("more than 64 parameters");
+            names[sName] = true;
+            if (iValues == 1)
+                definition.AddFloat(StringId(sName), afValue[0]);
+            else
+                definition.AddVector(StringId(sName), Math::Vector4(afValue[0], afValue[1], afValue[2], afValue[3]));
+        } else {
+            return refuse("a line that is not EFFECT, FLOAT or VECTOR");
+        }
+        std::string sExtra;
+        if (fields >> sExtra)
+            return refuse("more fields than the line's kind takes");
+    }
+    material.SetEffectName(effect);
+    material.GetDefinition() = definition;
+    return true;
+}
+
+namespace {
+std::map<std::string, StrongPtr<Material>>& SharedMaterials()
+{
+    static std::map<std::string, StrongPtr<Material>> s_materials;
+    return s_materials;
+}
+} // namespace
+
+StrongPtr<Material> LoadSharedMaterial(const std::string& sPath)
+{
+    auto& shared = SharedMaterials();
+    if (auto it = shared.find(sPath); it != shared.end())
+        return it->second;
+    Core::FileSystemController* pFiles = Core::FileSystemController::GetInstance();
+    const Core::VirtualPath path(sPath);
+    if (sPath.empty() || !pFiles || !pFiles->Exists(path)) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Material %s: no such file", sPath.c_str());
+        return nullptr;
+    }
+    std::string sText;
+    if (pFiles->ReadWholeFile(path, sText) != 0) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Material %s: cannot be read", sPath.c_str());
+        return nullptr;
+    }
+    StrongPtr<Material> pMaterial(new Material());
+    if (!ParseMaterial(sText, sPath, *pMaterial))
+        return nullptr;
+    pMaterial->SetName(sPath);
+    shared[sPath] = pMaterial;
+    return pMaterial;
+}
+
+void ClearSharedMaterials() { SharedMaterials().clear(); }
+
+} // namespace Brenmor::Graphics

@@ -1,0 +1,280 @@
+// Optic units: a unit finds its lamp mesh, gives it private material copies (other cars
+// sharing the material stay dark), reads the authored levels and colours, moves each lamp
+// parameter at once or at its speed, and drives its coupled lights and flares.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <string>
+
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/render/Lights.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshComponent.h"
+#include "platform/render/SceneGraph.h"
+#include "runtime/racing/optics/Va2Optic.h"
+
+using namespace Brenmor;
+using Graphics::Material;
+
+namespace {
+
+StrongPtr<Material> MakeMaterial(std::initializer_list<std::pair<const char*, float>> floats,
+                                 std::initializer_list<std::pair<const char*, Math::Vector4>> vectors = {})
+{
+    StrongPtr<Material> p(new Material());
+    for (const auto& f : floats)
+        p->GetDefinition().AddFloat(StringId(f.first), f.second);
+    for (const auto& v : vectors)
+        p->GetDefinition().AddVector(StringId(v.first), v.second);
+    return p;
+}
+
+float Read(const Material* p, const char* pName)
+{
+    float f = -1.f;
+    return p && p->GetDefinition().GetFloat(StringId(pName), f) ? f : -1.f;
+}
+
+class Va2OpticFixture : public ::testing::Test {
+protected:
+    Va2OpticFixture()
+    {
+        m_pActor = m_factory.CreateActor("Car");
+        m_pRoot = new Graphics::GraphNode(StringId("car.mdl"));
+        m_pActor->SetNode(m_pRoot.Get());
+        m_pMesh = new GameServices::Mesh(*m_pActor, m_desc);
+        m_pActor->AddComponent(m_pMesh);
+        m_pLights = m_factory.CreateActor("Lights");
+        // front glass: every function; reflector: the beams only
+        m_pFrontGlass = MakeMaterial({{"PositionLampIntensity", 1.f}, {"FogLampIntensity", 1.5f},
+                                      {"HightHeadLampIntensity", 4.f}, {"LowHeadLampIntensity", 2.f}},
+                                     {{"PositionLampColor", {1.f, 0.5f, 0.25f, 0.f}},
+                                      {"HightHeadLampColor", {0.5f, 0.5f, 1.f, 0.75f}},
+                                      {"LowHeadLampColor", {0.f, 1.f, 0.f, 0.5f}}});
+        m_pReflector = MakeMaterial({{"HightHeadLampIntensity", 3.f}, {"LowHeadLampIntensity", 6.f}});
+        m_pRearGlass = MakeMaterial({{"SideLampIntensity", 1.f}, {"StopLampIntensity", 3.f}},
+                                    {{"StopLampColor", {1.f, 0.f, 0.f, 0.2f}}});
+    }
+    ~Va2OpticFixture() override
+    {
+        m_pActor->SetNode(nullptr);
+        m_factory.DestroyAllActors();
+    }
+
+    Graphics::Mesh* AddLamp(Graphics::GraphNode* pParent, const char* pName,
+                            std::initializer_list<StrongPtr<Material>> materials)
+    {
+        auto* pLamp = new Graphics::Mesh(StringId(pName));
+        for (const StrongPtr<Material>& p : materials)
+            pLamp->AddMaterial(p);
+        pParent->AddChild(pLamp);
+        return pLamp;
+    }
+    template <class T>
+    T* AddLight(const char* pName, float fIntensity)
+    {
+        GameServices::Actor* pChild = m_factory.CreateActor(pName);
+        auto* p = new T(*pChild, m_desc);
+        pChild->AddComponent(p);
+        if constexpr (std::is_base_of_v<GameServices::LightBase, T>)
+            p->SetIntensity(fIntensity);
+        else
+            p->SetVisibleAngle(fIntensity);
+        return p;
+    }
+
+    GameServices::ObjectFactory m_factory;
+    GameServices::CreationDesc m_desc;
+    GameServices::Actor* m_pActor = nullptr;
+    GameServices::Actor* m_pLights = nullptr;
+    StrongPtr<Graphics::GraphNode> m_pRoot;
+    GameServices::Mesh* m_pMesh = nullptr;
+    StrongPtr<Material> m_pFrontGlass, m_pReflector, m_pRearGlass;
+};
+
+} // namespace
+
+TEST_F(Va2OpticFixture, AUnitCopiesItsLampsMaterialsAndReadsTheAuthoredLevelsAndColours)
+{
+    Graphics::Mesh* pLamp = AddLamp(m_pRoot.Get(), "Lamp", {m_pFrontGlass, m_pReflector});
+    Graphics::Mesh* pOtherCar = AddLamp(m_pRoot.Get(), "OtherCarLamp", {m_pFrontGlass, m_pReflector});
+    Va2FrontOptic optic("Lamp", m_pMesh, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+    // side 1 is the copy of material 0, side 0 the copy of material 1, both now on the mesh
+    ASSERT_NE(nullptr, optic.m_aspMaterials[1].Get());
+    ASSERT_NE(nullptr, optic.m_aspMaterials[0].Get());
+    EXPECT_EQ(optic.m_aspMaterials[1].Get(), pLamp->GetMaterial(0));
+    EXPECT_EQ(optic.m_aspMaterials[0].Get(), pLamp->GetMaterial(1));
+    EXPECT_NE(m_pFrontGlass.Get(), pLamp->GetMaterial(0));
+    EXPECT_EQ(m_pFrontGlass.Get(), pOtherCar->GetMaterial(0)); // the other mesh keeps the shared one
+    EXPECT_EQ("OpticClone", optic.m_aspMaterials[1]->GetName());
+
+    const float kExpectedInitial[2][4] = {{-FLT_MAX, -FLT_MAX, 3.f, 6.f}, {1.f, 1.5f, 4.f, 2.f}};
+    for (int s = 0; s < 2; ++s)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(kExpectedInitial[s][c], optic.m_afInitial[s][c]) << "side " << s << " channel " << c;
+    // colours from side 1 with alpha 1; a colour the material lacks stays black
+    EXPECT_EQ(Math::Color(1.f, 0.5f, 0.25f, 1.f), optic.m_aColors[0]);
+    EXPECT_EQ(Math::Color(0.f, 0.f, 0.f, 1.f), optic.m_aColors[1]);
+    EXPECT_EQ(Math::Color(0.5f, 0.5f, 1.f, 1.f), optic.m_aColors[2]);
+    // building changes no lamp parameter; every pair idle, no target
+    EXPECT_EQ(4.f, optic.GetLevel(Va2FrontOptic::CHANNEL_HIGH, 1));
+    EXPECT_EQ(Va2Optic::STATE_IDLE, optic.m_aeState[0][3]);
+    EXPECT_EQ(0.f, optic.m_afTarget[1][2]);
+
+    // lighting this car's lamp leaves the shared material (another car's lamp) as authored
+    optic.SetLevel(1, Va2FrontOptic::CHANNEL_LOW, 0.f, false);
+    EXPECT_EQ(0.f, Read(pLamp->GetMaterial(0), "LowHeadLampIntensity"));
+    EXPECT_EQ(2.f, Read(m_pFrontGlass.Get(), "LowHeadLampIntensity"));
+    EXPECT_EQ(2.f, Read(pOtherCar->GetMaterial(0), "LowHeadLampIntensity"));
+
+    // a copy of the unit shares its material copies
+    const int iRefs = optic.m_aspMaterials[1]->GetRefCount();
+    {
+        Va2FrontOptic copy = optic;
+        EXPECT_EQ(optic.m_aspMaterials[1].Get(), copy.m_aspMaterials[1].Get());
+        EXPECT_EQ(iRefs + 1, optic.m_aspMaterials[1]->GetRefCount());
+    }
+    EXPECT_EQ(iRefs, optic.m_aspMaterials[1]->GetRefCount());
+}
+
+TEST_F(Va2OpticFixture, TheLampMeshIsTheFirstMeshOfThatNameBelowTheMeshComponentsRoot)
+{
+    // a plain node of the name is no mesh; a mesh deeper in the first branch comes first
+    StrongPtr<Graphics::GraphNode> pOutside(new Graphics::GraphNode(StringId("Outside")));
+    AddLamp(pOutside.Get(), "Lamp", {m_pRearGlass});
+    auto* pBranch = new Graphics::GraphNode(StringId("Lamp"));
+    m_pRoot->AddChild(pBranch);
+    auto* pDeep = new Graphics::GraphNode(StringId("Deep"));
+    pBranch->AddChild(pDeep);
+    Graphics::Mesh* pFirst = AddLamp(pDeep, "Lamp", {m_pRearGlass});
+    AddLamp(m_pRoot.Get(), "Lamp", {m_pRearGlass});
+    EXPECT_EQ(pFirst, Va2Optic::FindLampMesh("Lamp", m_pMesh));
+    EXPECT_EQ(nullptr, Va2Optic::FindLampMesh("lamp", m_pMesh)); // case counts
+    EXPECT_EQ(nullptr, Va2Optic::FindLampMesh("Lamp", nullptr));
+
+    // the walk never leaves the component's root: a lamp beside it is not found
+    m_pRoot = new Graphics::GraphNode(StringId("car2.mdl"));
+    m_pActor->SetNode(m_pRoot.Get());
+    auto* pParent = new Graphics::GraphNode(StringId("Scene"));
+    StrongPtr<Graphics::GraphNode> pHoldParent(pParent);
+    pParent->AddChild(m_pRoot.Get());
+    AddLamp(pParent, "Beside", {m_pRearGlass});
+    AddLamp(m_pRoot.Get(), "Inside", {m_pRearGlass});
+    EXPECT_EQ(nullptr, Va2Optic::FindLampMesh("Beside", m_pMesh));
+    EXPECT_NE(nullptr, Va2Optic::FindLampMesh("Inside", m_pMesh));
+}
+
+TEST_F(Va2OpticFixture, TransitionsRiseToTheTargetAndFallToZeroAtTheirSpeed)
+{
+    AddLamp(m_pRoot.Get(), "Rear", {m_pRearGlass});
+    struct Case {
+        const char* pWhat;
+        float fStart;     // value set at once first
+        float fLevel;     // requested with transition
+        float fDt;        // s per frame
+        int iState;       // state after SetLevel
+        float afFrames[3]; // value after each Update
+    };
+    const Case cases[] = {
+        // speed 25, 0.02 s: 0.5 a frame, stopping exactly on the target
+        {"rising", 0.f, 1.2f, 0.02f, Va2Optic::STATE_RISING, {0.5f, 1.f, 1.2f}},
+        // a fade towards a level above 0 still ends dark
+        {"falling to a level", 1.2f, 0.5f, 0.02f, Va2Optic::STATE_FALLING, {0.7f, 0.f, 0.f}},
+        // a negative level is a target of 0 and, below the current value, a fall
+        {"negative level", 0.9f, -3.f, 0.02f, Va2Optic::STATE_FALLING, {0.4f, 0.f, 0.f}},
+        // time running backwards counts as none
+        {"negative time", 0.3f, 1.f, -0.02f, Va2Optic::STATE_RISING, {0.3f, 0.3f, 0.3f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        Va2RearOptic optic("Rear", m_pMesh, nullptr);
+        optic.SetLevel(1, Va2RearOptic::CHANNEL_STOP, c.fStart, false);
+        EXPECT_EQ(Va2Optic::STATE_IDLE, optic.m_aeState[1][1]);
+        optic.SetLevel(1, Va2RearOptic::CHANNEL_STOP, c.fLevel, true);
+        EXPECT_EQ(c.iState, optic.m_aeState[1][1]);
+        EXPECT_EQ(c.fLevel > 0.f ? c.fLevel : 0.f, optic.m_afTarget[1][1]);
+        EXPECT_FLOAT_EQ(c.fStart, optic.GetLevel(Va2RearOptic::CHANNEL_STOP, 1)); // nothing written yet
+        for (float fExpected : c.afFrames) {
+            optic.Update(c.fDt);
+            EXPECT_FLOAT_EQ(fExpected, optic.GetLevel(Va2RearOptic::CHANNEL_STOP, 1));
+        }
+        EXPECT_EQ(c.iState, optic.m_aeState[1][1]); // a finished transition keeps its state
+    }
+}
+
+TEST_F(Va2OpticFixture, AMeshWithOneMaterialHasNoSideZeroAndAMissingMeshNoSideAtAll)
+{
+    AddLamp(m_pRoot.Get(), "Rear", {m_pRearGlass});
+    GameServices::SpotLight* pSpot = AddLight<GameServices::SpotLight>("RearSpot", 2.f);
+    Va2RearOptic optic("Rear", m_pMesh, pSpot);
+    EXPECT_EQ(nullptr, optic.m_aspMaterials[0].Get());
+    optic.SetLevel(0, Va2RearOptic::CHANNEL_STOP, 5.f, false);
+    optic.SetLevel(0, Va2RearOptic::CHANNEL_SIDE, 5.f, true);
+    EXPECT_EQ(0.f, optic.m_afTarget[0][1]);
+    EXPECT_EQ(Va2Optic::STATE_IDLE, optic.m_aeState[0][0]);
+    EXPECT_EQ(0.f, optic.GetLevel(Va2RearOptic::CHANNEL_STOP, 0));
+    // side 1 works, and the spot follows its stop lamp: base times the value, not divided
+    optic.SetLevel(1, Va2RearOptic::CHANNEL_STOP, 1.5f, false);
+    EXPECT_EQ(1.5f, optic.GetLevel(Va2RearOptic::CHANNEL_STOP, 1));
+    EXPECT_FLOAT_EQ(3.f, pSpot->GetIntensity());
+    // a parameter the material lacks reads 0 and stays absent
+    optic.SetLevel(1, Va2RearOptic::CHANNEL_REVERSING, 2.f, false);
+    EXPECT_EQ(0.f, optic.GetLevel(Va2RearOptic::CHANNEL_REVERSING, 1));
+    EXPECT_EQ(-FLT_MAX, optic.m_afInitial[1][2]);
+
+    // no such mesh: nothing to switch, the spot shows black
+    pSpot->SetColor(Math::Color(1.f, 1.f, 1.f, 1.f));
+    Va2RearOptic missing("NoSuchLamp", m_pMesh, pSpot);
+    missing.SetLevel(1, Va2RearOptic::CHANNEL_STOP, 1.f, false);
+    EXPECT_EQ(0.f, missing.m_afTarget[1][1]);
+    missing.Update(0.1f);
+    EXPECT_EQ(Math::Color(0.f, 0.f, 0.f, 1.f), pSpot->GetColor());
+}
+
+TEST_F(Va2OpticFixture, FrontLightsFollowTheLampParametersAndFlaresKeepTheirAngle)
+{
+    AddLamp(m_pRoot.Get(), "Front", {m_pFrontGlass, m_pReflector});
+    auto* pOmni = AddLight<GameServices::OmniLight>("Omni", 2.f);
+    auto* pHigh = AddLight<GameServices::SpotLight>("High", 4.f);
+    auto* pLow = AddLight<GameServices::SpotLight>("Low", 10.f);
+    auto* pHighFlare = AddLight<GameServices::LensFlareComponent>("HighFlare", 0.3f);
+    auto* pLowFlare = AddLight<GameServices::LensFlareComponent>("LowFlare", 0.2f);
+    Va2FrontOptic optic("Front", m_pMesh, pOmni, pHigh, pLow, pHighFlare, pLowFlare);
+    EXPECT_EQ(2.f, optic.m_fOmniIntensity);
+    EXPECT_EQ(4.f, optic.m_fHighSpotIntensity);
+    EXPECT_EQ(10.f, optic.m_fLowSpotIntensity);
+    EXPECT_FLOAT_EQ(0.3f, optic.m_fHighFlareAngle);
+    EXPECT_FLOAT_EQ(0.2f, optic.m_fLowFlareAngle);
+    // the spots take the beam colours as authored (alpha included)
+    EXPECT_EQ(Math::Color(0.5f, 0.5f, 1.f, 0.75f), pHigh->GetColor());
+    EXPECT_EQ(Math::Color(0.f, 1.f, 0.f, 0.5f), pLow->GetColor());
+
+    // all side-1 targets 0: colour (0, 0, 0, 0), intensity the base times the sum of the values
+    optic.Update(0.f);
+    EXPECT_EQ(Math::Color(0.f, 0.f, 0.f, 0.f), pOmni->GetColor());
+    EXPECT_FLOAT_EQ(2.f * (1.f + 1.5f + 4.f + 2.f), pOmni->GetIntensity());
+    // a spot whose target is 0 divides by 1
+    EXPECT_FLOAT_EQ(4.f * 4.f, pHigh->GetIntensity());
+
+    // position at 1 and low beam at 3: colours weighted by the targets
+    optic.SetLevel(1, Va2FrontOptic::CHANNEL_POSITION, 1.f, false);
+    optic.SetLevel(1, Va2FrontOptic::CHANNEL_LOW, 3.f, false);
+    optic.SetLevel(1, Va2FrontOptic::CHANNEL_FOG, 0.f, false);
+    optic.SetLevel(1, Va2FrontOptic::CHANNEL_HIGH, 0.f, false);
+    const Math::Color omni = pOmni->GetColor();
+    EXPECT_FLOAT_EQ((1.f * 1.f + 3.f * 0.f) / 4.f, omni.r);
+    EXPECT_FLOAT_EQ((1.f * 0.5f + 3.f * 1.f) / 4.f, omni.g);
+    EXPECT_FLOAT_EQ((1.f * 0.25f + 3.f * 0.f) / 4.f, omni.b);
+    EXPECT_FLOAT_EQ(1.f, omni.a);
+    EXPECT_FLOAT_EQ(2.f * (1.f + 3.f) / 4.f, pOmni->GetIntensity());
+    // the low spot at its target gives its base; halfway down, half of it
+    EXPECT_FLOAT_EQ(10.f, pLow->GetIntensity());
+    optic.m_fSpeed = 1.5f;
+    optic.SetLevel(1, Va2FrontOptic::CHANNEL_LOW, 0.f, true);
+    optic.Update(1.f);
+    EXPECT_FLOAT_EQ(1.5f, optic.GetLevel(Va2FrontOptic::CHANNEL_LOW, 1));
+    EXPECT_FLOAT_EQ(1.5f * 10.f, pLow->GetIntensity()); // target 0: divided by 1
+    EXPECT_FLOAT_EQ(0.2f, pLowFlare->GetVisibleAngle()); // the unit never moves the flares itself
+}
