@@ -24,6 +24,14 @@ public:
     static constexpr const char* kBankFolder = "DATA:/SOUNDS/";
     static constexpr const char* kCarEventFolder = "FX/Cars/";
     static constexpr const char* kPlateHitEvent = "FX/Common/Plate/PlateHit";
+    // The event of each slot: in the car's folder ("FX/Cars/<bank>/" + name) or a full path.
+    struct SlotEvent {
+        bool bCarFolder;
+        const char* pName;
+    };
+    static const SlotEvent kSlotEvents[kEventCount];
+    // Frames the level load waits for the car's bank before it goes on without its sounds.
+    static constexpr int kBankWaitFrames = 300;
 
     QorVehicleSnd(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorVehicleSnd() override;
@@ -34,16 +42,30 @@ public:
     // Loads the bank when nothing has yet (the engine has no resource pass for components),
     // and takes the events from it when it is already loaded.
     int Start(Brenmor::Game::GameContext& context) override;
-    // Takes the events from the bank once it has loaded, then runs the co-driver's voice and,
-    // for the followed car, the roadside and tunnel reverberation.
+    // Takes the events from the bank once it has loaded, then runs the co-driver's voice.
     int Manage(Brenmor::Game::GameContext& context) override;
-    // Silences the co-driver mid-word.
+    // Silences the co-driver mid-word, releases the car's sounds and gives the vehicle bus
+    // its normal speed and volume back.
     int Stop(Brenmor::Game::GameContext& context) override;
+    // Holds the level load while the car's bank loads, at most kBankWaitFrames calls; a bank
+    // that fails or takes longer is logged and the car goes on silent (its events are taken
+    // on the first frame the bank is there).
+    int UpdateTillReady(Brenmor::Game::GameContext& context, float& fProgress, bool& bReady) override;
+    // Not while a replay plays: the replayed record is the car's sound then.
+    void UpdateSoundValues() override;
+    // The camera wind of the followed car: its speed, the camera kind and the reverberation.
+    void UpdateCameraSpeed() override;
+    int32_t GetSurfaceEvent(uint32_t uMaterialFlags) const override;
+    // Splashing while in water, scraping while the body scrapes (Manage runs both).
+    void UpdateWaterSound();
+    void UpdateScrapeSound();
+    // The profile's vehicle volume as a bus factor (1 without a profile).
+    static float GetProfileVehicleVolume();
+    // "Intensity" of the scrape at a forward speed (m/s): 0 at rest or reversing, 1 from 120 km/h.
+    static float GetScrapeIntensity(float fForwardSpeed);
 
-    // Looks up the events this car plays: the four impacts and the plate hit (slot 22).
-    // A missing event leaves its slot 0 and that sound silent. The engine, gear, tyre,
-    // brake, wind, water and scrape slots stay 0: the routines that play them are not
-    // built yet. Does nothing once done.
+    // Looks up the events this car plays: the 26 slots and the four impacts. A missing
+    // event leaves its slot 0 and that sound silent. Does nothing once done.
     void ResolveEvents();
     // The co-driver reads a note: its words follow the one being said, the rest of the
     // previous note gives way.
@@ -70,7 +92,8 @@ public:
     float m_fCameraFactor = -1.f;
     bool m_bForceDebugReverb = false;
     bool m_bEventsReady = false;        // the event table has been looked up
-    // Emitter offsets in the car's frame (Z up, forward -Y): front and exhaust.
-    Brenmor::Math::Vector3 m_vFrontEmitterOffset{0.f, -1.2f, 0.5f};  // m
-    Brenmor::Math::Vector3 m_vExhaustEmitterOffset{0.f, 1.7f, 0.f};  // m
+    // Road wetness of the weather, 0 dry to 1; stays dry on levels without weather.
+    float m_fRoadWetness = 0.f;
+    int m_iBankWaitFrames = 0;          // loading frames spent waiting for the bank
+    bool m_bBankGivenUp = false;        // the load went on without the bank
 };

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/files/VirtualFile.h"
 
 namespace Brenmor::Audio {
 namespace {
@@ -101,9 +103,13 @@ void AudioDriver::Update(float fSeconds)
 {
     Record("Update", 0, 0, std::string(), fSeconds);
     for (auto& [uHandle, bank] : m_banks) {
-        if (bank.iState == AUDIO_BANK_LOADING) {
+        const bool bHangs = std::find(m_hangingBanks.begin(), m_hangingBanks.end(), bank.sPath) != m_hangingBanks.end();
+        if (bank.iState == AUDIO_BANK_LOADING && !bHangs) {
             const bool bFails = std::find(m_failingBanks.begin(), m_failingBanks.end(), bank.sPath) != m_failingBanks.end();
-            bank.iState = bFails ? AUDIO_BANK_ERROR : AUDIO_BANK_LOADED;
+            bank.iState = bFails || bank.bDamaged ? AUDIO_BANK_ERROR : AUDIO_BANK_LOADED;
+            if (bank.iState == AUDIO_BANK_LOADED)
+                for (const AudioBankEvent& event : bank.aEvents)
+                    DeclareEvent(event.sPath, event.iLengthMs);
         }
     }
 
@@ -181,9 +187,35 @@ uint32_t AudioDriver::LoadBank(const char* pPath)
         return 0;
     }
     const uint32_t uHandle = NewHandle();
-    m_banks[uHandle] = Bank{sPath, AUDIO_BANK_LOADING};
+    Bank bank{sPath, AUDIO_BANK_LOADING};
+    ReadBankDescription(bank);
+    m_banks[uHandle] = std::move(bank);
     Record("LoadBank", uHandle, 0, sPath);
     return uHandle;
+}
+
+void AudioDriver::ReadBankDescription(Bank& bank)
+{
+    Core::FileSystemController* pFiles = Core::FileSystemController::GetInstance();
+    const Core::VirtualPath path(bank.sPath);
+    if (!pFiles || !pFiles->Exists(path, true))
+        return; // no file: an empty bank, as before any description existed
+    StrongPtr<Core::VirtualFile> pFile;
+    std::string sText, sError;
+    if (pFiles->OpenFile(path, pFile) != 0 || !pFile) {
+        sError = bank.sPath + ": cannot be opened";
+    } else if (pFile->GetSize() > AudioBankDescription::kMaxBytes) {
+        sError = bank.sPath + ": larger than " + std::to_string(AudioBankDescription::kMaxBytes) + " bytes";
+    } else {
+        sText.resize(static_cast<size_t>(pFile->GetSize()));
+        if (!sText.empty() && pFile->Read8(sText.data(), static_cast<uint32_t>(sText.size())) != 0)
+            sError = bank.sPath + ": cannot be read";
+    }
+    if (sError.empty() && AudioBankDescription::Parse(sText, bank.sPath, bank.aEvents, sError) == 0)
+        return;
+    QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Audio::AudioDriver::LoadBank", "sound bank refused: %s", sError.c_str());
+    bank.aEvents.clear();
+    bank.bDamaged = true;
 }
 
 void AudioDriver::UnloadBank(uint32_t* pBank)

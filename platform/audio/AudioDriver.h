@@ -2,8 +2,11 @@
 // The headless audio driver: silent, but it keeps everything a sound system would
 // (banks, event descriptions, instances and their state, commands and parameters, buses
 // and volumes, streams) and records every call, so tests can ask what was played.
-// Sounds last the length set for their event (DeclareEvent, SetDefaultEventLength) and
-// streams the length set for their file.
+// Sounds last the length set for their event (DeclareEvent, SetDefaultEventLength, or the
+// bank's description file) and streams the length set for their file.
+// A bank whose file exists holds a description of its events (docs/sound-banks.md): they are
+// declared when the bank finishes loading; a damaged description is logged and the bank ends
+// in the error state. A bank without a file loads empty.
 // The records (calls, started paths, an instance's commands and cues) keep only their
 // latest entries, so a run of any length holds a fixed amount; CountCalls counts every call.
 #include <map>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioBankDescription.h"
 #include "platform/audio/IAudioDriver.h"
 
 namespace Brenmor::Audio {
@@ -94,6 +98,8 @@ public:
     void SetDefaultEventLength(int iLengthMs) { m_iDefaultLengthMs = iLengthMs; }
     // A bank at this path fails to load (error state after the next update).
     void SetBankFails(const std::string& sPath) { m_failingBanks.push_back(sPath); }
+    // A bank at this path never finishes loading (a stuck device or file).
+    void SetBankHangs(const std::string& sPath) { m_hangingBanks.push_back(sPath); }
     // Length of a stream file in seconds (default 10).
     void SetStreamLength(const std::string& sPath, float fSeconds) { m_streamLengths[sPath] = fSeconds; }
 
@@ -120,6 +126,8 @@ private:
     struct Bank {
         std::string sPath;
         int iState = AUDIO_BANK_LOADING;
+        bool bDamaged = false;                // its description was refused
+        std::vector<AudioBankEvent> aEvents;  // declared once loaded
     };
     struct Description {
         std::string sPath;
@@ -149,6 +157,8 @@ private:
     };
 
     uint32_t NewHandle() { return m_uNextHandle++; }
+    // Reads the bank's description file when it has one; a damaged one is logged and marks it.
+    void ReadBankDescription(Bank& bank);
     void Record(const char* pOperation, uint32_t uHandle, int iCode = 0, const std::string& sText = std::string(),
                 float fValue = 0.f);
     void StartInstance(uint32_t uHandle, Instance& instance);
@@ -169,6 +179,7 @@ private:
     std::vector<Notice> m_aNotices;
     std::vector<std::string> m_aStartedPaths;
     std::vector<std::string> m_failingBanks;
+    std::vector<std::string> m_hangingBanks;
     std::map<std::string, float> m_streamLengths;
     std::map<std::string, float> m_busVolumes;
     std::map<int, float> m_playbackRates;

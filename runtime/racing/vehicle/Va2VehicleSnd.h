@@ -4,6 +4,9 @@
 // surfaces, suspension end-stops, turbo, plate hits, camera speed). The game's car sound
 // fills the event descriptions from its audio bank.
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "platform/audio/IAudioDriver.h"
 #include "platform/math/Vector.h"
@@ -13,6 +16,29 @@
 class Va2Vehicle;
 class VA2VehicleSDK;
 class Va2VehicleSnd;
+
+// What the feed reads from the drive each frame (gathered by UpdateSoundValues, or given
+// directly by a caller that has no drive).
+struct Va2VehicleSoundInputs {
+    static constexpr int kWheelCount = 4;
+    float afLateralSlip[kWheelCount] = {};      // rad
+    float afLongitudinalSlip[kWheelCount] = {};
+    float afRollingSpeed[kWheelCount] = {};     // m/s, |wheel rotation speed| x radius
+    float afSuspensionForce[kWheelCount] = {};  // N
+    float afBrakeRatio[kWheelCount] = {};       // brake torque / maximum brake torque, 0..1
+    float fChassisSpeed = 0.f;     // m/s, length of the chassis velocity
+    float fReferenceSpeed = 0.f;   // m/s, the speed the slip and rolling values are measured against
+    float fMass = 0.f;             // kg of the chassis
+    float fEngineSpeedRatio = 0.f; // engine speed / the engine's maximum speed
+    float fThrottle = 0.f;         // analog input 0, 0..1
+    bool bHandbrake = false;       // analog input 2 is not 0
+    float fTurboRPM = 0.f;         // turbo rev/min
+    float fDumpValveFlow = 0.f;    // 0..1
+    uint32_t uCurrentGear = 1;     // 0 reverse, 1 neutral, 2 first...
+    float fCurrentGearRatio = 0.f;
+    float fSecondGearRatio = 0.f;  // ratio of gear 2 (the first forward gear)
+    int32_t iEndStopSum = 0;       // the four suspension end-stop counters summed
+};
 
 // What the feed computes each frame from the drive.
 struct Va2VehicleSoundValues {
@@ -52,19 +78,59 @@ class Va2VehicleSnd : public Brenmor::GameServices::Component, public Va2Setting
 public:
     static constexpr int kEventCount = 26;
     static constexpr int32_t kNoSurfaceEvent = 26;
+    // Event slots the feed plays itself.
+    enum EventSlot : int {
+        SLOT_ENGINE_FRONT = 0,
+        SLOT_ENGINE_EXHAUST = 1,
+        SLOT_TRANSMISSION = 2,
+        SLOT_BRAKE = 3,
+        SLOT_HANDBRAKE = 4,
+        SLOT_CAMERA_WIND = 5,
+        SLOT_GEAR_LEVER = 6,
+        SLOT_GEAR_UP_FRONT = 7,
+        SLOT_GEAR_UP_EXHAUST = 8,
+        SLOT_GEAR_DOWN_FRONT = 9,
+        SLOT_GEAR_DOWN_EXHAUST = 10,
+        SLOT_GEARBOX = 11,
+        SLOT_ALS = 12,
+        SLOT_BACKFIRE = 13,
+        SLOT_TIRES_ASPHALT = 14,
+        SLOT_TIRES_GRAVEL = 15,
+        SLOT_TIRES_GRAVEL_WET = 16,
+        SLOT_TIRES_MUD = 17,
+        SLOT_TIRES_SNOW = 18,
+        SLOT_TIRES_SNOW_POWDER = 19,
+        SLOT_TIRES_GRASS = 20,
+        SLOT_SUSPENSION_HIT = 21,
+        SLOT_PLATE_HIT = 22,
+        SLOT_TURBO = 23,
+        SLOT_WATER = 24,
+        SLOT_SCRAPE = 25,
+    };
+    // Least time between two tyre-surface switches, so a patchy edge does not chatter.
+    static constexpr float kSurfaceSwitchSeconds = 0.1f;
 
     Va2VehicleSnd(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
-    ~Va2VehicleSnd() override = default;
+    ~Va2VehicleSnd() override;
 
+    // Finds the car's Va2Vehicle (0x10000 without one) and declares "%s.Va2Sound.Debug Display".
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // 0x10000 without an audio driver; takes the drive and its gear, listens to the setting.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // Releases every event instance.
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // The sound values from the drive, the emitters from the car, then the engine, camera and
+    // surface events. Nothing while the component-skip flag is set.
+    int Manage(Brenmor::Game::GameContext& context) override;
     void OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info) override {}
-    void UpdateSettingValue(uint32_t uSettingId) override {}
+    void UpdateSettingValue(uint32_t uSettingId) override;
 
     // Impact event paths by kind: hard, foliage, glass, stake.
     static constexpr int kImpactKindCount = 4;
     static constexpr const char* kImpactEvents[kImpactKindCount] = {
         "FX/Common/Impact/ImpactHard", "FX/Common/Impact/ImpactFoliage", "FX/Common/Impact/ImpactGlass",
         "FX/Common/Impact/ImpactStake"};
-    static constexpr int kPlateHitSlot = 22;
+    static constexpr int kPlateHitSlot = SLOT_PLATE_HIT;
     // A one-shot impact of a kind (0-3) at a world position with its "Intensity"; nothing
     // without an audio driver, for another kind, or when the kind's impact slot is empty.
     virtual void PlayImpact(int iKind, const Brenmor::Math::Vector3& position, float fIntensity);
@@ -72,6 +138,26 @@ public:
     // is not playing, moved to the car, given "PlateHitIntensity" and started. Nothing
     // without a driver or without the slot's event.
     void PlayPlateHit(float fIntensity);
+    // Plays a slot's event again from its start at a position (a backfire: slot 13); nothing
+    // for a slot out of range or without its event.
+    void RestartSound(int iSlot, const Brenmor::Math::Vector3& position);
+
+    // Own per-frame steps, in the order Manage runs them.
+    virtual void UpdateSoundValues();
+    virtual void UpdateEngineEvents();
+    virtual void UpdateCameraSpeed();
+    virtual void UpdateSurfaceEvents(bool bAnyWheelOnGround);
+    // Tyre event slot of the ground's material flags; kNoSurfaceEvent for none.
+    virtual int32_t GetSurfaceEvent(uint32_t uMaterialFlags) const;
+
+    // The sound values of one frame of dt seconds from what the drive gave; the modulation
+    // draws its random factors from the engine's source at the start of each slip episode.
+    void ComputeSoundValues(const Va2VehicleSoundInputs& in, float dt);
+    // What the drive gives this frame; false without a built drive.
+    bool GatherInputs(Va2VehicleSoundInputs& out) const;
+    // Values the audio cannot use (not finite, denormal) become 0.001; the transmission speed
+    // follows the engine's within [0.001, 1.8]. Replays run it after restoring a record.
+    void SanitiseSoundValues();
 
     // Property setters: each keeps the value in its range (NaN gives the low end).
     float GetSlipThreshold() const { return m_fSlipThreshold; }
@@ -98,12 +184,14 @@ public:
     uint32_t m_auEventInstances[kEventCount] = {};    // created on demand; 0: none
     uint32_t m_auImpactEvents[kImpactKindCount] = {}; // by impact kind, filled like the slots; 0: none
     struct EmitterAttributes {
-        Brenmor::Audio::Audio3DAttributes attributes;
-        Brenmor::Math::Vector3 vEnginePosition;  // world
-        Brenmor::Math::Vector3 vExhaustPosition; // world
+        Brenmor::Audio::Audio3DAttributes engine;  // world; the position is the engine emitter's
+        Brenmor::Audio::Audio3DAttributes exhaust; // world; the position is the exhaust emitter's
     } m_emitters;
+    // Emitter offsets in the car's frame (Z up, forward -Y), set by the subclass.
+    Brenmor::Math::Vector3 m_vEngineEmitterOffset;  // m
+    Brenmor::Math::Vector3 m_vExhaustEmitterOffset; // m
     int32_t m_iCurrentSurfaceEvent = kNoSurfaceEvent;
-    float m_fSurfaceSwitchTime = -1.f; // s, clock of the last surface switch
+    float m_fSurfaceSwitchTime = -1.f; // s, clock of the last surface switch; negative: never
     struct EmitterFrame {
         Brenmor::Math::Vector3 vPosition;
         Brenmor::Math::Vector3 vForward;
@@ -125,4 +213,19 @@ public:
     bool m_bSettingsDeclared = false;
     bool m_bDebugFlag = false;
     bool m_bFlipExhaust = false;
+
+protected:
+    // The slot's instance, made from its description at the position when missing (held:
+    // waiting for a start); null when the slot has no event or the driver refuses.
+    uint32_t* EnsureInstance(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes, bool bHeld);
+    // Moves the slot's instance and sets its parameters (name, value pairs); nothing without it.
+    void SendParameters(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes,
+                        std::initializer_list<std::pair<const char*, float>> parameters);
+    // Plays the slot from its start: an existing instance is restarted, a missing one made.
+    void StartEvent(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes);
+    // Emitter frame and emitter attributes from the car's world matrix and chassis.
+    void UpdateEmitters();
+    // Clock of the running game (s), for the surface switch.
+    double m_dClock = 0.0;
+    std::string m_sSettingPrefix; // "<actor>.Va2Sound"
 };
