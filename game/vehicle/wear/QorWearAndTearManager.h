@@ -23,8 +23,14 @@ public:
 
     // No live settings until the wear rules declare them.
     void UpdateSettingValue(uint32_t uSettingId) override {}
+    // Asks for the per-frame call.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
     // A car starts with working electronics: the co-driver's radio is mended (not while editing).
     int Start(Brenmor::Game::GameContext& context) override;
+    // While racing (or without a race), every part's wear feeds the car modifiers it drives,
+    // which change the car in the frames where their sums changed. Nothing while editing or
+    // switched off.
+    int Manage(Brenmor::Game::GameContext& context) override;
 
     // One mechanical part as the wear rules track it.
     struct WearPart {
@@ -33,6 +39,8 @@ public:
         float fWorn = 0.f;     // life used by driving, >= 0
         float fExtra = 0.f;    // life lost to damage, >= 0
         float fMaximum = 1.f;  // life of a new part, > 0
+        std::vector<int> dynaModifiers; // QorDynaWatModifier types the part drives
+        std::vector<float> percentages; // share of the part's wear ratio each type takes, one per type
     };
     // The parts whose wear is tracked, in the data files' order; empty until the wear rules
     // read their files.

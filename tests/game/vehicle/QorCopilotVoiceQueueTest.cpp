@@ -308,6 +308,33 @@ TEST_F(QorCopilotVoiceQueueRaceTest, TheRadioFollowsTheElectronicsWear)
     QorTest::EditModeScope::Set(false);
     EXPECT_EQ(pWear->Start(QorTest::EditModeScope::Context()), 0);
     EXPECT_TRUE(m_pHud->m_bCopilotRadio);
+
+    // each frame the car's wear feeds its electronics from the parts that drive them; a part on
+    // a wheel does not reach the car's electronics
+    QorWearAndTearManager::WearPart electronics;
+    electronics.sName = "Electronics";
+    electronics.dynaModifiers = {QorWatCarModifiers::kElectronic};
+    electronics.percentages = {2.f};
+    QorWearAndTearManager::WearPart hub = electronics;
+    hub.sName = "Hub";
+    hub.iPosition = 1;
+    hub.fWorn = 1.f;
+    pWear->m_parts = {electronics, hub};
+    struct Frame {
+        float fWorn;   // of the electronics part, whose ratio counts twice
+        bool bRadio;
+    };
+    const Frame frames[] = {{0.f, true}, {0.4f, true}, {0.5f, false}, {0.3f, false}, {0.2f, true}};
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.fWorn);
+        pWear->m_parts[0].fWorn = frame.fWorn;
+        EXPECT_EQ(pWear->Manage(QorTest::EditModeScope::Context()), 0);
+        EXPECT_EQ(m_pHud->m_bCopilotRadio, frame.bRadio);
+    }
+    pWear->m_parts[0].fWorn = 1.f;
+    pWear->m_bActivate = false;
+    EXPECT_EQ(pWear->Manage(QorTest::EditModeScope::Context()), 0);
+    EXPECT_TRUE(m_pHud->m_bCopilotRadio) << "switched off: wear changes nothing";
 }
 
 // The local player's team chooses the voice; a female word missing from the female folder is
