@@ -4,6 +4,7 @@
 #include "game/menu/QorPauseMenu.h"
 #include "game/menu/QorPauseOptionsMenu.h"
 #include "game/menu/QorReplayMenu.h"
+#include "game/menu/QorSpectatorMenu.h"
 #include "game/menu/QorStageInfoMenu.h"
 
 #include <algorithm>
@@ -215,6 +216,10 @@ int QorRace::CreateMenus()
     m_pReplayMenu->SetName("Replay");
     // the pause input opens the race's pause menu
     QMUGuiManager::GetInstance()->SetPauseMenu(m_pPauseMenu.get());
+    m_pSpectatorMenu = std::make_unique<QorSpectatorMenu>();
+    m_pSpectatorMenu->SetName("Spectator");
+    if (const int iStatus = m_pSpectatorMenu->Init())
+        return iStatus;
     return m_pReplayMenu->Init();
 }
 
@@ -269,6 +274,9 @@ void QorRace::OnEnterState(int iState)
         if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance()) {
             pGui->SetBlockInGameMenu(false);
             pGui->CloseCurrentMenu();
+            // a spectator watches the race through its own screen
+            if (m_pSpectatorMenu && IsNetworkGame() && Game::GameEngine::s_pInstance->GetNetworkManager()->IsLocalSpectator())
+                pGui->OpenMenu(m_pSpectatorMenu.get());
         }
         SetHumanControlsEnabled(true);
         for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {

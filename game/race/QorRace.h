@@ -16,6 +16,7 @@ class QorRaceEndMusic;
 class QorPauseMenu;
 class QorPauseOptionsMenu;
 class QorReplayMenu;
+class QorSpectatorMenu;
 class QorStageInfoMenu;
 
 class QorRace : public Va2Race {
@@ -135,6 +136,7 @@ public:
     QorPauseOptionsMenu* GetPauseOptionsMenu() const { return m_pPauseOptionsMenu.get(); }
     QorReplayMenu* GetReplayMenu() const { return m_pReplayMenu.get(); }
     QorStageInfoMenu* GetStageInfoMenu() const { return m_pStageInfoMenu.get(); }
+    QorSpectatorMenu* GetSpectatorMenu() const { return m_pSpectatorMenu.get(); }
 
     int GetCheckpointRestartsUsed() const { return m_iCheckpointRestarts; }
     int GetTries() const { return m_iTries; }
@@ -182,6 +184,7 @@ protected:
     std::unique_ptr<QorPauseOptionsMenu> m_pPauseOptionsMenu;
     std::unique_ptr<QorReplayMenu> m_pReplayMenu;
     std::unique_ptr<QorStageInfoMenu> m_pStageInfoMenu;
+    std::unique_ptr<QorSpectatorMenu> m_pSpectatorMenu;
     int m_iPreviousState = STATE_NONE; // race state of the previous frame
     bool m_bReplayViewing = false;     // set while the replay plays
     int m_iHotSeatFinishedTurns = 0;
