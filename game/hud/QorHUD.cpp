@@ -573,6 +573,7 @@ void QorHUD::UpdateWrongWay(float fDeltaSeconds)
     if (bWrongWay && !bSuppressed) {
         if (m_pWrongWay && !m_pWrongWay->IsPlaying()) {
             m_pWrongWay->SetVisible(true);
+            HidePaceNoteSlots();
             m_pWrongWay->PlayThenLoop("wrongway_loop", "wrongway_start", "");
         }
         m_fWrongWayFadeTime = std::min(kWrongWayFadeMax, m_fWrongWayFadeTime + fDeltaSeconds);
@@ -580,6 +581,7 @@ void QorHUD::UpdateWrongWay(float fDeltaSeconds)
         if (m_pWrongWay && m_pWrongWay->IsPlaying()) {
             m_pWrongWay->Stop();
             m_pWrongWay->SetVisible(false);
+            ShowPaceNoteSlotsFromCursor();
         }
         m_fWrongWayFadeTime = std::max(0.f, m_fWrongWayFadeTime - fDeltaSeconds);
     }

@@ -196,17 +196,42 @@ public:
     // "Element_Podium": idle, the place (0-based) and its animation.
     void PlayPodiumPlace(int iPlace);
 
-    // ---- pace notes, bonus/malus, name tags: their issue's; the least the frame needs ----
-    int BuildPaceNotes() { return 0; }
-    // The co-driver calls a note (the display takes the calls from m_paceNoteCalls). Without a
-    // HUD nothing is shown.
+    // ---- pace-note display (QorHUDPaceNotes.cpp) ----
+    // Finds "Pacenotes" and its six slots; 0x10000 without "Pacenotes" or an "Indication".
+    int BuildPaceNotes();
+    // An empty sign panel showing the navigation skinset.
+    Brenmor::StrongPtr<Brenmor::Graphics::HudPanel> CreatePaceNotePanel() const;
+    // The co-driver calls a note: its signs join the queue (distances in m after the trigger,
+    // one per sign). Without a HUD, with the option off or a sign count that does not match
+    // the distances, nothing is shown.
     static void ShowPaceNotes(const std::vector<std::string>& signs, const Brenmor::Math::Vector3& triggerPos,
                               QorHUD* pHud, const std::vector<std::string>& texts, const std::vector<float>& distances);
+    // The same for a note of the game's pace-note table, by its position in the table.
     static void OnPaceNoteTriggered(QorHUD* pHud, const std::vector<float>& distances,
                                     const Brenmor::Math::Vector3& triggerPos, int iNoteIndex);
-    std::vector<QorPaceNoteCall> m_paceNoteCalls; // called and not yet shown, oldest first
-    static void ResetPaceNotes() {}
-    int UpdatePaceNotes() { return 0; }
+    // What both entry points share: the option, the queue, the slots.
+    void QueuePaceNotes(const std::vector<std::string>& signs, const Brenmor::Math::Vector3& triggerPos,
+                        const std::vector<std::string>& texts, const std::vector<float>& distances);
+    static void ResetPaceNotes();
+    // After a respawn: the signs of triggers ahead of the followed car leave the queue.
+    static void DropUnreachedPaceNotes();
+    // The car's electronics are worn out: no sign shows until the slots are enabled again.
+    static void DisablePaceNoteSlots();
+    static void EnablePaceNoteSlots();
+    // The car's wear effect on the display, with its electronics' wear ratio (0..1): worn out
+    // (1) takes the signs off, below 0.5 lets them show again, in between nothing changes.
+    static void OnPaceNoteWear(float fWearRatio);
+    // Each frame of racing, replay and rally-school lessons: passed signs leave; returns 0.
+    int UpdatePaceNotes();
+    void ShowPaceNoteSlot(int iSlot, size_t uIndex);
+    void SetPaceNoteSlotVisible(int iSlot, bool bVisible);
+    // Slot iSlot shows the queued sign at uIndex (its skin, then ShowPaceNoteSlot).
+    void FillPaceNoteSlot(int iSlot, size_t uIndex);
+    // The wrong-way warning takes every sign off the screen and gives them back afterwards.
+    void HidePaceNoteSlots();
+    void ShowPaceNoteSlotsFromCursor();
+    QorHUDPaceNotes m_paceNotes;
+    std::vector<QorPaceNoteCall> m_paceNoteCalls; // the co-driver's calls, oldest first (at most kMaxCalls)
 
     // ---- opponent name tags (QorHUDNameTags.cpp): network races only ----
     static constexpr int kNameTagCount = 8;

@@ -105,6 +105,7 @@ void QorVehicle::Respawn()
     m_fCollisionGraceTimer = kCollisionGraceTime;
     m_fHoldTimer = kHoldLocked; // both buttons must be let go before they count again
     m_paceNotesBox.m_fLastDistance = -1.f;
+    QorHUD::DropUnreachedPaceNotes(); // the notes of triggers now ahead are called again
     if (auto* pStats = dynamic_cast<QorVehicleRaceStats*>(m_pRaceStats))
         ++pStats->m_iRespawnCount;
 }

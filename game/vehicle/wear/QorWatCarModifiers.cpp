@@ -33,6 +33,7 @@ void QorWatCarModifiers::Apply(int iType, bool bReset)
         QorHUD* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance);
         if (!pHud)
             return;
+        QorHUD::OnPaceNoteWear(fSum); // the pace-note signs go and come back with the radio
         // between half and full wear the radio keeps its state, so it does not flicker
         if (fSum >= 1.f)
             pHud->m_bCopilotRadio = false;
