@@ -3,15 +3,18 @@
 // lighting to the level its material was authored with; a broken lamp part goes dark with
 // one glass sound (a front lamp comes back once repaired, a rear lamp only at the next
 // start); the reversing and stop lamps replay what was recorded; the garage shows a fixed
-// beam level and the showroom's developer keys toggle each lamp.
+// beam level and the showroom's developer keys toggle each lamp; the low beams cast shadows
+// only on a night rally run in the evening.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "game/enums/QorWeatherEnums.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
+#include "game/race/data/RallyData.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleSnd.h"
 #include "game/vehicle/fx/QorVehicleFxPool.h"
@@ -567,4 +570,35 @@ TEST_F(OpticsCar, ShowroomKeysToggleEachLampOncePerPressWithTheCarsLights)
     pLights->Stop(Context());
     m_pLights = nullptr;
     Input::InputManager::ResetInstance();
+}
+
+TEST_F(OpticsCar, TheLowBeamsCastShadowsOnlyOnANightRallyRunInTheEvening)
+{
+    Build(true);
+    Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data");
+    StrongPtr<QorRaceManager> pRace = TestSupport::MakeRaceManager();
+    int iNight = -1, iDay = -1;
+    for (uint32_t i = 0; i < pRace->GetRallyCount(); ++i) {
+        const RallyData* pRally = pRace->GetRallyDataByIndex(static_cast<int>(i));
+        if (pRally && pRally->m_bHasNight && iNight < 0)
+            iNight = static_cast<int>(i);
+        if (pRally && !pRally->m_bHasNight && iDay < 0)
+            iDay = static_cast<int>(i);
+    }
+    ASSERT_GE(iNight, 0);
+    ASSERT_GE(iDay, 0);
+    struct Case {
+        int iRally, eTime;
+        bool bShadows;
+    };
+    const Case cases[] = {{iNight, QorTimeofDay::Evening, true}, {iNight, QorTimeofDay::Noon, false},
+                          {iDay, QorTimeofDay::Evening, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.iRally) + " at " + std::to_string(c.eTime));
+        pRace->SetRaceSelection(c.iRally, 0, c.eTime, 0);
+        m_pLowSpotLeft->SetCastShadow(!c.bShadows);
+        ASSERT_EQ(0, c.iRally == iNight && c.eTime == QorTimeofDay::Evening ? StartLights() : m_pLights->Start(Context()));
+        EXPECT_EQ(c.bShadows, m_pLowSpotLeft->GetCastShadow());
+    }
+    pRace = nullptr;
 }
