@@ -19,6 +19,7 @@
 #include "game/vehicle/QorCollisionSpinLimiter.h"
 #include "game/vehicle/QorHumanController.h"
 #include "game/vehicle/QorVehicleShaders.h"
+#include "game/vehicle/fx/QorVehicleMuzzle.h"
 #include "game/vehicle/QorVehicleSnd.h"
 #include "game/vehicle/anim/QorCopilotAnim.h"
 #include "platform/core/Log.h"
@@ -521,6 +522,13 @@ void QorVehicle::SetCarName(const std::string& sPath)
     if (uDot == std::string::npos || uDot < uBegin)
         uDot = sPath.size(); // no extension after the last folder: the whole base name
     m_sCarName = sPath.substr(uBegin, uDot - uBegin);
+}
+
+void QorVehicle::SetVisible(bool bVisible)
+{
+    Va2Vehicle::SetVisible(bVisible);
+    // showing the car shows every model under it: a flame must not come back lit
+    QorVehicleMuzzle::SwitchOffAll(GetOwner());
 }
 
 float QorVehicle::GetEngineRpm() const

@@ -54,6 +54,8 @@ public:
     // Another car took the cameras: this one is seen from outside again (no cockpit display).
     void OnCameraTargetLost() override;
     bool IsGhost() const override { return m_bGhost; }
+    // Shows or hides the car; either way its exhaust flames go out.
+    void SetVisible(bool bVisible) override;
 
     // Driving aids. Each toggles and shows its line on the in-game help label.
     int SwitchBrakeHelp();

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/anim/AnimAutomate.h"
 #include "platform/audio/SoundListener3D.h"
 #include "platform/camera/CameraComponents.h"
 #include "platform/files/FileSystemController.h"
@@ -396,6 +397,7 @@ protected:
         Va2SettingMgr::Create();
         GameServices::RegisterPhysicsComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::Mesh>(GameServices::ObjectFactory::GetInstance());
+        GameServices::RegisterComponent<GameServices::AnimAutomate>(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterLightComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::SoundListener3D>(GameServices::ObjectFactory::GetInstance());
         RegisterCameraComponents(GameServices::ObjectFactory::GetInstance());
