@@ -2,7 +2,8 @@
 //   bits 0-1: 0 exhaust flames (one track), 1 breakable parts (three tracks),
 //             2 positions (one track of Vector3), 3 exhaust flames with two tracks;
 //   bit 2:    the file is read with byte swapping (written on a machine of the other order);
-//   bit 3:    the wheel's record instead (one track); bit 4: the car's record (one track).
+//   bit 3:    the wheel's record instead (one track); bit 4: the car's record (one track);
+//   bit 5:    the car sound's record (one track).
 // Each element's tracks get room for kPoints points. What reads is checked: every track
 // within its storage with times in order, lookups stay on points, the block written back
 // reads again to the same bytes, and a skip of the same bytes ends where the read ended.
@@ -15,6 +16,7 @@
 #include "game/replay/QorReplayableElement.h"
 #include "game/vehicle/QorPhysicWheelReplayable.h"
 #include "game/vehicle/QorVehicleReplayable.h"
+#include "game/vehicle/QorVehicleSndReplayable.h"
 #include "game/vehicle/QorVehicleBreakablesReplayable.h"
 #include "game/vehicle/fx/QorVehicleMuzzleReplayable.h"
 #include "platform/files/MemoryFile.h"
@@ -116,6 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     const bool bSwap = (pData[0] & 4) != 0;
     const uint8_t* pBlock = pData + 1;
     const size_t uBlock = uSize - 1;
+    if (pData[0] & 32) { // the car sound's record, blended value by value
+        Check<QorVehicleSndReplayable>("QorVehicleSnd", 1, bSwap, pBlock, uBlock, true);
+        return 0;
+    }
     if (pData[0] & 16) { // the car's record, with its jump, gap and quadrangle interpolation (no owner car)
         Check<QorVehicleReplayable, QorVehicleReplayable::QorVehicleReplayableInterp>("QorVehicle", 1, bSwap, pBlock,
                                                                                      uBlock, true);

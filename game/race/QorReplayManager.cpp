@@ -4,6 +4,8 @@
 #include "game/race/QorRaceManager.h"
 #include "game/replay/QorReplayableInterface.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/QorVehicleSndReplayElement.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
@@ -174,6 +176,13 @@ void QorReplayManager::StopReplay()
     }
     QMUGameContext::SetTimeFactor(1.f);
     RestoreFollowedCarSoundSpeed();
+}
+
+void QorReplayManager::RestoreFollowedCarSoundSpeed()
+{
+    const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance;
+    if (pCameras && pCameras->GetTargetVehicle())
+        QorVehicleSndReplayElement::SetReplaySpeedAudio(1.f);
 }
 
 void QorReplayManager::StartGhostPlayback()

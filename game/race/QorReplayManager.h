@@ -221,9 +221,8 @@ private:
     int ReadGhostCarCheckpoint() const;
     // Puts the ghost car's validated-checkpoint count back when it lies in [0, its count).
     void RestoreGhostCarCheckpoint(int iCheckpoint);
-    // The followed car's sound back to speed 1 after a replay; the car sound keeps no
-    // replay speed of its own yet, so there is nothing to restore.
-    void RestoreFollowedCarSoundSpeed() {}
+    // The vehicle sounds back to speed 1 after a replay, when the cameras follow a car.
+    void RestoreFollowedCarSoundSpeed();
 
     State m_eState = STATE_IDLE;
     std::vector<ElementEntry> m_RecordedList; // the player's car and its companions, the controller, the HUD

@@ -106,6 +106,8 @@ int QorVehicleSnd::Start(Game::GameContext& context)
 {
     if (const int iBase = Va2VehicleSnd::Start(context))
         return iBase; // no audio driver
+    if (const int iStatus = m_replayElement.Start())
+        return iStatus;
     Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
     if (m_hBank == 0) {
         GameServices::CreationDesc desc;
@@ -190,6 +192,7 @@ int QorVehicleSnd::Manage(Game::GameContext& context)
 
 int QorVehicleSnd::Stop(Game::GameContext& context)
 {
+    m_replayElement.Stop();
     if (const int iBase = Va2VehicleSnd::Stop(context))
         return iBase;
     m_voiceQueue.Stop();

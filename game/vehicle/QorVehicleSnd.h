@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/vehicle/QorCopilotVoiceQueue.h"
+#include "game/vehicle/QorVehicleSndReplayElement.h"
 #include "platform/math/Vector.h"
 #include "runtime/racing/vehicle/Va2VehicleSnd.h"
 
@@ -96,4 +97,6 @@ public:
     float m_fRoadWetness = 0.f;
     int m_iBankWaitFrames = 0;          // loading frames spent waiting for the bank
     bool m_bBankGivenUp = false;        // the load went on without the bank
+    // Records the sound feed's values and gives them back during a replay.
+    QorVehicleSndReplayElement m_replayElement{*this};
 };

@@ -5,6 +5,7 @@
 #include "game/replay/QorReplayableElement.h"
 #include "game/vehicle/QorVehicleBreakablesReplayable.h"
 #include "game/vehicle/QorVehicleReplayable.h"
+#include "game/vehicle/QorVehicleSndReplayable.h"
 #include "game/vehicle/fx/QorVehicleMuzzleReplayable.h"
 #include "platform/files/MemoryFile.h"
 #include "platform/math/Half.h"
@@ -124,6 +125,27 @@ std::vector<uint8_t> CarRecording(uint8_t uSelector)
     return BlockOf(element, uSelector);
 }
 
+// The car sound through a shift from third to fourth and back, the suspension hitting twice.
+std::vector<uint8_t> CarSoundRecording(uint8_t uSelector)
+{
+    using R = QorVehicleSndReplayable;
+    SeedElement<R> element;
+    element.Register("QorVehicleSnd", 3, false);
+    element.SetTrackCount(1);
+    element.ReserveStorage(&s_pool, 8);
+    element.ClearTracks();
+    for (int i = 0; i < 6; ++i) {
+        R r;
+        for (int v = 0; v < R::kValueCount; ++v)
+            r.Set(static_cast<R::Value>(v), 0.125f * (i + v) - 0.5f);
+        r.Set(R::TURBO_SPEED, 1000.f * i);
+        r.m_iSuspensionHits = static_cast<int16_t>(i == 2 ? 2 : (i == 4 ? 300 : 0));
+        r.m_uGear = static_cast<uint8_t>(i < 2 || i > 4 ? 4 : 5);
+        element.GetTracks()[0].AddPoint(r, 200.f * i);
+    }
+    return BlockOf(element, uSelector);
+}
+
 struct Seed {
     const char* file;
     std::vector<uint8_t> bytes;
@@ -142,6 +164,8 @@ std::vector<Seed> Seeds()
         {"positions_byteswapped.bin", PositionRecording(6)},
         {"car_curve_and_respawn.bin", CarRecording(16)},
         {"car_byteswapped.bin", CarRecording(20)},
+        {"car_sound_shift_and_hits.bin", CarSoundRecording(32)},
+        {"car_sound_byteswapped.bin", CarSoundRecording(36)},
     };
 }
 
@@ -178,6 +202,10 @@ TEST(ReplayElementSeeds, CommittedSeedsAreTheRecordingsAndReadWhole)
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes, seed.bytes) << seed.file;
         int iStatus = 1;
+        if (bytes[0] & 32) {
+            EXPECT_EQ(ReadWhole<QorVehicleSndReplayable>("QorVehicleSnd", 1, bytes), 0) << seed.file;
+            continue;
+        }
         if (bytes[0] & 16) {
             iStatus = ReadWhole<QorVehicleReplayable, QorVehicleReplayable::QorVehicleReplayableInterp>("QorVehicle", 1,
                                                                                                       bytes);
