@@ -1,5 +1,6 @@
 #include "game/race/QorRace.h"
 
+#include "game/copilot/QorCopilotDrivingReaction.h"
 #include "game/menu/QorEndStageMenu.h"
 #include "game/menu/QorPauseMenu.h"
 #include "game/menu/QorPauseOptionsMenu.h"
@@ -362,8 +363,12 @@ bool QorRace::Reset()
         if (pReplay->OnLevelReady(Game::GameContext::s_pInstance) != 0)
             QMU_LOG(Core::LOG_ERROR, 0, "Could not restart the replay manager");
     for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
-        if (Va2Vehicle* pVehicle = VehicleOf(pStats))
+        if (Va2Vehicle* pVehicle = VehicleOf(pStats)) {
             pVehicle->m_fWrongWayTime = -1.f;
+            // the co-driver starts the new run calm
+            if (auto* pReaction = GameServices::GetComponent<QorCopilotDrivingReaction>(pVehicle->GetOwner()))
+                pReaction->Reset();
+        }
     m_iCheckpointRestarts = 0;
     if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)
         pRaces->ResetWeeklyEndRaceState();

@@ -102,15 +102,16 @@ TUNNEL_HEIGHT = 5.5        # m, roof over the road
 RIDGE_HEIGHT = 15.0        # m: the ridge the tunnel runs under
 RIDGE_LENGTH = 55.0        # m along the road
 
-# Physical materials: name, rigid friction, restitution, surface flags. Only the three
-# road surfaces carry a surface bit (the bits the tyres are matched against); the rest
-# is off-road or obstacle.
+# Physical materials: name, rigid friction, restitution, surface flags. The three road
+# surfaces carry their surface bit (the bits the tyres are matched against), the ground
+# beside the road the off-road bit (grass) or the deep-snow bit, as docs/mesh.md lists
+# them; the rest is obstacle.
 MATERIALS = [
     ("Tarmac", 1.0, 0.1, 0x400000),
     ("Gravel", 0.7, 0.1, 0x800000),
     ("Snow", 0.35, 0.05, 0x1000000),
-    ("Grass", 0.6, 0.1, 0),
-    ("DeepSnow", 0.3, 0.05, 0),
+    ("Grass", 0.6, 0.1, 0x1000),
+    ("DeepSnow", 0.3, 0.05, 0x2000000),
     ("Water", 0.5, 0.0, 0),
     ("Rock", 0.8, 0.2, 0),
     ("Wood", 0.6, 0.2, 0),

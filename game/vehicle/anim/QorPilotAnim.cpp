@@ -117,6 +117,10 @@ int QorPilotAnim::PostObjectInit(GameServices::CreationDesc& desc)
 
 int QorPilotAnim::Start()
 {
+    // the ghost's driver is never recorded: a replay holds the player's driver alone, and a
+    // second block would not match the elements a later run registers
+    if (m_pCar && m_pCar->m_bGhost)
+        return 0;
     const GameServices::Actor* pActor = GetOwner();
     if (int iStatus = Register("QorPilotAnim", pActor ? static_cast<int32_t>(pActor->GetUID()) : 0, false))
         return iStatus;

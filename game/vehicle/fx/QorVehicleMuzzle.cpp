@@ -116,6 +116,10 @@ int QorVehicleMuzzle::PostObjectInit(GameServices::CreationDesc& desc)
 int QorVehicleMuzzle::Start()
 {
     const GameServices::Actor* pActor = GetOwner();
+    // the ghost's exhaust is never recorded: a replay holds the player's flames alone
+    if (const QorVehicle* pCar = GameServices::GetComponent<QorVehicle>(pActor ? pActor->GetParent() : nullptr);
+        pCar && pCar->m_bGhost)
+        return 0;
     if (int iStatus = Register(kElementName, pActor ? static_cast<int32_t>(pActor->GetUID()) : 0, false))
         return iStatus;
     SetTrackCount(1);

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/copilot/QorCopilotDrivingReaction.h"
 #include "game/copilot/QorCopilotTrigger.h"
 #include "game/copilot/QorPaceNotesBuilder.h"
 #include "game/hud/QorHUD.h"
@@ -51,8 +53,10 @@ struct Seen {
     std::vector<Math::Vector3> triggerPositions;
     std::vector<bool> bound;                     // each trigger has its note
     std::vector<Call> calls;
-    std::vector<std::string> voice;              // the player's co-driver queue at the finish
+    std::vector<std::vector<std::string>> voice; // the co-driver's queued words after each call
     bool bFinished = false;
+    bool bReactionActive = false;    // the player's co-driver reaction, started with the car
+    float fMaxCollisionScore = -1.f;
 };
 Seen g_seen;
 
@@ -79,12 +83,16 @@ public:
                     seen.fTopKmh = pCar->GetTopSpeedKmh();
                 }
                 g_seen.calls.push_back(seen);
+                if (pCar->m_pSnd)
+                    g_seen.voice.emplace_back(pCar->m_pSnd->m_voiceQueue.begin(), pCar->m_pSnd->m_voiceQueue.end());
             }
             pHud->m_paceNoteCalls.clear(); // as the display takes them
         }
-        if (pRace->GetState() == Va2Race::STATE_FINISHED && !g_seen.bFinished && pCar->m_pSnd) {
+        if (pRace->GetState() == Va2Race::STATE_FINISHED)
             g_seen.bFinished = true;
-            g_seen.voice.assign(pCar->m_pSnd->m_voiceQueue.begin(), pCar->m_pSnd->m_voiceQueue.end());
+        if (const auto* pReaction = GameServices::GetComponent<QorCopilotDrivingReaction>(pCar->GetOwner())) {
+            g_seen.bReactionActive = pReaction->m_bActive && pReaction->m_pVehicle == pCar;
+            g_seen.fMaxCollisionScore = std::max(g_seen.fMaxCollisionScore, pReaction->m_fCollisionScore);
         }
         return 0;
     }
@@ -175,24 +183,26 @@ TEST_F(QorStagePaceNotes, TheBuilderLoadsTheStagesFileAndBindsEveryTrigger)
 }
 
 // Driving the stage calls every trigger once, in road order, while racing: its note's signs on
-// the HUD and its samples queued, in the same order, for the co-driver's voice.
+// the HUD and its words queued, in order, for the co-driver's voice.
 TEST_F(QorStagePaceNotes, EveryTriggerIsCalledOnceInRoadOrder)
 {
     ExpectRan();
     const std::vector<FileNote> notes = ReadStageFile();
     ASSERT_EQ(g_seen.triggerPositions.size(), notes.size());
-    std::vector<std::string> expectedVoice;
-    for (const FileNote& note : notes)
-        expectedVoice.insert(expectedVoice.end(), note.sounds.begin(), note.sounds.end());
     ASSERT_EQ(g_seen.calls.size(), notes.size());
+    ASSERT_EQ(g_seen.voice.size(), notes.size());
     for (size_t i = 0; i < notes.size(); ++i) {
         SCOPED_TRACE(notes[i].sName);
         const Call& call = g_seen.calls[i];
         EXPECT_EQ(call.iState, Va2Race::STATE_RACING);
         EXPECT_EQ(call.signs, notes[i].signs);
         EXPECT_LT((call.triggerPos - g_seen.triggerPositions[i]).Length(), 0.01f);
+        // the note's words wait in the co-driver's queue behind what is still being said
+        const std::vector<std::string>& queued = g_seen.voice[i];
+        ASSERT_GE(queued.size(), notes[i].sounds.size());
+        EXPECT_TRUE(std::equal(notes[i].sounds.begin(), notes[i].sounds.end(),
+                               queued.end() - static_cast<std::ptrdiff_t>(notes[i].sounds.size())));
     }
-    EXPECT_EQ(g_seen.voice, expectedVoice);
 }
 
 // The calls come early: the car's look-ahead box runs ahead of it on the racing line, at the
@@ -213,4 +223,13 @@ TEST_F(QorStagePaceNotes, NotesAreCalledAheadOfTheCarByTheLookAheadDistance)
         EXPECT_GT(call.fLead, 0.9f * fExpected - 3.f) << "at " << call.fSpeedKmh << " km/h";
     }
     EXPECT_GT(iFast, static_cast<int>(g_seen.calls.size()) / 2);
+}
+
+// The player's car carries the co-driver's reaction, started calm with the car.
+TEST_F(QorStagePaceNotes, TheCoDriverReactsFromTheStart)
+{
+    ExpectRan();
+    EXPECT_TRUE(g_seen.bReactionActive);
+    EXPECT_GE(g_seen.fMaxCollisionScore, 0.f);
+    std::printf("co-driver: highest collision score %.2f\n", g_seen.fMaxCollisionScore);
 }
