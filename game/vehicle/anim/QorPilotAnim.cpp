@@ -6,6 +6,7 @@
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
+#include "game/vehicle/QorFindNode.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/anim/QorAnimOrderNames.h"
 #include "platform/anim/AnimAutomate.h"
@@ -31,19 +32,6 @@ namespace {
 constexpr int kTransitionType = 32;
 
 const StringId& Name(int iOrder) { return g_aPilot[iOrder]; }
-
-// Depth first, the node itself included; null when none matches.
-Graphics::GraphNode* FindNode(Graphics::GraphNode* pNode, StringId name)
-{
-    if (!pNode)
-        return nullptr;
-    if (pNode->GetName() == name)
-        return pNode;
-    for (Graphics::GraphNode* pChild = pNode->GetChildNode(); pChild; pChild = pChild->GetSiblingNode())
-        if (Graphics::GraphNode* pFound = FindNode(pChild, name))
-            return pFound;
-    return nullptr;
-}
 
 // The model's nodes in depth-first order: the node list of its animation.
 void CollectNodes(const Graphics::GraphNode* pNode, std::vector<StringId>& names)
@@ -369,9 +357,9 @@ int QorPilotAnim::PostUpdate(Game::GameContext& context)
     if (GameServices::GetComponent<GameServices::Mesh>(m_pWheelActor)) {
         Graphics::GraphNode* pDriverRoot = pActor->GetNode();
         Graphics::GraphNode* pWheelRoot = m_pWheelActor->GetNode();
-        if (int iStatus = InitHandIK(FindNode(pWheelRoot, StringId("Break")), FindNode(pDriverRoot, StringId("RightHand")),
-                                     FindNode(pDriverRoot, StringId("RightArm")),
-                                     FindNode(pDriverRoot, StringId("RightForeArmRoll"))))
+        if (int iStatus = InitHandIK(QorFindNode(pWheelRoot, StringId("Break")), QorFindNode(pDriverRoot, StringId("RightHand")),
+                                     QorFindNode(pDriverRoot, StringId("RightArm")),
+                                     QorFindNode(pDriverRoot, StringId("RightForeArmRoll"))))
             return iStatus;
     }
     m_bHandIKPending = false; // a wheel model without mesh: the hand IK stays off

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/vehicle/QorFindNode.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleSnd.h"
 #include "platform/audio/IAudioDriver.h"
@@ -26,19 +27,6 @@ constexpr float kPi = 3.14159265f;
 Math::Matrix34 RotationAbout(const Math::Vector3& axis, float fAngle)
 {
     return Math::Matrix34::FromQuaternion(Math::Quaternion::FromAngleAxis(fAngle, axis));
-}
-
-// Depth first, the node itself included; null for an empty name or when none matches.
-Graphics::GraphNode* FindNode(Graphics::GraphNode* pNode, StringId name)
-{
-    if (!pNode)
-        return nullptr;
-    if (pNode->GetName() == name)
-        return pNode;
-    for (Graphics::GraphNode* pChild = pNode->GetChildNode(); pChild; pChild = pChild->GetSiblingNode())
-        if (Graphics::GraphNode* pFound = FindNode(pChild, name))
-            return pFound;
-    return nullptr;
 }
 
 // a + (b - a) * u, u uniform in [0, 1).
@@ -159,9 +147,9 @@ int QorVehicleMuzzle::Start(Game::GameContext& context)
         // the car's node is its model's root (docs/model-nodes.md)
         Graphics::GraphNode* pRoot = pCar->GetNode();
         if (!m_sDummyExhaustName.empty())
-            m_pExhaustNode = FindNode(pRoot, StringId(m_sDummyExhaustName.c_str()));
+            m_pExhaustNode = QorFindNode(pRoot, StringId(m_sDummyExhaustName.c_str()));
         if (!m_sDummyLightName.empty())
-            m_pLightDummy = FindNode(pRoot, StringId(m_sDummyLightName.c_str()));
+            m_pLightDummy = QorFindNode(pRoot, StringId(m_sDummyLightName.c_str()));
         if (m_pExhaustNode)
             m_mExhaustRest = m_pExhaustNode->GetLocalMatrix();
     }
