@@ -98,6 +98,7 @@ bool QorCopilotTriggerAction::Call(GameServices::Actor* pActor, uint32_t uKind)
     const Math::Vector3 position = GetOwner()->GetPos();
     QorVehicleSnd* pSnd = pCar->m_pSnd;
     if (m_pBoundNote) {
+        QMU_LOG_FN(Core::LOG_INFO, 0, "QorCopilotTriggerAction", "Co-driver calls %s", m_pBoundNote->sName.c_str());
         QorHUD::ShowPaceNotes(m_pBoundNote->signs, position, pHud, m_pBoundNote->texts, m_aDistances[LEVEL_SIMPLE]);
         if (pSnd && !m_pBoundNote->sounds.empty())
             pSnd->QueueCopilotVoice(m_pBoundNote->sounds);
@@ -131,17 +132,22 @@ void QorCopilotTriggerAction::OnTriggerPhysics(const GameServices::TriggerInfo& 
     // once per pass: each body of a car (chassis, hanging parts) enters on its own, a loose part
     // even after the chassis has left; the same actor passes again only from somewhere else
     // (a respawn behind the trigger, a restart)
+    // a respawn or a restart starts a new pass of the player's car: its notes are called again
+    const QorHUD* pHud = dynamic_cast<const QorHUD*>(Va2BaseHUD::s_pInstance);
+    const QorVehicleRaceStats* pStats = pHud ? pHud->GetFollowedStats() : nullptr;
+    const QorVehicle* pCar = pStats ? dynamic_cast<const QorVehicle*>(pStats->GetVehicle()) : nullptr;
+    const uint32_t uRun = pCar ? pCar->m_paceNotesBox.m_uRestarts : 0;
     const Math::Vector3 position = info.pOtherActor->GetPos();
     auto it = std::find_if(m_passes.begin(), m_passes.end(),
-                           [&info](const auto& entry) { return entry.first == info.pOtherActor; });
-    if (it != m_passes.end() && (position - it->second).Length() < kRepassDistance)
+                           [&info](const Pass& pass) { return pass.pActor == info.pOtherActor; });
+    if (it != m_passes.end() && it->uRun == uRun && (position - it->position).Length() < kRepassDistance)
         return;
     if (!Call(info.pOtherActor, info.uStatus))
         return;
     if (it != m_passes.end())
-        it->second = position;
+        *it = {info.pOtherActor, position, uRun};
     else
-        m_passes.emplace_back(info.pOtherActor, position);
+        m_passes.push_back({info.pOtherActor, position, uRun});
 }
 
 void QorCopilotTriggerAction::SetInfo(int iLevel, const Core::DynamicStringEnum& info)

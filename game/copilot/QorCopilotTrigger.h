@@ -80,7 +80,13 @@ private:
     void SetCheckedDistances(int iLevel, const std::vector<float>& distances);
 
     int m_iEditorRefreshes = 0;
-    // Actors that set the trigger off and where they were then (compared, never followed); an
-    // actor that did not count (the car behind its box) is not one of them.
-    std::vector<std::pair<const Brenmor::GameServices::Actor*, Brenmor::Math::Vector3>> m_passes;
+    // Actors that set the trigger off, where they were then and on which of the player's passes
+    // along the stage (its box's restarts; compared, never followed); an actor that did not count
+    // (the car behind its box) is not one of them.
+    struct Pass {
+        const Brenmor::GameServices::Actor* pActor = nullptr;
+        Brenmor::Math::Vector3 position;
+        uint32_t uRun = 0;
+    };
+    std::vector<Pass> m_passes;
 };

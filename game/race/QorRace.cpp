@@ -365,9 +365,12 @@ bool QorRace::Reset()
     for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
         if (Va2Vehicle* pVehicle = VehicleOf(pStats)) {
             pVehicle->m_fWrongWayTime = -1.f;
-            // the co-driver starts the new run calm
+            // the co-driver starts the new run calm, and calls the notes again from the start:
+            // the look-ahead box, which never moves back by itself, follows the car back
             if (auto* pReaction = GameServices::GetComponent<QorCopilotDrivingReaction>(pVehicle->GetOwner()))
                 pReaction->Reset();
+            if (auto* pCar = dynamic_cast<QorVehicle*>(pVehicle))
+                pCar->m_paceNotesBox.Restart();
         }
     m_iCheckpointRestarts = 0;
     if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)

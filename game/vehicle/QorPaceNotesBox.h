@@ -46,6 +46,15 @@ public:
     QorVehicle* m_pOwner = nullptr;
     Brenmor::GameServices::Actor* m_pBoxActor = nullptr;
     LookAhead m_aLookAhead[kLevelCount];
+    // Lets the box follow the car back (a respawn, a restart): a new pass along the stage,
+    // whose notes are called again.
+    void Restart()
+    {
+        m_fLastDistance = -1.f;
+        ++m_uRestarts;
+    }
+
     // m along the racing line where the last update left the box; -1 lets it follow the car back.
     float m_fLastDistance = -1.f;
+    uint32_t m_uRestarts = 0; // Restart calls: which pass along the stage the car is on
 };

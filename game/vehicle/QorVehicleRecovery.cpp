@@ -104,7 +104,7 @@ void QorVehicle::Respawn()
     m_bRespawnRequest = false;
     m_fCollisionGraceTimer = kCollisionGraceTime;
     m_fHoldTimer = kHoldLocked; // both buttons must be let go before they count again
-    m_paceNotesBox.m_fLastDistance = -1.f;
+    m_paceNotesBox.Restart();
     QorHUD::DropUnreachedPaceNotes(); // the notes of triggers now ahead are called again
     if (auto* pStats = dynamic_cast<QorVehicleRaceStats*>(m_pRaceStats))
         ++pStats->m_iRespawnCount;
@@ -153,7 +153,7 @@ void QorVehicle::UpdateHoldActions(float fFrameTime)
     m_fHoldTimer = kHoldLocked;
     pRace->RestartFromCheckpoint();
     QorHUD::PlaySnapshotUsed();
-    m_paceNotesBox.m_fLastDistance = -1.f; // the box may follow the car back
+    m_paceNotesBox.Restart(); // the box may follow the car back
     UnlockAchievement(kAchievementRestart);
     if (auto* pStats = dynamic_cast<QorVehicleRaceStats*>(m_pRaceStats))
         ++pStats->m_iRestartCount;

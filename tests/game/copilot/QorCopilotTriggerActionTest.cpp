@@ -229,7 +229,7 @@ TEST_F(QorCopilotTriggerActionTest, AnOnlineEventCanSilenceTheCoDriver)
 }
 
 // Each body of a car enters on its own, a loose part even after the chassis has left: one call
-// per pass; the same box passes again only from 15 m or more away (a respawn, a restart).
+// per pass; the same box passes again from 15 m or more away, or after a restart or respawn.
 TEST_F(QorCopilotTriggerActionTest, EachPassCallsOnceWhateverTheBodies)
 {
     Choose("Simple", "Jump");
@@ -253,6 +253,13 @@ TEST_F(QorCopilotTriggerActionTest, EachPassCallsOnceWhateverTheBodies)
         m_pAction->OnTriggerPhysics(info);
         EXPECT_EQ(m_pHud->m_paceNoteCalls.size(), step.uCalls);
     }
+    // a restart (or a respawn) is a new pass, even where the box entered before
+    m_pPlayer->m_paceNotesBox.Restart();
+    info.uStatus = kEnter;
+    m_pAction->OnTriggerPhysics(info);
+    EXPECT_EQ(m_pHud->m_paceNoteCalls.size(), 4u);
+    m_pAction->OnTriggerPhysics(info);
+    EXPECT_EQ(m_pHud->m_paceNoteCalls.size(), 4u) << "and once only";
 }
 
 // A car without a sound component still gets its note shown.

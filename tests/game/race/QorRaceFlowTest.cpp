@@ -348,8 +348,11 @@ TEST_F(QorRaceFlowTest, ARestartTakesTheClockPenaltyAndCarBackToTheLastCheckpoin
     EXPECT_EQ(Player().m_iNbCheckPointValidated, 1);
     RunFrames(1, 0.1f);
     EXPECT_EQ(m_pRace->GetRaceTime(), 1300) << "the clock runs on from the checkpoint";
+    m_cars[0]->pVehicle->m_paceNotesBox.m_fLastDistance = 900.f; // the box far down the stage
     m_pRace->Reset();
     EXPECT_EQ(m_pRace->GetCheckpointRestartsUsed(), 0);
+    EXPECT_EQ(m_cars[0]->pVehicle->m_paceNotesBox.m_fLastDistance, -1.f)
+        << "a restarted stage calls its pace notes again: the box follows the car back to the start";
 }
 
 TEST_F(QorRaceFlowTest, TheReplayAfterTheFinishAndBack)
