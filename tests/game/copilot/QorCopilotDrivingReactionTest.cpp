@@ -105,6 +105,7 @@ TEST_F(QorCopilotDrivingReactionTest, HardHitsRaiseTheCollisionScore)
 // Without its car's drive the reaction does not start.
 TEST(QorCopilotDrivingReactionAlone, NeedsTheCar)
 {
+    QorTest::EditModeScope playing; // a game context, out of edit mode
     QorTest::ActorScope actor("Alone");
     auto* pReaction = QorTest::AddComponent<QorCopilotDrivingReaction>(*actor);
     EXPECT_EQ(pReaction->Start(QorTest::EditModeScope::Context()), 0x10000);

@@ -495,6 +495,7 @@ TEST_F(OpticsCar, TheReversingAndStopLampsReplayWhatWasRecorded)
     Drive(1.f, 0);
     m_pLights->RecordFrame(0.f);
     EXPECT_EQ(0u, m_pLights->GetTracks()[0].GetPointsSize());
+    m_pLights->ReleaseStorage(); // before the pool on this stack goes
 }
 
 TEST_F(OpticsCar, TheGarageShowsItsBeamLevelAndNeverTheBrakeOrReverse)
