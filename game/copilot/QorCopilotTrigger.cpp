@@ -47,6 +47,13 @@ std::string ActorPath(const GameServices::Actor* pActor)
     return sPath;
 }
 
+// The player's car: the one the HUD follows (null without a HUD or a followed car).
+QorVehicle* FollowedCar(QorHUD* pHud)
+{
+    const QorVehicleRaceStats* pStats = pHud ? pHud->GetFollowedStats() : nullptr;
+    return pStats ? dynamic_cast<QorVehicle*>(pStats->GetVehicle()) : nullptr;
+}
+
 } // namespace
 
 int QorCopilotTriggerAction::PostObjectInit(GameServices::CreationDesc& desc)
@@ -82,8 +89,7 @@ bool QorCopilotTriggerAction::Call(GameServices::Actor* pActor, uint32_t uKind)
         return false;
     // the player's car is the one the HUD follows; AI and ghost cars pass silently
     QorHUD* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance);
-    const QorVehicleRaceStats* pStats = pHud ? pHud->GetFollowedStats() : nullptr;
-    QorVehicle* pCar = pStats ? dynamic_cast<QorVehicle*>(pStats->GetVehicle()) : nullptr;
+    QorVehicle* pCar = FollowedCar(pHud);
     if (!pCar || !pActor)
         return false;
     // The pace-note box runs ahead of the car so that notes come early enough to be heard; it
@@ -133,9 +139,7 @@ void QorCopilotTriggerAction::OnTriggerPhysics(const GameServices::TriggerInfo& 
     // even after the chassis has left; the same actor passes again only from somewhere else
     // (a respawn behind the trigger, a restart)
     // a respawn or a restart starts a new pass of the player's car: its notes are called again
-    const QorHUD* pHud = dynamic_cast<const QorHUD*>(Va2BaseHUD::s_pInstance);
-    const QorVehicleRaceStats* pStats = pHud ? pHud->GetFollowedStats() : nullptr;
-    const QorVehicle* pCar = pStats ? dynamic_cast<const QorVehicle*>(pStats->GetVehicle()) : nullptr;
+    const QorVehicle* pCar = FollowedCar(dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance));
     const uint32_t uRun = pCar ? pCar->m_paceNotesBox.m_uRestarts : 0;
     const Math::Vector3 position = info.pOtherActor->GetPos();
     auto it = std::find_if(m_passes.begin(), m_passes.end(),
