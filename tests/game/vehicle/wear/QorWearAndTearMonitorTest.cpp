@@ -193,6 +193,23 @@ TEST(QorWearAndTearMonitorRules, DamagedFilesAreRefusedWithALoggedError)
     }
 }
 
+// A second car whose rules file declares no rules is refused, even though the first car's
+// rules are still in the Lua state the files run into.
+TEST(QorWearAndTearMonitorRules, AFileWithoutRulesDoesNotTakeAnEarlierCarsRules)
+{
+    RulesFiles files;
+    LoadedMonitor first(files, "DrivingWAT = { A = { Context = 10, RepairTypes = { 3 }, Damages = { 1 } } }",
+                        "first.lua");
+    ASSERT_EQ(first.iInit, 0);
+    QorTest::ActorScope second("SecondCar");
+    auto* pMonitor = QorTest::AddComponent<QorWearAndTearMonitor>(*second);
+    pMonitor->m_strDrivingWATFile = files.Write("second.lua", "Other = { A = { Context = 10 } }");
+    GameServices::CreationDesc desc;
+    EXPECT_EQ(pMonitor->PostObjectInit(desc), 0x10000);
+    EXPECT_EQ(pMonitor->GetRules().GetCount(), 0u);
+    EXPECT_EQ(pMonitor->GetDrivingWear(kEndRace, QorRepairType::Brakes), 0.f);
+}
+
 namespace {
 
 // A built car with the game's vehicle and a started monitor; the frames are set by hand on
