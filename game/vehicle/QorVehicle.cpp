@@ -20,6 +20,7 @@
 #include "game/vehicle/QorHumanController.h"
 #include "game/vehicle/QorVehicleShaders.h"
 #include "game/vehicle/fx/QorVehicleMuzzle.h"
+#include "game/vehicle/fx/QorVehicleSurfaceFx.h"
 #include "game/vehicle/QorVehicleSnd.h"
 #include "game/vehicle/anim/QorCopilotAnim.h"
 #include "platform/core/Log.h"
@@ -148,10 +149,12 @@ int QorVehicle::PostObjectInit(GameServices::CreationDesc& desc)
         return iStatus;
     // 4. The pace-note box moves after every car's frame.
     RegisterCallback(GameServices::CALLBACK_POST_MANAGE);
+    RegisterCallback(GameServices::CALLBACK_AFTER_PHYSICS_STEP); // acceleration history of the body tilt
     // 5. Siblings.
     GameServices::Actor* pOwner = GetOwner();
     m_pSnd = GameServices::GetComponent<QorVehicleSnd>(pOwner);
     m_pShaders = GameServices::GetComponent<QorVehicleShaders>(pOwner);
+    m_pSurfaceFx = GameServices::GetComponent<QorVehicleSurfaceFx>(pOwner);
     m_pHumanController = GameServices::GetComponent<QorHumanController>(pOwner);
     // 6. The game's chassis stabilisation, whatever the car file says.
     if (m_pVehicleSDK)
@@ -268,8 +271,10 @@ int QorVehicle::Manage(Game::GameContext& context)
         return 0;
     if (m_bDebugVehicle)
         ApplyDebugPushes();
+    m_afRumbleThisFrame[0] = m_afRumbleThisFrame[1] = 0.f;
     if (int iStatus = Va2Vehicle::Manage(context))
         return iStatus;
+    UpdateBodyTilt();
     const float fFrameTime = context.GetTime();
     UpdateHoldActions(fFrameTime);
     UpdateDirtRatio(context);
@@ -284,6 +289,8 @@ int QorVehicle::Manage(Game::GameContext& context)
     // Whatever touched the car this frame has been seen by the rules above.
     m_bContact = false;
     UpdateLanding();
+    UpdateRoughRoadRumble();
+    UpdateDrivingRumble();
     return 0;
 }
 

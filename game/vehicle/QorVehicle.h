@@ -140,6 +140,19 @@ public:
     // "%s.QorVehicle" for a named actor, else empty.
     std::string GetQorSettingPrefix() const;
 
+    // Rumble and body tilt (QorVehicleRumble.cpp).
+    // One sample of the forward acceleration per physics step (not while a replay plays).
+    int AfterPhysicsStep(Brenmor::Game::GameContext& context) override;
+    // Pitches and rolls the drawn body and its decorative children with the car's motion
+    // (or with the recorded motion while a replay plays).
+    void UpdateBodyTilt();
+    // The car's pad shakes with the wheels on rough ground.
+    void UpdateRoughRoadRumble();
+    // The local player's pad shakes with wheel spin, sliding, the engine and water.
+    void UpdateDrivingRumble();
+    // The strongest level the car asked of each pad motor (1, 2) this frame.
+    float m_afRumbleThisFrame[2] = {};
+
     // A decorative child of the car and its local matrix at start (body tilt).
     struct DecorativeChild {
         Brenmor::GameServices::Actor* pActor = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/engine/PACLoader.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/LoadingScreen.h"
+#include "platform/input/InputManager.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/engine/LevelFile.h"
 #include "platform/lua/LuaScript.h"
@@ -118,6 +119,14 @@ int GameEngine::ReturnMain()
 {
     LoadMainLevel();
     return 0;
+}
+
+void GameEngine::AddVibration(int iPadMotor, float fIntensity, float fDuration, unsigned uPad)
+{
+    ++m_uVibrationRequests;
+    if (uPad < static_cast<unsigned>(Input::kMaxPlayers))
+        Input::InputManager::GetInstance()->GetDriver().AddPadRumble(static_cast<int>(uPad), iPadMotor, fIntensity,
+                                                                     fDuration);
 }
 
 int GameEngine::RestartLevel()

@@ -125,10 +125,8 @@ public:
     {
         ++m_uVibrationRequests;
     }
-    virtual void AddVibration(int iPadMotor, float fIntensity, float fDuration, unsigned uFlags)
-    {
-        ++m_uVibrationRequests;
-    }
+    // Motor 1 or 2 of the pad uPad at the level (0..1) for fDuration s: the input driver's pad.
+    virtual void AddVibration(int iPadMotor, float fIntensity, float fDuration, unsigned uPad);
     virtual void AddVibration(int iPadMotor, QMUCamera* pCamera, float fIntensity, float fDuration)
     {
         ++m_uVibrationRequests;

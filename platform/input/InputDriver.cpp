@@ -1,6 +1,7 @@
 #include "platform/input/InputDriver.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace Brenmor::Input {
@@ -121,6 +122,28 @@ void InputDriver::EndFrame()
 {
     for (Slot& slot : m_aSlots)
         slot.aPrevious = slot.aValues;
+    for (auto& motors : m_aPadRumble)
+        for (PadRumble& motor : motors)
+            motor = PadRumble{};
+}
+
+void InputDriver::AddPadRumble(int iPad, int iMotor, float fLevel, float fDuration)
+{
+    if (iPad < 0 || iPad >= kMaxPlayers || iMotor < 1 || iMotor > kRumbleMotors || !std::isfinite(fLevel))
+        return;
+    PadRumble& motor = m_aPadRumble[iPad][iMotor - 1];
+    const float fClamped = std::clamp(fLevel, 0.f, 1.f);
+    if (fClamped >= motor.fLevel) {
+        motor.fLevel = fClamped;
+        motor.fDuration = std::isfinite(fDuration) ? std::max(fDuration, 0.f) : 0.f;
+    }
+}
+
+InputDriver::PadRumble InputDriver::GetPadRumble(int iPad, int iMotor) const
+{
+    if (iPad < 0 || iPad >= kMaxPlayers || iMotor < 1 || iMotor > kRumbleMotors)
+        return {};
+    return m_aPadRumble[iPad][iMotor - 1];
 }
 
 void ForceFeedbackRecord::SetEffect(int iIndex, float fLevel)

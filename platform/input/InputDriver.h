@@ -70,6 +70,17 @@ public:
     // input manager once per frame after evaluation.
     void EndFrame();
 
+    // Pad motors 1 and 2 of the players' pads. Headless, each motor keeps the strongest level
+    // asked of it since the last EndFrame (several rumbles of one frame do not cancel each
+    // other) and the duration of that request. A bad pad or motor, or a level that is not a
+    // number, is ignored; the level is clamped to [0, 1].
+    struct PadRumble {
+        float fLevel = 0.f;    // 0..1
+        float fDuration = 0.f; // s
+    };
+    static constexpr int kRumbleMotors = 2;
+    void AddPadRumble(int iPad, int iMotor, float fLevel, float fDuration);
+    PadRumble GetPadRumble(int iPad, int iMotor) const;
     // Force feedback: gives the slot a record (a device that has force feedback).
     ForceFeedbackRecord* EnableForceFeedback(int iSlot);
     ForceFeedbackRecord* GetForceFeedback(int iSlot);
@@ -100,6 +111,7 @@ private:
         ForceFeedbackRecord forceFeedback;
     };
     std::array<Slot, kMaxControllers> m_aSlots;
+    PadRumble m_aPadRumble[kMaxPlayers][kRumbleMotors];
     float m_fWheelRotation = 0.5f;
     bool m_bWheelRotationReadable = false;
     int32_t m_iWheelRotationDegrees = 900;

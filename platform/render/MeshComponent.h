@@ -31,12 +31,19 @@ public:
     void SetModelPath(const std::string& sModel) { m_sModel = sModel; }
     bool HasModel() const { return !m_sModel.empty(); }
 
+    // The drawn body's rotation over the actor's placement (a car's body tilt). Headless it is
+    // only kept: the actor's node, which the model's parts and dummies hang from, keeps the
+    // actor's own placement.
+    void SetBodyTilt(const Math::Matrix34& m) { m_mBodyTilt = m; }
+    const Math::Matrix34& GetBodyTilt() const { return m_mBodyTilt; }
+
 private:
     // The model's root takes the actor's world placement.
     void FollowOwner();
 
     std::string m_sModel;
     StrongPtr<Graphics::GraphNode> m_pModelNodes; // in the scene graph while the mesh lives
+    Math::Matrix34 m_mBodyTilt;                   // rotation only; identity until set
 };
 
 } // namespace Brenmor::GameServices

@@ -1,8 +1,149 @@
 #include "game/vehicle/fx/QorVehicleSnapshot.h"
 
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+#include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/files/VirtualFile.h"
+#include "platform/files/VirtualPath.h"
 #include "platform/object/MemberMap.h"
 
 using namespace Brenmor;
+
+namespace {
+
+constexpr int kFailure = 0x10000;
+constexpr uint32_t kInputWords = 22;
+static_assert(QorFxSnapshot::kFileSize == 4 * (2 + kInputWords + 1), "mark, version, inputs, flags");
+constexpr uint32_t kSwappedMark = 0x33221100u; // the mark as a machine of the other order wrote it
+
+// The 22 input words in file order.
+template <class Snapshot, class Visit>
+void ForEachInputWord(Snapshot& s, Visit&& visit)
+{
+    visit(s.fSpeedKmh);
+    for (auto& f : s.afLateralSlip)
+        visit(f);
+    visit(s.fMeanLateralSlip);
+    for (auto& f : s.afLongitudinalSlip)
+        visit(f);
+    for (auto& f : s.afWheelGroundSpeed)
+        visit(f);
+    visit(s.vVelocityDir.x);
+    visit(s.vVelocityDir.y);
+    visit(s.vVelocityDir.z);
+    visit(s.vForwardDir.x);
+    visit(s.vForwardDir.y);
+    visit(s.vForwardDir.z);
+    visit(s.fAverageLateralSlip);
+    visit(s.uMaterialWord);
+}
+
+int Fail(const char* pWhat)
+{
+    QMU_LOG_FN(Core::LOG_ERROR, 0, "QorFxSnapshot::Read", "Bad effect snapshot: %s; nothing applied", pWhat);
+    return kFailure;
+}
+
+} // namespace
+
+int QorFxSnapshot::Write(Core::VirtualFile& file) const
+{
+    if (int iStatus = file.Write(kByteOrderMark))
+        return iStatus;
+    if (int iStatus = file.Write(kVersion))
+        return iStatus;
+    int iStatus = 0;
+    ForEachInputWord(*this, [&](const auto& word) {
+        if (iStatus != 0)
+            return;
+        if constexpr (std::is_same_v<std::remove_cv_t<std::remove_reference_t<decltype(word)>>, float>)
+            iStatus = file.Write(std::isfinite(word) ? word : 0.f); // an invalid direction reads back as none
+        else
+            iStatus = file.Write(word);
+    });
+    if (iStatus)
+        return iStatus;
+    const uint32_t uFlags =
+        (bMaterialDiffers ? 1u : 0u) | (bAnyWheelOnGround ? 2u : 0u) | (bBraking ? 4u : 0u);
+    return file.Write(uFlags);
+}
+
+int QorFxSnapshot::Read(Core::VirtualFile& file)
+{
+    uint32_t uMark = 0;
+    if (file.Read(uMark))
+        return Fail("file too short for its byte-order mark");
+    if (uMark == kSwappedMark)
+        file.FlipByteSwap();
+    else if (uMark != kByteOrderMark)
+        return Fail("byte-order mark of neither order");
+    uint32_t uVersion = 0;
+    if (file.Read(uVersion))
+        return Fail("file too short for its version");
+    if (uVersion != kVersion)
+        return Fail("unknown version");
+
+    QorFxSnapshot read;
+    int iStatus = 0;
+    bool bFinite = true;
+    ForEachInputWord(read, [&](auto& word) {
+        if (iStatus == 0)
+            iStatus = file.Read(word);
+        if constexpr (std::is_same_v<std::remove_reference_t<decltype(word)>, float>)
+            bFinite = bFinite && std::isfinite(word);
+    });
+    if (iStatus)
+        return Fail("file too short for its inputs");
+    if (!bFinite)
+        return Fail("an input that is not a finite number");
+    uint32_t uFlags = 0;
+    if (file.Read(uFlags))
+        return Fail("file too short for its flags");
+    if (uFlags & ~kKnownFlags)
+        return Fail("unknown flag bits");
+    read.bMaterialDiffers = (uFlags & 1u) != 0;
+    read.bAnyWheelOnGround = (uFlags & 2u) != 0;
+    read.bBraking = (uFlags & 4u) != 0;
+    *this = read;
+    return 0;
+}
+
+int QorFxSnapshot::WriteFile(const std::string& sPath) const
+{
+    Core::FileSystemController* pFiles = Core::FileSystemController::GetInstance();
+    const Core::VirtualPath path(sPath);
+    const Core::VirtualPath folder = path.GetParent();
+    if (!pFiles->IsDirectory(folder) && pFiles->MakeDirectory(folder) != 0) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "QorFxSnapshot::WriteFile", "Cannot make the folder of %s", sPath.c_str());
+        return kFailure;
+    }
+    StrongPtr<Core::VirtualFile> file;
+    int iStatus = pFiles->NewFile(path, file, false);
+    if (iStatus == 0 && !file)
+        iStatus = kFailure;
+    if (iStatus == 0)
+        iStatus = Write(*file);
+    if (iStatus == 0)
+        iStatus = file->Flush();
+    if (iStatus != 0)
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "QorFxSnapshot::WriteFile", "Cannot write %s", sPath.c_str());
+    return iStatus;
+}
+
+int QorFxSnapshot::ReadFile(const std::string& sPath)
+{
+    StrongPtr<Core::VirtualFile> file;
+    if (int iStatus = Core::FileSystemController::GetInstance()->OpenFile(Core::VirtualPath(sPath), file)) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "QorFxSnapshot::ReadFile", "Cannot open %s", sPath.c_str());
+        return iStatus;
+    }
+    if (!file)
+        return kFailure;
+    return Read(*file);
+}
 
 QMU_IMPLEMENT_TYPE(QorVehicleSnapshot, "QorVehicleSnapshot", GameServices::Component)
 

@@ -1,11 +1,58 @@
 #pragma once
-// Debug component of test levels: names an effect snapshot file whose surface-effect inputs
-// the car on the same actor shows again.
+// Effect snapshots: the inputs of a car's surface effects at one moment, kept in a small file
+// (docs/fx-snapshot.md) so that a developer can look at the effects of that moment at leisure.
+// The debug menu's "Take snapshot" writes one; the debug component below, placed on a car of
+// a test level, reads it back into the car's surface effects.
 #include <cstdint>
 #include <string>
 
+#include "platform/core/Intrusive.h"
+#include "platform/math/Vector.h"
 #include "platform/object/Component.h"
 
+namespace Brenmor::Core {
+class VirtualFile;
+}
+
+// The frozen inputs, in the file's order.
+struct QorFxSnapshot {
+    static constexpr uint32_t kByteOrderMark = 0x00112233u;
+    static constexpr uint32_t kVersion = 1;
+    static constexpr uint32_t kFileSize = 100; // bytes
+    static constexpr uint32_t kKnownFlags = 0x7u;
+
+    float fSpeedKmh = 0.f;
+    float afLateralSlip[4] = {};      // FL RL FR RR
+    float fMeanLateralSlip = 0.f;
+    float afLongitudinalSlip[4] = {}; // FL RL FR RR
+    float afWheelGroundSpeed[4] = {}; // m/s, FL FR RL RR
+    Brenmor::Math::Vector3 vVelocityDir;
+    Brenmor::Math::Vector3 vForwardDir;
+    float fAverageLateralSlip = 0.f;
+    uint32_t uMaterialWord = 0;
+    bool bMaterialDiffers = false;
+    bool bAnyWheelOnGround = false;
+    bool bBraking = false;
+
+    // The snapshot into an open file: mark, version, the 22 input words and the flags word; a
+    // value that is not a finite number is written as 0. 0, or the file's status at the first
+    // failing write.
+    int Write(Brenmor::Core::VirtualFile& file) const;
+    // The snapshot from an open file. A file written on a machine of the other byte order is
+    // read right (its mark reads reversed). A mark of neither order, another version, a short
+    // file, a value that is not a finite number or an unknown flag bit: the error is logged,
+    // the status returned and *this left as it was.
+    int Read(Brenmor::Core::VirtualFile& file);
+
+    // Whole files. Writing makes the parent folder when missing (0x10000 when it cannot);
+    // a partly written file stays. Reading fails as Read does, and when the file cannot be
+    // opened.
+    int WriteFile(const std::string& sPath) const;
+    int ReadFile(const std::string& sPath);
+};
+
+// Debug component of test levels: names a snapshot file whose inputs the surface effects on
+// the same actor show again, every frame, even in the editor or with the game paused.
 class QorVehicleSnapshot : public Brenmor::GameServices::Component {
     QMU_DECLARE_COMPONENT(QorVehicleSnapshot, Brenmor::GameServices::Component)
 
