@@ -6,7 +6,7 @@ top, a crest jump, a ford, a short tunnel and a hairpin.
 Outputs, beside this script:
   fi_stage01.qmesh  the ground, road, tunnel, tree trunks and rocks (docs/mesh.md)
   fi_stage01.qline  the road's centre line, start, checkpoints, finish, surfaces, corners
-  fi_stage01.plm    the level: the ground, fences, straw bales, the ford's water trigger, the car
+  fi_stage01.plm    the level: the ground, fences, straw bales, the ford's water trigger, the trees
 
 The ground is one height field triangulated in plan (Delaunay): rows of points that follow
 the road near it, a regular grid further away. One surface in plan cannot tear or overlap,
@@ -664,8 +664,9 @@ def clear_of_features(s):
 
 def add_trees(mesh, line, land, rng, objects):
     """Trunks as six-sided posts, 8 m tall, set into the ground. Dense in the forest
-    (gravel), sparse by the fields (tarmac) and on the snowy top."""
-    count = 0
+    (gravel), sparse by the fields (tarmac) and on the snowy top. Returns each trunk's
+    (x, y, ground z, road surface beside it), for the vegetation that shows the trees."""
+    trunks = []
     s = 20.0
     while s < line.length - 10:
         surface = surface_at(s)
@@ -685,8 +686,8 @@ def add_trees(mesh, line, land, rng, objects):
         z, _ = land.height(tx, ty)
         radius = 0.22 + 0.12 * rng.random()
         post(mesh, tx, ty, z - 0.5, z + 8.0, radius, 6, MAT["Wood"])
-        count += 1
-    return count
+        trunks.append((tx, ty, z, surface))
+    return trunks
 
 
 def post(mesh, x, y, z0, z1, r, sides, m):
@@ -1089,6 +1090,45 @@ def write_vegetation(w, line, land):
     w("    </actor>")
 
 
+# The trees over the mesh's trunks, as the level's vegetation (docs/stage.md): one plant type
+# per stretch of road. The forest's and the fields' trees are tall spruces; on the snowy top
+# they are stunted pines, lower than the trees whose echo a car's sound counts, so that the
+# top is open land to the ear as the fields are (where the trees stand too far apart).
+TREE_TYPES = [  # (actor, road surface beside the trunk, model height m, scale): 18 m and 9 m tall
+    ("Spruces", ("Tarmac", "Gravel"), 9.0, 2.0),
+    ("StuntedPines", ("Snow",), 9.0, 1.0),
+]
+TREES_UID = VEGETATION_UID + 1  # one per type
+# The stage's sound settings: the limits of the echo the roadside trees give a car's sound.
+STAGE_SOUND_UID = 9700          # above the numbered obstacles, so adding it renumbers nothing
+MIN_TREES_REVERB = 0.0
+MAX_TREES_REVERB = 1.0
+
+
+def write_trees(w, trees):
+    for k, (name, surfaces, height, scale) in enumerate(TREE_TYPES):
+        values = []
+        for x, y, z, surface in trees:
+            if surface in surfaces:
+                values += [x, y, z]  # the trunk's foot
+        w('    <actor name="%s" uid="%d">' % (name, TREES_UID + k))
+        w('      <component type="GenericInstanceComponent">')
+        w('        <property name="Model Height" value="%s"/>' % num(height))
+        w('        <property name="Scale" value="%s"/>' % num(scale))
+        w('        <property name="Positions" value="%s"/>' % " ".join(num(v) for v in values))
+        w("      </component>")
+        w("    </actor>")
+
+
+def write_stage_sound(w):
+    w('    <actor name="StageSound" uid="%d">' % STAGE_SOUND_UID)
+    w('      <component type="QorRallySound">')
+    w('        <property name="Min Trees Reverb" value="%s"/>' % num(MIN_TREES_REVERB))
+    w('        <property name="Max Trees Reverb" value="%s"/>' % num(MAX_TREES_REVERB))
+    w("      </component>")
+    w("    </actor>")
+
+
 # The race: the route along the centre line (its racing line, one section from the first
 # point to the last), the starting grid behind the start line, a portal at the start mark,
 # one at each checkpoint mark and one at the finish, the race path naming them in driving
@@ -1469,7 +1509,7 @@ def write_cameras(w, line, land):
     w("    </actor>")
 
 
-def write_level(path, line, land, objects, borders):
+def write_level(path, line, land, objects, borders, trees):
     out = []
     w = out.append
     w('<?xml version="1.0" encoding="utf-8"?>')
@@ -1484,6 +1524,8 @@ def write_level(path, line, land, objects, borders):
     w('        <property name="Shape" value="3"/>')
     w('        <property name="Mesh File" value="DATA:/LEVELS/FI_STAGE01/FI_STAGE01.QMESH"/>')
     w("      </component>")
+    # the ground is the stage's terrain: the cars' sound finds the roadside trees only on a terrain
+    w('      <component type="HeightmapComponent"/>')
     w("    </actor>")
     uid = [10]
 
@@ -1510,6 +1552,8 @@ def write_level(path, line, land, objects, borders):
     write_stop_zone(w, line, land)
     write_pace_notes(w, line, land)
     write_vegetation(w, line, land)
+    write_trees(w, trees)
+    write_stage_sound(w)
 
     for kind, k, px, py, z, h in objects:
         w('    <actor name="%s%03d" uid="%d">' % (kind, k, next_uid()))
@@ -1552,10 +1596,10 @@ def main():
         stage, ground_tris, longest)
     write_mesh(os.path.join(HERE, NAME + ".qmesh"), mesh, stats)
     write_line(os.path.join(HERE, NAME + ".qline"), line, land)
-    write_level(os.path.join(HERE, NAME + ".plm"), line, land, objects, borders)
+    write_level(os.path.join(HERE, NAME + ".plm"), line, land, objects, borders, trees)
     notes = write_pace_note_files(os.path.join(HERE, "..", "..", "tuning", "factories"), line)
     print("stage %.0f m (road %.0f m), %d vertices, %d triangles (%d ground), %d trees, %d rocks" % (
-        stage, line.length, len(mesh.verts), len(mesh.tris), ground_tris, trees, rocks))
+        stage, line.length, len(mesh.verts), len(mesh.tris), ground_tris, len(trees), rocks))
     print("longest ground edge %.1f m, steepest road grade %.1f %%" % (longest, 100 * steepest))
     print("%d pace notes" % len(notes))
 

@@ -1,10 +1,12 @@
 // The co-driver heard through the quick stage's drive (the run of tools/run-game.sh): the words
 // of the stage's notes are spoken one at a time from the voice bank's pace-note folder, in the
 // order of the notes along the road, the rest of a note giving way when the next one comes; and
-// the followed car's reverberation is the tunnel's while the car is inside the stage's tunnel.
+// the followed car's reverberation is the tunnel's while the car is inside the stage's tunnel,
+// rises to the level's most in the forest and is none on the open land either side of it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -16,6 +18,8 @@
 #include "game/vehicle/QorVehicleSnd.h"
 #include "game/world/QorTunnel.h"
 #include "platform/audio/AudioDriver.h"
+#include "platform/math/CatmullSpline.h"
+#include "platform/object/Actor.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/object/BaseObject.h"
 #include "support/RunGame.h"
@@ -37,6 +41,11 @@ struct Seen {
     int iTunnelEchoFrames = 0;            // of those, frames whose reverberation was the tunnel's
     float fMostReverbOutside = -1.f;      // a quarter of a second and more out of the tunnel
     int iOutsideFrames = 0;
+    struct ReverbSample {
+        float fDistance; // m along the car's stage line
+        float fReverb;
+    };
+    std::vector<ReverbSample> outsideSamples; // each new sample a quarter of a second out of the tunnel
     bool bReverbSampled = false;
     bool bFinished = false;
     bool bQueueEmptyAtFinish = false;
@@ -79,7 +88,12 @@ public:
         if (m_iFramesOut > 15 && pRace->GetState() == Va2Race::STATE_RACING) {
             ++g_seen.iOutsideFrames;
             g_seen.fMostReverbOutside = std::max(g_seen.fMostReverbOutside, snd.m_fReverb);
+            if (snd.m_fLastReverbTime != m_fLastSampleTime && pCar->m_pRacingLine && pCar->GetOwner()) {
+                const float fDistance = pCar->m_pRacingLine->GetPositionOnSpline(pCar->GetOwner()->GetPos()).fDistance;
+                g_seen.outsideSamples.push_back({fDistance, snd.m_fReverb});
+            }
         }
+        m_fLastSampleTime = snd.m_fLastReverbTime;
         m_bWasInTunnel = bInTunnel;
         g_seen.bReverbSampled = g_seen.bReverbSampled || snd.m_fLastReverbTime >= 0.f;
 
@@ -96,6 +110,7 @@ private:
     bool m_bWasEmpty = true;
     bool m_bWasInTunnel = false;
     int m_iFramesOut = 1000; // frames since the car was last inside a tunnel
+    float m_fLastSampleTime = -1.f;
 };
 
 // The words of the stage's notes, in file (road) order, one after another.
@@ -164,10 +179,45 @@ TEST_F(QorStageVoice, TheCoDriverSpeaksTheNotesInRoadOrderAndTheTunnelEchoes)
         EXPECT_TRUE(sPath == sMale + g_seen.spokenWords[i] || sPath == sFemale + g_seen.spokenWords[i]) << sPath;
     }
 
-    // the tunnel's echo while inside; no trees stand on this stage to echo elsewhere
+    // the tunnel's echo while inside
     EXPECT_TRUE(g_seen.bReverbSampled);
     EXPECT_GT(g_seen.iTunnelFrames, 60) << "over a second inside the tunnel";
     EXPECT_EQ(g_seen.iTunnelEchoFrames, g_seen.iTunnelFrames);
     EXPECT_GT(g_seen.iOutsideFrames, 60 * 60);
     EXPECT_LT(g_seen.fMostReverbOutside, 2.f);
+
+    // the trees' echo elsewhere: none by the fields (the trees far apart), up to the level's
+    // most (1) in the forest, none again on the snowy top (its pines too low). The forest
+    // echoes over most of its length: where the road runs along the edge of a square of the
+    // vegetation's search grid, one side's trees are not searched and the echo drops. The
+    // stretches keep clear of the forest's edges, where the five-sample mean moves.
+    struct Stretch {
+        float fFrom, fTo;  // m along the stage line
+        float fMost;       // the stretch's highest echo
+        float fLeastMean;  // the samples' mean is at least this
+        const char* what;
+    } stretches[] = {
+        {100.f, 1350.f, 0.f, 0.f, "open fields before the forest"},
+        {1600.f, 2900.f, 1.f, 0.6f, "the forest"},
+        {3300.f, 3850.f, 0.f, 0.f, "the snowy top after the forest"},
+    };
+    for (const Stretch& s : stretches) {
+        SCOPED_TRACE(s.what);
+        int iCount = 0;
+        float fSum = 0.f, fHighest = -1.f;
+        for (const Seen::ReverbSample& sample : g_seen.outsideSamples) {
+            if (sample.fDistance < s.fFrom || sample.fDistance > s.fTo)
+                continue;
+            ++iCount;
+            fSum += sample.fReverb;
+            fHighest = std::max(fHighest, sample.fReverb);
+            EXPECT_GE(sample.fReverb, 0.f) << sample.fDistance << " m";
+            EXPECT_LE(sample.fReverb, s.fMost) << sample.fDistance << " m";
+        }
+        const float fMean = iCount > 0 ? fSum / static_cast<float>(iCount) : 0.f;
+        std::printf("trees' echo, %s: %d samples, mean %.2f, highest %.2f\n", s.what, iCount, fMean, fHighest);
+        EXPECT_GT(iCount, 50) << "samples in the stretch";
+        EXPECT_GE(fMean, s.fLeastMean);
+        EXPECT_EQ(fHighest, s.fMost);
+    }
 }

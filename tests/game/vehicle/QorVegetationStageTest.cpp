@@ -3,6 +3,8 @@
 // trunk, then drops it onto the road. The bushes it drives through are hidden and each
 // rustles with the foliage impact; the others stand. The trunk plays the hard impact; the
 // landing plays the plate hit. Each is what the headless audio driver recorded as started.
+// The stage's trees (plants with a model, one at each trunk) stand well off the road, where no
+// car on it reaches them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,8 +63,10 @@ struct StageResult {
     std::vector<std::string> dropSounds;   // started from the drop to the end
     std::vector<std::string> placedSounds; // started while the car stood still before the drop
     size_t uStartedTotal = 0;
-    std::vector<Vector3> plantPositions;   // every plant of the level, as planted
+    std::vector<Vector3> plantPositions;   // every bush of the level, as planted
     std::vector<float> plantHeights;       // m, each one's height over the ground under it
+    std::vector<Vector3> treePositions;    // every plant with a model, as planted
+    size_t uTreesStanding = 0;             // of them, shown after the car's runs
 };
 
 StageResult g_stage;
@@ -109,7 +113,16 @@ public:
         Game::GenericInstanceSpawner* pSpawner = Game::GenericInstanceSpawner::GetInstance();
         if (m_uSteps == kBushStep && pSpawner) {
             g_stage.bPlanted = true;
-            m_plants = pSpawner->GetInstancesInOBB(Everywhere(), 1.f, false);
+            // the bushes (plants without a model) apart from the trees
+            for (Game::GenericInstance* pPlant : pSpawner->GetInstancesInOBB(Everywhere(), 1.f, false)) {
+                const Game::GenericInstanceType* pType = pSpawner->GetGenericInstanceType(pPlant->uType);
+                if (pType && pType->bHasModel) {
+                    m_trees.push_back(pPlant);
+                    g_stage.treePositions.push_back(pPlant->position);
+                } else {
+                    m_plants.push_back(pPlant);
+                }
+            }
             g_stage.uPlants = m_plants.size();
             for (const Game::GenericInstance* pPlant : m_plants) {
                 g_stage.plantPositions.push_back(pPlant->position);
@@ -156,6 +169,8 @@ public:
             m_uMark = uStarted;
         } else if (m_uSteps == kEndStep) {
             g_stage.dropSounds = StartedSince(m_uMark);
+            for (const Game::GenericInstance* pTree : m_trees)
+                g_stage.uTreesStanding += pTree->uDisplay != 0 ? 1 : 0;
             g_stage.uStartedTotal = uStarted;
         }
         return 0;
@@ -170,7 +185,8 @@ private:
     }
     uint64_t m_uSteps = 0;
     size_t m_uMark = 0;
-    std::vector<Game::GenericInstance*> m_plants;
+    std::vector<Game::GenericInstance*> m_plants; // the bushes
+    std::vector<Game::GenericInstance*> m_trees;
     Vector3 m_start; // where the car set off through the first clump, on the shoulder
     Vector3 m_along; // and the way it went
 };
@@ -259,4 +275,19 @@ TEST_F(QorVegetationStage, TheBushesStandOnTheShoulderBesideTheRoadAtBodyHeight)
         EXPECT_GT(g_stage.plantHeights[i], 0.5f);
         EXPECT_LT(g_stage.plantHeights[i], 1.f);
     }
+}
+
+TEST_F(QorVegetationStage, TheTreesStandWellOffTheRoadAndTheTrunkRunBreaksNone)
+{
+    ASSERT_EQ(0, s_iResult);
+    std::ifstream file(kData + "/levels/fi_stage01/fi_stage01.qline");
+    const std::string sText((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    Va2CentreLine line;
+    ASSERT_EQ(line.Read(sText, "fi_stage01.qline"), 0);
+    EXPECT_GT(g_stage.treePositions.size(), 200u) << "a tree at each trunk";
+    // beyond the road, its 1 m shoulder and 2 m more: out of reach of a car on the road
+    const float fClear = line.GetWidth() / 2.f + 1.f + 2.f;
+    for (const Vector3& p : g_stage.treePositions)
+        EXPECT_GT(PlanDistance(line.GetPoints(), p), fClear) << p.x << " " << p.y;
+    EXPECT_EQ(g_stage.uTreesStanding, g_stage.treePositions.size()) << "a car meets the trunk, not the tree";
 }
