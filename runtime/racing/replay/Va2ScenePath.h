@@ -319,7 +319,8 @@ private:
         int c = std::clamp(m_iCursor, 0, n - 1);
         float ct = m_fCursorTime;
         if (ct < fTimeMs) {
-            while (c + 1 < n && TimeAt(c + 1) < fTimeMs) {
+            // a point recorded at exactly the time is the one found, as going backwards finds it
+            while (c + 1 < n && TimeAt(c + 1) <= fTimeMs) {
                 ++c;
                 ct = TimeAt(c);
             }

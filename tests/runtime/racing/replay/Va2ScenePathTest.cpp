@@ -201,8 +201,9 @@ TEST(Va2ScenePath, CursorLookupsForwardBackwardAndAtPointTimes)
         const char* what;
     } steps[] = {
         {300.f, 1, 15.f, 10.f, "inside a segment with neighbours on both sides"},
-        {400.f, 1, 20.f, 10.f, "at a point's time moving forward: previous point, factor 1"},
-        {400.f, 1, 20.f, 10.f, "same time again: the cursor does not move"},
+        {400.f, 2, 20.f, 20.f, "at a point's time moving forward: that point, factor 0"},
+        {400.f, 2, 20.f, 20.f, "same time again: the cursor does not move"},
+        {600.f, 3, 30.f, 30.f, "at the last point's time moving forward: the last point"},
         {700.f, 3, 30.f, 30.f, "after the last point"},
         {400.f, 2, 20.f, 20.f, "at a point's time moving backward: that point, factor 0"},
         {-50.f, 0, 0.f, 0.f, "before the first point"},
