@@ -357,6 +357,7 @@ void QorLoadingScreen::End()
     LoadingScreen::End();
     if (!m_bShown)
         return;
+    // back under the overlay root, where the indicator stands outside loads
     if (HudNode* pVoiceChat = GetVoiceChatNode())
-        QMUGuiManager::GetInstance()->GetRootNode()->AddNode(pVoiceChat);
+        QMUGuiManager::GetInstance()->GetOverlayRootNode()->AddNode(pVoiceChat);
 }

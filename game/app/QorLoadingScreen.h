@@ -32,7 +32,7 @@ public:
     int Create(Brenmor::Game::GameEngine* pEngine) override;
     // Prepares the screen for the level the engine is loading.
     void Begin(Brenmor::Game::GameEngine* pEngine) override;
-    // Moves the voice-chat indicator back under the GUI root when the screen was shown.
+    // Moves the voice-chat indicator back under the GUI overlay root when the screen was shown.
     void End() override;
 
     // Whether the current load shows the screen (every level but the intro movie); the

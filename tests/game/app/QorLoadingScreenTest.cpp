@@ -264,7 +264,8 @@ TEST_F(QorLoadingScreenTest, TheVoiceChatIndicatorStaysOverTheLoadAndReturnsAfte
     EXPECT_EQ(TextKey(m_pScreen->GetLevelTitle()), "EMPTY");
     EXPECT_EQ(m_pScreen->m_pVoiceChat->GetParent(), m_pScreen->GetPermanentDummy());
     m_pScreen->End();
-    EXPECT_EQ(m_pScreen->m_pVoiceChat->GetParent(), QMUGuiManager::GetInstance()->GetRootNode());
+    EXPECT_EQ(m_pScreen->m_pVoiceChat->GetParent(), QMUGuiManager::GetInstance()->GetOverlayRootNode())
+        << "back where the indicator stands outside loads";
 }
 
 TEST_F(QorLoadingScreenTest, TheRallySchoolTitleFollowsTheGameEngine)
