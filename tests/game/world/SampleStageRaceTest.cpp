@@ -21,6 +21,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/HeightmapComponent.h"
 #include "platform/render/MeshComponent.h"
 #include "platform/world/GenericInstanceComponent.h"
 #include "runtime/racing/paths/Va2CentreLine.h"
@@ -94,6 +95,7 @@ protected:
         GameServices::RegisterComponent<GameServices::SoundListener3D>(pFactory);
         RegisterCameraComponents(pFactory);
         GameServices::RegisterComponent<GameServices::GenericInstanceComponent>(pFactory);
+        GameServices::RegisterRenderComponents(pFactory); // the ground's terrain
         QorRegisterComponents(pFactory);
         std::vector<GameServices::ActorDesc> level;
         Core::LogCapture log;

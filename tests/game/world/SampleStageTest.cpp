@@ -34,6 +34,7 @@
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/HeightmapComponent.h"
 #include "platform/render/Lights.h"
 #include "platform/render/MeshComponent.h"
 #include "platform/world/GenericInstanceComponent.h"
@@ -402,6 +403,7 @@ protected:
         GameServices::RegisterComponent<GameServices::SoundListener3D>(GameServices::ObjectFactory::GetInstance());
         RegisterCameraComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::GenericInstanceComponent>(GameServices::ObjectFactory::GetInstance());
+        GameServices::RegisterRenderComponents(GameServices::ObjectFactory::GetInstance()); // the ground's terrain
         QorRegisterComponents(GameServices::ObjectFactory::GetInstance());
     }
     void TearDown() override
