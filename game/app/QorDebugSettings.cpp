@@ -8,6 +8,7 @@
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/rallyschool/QorReplayPath.h"
 #include "game/vehicle/QorTyreGrip.h"
+#include "game/vehicle/fx/QorVehicleSnapshot.h"
 #include "game/vehicle/fx/QorVehicleSurfaceFx.h"
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
@@ -199,13 +200,11 @@ QorVehicleSurfaceFx* QorDebugSettings::FindSnapshotSource()
 
 void QorDebugSettings::TakeFxSnapshot(MenuDebugEntry&, void*)
 {
-    if (!FindSnapshotSource())
+    const QorVehicleSurfaceFx* pFx = FindSnapshotSource();
+    if (!pFx)
         return;
-    const std::string sPath = FindFreeSnapshotPath();
-    // The surface effects do not write their snapshot file yet (their SerializeSnapshot
-    // lands with the effect component); the name it will take is logged meanwhile.
-    QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorDebugSettings::TakeFxSnapshot",
-               "No snapshot writer for the surface effects; %s not written", sPath.c_str());
+    // one file per activation; the writer logs what fails
+    QorFxSnapshot::From(*pFx).WriteFile(FindFreeSnapshotPath());
 }
 
 void QorDebugSettings::OnHideArrowsChanged(MenuDebugEntry& entry, void*)

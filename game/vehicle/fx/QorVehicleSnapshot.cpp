@@ -1,5 +1,9 @@
 #include "game/vehicle/fx/QorVehicleSnapshot.h"
 
+#include "game/vehicle/fx/QorVehicleSurfaceFx.h"
+#include "platform/engine/GameContext.h"
+#include "platform/object/Actor.h"
+
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -145,6 +149,44 @@ int QorFxSnapshot::ReadFile(const std::string& sPath)
     return Read(*file);
 }
 
+QorFxSnapshot QorFxSnapshot::From(const QorVehicleSurfaceFx& fx)
+{
+    QorFxSnapshot s;
+    s.fSpeedKmh = fx.m_fSpeedKmh;
+    for (int i = 0; i < 4; ++i) {
+        s.afLateralSlip[i] = fx.m_afLateralSlip[i];
+        s.afLongitudinalSlip[i] = fx.m_afLongitudinalSlip[i];
+        s.afWheelGroundSpeed[i] = fx.m_afWheelGroundSpeed[i];
+    }
+    s.fMeanLateralSlip = fx.m_fMeanLateralSlip;
+    s.vVelocityDir = fx.m_vVelocityDir;
+    s.vForwardDir = fx.m_vForwardDir;
+    s.fAverageLateralSlip = fx.m_fAverageLateralSlip;
+    s.uMaterialWord = fx.m_uMaterialWord;
+    s.bMaterialDiffers = fx.m_bMaterialDiffers;
+    s.bAnyWheelOnGround = fx.m_bAnyWheelOnGround;
+    s.bBraking = fx.m_bBraking;
+    return s;
+}
+
+void QorFxSnapshot::ApplyTo(QorVehicleSurfaceFx& fx) const
+{
+    fx.m_fSpeedKmh = fSpeedKmh;
+    for (int i = 0; i < 4; ++i) {
+        fx.m_afLateralSlip[i] = afLateralSlip[i];
+        fx.m_afLongitudinalSlip[i] = afLongitudinalSlip[i];
+        fx.m_afWheelGroundSpeed[i] = afWheelGroundSpeed[i];
+    }
+    fx.m_fMeanLateralSlip = fMeanLateralSlip;
+    fx.m_vVelocityDir = vVelocityDir;
+    fx.m_vForwardDir = vForwardDir;
+    fx.m_fAverageLateralSlip = fAverageLateralSlip;
+    fx.m_uMaterialWord = uMaterialWord;
+    fx.m_bMaterialDiffers = bMaterialDiffers;
+    fx.m_bAnyWheelOnGround = bAnyWheelOnGround;
+    fx.m_bBraking = bBraking;
+}
+
 QMU_IMPLEMENT_TYPE(QorVehicleSnapshot, "QorVehicleSnapshot", GameServices::Component)
 
 QorVehicleSnapshot::QorVehicleSnapshot(GameServices::Actor& owner, GameServices::CreationDesc& desc)
@@ -161,4 +203,47 @@ void QorVehicleSnapshot::RegisterMembers()
     t.Field("Snapshot filename", &QorVehicleSnapshot::m_sSnapshotFilename);
     t.Field("Wheel speed", &QorVehicleSnapshot::m_fWheelSpeed);
     t.Field("Particle time factor", &QorVehicleSnapshot::m_fParticleTimeFactor);
+}
+
+int QorVehicleSnapshot::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (int iStatus = Component::PostObjectInit(desc))
+        return iStatus;
+    if (!m_sSnapshotFilename.empty())
+        LoadSnapshot();
+    return 0;
+}
+
+int QorVehicleSnapshot::Start(Game::GameContext&)
+{
+    if (!m_sSnapshotFilename.empty())
+        LoadSnapshot();
+    return 0;
+}
+
+void QorVehicleSnapshot::OnPropertyModified(const StringId& name)
+{
+    Component::OnPropertyModified(name);
+    static const StringId s_filename("Snapshot filename");
+    if (name == s_filename && !m_sSnapshotFilename.empty())
+        LoadSnapshot();
+}
+
+int QorVehicleSnapshot::LoadSnapshot()
+{
+    QorVehicleSurfaceFx* pFx = GameServices::GetComponent<QorVehicleSurfaceFx>(GetOwner());
+    if (m_sSnapshotFilename.empty() || !pFx) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "QorVehicleSnapshot::LoadSnapshot", "No snapshot to read%s",
+                   pFx ? "" : ": the actor has no surface effects");
+        m_iLastStatus = kFailure;
+        return m_iLastStatus;
+    }
+    QorFxSnapshot snapshot;
+    m_iLastStatus = snapshot.ReadFile(m_sSnapshotFilename);
+    pFx->m_bSnapshotMode = m_iLastStatus == 0;
+    if (m_iLastStatus == 0) {
+        snapshot.ApplyTo(*pFx);
+        pFx->m_iEngineWearLevel = 0; // no engine smoke in a snapshot
+    }
+    return m_iLastStatus;
 }

@@ -14,6 +14,8 @@ namespace Brenmor::Core {
 class VirtualFile;
 }
 
+class QorVehicleSurfaceFx;
+
 // The frozen inputs, in the file's order.
 struct QorFxSnapshot {
     static constexpr uint32_t kByteOrderMark = 0x00112233u;
@@ -49,6 +51,11 @@ struct QorFxSnapshot {
     // opened.
     int WriteFile(const std::string& sPath) const;
     int ReadFile(const std::string& sPath);
+
+    // The surface effects' inputs, and back (engine wear, yaw rate and the longitudinal term
+    // are not part of a snapshot and are left alone).
+    static QorFxSnapshot From(const QorVehicleSurfaceFx& fx);
+    void ApplyTo(QorVehicleSurfaceFx& fx) const;
 };
 
 // Debug component of test levels: names a snapshot file whose inputs the surface effects on
@@ -60,10 +67,24 @@ public:
     QorVehicleSnapshot(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
 
     bool ShouldOwnerBeDynamic() const override { return true; }
+    // Reads the named snapshot (when one is named) once the siblings exist.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // The surface effects reset themselves when they start: the snapshot is read again after.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // A new "Snapshot filename" is read at once.
+    void OnPropertyModified(const Brenmor::StringId& name) override;
+    // Reads the named file into the surface effects of the actor: 0 on success, 0x10000
+    // without a file name or surface effects (logged), else the read's status.
+    int LoadSnapshot();
+    // Status of the last read (0 when none was tried).
+    int GetLastStatus() const { return m_iLastStatus; }
 
     std::string m_sSnapshotFilename;    // "Snapshot filename"
     float m_fWheelSpeed = 0.f;          // "Wheel speed", m/s
     float m_fParticleTimeFactor = 1.f;  // "Particle time factor", > 0
     float m_fOtherFactor = 1.f;
     uint32_t m_auReserved[4] = {};
+
+private:
+    int m_iLastStatus = 0;
 };
