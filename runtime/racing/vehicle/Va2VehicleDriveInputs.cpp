@@ -105,6 +105,12 @@ void Va2VehicleDriveInputs::Update(float dt)
         fBrake = pBraking->GetBrake();
         fHandbrake = pBraking->GetHandbrake();
     }
+    // The pedals that reach the drive are the car's longitudinal drive input, as the AI's
+    // controller writes its own (skid marks read whether the car brakes).
+    if (!bUseAI && pHuman->GetVehicle()) {
+        const float fPedals = fAccel - fBrake;
+        pHuman->GetVehicle()->m_fThrottleBrakeInput = fPedals >= 1.f ? 1.f : (fPedals < 0.f ? -1.f : 0.f);
+    }
 
     Vehicle::PxVehicleDrive4W& drive = *m_pVehicleSDK->m_pVehicle;
     Vehicle::PxVehicleDriveDynData& dyn = drive.mDriveDynData;

@@ -1,7 +1,14 @@
 #pragma once
 // Skid marks of one wheel: while the tyre marks the ground, a strip of textured quads is
 // laid under the wheel from a fixed ring pool; each quad fades out. One instance sits on
-// each wheel actor of a car; its tunables live under "<car>.<wheel>.Va2SkidMarks".
+// each wheel actor of a car; its tunables live under "<car>.<wheel>.Va2SkidMarks". Every
+// wheel of every car draws through one shared renderer (Va2SkidMarksRenderer).
+//
+// How strongly the tyre marks (0 none, 1 full): the car's mean lateral slip on known ground,
+// braking while rolling forward for more than 0.3 s (half of the braking time, up to 1),
+// 0.75 x the wheel's lateral slip, its longitudinal slip from 0.75 on; all of it scaled by
+// the speed (nothing up to 10 km/h, full from 30 km/h) and "Global Alpha Factor". A quad
+// starts at alpha half the strength and fades to nothing in "FadeOut Time" at full strength.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,7 +16,9 @@
 #include "platform/core/Intrusive.h"
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
+#include "platform/render/SceneGraph.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
+#include "runtime/racing/wheel/Va2SkidMarksRenderer.h"
 #include "runtime/racing/vehicle/Va2VehicleListener.h"
 
 class Va2PhysicWheel;
@@ -35,11 +44,30 @@ public:
     Va2SkidMarks(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~Va2SkidMarks() override;
 
+    // Finds the wheel and the car (0x10000 without either), listens for the car's teleports,
+    // declares the live settings and makes sure the shared renderer exists.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
-    void UpdateSettingValue(uint32_t uSettingId) override {}
+    // Listens to its settings, re-reads them and allocates the pool.
+    int Start(Brenmor::Game::GameContext& context) override;
+    // Fades the pool, judges the strength, lays this frame's mark and hands the pool to the
+    // renderer.
+    int Manage(Brenmor::Game::GameContext& context) override;
+    // Takes the pool from the renderer and frees it.
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // Re-reads width, length and offset from the setting tree, whatever the id.
+    void UpdateSettingValue(uint32_t uSettingId) override;
     // A teleport breaks the strip: the next mark starts a new one.
     void OnVehicleEvent(const Va2VehicleEvent& event, void* pData) override;
-    virtual void UpdateWheelData() {}
+    // Refreshes the inputs (speed, drive input, slips, contact) from the wheel and the car.
+    virtual void UpdateWheelData();
+
+    // One frame of dt seconds from the current inputs (Manage without the input refresh).
+    void Step(float dt);
+    // The strength of this frame's mark from the inputs; advances the braking timer by dt.
+    float ComputeIntensity(float dt);
+    // Writes the current quad: from the last point L (side SL) to P (side S), half-width w.
+    void SetQuad(const Brenmor::Math::Vector3& P, const Brenmor::Math::Vector3& L, const Brenmor::Math::Vector3& SL,
+                 const Brenmor::Math::Vector3& S, float w, float fAlpha, float fRate, bool bBackward);
 
     Brenmor::Math::Vector3 GetOffset() const { return m_vOffset; }
     void SetOffset(const Brenmor::Math::Vector3& v);
@@ -53,6 +81,11 @@ public:
     // "<car>.<wheel>.Va2SkidMarks", from the current actor names.
     std::string BuildSettingPrefix() const;
     static int GetInstanceCount() { return s_iInstanceCount; }
+    // The renderer every skid mark draws through; null before the first component's
+    // initialisation and after the last one is gone.
+    static Va2SkidMarksRenderer* GetSharedRenderer() { return s_spRenderer.Get(); }
+    // Makes the shared renderer (material, buffer) and links it under that scene node.
+    static void CreateSharedRenderer(Brenmor::Graphics::GraphNode* pSceneNode);
 
     Va2PhysicWheel* m_pWheel = nullptr;
     Va2Vehicle* m_pVehicle = nullptr;
@@ -86,5 +119,8 @@ protected:
 private:
     // Keeps the car's component alive while it still holds this listener.
     Brenmor::Core::StrongPtr<Brenmor::GameServices::Component> m_pListenedVehicle;
+    void ReleasePool();
+
     static int s_iInstanceCount;
+    static Brenmor::StrongPtr<Va2SkidMarksRenderer> s_spRenderer;
 };

@@ -1,0 +1,90 @@
+#pragma once
+// The one render entity that draws every skid mark of every car. Each skid-mark component
+// hands its quad pool in every frame; once per frame the renderer writes every active quad
+// of every pool it was handed into one dynamic vertex buffer (two triangles a quad) and
+// draws it in a single call with the shared "SKIDMARKS" material. Headless nothing is
+// drawn: the buffer, its triangle count and the material are kept for tests to read.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Intrusive.h"
+#include "platform/render/Material.h"
+#include "platform/render/SceneGraph.h"
+
+struct Va2SkidMarkQuad;
+
+// One vertex of the buffer: position, texture coordinates, colour (24 bytes).
+struct Va2SkidMarkVertex {
+    float x = 0.f, y = 0.f, z = 0.f;
+    float u = 0.f, v = 0.f;
+    uint32_t uColor = 0; // 0xAARRGGBB
+};
+static_assert(sizeof(Va2SkidMarkVertex) == 24, "a skid-mark vertex takes 24 bytes");
+
+class Va2SkidMarksRenderer : public Brenmor::Graphics::GraphNode {
+    QMU_DECLARE_TYPE(Va2SkidMarksRenderer)
+
+public:
+    static constexpr uint32_t kMaxVertices = 60000; // 10000 quads
+    static constexpr const char* kEffectPath = "DATA:/ENGINE/Effects/SkidMark.PFX";
+    static constexpr const char* kMaterialName = "SKIDMARKS";
+    static constexpr const char* kRenderLayer = "ParticleEmitterUnlit";
+
+    Va2SkidMarksRenderer();
+    ~Va2SkidMarksRenderer() override;
+
+    // The shared "SKIDMARKS" material over the skid-mark effect. Headless materials hold no
+    // texture nor blend state: the renderer keeps its diffuse map's path and blending.
+    static Brenmor::StrongPtr<Brenmor::Graphics::Material> CreateMaterial();
+
+    // Makes the vertex buffer of kMaxVertices vertices and its one triangle-list command
+    // (empty); 0 on success.
+    int CreateGeometry();
+    void SetMaterial(const Brenmor::StrongPtr<Brenmor::Graphics::Material>& pMaterial) { m_spMaterial = pMaterial; }
+    Brenmor::Graphics::Material* GetMaterial() const { return m_spMaterial.Get(); }
+    // The material's "DiffuseMap" texture, blended multiplicatively with what lies below.
+    void SetDiffuseMap(const std::string& sPath) { m_sDiffuseMap = sPath; }
+    const std::string& GetDiffuseMap() const { return m_sDiffuseMap; }
+    bool IsMultiplicativeAlpha() const { return true; }
+
+    // A pool already handed in gets its new count; another is appended.
+    void RegisterPool(const Va2SkidMarkQuad* pPool, int iCount);
+    // Takes the pool out, the others keep their order; nothing when it is absent.
+    void UnregisterPool(const Va2SkidMarkQuad* pPool);
+    size_t GetPoolCount() const { return m_Pools.size(); }
+
+    // Once per view: the buffer is rebuilt on the first call of a frame only. True when
+    // there is something to draw.
+    bool PrepareRender(uint64_t uFrameIndex);
+    // Writes every active quad of the pools handed in, in order, while the buffer has room;
+    // then forgets the pools (each component hands its pool in again next frame).
+    void RebuildVertices();
+
+    // What the draw call would draw: the buffer's first GetVertexCount() vertices.
+    const std::vector<Va2SkidMarkVertex>& GetVertices() const { return m_vertices; }
+    uint32_t GetVertexCount() const { return m_uPrimitiveCount * 3; }
+    uint32_t GetPrimitiveCount() const { return m_uPrimitiveCount; } // triangles
+    uint32_t GetMaxVertices() const { return m_uMaxVertices; }
+    bool HasGeometry() const { return m_bHasGeometry; }
+
+    // The colour of a quad of that alpha: white with 0x32 and 0xB4 in its two low bytes and
+    // the alpha in its high byte.
+    static uint32_t QuadColor(float fAlpha);
+
+private:
+    struct Pool {
+        const Va2SkidMarkQuad* pQuads = nullptr;
+        int iCount = 0;
+    };
+
+    Brenmor::StrongPtr<Brenmor::Graphics::Material> m_spMaterial;
+    std::string m_sDiffuseMap;
+    bool m_bHasGeometry = false;
+    uint32_t m_uMaxVertices = 0;
+    std::vector<Va2SkidMarkVertex> m_vertices; // the dynamic vertex buffer, sized once
+    uint32_t m_uPrimitiveCount = 0;            // triangles of the one draw command
+    std::vector<Pool> m_Pools;                 // handed in since the last rebuild
+    uint64_t m_uLastFrame = 0;
+    bool m_bRendered = false;                  // m_uLastFrame is valid
+};
