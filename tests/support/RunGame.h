@@ -13,6 +13,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/BaseObject.h"
+#include "platform/physics/PhysicsManager.h"
 
 namespace TestSupport {
 
@@ -31,6 +32,9 @@ int RunGameInProcessWith(const std::vector<std::string>& args)
     // and the input layer afresh: a run that ended with the player's car in its AI driver's
     // hands must not leave the next run its device and handler state, as a new process would not
     Brenmor::Input::InputManager::ResetInstance();
+    // and a fresh physics world: the ids and the pair order a world built up over the runs
+    // before it changed how a crowded race came out
+    Brenmor::Physics::PhysicsManager::ResetInstance();
     QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
     int iResult = 0;
     {
