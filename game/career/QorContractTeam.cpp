@@ -1,11 +1,16 @@
 #include "game/career/QorContractTeam.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "game/career/QorCareerData.h"
+#include "game/career/QorCareerManager.h"
 #include "game/profile/QorByteStream.h"
 #include "game/race/QorRaceManager.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/wear/QorWearAndTearManager.h"
+#include "platform/core/Log.h"
 #include "platform/object/Actor.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 
@@ -41,8 +46,7 @@ void QorCareerCarState::Reset()
     m_fDamageRatio = 0.f;
     m_fDirtRatio = 0.f;
     m_Breakables.Reset();
-    m_afWearValues.fill(kWearUnset);
-    m_aiWearIndices.fill(-1);
+    m_Wear.Reset();
     m_afPartDamages.fill(0.f);
     m_afStartPartDamages.fill(0.f);
 }
@@ -57,6 +61,19 @@ void QorCareerCarState::CaptureFromVehicle(const Brenmor::GameServices::Actor* p
         m_fDamageRatio = pVehicle->m_fDamageRatio;
         m_fDirtRatio = pVehicle->m_fDirtRatio;
     }
+    CaptureWear(pActor);
+}
+
+void QorCareerCarState::CaptureWear(const Brenmor::GameServices::Actor* pActor)
+{
+    if (const QorWearAndTearManager* pWear = pActor ? Brenmor::GetComponent<QorWearAndTearManager>(pActor) : nullptr)
+        pWear->CaptureWearState(&m_Wear);
+}
+
+void QorCareerCarState::RestoreWear(Brenmor::GameServices::Actor* pActor) const
+{
+    if (QorWearAndTearManager* pWear = pActor ? Brenmor::GetComponent<QorWearAndTearManager>(pActor) : nullptr)
+        pWear->RestoreWearState(&m_Wear);
 }
 
 void QorCareerCarState::ApplyToVehicle(Brenmor::GameServices::Actor* pActor) const
@@ -71,11 +88,63 @@ void QorCareerCarState::ApplyToVehicle(Brenmor::GameServices::Actor* pActor) con
         m_Breakables.Apply(pBreakables);
         pBreakables->UpdateSideLifeRatios();
     }
+    RestoreWear(pActor);
 }
 
 void QorCareerCarState::UpdatePartDamages()
 {
+    for (int iType = QorRepairType::Engine; iType < QorRepairType::Bodywork; ++iType)
+        m_afPartDamages[static_cast<size_t>(iType)] = std::clamp(m_Wear.GetAverageWear(iType), 0.f, 1.f);
     m_afPartDamages[QorRepairType::Bodywork] = std::clamp(m_fDamageRatio, 0.f, 1.f);
+}
+
+void QorCareerCarState::RepairPart(int iRepairType, float fDamage)
+{
+    if (iRepairType < 0 || iRepairType >= kPartCount || !std::isfinite(fDamage))
+        return;
+    const bool bBody = iRepairType == QorRepairType::Bodywork;
+    const float fTarget = std::clamp(fDamage, 0.f, 1.f);
+    const float fNow = std::clamp(bBody ? m_fDamageRatio : m_Wear.GetAverageWear(iRepairType), 0.f, 1.f);
+    if (fTarget >= fNow)
+        return; // a repair never wears a part
+    if (bBody)
+        m_fDamageRatio = fTarget;
+    else
+        m_Wear.LimitWear(fTarget, iRepairType);
+    UpdatePartDamages();
+}
+
+void QorCareerCarState::TransferWear(QorByteWriter& s, const QorWearAndTearState& wear)
+{
+    for (float f : wear.m_afWear)
+        s.F32(f);
+    for (int32_t i : wear.m_aiRepairType)
+        s.I32(i);
+}
+
+void QorCareerCarState::TransferWear(QorByteReader& s, QorWearAndTearState& wear)
+{
+    QorWearAndTearState read;
+    for (float& f : read.m_afWear)
+        s.F32(f);
+    for (int32_t& i : read.m_aiRepairType)
+        s.I32(i);
+    if (!s.IsGood())
+        return; // a short save: the stream has failed already
+    for (int i = 0; i < QorWearAndTearState::kSlots; ++i) {
+        const float fWear = read.m_afWear[static_cast<size_t>(i)];
+        const int32_t iType = read.m_aiRepairType[static_cast<size_t>(i)];
+        const bool bUnset = fWear == QorWearAndTearState::kUnsetWear && iType == -1;
+        // a repair type past Bodywork is a part no repair covers (8)
+        const bool bValid = std::isfinite(fWear) && fWear >= 0.f && fWear <= 1.f && iType >= 0 && iType <= 8;
+        if (!bUnset && !bValid) {
+            QMU_LOG(Brenmor::Core::LOG_ERROR, 0, "Saved car wear: entry %d holds wear %g of repair type %d", i,
+                    static_cast<double>(fWear), iType);
+            s.MarkDamaged();
+            return;
+        }
+    }
+    wear = read;
 }
 
 void QorCareerCarState::TransferBreakables(QorByteWriter& s, const Va2BreakablesDamageState& record)
@@ -109,4 +178,12 @@ bool QorContractTeam::IsValid() const
 {
     return m_uTeamIndex < TeamCount() && m_CarState.m_uCarIndex < CarCount() && m_CoDriver.IsValid() &&
            m_ChiefMechanic.IsValid();
+}
+
+QorCareerCarState* QorGetCareerCarState()
+{
+    if (!g_pQorCareerManager || !QorCareerManager::IsCareerOrSeasonMode())
+        return nullptr;
+    QorCareerData* pRecord = g_pQorCareerManager->GetActiveRecord();
+    return pRecord ? &pRecord->m_Contract.m_CarState : nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "game/vehicle/wear/QorWearAndTearState.h"
 #include "runtime/racing/vehicle/Va2BreakablesDamageRecord.h"
 
 class QorByteReader;
@@ -46,14 +47,11 @@ struct QorCareerPerson {
 struct QorCareerCarState {
     static constexpr uint8_t kNoCar = 255;
     static constexpr int kBreakablesBytes = 2500; // the damage record and 3 bytes of padding
-    static constexpr int kWearSlots = 16;
     static constexpr int kPartCount = 8; // QorRepairType order
-    static constexpr float kWearUnset = std::numeric_limits<float>::lowest();
 
     uint8_t m_uCarIndex = kNoCar;                          // position in the car factory
     Va2BreakablesDamageState m_Breakables;                 // the breakable parts between two stages
-    std::array<float, kWearSlots> m_afWearValues{};
-    std::array<int32_t, kWearSlots> m_aiWearIndices{};
+    QorWearAndTearState m_Wear;                            // the mechanical parts' wear between two stages
     float m_fDamageRatio = 0.f;                            // 0..1, body damage
     float m_fDirtRatio = 0.f;                              // 0..1
     std::array<float, kPartCount> m_afPartDamages{};       // 0..1 per repair type
@@ -63,16 +61,28 @@ struct QorCareerCarState {
     // No car, ratios 0, breakables undamaged, wear unset, damages 0.
     void Reset();
 
-    // After a stage: the car's breakable parts and its damage and dirt ratios; nothing
-    // without an actor, a missing component's part is left as it was.
+    // After a stage: the car's breakable parts, its damage and dirt ratios and its
+    // mechanical wear; nothing without an actor, a missing component's part is left as it was.
     void CaptureFromVehicle(const Brenmor::GameServices::Actor* pActor);
-    // Before a stage: the ratios (at most 1) and the breakable parts go on the car, whose
-    // side life ratios follow; nothing without an actor.
+    // Before a stage, after the car's start: the ratios (at most 1), the breakable parts
+    // (the side life ratios follow) and the mechanical wear go on the car; nothing without
+    // an actor.
     void ApplyToVehicle(Brenmor::GameServices::Actor* pActor) const;
+    // The mechanical wear alone, taken from the car's wear manager and given back to the
+    // next stage's (nothing without an actor or a wear manager).
+    void CaptureWear(const Brenmor::GameServices::Actor* pActor);
+    void RestoreWear(Brenmor::GameServices::Actor* pActor) const;
     // The eight part damages (0 intact .. 1 broken) from what was captured: the bodywork
-    // follows the body's damage ratio; the mechanical parts, which no model wears yet, keep
-    // their values.
+    // follows the body's damage ratio, each mechanical repair type the mean wear of its parts.
     void UpdatePartDamages();
+    // A repair at the service park: the repair type's damage goes down to fDamage (0..1;
+    // never up), and its parts' saved wear with it, so the next stage's car has it.
+    void RepairPart(int iRepairType, float fDamage);
+
+    // The saved wear, as the save file holds it. A record whose wear or repair type is out
+    // of range is refused (logged) and marks the stream damaged, so its save is refused whole.
+    static void TransferWear(QorByteWriter& s, const QorWearAndTearState& wear);
+    static void TransferWear(QorByteReader& s, QorWearAndTearState& wear);
 
     // The damage record in its saved layout. Reading a record that holds more parts,
     // states or joints than it can refuses it (logged, the record unchanged) and marks the
@@ -87,10 +97,7 @@ struct QorCareerCarState {
         s.Pad(3);
         TransferBreakables(s, state.m_Breakables);
         s.Pad(4); // reserved word: an object header in memory, no data
-        for (auto& f : state.m_afWearValues)
-            s.F32(f);
-        for (auto& i : state.m_aiWearIndices)
-            s.I32(i);
+        TransferWear(s, state.m_Wear);
         s.F32(state.m_fDamageRatio);
         s.F32(state.m_fDirtRatio);
         for (auto& f : state.m_afPartDamages)
@@ -128,3 +135,8 @@ struct QorContractTeam {
         QorCareerPerson::Transfer(s, contract.m_ChiefMechanic);
     }
 };
+
+// The contract car of the active career or season record; null outside those modes or
+// without a record. The race hands it the player's car's wear when a stage ends and gives
+// it back when the next stage's car is on the start line.
+QorCareerCarState* QorGetCareerCarState();

@@ -72,8 +72,8 @@ const QorWearAndTearManager* WearOf(const Va2Vehicle* pCar)
 bool IsCritical(const Va2Vehicle* pCar)
 {
     const QorWearAndTearManager* pWear = WearOf(pCar);
-    return pWear && (pWear->GetPartWearRatio("Engine") >= kCriticalWearRatio ||
-                     pWear->GetPartWearRatio("Gearbox") >= kCriticalWearRatio);
+    return pWear && (pWear->GetPartLifeRatio("Engine") >= kCriticalWearRatio ||
+                     pWear->GetPartLifeRatio("Gearbox") >= kCriticalWearRatio);
 }
 
 } // namespace
@@ -151,14 +151,16 @@ void QorHUD::UpdateCarSchematic(FlashRenderer* pRenderer, QorHUD* pHud)
     const QorWearAndTearManager* pWear = WearOf(pCar);
     if (!pWear)
         return;
-    for (const QorWearAndTearManager::WearPart& part : pWear->GetParts()) {
-        std::string sNode = part.sName;
-        if (part.iPosition >= 0 && part.iPosition < 4)
-            sNode += kPositionSuffixes[part.iPosition];
-        FlashRenderer* pChild = AsFlash(pRenderer->GetChild(sNode.c_str()));
+    for (uint32_t i = 0; i < pWear->m_MechaPartLifeFactory.GetCount(); ++i) {
+        const MechaPartLife& part = *pWear->m_MechaPartLifeFactory.GetElementAt(i);
+        // a part of a corner is drawn by its own node ("Brake_T_L"), or by its name and the corner's suffix
+        FlashRenderer* pChild = AsFlash(pRenderer->GetChild(part.m_Name.c_str()));
+        if (!pChild && part.m_WheelPosition >= 0 && part.m_WheelPosition < 4)
+            pChild = AsFlash(
+                pRenderer->GetChild((std::string(part.m_Name.c_str()) + kPositionSuffixes[part.m_WheelPosition]).c_str()));
         if (!pChild)
             continue;
-        const float fRatio = QorWearAndTearManager::GetWearRatio(part);
+        const float fRatio = part.GetLifeRatio();
         pChild->SetColor(DamageRatioToColor(1.f - fRatio));
         if (fRatio >= kCriticalWearRatio)
             pChild->PlayThenLoop("red_loop", "", "");

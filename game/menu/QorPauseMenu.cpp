@@ -175,20 +175,10 @@ const char* RepairTypeName(int iPart)
 
 std::vector<int> QorPauseMenu::GetListedRepairParts(const QorWearAndTearManager& wear)
 {
-    // A wear part names its repair type, or one of its corners ("Brake", "Tyre").
-    const auto Matches = [](const std::string& sPart, const char* pType) {
-        std::string a = sPart, b = pType;
-        for (std::string* p : {&a, &b})
-            std::transform(p->begin(), p->end(), p->begin(), [](unsigned char c) { return std::tolower(c); });
-        return a == b || a + "s" == b;
-    };
     std::vector<int> aiParts;
     for (int iType = 0; iType < kPartCount; ++iType)
-        for (const QorWearAndTearManager::WearPart& part : wear.GetParts())
-            if (Matches(part.sName, RepairTypeName(iType))) {
-                aiParts.push_back(iType);
-                break;
-            }
+        if (wear.FindFirstPartOfRepairType(iType))
+            aiParts.push_back(iType);
     return aiParts;
 }
 

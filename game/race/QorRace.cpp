@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "game/app/QorGameEngine.h"
+#include "game/career/QorContractTeam.h"
 #include "game/camera/QorScenaricCameraMgr.h"
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
@@ -258,6 +259,10 @@ void QorRace::OnEnterState(int iState)
         if (QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats(); pStats && IsPointsChallenge())
             pStats->StartWeeklyScore(Races()->m_CurrentEvent.m_iInitialScore);
         LoadDebugGhost();
+        // a career car starts each try of a stage with the wear it ended the last stage with
+        if (const QorCareerCarState* pCareerCar = QorGetCareerCarState())
+            if (const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats())
+                pCareerCar->RestoreWear(pStats->GetOwner());
         break;
     case STATE_COUNTDOWN:
         if (m_pStageInfoMenu)

@@ -11,6 +11,7 @@
 #include "game/app/QorGameEngine.h"
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
+#include "game/career/QorContractTeam.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorMenuEnums.h"
 #include "game/enums/QorWeatherEnums.h"
@@ -27,6 +28,7 @@
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
@@ -44,6 +46,19 @@
 using namespace Brenmor;
 
 namespace {
+
+// The stage's driving wears the player's car; the career keeps the car's wear for its next stage.
+void ApplyStageWear(GameServices::Actor* pCar)
+{
+    QorWearAndTearManager* pWear = pCar ? GameServices::GetComponent<QorWearAndTearManager>(pCar) : nullptr;
+    if (!pWear)
+        return;
+    pWear->ApplyEndRaceWear();
+    if (QorCareerCarState* pCareerCar = QorGetCareerCarState()) {
+        pCareerCar->CaptureWear(pCar);
+        pCareerCar->UpdatePartDamages();
+    }
+}
 
 constexpr int kEndCameraMode = 1;
 constexpr int kProgressSpecials = 5;     // specials 0..4 of a rally are marked in the progress
@@ -237,6 +252,7 @@ void QorRace::EndRace()
 {
     if (g_pQorGameEngine && g_pQorGameEngine->GetDebugSettings().m_bReverseRespawn)
         return;
+    const bool bFirstEnd = m_iState != STATE_FINISHED; // the stage's wear is counted once
     QMUGuiManager::GetInstance()->SetBlockInGameMenu(true);
     // the slow-motion music over the end camera; the win or lose piece follows it
     if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver(); pAudio && m_uSlowMotionStream != 0)
@@ -250,6 +266,8 @@ void QorRace::EndRace()
     QorRaceManager* pRaces = Races();
     QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
     const bool bAbandoned = pStats && pStats->m_bAbandoned;
+    if (bFirstEnd && pStats)
+        ApplyStageWear(pStats->GetOwner());
     if (pStats && pStats->IsFinished()) {
         if (bAbandoned)
             QMU_LOG(Core::LOG_INFO, 1, "stage time: none, the stage was not completed");

@@ -85,6 +85,17 @@ public:
         return true;
     }
 
+    // Adds an element built in code under its name; false (the element dropped) when the
+    // name is taken, as a file's second element of a name is.
+    bool AddElement(const Brenmor::StringId& name, std::unique_ptr<T> pElement)
+    {
+        if (!pElement || m_elements.count(name))
+            return false;
+        m_elements.emplace(name, std::move(pElement));
+        RebuildEnumeration(false);
+        return true;
+    }
+
     // Destroys every element and empties the name enumeration.
     void Clear()
     {

@@ -14,6 +14,7 @@
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
+#include "tests/game/vehicle/wear/WearTestSupport.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
@@ -85,8 +86,9 @@ protected:
         m_pCar->m_pRaceStats = m_pStats;
         m_pWear = new QorWearAndTearManager(*pCarActor, m_desc);
         pCarActor->AddComponent(m_pWear);
-        m_pWear->m_parts = {{"Engine", -1, 0.f, 0.f, 100.f}, {"Gearbox", -1, 0.f, 0.f, 100.f},
-                            {"Brake", 2, 0.f, 0.f, 100.f}};
+        WearTest::AddPart(*m_pWear, "Engine", 100.f, QorRepairType::Engine);
+        WearTest::AddPart(*m_pWear, "Gearbox", 100.f, QorRepairType::Gearbox);
+        WearTest::AddPart(*m_pWear, "Brake", 100.f, QorRepairType::Brakes, 2);
         m_pHud->m_pRaceStats = m_pStats;
     }
 
@@ -111,13 +113,7 @@ protected:
         return pActor;
     }
 
-    QorWearAndTearManager::WearPart& Part(const char* pName)
-    {
-        for (QorWearAndTearManager::WearPart& part : m_pWear->m_parts)
-            if (part.sName == pName)
-                return part;
-        return m_pWear->m_parts.front();
-    }
+    MechaPartLife& Part(const char* pName) { return *m_pWear->m_MechaPartLifeFactory.Find(StringId(pName)); }
 
     FlashRenderer* Child(const char* pName) const
     {
@@ -153,9 +149,9 @@ TEST_F(HudSchematicTest, ShownForTwoSecondsAndHeldWhileCritical)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pPart << " at " << c.fWear);
-        for (QorWearAndTearManager::WearPart& part : m_pWear->m_parts)
-            part.fWorn = 0.f;
-        Part(c.pPart).fWorn = c.fWear;
+        for (const char* pName : {"Engine", "Gearbox", "Brake"})
+            Part(pName).m_fUsedLife = 0.f;
+        Part(c.pPart).m_fUsedLife = c.fWear;
         QorHUD::ShowCarSchematic(m_pHud, true);
         EXPECT_TRUE(IsShown());
         EXPECT_EQ(m_pHud->m_schematic.fTimer, 2.f);
@@ -166,7 +162,7 @@ TEST_F(HudSchematicTest, ShownForTwoSecondsAndHeldWhileCritical)
         EXPECT_EQ(IsShown(), c.bHeld);
         EXPECT_EQ(m_pHud->m_schematic.fTimer, 0.f);
         // repaired: the next check clears the warning and the schematic goes
-        Part(c.pPart).fWorn = 0.f;
+        Part(c.pPart).m_fUsedLife = 0.f;
         QorHUD::CheckCriticalDamage(nullptr);
         m_pHud->UpdateCarSchematicTimer(0.016f);
         EXPECT_FALSE(IsShown());
@@ -195,18 +191,17 @@ TEST_F(HudSchematicTest, KeyShowsAndTheSecondPressHides)
 
 // Drawing colours every body side by its condition, gives the mechanical parts their first
 // colours and then colours each worn part by what is left of it (a part on a corner under its
-// corner's name), looping the red warning from a wear ratio of 0.98; worn and extra wear past
-// the part's life count as fully worn.
+// corner's name), looping the red warning from a wear ratio of 0.98; used life past
+// the part's life counts as fully worn.
 TEST_F(HudSchematicTest, DrawingColoursSidesAndWornParts)
 {
     m_pCar->m_afSideLifeRatios[0] = 1.f;   // right
     m_pCar->m_afSideLifeRatios[1] = 0.5f;  // left
     m_pCar->m_afSideLifeRatios[2] = 0.f;   // front
     m_pCar->m_afSideLifeRatios[3] = 0.25f; // rear
-    Part("Engine").fWorn = 70.f;
-    Part("Engine").fExtra = 50.f; // past its life
-    Part("Gearbox").fWorn = 50.f;
-    Part("Brake").fWorn = 0.f;
+    Part("Engine").m_fUsedLife = 120.f; // past its life
+    Part("Gearbox").m_fUsedLife = 50.f;
+    Part("Brake").m_fUsedLife = 0.f;
     QorHUD::UpdateCarSchematic(m_pHud->m_schematic.pNode.Get(), m_pHud);
 
     struct Case {
@@ -256,7 +251,7 @@ TEST_F(HudSchematicTest, RestartFromCheckpointRechecksTheWarning)
     m_pRace->RegisterLocal(m_pStats);
     for (const float fWear : {99.f, 0.f}) {
         SCOPED_TRACE(testing::Message() << "engine worn " << fWear);
-        Part("Engine").fWorn = fWear;
+        Part("Engine").m_fUsedLife = fWear;
         m_pHud->m_schematic.bCritical = fWear < 98.f; // the opposite of what the car says
         m_pRace->RestartFromCheckpoint();
         EXPECT_EQ(m_pHud->m_schematic.bCritical, fWear >= 98.f);

@@ -19,6 +19,7 @@
 #include "game/menu/QorPauseOptionsMenu.h"
 #include "game/menu/QorSoundSettingsMenu.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
+#include "tests/game/vehicle/wear/WearTestSupport.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
@@ -312,13 +313,17 @@ TEST_F(PauseMenuTest, TheCarsWearPartsNameTheRepairTypesShownInRepairOrder)
 {
     QorTest::ActorScope car("Car");
     auto* pWear = QorTest::AddComponent<QorWearAndTearManager>(*car);
-    // the data files' order, a part per corner for the brakes and tyres, a part no repair
-    // type covers
-    pWear->m_parts = {{"Gearbox"}, {"Brake", 0}, {"Brake", 1}, {"Engine"}, {"Intercooler"}, {"tyre", 2}};
+    // a part per corner for the brakes and tyres, a part no repair type covers
+    WearTest::AddPart(*pWear, "Gearbox", 100.f, QorRepairType::Gearbox);
+    WearTest::AddPart(*pWear, "Brake_T_L", 100.f, QorRepairType::Brakes, 0);
+    WearTest::AddPart(*pWear, "Brake_T_R", 100.f, QorRepairType::Brakes, 1);
+    WearTest::AddPart(*pWear, "Engine", 100.f, QorRepairType::Engine);
+    WearTest::AddPart(*pWear, "Intercooler", 100.f, MechaPartLife::kNoRepairType);
+    WearTest::AddPart(*pWear, "Tyre_B_L", 100.f, QorRepairType::Tyres, 2);
     EXPECT_EQ(QorPauseMenu::GetListedRepairParts(*pWear),
               (std::vector<int>{QorRepairType::Engine, QorRepairType::Gearbox, QorRepairType::Brakes,
                                 QorRepairType::Tyres}));
-    pWear->m_parts.clear();
+    pWear->m_MechaPartLifeFactory.Clear();
     EXPECT_TRUE(QorPauseMenu::GetListedRepairParts(*pWear).empty()) << "no wear rules read: no part shown";
 }
 

@@ -16,6 +16,10 @@
 #include "game/race/QorRaceManager.h"
 #include "game/vehicle/QorVehicleSnd.h"
 #include "game/vehicle/wear/QorWatCarModifiers.h"
+#include "game/vehicle/wear/QorWearAndTearMonitor.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2VehicleBreakables.h"
+#include "tests/game/vehicle/wear/WearTestSupport.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/debug/MenuDebug.h"
@@ -300,6 +304,9 @@ TEST_F(QorCopilotVoiceQueueRaceTest, TheRadioFollowsTheElectronicsWear)
     // a car's wear starts with the radio mended, but not while the level is edited
     QorTest::EditModeScope edit;
     QorTest::ActorScope car("WornCar");
+    QorTest::AddComponent<VA2VehicleSDK>(*car);
+    QorTest::AddComponent<QorWearAndTearMonitor>(*car);
+    QorTest::AddComponent<Va2VehicleBreakables>(*car);
     QorWearAndTearManager* pWear = QorTest::AddComponent<QorWearAndTearManager>(*car);
     m_pHud->m_bCopilotRadio = false;
     QorTest::EditModeScope::Set(true);
@@ -311,15 +318,11 @@ TEST_F(QorCopilotVoiceQueueRaceTest, TheRadioFollowsTheElectronicsWear)
 
     // each frame the car's wear feeds its electronics from the parts that drive them; a part on
     // a wheel does not reach the car's electronics
-    QorWearAndTearManager::WearPart electronics;
-    electronics.sName = "Electronics";
-    electronics.dynaModifiers = {QorWatCarModifiers::kElectronic};
-    electronics.percentages = {2.f};
-    QorWearAndTearManager::WearPart hub = electronics;
-    hub.sName = "Hub";
-    hub.iPosition = 1;
-    hub.fWorn = 1.f;
-    pWear->m_parts = {electronics, hub};
+    MechaPartLife* pElectronics = WearTest::AddPart(*pWear, "Electronics", 1.f, QorRepairType::Electronics,
+                                                    MechaPartLife::kNoWheel, {QorWatCarModifiers::kElectronic}, {2.f});
+    MechaPartLife* pHub = WearTest::AddPart(*pWear, "Hub", 1.f, QorRepairType::Electronics, 1,
+                                            {QorWatCarModifiers::kElectronic}, {2.f});
+    pHub->m_fUsedLife = 1.f;
     struct Frame {
         float fWorn;   // of the electronics part, whose ratio counts twice
         bool bRadio;
@@ -327,11 +330,11 @@ TEST_F(QorCopilotVoiceQueueRaceTest, TheRadioFollowsTheElectronicsWear)
     const Frame frames[] = {{0.f, true}, {0.4f, true}, {0.5f, false}, {0.3f, false}, {0.2f, true}};
     for (const Frame& frame : frames) {
         SCOPED_TRACE(frame.fWorn);
-        pWear->m_parts[0].fWorn = frame.fWorn;
+        pElectronics->m_fUsedLife = frame.fWorn;
         EXPECT_EQ(pWear->Manage(QorTest::EditModeScope::Context()), 0);
         EXPECT_EQ(m_pHud->m_bCopilotRadio, frame.bRadio);
     }
-    pWear->m_parts[0].fWorn = 1.f;
+    pElectronics->m_fUsedLife = 1.f;
     pWear->m_bActivate = false;
     EXPECT_EQ(pWear->Manage(QorTest::EditModeScope::Context()), 0);
     EXPECT_TRUE(m_pHud->m_bCopilotRadio) << "switched off: wear changes nothing";
