@@ -257,6 +257,8 @@ QorVehicle* QorRaceManager::SpawnAndSetupCar(int iPosition, int iPlayerIndex, bo
         const bool bWear = player.m_auDrivingAids[5] == 0 || IsWearForced(m_GameMode);
         pWear->m_bApplyDamages = bWear;
         pWear->m_bApplyWat = bWear;
+        if (pWear->m_bSettingsDeclared)
+            pWear->PushApplySettings(); // the car reads its settings back when it starts
     }
     if (Va2GarageSetupInfos* pSetup = GameServices::GetComponent<Va2GarageSetupInfos>(pVehicle->GetOwner()))
         ApplySetupLevels(*pSetup, player);
@@ -365,6 +367,14 @@ void QorRaceManager::SpawnAiCars()
         if (!pVehicle)
             return; // the factory logged it; the race runs with the cars it has
         pVehicle->SetControl(Va2ControlKind(Va2ControlKind::AI));
+        // the AI drivers' cars take no wear: they keep no career, and a pack that bumps its way
+        // down the stage would otherwise break its engines and gearboxes before the finish
+        if (QorWearAndTearManager* pWear = GameServices::GetComponent<QorWearAndTearManager>(pVehicle->GetOwner())) {
+            pWear->m_bApplyDamages = false;
+            pWear->m_bApplyWat = false;
+            if (pWear->m_bSettingsDeclared)
+                pWear->PushApplySettings();
+        }
     }
     if (iCount > 0)
         m_iNbVehicles = static_cast<int>(m_aVehicles.size());

@@ -109,9 +109,19 @@ QorWearAndTearManager::QorWearAndTearManager(GameServices::Actor& owner, GameSer
     : Component(owner, desc)
 {
     m_iOrder = 11; // after the wear monitor (10), whose records it applies
+    PublishEnumerations();
+}
+
+void QorWearAndTearManager::PublishEnumerations()
+{
     Core::StringEnumeration::LuaRegister("QorDynaWatModifier", QorDynaWatModifier::GetTable(),
                                          QorDynaWatModifier::kEntryCount);
     Core::StringEnumeration::LuaRegister("QorTyrePosition", QorTyrePosition::GetTable(), QorTyrePosition::kEntryCount);
+    // the other enumerations the files name, which the game publishes at its start: a car
+    // made without the game (a tool, a test) reads its files the same
+    Core::StringEnumeration::LuaRegister("QorRepairType", QorRepairType::GetTable(), QorRepairType::kEntryCount);
+    Core::StringEnumeration::LuaRegister("QorTyreType", QorTyreType::GetTable(), QorTyreType::kEntryCount);
+    Core::StringEnumeration::LuaRegister("QorSurfaceTypes", QorSurfaceTypes::GetTable(), QorSurfaceTypes::kEntryCount);
 }
 
 std::string QorWearAndTearManager::GetSettingGroup() const
@@ -154,6 +164,7 @@ int QorWearAndTearManager::PostObjectInit(GameServices::CreationDesc& desc)
     }
     m_bSettingsDeclared = true;
     RegisterCallback(GameServices::CALLBACK_MANAGE);
+    PublishEnumerations(); // into the Lua state the files run in, which may be newer than this component
 
     if (const int iStatus = LoadFile(m_strMechaPartsLifeFile, "MechaPartsLife", m_MechaPartLifeFactory))
         return iStatus;

@@ -107,4 +107,6 @@ private:
     template <class T>
     int LoadFile(const std::string& sPath, const char* pFactoryName, QorWearDataFactory<T>& factory);
     void RestoreFullLife();
+    // Publishes to Lua the enumerations the data files name.
+    static void PublishEnumerations();
 };
