@@ -78,6 +78,9 @@ public:
     // Hour of the time of day ("9", "12", "18"), with ".15" unless the weather is clear or
     // it is a night rally's evening.
     static std::string GetProbeTimeSuffix(int eTimeOfDay, int eWeather, bool bHasNight);
+    // The weather renderer (made when missing) shows a race's weather (a QorWeather value):
+    // rain and a soaked road under strong precipitation, dry otherwise.
+    static void ShowRaceWeather(int eWeather);
     const std::vector<std::string>& GetRoadPacs() const { return m_vRoadPacs; }
     const std::vector<std::string>& GetProbePacs() const { return m_vProbePacs; }
     const std::vector<std::string>& GetDirtTexturePacs() const { return m_vDirtTexturePacs; }

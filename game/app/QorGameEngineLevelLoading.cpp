@@ -25,6 +25,7 @@
 #include "platform/online/NetworkManager.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/SceneGraph.h"
+#include "platform/render/WeatherRenderer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -292,6 +293,14 @@ int QorGameEngine::UpdateLoadDone()
     return QMUGameEngine::UpdateLoadDone();
 }
 
+void QorGameEngine::ShowRaceWeather(int eWeather)
+{
+    const float fRain = eWeather == QorWeather::StrongPrecipitations ? 1.f : 0.f;
+    Brenmor::Graphics::WeatherRenderer* pWeather = Brenmor::Graphics::WeatherRenderer::Create();
+    pWeather->SetRainAmount(fRain);
+    pWeather->SetWetness(fRain);
+}
+
 int QorGameEngine::OnLevelLoaded(Brenmor::Game::GameContext* pContext)
 {
     int iResult = QMUGameEngine::OnLevelLoaded(pContext);
@@ -302,6 +311,7 @@ int QorGameEngine::OnLevelLoaded(Brenmor::Game::GameContext* pContext)
             return iResult;
     }
     QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    ShowRaceWeather(pRaceManager ? pRaceManager->m_Weather : static_cast<int>(QorWeather::Clear));
     if (pContext && !pContext->IsComponentSkip() && pRaceManager && pRaceManager->GetCurrentRace()) {
         if ((iResult = pRaceManager->SpawnRaceCars()) != 0)
             return iResult;

@@ -44,6 +44,71 @@ void HHParticleEffectInstance::LinkToNode(GraphNode* pParent)
         pParent->AddChild(this);
 }
 
+void HHParticleEffectInstance::_SetAttributeImpl(const char* pName, const void* pValue, int iBaseType)
+{
+    if (!pName || !pValue)
+        return;
+    TypedValue typed;
+    typed.iBaseType = iBaseType;
+    if (iBaseType == kBaseTypeFloat) {
+        typed.value.x = *static_cast<const float*>(pValue);
+    } else if (iBaseType == kBaseTypeFloat4) {
+        const float* pf = static_cast<const float*>(pValue);
+        typed.value = Math::Vector4(pf[0], pf[1], pf[2], pf[3]);
+    } else if (iBaseType == kBaseTypeInt) {
+        typed.value.x = static_cast<float>(*static_cast<const int32_t*>(pValue));
+    } else {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "HHParticleEffectInstance::_SetAttributeImpl",
+                   "Attribute \"%s\": unknown base type %d", pName, iBaseType);
+        return;
+    }
+    m_attributes[pName] = typed.value.x;
+    m_typedAttributes[pName] = typed;
+}
+
+Math::Vector4 HHParticleEffectInstance::GetAttributeVector(const std::string& sName) const
+{
+    if (const auto it = m_typedAttributes.find(sName); it != m_typedAttributes.end())
+        return it->second.value;
+    return Math::Vector4(GetAttribute(sName), 0.f, 0.f, 0.f);
+}
+
+int HHParticleEffectInstance::GetAttributeBaseType(const std::string& sName) const
+{
+    const auto it = m_typedAttributes.find(sName);
+    return it == m_typedAttributes.end() ? 0 : it->second.iBaseType;
+}
+
+void HHParticleEffectInstance::SetShapeDimensions(const std::string& sShape, const Math::Vector3& dimensions)
+{
+    m_shapes[sShape].dimensions = dimensions;
+}
+
+void HHParticleEffectInstance::SetShapeTransform(const std::string& sShape, const Math::Matrix34& transform)
+{
+    Shape& shape = m_shapes[sShape];
+    shape.transform = transform;
+    ++shape.iTransformCount;
+}
+
+Math::Vector3 HHParticleEffectInstance::GetShapeDimensions(const std::string& sShape) const
+{
+    const auto it = m_shapes.find(sShape);
+    return it == m_shapes.end() ? Math::Vector3() : it->second.dimensions;
+}
+
+Math::Matrix34 HHParticleEffectInstance::GetShapeTransform(const std::string& sShape) const
+{
+    const auto it = m_shapes.find(sShape);
+    return it == m_shapes.end() ? Math::Matrix34() : it->second.transform;
+}
+
+int HHParticleEffectInstance::GetShapeTransformCount(const std::string& sShape) const
+{
+    const auto it = m_shapes.find(sShape);
+    return it == m_shapes.end() ? 0 : it->second.iTransformCount;
+}
+
 float HHParticleEffectInstance::GetAttribute(const std::string& sName) const
 {
     const auto it = m_attributes.find(sName);

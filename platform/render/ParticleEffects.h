@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/math/Matrix34.h"
+#include "platform/math/Vector.h"
 #include "platform/render/SceneGraph.h"
 
 namespace Brenmor::Graphics {
@@ -42,9 +43,33 @@ public:
     bool m_bEnabled = false;
 
     // Named float inputs of the effect ("Power", "Amount", ...); unset ones read 0.
-    void SetAttribute(const std::string& sName, float fValue) { m_attributes[sName] = fValue; }
+    void SetAttribute(const std::string& sName, float fValue)
+    {
+        m_attributes[sName] = fValue;
+        m_typedAttributes.erase(sName);
+    }
     float GetAttribute(const std::string& sName) const;
     bool HasAttribute(const std::string& sName) const { return m_attributes.count(sName) != 0; }
+    // The engine's typed setter: base type 28 one float, 31 four floats (a colour), 22 one
+    // 32-bit integer; other types are logged and ignored. GetAttribute reads the first value.
+    static constexpr int kBaseTypeInt = 22;
+    static constexpr int kBaseTypeFloat = 28;
+    static constexpr int kBaseTypeFloat4 = 31;
+    void _SetAttributeImpl(const char* pName, const void* pValue, int iBaseType);
+    // All four values of an attribute (a single value in x); zero when unset.
+    Math::Vector4 GetAttributeVector(const std::string& sName) const;
+    // Base type the attribute was last set with; 0 when unset or set through SetAttribute.
+    int GetAttributeBaseType(const std::string& sName) const;
+
+    // Shapes inside the effect (named by the effect, e.g. a culling volume): their size and
+    // placement in the world.
+    void SetShapeDimensions(const std::string& sShape, const Math::Vector3& dimensions);
+    void SetShapeTransform(const std::string& sShape, const Math::Matrix34& transform);
+    bool HasShape(const std::string& sShape) const { return m_shapes.count(sShape) != 0; }
+    Math::Vector3 GetShapeDimensions(const std::string& sShape) const;
+    Math::Matrix34 GetShapeTransform(const std::string& sShape) const;
+    // Times the shape's placement was set since the instance was made.
+    int GetShapeTransformCount(const std::string& sShape) const;
 
 private:
     std::string m_sSpawnerPath;
@@ -54,6 +79,17 @@ private:
     Math::Matrix34 m_startMatrix;
     Math::Matrix34 m_worldMatrix;
     std::map<std::string, float> m_attributes; // names come from game code, so bounded
+    struct TypedValue {
+        Math::Vector4 value;
+        int iBaseType = 0;
+    };
+    std::map<std::string, TypedValue> m_typedAttributes;
+    struct Shape {
+        Math::Vector3 dimensions;
+        Math::Matrix34 transform;
+        int iTransformCount = 0;
+    };
+    std::map<std::string, Shape> m_shapes;
 };
 
 class HHParticlesManager {

@@ -9,6 +9,7 @@ struct Frame {
     std::vector<DrawnText> texts;
     std::vector<DrawnLine> lines;
     std::vector<DrawnQuad> quads;
+    std::vector<DrawnBox> boxes;
 };
 Frame& CurrentFrame()
 {
@@ -38,9 +39,16 @@ void AddColorQuad(const Math::Vector2& position, const Math::Vector2& size, cons
     CurrentFrame().quads.push_back({position, size, color});
 }
 
+void AddWireOrientedBox(const Math::Matrix34& placement, const Math::Vector3& extents, const Math::Color& color,
+                        bool bDepthTest)
+{
+    CurrentFrame().boxes.push_back({placement, extents, color, bDepthTest});
+}
+
 const std::vector<DrawnText>& GetTexts() { return CurrentFrame().texts; }
 const std::vector<DrawnLine>& GetLines() { return CurrentFrame().lines; }
 const std::vector<DrawnQuad>& GetQuads() { return CurrentFrame().quads; }
+const std::vector<DrawnBox>& GetBoxes() { return CurrentFrame().boxes; }
 
 void ClearFrame()
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/math/Color.h"
+#include "platform/math/Matrix34.h"
 #include "platform/math/Vector.h"
 
 namespace Brenmor::Graphics::RenderUtils {
@@ -30,15 +31,26 @@ struct DrawnQuad {
     Math::Color color;
 };
 
+// A wire box in the world: its placement (centre and axes) and its extents along the axes.
+struct DrawnBox {
+    Math::Matrix34 placement;
+    Math::Vector3 extents;
+    Math::Color color;
+    bool bDepthTest = true;
+};
+
 void Printf2D(float fX, float fY, const Math::Color& color, float fScale, const char* pFormat, ...)
     __attribute__((format(printf, 5, 6)));
 void Add2DLine(const Math::Vector2& from, const Math::Vector2& to, const Math::Color& colorFrom,
                const Math::Color& colorTo);
 void AddColorQuad(const Math::Vector2& position, const Math::Vector2& size, const Math::Color& color);
+void AddWireOrientedBox(const Math::Matrix34& placement, const Math::Vector3& extents, const Math::Color& color,
+                        bool bDepthTest);
 
 const std::vector<DrawnText>& GetTexts();
 const std::vector<DrawnLine>& GetLines();
 const std::vector<DrawnQuad>& GetQuads();
+const std::vector<DrawnBox>& GetBoxes();
 void ClearFrame();
 
 } // namespace Brenmor::Graphics::RenderUtils

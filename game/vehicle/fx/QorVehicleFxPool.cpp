@@ -184,6 +184,18 @@ void QorVehicleFxPool::StopAll()
             }
 }
 
+void QorVehicleFxPool::StopAllUnder(const Graphics::GraphNode* pParent)
+{
+    if (!pParent)
+        return;
+    for (std::vector<InstancePtr>& vList : m_vInstances)
+        for (InstancePtr& pInstance : vList)
+            if (pInstance && pInstance->GetParentNode() == pParent) {
+                pInstance->Stop();
+                pInstance->Unlink();
+            }
+}
+
 const std::vector<QorVehicleFxPool::InstancePtr>& QorVehicleFxPool::GetInstances(int iValue) const
 {
     static const std::vector<InstancePtr> s_none;

@@ -61,6 +61,9 @@ public:
     int LoadAll();
     // When loaded, stops every instance and takes it off its parent node.
     void StopAll();
+    // Stops the running instances linked under that node (one car's effects) and takes them
+    // off it; the other cars' effects keep running. Nothing for a null node.
+    void StopAllUnder(const Brenmor::Graphics::GraphNode* pParent);
 
     // The first instance of the effect that is not running; null when all run, before the
     // pool is loaded, or for a value outside the table.

@@ -1,12 +1,15 @@
 #pragma once
 // Per-wheel surface particles of the car (smoke, dust, stones, spray, water, impacts),
 // raised from the vehicle effect pool by the rules of the ground each wheel touches.
-// Headless, the component keeps its inputs and layout; the emitters are the pool's.
+// Every frame the car's state is copied into the inputs below and the rules start, stop
+// and feed the 36 emitter slots. Headless, the instances record what they were sent.
 #include <cstdint>
 
+#include "platform/core/Intrusive.h"
 #include "platform/math/Matrix34.h"
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
+#include "platform/render/ParticleEffects.h"
 
 class QorVehicle;
 class VA2VehicleSDK;
@@ -20,8 +23,59 @@ class QorVehicleSurfaceFx : public Brenmor::GameServices::Component {
 
 public:
     static constexpr int kEmitterCount = 36;
+    // Wheel indices of the wheel pointers and of most per-wheel inputs.
+    enum Wheel : int { FL = 0, FR = 1, RL = 2, RR = 3 };
+    // Ground contact bits of a wheel's physical material.
+    static constexpr uint32_t kContactOffroad = 0x1000;
+    static constexpr uint32_t kContactMud = 0x280000;
+    static constexpr uint32_t kContactTarmac = 0x400000;
+    static constexpr uint32_t kContactGravel = 0x800000;
+    static constexpr uint32_t kContactSnow = 0x1000000;
+    static constexpr uint32_t kContactDeepSnow = 0x2000000;
+    // Attribute value kinds of the particle engine.
+    static constexpr int kAttributeFloat = 28;
+    static constexpr int kAttributeFloat4 = 31;
+    static constexpr int kAttributeInt = 22;
+
+    // Fixed tuning of the rules (written at every layout).
+    struct Tuning {
+        float fAccelSmokeTopSpeedKmh = 0.f;    // km/h, acceleration smoke up to this speed
+        float fAccelSmokeWheelSpeedScale = 0.f; // m/s
+        float fBrakeSmokeMinSpeedKmh = 0.f;    // km/h
+        float fBrakeSmokeFrontSlip = 0.f;      // |longitudinal slip| a front wheel needs
+        float fBrakeSmokeRearSlip = 0.f;       // |longitudinal slip| a rear wheel needs
+        float fDriftMinSpeedKmh = 0.f;         // km/h
+        float fDriftSmokeSpeedScale = 0.f;     // km/h
+        float fDriftMaxAlignment = 0.f;        // |velocity . forward| at most
+        float fDriftMinAverageSlip = 0.f;
+        float fDriftSideThreshold = 0.f;
+        float fDriftSmokeMinLateralSlip = 0.f;
+        Brenmor::Math::Vector3 vDustColor;
+        Brenmor::Math::Vector3 vSnowColor;
+        float fFrontWheelSpeedScale = 0.f;     // m/s
+        float fRearWheelSpeedScale = 0.f;      // m/s
+        float fRearStoneWheelSpeedScale = 0.f; // m/s
+        float fLateralSlipGain = 0.f;
+        float fLongitudinalSlipGain = 0.f;
+        float fSpeedScale = 0.f;               // km/h
+        float fFastSpeedOffset = 0.f;          // km/h
+        float fFrontStoneFastOffset = 0.f;     // km/h
+        float fRearStoneFastOffset = 0.f;      // km/h
+        float fDustTrailGain = 0.f;
+        float fDriftTurnSpeedScale = 0.f;      // km/h
+        float fDriftTurnFastSpeedScale = 0.f;  // km/h
+    };
 
     QorVehicleSurfaceFx(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
+    ~QorVehicleSurfaceFx() override;
+
+    // Engine component.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Resets, finds the wheels and lays the emitters out: 0x10000 without the effect pool or
+    // when the wheels are not all found (the rules then stay off until a Start succeeds).
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int Stop(Brenmor::Game::GameContext& context) override;
 
     // The culling box is copied unchanged; the culling matrix follows at the next layout.
     Brenmor::Math::Vector3 GetCullingDimensions() const { return m_vCullingDimensions; }
@@ -29,13 +83,89 @@ public:
     Brenmor::Math::Vector3 GetCullingCenter() const { return m_vCullingCenter; }
     void SetCullingCenter(const Brenmor::Math::Vector3& v) { m_vCullingCenter = v; }
 
+    // Back to the start state. Stops this car's running effects (never another car's),
+    // empties the slots and clears inputs, layout and state.
+    void ResetState();
+    // The four physics wheels, from the drive train's list or the wheel child actors:
+    // 0, or 0x10000 (logged) when not all four are found or one reports axle or side 2.
+    int FindWheels();
+    // Anchors, offsets, tuning and culling box from the wheels' current places.
+    void ComputeEmitterLayout();
+    // Copies the car's state into the inputs (needs the car and its drive train).
+    void RefreshInputs();
+
+    // Starts the slot's effect at a car-space place unless it runs already; nothing for an
+    // invalid place or effect value.
+    void StartEmitter(int iSlot, const Brenmor::Math::Vector3& position, float fRotX, float fRotY, float fRotZ,
+                      int iEffect);
+    void StopEmitter(int iSlot);
+    // Stops slots 0 to 31 and clears the drift-turn state (water, engine and collisions kept).
+    void StopAllEmitters();
+    // The slot's instance while it still runs under this car; null otherwise (a pool-wide
+    // stop may have freed it for another car).
+    Brenmor::Graphics::HHParticleEffectInstance* GetEmitter(int iSlot) const;
+
+    // Ground contact of a wheel (FL, FR, RL, RR). The off-road ground counts as the level's
+    // off-road surface where a surface level exists.
+    uint32_t GetContactFlags(int iWheel) const;
+    bool IsWheelInAir(int iWheel) const;
+    bool IsTarmacContact(int iWheel) const;
+    bool IsGravelContact(int iWheel) const;
+    bool IsMudContact(int iWheel) const;
+    bool IsSnowContact(int iWheel) const;
+    bool IsOffroadContact(int iWheel) const;
+    bool IsGrassContact(int iWheel) const;
+    static bool IsDeepSnowLevel();
+    // Strong precipitation selected for the race and a weather renderer to show it.
+    static bool IsWetWeather();
+    // The weather renderer's rain amount, 0 without one.
+    static float GetRainIntensity();
+
+    // Per-wheel inputs by wheel index (the slip arrays are stored FL, RL, FR, RR).
+    float GetLateralSlip(int iWheel) const;
+    float GetLongitudinalSlip(int iWheel) const;
+    float GetGroundSpeed(int iWheel) const { return m_afWheelGroundSpeed[iWheel & 3]; }
+
+    // Smoke colours (r, g, b, a) by the ground under one wheel, an axle or the car.
+    Brenmor::Math::Vector4 WheelSmokeColor(int iWheel, bool bUseLevelColor, float fAlpha) const;
+    Brenmor::Math::Vector4 AxleSmokeColor(int iWheelA, int iWheelB, float fAlpha) const;
+    Brenmor::Math::Vector4 CarSmokeColor(bool bUseLevelColor, float fAlpha) const;
+
+    // Attributes of the slot's instance; nothing for an empty slot.
+    void SetFloatAttribute(int iSlot, const char* pName, float fValue);
+    void SetColorAttribute(int iSlot, const char* pName, const Brenmor::Math::Vector4& color);
+    void SetIntAttribute(int iSlot, const char* pName, int32_t iValue);
+    // The car's world matrix times the culling matrix, as the instance's culling shape.
+    void SendCullingTransform(int iSlot);
+
+    // Tarmac and wet-road rules.
+    void UpdateAccelerationSmoke();
+    void UpdateBrakeSmoke();
+    void UpdateTarmacDriftSmoke();
+    void UpdateWetRoadSpray();
+    // Loose-ground rules.
+    void StartOffroadSmoke();
+    void UpdateOffroadSmoke();
+    void StartRocks();
+    void UpdateRocks();
+    void StartDriftTurn();
+    void UpdateDriftTurn(float fFrameTime);
+    // Water crossing, worn-engine smoke and the end of the scrape frame.
+    void UpdateWaterCrossing(Brenmor::Game::GameContext& context);
+    void UpdateEngineSmoke();
+    void EndScrapeFrame();
+
+    // Whether the last Start (or snapshot read) found the wheels and laid the emitters out.
+    bool IsLaidOut() const { return m_bLaidOut; }
+
     bool m_bEnabled = false;
     QorVehicle* m_pVehicle = nullptr;
     VA2VehicleSDK* m_pVehicleSDK = nullptr;
     QorWearAndTearManager* m_pWearAndTear = nullptr;
     Va2SkidMarks* m_apSkidMarks[4] = {};
     QorVehicleFxPool* m_pFxPool = nullptr;
-    void* m_apEmitters[kEmitterCount] = {}; // borrowed from the pool
+    // Taken from the pool; held so that a pool release cannot leave a dangling slot.
+    Brenmor::StrongPtr<Brenmor::Graphics::HHParticleEffectInstance> m_apEmitters[kEmitterCount];
     Va2PhysicWheel* m_apWheels[4] = {};     // FL, FR, RL, RR
 
     // Inputs, refreshed every frame (or from a replay or a snapshot).
@@ -56,6 +186,27 @@ public:
     bool m_bSnapshotMode = false;
     int m_iEngineWearLevel = 0; // 0-3
 
+    // Layout, car space (z up), from the wheel actors' places.
+    float m_fLateralOffset = 0.f;                  // m
+    float m_fGroundOffset = 0.f;                   // m, minus the front-left wheel radius
+    Brenmor::Math::Vector3 m_avWheelPos[4];        // FL FR RL RR
+    Brenmor::Math::Vector3 m_avGroundAnchor[4];    // FL FR RL RR
+    Brenmor::Math::Vector3 m_vLeftMid;
+    Brenmor::Math::Vector3 m_vRightMid;
+    Brenmor::Math::Vector3 m_vCentre;
+    Brenmor::Math::Vector3 m_vRearMid;
+    Brenmor::Math::Vector3 m_vFrontMid;
+    Brenmor::Math::Vector3 m_vFrontWheelsMid;
+    Brenmor::Math::Vector3 m_vGroundDrop;
+    Brenmor::Math::Vector3 m_vBrakeOffset;
+    Brenmor::Math::Vector3 m_vLeftSprayOffset;
+    Brenmor::Math::Vector3 m_vRightSprayOffset;
+    float m_fSprayYaw = 0.f;                       // rad
+    Brenmor::Math::Vector3 m_vRearTrailOffset;
+    Brenmor::Math::Vector3 m_vFrontTrailOffset;
+    Brenmor::Math::Vector3 m_vMudTrailOffset;
+    Tuning m_tuning;
+
     float m_fAmountFactor = 1.f; // scales every particle amount
     Brenmor::Math::Matrix34 m_mCulling;
     Brenmor::Math::Vector3 m_vCullingDimensions; // m, size of the effects' culling box
@@ -68,4 +219,5 @@ public:
     bool m_bDriftTurnRight = false;
     bool m_bDriftTurnEnding = false;
     float m_fDriftTurnFadeTime = 0.f; // s
+    bool m_bLaidOut = false;          // the rules need the four wheels and the layout
 };
