@@ -1,5 +1,7 @@
 #include "platform/render/SceneGraph.h"
 
+#include <utility>
+
 namespace Brenmor::Graphics {
 
 QMU_IMPLEMENT_ROOT_TYPE(GraphNode, "Brenmor::Graphics::GraphNode")
@@ -9,9 +11,14 @@ GraphNode::GraphNode(StringId name) : m_name(name) {}
 
 GraphNode::~GraphNode()
 {
-    // Children lose their parent link before the chain of strong pointers releases them.
-    for (GraphNode* pChild = m_pFirstChild.Get(); pChild; pChild = pChild->m_pNextSibling.Get())
+    // Children lose their parent and sibling links: one that lives on (a pooled effect) must
+    // not carry a stale chain into the next parent it is linked under.
+    StrongPtr<GraphNode> pChild = std::move(m_pFirstChild);
+    while (pChild) {
         pChild->m_pParent = nullptr;
+        StrongPtr<GraphNode> pNext = std::move(pChild->m_pNextSibling);
+        pChild = std::move(pNext);
+    }
 }
 
 void GraphNode::AddChild(GraphNode* pChild)
