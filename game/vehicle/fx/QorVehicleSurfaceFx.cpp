@@ -279,14 +279,11 @@ void QorVehicleSurfaceFx::RefreshInputs()
     m_fAverageLateralSlip = m_bAnyWheelOnGround ? m_pVehicleSDK->GetAverageLateralSlip() : 0.f;
     m_bBraking = m_pVehicle->IsBrakePressed() || m_pVehicle->IsHandbrakePressed();
 
-    if (m_pWearAndTear)
-        for (const QorWearAndTearManager::WearPart& part : m_pWearAndTear->GetParts()) {
-            if (part.sName != "Engine")
-                continue;
-            const float r = QorWearAndTearManager::GetWearRatio(part);
-            m_iEngineWearLevel = r > 0.75f ? 3 : r > 0.5f ? 2 : r > 0.25f ? 1 : 0;
-            break;
-        }
+    // the first engine part (repair type 0); without one the level keeps its value
+    if (const auto* pEngine = m_pWearAndTear ? m_pWearAndTear->FindFirstPartOfRepairType(0) : nullptr) {
+        const float r = pEngine->m_fLife > 0.f ? pEngine->m_fUsedLife / pEngine->m_fLife : 1.f;
+        m_iEngineWearLevel = r > 0.75f ? 3 : r > 0.5f ? 2 : r > 0.25f ? 1 : 0;
+    }
 }
 
 int QorVehicleSurfaceFx::Manage(Game::GameContext& context)
