@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
             __builtin_trap(); // the parser's own bounds
         if (node.materials.size() > Brenmor::Graphics::kModelNodeMaterialsMax)
             __builtin_trap();
+        if (node.iLods < 1 || node.iLods > Brenmor::Graphics::kModelNodeLodsMax ||
+            (node.iLods > 1 && node.materials.empty()))
+            __builtin_trap();
     }
     return 0;
 }

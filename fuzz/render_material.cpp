@@ -27,5 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
             if (!std::isfinite(f) || std::fabs(f) > Brenmor::Graphics::kMaterialValueReach)
                 __builtin_trap();
     }
+    const auto& textures = material.GetTextureSlots();
+    if (textures.size() > Brenmor::Graphics::kMaterialTexturesMax)
+        __builtin_trap();
+    for (const auto& slot : textures)
+        if (slot.sPath.empty() || slot.sPath.size() > Brenmor::Graphics::kMaterialTexturePathMax || slot.pTexture)
+            __builtin_trap();
     return 0;
 }

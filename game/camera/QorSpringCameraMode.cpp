@@ -557,7 +557,7 @@ void QorSpringCameraMode::UpdateRadialBlur(Va2Vehicle* pVehicle)
     const float fKmh = pVehicle ? pVehicle->GetForwardSpeedKmh() : 0.f;
     const float v = std::clamp(fKmh, 0.f, 120.f);
     const float w = std::clamp(fKmh, 0.f, 200.f);
-    if (Graphics::MaterialDefinition* pMask = pPost->GetPostProcessMaterial(iIndex, kBlurMaskMaterial)) {
+    if (Graphics::PostProcessMaterial* pMask = pPost->GetPostProcessMaterial(iIndex, kBlurMaskMaterial)) {
         // strongest looking ahead or back, none looking sideways
         pMask->SetFloat("RadialBlurLerp", std::fabs(kHalfPi - std::fabs(m_fLookAngle)) / kHalfPi * v / 120.f);
         pMask->SetFloat("RadialMaskEnd", s.fRadialMaskEndStill + (s.fRadialMaskEnd200 - s.fRadialMaskEndStill) * w / 200.f);
@@ -565,7 +565,7 @@ void QorSpringCameraMode::UpdateRadialBlur(Va2Vehicle* pVehicle)
         pMask->SetFloat("HeightMaskEnd", s.fHeightMaskEnd);
         pMask->SetFloat("RadialMaskStart", s.fRadialMaskStart);
     }
-    if (Graphics::MaterialDefinition* pBlur = pPost->GetPostProcessMaterial(iIndex, kBlurMaterial))
+    if (Graphics::PostProcessMaterial* pBlur = pPost->GetPostProcessMaterial(iIndex, kBlurMaterial))
         pBlur->SetFloat("RadialBlurWidth", s.fBlurWidth);
     m_pActiveBlur = nullptr;
 }

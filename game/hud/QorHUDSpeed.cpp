@@ -158,7 +158,7 @@ void QorHUD::UpdateSpeedGearRpm()
 
     if (!m_speedo.pStgt)
         return;
-    const int iView = pCar->m_pShaders ? pCar->m_pShaders->m_iCameraView : QorGameCameraViewId::Follow;
+    const int iView = pCar->m_pShaders ? pCar->m_pShaders->GetCameraView() : QorGameCameraViewId::Follow;
     const QorProfile* pProfile = QorProfile::Get();
     const bool bFarCockpit = iView == QorGameCameraViewId::Cockpit && pProfile &&
                              pProfile->GetRecord().m_Options.m_aiCameraDistance[0] > 2;

@@ -22,7 +22,9 @@
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/race/data/OpponentStageTimes.h"
+#include "game/common/QorGameHelpers.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/QorVehicleShaders.h"
 #include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
@@ -378,8 +380,14 @@ bool QorRace::Reset()
                 pCar->m_paceNotesBox.Restart();
         }
     m_iCheckpointRestarts = 0;
-    if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)
+    if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance) {
         pRaces->ResetWeeklyEndRaceState();
+        // the ghost wears the colour of the player it stands for (it changes when beaten)
+        if (pRaces->m_pGhostCar && pRaces->m_pGhostCar->m_pShaders) {
+            const Math::Color color = GetPlayerColor(pRaces->m_iGhostPlayerIndex);
+            pRaces->m_pGhostCar->m_pShaders->SetColor(Math::Vector3(color.r, color.g, color.b));
+        }
+    }
     return bResult;
 }
 

@@ -205,6 +205,7 @@ QorVehicle* QorRaceManager::SpawnCar(int iPlayerIndex, const CarData* pCar, cons
     // the car's own file name, without folder and extension
     std::string sFile = sArchetype.substr(sArchetype.find_last_of(":/") + 1);
     pVehicle->m_sCarName = sFile.substr(0, sFile.rfind('.'));
+    pVehicle->m_iCarType = GetCarIndex(pCar);
 
     const size_t uPosition = m_aVehicles.size();
     m_aVehicles.push_back(pVehicle);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "game/camera/QorGameCameraViews.h"
 #include "game/enums/QorMenuEnums.h"
@@ -33,6 +34,8 @@
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/vehicle/VehicleDrive4W.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
@@ -291,7 +294,42 @@ int QorVehicle::Manage(Game::GameContext& context)
     UpdateLanding();
     UpdateRoughRoadRumble();
     UpdateDrivingRumble();
+    UpdateFadeOpacity();
     return 0;
+}
+
+void QorVehicle::UpdateFadeOpacity()
+{
+    const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance;
+    const Va2Vehicle* pTarget = pCameras ? pCameras->GetTargetVehicle() : nullptr;
+    if (!GetRecoveryRace() || !pTarget || pTarget == this)
+        return;
+    ApplyOpacity(ComputeFadeOpacity(*pTarget));
+}
+
+float QorVehicle::ComputeFadeOpacity(const Va2Vehicle& target) const
+{
+    const auto* pOwn = GameServices::GetComponent<Va2VehicleRaceStats>(GetOwner());
+    const auto* pTargets = GameServices::GetComponent<Va2VehicleRaceStats>(target.GetOwner());
+    if (!pOwn || !pTargets)
+        return 1.f;
+    // how far apart along the racing line: a car close ahead or behind the watched one fades
+    // out so that it never hides it
+    const float fApart = std::fabs(pTargets->m_fDistanceLeftInLap - pOwn->m_fDistanceLeftInLap);
+    constexpr float kFadeStart = 2.f, kFadeEnd = 20.f; // m
+    if (fApart >= kFadeEnd)
+        return 1.f;
+    return std::clamp((fApart - kFadeStart) / (kFadeEnd - kFadeStart), 0.f, 1.f);
+}
+
+void QorVehicle::ApplyOpacity(float fOpacity)
+{
+    if (m_fForcedOpacity >= 0.f)
+        fOpacity = m_fForcedOpacity;
+    if (m_pShaders)
+        m_pShaders->SetOpacity(fOpacity);
+    if (m_bVisible != (fOpacity != 0.f))
+        SetVisible(fOpacity != 0.f);
 }
 
 int QorVehicle::PostManage(Game::GameContext& context)
@@ -455,25 +493,32 @@ void QorVehicle::SetWheelTyre(const char* pWheelName, int iTyreType)
     if (!pWheel)
         return;
     pWheel->SetTireType(iTyreType);
+    // the tyre's look follows its compound
+    static const char* const s_apWheels[] = {"front_left_wheel", "front_right_wheel", "rear_left_wheel",
+                                             "rear_right_wheel"}; // QorTyrePosition order
+    if (m_pShaders)
+        for (int i = 0; i < 4; ++i)
+            if (std::strcmp(s_apWheels[i], pWheelName) == 0)
+                m_pShaders->SetWheelTyreType(i, iTyreType);
 }
 
 void QorVehicle::SetCameraView(int iView)
 {
     if (m_pShaders)
-        m_pShaders->m_iCameraView = iView;
+        m_pShaders->SetCameraView(iView);
     QorHUD::Set3DListVisible(iView == QorGameCameraViewId::Cockpit || iView == QorGameCameraViewId::GoProCockpit2);
 }
 
 void QorVehicle::OnCameraTargetLost()
 {
     if (m_pShaders)
-        m_pShaders->m_iCameraView = QorGameCameraViewId::Follow;
+        m_pShaders->SetCameraView(QorGameCameraViewId::Follow);
 }
 
 void QorVehicle::RestoreCameraView()
 {
     auto* pViews = GameServices::GetComponent<QorGameCameraViews>(GetOwner());
-    const int iCurrent = m_pShaders ? m_pShaders->m_iCameraView : QorGameCameraViewId::Follow;
+    const int iCurrent = m_pShaders ? m_pShaders->GetCameraView() : QorGameCameraViewId::Follow;
     if (pViews) {
         for (size_t i = 0; i < pViews->m_views.size(); ++i) {
             if (pViews->m_views[i].view.GetIntValue() != iCurrent)
@@ -536,6 +581,9 @@ void QorVehicle::SetVisible(bool bVisible)
     Va2Vehicle::SetVisible(bVisible);
     // showing the car shows every model under it: a flame must not come back lit
     QorVehicleMuzzle::SwitchOffAll(GetOwner());
+    // nor a light pod the stage's hour leaves off
+    if (m_pShaders && m_pShaders->m_pLightpod)
+        m_pShaders->m_pLightpod->SetVisible(bVisible && m_pShaders->m_bLightpodVisible);
 }
 
 float QorVehicle::GetEngineRpm() const

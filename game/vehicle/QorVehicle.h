@@ -72,6 +72,13 @@ public:
     void SetRearTyres(int iTyreType);
     void SetWheelTyre(const char* pWheelName, int iTyreType);
 
+    // Opacity (0 unseen .. 1 solid) of a car the cameras are not following: it fades out near
+    // the followed car along the racing line (2 m to 20 m apart: 0 to 1).
+    void UpdateFadeOpacity();
+    float ComputeFadeOpacity(const Va2Vehicle& target) const;
+    // The forced opacity when set, on the body shaders; an unseen car is hidden.
+    void ApplyOpacity(float fOpacity);
+
     // Camera view (a QorGameCameraViewId value) for the body shaders and the HUD.
     void SetCameraView(int iView);
     void RestoreCameraView();
@@ -185,6 +192,7 @@ public:
     uint32_t m_uWheelsGroundedCountLastFrame = 0;
     float m_fLastDamageTime = 0.f;      // s of the engine clock
     std::string m_sCarName;             // base name of the car's file
+    int m_iCarType = -1;                // the car's entry in the race manager's car data; -1: none
     float m_fDistanceRespawnMargin = 0.f; // m added to the race's respawn distance
     // The stage's racing line (not owned; the level outlives the car), null without one.
     const Brenmor::GameServices::CatmullSpline* m_pRacingLine = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/render/Material.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -96,18 +97,69 @@ void Material::CopyFrom(const Material& other)
     m_sName = other.m_sName;
     m_effect = other.m_effect;
     m_definition = other.m_definition;
+    m_textures = other.m_textures;
+    m_bAlphaBlended = other.m_bAlphaBlended;
+    m_uRenderPassMask = other.m_uRenderPassMask;
 }
 
-void Mesh::SetMaterial(size_t uIndex, const StrongPtr<Material>& pMaterial)
+const MaterialTextureSlot* Material::FindTextureSlot(StringId name) const
 {
-    if (uIndex < m_materials.size())
-        m_materials[uIndex] = pMaterial;
+    for (const MaterialTextureSlot& slot : m_textures)
+        if (slot.name == name)
+            return &slot;
+    return nullptr;
+}
+
+void Material::AddTextureSlot(StringId name, const std::string& sPath)
+{
+    for (MaterialTextureSlot& slot : m_textures)
+        if (slot.name == name) {
+            slot.sPath = sPath;
+            slot.pTexture = nullptr;
+            return;
+        }
+    m_textures.push_back({name, sPath, nullptr});
+}
+
+bool Material::SetTexture(StringId name, const std::string& sPath, const TexturePtr& pTexture)
+{
+    for (MaterialTextureSlot& slot : m_textures)
+        if (slot.name == name) {
+            slot.sPath = sPath;
+            slot.pTexture = pTexture;
+            return true;
+        }
+    return false;
+}
+
+void Mesh::AddMaterial(const StrongPtr<Material>& pMaterial, size_t uLod)
+{
+    if (uLod < m_lods.size())
+        m_lods[uLod].push_back(pMaterial);
+}
+
+void Mesh::SetLodCount(size_t uCount)
+{
+    m_lods.resize(std::clamp<size_t>(uCount, 1, kMeshLodsMax));
+}
+
+Material* Mesh::GetLodMaterial(size_t uLod, size_t uIndex) const
+{
+    return uLod < m_lods.size() && uIndex < m_lods[uLod].size() ? m_lods[uLod][uIndex].Get() : nullptr;
+}
+
+void Mesh::SetLodMaterial(size_t uLod, size_t uIndex, const StrongPtr<Material>& pMaterial)
+{
+    if (uLod < m_lods.size() && uIndex < m_lods[uLod].size())
+        m_lods[uLod][uIndex] = pMaterial;
 }
 
 bool ParseMaterial(const std::string& sText, const std::string& sSourceName, Material& material)
 {
     StringId effect;
     MaterialDefinition definition;
+    std::vector<MaterialTextureSlot> textures;
+    bool bBlend = false;
     std::map<std::string, bool> names;
     std::istringstream lines(sText);
     std::string sLine;
@@ -136,6 +188,24 @@ bool ParseMaterial(const std::string& sText, const std::string& sSourceName, Mat
             if (!effect.IsEmpty())
                 return refuse("a second EFFECT line");
             effect = StringId(sName);
+        } else if (sKeyword == "TEXTURE") {
+            std::string sPath;
+            if (!(fields >> sPath))
+                return refuse("expected TEXTURE NAME PATH");
+            if (sPath.size() > kMaterialTexturePathMax)
+                return refuse("a texture path longer than 256 characters");
+            for (const MaterialTextureSlot& slot : textures)
+                if (slot.name == StringId(sName))
+                    return refuse("a texture slot declared twice");
+            if (textures.size() >= kMaterialTexturesMax)
+                return refuse("more than 8 texture slots");
+            textures.push_back({StringId(sName), sPath, nullptr});
+        } else if (sKeyword == "BLEND") {
+            if (sName != "ALPHA")
+                return refuse("a blending other than BLEND ALPHA");
+            if (bBlend)
+                return refuse("a second BLEND line");
+            bBlend = true;
         } else if (sKeyword == "FLOAT" || sKeyword == "VECTOR") {
             iValues = sKeyword == "FLOAT" ? 1 : 4;
             for (int i = 0; i < iValues; ++i)
@@ -154,7 +224,7 @@ bool ParseMaterial(const std::string& sText, const std::string& sSourceName, Mat
             else
                 definition.AddVector(StringId(sName), Math::Vector4(afValue[0], afValue[1], afValue[2], afValue[3]));
         } else {
-            return refuse("a line that is not EFFECT, FLOAT or VECTOR");
+            return refuse("a line that is not EFFECT, FLOAT, VECTOR, TEXTURE or BLEND");
         }
         std::string sExtra;
         if (fields >> sExtra)
@@ -162,6 +232,9 @@ bool ParseMaterial(const std::string& sText, const std::string& sSourceName, Mat
     }
     material.SetEffectName(effect);
     material.GetDefinition() = definition;
+    material.m_textures = std::move(textures);
+    material.SetAlphaBlended(bBlend);
+    material.RecomputeRenderPassMask();
     return true;
 }
 

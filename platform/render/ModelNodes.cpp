@@ -33,9 +33,17 @@ bool ParseModelNodes(const std::string& sText, const std::string& sSourceName, s
         if (!(fields >> node.sParent >> afPosition[0] >> afPosition[1] >> afPosition[2]))
             return refuse("expected NAME PARENT X Y Z");
         std::string sExtra;
-        if (fields >> sExtra) {
+        bool bLods = false;
+        if ((fields >> sExtra) && sExtra == "LODS") {
+            bLods = true;
+            if (!(fields >> node.iLods) || node.iLods < 1 || node.iLods > kModelNodeLodsMax)
+                return refuse("LODS without a count of 1 to 4");
+            if (!(fields >> sExtra) || sExtra != "MATERIALS")
+                return refuse("LODS without MATERIALS after it");
+        }
+        if (!sExtra.empty() || bLods) {
             if (sExtra != "MATERIALS")
-                return refuse("more than NAME PARENT X Y Z (extra fields start with MATERIALS)");
+                return refuse("more than NAME PARENT X Y Z (extra fields start with LODS or MATERIALS)");
             std::string sMaterial;
             while (fields >> sMaterial) {
                 if (node.materials.size() >= kModelNodeMaterialsMax)
@@ -90,6 +98,7 @@ StrongPtr<GraphNode> LoadModelNodes(const std::string& sPath)
             pNode = new GraphNode(StringId(node.sName));
         } else {
             StrongPtr<Mesh> pMesh(new Mesh(StringId(node.sName)));
+            pMesh->SetLodCount(static_cast<size_t>(node.iLods));
             for (const std::string& sMaterial : node.materials) {
                 StrongPtr<Material> pMaterial = LoadSharedMaterial(sMaterial);
                 if (!pMaterial) {
@@ -98,7 +107,8 @@ StrongPtr<GraphNode> LoadModelNodes(const std::string& sPath)
                             sPath.c_str(), node.sName.c_str());
                     return nullptr;
                 }
-                pMesh->AddMaterial(pMaterial);
+                for (size_t uLod = 0; uLod < pMesh->GetLodCount(); ++uLod)
+                    pMesh->AddMaterial(pMaterial, uLod);
             }
             pNode = pMesh.Get();
         }

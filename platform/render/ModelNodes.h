@@ -2,10 +2,11 @@
 // Headless stand-in for a model file: only the named nodes a model carries, each placed in
 // its parent's frame, so that code looking for a model's nodes (breakable parts, effect
 // anchors) finds them. Text, one node a line (docs/model-nodes.md):
-//   NAME PARENT X Y Z [MATERIALS PATH...]
+//   NAME PARENT X Y Z [LODS N] [MATERIALS PATH...]
 // PARENT is "-" for a node directly under the model's root, else a node declared on an
 // earlier line; X Y Z in metres. A node with materials is a drawn mesh carrying the
-// material files named (docs/materials.md), in order. Blank lines and lines starting
+// material files named (docs/materials.md), in order, in each of its N levels of detail
+// (1 without LODS). Blank lines and lines starting
 // with '#' are skipped.
 // The file is data users may edit: any bad line refuses the whole file (logged once).
 #include <string>
@@ -22,6 +23,7 @@ struct ModelNodeDesc {
     std::string sParent; // empty: under the model's root
     Math::Vector3 position; // m, in the parent's frame
     std::vector<std::string> materials; // material file paths; empty for a plain node
+    int iLods = 1;                      // a mesh's levels of detail, each with these materials
 };
 
 // Bounds of a model node file: what a car model needs, with room to spare.
@@ -30,6 +32,7 @@ constexpr size_t kModelNodeNameMax = 64;
 constexpr float kModelNodeReach = 100.f; // m, |coordinate| at most
 constexpr size_t kModelNodeMaterialsMax = 4;
 constexpr size_t kModelNodeMaterialPathMax = 256;
+constexpr int kModelNodeLodsMax = 4;
 
 // Reads the lines; false (logged with the source name and line) on the first bad line,
 // with nothing kept.

@@ -4,13 +4,13 @@
 
 namespace Brenmor::Graphics {
 
-void MaterialDefinition::SetFloat(const char* pName, float fValue)
+void PostProcessMaterial::SetFloat(const char* pName, float fValue)
 {
     if (pName)
         m_floats[pName] = fValue;
 }
 
-float MaterialDefinition::GetFloat(const char* pName, float fDefault) const
+float PostProcessMaterial::GetFloat(const char* pName, float fDefault) const
 {
     if (!pName)
         return fDefault;
@@ -18,7 +18,7 @@ float MaterialDefinition::GetFloat(const char* pName, float fDefault) const
     return it != m_floats.end() ? it->second : fDefault;
 }
 
-bool MaterialDefinition::HasFloat(const char* pName) const
+bool PostProcessMaterial::HasFloat(const char* pName) const
 {
     return pName && m_floats.find(std::string_view(pName)) != m_floats.end();
 }
@@ -32,7 +32,7 @@ int PostProcessManager::AddPostProcess(const char* pName, const std::vector<std:
     Entry& entry = m_entries.emplace_back();
     entry.sName = pName;
     for (const std::string& sPath : materialPaths)
-        entry.materials.push_back(std::make_unique<MaterialDefinition>(sPath));
+        entry.materials.push_back(std::make_unique<PostProcessMaterial>(sPath));
     return static_cast<int>(m_entries.size()) - 1;
 }
 
@@ -46,7 +46,7 @@ int PostProcessManager::GetPostProcessIndex(const char* pName) const
     return -1;
 }
 
-MaterialDefinition* PostProcessManager::GetPostProcessMaterial(int iIndex, const char* pPath) const
+PostProcessMaterial* PostProcessManager::GetPostProcessMaterial(int iIndex, const char* pPath) const
 {
     const Entry* pEntry = Find(iIndex, 0);
     if (!pEntry || !pPath)

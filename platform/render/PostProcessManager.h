@@ -10,9 +10,9 @@
 
 namespace Brenmor::Graphics {
 
-class MaterialDefinition {
+class PostProcessMaterial {
 public:
-    explicit MaterialDefinition(std::string sPath) : m_sPath(std::move(sPath)) {}
+    explicit PostProcessMaterial(std::string sPath) : m_sPath(std::move(sPath)) {}
 
     const std::string& GetPath() const { return m_sPath; }
     // Sets the parameter (made on first use).
@@ -38,7 +38,7 @@ public:
     int GetPostProcessIndex(const char* pName) const;
     int GetPostProcessCount() const { return static_cast<int>(m_entries.size()); }
     // The post-process's material of that path; null for an unknown index or path.
-    MaterialDefinition* GetPostProcessMaterial(int iIndex, const char* pPath) const;
+    PostProcessMaterial* GetPostProcessMaterial(int iIndex, const char* pPath) const;
     // Per viewport (0..kViewportCount-1); an unknown index or viewport reads false and
     // changes nothing.
     bool IsPostProcessEnabled(int iIndex, int iViewport) const;
@@ -48,7 +48,7 @@ public:
 private:
     struct Entry {
         std::string sName;
-        std::vector<std::unique_ptr<MaterialDefinition>> materials;
+        std::vector<std::unique_ptr<PostProcessMaterial>> materials;
         bool abEnabled[kViewportCount] = {};
     };
     Entry* Find(int iIndex, int iViewport);

@@ -4,6 +4,7 @@
 // for the deferred loop, the sun's shadow cascades and the deferred lighting's shadows.
 #include <memory>
 
+#include "platform/math/Vector.h"
 #include "platform/render/PostProcessManager.h"
 
 namespace Brenmor::Graphics {
@@ -29,11 +30,19 @@ struct ShadowMapSettings {
 
 class PostProcess {
 public:
+    PostProcess() = default;
+    explicit PostProcess(const Math::Vector3& vParameters) : m_vParameters(vParameters) {}
+
     bool IsEnabled() const { return m_bEnabled; }
     void SetEnabled(bool bEnabled) { m_bEnabled = bEnabled; }
+    // The pass's three tuning values (their meaning is the pass's own; the SSAO pass starts
+    // at 0.36, 0.9, 3.0).
+    const Math::Vector3& GetParameters() const { return m_vParameters; }
+    void SetParameters(const Math::Vector3& vParameters) { m_vParameters = vParameters; }
 
 private:
     bool m_bEnabled = true;
+    Math::Vector3 m_vParameters;
 };
 
 class DeferredLighting {
@@ -66,8 +75,12 @@ public:
     PostProcessManager* GetPostProcessManager() const { return m_pPostProcesses.get(); }
     // This loop as a deferred one, or null for a forward loop.
     virtual DeferredRenderLoop* AsDeferred() { return nullptr; }
+    // Whether the loop draws the scene as seen from inside a car (its passes' meaning).
+    bool IsInterior() const { return m_bInterior; }
+    void SetInterior(bool bInterior) { m_bInterior = bInterior; }
 
 private:
+    bool m_bInterior = false;
     std::unique_ptr<PostProcess> m_pFXAA;
     std::unique_ptr<PostProcess> m_pSSAO;
     std::unique_ptr<PostProcessManager> m_pPostProcesses = std::make_unique<PostProcessManager>();

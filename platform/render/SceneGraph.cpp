@@ -86,6 +86,10 @@ Scene& Scene::GetInstance()
     return s_scene;
 }
 
-void Scene::Reset() { m_pRoot = new GraphNode(StringId("SceneRoot")); }
+void Scene::Reset()
+{
+    m_pRoot = new GraphNode(StringId("SceneRoot"));
+    m_vRenderSetting = Math::Vector4(1.f, 0.f, 0.f, 0.f);
+}
 
 } // namespace Brenmor::Graphics

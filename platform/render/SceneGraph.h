@@ -8,6 +8,7 @@
 #include "platform/core/Intrusive.h"
 #include "platform/core/StringId.h"
 #include "platform/math/Matrix34.h"
+#include "platform/math/Vector.h"
 #include "platform/object/TypeInfo.h"
 
 namespace Brenmor::Graphics {
@@ -67,12 +68,16 @@ class Scene {
 public:
     static Scene& GetInstance();
     GraphNode* GetSceneGraph() { return m_pRoot.Get(); }
-    // A fresh empty graph (level unload, tests).
+    // A fresh empty graph and the default render setting (level unload, tests).
     void Reset();
+    // The scene's four render setting values (their meaning is the renderer's).
+    const Math::Vector4& GetRenderSetting() const { return m_vRenderSetting; }
+    void SetRenderSetting(const Math::Vector4& v) { m_vRenderSetting = v; }
 
 private:
     Scene();
     StrongPtr<GraphNode> m_pRoot;
+    Math::Vector4 m_vRenderSetting;
 };
 
 } // namespace Brenmor::Graphics

@@ -280,8 +280,8 @@ TEST_F(CarViewFixture, SpeedBlurFollowsTheViewAndIsStrongestLookingAheadOrBack)
         Brenmor::Graphics::Renderer::GetInstance()->GetCurrentRenderLoop()->GetPostProcessManager();
     const int iIndex = pPost->AddPostProcess(QorSpringCameraMode::kBlurPostProcess,
                                              {QorSpringCameraMode::kBlurMaterial, QorSpringCameraMode::kBlurMaskMaterial});
-    Brenmor::Graphics::MaterialDefinition* pMask = pPost->GetPostProcessMaterial(iIndex, QorSpringCameraMode::kBlurMaskMaterial);
-    Brenmor::Graphics::MaterialDefinition* pBlur = pPost->GetPostProcessMaterial(iIndex, QorSpringCameraMode::kBlurMaterial);
+    Brenmor::Graphics::PostProcessMaterial* pMask = pPost->GetPostProcessMaterial(iIndex, QorSpringCameraMode::kBlurMaskMaterial);
+    Brenmor::Graphics::PostProcessMaterial* pBlur = pPost->GetPostProcessMaterial(iIndex, QorSpringCameraMode::kBlurMaterial);
     ASSERT_NE(pMask, nullptr);
     ASSERT_NE(pBlur, nullptr);
     m_car.Launch(60.f / 3.6f);

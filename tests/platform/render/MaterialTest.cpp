@@ -26,13 +26,15 @@ TEST(Material, GoodLinesBecomeParametersAndAnyBadLineRefusesTheFile)
         std::string sText;
         const char* pMessage; // logged error; null when the file reads
     };
-    std::string sMany;
+    std::string sMany, sSlots;
     for (int i = 0; i <= 64; ++i)
         sMany += "FLOAT P" + std::to_string(i) + " 1\n";
+    for (int i = 0; i <= 8; ++i)
+        sSlots += "TEXTURE T" + std::to_string(i) + " t.ptx\n";
     const Case cases[] = {
         {"effect, float and vector", "# c\n\nEFFECT OPTICSREAR\nFLOAT StopLampIntensity 2.5\nVECTOR StopLampColor 1 0 0 1\n",
          nullptr},
-        {"unknown keyword", "COLOR C 1 1 1 1\n", "line 1: a line that is not EFFECT, FLOAT or VECTOR"},
+        {"unknown keyword", "COLOR C 1 1 1 1\n", "line 1: a line that is not EFFECT, FLOAT, VECTOR, TEXTURE or BLEND"},
         {"keyword alone", "FLOAT\n", "line 1: a line without a name"},
         {"float without value", "FLOAT F\n", "line 1: expected FLOAT NAME VALUE"},
         {"short vector", "EFFECT E\nVECTOR V 1 2 3\n", "line 2: expected VECTOR NAME X Y Z W"},
@@ -46,6 +48,14 @@ TEST(Material, GoodLinesBecomeParametersAndAnyBadLineRefusesTheFile)
         {"long name", "FLOAT " + std::string(65, 'n') + " 1\n", "line 1: a name longer than 64 characters"},
         {"too many parameters", sMany, "line 65: more than 64 parameters"},
         {"too large a file", std::string(64 * 1024 + 1, '#'), "a file larger than 64 KiB"},
+        {"texture without path", "TEXTURE DirtMap\n", "line 1: expected TEXTURE NAME PATH"},
+        {"texture with two paths", "TEXTURE DirtMap a.ptx b.ptx\n", "line 1: more fields than the line's kind takes"},
+        {"texture slot twice", "TEXTURE A a.ptx\nTEXTURE A b.ptx\n", "line 2: a texture slot declared twice"},
+        {"long texture path", "TEXTURE A " + std::string(257, 'p') + "\n",
+         "line 1: a texture path longer than 256 characters"},
+        {"too many texture slots", sSlots, "line 9: more than 8 texture slots"},
+        {"other blending", "BLEND ADD\n", "line 1: a blending other than BLEND ALPHA"},
+        {"second blending", "BLEND ALPHA\nBLEND ALPHA\n", "line 2: a second BLEND line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pWhat);
@@ -106,6 +116,7 @@ TEST(Material, ModelNodeLinesNameUpToFourMaterialsAfterTheWordMaterials)
         std::string sText;
         size_t uMaterials;    // of the last node
         const char* pMessage; // null when the file reads
+        int iLods = 1;        // of the last node
     };
     const Case cases[] = {
         {"plain node", "A - 0 0 0\n", 0, nullptr},
@@ -116,6 +127,14 @@ TEST(Material, ModelNodeLinesNameUpToFourMaterialsAfterTheWordMaterials)
         {"other word", "A - 0 0 0 MATERIAL a.pma\n", 0, "line 1: more than NAME PARENT X Y Z"},
         {"long path", "A - 0 0 0 MATERIALS " + std::string(257, 'p') + "\n", 0,
          "line 1: a material path longer than 256 characters"},
+        {"levels of detail", "A - 0 0 0 LODS 3 MATERIALS a b\n", 2, nullptr, 3},
+        {"four levels", "A - 0 0 0 LODS 4 MATERIALS a\n", 1, nullptr, 4},
+        {"no level", "A - 0 0 0 LODS 0 MATERIALS a\n", 0, "line 1: LODS without a count of 1 to 4"},
+        {"five levels", "A - 0 0 0 LODS 5 MATERIALS a\n", 0, "line 1: LODS without a count of 1 to 4"},
+        {"text for a count", "A - 0 0 0 LODS x MATERIALS a\n", 0, "line 1: LODS without a count of 1 to 4"},
+        {"levels without materials", "A - 0 0 0 LODS 2\n", 0, "line 1: LODS without MATERIALS after it"},
+        {"levels then another word", "A - 0 0 0 LODS 2 a.pma\n", 0, "line 1: LODS without MATERIALS after it"},
+        {"materials before levels", "A - 0 0 0 MATERIALS a LODS 2\n", 3, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pWhat);
@@ -129,7 +148,71 @@ TEST(Material, ModelNodeLinesNameUpToFourMaterialsAfterTheWordMaterials)
         }
         ASSERT_EQ(1u, nodes.size());
         EXPECT_EQ(c.uMaterials, nodes[0].materials.size());
+        EXPECT_EQ(c.iLods, nodes[0].iLods);
     }
+}
+
+TEST(Material, TextureSlotsAndBlendingReadAndTravelWithACopy)
+{
+    Material material;
+    ASSERT_TRUE(Graphics::ParseMaterial("EFFECT PAINT\nTEXTURE DirtMap dirt/FAKE/A.PTX\nBLEND ALPHA\n"
+                                        "TEXTURE DirtNormalMap dirt/FAKE/B.PTX\n",
+                                        "slots.pma", material));
+    ASSERT_EQ(2u, material.GetTextureSlots().size());
+    EXPECT_EQ(StringId("DirtMap"), material.GetTextureSlots()[0].name); // declaration order
+    EXPECT_EQ("dirt/FAKE/B.PTX", material.GetTextureSlots()[1].sPath);
+    EXPECT_EQ(nullptr, material.GetTextureSlots()[0].pTexture.Get()); // loaded only when put in
+    EXPECT_TRUE(material.IsAlphaBlended());
+    EXPECT_EQ(Graphics::kRenderPassTransparent, material.GetRenderPassMask());
+
+    Material copy;
+    copy.CopyFrom(material);
+    Graphics::TexturePtr pTexture(new Core::ResourcePtrHolder<Graphics::BaseTexture>(new Graphics::BaseTexture(), "X"));
+    EXPECT_TRUE(copy.SetTexture(StringId("DirtMap"), "dirt/MUD/A.PTX", pTexture));
+    EXPECT_FALSE(copy.SetTexture(StringId("NoSuchSlot"), "x.ptx", pTexture));
+    EXPECT_EQ("dirt/MUD/A.PTX", copy.FindTextureSlot(StringId("DirtMap"))->sPath);
+    EXPECT_EQ(pTexture.Get(), copy.FindTextureSlot(StringId("DirtMap"))->pTexture.Get());
+    EXPECT_EQ("dirt/FAKE/A.PTX", material.FindTextureSlot(StringId("DirtMap"))->sPath); // the source keeps its own
+    EXPECT_EQ(nullptr, copy.FindTextureSlot(StringId("NoSuchSlot")));
+    EXPECT_TRUE(copy.IsAlphaBlended());
+
+    // blending switched off changes the passes only once they are recomputed
+    copy.SetAlphaBlended(false);
+    EXPECT_EQ(Graphics::kRenderPassTransparent, copy.GetRenderPassMask());
+    copy.RecomputeRenderPassMask();
+    EXPECT_EQ(Graphics::kRenderPassOpaque, copy.GetRenderPassMask());
+    EXPECT_EQ(Graphics::kRenderPassTransparent, material.GetRenderPassMask());
+}
+
+TEST(Material, AMeshKeepsItsLevelsOfDetailAndRenderFlags)
+{
+    Graphics::Mesh mesh(StringId("Body"));
+    StrongPtr<Material> pA(new Material()), pB(new Material());
+    EXPECT_EQ(1u, mesh.GetLodCount());
+    mesh.SetLodCount(0); // at least one
+    EXPECT_EQ(1u, mesh.GetLodCount());
+    mesh.SetLodCount(99);
+    EXPECT_EQ(Graphics::kMeshLodsMax, mesh.GetLodCount());
+    mesh.SetLodCount(2);
+    mesh.AddMaterial(pA);
+    mesh.AddMaterial(pB, 1);
+    mesh.AddMaterial(pB, 2); // no such level: nothing
+    EXPECT_EQ(pA.Get(), mesh.GetMaterial(0));
+    EXPECT_EQ(1u, mesh.GetMaterialCount());
+    EXPECT_EQ(pB.Get(), mesh.GetLodMaterial(1, 0));
+    EXPECT_EQ(nullptr, mesh.GetLodMaterial(2, 0));
+    EXPECT_EQ(0u, mesh.GetLodMaterialCount(2));
+    mesh.SetLodMaterial(1, 0, pA);
+    mesh.SetLodMaterial(1, 1, pB); // past the end: nothing
+    EXPECT_EQ(pA.Get(), mesh.GetLodMaterial(1, 0));
+    EXPECT_EQ(1u, mesh.GetLodMaterialCount(1));
+
+    EXPECT_EQ(16u, mesh.GetRenderFlags());
+    mesh.SwitchRenderFlag(128 | 64, true);
+    EXPECT_TRUE(mesh.HasRenderFlag(64));
+    EXPECT_TRUE(mesh.HasRenderFlag(128 | 16));
+    mesh.SwitchRenderFlag(16 | 64, false);
+    EXPECT_EQ(128u, mesh.GetRenderFlags());
 }
 
 class MaterialFiles : public ::testing::Test {
@@ -205,6 +288,20 @@ TEST_F(MaterialFiles, LampNodesBecomeMeshesSharingEachLoadedMaterialAcrossModels
     EXPECT_EQ(pOwn.Get(), pLeft->GetMaterial(0));
     EXPECT_NE(pOwn.Get(), pRight->GetMaterial(0));
     EXPECT_EQ(2u, pLeft->GetMaterialCount());
+}
+
+TEST_F(MaterialFiles, EveryLevelOfDetailOfAModelMeshHoldsTheSharedMaterials)
+{
+    GameServices::Mesh* pMesh = AddMesh("Car", "render/lod_model.mdl");
+    ASSERT_NE(nullptr, pMesh->GetModelNodes());
+    auto* pShell = dynamic_cast<Graphics::Mesh*>(pMesh->GetModelNodes()->FindChildNode(StringId("Shell")));
+    ASSERT_NE(nullptr, pShell);
+    ASSERT_EQ(3u, pShell->GetLodCount());
+    for (size_t uLod = 0; uLod < 3; ++uLod) {
+        ASSERT_EQ(2u, pShell->GetLodMaterialCount(uLod));
+        EXPECT_EQ(Graphics::LoadSharedMaterial("render/materials/lamp_front.pma").Get(), pShell->GetLodMaterial(uLod, 0));
+        EXPECT_EQ(Graphics::LoadSharedMaterial("render/materials/lamp_front_reflector.pma").Get(), pShell->GetLodMaterial(uLod, 1));
+    }
 }
 
 TEST_F(MaterialFiles, AModelWhoseMaterialDoesNotLoadGetsNoNodes)

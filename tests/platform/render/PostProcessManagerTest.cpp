@@ -5,7 +5,7 @@
 #include "platform/render/PostProcessManager.h"
 #include "platform/render/RenderLoop.h"
 
-using Brenmor::Graphics::MaterialDefinition;
+using Brenmor::Graphics::PostProcessMaterial;
 using Brenmor::Graphics::PostProcessManager;
 
 TEST(PostProcessManager, NamedPassesWithTheirMaterialsAndPerViewportState)
@@ -19,7 +19,7 @@ TEST(PostProcessManager, NamedPassesWithTheirMaterialsAndPerViewportState)
     EXPECT_EQ(manager.GetPostProcessCount(), 2);
     EXPECT_EQ(manager.GetPostProcessIndex("Blur"), 1);
 
-    MaterialDefinition* pMask = manager.GetPostProcessMaterial(1, "Data:/BlurMask.PMA");
+    PostProcessMaterial* pMask = manager.GetPostProcessMaterial(1, "Data:/BlurMask.PMA");
     ASSERT_NE(pMask, nullptr);
     EXPECT_EQ(manager.GetPostProcessMaterial(1, "Data:/Other.PMA"), nullptr);
     EXPECT_EQ(manager.GetPostProcessMaterial(0, "Data:/BlurMask.PMA"), nullptr) << "another pass's material";
