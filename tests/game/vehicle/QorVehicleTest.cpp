@@ -214,7 +214,7 @@ TEST_F(QorVehicleTest, CameraViewsReachTheShadersAndTheHudList)
                           {QorGameCameraViewId::GoProCockpit2, true}, {QorGameCameraViewId::Follow, false}};
     for (const Case& c : cases) {
         m_pVehicle->SetCameraView(c.iView);
-        EXPECT_EQ(c.iView, m_pShaders->m_iCameraView);
+        EXPECT_EQ(c.iView, m_pShaders->m_eCameraView);
         EXPECT_EQ(c.bList, pHud->m_b3DListVisible) << c.iView;
     }
 
@@ -222,16 +222,16 @@ TEST_F(QorVehicleTest, CameraViewsReachTheShadersAndTheHudList)
     pViews->m_views.resize(2);
     pViews->m_views[0].view = QorGameCameraViewId(QorGameCameraViewId::Follow);
     pViews->m_views[1].view = QorGameCameraViewId(QorGameCameraViewId::Cockpit);
-    m_pShaders->m_iCameraView = QorGameCameraViewId::Cockpit;
+    m_pShaders->m_eCameraView = QorGameCameraViewId::Cockpit;
     pHud->m_b3DListVisible = false;
     m_pVehicle->RestoreCameraView();
     EXPECT_EQ(1, pViews->m_iCurrentView);
     EXPECT_TRUE(pHud->m_b3DListVisible);
 
-    m_pShaders->m_iCameraView = QorGameCameraViewId::Helicopter; // not among the car's views
+    m_pShaders->m_eCameraView = QorGameCameraViewId::Helicopter; // not among the car's views
     m_pVehicle->RestoreCameraView();
     EXPECT_EQ(0, pViews->m_iCurrentView);
-    EXPECT_EQ(QorGameCameraViewId::Follow, m_pShaders->m_iCameraView);
+    EXPECT_EQ(QorGameCameraViewId::Follow, m_pShaders->m_eCameraView);
     EXPECT_FALSE(pHud->m_b3DListVisible);
 }
 
