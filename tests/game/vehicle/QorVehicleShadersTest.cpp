@@ -242,6 +242,7 @@ TEST_F(VehicleShaders, EachCarColoursItsOwnCopiesAndLeavesTheSharedFilesAndOther
     const Case cases[] = {
         {{0.9f, 0.3f, 0.6f}, {0.9f, 0.3f, 0.6f, 1.f}, {0.4f, 0.f, 0.1f, 1.f}},
         {{1.f, 1.f, 0.f}, {1.f, 1.f, 0.f, 1.f}, {0.5f, 0.5f, 0.f, 1.f}},
+        {{0.2f, 0.7f, 0.4f}, {0.2f, 0.7f, 0.4f, 1.f}, {0.f, 0.2f, 0.f, 1.f}},
         {{0.5f, 0.f, 0.2f}, {0.5f, 0.f, 0.2f, 1.f}, {0.f, 0.f, 0.f, 1.f}},
     };
     for (const Case& c : cases) {

@@ -170,8 +170,10 @@ TEST(Material, TextureSlotsAndBlendingReadAndTravelWithACopy)
     Graphics::TexturePtr pTexture(new Core::ResourcePtrHolder<Graphics::BaseTexture>(new Graphics::BaseTexture(), "X"));
     EXPECT_TRUE(copy.SetTexture(StringId("DirtMap"), "dirt/MUD/A.PTX", pTexture));
     EXPECT_FALSE(copy.SetTexture(StringId("NoSuchSlot"), "x.ptx", pTexture));
-    EXPECT_EQ("dirt/MUD/A.PTX", copy.FindTextureSlot(StringId("DirtMap"))->sPath);
-    EXPECT_EQ(pTexture.Get(), copy.FindTextureSlot(StringId("DirtMap"))->pTexture.Get());
+    const Graphics::MaterialTextureSlot* pSlot = copy.FindTextureSlot(StringId("DirtMap"));
+    ASSERT_NE(nullptr, pSlot);
+    EXPECT_EQ("dirt/MUD/A.PTX", pSlot->sPath);
+    EXPECT_EQ(pTexture.Get(), pSlot->pTexture.Get());
     EXPECT_EQ("dirt/FAKE/A.PTX", material.FindTextureSlot(StringId("DirtMap"))->sPath); // the source keeps its own
     EXPECT_EQ(nullptr, copy.FindTextureSlot(StringId("NoSuchSlot")));
     EXPECT_TRUE(copy.IsAlphaBlended());
