@@ -145,7 +145,7 @@ void QorVehicle::UpdateBodyTilt()
     const Va2PhysicWheel* pFrontLeft = m_pVehicleSDK ? m_pVehicleSDK->m_apWheels[0] : nullptr;
     const bool bTarmacTyres = pFrontLeft && pFrontLeft->m_iWheelType == 0;
     const float fStrength = QorVehicleFeel::TiltStrength(m_pShaders != nullptr, fMinCompression, bTarmacTyres,
-                                                         m_pShaders ? m_pShaders->m_iCameraView : -1);
+                                                         m_pShaders ? m_pShaders->GetCameraView() : -1);
 
     float fYaw = 0.f, fLong = 0.f, fSpeedKmh = 0.f;
     if (IsReplayPlaying()) {
