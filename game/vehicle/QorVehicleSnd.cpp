@@ -1,5 +1,7 @@
 #include "game/vehicle/QorVehicleSnd.h"
 
+#include "game/sound/QorRallySound.h"
+
 #include "game/vehicle/QorTreeReverb.h"
 #include "game/vehicle/QorVehicle.h"
 #include <algorithm>
@@ -66,6 +68,9 @@ QorVehicleSnd::QorVehicleSnd(GameServices::Actor& owner, GameServices::CreationD
     // the engine sits under the bonnet, the exhaust leaves at the back (forward is -Y)
     m_vEngineEmitterOffset = {0.f, -1.2f, 0.5f};
     m_vExhaustEmitterOffset = {0.f, 1.7f, 0.f};
+    // the level decides which trees are tall enough to echo; it is built before its cars
+    if (const QorRallySound* pRallySound = QorRallySound::s_pInstance)
+        m_fTreesHeightThreshold = pRallySound->m_fTreesReverbHeightThreshold;
 }
 
 QorVehicleSnd::~QorVehicleSnd()

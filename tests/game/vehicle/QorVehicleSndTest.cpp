@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "game/sound/QorRallySound.h"
 #include "game/world/QorSurfaceLevel.h"
 #include "platform/audio/AudioDriver.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
@@ -274,4 +275,21 @@ TEST_F(QorVehicleSndTest, WaterSplashesAndScrapesPlayWhileTheyLastAndStopAfter)
     EXPECT_FALSE(m_pSnd->m_bEventsReady);
     EXPECT_EQ(Audio().GetInstanceState(uWater), Brenmor::Audio::AUDIO_STATE_INVALID);
     EXPECT_FLOAT_EQ(Audio().GetPlaybackRate(1), 1.f);
+}
+
+// The level's rally sound says how tall a tree must be to echo; the car copies it when built and
+// keeps its own default on a level without one.
+TEST_F(QorVehicleSndTest, TheTreesHeightThresholdComesFromTheLevelsRallySound)
+{
+    {
+        QorTest::ActorScope ambience("Ambience");
+        QorRallySound* pRallySound = QorTest::AddComponent<QorRallySound>(*ambience);
+        pRallySound->m_fTreesReverbHeightThreshold = 6.5f;
+        QorTest::ActorScope car("ForestCar");
+        QorTest::AddComponent<Va2Vehicle>(*car);
+        EXPECT_FLOAT_EQ(QorTest::AddComponent<QorVehicleSnd>(*car)->m_fTreesHeightThreshold, 6.5f);
+    }
+    QorTest::ActorScope car("OpenLandCar");
+    QorTest::AddComponent<Va2Vehicle>(*car);
+    EXPECT_FLOAT_EQ(QorTest::AddComponent<QorVehicleSnd>(*car)->m_fTreesHeightThreshold, 14.f);
 }
