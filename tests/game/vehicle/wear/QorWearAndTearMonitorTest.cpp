@@ -3,6 +3,7 @@
 // of the car over hand-set frames of a built car, its reset setting, and its start on a car
 // that lacks a part.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,7 +35,11 @@ class RulesFiles {
 public:
     RulesFiles()
     {
-        m_dir = std::filesystem::path(::testing::TempDir()) / "driving_wear_rules";
+        // one folder per test and process: the tests run side by side and write the same names
+        const ::testing::TestInfo* pTest = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = std::filesystem::path(::testing::TempDir()) /
+                ("driving_wear_rules_" + std::string(pTest ? pTest->name() : "none") + "_" +
+                 std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
         Core::FileSystemController::GetInstance()->Mount("WEARTEST", m_dir.string());
         Core::LuaScript::ResetInstance();
