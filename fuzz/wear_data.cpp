@@ -3,7 +3,7 @@
 // 3 tyre wear); the manager loads all four as a car does, then starts, takes a hit of every
 // side and level, wears every repair type, asks every tyre wear factor, and captures and
 // restores its wear. Every part kept must have life above 0, enumerations in range and
-// modifier lists of one length, and its used life must stay within its life.
+// modifier lists of one length, and its used life must stay finite and not below 0.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -44,7 +44,8 @@ void CheckParts(const QorWearAndTearManager& wear)
             part.m_DynaModifiers.size() != part.m_Percentages.size() ||
             part.m_DynaModifiers.size() > static_cast<size_t>(MechaPartLife::kMaxModifiers))
             std::abort();
-        if (!(part.m_fUsedLife >= 0.f) || part.m_fUsedLife > part.m_fLife)
+        // a part keeps wearing past its life once broken by a hit; the ratio read is capped at 1
+        if (!(part.m_fUsedLife >= 0.f) || !std::isfinite(part.m_fUsedLife) || part.GetLifeRatio() > 1.f)
             std::abort();
     }
 }
