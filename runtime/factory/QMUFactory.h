@@ -53,6 +53,13 @@ public:
             return false;
         }
         Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+        // every file runs into the same Lua table: a file that lacks this factory must not find
+        // the one an earlier file (another car's) left there
+        if (Brenmor::Core::LuaState* pState = pLua->GetLuaState()) {
+            Brenmor::Core::LuaObject previous = pState->GetGlobal("QMUFactories");
+            if (previous.IsTable())
+                previous.SetNil(m_sName.c_str());
+        }
         if (pLua->DoFile(path, "QMUFactories") != 0) {
             QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QMUFactory::MorphLoadFromFile", "Error parsing config file %s",
                        m_sPath.c_str());

@@ -74,16 +74,6 @@ bool PassesSandbox(const char* pPath)
     return true;
 }
 
-void ForgetFactoryTable(const char* pName)
-{
-    Core::LuaState* pState = Core::LuaScript::GetInstance()->GetLuaState();
-    if (!pState || !pName)
-        return;
-    LuaObject factories = pState->GetGlobal("QMUFactories");
-    if (factories.IsTable())
-        factories.SetNil(pName);
-}
-
 bool MechaPartLife::Build(const LuaObject& table, const StringId& name)
 {
     m_Name = name;

@@ -82,8 +82,6 @@ struct EndRaceTyresWear {
 // Whether the file, when it exists, runs as plain data in the sandbox (logged when not); a
 // missing file passes, for the factory to report.
 bool PassesSandbox(const char* pPath);
-// Removes QMUFactories[pName] from the engine's Lua state.
-void ForgetFactoryTable(const char* pName);
 
 // A factory over a wear data file, which users edit: the file must first run in the Lua
 // sandbox (data only, bounded time and memory), seeing the game's enumeration tables its
@@ -96,8 +94,6 @@ public:
     {
         if (!PassesSandbox(pPath))
             return false;
-        // the table of a file read before (another car's) must not stand in for a file that lacks it
-        ForgetFactoryTable(pName);
         return QMUFactory<T>::MorphLoadFromFile(pPath, pName, bWithNone);
     }
 };

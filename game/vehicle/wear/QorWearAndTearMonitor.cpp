@@ -356,13 +356,6 @@ int QorWearAndTearMonitor::PostObjectInit(GameServices::CreationDesc& desc)
         return kFailure;
     }
     m_DrivingWATFactory.Clear();
-    // The files of all cars run into the same Lua table: a file that declares no rules must
-    // not find the rules an earlier car's file left there.
-    if (Core::LuaState* pState = Core::LuaScript::GetInstance()->GetLuaState()) {
-        Core::LuaObject factories = pState->GetGlobal("QMUFactories");
-        if (factories.IsTable())
-            factories.SetNil(kFactoryName);
-    }
     if (!m_DrivingWATFactory.MorphLoadFromFile(m_strDrivingWATFile.c_str(), kFactoryName, false))
         return kFailure;
     if (m_DrivingWATFactory.GetCount() == 0) {
