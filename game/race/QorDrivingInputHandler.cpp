@@ -427,6 +427,10 @@ int QorDrivingInputHandler::SelectFilterForVehicle(Va2Vehicle* pVehicle)
     Va2InputFilter* pFilter = m_pNullFilter.get();
     switch (pVehicle->GetControl().GetIntValue()) {
     case Va2ControlKind::Human:
+        // another human car (the waiting seat of a hot-seat pair) drives through the null
+        // filter: taking the player's would make it the target, and the player's keys its own
+        if (&sdk != FindLocalPlayerInputTarget())
+            break;
         // a car that arrives while the race holds its cars is held with them
         if (m_bStopped)
             pFilter = m_pStopFilter.get();

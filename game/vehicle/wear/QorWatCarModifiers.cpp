@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "game/hud/QorHUD.h"
-#include "game/race/QorDrivingInputHandler.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -140,21 +139,14 @@ void QorWatCarModifiers::ApplyGearbox(float fSum)
     VA2VehicleSDK& sdk = *m_pVehicleSDK;
     if (!sdk.m_pVehicle)
         return;
-    QorDrivingInputHandler* pHandler = QorDrivingInputHandler::s_pInstance;
+    // the held gear also takes the gear keys from this car alone: blocking the keys in the
+    // one input handler would take them from the player whichever car had failed
     Brenmor::Vehicle::PxVehicleDriveDynData& drive = sdk.m_pVehicle->mDriveDynData;
     if (fSum >= kBroken) {
-        if (pHandler) {
-            pHandler->BlockInputEvent(kGearUpEvent);
-            pHandler->BlockInputEvent(kGearDownEvent);
-        }
         drive.setUseAutoGears(false);
         sdk.m_driveInputs.m_bManualGearbox = true;
         sdk.m_bHoldGear = true;
     } else {
-        if (pHandler) {
-            pHandler->UnblockInputEvent(kGearUpEvent);
-            pHandler->UnblockInputEvent(kGearDownEvent);
-        }
         drive.setUseAutoGears(!m_bSavedManualGearbox);
         sdk.m_driveInputs.m_bManualGearbox = m_bSavedManualGearbox;
         sdk.m_bHoldGear = false;

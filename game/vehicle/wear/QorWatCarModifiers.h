@@ -6,7 +6,8 @@
 //   0 FrontAeroDownForce, 1 RearAeroDownForce: base + value x sum (kg at saturation speed)
 //   2 Electronic: from 1 the co-driver's radio and the part warnings go, below 0.5 they come back
 //   3 EnginePeakTorque: base x (1 - value x sum); from 1 the engine has failed
-//   4 GearboxSwitchTime: from 1 the gearbox has failed (third gear on the throttle, else neutral)
+//   4 GearboxSwitchTime: from 1 the gearbox has failed (third gear on the throttle, else neutral,
+//     and the gear keys do nothing for this car)
 //   5 BrakingAttenuation: from 1 the brakes work at a quarter of their strength
 //   6 SteeringModulation: from 0.6 the steering pulls to the side of the last front corner hit
 //   7 DYNA_ALL: all of them but the electronics (putting the car back at the end)
@@ -23,9 +24,6 @@ public:
     static constexpr int kBrakingAttenuation = 5;
     static constexpr int kSteeringModulation = 6;
     static constexpr int kAll = 7;         // DYNA_ALL
-    // Gear up and gear down as the car binds them: blocked while the gearbox is broken.
-    static constexpr int kGearUpEvent = 114;
-    static constexpr int kGearDownEvent = 115;
 
     // The strength of each modifier type ("Value" of the modifier file; 0 for a type none gives).
     struct Values {

@@ -346,7 +346,7 @@ public:
     bool m_bSettingsDeclared = false;
     bool m_bRatioSettingsDirty = false;
     bool m_bUseAutoGears = true;
-    bool m_bHoldGear = false;   // gearbox broken: neutral off throttle, third on it
+    bool m_bHoldGear = false;   // gearbox broken: neutral off throttle, third on it, no gear keys
     bool m_bEngineStop = false;
     bool m_bAquaplaning = false;
     GroundContact m_groundContact;

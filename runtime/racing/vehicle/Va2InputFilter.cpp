@@ -344,7 +344,8 @@ int LoadFilterKeys(Va2InputFilter& filter, const Core::LuaObject& table, bool bS
 void HandleGearEvents(Va2InputFilter& filter)
 {
     VA2VehicleSDK* pSDK = filter.m_pVehicleSDK;
-    if (!pSDK || !pSDK->m_driveInputs.m_bManualGearbox || !pSDK->m_pVehicle)
+    // a broken gearbox (held gear) ignores the gear keys of the car it is in, and of no other
+    if (!pSDK || !pSDK->m_driveInputs.m_bManualGearbox || !pSDK->m_pVehicle || pSDK->m_bHoldGear)
         return;
     Vehicle::PxVehicleDriveDynData& drive = pSDK->m_pVehicle->mDriveDynData;
     if (filter.ReadEvent(Va2InputFilter::EVENT_GEAR_UP) != 0.f)

@@ -196,5 +196,6 @@ public:
 // values read before it kept. Lenient: every key, a missing one keeps its value. Returns 0.
 int LoadFilterKeys(Va2InputFilter& filter, const Brenmor::Core::LuaObject& table, bool bStrict);
 
-// Manual gearbox: the gear-up event requests the next gear, else gear-down the previous one.
+// Manual gearbox: the gear-up event requests the next gear, else gear-down the previous one;
+// nothing while the car's gear is held (its gearbox is broken).
 void HandleGearEvents(Va2InputFilter& filter);

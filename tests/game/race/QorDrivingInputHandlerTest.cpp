@@ -11,6 +11,7 @@
 #include "game/profile/QorSaveRecord.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/vehicle/QorHumanController.h"
+#include "game/vehicle/wear/QorWatCarModifiers.h"
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
 #include "platform/files/FileSystemController.h"
@@ -22,6 +23,7 @@
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2RaceManager.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -323,6 +325,73 @@ TEST_F(DrivingInputHandlerTest, BlockedEventsReadZeroInTheDeviceFiltersOnly)
     handler.ClearBlockedEvents();
     for (Va2InputFilter* pFilter : apDevice)
         EXPECT_EQ(pFilter->ReadEvent(Va2InputFilter::EVENT_GEAR_UP), 1.f) << pFilter->GetName();
+}
+
+// A worn-out gearbox takes the gear keys from its own car only: the player keeps shifting
+// while another car's gearbox is broken (an AI rival, or the other car of a hot-seat pair
+// while the player drives this one), and gets the keys back once the gearbox is mended.
+TEST_F(DrivingInputHandlerTest, AFailedGearboxTakesTheGearKeysFromItsOwnCarOnly)
+{
+    struct Case {
+        const char* pWhat;
+        int iOtherControl;
+        bool bPlayerBroken, bOtherBroken;
+        bool bDriveOther; // the player has taken the other car's seat
+        bool bShifts;     // the gear-up key reaches the driven car
+    } const cases[] = {
+        {"both gearboxes work", Va2ControlKind::AI, false, false, false, true},
+        {"an AI rival's gearbox failed", Va2ControlKind::AI, false, true, false, true},
+        {"the player's gearbox failed", Va2ControlKind::AI, true, false, false, false},
+        {"the player's gearbox mended", Va2ControlKind::AI, false, false, false, true},
+        {"the waiting hot-seat car's gearbox failed", Va2ControlKind::Human, false, true, false, true},
+        {"the player drives the broken hot-seat car", Va2ControlKind::Human, false, true, true, false},
+        {"the player drives the other hot-seat car", Va2ControlKind::Human, true, false, true, true},
+    };
+    QorDrivingInputHandler& handler = CreateHandler();
+    handler.SetActiveFilterKind(QorDrivingInputHandler::FILTER_KEYBOARD);
+    handler.SetManualGearbox(true);
+    TestCar player = MakeCar("Player", Va2ControlKind::Human);
+    TestCar other = MakeCar("Other", Va2ControlKind::AI);
+    QorWatCarModifiers aModifiers[2];
+    TestCar* const apCars[2] = {&player, &other};
+    for (int i = 0; i < 2; ++i) {
+        apCars[i]->pSDK->m_pVehicle = Vehicle::PxVehicleDrive4W::allocate(4);
+        apCars[i]->pSDK->m_driveInputs.m_bManualGearbox = true; // as the wear finds a manual car
+        aModifiers[i].Init(apCars[i]->pSDK, QorWatCarModifiers::Values());
+    }
+    Follow(player);
+    Input::InputHandler::PushCurrentHandler(&handler);
+    handler.Update(); // the step after an activation is skipped
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    pInput->InjectEvent(Va2InputFilter::EVENT_GEAR_UP, 32768);
+    pInput->Update(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        other.pVehicle->SetControl(Va2ControlKind::FromIndex(c.iOtherControl));
+        Follow(c.bDriveOther ? other : player);
+        // the wear rules' frame: each car's own gearbox sum
+        aModifiers[0].Accumulate(QorWatCarModifiers::kGearboxSwitchTime, c.bPlayerBroken ? 1.f : 0.f);
+        aModifiers[1].Accumulate(QorWatCarModifiers::kGearboxSwitchTime, c.bOtherBroken ? 1.f : 0.f);
+        for (QorWatCarModifiers& modifiers : aModifiers)
+            modifiers.ApplyChanges();
+        for (TestCar* pCar : apCars)
+            pCar->pSDK->m_pVehicle->mDriveDynData.setGearUp(false);
+        handler.Update();
+        const TestCar& driven = c.bDriveOther ? other : player;
+        const TestCar& parked = c.bDriveOther ? player : other;
+        ASSERT_EQ(handler.GetInputTarget(), driven.pSDK);
+        EXPECT_EQ(driven.pSDK->m_pVehicle->mDriveDynData.mGearUpPressed, c.bShifts);
+        EXPECT_FALSE(parked.pSDK->m_pVehicle->mDriveDynData.mGearUpPressed) << "the key drives one car";
+        for (const Va2InputFilter* pFilter :
+             {static_cast<const Va2InputFilter*>(&handler.GetKeyboardFilter()),
+              static_cast<const Va2InputFilter*>(&handler.GetPadFilter()),
+              static_cast<const Va2InputFilter*>(&handler.GetWheelFilter())})
+            EXPECT_TRUE(pFilter->m_aiBlockedEvents.empty()) << "no block of the player's device: " << pFilter->GetName();
+    }
+    for (TestCar* pCar : apCars) {
+        pCar->pSDK->m_pVehicle->free();
+        pCar->pSDK->m_pVehicle = nullptr;
+    }
 }
 
 // The race manager's four notices: reset holds the car, the countdown lets the throttle
