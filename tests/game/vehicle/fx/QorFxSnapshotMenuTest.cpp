@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
 #include "platform/files/FileSystemController.h"
+#include "support/RunGame.h" // TempFolder: this process's own folder
 
 namespace {
 
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 
 TEST(QorFxSnapshotMenuTest, TakeSnapshotWritesTheNextFreeFileAndTheDebugComponentReadsItBack)
 {
-    const fs::path root = fs::temp_directory_path() / "qor_fx_snapshot_take";
+    const fs::path root = TestSupport::TempFolder() / "qor_fx_snapshot_take";
     fs::remove_all(root);
     fs::create_directories(root);
     Brenmor::Core::FileSystemController::GetInstance()->Mount("COMMON:/", root.string());

@@ -14,6 +14,7 @@
 #include "platform/files/FileSystemController.h"
 #include "platform/files/MemoryFile.h"
 #include "support/MemoryFiles.h"
+#include "support/RunGame.h" // TempFolder: this process's own folder
 
 namespace {
 
@@ -171,7 +172,7 @@ TEST(QorFxSnapshotTest, ADamagedFileIsRefusedWithALoggedErrorAndNothingApplied)
 TEST(QorFxSnapshotTest, AWholeFileIsWrittenIntoItsNewFolderAndReadBack)
 {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / "qor_fx_snapshot_files";
+    const fs::path root = TestSupport::TempFolder() / "qor_fx_snapshot_files";
     fs::remove_all(root);
     fs::create_directories(root);
     auto* pFiles = Brenmor::Core::FileSystemController::GetInstance();

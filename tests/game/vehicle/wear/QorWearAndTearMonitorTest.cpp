@@ -414,10 +414,15 @@ TEST(QorWearAndTearMonitorStart, ACarThatLacksAPartFailsTheStart)
         pMonitor->m_strDrivingWATFile = sRules;
         GameServices::CreationDesc desc;
         ASSERT_EQ(pMonitor->PostObjectInit(desc), 0);
-        QorTest::EditModeScope::Set(c.bEditMode);
-        EXPECT_EQ(pMonitor->Start(QorTest::EditModeScope::Context()), c.iStart);
-        EXPECT_EQ(pMonitor->Manage(QorTest::EditModeScope::Context()), c.iManage);
-        QorTest::EditModeScope::Set(false);
+        {
+            // the editor's flag is the game context's, which the later tests share: it comes
+            // back as it was when the scope goes, whatever the checks in it do
+            const QorTest::EditModeScope editor;
+            QorTest::EditModeScope::Set(c.bEditMode);
+            EXPECT_EQ(pMonitor->Start(QorTest::EditModeScope::Context()), c.iStart);
+            EXPECT_EQ(pMonitor->Manage(QorTest::EditModeScope::Context()), c.iManage);
+        }
+        EXPECT_FALSE(QorTest::EditModeScope::Context().IsEditMode()) << "the editor's flag came back";
         pMonitor->Stop(QorTest::EditModeScope::Context());
     }
 }
