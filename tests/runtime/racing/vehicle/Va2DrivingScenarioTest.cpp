@@ -156,6 +156,54 @@ TEST_F(DrivingScenario, PedalsReachTheDriveByDirectionAndBrakeForce)
     }
 }
 
+// The pedals that reach the drive also become the car's longitudinal drive input (what the
+// skid marks read as braking): 1 only for a full accelerator with no brake, -1 as soon as the
+// brake outweighs the accelerator, else 0. The pedals a switched-off controller holds count
+// as none, the braking filter's brake counts; an AI or network car keeps the value its own
+// controller wrote.
+TEST_F(DrivingScenario, ThePedalsReachingTheDriveAreTheCarsDriveInput)
+{
+    struct Case {
+        const char* pWhat;
+        int iControl;
+        bool bEnabled;
+        bool bBrakingFilter;
+        float fAccel, fBrake;
+        float fDriveInput;
+    };
+    constexpr float kUntouched = 0.5f; // a value the stage never writes
+    const Case cases[] = {
+        {"full accelerator", Va2ControlKind::Human, true, false, 1.f, 0.f, 1.f},
+        {"part accelerator", Va2ControlKind::Human, true, false, 0.6f, 0.f, 0.f},
+        {"full accelerator, a touch of brake", Va2ControlKind::Human, true, false, 1.f, 0.2f, 0.f},
+        {"both pedals full", Va2ControlKind::Human, true, false, 1.f, 1.f, 0.f},
+        {"brake past the accelerator", Va2ControlKind::Human, true, false, 0.3f, 0.5f, -1.f},
+        {"a light brake alone", Va2ControlKind::Human, true, false, 0.f, 0.1f, -1.f},
+        {"no pedal", Va2ControlKind::Human, true, false, 0.f, 0.f, 0.f},
+        {"controller off, accelerator held", Va2ControlKind::Human, false, false, 1.f, 0.f, 0.f},
+        {"controller off, brake held", Va2ControlKind::Human, false, false, 0.f, 1.f, 0.f},
+        {"controller off, the braking filter brakes", Va2ControlKind::Human, false, true, 1.f, 0.f, -1.f},
+        {"the AI drives", Va2ControlKind::AI, true, false, 0.f, 1.f, kUntouched},
+        {"the network drives", Va2ControlKind::Network, true, false, 0.f, 1.f, kUntouched},
+    };
+    Va2BrakingInputFilter braking;
+    braking.SetVehicle(m_pSDK);
+    m_pAI->m_fThrottleBrake = 0.f;
+    Dyn().forceGearChange(Vehicle::eFIRST);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        SetControl(c.iControl);
+        m_pHuman->SetControlEnabled(c.bEnabled);
+        m_pSDK->m_pInputFilter = c.bBrakingFilter ? static_cast<Va2InputFilter*>(&braking) : &m_filter;
+        Press(Va2InputFilter::EVENT_ACCELERATE, c.fAccel);
+        Press(Va2InputFilter::EVENT_BRAKE, c.fBrake);
+        m_pVehicle->m_fThrottleBrakeInput = kUntouched;
+        StepInputs(1);
+        EXPECT_EQ(m_pVehicle->m_fThrottleBrakeInput, c.fDriveInput);
+    }
+    m_pSDK->m_pInputFilter = &m_filter;
+}
+
 // The race switches the player's controller off for its intro and after the finish: the
 // pedals, handbrake and steering held then reach the drive as zero, and reach it again once
 // the controller is switched back on. An AI-driven car is not affected by the switch.
