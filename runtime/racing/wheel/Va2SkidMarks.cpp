@@ -165,7 +165,11 @@ void Va2SkidMarks::UpdateWheelData()
     const VA2VehicleSDK* pSDK = m_pVehicle->m_pVehicleSDK;
     m_fForwardSpeed = pSDK ? pSDK->GetForwardSpeed() : 0.f;
     m_fDriveInput = m_pVehicle->m_fThrottleBrakeInput;
-    m_fAverageLateralSlip = pSDK && m_pVehicle->IsAnyWheelOnGround() ? pSDK->GetAverageLateralSlip() : 0.f;
+    // The ground is judged here, with the other inputs, and not when the strength is: a
+    // replay feeds the recorded inputs back, and the ground under its car (a pose blended
+    // between samples) need not be the run's; the inputs alone must lay the run's marks.
+    const bool bKnownGround = pSDK && pSDK->m_groundContact.uMaterialMask != 0;
+    m_fAverageLateralSlip = bKnownGround && m_pVehicle->IsAnyWheelOnGround() ? pSDK->GetAverageLateralSlip() : 0.f;
     m_fLateralSlip = std::fabs(m_pWheel->m_stepResults.lateralSlip);
     m_fLongitudinalSlip = std::fabs(m_pWheel->m_stepResults.longitudinalSlip);
     m_vContactNormal = m_pWheel->m_stepResults.tireContactNormal;
@@ -183,10 +187,7 @@ int Va2SkidMarks::Manage(Game::GameContext& context)
 
 float Va2SkidMarks::ComputeIntensity(float dt)
 {
-    const VA2VehicleSDK* pSDK = m_pVehicle ? m_pVehicle->m_pVehicleSDK : nullptr;
-    float I = 0.f;
-    if (m_fAverageLateralSlip != 0.f && pSDK && pSDK->m_groundContact.uMaterialMask != 0)
-        I = std::fabs(m_fAverageLateralSlip);
+    float I = std::fabs(m_fAverageLateralSlip);
     if (m_fDriveInput < 0.f && m_fForwardSpeed > 0.f)
         m_fBrakeTimer += dt;
     else

@@ -58,7 +58,8 @@ public:
     void UpdateSettingValue(uint32_t uSettingId) override;
     // A teleport breaks the strip: the next mark starts a new one.
     void OnVehicleEvent(const Va2VehicleEvent& event, void* pData) override;
-    // Refreshes the inputs (speed, drive input, slips, contact) from the wheel and the car.
+    // Refreshes the inputs (speed, drive input, slips, contact) from the wheel and the car;
+    // the strength reads nothing else of the car, so fed-back inputs lay the same marks.
     virtual void UpdateWheelData();
 
     // One frame of dt seconds from the current inputs (Manage without the input refresh).
@@ -107,7 +108,7 @@ public:
     bool m_bSettingsDeclared = false;
     float m_fForwardSpeed = 0.f; // m/s
     float m_fDriveInput = 0.f;   // +1 accelerating, -1 braking, 0 otherwise
-    float m_fAverageLateralSlip = 0.f;
+    float m_fAverageLateralSlip = 0.f; // the car's mean |lateral slip| on ground of a known material, else 0
     float m_fLateralSlip = 0.f;
     float m_fLongitudinalSlip = 0.f;
     Brenmor::Math::Vector3 m_vContactNormal;

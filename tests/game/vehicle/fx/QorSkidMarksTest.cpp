@@ -185,6 +185,42 @@ TEST(QorSkidMarksElement, FourWheelsWrittenInWheelOrderAndTheGhostsNever)
     }
 }
 
+// A replay judges the car's mean slip by the ground the run drove on, not by what the
+// replayed car's ground holds then (it may differ: the car's pose is blended between samples,
+// and the last ground stays while not every wheel touches).
+TEST(QorSkidMarksElement, AReplayJudgesTheGroundAsTheRunDid)
+{
+    struct Case {
+        const char* pWhat;
+        uint32_t uRunMask, uReplayMask; // the car's ground material mask in the run, in the replay
+        float fStrength;                // of the run and of its replay alike
+    } const cases[] = {
+        {"run on known ground, the replayed car on none", 0x400000, 0, 0.3f},
+        {"run on no known ground, the replayed car on some", 0, 0x400000, 0.f},
+        {"both on known ground", 0x400000, 0x800000, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        SkidCar car;
+        QorSkidMarks& marks = *car.m_apMarks[0];
+        // this wheel rolls straight, the three others slide: the car's mean slip is 0.3
+        for (int i = 0; i < 4; ++i)
+            car.m_rig.m_apWheels[i]->m_stepResults.lateralSlip = i == 0 ? 0.f : 0.4f;
+        car.m_rig.m_pVehicleSDK->m_groundContact.uMaterialMask = c.uRunMask;
+        marks.UpdateWheelData();
+        marks.m_fForwardSpeed = 20.f; // the rig's car has no drive to give a speed
+        EXPECT_NEAR(marks.ComputeIntensity(0.1f), c.fStrength, 1e-3f) << "the run";
+        marks.RecordFrame(0.f);
+        marks.RecordFrame(200.f);
+
+        car.m_pManager->SetState(QorReplayManager::STATE_REPLAY);
+        car.m_rig.m_pVehicleSDK->m_groundContact.uMaterialMask = c.uReplayMask;
+        marks.ReplayFrame(100.f, 200.f);
+        marks.UpdateWheelData(); // kept: the replayed inputs stay
+        EXPECT_NEAR(marks.ComputeIntensity(0.1f), c.fStrength, 1e-3f) << "the replay";
+    }
+}
+
 TEST(QorSkidMarksElement, AReplayLaysMarksFromTheRecordedInputs)
 {
     SkidCar car;

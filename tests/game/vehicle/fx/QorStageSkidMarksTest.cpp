@@ -3,7 +3,7 @@
 // renderer's buffer every frame: in the first run marks are laid where the car brakes hard or
 // slides and none while it cruises straight, laid quads fade frame after frame, and the buffer
 // holds every active quad; the run's replay, played at the speed it was driven, lays its
-// quads where the first run laid them.
+// quads where the first run laid them, as many and as strong as the run laid there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +37,7 @@ struct LaidQuad {
     int iWheel;
     Vector3 vCentre;
     float fTimeMs; // recording or replay clock
+    float fAlpha;  // as laid: half the strength of its last frame
 };
 
 struct Seen {
@@ -49,6 +50,7 @@ struct Seen {
     int iBufferFrames = 0, iBufferMismatches = 0;
     uint32_t uMaxVertices = 0;
     std::vector<LaidQuad> live, replayed;
+    std::vector<std::pair<float, float>> atSpeed; // ms of the replay clock played at speed 1, from and to
     float fMaxCruisingStrength = 0.f;
     float fMaxBrakeTimer = 0.f, fMaxLateral = 0.f, fMaxLongitudinal = 0.f, fMaxStrength = 0.f, fMaxAverage = 0.f;
     int iBrakeInputFrames = 0;
@@ -106,12 +108,22 @@ public:
                                     pReplay->GetSavedTimeFactor() == 1.f;
         if (bLive)
             WatchLive(*pCar, apMarks, pContext->GetTime());
+        if (bReplayAtSpeed) {
+            const float fTime = pReplay->GetReplayTime();
+            auto& spans = g_seen.atSpeed;
+            if (spans.empty() || fTime < spans.back().second || fTime - spans.back().second > 50.f)
+                spans.emplace_back(fTime, fTime);
+            else
+                spans.back().second = fTime;
+        }
         for (int w = 0; w < 4; ++w) {
             const QorSkidMarks& marks = *apMarks[w];
             // a quad is finished when the strip moves on to the next one
             if (m_aiCurrent[w] >= 0 && marks.m_iCurrentQuad != m_aiCurrent[w] && (bLive || bReplayAtSpeed)) {
-                const LaidQuad quad{w, Centre(marks.m_pQuads[m_aiCurrent[w]]),
-                                    bLive ? pReplay->GetRecordTime() * 1000.f : pReplay->GetReplayTime()};
+                const Va2SkidMarkQuad& laid = marks.m_pQuads[m_aiCurrent[w]];
+                const LaidQuad quad{w, Centre(laid),
+                                    bLive ? pReplay->GetRecordTime() * 1000.f : pReplay->GetReplayTime(),
+                                    laid.m_fAlpha};
                 (bLive ? g_seen.live : g_seen.replayed).push_back(quad);
             }
             m_aiCurrent[w] = marks.m_iCurrentQuad;
@@ -209,17 +221,31 @@ TEST(QorStageSkidMarks, MarksFollowBrakingAndSlidingFadeAndReplayWhereTheyWereLa
     ASSERT_NE(sLog.find("quick stage: back in the menus; done"), std::string::npos)
         << sLog.substr(sLog.size() > 3000 ? sLog.size() - 3000 : 0);
     const int iMatched = Matched(g_seen.replayed, g_seen.live, 1.f);
-    // the live marks laid within the stretch the replay played at speed 1
-    float fReplayedUpTo = 0.f;
-    for (const LaidQuad& q : g_seen.replayed)
-        fReplayedUpTo = std::max(fReplayedUpTo, q.fTimeMs);
-    std::vector<LaidQuad> liveInReplay;
-    for (const LaidQuad& q : g_seen.live)
-        if (q.fTimeMs <= fReplayedUpTo - 500.f)
-            liveInReplay.push_back(q);
+    // the live marks laid within the stretches the replay played at speed 1
+    auto inSpans = [](const std::vector<LaidQuad>& quads) {
+        std::vector<LaidQuad> kept;
+        for (const LaidQuad& q : quads)
+            for (const auto& [fFrom, fTo] : g_seen.atSpeed)
+                if (q.fTimeMs >= fFrom && q.fTimeMs <= fTo) {
+                    kept.push_back(q);
+                    break;
+                }
+        return kept;
+    };
+    const std::vector<LaidQuad> liveInReplay = inSpans(g_seen.live);
+    const std::vector<LaidQuad> replayedInSpans = inSpans(g_seen.replayed);
     const int iLiveMatched = Matched(liveInReplay, g_seen.replayed, 1.f);
-    std::printf("live quads before %g ms: %zu, %d of them replayed\n", fReplayedUpTo, liveInReplay.size(),
-                iLiveMatched);
+    for (const auto& [fFrom, fTo] : g_seen.atSpeed)
+        std::printf("replayed at speed 1: %g to %g ms\n", fFrom, fTo);
+    auto alphaSum = [](const std::vector<LaidQuad>& quads) {
+        double d = 0.0;
+        for (const LaidQuad& q : quads)
+            d += q.fAlpha;
+        return d;
+    };
+    const double dLiveAlpha = alphaSum(liveInReplay), dReplayedAlpha = alphaSum(replayedInSpans);
+    std::printf("in those stretches quads live %zu (alpha %g), %d of them replayed; replayed %zu (alpha %g)\n",
+                liveInReplay.size(), dLiveAlpha, iLiveMatched, replayedInSpans.size(), dReplayedAlpha);
     std::printf("skid marks: braking %d/%d, sliding %d/%d, cruising %d/%d (max strength %g), fade %d/%d, "
                 "buffer %d/%d (max %u vertices), quads live %zu, replayed %zu, matched %d\n",
                 g_seen.iBrakingMarked, g_seen.iBrakingFrames, g_seen.iSlidingMarked, g_seen.iSlidingFrames,
@@ -248,7 +274,12 @@ TEST(QorStageSkidMarks, MarksFollowBrakingAndSlidingFadeAndReplayWhereTheyWereLa
     EXPECT_GT(g_seen.live.size(), 100u);
     EXPECT_GT(g_seen.replayed.size(), 50u);
     EXPECT_GE(iMatched, static_cast<int>(g_seen.replayed.size() * 9 / 10));
-    // (the replay lays fewer of the faint cruising quads: their share from the car's mean slip
-    // needs the ground mask, which the replayed car does not refresh)
-    EXPECT_GT(iLiveMatched, 0);
+    // over the stretches it played (the menu's faster and slower steps leave two), as many as
+    // the run laid there and as strong, the faint ones of the car's mean slip too
+    EXPECT_GT(liveInReplay.size(), 100u);
+    EXPECT_GE(iLiveMatched, static_cast<int>(liveInReplay.size() * 9 / 10));
+    EXPECT_NEAR(static_cast<double>(replayedInSpans.size()), static_cast<double>(liveInReplay.size()),
+                0.1 * static_cast<double>(liveInReplay.size()));
+    EXPECT_GT(dLiveAlpha, 0.0);
+    EXPECT_NEAR(dReplayedAlpha, dLiveAlpha, 0.1 * dLiveAlpha);
 }

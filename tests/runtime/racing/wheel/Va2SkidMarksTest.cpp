@@ -99,25 +99,23 @@ TEST(Va2SkidMarksStrength, SpeedBrakingAndSlipsGiveTheStrength)
         float fSpeedKmh;
         float fDriveInput;
         float fBrakeSeconds; // frames of kDt with these inputs
-        float fAverageLateral;
-        uint32_t uGroundMask;
+        float fAverageLateral; // as the inputs hold it: 0 off known ground
         float fLateral;
         float fLongitudinal;
         float fExpected;
     } cases[] = {
-        {"10 km/h marks nothing whatever the slip", 10.f, 0.f, kDt, 1.f, 0x800000, 1.f, 3.f, 0.f},
-        {"lateral slip 0.4 at 30 km/h", 30.f, 0.f, kDt, 0.f, 0, 0.4f, 0.f, 0.3f},
-        {"at 20 km/h half of it", 20.f, 0.f, kDt, 0.f, 0, 0.4f, 0.f, 0.15f},
-        {"above 30 km/h no more", 90.f, 0.f, kDt, 0.f, 0, 0.4f, 0.f, 0.3f},
-        {"longitudinal slip 0.7 adds nothing", 50.f, 0.f, kDt, 0.f, 0, 0.f, 0.7f, 0.f},
-        {"longitudinal slip 0.8 gives 0.8", 50.f, 0.f, kDt, 0.f, 0, 0.f, 0.8f, 0.8f},
-        {"the car's mean slip on known ground", 50.f, 0.f, kDt, 0.2f, 0x400000, 0.f, 0.f, 0.2f},
-        {"the car's mean slip on no ground", 50.f, 0.f, kDt, 0.2f, 0, 0.f, 0.f, 0.f},
-        {"braking 0.2 s marks nothing yet", 50.f, -1.f, 0.2f, 0.f, 0, 0.f, 0.f, 0.f},
-        {"braking 1 s gives 0.5", 50.f, -1.f, 1.f, 0.f, 0, 0.f, 0.f, 0.5f},
-        {"braking 2.5 s gives 1", 50.f, -1.f, 2.5f, 0.f, 0, 0.f, 0.f, 1.f},
-        {"braking 1 s while reversing nothing", -50.f, -1.f, 1.f, 0.f, 0, 0.f, 0.f, 0.f},
-        {"accelerating 1 s nothing", 50.f, 1.f, 1.f, 0.f, 0, 0.f, 0.f, 0.f},
+        {"10 km/h marks nothing whatever the slip", 10.f, 0.f, kDt, 1.f, 1.f, 3.f, 0.f},
+        {"lateral slip 0.4 at 30 km/h", 30.f, 0.f, kDt, 0.f, 0.4f, 0.f, 0.3f},
+        {"at 20 km/h half of it", 20.f, 0.f, kDt, 0.f, 0.4f, 0.f, 0.15f},
+        {"above 30 km/h no more", 90.f, 0.f, kDt, 0.f, 0.4f, 0.f, 0.3f},
+        {"longitudinal slip 0.7 adds nothing", 50.f, 0.f, kDt, 0.f, 0.f, 0.7f, 0.f},
+        {"longitudinal slip 0.8 gives 0.8", 50.f, 0.f, kDt, 0.f, 0.f, 0.8f, 0.8f},
+        {"the car's mean slip", 50.f, 0.f, kDt, 0.2f, 0.f, 0.f, 0.2f},
+        {"braking 0.2 s marks nothing yet", 50.f, -1.f, 0.2f, 0.f, 0.f, 0.f, 0.f},
+        {"braking 1 s gives 0.5", 50.f, -1.f, 1.f, 0.f, 0.f, 0.f, 0.5f},
+        {"braking 2.5 s gives 1", 50.f, -1.f, 2.5f, 0.f, 0.f, 0.f, 1.f},
+        {"braking 1 s while reversing nothing", -50.f, -1.f, 1.f, 0.f, 0.f, 0.f, 0.f},
+        {"accelerating 1 s nothing", 50.f, 1.f, 1.f, 0.f, 0.f, 0.f, 0.f},
     };
     SkidRig rig;
     Va2SkidMarks& marks = rig.Marks();
@@ -126,7 +124,6 @@ TEST(Va2SkidMarksStrength, SpeedBrakingAndSlipsGiveTheStrength)
         marks.m_fForwardSpeed = c.fSpeedKmh * kKmh;
         marks.m_fDriveInput = c.fDriveInput;
         marks.m_fAverageLateralSlip = c.fAverageLateral;
-        rig.m_rig.m_pVehicleSDK->m_groundContact.uMaterialMask = c.uGroundMask;
         marks.m_fLateralSlip = c.fLateral;
         marks.m_fLongitudinalSlip = c.fLongitudinal;
         float fStrength = -1.f;
@@ -141,6 +138,42 @@ TEST(Va2SkidMarksStrength, SpeedBrakingAndSlipsGiveTheStrength)
     marks.m_fLateralSlip = 0.4f;
     marks.m_fLongitudinalSlip = 0.f;
     EXPECT_NEAR(marks.ComputeIntensity(kDt), 0.15f, 1e-4f);
+}
+
+// The car's mean lateral slip is an input only while a wheel is down on ground of a known
+// material: it is judged with the other inputs, so that inputs fed back (a replay) need
+// nothing more of the car to give the same strength.
+TEST(Va2SkidMarksStrength, TheCarsMeanSlipCountsOnKnownGroundWithAWheelDown)
+{
+    struct Case {
+        const char* pName;
+        uint32_t uGroundMask;
+        bool bAllInAir;
+        float fAverage; // the input taken
+    } const cases[] = {
+        {"on known ground", 0x400000, false, 0.3f},
+        {"on ground of no known material", 0, false, 0.f},
+        {"every wheel in the air", 0x800000, true, 0.f},
+    };
+    SkidRig rig;
+    Va2SkidMarks& marks = rig.Marks(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        // this wheel rolls straight, the three others slide: the car's mean slip is 0.3
+        for (int i = 0; i < 4; ++i) {
+            rig.m_rig.m_apWheels[i]->m_stepResults.lateralSlip = i == 0 ? 0.f : -0.4f;
+            rig.m_rig.m_apWheels[i]->m_stepResults.isInAir = c.bAllInAir;
+        }
+        rig.m_rig.m_pVehicleSDK->m_groundContact.uMaterialMask = c.uGroundMask;
+        marks.UpdateWheelData();
+        EXPECT_NEAR(marks.m_fAverageLateralSlip, c.fAverage, 1e-5f);
+        marks.m_fForwardSpeed = 50.f * kKmh; // the rig's car has no drive to give a speed
+        // the car's ground turns the other way once the inputs are taken: the strength keeps to them
+        rig.m_rig.m_pVehicleSDK->m_groundContact.uMaterialMask = c.uGroundMask != 0 ? 0u : 0x400000u;
+        EXPECT_NEAR(marks.ComputeIntensity(kDt), c.fAverage, 1e-5f);
+    }
+    for (Va2PhysicWheel* pWheel : rig.m_rig.m_apWheels)
+        pWheel->m_stepResults.isInAir = false;
 }
 
 TEST(Va2SkidMarksStrip, AQuadStretchesToTheQuadLengthOnTheGroundPlane)
