@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+#include "game/enums/QorVehicleEnums.h"
+#include "game/vehicle/QorTyreGrip.h"
+#include "game/vehicle/wear/QorWearAndTearManager.h"
+#include "game/vehicle/wear/QorWearAndTearMonitor.h"
+#include "game/vehicle/wear/QorWearEnums.h"
+
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 
@@ -98,4 +104,25 @@ void QorWatWheelModifiers::Apply(int iType, bool bReset)
     }
     if (bAll || iType == kSuspensionStrength)
         m_pVehicleSDK->SetSpringStrength(m_iWheel, m_fSpringSum >= kWornOut ? m_fSpringValue : m_fSpringBase);
+    if (bAll || iType == kTireWearLevel)
+        ApplyTyreWear();
+}
+
+void QorWatWheelModifiers::ApplyTyreWear()
+{
+    if (!m_pManager || !m_pVehicleSDK)
+        return;
+    const QorWearAndTearMonitor* pMonitor = m_pManager->m_pMonitor;
+    const float fRate = pMonitor ? pMonitor->GetDrivingWear(QorDrivingWATContext::EndRace, QorRepairType::Tyres) : 0.f;
+    // the sum is a share of the tyres' wear over a stage: without a positive one there is no
+    // scale, and the tyre stays new rather than dividing by nothing
+    const float fRatio = fRate > 0.f ? m_fTireWearSum / fRate : 0.f;
+    auto* pGrip = dynamic_cast<QorTyreGrip*>(m_pVehicleSDK->m_apTyreGrips[m_iWheel]);
+    if (!pGrip || m_iTyreType < 0 || m_iTyreType >= QorTyreGrip::kTyreTypes)
+        return;
+    for (int iSurface = 0; iSurface < QorTyreGrip::kSurfaces; ++iSurface) {
+        const float fWear = m_pManager->GetEndRaceTyreWearFactor(m_iTyreType, iSurface, fRatio) / 100.f;
+        pGrip->SetWear(m_iTyreType, iSurface, fWear > 0.f ? std::min(fWear, 1.f) : 0.f);
+    }
+    m_pVehicleSDK->UpdateTireFrictionPairs();
 }

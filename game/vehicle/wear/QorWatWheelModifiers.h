@@ -1,10 +1,9 @@
 #pragma once
 // What worn parts change on one wheel: its suspension damping and spring strength switch to
-// the worn values once the parts feeding them are used up (a sum of 1). As for the car, a
-// type is applied only in the frames where its sum changed.
+// the worn values once the parts feeding them are used up (a sum of 1), and its tyre's grip
+// on every surface drops by the wear-and-tear manager's tyre factors. As for the car, a type
+// is applied only in the frames where its sum changed.
 //   8 SuspensionDamping, 9 SuspensionStrength, 10 TireWearLevel, 11 WHEEL_ALL
-// The tyre wear's sum is gathered and kept; it changes no grip until the wear-and-tear
-// manager's tyre factors by surface are there to scale it.
 class VA2VehicleSDK;
 class QorWearAndTearManager;
 
@@ -25,6 +24,11 @@ public:
     void ApplyChanges();
     // Applies one type (WHEEL_ALL: all of them); with bReset its sums are cleared first.
     void Apply(int iType, bool bReset);
+    // The tyre's wear on each surface: the manager's factor (percent of grip) at the share of a
+    // stage's tyre wear (the driving wear rules' EndRace rate for Tyres) the sum stands for,
+    // held to 0..1, written into the grip of the wheel's own tyre type. Nothing without a
+    // manager or a tyre-grip component on the wheel.
+    void ApplyTyreWear();
 
     VA2VehicleSDK* m_pVehicleSDK = nullptr; // not owned
     int m_iWheel = 0;                       // 0 FL, 1 FR, 2 RL, 3 RR
