@@ -1,7 +1,8 @@
 #pragma once
 // Grip of one wheel's tyre for each tyre type and surface, with tyre wear and wet tarmac.
 // The 30 friction values are the reflected properties; while editing, a changed value is
-// copied to the other wheel of the same axle, since the drive train reads one wheel per axle.
+// copied to the other wheel of the same axle, so that an axle's two tyres stay alike (the
+// drive train reads each wheel's own grip).
 #include <cstdint>
 
 #include "runtime/racing/wheel/Va2TyreGrip.h"

@@ -45,6 +45,7 @@ class VA2VehicleSDK : public Brenmor::GameServices::Component, public Va2Setting
 
 public:
     static constexpr int kWheelCount = 4;
+    static constexpr int kMaxTableTyreTypes = 64; // tyre types a friction table holds, all wheels together
     // Wheel actors, children of the car actor, in wheel order.
     static constexpr const char* kWheelActorNames[kWheelCount] = {"front_left_wheel", "front_right_wheel",
                                                                   "rear_left_wheel", "rear_right_wheel"};
@@ -97,10 +98,11 @@ public:
     void SetSuspensionDamping(int iWheel, float fExtension, float fCompression);
     void SetSpringStrength(int iWheel, float fStrength); // N/m, below 1 gives 1
     // Friction table (VA2VehicleSDKFriction.cpp): built at start from the world surfaces
-    // and the front-left and rear-left tyre grips; refilled when grip changes.
+    // and each wheel's own tyre grip; refilled when grip changes.
     void BuildFrictionTable();
     void UpdateTireFrictionPairs();
-    // Grip factor of the friction table's tyre type (front types first, then rear).
+    // Grip factor of the friction table's tyre type: wheel x the world's tyre types + the
+    // wheel's tyre type (a block per wheel, in wheel order).
     float GetTableGripFactor(int iTableTyreType, int iSurface) const;
     // 1 when no vehicle; 4 while the gearbox is held; else the vehicle's gear (0 reverse).
     uint32_t GetCurrentGear() const;
@@ -336,7 +338,7 @@ public:
     Brenmor::Math::Vector3 m_avWheelPositions[kWheelCount]; // car frame, at start
     float m_afBaseMaxBrakeTorque[kWheelCount] = {};          // N m, as built
     float m_afBrakeForce[kWheelCount] = {};                  // N m, last brake step
-    int m_iNbTyreTypes = 1;          // the world's tyre types at start (front set; rear is as many again)
+    int m_iNbTyreTypes = 1;          // the world's tyre types at start, 1..16 (the table holds as many for each wheel)
     int m_iNbSurfaces = 1;           // the world's surfaces at start, <= 32
     float m_fBaseFrontRearSplit = 0.5f; // split restored when the handbrake is released
     float m_fBuiltTopSpeed = 0.f;    // m/s, at the last setup

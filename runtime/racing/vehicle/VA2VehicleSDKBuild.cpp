@@ -173,10 +173,12 @@ void VA2VehicleSDK::SetupVehicle(Va2GarageSetupInfos* pGarage, Vehicle::PxVehicl
                                           {offset.x, offset.y, m_bOptimizeSuspensionHeight ? 0.2f : -cm.z});
         wheels.setTireForceAppPointOffset(i, {offset.x, offset.y, -cm.z});
 
-        // 9: the blocks; rear tyres use the rear half of the friction table.
+        // 9: the blocks; each wheel's tyre uses its own block of the friction table (a type
+        // the world does not have takes its first, rather than another wheel's block).
         wheels.setWheelData(i, wheelData);
-        if (i >= 2)
-            tire.mType += static_cast<uint32_t>(m_iNbTyreTypes);
+        if (tire.mType >= static_cast<uint32_t>(m_iNbTyreTypes))
+            tire.mType = 0;
+        tire.mType += static_cast<uint32_t>(i * m_iNbTyreTypes);
         wheels.setTireData(i, tire);
         wheels.setSuspensionData(i, susp);
         m_afBaseMaxBrakeTorque[i] = wheels.getWheelData(i).mMaxBrakeTorque;

@@ -1,6 +1,6 @@
 // The game's tyre grips feed the car's friction table through the game's world surfaces:
-// tyre type and axle pick the row, wear and wet tarmac lower it at the next refill, and the
-// wheels on the road feel the change; a stage start gives new, dry tyres.
+// tyre type and wheel pick the row, wear and wet tarmac lower it at the next refill, and the
+// wheels on the road feel the change, each its own tyre; a stage start gives new, dry tyres.
 #include <gtest/gtest.h>
 
 #include "game/enums/QorVehicleEnums.h"
@@ -43,38 +43,41 @@ protected:
 
 } // namespace
 
-TEST_F(GripCar, TableRowsByTyreTypeAndAxleFollowWearAndWetTarmacAtRefill)
+TEST_F(GripCar, TableRowsByTyreTypeAndWheelFollowWearAndWetTarmacAtRefill)
 {
-    m_apGrip[2]->m_afFriction[kGravelTyre * QorTyreGrip::kSurfaces + kGravel] = 1.2f; // rear gravel tyre
+    m_apGrip[2]->m_afFriction[kGravelTyre * QorTyreGrip::kSurfaces + kGravel] = 1.2f; // rear-left gravel tyre
     m_apGrip[0]->m_afFriction[kTarmacTyre * QorTyreGrip::kSurfaces + kTarmac] = 1.1f; // front tarmac tyre
     ASSERT_EQ(m_car.Start(), 0);
-    ASSERT_EQ(m_car.m_pSDK->m_pFrictionPairs->getNbTireTypes(), 6u) << "three tyre types per axle";
+    ASSERT_EQ(m_car.m_pSDK->m_pFrictionPairs->getNbTireTypes(), 12u) << "three tyre types per wheel";
     ASSERT_EQ(m_car.m_pSDK->m_pFrictionPairs->getNbSurfaceTypes(), 10u);
 
     // Wear and rain arrive while driving; the table changes only when refilled.
     m_apGrip[2]->SetWear(kGravelTyre, kGravel, 0.5f);
-    m_apGrip[3]->SetWear(kGravelTyre, kGravel, 1.f); // rear right: never read
+    m_apGrip[3]->SetWear(kGravelTyre, kGravel, 1.f); // rear right: worn out
     for (QorTyreGrip* pGrip : m_apGrip)
         pGrip->m_fWetness = 0.3f;
-    EXPECT_FLOAT_EQ(Entry(kGravel, 3 + kGravelTyre), 0.7f * 1.2f);
+    EXPECT_FLOAT_EQ(Entry(kGravel, 6 + kGravelTyre), 0.7f * 1.2f);
     m_car.m_pSDK->UpdateTireFrictionPairs();
 
     struct Case {
         int iSurface, iTableTyre;
         float fExpected;
     } const cases[] = {
-        {kGravel, 3 + kGravelTyre, 0.7f * 1.2f * 0.5f}, // rear gravel tyre (table type 4), half worn
-        {kGravel, kGravelTyre, 0.7f},                   // front gravel tyre: new
+        {kGravel, 6 + kGravelTyre, 0.7f * 1.2f * 0.5f}, // rear-left gravel tyre (table type 7), half worn
+        {kGravel, 9 + kGravelTyre, 0.f},                // rear-right gravel tyre: worn out
+        {kGravel, kGravelTyre, 0.7f},                   // front-left gravel tyre: new
+        {kGravel, 3 + kGravelTyre, 0.7f},               // front-right gravel tyre: new
         {kTarmac, kTarmacTyre, 1.1f * 0.95f},           // wet tarmac
-        {kTarmac, 3 + kGravelTyre, 0.95f},              // wet tarmac for every tyre type
+        {kTarmac, 6 + kGravelTyre, 0.95f},              // wet tarmac for every tyre type
         {kWetGravel, kTarmacTyre, 1.f},                 // wet gravel is a surface of its own
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(Entry(c.iSurface, c.iTableTyre), c.fExpected) << c.iSurface << "/" << c.iTableTyre;
 }
 
-// The wheels standing on the tarmac strip report the table's friction for their tyre: worn
-// rear tyres grip less than the new front ones once the table is refilled.
+// The wheels standing on the tarmac strip report the table's friction for their tyre: a worn
+// tyre grips less than the new ones once the table is refilled, the other tyre of its axle
+// too keeping its grip.
 TEST_F(GripCar, WheelsOnTheRoadFeelTheRefilledTable)
 {
     ASSERT_EQ(m_car.Start(), 0);
@@ -82,11 +85,12 @@ TEST_F(GripCar, WheelsOnTheRoadFeelTheRefilledTable)
     for (const Va2PhysicWheel* pWheel : m_car.m_apWheels)
         EXPECT_FLOAT_EQ(pWheel->m_stepResults.tireFriction, 1.f);
     m_apGrip[2]->SetWear(kTarmacTyre, kTarmac, 0.4f);
+    m_apGrip[1]->SetWear(kTarmacTyre, kTarmac, 0.2f);
     m_car.m_pSDK->UpdateTireFrictionPairs();
     m_car.Run(1, 0.f);
-    EXPECT_FLOAT_EQ(m_car.m_apWheels[0]->m_stepResults.tireFriction, 1.f);
-    EXPECT_FLOAT_EQ(m_car.m_apWheels[2]->m_stepResults.tireFriction, 0.6f);
-    EXPECT_FLOAT_EQ(m_car.m_apWheels[3]->m_stepResults.tireFriction, 0.6f) << "the axle shares one row";
+    const float afExpected[4] = {1.f, 0.8f, 0.6f, 1.f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(m_car.m_apWheels[i]->m_stepResults.tireFriction, afExpected[i]) << "wheel " << i;
 }
 
 // A stage starts on new, dry tyres; the friction table of the grip and its wet factor stay.

@@ -308,10 +308,11 @@ public:
 
 } // namespace
 
-// The table holds the front tyre types, then the rear ones; an entry is the surface's
-// friction times the left grip of the axle; the right grips are never asked; a refill
-// takes the grips as they are now.
-TEST(Va2DriveTrainFriction, TableBySurfaceAndAxleFollowsTheLeftGripsOnRefill)
+// The table holds a block of the world's tyre types for each wheel, in wheel order; an entry
+// is the surface's friction times that wheel's own grip, the right-hand wheels' as well; each
+// built wheel's tyre points into its own block (a type the world lacks into the block's
+// first); a refill takes the grips as they are now.
+TEST(Va2DriveTrainFriction, TableBySurfaceAndWheelFollowsEachWheelsGripOnRefill)
 {
     Va2Test::BuiltCar car;
     QorTest::ActorScope worldActor("World");
@@ -319,28 +320,33 @@ TEST(Va2DriveTrainFriction, TableBySurfaceAndAxleFollowsTheLeftGripsOnRefill)
     TableGrip* apGrip[4];
     for (int i = 0; i < 4; ++i)
         apGrip[i] = car.AddToWheel<TableGrip>(i);
-    apGrip[0]->m_afFactor[1][1] = 1.5f;  // front gravel tyre on gravel
-    apGrip[2]->m_afFactor[0][0] = 0.5f;  // rear tarmac tyre on tarmac
-    apGrip[3]->m_afFactor[0][0] = 0.1f;  // rear right: not consulted
+    apGrip[0]->m_afFactor[1][1] = 1.5f;  // front-left gravel tyre on gravel
+    apGrip[2]->m_afFactor[0][0] = 0.5f;  // rear-left tarmac tyre on tarmac
+    apGrip[3]->m_afFactor[0][0] = 0.1f;  // rear-right tarmac tyre on tarmac
+    car.m_apWheels[2]->SetTireType(7);   // the rear axle on a tyre type the world lacks
     ASSERT_EQ(car.Start(), 0);
     const Vehicle::PxVehicleDrivableSurfaceToTireFrictionPairs& t = *car.m_pSDK->m_pFrictionPairs;
-    ASSERT_EQ(t.getNbTireTypes(), 4u);
+    ASSERT_EQ(t.getNbTireTypes(), 8u) << "two tyre types for each of four wheels";
     ASSERT_EQ(t.getNbSurfaceTypes(), 2u);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(car.Vehicle()->mWheelsSimData.getTireData(i).mType, 2 * i) << "wheel " << i;
     struct Entry {
         int iSurface, iTyre;
         float fExpected;
-    } const built[] = {{0, 0, 1.f}, {1, 0, 0.6f}, {1, 1, 0.9f}, {0, 2, 0.5f}, {1, 2, 0.6f}, {0, 3, 1.f}};
+    } const built[] = {{0, 0, 1.f},   {1, 0, 0.6f}, {1, 1, 0.9f}, {0, 2, 1.f}, {1, 3, 0.6f},
+                       {0, 4, 0.5f},  {1, 4, 0.6f}, {0, 6, 0.1f}, {1, 7, 0.6f}};
     for (const Entry& e : built)
         EXPECT_FLOAT_EQ(t.getTypePairFriction(e.iSurface, e.iTyre), e.fExpected) << e.iSurface << "/" << e.iTyre;
-    // Rear tyres of type 1 use table type 3.
-    car.m_apWheels[2]->SetTireType(1);
-    apGrip[2]->m_afFactor[1][1] = 0.25f; // wear on the rear gravel tyre on gravel
+    // Rear-left tyres of type 1 use table type 5.
+    apGrip[2]->m_afFactor[1][1] = 0.25f; // wear on the rear-left gravel tyre on gravel
     pWorld->m_afFriction[0] = 0.8f;      // a wet road
-    EXPECT_FLOAT_EQ(t.getTypePairFriction(1, 3), 0.6f) << "nothing changes before the refill";
+    EXPECT_FLOAT_EQ(t.getTypePairFriction(1, 5), 0.6f) << "nothing changes before the refill";
     car.m_pSDK->UpdateTireFrictionPairs();
-    EXPECT_FLOAT_EQ(t.getTypePairFriction(1, 3), 0.15f);
+    EXPECT_FLOAT_EQ(t.getTypePairFriction(1, 5), 0.15f);
+    EXPECT_FLOAT_EQ(t.getTypePairFriction(1, 7), 0.6f) << "the rear-right tyre keeps its grip";
     EXPECT_FLOAT_EQ(t.getTypePairFriction(0, 0), 0.8f);
-    EXPECT_FLOAT_EQ(t.getTypePairFriction(0, 2), 0.4f);
+    EXPECT_FLOAT_EQ(t.getTypePairFriction(0, 4), 0.4f);
+    EXPECT_FLOAT_EQ(t.getTypePairFriction(0, 6), 0.08f);
     // A car out of play keeps its table.
     car.m_pCar->AddFlags(0x20);
     pWorld->m_afFriction[0] = 0.5f;
@@ -348,15 +354,18 @@ TEST(Va2DriveTrainFriction, TableBySurfaceAndAxleFollowsTheLeftGripsOnRefill)
     EXPECT_FLOAT_EQ(t.getTypePairFriction(0, 0), 0.8f);
 }
 
-TEST(Va2DriveTrainFriction, WithoutWorldPhysicsOneNeutralSurfaceAndTwoTyreTypes)
+TEST(Va2DriveTrainFriction, WithoutWorldPhysicsOneNeutralSurfaceAndATyreTypeForEachWheel)
 {
     Va2Test::BuiltCar car;
     ASSERT_EQ(Va2WorldPhysic::s_pInstance, nullptr);
     ASSERT_EQ(car.Start(), 0);
     const Vehicle::PxVehicleDrivableSurfaceToTireFrictionPairs& t = *car.m_pSDK->m_pFrictionPairs;
-    EXPECT_EQ(t.getNbTireTypes(), 2u);
+    EXPECT_EQ(t.getNbTireTypes(), 4u);
     EXPECT_EQ(t.getNbSurfaceTypes(), 1u);
-    EXPECT_FLOAT_EQ(t.getTypePairFriction(0, 1), 1.f);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(t.getTypePairFriction(0, i), 1.f);
+        EXPECT_EQ(car.Vehicle()->mWheelsSimData.getTireData(i).mType, i);
+    }
 }
 
 // Worn rear tyres on the ground the car stands on: braking with the rear wheels alone
@@ -372,8 +381,9 @@ TEST(Va2DriveTrainFriction, WornTyresStopLaterOnceTheTableIsRefilled)
             apGrip[i] = car.AddToWheel<TableGrip>(i);
         EXPECT_EQ(car.Start(), 0);
         car.Run(100, 0.f);
-        for (float& f : apGrip[2]->m_afFactor[0])
-            f = fRearGrip;
+        for (int i : {2, 3})
+            for (float& f : apGrip[i]->m_afFactor[0])
+                f = fRearGrip;
         car.m_pSDK->UpdateTireFrictionPairs();
         car.Launch(15.f);
         car.Run(50, 0.f, 0.f, 1.f);
