@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 
 namespace Brenmor::Graphics {
@@ -30,12 +31,20 @@ void HHParticleEffectInstance::Start(const Math::Matrix34& world)
         return;
     m_startMatrix = world;
     m_bRunning = true;
+    m_dStartClock = Core::GetClock()->GetCurrentClockPrecise();
     ++m_iStartCount;
 }
 
 void HHParticleEffectInstance::Stop()
 {
     m_bRunning = false;
+}
+
+bool HHParticleEffectInstance::Running() const
+{
+    if (!m_bRunning)
+        return false;
+    return m_fPlayLength <= 0.f || Core::GetClock()->GetCurrentClockPrecise() - m_dStartClock < m_fPlayLength;
 }
 
 void HHParticleEffectInstance::LinkToNode(GraphNode* pParent)

@@ -29,7 +29,12 @@ public:
     // An unloaded instance never runs. Starting a running one restarts it at the new place.
     void Start(const Math::Matrix34& world);
     void Stop();
-    bool Running() const { return m_bRunning; }
+    // A started instance runs until stopped, or, for a one-shot effect, until its play
+    // length of engine-clock time has passed since the start: it is then free again.
+    bool Running() const;
+    // Seconds a one-shot effect plays after each start; 0 (the default) loops until stopped.
+    void SetPlayLength(float fSeconds) { m_fPlayLength = fSeconds; }
+    float GetPlayLength() const { return m_fPlayLength; }
     int GetStartCount() const { return m_iStartCount; }
     const Math::Matrix34& GetStartMatrix() const { return m_startMatrix; }
 
@@ -76,6 +81,8 @@ private:
     bool m_bLoaded = false;
     bool m_bRunning = false;
     int m_iStartCount = 0;
+    float m_fPlayLength = 0.f;
+    double m_dStartClock = 0.0; // engine clock at the last start
     Math::Matrix34 m_startMatrix;
     Math::Matrix34 m_worldMatrix;
     std::map<std::string, float> m_attributes; // names come from game code, so bounded

@@ -49,6 +49,8 @@ QorVehicleFxPool* QorVehicleFxPool::s_pInstance = nullptr;
 
 namespace {
 
+constexpr float kImpactPlayLength = 1.f; // s
+
 bool IsEffectValue(int iValue)
 {
     return iValue >= 0 && iValue < QorVehicleFxPoolEffect::kEffectCount;
@@ -127,6 +129,10 @@ int QorVehicleFxPool::LoadSlot(int iEffect, uint32_t uSlot)
         return 0x10000; // a destroyed pool has no lists left to fill
     InstancePtr& pSlot = m_vInstances[iEffect][uSlot];
     pSlot = Graphics::HHParticlesManager::GetInstance().NewEffect(true);
+    // The collision impact is a burst that nobody stops: it plays out and frees its one
+    // instance for the next impact. The other effects run until their owner stops them.
+    if (iEffect == QorVehicleFxPoolEffect::COLLISION_IMPACT)
+        pSlot->SetPlayLength(kImpactPlayLength);
     return pSlot->Load(QorVehicleFxPoolEffect(iEffect).GetName(), 0);
 }
 

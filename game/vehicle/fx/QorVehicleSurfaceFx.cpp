@@ -78,6 +78,8 @@ int QorVehicleSurfaceFx::PostObjectInit(GameServices::CreationDesc& desc)
 
 int QorVehicleSurfaceFx::Start(Game::GameContext&)
 {
+    if (int iStatus = Start()) // the recorded element first
+        return iStatus;
     ResetState();
     if (!m_pFxPool) {
         QMU_LOG_FN(Core::LOG_ERROR, 0, "QorVehicleSurfaceFx::Start", "No vehicle effect pool: surface effects off");
@@ -96,7 +98,7 @@ int QorVehicleSurfaceFx::Start(Game::GameContext&)
 
 int QorVehicleSurfaceFx::Stop(Game::GameContext&)
 {
-    return 0;
+    return QorReplayableElement::Stop(); // unregisters the recorded element
 }
 
 void QorVehicleSurfaceFx::ResetState()
@@ -536,8 +538,3 @@ Vector4 QorVehicleSurfaceFx::CarSmokeColor(bool bUseLevelColor, float fAlpha) co
     return Vector4();
 }
 
-// Water, engine smoke and the scrape frame run in the component's own order; their rules
-// live beside the water and collision handling.
-void QorVehicleSurfaceFx::UpdateWaterCrossing(Game::GameContext&) {}
-void QorVehicleSurfaceFx::UpdateEngineSmoke() {}
-void QorVehicleSurfaceFx::EndScrapeFrame() {}

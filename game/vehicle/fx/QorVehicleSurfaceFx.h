@@ -4,13 +4,19 @@
 // Every frame the car's state is copied into the inputs below and the rules start, stop
 // and feed the 36 emitter slots. Headless, the instances record what they were sent.
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Intrusive.h"
 #include "platform/math/Matrix34.h"
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
 #include "platform/render/ParticleEffects.h"
+#include "game/replay/QorReplayableElement.h"
+#include "game/vehicle/fx/QorVehicleSurfaceFxReplayable.h"
 
+namespace Brenmor::GameServices {
+struct CollisionInfo;
+}
 class QorVehicle;
 class VA2VehicleSDK;
 class QorWearAndTearManager;
@@ -18,7 +24,8 @@ class Va2SkidMarks;
 class Va2PhysicWheel;
 class QorVehicleFxPool;
 
-class QorVehicleSurfaceFx : public Brenmor::GameServices::Component {
+class QorVehicleSurfaceFx : public Brenmor::GameServices::Component,
+                            public QorReplayableElement<QorVehicleSurfaceFxReplayable> {
     QMU_DECLARE_COMPONENT(QorVehicleSurfaceFx, Brenmor::GameServices::Component)
 
 public:
@@ -220,4 +227,38 @@ public:
     bool m_bDriftTurnEnding = false;
     float m_fDriftTurnFadeTime = 0.f; // s
     bool m_bLaidOut = false;          // the rules need the four wheels and the layout
+
+    // ---- Water crossing, engine smoke and collisions (QorVehicleSurfaceFxWater.cpp) ----
+    static constexpr int kSlotWater = 32;
+    static constexpr int kSlotEngineSmoke = 33;
+    static constexpr int kSlotImpact = 34;
+    static constexpr int kSlotScrape = 35;
+    static constexpr int kEffectImpact = 14;     // pool effects of those slots
+    static constexpr int kEffectFrictions = 15;
+    static constexpr int kEffectRiver = 24;
+    static constexpr int kEffectMotorSmoke = 28;
+    // A contact with another actor: sparks and debris of wood, rock or metal where the body
+    // hit (an impact) or scrapes along it.
+    void OnCollisionGameplay(const Brenmor::GameServices::CollisionInfo& info) override;
+    void HandleCollision(const Brenmor::GameServices::CollisionInfo& info);
+    void UpdateWaterSplash();
+    // iKind: 0 wood, 1 rock, 2 metal.
+    void StartImpactEmitter(const Brenmor::Math::Vector3& position, int iKind);
+    void UpdateScrapeEmitter(const Brenmor::Math::Vector3& position, int iKind);
+    void SetCollisionAttributes(int iSlot, int iKind);
+
+    // ---- Recorded element (QorVehicleSurfaceFxReplay.cpp) ----
+    static constexpr int kReplayPriority = 14;
+    // Registers as "QorVehicleSurfaceFx" with one empty track; not on the ghost car.
+    int Start() override;
+    // The inputs at fTimeMs, and at the end of the recording the road effects stop.
+    void RecordFrame(float fTimeMs) override;
+    void ReplayFrame(float fTimeMs, float fLengthMs) override;
+    int GetPriority() override { return kReplayPriority; }
+    bool IsReplaySkipped() const;
+
+    // ---- Effect snapshots (QorVehicleSurfaceFxSnapshot.cpp, docs/fx-snapshot.md) ----
+    // bRead false writes the inputs to the file; true resets the component, lays it out again
+    // and, when the file reads, keeps its inputs every frame (snapshot mode). 0 or the status.
+    int SerializeSnapshot(bool bRead, const std::string& sPath);
 };

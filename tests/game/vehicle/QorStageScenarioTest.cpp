@@ -397,14 +397,17 @@ TEST_F(QorStageScenario, TheFordPutsTheCarInTheWaterAndTakesItOut)
     ASSERT_GT(trace.samples.size(), 1000u);
     float fFirstWet = -1.f, fLastWet = -1.f;
     float fBedIn = -1.f, fBedOut = -1.f; // dirt with all four wheels over the bed (2324-2336 m)
+    float fWetDirt = -1.f;               // dirt as the water reached the car
     for (const Sample& sample : trace.samples) {
         float fS = 0.f, fOff = 0.f;
         g_line.Project(sample.position, fS, fOff);
         ASSERT_LT(fOff, 1.5f) << "the car stayed on the road, at " << sample.fTime << " s";
         EXPECT_EQ(sample.bInWater, sample.bAquaplaning) << "at " << fS << " m";
         if (sample.bInWater) {
-            if (fFirstWet < 0.f)
+            if (fFirstWet < 0.f) {
                 fFirstWet = fS;
+                fWetDirt = sample.fDirt;
+            }
             fLastWet = fS;
         }
         if (fS >= 2327.f && fS <= 2333.f) {
@@ -423,7 +426,8 @@ TEST_F(QorStageScenario, TheFordPutsTheCarInTheWaterAndTakesItOut)
     EXPECT_GT(fLastWet, 2330.f);
     EXPECT_LT(fLastWet, 2350.f);
     EXPECT_FALSE(last.bInWater) << "out of the water past the ford";
-    EXPECT_GT(fBedIn, 0.02f) << "the gravel run-up dirtied the car";
+    EXPECT_GT(fWetDirt, 0.02f) << "the gravel run-up dirtied the car";
+    EXPECT_LT(fBedIn, fWetDirt) << "the water washes the car";
     EXPECT_LE(fBedOut, fBedIn) << "the stream's bed is no dirtying ground";
     EXPECT_GT(last.fDirt, fBedOut) << "the gravel beyond the ford dirties again";
     std::printf("ford: in the water from %.1f m to %.1f m; dirt %.4f over the bed, %.4f at %.1f m\n", fFirstWet,
