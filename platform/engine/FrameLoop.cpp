@@ -34,6 +34,8 @@
 //      shakes decay.
 //   7. GUI animations advance on the unscaled step; end callbacks that became due run.
 //   8. Audio update.
+//   9. Render, while a level runs: the scene graph's shown nodes prepare the frame's one
+//      view (headless nothing is drawn; the render entities fill their buffers).
 #include "platform/gui/QMUFadeToColor.h"
 #include "platform/engine/FrameLoop.h"
 
@@ -47,6 +49,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/PACLoader.h"
+#include "platform/render/SceneGraph.h"
 #include "platform/render/TextureBaker.h"
 #include "platform/physics/PhysicsManager.h"
 #include "platform/profile/ProfileBase.h"
@@ -215,6 +218,10 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     // 8. Audio.
     if (Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver())
         pAudio->Update(context.GetUnmodifiedTime());
+
+    // 9. Render.
+    if (engine.IsLevelRunning())
+        Graphics::Scene::GetInstance().PrepareRender(context.GetFrameIndex());
 
     return iResult;
 }

@@ -86,6 +86,27 @@ Scene& Scene::GetInstance()
     return s_scene;
 }
 
+namespace {
+
+void PrepareSubtree(GraphNode* pNode, uint64_t uFrameIndex)
+{
+    for (; pNode; pNode = pNode->GetSiblingNode()) {
+        if (!pNode->IsVisible())
+            continue;
+        pNode->PrepareRender(uFrameIndex);
+        PrepareSubtree(pNode->GetChildNode(), uFrameIndex);
+    }
+}
+
+} // namespace
+
+void Scene::PrepareRender(uint64_t uFrameIndex)
+{
+    // the root is held for the walk: a node's preparation may not reset the scene under it
+    StrongPtr<GraphNode> pRoot = m_pRoot;
+    PrepareSubtree(pRoot.Get(), uFrameIndex);
+}
+
 void Scene::Reset()
 {
     m_pRoot = new GraphNode(StringId("SceneRoot"));

@@ -2,6 +2,7 @@
 // The scene graph of the renderer: a tree of nodes (first child, next sibling, parent).
 // Headless nothing is drawn; nodes keep what the game sets on them. Skinned meshes keep
 // whether their bounding volumes are frozen (static) or follow their bones.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,10 @@ public:
     // Whether the node is drawn (headless: only kept); shown until hidden.
     bool IsVisible() const { return m_bVisible; }
     void SetVisible(bool bVisible) { m_bVisible = bVisible; }
+    // The render entity's per-frame preparation, asked once per view of a frame (headless:
+    // one view) before anything is drawn; true when the node has something to draw. Plain
+    // nodes have nothing of their own.
+    virtual bool PrepareRender(uint64_t /*uFrameIndex*/) { return false; }
 
 private:
     StringId m_name;
@@ -70,6 +75,9 @@ public:
     GraphNode* GetSceneGraph() { return m_pRoot.Get(); }
     // A fresh empty graph and the default render setting (level unload, tests).
     void Reset();
+    // The frame's view: every shown node of the graph prepares its frame, parents before
+    // children; a hidden node's subtree is not drawn and is skipped.
+    void PrepareRender(uint64_t uFrameIndex);
     // The scene's four render setting values (their meaning is the renderer's).
     const Math::Vector4& GetRenderSetting() const { return m_vRenderSetting; }
     void SetRenderSetting(const Math::Vector4& v) { m_vRenderSetting = v; }

@@ -56,7 +56,7 @@ public:
 
     // Once per view: the buffer is rebuilt on the first call of a frame only. True when
     // there is something to draw.
-    bool PrepareRender(uint64_t uFrameIndex);
+    bool PrepareRender(uint64_t uFrameIndex) override;
     // Writes every active quad of the pools handed in, in order, while the buffer has room;
     // then forgets the pools (each component hands its pool in again next frame).
     void RebuildVertices();

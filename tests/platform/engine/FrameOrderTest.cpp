@@ -20,6 +20,7 @@
 #include "platform/physics/PhysicsManager.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/profile/ProfileBase.h"
+#include "platform/render/SceneGraph.h"
 
 using Brenmor::Game::BaseObject;
 using Brenmor::Game::FrameLoop;
@@ -80,6 +81,20 @@ public:
     int OnPostUpdate(GameContext*) override { return Note("object OnPostUpdate"); }
     Brenmor::Math::Vector3 m_vPosition{0.f, 0.f, -100.f}; // m; far from anything the crate reaches
     int m_iFollowed = 0;
+};
+
+// A render entity of the scene graph: it notes its preparation under its own name.
+class RecordingNode : public Brenmor::Graphics::GraphNode {
+public:
+    explicit RecordingNode(const char* pName) : m_pName(pName) {}
+    bool PrepareRender(uint64_t uFrameIndex) override
+    {
+        m_uLastFrame = uFrameIndex;
+        Note(m_pName);
+        return true;
+    }
+    const char* m_pName;
+    uint64_t m_uLastFrame = 0;
 };
 
 class RecordingProfile : public Brenmor::Game::ProfileBase {
@@ -159,6 +174,7 @@ const std::vector<std::string> kDocumentedFrame = {
     "object OnUpdate", "component PostUpdate", "object OnPostUpdate",
     "engine OnManage", "profile Update", "camera mode Update",                   // 6. game, profile, cameras
     "menu Manage",                                                               // 7. GUI
+    "render node", "render child",                                               // 9. render
 };
 
 // The recorded frame with repeated reports of one step folded into one entry.
@@ -194,6 +210,17 @@ TEST_F(FrameOrderTest, EveryParticipantRunsInTheDocumentedOrderAndObjectsFollowT
         FrameLoop::RunFrame(engine, 0.01f);
     ASSERT_TRUE(engine.IsLevelRunning());
     ASSERT_FALSE(engine.HasLastLevelLoadFailed());
+    // a shown render entity with a child, and a hidden one whose subtree is not drawn
+    Brenmor::Graphics::GraphNode* pRoot = Brenmor::Graphics::Scene::GetInstance().GetSceneGraph();
+    Brenmor::StrongPtr<RecordingNode> pNode(new RecordingNode("render node"));
+    Brenmor::StrongPtr<RecordingNode> pChild(new RecordingNode("render child"));
+    Brenmor::StrongPtr<RecordingNode> pHidden(new RecordingNode("hidden node"));
+    Brenmor::StrongPtr<RecordingNode> pHiddenChild(new RecordingNode("hidden node's child"));
+    pRoot->AddChild(pNode.Get());
+    pNode->AddChild(pChild.Get());
+    pRoot->AddChild(pHidden.Get());
+    pHidden->AddChild(pHiddenChild.Get());
+    pHidden->SetVisible(false);
     QMUScriptEventManager::AddTimedEvent(0.f, Brenmor::CallbackPtr(new RepeatingEvent()));
     FrameLoop::RunFrame(engine, 0.01f); // the event asked for now runs from the next frame
 
@@ -201,6 +228,7 @@ TEST_F(FrameOrderTest, EveryParticipantRunsInTheDocumentedOrderAndObjectsFollowT
     g_order.clear();
     FrameLoop::RunFrame(engine, 0.01f);
     EXPECT_EQ(g_order, kDocumentedFrame);
+    EXPECT_EQ(pChild->m_uLastFrame, engine.GetContext().GetFrameIndex()) << "prepared with the frame's index";
     std::vector<std::string> landing;
     for (int i = 0; i < 200 && FrameOrderRecorder::s_iCollisions == 0; ++i) {
         g_order.clear();
