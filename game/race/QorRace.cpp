@@ -25,6 +25,7 @@
 #include "game/common/QorGameHelpers.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleShaders.h"
+#include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
@@ -248,6 +249,24 @@ int QorRace::Manage(Game::GameContext& context)
     return 0;
 }
 
+void QorRace::GiveStartLineWear()
+{
+    // A career car starts each try of a stage with the wear it ended the last stage with;
+    // every other car starts each try as it started the first, new (a quick stage has no
+    // garage, and a restart gives back the car the stage began with).
+    const QorCareerCarState* pCareerCar = QorGetCareerCarState();
+    const QorVehicleRaceStats* pLocal = GetLocalPlayerRaceStats();
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+        GameServices::Actor* pCar = pStats ? pStats->GetOwner() : nullptr;
+        if (!pCar)
+            continue;
+        if (pCareerCar && pStats == pLocal)
+            pCareerCar->RestoreWear(pCar);
+        else if (QorWearAndTearManager* pWear = GameServices::GetComponent<QorWearAndTearManager>(pCar))
+            pWear->RenewParts();
+    }
+}
+
 void QorRace::OnEnterState(int iState)
 {
     QorReplayManager* pReplay = Replay();
@@ -261,10 +280,7 @@ void QorRace::OnEnterState(int iState)
         if (QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats(); pStats && IsPointsChallenge())
             pStats->StartWeeklyScore(Races()->m_CurrentEvent.m_iInitialScore);
         LoadDebugGhost();
-        // a career car starts each try of a stage with the wear it ended the last stage with
-        if (const QorCareerCarState* pCareerCar = QorGetCareerCarState())
-            if (const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats())
-                pCareerCar->RestoreWear(pStats->GetOwner());
+        GiveStartLineWear();
         break;
     case STATE_COUNTDOWN:
         if (m_pStageInfoMenu)

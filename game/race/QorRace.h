@@ -158,6 +158,9 @@ protected:
     virtual int GetParLevel() const;
     void OnEnterState(int iState);
     void ManageState(int iState);
+    // On the start line, each registered car's mechanical wear: the career's saved wear for
+    // the local player's career car, new parts for every other car.
+    void GiveStartLineWear();
 
     // Builds the race's menus; the first failing status.
     int CreateMenus();

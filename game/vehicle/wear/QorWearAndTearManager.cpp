@@ -269,6 +269,22 @@ int QorWearAndTearManager::Manage(Game::GameContext& context)
     if (pRaces && pRaces->m_pRace && pRaces->m_pRace->GetState() != Va2Race::STATE_RACING)
         return 0;
     ApplyCollisionDamages();
+    FeedModifiers();
+
+    if (m_bDisplayLife) {
+        const Input::InputManager* pInput = Input::InputManager::GetInstance();
+        if (pInput && pInput->GetEventState(kDebugResetEvent, Input::kAnyPlayer, -1, -1) != 0) {
+            if (m_pMonitor)
+                m_pMonitor->ResetData();
+            RestoreFullLife();
+            QorHUD::CheckCriticalDamage(nullptr);
+        }
+    }
+    return 0;
+}
+
+void QorWearAndTearManager::FeedModifiers()
+{
     for (uint32_t i = 0; i < m_MechaPartLifeFactory.GetCount(); ++i) {
         const MechaPartLife& part = *m_MechaPartLifeFactory.GetElementAt(i);
         const float fRatio = part.GetLifeRatio();
@@ -283,17 +299,15 @@ int QorWearAndTearManager::Manage(Game::GameContext& context)
     m_CarModifiers.ApplyChanges();
     for (QorWatWheelModifiers& wheel : m_WheelModifiers)
         wheel.ApplyChanges();
+}
 
-    if (m_bDisplayLife) {
-        const Input::InputManager* pInput = Input::InputManager::GetInstance();
-        if (pInput && pInput->GetEventState(kDebugResetEvent, Input::kAnyPlayer, -1, -1) != 0) {
-            if (m_pMonitor)
-                m_pMonitor->ResetData();
-            RestoreFullLife();
-            QorHUD::CheckCriticalDamage(nullptr);
-        }
-    }
-    return 0;
+void QorWearAndTearManager::RenewParts()
+{
+    RestoreFullLife();
+    // the sums fall back to 0: each modifier the wear had changed gives the car its own value
+    if (m_bActivate)
+        FeedModifiers();
+    QorHUD::CheckCriticalDamage(nullptr);
 }
 
 int QorWearAndTearManager::Stop(Game::GameContext& context)

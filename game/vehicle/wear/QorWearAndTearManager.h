@@ -63,6 +63,11 @@ public:
     // ... and gives it to the next stage's car after its start; a part past the 16, or with
     // an unset entry, stays new.
     void RestoreWearState(const QorWearAndTearState* pState);
+    // A car outside the career starts every try of a stage as it started the first: every
+    // part gets its whole life back and, while wear is active, what the worn parts changed on
+    // the car goes back at once (only the modifiers they had changed are touched). The race
+    // calls it on the start line.
+    void RenewParts();
     // Writes "Apply Damages" and "Apply Wat" from m_bApplyDamages and m_bApplyWat into the
     // settings, whose listeners (this component once started) read them back.
     void PushApplySettings();
@@ -107,6 +112,9 @@ private:
     template <class T>
     int LoadFile(const std::string& sPath, const char* pFactoryName, QorWearDataFactory<T>& factory);
     void RestoreFullLife();
+    // Every part's used life feeds the modifiers it lists; the car and the wheels then apply
+    // the ones whose sums changed.
+    void FeedModifiers();
     // Publishes to Lua the enumerations the data files name.
     static void PublishEnumerations();
 };

@@ -1,7 +1,9 @@
 // The quick stage's drive wears the player's car: its wear manager is on the car with the
 // sample files read, the parts are new on the start line, and once the stage is finished the
 // brakes, the tyres, the clutch and the engine have lost the life the driving wear rules give
-// a stage's end (collisions on the way may take more, never less).
+// a stage's end (collisions on the way may take more, never less). The results' restart then
+// gives back the car the stage began with: new parts, the engine's own torque and tyres that
+// grip as new, as they were in the first run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,12 +12,14 @@
 #include <string>
 
 #include "game/race/QorRace.h"
+#include "game/vehicle/QorTyreGrip.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/object/Actor.h"
 #include "platform/object/BaseObject.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "support/RunGame.h"
 #include "support/StageRace.h"
 
@@ -24,14 +28,22 @@ using namespace Brenmor;
 namespace {
 
 const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
-constexpr int kFrames = 60 * 330;
+constexpr int kFrames = 60 * 700;      // two drives of about four minutes and the screens between
+constexpr int kLookAtRacingFrame = 10; // the frame of each run's racing the car is looked at
+
+// The car as seen a few frames into a run's racing.
+struct OnTheLine {
+    float fUsed = -1.f;       // all parts' used life summed
+    float fPeakTorque = -1.f; // N m, the drive train's
+    float fTyreWear = -1.f;   // the wear of every tyre grip's table, summed
+};
 
 struct Seen {
     bool bActive = false;                 // the car's wear manager ran with its parts
     uint32_t uParts = 0;
-    float fUsedOnTheLine = -1.f;          // all parts' used life summed, while racing first
-    std::map<std::string, float> used;    // each part's used life, as last seen
-    bool bFinished = false;
+    OnTheLine runs[2];                    // the first run and the restarted one
+    std::map<std::string, float> used;    // each part's used life, as last seen in the first run
+    bool bFinished = false;               // the first run finished
 };
 Seen g_seen;
 
@@ -48,39 +60,65 @@ public:
         const auto* pWear = GameServices::GetComponent<QorWearAndTearManager>(pCar->GetOwner());
         if (!pWear)
             return 0;
+        const int iState = pRace->GetState();
+        if (iState == Va2Race::STATE_RACING && m_iPreviousState != Va2Race::STATE_RACING) {
+            ++m_iRun;
+            m_iRacingFrame = 0;
+        }
+        if (iState == Va2Race::STATE_PRESTART && m_iRun >= 1)
+            m_bFirstRunOver = true; // the restart's start line
+        m_iPreviousState = iState;
         g_seen.bActive = pWear->m_bActivate && pWear->m_pMonitor && pWear->m_pBreakables;
         g_seen.uParts = pWear->m_MechaPartLifeFactory.GetCount();
         float fSum = 0.f;
         for (uint32_t i = 0; i < g_seen.uParts; ++i) {
             const MechaPartLife& part = *pWear->m_MechaPartLifeFactory.GetElementAt(i);
-            g_seen.used[part.m_Name.c_str()] = part.m_fUsedLife;
+            if (!m_bFirstRunOver)
+                g_seen.used[part.m_Name.c_str()] = part.m_fUsedLife;
             fSum += part.m_fUsedLife;
         }
-        if (pRace->GetState() == Va2Race::STATE_RACING && g_seen.fUsedOnTheLine < 0.f)
-            g_seen.fUsedOnTheLine = fSum;
-        if (pRace->GetState() == Va2Race::STATE_FINISHED)
+        if (iState == Va2Race::STATE_RACING && ++m_iRacingFrame == kLookAtRacingFrame && m_iRun >= 1 && m_iRun <= 2) {
+            OnTheLine& line = g_seen.runs[m_iRun - 1];
+            line.fUsed = fSum;
+            line.fPeakTorque = pCar->m_pVehicleSDK->GetEnginePeakTorque();
+            line.fTyreWear = 0.f;
+            for (Va2TyreGrip* pGrip : pCar->m_pVehicleSDK->m_apTyreGrips)
+                if (const auto* pTyre = dynamic_cast<const QorTyreGrip*>(pGrip))
+                    for (float fWear : pTyre->m_afWear)
+                        line.fTyreWear += fWear;
+        }
+        if (iState == Va2Race::STATE_FINISHED && m_iRun == 1)
             g_seen.bFinished = true;
         return 0;
     }
 
 private:
     int m_iFrame = 0;
+    int m_iPreviousState = -1;
+    int m_iRun = 0;          // runs whose racing began
+    int m_iRacingFrame = 0;  // frames of the current run's racing
+    bool m_bFirstRunOver = false;
 };
 
 } // namespace
 
-TEST(QorStageWear, AStagesDriveWearsTheBrakesTyresClutchAndEngine)
+TEST(QorStageWear, AStagesDriveWearsTheBrakesTyresClutchAndEngineAndARestartStartsNew)
 {
     g_seen = Seen();
     std::string sLog;
-    const std::string sScript = "QuickStage = {DriveOnly = true}\n"
-                                "dofile('" + kData + "/scripts/quick_stage.lua')\n";
+    const std::string sScript = "dofile('" + kData + "/scripts/quick_stage.lua')\n";
     ASSERT_EQ(TestSupport::RunProbedScript<WearProbe>("qor_stage_wear", sScript, kFrames, &sLog), 0)
         << sLog.substr(sLog.size() > 3000 ? sLog.size() - 3000 : 0);
     ASSERT_TRUE(g_seen.bFinished);
     ASSERT_TRUE(g_seen.bActive);
     EXPECT_EQ(g_seen.uParts, 14u) << "the sample car's parts file";
-    EXPECT_EQ(g_seen.fUsedOnTheLine, 0.f) << "a new car on the start line";
+    EXPECT_EQ(g_seen.runs[0].fUsed, 0.f) << "a new car on the start line";
+    EXPECT_EQ(g_seen.runs[0].fTyreWear, 0.f);
+    EXPECT_GT(g_seen.runs[0].fPeakTorque, 0.f);
+    // the restarted quick stage: the car the first run began with, not the one it wore out
+    EXPECT_EQ(g_seen.runs[1].fUsed, 0.f) << "new parts after the restart";
+    EXPECT_EQ(g_seen.runs[1].fPeakTorque, g_seen.runs[0].fPeakTorque) << "the engine's own torque";
+    EXPECT_EQ(g_seen.runs[1].fTyreWear, 0.f) << "tyres as new";
     std::istringstream lines(sLog);
     for (std::string sLine; std::getline(lines, sLine);)
         if (sLine.find("error") != std::string::npos)

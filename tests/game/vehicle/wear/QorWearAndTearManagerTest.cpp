@@ -709,3 +709,41 @@ TEST_F(WearManagerTest, SettingsAreDeclaredReadBackAndPushed)
     EXPECT_EQ(tree.GetInt(tree.GetID(sGroup + "Apply Wat")), 0);
     m_pWear->Stop(Context());
 }
+
+// A car outside the career starts a restarted stage new: renewing gives every part its whole
+// life back and puts back at once what the worn parts had changed (the engine's peak torque,
+// built at 400 N m, worn to 320); with wear switched off the parts are renewed and the car is
+// left as the wear last set it.
+TEST_F(WearManagerTest, RenewedPartsGiveTheCarItsOwnValuesBack)
+{
+    struct Case {
+        const char* pWhat;
+        bool bActivate;
+        float fTorque, fApplied; // N m and the engine modifier's applied sum, after renewing
+    } const cases[] = {
+        {"wear active", true, 400.f, 0.f},
+        {"wear switched off", false, 320.f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        MakeManager();
+        ASSERT_EQ(Init(), 0);
+        VA2VehicleSDK* pSDK = GameServices::GetComponent<VA2VehicleSDK>(m_pCar->Get());
+        pSDK->SetEnginePeakTorque(400.f);
+        ASSERT_EQ(m_pWear->Start(Context()), 0);
+        Part("Engine").SetLifeRatio(0.5f);
+        Part("Gearbox").SetLifeRatio(1.f);
+        ASSERT_EQ(m_pWear->Manage(Context()), 0);
+        ASSERT_FLOAT_EQ(pSDK->GetEnginePeakTorque(), 320.f) << "worn: 400 x (1 - 0.4 x 0.5)";
+
+        m_pWear->m_bActivate = c.bActivate;
+        m_pWear->RenewParts();
+        for (const char* pName : {"Engine", "Gearbox", "Radio"}) {
+            EXPECT_EQ(Part(pName).m_fUsedLife, 0.f) << pName;
+            EXPECT_FALSE(Part(pName).m_bBroken) << pName;
+        }
+        EXPECT_FLOAT_EQ(pSDK->GetEnginePeakTorque(), c.fTorque);
+        EXPECT_FLOAT_EQ(m_pWear->m_CarModifiers.m_afAppliedSums[QorDynaWatModifier::EnginePeakTorque], c.fApplied);
+        m_pWear->Stop(Context());
+    }
+}
