@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "game/career/QorCareerManager.h"
 #include "game/career/QorContractTeam.h"
+#include "game/enums/QorGameEnums.h"
 #include "game/enums/QorVehicleEnums.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/core/Log.h"
 #include "tests/game/profile/ProfileTestSupport.h"
@@ -47,6 +51,14 @@ public:
 private:
     QorTest::ActorScope m_car;
     QorWearAndTearManager* m_pWear = nullptr;
+};
+
+// A race whose registered cars a test sets, with its start-line wear open to the test.
+class StartLineRace : public QorRace {
+public:
+    using QorRace::QorRace;
+    using QorRace::GiveStartLineWear;
+    void Register(int iSlot, Va2VehicleRaceStats* pStats) { m_apRegisteredStats[iSlot] = pStats; }
 };
 
 class QorCareerWearSave : public ProfileTest::Fixture {
@@ -243,4 +255,47 @@ TEST(QorCareerWearRepair, ARepairLowersTheSavedWearOfItsPartsForTheNextStage)
     EXPECT_FLOAT_EQ(next.Part("Gearbox").m_fUsedLife, 20.f);
     EXPECT_FLOAT_EQ(next.Part("Engine").m_fUsedLife, 0.f);
     EXPECT_FALSE(next.Part("Engine").m_bBroken) << "the repaired engine runs again";
+}
+
+// On the start line (a stage's first try or a restart) the local player's car in the career
+// takes the wear the career saved; every other car, and every car outside the career, starts
+// with new parts whatever it wore before.
+TEST_F(QorCareerWearSave, OnTheStartLineTheCareerCarTakesItsSavedWearAndOtherCarsStartNew)
+{
+    struct Case {
+        const char* pWhat;
+        int eMode;
+        float fPlayerEngine; // the player's engine's used life on the line (life 50)
+    } const cases[] = {
+        {"career", QorGameMode::MODE_CAREER, 20.f},
+        {"quick race", QorGameMode::MODE_QUICKRACE, 0.f},
+        {"hot seat", QorGameMode::MODE_HOTSEAT, 0.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        RecordingEngine engine;
+        QorProfile* pProfile = SignedIn(engine);
+        QorCareerManager career;
+        m_pRaceManager->SetGameMode(c.eMode);
+        {
+            WearCar saved; // the car the career kept after its last stage
+            saved.Part("Engine").m_fUsedLife = 20.f;
+            CarState(*pProfile).CaptureFromVehicle(saved.Actor());
+        }
+        WearCar player, rival; // both worn by a try of the stage
+        for (WearCar* pCar : {&player, &rival}) {
+            pCar->Part("Engine").m_fUsedLife = 45.f;
+            pCar->Part("Brakes").SetLifeRatio(1.f);
+        }
+        QorTest::ActorScope raceActor("StartLineRace");
+        StartLineRace* pRace = QorTest::AddComponent<StartLineRace>(*raceActor);
+        pRace->Register(0, QorTest::AddComponent<QorVehicleRaceStats>(*player.Actor()));
+        pRace->Register(1, QorTest::AddComponent<QorVehicleRaceStats>(*rival.Actor()));
+        pRace->GiveStartLineWear();
+        EXPECT_EQ(player.Part("Engine").m_fUsedLife, c.fPlayerEngine);
+        EXPECT_EQ(player.Part("Brakes").m_fUsedLife, 0.f) << "unworn when the career saved it";
+        EXPECT_FALSE(player.Part("Brakes").m_bBroken);
+        EXPECT_EQ(rival.Part("Engine").m_fUsedLife, 0.f) << "another car starts new";
+        EXPECT_EQ(rival.Part("Brakes").m_fUsedLife, 0.f);
+    }
 }
