@@ -3,7 +3,8 @@
 //             2 positions (one track of Vector3), 3 exhaust flames with two tracks;
 //   bit 2:    the file is read with byte swapping (written on a machine of the other order);
 //   bit 3:    the wheel's record instead (one track); bit 4: the car's record (one track);
-//   bit 5:    the car sound's record (one track); bit 6: a wheel's skid-mark record (one track).
+//   bit 5:    the car sound's record (one track); bit 6: a wheel's skid-mark record (one track);
+//   bit 7:    the car's surface-effect inputs (one track).
 // Each element's tracks get room for kPoints points. What reads is checked: every track
 // within its storage with times in order, lookups stay on points, the block written back
 // reads again to the same bytes, and a skip of the same bytes ends where the read ended.
@@ -19,6 +20,7 @@
 #include "game/vehicle/QorVehicleSndReplayable.h"
 #include "game/vehicle/QorVehicleBreakablesReplayable.h"
 #include "game/vehicle/fx/QorSkidMarksReplayable.h"
+#include "game/vehicle/fx/QorVehicleSurfaceFxReplayable.h"
 #include "game/vehicle/fx/QorVehicleMuzzleReplayable.h"
 #include "platform/files/MemoryFile.h"
 
@@ -119,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     const bool bSwap = (pData[0] & 4) != 0;
     const uint8_t* pBlock = pData + 1;
     const size_t uBlock = uSize - 1;
+    if (pData[0] & 128) { // the surface effects' inputs: halves blended, flags stepped
+        Check<QorVehicleSurfaceFxReplayable>("QorVehicleSurfaceFx", 1, bSwap, pBlock, uBlock, true);
+        return 0;
+    }
     if (pData[0] & 64) { // a wheel's skid-mark inputs, blended field by field
         Check<QorSkidMarksReplayable>("QorSkidMarks", 1, bSwap, pBlock, uBlock, true);
         return 0;

@@ -7,6 +7,7 @@
 #include "game/vehicle/QorVehicleReplayable.h"
 #include "game/vehicle/QorVehicleSndReplayable.h"
 #include "game/vehicle/fx/QorVehicleMuzzleReplayable.h"
+#include "game/vehicle/fx/QorVehicleSurfaceFxReplayable.h"
 #include "platform/files/MemoryFile.h"
 #include "platform/math/Half.h"
 
@@ -146,6 +147,31 @@ std::vector<uint8_t> CarSoundRecording(uint8_t uSelector)
     return BlockOf(element, uSelector);
 }
 
+// The surface effects through a braking slide: slips rising, a wheel leaving the ground, the
+// engine's wear level stepping up, the velocity turning away from the nose.
+std::vector<uint8_t> SurfaceFxRecording(uint8_t uSelector)
+{
+    using R = QorVehicleSurfaceFxReplayable;
+    SeedElement<R> element;
+    element.Register("QorVehicleSurfaceFx", 3, false);
+    element.SetTrackCount(1);
+    element.ReserveStorage(&s_pool, 8);
+    element.ClearTracks();
+    for (int i = 0; i < 6; ++i) {
+        R r;
+        for (int v = 0; v < R::kHalfCount; ++v)
+            r.Set(static_cast<R::Value>(v), 0.1f * (i + 1) * (v % 3 == 0 ? -1.f : 1.f));
+        r.Set(R::SPEED, 90.f - 12.f * i);
+        r.m_uFlags = static_cast<uint8_t>(R::kMaterialDiffers * (i & 1) | (i != 3 ? R::kAnyWheelOnGround : 0) |
+                                          (i > 1 ? R::kBraking : 0) | R::WearBits(i / 2));
+        const float a = 0.15f * i;
+        r.m_vVelocityDir = Math::Vector3(std::sin(a), -std::cos(a), 0.f);
+        r.m_vForwardDir = Math::Vector3(0.f, -1.f, 0.f);
+        element.GetTracks()[0].AddPoint(r, 200.f * i);
+    }
+    return BlockOf(element, uSelector);
+}
+
 struct Seed {
     const char* file;
     std::vector<uint8_t> bytes;
@@ -166,6 +192,8 @@ std::vector<Seed> Seeds()
         {"car_byteswapped.bin", CarRecording(20)},
         {"car_sound_shift_and_hits.bin", CarSoundRecording(32)},
         {"car_sound_byteswapped.bin", CarSoundRecording(36)},
+        {"surface_fx_braking_slide.bin", SurfaceFxRecording(128)},
+        {"surface_fx_byteswapped.bin", SurfaceFxRecording(132)},
     };
 }
 
@@ -202,6 +230,10 @@ TEST(ReplayElementSeeds, CommittedSeedsAreTheRecordingsAndReadWhole)
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(bytes, seed.bytes) << seed.file;
         int iStatus = 1;
+        if (bytes[0] & 128) {
+            EXPECT_EQ(ReadWhole<QorVehicleSurfaceFxReplayable>("QorVehicleSurfaceFx", 1, bytes), 0) << seed.file;
+            continue;
+        }
         if (bytes[0] & 32) {
             EXPECT_EQ(ReadWhole<QorVehicleSndReplayable>("QorVehicleSnd", 1, bytes), 0) << seed.file;
             continue;
