@@ -44,15 +44,7 @@ void QorHUDReplayableElement::ReplayFrame(float fTimeMs, float fLengthMs)
     Track& track = m_Tracks[0];
     // the gear steps at the recorded points; blending it would show gears never engaged
     QorHUDReplayable point;
-    int i = track.GetPointAt(fLengthMs, fTimeMs, &point);
-    // a search coming from earlier times stops short of a point exactly at the time: the gear
-    // shown is that point's, from its own time on
-    const int n = track.GetNbPoints();
-    if (fLengthMs != 0.f && n > 0) {
-        while (i + 1 < n && track.GetTime(i + 1) <= fTimeMs)
-            ++i;
-        point = track.GetPoint(i);
-    }
+    track.GetPointAt(fLengthMs, fTimeMs, &point); // the point at or before the time
     QorHUDReplayable blended;
     track.Sample(fLengthMs, fTimeMs, &blended);
     m_hud.m_iGear = point.m_uGear;

@@ -55,14 +55,7 @@ void QorVehicleSndReplayElement::RestoreState(float fTimeMs, float fLengthMs)
     m_sound.SanitiseSoundValues();
     // hits and gear step at the recorded points: a blend would count hits never made
     QorVehicleSndReplayable point;
-    int i = track.GetPointAt(fLengthMs, fTimeMs, &point);
-    const int n = track.GetNbPoints();
-    if (fLengthMs != 0.f && n > 0) {
-        // a search coming from earlier times stops short of a point exactly at the time
-        while (i + 1 < n && track.GetTime(i + 1) <= fTimeMs)
-            ++i;
-        point = track.GetPoint(i);
-    }
+    track.GetPointAt(fLengthMs, fTimeMs, &point); // the point at or before the time
     values.iSuspensionHits = point.m_iSuspensionHits;
     values.bGearUp = values.bGearDown = false;
     const int32_t iGear = point.m_uGear;

@@ -54,13 +54,6 @@ void QorVehicleSurfaceFx::ReplayFrame(float fTimeMs, float fLengthMs)
     blended.ApplyValuesTo(*this);
     // the flags step at the recorded points: the point at or before the time
     QorVehicleSurfaceFxReplayable point;
-    int i = track.GetPointAt(fLengthMs, fTimeMs, &point);
-    const int n = track.GetNbPoints();
-    if (fLengthMs != 0.f && n > 0) {
-        // a search coming from earlier times stops short of a point exactly at the time
-        while (i + 1 < n && track.GetTime(i + 1) <= fTimeMs)
-            ++i;
-        point = track.GetPoint(i);
-    }
+    track.GetPointAt(fLengthMs, fTimeMs, &point); // the point at or before the time
     point.ApplyFlagsTo(*this);
 }
