@@ -26,6 +26,7 @@ constexpr uint32_t kRestartEvent = 119;
 constexpr float kHoldTime = 1.f;          // s a recovery button is held before it acts
 constexpr float kHoldLocked = -1.f;       // hold timer after a respawn: wait for the release
 constexpr float kCollisionGraceTime = 1.f; // s without chassis collisions after a respawn
+constexpr float kCollisionGraceRecheck = 0.1f; // s more while another car is still near
 constexpr float kUpsideDownTime = 2.f;    // s
 constexpr float kStuckTime = 1.5f;        // s
 constexpr float kStuckSpeed = 0.15f;      // m/s
@@ -164,8 +165,15 @@ void QorVehicle::UpdateCollisionGrace(float fFrameTime)
     if (m_fCollisionGraceTimer <= 0.f)
         return;
     m_fCollisionGraceTimer -= fFrameTime;
-    if (m_fCollisionGraceTimer <= 0.f && m_pRigidBody)
-        m_pRigidBody->SetDisableCollision(false);
+    if (m_fCollisionGraceTimer > 0.f || !m_pRigidBody)
+        return;
+    // A car put back where another car is passing would turn solid inside it and both would
+    // be thrown apart: the grace lasts until the other car has gone by.
+    if (!IsClearOfOtherCars()) {
+        m_fCollisionGraceTimer = kCollisionGraceRecheck;
+        return;
+    }
+    m_pRigidBody->SetDisableCollision(false);
 }
 
 void QorVehicle::CheckWrongWayAndDistance()

@@ -620,19 +620,28 @@ void Va2Vehicle::RestoreCollisionAfterRespawn()
 {
     if (!m_pRigidBody || m_pRigidBody->GetCollisionGroup() != kGroupGhost || !GetOwner())
         return;
+    if (IsClearOfOtherCars())
+        m_pRigidBody->SetCollisionGroup(m_iSavedCollisionGroup);
+}
+
+bool Va2Vehicle::IsClearOfOtherCars() const
+{
+    if (!GetOwner())
+        return true;
     const Math::Vector3 p = GetOwner()->GetPos();
     const float fClearance = 2.f * m_fRadiusSphereRespawn;
     for (const Va2Vehicle* pOther : GetVehicleList()) {
-        if (pOther == this || !pOther->GetOwner() ||
+        // a replay's ghost car drives through the others: it is never in the way
+        if (pOther == this || !pOther->GetOwner() || pOther->IsGhost() ||
             pOther->GetOwner()->HasFlags(Va2RaceManager::kActorFlagInactive))
             continue;
         const Math::Vector3 q = pOther->GetOwner()->GetPos();
         const bool bClear = std::fabs(p.x - q.x) > fClearance || std::fabs(p.y - q.y) > fClearance ||
                             std::fabs(p.z - q.z) > fClearance;
         if (!bClear)
-            return;
+            return false;
     }
-    m_pRigidBody->SetCollisionGroup(m_iSavedCollisionGroup);
+    return true;
 }
 
 void Va2Vehicle::Teleport(const Math::Vector3& position, const Math::Quaternion& orientation)

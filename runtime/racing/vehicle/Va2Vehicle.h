@@ -115,6 +115,9 @@ public:
     void FinishRespawnPlacement(const Brenmor::Math::Vector3& position, const Brenmor::Math::Quaternion& orientation);
     // Restores the collision group saved by a respawn once no other car is near.
     void RestoreCollisionAfterRespawn();
+    // No other active car (a replay's ghost car never counts) within twice the respawn sphere's radius on every axis: a car put
+    // back on the road may collide again without landing inside another.
+    bool IsClearOfOtherCars() const;
     // Every live car, in creation order (the cars a respawned car must clear).
     static const std::vector<Va2Vehicle*>& GetVehicleList();
 

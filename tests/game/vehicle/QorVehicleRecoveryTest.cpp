@@ -303,6 +303,39 @@ TEST_F(QorVehicleRecoveryTest, RespawnPutsTheCarOnItsLineFacingAlongItWithOneSec
     EXPECT_FALSE(m_car.m_pBody->GetDisableCollision());
 }
 
+TEST_F(QorVehicleRecoveryTest, TheGraceLastsWhileAnotherCarIsStillWhereTheCarWasPutBack)
+{
+    // another car driving through the place (the sample car's respawn sphere: 3 m, so 6 m
+    // clear on one axis at least), and a replay's ghost car that never counts
+    m_pVehicle->m_fRadiusSphereRespawn = 3.f;
+    QorTest::ActorScope other("PassingCar");
+    QorTest::AddComponent<QorVehicle>(*other);
+    QorTest::ActorScope ghost("GhostCar");
+    QorTest::AddComponent<QorVehicle>(*ghost)->m_bGhost = true;
+    m_pVehicle->m_pRacingLine = &m_line;
+    PlaceCar(Brenmor::Math::Matrix34());
+    m_pVehicle->Respawn();
+    const Vector3 at = m_car.m_pCar->GetPos();
+    const auto Put = [&](Brenmor::GameServices::Actor& actor, const Vector3& p) {
+        Brenmor::Math::Matrix34 pose;
+        pose.translation = p;
+        actor.SetLocalTransform(pose);
+    };
+    Put(*ghost, at);
+    Put(*other, at + Vector3(0.f, 1.f, 0.f)); // inside the respawned car
+    for (int i = 0; i < 150; ++i)
+        m_pVehicle->UpdateCollisionGrace(kFrame);
+    EXPECT_TRUE(m_car.m_pBody->GetDisableCollision()) << "still inside each other after 1.5 s";
+    Put(*other, at + Vector3(0.f, -5.f, 0.f));
+    for (int i = 0; i < 20; ++i)
+        m_pVehicle->UpdateCollisionGrace(kFrame);
+    EXPECT_TRUE(m_car.m_pBody->GetDisableCollision()) << "5 m away: still too near";
+    Put(*other, at + Vector3(0.f, -6.5f, 0.f));
+    for (int i = 0; i < 11; ++i)
+        m_pVehicle->UpdateCollisionGrace(kFrame);
+    EXPECT_FALSE(m_car.m_pBody->GetDisableCollision()) << "the other car has gone by; the ghost is no obstacle";
+}
+
 TEST_F(QorVehicleRecoveryTest, WithoutALineTheCarIsPutUprightWhereItIs)
 {
     QorVehicleRecoveryTimed::UpsideDown(*this);
