@@ -1,5 +1,6 @@
 // Binding of breakable parts to the car's model nodes, and the rigid body and joints of a
 // hanging part.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Log.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kBreakAtOnce = 1.1920929e-7f; // 2^-23 N and N m: the joint gives at once
 constexpr int kRaceStateReplay = 5;           // the game's race state while a replay plays
+constexpr float kLeastPartSize = 0.1f;        // m, least side of a hanging part's box
+constexpr float kMostPartHalf = 3.f;          // m, an anchor further off is not the part's own
 
 // Inverse of a uniformly scaled rotation with translation.
 Math::Matrix34 AffineInverse(const Math::Matrix34& m)
@@ -131,6 +134,30 @@ int BreakableState::CreatePhysicActor(Va2VehicleBreakables& component)
     desc.name = "xLinkedPhysicNode_" + sElementName;
     desc.globalPose = world;
     desc.body = &body;
+    // The body turns about its joints like the part it stands for: its inertia is a box's about
+    // the node reaching every anchor. A body of no size hung a metre-wide part on a speck, which
+    // its joints only spun instead of holding up; the part fell away from the car while they held.
+    Math::Vector3 size = vExtent;
+    if (!(size.x > 0.f || size.y > 0.f || size.z > 0.f)) {
+        const Math::Matrix34 worldInverse = AffineInverse(world);
+        Math::Vector3 half(0.5f * kLeastPartSize, 0.5f * kLeastPartSize, 0.5f * kLeastPartSize);
+        for (const auto& pAnchor : anchorNodes) {
+            if (!pAnchor)
+                continue;
+            const Math::Vector3 p = worldInverse.TransformPoint(BreakableNodeWorldMatrix(pAnchor.Get()).translation);
+            if (!(std::fabs(p.x) <= kMostPartHalf && std::fabs(p.y) <= kMostPartHalf && std::fabs(p.z) <= kMostPartHalf))
+                continue;
+            half = Math::Vector3(std::max(half.x, std::fabs(p.x)), std::max(half.y, std::fabs(p.y)),
+                                 std::max(half.z, std::fabs(p.z)));
+        }
+        size = half * 2.f;
+    }
+    size = Math::Vector3(std::max(size.x, kLeastPartSize), std::max(size.y, kLeastPartSize),
+                         std::max(size.z, kLeastPartSize));
+    body.hasInertia = true;
+    body.inertia = Math::Vector3(size.y * size.y + size.z * size.z, size.x * size.x + size.z * size.z,
+                                 size.x * size.x + size.y * size.y) *
+                   (body.mass / 12.f);
     Physics::ShapeDesc shape;
     shape.type = Physics::ShapeType::Box;
     shape.dimensions = vExtent;

@@ -4,6 +4,8 @@
 // the side ratios the vehicle receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -252,6 +254,54 @@ TEST_F(Va2VehicleBreakablesScenario, TheBumperHangsOnItsJointsUntilBothGive)
     EXPECT_TRUE(hanging.HasIntactJoint());
     EXPECT_EQ(2, hanging.JointCount());
 }
+
+// A hanging part is held up by its joints under gravity: its body reaches its anchors (a body
+// of no size was only spun by its joints and fell away from the car while they held).
+class Va2HangingPartJoints : public Va2Test::BreakablesFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Va2HangingPartJoints, AHangingBumperStaysOnItsAnchorsUnderGravity)
+{
+    Brenmor::GameServices::CreationDesc desc;
+    ASSERT_EQ(0, m_pBreakables->PostObjectInit(desc));
+    Va2Test::AddPartNodes(m_pModel.Get(), *m_pBreakables);
+    // the loose bumper's node 0.3 m below the line of its anchors (0.6 m either side of its root)
+    Graphics::GraphNode* pNode = BreakableFindNode(m_pModel.Get(), "BF_Physic");
+    ASSERT_NE(nullptr, pNode);
+    Math::Matrix34 below;
+    below.translation = {0.f, 0.f, -0.3f};
+    pNode->SetLocalMatrix(below);
+    BreakableState& hanging = Part("Bumper_Front").states[2];
+    hanging.iJointType = GetParam();
+    if (GetParam() == 2) { // a cone of 15 degrees either way, as the sample car's spoiler
+        hanging.afLimitPair[0] = 15.f;
+        hanging.afLimitPair[1] = 15.f;
+    }
+    ASSERT_EQ(0, m_pBreakables->Start(Context()));
+    m_bStarted = true;
+    m_pBreakables->ApplyDamage(CollisionLocation::Front, 220.f, false);
+    ASSERT_EQ(2, CurrentIndex("Bumper_Front"));
+    Physics::PhysicActor* pBody = hanging.LiveBody();
+    ASSERT_NE(nullptr, pBody);
+    ASSERT_TRUE(hanging.HasIntactJoint());
+    m_pCar->Chassis()->SetKinematic(true); // the car holds still; only the bumper may move
+    const Math::Matrix34 car = m_pCar->m_pCar->GetWorldTransform();
+    const Math::Vector3 anchors[2] = {car.TransformPoint({0.6f, -2.1f, 0.f}), car.TransformPoint({-0.6f, -2.1f, 0.f})};
+    // its middle lies 0.67 m from each anchor, and stays so however it swings on its joints
+    const float fReach = std::sqrt(0.6f * 0.6f + 0.3f * 0.3f);
+    float fWorst = 0.f, fFastestSpin = 0.f;
+    for (int i = 0; i < 100; ++i) {
+        Physics::PhysicsManager::GetInstance()->GetScene()->Simulate(Physics::PhysicsManager::kStepSeconds);
+        NextFrame();
+        for (const Math::Vector3& anchor : anchors)
+            fWorst = std::max(fWorst, std::fabs((pBody->GetGlobalPosition() - anchor).Length() - fReach));
+        fFastestSpin = std::max(fFastestSpin, pBody->GetAngularVelocity().Length());
+    }
+    EXPECT_TRUE(hanging.HasIntactJoint());
+    EXPECT_LT(fWorst, 0.05f) << "m: the bumper stays on its anchors for a second";
+    EXPECT_LT(fFastestSpin, 10.f) << "rad/s: it swings on its joints, it does not whirl";
+}
+
+INSTANTIATE_TEST_SUITE_P(HingeAndCone, Va2HangingPartJoints, ::testing::Values(1, 2));
 
 TEST_F(Va2VehicleBreakablesScenario, AHangingPartWithoutJointsFallsOffAtOnceAndSettlesAfterASecond)
 {
