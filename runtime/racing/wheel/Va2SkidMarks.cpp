@@ -31,6 +31,9 @@ constexpr float kLateralGain = 0.75f;         // strength per unit of the wheel'
 constexpr float kLongitudinalThreshold = 0.75f; // wheel spin or lock that marks by itself
 constexpr float kNoMarkSpeedKmh = 10.f;       // nothing up to this speed
 constexpr float kFullMarkSpeedRangeKmh = 20.f; // full strength this far above it
+// Least strength that lays a mark: far below one step of a mark's alpha, and above the
+// rounding of the replay's recorded inputs, so a replay lays the run's marks and no others.
+constexpr float kFaintestMark = 1e-4f;
 
 // Ground-plane distance: z is the world's up axis, so a climb does not lengthen a quad.
 float GroundDistance(const Math::Vector3& a, const Math::Vector3& b)
@@ -219,7 +222,7 @@ void Va2SkidMarks::Step(float dt)
     const bool bFinite = std::isfinite(I) && std::isfinite(m_vContactPoint.x) && std::isfinite(m_vContactPoint.y) &&
                          std::isfinite(m_vContactPoint.z) && std::isfinite(m_vContactNormal.x) &&
                          std::isfinite(m_vContactNormal.y) && std::isfinite(m_vContactNormal.z);
-    if (bInAir || !(I > 0.f) || m_bSuppressed || !bFinite || m_iQuadCount <= 0 || !m_pVehicle) {
+    if (bInAir || !(I >= kFaintestMark) || m_bSuppressed || !bFinite || m_iQuadCount <= 0 || !m_pVehicle) {
         m_bStripActive = false;
     } else {
         const GameServices::Actor* pCar = m_pVehicle->GetOwner();

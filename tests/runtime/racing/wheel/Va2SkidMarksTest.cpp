@@ -300,6 +300,30 @@ TEST(Va2SkidMarksStrip, NoMarkInTheAirWhileSuppressedOrWithoutAPool)
     }
 }
 
+// A strength at the level of rounding noise lays nothing (a replay's recorded inputs lose it,
+// so it could never be replayed); a faint mark that can show is laid.
+TEST(Va2SkidMarksStrip, OnlyAStrengthAboveRoundingNoiseLaysAMark)
+{
+    struct Case {
+        float fMeanSlip;
+        bool bMarks;
+    } cases[] = {{1e-8f, false}, {5e-5f, false}, {1e-3f, true}, {0.02f, true}};
+    for (const Case& c : cases) {
+        SkidRig rig(4);
+        Va2SkidMarks& marks = rig.Marks(0);
+        for (const float fY : {0.f, -0.5f}) {
+            marks.m_fForwardSpeed = 20.f;
+            marks.m_fAverageLateralSlip = c.fMeanSlip;
+            marks.m_fLateralSlip = 0.f;
+            marks.m_vContactNormal = Vector3(0.f, 0.f, 1.f);
+            marks.m_vContactPoint = Vector3(0.f, fY, 0.f);
+            marks.Step(kDt);
+        }
+        EXPECT_EQ(ActiveQuads(marks), c.bMarks ? 1 : 0) << c.fMeanSlip;
+        EXPECT_EQ(marks.m_bStripActive, c.bMarks) << c.fMeanSlip;
+    }
+}
+
 TEST(Va2SkidMarksFade, AFullMarkFadesOutInTheFadeTimeOnceTheStripMovesOn)
 {
     SkidRig rig(8, 10.f);
