@@ -58,7 +58,14 @@ void QorVehicleSurfaceFx::UpdateWaterCrossing(Game::GameContext& context)
                 pSnd->m_bInWater = true;
         }
         UpdateWaterSplash();
+        // drag: the water takes speed from the car against its motion
         const float fSpeedKmh = pCar->GetSpeedKmhForEffects();
+        Physics::PhysicActor* pBody = pCar->m_pRigidBody ? pCar->m_pRigidBody->GetPhysicActor(0) : nullptr;
+        if (pBody && m_pVehicleSDK && m_pVehicleSDK->GetForwardSpeed() != 0.f && m_pVehicleSDK->m_pChassis) {
+            const Vector3 v = m_pVehicleSDK->m_pChassis->GetLinearVelocity();
+            if (v.LengthSquared() > 0.f)
+                pBody->AddForce((v * -1.f).Normalized() * (fSpeedKmh / 500.f), Physics::ForceMode::VelocityChange);
+        }
         // washing: half the full coat per second at top speed, nothing at a standstill
         const float fTop = pCar->GetTopSpeedKmh();
         if (fTop > 0.f) {

@@ -155,7 +155,10 @@ public:
         if (fWind >= 0.f && Parameter(uWind, "CameraType") != 2.f) {
             ++g_heard.iWindFrames;
             const float fExpected = std::clamp(fSpeed / sdk.GetTopSpeed(), 0.f, 1.f);
-            g_heard.fMaxWindError = std::max(g_heard.fMaxWindError, std::fabs(fWind - fExpected));
+            // in the ford the sound heard the speed before the water's drag took s / 500 m/s off
+            const float fBeforeDrag = std::clamp((fSpeed + fSpeed * 3.6f / 500.f) / sdk.GetTopSpeed(), 0.f, 1.f);
+            g_heard.fMaxWindError = std::max(
+                g_heard.fMaxWindError, std::min(std::fabs(fWind - fExpected), std::fabs(fWind - fBeforeDrag)));
         }
         return 0;
     }

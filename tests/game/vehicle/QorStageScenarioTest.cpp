@@ -419,7 +419,7 @@ TEST_F(QorStageScenario, TheFordPutsTheCarInTheWaterAndTakesItOut)
     const Sample& last = trace.samples.back();
     float fEnd = 0.f, fOff = 0.f;
     g_line.Project(last.position, fEnd, fOff);
-    ASSERT_GT(fEnd, 2360.f) << "the car crossed the ford";
+    ASSERT_GT(fEnd, 2352.f) << "the car crossed the ford (it ends at 2348 m), slowed by the water";
     // the water lies over the ford's flat bed (2324-2336 m); the front wheels reach it first
     EXPECT_GT(fFirstWet, 2312.f);
     EXPECT_LT(fFirstWet, 2330.f);

@@ -149,8 +149,11 @@ private:
             g_seen.fMaxEngineShare = std::max(g_seen.fMaxEngineShare, fEngine);
             fExpected2 = std::max(fExpected2, fEngine);
         }
-        if (car.m_bInWater)
-            fExpected1 = std::max(fExpected1, clamp01(std::fabs(pSdk->GetForwardSpeed()) / 27.f) * 0.5f);
+        if (car.m_bInWater) {
+            // the rumble saw the speed before the water's drag took s / 500 m/s off it
+            const float fBeforeDrag = std::fabs(pSdk->GetForwardSpeed()) + fSpeedKmh / 500.f;
+            fExpected1 = std::max(fExpected1, clamp01(fBeforeDrag / 27.f) * 0.5f);
+        }
         int iRough = 0;
         for (const Va2PhysicWheel* pWheel : pSdk->m_apWheels)
             if (pWheel && !pWheel->m_stepResults.isInAir && (pWheel->m_uSurfaceMask & 0x2001000u) != 0)

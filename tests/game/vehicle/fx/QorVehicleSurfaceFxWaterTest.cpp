@@ -171,7 +171,7 @@ TEST_F(QorVehicleSurfaceFxWaterTest, TheSplashPowersFollowTheSpeedAndTheSlide)
     }
 }
 
-TEST_F(QorVehicleSurfaceFxWaterTest, TheWaterWashesTheCarInProportionToItsSpeed)
+TEST_F(QorVehicleSurfaceFxWaterTest, TheWaterSlowsTheCarAndWashesItInProportionToItsSpeed)
 {
     struct Case {
         const char* pName;
@@ -195,6 +195,9 @@ TEST_F(QorVehicleSurfaceFxWaterTest, TheWaterWashesTheCarInProportionToItsSpeed)
         Context().BeginFrame(0.1f);
         m_pFx->UpdateWaterCrossing(Context());
         EXPECT_NEAR(m_pVehicle->m_fDirtRatio, c.fDirtAfter, 1e-5f) << c.pName;
+        // the water takes s / 500 m/s off the car's speed, s its speed in km/h
+        const float fAfter = -m_car.Chassis()->GetLinearVelocity().y / kKmh;
+        EXPECT_NEAR(fAfter, c.fSpeedKmh - c.fSpeedKmh / 500.f / kKmh, 1e-2f) << c.pName;
     }
 }
 
