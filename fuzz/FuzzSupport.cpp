@@ -62,10 +62,17 @@ std::string WriteScratchFile(const std::string& sRelative, const uint8_t* pData,
 std::string CopyIntoScratch(const std::string& sSourceRelative, const std::string& sScratchRelative)
 {
     const std::filesystem::path to = std::filesystem::path(ScratchDir()) / sScratchRelative;
-    std::filesystem::remove_all(to);
-    std::filesystem::create_directories(to.parent_path());
-    std::filesystem::copy(std::filesystem::path(SourceDir()) / sSourceRelative, to,
-                          std::filesystem::copy_options::recursive);
+    // libFuzzer's timer signals can interrupt a copy (EINTR): try again rather than let the
+    // harness's own file copy end the run as if the program under test had crashed
+    for (int iTry = 0; iTry < 5; ++iTry) {
+        std::error_code error;
+        std::filesystem::remove_all(to, error);
+        std::filesystem::create_directories(to.parent_path(), error);
+        std::filesystem::copy(std::filesystem::path(SourceDir()) / sSourceRelative, to,
+                              std::filesystem::copy_options::recursive, error);
+        if (!error)
+            break;
+    }
     return to.string();
 }
 
