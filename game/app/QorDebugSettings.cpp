@@ -200,11 +200,11 @@ QorVehicleSurfaceFx* QorDebugSettings::FindSnapshotSource()
 
 void QorDebugSettings::TakeFxSnapshot(MenuDebugEntry&, void*)
 {
-    const QorVehicleSurfaceFx* pFx = FindSnapshotSource();
+    QorVehicleSurfaceFx* pFx = FindSnapshotSource();
     if (!pFx)
         return;
-    // one file per activation; the writer logs what fails
-    QorFxSnapshot::From(*pFx).WriteFile(FindFreeSnapshotPath());
+    // one file per activation, through the effects' own writer, which logs what fails
+    pFx->SerializeSnapshot(false, FindFreeSnapshotPath());
 }
 
 void QorDebugSettings::OnHideArrowsChanged(MenuDebugEntry& entry, void*)

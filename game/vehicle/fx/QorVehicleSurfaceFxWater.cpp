@@ -48,15 +48,10 @@ void QorVehicleSurfaceFx::UpdateWaterCrossing(Game::GameContext& context)
     QorVehicle* pCar = m_pVehicle;
     if (!pCar)
         return;
-    QorVehicleSnd* pSnd = pCar->m_pSnd;
     const bool bInWater = pCar->m_bInWater;
     if (bInWater) {
-        if (!pCar->m_bWasInWater) {
-            if (!GetEmitter(kSlotWater))
-                StartEmitter(kSlotWater, Vector3(), 0.f, 0.f, 0.f, kEffectRiver);
-            if (pSnd)
-                pSnd->m_bInWater = true;
-        }
+        if (!pCar->m_bWasInWater && !GetEmitter(kSlotWater))
+            StartEmitter(kSlotWater, Vector3(), 0.f, 0.f, 0.f, kEffectRiver);
         UpdateWaterSplash();
         // drag: the water takes speed from the car against its motion
         const float fSpeedKmh = pCar->GetSpeedKmhForEffects();
@@ -75,8 +70,6 @@ void QorVehicleSurfaceFx::UpdateWaterCrossing(Game::GameContext& context)
         }
     } else if (pCar->m_bWasInWater) {
         StopEmitter(kSlotWater);
-        if (pSnd)
-            pSnd->m_bInWater = false;
     }
     for (Va2SkidMarks* pMarks : m_apSkidMarks)
         if (pMarks)
@@ -84,7 +77,8 @@ void QorVehicleSurfaceFx::UpdateWaterCrossing(Game::GameContext& context)
     pCar->m_bWasInWater = bInWater;
     if (m_pVehicleSDK)
         m_pVehicleSDK->m_bAquaplaning = bInWater;
-    if (pSnd)
+    // the car sound hears the water from the frame the car enters it to the frame it leaves
+    if (QorVehicleSnd* pSnd = pCar->m_pSnd)
         pSnd->m_bInWater = bInWater;
 }
 
