@@ -1,8 +1,7 @@
 // Planning characteristics of the sample car, measured on the car itself: the sample car's
 // prefab built through its components (as the race manager spawns it) on a large flat
 // ground, driven through its AI controller with the player's speed-dependent steering limit,
-// once per ground friction (tarmac 1.0, gravel 0.7, snow 0.35, the friction of their
-// physical materials). Prints, per surface:
+// once per road surface of the world physics (tarmac, gravel, snow). Prints, per surface:
 // - the straight-line top speed it reaches, the time to stop from it braking hard, and the
 //   time to roll to a stop from it with the pedals released (timed down to 3 m/s, where the
 //   idling engine keeps the car creeping, and the rest extrapolated at the deceleration of
@@ -24,268 +23,20 @@
 #include <string>
 #include <vector>
 
-#ifndef QOR_SOURCE_DIR
-static std::string CaracSourceDir()
-{
-    std::string path = __FILE__;
-    const size_t cut = path.rfind("/bench/");
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
-}
-#define QOR_SOURCE_DIR CaracSourceDir()
-#endif
-
-#include "game/app/QorComponentRegistration.h"
-#include "platform/engine/GameContext.h"
-#include "platform/engine/LevelFile.h"
-#include "platform/files/FileSystemController.h"
-#include "platform/object/Actor.h"
-#include "platform/object/ObjectFactory.h"
-#include "platform/physics/CollisionMesh.h"
-#include "platform/physics/PhysicalMaterial.h"
-#include "platform/physics/PhysicActor.h"
-#include "platform/physics/PhysicsFactory.h"
-#include "platform/physics/PhysicsManager.h"
-#include "platform/physics/RigidBody.h"
-#include "platform/render/MeshComponent.h"
-#include "platform/vehicle/VehicleDrive4W.h"
-#include "runtime/racing/settings/Va2SettingMgr.h"
-#include "runtime/racing/vehicle/VA2VehicleSDK.h"
-#include "runtime/racing/vehicle/Va2Controller.h"
-#include "runtime/racing/vehicle/Va2InputFilter.h"
-#include "runtime/racing/vehicle/Va2Vehicle.h"
-#include "tests/support/ComponentLuaState.h"
+#include "bench/support/FlatGroundCar.h"
 
 using namespace Brenmor;
 
 namespace {
 
-const char* const kCarPrefab = "DATA:/PREFABS/SAMPLE_RALLY_CAR.PPF";
-constexpr float kGroundHalfSize = 6000.f; // m: a circle at top speed on snow is about 1 km across
-constexpr float kGroundCell = 100.f;      // m; the wheels ray-cast, the body never touches
-constexpr float kStartY = 5000.f;         // m: cars face -Y, so the straight runs to the far edge
-constexpr float kRearAxle = 1.3f;         // m behind the body's reference point (the prefab's wheels)
-constexpr float kFrameSeconds = 1.f / 60.f;
-constexpr int64_t kFrameMicros = 16667;
-constexpr int64_t kStepMicros = 10000;
-const float kReferenceKmh[] = {20.f, 40.f, 60.f, 80.f, 100.f, 120.f, 140.f, 160.f};
+using BenchCar::Car;
+using BenchCar::Surface;
+using BenchCar::World;
 
-struct Surface {
-    const char* pName;
-    float fFriction; // of its physical material
-};
-const Surface kSurfaces[] = {{"tarmac", 1.0f}, {"gravel", 0.7f}, {"snow", 0.35f}};
+const float kReferenceKmh[] = {20.f, 40.f, 60.f, 80.f, 100.f, 120.f, 140.f, 160.f};
 constexpr size_t kPlanningSurface = 1; // gravel: most of the stage, and the AI has one table
 constexpr float kRadiusMargin = 1.1f;  // planned radii 10 % wider than the held ones
 constexpr float kBrakingMargin = 1.15f; // planned stops 15 % longer than measured
-
-// One flat ground of one material, the object factory, the setting tree and a Lua state for
-// the components, for the tool's whole run.
-class World {
-public:
-    World()
-    {
-        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
-        GameServices::RegisterPhysicsComponents(pFactory);
-        GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
-        QorRegisterComponents(pFactory);
-        pFactory->SetArchetypeLoader(&Game::LevelFile::LoadArchetype);
-        Va2SettingMgr::Create();
-        Physics::PhysicsManager::ResetInstance();
-        std::vector<Math::Vector3> vertices;
-        std::vector<uint32_t> indices;
-        const int n = static_cast<int>(2.f * kGroundHalfSize / kGroundCell);
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i)
-                vertices.push_back({-kGroundHalfSize + kGroundCell * static_cast<float>(i),
-                                    -kGroundHalfSize + kGroundCell * static_cast<float>(j), 0.f});
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const uint32_t a = static_cast<uint32_t>(j * (n + 1) + i), b = a + 1,
-                               c = a + static_cast<uint32_t>(n + 1) + 1, d = a + static_cast<uint32_t>(n + 1);
-                indices.insert(indices.end(), {a, b, c, a, c, d}); // counter-clockwise from above
-            }
-        std::vector<uint16_t> triangleMaterials(indices.size() / 3, 0);
-        m_pGround = Physics::CollisionMesh::Create(std::move(vertices), std::move(indices),
-                                                   std::move(triangleMaterials),
-                                                   std::vector<Physics::PhysicalMaterial*>{Physics::PxSceneWrapper::GetDefaultMaterial()});
-        if (m_pGround)
-            Physics::PhysicsFactory::CreateStaticMesh(m_pGround, Math::Matrix34(),
-                                                      Physics::PhysicsManager::GetInstance()->GetScene(), "ground");
-    }
-    ~World()
-    {
-        Physics::PhysicsManager::ResetInstance();
-        GameServices::ObjectFactory::ResetInstance();
-        Va2SettingMgr::Destroy();
-    }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    bool HasGround() const { return m_pGround != nullptr; }
-    Game::GameContext& Context() { return m_context; }
-
-private:
-    TestSupport::ComponentLuaStateScope m_lua;
-    Game::GameContext m_context;
-    std::shared_ptr<Physics::CollisionMesh> m_pGround;
-};
-
-// The sample car from its prefab, started in the engine's order, handed to its AI controller.
-class Car {
-public:
-    Car(World& world, float fFriction) : m_world(world)
-    {
-        GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
-        m_pActor = pFactory->CreateActorFromArchetype(StringId(kCarPrefab), StringId("CaracCar"));
-        if (!m_pActor)
-            return;
-        Math::Matrix34 pose;
-        pose.translation = {0.f, kStartY, 0.75f};
-        m_pActor->SetLocalTransform(pose);
-        m_pVehicle = GameServices::GetComponent<Va2Vehicle>(m_pActor);
-        m_pSDK = GameServices::GetComponent<VA2VehicleSDK>(m_pActor);
-        m_pDriver = GameServices::GetComponent<Va2VirtualController>(m_pActor);
-        GameServices::RigidBody* pBody = GameServices::GetComponent<GameServices::RigidBody>(m_pActor);
-        if (!m_pDriver) { // a car without one still measures; the tool adds the AI's input path
-            GameServices::CreationDesc desc;
-            m_pDriver = new Va2VirtualController(*m_pActor, desc);
-            m_pActor->AddComponent(m_pDriver);
-            m_pDriver->PostObjectInit(desc);
-        }
-        if (!m_pVehicle || !m_pSDK || !pBody)
-            return;
-        Game::GameContext& context = world.Context();
-        pBody->Start(context);
-        for (GameServices::Actor* pChild : m_pActor->GetChildren())
-            for (const StrongPtr<GameServices::Component>& pComponent : pChild->GetComponents())
-                pComponent->Start(context);
-        for (const StrongPtr<GameServices::Component>& pComponent : m_pActor->GetComponents())
-            if (pComponent.Get() != pBody && pComponent.Get() != m_pSDK)
-                pComponent->Start(context);
-        m_pSDK->Start(context);
-        m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::AI));
-        m_pDriver->SetControlEnabled(true);
-        if (!m_pSDK->m_pVehicle || !m_pSDK->m_pChassis || !m_pSDK->m_pFrictionPairs)
-            return;
-        // one surface, every tyre type on it at the friction asked for
-        for (uint32_t i = 0; i < m_pSDK->m_pFrictionPairs->getNbTireTypes(); ++i)
-            m_pSDK->m_pFrictionPairs->setTypePairFriction(0, i, fFriction);
-        m_bBuilt = true;
-    }
-    ~Car()
-    {
-        if (!m_pActor)
-            return;
-        Game::GameContext& context = m_world.Context();
-        if (m_bBuilt) {
-            m_pSDK->Stop(context);
-            for (const StrongPtr<GameServices::Component>& pComponent : m_pActor->GetComponents())
-                if (pComponent.Get() != m_pSDK)
-                    pComponent->Stop(context);
-            for (GameServices::Actor* pChild : m_pActor->GetChildren())
-                for (const StrongPtr<GameServices::Component>& pComponent : pChild->GetComponents())
-                    pComponent->Stop(context);
-        }
-        GameServices::ObjectFactory::GetInstance()->DestroyActor(m_pActor);
-    }
-    Car(const Car&) = delete;
-    Car& operator=(const Car&) = delete;
-
-    bool IsBuilt() const { return m_bBuilt; }
-    float Speed() const { return std::fabs(m_pSDK->GetForwardSpeed()); } // m/s
-    float TopSpeed() const { return m_pSDK->GetTopSpeed(); }             // m/s, from the gearing
-    float YawRate() const { return m_pSDK->m_pChassis->GetAngularVelocity().z; } // rad/s, > 0 left
-    Math::Vector3 Position() const { return m_pSDK->m_pChassis->GetGlobalPosition(); }
-    float Heading() const // rad from -Y, > 0 turned towards +X
-    {
-        const Math::Vector3 f = m_pVehicle->GetForwardDirection();
-        return std::atan2(f.x, -f.y);
-    }
-    // Slip angle (rad) of the rear axle: between the car's heading and the direction the
-    // middle of the rear axle travels, in plan. The body's own slip on a tight circle is mostly
-    // geometry (the rear axle cuts inside); the rear axle's is the tyres sliding.
-    float RearSlip() const
-    {
-        const Math::Vector3 f = m_pVehicle->GetForwardDirection();
-        const float fLength = std::hypot(f.x, f.y);
-        if (fLength < 1e-3f)
-            return 0.f;
-        const float fx = f.x / fLength, fy = f.y / fLength;
-        const float w = YawRate();
-        const Math::Vector3 v = m_pSDK->m_pChassis->GetLinearVelocity();
-        // rear axle kRearAxle m behind the chassis' reference point: r = -F d, v + w z x r
-        const float rx = -fx * kRearAxle, ry = -fy * kRearAxle;
-        const float vx = v.x - w * ry, vy = v.y + w * rx;
-        const float fPlan = std::hypot(vx, vy);
-        if (fPlan < 0.5f)
-            return 0.f;
-        return std::acos(std::clamp((vx * fx + vy * fy) / fPlan, -1.f, 1.f));
-    }
-    bool OnGround() const
-    {
-        const Math::Vector3 p = Position();
-        return std::fabs(p.x) < kGroundHalfSize - 50.f && std::fabs(p.y) < kGroundHalfSize - 50.f && p.z > -1.f &&
-               p.z < 3.f;
-    }
-
-    // The player's steering limit at the car's speed: the pad filter's speed curve.
-    float SteeringLimit() const
-    {
-        const float fTop = TopSpeed();
-        return Va2InputFilter::EvaluateCurve(m_padFilter.m_speedCurve, fTop > 0.f ? Speed() / fTop : 0.f);
-    }
-
-    // One frame of 1/60 s: the AI's pedal (1, 0, -1) and steering (> 0 left) for the frame,
-    // the 10 ms physics steps the frame owes with their hooks, then the per-frame hooks.
-    void Frame(float fPedal, float fSteer)
-    {
-        m_pDriver->m_fThrottleBrake = fPedal;
-        m_pDriver->m_fSteering = std::clamp(fSteer, -1.f, 1.f);
-        Game::GameContext& context = m_world.Context();
-        Physics::PhysicsManager* pPhysics = Physics::PhysicsManager::GetInstance();
-        context.BeginFrame(kFrameSeconds);
-        m_iOwedMicros += kFrameMicros;
-        while (m_iOwedMicros >= kStepMicros) {
-            m_iOwedMicros -= kStepMicros;
-            RunHook(GameServices::CALLBACK_BEFORE_PHYSICS_STEP, &GameServices::Component::BeforePhysicsStep);
-            pPhysics->Step();
-            pPhysics->DeliverReports();
-            RunHook(GameServices::CALLBACK_AFTER_PHYSICS_STEP, &GameServices::Component::AfterPhysicsStep);
-        }
-        RunHook(GameServices::CALLBACK_MANAGE, &GameServices::Component::Manage);
-        RunHook(GameServices::CALLBACK_POST_MANAGE, &GameServices::Component::PostManage);
-        RunHook(GameServices::CALLBACK_POST_UPDATE, &GameServices::Component::PostUpdate);
-        m_fTime += kFrameSeconds;
-    }
-    // Steering that keeps the car on its heading (-Y) while it runs straight: a car turned
-    // left (heading > 0) or turning left (yaw rate > 0) steers right (< 0).
-    float HoldHeading() const { return std::clamp(-(1.f * Heading() + 0.3f * YawRate()), -0.2f, 0.2f); }
-    float Time() const { return m_fTime; }
-
-private:
-    void RunHook(GameServices::CallbackType eKind, int (GameServices::Component::*hook)(Game::GameContext&))
-    {
-        std::vector<StrongPtr<GameServices::Component>> components;
-        for (const GameServices::Actor* pActor : GameServices::Actor::GetActorList())
-            for (const StrongPtr<GameServices::Component>& pComponent : pActor->GetComponents())
-                if (pComponent->IsCallbackRegistered(eKind))
-                    components.push_back(pComponent);
-        for (const StrongPtr<GameServices::Component>& pComponent : components)
-            if (pComponent->GetRefCount() > 1)
-                ((*pComponent).*hook)(m_world.Context());
-    }
-
-    World& m_world;
-    GameServices::Actor* m_pActor = nullptr;
-    Va2Vehicle* m_pVehicle = nullptr;
-    VA2VehicleSDK* m_pSDK = nullptr;
-    Va2VirtualController* m_pDriver = nullptr;
-    Va2PadInputFilter m_padFilter; // for its default curves only
-    bool m_bBuilt = false;
-    int64_t m_iOwedMicros = 0;
-    float m_fTime = 0.f;
-};
 
 // Pedal that holds a speed (m/s) with the AI's three pedal values. Released, the engine
 // brakes hard in gear, so the pedal stays down up to a little above the speed.
@@ -331,11 +82,11 @@ float RunToTop(Car& car)
     return fLast;
 }
 
-Straight MeasureStraight(World& world, float fFriction)
+Straight MeasureStraight(World& world)
 {
     Straight out;
     {
-        Car car(world, fFriction);
+        Car car(world);
         if (!car.IsBuilt())
             return out;
         out.fTopSpeed = RunToTop(car);
@@ -345,7 +96,7 @@ Straight MeasureStraight(World& world, float fFriction)
         out.fBrakeTime = car.Time() - fStart;
     }
     {
-        Car car(world, fFriction);
+        Car car(world);
         if (!car.IsBuilt())
             return out;
         RunToTop(car);
@@ -383,10 +134,10 @@ struct Hold {
 
 // The tightest circle held at the speed (m/s) by one sweep whose steering starts at
 // fFirstSteer; not held when none was.
-Hold SweepCircle(World& world, float fFriction, float fSpeed, float fFirstSteer, float& fLimitAtSpeed)
+Hold SweepCircle(World& world, float fSpeed, float fFirstSteer, float& fLimitAtSpeed)
 {
     Hold best;
-    Car car(world, fFriction);
+    Car car(world);
     if (!car.IsBuilt() || !RunUpTo(car, fSpeed, 120.f))
         return best;
     fLimitAtSpeed = car.SteeringLimit();
@@ -450,12 +201,12 @@ Hold SweepCircle(World& world, float fFriction, float fSpeed, float fFirstSteer,
 // Whether a hold counts sits on thresholds, so one sweep may stop a step early or late (or,
 // near the top speed, at its first holds); three sweeps on steering grids a third of a step
 // apart, and the median of their tightest circles.
-Hold MeasureCircle(World& world, float fFriction, float fSpeed, float& fLimitAtSpeed)
+Hold MeasureCircle(World& world, float fSpeed, float& fLimitAtSpeed)
 {
     std::vector<Hold> holds;
     for (int i = 0; i < kSweeps; ++i) {
         const float fFirst = 0.004f * std::pow(kSteerStep, static_cast<float>(i) / kSweeps);
-        const Hold hold = SweepCircle(world, fFriction, fSpeed, fFirst, fLimitAtSpeed);
+        const Hold hold = SweepCircle(world, fSpeed, fFirst, fLimitAtSpeed);
         if (hold.bHeld)
             holds.push_back(hold);
     }
@@ -478,14 +229,16 @@ float SteeringTime(float fLimitPerStep, float fSpeedRatio)
 
 int main()
 {
-    World world;
-    if (!world.HasGround()) {
-        std::fprintf(stderr, "carac: the ground did not build\n");
-        return 1;
-    }
+    using BenchCar::kCarPrefab;
+    using BenchCar::kSurfaces;
     float fTopFromGearing = 0.f;
     {
-        Car probe(world, 1.f);
+        World world(kSurfaces[0]);
+        if (!world.HasGround()) {
+            std::fprintf(stderr, "carac: the ground did not build\n");
+            return 1;
+        }
+        Car probe(world);
         if (!probe.IsBuilt()) {
             std::fprintf(stderr, "carac: the car %s did not build\n", kCarPrefab);
             return 1;
@@ -501,17 +254,22 @@ int main()
     };
     std::vector<SurfaceResult> results;
     for (const Surface& surface : kSurfaces) {
+        World world(surface);
+        if (!world.HasGround()) {
+            std::fprintf(stderr, "carac: the %s ground did not build\n", surface.pName);
+            return 1;
+        }
         SurfaceResult r;
-        r.straight = MeasureStraight(world, surface.fFriction);
-        std::printf("\n%s (friction %.2f): top %.1f km/h, braking to a stop %.2f s, coasting %.1f s%s\n",
-                    surface.pName, surface.fFriction, r.straight.fTopSpeed * 3.6f, r.straight.fBrakeTime,
-                    r.straight.fCoastTime, r.straight.bCoastCapped ? " (capped at 120 s, rest extrapolated)" : " (last 3 m/s extrapolated)");
+        r.straight = MeasureStraight(world);
+        std::printf("\n%s: top %.1f km/h, braking to a stop %.2f s, coasting %.1f s%s\n", surface.pName,
+                    r.straight.fTopSpeed * 3.6f, r.straight.fBrakeTime, r.straight.fCoastTime,
+                    r.straight.bCoastCapped ? " (capped at 120 s, rest extrapolated)" : " (last 3 m/s extrapolated)");
         std::printf("%10s %10s %10s %10s %12s\n", "km/h", "radius m", "slip deg", "steer", "steer limit");
         std::vector<float> speeds(std::begin(kReferenceKmh), std::end(kReferenceKmh));
         speeds.push_back(r.straight.fTopSpeed * 3.6f * 0.98f); // the top speed is held only just below it
         for (float fKmh : speeds) {
             float fLimit = 0.f;
-            const Hold hold = MeasureCircle(world, surface.fFriction, fKmh / 3.6f, fLimit);
+            const Hold hold = MeasureCircle(world, fKmh / 3.6f, fLimit);
             r.holds.push_back(hold);
             r.limits.push_back(fLimit);
             if (hold.bHeld)

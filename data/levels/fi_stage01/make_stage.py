@@ -1534,11 +1534,10 @@ def write_level(path, line, land, objects, borders, trees):
         return uid[0]
 
     write_surface_settings(w)
-    # the world physics the cars' tyres are set up against: the racing library's own, one surface
-    # and one tyre type (the game's reads surface material files the stage does not have)
-    w('    <actor name="WorldPhysic" uid="%d">' % WORLD_PHYSIC_UID)
-    w('      <component type="Va2WorldPhysic"/>')
-    w("    </actor>")
+    # the world physics the cars' tyres are set up against: the game's ten surfaces with their
+    # grip and drag, from the shared prefab (the mesh's Tarmac, Gravel, Snow, Grass, DeepSnow and
+    # Water are those surfaces' materials, found by name)
+    w('    <actor name="WorldPhysic" uid="%d" prefab="DATA:/PREFABS/WORLD_PHYSIC.PPF"/>' % WORLD_PHYSIC_UID)
 
     write_ford_water(w, line, land, next_uid())
     write_respawn_volumes(w, line, land)
