@@ -2,7 +2,7 @@
 // prefab built through its components (as the race manager spawns it) on a large flat
 // ground, driven through its AI controller with the player's speed-dependent steering limit,
 // once per road surface of the world physics (tarmac, gravel, snow). Prints, per surface:
-// - the straight-line top speed it reaches, the time to stop from it braking hard, and the
+// - the straight-line top speed it reaches (flat out, lifted while the wheels spin), the time to stop from it braking hard, and the
 //   time to roll to a stop from it with the pedals released (timed down to 3 m/s, where the
 //   idling engine keeps the car creeping, and the rest extrapolated at the deceleration of
 //   the last second; a coast is capped at 120 s and extrapolated the same way);
@@ -54,7 +54,7 @@ bool RunUpTo(Car& car, float fSpeed, float fTimeLimit)
     while (car.Speed() < fSpeed) {
         if (car.Time() - fStart > fTimeLimit || !car.OnGround())
             return false;
-        car.Frame(1.f, car.HoldHeading());
+        car.Frame(car.FlatOutPedal(), car.HoldHeading());
     }
     return true;
 }
@@ -74,7 +74,7 @@ float RunToTop(Car& car)
         const float fBefore = car.Speed();
         const float fStart = car.Time();
         while (car.Time() - fStart < 5.f && car.OnGround())
-            car.Frame(1.f, car.HoldHeading());
+            car.Frame(car.FlatOutPedal(), car.HoldHeading());
         fLast = car.Speed();
         if (fLast - fBefore < 0.1f)
             break;
@@ -138,6 +138,8 @@ Hold SweepCircle(World& world, float fSpeed, float fFirstSteer, float& fLimitAtS
 {
     Hold best;
     Car car(world);
+    // the player's steering limit caps the turn, not the planning table being measured
+    car.LiftSteeringLimit();
     if (!car.IsBuilt() || !RunUpTo(car, fSpeed, 120.f))
         return best;
     fLimitAtSpeed = car.SteeringLimit();

@@ -48,14 +48,6 @@ float Horizontal(const Brenmor::Math::Vector3& a, const Brenmor::Math::Vector3& 
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-// The throttle of a driver going flat out: down, but lifted while the wheels spin more
-// than 15 % over the car's speed (on snow the spinning wheels would otherwise lose all side
-// grip and the car would spin; no driver keeps the pedal down through that).
-float FlatOutPedal(const Car& car)
-{
-    return car.WheelSpin() > 0.15f ? 0.f : 1.f;
-}
-
 // Straight ahead at full throttle until the speed (m/s) or the time limit; false when it fell short.
 bool RunUpTo(Car& car, float fSpeed, float fTimeLimit)
 {
@@ -63,7 +55,7 @@ bool RunUpTo(Car& car, float fSpeed, float fTimeLimit)
     while (car.Speed() < fSpeed) {
         if (car.Time() - fStart > fTimeLimit || !car.OnGround())
             return false;
-        car.Frame(FlatOutPedal(car), car.HoldHeading());
+        car.Frame(car.FlatOutPedal(), car.HoldHeading());
     }
     return true;
 }
@@ -86,7 +78,7 @@ void MeasureAcceleration(World& world, Figures& out)
         // the run up, as the gearbox and the engine take it
         for (int i = 0; i < 60 && car.Speed() < k100; ++i) {
             for (int k = 0; k < 6; ++k)
-                car.Frame(FlatOutPedal(car), car.HoldHeading());
+                car.Frame(car.FlatOutPedal(), car.HoldHeading());
             const auto& wheels = car.DriveTrain().m_pVehicle->mWheelsDynData;
             std::fprintf(stderr, "  %.1f s: %.1f km/h, gear %d, %.0f rpm, wheels %.1f %.1f km/h\n", car.Time() - fStart,
                          car.Speed() * 3.6f, car.DriveTrain().GetCurrentGear() - 1, car.EngineSpeed() * kRadPerSecToRpm,
@@ -100,7 +92,7 @@ void MeasureAcceleration(World& world, Figures& out)
         const float fBefore = car.Speed();
         const float fStep = car.Time();
         while (car.Time() - fStep < 5.f && car.OnGround())
-            car.Frame(FlatOutPedal(car), car.HoldHeading());
+            car.Frame(car.FlatOutPedal(), car.HoldHeading());
         fLast = car.Speed();
         if (std::getenv("HANDLING_VERBOSE"))
             std::fprintf(stderr, "  flat out, %.0f s: %.1f km/h, gear %d, heading %.2f rad\n", car.Time() - fStart,

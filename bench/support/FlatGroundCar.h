@@ -210,6 +210,10 @@ public:
                                      Speed()) / fSpeed);
         return fSpin;
     }
+    // The throttle of a driver going flat out: down, but lifted while the wheels spin more
+    // than 15 % over the car's speed (on snow the spinning wheels would otherwise lose all side
+    // grip and the car would spin; no driver keeps the pedal down through that).
+    float FlatOutPedal() const { return WheelSpin() > 0.15f ? 0.f : 1.f; }
     // Engine speed, rad/s.
     float EngineSpeed() const { return m_pSDK->m_pVehicle->mDriveDynData.getEngineRotationSpeed(); }
     float Heading() const // rad from -Y, > 0 turned towards +X
