@@ -92,6 +92,8 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                              const float brakeTorque[kWheelCount], float lsdCoupling, float clutchCapacity)
 {
     const float recipH = 1.f / h;
+    // A clutch that can pass no torque is open, however its pedal stands.
+    const float clutch = clutchCapacity > 0.f ? m_fClutch : 0.f;
     float a[N][N] = {};
     float b[N];
     a[0][0] = m_fEngineMOI * recipH + engineDamping;
@@ -119,7 +121,7 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                     a[r][k] += lsdCoupling * cp.j[r] * cp.j[k];
     }
     // Nothing couples the shafts: each one on its own (clutch open, no differential locking).
-    bool bAnyCoupling = m_fClutch > 0.f;
+    bool bAnyCoupling = clutch > 0.f;
     for (int r = 1; r < N && !bAnyCoupling; ++r)
         for (int k = 1; k < N && !bAnyCoupling; ++k)
             bAnyCoupling = r != k && a[r][k] != 0.f;
@@ -141,11 +143,11 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
     float x[N] = {};
     for (int pass = 0; pass < 4; ++pass) {
         float ac[N][N], bc[N];
-        const bool bCoupled = m_fClutch > 0.f && !bClutchSlips;
+        const bool bCoupled = clutch > 0.f && !bClutchSlips;
         for (int r = 0; r < N; ++r) {
             bc[r] = b[r];
             for (int k = 0; k < N; ++k)
-                ac[r][k] = a[r][k] + (bCoupled ? m_fClutch * m_clutchJ[r] * m_clutchJ[k] : 0.f);
+                ac[r][k] = a[r][k] + (bCoupled ? clutch * m_clutchJ[r] * m_clutchJ[k] : 0.f);
         }
         if (bClutchSlips)
             for (int k = 0; k < N; ++k)
@@ -169,7 +171,7 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
             float slip = 0.f;
             for (int k = 0; k < N; ++k)
                 slip += m_clutchJ[k] * x[k];
-            m_fClutchTorque = m_fClutch * slip;
+            m_fClutchTorque = clutch * slip;
             if (std::fabs(m_fClutchTorque) > clutchCapacity) {
                 m_fClutchTorque = std::copysign(clutchCapacity, m_fClutchTorque);
                 bClutchSlips = true;
@@ -187,7 +189,7 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                 // torque the brake must hold: what the wheel's own equation leaves over
                 float held = -b[i + 1];
                 for (int k = 0; k < N; ++k)
-                    held += (a[i + 1][k] + (bCoupled ? m_fClutch * m_clutchJ[i + 1] * m_clutchJ[k] : 0.f)) * x[k];
+                    held += (a[i + 1][k] + (bCoupled ? clutch * m_clutchJ[i + 1] * m_clutchJ[k] : 0.f)) * x[k];
                 if (bClutchSlips)
                     held += m_clutchJ[i + 1] * m_fClutchTorque;
                 if (std::fabs(held) > tb) {
@@ -208,12 +210,12 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
         if (!bChanged)
             break;
     }
-    if (m_fClutch > 0.f && !bClutchSlips) {
+    if (clutch > 0.f && !bClutchSlips) {
         float slip = 0.f;
         for (int k = 0; k < N; ++k)
             slip += m_clutchJ[k] * x[k];
-        m_fClutchTorque = m_fClutch * slip;
-    } else if (!(m_fClutch > 0.f)) {
+        m_fClutchTorque = clutch * slip;
+    } else if (!(clutch > 0.f)) {
         m_fClutchTorque = 0.f;
     }
     engineSpeed = x[0] > 0.f ? x[0] : 0.f; // the engine does not run backwards

@@ -14,7 +14,8 @@ public:
                const PxVehicleDifferential4WData& diff, float ratio, bool bClutchIn);
     // Advances engine and wheel speeds (rad/s) by h seconds under the given torques (N m):
     // engine torque, engine damping rate (N m s / rad), tyre torques on the wheels,
-    // brake torques (>= 0), the limited-slip coupling and the clutch's torque capacity.
+    // brake torques (>= 0), the limited-slip coupling and the clutch's torque capacity
+    // (none: the clutch is open).
     void Solve(float h, float& engineSpeed, float wheelSpeeds[kWheelCount], float engineTorque, float engineDamping,
                const float tyreTorque[kWheelCount], const float brakeTorque[kWheelCount], float lsdCoupling,
                float clutchCapacity);

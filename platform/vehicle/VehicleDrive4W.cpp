@@ -18,11 +18,20 @@ constexpr float kRecipRelaxationLength = 1.f / kRelaxationLength;
 // Below this ground speed (m/s) the tread deflection is damped as well (time constant s).
 constexpr float kLowSpeedBlend = 5.f;
 constexpr float kTreadDampingTime = 0.05f;
-// Idle governor gain (N m s / rad) and its torque limit as a share of the peak torque.
-constexpr float kIdleGovernorGain = 5.f;
-constexpr float kIdleGovernorMaxShare = 0.3f;
 // Most torque the clutch passes, as a multiple of the engine's peak torque.
 constexpr float kClutchCapacity = 2.f;
+// The clutch closes by itself as the engine pulls above its idle, as a driver's foot or an
+// automatic clutch would: it starts to bite this far above idle (rad/s) and is fully closed
+// one idle speed (at least the minimum range, rad/s) higher. Off the throttle it opens as
+// the engine falls back to idle, so a car standing in gear neither stalls nor creeps away,
+// and a standing start slips it at the revs where it takes the engine's torque.
+constexpr float kClutchBiteAboveIdle = 10.f;
+constexpr float kClutchMinEngageRange = 30.f;
+// Rolling resistance of a tyre on the ground: this share of its load acts at its radius
+// against its spin. Like a brake it holds still a wheel that nothing turns, so a car left
+// standing on the flat comes to rest instead of rolling on for ever from the last rock of
+// its springs.
+constexpr float kRollingResistance = 0.012f;
 // Travel (m) over which the bump stop's force grows past max compression.
 constexpr float kBumpStopTravel = 0.05f;
 // Viscous coupling (N m s / rad) of a limited-slip differential while it is locking.
@@ -661,28 +670,37 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         w += invI * torque * h;
 
         // Drive train: engine, clutch, gearbox, differentials and wheels, solved together.
-        float engineTorque = 0.f;
-        if (dd.mEnginespeed < engine.mMaxOmega)
-            engineTorque = throttle * (engine.mPeakTorque * TorqueCurve(engine, dd.mEnginespeed / engine.mMaxOmega) + turboTorque);
-        if (throttle < 0.1f && dd.mEnginespeed < engine.mIdleOmega)
-            engineTorque += std::min((engine.mIdleOmega - dd.mEnginespeed) * kIdleGovernorGain,
-                                     kIdleGovernorMaxShare * engine.mPeakTorque);
+        const bool bRunning = dd.mEngineRunning;
+        float engage = 0.f; // 0 open .. 1 closed
+        if (bClutchIn)
+            engage = Clamp01((dd.mEnginespeed - engine.mIdleOmega - kClutchBiteAboveIdle) /
+                             std::max(engine.mIdleOmega, kClutchMinEngageRange));
         // Engine braking fades fast as the throttle opens: blend by 1 - (1 - throttle)^4.
+        // Off the throttle the engine drags the more the closer the clutch is.
         const float closed = (1.f - throttle) * (1.f - throttle);
         const float open = 1.f - closed * closed;
-        const float zeroRate = bClutchIn ? engine.mDampingRateZeroThrottleClutchEngaged
-                                         : engine.mDampingRateZeroThrottleClutchDisengaged;
+        const float zeroRate = engine.mDampingRateZeroThrottleClutchDisengaged +
+                               engage * (engine.mDampingRateZeroThrottleClutchEngaged -
+                                         engine.mDampingRateZeroThrottleClutchDisengaged);
         const float damping = zeroRate + open * (engine.mDampingRateFullThrottle - zeroRate);
+        float engineTorque = 0.f;
+        if (bRunning && dd.mEnginespeed < engine.mMaxOmega)
+            engineTorque = throttle * (engine.mPeakTorque * TorqueCurve(engine, dd.mEnginespeed / engine.mMaxOmega) + turboTorque);
+        // The idle control gives what keeps the engine turning at idle against its own drag
+        // (the clutch is open there), unless the throttle gives more.
+        if (bRunning && dd.mEnginespeed <= engine.mIdleOmega)
+            engineTorque = std::max(engineTorque, damping * engine.mIdleOmega);
         float brakeTorque[kWheelCount];
         for (uint32_t i = 0; i < kWheelCount; ++i) {
             const PxVehicleWheelData& wheel = mWheelsSimData.getWheelData(i);
-            brakeTorque[i] = brake * wheel.mMaxBrakeTorque + handbrake * wheel.mMaxHandBrakeTorque;
+            brakeTorque[i] = brake * wheel.mMaxBrakeTorque + handbrake * wheel.mMaxHandBrakeTorque +
+                             kRollingResistance * springForce[i] * wheel.mRadius;
         }
         const float engineBefore = dd.mEnginespeed;
         float wheelsBefore[kWheelCount];
         std::copy(wd.mWheelSpeeds, wd.mWheelSpeeds + kWheelCount, wheelsBefore);
         solver.Solve(h, dd.mEnginespeed, wd.mWheelSpeeds, engineTorque, damping, tyreWheelTorque, brakeTorque,
-                     kLimitedSlipCoupling, kClutchCapacity * std::max(engine.mPeakTorque, 1.f));
+                     kLimitedSlipCoupling, engage * kClutchCapacity * std::max(engine.mPeakTorque, 1.f));
         // Couplings far beyond any real car (huge ratios, clutch strengths) can overflow the
         // solve: keep the last speeds rather than carry a NaN into every later step.
         bool bSolved = std::isfinite(dd.mEnginespeed) && std::isfinite(solver.GetClutchTorque());
@@ -696,6 +714,10 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         dd.mClutchTorque = bSolved ? solver.GetClutchTorque() : 0.f;
         if (dd.mEnginespeed > engine.mMaxOmega * 1.05f)
             dd.mEnginespeed = engine.mMaxOmega * 1.05f;
+        // A running engine never turns below its idle: the idle control catches it there
+        // when the clutch slipping as it opens pulls it down, and starts a reset one at once.
+        if (bRunning && dd.mEnginespeed < engine.mIdleOmega)
+            dd.mEnginespeed = engine.mIdleOmega;
         for (uint32_t i = 0; i < kWheelCount; ++i) {
             wd.mWheelRotationAngles[i] = std::remainder(wd.mWheelRotationAngles[i] + wd.mWheelSpeeds[i] * h, 2.f * kPi);
             lastSpring[i] = springForce[i];

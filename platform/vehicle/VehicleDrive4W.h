@@ -27,6 +27,9 @@ struct PxVehicleDriveDynData {
     float mDumpValveFlowRate = 0.f;  // 0..1
     float mEngineTorque = 0.f;       // N m the engine made in the last sub-step
     float mClutchTorque = 0.f;       // N m through the clutch in the last sub-step
+    // A running engine never turns below its idle speed; a stopped one (failed, switched
+    // off by its owner) makes no torque and is not held at idle. The rest state keeps it.
+    bool mEngineRunning = true;
 
     void setAnalogInput(uint32_t i, float f);
     float getAnalogInput(uint32_t i) const { return i < eMAX_NB_ANALOG_INPUTS ? mControlAnalogVals[i] : 0.f; }
@@ -44,6 +47,8 @@ struct PxVehicleDriveDynData {
     void startGearChange(uint32_t g) { mTargetGear = g; }
     float getEngineRotationSpeed() const { return mEnginespeed; }
     void setEngineRotationSpeed(float f) { mEnginespeed = f >= 0.f ? f : 0.f; }
+    void setEngineRunning(bool b) { mEngineRunning = b; }
+    bool isEngineRunning() const { return mEngineRunning; }
     void setToRestState();
 };
 

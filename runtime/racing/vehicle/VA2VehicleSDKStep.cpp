@@ -284,9 +284,13 @@ int VA2VehicleSDK::Manage(Game::GameContext& context)
         rec.fLastAligningMoment *= 0.9f;
         rec.fLastTireFriction *= 0.9f;
     }
+    // A stopped engine stays stopped over the steps until the next frame: the drive's idle
+    // control would otherwise start it again.
+    bool bEngineOff = false;
     if (m_pVehicle && m_bEngineStop) {
         m_pVehicle->mDriveDynData.setEngineRotationSpeed(0.f);
         m_pVehicle->mDriveDynData.mTurboSpeed = 0.f;
+        bEngineOff = true;
     }
     if (m_pVehicle && m_bHoldGear && m_pInputFilter) {
         // A broken gearbox: neutral with the engine stopped off the throttle, third on it.
@@ -295,10 +299,13 @@ int VA2VehicleSDK::Manage(Game::GameContext& context)
             m_pVehicle->mDriveDynData.setEngineRotationSpeed(0.f);
             m_pVehicle->mDriveDynData.mTurboSpeed = 0.f;
             uWanted = Vehicle::eNEUTRAL;
+            bEngineOff = true;
         }
         if (m_pVehicle->mDriveDynData.getCurrentGear() != uWanted)
             m_pVehicle->mDriveDynData.forceGearChange(uWanted);
     }
+    if (m_pVehicle)
+        m_pVehicle->mDriveDynData.setEngineRunning(!bEngineOff);
     m_fLastUpdateDistance = m_fDistanceSinceManage;
     m_fDistanceSinceManage = 0.f;
     return 0;
