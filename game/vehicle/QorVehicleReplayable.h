@@ -21,7 +21,9 @@ struct QorVehicleReplayable {
     static constexpr float kGapSq = 2500.f;       // 50 m from the current sample to the second next
 
     Brenmor::Math::Vector3 m_vPosition;                            // m, chassis position in the world
-    Brenmor::Math::Quaternion m_qRotation{1.f, 0.f, 0.f, 0.f};     // chassis rotation; the default keeps 1 in its first stored float
+    // chassis rotation (x, y, z, w); the default is the identity, so a car replayed from an
+    // empty track stands on its wheels rather than on its roof
+    Brenmor::Math::Quaternion m_qRotation;
     Brenmor::Math::Half m_hDirt = 0;                               // m_fDirtRatio, 0-1
     Brenmor::Math::Half m_hDamage = 0;                             // m_fDamageRatio, 0-1
 

@@ -145,11 +145,11 @@ TEST(QorVehicleReplayableTest, RatiosComeBackExactOrAtTheNearestLowerHalf)
     }
 }
 
-TEST(QorVehicleReplayableTest, DefaultIsTheOriginWithOneInTheFirstRotationFloat)
+TEST(QorVehicleReplayableTest, DefaultIsTheOriginUnturned)
 {
     const Car r;
     EXPECT_EQ(r.m_vPosition, Vector3(0.f, 0.f, 0.f));
-    EXPECT_EQ(r.m_qRotation, Quaternion(1.f, 0.f, 0.f, 0.f));
+    EXPECT_EQ(r.m_qRotation, Quaternion(0.f, 0.f, 0.f, 1.f)) << "the identity, stored (x, y, z, w)";
     EXPECT_EQ(r.m_hDirt, 0);
     EXPECT_EQ(r.m_hDamage, 0);
 }
@@ -468,7 +468,9 @@ TEST_F(VehicleReplayElementTest, CarFlaggedNotReplayedNeitherRecordsNorMoves)
     EXPECT_EQ(m_pVehicle->m_fDamageRatio, 0.125f);
 }
 
-TEST_F(VehicleReplayElementTest, EmptyTrackOrZeroLengthPlacesTheCarAtTheDefaultRecord)
+// A replay or ghost with nothing recorded puts the car at the origin standing on its wheels:
+// its up axis stays up, whatever way it was turned before.
+TEST_F(VehicleReplayElementTest, EmptyTrackOrZeroLengthPlacesTheCarUprightAtTheOrigin)
 {
     StartElement();
     for (bool bEmpty : {true, false}) {
@@ -478,8 +480,9 @@ TEST_F(VehicleReplayElementTest, EmptyTrackOrZeroLengthPlacesTheCarAtTheDefaultR
         m_pVehicle->m_fDirtRatio = 0.75f;
         Element().ReplayPhysicsStep(0.f, bEmpty ? 100.f : 0.f);
         EXPECT_EQ(m_car.Chassis()->GetGlobalPosition(), Vector3(0.f, 0.f, 0.f)) << "empty " << bEmpty;
-        EXPECT_TRUE(SameRotation(m_car.Chassis()->GetGlobalOrientation(), Quaternion(1.f, 0.f, 0.f, 0.f)))
-            << "empty " << bEmpty;
+        const Quaternion q = m_car.Chassis()->GetGlobalOrientation();
+        EXPECT_TRUE(SameRotation(q, Quaternion())) << "empty " << bEmpty;
+        EXPECT_NEAR(q.Rotate(Vector3(0.f, 0.f, 1.f)).z, 1.f, 1e-5f) << "upright, empty " << bEmpty;
         EXPECT_EQ(m_pVehicle->m_fDirtRatio, 0.f) << "empty " << bEmpty;
     }
 }
