@@ -11,10 +11,13 @@
 #include "platform/gui/QMUFadeToColor.h"
 #include "platform/input/InputManager.h"
 #include "platform/math/CatmullSpline.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/object/Actor.h"
 #include "platform/physics/RigidBody.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 using namespace Brenmor;
@@ -54,6 +57,20 @@ Math::Quaternion HeadingAlong(const Math::Vector3& direction)
     if (direction.x == 0.f && direction.y == 0.f)
         return Math::Quaternion();
     return Math::Quaternion::FromAngleAxis(std::atan2(direction.x, -direction.y), {0.f, 0.f, 1.f});
+}
+
+bool IsNetworkSessionActive()
+{
+    const Game::NetworkManager* pNetwork =
+        Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
+    return pNetwork && pNetwork->IsSessionActive();
+}
+
+// The breakable parts' damage switch of the car (off from a respawn until its grace ends).
+void SetBreakableDamage(const GameServices::Actor* pCar, bool bEnabled)
+{
+    if (auto* pBreakables = GameServices::GetComponent<Va2VehicleBreakables>(pCar))
+        pBreakables->m_bActivateBreakable = bEnabled;
 }
 
 } // namespace
@@ -102,6 +119,8 @@ void QorVehicle::Respawn()
     RespawnNow();
     if (m_pRigidBody)
         m_pRigidBody->SetDisableCollision(true);
+    // the car is put back where it may touch something at once: no part breaks for that
+    SetBreakableDamage(GetOwner(), false);
     m_bRespawnRequest = false;
     m_fCollisionGraceTimer = kCollisionGraceTime;
     m_fHoldTimer = kHoldLocked; // both buttons must be let go before they count again
@@ -174,6 +193,10 @@ void QorVehicle::UpdateCollisionGrace(float fFrameTime)
         return;
     }
     m_pRigidBody->SetDisableCollision(false);
+    // a network race keeps the parts whole until it is under way
+    const QorRace* pRace = GetRecoveryRace();
+    if (!IsNetworkSessionActive() || (pRace && pRace->GetState() >= Va2Race::STATE_RACING))
+        SetBreakableDamage(GetOwner(), true);
 }
 
 void QorVehicle::CheckWrongWayAndDistance()

@@ -1,17 +1,22 @@
 // The game car's recovery rules on a built car: when each rule puts the car back on the
-// road (and not a frame before), the grace without chassis collisions, where the car goes.
+// road (and not a frame before), the grace without chassis collisions or breakable damage,
+// where the car goes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "components/ComponentTestFixture.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/input/InputManager.h"
+#include "platform/engine/QMUGameEngine.h"
 #include "platform/math/CatmullSpline.h"
+#include "platform/online/NetworkManager.h"
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
+#include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 
 namespace {
 
@@ -334,6 +339,59 @@ TEST_F(QorVehicleRecoveryTest, TheGraceLastsWhileAnotherCarIsStillWhereTheCarWas
     for (int i = 0; i < 11; ++i)
         m_pVehicle->UpdateCollisionGrace(kFrame);
     EXPECT_FALSE(m_car.m_pBody->GetDisableCollision()) << "the other car has gone by; the ghost is no obstacle";
+}
+
+// A network game that the test says is running.
+class RunningSession : public Brenmor::Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return true; }
+};
+
+// A car put back on the road may touch something at once: its parts take no damage until the
+// grace ends, and then again only where a network race is under way.
+TEST_F(QorVehicleRecoveryTest, TheBreakablePartsTakeNoDamageDuringTheGraceAndAgainAfterIt)
+{
+    auto* pBreakables = m_car.AddToCar<Va2VehicleBreakables>();
+    const auto Hit = [&] {
+        pBreakables->m_frameHits.clear();
+        pBreakables->ApplyDamage(CollisionLocation::Front, 100.f, false);
+        return !pBreakables->m_frameHits.empty();
+    };
+    struct Case {
+        const char* pName;
+        bool bSession;
+        int iStateAtGraceEnd;
+        bool bDamageAfter;
+    };
+    const Case cases[] = {
+        {"alone, racing", false, Va2Race::STATE_RACING, true},
+        {"alone, on the start line", false, Va2Race::STATE_PRESTART, true},
+        {"network, racing", true, Va2Race::STATE_RACING, true},
+        {"network, finished", true, Va2Race::STATE_FINISHED, true},
+        {"network, counting down", true, Va2Race::STATE_COUNTDOWN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        std::unique_ptr<QMUGameEngine> pEngine;
+        if (c.bSession) {
+            pEngine = std::make_unique<QMUGameEngine>();
+            pEngine->SetNetworkManager(std::make_unique<RunningSession>());
+        }
+        m_pRace->SetState(Va2Race::STATE_RACING);
+        pBreakables->m_bActivateBreakable = true;
+        ASSERT_TRUE(Hit()) << "a car on the road takes damage";
+        m_pVehicle->Respawn();
+        EXPECT_FALSE(Hit()) << "just put back";
+        for (int i = 0; i < 95; ++i)
+            m_pVehicle->UpdateCollisionGrace(kFrame);
+        EXPECT_FALSE(Hit()) << "still within the second";
+        m_pRace->SetState(c.iStateAtGraceEnd);
+        for (int i = 0; i < 10; ++i)
+            m_pVehicle->UpdateCollisionGrace(kFrame);
+        ASSERT_FALSE(m_car.m_pBody->GetDisableCollision());
+        m_pRace->SetState(Va2Race::STATE_RACING); // the parts themselves take damage while racing only
+        EXPECT_EQ(c.bDamageAfter, Hit()) << "after the grace";
+    }
 }
 
 TEST_F(QorVehicleRecoveryTest, WithoutALineTheCarIsPutUprightWhereItIs)
