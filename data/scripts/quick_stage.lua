@@ -32,16 +32,20 @@
 -- QuickStage.AiCars = n starts n AI cars (0 to 7) with it.
 -- QuickStage.WeeklyEvent = "<event file>" runs the stage as that weekly challenge (e.g.
 -- "DATA:/EVENTS/weekly_points_sample.json", a points challenge); the drive log adds the score.
+-- QuickStage.TimeOfDay ("Dawn", "Noon" or "Evening"; Dawn when unset) and QuickStage.Weather
+-- ("Clear", "Cloudy" or "StrongPrecipitations"; Clear when unset) choose the stage's hour and
+-- weather: the evening is dark (the car's head lamps light), strong precipitations wet the
+-- road (less grip on tarmac, the tyres hiss). The sample rally runs its evening stages dry.
 local LEVEL = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"
 local FRAME = 1.0 / 60.0      -- s, a headless frame
 local PRESTART, COUNTDOWN, RACING, FINISHED = 1, 2, 3, 4
 local G = 9.81                -- m/s^2
 -- grip of the road by distance along the route (m): tarmac, gravel, snow; and the most
 -- throttle the driven wheels take there without spinning the car
-local SURFACES = {{0, 1.0, 1.0}, {1480, 0.7, 0.9}, {2960, 0.35, 0.45}}
+local SURFACES = {{0, 1.0, 0.8}, {1480, 0.6, 0.5}, {2960, 0.45, 0.35}}
 -- stretches driven slowly whatever the bends: the crest (the car flies from 80 km/h) and the ford
 local LIMITS = {{1600, 1740, 65 / 3.6}, {2290, 2370, 40 / 3.6}}
-local USE_OF_GRIP = 0.65       -- share of the grip the bends are taken with
+local USE_OF_GRIP = 0.5       -- share of the grip the bends are taken with
 local BRAKING = 0.5           -- share of the grip the brakes use, as g
 local LOOK = 160              -- m ahead the bends are looked for
 local STEER_GAIN = 2.2        -- full lock per rad of aim
@@ -106,6 +110,8 @@ local DRIVE_ONLY = type(QuickStage) == "table" and QuickStage.DriveOnly
 local WEEKLY_EVENT = type(QuickStage) == "table" and QuickStage.WeeklyEvent or nil
 local AI_DRIVE = type(QuickStage) == "table" and QuickStage.AiDrive
 local AI_CARS = type(QuickStage) == "table" and QuickStage.AiCars or 0
+local TIME_OF_DAY = type(QuickStage) == "table" and QuickStage.TimeOfDay or nil
+local WEATHER = type(QuickStage) == "table" and QuickStage.Weather or nil
 local RUNS = 2
 local PAUSE_AT = 60000        -- ms of stage time at which the first run is paused
 local REPLAY_INPUT = 9        -- the results' replay input
@@ -319,7 +325,8 @@ end
 QorDriving.AutomaticGearbox()
 if AI_CARS > 0 then QorRace.AiCars(AI_CARS) end
 QMUEngine.AddTimedEvent(1.0, function()
-    if string.upper(QMUEngine.GetLevelPath()) ~= LEVEL and not QorRace.LoadStage(LEVEL, 0, WEEKLY_EVENT) then
+    if string.upper(QMUEngine.GetLevelPath()) ~= LEVEL and
+        not QorRace.LoadStage(LEVEL, 0, WEEKLY_EVENT, TIME_OF_DAY, WEATHER) then
         print("quick stage: the sample stage cannot be selected")
         QMUEngine.Quit()
         return

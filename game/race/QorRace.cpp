@@ -26,6 +26,7 @@
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleShaders.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
+#include "game/world/QorStageClock.h"
 #include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
@@ -155,6 +156,14 @@ int QorRace::PostObjectInit(GameServices::CreationDesc& desc)
     m_pEndMusic = std::make_unique<QorRaceEndMusic>();
     m_iHotSeatFinishedTurns = 0;
     return 0;
+}
+
+int QorRace::Start(Game::GameContext& context)
+{
+    // before the cars start: they take their headlight beam level from this clock
+    if (const QorRaceManager* pRaces = Races(); pRaces && !context.IsComponentSkip())
+        QorStageClock::SetLevelClock(pRaces->m_TimeOfDay, pRaces->m_Weather);
+    return Va2Race::Start(context);
 }
 
 int QorRace::Stop(Game::GameContext& context)

@@ -34,6 +34,9 @@ public:
     ~QorRace() override;
 
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Sets the level's clock to the selected time of day and weather (what the cars' lamps
+    // follow), then the base race's start.
+    int Start(Brenmor::Game::GameContext& context) override;
     // The base race's frame, then the entry actions of a state just entered and the work of
     // the current state.
     int Manage(Brenmor::Game::GameContext& context) override;

@@ -28,6 +28,33 @@ QorRace* CurrentRace()
     return pManager ? pManager->GetCurrentRace() : nullptr;
 }
 
+// An optional time-of-day or weather argument at index i: nil keeps the default; a value
+// of the enumeration or one of its names ("Evening", "StrongPrecipitations") picks it.
+// False (logged) for anything else.
+template <class Enum>
+bool ReadSelectionArgument(lua_State* L, int i, const char* pWhat, int& iValue)
+{
+    if (lua_gettop(L) < i || lua_isnil(L, i))
+        return true;
+    Enum e;
+    bool bKnown = false;
+    if (lua_type(L, i) == LUA_TNUMBER) {
+        const lua_Number n = lua_tonumber(L, i);
+        e.SetValue(static_cast<int>(n));
+        // a whole number that names an entry; "The end" and unknown values are not set
+        bKnown = n == static_cast<lua_Number>(static_cast<int>(n)) && e.IsSet();
+    } else if (lua_type(L, i) == LUA_TSTRING) {
+        bKnown = e.FindElement(lua_tostring(L, i)); // the closing "The end" is no name of its own
+    }
+    if (!bKnown) {
+        const char* pText = lua_isstring(L, i) ? lua_tostring(L, i) : luaL_typename(L, i);
+        QMU_LOG(Core::LOG_ERROR, 0, "QorRace.LoadStage: no %s %s", pWhat, pText);
+        return false;
+    }
+    iValue = e.GetIntValue();
+    return true;
+}
+
 int LoadStage(lua_State* L)
 {
     const std::string sLevel = luaL_checkstring(L, 1);
@@ -44,6 +71,13 @@ int LoadStage(lua_State* L)
         lua_pushboolean(L, 0);
         return 1;
     }
+    // the stage is run at dawn in clear weather unless the script chooses
+    int eTimeOfDay = QorTimeofDay::Dawn, eWeather = QorWeather::Clear;
+    if (!ReadSelectionArgument<QorTimeofDay>(L, 4, "time of day", eTimeOfDay) ||
+        !ReadSelectionArgument<QorWeather>(L, 5, "weather", eWeather)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
     // a third argument runs the stage as the weekly challenge of that event file
     if (lua_gettop(L) >= 3 && !lua_isnil(L, 3)) {
         if (QorWeeklyEvent::LoadFile(luaL_checkstring(L, 3), pManager->m_CurrentEvent) != 0) {
@@ -54,7 +88,7 @@ int LoadStage(lua_State* L)
     } else {
         pManager->SetGameMode(QorGameMode::MODE_QUICKRACE);
     }
-    pManager->SetRaceSelection(iRally, static_cast<int>(iSpecial), QorTimeofDay::Dawn, QorWeather::Clear);
+    pManager->SetRaceSelection(iRally, static_cast<int>(iSpecial), eTimeOfDay, eWeather);
     pManager->LoadSelectedRace();
     lua_pushboolean(L, 1);
     return 1;

@@ -3,9 +3,13 @@
 // (pick the rally's special and load it), to press the stage-information panel's start
 // and to read the race's progress. Headless runs and tests drive whole stages with it.
 //
-//   QorRace.LoadStage(level, special) -> true when the rally whose level file is `level`
-//       (a virtual path, any letter case) exists and its special `special` (0-based) is
-//       loaded next as a quick race; false (logged) otherwise
+//   QorRace.LoadStage(level, special[, event[, timeOfDay[, weather]]]) -> true when the
+//       rally whose level file is `level` (a virtual path, any letter case) exists and its
+//       special `special` (0-based) is loaded next as a quick race (with `event`, a weekly
+//       event file: as that weekly challenge); false (logged) otherwise. `timeOfDay` (a
+//       QorTimeofDay value or name, "Dawn" when nil) and `weather` (a QorWeather value or
+//       name, "Clear" when nil) are the stage's hour and weather; an unknown one is refused
+//       (false, logged) and nothing is loaded
 //   QorRace.State()  -> the race's state (0 none, 1 pre-start, 2 countdown, 3 racing,
 //       4 finished, 5 replay); nil without a race
 //   QorRace.Start()  -> true when the race was on its start line (pre-start) and now

@@ -19,11 +19,13 @@
 #include "game/race/data/RallyData.h"
 #include "game/vehicle/QorCollisionSpinLimiter.h"
 #include "game/vehicle/QorHumanController.h"
+#include "game/vehicle/QorTyreGrip.h"
 #include "game/vehicle/QorVehicleShaders.h"
 #include "game/vehicle/fx/QorVehicleMuzzle.h"
 #include "game/vehicle/fx/QorVehicleSurfaceFx.h"
 #include "game/vehicle/QorVehicleSnd.h"
 #include "game/vehicle/anim/QorCopilotAnim.h"
+#include "game/world/QorStageClock.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/input/InputManager.h"
@@ -33,7 +35,9 @@
 #include "platform/object/MemberMap.h"
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/WeatherRenderer.h"
 #include "platform/vehicle/VehicleDrive4W.h"
+#include "platform/world/DayTime.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
@@ -102,6 +106,9 @@ bool InEditMode(const Game::GameContext& context)
 {
     return context.IsComponentSkip();
 }
+
+// Cars taken out of play (0x10) or kept out of the weather (0x20) keep the grip they have.
+constexpr uint32_t kActorFlagsWithoutWeather = 0x10 | 0x20;
 
 } // namespace
 
@@ -204,6 +211,8 @@ int QorVehicle::Start(Game::GameContext& context)
     m_fDirtRatio = 0.f;
     m_iBeamLevel = 0;
     m_bStopped = false;
+    // the tyre grips start dry with the stage: the road's wetness is given again by the first frame
+    m_fLastWetness = 0.f;
     BindDebugKeys();
     // Tyres of the player's race entry.
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
@@ -272,6 +281,7 @@ int QorVehicle::Manage(Game::GameContext& context)
 {
     if (InEditMode(context))
         return 0;
+    UpdateRoadWetness();
     if (m_bDebugVehicle)
         ApplyDebugPushes();
     m_afRumbleThisFrame[0] = m_afRumbleThisFrame[1] = 0.f;
@@ -296,6 +306,23 @@ int QorVehicle::Manage(Game::GameContext& context)
     UpdateDrivingRumble();
     UpdateFadeOpacity();
     return 0;
+}
+
+void QorVehicle::UpdateRoadWetness()
+{
+    const GameServices::Actor* pOwner = GetOwner();
+    if (!pOwner || (pOwner->GetFlags() & kActorFlagsWithoutWeather) != 0)
+        return;
+    // without a weather renderer the stage is dry
+    const Graphics::WeatherRenderer* pWeather = Graphics::WeatherRenderer::GetInstance();
+    const float fWetness = pWeather ? pWeather->GetWetness() : 0.f;
+    if (fWetness == m_fLastWetness || !m_pVehicleSDK)
+        return;
+    for (Va2TyreGrip* pGrip : m_pVehicleSDK->m_apTyreGrips)
+        if (auto* pTyre = dynamic_cast<QorTyreGrip*>(pGrip))
+            pTyre->m_fWetness = fWetness;
+    m_pVehicleSDK->UpdateTireFrictionPairs();
+    m_fLastWetness = fWetness;
 }
 
 void QorVehicle::UpdateFadeOpacity()
@@ -540,7 +567,8 @@ void QorVehicle::RestoreCameraView()
 
 void QorVehicle::UpdateBeamLevel()
 {
-    // The level clock is not part of the engine yet: without it the level stays as it is.
+    if (const GameServices::DayTime* pClock = QorStageClock::FindLevelClock())
+        ApplyClockToBeamLevel(pClock->GetHours(), pClock->GetMinutes());
 }
 
 void QorVehicle::ApplyClockToBeamLevel(int iHours, int iMinutes)
@@ -562,8 +590,11 @@ void QorVehicle::ApplyClockToBeamLevel(int iHours, int iMinutes)
         m_iBeamLevel = std::max(m_iBeamLevel, 2);
     if (iMinutes >= 25)
         m_iBeamLevel = std::max(m_iBeamLevel, 3);
-    if (m_pShaders)
+    if (m_pShaders) {
         m_pShaders->m_bLightpodVisible = iHours >= 18 && bHasNight;
+        if (m_pShaders->m_pLightpod)
+            m_pShaders->m_pLightpod->SetVisible(m_bVisible && m_pShaders->m_bLightpodVisible);
+    }
 }
 
 void QorVehicle::SetCarName(const std::string& sPath)

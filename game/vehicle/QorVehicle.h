@@ -82,6 +82,9 @@ public:
     // Camera view (a QorGameCameraViewId value) for the body shaders and the HUD.
     void SetCameraView(int iView);
     void RestoreCameraView();
+    // The road's wetness from the weather renderer (dry without one): when it changed, the four
+    // tyre grips take it and the friction table is refilled. Not for cars flagged 0x10 or 0x20.
+    void UpdateRoadWetness();
     // The headlight beam level from the level's clock (see ApplyClockToBeamLevel); nothing
     // while the level has no clock.
     void UpdateBeamLevel();
@@ -134,6 +137,7 @@ public:
     // The AI's reset request: back on the racing line where the car is along it.
     void RequestReset() override;
     void UpdateHoldActions(float fFrameTime);   // respawn and restart buttons held 1 s
+    // At its end the chassis collides again and the breakable parts take damage again.
     void UpdateCollisionGrace(float fFrameTime);
     void CheckWrongWayAndDistance();            // driving backwards too long, too far off the line
     void CheckUpsideDown(float fFrameTime);     // on its roof, wheels in the air, 2 s
@@ -207,7 +211,7 @@ public:
     uint8_t m_uVegetationSlotToggle = 0;
     // Pool instances: 0-1 scrape sparks, 2-3 vegetation impacts.
     Brenmor::StrongPtr<Brenmor::Graphics::HHParticleEffectInstance> m_apEffectSlots[4];
-    float m_fLastWetness = 0.f;
+    float m_fLastWetness = 0.f;         // road wetness 0-1 last given to the tyre grips
     bool m_bInWater = false;
     bool m_bWasInWater = false;
     Brenmor::Math::Vector4 m_vWaterColor;

@@ -16,6 +16,7 @@
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/render/WeatherRenderer.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 
@@ -180,6 +181,9 @@ int QorVehicleSnd::Manage(Game::GameContext& context)
             return 0; // nothing sounds before the car's events are known
         ResolveEvents();
     }
+    // the tyre sound on wet gravel turns to mud in heavy rain; no weather renderer: dry
+    const Graphics::WeatherRenderer* pWeather = Graphics::WeatherRenderer::GetInstance();
+    m_fRoadWetness = pWeather ? pWeather->GetWetness() : 0.f;
     if (const int iBase = Va2VehicleSnd::Manage(context))
         return iBase;
     m_voiceQueue.Process(context.GetTime());

@@ -11,6 +11,7 @@
 #include "platform/object/MemberMap.h"
 #include "platform/object/ValueText.h"
 #include "platform/physics/PhysicActor.h"
+#include "platform/render/WeatherRenderer.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
@@ -511,6 +512,10 @@ void Va2VehicleSnd::UpdateSurfaceEvents(bool bAnyWheelOnGround)
                         {"WheelLongSlip", m_values.fLongitudinalSlip},
                         {"WheelRollingSpeed", m_values.fRollingSpeed},
                         {"WheelLoad", m_values.fWheelLoad}});
+    // tyres on a wet road hiss: the asphalt sound takes the weather's wetness
+    if (m_iCurrentSurfaceEvent == SLOT_TIRES_ASPHALT)
+        if (const Graphics::WeatherRenderer* pWeather = Graphics::WeatherRenderer::GetInstance())
+            SendParameters(SLOT_TIRES_ASPHALT, m_emitters.engine, {{"Wetness", pWeather->GetWetness()}});
 }
 
 void Va2VehicleSnd::SetSlipThreshold(const float& f)

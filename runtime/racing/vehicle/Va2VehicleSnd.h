@@ -146,6 +146,8 @@ public:
     virtual void UpdateSoundValues();
     virtual void UpdateEngineEvents();
     virtual void UpdateCameraSpeed();
+    // The tyre sound of the ground under the car, with the wheels' slip, speed and load; on
+    // asphalt also the weather renderer's road wetness ("Wetness").
     virtual void UpdateSurfaceEvents(bool bAnyWheelOnGround);
     // Tyre event slot of the ground's material flags; kNoSurfaceEvent for none.
     virtual int32_t GetSurfaceEvent(uint32_t uMaterialFlags) const;

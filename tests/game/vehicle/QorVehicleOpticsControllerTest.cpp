@@ -4,7 +4,8 @@
 // one glass sound (a front lamp comes back once repaired, a rear lamp only at the next
 // start); the reversing and stop lamps replay what was recorded; the garage shows a fixed
 // beam level and the showroom's developer keys toggle each lamp; the low beams cast shadows
-// only on a night rally run in the evening.
+// only on a night rally run in the evening; the stage's hour, set by the race, lights the head
+// lamps at night and leaves them dark on a clear day.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "components/ComponentTestFixture.h"
 #include "game/enums/QorWeatherEnums.h"
+#include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/data/RallyData.h"
@@ -28,6 +30,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/ParticleEffects.h"
 #include "platform/render/SceneGraph.h"
+#include "platform/world/DayTime.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
@@ -602,4 +605,63 @@ TEST_F(OpticsCar, TheLowBeamsCastShadowsOnlyOnANightRallyRunInTheEvening)
         EXPECT_EQ(c.bShadows, m_pLowSpotLeft->GetCastShadow());
     }
     pRace = nullptr;
+}
+
+// The stage's hour reaches the lamps through the whole chain: the race sets the level's clock
+// from the selection, the car takes its beam level from the clock as it starts, and the
+// lights follow the car. On the Finnish night rally the evening lights the high and low beams
+// and their light sources; a clear noon leaves them dark, heavy rain at noon lights the low
+// beams, and Finland's morning sun too.
+TEST_F(OpticsCar, ANightStageLightsTheHeadLampsAndAClearDayLeavesThemDark)
+{
+    Build(true);
+    Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/data");
+    StrongPtr<QorRaceManager> pRaces = TestSupport::MakeRaceManager();
+    const RallyData* pFinland = pRaces->GetRallyDataByName("DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM");
+    int iFinland = -1;
+    for (uint32_t i = 0; pFinland && i < pRaces->GetRallyCount(); ++i)
+        if (pRaces->GetRallyDataByIndex(static_cast<int>(i)) == pFinland)
+            iFinland = static_cast<int>(i);
+    ASSERT_GE(iFinland, 0);
+    ASSERT_TRUE(pFinland->m_bHasNight);
+    QorTest::ActorScope sky("Sky"), raceActor("Race");
+    auto* pClock = QorTest::AddComponent<GameServices::DayTime>(*sky);
+    QorRace* pRace = QorTest::AddComponent<QorRace>(*raceActor);
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(0, m_pLights->PostObjectInit(desc));
+    constexpr float kLowSpot = 2.f; // the low-beam spot's own intensity (AddChildLight above)
+    struct Case {
+        const char* pName;
+        int eTimeOfDay, eWeather;
+        int iHours, iBeamLevel;
+        bool bLow, bHigh;
+    };
+    const Case cases[] = {
+        {"evening", QorTimeofDay::Evening, QorWeather::Clear, 18, 4, true, true},
+        {"clear noon", QorTimeofDay::Noon, QorWeather::Clear, 12, 0, false, false},
+        {"rainy noon", QorTimeofDay::Noon, QorWeather::StrongPrecipitations, 12, 3, true, false},
+        {"dawn in Finland", QorTimeofDay::Dawn, QorWeather::Clear, 9, 3, true, false},
+        {"evening again", QorTimeofDay::Evening, QorWeather::Clear, 18, 4, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        pRaces->SetRaceSelection(iFinland, 0, c.eTimeOfDay, c.eWeather);
+        pRace->Start(Context()); // a race without a path refuses to run, once it has set the clock
+        EXPECT_EQ(c.iHours, pClock->GetHours());
+        ASSERT_EQ(0, m_pVehicle->Start(Context()));
+        EXPECT_EQ(c.iBeamLevel, m_pVehicle->m_iBeamLevel);
+        ASSERT_EQ(0, m_pLights->Start(Context()));
+        Frame();
+        for (const C::FrontGroup* pGroup : {&m_pLights->m_FrontLeft, &m_pLights->m_FrontRight}) {
+            EXPECT_EQ(c.bLow, pGroup->m_abOn[C::FRONT_LOW]);
+            EXPECT_EQ(c.bHigh, pGroup->m_abOn[C::FRONT_HIGH]);
+            EXPECT_EQ(c.bLow ? kLow : 0.f, Front(*pGroup, Va2FrontOptic::CHANNEL_LOW));
+            EXPECT_EQ(c.bHigh ? kHigh : 0.f, Front(*pGroup, Va2FrontOptic::CHANNEL_HIGH));
+        }
+        EXPECT_FLOAT_EQ(c.bLow ? kLowSpot : 0.f, m_pLowSpotLeft->GetIntensity());
+        EXPECT_FLOAT_EQ(c.bHigh ? kHighFlare : 0.f, m_pHighFlareLeft->GetVisibleAngle());
+        EXPECT_FLOAT_EQ(c.bLow ? kLowFlare : 0.f, m_pLowFlareLeft->GetVisibleAngle());
+        pRace->Stop(Context());
+    }
+    pRaces = nullptr;
 }

@@ -6,6 +6,7 @@
 #include "game/camera/QorGameCameraViews.h"
 #include "game/enums/QorMenuEnums.h"
 #include "game/enums/QorVehicleEnums.h"
+#include "game/enums/QorWeatherEnums.h"
 #include "game/hud/QorHUD.h"
 #include "game/inputs/QorBindingManager.h"
 #include "game/vehicle/QorPhysicWheel.h"
@@ -13,6 +14,12 @@
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleShaders.h"
 #include "game/vehicle/anim/QorCopilotAnim.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/data/RallyData.h"
+#include "game/world/QorStageClock.h"
+#include "platform/render/SceneGraph.h"
+#include "platform/world/DayTime.h"
+#include "support/MakeRaceManager.h"
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
@@ -254,6 +261,71 @@ TEST_F(QorVehicleTest, BeamLevelFollowsTheClock)
         EXPECT_EQ(c.iExpected, m_pVehicle->m_iBeamLevel) << c.iHours << ":" << c.iMinutes;
         EXPECT_FALSE(m_pShaders->m_bLightpodVisible);
     }
+}
+
+// The selected rally's night and country take part: a night rally lights the high beams and
+// the light pod in the evening; Portugal, Finland and Italy drive with low beams in the
+// morning sun. The car reads the level's clock as it starts; without a clock its level stays.
+TEST_F(QorVehicleTest, BeamLevelOfTheSelectedRallyFromTheLevelsClock)
+{
+    TestSupport::ResetOnSampleData();
+    Brenmor::StrongPtr<QorRaceManager> pRaces = TestSupport::MakeRaceManager();
+    const auto RallyOf = [&](const char* pLevel) {
+        const RallyData* pWanted = pRaces->GetRallyDataByName(pLevel);
+        for (uint32_t i = 0; pWanted && i < pRaces->GetRallyCount(); ++i)
+            if (pRaces->GetRallyDataByIndex(static_cast<int>(i)) == pWanted)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const int iFinland = RallyOf("DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"); // "HasNight", Finland
+    const int iGermany = RallyOf("DATA:/LEVELS/DE_DEUTSCHLAND/DE_DEUTSCHLAND.PLM");
+    ASSERT_GE(iFinland, 0);
+    ASSERT_GE(iGermany, 0);
+    ASSERT_TRUE(pRaces->GetRallyDataByIndex(iFinland)->m_bHasNight);
+    ASSERT_FALSE(pRaces->GetRallyDataByIndex(iGermany)->m_bHasNight);
+    Brenmor::StrongPtr<Brenmor::Graphics::GraphNode> pPod(new Brenmor::Graphics::GraphNode(Brenmor::StringId("Lightpod")));
+    m_pShaders->m_pLightpod = pPod.Get();
+
+    struct Case {
+        int iRally;
+        int iHours, iMinutes;
+        int iExpected;
+        bool bLightpod;
+    };
+    const Case cases[] = {
+        {iFinland, 18, 29, 4, true},  // a night rally's evening: high beams and the pod
+        {iGermany, 18, 29, 3, false}, // no night there: low beams
+        {iFinland, 10, 0, 3, false},  // Finland's morning sun
+        {iGermany, 10, 15, 2, false}, // elsewhere only the weather's minutes count
+        {iGermany, 10, 0, 0, false},
+        {iFinland, 12, 0, 0, false},
+        {iFinland, 8, 59, 3, false},  // before 9 nothing, then the weather's minutes
+    };
+    QorTest::ActorScope sky("Sky");
+    auto* pClock = QorTest::AddComponent<Brenmor::GameServices::DayTime>(*sky);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.iRally) + " at " + std::to_string(c.iHours) + ":" + std::to_string(c.iMinutes));
+        pRaces->SetRaceSelection(c.iRally, 0, QorTimeofDay::Noon, QorWeather::Clear);
+        pClock->SetClock(c.iHours, c.iMinutes);
+        ASSERT_EQ(0, StartCar());
+        EXPECT_EQ(c.iExpected, m_pVehicle->m_iBeamLevel);
+        EXPECT_EQ(c.bLightpod, m_pShaders->m_bLightpodVisible);
+        EXPECT_EQ(c.bLightpod, pPod->IsVisible());
+    }
+    m_pShaders->m_pLightpod = nullptr;
+    pRaces = nullptr;
+}
+
+TEST_F(QorVehicleTest, WithoutALevelClockTheBeamLevelStaysAsItIs)
+{
+    ASSERT_EQ(nullptr, QorStageClock::FindLevelClock());
+    m_pVehicle->m_iBeamLevel = 2;
+    m_pVehicle->UpdateBeamLevel();
+    EXPECT_EQ(2, m_pVehicle->m_iBeamLevel);
+    QorTest::ActorScope sky("Sky");
+    QorTest::AddComponent<Brenmor::GameServices::DayTime>(*sky)->SetClock(19, 0);
+    m_pVehicle->UpdateBeamLevel();
+    EXPECT_EQ(3, m_pVehicle->m_iBeamLevel);
 }
 
 TEST_F(QorVehicleTest, CarNameIsTheFileBaseName)
