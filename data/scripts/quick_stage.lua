@@ -87,6 +87,7 @@ end
 
 local PLAN_EVERY = 6          -- frames between two looks at the bends ahead (0.1 s)
 local planFrame, planTarget
+local braking = false
 
 local function drive(d, speed)
     local ahead = clamp(5 + 0.45 * speed, 7, 28)
@@ -97,10 +98,14 @@ local function drive(d, speed)
     end
     local target = planTarget
     local throttle, brake = 0, 0
-    if speed < target - 1 then
-        throttle = clamp((target - speed) / 4, 0.3, surface(d)[3])
-    elseif speed > target + 1 and speed > 3 then
+    -- a brake press, once started, lasts until the car is down to the speed: the engine
+    -- slows the car little, and a driver brakes firmly rather than dabbing the pedal
+    braking = speed > 3 and (speed > target + 2.5 or (braking and speed > target))
+    if braking then
         brake = clamp((speed - target) / 6, 0.2, 1)
+    elseif speed < target - 1 then
+        -- pulling away the throttle is fed in, so the wheels do not spin up
+        throttle = math.min(clamp((target - speed) / 4, 0.3, surface(d)[3]), 0.35 + speed / 15)
     end
     QorDriveLine.Drive(throttle, brake, steer)
 end

@@ -355,13 +355,15 @@ void PxVehicleDrive4W::UpdateGears(float dt, float fForwardSpeed)
             for (uint32_t i = 0; i < kWheelCount; ++i)
                 bSlipping |= std::fabs(mWheelsDynData.mLongDeflection[i] * kRecipRelaxationLength) > slipLimit;
             const float r = d.mEnginespeed / mDriveSimData.getEngineData().mMaxOmega;
-            if (!bSlipping) {
-                if (r > box.mUpRatios[g] && g < uTop)
-                    d.mTargetGear = g + 1;
-                else if (r < box.mDownRatios[g] && g > eFIRST && !(box.mNeverShiftDownUnderThrottle && accel > 0.f) &&
-                         (g - 1 > eFIRST || std::fabs(fForwardSpeed) < box.mMinSpeedForFirstGear))
-                    d.mTargetGear = g - 1;
-            }
+            // Spinning wheels hold the gear, except against the limiter: the next gear gives
+            // the wheels less torque, so shifting up is what ends the spin (on snow at full
+            // throttle the car would otherwise stay in second at the limiter for ever).
+            if (r > box.mUpRatios[g] && g < uTop && (!bSlipping || r >= 1.f))
+                d.mTargetGear = g + 1;
+            else if (!bSlipping && r < box.mDownRatios[g] && g > eFIRST &&
+                     !(box.mNeverShiftDownUnderThrottle && accel > 0.f) &&
+                     (g - 1 > eFIRST || std::fabs(fForwardSpeed) < box.mMinSpeedForFirstGear))
+                d.mTargetGear = g - 1;
             if (d.mTargetGear != g)
                 d.mAutoBoxSwitchTime = 0.f;
         }

@@ -109,4 +109,9 @@ void QorSkidMarks::ReplayFrame(float fTimeMs, float fLengthMs)
     QorSkidMarksReplayable r;
     m_Tracks[0].Sample(fLengthMs, fTimeMs, &r);
     ApplySample(r);
+    // The pedal is on, off or braking, never in between: blended between a braking sample and
+    // a released one it would read as braking for the whole gap, and every press of the run
+    // would lay a longer, stronger braking mark in the replay. The nearer sample's pedal is
+    // taken, so a press starts and ends within half a sample of where it did.
+    m_fDriveInput = std::round(m_fDriveInput);
 }

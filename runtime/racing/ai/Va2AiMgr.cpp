@@ -33,6 +33,23 @@ Va2AiMgr* Va2AiMgr::s_pInstance = nullptr;
 
 namespace {
 
+// A driven wheel turning this much faster than the ground under it spins: the tyre has
+// given its grip to the drive and has little left to hold the car's line.
+constexpr float kSpinningSlip = 0.2f;
+
+// Whether a wheel of the car spins under the drive. A rally driver feathers the throttle
+// through that on loose ground; the AI, whose pedal is on or off, lifts until it grips.
+bool IsWheelSpinning(const Va2Vehicle& vehicle)
+{
+    const VA2VehicleSDK* pSDK = vehicle.m_pVehicleSDK;
+    if (!pSDK || !pSDK->m_pVehicle || vehicle.GetAbsForwardSpeed() < 1.f)
+        return false;
+    for (const Brenmor::Vehicle::PxWheelQueryResult& r : pSDK->m_wheelQueryResults)
+        if (!r.isInAir && r.longitudinalSlip > kSpinningSlip)
+            return true;
+    return false;
+}
+
 // Actors the engine keeps out of play are skipped by the AI.
 constexpr uint32_t kActorFlagOutOfPlay = 0x10;
 constexpr float kLookAheadStep = 0.5f; // s of one braking look-ahead step
@@ -445,7 +462,7 @@ float Va2AiMgr::ComputeSpeedControl(const Va2Vehicle& vehicle, const Va2AISettin
     fTarget = (1.f - vehicle.GetTotalHandicap()) * fTarget;
     const float v = vehicle.GetAbsForwardSpeed() * 3.6f;
     if (fTarget > v || fTarget == vehicle.GetTopSpeedKmh())
-        return 1.f;
+        return IsWheelSpinning(vehicle) ? 0.f : 1.f;
     return v < 1.1f * fTarget ? 0.f : -1.f;
 }
 

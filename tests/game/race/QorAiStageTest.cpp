@@ -131,14 +131,22 @@ public:
             m_fRaceTime += kFrame;
         if (pRace->GetState() != Va2Race::STATE_RACING && pRace->GetState() != Va2Race::STATE_FINISHED)
             return 0;
-        // respawns of the first car: the rising edge of its respawn state, or a jump of more
-        // than 4 m in a frame (a reset request puts the car back at once)
+        // respawns of the first car: the rising edge of its respawn state, a jump of more than
+        // 4 m in a frame (a reset request puts the car back at once), or a fresh second of
+        // collision grace (a car standing on its line is put back where it stands)
         const bool bRespawning = car.GetState(3);
         const Vector3 position = PoseOf(car).translation;
         const bool bJumped = m_bHasLast && (position - m_vLast).Length() > 4.f;
-        if ((bRespawning && !m_bWasRespawning) || (bJumped && !bRespawning)) {
+        const auto* pGameCar = dynamic_cast<const QorVehicle*>(&car);
+        const float fGrace = pGameCar ? pGameCar->m_fCollisionGraceTimer : 0.f;
+        const bool bGraceStarted = fGrace > m_fLastGrace + 0.5f;
+        m_fLastGrace = fGrace;
+        if ((bRespawning && !m_bWasRespawning) || ((bJumped || bGraceStarted) && !bRespawning)) {
             ++g_result.iRespawns;
             m_fLastRespawnAt = m_fRaceTime;
+            if (std::getenv("AI_DEBUG"))
+                std::printf("DBG respawn at %.1f s, %.1f %.1f, state3 %d jumped %d grace %d speed %.1f\n", m_fRaceTime,
+                            position.x, position.y, bRespawning, bJumped, bGraceStarted, car.GetChassisSpeed());
         }
         m_bWasRespawning = bRespawning;
         m_vLast = position;
@@ -443,6 +451,7 @@ private:
     Vector3 m_vLast;
     bool m_bHasLast = false;
     float m_fLastRespawnAt = -1.f;
+    float m_fLastGrace = 0.f;
     bool m_bQuit = false;
     float m_fMark = 0.f;
     std::vector<std::pair<float, Vector3>> m_track; // race time, position while the pedal is held
@@ -544,7 +553,8 @@ TEST(QorAiStage, ACarOnItsRoofTurnedRoundOrStuckRecoversByItsTimers)
     EXPECT_GT(r.fProgressAfterReverse, 100.f);
     // standing still with the pedal held off: five 3 s windows without progress, then the reset
     ASSERT_GE(r.fStoodAt, 0.f) << "the car did not come to a stand";
-    ASSERT_GE(r.fResetAt, 0.f) << "the stuck car was never put back";
+    ASSERT_GE(r.fResetAt, 0.f) << "the stuck car was never put back (pedal held off at " << r.fPedalHeldAt
+                               << " s, stood at " << r.fStoodAt << " s)";
     EXPECT_GE(r.fResetAt - r.fPedalHeldAt, 15.f);
     // five windows of less than 30 m each
     EXPECT_GE(r.fMovedBeforeReset, 0.f);

@@ -33,6 +33,24 @@ std::string RunDrive(const char* pName)
     return TestSupport::ReadWholeFile(sLog);
 }
 
+// Height of the road's centre line (m) at the point of the line nearest to (x, y) in plan.
+float RoadHeightNear(float fX, float fY)
+{
+    std::ifstream file(kData + "/levels/fi_stage01/fi_stage01.qline");
+    float fBest = 1e30f, fHeight = 0.f;
+    for (std::string sLine; std::getline(file, sLine);) {
+        float d = 0.f, x = 0.f, y = 0.f, z = 0.f;
+        if (std::sscanf(sLine.c_str(), "%f %f %f %f", &d, &x, &y, &z) != 4)
+            continue;
+        const float fPlan = (x - fX) * (x - fX) + (y - fY) * (y - fY);
+        if (fPlan < fBest) {
+            fBest = fPlan;
+            fHeight = z;
+        }
+    }
+    return fHeight;
+}
+
 std::vector<std::string> CarLines(const std::string& sLog, const char* pWhat)
 {
     std::vector<std::string> lines;
@@ -80,8 +98,10 @@ TEST(QorSampleDrive, TheCarGetsGoingOnTheRoadThroughTheGears)
     EXPECT_GT(fRpm, 2000.f) << sNine;
     EXPECT_NEAR(fX, 0.f, 3.5f) << "still on the 7 m road: " << sNine;
     EXPECT_GT(fY, 100.f) << sNine;
-    EXPECT_GT(fZ, 7.f) << "not through the ground (the road is near 8 m high there): " << sNine;
-    EXPECT_LT(fZ, 10.f) << "not in the air: " << sNine;
+    // the body's origin stands about 0.75 m over the road with the wheels down
+    const float fRoad = RoadHeightNear(fX, fY);
+    EXPECT_GT(fZ, fRoad + 0.3f) << "not through the ground (the road is " << fRoad << " m high there): " << sNine;
+    EXPECT_LT(fZ, fRoad + 1.5f) << "not in the air: " << sNine;
     EXPECT_EQ(iWheels, 4) << sNine;
     EXPECT_EQ(sLog.find("[error]"), std::string::npos) << sLog;
     EXPECT_EQ(sLog.find("[warning]"), std::string::npos) << sLog;

@@ -173,6 +173,17 @@ TEST(QorStageLights, TheScriptedDriveSwitchesTheStopLampsAndTheReplayShowsThemAg
     EXPECT_NEAR(g_seen.iLiveLit, g_seen.iPlayedBackLit, iSlack);
     EXPECT_GE(g_seen.iPlayedBackAgreeing, g_seen.iPlayedBack - iSlack);
     // and the game's replay shows them as they were at the same time of the race
+    // (with the same few frames' slack at each change of the pedal over the stretch replayed)
     ASSERT_GT(g_seen.iReplayFrames, 600);
-    EXPECT_GE(g_seen.iReplayAgreeing, g_seen.iReplayFrames * 99 / 100);
+    int iReplayedChanges = 0;
+    bool bLast = false, bFirst = true;
+    for (const auto& [iTime, bLive] : g_seen.liveStop) {
+        if (static_cast<float>(iTime) > g_seen.fReplayReach)
+            break;
+        iReplayedChanges += !bFirst && bLive != bLast ? 1 : 0;
+        bLast = bLive;
+        bFirst = false;
+    }
+    EXPECT_GE(g_seen.iReplayAgreeing, g_seen.iReplayFrames - kFramesPerChange * (iReplayedChanges + 1))
+        << iReplayedChanges << " changes of the pedal replayed";
 }
