@@ -2,10 +2,10 @@
 // prefab built through its components (as the race manager spawns it) on a large flat
 // ground, driven through its AI controller with the player's speed-dependent steering limit,
 // once per road surface of the world physics (tarmac, gravel, snow). Prints, per surface:
-// - the straight-line top speed it reaches (flat out, lifted while the wheels spin), the time to stop from it braking hard, and the
-//   time to roll to a stop from it with the pedals released (timed down to 3 m/s, where the
-//   idling engine keeps the car creeping, and the rest extrapolated at the deceleration of
-//   the last second; a coast is capped at 120 s and extrapolated the same way);
+// - the straight-line top speed it reaches (flat out, lifted while the wheels spin), the time
+//   to stop from it braking hard, and the time to roll to a stop from it with the pedals
+//   released (timed down to 3 m/s and the rest extrapolated at the deceleration of the last
+//   second; a coast is capped at 120 s and extrapolated the same way);
 // - for each reference speed and just below the top speed, the tightest circle it holds:
 //   at constant speed, the steering raised in 12 % steps, each held 3.5 s; a hold counts when
 //   over its last 2 s the speed stays within 5 %, the rear axle slips less than 8 degrees and
@@ -100,12 +100,12 @@ Straight MeasureStraight(World& world)
         if (!car.IsBuilt())
             return out;
         RunToTop(car);
-        // Released, the pedal leaves the car in gear: the engine brakes it down to the pace
-        // the idling engine keeps in first gear, where it rolls on and never stops. The coast
-        // is timed down to kCreep and the rest added at the deceleration of its last second;
-        // a coast that is still above kCreep at the cap is extrapolated the same way.
+        // Released, the pedal leaves the car in gear: the engine and the ground slow it, the
+        // last metres slowly. The coast is timed down to kCreep and the rest added at the
+        // deceleration of its last second; a coast that is still above kCreep at the cap is
+        // extrapolated the same way.
         constexpr float kCoastCap = 120.f; // s
-        constexpr float kCreep = 3.f;      // m/s, above the idle pace
+        constexpr float kCreep = 3.f;      // m/s
         const float fStart = car.Time();
         std::vector<float> speeds; // one per frame
         while (car.Speed() > kCreep && car.Time() - fStart < kCoastCap && car.OnGround()) {

@@ -674,9 +674,18 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         // Drive train: engine, clutch, gearbox, differentials and wheels, solved together.
         const bool bRunning = dd.mEngineRunning;
         float engage = 0.f; // 0 open .. 1 closed
-        if (bClutchIn)
-            engage = Clamp01((dd.mEnginespeed - engine.mIdleOmega - kClutchBiteAboveIdle) /
+        if (bClutchIn) {
+            // Either side of the clutch turning above idle closes it: the engine pulling away,
+            // or the road turning the gearbox while the car rolls in gear (so a car that
+            // coasts at speed, or whose engine fell to idle during a shift, keeps its engine
+            // braking instead of freewheeling).
+            float fWheels = 0.f;
+            for (float fWheel : wd.mWheelSpeeds)
+                fWheels += fWheel;
+            const float fGearboxSide = std::fabs(0.25f * fWheels * ratio);
+            engage = Clamp01((std::max(dd.mEnginespeed, fGearboxSide) - engine.mIdleOmega - kClutchBiteAboveIdle) /
                              std::max(engine.mIdleOmega, kClutchMinEngageRange));
+        }
         // Engine braking fades fast as the throttle opens: blend by 1 - (1 - throttle)^4.
         // Off the throttle the engine drags the more the closer the clutch is.
         const float closed = (1.f - throttle) * (1.f - throttle);

@@ -29,7 +29,9 @@ const std::string kData = std::string(QOR_SOURCE_DIR) + "/data";
 constexpr int kFrames = 60 * 660;
 // The sample rear lamp's authored stop level (data/models/cars/materials/sample_rear_lamp.pma).
 constexpr float kAuthoredStop = 3.f;
-constexpr int kFramesPerChange = 4; // frames a played-back change may lag or lead the live one
+// frames a played-back change may lag or lead the live one: the recording keeps a sample
+// every 0.2 s, twelve frames
+constexpr int kFramesPerChange = 12;
 constexpr int kSettleFrames = 18; // frames after a pedal change by which the lamp has faded
 
 struct Seen {
@@ -53,7 +55,7 @@ Seen g_seen;
 
 class LightsProbe : public Game::BaseObject {
 public:
-    int OnManage(Game::GameContext*) override
+    int OnManage(Game::GameContext* pContext) override
     {
         if (++m_iFrame > kFrames - 60)
             Game::GameEngine::s_pInstance->RequestQuit();
@@ -77,24 +79,30 @@ public:
                     Graphics::LoadSharedMaterial("models/cars/materials/sample_rear_lamp.pma");
                 g_seen.bPrivateCopies = rear.m_aspMaterials[1] && pShared && rear.m_aspMaterials[1] != pShared;
             }
+            // while the game is paused the lamps hold their fade where it stood: those frames
+            // count for neither the pedal's runs nor the lamps
+            const bool bPaused = pContext && pContext->IsPaused();
             const bool bBrake = pCar->IsBrakePressed();
-            m_iBrakeRun = bBrake ? m_iBrakeRun + 1 : 0;
-            m_iReleaseRun = bBrake ? 0 : m_iReleaseRun + 1;
-            if (bBrake && m_iBrakeRun == 1 && m_iRunBefore > 0)
+            if (!bPaused) {
+                m_iBrakeRun = bBrake ? m_iBrakeRun + 1 : 0;
+                m_iReleaseRun = bBrake ? 0 : m_iReleaseRun + 1;
+            }
+            if (!bPaused && bBrake && m_iBrakeRun == 1 && m_iRunBefore > 0)
                 ++g_seen.iBrakeSwitches;
-            m_iRunBefore = m_iReleaseRun;
+            if (!bPaused)
+                m_iRunBefore = m_iReleaseRun;
             // a fade at 12 units a second takes a quarter second: judge after 0.3 s
-            if (m_iBrakeRun > kSettleFrames) {
+            if (m_iBrakeRun > kSettleFrames && !bPaused) {
                 ++g_seen.iBrakeFrames;
                 if (rear.GetLevel(Va2RearOptic::CHANNEL_STOP, 1) == kAuthoredStop)
                     ++g_seen.iBrakeLitFrames;
             }
-            if (m_iReleaseRun > kSettleFrames) {
+            if (m_iReleaseRun > kSettleFrames && !bPaused) {
                 ++g_seen.iReleasedFrames;
                 if (rear.GetLevel(Va2RearOptic::CHANNEL_STOP, 1) == 0.f)
                     ++g_seen.iReleasedDarkFrames;
             }
-            if (pReplay && pReplay->GetState() == QorReplayManager::STATE_RECORD)
+            if (!bPaused && pReplay && pReplay->GetState() == QorReplayManager::STATE_RECORD)
             {
                 g_seen.liveStop[static_cast<int>(pReplay->GetRecordTime() * 1000.f + 0.5f)] = bStopOn;
                 g_seen.iLiveLit += bStopOn ? 1 : 0;
