@@ -152,6 +152,26 @@ TEST(Va2DriveTrainRest, RollingInGearAtSpeedTheEngineStillBrakes)
     EXPECT_NEAR(fThird - fNeutral, fEngineBraking, 0.25f * fEngineBraking);
 }
 
+// An engine that fell to its idle while the clutch was out (a shift made off the throttle, a
+// hard stop of the wheels) is taken up again by the road as soon as the car rolls on in gear:
+// the clutch closes and the engine turns with the wheels and brakes the car, instead of the car
+// freewheeling with its engine idling.
+TEST(Va2DriveTrainRest, AnEngineLeftAtIdleInGearIsTurnedAgainByTheRoad)
+{
+    const float fSpeed = 50.f * kKmh;
+    const float fRatio = kThirdGear * kFinal;
+    Va2Test::BuiltCar car;
+    BuildRallyCar(car);
+    Vehicle::PxVehicleDriveDynData& d = car.Vehicle()->mDriveDynData;
+    d.setUseAutoGears(false);
+    d.forceGearChange(Vehicle::eTHIRD);
+    car.Launch(fSpeed);
+    d.setEngineRotationSpeed(kIdle);
+    car.Run(30, 0.f);
+    const float fRoad = car.ForwardSpeed() / Va2Test::BuiltCar::kWheelRadius * fRatio; // rad/s, about 430
+    EXPECT_GT(d.getEngineRotationSpeed(), 0.9f * fRoad) << "the engine still idles at " << d.getEngineRotationSpeed();
+}
+
 // A failed engine stays stopped between the frames that stop it: full throttle in first gear
 // leaves the car standing where it is.
 TEST(Va2DriveTrainRest, AStoppedEngineDrivesNothingUnderFullThrottle)
