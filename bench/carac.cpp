@@ -30,6 +30,7 @@ using namespace Brenmor;
 namespace {
 
 using BenchCar::Car;
+using BenchCar::RunUpTo;
 using BenchCar::Surface;
 using BenchCar::World;
 
@@ -45,18 +46,6 @@ float HoldSpeedPedal(float fSpeed, float fTarget)
     if (fSpeed < 1.01f * fTarget)
         return 1.f;
     return fSpeed > 1.05f * fTarget ? -1.f : 0.f;
-}
-
-// Straight ahead at full throttle until the speed (m/s) or the time limit; false when it fell short.
-bool RunUpTo(Car& car, float fSpeed, float fTimeLimit)
-{
-    const float fStart = car.Time();
-    while (car.Speed() < fSpeed) {
-        if (car.Time() - fStart > fTimeLimit || !car.OnGround())
-            return false;
-        car.Frame(car.FlatOutPedal(), car.HoldHeading());
-    }
-    return true;
 }
 
 struct Straight {

@@ -26,6 +26,7 @@
 namespace {
 
 using BenchCar::Car;
+using BenchCar::RunUpTo;
 using BenchCar::Surface;
 using BenchCar::World;
 
@@ -46,18 +47,6 @@ struct Figures {
 float Horizontal(const Brenmor::Math::Vector3& a, const Brenmor::Math::Vector3& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-// Straight ahead at full throttle until the speed (m/s) or the time limit; false when it fell short.
-bool RunUpTo(Car& car, float fSpeed, float fTimeLimit)
-{
-    const float fStart = car.Time();
-    while (car.Speed() < fSpeed) {
-        if (car.Time() - fStart > fTimeLimit || !car.OnGround())
-            return false;
-        car.Frame(car.FlatOutPedal(), car.HoldHeading());
-    }
-    return true;
 }
 
 // Lets the car come down on its wheels and settle, pedals released.

@@ -310,4 +310,16 @@ private:
     float m_fTime = 0.f;
 };
 
+// Straight ahead flat out until the speed (m/s) or the time limit (s); false when it fell short.
+inline bool RunUpTo(Car& car, float fSpeed, float fTimeLimit)
+{
+    const float fStart = car.Time();
+    while (car.Speed() < fSpeed) {
+        if (car.Time() - fStart > fTimeLimit || !car.OnGround())
+            return false;
+        car.Frame(car.FlatOutPedal(), car.HoldHeading());
+    }
+    return true;
+}
+
 } // namespace BenchCar
