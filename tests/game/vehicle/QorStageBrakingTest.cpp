@@ -14,12 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "game/app/QorGameEngine.h"
 #include "game/vehicle/QorVehicle.h"
-#include "platform/engine/QMUGameEngine.h"
 #include "platform/input/InputManager.h"
 #include "platform/input/InputTypes.h"
-#include "platform/lua/LuaScript.h"
 #include "platform/object/Actor.h"
 #include "platform/object/BaseObject.h"
 #include "platform/physics/PhysicActor.h"
@@ -134,21 +131,6 @@ private:
     Vector3 m_start;
 };
 
-class ProbedGameEngine : public QorGameEngine {
-public:
-    int CreateGameManagers() override
-    {
-        if (int iResult = QorGameEngine::CreateGameManagers())
-            return iResult;
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("BrakingProbe");
-        StrongPtr<Game::BaseObject> pProbe(new BrakingProbe());
-        if (int iResult = pProbe->Create(this, &desc))
-            return iResult;
-        return pProbe->Register();
-    }
-};
-
 void RunBraking()
 {
     g_distance.clear();
@@ -162,22 +144,9 @@ void RunBraking()
     const std::filesystem::path user = TestSupport::TempFolder() / "qor_stage_braking_user";
     std::filesystem::create_directories(user);
     const int iFrames = static_cast<int>((kReadyStep * kStep + 3 * (kSettle + 10.f)) * 60.f);
-    std::vector<std::string> all = {"qor",     "--data", kData, "--user", user.string(), "--log",
-                                    (TestSupport::TempFolder() / "qor_stage_braking.log").string(),
-                                    "--frames", std::to_string(iFrames), "--seed", "7", "--level",
-                                    "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"};
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    Core::LuaScript::ResetInstance();
-    QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
-    int iResult = 0;
-    {
-        ProbedGameEngine engine;
-        iResult = QMUGameEngine::Run(static_cast<int>(argv.size()), argv.data(), nullptr);
-        QMUGameEngine::PostRun();
-    }
-    Input::InputManager::ResetInstance();
+    const int iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<BrakingProbe>>(
+        {"--user", user.string(), "--log", (TestSupport::TempFolder() / "qor_stage_braking.log").string(), "--frames",
+         std::to_string(iFrames), "--seed", "7", "--level", "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"});
     ASSERT_EQ(iResult, 0);
 }
 
