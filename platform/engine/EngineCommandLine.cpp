@@ -1,6 +1,9 @@
 #include "platform/engine/EngineCommandLine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <iterator>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -17,6 +20,19 @@ bool ParseUnsigned(const char* pText, T& value)
     return ec == std::errc() && ptr == pEnd && pText != pEnd;
 }
 
+constexpr const char* kExampleLevel = "DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM";
+
+// "NAME:/..." with a mount name of two or more letters, digits or '_'.
+bool IsMountPath(const std::string& sPath)
+{
+    const size_t uColon = sPath.find(":/");
+    if (uColon == std::string::npos || uColon < 2)
+        return false;
+    return std::all_of(sPath.begin(), sPath.begin() + static_cast<std::ptrdiff_t>(uColon), [](unsigned char c) {
+        return std::isalnum(c) || c == '_';
+    });
+}
+
 } // namespace
 
 bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sError)
@@ -26,6 +42,13 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
         if (sOption == "--help" || sOption == "-h") {
             bHelp = true;
             continue;
+        }
+        // an option we do not know is reported as such, with or without a value after it
+        static const char* const kValued[] = {"--data", "--user", "--level", "--script",
+                                              "--log",  "--input", "--frames", "--seed"};
+        if (std::find(std::begin(kValued), std::end(kValued), sOption) == std::end(kValued)) {
+            sError = "unknown option " + sOption;
+            return false;
         }
         if (i + 1 >= argc) {
             sError = "missing value after " + sOption;
@@ -80,6 +103,13 @@ int EngineCommandLine::Check(std::string& sError) const
             sError = "--input " + sInputFile + ": not a file";
             return EXIT_STATUS_USAGE;
         }
+    }
+    if (!sLevel.empty() && !IsMountPath(sLevel)) {
+        // a host path (data/levels/..., /home/...) would be read below the data mount, or
+        // refused, and the load would only fail frames later with no hint of the right form
+        sError = "--level " + sLevel + " is a file path; give the level inside the data folder as DATA:/..., e.g. " +
+                 kExampleLevel;
+        return EXIT_STATUS_USAGE;
     }
     if (!fs::exists(sDataFolder, ec)) {
         sError = "data folder " + sDataFolder + " does not exist";

@@ -21,6 +21,7 @@
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/engine/UserSettingsFile.h"
 #include "platform/files/DiskFile.h"
+#include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/HeightmapComponent.h"
@@ -178,7 +179,14 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
     std::string sFailedStep;
     int iResult = pEngine->StartUp(sFailedStep);
     const bool bStarted = iResult == 0;
-    if (bStarted)
+    // A level that is not there fails the run whatever the frame count: a short run would
+    // otherwise stop before the load reports its failure and exit as a success.
+    const bool bLevelMissing = bStarted && !line.sLevel.empty() &&
+                               !Brenmor::Core::FileSystemController::GetInstance()->Exists(
+                                   Brenmor::Core::VirtualPath(line.sLevel));
+    if (bLevelMissing)
+        QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::Run", "level %s does not exist", line.sLevel.c_str());
+    else if (bStarted)
         iResult = pEngine->RunFrames(line.uFrames);
     const double dGameSeconds = pEngine->GetContext().GetClock();
     const uint32_t uLevelsReady = pEngine->GetLevelsReadyCount();
@@ -198,6 +206,9 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
         iStatus = EXIT_STATUS_FAILED;
         sWhat = "frame " + std::to_string(pEngine->m_uFramesRun) + " failed (code " + Hex(iResult) +
                 ")";
+    } else if (bLevelMissing) {
+        iStatus = EXIT_STATUS_LEVEL;
+        sWhat = "level " + line.sLevel + " does not exist in the data folder " + line.sDataFolder;
     } else if (bLevelFailed) {
         iStatus = EXIT_STATUS_LEVEL;
         sWhat = "level " + sFailedLevel + " could not be loaded (code " + Hex(iLevelCode) +

@@ -57,10 +57,17 @@ run_case "data without the game's files" 1 "" "^qor: start-up failed at LoadLoca
     --data "$tmp/junk" "${u[@]}" --frames 5
 run_case "missing script" 1 "" "^qor: start-up failed at the script .*/nope.lua" \
     --data "$data" "${u[@]}" --frames 5 --script "$tmp/nope.lua"
-run_case "level that cannot be loaded" 4 "^qor: levels loaded: none$" \
-    "^qor: level DATA:/LEVELS/NOPE/NOPE.PLM could not be loaded" \
-    --data "$data" "${u[@]}" --level DATA:/LEVELS/NOPE/NOPE.PLM --frames 200
-run_case "level path with a terminal escape" 4 "" '^qor: level DATA:/LEVELS/\\x1b\[2J\.PLM could not be loaded' \
+run_case "unknown option without a value" 2 "" "^qor: unknown option --verbose" --data "$data" "${u[@]}" --verbose
+run_case "option without its value" 2 "" "^qor: missing value after --frames" --data "$data" "${u[@]}" --frames
+# a missing level fails the run however short it is
+for frames in 0 10 200; do
+    run_case "missing level, $frames frames" 4 "^qor: levels loaded: none$" \
+        "^qor: level DATA:/LEVELS/NOPE/NOPE.PLM does not exist in the data folder" \
+        --data "$data" "${u[@]}" --level DATA:/LEVELS/NOPE/NOPE.PLM --frames $frames
+done
+run_case "level given as a file path" 2 "" "^qor: --level data/levels/fi_stage01/fi_stage01.plm is a file path; .*DATA:/" \
+    --data "$data" "${u[@]}" --level data/levels/fi_stage01/fi_stage01.plm --frames 10
+run_case "level path with a terminal escape" 4 "" '^qor: level DATA:/LEVELS/\\x1b\[2J\.PLM does not exist' \
     --data "$data" "${u[@]}" --level $'DATA:/LEVELS/\x1b[2J.PLM' --frames 200
 run_case "zero frames" 0 "^qor: 0 frames, 0.00 s of game time" "" --data "$data" "${u[@]}" --frames 0
 run_case "the help's example level" 0 "^qor: levels loaded: FI_FINLAND" "" \
