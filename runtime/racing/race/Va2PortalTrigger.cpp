@@ -82,8 +82,8 @@ bool Va2PortalTrigger::Crosses(const Math::Vector3& p0, const Math::Vector3& p1)
     // b >= 0 > a, so the move has a non-zero length along the normal.
     const Math::Vector3 move = p1 - p0;
     const float r = std::fabs(b) / std::fabs(m_normal.Dot(move));
-    // The point tested lies as far from P1 as the plane crossing lies from P0.
-    const Math::Vector3 x = p0 + move * (1.f - r);
+    // Judge the move where it actually meets the gate's plane, r of the way from P0.
+    const Math::Vector3 x = p0 + move * r;
     const Math::Vector3 w = x - m_cornerB;
     const float w1 = w.Dot(m_edge1);
     const float w2 = w.Dot(m_edge2);

@@ -126,11 +126,11 @@ TEST_F(Va2PortalTest, AVerticalGateReportsTheSideACarCrossesFrom)
         {"reverse only, against", Va2PortalSide::Reverse, {0, -1, 0}, {0, 1, 0}, 4},
         {"reverse only, normal way", Va2PortalSide::Reverse, {0, 1, 0}, {0, -1, 0}, 0},
         {"no side", Va2PortalSide::None, {0, 1, 0}, {0, -1, 0}, 0},
-        // The point tested lies as far from the end of the move as the plane lies from its
-        // start: a slanted move that meets the plane inside the gate but ends far aside is
-        // judged at its far end.
-        {"slanted, tested near its end", Va2PortalSide::Both, {0, 0.2f, 0}, {8, -1.8f, 0}, 0},
-        {"slanted, tested inside", Va2PortalSide::Both, {-4, 1.8f, 0}, {4, -0.2f, 0}, 1},
+        // A slanted move is judged where it meets the plane, wherever it starts or ends.
+        {"slanted, meets the plane inside, ends aside", Va2PortalSide::Both, {0, 0.2f, 0}, {8, -1.8f, 0}, 1},
+        {"slanted, starts aside, meets the plane inside", Va2PortalSide::Both, {-8, 1.8f, 0}, {0, -0.2f, 0}, 1},
+        {"slanted, meets the plane beside the gate", Va2PortalSide::Both, {-8, 0.2f, 0}, {0, -1.8f, 0}, 0},
+        {"slanted against, meets the plane inside", Va2PortalSide::Both, {8, -1.8f, 0}, {0, 0.2f, 0}, 4},
     };
     ASSERT_EQ(0, m_pTrigger->Start(Context()));
     for (const Case& c : cases) {
