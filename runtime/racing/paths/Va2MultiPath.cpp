@@ -135,6 +135,11 @@ int Va2MultiPath::AddSection(Va2MultiPathSection* pSection)
         pSection->m_fRemainingDistance = Gap(*pSection, *pFirst);
         return 0;
     }
+    // The end of a route that does not loop: nothing is left to drive after it.
+    if (successors.empty()) {
+        pSection->m_fRemainingDistance = 0.f;
+        return 0;
+    }
     // Index loop: the walk below may append to lists of sections met again, never to this
     // one's successors, but stay safe if it did.
     for (size_t i = 0; i < successors.size(); ++i) {

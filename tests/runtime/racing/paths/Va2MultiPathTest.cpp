@@ -113,12 +113,11 @@ TEST(Va2MultiPath, BranchesTakeTheShorterWayWhicheverComesFirst)
         EXPECT_NEAR(d->GetStartDistance(), 30.f, kEps) << sWhat;
         EXPECT_NEAR(b->GetStartDistance(), 10.f, kEps) << sWhat;
         EXPECT_NEAR(c->GetStartDistance(), 10.f, kEps) << sWhat;
-        // the end of a route that does not loop keeps -1, so every remaining distance is
-        // one short of the way to the end
-        EXPECT_EQ(d->GetRemainingDistance(), -1.f) << sWhat;
-        EXPECT_NEAR(b->GetRemainingDistance(), 9.f, kEps) << sWhat;
-        EXPECT_NEAR(c->GetRemainingDistance(), 9.f, kEps) << sWhat;
-        EXPECT_NEAR(a->GetRemainingDistance(), 29.f, kEps) << sWhat;
+        // what is left from the end of each section to the end of the route (D's end)
+        EXPECT_EQ(d->GetRemainingDistance(), 0.f) << sWhat;
+        EXPECT_NEAR(b->GetRemainingDistance(), 10.f, kEps) << sWhat;
+        EXPECT_NEAR(c->GetRemainingDistance(), 10.f, kEps) << sWhat;
+        EXPECT_NEAR(a->GetRemainingDistance(), 30.f, kEps) << sWhat;
         EXPECT_EQ(d->GetPredecessors().size(), 2u) << sWhat;
         // nothing leads back into the first section: the lap is the first section
         EXPECT_NEAR(route->GetLapLength(), 10.f, kEps) << sWhat;
@@ -345,6 +344,38 @@ TEST(Va2MultiPath, DistanceToTheStartLineAroundALoop)
         route->Project(projection, k.car);
         EXPECT_NEAR(route->GetDistanceToStart(projection), k.fToStart, kEps) << k.pName;
     }
+}
+
+TEST(Va2MultiPath, OnARouteThatEndsTheDistanceLeftIsTheWayToItsEnd)
+{
+    // A (10 m north) then B (20 m north): the route ends 30 m from where it begins
+    Route route("PointToPoint", false);
+    Va2MultiPathSection* a = route.AddStraight("A", {0, 0, 0}, {0, 10, 0});
+    Va2MultiPathSection* b = route.AddStraight("B", {0, 10, 0}, {0, 30, 0});
+    route.Link(a, {"B"});
+    ASSERT_EQ(route.Start(), 0);
+    // the start line 2 m along: past it, a car's distance to the start line runs on to the
+    // end of the route and adds those 2 m, the same for every car
+    route->SetStartDistance({0, 2, 0});
+    ASSERT_NEAR(route->GetStartDistance(), 2.f, kEps);
+    struct Case {
+        const char* pName;
+        Vector3 car;
+        float fToRouteEnd; // metres along the road to y = 30
+    };
+    const Case cases[] = {
+        {"in the first section", {0, 5, 0}, 25.f},
+        {"at the joint", {0, 10.5f, 0}, 19.5f},
+        {"in the last section", {0, 25, 0}, 5.f},
+        {"at the very end", {0, 30, 0}, 0.f},
+    };
+    for (const Case& c : cases) {
+        Va2PathProjection projection;
+        route->Project(projection, c.car);
+        EXPECT_NEAR(route->GetDistanceToStart(projection), c.fToRouteEnd + 2.f, kEps) << c.pName;
+    }
+    EXPECT_EQ(b->GetRemainingDistance(), 0.f);
+    EXPECT_NEAR(a->GetRemainingDistance(), 20.f, kEps);
 }
 
 namespace {
