@@ -531,7 +531,8 @@ Va2AiMgr::DriveOutput Va2AiMgr::DriveAlongPath(Va2AiDriver& driver)
             fGap = fForecastTime * J;
             d2 += fStep + fGap;
             J += kLookAheadStep * fDecel;
-            if (J < s.m_fSpeedCtrlMinSpeed)
+            // the floor is in km/h, the simulated speed in m/s
+            if (J * 3.6f < s.m_fSpeedCtrlMinSpeed)
                 break;
         }
     }

@@ -1,0 +1,123 @@
+// The AI's braking look-ahead: driving flat out down a straight, the driver simulates its
+// braking in half-second steps along its racing line and brakes now when a turn it will
+// reach is too tight for the speed it will still have there.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "components/ComponentTestFixture.h"
+#include "platform/math/Matrix34.h"
+#include "runtime/racing/ai/Va2AISettings.h"
+#include "runtime/racing/ai/Va2AiDriver.h"
+#include "runtime/racing/ai/Va2AiMgr.h"
+#include "runtime/racing/paths/Va2FastPath.h"
+#include "runtime/racing/paths/Va2PathTestActors.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
+#include "runtime/racing/vehicle/Va2VehicleCarac.h"
+
+using namespace QorTest;
+using Brenmor::Math::Vector3;
+
+namespace {
+
+constexpr float kSpeed = 25.f;       // m/s, 90 km/h down the straight
+constexpr float kTopSpeed = 50.f;    // m/s
+constexpr float kBraking = 8.f;      // m/s per s, a rally car braking on gravel
+constexpr float kGrip = 0.8f;        // friction coefficient of the car in a turn
+
+// A car held at a fixed speed.
+class SteadyCar : public Va2Vehicle {
+public:
+    using Va2Vehicle::Va2Vehicle;
+    float GetAbsForwardSpeed() const override { return kSpeed; }
+    float GetTopSpeed() const override { return kTopSpeed; }
+};
+
+class BrakingCarac : public Va2VehicleCarac {
+public:
+    using Va2VehicleCarac::Va2VehicleCarac;
+    void SetBrakingDeceleration(float f) { m_fBrakingDeceleration = f; }
+};
+
+// The corner speed a real car can hold: v = sqrt(mu g R).
+class GripAiMgr : public Va2AiMgr {
+public:
+    using Va2AiMgr::Va2AiMgr;
+    float GetMaxSpeedForRadius(float fRadius, const Va2Vehicle& vehicle) const override
+    {
+        if (fRadius == 0.f)
+            return vehicle.GetTopSpeed();
+        return std::sqrt(kGrip * 9.81f * std::fabs(fRadius));
+    }
+};
+
+// Control points every 10 m north up to the corner, then every 10 m east: a right angle.
+std::vector<Va2PathTest::ControlPoint> RoadTurningAt(float fCornerY)
+{
+    std::vector<Va2PathTest::ControlPoint> points;
+    for (float y = 0.f; y <= fCornerY; y += 10.f)
+        points.push_back({{0.f, y, 0.f}, std::nullopt});
+    for (float x = 10.f; x <= 100.f; x += 10.f)
+        points.push_back({{x, fCornerY, 0.f}, std::nullopt});
+    return points;
+}
+
+} // namespace
+
+TEST(Va2AiBrakingLookAhead, BrakesForATurnReachedWhileTheSimulatedSpeedIsStillAboveTheFloor)
+{
+    // 25 m/s braking at 8 m/s2 takes about 3 s; the look-ahead runs until the simulated speed
+    // falls below the speed-control floor of 20 km/h (5.6 m/s), not 20 m/s.
+    struct Case {
+        const char* pWhat;
+        float fCornerY; // m ahead of the car
+        float fPedal;
+    };
+    const Case kCases[] = {
+        {"a straight road", 1000.f, 1.f},
+        // reached in the second second of braking, when the car would still do 13-17 m/s:
+        // far above the 7 m/s the corner allows
+        {"a right angle 70 m ahead", 70.f, -1.f},
+        // further than the car would travel before it slows to 20 km/h
+        {"a right angle 300 m ahead", 300.f, 1.f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        EditModeScope scope;
+        ActorScope road("LookAheadRoad");
+        ActorScope car("LookAheadCar");
+        ActorScope aiActor("LookAheadAi");
+        Va2PathTest::MakePath(*road, RoadTurningAt(c.fCornerY));
+        const Va2FastPath path(*road);
+        ASSERT_NE(path.GetSpline(), nullptr);
+
+        // At the origin, facing north (a car drives along its local -Y).
+        Brenmor::Math::Matrix34 pose;
+        pose.xAxis = {-1.f, 0.f, 0.f};
+        pose.yAxis = {0.f, -1.f, 0.f};
+        pose.zAxis = {0.f, 0.f, 1.f};
+        (*car).SetWorldTransform(pose);
+        auto* pVehicle = AddComponent<SteadyCar>(*car);
+        auto* pCarac = AddComponent<BrakingCarac>(*car);
+        pCarac->SetBrakingDeceleration(kBraking);
+        pVehicle->m_pCarac = pCarac;
+        auto* pController = AddComponent<Va2VirtualController>(*car);
+        pController->SetVehicle(pVehicle);
+        auto* pSettings = AddComponent<Va2AISettings>(*aiActor);
+        ASSERT_EQ(pSettings->m_fSpeedCtrlMinSpeed, 20.f); // km/h
+
+        auto* pAi = AddComponent<GripAiMgr>(*aiActor);
+        Va2AiDriver driver(pSettings, true);
+        driver.SetController(pController);
+        driver.m_pPath = &path;
+        path.Project((*car).GetPos(), driver.m_projection);
+        ASSERT_TRUE(driver.m_projection.IsValid());
+        driver.m_vAimPoint = {0.f, 20.f, 0.f}; // straight ahead: the turn it aims through allows full speed
+
+        const Va2AiMgr::DriveOutput out = pAi->DriveAlongPath(driver);
+        EXPECT_EQ(out.fPedal, c.fPedal);
+        driver.SetController(nullptr);
+    }
+}
