@@ -5,6 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/anim/AnimAutomate.h"
+#include "platform/audio/BankSound.h"
 #include "platform/audio/SoundListener3D.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/world/DayTime.h"
@@ -439,6 +440,7 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::Mesh>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::ClothTemplate>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::SoundListener3D>(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::BankSound>(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
 void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua)
