@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/audio/BankSound.h"
 #include "platform/audio/IAudioDriver.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
@@ -15,6 +16,7 @@
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/physics/RigidBody.h"
+#include "runtime/racing/ai/Va2AiMgr.h"
 #include "runtime/racing/ai/Va2CatchUp.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
@@ -148,6 +150,11 @@ int Va2Race::PostObjectInit(GameServices::CreationDesc& desc)
         return iStatus;
     RegisterCallback(GameServices::CALLBACK_MANAGE);
     RegisterCallback(GameServices::CALLBACK_AFTER_PHYSICS_STEP);
+    // The countdown's two sounds are the first two of the actor's bank sounds, when it has them.
+    if (const auto* pSounds = GameServices::GetComponent<GameServices::BankSound>(GetOwner())) {
+        m_aiCountdownSounds[0] = pSounds->GetResource(0);
+        m_aiCountdownSounds[1] = pSounds->GetResource(1);
+    }
     // The editor's test options never reach a played game.
     const Game::GameContext* pContext = Game::GameContext::s_pInstance;
     if (!pContext || !pContext->IsEditorPresent()) {
@@ -315,6 +322,8 @@ bool Va2Race::Reset()
     m_iStepCounter = 0;
     m_bEndOfRace = false;
 
+    // The AI drivers start again from their start sequence with the cars put back.
+    Va2AiMgr::ResetAll();
     if (Va2BaseHUD::s_pInstance)
         Va2BaseHUD::s_pInstance->OnRaceReset();
     // The stage opens on its intro cameras until the countdown.
@@ -553,6 +562,15 @@ void StopMusic(uint32_t& uChannel)
     uChannel = 0;
 }
 
+// Stops the countdown sound when it still plays and lets its instance go.
+void StopCountdownSound(uint32_t& uInstance)
+{
+    Audio::IAudioDriver* pAudio = Audio::GetAudioDriver();
+    if (pAudio && uInstance != 0)
+        pAudio->ControlInstance(&uInstance, Audio::AUDIO_CMD_STOP_AND_RELEASE, nullptr, nullptr);
+    uInstance = 0;
+}
+
 } // namespace
 
 void Va2Race::PlayMusic()
@@ -577,9 +595,19 @@ void Va2Race::PlayMusic()
 
 void Va2Race::PlayCountdownSound(int iIndex)
 {
-    if (iIndex < 0 || iIndex > 1 || m_aiCountdownSounds[iIndex] == -1)
+    Audio::IAudioDriver* pAudio = Audio::GetAudioDriver();
+    if (iIndex < 0 || iIndex > 1 || m_aiCountdownSounds[iIndex] == -1 || !pAudio)
         return;
-    m_iCountdownSoundHandle = m_aiCountdownSounds[iIndex];
+    auto* pSounds = GameServices::GetComponent<GameServices::BankSound>(GetOwner());
+    if (!pSounds)
+        return;
+    // One countdown sound at a time: a beep cuts the one before it.
+    StopCountdownSound(m_uCountdownSoundHandle);
+    const Audio::EventStartParams params;
+    m_uCountdownSoundHandle = pSounds->Play(m_aiCountdownSounds[iIndex], nullptr, &params);
+    if (m_uCountdownSoundHandle != 0)
+        QMU_LOG(Core::LOG_INFO, 1, "Va2Race: countdown %s (%s)", iIndex == 0 ? "beep" : "start signal",
+                pSounds->GetSoundPath(m_aiCountdownSounds[iIndex]).c_str());
 }
 
 int Va2Race::Stop(Game::GameContext& context)
@@ -591,6 +619,7 @@ int Va2Race::Stop(Game::GameContext& context)
         return 0;
     std::fill(std::begin(m_apRegisteredStats), std::end(m_apRegisteredStats), nullptr);
     StopMusic(m_uMusicChannel);
+    StopCountdownSound(m_uCountdownSoundHandle);
     m_bMusicPending = false;
     return 0;
 }

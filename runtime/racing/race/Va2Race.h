@@ -118,6 +118,8 @@ public:
     Va2RacePath* GetRacePath() const { return m_pRacePath; }
     Va2MultiPath* GetMultiPath() const { return m_pMultiPath; }
     uint32_t GetMusicChannel() const { return m_uMusicChannel; }
+    // The bank-sound resources of the count beep (0) and the start signal (1); -1: none.
+    int GetCountdownSound(int iIndex) const { return iIndex == 0 || iIndex == 1 ? m_aiCountdownSounds[iIndex] : -1; }
 
     // Reflected properties (the level's race definition).
     int m_iNbLaps = 0;                                   // 0 for a point-to-point stage
@@ -151,7 +153,7 @@ protected:
     Va2MultiPath* m_pMultiPath = nullptr;
     Va2CatchUp* m_pCatchUp = nullptr;
     int m_aiCountdownSounds[2] = {-1, -1};               // bank sounds: count beep, start signal
-    int m_iCountdownSoundHandle = -1;
+    uint32_t m_uCountdownSoundHandle = 0;                // the countdown sound playing, 0: none
     uint32_t m_uMusicStream = 0;                         // the prepared music stream, 0: none
     uint32_t m_uMusicChannel = 0;                        // its playing channel, 0: none
     bool m_bMusicPending = false;                        // started paused, resumed by Manage

@@ -8,10 +8,14 @@
 
 #include "components/ComponentTestFixture.h"
 #include "platform/audio/AudioDriver.h"
+#include "platform/audio/BankSound.h"
+#include "platform/core/Log.h"
 #include "platform/core/Clock.h"
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/math/Quaternion.h"
 #include "platform/online/NetworkManager.h"
+#include "runtime/racing/ai/Va2AiDriver.h"
+#include "runtime/racing/ai/Va2AiMgr.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2PortalAction.h"
@@ -215,6 +219,96 @@ TEST_F(Va2RaceFlowTest, TheCountdownBeepsAtThreeTwoAndOneThenStartsTheRace)
     }
     RunFrames(16, 0.125f);
     EXPECT_EQ(m_pRace->m_sounds.size(), 4u) << "no sound once racing";
+}
+
+// The beeps themselves: the first two sounds of the race actor's bank sounds, played through
+// the audio driver.
+TEST_F(Va2RaceFlowTest, TheCountdownPlaysTheRaceActorsBeepAndStartSignal)
+{
+    const std::string kBeep = "FX/Common/Race/CountdownBeep";
+    const std::string kStart = "FX/Common/Race/StartSignal";
+    struct Case {
+        const char* pWhat;
+        bool bBankSound;
+        std::vector<std::string> sounds;
+        std::vector<std::string> expected; // events started, in order
+        bool bLoggedError;
+    };
+    const Case kCases[] = {
+        {"beep and start signal", true, {kBeep, kStart}, {kBeep, kBeep, kBeep, kStart}, false},
+        {"no bank sound on the race actor", false, {}, {}, false},
+        {"only the beep", true, {kBeep}, {kBeep, kBeep, kBeep}, false},
+        {"a sound no loaded bank holds", true, {"FX/Common/Race/Missing", kStart}, {kStart}, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        Audio::AudioDriver::ResetInstance(true);
+        Audio::AudioDriver* pAudio = Audio::AudioDriver::GetInstance();
+        ASSERT_NE(pAudio, nullptr);
+        pAudio->SetUnknownEventsExist(false);
+        pAudio->DeclareEvent(kBeep, 250);
+        pAudio->DeclareEvent(kStart, 800);
+
+        QorTest::ActorScope raceActor("BeepRace");
+        if (c.bBankSound)
+            QorTest::AddComponent<GameServices::BankSound>(*raceActor)->m_vSounds = c.sounds;
+        auto* pRace = QorTest::AddComponent<Va2Race>(*raceActor);
+        GameServices::CreationDesc desc;
+        ASSERT_EQ(pRace->PostObjectInit(desc), 0);
+        EXPECT_EQ(pRace->GetCountdownSound(0), c.sounds.size() > 0 ? 0 : -1);
+        EXPECT_EQ(pRace->GetCountdownSound(1), c.sounds.size() > 1 ? 1 : -1);
+
+        QorTest::ActorScope hud("BeepHud");
+        QorTest::AddComponent<Va2BaseHUD>(*hud);
+        Core::LogCapture capture;
+        pRace->Reset();
+        pRace->StartCountdown();
+        pRace->SetCountdownRunning(true);
+        Context().BeginFrame(0.125f);
+        for (int i = 0; i < 24; ++i)
+            pRace->Manage(Context());
+        EXPECT_EQ(pRace->GetState(), Va2Race::STATE_RACING);
+        EXPECT_EQ(pAudio->GetStartedEvents(), c.expected);
+        EXPECT_EQ(capture.Count(Core::LOG_ERROR) > 0, c.bLoggedError);
+        if (!c.expected.empty() && c.expected.back() == kStart) {
+            EXPECT_EQ(pAudio->FindInstances(kStart).size(), 1u) << "the start signal is still heard";
+        }
+        const size_t uLastBeep = !c.expected.empty() && c.expected.back() == kBeep ? 1u : 0u;
+        EXPECT_EQ(pAudio->FindInstances(kBeep).size(), uLastBeep) << "each beep gives way to the next sound";
+        pRace->Stop(Context());
+    }
+    Audio::AudioDriver::ResetInstance(true);
+}
+
+// A race put back to its start puts the AI drivers back to their start sequence too.
+TEST_F(Va2RaceFlowTest, AResetSendsTheAiDriversBackToTheirStart)
+{
+    QorTest::ActorScope aiActor("ResetAi");
+    Va2AiMgr* pAi = QorTest::AddComponent<Va2AiMgr>(*aiActor);
+    auto* pController = QorTest::AddComponent<Va2VirtualController>(*m_cars[1]->actor);
+    pController->SetVehicle(m_cars[1]->pVehicle);
+    pAi->AddVirtualController(*pController);
+    ASSERT_EQ(pAi->GetDriverCount(), 1);
+    Va2AiDriver& driver = *pAi->GetDriver(0);
+    // Mid-stage: racing, working its way out of a jam, its last knocks remembered.
+    driver.m_iMode = Va2AiDriver::MODE_ANTI_JAM;
+    driver.m_iPreviousMode = Va2AiDriver::MODE_RACE;
+    driver.m_fJamTime = 1.2f;
+    driver.m_fAntiJamTimer = 0.7f;
+    driver.m_fWrongWayTime = 2.f;
+    driver.m_fRailSpeed = 14.f;
+    driver.m_auCollisionTimes[0] = 5000;
+    driver.m_iCollisionIndex = 1;
+
+    m_pRace->Reset();
+    EXPECT_EQ(driver.m_iMode, Va2AiDriver::MODE_STOPPED);
+    EXPECT_EQ(driver.m_iPreviousMode, Va2AiDriver::MODE_STOPPED);
+    EXPECT_EQ(driver.m_fJamTime, 0.f);
+    EXPECT_EQ(driver.m_fAntiJamTimer, 0.f);
+    EXPECT_EQ(driver.m_fWrongWayTime, 0.f);
+    EXPECT_EQ(driver.m_fRailSpeed, 0.f);
+    EXPECT_EQ(driver.m_auCollisionTimes[0], 0u);
+    EXPECT_EQ(driver.m_iCollisionIndex, 0);
 }
 
 TEST_F(Va2RaceFlowTest, WithoutAHudTheCountdownWaits)
