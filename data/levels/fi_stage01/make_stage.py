@@ -1134,6 +1134,7 @@ def write_stage_sound(w):
 # one at each checkpoint mark and one at the finish, the race path naming them in driving
 # order with the grid, the route and the fences, and the race itself.
 # The race holds the cars on the grid from the level's start until a countdown.
+COUNTDOWN_SOUNDS = ["FX/Common/Race/CountdownBeep", "FX/Common/Race/StartSignal"]  # in Common.bank
 RACE_UID = 9300          # above the numbered obstacles, so adding them renumbers nothing
 ROUTE_POINT_UID = 20000  # the route's control points, one per centre-line point
 GRID_SLOTS = 4           # start positions, one behind the other
@@ -1256,6 +1257,10 @@ def write_race(w, line, land, fences):
     w('        <property name="NbLaps" value="1"/>')
     w('        <property name="NbCheckPoints" value="%d"/>' % CHECKPOINTS)
     w('        <property name="Path" value="RacePath"/>')
+    w("      </component>")
+    # the countdown's sounds, in the order the race reads them: the beep, the start signal
+    w('      <component type="BankSound">')
+    w('        <property name="Sounds" value="%s"/>' % ";".join(COUNTDOWN_SOUNDS))
     w("      </component>")
     w('      <component type="Va2CatchUp">')
     w('        <property name="Activate" value="true"/>')
