@@ -438,3 +438,49 @@ TEST(Va2DriveTrainStep, SurfaceDragByTheWheelsSurfaces)
         EXPECT_FLOAT_EQ(car.m_pSDK->m_fSurfaceDragCoefficient, c.fExpected);
     }
 }
+
+// The handbrake locks the wheels that carry a handbrake torque (a rally car's rear) and
+// leaves the others turning; while it is pulled the whole drive goes to the front, and the
+// car's own front/rear split comes back when it is let go.
+TEST(Va2DriveTrainBrakes, TheHandbrakeLocksItsAxleAndSendsTheDriveToTheFrontUntilReleased)
+{
+    struct Case {
+        const char* pWhat;
+        float fFrontHandbrake, fRearHandbrake; // N m on each wheel of the axle
+    };
+    const Case kCases[] = {
+        {"handbrake on the rear wheels", 0.f, 4000.f},
+        {"handbrake on the front wheels", 4000.f, 0.f},
+    };
+    constexpr float kBaseSplit = 0.4f; // of the drive to the front
+    constexpr float kSpeed = 15.f;     // m/s
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        Va2Test::BuiltCar car;
+        for (int i = 0; i < 4; ++i)
+            car.m_apWheels[i]->SetMaxHandBrakeTorque(i < 2 ? c.fFrontHandbrake : c.fRearHandbrake);
+        car.m_pSDK->SetFrontRearSplit(kBaseSplit);
+        ASSERT_EQ(car.Start(), 0);
+        car.Run(100, 0.f);
+        car.Launch(kSpeed);
+        car.Step(0.f);
+        EXPECT_FLOAT_EQ(car.Vehicle()->mDriveSimData.getDiffData().mFrontRearSplit, kBaseSplit);
+
+        car.Run(20, 0.f, 0.f, 1.f); // 0.2 s of full handbrake
+        EXPECT_FLOAT_EQ(car.Vehicle()->mDriveSimData.getDiffData().mFrontRearSplit, 1.f);
+        const float fRolling = car.ForwardSpeed() / Va2Test::BuiltCar::kWheelRadius; // rad/s of a free wheel
+        ASSERT_GT(fRolling, 20.f) << "the car still runs on";
+        for (int i = 0; i < 4; ++i) {
+            const bool bHeld = (i < 2 ? c.fFrontHandbrake : c.fRearHandbrake) > 0.f;
+            const float fSpin = std::fabs(car.Vehicle()->mWheelsDynData.getWheelRotationSpeed(i));
+            // the other axle, tied to the engine at idle through the drive, slows but turns on
+            if (bHeld)
+                EXPECT_LT(fSpin, 0.02f * fRolling) << "wheel " << i << " is locked";
+            else
+                EXPECT_GT(fSpin, 0.1f * fRolling) << "wheel " << i << " still turns";
+        }
+
+        car.Step(0.f);
+        EXPECT_FLOAT_EQ(car.Vehicle()->mDriveSimData.getDiffData().mFrontRearSplit, kBaseSplit) << "released";
+    }
+}
