@@ -228,22 +228,29 @@ int ProfileBase::SignInUser(int iUser, const Core::WString& sName, bool bOnline)
     if (!IsValidUser(iUser))
         return 0x10000;
     User& user = m_aUsers[iUser];
+    const bool bChanged = !user.bSignedIn || user.sName != sName;
     user.bSignedIn = true;
     user.bReady = false;
     user.bOnline = bOnline;
     user.sName = sName;
-    return LoadSave(iUser);
+    const int iResult = LoadSave(iUser);
+    if (bChanged && m_userChanged)
+        m_userChanged(iUser);
+    return iResult;
 }
 
 void ProfileBase::SignOutUser(int iUser)
 {
     if (!IsValidUser(iUser))
         return;
+    const bool bWasSignedIn = m_aUsers[iUser].bSignedIn;
     const int iPresence = m_aUsers[iUser].iRichPresence;
     m_aUsers[iUser] = User();
     m_aUsers[iUser].iRichPresence = iPresence;
     m_abSavePending[iUser] = false;
     m_abLoadPending[iUser] = false;
+    if (bWasSignedIn && m_userChanged)
+        m_userChanged(iUser);
 }
 
 int ProfileBase::GetUserState(int iUser) const

@@ -13,6 +13,7 @@
 // are then written as the save; the player's refused copy is never overwritten.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -95,6 +96,10 @@ public:
     Core::WString m_sAutoSaveText;  // auto-save notice text
 
     // --- users ---
+    // Called on the main thread after a user signed in, signed in under another name, or
+    // signed out; the engine installs it to pass the change on to the game.
+    using UserChangedHandler = std::function<void(int iUser)>;
+    void SetUserChangedHandler(UserChangedHandler handler) { m_userChanged = std::move(handler); }
     // Signs the user in under a name and starts loading the save.
     int SignInUser(int iUser, const Core::WString& sName, bool bOnline = false);
     void SignOutUser(int iUser);
@@ -136,6 +141,7 @@ private:
     bool KeepUnusableSave(const std::string& sPath);
 
     std::array<User, kMaxUsers> m_aUsers;
+    UserChangedHandler m_userChanged;
     std::string m_sUserFolder = ".";
     std::string m_sSaveName = "Save";
     std::unique_ptr<SaveGameTask> m_pTask;           // running or finished, not reported yet

@@ -302,3 +302,38 @@ TEST_F(ProfileTest, UsersAndPlatformFlags)
     EXPECT_EQ(pProfile->GetOpenedUrls().size(), 1u);
     EXPECT_EQ(pProfile->GetShownGamerCards(), std::vector<uint64_t>{42});
 }
+
+// The platform reports a change of the signed-in user: a new sign-in, a sign-in under another
+// name and a sign-out, each once; signing in again as the same user changes nothing.
+TEST_F(ProfileTest, AChangeOfTheSignedInUserIsReported)
+{
+    auto pProfile = NewProfile(false);
+    std::vector<int> changed;
+    pProfile->SetUserChangedHandler([&](int iUser) { changed.push_back(iUser); });
+    struct Step {
+        const char* pName;
+        bool bSignIn;
+        int iUser;
+        const char16_t* pPlayer;
+        bool bReported;
+    };
+    const Step steps[] = {
+        {"first sign-in", true, 0, u"Driver", true},
+        {"same user again", true, 0, u"Driver", false},
+        {"another user on the pad", true, 0, u"Navigator", true},
+        {"second pad", true, 1, u"Second", true},
+        {"sign-out", false, 0, nullptr, true},
+        {"sign-out of nobody", false, 0, nullptr, false},
+        {"user out of range", true, 7, u"Ghost", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.pName);
+        changed.clear();
+        if (s.bSignIn)
+            pProfile->SignInUser(s.iUser, s.pPlayer);
+        else
+            pProfile->SignOutUser(s.iUser);
+        pProfile->FlushTasks();
+        EXPECT_EQ(changed, s.bReported ? std::vector<int>{s.iUser} : std::vector<int>{});
+    }
+}
