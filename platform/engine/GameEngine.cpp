@@ -71,7 +71,15 @@ int GameEngine::CreateCoreManagers(const CoreInitDesc& desc)
     return 0;
 }
 
-void GameEngine::SetProfile(std::unique_ptr<ProfileBase> pProfile) { m_pProfile = std::move(pProfile); }
+void GameEngine::SetProfile(std::unique_ptr<ProfileBase> pProfile)
+{
+    if (m_pProfile)
+        m_pProfile->SetUserChangedHandler(nullptr);
+    m_pProfile = std::move(pProfile);
+    // A user signing in or out reaches the game through its engine hook.
+    if (m_pProfile)
+        m_pProfile->SetUserChangedHandler([this](int) { OnSignInUserChanged(); });
+}
 
 void GameEngine::DestroyProfile()
 {

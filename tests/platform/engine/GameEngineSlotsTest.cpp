@@ -8,6 +8,7 @@
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/online/SteamWrapper.h"
+#include "platform/profile/ProfileBase.h"
 
 namespace {
 
@@ -59,4 +60,28 @@ TEST(GameEngineSlots, DestroyingTheHttpClientClearsOnlyItsSlot)
     EXPECT_EQ(g_destroyed, (std::vector<std::string>{"http"}));
     engine.DestroyHttpClient(); // nothing left: harmless
     EXPECT_EQ(g_destroyed.size(), 1u);
+}
+
+// The engine passes a change of the signed-in user on to the game's hook, from whichever
+// profile it holds.
+TEST(GameEngineSlots, AUserSigningInOrOutReachesTheGamesHook)
+{
+    class SignInEngine : public QMUGameEngine {
+    public:
+        void OnSignInUserChanged() override { ++m_iChanges; }
+        int m_iChanges = 0;
+    };
+    SignInEngine engine;
+    engine.SetProfile(std::make_unique<Brenmor::Game::ProfileBase>());
+    Brenmor::Game::ProfileBase* pProfile = engine.GetProfile();
+    pProfile->SignInUser(0, u"Driver");
+    EXPECT_EQ(engine.m_iChanges, 1);
+    pProfile->SignOutUser(0);
+    EXPECT_EQ(engine.m_iChanges, 2);
+
+    // a profile that replaces it reports to the engine as well
+    engine.SetProfile(std::make_unique<Brenmor::Game::ProfileBase>());
+    engine.GetProfile()->SignInUser(1, u"Second");
+    EXPECT_EQ(engine.m_iChanges, 3);
+    engine.DestroyProfile();
 }
