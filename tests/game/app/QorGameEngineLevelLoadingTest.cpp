@@ -387,15 +387,41 @@ TEST_F(QorLevelLoading, TheLuaTableStartsTheSoloModesAndAsksBeforeErasingTheSave
     engine.DestroyProfile();
 }
 
+// The platform's user changes reach the game: a user signing out or another signing in
+// drops the online session and its waiting message; the same user signing in again does not.
 TEST_F(QorLevelLoading, ASignInChangeDropsTheSessionAndItsMessage)
 {
     TestEngine engine;
+    ASSERT_EQ(engine.CreateProfile(), 0);
+    Brenmor::Game::ProfileBase* pProfile = engine.GetProfile();
+    pProfile->SetUserFolder(::testing::TempDir());
+    pProfile->SignInUser(0, u"Player");
+    pProfile->FlushTasks();
     auto pNetwork = std::make_unique<SessionNetworkManager>();
     SessionNetworkManager* pSession = pNetwork.get();
     engine.SetNetworkManager(std::move(pNetwork));
     Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
-    ASSERT_EQ(pBoxes->PopMessageBox(Brenmor::StringId("NetworkWaiting"), nullptr, nullptr, 4), 0);
-    engine.OnSignInUserChanged();
-    EXPECT_EQ(pSession->m_iLostWithFlag, 1);
-    EXPECT_FALSE(pBoxes->IsMessagePoped(4));
+    const struct {
+        const char* pName;
+        const char16_t* pSignIn; // null: user 0 signs out
+        bool bDropped;
+    } cases[] = {
+        {"same user again", u"Player", false},
+        {"another user", u"Navigator", true},
+        {"signed out", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pName);
+        pSession->m_iLostWithFlag = 0;
+        pBoxes->HideMessageBox(4);
+        ASSERT_EQ(pBoxes->PopMessageBox(Brenmor::StringId("NetworkWaiting"), nullptr, nullptr, 4), 0);
+        if (c.pSignIn)
+            pProfile->SignInUser(0, c.pSignIn);
+        else
+            pProfile->SignOutUser(0);
+        pProfile->FlushTasks();
+        EXPECT_EQ(pSession->m_iLostWithFlag, c.bDropped ? 1 : 0);
+        EXPECT_EQ(pBoxes->IsMessagePoped(4), !c.bDropped);
+    }
+    engine.DestroyProfile();
 }
