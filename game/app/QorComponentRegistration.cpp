@@ -42,11 +42,9 @@
 #include "game/world/QorWorldPhysic.h"
 #include "runtime/racing/ai/Va2AISettings.h"
 #include "runtime/racing/ai/Va2AiMgr.h"
-#include "runtime/racing/ai/Va2Attractor.h"
 #include "runtime/racing/ai/Va2CatchUp.h"
 #include "runtime/racing/ai/Va2ForeCaster.h"
 #include "runtime/racing/ai/Va2Learner.h"
-#include "runtime/racing/ai/Va2Obstacle.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/camera/Va2ScenaricCamera.h"
 #include "runtime/racing/camera/Va2SpringCamera.h"
@@ -83,7 +81,8 @@ using Brenmor::GameServices::RegisterComponent;
 void QorRegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory)
 {
     // The order is part of the data model: the editor lists the types in it and the
-    // Lua metatables are published in it.
+    // Lua metatables are published in it. The AI's obstacle and attractor markers are found
+    // on actors by the AI code but are not types a level can name.
     RegisterComponent<QorMain>(pFactory);
     RegisterComponent<Va2Vehicle>(pFactory);
     RegisterComponent<Va2VehicleCarac>(pFactory);
@@ -171,6 +170,4 @@ void QorRegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory)
     RegisterComponent<QorTunnelPortal>(pFactory);
     RegisterComponent<QorScenaricCameraMgr>(pFactory);
     RegisterComponent<QorCameraTargetOffsetTool>(pFactory);
-    RegisterComponent<Va2Obstacle>(pFactory);
-    RegisterComponent<Va2Attractor>(pFactory);
 }

@@ -64,9 +64,9 @@ const char* const kTypeNames[] = {
     "QorReplayPath", "QorMotorHome", "QorVehicleReplay", "QorCopilotDrivingReaction", "QorStopCarTrigger",
     "QorPilotAnim", "QorCopilotAnim", "QorRespawnTriggerAction", "QorPaceNotesBuilder", "QorFXLakeTrigger",
     "QorFXLakeTriggerAction", "QorTunnel", "QorTunnelPortal", "QorScenaricCameraMgr",
-    "QorCameraTargetOffsetTool", "Va2Obstacle", "Va2Attractor",
+    "QorCameraTargetOffsetTool",
 };
-static_assert(std::size(kTypeNames) == 89);
+static_assert(std::size(kTypeNames) == 87);
 
 class QorComponentRegistrationTest : public ::testing::Test {
 protected:
@@ -111,6 +111,36 @@ TEST_F(QorComponentRegistrationTest, TypesAreRegisteredInTheTableOrderWithTheirM
         const GenericComponentCreator* pCreator = ObjectFactory::GetInstance()->FindCreator(StringId(name.c_str()));
         ASSERT_NE(pCreator, nullptr) << name;
         EXPECT_EQ(std::string(pCreator->GetTypeInfo()->GetTypeName().c_str()), name);
+    }
+}
+
+// The AI's obstacle and attractor markers are looked up on actors, never created by name: a
+// level naming one still loads, its actor built without it and the unknown type logged.
+TEST_F(QorComponentRegistrationTest, TheAiMarkersAreNotRegisteredAndALevelNamingThemStillLoads)
+{
+    const std::vector<std::string> names = RegisteredNames();
+    EXPECT_EQ(names.size(), 87u);
+    for (const char* pMarker : {"Va2Obstacle", "Va2Attractor"}) {
+        SCOPED_TRACE(pMarker);
+        EXPECT_EQ(std::count(names.begin(), names.end(), pMarker), 0);
+        EXPECT_EQ(ObjectFactory::GetInstance()->FindCreator(StringId(pMarker)), nullptr);
+
+        const std::string sLevel = std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<level name=\"MARKERS\">\n"
+                                               "  <actor name=\"Rock\">\n    <component type=\"") +
+                                   pMarker + "\">\n      <property name=\"Capsule radius\" value=\"2\"/>\n    </component>\n"
+                                   "    <component type=\"Va2StartPos\"/>\n  </actor>\n</level>\n";
+        std::vector<ActorDesc> descs;
+        ASSERT_EQ(Game::LevelFile::ParseLevelText(sLevel, "markers.plm", descs), 0);
+        ASSERT_EQ(descs.size(), 1u);
+        Core::LogCapture capture;
+        SerializationContext context;
+        context.sFile = "markers.plm";
+        Actor* pRock = ObjectFactory::GetInstance()->CreateActorFromDesc(descs[0], nullptr, &context);
+        ASSERT_NE(pRock, nullptr);
+        ASSERT_EQ(pRock->GetComponents().size(), 1u) << "the rest of the actor is built";
+        EXPECT_EQ(std::string(pRock->GetComponents()[0]->GetTypeInfo()->GetTypeName().c_str()), "Va2StartPos");
+        EXPECT_EQ(capture.Count(Core::LOG_ERROR), 1u);
+        EXPECT_TRUE(capture.Contains(std::string("unknown component type \"") + pMarker + "\""));
     }
 }
 
