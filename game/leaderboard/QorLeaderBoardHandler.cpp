@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "game/leaderboard/QorScoreWriteTask.h"
 #include "platform/core/Log.h"
 #include "runtime/online/LeaderBoardService.h"
 
@@ -75,7 +76,22 @@ int QorLeaderBoardHandler::Destroy()
     return iResult;
 }
 
-void QorLeaderBoardHandler::ManageLeaderBoard() {}
+void QorLeaderBoardHandler::ManageLeaderBoard()
+{
+    LeaderBoardService* pService = LeaderBoardService::s_pInstance;
+    if (m_bPostPending && pService && pService->IsStarted() && !pService->IsBusy())
+        SubmitScoreWrite();
+}
+
+void QorLeaderBoardHandler::SubmitScoreWrite()
+{
+    m_aLastWrite = m_aScoreBatch;
+    LeaderBoardService::s_pInstance->PushTask(new QorScoreWriteTask(m_aScoreBatch));
+    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorLeaderBoardHandler::ManageLeaderBoard",
+               "%zu score(s) handed to the leaderboard service", m_aScoreBatch.size());
+    m_aScoreBatch.clear();
+    m_bPostPending = false;
+}
 
 void QorLeaderBoardHandler::AddScoreToBatch(int iScore, int eTable, int iBoard, int iCarIndex, bool bTimeAttack)
 {
@@ -86,7 +102,14 @@ int QorLeaderBoardHandler::PostScoreBatch()
 {
     if (m_aScoreBatch.empty())
         return 0x10000;
-    // The service's writer takes the batch from here; until it does the post stays pending.
+    const LeaderBoardService* pService = LeaderBoardService::s_pInstance;
+    if (!pService || !pService->IsStarted()) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorLeaderBoardHandler::PostScoreBatch",
+                   "no leaderboard service: %zu score(s) not posted", m_aScoreBatch.size());
+        return 0x10000;
+    }
+    // The per-frame update hands the batch to the service once it is free; until then the
+    // post stays pending.
     m_bPostPending = true;
     QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorLeaderBoardHandler::PostScoreBatch", "%zu score(s) waiting for the service",
                m_aScoreBatch.size());

@@ -42,12 +42,17 @@ public:
     // Queues a score for the next post.
     void AddScoreToBatch(int iScore, int eTable, int iBoard, int iCarIndex, bool bTimeAttack);
     // Posts the batch when it holds a score: the post stays pending (the batch kept) until
-    // the leaderboard service takes the write. 0, or 0x10000 for an empty batch.
+    // the per-frame update hands the write to the leaderboard service, which happens once
+    // the service has no task running or waiting (it keeps one waiting task, which a new one
+    // would replace). 0; 0x10000 for an empty batch or without a running service (logged;
+    // nothing is pending then, the batch stays).
     int PostScoreBatch();
     bool IsPostPending() const { return m_bPostPending; }
     bool IsUploadInProgress() const { return false; }
     const std::vector<BatchScore>& GetScoreBatch() const { return m_aScoreBatch; }
     void ClearScoreBatch();
+    // The scores of the last write handed to the service (kept for a retry).
+    const std::vector<BatchScore>& GetLastWrite() const { return m_aLastWrite; }
 
     // ---- Ghosts ----
     // Empties the ghost to upload and names the board it goes to.
@@ -67,7 +72,11 @@ public:
 private:
     QorLeaderBoardHandler() = default;
 
+    // Hands the pending batch to the service as one write and empties it.
+    void SubmitScoreWrite();
+
     std::vector<BatchScore> m_aScoreBatch;
+    std::vector<BatchScore> m_aLastWrite;
     bool m_bPostPending = false;
     QorGhostData m_GhostToUpload;
     int m_eGhostUploadTable = 75;

@@ -74,13 +74,12 @@ void QorRaceManager::TriggerLeaderboardPost()
     QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
     if (!QorProfile::Get() || !pBoards)
         return;
-    // A write the service runs or holds already would be replaced by this one (it keeps one
-    // waiting task): the batch then waits in the handler for the next post.
+    // Posted even while the service is busy: the handler keeps the batch pending and sends it
+    // once the service is free, and the weekly results wait for it.
     LeaderBoardService* pService = LeaderBoardService::s_pInstance;
     if (pService && pService->IsBusy())
-        QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : the leaderboard service is busy, the score batch waits");
-    else
-        pBoards->PostScoreBatch(); // an empty batch posts nothing
+        QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : the leaderboard service is busy, the score batch waits for it");
+    pBoards->PostScoreBatch(); // an empty batch posts nothing
     QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : m_eWeeklyEndRaceState = E_LEADERBOARD_POST_TRIGGERED");
     m_eWeeklyEndRaceState = E_LEADERBOARD_POST_TRIGGERED;
 }

@@ -1,7 +1,7 @@
 // The weekly end-of-race post: a weekly try's parked score reaches the leaderboard batch
 // only when the event server acknowledged the try; a failed request asks the player to retry
-// or give up; a busy leaderboard service keeps the batch back; the weekly results open once
-// the post has gone. The event server is a test transport that the test answers.
+// or give up; a busy leaderboard service keeps the batch until it is free; the weekly results
+// open once the post has gone. The event server is a test transport that the test answers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -210,7 +210,8 @@ TEST_F(QorWeeklyPostTest, TheResultsWaitForThePostToGo)
     for (int i = 0; i < 3; ++i)
         Frame();
     EXPECT_TRUE(m_manager.m_bWeeklyResultsPending) << "still posting";
-    Boards().ClearScoreBatch(); // as when the service takes the write
+    Boards().ManageLeaderBoard(); // the handler's frame: the free service takes the write
+    EXPECT_FALSE(Boards().IsPostPending());
     Frame();
     EXPECT_FALSE(m_manager.m_bWeeklyResultsPending);
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED) << "until a reset";
@@ -246,7 +247,7 @@ TEST_F(QorWeeklyPostTest, TheResultsOpenAsTheRacesEndOfStageMenu)
         ASSERT_EQ(Boards().PostScoreBatch(), 0);
         Frame();
         EXPECT_NE(QMUGuiManager::GetInstance()->GetTopMenu(), pRace->GetEndStageMenu()) << "the post is pending";
-        Boards().ClearScoreBatch();
+        Boards().ManageLeaderBoard();
         Frame();
         EXPECT_EQ(QMUGuiManager::GetInstance()->GetTopMenu() == pRace->GetEndStageMenu(), c.bOpens);
         EXPECT_EQ(m_manager.m_bWeeklyResultsPending, !c.bOpens);
@@ -255,33 +256,66 @@ TEST_F(QorWeeklyPostTest, TheResultsOpenAsTheRacesEndOfStageMenu)
     m_manager.SetCurrentRace(nullptr);
 }
 
-// A write the leaderboard service runs already keeps the new batch back (the service holds one
-// waiting task, which a new one would replace); the next trigger posts it.
-TEST_F(QorWeeklyPostTest, ABusyLeaderboardServiceKeepsTheBatchBack)
+// A weekly try that ends while the leaderboard service runs another write is still posted:
+// the batch waits in the handler (the service holds one waiting task, which a new one would
+// replace), the results wait for it, and the handler sends it once the service is free.
+TEST_F(QorWeeklyPostTest, APostWhileTheServiceIsBusyIsSentOnceItIsFree)
 {
     LeaderBoardService* pService = LeaderBoardService::s_pInstance;
     ASSERT_NE(pService, nullptr);
     ASSERT_TRUE(pService->IsStarted());
-    EXPECT_FALSE(pService->IsBusy());
     auto* pHeld = new HeldWrite();
     pService->PushTask(pHeld);
     for (int i = 0; i < 2000 && !pHeld->m_bRunning.load(); ++i)
         Core::Thread::Sleep(1);
     ASSERT_TRUE(pHeld->m_bRunning.load());
-    EXPECT_TRUE(pService->IsBusy());
+    ASSERT_TRUE(pService->IsBusy());
 
-    Boards().AddScoreToBatch(kScore, kTable, 0, kCar, false);
-    m_manager.TriggerLeaderboardPost();
+    FinishTry();
+    g_sent[0]->Finish(200, Reply("Success"));
+    Frame();
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
-    EXPECT_FALSE(Boards().IsPostPending()) << "not posted while the service writes";
-    EXPECT_EQ(Boards().GetScoreBatch().size(), 1u) << "the batch waits";
+    EXPECT_TRUE(Boards().IsPostPending()) << "posted, waiting for the service";
+    for (int i = 0; i < 5; ++i) {
+        Boards().ManageLeaderBoard();
+        Frame();
+    }
+    EXPECT_TRUE(Boards().IsPostPending()) << "nothing replaces the service's running write";
+    EXPECT_EQ(Boards().GetScoreBatch().size(), 1u);
+    EXPECT_TRUE(Boards().GetLastWrite().empty());
+    EXPECT_TRUE(m_manager.m_bWeeklyResultsPending) << "the results wait for the post";
 
     pHeld->m_bRelease.store(true);
     for (int i = 0; i < 2000 && pService->IsBusy(); ++i)
         Core::Thread::Sleep(1);
     ASSERT_FALSE(pService->IsBusy());
+    Boards().ManageLeaderBoard();
+    EXPECT_FALSE(Boards().IsPostPending());
+    EXPECT_TRUE(Boards().GetScoreBatch().empty());
+    ASSERT_EQ(Boards().GetLastWrite().size(), 1u) << "the service took the try's score";
+    EXPECT_EQ(Boards().GetLastWrite()[0].iScore, kScore);
+    EXPECT_EQ(Boards().GetLastWrite()[0].eTable, kTable);
+    for (int i = 0; i < 2000 && pService->GetWriteStatus() != Game::LB_STATUS_ERROR; ++i)
+        Core::Thread::Sleep(1);
+    EXPECT_EQ(pService->GetWriteError(), Game::LB_ERROR_USER_NOT_CONNECTED)
+        << "no platform leaderboards here: the write does not claim a success";
+}
+
+// Without a running leaderboard service a post is refused (logged), nothing stays pending and
+// the weekly results open: the score is not reported as posted.
+TEST_F(QorWeeklyPostTest, WithoutAServiceThePostIsRefusedAndTheResultsOpen)
+{
+    Boards().AddScoreToBatch(kScore, kTable, 0, kCar, false);
+    LeaderBoardService* pService = LeaderBoardService::s_pInstance;
+    ASSERT_EQ(pService->Destroy(), 0); // the worker stops: nothing can take a write
+    Core::LogCapture capture;
+    m_manager.m_bWeeklyResultsPending = true;
     m_manager.TriggerLeaderboardPost();
-    EXPECT_TRUE(Boards().IsPostPending());
+    EXPECT_TRUE(capture.Contains("not posted", Core::LOG_ERROR));
+    EXPECT_FALSE(Boards().IsPostPending());
+    EXPECT_EQ(Boards().GetScoreBatch().size(), 1u) << "kept, not claimed as sent";
+    Frame();
+    EXPECT_FALSE(m_manager.m_bWeeklyResultsPending);
 }
 
 // Without a profile nothing is posted and the state stays where it was.
