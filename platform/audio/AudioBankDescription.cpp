@@ -50,7 +50,13 @@ int AudioBankDescription::Parse(std::string_view text, const std::string& sName,
 {
     out.clear();
     auto fail = [&](size_t uLine, const std::string& sWhat) {
-        sError = sName + (uLine ? ":" + std::to_string(uLine) : std::string()) + ": " + sWhat;
+        sError = sName;
+        if (uLine) {
+            sError += ':';
+            sError += std::to_string(uLine);
+        }
+        sError += ": ";
+        sError += sWhat;
         out.clear();
         return 0x10000;
     };

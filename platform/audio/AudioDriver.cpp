@@ -187,7 +187,8 @@ uint32_t AudioDriver::LoadBank(const char* pPath)
         return 0;
     }
     const uint32_t uHandle = NewHandle();
-    Bank bank{sPath, AUDIO_BANK_LOADING};
+    Bank bank;
+    bank.sPath = sPath; // loading until its description is read
     ReadBankDescription(bank);
     m_banks[uHandle] = std::move(bank);
     Record("LoadBank", uHandle, 0, sPath);

@@ -684,7 +684,7 @@ bool PhysicsScene::Raycast(const Math::Vector3& origin, const Math::Vector3& dir
     cb.pScene = this;
     cb.pFilter = &filter;
     cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
-    cb.m_flags = filter.bFrontFacesOnly ? btTriangleRaycastCallback::kF_FilterBackfaces : 0;
+    cb.m_flags = filter.bFrontFacesOnly ? unsigned(btTriangleRaycastCallback::kF_FilterBackfaces) : 0u;
     m_pWorld->rayTest(from, to, cb);
     if (!cb.m_collisionObject)
         return false;
@@ -746,7 +746,7 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
         cb.pScene = this;
         cb.pFilter = &filter;
         cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
-        cb.m_flags = filter.bFrontFacesOnly ? btTriangleRaycastCallback::kF_FilterBackfaces : 0;
+        cb.m_flags = filter.bFrontFacesOnly ? unsigned(btTriangleRaycastCallback::kF_FilterBackfaces) : 0u;
         btTransform fromTransform, toTransform;
         fromTransform.setIdentity();
         fromTransform.setOrigin(seg.from);
