@@ -137,6 +137,20 @@ int WeeklyScore(lua_State* L)
     return 1;
 }
 
+// The race's own time (ms since the lap start) at the local car's n-th validated checkpoint
+// (1 = the first), nil when it has not validated that many.
+int CheckpointTime(lua_State* L)
+{
+    const QorRace* pRace = CurrentRace();
+    const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
+    const lua_Integer n = luaL_checkinteger(L, 1);
+    if (pStats && n >= 1 && n <= pStats->m_iNbCheckPointValidated && n <= Va2VehicleRaceStats::kMaxCheckPoints)
+        lua_pushinteger(L, pStats->m_aiCheckPointSplits[n - 1]);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 int Checkpoints(lua_State* L)
 {
     const QorRace* pRace = CurrentRace();
@@ -229,7 +243,7 @@ void Bind(Core::LuaScript* pLua)
         return;
     static const luaL_Reg kFunctions[] = {
         {"LoadStage", &LoadStage}, {"State", &State},         {"Start", &Start},
-        {"Time", &Time},           {"Checkpoints", &Checkpoints}, {"Replay", &Replay},
+        {"Time", &Time},           {"Checkpoints", &Checkpoints}, {"CheckpointTime", &CheckpointTime}, {"Replay", &Replay},
         {"ReplayEnded", &ReplayEnded}, {"ExitReplay", &ExitReplay}, {"SaveReplay", &SaveReplay},
         {"UseGhostFile", &UseGhostFile}, {"AiCars", &AiCars}, {"AiDrive", &AiDrive}, {"WeeklyScore", &WeeklyScore}, {nullptr, nullptr},
     };
