@@ -174,8 +174,9 @@ local function racing(d, lateral, speed)
     if checkpoints ~= lastCheckpoint then
         lastCheckpoint = checkpoints
         if checkpoints > 0 then
-            print(string.format("HUD: checkpoint %d, chrono %s (race clock %d ms), split %s%s", checkpoints,
-                text("Hud.TXT_Chrono"), time, text("Hud.TXT_PlusMinus"), text("Hud.TXT_TCCheckIn")))
+            print(string.format("HUD: checkpoint %d, chrono %s (race checkpoint %d ms), split %s%s", checkpoints,
+                text("Hud.TXT_Chrono"), QorRace.CheckpointTime(checkpoints) or -1, text("Hud.TXT_PlusMinus"),
+                text("Hud.TXT_TCCheckIn")))
         end
     end
     local second = math.floor(time / 1000)

@@ -182,7 +182,8 @@ TEST_F(QorQuickStage, TheScreensFollowEachOtherAndShowTheRace)
                                                "Replay",    "EndStage", "StageInfo", "EndStage"};
     EXPECT_EQ(names, expected) << s_sLog.substr(0, 3000);
 
-    // the HUD's chrono shows the race clock, every second and at each checkpoint
+    // the HUD's chrono shows the race clock every second, and the race's own time at each
+    // checkpoint
     const std::vector<std::string> splits = LinesWith(s_sLog, "EndRace: ");
     size_t uChecked = 0;
     for (const std::string& sLine : LinesWith(s_sLog, "HUD: ")) {
@@ -190,8 +191,10 @@ TEST_F(QorQuickStage, TheScreensFollowEachOtherAndShowTheRace)
         if (uAt == std::string::npos || sLine.find("countdown") != std::string::npos)
             continue;
         int iMin = 0, iSec = 0, iMs = 0, iClock = -1;
-        ASSERT_EQ(std::sscanf(sLine.c_str() + uAt, "chrono %d'%d\"%d (race clock %d ms)", &iMin, &iSec, &iMs, &iClock), 4)
-            << sLine;
+        const char* pFormat = sLine.find("HUD: checkpoint ") != std::string::npos
+                                  ? "chrono %d'%d\"%d (race checkpoint %d ms)"
+                                  : "chrono %d'%d\"%d (race clock %d ms)";
+        ASSERT_EQ(std::sscanf(sLine.c_str() + uAt, pFormat, &iMin, &iSec, &iMs, &iClock), 4) << sLine;
         if (iClock >= 1)
             EXPECT_EQ((iMin * 60 + iSec) * 1000 + iMs, iClock) << sLine;
         ++uChecked;
@@ -232,4 +235,40 @@ TEST_F(QorQuickStage, TheScreensFollowEachOtherAndShowTheRace)
     EXPECT_EQ(LinesWith(s_sLog, "quick stage: run 2 finished after 10 checkpoints").size(), 1u);
     EXPECT_EQ(splits.size(), 2u);
     EXPECT_EQ(LinesWith(s_sLog, "quick stage: back in the menus").size(), 1u);
+}
+
+TEST_F(QorQuickStage, TheSecondRunSplitsAreTheGapsToTheFirstRunAtEachCheckpoint)
+{
+    ASSERT_EQ(s_iResult, 0);
+    struct Crossing {
+        int iTime = 0; // ms, the race's own time at the checkpoint
+        std::string sSplit;
+    };
+    std::vector<Crossing> crossings;
+    for (const std::string& sLine : LinesWith(s_sLog, "HUD: checkpoint ")) {
+        int iCheckpoint = 0, iMin = 0, iSec = 0, iMs = 0;
+        Crossing c;
+        ASSERT_EQ(std::sscanf(sLine.c_str(), "HUD: checkpoint %d, chrono %d'%d\"%d (race checkpoint %d ms)", &iCheckpoint,
+                              &iMin, &iSec, &iMs, &c.iTime),
+                  5)
+            << sLine;
+        c.sSplit = sLine.substr(sLine.find(", split ") + 8);
+        crossings.push_back(c);
+    }
+    ASSERT_EQ(crossings.size(), 20u);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE("checkpoint " + std::to_string(i + 1));
+        // the first run has nothing to measure against
+        EXPECT_EQ(crossings[i].sSplit, "00.00");
+        // the second run races the first (its best): sign, then the gap as the HUD writes it
+        const int iGap = crossings[10 + i].iTime - crossings[i].iTime;
+        const int a = iGap < 0 ? -iGap : iGap;
+        char acExpected[32];
+        if (a < 10000)
+            std::snprintf(acExpected, sizeof(acExpected), "%s%2d.%03d", iGap <= 0 ? "-" : "+", a / 1000, a % 1000);
+        else
+            std::snprintf(acExpected, sizeof(acExpected), "%s%2d.%01d", iGap <= 0 ? "-" : "+", a / 1000, (a % 1000) / 100);
+        EXPECT_EQ(crossings[10 + i].sSplit, acExpected);
+        EXPECT_NE(iGap, 0) << "the two runs drive apart from the first seconds on";
+    }
 }
