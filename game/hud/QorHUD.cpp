@@ -546,6 +546,11 @@ int QorHUD::UpdateRacing(float fDeltaSeconds)
     if (!bBeforeStartLine && m_pRaceStats->m_iNbCheckPointValidated > m_iDisplayedSector) {
         CrossCheckpoint();
         m_iDisplayedSector = m_pRaceStats->m_iNbCheckPointValidated;
+        // At the crossing the chrono shows the race's own checkpoint time, the time the
+        // split is measured at, not the running time a frame or two later.
+        const int c = m_iDisplayedSector - 1;
+        if (!m_pRaceStats->IsFinished() && c >= 0 && c < Va2VehicleRaceStats::kMaxCheckPoints)
+            ShowChronoTime(m_pRaceStats->m_iLapStart + m_pRaceStats->m_aiCheckPointSplits[c]);
     }
     UpdateWrongWay(fDeltaSeconds);
     const QorVehicle* pCar = CarOf(m_pRaceStats);
@@ -603,6 +608,7 @@ void QorHUD::UpdateFinished()
         CrossCheckpoint();
         ++m_iDisplayedSector;
     }
+    KeepFinishedRun();
     if (m_bFadeEnabled)
         SetFadeEnabled(false);
 }
@@ -691,6 +697,8 @@ void QorHUD::OnRaceReset()
     }
     m_iDisplayedSector = 0;
     m_abSectorResults.fill(true);
+    m_aiRunCheckpointTimes.fill(0);
+    m_bRunKept = false;
     if (m_pWrongWay)
         m_pWrongWay->AutoPlay("idle");
     if (m_bFadeEnabled)

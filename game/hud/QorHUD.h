@@ -128,7 +128,13 @@ public:
     int BuildChrono();
     int BuildNetworkChrono();
     void UpdateChrono();
+    // The chrono labels show a time (ms; below 1 the zero time).
+    void ShowChronoTime(int iTimeMs);
     void CrossCheckpoint();
+    // The checkpoint times (ms) of the player's best finished run of this stage, null
+    // without one; and keeping this run's when it finished faster.
+    const int* GetBestRunTimes() const;
+    void KeepFinishedRun();
     void PlaySplitResult(bool bAhead);
     void RefreshPenaltyDisplay();
     static void UpdatePenaltyDisplay();
@@ -297,6 +303,10 @@ public:
     bool m_b3DListVisible = false; // the in-world 3D list, shown in the cockpit views
     int m_iDisplayedSector = 0;
     std::array<bool, kSectorCount> m_abSectorResults{true, true, true, true, true};
+    // The race's own time (ms since the lap start) at each checkpoint of this run, as the
+    // splits were shown; offered to the profile as a best run at the finish.
+    std::array<int, 16> m_aiRunCheckpointTimes{};
+    bool m_bRunKept = false; // this run's finish was offered
 
     // Records the dashboard values above and gives them back during a replay.
     QorHUDReplayableElement m_replayElement{*this};

@@ -1,6 +1,8 @@
 #include "game/hud/QorHUD.h"
 
 #include "game/enums/QorGameEnums.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"
@@ -138,19 +140,50 @@ int QorHUD::BuildNetworkChrono()
 
 void QorHUD::UpdateChrono()
 {
-    std::u16string sText = Widen(kZeroTime);
     const QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
-    if (pReplay && pReplay->IsReplaying()) {
-        const int iTime = static_cast<int>(pReplay->GetReplayTime());
-        if (iTime > 0)
-            sText = Widen(QMUUtils::FormatTimeMs(iTime));
-    } else if (m_pRaceStats && m_pRaceStats->m_iRunningTime >= 1) {
-        sText = Widen(QMUUtils::FormatTimeMs(m_pRaceStats->m_iRunningTime));
-    }
+    if (pReplay && pReplay->IsReplaying())
+        ShowChronoTime(static_cast<int>(pReplay->GetReplayTime()));
+    else
+        ShowChronoTime(m_pRaceStats ? m_pRaceStats->m_iRunningTime : 0);
+}
+
+void QorHUD::ShowChronoTime(int iTimeMs)
+{
+    const std::u16string sText = Widen(iTimeMs >= 1 ? QMUUtils::FormatTimeMs(iTimeMs) : std::string(kZeroTime));
     if (m_chrono.pChrono)
         m_chrono.pChrono->SetText(sText);
     if (m_speedo.pInCarChrono)
         m_speedo.pInCarChrono->SetText(sText);
+}
+
+const int* QorHUD::GetBestRunTimes() const
+{
+    const QorProfile* pProfile = QorProfile::Get();
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (!pProfile || !pManager || Network())
+        return nullptr;
+    const QorProfile::BestRun* pRun = pProfile->GetBestRun(pManager->m_iRallyIndex, pManager->m_iSpecialIndex);
+    return pRun ? pRun->aiCheckpointTimes.data() : nullptr;
+}
+
+void QorHUD::KeepFinishedRun()
+{
+    if (m_bRunKept || !m_pRaceStats || !m_pRaceStats->IsFinished())
+        return;
+    m_bRunKept = true;
+    const QorRace* pRace = GetCurrentRace();
+    QorProfile* pProfile = QorProfile::Get();
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    // only the local driver's own finish is a best run: not a given-up run, nor a car
+    // watched in a network race
+    if (!pRace || !pProfile || !pManager || Network() || m_pRaceStats->m_bAbandoned ||
+        pRace->GetLocalPlayerRaceStats() != m_pRaceStats)
+        return;
+    QorProfile::BestRun run;
+    run.iTotalTime = m_pRaceStats->GetTotalTime();
+    std::copy(m_aiRunCheckpointTimes.begin(), m_aiRunCheckpointTimes.end(), run.aiCheckpointTimes.begin());
+    if (pProfile->KeepBestRun(pManager->m_iRallyIndex, pManager->m_iSpecialIndex, run))
+        QMU_LOG(Core::LOG_INFO, 1, "QorHUD : best run of the stage kept (%d ms)", run.iTotalTime);
 }
 
 void QorHUD::CrossCheckpoint()
@@ -172,16 +205,22 @@ void QorHUD::CrossCheckpoint()
         auto split = [this, n](int i) {
             return i >= 0 && i < n && i < Va2VehicleRaceStats::kMaxCheckPoints ? m_pRaceStats->m_aiCheckPointSplits[i] : 0;
         };
-        const int iSectionTime = split(c) - split(c - 1);
+        const int iCheckpointTime = split(c);
+        if (c >= 0 && c < static_cast<int>(m_aiRunCheckpointTimes.size()))
+            m_aiRunCheckpointTimes[static_cast<size_t>(c)] = iCheckpointTime;
+        const int iSectionTime = iCheckpointTime - split(c - 1);
         const QorRacePlayer* pLeader =
             pManager ? pManager->GetLeadingPlayerAtCheckpoint(c, static_cast<int>(pManager->m_iCurrentPlayer)) : nullptr;
-        if (pLeader) {
-            auto leaderTime = [pLeader](int i) {
-                return i >= 0 && i < QorRacePlayer::kCheckpointCount ? pLeader->m_aiCheckpointTimes[i] : -1;
+        // Without another driver at the checkpoint the player races their own best run.
+        const int* piReference = pLeader ? pLeader->m_aiCheckpointTimes : GetBestRunTimes();
+        if (piReference) {
+            auto leaderTime = [piReference](int i) {
+                return i >= 0 && i < QorRacePlayer::kCheckpointCount ? piReference[i] : -1;
             };
             const int iLeaderTime = leaderTime(c);
-            const int iRunning = m_pRaceStats->m_iRunningTime;
-            const int iGap = iRunning >= 0 ? iRunning - iLeaderTime : -iLeaderTime;
+            // the gap at the checkpoint's own time: the running time has moved on by the
+            // frame the HUD sees the crossing
+            const int iGap = iCheckpointTime - iLeaderTime;
             const float h = static_cast<float>(iGap) / 1000.f;
             const bool bAhead = h <= 0.f;
             if (iLeaderTime > 0) {

@@ -390,6 +390,7 @@ void QorProfile::ResetGameData()
     for (auto& row : record.m_auBestTimes)
         row.fill(0);
     CaptureOptions();
+    ResetTuningToDefaults();
     record.m_uLessonBits = 0;
     record.m_uLessonsUnlocked = 0;
     record.m_uDrivingStyle = kResetDrivingStyle;
@@ -468,6 +469,25 @@ void QorProfile::CaptureOptions()
     }
 
     Brenmor::Input::InputManager::GetInstance()->GetDriver().SetWheelRotation(afWheel[Options::eWheelRotation]);
+}
+
+void QorProfile::ResetTuningToDefaults()
+{
+    // A reset profile drives as a new one: the tuning file's values, never what the filters
+    // hold now (a refused save's tuning, or the player's changes, would otherwise live on).
+    const QorDrivingInputHandler* pHandler = QorDrivingInputHandler::s_pInstance;
+    if (!pHandler)
+        return;
+    auto& afTuning = m_pRecord->m_Options.m_afTuning;
+    for (int iDevice = 0; iDevice < Options::eDeviceCount; ++iDevice)
+        for (int iSlot = 0; iSlot <= Options::eSteerDeadZone; ++iSlot)
+            if (const float fDefault = pHandler->GetDefaultSetting(iDevice, iSlot); fDefault >= 0.f)
+                afTuning[iDevice][iSlot] = fDefault;
+    const float fRotation = pHandler->GetDefaultSetting(Options::eWheel, Options::eWheelRotation);
+    if (fRotation >= 0.f) {
+        afTuning[Options::eWheel][Options::eWheelRotation] = fRotation;
+        Brenmor::Input::InputManager::GetInstance()->GetDriver().SetWheelRotation(fRotation);
+    }
 }
 
 void QorProfile::ApplyOptions(int iUser)
@@ -597,4 +617,22 @@ uint32_t QorProfile::MakeProfileNumber(int64_t iTime)
     const uint32_t uValue = uHigh + uLow * 2083801278u + 36931u;
     const auto iValue = static_cast<int32_t>(uValue);
     return iValue < 0 ? 0u - uValue : uValue;
+}
+
+bool QorProfile::KeepBestRun(int iRally, int iSpecial, const BestRun& run)
+{
+    if (run.iTotalTime <= 0)
+        return false;
+    const auto key = std::make_pair(iRally, iSpecial);
+    const auto it = m_bestRuns.find(key);
+    if (it != m_bestRuns.end() && it->second.iTotalTime <= run.iTotalTime)
+        return false;
+    m_bestRuns[key] = run;
+    return true;
+}
+
+const QorProfile::BestRun* QorProfile::GetBestRun(int iRally, int iSpecial) const
+{
+    const auto it = m_bestRuns.find(std::make_pair(iRally, iSpecial));
+    return it != m_bestRuns.end() ? &it->second : nullptr;
 }

@@ -6,6 +6,8 @@
 // achievements.
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,7 @@ class QorProfile : public Brenmor::Game::ProfileWin32 {
 public:
     static constexpr const char* kSaveIconPath = "DATA:/GUI_QOR5/FLASH/SAUVEGARDE.FLS";
     static constexpr int kAchievementCount = 37;
+    static constexpr int kBestRunCheckpoints = 16;
     using BestTimeTable = std::array<std::array<uint32_t, QorSaveRecord::kBestTimeColumns>, QorSaveRecord::kRallyCount>;
 
     // Save name "Save", a reset record.
@@ -143,10 +146,27 @@ public:
     // ms, 0 for none or outside the table.
     uint32_t GetBestStageScore(int eLeaderboardTable, int iSpecial) const;
 
+    // ---- Best run of a stage, for the HUD's splits ----
+    // The checkpoint times of the player's fastest finished run of a stage (rally and
+    // special indices of the selection) since the game started: the reference the HUD's
+    // splits are measured against when no other driver passed the checkpoint. Kept for
+    // the session only (the save holds stage totals, not checkpoint times).
+    struct BestRun {
+        int iTotalTime = 0;                                // ms, penalties included
+        std::array<int, kBestRunCheckpoints> aiCheckpointTimes{}; // ms since the start, 0 none
+    };
+    // Keeps the run when the stage has none yet or it is faster; a total of 0 or less
+    // (no finish) is never kept. True when kept.
+    bool KeepBestRun(int iRally, int iSpecial, const BestRun& run);
+    // Null when the stage has no finished run.
+    const BestRun* GetBestRun(int iRally, int iSpecial) const;
+
 private:
     // Through the game-engine object's achievement hook, for user 0.
     static void RaiseAchievement(int iId);
     void ResetSetups();
+    // The tuning pages of the options from the driving-input handler's tuning-file values.
+    void ResetTuningToDefaults();
     void PlaySaveIconLoop();
     // The loaded record is usable: valid careers and a selection within the game data.
     static bool IsRecordUsable(const QorSaveRecord& record, const char*& pReason);
@@ -158,4 +178,5 @@ private:
     int m_eSuspendedGameMode = 0;
     std::array<int32_t, 2> m_aiOnlineSessionId{-1, -1}; // low, high halves
     Brenmor::WString m_sOnlineSessionText;
+    std::map<std::pair<int, int>, BestRun> m_bestRuns; // by (rally, special)
 };

@@ -174,7 +174,7 @@ TEST_F(HudCoreTest, SplitTextsAndSignsAgainstTheLeaderAtTheCheckpoint)
     MakeRace(QorParLevel::MEDIUM);
     struct Case {
         const char* pName;
-        int iRunning;     // ms when the checkpoint is validated
+        int iRunning;     // ms the race validated the checkpoint at
         int iLeaderTime;  // ms the leader passed it, 0 or less: no usable time
         const char* pSplit; // what "TXT_TCCheckIn" shows ("00.00": nothing written)
         const char* pSign;
@@ -198,7 +198,7 @@ TEST_F(HudCoreTest, SplitTextsAndSignsAgainstTheLeaderAtTheCheckpoint)
         Time()->Stop();
         const size_t uPlayed = Time()->GetPlayedLabels().size();
         m_pHud->m_iDisplayedSector = 0;
-        m_pStats->m_iRunningTime = c.iRunning;
+        m_pStats->m_iRunningTime = c.iRunning + 17; // the HUD sees the crossing a frame later
         m_pStats->m_iNbCheckPointValidated = 1;
         m_pStats->m_aiCheckPointSplits[0] = c.iRunning;
         m_pHud->CrossCheckpoint();

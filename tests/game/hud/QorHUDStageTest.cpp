@@ -67,7 +67,7 @@ std::string Label(const Graphics::HudNode* pRoot, const char* pPath)
 
 struct Split {
     int iCheckpoint = 0;
-    int iRunning = 0; // ms when the HUD showed it
+    int iCheckpointTime = 0; // ms the race validated the checkpoint at
     std::string sText, sSign, sAnimation;
 };
 
@@ -147,7 +147,7 @@ public:
         const Graphics::FlashRenderer* pRoot = pHud->GetHudRoot();
         if (iState == Va2Race::STATE_RACING) {
             r.bRacing = true;
-            CheckChrono(*pStats, pRoot);
+            CheckChrono(*pStats, *pHud, pRoot);
             CheckSpeedAndGear(*pStats, pRoot);
             CheckSplit(*pStats, *pHud, pRoot);
             const int iTime = pStats->m_iRunningTime;
@@ -175,9 +175,14 @@ public:
     }
 
 private:
-    void CheckChrono(const QorVehicleRaceStats& stats, const Graphics::FlashRenderer* pRoot)
+    void CheckChrono(const QorVehicleRaceStats& stats, const QorHUD& hud, const Graphics::FlashRenderer* pRoot)
     {
-        const std::string sExpected = stats.m_iRunningTime >= 1 ? Clock(stats.m_iRunningTime) : "00'00\"000";
+        // the running time; in the frame a split shows, the checkpoint's own time
+        const int c = stats.m_iNbCheckPointValidated - 1;
+        const bool bCrossing =
+            hud.m_iDisplayedSector != m_iShownSector && c >= 0 && c < QorRacePlayer::kCheckpointCount;
+        const int iTime = bCrossing ? stats.m_aiCheckPointSplits[c] : stats.m_iRunningTime;
+        const std::string sExpected = iTime >= 1 ? Clock(iTime) : "00'00\"000";
         const std::string sShown = Label(pRoot, "Time.TXT_Chrono");
         ++g_result.iChronoChecks;
         if (sShown != sExpected && g_result.chronoFaults.size() < 5)
@@ -215,7 +220,8 @@ private:
         m_iShownSector = hud.m_iDisplayedSector;
         Split split;
         split.iCheckpoint = stats.m_iNbCheckPointValidated - 1;
-        split.iRunning = stats.m_iRunningTime;
+        if (split.iCheckpoint >= 0 && split.iCheckpoint < QorRacePlayer::kCheckpointCount)
+            split.iCheckpointTime = stats.m_aiCheckPointSplits[split.iCheckpoint];
         split.sText = Label(pRoot, "Time.TXT_TCCheckIn");
         split.sSign = Label(pRoot, "Time.TXT_PlusMinus");
         split.sAnimation = hud.m_chrono.pTime ? hud.m_chrono.pTime->GetCurrentLabel() : "";
@@ -302,7 +308,7 @@ TEST(QorHUDStage, TheHudFollowsTheRaceFromTheCountdownToTheFinish)
         SCOPED_TRACE("checkpoint " + std::to_string(s.iCheckpoint));
         if (s.iCheckpoint < 0 || s.iCheckpoint >= QorRacePlayer::kCheckpointCount)
             continue;
-        const int iGap = s.iRunning - LeaderTime(s.iCheckpoint);
+        const int iGap = s.iCheckpointTime - LeaderTime(s.iCheckpoint);
         const int a = std::abs(iGap);
         char acExpected[32];
         if (a < 10000)

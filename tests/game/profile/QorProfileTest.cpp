@@ -502,3 +502,66 @@ TEST_F(QorProfileTest, TuningGoesToTheDrivingInputHandlerAndComesBack)
     delete QorDrivingInputHandler::s_pInstance;
     QorDrivingInputHandler::s_pInstance = nullptr;
 }
+
+TEST_F(QorProfileTest, AResetProfileTunesTheControlsAsANewOneWhateverTheFiltersHoldNow)
+{
+    ASSERT_EQ(QorDrivingInputHandler::Create(), 0);
+    RecordingEngine engine;
+    QorProfile* pProfile = MakeProfile(&engine);
+    using O = QorProfileOptions;
+    auto& afTuning = pProfile->GetRecord().m_Options.m_afTuning;
+    const auto afNew = afTuning;
+    // the values of the game's tuning file: keyboard steering 0.5, the pad's 10 % dead zone
+    EXPECT_FLOAT_EQ(afNew[O::eKeyboard][O::eSteerSensitivity], 0.5f);
+    EXPECT_FLOAT_EQ(afNew[O::ePad][O::eSteerDeadZone], 10.f);
+
+    // a save (or the player) tuned the controls; then the profile is reset
+    afTuning[O::eKeyboard][O::eSteerSensitivity] = 1.5f;
+    afTuning[O::ePad][O::eSteerDeadZone] = 2.f;
+    afTuning[O::eWheel][O::eWheelRotation] = 0.25f;
+    pProfile->ApplyOptions(0);
+    pProfile->ResetGameData();
+    EXPECT_EQ(afTuning, afNew);
+    pProfile->ApplyOptions(0);
+    const QorDrivingInputHandler& handler = *QorDrivingInputHandler::s_pInstance;
+    EXPECT_FLOAT_EQ(handler.GetKeyboardTuning().fSteerSensitivity, 0.5f);
+    EXPECT_FLOAT_EQ(handler.GetPadTuning().fSteerDeadZone, 10.f);
+    EXPECT_FLOAT_EQ(Brenmor::Input::InputManager::GetInstance()->GetDriver().GetWheelRotation(), 0.5f);
+    delete QorDrivingInputHandler::s_pInstance;
+    QorDrivingInputHandler::s_pInstance = nullptr;
+}
+
+TEST_F(QorProfileTest, TheBestRunOfAStageIsItsFastestFinish)
+{
+    RecordingEngine engine;
+    QorProfile* pProfile = MakeProfile(&engine);
+    EXPECT_EQ(pProfile->GetBestRun(0, 0), nullptr);
+    struct Case {
+        const char* pName;
+        int iRally, iSpecial, iTotal, iFirstCheckpoint;
+        bool bKept;
+        int iBestTotal; // of stage (0, 0) afterwards
+    };
+    const Case kCases[] = {
+        {"the first finish of a stage", 0, 0, 227560, 12876, true, 227560},
+        {"a slower run", 0, 0, 230000, 12000, false, 227560},
+        {"as fast is not faster", 0, 0, 227560, 12100, false, 227560},
+        {"no finish", 0, 0, 0, 11000, false, 227560},
+        {"a faster run", 0, 0, 227472, 12799, true, 227472},
+        {"another special keeps its own", 0, 1, 300000, 20000, true, 227472},
+        {"another rally keeps its own", 1, 0, 310000, 21000, true, 227472},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        QorProfile::BestRun run;
+        run.iTotalTime = c.iTotal;
+        run.aiCheckpointTimes[0] = c.iFirstCheckpoint;
+        EXPECT_EQ(pProfile->KeepBestRun(c.iRally, c.iSpecial, run), c.bKept);
+        const QorProfile::BestRun* pBest = pProfile->GetBestRun(0, 0);
+        ASSERT_NE(pBest, nullptr);
+        EXPECT_EQ(pBest->iTotalTime, c.iBestTotal);
+        EXPECT_EQ(pBest->aiCheckpointTimes[0], c.iBestTotal == 227560 ? 12876 : 12799);
+    }
+    ASSERT_NE(pProfile->GetBestRun(0, 1), nullptr);
+    EXPECT_EQ(pProfile->GetBestRun(0, 1)->aiCheckpointTimes[0], 20000);
+}
