@@ -365,7 +365,7 @@ void QorGameEngine::AddVibration(int iPadMotor, QMUCamera* pCamera, float fInten
 
 void QorGameEngine::OnSignInUserChanged()
 {
-    QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorGameEngine::OnSignInUserChanged : the signed-in user changed");
+    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorGameEngine::OnSignInUserChanged", "the signed-in user changed");
     if (QorVoiceOver* pVoice = QorVoiceOver::s_pInstance)
         if (pVoice->IsPlaying())
             pVoice->Stop();
