@@ -1,5 +1,7 @@
 #include "game/race/QorVehicleRaceStats.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "game/race/QorRace.h"
@@ -7,7 +9,9 @@
 #include "game/race/QorWeeklyScore.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Log.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
 
 using namespace Brenmor;
 
@@ -36,6 +40,40 @@ QorVehicleRaceStats::~QorVehicleRaceStats() = default;
 void QorVehicleRaceStats::RegisterMembers()
 {
     Core::MemberTable<QorVehicleRaceStats> t; // no rows
+}
+
+int QorVehicleRaceStats::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (const int iStatus = Va2VehicleRaceStats::PostObjectInit(desc))
+        return iStatus;
+    m_fReverseAngle = kReverseAngle;
+    return 0;
+}
+
+void QorVehicleRaceStats::UpdateWrongWay()
+{
+    const GameServices::Actor* pOwner = GetOwner();
+    if (!pOwner)
+        return;
+    // The car drives along its local -Y axis.
+    const Math::Vector3 forward = -pOwner->GetWorldTransform().yAxis;
+    const float d = std::clamp(m_projection.m_vDirection.Dot(forward), -1.f, 1.f);
+    if (d >= 0.f || std::acos(d) <= m_fReverseAngle) {
+        m_bWrongWay = false;
+        return;
+    }
+    const VA2VehicleSDK* pSDK = m_pVehicle ? m_pVehicle->m_pVehicleSDK : nullptr;
+    const float fSpeedKmh = pSDK ? std::fabs(pSDK->GetForwardSpeed()) * 3.6f : 0.f;
+    if (fSpeedKmh < kParkedSpeedKmh) {
+        m_bWrongWay = true;
+        return;
+    }
+    // Pointing backwards while moving: only a car that also travels against the course.
+    Math::Vector3 velocity = m_pVehicle->GetLinearVelocity();
+    const float fLength = velocity.Length();
+    const float c = fLength > 0.f ? std::clamp(m_projection.m_vDirection.Dot(velocity * (1.f / fLength)), -1.f, 1.f)
+                                  : 0.f;
+    m_bWrongWay = c < 0.f && std::acos(c) > m_fReverseAngle;
 }
 
 std::string QorVehicleRaceStats::FormatRaceTime(int iTimeMs)

@@ -11,8 +11,20 @@ class QorVehicleRaceStats : public Va2VehicleRaceStats {
     QMU_DECLARE_COMPONENT(QorVehicleRaceStats, Va2VehicleRaceStats)
 
 public:
+    // Beyond this angle to the course a car points the wrong way (3/4 pi): a car turned
+    // across the road in a slide is not yet reversed.
+    static constexpr float kReverseAngle = 2.35619449f; // rad
+    // Below this forward speed a car that points backwards is parked the wrong way.
+    static constexpr float kParkedSpeedKmh = 0.01f;
+
     QorVehicleRaceStats(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorVehicleRaceStats() override;
+
+    // The racing library's set-up, then the game's wrong-way angle.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // Wrong way only when the car points backwards and either stands still or also moves
+    // against the course: a car spinning, or reversing, down the road is not wrong way.
+    void UpdateWrongWay() override;
 
     // Fresh statistics; of the game's own fields only the ghost-header values are cleared.
     void Reset() override;
