@@ -28,6 +28,28 @@ int QorGhostData::BuildFromReplay(QorReplayManager& replay, const QorGhostHeader
     return 0;
 }
 
+int QorGhostData::LoadAsReplay(QorReplayManager& replay) const
+{
+    if (!m_bValid) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::LoadAsReplay", "No ghost is held");
+        return 0x10000;
+    }
+    std::vector<uint8_t> recording;
+    if (const int iStatus = Brenmor::Core::Uncompress(m_aCompressed.data(), m_aCompressed.size(), recording,
+                                                      m_uRecordingSize)) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::LoadAsReplay", "The recording could not be uncompressed");
+        return iStatus;
+    }
+    if (recording.size() != m_uRecordingSize) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::LoadAsReplay", "The recording holds %zu bytes, not %u",
+                   recording.size(), m_uRecordingSize);
+        return 0x10000;
+    }
+    Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(
+        new Brenmor::Core::MemoryFile(recording.data(), static_cast<uint32_t>(recording.size())));
+    return replay.Serialize(file, true);
+}
+
 void QorGhostData::Clear()
 {
     m_Header = QorGhostHeader();

@@ -27,6 +27,10 @@ public:
     // Serialises the manager's current recording, compresses it and keeps it behind the
     // header; 0, or non-zero (nothing kept) when the manager cannot write its recording.
     int BuildFromReplay(QorReplayManager& replay, const QorGhostHeader& header);
+    // Puts the ghost's recording into the idle replay manager's tracks, to be watched with
+    // StartReplay. 0; non-zero (logged, the manager left without a recording) for no ghost or
+    // a recording that does not uncompress to its size or does not fit the registered elements.
+    int LoadAsReplay(QorReplayManager& replay) const;
     // Back to holding no ghost.
     void Clear();
 
