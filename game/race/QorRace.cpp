@@ -82,10 +82,8 @@ bool CountsInStatistics()
     const int eMode = GameMode();
     if (eMode == QorGameMode::MODE_HOTSEAT)
         return false;
-    if (eMode != QorGameMode::MODE_ONLINE || !IsNetworkGame())
-        return true;
-    const Game::NetworkManager* pNetwork = Game::GameEngine::s_pInstance->GetNetworkManager();
-    return !pNetwork->IsSpectatorSlot(pNetwork->GetLocalSlotIndex());
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    return eMode != QorGameMode::MODE_ONLINE || !pRaces || pRaces->IsLocalPlayerNotSpectator();
 }
 
 Va2Vehicle* VehicleOf(const Va2VehicleRaceStats* pStats)
@@ -146,9 +144,8 @@ int QorRace::PostObjectInit(GameServices::CreationDesc& desc)
     if (const int iStatus = Va2Race::PostObjectInit(desc))
         return iStatus;
     m_fReverseTimeBeforeRespawn = kReverseTimeBeforeRespawn;
-    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
-        if (pStats)
-            pStats->m_fReverseAngle = m_fReverseAngle;
+    // The cars' statistics keep the game's own wrong-way angle (3/4 pi): the level's angle
+    // property is stored only, so a car sliding across the road is never flagged reversed.
     if (const int iStatus = CreateMenus())
         return iStatus;
     if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver(); pAudio && m_uSlowMotionStream == 0)
@@ -247,6 +244,9 @@ QorVehicleRaceStats* QorRace::GetLocalPlayerRaceStats() const
 
 int QorRace::Manage(Game::GameContext& context)
 {
+    if (!context.IsComponentSkip())
+        if (const int iStatus = ManageWatchReplay())
+            return iStatus;
     if (const int iStatus = Va2Race::Manage(context))
         return iStatus;
     if (context.IsComponentSkip())
@@ -281,20 +281,14 @@ void QorRace::OnEnterState(int iState)
     QorReplayManager* pReplay = Replay();
     switch (iState) {
     case STATE_PRESTART:
-        if (m_pStageInfoMenu)
-            QMUGuiManager::GetInstance()->OpenMenu(m_pStageInfoMenu.get());
-        SetHumanControlsEnabled(false);
-        StopMovingCars();
-        OnCheckPointValidated(); // a restart before the first checkpoint goes back to the start
-        if (QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats(); pStats && IsPointsChallenge())
-            pStats->StartWeeklyScore(Races()->m_CurrentEvent.m_iInitialScore);
-        LoadDebugGhost();
-        GiveStartLineWear();
+        EnterPreStart();
         break;
     case STATE_COUNTDOWN:
         if (m_pStageInfoMenu)
             m_pStageInfoMenu->Dismiss();
         SetHumanControlsEnabled(true);
+        HideExhaustFlames();
+        SetHandbrakeOn(); // the car waits for the green light held
         // the player's chosen view of the followed car comes back with the chase camera
         if (const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance)
             if (auto* pCar = dynamic_cast<QorVehicle*>(pCameras->GetTargetVehicle()))
@@ -308,7 +302,7 @@ void QorRace::OnEnterState(int iState)
             pGui->SetBlockInGameMenu(false);
             pGui->CloseCurrentMenu();
             // a spectator watches the race through its own screen
-            if (m_pSpectatorMenu && IsNetworkGame() && Game::GameEngine::s_pInstance->GetNetworkManager()->IsLocalSpectator())
+            if (m_pSpectatorMenu && Races() && !Races()->IsLocalPlayerNotSpectator())
                 pGui->OpenMenu(m_pSpectatorMenu.get());
         }
         SetHumanControlsEnabled(true);
@@ -391,6 +385,7 @@ bool QorRace::Reset()
     StopMovingCars();
     m_bCountdownRunning = false; // a restart counts down again from the HUD's start
     const bool bResult = Va2Race::Reset();
+    HideExhaustFlames();
     if (QorReplayManager* pReplay = Replay())
         if (pReplay->OnLevelReady(Game::GameContext::s_pInstance) != 0)
             QMU_LOG(Core::LOG_ERROR, 0, "Could not restart the replay manager");
@@ -487,6 +482,9 @@ void QorRace::HandleRespawnRequests()
 void QorRace::OnCheckPointValidated()
 {
     const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    if (!m_pCheckpointCarState)
+        m_pCheckpointCarState = std::make_unique<QorCareerCarState>();
+    m_pCheckpointCarState->CaptureFromVehicle(GetLocalCarActor());
     m_iSavedStepCounter = m_iStepCounter;
     m_iSavedPenalty = pStats ? pStats->m_iPenalty : 0;
     if (QorReplayManager* pReplay = Replay())
@@ -546,6 +544,9 @@ void QorRace::RestartFromCheckpoint()
     QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
     if (!pStats)
         return;
+    // the car comes back as it was at the checkpoint, without the damage taken since
+    if (m_pCheckpointCarState)
+        m_pCheckpointCarState->ApplyToVehicle(pStats->GetOwner());
     if (!pStats->IsFinished())
         pStats->SetPenaltyTime(m_iSavedPenalty, IsNetworkGame());
     QorHUD::UpdatePenaltyDisplay();

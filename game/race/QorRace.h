@@ -9,7 +9,10 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
+struct QorCareerCarState;
+class QorVehicleMuzzle;
 class QorVehicleRaceStats;
 class QorEndStageMenu;
 class QorRaceEndMusic;
@@ -56,6 +59,21 @@ public:
     // Set by the replay manager while its replay of this race plays.
     void SetInReplay(bool bInReplay) { m_bReplayViewing = bInReplay; }
     bool IsInReplay() const { return m_bReplayViewing; }
+
+    // The exhaust flames under a car actor: its children depth first (a child, then that
+    // child's own children, before the next child); the actor's own components are not
+    // looked at.
+    static void CollectVehicleMuzzles(Brenmor::GameServices::Actor& actor, std::vector<QorVehicleMuzzle*>& muzzles);
+    // No race car shows an exhaust flame (nor flashes one still pending).
+    void HideExhaustFlames();
+    // Every race car with a vehicle simulation holds its handbrake fully on.
+    void SetHandbrakeOn();
+    // Every race car as new: no body damage, every breakable part back in place.
+    void RepairCars();
+    // The player's car as it was on the start line of this run and at the last validated
+    // checkpoint (or the start line before the first); null before the start line.
+    const QorCareerCarState* GetStartCarState() const { return m_pStartCarState.get(); }
+    const QorCareerCarState* GetCheckpointCarState() const { return m_pCheckpointCarState.get(); }
 
     // Editor action: recreates the checkpoint actors along the race spline.
     void RebuildCheckPoints();
@@ -151,7 +169,7 @@ public:
     // Reflected properties.
     bool m_bReverseRespawnEnable = true;            // respawn a car driving the wrong way
     bool m_bDistanceRespawnEnable = true;           // respawn a car too far from its racing line
-    float m_fReverseAngle = 1.5707964f;             // rad, angle to the course beyond which a car is reversed
+    float m_fReverseAngle = 1.5707964f;             // rad, stored with the level; the cars keep their own angle
     float m_fReverseTimeBeforeDisplay = 0.f;        // s driving reversed before the warning shows
     float m_fReverseTimeBeforeRespawn = 0.f;        // s driving reversed before the respawn
     float m_fSplineSquareDistanceRespawn = 15.f;    // m, added to a car's allowance before squaring
@@ -167,6 +185,14 @@ protected:
 
     // Builds the race's menus; the first failing status.
     int CreateMenus();
+    // The start line of a run: the screen fades in from black, the cars wait at rest with
+    // their handbrakes on, repaired, without flames, and the car's state is remembered.
+    void EnterPreStart();
+    // Watch-replay mode: the downloaded ghost played as the race's replay, once; an error
+    // status when the ghost cannot be played.
+    int ManageWatchReplay();
+    // The local car's actor, or null.
+    Brenmor::GameServices::Actor* GetLocalCarActor() const;
     // The results of each kind (QorRaceEnd.cpp).
     void ShowDefaultResults();
     void ShowCareerResults();
@@ -209,5 +235,7 @@ protected:
     bool m_bNetworkResultsShown = false;
     int m_eLastEndChoice = -1;         // QorRaceEndChoice value of the last EndRace
     Brenmor::Math::Matrix34 m_mStartPose;          // the player's car when racing began
+    std::unique_ptr<QorCareerCarState> m_pStartCarState;      // the player's car on the start line
+    std::unique_ptr<QorCareerCarState> m_pCheckpointCarState; // the player's car at the last checkpoint
     Brenmor::Math::Matrix34 m_mCheckpointJumpPose; // the last checkpoint jumped to
 };

@@ -346,6 +346,55 @@ int QorRaceManager::GetCurrentPlayerCarIndex()
     return pPlayer ? m_CarFactory.IndexOfElement(pPlayer->m_pCar) : -1;
 }
 
+namespace {
+
+const Brenmor::Game::NetworkManager* ActiveNetwork()
+{
+    const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    const Brenmor::Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr;
+    return pNetwork && pNetwork->IsSessionActive() ? pNetwork : nullptr;
+}
+
+} // namespace
+
+bool QorRaceManager::AreAllPlayersFinished()
+{
+    const QorRace* pRace = GetCurrentRace();
+    if (!pRace || pRace->GetState() != Va2Race::STATE_FINISHED)
+        return false;
+    if (const Brenmor::Game::NetworkManager* pNetwork = ActiveNetwork()) {
+        for (size_t i = 0; i < m_aVehicles.size(); ++i) {
+            const Va2Vehicle* pVehicle = m_aVehicles[i];
+            if (!pVehicle || !pNetwork->IsSlotUsed(pVehicle->m_uPlayerIndex))
+                continue;
+            const QorRacePlayer* pPlayer = GetRacePlayerByIndex(static_cast<int>(i));
+            if (!pPlayer || !pPlayer->m_bHasResult)
+                return false;
+        }
+        return true;
+    }
+    const QorRacePlayer* pPlayer = GetCurrentRacePlayer();
+    return pPlayer && pPlayer->m_bHasResult;
+}
+
+bool QorRaceManager::IsLocalPlayerNotSpectator() const
+{
+    const Brenmor::Game::NetworkManager* pNetwork = ActiveNetwork();
+    return !pNetwork || !pNetwork->IsLocalSpectator();
+}
+
+void QorRaceManager::ResetLeaderboardSelection(LeaderboardReset eWhat)
+{
+    m_iLeaderboardTable = 75;
+    m_iLeaderboardBoard = 7;
+    if (eWhat == LeaderboardReset::GhostRace) {
+        m_bPlayAgainstGhost = false;
+        m_bGhostSpawned = false;
+    } else {
+        m_bFromLeaderboard = false;
+    }
+}
+
 // ---- Selection ----
 
 void QorRaceManager::SetRaceSelection(int iRally, int iSpecial, int eTimeOfDay, int eWeather)

@@ -102,6 +102,13 @@ public:
     QorRacePlayer* GetLeadingPlayerAtCheckpoint(int iCheckpoint, int iExcludedPosition);
     // Position of the current player's car in the car factory, -1 when none.
     int GetCurrentPlayerCarIndex();
+    // Whether the race is over for everyone who drives: never before the current race is in
+    // its finished state; in a network session every car of a used slot then has a race
+    // player with a result (a car's race player is the one at its race position); otherwise
+    // the current race player has a result.
+    bool AreAllPlayersFinished();
+    // False only while a network session runs and the local player's slot spectates.
+    bool IsLocalPlayerNotSpectator() const;
 
     // ---- Selection ----
     // Rally, special, time of day and weather; a night rally run at Evening (or unset)
@@ -230,6 +237,11 @@ public:
     // among its cars and the AI drives them.
     void SpawnAiCars();
     void SetLeaderboardSelectionFromRace();
+    // What a leaderboard reset forgets besides the table and board: the race against the
+    // ghost (against-ghost and ghost-spawned flags), or the launch from the leaderboard.
+    enum class LeaderboardReset { GhostRace, LeaderboardLaunch };
+    // The leaderboard table back to 75 and the board to 7 (none), and the flags of eWhat.
+    void ResetLeaderboardSelection(LeaderboardReset eWhat = LeaderboardReset::GhostRace);
     // Gives every race car the stage route's racing line.
     void AssignRacingLines();
     // Lets the debug vehicle loader spawn its car through this manager.
@@ -278,6 +290,8 @@ public:
     bool m_bGhostSpawned = false;
     bool m_bLeaderboardGhostReady = false;  // a downloaded ghost waits to run beside the player
     bool m_bWeeklyEventGhost = false;       // watch the downloaded ghost as a replay
+    bool m_bWatchReplayStarted = false;     // the race started watching that ghost
+    bool m_bFromLeaderboard = false;        // the stage was launched from the leaderboard
     bool m_bPlayAgainstGhost = false;       // the stage is raced against the downloaded ghost alone
     bool m_bWeeklyTry = false;              // the weekly event server granted the try being driven
     QorEvent m_CurrentEvent;                // the weekly challenge's event

@@ -428,8 +428,13 @@ int QorRaceManager::SpawnRaceCars()
         if (!pVehicle)
             return 0x10000;
         pVehicle->SetControl(Va2ControlKind(Va2ControlKind::Human));
-        if ((m_bLeaderboardGhostReady || !m_sDebugGhostFile.empty()) && !m_bWeeklyEventGhost)
+        if ((m_bLeaderboardGhostReady || !m_sDebugGhostFile.empty()) && !m_bWeeklyEventGhost) {
             SpawnGhostCar();
+        } else {
+            // no ghost to race: nothing of an earlier race against one carries over
+            m_pGhostCar = nullptr;
+            ResetLeaderboardSelection(LeaderboardReset::GhostRace);
+        }
         SetLeaderboardSelectionFromRace();
     } else {
         pVehicle = SpawnCar(0, GetDefaultCarData(), Core::Utf8ToWide(kDefaultDriverName), QorTyreType::kEntryCount - 1);
@@ -496,8 +501,10 @@ int QorRaceManager::OnLevelUnLoaded(Brenmor::Game::GameContext* pContext)
 {
     // the weekly event's ghost is watched on its own stage only
     const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
-    if (pEngine && pEngine->GetNextLevelPath() != pEngine->GetLevelPath())
+    if (pEngine && pEngine->GetNextLevelPath() != pEngine->GetLevelPath()) {
         m_bWeeklyEventGhost = false;
+        m_bWatchReplayStarted = false;
+    }
     if (QorDrivingInputHandler* pInput = QorDrivingInputHandler::s_pInstance)
         pInput->ClearBlockedEvents();
     m_pCurrentRace = nullptr;

@@ -1,0 +1,142 @@
+// The race on its start line: the pre-start of each run (fade in, cars held and repaired,
+// flames out, the car's state remembered) and the watch-replay mode that plays a downloaded
+// ghost instead of a race.
+#include "game/race/QorRace.h"
+
+#include "game/app/QorGameEngine.h"
+#include "game/career/QorContractTeam.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/menu/QorStageInfoMenu.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorReplayManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/fx/QorVehicleMuzzle.h"
+#include "platform/core/Log.h"
+#include "platform/gui/QMUFadeToColor.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/object/Actor.h"
+#include "platform/vehicle/VehicleDrive4W.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
+#include "runtime/racing/vehicle/Va2VehicleBreakables.h"
+
+using namespace Brenmor;
+
+namespace {
+
+Va2Vehicle* VehicleOf(const Va2VehicleRaceStats* pStats)
+{
+    return pStats ? GameServices::GetComponent<Va2Vehicle>(pStats->GetOwner()) : nullptr;
+}
+
+} // namespace
+
+void QorRace::CollectVehicleMuzzles(GameServices::Actor& actor, std::vector<QorVehicleMuzzle*>& muzzles)
+{
+    for (GameServices::Actor* pChild : actor.GetChildren()) {
+        if (!pChild)
+            continue;
+        if (QorVehicleMuzzle* pMuzzle = GameServices::GetComponent<QorVehicleMuzzle>(pChild))
+            muzzles.push_back(pMuzzle);
+        CollectVehicleMuzzles(*pChild, muzzles);
+    }
+}
+
+void QorRace::HideExhaustFlames()
+{
+    std::vector<QorVehicleMuzzle*> muzzles;
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
+        if (GameServices::Actor* pCar = pStats ? pStats->GetOwner() : nullptr)
+            CollectVehicleMuzzles(*pCar, muzzles);
+    for (QorVehicleMuzzle* pMuzzle : muzzles) {
+        if (!pMuzzle->m_pFlameMesh && !pMuzzle->GetFlameNode())
+            continue; // a muzzle that never started has no flame to show
+        pMuzzle->m_fFlashTimer = 0.f;
+        pMuzzle->m_iPendingFlashes = 0; // a burst cut short must not light up on the line
+        pMuzzle->SwitchOff();
+    }
+}
+
+void QorRace::SetHandbrakeOn()
+{
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
+        if (const Va2Vehicle* pVehicle = VehicleOf(pStats); pVehicle && pVehicle->m_pVehicleSDK)
+            if (Vehicle::PxVehicleDrive4W* pDrive = pVehicle->m_pVehicleSDK->m_pVehicle)
+                pDrive->mDriveDynData.setAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE, 1.f);
+}
+
+void QorRace::RepairCars()
+{
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+        GameServices::Actor* pCar = pStats ? pStats->GetOwner() : nullptr;
+        if (!pCar)
+            continue;
+        if (auto* pVehicle = GameServices::GetComponent<QorVehicle>(pCar))
+            pVehicle->m_fDamageRatio = 0.f;
+        if (auto* pBreakables = GameServices::GetComponent<Va2VehicleBreakables>(pCar)) {
+            pBreakables->RepairAllParts();
+            pBreakables->UpdateSideLifeRatios();
+        }
+    }
+}
+
+GameServices::Actor* QorRace::GetLocalCarActor() const
+{
+    const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    return pStats ? pStats->GetOwner() : nullptr;
+}
+
+void QorRace::EnterPreStart()
+{
+    if (m_pStageInfoMenu)
+        QMUGuiManager::GetInstance()->OpenMenu(m_pStageInfoMenu.get());
+    const float fFade = g_pQorGameEngine ? g_pQorGameEngine->m_fFadeStartRace : 0.f;
+    const float fBlack = g_pQorGameEngine ? g_pQorGameEngine->m_fBlackFadeStartRace : 0.f;
+    QMUFadeToColor::Activate(QMUFadeToColor::FADE_FROM_COLOR, fFade, fBlack, Math::Color(0.f, 0.f, 0.f), 0, true);
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    if (QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+        pStats && pRaces && pRaces->GetGameMode() == QorGameMode::MODE_WEEKLY_CHALLENGE &&
+        !pRaces->m_CurrentEvent.m_bTimeAttack)
+        pStats->StartWeeklyScore(pRaces->m_CurrentEvent.m_iInitialScore);
+    SetHumanControlsEnabled(false);
+    HideExhaustFlames();
+    StopMovingCars();
+    RepairCars();
+    SetHandbrakeOn();
+    // the wear the car starts with (a career's, or new parts) before it is remembered
+    GiveStartLineWear();
+    GameServices::Actor* pLocalCar = GetLocalCarActor();
+    if (!m_pStartCarState)
+        m_pStartCarState = std::make_unique<QorCareerCarState>();
+    m_pStartCarState->CaptureFromVehicle(pLocalCar);
+    OnCheckPointValidated(); // a restart before the first checkpoint goes back to the start
+    LoadDebugGhost();
+    int iCars = 0;
+    for (const Va2VehicleRaceStats* pStats : m_apRegisteredStats)
+        iCars += VehicleOf(pStats) ? 1 : 0;
+    QMU_LOG(Core::LOG_INFO, 1,
+            "QorRace: start line: fade from black over %.2f s after %.2f s of black, %d car(s) held with the "
+            "handbrake on, repaired, exhaust flames hidden",
+            fFade, fBlack, iCars);
+}
+
+int QorRace::ManageWatchReplay()
+{
+    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+    QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
+    if (!pRaces || !pRaces->m_bWeeklyEventGhost || pRaces->m_bWatchReplayStarted || !pBoards ||
+        !pBoards->HasGhostData() || !pReplay)
+        return 0;
+    // tried once: a ghost that cannot be played is reported, not tried again every frame
+    pRaces->m_bWatchReplayStarted = true;
+    if (const int iStatus = pBoards->GetDownloadedGhost().LoadAsReplay(*pReplay)) {
+        QMU_LOG(Core::LOG_ERROR, 0, "QorRace: the downloaded ghost cannot be watched (%d)", iStatus);
+        return iStatus;
+    }
+    QMU_LOG(Core::LOG_INFO, 1, "QorRace: watching the downloaded ghost's run as a replay");
+    return Generic_Replay();
+}
