@@ -1,7 +1,8 @@
 #include "game/menu/QorEndStageMenu.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "game/app/QorGameEngine.h"
 #include "game/career/QorCareerData.h"
@@ -9,14 +10,12 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
-#include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "game/online/QorWeeklyMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
-#include "game/race/data/OpponentStageTimes.h"
 #include "platform/core/Log.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/MessageBoxManager.h"
@@ -28,12 +27,6 @@
 
 namespace {
 
-// Achievements the screen unlocks.
-constexpr int kAchievementWinner = 2;
-constexpr int kAchievementWellDone = 3;
-constexpr int kAchievementPodium = 8;
-constexpr int kAchievementGoodForYourResume = 9;
-constexpr int kAchievementRallyDriver = 10;
 // Career states that end a rally on a podium.
 constexpr int kStatePodium = 11;
 constexpr int kStateSeasonPodium = 12;
@@ -44,61 +37,11 @@ std::u16string Label(const char* pKey)
     return pLocale->GetString16(pKey);
 }
 
-void Unlock(int iAchievement)
-{
-    if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance)
-        pEngine->UnlockAchievement(0, iAchievement);
-}
-
-QorPlayerStats* GetPlayerStats()
-{
-    auto* pEngine = dynamic_cast<QorGameEngine*>(Brenmor::Game::GameEngine::s_pInstance);
-    return pEngine ? &pEngine->GetPlayerStats() : nullptr;
-}
-
-void SetRichPresenceIdle()
-{
-    Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
-    if (Brenmor::Game::ProfileBase* pProfile = pEngine ? pEngine->GetProfile() : nullptr)
-        pProfile->SetPlayerRichPresence(0, 0);
-}
-
-bool IsSimulationStyle()
-{
-    const QorProfile* pProfile = QorProfile::Get();
-    return pProfile && pProfile->GetRecord().m_uDrivingStyle == QorDrivingStyle::Simulation;
-}
-
 bool IsNetworkSessionActive()
 {
     Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
     const Brenmor::Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr;
     return pNetwork && pNetwork->IsSessionActive();
-}
-
-// The championship of the player's car (QorChampionships value, 3 when none) and its position
-// in the car factory.
-int PlayerCarChampionship(QorRaceManager& manager)
-{
-    const QorRacePlayer* pPlayer = manager.GetCurrentRacePlayer();
-    return pPlayer && pPlayer->m_pCar ? pPlayer->m_pCar->m_eCategory : 3;
-}
-
-// A stage won: the car's win and the championship's podium; the simulation style earns more.
-void CountStageWin(QorRaceManager& manager)
-{
-    if (QorPlayerStats* pStats = GetPlayerStats()) {
-        pStats->AddCarWin(manager.GetCurrentPlayerCarIndex());
-        pStats->AddCategoryPodium(PlayerCarChampionship(manager));
-    }
-    if (IsSimulationStyle())
-        Unlock(kAchievementRallyDriver);
-}
-
-void MarkSpecialCompleted(int iRally, int iSpecial)
-{
-    if (QorPlayerStats* pStats = GetPlayerStats())
-        pStats->MarkSpecialCompleted(iRally, iSpecial);
 }
 
 template <class F>
@@ -110,6 +53,15 @@ Brenmor::CallbackPtr Call(QorEndStageMenu* pMenu, F pFunction)
 Brenmor::CallbackPtr PanelCall(QorRankingPanel* pPanel, void (QorRankingPanel::*pFunction)())
 {
     return QorMakeMemberCallback(pPanel, pFunction);
+}
+
+// The player's row counted from 1 among the shown rows, 0 without one.
+int PlayerRowNumber(const std::vector<QorRankingPanel::Row>& rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].bPlayer)
+            return static_cast<int>(i) + 1;
+    return 0;
 }
 
 } // namespace
@@ -139,198 +91,6 @@ int QorEndStageMenu::PreloadResources()
         return iStatus;
     m_Panel.m_iContext = QorRankingPanel::kContextDefault;
     return m_Panel.Create();
-}
-
-// ---- Evaluation ----------------------------------------------------------------------------
-
-void QorEndStageMenu::ProcessStageResult()
-{
-    QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
-    if (!pManager)
-        return;
-    m_eOutcome = QorRaceEndChoice::Lose;
-    m_iPlayerPosition = -1;
-    QorRace* pRace = GetRace();
-    const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
-    const bool bAbandoned = pStats && pStats->m_bAbandoned;
-    if (bAbandoned)
-        m_eOutcome = QorRaceEndChoice::GiveUp;
-
-    switch (pManager->GetGameMode()) {
-    case QorGameMode::MODE_CAREER:
-    case QorGameMode::MODE_SEASON:
-        EvaluateCareer(bAbandoned);
-        break;
-    case QorGameMode::MODE_WEEKLY_CHALLENGE:
-        EvaluateWeekly(bAbandoned);
-        break;
-    default:
-        EvaluateOtherModes(bAbandoned);
-        break;
-    }
-}
-
-void QorEndStageMenu::EvaluateCareer(bool bAbandoned)
-{
-    QorRaceManager& manager = *QorRaceManager::s_pSingletonInstance;
-    QorCareerData* pRecord = g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr;
-    const RallyData* pRally = g_pQorCareerManager ? g_pQorCareerManager->GetCurrentRally() : nullptr;
-    if (!pRecord || !pRally || pRally->m_sLevel.empty() ||
-        pRecord->m_uCurrentSpecial >= static_cast<int>(pRally->m_aPlaylist.size()))
-        return;
-    m_iSpecial = pRecord->m_uCurrentSpecial;
-    m_iRally = pRecord->m_uCurrentRally;
-    if (!bAbandoned)
-        QorCareerData::GenerateRivalTimes(*pRecord, manager.GetRallyFactory().IndexOfElement(pRally), m_iSpecial);
-    const int iPosition = pRecord->GetPlayerSpecialPosition();
-    m_iPlayerPosition = iPosition;
-    const bool bSeason = manager.GetGameMode() == QorGameMode::MODE_SEASON;
-    if (iPosition == 0) {
-        Unlock(kAchievementWinner);
-        if (!bSeason)
-            Unlock(kAchievementGoodForYourResume);
-        CountStageWin(manager);
-    }
-    if (iPosition < 3) {
-        if (!bSeason)
-            Unlock(kAchievementPodium);
-        if (iPosition == 1 || iPosition == 2)
-            if (QorPlayerStats* pStats = GetPlayerStats())
-                pStats->AddCategoryRace(PlayerCarChampionship(manager));
-    }
-    if (iPosition == 0)
-        m_eOutcome = QorRaceEndChoice::Win;
-    SetRichPresenceIdle();
-    InstallRebindCallback();
-    BindButtons();
-}
-
-void QorEndStageMenu::EvaluateWeekly(bool bAbandoned)
-{
-    QorRaceManager& manager = *QorRaceManager::s_pSingletonInstance;
-    if (manager.m_iRallyIndex < 0 || manager.m_iSpecialIndex < 0 || !manager.GetCurrentRacePlayer())
-        return;
-    if (!bAbandoned)
-        MarkSpecialCompleted(manager.m_iRallyIndex, manager.m_iSpecialIndex);
-    SetRichPresenceIdle();
-    // the event's online board is the result: no table of our own
-    InstallRebindCallback();
-    BindButtons();
-}
-
-void QorEndStageMenu::EvaluateOtherModes(bool bAbandoned)
-{
-    QorRaceManager& manager = *QorRaceManager::s_pSingletonInstance;
-    Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
-    const RallyData* pLevelRally = pEngine ? manager.GetRallyDataByName(pEngine->GetLevelPath()) : nullptr;
-    const QorRacePlayer* pPlayer = manager.GetCurrentRacePlayer();
-    if (!pLevelRally || manager.m_iRallyIndex < 0 || manager.m_iSpecialIndex < 0 || !pPlayer)
-        return;
-    const RallyData* pSelectedRally = manager.GetRallyDataByIndex(manager.m_iRallyIndex);
-    const SpecialData* pSpecial = pSelectedRally ? pSelectedRally->GetSpecialData(manager.m_iSpecialIndex) : nullptr;
-    if (!pSpecial)
-        return;
-    const int iPlayerTeam = pPlayer->m_iTeamIndex;
-    const int iTeamCount = static_cast<int>(manager.GetTeamCount());
-    auto teamAt = [&](int iTeam) {
-        return iTeam >= 0 && iTeam < iTeamCount ? manager.GetTeamDataByIndex(static_cast<uint32_t>(iTeam)) : nullptr;
-    };
-    const TeamData* pPlayerTeam = teamAt(iPlayerTeam);
-    const int iEntries = static_cast<uint8_t>(iTeamCount - 4); // the team slots, as a byte
-    if (!m_pEntries || iEntries > m_iEntryCount) {
-        // entry 1 is the ghost's even with fewer teams than that; never fewer entries than slots
-        m_ResultTable.clear();
-        m_Panel.SetStageResult(-1, m_ResultTable, m_Panel.m_iRally, m_Panel.m_iSpecial); // no row left on old entries
-        m_iEntryCount = iEntries < 2 ? 2 : iEntries;
-        m_pEntries = std::make_unique<QorCareerSpecialResult[]>(static_cast<size_t>(m_iEntryCount));
-    }
-    m_ResultTable.clear();
-    // best time of each championship (QorChampionships value; 3 for teams without one), 0 = none yet
-    std::array<int, 4> aiBest{};
-    auto keepBest = [&aiBest](const TeamData* pTeam, int iTime) {
-        const int eChampionship = pTeam ? pTeam->m_eCategory : 3;
-        if (eChampionship < 0 || eChampionship >= static_cast<int>(aiBest.size()))
-            return;
-        int& iBest = aiBest[static_cast<size_t>(eChampionship)];
-        if (iBest == 0 || (iTime != 0 && iTime < iBest))
-            iBest = iTime;
-    };
-
-    QorOpponentTimes draw;
-    GenerateOpponentStageTimes(draw);
-
-    QorRace* pRace = GetRace();
-    const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
-    const int iPlayerTime = pStats && pStats->IsFinished() ? pStats->GetTotalTime() : 0;
-    QorCareerSpecialResult& playerEntry = m_pEntries[0];
-    playerEntry.m_uSlot = static_cast<uint8_t>(iPlayerTeam);
-    playerEntry.m_uTime = static_cast<uint32_t>(iPlayerTime);
-    m_ResultTable.emplace(iPlayerTime, std::make_pair(pPlayerTeam, &playerEntry));
-    keepBest(pPlayerTeam, iPlayerTime);
-
-    if (manager.m_bPlayAgainstGhost) {
-        const QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
-        const int iGhostTime = pBoards ? pBoards->m_iGhostTime : 0;
-        QorCareerSpecialResult& ghostEntry = m_pEntries[1];
-        ghostEntry.m_uSlot = static_cast<uint8_t>(iPlayerTeam);
-        ghostEntry.m_uTime = static_cast<uint32_t>(iGhostTime);
-        m_ResultTable.emplace(iGhostTime, std::make_pair(nullptr, &ghostEntry));
-    } else {
-        const int iRallyPosition = manager.GetRallyFactory().IndexOfElement(pLevelRally);
-        const int iLimitTime = iPlayerTeam < iEntries ? iPlayerTime : 0;
-        const int eParLevel = GetProfileParLevel();
-        for (int iTeam = 0; iTeam <= iEntries - 2; ++iTeam) {
-            if (iTeam == iPlayerTeam)
-                continue;
-            const int iTime = GenerateOpponentStageTime(iRallyPosition, *pSpecial, iTeam, draw, iLimitTime, eParLevel);
-            QorCareerSpecialResult& entry = m_pEntries[static_cast<size_t>(iTeam + 1)];
-            entry.m_uSlot = static_cast<uint8_t>(iTeam);
-            entry.m_uTime = static_cast<uint32_t>(iTime);
-            const TeamData* pTeam = teamAt(iTeam);
-            keepBest(pTeam, iTime);
-            m_ResultTable.emplace(iTime, std::make_pair(pTeam, &entry));
-        }
-        // a car without a time goes one minute behind the best of its class
-        while (!m_ResultTable.empty() && m_ResultTable.begin()->first == 0) {
-            const auto row = m_ResultTable.begin()->second;
-            const TeamData* pClassTeam = teamAt(row.second->m_uSlot);
-            const int eChampionship = pClassTeam ? pClassTeam->m_eCategory : 3;
-            const int iBest =
-                eChampionship >= 0 && eChampionship < static_cast<int>(aiBest.size()) ? aiBest[eChampionship] : 0;
-            const int iTime = iBest + kNonFinisherGap;
-            m_ResultTable.erase(m_ResultTable.begin());
-            row.second->m_uTime = static_cast<uint32_t>(iTime);
-            m_ResultTable.emplace(iTime, row);
-        }
-
-        // the position counts only the player's championship
-        const int ePlayerChampionship = pPlayerTeam ? pPlayerTeam->m_eCategory : 3;
-        int iCount = 0;
-        for (const auto& [iTime, row] : m_ResultTable) {
-            if (!row.first || row.first->m_eCategory != ePlayerChampionship)
-                continue;
-            if (row.second->m_uSlot == iPlayerTeam) {
-                m_iPlayerPosition = iCount;
-                break;
-            }
-            ++iCount;
-        }
-        if (m_iPlayerPosition == 0) {
-            Unlock(kAchievementWinner);
-            Unlock(kAchievementWellDone);
-            CountStageWin(manager);
-            m_eOutcome = QorRaceEndChoice::Win;
-        } else if (m_iPlayerPosition == 1 || m_iPlayerPosition == 2) {
-            if (QorPlayerStats* pPlayerStats = GetPlayerStats())
-                pPlayerStats->AddCategoryRace(PlayerCarChampionship(manager));
-        }
-    }
-
-    SetRichPresenceIdle();
-    if (!bAbandoned)
-        MarkSpecialCompleted(manager.m_iRallyIndex, manager.m_iSpecialIndex);
-    InstallRebindCallback();
-    BindButtons();
 }
 
 // ---- Opening and closing -------------------------------------------------------------------
@@ -369,6 +129,7 @@ void QorEndStageMenu::Open()
         if (!pLevelRally || pManager->m_iRallyIndex < 0 || pManager->m_iSpecialIndex < 0 || !pPlayer)
             return;
         m_Panel.SetStageResult(pPlayer->m_iTeamIndex, m_ResultTable, pManager->m_iRallyIndex, pManager->m_iSpecialIndex);
+        ShowPlayersPage();
         m_Panel.Open();
         LogShownRows();
     }
@@ -376,10 +137,30 @@ void QorEndStageMenu::Open()
     BindButtons();
 }
 
+void QorEndStageMenu::ShowPlayersPage()
+{
+    // a player far down the field still finds his own row on the screen that opens
+    const auto& rows = m_Panel.GetRows();
+    const auto it = std::find_if(rows.begin(), rows.end(), [](const QorRankingPanel::Row& row) { return row.bPlayer; });
+    if (it == rows.end())
+        return;
+    const int iPlayerRow = static_cast<int>(it - rows.begin());
+    while (m_Panel.GetFirstRow() + QorRankingPanel::kRowCount <= iPlayerRow) {
+        const int iFirst = m_Panel.GetFirstRow();
+        m_Panel.PageDown();
+        if (m_Panel.GetFirstRow() == iFirst)
+            break;
+    }
+}
+
 void QorEndStageMenu::LogShownRows() const
 {
     const auto& rows = m_Panel.GetRows();
-    for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(QorRankingPanel::kRowCount); ++i)
+    if (m_iPlayerPosition >= 0)
+        QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorEndStageMenu::Open", "the player: %d. in the class, %d. of %d in all",
+                   m_iPlayerPosition + 1, PlayerRowNumber(rows), static_cast<int>(rows.size()));
+    const size_t uFirst = static_cast<size_t>(m_Panel.GetFirstRow());
+    for (size_t i = uFirst; i < rows.size() && i < uFirst + static_cast<size_t>(QorRankingPanel::kRowCount); ++i)
         QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorEndStageMenu::Open", "%s. %s %s %s%s",
                    Brenmor::Core::WideToUtf8(rows[i].sPosition).c_str(), Brenmor::Core::WideToUtf8(rows[i].sName).c_str(),
                    Brenmor::Core::WideToUtf8(rows[i].sTime).c_str(), Brenmor::Core::WideToUtf8(rows[i].sGap).c_str(),

@@ -39,8 +39,14 @@ public:
 
     // Loads what the screen shows; the first failing status.
     int PreloadResources();
-    // Evaluates the stage just ended for the game mode, then binds the buttons. Missing data
-    // (no rally, no special, no race player) ends it silently, the previous bindings kept.
+    // Ranks the stage just ended for the game mode without earning anything: the rivals'
+    // times, the result table and the player's position. Answers the outcome the results will
+    // show (QorRaceEndChoice value); the next ProcessStageResult shows this ranking rather than
+    // drawing the rivals again.
+    int RankStage();
+    // Evaluates the stage just ended for the game mode (its ranking, then the achievements and
+    // statistics it earns), then binds the buttons. Missing data (no rally, no special, no race
+    // player) ends it silently, the previous bindings kept.
     void ProcessStageResult();
 
     void Open() override;
@@ -77,9 +83,13 @@ public:
     bool m_bTryReplyReady = false;
 
 private:
-    void EvaluateCareer(bool bAbandoned);
-    void EvaluateWeekly(bool bAbandoned);
-    void EvaluateOtherModes(bool bAbandoned);
+    // The rankings by game mode; false when the data they need is missing.
+    bool RankCareer(bool bAbandoned);
+    bool RankOtherModes();
+    void RewardCareer();
+    void RewardOtherModes(bool bAbandoned);
+    // The panel on the page that holds the player's row.
+    void ShowPlayersPage();
     void InstallRebindCallback();
     void BindStageResultButtons();
     void BindRallyResultButtons();
@@ -104,4 +114,6 @@ private:
     HttpRequest* m_pSetTryRequest = nullptr; // owned while pending
     int m_eOutcome = 1;         // QorRaceEndChoice value of the last evaluation
     int m_iPlayerPosition = -1; // 0-based, -1 when none was worked out
+    bool m_bRanked = false;     // a ranking waits to be shown
+    bool m_bRankFound = false;  // the last ranking had the data it needs
 };

@@ -193,6 +193,12 @@ void QorReplayMenu::Close()
     QMUMenuBase::Close();
     if (m_pScene)
         m_pScene->Stop();
+    // a replay left while paused must not keep the game silent through what follows
+    if (m_bAudioPaused) {
+        if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver())
+            pAudio->SetPaused(false);
+        m_bAudioPaused = 0;
+    }
 }
 
 int QorReplayMenu::Manage()
@@ -258,18 +264,23 @@ void QorReplayMenu::UpdateInputs()
 
 void QorReplayMenu::ApplySpeed()
 {
-    QorReplayManager* pReplay = Replay();
-    if (!pReplay)
-        return;
-    bool bApply = true;
-    if (pReplay->IsReplayEnded())
-        bApply = m_fSpeed <= 0.f || pReplay->IsReplayAtStart();
-    else if (pReplay->IsReplayAtStart() && m_fSpeed < 0.f)
-        bApply = false; // nothing before the start: the replay pauses there
-    if (bApply)
-        pReplay->SetTimeFactor(m_fSpeed);
-    else
-        TogglePause();
+    if (QorReplayManager* pReplay = Replay()) {
+        bool bApply = true;
+        if (pReplay->IsReplayEnded())
+            bApply = m_fSpeed <= 0.f || pReplay->IsReplayAtStart();
+        else if (pReplay->IsReplayAtStart() && m_fSpeed < 0.f)
+            bApply = false; // nothing before the start: the replay pauses there
+        if (bApply)
+            pReplay->SetTimeFactor(m_fSpeed);
+        else
+            TogglePause();
+    }
+    // stepped out of the pause by a speed input: the sound comes back with the motion
+    if (m_bAudioPaused && m_fSpeed != 0.f) {
+        m_bAudioPaused = 0;
+        if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver())
+            pAudio->SetPaused(false);
+    }
 }
 
 void QorReplayMenu::TogglePause()
@@ -277,8 +288,9 @@ void QorReplayMenu::TogglePause()
     if (m_bSlowHeld || m_bSlowWasHeld)
         return;
     m_fSpeed = m_fSpeed == 0.f ? 1.f : 0.f;
+    m_bAudioPaused = m_fSpeed == 0.f ? 1 : 0;
     if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver())
-        pAudio->SetPaused(m_fSpeed == 0.f);
+        pAudio->SetPaused(m_bAudioPaused != 0);
 }
 
 void QorReplayMenu::SpeedDown()

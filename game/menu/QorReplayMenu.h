@@ -76,4 +76,5 @@ private:
     float m_fSpeed = 1.f;       // asked replay speed: 0 paused, negative backwards
     uint8_t m_bSlowHeld = 0;    // a slow-motion input was handled this frame
     uint8_t m_bSlowWasHeld = 0; // a slow-motion input was held on an earlier frame
+    uint8_t m_bAudioPaused = 0; // the pause silenced the game's audio; leaving gives it back
 };

@@ -244,6 +244,21 @@ QorGhostHeader MakeGhostHeader(const QorReplayManager& replay, const QorVehicleR
     return header;
 }
 
+// What the player achieved. Where the results screen ranks the stage against the rivals, its
+// ranking decides: a lone car is always first among the cars on the stage, which says nothing.
+// Elsewhere (network, hot seat, weekly board) the car's rank among the cars that drove.
+int RaceEndChoice(QorEndStageMenu* pResults, const QorVehicleRaceStats* pStats, bool bAbandoned)
+{
+    if (bAbandoned)
+        return QorRaceEndChoice::GiveUp;
+    const int eMode = GameMode();
+    const bool bRankedByResults = pResults && !IsNetworkGame() && eMode != QorGameMode::MODE_HOTSEAT &&
+                                  eMode != QorGameMode::MODE_ONLINE && eMode != QorGameMode::MODE_WEEKLY_CHALLENGE;
+    if (bRankedByResults)
+        return pResults->RankStage();
+    return pStats && pStats->GetRank() == 0 ? QorRaceEndChoice::Win : QorRaceEndChoice::Lose;
+}
+
 } // namespace
 
 // ---- The end of the stage ---------------------------------------------------------------------
@@ -347,9 +362,7 @@ void QorRace::SaveStageAchievements(bool bAbandoned)
             pBoards->AddScoreToBatch(iTotal, eTable, iSpecial, iCar, true);
     }
 
-    const int eChoice = bAbandoned ? QorRaceEndChoice::GiveUp
-                        : pStats && pStats->GetRank() == 0 ? QorRaceEndChoice::Win
-                                                            : QorRaceEndChoice::Lose;
+    const int eChoice = RaceEndChoice(m_pEndStageMenu.get(), pStats, bAbandoned);
     m_eLastEndChoice = eChoice;
     PostRaceEndAnalytics(eChoice);
 
@@ -641,9 +654,12 @@ void QorRace::EnterEndCamera()
 bool QorRace::CanShowReplay() const
 {
     const QorReplayManager* pReplay = Replay();
-    // The recorded length (ms) against ten sample intervals (s), the plain numbers compared.
-    return pReplay && !IsNetworkGame() && pReplay->GetState() == QorReplayManager::STATE_IDLE &&
-           pReplay->GetRecordedLength() > 0.f && pReplay->GetRecordedLength() > 10.f * pReplay->GetSampleInterval();
+    if (!pReplay)
+        return false;
+    // worth watching once longer than ten samples; the length is in ms, the interval in s
+    const float fTenSamplesMs = 10.f * pReplay->GetSampleInterval() * 1000.f;
+    return !IsNetworkGame() && pReplay->GetState() == QorReplayManager::STATE_IDLE &&
+           pReplay->GetRecordedLength() > 0.f && pReplay->GetRecordedLength() > fTenSamplesMs;
 }
 
 int QorRace::Generic_Replay()
