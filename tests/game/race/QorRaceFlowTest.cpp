@@ -24,6 +24,7 @@
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/gui/QMUFadeToColor.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 #include "runtime/racing/race/Va2PortalAction.h"
 #include "runtime/racing/race/Va2RacePath.h"
@@ -490,4 +491,64 @@ TEST_F(QorRaceFlowTest, AResetClearsTheWrongWayTimers)
     m_pRace->Reset();
     for (auto& pCar : m_cars)
         EXPECT_FLOAT_EQ(pCar->pVehicle->m_fWrongWayTime, -1.f);
+}
+
+TEST_F(QorRaceFlowTest, EachRunOnTheStartLineFadesInFromBlack)
+{
+    StartRacing(); // a run, then the stage restarted
+    QMUFadeToColor::Reset();
+    m_pRace->Reset();
+    RunFrames(1, 0.1f);
+    EXPECT_EQ(QMUFadeToColor::GetActivationCount(), 1);
+    EXPECT_EQ(QMUFadeToColor::GetKind(), QMUFadeToColor::FADE_FROM_COLOR);
+    EXPECT_EQ(QMUFadeToColor::GetColor().r, 0.f);
+    StartRacing();
+    EXPECT_EQ(QMUFadeToColor::GetActivationCount(), 1) << "the countdown and the race do not fade again";
+    QMUFadeToColor::Reset();
+}
+
+TEST_F(QorRaceFlowTest, AllPlayersFinishedOnceTheRaceIsOverAndThePlayerHasAResult)
+{
+    m_manager.m_aRacePlayers.resize(1);
+    m_manager.m_iCurrentPlayer = 0;
+    StartRacing();
+    m_manager.m_aRacePlayers[0].m_bHasResult = true;
+    EXPECT_FALSE(m_manager.AreAllPlayersFinished()) << "a result while the race runs is not the end";
+    for (int iPortal : {-1, 0, 1, 2})
+        Cross(iPortal);
+    RunFrames(1, 0.1f);
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+    const struct {
+        bool bHasResult;
+        unsigned uCurrentPlayer;
+        bool bExpected;
+    } cases[] = {{true, 0, true}, {false, 0, false}, {true, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bHasResult << " " << c.uCurrentPlayer);
+        m_manager.m_aRacePlayers[0].m_bHasResult = c.bHasResult;
+        m_manager.m_iCurrentPlayer = c.uCurrentPlayer;
+        EXPECT_EQ(m_manager.AreAllPlayersFinished(), c.bExpected);
+    }
+    m_manager.m_iCurrentPlayer = 0;
+    EXPECT_TRUE(m_manager.IsLocalPlayerNotSpectator()) << "no network session: the player races";
+}
+
+TEST_F(QorRaceFlowTest, ALeaderboardResetForgetsTheTableAndWhatItWasAskedTo)
+{
+    using Reset = QorRaceManager::LeaderboardReset;
+    const struct {
+        Reset eWhat;
+        bool bAgainstGhost, bGhostSpawned, bFromLeaderboard;
+    } cases[] = {{Reset::GhostRace, false, false, true}, {Reset::LeaderboardLaunch, true, true, false}};
+    for (const auto& c : cases) {
+        m_manager.m_iLeaderboardTable = 12;
+        m_manager.m_iLeaderboardBoard = 2;
+        m_manager.m_bPlayAgainstGhost = m_manager.m_bGhostSpawned = m_manager.m_bFromLeaderboard = true;
+        m_manager.ResetLeaderboardSelection(c.eWhat);
+        EXPECT_EQ(m_manager.m_iLeaderboardTable, 75);
+        EXPECT_EQ(m_manager.m_iLeaderboardBoard, 7);
+        EXPECT_EQ(m_manager.m_bPlayAgainstGhost, c.bAgainstGhost);
+        EXPECT_EQ(m_manager.m_bGhostSpawned, c.bGhostSpawned);
+        EXPECT_EQ(m_manager.m_bFromLeaderboard, c.bFromLeaderboard);
+    }
 }

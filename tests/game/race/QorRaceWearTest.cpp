@@ -205,3 +205,29 @@ TEST_F(QorRaceWearTest, TheCareerCarriesTheWearToTheNextStageAndARepairLowersIt)
     EXPECT_FLOAT_EQ(Used("Brakes"), 6.f);
     EXPECT_FLOAT_EQ(Used("Engine"), 6.f) << "not repaired: three stages";
 }
+
+// A restart from the last checkpoint gives the car back as it was when it passed there: the
+// body damage and the parts' wear taken since are gone, what it had there stays.
+TEST_F(QorRaceWearTest, ARestartFromTheCheckpointGivesBackTheCarAsItWasThere)
+{
+    ASSERT_EQ(m_pWear->Start(Context()), 0);
+    m_pRace->Reset();
+    RunFrames(1, 0.1f);
+    TestSupport::CountDownToRacing(*m_pRace, *m_pReplay);
+    m_pRace->OnStartLineCrossed(m_pStats, false, m_pRace->GetRaceTime());
+    RunFrames(10, 0.1f);
+    // a knock before the checkpoint: 20 % body damage, the brakes a tenth more worn
+    m_pVehicle->m_fDamageRatio = 0.2f;
+    m_pWear->AddWearToRepairType(QorRepairType::Brakes, 0.1f);
+    const float fBrakesAtCheckpoint = Used("Brakes");
+    m_pRace->OnCheckPointCrossed(m_pStats, 0, m_pRace->GetRaceTime());
+    ASSERT_EQ(m_pStats->m_iNbCheckPointValidated, 1);
+    RunFrames(10, 0.1f);
+    // a crash after it
+    m_pVehicle->m_fDamageRatio = 0.9f;
+    m_pWear->AddWearToRepairType(QorRepairType::Brakes, 0.4f);
+    ASSERT_GT(Used("Brakes"), fBrakesAtCheckpoint);
+    m_pRace->RestartFromCheckpoint();
+    EXPECT_FLOAT_EQ(m_pVehicle->m_fDamageRatio, 0.2f);
+    EXPECT_FLOAT_EQ(Used("Brakes"), fBrakesAtCheckpoint);
+}
