@@ -33,7 +33,7 @@
 namespace {
 
 constexpr const char* kLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
-constexpr int kMediumPar = 151200; // ms: the special's EXPERT par 140000 x the MEDIUM modifier 1.08
+constexpr int kMediumPar = 199800; // ms: the special's EXPERT par 185000 x the MEDIUM modifier 1.08
 constexpr int kRallyCompletedFlags = 142;
 
 // The engine with the stage's level loaded.

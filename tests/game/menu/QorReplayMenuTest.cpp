@@ -1,11 +1,14 @@
 // The replay menu's speed steps: fast forward and rewind move one step per press between
-// -4 and 4, play and pause toggle, slow motion holds its speed while its input is held.
+// -4 and 4, play and pause toggle, slow motion holds its speed while its input is held; the
+// game's sound stands still only while the replay does, and comes back when the replay is left.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/menu/QorReplayMenu.h"
+#include "platform/audio/AudioDriver.h"
+#include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"
 
 namespace {
@@ -60,6 +63,45 @@ TEST(ReplayMenuSpeed, SlowMotionHoldsItsSpeedAndPauseWaitsForItsRelease)
         menu.SpeedUp();
         EXPECT_EQ(menu.GetSpeed(), c.fSpeed > 0.f ? 0.1f : 1.f);
     }
+}
+
+TEST(ReplayMenuAudio, TheSoundStandsStillOnlyWhileTheReplayDoesAndComesBackOnLeaving)
+{
+    struct Case {
+        const char* pName;
+        std::string sPresses; // P play/pause, U speed up, D speed down, in order
+        bool bPausedAfter;    // the game's audio once the presses are applied
+    };
+    const Case cases[] = {
+        {"paused", "P", true},
+        {"paused and played", "PP", false},
+        {"paused then faster", "PU", false},
+        {"paused then rewound", "PD", false},
+        {"faster", "U", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        Brenmor::Audio::AudioDriver::ResetInstance(true);
+        QMUGuiManager::ResetInstance();
+        Brenmor::Audio::IAudioDriver* pAudio = Brenmor::Audio::GetAudioDriver();
+        ASSERT_NE(pAudio, nullptr);
+        QorReplayMenu menu;
+        QMUGuiManager::GetInstance()->OpenMenu(&menu);
+        for (char cPress : c.sPresses) {
+            switch (cPress) {
+            case 'U': menu.SpeedUp(); break;
+            case 'D': menu.SpeedDown(); break;
+            default: menu.TogglePause(); break;
+            }
+            menu.ApplySpeed(); // as the next frame does
+        }
+        EXPECT_EQ(pAudio->IsPaused(), c.bPausedAfter);
+        // leaving the replay, paused or not: the next run is heard
+        QMUGuiManager::GetInstance()->CloseCurrentMenu();
+        EXPECT_FALSE(pAudio->IsPaused());
+    }
+    QMUGuiManager::ResetInstance();
+    Brenmor::Audio::AudioDriver::ResetInstance(true);
 }
 
 } // namespace

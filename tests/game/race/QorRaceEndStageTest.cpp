@@ -3,9 +3,9 @@
 // into it, takes the car through every checkpoint to the finish line (the drive itself is the
 // quick-stage test's). A first run's stage time becomes the profile's best time of the rally's
 // leaderboard table and special, the save is written as the stage ends, the finished-race
-// counters count it and the leaderboard batch receives the score. A second run of the program in
-// the same user folder finds that best time at its start, finishes slower (a penalty) and leaves
-// it. A run that gives up, in a folder of its own, keeps nothing: no best time, no progress mark,
+// counters count it and the leaderboard batch receives the score; the race-end analytics carry
+// the outcome the results show. A second run of the program in the same user folder finds that
+// best time at its start, finishes slower (a penalty), loses to the rivals and leaves it. A run that gives up, in a folder of its own, keeps nothing: no best time, no progress mark,
 // no leaderboard score.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "game/app/QorGameEngine.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/menu/QorEndStageMenu.h"
 #include "game/online/QorAnalytics.h"
 #include "game/profile/QorPlayerStats.h"
 #include "game/profile/QorProfile.h"
@@ -72,6 +73,8 @@ struct RunResult {
     int iTotal = -1;                 // ms, the local statistics' total once finished
     int iChoice = -1;                // the race's end choice
     std::string sAnalyticsChoice;    // the choice the analytics event carried
+    int iResultsOutcome = -1;        // the outcome the results screen shows
+    int iResultsPosition = -1;       // the player's position there (0 = first)
     uint32_t uFinishedBefore = 0, uFinishedAfter = 0; // counter 1
     uint32_t uStartedAfter = 0;      // counter 0
     size_t uBatchBefore = 0, uBatchAfter = 0;
@@ -134,6 +137,10 @@ public:
             r.iChoice = pRace->GetLastEndChoice();
             if (QorAnalytics::s_pInstance && QorAnalytics::s_pInstance->GetRaceEndEventCount() > 0)
                 r.sAnalyticsChoice = QorAnalytics::s_pInstance->GetLastRaceEndEvent()[9];
+            if (const QorEndStageMenu* pResults = pRace->GetEndStageMenu()) {
+                r.iResultsOutcome = pResults->GetOutcome();
+                r.iResultsPosition = pResults->GetPlayerPosition();
+            }
             r.uFinishedAfter = stats.GetCounter(QorPlayerStats::kSpecialStages);
             r.uStartedAfter = stats.GetCounter(QorPlayerStats::kStarts);
             // the scores posted at the end: still in the batch, or taken by the leaderboard service
@@ -258,7 +265,10 @@ TEST_F(QorRaceEndStage, TheFinishKeepsTheStageTimeAsBestTimeAndSavesItAsTheStage
     EXPECT_EQ(r.iTotal, iStageTime);
     EXPECT_EQ(r.uBestAtStart, 0u) << "a new profile holds no best time";
     EXPECT_EQ(r.uBestAtEnd, static_cast<uint32_t>(iStageTime));
-    EXPECT_EQ(r.iChoice, QorRaceEndChoice::Win) << "the only car ranks first";
+    // two seconds over the stage beat every rival's time: first of the results
+    EXPECT_EQ(r.iResultsPosition, 0);
+    EXPECT_EQ(r.iResultsOutcome, QorRaceEndChoice::Win);
+    EXPECT_EQ(r.iChoice, QorRaceEndChoice::Win);
     EXPECT_EQ(r.sAnalyticsChoice, "Win");
 
     // the save is written as the stage ends: a save line follows the stage time
@@ -302,6 +312,11 @@ TEST_F(QorRaceEndStage, TheBestTimeSurvivesARestartAndASlowerRunLeavesIt)
     ASSERT_GT(uBest, 0u);
     EXPECT_EQ(r.uBestAtStart, uBest) << "the program's restart loaded the best time";
     EXPECT_GT(r.iTotal, static_cast<int>(uBest)) << "the second run was slower";
+    // ten minutes behind: the lone car on the stage is not the winner of the results
+    EXPECT_GT(r.iResultsPosition, 0);
+    EXPECT_EQ(r.iResultsOutcome, QorRaceEndChoice::Lose);
+    EXPECT_EQ(r.iChoice, QorRaceEndChoice::Lose);
+    EXPECT_EQ(r.sAnalyticsChoice, "Lose");
     EXPECT_EQ(r.uBestAtEnd, uBest);
     EXPECT_EQ(s_afterSlow.uBest, uBest);
     EXPECT_EQ(r.uBatchAfter, r.uBatchBefore + 1) << "a slower time still goes to the leaderboard";

@@ -189,22 +189,24 @@ TEST_F(QorRaceEndTest, RestartsFollowTheGameMode)
 
 TEST_F(QorRaceEndTest, AReplayNeedsARecordingLongerThanTenSampleIntervals)
 {
-    // The recorded length is in ms and the interval in s: the plain numbers are compared, so
-    // at the default 0.2 s any recording longer than 2 ms is watched.
-    const float fInterval = m_pReplay->GetSampleInterval();
-    ASSERT_FLOAT_EQ(fInterval, 0.2f);
+    // ten samples of 0.2 s (the interval recordings are made at) are two seconds of driving
     const struct {
+        float fIntervalSeconds;
         float fLengthMs;
         bool bAvailable;
-    } cases[] = {{0.f, false}, {1.f, false}, {2.f, false}, {2.5f, true}, {200.f, true}, {1999.f, true}};
+    } cases[] = {
+        {0.2f, 0.f, false},    {0.2f, 2.5f, false},    {0.2f, 200.f, false}, {0.2f, 1999.f, false},
+        {0.2f, 2000.f, false}, {0.2f, 2001.f, true},   {0.2f, 227000.f, true},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fLengthMs);
-        ASSERT_EQ(LoadRecording(c.fLengthMs, fInterval), 0);
+        SCOPED_TRACE(testing::Message() << c.fLengthMs << " ms at " << c.fIntervalSeconds << " s");
+        ASSERT_EQ(LoadRecording(c.fLengthMs, c.fIntervalSeconds), 0);
         ASSERT_FLOAT_EQ(m_pReplay->GetRecordedLength(), c.fLengthMs);
+        ASSERT_FLOAT_EQ(m_pReplay->GetSampleInterval(), c.fIntervalSeconds);
         EXPECT_EQ(m_pRace->CanShowReplay(), c.bAvailable);
     }
     // not while the manager records
-    ASSERT_EQ(LoadRecording(1000.f, fInterval), 0);
+    ASSERT_EQ(LoadRecording(10000.f, 0.2f), 0);
     m_pReplay->StartRecord();
     EXPECT_FALSE(m_pRace->CanShowReplay());
     m_pReplay->StopRecord();
