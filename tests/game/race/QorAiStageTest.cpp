@@ -28,6 +28,7 @@
 #include "runtime/racing/ai/Va2AiDriver.h"
 #include "runtime/racing/ai/Va2AiMgr.h"
 #include "runtime/racing/ai/Va2CatchUp.h"
+#include "runtime/racing/paths/Va2CentreLine.h"
 #include "runtime/racing/paths/Va2FastPath.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -500,6 +501,22 @@ Result RunScenario(Scenario scenario, unsigned uSeed, int iAiCars, bool bAiDrive
     return g_result;
 }
 
+// The slowest stage time an AI driver may take: the stage's length, start line to finish,
+// at 40 km/h. A rally car on a closed gravel stage averages well above that even in a
+// cautious amateur's hands; an AI twice as slow as it should be is far beyond it.
+int SlowestStageMs()
+{
+    constexpr double kSlowestAverage = 40.0 / 3.6; // m/s
+    Va2CentreLine line;
+    const std::string sLine = std::string(QOR_SOURCE_DIR) + "/data/levels/fi_stage01/fi_stage01.qline";
+    if (line.Read(TestSupport::ReadWholeFile(sLine), "fi_stage01.qline") != 0 || !line.HasStart() || !line.HasFinish()) {
+        ADD_FAILURE() << "no stage line";
+        return 0;
+    }
+    const double fLength = line.GetFinish().m_fDistance - line.GetStart().m_fDistance; // m
+    return static_cast<int>(fLength / kSlowestAverage * 1000.0);
+}
+
 std::string Clock(int iMs)
 {
     char ac[32];
@@ -513,9 +530,14 @@ TEST(QorAiStage, TheAiDriverAloneFinishesTheStageFromTenStarts)
 {
     int iClean = 0;
     std::string sTimes;
+    const int iSlowestMs = SlowestStageMs();
     for (unsigned uSeed = 1; uSeed <= 10; ++uSeed) {
-        const Result r = RunScenario(Scenario::Alone, uSeed, 0, true, 60 * 420, "ai_alone");
+        // frames enough for twice the slowest time: a slow driver is told by its time
+        const Result r = RunScenario(Scenario::Alone, uSeed, 0, true, 60 * (2 * iSlowestMs / 1000), "ai_alone");
         EXPECT_TRUE(r.bFinished) << "seed " << uSeed;
+        if (r.bFinished)
+            EXPECT_LE(r.iStageMs, iSlowestMs) << "seed " << uSeed << ": " << Clock(r.iStageMs) << " is slower than "
+                                              << Clock(iSlowestMs);
         if (r.bFinished && r.iRespawns == 0)
             ++iClean;
         sTimes += " " + (r.bFinished ? Clock(r.iStageMs) : std::string("none")) + "/" + std::to_string(r.iRespawns);
@@ -530,6 +552,8 @@ TEST(QorAiStage, EightAiCarsAllFinishAndNoneDrivesThroughAnother)
     EXPECT_EQ(r.iCars, 8);
     EXPECT_EQ(r.iFinishedCars, 8);
     EXPECT_EQ(r.sNote, "") << "a car drove through another";
+    if (r.bFinished)
+        EXPECT_LE(r.iStageMs, SlowestStageMs()) << "the player's car took " << Clock(r.iStageMs);
     std::printf("eight AI cars: %d finished, closest two solid cars %.2f m apart, first car %s\n", r.iFinishedCars,
                 r.fMinGap, Clock(r.iStageMs).c_str());
 }
