@@ -104,6 +104,14 @@ int EngineCommandLine::Check(std::string& sError) const
             return EXIT_STATUS_USAGE;
         }
     }
+    if (!sScript.empty() && !fs::is_regular_file(sScript, ec)) {
+        // checked before start-up: a run that cannot play its script never touches the profile
+        sError = "--script " + sScript + ": no such file";
+        if (fs::path(sScript).is_relative())
+            sError += " (a relative path is read from the folder the game starts in, " +
+                      fs::current_path(ec).string() + ")";
+        return EXIT_STATUS_USAGE;
+    }
     if (!sLevel.empty() && !IsMountPath(sLevel)) {
         // a host path (data/levels/..., /home/...) would be read below the data mount, or
         // refused, and the load would only fail frames later with no hint of the right form
@@ -149,7 +157,8 @@ const char* EngineCommandLine::Usage()
            "exit status:\n"
            "  0  start-up, every level load and every frame succeeded\n"
            "  1  a start-up step, the --script or a frame failed\n"
-           "  2  bad command line (unknown option, bad value, missing --input file, unwritable --log)\n"
+           "  2  bad command line (unknown option, bad value, missing --input or --script file, unwritable --log,\n"
+           "     a --level given as a file path)\n"
            "  3  the --data folder is missing, not a folder, or empty\n"
            "  4  a level could not be loaded\n"
            "On failure the last line on stderr names the failing step; the log has the detail.\n";

@@ -11,7 +11,7 @@ namespace Brenmor::Game {
 enum ExitStatus : int {
     EXIT_STATUS_OK = 0,     // start-up, every level load and every frame succeeded
     EXIT_STATUS_FAILED = 1, // a start-up step, the --script or a frame failed
-    EXIT_STATUS_USAGE = 2,  // bad command line: option, value, --input or --log file
+    EXIT_STATUS_USAGE = 2,  // bad command line: option, value, --input, --script or --log file
     EXIT_STATUS_DATA = 3,   // the --data folder is missing, not a folder, or empty
     EXIT_STATUS_LEVEL = 4,  // a level could not be loaded
 };

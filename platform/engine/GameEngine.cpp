@@ -83,9 +83,10 @@ void GameEngine::SetProfile(std::unique_ptr<ProfileBase> pProfile)
 
 void GameEngine::DestroyProfile()
 {
-    // A save asked for in the last frames still lands before the profile goes.
+    // A save asked for in the last frames still lands before the profile goes; a load still
+    // running is left unjudged, the file as it was.
     if (m_pProfile)
-        m_pProfile->FlushTasks();
+        m_pProfile->FlushTasksForShutDown();
     m_pLoadingScreen.reset();
     m_pProfile.reset();
 }

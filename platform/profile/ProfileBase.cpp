@@ -51,6 +51,13 @@ void ProfileBase::FlushTasks()
     }
 }
 
+void ProfileBase::FlushTasksForShutDown()
+{
+    m_bClosing = true;
+    m_abLoadPending.fill(false);
+    FlushTasks();
+}
+
 bool ProfileBase::IsSavingOrLoading() const { return m_pTask != nullptr; }
 
 // --- tasks ---------------------------------------------------------------------------------
@@ -100,6 +107,11 @@ void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
     }
     if (!IsValidUser(iUser) || !m_aUsers[iUser].bSignedIn)
         return; // signed out while loading: nothing to apply
+    if (m_bClosing) {
+        QMU_LOG_FN(Core::LOG_INFO, 0, pFunction, "Save %s not used: the game closed first; the file is kept as it was",
+                   pTask->GetPath().c_str());
+        return;
+    }
     bool bWriteReset = false;
     if (m_iLastResult == SaveGameTask::RESULT_OK) {
         m_pLoadedTask = pTask.get();

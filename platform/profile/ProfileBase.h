@@ -85,6 +85,10 @@ public:
     int GetLastTaskResult() const { return m_iLastResult; }
     // Blocks until no task runs or waits (tests, shutdown), then reports the ends.
     void FlushTasks();
+    // Finishes what is running before the profile goes: saves still land, but a load is
+    // dropped unjudged (the game's managers that judge and apply it are gone already), so
+    // closing never sets a good save aside or writes a reset one over it.
+    void FlushTasksForShutDown();
 
     void SetUserFolder(const std::string& sFolder) { m_sUserFolder = sFolder; }
     const std::string& GetUserFolder() const { return m_sUserFolder; }
@@ -146,6 +150,7 @@ private:
     std::string m_sSaveName = "Save";
     std::unique_ptr<SaveGameTask> m_pTask;           // running or finished, not reported yet
     bool m_bTaskRanInline = false;                   // m_pTask ran on the calling thread
+    bool m_bClosing = false;                         // shutting down: loads are dropped, saves land
     std::array<bool, kMaxUsers> m_abSavePending{};
     std::array<bool, kMaxUsers> m_abLoadPending{};
     const SaveGameTask* m_pLoadedTask = nullptr;

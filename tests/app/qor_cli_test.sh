@@ -55,8 +55,11 @@ run_case "input is a folder" 2 "" "^qor: --input .*: not a file$" --data "$data"
 run_case "unwritable log" 2 "" "^qor: cannot write the log file" --data "$data" "${u[@]}" --log "$tmp/nope/qor.log"
 run_case "data without the game's files" 1 "" "^qor: start-up failed at LoadLocalisation" \
     --data "$tmp/junk" "${u[@]}" --frames 5
-run_case "missing script" 1 "" "^qor: start-up failed at the script .*/nope.lua" \
+run_case "missing script" 2 "" "^qor: --script .*/nope.lua: no such file$" \
     --data "$data" "${u[@]}" --frames 5 --script "$tmp/nope.lua"
+run_case "relative script from another folder" 2 "" \
+    "^qor: --script no/such.lua: no such file \(a relative path is read from the folder the game starts in, .*\)$" \
+    --data "$data" "${u[@]}" --frames 5 --script no/such.lua
 run_case "unknown option without a value" 2 "" "^qor: unknown option --verbose" --data "$data" "${u[@]}" --verbose
 run_case "option without its value" 2 "" "^qor: missing value after --frames" --data "$data" "${u[@]}" --frames
 # a missing level fails the run however short it is
