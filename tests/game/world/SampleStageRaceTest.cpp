@@ -13,6 +13,7 @@
 
 #include "game/app/QorComponentRegistration.h"
 #include "game/race/QorRace.h"
+#include "platform/audio/BankSound.h"
 #include "platform/audio/SoundListener3D.h"
 #include "platform/camera/CameraComponents.h"
 #include "platform/core/Log.h"
@@ -93,6 +94,7 @@ protected:
         GameServices::RegisterPhysicsComponents(pFactory);
         GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
         GameServices::RegisterComponent<GameServices::SoundListener3D>(pFactory);
+        GameServices::RegisterComponent<GameServices::BankSound>(pFactory);
         RegisterCameraComponents(pFactory);
         GameServices::RegisterComponent<GameServices::GenericInstanceComponent>(pFactory);
         GameServices::RegisterRenderComponents(pFactory); // the ground's terrain

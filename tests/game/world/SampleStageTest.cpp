@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/anim/AnimAutomate.h"
+#include "platform/audio/BankSound.h"
 #include "platform/audio/SoundListener3D.h"
 #include "platform/camera/CameraComponents.h"
 #include "platform/files/FileSystemController.h"
@@ -401,6 +402,7 @@ protected:
         GameServices::RegisterComponent<GameServices::AnimAutomate>(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterLightComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::SoundListener3D>(GameServices::ObjectFactory::GetInstance());
+        GameServices::RegisterComponent<GameServices::BankSound>(GameServices::ObjectFactory::GetInstance());
         RegisterCameraComponents(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterComponent<GameServices::GenericInstanceComponent>(GameServices::ObjectFactory::GetInstance());
         GameServices::RegisterRenderComponents(GameServices::ObjectFactory::GetInstance()); // the ground's terrain
