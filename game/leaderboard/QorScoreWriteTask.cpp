@@ -12,7 +12,7 @@ QorScoreWriteTask::QorScoreWriteTask(std::vector<QorLeaderBoardHandler::BatchSco
 void QorScoreWriteTask::Exec(Brenmor::Game::LeaderBoardBase* pService)
 {
     (void)pService;
-    QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorScoreWriteTask::Exec",
+    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorScoreWriteTask::Exec",
                "no platform leaderboards on this build: %zu score(s) not written", m_aScores.size());
     m_iStatus = Brenmor::Game::LB_STATUS_ERROR;
     m_iError = Brenmor::Game::LB_ERROR_USER_NOT_CONNECTED;
