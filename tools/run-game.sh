@@ -39,6 +39,8 @@ fi
 status=0
 "$build/qor" --data "$root/data" --user "$build/user" "${args[@]}" || status=$?
 if [[ $has_log -eq 0 ]]; then
-  echo "qor: exit status $status; the whole log is in $build/qor.log"
+  saved=""
+  [[ -f "$build/user/Save.sav" ]] && saved=" the save is $build/user/Save.sav;"
+  echo "qor: exit status $status;$saved the whole log is in $build/qor.log"
 fi
 exit $status

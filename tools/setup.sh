@@ -22,11 +22,21 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
 
+if ((${#targets[@]})); then
+    # The game's run keeps the build to one line on the terminal; the compiler's output goes
+    # to build.log, and its end is shown when the build fails.
+    mkdir -p "$build"
+    [[ -f "$build/build.ninja" ]] || echo "qor: first build of ${targets[*]} (a few minutes; about 3 on 8 cores); output in $build/build.log"
+    if ! { [[ -f "$build/build.ninja" ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release; } \
+            > "$build/build.log" 2>&1 ||
+       ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >> "$build/build.log" 2>&1; then
+        tail -n 40 "$build/build.log"
+        echo "qor: the build failed; the whole output is in $build/build.log"
+        exit 1
+    fi
+    exit 0
+fi
 if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-if ((${#targets[@]})); then
-    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
-else
-    cmake --build "$build" -j "$(nproc)"
-fi
+cmake --build "$build" -j "$(nproc)"

@@ -155,6 +155,35 @@ end
 local function lines() return table.concat(QorMenu.Lines(), " | ") end
 local function text(path) return QorMenu.Text(path) or "?" end
 
+-- What the player follows on the terminal (the log keeps it too, with every other step).
+local function tell(fmt, ...)
+    local line = string.format(fmt, ...)
+    if QMUEngine.Tell then QMUEngine.Tell(line) else print(line) end
+end
+
+local function clock(ms)
+    return string.format("%d:%06.3f", math.floor(ms / 60000), (ms % 60000) / 1000)
+end
+
+-- The results' rows around the player's (the screen opens on the player's page).
+local function tellResults()
+    local mine = clock(QorRace.Time() or 0)
+    local rows, player = {}, nil
+    for i = 0, 9 do
+        local position = QorMenu.Text("Row_" .. i .. ".TXT_Position")
+        if not position or position == "" then break end
+        local time = text("Row_" .. i .. ".TXT_Time")
+        rows[#rows + 1] = {position, text("Row_" .. i .. ".TXT_Name"), time, text("Row_" .. i .. ".TXT_Gap")}
+        if time == mine and not player then player = #rows end
+    end
+    tell("results, %s:", text("TXT_Ranking_Titre"))
+    local first = math.max(1, (player or 1) - 2)
+    for i = first, math.min(#rows, first + 4) do
+        local r = rows[i]
+        tell("  %3s. %-18s %s %s%s", r[1], r[2], r[3], r[4], i == player and "   <- you" or "")
+    end
+end
+
 local function showScreen(name, extra)
     print(string.format("screen %s (run %d): %s%s", name, run, lines(), extra or ""))
 end
@@ -177,6 +206,8 @@ local function racing(d, lateral, speed)
             print(string.format("HUD: checkpoint %d, chrono %s (race checkpoint %d ms), split %s%s", checkpoints,
                 text("Hud.TXT_Chrono"), QorRace.CheckpointTime(checkpoints) or -1, text("Hud.TXT_PlusMinus"),
                 text("Hud.TXT_TCCheckIn")))
+            tell("  checkpoint %2d  %s  split %s", checkpoints, clock(QorRace.CheckpointTime(checkpoints) or 0),
+                text("Hud.TXT_PlusMinus") .. text("Hud.TXT_TCCheckIn"))
         end
     end
     local second = math.floor(time / 1000)
@@ -220,11 +251,14 @@ local function step()
         if state == PRESTART and DRIVE_ONLY then
             if QorRace.Start() then
                 print("quick stage: the car is on the start line; countdown")
+                tell("run %d: on the start line, countdown", run)
                 phase = "countdown"
             end
         elseif state == PRESTART and top == "StageInfo" then
             showScreen("StageInfo", string.format(" [card: %s %s, %s]", text("TXT_SS"), text("TXT_SSName"),
                 text("TXT_Longueur")))
+            local card = string.format("%s %s, %s", text("TXT_SS"), text("TXT_SSName"), text("TXT_Longueur"))
+            tell("run %d: %s: start the stage", run, (card:gsub("^%s+", ""):gsub("%s+", " ")))
             QorMenu.Press("Validate")
             phase = "countdown"
         elseif state == PRESTART and wait > 600 then
@@ -236,6 +270,7 @@ local function step()
         if state == COUNTDOWN and (top ~= "StageInfo" or DRIVE_ONLY) then
             print(string.format("HUD: countdown plays \"%s\", chrono %s", QorMenu.Label("Countdown") or "?",
                 text("Hud.TXT_Chrono")))
+            tell("  3, 2, 1, go")
             phase = "racing"
             -- before the start line every checkpoint counts as passed (a lap is counted at the line)
             lastCheckpoint, lastSecond = QorRace.Checkpoints(), nil
@@ -247,12 +282,14 @@ local function step()
             if aiDriving then aiDriving = not QorRace.AiDrive(false) end
             print(string.format("quick stage: run %d finished after %d checkpoints in %.3f s of stage time", run,
                 QorRace.Checkpoints() or 0, (QorRace.Time() or 0) / 1000))
+            tell("  finish: stage time %s", clock(QorRace.Time() or 0))
             phase, wait = "results", 0
         end
     elseif phase == "pause" then
         if top == "Pause" and not pausedAt.shown then
             pausedAt.shown, pausedAt.time, pausedAt.wait = true, QorRace.Time() or 0, wait
             showScreen("Pause", string.format(" [stage time %s]", text("Pause.Time.TXT_Time")))
+            tell("  paused at %s, then resumed", text("Pause.Time.TXT_Time"))
         elseif top == "Pause" and wait == pausedAt.wait + 2 then
             -- the frame that opened the menu may still have run; from the next one the game stands still
             pausedAt.time = QorRace.Time() or 0
@@ -282,10 +319,12 @@ local function step()
         elseif top == "EndStage" and wait > 30 then
             showScreen("EndStage", string.format(" [%s: %s %s %s %s]", text("TXT_Ranking_Titre"),
                 text("Row_0.TXT_Position"), text("Row_0.TXT_Name"), text("Row_0.TXT_Time"), text("Row_0.TXT_Gap")))
+            tellResults()
             if run == 1 then
                 QorMenu.Press(REPLAY_INPUT)
                 phase, wait, replaySteps = "replay", 0, 0
             elseif run < RUNS then
+                tell("restart the stage")
                 run = run + 1
                 QorMenu.Press("Secondary")
                 phase, wait = "start", 0
@@ -306,7 +345,11 @@ local function step()
             local entry = replayScript[replaySteps]
             print(string.format("screen Replay: %s at %s", entry[2], text("TXT_TempsClair")))
             press(entry[1])
-            if replaySteps == #replayScript then phase, wait = "restart", 0 end
+            if replaySteps == #replayScript then
+                tell("replay: watched to %s (pause, play, faster, slower, slow motion), back to the results",
+                    text("TXT_TempsClair"))
+                phase, wait = "restart", 0
+            end
         elseif top ~= "Replay" and wait > 300 then
             print("quick stage: the replay menu did not open")
             phase, wait = "restart", 0
@@ -314,6 +357,7 @@ local function step()
     elseif phase == "restart" then
         if top == "EndStage" and wait > 30 then
             showScreen("EndStage", " (after the replay)")
+            tell("restart the stage")
             run = run + 1
             QorMenu.Press("Secondary")
             phase, wait = "start", 0
@@ -321,6 +365,7 @@ local function step()
     elseif phase == "leaving" then
         if state == nil or string.upper(QMUEngine.GetLevelPath()) ~= LEVEL then
             print("quick stage: back in the menus; done")
+            tell("continue: back to the main menu")
             QMUEngine.Quit()
             return
         end

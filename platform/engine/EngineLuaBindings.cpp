@@ -1,5 +1,8 @@
 #include "platform/engine/EngineLuaBindings.h"
 
+#include <cstdio>
+#include <string>
+
 #include <lua.hpp>
 
 #include "platform/core/Callback.h"
@@ -84,6 +87,20 @@ int Quit(lua_State* L)
     return 0;
 }
 
+// A line for the player on the terminal, kept in the log too: what a run shows as it goes.
+int Tell(lua_State* L)
+{
+    std::string sLine = luaL_checkstring(L, 1);
+    for (char& c : sLine)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' '; // a script's text never moves the terminal's cursor or clears it
+    QMU_LOG_FN(Core::LOG_INFO, 0, "QMUEngine.Tell", "%s", sLine.c_str());
+    std::fputs(sLine.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 void BindEngineLuaFunctions(Core::LuaScript* pLua)
@@ -92,7 +109,8 @@ void BindEngineLuaFunctions(Core::LuaScript* pLua)
         return;
     static const luaL_Reg kFunctions[] = {
         {"SetNextLevel", &SetNextLevel}, {"ReturnMain", &ReturnMain}, {"AddTimedEvent", &AddTimedEvent},
-        {"GetLevelPath", &GetLevelPath}, {"Quit", &Quit},             {nullptr, nullptr},
+        {"GetLevelPath", &GetLevelPath}, {"Quit", &Quit},             {"Tell", &Tell},
+        {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();
     lua_newtable(L);
