@@ -132,15 +132,18 @@ void QorVehicleRaceStats::CrossCheckPoint(int iPortalId, int iRaceTime)
 {
     const int v = m_iNbCheckPointValidated;
     const bool bGhost = IsGhostVehicle();
-    QMU_LOG(Core::LOG_INFO, 1, "QorVehicleRaceStats::CrossCheckPoint( %i,%i )", iPortalId, iRaceTime);
-    QMU_LOG(Core::LOG_INFO, 1, "\tm_iNbCheckPointValidated : %i", v);
-    QMU_LOG(Core::LOG_INFO, 1, "\tVehicle is ghost : %i", bGhost ? 1 : 0);
+    // one line per crossing: what was crossed, what the car had validated, what came of it
+    const char* pOutcome = "ignored";
+    if (iPortalId == v && !bGhost)
+        pOutcome = "OK";
+    else if (v < iPortalId && !bGhost)
+        pOutcome = "respawn to the last checkpoint, a checkpoint have been skipped !";
+    QMU_LOG(Core::LOG_INFO, 1, "QorVehicleRaceStats::CrossCheckPoint( %i,%i ): m_iNbCheckPointValidated %i, ghost %i, %s",
+            iPortalId, iRaceTime, v, bGhost ? 1 : 0, pOutcome);
     if (iPortalId == v && !bGhost) {
-        QMU_LOG(Core::LOG_INFO, 1, "\tCrossCheckPoint : OK");
         if (QorRace* pRace = CurrentRace())
             pRace->OnCheckPointValidated();
     } else if (v < iPortalId && !bGhost) {
-        QMU_LOG(Core::LOG_INFO, 1, "\tCrossCheckPoint : respawn to the last checkpoint, a checkpoint have been skipped !");
         RespawnAt(v);
     }
     Va2VehicleRaceStats::CrossCheckPoint(iPortalId, iRaceTime);
@@ -153,14 +156,12 @@ void QorVehicleRaceStats::CrossEndLine(int iPortalId, int iRaceTime)
 {
     const int v = m_iNbCheckPointValidated;
     const bool bGhost = IsGhostVehicle();
-    QMU_LOG(Core::LOG_INFO, 1, "QorVehicleRaceStats::CrossEndLine( %i, %i )", iPortalId, iRaceTime);
-    QMU_LOG(Core::LOG_INFO, 1, "\tm_iNbCheckPointValidated : %i", v);
-    QMU_LOG(Core::LOG_INFO, 1, "\tVehicle is ghost : %i", bGhost ? 1 : 0);
-    if (iPortalId == v || bGhost) {
-        QMU_LOG(Core::LOG_INFO, 1, "\tCrossEndLine : OK");
+    const bool bOk = iPortalId == v || bGhost;
+    QMU_LOG(Core::LOG_INFO, 1, "QorVehicleRaceStats::CrossEndLine( %i, %i ): m_iNbCheckPointValidated %i, ghost %i, %s",
+            iPortalId, iRaceTime, v, bGhost ? 1 : 0,
+            bOk ? "OK" : "respawn to the last checkpoint, a checkpoint have been skipped !");
+    if (bOk)
         Va2VehicleRaceStats::CrossEndLine(iPortalId, iRaceTime);
-    } else {
-        QMU_LOG(Core::LOG_INFO, 1, "\tCrossEndLine : respawn to the last checkpoint, a checkpoint have been skipped !");
+    else
         RespawnAt(v);
-    }
 }

@@ -205,8 +205,10 @@ TEST_F(QorRaceFlowTest, SplitsAndStageTimeAreTheFramesRunAndEachIsLogged)
     EXPECT_TRUE(log.Contains("checkpoint 1: 0:01.500"));
     EXPECT_TRUE(log.Contains("checkpoint 2: 0:03.700"));
     EXPECT_TRUE(log.Contains("stage time: 0:04.500"));
-    EXPECT_TRUE(log.Contains("\tCrossCheckPoint : OK"));
-    EXPECT_TRUE(log.Contains("\tCrossEndLine : OK"));
+    // one line per crossing, no tab-indented follow-up lines
+    EXPECT_TRUE(log.Contains("CrossCheckPoint( 0,1500 ): m_iNbCheckPointValidated 0, ghost 0, OK"));
+    EXPECT_TRUE(log.Contains("CrossEndLine( 2, 4500 ): m_iNbCheckPointValidated 2, ghost 0, OK"));
+    EXPECT_FALSE(log.Contains("\t"));
 }
 
 TEST_F(QorRaceFlowTest, StageTimeFormatCarriesMinutes)
@@ -232,7 +234,7 @@ TEST_F(QorRaceFlowTest, ASkippedCheckpointPutsTheCarBackOnTheLastOneItValidated)
     EXPECT_FALSE(Player().IsFinished()) << "the end line finishes only a car with every checkpoint";
     EXPECT_EQ(Player().m_iNbCheckPointValidated, 1);
     EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, kCp0Pos);
-    EXPECT_TRUE(log.Contains("CrossEndLine : respawn to the last checkpoint, a checkpoint have been skipped !"));
+    EXPECT_TRUE(log.Contains("m_iNbCheckPointValidated 1, ghost 0, respawn to the last checkpoint, a checkpoint have been skipped !"));
 }
 
 TEST_F(QorRaceFlowTest, ACheckpointPassedOutOfOrderRespawnsAtTheStartLineBeforeTheFirst)
