@@ -14,10 +14,11 @@ class LuaObject;
 }
 
 struct QorCopilotData {
-    std::string sName;
-    std::vector<std::string> sounds; // voice samples, played in order
-    std::vector<std::string> signs;  // HUD sign skins, one per part of the note
-    std::vector<std::string> texts;  // one per sign
+    // Each list starts empty, so a table may give a note by its name alone.
+    std::string sName{};
+    std::vector<std::string> sounds{}; // voice samples, played in order
+    std::vector<std::string> signs{};  // HUD sign skins, one per part of the note
+    std::vector<std::string> texts{};  // one per sign
 
     // One note of a pace-note factory file: the arrays "Sounds", "Signs" and "Texts" (a
     // missing array reads as empty). False at the first entry that is no text; the

@@ -14,7 +14,7 @@ public:
     struct Slot {
         int iTeamIndex = 0;      // position in the game's team list
         bool bSpectator = false;
-        std::string sPlayerName; // UTF-8, as the player chose it
+        std::string sPlayerName{}; // UTF-8, as the player chose it
         int iNationality = -1;   // the player's country as the game numbers it; -1 unknown
     };
 

@@ -22,7 +22,7 @@ struct ModelNodeDesc {
     std::string sName;
     std::string sParent; // empty: under the model's root
     Math::Vector3 position; // m, in the parent's frame
-    std::vector<std::string> materials; // material file paths; empty for a plain node
+    std::vector<std::string> materials{}; // material file paths; empty for a plain node
     int iLods = 1;                      // a mesh's levels of detail, each with these materials
 };
 

@@ -72,18 +72,19 @@ struct RowFlags {
 
 template <typename T>
 struct PropertyTableOptions {
+    // Every field has its default here, so a test names only the options it sets.
     const char* pActorName = "TableActor";
     // What "%s" of the setting keys becomes.
-    std::string sSettingPrefix;
+    std::string sSettingPrefix{};
     // Runs on the new actor before the component is made (parents, siblings).
-    std::function<void(Brenmor::GameServices::Actor&)> setUp;
+    std::function<void(Brenmor::GameServices::Actor&)> setUp{};
     // Makes the component declare its settings; by default its PostObjectInit.
-    std::function<void(T&)> declareSettings;
+    std::function<void(T&)> declareSettings{};
     // The Access column, one letter per row: 'f' field, 'a' accessor, 'c' callback, '-' a
     // category marker. When given, the value rows' flags are checked too: those listed in
     // flags, every other value row 0.
     const char* pForms = nullptr;
-    std::vector<RowFlags> flags;
+    std::vector<RowFlags> flags{};
 };
 
 namespace Detail {
@@ -219,8 +220,9 @@ void CheckPropertyTable(std::span<const PropertyRow> rows, const PropertyTableOp
     // Category markers: a begin marker carries the group's name and 0x02, an end marker the
     // empty name and 0x22.
     for (size_t i = 0; i < std::min(map.GetCount(), rows.size()); ++i) {
-        if (rows[i].kind == MemberValueKind::Category)
+        if (rows[i].kind == MemberValueKind::Category) {
             EXPECT_EQ(map.Get(i)->GetFlags(), rows[i].pName[0] ? 0x02u : 0x22u) << "flags of marker row " << i + 1;
+        }
     }
 
     // Access forms and value-row flags.
@@ -249,8 +251,9 @@ void CheckPropertyTable(std::span<const PropertyRow> rows, const PropertyTableOp
             std::string minimum;
             const bool bHasMinimum = member.GetMinimumAsText(minimum);
             EXPECT_EQ(bHasMinimum, pMinimum != nullptr) << "minimum of \"" << rows[i].pName << "\"";
-            if (bHasMinimum && pMinimum)
+            if (bHasMinimum && pMinimum) {
                 EXPECT_EQ(minimum, Normalize(rows[i].kind, pMinimum)) << "minimum of \"" << rows[i].pName << "\"";
+            }
         }
     }
 

@@ -191,8 +191,9 @@ TEST_F(WearManagerTest, TheFirstUnusableFileFailsAndTheLaterOnesAreNotRead)
         Core::LogCapture capture;
         EXPECT_EQ(Init(), c.pLog ? 0x10000 : 0);
         EXPECT_EQ(Counts(), c.counts);
-        if (c.pLog)
+        if (c.pLog) {
             EXPECT_TRUE(capture.Contains(c.pLog, Core::LOG_ERROR));
+        }
     }
     // a missing file fails as well, and says which
     WriteAll();
@@ -224,10 +225,11 @@ TEST_F(WearManagerTest, APartIsReadWholeOrRefused)
     struct Case {
         const char* pEntry; // the text of the element "P"
         bool bKept;
-        float fLife;
-        int iWheel, iRepair;
-        std::vector<int> aiModifiers;
-        std::vector<float> afShares;
+        // what a kept part reads as; a refused row leaves them out
+        float fLife = 0.f;
+        int iWheel = 0, iRepair = 0;
+        std::vector<int> aiModifiers{};
+        std::vector<float> afShares{};
     };
     const Case cases[] = {
         {"{ Life = 80 }", true, 80.f, 4, 8, {}, {}},
@@ -314,8 +316,9 @@ TEST_F(WearManagerTest, PairsModifiersAndTyreWearAreReadOrRefused)
                             : sFile == "modifiers.lua" ? m_pWear->m_DynaWatModifierFactory.Find(p) != nullptr
                                                        : m_pWear->m_EndRaceTyresWearFactory.Find(p) != nullptr;
         EXPECT_EQ(bFound, c.bKept);
-        if (!c.bKept)
+        if (!c.bKept) {
             EXPECT_TRUE(capture.Contains("element P failed to load", Core::LOG_ERROR));
+        }
     }
 }
 
@@ -465,8 +468,9 @@ TEST_F(WearManagerTest, AHitWearsThePartsOfItsSideByItsLevel)
             if (sName == "Engine") {
                 EXPECT_GE(part.m_fUsedLife, c.fEngineMin);
                 EXPECT_LE(part.m_fUsedLife, c.fEngineMax);
-                if (c.fEngineMax == 0.f)
+                if (c.fEngineMax == 0.f) {
                     EXPECT_EQ(part.m_fUsedLife, 0.f);
+                }
                 continue;
             }
             const auto it = c.wear.find(sName);
