@@ -119,8 +119,9 @@ TEST(AnimAutomateChannels, StateLengthsComeFromThePropertiesAndBadOnesAreSkipped
         EXPECT_EQ(p->PostObjectInit(desc), 0) << c.pFrames;
         EXPECT_EQ(p->GetAutomate()->GetStateLastFrame(kTurn), c.iTurn) << c.pStates << " / " << c.pFrames;
         EXPECT_EQ(p->GetAutomate()->GetStateLastFrame(kHand), c.iHand) << c.pStates << " / " << c.pFrames;
-        if (std::string(c.pFrames) != "nan inf")
+        if (std::string(c.pFrames) != "nan inf") {
             EXPECT_EQ(log.Count(Core::LOG_ERROR) > 0, c.bLogged) << c.pStates << " / " << c.pFrames;
+        }
     }
 }
 

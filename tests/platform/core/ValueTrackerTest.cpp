@@ -76,8 +76,11 @@ TEST(ValueTracker, RefusesWhatItCannotHold)
     EXPECT_EQ(ValueTracker::FindGroup(u)->iFrequency, 1) << "at least every frame";
     EXPECT_FALSE(ValueTracker::AddVariable(u, "empty reader", ValueTracker::Reader()));
     EXPECT_FALSE(ValueTracker::AddVariable(12345678u, "unknown group", [] { return 0.f; }));
-    for (size_t i = 0; i < ValueTracker::kMaxVariablesPerGroup; ++i)
-        EXPECT_TRUE(ValueTracker::AddVariable(u, "v" + std::to_string(i), [] { return 0.f; }));
+    for (size_t i = 0; i < ValueTracker::kMaxVariablesPerGroup; ++i) {
+        std::string sName = "v";
+        sName += std::to_string(i);
+        EXPECT_TRUE(ValueTracker::AddVariable(u, sName, [] { return 0.f; }));
+    }
     EXPECT_FALSE(ValueTracker::AddVariable(u, "one too many", [] { return 0.f; }));
     EXPECT_EQ(ValueTracker::FindGroup(u)->variables.size(), ValueTracker::kMaxVariablesPerGroup);
     // a full table: the next group is refused with id 0

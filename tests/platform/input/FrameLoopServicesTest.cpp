@@ -53,10 +53,12 @@ TEST(FrameLoopServices, ScriptedInputAudioAndCamerasAdvanceWithTheFrames)
     for (int i = 0; i < 10; ++i) {
         Brenmor::Game::FrameLoop::RunFrame(engine, 0.02f);
         aAccelerate.push_back(InputManager::GetInstance()->GetEventState(100, 0));
-        if (i == 1)
+        if (i == 1) {
             EXPECT_TRUE(pAudio->IsInstancePlaying(uSound)); // 40 ms of 50
-        if (i == 2)
+        }
+        if (i == 2) {
             EXPECT_FALSE(pAudio->IsInstancePlaying(uSound));
+        }
     }
     EXPECT_EQ(aValidateFrames, (std::vector<uint64_t>{3, 6}));
     EXPECT_EQ(aAccelerate[0], 0);

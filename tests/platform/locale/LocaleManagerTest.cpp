@@ -121,11 +121,13 @@ TEST_F(LocaleTest, EachLineIsReadOrRefusedWithItsOwnWarning)
         Brenmor::Core::LogCapture log;
         LocaleManager* pLocale = LocaleManager::GetInstance();
         EXPECT_EQ(pLocale->ParseText(c.text, "t.ploc"), c.warning ? 1 : 0) << c.name;
-        if (c.key)
+        if (c.key) {
             EXPECT_EQ(pLocale->GetString16(c.key), c.value) << c.name;
+        }
         EXPECT_EQ(log.Count(Brenmor::Core::LOG_WARNING), c.warning ? 1u : 0u) << c.name;
-        if (c.warning)
+        if (c.warning) {
             EXPECT_TRUE(log.Contains(c.warning, Brenmor::Core::LOG_WARNING)) << c.name << ": " << c.warning;
+        }
     }
 }
 

@@ -314,8 +314,9 @@ TEST_F(StageFixture, RaycastGroupGivesEachRayItsOwnClosestHit)
         SCOPED_TRACE(c.pName);
         EXPECT_EQ(hits[i].valid, c.pExpected != nullptr);
         EXPECT_EQ(hits[i].actor, c.pExpected);
-        if (c.pExpected)
+        if (c.pExpected) {
             EXPECT_NEAR(hits[i].distance, c.fDistance, 1e-3f);
+        }
         // and exactly what the ray alone reports
         RaycastHit alone;
         const bool bAlone = scene.Raycast(c.ray.origin, c.ray.dir, c.ray.fMaxDistance, alone,

@@ -74,8 +74,9 @@ protected:
     {
         auto pProfile = std::make_unique<TestProfile>();
         pProfile->SetUserFolder(m_folder.string());
-        if (bThreaded)
+        if (bThreaded) {
             EXPECT_EQ(pProfile->Create(), 0);
+        }
         return pProfile;
     }
     fs::path m_folder;

@@ -53,8 +53,11 @@ TEST(ModelNodes, GoodLinesBecomeNodesAndAnyBadLineRefusesTheFile)
     }
     // one node past the bound of a file
     std::string sMany;
-    for (int i = 0; i <= 512; ++i)
-        sMany += "N" + std::to_string(i) + " - 0 0 0\n";
+    for (int i = 0; i <= 512; ++i) {
+        sMany += "N";
+        sMany += std::to_string(i);
+        sMany += " - 0 0 0\n";
+    }
     std::vector<Graphics::ModelNodeDesc> nodes;
     Core::LogCapture capture;
     EXPECT_FALSE(Graphics::ParseModelNodes(sMany, "many.mdl", nodes));

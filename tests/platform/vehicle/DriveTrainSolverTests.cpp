@@ -103,8 +103,9 @@ TEST_P(DriveTrainBrakeTest, BrakeSlowsOrHoldsTheWheel)
 
     for (uint32_t i = 0; i < kWheelCount; ++i)
         EXPECT_NEAR(speeds[i], c.fExpectedWheel, 1e-3f) << "wheel " << i;
-    if (c.fExpectedEngine >= 0.f)
+    if (c.fExpectedEngine >= 0.f) {
         EXPECT_NEAR(engineSpeed, c.fExpectedEngine, 1e-3f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DriveTrainBrakeTest, ::testing::ValuesIn(kBrakeCases),
