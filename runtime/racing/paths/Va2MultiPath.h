@@ -53,7 +53,8 @@ public:
     // Section i in walk order (0 is the first section); null outside the table.
     Va2MultiPathSection* GetSection(int i) const
     {
-        return i >= 0 && i < m_iSectionCount ? m_apSections[i] : nullptr;
+        // the table's own size bounds the index too, so no caller can read past it
+        return i >= 0 && i < m_iSectionCount && i < kMaxSections ? m_apSections[i] : nullptr;
     }
 
     Brenmor::GameServices::EntityProperty m_firstSection; // where the route begins

@@ -68,8 +68,9 @@ TEST(Va2AiPathSet, EmptyListTakesTheAiPathActorsAndSkipsTheMissingOnes)
     };
     for (const BorderCase& c : kCases) {
         EXPECT_FLOAT_EQ(FirstX(c.pPath), c.fX) << c.pWhat;
-        if (c.pPath)
+        if (c.pPath) {
             EXPECT_TRUE(c.pPath->IsClosed()) << c.pWhat << ": every path of the set is closed";
+        }
     }
     EXPECT_TRUE(set.IsFree(0));
     EXPECT_TRUE(set.IsFree(1));

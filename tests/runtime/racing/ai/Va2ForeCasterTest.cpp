@@ -624,10 +624,12 @@ TEST_F(Va2ForeCasterTest, DisplayedForecastPrintsEachCarsBorderPositions)
         EXPECT_FALSE(sRight.empty()) << "car " << iIndex;
         // The aim point is 60 - 10 i m down both borders from their start at y = 50.
         const float fAlong = 50.f - (10.f * static_cast<float>(iIndex) - 10.f);
-        if (!sLeft.empty())
+        if (!sLeft.empty()) {
             EXPECT_NEAR(std::stof(sLeft.substr(10)), fAlong, 0.05f) << sLeft;
-        if (!sRight.empty())
+        }
+        if (!sRight.empty()) {
             EXPECT_NEAR(std::stof(sRight.substr(11)), fAlong, 0.05f) << sRight;
+        }
     }
     EXPECT_GT(iChecked, 0);
     Graphics::RenderUtils::ClearFrame();

@@ -45,8 +45,9 @@ public:
         QorTest::AddComponent<Va2MultiPathSection>(*pSection);
         m_pRoute = QorTest::AddComponent<Va2MultiPath>(*m_route);
         m_pRoute->m_firstSection.SetEntityName(StringId("RouteA"));
-        if (bStart)
+        if (bStart) {
             EXPECT_EQ(m_pRoute->Start(Context()), 0);
+        }
     }
     ~StraightStage() { m_pRoute->Stop(Context()); }
 

@@ -183,7 +183,8 @@ TEST(Va2MultiPath, BadGraphsFailTheStartWithALog)
         std::vector<Va2MultiPathSection*> sections;
         std::vector<std::string> names;
         for (int i = 0; i < Va2MultiPath::kMaxSections + 2; ++i) {
-            names.push_back("S" + std::to_string(i));
+            names.emplace_back("S");
+            names.back() += std::to_string(i);
             const float y = 10.f * static_cast<float>(i);
             sections.push_back(route.AddStraight(names.back().c_str(), {0, y, 0}, {0, y + 10.f, 0}));
         }

@@ -213,8 +213,9 @@ TEST_F(Va2PortalTest, ACrossingTellsTheRacingRaceWhatThePortalIs)
         const std::vector<std::string> expected =
             *c.pExpected ? std::vector<std::string>{c.pExpected} : std::vector<std::string>{};
         EXPECT_EQ(m_pRace->m_calls, expected) << c.pWhat;
-        if (!expected.empty())
+        if (!expected.empty()) {
             EXPECT_EQ(m_pRace->m_pLastStats, m_pStats) << c.pWhat;
+        }
     }
 }
 

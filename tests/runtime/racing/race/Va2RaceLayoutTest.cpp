@@ -17,8 +17,6 @@ namespace {
 
 constexpr uint32_t kStopped = 0x10;
 
-Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
-
 // A level with a race path, a grid and named portals made on demand.
 class Va2RaceLayoutTest : public ::testing::Test {
 protected:

@@ -91,8 +91,9 @@ TEST(Va2VehicleMesh, StartNeedsAMeshThatNamesAModel)
         GameServices::Mesh* pMesh = fixture.CarMesh();
         ASSERT_NE(nullptr, pMesh);
         pMesh->SetModelPath(c.pModel);
-        if (!c.bKeepMesh)
+        if (!c.bKeepMesh) {
             ASSERT_TRUE(fixture.m_pCar->m_pCar->RemoveComponent(pMesh));
+        }
         EXPECT_EQ(c.iExpected, fixture.StartVehicle());
         // A refused start leaves the car not driving.
         EXPECT_EQ(c.iExpected == 0, fixture.m_pVehicle->GetState(4));

@@ -192,8 +192,9 @@ TEST_F(Va2VehicleSndTest, WheelValuesRollingSpeedAndUnusableValues)
         in.afBrakeRatio[0] = 0.9f;
         m_pSnd->ComputeSoundValues(in, kDt);
         EXPECT_FLOAT_EQ(m_pSnd->m_values.fRollingSpeed, c.fExpected) << c.pWhat;
-        if (c.fRolling > 0.01f)
+        if (c.fRolling > 0.01f) {
             EXPECT_FLOAT_EQ(m_pSnd->m_values.fBrakeIntensity, 0.25f) << "the brake of the fastest wheel";
+        }
     }
 
     Va2VehicleSoundInputs in = Cruise();
