@@ -32,7 +32,9 @@ std::u16string FormatGap(int iMs, int iReferenceMs)
 {
     if (iMs <= 0 || iReferenceMs <= 0 || iMs <= iReferenceMs)
         return std::u16string();
-    return u"+" + FormatTime(iMs - iReferenceMs);
+    std::u16string sGap = u"+";
+    sGap += FormatTime(iMs - iReferenceMs);
+    return sGap;
 }
 
 std::u16string FormatNumber(long long iValue)

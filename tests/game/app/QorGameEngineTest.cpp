@@ -160,8 +160,9 @@ TEST_F(QorGameEngineManagers, AnExistingSingletonAnswers0x10000AndStopsThere)
         QorGameEngine engine;
         EXPECT_EQ(engine.CreateGameManagers(), 0x10000);
         for (const Probe& probe : Probes())
-            if (probe.iStep > c.iStep)
+            if (probe.iStep > c.iStep) {
                 EXPECT_FALSE(probe.exists(engine)) << probe.pName;
+            }
         delete engine.GetCarLoader();
         if (engine.GetMultiTalkOverlay())
             delete engine.GetMultiTalkOverlay();
@@ -243,8 +244,9 @@ TEST_F(QorGameEngineManagers, DestroyingWithoutGraphicsSettingsStopsBeforeAnythi
     QorGraphicsSettings::Destroy();
     EXPECT_EQ(engine.DestroyGameManagers(), 0x10000);
     for (const Probe& probe : Probes())
-        if (probe.iStep != 25)
+        if (probe.iStep != 25) {
             EXPECT_TRUE(probe.exists(engine)) << probe.pName << " was destroyed";
+        }
     EXPECT_EQ(engine.GetAudioBanks().size(), 5u);
     // With the settings back the same call takes everything down.
     ASSERT_EQ(QorGraphicsSettings::Create(), 0);
@@ -272,8 +274,9 @@ TEST_F(QorGameEngineManagers, TheLiveryManagerFollowsGameLiveryManager)
         const Brenmor::Game::BaseObject* pLivery =
             Brenmor::Game::BaseObjectStack::GetInstance()->FindObject(Brenmor::StringId("QorLiveryManager"));
         EXPECT_EQ(pLivery != nullptr, c.bLivery);
-        if (pLivery)
+        if (pLivery) {
             EXPECT_EQ(pLivery->GetParent(), &engine);
+        }
         EXPECT_NE(QorBindingManager::s_pInstance, nullptr) << "the binding manager comes either way";
         EXPECT_EQ(engine.DestroyGameManagers(), 0);
         EXPECT_EQ(engine.GetLiveryManager(), nullptr);

@@ -263,8 +263,9 @@ TEST(QorScenaricCameraMgrTest, HoldTimesStayWithinTheirRange)
         }
         EXPECT_GE(fLow, c.fMin);
         EXPECT_LE(fHigh, c.fMax);
-        if (c.fMax > c.fMin) // the draws spread over the range
+        if (c.fMax > c.fMin) { // the draws spread over the range
             EXPECT_GT(fHigh - fLow, 0.8f * (c.fMax - c.fMin));
+        }
     }
 }
 

@@ -244,8 +244,9 @@ TEST_F(CarViewFixture, BonnetViewHasNoLagAlongTheCarButSmoothsItsHeight)
                 EXPECT_GT(std::fabs(lag.Dot(pose.yAxis)), 0.02f) << "step " << i;
             else
                 EXPECT_NEAR(lag.Dot(pose.yAxis), 0.f, 1e-4f) << "step " << i;
-            if (i == 10)
+            if (i == 10) {
                 EXPECT_NEAR(lag.z, 0.5f * (1.f - c.fHeightShare), 1e-3f) << "the height follows smoothly";
+            }
         }
     }
 }

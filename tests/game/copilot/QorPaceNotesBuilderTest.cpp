@@ -316,7 +316,8 @@ TEST_F(QorPaceNotesBuilderTest, DamagedFiles)
         EXPECT_EQ(builder.GetNotes().GetCount(), c.uNotes);
         EXPECT_EQ(builder.PostObjectInit(desc), c.iStatus);
         EXPECT_EQ(log.Contains("Error loading pacenote,skipping", Core::LOG_ERROR), c.iStatus != 0);
-        if (c.uNotes == 1)
+        if (c.uNotes == 1) {
             EXPECT_NE(builder.GetNotes().Find(StringId("B")), nullptr);
+        }
     }
 }

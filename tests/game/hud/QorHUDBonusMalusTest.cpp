@@ -230,8 +230,9 @@ TEST_F(HudBonusMalusTest, ScorePanelAppearsInAWeeklyChallengeWithAScore)
         ASSERT_NE(pPts, nullptr);
         EXPECT_EQ(pPts->GetCurrentLabel() == "appear", c.bShown);
         EXPECT_EQ(Text(m_pHud->m_pHudRoot.Get(), "HUD_Pts.TXT_Points") == u"1500", c.bShown);
-        if (c.bShown)
+        if (c.bShown) {
             EXPECT_EQ(Text(m_pHud->m_pHudRoot.Get(), "HUD_Pts.TXT_Points_Titre"), u"Score");
+        }
     }
 }
 

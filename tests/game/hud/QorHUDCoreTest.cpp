@@ -253,8 +253,9 @@ TEST_F(HudCoreTest, PenaltyShowsInWholeSecondsOnceItReachesOne)
         QorHUD::UpdatePenaltyDisplay();
         EXPECT_EQ(Text(Time(), "TXT_TCCheckIn"), c.pText);
         EXPECT_FLOAT_EQ(Time()->GetCurrentTime(), c.fFrame);
-        if (c.iPenalty >= 1000)
+        if (c.iPenalty >= 1000) {
             EXPECT_EQ(Text(Time(), "TXT_PlusMinus"), "");
+        }
     }
 }
 

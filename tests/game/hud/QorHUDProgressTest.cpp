@@ -198,7 +198,9 @@ TEST_F(HudProgressTest, GhostArrowFollowsTheGhostsCheckpointsAndDistance)
     FlashRenderer* pArrow = m_pHud->m_progress.apArrows[0].Get();
     ASSERT_NE(pArrow, nullptr);
     EXPECT_TRUE(pArrow->IsVisible());
-    EXPECT_EQ(LastLabel(pArrow), "J" + std::to_string(m_pRaces->m_iGhostPlayerIndex + 1));
+    std::string sGhostLabel = "J";
+    sGhostLabel += std::to_string(m_pRaces->m_iGhostPlayerIndex + 1);
+    EXPECT_EQ(LastLabel(pArrow), sGhostLabel);
 
     struct Case {
         int iRunningTime; // ms, -1 before the ghost started
@@ -299,8 +301,9 @@ TEST_F(HudProgressTest, SectorArrowsExistOnlyOnTheFiveGauges)
             const FlashRenderer* pArrow = Gauge(*m_pHud, g)->GetSymbol("Arrow");
             const size_t uNew = pArrow->GetPlayedLabels().size() - before[static_cast<size_t>(g)];
             EXPECT_EQ(uNew, g == iSector ? 1u : 0u) << "gauge " << g + 1;
-            if (g == iSector)
+            if (g == iSector) {
                 EXPECT_EQ(LastLabel(pArrow), "J3");
+            }
         }
     }
 }

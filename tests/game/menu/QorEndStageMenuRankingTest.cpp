@@ -93,8 +93,9 @@ protected:
     // The quick race of the sample stage over the tuning folder given (the sample one when empty).
     void MakeQuickRace(const std::filesystem::path& tuning = {})
     {
-        if (!tuning.empty())
+        if (!tuning.empty()) {
             ASSERT_EQ(Brenmor::Core::FileSystemController::GetInstance()->Mount("TUNING", tuning.string()), 0);
+        }
         m_pMenu.reset();
         if (m_pManager)
             m_pManager->SetCurrentRace(nullptr);
@@ -219,8 +220,9 @@ TEST_F(QorEndStageMenuRankingTest, ThePanelOpensOnThePageOfThePlayersRow)
         const int iFirst = m_pMenu->GetPanel().GetFirstRow();
         EXPECT_LE(iFirst, iPlayerRow) << c.pName;
         EXPECT_LT(iPlayerRow, iFirst + QorRankingPanel::kRowCount) << c.pName << ": the player's row is on screen";
-        if (c.iTime > 600000)
+        if (c.iTime > 600000) {
             EXPECT_EQ(iPlayerRow, static_cast<int>(rows.size()) - 1) << "behind every rival";
+        }
         QMUGuiManager::GetInstance()->CloseAllMenus();
     }
 }

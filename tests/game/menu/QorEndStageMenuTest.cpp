@@ -203,8 +203,9 @@ TEST_F(QorEndStageMenuTest, QuickRaceTableHoldsThePlayerAndOneRowPerRivalTeamSlo
     for (const auto& [iTime, row] : m_pMenu->GetResultTable()) {
         EXPECT_EQ(row.first, m_pManager->GetTeamDataByIndex(row.second->m_uSlot)) << "each row shows its slot's team";
         EXPECT_EQ(static_cast<int>(row.second->m_uTime), iTime) << "the entry holds the row's time";
-        if (row.first == pPlayerTeam)
+        if (row.first == pPlayerTeam) {
             EXPECT_EQ(iTime, 400000);
+        }
     }
 }
 
@@ -557,8 +558,9 @@ TEST_F(QorEndStageMenuTest, TheCareerStagePanelShowsThePlayerAndTheRivalsOfHisCh
         const auto players = std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.bPlayer; });
         EXPECT_EQ(players, 1) << eMode;
         for (const auto& row : rows)
-            if (row.bPlayer)
+            if (row.bPlayer) {
                 EXPECT_EQ(Brenmor::Core::WideToUtf8(row.sTime), "3:20.000") << eMode;
+            }
         QMUGuiManager::GetInstance()->CloseAllMenus();
         m_pCareer.Reset();
     }

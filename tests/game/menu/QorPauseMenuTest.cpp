@@ -124,10 +124,15 @@ TEST_F(PauseMenuTest, ItemsFollowTheGameModeAndTheFixedTextsAndMarkersAreBuilt)
         for (int i = 0; i < QorPauseMenu::kMarkerCount; ++i) {
             const Graphics::FlashRenderer* pMarker = menu.GetMarker(i);
             ASSERT_NE(pMarker, nullptr);
-            EXPECT_EQ(pMarker->GetName(), "Player_" + std::to_string(i + 1));
+            const std::string sNumber = std::to_string(i + 1);
+            std::string sName = "Player_";
+            sName += sNumber;
+            std::string sLabel = "J";
+            sLabel += sNumber;
+            EXPECT_EQ(pMarker->GetName(), sName);
             EXPECT_EQ(pMarker->GetParent(), pScene->GetChild("ProgressBar")) << "on the mirrored progress bar";
             EXPECT_FALSE(pMarker->IsVisible()) << "hidden until the HUD places it";
-            EXPECT_EQ(pMarker->GetCurrentLabel(), "J" + std::to_string(i + 1));
+            EXPECT_EQ(pMarker->GetCurrentLabel(), sLabel);
         }
     }
 }

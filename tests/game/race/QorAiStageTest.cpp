@@ -535,9 +535,10 @@ TEST(QorAiStage, TheAiDriverAloneFinishesTheStageFromTenStarts)
         // frames enough for twice the slowest time: a slow driver is told by its time
         const Result r = RunScenario(Scenario::Alone, uSeed, 0, true, 60 * (2 * iSlowestMs / 1000), "ai_alone");
         EXPECT_TRUE(r.bFinished) << "seed " << uSeed;
-        if (r.bFinished)
+        if (r.bFinished) {
             EXPECT_LE(r.iStageMs, iSlowestMs) << "seed " << uSeed << ": " << Clock(r.iStageMs) << " is slower than "
                                               << Clock(iSlowestMs);
+        }
         if (r.bFinished && r.iRespawns == 0)
             ++iClean;
         sTimes += " " + (r.bFinished ? Clock(r.iStageMs) : std::string("none")) + "/" + std::to_string(r.iRespawns);
@@ -552,8 +553,9 @@ TEST(QorAiStage, EightAiCarsAllFinishAndNoneDrivesThroughAnother)
     EXPECT_EQ(r.iCars, 8);
     EXPECT_EQ(r.iFinishedCars, 8);
     EXPECT_EQ(r.sNote, "") << "a car drove through another";
-    if (r.bFinished)
+    if (r.bFinished) {
         EXPECT_LE(r.iStageMs, SlowestStageMs()) << "the player's car took " << Clock(r.iStageMs);
+    }
     std::printf("eight AI cars: %d finished, closest two solid cars %.2f m apart, first car %s\n", r.iFinishedCars,
                 r.fMinGap, Clock(r.iStageMs).c_str());
 }

@@ -134,8 +134,9 @@ TEST_F(QorQuickStage, TheCarStaysOnTheRoadPassesEveryCheckpointInOrderAndFinishe
     ASSERT_EQ(splits.size(), 10u) << s_sLog.substr(0, 4000);
     for (size_t i = 0; i < splits.size(); ++i) {
         EXPECT_EQ(splitNumbers[i], static_cast<int>(i) + 1);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(splits[i], splits[i - 1]);
+        }
     }
     // the stage time: after the last split, what the script read from the race, a few minutes,
     // and within the game time the run had (the race clock counts 10 ms physics steps)
@@ -195,8 +196,9 @@ TEST_F(QorQuickStage, TheScreensFollowEachOtherAndShowTheRace)
                                   ? "chrono %d'%d\"%d (race checkpoint %d ms)"
                                   : "chrono %d'%d\"%d (race clock %d ms)";
         ASSERT_EQ(std::sscanf(sLine.c_str() + uAt, pFormat, &iMin, &iSec, &iMs, &iClock), 4) << sLine;
-        if (iClock >= 1)
+        if (iClock >= 1) {
             EXPECT_EQ((iMin * 60 + iSec) * 1000 + iMs, iClock) << sLine;
+        }
         ++uChecked;
     }
     EXPECT_GT(uChecked, 400u) << "two runs of four minutes, a line a second";

@@ -97,9 +97,10 @@ TEST_F(QorRaceManagerDataTest, TheLoadingRallysCountryStickersGoToTheLiveryManag
         EXPECT_EQ(m_pRaceManager->GetVehicleCount(), 16);
         EXPECT_EQ(capture.Count(Brenmor::Core::LOG_WARNING), c.uWarnings);
         EXPECT_EQ(capture.Count(Brenmor::Core::LOG_ERROR), 0u);
-        if (c.uWarnings)
+        if (c.uWarnings) {
             EXPECT_TRUE(capture.Contains("Error loading country sticker DATA:/GUI_QOR5/TEXTURES/INGAME/RALLIES/SE_back.PTX",
                                          Brenmor::Core::LOG_WARNING));
+        }
         const auto& apStickers = m_pRaceManager->GetCountryStickers();
         for (const auto& pSticker : apStickers)
             EXPECT_EQ(pSticker != nullptr, c.bFound);

@@ -538,8 +538,9 @@ TEST_F(BinReplayFileTest, AGhostFileBecomesTheGhostOfTheNextRunOrLeavesNoGhost)
         LogCapture log;
         const int iStatus = Manager().LoadGhostFile(c.pPath);
         EXPECT_EQ(iStatus == 0, c.pLogged == nullptr);
-        if (c.pLogged)
+        if (c.pLogged) {
             EXPECT_TRUE(log.Contains(c.pLogged, Core::LOG_ERROR));
+        }
         EXPECT_EQ(Manager().GetGhostLength(), c.fGhostLengthMs);
         EXPECT_EQ(m_ghost.Points(), c.iGhostPoints);
         EXPECT_EQ(Manager().GetRecordedLength(), 0.f) << "a ghost is no recording of this run";

@@ -60,8 +60,11 @@ TEST(QorCarDerivedTablesTest, TyreGrip)
     EXPECT_STREQ(rows[34].pName, "Water  ");
     // All 30 friction rows are accessors (their setter keeps the value not negative).
     std::string forms;
-    for (int iType = 0; iType < 3; ++iType)
-        forms += "-" + std::string(10, 'a') + "-";
+    for (int iType = 0; iType < 3; ++iType) {
+        forms += '-';
+        forms.append(10, 'a');
+        forms += '-';
+    }
     PropertyTableOptions<QorTyreGrip> options;
     options.pForms = forms.c_str();
     CheckPropertyTable<QorTyreGrip>(std::span<const PropertyRow>(rows), options);

@@ -247,7 +247,7 @@ TEST(QorLiveryInfo, EqualityIgnoresTheNumberAndTheBakeResources)
     c.sCopilotNationality = "FI";
     EXPECT_FALSE(a == c);
     QorLiveryInfo d = a;
-    d.sDriverFirstName = u"y";
+    d.sDriverFirstName = std::u16string(u"y");
     EXPECT_FALSE(a == d);
     EXPECT_EQ(QorLiveryInfo().iNumber, 4);
 }

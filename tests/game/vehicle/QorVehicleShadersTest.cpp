@@ -478,8 +478,9 @@ TEST_F(VehicleShaders, WhenTheRainStopsMidSweepTheWipersFinishTheSweepAndRest)
     while (car.pShaders->m_vRainParam.w != 0.f && iSweepFrames < 50) {
         car.Frame();
         ++iSweepFrames;
-        if (car.pShaders->m_vRainParam.w != 0.f)
+        if (car.pShaders->m_vRainParam.w != 0.f) {
             EXPECT_GT(car.pShaders->m_vRainParam.w, fPhase); // the sweep goes on
+        }
         fPhase = car.pShaders->m_vRainParam.w;
         fFurthest = std::max(fFurthest, std::fabs(TestCar::Angle(car.pWiperLeft) - limits.x));
     }

@@ -147,11 +147,13 @@ TEST(QorTunnel, ARouteStartedAfterTheTunnelGivesTheSameSections)
         pTunnel->m_portalStart.SetNames(Names({"PortalA"}));
         pTunnel->m_portalEnd.SetNames(Names({"PortalB"}));
         StageRoute route;
-        if (bRouteFirst)
+        if (bRouteFirst) {
             ASSERT_EQ(route.Start(), 0);
+        }
         ASSERT_EQ(pTunnel->Start(EditModeScope::Context()), 0) << bRouteFirst;
-        if (!bRouteFirst)
+        if (!bRouteFirst) {
             ASSERT_EQ(route.Start(), 0);
+        }
         EXPECT_EQ(pTunnel->Manage(EditModeScope::Context()), 0);
         ASSERT_EQ(pTunnel->m_sections.size(), 1u) << bRouteFirst;
         EXPECT_NEAR(pTunnel->m_sections[0].fStartDistance, 60.f, 0.05f) << bRouteFirst;

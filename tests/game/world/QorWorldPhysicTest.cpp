@@ -136,8 +136,9 @@ TEST_F(QorWorldPhysicTest, StartLoadsTheMaterialsAndStopGivesThemBack)
     EXPECT_EQ(pIce->GetName(), "WorldPhysicTestIce");
     EXPECT_FLOAT_EQ(pIce->GetDynamicFriction(), 0.1f);
     for (int i = 0; i < 10; ++i)
-        if (i != QorSurfaceTypes::TARMAC && i != QorSurfaceTypes::ICE)
+        if (i != QorSurfaceTypes::TARMAC && i != QorSurfaceTypes::ICE) {
             EXPECT_EQ(m_pWorld->GetSurfaceMaterial(i), nullptr) << i;
+        }
 
     Physics::PhysicalMaterialManager* pManager = Physics::GetPhysicalMaterialManager();
     const uint32_t uLoads = pManager->GetLoadCount(pTarmac);

@@ -240,8 +240,9 @@ TEST_F(SampleStageRace, TheGridStandsOnTheRoadBehindTheStartLineAndTheLevelPlace
         EXPECT_NEAR(hit.fPlanAlong, beside.fPlanAlong, 0.1);
         EXPECT_NEAR(std::fabs(hit.fLateral), 2.4, 0.05);
         EXPECT_LE(std::fabs(hit.fLateral) + 0.85, 3.5) << "on the road";
-        if (fSide != 0.0)
+        if (fSide != 0.0) {
             EXPECT_GT(hit.fLateral * fSide, 0.0) << "one column";
+        }
         fSide = hit.fLateral;
         EXPECT_NEAR(pPos->GetPos().z, pBeside->GetPos().z, 0.05) << "the road is flat across";
         const Math::Matrix34 pose = pPos->GetWorldTransform();

@@ -179,8 +179,9 @@ TEST_F(GameDataElementsTest, ATeamNeedsALoadedCarItsCrewAndKnownRallies)
             EXPECT_FALSE(pTeam->m_bCopilotFemale);
             EXPECT_EQ(pTeam->m_iStickerNumber, 7);
         }
-        if (pTeam && std::string(c.pChange) == "Probe.X.Rallies = { }")
+        if (pTeam && std::string(c.pChange) == "Probe.X.Rallies = { }") {
             EXPECT_EQ(pTeam->m_uRallyMask, 0xFFFFFFFFu) << "no rally listed: every rally";
+        }
     }
 }
 

@@ -69,8 +69,9 @@ TEST(QorFxSnapshotMenuTest, TakeSnapshotWritesTheNextFreeFileAndTheDebugComponen
         EXPECT_EQ(pFx->m_fSpeedKmh, c.bRead ? 33.5f : 80.f) << c.pFile;
         EXPECT_EQ(pFx->m_afWheelGroundSpeed[3], c.bRead ? 9.25f : 1.f) << c.pFile;
         EXPECT_EQ(pFx->m_bBraking, c.bRead) << c.pFile;
-        if (c.bRead)
+        if (c.bRead) {
             EXPECT_EQ(pFx->m_iEngineWearLevel, 0) << "a snapshot shows no engine smoke";
+        }
     }
     Brenmor::Core::FileSystemController::ResetInstance();
     fs::remove_all(root);

@@ -256,9 +256,10 @@ TEST_F(QorVehicleSurfaceFxTest, StartWithTheDriveTrainTakesItsWheelsByAxleAndSid
         if (c.iBadWheel >= 0)
             (c.bBadAxle ? car.apWheels[c.iBadWheel]->m_iRearAxle : car.apWheels[c.iBadWheel]->m_iRightSide) = 2;
         EXPECT_EQ(car.pFx->Start(Context()), c.iExpected) << c.pWhat;
-        if (c.iExpected == 0)
+        if (c.iExpected == 0) {
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(car.pFx->m_apWheels[i], car.apWheels[i]) << c.pWhat << " wheel " << i;
+        }
         EXPECT_EQ(car.pFx->IsLaidOut(), c.iExpected == 0) << c.pWhat;
     }
 }
@@ -910,8 +911,9 @@ TEST_F(QorVehicleSurfaceFxTest, DriftTurnFadesOutOverOneSecondThenStops)
         ++iFrame;
         const HHParticleEffectInstance* p = car.pFx->GetEmitter(29);
         EXPECT_EQ(p != nullptr, s.bRunning) << "frame " << iFrame;
-        if (p)
+        if (p) {
             EXPECT_NEAR(p->GetAttribute("Power"), s.fPower, 1e-5f) << "frame " << iFrame;
+        }
     }
     EXPECT_FALSE(car.pFx->m_bDriftTurnLeft);
     EXPECT_FALSE(car.pFx->m_bDriftTurnEnding);

@@ -111,8 +111,9 @@ TEST_F(QorVehicleSurfaceFxWaterTest, TheFordStartsTheSplashOnceKeepsItAndStopsIt
         m_pFx->UpdateWaterCrossing(Context());
         const HHParticleEffectInstance* pSplash = m_pFx->GetEmitter(Fx::kSlotWater);
         EXPECT_EQ(pSplash != nullptr, f.bSplash);
-        if (pSplash && iFrame >= 2 && iFrame <= 3)
+        if (pSplash && iFrame >= 2 && iFrame <= 3) {
             EXPECT_EQ(pSplash, pFirst) << "staying in the water keeps the same splash";
+        }
         if (iFrame == 1)
             pFirst = pSplash;
         if (iFrame == 4) {

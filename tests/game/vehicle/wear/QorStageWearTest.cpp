@@ -121,8 +121,9 @@ TEST(QorStageWear, AStagesDriveWearsTheBrakesTyresClutchAndEngineAndARestartStar
     EXPECT_EQ(g_seen.runs[1].fTyreWear, 0.f) << "tyres as new";
     std::istringstream lines(sLog);
     for (std::string sLine; std::getline(lines, sLine);)
-        if (sLine.find("error") != std::string::npos)
+        if (sLine.find("error") != std::string::npos) {
             EXPECT_EQ(sLine.find("Wear"), std::string::npos) << sLine;
+        }
 
     // the rules file's share of each part's life (of 100 points) at a stage's end
     const std::map<std::string, float> stageEnd = {

@@ -193,8 +193,9 @@ TEST(QorWearAndTearMonitorRules, DamagedFilesAreRefusedWithALoggedError)
         EXPECT_EQ(pMonitor->GetRules().GetCount(), c.uRules);
         EXPECT_TRUE(capture.Contains(c.pLogged)) << "logged: " << c.pLogged;
         EXPECT_EQ(pMonitor->IsCallbackRegistered(GameServices::CALLBACK_MANAGE), c.iInit == 0);
-        if (c.uRules == 0)
+        if (c.uRules == 0) {
             EXPECT_EQ(pMonitor->GetDrivingWear(kEndRace, QorRepairType::Brakes), 0.f);
+        }
     }
 }
 
