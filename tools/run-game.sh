@@ -1,14 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game (only the game: tools/run-tests.sh builds the
-# tests), and runs it headless on the sample data. Extra arguments go to the game (see
-# `qor --help`). Without --frames the run stops after 60000 frames at most (1000 s of game
-# time at the fixed 60 Hz frame); without --script, --level and --input it runs a quick
-# stage (data/scripts/quick_stage.lua): from the menus the race manager loads the sample
-# rally's stage FI_STAGE01 and spawns the car, the race counts down, the script drives the
-# car along the racing line through every checkpoint to the finish (the log shows each
-# checkpoint's split and the stage time) and quits; without --log
-# the log goes to build/qor.log (warnings and errors also to the terminal). The game's exit status is
-# this script's (`qor --help` lists them).
+# tests; the build's output goes to build/build.log), and runs it headless on the sample data.
+# Extra arguments go to the game (see `build/qor --help`). Without --frames the run stops after
+# 60000 frames at most (1000 s of game time at the fixed 60 Hz frame); without --script,
+# --level and --input it plays a quick stage (data/scripts/quick_stage.lua): the stage card,
+# the countdown, the drive through every checkpoint to the finish, the results, the replay, a
+# second run and the way back to the menus, told on the terminal as a player follows them.
+# Without --log the whole log goes to build/qor.log. The game's exit status is this script's.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QOR_BUILD_DIR:-$root/build}"
