@@ -5,6 +5,8 @@
 #include "platform/core/Log.h"
 #include "platform/files/MemoryFile.h"
 
+#include <utility>
+
 int QorGhostData::BuildFromReplay(QorReplayManager& replay, const QorGhostHeader& header)
 {
     Clear();
@@ -36,10 +38,8 @@ int QorGhostData::LoadAsReplay(QorReplayManager& replay) const
     }
     std::vector<uint8_t> recording;
     if (const int iStatus = Brenmor::Core::Uncompress(m_aCompressed.data(), m_aCompressed.size(), recording,
-                                                      m_uRecordingSize)) {
-        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::LoadAsReplay", "The recording could not be uncompressed");
-        return iStatus;
-    }
+                                                      m_uRecordingSize))
+        return iStatus; // Uncompress has logged why
     if (recording.size() != m_uRecordingSize) {
         QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::LoadAsReplay", "The recording holds %zu bytes, not %u",
                    recording.size(), m_uRecordingSize);
@@ -48,6 +48,16 @@ int QorGhostData::LoadAsReplay(QorReplayManager& replay) const
     Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(
         new Brenmor::Core::MemoryFile(recording.data(), static_cast<uint32_t>(recording.size())));
     return replay.Serialize(file, true);
+}
+
+void QorGhostData::HoldDownloaded(const QorGhostHeader& header, std::vector<uint8_t> aCompressed,
+                                  uint32_t uRecordingSize)
+{
+    m_Header = header;
+    m_Header.acVersion[QorGhostHeader::kVersionTextBytes - 1] = '\0';
+    m_aCompressed = std::move(aCompressed);
+    m_uRecordingSize = uRecordingSize;
+    m_bValid = true;
 }
 
 void QorGhostData::Clear()

@@ -31,6 +31,10 @@ public:
     // StartReplay. 0; non-zero (logged, the manager left without a recording) for no ghost or
     // a recording that does not uncompress to its size or does not fit the registered elements.
     int LoadAsReplay(QorReplayManager& replay) const;
+    // Holds a ghost as the leaderboard service delivered it: the header, the compressed
+    // recording and the size that recording claims uncompressed. Nothing is checked here:
+    // the bytes are outside input, judged when the ghost is loaded.
+    void HoldDownloaded(const QorGhostHeader& header, std::vector<uint8_t> aCompressed, uint32_t uRecordingSize);
     // Back to holding no ghost.
     void Clear();
 

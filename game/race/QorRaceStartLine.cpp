@@ -134,7 +134,8 @@ int QorRace::ManageWatchReplay()
     // tried once: a ghost that cannot be played is reported, not tried again every frame
     pRaces->m_bWatchReplayStarted = true;
     if (const int iStatus = pBoards->GetDownloadedGhost().LoadAsReplay(*pReplay)) {
-        QMU_LOG(Core::LOG_ERROR, 0, "QorRace: the downloaded ghost cannot be watched (%d)", iStatus);
+        // the reader logged the error; this line only says what it stopped
+        QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost cannot be watched (%d)", iStatus);
         return iStatus;
     }
     QMU_LOG(Core::LOG_INFO, 1, "QorRace: watching the downloaded ghost's run as a replay");

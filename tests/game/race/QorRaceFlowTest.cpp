@@ -13,6 +13,7 @@
 #include "components/ComponentTestFixture.h"
 #include "game/app/QorDebugSettings.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
@@ -20,7 +21,17 @@
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/replay/QorReplayableInterface.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/fx/QorVehicleMuzzle.h"
+#include "platform/input/InputManager.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/MeshComponent.h"
+#include "platform/render/SceneGraph.h"
+#include "platform/vehicle/TestCar.h"
+#include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2InputFilter.h"
+#include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Compression.h"
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
 #include "platform/engine/GameEngine.h"
@@ -140,6 +151,25 @@ protected:
     }
     void RunFrames(int iFrames, float fDt) { TestSupport::RunCourseFrames(*m_pRace, *m_pReplay, iFrames, fDt); }
     void StartRacing() { TestSupport::CountDownToRacing(*m_pRace, *m_pReplay); }
+    // Three seconds of racing to the finish, kept as the downloaded ghost; then the stage back
+    // on its start line (which empties the replay manager's own recording).
+    void DownloadARun(QorLeaderBoardHandler& boards)
+    {
+        StartRacing();
+        for (int iPortal : {-1, 0, 1, 2}) {
+            RunFrames(8, 0.1f);
+            Cross(iPortal);
+        }
+        RunFrames(1, 0.1f);
+        ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+        QorGhostHeader header;
+        header.iGhostTime = static_cast<int32_t>(m_pReplay->GetRecordedLength());
+        ASSERT_EQ(boards.GetDownloadedGhost().BuildFromReplay(*m_pReplay, header), 0);
+        m_pRace->Reset();
+        RunFrames(1, 0.1f);
+        ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART);
+        ASSERT_FALSE(m_pRace->CanShowReplay()) << "only the ghost can give a replay now";
+    }
     QorVehicleRaceStats& Player() { return *m_cars[0]->pStats; }
     void Cross(int iPortal)
     {
@@ -160,6 +190,13 @@ protected:
     Va2RacePath* m_pPath = nullptr;
     QorRace* m_pRace = nullptr;
     std::vector<std::unique_ptr<Car>> m_cars;
+};
+
+// The leaderboard handler for one test.
+struct BoardsScope {
+    BoardsScope() { EXPECT_EQ(QorLeaderBoardHandler::Create(), 0); }
+    ~BoardsScope() { QorLeaderBoardHandler::Destroy(); }
+    QorLeaderBoardHandler& Get() { return *QorLeaderBoardHandler::s_pInstance; }
 };
 
 } // namespace
@@ -553,4 +590,181 @@ TEST_F(QorRaceFlowTest, ALeaderboardResetForgetsTheTableAndWhatItWasAskedTo)
         EXPECT_EQ(m_manager.m_bGhostSpawned, c.bGhostSpawned);
         EXPECT_EQ(m_manager.m_bFromLeaderboard, c.bFromLeaderboard);
     }
+}
+
+// Watching a downloaded ghost: the race plays it as its replay the first frame the mode is
+// on, and once only: back from that replay it is not started again.
+TEST_F(QorRaceFlowTest, TheWatchReplayModePlaysTheDownloadedGhostOnce)
+{
+    BoardsScope boards;
+    DownloadARun(boards.Get());
+    const float fGhostMs = static_cast<float>(boards.Get().GetDownloadedGhost().GetGhostTime());
+    ASSERT_GT(fGhostMs, 2000.f);
+    RunFrames(2, 0.1f);
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART) << "not without the mode";
+
+    m_manager.m_bWeeklyEventGhost = true;
+    RunFrames(1, 0.1f);
+    EXPECT_EQ(m_pRace->GetState(), QorRace::STATE_REPLAY);
+    EXPECT_TRUE(m_pReplay->IsReplaying());
+    EXPECT_TRUE(m_pRace->IsInReplay());
+    EXPECT_FLOAT_EQ(m_pReplay->GetRecordedLength(), fGhostMs) << "the ghost's run is the replay";
+    EXPECT_TRUE(m_manager.m_bWatchReplayStarted);
+
+    m_pRace->Generic_ExitReplay();
+    RunFrames(3, 0.1f);
+    EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED) << "watched once";
+    EXPECT_FALSE(m_pReplay->IsReplaying());
+    m_manager.m_bWeeklyEventGhost = false;
+}
+
+// A downloaded ghost that cannot be watched is reported once, as one error; the race stays on
+// its start line and does not try again on the next frames.
+TEST_F(QorRaceFlowTest, ADamagedDownloadedGhostIsReportedOnceAndLeavesTheRaceAsItWas)
+{
+    BoardsScope boards;
+    DownloadARun(boards.Get());
+    const QorGhostData& good = boards.Get().GetDownloadedGhost();
+    const std::vector<uint8_t> compressed = good.GetCompressedRecording();
+    const uint32_t uSize = good.GetRecordingSize();
+    std::vector<uint8_t> notAReplay;
+    const std::vector<uint8_t> text(300, 0x5A);
+    ASSERT_EQ(Core::Compress(text.data(), text.size(), notAReplay), 0);
+    const struct {
+        const char* pWhat;
+        std::vector<uint8_t> bytes;
+        uint32_t uClaimedSize;
+    } cases[] = {
+        {"truncated", std::vector<uint8_t>(compressed.begin(), compressed.begin() + compressed.size() / 2), uSize},
+        {"claims more than it holds", compressed, uSize + 1},
+        {"claims less than it holds", compressed, uSize - 1},
+        {"garbage", std::vector<uint8_t>(64, 0xA5), uSize},
+        {"empty", {}, uSize},
+        {"not a recording", notAReplay, static_cast<uint32_t>(text.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        m_manager.m_bWeeklyEventGhost = false;
+        m_manager.m_bWatchReplayStarted = false;
+        boards.Get().GetDownloadedGhost().HoldDownloaded(QorGhostHeader(), c.bytes, c.uClaimedSize);
+        Core::LogCapture log;
+        m_manager.m_bWeeklyEventGhost = true;
+        RunFrames(1, 0.1f);
+        EXPECT_EQ(log.Count(Core::LOG_ERROR), 1u);
+        EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART);
+        EXPECT_FALSE(m_pRace->IsInReplay());
+        EXPECT_FALSE(m_pReplay->IsReplaying());
+        EXPECT_FALSE(m_pRace->CanShowReplay()) << "no part of the damaged ghost stays to be watched";
+        log.Clear();
+        RunFrames(5, 0.1f);
+        EXPECT_EQ(log.Count(Core::LOG_ERROR), 0u) << "not tried again";
+        EXPECT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART);
+    }
+    m_manager.m_bWeeklyEventGhost = false;
+}
+
+// The start line of each run: the player's car arrives damaged, a part broken, its handbrake
+// off and an exhaust flame showing; on the line it is repaired and held with the handbrake
+// fully on, the flame out; the countdown puts the handbrake on and the flame out again (the
+// player has driven up to it); once racing, the player's own handbrake reaches the drive and
+// the car drives off.
+TEST_F(QorRaceFlowTest, TheStartLineRepairsAndHoldsTheCarAndTheRaceLetsThePlayerDriveOff)
+{
+    namespace VT = Vehicle::Test;
+    Input::InputManager::ResetInstance();
+    auto press = [](uint32_t uEvent, float fValue) {
+        Input::InputManager* pInput = Input::InputManager::GetInstance();
+        pInput->InjectEvent(uEvent, static_cast<int32_t>(fValue * 32768.f), 0);
+        pInput->Update();
+    };
+    // the player's car: a drive on the test stage fed by the player's pedals, the breakable
+    // parts of the test car, an exhaust flame on a child actor
+    Car& player = *m_cars[0];
+    VT::TestStage stage;
+    VT::TestCar drive(stage, Vector3(0.f, 0.f, VT::kRideHeight + 0.05f));
+    Va2NeutralInputFilter pedals;
+    auto* pSDK = QorTest::AddComponent<VA2VehicleSDK>(*player.actor);
+    struct Detach { // the test's drive goes before the car's components do
+        VA2VehicleSDK* pSDK;
+        QorVehicle* pVehicle;
+        ~Detach() { pSDK->m_pVehicle = nullptr; pSDK->m_pInputFilter = nullptr; pVehicle->m_pVehicleSDK = nullptr; }
+    } detach{pSDK, player.pVehicle};
+    pSDK->m_pVehicle = drive.vehicle;
+    pSDK->m_pInputFilter = &pedals;
+    pedals.SetVehicle(pSDK);
+    player.pVehicle->m_pVehicleSDK = pSDK;
+    player.pController->SetVehicle(player.pVehicle);
+    QorTest::AddComponent<GameServices::Mesh>(*player.actor);
+    QorTest::AddComponent<GameServices::RigidBody>(*player.actor);
+    auto* pBreakables = QorTest::AddComponent<Va2VehicleBreakables>(*player.actor);
+    pBreakables->m_sBreakablesFile = "DATA:/parts_good.lua";
+    Core::FileSystemController* pFiles = Core::FileSystemController::GetInstance();
+    const std::string sDataRoot = pFiles->GetDataRoot();
+    pFiles->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/tests/fixtures/vehicle/breakables");
+    GameServices::CreationDesc desc;
+    const int iInit = pBreakables->PostObjectInit(desc);
+    pFiles->SetDataRoot(sDataRoot);
+    ASSERT_EQ(iInit, 0);
+    BreakableData& door = *pBreakables->FindPart("Door_Left"); // clean, dented, broken
+    StrongPtr<Graphics::GraphNode> pFlameNode(new Graphics::GraphNode(StringId("Flame")));
+    QorTest::ActorScope exhaust("Exhaust", player.actor.Get());
+    auto* pMuzzle = QorTest::AddComponent<QorVehicleMuzzle>(*exhaust);
+    pMuzzle->m_pFlameNode = pFlameNode.Get();
+    Vehicle::PxVehicleDriveDynData& dyn = drive.vehicle->mDriveDynData;
+    auto handbrake = [&] { return dyn.getAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE); };
+    // the car as a run may leave it: damaged, the door broken, handbrake off, a flame showing
+    auto roughUp = [&] {
+        player.pVehicle->m_fDamageRatio = 0.6f;
+        door.pCurrentState = &door.states[0];
+        pBreakables->AdvancePart(door);
+        pBreakables->AdvancePart(door);
+        ASSERT_EQ(door.StateIndex(door.pCurrentState), 2);
+        dyn.setAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE, 0.f);
+        pFlameNode->SetVisible(true);
+        pMuzzle->m_bFlashing = true;
+        pMuzzle->m_iPendingFlashes = 2; // a burst still to come
+    };
+
+    StartRacing(); // a first run, then the stage from its start line again
+    roughUp();
+    m_pRace->Reset();
+    RunFrames(1, 0.1f);
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_PRESTART);
+    EXPECT_EQ(player.pVehicle->m_fDamageRatio, 0.f);
+    EXPECT_EQ(door.StateIndex(door.pCurrentState), 0) << "the broken door is back as new";
+    EXPECT_EQ(door.pCurrentState->fLife, door.pCurrentState->fMaxLife);
+    EXPECT_EQ(handbrake(), 1.f);
+    EXPECT_FALSE(pMuzzle->IsFlameVisible());
+    EXPECT_EQ(pMuzzle->m_iPendingFlashes, 0) << "no flash pending to light up on the line";
+
+    roughUp();
+    m_pRace->StartCountdown();
+    m_pRace->SetCountdownRunning(true);
+    RunFrames(1, 0.125f);
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_COUNTDOWN);
+    EXPECT_EQ(handbrake(), 1.f) << "the car waits for the start held";
+    EXPECT_FALSE(pMuzzle->IsFlameVisible());
+    EXPECT_EQ(pMuzzle->m_iPendingFlashes, 0);
+
+    RunFrames(23, 0.125f);
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_RACING);
+    ASSERT_TRUE(player.pController->IsControlEnabled());
+    const struct {
+        float fPlayersHandbrake; // 0..1
+    } cases[] = {{0.f}, {0.4f}, {0.f}};
+    for (const auto& c : cases) {
+        press(Va2InputFilter::EVENT_HANDBRAKE, c.fPlayersHandbrake);
+        pSDK->m_driveInputs.Update(VT::kStep); // the drive's inputs of the next physics step
+        EXPECT_NEAR(handbrake(), c.fPlayersHandbrake, 1e-4f) << "the player's handbrake, not the start's";
+    }
+    // full throttle in first for a second: the car drives off the line
+    dyn.setUseAutoGears(true);
+    dyn.forceGearChange(Vehicle::eFIRST);
+    press(Va2InputFilter::EVENT_ACCELERATE, 1.f);
+    for (int i = 0; i < 100; ++i) {
+        pSDK->m_driveInputs.Update(VT::kStep);
+        VT::StepCar(stage, drive);
+    }
+    EXPECT_GT(drive.vehicle->computeForwardSpeed(), 3.f) << "m/s after 1 s: not held back by the handbrake";
+    Input::InputManager::ResetInstance();
 }
