@@ -306,6 +306,7 @@ void QorRace::OnEnterState(int iState)
                 pGui->OpenMenu(m_pSpectatorMenu.get());
         }
         SetHumanControlsEnabled(true);
+        ReleaseHandbrake();
         for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
             const Va2Vehicle* pVehicle = VehicleOf(pStats);
             if (pVehicle && pVehicle->GetControl().GetIntValue() == Va2ControlKind::Human &&

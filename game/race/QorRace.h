@@ -68,6 +68,7 @@ public:
     void HideExhaustFlames();
     // Every race car with a vehicle simulation holds its handbrake fully on.
     void SetHandbrakeOn();
+    void ReleaseHandbrake();
     // Every race car as new: no body damage, every breakable part back in place.
     void RepairCars();
     // The player's car as it was on the start line of this run and at the last validated

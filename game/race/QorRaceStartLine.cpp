@@ -68,6 +68,16 @@ void QorRace::SetHandbrakeOn()
                 pDrive->mDriveDynData.setAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE, 1.f);
 }
 
+void QorRace::ReleaseHandbrake()
+{
+    // the green light lets every car go: a car whose driver never touches the handbrake (an AI
+    // driver, a car placed by hand) must not roll off with it still pulled
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
+        if (const Va2Vehicle* pVehicle = VehicleOf(pStats); pVehicle && pVehicle->m_pVehicleSDK)
+            if (Vehicle::PxVehicleDrive4W* pDrive = pVehicle->m_pVehicleSDK->m_pVehicle)
+                pDrive->mDriveDynData.setAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE, 0.f);
+}
+
 void QorRace::RepairCars()
 {
     for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
@@ -76,7 +86,10 @@ void QorRace::RepairCars()
             continue;
         if (auto* pVehicle = GameServices::GetComponent<QorVehicle>(pCar))
             pVehicle->m_fDamageRatio = 0.f;
-        if (auto* pBreakables = GameServices::GetComponent<Va2VehicleBreakables>(pCar)) {
+        // an intact car is left alone: rebuilding parts that never broke re-places their
+        // bodies on the car, which jolts it and its next moves
+        auto* pBreakables = GameServices::GetComponent<Va2VehicleBreakables>(pCar);
+        if (pBreakables && !pBreakables->IsIntact()) {
             pBreakables->RepairAllParts();
             pBreakables->UpdateSideLifeRatios();
         }

@@ -743,6 +743,19 @@ void Va2VehicleBreakables::RepairAllParts()
         slot.Stop();
 }
 
+bool Va2VehicleBreakables::IsIntact() const
+{
+    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
+        const BreakableData& part = *m_parts.GetElementAt(i);
+        if (!part.bEnabled || part.states.empty())
+            continue;
+        const BreakableState* pState = part.pCurrentState;
+        if (pState != &part.states.front() || pState->bDetached || pState->fLife < pState->fMaxLife)
+            return false;
+    }
+    return true;
+}
+
 void Va2VehicleBreakables::HideAllPartModels()
 {
     if (!GetModelRoot())

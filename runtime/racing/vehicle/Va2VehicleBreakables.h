@@ -66,6 +66,8 @@ public:
     BreakableData* FindPart(const char* pName) const;
     // Every part back to its first state with its joints re-made; the debris parked.
     void RepairAllParts();
+    // Every enabled part in its first state at full life and in place: nothing to repair.
+    bool IsIntact() const;
     // Sends the remaining life of the left, right, rear and front to the vehicle.
     void UpdateSideLifeRatios();
     // Alternate render mode of the parts still on the car (off for parts hanging by nothing).
