@@ -85,6 +85,21 @@ grep -q "^\[warning\]" "$tmp/run.log" && fail "sample stage run: the log has war
 # one message, one line: a function's name is never the whole message
 grep -Eq '^\[[a-z]+\] (.+): \1$' "$tmp/run.log" && fail "sample stage run: a message that is only its function name"
 
+# The quick stage as tools/run-game.sh plays it: the terminal tells the race as the player
+# follows it, in under 60 lines, and nothing else (no warning, no debug line).
+run_case "quick stage" 0 "^continue: back to the main menu$" "" \
+    --data "$data" "${u[@]}" --frames 60000 --script "$data/scripts/quick_stage.lua" --log "$tmp/quick.log"
+lines=$(wc -l < "$tmp/out")
+[[ $lines -lt 60 ]] || fail "quick stage: $lines lines on the terminal"
+for want in "^run 1: Finland SS1, 3.85 km: start the stage$" "^  checkpoint 10  [0-9]:[0-9]{2}\.[0-9]{3}  split " \
+        "^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$" "<- you$" "^replay: " "^restart the stage$" \
+        "^run 2: " "split [-+] [0-9]"; do
+    grep -Eq -- "$want" "$tmp/out" || fail "quick stage: no line matching /$want/ on the terminal"
+done
+[[ $(grep -c "^results, " "$tmp/out") -eq 2 ]] || fail "quick stage: not two results tables"
+# a tab in a message is written escaped as \t: one-line messages have none
+grep -qF '\t' "$tmp/quick.log" && fail "quick stage: escaped tabs in the log"
+
 # The default run of tools/run-game.sh, cut to 20 s of driving: the car drives (a line each
 # second, up to speed, through the gears) and two runs log the same car, bit for bit.
 drive=(--data "$data" "${u[@]}" --frames 1260 --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM
