@@ -288,7 +288,7 @@ void QorRace::OnEnterState(int iState)
             m_pStageInfoMenu->Dismiss();
         SetHumanControlsEnabled(true);
         HideExhaustFlames();
-        SetHandbrakeOn(); // the car waits for the green light held
+        SetHandbrake(1.f); // the car waits for the green light held
         // the player's chosen view of the followed car comes back with the chase camera
         if (const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance)
             if (auto* pCar = dynamic_cast<QorVehicle*>(pCameras->GetTargetVehicle()))
@@ -306,7 +306,7 @@ void QorRace::OnEnterState(int iState)
                 pGui->OpenMenu(m_pSpectatorMenu.get());
         }
         SetHumanControlsEnabled(true);
-        ReleaseHandbrake();
+        SetHandbrake(0.f);
         for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
             const Va2Vehicle* pVehicle = VehicleOf(pStats);
             if (pVehicle && pVehicle->GetControl().GetIntValue() == Va2ControlKind::Human &&

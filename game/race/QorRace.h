@@ -67,8 +67,7 @@ public:
     // No race car shows an exhaust flame (nor flashes one still pending).
     void HideExhaustFlames();
     // Every race car with a vehicle simulation holds its handbrake fully on.
-    void SetHandbrakeOn();
-    void ReleaseHandbrake();
+    void SetHandbrake(float fPull); // 0 released .. 1 fully pulled, on every race car
     // Every race car as new: no body damage, every breakable part back in place.
     void RepairCars();
     // The player's car as it was on the start line of this run and at the last validated

@@ -60,22 +60,14 @@ void QorRace::HideExhaustFlames()
     }
 }
 
-void QorRace::SetHandbrakeOn()
+void QorRace::SetHandbrake(float fPull)
 {
+    // held on the line (1) until the green light lets every car go (0): a car whose driver
+    // never touches the handbrake (an AI driver, a car placed by hand) must not roll off pulled
     for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
         if (const Va2Vehicle* pVehicle = VehicleOf(pStats); pVehicle && pVehicle->m_pVehicleSDK)
             if (Vehicle::PxVehicleDrive4W* pDrive = pVehicle->m_pVehicleSDK->m_pVehicle)
-                pDrive->mDriveDynData.setAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE, 1.f);
-}
-
-void QorRace::ReleaseHandbrake()
-{
-    // the green light lets every car go: a car whose driver never touches the handbrake (an AI
-    // driver, a car placed by hand) must not roll off with it still pulled
-    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
-        if (const Va2Vehicle* pVehicle = VehicleOf(pStats); pVehicle && pVehicle->m_pVehicleSDK)
-            if (Vehicle::PxVehicleDrive4W* pDrive = pVehicle->m_pVehicleSDK->m_pVehicle)
-                pDrive->mDriveDynData.setAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE, 0.f);
+                pDrive->mDriveDynData.setAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE, fPull);
 }
 
 void QorRace::RepairCars()
@@ -118,7 +110,7 @@ void QorRace::EnterPreStart()
     HideExhaustFlames();
     StopMovingCars();
     RepairCars();
-    SetHandbrakeOn();
+    SetHandbrake(1.f);
     // the wear the car starts with (a career's, or new parts) before it is remembered
     GiveStartLineWear();
     GameServices::Actor* pLocalCar = GetLocalCarActor();
