@@ -2,6 +2,7 @@
 // Small numeric helpers shared by every layer.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/math/Vector.h"
 
@@ -27,6 +28,25 @@ constexpr T Clamp(T v, T lo, T hi)
 
 // Clamp to [0, 1].
 constexpr float Saturate(float v) { return Clamp(v, 0.f, 1.f); }
+
+// A number from outside (a file, a peer, a car of mass 0) as an integer type, without the
+// undefined behaviour of a plain cast: truncated toward zero, limited to the type's range,
+// NaN gives fallback.
+template <typename Int>
+constexpr Int ToIntegerClamped(double v, Int fallback = 0)
+{
+    static_assert(std::numeric_limits<Int>::is_integer, "an integer type");
+    if (!(v == v))
+        return fallback;
+    // the bounds as doubles: the maximum of a 64-bit type rounds up, so compare with >=
+    constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
+    constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
+    if (v <= lo)
+        return std::numeric_limits<Int>::min();
+    if (v >= hi)
+        return std::numeric_limits<Int>::max();
+    return static_cast<Int>(v);
+}
 
 // a at t = 0, b at t = 1; t is not clamped.
 template <typename T>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -150,4 +151,24 @@ TEST(Half, EveryHalfRoundTripsExactly)
     EXPECT_EQ(Bits(HalfToFloat(0x3C00)), Bits(1.f));
     EXPECT_EQ(HalfToFloat(0x0001), std::ldexp(1.f, -24));
     EXPECT_EQ(HalfToFloat(0xFC00), -std::numeric_limits<float>::infinity());
+}
+
+TEST(MathHelpers, OutsideNumbersBecomeIntegersWithinTheTypesRange)
+{
+    using Brenmor::Math::ToIntegerClamped;
+    const double kInf = std::numeric_limits<double>::infinity();
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double v;
+        int expected;
+    } cases[] = {{2147483647.0, 2147483647}, {2147483648.0, 2147483647}, {1e300, 2147483647}, {kInf, 2147483647},
+                 {-2147483648.0, -2147483647 - 1}, {-3e9, -2147483647 - 1}, {-kInf, -2147483647 - 1},
+                 {kNaN, 0}, {12.9, 12}, {-12.9, -12}, {0.0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ToIntegerClamped<int>(c.v), c.expected) << c.v;
+    EXPECT_EQ(ToIntegerClamped<int>(kNaN, -1), -1);
+    EXPECT_EQ(ToIntegerClamped<uint8_t>(300.0), 255);
+    EXPECT_EQ(ToIntegerClamped<uint8_t>(-5.0), 0);
+    EXPECT_EQ(ToIntegerClamped<int64_t>(9.3e18), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(ToIntegerClamped<uint32_t>(4294967295.0), 4294967295u);
 }
