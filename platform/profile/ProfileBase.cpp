@@ -1,7 +1,14 @@
 #include "platform/profile/ProfileBase.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/Thread.h"
@@ -113,6 +120,7 @@ void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
         return;
     }
     bool bWriteReset = false;
+    bool bRefused = false;
     if (m_iLastResult == SaveGameTask::RESULT_OK) {
         m_pLoadedTask = pTask.get();
         const bool bUsable = OnGameDataLoaded(iUser);
@@ -122,16 +130,22 @@ void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
         } else {
             QMU_LOG_FN(Core::LOG_WARNING, 0, pFunction, "Save %s is not usable; the data is reset",
                        pTask->GetPath().c_str());
+            bRefused = true;
             bWriteReset = KeepUnusableSave(pTask->GetPath());
             ResetGameData();
         }
     } else {
         // No save, or one we could not use: start from fresh data.
-        if (m_iLastResult != SaveGameTask::RESULT_NO_SAVE)
+        bRefused = m_iLastResult != SaveGameTask::RESULT_NO_SAVE;
+        if (bRefused)
             bWriteReset = KeepUnusableSave(pTask->GetPath());
         ResetGameData();
         OnGameDataLoaded(iUser);
     }
+    // A refused file that could not be set aside is still the player's only copy: no save of
+    // this run may replace it.
+    std::error_code error;
+    m_abSaveBlocked[iUser] = bRefused && !bWriteReset && std::filesystem::exists(pTask->GetPath(), error);
     m_aUsers[iUser].bReady = true;
     // The refused file is safe under its other name: the reset data become the save, so
     // the next run finds a usable one.
@@ -141,30 +155,90 @@ void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
 
 // --- storage ------------------------------------------------------------------------------------
 
+namespace {
+
+// The number of a set-aside copy of sSaveFile from its file name: "<save>.bad" is 1,
+// "<save>.bad<n>" is n; 0 for any other name.
+long SetAsideNumber(const std::string& sName, const std::string& sSaveFile)
+{
+    const std::string sPrefix = sSaveFile + ".bad";
+    if (sName.compare(0, sPrefix.size(), sPrefix) != 0)
+        return 0;
+    const std::string sDigits = sName.substr(sPrefix.size());
+    if (sDigits.empty())
+        return 1;
+    if (sDigits.size() > 9 || sDigits[0] == '0' ||
+        !std::all_of(sDigits.begin(), sDigits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stol(sDigits);
+}
+
+std::string SetAsideName(const std::string& sPath, long iNumber)
+{
+    return sPath + ".bad" + (iNumber == 1 ? std::string() : std::to_string(iNumber));
+}
+
+// Moves sFrom to sTo unless sTo exists: a plain rename would replace a copy kept earlier.
+bool RenameWithoutReplacing(const std::string& sFrom, const std::string& sTo, int& iError)
+{
+    if (::renameat2(AT_FDCWD, sFrom.c_str(), AT_FDCWD, sTo.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    iError = errno;
+    if (iError != EINVAL && iError != ENOSYS)
+        return false;
+    // a file system without the flag: a hard link fails on an existing name just the same
+    if (::link(sFrom.c_str(), sTo.c_str()) != 0) {
+        iError = errno;
+        return false;
+    }
+    ::unlink(sFrom.c_str());
+    return true;
+}
+
+} // namespace
+
 bool ProfileBase::KeepUnusableSave(const std::string& sPath)
 {
     // The next save would replace the player's file with fresh data: keep its bytes aside
-    // under a name no earlier refused save holds, so a save we could not read is never lost.
+    // under a number above every earlier copy's, so a save we could not read is never lost,
+    // then let only the newest few copies stay.
     const char* const pFunction = "Brenmor::Game::ProfileBase::Update";
     std::error_code error;
-    if (!std::filesystem::exists(sPath, error))
+    const std::filesystem::path savePath(sPath);
+    if (!std::filesystem::exists(savePath, error))
         return false;
-    for (int iAttempt = 0; iAttempt < kMaxKeptSaves; ++iAttempt) {
-        const std::string sKept = sPath + ".bad" + (iAttempt == 0 ? std::string() : std::to_string(iAttempt + 1));
-        if (std::filesystem::exists(sKept, error) || error)
-            continue;
-        std::filesystem::rename(sPath, sKept, error);
-        if (error) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot keep the unusable save %s aside (%s)", sPath.c_str(),
-                       error.message().c_str());
-            return false;
-        }
-        QMU_LOG_FN(Core::LOG_WARNING, 0, pFunction, "Unusable save kept as %s", sKept.c_str());
-        return true;
+    const std::filesystem::path folder = savePath.has_parent_path() ? savePath.parent_path() : ".";
+    const std::string sSaveFile = savePath.filename().string();
+    std::vector<long> numbers;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (const long iNumber = SetAsideNumber(it->path().filename().string(), sSaveFile))
+            numbers.push_back(iNumber);
+    std::sort(numbers.begin(), numbers.end());
+    long iNext = numbers.empty() ? 1 : numbers.back() + 1;
+    int iError = 0;
+    bool bKept = false;
+    std::string sKept;
+    for (int iTry = 0; iTry < 8 && !bKept; ++iTry, ++iNext) { // another process may take a name first
+        sKept = SetAsideName(sPath, iNext);
+        bKept = RenameWithoutReplacing(sPath, sKept, iError);
+        if (!bKept && iError != EEXIST)
+            break;
     }
-    QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot keep the unusable save %s aside: %d refused saves are kept already",
-               sPath.c_str(), kMaxKeptSaves);
-    return false;
+    if (!bKept) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction,
+                   "Cannot keep the unusable save %s aside (%s); it is not written over in this run", sPath.c_str(),
+                   std::strerror(iError));
+        return false;
+    }
+    QMU_LOG_FN(Core::LOG_WARNING, 0, pFunction, "Unusable save kept as %s", sKept.c_str());
+    numbers.push_back(iNext - 1);
+    for (size_t i = 0; i + kMaxKeptSaves < numbers.size(); ++i) {
+        const std::string sOld = SetAsideName(sPath, numbers[i]);
+        if (::unlink(sOld.c_str()) == 0)
+            QMU_LOG_FN(Core::LOG_INFO, 0, pFunction, "Oldest unusable save %s removed (the newest %d are kept)",
+                       sOld.c_str(), kMaxKeptSaves);
+    }
+    return true;
 }
 
 void ProfileBase::SetSaveName(const std::string& sName)
@@ -192,6 +266,11 @@ int ProfileBase::AutoSave(int iUser, bool bForce)
     (void)bForce;
     if (!IsValidUser(iUser) || !m_aUsers[iUser].bSignedIn)
         return 0x10000;
+    if (m_abSaveBlocked[iUser]) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::ProfileBase::AutoSave",
+                   "Not saved: %s could not be set aside and is not written over", GetSavePath(iUser).c_str());
+        return 0x10000;
+    }
     if (m_pTask) {
         m_abSavePending[iUser] = true; // one save after the running task covers every request
         return 0;
@@ -213,6 +292,12 @@ int ProfileBase::LoadSave(int iUser)
         return 0;
     }
     m_aUsers[iUser].bReady = false;
+    // No save task runs now, so a temporary beside the save is what a killed run left (or
+    // something planted there): remove it, the link itself and never what it points to.
+    const std::string sTemp = GetSavePath(iUser) + ".tmp";
+    if (::unlink(sTemp.c_str()) == 0)
+        QMU_LOG_FN(Core::LOG_WARNING, 0, "Brenmor::Game::ProfileBase::LoadSave",
+                   "Removed %s, a temporary save an earlier run left unfinished", sTemp.c_str());
     StartTask(SaveGameTask::NewLoad(GetSavePath(iUser), iUser, GetGameDataSize()));
     return 0;
 }
@@ -224,6 +309,7 @@ int ProfileBase::WipeSave(int iUser)
     m_abSavePending[iUser] = false;
     FlushTasks(); // a running save must not land after the wipe
     m_abSavePending[iUser] = false;
+    m_abSaveBlocked[iUser] = false; // the player chose to start afresh
     std::error_code error;
     const std::string sPath = GetSavePath(iUser);
     std::filesystem::remove(sPath, error);
@@ -261,6 +347,7 @@ void ProfileBase::SignOutUser(int iUser)
     m_aUsers[iUser].iRichPresence = iPresence;
     m_abSavePending[iUser] = false;
     m_abLoadPending[iUser] = false;
+    m_abSaveBlocked[iUser] = false;
     if (bWasSignedIn && m_userChanged)
         m_userChanged(iUser);
 }

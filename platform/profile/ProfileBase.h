@@ -8,9 +8,11 @@
 // User states (GetUserState): 0 no user signed in, 1 signed in while the save loads,
 // 2 signed in and ready.
 // Saves go to "<user folder>/<save name>.sav" (user 0) or "<save name>_<n>.sav". A save
-// that cannot be read or used is moved to "<file>.bad" ("<file>.bad2", ".bad3" ... when
-// earlier refused saves hold those names) before the data is reset, and the reset data
-// are then written as the save; the player's refused copy is never overwritten.
+// that cannot be read or used is moved to "<file>.bad" ("<file>.bad2", ".bad3" ... numbered
+// after the earlier refused copies; the newest kMaxKeptSaves stay) before the data is
+// reset, and the reset data are then written as the save; the player's refused copy is
+// never overwritten, and when it cannot be moved no save of the run replaces it. A
+// temporary "<file>.tmp" found when the save loads is what a killed run left: removed.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -28,9 +30,9 @@ namespace Brenmor::Game {
 class ProfileBase : public Core::TaskManager {
 public:
     static constexpr int kMaxUsers = 4;
-    // Refused saves kept aside per save file at most; past it a refused save stays where
-    // it is and the reset data are not written over it.
-    static constexpr int kMaxKeptSaves = 100;
+    // Refused saves kept aside per save file: the newest ones; setting one more aside
+    // removes the oldest.
+    static constexpr int kMaxKeptSaves = 8;
     // While set the save icon stays hidden during saves and loads.
     static bool s_bHideLoadIcon;
 
@@ -140,8 +142,9 @@ private:
     void StartTask(SaveGameTask* pTask);
     void FinishTask(std::unique_ptr<SaveGameTask> pTask);
     void StartPendingTask();
-    // Moves a save that could not be used to the first free "<save>.sav.bad[n]"; false
-    // (logged) when it stays where it is.
+    // Moves a save that could not be used to "<save>.sav.bad[n]", n above every earlier
+    // copy's (never replacing one), and removes the oldest copies past kMaxKeptSaves;
+    // false (logged) when it stays where it is.
     bool KeepUnusableSave(const std::string& sPath);
 
     std::array<User, kMaxUsers> m_aUsers;
@@ -153,6 +156,8 @@ private:
     bool m_bClosing = false;                         // shutting down: loads are dropped, saves land
     std::array<bool, kMaxUsers> m_abSavePending{};
     std::array<bool, kMaxUsers> m_abLoadPending{};
+    // Set when a refused save could not be set aside: this run does not write over it.
+    std::array<bool, kMaxUsers> m_abSaveBlocked{};
     const SaveGameTask* m_pLoadedTask = nullptr;
     int m_iLastResult = -1;
 };

@@ -104,7 +104,13 @@ void SaveGameTask::DoSave()
     PutU32(aHeader + 16, Core::Crc32StringCompute(m_aData.data(), m_aData.size()));
 
     const std::string sTemp = m_sPath + ".tmp";
-    const int iFile = ::open(sTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Created afresh and never through a link: a symlink planted at the temporary's name
+    // would otherwise carry the save's bytes to wherever it points. A leftover of a killed
+    // run (or a planted link) is unlinked once, itself and not its target.
+    const int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int iFile = ::open(sTemp.c_str(), kFlags, 0644);
+    if (iFile < 0 && errno == EEXIST && ::unlink(sTemp.c_str()) == 0)
+        iFile = ::open(sTemp.c_str(), kFlags, 0644);
     // The data must be on the disk before the rename makes it the save.
     const bool bGood =
         iFile >= 0 && Core::WriteSyncAndClose(iFile, {std::string_view(reinterpret_cast<const char*>(aHeader), kHeaderSize),

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 #include <chrono>
 #include <thread>
@@ -144,6 +146,7 @@ TEST_F(ProfileTest, InterruptedSaveKeepsThePreviousOne)
     pReader->FlushTasks();
     EXPECT_EQ(pReader->GetLastTaskResult(), SaveGameTask::RESULT_OK);
     EXPECT_EQ(pReader->aRecord[5], 1);
+    EXPECT_FALSE(fs::exists(m_folder / "Save.sav.tmp")) << "the killed save's temporary is removed at the load";
 
     // A later save replaces the leftover temporary file and lands.
     pProfile->AutoSave(0, true);
@@ -217,21 +220,60 @@ TEST_F(ProfileTest, DamagedSavesAreRefusedAndReset)
     EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad"), ReadBytes(fixtures / "save_bad_checksum.sav"));
 }
 
-// Past the bound of kept copies a refused save stays where it is and is not written over.
-TEST_F(ProfileTest, ARefusedSaveWithNoFreeNameLeftStaysInPlace)
+// However many refused saves an earlier life left aside, one more is kept: numbered after
+// the newest, the oldest removed so only the newest few stay, and the reset data become the save.
+TEST_F(ProfileTest, ARefusedSaveIsKeptAfterTheNewestAndTheOldestCopiesGo)
 {
     const fs::path fixtures = fs::path(QOR_SOURCE_DIR) / "tests/fixtures/profile";
-    for (int i = 1; i <= ProfileBase::kMaxKeptSaves; ++i)
+    const int iEarlier = 100;
+    for (int i = 1; i <= iEarlier; ++i)
         std::ofstream(m_folder / ("Save.sav.bad" + (i == 1 ? std::string() : std::to_string(i)))) << i;
+    std::ofstream(m_folder / "Save.sav.bad07") << "not one of ours"; // a name that only looks like one
     fs::copy_file(fixtures / "save_bad_checksum.sav", m_folder / "Save.sav");
     Brenmor::Core::LogCapture log;
     auto pProfile = NewProfile(false);
     pProfile->SignInUser(0, u"Driver");
     pProfile->FlushTasks();
     EXPECT_EQ(pProfile->GetUserState(0), 2);
-    EXPECT_TRUE(log.Contains("Cannot keep the unusable save", Brenmor::Core::LOG_ERROR));
-    EXPECT_EQ(ReadBytes(m_folder / "Save.sav"), ReadBytes(fixtures / "save_bad_checksum.sav"));
-    EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad"), std::vector<char>{'1'});
+    EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad101"), ReadBytes(fixtures / "save_bad_checksum.sav"));
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(m_folder))
+        if (entry.path().filename().string().rfind("Save.sav.bad", 0) == 0)
+            kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    const std::vector<std::string> expected = {"Save.sav.bad07", "Save.sav.bad100", "Save.sav.bad101", "Save.sav.bad94",
+                                               "Save.sav.bad95", "Save.sav.bad96", "Save.sav.bad97", "Save.sav.bad98",
+                                               "Save.sav.bad99"};
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(ReadBytes(m_folder / "Save.sav.bad100"), std::vector<char>({'1', '0', '0'})) << "kept as it was";
+    // the reset data were written as the save
+    auto pNext = NewProfile(false);
+    pNext->SignInUser(0, u"Driver");
+    pNext->FlushTasks();
+    EXPECT_EQ(pNext->GetLastTaskResult(), SaveGameTask::RESULT_OK);
+    EXPECT_EQ(pNext->aRecord[0], 'T');
+}
+
+// A symlink planted at the temporary's name is not followed: the file it points to keeps
+// its bytes and the save lands where it belongs.
+TEST_F(ProfileTest, APlantedLinkAtTheTemporaryIsNotFollowed)
+{
+    const fs::path victim = m_folder / "victim.txt";
+    std::ofstream(victim) << "not the save's";
+    auto pProfile = NewProfile(false);
+    pProfile->SignInUser(0, u"Driver");
+    pProfile->FlushTasks();
+    fs::create_symlink(victim, m_folder / "Save.sav.tmp"); // planted after the load, before the save
+    pProfile->aRecord[4] = 42;
+    ASSERT_EQ(pProfile->AutoSave(0, true), 0);
+    pProfile->FlushTasks();
+    EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
+    EXPECT_EQ(ReadBytes(victim), std::vector<char>({'n', 'o', 't', ' ', 't', 'h', 'e', ' ', 's', 'a', 'v', 'e', '\'', 's'}));
+    EXPECT_FALSE(fs::is_symlink(m_folder / "Save.sav"));
+    auto pReader = NewProfile(false);
+    pReader->SignInUser(0, u"Driver");
+    pReader->FlushTasks();
+    EXPECT_EQ(pReader->aRecord[4], 42);
 }
 
 // The frame loop calls Update once a frame: a task is reported on the next call however
