@@ -15,6 +15,7 @@
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
 #include "platform/locale/LocaleManager.h"
+#include "platform/math/MathHelpers.h"
 
 using namespace Brenmor;
 
@@ -111,7 +112,7 @@ void QorHUD::ShowScorePanel()
 int QorHUD::SetScorePoints(float fScore)
 {
     if (m_pHudRoot)
-        m_pHudRoot->FillSublabel("HUD_Pts.TXT_Points", NumberText(static_cast<int>(fScore)).c_str());
+        m_pHudRoot->FillSublabel("HUD_Pts.TXT_Points", NumberText(Math::ToIntegerClamped<int>(fScore)).c_str());
     return 0;
 }
 
@@ -136,7 +137,7 @@ void QorHUD::UpdateBonusMalusPoints(float fPoints, QorHudEvent eKind)
         AttachBonusMalusPanel(eKind, fPoints > 0.f);
     else if (pPanel->IsPlaying())
         pPanel->SmoothGoto(fPoints > 0.f ? "bonus_disappear_start" : "malus_disappear_start");
-    pPanel->FillSublabel("TXT_MalusBonus_Points", NumberText(static_cast<int>(std::fabs(fPoints))).c_str());
+    pPanel->FillSublabel("TXT_MalusBonus_Points", NumberText(Math::ToIntegerClamped<int>(std::fabs(fPoints))).c_str());
 }
 
 void QorHUD::AttachBonusMalusPanel(QorHudEvent eKind, bool bBonus)
@@ -167,7 +168,7 @@ void QorHUD::CommitBonusMalusPoints(float fScore, bool bBonus, QorHudEvent eKind
     if (!pPanel || !pPanel->GetParent())
         return;
     if (m_pHudRoot) {
-        m_pHudRoot->FillSublabel("HUD_Pts.TXT_Points", NumberText(static_cast<int>(fScore)).c_str());
+        m_pHudRoot->FillSublabel("HUD_Pts.TXT_Points", NumberText(Math::ToIntegerClamped<int>(fScore)).c_str());
         m_pHudRoot->SubAutoplay("HUD_Pts", "change");
     }
     pPanel->AutoPlay(bBonus ? "bonus_disappear" : "malus_disappear", MakeCallback(kDoneActions[eKind]));

@@ -34,6 +34,7 @@
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/math/MathHelpers.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
@@ -371,7 +372,7 @@ void QorRace::SaveStageAchievements(bool bAbandoned)
     const QorEvent& event = pRaces->m_CurrentEvent;
     if (eMode == QorGameMode::MODE_WEEKLY_CHALLENGE && !bAbandoned &&
         (!event.m_bLimitedTryPerDay || pRaces->m_bWeeklyTry)) {
-        const int iScore = event.m_bTimeAttack ? iTotal : static_cast<int>(pStats ? pStats->m_fScore : 0.f);
+        const int iScore = event.m_bTimeAttack ? iTotal : Math::ToIntegerClamped<int>(pStats ? pStats->m_fScore : 0.f);
         const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
         const Game::SteamWrapper* pSteam = pEngine ? pEngine->GetSteamWrapper() : nullptr;
         if (pSteam && pSteam->IsStarted()) {

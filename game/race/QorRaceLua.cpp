@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <climits>
 #include <string>
 
 #include "game/enums/QorGameEnums.h"
@@ -14,6 +15,7 @@
 #include "game/race/data/RallyData.h"
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/math/MathHelpers.h"
 #include "platform/object/Actor.h"
 #include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
@@ -40,9 +42,10 @@ bool ReadSelectionArgument(lua_State* L, int i, const char* pWhat, int& iValue)
     bool bKnown = false;
     if (lua_type(L, i) == LUA_TNUMBER) {
         const lua_Number n = lua_tonumber(L, i);
-        e.SetValue(static_cast<int>(n));
+        const int iWhole = Math::ToIntegerClamped<int>(n, -1); // a script may pass 1e300 or NaN
+        e.SetValue(iWhole);
         // a whole number that names an entry; "The end" and unknown values are not set
-        bKnown = n == static_cast<lua_Number>(static_cast<int>(n)) && e.IsSet();
+        bKnown = n == static_cast<lua_Number>(iWhole) && e.IsSet();
     } else if (lua_type(L, i) == LUA_TSTRING) {
         bKnown = e.FindElement(lua_tostring(L, i)); // the closing "The end" is no name of its own
     }
@@ -65,7 +68,7 @@ int LoadStage(lua_State* L)
     for (uint32_t i = 0; pRally && i < pManager->GetRallyCount(); ++i)
         if (pManager->GetRallyDataByIndex(static_cast<int>(i)) == pRally)
             iRally = static_cast<int>(i);
-    if (iRally < 0 || iSpecial < 0 || !pRally->GetSpecialData(static_cast<int>(iSpecial))) {
+    if (iRally < 0 || iSpecial < 0 || iSpecial > INT_MAX || !pRally->GetSpecialData(static_cast<int>(iSpecial))) {
         QMU_LOG(Core::LOG_ERROR, 0, "QorRace.LoadStage: no rally special %ld on level %s", static_cast<long>(iSpecial),
                 sLevel.c_str());
         lua_pushboolean(L, 0);

@@ -3,6 +3,7 @@
 // the chain of panels staying connected when one in the middle leaves.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -265,3 +266,30 @@ TEST_F(HudBonusMalusTest, WeeklyScoreDrivesThePanelsThroughTheHud)
 }
 
 } // namespace
+
+// An event may start the score at the largest integer it can send (2147483647, which a
+// float holds as 2^31) and rates can drive it past any integer or to NaN: the score and the
+// points are shown within an int's range, never through an undefined conversion.
+TEST_F(HudBonusMalusTest, ScoresBeyondAnIntegerAreShownClamped)
+{
+    ASSERT_EQ(m_pHud->BuildBonusMalusPanels(), 0);
+    struct Case {
+        float fScore;
+        const char16_t* pShown;
+    };
+    const Case cases[] = {{static_cast<float>(2147483647), u"2147483647"},
+                          {1e30f, u"2147483647"},
+                          {-1e30f, u"-2147483648"},
+                          {std::numeric_limits<float>::infinity(), u"2147483647"},
+                          {std::numeric_limits<float>::quiet_NaN(), u"0"},
+                          {-12.75f, u"-12"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fScore);
+        m_pHud->SetScorePoints(c.fScore);
+        EXPECT_EQ(Text(m_pHud->m_pHudRoot.Get(), "HUD_Pts.TXT_Points"), c.pShown);
+    }
+    m_pHud->UpdateBonusMalusPoints(-1e30f, E_JUMP);
+    EXPECT_EQ(Text(Panel(E_JUMP), "TXT_MalusBonus_Points"), u"2147483647");
+    m_pHud->CommitBonusMalusPoints(1e30f, false, E_JUMP);
+    EXPECT_EQ(Text(m_pHud->m_pHudRoot.Get(), "HUD_Pts.TXT_Points"), u"2147483647");
+}
