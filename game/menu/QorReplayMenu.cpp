@@ -17,6 +17,7 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
+#include "platform/math/MathHelpers.h"
 #include "platform/object/Actor.h"
 
 using namespace Brenmor;
@@ -208,7 +209,7 @@ int QorReplayMenu::Manage()
         return 0; // the displays stay as they are
 
     const float fTime = pReplay->GetReplayTime();
-    const std::u16string sTime = Graphics::GuiUtf8ToWide(QMUUtils::FormatTimeMs(static_cast<int>(fTime)));
+    const std::u16string sTime = Graphics::GuiUtf8ToWide(QMUUtils::FormatTimeMs(Math::ToIntegerClamped<int>(fTime)));
     if (m_pLightLabel)
         m_pLightLabel->SetText(sTime);
     if (m_pDarkLabel)
@@ -239,7 +240,7 @@ int QorReplayMenu::Manage()
                                               : "Grand_AccelereG";
         SetIcon("Lecture.Icone", pIcon);
         char acSpeed[16];
-        std::snprintf(acSpeed, sizeof(acSpeed), "x%d", static_cast<int>(std::fabs(m_fSpeed)));
+        std::snprintf(acSpeed, sizeof(acSpeed), "x%d", Math::ToIntegerClamped<int>(std::fabs(m_fSpeed)));
         SetSpeedText(Graphics::GuiUtf8ToWide(acSpeed).c_str());
     }
 

@@ -26,6 +26,7 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/locale/LocaleManager.h"
+#include "platform/math/MathHelpers.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
@@ -520,7 +521,7 @@ void QorSpectatorMenu::SelectTarget(bool bPreview)
     ShowStatistics(bPreview);
 }
 
-int QorSpectatorMenu::DisplaySpeed(float fSpeed) { return static_cast<int>(fSpeed * 3.6f - 0.35f); }
+int QorSpectatorMenu::DisplaySpeed(float fSpeed) { return Math::ToIntegerClamped<int>(fSpeed * 3.6f - 0.35f); }
 
 int QorSpectatorMenu::SteeringFrame(float fSteer)
 {

@@ -4,6 +4,7 @@
 // only after two seconds out of order, the three interface modes, and the stage map.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,7 +42,9 @@ TEST(SpectatorGauges, SpeedShownInKilometresPerHour)
         float fSpeed; // m/s
         int iShown;   // km/h
     };
-    const Case cases[] = {{10.f, 35}, {0.f, 0}, {27.8f, 99}, {50.f, 179}};
+    // a car of mass 0 may report a speed beyond any integer, or none at all
+    const Case cases[] = {{10.f, 35},  {0.f, 0},          {27.8f, 99},
+                          {50.f, 179}, {1e30f, 2147483647}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(QorSpectatorMenu::DisplaySpeed(c.fSpeed), c.iShown) << c.fSpeed << " m/s";
 }
