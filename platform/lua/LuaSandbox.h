@@ -7,7 +7,19 @@
 // table). There is no os, io, loadfile, dofile, require, load, loadstring, debug,
 // package, setfenv, getfenv, collectgarbage, pcall, getmetatable or setmetatable, and
 // strings' methods are limited to the same string functions while it runs. An
-// instruction budget stops endless loops and a memory budget stops runaway growth.
+// instruction budget stops endless loops, a memory budget stops runaway growth and a
+// time budget stops whatever is slow per instruction.
+//
+// The offered functions that can do much work in one call (string rep, upper, lower,
+// reverse, format, sub, byte and char; table concat, insert, remove and sort; unpack) are
+// the sandbox's own: before doing the work they refuse a string result larger than the
+// memory budget (string.rep also a count above it, even for an empty string) and charge
+// the work against the instruction budget (one instruction per 64 bytes built or
+// scanned, four per table element moved or compared), checking the clock as they do.
+// The budget checks between instructions come more often as the chunk holds more memory
+// (every 1024 instructions while it holds little, every instruction from 16 MiB), since
+// what one instruction costs (comparing or joining strings, the length of a table) grows
+// with the data it works on.
 //
 // The chunk must be Lua text: a precompiled chunk is refused before anything runs, since
 // Lua 5.1 does not verify bytecode and a crafted one can reach past every limit here.
@@ -28,8 +40,11 @@ namespace Brenmor::Core {
 class VirtualPath;
 
 struct LuaSandboxLimits {
-    uint32_t uInstructionBudget = 20000000; // Lua VM instructions, counted in steps of 1000
+    uint32_t uInstructionBudget = 20000000; // Lua VM instructions, counted in steps of up to 1024
     size_t uMemoryBudget = 32u << 20;       // bytes the chunk may add to the state
+    // Wall-clock seconds the chunk may run (checked with the instruction budget); a
+    // budget that is not positive stops the chunk at its first check.
+    double fTimeBudgetSeconds = 0.5;
 };
 
 class LuaSandbox {
