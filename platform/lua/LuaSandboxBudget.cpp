@@ -1,0 +1,505 @@
+#include "platform/lua/LuaSandboxBudget.h"
+
+#include "platform/lua/LuaScript.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace Brenmor::Core {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxHookStep = 1024; // most instructions between two budget checks
+// The checks come every kWorkPerCheck / (bytes the chunk holds) instructions (at most
+// kMaxHookStep, at least 1): one instruction's work (comparing two strings, joining
+// them, the length of a table) is bounded by the data it works on, at worst some
+// nanoseconds per byte, so the work between two checks stays near a tenth of a second.
+constexpr size_t kWorkPerCheck = size_t(16) << 20;
+constexpr double kBytesPerInstruction = 64;    // string bytes built or scanned, per instruction charged
+constexpr double kInstructionsPerElement = 4;  // per table element moved or compared
+
+// The chunk running in the sandbox: main thread only, like the Lua host; one at a time
+// (a chunk cannot reach anything that would start another).
+struct SandboxRun {
+    lua_State* L = nullptr;
+    LuaScript* pScript = nullptr;
+    int64_t iInstructionsLeft = 0;
+    Clock::time_point deadline;
+    size_t uMemoryBudget = 0;
+    size_t uBaseMemory = 0;     // bytes the state held when the chunk started
+    size_t uStepLowersAt = 0;   // chunk bytes above which the hook step must come down
+    int iHookStep = kMaxHookStep;
+    lua_Alloc pAllocate = nullptr; // the state's own allocator, which the sandbox's wraps
+    void* pAllocateUser = nullptr;
+};
+SandboxRun s_run;
+
+// The library functions the sandbox's own versions call once their work is charged.
+struct Originals {
+    lua_CFunction pFormat = nullptr;
+    lua_CFunction pInsert = nullptr;
+    lua_CFunction pRemove = nullptr;
+    lua_CFunction pSort = nullptr;
+};
+Originals s_originals;
+
+size_t ChunkBytes()
+{
+    const size_t uUsed = s_run.pScript->GetMemoryUsed();
+    return uUsed > s_run.uBaseMemory ? uUsed - s_run.uBaseMemory : 0;
+}
+
+void BudgetHook(lua_State* L, lua_Debug* pDebug);
+
+// Sets the hook step for the bytes the chunk holds: lowered at once (also from the
+// allocator, mid-instruction), raised only by the hook itself, so the step shrinks at
+// most ten times between two checks and the hook keeps firing.
+void AdjustHookStep(lua_State* L, bool bMayRaise)
+{
+    const size_t uBytes = ChunkBytes();
+    int iStep = kMaxHookStep;
+    while (iStep > 1 && uBytes > kWorkPerCheck / static_cast<size_t>(iStep))
+        iStep /= 2;
+    if (iStep < s_run.iHookStep || (bMayRaise && iStep != s_run.iHookStep)) {
+        s_run.iHookStep = iStep;
+        lua_sethook(L, BudgetHook, LUA_MASKCOUNT, iStep);
+    }
+    s_run.uStepLowersAt = s_run.iHookStep > 1 ? kWorkPerCheck / static_cast<size_t>(s_run.iHookStep) : SIZE_MAX;
+}
+
+const char* ExhaustedBudget()
+{
+    if (s_run.iInstructionsLeft <= 0)
+        return "instruction budget exhausted";
+    if (Clock::now() >= s_run.deadline)
+        return "time budget exhausted";
+    return nullptr;
+}
+
+void BudgetHook(lua_State* L, lua_Debug* pDebug)
+{
+    s_run.iInstructionsLeft -= s_run.iHookStep;
+    const char* pExhausted = ExhaustedBudget();
+    if (!pExhausted) {
+        AdjustHookStep(L, true);
+        return;
+    }
+    if (pDebug && lua_getinfo(L, "Sl", pDebug) && pDebug->currentline > 0)
+        luaL_error(L, "%s:%d: %s", pDebug->short_src, pDebug->currentline, pExhausted);
+    luaL_error(L, "%s", pExhausted);
+}
+
+// The state's allocator while a chunk runs: growth may call for more frequent checks.
+void* SandboxAllocate(void* /*pUser*/, void* pBlock, size_t uOldSize, size_t uNewSize)
+{
+    void* pNew = s_run.pAllocate(s_run.pAllocateUser, pBlock, uOldSize, uNewSize);
+    if (pNew && uNewSize > uOldSize && ChunkBytes() > s_run.uStepLowersAt)
+        AdjustHookStep(s_run.L, false);
+    return pNew;
+}
+
+// Charges work a library function is about to do and checks the clock; the error names
+// the chunk's line that called it.
+void Charge(lua_State* L, double fInstructions)
+{
+    const double fLeft = static_cast<double>(s_run.iInstructionsLeft) - std::ceil(fInstructions);
+    s_run.iInstructionsLeft = fLeft > 0 ? static_cast<int64_t>(fLeft) : 0;
+    if (const char* pExhausted = ExhaustedBudget())
+        luaL_error(L, "%s", pExhausted);
+}
+
+void ChargeBytes(lua_State* L, double fBytes) { Charge(L, 1 + fBytes / kBytesPerInstruction); }
+
+void CheckResultSize(lua_State* L, double fBytes, const char* pFunction)
+{
+    if (fBytes > static_cast<double>(s_run.uMemoryBudget))
+        luaL_error(L, "'%s' result is larger than the memory budget", pFunction);
+}
+
+// An integer argument as Lua 5.1's luaL_checkint reads it (truncated), refused outside
+// the int range where the library's conversion is undefined.
+int CheckInt(lua_State* L, int iArg)
+{
+    const lua_Number fValue = luaL_checknumber(L, iArg);
+    luaL_argcheck(L, fValue > -2147483649.0 && fValue < 2147483648.0, iArg, "number out of range");
+    return static_cast<int>(fValue);
+}
+
+int OptInt(lua_State* L, int iArg, int iDefault) { return lua_isnoneornil(L, iArg) ? iDefault : CheckInt(L, iArg); }
+
+// A string position as string.sub and string.byte read it: truncated, negative counts
+// from the end, below the start gives 0 (in doubles, so any number is defined).
+double RelativePosition(lua_Number fPosition, size_t uLength)
+{
+    double f = std::trunc(fPosition);
+    if (std::isnan(f))
+        f = 0;
+    if (f < 0)
+        f += static_cast<double>(uLength) + 1;
+    return f >= 0 ? f : 0;
+}
+
+// Pushes a new string of uLength bytes written by fill(pOut).
+template <typename Fill>
+void PushBuilt(lua_State* L, size_t uLength, Fill fill)
+{
+    if (uLength <= LUAL_BUFFERSIZE) {
+        char buffer[LUAL_BUFFERSIZE];
+        fill(buffer);
+        lua_pushlstring(L, buffer, uLength);
+        return;
+    }
+    char* pScratch = static_cast<char*>(lua_newuserdata(L, uLength));
+    fill(pScratch);
+    lua_pushlstring(L, pScratch, uLength);
+    lua_remove(L, -2);
+}
+
+int SandboxRep(lua_State* L)
+{
+    size_t uLength = 0;
+    const char* pText = luaL_checklstring(L, 1, &uLength);
+    const double fCount = std::trunc(luaL_checknumber(L, 2));
+    if (!(fCount >= 1)) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    // no result may pass the memory budget, nor the count (an empty string repeated a
+    // billion times costs a billion steps and no memory)
+    if (fCount > static_cast<double>(s_run.uMemoryBudget))
+        return luaL_error(L, uLength == 0 ? "'rep' count is larger than the memory budget"
+                                          : "'rep' result is larger than the memory budget");
+    const size_t uCount = static_cast<size_t>(fCount);
+    if (uLength != 0 && uLength > s_run.uMemoryBudget / uCount)
+        return luaL_error(L, "'rep' result is larger than the memory budget");
+    const size_t uTotal = uLength * uCount;
+    ChargeBytes(L, static_cast<double>(uTotal));
+    PushBuilt(L, uTotal, [&](char* pOut) {
+        if (uTotal == 0)
+            return;
+        std::memcpy(pOut, pText, uLength);
+        for (size_t uDone = uLength; uDone < uTotal;) {
+            const size_t uCopy = uDone < uTotal - uDone ? uDone : uTotal - uDone;
+            std::memcpy(pOut + uDone, pOut, uCopy);
+            uDone += uCopy;
+        }
+    });
+    return 1;
+}
+
+int ToUpper(int c) { return std::toupper(c); }
+int ToLower(int c) { return std::tolower(c); }
+
+// string.upper and string.lower (per byte, in the C library's locale, as Lua 5.1's).
+template <int (*Convert)(int)>
+int SandboxConvertCase(lua_State* L)
+{
+    size_t uLength = 0;
+    const char* pText = luaL_checklstring(L, 1, &uLength);
+    ChargeBytes(L, static_cast<double>(uLength));
+    PushBuilt(L, uLength, [&](char* pOut) {
+        for (size_t i = 0; i < uLength; ++i)
+            pOut[i] = static_cast<char>(Convert(static_cast<unsigned char>(pText[i])));
+    });
+    return 1;
+}
+
+int SandboxReverse(lua_State* L)
+{
+    size_t uLength = 0;
+    const char* pText = luaL_checklstring(L, 1, &uLength);
+    ChargeBytes(L, static_cast<double>(uLength));
+    PushBuilt(L, uLength, [&](char* pOut) {
+        for (size_t i = 0; i < uLength; ++i)
+            pOut[i] = pText[uLength - 1 - i];
+    });
+    return 1;
+}
+
+int SandboxSub(lua_State* L)
+{
+    size_t uLength = 0;
+    const char* pText = luaL_checklstring(L, 1, &uLength);
+    double fStart = RelativePosition(luaL_checknumber(L, 2), uLength);
+    double fEnd = RelativePosition(luaL_optnumber(L, 3, -1), uLength);
+    if (fStart < 1)
+        fStart = 1;
+    if (fEnd > static_cast<double>(uLength))
+        fEnd = static_cast<double>(uLength);
+    if (fStart > fEnd) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    const size_t uStart = static_cast<size_t>(fStart);
+    const size_t uCount = static_cast<size_t>(fEnd) - uStart + 1;
+    ChargeBytes(L, static_cast<double>(uCount));
+    lua_pushlstring(L, pText + uStart - 1, uCount);
+    return 1;
+}
+
+int SandboxByte(lua_State* L)
+{
+    size_t uLength = 0;
+    const char* pText = luaL_checklstring(L, 1, &uLength);
+    double fStart = RelativePosition(luaL_optnumber(L, 2, 1), uLength);
+    double fEnd = lua_isnoneornil(L, 3) ? fStart : RelativePosition(luaL_checknumber(L, 3), uLength);
+    if (fStart < 1)
+        fStart = 1;
+    if (fEnd > static_cast<double>(uLength))
+        fEnd = static_cast<double>(uLength);
+    if (fStart > fEnd)
+        return 0;
+    const double fCount = fEnd - fStart + 1;
+    if (fCount >= INT_MAX)
+        return luaL_error(L, "string slice too long");
+    const int iCount = static_cast<int>(fCount);
+    luaL_checkstack(L, iCount, "string slice too long");
+    ChargeBytes(L, fCount);
+    const size_t uStart = static_cast<size_t>(fStart) - 1;
+    for (int i = 0; i < iCount; ++i)
+        lua_pushinteger(L, static_cast<unsigned char>(pText[uStart + static_cast<size_t>(i)]));
+    return iCount;
+}
+
+int SandboxChar(lua_State* L)
+{
+    const int iCount = lua_gettop(L);
+    ChargeBytes(L, iCount);
+    for (int i = 1; i <= iCount; ++i) {
+        const double fCode = std::trunc(luaL_checknumber(L, i));
+        luaL_argcheck(L, fCode >= 0 && fCode <= 255, i, "invalid value");
+    }
+    PushBuilt(L, static_cast<size_t>(iCount), [&](char* pOut) {
+        for (int i = 1; i <= iCount; ++i)
+            pOut[i - 1] = static_cast<char>(static_cast<unsigned char>(lua_tonumber(L, i)));
+    });
+    return 1;
+}
+
+// Bytes string.format("%q") writes for the string at iArg (Lua 5.1's escapes).
+double QuotedLength(lua_State* L, int iArg)
+{
+    if (lua_type(L, iArg) != LUA_TSTRING)
+        return 2 + LUAI_MAXNUMBER2STR;
+    size_t uLength = 0;
+    const char* p = lua_tolstring(L, iArg, &uLength);
+    double fBytes = 2;
+    for (size_t i = 0; i < uLength; ++i)
+        fBytes += (p[i] == '"' || p[i] == '\\' || p[i] == '\n' || p[i] == '\r') ? 2 : p[i] == '\0' ? 4 : 1;
+    return fBytes;
+}
+
+// Charges the most that string.format can write (Lua 5.1's format items: %s copies its
+// string, %q escapes it, any other item is at most MAX_ITEM bytes), then formats.
+int SandboxFormat(lua_State* L)
+{
+    size_t uLength = 0;
+    const char* pFormat = luaL_checklstring(L, 1, &uLength);
+    const char* const pEnd = pFormat + uLength;
+    constexpr double kMaxItem = 512; // lstrlib.c MAX_ITEM
+    double fBytes = 0;
+    int iArg = 1;
+    for (const char* p = pFormat; p < pEnd;) {
+        if (*p++ != '%') {
+            fBytes += 1;
+            continue;
+        }
+        if (p < pEnd && *p == '%') {
+            ++p;
+            fBytes += 1;
+            continue;
+        }
+        ++iArg;
+        while (p < pEnd && *p != '\0' && std::strchr("-+ #0123456789.", *p))
+            ++p;
+        const char cItem = p < pEnd ? *p++ : '\0';
+        if (cItem == 's' && lua_type(L, iArg) == LUA_TSTRING)
+            fBytes += static_cast<double>(lua_objlen(L, iArg)) + 99;
+        else if (cItem == 'q')
+            fBytes += QuotedLength(L, iArg);
+        else
+            fBytes += kMaxItem;
+    }
+    CheckResultSize(L, fBytes, "format");
+    ChargeBytes(L, fBytes + static_cast<double>(uLength));
+    return s_originals.pFormat(L);
+}
+
+// Lua 5.1's table.concat, with the result measured (and charged) before it is built.
+int SandboxConcat(lua_State* L)
+{
+    size_t uSeparator = 0;
+    const char* pSeparator = luaL_optlstring(L, 2, "", &uSeparator);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int iFirst = OptInt(L, 3, 1);
+    const int iLast = lua_isnoneornil(L, 4) ? static_cast<int>(lua_objlen(L, 1)) : CheckInt(L, 4);
+    if (iFirst > iLast) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    // every entry must be a string or a number; the walk ends at the first that is not
+    double fBytes = 0;
+    for (int64_t i = iFirst; i <= iLast; ++i) {
+        lua_rawgeti(L, 1, static_cast<int>(i));
+        const int iType = lua_type(L, -1);
+        if (iType != LUA_TSTRING && iType != LUA_TNUMBER)
+            return luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1),
+                              static_cast<int>(i));
+        fBytes += iType == LUA_TSTRING ? static_cast<double>(lua_objlen(L, -1)) : LUAI_MAXNUMBER2STR;
+        lua_pop(L, 1);
+    }
+    const double fCount = static_cast<double>(iLast) - iFirst + 1;
+    fBytes += (fCount - 1) * static_cast<double>(uSeparator);
+    CheckResultSize(L, fBytes, "concat");
+    ChargeBytes(L, fBytes + fCount * kBytesPerInstruction);
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    for (int64_t i = iFirst; i <= iLast; ++i) {
+        lua_rawgeti(L, 1, static_cast<int>(i));
+        luaL_addvalue(&buffer);
+        if (i != iLast) {
+            for (size_t uDone = 0; uDone < uSeparator;) {
+                char* pOut = luaL_prepbuffer(&buffer);
+                const size_t uCopy = uSeparator - uDone < LUAL_BUFFERSIZE ? uSeparator - uDone : LUAL_BUFFERSIZE;
+                std::memcpy(pOut, pSeparator + uDone, uCopy);
+                luaL_addsize(&buffer, uCopy);
+                uDone += uCopy;
+            }
+        }
+    }
+    luaL_pushresult(&buffer);
+    return 1;
+}
+
+// table.insert(t, pos, v) moves every element from pos to the end up by one.
+int SandboxInsert(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    if (lua_gettop(L) == 3) {
+        const double fEnd = static_cast<double>(lua_objlen(L, 1)) + 1;
+        const double fPosition = CheckInt(L, 2);
+        if (fPosition < fEnd)
+            Charge(L, (fEnd - fPosition) * kInstructionsPerElement);
+    }
+    return s_originals.pInsert(L);
+}
+
+// table.remove(t, pos) moves every element after pos down by one.
+int SandboxRemove(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int iEnd = static_cast<int>(lua_objlen(L, 1));
+    const int iPosition = OptInt(L, 2, iEnd);
+    if (1 <= iPosition && iPosition < iEnd)
+        Charge(L, static_cast<double>(iEnd - iPosition) * kInstructionsPerElement);
+    return s_originals.pRemove(L);
+}
+
+// table.sort compares about n log2 n times (a comparison function's own instructions
+// count as well).
+int SandboxSort(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const double fCount = static_cast<double>(lua_objlen(L, 1));
+    if (fCount > 1)
+        Charge(L, fCount * std::ceil(std::log2(fCount)) * kInstructionsPerElement);
+    return s_originals.pSort(L);
+}
+
+// Lua 5.1's unpack without its int overflow: at most a C stack's worth of results.
+int SandboxUnpack(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int iFirst = OptInt(L, 2, 1);
+    const int iLast = lua_isnoneornil(L, 3) ? static_cast<int>(lua_objlen(L, 1)) : CheckInt(L, 3);
+    if (iFirst > iLast)
+        return 0;
+    const int64_t iCount = static_cast<int64_t>(iLast) - iFirst + 1;
+    if (iCount >= LUAI_MAXCSTACK || !lua_checkstack(L, static_cast<int>(iCount)))
+        return luaL_error(L, "too many results to unpack");
+    Charge(L, static_cast<double>(iCount) / kBytesPerInstruction);
+    for (int64_t i = iFirst; i <= iLast; ++i)
+        lua_rawgeti(L, 1, static_cast<int>(i));
+    return static_cast<int>(iCount);
+}
+
+} // namespace
+
+void SandboxBudget::Begin(lua_State* L, LuaScript* pScript, const LuaSandboxLimits& limits)
+{
+    const size_t uUsed = pScript->GetMemoryUsed();
+    s_run.L = L;
+    s_run.pScript = pScript;
+    s_run.iInstructionsLeft = limits.uInstructionBudget;
+    s_run.uMemoryBudget = limits.uMemoryBudget;
+    s_run.uBaseMemory = uUsed;
+    const double fSeconds = limits.fTimeBudgetSeconds > 0 ? std::min(limits.fTimeBudgetSeconds, 86400.0) : 0.0;
+    s_run.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fSeconds));
+    // the sandbox's allocator (around the state's own) makes the budget checks more frequent as the chunk grows
+    s_run.pAllocate = lua_getallocf(L, &s_run.pAllocateUser);
+    lua_setallocf(L, SandboxAllocate, nullptr);
+    s_run.iHookStep = kMaxHookStep;
+    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, kMaxHookStep);
+    AdjustHookStep(L, false);
+}
+
+void SandboxBudget::End(lua_State* L)
+{
+    lua_sethook(L, nullptr, 0, 0);
+    lua_setallocf(L, s_run.pAllocate, s_run.pAllocateUser);
+    s_run = SandboxRun();
+}
+
+void SandboxBudget::OfferChargedFunctions(lua_State* L, int iBase)
+{
+    struct Own {
+        const char* pLibrary; // nullptr: the base
+        const char* pName;
+        lua_CFunction pFunction;
+        lua_CFunction* pOriginal; // the library's function it calls, or nullptr
+    };
+    const Own own[] = {
+        {"string", "rep", SandboxRep, nullptr},
+        {"string", "upper", SandboxConvertCase<ToUpper>, nullptr},
+        {"string", "lower", SandboxConvertCase<ToLower>, nullptr},
+        {"string", "reverse", SandboxReverse, nullptr},
+        {"string", "sub", SandboxSub, nullptr},
+        {"string", "byte", SandboxByte, nullptr},
+        {"string", "char", SandboxChar, nullptr},
+        {"string", "format", SandboxFormat, &s_originals.pFormat},
+        {"table", "concat", SandboxConcat, nullptr},
+        {"table", "insert", SandboxInsert, &s_originals.pInsert},
+        {"table", "remove", SandboxRemove, &s_originals.pRemove},
+        {"table", "sort", SandboxSort, &s_originals.pSort},
+        {nullptr, "unpack", SandboxUnpack, nullptr},
+    };
+    for (const Own& entry : own) {
+        if (entry.pLibrary)
+            lua_getfield(L, iBase, entry.pLibrary);
+        else
+            lua_pushvalue(L, iBase);
+        const int iTable = lua_gettop(L);
+        lua_getfield(L, iTable, entry.pName);
+        // offered only in place of the library's C function (a host that replaced it
+        // with Lua code must not hand that to the chunk)
+        const lua_CFunction pLibrary = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+        if (entry.pOriginal)
+            *entry.pOriginal = pLibrary;
+        if (pLibrary)
+            lua_pushcfunction(L, entry.pFunction);
+        else
+            lua_pushnil(L);
+        lua_setfield(L, iTable, entry.pName);
+        lua_pop(L, 1);
+    }
+}
+
+} // namespace Brenmor::Core
