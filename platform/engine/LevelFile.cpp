@@ -1,13 +1,16 @@
 #include "platform/engine/LevelFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <rapidxml/rapidxml.hpp>
-#include <sstream>
+#include <set>
+#include <source_location>
 
 #include "platform/core/Log.h"
 #include "platform/core/XmlNesting.h"
@@ -123,7 +126,8 @@ private:
     rapidxml::xml_document<> m_document;
 };
 
-// Reads "a b c ..." into exactly uCount floats.
+// Reads "a b c ..." into exactly uCount floats ("nan" and "inf" read too: the callers
+// refuse them with a message that names the value).
 bool ParseFloats(const char* pText, float* pOut, size_t uCount)
 {
     const char* p = pText;
@@ -150,28 +154,165 @@ bool ParseUnsigned(const char* pText, unsigned long& uOut)
     return *pEnd == '\0' && errno != ERANGE;
 }
 
+bool AllFinite(const float* pValues, size_t uCount)
+{
+    for (size_t i = 0; i < uCount; ++i)
+        if (!std::isfinite(pValues[i]))
+            return false;
+    return true;
+}
+
+std::string Format(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* pFormat, ...)
+{
+    char acText[1024]; // a longer message (a huge value quoted) is cut
+    va_list args;
+    va_start(args, pFormat);
+    std::vsnprintf(acText, sizeof(acText), pFormat, args);
+    va_end(args);
+    return acText;
+}
+
+// What one read has expanded so far, shared by the reader of the file and the readers of
+// every prefab it uses: the bounds on the expansion, the prefab files already parsed, the
+// values refused and the messages already written.
+class Expansion {
+public:
+    explicit Expansion(std::string sFile) : m_sFile(std::move(sFile)) {}
+
+    // Logs "<file>:<line>: <text>" (no line when 0) as written at the caller's line. The
+    // same text about the same file is written the first kLogRepeats times only, whatever
+    // its line; later ones are counted and told by Finish. A prefab used a thousand times
+    // repeats its faults a thousand times, and a prefab using itself from many places
+    // repeats the cycle's.
+    void Log(int iLevel, const std::string& sFile, int iLine, const std::string& sText,
+             const std::source_location where = std::source_location::current())
+    {
+        const std::string sKey = sFile + ": " + sText;
+        auto [it, bNew] = m_repeats.try_emplace(sKey, Repeat{iLevel, static_cast<int>(where.line()), 0});
+        if (bNew)
+            m_order.push_back(it);
+        if (++it->second.uCount > kLogRepeats)
+            return;
+        if (iLine > 0)
+            Core::LogFormattedMessage(iLevel, 0, where.file_name(), kFunction, static_cast<int>(where.line()),
+                                      "%s:%d: %s", sFile.c_str(), iLine, sText.c_str());
+        else
+            Core::LogFormattedMessage(iLevel, 0, where.file_name(), kFunction, static_cast<int>(where.line()), "%s",
+                                      sKey.c_str());
+    }
+
+    // Counts what the expansion now holds; false (the limit logged once) when it passed a bound.
+    bool CountActor(const std::string& sFile, int iLine, size_t uBytes)
+    {
+        if (m_bOverLimit)
+            return false;
+        if (++m_uActors > LevelFile::kMaxExpandedActors) {
+            OverLimit(sFile, iLine, "actors", LevelFile::kMaxExpandedActors);
+            return false;
+        }
+        return CountBytes(sFile, iLine, uBytes);
+    }
+    bool CountBytes(const std::string& sFile, int iLine, size_t uBytes)
+    {
+        if (m_bOverLimit)
+            return false;
+        m_uBytes += uBytes;
+        if (m_uBytes > LevelFile::kMaxExpandedBytes)
+            OverLimit(sFile, iLine, "bytes of names and values", LevelFile::kMaxExpandedBytes);
+        return !m_bOverLimit;
+    }
+    bool IsOverLimit() const { return m_bOverLimit; }
+
+    // A value refused somewhere in the actor being read: the caller that started it leaves
+    // the actor out when this count grew while it read.
+    void Refuse() { ++m_uRefused; }
+    size_t GetRefusedCount() const { return m_uRefused; }
+
+    // The parsed prefab file, read once per expansion however often it is used; null
+    // (logged) when it cannot be read or parsed.
+    ParsedXml* Prefab(const std::string& sPath, const char* pFrom, int iLine)
+    {
+        auto it = m_prefabs.find(sPath);
+        if (it == m_prefabs.end()) {
+            std::unique_ptr<ParsedXml> pXml;
+            std::string sText;
+            if (Core::FileSystemController::GetInstance()->ReadWholeFile(Core::VirtualPath(sPath), sText) == 0) {
+                pXml = std::make_unique<ParsedXml>(std::move(sText), sPath);
+                if (!pXml->Parse())
+                    pXml.reset();
+            } else {
+                m_unreadable.insert(sPath);
+            }
+            it = m_prefabs.emplace(sPath, std::move(pXml)).first;
+        }
+        if (m_unreadable.count(sPath))
+            Log(Core::LOG_ERROR, pFrom, iLine, Format("cannot read prefab %s", sPath.c_str()));
+        return it->second.get();
+    }
+
+    // One line per message that came up more often than it was written.
+    void Finish()
+    {
+        for (const auto& it : m_order)
+            if (it->second.uCount > kLogRepeats)
+                Core::LogFormattedMessage(it->second.iLevel, 0, __FILE__, kFunction, it->second.iSourceLine,
+                                          "%s ... repeated %llu times", it->first.c_str(),
+                                          static_cast<unsigned long long>(it->second.uCount));
+        m_order.clear();
+        m_repeats.clear();
+    }
+
+private:
+    static constexpr uint64_t kLogRepeats = 3;
+    struct Repeat {
+        int iLevel;
+        int iSourceLine; // where the message is written from
+        uint64_t uCount;
+    };
+
+    void OverLimit(const std::string& sFile, int iLine, const char* pWhat, size_t uBound)
+    {
+        m_bOverLimit = true;
+        QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction,
+                   "%s: more than %zu %s once its prefabs are expanded (passed at %s:%d); the file is refused",
+                   m_sFile.c_str(), uBound, pWhat, sFile.c_str(), iLine);
+    }
+
+    std::string m_sFile;
+    size_t m_uActors = 0;
+    size_t m_uBytes = 0;
+    bool m_bOverLimit = false;
+    size_t m_uRefused = 0;
+    std::map<std::string, std::unique_ptr<ParsedXml>> m_prefabs;
+    std::set<std::string> m_unreadable;
+    std::map<std::string, Repeat> m_repeats;
+    std::vector<std::map<std::string, Repeat>::iterator> m_order; // first-seen order
+};
+
 class Reader {
 public:
+    Reader(Expansion& expansion, int iDepth) : m_expansion(expansion), m_iDepth(iDepth) {}
+
     // A prefab file into one description; pFrom names the place that uses it in messages.
     bool ReadPrefabAt(const char* pFrom, const std::string& sPath, int iLine, ActorDesc& desc)
     {
+        if (m_expansion.IsOverLimit())
+            return false;
         if (m_iDepth >= LevelFile::kMaxPrefabDepth) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: prefabs nested deeper than %d (a prefab using itself?)",
-                       pFrom, iLine, LevelFile::kMaxPrefabDepth);
+            m_expansion.Log(Core::LOG_ERROR, pFrom, iLine,
+                            Format("prefabs nested deeper than %d (a prefab using itself?)",
+                                   LevelFile::kMaxPrefabDepth));
             return false;
         }
-        std::string sText;
-        if (Core::FileSystemController::GetInstance()->ReadWholeFile(Core::VirtualPath(sPath), sText) != 0) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: cannot read prefab %s", pFrom, iLine, sPath.c_str());
-            return false;
-        }
-        ParsedXml xml(std::move(sText), sPath);
-        if (!xml.Parse())
+        ParsedXml* pXml = m_expansion.Prefab(sPath, pFrom, iLine);
+        if (!pXml)
             return false;
         std::vector<ActorDesc> actors;
-        Reader nested(m_iDepth + 1);
-        if (!nested.ReadDocument(xml, "prefab", actors) || actors.size() != 1) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s: a prefab holds exactly one <actor>", sPath.c_str());
+        Reader nested(m_expansion, m_iDepth + 1);
+        if (!nested.ReadDocument(*pXml, "prefab", actors) || actors.size() != 1) {
+            if (!m_expansion.IsOverLimit())
+                m_expansion.Log(Core::LOG_ERROR, sPath, 0, "a prefab holds exactly one <actor>");
             return false;
         }
         desc = std::move(actors.front());
@@ -179,37 +320,46 @@ public:
         return true;
     }
 
-    explicit Reader(int iDepth) : m_iDepth(iDepth) {}
-
-    // Reads the document's top-level actors.
-    bool ReadDocument(ParsedXml& xml, const char* pRootName, std::vector<ActorDesc>& actors)
+    // Reads the document's top-level actors. With bLeaveOutRefused (a level), an actor
+    // holding a refused value is left out with its children.
+    bool ReadDocument(ParsedXml& xml, const char* pRootName, std::vector<ActorDesc>& actors,
+                      bool bLeaveOutRefused = false)
     {
         rapidxml::xml_node<>* pRoot = xml.Root();
         if (!pRoot || std::string(pRoot->name()) != pRootName) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: the root element must be <%s>", xml.File().c_str(),
-                       pRoot ? xml.LineOf(pRoot) : 1, pRootName);
+            m_expansion.Log(Core::LOG_ERROR, xml.File(), pRoot ? xml.LineOf(pRoot) : 1,
+                            Format("the root element must be <%s>", pRootName));
             return false;
         }
         for (rapidxml::xml_attribute<>* pAttr = pRoot->first_attribute(); pAttr; pAttr = pAttr->next_attribute())
             if (std::string(pAttr->name()) != "name")
                 Unknown(xml, pAttr, "attribute");
         for (rapidxml::xml_node<>* pNode = pRoot->first_node(); pNode; pNode = pNode->next_sibling()) {
+            if (m_expansion.IsOverLimit())
+                return false;
             if (std::string(pNode->name()) != "actor") {
                 Unknown(xml, pNode, "element");
                 continue;
             }
+            const size_t uRefusedBefore = m_expansion.GetRefusedCount();
             ActorDesc desc;
-            if (ReadActor(xml, pNode, desc))
-                actors.push_back(std::move(desc));
+            if (!ReadActor(xml, pNode, desc))
+                continue;
+            if (bLeaveOutRefused && m_expansion.GetRefusedCount() != uRefusedBefore) {
+                m_expansion.Log(Core::LOG_ERROR, xml.File(), desc.iLine,
+                                Format("actor \"%s\" left out: it holds a refused value", desc.name.c_str()));
+                continue;
+            }
+            actors.push_back(std::move(desc));
         }
-        return true;
+        return !m_expansion.IsOverLimit();
     }
 
 private:
-    static void Unknown(const ParsedXml& xml, const rapidxml::xml_base<>* pNode, const char* pWhat)
+    void Unknown(const ParsedXml& xml, const rapidxml::xml_base<>* pNode, const char* pWhat)
     {
-        QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: unknown %s \"%s\"; skipped", xml.File().c_str(),
-                   xml.LineOf(pNode), pWhat, pNode->name());
+        m_expansion.Log(Core::LOG_ERROR, xml.File(), xml.LineOf(pNode),
+                        Format("unknown %s \"%s\"; skipped", pWhat, pNode->name()));
     }
 
     bool ReadActor(ParsedXml& xml, rapidxml::xml_node<>* pNode, ActorDesc& desc)
@@ -217,13 +367,18 @@ private:
         const int iLine = xml.LineOf(pNode);
         rapidxml::xml_attribute<>* pName = pNode->first_attribute("name");
         if (!pName || pName->value_size() == 0) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: actor without a name; skipped", xml.File().c_str(), iLine);
+            m_expansion.Log(Core::LOG_ERROR, xml.File(), iLine, "actor without a name; skipped");
             return false;
         }
+        // counted before its prefab is read, so that a prefab using itself stops early
+        if (!m_expansion.CountActor(xml.File(), iLine, sizeof(ActorDesc) + pName->value_size()))
+            return false;
         if (rapidxml::xml_attribute<>* pPrefab = pNode->first_attribute("prefab")) {
-            if (!ReadPrefab(xml, pPrefab->value(), iLine, desc))
-                QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: prefab %s not used", xml.File().c_str(), iLine,
-                           pPrefab->value());
+            if (!ReadPrefab(xml, pPrefab->value(), iLine, desc)) {
+                if (m_expansion.IsOverLimit())
+                    return false;
+                m_expansion.Log(Core::LOG_ERROR, xml.File(), iLine, Format("prefab %s not used", pPrefab->value()));
+            }
         }
         desc.name = StringId(pName->value());
         desc.iLine = iLine;
@@ -242,6 +397,8 @@ private:
                 Unknown(xml, pAttr, "attribute");
         }
         for (rapidxml::xml_node<>* pChild = pNode->first_node(); pChild; pChild = pChild->next_sibling()) {
+            if (m_expansion.IsOverLimit())
+                return false;
             const std::string sName = pChild->name();
             if (sName == "transform")
                 ReadTransform(xml, pChild, desc.localTransform);
@@ -254,13 +411,21 @@ private:
             } else
                 Unknown(xml, pChild, "element");
         }
-        return true;
+        return !m_expansion.IsOverLimit();
     }
 
-    static void BadValue(const ParsedXml& xml, const rapidxml::xml_attribute<>* pAttr)
+    void BadValue(const ParsedXml& xml, const rapidxml::xml_attribute<>* pAttr)
     {
-        QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: bad value \"%s\" for %s; ignored", xml.File().c_str(),
-                   xml.LineOf(pAttr), pAttr->value(), pAttr->name());
+        m_expansion.Log(Core::LOG_ERROR, xml.File(), xml.LineOf(pAttr),
+                        Format("bad value \"%s\" for %s; ignored", pAttr->value(), pAttr->name()));
+    }
+
+    // A value that reads but cannot place an actor: its actor is left out (see ReadDocument).
+    void Refused(const ParsedXml& xml, const rapidxml::xml_attribute<>* pAttr, const char* pWhy)
+    {
+        m_expansion.Log(Core::LOG_ERROR, xml.File(), xml.LineOf(pAttr),
+                        Format("%s \"%s\" refused: %s", pAttr->name(), pAttr->value(), pWhy));
+        m_expansion.Refuse();
     }
 
     void ReadTransform(ParsedXml& xml, rapidxml::xml_node<>* pNode, Math::Matrix34& transform)
@@ -270,23 +435,51 @@ private:
             const std::string sAttr = pAttr->name();
             float af[9];
             if (sAttr == "position") {
-                if (ParseFloats(pAttr->value(), af, 3))
+                if (!ParseFloats(pAttr->value(), af, 3))
+                    BadValue(xml, pAttr);
+                else if (!AllFinite(af, 3))
+                    Refused(xml, pAttr, "a number that is not finite");
+                else if (std::max({std::fabs(af[0]), std::fabs(af[1]), std::fabs(af[2])}) > LevelFile::kMaxCoordinate)
+                    Refused(xml, pAttr, "farther than 1000 km from the origin");
+                else
                     result.translation = {af[0], af[1], af[2]};
-                else
-                    BadValue(xml, pAttr);
             } else if (sAttr == "rotation") {
-                if (ParseFloats(pAttr->value(), af, 4))
-                    result = Math::Matrix34::FromQuaternion(Math::Quaternion(af[0], af[1], af[2], af[3]).Normalized(),
-                                                            result.translation);
-                else
+                if (!ParseFloats(pAttr->value(), af, 4)) {
                     BadValue(xml, pAttr);
+                    continue;
+                }
+                if (!AllFinite(af, 4)) {
+                    Refused(xml, pAttr, "a number that is not finite");
+                    continue;
+                }
+                const Math::Quaternion q(af[0], af[1], af[2], af[3]);
+                const double dLength =
+                    std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+                if (!(dLength > LevelFile::kMinRotationLength)) {
+                    Refused(xml, pAttr, "a quaternion of length 0 is no rotation");
+                    continue;
+                }
+                // a hand-written quaternion is rounded; one far from unit length was meant otherwise
+                if (std::fabs(dLength - 1.0) > LevelFile::kRotationLengthTolerance)
+                    m_expansion.Log(Core::LOG_WARNING, xml.File(), xml.LineOf(pAttr),
+                                    Format("rotation \"%s\" has length %g; normalised", pAttr->value(), dLength));
+                result = Math::Matrix34::FromQuaternion(q.Normalized(), result.translation);
             } else if (sAttr == "axes") {
-                if (ParseFloats(pAttr->value(), af, 9)) {
-                    result.xAxis = {af[0], af[1], af[2]};
-                    result.yAxis = {af[3], af[4], af[5]};
-                    result.zAxis = {af[6], af[7], af[8]};
-                } else
+                if (!ParseFloats(pAttr->value(), af, 9)) {
                     BadValue(xml, pAttr);
+                    continue;
+                }
+                const Math::Vector3 axes[3] = {{af[0], af[1], af[2]}, {af[3], af[4], af[5]}, {af[6], af[7], af[8]}};
+                if (!AllFinite(af, 9))
+                    Refused(xml, pAttr, "a number that is not finite");
+                else if (!(std::min({axes[0].Length(), axes[1].Length(), axes[2].Length()}) >
+                           LevelFile::kMinRotationLength))
+                    Refused(xml, pAttr, "an axis of length 0 flattens the actor");
+                else {
+                    result.xAxis = axes[0];
+                    result.yAxis = axes[1];
+                    result.zAxis = axes[2];
+                }
             } else
                 Unknown(xml, pAttr, "attribute");
         }
@@ -298,8 +491,7 @@ private:
         const int iLine = xml.LineOf(pNode);
         rapidxml::xml_attribute<>* pType = pNode->first_attribute("type");
         if (!pType || pType->value_size() == 0) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: component without a type; skipped", xml.File().c_str(),
-                       iLine);
+            m_expansion.Log(Core::LOG_ERROR, xml.File(), iLine, "component without a type; skipped");
             return;
         }
         for (rapidxml::xml_attribute<>* pAttr = pNode->first_attribute(); pAttr; pAttr = pAttr->next_attribute())
@@ -312,11 +504,14 @@ private:
             if (existing.typeName == type)
                 pDesc = &existing;
         if (!pDesc) {
+            if (!m_expansion.CountBytes(xml.File(), iLine, sizeof(ComponentDesc)))
+                return;
             actor.components.emplace_back();
             pDesc = &actor.components.back();
             pDesc->typeName = type;
             pDesc->iLine = iLine;
         }
+        const StringId file(xml.File());
         for (rapidxml::xml_node<>* pProp = pNode->first_node(); pProp; pProp = pProp->next_sibling()) {
             if (std::string(pProp->name()) != "property") {
                 Unknown(xml, pProp, "element");
@@ -325,11 +520,14 @@ private:
             rapidxml::xml_attribute<>* pName = pProp->first_attribute("name");
             rapidxml::xml_attribute<>* pValue = pProp->first_attribute("value");
             if (!pName || !pValue) {
-                QMU_LOG_FN(Core::LOG_ERROR, 0, kFunction, "%s:%d: property needs a name and a value; skipped",
-                           xml.File().c_str(), xml.LineOf(pProp));
+                m_expansion.Log(Core::LOG_ERROR, xml.File(), xml.LineOf(pProp),
+                                "property needs a name and a value; skipped");
                 continue;
             }
-            pDesc->properties.push_back(PropertyDesc{pName->value(), pValue->value(), xml.LineOf(pProp)});
+            if (!m_expansion.CountBytes(xml.File(), xml.LineOf(pProp),
+                                        sizeof(PropertyDesc) + pName->value_size() + pValue->value_size()))
+                return;
+            pDesc->properties.push_back(PropertyDesc{pName->value(), pValue->value(), xml.LineOf(pProp), file});
         }
     }
 
@@ -338,61 +536,9 @@ private:
         return ReadPrefabAt(from.File().c_str(), sPath, iLine, desc);
     }
 
+    Expansion& m_expansion;
     int m_iDepth;
 };
-
-// Text of a float that reads back to the same float.
-std::string FloatText(float f)
-{
-    char ac[32];
-    std::snprintf(ac, sizeof(ac), "%.9g", static_cast<double>(f));
-    return ac;
-}
-
-std::string Escape(const std::string& s)
-{
-    std::string sOut;
-    for (char c : s) {
-        switch (c) {
-        case '&': sOut += "&amp;"; break;
-        case '<': sOut += "&lt;"; break;
-        case '>': sOut += "&gt;"; break;
-        case '"': sOut += "&quot;"; break;
-        case '\n': sOut += "&#10;"; break;
-        case '\r': sOut += "&#13;"; break;
-        case '\t': sOut += "&#9;"; break;
-        default: sOut += c;
-        }
-    }
-    return sOut;
-}
-
-void WriteActor(std::ostringstream& out, const ActorDesc& desc, int iIndent)
-{
-    const std::string sPad(static_cast<size_t>(iIndent) * 2, ' ');
-    out << sPad << "<actor name=\"" << Escape(desc.name.c_str()) << "\"";
-    if (desc.uUID != 0)
-        out << " uid=\"" << desc.uUID << "\"";
-    if (desc.uFlags != 0)
-        out << " flags=\"" << desc.uFlags << "\"";
-    out << ">\n";
-    const Math::Matrix34& m = desc.localTransform;
-    out << sPad << "  <transform position=\"" << FloatText(m.translation.x) << ' ' << FloatText(m.translation.y) << ' '
-        << FloatText(m.translation.z) << "\" axes=\"" << FloatText(m.xAxis.x) << ' ' << FloatText(m.xAxis.y) << ' '
-        << FloatText(m.xAxis.z) << ' ' << FloatText(m.yAxis.x) << ' ' << FloatText(m.yAxis.y) << ' '
-        << FloatText(m.yAxis.z) << ' ' << FloatText(m.zAxis.x) << ' ' << FloatText(m.zAxis.y) << ' '
-        << FloatText(m.zAxis.z) << "\"/>\n";
-    for (const ComponentDesc& component : desc.components) {
-        out << sPad << "  <component type=\"" << Escape(component.typeName.c_str()) << "\">\n";
-        for (const PropertyDesc& property : component.properties)
-            out << sPad << "    <property name=\"" << Escape(property.sName) << "\" value=\"" << Escape(property.sValue)
-                << "\"/>\n";
-        out << sPad << "  </component>\n";
-    }
-    for (const ActorDesc& child : desc.children)
-        WriteActor(out, child, iIndent + 1);
-    out << sPad << "</actor>\n";
-}
 
 } // namespace
 
@@ -401,14 +547,30 @@ int LevelFile::ParseLevelText(const std::string& sText, const std::string& sFile
     ParsedXml xml(sText, sFileName);
     if (!xml.Parse())
         return kStatusFailed;
-    Reader reader(0);
-    return reader.ReadDocument(xml, "level", actors) ? kStatusOk : kStatusFailed;
+    Expansion expansion(sFileName);
+    Reader reader(expansion, 0);
+    const bool bRead = reader.ReadDocument(xml, "level", actors, true);
+    expansion.Finish();
+    if (expansion.IsOverLimit())
+        actors.clear(); // nothing of a refused file is used
+    return bRead ? kStatusOk : kStatusFailed;
 }
 
 int LevelFile::ReadPrefabFile(const std::string& sPath, ActorDesc& desc)
 {
-    Reader reader(0);
-    return reader.ReadPrefabAt("archetype", sPath, 0, desc) ? kStatusOk : kStatusFailed;
+    Expansion expansion(sPath);
+    Reader reader(expansion, 0);
+    ActorDesc read;
+    bool bRead = reader.ReadPrefabAt("archetype", sPath, 0, read);
+    if (bRead && expansion.GetRefusedCount() != 0) {
+        expansion.Log(Core::LOG_ERROR, sPath, 0, "prefab refused: it holds a refused value");
+        bRead = false;
+    }
+    expansion.Finish();
+    if (!bRead)
+        return kStatusFailed;
+    desc = std::move(read);
+    return kStatusOk;
 }
 
 int LevelFile::ReadLevel(const std::string& sPath, std::vector<ActorDesc>& actors)
@@ -436,43 +598,6 @@ int LevelFile::LoadLevel(const std::string& sPath, std::vector<GameServices::Act
             pBuilt->push_back(pActor);
     }
     return kStatusOk;
-}
-
-std::string LevelFile::WriteLevelText(const std::vector<ActorDesc>& actors)
-{
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<level>\n";
-    for (const ActorDesc& desc : actors)
-        WriteActor(out, desc, 1);
-    out << "</level>\n";
-    return out.str();
-}
-
-std::string LevelFile::WriteLevelText(const std::vector<const GameServices::Actor*>& actors)
-{
-    std::vector<ActorDesc> descs;
-    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
-    for (const GameServices::Actor* pActor : actors)
-        if (pActor)
-            descs.push_back(pFactory->DescribeActor(*pActor));
-    return WriteLevelText(descs);
-}
-
-int LevelFile::WriteLevel(const std::string& sPath, const std::vector<const GameServices::Actor*>& actors)
-{
-    return Core::FileSystemController::GetInstance()->WriteWholeFile(Core::VirtualPath(sPath), WriteLevelText(actors)) ==
-                   0
-               ? kStatusOk
-               : kStatusFailed;
-}
-
-int LevelFile::WriteLevel(const std::string& sPath)
-{
-    std::vector<const GameServices::Actor*> roots;
-    for (const GameServices::Actor* pActor : GameServices::Actor::GetActorList())
-        if (!pActor->GetParent())
-            roots.push_back(pActor);
-    return WriteLevel(sPath, roots);
 }
 
 } // namespace Brenmor::Game

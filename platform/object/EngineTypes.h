@@ -26,6 +26,7 @@ class Component;
 struct SerializationContext {
     std::string sFile;   // file being read or written, for messages
     int iErrorCount = 0; // errors logged while reading
+    int iRefusedCount = 0; // values refused while reading (each also counts as an error)
 };
 
 // One property of a serialised component: its exact name and its value as text.
@@ -33,6 +34,7 @@ struct PropertyDesc {
     std::string sName;
     std::string sValue;
     int iLine = 0; // line in the source file, 0 when unknown
+    StringId file; // the file the value was read from (a prefab's own); empty: the context's file
 };
 
 // Serialised form of one component: its type name and the properties it sets, in order.

@@ -200,6 +200,78 @@ TEST_F(LevelFileTest, EachDamagedValueIsLoggedWithItsLineAndIgnored)
     }
 }
 
+TEST_F(LevelFileTest, AnActorPlacedByANumberThatIsNotFiniteOrByNoRotationIsLeftOut)
+{
+    // The refused value names its file, line and text; the top-level actor holding it is
+    // left out with all it holds, the next actor still loads.
+    struct Case {
+        const char* pName;
+        const char* pText;
+        const char* pRefused; // the refused value's message
+    };
+    const Case cases[] = {
+        {"position not a number", "<level>\n<actor name=\"A\">\n<transform position=\"nan 0 0\"/>\n</actor>\n",
+         "lvl.plm:3: position \"nan 0 0\" refused: a number that is not finite"},
+        {"position infinite", "<level>\n<actor name=\"A\">\n<transform position=\"0 -inf 0\"/>\n</actor>\n",
+         "lvl.plm:3: position \"0 -inf 0\" refused: a number that is not finite"},
+        {"position past the float range", "<level>\n<actor name=\"A\">\n<transform position=\"1e39 0 0\"/>\n</actor>\n",
+         "lvl.plm:3: position \"1e39 0 0\" refused: a number that is not finite"},
+        {"position 2000 km out", "<level>\n<actor name=\"A\">\n<transform position=\"0 0 -2e6\"/>\n</actor>\n",
+         "lvl.plm:3: position \"0 0 -2e6\" refused: farther than"},
+        {"rotation of length 0", "<level>\n<actor name=\"A\">\n<transform rotation=\"0 0 0 0\"/>\n</actor>\n",
+         "lvl.plm:3: rotation \"0 0 0 0\" refused: a quaternion of length 0"},
+        {"rotation not a number", "<level>\n<actor name=\"A\">\n<transform rotation=\"0 0 nan 1\"/>\n</actor>\n",
+         "lvl.plm:3: rotation \"0 0 nan 1\" refused: a number that is not finite"},
+        {"axes infinite", "<level>\n<actor name=\"A\">\n<transform axes=\"1 0 0 0 inf 0 0 0 1\"/>\n</actor>\n",
+         "lvl.plm:3: axes \"1 0 0 0 inf 0 0 0 1\" refused: a number that is not finite"},
+        {"axes flattened", "<level>\n<actor name=\"A\">\n<transform axes=\"1 0 0 0 0 0 0 0 1\"/>\n</actor>\n",
+         "lvl.plm:3: axes \"1 0 0 0 0 0 0 0 1\" refused: an axis of length 0"},
+        {"a child placed by NaN",
+         "<level>\n<actor name=\"A\">\n<actor name=\"Child\">\n<transform position=\"nan 1 2\"/>\n</actor>\n</actor>\n",
+         "lvl.plm:4: position \"nan 1 2\" refused: a number that is not finite"},
+        {"a prefab placed by NaN", "<level>\n<actor name=\"A\" prefab=\"DATA:/PREFABS/NAN_POSITION.PPF\"/>\n",
+         "DATA:/PREFABS/NAN_POSITION.PPF:3: position \"0 nan 0\" refused: a number that is not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        Brenmor::Core::LogCapture capture;
+        std::vector<ActorDesc> actors;
+        const std::string sText = std::string(c.pText) + "<actor name=\"B\"/>\n</level>\n";
+        EXPECT_EQ(LevelFile::ParseLevelText(sText, "lvl.plm", actors), LevelFile::kStatusOk);
+        ASSERT_EQ(actors.size(), 1u);
+        EXPECT_EQ(actors[0].name, Brenmor::StringId("B"));
+        EXPECT_TRUE(capture.Contains(c.pRefused, Brenmor::Core::LOG_ERROR)) << c.pRefused;
+        EXPECT_TRUE(capture.Contains("lvl.plm:2: actor \"A\" left out", Brenmor::Core::LOG_ERROR));
+    }
+}
+
+TEST_F(LevelFileTest, ARotationIsNormalisedAndOneFarFromUnitLengthIsWarned)
+{
+    struct Case {
+        const char* pRotation;
+        float fXAxisX; // the image of local X along world X
+        bool bWarned;
+    };
+    const Case cases[] = {
+        {"0 0 0.7071 0.7071", 0.f, false}, // a quarter turn about Z, rounded as people write it
+        {"0 0 2 0", -1.f, true},           // a half turn about Z, four times too long
+        {"0 0 0 0.5", 1.f, true},          // no turn, half length
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pRotation);
+        Brenmor::Core::LogCapture capture;
+        std::vector<ActorDesc> actors;
+        const std::string sText = std::string("<level>\n<actor name=\"A\">\n<transform rotation=\"") + c.pRotation +
+                                  "\"/>\n</actor>\n</level>\n";
+        ASSERT_EQ(LevelFile::ParseLevelText(sText, "lvl.plm", actors), LevelFile::kStatusOk);
+        ASSERT_EQ(actors.size(), 1u);
+        EXPECT_NEAR(actors[0].localTransform.xAxis.x, c.fXAxisX, 1e-4f);
+        EXPECT_NEAR(actors[0].localTransform.xAxis.Length(), 1.f, 1e-5f);
+        EXPECT_EQ(capture.Count(Brenmor::Core::LOG_ERROR), 0u);
+        EXPECT_EQ(capture.Contains("lvl.plm:3: rotation", Brenmor::Core::LOG_WARNING), c.bWarned);
+    }
+}
+
 TEST_F(LevelFileTest, ValuesAtTheEdgeOfTheirRangeAreTaken)
 {
     const char* kText = "<level name=\"Edges\">\n"
