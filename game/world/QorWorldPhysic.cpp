@@ -98,10 +98,12 @@ void QorWorldPhysic::RegisterMembers()
         return;
     t.BeginCategory("Surface friction");
     for (int i = 0; i < kSurfaceCount; ++i)
-        t.NotNegative(kFriction[i], &QorWorldPhysic::m_afFriction, i);
+        t.NotNegative(kFriction[i], &QorWorldPhysic::m_afFriction, i)
+            .Require(Brenmor::Core::ValueRule::NotNegative);
     t.EndCategory();
     t.BeginCategory("Surface rolling damping");
     for (int i = 0; i < kSurfaceCount; ++i)
-        t.NotNegative(kDamping[i], &QorWorldPhysic::m_afRollingDamping, i);
+        t.NotNegative(kDamping[i], &QorWorldPhysic::m_afRollingDamping, i)
+            .Require(Brenmor::Core::ValueRule::NotNegative);
     t.EndCategory();
 }

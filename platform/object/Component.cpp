@@ -93,16 +93,30 @@ void Component::Deserialize(Core::SerializationContext& context, const Component
         return;
     const char* pType = GetTypeInfo()->GetTypeName().c_str();
     for (const PropertyDesc& property : pDesc->properties) {
+        // a prefab's values name the prefab's file, not the level's
+        const char* pFile = !property.file.IsEmpty() ? property.file.c_str()
+                            : context.sFile.empty()  ? "<code>"
+                                                     : context.sFile.c_str();
         const Core::MemberTraitsInterface* pMember = FindMember(StringId(property.sName));
         if (!pMember || !pMember->IsValue()) {
-            QMU_LOG(Core::LOG_ERROR, 0, "%s:%d: unknown property \"%s\" on component %s", context.sFile.c_str(),
-                    property.iLine, property.sName.c_str(), pType);
+            QMU_LOG(Core::LOG_ERROR, 0, "%s:%d: unknown property \"%s\" on component %s", pFile, property.iLine,
+                    property.sName.c_str(), pType);
             ++context.iErrorCount;
             continue;
         }
+        std::string sWhy;
+        if (!Core::CheckDescribedValue(pMember->GetValueKind(), pMember->GetRequiredRule(), property.sValue, sWhy)) {
+            QMU_LOG(Core::LOG_ERROR, 0,
+                    "%s:%d: value \"%s\" of property \"%s\" on component %s of actor \"%s\" refused: %s", pFile,
+                    property.iLine, property.sValue.c_str(), property.sName.c_str(), pType,
+                    GetOwner() ? GetOwner()->GetName().c_str() : "", sWhy.c_str());
+            ++context.iErrorCount;
+            ++context.iRefusedCount;
+            continue;
+        }
         if (pMember->WriteFromText(*this, property.sValue) != kStatusOk) {
-            QMU_LOG(Core::LOG_ERROR, 0, "%s:%d: bad value \"%s\" for property \"%s\" on component %s",
-                    context.sFile.c_str(), property.iLine, property.sValue.c_str(), property.sName.c_str(), pType);
+            QMU_LOG(Core::LOG_ERROR, 0, "%s:%d: bad value \"%s\" for property \"%s\" on component %s", pFile,
+                    property.iLine, property.sValue.c_str(), property.sName.c_str(), pType);
             ++context.iErrorCount;
         }
     }

@@ -125,6 +125,14 @@ public:
         return *this;
     }
     const char* GetSettingKey() const { return m_pSettingKey; }
+    // What a level or prefab may give the property (see CheckDescribedValue): a value
+    // outside is refused where the description is applied, and its actor left out.
+    MemberTraitsInterface& Require(ValueRule rule)
+    {
+        m_eRule = rule;
+        return *this;
+    }
+    ValueRule GetRequiredRule() const { return m_eRule; }
 
 protected:
     StringId m_name;
@@ -132,6 +140,7 @@ protected:
     uint32_t m_uReserved = 0;
     ClampRange m_clamp[4];
     const char* m_pSettingKey = nullptr;
+    ValueRule m_eRule = ValueRule::Finite;
 };
 
 template <typename T>

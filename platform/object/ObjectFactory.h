@@ -48,7 +48,9 @@ public:
     Actor* CreateActor(StringId name, unsigned long uUID = 0, Actor* pParent = nullptr);
     // An actor with its components, properties and children from a description (a level
     // entry or a prefab). Unknown component types and properties are logged with the file
-    // and line of the context and skipped; the rest is still built.
+    // and line of the context and skipped; the rest is still built. A value the property
+    // refuses (not finite, or outside what its row requires) leaves the whole actor out:
+    // null, logged with the file, line and value.
     Actor* CreateActorFromDesc(const ActorDesc& desc, Actor* pParent = nullptr, SerializationContext* pContext = nullptr);
     // Archetypes: named descriptions actors can be made from. One that is not registered
     // yet is asked of the archetype loader (the engine reads the prefab file the name is

@@ -234,6 +234,37 @@ const char* GetValueKindName(MemberValueKind kind)
     return "?";
 }
 
+bool CheckDescribedValue(MemberValueKind kind, ValueRule rule, std::string_view text, std::string& sWhy)
+{
+    switch (kind) {
+    case MemberValueKind::Float:
+    case MemberValueKind::Vector2:
+    case MemberValueKind::Vector3:
+    case MemberValueKind::Color:
+    case MemberValueKind::RelativeRangedFloat:
+    case MemberValueKind::FloatVector: break;
+    default: return true;
+    }
+    for (std::string_view part : SplitBlanks(text)) {
+        float f = 0.f;
+        if (!ParseFloat(part, f))
+            continue;
+        if (!std::isfinite(f)) {
+            sWhy = "not a finite number";
+            return false;
+        }
+        if (rule == ValueRule::NotNegative && f < 0.f) {
+            sWhy = "must not be negative";
+            return false;
+        }
+        if (rule == ValueRule::Positive && !(f > 0.f)) {
+            sWhy = "must be more than 0";
+            return false;
+        }
+    }
+    return true;
+}
+
 // float ------------------------------------------------------------------------------
 void ValueToText(const float& value, std::string& out)
 {

@@ -16,6 +16,7 @@
 //   EntityProperty             the linked actor's name, "" for none
 //   resources                  the resource path
 // A text that does not parse leaves the value untouched and reports false.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -139,6 +140,15 @@ inline void CopyFieldValue(T& dst, const T& src)
     dst = src;
 }
 void CopyFieldValue(GameServices::EntityProperty& dst, const GameServices::EntityProperty& src);
+
+// What a description (a level, a prefab) may give a property of a float kind, every
+// coordinate and list element alike. A number that is not finite is refused whatever the
+// rule: a setter would clamp it, drop it or pass it on without a word.
+enum class ValueRule : uint8_t { Finite, NotNegative, Positive };
+// Checks the numbers of a property's text as a description gives it: false, with the
+// reason in sWhy, when one is not finite or breaks the rule. Kinds without float numbers
+// pass, and so does a text that does not read as numbers (the property's parser reports it).
+bool CheckDescribedValue(MemberValueKind kind, ValueRule rule, std::string_view text, std::string& sWhy);
 
 // Clamping used by the property setters. A value below the low end stores the low end,
 // above the high end the high end; NaN stores the low end (so "not negative" turns NaN

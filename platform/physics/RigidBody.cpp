@@ -127,15 +127,16 @@ void RigidBody::RegisterMembers()
         return;
     t.BeginCategory("Body");
     t.Field("Dynamic", &RigidBody::m_bDynamic);
-    t.Accessor("Mass", &RigidBody::GetMass, &RigidBody::SetMass);
+    t.Accessor("Mass", &RigidBody::GetMass, &RigidBody::SetMass).Require(Core::ValueRule::Positive);
     t.Accessor("Center Of Mass", &RigidBody::GetCenterOfMass, &RigidBody::SetCenterOfMass);
-    t.Accessor("Inertia", &RigidBody::GetInertia, &RigidBody::SetInertia);
+    t.Accessor("Inertia", &RigidBody::GetInertia, &RigidBody::SetInertia).Require(Core::ValueRule::NotNegative);
     t.Accessor("Kinematic", &RigidBody::GetKinematic, &RigidBody::SetKinematic);
     t.Accessor("Disable Gravity", &RigidBody::GetDisableGravity, &RigidBody::SetDisableGravity);
     t.Accessor("Disable Collision", &RigidBody::GetDisableCollision, &RigidBody::SetDisableCollision);
-    t.Accessor("Max Angular Velocity", &RigidBody::GetMaxAngularVelocity, &RigidBody::SetMaxAngularVelocity);
-    t.NotNegative("Linear Damping", &RigidBody::m_fLinearDamping);
-    t.NotNegative("Angular Damping", &RigidBody::m_fAngularDamping);
+    t.Accessor("Max Angular Velocity", &RigidBody::GetMaxAngularVelocity, &RigidBody::SetMaxAngularVelocity)
+        .Require(Core::ValueRule::NotNegative);
+    t.NotNegative("Linear Damping", &RigidBody::m_fLinearDamping).Require(Core::ValueRule::NotNegative);
+    t.NotNegative("Angular Damping", &RigidBody::m_fAngularDamping).Require(Core::ValueRule::NotNegative);
     t.EndCategory();
     t.BeginCategory("Collision");
     t.Accessor("Collision Group", &RigidBody::GetCollisionGroup, &RigidBody::SetCollisionGroup);
@@ -143,7 +144,7 @@ void RigidBody::RegisterMembers()
     t.Field("Trigger", &RigidBody::m_bTrigger);
     t.Field("Contact Report", &RigidBody::m_bContactReport);
     t.Clamped("Shape", &RigidBody::m_iShape, 0.0, 3.0);
-    t.Field("Shape Size", &RigidBody::m_vShapeSize);
+    t.Field("Shape Size", &RigidBody::m_vShapeSize).Require(Core::ValueRule::NotNegative);
     t.Field("Shape Offset", &RigidBody::m_vShapeOffset);
     t.Field("Mesh File", &RigidBody::m_sMeshFile);
     t.Field("Material", &RigidBody::m_sMaterial);
@@ -227,6 +228,11 @@ int RigidBody::InstanciatePhysicActor()
     else if (!m_sMaterial.empty())
         shape.material = Physics::GetPhysicalMaterialManager()->GetOrCreate(m_sMaterial);
     const bool bDynamic = IsDynamic();
+    if (const char* pWhy = UsesMesh() ? nullptr : ShapeSizeFault()) {
+        QMU_LOG(Core::LOG_ERROR, 0, "RigidBody of '%s': Shape Size \"%g %g %g\" refused: %s; no body is made",
+                GetOwner()->GetName().c_str(), m_vShapeSize.x, m_vShapeSize.y, m_vShapeSize.z, pWhy);
+        return 0x10000;
+    }
     if (UsesMesh()) {
         shape.type = Physics::ShapeType::TriangleMesh;
         shape.mesh = m_pMesh;
@@ -275,6 +281,19 @@ int RigidBody::InstanciatePhysicActor()
     if (m_bDisableCollision)
         m_pActor->SetDisableCollision(true);
     return 0;
+}
+
+const char* RigidBody::ShapeSizeFault() const
+{
+    const Math::Vector3& v = m_vShapeSize;
+    if (!v.IsValid())
+        return "a size that is not finite";
+    // the sizes the shape uses: a sphere its radius, a capsule its radius and length
+    if (m_iShape == kShapeSphere)
+        return v.x > 0.f ? nullptr : "a sphere's radius must be more than 0";
+    if (m_iShape == kShapeCapsule)
+        return v.x > 0.f && v.y >= 0.f ? nullptr : "a capsule's radius must be more than 0, its length not negative";
+    return v.x > 0.f && v.y > 0.f && v.z > 0.f ? nullptr : "a box's sizes must be more than 0";
 }
 
 void RigidBody::DestroyPhysicActor()

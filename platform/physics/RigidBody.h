@@ -34,7 +34,8 @@ public:
     void OnTeleport(const Math::Matrix34& transform) override;
 
     // Makes the body at the actor's world transform (once; 0 when it exists). 0x10000
-    // (logged) when the shape cannot be made, e.g. a mesh file that does not load.
+    // (logged) when the shape cannot be made, e.g. a mesh file that does not load or a
+    // shape size of 0.
     int InstanciatePhysicActor();
     void DestroyPhysicActor();
     // Reads the files the body is made from, once: the collision mesh ("Mesh File") and a
@@ -86,6 +87,9 @@ public:
 
 private:
     Physics::PhysicActor* Live() const;
+    // Why the shape's size cannot make a body (a size the shape uses not above 0, or not
+    // finite); null when it can.
+    const char* ShapeSizeFault() const;
     void ReleaseMaterialFile();
 
     bool m_bDynamic = false;               // "Dynamic"

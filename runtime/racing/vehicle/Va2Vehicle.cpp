@@ -908,8 +908,8 @@ void Va2Vehicle::RegisterMembers()
     t.Accessor("Drift Style", &Va2Vehicle::GetDriftStyleEnum, &Va2Vehicle::SetDriftStyleEnum);
     t.Field("Motor Life", &Va2Vehicle::m_fMotorLife);
     t.Field("PhysicBox Offset", &Va2Vehicle::m_vPhysicBoxOffset);
-    t.Field("PhysicBox Dimemsion", &Va2Vehicle::m_vPhysicBoxDimension);
-    t.Field("Radius Sphere Respawn", &Va2Vehicle::m_fRadiusSphereRespawn);
+    t.Field("PhysicBox Dimemsion", &Va2Vehicle::m_vPhysicBoxDimension).Require(Core::ValueRule::NotNegative);
+    t.Field("Radius Sphere Respawn", &Va2Vehicle::m_fRadiusSphereRespawn).Require(Core::ValueRule::NotNegative);
     t.Field("Pad steering ref", &Va2Vehicle::m_afPadSteeringRef);
     t.Field("Steering ref", &Va2Vehicle::m_afSteeringRef);
 }

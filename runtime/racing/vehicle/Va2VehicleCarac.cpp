@@ -209,17 +209,23 @@ void Va2VehicleCarac::RegisterMembers()
     if (!t.IsNew())
         return;
     t.Accessor("Braking time from top speed", &Va2VehicleCarac::GetBrakingTime, &Va2VehicleCarac::SetBrakingTime)
-        .DeclareSettingKey("%s.BrakingTime");
+        .DeclareSettingKey("%s.BrakingTime")
+        .Require(Core::ValueRule::Positive);
     t.Accessor("Deceleration time from top speed", &Va2VehicleCarac::GetDecelerationTime,
                &Va2VehicleCarac::SetDecelerationTime)
-        .DeclareSettingKey("%s.DecelerationTime");
+        .DeclareSettingKey("%s.DecelerationTime")
+        .Require(Core::ValueRule::Positive);
     t.Accessor("TimeToMaxSteering", &Va2VehicleCarac::GetTimeToMaxSteering, &Va2VehicleCarac::SetTimeToMaxSteering)
-        .DeclareSettingKey("%s.TimeToMaxSteering");
+        .DeclareSettingKey("%s.TimeToMaxSteering")
+        .Require(Core::ValueRule::NotNegative);
     t.Accessor("TimeToResetSteering", &Va2VehicleCarac::GetTimeToResetSteering,
                &Va2VehicleCarac::SetTimeToResetSteering)
-        .DeclareSettingKey("%s.TimeToResetSteering");
+        .DeclareSettingKey("%s.TimeToResetSteering")
+        .Require(Core::ValueRule::NotNegative);
     t.Accessor("SpeedRef", &Va2VehicleCarac::GetSpeedRef, &Va2VehicleCarac::SetSpeedRef)
-        .DeclareSettingKey("%s.SpeedRef.%d");
+        .DeclareSettingKey("%s.SpeedRef.%d")
+        .Require(Core::ValueRule::Positive);
     t.Accessor("TurningRadius", &Va2VehicleCarac::GetTurningRadius, &Va2VehicleCarac::SetTurningRadius)
-        .DeclareSettingKey("%s.TurningRadius.%d");
+        .DeclareSettingKey("%s.TurningRadius.%d")
+        .Require(Core::ValueRule::Positive);
 }

@@ -1,10 +1,12 @@
 // The race manager's car spawning: cars made from their archetype on their own start
 // positions with their names and indexes, the ghost flag and driving set-up of a race
 // player's car, the stage's racing line, network players whose team or setup is out of
-// range, and the debug vehicle loader spawning through the manager.
+// range, the debug vehicle loader spawning through the manager, and a car whose file gives
+// it an impossible mass never spawned.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +20,13 @@
 #include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/engine/LevelFile.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
+#include "platform/physics/RigidBody.h"
 #include "runtime/racing/paths/Va2FastPath.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/paths/Va2PathTestActors.h"
@@ -179,6 +183,44 @@ TEST_F(QorRaceManagerSpawnTest, ArchetypeFollowsTheTyreAndAMissingOneSpawnsNothi
     EXPECT_EQ(m_pManager->SpawnCar(0, &missing, Core::Utf8ToWide("A"), 0), nullptr);
     EXPECT_TRUE(m_pManager->m_aVehicles.empty());
     EXPECT_TRUE(capture.Contains("NONE_TARMAC.PPF", Core::LOG_ERROR));
+}
+
+TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassIsRefusedAndNotDriven)
+{
+    // the car's file read from disk as the game reads its cars
+    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    const bool bOwnBody = pFactory->FindCreator(StringId("RigidBody")) == nullptr;
+    if (bOwnBody)
+        GameServices::RegisterComponent<GameServices::RigidBody>(pFactory);
+    pFactory->SetArchetypeLoader(&Game::LevelFile::LoadArchetype);
+    struct Case {
+        const char* pMass; // kg
+        bool bDriven;
+    };
+    const Case kCases[] = {{"0", false}, {"-1200", false}, {"nan", false}, {"1200", true}};
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.pMass);
+        const std::string sCar = "Y" + std::to_string(i); // each its own archetype: a built one is kept
+        fs::create_directories(m_root / "archetypes" / "cars" / "y");
+        std::ofstream(m_root / "archetypes" / "cars" / "y" / (sCar + "_tarmac.ppf"))
+            << "<prefab>\n  <actor name=\"Y\">\n    <component type=\"QorVehicle\"/>\n"
+               "    <component type=\"RigidBody\">\n      <property name=\"Mass\" value=\""
+            << c.pMass << "\"/>\n    </component>\n  </actor>\n</prefab>\n";
+        CarData car = *m_pManager->GetDefaultCarData();
+        car.m_sArchetypeName = "ARCHETYPES:/CARS/Y/" + sCar + "_MENU.PPF";
+        const size_t uBefore = m_pManager->m_aVehicles.size();
+        Core::LogCapture capture;
+        QorVehicle* pVehicle = m_pManager->SpawnCar(0, &car, Core::Utf8ToWide("A"), QorTyreType::TYPE_TARMAC);
+        EXPECT_EQ(pVehicle != nullptr, c.bDriven);
+        EXPECT_EQ(m_pManager->m_aVehicles.size(), uBefore + (c.bDriven ? 1 : 0));
+        const std::string sRefused = "ARCHETYPES:/CARS/Y/" + sCar + "_TARMAC.PPF:5: value \"" + c.pMass +
+                                     "\" of property \"Mass\" on component RigidBody";
+        EXPECT_EQ(capture.Contains(sRefused, Core::LOG_ERROR), !c.bDriven) << sRefused;
+    }
+    pFactory->SetArchetypeLoader(nullptr);
+    if (bOwnBody)
+        pFactory->UnregisterComponent(StringId("RigidBody"));
 }
 
 TEST_F(QorRaceManagerSpawnTest, RacePlayersCarTakesGhostFlagAidsAndRespawnMargin)

@@ -122,3 +122,29 @@ TEST_F(LevelPhysicsLoadingTest, TheGroundMeshAndMaterialFilesMakeTheLevelsBodies
     EXPECT_EQ(Brenmor::Physics::GetPhysicalMaterialManager()->GetLoadCount(pMaterial), 0u);
     EXPECT_EQ(Brenmor::Physics::PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 0u);
 }
+
+TEST_F(LevelPhysicsLoadingTest, ABodyOfMassZeroOrPlacedByNaNIsLeftOutAndTheLevelRunsWithoutIt)
+{
+    Brenmor::Core::LogCapture log;
+    Load("DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM");
+    ASSERT_TRUE(m_engine.IsLevelRunning());
+    const char* const expected[] = {
+        "DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM:13: value \"0\" of property \"Mass\" on component RigidBody of actor "
+        "\"Car\" refused: must be more than 0",
+        "DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM:9: actor \"Car\" left out",
+        "DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM:21: position \"nan 0 2\" refused: a number that is not finite",
+        "DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM:20: actor \"Lost\" left out",
+    };
+    for (const char* pText : expected)
+        EXPECT_TRUE(log.Contains(pText, Brenmor::Core::LOG_ERROR)) << pText;
+    ObjectFactory* pFactory = ObjectFactory::GetInstance();
+    EXPECT_EQ(pFactory->GetActorByName(Brenmor::StringId("Car")), nullptr);
+    EXPECT_EQ(pFactory->GetActorByName(Brenmor::StringId("Wheel")), nullptr);
+    EXPECT_EQ(pFactory->GetActorByName(Brenmor::StringId("Lost")), nullptr);
+    // the rest runs: the crate falls onto the ground and stays
+    ASSERT_NE(BodyOf("Crate"), nullptr);
+    for (int i = 0; i < 200; ++i)
+        FrameLoop::RunFrame(m_engine, 0.01f);
+    EXPECT_LT(BodyOf("Crate")->GetGlobalPosition().z, 1.f);
+    EXPECT_EQ(Brenmor::Physics::PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 2u);
+}

@@ -23,11 +23,23 @@ protected:
     Core::LogCapture m_log;
 };
 
-ComponentDesc Describe(const char* pType, std::vector<PropertyDesc> properties, int iLine = 0)
+// One property as a file gives it: name, value, line.
+struct Written {
+    const char* pName;
+    const char* pValue;
+    int iLine;
+};
+
+ComponentDesc Describe(const char* pType, std::vector<Written> properties, int iLine = 0)
 {
     ComponentDesc desc;
     desc.typeName = StringId(pType);
-    desc.properties = std::move(properties);
+    for (const Written& property : properties) {
+        desc.properties.emplace_back();
+        desc.properties.back().sName = property.pName;
+        desc.properties.back().sValue = property.pValue;
+        desc.properties.back().iLine = property.iLine;
+    }
     desc.iLine = iLine;
     return desc;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
+#include "platform/engine/LevelFile.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/physics/CollisionMesh.h"
@@ -286,4 +289,84 @@ TEST_F(RigidBodyTest, ASceneResetLeavesTheComponentWithoutABody)
     EXPECT_EQ(pBody->InstanciatePhysicActor(), 0);
     EXPECT_NE(pBody->GetPhysicActor(), nullptr);
     EXPECT_EQ(Physics::PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 1u);
+}
+
+TEST_F(RigidBodyTest, ABodyGivenAnImpossibleValueIsLeftOutNamingFileLineAndValue)
+{
+    struct Case {
+        const char* pProperty;
+        const char* pValue;
+        const char* pWhy; // null: the body is built
+    };
+    const Case cases[] = {
+        {"Mass", "0", "must be more than 0"},
+        {"Mass", "-1200", "must be more than 0"},
+        {"Mass", "nan", "not a finite number"},
+        {"Mass", "inf", "not a finite number"},
+        {"Shape Size", "1.7 -4 0.6", "must not be negative"},
+        {"Shape Size", "1.7 inf 0.6", "not a finite number"},
+        {"Inertia", "-1 1 1", "must not be negative"},
+        {"Center Of Mass", "0 nan 0", "not a finite number"},
+        {"Linear Damping", "-0.5", "must not be negative"},
+        {"Max Angular Velocity", "-3", "must not be negative"},
+        {"Mass", "1200", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pProperty) + " " + c.pValue);
+        const std::string sLevel = std::string("<level>\n<actor name=\"Car\">\n<component type=\"RigidBody\">\n"
+                                               "<property name=\"Dynamic\" value=\"true\"/>\n<property name=\"") +
+                                   c.pProperty + "\" value=\"" + c.pValue +
+                                   "\"/>\n</component>\n<actor name=\"Wheel\"/>\n</actor>\n</level>\n";
+        std::vector<ActorDesc> descs;
+        ASSERT_EQ(Game::LevelFile::ParseLevelText(sLevel, "car.plm", descs), 0);
+        ASSERT_EQ(descs.size(), 1u);
+        Core::LogCapture log;
+        SerializationContext context;
+        context.sFile = "car.plm";
+        Actor* pCar = m_factory.CreateActorFromDesc(descs[0], nullptr, &context);
+        if (!c.pWhy) {
+            ASSERT_NE(pCar, nullptr);
+            EXPECT_EQ(log.Count(Core::LOG_ERROR), 0u);
+            ASSERT_EQ(GetComponent<RigidBody>(pCar)->Start(m_context), 0);
+            EXPECT_FLOAT_EQ(GetComponent<RigidBody>(pCar)->GetPhysicActor()->GetMass(), 1200.f);
+            m_factory.DestroyAllActors();
+            continue;
+        }
+        EXPECT_EQ(pCar, nullptr);
+        EXPECT_EQ(m_factory.GetActorCount(), 0u) << "nothing of the car stays, its wheel neither";
+        const std::string sRefused = std::string("car.plm:5: value \"") + c.pValue + "\" of property \"" + c.pProperty +
+                                     "\" on component RigidBody of actor \"Car\" refused: " + c.pWhy;
+        EXPECT_TRUE(log.Contains(sRefused, Core::LOG_ERROR)) << sRefused;
+        EXPECT_TRUE(log.Contains("car.plm:2: actor \"Car\" left out", Core::LOG_ERROR));
+    }
+}
+
+TEST_F(RigidBodyTest, AShapeWithoutSizeMakesNoBody)
+{
+    struct Case {
+        const char* pShape;
+        const char* pSize;
+        bool bMade;
+    };
+    const Case cases[] = {
+        {"0", "1 0 1", false},     // a flat box
+        {"1", "0 0 0", false},     // a sphere without radius
+        {"2", "0 1 0", false},     // a capsule without radius
+        {"0", "1 1 1", true},
+        {"1", "0.5 0 0", true},    // a sphere uses its radius only
+        {"2", "0.3 0 0", true},    // a capsule of length 0 is a sphere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pShape) + ": " + c.pSize);
+        Actor* pActor = m_factory.CreateActor("Crate");
+        auto* pBody = Make<RigidBody>(pActor, "RigidBody");
+        ASSERT_EQ(pBody->SetPropertyFromText("Shape", c.pShape), 0);
+        ASSERT_EQ(pBody->SetPropertyFromText("Shape Size", c.pSize), 0);
+        Core::LogCapture log;
+        EXPECT_EQ(pBody->Start(m_context), c.bMade ? 0 : 0x10000);
+        EXPECT_EQ(pBody->GetPhysicActor() != nullptr, c.bMade);
+        EXPECT_EQ(log.Contains("RigidBody of 'Crate': Shape Size", Core::LOG_ERROR), !c.bMade);
+        pBody->Stop(m_context);
+        m_factory.DestroyAllActors();
+    }
 }

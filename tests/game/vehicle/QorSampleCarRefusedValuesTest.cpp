@@ -1,0 +1,127 @@
+// A car whose file gives an impossible physical value (a mass of 0, a gear of ratio 0, a
+// wheel of negative radius, a spring that is not a number) is never built: the value is
+// named with its file and line, and nothing of the car is left to drive.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "game/app/QorComponentRegistration.h"
+#include "platform/anim/AnimAutomate.h"
+#include "platform/audio/SoundListener3D.h"
+#include "platform/core/Log.h"
+#include "platform/engine/LevelFile.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Lights.h"
+#include "platform/render/MeshComponent.h"
+#include "runtime/racing/settings/Va2SettingMgr.h"
+#include "tests/support/ComponentLuaState.h"
+
+using namespace Brenmor;
+
+namespace {
+
+constexpr const char* kCarPrefab = "DATA:/PREFABS/SAMPLE_RALLY_CAR.PPF";
+
+class SampleCarRefusedValues : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Core::FileSystemController::ResetInstance();
+        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
+        m_lua.emplace();
+        GameServices::ObjectFactory::ResetInstance();
+        Va2SettingMgr::Create();
+        GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+        GameServices::RegisterPhysicsComponents(pFactory);
+        GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
+        GameServices::RegisterComponent<GameServices::AnimAutomate>(pFactory);
+        GameServices::RegisterLightComponents(pFactory);
+        GameServices::RegisterComponent<GameServices::SoundListener3D>(pFactory);
+        QorRegisterComponents(pFactory);
+    }
+    void TearDown() override
+    {
+        GameServices::ObjectFactory::ResetInstance();
+        Va2SettingMgr::Destroy();
+        m_lua.reset();
+        Core::FileSystemController::ResetInstance();
+    }
+
+    // The first property of that name on the component of that type, on the car or on one
+    // of its direct children.
+    static GameServices::PropertyDesc* Find(GameServices::ActorDesc& car, const char* pActor, const char* pType,
+                                            const char* pProperty)
+    {
+        GameServices::ActorDesc* pOwner = &car;
+        if (*pActor) {
+            pOwner = nullptr;
+            for (GameServices::ActorDesc& child : car.children)
+                if (child.name == StringId(pActor))
+                    pOwner = &child;
+        }
+        if (!pOwner)
+            return nullptr;
+        for (GameServices::ComponentDesc& component : pOwner->components)
+            if (component.typeName == StringId(pType))
+                for (GameServices::PropertyDesc& property : component.properties)
+                    if (property.sName == pProperty)
+                        return &property;
+        return nullptr;
+    }
+
+    std::optional<TestSupport::ComponentLuaStateScope> m_lua;
+};
+
+} // namespace
+
+TEST_F(SampleCarRefusedValues, AnImpossibleValueNamesItsFileLineAndValueAndNoCarIsBuilt)
+{
+    struct Case {
+        const char* pActor; // "" the car itself, else the wheel's actor
+        const char* pType;
+        const char* pProperty;
+        const char* pValue;
+        const char* pWhy;
+    };
+    const Case cases[] = {
+        {"", "RigidBody", "Mass", "0", "must be more than 0"},
+        {"", "RigidBody", "Shape Size", "1.7 nan 0.6", "not a finite number"},
+        {"", "VA2VehicleSDK", "Gearbox ratios", "3.2 0 1.55 1.2 1", "must be more than 0"},
+        {"", "VA2VehicleSDK", "Gearbox final ratio", "-4.6", "must be more than 0"},
+        {"", "VA2VehicleSDK", "Engine Moment of inertia", "0", "must be more than 0"},
+        {"", "VA2VehicleSDK", "Engine Peak torque", "inf", "not a finite number"},
+        {"front_left_wheel", "QorPhysicWheel", "Wheel Radius", "-0.33", "must be more than 0"},
+        {"front_right_wheel", "QorPhysicWheel", "Suspension compression Damping", "-4500", "must not be negative"},
+        {"rear_right_wheel", "QorPhysicWheel", "Suspension Spring Strength", "nan", "not a finite number"},
+        {"rear_left_wheel", "QorTyreGrip", "Ice", "-0.8", "must not be negative"},
+        {"", "Va2VehicleCarac", "TurningRadius", "10 23 0 84 128 179 239 305 460", "must be more than 0"},
+    };
+    GameServices::ActorDesc sample;
+    ASSERT_EQ(Game::LevelFile::ReadPrefabFile(kCarPrefab, sample), Game::LevelFile::kStatusOk);
+    sample.name = StringId("Car");
+    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pType) + " " + c.pProperty);
+        GameServices::ActorDesc car = sample;
+        GameServices::PropertyDesc* pProperty = Find(car, c.pActor, c.pType, c.pProperty);
+        ASSERT_NE(pProperty, nullptr);
+        pProperty->sValue = c.pValue;
+        Core::LogCapture log;
+        EXPECT_EQ(pFactory->CreateActorFromDesc(car), nullptr);
+        EXPECT_EQ(pFactory->GetActorCount(), 0u) << "nothing of the car stays to be driven";
+        const std::string sRefused = std::string(kCarPrefab) + ":" + std::to_string(pProperty->iLine) + ": value \"" +
+                                     c.pValue + "\" of property \"" + c.pProperty + "\" on component " + c.pType +
+                                     " of actor \"" + (*c.pActor ? c.pActor : "Car") + "\" refused: " + c.pWhy;
+        EXPECT_TRUE(log.Contains(sRefused, Core::LOG_ERROR)) << sRefused;
+        EXPECT_TRUE(log.Contains("actor \"Car\" left out", Core::LOG_ERROR));
+    }
+
+    // the sample car itself is built, nothing of it refused
+    Core::LogCapture log;
+    EXPECT_NE(pFactory->CreateActorFromDesc(sample), nullptr);
+    EXPECT_FALSE(log.Contains("refused"));
+}
