@@ -12,6 +12,7 @@
 #include "platform/engine/QMUUtils.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/locale/LocaleManager.h"
+#include "platform/math/MathHelpers.h"
 #include "platform/online/NetworkManager.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
@@ -68,13 +69,13 @@ std::u16string QorHUD::FormatSplit(float fGapSeconds)
     // The gap is shown without its sign (that goes to "TXT_PlusMinus"): thousandths under
     // ten seconds, tenths above.
     const float a = std::fabs(fGapSeconds);
-    const int iWhole = static_cast<int>(a);
+    const int iWhole = Math::ToIntegerClamped<int>(a); // a gap from a damaged record may be any float
     const float fFraction = a - static_cast<float>(iWhole);
     // a gap of whole milliseconds is not exact in float seconds (1.234 is 1.23399997): a
     // thousandth of slack keeps its last digit, never past the digit's range
     if (a < 10.f)
-        return Printf("%2d.%03d", iWhole, std::min(999, static_cast<int>(fFraction * 1000.f + 1e-3f)));
-    return Printf("%2d.%01d", iWhole, std::min(9, static_cast<int>(fFraction * 10.f + 1e-3f)));
+        return Printf("%2d.%03d", iWhole, std::min(999, Math::ToIntegerClamped<int>(fFraction * 1000.f + 1e-3f)));
+    return Printf("%2d.%01d", iWhole, std::min(9, Math::ToIntegerClamped<int>(fFraction * 10.f + 1e-3f)));
 }
 
 std::u16string QorHUD::FormatPenalty(int iPenaltyMs) { return Printf("+%02d", iPenaltyMs / 1000); }
@@ -142,7 +143,7 @@ void QorHUD::UpdateChrono()
 {
     const QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
     if (pReplay && pReplay->IsReplaying())
-        ShowChronoTime(static_cast<int>(pReplay->GetReplayTime()));
+        ShowChronoTime(Math::ToIntegerClamped<int>(pReplay->GetReplayTime()));
     else
         ShowChronoTime(m_pRaceStats ? m_pRaceStats->m_iRunningTime : 0);
 }
@@ -344,13 +345,13 @@ void QorHUD::UpdateNetworkCountdowns()
             time.SmoothGoto("penalty_end");
         m_chrono.bEndRaceShown = t >= at("endRace_start") && t <= at("endRace_end");
         if (m_chrono.bEndRaceShown && m_chrono.pCheckIn)
-            m_chrono.pCheckIn->SetText(Printf("%02d", static_cast<int>(fCountdown)));
+            m_chrono.pCheckIn->SetText(Printf("%02d", Math::ToIntegerClamped<int>(fCountdown)));
     }
     if (iState == kNetworkStateRaceGameResults && fCountdown >= 0.f && m_chrono.pElementChrono) {
         if (!m_chrono.bResultsCountdownStarted) {
             m_chrono.bResultsCountdownStarted = true;
             m_chrono.pElementChrono->AutoPlay("chrono");
         }
-        m_chrono.pElementChrono->FillSublabel("TXT_Chrono", Printf("%02d", static_cast<int>(fCountdown)).c_str());
+        m_chrono.pElementChrono->FillSublabel("TXT_Chrono", Printf("%02d", Math::ToIntegerClamped<int>(fCountdown)).c_str());
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/math/MathHelpers.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
@@ -60,8 +61,9 @@ int Missing(const char* pFunction, const char* pName)
 
 std::u16string QorHUD::FormatSpeed(float fSpeed)
 {
-    // Shown in km/h, a little under the true speed so a car at rest never shows 1.
-    const int iKmh = static_cast<int>(std::max(fSpeed, 0.f) * 3.6f - 0.35f);
+    // Shown in km/h, a little under the true speed so a car at rest never shows 1. A car
+    // thrown out of the world reports any speed, NaN included: limited, never a bad cast.
+    const int iKmh = Math::ToIntegerClamped<int>(std::max(fSpeed, 0.f) * 3.6f - 0.35f);
     return Widen(std::to_string(iKmh));
 }
 
@@ -149,7 +151,7 @@ void QorHUD::UpdateSpeedGearRpm()
         m_fEngineSpeed = std::clamp(m_fEngineSpeed, 0.f, kMaxEngineSpeed);
         if (m_speedo.pTacho) {
             const int F = m_speedo.pTacho->GetLabelFrame("idle_end");
-            const int iFrame = static_cast<int>(static_cast<float>(F) * m_fEngineSpeed / kMaxEngineSpeed);
+            const int iFrame = Math::ToIntegerClamped<int>(static_cast<float>(F) * m_fEngineSpeed / kMaxEngineSpeed);
             m_speedo.pTacho->GotoFrame(iFrame);
             if (m_speedo.pInCarTacho)
                 m_speedo.pInCarTacho->GotoFrame(iFrame);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -223,6 +224,8 @@ TEST(HudSplitText, ThousandthsUnderTenSecondsTenthsFromTen)
         {0.f, " 0.000"},
         {-2.25f, " 2.250"},  // the sign goes to its own label
         {75.5f, "75.5"},
+        {std::numeric_limits<float>::quiet_NaN(), " 0.0"}, // a damaged record's gap shows as none
+        {-std::numeric_limits<float>::infinity(), "2147483647.9"},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(Utf8(QorHUD::FormatSplit(c.fGap)), c.pExpected) << c.fGap;
@@ -285,6 +288,10 @@ TEST(HudSpeedText, KilometresPerHourALittleUnderTheTrueSpeed)
         {-3.f, "0"},  // reversing shows no speed
         {27.78f, "99"},
         {0.f, "0"},
+        // a car thrown out of the world: never a number outside the counter's range
+        {std::numeric_limits<float>::quiet_NaN(), "0"},
+        {std::numeric_limits<float>::infinity(), "2147483647"},
+        {1e30f, "2147483647"},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(Utf8(QorHUD::FormatSpeed(c.fSpeed)), c.pExpected) << c.fSpeed;
