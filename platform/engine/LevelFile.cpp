@@ -10,7 +10,6 @@
 #include <memory>
 #include <rapidxml/rapidxml.hpp>
 #include <set>
-#include <source_location>
 
 #include "platform/core/Log.h"
 #include "platform/core/XmlNesting.h"
@@ -180,26 +179,24 @@ class Expansion {
 public:
     explicit Expansion(std::string sFile) : m_sFile(std::move(sFile)) {}
 
-    // Logs "<file>:<line>: <text>" (no line when 0) as written at the caller's line. The
-    // same text about the same file is written the first kLogRepeats times only, whatever
-    // its line; later ones are counted and told by Finish. A prefab used a thousand times
-    // repeats its faults a thousand times, and a prefab using itself from many places
-    // repeats the cycle's.
-    void Log(int iLevel, const std::string& sFile, int iLine, const std::string& sText,
-             const std::source_location where = std::source_location::current())
+    // Logs "<file>:<line>: <text>" (no line when 0) as written at iSourceLine of this file
+    // (the caller's __LINE__: the log tells bursts apart by it). The same text about the
+    // same file is written the first kLogRepeats times only, whatever its line; later ones
+    // are counted and told by Finish. A prefab used a thousand times repeats its faults a
+    // thousand times, and a prefab using itself from many places repeats the cycle's.
+    void Log(int iSourceLine, int iLevel, const std::string& sFile, int iLine, const std::string& sText)
     {
         const std::string sKey = sFile + ": " + sText;
-        auto [it, bNew] = m_repeats.try_emplace(sKey, Repeat{iLevel, static_cast<int>(where.line()), 0});
+        auto [it, bNew] = m_repeats.try_emplace(sKey, Repeat{iLevel, iSourceLine, 0});
         if (bNew)
             m_order.push_back(it);
         if (++it->second.uCount > kLogRepeats)
             return;
         if (iLine > 0)
-            Core::LogFormattedMessage(iLevel, 0, where.file_name(), kFunction, static_cast<int>(where.line()),
-                                      "%s:%d: %s", sFile.c_str(), iLine, sText.c_str());
+            Core::LogFormattedMessage(iLevel, 0, __FILE__, kFunction, iSourceLine, "%s:%d: %s", sFile.c_str(), iLine,
+                                      sText.c_str());
         else
-            Core::LogFormattedMessage(iLevel, 0, where.file_name(), kFunction, static_cast<int>(where.line()), "%s",
-                                      sKey.c_str());
+            Core::LogFormattedMessage(iLevel, 0, __FILE__, kFunction, iSourceLine, "%s", sKey.c_str());
     }
 
     // Counts what the expansion now holds; false (the limit logged once) when it passed a bound.
@@ -247,7 +244,7 @@ public:
             it = m_prefabs.emplace(sPath, std::move(pXml)).first;
         }
         if (m_unreadable.count(sPath))
-            Log(Core::LOG_ERROR, pFrom, iLine, Format("cannot read prefab %s", sPath.c_str()));
+            Log(__LINE__, Core::LOG_ERROR, pFrom, iLine, Format("cannot read prefab %s", sPath.c_str()));
         return it->second.get();
     }
 
@@ -300,7 +297,7 @@ public:
         if (m_expansion.IsOverLimit())
             return false;
         if (m_iDepth >= LevelFile::kMaxPrefabDepth) {
-            m_expansion.Log(Core::LOG_ERROR, pFrom, iLine,
+            m_expansion.Log(__LINE__, Core::LOG_ERROR, pFrom, iLine,
                             Format("prefabs nested deeper than %d (a prefab using itself?)",
                                    LevelFile::kMaxPrefabDepth));
             return false;
@@ -312,7 +309,7 @@ public:
         Reader nested(m_expansion, m_iDepth + 1);
         if (!nested.ReadDocument(*pXml, "prefab", actors) || actors.size() != 1) {
             if (!m_expansion.IsOverLimit())
-                m_expansion.Log(Core::LOG_ERROR, sPath, 0, "a prefab holds exactly one <actor>");
+                m_expansion.Log(__LINE__, Core::LOG_ERROR, sPath, 0, "a prefab holds exactly one <actor>");
             return false;
         }
         desc = std::move(actors.front());
@@ -327,7 +324,7 @@ public:
     {
         rapidxml::xml_node<>* pRoot = xml.Root();
         if (!pRoot || std::string(pRoot->name()) != pRootName) {
-            m_expansion.Log(Core::LOG_ERROR, xml.File(), pRoot ? xml.LineOf(pRoot) : 1,
+            m_expansion.Log(__LINE__, Core::LOG_ERROR, xml.File(), pRoot ? xml.LineOf(pRoot) : 1,
                             Format("the root element must be <%s>", pRootName));
             return false;
         }
@@ -346,7 +343,7 @@ public:
             if (!ReadActor(xml, pNode, desc))
                 continue;
             if (bLeaveOutRefused && m_expansion.GetRefusedCount() != uRefusedBefore) {
-                m_expansion.Log(Core::LOG_ERROR, xml.File(), desc.iLine,
+                m_expansion.Log(__LINE__, Core::LOG_ERROR, xml.File(), desc.iLine,
                                 Format("actor \"%s\" left out: it holds a refused value", desc.name.c_str()));
                 continue;
             }
@@ -358,7 +355,7 @@ public:
 private:
     void Unknown(const ParsedXml& xml, const rapidxml::xml_base<>* pNode, const char* pWhat)
     {
-        m_expansion.Log(Core::LOG_ERROR, xml.File(), xml.LineOf(pNode),
+        m_expansion.Log(__LINE__, Core::LOG_ERROR, xml.File(), xml.LineOf(pNode),
                         Format("unknown %s \"%s\"; skipped", pWhat, pNode->name()));
     }
 
@@ -367,7 +364,7 @@ private:
         const int iLine = xml.LineOf(pNode);
         rapidxml::xml_attribute<>* pName = pNode->first_attribute("name");
         if (!pName || pName->value_size() == 0) {
-            m_expansion.Log(Core::LOG_ERROR, xml.File(), iLine, "actor without a name; skipped");
+            m_expansion.Log(__LINE__, Core::LOG_ERROR, xml.File(), iLine, "actor without a name; skipped");
             return false;
         }
         // counted before its prefab is read, so that a prefab using itself stops early
@@ -377,7 +374,8 @@ private:
             if (!ReadPrefab(xml, pPrefab->value(), iLine, desc)) {
                 if (m_expansion.IsOverLimit())
                     return false;
-                m_expansion.Log(Core::LOG_ERROR, xml.File(), iLine, Format("prefab %s not used", pPrefab->value()));
+                m_expansion.Log(__LINE__, Core::LOG_ERROR, xml.File(), iLine,
+                                Format("prefab %s not used", pPrefab->value()));
             }
         }
         desc.name = StringId(pName->value());
@@ -416,14 +414,14 @@ private:
 
     void BadValue(const ParsedXml& xml, const rapidxml::xml_attribute<>* pAttr)
     {
-        m_expansion.Log(Core::LOG_ERROR, xml.File(), xml.LineOf(pAttr),
+        m_expansion.Log(__LINE__, Core::LOG_ERROR, xml.File(), xml.LineOf(pAttr),
                         Format("bad value \"%s\" for %s; ignored", pAttr->value(), pAttr->name()));
     }
 
     // A value that reads but cannot place an actor: its actor is left out (see ReadDocument).
     void Refused(const ParsedXml& xml, const rapidxml::xml_attribute<>* pAttr, const char* pWhy)
     {
-        m_expansion.Log(Core::LOG_ERROR, xml.File(), xml.LineOf(pAttr),
+        m_expansion.Log(__LINE__, Core::LOG_ERROR, xml.File(), xml.LineOf(pAttr),
                         Format("%s \"%s\" refused: %s", pAttr->name(), pAttr->value(), pWhy));
         m_expansion.Refuse();
     }
@@ -461,7 +459,7 @@ private:
                 }
                 // a hand-written quaternion is rounded; one far from unit length was meant otherwise
                 if (std::fabs(dLength - 1.0) > LevelFile::kRotationLengthTolerance)
-                    m_expansion.Log(Core::LOG_WARNING, xml.File(), xml.LineOf(pAttr),
+                    m_expansion.Log(__LINE__, Core::LOG_WARNING, xml.File(), xml.LineOf(pAttr),
                                     Format("rotation \"%s\" has length %g; normalised", pAttr->value(), dLength));
                 result = Math::Matrix34::FromQuaternion(q.Normalized(), result.translation);
             } else if (sAttr == "axes") {
@@ -491,7 +489,7 @@ private:
         const int iLine = xml.LineOf(pNode);
         rapidxml::xml_attribute<>* pType = pNode->first_attribute("type");
         if (!pType || pType->value_size() == 0) {
-            m_expansion.Log(Core::LOG_ERROR, xml.File(), iLine, "component without a type; skipped");
+            m_expansion.Log(__LINE__, Core::LOG_ERROR, xml.File(), iLine, "component without a type; skipped");
             return;
         }
         for (rapidxml::xml_attribute<>* pAttr = pNode->first_attribute(); pAttr; pAttr = pAttr->next_attribute())
@@ -520,7 +518,7 @@ private:
             rapidxml::xml_attribute<>* pName = pProp->first_attribute("name");
             rapidxml::xml_attribute<>* pValue = pProp->first_attribute("value");
             if (!pName || !pValue) {
-                m_expansion.Log(Core::LOG_ERROR, xml.File(), xml.LineOf(pProp),
+                m_expansion.Log(__LINE__, Core::LOG_ERROR, xml.File(), xml.LineOf(pProp),
                                 "property needs a name and a value; skipped");
                 continue;
             }
@@ -563,7 +561,7 @@ int LevelFile::ReadPrefabFile(const std::string& sPath, ActorDesc& desc)
     ActorDesc read;
     bool bRead = reader.ReadPrefabAt("archetype", sPath, 0, read);
     if (bRead && expansion.GetRefusedCount() != 0) {
-        expansion.Log(Core::LOG_ERROR, sPath, 0, "prefab refused: it holds a refused value");
+        expansion.Log(__LINE__, Core::LOG_ERROR, sPath, 0, "prefab refused: it holds a refused value");
         bRead = false;
     }
     expansion.Finish();
