@@ -133,6 +133,9 @@ bool PhysicActor::Build(const ActorDesc& desc)
         const float smallest = std::max(std::min(extent.x(), std::min(extent.y(), extent.z())), 0.01f);
         m_fCcdThreshold = 0.5f * smallest;
         m_fCcdRadius = 0.4f * smallest;
+        // Nothing real crosses ten times its own thickness in a step (a 10 cm part at 100 Hz:
+        // 100 m/s); a body past that is a solver fault, and its sweep would walk the level.
+        m_fMaxSpeedPerStep = 10.f * smallest;
     }
     UpdateMassProperties();
     return true;
@@ -411,6 +414,9 @@ void PhysicActor::SetSleepThreshold(float fThreshold)
 void PhysicActor::SetSolverIterationCount(uint32_t uCount)
 {
     m_uSolverIterations = std::clamp<uint32_t>(uCount, 1u, 255u);
+    if (m_pScene)
+        for (Joint* pJoint : m_joints)
+            m_pScene->ApplyJointIterations(pJoint);
 }
 
 void PhysicActor::SetKinematic(bool b)
