@@ -1,17 +1,23 @@
 // Stage benchmark: the game's own start-up, headless, on the source tree's data/, then the
 // sample stage driven to its finish by one car (the quick-stage script: the race counts down
 // and the car is driven to the finish). It prints how many times faster than real
-// time the stage ran, the frames it took and the stage time the driver reached:
+// time the stage ran, the frames it took, the stage time the driver reached and the heap
+// allocations of a steady racing frame:
 //
 //   stage, 1 car: F x real time
+//   stage, 1 car: N allocations per frame
 //   stage, 8 cars: F x real time
+//   stage, 8 cars: N allocations per frame
 //
 // The second line times the same stage with eight cars driven by their AI (the player's car
 // handed to its AI driver and seven AI cars started with it); it is left out with --script.
 //
 // F is the game time of the frames run on the stage (from the first frame of the running
 // level to the frame the finish line is crossed) over the wall time they took; loading is
-// timed apart and not counted.
+// timed apart and not counted. N counts the program's operator new calls over the racing
+// frames from 10 s after the stage starts (the countdown and the start are over) to the
+// finish, divided by those frames. BENCH_ALLOC_STACKS=K in the environment also keeps the
+// call stacks of the first K of them and prints the most frequent after each line.
 //
 //   bench_stage                  the sample stage, driven along its racing line
 //   bench_stage --data FOLDER    another data folder (default: the source tree's data/)
@@ -33,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/AllocationCounter.h"
 #include "game/app/QorGameEngine.h"
 #include "platform/core/Log.h"
 
@@ -49,6 +56,8 @@ constexpr double kFrameSeconds = 1.0 / 60.0; // game time of one headless frame
 constexpr uint64_t kDefaultStageBudget = 20000;
 // Loading frames allowed before the stage must be running.
 constexpr uint64_t kLoadingBudget = 5000;
+// Stage frames before the allocations are counted: the countdown and the start are over.
+constexpr uint64_t kSteadyFrame = 600;
 
 using Clock = std::chrono::steady_clock;
 
@@ -97,10 +106,16 @@ public:
             return iResult;
         }
         ++m_uStageFrames;
+        if (m_uStageFrames == kSteadyFrame && !m_bFinished)
+            BenchSupport::StartCountingAllocations();
         if (m_bFinished && m_uFinishFrame == 0) {
             m_end = Clock::now();
             m_fCpuEnd = ProcessCpuSeconds();
             m_uFinishFrame = m_uStageFrames;
+            if (m_uStageFrames > kSteadyFrame) {
+                m_uAllocations = BenchSupport::StopCountingAllocations();
+                m_uCountedFrames = m_uStageFrames - kSteadyFrame;
+            }
             RequestQuit();
         } else if (m_uStageFrames >= m_uStageBudget && !m_bFinished) {
             m_sError = "the car did not reach the finish line within " + std::to_string(m_uStageBudget) + " frames";
@@ -114,6 +129,12 @@ public:
     double GetStageTime() const { return m_fStageTime; }
     double GetWallSeconds() const { return std::chrono::duration<double>(m_end - m_start).count(); }
     double GetCpuSeconds() const { return m_fCpuEnd - m_fCpuStart; }
+    // Allocations per steady frame; negative when the stage ended before counting began.
+    double GetAllocationsPerFrame() const
+    {
+        return m_uCountedFrames > 0 ? static_cast<double>(m_uAllocations) / static_cast<double>(m_uCountedFrames)
+                                    : -1.0;
+    }
     const std::string& GetError() const { return m_sError; }
 
 private:
@@ -147,6 +168,8 @@ private:
     Clock::time_point m_end;
     double m_fCpuStart = 0.0; // s of process CPU time
     double m_fCpuEnd = 0.0;
+    uint64_t m_uAllocations = 0;   // counted from kSteadyFrame to the finish
+    uint64_t m_uCountedFrames = 0; // the frames they were counted over
     std::string m_sError;
 };
 
@@ -167,6 +190,7 @@ struct Pass {
     double fWall = 0.0;
     double fCpu = 0.0;
     double fTotalWall = 0.0;
+    double fAllocationsPerFrame = -1.0;
     std::string sError;
 };
 
@@ -197,6 +221,7 @@ Pass RunPass(const std::string& sData, const std::string& sUser, const std::stri
         pass.fStageTime = engine.GetStageTime();
         pass.fWall = engine.GetWallSeconds();
         pass.fCpu = engine.GetCpuSeconds();
+        pass.fAllocationsPerFrame = engine.GetAllocationsPerFrame();
         pass.sError = engine.GetError();
     }
     pass.fTotalWall = std::chrono::duration<double>(Clock::now() - start).count();
@@ -222,7 +247,10 @@ bool Report(const char* pLabel, const Pass& pass)
     std::printf("  CPU time on the stage: %.3f s (%.1f x real time by CPU time)\n", pass.fCpu,
                 pass.fCpu > 0.0 ? fGame / pass.fCpu : 0.0);
     std::printf("  whole run with start-up and loading: %.3f s of wall time\n", pass.fTotalWall);
+    if (pass.fAllocationsPerFrame >= 0.0)
+        std::printf("%s: %.1f allocations per frame\n", pLabel, pass.fAllocationsPerFrame);
     std::fflush(stdout);
+    BenchSupport::PrintAllocationStacks(stderr);
     return true;
 }
 

@@ -85,15 +85,39 @@ void AudioDriver::ResetInstance(bool bAvailable)
 AudioDriver::AudioDriver() = default;
 AudioDriver::~AudioDriver() = default;
 
-void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, const std::string& sText, float fValue)
+void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, std::string_view sText, float fValue)
 {
-    AppendBounded(m_aCalls, AudioCall{pOperation, uHandle, iCode, sText, fValue}, kCallHistory);
-    ++m_callCounts[pOperation];
+    // The car's sounds send a dozen calls a frame: a full record drops its oldest half as
+    // AppendBounded does, but the dropped entries are kept aside and refilled in place.
+    if (m_aCalls.size() >= kCallHistory) {
+        const size_t uDrop = m_aCalls.size() - kCallHistory / 2;
+        std::rotate(m_aCalls.begin(), m_aCalls.begin() + static_cast<std::ptrdiff_t>(uDrop), m_aCalls.end());
+        for (size_t i = m_aCalls.size() - uDrop; i < m_aCalls.size(); ++i)
+            m_aSpareCalls.push_back(std::move(m_aCalls[i]));
+        m_aCalls.resize(m_aCalls.size() - uDrop);
+    }
+    if (m_aSpareCalls.empty()) {
+        m_aCalls.emplace_back();
+    } else {
+        m_aCalls.push_back(std::move(m_aSpareCalls.back()));
+        m_aSpareCalls.pop_back();
+    }
+    AudioCall& call = m_aCalls.back();
+    call.sOperation.assign(pOperation);
+    call.uHandle = uHandle;
+    call.iCode = iCode;
+    call.sText.assign(sText.data(), sText.size());
+    call.fValue = fValue;
+    auto it = m_callCounts.find(std::string_view(pOperation));
+    if (it == m_callCounts.end())
+        it = m_callCounts.emplace(pOperation, 0).first;
+    ++it->second;
 }
 
 void AudioDriver::ClearCalls()
 {
     m_aCalls.clear();
+    m_aSpareCalls.clear();
     m_callCounts.clear();
 }
 
@@ -339,7 +363,7 @@ void AudioDriver::EndInstance(uint32_t uHandle, Instance& instance)
 int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* pName, const void* pValue)
 {
     const uint32_t uHandle = pInstance ? *pInstance : 0;
-    const std::string sName = pName ? pName : "";
+    const std::string_view sName = pName ? pName : "";
     float fValue = 0.f;
     if (iCommand == AUDIO_CMD_SET_PARAMETER && pValue)
         fValue = *static_cast<const float*>(pValue);
@@ -374,7 +398,7 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
             EndInstance(uHandle, instance);
         return 0;
     case AUDIO_CMD_CUE:
-        AppendBounded(instance.info.aCues, sName, kInstanceHistory);
+        AppendBounded(instance.info.aCues, std::string(sName), kInstanceHistory);
         return 0;
     case AUDIO_CMD_SET_3D_ATTRIBUTES:
         if (!pValue)
@@ -385,7 +409,11 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
     case AUDIO_CMD_SET_PARAMETER:
         if (sName.empty() || !pValue)
             return 0x10000;
-        instance.info.parameters[sName] = fValue;
+        // a parameter sent again (the car's sounds send theirs every frame) only takes its value
+        if (auto itParameter = instance.info.parameters.find(sName); itParameter != instance.info.parameters.end())
+            itParameter->second = fValue;
+        else
+            instance.info.parameters.emplace(sName, fValue);
         return 0;
     default:
         return 0x10000;

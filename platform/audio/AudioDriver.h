@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio/AudioBankDescription.h"
@@ -36,7 +37,7 @@ struct AudioInstanceInfo {
     Math::Vector3 position;
     EventStartParams params;
     float fElapsed = 0.f;                        // s played
-    std::map<std::string, float> parameters;     // command 11
+    std::map<std::string, float, std::less<>> parameters; // command 11; found by name without a copy
     std::vector<int> aCommands;                  // the latest commands received (up to 256), in order
     std::vector<std::string> aCues;              // command 7, the latest (up to 256)
 };
@@ -159,7 +160,9 @@ private:
     uint32_t NewHandle() { return m_uNextHandle++; }
     // Reads the bank's description file when it has one; a damaged one is logged and marks it.
     void ReadBankDescription(Bank& bank);
-    void Record(const char* pOperation, uint32_t uHandle, int iCode = 0, const std::string& sText = std::string(),
+    // Records a call without a heap allocation once the record is full: the entries the
+    // oldest half drops keep their text buffers for the calls that follow.
+    void Record(const char* pOperation, uint32_t uHandle, int iCode = 0, std::string_view sText = std::string_view(),
                 float fValue = 0.f);
     void StartInstance(uint32_t uHandle, Instance& instance);
     void EndInstance(uint32_t uHandle, Instance& instance);
@@ -167,7 +170,8 @@ private:
 
     uint32_t m_uNextHandle = 1;
     std::vector<AudioCall> m_aCalls;
-    std::map<std::string, size_t> m_callCounts; // by operation; the driver's own names, so bounded
+    std::vector<AudioCall> m_aSpareCalls;       // dropped entries, reused by the next calls
+    std::map<std::string, size_t, std::less<>> m_callCounts; // by operation; the driver's own names, so bounded
     std::vector<std::string> m_aPlugins;
     std::map<uint32_t, Bank> m_banks;
     std::map<std::string, int> m_declaredEvents;

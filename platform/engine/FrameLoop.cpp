@@ -95,8 +95,16 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
                     subscribers.apComponents.push_back(pComponent.Get());
         subscribers.uVersion = GameServices::Actor::GetCallbackListVersion();
     }
-    std::vector<StrongPtr<GameServices::Component>> components(subscribers.apComponents.begin(),
-                                                               subscribers.apComponents.end());
+    // The pass holds a reference to each component it will call. The list is kept from pass
+    // to pass (cleared, not freed); a pass started from inside a hook of the same kind takes
+    // a list of its own.
+    static std::vector<StrongPtr<GameServices::Component>> s_aPassLists[GameServices::CALLBACK_COUNT];
+    static bool s_abPassRunning[GameServices::CALLBACK_COUNT] = {};
+    std::vector<StrongPtr<GameServices::Component>> nested;
+    const bool bNested = s_abPassRunning[eKind];
+    std::vector<StrongPtr<GameServices::Component>>& components = bNested ? nested : s_aPassLists[eKind];
+    components.assign(subscribers.apComponents.begin(), subscribers.apComponents.end());
+    s_abPassRunning[eKind] = true;
     for (const StrongPtr<GameServices::Component>& pComponent : components) {
         // Only this list still holds a component whose actor was destroyed (or that was
         // taken off its actor) by an earlier hook of the pass: it is skipped.
@@ -109,6 +117,8 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
                        pComponent->GetOwner() ? pComponent->GetOwner()->GetName().c_str() : "?",
                        static_cast<unsigned>(iResult));
     }
+    components.clear(); // the references go now, as they went with the pass's own list
+    s_abPassRunning[eKind] = bNested;
 }
 
 void RunObjects(GameContext& context, int (BaseObject::*hook)(GameContext*))

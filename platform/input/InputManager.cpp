@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 
 #include "platform/core/Log.h"
 #include "platform/input/InputHandler.h"
@@ -20,13 +19,6 @@ std::unique_ptr<InputManager>& InstanceSlot()
 int32_t Stronger(int32_t a, int32_t b) { return std::abs(b) > std::abs(a) ? b : a; }
 
 bool IsDown(int32_t iValue) { return std::abs(iValue) >= kPressThreshold; }
-
-// An event's value in one frame's cache: 0 when it was not held.
-int32_t ValueIn(const std::map<uint32_t, int32_t>& values, uint32_t uEvent)
-{
-    auto it = values.find(uEvent);
-    return it != values.end() ? it->second : 0;
-}
 
 bool IsSingleFamily(int iFamily) { return iFamily > 0 && (iFamily & (iFamily - 1)) == 0; }
 
@@ -62,6 +54,9 @@ void InputManager::Update(uint32_t uFrame)
     m_uFrame = uFrame;
     m_bUpdated = true;
     for (int i = 0; i < kMaxPlayers; ++i) {
+        // the pulsed events of the last frame go and this frame's come: the list changes
+        if (!m_aPulseActive[i].empty() || !m_aPulseNext[i].empty())
+            m_bEventsDirty = true;
         m_aPulseActive[i] = std::move(m_aPulseNext[i]);
         m_aPulseNext[i].clear();
     }
@@ -141,28 +136,81 @@ const InputManager::EventCache& InputManager::CacheFor(int iPlayer) const
     return (iPlayer >= 0 && iPlayer < kMaxPlayers) ? m_aCaches[iPlayer] : m_aCaches[kMaxPlayers];
 }
 
-void InputManager::RefreshCaches()
+int32_t InputManager::ValueIn(const EventValues& values, uint32_t uEvent)
 {
-    std::set<uint32_t> events;
+    auto it = std::lower_bound(values.begin(), values.end(), uEvent,
+                               [](const std::pair<uint32_t, int32_t>& entry, uint32_t u) { return entry.first < u; });
+    return it != values.end() && it->first == uEvent ? it->second : 0;
+}
+
+void InputManager::RefreshEventList()
+{
+    m_aEvents.clear();
     for (const std::vector<Binding>& layer : m_aLayers) {
         for (const Binding& binding : layer)
-            events.insert(binding.uEvent);
+            m_aEvents.push_back(binding.uEvent);
     }
     for (int i = 0; i < kMaxPlayers; ++i) {
         for (const auto& [uEvent, iValue] : m_aInjected[i])
-            events.insert(uEvent);
+            m_aEvents.push_back(uEvent);
         for (const auto& [uEvent, iValue] : m_aPulseActive[i])
-            events.insert(uEvent);
+            m_aEvents.push_back(uEvent);
+    }
+    std::sort(m_aEvents.begin(), m_aEvents.end());
+    m_aEvents.erase(std::unique(m_aEvents.begin(), m_aEvents.end()), m_aEvents.end());
+    for (std::vector<Binding>& layer : m_aLayers) {
+        for (Binding& binding : layer)
+            binding.uIndex = static_cast<uint32_t>(
+                std::lower_bound(m_aEvents.begin(), m_aEvents.end(), binding.uEvent) - m_aEvents.begin());
+    }
+    m_bEventsDirty = false;
+}
+
+// Every event's value for the four players and for any player, as GetEventState gives them,
+// in one pass over the bindings and the injected events. The values are folded in the order
+// GetEventState takes them (layers, their bindings, then each player's injected and pulsed
+// value), so that of two opposite values of the same magnitude the same one wins.
+void InputManager::RefreshCaches()
+{
+    if (m_bEventsDirty)
+        RefreshEventList();
+    const size_t uCount = m_aEvents.size();
+    m_aSlotValues.assign(uCount * (kMaxPlayers + 1), 0);
+    int32_t* const pValues = m_aSlotValues.data();
+    for (int d = 0; d < kMaxDevices; ++d) {
+        for (const Binding& binding : m_aLayers[d]) {
+            for (int p = 0; p <= kMaxPlayers; ++p) {
+                if (!LayerCountsForPlayer(d, p < kMaxPlayers ? p : kAnyPlayer))
+                    continue;
+                int32_t& iValue = pValues[p * uCount + binding.uIndex];
+                iValue = Stronger(iValue, binding.iValue);
+            }
+        }
+    }
+    // Injected values: each player's own slot, and every player's for the any-player slot.
+    auto fold = [&](const std::map<uint32_t, int32_t>& injected, int iPlayer) {
+        for (const auto& [uEvent, iInjected] : injected) {
+            const size_t uIndex =
+                static_cast<size_t>(std::lower_bound(m_aEvents.begin(), m_aEvents.end(), uEvent) - m_aEvents.begin());
+            int32_t& iOwn = pValues[iPlayer * uCount + uIndex];
+            iOwn = Stronger(iOwn, iInjected);
+            int32_t& iAny = pValues[kMaxPlayers * uCount + uIndex];
+            iAny = Stronger(iAny, iInjected);
+        }
+    };
+    // The player's own slot takes its injected then its pulsed value; so does the any-player
+    // slot, player after player, as InjectedValue reads them.
+    for (int i = 0; i < kMaxPlayers; ++i) {
+        fold(m_aInjected[i], i);
+        fold(m_aPulseActive[i], i);
     }
     for (int p = 0; p <= kMaxPlayers; ++p) {
         EventCache& cache = m_aCaches[p];
-        cache.previous = std::move(cache.current);
+        std::swap(cache.previous, cache.current);
         cache.current.clear();
-        const int iPlayer = p < kMaxPlayers ? p : kAnyPlayer;
-        for (uint32_t uEvent : events) {
-            const int32_t iValue = GetEventState(uEvent, iPlayer);
-            if (iValue != 0)
-                cache.current[uEvent] = iValue;
+        for (size_t u = 0; u < uCount; ++u) {
+            if (const int32_t iValue = pValues[p * uCount + u]; iValue != 0)
+                cache.current.emplace_back(m_aEvents[u], iValue);
         }
     }
 }
@@ -237,6 +285,7 @@ int InputManager::BindEvent(uint32_t uEvent, const InputTrigger* pTrigger, int i
         return 0x10000;
     }
     m_aLayers[iDevice].push_back(Binding{uEvent, pTrigger, iFamily, iControl});
+    m_bEventsDirty = true;
     return 0;
 }
 
@@ -247,6 +296,7 @@ int InputManager::UnbindEvent(uint32_t uEvent, int iDevice)
     std::vector<Binding>& layer = m_aLayers[iDevice];
     layer.erase(std::remove_if(layer.begin(), layer.end(), [uEvent](const Binding& b) { return b.uEvent == uEvent; }),
                 layer.end());
+    m_bEventsDirty = true;
     return 0;
 }
 
@@ -254,6 +304,7 @@ void InputManager::ClearEventBindings(int iDevice)
 {
     if (iDevice >= 0 && iDevice < kMaxDevices)
         m_aLayers[iDevice].clear();
+    m_bEventsDirty = true;
 }
 
 size_t InputManager::GetBindingCount(int iDevice) const
@@ -327,10 +378,16 @@ void InputManager::InjectEvent(uint32_t uEvent, int32_t iValue, int iPlayer)
     if (iPlayer < 0 || iPlayer >= kMaxPlayers)
         return;
     iValue = std::clamp<int32_t>(iValue, -kEventScale, kEventScale);
-    if (iValue == 0)
-        m_aInjected[iPlayer].erase(uEvent);
-    else
-        m_aInjected[iPlayer][uEvent] = iValue;
+    std::map<uint32_t, int32_t>& injected = m_aInjected[iPlayer];
+    if (iValue == 0) {
+        if (injected.erase(uEvent) != 0)
+            m_bEventsDirty = true;
+    } else if (auto it = injected.find(uEvent); it != injected.end()) {
+        it->second = iValue;
+    } else {
+        injected.emplace(uEvent, iValue);
+        m_bEventsDirty = true;
+    }
 }
 
 void InputManager::PulseEvent(uint32_t uEvent, int32_t iValue, int iPlayer)
@@ -356,6 +413,7 @@ void InputManager::ClearInjectedEvents()
         m_aInjected[i].clear();
         m_aPulseNext[i].clear();
     }
+    m_bEventsDirty = true;
 }
 
 void InputManager::ResetState()
@@ -363,6 +421,7 @@ void InputManager::ResetState()
     ClearInjectedEvents();
     for (int i = 0; i < kMaxPlayers; ++i)
         m_aPulseActive[i].clear();
+    m_bEventsDirty = true;
     for (EventCache& cache : m_aCaches) {
         cache.current.clear();
         cache.previous.clear();

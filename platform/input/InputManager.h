@@ -117,14 +117,22 @@ private:
         int iFamily;
         int iControl;
         int32_t iValue = 0;  // this frame's value
+        uint32_t uIndex = 0; // position of uEvent in m_aEvents, valid while the list is current
     };
+    // One frame's non-zero event values of a player slot, sorted by event: a flat list that
+    // keeps its capacity from frame to frame.
+    using EventValues = std::vector<std::pair<uint32_t, int32_t>>;
     struct EventCache {
-        std::map<uint32_t, int32_t> current;
-        std::map<uint32_t, int32_t> previous;
+        EventValues current;
+        EventValues previous;
     };
 
     void EvaluateBindings();
+    // The sorted list of every event bound or injected, rebuilt only after a binding or an
+    // injected or pulsed event came or went.
+    void RefreshEventList();
     void RefreshCaches();
+    static int32_t ValueIn(const EventValues& values, uint32_t uEvent);
     void TrackDeviceFamily();
     bool LayerCountsForPlayer(int iDevice, int iPlayer) const;
     int32_t InjectedValue(uint32_t uEvent, int iPlayer) const;
@@ -142,6 +150,11 @@ private:
     std::map<uint32_t, int32_t> m_aPulseNext[kMaxPlayers];
     std::map<uint32_t, int32_t> m_aPulseActive[kMaxPlayers];
     EventCache m_aCaches[kMaxPlayers + 1];  // last one: any player
+    std::vector<uint32_t> m_aEvents;        // sorted, unique
+    bool m_bEventsDirty = true;             // m_aEvents must be rebuilt before use
+    // This frame's value of each event of m_aEvents for each player slot (the last slot:
+    // any player), (kMaxPlayers + 1) x m_aEvents.size(); reused from frame to frame.
+    std::vector<int32_t> m_aSlotValues;
 
     ScriptedInputSource m_script;
     uint32_t m_uFrame = 0;

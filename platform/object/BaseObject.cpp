@@ -130,12 +130,18 @@ BaseObject* BaseObjectStack::FindObject(StringId name) const
 int BaseObjectStack::CallAll(int (BaseObject::*hook)(GameContext*), GameContext* pContext)
 {
     int iFirst = 0;
-    std::vector<StrongPtr<BaseObject>> objects = m_objects; // hooks may create or destroy objects
+    std::vector<StrongPtr<BaseObject>> nested;
+    const bool bNested = m_bCalling;
+    std::vector<StrongPtr<BaseObject>>& objects = bNested ? nested : m_aCallList;
+    objects.assign(m_objects.begin(), m_objects.end()); // hooks may create or destroy objects
+    m_bCalling = true;
     for (const auto& pObject : objects) {
         const int iStatus = ((*pObject).*hook)(pContext);
         if (iStatus != 0 && iFirst == 0)
             iFirst = iStatus;
     }
+    objects.clear();
+    m_bCalling = bNested;
     return iFirst;
 }
 

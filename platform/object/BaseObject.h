@@ -99,6 +99,10 @@ public:
 private:
     std::vector<std::pair<StringId, CreatorFn>> m_creators;
     std::vector<StrongPtr<BaseObject>> m_objects;
+    // CallAll's list of the objects it calls, kept (cleared, not freed) from call to call;
+    // a call made from inside a hook takes a list of its own.
+    std::vector<StrongPtr<BaseObject>> m_aCallList;
+    bool m_bCalling = false;
 };
 
 // The plain creator of a manager type for RegisterCreator.

@@ -262,6 +262,7 @@ void Va2SkidMarks::SetQuad(const Math::Vector3& P, const Math::Vector3& L, const
         return;
     Va2SkidMarkQuad& q = m_pQuads[m_iCurrentQuad];
     q.m_bActive = true;
+    ++q.m_uRevision;
     q.m_fAlpha = fAlpha;
     q.m_fFadeRate = fRate;
     const float v = GroundDistance(L, P);

@@ -25,13 +25,16 @@ class Va2PhysicWheel;
 class Va2Vehicle;
 
 // One pool entry. Corners 0 and 3 lie on one edge of the strip, 1 and 2 on the other; it is
-// drawn as triangles (0, 1, 2) and (0, 2, 3).
+// drawn as triangles (0, 1, 2) and (0, 2, 3). Whoever moves its corners or texture
+// coordinates counts up m_uRevision (SetQuad does): the renderer rewrites a quad's vertices
+// only when its revision, its colour or its place in the buffer changed.
 struct Va2SkidMarkQuad {
     Brenmor::Math::Vector3 m_avCorners[4];
     Brenmor::Math::Vector2 m_avUVs[4];
     float m_fAlpha = 1.f;
     float m_fFadeRate = 1.f; // alpha lost per second
     bool m_bActive = false;
+    uint32_t m_uRevision = 0; // counts the rewrites of the corners and texture coordinates
 };
 
 class Va2SkidMarks : public Brenmor::GameServices::Component, public Va2SettingListener, public Va2VehicleListener {

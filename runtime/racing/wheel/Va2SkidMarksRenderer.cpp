@@ -25,6 +25,7 @@ int Va2SkidMarksRenderer::CreateGeometry()
 {
     m_uMaxVertices = kMaxVertices;
     m_vertices.assign(kMaxVertices, Va2SkidMarkVertex());
+    m_aRecords.clear(); // a new buffer holds none of the quads
     m_uPrimitiveCount = 0;
     m_bHasGeometry = true;
     return 0;
@@ -46,6 +47,11 @@ void Va2SkidMarksRenderer::UnregisterPool(const Va2SkidMarkQuad* pPool)
     auto it = std::find_if(m_Pools.begin(), m_Pools.end(), [pPool](const Pool& p) { return p.pQuads == pPool; });
     if (it != m_Pools.end())
         m_Pools.erase(it);
+    // the pool is about to be freed: another one may be made at its address
+    auto itRecord = std::find_if(m_aRecords.begin(), m_aRecords.end(),
+                                 [pPool](const PoolRecord& r) { return r.pQuads == pPool; });
+    if (itRecord != m_aRecords.end())
+        m_aRecords.erase(itRecord);
 }
 
 bool Va2SkidMarksRenderer::PrepareRender(uint64_t uFrameIndex)
@@ -67,27 +73,65 @@ uint32_t Va2SkidMarksRenderer::QuadColor(float fAlpha)
     return (uAlpha << 24) | 0x00FF0000u | 0x0000B400u | 0x00000032u;
 }
 
+Va2SkidMarksRenderer::PoolRecord& Va2SkidMarksRenderer::RecordFor(const Pool& pool)
+{
+    auto it = std::find_if(m_aRecords.begin(), m_aRecords.end(),
+                           [&pool](const PoolRecord& r) { return r.pQuads == pool.pQuads; });
+    if (it == m_aRecords.end()) {
+        m_aRecords.emplace_back();
+        it = m_aRecords.end() - 1;
+        it->pQuads = pool.pQuads;
+    }
+    const size_t uCount = static_cast<size_t>(std::max(pool.iCount, 0));
+    // A pool left out of the last rebuild may have had its place taken by others' quads.
+    if (it->uRebuild + 1 != m_uRebuilds || it->aWritten.size() != uCount)
+        it->aWritten.assign(uCount, WrittenQuad());
+    it->uRebuild = m_uRebuilds;
+    return *it;
+}
+
 void Va2SkidMarksRenderer::RebuildVertices()
 {
     uint32_t n = 0;
+    m_uWrittenVertices = 0;
+    m_uRecolouredVertices = 0;
+    ++m_uRebuilds;
     if (m_bHasGeometry) {
         static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
         for (const Pool& pool : m_Pools) {
-            for (int i = 0; i < pool.iCount && n + 6 <= m_uMaxVertices; ++i) {
+            PoolRecord& record = RecordFor(pool);
+            int i = 0;
+            for (; i < pool.iCount && n + 6 <= m_uMaxVertices; ++i) {
                 const Va2SkidMarkQuad& quad = pool.pQuads[i];
-                if (!quad.m_bActive)
+                WrittenQuad& written = record.aWritten[static_cast<size_t>(i)];
+                if (!quad.m_bActive) {
+                    written.uFirst = WrittenQuad::kNowhere;
                     continue;
-                const uint32_t uColor = QuadColor(quad.m_fAlpha);
-                for (int k : kOrder) {
-                    Va2SkidMarkVertex& v = m_vertices[n++];
-                    v.x = quad.m_avCorners[k].x;
-                    v.y = quad.m_avCorners[k].y;
-                    v.z = quad.m_avCorners[k].z;
-                    v.u = quad.m_avUVs[k].x;
-                    v.v = quad.m_avUVs[k].y;
-                    v.uColor = uColor;
                 }
+                const uint32_t uColor = QuadColor(quad.m_fAlpha);
+                if (written.uFirst != n || written.uRevision != quad.m_uRevision) {
+                    for (uint32_t j = 0; j < 6; ++j) {
+                        const int k = kOrder[j];
+                        Va2SkidMarkVertex& v = m_vertices[n + j];
+                        v.x = quad.m_avCorners[k].x;
+                        v.y = quad.m_avCorners[k].y;
+                        v.z = quad.m_avCorners[k].z;
+                        v.u = quad.m_avUVs[k].x;
+                        v.v = quad.m_avUVs[k].y;
+                        v.uColor = uColor;
+                    }
+                    m_uWrittenVertices += 6;
+                    written = WrittenQuad{n, quad.m_uRevision, uColor};
+                } else if (written.uColor != uColor) {
+                    for (uint32_t k = 0; k < 6; ++k)
+                        m_vertices[n + k].uColor = uColor;
+                    m_uRecolouredVertices += 6;
+                    written.uColor = uColor;
+                }
+                n += 6;
             }
+            for (; i < pool.iCount; ++i) // no room left: not in the buffer
+                record.aWritten[static_cast<size_t>(i)].uFirst = WrittenQuad::kNowhere;
         }
     }
     m_uPrimitiveCount = n / 3;

@@ -1,8 +1,11 @@
 #pragma once
 // The one render entity that draws every skid mark of every car. Each skid-mark component
-// hands its quad pool in every frame; once per frame the renderer writes every active quad
+// hands its quad pool in every frame; once per frame the renderer lays every active quad
 // of every pool it was handed into one dynamic vertex buffer (two triangles a quad) and
-// draws it in a single call with the shared "SKIDMARKS" material. Headless nothing is
+// draws it in a single call with the shared "SKIDMARKS" material. Most quads neither move
+// nor change colour from one frame to the next: the buffer keeps what it held, and only a
+// quad that is new, was rewritten, changed its colour byte or moved in the buffer (a quad
+// before it appeared or faded out) has its vertices written again. Headless nothing is
 // drawn: the buffer, its triangle count and the material are kept for tests to read.
 #include <cstdint>
 #include <string>
@@ -57,9 +60,13 @@ public:
     // Once per view: the buffer is rebuilt on the first call of a frame only. True when
     // there is something to draw.
     bool PrepareRender(uint64_t uFrameIndex) override;
-    // Writes every active quad of the pools handed in, in order, while the buffer has room;
+    // Lays every active quad of the pools handed in, in order, while the buffer has room;
     // then forgets the pools (each component hands its pool in again next frame).
     void RebuildVertices();
+    // Vertices written by the last RebuildVertices (6 per quad rewritten, colours counted
+    // apart): what the frame cost.
+    uint32_t GetWrittenVertexCount() const { return m_uWrittenVertices; }
+    uint32_t GetRecolouredVertexCount() const { return m_uRecolouredVertices; }
 
     // What the draw call would draw: the buffer's first GetVertexCount() vertices.
     const std::vector<Va2SkidMarkVertex>& GetVertices() const { return m_vertices; }
@@ -77,6 +84,20 @@ private:
         const Va2SkidMarkQuad* pQuads = nullptr;
         int iCount = 0;
     };
+    // What the buffer holds of one quad since the last rebuild.
+    struct WrittenQuad {
+        static constexpr uint32_t kNowhere = UINT32_MAX;
+        uint32_t uFirst = kNowhere; // first vertex; kNowhere when the quad is not in the buffer
+        uint32_t uRevision = 0;
+        uint32_t uColor = 0;
+    };
+    // The written quads of one pool; valid only when the pool was laid by the last rebuild.
+    struct PoolRecord {
+        const Va2SkidMarkQuad* pQuads = nullptr;
+        uint64_t uRebuild = 0;
+        std::vector<WrittenQuad> aWritten;
+    };
+    PoolRecord& RecordFor(const Pool& pool);
 
     Brenmor::StrongPtr<Brenmor::Graphics::Material> m_spMaterial;
     std::string m_sDiffuseMap;
@@ -85,6 +106,10 @@ private:
     std::vector<Va2SkidMarkVertex> m_vertices; // the dynamic vertex buffer, sized once
     uint32_t m_uPrimitiveCount = 0;            // triangles of the one draw command
     std::vector<Pool> m_Pools;                 // handed in since the last rebuild
+    std::vector<PoolRecord> m_aRecords;        // by pool, kept from rebuild to rebuild
+    uint64_t m_uRebuilds = 0;                  // rebuilds since the buffer was made
+    uint32_t m_uWrittenVertices = 0;
+    uint32_t m_uRecolouredVertices = 0;
     uint64_t m_uLastFrame = 0;
     bool m_bRendered = false;                  // m_uLastFrame is valid
 };

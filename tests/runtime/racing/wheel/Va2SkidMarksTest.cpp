@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/object/Actor.h"
@@ -467,4 +468,87 @@ TEST(Va2SkidMarksRenderer, OneSharedRendererLivesAsLongAsTheSkidMarks)
     }
     EXPECT_EQ(Va2SkidMarks::GetSharedRenderer(), nullptr) << "released with the last skid marks";
     EXPECT_EQ(Graphics::Scene::GetInstance().GetSceneGraph()->FindChildNode(StringId("SkidMarkRenderer")), nullptr);
+}
+
+namespace {
+
+// The reference: a renderer made for the occasion lays the pools from nothing.
+void ExpectSameAsAFullRebuild(const Va2SkidMarksRenderer& renderer, const std::vector<const Va2SkidMarks*>& marks,
+                              int iFrame)
+{
+    Va2SkidMarksRenderer reference;
+    ASSERT_EQ(reference.CreateGeometry(), 0);
+    for (const Va2SkidMarks* pMarks : marks)
+        reference.RegisterPool(pMarks->m_pQuads.get(), pMarks->m_iQuadCount);
+    reference.RebuildVertices();
+    ASSERT_EQ(renderer.GetVertexCount(), reference.GetVertexCount()) << "frame " << iFrame;
+    for (uint32_t i = 0; i < reference.GetVertexCount(); ++i) {
+        const Va2SkidMarkVertex& a = renderer.GetVertices()[i];
+        const Va2SkidMarkVertex& b = reference.GetVertices()[i];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.u == b.u && a.v == b.v && a.uColor == b.uColor)
+            << "frame " << iFrame << " vertex " << i;
+    }
+}
+
+} // namespace
+
+TEST(Va2SkidMarksRenderer, FrameAfterFrameTheBufferIsWhatAFullRebuildWrites)
+{
+    // Four wheels lay, extend, break, fade and reuse their strips over many frames; some
+    // frames a wheel is left out. Each frame the shared renderer's buffer must hold exactly
+    // what a renderer laying the same pools from nothing writes.
+    SkidRig rig(16, 0.5f);
+    Va2SkidMarksRenderer* pRenderer = Va2SkidMarks::GetSharedRenderer();
+    ASSERT_NE(pRenderer, nullptr);
+    ASSERT_TRUE(pRenderer->HasGeometry());
+    std::srand(11);
+    float afY[4] = {};
+    for (int iFrame = 0; iFrame < 600; ++iFrame) {
+        std::vector<const Va2SkidMarks*> stepped;
+        for (int w = 0; w < 4; ++w) {
+            const int iRoll = std::rand() % 10;
+            if (iRoll == 0)
+                continue; // this wheel's component did not run this frame
+            Va2SkidMarks& marks = rig.Marks(w);
+            if (iRoll < 3) {
+                SkidRig::Roll(marks);
+            } else {
+                afY[w] -= 0.1f + 0.05f * static_cast<float>(std::rand() % 10);
+                marks.m_fLateralSlip = 0.5f + 0.1f * static_cast<float>(std::rand() % 8);
+                marks.m_fForwardSpeed = 20.f;
+                marks.m_vContactNormal = Vector3(0.f, 0.f, 1.f);
+                marks.m_vContactPoint = Vector3(static_cast<float>(w), afY[w], 0.f);
+                marks.Step(kDt);
+            }
+            stepped.push_back(&marks);
+        }
+        pRenderer->RebuildVertices();
+        ExpectSameAsAFullRebuild(*pRenderer, stepped, iFrame);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(Va2SkidMarksRenderer, OnlyQuadsThatChangedAreWrittenAgain)
+{
+    SkidRig rig(16, 0.5f);
+    Va2SkidMarksRenderer* pRenderer = Va2SkidMarks::GetSharedRenderer();
+    ASSERT_NE(pRenderer, nullptr);
+    Va2SkidMarks& marks = rig.Marks(0);
+    for (int i = 0; i < 6; ++i) {
+        SkidRig::Slide(marks, Vector3(0.f, -0.6f * static_cast<float>(i), 0.f));
+        pRenderer->RebuildVertices();
+    }
+    const int iQuads = ActiveQuads(marks);
+    ASSERT_GE(iQuads, 4);
+    ASSERT_EQ(pRenderer->GetVertexCount(), static_cast<uint32_t>(6 * iQuads));
+    // A frame that lays nothing: the quads only fade, at most their colours are written.
+    SkidRig::Roll(marks);
+    pRenderer->RebuildVertices();
+    EXPECT_EQ(pRenderer->GetWrittenVertexCount(), 0u);
+    EXPECT_EQ(pRenderer->GetVertexCount(), static_cast<uint32_t>(6 * iQuads));
+    // The strip goes on: the quad under the wheel is the one written.
+    SkidRig::Slide(marks, Vector3(0.f, -4.f, 0.f));
+    pRenderer->RebuildVertices();
+    EXPECT_EQ(pRenderer->GetWrittenVertexCount(), 6u);
 }
