@@ -71,54 +71,61 @@ void HHParticleEffectInstance::_SetAttributeImpl(const char* pName, const void* 
                    "Attribute \"%s\": unknown base type %d", pName, iBaseType);
         return;
     }
-    m_attributes[pName] = typed.value.x;
-    m_typedAttributes[pName] = typed;
+    Entry(m_attributes, pName) = typed.value.x;
+    Entry(m_typedAttributes, pName) = typed;
 }
 
-Math::Vector4 HHParticleEffectInstance::GetAttributeVector(const std::string& sName) const
+void HHParticleEffectInstance::SetAttribute(std::string_view sName, float fValue)
+{
+    Entry(m_attributes, sName) = fValue;
+    if (auto it = m_typedAttributes.find(sName); it != m_typedAttributes.end())
+        m_typedAttributes.erase(it);
+}
+
+Math::Vector4 HHParticleEffectInstance::GetAttributeVector(std::string_view sName) const
 {
     if (const auto it = m_typedAttributes.find(sName); it != m_typedAttributes.end())
         return it->second.value;
     return Math::Vector4(GetAttribute(sName), 0.f, 0.f, 0.f);
 }
 
-int HHParticleEffectInstance::GetAttributeBaseType(const std::string& sName) const
+int HHParticleEffectInstance::GetAttributeBaseType(std::string_view sName) const
 {
     const auto it = m_typedAttributes.find(sName);
     return it == m_typedAttributes.end() ? 0 : it->second.iBaseType;
 }
 
-void HHParticleEffectInstance::SetShapeDimensions(const std::string& sShape, const Math::Vector3& dimensions)
+void HHParticleEffectInstance::SetShapeDimensions(std::string_view sShape, const Math::Vector3& dimensions)
 {
-    m_shapes[sShape].dimensions = dimensions;
+    Entry(m_shapes, sShape).dimensions = dimensions;
 }
 
-void HHParticleEffectInstance::SetShapeTransform(const std::string& sShape, const Math::Matrix34& transform)
+void HHParticleEffectInstance::SetShapeTransform(std::string_view sShape, const Math::Matrix34& transform)
 {
-    Shape& shape = m_shapes[sShape];
+    Shape& shape = Entry(m_shapes, sShape);
     shape.transform = transform;
     ++shape.iTransformCount;
 }
 
-Math::Vector3 HHParticleEffectInstance::GetShapeDimensions(const std::string& sShape) const
+Math::Vector3 HHParticleEffectInstance::GetShapeDimensions(std::string_view sShape) const
 {
     const auto it = m_shapes.find(sShape);
     return it == m_shapes.end() ? Math::Vector3() : it->second.dimensions;
 }
 
-Math::Matrix34 HHParticleEffectInstance::GetShapeTransform(const std::string& sShape) const
+Math::Matrix34 HHParticleEffectInstance::GetShapeTransform(std::string_view sShape) const
 {
     const auto it = m_shapes.find(sShape);
     return it == m_shapes.end() ? Math::Matrix34() : it->second.transform;
 }
 
-int HHParticleEffectInstance::GetShapeTransformCount(const std::string& sShape) const
+int HHParticleEffectInstance::GetShapeTransformCount(std::string_view sShape) const
 {
     const auto it = m_shapes.find(sShape);
     return it == m_shapes.end() ? 0 : it->second.iTransformCount;
 }
 
-float HHParticleEffectInstance::GetAttribute(const std::string& sName) const
+float HHParticleEffectInstance::GetAttribute(std::string_view sName) const
 {
     const auto it = m_attributes.find(sName);
     return it == m_attributes.end() ? 0.f : it->second;

@@ -6,6 +6,7 @@
 // loaded, so tests and runs can ask what a game showed.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/math/Matrix34.h"
@@ -47,14 +48,11 @@ public:
     bool m_bLocalMatrixChanged = false;
     bool m_bEnabled = false;
 
-    // Named float inputs of the effect ("Power", "Amount", ...); unset ones read 0.
-    void SetAttribute(const std::string& sName, float fValue)
-    {
-        m_attributes[sName] = fValue;
-        m_typedAttributes.erase(sName);
-    }
-    float GetAttribute(const std::string& sName) const;
-    bool HasAttribute(const std::string& sName) const { return m_attributes.count(sName) != 0; }
+    // Named float inputs of the effect ("Power", "Amount", ...); unset ones read 0. The car's
+    // effects set theirs every frame: a name already set is found without a copy of it.
+    void SetAttribute(std::string_view sName, float fValue);
+    float GetAttribute(std::string_view sName) const;
+    bool HasAttribute(std::string_view sName) const { return m_attributes.count(sName) != 0; }
     // The engine's typed setter: base type 28 one float, 31 four floats (a colour), 22 one
     // 32-bit integer; other types are logged and ignored. GetAttribute reads the first value.
     static constexpr int kBaseTypeInt = 22;
@@ -62,19 +60,19 @@ public:
     static constexpr int kBaseTypeFloat4 = 31;
     void _SetAttributeImpl(const char* pName, const void* pValue, int iBaseType);
     // All four values of an attribute (a single value in x); zero when unset.
-    Math::Vector4 GetAttributeVector(const std::string& sName) const;
+    Math::Vector4 GetAttributeVector(std::string_view sName) const;
     // Base type the attribute was last set with; 0 when unset or set through SetAttribute.
-    int GetAttributeBaseType(const std::string& sName) const;
+    int GetAttributeBaseType(std::string_view sName) const;
 
     // Shapes inside the effect (named by the effect, e.g. a culling volume): their size and
     // placement in the world.
-    void SetShapeDimensions(const std::string& sShape, const Math::Vector3& dimensions);
-    void SetShapeTransform(const std::string& sShape, const Math::Matrix34& transform);
-    bool HasShape(const std::string& sShape) const { return m_shapes.count(sShape) != 0; }
-    Math::Vector3 GetShapeDimensions(const std::string& sShape) const;
-    Math::Matrix34 GetShapeTransform(const std::string& sShape) const;
+    void SetShapeDimensions(std::string_view sShape, const Math::Vector3& dimensions);
+    void SetShapeTransform(std::string_view sShape, const Math::Matrix34& transform);
+    bool HasShape(std::string_view sShape) const { return m_shapes.count(sShape) != 0; }
+    Math::Vector3 GetShapeDimensions(std::string_view sShape) const;
+    Math::Matrix34 GetShapeTransform(std::string_view sShape) const;
     // Times the shape's placement was set since the instance was made.
-    int GetShapeTransformCount(const std::string& sShape) const;
+    int GetShapeTransformCount(std::string_view sShape) const;
 
 private:
     std::string m_sSpawnerPath;
@@ -85,18 +83,28 @@ private:
     double m_dStartClock = 0.0; // engine clock at the last start
     Math::Matrix34 m_startMatrix;
     Math::Matrix34 m_worldMatrix;
-    std::map<std::string, float> m_attributes; // names come from game code, so bounded
+    std::map<std::string, float, std::less<>> m_attributes; // names come from game code, so bounded
     struct TypedValue {
         Math::Vector4 value;
         int iBaseType = 0;
     };
-    std::map<std::string, TypedValue> m_typedAttributes;
+    std::map<std::string, TypedValue, std::less<>> m_typedAttributes;
     struct Shape {
         Math::Vector3 dimensions;
         Math::Matrix34 transform;
         int iTransformCount = 0;
     };
-    std::map<std::string, Shape> m_shapes;
+    std::map<std::string, Shape, std::less<>> m_shapes;
+
+    // The entry of the name, made when absent (the name copied only then).
+    template <class Value>
+    static Value& Entry(std::map<std::string, Value, std::less<>>& map, std::string_view sName)
+    {
+        auto it = map.find(sName);
+        if (it == map.end())
+            it = map.emplace(std::string(sName), Value()).first;
+        return it->second;
+    }
 };
 
 class HHParticlesManager {
