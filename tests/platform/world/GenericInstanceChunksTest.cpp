@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/LevelFile.h"
 #include "platform/object/Actor.h"
@@ -168,25 +169,33 @@ TEST_F(GenericInstanceTreeTypeTest, ALevelsTreesCarryTheirModelHeightAndScale)
         std::string sScale;
         float fHeight; // what the type keeps
         float fScale;
+        bool bLeftOut; // a number that is not finite leaves the actor out, as in any property
     };
     const Case cases[] = {
-        {"good values", "18", "2", 18.f, 2.f},
-        {"no model", "0", "1", 0.f, 1.f},
-        {"a negative height", "-3", "2", 12.f, 2.f},
-        {"a height past 200 m", "250", "2", 12.f, 2.f},
-        {"a height not a number", "nan", "2", 12.f, 2.f},
-        {"an infinite scale", "18", "inf", 18.f, 1.5f},
-        {"a scale past 50", "18", "51", 18.f, 1.5f},
-        {"a negative scale", "18", "-1", 18.f, 1.5f},
-        {"a word for the scale", "18", "tall", 18.f, 1.5f},
+        {"good values", "18", "2", 18.f, 2.f, false},
+        {"no model", "0", "1", 0.f, 1.f, false},
+        {"a negative height", "-3", "2", 12.f, 2.f, false},
+        {"a height past 200 m", "250", "2", 12.f, 2.f, false},
+        {"a height not a number", "nan", "2", 0.f, 0.f, true},
+        {"an infinite scale", "18", "inf", 0.f, 0.f, true},
+        {"a scale past 50", "18", "51", 18.f, 1.5f, false},
+        {"a negative scale", "18", "-1", 18.f, 1.5f, false},
+        {"a word for the scale", "18", "tall", 18.f, 1.5f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pWhat);
         TearDown();
         m_built.clear();
         SetUp();
+        Core::LogCapture capture;
         Build(TreeLevel(c.sHeight, c.sScale));
         ASSERT_EQ(m_built.size(), 1u);
+        if (c.bLeftOut) {
+            EXPECT_EQ(m_built[0], nullptr);
+            EXPECT_TRUE(capture.Contains("refused: not a finite number", Core::LOG_ERROR));
+            m_built.clear();
+            continue;
+        }
         const GenericInstanceComponent* pTrees = GetComponent<GenericInstanceComponent>(m_built[0]);
         ASSERT_NE(pTrees, nullptr);
         EXPECT_FLOAT_EQ(pTrees->GetModelHeight(), c.fHeight);

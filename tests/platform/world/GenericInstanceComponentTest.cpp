@@ -1,6 +1,6 @@
 // Vegetation placed by a level: the plants of each type go into the level's one spawner at
 // their actor's transform, and a damaged list or effect kind in the file is logged and
-// changes nothing.
+// changes nothing (a number that is not finite leaves the actor out, as in any property).
 #include "platform/world/GenericInstanceComponent.h"
 
 #include <gtest/gtest.h>
@@ -126,21 +126,31 @@ TEST_F(GenericInstanceComponentTest, ADamagedListOrKindIsLoggedAndChangesNothing
         const char* pName;
         std::string sPositions;
         std::string sEffect;
+        bool bLeftOut; // a number that is not finite: the level leaves the actor out, as for any property
     };
     const Case kCases[] = {
-        {"a position cut short", "1 2 3  4 5", "3"},
-        {"not a number", "1 2 nan", "3"},
-        {"an infinite coordinate", "1 inf 3", "3"},
-        {"a word in the list", "1 2 bush", "3"},
-        {"one plant too many", sTooMany, "3"},
-        {"an effect kind past the last", "1 2 3  4 5 6", "8"},
-        {"a negative effect kind", "1 2 3  4 5 6", "-1"},
+        {"a position cut short", "1 2 3  4 5", "3", false},
+        {"not a number", "1 2 nan", "3", true},
+        {"an infinite coordinate", "1 inf 3", "3", true},
+        {"a word in the list", "1 2 bush", "3", false},
+        {"one plant too many", sTooMany, "3", false},
+        {"an effect kind past the last", "1 2 3  4 5 6", "8", false},
+        {"a negative effect kind", "1 2 3  4 5 6", "-1", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pName);
         Core::LogCapture capture;
         Build(Level(c.sPositions, c.sEffect));
         ASSERT_FALSE(m_built.empty());
+        if (c.bLeftOut) {
+            EXPECT_EQ(m_built.back(), nullptr);
+            EXPECT_TRUE(capture.Contains("DATA:/LEVELS/VEGETATION.PLM:1: value \"" + c.sPositions +
+                                             "\" of property \"Positions\" on component GenericInstanceComponent of "
+                                             "actor \"Bushes\" refused: not a finite number",
+                                         Core::LOG_ERROR));
+            m_built.pop_back();
+            continue;
+        }
         GenericInstanceComponent* pPlants = Plants(m_built.size() - 1);
         ASSERT_NE(pPlants, nullptr);
         EXPECT_GE(capture.Count(Core::LOG_ERROR), 1u);
