@@ -144,7 +144,7 @@ void QorScenaricCameraMgr::RunDirector(float fSeconds)
     if (!pLine || pLine->GetSegmentCount() == 0 || !pTarget->GetOwner())
         return;
     const Math::Vector3 carPos = pTarget->GetOwner()->GetPos();
-    const float fAlong = pLine->GetPositionOnSpline(carPos).fDistance;
+    const float fAlong = pTarget->GetLineTracker().Project(*pLine, carPos).fDistance;
     Va2ScenaricFollowCameraMode* pFollow = FollowMode();
     const Va2ScenaricCamera* pCurrent = pFollow ? pFollow->GetScenaricCamera() : nullptr;
 

@@ -39,11 +39,13 @@ const GameServices::CatmullSpline* FollowedLine(const QorHUD& hud, const GameSer
 
 bool FollowedCarDistance(const QorHUD& hud, float& fDistance)
 {
+    const QorVehicleRaceStats* pStats = hud.GetFollowedStats();
+    const auto* pCar = pStats ? dynamic_cast<const QorVehicle*>(pStats->GetVehicle()) : nullptr;
     const GameServices::Actor* pCarActor = nullptr;
     const GameServices::CatmullSpline* pLine = FollowedLine(hud, pCarActor);
-    if (!pLine)
+    if (!pLine || !pCar)
         return false;
-    fDistance = pLine->GetPositionOnSpline(pCarActor->GetPos()).fDistance;
+    fDistance = pCar->ProjectOnLine(*pLine).fDistance;
     return true;
 }
 

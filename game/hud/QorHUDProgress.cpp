@@ -70,7 +70,7 @@ bool CarSplineDistance(const QorVehicle* pCar, float& fDistance)
 {
     if (!pCar || !pCar->m_pRacingLine || pCar->m_pRacingLine->GetSegmentCount() == 0 || !pCar->GetOwner())
         return false;
-    fDistance = pCar->m_pRacingLine->GetPositionOnSpline(pCar->GetOwner()->GetPos()).fDistance;
+    fDistance = pCar->ProjectOnLine(*pCar->m_pRacingLine).fDistance;
     return true;
 }
 

@@ -72,29 +72,21 @@ const VA2VehicleSDK* PlayersCar()
     return pFirst && pFirst->m_pVehicleSDK && pFirst->m_pVehicleSDK->m_pVehicle ? pFirst->m_pVehicleSDK : nullptr;
 }
 
-// The projection searches the whole line, and a script asks several times a frame while
-// the car stands still between its calls: the last search is kept while the frame, the car,
-// the line and the car's position are the same.
+// A script asks several times a frame where the car is: the car's tracker answers a position
+// it already projected this frame (the race and the HUD asked first) without a new search.
 bool Locate(CarOnLine& out)
 {
-    static CarOnLine s_last;
-    static const VA2VehicleSDK* s_pLastCar = nullptr;
-    static uint64_t s_uLastFrame = UINT64_MAX;
     const VA2VehicleSDK* pCar = PlayersCar();
     out.pLine = RouteLine();
     if (!pCar || !out.pLine || !QorCarMonitor::ReadState(*pCar, out.state))
         return false;
-    const Game::GameContext* pContext = Game::GameContext::s_pInstance;
-    const uint64_t uFrame = pContext ? pContext->GetFrameIndex() : UINT64_MAX;
-    if (uFrame != UINT64_MAX && uFrame == s_uLastFrame && pCar == s_pLastCar && out.pLine == s_last.pLine &&
-        out.state.vPosition == s_last.state.vPosition) {
-        out.fDistance = s_last.fDistance;
-    } else {
-        out.fDistance = out.pLine->GetPositionOnSpline(out.state.vPosition).fDistance;
-        s_last = out;
-        s_pLastCar = pCar;
-        s_uLastFrame = uFrame;
-    }
+    const Va2Vehicle* pVehicle = nullptr;
+    if (const Va2RaceManager* pManager = Va2RaceManager::s_pSingletonInstance)
+        for (const Va2Vehicle* pRaced : pManager->m_aVehicles)
+            if (pRaced && pRaced->m_pVehicleSDK == pCar)
+                pVehicle = pRaced;
+    out.fDistance = pVehicle ? pVehicle->GetLineTracker().Project(*out.pLine, out.state.vPosition).fDistance
+                             : out.pLine->GetPositionOnSpline(out.state.vPosition).fDistance;
     out.fNose = Heading(out.state.rotation.Rotate(Math::Vector3(0.f, -1.f, 0.f)));
     return true;
 }

@@ -81,7 +81,7 @@ int QorPaceNotesBox::Update()
     if (!pLine || !m_pOwner->GetOwner())
         return 0;
     const Math::Vector3 carPos = m_pOwner->GetOwner()->GetPos();
-    const float fCarDistance = pLine->GetPositionOnSpline(carPos).fDistance;
+    const float fCarDistance = m_pOwner->GetLineTracker().Project(*pLine, carPos).fDistance;
 
     const QorDebugSettings* pDebug = nullptr;
     if (auto* pEngine = dynamic_cast<QorGameEngine*>(Game::GameEngine::s_pInstance))

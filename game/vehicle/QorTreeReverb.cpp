@@ -169,7 +169,7 @@ float QorTreeReverb::Sample(QorVehicleSnd& snd)
     const GameServices::CatmullSpline* pLine = pCar ? pCar->m_pRacingLine : nullptr;
     if (FindFirstHeightmapComponent() && pLine && pLine->GetSegmentCount() > 0) {
         const Math::Vector3 carPosition = snd.GetOwner()->GetPos();
-        const float fDistance = pLine->GetPositionOnSpline(carPosition).fDistance;
+        const float fDistance = pCar->GetLineTracker().Project(*pLine, carPosition).fDistance;
         Math::Vector3 aPoints[kSamplePointCount];
         GetSamplePoints(*pLine, fDistance, aPoints);
         if (const GenericInstanceSpawner* pSpawner = GenericInstanceSpawner::GetInstance()) {

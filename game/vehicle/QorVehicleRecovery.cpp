@@ -107,7 +107,7 @@ void QorVehicle::Respawn()
         const Math::Vector3 position = pOwner->GetPos();
         if (m_pRacingLine && m_pRacingLine->GetSegmentCount() > 0) {
             Math::Vector3 point, direction;
-            m_pRacingLine->GetPosDirAtDistance(m_pRacingLine->GetPositionOnSpline(position).fDistance, point,
+            m_pRacingLine->GetPosDirAtDistance(GetLineTracker().Project(*m_pRacingLine, position).fDistance, point,
                                                direction);
             m_vRespawnPosition = point;
             m_qRespawnOrientation = HeadingAlong(direction);
@@ -214,7 +214,7 @@ void QorVehicle::CheckWrongWayAndDistance()
         return;
     const Math::Vector3 position = GetOwner()->GetPos();
     Math::Vector3 point, direction;
-    m_pRacingLine->GetPosDirAtDistance(m_pRacingLine->GetPositionOnSpline(position).fDistance, point, direction);
+    m_pRacingLine->GetPosDirAtDistance(GetLineTracker().Project(*m_pRacingLine, position).fDistance, point, direction);
     const float fAllowed = pRace->m_fSplineSquareDistanceRespawn + m_fDistanceRespawnMargin;
     if (pRace->m_bDistanceRespawnEnable && (position - point).LengthSquared() > fAllowed * fAllowed) {
         Respawn();

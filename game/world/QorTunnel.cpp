@@ -150,7 +150,7 @@ int QorTunnel::Manage(Game::GameContext&)
         return 0;
     // the cameras may have changed car since the last frame
     TellFollowedCar();
-    UpdateCarDistance(pCar->m_pRacingLine->GetPositionOnSpline(pCar->GetOwner()->GetPos()).fDistance);
+    UpdateCarDistance(pCar->ProjectOnLine(*pCar->m_pRacingLine).fDistance);
     return 0;
 }
 

@@ -24,10 +24,23 @@ float BoxDistanceSquare(const Vector3& min, const Vector3& max, const Vector3& p
 // the slack covers the rounding of the span distances against the box's.
 float PruneBound(float fBest) { return fBest * 1.0001f + 1e-9f; }
 
+// A mover this far (squared, m^2) from the boxes of the segment it was last found on has
+// jumped (a reset, a teleport): the search from the top of the box tree finds it sooner.
+constexpr float kHintReach2 = 50.f * 50.f;
+
+uint32_t NextBuildId()
+{
+    static uint32_t s_uLast = 0;
+    return ++s_uLast;
+}
+
 } // namespace
+
+void CatmullSpline::NewBuild() { m_uBuildId = NextBuildId(); }
 
 void CatmullSpline::Clear()
 {
+    NewBuild();
     m_points.clear();
     m_data.clear();
     m_arc.clear();
@@ -45,6 +58,7 @@ void CatmullSpline::Reserve(size_t iCount)
 
 void CatmullSpline::AddCp(const Vector3& position, const SplineControlPointData& data)
 {
+    NewBuild();
     m_points.push_back(position);
     m_data.push_back(data);
 }
@@ -133,6 +147,7 @@ Vector3 CatmullSpline::GetTangentOnSegment(int iSegment, float t) const
 
 void CatmullSpline::Rebuild(int iSamplesPerSegment, const Actor* /*pOwner*/, bool /*bComputeLength*/)
 {
+    NewBuild();
     // The arc table is always built: every distance query needs it.
     m_iSamples = iSamplesPerSegment >= 1 ? iSamplesPerSegment : 32;
     const int iSegments = GetSegmentCount();
@@ -267,21 +282,23 @@ void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, 
     }
 }
 
-void CatmullSpline::SearchBox(int iLevel, int iBox, int iSkipSegment, const Vector3& position, float& fBest,
-                              int& iBestSpan, float& fBestU) const
+void CatmullSpline::SearchBox(int iLevel, int iBox, int iSkipFirst, int iSkipCount, const Vector3& position,
+                              float& fBest, int& iBestSpan, float& fBestU) const
 {
     const Box& box = m_boxLevels[static_cast<size_t>(iLevel)][static_cast<size_t>(iBox)];
     if (BoxDistanceSquare(box.min, box.max, position) > PruneBound(fBest))
         return;
     if (iLevel == 0) {
-        if (iBox != iSkipSegment)
+        const int iSegments = static_cast<int>(m_boxLevels[0].size());
+        const int iFromSkip = iBox >= iSkipFirst ? iBox - iSkipFirst : iBox - iSkipFirst + iSegments;
+        if (iFromSkip >= iSkipCount)
             SearchSegment(iBox, position, fBest, iBestSpan, fBestU);
         return;
     }
     const int iBelow = static_cast<int>(m_boxLevels[static_cast<size_t>(iLevel) - 1].size());
     const int iEnd = std::min(iBelow, (iBox + 1) * kBoxesPerGroup);
     for (int b = iBox * kBoxesPerGroup; b < iEnd; ++b)
-        SearchBox(iLevel - 1, b, iSkipSegment, position, fBest, iBestSpan, fBestU);
+        SearchBox(iLevel - 1, b, iSkipFirst, iSkipCount, position, fBest, iBestSpan, fBestU);
 }
 
 SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position) const
@@ -320,9 +337,64 @@ SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position) const
     int iBestSpan = -1;
     float fBestU = 0.f;
     SearchSegment(iSeed, position, fBest, iBestSpan, fBestU);
+    return FinishSearch(position, iSeed, 1, fBest, iBestSpan, fBestU);
+}
+
+SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int iHintSegment) const
+{
+    const int iSegments = static_cast<int>(m_segmentStart.size());
+    if (iSegments == 0 || m_boxLevels.empty() || iHintSegment < 0 || iHintSegment >= iSegments)
+        return GetPositionOnSpline(position);
+    const std::vector<Box>& segments = m_boxLevels[0];
+    const auto boxDistance = [&](int s) {
+        const Box& box = segments[static_cast<size_t>(s)];
+        return BoxDistanceSquare(box.min, box.max, position);
+    };
+    if (boxDistance(iHintSegment) > kHintReach2)
+        return GetPositionOnSpline(position);
+    float fBest = 3.4e38f;
+    int iBestSpan = -1;
+    float fBestU = 0.f;
+    SearchSegment(iHintSegment, position, fBest, iBestSpan, fBestU);
+    // Walk along the curve both ways while the next segment's box may hold a nearer span; the
+    // searched segments are iCount from iFirst on (wrapping on a loop).
+    int iFirst = iHintSegment;
+    int iCount = 1;
+    while (iCount < iSegments) {
+        const int iNext = iFirst + iCount;
+        if (iNext >= iSegments && !m_bClosed)
+            break;
+        const int s = iNext % iSegments;
+        if (boxDistance(s) > PruneBound(fBest))
+            break;
+        SearchSegment(s, position, fBest, iBestSpan, fBestU);
+        ++iCount;
+    }
+    while (iCount < iSegments) {
+        const int iPrevious = iFirst - 1;
+        if (iPrevious < 0 && !m_bClosed)
+            break;
+        const int s = (iPrevious + iSegments) % iSegments;
+        if (boxDistance(s) > PruneBound(fBest))
+            break;
+        SearchSegment(s, position, fBest, iBestSpan, fBestU);
+        iFirst = s;
+        ++iCount;
+    }
+    // A part of the curve elsewhere may pass nearer (a hairpin, a road crossing itself): the
+    // box tree rules it out or finds it, as the whole search does.
+    return FinishSearch(position, iFirst, iCount, fBest, iBestSpan, fBestU);
+}
+
+SplinePosition CatmullSpline::FinishSearch(const Vector3& position, int iSkipFirst, int iSkipCount, float fBest,
+                                           int iBestSpan, float fBestU) const
+{
+    SplinePosition result;
+    const int iSegments = static_cast<int>(m_segmentStart.size());
+    const int iTop = static_cast<int>(m_boxLevels.size()) - 1;
     const int iTopCount = static_cast<int>(m_boxLevels[static_cast<size_t>(iTop)].size());
     for (int b = 0; b < iTopCount; ++b)
-        SearchBox(iTop, b, iSeed, position, fBest, iBestSpan, fBestU);
+        SearchBox(iTop, b, iSkipFirst, iSkipCount, position, fBest, iBestSpan, fBestU);
     int iBestSegment = 0;
     float fBestT = 0.f;
     if (iBestSpan >= 0) {

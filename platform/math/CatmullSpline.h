@@ -7,6 +7,7 @@
 // spline has one more segment, from the last point back to the first). The ends of an
 // open spline use mirrored phantom points, so the curve starts and ends on the end
 // points with a straight-ish tangent. Distances are in world units (metres).
+#include <cstdint>
 #include <vector>
 
 #include "platform/math/Matrix34.h"
@@ -59,6 +60,14 @@ public:
     // segment. The nearest sample span is found through the segments' bounding boxes, with
     // the same answer (ties included) as trying every span of the curve.
     SplinePosition GetPositionOnSpline(const Math::Vector3& position) const;
+    // The same answer, searched from segment iHintSegment (where the same mover was found last
+    // time): the segments around it first, walking on while their boxes can still hold a nearer
+    // span, then only the boxes of the rest of the curve that could; a hint outside the curve or
+    // a position far from the hint's segment (a reset, a teleport) takes the whole search.
+    SplinePosition GetPositionOnSpline(const Math::Vector3& position, int iHintSegment) const;
+    // Changes whenever the curve may have changed (points added, cleared, rebuilt), so a
+    // remembered projection can tell it is still about this curve.
+    uint32_t GetBuildId() const { return m_uBuildId; }
     // Position and unit direction at (segment, t); optionally the unit up vector (world Z
     // made perpendicular to the direction, then turned by the interpolated roll) and the
     // interpolated point data.
@@ -116,7 +125,13 @@ private:
     // first span with the smallest distance in (fBest, iBestSpan, fBestU), spans counted
     // over the whole curve in order.
     void SearchSegment(int s, const Math::Vector3& position, float& fBest, int& iBestSpan, float& fBestU) const;
+    // The nearest spans of every segment not yet searched (iSkipCount segments from
+    // iSkipFirst on, wrapping on a loop), then the point of the curve refined from the best span.
+    SplinePosition FinishSearch(const Math::Vector3& position, int iSkipFirst, int iSkipCount, float fBest,
+                                int iBestSpan, float fBestU) const;
+    void NewBuild();
 
+    uint32_t m_uBuildId = 0;
     std::vector<Math::Vector3> m_points;
     std::vector<SplineControlPointData> m_data;
     int m_iSamples = 32;
@@ -134,8 +149,8 @@ private:
     };
     std::vector<std::vector<Box>> m_boxLevels;
     // Searches every segment under box iBox of level iLevel that can hold a span at the best
-    // distance so far, except iSkipSegment (already searched).
-    void SearchBox(int iLevel, int iBox, int iSkipSegment, const Math::Vector3& position, float& fBest,
+    // distance so far, except the iSkipCount segments from iSkipFirst on (already searched).
+    void SearchBox(int iLevel, int iBox, int iSkipFirst, int iSkipCount, const Math::Vector3& position, float& fBest,
                    int& iBestSpan, float& fBestU) const;
 };
 

@@ -262,7 +262,7 @@ void Va2AiDriver::UpdateRail(float dt)
         m_fRailSpeed = pVehicle->GetChassisSpeed();
     }
     const Vector3 position = pActor->GetWorldTransform().translation;
-    m_pPath->Project(position, m_projection);
+    m_pPath->Project(position, m_projection, pVehicle->GetLineTracker());
     const Vector3 p0 = m_projection.m_vNearestPoint;
     // The rail never slows: it keeps up with the race's first car at a third of its speed per second.
     const float v = std::max(LeadChassisSpeed(), m_fRailSpeed);

@@ -354,7 +354,7 @@ int Va2AiMgr::Manage(Game::GameContext& context)
         const Va2Vehicle* pVehicle = pDriver ? pDriver->GetVehicle() : nullptr;
         if (!pVehicle || !pDriver->m_pPath || !pVehicle->GetOwner() || !pDriver->m_pPath->GetSpline())
             continue;
-        pDriver->m_pPath->Project(pVehicle->GetOwner()->GetPos(), pDriver->m_projection);
+        pDriver->m_pPath->Project(pVehicle->GetOwner()->GetPos(), pDriver->m_projection, pVehicle->GetLineTracker());
         pDriver->m_pPath->GetSpline()->GetPosDirAtDistance(pDriver->GetForecastDistance(), pDriver->m_vAimPoint,
                                                            pDriver->m_vAimDirection);
     }

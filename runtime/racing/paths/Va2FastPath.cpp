@@ -38,12 +38,29 @@ Va2FastPath::~Va2FastPath() = default;
 void Va2FastPath::Project(const Vector3& position, Va2PathProjection& out) const
 {
     if (!m_pSpline || m_pSpline->GetCpCount() < 2) {
+        Fill(position, GameServices::SplinePosition(), out);
+        return;
+    }
+    Fill(position, m_pSpline->GetPositionOnSpline(position), out);
+}
+
+void Va2FastPath::Project(const Vector3& position, Va2PathProjection& out, GameServices::SplineTracker& tracker) const
+{
+    if (!m_pSpline || m_pSpline->GetCpCount() < 2) {
+        Fill(position, GameServices::SplinePosition(), out);
+        return;
+    }
+    Fill(position, tracker.Project(*m_pSpline, position), out);
+}
+
+void Va2FastPath::Fill(const Vector3& position, const GameServices::SplinePosition& where, Va2PathProjection& out) const
+{
+    if (!m_pSpline || m_pSpline->GetCpCount() < 2) {
         Va2MultiPathSection* pSection = out.m_pSection;
         out.SetInvalid();
         out.m_pSection = pSection;
         return;
     }
-    const GameServices::SplinePosition where = m_pSpline->GetPositionOnSpline(position);
     out.m_iSegment = where.iSegment;
     out.m_fT = where.fT;
     out.m_fDistanceAlong = where.fDistance;

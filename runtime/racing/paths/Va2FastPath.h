@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/math/CatmullSpline.h"
+#include "platform/math/SplineTracker.h"
 #include "runtime/racing/paths/Va2PathProjection.h"
 
 namespace Brenmor::GameServices {
@@ -27,6 +28,10 @@ public:
     // Fills out with the nearest point of the curve; invalid without at least two control
     // points.
     void Project(const Brenmor::Math::Vector3& position, Va2PathProjection& out) const;
+    // The same for a car: the search goes through the car's tracker, which answers a position
+    // it already projected and starts a new one where the car was last found.
+    void Project(const Brenmor::Math::Vector3& position, Va2PathProjection& out,
+                 Brenmor::GameServices::SplineTracker& tracker) const;
     // Advances the cursor's distance along by fStep metres (may be negative) and returns
     // the point there. A loop wraps once past its end; an open line is extended straight
     // on along its end direction. No control point: the zero vector; one: that point (the
@@ -50,6 +55,10 @@ public:
     void SetClosed(bool bClosed) { m_bClosed = bClosed; }
 
 protected:
+    // Fills out from the curve's point where; invalid (its section kept) without a curve.
+    void Fill(const Brenmor::Math::Vector3& position, const Brenmor::GameServices::SplinePosition& where,
+              Va2PathProjection& out) const;
+
     std::unique_ptr<Brenmor::GameServices::CatmullSpline> m_pSpline; // null when the actor had no children
     bool m_bClosed = false; // includes the closing segment in the polygon distance
 };

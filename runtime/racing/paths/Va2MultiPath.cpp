@@ -183,13 +183,26 @@ int Va2MultiPath::Manage(Game::GameContext& /*context*/)
 
 void Va2MultiPath::Project(Va2PathProjection& out, const Vector3& position) const
 {
+    ProjectWith(out, position, nullptr);
+}
+
+void Va2MultiPath::Project(Va2PathProjection& out, const Vector3& position, GameServices::SplineTracker& tracker) const
+{
+    ProjectWith(out, position, &tracker);
+}
+
+void Va2MultiPath::ProjectWith(Va2PathProjection& out, const Vector3& position,
+                               GameServices::SplineTracker* pTracker) const
+{
     bool bKept = false;
     Va2PathProjection best;
     for (int i = 0; i < m_iSectionCount; ++i) {
         Va2MultiPathSection* pSection = m_apSections[i];
         const Va2FastPath* pPath = pSection->GetPath();
         Va2PathProjection candidate;
-        if (pPath)
+        if (pPath && pTracker)
+            pPath->Project(position, candidate, *pTracker);
+        else if (pPath)
             pPath->Project(position, candidate);
         if (!bKept || candidate.m_fSquaredDistance < best.m_fSquaredDistance) {
             best = candidate;
@@ -233,10 +246,13 @@ float Va2MultiPath::GetDistanceToStart(const Va2PathProjection& projection) cons
 void Va2MultiPath::UpdateRespawnPoint(Va2VehicleRaceStats& stats) const
 {
     GameServices::Actor* pCar = stats.GetOwner();
-    Project(stats.m_projection, pCar->GetPos());
+    Va2Vehicle* pVehicle = stats.GetVehicle() ? stats.GetVehicle() : GetComponent<Va2Vehicle>(pCar);
+    if (pVehicle)
+        Project(stats.m_projection, pCar->GetPos(), pVehicle->GetLineTracker());
+    else
+        Project(stats.m_projection, pCar->GetPos());
     if (!m_bValuePath)
         return;
-    Va2Vehicle* pVehicle = stats.GetVehicle() ? stats.GetVehicle() : GetComponent<Va2Vehicle>(pCar);
     if (!pVehicle || !pVehicle->m_pVehicleSDK || pVehicle->m_pVehicleSDK->m_groundContact.uMaterialMask == 0)
         return;
     const Va2PathProjection& projection = stats.m_projection;

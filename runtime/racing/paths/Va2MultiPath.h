@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/object/Component.h"
+#include "platform/math/SplineTracker.h"
 #include "platform/object/ValueTypes.h"
 #include "runtime/racing/paths/Va2PathProjection.h"
 
@@ -37,7 +38,11 @@ public:
     // The projection on the nearest section (its section recorded); out is left alone when
     // the route has no section.
     void Project(Va2PathProjection& out, const Brenmor::Math::Vector3& position) const;
-    // Projects the car of the statistics into their projection record and, on a valued
+    // The same, each section searched through the car's tracker (see Va2FastPath::Project).
+    void Project(Va2PathProjection& out, const Brenmor::Math::Vector3& position,
+                 Brenmor::GameServices::SplineTracker& tracker) const;
+    // Projects the car of the statistics into their projection record (once per car position:
+    // the car's other readers share the search) and, on a valued
     // route while the car touches the ground, moves its respawn point to the projection
     // unless the control point there is marked -1.
     void UpdateRespawnPoint(Va2VehicleRaceStats& stats) const;
@@ -64,6 +69,8 @@ public:
 
 protected:
     int AddSection(Va2MultiPathSection* pSection);
+    void ProjectWith(Va2PathProjection& out, const Brenmor::Math::Vector3& position,
+                     Brenmor::GameServices::SplineTracker* pTracker) const;
 
     Va2MultiPathSection* m_apSections[kMaxSections] = {}; // in graph-walk order, entry 0 first
     int m_iSectionCount = 0;

@@ -616,6 +616,11 @@ void Va2Vehicle::FinishRespawnPlacement(const Math::Vector3& position, const Mat
     }
 }
 
+GameServices::SplinePosition Va2Vehicle::ProjectOnLine(const GameServices::CatmullSpline& line) const
+{
+    return m_lineTracker.Project(line, GetOwner() ? GetOwner()->GetPos() : Math::Vector3());
+}
+
 void Va2Vehicle::RestoreCollisionAfterRespawn()
 {
     if (!m_pRigidBody || m_pRigidBody->GetCollisionGroup() != kGroupGhost || !GetOwner())

@@ -12,6 +12,7 @@
 #include "platform/core/Intrusive.h"
 #include "platform/core/WString.h"
 #include "platform/math/Quaternion.h"
+#include "platform/math/SplineTracker.h"
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
 #include "platform/physics/ClothTemplate.h"
@@ -37,6 +38,11 @@ class Va2Vehicle : public Brenmor::GameServices::Component, public Va2SettingLis
     QMU_DECLARE_COMPONENT(Va2Vehicle, Brenmor::GameServices::Component)
 
 public:
+    // Where the car is on a curve (the racing line, its AI line): found once per position of
+    // the car and curve, shared by every reader of the frame (race, AI, HUD, co-driver, tunnel,
+    // scripts), and searched from where the car was last found.
+    Brenmor::GameServices::SplinePosition ProjectOnLine(const Brenmor::GameServices::CatmullSpline& line) const;
+    Brenmor::GameServices::SplineTracker& GetLineTracker() const { return m_lineTracker; }
     static constexpr int kStateCount = 6;
     static constexpr int kListenerSlots = 16;
     static constexpr uint8_t kNoPlayer = 255;
@@ -187,6 +193,7 @@ public:
     Brenmor::Core::WString m_sHudText;
     Brenmor::Math::Vector3 m_vRespawnPosition;
     Brenmor::Math::Vector3 m_vLastPosition;
+    mutable Brenmor::GameServices::SplineTracker m_lineTracker; // a cache: readers of a const car fill it
     Brenmor::Math::Quaternion m_qRespawnOrientation;
     bool m_abState[kStateCount] = {false, true, false, false, false, false};
     float m_fUsualHandicap = 0.f;   // "Usual handicap": fraction removed from the steering speed
