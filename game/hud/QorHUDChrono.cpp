@@ -150,7 +150,11 @@ void QorHUD::UpdateChrono()
 
 void QorHUD::ShowChronoTime(int iTimeMs)
 {
-    const std::u16string sText = Widen(iTimeMs >= 1 ? QMUUtils::FormatTimeMs(iTimeMs) : std::string(kZeroTime));
+    // Shown every frame: the text is widened into one buffer kept from frame to frame.
+    static std::u16string s_sText;
+    const std::string sNarrow = iTimeMs >= 1 ? QMUUtils::FormatTimeMs(iTimeMs) : std::string(kZeroTime);
+    s_sText.assign(sNarrow.begin(), sNarrow.end());
+    const std::u16string& sText = s_sText;
     if (m_chrono.pChrono)
         m_chrono.pChrono->SetText(sText);
     if (m_speedo.pInCarChrono)

@@ -7,9 +7,16 @@
 namespace Brenmor {
 namespace {
 
+// Texts are looked up as views: a name asked for again (the frame code builds its ids from
+// literals every frame) is found without making a string of it.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
 struct Interner {
     std::mutex mutex;
-    std::unordered_set<std::string> texts;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
 };
 
 Interner& GetInterner()
@@ -24,7 +31,9 @@ const char* Intern(std::string_view text)
         return "";
     Interner& interner = GetInterner();
     std::lock_guard<std::mutex> lock(interner.mutex);
-    auto it = interner.texts.emplace(text).first;
+    auto it = interner.texts.find(text);
+    if (it == interner.texts.end())
+        it = interner.texts.emplace(text).first;
     return it->c_str();
 }
 

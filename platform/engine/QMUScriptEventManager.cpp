@@ -26,6 +26,7 @@ void QMUScriptEventManager::Update(uint64_t uFrameIndex, float fGameStep, float 
     // Take the due events out first: a callback may add events (they wait for the next
     // frame because their added frame is this one) or clear the list.
     std::vector<Brenmor::CallbackPtr> due;
+    due.swap(m_vDue); // an update started from a callback takes an empty list of its own
     for (size_t i = 0; i < m_vEvents.size();) {
         Event& event = m_vEvents[i];
         if (event.uAddedFrame >= uFrameIndex) {
@@ -43,6 +44,9 @@ void QMUScriptEventManager::Update(uint64_t uFrameIndex, float fGameStep, float 
     }
     for (const Brenmor::CallbackPtr& callback : due)
         Brenmor::InvokeCallback(callback);
+    due.clear();
+    if (due.capacity() > m_vDue.capacity())
+        m_vDue.swap(due);
 }
 
 void QMUScriptEventManager::OnLevelUnloaded()

@@ -42,5 +42,7 @@ private:
         bool bKeepOnLevelChange;
     };
     std::vector<Event> m_vEvents;
+    // Update's list of the due callbacks, kept (cleared, not freed) from frame to frame.
+    std::vector<Brenmor::CallbackPtr> m_vDue;
     uint64_t m_uCurrentFrame = 0;
 };

@@ -235,9 +235,11 @@ void VA2VehicleSDK::UpdateSettingValue(uint32_t uSettingId)
 
 void VA2VehicleSDK::WriteBackRatioSettings()
 {
+    if (!m_bRatioSettingsDirty)
+        return; // the usual frame: nothing to write, and no group name to build for it
     Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance();
     const std::string sGroup = GetSettingGroup();
-    if (m_bRatioSettingsDirty && m_bSettingsDeclared && pMgr && !sGroup.empty()) {
+    if (m_bSettingsDeclared && pMgr && !sGroup.empty()) {
         const std::vector<float> ratios = GetGearboxRatios();
         const float n = static_cast<float>(ratios.size());
         for (unsigned u = 0; u < ratios.size(); ++u)
