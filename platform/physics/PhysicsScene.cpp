@@ -888,7 +888,12 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
         btVector3 to;
         bool bCast;
     };
-    std::vector<Segment> segments(uCount);
+    // the wheels cast every step: the lists keep their room between calls (per thread, as
+    // readers may query from several)
+    thread_local std::vector<Segment> segments;
+    thread_local std::vector<const btCollisionObject*> nearObjects;
+    segments.assign(uCount, Segment{});
+    nearObjects.clear();
     btVector3 vMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     btVector3 vMax = -vMin;
     bool bAny = false;
@@ -914,13 +919,14 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
     // meets them (both walk the same trees depth first): a ray tried against them in that
     // order gets the hit, ties included, that a walk of its own would give.
     struct Collector : public btBroadphaseAabbCallback {
-        std::vector<const btCollisionObject*> objects;
+        explicit Collector(std::vector<const btCollisionObject*>& list) : objects(list) {}
+        std::vector<const btCollisionObject*>& objects;
         bool process(const btBroadphaseProxy* pProxy) override
         {
             objects.push_back(static_cast<const btCollisionObject*>(pProxy->m_clientObject));
             return true;
         }
-    } near;
+    } near(nearObjects);
     m_pBroadphase->aabbTest(vMin, vMax, near);
     const QueryFilter defaultFilter;
     for (uint32_t i = 0; i < uCount; ++i) {

@@ -70,6 +70,9 @@ TEST(PhysicsSceneWeld, APartRidesOnItsCarrierAndLeavesWithThePointVelocity)
     const Math::Vector3 offset = pCar->GetGlobalPose().TransformPoint({0.f, 2.2f, 0.f});
     EXPECT_NEAR(0.f, (offset - pPart->GetGlobalPosition()).Length(), 1e-3f);
 
+    // a blow to the car just now: the part leaves with the car's motion of this moment
+    pCar->SetLinearVelocity({-6.f, 25.f, 4.f});
+    pCar->SetAngularVelocity({0.f, 3.f, -1.f});
     pWeld->Break();
     EXPECT_FALSE(pPart->IsCarried());
     const Math::Vector3 r = pPart->GetGlobalPosition() - pCar->GetGlobalPose().TransformPoint(Math::Vector3());
@@ -118,10 +121,13 @@ TEST(PhysicsSceneWeld, ABumperBrokenOffAtFullSpeedStaysOnTheRoad)
             fLowest = std::fmin(fLowest, pPart->GetGlobalPosition().z);
             fFastest = std::fmax(fFastest, pPart->GetLinearVelocity().Length());
         }
+        EXPECT_TRUE(pPart->IsActive()) << "the part fell out of the level";
         EXPECT_GT(fLowest, -0.05f) << "the part went into the road";
         EXPECT_LT(fFastest, kSpeed * 1.5f) << "the part left faster than the car drove";
         if (pPart->IsActive())
             EXPECT_LT(pPart->GetLinearVelocity().Length(), 0.5f) << "the part did not come to rest";
+        // it went along the road the car drove, not off into the distance
+        EXPECT_LT(pPart->GetGlobalPosition().Length(), 200.f);
     }
 }
 
@@ -183,8 +189,15 @@ TEST(PhysicsSceneLost, PiecesFallenOutOfTheLevelLeaveTheScene)
         EXPECT_EQ(!c.bStaysActive, pBody->IsLost());
         if (c.bStaysActive)
             continue;
+        // welded back where it belongs: its own frame on the carrier's centre
         PhysicActor* pCarrier = MakeBox(scene, {0.f, 0.f, 1.f}, {1.f, 1.f, 1.f}, 100.f);
-        ASSERT_NE(nullptr, Weld(scene, pCarrier, pBody, {0.f, 0.f, 1.f}));
+        JointDesc d;
+        d.scene = &scene;
+        d.type = JointType::Hinge;
+        d.actors[0] = pCarrier;
+        d.actors[1] = pBody;
+        d.weld = true;
+        ASSERT_NE(nullptr, scene.CreateJoint(d));
         EXPECT_TRUE(pBody->IsActive());
         EXPECT_FALSE(pBody->IsLost());
         EXPECT_NEAR(1.f, pBody->GetGlobalPosition().z, 0.05f);
