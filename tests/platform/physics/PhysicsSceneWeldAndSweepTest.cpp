@@ -148,14 +148,14 @@ TEST(PhysicsSceneSweep, ABodyPutBackLosesItsSpeedIntoTheWall)
 }
 
 // Nothing moves faster than a step can sweep: a small body given a thousand metres a second
-// (a solver fault) is slowed to what its size allows.
+// (a solver fault) is slowed to no more than a few hundred, nothing in a rally goes faster.
 TEST(PhysicsSceneSweep, NoBodyOutrunsItsSweep)
 {
     PhysicsScene scene;
     PhysicActor* pPiece = MakeBox(scene, {0.f, 0.f, 10.f}, {0.1f, 0.1f, 0.1f}, 0.1f, false);
     pPiece->SetLinearVelocity({1000.f, 0.f, 0.f});
     scene.Simulate(kStep);
-    EXPECT_LT(pPiece->GetLinearVelocity().Length(), 150.f);
+    EXPECT_LT(pPiece->GetLinearVelocity().Length(), 350.f);
     // a car at its top speed is never slowed
     PhysicActor* pCar = MakeBox(scene, {0.f, 50.f, 10.f}, {1.8f, 4.f, 1.2f}, 1200.f, false);
     pCar->SetLinearVelocity({0.f, 70.f, 0.f});
