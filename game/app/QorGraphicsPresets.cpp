@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/lua/LuaObject.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/render/GraphicsConfig.h"
 
@@ -9,12 +10,13 @@ using Brenmor::Core::LuaScript;
 
 namespace {
 
-// Calls read(L, iEntry, entry) for each table of the global array pName from index 1 on.
+// Calls read(L, iEntry, entry) for each table of the array pName of the table at iTable
+// from index 1 on.
 template <typename Entry, typename ReadFn>
-void ReadList(lua_State* L, const char* pName, std::vector<Entry>& out, ReadFn read)
+void ReadList(lua_State* L, int iTable, const char* pName, std::vector<Entry>& out, ReadFn read)
 {
     out.clear();
-    lua_getfield(L, LUA_GLOBALSINDEX, pName);
+    lua_getfield(L, iTable, pName);
     if (lua_istable(L, -1)) {
         const int iList = lua_gettop(L);
         for (int i = 1; i <= QorGraphicsPresets::kMaxPresetsPerList; ++i) {
@@ -78,13 +80,19 @@ void ReadQuality(lua_State* L, int t, QorQualityPreset& p)
 
 } // namespace
 
-void QorGraphicsPresets::ReadFromScript()
+void QorGraphicsPresets::ReadFromTable(const Brenmor::Core::LuaObject& table)
 {
-    lua_State* L = LuaScript::GetInstance()->GetState();
-    ReadList(L, "GraphicsPresetShadow", shadow, ReadShadow);
-    ReadList(L, "GraphicsPresetFiltering", filtering, ReadFiltering);
-    ReadList(L, "GraphicsPresetScene", scene, ReadScene);
-    ReadList(L, "GraphicsPreset", quality, ReadQuality);
+    Clear();
+    lua_State* L = table.GetCState();
+    if (!L || !table.IsTable())
+        return;
+    table.Push(L);
+    const int iTable = lua_gettop(L);
+    ReadList(L, iTable, "GraphicsPresetShadow", shadow, ReadShadow);
+    ReadList(L, iTable, "GraphicsPresetFiltering", filtering, ReadFiltering);
+    ReadList(L, iTable, "GraphicsPresetScene", scene, ReadScene);
+    ReadList(L, iTable, "GraphicsPreset", quality, ReadQuality);
+    lua_settop(L, iTable - 1);
 }
 
 void QorGraphicsPresets::Clear()

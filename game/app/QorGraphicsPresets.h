@@ -5,6 +5,10 @@
 // index 1 until an index is missing. A missing key keeps the default below.
 #include <vector>
 
+namespace Brenmor::Core {
+class LuaObject;
+}
+
 struct QorShadowPreset {
     bool bEnableShadow = true;
     int iCascadeCount = 4;            // sun shadow cascades, 0 disables them
@@ -53,8 +57,9 @@ public:
     // Presets per list at most; a file with more is cut there.
     static constexpr int kMaxPresetsPerList = 64;
 
-    // Reads the four lists from the Lua globals of those names; a missing one is empty.
-    void ReadFromScript();
+    // Reads the four lists from the entries of those names of a table (what the presets
+    // file set, as the Lua sandbox hands it back); a missing one is empty.
+    void ReadFromTable(const Brenmor::Core::LuaObject& table);
     void Clear();
 
     std::vector<QorQualityPreset> quality;

@@ -7,7 +7,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/VirtualPlatform.h"
 #include "platform/engine/UserSettingsFile.h"
+#include "platform/files/VirtualPath.h"
 #include "platform/lua/LuaPlatformReaders.h"
+#include "platform/lua/LuaSandbox.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/lua/QMULuaArray.h"
 #include "platform/object/Actor.h"
@@ -77,8 +79,14 @@ int QorGraphicsSettings::Create()
     if (s_pInstance)
         return kFailure;
     s_pInstance = new QorGraphicsSettings();
-    if (LuaScript::GetInstance()->DoFile(kPresetFile) == LuaScript::kOk)
-        s_pInstance->m_presets.ReadFromScript();
+    // the presets are data a user can edit: read once in the sandbox, never run in the game's state
+    Brenmor::Core::LuaObject presets;
+    if (Brenmor::Core::LuaSandbox::RunFile(Brenmor::Core::VirtualPath(kPresetFile), presets) ==
+        Brenmor::Core::LuaSandbox::kOk)
+        s_pInstance->m_presets.ReadFromTable(presets);
+    else
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGraphicsSettings::Create",
+                   "Graphics presets file %s is not used: it is missing or does not run as plain data", kPresetFile);
     s_pInstance->BuildDisplayModes();
     int iResult = s_pInstance->FindCurrentVideoMode();
     if (iResult == kOk)
@@ -370,7 +378,10 @@ int QorGraphicsSettings::SaveUserSettings(bool bWrite)
     if (const QMULuaArray* pUser = root.GetBranch("UserSettings"); pUser && !pUser->IsEmpty())
         sNewText += pUser->Dump("UserSettings");
 
-    int iResult = LuaScript::GetInstance()->DoString(sNewText.c_str(), "=UserSettings");
+    // the new text is built from the user's file: it too runs in the sandbox, over data copies
+    // of the live tables, which then take its values
+    int iResult = Brenmor::Core::LuaSandbox::RunOverGlobals(sNewText.data(), sNewText.size(), "=UserSettings",
+                                                            {"Engine", "UserSettings"});
     // the original skipped a file it could not open without a word; the caller now learns it
     if (bWrite && Brenmor::Game::UserSettingsFile::Write(sPath, sNewText) != kOk)
         iResult = kFailure;

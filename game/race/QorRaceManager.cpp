@@ -17,6 +17,8 @@
 #include "game/race/data/GameDataReaders.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/files/VirtualPath.h"
+#include "platform/lua/LuaSandbox.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
@@ -34,7 +36,17 @@ QMU_IMPLEMENT_TYPE(QorRaceManager, "QorRaceManager", Va2RaceManager)
 
 namespace {
 
-constexpr const char* kDevProfileNamespace = "TempQorDevPlayerProfile";
+// The enumeration tables the game publishes, which a game-data file may name instead of
+// writing numbers (QorNationality.FI); the files read data copies of them in the sandbox.
+const std::vector<std::string>& GameDataReadableGlobals()
+{
+    static const std::vector<std::string> kReadable = {
+        "QorChampionships", "QorNationality", "QorTyreType", "QorSurfaceTypes", "QorDirtType", "QorTimeofDay",
+        "QorWeather", "QorWeatherType", "QorRepairType", "QorLeaderboardTable", "QorTeamDriversId",
+        "QorCarTuningCategory"};
+    return kReadable;
+}
+
 constexpr const char* kDefaultCarName = "Volkswagen_Polo_R";
 constexpr const char* kGhostCarName = "Ghost";
 
@@ -72,6 +84,7 @@ QorRaceManager::~QorRaceManager()
 template <class T>
 bool QorRaceManager::LoadFactory(QMUFactory<T>& factory, const char* pPath, const char* pName)
 {
+    factory.SetReadableGlobals(GameDataReadableGlobals());
     if (!factory.MorphLoadFromFile(pPath, pName, false)) {
         // the factory logged the cause; without it the game cannot run
         QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRaceManager::Create", "%s: the factory %s did not load", pPath, pName);
@@ -180,11 +193,16 @@ void QorRaceManager::SortTeams()
 
 int QorRaceManager::LoadDefaultPlayer()
 {
-    LuaScript* pLua = LuaScript::GetInstance();
-    const int iResult = pLua->DoFile(kDevPlayerProfilePath, kDevProfileNamespace);
-    if (iResult != 0)
-        return iResult;
-    const LuaObject profile = pLua->GetLuaState()->GetGlobal(kDevProfileNamespace).GetByName("Dev_PlayerRaceProfile");
+    // a file like the factories': it runs once, in the sandbox, and only its data is read
+    LuaObject result;
+    if (Brenmor::Core::LuaSandbox::RunFile(Brenmor::Core::VirtualPath(kDevPlayerProfilePath), result,
+                                           GameDataReadableGlobals()) != Brenmor::Core::LuaSandbox::kOk) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRaceManager::LoadDefaultPlayer",
+                   "Developer profile %s is not used: it is missing or does not run as plain data",
+                   kDevPlayerProfilePath);
+        return 0x10000;
+    }
+    const LuaObject profile = result.GetByName("Dev_PlayerRaceProfile");
     if (profile.IsTable()) {
         QorGameData::ReadText(profile, "Name", m_DefaultPlayer.m_sName);
         int iValue = 0;
@@ -204,7 +222,6 @@ int QorRaceManager::LoadDefaultPlayer()
 
     m_DefaultPlayer.m_iKey = 0;
     m_aRacePlayers.push_back(m_DefaultPlayer);
-    pLua->DeleteVar(kDevProfileNamespace, true);
     return 0;
 }
 

@@ -1,13 +1,19 @@
 #pragma once
-// Game data read from Lua: a factory file declares, inside the global table
-// QMUFactories, one table per factory and in it one table per element. The file runs
-// into the namespace QMUFactories, so it assigns top-level names ("Cars = { ... }").
-// The factory builds one element of type T per entry (T::Build(table, name)), keyed by
-// the entry's name, and offers the elements by name and by position: the rank of the
-// name in byte-wise text order, not the order of the file.
+// Game data read from Lua: a factory file assigns one table per factory and in it one table
+// per element ("Cars = { ... }"). The file runs once, in the Lua sandbox (data helpers only,
+// bounded time and memory): data files are edited by users, so nothing of them runs in the
+// engine's own Lua state. The factory builds one element of type T per entry
+// (T::Build(table, name)) from the data the file left, keyed by the entry's name, and offers
+// the elements by name and by position: the rank of the name in byte-wise text order, not
+// the order of the file.
+//
+// After a file loads, what it assigned is also kept, as data, in the global table
+// QMUFactories (QMUFactories.Cars), where other game data reads it by name (the par
+// modifiers of the rallies file).
 //
 // T offers a default constructor and bool Build(const Brenmor::Core::LuaObject& table,
 // const Brenmor::StringId& name).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -21,6 +27,7 @@
 #include "platform/core/StringId.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaObject.h"
+#include "platform/lua/LuaSandbox.h"
 #include "platform/lua/LuaScript.h"
 
 template <class T>
@@ -36,12 +43,16 @@ public:
     QMUFactory(const QMUFactory&) = delete;
     QMUFactory& operator=(const QMUFactory&) = delete;
 
-    // Runs the file into the namespace QMUFactories and builds the elements of the table
-    // QMUFactories[sName]. An element that fails its build is logged and left out; a name
-    // already loaded keeps its first element. False, with the elements loaded before and an
-    // error logged, when the file is missing or does not run, or either table is missing. bWithNone
-    // lists "<NONE>" first (value 0) in the name enumeration without an element; the
-    // elements then take the values 1, 2, ... while their positions still start at 0.
+    // Global table that keeps, as data, what each loaded factory file assigned.
+    static constexpr const char* kNamespace = "QMUFactories";
+
+    // Runs the file in the Lua sandbox and builds the elements of the table it assigns under
+    // sName. An element that fails its build is logged and left out; a name already loaded
+    // keeps its first element. False, with the elements loaded before, QMUFactories as it was
+    // and an error logged, when the file is missing or does not run as plain data (an endless
+    // loop, a call to os or io, ...), or declares no table sName. bWithNone lists "<NONE>"
+    // first (value 0) in the name enumeration without an element; the elements then take the
+    // values 1, 2, ... while their positions still start at 0.
     virtual bool MorphLoadFromFile(const char* pPath, const char* pName, bool bWithNone)
     {
         m_sPath = pPath ? pPath : "";
@@ -52,28 +63,22 @@ public:
                        "Factory file %s does not exist!", m_sPath.c_str());
             return false;
         }
-        Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
-        // every file runs into the same Lua table: a file that lacks this factory must not find
-        // the one an earlier file (another car's) left there
-        if (Brenmor::Core::LuaState* pState = pLua->GetLuaState()) {
-            Brenmor::Core::LuaObject previous = pState->GetGlobal("QMUFactories");
-            if (previous.IsTable())
-                previous.SetNil(m_sName.c_str());
-        }
-        if (pLua->DoFile(path, "QMUFactories") != 0) {
+        // the one run of the file: the sandbox logs why a file fails (with its line)
+        Brenmor::Core::LuaObject result;
+        if (Brenmor::Core::LuaSandbox::RunFile(path, result, m_readableGlobals) != Brenmor::Core::LuaSandbox::kOk) {
             QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QMUFactory::MorphLoadFromFile", "Error parsing config file %s",
                        m_sPath.c_str());
             return false;
         }
-        Brenmor::Core::LuaObject factories = pLua->GetLuaState()->GetGlobal("QMUFactories");
-        Brenmor::Core::LuaObject table =
-            factories.IsTable() ? factories.GetByName(m_sName.c_str()) : Brenmor::Core::LuaObject();
+        const Brenmor::Core::LuaObject table = result.GetByName(m_sName.c_str());
         if (!table.IsTable()) {
             // a file that declares no such factory is damaged data: say so rather than fail silently
             QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QMUFactory::MorphLoadFromFile",
                        "Factory file %s declares no factory %s", m_sPath.c_str(), m_sName.c_str());
             return false;
         }
+        // before the elements build: an element may read what its file set beside it
+        KeepInNamespace(result);
         for (Brenmor::Core::LuaTableIterator it(table); it; it.Next()) {
             Brenmor::Core::LuaObject value = it.GetValue();
             const Brenmor::Core::LuaObject& key = it.GetKey();
@@ -91,6 +96,11 @@ public:
         RebuildEnumeration(bWithNone);
         return true;
     }
+
+    // Names the global tables (enumerations, another factory's names) this factory's files
+    // may read; the sandbox hands each file a data copy of them. None unless set.
+    void SetReadableGlobals(std::vector<std::string> names) { m_readableGlobals = std::move(names); }
+    const std::vector<std::string>& GetReadableGlobals() const { return m_readableGlobals; }
 
     // Adds an element built in code under its name; false (the element dropped) when the
     // name is taken, as a file's second element of a name is.
@@ -158,6 +168,27 @@ public:
     const std::string& GetName() const { return m_sName; }
 
 private:
+    // Stores every global the file assigned in QMUFactories (created when missing), each
+    // replacing the entry of that name; the copies of the readable globals stay out.
+    void KeepInNamespace(const Brenmor::Core::LuaObject& result) const
+    {
+        Brenmor::Core::LuaState* pState = Brenmor::Core::LuaScript::GetInstance()->GetLuaState();
+        if (!pState)
+            return;
+        Brenmor::Core::LuaObject factories = pState->GetGlobal(kNamespace);
+        if (!factories.IsTable())
+            factories = pState->GetGlobals().CreateTable(kNamespace);
+        for (Brenmor::Core::LuaTableIterator it(result); it; it.Next()) {
+            const Brenmor::Core::LuaObject& key = it.GetKey();
+            if (!key.IsString())
+                continue;
+            const std::string sKey(key.GetString(), key.GetStringLength());
+            if (sKey.find('\0') == std::string::npos &&
+                std::find(m_readableGlobals.begin(), m_readableGlobals.end(), sKey) == m_readableGlobals.end())
+                factories.SetObject(sKey.c_str(), it.GetValue());
+        }
+    }
+
     // The element's name: a string key as it is, a number key as Lua prints it.
     static std::string KeyText(const Brenmor::Core::LuaObject& key)
     {
@@ -185,5 +216,6 @@ private:
     std::vector<Brenmor::Core::StringEnumerator> m_enumerators;
     std::string m_sName;
     std::string m_sPath;
+    std::vector<std::string> m_readableGlobals;
     ElementMap m_elements;
 };

@@ -4,9 +4,6 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
-#include "platform/files/FileSystemController.h"
-#include "platform/lua/LuaSandbox.h"
-#include "platform/lua/LuaScript.h"
 
 using namespace Brenmor;
 using Brenmor::Core::LuaObject;
@@ -58,20 +55,11 @@ bool ReadEnum(const LuaObject& table, const char* pKey, int iMin, int iMax, int&
 
 } // namespace
 
-bool PassesSandbox(const char* pPath)
+const std::vector<std::string>& QorWearDataReadableGlobals()
 {
-    const Core::VirtualPath path(pPath ? pPath : "");
-    if (!Core::FileSystemController::GetInstance()->Exists(path))
-        return true;
-    // the enumerations the wear files may name, and the parts file's names for the later files
-    static const std::vector<std::string> kVisible = {"QorRepairType", "QorTyrePosition", "QorDynaWatModifier",
-                                                      "QorTyreType", "QorSurfaceTypes", "MechaPartLifeFactory"};
-    LuaObject result;
-    if (Core::LuaSandbox::RunFile(path, result, kVisible) != 0) {
-        QMU_LOG(Core::LOG_ERROR, 0, "Wear file %s does not run as plain data; nothing of it is loaded", pPath);
-        return false;
-    }
-    return true;
+    static const std::vector<std::string> kReadable = {"QorRepairType",   "QorTyrePosition", "QorDynaWatModifier",
+                                                       "QorTyreType",     "QorSurfaceTypes", "MechaPartLifeFactory"};
+    return kReadable;
 }
 
 bool MechaPartLife::Build(const LuaObject& table, const StringId& name)

@@ -79,22 +79,14 @@ struct EndRaceTyresWear {
     bool Build(const Brenmor::Core::LuaObject& table, const Brenmor::StringId& name);
 };
 
-// Whether the file, when it exists, runs as plain data in the sandbox (logged when not); a
-// missing file passes, for the factory to report.
-bool PassesSandbox(const char* pPath);
+// The global tables a wear file may read: the enumerations its entries name, and the
+// parts file's names for the files after it.
+const std::vector<std::string>& QorWearDataReadableGlobals();
 
-// A factory over a wear data file, which users edit: the file must first run in the Lua
-// sandbox (data only, bounded time and memory), seeing the game's enumeration tables its
-// entries name, before the engine's Lua state runs it. A file that fails there is refused
-// whole.
+// A factory over a wear data file, which users edit: the file runs once, in the Lua sandbox
+// (data only, bounded time and memory), seeing data copies of the tables above.
 template <class T>
 class QorWearDataFactory : public QMUFactory<T> {
 public:
-    bool MorphLoadFromFile(const char* pPath, const char* pName, bool bWithNone) override
-    {
-        if (!PassesSandbox(pPath))
-            return false;
-        return QMUFactory<T>::MorphLoadFromFile(pPath, pName, bWithNone);
-    }
+    QorWearDataFactory() { this->SetReadableGlobals(QorWearDataReadableGlobals()); }
 };
-

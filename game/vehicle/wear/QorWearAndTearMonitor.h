@@ -13,7 +13,6 @@
 #include "platform/core/StringId.h"
 #include "platform/object/Component.h"
 #include "runtime/factory/QMUFactory.h"
-#include "runtime/racing/vehicle/Va2BreakableDescription.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
 
 class QorVehicle;
@@ -151,8 +150,8 @@ public:
     QorWheelDrivingData m_aWheelData[kWheelCount]; // FL, FR, RL, RR
     QorCarDrivingData m_CarData;
     std::string m_strDrivingWATFile; // virtual path of the rules file
-    // The rules, read through the Lua sandbox first: users edit the file.
-    Va2UserFactory<DrivingWAT> m_DrivingWATFactory;
+    // The rules, read in the Lua sandbox: users edit the file.
+    QMUFactory<DrivingWAT> m_DrivingWATFactory;
 
 private:
     bool m_bListening = false;

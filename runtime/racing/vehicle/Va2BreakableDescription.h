@@ -11,9 +11,7 @@
 #include "platform/core/Intrusive.h"
 #include "platform/core/Log.h"
 #include "platform/core/StringId.h"
-#include "platform/files/FileSystemController.h"
 #include "platform/files/VirtualPath.h"
-#include "platform/lua/LuaSandbox.h"
 #include "platform/lua/LuaObject.h"
 #include "platform/math/Matrix34.h"
 #include "platform/math/Vector.h"
@@ -151,28 +149,4 @@ struct BreakableFX {
 
     void Play(const Brenmor::Math::Vector3& position, float fStrengthIn);
     void Stop() { bPlaying = false; }
-};
-
-// A game-data factory over a file users edit. The file must first run in the Lua sandbox
-// (data helpers only, bounded time and memory): one that loops, grows without end or
-// reaches for the host is refused before the engine's Lua state runs it.
-template <class T>
-class Va2UserFactory : public QMUFactory<T> {
-public:
-    bool MorphLoadFromFile(const char* pPath, const char* pName, bool bWithNone) override
-    {
-        const Brenmor::Core::VirtualPath path(pPath ? pPath : "");
-        if (Brenmor::Core::FileSystemController::GetInstance()->Exists(path)) {
-            static constexpr const char* kCheckNamespace = "Va2UserFactoryCheck";
-            const int iCheck = Brenmor::Core::LuaSandbox::RunFileIntoNamespace(path, kCheckNamespace);
-            if (Brenmor::Core::LuaState* pState = Brenmor::Core::LuaScript::GetInstance()->GetLuaState())
-                pState->GetGlobals().SetNil(kCheckNamespace);
-            if (iCheck != 0) {
-                QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "Va2UserFactory::MorphLoadFromFile",
-                           "File %s does not run as plain data; nothing of it is loaded", pPath);
-                return false;
-            }
-        }
-        return QMUFactory<T>::MorphLoadFromFile(pPath, pName, bWithNone);
-    }
 };

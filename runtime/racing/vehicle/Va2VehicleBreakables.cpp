@@ -8,7 +8,7 @@
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/files/VirtualPath.h"
-#include "platform/lua/LuaScript.h"
+#include "platform/lua/LuaSandbox.h"
 #include "platform/math/Random.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
@@ -135,58 +135,65 @@ int Va2VehicleBreakables::ReadSetupFile()
     m_afDamagesFactors.clear();
     if (m_sSetupFile.empty())
         return 0;
-    Core::LuaScript* pLua = Core::LuaScript::GetInstance();
-    if (const int iResult = pLua->DoFile(Core::VirtualPath(m_sSetupFile), "TempBreakablesSetup"))
-        return iResult;
-    Core::LuaObject temp = pLua->GetLuaState()->GetGlobal("TempBreakablesSetup");
-    const Core::LuaObject setup = temp.IsTable() ? temp.GetByName("BreakablesSetup") : Core::LuaObject();
-    if (setup.IsTable()) {
-        struct Key {
-            const char* pName;
-            float SetupValues::*pValue;
-        };
-        static const Key s_keys[] = {
-            {"MinForceDetection", &SetupValues::fMinForceDetection},
-            {"MaxForce", &SetupValues::fMaxForce},
-            {"MaxSpeedHit", &SetupValues::fMaxSpeedHit},
-            {"MinTimeBetweenCollision", &SetupValues::fMinTimeBetweenCollision},
-            {"MinDistBetweenCollision", &SetupValues::fMinDistBetweenCollision},
-            {"DynamicFactor", &SetupValues::fDynamicFactor},
-            {"RearFactor", &SetupValues::fRearFactor},
-            {"MassiveDynamicWeight", &SetupValues::fMassiveDynamicWeight},
-            {"RadiusMin", &SetupValues::fRadiusMin},
-            {"RadiusMax", &SetupValues::fRadiusMax},
-        };
-        for (const Key& key : s_keys) {
-            const Core::LuaObject value = setup.GetByName(key.pName);
-            if (!value.IsNumber()) {
-                QMU_LOG(Core::LOG_ERROR, 0, "Breakables setup file %s: %s is missing or not a number",
-                        m_sSetupFile.c_str(), key.pName);
-                return 0x10002;
-            }
-            if (!(value.GetNumber() > 0.0) || !std::isfinite(value.GetNumber())) {
-                QMU_LOG(Core::LOG_ERROR, 0, "Breakables setup file %s: %s must be above 0", m_sSetupFile.c_str(),
-                        key.pName);
-                return 0x10001;
-            }
-            m_setup.*key.pValue = value.GetFloat();
+    // users edit the file: it runs once, in the sandbox, and only the data it leaves is read
+    Core::LuaObject result;
+    if (Core::LuaSandbox::RunFile(Core::VirtualPath(m_sSetupFile), result) != Core::LuaSandbox::kOk) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Breakables setup file %s is not used: it is missing or does not run as plain data",
+                m_sSetupFile.c_str());
+        return 0x10000;
+    }
+    const Core::LuaObject table = result.GetByName("BreakablesSetup");
+    if (!table.IsTable())
+        return 0;
+    // read whole before anything is kept: a damaged file leaves the defaults in force
+    SetupValues setup;
+    std::vector<float> afFactors;
+    struct Key {
+        const char* pName;
+        float SetupValues::*pValue;
+    };
+    static const Key s_keys[] = {
+        {"MinForceDetection", &SetupValues::fMinForceDetection},
+        {"MaxForce", &SetupValues::fMaxForce},
+        {"MaxSpeedHit", &SetupValues::fMaxSpeedHit},
+        {"MinTimeBetweenCollision", &SetupValues::fMinTimeBetweenCollision},
+        {"MinDistBetweenCollision", &SetupValues::fMinDistBetweenCollision},
+        {"DynamicFactor", &SetupValues::fDynamicFactor},
+        {"RearFactor", &SetupValues::fRearFactor},
+        {"MassiveDynamicWeight", &SetupValues::fMassiveDynamicWeight},
+        {"RadiusMin", &SetupValues::fRadiusMin},
+        {"RadiusMax", &SetupValues::fRadiusMax},
+    };
+    for (const Key& key : s_keys) {
+        const Core::LuaObject value = table.GetByName(key.pName);
+        if (!value.IsNumber()) {
+            QMU_LOG(Core::LOG_ERROR, 0, "Breakables setup file %s: %s is missing or not a number", m_sSetupFile.c_str(),
+                    key.pName);
+            return 0x10002;
         }
-        const Core::LuaObject factors = setup.GetByName("DamagesFactors");
-        if (!factors.IsTable()) {
-            QMU_LOG(Core::LOG_ERROR, 0, "Breakables setup file %s: DamagesFactors is not a table",
-                    m_sSetupFile.c_str());
-            return 0x10000;
-        }
-        for (Core::LuaTableIterator it(factors); it; it.Next())
-            if (const Core::LuaObject v = it.GetValue(); v.IsNumber())
-                m_afDamagesFactors.push_back(v.GetFloat());
-        if (m_afDamagesFactors.empty()) {
-            QMU_LOG(Core::LOG_ERROR, 0, "Breakables setup file %s: DamagesFactors holds no number",
-                    m_sSetupFile.c_str());
+        // as a float: a number past the float range would become infinite
+        const float fValue = value.GetFloat();
+        if (!(fValue > 0.f) || !std::isfinite(fValue)) {
+            QMU_LOG(Core::LOG_ERROR, 0, "Breakables setup file %s: %s must be above 0", m_sSetupFile.c_str(),
+                    key.pName);
             return 0x10001;
         }
+        setup.*key.pValue = fValue;
     }
-    pLua->GetLuaState()->GetGlobals().SetNil("TempBreakablesSetup");
+    const Core::LuaObject factors = table.GetByName("DamagesFactors");
+    if (!factors.IsTable()) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Breakables setup file %s: DamagesFactors is not a table", m_sSetupFile.c_str());
+        return 0x10000;
+    }
+    for (Core::LuaTableIterator it(factors); it; it.Next())
+        if (const Core::LuaObject v = it.GetValue(); v.IsNumber() && std::isfinite(v.GetFloat()))
+            afFactors.push_back(v.GetFloat());
+    if (afFactors.empty()) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Breakables setup file %s: DamagesFactors holds no number", m_sSetupFile.c_str());
+        return 0x10001;
+    }
+    m_setup = setup;
+    m_afDamagesFactors = std::move(afFactors);
     return 0;
 }
 

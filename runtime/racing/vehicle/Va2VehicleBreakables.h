@@ -111,8 +111,8 @@ public:
     void LimitPartCollisions(uint32_t uMask);
     uint32_t GetPartCollisionLimit() const { return m_uPartCollisionLimit; }
 
-    Va2UserFactory<BreakableData> m_parts;     // by name
-    Va2UserFactory<BreakableFXDesc> m_fxDescs; // debris descriptions
+    QMUFactory<BreakableData> m_parts;         // by name
+    QMUFactory<BreakableFXDesc> m_fxDescs;     // debris descriptions
     std::vector<BreakableFX> m_fxPool;      // 5 slots per description
     float m_fDamageMultiplier = 1.f;        // set per car by the race flow
 

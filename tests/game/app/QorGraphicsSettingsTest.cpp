@@ -20,6 +20,7 @@
 #include "platform/render/PublicManager.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/VideoDevice.h"
+#include "tests/support/HostileLuaFiles.h"
 #include "tests/support/LuaGlobalsSnapshot.h"
 
 using namespace Brenmor;
@@ -436,6 +437,37 @@ TEST_F(QorGraphicsSettingsTest, WithoutThePresetFileTheListsAreEmptyAndEveryInde
     EXPECT_EQ(pSettings->Apply(uResult, before, false), 0);
     EXPECT_EQ(Renderer::GetInstance()->GetSamplerStateDesc(kSamplerHighQuality), sampler);
     EXPECT_EQ(GameServices::PublicManager::GetMaxActors(), 30);
+}
+
+// The presets file runs once, in the sandbox, where os does not exist: a file that calls it
+// leaves every list empty (logged), one that calls it only when it finds os gives the presets
+// it declares; no shell command runs either way.
+TEST_F(QorGraphicsSettingsTest, APresetsFileReachingForTheHostRunsNothing)
+{
+    const std::string sPresets = ReadAll(Fixture("presets/tuning/GraphicPresets.cfg"));
+    using H = TestSupport::HostileLuaFiles;
+    const struct {
+        const char* pWhat;
+        std::string (H::*variant)(const std::string&) const;
+        size_t uQuality; // quality presets read
+    } cases[] = {
+        {"calling os", &H::Direct, 0},
+        {"calling os when found", &H::Guarded, 3},
+        {"looping when os is found", &H::GuardedLoop, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        H files;
+        UsePresetText((files.*c.variant)(sPresets));
+        Core::LogCapture log;
+        const QorGraphicsPresets& presets = Start()->GetPresets();
+        EXPECT_FALSE(files.MarkerExists());
+        EXPECT_EQ(presets.quality.size(), c.uQuality);
+        EXPECT_EQ(presets.scene.size(), c.uQuality);
+        EXPECT_EQ(log.Contains("Graphics presets file COMMON:/Tuning/GraphicPresets.cfg is not used", Core::LOG_ERROR),
+                  c.uQuality == 0);
+        EXPECT_TRUE(LuaScript::GetInstance()->GetLuaState()->GetGlobal("GraphicsPreset").IsNil());
+    }
 }
 
 TEST_F(QorGraphicsSettingsTest, TheShippedPresetsLoad)

@@ -21,6 +21,7 @@
 #include "platform/object/ObjectFactory.h"
 #include "support/MakeRaceManager.h"
 #include "tests/support/ComponentLuaState.h"
+#include "tests/support/HostileLuaFiles.h"
 
 using namespace Brenmor;
 
@@ -319,5 +320,38 @@ TEST_F(QorPaceNotesBuilderTest, DamagedFiles)
         if (c.uNotes == 1) {
             EXPECT_NE(builder.GetNotes().Find(StringId("B")), nullptr);
         }
+    }
+}
+
+// A stage's pace-note file runs once, in the sandbox, where os does not exist: a file that
+// calls it gives no notes (the builder fails, logged), one that calls it only when it finds
+// os gives the notes it declares; no shell command runs either way.
+TEST_F(QorPaceNotesBuilderTest, APaceNoteFileReachingForTheHostRunsNothing)
+{
+    GameServices::ObjectFactory factory;
+    GameServices::CreationDesc desc;
+    QorPaceNotesBuilder builder(*factory.CreateActor(StringId("Notes")), desc);
+    using H = TestSupport::HostileLuaFiles;
+    const struct {
+        const char* pWhat;
+        std::string (H::*variant)(const std::string&) const;
+        int iStatus;
+        uint32_t uNotes;
+    } cases[] = {
+        {"calling os", &H::Direct, 0x10000, 0},
+        {"calling os when found", &H::Guarded, 0, 4},
+        {"looping when os is found", &H::GuardedLoop, 0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        H files;
+        WriteDefault((files.*c.variant)(kFourNotes));
+        Core::LogCapture log;
+        EXPECT_EQ(builder.LoadFileForLevel(""), c.iStatus);
+        EXPECT_FALSE(files.MarkerExists());
+        EXPECT_EQ(builder.GetNotes().GetCount(), c.uNotes);
+        EXPECT_EQ(log.Contains("Error parsing config file TUNING:/Factories/Pacenotes/default.cfg", Core::LOG_ERROR),
+                  c.iStatus != 0);
+        EXPECT_TRUE(Core::LuaScript::GetInstance()->GetLuaState()->GetGlobal("PaceNotes").IsNil());
     }
 }

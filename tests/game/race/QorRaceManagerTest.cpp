@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/profile/ProfileBase.h"
+#include "tests/support/HostileLuaFiles.h"
 
 namespace fs = std::filesystem;
 using Brenmor::Core::FileSystemController;
@@ -208,6 +211,73 @@ TEST_F(QorRaceManagerTest, CreateFailsOnUnusableGameData)
         EXPECT_TRUE(m_pManager->m_aRacePlayers.empty());
         EXPECT_TRUE(capture.Contains(c.pMessage, Brenmor::Core::LOG_ERROR)) << c.pMessage;
     }
+}
+
+// The game-data files and the developer profile run once, in the sandbox, where os does not
+// exist: a file that calls it stops the creation (logged), one that calls it only when it
+// finds os gives the data it declares; no shell command runs either way. A file may name the
+// game's published enumerations instead of numbers.
+TEST_F(QorRaceManagerTest, GameDataReachingForTheHostRunsNothing)
+{
+    const std::string sProfile = "Dev_PlayerRaceProfile = { Name = 'Sandboxed Driver', Car = 3, Tyre = 2 }";
+    const std::string sByName = "Dev_PlayerRaceProfile = { Name = 'Named Driver', Car = 3, Tyre = QorTyreType.TYPE_GRAVEL }";
+    using H = TestSupport::HostileLuaFiles;
+    struct Case {
+        const char* pWhat;
+        const std::string* pText;
+        std::string (H::*variant)(const std::string&) const;
+        int iCreate;
+        const char* pName; // the default player's name when created
+        int iTyre;
+    };
+    const Case cases[] = {
+        {"a profile calling os", &sProfile, &H::Direct, 0x10000, nullptr, 0},
+        {"a profile calling os when found", &sProfile, &H::Guarded, 0, "Sandboxed Driver", 2},
+        {"a profile looping when os is found", &sProfile, &H::GuardedLoop, 0, "Sandboxed Driver", 2},
+        {"a profile naming a tyre type", &sByName, &H::Guarded, 0, "Named Driver", QorTyreType::TYPE_GRAVEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        TearDown();
+        SetUp();
+        H files;
+        std::ofstream(m_root / "tuning" / "Dev_PlayerRaceProfile.cfg", std::ios::trunc) << (files.*c.variant)(*c.pText);
+        Brenmor::Core::LogCapture capture;
+        EXPECT_EQ(Create(), c.iCreate);
+        EXPECT_FALSE(files.MarkerExists());
+        if (c.pName) {
+            ASSERT_EQ(m_pManager->m_aRacePlayers.size(), 1u);
+            EXPECT_EQ(m_pManager->m_aRacePlayers[0].m_sName, c.pName);
+            EXPECT_EQ(m_pManager->m_aRacePlayers[0].m_uTyreType, c.iTyre);
+        } else {
+            EXPECT_TRUE(capture.Contains(
+                "Developer profile DATA:/TUNING/Dev_PlayerRaceProfile.cfg is not used: it is missing or does not run "
+                "as plain data",
+                Brenmor::Core::LOG_ERROR));
+        }
+        EXPECT_TRUE(LuaScript::GetInstance()->GetLuaState()->GetGlobal("Dev_PlayerRaceProfile").IsNil());
+    }
+
+    // a factory file: the same one run, its data kept in QMUFactories where the rallies read it
+    TearDown();
+    SetUp();
+    H files;
+    const fs::path rallies = m_root / "tuning" / "factories" / "RALLIES.CFG";
+    std::ifstream in(rallies);
+    const std::string sRallies((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::ofstream(rallies, std::ios::trunc) << files.Guarded(sRallies);
+    ASSERT_EQ(Create(), 0);
+    EXPECT_FALSE(files.MarkerExists());
+    EXPECT_EQ(m_pManager->GetRallyCount(), 2u);
+    EXPECT_EQ(LuaScript::GetInstance()->DoString("assert(type(QMUFactories.ParModifiers.EASY) == 'number')\n"
+                                                 "assert(Rallies == nil and ParModifiers == nil)"),
+              0);
+    std::ofstream(rallies, std::ios::trunc) << files.Direct(sRallies);
+    Brenmor::Core::LogCapture capture;
+    EXPECT_EQ(Create(), 0x10000);
+    EXPECT_FALSE(files.MarkerExists());
+    EXPECT_TRUE(capture.Contains("Error parsing config file", Brenmor::Core::LOG_ERROR));
 }
 
 TEST_F(QorRaceManagerTest, ANightRallyRunInTheEveningGetsClearWeather)

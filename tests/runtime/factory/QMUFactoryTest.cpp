@@ -1,5 +1,6 @@
 // The game-data factory: elements by name order, entries that are no elements, failed
-// builds, reloads and the files that cannot be used.
+// builds, reloads, the files that cannot be used, the one sandboxed run of a file and what
+// of the game's globals it may read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 #include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaScript.h"
 #include "runtime/factory/QMUFactory.h"
+#include "tests/support/HostileLuaFiles.h"
+#include "tests/support/LuaGlobalsSnapshot.h"
 
 namespace {
 
@@ -145,5 +148,69 @@ TEST_F(QMUFactoryTest, UnusableFilesFailAndKeepTheElements)
         for (const Brenmor::Core::LogRecord& record : capture.Records())
             uFactoryLines += record.sFunction == "QMUFactory::MorphLoadFromFile";
         EXPECT_EQ(uFactoryLines, 1u);
+    }
+}
+
+// The file runs once, in the sandbox: a part that reaches for the host when it finds os runs
+// nowhere, and what the file assigned is kept as data in QMUFactories, never as globals.
+// A file that calls os is refused whole and leaves QMUFactories as it was.
+TEST_F(QMUFactoryTest, TheFileRunsOnlyInTheSandboxAndItsDataIsKeptInQMUFactories)
+{
+    TestSupport::HostileLuaFiles files;
+    const std::string sData = "Things = { A = { Value = 1 } }\nExtra = { N = 3 }";
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+
+    QMUFactory<Thing> factory;
+    ASSERT_TRUE(factory.MorphLoadFromFile(files.Write("guarded.cfg", files.Guarded(sData)).c_str(), "Things", false));
+    EXPECT_EQ(Names(factory), (std::vector<std::string>{"A"}));
+    EXPECT_FALSE(files.MarkerExists());
+    EXPECT_EQ(pLua->DoString("assert(QMUFactories.Things.A.Value == 1 and QMUFactories.Extra.N == 3)\n"
+                             "assert(Things == nil and Extra == nil)"),
+              0);
+
+    const std::string sBefore = TestSupport::LuaGlobalsSnapshot({"QMUFactories"});
+    Brenmor::Core::LogCapture capture;
+    QMUFactory<Thing> refused;
+    const std::string sDirect = files.Write("direct.cfg", files.Direct("Things = { B = { Value = 2 } }"));
+    EXPECT_FALSE(refused.MorphLoadFromFile(sDirect.c_str(), "Things", false));
+    EXPECT_EQ(refused.GetCount(), 0u);
+    EXPECT_FALSE(files.MarkerExists());
+    EXPECT_TRUE(capture.Contains("Error parsing config file " + sDirect, Brenmor::Core::LOG_ERROR));
+    EXPECT_EQ(TestSupport::LuaGlobalsSnapshot({"QMUFactories"}), sBefore);
+}
+
+// A file reads the game's global tables its factory names, as data copies: a change it makes
+// to one stays in the sandbox and the copy is not kept in QMUFactories. Other globals do not
+// exist for it.
+TEST_F(QMUFactoryTest, AFileReadsOnlyTheGlobalsItsFactoryNames)
+{
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+    ASSERT_EQ(pLua->DoString("Kinds = { Big = 7 } Secret = { Value = 9 }"), 0);
+    TestSupport::HostileLuaFiles files;
+    struct Case {
+        const char* pWhat;
+        std::vector<std::string> readable;
+        const char* pText;
+        bool bLoads;
+        int iValue; // of element A when it loads
+    };
+    const Case cases[] = {
+        {"a named table", {"Kinds"}, "Things = { A = { Value = Kinds.Big } } Kinds.Big = 1", true, 7},
+        {"nothing named", {}, "Things = { A = { Value = Kinds.Big } }", false, 0},
+        {"another table", {"Kinds"}, "Things = { A = { Value = Secret.Value } }", false, 0},
+        {"a function of the game", {"Kinds"}, "Things = { A = { Value = (print and 1 or 2) } }", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        QMUFactory<Thing> factory;
+        factory.SetReadableGlobals(c.readable);
+        EXPECT_EQ(factory.MorphLoadFromFile(files.Write("things.cfg", c.pText).c_str(), "Things", false), c.bLoads);
+        if (c.bLoads) {
+            ASSERT_EQ(factory.GetCount(), 1u);
+            EXPECT_EQ(factory.GetElementAt(0)->m_iValue, c.iValue);
+        }
+        EXPECT_EQ(pLua->DoString("assert(Kinds.Big == 7 and Secret.Value == 9)\n"
+                                 "assert(QMUFactories == nil or QMUFactories.Kinds == nil)"),
+                  0);
     }
 }

@@ -3,6 +3,7 @@
 // between stages and its repair, and when the manager applies wear at all.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 #include "tests/game/vehicle/wear/WearTestSupport.h"
+#include "tests/support/HostileLuaFiles.h"
 
 using namespace Brenmor;
 namespace fs = std::filesystem;
@@ -165,8 +167,9 @@ TEST_F(WearManagerTest, TheFirstUnusableFileFailsAndTheLaterOnesAreNotRead)
         {"pairs path empty", "pairs.lua", nullptr, {3, 0, 0, 0}, "no file given for BodyworkMechaPair"},
         {"modifiers path empty", "modifiers.lua", nullptr, {3, 1, 0, 0}, "no file given for DynaWatModifiers"},
         {"tyres path empty", "tyres.lua", nullptr, {3, 1, 1, 0}, "no file given for EndRaceTyresWears"},
-        {"parts not Lua", "parts.lua", "MechaPartsLife = {", {0, 0, 0, 0}, "does not run as plain data"},
-        {"parts loop forever", "parts.lua", "while true do end", {0, 0, 0, 0}, "does not run as plain data"},
+        {"parts not Lua", "parts.lua", "MechaPartsLife = {", {0, 0, 0, 0}, "Error parsing config file DATA:/parts.lua"},
+        {"parts loop forever", "parts.lua", "while true do end", {0, 0, 0, 0},
+         "Error parsing config file DATA:/parts.lua"},
         {"parts every element bad", "parts.lua", "MechaPartsLife = { Engine = { Life = 'long' } }", {0, 0, 0, 0},
          "holds no usable MechaPartsLife element"},
         {"parts of another factory", "parts.lua", "Other = { Engine = { Life = 1 } }", {0, 0, 0, 0},
@@ -202,6 +205,57 @@ TEST_F(WearManagerTest, TheFirstUnusableFileFailsAndTheLaterOnesAreNotRead)
     Core::LogCapture capture;
     EXPECT_EQ(Init(), 0x10000);
     EXPECT_TRUE(capture.Contains("does not exist"));
+}
+
+// Each wear file runs once, in the sandbox, where os does not exist: a file that calls it is
+// refused (the car does not start) and one that only calls it when it finds os loads as the
+// plain data it is; no shell command runs either way. An endless file is refused within a
+// second and the next car loads.
+TEST_F(WearManagerTest, AFileReachingForTheHostRunsNothingAndOnlyItsSandboxedDataIsUsed)
+{
+    struct Case {
+        const char* pWhat;
+        const char* pFile;
+        std::string (TestSupport::HostileLuaFiles::*variant)(const std::string&) const;
+        const char* pData;
+        int iInit;
+        std::vector<uint32_t> counts;
+    };
+    using H = TestSupport::HostileLuaFiles;
+    const Case cases[] = {
+        {"parts calling os", "parts.lua", &H::Direct, kGoodParts, 0x10000, {0, 0, 0, 0}},
+        {"tyres calling os", "tyres.lua", &H::Direct, kGoodTyres, 0x10000, {3, 1, 1, 0}},
+        {"parts calling os when found", "parts.lua", &H::Guarded, kGoodParts, 0, {3, 1, 1, 1}},
+        {"modifiers calling os when found", "modifiers.lua", &H::Guarded, kGoodModifiers, 0, {3, 1, 1, 1}},
+        {"pairs looping when os is found", "pairs.lua", &H::GuardedLoop, kGoodPairs, 0, {3, 1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        TestSupport::HostileLuaFiles files;
+        WriteAll();
+        MakeManager();
+        Write(c.pFile, (files.*c.variant)(c.pData));
+        Core::LogCapture capture;
+        EXPECT_EQ(Init(), c.iInit);
+        EXPECT_EQ(Counts(), c.counts);
+        EXPECT_FALSE(files.MarkerExists());
+        if (c.iInit != 0) {
+            EXPECT_TRUE(capture.Contains(std::string("Error parsing config file DATA:/") + c.pFile, Core::LOG_ERROR));
+        }
+        EXPECT_TRUE(Core::LuaScript::GetInstance()->GetLuaState()->GetGlobal("MechaPartsLife").IsNil());
+    }
+
+    WriteAll();
+    Write("parts.lua", "while true do end");
+    MakeManager();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Init(), 0x10000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(Counts(), (std::vector<uint32_t>{0, 0, 0, 0}));
+    WriteAll();
+    MakeManager(true, false);
+    EXPECT_EQ(Init(), 0);
+    EXPECT_EQ(Counts(), (std::vector<uint32_t>{3, 1, 1, 1}));
 }
 
 // A car loaded after another in the same Lua state reads its own files only: a parts file

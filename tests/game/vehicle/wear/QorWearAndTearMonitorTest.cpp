@@ -22,6 +22,7 @@
 #include "platform/render/RenderUtils.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
+#include "tests/support/HostileLuaFiles.h"
 
 using namespace Brenmor;
 
@@ -148,9 +149,9 @@ TEST(QorWearAndTearMonitorRules, DamagedFilesAreRefusedWithALoggedError)
     } cases[] = {
         {"no path", nullptr, 0x10000, 0, "No DrivingWAT File given"},
         {"no such file", "", 0x10000, 0, "does not exist"},
-        {"not Lua", "DrivingWAT = { A = { Context = 10 ", 0x10000, 0, "does not run as plain data"},
-        {"an endless loop", "while true do end", 0x10000, 0, "does not run as plain data"},
-        {"reaching for the host", "os.exit(1)", 0x10000, 0, "does not run as plain data"},
+        {"not Lua", "DrivingWAT = { A = { Context = 10 ", 0x10000, 0, "Error parsing config file"},
+        {"an endless loop", "while true do end", 0x10000, 0, "Error parsing config file"},
+        {"reaching for the host", "os.exit(1)", 0x10000, 0, "Error parsing config file"},
         {"no rules table", "Other = { A = { Context = 10 } }", 0x10000, 0, "declares no factory DrivingWAT"},
         {"no rule at all", "DrivingWAT = {}", 0x10000, 0, "holds no driving wear rule"},
         {"a hole in a list", "DrivingWAT = { A = { Context = 10, RepairTypes = { 3, nil, 4 }, Damages = { 1, 1, 1 } } }",
@@ -196,6 +197,39 @@ TEST(QorWearAndTearMonitorRules, DamagedFilesAreRefusedWithALoggedError)
         if (c.uRules == 0) {
             EXPECT_EQ(pMonitor->GetDrivingWear(kEndRace, QorRepairType::Brakes), 0.f);
         }
+    }
+}
+
+// The rules file runs once, in the sandbox, where os does not exist: a file that calls it is
+// refused, one that calls it only when it finds os gives the rules it declares; no shell
+// command runs either way.
+TEST(QorWearAndTearMonitorRules, ARulesFileReachingForTheHostRunsNothing)
+{
+    const std::string sRules = "DrivingWAT = { A = { Context = 10, RepairTypes = { 3 }, Damages = { 0.25 } } }";
+    using H = TestSupport::HostileLuaFiles;
+    const struct {
+        const char* pWhat;
+        std::string (H::*variant)(const std::string&) const;
+        int iInit;
+        float fBrakes; // end-of-stage wear of the brakes
+    } cases[] = {
+        {"calling os", &H::Direct, 0x10000, 0.f},
+        {"calling os when found", &H::Guarded, 0, 0.25f},
+        {"looping when os is found", &H::GuardedLoop, 0, 0.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        H files;
+        QorTest::SettingTreeScope settings;
+        QorTest::ActorScope actor("HostileCar");
+        auto* pMonitor = QorTest::AddComponent<QorWearAndTearMonitor>(*actor);
+        pMonitor->m_strDrivingWATFile = files.Write("rules.lua", (files.*c.variant)(sRules));
+        Core::LogCapture capture;
+        GameServices::CreationDesc desc;
+        EXPECT_EQ(pMonitor->PostObjectInit(desc), c.iInit);
+        EXPECT_FALSE(files.MarkerExists());
+        EXPECT_FLOAT_EQ(pMonitor->GetDrivingWear(kEndRace, QorRepairType::Brakes), c.fBrakes);
+        EXPECT_EQ(capture.Contains("Error parsing config file HOSTILE:/rules.lua", Core::LOG_ERROR), c.iInit != 0);
     }
 }
 

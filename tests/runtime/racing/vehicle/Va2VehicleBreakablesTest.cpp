@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "runtime/racing/vehicle/Va2BreakablesCar.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
+#include "tests/support/HostileLuaFiles.h"
 
 using namespace Brenmor;
 
@@ -463,7 +466,7 @@ TEST_F(Va2VehicleBreakablesScenario, AFileOfMorePartsThanTheCarKeepsIsRefusedByN
                                  Core::LOG_ERROR));
 }
 
-TEST_F(Va2VehicleBreakablesScenario, AFileThatIsNotPlainDataIsRefusedBeforeItRuns)
+TEST_F(Va2VehicleBreakablesScenario, AFileThatIsNotPlainDataIsRefused)
 {
     for (const char* pFile : {"DATA:/parts_endless.lua", "DATA:/parts_host.lua"}) {
         SCOPED_TRACE(pFile);
@@ -472,9 +475,59 @@ TEST_F(Va2VehicleBreakablesScenario, AFileThatIsNotPlainDataIsRefusedBeforeItRun
         GameServices::CreationDesc desc;
         EXPECT_EQ(0x10000, m_pBreakables->PostObjectInit(desc));
         EXPECT_EQ(0u, m_pBreakables->m_parts.GetCount());
-        EXPECT_TRUE(capture.Contains(std::string("File ") + pFile + " does not run as plain data; nothing of it is "
-                                                                    "loaded",
-                                     Core::LOG_ERROR));
+        EXPECT_TRUE(capture.Contains(std::string("Error parsing config file ") + pFile, Core::LOG_ERROR));
+    }
+}
+
+// The parts and set-up files run once, in the sandbox, where os does not exist: a file that
+// calls it is refused (the component does not start), one that calls it only when it finds
+// os gives the data it declares; no shell command runs either way.
+TEST_F(Va2VehicleBreakablesScenario, FilesReachingForTheHostRunNothing)
+{
+    const auto fixture = [](const char* pName) {
+        std::ifstream file(std::string(QOR_SOURCE_DIR "/tests/fixtures/vehicle/breakables/") + pName);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string sParts = fixture("parts_good.lua");
+    const std::string sSetup = fixture("setup.lua");
+    using H = TestSupport::HostileLuaFiles;
+    struct Case {
+        const char* pWhat;
+        bool bSetup; // the set-up file is hostile, else the parts file
+        std::string (H::*variant)(const std::string&) const;
+        int iInit;
+        uint32_t uParts;
+        float fCooldown; // s, the set-up's MinTimeBetweenCollision afterwards (0.25 by default)
+        const char* pLogged;
+    };
+    const Case cases[] = {
+        {"parts calling os", false, &H::Direct, 0x10000, 0, 0.25f, "Error parsing config file HOSTILE:/parts.lua"},
+        {"parts calling os when found", false, &H::Guarded, 0, 5, 0.5f, nullptr},
+        {"parts looping when os is found", false, &H::GuardedLoop, 0, 5, 0.5f, nullptr},
+        {"set-up calling os", true, &H::Direct, 0x10000, 5, 0.25f,
+         "Breakables setup file HOSTILE:/setup.lua is not used: it is missing or does not run as plain data"},
+        {"set-up calling os when found", true, &H::Guarded, 0, 5, 0.5f, nullptr},
+        {"set-up looping when os is found", true, &H::GuardedLoop, 0, 5, 0.5f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        H files;
+        m_pBreakables->m_sBreakablesFile = files.Write("parts.lua", c.bSetup ? sParts : (files.*c.variant)(sParts));
+        m_pBreakables->m_sSetupFile = files.Write("setup.lua", c.bSetup ? (files.*c.variant)(sSetup) : sSetup);
+        m_pBreakables->m_setup.fMinTimeBetweenCollision = 0.f;
+        Core::LogCapture capture;
+        GameServices::CreationDesc desc;
+        EXPECT_EQ(c.iInit, m_pBreakables->PostObjectInit(desc));
+        EXPECT_FALSE(files.MarkerExists());
+        EXPECT_EQ(c.uParts, m_pBreakables->m_parts.GetCount());
+        if (c.bSetup || c.iInit == 0) {
+            EXPECT_FLOAT_EQ(c.fCooldown, m_pBreakables->m_setup.fMinTimeBetweenCollision);
+        }
+        if (c.pLogged) {
+            EXPECT_TRUE(capture.Contains(c.pLogged, Core::LOG_ERROR)) << c.pLogged;
+        }
+        EXPECT_TRUE(Core::LuaScript::GetInstance()->GetLuaState()->GetGlobal("BreakablesSetup").IsNil());
+        EXPECT_TRUE(Core::LuaScript::GetInstance()->GetLuaState()->GetGlobal("Breakables").IsNil());
     }
 }
 
@@ -490,6 +543,44 @@ TEST_F(Va2VehicleBreakablesScenario, SetupAndDebrisFilesAreRead)
     EXPECT_EQ((std::vector<float>{1.f, 0.5f}), m_pBreakables->m_afDamagesFactors);
     EXPECT_EQ(10u, m_pBreakables->m_fxPool.size()); // five slots for each of the two descriptions
     EXPECT_TRUE(Core::LuaScript::GetInstance()->GetLuaState()->GetGlobal("TempBreakablesSetup").IsNil());
+}
+
+// A damaged set-up file fails the start with its code and a logged error, and leaves every
+// set-up value at its default, not half of the file read.
+TEST_F(Va2VehicleBreakablesScenario, ADamagedSetupFileLeavesTheDefaults)
+{
+    const std::string sGood = "MinForceDetection = 11, MaxForce = 900, MaxSpeedHit = 160, MinTimeBetweenCollision = 0.5,"
+                              " MinDistBetweenCollision = 0.25, DynamicFactor = 0.05, RearFactor = 0.4,"
+                              " MassiveDynamicWeight = 800, RadiusMin = 1.5";
+    struct Case {
+        const char* pWhat;
+        std::string sText;
+        int iInit;
+        const char* pLogged;
+    };
+    const Case cases[] = {
+        {"a value missing", "BreakablesSetup = { " + sGood + ", DamagesFactors = { 1 } }", 0x10002,
+         "RadiusMax is missing or not a number"},
+        {"a value past a float", "BreakablesSetup = { " + sGood + ", RadiusMax = 1e39, DamagesFactors = { 1 } }",
+         0x10001, "RadiusMax must be above 0"},
+        {"a value too small for a float", "BreakablesSetup = { " + sGood + ", RadiusMax = 1e-50, DamagesFactors = { 1 } }",
+         0x10001, "RadiusMax must be above 0"},
+        {"only factors past a float", "BreakablesSetup = { " + sGood + ", RadiusMax = 2.5, DamagesFactors = { 1e39, -1e39 } }",
+         0x10001, "DamagesFactors holds no number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        TestSupport::HostileLuaFiles files;
+        m_pBreakables->m_sSetupFile = files.Write("setup.lua", c.sText);
+        Core::LogCapture capture;
+        GameServices::CreationDesc desc;
+        EXPECT_EQ(c.iInit, m_pBreakables->PostObjectInit(desc));
+        EXPECT_TRUE(capture.Contains(c.pLogged, Core::LOG_ERROR)) << c.pLogged;
+        EXPECT_FLOAT_EQ(10.f, m_pBreakables->m_setup.fMinForceDetection);
+        EXPECT_FLOAT_EQ(0.25f, m_pBreakables->m_setup.fMinTimeBetweenCollision);
+        EXPECT_FLOAT_EQ(1000.f, m_pBreakables->m_setup.fMassiveDynamicWeight);
+        EXPECT_TRUE(m_pBreakables->m_afDamagesFactors.empty());
+    }
 }
 
 TEST(Va2VehicleBreakablesRules, PointsOfTheCarFrameFallOnTheirSide)
