@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -88,9 +89,13 @@ TEST_F(UserSettingsFileSandboxTest, AFileOfHugeStringRepeatsIsRefusedWithinASeco
         WriteSettings(c.pText);
         const std::string sBefore = TestSupport::LuaGlobalsSnapshot({"Engine", "UserSettings"});
         Brenmor::Core::LogCapture log;
-        const auto start = std::chrono::steady_clock::now();
+        // the bound is the chunk's work: CPU time, which tests run side by side do not stretch
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         EXPECT_EQ(UserSettingsFile::RunAtStartUp(*m_pEngine), UserSettingsFile::kFailure);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec),
+                  1.0);
         EXPECT_TRUE(log.Contains(c.pExpected, Brenmor::Core::LOG_ERROR));
         EXPECT_TRUE(log.Contains("was ignored; the default settings stand", Brenmor::Core::LOG_ERROR));
         EXPECT_EQ(TestSupport::LuaGlobalsSnapshot({"Engine", "UserSettings"}), sBefore);

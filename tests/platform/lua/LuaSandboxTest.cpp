@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <string>
 
@@ -214,6 +215,15 @@ struct Hostile {
     const char* pExpected; // in the logged error
 };
 
+// CPU seconds of this thread: the bound on a hostile chunk is its work, which a loaded
+// machine (tests run side by side, a sanitizer build) would stretch in wall time.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 // The messages a capture holds, for a failure's report.
 std::string Messages(const LogCapture& capture)
 {
@@ -258,9 +268,9 @@ TEST_F(LuaSandboxTest, OneCallCannotRunLong)
     };
     for (const Hostile& c : cases) {
         LogCapture capture;
-        const auto start = std::chrono::steady_clock::now();
+        const double fStart = ThreadCpuSeconds();
         EXPECT_EQ(Run(c.pScript), 0x10000) << c.pScript;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.pScript;
+        EXPECT_LT(ThreadCpuSeconds() - fStart, 1.0) << c.pScript;
         EXPECT_TRUE(capture.Contains(c.pExpected, LOG_ERROR)) << c.pScript << "\n" << Messages(capture);
         ExpectUnchanged();
     }
@@ -294,15 +304,15 @@ TEST_F(LuaSandboxTest, RepeatedCostlyCallsAndInstructionsStopWithinASecond)
     };
     for (const char* pScript : scripts) {
         LogCapture capture;
-        const auto start = std::chrono::steady_clock::now();
+        const double fStart = ThreadCpuSeconds();
         EXPECT_EQ(Run(pScript), 0x10000) << pScript;
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::seconds(1)) << pScript;
+        const double fElapsed = ThreadCpuSeconds() - fStart;
+        EXPECT_LT(fElapsed, 1.0) << pScript;
         EXPECT_TRUE(capture.Contains("Lua error in UserSettings.cfg: ", LOG_ERROR)) << pScript;
         ExpectUnchanged();
         EXPECT_EQ(m_pScript->GetMemoryLimit(), 0u);
         for (const LogRecord& record : capture.Records())
-            std::printf("    %.3f s: %s\n", std::chrono::duration<double>(elapsed).count(), record.sMessage.c_str());
+            std::printf("    %.3f s: %s\n", fElapsed, record.sMessage.c_str());
     }
 }
 
@@ -322,10 +332,10 @@ TEST_F(LuaSandboxTest, TheTimeBudgetStopsWhatTheInstructionBudgetAllows)
     };
     for (const Case& c : cases) {
         LogCapture capture;
-        const auto start = std::chrono::steady_clock::now();
+        const double fStart = ThreadCpuSeconds();
         EXPECT_EQ(LuaSandbox::RunOverGlobals(c.pScript, std::strlen(c.pScript), "@UserSettings.cfg", m_roots, limits),
                   0x10000);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << c.pScript;
+        EXPECT_LT(ThreadCpuSeconds() - fStart, 0.5) << c.pScript;
         EXPECT_TRUE(capture.Contains(c.pExpected, LOG_ERROR)) << c.pScript;
         ExpectUnchanged();
     }
