@@ -356,6 +356,7 @@ void QorHUD::UpdateNetworkCountdowns()
             m_chrono.bResultsCountdownStarted = true;
             m_chrono.pElementChrono->AutoPlay("chrono");
         }
-        m_chrono.pElementChrono->FillSublabel("TXT_Chrono", Printf("%02d", Math::ToIntegerClamped<int>(fCountdown)).c_str());
+        m_chrono.pElementChrono->FillSublabel("TXT_Chrono",
+                                              Printf("%02d", Math::ToIntegerClamped<int>(fCountdown)).c_str());
     }
 }
