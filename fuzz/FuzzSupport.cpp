@@ -1,9 +1,12 @@
 #include "FuzzSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <unistd.h>
+#include <utility>
 
 #include <lua.hpp>
 
@@ -14,14 +17,31 @@ namespace FuzzSupport {
 
 namespace {
 
-int s_iBudget = 0;
-constexpr int kHookStep = 1000;         // instructions between budget checks
-constexpr int kInstructionSteps = 2000; // 2 million instructions per run
-
-void BudgetHook(lua_State* L, lua_Debug*)
+// Stands for a function that acts on the machine: reaching it means a data file ran outside
+// the sandbox.
+int HostReached(lua_State* L)
 {
-    if (--s_iBudget <= 0)
-        luaL_error(L, "instruction budget of the fuzz run used up");
+    const char* pName = lua_tostring(L, lua_upvalueindex(1));
+    std::fprintf(stderr, "fuzz: a data file reached %s outside the Lua sandbox\n", pName ? pName : "?");
+    std::abort();
+}
+
+void WireToAbort(lua_State* L, const char* pTable, const char* pFunction)
+{
+    if (pTable) {
+        lua_getfield(L, LUA_GLOBALSINDEX, pTable);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return;
+        }
+    } else {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+    }
+    const std::string sName = pTable ? std::string(pTable) + "." + pFunction : std::string(pFunction);
+    lua_pushstring(L, sName.c_str());
+    lua_pushcclosure(L, HostReached, 1);
+    lua_setfield(L, -2, pFunction);
+    lua_pop(L, 1);
 }
 
 void RemoveScratch()
@@ -76,16 +96,23 @@ std::string CopyIntoScratch(const std::string& sSourceRelative, const std::strin
     return to.string();
 }
 
-lua_State* PrepareBudgetedLua()
+void WireHostFunctionsToAbort(lua_State* L)
+{
+    static const std::pair<const char*, const char*> kHostFunctions[] = {
+        {"os", "execute"}, {"os", "exit"},    {"os", "remove"},  {"os", "rename"},      {"os", "tmpname"},
+        {"io", "open"},    {"io", "popen"},   {"io", "lines"},   {"io", "input"},       {"io", "output"},
+        {nullptr, "loadfile"}, {nullptr, "dofile"}, {nullptr, "require"}, {"package", "loadlib"},
+    };
+    for (const auto& [pTable, pFunction] : kHostFunctions)
+        WireToAbort(L, pTable, pFunction);
+}
+
+lua_State* PrepareGameLua()
 {
     Brenmor::Core::LuaScript::ResetInstance();
-    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
-    pLua->DoString("os = nil io = nil dofile = nil loadfile = nil require = nil package = nil "
-                   "debug = nil string.rep = nil collectgarbage = nil",
-                   "=fuzz");
-    s_iBudget = kInstructionSteps;
-    lua_sethook(pLua->GetState(), BudgetHook, LUA_MASKCOUNT, kHookStep);
-    return pLua->GetState();
+    lua_State* L = Brenmor::Core::LuaScript::GetInstance()->GetState();
+    WireHostFunctionsToAbort(L);
+    return L;
 }
 
 } // namespace FuzzSupport

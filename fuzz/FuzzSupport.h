@@ -23,11 +23,16 @@ const std::string& ScratchDir();
 // Writes the bytes to <scratch>/<sRelative> (parents created) and gives the host path.
 std::string WriteScratchFile(const std::string& sRelative, const uint8_t* pData, size_t uSize);
 
-// A fresh Lua host for one input: the functions that reach the host (os, io, files,
-// modules, debug) and the memory bombs (string.rep, collectgarbage) removed, and an
-// instruction budget (2 million) after which the running script fails, so that a looping
-// input ends. Returns the host's state for further set-up.
-lua_State* PrepareBudgetedLua();
+// A fresh Lua host for one input, as the game has it: nothing is taken away, since the
+// readers under test run their files in the Lua sandbox, and the sandbox is the bound being
+// fuzzed. Only the functions that act on the machine (os.execute, os.exit, os.remove,
+// os.rename, os.tmpname, io.open, io.popen, io.lines, io.input, io.output, loadfile, dofile,
+// require, package.loadlib) are wired to stop the program, so that an input which gets
+// past the sandbox to one of them is reported as a crash instead of acting.
+// Returns the host's state for further set-up.
+lua_State* PrepareGameLua();
+// The same wiring on a Lua state already set up (a program that keeps the engine's state).
+void WireHostFunctionsToAbort(lua_State* L);
 
 // Copies a folder of the source tree into the scratch folder (replacing what is there).
 std::string CopyIntoScratch(const std::string& sSourceRelative, const std::string& sScratchRelative);

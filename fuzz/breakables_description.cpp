@@ -4,14 +4,10 @@
 // repaired and written. The same bytes, when long enough, are also read as a saved damage
 // record (the career keeps one in the save file) and repaired.
 //
-// The car reads the file through the Lua sandbox first; should a mutation pass it and then
-// reach os.exit() or loop in the engine's Lua state, this program also runs it without os,
-// io, file loading or string.rep and under an instruction budget of its own.
+// The factories run the file once, in the Lua sandbox, from the game's own Lua state.
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <lua.hpp>
 
 #include "FuzzSupport.h"
 #include "platform/files/FileSystemController.h"
@@ -21,8 +17,6 @@
 #include "runtime/racing/vehicle/Va2BreakablesDamageRecord.h"
 
 namespace {
-
-void PrepareLua() { FuzzSupport::PrepareBudgetedLua(); }
 
 // A part the reader kept must fit the record: a side of the car, at most four states and
 // four anchors.
@@ -50,8 +44,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
     FuzzSupport::WriteScratchFile("BREAKABLES.LUA", pData, uSize);
-    PrepareLua();
-    Va2UserFactory<BreakableData> parts;
+    FuzzSupport::PrepareGameLua();
+    QMUFactory<BreakableData> parts;
     if (parts.MorphLoadFromFile("DATA:/BREAKABLES.LUA", "Breakables", false)) {
         for (uint32_t i = 0; i < parts.GetCount(); ++i) {
             const BreakableData* pPart = parts.GetElementAt(i);
@@ -59,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
             (void)pPart->GetElementNames();
         }
     }
-    Va2UserFactory<BreakableFXDesc> debris;
+    QMUFactory<BreakableFXDesc> debris;
     debris.MorphLoadFromFile("DATA:/BREAKABLES.LUA", "BreakablesFX", false);
 
     Va2BreakablesDamageState record;

@@ -1,5 +1,6 @@
 // Driving wear rules ("DrivingWAT File" of a car, which users edit): the bytes are the file,
-// read by the rules factory as the wear monitor reads it (the Lua sandbox first). Every kept
+// read by the wear monitor's start (its rules factory runs the file once, in the Lua
+// sandbox) in the game's own Lua state, with the enumerations the game publishes. Every kept
 // rule must name a context and repair types within their enumerations and hold finite
 // numbers with a positive distance; the wear of every context and repair type is then read,
 // out-of-range ones included, and must be finite.
@@ -7,23 +8,37 @@
 #include <cstdlib>
 
 #include "FuzzSupport.h"
+#include "game/enums/QorLuaEnumerations.h"
 #include "game/vehicle/wear/QorWearAndTearMonitor.h"
+#include "platform/engine/GameContext.h"
 #include "platform/files/FileSystemController.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::QuietLogging();
     Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(FuzzSupport::ScratchDir());
+    static Brenmor::Game::GameContext s_context;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
     FuzzSupport::WriteScratchFile("DRIVINGWAT.LUA", pData, uSize);
-    FuzzSupport::PrepareBudgetedLua();
-    Va2UserFactory<DrivingWAT> rules;
-    if (!rules.MorphLoadFromFile("DATA:/DRIVINGWAT.LUA", QorWearAndTearMonitor::kFactoryName, false))
-        return 0;
+    FuzzSupport::PrepareGameLua();
+    QorPublishLuaEnumerations();
+
+    Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
+    Brenmor::GameServices::Actor* pCar = pFactory->CreateActor(Brenmor::StringId("FuzzCar"));
+    Brenmor::GameServices::CreationDesc desc;
+    auto* pMonitor = new QorWearAndTearMonitor(*pCar, desc);
+    pCar->AddComponent(pMonitor);
+    pMonitor->m_strDrivingWATFile = "DATA:/DRIVINGWAT.LUA";
+    const int iInit = pMonitor->PostObjectInit(desc);
+    const QMUFactory<DrivingWAT>& rules = pMonitor->GetRules();
+    if ((iInit == 0) != (rules.GetCount() > 0))
+        std::abort(); // the monitor starts exactly when some rule was kept
     for (uint32_t i = 0; i < rules.GetCount(); ++i) {
         const DrivingWAT& rule = *rules.GetElementAt(i);
         if (rule.iContext < 0 || rule.iContext > DrivingWAT::kNoContext || !(rule.fDistance > 0.f) ||
@@ -38,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     }
     for (int iContext = -1; iContext <= 12; ++iContext)
         for (int iType = -1; iType <= 9; ++iType)
-            if (!std::isfinite(QorWearAndTearMonitor::FindDrivingWear(rules, iContext, iType)))
+            if (!std::isfinite(pMonitor->GetDrivingWear(iContext, iType)))
                 std::abort();
+    pFactory->DestroyActor(pCar);
     return 0;
 }

@@ -1,17 +1,11 @@
 // Game-data factory files (Lua under TUNING:/FACTORIES/): the first byte chooses which of
 // the race manager's files the rest replaces in a small, sound data set, then the race
-// manager is created over it as the game creates it.
-//
-// These files ship with the game and run in the engine's Lua state, not in the sandbox
-// of user files; so that a mutation like os.exit() or an endless loop does not stop the
-// fuzzer, this program runs them without os, io, file loading or string.rep and under an
-// instruction budget of its own.
+// manager is created over it as the game creates it: each file runs once, in the Lua
+// sandbox, from the game's own Lua state with the enumerations the game publishes.
 #include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <lua.hpp>
 
 #include "FuzzSupport.h"
 #include "game/enums/QorLuaEnumerations.h"
@@ -29,7 +23,7 @@ const std::array<const char*, 7> kFiles = {
 std::array<std::string, kFiles.size()> s_asSound;
 int s_iReplaced = -1;
 
-void PrepareLua() { QorPublishLuaEnumerations(FuzzSupport::PrepareBudgetedLua()); }
+void PrepareLua() { QorPublishLuaEnumerations(FuzzSupport::PrepareGameLua()); }
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // Wear-and-tear data files (a car's four wear files, which users edit): the first byte picks
 // which of the sample car's files the rest replaces (0 parts, 1 bodywork pairs, 2 modifiers,
-// 3 tyre wear); the manager loads all four as a car does, then starts, takes a hit of every
+// 3 tyre wear); the manager loads all four as a car does (each run once, in the Lua sandbox,
+// from the game's own Lua state with its enumerations), then starts, takes a hit of every
 // side and level, wears every repair type, asks every tyre wear factor, and captures and
 // restores its wear. Every part kept must have life above 0, enumerations in range and
 // modifier lists of one length, and its used life must stay finite and not below 0.
@@ -68,8 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     FuzzSupport::CopyIntoScratch("data/tuning/wearandtear", "wearandtear");
     const char* pFile = kFiles[pData[0] % 4];
     FuzzSupport::WriteScratchFile(std::string("wearandtear/") + pFile, pData + 1, uSize - 1);
-    Brenmor::Core::LuaScript::ResetInstance();
-    FuzzSupport::PrepareBudgetedLua();
+    FuzzSupport::PrepareGameLua();
     QorPublishLuaEnumerations();
 
     Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
