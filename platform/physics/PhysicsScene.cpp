@@ -1,7 +1,6 @@
 #include "platform/physics/PhysicsScene.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -20,19 +19,6 @@ namespace {
 constexpr float kTouchDistance = 0.01f;
 
 uint64_t PairKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
-
-bool HasKey(const std::vector<uint64_t>& sorted, uint64_t uKey)
-{
-    return std::binary_search(sorted.begin(), sorted.end(), uKey);
-}
-
-// Drops the keys naming the id on either side.
-void EraseKeysOf(std::vector<uint64_t>& keys, uint32_t uId)
-{
-    keys.erase(std::remove_if(keys.begin(), keys.end(),
-                              [uId](uint64_t k) { return static_cast<uint32_t>(k >> 32) == uId || static_cast<uint32_t>(k) == uId; }),
-               keys.end());
-}
 
 PhysicActor* ActorOf(const btCollisionObject* pObject)
 {
@@ -80,10 +66,6 @@ PhysicsScene::PhysicsScene()
     m_pWorld->setGravity(ToBt(m_vGravity));
     // Deterministic solver order: no random shuffling of constraints.
     m_pWorld->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-    m_pWorld->getSolverInfo().m_numIterations = static_cast<int>(kDefaultSolverIterations);
-    // Only moving bodies get new bounds each step: a sleeping or static body keeps its box,
-    // and the calls that move one by hand (SetGlobalPose, the sweep-back) update it then.
-    m_pWorld->setForceUpdateAllAabbs(false);
 }
 
 PhysicsScene::~PhysicsScene()
@@ -106,7 +88,7 @@ void PhysicsScene::SetGravity(const Math::Vector3& g)
 
 void PhysicsScene::AddToWorld(PhysicActor* pActor)
 {
-    if (pActor->m_bInWorld || !pActor->m_bActive || pActor->m_pCarrier)
+    if (pActor->m_bInWorld || !pActor->m_bActive)
         return;
     const int iGroup = static_cast<int>(1u << pActor->m_uGroup);
     const int iMask = pActor->m_bDisableCollision ? 0 : static_cast<int>(pActor->m_uMask);
@@ -123,7 +105,10 @@ void PhysicsScene::RemoveFromWorld(PhysicActor* pActor)
     m_pWorld->removeRigidBody(pActor->m_pBody.get());
     pActor->m_bInWorld = false;
     // forget the pairs so a re-added actor reports a fresh touch
-    EraseKeysOf(m_touchingPairs, pActor->m_uId);
+    for (auto it = m_touchingPairs.begin(); it != m_touchingPairs.end();) {
+        const uint32_t a = static_cast<uint32_t>(*it >> 32), b = static_cast<uint32_t>(*it);
+        it = (a == pActor->m_uId || b == pActor->m_uId) ? m_touchingPairs.erase(it) : std::next(it);
+    }
 }
 
 PhysicActor* PhysicsScene::CreateActor(const ActorDesc& desc)
@@ -137,8 +122,6 @@ PhysicActor* PhysicsScene::CreateActor(const ActorDesc& desc)
     m_actors.emplace(pResult->m_uId, std::move(pActor));
     AddToWorld(pResult);
     pResult->UpdateMassProperties();
-    if (!pResult->IsDynamic())
-        m_bLowestStaticDirty = true;
     return pResult;
 }
 
@@ -151,10 +134,11 @@ void PhysicsScene::DestroyActor(PhysicActor* pActor)
         return;
     pActor->ReleaseJoints();
     RemoveFromWorld(pActor);
-    EraseKeysOf(m_triggerPairs, pActor->m_uId);
-    m_carried.erase(std::remove(m_carried.begin(), m_carried.end(), pActor), m_carried.end());
-    if (!pActor->IsDynamic())
-        m_bLowestStaticDirty = true;
+    const uint32_t uId = pActor->m_uId;
+    for (auto t = m_triggerPairs.begin(); t != m_triggerPairs.end();) {
+        const uint32_t a = static_cast<uint32_t>(*t >> 32), b = static_cast<uint32_t>(*t);
+        t = (a == uId || b == uId) ? m_triggerPairs.erase(t) : std::next(t);
+    }
     m_actors.erase(it);
 }
 
@@ -172,42 +156,43 @@ void PhysicsScene::Simulate(float dt)
 {
     if (!(dt > 0.f) || !std::isfinite(dt))
         return;
+    uint32_t uIterations = kDefaultSolverIterations;
     for (auto& [id, pActor] : m_actors) {
         if (!pActor->IsDynamic() || pActor->IsKinematic() || !pActor->m_bInWorld)
             continue;
+        uIterations = std::max(uIterations, pActor->m_uSolverIterations);
         btRigidBody* pBody = pActor->GetBtBody();
         const btVector3 w = pBody->getAngularVelocity();
         const float fMax = pActor->m_fMaxAngularVelocity;
         const float fLength2 = w.length2();
         if (fLength2 > fMax * fMax && fLength2 > 0.f)
             pBody->setAngularVelocity(w * (fMax / std::sqrt(fLength2)));
-        // no body outruns what a step can sweep for it
-        const btVector3 v = pBody->getLinearVelocity();
-        const float fMaxSpeed = pActor->m_fMaxSpeedPerStep / dt;
-        if (fMaxSpeed > 0.f && v.length2() > fMaxSpeed * fMaxSpeed)
-            pBody->setLinearVelocity(v * (fMaxSpeed / v.length()));
     }
     // Bodies fast enough to cross a thin wall in one step: where they start.
-    m_swept.clear();
+    struct Swept {
+        PhysicActor* pActor;
+        btVector3 from;
+    };
+    std::vector<Swept> swept;
     // A body held by an unbroken joint to another that is on the move travels with it and
     // cannot cross a wall on its own (a driving car's hanging parts): it is not swept. Held
     // to a body at rest it still is: the sweep keeps a part pressed into the ground from
     // shaking a car that lies still.
-    m_held.clear();
+    std::vector<const PhysicActor*> held;
     auto moving = [](const PhysicActor* pActor) {
         return pActor->IsDynamic() && pActor->GetBtBody()->getLinearVelocity().length2() > kHolderMovingSpeed2;
     };
     for (const auto& pJoint : m_joints) {
         PhysicActor* a = pJoint ? pJoint->GetActor(0) : nullptr;
         PhysicActor* b = pJoint ? pJoint->GetActor(1) : nullptr;
-        if (!a || !b || pJoint->IsBroken() || pJoint->IsWeld())
+        if (!a || !b || pJoint->IsBroken())
             continue;
         if (moving(b))
-            m_held.push_back(a);
+            held.push_back(a);
         if (moving(a))
-            m_held.push_back(b);
+            held.push_back(b);
     }
-    std::sort(m_held.begin(), m_held.end());
+    std::sort(held.begin(), held.end());
     for (auto& [id, pActor] : m_actors) {
         if (pActor->m_fCcdThreshold <= 0.f || !pActor->m_bInWorld || pActor->IsKinematic() ||
             pActor->m_bDisableCollision)
@@ -215,39 +200,24 @@ void PhysicsScene::Simulate(float dt)
         const btRigidBody* pBody = pActor->GetBtBody();
         // a body that pushes nothing (a sensor) stops at nothing either
         if ((pBody->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0 ||
-            std::binary_search(m_held.begin(), m_held.end(), pActor.get()))
+            std::binary_search(held.begin(), held.end(), pActor.get()))
             continue;
         if (pBody->getLinearVelocity().length2() * dt * dt > pActor->m_fCcdThreshold * pActor->m_fCcdThreshold)
-            m_swept.push_back({pActor.get(), pBody->getCenterOfMassPosition()});
+            swept.push_back({pActor.get(), pBody->getCenterOfMassPosition()});
     }
+    m_uSolverIterations = uIterations;
+    m_pWorld->getSolverInfo().m_numIterations = static_cast<int>(uIterations);
     {
         std::unique_lock<std::shared_mutex> lock(m_mutex);
         m_bSimulating = true;
         m_pWorld->stepSimulation(dt, 0, dt);
         m_bSimulating = false;
     }
-    for (const Swept& s : m_swept)
+    for (const Swept& s : swept)
         SweepBack(s.pActor, s.from);
     ++m_uStepCount;
-    for (PhysicActor* pActor : m_carried)
-        FollowCarrier(pActor, dt);
-    // By index: a weld that breaks takes its actor off the carried list, never a joint off
-    // this one. The welds of one actor share the force that keeps it on its carrier.
-    for (size_t i = 0; i < m_joints.size(); ++i) {
-        Joint* pJoint = m_joints[i].get();
-        if (!pJoint->IsWeld()) {
-            pJoint->CheckBreak();
-            continue;
-        }
-        const PhysicActor* pCarried = pJoint->GetActor(1);
-        if (pJoint->IsBroken() || !pCarried || !pCarried->m_pCarrier)
-            continue;
-        int iHolding = 0;
-        for (const Joint* pOther : pCarried->m_joints)
-            iHolding += pOther->IsWeld() && !pOther->IsBroken() ? 1 : 0;
-        pJoint->CheckWeldBreak(pCarried->m_fCarryForce / static_cast<float>(std::max(iHolding, 1)), 0.f);
-    }
-    DiscardLost();
+    for (auto& pJoint : m_joints)
+        pJoint->CheckBreak();
     GatherReports();
 }
 
@@ -311,7 +281,9 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
         m_pWorld->convexSweepTest(&sphere, start, nearEnd, nearCb);
         if (nearCb.hasHit() && nearCb.m_closestHitFraction == 0.f) {
             end.setOrigin(from);
-            StopAgainst(pBody, end, nearCb.m_hitNormalWorld);
+            pBody->setWorldTransform(end);
+            pBody->setInterpolationWorldTransform(end);
+            m_pWorld->updateSingleAabb(pBody);
             return;
         }
     }
@@ -323,32 +295,15 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
         return;
     // stop the body where its sphere met the obstacle; the next step's contact takes over
     end.setOrigin(from.lerp(to, cb.m_closestHitFraction));
-    StopAgainst(pBody, end, cb.m_hitNormalWorld);
-}
-
-void PhysicsScene::StopAgainst(btRigidBody* pBody, const btTransform& at, const btVector3& normal)
-{
-    pBody->setWorldTransform(at);
-    pBody->setInterpolationWorldTransform(at);
+    pBody->setWorldTransform(end);
+    pBody->setInterpolationWorldTransform(end);
     m_pWorld->updateSingleAabb(pBody);
-    // A body put back keeps no speed into what stopped it: kept, it would be put back again
-    // every step while gravity and the solver add to it, until it leaves at any speed.
-    const btScalar fLength2 = normal.length2();
-    if (!(fLength2 > 0.f))
-        return;
-    const btVector3 n = normal / std::sqrt(fLength2);
-    const btVector3 v = pBody->getLinearVelocity();
-    const btScalar fInto = v.dot(n);
-    if (fInto < 0.f)
-        pBody->setLinearVelocity(v - n * fInto);
 }
 
 void PhysicsScene::GatherReports()
 {
-    std::vector<uint64_t>& touching = m_stepTouching;
-    std::vector<uint64_t>& triggers = m_stepTriggers;
-    touching.clear();
-    triggers.clear();
+    std::set<uint64_t> touching;
+    std::set<uint64_t> triggers;
     const int iManifolds = m_pDispatcher->getNumManifolds();
     for (int i = 0; i < iManifolds; ++i) {
         btPersistentManifold* pManifold = m_pDispatcher->getManifoldByIndexInternal(i);
@@ -360,9 +315,9 @@ void PhysicsScene::GatherReports()
         // keeps touching while contacts stay within kTouchDistance, so a resting body does
         // not flicker between impact and sustained contact.
         const uint32_t uLowId = std::min(a->m_uId, b->m_uId), uHighId = std::max(a->m_uId, b->m_uId);
-        const bool bWasTouching = HasKey(m_touchingPairs, PairKey(uLowId, uHighId)) ||
-                                  HasKey(m_triggerPairs, PairKey(a->m_uId, b->m_uId)) ||
-                                  HasKey(m_triggerPairs, PairKey(b->m_uId, a->m_uId));
+        const bool bWasTouching = m_touchingPairs.count(PairKey(uLowId, uHighId)) != 0 ||
+                                  m_triggerPairs.count(PairKey(a->m_uId, b->m_uId)) != 0 ||
+                                  m_triggerPairs.count(PairKey(b->m_uId, a->m_uId)) != 0;
         int iTouching = 0;
         for (int c = 0; c < pManifold->getNumContacts(); ++c) {
             const btManifoldPoint& pt = pManifold->getContactPoint(c);
@@ -373,21 +328,21 @@ void PhysicsScene::GatherReports()
             continue;
         if (a->IsTrigger() || b->IsTrigger()) {
             if (a->IsTrigger() && !b->IsTrigger())
-                triggers.push_back(PairKey(a->m_uId, b->m_uId));
+                triggers.insert(PairKey(a->m_uId, b->m_uId));
             else if (b->IsTrigger() && !a->IsTrigger())
-                triggers.push_back(PairKey(b->m_uId, a->m_uId));
+                triggers.insert(PairKey(b->m_uId, a->m_uId));
             continue;
         }
         if (!a->HasContactResponse() || !b->HasContactResponse())
             continue; // a body that only passes through (a trigger source) touches nothing
         const uint32_t uLow = std::min(a->m_uId, b->m_uId), uHigh = std::max(a->m_uId, b->m_uId);
         const uint64_t uKey = PairKey(uLow, uHigh);
-        touching.push_back(uKey);
+        touching.insert(uKey);
         const bool bWantA = a->m_pSink && a->m_uContactReportFlags != 0;
         const bool bWantB = b->m_pSink && b->m_uContactReportFlags != 0;
         if (!bWantA && !bWantB)
             continue;
-        const int32_t iKind = HasKey(m_touchingPairs, uKey) ? GameServices::CollisionInfo::kSustained
+        const int32_t iKind = m_touchingPairs.count(uKey) ? GameServices::CollisionInfo::kSustained
                                                             : GameServices::CollisionInfo::kImpact;
         // Contacts once per side; Bullet's normal points from body 1 to body 0.
         for (int side = 0; side < 2; ++side) {
@@ -429,19 +384,14 @@ void PhysicsScene::GatherReports()
             m_pendingCollisions.push_back(pc);
         }
     }
-    // two manifolds of one pair (compound shapes) give one key
-    std::sort(touching.begin(), touching.end());
-    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
-    std::sort(triggers.begin(), triggers.end());
-    triggers.erase(std::unique(triggers.begin(), triggers.end()), triggers.end());
     m_touchingPairs.swap(touching);
 
     for (uint64_t uKey : triggers)
-        if (!HasKey(m_triggerPairs, uKey))
+        if (!m_triggerPairs.count(uKey))
             m_pendingTriggers.push_back({static_cast<uint32_t>(uKey >> 32), static_cast<uint32_t>(uKey),
                                          GameServices::TriggerInfo::kStatusEnter});
     for (uint64_t uKey : m_triggerPairs)
-        if (!HasKey(triggers, uKey))
+        if (!triggers.count(uKey))
             m_pendingTriggers.push_back({static_cast<uint32_t>(uKey >> 32), static_cast<uint32_t>(uKey),
                                          GameServices::TriggerInfo::kStatusLeave});
     m_triggerPairs.swap(triggers);
@@ -449,14 +399,10 @@ void PhysicsScene::GatherReports()
 
 void PhysicsScene::DeliverReports()
 {
-    // take the lists: a sink may step nothing but may create or destroy actors; the taken
-    // lists' room comes back for the next step's reports
-    std::vector<PendingCollision>& collisions = m_deliverCollisions;
-    std::vector<GameServices::ContactPoint>& contacts = m_deliverContacts;
-    std::vector<PendingTrigger>& triggers = m_deliverTriggers;
-    collisions.clear();
-    contacts.clear();
-    triggers.clear();
+    // take the lists: a sink may step nothing but may create or destroy actors
+    std::vector<PendingCollision> collisions;
+    std::vector<GameServices::ContactPoint> contacts;
+    std::vector<PendingTrigger> triggers;
     collisions.swap(m_pendingCollisions);
     contacts.swap(m_pendingContacts);
     triggers.swap(m_pendingTriggers);
@@ -546,22 +492,6 @@ Joint* PhysicsScene::CreateJoint(const JointDesc& desc)
     pJoint->m_pScene = this;
     pJoint->m_pActors[0] = a;
     pJoint->m_pActors[1] = b;
-    if (desc.weld) {
-        if (!b || !b->IsDynamic() || b->IsKinematic() || (b->m_pCarrier && b->m_pCarrier != a) || a->m_pCarrier) {
-            QMU_LOG(Core::LOG_ERROR, 0, "weld '%s' needs a moving second actor that nothing else carries",
-                    desc.name.c_str());
-            return nullptr;
-        }
-        pJoint->m_bWeld = true;
-        pJoint->SetBreakForce(desc.breakForce, desc.breakTorque);
-        a->m_joints.push_back(pJoint.get());
-        b->m_joints.push_back(pJoint.get());
-        // the joint frames meet: the second body sits where the first's frame puts it
-        if (!b->m_pCarrier)
-            Carry(b, a, frameA * frameB.inverse());
-        m_joints.push_back(std::move(pJoint));
-        return m_joints.back().get();
-    }
     switch (desc.type) {
     case JointType::Hinge: {
         auto pHinge = std::make_unique<btHingeConstraint>(bodyA, bodyB, frameA, frameB);
@@ -601,7 +531,6 @@ Joint* PhysicsScene::CreateJoint(const JointDesc& desc)
     pJoint->m_pConstraint->enableFeedback(true);
     pJoint->SetBreakForce(desc.breakForce, desc.breakTorque);
     m_pWorld->addConstraint(pJoint->m_pConstraint.get(), true);
-    ApplyJointIterations(pJoint.get());
     a->m_joints.push_back(pJoint.get());
     if (b)
         b->m_joints.push_back(pJoint.get());
@@ -617,8 +546,7 @@ void PhysicsScene::DestroyJoint(Joint* pJoint)
     auto it = std::find_if(m_joints.begin(), m_joints.end(), [&](const auto& p) { return p.get() == pJoint; });
     if (it == m_joints.end())
         return;
-    if (pJoint->m_pConstraint)
-        m_pWorld->removeConstraint(pJoint->m_pConstraint.get());
+    m_pWorld->removeConstraint(pJoint->m_pConstraint.get());
     for (PhysicActor* pActor : pJoint->m_pActors) {
         if (!pActor)
             continue;
@@ -626,121 +554,7 @@ void PhysicsScene::DestroyJoint(Joint* pJoint)
         list.erase(std::remove(list.begin(), list.end(), pJoint), list.end());
         pActor->WakeUp();
     }
-    PhysicActor* pCarried = pJoint->m_bWeld ? pJoint->m_pActors[1] : nullptr;
     m_joints.erase(it);
-    if (pCarried)
-        ReleaseIfUnheld(pCarried);
-}
-
-void PhysicsScene::ApplyJointIterations(Joint* pJoint) const
-{
-    if (!pJoint || !pJoint->m_pConstraint)
-        return;
-    uint32_t uCount = 0;
-    for (const PhysicActor* pActor : pJoint->m_pActors)
-        if (pActor)
-            uCount = std::max(uCount, pActor->m_uSolverIterations);
-    pJoint->m_pConstraint->setOverrideNumSolverIterations(uCount > kDefaultSolverIterations ? static_cast<int>(uCount)
-                                                                                           : -1);
-}
-
-void PhysicsScene::Carry(PhysicActor* pActor, PhysicActor* pCarrier, const btTransform& offset)
-{
-    RemoveFromWorld(pActor);
-    // a piece lost under the level and welded on again is back in play
-    if (pActor->m_bLost) {
-        pActor->m_bLost = false;
-        pActor->m_bActive = true;
-    }
-    pActor->m_pCarrier = pCarrier;
-    pActor->m_carryOffset = offset;
-    auto at = std::lower_bound(m_carried.begin(), m_carried.end(), pActor,
-                               [](const PhysicActor* x, const PhysicActor* y) { return x->m_uId < y->m_uId; });
-    m_carried.insert(at, pActor);
-    FollowCarrier(pActor, 0.f);
-    pActor->m_fCarryForce = 0.f;
-}
-
-void PhysicsScene::FollowCarrier(PhysicActor* pActor, float dt)
-{
-    const btRigidBody* pCarrierBody = pActor->m_pCarrier->GetBtBody();
-    btRigidBody* pBody = pActor->GetBtBody();
-    const btTransform t = pCarrierBody->getWorldTransform() * pActor->m_carryOffset;
-    pBody->setWorldTransform(t);
-    pBody->setInterpolationWorldTransform(t);
-    if (pActor->m_pMotionState)
-        pActor->m_pMotionState->setWorldTransform(t);
-    const btVector3 v = pCarrierBody->getVelocityInLocalPoint(t.getOrigin() - pCarrierBody->getCenterOfMassPosition());
-    // what the welds had to give the actor to keep it on the carrier: its change of
-    // velocity against what gravity alone would have given it
-    if (dt > 0.f) {
-        const btVector3 g = pActor->m_bDisableGravity ? btVector3(0, 0, 0) : ToBt(m_vGravity);
-        pActor->m_fCarryForce = pActor->m_fMass * ((v - pActor->m_vCarryVelocity) / dt - g).length();
-    }
-    pActor->m_vCarryVelocity = v;
-    pBody->setLinearVelocity(v);
-    pBody->setAngularVelocity(pCarrierBody->getAngularVelocity());
-}
-
-void PhysicsScene::OnWeldBroken(Joint* pJoint)
-{
-    if (PhysicActor* pCarried = pJoint->m_pActors[1])
-        ReleaseIfUnheld(pCarried);
-}
-
-void PhysicsScene::ReleaseIfUnheld(PhysicActor* pActor)
-{
-    if (!pActor->m_pCarrier)
-        return;
-    for (const Joint* pJoint : pActor->m_joints)
-        if (pJoint->m_bWeld && !pJoint->m_bBroken)
-            return;
-    // where the carrier has it now, moving as the carrier's point there moves
-    FollowCarrier(pActor, 0.f);
-    pActor->m_pCarrier = nullptr;
-    pActor->m_fCarryForce = 0.f;
-    m_carried.erase(std::remove(m_carried.begin(), m_carried.end(), pActor), m_carried.end());
-    AddToWorld(pActor);
-    pActor->WakeUp();
-}
-
-float PhysicsScene::GetLostFloor() const
-{
-    if (m_bLowestStaticDirty) {
-        m_bLowestStaticDirty = false;
-        bool bAny = false;
-        float fLowest = 0.f;
-        for (const auto& [id, pActor] : m_actors) {
-            if (pActor->IsDynamic())
-                continue;
-            btVector3 vMin, vMax;
-            pActor->GetBtBody()->getCollisionShape()->getAabb(pActor->GetBtBody()->getWorldTransform(), vMin, vMax);
-            fLowest = bAny ? std::min(fLowest, static_cast<float>(vMin.z())) : static_cast<float>(vMin.z());
-            bAny = true;
-        }
-        m_fLowestStatic = bAny ? fLowest - kLostDepth : -FLT_MAX;
-    }
-    return m_fLowestStatic;
-}
-
-void PhysicsScene::DiscardLost()
-{
-    m_lost.clear();
-    for (auto& [id, pActor] : m_actors)
-        if (pActor->m_bDiscardWhenLost && pActor->m_bInWorld && pActor->IsDynamic())
-            m_lost.push_back(pActor.get());
-    if (m_lost.empty())
-        return;
-    const float fFloor = GetLostFloor();
-    for (PhysicActor* pActor : m_lost) {
-        if (!(pActor->GetBtBody()->getCenterOfMassPosition().z() < fFloor))
-            continue;
-        // out of the scene, its state kept: a repair may weld it on again
-        pActor->SetActive(false);
-        pActor->m_bLost = true;
-        pActor->GetBtBody()->setLinearVelocity(btVector3(0, 0, 0));
-        pActor->GetBtBody()->setAngularVelocity(btVector3(0, 0, 0));
-    }
 }
 
 bool PhysicsScene::PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const
@@ -888,12 +702,7 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
         btVector3 to;
         bool bCast;
     };
-    // the wheels cast every step: the lists keep their room between calls (per thread, as
-    // readers may query from several)
-    thread_local std::vector<Segment> segments;
-    thread_local std::vector<const btCollisionObject*> nearObjects;
-    segments.assign(uCount, Segment{});
-    nearObjects.clear();
+    std::vector<Segment> segments(uCount);
     btVector3 vMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     btVector3 vMax = -vMin;
     bool bAny = false;
@@ -919,14 +728,13 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
     // meets them (both walk the same trees depth first): a ray tried against them in that
     // order gets the hit, ties included, that a walk of its own would give.
     struct Collector : public btBroadphaseAabbCallback {
-        explicit Collector(std::vector<const btCollisionObject*>& list) : objects(list) {}
-        std::vector<const btCollisionObject*>& objects;
+        std::vector<const btCollisionObject*> objects;
         bool process(const btBroadphaseProxy* pProxy) override
         {
             objects.push_back(static_cast<const btCollisionObject*>(pProxy->m_clientObject));
             return true;
         }
-    } near(nearObjects);
+    } near;
     m_pBroadphase->aabbTest(vMin, vMax, near);
     const QueryFilter defaultFilter;
     for (uint32_t i = 0; i < uCount; ++i) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <shared_mutex>
 #include <vector>
 
@@ -34,8 +35,8 @@ public:
     // one it made its actors in.
     uint64_t GetSerial() const { return m_uSerial; }
     uint64_t GetStepCount() const { return m_uStepCount; }
-    // Constraint-solver passes of the scene's step. A body that asks for more
-    // (PhysicActor::SetSolverIterationCount) gets them on its own joints only.
+    // Constraint-solver passes of the last step: the default, or more when a moving body
+    // in the scene asks for more (PhysicActor::SetSolverIterationCount).
     static constexpr uint32_t kDefaultSolverIterations = 10;
     uint32_t GetSolverIterationCount() const { return m_uSolverIterations; }
 
@@ -47,10 +48,6 @@ public:
     Joint* CreateJoint(const JointDesc& desc);
     void DestroyJoint(Joint* pJoint);
     uint32_t GetJointCount() const { return static_cast<uint32_t>(m_joints.size()); }
-    // Height (m) below which a loose piece is lost: far under the lowest static body; the
-    // lowest float when the scene has nothing static.
-    float GetLostFloor() const;
-    static constexpr float kLostDepth = 100.f; // m under the lowest static body
 
     // Closest hit along a ray; dir need not be unit. False (hit.valid false) when nothing.
     bool Raycast(const Math::Vector3& origin, const Math::Vector3& dir, float fMaxDistance, RaycastHit& hit,
@@ -80,20 +77,10 @@ public:
 
 private:
     friend class PhysicActor;
-    friend class Joint;
     void AddToWorld(PhysicActor* pActor);
-    // Weld joints: the carried actor leaves the world and follows its carrier; the last weld
-    // that breaks or goes puts it back with the carrier's velocity at its place.
-    void Carry(PhysicActor* pActor, PhysicActor* pCarrier, const btTransform& offset);
-    void FollowCarrier(PhysicActor* pActor, float dt);
-    void OnWeldBroken(Joint* pJoint);
-    void ReleaseIfUnheld(PhysicActor* pActor);
-    void ApplyJointIterations(Joint* pJoint) const;
-    void DiscardLost();
     void RemoveFromWorld(PhysicActor* pActor);
     void GatherReports();
     void SweepBack(PhysicActor* pActor, const btVector3& from);
-    void StopAgainst(btRigidBody* pBody, const btTransform& at, const btVector3& normal);
     bool PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const;
     void FillHit(PhysicActor* pActor, int iShape, int iFace, const btVector3& pos, const btVector3& normal,
                  float fDistance, RaycastHit& hit) const;
@@ -131,29 +118,11 @@ private:
     bool m_bSimulating = false;
     mutable std::shared_mutex m_mutex;
 
-    // Sorted keys, kept in vectors whose room the steps reuse.
-    std::vector<uint64_t> m_touchingPairs;  // (low id << 32 | high id) touching after the last step
-    std::vector<uint64_t> m_triggerPairs;   // (trigger id << 32 | other id) overlapping
+    std::set<uint64_t> m_touchingPairs;  // (low id << 32 | high id) touching after the last step
+    std::set<uint64_t> m_triggerPairs;   // (trigger id << 32 | other id) overlapping
     std::vector<PendingCollision> m_pendingCollisions;
     std::vector<GameServices::ContactPoint> m_pendingContacts;
     std::vector<PendingTrigger> m_pendingTriggers;
-
-    // Per-step working lists, cleared and refilled: a steady step allocates nothing.
-    struct Swept {
-        PhysicActor* pActor;
-        btVector3 from;
-    };
-    std::vector<Swept> m_swept;
-    std::vector<const PhysicActor*> m_held;
-    std::vector<uint64_t> m_stepTouching;
-    std::vector<uint64_t> m_stepTriggers;
-    std::vector<PendingCollision> m_deliverCollisions;
-    std::vector<GameServices::ContactPoint> m_deliverContacts;
-    std::vector<PendingTrigger> m_deliverTriggers;
-    std::vector<PhysicActor*> m_carried; // actors riding on a carrier, by id
-    std::vector<PhysicActor*> m_lost;
-    mutable float m_fLowestStatic = 0.f; // m, lowest point of the static bodies
-    mutable bool m_bLowestStaticDirty = true;
 };
 
 } // namespace Brenmor::Physics
