@@ -144,7 +144,7 @@ TEST_F(QorRaceManagerTest, CreateLoadsTheFactoriesAndAppendsTheDefaultPlayer)
     EXPECT_EQ(player.m_uTyreType, 2);
     EXPECT_TRUE(QorRaceManager::IsTyreTypeSet(player));
 
-    // Lua sees the car names and the two enumerations; the developer namespace is gone
+    // Lua sees the car names and the two enumerations; the developer profile left no global
     LuaScript* pLua = LuaScript::GetInstance();
     int iValue = -1;
     ASSERT_TRUE(pLua->OpenTable("CarFactory"));
@@ -158,7 +158,7 @@ TEST_F(QorRaceManagerTest, CreateLoadsTheFactoriesAndAppendsTheDefaultPlayer)
     ASSERT_TRUE(pLua->OpenTable("QorTyreType"));
     EXPECT_TRUE(pLua->ReadInt("TYPE_SNOW", iValue));
     pLua->CloseTable();
-    EXPECT_FALSE(pLua->OpenTable("TempQorDevPlayerProfile"));
+    EXPECT_FALSE(pLua->OpenTable("Dev_PlayerRaceProfile"));
 
     EXPECT_EQ(rm.Destroy(), 0);
     EXPECT_EQ(QorRaceManager::s_pSingletonInstance, nullptr);

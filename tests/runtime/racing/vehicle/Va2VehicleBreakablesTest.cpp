@@ -542,7 +542,7 @@ TEST_F(Va2VehicleBreakablesScenario, SetupAndDebrisFilesAreRead)
     EXPECT_FLOAT_EQ(2.5f, m_pBreakables->m_setup.fRadiusMax);
     EXPECT_EQ((std::vector<float>{1.f, 0.5f}), m_pBreakables->m_afDamagesFactors);
     EXPECT_EQ(10u, m_pBreakables->m_fxPool.size()); // five slots for each of the two descriptions
-    EXPECT_TRUE(Core::LuaScript::GetInstance()->GetLuaState()->GetGlobal("TempBreakablesSetup").IsNil());
+    EXPECT_TRUE(Core::LuaScript::GetInstance()->GetLuaState()->GetGlobal("BreakablesSetup").IsNil());
 }
 
 // A damaged set-up file fails the start with its code and a logged error, and leaves every
