@@ -10,7 +10,9 @@
 
 #include <lua.hpp>
 
+#include "game/app/QorConfigScript.h"
 #include "platform/core/Log.h"
+#include "platform/engine/GameEngine.h"
 #include "platform/lua/LuaScript.h"
 
 namespace FuzzSupport {
@@ -113,6 +115,26 @@ lua_State* PrepareGameLua()
     lua_State* L = Brenmor::Core::LuaScript::GetInstance()->GetState();
     WireHostFunctionsToAbort(L);
     return L;
+}
+
+Brenmor::Game::GameEngine& StartEngineWithBuiltInConfig()
+{
+    static const std::string s_sUserFolder = ScratchDir() + "/user";
+    static Brenmor::Game::GameEngine s_engine;
+    Brenmor::Game::GameEngine::CoreInitDesc desc;
+    desc.pUserFolder = s_sUserFolder.c_str();
+    desc.pScriptText = QorGetConfigScript();
+    if (s_engine.CreateCoreManagers(desc) != 0)
+        __builtin_trap(); // the harness itself is broken
+    WireHostFunctionsToAbort(Brenmor::Core::LuaScript::GetInstance()->GetState());
+    return s_engine;
+}
+
+void ResetToBuiltInConfig()
+{
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+    pLua->DoString("UserSettings = nil");
+    pLua->DoString(QorGetConfigScript(), "=config");
 }
 
 } // namespace FuzzSupport

@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/object/Actor.h"
+
 struct lua_State;
+
+namespace Brenmor::Game {
+class GameEngine;
+}
 
 namespace FuzzSupport {
 
@@ -33,6 +39,24 @@ std::string WriteScratchFile(const std::string& sRelative, const uint8_t* pData,
 lua_State* PrepareGameLua();
 // The same wiring on a Lua state already set up (a program that keeps the engine's state).
 void WireHostFunctionsToAbort(lua_State* L);
+
+// The engine's core managers started as the game starts them, with the built-in
+// configuration and a user folder in the scratch folder; the functions that act on the
+// machine stop the program. Call once from LLVMFuzzerInitialize.
+Brenmor::Game::GameEngine& StartEngineWithBuiltInConfig();
+// Puts the configuration back to the built-in one alone (no user settings), so that every
+// input starts from the same state.
+void ResetToBuiltInConfig();
+
+// A new component of type T on the actor, built as a level's reader builds it.
+template <class T>
+T* AddComponent(Brenmor::GameServices::Actor& actor)
+{
+    Brenmor::GameServices::CreationDesc desc;
+    T* p = new T(actor, desc);
+    actor.AddComponent(p);
+    return p;
+}
 
 // Copies a folder of the source tree into the scratch folder (replacing what is there).
 std::string CopyIntoScratch(const std::string& sSourceRelative, const std::string& sScratchRelative);

@@ -51,9 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     FuzzSupport::PrepareGameLua();
     Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
     Brenmor::GameServices::Actor* pCar = pFactory->CreateActor(Brenmor::StringId("FuzzCar"));
-    Brenmor::GameServices::CreationDesc desc;
-    auto* pBreakables = new Va2VehicleBreakables(*pCar, desc);
-    pCar->AddComponent(pBreakables);
+    auto* pBreakables = FuzzSupport::AddComponent<Va2VehicleBreakables>(*pCar);
     pBreakables->m_sSetupFile = "DATA:/BREAKABLES_SETUP.LUA";
     if (pBreakables->ReadSetupFile() == 0) {
         if (!IsSound(pBreakables->m_setup))

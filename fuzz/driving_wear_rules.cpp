@@ -31,10 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 
     Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
     Brenmor::GameServices::Actor* pCar = pFactory->CreateActor(Brenmor::StringId("FuzzCar"));
-    Brenmor::GameServices::CreationDesc desc;
-    auto* pMonitor = new QorWearAndTearMonitor(*pCar, desc);
-    pCar->AddComponent(pMonitor);
+    auto* pMonitor = FuzzSupport::AddComponent<QorWearAndTearMonitor>(*pCar);
     pMonitor->m_strDrivingWATFile = "DATA:/DRIVINGWAT.LUA";
+    Brenmor::GameServices::CreationDesc desc;
     const int iInit = pMonitor->PostObjectInit(desc);
     const QMUFactory<DrivingWAT>& rules = pMonitor->GetRules();
     if ((iInit == 0) != (rules.GetCount() > 0))

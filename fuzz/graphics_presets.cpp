@@ -6,43 +6,23 @@
 // back into the live configuration. No list may hold more than its bound, and the preset
 // index found must lie within the quality list.
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "FuzzSupport.h"
-#include "game/app/QorConfigScript.h"
 #include "game/app/QorGraphicsSettings.h"
-#include "platform/engine/GameEngine.h"
 #include "platform/files/FileSystemController.h"
-#include "platform/lua/LuaScript.h"
-
-using Brenmor::Game::GameEngine;
-
-namespace {
-std::unique_ptr<GameEngine> s_pEngine;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::QuietLogging();
-    static const std::string s_sUserFolder = FuzzSupport::ScratchDir() + "/user";
-    s_pEngine = std::make_unique<GameEngine>();
-    GameEngine::CoreInitDesc desc;
-    desc.pUserFolder = s_sUserFolder.c_str();
-    desc.pScriptText = QorGetConfigScript();
-    if (s_pEngine->CreateCoreManagers(desc) != 0)
-        __builtin_trap(); // the harness itself is broken
+    FuzzSupport::StartEngineWithBuiltInConfig();
     Brenmor::Core::FileSystemController::GetInstance()->Mount("COMMON:/", FuzzSupport::ScratchDir() + "/common");
-    FuzzSupport::WireHostFunctionsToAbort(Brenmor::Core::LuaScript::GetInstance()->GetState());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
-    // every run starts from the built-in configuration alone
-    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
-    pLua->DoString("UserSettings = nil");
-    pLua->DoString(QorGetConfigScript(), "=config");
+    FuzzSupport::ResetToBuiltInConfig();
     FuzzSupport::WriteScratchFile("common/Tuning/GraphicPresets.cfg", pData, uSize);
 
     QorGraphicsSettings::Destroy();

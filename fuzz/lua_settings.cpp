@@ -1,42 +1,30 @@
 // The user's settings file (Lua text run in the configuration sandbox): the bytes are the
 // UserSettings.cfg the game runs at start-up over its built-in configuration, and the text
 // a settings rewrite parses into a table tree (QMULuaArray) and writes back.
-#include <memory>
 #include <string>
 
 #include "FuzzSupport.h"
-#include "game/app/QorConfigScript.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/UserSettingsFile.h"
-#include "platform/lua/LuaScript.h"
 #include "platform/lua/QMULuaArray.h"
 
 using Brenmor::Game::GameEngine;
 using Brenmor::Game::UserSettingsFile;
 
 namespace {
-std::unique_ptr<GameEngine> s_pEngine;
+GameEngine* s_pEngine = nullptr;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::QuietLogging();
-    static const std::string s_sUserFolder = FuzzSupport::ScratchDir() + "/user";
-    s_pEngine = std::make_unique<GameEngine>();
-    GameEngine::CoreInitDesc desc;
-    desc.pUserFolder = s_sUserFolder.c_str();
-    desc.pScriptText = QorGetConfigScript();
-    if (s_pEngine->CreateCoreManagers(desc) != 0)
-        __builtin_trap(); // the harness itself is broken
+    s_pEngine = &FuzzSupport::StartEngineWithBuiltInConfig();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
-    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
-    // every run starts from the built-in configuration alone
-    pLua->DoString("UserSettings = nil");
-    pLua->DoString(QorGetConfigScript(), "=config");
+    FuzzSupport::ResetToBuiltInConfig();
 
     FuzzSupport::WriteScratchFile("user/UserSettings.cfg", pData, uSize);
     UserSettingsFile::RunAtStartUp(*s_pEngine);

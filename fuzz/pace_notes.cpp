@@ -28,9 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     FuzzSupport::PrepareGameLua();
     Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
     Brenmor::GameServices::Actor* pNotes = pFactory->CreateActor(Brenmor::StringId("FuzzNotes"));
-    Brenmor::GameServices::CreationDesc desc;
-    auto* pBuilder = new QorPaceNotesBuilder(*pNotes, desc);
-    pNotes->AddComponent(pBuilder);
+    auto* pBuilder = FuzzSupport::AddComponent<QorPaceNotesBuilder>(*pNotes);
     // a level that is no rally's reads the default file
     const int iStatus = pBuilder->LoadFileForLevel("");
     const QMUFactory<QorCopilotData>& notes = pBuilder->GetNotes();

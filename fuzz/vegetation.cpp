@@ -78,9 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     if (uSize == 0)
         return 0;
     Actor* pActor = ObjectFactory::GetInstance()->CreateActor(Brenmor::StringId("FuzzPlants"));
-    Brenmor::GameServices::CreationDesc desc;
-    auto* pPlants = new GenericInstanceComponent(*pActor, desc);
-    pActor->AddComponent(pPlants);
+    auto* pPlants = FuzzSupport::AddComponent<GenericInstanceComponent>(*pActor);
     static const char* const kProperties[] = {"Positions", "Particle Effect", "Model Height", "Scale"};
     pPlants->SetPropertyFromText(Brenmor::StringId(kProperties[pData[0] & 3]), sText.substr(1));
     StartStopAndDestroy({pActor});

@@ -27,15 +27,6 @@ namespace {
 const char* const kFiles[] = {"SAMPLE_RALLY_CAR_PARTS.LUA", "SAMPLE_RALLY_CAR_BODYWORK.LUA",
                               "SAMPLE_RALLY_CAR_MODIFIERS.LUA", "SAMPLE_RALLY_CAR_TYRES.LUA"};
 
-template <class T>
-T* Add(Brenmor::GameServices::Actor& actor)
-{
-    Brenmor::GameServices::CreationDesc desc;
-    T* p = new T(actor, desc);
-    actor.AddComponent(p);
-    return p;
-}
-
 void CheckParts(const QorWearAndTearManager& wear)
 {
     for (uint32_t i = 0; i < wear.m_MechaPartLifeFactory.GetCount(); ++i) {
@@ -74,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 
     Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
     Brenmor::GameServices::Actor* pCar = pFactory->CreateActor(Brenmor::StringId("FuzzCar"));
-    Add<VA2VehicleSDK>(*pCar);
-    Add<QorWearAndTearMonitor>(*pCar);
-    Va2VehicleBreakables* pBreakables = Add<Va2VehicleBreakables>(*pCar);
-    QorWearAndTearManager* pWear = Add<QorWearAndTearManager>(*pCar);
+    FuzzSupport::AddComponent<VA2VehicleSDK>(*pCar);
+    FuzzSupport::AddComponent<QorWearAndTearMonitor>(*pCar);
+    Va2VehicleBreakables* pBreakables = FuzzSupport::AddComponent<Va2VehicleBreakables>(*pCar);
+    QorWearAndTearManager* pWear = FuzzSupport::AddComponent<QorWearAndTearManager>(*pCar);
     pWear->m_strMechaPartsLifeFile = "DATA:/wearandtear/SAMPLE_RALLY_CAR_PARTS.LUA";
     pWear->m_strBodyworkMechaPairFile = "DATA:/wearandtear/SAMPLE_RALLY_CAR_BODYWORK.LUA";
     pWear->m_strDynaWatModifierFile = "DATA:/wearandtear/SAMPLE_RALLY_CAR_MODIFIERS.LUA";
