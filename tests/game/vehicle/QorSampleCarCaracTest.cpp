@@ -7,27 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "game/app/QorComponentRegistration.h"
-#include "platform/anim/AnimAutomate.h"
-#include "platform/audio/SoundListener3D.h"
 #include "platform/core/Log.h"
 #include "platform/engine/LevelFile.h"
-#include "platform/files/FileSystemController.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
-#include "platform/physics/RigidBody.h"
-#include "platform/render/Lights.h"
-#include "platform/render/MeshComponent.h"
-#include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2VehicleCarac.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
-#include "tests/support/ComponentLuaState.h"
+#include "tests/support/SampleCarFactory.h"
 
 using namespace Brenmor;
 
@@ -36,34 +27,7 @@ namespace {
 constexpr float kGravity = 9.81f; // m/s2
 constexpr float kMostLateral = 2.f * kGravity; // m/s2
 
-class SampleCarCarac : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        m_lua.emplace();
-        GameServices::ObjectFactory::ResetInstance();
-        Va2SettingMgr::Create();
-        GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
-        GameServices::RegisterPhysicsComponents(pFactory);
-        GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
-        GameServices::RegisterComponent<GameServices::AnimAutomate>(pFactory);
-        GameServices::RegisterLightComponents(pFactory);
-        GameServices::RegisterComponent<GameServices::SoundListener3D>(pFactory);
-        QorRegisterComponents(pFactory);
-        pFactory->SetArchetypeLoader(&Game::LevelFile::LoadArchetype);
-    }
-    void TearDown() override
-    {
-        GameServices::ObjectFactory::ResetInstance();
-        Va2SettingMgr::Destroy();
-        m_lua.reset();
-        Core::FileSystemController::ResetInstance();
-    }
-
-    std::optional<TestSupport::ComponentLuaStateScope> m_lua;
-};
+using SampleCarCarac = TestSupport::SampleCarFactory;
 
 } // namespace
 

@@ -3,22 +3,13 @@
 // named with its file and line, and nothing of the car is left to drive.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
-#include "game/app/QorComponentRegistration.h"
-#include "platform/anim/AnimAutomate.h"
-#include "platform/audio/SoundListener3D.h"
 #include "platform/core/Log.h"
 #include "platform/engine/LevelFile.h"
-#include "platform/files/FileSystemController.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
-#include "platform/physics/RigidBody.h"
-#include "platform/render/Lights.h"
-#include "platform/render/MeshComponent.h"
-#include "runtime/racing/settings/Va2SettingMgr.h"
-#include "tests/support/ComponentLuaState.h"
+#include "tests/support/SampleCarFactory.h"
 
 using namespace Brenmor;
 
@@ -26,31 +17,8 @@ namespace {
 
 constexpr const char* kCarPrefab = "DATA:/PREFABS/SAMPLE_RALLY_CAR.PPF";
 
-class SampleCarRefusedValues : public ::testing::Test {
+class SampleCarRefusedValues : public TestSupport::SampleCarFactory {
 protected:
-    void SetUp() override
-    {
-        Core::FileSystemController::ResetInstance();
-        Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
-        m_lua.emplace();
-        GameServices::ObjectFactory::ResetInstance();
-        Va2SettingMgr::Create();
-        GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
-        GameServices::RegisterPhysicsComponents(pFactory);
-        GameServices::RegisterComponent<GameServices::Mesh>(pFactory);
-        GameServices::RegisterComponent<GameServices::AnimAutomate>(pFactory);
-        GameServices::RegisterLightComponents(pFactory);
-        GameServices::RegisterComponent<GameServices::SoundListener3D>(pFactory);
-        QorRegisterComponents(pFactory);
-    }
-    void TearDown() override
-    {
-        GameServices::ObjectFactory::ResetInstance();
-        Va2SettingMgr::Destroy();
-        m_lua.reset();
-        Core::FileSystemController::ResetInstance();
-    }
-
     // The first property of that name on the component of that type, on the car or on one
     // of its direct children.
     static GameServices::PropertyDesc* Find(GameServices::ActorDesc& car, const char* pActor, const char* pType,
@@ -72,8 +40,6 @@ protected:
                         return &property;
         return nullptr;
     }
-
-    std::optional<TestSupport::ComponentLuaStateScope> m_lua;
 };
 
 } // namespace
