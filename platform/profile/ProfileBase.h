@@ -42,6 +42,8 @@ public:
     // Starts the worker that runs the save tasks. Without Create, tasks run at once on
     // the calling thread; their ends are still reported from Update. 0 or 0x10000.
     virtual int Create();
+    // The task manager's own start (thread configuration and count) stays callable.
+    using Core::TaskManager::Create;
     // Once per frame (the frame loop calls it): reports the task started before this call,
     // waiting for the worker if it still runs (load results go to OnGameDataLoaded), and
     // starts the next pending load or save. Returns 0.
