@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/engine/LevelFile.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/object/ObjectFactory.h"
+#include "tests/support/CpuTime.h"
 
 using Brenmor::Game::LevelFile;
 using Brenmor::GameServices::ActorDesc;
@@ -123,10 +123,9 @@ TEST_F(LevelFileBoundsTest, APrefabBombIsRefusedWithinASecondWithABoundedLog)
 
         Brenmor::Core::LogCapture capture;
         std::vector<ActorDesc> actors;
-        const auto start = std::chrono::steady_clock::now();
+        const double fStart = TestSupport::ThreadCpuSeconds();
         EXPECT_EQ(LevelFile::ParseLevelText(LevelUsing("P0.PPF"), "bomb.plm", actors), LevelFile::kStatusFailed);
-        const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(dSeconds, 1.0);
+        EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(1.0));
         EXPECT_TRUE(actors.empty()) << "nothing of a refused level is used";
         EXPECT_TRUE(capture.Contains("bomb.plm: more than " + std::to_string(LevelFile::kMaxExpandedActors) +
                                          " actors once its prefabs are expanded",
@@ -142,9 +141,9 @@ TEST_F(LevelFileBoundsTest, AFanOutUnderTheBoundLoadsEveryActor)
     WriteChain(5, 10);
     Brenmor::Core::LogCapture capture;
     std::vector<ActorDesc> actors;
-    const auto start = std::chrono::steady_clock::now();
+    const double fStart = TestSupport::ThreadCpuSeconds();
     ASSERT_EQ(LevelFile::ParseLevelText(LevelUsing("P0.PPF"), "wide.plm", actors), LevelFile::kStatusOk);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+    EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(1.0));
     EXPECT_EQ(CountActors(actors), 11111u);
     EXPECT_EQ(capture.Count(Brenmor::Core::LOG_ERROR), 0u);
 }

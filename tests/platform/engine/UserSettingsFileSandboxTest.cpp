@@ -2,8 +2,6 @@
 // ends within a second and a refused file changes nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +15,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/VideoDevice.h"
 #include "tests/support/LuaGlobalsSnapshot.h"
+#include "tests/support/CpuTime.h"
 
 using Brenmor::Core::LuaScript;
 using Brenmor::Game::GameEngine;
@@ -89,13 +88,9 @@ TEST_F(UserSettingsFileSandboxTest, AFileOfHugeStringRepeatsIsRefusedWithinASeco
         WriteSettings(c.pText);
         const std::string sBefore = TestSupport::LuaGlobalsSnapshot({"Engine", "UserSettings"});
         Brenmor::Core::LogCapture log;
-        // the bound is the chunk's work: CPU time, which tests run side by side do not stretch
-        timespec start{}, end{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        const double fStart = TestSupport::ThreadCpuSeconds();
         EXPECT_EQ(UserSettingsFile::RunAtStartUp(*m_pEngine), UserSettingsFile::kFailure);
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        EXPECT_LT(static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec),
-                  1.0);
+        EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(1.0));
         EXPECT_TRUE(log.Contains(c.pExpected, Brenmor::Core::LOG_ERROR));
         EXPECT_TRUE(log.Contains("was ignored; the default settings stand", Brenmor::Core::LOG_ERROR));
         EXPECT_EQ(TestSupport::LuaGlobalsSnapshot({"Engine", "UserSettings"}), sBefore);

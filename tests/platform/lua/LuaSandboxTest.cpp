@@ -2,6 +2,7 @@
 #include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaSandbox.h"
 #include "platform/lua/LuaScript.h"
+#include "tests/support/CpuTime.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <string>
 
@@ -215,15 +215,6 @@ struct Hostile {
     const char* pExpected; // in the logged error
 };
 
-// CPU seconds of this thread: the bound on a hostile chunk is its work, which a loaded
-// machine (tests run side by side, a sanitizer build) would stretch in wall time.
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
 // The messages a capture holds, for a failure's report.
 std::string Messages(const LogCapture& capture)
 {
@@ -268,9 +259,9 @@ TEST_F(LuaSandboxTest, OneCallCannotRunLong)
     };
     for (const Hostile& c : cases) {
         LogCapture capture;
-        const double fStart = ThreadCpuSeconds();
+        const double fStart = TestSupport::ThreadCpuSeconds();
         EXPECT_EQ(Run(c.pScript), 0x10000) << c.pScript;
-        EXPECT_LT(ThreadCpuSeconds() - fStart, 1.0) << c.pScript;
+        EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(1.0)) << c.pScript;
         EXPECT_TRUE(capture.Contains(c.pExpected, LOG_ERROR)) << c.pScript << "\n" << Messages(capture);
         ExpectUnchanged();
     }
@@ -304,10 +295,10 @@ TEST_F(LuaSandboxTest, RepeatedCostlyCallsAndInstructionsStopWithinASecond)
     };
     for (const char* pScript : scripts) {
         LogCapture capture;
-        const double fStart = ThreadCpuSeconds();
+        const double fStart = TestSupport::ThreadCpuSeconds();
         EXPECT_EQ(Run(pScript), 0x10000) << pScript;
-        const double fElapsed = ThreadCpuSeconds() - fStart;
-        EXPECT_LT(fElapsed, 1.0) << pScript;
+        const double fElapsed = TestSupport::ThreadCpuSeconds() - fStart;
+        EXPECT_LT(fElapsed, TestSupport::CpuBound(1.0)) << pScript;
         EXPECT_TRUE(capture.Contains("Lua error in UserSettings.cfg: ", LOG_ERROR)) << pScript;
         ExpectUnchanged();
         EXPECT_EQ(m_pScript->GetMemoryLimit(), 0u);
@@ -332,10 +323,10 @@ TEST_F(LuaSandboxTest, TheTimeBudgetStopsWhatTheInstructionBudgetAllows)
     };
     for (const Case& c : cases) {
         LogCapture capture;
-        const double fStart = ThreadCpuSeconds();
+        const double fStart = TestSupport::ThreadCpuSeconds();
         EXPECT_EQ(LuaSandbox::RunOverGlobals(c.pScript, std::strlen(c.pScript), "@UserSettings.cfg", m_roots, limits),
                   0x10000);
-        EXPECT_LT(ThreadCpuSeconds() - fStart, 0.5) << c.pScript;
+        EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(0.5)) << c.pScript;
         EXPECT_TRUE(capture.Contains(c.pExpected, LOG_ERROR)) << c.pScript;
         ExpectUnchanged();
     }
@@ -441,12 +432,12 @@ TEST_F(LuaSandboxTest, OrdinaryFilesKeepTheirPace)
         sScript += "Engine.Parts[#Engine.Parts + 1] = { Name = ('part_%d'):format(" + std::to_string(i) +
                    "), Wear = { 0.1, 0.2, 0.3 }, Tag = ('x'):rep(8):upper() }\n";
     sScript += "local n = 0 for i = 1, 1e5 do n = n + i end Engine.Sum = n";
-    const auto start = std::chrono::steady_clock::now();
+    const double fStart = TestSupport::ThreadCpuSeconds();
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ(Run(sScript.c_str()), 0);
-    const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double fSeconds = TestSupport::ThreadCpuSeconds() - fStart;
     std::printf("    20 runs of an ordinary data file: %.1f ms each\n", fSeconds * 1000 / 20);
-    EXPECT_LT(fSeconds, 2.0);
+    EXPECT_LT(fSeconds, TestSupport::CpuBound(2.0));
     EXPECT_EQ(m_pScript->DoString("assert(#Engine.Parts == 200 and Engine.Parts[200].Name == 'part_199')\n"
                                   "assert(Engine.Parts[1].Tag == 'XXXXXXXX' and Engine.Sum == 5000050000)"),
               0);
