@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <deque>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
@@ -20,6 +22,28 @@ QMU_IMPLEMENT_TYPE(Brenmor::GameServices::RigidBody, "RigidBody", Brenmor::GameS
 namespace Brenmor::GameServices {
 
 namespace {
+
+// Tells every component of the actor of a physics report. The components are taken before
+// any is told: one may change the actor's list while it handles the report. Reports come
+// every step while cars touch the ground's scenery, so the lists are kept, one per nesting
+// depth (a handler may cause another report), and reused: a report allocates nothing once
+// they have room. A deque, so that a deeper list never moves an outer one being walked.
+template <class Tell>
+void TellComponents(const Actor& owner, Tell tell)
+{
+    thread_local std::deque<std::vector<StrongPtr<Component>>> t_lists;
+    thread_local size_t t_uDepth = 0;
+    if (t_lists.size() <= t_uDepth)
+        t_lists.emplace_back();
+    std::vector<StrongPtr<Component>>& components = t_lists[t_uDepth];
+    const std::vector<StrongPtr<Component>>& live = owner.GetComponents();
+    components.assign(live.begin(), live.end());
+    ++t_uDepth;
+    for (const StrongPtr<Component>& pComponent : components)
+        tell(*pComponent);
+    --t_uDepth;
+    components.clear(); // the references go, the room stays
+}
 
 std::shared_ptr<Physics::CollisionMesh> LoadMesh(const std::string& sPath)
 {
@@ -435,17 +459,12 @@ void RigidBody::OnTeleport(const Math::Matrix34& transform)
 
 void RigidBody::OnPhysicsCollision(const CollisionInfo& info)
 {
-    // copy: a component may change the actor's list while it handles the report
-    const std::vector<StrongPtr<Component>> components = GetOwner()->GetComponents();
-    for (const StrongPtr<Component>& pComponent : components)
-        pComponent->OnCollisionGameplay(info);
+    TellComponents(*GetOwner(), [&info](Component& component) { component.OnCollisionGameplay(info); });
 }
 
 void RigidBody::OnPhysicsTrigger(const TriggerInfo& info)
 {
-    const std::vector<StrongPtr<Component>> components = GetOwner()->GetComponents();
-    for (const StrongPtr<Component>& pComponent : components)
-        pComponent->OnTriggerPhysics(info);
+    TellComponents(*GetOwner(), [&info](Component& component) { component.OnTriggerPhysics(info); });
 }
 
 void RegisterPhysicsComponents(ObjectFactory* pFactory)

@@ -44,9 +44,30 @@ public:
     float impulse = 0.f;
 };
 
+// On the first report it hears, takes a listener off its actor and puts a new one on.
+class ListChanger : public Component {
+    QMU_DECLARE_COMPONENT_NO_MEMBERS(ListChanger)
+public:
+    ListChanger(Actor& owner, CreationDesc& desc) : Component(owner, desc) {}
+    void OnCollisionGameplay(const CollisionInfo&) override
+    {
+        ++iReports;
+        if (iReports != 1)
+            return;
+        GetOwner()->RemoveComponent(pTakenOff);
+        CreationDesc desc;
+        pPutOn = new ReportListener(*GetOwner(), desc);
+        GetOwner()->AddComponent(pPutOn);
+    }
+    Component* pTakenOff = nullptr;
+    ReportListener* pPutOn = nullptr;
+    int iReports = 0;
+};
+
 } // namespace
 
 QMU_IMPLEMENT_TYPE(ReportListener, "ReportListener", Brenmor::GameServices::Component)
+QMU_IMPLEMENT_TYPE(ListChanger, "ListChanger", Brenmor::GameServices::Component)
 
 namespace {
 
@@ -195,6 +216,33 @@ TEST_F(RigidBodyTest, ReportsReachEveryComponentOfTheActor)
     ASSERT_EQ(pZoneListener->triggers.size(), 2u);
     EXPECT_EQ(pZoneListener->triggers[0], TriggerInfo::kStatusEnter);
     EXPECT_EQ(pZoneListener->triggers[1], TriggerInfo::kStatusLeave);
+}
+
+// A component may take another off its actor, or put one on, while it hears a report: the
+// report still reaches every component the actor had when it began, once, and a component
+// put on hears only the reports after.
+TEST_F(RigidBodyTest, AComponentChangingTheActorsListWhileHearingAReport)
+{
+    Actor* pBox = m_factory.CreateActor("Box");
+    pBox->SetPos({0.f, -30.f, 1.f});
+    auto* pBody = Make<RigidBody>(pBox, "RigidBody");
+    pBody->SetPropertyFromText("Dynamic", "1");
+    pBody->SetPropertyFromText("Mass", "10");
+    CreationDesc desc;
+    auto* pChanger = new ListChanger(*pBox, desc);
+    pBox->AddComponent(pChanger);
+    auto* pTakenOff = new ReportListener(*pBox, desc);
+    pBox->AddComponent(pTakenOff);
+    const StrongPtr<Component> keep(pTakenOff); // read after it has left the actor
+    pChanger->pTakenOff = pTakenOff;
+    ASSERT_EQ(pBody->Start(m_context), 0);
+
+    Step(100);
+    ASSERT_GT(pChanger->iReports, 2) << "the box rests on the ground, reported every step";
+    EXPECT_EQ(pTakenOff->collisions.size(), 1u) << "told of the report it was taken off in, then never";
+    ASSERT_NE(pChanger->pPutOn, nullptr);
+    EXPECT_EQ(pChanger->pPutOn->collisions.size(), static_cast<size_t>(pChanger->iReports - 1));
+    EXPECT_EQ(GetComponent<ReportListener>(pBox), pChanger->pPutOn);
 }
 
 // A trigger source (a car's look-ahead marker) passes through a trigger zone and a loose
