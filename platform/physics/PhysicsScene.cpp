@@ -20,6 +20,28 @@ constexpr float kTouchDistance = 0.01f;
 
 uint64_t PairKey(uint32_t a, uint32_t b) { return (static_cast<uint64_t>(a) << 32) | b; }
 
+bool HasKey(const std::vector<uint64_t>& sorted, uint64_t uKey)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), uKey);
+}
+
+// Drops the keys naming the id on either side (the order of the rest is kept).
+void EraseKeysOf(std::vector<uint64_t>& keys, uint32_t uId)
+{
+    keys.erase(std::remove_if(keys.begin(), keys.end(),
+                              [uId](uint64_t k) {
+                                  return static_cast<uint32_t>(k >> 32) == uId || static_cast<uint32_t>(k) == uId;
+                              }),
+               keys.end());
+}
+
+// Sorts the keys and drops repeats (two manifolds of one pair, with compound shapes).
+void SortUnique(std::vector<uint64_t>& keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
 PhysicActor* ActorOf(const btCollisionObject* pObject)
 {
     return pObject ? static_cast<PhysicActor*>(pObject->getUserPointer()) : nullptr;
@@ -105,10 +127,7 @@ void PhysicsScene::RemoveFromWorld(PhysicActor* pActor)
     m_pWorld->removeRigidBody(pActor->m_pBody.get());
     pActor->m_bInWorld = false;
     // forget the pairs so a re-added actor reports a fresh touch
-    for (auto it = m_touchingPairs.begin(); it != m_touchingPairs.end();) {
-        const uint32_t a = static_cast<uint32_t>(*it >> 32), b = static_cast<uint32_t>(*it);
-        it = (a == pActor->m_uId || b == pActor->m_uId) ? m_touchingPairs.erase(it) : std::next(it);
-    }
+    EraseKeysOf(m_touchingPairs, pActor->m_uId);
 }
 
 PhysicActor* PhysicsScene::CreateActor(const ActorDesc& desc)
@@ -134,11 +153,7 @@ void PhysicsScene::DestroyActor(PhysicActor* pActor)
         return;
     pActor->ReleaseJoints();
     RemoveFromWorld(pActor);
-    const uint32_t uId = pActor->m_uId;
-    for (auto t = m_triggerPairs.begin(); t != m_triggerPairs.end();) {
-        const uint32_t a = static_cast<uint32_t>(*t >> 32), b = static_cast<uint32_t>(*t);
-        t = (a == uId || b == uId) ? m_triggerPairs.erase(t) : std::next(t);
-    }
+    EraseKeysOf(m_triggerPairs, pActor->m_uId);
     m_actors.erase(it);
 }
 
@@ -169,16 +184,14 @@ void PhysicsScene::Simulate(float dt)
             pBody->setAngularVelocity(w * (fMax / std::sqrt(fLength2)));
     }
     // Bodies fast enough to cross a thin wall in one step: where they start.
-    struct Swept {
-        PhysicActor* pActor;
-        btVector3 from;
-    };
-    std::vector<Swept> swept;
+    std::vector<Swept>& swept = m_swept;
+    swept.clear();
     // A body held by an unbroken joint to another that is on the move travels with it and
     // cannot cross a wall on its own (a driving car's hanging parts): it is not swept. Held
     // to a body at rest it still is: the sweep keeps a part pressed into the ground from
     // shaking a car that lies still.
-    std::vector<const PhysicActor*> held;
+    std::vector<const PhysicActor*>& held = m_held;
+    held.clear();
     auto moving = [](const PhysicActor* pActor) {
         return pActor->IsDynamic() && pActor->GetBtBody()->getLinearVelocity().length2() > kHolderMovingSpeed2;
     };
@@ -302,8 +315,10 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
 
 void PhysicsScene::GatherReports()
 {
-    std::set<uint64_t> touching;
-    std::set<uint64_t> triggers;
+    std::vector<uint64_t>& touching = m_stepTouching;
+    std::vector<uint64_t>& triggers = m_stepTriggers;
+    touching.clear();
+    triggers.clear();
     const int iManifolds = m_pDispatcher->getNumManifolds();
     for (int i = 0; i < iManifolds; ++i) {
         btPersistentManifold* pManifold = m_pDispatcher->getManifoldByIndexInternal(i);
@@ -315,9 +330,9 @@ void PhysicsScene::GatherReports()
         // keeps touching while contacts stay within kTouchDistance, so a resting body does
         // not flicker between impact and sustained contact.
         const uint32_t uLowId = std::min(a->m_uId, b->m_uId), uHighId = std::max(a->m_uId, b->m_uId);
-        const bool bWasTouching = m_touchingPairs.count(PairKey(uLowId, uHighId)) != 0 ||
-                                  m_triggerPairs.count(PairKey(a->m_uId, b->m_uId)) != 0 ||
-                                  m_triggerPairs.count(PairKey(b->m_uId, a->m_uId)) != 0;
+        const bool bWasTouching = HasKey(m_touchingPairs, PairKey(uLowId, uHighId)) ||
+                                  HasKey(m_triggerPairs, PairKey(a->m_uId, b->m_uId)) ||
+                                  HasKey(m_triggerPairs, PairKey(b->m_uId, a->m_uId));
         int iTouching = 0;
         for (int c = 0; c < pManifold->getNumContacts(); ++c) {
             const btManifoldPoint& pt = pManifold->getContactPoint(c);
@@ -328,21 +343,21 @@ void PhysicsScene::GatherReports()
             continue;
         if (a->IsTrigger() || b->IsTrigger()) {
             if (a->IsTrigger() && !b->IsTrigger())
-                triggers.insert(PairKey(a->m_uId, b->m_uId));
+                triggers.push_back(PairKey(a->m_uId, b->m_uId));
             else if (b->IsTrigger() && !a->IsTrigger())
-                triggers.insert(PairKey(b->m_uId, a->m_uId));
+                triggers.push_back(PairKey(b->m_uId, a->m_uId));
             continue;
         }
         if (!a->HasContactResponse() || !b->HasContactResponse())
             continue; // a body that only passes through (a trigger source) touches nothing
         const uint32_t uLow = std::min(a->m_uId, b->m_uId), uHigh = std::max(a->m_uId, b->m_uId);
         const uint64_t uKey = PairKey(uLow, uHigh);
-        touching.insert(uKey);
+        touching.push_back(uKey);
         const bool bWantA = a->m_pSink && a->m_uContactReportFlags != 0;
         const bool bWantB = b->m_pSink && b->m_uContactReportFlags != 0;
         if (!bWantA && !bWantB)
             continue;
-        const int32_t iKind = m_touchingPairs.count(uKey) ? GameServices::CollisionInfo::kSustained
+        const int32_t iKind = HasKey(m_touchingPairs, uKey) ? GameServices::CollisionInfo::kSustained
                                                             : GameServices::CollisionInfo::kImpact;
         // Contacts once per side; Bullet's normal points from body 1 to body 0.
         for (int side = 0; side < 2; ++side) {
@@ -384,14 +399,16 @@ void PhysicsScene::GatherReports()
             m_pendingCollisions.push_back(pc);
         }
     }
+    SortUnique(touching);
+    SortUnique(triggers);
     m_touchingPairs.swap(touching);
 
     for (uint64_t uKey : triggers)
-        if (!m_triggerPairs.count(uKey))
+        if (!HasKey(m_triggerPairs, uKey))
             m_pendingTriggers.push_back({static_cast<uint32_t>(uKey >> 32), static_cast<uint32_t>(uKey),
                                          GameServices::TriggerInfo::kStatusEnter});
     for (uint64_t uKey : m_triggerPairs)
-        if (!triggers.count(uKey))
+        if (!HasKey(triggers, uKey))
             m_pendingTriggers.push_back({static_cast<uint32_t>(uKey >> 32), static_cast<uint32_t>(uKey),
                                          GameServices::TriggerInfo::kStatusLeave});
     m_triggerPairs.swap(triggers);
@@ -399,10 +416,14 @@ void PhysicsScene::GatherReports()
 
 void PhysicsScene::DeliverReports()
 {
-    // take the lists: a sink may step nothing but may create or destroy actors
-    std::vector<PendingCollision> collisions;
-    std::vector<GameServices::ContactPoint> contacts;
-    std::vector<PendingTrigger> triggers;
+    // take the lists: a sink may step nothing but may create or destroy actors; the taken
+    // lists' room comes back for the next step's reports
+    std::vector<PendingCollision>& collisions = m_deliverCollisions;
+    std::vector<GameServices::ContactPoint>& contacts = m_deliverContacts;
+    std::vector<PendingTrigger>& triggers = m_deliverTriggers;
+    collisions.clear();
+    contacts.clear();
+    triggers.clear();
     collisions.swap(m_pendingCollisions);
     contacts.swap(m_pendingContacts);
     triggers.swap(m_pendingTriggers);
@@ -693,16 +714,42 @@ bool PhysicsScene::Raycast(const Math::Vector3& origin, const Math::Vector3& dir
     return true;
 }
 
+namespace {
+
+// The room a group of wheel rays needs, kept per thread and reused: every car casts its
+// wheels' rays every step, and a steady step should not allocate.
+struct RaycastGroupScratch {
+    struct Segment {
+        btVector3 from;
+        btVector3 to;
+        bool bCast = false;
+    };
+    std::vector<Segment> segments;
+    std::vector<const btCollisionObject*> objects;
+    btNodeStack stack;
+};
+
+// Collects the bodies whose tree leaves it is shown.
+struct LeafCollector : public btDbvt::ICollide {
+    explicit LeafCollector(std::vector<const btCollisionObject*>& objects) : m_objects(objects) {}
+    void Process(const btDbvtNode* pLeaf) override
+    {
+        const auto* pProxy = static_cast<const btBroadphaseProxy*>(pLeaf->data);
+        m_objects.push_back(static_cast<const btCollisionObject*>(pProxy->m_clientObject));
+    }
+    std::vector<const btCollisionObject*>& m_objects;
+};
+
+} // namespace
+
 void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastHit* pHits) const
 {
     if (!pRays || !pHits || uCount == 0)
         return;
-    struct Segment {
-        btVector3 from;
-        btVector3 to;
-        bool bCast;
-    };
-    std::vector<Segment> segments(uCount);
+    thread_local RaycastGroupScratch t_scratch;
+    using Segment = RaycastGroupScratch::Segment;
+    std::vector<Segment>& segments = t_scratch.segments;
+    segments.assign(uCount, Segment());
     btVector3 vMin(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
     btVector3 vMax = -vMin;
     bool bAny = false;
@@ -725,17 +772,15 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
     if (!bAny)
         return;
     // Every body whose bounds meet the group's, in the order the broadphase's own ray walk
-    // meets them (both walk the same trees depth first): a ray tried against them in that
-    // order gets the hit, ties included, that a walk of its own would give.
-    struct Collector : public btBroadphaseAabbCallback {
-        std::vector<const btCollisionObject*> objects;
-        bool process(const btBroadphaseProxy* pProxy) override
-        {
-            objects.push_back(static_cast<const btCollisionObject*>(pProxy->m_clientObject));
-            return true;
-        }
-    } near;
-    m_pBroadphase->aabbTest(vMin, vMax, near);
+    // meets them (both walk the same trees depth first, moving bodies' tree first): a ray
+    // tried against them in that order gets the hit, ties included, that a walk of its own
+    // would give.
+    std::vector<const btCollisionObject*>& near = t_scratch.objects;
+    near.clear();
+    LeafCollector collect(near);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(vMin, vMax);
+    for (const btDbvt& tree : static_cast<const btDbvtBroadphase*>(m_pBroadphase.get())->m_sets)
+        tree.collideTVNoStackAlloc(tree.m_root, bounds, t_scratch.stack, collect);
     const QueryFilter defaultFilter;
     for (uint32_t i = 0; i < uCount; ++i) {
         const Segment& seg = segments[i];
@@ -752,7 +797,7 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
         fromTransform.setOrigin(seg.from);
         toTransform.setIdentity();
         toTransform.setOrigin(seg.to);
-        for (const btCollisionObject* pObject : near.objects) {
+        for (const btCollisionObject* pObject : near) {
             if (cb.m_closestHitFraction == 0.f)
                 break;
             const btBroadphaseProxy* pProxy = pObject->getBroadphaseHandle();

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <shared_mutex>
 #include <vector>
 
@@ -118,11 +117,25 @@ private:
     bool m_bSimulating = false;
     mutable std::shared_mutex m_mutex;
 
-    std::set<uint64_t> m_touchingPairs;  // (low id << 32 | high id) touching after the last step
-    std::set<uint64_t> m_triggerPairs;   // (trigger id << 32 | other id) overlapping
+    // Sorted keys, in vectors whose room the steps reuse.
+    std::vector<uint64_t> m_touchingPairs; // (low id << 32 | high id) touching after the last step
+    std::vector<uint64_t> m_triggerPairs;  // (trigger id << 32 | other id) overlapping
     std::vector<PendingCollision> m_pendingCollisions;
     std::vector<GameServices::ContactPoint> m_pendingContacts;
     std::vector<PendingTrigger> m_pendingTriggers;
+
+    // Per-step working lists, cleared and refilled: a steady step allocates nothing.
+    struct Swept {
+        PhysicActor* pActor;
+        btVector3 from;
+    };
+    std::vector<Swept> m_swept;
+    std::vector<const PhysicActor*> m_held;
+    std::vector<uint64_t> m_stepTouching;
+    std::vector<uint64_t> m_stepTriggers;
+    std::vector<PendingCollision> m_deliverCollisions;
+    std::vector<GameServices::ContactPoint> m_deliverContacts;
+    std::vector<PendingTrigger> m_deliverTriggers;
 };
 
 } // namespace Brenmor::Physics
