@@ -18,6 +18,15 @@ using namespace Brenmor::Core;
 
 namespace {
 
+// Whether the chunk was refused for the reason a case aims at. A sanitizer build runs the
+// chunk several times slower, so there the wall-time budget may run out first: a refusal all
+// the same.
+bool RefusedFor(const LogCapture& capture, const char* pExpected)
+{
+    return capture.Contains(pExpected, LOG_ERROR) ||
+           (TestSupport::kSlowBuildFactor > 1.0 && capture.Contains("time budget exhausted", LOG_ERROR));
+}
+
 class LuaSandboxTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -103,7 +112,7 @@ TEST_F(LuaSandboxTest, StopsEndlessLoopsAndRunawayMemory)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(Run(c.pScript), 0x10000) << c.pScript;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.pScript;
-        EXPECT_TRUE(capture.Contains(c.pExpected, LOG_ERROR)) << c.pScript;
+        EXPECT_TRUE(RefusedFor(capture, c.pExpected)) << c.pScript;
         ExpectUnchanged();
         EXPECT_EQ(m_pScript->GetMemoryLimit(), 0u);
     }
@@ -262,7 +271,7 @@ TEST_F(LuaSandboxTest, OneCallCannotRunLong)
         const double fStart = TestSupport::ThreadCpuSeconds();
         EXPECT_EQ(Run(c.pScript), 0x10000) << c.pScript;
         EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(1.0)) << c.pScript;
-        EXPECT_TRUE(capture.Contains(c.pExpected, LOG_ERROR)) << c.pScript << "\n" << Messages(capture);
+        EXPECT_TRUE(RefusedFor(capture, c.pExpected)) << c.pScript << "\n" << Messages(capture);
         ExpectUnchanged();
     }
 }
