@@ -118,6 +118,12 @@ bool QorVehicleRaceStats::IsGhostVehicle() const
 
 void QorVehicleRaceStats::RespawnAt(int iListIndex)
 {
+    // The race path lists the start line, the checkpoints and the finish: a car's validated
+    // count is the list index of the last line it crossed, but a car that has not crossed the
+    // start line in this lap holds the whole count, the finish's index. It has validated
+    // nothing and goes back to the start line, never onto the finish gate.
+    if (iListIndex >= m_iCheckPointCount)
+        iListIndex = 0;
     QorRace* pRace = CurrentRace();
     if (!pRace)
         return;

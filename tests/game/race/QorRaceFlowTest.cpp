@@ -284,6 +284,19 @@ TEST_F(QorRaceFlowTest, ACheckpointPassedOutOfOrderRespawnsAtTheStartLineBeforeT
     EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, kStartPos);
 }
 
+// A car that reaches the end line without ever crossing the start line (put on the stage
+// past it, or its start crossing lost) has validated nothing: it goes back to the start line,
+// never onto the finish gate, where it would stand in the way of the cars finishing and be
+// sent back onto the gate at every crossing.
+TEST_F(QorRaceFlowTest, ACarAtTheEndLineWithoutHavingStartedGoesBackToTheStartLine)
+{
+    StartRacing();
+    RunFrames(5, 0.1f);
+    Cross(2);
+    EXPECT_FALSE(Player().IsFinished());
+    EXPECT_EQ(m_cars[0]->pVehicle->m_vRespawnPosition, kStartPos);
+}
+
 TEST_F(QorRaceFlowTest, ARespawnRequestIsHandledWhileRacingWhenEitherRespawnPropertyIsOn)
 {
     const struct {
