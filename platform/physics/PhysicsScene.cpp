@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/physics/CollisionMesh.h"
@@ -72,6 +73,33 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* pWrap
     return true;
 }
 
+// The broadphase's pairing rule: the groups and masks, as Bullet's own rule has them, and
+// besides a body whose collisions are disabled (a car passing through the others after a
+// respawn) with a trigger volume. Such a body is in the world with an empty mask so that it
+// meets nothing solid, yet the start line, the checkpoints and the portals must still see it
+// go through: the trigger pushes nothing, so the pair only reports.
+struct TriggerOverlapFilter : public btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
+    {
+        if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+            (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0)
+            return true;
+        const PhysicActor* a = ActorOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+        const PhysicActor* b = ActorOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b)
+            return false;
+        if (b->GetDisableCollision()) {
+            std::swap(a, b);
+            std::swap(p0, p1);
+        }
+        // a: the body passing through; b: the trigger. The trigger takes the body's group and
+        // the body the trigger's as they would with the body's collisions on.
+        return a->GetDisableCollision() && !a->IsTrigger() && b->IsTrigger() && !b->GetDisableCollision() &&
+               (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+               (p1->m_collisionFilterGroup & static_cast<int>(a->GetCollisionMask())) != 0;
+    }
+};
+
 } // namespace
 
 PhysicsScene::PhysicsScene()
@@ -86,6 +114,9 @@ PhysicsScene::PhysicsScene()
     m_pWorld = std::make_unique<btDiscreteDynamicsWorld>(m_pDispatcher.get(), m_pBroadphase.get(), m_pSolver.get(),
                                                          m_pConfig.get());
     m_pWorld->setGravity(ToBt(m_vGravity));
+    // The rule keeps nothing of its own: one serves every scene.
+    static TriggerOverlapFilter s_overlapFilter;
+    m_pWorld->getPairCache()->setOverlapFilterCallback(&s_overlapFilter);
     // Deterministic solver order: no random shuffling of constraints.
     m_pWorld->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
 }

@@ -53,6 +53,9 @@ bool IsWheelSpinning(const Va2Vehicle& vehicle)
 // Actors the engine keeps out of play are skipped by the AI.
 constexpr uint32_t kActorFlagOutOfPlay = 0x10;
 constexpr float kLookAheadStep = 0.5f; // s of one braking look-ahead step
+// m/s forward above which a held car is still rolling and is braked. Above the gearbox's
+// speed for engaging reverse (0.1 m/s), so that the brake of a held car never engages it.
+constexpr float kHeldRollingSpeed = 0.5f;
 
 float FrameTime()
 {
@@ -393,10 +396,15 @@ void Va2AiMgr::DriveVehicle(Va2AiDriver& driver)
     float fSteering = pController->GetSteering();
     bool bHandbrake = false;
     switch (driver.m_iMode) {
-    case Va2AiDriver::MODE_STOPPED:
+    case Va2AiDriver::MODE_STOPPED: {
+        // Held (on the grid until the start): the brake only while the car still rolls forward.
+        // Pressed at rest or rolling back, the brake pedal engages reverse and then drives the
+        // car backwards, away from its grid slot: the sign of the speed tells, not its size.
         fSteering = 0.f;
-        fPedal = pVehicle->GetForwardSpeedKmh() > 0.f ? -1.f : 0.f;
+        const float fForward = pVehicle->m_pVehicleSDK ? pVehicle->m_pVehicleSDK->GetForwardSpeed() : 0.f;
+        fPedal = fForward > kHeldRollingSpeed ? -1.f : 0.f;
         break;
+    }
     case Va2AiDriver::MODE_START:
         if (driver.m_iPreviousMode != Va2AiDriver::MODE_RAIL)
             SetForecastActive(driver, false);

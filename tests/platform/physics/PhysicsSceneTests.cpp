@@ -440,6 +440,56 @@ TEST_F(StageFixture, ABodyDrivenThroughABigTriggerEntersAndLeavesOnce)
     }
 }
 
+// A car passing through the others after a respawn has its collisions disabled: it goes
+// through a wall without a touch, yet the start line's and the checkpoints' trigger volumes
+// still see it go in and come out.
+TEST_F(StageFixture, ABodyWithCollisionsDisabledPassesWallsButNotTriggers)
+{
+    RecordingSink triggerSink;
+    Math::Matrix34 gate;
+    gate.translation = {0.f, -80.f, 5.f};
+    PhysicActor* trigger = PhysicsFactory::CreateTriggerBox(gate, {20.f, 4.f, 7.5f}, &triggerSink, &scene);
+    ASSERT_TRUE(trigger);
+    // a solid wall across the way, 5 m before the gate
+    ActorDesc wallDesc;
+    wallDesc.scene = &scene;
+    wallDesc.name = "wall";
+    wallDesc.globalPose.translation = {0.f, -70.f, 5.f};
+    RecordingSink wallSink;
+    wallDesc.reportSink = &wallSink;
+    ShapeDesc wallShape;
+    wallShape.type = ShapeType::Box;
+    wallShape.dimensions = {20.f, 1.f, 10.f};
+    wallShape.simulationFilter.word0 = 1;
+    wallDesc.shapes.push_back(wallShape);
+    PhysicActor* wall = scene.CreateActor(wallDesc);
+    ASSERT_TRUE(wall);
+    wall->SetContactReportFlags(~0u);
+
+    RecordingSink carSink;
+    PhysicActor* car = MakeBox(scene, {0.f, -60.f, 5.f}, {1.7f, 4.f, 0.6f}, 1200.f, &carSink);
+    car->SetContactReportFlags(~0u);
+    car->SetDisableGravity(true);
+    car->SetDisableCollision(true);
+    const float fSpeed = 10.f; // m/s towards -y
+    car->SetLinearVelocity({0.f, -fSpeed, 0.f});
+    Run(400); // 40 m: through the wall and the gate, out beyond both
+
+    std::vector<uint32_t> statuses;
+    for (const GameServices::TriggerInfo& info : triggerSink.triggers) {
+        statuses.push_back(info.uStatus);
+        EXPECT_EQ(info.pOtherPhysicActor, car);
+    }
+    EXPECT_EQ(statuses, (std::vector<uint32_t>{GameServices::TriggerInfo::kStatusEnter,
+                                               GameServices::TriggerInfo::kStatusLeave}));
+    // nothing touched, nothing pushed: 40 m at 10 m/s, straight on
+    EXPECT_TRUE(wallSink.collisions.empty());
+    EXPECT_TRUE(carSink.collisions.empty());
+    EXPECT_NEAR(car->GetGlobalPosition().y, -100.f, 0.05f);
+    EXPECT_NEAR(car->GetGlobalPosition().x, 0.f, 1e-3f);
+    EXPECT_NEAR(car->GetLinearVelocity().y, -fSpeed, 1e-3f);
+}
+
 TEST_F(StageFixture, DestroyedActorsDropTheirPendingReports)
 {
     RecordingSink sink;
