@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsScene.h"
 
 namespace Brenmor::Physics {
 
@@ -24,9 +25,22 @@ void Joint::Break()
     m_bBroken = true;
     if (m_pConstraint)
         m_pConstraint->setEnabled(false);
+    // the last weld that held the second actor lets it go now, not at the next step
+    if (m_bWeld && m_pScene)
+        m_pScene->OnWeldBroken(this);
     for (PhysicActor* p : m_pActors)
         if (p)
             p->WakeUp();
+}
+
+void Joint::CheckWeldBreak(float fForce, float fTorque)
+{
+    if (m_bBroken)
+        return;
+    m_fLastForce = fForce;
+    m_fLastTorque = fTorque;
+    if (m_fLastForce > m_fBreakForce || m_fLastTorque > m_fBreakTorque)
+        Break();
 }
 
 void Joint::CheckBreak()

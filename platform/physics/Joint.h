@@ -3,6 +3,10 @@
 // pair, a limit cone, and a six-axis joint whose swing and twist axes can be limited.
 // A joint breaks when the force or torque it carries exceeds its break values; a broken
 // joint no longer acts.
+// A weld joint holds its second actor fixed on the first outside the solver: the second
+// rides with the first (no solver work, no contacts) until its last weld breaks, and then
+// leaves as a body of its own with the first's velocity at its place. Its limits do not act
+// while it holds; the force it carries is what keeps the second actor moving with the first.
 #include <cfloat>
 #include <cstdint>
 #include <memory>
@@ -77,6 +81,8 @@ struct JointDesc {
 
     float breakForce = FLT_MAX;  // N
     float breakTorque = FLT_MAX; // N m
+    // Hold actors[1] fixed on actors[0] (a moving body) outside the solver; see above.
+    bool weld = false;
 };
 
 class Joint {
@@ -89,6 +95,7 @@ public:
     JointType GetType() const { return m_eType; }
     PhysicActor* GetActor(int i) const { return (i == 0 || i == 1) ? m_pActors[i] : nullptr; }
     bool IsBroken() const { return m_bBroken; }
+    bool IsWeld() const { return m_bWeld; }
     void SetBreakForce(float fForce, float fTorque);
     float GetBreakForce() const { return m_fBreakForce; }
     float GetBreakTorque() const { return m_fBreakTorque; }
@@ -104,6 +111,8 @@ private:
     Joint() = default;
     // After a step: reads the carried force and torque and breaks when over the limits.
     void CheckBreak();
+    // A weld's carried load of the last step, from the scene that carries its actor.
+    void CheckWeldBreak(float fForce, float fTorque);
 
     std::string m_sName;
     JointType m_eType = JointType::None;
@@ -116,6 +125,7 @@ private:
     float m_fLastForce = 0.f;
     float m_fLastTorque = 0.f;
     bool m_bBroken = false;
+    bool m_bWeld = false;
 };
 
 } // namespace Brenmor::Physics

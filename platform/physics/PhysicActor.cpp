@@ -133,6 +133,10 @@ bool PhysicActor::Build(const ActorDesc& desc)
         const float smallest = std::max(std::min(extent.x(), std::min(extent.y(), extent.z())), 0.01f);
         m_fCcdThreshold = 0.5f * smallest;
         m_fCcdRadius = 0.4f * smallest;
+        // Nothing in a rally moves 3 m in a 10 ms step (300 m/s) or crosses ten times its own
+        // thickness in one; a body past both is a solver fault, and its sweep would walk the
+        // level.
+        m_fMaxSpeedPerStep = std::max(10.f * smallest, 3.f);
     }
     UpdateMassProperties();
     return true;
@@ -411,6 +415,9 @@ void PhysicActor::SetSleepThreshold(float fThreshold)
 void PhysicActor::SetSolverIterationCount(uint32_t uCount)
 {
     m_uSolverIterations = std::clamp<uint32_t>(uCount, 1u, 255u);
+    if (m_pScene)
+        for (Joint* pJoint : m_joints)
+            m_pScene->ApplyJointIterations(pJoint);
 }
 
 void PhysicActor::SetKinematic(bool b)

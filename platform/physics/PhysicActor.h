@@ -123,8 +123,9 @@ public:
     // one is set the getter reads -1 (the physics library's own thresholds).
     void SetSleepThreshold(float fThreshold);
     float GetSleepThreshold() const { return m_fSleepThreshold; }
-    // Constraint-solver passes this body asks for (1..255); the scene solves with the
-    // largest count any of its moving bodies asks for, never fewer than its own default.
+    // Constraint-solver passes this body asks for (1..255): the joints that hold it are
+    // solved with that many passes (the most either of their bodies asks for), the rest of
+    // the scene with the scene's own count.
     void SetSolverIterationCount(uint32_t uCount);
     uint32_t GetSolverIterationCount() const { return m_uSolverIterations; }
 
@@ -174,6 +175,15 @@ public:
 
     // Joints that hold this actor; ReleaseJoints breaks and forgets them.
     void ReleaseJoints();
+    // Held by an unbroken weld joint: the actor rides on its carrier, out of the scene's
+    // contacts and solver, and follows it after every step.
+    bool IsCarried() const { return m_pCarrier != nullptr; }
+    PhysicActor* GetCarrier() const { return m_pCarrier; }
+    // A loose piece (a part broken off a car): the scene takes it out (inactive, state kept)
+    // once it has fallen far below everything static, where nothing can ever hold it again.
+    // Welding it on again brings it back.
+    void SetDiscardedWhenLost(bool b) { m_bDiscardWhenLost = b; }
+    bool IsLost() const { return m_bLost; }
 
     btRigidBody* GetBtBody() const { return m_pBody.get(); }
 
@@ -205,6 +215,13 @@ private:
     uint32_t m_uSolverIterations = 0; // 0: the scene's default
     float m_fCcdThreshold = 0.f; // m per step above which the scene sweeps the body
     float m_fCcdRadius = 0.f;    // m, radius of the swept sphere
+    float m_fMaxSpeedPerStep = 0.f; // m a step may carry the body at most; 0: no cap
+    PhysicActor* m_pCarrier = nullptr; // set while a weld holds the actor
+    btTransform m_carryOffset = btTransform::getIdentity(); // body frame in the carrier's body frame
+    btVector3 m_vCarryVelocity{0, 0, 0}; // m/s, velocity given by the carrier at the last step
+    float m_fCarryForce = 0.f;           // N, what kept the actor on its carrier in the last step
+    bool m_bDiscardWhenLost = false;
+    bool m_bLost = false;
     Math::Vector3 m_vInertia{1.f, 1.f, 1.f};
     uint32_t m_uGroup = 0;
     uint32_t m_uMask = 0xFFFFFFFFu;

@@ -1,6 +1,7 @@
 #include "platform/physics/PhysicsScene.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -119,6 +120,10 @@ PhysicsScene::PhysicsScene()
     m_pWorld->getPairCache()->setOverlapFilterCallback(&s_overlapFilter);
     // Deterministic solver order: no random shuffling of constraints.
     m_pWorld->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    m_pWorld->getSolverInfo().m_numIterations = static_cast<int>(kDefaultSolverIterations);
+    // Only moving bodies get new bounds each step: a sleeping or static body keeps its box,
+    // and the calls that move one by hand (SetGlobalPose, the sweep-back) update it then.
+    m_pWorld->setForceUpdateAllAabbs(false);
 }
 
 PhysicsScene::~PhysicsScene()
@@ -141,7 +146,7 @@ void PhysicsScene::SetGravity(const Math::Vector3& g)
 
 void PhysicsScene::AddToWorld(PhysicActor* pActor)
 {
-    if (pActor->m_bInWorld || !pActor->m_bActive)
+    if (pActor->m_bInWorld || !pActor->m_bActive || pActor->m_pCarrier)
         return;
     const int iGroup = static_cast<int>(1u << pActor->m_uGroup);
     const int iMask = pActor->m_bDisableCollision ? 0 : static_cast<int>(pActor->m_uMask);
@@ -172,6 +177,8 @@ PhysicActor* PhysicsScene::CreateActor(const ActorDesc& desc)
     m_actors.emplace(pResult->m_uId, std::move(pActor));
     AddToWorld(pResult);
     pResult->UpdateMassProperties();
+    if (!pResult->IsDynamic())
+        m_bLowestStaticDirty = true;
     return pResult;
 }
 
@@ -185,6 +192,9 @@ void PhysicsScene::DestroyActor(PhysicActor* pActor)
     pActor->ReleaseJoints();
     RemoveFromWorld(pActor);
     EraseKeysOf(m_triggerPairs, pActor->m_uId);
+    m_carried.erase(std::remove(m_carried.begin(), m_carried.end(), pActor), m_carried.end());
+    if (!pActor->IsDynamic())
+        m_bLowestStaticDirty = true;
     m_actors.erase(it);
 }
 
@@ -202,41 +212,42 @@ void PhysicsScene::Simulate(float dt)
 {
     if (!(dt > 0.f) || !std::isfinite(dt))
         return;
-    uint32_t uIterations = kDefaultSolverIterations;
     for (auto& [id, pActor] : m_actors) {
         if (!pActor->IsDynamic() || pActor->IsKinematic() || !pActor->m_bInWorld)
             continue;
-        uIterations = std::max(uIterations, pActor->m_uSolverIterations);
         btRigidBody* pBody = pActor->GetBtBody();
         const btVector3 w = pBody->getAngularVelocity();
         const float fMax = pActor->m_fMaxAngularVelocity;
         const float fLength2 = w.length2();
         if (fLength2 > fMax * fMax && fLength2 > 0.f)
             pBody->setAngularVelocity(w * (fMax / std::sqrt(fLength2)));
+        // no body outruns what a step can sweep for it
+        const btVector3 v = pBody->getLinearVelocity();
+        const float fMaxSpeed = pActor->m_fMaxSpeedPerStep / dt;
+        if (fMaxSpeed > 0.f && v.length2() > fMaxSpeed * fMaxSpeed)
+            pBody->setLinearVelocity(v * (fMaxSpeed / v.length()));
     }
     // Bodies fast enough to cross a thin wall in one step: where they start.
-    std::vector<Swept>& swept = m_swept;
-    swept.clear();
+    m_swept.clear();
     // A body held by an unbroken joint to another that is on the move travels with it and
     // cannot cross a wall on its own (a driving car's hanging parts): it is not swept. Held
     // to a body at rest it still is: the sweep keeps a part pressed into the ground from
     // shaking a car that lies still.
-    std::vector<const PhysicActor*>& held = m_held;
-    held.clear();
+    m_held.clear();
     auto moving = [](const PhysicActor* pActor) {
         return pActor->IsDynamic() && pActor->GetBtBody()->getLinearVelocity().length2() > kHolderMovingSpeed2;
     };
     for (const auto& pJoint : m_joints) {
         PhysicActor* a = pJoint ? pJoint->GetActor(0) : nullptr;
         PhysicActor* b = pJoint ? pJoint->GetActor(1) : nullptr;
-        if (!a || !b || pJoint->IsBroken())
+        if (!a || !b || pJoint->IsBroken() || pJoint->IsWeld())
             continue;
         if (moving(b))
-            held.push_back(a);
+            m_held.push_back(a);
         if (moving(a))
-            held.push_back(b);
+            m_held.push_back(b);
     }
-    std::sort(held.begin(), held.end());
+    std::sort(m_held.begin(), m_held.end());
     for (auto& [id, pActor] : m_actors) {
         if (pActor->m_fCcdThreshold <= 0.f || !pActor->m_bInWorld || pActor->IsKinematic() ||
             pActor->m_bDisableCollision)
@@ -244,24 +255,39 @@ void PhysicsScene::Simulate(float dt)
         const btRigidBody* pBody = pActor->GetBtBody();
         // a body that pushes nothing (a sensor) stops at nothing either
         if ((pBody->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0 ||
-            std::binary_search(held.begin(), held.end(), pActor.get()))
+            std::binary_search(m_held.begin(), m_held.end(), pActor.get()))
             continue;
         if (pBody->getLinearVelocity().length2() * dt * dt > pActor->m_fCcdThreshold * pActor->m_fCcdThreshold)
-            swept.push_back({pActor.get(), pBody->getCenterOfMassPosition()});
+            m_swept.push_back({pActor.get(), pBody->getCenterOfMassPosition()});
     }
-    m_uSolverIterations = uIterations;
-    m_pWorld->getSolverInfo().m_numIterations = static_cast<int>(uIterations);
     {
         std::unique_lock<std::shared_mutex> lock(m_mutex);
         m_bSimulating = true;
         m_pWorld->stepSimulation(dt, 0, dt);
         m_bSimulating = false;
     }
-    for (const Swept& s : swept)
+    for (const Swept& s : m_swept)
         SweepBack(s.pActor, s.from);
     ++m_uStepCount;
-    for (auto& pJoint : m_joints)
-        pJoint->CheckBreak();
+    for (PhysicActor* pActor : m_carried)
+        FollowCarrier(pActor, dt);
+    // By index: a weld that breaks takes its actor off the carried list, never a joint off
+    // this one. The welds of one actor share the force that keeps it on its carrier.
+    for (size_t i = 0; i < m_joints.size(); ++i) {
+        Joint* pJoint = m_joints[i].get();
+        if (!pJoint->IsWeld()) {
+            pJoint->CheckBreak();
+            continue;
+        }
+        const PhysicActor* pCarried = pJoint->GetActor(1);
+        if (pJoint->IsBroken() || !pCarried || !pCarried->m_pCarrier)
+            continue;
+        int iHolding = 0;
+        for (const Joint* pOther : pCarried->m_joints)
+            iHolding += pOther->IsWeld() && !pOther->IsBroken() ? 1 : 0;
+        pJoint->CheckWeldBreak(pCarried->m_fCarryForce / static_cast<float>(std::max(iHolding, 1)), 0.f);
+    }
+    DiscardLost();
     GatherReports();
 }
 
@@ -325,9 +351,7 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
         m_pWorld->convexSweepTest(&sphere, start, nearEnd, nearCb);
         if (nearCb.hasHit() && nearCb.m_closestHitFraction == 0.f) {
             end.setOrigin(from);
-            pBody->setWorldTransform(end);
-            pBody->setInterpolationWorldTransform(end);
-            m_pWorld->updateSingleAabb(pBody);
+            StopAgainst(pBody, end, nearCb.m_hitNormalWorld);
             return;
         }
     }
@@ -339,9 +363,24 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
         return;
     // stop the body where its sphere met the obstacle; the next step's contact takes over
     end.setOrigin(from.lerp(to, cb.m_closestHitFraction));
-    pBody->setWorldTransform(end);
-    pBody->setInterpolationWorldTransform(end);
+    StopAgainst(pBody, end, cb.m_hitNormalWorld);
+}
+
+void PhysicsScene::StopAgainst(btRigidBody* pBody, const btTransform& at, const btVector3& normal)
+{
+    pBody->setWorldTransform(at);
+    pBody->setInterpolationWorldTransform(at);
     m_pWorld->updateSingleAabb(pBody);
+    // A body put back keeps no speed into what stopped it: kept, it would be put back again
+    // every step while gravity and the solver add to it, until it leaves at any speed.
+    const btScalar fLength2 = normal.length2();
+    if (!(fLength2 > 0.f))
+        return;
+    const btVector3 n = normal / std::sqrt(fLength2);
+    const btVector3 v = pBody->getLinearVelocity();
+    const btScalar fInto = v.dot(n);
+    if (fInto < 0.f)
+        pBody->setLinearVelocity(v - n * fInto);
 }
 
 void PhysicsScene::GatherReports()
@@ -544,6 +583,22 @@ Joint* PhysicsScene::CreateJoint(const JointDesc& desc)
     pJoint->m_pScene = this;
     pJoint->m_pActors[0] = a;
     pJoint->m_pActors[1] = b;
+    if (desc.weld) {
+        if (!b || !b->IsDynamic() || b->IsKinematic() || (b->m_pCarrier && b->m_pCarrier != a) || a->m_pCarrier) {
+            QMU_LOG(Core::LOG_ERROR, 0, "weld '%s' needs a moving second actor that nothing else carries",
+                    desc.name.c_str());
+            return nullptr;
+        }
+        pJoint->m_bWeld = true;
+        pJoint->SetBreakForce(desc.breakForce, desc.breakTorque);
+        a->m_joints.push_back(pJoint.get());
+        b->m_joints.push_back(pJoint.get());
+        // the joint frames meet: the second body sits where the first's frame puts it
+        if (!b->m_pCarrier)
+            Carry(b, a, frameA * frameB.inverse());
+        m_joints.push_back(std::move(pJoint));
+        return m_joints.back().get();
+    }
     switch (desc.type) {
     case JointType::Hinge: {
         auto pHinge = std::make_unique<btHingeConstraint>(bodyA, bodyB, frameA, frameB);
@@ -583,6 +638,7 @@ Joint* PhysicsScene::CreateJoint(const JointDesc& desc)
     pJoint->m_pConstraint->enableFeedback(true);
     pJoint->SetBreakForce(desc.breakForce, desc.breakTorque);
     m_pWorld->addConstraint(pJoint->m_pConstraint.get(), true);
+    ApplyJointIterations(pJoint.get());
     a->m_joints.push_back(pJoint.get());
     if (b)
         b->m_joints.push_back(pJoint.get());
@@ -598,7 +654,8 @@ void PhysicsScene::DestroyJoint(Joint* pJoint)
     auto it = std::find_if(m_joints.begin(), m_joints.end(), [&](const auto& p) { return p.get() == pJoint; });
     if (it == m_joints.end())
         return;
-    m_pWorld->removeConstraint(pJoint->m_pConstraint.get());
+    if (pJoint->m_pConstraint)
+        m_pWorld->removeConstraint(pJoint->m_pConstraint.get());
     for (PhysicActor* pActor : pJoint->m_pActors) {
         if (!pActor)
             continue;
@@ -606,7 +663,121 @@ void PhysicsScene::DestroyJoint(Joint* pJoint)
         list.erase(std::remove(list.begin(), list.end(), pJoint), list.end());
         pActor->WakeUp();
     }
+    PhysicActor* pCarried = pJoint->m_bWeld ? pJoint->m_pActors[1] : nullptr;
     m_joints.erase(it);
+    if (pCarried)
+        ReleaseIfUnheld(pCarried);
+}
+
+void PhysicsScene::ApplyJointIterations(Joint* pJoint) const
+{
+    if (!pJoint || !pJoint->m_pConstraint)
+        return;
+    uint32_t uCount = 0;
+    for (const PhysicActor* pActor : pJoint->m_pActors)
+        if (pActor)
+            uCount = std::max(uCount, pActor->m_uSolverIterations);
+    pJoint->m_pConstraint->setOverrideNumSolverIterations(uCount > kDefaultSolverIterations ? static_cast<int>(uCount)
+                                                                                           : -1);
+}
+
+void PhysicsScene::Carry(PhysicActor* pActor, PhysicActor* pCarrier, const btTransform& offset)
+{
+    RemoveFromWorld(pActor);
+    // a piece lost under the level and welded on again is back in play
+    if (pActor->m_bLost) {
+        pActor->m_bLost = false;
+        pActor->m_bActive = true;
+    }
+    pActor->m_pCarrier = pCarrier;
+    pActor->m_carryOffset = offset;
+    auto at = std::lower_bound(m_carried.begin(), m_carried.end(), pActor,
+                               [](const PhysicActor* x, const PhysicActor* y) { return x->m_uId < y->m_uId; });
+    m_carried.insert(at, pActor);
+    FollowCarrier(pActor, 0.f);
+    pActor->m_fCarryForce = 0.f;
+}
+
+void PhysicsScene::FollowCarrier(PhysicActor* pActor, float dt)
+{
+    const btRigidBody* pCarrierBody = pActor->m_pCarrier->GetBtBody();
+    btRigidBody* pBody = pActor->GetBtBody();
+    const btTransform t = pCarrierBody->getWorldTransform() * pActor->m_carryOffset;
+    pBody->setWorldTransform(t);
+    pBody->setInterpolationWorldTransform(t);
+    if (pActor->m_pMotionState)
+        pActor->m_pMotionState->setWorldTransform(t);
+    const btVector3 v = pCarrierBody->getVelocityInLocalPoint(t.getOrigin() - pCarrierBody->getCenterOfMassPosition());
+    // what the welds had to give the actor to keep it on the carrier: its change of
+    // velocity against what gravity alone would have given it
+    if (dt > 0.f) {
+        const btVector3 g = pActor->m_bDisableGravity ? btVector3(0, 0, 0) : ToBt(m_vGravity);
+        pActor->m_fCarryForce = pActor->m_fMass * ((v - pActor->m_vCarryVelocity) / dt - g).length();
+    }
+    pActor->m_vCarryVelocity = v;
+    pBody->setLinearVelocity(v);
+    pBody->setAngularVelocity(pCarrierBody->getAngularVelocity());
+}
+
+void PhysicsScene::OnWeldBroken(Joint* pJoint)
+{
+    if (PhysicActor* pCarried = pJoint->m_pActors[1])
+        ReleaseIfUnheld(pCarried);
+}
+
+void PhysicsScene::ReleaseIfUnheld(PhysicActor* pActor)
+{
+    if (!pActor->m_pCarrier)
+        return;
+    for (const Joint* pJoint : pActor->m_joints)
+        if (pJoint->m_bWeld && !pJoint->m_bBroken)
+            return;
+    // where the carrier has it now, moving as the carrier's point there moves
+    FollowCarrier(pActor, 0.f);
+    pActor->m_pCarrier = nullptr;
+    pActor->m_fCarryForce = 0.f;
+    m_carried.erase(std::remove(m_carried.begin(), m_carried.end(), pActor), m_carried.end());
+    AddToWorld(pActor);
+    pActor->WakeUp();
+}
+
+float PhysicsScene::GetLostFloor() const
+{
+    if (m_bLowestStaticDirty) {
+        m_bLowestStaticDirty = false;
+        bool bAny = false;
+        float fLowest = 0.f;
+        for (const auto& [id, pActor] : m_actors) {
+            if (pActor->IsDynamic())
+                continue;
+            btVector3 vMin, vMax;
+            pActor->GetBtBody()->getCollisionShape()->getAabb(pActor->GetBtBody()->getWorldTransform(), vMin, vMax);
+            fLowest = bAny ? std::min(fLowest, static_cast<float>(vMin.z())) : static_cast<float>(vMin.z());
+            bAny = true;
+        }
+        m_fLowestStatic = bAny ? fLowest - kLostDepth : -FLT_MAX;
+    }
+    return m_fLowestStatic;
+}
+
+void PhysicsScene::DiscardLost()
+{
+    m_lost.clear();
+    for (auto& [id, pActor] : m_actors)
+        if (pActor->m_bDiscardWhenLost && pActor->m_bInWorld && pActor->IsDynamic())
+            m_lost.push_back(pActor.get());
+    if (m_lost.empty())
+        return;
+    const float fFloor = GetLostFloor();
+    for (PhysicActor* pActor : m_lost) {
+        if (!(pActor->GetBtBody()->getCenterOfMassPosition().z() < fFloor))
+            continue;
+        // out of the scene, its state kept: a repair may weld it on again
+        pActor->SetActive(false);
+        pActor->m_bLost = true;
+        pActor->GetBtBody()->setLinearVelocity(btVector3(0, 0, 0));
+        pActor->GetBtBody()->setAngularVelocity(btVector3(0, 0, 0));
+    }
 }
 
 bool PhysicsScene::PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const

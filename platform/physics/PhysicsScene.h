@@ -34,8 +34,8 @@ public:
     // one it made its actors in.
     uint64_t GetSerial() const { return m_uSerial; }
     uint64_t GetStepCount() const { return m_uStepCount; }
-    // Constraint-solver passes of the last step: the default, or more when a moving body
-    // in the scene asks for more (PhysicActor::SetSolverIterationCount).
+    // Constraint-solver passes of the scene's step. A body that asks for more
+    // (PhysicActor::SetSolverIterationCount) gets them on its own joints only.
     static constexpr uint32_t kDefaultSolverIterations = 10;
     uint32_t GetSolverIterationCount() const { return m_uSolverIterations; }
 
@@ -47,6 +47,10 @@ public:
     Joint* CreateJoint(const JointDesc& desc);
     void DestroyJoint(Joint* pJoint);
     uint32_t GetJointCount() const { return static_cast<uint32_t>(m_joints.size()); }
+    // Height (m) below which a loose piece is lost: far under the lowest static body; the
+    // lowest float when the scene has nothing static.
+    float GetLostFloor() const;
+    static constexpr float kLostDepth = 100.f; // m under the lowest static body
 
     // Closest hit along a ray; dir need not be unit. False (hit.valid false) when nothing.
     bool Raycast(const Math::Vector3& origin, const Math::Vector3& dir, float fMaxDistance, RaycastHit& hit,
@@ -76,10 +80,20 @@ public:
 
 private:
     friend class PhysicActor;
+    friend class Joint;
     void AddToWorld(PhysicActor* pActor);
+    // Weld joints: the carried actor leaves the world and follows its carrier; the last weld
+    // that breaks or goes puts it back with the carrier's velocity at its place.
+    void Carry(PhysicActor* pActor, PhysicActor* pCarrier, const btTransform& offset);
+    void FollowCarrier(PhysicActor* pActor, float dt);
+    void OnWeldBroken(Joint* pJoint);
+    void ReleaseIfUnheld(PhysicActor* pActor);
+    void ApplyJointIterations(Joint* pJoint) const;
+    void DiscardLost();
     void RemoveFromWorld(PhysicActor* pActor);
     void GatherReports();
     void SweepBack(PhysicActor* pActor, const btVector3& from);
+    void StopAgainst(btRigidBody* pBody, const btTransform& at, const btVector3& normal);
     bool PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const;
     void FillHit(PhysicActor* pActor, int iShape, int iFace, const btVector3& pos, const btVector3& normal,
                  float fDistance, RaycastHit& hit) const;
@@ -136,6 +150,10 @@ private:
     std::vector<PendingCollision> m_deliverCollisions;
     std::vector<GameServices::ContactPoint> m_deliverContacts;
     std::vector<PendingTrigger> m_deliverTriggers;
+    std::vector<PhysicActor*> m_carried; // actors riding on a carrier, by id
+    std::vector<PhysicActor*> m_lost;
+    mutable float m_fLowestStatic = 0.f; // m, lowest point of the static bodies
+    mutable bool m_bLowestStaticDirty = true;
 };
 
 } // namespace Brenmor::Physics

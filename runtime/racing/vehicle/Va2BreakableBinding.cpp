@@ -174,6 +174,8 @@ int BreakableState::CreatePhysicActor(Va2VehicleBreakables& component)
     pPhysicActor->SetCollisionGroup(3);
     pPhysicActor->SetContactReportFlags(0);
     pPhysicActor->SetOwner(component.GetOwner());
+    // a part that falls out of the level is taken out of the scene, not followed for ever
+    pPhysicActor->SetDiscardedWhenLost(true);
     return 0;
 }
 
@@ -293,6 +295,10 @@ int BreakableState::CreateJoints(Va2VehicleBreakables& component)
             d.breakForce = afBreakLimit[0];
             d.breakTorque = afBreakLimit[1];
         }
+        // A part that holds on rides as part of the chassis: its 10 g body on stiff joints
+        // cost the solver more than the whole car, and shook it. Once the last joint gives,
+        // the body leaves with the chassis' velocity at its place.
+        d.weld = true;
         if (const int iResult = Physics::PhysicsFactory::CreateJoint(d, &apJoints[i]))
             return iResult;
     }

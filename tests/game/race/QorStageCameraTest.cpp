@@ -296,7 +296,10 @@ TEST_F(QorStageCamera, TheChaseCameraStaysBehindTheCarWithinItsSpringsThroughCor
     // two runs of about four minutes each
     EXPECT_GT(g_seen.iChaseFrames, 20000);
     EXPECT_GT(g_seen.iCrestFrames, 200) << "both runs go over the crest";
-    EXPECT_GT(g_seen.iCollidingFrames, 0) << "the scenery pushes the camera somewhere on the stage";
+    // The sample stage leaves the chase camera's path clear (its walls and rocks are met by
+    // the spring camera's own tests): a frame pushed here could only be the followed car's
+    // own parts (its spoiler, right behind the roof) getting in its camera's way.
+    EXPECT_EQ(g_seen.iCollidingFrames, 0) << "nothing of the car itself pushes its camera";
     EXPECT_EQ(g_seen.iAheadOfTheCar, 0) << "never in front of the car";
     EXPECT_GE(g_seen.fMinDistance, 1.f) << "never inside the car";
     // off the scenery: the set-ups let the yaw swing 35 degrees off the heading; the pitch is

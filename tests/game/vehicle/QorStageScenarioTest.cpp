@@ -506,10 +506,18 @@ TEST_F(QorStageScenario, ACarStuckWhereBothDirectionsFailIsPutBackOnTheRoad)
     ASSERT_FALSE(RoofWheelsFindTheRoad(both)) << "the wheels of a car on its roof find no road under them";
 
     ASSERT_EQ(both.respawns.size(), 1u);
-    float fStill = -1.f, fReverse = -1.f; // under the throttle and still; reverse engaged
+    // still: from the start of the last stretch under 0.15 m/s before the car was put back
+    // (a car rocking on its roof is not still until its last bounce); reverse engaged
+    float fStill = -1.f, fReverse = -1.f;
     for (const Sample& sample : both.samples) {
-        if (fStill < 0.f && sample.fTime > 0.5f && sample.fSpeed < 0.15f)
-            fStill = sample.fTime;
+        if (sample.fTime > both.respawns[0])
+            break;
+        if (sample.fTime > 0.5f && sample.fSpeed < 0.15f) {
+            if (fStill < 0.f)
+                fStill = sample.fTime;
+        } else {
+            fStill = -1.f;
+        }
         if (fReverse < 0.f && sample.bReverse)
             fReverse = sample.fTime;
     }
@@ -522,7 +530,7 @@ TEST_F(QorStageScenario, ACarStuckWhereBothDirectionsFailIsPutBackOnTheRoad)
     // the rule times the whole velocity once a frame, the trace samples the forward speed each
     // step: the car settles a few frames later by the rule's measure
     EXPECT_LE(both.respawns[0], fDue + 0.15f);
-    EXPECT_LT(both.respawns[0], LandingTime(both) + 1.9f) << "the stuck rule, not the roof's";
+    EXPECT_LT(both.respawns[0], LandingTime(both) + 2.f) << "the stuck rule, before the roof's two seconds";
     const Sample& last = both.samples.back();
     float fS = 0.f, fOff = 0.f;
     g_line.Project(last.position, fS, fOff);

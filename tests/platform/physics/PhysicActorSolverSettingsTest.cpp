@@ -3,6 +3,8 @@
 // the most passes any moving body asks for.
 #include <gtest/gtest.h>
 
+#include <btBulletDynamicsCommon.h>
+
 #include <limits>
 #include <string>
 
@@ -66,40 +68,41 @@ TEST(PhysicActorSleepThreshold, RestingBodySleepsUnlessItsThresholdIsZero)
     }
 }
 
-TEST(PhysicActorSolverIterations, SceneSolvesWithTheLargestCountOfItsMovingBodies)
+// A body that asks for more passes gets them on the joints that hold it (the most either
+// body asks for); the scene's own count stays, whatever its bodies ask for.
+TEST(PhysicActorSolverIterations, ABodysPassesGoToItsJointsNotTheScene)
 {
     struct Case {
         const char* pName;
         uint32_t uFirst, uSecond; // 0: not set
-        bool bSecondStatic;
-        uint32_t uExpected;
+        int iExpectedOnJoint;     // -1: the scene's count
     } const cases[] = {
-        {"default", 0, 0, false, PhysicsScene::kDefaultSolverIterations},
-        {"one body asks for 15", 15, 0, false, 15},
-        {"fewer than the default keeps the default", 4, 0, false, PhysicsScene::kDefaultSolverIterations},
-        {"the larger of two", 15, 40, false, 40},
-        {"a static actor asks for nothing", 15, 40, true, 15},
-        {"at most 255", 1000, 0, false, 255},
+        {"default", 0, 0, -1},
+        {"one body asks for 15", 15, 0, 15},
+        {"fewer than the default keeps the default", 4, 0, -1},
+        {"the larger of two", 15, 40, 40},
+        {"at most 255", 1000, 0, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pName);
         PhysicsScene scene;
         PhysicActor* pFirst = MakeBox(scene, {0.f, 0.f, 5.f});
-        PhysicActor* pSecond = MakeBox(scene, {5.f, 0.f, 5.f}, !c.bSecondStatic);
+        PhysicActor* pSecond = MakeBox(scene, {1.f, 0.f, 5.f});
+        JointDesc d;
+        d.scene = &scene;
+        d.type = JointType::Hinge;
+        d.actors[0] = pFirst;
+        d.actors[1] = pSecond;
+        Joint* pJoint = scene.CreateJoint(d);
+        ASSERT_NE(nullptr, pJoint);
         if (c.uFirst)
             pFirst->SetSolverIterationCount(c.uFirst);
         if (c.uSecond)
             pSecond->SetSolverIterationCount(c.uSecond);
         scene.Simulate(0.01f);
-        EXPECT_EQ(scene.GetSolverIterationCount(), c.uExpected);
+        EXPECT_EQ(c.iExpectedOnJoint, pJoint->GetBtConstraint()->getOverrideNumSolverIterations());
+        EXPECT_EQ(scene.GetSolverIterationCount(), PhysicsScene::kDefaultSolverIterations);
+        EXPECT_EQ(static_cast<int>(PhysicsScene::kDefaultSolverIterations),
+                  scene.GetBtWorld()->getSolverInfo().m_numIterations);
     }
-    // The count follows the bodies: once the asking body is gone the default returns.
-    PhysicsScene scene;
-    PhysicActor* pBox = MakeBox(scene, {0.f, 0.f, 5.f});
-    pBox->SetSolverIterationCount(15);
-    scene.Simulate(0.01f);
-    EXPECT_EQ(scene.GetSolverIterationCount(), 15u);
-    scene.DestroyActor(pBox);
-    scene.Simulate(0.01f);
-    EXPECT_EQ(scene.GetSolverIterationCount(), PhysicsScene::kDefaultSolverIterations);
 }

@@ -428,7 +428,8 @@ TEST(Va2DriveTrainCurves, EachGraphDrawsItsPointsWhenSwitchedOn)
     EXPECT_TRUE(RU::GetLines().empty());
 }
 
-// The built car's chassis body solves with 15 passes and is never put to sleep.
+// The built car's chassis body asks for 15 solver passes (its own joints get them; one car
+// never makes the whole scene solve more) and is never put to sleep.
 TEST(Va2DriveTrainBuild, ChassisBodyGetsItsSolverPassesAndNoSleep)
 {
     Va2Test::BuiltCar car;
@@ -436,5 +437,6 @@ TEST(Va2DriveTrainBuild, ChassisBodyGetsItsSolverPassesAndNoSleep)
     EXPECT_EQ(car.Chassis()->GetSolverIterationCount(), 15u);
     EXPECT_EQ(car.Chassis()->GetSleepThreshold(), 0.f);
     car.Run(10, 0.f);
-    EXPECT_EQ(Physics::PhysicsManager::GetInstance()->GetScene()->GetSolverIterationCount(), 15u);
+    EXPECT_EQ(Physics::PhysicsManager::GetInstance()->GetScene()->GetSolverIterationCount(),
+              Physics::PhysicsScene::kDefaultSolverIterations);
 }
