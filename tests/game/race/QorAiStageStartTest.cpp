@@ -18,6 +18,7 @@
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "support/RunGame.h"
 #include "support/StageRace.h"
+#include "tests/support/AiStageScript.h"
 
 using namespace Brenmor;
 
@@ -99,29 +100,6 @@ private:
     float m_fRaceTime = 0.f;
 };
 
-std::string Script()
-{
-    return R"(
-local started, aiOn = false, false
-local function step()
-    local state = QorRace.State()
-    if state == 1 and not started then started = QorRace.Start() end
-    if state == 3 and not aiOn then aiOn = QorRace.AiDrive(true) end
-    QMUEngine.AddTimedEvent(1 / 60, step, true)
-end
-QorDriving.AutomaticGearbox()
-QorRace.AiCars(7)
-QMUEngine.AddTimedEvent(1.0, function()
-    if not QorRace.LoadStage("DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", 0) then
-        print("AI start: no sample stage")
-        QMUEngine.Quit()
-        return
-    end
-    QMUEngine.AddTimedEvent(1 / 60, step, true)
-end)
-)";
-}
-
 } // namespace
 
 TEST(QorAiStageStart, EveryCarWaitsOnItsSlotThenCrossesTheStartLineWithoutARespawn)
@@ -129,9 +107,10 @@ TEST(QorAiStageStart, EveryCarWaitsOnItsSlotThenCrossesTheStartLineWithoutARespa
     g_result = Result();
     std::string sLog;
     // the stage's loading, its intro and countdown, then the watched seconds, with room to spare
-    const int iStatus = TestSupport::RunProbedScript<StartProbe>("ai_start", Script(), 60 * 60, &sLog);
+    const int iStatus =
+        TestSupport::RunProbedScript<StartProbe>("ai_start", TestSupport::AiStageScript(7, true), 60 * 60, &sLog);
     EXPECT_EQ(iStatus, 0);
-    ASSERT_EQ(sLog.find("AI start: no sample stage"), std::string::npos) << "the stage did not load";
+    ASSERT_EQ(sLog.find("AI stage: no sample stage"), std::string::npos) << "the stage did not load";
     ASSERT_TRUE(g_result.bStarted) << "the race never started";
     ASSERT_EQ(g_result.iCars, 8);
     for (size_t i = 0; i < g_result.cars.size(); ++i) {

@@ -35,6 +35,7 @@
 #include "runtime/racing/vehicle/Va2Controller.h"
 #include "support/RunGame.h"
 #include "support/StageRace.h"
+#include "tests/support/AiStageScript.h"
 
 using namespace Brenmor;
 using Math::Vector3;
@@ -462,39 +463,13 @@ private:
     float m_fLastAlong = 0.f;
 };
 
-// The stage loaded from the menus as a quick race, started at once, with aiCars AI cars and
-// (aiDrive) the player's car handed to its AI driver as the race starts.
-std::string Script(int iAiCars, bool bAiDrive)
-{
-    char acHead[128];
-    std::snprintf(acHead, sizeof(acHead), "local AI_CARS, AI_DRIVE = %d, %s\n", iAiCars, bAiDrive ? "true" : "false");
-    return std::string(acHead) + R"(
-local started, aiOn = false, false
-local function step()
-    local state = QorRace.State()
-    if state == 1 and not started then started = QorRace.Start() end
-    if state == 3 and AI_DRIVE and not aiOn then aiOn = QorRace.AiDrive(true) end
-    QMUEngine.AddTimedEvent(1 / 60, step, true)
-end
-QorDriving.AutomaticGearbox()
-QorRace.AiCars(AI_CARS)
-QMUEngine.AddTimedEvent(1.0, function()
-    if not QorRace.LoadStage("DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", 0) then
-        print("AI stage: no sample stage")
-        QMUEngine.Quit()
-        return
-    end
-    QMUEngine.AddTimedEvent(1 / 60, step, true)
-end)
-)";
-}
-
 Result RunScenario(Scenario scenario, unsigned uSeed, int iAiCars, bool bAiDrive, int iFrames, const char* pName)
 {
     g_settings = {scenario, uSeed};
     g_result = Result();
     std::string sLog;
-    const int iStatus = TestSupport::RunProbedScript<AiProbe>(pName, Script(iAiCars, bAiDrive), iFrames, &sLog);
+    const int iStatus =
+        TestSupport::RunProbedScript<AiProbe>(pName, TestSupport::AiStageScript(iAiCars, bAiDrive), iFrames, &sLog);
     EXPECT_EQ(iStatus, 0) << pName;
     if (sLog.find("AI stage: no sample stage") != std::string::npos)
         ADD_FAILURE() << "the stage did not load";
