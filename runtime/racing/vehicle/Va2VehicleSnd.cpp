@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 #include "platform/engine/GameContext.h"
@@ -335,6 +336,7 @@ uint32_t* Va2VehicleSnd::EnsureInstance(int iSlot, const Audio::Audio3DAttribute
         if (m_auEventDescriptions[iSlot] == 0)
             return nullptr;
         uInstance = pDriver->CreateInstance(m_auEventDescriptions[iSlot], &attributes.position, &kCreationParams, bHeld);
+        m_aSent[iSlot] = SentToSlot(); // a driver may hand out a released instance's number again
         if (uInstance == 0)
             return nullptr;
     }
@@ -348,9 +350,27 @@ void Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& at
     if (!pDriver || iSlot < 0 || iSlot >= kEventCount || m_auEventInstances[iSlot] == 0)
         return;
     uint32_t* pInstance = &m_auEventInstances[iSlot];
-    pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_SET_3D_ATTRIBUTES, nullptr, &attributes);
-    for (const auto& [pName, fValue] : parameters)
-        pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_SET_PARAMETER, pName, &fValue);
+    SentToSlot& sent = m_aSent[iSlot];
+    // compared bit for bit: a value that did not change is not sent again (NaN included)
+    const bool bFresh = sent.uInstance != *pInstance;
+    if (bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0) {
+        pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_SET_3D_ATTRIBUTES, nullptr, &attributes);
+        sent.attributes = attributes;
+    }
+    size_t i = 0;
+    for (const auto& [pName, fValue] : parameters) {
+        const bool bKnown = !bFresh && i < kMaxSentParameters && sent.apNames[i] && pName &&
+                            std::strcmp(sent.apNames[i], pName) == 0 &&
+                            std::memcmp(&sent.afValues[i], &fValue, sizeof(float)) == 0;
+        if (!bKnown)
+            pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_SET_PARAMETER, pName, &fValue);
+        if (i < kMaxSentParameters) {
+            sent.apNames[i] = pName;
+            sent.afValues[i] = fValue;
+        }
+        ++i;
+    }
+    sent.uInstance = *pInstance;
 }
 
 void Va2VehicleSnd::StartEvent(int iSlot, const Audio::Audio3DAttributes& attributes)

@@ -184,6 +184,16 @@ public:
     Va2VehicleSoundValues m_values;
     uint32_t m_auEventDescriptions[kEventCount] = {}; // filled by the subclass; 0: none
     uint32_t m_auEventInstances[kEventCount] = {};    // created on demand; 0: none
+    // What SendParameters last gave each slot's instance: a loop fed every frame is only told
+    // what changed (an instance keeps its position and parameters until they are set again).
+    static constexpr size_t kMaxSentParameters = 4;
+    struct SentToSlot {
+        uint32_t uInstance = 0; // the instance told; another (or a new one) is told everything
+        Brenmor::Audio::Audio3DAttributes attributes;
+        const char* apNames[kMaxSentParameters] = {}; // a slot may be sent other names another time
+        float afValues[kMaxSentParameters] = {};
+    };
+    SentToSlot m_aSent[kEventCount];
     uint32_t m_auImpactEvents[kImpactKindCount] = {}; // by impact kind, filled like the slots; 0: none
     struct EmitterAttributes {
         Brenmor::Audio::Audio3DAttributes engine;  // world; the position is the engine emitter's

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,40 @@ TEST_F(Va2VehicleSndTest, EngineEventsPlayTheirLoopsTheGearClunksOnShiftsAndTheH
     ASSERT_NE(pInfo, nullptr) << "its tail still plays";
     EXPECT_EQ(pInfo->aCues, std::vector<std::string>{"KeyOff"});
     EXPECT_TRUE(TakeStarted().empty());
+}
+
+// The loops are fed every frame, but an instance keeps what it was given: a frame tells the
+// driver only the values that changed (the revs still settling), never one it already has,
+// and a car that did not move is not placed again.
+TEST_F(Va2VehicleSndTest, AFrameSendsTheLoopsOnlyWhatChanged)
+{
+    using Brenmor::Audio::AudioCall;
+    m_pSnd->ComputeSoundValues(Cruise(), kDt);
+    m_pSnd->UpdateEngineEvents();
+    size_t uFirst = 0;
+    for (const AudioCall& call : Audio().GetCalls())
+        uFirst += call.sOperation == "ControlInstance" && call.iCode == Brenmor::Audio::AUDIO_CMD_SET_PARAMETER;
+    ASSERT_GT(uFirst, 8u) << "the first frame gives every loop its values";
+
+    for (int iFrame = 0; iFrame < 3; ++iFrame) {
+        std::map<uint32_t, std::map<std::string, float, std::less<>>> before;
+        for (int iSlot = 0; iSlot < TestSnd::kEventCount; ++iSlot)
+            if (const auto* pInfo = Audio().GetInstanceInfo(m_pSnd->m_auEventInstances[iSlot]))
+                before[m_pSnd->m_auEventInstances[iSlot]] = pInfo->parameters;
+        Audio().ClearCalls();
+        m_pSnd->ComputeSoundValues(Cruise(), kDt);
+        m_pSnd->UpdateEngineEvents();
+        size_t uSent = 0;
+        for (const AudioCall& call : Audio().GetCalls()) {
+            ASSERT_EQ(call.sOperation, "ControlInstance");
+            ASSERT_EQ(call.iCode, Brenmor::Audio::AUDIO_CMD_SET_PARAMETER) << "the car did not move";
+            const auto it = before[call.uHandle].find(call.sText);
+            ASSERT_NE(it, before[call.uHandle].end());
+            EXPECT_NE(it->second, call.fValue) << call.sText << " sent again unchanged";
+            ++uSent;
+        }
+        EXPECT_LT(uSent, uFirst / 2) << "frame " << iFrame << ": the load, brake and wheel values hold";
+    }
 }
 
 TEST_F(Va2VehicleSndTest, ATyreSurfaceSwitchWaitsATenthOfASecondAfterTheLastOne)
