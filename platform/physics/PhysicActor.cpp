@@ -458,6 +458,15 @@ void PhysicActor::SetGravityHandledExternally(bool b)
     UpdateMassProperties();
 }
 
+void PhysicActor::SetDiscardedWhenLost(bool b)
+{
+    if (b == m_bDiscardWhenLost)
+        return;
+    m_bDiscardWhenLost = b;
+    if (m_pScene)
+        m_pScene->OnLoosePieceChanged(this);
+}
+
 void PhysicActor::SetDisableCollision(bool b)
 {
     if (b == m_bDisableCollision)

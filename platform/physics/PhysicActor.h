@@ -182,7 +182,7 @@ public:
     // A loose piece (a part broken off a car): the scene takes it out (inactive, state kept)
     // once it has fallen far below everything static, where nothing can ever hold it again.
     // Welding it on again brings it back.
-    void SetDiscardedWhenLost(bool b) { m_bDiscardWhenLost = b; }
+    void SetDiscardedWhenLost(bool b);
     bool IsLost() const { return m_bLost; }
 
     btRigidBody* GetBtBody() const { return m_pBody.get(); }

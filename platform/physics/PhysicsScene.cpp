@@ -193,6 +193,7 @@ void PhysicsScene::DestroyActor(PhysicActor* pActor)
     RemoveFromWorld(pActor);
     EraseKeysOf(m_triggerPairs, pActor->m_uId);
     m_carried.erase(std::remove(m_carried.begin(), m_carried.end(), pActor), m_carried.end());
+    m_loosePieces.erase(std::remove(m_loosePieces.begin(), m_loosePieces.end(), pActor), m_loosePieces.end());
     if (!pActor->IsDynamic())
         m_bLowestStaticDirty = true;
     m_actors.erase(it);
@@ -737,6 +738,7 @@ void PhysicsScene::ReleaseIfUnheld(PhysicActor* pActor)
     pActor->m_pCarrier = nullptr;
     pActor->m_fCarryForce = 0.f;
     m_carried.erase(std::remove(m_carried.begin(), m_carried.end(), pActor), m_carried.end());
+    m_loosePieces.erase(std::remove(m_loosePieces.begin(), m_loosePieces.end(), pActor), m_loosePieces.end());
     AddToWorld(pActor);
     pActor->WakeUp();
 }
@@ -760,16 +762,27 @@ float PhysicsScene::GetLostFloor() const
     return m_fLowestStatic;
 }
 
+void PhysicsScene::OnLoosePieceChanged(PhysicActor* pActor)
+{
+    auto it = std::find(m_loosePieces.begin(), m_loosePieces.end(), pActor);
+    if (pActor->m_bDiscardWhenLost && it == m_loosePieces.end())
+        m_loosePieces.push_back(pActor);
+    else if (!pActor->m_bDiscardWhenLost && it != m_loosePieces.end())
+        m_loosePieces.erase(it);
+}
+
 void PhysicsScene::DiscardLost()
 {
-    m_lost.clear();
-    for (auto& [id, pActor] : m_actors)
-        if (pActor->m_bDiscardWhenLost && pActor->m_bInWorld && pActor->IsDynamic())
-            m_lost.push_back(pActor.get());
-    if (m_lost.empty())
-        return;
-    const float fFloor = GetLostFloor();
-    for (PhysicActor* pActor : m_lost) {
+    // only the pieces marked to go, not every actor of the scene each step
+    float fFloor = 0.f;
+    bool bFloorKnown = false;
+    for (PhysicActor* pActor : m_loosePieces) {
+        if (!pActor->m_bInWorld || !pActor->IsDynamic())
+            continue;
+        if (!bFloorKnown) {
+            fFloor = GetLostFloor();
+            bFloorKnown = true;
+        }
         if (!(pActor->GetBtBody()->getCenterOfMassPosition().z() < fFloor))
             continue;
         // out of the scene, its state kept: a repair may weld it on again

@@ -90,6 +90,8 @@ private:
     void ReleaseIfUnheld(PhysicActor* pActor);
     void ApplyJointIterations(Joint* pJoint) const;
     void DiscardLost();
+    // Keeps the list of actors the scene takes out once lost (SetDiscardedWhenLost).
+    void OnLoosePieceChanged(PhysicActor* pActor);
     void RemoveFromWorld(PhysicActor* pActor);
     void GatherReports();
     void SweepBack(PhysicActor* pActor, const btVector3& from);
@@ -151,7 +153,7 @@ private:
     std::vector<GameServices::ContactPoint> m_deliverContacts;
     std::vector<PendingTrigger> m_deliverTriggers;
     std::vector<PhysicActor*> m_carried; // actors riding on a carrier, by id
-    std::vector<PhysicActor*> m_lost;
+    std::vector<PhysicActor*> m_loosePieces; // discarded when lost, in the order they were marked
     mutable float m_fLowestStatic = 0.f; // m, lowest point of the static bodies
     mutable bool m_bLowestStaticDirty = true;
 };
