@@ -12,7 +12,9 @@
 
 #include "game/app/QorConfigScript.h"
 #include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaScript.h"
 
 namespace FuzzSupport {
@@ -55,6 +57,13 @@ void RemoveScratch()
 } // namespace
 
 void QuietLogging() { Brenmor::Core::SetLogEcho(false); }
+
+void StartOnScratchData()
+{
+    QuietLogging();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(ScratchDir());
+    static Brenmor::Game::GameContext s_context;
+}
 
 std::string SourceDir() { return QOR_SOURCE_DIR; }
 

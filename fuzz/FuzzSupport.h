@@ -19,6 +19,11 @@ namespace FuzzSupport {
 // Turns the stderr echo of warnings and errors off; call once from LLVMFuzzerInitialize.
 void QuietLogging();
 
+// The set-up of a program whose reader runs as the game runs it, on files of the scratch
+// folder: quiet logging, the scratch folder as the data root (DATA:/) and a game context.
+// Call once from LLVMFuzzerInitialize, after copying any fixtures into the scratch folder.
+void StartOnScratchData();
+
 // The source tree (for the sample data and fixtures).
 std::string SourceDir();
 

@@ -8,7 +8,6 @@
 
 #include "FuzzSupport.h"
 #include "platform/engine/GameContext.h"
-#include "platform/files/FileSystemController.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
@@ -39,9 +38,7 @@ bool IsSound(const Va2VehicleBreakables::SetupValues& v)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::QuietLogging();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(FuzzSupport::ScratchDir());
-    static Brenmor::Game::GameContext s_context;
+    FuzzSupport::StartOnScratchData();
     return 0;
 }
 

@@ -11,15 +11,12 @@
 #include "game/enums/QorLuaEnumerations.h"
 #include "game/vehicle/wear/QorWearAndTearMonitor.h"
 #include "platform/engine/GameContext.h"
-#include "platform/files/FileSystemController.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::QuietLogging();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(FuzzSupport::ScratchDir());
-    static Brenmor::Game::GameContext s_context;
+    FuzzSupport::StartOnScratchData();
     return 0;
 }
 

@@ -15,10 +15,8 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::QuietLogging();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(FuzzSupport::ScratchDir());
+    FuzzSupport::StartOnScratchData();
     Brenmor::Core::FileSystemController::GetInstance()->Mount("TUNING:/", FuzzSupport::ScratchDir() + "/tuning");
-    static Brenmor::Game::GameContext s_context;
     return 0;
 }
 

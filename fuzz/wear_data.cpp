@@ -15,7 +15,6 @@
 #include "game/vehicle/wear/QorWearAndTearMonitor.h"
 #include "game/vehicle/wear/QorWearAndTearState.h"
 #include "platform/engine/GameContext.h"
-#include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
@@ -46,10 +45,8 @@ void CheckParts(const QorWearAndTearManager& wear)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::QuietLogging();
     FuzzSupport::CopyIntoScratch("data/tuning/wearandtear", "wearandtear");
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(FuzzSupport::ScratchDir());
-    static Brenmor::Game::GameContext s_context;
+    FuzzSupport::StartOnScratchData();
     return 0;
 }
 

@@ -19,7 +19,6 @@ using namespace Brenmor;
 namespace {
 
 constexpr float kDegToRad = 0.017453292f;
-constexpr float kBreakAtOnce = 1.1920929e-7f; // 2^-23 N and N m: the joint gives at once
 constexpr int kRaceStateReplay = 5;           // the game's race state while a replay plays
 constexpr float kLeastPartSize = 0.1f;        // m, least side of a hanging part's box
 constexpr float kMostPartHalf = 3.f;          // m, an anchor further off is not the part's own
@@ -207,7 +206,7 @@ int BreakableState::JointCount() const
 void BreakableState::BreakJoint(int i)
 {
     if (Physics::Joint* pJoint = LiveJoint(i)) {
-        pJoint->SetBreakForce(kBreakAtOnce, kBreakAtOnce);
+        pJoint->SetBreakForce(Va2VehicleBreakables::kBreakAtOnce, Va2VehicleBreakables::kBreakAtOnce);
         pJoint->Break();
     }
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr float kBreakAtOnce = 1.1920929e-7f; // 2^-23 N and N m: the joint gives at once
-
 void PutFloat(uint8_t* p, float f)
 {
     uint32_t u;

@@ -31,7 +31,6 @@ QMU_IMPLEMENT_TYPE(Va2VehicleBreakables, "Va2VehicleBreakables", GameServices::C
 
 namespace {
 
-constexpr float kBreakAtOnce = 1.1920929e-7f; // 2^-23 N and N m: the joint gives at once
 constexpr int kDebrisSlotsPerDescription = 5;
 constexpr int kRaceStateReplay = 5; // the game's race state while a replay plays
 
@@ -637,7 +636,7 @@ void Va2VehicleBreakables::DetachState(BreakableState& state)
     dir = dir.Normalized();
     for (int i = 0; i < kBreakableMaxAnchors; ++i) {
         if (Physics::Joint* pJoint = state.LiveJoint(i)) {
-            pJoint->SetBreakForce(kBreakAtOnce, kBreakAtOnce);
+            pJoint->SetBreakForce(Va2VehicleBreakables::kBreakAtOnce, Va2VehicleBreakables::kBreakAtOnce);
             pJoint->Break();
         }
         state.apJoints[i] = nullptr;

@@ -29,6 +29,9 @@ class Va2VehicleBreakables : public Brenmor::GameServices::Component, public Va2
     QMU_DECLARE_COMPONENT(Va2VehicleBreakables, Brenmor::GameServices::Component)
 
 public:
+    // A joint limit (N and N m, 2^-23) that makes a joint give at the next step: a part told
+    // to come off, or one that was already off when the car was set up.
+    static constexpr float kBreakAtOnce = 1.1920929e-7f;
     // One applied damage call of the current frame.
     struct HitRecord {
         CollisionLocation::Value location = CollisionLocation::Right;

@@ -3,8 +3,6 @@
 // fault repeated by every use of a prefab is written a few times and then counted.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +13,7 @@
 #include "platform/files/FileSystemController.h"
 #include "platform/object/ObjectFactory.h"
 #include "tests/support/CpuTime.h"
+#include "tests/support/TempDataRoot.h"
 
 using Brenmor::Game::LevelFile;
 using Brenmor::GameServices::ActorDesc;
@@ -66,23 +65,8 @@ size_t LoggedBytes(const Brenmor::Core::LogCapture& capture)
     return n;
 }
 
-class LevelFileBoundsTest : public ::testing::Test {
+class LevelFileBoundsTest : public TestSupport::TempDataRoot {
 protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / ("qor_level_bounds_" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "prefabs");
-        Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(m_root.string());
-        Brenmor::GameServices::ObjectFactory::ResetInstance();
-    }
-    void TearDown() override
-    {
-        Brenmor::GameServices::ObjectFactory::ResetInstance();
-        Brenmor::Core::FileSystemController::ResetInstance();
-        fs::remove_all(m_root);
-    }
     void WritePrefab(const std::string& sName, const std::string& sText)
     {
         std::ofstream(m_root / "prefabs" / sName) << sText;
@@ -95,7 +79,6 @@ protected:
             WritePrefab(Numbered("p", i, ".ppf"), FanOutPrefab(sNext, iUses));
         }
     }
-    fs::path m_root;
 };
 
 } // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +10,7 @@
 #include "platform/engine/LevelFile.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/object/ObjectFactory.h"
+#include "tests/support/TempDataRoot.h"
 
 using Brenmor::Game::LevelFile;
 using Brenmor::GameServices::ActorDesc;
@@ -33,25 +32,7 @@ std::string NestedText(const char* pRoot, int iElements, const char* pElement = 
 
 size_t Depth(const ActorDesc& desc) { return desc.children.empty() ? 1 : 1 + Depth(desc.children.front()); }
 
-class LevelFileNestingTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_root = fs::temp_directory_path() / ("qor_level_nesting_" + std::to_string(::getpid()));
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "prefabs");
-        Brenmor::Core::FileSystemController::ResetInstance();
-        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(m_root.string());
-        Brenmor::GameServices::ObjectFactory::ResetInstance();
-    }
-    void TearDown() override
-    {
-        Brenmor::GameServices::ObjectFactory::ResetInstance();
-        Brenmor::Core::FileSystemController::ResetInstance();
-        fs::remove_all(m_root);
-    }
-    fs::path m_root;
-};
+using LevelFileNestingTest = TestSupport::TempDataRoot;
 
 } // namespace
 
