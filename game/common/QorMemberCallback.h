@@ -91,6 +91,11 @@ using QorMemberCallbackInt = QorMemberCallbackBound<T, int32_t>;
 template <typename T>
 using QorMemberCallbackRef = QorMemberCallbackBound<T, Brenmor::CallbackPtr>;
 
+// The menus' deferred calls: a member function with one bound argument, an int or a
+// callback reference (held, and released with this callback).
+template <typename T, typename Arg>
+using QorMemberCallbackArg = QorMemberCallbackBound<T, Arg>;
+
 // Calls a member function of a base class reached through multiple inheritance: the object
 // pointer is moved by a byte offset before the call.
 template <typename Base>

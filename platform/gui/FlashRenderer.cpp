@@ -348,7 +348,7 @@ void FlashRenderer::Advance(float fDeltaSeconds, std::vector<CallbackPtr>& due)
     }
     if (m_eMode != Mode::Playing)
         return;
-    m_fFrame += fDeltaSeconds * m_fFrameRate * m_fDirection;
+    m_fFrame += fDeltaSeconds * m_fFrameRate * m_fPlaySpeed * m_fDirection;
     // A thousandth of a frame of slack: frame times summed in floats must not lose a frame.
     constexpr float kFrameSlack = 1e-3f;
     const bool bReached =

@@ -75,6 +75,14 @@ public:
     // Every label started on this scene, oldest first (tests read it).
     const std::vector<std::string>& GetPlayedLabels() const { return m_playedLabels; }
     int GetFrameCount() const { return m_iFrameCount; }
+    // Speed of the timeline against its frame rate (1 by default; 10 plays ten times as
+    // fast). Values at or below 0 are refused and leave the speed.
+    void SetPlaySpeed(float fSpeed)
+    {
+        if (fSpeed > 0.f)
+            m_fPlaySpeed = fSpeed;
+    }
+    float GetPlaySpeed() const { return m_fPlaySpeed; }
     float GetFrameRate() const { return m_fFrameRate; }
     // A Flash scene (clip) anywhere below this one, by name or dotted path.
     FlashRenderer* GetSymbol(const char* pName) const;
@@ -101,6 +109,7 @@ private:
     int m_iFrameCount = 1;
     float m_fFrameRate = 30.f;
     float m_fColorFactor = 1.f;
+    float m_fPlaySpeed = 1.f;
 
     Mode m_eMode = Mode::Paused;
     After m_eAfter = After::Hold;

@@ -256,4 +256,13 @@ void HudNode::CollectDescendants(std::vector<HudNode*>& out) const
     }
 }
 
+int HudNode::SetSubColor(const char* pPath, const Math::Color& color)
+{
+    HudNode* pNode = GetChild(pPath);
+    if (!pNode)
+        return HUD_STATUS_FAILED;
+    pNode->SetColor(color);
+    return HUD_STATUS_OK;
+}
+
 } // namespace Brenmor::Graphics

@@ -111,6 +111,12 @@ public:
     HudBlendMode GetBlendMode() const { return m_eBlendMode; }
     void SetDepth(int iDepth) { m_iDepth = iDepth; }
     int GetDepth() const { return m_iDepth; }
+    // Colours the node at a dotted path below this one. 0, or 0x10000 when it is missing.
+    int SetSubColor(const char* pPath, const Math::Color& color);
+    // The drawing pass a node is drawn in after the others (0: drawn with its parent). Menus
+    // lift a selection highlight into a later pass so it is drawn over its neighbours.
+    void SetDefferedLayerId(int iLayer) { m_iDeferredLayer = iLayer; }
+    int GetDefferedLayerId() const { return m_iDeferredLayer; }
     void SetVisible(bool bVisible) { m_bVisible = bVisible; }
     bool IsVisible() const { return m_bVisible; }
     // Visible itself and through all its parents, and (for Flash scenes) not stopped.
@@ -142,6 +148,7 @@ private:
     Math::Color32 m_uColor2 = O_WHITE32;
     HudColorMode m_eColorMode = 0;
     int m_iDepth = 0;
+    int m_iDeferredLayer = 0;
     bool m_bVisible = true;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/gui/HudWidgets.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
 #include "platform/gui/GuiText.h"
 #include "platform/locale/LocaleManager.h"
@@ -54,6 +56,37 @@ void HudTextLabel::SetTextId(int iLocalisationId)
 {
     m_sText = Core::LocaleManager::GetInstance()->GetString16(iLocalisationId);
     m_iTextId = iLocalisationId;
+}
+
+Math::Vector2 HudTextLabel::MeasureText() const
+{
+    // No glyphs are drawn headless: a glyph is half the font size wide on average.
+    constexpr float kGlyphWidth = 0.5f;
+    size_t uLongest = 0;
+    size_t uLine = 0;
+    size_t uLines = m_sText.empty() ? 0 : 1;
+    for (const char16_t c : m_sText) {
+        if (c == u'\n' && !m_bSingleLine) {
+            ++uLines;
+            uLine = 0;
+            continue;
+        }
+        uLongest = std::max(uLongest, ++uLine);
+    }
+    return {static_cast<float>(uLongest) * kGlyphWidth * m_fFontSize, static_cast<float>(uLines) * m_fFontSize};
+}
+
+float HudTextLabel::GetFitScale() const
+{
+    if (!m_bFit)
+        return 1.f;
+    const Math::Vector2 vText = MeasureText();
+    float fScale = 1.f;
+    if (m_vMaxSize.x > 0.f && vText.x > m_vMaxSize.x)
+        fScale = std::min(fScale, m_vMaxSize.x / vText.x);
+    if (m_vMaxSize.y > 0.f && vText.y > m_vMaxSize.y)
+        fScale = std::min(fScale, m_vMaxSize.y / vText.y);
+    return fScale;
 }
 
 std::string HudTextLabel::GetTextUtf8() const { return GuiWideToUtf8(m_sText); }

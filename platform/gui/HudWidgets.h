@@ -60,8 +60,20 @@ public:
     std::string GetTextUtf8() const;
     // The localisation id last shown, or -1 when the text was given directly.
     int GetTextId() const { return m_iTextId; }
+    // Fitting: a fitted label shrinks its text (never grows it) so that it stays inside its
+    // maximum size; a zero width or height sets no bound on that side. A single-line label
+    // shows its line breaks as spaces; others keep them.
     void SetFit(bool bFit) { m_bFit = bFit; }
     bool GetFit() const { return m_bFit; }
+    void SetSingleLine(bool bSingleLine) { m_bSingleLine = bSingleLine; }
+    bool IsSingleLine() const { return m_bSingleLine; }
+    void SetMaxSize(const Math::Vector2& vMaxSize) { m_vMaxSize = vMaxSize; }
+    const Math::Vector2& GetMaxSize() const { return m_vMaxSize; }
+    // The scale the text is drawn at (1 when it fits or the label is not fitted), with
+    // glyphs of the font's average width.
+    float GetFitScale() const;
+    // Width and height of the text at the font size, before fitting, in HUD units.
+    Math::Vector2 MeasureText() const;
     void SetFont(const char* pFontPath, float fSize);
     const std::string& GetFontPath() const { return m_sFontPath; }
     float GetFontSize() const { return m_fFontSize; }
@@ -76,6 +88,8 @@ private:
     float m_fFontSize = 32.f;
     HorizontalTextAlign m_eAlign = 0;
     bool m_bFit = false;
+    bool m_bSingleLine = false;
+    Math::Vector2 m_vMaxSize;
 };
 
 // Text of many lines (credits, long descriptions), laid out on ForceUpdate.

@@ -15,6 +15,10 @@
 
 namespace Brenmor::Core {
 
+// The localisation id that stands for "no id": a text given with it shows its literal wide
+// string instead of a text of the table.
+inline constexpr int s_LocaIdEmpty = -1;
+
 class LocaleManager {
 public:
     static LocaleManager* GetInstance();
