@@ -42,7 +42,7 @@ int FlashRenderer::Create(const HudNode::Desc& desc)
     }
     m_fColorFactor = pDesc->fColorFactor;
     m_pResource = pDesc->pResource;
-    Build(m_pResource->Get()->m_root);
+    Build(pDesc->pScene ? *pDesc->pScene : m_pResource->Get()->m_root);
     return HUD_STATUS_OK;
 }
 

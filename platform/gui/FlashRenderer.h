@@ -17,6 +17,8 @@ public:
         float fColorFactor = 1.f;
         uint32_t uFlags = 0;
         FlashResourcePtr pResource; // the scene; required
+        // A clip inside the resource to build instead of the whole scene (null: the scene).
+        const FlashSceneNode* pScene = nullptr;
     };
 
     FlashRenderer();
@@ -87,6 +89,8 @@ public:
     // A Flash scene (clip) anywhere below this one, by name or dotted path.
     FlashRenderer* GetSymbol(const char* pName) const;
     const FlashResourcePtr& GetResource() const { return m_pResource; }
+    // The part of the resource this scene was built from (a clip's own timeline and nodes).
+    const FlashSceneNode* GetSceneNode() const { return m_pScene; }
 
     // Advances every live scene by dt seconds; end callbacks that became due are appended to
     // the list in the order the scenes were created.
