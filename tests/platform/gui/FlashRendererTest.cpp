@@ -149,3 +149,32 @@ TEST_F(FlashAnimation, StopAndRestartDropThePendingCallback)
     EXPECT_EQ(pOther->m_iCalls, 0);
     EXPECT_EQ(pOther->GetRefCount(), 1);
 }
+
+TEST_F(FlashAnimation, APlaySpeedShortensEveryAnimationAndBadSpeedsAreRefused)
+{
+    // "ouverture" lasts ten frames; at ten times the speed it ends within one frame.
+    m_pScene->SetPlaySpeed(10.f);
+    m_pScene->SetPlaySpeed(0.f);
+    m_pScene->SetPlaySpeed(-2.f);
+    EXPECT_FLOAT_EQ(m_pScene->GetPlaySpeed(), 10.f);
+    ASSERT_EQ(m_pScene->AutoPlay("ouverture", m_pCounter), 0);
+    Frames(1);
+    EXPECT_EQ(m_pCounter->m_iCalls, 1);
+    EXPECT_EQ(m_pScene->GetCurrentFrame(), 9);
+}
+
+TEST_F(FlashAnimation, AClipOfTheResourceIsBuiltAsASceneOfItsOwn)
+{
+    const FlashRenderer* pClip = m_pScene->GetSymbol("Contenu");
+    ASSERT_NE(pClip, nullptr);
+    FlashRenderer::Desc desc;
+    desc.sName = "Copy";
+    desc.pResource = pClip->GetResource();
+    desc.pScene = pClip->GetSceneNode();
+    FlashRendererPtr pCopy(new FlashRenderer());
+    ASSERT_EQ(pCopy->Create(desc), 0);
+    EXPECT_EQ(pCopy->GetFrameCount(), pClip->GetFrameCount());
+    EXPECT_TRUE(pCopy->HasLabel("idle"));
+    EXPECT_FALSE(pCopy->HasLabel("ouverture")) << "the scene's own labels stay with the scene";
+    EXPECT_NE(pCopy->GetChild("TXT_Titre"), nullptr);
+}
