@@ -12,15 +12,23 @@
 // declaration file and line; it changes nothing.
 #include "game/menu/QorLuaMemberFunction.h"
 #include "game/menu/QorNavigationMenuItem.h"
+#include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudNode.h"
 #include "platform/gui/QMUMenuBase.h"
 
 #include <string>
 #include <vector>
 
+class QorNavigationSubmenu;
+
 class QorNavigationMenu : public QMUMenuBase, public QorLuaBoundObject {
 public:
-    QorNavigationMenu() = default;
+    // Title cells of the strip ("Titre0" to "Titre5") and the items shown in full (cells 1 to 4).
+    static constexpr int kTitleCellCount = 6;
+    static constexpr int kFullCellCount = 4;
+
+    QorNavigationMenu();
+    ~QorNavigationMenu() override;
 
     // The GUI resources every navigation menu shares, one set for the whole program: made
     // with the game managers, released with them. A second Init logs an error and returns
@@ -28,10 +36,6 @@ public:
     static int InitFlashResources();
     // Unlinks and drops the shared resources. Returns 0.
     static int ReleaseFlashResources();
-    // The navigation node "NavigationMenu" and the information node "NavigationInfo", both
-    // under the GUI manager's menu root node while they exist.
-    static Brenmor::Graphics::HudNode* GetNavigationFlash() { return s_pNavigationFlash.Get(); }
-    static Brenmor::Graphics::HudNode* GetNavigationInfo() { return s_pNavigationInfo.Get(); }
 
     // Runs the Lua file when one is given (its failing status is returned at once and
     // nothing is read), then, when a table name is given, opens that table, reads it with
@@ -49,40 +53,94 @@ public:
         return iIndex >= 0 && iIndex < GetItemCount() ? &m_aItems[static_cast<size_t>(iIndex)] : nullptr;
     }
 
-    // The list behaviour the in-race menus use. Open shows the title and item lines on the
-    // shared navigation scene, then opens the menu base; the selection moves with Up and
-    // Down (over items without a callback too), Validate runs the selected item's action,
-    // Cancel runs the close callback (none: back to the menu below).
+    // The horizontal strip: six title cells ("Titre0" to "Titre5") show the items from
+    // first - 1 to first + 4, so cells 1 to 4 show four items in full and cells 0 and 5 their
+    // neighbours. Left and right move the selection without wrapping around; up and down are
+    // the input handler's. A binding the menu made itself on a list input takes the place of
+    // the list behaviour.
     void Open() override;
     void Close() override;
-    void MoveUp() override;
-    void MoveDown() override;
+    void MoveLeft() override;
+    void MoveRight() override;
     void Validate() override;
     void Cancel() override;
-    // Moves the selection (clamped to the items), refreshes the item lines, then
-    // OnSelectionChanged.
+    Brenmor::StringId GetWantedCamera() const override;
+
+    // Moves the selection (clamped, no wrap-around), scrolls the window, redraws the items
+    // and, when the selection changed, calls OnSelectionChanged and plays the moves.
     void ChangeSelection(int iIndex);
-    virtual void OnSelectionChanged() {}
-    // Writes the legend text into "TXT_Navigation" of the shared navigation scene.
+    // Redraws the title cells, the selection dots and the information line with index
+    // (clamped) as the selection. 0, or the status of a dot that could not be made.
+    int RefreshItems(int iIndex);
+    // Writes the legend (the active submenu's while there is one) into "TXT_Navigation".
     void RefreshButtonLegend();
+
+    // A submenu opens out of the selected title: PlayOpenAnimation plays the title's opening
+    // and ends in the submenu's Open; the submenu's Close ends in PlayCloseAnimation, which
+    // invokes the callback at once and forgets the submenu when the title's animation ends.
+    virtual void PlayOpenAnimation(QorNavigationSubmenu* pSubmenu);
+    virtual void PlayCloseAnimation(Brenmor::CallbackPtr pCallback);
+    virtual const std::u16string& GetButtonLegendText() const;
+    virtual void SetActiveSubmenu(QorNavigationSubmenu* pSubmenu);
+    // What belongs to the selected item (an option page, a preview); nothing in the base.
+    virtual void OnSelectionChanged() {}
+    // The declared cancel callback, else back to the previous menu.
+    virtual void OnCancel();
+
+    QorNavigationSubmenu* GetActiveSubmenu() const { return m_pActiveSubmenu; }
     int GetSelectedIndex() const { return m_iSelected; }
-    // The item lines as shown (tests and the run log read them).
+    int GetFirstVisibleIndex() const { return m_iFirstVisible; }
+    // What the strip shows, item by item (the selected one between "> " and " <"); tests,
+    // scripts (QorMenu.Lines) and the run log read them.
     const std::vector<std::u16string>& GetItemLines() const { return m_aItemLines; }
 
+    // The shared GUI resources (null before InitFlashResources and after the release).
+    static Brenmor::Graphics::HudNode* GetNavigationFlash() { return s_pNavigationFlash.Get(); }
+    static Brenmor::Graphics::HudNode* GetNavigationInfo() { return s_pNavigationInfo.Get(); }
+    static Brenmor::Graphics::FlashRenderer* GetOptionsInfoFlash() { return s_pOptionsInfoFlash.Get(); }
+    static Brenmor::Graphics::HudNode* GetMenuNode() { return s_pMenuNode.Get(); }
+    static Brenmor::Graphics::HudNode* GetListNode() { return s_pListNode.Get(); }
+    static Brenmor::Graphics::HudNode* GetSelectionNode() { return s_pSelectionNode.Get(); }
+    static Brenmor::Graphics::FlashRenderer* GetHorizontalFlash() { return s_pHorizontalFlash.Get(); }
+    static Brenmor::Graphics::HudStack* GetSelectionDotStack() { return s_pSelectionDotStack.Get(); }
+    static const std::vector<Brenmor::Graphics::FlashRendererPtr>& GetSelectionDots() { return s_SelectionDots; }
+
     int m_iSelected = 0;
+    int m_iFirstVisible = 0;
+    // "%%Cancel%% <back>   %%Validate%% <validate>" at construction.
     std::u16string m_sLegend;
     int m_iTitle = -1; // localisation id; -1 unset
     std::vector<QorNavigationMenuItem> m_aItems;
     Brenmor::CallbackPtr m_pCancelCallback; // none: Cancel returns to the previous menu
-    Brenmor::CallbackPtr m_pStartCallback;
+    Brenmor::CallbackPtr m_pStartCallback;  // read from the declaration and kept
+    QorNavigationSubmenu* m_pActiveSubmenu = nullptr; // not owned
 
 protected:
-    void RefreshItemLines();
     std::vector<std::u16string> m_aItemLines;
 
 private:
+    static inline Brenmor::StrongPtr<Brenmor::Graphics::FlashRenderer> s_pOptionsInfoFlash;
     static inline Brenmor::StrongPtr<Brenmor::Graphics::HudNode> s_pNavigationFlash;
+    static inline Brenmor::StrongPtr<Brenmor::Graphics::HudNode> s_pMenuNode;
+    static inline Brenmor::StrongPtr<Brenmor::Graphics::HudNode> s_pListNode;
+    static inline Brenmor::StrongPtr<Brenmor::Graphics::HudNode> s_pSelectionNode;
+    static inline Brenmor::StrongPtr<Brenmor::Graphics::FlashRenderer> s_pHorizontalFlash;
     static inline Brenmor::StrongPtr<Brenmor::Graphics::HudNode> s_pNavigationInfo;
+    static inline Brenmor::Graphics::FlashRenderer::Desc* s_pSelectionDotDesc = nullptr; // owned
+    static inline Brenmor::StrongPtr<Brenmor::Graphics::HudStack> s_pSelectionDotStack;
+    static inline std::vector<Brenmor::Graphics::FlashRendererPtr> s_SelectionDots;
+
+    // The first item shown in full for a selection, as the strip opens on it.
+    int ComputeFirstVisible(int iSelection) const;
+    // The item's title with arrows towards its neighbours ("\u25C4 title \u25BA").
+    std::u16string GetArrowedTitle(int iIndex) const;
+    void RefreshItemLines();
+    // End of the title's closing animation: the strip rests on the selected cell and the
+    // submenu is forgotten.
+    void OnCloseAnimationEnded(int32_t iCell);
+    // The pending end of the closing animation on the shared strip; disarmed when the menu
+    // goes first, since the shared scene outlives every menu.
+    Brenmor::CallbackPtr m_pCloseAnimationEnd;
 
     // Warns about keys of the open declaration table (and of its item tables) that no
     // reader knows, with the file and the line where the key first appears.

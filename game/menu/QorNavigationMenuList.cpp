@@ -1,31 +1,32 @@
-// The list behaviour of the navigation menus: selection, actions and the lines shown on
-// the shared navigation scene.
+// The list behaviour of the navigation menus: the strip of title cells with its window, the
+// selection dots, the information line, the legend, the actions and the submenu that opens
+// out of the selected title. Everything is drawn into the shared scenes, which may be
+// missing (menus built without the game managers): the menu then works without drawing.
 #include "game/menu/QorNavigationMenu.h"
 
-#include "platform/gui/HudWidgets.h"
+#include "game/app/QorContentLockManager.h"
+#include "game/common/QorMemberCallback.h"
+#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/QorNavigationSubmenu.h"
+#include "game/sound/QorMenuSoundPlayer.h"
+#include "platform/core/WString.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/locale/LocaleManager.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 using namespace Brenmor;
+using Graphics::FlashRenderer;
+using Graphics::HudNode;
 
 namespace {
 
-// The shared scene's label of a name, made on first use.
-Graphics::HudTextLabel* SharedLabel(const char* pName)
-{
-    Graphics::HudNode* pScene = QorNavigationMenu::GetNavigationFlash();
-    if (!pScene)
-        return nullptr;
-    if (auto* pLabel = dynamic_cast<Graphics::HudTextLabel*>(pScene->GetDirectChild(pName)))
-        return pLabel;
-    StrongPtr<Graphics::HudTextLabel> pNew(new Graphics::HudTextLabel());
-    Graphics::HudTextLabel::Desc desc;
-    desc.sName = pName;
-    if (pNew->Create(desc) != 0)
-        return nullptr;
-    pScene->AddNode(pNew.Get());
-    return pNew.Get();
-}
+const Math::Color kTitleColour(1.f, 1.f, 1.f, 1.f);
+// Items without an action are shown greyed out.
+const Math::Color kGreyTitleColour(128.f / 255.f, 128.f / 255.f, 128.f / 255.f, 1.f);
 
 std::u16string Localised(int iId)
 {
@@ -33,63 +34,214 @@ std::u16string Localised(int iId)
     return pLocale && iId >= 0 ? std::u16string(pLocale->GetString16(iId).c_str()) : std::u16string();
 }
 
-} // namespace
+std::string CellName(int iCell) { return "Titre" + std::to_string(iCell); }
 
-void QorNavigationMenu::Open()
+FlashRenderer* MenuScene() { return dynamic_cast<FlashRenderer*>(QorNavigationMenu::GetMenuNode()); }
+
+void StopScene(HudNode* pNode)
 {
-    if (m_iSelected >= GetItemCount())
-        m_iSelected = GetItemCount() > 0 ? GetItemCount() - 1 : 0;
-    if (Graphics::HudTextLabel* pTitle = SharedLabel("TXT_Title"))
-        pTitle->SetText(Localised(m_iTitle));
-    RefreshItemLines();
-    RefreshButtonLegend();
-    QMUMenuBase::Open();
+    if (auto* pScene = dynamic_cast<FlashRenderer*>(pNode))
+        pScene->Stop();
 }
 
-void QorNavigationMenu::Close() { QMUMenuBase::Close(); }
+void PlayScene(HudNode* pNode, const char* pLabel, CallbackPtr pOnEnd = nullptr)
+{
+    if (auto* pScene = dynamic_cast<FlashRenderer*>(pNode))
+        pScene->AutoPlay(pLabel, pOnEnd);
+}
+
+// The end of a closing animation, which the shared strip may still hold after the menu that
+// started it is gone: the menu disarms it in its destructor.
+class CloseAnimationEnd : public QorMemberCallbackArg<QorNavigationMenu, int32_t> {
+public:
+    CloseAnimationEnd(Function pFunction, QorNavigationMenu* pTarget, int32_t iCell)
+        : QorMemberCallbackArg<QorNavigationMenu, int32_t>(pFunction, pTarget, iCell)
+    {
+    }
+    size_t SizeOf() const override { return sizeof(CloseAnimationEnd); }
+    int Invoke() override { return m_bArmed ? QorMemberCallbackArg<QorNavigationMenu, int32_t>::Invoke() : 0; }
+    void Disarm() { m_bArmed = false; }
+
+private:
+    bool m_bArmed = true;
+};
+
+} // namespace
+
+QorNavigationMenu::QorNavigationMenu()
+{
+    m_sLegend = WSprintf(u"%%%%Cancel%%%% %ls   %%%%Validate%%%% %ls", Localised(QorMenuTextId("GUI_BACK")).c_str(),
+                         Localised(QorMenuTextId("GUI_VALIDATE")).c_str());
+}
+
+QorNavigationMenu::~QorNavigationMenu()
+{
+    // The strip is shared and outlives the menu: a closing animation it still plays must not
+    // call back into a freed menu.
+    if (auto* pEnd = static_cast<CloseAnimationEnd*>(m_pCloseAnimationEnd.Get()))
+        pEnd->Disarm();
+}
+
+// ---- The strip -----------------------------------------------------------------------------
+
+int QorNavigationMenu::ComputeFirstVisible(int iSelection) const
+{
+    if (iSelection < 3)
+        return 0;
+    return std::max(0, std::min(iSelection - 2, GetItemCount() - kFullCellCount));
+}
+
+std::u16string QorNavigationMenu::GetArrowedTitle(int iIndex) const
+{
+    if (iIndex < 0 || iIndex >= GetItemCount())
+        return std::u16string();
+    std::u16string sTitle = Localised(m_aItems[static_cast<size_t>(iIndex)].m_iTitle);
+    if (iIndex != 0)
+        sTitle = u"\u25C4 " + sTitle;
+    if (iIndex != GetItemCount() - 1)
+        sTitle += u" \u25BA";
+    return sTitle;
+}
 
 void QorNavigationMenu::RefreshItemLines()
 {
     m_aItemLines.clear();
-    for (int i = 0; i < GetItemCount(); ++i)
-        m_aItemLines.push_back((i == m_iSelected ? u"> " : u"  ") + Localised(m_aItems[static_cast<size_t>(i)].m_iTitle));
-    std::u16string sAll;
-    for (const std::u16string& sLine : m_aItemLines)
-        sAll += sLine + u"\n";
-    if (Graphics::HudTextLabel* pItems = SharedLabel("TXT_Items"))
-        pItems->SetText(sAll);
+    for (int i = 0; i < GetItemCount(); ++i) {
+        const std::u16string sTitle = Localised(m_aItems[static_cast<size_t>(i)].m_iTitle);
+        m_aItemLines.push_back(i == m_iSelected ? u"> " + sTitle + u" <" : u"  " + sTitle);
+    }
+}
+
+int QorNavigationMenu::RefreshItems(int iIndex)
+{
+    const int iCount = GetItemCount();
+    HudNode* pInfo = s_pNavigationInfo.Get();
+    FlashRenderer* pHorizontal = s_pHorizontalFlash.Get();
+    HudNode* pMenu = s_pMenuNode.Get();
+
+    if (Graphics::HudStack* pStack = s_pSelectionDotStack.Get())
+        pStack->RemoveAllChildren();
+    s_SelectionDots.clear();
+
+    if (iCount == 0) {
+        if (pInfo)
+            pInfo->FillSublabel("TXT_Info", QorNavigationMenuItem::kEmptyInformation);
+        if (pHorizontal)
+            pHorizontal->Stop();
+        for (int iCell = 0; iCell < kTitleCellCount && pMenu; ++iCell)
+            pMenu->StopSubFlash(CellName(iCell).c_str());
+        m_iSelected = 0;
+        RefreshItemLines();
+        RefreshButtonLegend();
+        return 0;
+    }
+
+    // clamp: a selection kept from an earlier opening may lie past a declaration re-read with
+    // fewer items
+    m_iSelected = std::clamp(m_iSelected, 0, iCount - 1);
+    const std::u16string sPreviousTitle = GetArrowedTitle(m_iSelected);
+    const bool bPreviousActive = static_cast<bool>(m_aItems[static_cast<size_t>(m_iSelected)].m_pCallback);
+    iIndex = std::clamp(iIndex, 0, iCount - 1);
+
+    if (s_pSelectionDotDesc && s_pSelectionDotStack) {
+        for (int k = 0; k < iCount; ++k) {
+            Graphics::FlashRendererPtr pDot(new FlashRenderer());
+            if (const int iResult = pDot->Create(*s_pSelectionDotDesc))
+                return iResult;
+            s_pSelectionDotStack->AddNode(pDot.Get());
+            pDot->AutoPlay(k == iIndex ? "selection_end" : "base_end");
+            s_SelectionDots.push_back(pDot);
+        }
+        s_pSelectionDotStack->Layout();
+    }
+
+    for (int iCell = 0; iCell < kTitleCellCount && pMenu; ++iCell) {
+        const int iItem = m_iFirstVisible + iCell - 1;
+        const std::string sCell = CellName(iCell);
+        if (iItem < 0 || iItem >= iCount) {
+            pMenu->StopSubFlash(sCell.c_str());
+            continue;
+        }
+        const QorNavigationMenuItem& item = m_aItems[static_cast<size_t>(iItem)];
+        const std::string sLabel = sCell + ".TXT_Titre";
+        pMenu->SubAutoplay(sCell.c_str(), "idle");
+        pMenu->FillSublabel(sLabel.c_str(), item.m_iTitle);
+        pMenu->SetSubColor(sLabel.c_str(), item.m_pCallback ? kTitleColour : kGreyTitleColour);
+        if (iItem != iIndex || !pHorizontal)
+            continue;
+        if (HudNode* pCellNode = pMenu->GetDirectChild(sCell.c_str()))
+            pCellNode->AddNode(pHorizontal);
+        pHorizontal->FillSublabel("TXT_Titre_Pr", sPreviousTitle.c_str());
+        pHorizontal->SetSubColor("TXT_Titre_Pr", bPreviousActive ? kTitleColour : kGreyTitleColour);
+        pHorizontal->SetSubColor("TXT_Titre", item.m_pCallback ? kTitleColour : kGreyTitleColour);
+        pHorizontal->FillSublabel("TXT_Titre", GetArrowedTitle(iIndex).c_str());
+        pHorizontal->AutoPlay("selection");
+    }
+
+    m_iSelected = iIndex;
+    if (pInfo)
+        pInfo->FillSublabel("TXT_Info", m_aItems[static_cast<size_t>(iIndex)].m_iInformation);
+    RefreshItemLines();
+    RefreshButtonLegend();
+    return 0;
 }
 
 void QorNavigationMenu::ChangeSelection(int iIndex)
 {
-    if (GetItemCount() == 0)
+    const int iCount = GetItemCount();
+    if (iCount == 0)
         return;
-    m_iSelected = std::max(0, std::min(iIndex, GetItemCount() - 1));
-    RefreshItemLines();
+    // clamp: a selection kept from an earlier opening may lie past the current items
+    const int iOld = std::clamp(m_iSelected, 0, iCount - 1);
+    iIndex = std::clamp(iIndex, 0, iCount - 1); // no wrap-around
+    const int iOldFirst = m_iFirstVisible;
+    if (iIndex == m_iFirstVisible && iIndex != 0)
+        --m_iFirstVisible;
+    else if (iIndex - m_iFirstVisible == 3 && iIndex != iCount - 1)
+        ++m_iFirstVisible;
+    // A selection set from afar (a preselected item) is brought into the cells shown in full.
+    if (iIndex < m_iFirstVisible || iIndex >= m_iFirstVisible + kFullCellCount)
+        m_iFirstVisible = ComputeFirstVisible(iIndex);
+    RefreshItems(iIndex);
+    if (iIndex == iOld)
+        return;
     OnSelectionChanged();
+    if (iIndex < static_cast<int>(s_SelectionDots.size()) && s_SelectionDots[static_cast<size_t>(iIndex)])
+        s_SelectionDots[static_cast<size_t>(iIndex)]->AutoPlay("selection");
+    const char* pLabel = iIndex < iOld ? "droite" : "gauche";
+    if (s_pHorizontalFlash)
+        s_pHorizontalFlash->AutoPlay(pLabel);
+    if (m_iFirstVisible != iOldFirst)
+        PlayScene(s_pMenuNode.Get(), pLabel);
 }
 
 void QorNavigationMenu::RefreshButtonLegend()
 {
-    if (Graphics::HudTextLabel* pLegend = SharedLabel("TXT_Navigation"))
-        pLegend->SetText(m_sLegend);
+    if (s_pNavigationInfo)
+        s_pNavigationInfo->FillSublabel("TXT_Navigation", GetButtonLegendText().c_str());
 }
 
+// ---- Inputs --------------------------------------------------------------------------------
 // A binding the menu made itself on a list input takes the place of the list behaviour.
-void QorNavigationMenu::MoveUp()
+
+void QorNavigationMenu::MoveLeft()
 {
-    if (FindBinding(Input::INPUT_MENU_UP))
-        GenericInputHandler::MoveUp();
-    else if (m_iSelected > 0)
-        ChangeSelection(m_iSelected - 1);
+    if (FindBinding(Input::INPUT_MENU_LEFT))
+        return GenericInputHandler::MoveLeft();
+    const int iOld = m_iSelected;
+    ChangeSelection(m_iSelected - 1);
+    if (m_iSelected != iOld)
+        QorMenuSoundPlayer::Play(QorMenuSoundPlayer::s_pInstance, QorGuiSound::SecondaryMove);
 }
 
-void QorNavigationMenu::MoveDown()
+void QorNavigationMenu::MoveRight()
 {
-    if (FindBinding(Input::INPUT_MENU_DOWN))
-        GenericInputHandler::MoveDown();
-    else if (m_iSelected + 1 < GetItemCount())
-        ChangeSelection(m_iSelected + 1);
+    if (FindBinding(Input::INPUT_MENU_RIGHT))
+        return GenericInputHandler::MoveRight();
+    const int iOld = m_iSelected;
+    ChangeSelection(m_iSelected + 1);
+    if (m_iSelected != iOld)
+        QorMenuSoundPlayer::Play(QorMenuSoundPlayer::s_pInstance, QorGuiSound::SecondaryMove);
 }
 
 void QorNavigationMenu::Validate()
@@ -97,16 +249,170 @@ void QorNavigationMenu::Validate()
     if (FindBinding(Input::INPUT_MENU_VALIDATE))
         return GenericInputHandler::Validate();
     QorNavigationMenuItem* pItem = GetItem(m_iSelected);
-    if (pItem && pItem->m_pCallback)
-        InvokeCallback(pItem->m_pCallback);
+    if (!pItem || !pItem->m_pCallback)
+        return; // greyed out
+    const QorContentLockManager* pLocks = QorContentLockManager::s_pInstance;
+    if (pLocks && pLocks->IsMenuEntryLocked(pItem->m_eLockId)) {
+        if (Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance())
+            pBoxes->PopMessageBox(StringId("ContentLocked"), nullptr, nullptr);
+        return;
+    }
+    QorMenuSoundPlayer::Play(QorMenuSoundPlayer::s_pInstance, QorGuiSound::Valid);
+    InvokeCallback(pItem->m_pCallback);
 }
 
 void QorNavigationMenu::Cancel()
 {
     if (FindBinding(Input::INPUT_MENU_CANCEL))
-        GenericInputHandler::Cancel();
-    else if (m_pCancelCallback)
+        return GenericInputHandler::Cancel();
+    QorMenuSoundPlayer::Play(QorMenuSoundPlayer::s_pInstance, QorGuiSound::Back);
+    OnCancel();
+}
+
+void QorNavigationMenu::OnCancel()
+{
+    if (m_pCancelCallback)
         InvokeCallback(m_pCancelCallback);
     else if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance(); pGui && pGui->GetTopMenu() == this)
         pGui->PopBack();
+}
+
+// ---- Opening and closing -------------------------------------------------------------------
+
+namespace {
+
+// The seven shared scenes a menu leaves stopped for the next one.
+void StopSharedScenes()
+{
+    StopScene(QorNavigationMenu::GetOptionsInfoFlash());
+    StopScene(QorNavigationMenu::GetNavigationFlash());
+    StopScene(QorNavigationMenu::GetMenuNode());
+    StopScene(QorNavigationMenu::GetListNode());
+    StopScene(QorNavigationMenu::GetSelectionNode());
+    StopScene(QorNavigationMenu::GetHorizontalFlash());
+    StopScene(QorNavigationMenu::GetNavigationInfo());
+}
+
+} // namespace
+
+void QorNavigationMenu::Open()
+{
+    if (m_pActiveSubmenu && m_pActiveSubmenu->IsOpen())
+        m_pActiveSubmenu->Close(nullptr);
+    StopSharedScenes();
+    m_pActiveSubmenu = nullptr;
+
+    if (HudNode* pRoot = QMUGuiManager::GetInstance()->GetMenuRootNode()) {
+        if (s_pNavigationFlash)
+            pRoot->AddNode(s_pNavigationFlash.Get());
+        if (s_pNavigationInfo)
+            pRoot->AddNode(s_pNavigationInfo.Get());
+    }
+    if (s_pNavigationFlash) {
+        s_pNavigationFlash->FillSublabel("Titre.TXT_Titre", m_iTitle);
+        PlayScene(s_pNavigationFlash.Get(), "haut");
+    }
+
+    // clamp: a selection kept from an earlier opening may lie past a declaration re-read with
+    // fewer items
+    m_iSelected = GetItemCount() > 0 ? std::clamp(m_iSelected, 0, GetItemCount() - 1) : 0;
+    m_iFirstVisible = ComputeFirstVisible(m_iSelected);
+    RefreshItems(m_iSelected);
+    OnSelectionChanged();
+
+    PlayScene(s_pMenuNode.Get(), "idle");
+    PlayScene(s_pNavigationInfo.Get(), "bas");
+
+    QMUMenuBase::Open();
+    // A name the owner gave (the one scripts and the run log know the menu by) is kept.
+    if (GetName().empty() || GetName().rfind("QorNavigationMenu ", 0) == 0) {
+        const std::string sTitle = Core::WideToUtf8(Localised(m_iTitle));
+        SetName(("QorNavigationMenu " + sTitle).c_str());
+    }
+}
+
+void QorNavigationMenu::Close()
+{
+    if (m_pActiveSubmenu && m_pActiveSubmenu->IsOpen()) {
+        m_pActiveSubmenu->Close(nullptr);
+        PlayCloseAnimation(nullptr);
+    }
+    StopSharedScenes();
+    QMUMenuBase::Close();
+}
+
+// ---- Submenu -------------------------------------------------------------------------------
+
+void QorNavigationMenu::PlayOpenAnimation(QorNavigationSubmenu* pSubmenu)
+{
+    if (s_pSelectionDotStack)
+        s_pSelectionDotStack->SetVisible(false);
+    if (s_pHorizontalFlash) {
+        if (const QorNavigationMenuItem* pItem = GetItem(m_iSelected))
+            s_pHorizontalFlash->FillSublabel("TXT_Titre", Localised(pItem->m_iTitle).c_str());
+        s_pHorizontalFlash->AutoPlay("ouverture");
+    }
+    char acLabel[32];
+    std::snprintf(acLabel, sizeof(acLabel), "validation%d", m_iSelected - m_iFirstVisible + 1);
+    PlayScene(s_pMenuNode.Get(), acLabel);
+    SetActiveSubmenu(pSubmenu);
+}
+
+void QorNavigationMenu::PlayCloseAnimation(CallbackPtr pCallback)
+{
+    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+        pGui->EndTransition();
+    if (s_pSelectionDotStack)
+        s_pSelectionDotStack->SetVisible(true);
+    RefreshItems(m_iSelected);
+    if (s_pHorizontalFlash)
+        s_pHorizontalFlash->AutoPlay("fermeture");
+
+    const int32_t iCell = m_iSelected - m_iFirstVisible + 1;
+    if (auto* pOld = static_cast<CloseAnimationEnd*>(m_pCloseAnimationEnd.Get()))
+        pOld->Disarm(); // only the latest closing forgets the submenu
+    m_pCloseAnimationEnd = new CloseAnimationEnd(&QorNavigationMenu::OnCloseAnimationEnded, this, iCell);
+    if (FlashRenderer* pMenu = MenuScene()) {
+        char acLabel[40];
+        std::snprintf(acLabel, sizeof(acLabel), "validation%d_end", iCell);
+        pMenu->AutoPlay(acLabel, m_pCloseAnimationEnd);
+    } else {
+        OnCloseAnimationEnded(iCell); // nothing to watch: the submenu is forgotten at once
+    }
+    InvokeCallback(pCallback);
+    OnSelectionChanged();
+}
+
+void QorNavigationMenu::OnCloseAnimationEnded(int32_t iCell)
+{
+    m_pCloseAnimationEnd.Reset();
+    if (FlashRenderer* pMenu = MenuScene()) {
+        char acLabel[40];
+        std::snprintf(acLabel, sizeof(acLabel), "validation%d_start", iCell);
+        pMenu->GotoLabel(acLabel);
+    }
+    SetActiveSubmenu(nullptr);
+}
+
+void QorNavigationMenu::SetActiveSubmenu(QorNavigationSubmenu* pSubmenu)
+{
+    m_pActiveSubmenu = pSubmenu;
+    if (pSubmenu)
+        pSubmenu->Open();
+    RefreshButtonLegend();
+}
+
+const std::u16string& QorNavigationMenu::GetButtonLegendText() const
+{
+    return m_pActiveSubmenu ? m_pActiveSubmenu->GetButtonLegend() : m_sLegend;
+}
+
+Brenmor::StringId QorNavigationMenu::GetWantedCamera() const
+{
+    if (m_pActiveSubmenu && !m_pActiveSubmenu->GetWantedCamera().IsEmpty())
+        return m_pActiveSubmenu->GetWantedCamera();
+    if (m_iSelected >= 0 && m_iSelected < GetItemCount() &&
+        !m_aItems[static_cast<size_t>(m_iSelected)].m_sWantedCamera.IsEmpty())
+        return m_aItems[static_cast<size_t>(m_iSelected)].m_sWantedCamera;
+    return QMUMenuBase::GetWantedCamera();
 }
