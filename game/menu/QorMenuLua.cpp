@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/menu/QorNavigationMenu.h"
+#include "game/menu/QorNavigationSubmenu.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
 #include "platform/gui/FlashRenderer.h"
@@ -103,6 +104,26 @@ int Lines(lua_State* L)
     return 1;
 }
 
+// The lines the top menu's active submenu shows, or nil when it has none.
+int Submenu(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const auto* pMenu = dynamic_cast<const QorNavigationMenu*>(pGui ? pGui->GetTopMenu() : nullptr);
+    const QorNavigationSubmenu* pSubmenu = pMenu ? pMenu->GetActiveSubmenu() : nullptr;
+    if (!pSubmenu) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_newtable(L);
+    int i = 1;
+    for (const std::u16string& sLine : pSubmenu->GetShownLines()) {
+        const std::string sUtf8 = Core::WideToUtf8(sLine);
+        lua_pushstring(L, sUtf8.c_str());
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
 int Text(lua_State* L)
 {
     const auto* pLabel = dynamic_cast<const Graphics::HudTextLabel*>(FindNode(luaL_checkstring(L, 1)));
@@ -155,7 +176,7 @@ void Bind(Core::LuaScript* pLua)
         return;
     static const luaL_Reg kFunctions[] = {
         {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
-        {"Text", &Text},   {"Label", &Label}, {nullptr, nullptr},
+        {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();
     lua_newtable(L);

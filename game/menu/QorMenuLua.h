@@ -10,7 +10,9 @@
 //       number; false (logged) for an unknown name
 //   QorMenu.Hold(input, on) -> holds an input down (on = true) or lets it go
 //   QorMenu.Lines()      -> the item lines of the top menu when it is a list menu, the
-//       selected one starting with "> "; an empty table otherwise
+//       selected one between "> " and " <"; an empty table otherwise
+//   QorMenu.Submenu()    -> the lines the top menu's active submenu shows (the selected one
+//       between "> " and " <"), nil when the top menu has no active submenu
 //   QorMenu.Text(path)   -> the text of the label at a dotted path under the GUI's root
 //       ("Hud.Time.TXT_Chrono"), nil when there is no such label
 //   QorMenu.Label(path)  -> the animation label the scene at the path plays last, nil when

@@ -150,7 +150,8 @@ TEST_F(NavigationMenuTest, DeclaredMenuIsDrivenThroughTheInputLayer)
     Publish(menu);
     ASSERT_EQ(menu.Create("TestMenu", "GUITEST:/test_menu.lua"), 0);
     ASSERT_EQ(menu.GetItemCount(), 3);
-    EXPECT_EQ(menu.GetWantedCamera(), StringId("MenuCamera"));
+    EXPECT_EQ(menu.QMUMenuBase::GetWantedCamera(), StringId("MenuCamera"));
+    EXPECT_EQ(menu.GetWantedCamera(), StringId("ItemCamera")) << "the selected item's camera comes first";
 
     QMUGuiManager* pGui = QMUGuiManager::GetInstance();
     pGui->OpenMenu(&menu);
