@@ -9,7 +9,9 @@
 #include "platform/core/Callback.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
 
 // Calls a member function without argument; the function's result is ignored.
@@ -137,4 +139,41 @@ template <typename T, typename R>
 Brenmor::CallbackPtr QorMakeMemberCallback(T* pTarget, R (T::*pFunction)())
 {
     return Brenmor::CallbackPtr(new QorMemberCallback<T, R>(pFunction, pTarget));
+}
+
+// A callback for later (an animation's end, a prompt's answer) whose target may be gone by
+// then: the target keeps a life token and the callback only a weak reference to it, so a
+// call that comes after the target died does nothing.
+using QorLifeToken = std::shared_ptr<const int>;
+inline QorLifeToken QorMakeLifeToken() { return std::make_shared<const int>(0); }
+
+template <typename T, typename... Args>
+class QorGuardedCallback : public Brenmor::CallbackBase {
+public:
+    using Function = void (T::*)(Args...);
+
+    QorGuardedCallback(const QorLifeToken& pLife, Function pFunction, T* pTarget, Args... args)
+        : m_pLife(pLife), m_pFunction(pFunction), m_pTarget(pTarget), m_args(std::move(args)...)
+    {
+    }
+    size_t SizeOf() const override { return sizeof(QorGuardedCallback); }
+    int Invoke() override
+    {
+        if (m_pFunction && m_pTarget && !m_pLife.expired())
+            std::apply([this](auto&... args) { (m_pTarget->*m_pFunction)(args...); }, m_args);
+        return 0;
+    }
+
+private:
+    std::weak_ptr<const int> m_pLife;
+    Function m_pFunction;
+    T* m_pTarget;
+    std::tuple<Args...> m_args;
+};
+
+template <typename T, typename... Args>
+Brenmor::CallbackPtr QorMakeGuardedCallback(const QorLifeToken& pLife, void (T::*pFunction)(Args...), T* pTarget,
+                                            Args... args)
+{
+    return Brenmor::CallbackPtr(new QorGuardedCallback<T, Args...>(pLife, pFunction, pTarget, std::move(args)...));
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "game/locale/QorLocalisationIds.h"
+#include "platform/locale/LocaleManager.h"
 
 int QorMenuTextId(const char* pKey)
 {
@@ -16,4 +17,11 @@ int QorMenuTextId(const char* pKey)
     }();
     const auto it = s_ids.find(pKey ? pKey : "");
     return it != s_ids.end() ? it->second : -1;
+}
+
+std::u16string QorMenuText(const char* pKey)
+{
+    const int iId = QorMenuTextId(pKey);
+    const Brenmor::Core::LocaleManager* pLocale = Brenmor::Core::LocaleManager::GetInstance();
+    return pLocale && iId >= 0 ? std::u16string(pLocale->GetString16(iId).c_str()) : std::u16string();
 }

@@ -8,6 +8,7 @@
 // Cell k shows entry first + k - 1: cells 1 to cell count - 2 show the visible entries in
 // full, the first and last cells their neighbours. Derived lists (paged, options, checklist)
 // draw an entry into a cell with FillItem and count their entries with GetItemCount.
+#include "game/common/QorMemberCallback.h"
 #include "platform/core/Callback.h"
 #include "platform/core/StringId.h"
 #include "platform/gui/FlashRenderer.h"
@@ -22,8 +23,8 @@ class QorNavigationMenu;
 class QorNavigationSubmenu : public Brenmor::Input::GenericInputHandler {
 public:
     QorNavigationSubmenu();
-    // Leaves the input-handler stack and drops every pending animation callback that points
-    // at the submenu.
+    // Leaves the input-handler stack; an animation end that was to call the submenu back
+    // finds it gone and does nothing.
     ~QorNavigationSubmenu() override;
 
     // Above the owner menu, below prompts.
@@ -73,7 +74,7 @@ public:
         return iCell >= 0 && iCell < GetCellCount() ? m_aCells[static_cast<size_t>(iCell)] : nullptr;
     }
     Brenmor::Graphics::FlashRenderer* GetSelectionNode() const { return m_pSelectionNode.Get(); }
-    Brenmor::Graphics::HudNode* GetRoot() const { return m_pRoot; }
+    Brenmor::Graphics::HudNode* GetRoot() const { return m_pRoot.Get(); }
     QorNavigationMenu* GetOwner() const { return m_pOwner; }
     // Open from Open until Close (the owner counts it active until its close animation ends).
     bool IsOpen() const { return m_bOpen; }
@@ -98,12 +99,17 @@ protected:
     Brenmor::CallbackPtr m_pCancelCallback;
     Brenmor::CallbackPtr m_pCloseHook;
     Brenmor::Graphics::FlashRendererPtr m_pSelectionNode;
-    Brenmor::Graphics::HudNode* m_pRoot = nullptr; // not owned
+    // Held so that the animations started on it can be stopped when the submenu goes.
+    Brenmor::Graphics::HudNodePtr m_pRoot;
     std::vector<Brenmor::Graphics::HudNode*> m_aCells;
     Brenmor::StringId m_sWantedCamera;
     int m_iSelected = 0;
     int m_iVisibleCount = 4;
     bool m_bOpen = false;
+
+    // Callbacks made for later (animation ends, prompt answers) call the submenu only while
+    // this lives.
+    QorLifeToken m_pLife = QorMakeLifeToken();
 
 private:
     // The cancel prompt's yes: "GUI/Back", Close with the cancel callback, changes cleared.
