@@ -92,9 +92,15 @@ def main():
     write("INFO_OPTIONS_MAIN.FLS",
           ["The options panel of the settings screens: ten option lines."], panel)
 
-    sel = ["scene frames=1 fps=30", "label idle 0 0"]
+    # The highlight also slides up and down between lines as every list highlight does.
+    sel = ["scene frames=14 fps=30", "label idle 0 0", "label haut 1 6", "label haut_end 7 7",
+           "label bas 8 13"]
     sel += line_content("Ligne_Contenu", "")
     sel += line_content("Ligne_Contenu_P", "")
+    # The arrows above and below the highlight open and close at the ends of the list.
+    for arrow in ("FlecheH", "FlecheB"):
+        sel += ["clip %s frames=15" % arrow, "  label ouvrir 0 4", "  label fermer 5 9",
+                "  label ouvrir_end 10 14"]
     write("ELEMENT_OPTIONS_LIGNE.FLS",
           ["The highlight of the selected option line: the new value and the previous one."],
           sel)
