@@ -228,8 +228,9 @@ void QorNavigationMenu::MoveLeft()
 {
     if (FindBinding(Input::INPUT_MENU_LEFT))
         return GenericInputHandler::MoveLeft();
-    const int iOld = m_iSelected;
-    ChangeSelection(m_iSelected - 1);
+    // From the selection as shown: a kept one may lie past a shorter declaration.
+    const int iOld = GetItemCount() > 0 ? std::clamp(m_iSelected, 0, GetItemCount() - 1) : 0;
+    ChangeSelection(iOld - 1);
     if (m_iSelected != iOld)
         QorMenuSoundPlayer::Play(QorMenuSoundPlayer::s_pInstance, QorGuiSound::SecondaryMove);
 }
@@ -238,8 +239,9 @@ void QorNavigationMenu::MoveRight()
 {
     if (FindBinding(Input::INPUT_MENU_RIGHT))
         return GenericInputHandler::MoveRight();
-    const int iOld = m_iSelected;
-    ChangeSelection(m_iSelected + 1);
+    // From the selection as shown: a kept one may lie past a shorter declaration.
+    const int iOld = GetItemCount() > 0 ? std::clamp(m_iSelected, 0, GetItemCount() - 1) : 0;
+    ChangeSelection(iOld + 1);
     if (m_iSelected != iOld)
         QorMenuSoundPlayer::Play(QorMenuSoundPlayer::s_pInstance, QorGuiSound::SecondaryMove);
 }

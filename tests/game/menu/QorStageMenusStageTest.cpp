@@ -389,7 +389,7 @@ TEST_F(QorStageMenus, TheStartLineShowsTheStageCardAndItsLaunchItemStartsTheCoun
     EXPECT_EQ(g_seen.sLength, "3.85 km") << "3855 m in km";
     EXPECT_EQ(g_seen.sInfoLabel, "idle");
     EXPECT_TRUE(g_seen.bCardOnThe3DList);
-    const std::vector<std::string> lines = {"> Start the stage", "  Options", "  Main menu"};
+    const std::vector<std::string> lines = {"> Start the stage <", "  Options", "  Main menu"};
     EXPECT_EQ(g_seen.lines, lines) << "a quick race offers no give-up";
     EXPECT_TRUE(g_seen.bSaveAskedAtFirstOpening);
     EXPECT_FALSE(g_seen.bSaveAskedAtSecondOpening) << "a second opening in the same level saves nothing";
