@@ -42,34 +42,6 @@ void SetText(HudNode* pNode, const std::string& sPath, const std::u16string& sTe
     pLabel->SetText(sText);
 }
 
-// The end of the panel's rewind hands the callback on to the owner. It goes dead with the
-// submenu, so a submenu deleted while its panel rewinds is never called.
-class CloseEnd : public Brenmor::CallbackBase {
-public:
-    CloseEnd(QorOptionsSubmenu* pTarget, void (QorOptionsSubmenu::*pFunction)(Brenmor::CallbackPtr),
-             Brenmor::CallbackPtr pCallback)
-        : m_pTarget(pTarget), m_pFunction(pFunction), m_pCallback(std::move(pCallback))
-    {
-    }
-    size_t SizeOf() const override { return sizeof(CloseEnd); }
-    int Invoke() override
-    {
-        if (m_pTarget)
-            (m_pTarget->*m_pFunction)(m_pCallback);
-        return 0;
-    }
-    QorOptionsSubmenu* m_pTarget; // not owned; null once the submenu is gone
-    void (QorOptionsSubmenu::*m_pFunction)(Brenmor::CallbackPtr);
-    Brenmor::CallbackPtr m_pCallback;
-};
-
-// The submenus whose panel rewind is still pending, with their callback.
-std::vector<Brenmor::StrongPtr<CloseEnd>>& PendingCloses()
-{
-    static std::vector<Brenmor::StrongPtr<CloseEnd>> s_pending;
-    return s_pending;
-}
-
 } // namespace
 
 std::u16string QorOptionsSubmenu::Text::Resolve() const
@@ -87,15 +59,6 @@ QorOptionsSubmenu::QorOptionsSubmenu()
 
 QorOptionsSubmenu::~QorOptionsSubmenu()
 {
-    auto& pending = PendingCloses();
-    for (auto it = pending.begin(); it != pending.end();) {
-        if ((*it)->m_pTarget == this) {
-            (*it)->m_pTarget = nullptr;
-            it = pending.erase(it);
-        } else {
-            ++it;
-        }
-    }
     m_pValueChangedCallback.Reset();
     m_aLines.clear();
 }
@@ -249,25 +212,22 @@ void QorOptionsSubmenu::Close(Brenmor::CallbackPtr pCallback)
     m_bOpen = false;
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->StartTransition(); // the owner's close animation ends it
-    Brenmor::StrongPtr<CloseEnd> pEnd(new CloseEnd(this, &QorOptionsSubmenu::FinishClose, std::move(pCallback)));
+    // The rewind's end finds the submenu gone if it was deleted meanwhile, and does nothing.
+    Brenmor::CallbackPtr pEnd =
+        QorMakeGuardedCallback(m_pLife, &QorOptionsSubmenu::FinishClose, this, std::move(pCallback));
     FlashRenderer* pRoot = AsFlash(GetRoot());
     if (!pRoot) {
         pEnd->Invoke();
         return;
     }
-    PendingCloses().push_back(pEnd);
     pRoot->SetPlaySpeed(kClosePlaySpeed);
-    pRoot->SmoothStop("idle", Brenmor::CallbackPtr(pEnd.Get()));
+    pRoot->SmoothStop("idle", pEnd);
 }
 
 void QorOptionsSubmenu::FinishClose(Brenmor::CallbackPtr pCallback)
 {
-    auto& pending = PendingCloses();
-    pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                 [this](const Brenmor::StrongPtr<CloseEnd>& p) { return p->m_pTarget == this; }),
-                  pending.end());
     if (m_pOwner)
-        m_pOwner->PlayCloseAnimation(pCallback);
+        m_pOwner->PlayCloseAnimation(std::move(pCallback));
     else
         Brenmor::InvokeCallback(pCallback);
 }

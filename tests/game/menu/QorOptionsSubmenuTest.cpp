@@ -289,6 +289,7 @@ TEST_F(OptionsSubmenuTest, MultipleChoiceSlidesWithoutWrapping)
     EXPECT_TRUE(Sounds().empty());
     EXPECT_EQ(m_iValueChanges, 0);
 
+    dynamic_cast<HudTextLabel*>(Selection()->GetChild("Ligne_Contenu.TXT_Choix_Mult"))->SetText(u"");
     m_pSubmenu->MoveLeft(); // the old choice slides out
     EXPECT_EQ(m_pSubmenu->GetLine(0)->m_iValue, 1);
     EXPECT_EQ(SelectionContentLabel(), "choix_mult_L");

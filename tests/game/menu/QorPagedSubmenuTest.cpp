@@ -162,6 +162,9 @@ TEST_F(PagedSubmenuTest, ThreeChoicesPageAroundAndSlideTheHighlight)
         std::vector<std::string> dots(3, "base_end");
         dots[static_cast<size_t>(c.iExpected)] = "selection";
         EXPECT_EQ(DotLabels(), dots);
+        // The next move slides the choice just shown away.
+        m_submenu.MoveRight();
+        EXPECT_EQ(SelectionText("ContenuP.TXT_Vehicule"), c.pShown);
         m_submenu.Close(nullptr);
         Frames(30);
     }
