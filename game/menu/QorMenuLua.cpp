@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/menu/QorMain.h"
 #include "game/menu/QorNavigationMenu.h"
 #include "game/menu/QorNavigationSubmenu.h"
 #include "platform/core/Log.h"
@@ -144,6 +145,18 @@ int Label(lua_State* L)
     return 1;
 }
 
+// Opens the front end's gameplay menu; false (logged) while no front end is loaded.
+int OpenGameplayMenu(lua_State* L)
+{
+    QorMain* pMain = QorMain::s_pInstance;
+    if (pMain)
+        pMain->OpenGameplayMenu();
+    else
+        QMU_LOG(Core::LOG_ERROR, 0, "QorMenu.OpenGameplayMenu: no front end is loaded");
+    lua_pushboolean(L, pMain ? 1 : 0);
+    return 1;
+}
+
 } // namespace
 
 namespace QorMenuLua {
@@ -176,7 +189,8 @@ void Bind(Core::LuaScript* pLua)
         return;
     static const luaL_Reg kFunctions[] = {
         {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
-        {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {nullptr, nullptr},
+        {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
+        {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();
     lua_newtable(L);

@@ -57,6 +57,16 @@ bool IsWearForced(int eMode)
     return eMode == QorGameMode::MODE_ONLINE || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE;
 }
 
+// The local player races with the driving aids the profile has in force (the chosen style's
+// preset or the custom set); without a profile the entry keeps the aids it holds.
+void TakeProfileDrivingAids(QorRacePlayer& player)
+{
+    if (const QorProfile* pProfile = QorProfile::Get()) {
+        const QorDrivingAidBlock& aids = pProfile->GetDrivingAidSettings();
+        std::copy(aids.begin(), aids.end(), player.m_auDrivingAids);
+    }
+}
+
 // The grid actor of the race: the one its race path names, else the level's first grid.
 GameServices::Actor* FindGrid(const QorRace* pRace)
 {
@@ -313,10 +323,7 @@ int QorRaceManager::SpawnNetworkCars(const Brenmor::Game::NetworkManager& networ
         if (AddNetworkRacePlayer(iSpawned, entry) != 0)
             return 0x10000;
         if (!entry.bRemote)
-            if (const QorProfile* pProfile = QorProfile::Get()) {
-                const QorDrivingAidBlock& aids = pProfile->GetDrivingAidSettings();
-                std::copy(aids.begin(), aids.end(), m_aRacePlayers.back().m_auDrivingAids);
-            }
+            TakeProfileDrivingAids(m_aRacePlayers.back());
         QorVehicle* pVehicle = SpawnAndSetupCar(iSpawned, iSlot, entry.bRemote, Brenmor::WString());
         if (!pVehicle)
             return 0x10000;
@@ -422,8 +429,9 @@ int QorRaceManager::SpawnRaceCars()
         return SpawnNetworkCars(*pNetwork);
 
     QorVehicle* pVehicle = nullptr;
-    const QorRacePlayer* pCurrent = GetCurrentRacePlayer();
+    QorRacePlayer* pCurrent = GetCurrentRacePlayer();
     if (pCurrent && IsTyreTypeSet(*pCurrent)) {
+        TakeProfileDrivingAids(*pCurrent);
         pVehicle = SpawnAndSetupCar(static_cast<int>(m_iCurrentPlayer), 0, false, Brenmor::WString());
         if (!pVehicle)
             return 0x10000;
