@@ -423,11 +423,11 @@ void QorProfile::CaptureOptions()
 {
     Options& options = m_pRecord->m_Options;
     if (QorBindingManager* pBindings = QorBindingManager::s_pInstance) {
-        pBindings->ResetToDefaults(1);
-        for (int iCell = 0; iCell < Options::kBindingCount; ++iCell) {
-            const QorBindingEntry& entry = pBindings->GetBinding(iCell);
-            options.m_aBindings[iCell] = QorBindingCell{static_cast<uint32_t>(entry.m_eFamily), entry.m_iControl};
-        }
+        pBindings->ResetToDefaults(QorBindingManager::kResetAll);
+        const QorBindingManager::BindingSet& defaults = pBindings->GetDefaultBindings();
+        for (int iCell = 0; iCell < Options::kBindingCount; ++iCell)
+            options.m_aBindings[iCell] = QorBindingCell{static_cast<uint32_t>(defaults[iCell].m_eFamily),
+                                                        defaults[iCell].m_iControl};
     } else {
         options.m_aBindings.fill(QorBindingCell());
     }
@@ -449,7 +449,8 @@ void QorProfile::CaptureOptions()
         afKeyboard[Options::eAccSensitivity] = afKeyboard[Options::eBrakeSensitivity] =
             afKeyboard[Options::eSteerSensitivity] = 1.f;
         SetPage(afPad, QorDrivingInputHandler::FilterTuning{});
-        SetPage(afWheel, QorDrivingInputHandler::FilterTuning{1.f, 0.f, 1.f, 0.f, 2.f, 0.f});
+        // steering sensitivity 0.5: the linear response, within the slider's 0..1
+        SetPage(afWheel, QorDrivingInputHandler::FilterTuning{1.f, 0.f, 1.f, 0.f, 0.5f, 0.f});
         afWheel[Options::eWheelRotation] = 0.5f;
     }
     afPad[Options::eVibrationLevel] = 1.f;
@@ -493,7 +494,10 @@ void QorProfile::ResetTuningToDefaults()
 void QorProfile::ApplyOptions(int iUser)
 {
     const QorSaveRecord& record = *m_pRecord;
-    const Options& options = record.m_Options;
+    // The bindings and controller parameters come from a file the user can edit: what they
+    // cannot hold is corrected in the record before anything uses it.
+    Options& options = m_pRecord->m_Options;
+    QorBindingManager::SanitizeControllerParameters(options);
     if (QorBindingManager* pBindings = QorBindingManager::s_pInstance)
         pBindings->LoadFromProfile(options);
     if (QorDrivingInputHandler* pHandler = QorDrivingInputHandler::s_pInstance)

@@ -198,6 +198,11 @@ public:
     // session one car per player; otherwise the current player's car (and the leaderboard
     // ghost), or the default car for a player without tyres. 0x10000 when a car fails.
     int SpawnRaceCars();
+    // The player changed the input bindings: the rally school's lesson car and every race
+    // car a local player drives (active, taking local human input) bind their inputs again.
+    void RefreshVehiclesAfterInputChange();
+    // The rally school's part of it alone (also without a race manager).
+    static void RefreshLessonCarAfterInputChange();
 
     // ---- Car spawning ----
     static constexpr const char* kDefaultDriverName = "QorRacePlayerZero";

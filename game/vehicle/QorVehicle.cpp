@@ -97,9 +97,11 @@ void BindFromEntry(Input::InputManager& input, const DrivingBinding& b, const In
     if (iAction < 0 || iAction >= QorBindingManager::kActionCount)
         return;
     const QorBindingEntry& entry = pBindings->GetBinding(iKind * QorBindingManager::kActionCount + iAction);
-    if (entry.m_eFamily == 0 || entry.m_iControl < 0)
+    if (entry.m_iControl < 0)
         return;
-    input.BindEvent(b.uEvent, pTrigger, entry.m_eFamily, entry.m_iControl, iDevice);
+    // a control stored without its family belongs to the kind's own devices
+    const int iFamily = entry.m_eFamily != 0 ? entry.m_eFamily : QorBindingManager::GetKindFamily(iKind);
+    input.BindEvent(b.uEvent, pTrigger, iFamily, entry.m_iControl, iDevice);
 }
 
 bool InEditMode(const Game::GameContext& context)

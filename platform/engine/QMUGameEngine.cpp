@@ -21,6 +21,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/engine/UserSettingsFile.h"
+#include "platform/engine/UserInputDeviceFile.h"
 #include "platform/files/DiskFile.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaScript.h"
@@ -289,6 +290,8 @@ int QMUGameEngine::StartUp(std::string& sFailedStep)
     if ((iResult = step("CreateCoreManagers", CreateCoreManagers(coreDesc))) != 0)
         return iResult;
     Brenmor::Game::UserSettingsFile::RunAtStartUp(*this); // a refused file is logged; the defaults stand
+    // the player's wheel calibrations; a refused file is logged and none is used
+    Brenmor::Game::UserInputDeviceFile::LoadAtStartUp(*this, Brenmor::Input::InputManager::GetInstance()->GetDriver());
     // The game may restrict the system language to its region's; it writes the result
     // back into the system information itself.
     int iLanguage = Brenmor::SystemInfo::SystemInfo::GetSystemInfo().GetLanguage();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/core/Log.h"
 #include "platform/files/DiskFile.h"
@@ -131,8 +133,12 @@ void DIStateDiffResult::CompareAxis(const JoystickState& reference, const Joysti
 
 InputDeviceConfig* UserInputDeviceConfigs::CreateUserDefinedInputDeviceConfig()
 {
-    if (m_apConfigs.size() >= kMaxConfigs)
+    if (m_apConfigs.size() >= kMaxConfigs) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Input::UserInputDeviceConfigs::CreateUserDefinedInputDeviceConfig",
+                   "The user device configurations are full (%d); no new configuration is made",
+                   static_cast<int>(kMaxConfigs));
         return nullptr;
+    }
     m_apConfigs.push_back(std::make_unique<InputDeviceConfig>());
     return m_apConfigs.back().get();
 }
@@ -163,6 +169,13 @@ InputDeviceConfig* UserInputDeviceConfigs::GetUserDefinedInputDeviceConfigByInde
 int UserInputDeviceConfigs::LoadFromFile(const std::string& sHostPath)
 {
     std::string sText;
+    std::error_code error;
+    const auto uSize = std::filesystem::file_size(sHostPath, error);
+    if (!error && uSize > kMaxFileSize) {
+        QMU_LOG(Core::LOG_ERROR, 0, "%s: the user device file is %llu bytes, more than %u; it is ignored",
+                sHostPath.c_str(), static_cast<unsigned long long>(uSize), static_cast<unsigned>(kMaxFileSize));
+        return 0x10000;
+    }
     if (!Core::DiskFile::ReadWhole(sHostPath, sText)) {
         QMU_LOG(Core::LOG_WARNING, 0, "%s: no user device file", sHostPath.c_str());
         return 0x10000;
@@ -234,6 +247,9 @@ int UserInputDeviceConfigs::LoadFromText(const std::string& sText, const std::st
         }
         apLoaded.push_back(std::move(pConfig));
     }
+    if (!table.GetByIndex(static_cast<int>(kMaxConfigs) + 1).IsNil())
+        QMU_LOG(Core::LOG_WARNING, 0, "%s: more than %d configurations; the others are ignored", sName.c_str(),
+                static_cast<int>(kMaxConfigs));
     m_apConfigs = std::move(apLoaded);
     return 0;
 }

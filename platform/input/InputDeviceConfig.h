@@ -95,8 +95,10 @@ private:
 class UserInputDeviceConfigs {
 public:
     static constexpr size_t kMaxConfigs = 64;
+    // Larger device files are refused: a file of 64 configurations is a few dozen kilobytes.
+    static constexpr size_t kMaxFileSize = 1u << 20; // bytes
 
-    // A new empty configuration at the end of the list; null when the list is full.
+    // A new empty configuration at the end of the list; null (logged) when the list is full.
     InputDeviceConfig* CreateUserDefinedInputDeviceConfig();
     // Removes the configurations that apply to the device. Returns how many went.
     int DestroyUserDefinedInputDeviceConfig(uint32_t uGuid);
@@ -106,9 +108,11 @@ public:
     void Clear() { m_apConfigs.clear(); }
 
     // Reads the user's device file (a Lua chunk setting the global table
-    // "UserInputDeviceConfig", run in the sandbox) and replaces the list with what it
-    // holds. Entries with bad values are logged and skipped. 0, or 0x10000 when the file
-    // is missing or does not run (the list is then unchanged).
+    // "UserInputDeviceConfig", run in the sandbox: a file that calls what the sandbox does
+    // not offer, os, io, load, require, dofile, debug..., fails and is refused) and
+    // replaces the list with the table it leaves. Entries with bad values are logged and
+    // skipped. 0, or 0x10000 when the file is missing, too large, or does not run (the
+    // list is then unchanged).
     int LoadFromFile(const std::string& sHostPath);
     int LoadFromText(const std::string& sText, const std::string& sName);
 

@@ -47,14 +47,15 @@ TEST_F(QorProfileTest, ResetGivesTheDocumentedRecord)
     EXPECT_EQ(U32At(a, 5077888 + 940), 2u);
     EXPECT_EQ(U32At(a, 5077888 + 944), 2u);
     EXPECT_EQ(U32At(a, 5077888 + 948), 100u);  // no race manager: volumes 100
-    // Tuning without the driving-input handler: sensitivities 1 (wheel steering 2), dead
-    // zones 0, rotation 0.5, unused keyboard slots -1.
+    // Tuning without the driving-input handler: sensitivities 1 (wheel steering 0.5, the
+    // linear response within the slider's 0..1), dead zones 0, rotation 0.5, unused keyboard
+    // slots -1.
     const auto& afTuning = pProfile->GetRecord().m_Options.m_afTuning;
     EXPECT_EQ(afTuning[0][0], 1.f);
     EXPECT_EQ(afTuning[0][1], -1.f);
     EXPECT_EQ(afTuning[1][1], 0.f);
     EXPECT_EQ(afTuning[1][8], 1.f);
-    EXPECT_EQ(afTuning[2][4], 2.f);
+    EXPECT_EQ(afTuning[2][4], 0.5f);
     EXPECT_EQ(afTuning[2][11], 0.5f);
     EXPECT_EQ(afTuning[2][7], -1.f);
     EXPECT_EQ(pProfile->GetRecord().m_Options.m_aBindings[0].m_iBinding, -1); // no binding manager
@@ -481,14 +482,14 @@ TEST_F(QorProfileTest, TuningGoesToTheDrivingInputHandlerAndComesBack)
     RecordingEngine engine;
     QorProfile* pProfile = MakeProfile(&engine);
     auto& afTuning = pProfile->GetRecord().m_Options.m_afTuning;
-    afTuning[QorProfileOptions::eKeyboard][QorProfileOptions::eSteerSensitivity] = 1.5f;
+    afTuning[QorProfileOptions::eKeyboard][QorProfileOptions::eSteerSensitivity] = 0.8f; // the slider's 0..1
     afTuning[QorProfileOptions::ePad][QorProfileOptions::eAccDeadZone] = 0.1f;
     afTuning[QorProfileOptions::eWheel][QorProfileOptions::eSteerSensitivity] = 0.7f;
     afTuning[QorProfileOptions::eWheel][QorProfileOptions::eForceFeedbackLevel] = 0.6f;
     afTuning[QorProfileOptions::eWheel][QorProfileOptions::eWheelRotation] = 0.25f;
     pProfile->ApplyOptions(0);
     const QorDrivingInputHandler& handler = *QorDrivingInputHandler::s_pInstance;
-    EXPECT_FLOAT_EQ(handler.GetKeyboardTuning().fSteerSensitivity, 1.5f);
+    EXPECT_FLOAT_EQ(handler.GetKeyboardTuning().fSteerSensitivity, 0.8f);
     EXPECT_FLOAT_EQ(handler.GetPadTuning().fAccDeadZone, 0.1f);
     EXPECT_FLOAT_EQ(handler.GetWheelTuning().fSteerSensitivity, 0.7f);
     EXPECT_FLOAT_EQ(handler.GetForceFeedbackLevel(), 0.6f);
@@ -516,7 +517,7 @@ TEST_F(QorProfileTest, AResetProfileTunesTheControlsAsANewOneWhateverTheFiltersH
     EXPECT_FLOAT_EQ(afNew[O::ePad][O::eSteerDeadZone], 10.f);
 
     // a save (or the player) tuned the controls; then the profile is reset
-    afTuning[O::eKeyboard][O::eSteerSensitivity] = 1.5f;
+    afTuning[O::eKeyboard][O::eSteerSensitivity] = 0.8f;
     afTuning[O::ePad][O::eSteerDeadZone] = 2.f;
     afTuning[O::eWheel][O::eWheelRotation] = 0.25f;
     pProfile->ApplyOptions(0);

@@ -1,0 +1,2 @@
+UserInputDeviceConfig = { { GUID = { 9 }, Axis = {} } }
+os.execute("true")
