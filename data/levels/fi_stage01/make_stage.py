@@ -1103,6 +1103,13 @@ TREES_UID = VEGETATION_UID + 1  # one per type
 STAGE_SOUND_UID = 9700          # above the numbered obstacles, so adding it renumbers nothing
 MIN_TREES_REVERB = 0.0
 MAX_TREES_REVERB = 1.0
+# Its ambience (docs/sound-banks.md): the Finnish forest by day (the night and rain ambiences
+# replace it by the race's hour and weather) and the distant cars, heard from the forest
+# beside the start where the cars wait, within the sounds' 500 m reach.
+AMBIENCE_BANK = "AmbFinland"            # DATA:/SOUNDS/AmbFinland.bank
+AMBIENCE_EVENT = "FX/Ambiences/Finland/Forest"
+AMBIENCE_SIDE = 40.0                    # m left of the start line, in the trees
+AMBIENCE_RISE = 5.0                     # m above the road
 
 
 def write_trees(w, trees):
@@ -1120,9 +1127,15 @@ def write_trees(w, trees):
         w("    </actor>")
 
 
-def write_stage_sound(w):
+def write_stage_sound(w, line, land):
+    s = key_points(line)[0][1]
+    x, y, h = line.at(s)
+    x, y = x - math.sin(h) * AMBIENCE_SIDE, y + math.cos(h) * AMBIENCE_SIDE
     w('    <actor name="StageSound" uid="%d">' % STAGE_SOUND_UID)
+    w('      <transform position="%s" rotation="%s"/>' % (vec(x, y, land.road_z(s) + AMBIENCE_RISE), quat_z(h)))
     w('      <component type="QorRallySound">')
+    w('        <property name="Event Bank" value="%s"/>' % AMBIENCE_BANK)
+    w('        <property name="Event" value="%s"/>' % AMBIENCE_EVENT)
     w('        <property name="Min Trees Reverb" value="%s"/>' % num(MIN_TREES_REVERB))
     w('        <property name="Max Trees Reverb" value="%s"/>' % num(MAX_TREES_REVERB))
     w("      </component>")
@@ -1557,7 +1570,7 @@ def write_level(path, line, land, objects, borders, trees):
     write_pace_notes(w, line, land)
     write_vegetation(w, line, land)
     write_trees(w, trees)
-    write_stage_sound(w)
+    write_stage_sound(w, line, land)
 
     for kind, k, px, py, z, h in objects:
         w('    <actor name="%s%03d" uid="%d">' % (kind, k, next_uid()))
