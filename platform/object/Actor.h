@@ -14,6 +14,9 @@
 namespace Brenmor::Graphics {
 class GraphNode;
 }
+namespace Brenmor::Game {
+class GameContext;
+}
 
 namespace Brenmor::GameServices {
 
@@ -24,6 +27,9 @@ public:
         ACTOR_FLAG_DYNAMIC = 0x1, // one of its components wants a moving physics body
         ACTOR_FLAG_HIDDEN = 0x2,
         ACTOR_FLAG_FROM_PREFAB = 0x4,
+        // Made while a level runs and not started yet: the frame loop passes it by until
+        // whoever made it clears the flag and starts it.
+        ACTOR_FLAG_NOT_STARTED = 0x40,
     };
 
     Actor(StringId name, unsigned long uUID);
@@ -42,6 +48,10 @@ public:
     void AddFlags(uint32_t uFlags) { m_uFlags |= uFlags; }
     void RemoveFlags(uint32_t uFlags) { m_uFlags &= ~uFlags; }
     bool HasFlags(uint32_t uFlags) const { return (m_uFlags & uFlags) == uFlags; }
+    // A static actor is one the engine may treat as never moving (level scenery); code that
+    // hangs moving things under an actor makes it non-static. Headless: recorded only.
+    void SetStatic(bool bStatic) { m_bStatic = bStatic; }
+    bool IsStatic() const { return m_bStatic; }
 
     Actor* GetParent() const { return m_pParent; }
     const std::vector<Actor*>& GetChildren() const { return m_children; }
@@ -60,6 +70,19 @@ public:
     void SetPos(const Math::Vector3& pos);
     // Moves the actor at once (no interpolation) and tells every component.
     void Teleport(const Math::Matrix34& world);
+
+    // Starting and stopping one actor while its level runs (the level's own actors are
+    // started all together by the engine): Start runs Start on its components and then on
+    // its children's, Stop runs Stop likewise. A stopped actor stays built, but the frame
+    // loop gives its components (and its children's) no hooks until it is started again.
+    // The first failing status is returned; the others still start.
+    int Start(Game::GameContext& context);
+    int Stop(Game::GameContext& context);
+    // Started by Start and not stopped since.
+    bool IsRunning() const { return m_bRunning; }
+    // Whether the frame loop runs its components: neither it nor an ancestor is stopped or
+    // waits to be started.
+    bool IsUpdated() const;
 
     // Takes the component (it must have been made for this actor).
     void AddComponent(Component* pComponent);
@@ -87,11 +110,14 @@ private:
     StringId m_name;
     unsigned long m_uUID;
     uint32_t m_uFlags = 0;
+    bool m_bStatic = true; // level actors start static
     Actor* m_pParent = nullptr;
     std::vector<Actor*> m_children;
     Math::Matrix34 m_local;
     std::vector<StrongPtr<Component>> m_components;
     Graphics::GraphNode* m_pNode = nullptr;
+    bool m_bRunning = false;
+    bool m_bStopped = false;
 };
 
 // The actor's component of type T (or of a type derived from T); null when it has none.
