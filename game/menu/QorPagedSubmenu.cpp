@@ -145,12 +145,11 @@ void QorPagedSubmenu::SetLineChoices(int iLine, const std::vector<Choice>& aChoi
         return;
     }
     pLine->m_aChoices = aChoices;
-    // Only the bits that exist and name a choice are read: a short or long lock list never
-    // reaches past either array.
-    const size_t uKnown = std::min(pLine->m_abLocked.size(), pLine->m_aChoices.size());
+    // The first choice not locked; a choice past the end of the lock list has no lock. With
+    // every choice locked the line still shows its first one.
     pLine->m_iSelectedChoice = 0;
-    for (size_t i = 0; i < uKnown; ++i) {
-        if (!pLine->m_abLocked[i]) {
+    for (size_t i = 0; i < pLine->m_aChoices.size(); ++i) {
+        if (i >= pLine->m_abLocked.size() || !pLine->m_abLocked[i]) {
             pLine->m_iSelectedChoice = static_cast<int>(i);
             break;
         }

@@ -195,8 +195,10 @@ TEST_F(PagedSubmenuTest, NewChoicesSelectTheFirstUnlockedOneAndMarkTheLocked)
         {{true, true, true}, 0, {"selection", "locked", "locked"}},
         {{false, true, false}, 0, {"selection", "locked", "base_end"}},
         // Lock bits are read only where they exist: a short list leaves the rest unlocked
-        // and is never read past its end; one bit too many never selects a missing choice.
-        {{true}, 0, {"selection", "base_end", "base_end"}},
+        // (the first of them is chosen) and is never read past its end; one bit too many
+        // never selects a missing choice.
+        {{true}, 1, {"locked", "selection", "base_end"}},
+        {{true, true}, 2, {"locked", "locked", "selection"}},
         {{true, true, true, false}, 0, {"selection", "locked", "locked"}},
     };
     for (const Case& c : cases) {
