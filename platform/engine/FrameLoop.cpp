@@ -110,6 +110,9 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
         // taken off its actor) by an earlier hook of the pass: it is skipped.
         if (pComponent->GetRefCount() <= 1)
             continue;
+        // an actor stopped in place (or made and not started yet) stays built but idle
+        if (const GameServices::Actor* pOwner = pComponent->GetOwner(); pOwner && !pOwner->IsUpdated())
+            continue;
         const int iResult = ((*pComponent).*hook)(context);
         if (iResult != 0)
             QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop", "%s of %s on actor %s returned 0x%x", pHook,

@@ -69,6 +69,50 @@ bool Actor::SetParent(Actor* pParent)
     return true;
 }
 
+int Actor::Start(Game::GameContext& context)
+{
+    int iFirst = 0;
+    for (const StrongPtr<Component>& pComponent : std::vector<StrongPtr<Component>>(m_components)) {
+        const int iResult = pComponent->Start(context);
+        if (iResult != 0 && iFirst == 0)
+            iFirst = iResult;
+    }
+    m_bRunning = true;
+    m_bStopped = false;
+    for (Actor* pChild : std::vector<Actor*>(m_children)) {
+        const int iResult = pChild->Start(context);
+        if (iResult != 0 && iFirst == 0)
+            iFirst = iResult;
+    }
+    return iFirst;
+}
+
+int Actor::Stop(Game::GameContext& context)
+{
+    int iFirst = 0;
+    for (const StrongPtr<Component>& pComponent : std::vector<StrongPtr<Component>>(m_components)) {
+        const int iResult = pComponent->Stop(context);
+        if (iResult != 0 && iFirst == 0)
+            iFirst = iResult;
+    }
+    m_bRunning = false;
+    m_bStopped = true;
+    for (Actor* pChild : std::vector<Actor*>(m_children)) {
+        const int iResult = pChild->Stop(context);
+        if (iResult != 0 && iFirst == 0)
+            iFirst = iResult;
+    }
+    return iFirst;
+}
+
+bool Actor::IsUpdated() const
+{
+    for (const Actor* p = this; p; p = p->m_pParent)
+        if (p->m_bStopped || (p->m_uFlags & ACTOR_FLAG_NOT_STARTED) != 0)
+            return false;
+    return true;
+}
+
 Actor* Actor::FindChild(StringId name) const
 {
     for (Actor* pChild : m_children) {

@@ -132,6 +132,15 @@ public:
         return m_fValue == o.m_fValue && m_fMin == o.m_fMin && m_fMax == o.m_fMax && m_fReference == o.m_fReference;
     }
 
+    // The value at a ratio (clamped to 0..1) whose middle (0.5) is the reference: below it
+    // the range from the minimum to the reference, above it from the reference to the maximum.
+    void SetRatioUsingMid(float fRatio)
+    {
+        fRatio = fRatio < 0.f ? 0.f : fRatio > 1.f ? 1.f : fRatio;
+        m_fValue = fRatio < 0.5f ? m_fMin + (m_fReference - m_fMin) * (fRatio * 2.f)
+                                 : m_fReference + (m_fMax - m_fReference) * (fRatio * 2.f - 1.f);
+    }
+
     float m_fValue = 0.f;
     float m_fMin = 0.f;
     float m_fMax = 0.f;

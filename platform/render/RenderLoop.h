@@ -78,9 +78,14 @@ public:
     // Whether the loop draws the scene as seen from inside a car (its passes' meaning).
     bool IsInterior() const { return m_bInterior; }
     void SetInterior(bool bInterior) { m_bInterior = bInterior; }
+    // How fast the particles live relative to game time (1 normal, 0 frozen): still shots
+    // slow them down without slowing the game.
+    void SetParticleTimeFactor(float fFactor) { m_fParticleTimeFactor = fFactor; }
+    float GetParticleTimeFactor() const { return m_fParticleTimeFactor; }
 
 private:
     bool m_bInterior = false;
+    float m_fParticleTimeFactor = 1.f;
     std::unique_ptr<PostProcess> m_pFXAA;
     std::unique_ptr<PostProcess> m_pSSAO;
     std::unique_ptr<PostProcessManager> m_pPostProcesses = std::make_unique<PostProcessManager>();

@@ -4,6 +4,7 @@
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -13,6 +14,9 @@
 #include "platform/files/VirtualFile.h"
 #include "platform/files/VirtualPath.h"
 #include "platform/object/MemberMap.h"
+#include "platform/render/RenderLoop.h"
+#include "platform/render/Renderer.h"
+#include "game/enums/QorVehicleEnums.h"
 
 using namespace Brenmor;
 
@@ -216,17 +220,70 @@ int QorVehicleSnapshot::PostObjectInit(GameServices::CreationDesc& desc)
 
 int QorVehicleSnapshot::Start(Game::GameContext&)
 {
-    if (!m_sSnapshotFilename.empty())
-        LoadSnapshot();
+    int iStatus = 0;
+    if (!m_sSnapshotFilename.empty() && GameServices::GetComponent<QorVehicleSurfaceFx>(GetOwner()))
+        iStatus = LoadSnapshot();
+    // the wheels spin even when the snapshot did not read
+    for (int i = 0; i < 4; ++i) {
+        QorTyrePosition position;
+        position.SetValue(i);
+        m_apWheels[i] = GetOwner() ? GetOwner()->FindChild(StringId(position.GetName())) : nullptr;
+    }
+    m_fCurrentParticleTimeFactor = 1.f;
+    return iStatus;
+}
+
+int QorVehicleSnapshot::Manage(Game::GameContext& context)
+{
+    const float fStep = context.GetTime();
+    const float fAngle = fStep * m_fWheelSpeed; // rad
+    for (int i = 0; i < 4; ++i) {
+        GameServices::Actor* pWheel = m_apWheels[i];
+        if (!pWheel)
+            continue;
+        // the right wheels face the other way: the same forward roll turns them backwards
+        const float fWheelAngle = (i == QorTyrePosition::front_left_wheel || i == QorTyrePosition::rear_left_wheel)
+                                      ? fAngle
+                                      : -fAngle;
+        const float fCos = std::cos(fWheelAngle), fSin = std::sin(fWheelAngle);
+        Math::Matrix34 spin;
+        spin.yAxis = {0.f, fCos, fSin};
+        spin.zAxis = {0.f, -fSin, fCos};
+        pWheel->SetLocalTransform(pWheel->GetLocalTransform() * spin);
+    }
+    if (m_fParticleTimeFactor < m_fCurrentParticleTimeFactor) {
+        m_fCurrentParticleTimeFactor =
+            std::max(m_fParticleTimeFactor, m_fCurrentParticleTimeFactor - fStep * kParticleEaseRate);
+        SetRenderParticleTimeFactor(m_fCurrentParticleTimeFactor);
+    }
     return 0;
+}
+
+int QorVehicleSnapshot::Stop(Game::GameContext&)
+{
+    SetRenderParticleTimeFactor(1.f);
+    return 0;
+}
+
+void QorVehicleSnapshot::SetRenderParticleTimeFactor(float fFactor)
+{
+    if (Graphics::RenderLoop* pLoop = Graphics::Renderer::GetInstance()->GetCurrentRenderLoop())
+        pLoop->SetParticleTimeFactor(fFactor);
 }
 
 void QorVehicleSnapshot::OnPropertyModified(const StringId& name)
 {
     Component::OnPropertyModified(name);
     static const StringId s_filename("Snapshot filename");
+    static const StringId s_particleTime("Particle time factor");
     if (name == s_filename && !m_sSnapshotFilename.empty())
         LoadSnapshot();
+    if (name == s_particleTime) {
+        // a factor above 1 would speed the particles up, below 0 run them backwards
+        m_fParticleTimeFactor = std::clamp(m_fParticleTimeFactor, 0.f, 1.f);
+        m_fCurrentParticleTimeFactor = m_fParticleTimeFactor;
+        SetRenderParticleTimeFactor(m_fCurrentParticleTimeFactor);
+    }
 }
 
 int QorVehicleSnapshot::LoadSnapshot()

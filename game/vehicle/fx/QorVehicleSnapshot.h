@@ -58,33 +58,53 @@ struct QorFxSnapshot {
     void ApplyTo(QorVehicleSurfaceFx& fx) const;
 };
 
-// Debug component of test levels: names a snapshot file whose inputs the surface effects on
-// the same actor show again, every frame, even in the editor or with the game paused.
+// Still shots of a car: placed on a car actor, it shows the surface effects of a saved
+// snapshot file (every frame, even in the editor or with the game paused), spins the four
+// wheels at a chosen speed and slows the particles down to a chosen time factor, easing
+// towards it.
 class QorVehicleSnapshot : public Brenmor::GameServices::Component {
     QMU_DECLARE_COMPONENT(QorVehicleSnapshot, Brenmor::GameServices::Component)
 
 public:
+    static constexpr float kParticleEaseRate = 1.5f; // particle time factor lost per second
+
     QorVehicleSnapshot(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
 
     bool ShouldOwnerBeDynamic() const override { return true; }
     // Reads the named snapshot (when one is named) once the siblings exist.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
-    // The surface effects reset themselves when they start: the snapshot is read again after.
+    // The surface effects reset themselves when they start: the snapshot is read again
+    // after (a failed read's status is returned; nothing is read without a file name or
+    // surface effects). Then the wheels are found and the particles run at normal speed.
     int Start(Brenmor::Game::GameContext& context) override;
-    // A new "Snapshot filename" is read at once.
+    // Spins the wheels by the frame's share of "Wheel speed" and eases the particle time
+    // factor down towards its target.
+    int Manage(Brenmor::Game::GameContext& context) override;
+    // The particles run at normal speed again.
+    int Stop(Brenmor::Game::GameContext& context) override;
+    // A new "Snapshot filename" is read at once; a new "Particle time factor" is clamped to
+    // 0..1 and applied at once.
     void OnPropertyModified(const Brenmor::StringId& name) override;
     // Reads the named file into the surface effects of the actor: 0 on success, 0x10000
     // without a file name or surface effects (logged), else the read's status.
     int LoadSnapshot();
     // Status of the last read (0 when none was tried).
     int GetLastStatus() const { return m_iLastStatus; }
+    // The wheel child actors in QorTyrePosition order, null until Start or when missing.
+    Brenmor::GameServices::Actor* GetWheel(int iPosition) const { return m_apWheels[iPosition]; }
+    float GetCurrentParticleTimeFactor() const { return m_fCurrentParticleTimeFactor; }
 
     std::string m_sSnapshotFilename;    // "Snapshot filename"
-    float m_fWheelSpeed = 0.f;          // "Wheel speed", m/s
-    float m_fParticleTimeFactor = 1.f;  // "Particle time factor", > 0
+    float m_fWheelSpeed = 0.f;          // "Wheel speed", rad/s of wheel spin
+    float m_fParticleTimeFactor = 1.f;  // "Particle time factor", target, 0..1
     float m_fOtherFactor = 1.f;
     uint32_t m_auReserved[4] = {};
 
 private:
+    // The particle time factor of the renderer's current render loop.
+    static void SetRenderParticleTimeFactor(float fFactor);
+
     int m_iLastStatus = 0;
+    Brenmor::GameServices::Actor* m_apWheels[4] = {}; // children of the owner, not owned
+    float m_fCurrentParticleTimeFactor = 1.f;
 };
