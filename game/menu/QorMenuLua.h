@@ -17,6 +17,8 @@
 //       ("Hud.Time.TXT_Chrono"), nil when there is no such label
 //   QorMenu.Label(path)  -> the animation label the scene at the path plays last, nil when
 //       there is no such scene
+//   QorMenu.OpenGameplayMenu() -> opens the front end's gameplay menu (driving style and
+//       difficulty); false (logged) when no front end is loaded
 namespace Brenmor::Core {
 class LuaScript;
 }
