@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/menu/QorMenuTextIds.h"
+#include "game/menu/QorPopBackCallback.h"
 #include "game/profile/QorProfile.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"
@@ -18,18 +19,6 @@ constexpr int kBrakingHelpByte = 3;
 constexpr int kStabilityHelpByte = 4;
 constexpr int kDamageImpactByte = 5; // 1 visual only, 0 affects the driving
 constexpr int kGearboxByte = 7;      // 1 manual
-
-// Cancel goes back to the menu below, as the GUI manager is when it runs.
-class PopBackCallback : public Brenmor::CallbackBase {
-public:
-    size_t SizeOf() const override { return sizeof(PopBackCallback); }
-    int Invoke() override
-    {
-        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-            pGui->PopBack();
-        return 0;
-    }
-};
 
 // The stored style; a new profile's (SemiPro) while none is loaded. A damaged byte past the
 // styles reads as SemiPro, as the aids in force do, so the menu opens on what races use.
@@ -82,7 +71,7 @@ QorDrivingAidsMenu::~QorDrivingAidsMenu()
 int QorDrivingAidsMenu::Create(const char*, const char*)
 {
     m_iTitle = QorMenuTextId(kTitle);
-    m_pCancelCallback = Brenmor::CallbackPtr(new PopBackCallback());
+    m_pCancelCallback = Brenmor::CallbackPtr(new QorPopBackCallback());
 
     m_aItems.clear();
     for (int eStyle = QorDrivingStyle::Amateur; eStyle <= QorDrivingStyle::Custom; ++eStyle) {

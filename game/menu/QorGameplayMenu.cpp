@@ -4,24 +4,13 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/QorDrivingAidsMenu.h"
 #include "game/menu/QorMenuTextIds.h"
+#include "game/menu/QorPopBackCallback.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/data/OpponentStageTimes.h"
 #include "platform/core/Log.h"
 #include "platform/gui/QMUGuiManager.h"
 
 namespace {
-
-// Cancel goes back to the menu below, as the GUI manager is when it runs.
-class PopBackCallback : public Brenmor::CallbackBase {
-public:
-    size_t SizeOf() const override { return sizeof(PopBackCallback); }
-    int Invoke() override
-    {
-        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-            pGui->PopBack();
-        return 0;
-    }
-};
 
 // The par level as races read it: MEDIUM without a profile, and a damaged byte as the
 // hardest level, so the line never counts the stored value as an edit of its own.
@@ -51,7 +40,7 @@ QorGameplayMenu::~QorGameplayMenu()
 int QorGameplayMenu::Create(const char*, const char*)
 {
     m_iTitle = QorMenuTextId(kTitle);
-    m_pCancelCallback = Brenmor::CallbackPtr(new PopBackCallback());
+    m_pCancelCallback = Brenmor::CallbackPtr(new QorPopBackCallback());
 
     struct Entry {
         const char* pTitle;

@@ -4,22 +4,11 @@
 #include "game/menu/QorDisplaySettingsMenu.h"
 #include "game/menu/QorInputMenu.h"
 #include "game/menu/QorMenuTextIds.h"
+#include "game/menu/QorPopBackCallback.h"
 #include "game/menu/QorSoundSettingsMenu.h"
 #include "platform/gui/QMUGuiManager.h"
 
 namespace {
-
-// Cancel goes back to the menu below, as the GUI manager is when it runs.
-class PopBackCallback : public Brenmor::CallbackBase {
-public:
-    size_t SizeOf() const override { return sizeof(PopBackCallback); }
-    int Invoke() override
-    {
-        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-            pGui->PopBack();
-        return 0;
-    }
-};
 
 } // namespace
 
@@ -37,7 +26,7 @@ int QorPauseOptionsMenu::Create(const char*, const char*)
     if (const int iStatus = QorNavigationMenu::Create(nullptr, nullptr))
         return iStatus;
     m_iTitle = QorMenuTextId("MENU_PAUSE_OPTIONS");
-    m_pCancelCallback = Brenmor::CallbackPtr(new PopBackCallback());
+    m_pCancelCallback = Brenmor::CallbackPtr(new QorPopBackCallback());
     SetWantedCamera(QMUGuiManager::s_sNoCamera);
     m_abFlags[0] = 1;
     m_abFlags[1] = 1;
