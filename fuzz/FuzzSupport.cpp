@@ -65,6 +65,14 @@ void StartOnScratchData()
     static Brenmor::Game::GameContext s_context;
 }
 
+void StartOnSampleData()
+{
+    QuietLogging();
+    Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
+    pFiles->SetDataRoot(SourceDir() + "/data");
+    pFiles->Mount("FUZZ:/", ScratchDir());
+}
+
 std::string SourceDir() { return QOR_SOURCE_DIR; }
 
 const std::string& ScratchDir()

@@ -23,6 +23,9 @@ void QuietLogging();
 // folder: quiet logging, the scratch folder as the data root (DATA:/) and a game context.
 // Call once from LLVMFuzzerInitialize, after copying any fixtures into the scratch folder.
 void StartOnScratchData();
+// The set-up of a program whose reader loads the sample data and takes the input from a
+// scratch file: quiet logging, the sample data as DATA:/ and the scratch folder as FUZZ:/.
+void StartOnSampleData();
 
 // The source tree (for the sample data and fixtures).
 std::string SourceDir();

@@ -8,16 +8,12 @@
 
 #include "FuzzSupport.h"
 #include "game/race/QorDrivingInputHandler.h"
-#include "platform/files/FileSystemController.h"
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::QuietLogging();
-    Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
-    pFiles->SetDataRoot(FuzzSupport::SourceDir() + "/data");
-    pFiles->Mount("FUZZ:/", FuzzSupport::ScratchDir());
+    FuzzSupport::StartOnSampleData();
     return 0;
 }
 

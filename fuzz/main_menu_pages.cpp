@@ -9,7 +9,6 @@
 #include "FuzzSupport.h"
 #include "game/enums/QorLuaEnumerations.h"
 #include "game/menu/QorMainMenu3d.h"
-#include "platform/files/FileSystemController.h"
 #include "platform/gui/GuiResources.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputHandler.h"
@@ -17,10 +16,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::QuietLogging();
-    Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
-    pFiles->SetDataRoot(FuzzSupport::SourceDir() + "/data");
-    pFiles->Mount("FUZZ:/", FuzzSupport::ScratchDir());
+    FuzzSupport::StartOnSampleData();
     return 0;
 }
 
