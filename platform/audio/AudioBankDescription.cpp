@@ -31,15 +31,44 @@ std::string_view NextWord(std::string_view& s)
     return word;
 }
 
-// Printable ASCII without blanks, slash-separated names that are never empty.
-bool IsEventPath(std::string_view path)
+// The event path of an entry, removed from s: a word, or a text between double quotes
+// whose names may hold single spaces ("VOICE/EN/Voice over/VOICEOVER_01"). False when a
+// quote is not closed.
+bool NextPath(std::string_view& s, std::string_view& path, bool& bQuoted)
+{
+    s = Trim(s);
+    bQuoted = !s.empty() && s.front() == '"';
+    if (!bQuoted) {
+        path = NextWord(s);
+        return true;
+    }
+    const size_t uClose = s.find('"', 1);
+    if (uClose == std::string_view::npos)
+        return false;
+    path = s.substr(1, uClose - 1);
+    s.remove_prefix(uClose + 1);
+    return s.empty() || IsBlank(s.front()); // the length is a word of its own
+}
+
+// Printable ASCII, slash-separated names that are never empty; a quoted path's names may
+// hold single spaces between their words, others none.
+bool IsEventPath(std::string_view path, bool bQuoted)
 {
     if (path.empty() || path.size() > AudioBankDescription::kMaxPathLength || path.front() == '/' ||
         path.back() == '/' || path.find("//") != std::string_view::npos)
         return false;
-    for (char c : path)
-        if (c <= ' ' || c > '~')
+    for (size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == ' ' && bQuoted) {
+            const bool bInsideAName = i > 0 && i + 1 < path.size() && path[i - 1] != ' ' && path[i - 1] != '/' &&
+                                      path[i + 1] != ' ' && path[i + 1] != '/';
+            if (!bInsideAName)
+                return false;
+            continue;
+        }
+        if (c <= ' ' || c > '~' || c == '"')
             return false;
+    }
     return true;
 }
 
@@ -81,10 +110,11 @@ int AudioBankDescription::Parse(std::string_view text, const std::string& sName,
         }
         if (NextWord(line) != "event")
             return fail(uLine, "expected \"event <path> <length ms>\"");
-        const std::string_view path = NextWord(line);
-        const std::string_view length = NextWord(line);
-        if (!IsEventPath(path))
+        std::string_view path;
+        bool bQuoted = false;
+        if (!NextPath(line, path, bQuoted) || !IsEventPath(path, bQuoted))
             return fail(uLine, "bad event path");
+        const std::string_view length = NextWord(line);
         int iLength = -1;
         const auto [pEnd, ec] = std::from_chars(length.data(), length.data() + length.size(), iLength);
         if (length.empty() || ec != std::errc() || pEnd != length.data() + length.size() || iLength < 0 ||

@@ -29,6 +29,17 @@ TEST(AudioBankDescription, ReadsEventsAndRefusesADamagedTextWhole)
     EXPECT_EQ(events[1].sPath, "A/C");
     EXPECT_EQ(events[1].iLengthMs, 600000);
 
+    // names with spaces, between quotes
+    ASSERT_EQ(AudioBankDescription::Parse("qorbank 1\nevent \"VOICE/EN/Voice over/VOICEOVER_01\" 2500\n"
+                                          "event \"A/B\"\t7\n",
+                                          "quoted.bank", events, sError),
+              0)
+        << sError;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].sPath, "VOICE/EN/Voice over/VOICEOVER_01");
+    EXPECT_EQ(events[0].iLengthMs, 2500);
+    EXPECT_EQ(events[1].sPath, "A/B");
+
     struct Case {
         const char* pWhat;
         std::string sText;
@@ -51,6 +62,15 @@ TEST(AudioBankDescription, ReadsEventsAndRefusesADamagedTextWhole)
         {"control byte", std::string("qorbank 1\nevent A/\x01 5\n"), "bad.bank:2: bad event path"},
         {"path too long", "qorbank 1\nevent " + std::string(201, 'a') + " 5\n", "bad.bank:2: bad event path"},
         {"twice", "qorbank 1\nevent A/B 5\nevent A/B 6\n", "bad.bank:3: event listed twice"},
+        {"space outside quotes", "qorbank 1\nevent A/B C 5\n", "bad.bank:2: bad length"},
+        {"quote not closed", "qorbank 1\nevent \"A/B C 5\n", "bad.bank:2: bad event path"},
+        {"length glued to the quote", "qorbank 1\nevent \"A/B\"5\n", "bad.bank:2: bad event path"},
+        {"empty quotes", "qorbank 1\nevent \"\" 5\n", "bad.bank:2: bad event path"},
+        {"name starting with a space", "qorbank 1\nevent \"A/ B\" 5\n", "bad.bank:2: bad event path"},
+        {"name ending with a space", "qorbank 1\nevent \"A /B\" 5\n", "bad.bank:2: bad event path"},
+        {"two spaces", "qorbank 1\nevent \"A/B  C\" 5\n", "bad.bank:2: bad event path"},
+        {"tab in quotes", "qorbank 1\nevent \"A/B\tC\" 5\n", "bad.bank:2: bad event path"},
+        {"quote in a word", "qorbank 1\nevent A/\"B 5\n", "bad.bank:2: bad event path"},
         {"too big", std::string(AudioBankDescription::kMaxBytes + 1, '#'), "bad.bank: larger than"},
     };
     for (const Case& c : kCases) {
