@@ -83,6 +83,16 @@ def skinset(comment, skins):
     return lines
 
 
+def stage_pictures():
+    """The race selection's pictures of a rally: its button ("Rendu") and, per stage by
+    selective load id + 1 (six stages and the extra one), the visual, the large map and the
+    small map trace of the stage summaries."""
+    skins = [("Rendu", 256, 96)]
+    for n in range(1, 8):
+        skins += [(f"Visuel_{n}", 400, 225), (f"GCarte_{n}", 256, 256), (f"PCarte_{n}", 128, 128)]
+    return skins
+
+
 def localisation_names():
     """Localisation id -> key, from the game's id table."""
     table = read(LOCALISATION_IDS).split("s_apLocalisationIdNames[] = {", 1)[1].split("};", 1)[0]
@@ -124,7 +134,7 @@ def main():
         write(os.path.join(MENUS_TEX, "rallies", f"{country}.PTX"),
               [f"# Rally picture of {country} on the season grid. {HEADER[2:]}", "texture 512 256"])
         write(os.path.join(SPECIALES, f"{country}.PSK"),
-              skinset(f"The rally visual of {country}.", [("Rallye", 400, 200)]))
+              skinset(f"The rally visual of {country}.", [("Rallye", 400, 200)] + stage_pictures()))
 
 
 if __name__ == "__main__":
