@@ -830,3 +830,20 @@ QorDrivingInputHandler::FilterTuning QorDrivingInputHandler::GetWheelTuning() co
 {
     return TuningOf(*m_pWheelFilter);
 }
+
+void QorDrivingInputHandler::SetForceFeedbackLevel(float fLevel)
+{
+    if (!std::isfinite(fLevel))
+        return;
+    m_fForceFeedbackLevel = fLevel;
+    if (Input::ForceFeedbackRecord* pDevice = LiveDevice())
+        pDevice->fStrength = m_fForceFeedbackLevel;
+}
+
+void QorDrivingInputHandler::SetForceFeedbackVibration(float fLevel)
+{
+    if (!std::isfinite(fLevel))
+        return;
+    m_fForceFeedbackVibration = fLevel;
+    m_forceFeedback.m_fGain = m_fForceFeedbackVibration;
+}

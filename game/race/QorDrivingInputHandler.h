@@ -151,6 +151,10 @@ public:
     FilterTuning GetPadTuning() const;
     FilterTuning GetWheelTuning() const;
     float GetForceFeedbackLevel() const { return m_fForceFeedbackLevel; }
+    // The player's force-feedback levels (0..2), applied to the device at once (the input menu's
+    // gauges).
+    void SetForceFeedbackLevel(float fLevel);
+    void SetForceFeedbackVibration(float fLevel);
     float GetForceFeedbackVibration() const { return m_fForceFeedbackVibration; }
     float GetWheelRotation() const { return m_fWheelRotation; }
 

@@ -15,6 +15,7 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 CELL_COUNT = 10
 MIN_CHOICES, MAX_CHOICES = 2, 5
+MAPPING_LINE_COUNT = 22
 
 
 class Timeline:
@@ -104,6 +105,23 @@ def main():
     write("ELEMENT_OPTIONS_LIGNE.FLS",
           ["The highlight of the selected option line: the new value and the previous one."],
           sel)
+
+    # The binding list of the controls screen: 22 mapping lines, each with the action's
+    # name and its control twice (the line and the highlight sliding away), and the
+    # text asking for a new control while a capture runs.
+    mapping = ["scene frames=11 fps=30", "label idle 0 0", "label ouverture 1 10"]
+    for k in range(1, MAPPING_LINE_COUNT + 1):
+        mapping += ["clip Ligne_%d frames=2" % k, "  label idle 0 0", "  label mapping_idle 1 1"]
+        for content in ("Ligne_Contenu", "Ligne_Contenu_P"):
+            t = Timeline()
+            for label in ("idle", "mapping", "mapping_select", "mapping_new", "mapping_change"):
+                t.add(label, 6)
+            mapping.append("  clip %s frames=%d" % (content, t.frame))
+            mapping += t.lines("    ")
+            for text in ("TXT_Mapping_Titre", "TXT_Mapping", "TXT_PressAnyButton"):
+                mapping.append("    text %s" % text)
+    write("Info_Options_Ctrl_Mapping.fls",
+          ["The binding list of the controls screen: one line per driving action."], mapping)
 
 
 if __name__ == "__main__":
