@@ -1,23 +1,54 @@
 #include "game/menu/QorMain.h"
 
+#include <ctime>
+
+#include "game/app/QorContentLockManager.h"
+#include "game/menu/QorDisplaySettingsMenu.h"
 #include "game/menu/QorGameplayMenu.h"
+#include "game/menu/QorInputMenu.h"
+#include "game/menu/QorMainMenu3d.h"
+#include "game/menu/QorMenuCarPreview.h"
+#include "game/menu/QorSoundSettingsMenu.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/data/TeamData.h"
+#include "game/vehicle/QorLiveryInfo.h"
+#include "platform/core/Log.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
+#include "platform/object/ObjectFactory.h"
 
 QMU_IMPLEMENT_TYPE(QorMain, "QorMain", Brenmor::GameServices::Component)
 
 QorMain* QorMain::s_pInstance = nullptr;
 
 QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
-    : Component(owner, desc), m_pGameplayMenu(std::make_unique<QorGameplayMenu>())
+    : Component(owner, desc),
+      m_pMainMenu3d(std::make_unique<QorMainMenu3d>()),
+      m_pCarPreview(std::make_unique<QorMenuCarPreview>()),
+      m_pInputMenu(std::make_unique<QorInputMenu>()),
+      m_pGameplayMenu(std::make_unique<QorGameplayMenu>()),
+      m_pDisplayMenu(std::make_unique<QorDisplaySettingsMenu>()),
+      m_pSoundMenu(std::make_unique<QorSoundSettingsMenu>())
 {
+    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+        pGui->SetBlockInGameMenu(true); // the in-race pause has no business in the front end
     s_pInstance = this;
+    m_AvailableTeams = MakeAvailableTeams();
 }
 
 QorMain::~QorMain()
 {
+    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+        pGui->SetBlockInGameMenu(false);
+    m_pSoundMenu.reset();
+    m_pDisplayMenu.reset();
     m_pGameplayMenu.reset();
+    m_pInputMenu.reset();
+    m_pMainMenu3d.reset();
+    m_pCarPreview.reset();
     if (s_pInstance == this)
         s_pInstance = nullptr;
 }
@@ -27,11 +58,95 @@ void QorMain::RegisterMembers()
     Brenmor::Core::MemberTable<QorMain> t; // no rows
 }
 
+std::vector<QorTeamDriversId> QorMain::MakeAvailableTeams()
+{
+    const QorContentLockManager* pLocks = QorContentLockManager::s_pInstance;
+    auto locked = [pLocks](int iTeam) {
+        return pLocks && pLocks->IsTeamLocked(QorTeamDriversId(static_cast<QorTeamDriversId::Value>(iTeam)));
+    };
+    std::vector<QorTeamDriversId> aTeams;
+    aTeams.reserve(std::size(kPreferredTeams));
+    for (int iTeam : kPreferredTeams)
+        if (!locked(iTeam))
+            aTeams.emplace_back(static_cast<QorTeamDriversId::Value>(iTeam));
+    if (aTeams.empty()) {
+        // the content offers none of the preferred teams: the lowest team id it offers
+        for (int iTeam = 0; iTeam <= QorTeamDriversId::eTeamUndef; ++iTeam)
+            if (!locked(iTeam)) {
+                aTeams.emplace_back(static_cast<QorTeamDriversId::Value>(iTeam));
+                break;
+            }
+    }
+    return aTeams;
+}
+
+uint32_t QorMain::PickTeamIndex(int64_t iTime, uint32_t uCount)
+{
+    constexpr uint64_t kMultiplier = 2083801278u;
+    constexpr uint64_t kCarry = 36931u;
+    const uint64_t uTime = static_cast<uint64_t>(iTime);
+    const uint64_t uX = uTime * kMultiplier + (uTime >> 32) + kCarry;
+    const uint32_t uY = static_cast<uint32_t>(static_cast<uint32_t>(uX) * kMultiplier + (uX >> 32) + kCarry);
+    return uY % uCount;
+}
+
 int QorMain::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
 {
     if (const int iStatus = Component::PostObjectInit(desc))
         return iStatus;
-    return m_pGameplayMenu->Create("", "");
+    if (const int iStatus = m_pMainMenu3d->Create())
+        return iStatus;
+    if (const int iStatus = m_pInputMenu->Create(nullptr, nullptr))
+        return iStatus;
+    if (const int iStatus = m_pGameplayMenu->Create("", ""))
+        return iStatus;
+    if (const int iStatus = m_pDisplayMenu->Create(nullptr, nullptr))
+        return iStatus;
+    return m_pSoundMenu->Create(nullptr, nullptr);
+}
+
+void QorMain::ChoosePreviewCar()
+{
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    const QorProfile* pProfile = QorProfile::Get();
+    const TeamData* pTeam = nullptr;
+    if (pRaces && pProfile && pProfile->IsUserSignedIn(0))
+        pTeam = pRaces->GetTeamDataByIndex(pProfile->GetRecord().m_uTeam); // null past the list
+    if (!pTeam && pRaces && !m_AvailableTeams.empty()) {
+        const int64_t iTime = static_cast<int64_t>(std::time(nullptr));
+        const uint32_t uPick = PickTeamIndex(iTime, static_cast<uint32_t>(m_AvailableTeams.size()));
+        QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorMain::UpdateTillReady", "preview team picked at random: %d",
+                   static_cast<int>(m_AvailableTeams[uPick]));
+        pTeam = pRaces->GetTeamDataById(static_cast<int>(m_AvailableTeams[uPick]));
+    }
+    m_bPreviewCarChosen = true;
+    if (!pTeam) {
+        // nothing the content offers can stand in the showroom
+        m_pCarPreview->ShowUnavailable();
+        return;
+    }
+    const QorLiveryInfo car = QorLiveryInfo::FromTeam(*pTeam);
+    m_pCarPreview->RequestCar(car); // the pending car, so that the update keeps it
+    m_pCarPreview->SetCar(car);
+}
+
+int QorMain::UpdateTillReady(Brenmor::Game::GameContext& context, float& fProgress, bool& bReady)
+{
+    if (!m_bPreviewCarChosen)
+        ChoosePreviewCar();
+    if (const int iStatus = m_pCarPreview->PostUpdate())
+        return iStatus;
+    // The car starts once a menu shows it, after the level is ready: built is enough here.
+    const QorMenuCarPreview& preview = *m_pCarPreview;
+    bReady = preview.IsReady() || !preview.GetPendingCar().pCar || preview.IsUnavailable() ||
+             preview.GetCarActor();
+    if (!bReady && ++m_iPreviewWaitFrames > kMaxPreviewWaitFrames) {
+        // a car that never gets built must not hold the menus back
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorMain::UpdateTillReady",
+                   "the preview car is not built after %d frames; the menus open without it", kMaxPreviewWaitFrames);
+        bReady = true;
+    }
+    return 0;
 }
 
 int QorMain::Start(Brenmor::Game::GameContext& context)
@@ -40,21 +155,55 @@ int QorMain::Start(Brenmor::Game::GameContext& context)
         return iStatus;
     Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
     if (pLua && pLua->CreateTable(kLuaTable, true)) {
+        RegisterLuaMemberFunction(pLua, this, &QorMain::Open3dMenu, "Open3dMenu");
+        RegisterLuaMemberFunction(pLua, this, &QorMain::OpenInputMenu, "OpenInputMenu");
         RegisterLuaMemberFunction(pLua, this, &QorMain::OpenGameplayMenu, "OpenGameplayMenu");
+        RegisterLuaMemberFunction(pLua, this, &QorMain::OpenDisplaySettingsMenu, "OpenDisplaySettingsMenu");
+        RegisterLuaMemberFunction(pLua, this, &QorMain::OpenSoundSettingsMenu, "OpenSoundSettingsMenu");
         pLua->CloseTable();
     }
+    Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
+    if (Brenmor::GameServices::Actor* pBoard =
+            pFactory ? pFactory->GetActorByName(Brenmor::StringId(kBoardActor)) : nullptr) {
+        pBoard->SetStatic(false); // the board turns with the pages
+        m_pMainMenu3d->OnStart();
+    }
+    Open3dMenu();
     return 0;
+}
+
+int QorMain::PostUpdate(Brenmor::Game::GameContext& context)
+{
+    if (const int iStatus = m_pMainMenu3d->Manage())
+        return iStatus;
+    return m_pCarPreview->PostUpdate();
 }
 
 int QorMain::Stop(Brenmor::Game::GameContext& context)
 {
+    // the front end's stack holds only its own menus: the level going takes them all
+    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance()) {
+        const QMUMenuBase* const apMenus[] = {m_pSoundMenu.get(), m_pDisplayMenu.get(), m_pGameplayMenu.get(),
+                                              m_pInputMenu.get(), m_pMainMenu3d.get()};
+        for (const QMUMenuBase* pMenu : apMenus)
+            if (pGui->IsMenuInStack(pMenu)) {
+                pGui->CloseAllMenus();
+                break;
+            }
+    }
     if (Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance())
         pLua->DeleteVar(kLuaTable);
     return Component::Stop(context);
 }
 
-void QorMain::OpenGameplayMenu()
+void QorMain::OpenMenu(QMUMenuBase* pMenu)
 {
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pGui->OpenMenu(m_pGameplayMenu.get());
+        pGui->OpenMenu(pMenu);
 }
+
+void QorMain::Open3dMenu() { OpenMenu(m_pMainMenu3d.get()); }
+void QorMain::OpenInputMenu() { OpenMenu(m_pInputMenu.get()); }
+void QorMain::OpenGameplayMenu() { OpenMenu(m_pGameplayMenu.get()); }
+void QorMain::OpenDisplaySettingsMenu() { OpenMenu(m_pDisplayMenu.get()); }
+void QorMain::OpenSoundSettingsMenu() { OpenMenu(m_pSoundMenu.get()); }

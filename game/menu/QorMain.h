@@ -2,10 +2,15 @@
 // The front-end owner: the component of the menu level that holds the front-end menus and
 // the car preview, and answers the menu level's Lua functions. It has no properties.
 //
-// The menus it holds so far: the gameplay menu (with its driving-aids menu), built with the
-// component, declared in PostObjectInit and opened from the Lua table QorMainMenu, which
-// exists from Start to Stop:
-//   QorMainMenu.OpenGameplayMenu()
+// Built with the component: the car preview, the 3D home menu and the option menus
+// (controls, gameplay, display, sound), declared in PostObjectInit. While the level loads,
+// UpdateTillReady picks the car the preview shows (the profile's team, else one of
+// m_AvailableTeams at random) and reports ready once it stands. Start publishes the Lua
+// table QorMainMenu (removed by Stop) and opens the 3D home menu:
+//   QorMainMenu.Open3dMenu()        QorMainMenu.OpenInputMenu()
+//   QorMainMenu.OpenGameplayMenu()  QorMainMenu.OpenDisplaySettingsMenu()
+//   QorMainMenu.OpenSoundSettingsMenu()
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,36 +18,81 @@
 #include "game/menu/QorLuaMemberFunction.h"
 #include "platform/object/Component.h"
 
+class QorDisplaySettingsMenu;
 class QorGameplayMenu;
+class QorInputMenu;
+class QorMainMenu3d;
+class QorMenuCarPreview;
+class QorSoundSettingsMenu;
+class QMUMenuBase;
 
 class QorMain : public Brenmor::GameServices::Component, public QorLuaBoundObject {
     QMU_DECLARE_COMPONENT(QorMain, Brenmor::GameServices::Component)
 
 public:
     static constexpr const char* kLuaTable = "QorMainMenu";
+    // The level actor the 3D home menu's board hangs under.
+    static constexpr const char* kBoardActor = "HUD_Target_Tree";
+    // The teams the start-up preview prefers, in this order, when the content allows them.
+    static constexpr int kPreferredTeams[] = {0, 6, 2, 12};
+    // Frames the level's loading waits for the preview car at most (10 s at 60 frames a second).
+    static constexpr int kMaxPreviewWaitFrames = 600;
 
     // The front-end owner of the loaded menu level; null outside the front end.
     static QorMain* s_pInstance;
 
+    // Builds the menus and the car preview and fills m_AvailableTeams.
     QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
-    // Deletes the menus (a menu still on the GUI stack leaves it), then forgets the instance.
+    // Deletes the menus (a menu still on the GUI stack leaves it) and the preview, then
+    // forgets the instance.
     ~QorMain() override;
 
-    // Declares the menus (built in code, no Lua file). 0 or the first failing status.
+    // Declares the menus. 0 or the first failing status.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
-    // Publishes the Lua table QorMainMenu.
+    // Picks the preview's car once, then updates the preview; ready when the car stands
+    // (or there is no car to show).
+    int UpdateTillReady(Brenmor::Game::GameContext& context, float& fProgress, bool& bReady) override;
+    // Publishes QorMainMenu, hangs the home board under its level actor, opens the home menu.
     int Start(Brenmor::Game::GameContext& context) override;
-    // Removes the Lua table QorMainMenu.
+    // The home menu's own update, then the preview's.
+    int PostUpdate(Brenmor::Game::GameContext& context) override;
+    // Closes the front end's menus and removes QorMainMenu.
     int Stop(Brenmor::Game::GameContext& context) override;
 
-    // Lua "OpenGameplayMenu": pushes the gameplay menu on the GUI stack.
+    // Lua functions of QorMainMenu: each pushes its menu on the GUI stack.
+    void Open3dMenu();
+    void OpenInputMenu();
     void OpenGameplayMenu();
+    void OpenDisplaySettingsMenu();
+    void OpenSoundSettingsMenu();
 
+    // The team list the start-up preview draws from: the preferred teams the content does
+    // not lock; when it locks all four, the lowest team id the content offers.
+    static std::vector<QorTeamDriversId> MakeAvailableTeams();
+    // The start-up preview's random pick: an index below uCount from a time value
+    // (two rounds of a multiply-with-carry step). uCount must not be 0.
+    static uint32_t PickTeamIndex(int64_t iTime, uint32_t uCount);
+
+    QorMenuCarPreview* GetCarPreview() const { return m_pCarPreview.get(); }
+    QorMainMenu3d* GetMainMenu3d() const { return m_pMainMenu3d.get(); }
+    QorInputMenu* GetInputMenu() const { return m_pInputMenu.get(); }
     QorGameplayMenu* GetGameplayMenu() const { return m_pGameplayMenu.get(); }
+    QorDisplaySettingsMenu* GetDisplaySettingsMenu() const { return m_pDisplayMenu.get(); }
+    QorSoundSettingsMenu* GetSoundSettingsMenu() const { return m_pSoundMenu.get(); }
 
     bool m_bPreviewCarChosen = false;                // the start-up preview was given its car
     std::vector<QorTeamDriversId> m_AvailableTeams;  // teams the start-up preview may show
 
 private:
+    void OpenMenu(QMUMenuBase* pMenu);
+    // The preview's start-up car: the profile's team, else a random available team.
+    void ChoosePreviewCar();
+
+    int m_iPreviewWaitFrames = 0;
+    std::unique_ptr<QorMainMenu3d> m_pMainMenu3d;
+    std::unique_ptr<QorMenuCarPreview> m_pCarPreview;
+    std::unique_ptr<QorInputMenu> m_pInputMenu;
     std::unique_ptr<QorGameplayMenu> m_pGameplayMenu;
+    std::unique_ptr<QorDisplaySettingsMenu> m_pDisplayMenu;
+    std::unique_ptr<QorSoundSettingsMenu> m_pSoundMenu;
 };
