@@ -78,6 +78,9 @@ public:
     const std::vector<QorContentLockRally>& GetEffectiveRallies() const;
     // Available teams of one championship (QorChampionships value); empty past JQOR.
     const std::vector<QorTeamDriversId>& GetAvailableTeamsByChampionship(int eChampionship) const;
+    // "AvailableTimeOfDay" and "AvailableWeathers" as read (empty: nothing of the kind locked).
+    const std::vector<QorTimeofDay>& GetAvailableTimes() const { return m_aAvailableTimes; }
+    const std::vector<QorWeather>& GetAvailableWeathers() const { return m_aAvailableWeathers; }
     bool IsShowMainMenuOnlineTiles() const { return m_bShowMainMenuOnlineTiles; }
     bool IsAlwaysReturnToQuickStage() const { return m_bAlwaysReturnToQuickStage; }
     bool IsWearAndTearEnabled() const { return m_bWearAndTearEnabled; }
