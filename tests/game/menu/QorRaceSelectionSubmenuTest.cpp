@@ -266,6 +266,21 @@ TEST_F(RaceSelectionTest, LockedContentFallsBackToWhatTheSettingsAllow)
     m_pSubmenu->ApplySelection(Selection("FI_FINLAND", 0, QorTimeofDay::Noon, QorWeather::Cloudy));
     EXPECT_EQ(m_pSubmenu->m_CurrentSelection.m_iSpecial, 2);
     EXPECT_EQ(Selected(Line::LINE_SPECIAL), 2);
+
+    // An owner that writes a stage Finland does not offer is refused.
+    m_pSubmenu->m_CurrentSelection.m_iSpecial = 0;
+    m_pSubmenu->Validate();
+    Frames(20);
+    EXPECT_EQ(m_iValidates, 0);
+    EXPECT_TRUE(Game::MessageBoxManager::GetInstance()->IsMessagePoped(StringId("StreamingNotYetLoaded")));
+    Game::MessageBoxManager::GetInstance()->HideMessageBox();
+
+    // With Spain not installed, a locked rally falls back to the first installed one.
+    ASSERT_EQ(QorInstallationManager::Create(), 0);
+    QorInstallationManager::s_pInstance->MarkNotInstalled("ES_ESPANA");
+    m_pSubmenu->ApplySelection(Selection("MC_MONTECARLO", 0, QorTimeofDay::Noon, QorWeather::Cloudy));
+    EXPECT_EQ(m_pSubmenu->m_CurrentSelection.m_iRally, RallyIndex("MX_MEXICO"));
+    EXPECT_EQ(Selected(Line::LINE_RALLY), QorNationality::MX);
 }
 
 TEST_F(RaceSelectionTest, NightLeavesClearSkiesOnly)
