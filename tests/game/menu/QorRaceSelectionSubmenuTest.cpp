@@ -6,9 +6,12 @@
 #include "game/enums/QorLuaEnumerations.h"
 #include "game/enums/QorNationality.h"
 #include "game/enums/QorWeatherEnums.h"
+#include "game/menu/QorMain.h"
+#include "game/menu/QorMenuCarPreview.h"
 #include "game/menu/QorMenuTextIds.h"
 #include "game/menu/QorNavigationMenu.h"
 #include "game/menu/QorRaceSelectionSubmenu.h"
+#include "game/menu/QorStagePanel.h"
 #include "game/race/data/RallyData.h"
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
@@ -18,6 +21,7 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/math/Random.h"
+#include "platform/object/ObjectFactory.h"
 #include "support/CountingCallback.h"
 #include "support/MenuServices.h"
 
@@ -430,4 +434,39 @@ TEST_F(RaceSelectionTest, StagesTheRallyLacksAreLeftOutAndNeverValidated)
     m_pSubmenu->Secondary();
     ExpectAllowed(m_pSubmenu->m_CurrentSelection);
     EXPECT_EQ(m_pSubmenu->m_CurrentSelection.m_iRally, RallyIndex("ES_ESPANA"));
+}
+
+TEST_F(RaceSelectionTest, CarPreviewLightsUpForANightStage)
+{
+    Build(nullptr, "FI_FINLAND", 0, QorTimeofDay::Evening, QorWeather::Clear);
+    GameServices::ObjectFactory factory;
+    GameServices::CreationDesc desc;
+    QorMain frontEnd(*factory.CreateActor(StringId("FrontEnd")), desc);
+    QorMenuCarPreview* pPreview = frontEnd.GetCarPreview();
+    ASSERT_NE(pPreview, nullptr);
+
+    struct Case {
+        const char* pRally;
+        int eTime;
+        bool bNight;
+    };
+    // Finland has a night, Spain none; only the evening is night.
+    const Case cases[] = {{"FI_FINLAND", QorTimeofDay::Evening, true},
+                          {"FI_FINLAND", QorTimeofDay::Noon, false},
+                          {"ES_ESPANA", QorTimeofDay::Evening, false}};
+    for (const Case& c : cases) {
+        const QorRaceSelection selection = Selection(c.pRally, 0, c.eTime, QorWeather::Clear);
+        pPreview->m_bNight = !c.bNight;
+        QorStagePanel::FillStagePanel(m_pScene.Get(), &selection);
+        EXPECT_EQ(pPreview->m_bNight, c.bNight) << c.pRally << " " << c.eTime << " summary";
+
+        pPreview->m_bNight = !c.bNight;
+        m_pSubmenu->ApplySelection(selection);
+        m_owner.SetActiveSubmenu(m_pSubmenu.get());
+        Frames(20);
+        m_pSubmenu->Validate();
+        Frames(20);
+        EXPECT_EQ(pPreview->m_bNight, c.bNight) << c.pRally << " " << c.eTime << " validated";
+    }
+    EXPECT_EQ(m_iValidates, 3);
 }
