@@ -19,6 +19,7 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/math/Random.h"
 #include "platform/object/ObjectFactory.h"
@@ -74,6 +75,7 @@ protected:
     {
         m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
         Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
+        ASSERT_EQ(Core::LocaleManager::GetInstance()->LoadText("DATA:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC", "EN"), 0);
         QorContentLockManager::Destroy();
         QorInstallationManager::Destroy();
         Core::LuaScript::ResetInstance();
@@ -292,7 +294,7 @@ TEST_F(RaceSelectionTest, NightLeavesClearSkiesOnly)
     Build(nullptr, "FI_FINLAND", 0, QorTimeofDay::Noon, QorWeather::Cloudy);
     const QorPagedSubmenu::Choice& evening = m_pSubmenu->GetLine(Line::LINE_TIME)->m_aChoices[2];
     EXPECT_EQ(evening.m_sTexture, "TIME_NIGHT");
-    EXPECT_EQ(evening.m_sLabel, QorMenuText("TIME_NIGHT"));
+    EXPECT_EQ(evening.m_sLabel, u"Night");
 
     PageTo(Line::LINE_TIME, QorTimeofDay::Evening);
     EXPECT_EQ(Values(Line::LINE_WEATHER), std::vector<int>{QorWeather::Clear});
@@ -332,6 +334,12 @@ TEST_F(RaceSelectionTest, RallyNotInstalledIsShownButRefusedUntilItArrives)
     QorInstallationManager::s_pInstance->Update();
     m_pSubmenu->SetRallyInstallLock(1, false);
     EXPECT_EQ(Panel()->GetSymbol("Speciale")->GetCurrentLabel(), "idle");
+    // Another rally's dot shows its flag as it comes and goes.
+    m_pSubmenu->SetRallyInstallLock(0, true);
+    EXPECT_EQ(m_pSubmenu->GetDots()[0]->GetCurrentLabel(), "locked");
+    m_pSubmenu->SetRallyInstallLock(0, false);
+    EXPECT_EQ(m_pSubmenu->GetDots()[0]->GetCurrentLabel(), "base_end");
+    EXPECT_EQ(m_pSubmenu->GetDots()[1]->GetCurrentLabel(), "selection");
     m_pSubmenu->SetRallyInstallLock(7, true); // no such choice: logged, nothing changes
     EXPECT_EQ(m_pSubmenu->GetLine(Line::LINE_RALLY)->m_abLocked, (std::vector<bool>{false, false, false}));
     m_pSubmenu->Validate();
@@ -402,20 +410,20 @@ TEST_F(RaceSelectionTest, PanelShowsTheSelectedStage)
     // Spain's first stage: 11 450 m, 60 % tarmac then gravel.
     auto* pLength = dynamic_cast<HudTextLabel*>(Panel()->GetChild("Speciale.TXT_Longueur_Info"));
     ASSERT_NE(pLength, nullptr);
-    EXPECT_EQ(pLength->GetText(), u"11.45 " + QorMenuText("DISTANCE_UNIT_KM"));
+    EXPECT_EQ(pLength->GetTextUtf8(), "11.45 km");
     FlashRenderer* pChart = Panel()->GetSymbol("Speciale.Surface");
     EXPECT_EQ(pChart->GetCurrentFrame(), 12);
     EXPECT_EQ(pChart->GetSymbol("Base")->GetCurrentLabel(), "tarmac");
     auto* pRallyTitle = dynamic_cast<HudTextLabel*>(Panel()->GetChild("Speciale.Titre.SpecialTitle.RallyTitle"));
     ASSERT_NE(pRallyTitle, nullptr);
-    EXPECT_EQ(pRallyTitle->GetText(), QorMenuText("RALLY_ES"));
+    EXPECT_EQ(pRallyTitle->GetTextUtf8(), "Rally Spain");
     EXPECT_EQ(Panel()->GetChild("Speciale.Titre")->GetChildren().size(), 1u);
     EXPECT_EQ(PanelSkins("Speciale.Carte"), std::vector<std::string>{"GCarte_1"});
     EXPECT_EQ(PanelSkins("Speciale.Visuel"), std::vector<std::string>{"Visuel_1"});
     EXPECT_EQ(Panel()->GetSymbol("Speciale")->GetCurrentLabel(), "idle");
 
     PageTo(Line::LINE_SPECIAL, 3); // 22 950 m
-    EXPECT_EQ(pLength->GetText(), u"22.95 " + QorMenuText("DISTANCE_UNIT_KM"));
+    EXPECT_EQ(pLength->GetTextUtf8(), "22.95 km");
     EXPECT_EQ(PanelSkins("Speciale.Carte"), std::vector<std::string>{"GCarte_4"});
     EXPECT_EQ(Panel()->GetChild("Speciale.Titre")->GetChildren().size(), 1u);
 }
