@@ -1,6 +1,7 @@
 // The controls screen: its device list, its modes and the menu's own inputs.
 #include "game/menu/QorInputMenu.h"
 
+#include "game/app/QorGameEngine.h"
 #include "game/inputs/QorBindingManager.h"
 #include "game/menu/QorMenuTextIds.h"
 #include "game/menu/QorPopBackCallback.h"
@@ -371,6 +372,12 @@ void QorInputMenu::EnterParametersPage()
 
 void QorInputMenu::EnterBindingList()
 {
+    // the list's prompts show the pictures of the device being bound: keyboard keys for the
+    // keyboard, pad buttons for the pad and the wheel
+    if (g_pQorGameEngine) {
+        g_pQorGameEngine->SetForceShowPrompts(m_iCurrentKind == QorBindingManager::eKindKeyboard);
+        g_pQorGameEngine->SetForceHidePrompts(m_iCurrentKind != QorBindingManager::eKindKeyboard);
+    }
     m_eMode = eModeBindings;
     if (QorBindingManager* pBindings = QorBindingManager::s_pInstance) {
         pBindings->StopBindingProcess();
@@ -424,6 +431,10 @@ void QorInputMenu::LeavePage(bool bSave)
             if (QorProfile* pProfile = QorProfile::Get())
                 pProfile->AutoSave(0, true);
             m_bBindingsChanged = 0;
+        }
+        if (g_pQorGameEngine) {
+            g_pQorGameEngine->SetForceShowPrompts(false);
+            g_pQorGameEngine->SetForceHidePrompts(false);
         }
     }
 }
