@@ -3,11 +3,13 @@
 #include <ctime>
 
 #include "game/app/QorContentLockManager.h"
+#include "game/common/QorMemberCallback.h"
 #include "game/menu/QorDisplaySettingsMenu.h"
 #include "game/menu/QorGameplayMenu.h"
 #include "game/menu/QorInputMenu.h"
 #include "game/menu/QorMainMenu3d.h"
 #include "game/menu/QorMenuCarPreview.h"
+#include "game/menu/QorPressStartMenu.h"
 #include "game/menu/QorSoundSettingsMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
@@ -26,6 +28,7 @@ QorMain* QorMain::s_pInstance = nullptr;
 
 QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
     : Component(owner, desc),
+      m_pPressStart(std::make_unique<QorPressStartMenu>()),
       m_pMainMenu3d(std::make_unique<QorMainMenu3d>()),
       m_pCarPreview(std::make_unique<QorMenuCarPreview>()),
       m_pInputMenu(std::make_unique<QorInputMenu>()),
@@ -37,6 +40,7 @@ QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::Cre
         pGui->SetBlockInGameMenu(true); // the in-race pause has no business in the front end
     s_pInstance = this;
     m_AvailableTeams = MakeAvailableTeams();
+    m_pPressStart->SetLeaveCallback(Brenmor::CallbackPtr(new QorMemberCallback<QorMain>(&QorMain::Open3dMenu, this)));
 }
 
 QorMain::~QorMain()
@@ -47,6 +51,7 @@ QorMain::~QorMain()
     m_pDisplayMenu.reset();
     m_pGameplayMenu.reset();
     m_pInputMenu.reset();
+    m_pPressStart.reset();
     m_pMainMenu3d.reset();
     m_pCarPreview.reset();
     if (s_pInstance == this)
@@ -95,6 +100,8 @@ int QorMain::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
     if (const int iStatus = Component::PostObjectInit(desc))
         return iStatus;
     if (const int iStatus = m_pMainMenu3d->Create())
+        return iStatus;
+    if (const int iStatus = m_pPressStart->Create())
         return iStatus;
     if (const int iStatus = m_pInputMenu->Create(nullptr, nullptr))
         return iStatus;
@@ -155,6 +162,7 @@ int QorMain::Start(Brenmor::Game::GameContext& context)
         return iStatus;
     Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
     if (pLua && pLua->CreateTable(kLuaTable, true)) {
+        RegisterLuaMemberFunction(pLua, this, &QorMain::OpenPressStart, "OpenPressStart");
         RegisterLuaMemberFunction(pLua, this, &QorMain::Open3dMenu, "Open3dMenu");
         RegisterLuaMemberFunction(pLua, this, &QorMain::OpenInputMenu, "OpenInputMenu");
         RegisterLuaMemberFunction(pLua, this, &QorMain::OpenGameplayMenu, "OpenGameplayMenu");
@@ -168,12 +176,24 @@ int QorMain::Start(Brenmor::Game::GameContext& context)
         pBoard->SetStatic(false); // the board turns with the pages
         m_pMainMenu3d->OnStart();
     }
-    Open3dMenu();
+    if (Brenmor::GameServices::Actor* pLogo = pFactory ? pFactory->GetActorByName(Brenmor::StringId(kLogoActor)) : nullptr) {
+        pLogo->SetStatic(false);
+        m_pPressStart->GetList()->SetMatrix(pLogo->GetWorldTransform());
+    }
+    // The career, hot seat, quick race and online returns open their own menus once those
+    // exist; every other arrival starts at press start or at home.
+    const QorProfile* pProfile = QorProfile::Get();
+    if (!pProfile || !pProfile->IsUserSignedIn(0))
+        OpenPressStart();
+    else
+        Open3dMenu();
     return 0;
 }
 
 int QorMain::PostUpdate(Brenmor::Game::GameContext& context)
 {
+    if (const int iStatus = m_pPressStart->Manage())
+        return iStatus;
     if (const int iStatus = m_pMainMenu3d->Manage())
         return iStatus;
     return m_pCarPreview->PostUpdate();
@@ -184,7 +204,7 @@ int QorMain::Stop(Brenmor::Game::GameContext& context)
     // the front end's stack holds only its own menus: the level going takes them all
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance()) {
         const QMUMenuBase* const apMenus[] = {m_pSoundMenu.get(), m_pDisplayMenu.get(), m_pGameplayMenu.get(),
-                                              m_pInputMenu.get(), m_pMainMenu3d.get()};
+                                              m_pInputMenu.get(), m_pMainMenu3d.get(), m_pPressStart.get()};
         for (const QMUMenuBase* pMenu : apMenus)
             if (pGui->IsMenuInStack(pMenu)) {
                 pGui->CloseAllMenus();
@@ -200,6 +220,13 @@ void QorMain::OpenMenu(QMUMenuBase* pMenu)
 {
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->OpenMenu(pMenu);
+}
+
+void QorMain::OpenPressStart()
+{
+    if (QorProfile* pProfile = QorProfile::Get())
+        pProfile->ClearUserBinds();
+    OpenMenu(m_pPressStart.get());
 }
 
 void QorMain::Open3dMenu() { OpenMenu(m_pMainMenu3d.get()); }

@@ -2,12 +2,13 @@
 // The front-end owner: the component of the menu level that holds the front-end menus and
 // the car preview, and answers the menu level's Lua functions. It has no properties.
 //
-// Built with the component: the car preview, the 3D home menu and the option menus
-// (controls, gameplay, display, sound), declared in PostObjectInit. While the level loads,
-// UpdateTillReady picks the car the preview shows (the profile's team, else one of
-// m_AvailableTeams at random) and reports ready once it stands. Start publishes the Lua
-// table QorMainMenu (removed by Stop) and opens the 3D home menu:
-//   QorMainMenu.Open3dMenu()        QorMainMenu.OpenInputMenu()
+// Built with the component: the car preview, the press-start screen, the 3D home menu and
+// the option menus (controls, gameplay, display, sound), declared in PostObjectInit. While
+// the level loads, UpdateTillReady picks the car the preview shows (the profile's team,
+// else one of m_AvailableTeams at random) and reports ready once it stands. Start
+// publishes the Lua table QorMainMenu (removed by Stop) and opens the first screen: the
+// press-start screen while no user is signed in, else the 3D home menu.
+//   QorMainMenu.OpenPressStart()    QorMainMenu.Open3dMenu()        QorMainMenu.OpenInputMenu()
 //   QorMainMenu.OpenGameplayMenu()  QorMainMenu.OpenDisplaySettingsMenu()
 //   QorMainMenu.OpenSoundSettingsMenu()
 #include <cstdint>
@@ -22,6 +23,7 @@ class QorDisplaySettingsMenu;
 class QorGameplayMenu;
 class QorInputMenu;
 class QorMainMenu3d;
+class QorPressStartMenu;
 class QorMenuCarPreview;
 class QorSoundSettingsMenu;
 class QMUMenuBase;
@@ -33,6 +35,8 @@ public:
     static constexpr const char* kLuaTable = "QorMainMenu";
     // The level actor the 3D home menu's board hangs under.
     static constexpr const char* kBoardActor = "HUD_Target_Tree";
+    // The level actor the press-start logo stands at.
+    static constexpr const char* kLogoActor = "HUD_Target";
     // The teams the start-up preview prefers, in this order, when the content allows them.
     static constexpr int kPreferredTeams[] = {0, 6, 2, 12};
     // Frames the level's loading waits for the preview car at most (10 s at 60 frames a second).
@@ -59,7 +63,9 @@ public:
     // Closes the front end's menus and removes QorMainMenu.
     int Stop(Brenmor::Game::GameContext& context) override;
 
-    // Lua functions of QorMainMenu: each pushes its menu on the GUI stack.
+    // Lua functions of QorMainMenu: each pushes its menu on the GUI stack. The press-start
+    // screen first forgets which controller belonged to which user.
+    void OpenPressStart();
     void Open3dMenu();
     void OpenInputMenu();
     void OpenGameplayMenu();
@@ -75,6 +81,7 @@ public:
 
     QorMenuCarPreview* GetCarPreview() const { return m_pCarPreview.get(); }
     QorMainMenu3d* GetMainMenu3d() const { return m_pMainMenu3d.get(); }
+    QorPressStartMenu* GetPressStartMenu() const { return m_pPressStart.get(); }
     QorInputMenu* GetInputMenu() const { return m_pInputMenu.get(); }
     QorGameplayMenu* GetGameplayMenu() const { return m_pGameplayMenu.get(); }
     QorDisplaySettingsMenu* GetDisplaySettingsMenu() const { return m_pDisplayMenu.get(); }
@@ -89,6 +96,7 @@ private:
     void ChoosePreviewCar();
 
     int m_iPreviewWaitFrames = 0;
+    std::unique_ptr<QorPressStartMenu> m_pPressStart;
     std::unique_ptr<QorMainMenu3d> m_pMainMenu3d;
     std::unique_ptr<QorMenuCarPreview> m_pCarPreview;
     std::unique_ptr<QorInputMenu> m_pInputMenu;

@@ -381,6 +381,23 @@ Core::WString ProfileBase::GetPlayerName(int iUser) const
 
 int ProfileBase::GetProfileId(int iUser) const { return IsValidUser(iUser) ? iUser : -1; }
 
+void ProfileBase::BindUserController(int iUser, int iController)
+{
+    if (IsValidUser(iUser))
+        m_aUsers[static_cast<size_t>(iUser)].iController = iController < 0 ? -1 : iController;
+}
+
+int ProfileBase::GetUserController(int iUser) const
+{
+    return IsValidUser(iUser) ? m_aUsers[static_cast<size_t>(iUser)].iController : -1;
+}
+
+void ProfileBase::ClearUserBinds()
+{
+    for (User& user : m_aUsers)
+        user.iController = -1;
+}
+
 // --- platform services -------------------------------------------------------------------------------
 
 int ProfileBase::UnlockTrophy(int iUser, int iTrophy)

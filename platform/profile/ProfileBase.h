@@ -120,6 +120,12 @@ public:
     Core::WString GetPlayerName(int iUser) const;
     // The local user's index as the profile id, -1 for a user out of range.
     int GetProfileId(int iUser) const;
+    // The controller slot a user plays with, -1 when none was bound; a user out of range is
+    // ignored (reads -1). ClearUserBinds forgets every user's controller, so that the next
+    // first press on the press-start screen chooses again.
+    void BindUserController(int iUser, int iController);
+    int GetUserController(int iUser) const;
+    void ClearUserBinds();
 
     // --- platform services ---
     int UnlockTrophy(int iUser, int iTrophy);
@@ -137,6 +143,7 @@ private:
         Core::WString sName;
         int iRichPresence = 0;
         int iPresenceRefreshes = 0;
+        int iController = -1;
         std::set<int> trophies;
     };
 

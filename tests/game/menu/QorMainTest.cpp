@@ -106,7 +106,7 @@ TEST(QorMainFrontEnd, TheMainLevelOpensTheHomeMenuWithItsCarAndTheOptionsMenus)
 local frames, seen = 0, 0
 local function step()
     frames = frames + 1
-    if QorMenu.Top() == "MainMenu3d" then seen = seen + 1 end
+    if QorMenu.Top() == "MainMenu3d" or seen >= 1000 then seen = seen + 1 end
     if seen == 60 then
         print("front end: home " .. QorMenu.Top())
         for _, name in ipairs({"OpenInputMenu", "OpenGameplayMenu", "OpenDisplaySettingsMenu",
@@ -115,6 +115,15 @@ local function step()
             print("front end: " .. name .. " -> " .. tostring(QorMenu.Top()))
             QorMenu.Press("Cancel")
         end
+        QorMainMenu.OpenPressStart()
+        print("front end: press start " .. tostring(QorMenu.Top()))
+        seen = 1000
+    end
+    if seen == 1001 then
+        QorMenu.Press("Validate")
+    end
+    if seen == 1003 then
+        print("front end: after the first press " .. tostring(QorMenu.Top()))
         QMUEngine.Quit()
         return
     end
@@ -134,6 +143,9 @@ QMUEngine.AddTimedEvent(1 / 60, step, true)
     const size_t uCar = sText.find("QorCarLoader::LoadCar: Loading car", sText.find("Loading level DATA:/LEVELS/MAIN"));
     EXPECT_LT(uCar, uReady) << sText;
     EXPECT_NE(sText.find("front end: home MainMenu3d"), std::string::npos) << sText;
+    // the press-start screen leaves on the first press, for the home menu
+    EXPECT_NE(sText.find("front end: press start PressStart"), std::string::npos) << sText;
+    EXPECT_NE(sText.find("front end: after the first press MainMenu3d"), std::string::npos) << sText;
     for (const char* pName : {"OpenInputMenu", "OpenGameplayMenu", "OpenDisplaySettingsMenu", "OpenSoundSettingsMenu"}) {
         const std::string sLine = std::string("front end: ") + pName + " -> ";
         const size_t uAt = sText.find(sLine);
