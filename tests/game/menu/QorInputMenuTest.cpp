@@ -232,3 +232,38 @@ TEST_F(InputMenuTest, AMovedGaugeThenCancelAsksAndRestoresTheSavedValuesAndRotat
     EXPECT_FLOAT_EQ(Driver().GetWheelRotation(), 0.5f);
     EXPECT_FLOAT_EQ(wheel[0], 1.5f);
 }
+
+TEST_F(InputMenuTest, ResettingBindingsRestoresTheDefaultsAndAsksFirstForAWheelWithoutOne)
+{
+    Driver().AddController(kWheel, "wheel"); // no engine binding for it: its defaults are unbound
+    struct Case {
+        int eItem;
+        int iKind;
+        int iActionId;
+        int iFamily;
+        int iControl;              // captured, then reset
+        QorBindingEntry expected;  // after the reset
+        const char* pBox;          // asked first, "" for none
+    };
+    const Case cases[] = {
+        {QorInputMenu::eItemKeyboard, 0, 100, kKeyboard, kKeyK, {kKeyboard, kUpArrow}, ""},
+        {QorInputMenu::eItemWheel, 2, 100, kWheel, 5, {0, -1}, "NoDefaultBindingFound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iKind);
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        OpenBindingList(c.eItem);
+        m_pMenu->Validate(); // line 0: accelerate
+        Frames(3);
+        Press(c.iFamily, c.iControl);
+        Frames(1);
+        ASSERT_EQ(m_pBindings->GetBinding(c.iKind, c.iActionId), (QorBindingEntry{c.iFamily, c.iControl}));
+        m_pMenu->Secondary();
+        EXPECT_EQ(TopBox(), c.pBox);
+        if (*c.pBox)
+            ASSERT_EQ(Boxes().AnswerTopMessageBox(true), 0);
+        EXPECT_EQ(m_pBindings->GetBinding(c.iKind, c.iActionId), c.expected);
+        EXPECT_EQ(m_pProfile->GetRecord().m_Options.m_aBindings[QorBindingManager::EntryIndex(c.iKind, c.iActionId)].m_iBinding,
+                  c.expected.m_iControl);
+    }
+}
