@@ -4,6 +4,7 @@
 #include "tests/game/menu/QorInputMenuTestFixture.h"
 
 #include "game/menu/QorMenuTextIds.h"
+#include "game/race/QorDrivingInputHandler.h"
 #include "platform/core/Log.h"
 
 using namespace Brenmor;
@@ -266,4 +267,43 @@ TEST_F(InputMenuTest, ResettingBindingsRestoresTheDefaultsAndAsksFirstForAWheelW
         EXPECT_EQ(m_pProfile->GetRecord().m_Options.m_aBindings[QorBindingManager::EntryIndex(c.iKind, c.iActionId)].m_iBinding,
                   c.expected.m_iControl);
     }
+}
+
+TEST_F(InputMenuTest, AValidatedPadPageTunesTheDrivingFilterAndSavesTheValues)
+{
+    Core::LogCapture quiet;
+    ASSERT_EQ(QorDrivingInputHandler::Create(), 0);
+    Driver().AddController(kPad, "pad");
+    auto& pad = m_pProfile->GetRecord().m_Options.m_afTuning[1];
+    pad[0] = 1.f; // accelerator sensitivity, 0.5..3: 20 %
+    pad[8] = 0.5f; // vibration level, 0..1: 50 %
+    OpenMenu();
+    ASSERT_TRUE(SelectItem(QorInputMenu::eItemPad));
+    m_pMenu->Validate();
+    Frames(5);
+    QorOptionsSubmenu& page = m_pMenu->GetParametersPage(1);
+    ASSERT_TRUE(page.IsOpen());
+    ASSERT_EQ(page.GetLine(0)->m_iValue, 20);
+
+    // the vibration line rumbles at its new level at once
+    while (page.GetSelectedIndex() != 6) // lines: 0..5, then the vibration
+        page.MoveDown();
+    page.MoveRight();
+    EXPECT_FLOAT_EQ(m_pEngine->GetPlayerVibrationLevel(0), 0.6f);
+
+    while (page.GetSelectedIndex() != 0)
+        page.MoveUp();
+    page.MoveRight(); // 30 %: 0.5 + 0.3 x 2.5
+    page.Validate();
+    Frames(5);
+    EXPECT_EQ(m_pMenu->GetMode(), QorInputMenu::eModeDeviceList); // a gauge line, not the bindings
+    EXPECT_FLOAT_EQ(pad[0], 1.25f);
+    EXPECT_FLOAT_EQ(QorDrivingInputHandler::s_pInstance->GetPadFilter().GetAccSensitivity(), 1.25f);
+    EXPECT_FLOAT_EQ(pad[8], 0.6f);
+    m_pProfile->FlushTasks();
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "Save.sav"));
+
+    QorDrivingInputHandler::s_pInstance->Destroy();
+    delete QorDrivingInputHandler::s_pInstance;
+    QorDrivingInputHandler::s_pInstance = nullptr;
 }
