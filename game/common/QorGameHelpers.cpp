@@ -50,13 +50,16 @@ bool TyreTypeMatchesSurfaceFlags(int iTyreType, uint32_t uSurfaceFlags)
 float GetNormalisedSetupValue(const uint8_t* pSetupBlock, int iPart, const QorSetupContext& context)
 {
     const bool bKnownPart = iPart >= 0 && iPart < static_cast<int>(QorCarSetupPart::kEntryCount) - 1;
-    const float fLevel = (bKnownPart && pSetupBlock) ? static_cast<float>(pSetupBlock[iPart + 1]) : 4.0f;
-    if (context.iGameMode != QorGameMode::MODE_CAREER)
-        return fLevel * 0.125f;
-
-    float fShift = 0.0f; // no tuning entry: the level as it is
+    int iLevel = (bKnownPart && pSetupBlock) ? pSetupBlock[iPart + 1] : 4;
     float fTuning = 0.0f;
-    if (context.fnGetTuningValue && context.fnGetTuningValue(iPart, context.iMentality, fTuning))
-        fShift = (8.0f - (fTuning - 1.0f)) * 0.5f;
-    return ClampFloat((fShift + fLevel) * 0.125f, 0.0f, 1.0f);
+    if (context.iGameMode == QorGameMode::MODE_CAREER && context.fnGetTuningValue &&
+        context.fnGetTuningValue(iPart, context.iMentality, fTuning)) {
+        // The level byte already holds the level the garage showed (step + (9 - count) / 2),
+        // so the career's window is not added a second time: a level is only pulled into the
+        // window of the team's step count, as the garage does when it shows the setup.
+        const int iCount = fTuning >= 1.0f && fTuning < 10.0f ? static_cast<int>(fTuning) : (fTuning >= 10.0f ? 9 : 1);
+        const int iLowest = (9 - iCount) / 2;
+        iLevel = iLevel < iLowest ? iLowest : (iLevel > iLowest + iCount - 1 ? iLowest + iCount - 1 : iLevel);
+    }
+    return ClampFloat(static_cast<float>(iLevel) * 0.125f, 0.0f, 1.0f);
 }

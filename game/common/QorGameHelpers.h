@@ -35,7 +35,9 @@ struct QorSetupContext {
 constexpr uint32_t kQorCarSetupBlockSize = 16;
 
 // Level of a setup part (QorCarSetupPart value) read from a car-setup block, normalised to
-// 0..1: level x 0.125 outside career; in career shifted by the team's tuning value
-// ((8 - (t - 1)) x 0.5 + level) x 0.125 and clamped. A part outside the fifteen (or a null
-// block) reads the middle level 4; a part without a tuning entry gets no shift.
+// 0..1: level x 0.125. In career the level is first pulled into the window of levels the
+// team's step count t reaches (truncated and kept to 1..9; levels (9 - t) / 2 onwards, t of
+// them, centred on 4), the window the garage shows; the block's level already includes the
+// window's offset. A part outside the fifteen (or a null block) reads the middle level 4; a
+// part without a tuning entry keeps its level.
 float GetNormalisedSetupValue(const uint8_t* pSetupBlock, int iPart, const QorSetupContext& context);

@@ -76,7 +76,7 @@ TEST(GetNormalisedSetupValue, OutsideCareerIsLevelTimesAnEighth)
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(nullptr, 0, context), 0.5f);
 }
 
-TEST(GetNormalisedSetupValue, CareerShiftsByTheMentalityTuningValueAndClamps)
+TEST(GetNormalisedSetupValue, CareerKeepsTheLevelWithinTheTeamsWindowOfLevels)
 {
     uint8_t setup[kQorCarSetupBlockSize] = {};
     setup[1 + QorCarSetupPart::FrontSprings] = 2;
@@ -93,14 +93,16 @@ TEST(GetNormalisedSetupValue, CareerShiftsByTheMentalityTuningValueAndClamps)
         fTuning = iEntry == QorCarSetupPart::FrontSprings ? 13.f : 3.f;
         return true;
     };
-    // t = 13: ((8 - 12) x 0.5 + 2) x 0.125 = 0
-    EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::FrontSprings, context), 0.f);
+    // t = 13 is more than the nine steps there are: every level, 2 as it is
+    EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::FrontSprings, context), 0.25f);
     EXPECT_EQ(iAskedEntry, QorCarSetupPart::FrontSprings);
     EXPECT_EQ(iAskedMentality, QorMentality::Reliable);
-    // t = 3: ((8 - 2) x 0.5 + 8) x 0.125 = 1.375, clamped to 1
-    EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::RearSprings, context), 1.f);
-    // t = 3 on level 0: 3 x 0.125
+    // t = 3 reaches levels 3 to 5: level 8 is pulled to 5, level 0 to 3, the middle stays
+    EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::RearSprings, context), 0.625f);
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::Brakes, context), 0.375f);
+    setup[1 + QorCarSetupPart::Brakes] = 4;
+    EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::Brakes, context), 0.5f)
+        << "the garage's middle step is the car's middle setting";
     // No tuning entry: no shift.
     setup[1 + QorCarSetupPart::Handbrake] = 4;
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::Handbrake, context), 0.5f);

@@ -132,12 +132,13 @@ TEST_F(QorRaceManagerDataTest, ACareerSetupPartIsShiftedByItsParameterForTheTeam
         float fExpected;
     };
     const Case cases[] = {
-        {QorGameMode::MODE_CAREER, QorMentality::Aggressive, 0, 4, 0.625f}, // ((8 - 6) / 2 + 4) / 8
-        {QorGameMode::MODE_CAREER, QorMentality::Balanced, 0, 4, 0.75f},    // ((8 - 4) / 2 + 4) / 8
-        {QorGameMode::MODE_CAREER, QorMentality::Reliable, 0, 4, 0.875f},   // ((8 - 2) / 2 + 4) / 8
-        {QorGameMode::MODE_CAREER, QorMentality::Aggressive, 4, 4, 0.875f},
-        {QorGameMode::MODE_CAREER, QorMentality::Reliable, 0, 8, 1.f},      // 11 / 8, clamped
-        {QorGameMode::MODE_CAREER, QorMentality::Reliable, 4, 0, 0.125f},   // ((8 - 6) / 2 + 0) / 8
+        // the middle level is the middle setting whatever the window
+        {QorGameMode::MODE_CAREER, QorMentality::Aggressive, 0, 4, 0.5f},
+        {QorGameMode::MODE_CAREER, QorMentality::Balanced, 0, 4, 0.5f},
+        {QorGameMode::MODE_CAREER, QorMentality::Reliable, 0, 4, 0.5f},
+        {QorGameMode::MODE_CAREER, QorMentality::Aggressive, 4, 4, 0.5f},
+        {QorGameMode::MODE_CAREER, QorMentality::Reliable, 0, 8, 0.625f},  // 3 steps: levels 3 to 5
+        {QorGameMode::MODE_CAREER, QorMentality::Reliable, 4, 0, 0.125f},  // 7 steps: levels 1 to 7
         {QorGameMode::MODE_QUICKRACE, QorMentality::Reliable, 0, 4, 0.5f},  // outside the career: level / 8
     };
     for (const Case& c : cases) {
@@ -284,13 +285,13 @@ TEST_F(QorRaceManagerDataTest, TheCareerRecordGivesTheTeamLeftOutAndTheMentality
     // the career team's mentality is its chief mechanic's; a damaged byte counts as balanced
     rm.m_GameMode = QorGameMode::MODE_CAREER;
     uint8_t auSetup[kQorCarSetupBlockSize] = {};
-    auSetup[1] = 4; // front springs, which prefer 7, 5 and 3
+    auSetup[1] = 8; // front springs, with 7, 5 and 3 steps: highest levels 7, 6 and 5
     const struct {
         uint8_t uStored;
         int eMentality;
         float fExpected;
-    } mentalities[] = {{QorMentality::Reliable, QorMentality::Reliable, 0.875f},
-                       {QorMentality::Aggressive, QorMentality::Aggressive, 0.625f},
+    } mentalities[] = {{QorMentality::Reliable, QorMentality::Reliable, 0.625f},
+                       {QorMentality::Aggressive, QorMentality::Aggressive, 0.875f},
                        {200, QorMentality::Balanced, 0.75f}};
     for (const auto& m : mentalities) {
         SCOPED_TRACE(int(m.uStored));
