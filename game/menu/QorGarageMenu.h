@@ -147,6 +147,26 @@ public:
     // The load item (text id "MENU_GARAGE_LOAD"), or null.
     QorNavigationMenuItem* FindLoadItem();
 
+    // ---- Blueprint car and part bubbles (QorGarageHighlighting.cpp) ----
+    static constexpr const char* kBlueprintCarActor = "Car_VW";
+    static constexpr float kPartsRefreshDelay = 0.5f; // s the selection rests before the bubbles show
+    // Prepares the blueprint car (PrepareBlueprintMaterials); the owner's start runs it.
+    void OnStart() override;
+    // Gives each mesh of the menu's mesh list on "Car_VW" a material of its own. 0, or
+    // 0x10000 (nothing changed) without the actor, its mesh component or its model.
+    int PrepareBlueprintMaterials();
+    // Each frame: the bubble delay, the car's animation and which parts are lit. 0.
+    int Manage() override;
+    // The bubbles and tails of the selected item, rebuilt.
+    void RefreshPartsIcons();
+    // One tail from the start point (GUI units) to the named mesh of the blueprint car;
+    // eAnchor is the side of the bubble the tail leaves (1 left, 2 right). A mesh the car
+    // lacks, or that the view cannot project, gives no tail.
+    void AddPartTail(Brenmor::StringId mesh, const Brenmor::Math::Vector2& vStart, Brenmor::Graphics::Pivot eAnchor);
+    // Screen pixels of a view of that size to GUI units (1920 x 1080), side bars and the
+    // GUI scale factor taken off.
+    static Brenmor::Math::Vector2 ScreenToGui(const Brenmor::Math::Vector2& vScreen, int iWidth, int iHeight);
+
     float m_fPartsRefreshTimer = 0.f; // s since the selection last changed; bubbles show at 0.5
     bool m_bLuaTablePublished = false;
 
