@@ -1,7 +1,7 @@
 // The garage's declaration file ("DATA:/TUNING/GarageMenu.LUA", which users may edit): the
 // bytes run in the Lua sandbox as the garage reads them; a declaration the garage keeps is
 // then opened over a stage and walked: every category page, the tyres, the save and load
-// lists, the reset prompt answered yes. Item callbacks are menu code the file hands the game,
+// lists, the reset prompt answered yes, the part bubbles of every item. Item callbacks are menu code the file hands the game,
 // run as every menu's callbacks are, and are not validated here.
 #include "FuzzSupport.h"
 #include "game/enums/QorLuaEnumerations.h"
@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
             for (int i = 0; i < garage.GetItemCount(); ++i) {
                 garage.ChangeSelection(i);
                 (void)garage.GetWantedCamera();
+                garage.RefreshPartsIcons(); // bubbles and tails of the item's meshes
             }
             garage.EditFrontSuspension();
             garage.GetPage(0).MoveRight();
