@@ -314,6 +314,8 @@ void QorRaceSelectionSubmenu::ApplySelection(const QorRaceSelection& selection)
 {
     m_CurrentSelection = selection;
     m_AppliedSelection = selection;
+    if (GetItemCount() != LINE_COUNT)
+        return; // not created yet: the lines take the selection when they exist
 
     const QorRaceManager* pRaces = Races();
     const RallyData* pRally = pRaces ? pRaces->GetRallyDataByIndex(selection.m_iRally) : nullptr;
@@ -473,12 +475,17 @@ void QorRaceSelectionSubmenu::SetRallyInstallLock(int iChoice, bool bNotInstalle
         QMU_LOG_FN(Core::LOG_ERROR, 0, "QorRaceSelectionSubmenu::SetRallyInstallLock", "No rally choice %d", iChoice);
         return;
     }
-    EnsureDotCount(iChoice + 1);
     if (pLine->m_abLocked.size() <= static_cast<size_t>(iChoice))
         pLine->m_abLocked.resize(static_cast<size_t>(iChoice) + 1, false);
     pLine->m_abLocked[static_cast<size_t>(iChoice)] = bNotInstalled;
-    FlashRenderer* pDot = static_cast<size_t>(iChoice) < GetDots().size() ? GetDots()[static_cast<size_t>(iChoice)].Get()
-                                                                        : nullptr;
+    // The pager dots show the selected line's choices: a rally's dot only while the rally
+    // line is the one selected, never another line's dot at the same place.
+    FlashRenderer* pDot = nullptr;
+    if (GetSelectedIndex() == LINE_RALLY) {
+        EnsureDotCount(iChoice + 1);
+        if (static_cast<size_t>(iChoice) < GetDots().size())
+            pDot = GetDots()[static_cast<size_t>(iChoice)].Get();
+    }
     if (iChoice == pLine->m_iSelectedChoice) {
         if (pDot)
             pDot->AutoPlay("selection");

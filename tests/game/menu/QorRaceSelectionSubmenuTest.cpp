@@ -340,6 +340,12 @@ TEST_F(RaceSelectionTest, RallyNotInstalledIsShownButRefusedUntilItArrives)
     m_pSubmenu->SetRallyInstallLock(0, false);
     EXPECT_EQ(m_pSubmenu->GetDots()[0]->GetCurrentLabel(), "base_end");
     EXPECT_EQ(m_pSubmenu->GetDots()[1]->GetCurrentLabel(), "selection");
+    // On another line the dots are that line's: a rally's flag leaves them as they are.
+    GoToLine(Line::LINE_WEATHER);
+    m_pSubmenu->SetRallyInstallLock(0, true);
+    EXPECT_EQ(m_pSubmenu->GetDots()[0]->GetCurrentLabel(), "selection");
+    EXPECT_EQ(m_pSubmenu->GetDots()[1]->GetCurrentLabel(), "base_end");
+    m_pSubmenu->SetRallyInstallLock(0, false);
     m_pSubmenu->SetRallyInstallLock(7, true); // no such choice: logged, nothing changes
     EXPECT_EQ(m_pSubmenu->GetLine(Line::LINE_RALLY)->m_abLocked, (std::vector<bool>{false, false, false}));
     m_pSubmenu->Validate();
