@@ -83,6 +83,8 @@ int QorInputMenu::Create(const char* pTableName, const char* pLuaFile)
     for (int iKind = 0; iKind < kKindCount; ++iKind)
         if (const int iStatus = CreateParametersPage(iKind))
             return iStatus;
+    if (const int iStatus = CreatePageScenes())
+        return iStatus;
     if (const int iStatus = CreateAxisDetectionPanel())
         return iStatus;
     SetLegend(nullptr, "GUI_BACK", "MENU_INPUT_CHOOSE_DEVICE");
@@ -117,10 +119,20 @@ void QorInputMenu::BuildItems()
     }
 }
 
-void QorInputMenu::OpenKeyboardPage() { PlayOpenAnimation(&m_aPages[0]); }
-void QorInputMenu::OpenPadPage() { PlayOpenAnimation(&m_aPages[1]); }
-void QorInputMenu::OpenWheelPage() { PlayOpenAnimation(&m_aPages[2]); }
-void QorInputMenu::OpenPeripheralPage() { PlayOpenAnimation(&m_PeripheralPage); }
+void QorInputMenu::OpenPage(QorOptionsSubmenu& page)
+{
+    if (!m_bPageScenesBuilt) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "QorInputMenu::OpenPage", "The options panel is missing: no page to open");
+        ShowDeviceList();
+        return;
+    }
+    PlayOpenAnimation(&page);
+}
+
+void QorInputMenu::OpenKeyboardPage() { OpenPage(m_aPages[0]); }
+void QorInputMenu::OpenPadPage() { OpenPage(m_aPages[1]); }
+void QorInputMenu::OpenWheelPage() { OpenPage(m_aPages[2]); }
+void QorInputMenu::OpenPeripheralPage() { OpenPage(m_PeripheralPage); }
 
 int QorInputMenu::GetItemRole(int iIndex) const
 {
@@ -130,6 +142,8 @@ int QorInputMenu::GetItemRole(int iIndex) const
 
 void QorInputMenu::Open()
 {
+    if (const int iStatus = CreatePageScenes())
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "QorInputMenu::Open", "Option pages not built (0x%x)", iStatus);
     const bool bPad = ControllerCount(kFamilyPad) != 0;
     const bool bWheel = ControllerCount(kFamilyWheel) != 0;
     const bool bAddon = ControllerCount(kFamilyAddon) != 0;

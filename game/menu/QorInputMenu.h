@@ -164,8 +164,11 @@ private:
     int CreateMappingFlash();
     int CreateParametersPage(int iKind);
     int CreatePeripheralPage();
+    // Builds the pages on the shared options panel once it exists. 0 or the first failure.
+    int CreatePageScenes();
     int CreateAxisDetectionPanel();
     int CreateDevicePictures();
+    void OpenPage(QorOptionsSubmenu& page);
     void OpenKeyboardPage();
     void OpenPadPage();
     void OpenWheelPage();
@@ -220,6 +223,7 @@ private:
     std::array<std::vector<int>, kKindCount> m_aaiLineParameters; // per page line: parameter or kActionLineId
     std::array<int, kParameterCount> m_aiTips{};
     uint8_t m_bBindingsChanged = 0;
+    bool m_bPageScenesBuilt = false;
 
     QorLifeToken m_pLife = QorMakeLifeToken();
 };

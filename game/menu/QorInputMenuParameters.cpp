@@ -151,8 +151,6 @@ int QorInputMenu::CreateParametersPage(int iKind)
     aLines.push_back(action);
     aParams.push_back(kActionLineId);
 
-    if (const int iStatus = page.Create(this, QorNavigationMenu::GetOptionsInfoFlash()))
-        return iStatus;
     page.SetLines(aLines);
     page.SetCallbacks(QorMakeGuardedCallback(m_pLife, &QorInputMenu::OnParametersValidate, this),
                       QorMakeGuardedCallback(m_pLife, &QorInputMenu::OnParametersSelectionChanged, this),
@@ -164,8 +162,6 @@ int QorInputMenu::CreateParametersPage(int iKind)
 
 int QorInputMenu::CreatePeripheralPage()
 {
-    if (const int iStatus = m_PeripheralPage.Create(this, QorNavigationMenu::GetOptionsInfoFlash()))
-        return iStatus;
     QorOptionsSubmenu::Line line;
     line.m_iKind = QorOptionsSubmenu::LINE_CHOICES;
     line.m_sTitle = QorMenuText("MENU_CONTROLS_PERIPHERICAL");
@@ -175,6 +171,21 @@ int QorInputMenu::CreatePeripheralPage()
     m_PeripheralPage.SetCallbacks(QorMakeGuardedCallback(m_pLife, &QorInputMenu::OnPeripheralValidated, this), nullptr,
                                   nullptr, nullptr);
     m_PeripheralPage.SetValueChangedCallback(QorMakeGuardedCallback(m_pLife, &QorInputMenu::OnPeripheralChanged, this));
+    return 0;
+}
+
+int QorInputMenu::CreatePageScenes()
+{
+    // The pages draw on the options panel the navigation menus share; a menu made before
+    // the panel (the pause options of a run without the front end) builds them at Open.
+    Graphics::FlashRenderer* pPanel = QorNavigationMenu::GetOptionsInfoFlash();
+    if (m_bPageScenesBuilt || !pPanel)
+        return 0;
+    QorOptionsSubmenu* const apPages[] = {&m_PeripheralPage, &m_aPages[0], &m_aPages[1], &m_aPages[2]};
+    for (QorOptionsSubmenu* pPage : apPages)
+        if (const int iStatus = pPage->Create(this, pPanel))
+            return iStatus;
+    m_bPageScenesBuilt = true;
     return 0;
 }
 
