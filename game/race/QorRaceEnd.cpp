@@ -602,9 +602,10 @@ void QorRace::HotSeatContinue()
         pCameras->SetCurrentMode(Va2CameraModeMgr::MODE_INTRO);
     if (CheckHotSeatBeatGhost())
         pRaces->m_iGhostPlayerIndex = static_cast<int>(pRaces->m_iCurrentPlayer);
-    // The hand-over to the next player belongs to the race manager's hot-seat start, which
-    // this build has not yet: the stage stays with this player.
-    QMUGuiManager::GetInstance()->SetBlockInGameMenu(true);
+    // the next player's turn: the stage loads again for his car; a hand-over that cannot
+    // start (no level to load again) returns to the menus rather than leave the race stuck
+    if (!pRaces->StartNextHotSeatTurn())
+        pEngine->LoadMainLevel();
 }
 
 bool QorRace::CheckHotSeatBeatGhost()

@@ -594,6 +594,23 @@ int QorRaceManager::Restart()
     return Va2RaceManager::Restart();
 }
 
+bool QorRaceManager::StartNextHotSeatTurn()
+{
+    Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    const size_t uNext = static_cast<size_t>(m_iCurrentPlayer) + 1;
+    if (m_GameMode != QorGameMode::MODE_HOTSEAT || uNext >= m_aRacePlayers.size() || !pEngine)
+        return false;
+    if (pEngine->RestartLevel() != 0)
+        return false;
+    m_iCurrentPlayer = static_cast<unsigned>(uNext);
+    QorRacePlayer& next = m_aRacePlayers[uNext];
+    std::fill(std::begin(next.m_aiCheckpointTimes), std::end(next.m_aiCheckpointTimes), 0);
+    next.m_iFinalTime = 0;
+    next.m_bHasResult = false;
+    m_bHotSeatTurnPending = true;
+    return true;
+}
+
 bool QorRaceManager::GetSelection(int& iRally, int& iSpecial, int& iTimeOfDay, int& iWeather)
 {
     iRally = m_iRallyIndex;

@@ -257,6 +257,16 @@ public:
     int OnBeginLevelUnload(Brenmor::Game::GameContext* pContext) override;
     int OnLevelUnLoaded(Brenmor::Game::GameContext* pContext) override;
 
+    // ---- Hot seat ----
+    // The hand-over after a hot-seat player's results: the next player in the list becomes
+    // the current one, his results are cleared and the stage loads again for his car. False,
+    // with nothing changed, outside MODE_HOTSEAT, after the last player or without a loaded
+    // level to load again.
+    bool StartNextHotSeatTurn();
+    // Set by StartNextHotSeatTurn until the stage has loaded again: that load keeps the
+    // current player instead of starting from the first.
+    bool m_bHotSeatTurnPending = false;
+
     // ---- Weekly end-of-race post (QorRaceManagerWeekly.cpp) ----
     // A weekly try's score waits for the event server to acknowledge the try's end.
     enum WeeklyEndRaceState : int {

@@ -479,10 +479,16 @@ int QorRaceManager::OnLevelLoaded(Brenmor::Game::GameContext* pContext)
     }
     m_pCurrentRace = races.empty() ? nullptr : races.front();
     const int iResult = Va2RaceManager::OnLevelLoaded(pContext);
-    m_iCurrentPlayer = 0;
-    m_iGhostPlayerIndex = 1;
+    // a hot-seat hand-over loads the stage again for the player whose turn it is
+    const bool bHandOver = m_bHotSeatTurnPending && m_GameMode == QorGameMode::MODE_HOTSEAT &&
+                           m_iCurrentPlayer < m_aRacePlayers.size();
+    m_bHotSeatTurnPending = false;
+    if (!bHandOver) {
+        m_iCurrentPlayer = 0;
+        m_iGhostPlayerIndex = 1;
+    }
     m_bCarInteraction = true;
-    if (QorRacePlayer* pFirst = GetRacePlayerByIndex(0)) {
+    if (QorRacePlayer* pFirst = GetRacePlayerByIndex(static_cast<int>(m_iCurrentPlayer))) {
         std::fill(std::begin(pFirst->m_aiCheckpointTimes), std::end(pFirst->m_aiCheckpointTimes), 0);
         pFirst->m_iFinalTime = 0;
         pFirst->m_bHasResult = false;
