@@ -216,7 +216,8 @@ std::string QorQuickraceMenu::GetRallyChunkName(const RallyData& rally)
 void QorQuickraceMenu::StoreSelection(const QorRaceSelection& selection)
 {
     QorProfile* pProfile = QorProfile::Get();
-    if (m_iSelectionSlot == 0 && pProfile) {
+    // only a stage the game data has is remembered: a save naming no stage would be refused
+    if (m_iSelectionSlot == 0 && pProfile && SelectedSpecial(selection)) {
         QorSaveRecord& record = pProfile->GetRecord();
         record.m_uRally = static_cast<uint8_t>(selection.m_iRally);
         record.m_uSpecial = static_cast<uint8_t>(selection.m_iSpecial);
