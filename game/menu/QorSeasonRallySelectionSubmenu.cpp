@@ -1,6 +1,7 @@
 #include "game/menu/QorSeasonRallySelectionSubmenu.h"
 
 #include "game/career/QorCareerData.h"
+#include "game/career/QorCareerManager.h"
 #include "game/career/QorContractTeam.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
@@ -421,12 +422,20 @@ void QorSpecialSelectionSubmenu::LaunchSeason()
     season.ResetSeasonResults();
     season.SignContract(MakeSeasonContract(*m_pTeam));
 
-    // The season runs in the season mode; the career's flow takes over from the record.
-    if (QorRaceManager* pMutableRaces = QorRaceManager::s_pSingletonInstance)
-        pMutableRaces->SetGameMode(QorGameMode::MODE_SEASON);
-    else
-        pProfile->SetGameMode(QorGameMode::MODE_SEASON);
+    // The career runs the season from the record it was just given; without it the season
+    // waits in the profile under the season mode.
+    const bool bCareer = g_pQorCareerManager && s_SeasonEntry;
+    if (!bCareer) {
+        QMU_LOG(Core::LOG_WARNING, 0,
+                "QorSpecialSelectionSubmenu::LaunchSeason: no career to enter the season; it waits in the profile");
+        if (QorRaceManager* pMutableRaces = QorRaceManager::s_pSingletonInstance)
+            pMutableRaces->SetGameMode(QorGameMode::MODE_SEASON);
+        else
+            pProfile->SetGameMode(QorGameMode::MODE_SEASON);
+    }
     pProfile->AutoSave(0, true);
+    if (bCareer)
+        s_SeasonEntry(*g_pQorCareerManager);
 }
 
 void QorSpecialSelectionSubmenu::Open()

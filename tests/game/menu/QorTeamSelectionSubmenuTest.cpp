@@ -151,28 +151,34 @@ protected:
 } // namespace
 
 // The sample data: QOR teams by team name, the lower championships by car maker, each in the
-// data's order.
-TEST_F(TeamSelectionTest, CategoriesListTeamsAndMakersInTheDataOrder)
+// race manager's order, which is the factory's: the crews' element names in byte order
+// ("Team_03" < "Team_40" < "Team_JQOR_01" < "Team_QOR2_01" < "Team_QOR_01"), not the file's.
+TEST_F(TeamSelectionTest, CategoriesListTeamsAndMakersInTheFactoryOrder)
 {
     Create();
     ASSERT_EQ(Championships(), (std::vector<std::string>{"QOR", "QOR2", "JQOR"}));
     const auto& categories = m_submenu.GetCategories();
     EXPECT_EQ(categories[0].sTeamLineTitleKey, "QOR_TEAM");
     EXPECT_EQ(categories[1].sTeamLineTitleKey, "CARWORDS_MANUFACTURER");
-    // TEAM_PRIVATE01 holds the first two QOR crews, in file order.
-    ASSERT_FALSE(categories[0].aGroups.empty());
-    EXPECT_EQ(categories[0].aTeamChoices[0].m_sTexture, "TEAM_PRIVATE01");
-    EXPECT_EQ(categories[0].aGroups[0].aCrews[0], Team("Team_QOR_01"));
-    EXPECT_EQ(categories[0].aGroups[0].aCrews[1], Team("Team_QOR_02"));
-    // QOR2: Subaru first (its first crew comes first), then the Mini.
+    // Team_03 is the first QOR crew by name: its team TEAM_PRIVATE02 comes first, holding
+    // Team_03 and Team_QOR_03; TEAM_PRIVATE01 (Team_QOR_01, Team_QOR_02) is eighth.
+    ASSERT_EQ(categories[0].aGroups.size(), 9u);
+    EXPECT_EQ(categories[0].aTeamChoices[0].m_sTexture, "TEAM_PRIVATE02");
+    EXPECT_EQ(categories[0].aGroups[0].aCrews, (std::vector<const TeamData*>{Team("Team_03"), Team("Team_QOR_03")}));
+    EXPECT_EQ(categories[0].aTeamChoices[7].m_sTexture, "TEAM_PRIVATE01");
+    EXPECT_EQ(categories[0].aGroups[7].aCrews,
+              (std::vector<const TeamData*>{Team("Team_QOR_01"), Team("Team_QOR_02")}));
+    // QOR2: Subaru first (its first crew, Team_20, comes first), then the Mini.
     ASSERT_EQ(categories[1].aTeamChoices.size(), 2u);
     EXPECT_EQ(categories[1].aTeamChoices[0].m_sTexture, "LOGO_SUBARU");
     EXPECT_EQ(categories[1].aTeamChoices[1].m_sTexture, "LOGO_BMW_MINI");
     EXPECT_EQ(categories[2].aTeamChoices[0].m_sTexture, "LOGO_CITROEN");
     EXPECT_EQ(categories[2].aTeamChoices[1].m_sTexture, "LOGO_RENAULT");
-    // A crew's choice carries its team value and its driver's button.
+    // A crew's choice carries its team value and its driver's button: the first Renault
+    // crew is Team_41 (team value 41).
     const QorPagedSubmenu::Choice& crew = categories[2].aGroups[1].aCrewChoices[0];
-    EXPECT_EQ(crew.m_iValue, 31); // Team_JQOR_02
+    EXPECT_EQ(categories[2].aGroups[1].aCrews[0], Team("Team_41"));
+    EXPECT_EQ(crew.m_iValue, 41);
     EXPECT_EQ(crew.m_sSkinset, QorTeamSelectionSubmenu::kCrewButtons);
 }
 
@@ -190,12 +196,12 @@ TEST_F(TeamSelectionTest, PagingCategoriesWrapsAndRefillsTeamsAndCrews)
     EXPECT_EQ(Choice(0), 0);
     EXPECT_EQ(Choice(1), 0);
     EXPECT_EQ(Choice(2), 0);
-    EXPECT_EQ(m_submenu.GetSelectedCrew(), Team("Team_QOR_01"));
+    EXPECT_EQ(m_submenu.GetSelectedCrew(), Team("Team_03")); // first crew of the first team
     EXPECT_EQ(m_submenu.GetLine(1)->m_aChoices.size(), m_submenu.GetCategories()[0].aGroups.size());
 
     m_submenu.MoveLeft(); // QOR -> JQOR: wraps back
     EXPECT_EQ(Choice(0), 2);
-    EXPECT_EQ(m_submenu.GetSelectedCrew(), Team("Team_JQOR_01"));
+    EXPECT_EQ(m_submenu.GetSelectedCrew(), Team("Team_40")); // first Citroen crew
     EXPECT_EQ(SoundsSinceOpen(), 2u);
 }
 
@@ -252,10 +258,11 @@ TEST_F(TeamSelectionTest, ContentLocksLeaveOutChampionshipsAndMakers)
 TEST_F(TeamSelectionTest, NotInstalledTeamIsLockedUnavailableAndRefused)
 {
     ASSERT_EQ(QorInstallationManager::Create(), 0);
-    // TEAM_PRIVATE01 drives the Polo only.
-    QorInstallationManager::s_pInstance->MarkNotInstalled("VOLKSWAGEN_POLO_01");
+    // TEAM_PRIVATE02, the first team, drives the Hyundai and the Citroen DS3 only.
+    QorInstallationManager::s_pInstance->MarkNotInstalled("HYUNDAI_I20");
+    QorInstallationManager::s_pInstance->MarkNotInstalled("CITROEN_DS3");
     Create();
-    m_submenu.SelectTeam(Team("Team_QOR_03"));
+    m_submenu.SelectTeam(Team("Team_04")); // TEAM_PRIVATE03: a Polo among its cars
     Open();
     const QorPagedSubmenu::Line& teams = *m_submenu.GetLine(1);
     ASSERT_FALSE(teams.m_abLocked.empty());
@@ -263,7 +270,7 @@ TEST_F(TeamSelectionTest, NotInstalledTeamIsLockedUnavailableAndRefused)
     EXPECT_FALSE(teams.m_abLocked[1]);
 
     m_submenu.MoveDown(); // the team line
-    m_submenu.MoveLeft(); // TEAM_PRIVATE02 -> TEAM_PRIVATE01
+    m_submenu.MoveLeft(); // TEAM_PRIVATE03 -> TEAM_PRIVATE02
     Frames(30);
     EXPECT_EQ(Choice(1), 0);
     EXPECT_TRUE(m_pPreview->IsUnavailable());
