@@ -155,7 +155,7 @@ TEST_F(GarageHighlightingTest, BubblesShowOnlyOnceTheSelectionRestsHalfASecond)
     EXPECT_EQ(Bubble("Piece1.Jauge")->GetCurrentLabel(), "standard_4");
     auto* pName = dynamic_cast<Graphics::HudTextLabel*>(m_pGarage->GetPartsFlash()->GetChild("Piece3.TXT_Nom"));
     ASSERT_NE(pName, nullptr);
-    EXPECT_EQ(pName->GetTextId(), m_pRaces->GetCarParameterFactory().GetElementAt(12)->m_iNameId);
+    EXPECT_EQ(pName->GetTextId(), m_pRaces->GetCarParameterFactory().GetElementAt(11)->m_iNameId); // the gearbox
     EXPECT_EQ(Tails().size(), 3u);
 
     // While a page is open the bubbles stay as they were; its levels show at the next rest.

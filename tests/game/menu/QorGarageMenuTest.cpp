@@ -251,7 +251,7 @@ TEST_F(GarageMenuTest, SavedSetupsAreSavedNamedAndDeletedAndSurviveAReload)
     EXPECT_EQ(record.m_aSlots[0].m_auLevels[0], 2);
     EXPECT_EQ(record.m_aSlots[1].m_auLevels[0], 3);
     EXPECT_EQ(m_pProfile->GetSetupSlotName(0), u"Gravel sprint ");
-    EXPECT_EQ(record.m_aSlots[2], QorCarSetup::Neutral(1)) << "the freed position keeps nothing that counts";
+    EXPECT_EQ(record.m_aSlots[2], QorCarSetup()) << "the freed position takes the unused slot that followed it";
     EXPECT_EQ(record.m_aacSlotNames[2][0], 0);
     EXPECT_EQ(record.m_auSlotNumbers[2], 0);
 
