@@ -240,7 +240,8 @@ TEST_F(TeamSelectionTest, ValidatedCrewIsTheOneShownAndPreviewed)
 // sits in category 0; a maker whose crews are all locked is not offered.
 TEST_F(TeamSelectionTest, ContentLocksLeaveOutChampionshipsAndMakers)
 {
-    Locks("ContentLocks = { AvailableTeams = { QorTeamDriversId.eTeam12, QorTeamDriversId.eTeam20,\n"
+    // Team value 20 is named eTeamQorPromoter in the enumeration.
+    Locks("ContentLocks = { AvailableTeams = { QorTeamDriversId.eTeam12, QorTeamDriversId.eTeamQorPromoter,\n"
           "  QorTeamDriversId.eTeam30 } }");
     Create();
     ASSERT_EQ(Championships(), (std::vector<std::string>{"QOR2", "JQOR"}));
