@@ -130,6 +130,10 @@ void QorMainMenu3d::PublishLuaTable()
                                              QorMenuEntryId::kEntryCount);
     pScript->CreateTable(kLuaTable, true);
     RegisterLuaMemberFunction(pScript, this, &QorMainMenu3d::LuaOpenPage, "OpenPage");
+    RegisterLuaMemberFunction(pScript, this, &QorMainMenu3d::LuaOpenWeeklyMenu, "OpenWeeklyMenu");
+    RegisterLuaMemberFunction(pScript, this, &QorMainMenu3d::LuaOpenSpecialMenu, "OpenSpecialMenu");
+    RegisterLuaMemberFunction(pScript, this, &QorMainMenu3d::LuaOpenDLCMenu, "OpenDLCMenu");
+    RegisterLuaMemberFunction(pScript, this, &QorMainMenu3d::LuaOpenTwitchLink, "OpenTwitchLink");
     pScript->CloseTable();
     m_bLuaTablePublished = true;
 }
@@ -145,6 +149,7 @@ int QorMainMenu3d::Create(const char* pPagesFile)
     m_pages.SetReadableGlobals({"QorMainMenu3dItemType", "QorMainMenuItemDataType", "QorMenuEntryId"});
     if (!m_pages.MorphLoadFromFile(pPagesFile, kPagesFactory, false))
         return 0x10000;
+    RememberEventTiles();
     m_eCurrentCell = Slot::St_Fond_01;
 
     m_pBoard = Graphics::LoadModelNodes(kBoardModel);
@@ -323,7 +328,7 @@ void QorMainMenu3d::OnEnterPage(const StringId& name)
     if (name == StringId(kMainPage)) {
         if (pProfile)
             pProfile->SetGameMode(QorGameMode::MODE_NONE);
-        // the online event tiles of "Main" are filled by the events request
+        OnEnterMainEvents();
     } else if (name == StringId(kOnlinePage)) {
         if (pProfile)
             pProfile->SetGameMode(QorGameMode::MODE_ONLINE);
@@ -336,6 +341,8 @@ void QorMainMenu3d::OnEnterPage(const StringId& name)
 void QorMainMenu3d::OnExitPage(const StringId& name)
 {
     QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::OnExitPage", "Exiting page %s", name.c_str());
+    if (name == StringId(kMainPage))
+        m_bEventsRequestPending = false; // the client's request and picture downloads are dropped with it
 }
 
 void QorMainMenu3d::HangBoard(const MainMenu3dPage& page)
@@ -823,6 +830,7 @@ int QorMainMenu3d::Manage()
             RefreshPage();
         }
     }
+    ManageEvents();
     m_automate.Advance(Game::g_pGameContext ? Game::g_pGameContext->GetTime() : 0.f);
     if (const Anim::Automate::Order* pOrder = m_automate.GetCurrentOrder(0)) {
         const bool bEnded = pOrder->GetCurrentFrame() >= m_automate.GetStateLastFrame(pOrder->GetState());

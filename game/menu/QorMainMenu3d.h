@@ -8,8 +8,12 @@
 // manager (QMUGuiManager::OpenMenu); OpenPage sends it to another page. Lua, from Create
 // to the menu's destruction:
 //   QorMainMenu3d.OpenPage("Solo")
-// The event tiles of the page "Main" (slots 8, 12 and 13) are filled by the online events;
-// until they are, those slots show their declared tiles.
+//   QorMainMenu3d.OpenWeeklyMenu(), OpenSpecialMenu(), OpenDLCMenu()  (the shown event's menu)
+//   QorMainMenu3d.OpenTwitchLink(address)  (only an http(s) address is opened)
+// The event tiles of the page "Main" (slots 8, 12 and 13) are filled by the online events
+// (QorMainMenu3dEvents.cpp). While online tiles are not allowed or the game is not fully
+// installed, entering "Main" takes them away; without an HTTP client no request is made and
+// they keep their declared look.
 //
 // The board has twelve cells: row 0 is cells 0-3, row 1 cells 14, 15, 18, 19 and row 2
 // cells 16, 17, 20, 21. Slots 0-3 and 14-21 cover their own cell; the larger tiles cover
@@ -21,8 +25,12 @@
 #include <memory>
 #include <string>
 
+#include <functional>
+#include <vector>
+
 #include "game/menu/QorLuaMemberFunction.h"
 #include "game/menu/QorMainMenu3dPages.h"
+#include "game/menu/QorMainMenuEventReply.h"
 #include "platform/anim/AnimAutomate.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudList3D.h"
@@ -119,6 +127,29 @@ public:
     // the user went offline; the multiplayer page is redrawn).
     void RequestOnlineRecheck() { m_iOnlineRecheck.store(1); }
 
+    // ---- Online event tiles ----
+    static constexpr float kEventsRefreshSeconds = 300.f;
+    static constexpr int kEventSlots[3] = {QorMainMenu3dItemType::Ev1_Fond_01, QorMainMenu3dItemType::Ev2_Fond_03,
+                                           QorMainMenu3dItemType::Ev2_Fond_04};
+    // Sends the events request on "Main" when online tiles are allowed, everything is
+    // installed and an HTTP client exists (and puts the remembered tiles back); takes the
+    // event tiles away while they are not allowed or not installed. Nothing on other pages.
+    void SendEventsRequest();
+    // Handles a finished events request: shows up to three events in slots 8, 12 and 13 and
+    // empties the slots left over (the cursor goes back to cell 0 when it stood on one).
+    void ApplyEventsReply(bool bError, int iStatus, const std::string& sContentType, const std::string& sBody);
+    // The events shown, by ascending priority (at most three).
+    const std::vector<QorMainMenuEventReply::Event>& GetShownEvents() const { return m_aShownEvents; }
+    // The description shown for an event slot (8, 12, 13); empty otherwise.
+    const std::u16string& GetEventDescription(int eSlot) const;
+    bool IsEventTileRemovalPending() const { return m_bRemoveEventTiles; }
+    float GetEventsRefreshTimer() const { return m_fEventsRefreshTimer; }
+    // The online services: whether an HTTP client can take the events request now, and
+    // the sender (the request's description goes to the client). Without them no request
+    // is made and the event tiles keep their declared look.
+    static inline std::function<bool()> s_fnHasHttpClient;
+    static inline std::function<void(const QorMainMenuEventReply::Event&)> s_fnOpenEventMenu;
+
     // Scenes and nodes, for the front end and the tests.
     Brenmor::Graphics::FlashRenderer* GetTileFlash(int eSlot) const;
     Brenmor::Graphics::HudList3D* GetTileList(int eSlot) const;
@@ -143,6 +174,19 @@ private:
     };
 
     void ApplyMove(Move eMove);
+    // Lua openers of the event tiles.
+    void LuaOpenWeeklyMenu() { OpenEventMenu(QorMainMenuEventReply::KIND_WEEKLY); }
+    void LuaOpenSpecialMenu() { OpenEventMenu(QorMainMenuEventReply::KIND_SPECIAL); }
+    void LuaOpenDLCMenu() { OpenEventMenu(QorMainMenuEventReply::KIND_DLC); }
+    void LuaOpenTwitchLink();
+    void OpenEventMenu(int eKind);
+    void PublishTwitchLink(const std::string& sLink);
+    void RememberEventTiles();
+    void PutEventTilesBack();
+    void RemoveEventTiles();
+    void OnEnterMainEvents();
+    void ManageEvents();
+    void FillEventTile(int eSlot, const QorMainMenuEventReply::Event& event);
     // Lua "OpenPage" (its string argument on the Lua stack).
     void LuaOpenPage();
     void PublishLuaTable();
@@ -183,6 +227,14 @@ private:
     Brenmor::Graphics::HudNodePtr m_pInstallLabel;
     Brenmor::Graphics::FlashRendererPtr m_pLoadingDots;
     Brenmor::Graphics::HudNodePtr m_pLegend;
+
+    // Online event tiles.
+    std::array<MainMenuItemData*, 3> m_apEventTiles{};  // slots 8, 12, 13 of "Main" as declared; not owned
+    std::array<std::u16string, 3> m_asEventDescriptions{u" ", u" ", u" "};
+    std::vector<QorMainMenuEventReply::Event> m_aShownEvents;
+    bool m_bRemoveEventTiles = true;   // cleared when "Main" is first entered
+    bool m_bEventsRequestPending = false;
+    float m_fEventsRefreshTimer = kEventsRefreshSeconds; // s
 
     bool m_bCreated = false;
     bool m_bLuaTablePublished = false;
