@@ -4,7 +4,14 @@
 
 #include "game/app/QorContentLockManager.h"
 #include "game/common/QorMemberCallback.h"
+#include "game/career/QorCareerData.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/menu/QorCreditsMenu.h"
 #include "game/menu/QorDisplaySettingsMenu.h"
+#include "game/menu/QorDriverProfileMenu.h"
+#include "game/menu/QorHotSeatMenu.h"
+#include "game/menu/QorQuickRallyMenu.h"
+#include "game/menu/QorQuickraceMenu.h"
 #include "game/menu/QorGameplayMenu.h"
 #include "game/menu/QorInputMenu.h"
 #include "game/menu/QorMainMenu3d.h"
@@ -16,6 +23,7 @@
 #include "game/race/data/TeamData.h"
 #include "game/vehicle/QorLiveryInfo.h"
 #include "platform/core/Log.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/Actor.h"
@@ -34,26 +42,40 @@ QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::Cre
       m_pInputMenu(std::make_unique<QorInputMenu>()),
       m_pGameplayMenu(std::make_unique<QorGameplayMenu>()),
       m_pDisplayMenu(std::make_unique<QorDisplaySettingsMenu>()),
-      m_pSoundMenu(std::make_unique<QorSoundSettingsMenu>())
+      m_pSoundMenu(std::make_unique<QorSoundSettingsMenu>()),
+      m_pQuickRace(std::make_unique<QorQuickraceMenu>()),
+      m_pHotSeat(std::make_unique<QorHotSeatMenu>()),
+      m_pQuickRally(std::make_unique<QorQuickRallyMenu>()),
+      m_pDriverProfile(std::make_unique<QorDriverProfileMenu>()),
+      m_pCredits(std::make_unique<QorCreditsMenu>())
 {
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->SetBlockInGameMenu(true); // the in-race pause has no business in the front end
     s_pInstance = this;
     m_AvailableTeams = MakeAvailableTeams();
     m_pPressStart->SetLeaveCallback(Brenmor::CallbackPtr(new QorMemberCallback<QorMain>(&QorMain::Open3dMenu, this)));
+    m_pQuickRace->SetCarPreview(m_pCarPreview.get());
+    m_pHotSeat->SetCarPreview(m_pCarPreview.get());
+    m_pQuickRally->SetCarPreview(m_pCarPreview.get());
+    m_pDriverProfile->SetDepthLevel(2);
 }
 
 QorMain::~QorMain()
 {
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->SetBlockInGameMenu(false);
+    m_pCredits.reset();
     m_pSoundMenu.reset();
     m_pDisplayMenu.reset();
     m_pGameplayMenu.reset();
     m_pInputMenu.reset();
     m_pPressStart.reset();
     m_pMainMenu3d.reset();
+    m_pQuickRace.reset();
+    m_pHotSeat.reset();
+    m_pQuickRally.reset();
     m_pCarPreview.reset();
+    m_pDriverProfile.reset();
     if (s_pInstance == this)
         s_pInstance = nullptr;
 }
@@ -103,13 +125,23 @@ int QorMain::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
         return iStatus;
     if (const int iStatus = m_pPressStart->Create())
         return iStatus;
+    if (const int iStatus = m_pQuickRace->Create(QorQuickraceMenu::kDeclarationTable, QorQuickraceMenu::kDeclarationFile))
+        return iStatus;
+    if (const int iStatus = m_pHotSeat->Create(QorHotSeatMenu::kDeclarationTable, QorHotSeatMenu::kDeclarationFile))
+        return iStatus;
+    if (const int iStatus = m_pQuickRally->Create("", ""))
+        return iStatus;
     if (const int iStatus = m_pInputMenu->Create(nullptr, nullptr))
         return iStatus;
     if (const int iStatus = m_pGameplayMenu->Create("", ""))
         return iStatus;
+    if (const int iStatus = m_pDriverProfile->Create(QorDriverProfileMenu::kTable, QorDriverProfileMenu::kFile))
+        return iStatus;
     if (const int iStatus = m_pDisplayMenu->Create(nullptr, nullptr))
         return iStatus;
-    return m_pSoundMenu->Create(nullptr, nullptr);
+    if (const int iStatus = m_pSoundMenu->Create(nullptr, nullptr))
+        return iStatus;
+    return m_pCredits->Create(nullptr, nullptr);
 }
 
 void QorMain::ChoosePreviewCar()
@@ -160,16 +192,8 @@ int QorMain::Start(Brenmor::Game::GameContext& context)
 {
     if (const int iStatus = Component::Start(context))
         return iStatus;
-    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
-    if (pLua && pLua->CreateTable(kLuaTable, true)) {
-        RegisterLuaMemberFunction(pLua, this, &QorMain::OpenPressStart, "OpenPressStart");
-        RegisterLuaMemberFunction(pLua, this, &QorMain::Open3dMenu, "Open3dMenu");
-        RegisterLuaMemberFunction(pLua, this, &QorMain::OpenInputMenu, "OpenInputMenu");
-        RegisterLuaMemberFunction(pLua, this, &QorMain::OpenGameplayMenu, "OpenGameplayMenu");
-        RegisterLuaMemberFunction(pLua, this, &QorMain::OpenDisplaySettingsMenu, "OpenDisplaySettingsMenu");
-        RegisterLuaMemberFunction(pLua, this, &QorMain::OpenSoundSettingsMenu, "OpenSoundSettingsMenu");
-        pLua->CloseTable();
-    }
+    PublishLuaTable();
+    m_pQuickRace->OnStart();
     Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
     if (Brenmor::GameServices::Actor* pBoard =
             pFactory ? pFactory->GetActorByName(Brenmor::StringId(kBoardActor)) : nullptr) {
@@ -180,14 +204,83 @@ int QorMain::Start(Brenmor::Game::GameContext& context)
         pLogo->SetStatic(false);
         m_pPressStart->GetList()->SetMatrix(pLogo->GetWorldTransform());
     }
-    // The career, hot seat, quick race and online returns open their own menus once those
-    // exist; every other arrival starts at press start or at home.
-    const QorProfile* pProfile = QorProfile::Get();
-    if (!pProfile || !pProfile->IsUserSignedIn(0))
-        OpenPressStart();
-    else
-        Open3dMenu();
+    OpenFirstMenu();
+    if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance) {
+        // a leaderboard or ghost race is over once the player is back
+        if (pRaces->m_bPlayAgainstGhost)
+            pRaces->ResetLeaderboardSelection(QorRaceManager::LeaderboardReset::GhostRace);
+        else if (pRaces->m_bFromLeaderboard)
+            pRaces->ResetLeaderboardSelection(QorRaceManager::LeaderboardReset::LeaderboardLaunch);
+    }
     return 0;
+}
+
+void QorMain::PublishLuaTable()
+{
+    Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance();
+    if (!pLua || !pLua->CreateTable(kLuaTable, true))
+        return;
+    struct Entry {
+        void (QorMain::*pFunction)();
+        const char* pName;
+    };
+    static const Entry kEntries[] = {
+        {&QorMain::OpenPressStart, "OpenPressStart"},
+        {&QorMain::OpenQuickRace, "OpenQuickRace"},
+        {&QorMain::OpenHotSeat, "OpenHotSeat"},
+        {&QorMain::Open3dMenu, "Open3dMenu"},
+        {&QorMain::QuickMatch, "QuickMatch"},
+        {&QorMain::CreatePublic, "CreatePublic"},
+        {&QorMain::CreatePrivate, "CreatePrivate"},
+        {&QorMain::ShowInvitations, "ShowInvitations"},
+        {&QorMain::OpenLeaderboardMenu, "OpenLeaderboardMenu"},
+        {&QorMain::OpenInputMenu, "OpenInputMenu"},
+        {&QorMain::OpenGameplayMenu, "OpenGameplayMenu"},
+        {&QorMain::OpenDriverProfileMenu, "OpenDriverProfileMenu"},
+        {&QorMain::OpenDisplaySettingsMenu, "OpenDisplaySettingsMenu"},
+        {&QorMain::OpenSoundSettingsMenu, "OpenSoundSettingsMenu"},
+        {&QorMain::EditCareerPlayer, "EditCareerPlayer"},
+        {&QorMain::OpenCreditsMenu, "OpenCreditsMenu"},
+        {&QorMain::ContinueQuickSeason, "ContinueQuickSeason"},
+        {&QorMain::NewQuickSeason, "NewQuickSeason"},
+        {&QorMain::NewCareer, "NewCareer"},
+    };
+    for (const Entry& entry : kEntries)
+        RegisterLuaMemberFunction(pLua, this, entry.pFunction, entry.pName);
+    pLua->CloseTable();
+}
+
+void QorMain::OpenFirstMenu()
+{
+    const QorProfile* pProfile = QorProfile::Get();
+    if (!pProfile || !pProfile->IsUserSignedIn(0)) {
+        OpenPressStart();
+        return;
+    }
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    const int eMode = pRaces ? pRaces->GetGameMode() : QorGameMode::MODE_NONE;
+    switch (eMode) {
+    case QorGameMode::MODE_QUICKRACE:
+        Open3dMenu();
+        OpenQuickRace();
+        break;
+    case QorGameMode::MODE_HOTSEAT:
+        Open3dMenu();
+        OpenHotSeat();
+        break;
+    case QorGameMode::MODE_SEASON:
+        Open3dMenu();
+        OpenQuickRallyMenu();
+        break;
+    case QorGameMode::MODE_ONLINE:
+        Open3dMenu();
+        m_pMainMenu3d->OpenPage(Brenmor::StringId("MultiEnLigne"));
+        break;
+    default:
+        // the career's own screens come with the career; until then it returns home too
+        Open3dMenu();
+        break;
+    }
 }
 
 int QorMain::PostUpdate(Brenmor::Game::GameContext& context)
@@ -203,8 +296,10 @@ int QorMain::Stop(Brenmor::Game::GameContext& context)
 {
     // the front end's stack holds only its own menus: the level going takes them all
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance()) {
-        const QMUMenuBase* const apMenus[] = {m_pSoundMenu.get(), m_pDisplayMenu.get(), m_pGameplayMenu.get(),
-                                              m_pInputMenu.get(), m_pMainMenu3d.get(), m_pPressStart.get()};
+        const QMUMenuBase* const apMenus[] = {
+            m_pSoundMenu.get(),  m_pDisplayMenu.get(), m_pGameplayMenu.get(), m_pInputMenu.get(),
+            m_pMainMenu3d.get(), m_pPressStart.get(),  m_pQuickRace.get(),    m_pHotSeat.get(),
+            m_pQuickRally.get(), m_pCredits.get(),     m_pDriverProfile.get()};
         for (const QMUMenuBase* pMenu : apMenus)
             if (pGui->IsMenuInStack(pMenu)) {
                 pGui->CloseAllMenus();
@@ -229,8 +324,70 @@ void QorMain::OpenPressStart()
     OpenMenu(m_pPressStart.get());
 }
 
+void QorMain::OpenQuickRace()
+{
+    m_pQuickRace->m_eOrigin = QorQuickRaceOrigin::MainMenu;
+    OpenMenu(m_pQuickRace.get());
+}
+
 void QorMain::Open3dMenu() { OpenMenu(m_pMainMenu3d.get()); }
+void QorMain::OpenHotSeat() { OpenMenu(m_pHotSeat.get()); }
 void QorMain::OpenInputMenu() { OpenMenu(m_pInputMenu.get()); }
 void QorMain::OpenGameplayMenu() { OpenMenu(m_pGameplayMenu.get()); }
+void QorMain::OpenDriverProfileMenu() { OpenMenu(m_pDriverProfile.get()); }
 void QorMain::OpenDisplaySettingsMenu() { OpenMenu(m_pDisplayMenu.get()); }
 void QorMain::OpenSoundSettingsMenu() { OpenMenu(m_pSoundMenu.get()); }
+void QorMain::OpenCreditsMenu() { OpenMenu(m_pCredits.get()); }
+void QorMain::OpenQuickRallyMenu() { OpenMenu(m_pQuickRally.get()); }
+
+void QorMain::NewQuickSeason()
+{
+    const QorProfile* pProfile = QorProfile::Get();
+    const uint8_t uState = pProfile ? pProfile->GetRecord().m_Season.m_uState : 0;
+    if (uState == QorCareerData::Uninitialized || uState == QorCareerData::SeasonPodium) {
+        OpenQuickRallyMenu();
+        return;
+    }
+    if (Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance())
+        pBoxes->PopMessageBox(Brenmor::StringId("ConfirmSeasonOverwrite"),
+                              Brenmor::CallbackPtr(new QorMemberCallback<QorMain>(&QorMain::OpenQuickRallyMenu, this)));
+}
+
+void QorMain::ResetCurrentSetupBlock()
+{
+    QorProfile* pProfile = QorProfile::Get();
+    if (!pProfile)
+        return;
+    QorCarSetup& setup = pProfile->GetRecord().m_CurrentSetup;
+    if (setup.m_uTyreType >= 3)
+        setup = QorCarSetup::Neutral(0);
+}
+
+void QorMain::NotAvailable(const char* pEntry)
+{
+    QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorMain", "%s: not available in this version of the game", pEntry);
+}
+
+void QorMain::QuickMatch()
+{
+    ResetCurrentSetupBlock();
+    NotAvailable("QuickMatch (online play)");
+}
+
+void QorMain::CreatePublic()
+{
+    ResetCurrentSetupBlock();
+    NotAvailable("CreatePublic (online play)");
+}
+
+void QorMain::CreatePrivate()
+{
+    ResetCurrentSetupBlock();
+    NotAvailable("CreatePrivate (online play)");
+}
+
+void QorMain::ShowInvitations() { NotAvailable("ShowInvitations (online play)"); }
+void QorMain::OpenLeaderboardMenu() { NotAvailable("OpenLeaderboardMenu (leaderboards)"); }
+void QorMain::EditCareerPlayer() { NotAvailable("EditCareerPlayer (career)"); }
+void QorMain::ContinueQuickSeason() { NotAvailable("ContinueQuickSeason (career)"); }
+void QorMain::NewCareer() { NotAvailable("NewCareer (career)"); }

@@ -2,15 +2,21 @@
 // The front-end owner: the component of the menu level that holds the front-end menus and
 // the car preview, and answers the menu level's Lua functions. It has no properties.
 //
-// Built with the component: the car preview, the press-start screen, the 3D home menu and
-// the option menus (controls, gameplay, display, sound), declared in PostObjectInit. While
-// the level loads, UpdateTillReady picks the car the preview shows (the profile's team,
-// else one of m_AvailableTeams at random) and reports ready once it stands. Start
-// publishes the Lua table QorMainMenu (removed by Stop) and opens the first screen: the
-// press-start screen while no user is signed in, else the 3D home menu.
-//   QorMainMenu.OpenPressStart()    QorMainMenu.Open3dMenu()        QorMainMenu.OpenInputMenu()
-//   QorMainMenu.OpenGameplayMenu()  QorMainMenu.OpenDisplaySettingsMenu()
-//   QorMainMenu.OpenSoundSettingsMenu()
+// Built with the component: the car preview, the press-start screen, the 3D home menu, the
+// quick race, hot-seat and quick rally menus, the option menus (controls, gameplay, display,
+// sound), the driver profile and the credits, declared in PostObjectInit. While the level
+// loads, UpdateTillReady picks the car the preview shows (the profile's team, else one of
+// m_AvailableTeams at random) and reports ready once it stands. Start publishes the Lua
+// table QorMainMenu (removed by Stop) and opens the first screen by how the player arrived:
+// press start while no user is signed in; after a quick race the quick race menu, after a
+// hot-seat race the hot-seat menu, after a season the quick rally menu, each over the home
+// menu; otherwise the home menu. QorMainMenu's functions:
+//   OpenPressStart, OpenQuickRace, OpenHotSeat, Open3dMenu, QuickMatch, CreatePublic,
+//   CreatePrivate, ShowInvitations, OpenLeaderboardMenu, OpenInputMenu, OpenGameplayMenu,
+//   OpenDriverProfileMenu, OpenDisplaySettingsMenu, OpenSoundSettingsMenu, EditCareerPlayer,
+//   OpenCreditsMenu, ContinueQuickSeason, NewQuickSeason, NewCareer
+// The online and career entries wait for those parts of the game: they log that they are
+// not available and change nothing else.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,7 +25,12 @@
 #include "game/menu/QorLuaMemberFunction.h"
 #include "platform/object/Component.h"
 
+class QorCreditsMenu;
 class QorDisplaySettingsMenu;
+class QorDriverProfileMenu;
+class QorHotSeatMenu;
+class QorQuickRallyMenu;
+class QorQuickraceMenu;
 class QorGameplayMenu;
 class QorInputMenu;
 class QorMainMenu3d;
@@ -64,13 +75,36 @@ public:
     int Stop(Brenmor::Game::GameContext& context) override;
 
     // Lua functions of QorMainMenu: each pushes its menu on the GUI stack. The press-start
-    // screen first forgets which controller belonged to which user.
+    // screen first forgets which controller belonged to which user; the quick race opens as
+    // the main menu's.
     void OpenPressStart();
+    void OpenQuickRace();
+    void OpenHotSeat();
     void Open3dMenu();
     void OpenInputMenu();
     void OpenGameplayMenu();
+    void OpenDriverProfileMenu();
     void OpenDisplaySettingsMenu();
     void OpenSoundSettingsMenu();
+    void OpenCreditsMenu();
+    void OpenQuickRallyMenu();
+    // A new quick season: over a season in progress (neither new nor at its podium) the
+    // player confirms first ("ConfirmSeasonOverwrite").
+    void NewQuickSeason();
+    // Online matches: the profile's current setup, when it names no tyre, becomes the neutral
+    // setup first.
+    void QuickMatch();
+    void CreatePublic();
+    void CreatePrivate();
+    // Entries of parts of the game still to come: each logs that it is not available.
+    void ShowInvitations();
+    void OpenLeaderboardMenu();
+    void EditCareerPlayer();
+    void ContinueQuickSeason();
+    void NewCareer();
+    // The profile's current setup, when its tyre type names no tyre, becomes the neutral setup
+    // on the first tyres (a setup of all-zero levels would be the most extreme one).
+    static void ResetCurrentSetupBlock();
 
     // The team list the start-up preview draws from: the preferred teams the content does
     // not lock; when it locks all four, the lowest team id the content offers.
@@ -86,12 +120,22 @@ public:
     QorGameplayMenu* GetGameplayMenu() const { return m_pGameplayMenu.get(); }
     QorDisplaySettingsMenu* GetDisplaySettingsMenu() const { return m_pDisplayMenu.get(); }
     QorSoundSettingsMenu* GetSoundSettingsMenu() const { return m_pSoundMenu.get(); }
+    QorQuickraceMenu* GetQuickRaceMenu() const { return m_pQuickRace.get(); }
+    QorHotSeatMenu* GetHotSeatMenu() const { return m_pHotSeat.get(); }
+    QorQuickRallyMenu* GetQuickRallyMenu() const { return m_pQuickRally.get(); }
+    QorDriverProfileMenu* GetDriverProfileMenu() const { return m_pDriverProfile.get(); }
+    QorCreditsMenu* GetCreditsMenu() const { return m_pCredits.get(); }
 
     bool m_bPreviewCarChosen = false;                // the start-up preview was given its car
     std::vector<QorTeamDriversId> m_AvailableTeams;  // teams the start-up preview may show
 
 private:
     void OpenMenu(QMUMenuBase* pMenu);
+    void PublishLuaTable();
+    // The first screen by how the player arrived (the race manager's game mode).
+    void OpenFirstMenu();
+    // Logs that an entry waits for a part of the game still to come.
+    static void NotAvailable(const char* pEntry);
     // The preview's start-up car: the profile's team, else a random available team.
     void ChoosePreviewCar();
 
@@ -103,4 +147,9 @@ private:
     std::unique_ptr<QorGameplayMenu> m_pGameplayMenu;
     std::unique_ptr<QorDisplaySettingsMenu> m_pDisplayMenu;
     std::unique_ptr<QorSoundSettingsMenu> m_pSoundMenu;
+    std::unique_ptr<QorQuickraceMenu> m_pQuickRace;
+    std::unique_ptr<QorHotSeatMenu> m_pHotSeat;
+    std::unique_ptr<QorQuickRallyMenu> m_pQuickRally;
+    std::unique_ptr<QorDriverProfileMenu> m_pDriverProfile;
+    std::unique_ptr<QorCreditsMenu> m_pCredits;
 };

@@ -102,15 +102,12 @@ const QorOptionsSubmenu::Line* QorOptionsSubmenu::GetShownLine(int iShown) const
 int QorOptionsSubmenu::Create(QorNavigationMenu* pOwner, HudNode* pRoot)
 {
     m_pOwner = pOwner;
-    m_pRoot = decltype(m_pRoot)(pRoot);
     SetCellCount(kCellCount);
     SetVisibleCount(kCellCount);
-    for (int k = 0; k < kCellCount; ++k) {
-        const std::string sName = Format("Ligne_%d", k + 1);
-        m_aCells[static_cast<size_t>(k)] = pRoot ? pRoot->GetDirectChild(sName.c_str()) : nullptr;
-        if (!m_aCells[static_cast<size_t>(k)])
-            QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "QorOptionsSubmenu::Create: the panel has no cell %s", sName.c_str());
-    }
+    // A menu made before the shared options panel exists (the pause options of a run that
+    // starts on a stage) finds its cells when it first opens.
+    if (pRoot)
+        BindCells(pRoot);
     Brenmor::Graphics::FlashRendererPtr pSelection(new FlashRenderer());
     if (const int iStatus = pSelection->CreateFromFile(kSelectionFlash, "OptionsSelection"))
         return iStatus;
@@ -192,8 +189,22 @@ void QorOptionsSubmenu::SetGaugeText(int iLine, const std::u16string& sText)
     }
 }
 
+void QorOptionsSubmenu::BindCells(HudNode* pRoot)
+{
+    m_pRoot = decltype(m_pRoot)(pRoot);
+    for (int k = 0; k < kCellCount; ++k) {
+        const std::string sName = Format("Ligne_%d", k + 1);
+        m_aCells[static_cast<size_t>(k)] = pRoot->GetDirectChild(sName.c_str());
+        if (!m_aCells[static_cast<size_t>(k)])
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "QorOptionsSubmenu::Create: the panel has no cell %s", sName.c_str());
+    }
+}
+
 void QorOptionsSubmenu::Open()
 {
+    if (!GetRoot())
+        if (FlashRenderer* pPanel = QorNavigationMenu::GetOptionsInfoFlash())
+            BindCells(pPanel);
     // The last closing sped the panel up for its rewind; it opens at its own pace.
     if (FlashRenderer* pRoot = AsFlash(GetRoot()))
         pRoot->SetPlaySpeed(1.f);

@@ -78,6 +78,8 @@ public:
     void SetCloseOnValidate(bool bClose) { m_bCloseOnValidate = bClose ? 1 : 0; }
 
 protected:
+    // Takes the panel's cells "Ligne_1".."Ligne_10" (a missing one is logged).
+    void BindCells(Brenmor::Graphics::HudNode* pRoot);
     // Moves the selected line's value; true when it changed.
     bool ChangeValue(int iValue, bool bTowardLower);
 
