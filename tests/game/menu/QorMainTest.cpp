@@ -9,7 +9,9 @@
 #include "game/enums/QorLuaEnumerations.h"
 #include "game/menu/QorMain.h"
 #include "platform/lua/LuaScript.h"
+#include "game/profile/QorProfile.h"
 #include "support/RunGame.h"
+#include "tests/game/profile/ProfileTestSupport.h"
 
 using Brenmor::Core::LuaScript;
 
@@ -92,6 +94,30 @@ TEST(QorMainPreview, TheRandomTeamPickFollowsItsTwoMultiplyWithCarryRounds)
         EXPECT_EQ(QorMain::PickTeamIndex(c.iTime, c.uCount), c.uIndex) << c.iTime << " over " << c.uCount;
 }
 
+// Before an online match, a current setup that names no tyre becomes the neutral setup on the
+// first tyres: every part at its middle level, never all at level 0 (the most extreme setup).
+class QorMainSetupBlock : public ProfileTest::Fixture {};
+
+TEST_F(QorMainSetupBlock, ASetupWithoutTyresBecomesTheNeutralSetupOthersStay)
+{
+    ProfileTest::RecordingEngine engine;
+    QorProfile* pProfile = MakeProfile(&engine);
+    QorCarSetup& setup = pProfile->GetRecord().m_CurrentSetup;
+
+    setup = QorCarSetup{}; // tyre 15: none
+    setup.m_auLevels[3] = 8;
+    QorMain::ResetCurrentSetupBlock();
+    EXPECT_EQ(setup.m_uTyreType, 0);
+    for (uint8_t uLevel : setup.m_auLevels)
+        EXPECT_EQ(uLevel, 4);
+
+    setup.m_uTyreType = 2; // snow: a real choice is kept
+    setup.m_auLevels[3] = 7;
+    QorMain::ResetCurrentSetupBlock();
+    EXPECT_EQ(setup.m_uTyreType, 2);
+    EXPECT_EQ(setup.m_auLevels[3], 7);
+}
+
 // The program as a player starts it: the main level opens on the 3D home menu with the car
 // standing in the showroom, and the options' entries open their menus.
 TEST(QorMainFrontEnd, TheMainLevelOpensTheHomeMenuWithItsCarAndTheOptionsMenus)
@@ -110,7 +136,8 @@ local function step()
     if seen == 60 then
         print("front end: home " .. QorMenu.Top())
         for _, name in ipairs({"OpenInputMenu", "OpenGameplayMenu", "OpenDisplaySettingsMenu",
-                               "OpenSoundSettingsMenu"}) do
+                               "OpenSoundSettingsMenu", "OpenDriverProfileMenu", "OpenCreditsMenu",
+                               "OpenQuickRace", "OpenHotSeat", "NewQuickSeason"}) do
             QorMainMenu[name]()
             print("front end: " .. name .. " -> " .. tostring(QorMenu.Top()))
             QorMenu.Press("Cancel")
@@ -146,7 +173,9 @@ QMUEngine.AddTimedEvent(1 / 60, step, true)
     // the press-start screen leaves on the first press, for the home menu
     EXPECT_NE(sText.find("front end: press start PressStart"), std::string::npos) << sText;
     EXPECT_NE(sText.find("front end: after the first press MainMenu3d"), std::string::npos) << sText;
-    for (const char* pName : {"OpenInputMenu", "OpenGameplayMenu", "OpenDisplaySettingsMenu", "OpenSoundSettingsMenu"}) {
+    for (const char* pName : {"OpenInputMenu", "OpenGameplayMenu", "OpenDisplaySettingsMenu", "OpenSoundSettingsMenu",
+                              "OpenDriverProfileMenu", "OpenCreditsMenu", "OpenQuickRace", "OpenHotSeat",
+                              "NewQuickSeason"}) {
         const std::string sLine = std::string("front end: ") + pName + " -> ";
         const size_t uAt = sText.find(sLine);
         ASSERT_NE(uAt, std::string::npos) << pName;
