@@ -14,6 +14,7 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "support/MenuServices.h"
+#include "tests/game/menu/QorFrontEndMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,45 +26,13 @@ using namespace Brenmor;
 
 namespace {
 
-class HotSeatMenuTest : public ProfileTest::Fixture {
+class HotSeatMenuTest : public FrontEndMenuFixture<QorHotSeatMenu> {
 protected:
     void SetUp() override
     {
-        ProfileTest::Fixture::SetUp();
-        m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        m_pEngine = std::make_unique<ProfileTest::RecordingEngine>();
-        m_pProfile = MakeProfile(m_pEngine.get());
-        ASSERT_EQ(m_pProfile->SignInUser(0, u"Player"), 0);
-        m_pProfile->FlushTasks();
-        Audio::AudioDriver::ResetInstance(true);
-        QorMenuSoundPlayer::s_pInstance = &m_soundPlayer;
-        ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
-        m_pPreview = std::make_unique<QorMenuCarPreview>();
-        m_pMenu = std::make_unique<QorHotSeatMenu>();
-        m_pMenu->SetCarPreview(m_pPreview.get());
+        FrontEndMenuFixture::SetUp();
         ASSERT_EQ(m_pMenu->Create(QorHotSeatMenu::kDeclarationTable, QorHotSeatMenu::kDeclarationFile), 0);
         QMUGuiManager::GetInstance()->OpenMenu(&m_home);
-    }
-    void TearDown() override
-    {
-        Game::MessageBoxManager::GetInstance()->HideMessageBox();
-        QMUGuiManager::GetInstance()->CloseAllMenus();
-        m_pMenu.reset();
-        m_pPreview.reset();
-        QorNavigationMenu::ReleaseFlashResources();
-        QorMenuSoundPlayer::s_pInstance = nullptr;
-        m_pEngine.reset();
-        TestSupport::ReleaseMenuServices(m_pRaces);
-        ProfileTest::Fixture::TearDown();
-    }
-
-    QorSaveRecord& Record() { return m_pProfile->GetRecord(); }
-    void Settle()
-    {
-        for (int i = 0; i < 20; ++i) {
-            QMUGuiManager::GetInstance()->Update(0.25f);
-            m_soundPlayer.StopAll();
-        }
     }
     void OpenMenu()
     {
@@ -91,12 +60,6 @@ protected:
         return aKeys;
     }
 
-    StrongPtr<QorRaceManager> m_pRaces;
-    std::unique_ptr<ProfileTest::RecordingEngine> m_pEngine;
-    QorProfile* m_pProfile = nullptr;
-    QorMenuSoundPlayer m_soundPlayer;
-    std::unique_ptr<QorMenuCarPreview> m_pPreview;
-    std::unique_ptr<QorHotSeatMenu> m_pMenu;
     QMUMenuBase m_home;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "support/MenuServices.h"
+#include "tests/game/menu/QorFrontEndMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,22 +28,11 @@ using namespace Brenmor;
 
 namespace {
 
-class QuickRallyMenuTest : public ProfileTest::Fixture {
+class QuickRallyMenuTest : public FrontEndMenuFixture<QorQuickRallyMenu> {
 protected:
     void SetUp() override
     {
-        ProfileTest::Fixture::SetUp();
-        m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        m_pEngine = std::make_unique<ProfileTest::RecordingEngine>();
-        m_pProfile = MakeProfile(m_pEngine.get());
-        ASSERT_EQ(m_pProfile->SignInUser(0, u"Player"), 0);
-        m_pProfile->FlushTasks();
-        Audio::AudioDriver::ResetInstance(true);
-        QorMenuSoundPlayer::s_pInstance = &m_soundPlayer;
-        ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
-        m_pPreview = std::make_unique<QorMenuCarPreview>();
-        m_pMenu = std::make_unique<QorQuickRallyMenu>();
-        m_pMenu->SetCarPreview(m_pPreview.get());
+        FrontEndMenuFixture::SetUp();
         ASSERT_EQ(m_pMenu->Create("", ""), 0);
         // The selection scene's second cell, where the description hangs (the game's scene has
         // its list cells there).
@@ -58,18 +48,8 @@ protected:
     void TearDown() override
     {
         QorSpecialSelectionSubmenu::SetSeasonEntry(nullptr);
-        Game::MessageBoxManager::GetInstance()->HideMessageBox();
-        QMUGuiManager::GetInstance()->CloseAllMenus();
-        m_pMenu.reset();
-        m_pPreview.reset();
-        QorNavigationMenu::ReleaseFlashResources();
-        QorMenuSoundPlayer::s_pInstance = nullptr;
-        m_pEngine.reset();
-        TestSupport::ReleaseMenuServices(m_pRaces);
-        ProfileTest::Fixture::TearDown();
+        FrontEndMenuFixture::TearDown();
     }
-
-    QorSaveRecord& Record() { return m_pProfile->GetRecord(); }
     const TeamData* Team(const char* pName) const
     {
         const TeamData* pTeam = m_pRaces->GetTeamFactory().Find(StringId(pName));
@@ -77,14 +57,6 @@ protected:
         return pTeam;
     }
     uint8_t TeamIndex(const char* pName) const { return static_cast<uint8_t>(m_pRaces->GetTeamIndex(Team(pName))); }
-    // Lets every animation run to its end and the due callbacks run.
-    void Settle()
-    {
-        for (int i = 0; i < 20; ++i) {
-            QMUGuiManager::GetInstance()->Update(0.25f);
-            m_soundPlayer.StopAll();
-        }
-    }
     void OpenMenu()
     {
         QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
@@ -121,12 +93,6 @@ protected:
     }
     int DescriptionId() const { return m_pMenu->GetDescriptionLabel()->GetTextId(); }
 
-    StrongPtr<QorRaceManager> m_pRaces;
-    std::unique_ptr<ProfileTest::RecordingEngine> m_pEngine;
-    QorProfile* m_pProfile = nullptr;
-    QorMenuSoundPlayer m_soundPlayer;
-    std::unique_ptr<QorMenuCarPreview> m_pPreview;
-    std::unique_ptr<QorQuickRallyMenu> m_pMenu;
     QorNavigationMenu m_home;
 };
 
