@@ -9,7 +9,7 @@
 #include "platform/locale/LocaleManager.h"
 
 using namespace Brenmor;
-using namespace InputMenuTest;
+using namespace InputMenuTesting;
 using Step = QorAxisDetectionStep;
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/core/Log.h"
 
 using namespace Brenmor;
-using namespace InputMenuTest;
+using namespace InputMenuTesting;
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "support/MenuServices.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
-namespace InputMenuTest {
+namespace InputMenuTesting {
 
 constexpr int kKeyboard = Brenmor::Input::DEVICE_FAMILY_KEYBOARD;
 constexpr int kPad = Brenmor::Input::DEVICE_FAMILY_PAD;
@@ -170,4 +170,4 @@ protected:
     std::unique_ptr<QorInputMenu> m_pMenu;
 };
 
-} // namespace InputMenuTest
+} // namespace InputMenuTesting
