@@ -7,7 +7,7 @@ come from the game's id table (see make_race_menus.py).
 """
 import os
 
-from make_race_menus import HERE, IDS
+from localisation_ids import HERE, IDS
 
 FILE = "DRIVERPROFILE.LUA"
 TABLE = "DriverProfileMenu"

@@ -5,24 +5,8 @@ Run it again after changing it; never edit the generated file by hand. The local
 are looked up by name in game/locale/QorLocalisationIds.cpp so they follow the text table.
 """
 import os
-import re
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
-
-
-def localisation_ids():
-    """Name -> id from the game's localisation-id table (the "/* n */" row markers)."""
-    text = open(os.path.join(ROOT, "game", "locale", "QorLocalisationIds.cpp"), encoding="utf-8").read()
-    ids = {}
-    for row in re.finditer(r"/\*\s*(\d+)\s*\*/([^\n]*)", text):
-        first = int(row.group(1))
-        for k, name in enumerate(re.findall(r'"([^"]*)"', row.group(2))):
-            ids[name] = first + k
-    return ids
-
-
-IDS = localisation_ids()
+from localisation_ids import HERE, IDS
 
 # (title, information line, Lua action, meshes the item lights up), in the order the garage
 # relies on: tyres, the four tuning categories, then load and save.

@@ -73,6 +73,20 @@ constexpr StepAxis kStepAxes[] = {
     {Step::E_AXIS_DETECTION_CLUTCH, QorInputAxis::E_AXIS_CLUTCH, 132, Step::E_AXIS_DETECTION_FINISHED},
 };
 
+// The message box of each axis step: yes validates the step, no skips its axis.
+struct StepBox {
+    int eStep;
+    const char* pBox;
+    int eAxis;
+};
+constexpr StepBox kStepBoxes[] = {
+    {Step::E_AXIS_DETECTION_STEERING_LEFT, "SteeringDetectionLeft", QorInputAxis::E_AXIS_STEERING},
+    {Step::E_AXIS_DETECTION_STEERING_RIGHT, "SteeringDetectionRight", QorInputAxis::E_AXIS_STEERING},
+    {Step::E_AXIS_DETECTION_ACCELERATION, "AcceleratorDetection", QorInputAxis::E_AXIS_ACCELERATOR},
+    {Step::E_AXIS_DETECTION_BRAKE, "BrakeDetection", QorInputAxis::E_AXIS_BRAKE},
+    {Step::E_AXIS_DETECTION_CLUTCH, "ClutchDetection", QorInputAxis::E_AXIS_CLUTCH},
+};
+
 } // namespace
 
 int QorInputMenu::CreateAxisDetectionPanel()
@@ -199,32 +213,18 @@ void QorInputMenu::ChangeAxisDetectionStep()
 void QorInputMenu::ShowStepMessageBox(int eStep)
 {
     Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
-    auto skip = [this](int eAxis) { return QorMakeGuardedCallback(m_pLife, &QorInputMenu::SkipAxis, this, eAxis); };
-    const CallbackPtr pValidate = QorMakeGuardedCallback(m_pLife, &QorInputMenu::ValidateDetectionStep, this);
-    switch (eStep) {
-    case Step::E_AXIS_DETECTION_STEERING_LEFT:
-        pBoxes->PopMessageBox(StringId("SteeringDetectionLeft"), pValidate, skip(QorInputAxis::E_AXIS_STEERING), kPromptLayer);
-        break;
-    case Step::E_AXIS_DETECTION_STEERING_RIGHT:
-        pBoxes->PopMessageBox(StringId("SteeringDetectionRight"), pValidate, skip(QorInputAxis::E_AXIS_STEERING), kPromptLayer);
-        break;
-    case Step::E_AXIS_DETECTION_ACCELERATION:
-        pBoxes->PopMessageBox(StringId("AcceleratorDetection"), pValidate, skip(QorInputAxis::E_AXIS_ACCELERATOR), kPromptLayer);
-        break;
-    case Step::E_AXIS_DETECTION_BRAKE:
-        pBoxes->PopMessageBox(StringId("BrakeDetection"), pValidate, skip(QorInputAxis::E_AXIS_BRAKE), kPromptLayer);
-        break;
-    case Step::E_AXIS_DETECTION_CLUTCH:
-        pBoxes->PopMessageBox(StringId("ClutchDetection"), pValidate, skip(QorInputAxis::E_AXIS_CLUTCH), kPromptLayer);
-        break;
-    case Step::E_AXIS_DETECTION_FINISHED:
+    if (eStep == Step::E_AXIS_DETECTION_FINISHED) {
         pBoxes->PopMessageBox(StringId("AxisDetectionFinished"),
                               QorMakeGuardedCallback(m_pLife, &QorInputMenu::OnAxisDetectionAccepted, this),
                               QorMakeGuardedCallback(m_pLife, &QorInputMenu::DestroyDetectionCallback, this), kPromptLayer);
-        break;
-    default:
-        break;
+        return;
     }
+    for (const StepBox& box : kStepBoxes)
+        if (box.eStep == eStep) {
+            pBoxes->PopMessageBox(StringId(box.pBox), QorMakeGuardedCallback(m_pLife, &QorInputMenu::ValidateDetectionStep, this),
+                                  QorMakeGuardedCallback(m_pLife, &QorInputMenu::SkipAxis, this, box.eAxis), kPromptLayer);
+            return;
+        }
 }
 
 void QorInputMenu::ValidateDetectionStep()
