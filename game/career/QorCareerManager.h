@@ -1,32 +1,81 @@
 #pragma once
-// Career manager: the career and season records and their state machines.
+// Career manager: the career and season records and their state machine.
 // Engine-managed object created by the game-engine object under the name "QorCareerManager".
+//
+// The files of the manager:
+//   QorCareerManager.cpp          construction, tuning, queries
+//   QorCareerManagerStates.cpp    entering the modes and the states, the auto-saves
+//   QorCareerManagerCalendar.cpp  launching a special, the end of a stage, the calendar
+//   QorCareerManagerStandIns.cpp  what stands in for the screens still to come
+#include <cstdint>
+
+#include "game/career/QorMoralAndDamages.h"
+#include "game/common/QorMemberCallback.h"
 #include "platform/object/BaseObject.h"
 
 class QorCareerData;
+struct QorCareerPlayerInfo;
+struct QorContractTeam;
 class RallyData;
+struct SpecialData;
+struct SpecialPlaylistEntry;
 class TeamData;
+
+// Where a career or season stands; stored in the record's state byte.
+struct QorCareerState {
+    enum Value : uint8_t {
+        Uninitialized = 0, SetupPlayer = 1, FirstLesson = 2, InitDifficulty = 3, ChooseContract = 4,
+        HeadQuarters = 5, MotorHome = 6, AfterRepairs = 7, Special = 8, EndStage = 9, GiveUp = 10,
+        Podium = 11, SeasonPodium = 12,
+    };
+    static constexpr int kCount = 13;
+    // The state's name, "The end" for a value past the states.
+    static const char* GetName(int eState);
+};
 
 class QorCareerManager : public Brenmor::Game::BaseObject {
     QMU_DECLARE_TYPE(QorCareerManager)
 
 public:
+    static constexpr int kFailure = 0x10000;
+    static constexpr const char* kRallySchoolLevel = "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM";
+
     QorCareerManager();
     ~QorCareerManager() override;
 
+    // The base creation, then the morale and damage tuning; the first failure is returned.
     int Create(Brenmor::Game::BaseObject* pParent, const Desc* pDesc) override;
+    // The tuning is let go, then the base.
+    int Destroy() override;
 
+    // ---- Queries (QorCareerManager.cpp) ----
     // The season record in MODE_SEASON, the career record otherwise; null without a profile.
     QorCareerData* GetActiveRecord() const;
     // The rally of the active record's current rally index, or null.
     const RallyData* GetCurrentRally() const;
-    // The race manager's game mode is MODE_SEASON.
-    // Read the race manager's game mode; false without a race manager.
+    // The current rally's playlist entry at the current special, null past the playlist.
+    const SpecialPlaylistEntry* GetCurrentPlaylistEntry() const;
+    // The special that entry names, or null.
+    const SpecialData* GetCurrentSpecialData() const;
+    // The race manager's game mode is MODE_SEASON (false without a race manager).
     static bool IsSeasonMode();
     // The race manager's game mode is MODE_CAREER or MODE_SEASON.
     static bool IsCareerOrSeasonMode();
-    // Switches the race manager to MODE_CAREER.
-    void EnterCareer();
+    // MODE_CAREER: the service park, the record's car state and car setup take part.
+    static bool IsCareerRaceActive();
+    // A season needs its chosen rallies; then the active record's own validity.
+    bool IsActiveRecordValid() const;
+    // Restarts left in the current special by the profile's difficulty: -1 (unlimited) on
+    // EASY, else 5, 2 or 1 less the restarts used, never below 0.
+    int GetRemainingRestarts() const;
+    // kg the team mentality adds to the car: Aggressive -15, Balanced 0, Reliable +15.
+    float GetTeamMentalityMassOffset() const;
+    // Added to the player's damage multiplier: Aggressive +0.25, Balanced 0, Reliable -0.25.
+    float GetTeamMentalityFactorOffset() const;
+    // Repair-time ratio of the team's morale (1 in a season).
+    float GetMoraleRepairRatio() const;
+    const QorMoralAndDamages& GetMoralAndDamages() const { return m_MoralAndDamages; }
+    QorMoralAndDamages& GetMoralAndDamages() { return m_MoralAndDamages; }
 
     // ---- The player's team and rallies (QorCareerStandings.cpp) ----
     // The team at the active record's contract team index; null when the record is not
@@ -44,17 +93,100 @@ public:
     int GetPlayerChampionship() const;
     // The active record's QorCareerState value; 0 without a record.
     int GetCareerState() const;
-    // Moves the active record past the special just driven: the next playlist position, the
-    // rally's count of playlist entries (its overall times) after the last one.
+
+    // ---- The front end's and the race's entry points ----
+    // The end-of-stage screen: AdvanceCalendar. The race's continue action: ResumeStoredState.
+    // The profile's save: SaveCareer. Leaving the career: LeaveToMainMenu.
+    // (Their old bodies still sit at the end of QorCareerResults.cpp; each must become the
+    // one-line call of the function named here, in QorCareerManagerEntryPoints.cpp.)
     void AdvanceToNextSpecial();
-    // Asks the profile for an auto-save of user 0.
-    void AutoSave();
-    // Back to where the record's state lives: the career's screens are the main level's.
     void ResumeState();
-    // Leaves career or season for the main menu.
+    void AutoSave();
     void QuitToMainMenu();
+
+    // ---- Entering the modes and the states (QorCareerManagerStates.cpp) ----
+    // MODE_CAREER; an invalid career record is reset and saved; then the stored state.
+    void EnterCareer();
+    // MODE_SEASON and the stored state; an invalid season is reset, saved and left for the
+    // season set-up.
+    void EnterSeason();
+    // A new career record (saved), then EnterCareer: driver creation opens.
+    void StartNewCareer();
+    // Leaves career or season for the front end (the voice-over stops, no game mode); in
+    // the main menu its home menu opens, elsewhere the game returns to the main level.
+    // Nothing is saved.
+    void LeaveToMainMenu();
+    // Driver creation confirmed: a new player goes on to the first lesson; an existing one
+    // only changes the identity. Saved either way.
+    void OnPlayerCreated(const QorCareerPlayerInfo& info);
+    // A contract signed: the season's results are reset, the team's first rally selected
+    // (state Podium), the profile saved and the headquarters opened.
+    void OnContractChosen(const QorContractTeam& contract);
+    // Stores the state in the active record and performs what entering it does; a value
+    // past the states is refused (logged) and changes nothing.
+    void SetState(int eState);
+    // SetState with the state stored in the active record.
+    void ResumeStoredState();
+    // Asks the profile for an auto-save of user 0.
+    void SaveCareer();
+    // Auto-saves asked for since construction (what the profile was asked to write).
+    uint32_t GetAutoSaveCount() const { return m_uAutoSaveCount; }
+
+    // ---- A special and the calendar (QorCareerManagerCalendar.cpp) ----
+    // Hands the current special to the race manager (selection, player entry) and loads it;
+    // state Special. kFailure, with nothing changed, without a current rally, for a rally
+    // without a level or a special past the playlist.
+    int LaunchSpecial();
+    // The stage just driven: the race's local statistics decide retired (GiveUp) or a time
+    // (EndStage). The state is stored without its entry action.
+    void OnStageEnded();
+    void OnStageEnded(bool bRetired, int iFinalTime, int iPenalty);
+    // After the end-of-stage screen: morale, then the next special of the leg (Special),
+    // the service park before a new leg (MotorHome), or after the rally its scoring and the
+    // next rally (Podium) or the season's end (SeasonPodium). Stored without entry action.
+    void AdvanceCalendar();
+    // The service park of the player's team (the profile and the first race player get
+    // ready for the coming special); state MotorHome, saved, unless already there.
+    void GoToMotorHome();
+    // The first rally from iFirstRally on that the player drives becomes current (state
+    // Podium); the rallies skipped get their results without the player. None: the season ends.
+    void MoveToNextRally(int iFirstRally);
+    // The player out of the current special, a minute behind the fastest of the championship.
+    void RetirePlayerFromSpecial();
+    // The special's morale change of the contract team (careers only).
+    void ApplyStageMoraleChange();
+    // The coming special's weather: Clear half the time, Cloudy or StrongPrecipitations else.
+    void RollWeather();
+    // State SeasonPodium; in a career the season's count, the mechanic's skill and the titles.
+    void EndSeason();
+    // The race's final time (negative: 0) and penalty become the player's result.
+    void StorePlayerStageTime(int iFinalTime, int iPenalty);
+
     // A season played under the career's rules (its give-up prompt is the career's).
     bool m_bSeasonAsCareer = false;
+
+private:
+    // What entering a state does (QorCareerManagerStates.cpp).
+    void EnterSetupPlayer();
+    void EnterChooseContract();
+    void EnterHeadQuarters();
+    void OnWelcomeConfirmed();
+    // The front end's driver creation, over the main menu.
+    void OpenDriverCreation();
+    // What stands in for the screens still to come (QorCareerManagerStandIns.cpp).
+    void StandInFirstLesson();
+    void StandInChooseContract();
+    void StandInHeadQuarters();
+    void StandInMotorHome();
+    // The rally's last special driven: its points, a repaired car, the player's win and
+    // finish, then the next rally.
+    void FinishRally(int iRally);
+    // The player's slot of a record.
+    int PlayerSlotOf(const QorCareerData& record) const;
+
+    QorMoralAndDamages m_MoralAndDamages;
+    uint32_t m_uAutoSaveCount = 0;
+    QorLifeToken m_pLife = QorMakeLifeToken(); // prompts answered after the manager went call nothing
 };
 
 // The instance, from its construction to its destruction; null otherwise.

@@ -7,10 +7,12 @@
 #include "game/career/QorCareerManager.h"
 #include "game/profile/QorByteStream.h"
 #include "game/race/QorRaceManager.h"
+#include "game/race/data/TeamData.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/core/Log.h"
+#include "platform/math/Random.h"
 #include "platform/object/Actor.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 
@@ -38,6 +40,29 @@ bool QorCareerPerson::IsValid() const
     const uint8_t uFirstNameLimit = m_uIsWoman ? 15 : 50;
     return m_uFirstNameIndex < uFirstNameLimit && m_uLastNameIndex < 50 && m_uNationality < 80 && m_uMentality < 3 &&
            m_uSkill < 3;
+}
+
+QorCareerPerson QorCareerPerson::Generate(int eChampionship, bool bWoman)
+{
+    using Brenmor::Math::RandomIntInRange;
+    QorCareerPerson person;
+    person.m_uIsWoman = bWoman ? 1 : 0;
+    person.m_uFirstNameIndex = static_cast<uint8_t>(RandomIntInRange(bWoman ? 14 : 49, 0));
+    person.m_uLastNameIndex = static_cast<uint8_t>(RandomIntInRange(49, 0));
+    person.m_uNationality = static_cast<uint8_t>(RandomIntInRange(72, 0)); // countries only
+    person.m_uMentality = static_cast<uint8_t>(RandomIntInRange(2, 0));
+    switch (eChampionship) {
+    case 0: // QOR
+        person.m_uSkill = static_cast<uint8_t>(RandomIntInRange(2, 1));
+        break;
+    case 1: // QOR2
+        person.m_uSkill = static_cast<uint8_t>(RandomIntInRange(1, 0));
+        break;
+    default: // JQOR, and any other championship: novices
+        person.m_uSkill = 0;
+        break;
+    }
+    return person;
 }
 
 void QorCareerCarState::Reset()
@@ -114,6 +139,22 @@ void QorCareerCarState::RepairPart(int iRepairType, float fDamage)
     UpdatePartDamages();
 }
 
+void QorCareerCarState::ResetDamages()
+{
+    m_Breakables.RepairFraction(1.f);
+    m_fDamageRatio = 0.f;
+    m_fDirtRatio = 0.f;
+    m_afPartDamages.fill(0.f);
+    for (int iType = QorRepairType::Engine; iType <= QorRepairType::Bodywork; ++iType)
+        m_Wear.LimitWear(0.f, iType);
+}
+
+void QorCareerCarState::RecoverBetweenSpecials()
+{
+    m_Breakables.Recover();
+    m_fDirtRatio = std::clamp(m_fDirtRatio - 0.1f, 0.f, 1.f);
+}
+
 void QorCareerCarState::TransferWear(QorByteWriter& s, const QorWearAndTearState& wear)
 {
     for (float f : wear.m_afWear)
@@ -178,6 +219,35 @@ bool QorContractTeam::IsValid() const
 {
     return m_uTeamIndex < TeamCount() && m_CarState.m_uCarIndex < CarCount() && m_CoDriver.IsValid() &&
            m_ChiefMechanic.IsValid();
+}
+
+void QorContractTeam::InitFromTeam(const TeamData& team)
+{
+    Empty();
+    const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    const int iTeam = pRaceManager ? pRaceManager->GetTeamIndex(&team) : -1;
+    const int iCar = pRaceManager && team.m_pCar ? pRaceManager->GetCarIndex(team.m_pCar) : -1;
+    m_uTeamIndex = iTeam >= 0 && iTeam < kNoTeam ? static_cast<uint8_t>(iTeam) : kNoTeam;
+    m_uMorale = 70;
+    m_CarState.m_uCarIndex =
+        iCar >= 0 && static_cast<uint32_t>(iCar) < CarCount() && iCar < QorCareerCarState::kNoCar
+            ? static_cast<uint8_t>(iCar)
+            : QorCareerCarState::kNoCar;
+    const QorCareerData* pRecord = g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr;
+    const bool bWomanCoDriver = pRecord && pRecord->m_PlayerInfo.m_uCoDriverIsWoman != 0;
+    m_CoDriver = QorCareerPerson::Generate(team.m_eCategory, bWomanCoDriver);
+    m_ChiefMechanic = QorCareerPerson::Generate(team.m_eCategory, Brenmor::Math::RandomIntInRange(0, 1) == 1);
+}
+
+void QorContractTeam::GainTeamMorale(int iGain)
+{
+    const int64_t iMorale = static_cast<int64_t>(m_uMorale) + iGain;
+    m_uMorale = static_cast<uint8_t>(std::clamp<int64_t>(iMorale, 0, 100));
+    // kept within the signed byte the record stores it in, rather than wrapped round
+    m_iLastMoraleGain = static_cast<int8_t>(std::clamp(iGain, -128, 127));
+    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorContractTeam::GainTeamMorale",
+               "QorContractTeam::GainTeamMorale : Morale Gain = %d, New Morale = %u", iGain,
+               static_cast<unsigned>(m_uMorale));
 }
 
 QorCareerCarState* QorGetCareerCarState()

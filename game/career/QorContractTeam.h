@@ -10,6 +10,7 @@
 
 class QorByteReader;
 class QorByteWriter;
+class TeamData;
 
 namespace Brenmor::GameServices {
 class Actor;
@@ -30,6 +31,11 @@ struct QorCareerPerson {
     void Unset() { *this = QorCareerPerson(); }
     // Every index within its range.
     bool IsValid() const;
+    // A new team member of a championship (QorChampionships value): names, a country (never
+    // a region), a mentality and a skill by championship (QOR experienced or expert, QOR2
+    // novice or experienced, JQOR and any other value novice), each drawn from the engine's
+    // random source.
+    static QorCareerPerson Generate(int eChampionship, bool bWoman);
 
     template <class Stream, class Person>
     static void Transfer(Stream& s, Person& person)
@@ -79,6 +85,14 @@ struct QorCareerCarState {
     // never up), and its parts' saved wear with it, so the next stage's car has it.
     void RepairPart(int iRepairType, float fDamage);
 
+    // Full repair (between rallies, before a season's special): breakables mended, both
+    // ratios, the part damages and the saved wear of every part 0. The start-of-stage copy
+    // of the damages stays.
+    void ResetDamages();
+    // Between two specials of one leg: the breakables get their life back (no part goes
+    // back to an earlier state) and the car loses 0.1 of its dirt (at least 0).
+    void RecoverBetweenSpecials();
+
     // The saved wear, as the save file holds it. A record whose wear or repair type is out
     // of range is refused (logged) and marks the stream damaged, so its save is refused whole.
     static void TransferWear(QorByteWriter& s, const QorWearAndTearState& wear);
@@ -122,6 +136,13 @@ struct QorContractTeam {
     void Empty();
     // A team and a car of the game data, and two valid persons.
     bool IsValid() const;
+    // A fresh contract with a team of the team list: its index (255 when not in the list),
+    // morale 70, its car's index (255 when not in the car list), a generated co-driver of
+    // the gender the active record's player chose and a chief mechanic of either gender.
+    void InitFromTeam(const TeamData& team);
+    // The morale after a special: morale + iGain kept within 0..100; the gain is kept as the
+    // last gain (within a signed byte) and logged.
+    void GainTeamMorale(int iGain);
 
     template <class Stream, class Contract>
     static void Transfer(Stream& s, Contract& contract)
