@@ -159,6 +159,7 @@ int QorGameEngine::CreateGameManagersSteps()
     // 5. Install-streaming manager.
     if ((iResult = InjectedFailure(5)) != 0 || (iResult = QorInstallationManager::Create()) != 0)
         return iResult;
+    QorInstallationManager::s_pInstance->LeaveOutMissingLevels();
     LogManagerStep(pFunction, "QorInstallationManager created");
 
     // 6. Voice-over player.

@@ -1,11 +1,18 @@
 #include "game/app/QorInstallationManager.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <utility>
 
 #include "game/app/QorContentLockManager.h"
+#include "game/menu/QorHotSeatMenu.h"
 #include "game/menu/QorMain.h"
+#include "game/menu/QorMainMenu3d.h"
+#include "game/menu/QorQuickraceMenu.h"
 #include "game/race/QorRaceManager.h"
+#include "platform/core/Log.h"
+#include "platform/files/FileSystemController.h"
 
 QorInstallationManager* QorInstallationManager::s_pInstance = nullptr;
 
@@ -40,21 +47,39 @@ std::function<const RallyData*(int)>& RallyLookupForTests()
     return s_fnLookup;
 }
 
-// The front-end menus that show installed content. They refresh through QorMain once
-// its quick-race, hot-seat and 3D home menus exist; until then there is nothing to do.
-void RefreshRallyMenus(const char* /*pId*/, int /*iNotInstalled*/)
+// The front-end menus that show installed content, once QorMain has built them: the quick
+// race menu marks the rally's line, the home menu redraws its page.
+void RefreshRallyMenus(const char* pId, int iNotInstalled)
 {
-    if (!QorMain::s_pInstance)
+    QorMain* pMain = QorMain::s_pInstance;
+    if (!pMain)
         return;
-    // quick-race menu: OnRallyInstalled(id, flag); 3D home menu, when active: RefreshPage.
+    if (QorQuickraceMenu* pQuickRace = pMain->GetQuickRaceMenu())
+        pQuickRace->OnRallyInstalled(pId, iNotInstalled != 0);
+    if (QorMainMenu3d* pHome = pMain->GetMainMenu3d(); pHome && pHome->IsOpen())
+        pHome->RefreshPage();
+}
+
+// A car's chunk changes the team lists: an open team selection lists its teams again.
+void RefreshTeamSelection(QorTeamSelectionSubmenu& teams)
+{
+    if (!teams.IsOpen())
+        return;
+    teams.BuildCategoryLists();
+    teams.FillTeamLine();
 }
 
 void RefreshCarMenus()
 {
-    if (!QorMain::s_pInstance)
+    QorMain* pMain = QorMain::s_pInstance;
+    if (!pMain)
         return;
-    // quick-race and hot-seat menus: rebuild the team and car list of their team-selection
-    // submenu when it is the active one and shown; 3D home menu, when active: RefreshPage.
+    if (QorQuickraceMenu* pQuickRace = pMain->GetQuickRaceMenu())
+        RefreshTeamSelection(pQuickRace->GetTeamSelection());
+    if (QorHotSeatMenu* pHotSeat = pMain->GetHotSeatMenu())
+        RefreshTeamSelection(pHotSeat->GetTeamSelection());
+    if (QorMainMenu3d* pHome = pMain->GetMainMenu3d(); pHome && pHome->IsOpen())
+        pHome->RefreshPage();
 }
 
 } // namespace
@@ -111,6 +136,30 @@ const RallyData* QorInstallationManager::FindRallyData(int eCountry)
         return fnLookup(eCountry);
     const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
     return pRaceManager ? pRaceManager->GetRallyDataByCountry(eCountry) : nullptr;
+}
+
+void QorInstallationManager::LeaveOutMissingLevels()
+{
+    m_aMissingLevels.clear();
+    const Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
+    for (const char* pId : kLevelIds) {
+        const std::string sLevel = std::string("DATA:/LEVELS/") + pId + "/" + pId + ".PLM";
+        if (!pFiles->Exists(Brenmor::Core::VirtualPath(sLevel))) {
+            m_aMissingLevels.push_back(pId);
+            QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorInstallationManager::LeaveOutMissingLevels",
+                       "%s is not in the data folder; its rally is not offered", sLevel.c_str());
+        }
+    }
+}
+
+bool QorInstallationManager::IsAccessible(const char* pId) const
+{
+    if (!InstallationManagerBase::IsAccessible(pId))
+        return false;
+    for (const std::string& sMissing : m_aMissingLevels)
+        if (pId && strcasecmp(sMissing.c_str(), pId) == 0)
+            return false;
+    return true;
 }
 
 bool QorInstallationManager::IsRallyAccessible(int eCountry) const

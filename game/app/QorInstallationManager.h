@@ -6,6 +6,7 @@
 // created with the game managers and updated once per frame by the game-engine object.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/install/InstallationManagerBase.h"
 
@@ -24,6 +25,12 @@ public:
 
     ~QorInstallationManager() override;
 
+    // Looks for each rally level's file in the data folder; from then on a level that was
+    // not there is not accessible (a data folder without a rally's level cannot load it,
+    // whatever the download says). The game does this once its file system is mounted.
+    void LeaveOutMissingLevels();
+    // As the engine reports, except for the levels left out above.
+    bool IsAccessible(const char* pId) const override;
     // Whether the level of the rally of that country (QorNationality value) is installed:
     // its content id is the level's folder ("DATA:/LEVELS/MX_MEXICO/MX_MEXICO.PLM" is
     // checked as "MX_MEXICO"). A country without rally data is not: nothing to launch.
@@ -50,4 +57,5 @@ private:
     static const RallyData* FindRallyData(int eCountry);
 
     std::string m_sIdBuffer; // the id being declared
+    std::vector<std::string> m_aMissingLevels; // level ids whose file the data folder lacks
 };

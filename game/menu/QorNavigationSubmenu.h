@@ -13,6 +13,7 @@
 #include "platform/core/StringId.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudNode.h"
+#include "platform/gui/QMUMenuBase.h"
 #include "platform/input/GenericInputHandler.h"
 
 #include <string>
@@ -27,8 +28,9 @@ public:
     // finds it gone and does nothing.
     ~QorNavigationSubmenu() override;
 
-    // Above the owner menu, below prompts.
-    static constexpr int kPriority = 2;
+    // Above the owner menu (so an open submenu takes the player's inputs), below text
+    // fields and prompts.
+    static constexpr int kPriority = QMUMenuBase::kPriority + 1;
     int GetPriority() const override { return kPriority; }
 
     void MoveUp() override;

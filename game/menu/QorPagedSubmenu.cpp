@@ -36,6 +36,20 @@ void SetTextIfPresent(HudNode* pNode, const std::string& sPath, const std::u16st
         pLabel->SetText(sText);
 }
 
+// The cells are shared by every submenu of the list scene: the texts another submenu left
+// in the cell's element layers are emptied, so only this line's element shows a value.
+void ClearOtherElementTexts(HudNode* pCell, const std::string& sContent, const std::string& sElementText)
+{
+    HudNode* pContent = pCell->GetChild(sContent.c_str());
+    if (!pContent)
+        return;
+    for (const Brenmor::Graphics::HudNodePtr& pChild : pContent->GetChildren()) {
+        auto* pLabel = dynamic_cast<HudTextLabel*>(pChild.Get());
+        if (pLabel && pLabel->GetName().rfind("TXT_", 0) == 0 && pLabel->GetName() != sElementText)
+            pLabel->SetText(u"");
+    }
+}
+
 } // namespace
 
 QorPagedSubmenu::QorPagedSubmenu() = default;
@@ -222,6 +236,7 @@ void QorPagedSubmenu::FillItem(HudNode* pCell, int iIndex, bool bPrevious)
     const std::string sContentLabel = sContent + ".TXT_Content";
     const std::string sTitleLabel = bPrevious ? "TXT_TitreP" : "TXT_Titre";
     const std::string sElement = sContent + "." + pLine->m_sElementName;
+    ClearOtherElementTexts(pCell, sContent, "TXT_" + pLine->m_sElementName);
 
     if (pLine->m_aChoices.empty()) {
         if (bSelection && !bPrevious) {

@@ -106,6 +106,9 @@ bool QMUInputManager::OnControlsSampled()
         Brenmor::CallbackPtr pCallback = std::move(m_pFirstInteraction);
         m_pFirstInteraction = nullptr;
         Brenmor::InvokeCallback(pCallback);
+        // the press that leaves the first screen is spent there: the menu it opens must
+        // not also take it (a validate would pick that menu's first item at once)
+        bDispatch = false;
     }
     return bDispatch;
 }

@@ -52,7 +52,8 @@ public:
     const Brenmor::Input::DeviceInputBinding* GetActiveSteeringWheelInputBinding() const;
     void SetActiveSteeringWheelInputBinding(std::optional<Brenmor::Input::DeviceInputBinding> binding);
 
-    // Runs the callback once, on the first frame any control or event goes down.
+    // Runs the callback once, on the first frame any control or event goes down; that
+    // frame's inputs go to no menu.
     void SetFirstInteractiveScreen(Brenmor::CallbackPtr pCallback);
 
     // Shapes a stick: x and y in event units (kEventScale full), a radial dead zone

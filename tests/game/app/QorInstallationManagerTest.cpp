@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorInstallationManager.h"
 #include "game/enums/QorLuaEnumerations.h"
 #include "game/enums/QorNationality.h"
 #include "game/race/data/RallyData.h"
+#include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaScript.h"
 
 using Brenmor::Core::LuaScript;
@@ -24,6 +29,11 @@ protected:
         QorContentLockManager::Destroy();
         LuaScript::ResetInstance();
         QorPublishLuaEnumerations();
+        // a data folder holding the levels of the three rallies below
+        m_data = std::filesystem::temp_directory_path() / ("qor_install_" + std::to_string(::getpid()));
+        for (const char* pLevel : {"MX_MEXICO", "FI_FINLAND", "SE_SWEDEN"})
+            AddLevelFile(pLevel);
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(m_data.string());
         AddRally(QorNationality::MX, "DATA:/LEVELS/MX_MEXICO/MX_MEXICO.PLM");
         AddRally(QorNationality::FI, "DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM");
         AddRally(QorNationality::SE, "DATA:/LEVELS/SE_SWEDEN/SE_SWEDEN.PLM");
@@ -39,6 +49,16 @@ protected:
         QorContentLockManager::Destroy();
         QorInstallationManager::SetRallyLookupForTests({});
         LuaScript::ResetInstance();
+        Brenmor::Core::FileSystemController::ResetInstance();
+        std::error_code error;
+        std::filesystem::remove_all(m_data, error);
+    }
+
+    void AddLevelFile(const char* pLevel)
+    {
+        const std::filesystem::path folder = m_data / "levels" / pLevel;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / (std::string(pLevel) + ".plm")) << "<level/>\n";
     }
 
     void AddRally(int eCountry, const char* pLevel)
@@ -60,6 +80,7 @@ protected:
     static QorInstallationManager& Installer() { return *QorInstallationManager::s_pInstance; }
 
     std::map<int, RallyData> m_rallies;
+    std::filesystem::path m_data;
 };
 
 } // namespace
@@ -113,6 +134,26 @@ TEST_F(QorInstallationManagerTest, EverythingIsInstalledByDefault)
     EXPECT_TRUE(installer.IsRallyAccessible(QorNationality::MX));
     // A country without rally data has nothing to launch.
     EXPECT_FALSE(installer.IsRallyAccessible(QorNationality::GB));
+}
+
+TEST_F(QorInstallationManagerTest, ARallyWhoseLevelIsNotInTheDataFolderIsNotInstalled)
+{
+    OfferRallies("{ Country = QorNationality.GB }, { Country = QorNationality.FI }");
+    AddRally(QorNationality::GB, "DATA:/LEVELS/GB_WALESGB/GB_WALESGB.PLM");
+    QorInstallationManager& installer = Installer();
+    EXPECT_TRUE(installer.IsRallyAccessible(QorNationality::GB)); // nobody looked yet
+    installer.LeaveOutMissingLevels();
+    EXPECT_TRUE(installer.IsDownloadComplete()); // nothing is being downloaded
+    EXPECT_FALSE(installer.IsAccessible("GB_WALESGB"));
+    EXPECT_FALSE(installer.IsRallyAccessible(QorNationality::GB));
+    EXPECT_EQ(QorContentLockManager::s_pInstance->GetFirstInstalledRally(), QorNationality(QorNationality::FI));
+    // ids that are not rally levels do not name a level file
+    EXPECT_TRUE(installer.IsAccessible("CITROEN_DS3_R3_09"));
+
+    // a level that arrives later counts from the next look on
+    AddLevelFile("GB_WALESGB");
+    installer.LeaveOutMissingLevels();
+    EXPECT_TRUE(installer.IsRallyAccessible(QorNationality::GB));
 }
 
 TEST_F(QorInstallationManagerTest, ARallyIsCheckedUnderItsLevelFolder)

@@ -130,7 +130,7 @@ TEST_F(GarageHighlightingTest, TheSelectedItemAndPartLightUpAndTheCarPlaysThePar
     EXPECT_EQ(m_pAutomate->GetAutomate()->GetCurrentOrder(0)->GetState(), StringId("FrontDampers"));
 
     m_pGarage->GetPage(0).Cancel();
-    Frames(20, 0.02f);
+    Frames(30, 0.02f); // the page's closing and the strip's animations play out
     EXPECT_EQ(Param("DAMPER_FL", "IsSubSelected"), 0.f);
     EXPECT_EQ(m_pAutomate->GetAutomate()->GetCurrentOrder(0)->GetState(), StringId("Idle"));
 }

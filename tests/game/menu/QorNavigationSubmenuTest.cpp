@@ -14,6 +14,7 @@
 #include "platform/core/WString.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputManager.h"
 #include "support/CountingCallback.h"
 #include "support/MenuServices.h"
 
@@ -172,6 +173,21 @@ TEST_F(SubmenuTest, UpAndDownMoveWithinTheListAndOnlyAMovePlaysItsSound)
     EXPECT_EQ(iChanged, 2);
     EXPECT_EQ(list.GetSelectionNode()->GetCurrentLabel(), "haut_end") << "at rest on the last entry";
     EXPECT_FALSE(list.GetSelectionNode()->GetSymbol("FlecheB")->IsDrawn()) << "no arrow below the last entry";
+}
+
+TEST_F(SubmenuTest, AListOpenedOverItsOpenMenuTakesThePlayersInputs)
+{
+    TitleList list(3);
+    ASSERT_EQ(list.Create(m_owner.get(), Scene(kListScene)), 0);
+    QMUGuiManager::GetInstance()->OpenMenu(m_owner.get());
+    m_owner->SetActiveSubmenu(&list);
+    EXPECT_EQ(Input::InputHandler::GetCurrentHandler(), &list) << "not the menu under it";
+
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    pInput->PulseEvent(Input::INPUT_MENU_DOWN);
+    pInput->Update();
+    EXPECT_EQ(list.GetSelectedIndex(), 1);
+    QMUGuiManager::GetInstance()->CloseAllMenus();
 }
 
 TEST_F(SubmenuTest, CancellingWithChangesAsksFirst)

@@ -83,6 +83,46 @@ TEST_F(PressStartTest, OnlyThePlayersFirstInputLeavesTheScreen)
     EXPECT_EQ(iLeft, 1);
 }
 
+// The menu the first input leads to, counting the validates it is given.
+class CountingMenu : public QMUMenuBase {
+public:
+    void Validate() override { ++m_iValidates; }
+    int m_iValidates = 0;
+};
+
+// Opens a menu when the player's first input leaves the press-start screen.
+class OpenMenuCallback : public CallbackBase {
+public:
+    explicit OpenMenuCallback(QMUMenuBase& menu) : m_menu(menu) {}
+    int Invoke() override
+    {
+        QMUGuiManager::GetInstance()->OpenMenu(&m_menu);
+        return 0;
+    }
+    QMUMenuBase& m_menu;
+};
+
+TEST_F(PressStartTest, ThePressThatLeavesTheScreenIsNotAlsoTheNextMenus)
+{
+    ASSERT_EQ(m_menu->Create(), 0);
+    CountingMenu home;
+    m_menu->SetLeaveCallback(CallbackPtr(new OpenMenuCallback(home)));
+    QMUGuiManager::GetInstance()->OpenMenu(m_menu.get());
+
+    QMUInputManager* pInput = QMUInputManager::GetInstance();
+    pInput->PulseEvent(Input::INPUT_MENU_VALIDATE);
+    pInput->Update();
+    ASSERT_EQ(QMUGuiManager::GetInstance()->GetTopMenu(), &home);
+    EXPECT_EQ(home.m_iValidates, 0);
+
+    // the next press is the home menu's own
+    pInput->Update();
+    pInput->PulseEvent(Input::INPUT_MENU_VALIDATE);
+    pInput->Update();
+    EXPECT_EQ(home.m_iValidates, 1);
+    QMUGuiManager::GetInstance()->CloseAllMenus();
+}
+
 TEST_F(PressStartTest, AMissingLogoSceneIsReportedAndLeavesNothingAttached)
 {
     Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/tests/fixtures/gui");
