@@ -20,7 +20,7 @@ namespace {
 // exactly a threshold is exactly that.
 constexpr const char* kChart = R"(
 DamageChart = {
-    EngineA = { RepairType = 0, Damages = { 12.5, 20 }, States = { 0, 1, 3 } },
+    EngineA = { RepairType = 0, Damages = { 12.5, 25 }, States = { 0, 1, 3 } },
     EngineB = { RepairType = 0, Damages = { 50 }, States = { 0 } },
     Body = { RepairType = 7, Damages = { 10 }, States = { 0, 2 } },
 }
@@ -88,14 +88,15 @@ TEST_F(QorMoralAndDamagesTest, MoraleGainByPlaceAndDamage)
         {"clean car, first", 0, Car(0.f, 0.f), 10},
         {"engine rose exactly a threshold: not passed", 0, Car(0.125f, 0.f), 10},
         {"score 1 equals the first class threshold: class 0", 0, Car(0.15f, 0.f), 10},
-        {"score 3: class 1", 0, Car(0.25f, 0.f), 5},
-        {"rise measured from the start of the special", 0, Car(0.5f, 0.f, 0.25f), 5},
+        {"engine rose exactly the second threshold: score 1, class 0", 0, Car(0.25f, 0.f), 10},
+        {"score 3: class 1", 0, Car(0.3f, 0.f), 5},
+        {"rise measured from the start of the special", 0, Car(0.625f, 0.f, 0.25f), 5},
         {"a repair below the start: no rise", 0, Car(0.1f, 0.f, 0.6f), 10},
         {"row without points past its threshold adds none", 0, Car(0.6f, 0.f), 5},
-        {"engine and body: score 5, class 2", 0, Car(0.25f, 0.15f), -5},
+        {"engine and body: score 5, class 2", 0, Car(0.3f, 0.15f), -5},
         {"second place, 4.7 truncated", 1, Car(0.f, 0.f), 4},
-        {"second place, class 2", 1, Car(0.25f, 0.15f), -8},
-        {"a one-value row takes every class; -1.9 truncated toward zero", 2, Car(0.25f, 0.15f), -1},
+        {"second place, class 2", 1, Car(0.3f, 0.15f), -8},
+        {"a one-value row takes every class; -1.9 truncated toward zero", 2, Car(0.3f, 0.15f), -1},
         {"place past the rows uses the last row", 12, Car(0.f, 0.f), -1},
     };
     for (const Case& c : aCases)
