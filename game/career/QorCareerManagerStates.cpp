@@ -194,6 +194,7 @@ void QorCareerManager::OnContractChosen(const QorContractTeam& contract)
     pRecord->m_uRestartsUsed = 0;
     MoveToNextRally(0);
     SaveCareer();
+    const bool bNothingToDrive = pRecord->m_uState == QorCareerState::SeasonPodium;
 
     if (const TeamData* pTeam = GetPlayerTeam()) {
         const bool bBigTeam = std::find(std::begin(kBigTeamNameIds), std::end(kBigTeamNameIds), pTeam->m_iTeamNameId) !=
@@ -204,6 +205,13 @@ void QorCareerManager::OnContractChosen(const QorContractTeam& contract)
     UnlockAchievement(kAchievementContract);
     PopPrompt(pRecord->m_Contract.m_uTeamIndex == uPreviousTeam ? "ContractChosenSameTeam" : "ContractChosen");
     QMUGuiManager::GetInstance()->CloseCurrentMenu();
+    if (bNothingToDrive) {
+        // the season ended before it began: the headquarters would only offer the next
+        // contract again, and again
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorCareerManager::OnContractChosen",
+                   "The team drives no rally with a level; the season cannot start");
+        return;
+    }
     EnterHeadQuarters();
 }
 

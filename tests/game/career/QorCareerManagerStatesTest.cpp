@@ -318,3 +318,22 @@ TEST_F(QorCareerManagerStatesTest, LeavingForTheMainMenu)
     EXPECT_EQ(m_career.GetAutoSaveCount(), uSaves);
     EXPECT_EQ(Career().m_uState, QorCareerState::Special) << "the record waits where it was";
 }
+
+// A team that drives no rally (a damaged teams file) ends its season at once: the contract is
+// signed, the season's podium stored, and the career stops there instead of offering the next
+// contract for ever.
+TEST_F(QorCareerManagerStatesTest, ATeamWithoutRalliesCannotStartItsSeason)
+{
+    const int iTeam = FirstTeamOf(QorChampionships::JQOR);
+    TeamData& team = const_cast<TeamData&>(Team(iTeam));
+    const uint32_t uMask = team.m_uRallyMask;
+    team.m_uRallyMask = 0;
+    QorCareerData& record = CareerRecord(iTeam, QorCareerState::ChooseContract);
+    TakeRequestedLevel();
+    m_career.SetState(QorCareerState::ChooseContract);
+    team.m_uRallyMask = uMask;
+    EXPECT_EQ(record.m_uState, QorCareerState::SeasonPodium);
+    EXPECT_EQ(record.m_Contract.m_uTeamIndex, iTeam);
+    EXPECT_EQ(record.m_uSeasons, 1u);
+    EXPECT_EQ(TakeRequestedLevel(), "");
+}
