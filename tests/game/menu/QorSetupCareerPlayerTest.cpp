@@ -617,4 +617,19 @@ TEST_F(SetupCareerPlayerTest, WithoutAReceiverTheCareerManagerStoresTheDriver)
     }
 }
 
+TEST_F(SetupCareerPlayerTest, AMenuClosedFromOutsideLeavesNoEditorOrListHoldingTheInputs)
+{
+    for (int iEntry : {QorSetupCareerPlayer::kFirstNameEntry, QorSetupCareerPlayer::kNationalityEntry,
+                       QorSetupCareerPlayer::kVoiceEntry}) {
+        OpenOverPrevious();
+        Select(iEntry);
+        m_pMenu->Validate();
+        ASSERT_NE(Input::InputHandler::GetCurrentHandler(), m_pMenu.get());
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        EXPECT_FALSE(Input::InputHandler::IsHandlerExistInList(&m_pMenu->GetFirstNameEditor())) << iEntry;
+        EXPECT_FALSE(Input::InputHandler::IsHandlerExistInList(&m_pMenu->GetNationalityList())) << iEntry;
+        EXPECT_FALSE(Input::InputHandler::IsHandlerExistInList(&m_pMenu->GetVoiceList())) << iEntry;
+    }
+}
+
 } // namespace
