@@ -3,9 +3,12 @@
 # tests; the build's output goes to build/build.log), and runs it headless on the sample data.
 # Extra arguments go to the game (see `build/qor --help`). Without --frames the run stops after
 # 60000 frames at most (1000 s of game time at the fixed 60 Hz frame); without --script,
-# --level and --input it plays a quick stage (data/scripts/quick_stage.lua): the stage card,
-# the countdown, the drive through every checkpoint to the finish, the results, the replay, a
-# second run and the way back to the menus, told on the terminal as a player follows them.
+# --level and --input it plays a quick race from the front end
+# (data/scripts/front_end_quick_race.lua): the press-start screen, the home menu, the quick
+# race menu with its stage and team selections, the launch, then the stage card, the
+# countdown, the drive through every checkpoint to the finish, the results, the replay, a
+# second run and the way back to the quick race menu, told on the terminal as a player
+# follows them.
 # Without --log the whole log goes to build/qor.log. The game's exit status is this script's.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -32,7 +35,7 @@ if [[ $has_frames -eq 0 ]]; then
   args+=(--frames 60000)
 fi
 if [[ $has_script -eq 0 && $has_level -eq 0 && $has_input -eq 0 ]]; then
-  args+=(--script "$root/data/scripts/quick_stage.lua")
+  args+=(--script "$root/data/scripts/front_end_quick_race.lua")
 fi
 status=0
 "$build/qor" --data "$root/data" --user "$build/user" "${args[@]}" || status=$?

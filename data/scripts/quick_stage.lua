@@ -1,4 +1,5 @@
--- The quick stage (sample data, not a game feature), the run of tools/run-game.sh: from the
+-- The quick stage (sample data, not a game feature), raced by the run of tools/run-game.sh
+-- (data/scripts/front_end_quick_race.lua launches it from the menus); run on its own, from the
 -- menus the race manager loads the sample rally's special FI_STAGE01 as a quick race and
 -- spawns the player's car on the start grid (when the stage is already loaded, e.g. with
 --   qor --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --script data/scripts/quick_stage.lua
@@ -32,6 +33,9 @@
 -- QuickStage.AiCars = n starts n AI cars (0 to 7) with it.
 -- QuickStage.WeeklyEvent = "<event file>" runs the stage as that weekly challenge (e.g.
 -- "DATA:/EVENTS/weekly_points_sample.json", a points challenge); the drive log adds the score.
+-- QuickStage.FromMenus = true races a stage the menus are launching (the run of
+-- data/scripts/front_end_quick_race.lua): the script waits for the stage's level instead of
+-- selecting it, and after the results' continue it waits for the quick race menu.
 -- QuickStage.TimeOfDay ("Dawn", "Noon" or "Evening"; Dawn when unset) and QuickStage.Weather
 -- ("Clear", "Cloudy" or "StrongPrecipitations"; Clear when unset) choose the stage's hour and
 -- weather: the evening is dark (the car's head lamps light), strong precipitations wet the
@@ -112,6 +116,9 @@ end
 
 
 local DRIVE_ONLY = type(QuickStage) == "table" and QuickStage.DriveOnly
+local FROM_MENUS = type(QuickStage) == "table" and QuickStage.FromMenus
+-- back in the menus the quick race menu is the list menu on top (list menus' names begin so)
+local QUICK_RACE_MENU = "QorNavigationMenu"
 local WEEKLY_EVENT = type(QuickStage) == "table" and QuickStage.WeeklyEvent or nil
 local AI_DRIVE = type(QuickStage) == "table" and QuickStage.AiDrive
 local AI_CARS = type(QuickStage) == "table" and QuickStage.AiCars or 0
@@ -123,6 +130,7 @@ local REPLAY_INPUT = 9        -- the results' replay input
 local FASTER, SLOWER, SLOW_FORWARD = 43, 44, 6 -- the replay menu's speed inputs
 
 local run, phase, wait = 1, "start", 0
+local menuFrames -- frames the quick race menu has been on top after the stage
 local lastCheckpoint, lastSecond, pausedAt, replaySteps
 local replayScript = {
     {"Validate", "pause"}, {"Validate", "play"}, {FASTER, "faster"}, {FASTER, "faster"},
@@ -362,6 +370,24 @@ local function step()
             QorMenu.Press("Secondary")
             phase, wait = "start", 0
         end
+    elseif phase == "leaving" and FROM_MENUS then
+        -- the menu is looked at for a second, while the front end's car preview comes up
+        local atMenu = top and string.find(top, QUICK_RACE_MENU, 1, true) == 1 and state == nil
+        menuFrames = atMenu and (menuFrames or 0) + 1 or 0
+        if menuFrames >= 60 then
+            print(string.format("screen %s: %s", top, lines()))
+            local items = {}
+            for _, line in ipairs(QorMenu.Lines()) do
+                items[#items + 1] = (line:gsub("[<>]", ""):gsub("^%s+", ""):gsub("%s+$", ""))
+            end
+            tell("continue: back to the quick race menu (%s)", table.concat(items, ", "))
+            QMUEngine.Quit()
+            return
+        elseif wait > 1800 then
+            print(string.format("quick stage: the quick race menu did not open (top menu %s)", tostring(top)))
+            QMUEngine.Quit()
+            return
+        end
     elseif phase == "leaving" then
         if state == nil or string.upper(QMUEngine.GetLevelPath()) ~= LEVEL then
             print("quick stage: back in the menus; done")
@@ -375,6 +401,23 @@ end
 
 QorDriving.AutomaticGearbox()
 if AI_CARS > 0 then QorRace.AiCars(AI_CARS) end
+-- launched from the menus: the race starts once the stage's level is the one loaded
+local function awaitStage(frames)
+    if string.upper(QMUEngine.GetLevelPath() or "") == LEVEL then
+        QMUEngine.AddTimedEvent(FRAME, step, true)
+    elseif frames > 1800 then
+        print("quick stage: the menus did not load the sample stage")
+        QMUEngine.Quit()
+    else
+        QMUEngine.AddTimedEvent(FRAME, function() awaitStage(frames + 1) end, true)
+    end
+end
+
+if FROM_MENUS then
+    awaitStage(0)
+    return
+end
+
 QMUEngine.AddTimedEvent(1.0, function()
     if string.upper(QMUEngine.GetLevelPath()) ~= LEVEL and
         not QorRace.LoadStage(LEVEL, 0, WEEKLY_EVENT, TIME_OF_DAY, WEATHER) then

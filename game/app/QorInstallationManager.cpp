@@ -18,6 +18,9 @@ QorInstallationManager* QorInstallationManager::s_pInstance = nullptr;
 
 namespace {
 
+// The rally school's level: its lessons are no race.
+constexpr const char* kRallySchoolId = "ALL_RALLYSCHOOL";
+
 // The rally levels and the rally school, by their level folder.
 const char* const kLevelIds[] = {
     "ALL_RALLYSCHOOL", "AR_ARGENTINA", "AU_AUSTRALIA", "DE_DEUTSCHLAND", "ES_ESPANA",
@@ -141,13 +144,19 @@ const RallyData* QorInstallationManager::FindRallyData(int eCountry)
 void QorInstallationManager::LeaveOutMissingLevels()
 {
     m_aMissingLevels.clear();
-    const Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
+    Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
     for (const char* pId : kLevelIds) {
         const std::string sLevel = std::string("DATA:/LEVELS/") + pId + "/" + pId + ".PLM";
-        if (!pFiles->Exists(Brenmor::Core::VirtualPath(sLevel))) {
+        std::string sText;
+        const char* pWhy = nullptr;
+        if (pFiles->ReadWholeFile(Brenmor::Core::VirtualPath(sLevel), sText) != 0)
+            pWhy = "is not in the data folder";
+        else if (strcasecmp(pId, kRallySchoolId) != 0 && sText.find("\"QorRace\"") == std::string::npos)
+            pWhy = "holds no race"; // a ground to look at, not a special stage to drive
+        if (pWhy) {
             m_aMissingLevels.push_back(pId);
             QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorInstallationManager::LeaveOutMissingLevels",
-                       "%s is not in the data folder; its rally is not offered", sLevel.c_str());
+                       "%s %s; its content is not offered", sLevel.c_str(), pWhy);
         }
     }
 }

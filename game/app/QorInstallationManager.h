@@ -26,8 +26,9 @@ public:
     ~QorInstallationManager() override;
 
     // Looks for each rally level's file in the data folder; from then on a level that was
-    // not there is not accessible (a data folder without a rally's level cannot load it,
-    // whatever the download says). The game does this once its file system is mounted.
+    // not there, or a rally level that holds no race (a QorRace component), is not
+    // accessible: its rally cannot be driven, whatever the download says. The game does
+    // this once its file system is mounted.
     void LeaveOutMissingLevels();
     // As the engine reports, except for the levels left out above.
     bool IsAccessible(const char* pId) const override;

@@ -102,7 +102,9 @@ std::vector<int> AvailableSpecials(int eCountry, const RallyData* pRally)
     for (int i = 0; i < iCount; ++i) {
         const int iSpecial = Locks() ? Locks()->GetAvailableSpecial(QorNationality(eCountry), i) : i;
         if (!pRally->GetSpecialData(iSpecial)) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, "QorRaceSelectionSubmenu::OnRallyChanged",
+            // the availability settings list specials by country; a rally of that country
+            // may hold fewer (the sample stage's rally holds one): nothing is wrong
+            QMU_LOG_FN(Core::LOG_INFO, 0, "QorRaceSelectionSubmenu::OnRallyChanged",
                        "Rally %s has no special stage %d; not offered", pRally->GetName().c_str(), iSpecial);
             continue;
         }

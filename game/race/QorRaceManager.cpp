@@ -1,5 +1,7 @@
 #include "game/race/QorRaceManager.h"
 
+#include "game/app/QorInstallationManager.h"
+
 #include "platform/lua/LuaScript.h"
 
 #include "game/race/QorRace.h"
@@ -483,13 +485,20 @@ const RallyData* QorRaceManager::GetRallyDataByCountry(int eCountry) const
 
 int QorRaceManager::GetRallyIndexByCountry(int eCountry) const
 {
-    int iPosition = 0;
+    // A country may have several rallies in the data (the sample stage is a Finnish rally of
+    // its own): the menus pick by country, so the first one that can be driven stands for it.
+    const QorInstallationManager* pInstaller = QorInstallationManager::s_pInstance;
+    int iPosition = 0, iFirst = -1;
     for (const auto& entry : m_RallyFactory.GetElements()) {
-        if (entry.second->m_eCountry == eCountry)
-            return iPosition;
+        if (entry.second->m_eCountry == eCountry) {
+            if (!pInstaller || pInstaller->IsAccessible(entry.second->GetLevelFolder().c_str()))
+                return iPosition;
+            if (iFirst < 0)
+                iFirst = iPosition;
+        }
         ++iPosition;
     }
-    return -1;
+    return iFirst;
 }
 
 const std::vector<const RallyData*>& QorRaceManager::GetRalliesByChampionship(int eChampionship) const

@@ -100,6 +100,21 @@ done
 # a tab in a message is written escaped as \t: one-line messages have none
 grep -qF '\t' "$tmp/quick.log" && fail "quick stage: escaped tabs in the log"
 
+# The run of tools/run-game.sh: a quick race from the front end, every screen on the
+# terminal from press start through the quick race menu to the stage and back to that menu,
+# with nothing on the log's warning or error levels.
+run_case "front-end quick race" 0 "^continue: back to the quick race menu \(" "" \
+    --data "$data" "${u[@]}" --frames 60000 --script "$data/scripts/front_end_quick_race.lua" --log "$tmp/front.log"
+for want in '^screen press start: "Press any key to start"$' '^screen home: Main menu, "Solo" selected' \
+        '^screen home, page Solo: "Quick stage" selected' '^screen quick race: \[Stage\], Team, Car setup, Start the stage$' \
+        '^  stage chosen: Rally Finland, Finland SS1$' '^  team chosen: ' '^  Start the stage: launch$' \
+        '^run 1: Finland SS1, 3.85 km: start the stage$' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$'; do
+    grep -Eq -- "$want" "$tmp/out" || fail "front-end quick race: no line matching /$want/ on the terminal"
+done
+grep -Eq "^qor: levels loaded: INTROMOVIE, MAIN, FI_STAGE01, MAIN$" "$tmp/out" ||
+    fail "front-end quick race: the stage was not loaded from the menus and left for them"
+grep -Eq "^\[(warning|error)\]" "$tmp/front.log" && fail "front-end quick race: the log has warnings or errors"
+
 # The default run of tools/run-game.sh, cut to 20 s of driving: the car drives (a line each
 # second, up to speed, through the gears) and two runs log the same car, bit for bit.
 drive=(--data "$data" "${u[@]}" --frames 1260 --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM

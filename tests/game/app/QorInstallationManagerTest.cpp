@@ -54,11 +54,14 @@ protected:
         std::filesystem::remove_all(m_data, error);
     }
 
-    void AddLevelFile(const char* pLevel)
+    // A rally level with its race, or a bare ground without one.
+    void AddLevelFile(const char* pLevel, bool bRace = true)
     {
         const std::filesystem::path folder = m_data / "levels" / pLevel;
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / (std::string(pLevel) + ".plm")) << "<level/>\n";
+        std::ofstream(folder / (std::string(pLevel) + ".plm"))
+            << "<level name=\"" << pLevel << "\">\n  <actor name=\"Race\" uid=\"1\">\n"
+            << (bRace ? "    <component type=\"QorRace\"/>\n" : "") << "  </actor>\n</level>\n";
     }
 
     void AddRally(int eCountry, const char* pLevel)
@@ -149,6 +152,11 @@ TEST_F(QorInstallationManagerTest, ARallyWhoseLevelIsNotInTheDataFolderIsNotInst
     EXPECT_EQ(QorContentLockManager::s_pInstance->GetFirstInstalledRally(), QorNationality(QorNationality::FI));
     // ids that are not rally levels do not name a level file
     EXPECT_TRUE(installer.IsAccessible("CITROEN_DS3_R3_09"));
+
+    // a level that holds no race is a ground to look at, not a stage to drive
+    AddLevelFile("GB_WALESGB", false);
+    installer.LeaveOutMissingLevels();
+    EXPECT_FALSE(installer.IsRallyAccessible(QorNationality::GB));
 
     // a level that arrives later counts from the next look on
     AddLevelFile("GB_WALESGB");

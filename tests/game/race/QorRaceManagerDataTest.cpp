@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/app/QorGameEngine.h"
+#include "game/app/QorInstallationManager.h"
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorEnumerations.h"
 #include "game/profile/QorProfile.h"
@@ -66,6 +67,22 @@ TEST_F(QorRaceManagerDataTest, TheSampleStageIsAQuickStageChoice)
         for (const RallyData* pRally : rm.GetRalliesByChampionship(c))
             EXPECT_NE(pRally, rm.GetCurrentRallyData()) << c;
     EXPECT_EQ(rm.GetRallyDataByCountry(QorNationality::FI)->GetName(), Brenmor::StringId("FI_FINLAND"));
+}
+
+TEST_F(QorRaceManagerDataTest, AfterTheLevelsAreLookedAtTheMenusFinlandIsTheStageThatCanBeDriven)
+{
+    // the Finnish rally's own level is a bare ground without a race; the sample stage is
+    // the Finnish rally a player can drive, so picking Finland in the menus must give it
+    ASSERT_EQ(QorInstallationManager::Create(), 0);
+    QorInstallationManager::s_pInstance->LeaveOutMissingLevels();
+    QorRaceManager& rm = *m_pRaceManager;
+    EXPECT_FALSE(QorInstallationManager::s_pInstance->IsAccessible("FI_FINLAND"));
+    EXPECT_FALSE(QorInstallationManager::s_pInstance->IsAccessible("MX_MEXICO")) << "no level in the data";
+    EXPECT_EQ(rm.GetRallyDataByCountry(QorNationality::FI)->GetName(), Brenmor::StringId("FI_STAGE01"));
+    EXPECT_TRUE(QorInstallationManager::s_pInstance->IsRallyAccessible(QorNationality::FI));
+    // a country none of whose rallies can be driven still names its first rally
+    EXPECT_EQ(rm.GetRallyDataByCountry(QorNationality::MX)->GetName(), Brenmor::StringId("MX_MEXICO"));
+    QorInstallationManager::Destroy();
 }
 
 TEST_F(QorRaceManagerDataTest, TheLoadingRallysCountryStickersGoToTheLiveryManager)
