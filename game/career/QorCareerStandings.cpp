@@ -9,9 +9,7 @@
 
 namespace {
 
-constexpr int kAllChampionships = 3;
-// The last teams of the team list never drive a season.
-constexpr int kTeamsLeftOut = 4;
+constexpr int kAllChampionships = QorCareerData::kAllChampionships;
 
 bool IsSeason()
 {
@@ -19,89 +17,97 @@ bool IsSeason()
     return pManager && pManager->GetGameMode() == QorGameMode::MODE_SEASON;
 }
 
-// The contract team of a record, null when it is not in the team factory.
-const TeamData* ContractTeam(const QorCareerData& record)
-{
-    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
-    const uint32_t uIndex = record.m_Contract.m_uTeamIndex;
-    return pManager && uIndex < pManager->GetTeamCount() ? pManager->GetTeamDataByIndex(uIndex) : nullptr;
-}
-
-int ContractChampionship(const QorCareerData& record)
-{
-    const TeamData* pTeam = ContractTeam(record);
-    return pTeam ? pTeam->m_eCategory : kAllChampionships;
-}
-
-int PlayerSlot(const QorCareerData& record)
-{
-    return IsSeason() ? record.m_Contract.m_uTeamIndex : QorCareerData::kSlotCount - 1;
-}
-
-// Teams that take part in the season: every team but the last four, no more than the slots.
-int SeasonTeamCount()
-{
-    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
-    const int iCount = pManager ? static_cast<int>(pManager->GetTeamCount()) - kTeamsLeftOut : 0;
-    return std::clamp(iCount, 0, QorCareerData::kSlotCount - 1);
-}
-
 bool InChampionship(int eTeam, int eChampionship)
 {
     return eChampionship == kAllChampionships || eTeam == eChampionship;
 }
 
-// In a career the player drives his contract team's car: that team's slot gets no rival
-// times and stays out of the classifications, the player's own slot stands for it.
-bool IsCareerPlayersTeam(const QorCareerData& record, int iTeam)
+// The contract team of a record, null when it is not in the team factory.
+const TeamData* ContractTeam(const QorCareerData& record)
 {
-    return !IsSeason() && iTeam == record.m_Contract.m_uTeamIndex;
+    return record.GetSlotTeam(QorCareerData::kPlayerSlot);
 }
 
-int PositionOf(const std::vector<QorCareerData::ClassifiedEntry>& entries, int iSlot)
+// The teams of a championship that drive the rally, each with its key, in team-list order;
+// the player's entry comes last (a season's player by the team loop when bSeasonPlayerInList),
+// so that a stable sort puts the player behind every rival of the same key.
+template <class Key>
+std::vector<QorCareerData::ClassifiedEntry> SelectEntries(const QorCareerData& record, int iRally, int eChampionship,
+                                                          bool bSeasonPlayerInList, Key key)
 {
-    for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].iSlot == iSlot)
-            return static_cast<int>(i);
-    return static_cast<int>(entries.size());
+    std::vector<QorCareerData::ClassifiedEntry> entries;
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (!pManager || iRally < 0 || iRally >= QorCareerTeamResults::kRallyCount ||
+        record.m_aTeamResults.size() != static_cast<size_t>(QorCareerData::kSlotCount))
+        return entries;
+    const bool bSeason = IsSeason();
+    const int iPlayerSlot = record.GetPlayerSlot();
+    for (int iTeam = 0; iTeam < QorCareerData::GetSeasonTeamCount(); ++iTeam) {
+        if (iTeam == iPlayerSlot && !(bSeason && bSeasonPlayerInList))
+            continue;
+        const TeamData* pTeam = pManager->GetTeamDataByIndex(static_cast<uint32_t>(iTeam));
+        if (pTeam && InChampionship(pTeam->m_eCategory, eChampionship) && TeamData::TakesPartInRally(iRally, *pTeam))
+            entries.push_back({key(iTeam), iTeam});
+    }
+    const TeamData* pPlayerTeam = ContractTeam(record);
+    if (pPlayerTeam && InChampionship(pPlayerTeam->m_eCategory, eChampionship)) {
+        const bool bTakesPart = TeamData::TakesPartInRally(iRally, *pPlayerTeam);
+        if (bSeason) {
+            // a season's player drives in the contract team's own slot
+            if (!bSeasonPlayerInList && bTakesPart && iPlayerSlot != QorCareerData::kPlayerSlot)
+                entries.push_back({key(iPlayerSlot), iPlayerSlot});
+        } else if (bTakesPart || pPlayerTeam->m_eCategory == QorChampionships::QOR) {
+            entries.push_back({key(QorCareerData::kPlayerSlot), QorCareerData::kPlayerSlot});
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const QorCareerData::ClassifiedEntry& a, const QorCareerData::ClassifiedEntry& b) {
+                         return a.uKey < b.uKey;
+                     });
+    return entries;
 }
 
 } // namespace
 
+int QorCareerData::GetTimedPlace(const std::vector<ClassifiedEntry>& entries, int iSlot)
+{
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [iSlot](const ClassifiedEntry& entry) { return entry.iSlot == iSlot; });
+    if (found == entries.end())
+        return static_cast<int>(entries.size());
+    // a crew that has not driven yet is placed behind every crew with a time, not first
+    auto timed = [](const ClassifiedEntry& entry) { return entry.uKey > 0; };
+    if (found->uKey == 0)
+        return static_cast<int>(std::count_if(entries.begin(), entries.end(), timed));
+    return static_cast<int>(std::count_if(entries.begin(), found, timed));
+}
+
+std::vector<QorCareerData::ClassifiedEntry> QorCareerData::BuildSpecialClassification(int iRally, int iSpecial,
+                                                                                      int eChampionship) const
+{
+    if (iSpecial < 0 || iSpecial >= QorCareerRallyResult::kSpecialCount)
+        return {};
+    return SelectEntries(*this, iRally, eChampionship, false, [&](int iSlot) {
+        const QorCareerSpecialResult& special = m_aTeamResults[static_cast<size_t>(iSlot)]
+                                                    .m_aRallies[static_cast<size_t>(iRally)]
+                                                    .m_aSpecials[static_cast<size_t>(iSpecial)];
+        return special.m_uTime + special.m_uPenalty;
+    });
+}
+
 std::vector<QorCareerData::ClassifiedEntry> QorCareerData::BuildRallyClassification(int iRally, int iSpecials,
                                                                                      int eChampionship) const
 {
-    std::vector<ClassifiedEntry> entries;
-    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
-    if (!pManager || iRally < 0 || iRally >= QorCareerTeamResults::kRallyCount ||
-        m_aTeamResults.size() < static_cast<size_t>(kSlotCount))
-        return entries;
     iSpecials = std::clamp(iSpecials, 0, QorCareerRallyResult::kSpecialCount);
-    auto total = [&](int iSlot) {
-        uint32_t uTotal = 0;
-        const QorCareerRallyResult& rally = m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[static_cast<size_t>(iRally)];
+    return SelectEntries(*this, iRally, eChampionship, true, [&](int iSlot) {
+        const QorCareerRallyResult& rally =
+            m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[static_cast<size_t>(iRally)];
+        // the repair overtime is part of the crew's rally time, as the player's shown total has it
+        uint32_t uTotal = rally.m_uExtraPenalty;
         for (int s = 0; s < iSpecials; ++s)
             uTotal += rally.m_aSpecials[static_cast<size_t>(s)].m_uTime + rally.m_aSpecials[static_cast<size_t>(s)].m_uPenalty;
         return uTotal;
-    };
-    const bool bSeason = IsSeason();
-    for (int iTeam = 0; iTeam < SeasonTeamCount(); ++iTeam) {
-        if (IsCareerPlayersTeam(*this, iTeam))
-            continue;
-        const TeamData* pTeam = pManager->GetTeamDataByIndex(static_cast<uint32_t>(iTeam));
-        if (pTeam && InChampionship(pTeam->m_eCategory, eChampionship) && TeamData::TakesPartInRally(iRally, *pTeam))
-            entries.push_back({total(iTeam), iTeam});
-    }
-    if (!bSeason) {
-        // the career player drives for a team but has a slot of his own, classified last
-        const TeamData* pTeam = ContractTeam(*this);
-        if (pTeam && InChampionship(pTeam->m_eCategory, eChampionship) &&
-            (TeamData::TakesPartInRally(iRally, *pTeam) || pTeam->m_eCategory == 0))
-            entries.push_back({total(kSlotCount - 1), kSlotCount - 1});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ClassifiedEntry& a, const ClassifiedEntry& b) { return a.uKey < b.uKey; });
-    return entries;
+    });
 }
 
 std::vector<QorCareerData::ClassifiedEntry> QorCareerData::BuildDriverStandings(int eChampionship) const
@@ -117,14 +123,12 @@ std::vector<QorCareerData::ClassifiedEntry> QorCareerData::BuildDriverStandings(
             uPoints += rally.m_uPoints + rally.m_uPowerStagePoints;
         return uPoints;
     };
-    for (int iTeam = 0; iTeam < SeasonTeamCount(); ++iTeam) {
-        if (IsCareerPlayersTeam(*this, iTeam))
-            continue;
+    for (int iTeam = 0; iTeam < GetSeasonTeamCount(); ++iTeam) {
         const TeamData* pTeam = pManager->GetTeamDataByIndex(static_cast<uint32_t>(iTeam));
         if (pTeam && pTeam->m_eCategory == eChampionship)
             entries.push_back({points(iTeam), iTeam});
     }
-    if (!IsSeason() && ContractChampionship(*this) == eChampionship)
+    if (!IsSeason() && GetPlayerChampionship() == eChampionship)
         entries.push_back({points(kSlotCount - 1), kSlotCount - 1});
 
     auto before = [this](const ClassifiedEntry& a, const ClassifiedEntry& b) {
@@ -182,18 +186,23 @@ std::vector<int> QorCareerData::BuildManufacturerStandings(int eChampionship) co
 
 int QorCareerData::GetPlayerRallyPosition(int iRally) const
 {
-    return PositionOf(BuildRallyClassification(iRally, QorCareerRallyResult::kSpecialCount, ContractChampionship(*this)),
-                      PlayerSlot(*this));
+    return GetTimedPlace(BuildRallyClassification(iRally, QorCareerRallyResult::kSpecialCount, GetPlayerChampionship()),
+                         GetPlayerSlot());
 }
 
 int QorCareerData::GetPlayerChampionshipPosition() const
 {
-    return PositionOf(BuildDriverStandings(ContractChampionship(*this)), PlayerSlot(*this));
+    const std::vector<ClassifiedEntry> standings = BuildDriverStandings(GetPlayerChampionship());
+    const int iSlot = GetPlayerSlot();
+    for (size_t i = 0; i < standings.size(); ++i)
+        if (standings[i].iSlot == iSlot)
+            return static_cast<int>(i);
+    return static_cast<int>(standings.size());
 }
 
 int QorCareerData::GetPlayerManufacturerPosition() const
 {
-    const int eChampionship = ContractChampionship(*this);
+    const int eChampionship = GetPlayerChampionship();
     const std::vector<int> order = BuildManufacturerStandings(eChampionship);
     const TeamData* pTeam = ContractTeam(*this);
     const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
@@ -217,7 +226,7 @@ const TeamData* QorCareerManager::GetPlayerTeam() const
 int QorCareerManager::GetPlayerResultSlot() const
 {
     const QorCareerData* pRecord = GetActiveRecord();
-    return pRecord ? PlayerSlot(*pRecord) : QorCareerData::kSlotCount - 1;
+    return pRecord ? pRecord->GetPlayerSlot() : QorCareerData::kPlayerSlot;
 }
 
 const RallyData* QorCareerManager::GetLastPlayedRally() const

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,13 +45,17 @@ TEST(QorCareerData, LaysOutItsFieldsAtTheirSavedOffsets)
     record.m_uWeather = 1;
     record.m_uRestartsUsed = 2;
     record.m_aTeamResults[2].m_aRallies[4].m_aSpecials[6].m_uTime = 0x01020304;
-    record.m_aTeamResults[2].m_uSeasonPoints = 99;
-    record.m_aManufacturers[1][5].m_auSecondScore[3] = 0xAABBCCDD;
-    record.m_aManufacturers[1][5].m_uTotal = 42;
+    record.m_aTeamResults[2].m_aRallies[4].m_uTotal = 0x01020304;
+    record.m_aTeamResults[2].m_aRallies[4].m_uPoints = 25;
+    record.m_aTeamResults[2].m_aRallies[4].m_uPowerStagePoints = 3;
+    record.m_aTeamResults[2].m_uSeasonPoints = 28;
+    record.m_aManufacturers[1][5].m_auBestScore[3] = 25;
+    record.m_aManufacturers[1][5].m_auSecondScore[3] = 18;
+    record.m_aManufacturers[1][5].m_uTotal = 43;
     record.m_Contract.m_uTeamIndex = 9;
     record.m_Contract.m_iLastMoraleGain = -3;
     record.m_Contract.m_CarState.m_fDirtRatio = 0.5f;
-    record.m_Contract.m_ChiefMechanic.m_uSkill = 2;
+    record.m_Contract.m_ChiefMechanic = QorCareerPerson{3, 4, 5, 0, 1, 2};
     record.m_CarSetup.m_uTyreType = 1;
     record.m_uState = 6;
     record.m_uSeasons = 4;
@@ -68,9 +75,10 @@ TEST(QorCareerData, LaysOutItsFieldsAtTheirSavedOffsets)
     EXPECT_EQ(a[79], 2);
     EXPECT_EQ(U32At(a, 80 + 3388 * 2 + 260 * 4 + 16 * 6 + 4), 0x01020304u);
     EXPECT_EQ(a[80 + 3388 * 2 + 3380], 2);          // slot stamp
-    EXPECT_EQ(U32At(a, 80 + 3388 * 2 + 3384), 99u);
-    EXPECT_EQ(U32At(a, 433744 + 1296 * 1 + 108 * 5 + 8 * 3 + 4), 0xAABBCCDDu);
-    EXPECT_EQ(U32At(a, 433744 + 1296 * 1 + 108 * 5 + 104), 42u);
+    EXPECT_EQ(U32At(a, 80 + 3388 * 2 + 3384), 28u);
+    EXPECT_EQ(U32At(a, 433744 + 1296 * 1 + 108 * 5 + 8 * 3), 25u);
+    EXPECT_EQ(U32At(a, 433744 + 1296 * 1 + 108 * 5 + 8 * 3 + 4), 18u);
+    EXPECT_EQ(U32At(a, 433744 + 1296 * 1 + 108 * 5 + 104), 43u);
     EXPECT_EQ(a[437632], 9);
     EXPECT_EQ(a[437633], 0xFD);                     // -3
     EXPECT_EQ(U32At(a, 437632 + 4 + 2636 + 4), 0x3F000000u); // dirt 0.5
@@ -85,6 +93,7 @@ TEST(QorCareerData, LaysOutItsFieldsAtTheirSavedOffsets)
     QorByteReader reader(a.data(), a.size());
     copy.Read(reader);
     EXPECT_TRUE(reader.IsGood());
+    EXPECT_FALSE(reader.IsDamaged());
     EXPECT_EQ(Bytes(copy), a);
     EXPECT_EQ(QorCareerPlayerInfo::GetFirstName(copy.m_PlayerInfo), u"Anna");
     EXPECT_EQ(QorCareerPlayerInfo::GetLastName(copy.m_PlayerInfo), u"Kova");
@@ -275,4 +284,125 @@ TEST_F(QorCareerDataWithGameData, AContractNeedsATeamACarAndTwoValidPersons)
     record.SignContract(noCar);
     EXPECT_EQ(record.m_Contract.m_uTeamIndex, 255);
     EXPECT_EQ(record.m_Contract.m_CarState.m_uCarIndex, 255);
+}
+
+namespace {
+
+void PutU32(std::vector<uint8_t>& a, size_t uOffset, uint32_t u)
+{
+    for (int i = 0; i < 4; ++i)
+        a[uOffset + static_cast<size_t>(i)] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+void PutF32(std::vector<uint8_t>& a, size_t uOffset, float f)
+{
+    uint32_t u = 0;
+    std::memcpy(&u, &f, 4);
+    PutU32(a, uOffset, u);
+}
+
+constexpr size_t kSlot5Rally2 = 80 + 3388 * 5 + 260 * 2; // slot 5's block of rally 2
+constexpr size_t kSpecial3 = kSlot5Rally2 + 16 * 3;      // ... and its special 3
+constexpr size_t kContract = 437632;
+constexpr size_t kCarState = kContract + 4;
+
+} // namespace
+
+// A saved record is outside input: every index, stamp, name end, flag, score and ratio the
+// game cannot have written refuses it whole (the stream marked damaged, the record as it was).
+TEST(QorCareerData, ASavedRecordHoldingWhatTheGameCannotWriteIsRefused)
+{
+    QorCareerData sound;
+    sound.m_PlayerInfo = Identity(12, 0);
+    sound.m_Contract.m_CoDriver = QorCareerPerson{3, 4, 5, 1, 1, 2};
+    const std::vector<uint8_t> aSound = Bytes(sound);
+    {
+        QorCareerData copy;
+        QorByteReader reader(aSound.data(), aSound.size());
+        copy.Read(reader);
+        ASSERT_TRUE(reader.IsGood());
+        ASSERT_FALSE(reader.IsDamaged()) << "the unset values (255, -1, the lowest float) are legal";
+    }
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* pWhat;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"nationality 80", [](auto& a) { a[0] = 80; }},
+        {"first name without its 0", [](auto& a) { std::fill(a.begin() + 2, a.begin() + 36, uint8_t('A')); }},
+        {"last name without its 0", [](auto& a) { std::fill(a.begin() + 36, a.begin() + 70, uint8_t('B')); }},
+        {"selector 3", [](auto& a) { a[70] = 3; }},
+        {"co-driver gender 2", [](auto& a) { a[71] = 2; }},
+        {"current rally 13", [](auto& a) { a[76] = 13; }},
+        {"current special 15", [](auto& a) { a[77] = 15; }},
+        {"weather 3", [](auto& a) { a[78] = 3; }},
+        {"slot stamp of another slot", [](auto& a) { a[80 + 3388 * 5 + 3380] = 7; }},
+        {"rally stamp of another slot", [](auto& a) { a[kSlot5Rally2 + 240] = 9; }},
+        {"special stamp of another slot", [](auto& a) { a[kSpecial3] = 200; }},
+        {"retired flag 2", [](auto& a) { a[kSpecial3 + 12] = 2; }},
+        {"time over a day", [](auto& a) { PutU32(a, kSpecial3 + 4, 86400001); }},
+        {"penalty wrapping a total", [](auto& a) { PutU32(a, kSpecial3 + 8, 0xFFFFFFFF); }},
+        {"extra penalty over a day", [](auto& a) { PutU32(a, kSlot5Rally2 + 248, 86400001); }},
+        {"26 rally points", [](auto& a) { PutU32(a, kSlot5Rally2 + 252, 26); }},
+        {"4 power-stage points", [](auto& a) { PutU32(a, kSlot5Rally2 + 256, 4); }},
+        {"best counted score 26", [](auto& a) { PutU32(a, 433744 + 1296 + 108 * 2 + 8 * 4, 26); }},
+        {"second score above the best", [](auto& a) { PutU32(a, 433744 + 1296 + 108 * 2 + 8 * 4 + 4, 1); }},
+        {"contract team 128", [](auto& a) { a[kContract] = 128; }},
+        {"morale 101", [](auto& a) { a[kContract + 2] = 101; }},
+        {"co-driver half set", [](auto& a) { a[kContract + 2712] = 60; }},
+        {"chief mechanic of skill 3", [](auto& a) { a[kContract + 2718 + 5] = 3; }},
+        {"damage ratio NaN", [fNaN](auto& a) { PutF32(a, kCarState + 2636, fNaN); }},
+        {"damage ratio infinite", [fInf](auto& a) { PutF32(a, kCarState + 2636, fInf); }},
+        {"damage ratio 1.5", [](auto& a) { PutF32(a, kCarState + 2636, 1.5f); }},
+        {"dirt ratio below 0", [](auto& a) { PutF32(a, kCarState + 2640, -0.1f); }},
+        {"part damage NaN", [fNaN](auto& a) { PutF32(a, kCarState + 2644 + 4 * 3, fNaN); }},
+        {"start-of-stage damage 1.01", [](auto& a) { PutF32(a, kCarState + 2676 + 4 * 7, 1.01f); }},
+        {"wear of repair type 9", [](auto& a) { PutU32(a, kCarState + 2572, 9); }},
+        {"wear value infinite", [fInf](auto& a) { PutF32(a, kCarState + 2508 + 4, -fInf); }},
+        {"setup tyre 3", [](auto& a) { a[440356] = 3; }},
+        {"setup level 9", [](auto& a) { a[440357 + 14] = 9; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        std::vector<uint8_t> a = aSound;
+        c.damage(a);
+        QorCareerData live;
+        live.m_uSeasons = 5; // what the live record held before the load
+        live.m_aTeamResults[5].m_aRallies[2].m_aSpecials[3].m_uTime = 1234;
+        const std::vector<uint8_t> aBefore = Bytes(live);
+        QorByteReader reader(a.data(), a.size());
+        live.Read(reader);
+        EXPECT_TRUE(reader.IsDamaged());
+        EXPECT_EQ(Bytes(live), aBefore) << "nothing of a refused record is taken";
+    }
+}
+
+// Totals are what the specials, rallies and counted scores add up to, whatever the save says.
+TEST(QorCareerData, ReadingRecomputesEveryTotal)
+{
+    QorCareerData saved;
+    QorCareerRallyResult& rally = saved.m_aTeamResults[5].m_aRallies[2];
+    rally.m_aSpecials[0] = {5, 100000, 0, 0};
+    rally.m_aSpecials[4] = {5, 150000, 60000, 1};
+    rally.m_uTotal = 7;                      // 310,000 by its specials
+    rally.m_uExtraPenalty = 20000;           // not part of the specials' total
+    rally.m_uPoints = 18;
+    rally.m_uPowerStagePoints = 2;
+    saved.m_aTeamResults[5].m_aRallies[6].m_uPoints = 25;
+    saved.m_aTeamResults[5].m_uSeasonPoints = 0xFFFFFFF0; // 45 by its rallies
+    saved.m_aManufacturers[0][3].m_auBestScore[2] = 25;
+    saved.m_aManufacturers[0][3].m_auSecondScore[2] = 12;
+    saved.m_aManufacturers[0][3].m_auBestScore[9] = 1;
+    saved.m_aManufacturers[0][3].m_uTotal = 1000; // 38 by its counted scores
+    const std::vector<uint8_t> a = Bytes(saved);
+    QorCareerData read;
+    QorByteReader reader(a.data(), a.size());
+    read.Read(reader);
+    ASSERT_FALSE(reader.IsDamaged());
+    EXPECT_EQ(read.m_aTeamResults[5].m_aRallies[2].m_uTotal, 310000u);
+    EXPECT_EQ(read.m_aTeamResults[5].m_aRallies[2].m_uExtraPenalty, 20000u);
+    EXPECT_EQ(read.m_aTeamResults[5].m_uSeasonPoints, 45u);
+    EXPECT_EQ(read.m_aManufacturers[0][3].m_uTotal, 38u);
 }

@@ -102,7 +102,10 @@ TEST_F(QorCareerStandingsTest, RallyClassificationTiesAndUnplayedTotals)
     special(qor[1], 0).m_uTime = 0; // not driven yet
     const auto again = record.BuildRallyClassification(iRally, 1, 0);
     EXPECT_EQ(again[0].iSlot, qor[1]) << "an unplayed total sorts first";
-    EXPECT_EQ(record.GetPlayerRallyPosition(iRally), 2) << "all fifteen specials: the player's 1 ms counts";
+    // all fifteen specials: the player's 1 ms counts, and a crew that has not driven is not ahead
+    EXPECT_EQ(record.GetPlayerRallyPosition(iRally), 1);
+    record.m_aTeamResults[qor[2]].m_aRallies[iRally].m_uExtraPenalty = 2000; // 92 s in all
+    EXPECT_EQ(record.GetPlayerRallyPosition(iRally), 0) << "the repair overtime is part of the rally time";
 
     const auto others = record.BuildRallyClassification(iRally, 1, 1);
     for (const auto& entry : others)
