@@ -120,6 +120,8 @@ void QorCareerManager::OnStageEnded()
     const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
     if (!pStats) {
         // no statistics to read: the stage counts as given up rather than as a free time
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorCareerManager::OnStageEnded",
+                   "No race statistics of the local player; the special counts as given up");
         OnStageEnded(true, 0, 0);
         return;
     }

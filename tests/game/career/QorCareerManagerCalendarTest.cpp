@@ -220,3 +220,26 @@ TEST_F(QorCareerManagerCalendarTest, TeamMentalityOffsets)
     record.m_Contract.m_uTeamIndex = QorContractTeam::kNoTeam;
     EXPECT_FLOAT_EQ(m_career.GetTeamMentalityMassOffset(), 0.f);
 }
+
+// The stage's end as the race reports it: a time and its penalty become the player's result
+// (a negative time none); without the race's statistics the special counts as given up.
+TEST_F(QorCareerManagerCalendarTest, TheEndOfAStage)
+{
+    QorCareerData& record = CareerRecord(FirstTeamOf(QorChampionships::QOR), QorCareerState::Special, 2, 1);
+    const QorCareerSpecialResult& result = record.m_aTeamResults[QorCareerData::kPlayerSlot].m_aRallies[2].m_aSpecials[1];
+    m_career.OnStageEnded(false, 123456, 5000);
+    EXPECT_EQ(record.m_uState, QorCareerState::EndStage);
+    EXPECT_EQ(result.m_uTime, 123456u);
+    EXPECT_EQ(result.m_uPenalty, 5000u);
+    EXPECT_EQ(result.m_uRetired, 0);
+
+    m_career.OnStageEnded(false, -20, -3);
+    EXPECT_EQ(result.m_uTime, 0u);
+    EXPECT_EQ(result.m_uPenalty, 0u);
+
+    ASSERT_EQ(m_pRaceManager->GetCurrentRace(), nullptr);
+    m_career.OnStageEnded();
+    EXPECT_EQ(record.m_uState, QorCareerState::GiveUp);
+    EXPECT_EQ(result.m_uRetired, 1);
+    EXPECT_EQ(result.m_uPenalty, 60000u);
+}
