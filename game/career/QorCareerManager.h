@@ -171,7 +171,7 @@ private:
     void EnterChooseContract();
     void EnterHeadQuarters();
     void OnWelcomeConfirmed();
-    // The front end's driver creation, over the main menu.
+    // The front end's driver creation, over the main menu (QorMain::OpenCareerPlayerCreation).
     void OpenDriverCreation();
     // What stands in for the screens still to come (QorCareerManagerStandIns.cpp).
     void StandInFirstLesson();

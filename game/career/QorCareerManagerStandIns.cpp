@@ -18,12 +18,6 @@ void LogWaiting(const char* pText) { QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "Qor
 
 } // namespace
 
-void QorCareerManager::OpenDriverCreation()
-{
-    // The front end's driver-creation entry (QorMain::OpenCareerPlayerCreation) opens the
-    // menu, its "CareerFirstWelcome" prompt and its way back; this is its one call site.
-    LogWaiting("QorCareerManager: the front end has no driver creation entry yet; the career waits at SetupPlayer");
-}
 
 void QorCareerManager::StandInFirstLesson()
 {

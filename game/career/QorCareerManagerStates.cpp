@@ -316,6 +316,16 @@ void QorCareerManager::EnterSetupPlayer()
     OpenDriverCreation();
 }
 
+void QorCareerManager::OpenDriverCreation()
+{
+    // the front end's entry opens the menu with its "CareerFirstWelcome" prompt and its way back
+    if (QorMain::s_pInstance)
+        QorMain::s_pInstance->OpenCareerPlayerCreation();
+    else
+        QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorCareerManager::OpenDriverCreation",
+                   "No front end to create the driver in; the career waits at SetupPlayer");
+}
+
 void QorCareerManager::EnterChooseContract()
 {
     SaveCareer();
