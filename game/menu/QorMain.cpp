@@ -6,7 +6,9 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/career/QorCareerData.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/career/QorCareerManager.h"
 #include "game/menu/QorCreditsMenu.h"
+#include "game/menu/QorSetupCareerPlayer.h"
 #include "game/menu/QorDisplaySettingsMenu.h"
 #include "game/menu/QorDriverProfileMenu.h"
 #include "game/menu/QorHotSeatMenu.h"
@@ -47,7 +49,8 @@ QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::Cre
       m_pHotSeat(std::make_unique<QorHotSeatMenu>()),
       m_pQuickRally(std::make_unique<QorQuickRallyMenu>()),
       m_pDriverProfile(std::make_unique<QorDriverProfileMenu>()),
-      m_pCredits(std::make_unique<QorCreditsMenu>())
+      m_pCredits(std::make_unique<QorCreditsMenu>()),
+      m_pCareerPlayer(std::make_unique<QorSetupCareerPlayer>())
 {
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->SetBlockInGameMenu(true); // the in-race pause has no business in the front end
@@ -64,6 +67,7 @@ QorMain::~QorMain()
 {
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->SetBlockInGameMenu(false);
+    m_pCareerPlayer.reset();
     m_pCredits.reset();
     m_pSoundMenu.reset();
     m_pDisplayMenu.reset();
@@ -141,7 +145,9 @@ int QorMain::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
         return iStatus;
     if (const int iStatus = m_pSoundMenu->Create(nullptr, nullptr))
         return iStatus;
-    return m_pCredits->Create(nullptr, nullptr);
+    if (const int iStatus = m_pCredits->Create(nullptr, nullptr))
+        return iStatus;
+    return m_pCareerPlayer->Create();
 }
 
 void QorMain::ChoosePreviewCar()
@@ -259,9 +265,16 @@ void QorMain::OpenFirstMenu()
     }
     const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     const int eMode = pRaces ? pRaces->GetGameMode() : QorGameMode::MODE_NONE;
+    // A network session still running would bring the player back to its lobby; this game
+    // has no network session yet, so none is ever running here.
     switch (eMode) {
     case QorGameMode::MODE_QUICKRACE:
         Open3dMenu();
+        if (pRaces->m_bPlayAgainstGhost || pRaces->m_bFromLeaderboard) {
+            // back from a leaderboard's race: the leaderboard would open; it is not in this
+            // version, so the quick race menu stands in
+            NotAvailable("the return to the leaderboard menu (leaderboards)");
+        }
         OpenQuickRace();
         break;
     case QorGameMode::MODE_HOTSEAT:
@@ -276,8 +289,14 @@ void QorMain::OpenFirstMenu()
         Open3dMenu();
         m_pMainMenu3d->OpenPage(Brenmor::StringId("MultiEnLigne"));
         break;
+    case QorGameMode::MODE_CAREER:
+        if (g_pQorCareerManager) {
+            g_pQorCareerManager->EnterCareer();
+            break;
+        }
+        Open3dMenu();
+        break;
     default:
-        // the career's own screens come with the career; until then it returns home too
         Open3dMenu();
         break;
     }
@@ -299,7 +318,7 @@ int QorMain::Stop(Brenmor::Game::GameContext& context)
         const QMUMenuBase* const apMenus[] = {
             m_pSoundMenu.get(),  m_pDisplayMenu.get(), m_pGameplayMenu.get(), m_pInputMenu.get(),
             m_pMainMenu3d.get(), m_pPressStart.get(),  m_pQuickRace.get(),    m_pHotSeat.get(),
-            m_pQuickRally.get(), m_pCredits.get(),     m_pDriverProfile.get()};
+            m_pQuickRally.get(), m_pCredits.get(),     m_pDriverProfile.get(), m_pCareerPlayer.get()};
         for (const QMUMenuBase* pMenu : apMenus)
             if (pGui->IsMenuInStack(pMenu)) {
                 pGui->CloseAllMenus();
@@ -388,6 +407,51 @@ void QorMain::CreatePrivate()
 
 void QorMain::ShowInvitations() { NotAvailable("ShowInvitations (online play)"); }
 void QorMain::OpenLeaderboardMenu() { NotAvailable("OpenLeaderboardMenu (leaderboards)"); }
-void QorMain::EditCareerPlayer() { NotAvailable("EditCareerPlayer (career)"); }
-void QorMain::ContinueQuickSeason() { NotAvailable("ContinueQuickSeason (career)"); }
-void QorMain::NewCareer() { NotAvailable("NewCareer (career)"); }
+void QorMain::EditCareerPlayer()
+{
+    m_pCareerPlayer->m_iTitle = kProfileManagementTitle;
+    m_pCareerPlayer->m_pCancelCallback = Brenmor::CallbackPtr(new QorMemberCallback<QMUGuiManager>(
+        &QMUGuiManager::PopBack, QMUGuiManager::GetInstance()));
+    OpenMenu(m_pCareerPlayer.get());
+}
+
+void QorMain::OpenCareerPlayerCreation()
+{
+    m_pCareerPlayer->m_iTitle = kNewCareerTitle;
+    m_pCareerPlayer->m_pCancelCallback =
+        g_pQorCareerManager ? Brenmor::CallbackPtr(new QorMemberCallback<QorCareerManager>(
+                                  &QorCareerManager::QuitToMainMenu, g_pQorCareerManager))
+                            : Brenmor::CallbackPtr();
+    OpenMenu(m_pCareerPlayer.get());
+    if (Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance())
+        pBoxes->PopMessageBox(Brenmor::StringId("CareerFirstWelcome"));
+}
+
+void QorMain::ContinueQuickSeason()
+{
+    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    if (!pRaces || !g_pQorCareerManager) {
+        NotAvailable("ContinueQuickSeason without a race or career manager");
+        return;
+    }
+    pRaces->ResetRacePlayersToDefault();
+    g_pQorCareerManager->EnterSeason();
+}
+
+void QorMain::NewCareer()
+{
+    if (!g_pQorCareerManager) {
+        NotAvailable("NewCareer without a career manager");
+        return;
+    }
+    const QorProfile* pProfile = QorProfile::Get();
+    const uint8_t uState = pProfile ? pProfile->GetRecord().m_Career.m_uState : 0;
+    if (uState == QorCareerData::Uninitialized) {
+        g_pQorCareerManager->StartNewCareer();
+        return;
+    }
+    if (Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance())
+        pBoxes->PopMessageBox(Brenmor::StringId("ConfirmCareerOverwrite"),
+                              Brenmor::CallbackPtr(new QorMemberCallback<QorCareerManager>(
+                                  &QorCareerManager::StartNewCareer, g_pQorCareerManager)));
+}

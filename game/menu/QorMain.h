@@ -4,19 +4,20 @@
 //
 // Built with the component: the car preview, the press-start screen, the 3D home menu, the
 // quick race, hot-seat and quick rally menus, the option menus (controls, gameplay, display,
-// sound), the driver profile and the credits, declared in PostObjectInit. While the level
+// sound), the driver profile, the credits and the career's driver creation, declared in
+// PostObjectInit. While the level
 // loads, UpdateTillReady picks the car the preview shows (the profile's team, else one of
 // m_AvailableTeams at random) and reports ready once it stands. Start publishes the Lua
 // table QorMainMenu (removed by Stop) and opens the first screen by how the player arrived:
 // press start while no user is signed in; after a quick race the quick race menu, after a
 // hot-seat race the hot-seat menu, after a season the quick rally menu, each over the home
-// menu; otherwise the home menu. QorMainMenu's functions:
+// menu; in a career the career manager's screen; otherwise the home menu. QorMainMenu's functions:
 //   OpenPressStart, OpenQuickRace, OpenHotSeat, Open3dMenu, QuickMatch, CreatePublic,
 //   CreatePrivate, ShowInvitations, OpenLeaderboardMenu, OpenInputMenu, OpenGameplayMenu,
 //   OpenDriverProfileMenu, OpenDisplaySettingsMenu, OpenSoundSettingsMenu, EditCareerPlayer,
 //   OpenCreditsMenu, ContinueQuickSeason, NewQuickSeason, NewCareer
-// The online and career entries wait for those parts of the game: they log that they are
-// not available and change nothing else.
+// The online entries wait for that part of the game: they log that they are not available
+// and change nothing else.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -36,6 +37,7 @@ class QorInputMenu;
 class QorMainMenu3d;
 class QorPressStartMenu;
 class QorMenuCarPreview;
+class QorSetupCareerPlayer;
 class QorSoundSettingsMenu;
 class QMUMenuBase;
 
@@ -50,6 +52,9 @@ public:
     static constexpr const char* kLogoActor = "HUD_Target";
     // The teams the start-up preview prefers, in this order, when the content allows them.
     static constexpr int kPreferredTeams[] = {0, 6, 2, 12};
+    // Titles of the driver creation screen: editing the driver from his profile, or a new career.
+    static constexpr int kProfileManagementTitle = 552; // MENU_DRIVER_PROFILE_PROFILEMANAGEMENT
+    static constexpr int kNewCareerTitle = 261;         // MENU_CAREER_NEWCAREER
     // Frames the level's loading waits for the preview car at most (10 s at 60 frames a second).
     static constexpr int kMaxPreviewWaitFrames = 600;
 
@@ -99,9 +104,15 @@ public:
     // Entries of parts of the game still to come: each logs that it is not available.
     void ShowInvitations();
     void OpenLeaderboardMenu();
+    // The driver creation screen over the driver profile: back returns to the profile.
     void EditCareerPlayer();
+    // The saved quick season, with the local player as its only driver.
     void ContinueQuickSeason();
+    // A new career: over a career under way the player confirms first ("ConfirmCareerOverwrite").
     void NewCareer();
+    // The career's first screen: driver creation, whose back leaves the career; the
+    // welcome prompt over it.
+    void OpenCareerPlayerCreation();
     // The profile's current setup, when its tyre type names no tyre, becomes the neutral setup
     // on the first tyres (a setup of all-zero levels would be the most extreme one).
     static void ResetCurrentSetupBlock();
@@ -125,6 +136,7 @@ public:
     QorQuickRallyMenu* GetQuickRallyMenu() const { return m_pQuickRally.get(); }
     QorDriverProfileMenu* GetDriverProfileMenu() const { return m_pDriverProfile.get(); }
     QorCreditsMenu* GetCreditsMenu() const { return m_pCredits.get(); }
+    QorSetupCareerPlayer* GetCareerPlayerMenu() const { return m_pCareerPlayer.get(); }
 
     bool m_bPreviewCarChosen = false;                // the start-up preview was given its car
     std::vector<QorTeamDriversId> m_AvailableTeams;  // teams the start-up preview may show
@@ -152,4 +164,5 @@ private:
     std::unique_ptr<QorQuickRallyMenu> m_pQuickRally;
     std::unique_ptr<QorDriverProfileMenu> m_pDriverProfile;
     std::unique_ptr<QorCreditsMenu> m_pCredits;
+    std::unique_ptr<QorSetupCareerPlayer> m_pCareerPlayer;
 };

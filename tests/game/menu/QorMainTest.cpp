@@ -137,7 +137,7 @@ local function step()
         print("front end: home " .. QorMenu.Top())
         for _, name in ipairs({"OpenInputMenu", "OpenGameplayMenu", "OpenDisplaySettingsMenu",
                                "OpenSoundSettingsMenu", "OpenDriverProfileMenu", "OpenCreditsMenu",
-                               "OpenQuickRace", "OpenHotSeat", "NewQuickSeason"}) do
+                               "OpenQuickRace", "OpenHotSeat", "NewQuickSeason", "EditCareerPlayer"}) do
             QorMainMenu[name]()
             print("front end: " .. name .. " -> " .. tostring(QorMenu.Top()))
             QorMenu.Press("Cancel")
@@ -175,7 +175,7 @@ QMUEngine.AddTimedEvent(1 / 60, step, true)
     EXPECT_NE(sText.find("front end: after the first press MainMenu3d"), std::string::npos) << sText;
     for (const char* pName : {"OpenInputMenu", "OpenGameplayMenu", "OpenDisplaySettingsMenu", "OpenSoundSettingsMenu",
                               "OpenDriverProfileMenu", "OpenCreditsMenu", "OpenQuickRace", "OpenHotSeat",
-                              "NewQuickSeason"}) {
+                              "NewQuickSeason", "EditCareerPlayer"}) {
         const std::string sLine = std::string("front end: ") + pName + " -> ";
         const size_t uAt = sText.find(sLine);
         ASSERT_NE(uAt, std::string::npos) << pName;
