@@ -148,8 +148,12 @@ public:
     // The service park of the player's team (the profile and the first race player get
     // ready for the coming special); state MotorHome, saved, unless already there.
     void GoToMotorHome();
+    // A rally the calendar can hold: it has a level, and that level is in the data folder and
+    // holds a race (the install check).
+    static bool IsDrivable(const RallyData* pRally);
     // The first rally from iFirstRally on that the player drives becomes current (state
-    // Podium); the rallies skipped get their results without the player. None: the season ends.
+    // Podium); the rallies the player skips get their results without him; rallies that
+    // cannot be driven are no part of the calendar. None: the season ends.
     void MoveToNextRally(int iFirstRally);
     // The player out of the current special, a minute behind the fastest of the championship.
     void RetirePlayerFromSpecial();

@@ -5,6 +5,8 @@
 #include "game/app/QorGameEngine.h"
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
+
+#include "game/app/QorInstallationManager.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/profile/QorProfile.h"
@@ -245,6 +247,14 @@ void QorCareerManager::FinishRally(int iRally)
     MoveToNextRally(iRally + 1);
 }
 
+bool QorCareerManager::IsDrivable(const RallyData* pRally)
+{
+    if (!pRally || pRally->m_bNoLevel)
+        return false;
+    const QorInstallationManager* pInstaller = QorInstallationManager::s_pInstance;
+    return !pInstaller || pInstaller->IsAccessible(pRally->GetLevelFolder().c_str());
+}
+
 void QorCareerManager::MoveToNextRally(int iFirstRally)
 {
     QorCareerData* pRecord = GetActiveRecord();
@@ -263,7 +273,7 @@ void QorCareerManager::MoveToNextRally(int iFirstRally)
             if (!TeamData::TakesPartInRally(iRally, *pTeam))
                 continue;
             const RallyData* pRally = pRaceManager->GetRallyDataByIndex(iRally);
-            if (!pRally || pRally->m_bNoLevel)
+            if (!IsDrivable(pRally))
                 break; // a chosen rally that cannot be driven ends the season
             pRecord->m_uCurrentRally = static_cast<uint8_t>(iRally);
             pRecord->m_uState = QorCareerState::Podium;
@@ -282,10 +292,11 @@ void QorCareerManager::MoveToNextRally(int iFirstRally)
     const bool bEveryRally = pTeam->m_eCategory == QorChampionships::QOR;
     for (int iRally = std::max(iFirstRally, 0); iRally < iRallyCount; ++iRally) {
         const RallyData* pRally = pRaceManager->GetRallyDataByIndex(iRally);
-        if (!pRally)
+        // a rally this game cannot load is no part of its calendar (nobody drives it)
+        if (!IsDrivable(pRally))
             continue;
         pRecord->m_uCurrentRally = static_cast<uint8_t>(iRally);
-        if ((bEveryRally || TeamData::TakesPartInRally(iRally, *pTeam)) && !pRally->m_bNoLevel) {
+        if (bEveryRally || TeamData::TakesPartInRally(iRally, *pTeam)) {
             pRecord->m_uState = QorCareerState::Podium;
             return;
         }

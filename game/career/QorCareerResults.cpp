@@ -190,34 +190,3 @@ int QorCareerManager::GetCareerState() const
     const QorCareerData* pRecord = GetActiveRecord();
     return pRecord ? pRecord->m_uState : 0;
 }
-
-void QorCareerManager::AdvanceToNextSpecial()
-{
-    QorCareerData* pRecord = GetActiveRecord();
-    const RallyData* pRally = GetCurrentRally();
-    if (!pRecord || !pRally || pRecord->m_uCurrentSpecial == QorCareerData::kNone)
-        return;
-    const int iCount = static_cast<int>(pRally->m_aPlaylist.size());
-    if (pRecord->m_uCurrentSpecial < iCount)
-        ++pRecord->m_uCurrentSpecial;
-    pRecord->m_uRestartsUsed = 0;
-}
-
-void QorCareerManager::AutoSave()
-{
-    Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
-    if (Brenmor::Game::ProfileBase* pProfile = pEngine ? pEngine->GetProfile() : nullptr)
-        pProfile->AutoSave(0, false);
-}
-
-void QorCareerManager::ResumeState()
-{
-    if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance)
-        pEngine->LoadMainLevel();
-}
-
-void QorCareerManager::QuitToMainMenu()
-{
-    if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance)
-        pEngine->ReturnMain();
-}

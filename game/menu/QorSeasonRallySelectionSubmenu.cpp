@@ -365,28 +365,6 @@ void QorSpecialSelectionSubmenu::Validate()
                               nullptr);
 }
 
-QorContractTeam QorSpecialSelectionSubmenu::MakeSeasonContract(const TeamData& team)
-{
-    QorContractTeam contract;
-    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
-    const int iTeam = pRaces ? pRaces->GetTeamIndex(&team) : -1;
-    const int iCar = pRaces && team.m_pCar ? pRaces->GetCarIndex(team.m_pCar) : -1;
-    if (iTeam < 0 || iTeam >= QorContractTeam::kNoTeam || iCar < 0 || iCar >= QorCareerCarState::kNoCar)
-        return contract; // no team of the game data: an empty contract, never signed
-    contract.m_uTeamIndex = static_cast<uint8_t>(iTeam);
-    contract.m_CarState.m_uCarIndex = static_cast<uint8_t>(iCar);
-    contract.m_uMorale = 70;
-    contract.m_CoDriver.m_uFirstNameIndex = 0;
-    contract.m_CoDriver.m_uLastNameIndex = 0;
-    contract.m_CoDriver.m_uNationality = static_cast<uint8_t>(std::clamp(team.m_eCopilotCountry, 0, 79));
-    contract.m_CoDriver.m_uIsWoman = team.m_bCopilotFemale ? 1 : 0;
-    contract.m_CoDriver.m_uMentality = 1; // Balanced
-    contract.m_CoDriver.m_uSkill = 1;
-    contract.m_ChiefMechanic = contract.m_CoDriver;
-    contract.m_ChiefMechanic.m_uIsWoman = 0;
-    return contract;
-}
-
 void QorSpecialSelectionSubmenu::LaunchSeason()
 {
     QorProfile* pProfile = QorProfile::Get();
@@ -420,11 +398,13 @@ void QorSpecialSelectionSubmenu::LaunchSeason()
         player.m_uFirstLessonScore = QorCareerPlayerInfo::kDefaultFirstLessonScore;
     }
     season.ResetSeasonResults();
-    season.SignContract(MakeSeasonContract(*m_pTeam));
+    QorContractTeam contract;
+    contract.InitFromTeam(*m_pTeam);
+    season.SignContract(contract);
 
     // The career runs the season from the record it was just given; without it the season
     // waits in the profile under the season mode.
-    const bool bCareer = g_pQorCareerManager && s_SeasonEntry;
+    const bool bCareer = g_pQorCareerManager != nullptr;
     if (!bCareer) {
         QMU_LOG(Core::LOG_WARNING, 0,
                 "QorSpecialSelectionSubmenu::LaunchSeason: no career to enter the season; it waits in the profile");
@@ -434,8 +414,10 @@ void QorSpecialSelectionSubmenu::LaunchSeason()
             pProfile->SetGameMode(QorGameMode::MODE_SEASON);
     }
     pProfile->AutoSave(0, true);
-    if (bCareer)
+    if (bCareer && s_SeasonEntry)
         s_SeasonEntry(*g_pQorCareerManager);
+    else if (bCareer)
+        g_pQorCareerManager->EnterSeason();
 }
 
 void QorSpecialSelectionSubmenu::Open()

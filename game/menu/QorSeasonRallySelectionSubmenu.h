@@ -87,17 +87,12 @@ public:
     // The message of the last confirmation box.
     const std::u16string& GetConfirmMessage() const { return m_sConfirmMessage; }
 
-    // How a launched season enters the career: the career manager's entry into the season
-    // record's saved state, installed by the career (null: none). Without it, or without a
-    // career manager, the launch keeps the season in the profile and only switches the game
-    // mode to MODE_SEASON, which the front end reopens on.
+    // How a launched season enters the career: by default the career manager's EnterSeason;
+    // tests install their own (null: the default). Without a career manager the launch keeps
+    // the season in the profile and only switches the game mode to MODE_SEASON, which the
+    // front end reopens on.
     using SeasonEntry = std::function<void(QorCareerManager&)>;
     static void SetSeasonEntry(SeasonEntry entry) { s_SeasonEntry = std::move(entry); }
-    static bool HasSeasonEntry() { return static_cast<bool>(s_SeasonEntry); }
-
-    // What the season's contract holds for a team until the career generates its members: the
-    // team and its car, morale 70, and the team's co-driver with a balanced chief mechanic.
-    static QorContractTeam MakeSeasonContract(const TeamData& team);
 
 private:
     std::string ButtonName(int iButton) const;
