@@ -2,6 +2,7 @@
 // the country stickers of the loading rally, the car-setup context and the rivals' times.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <string>
@@ -62,10 +63,14 @@ TEST_F(QorRaceManagerDataTest, TheSampleStageIsAQuickStageChoice)
     EXPECT_FLOAT_EQ(rm.GetCurrentSpecialData()->m_fLength, 3855.f);
     EXPECT_EQ(rm.GetRallyDataByName(kSampleStage), rm.GetCurrentRallyData());
     EXPECT_EQ(rm.GetRallyDataByIndex(iRally)->m_eCountry, QorNationality::FI);
-    // a quick-stage sample: no championship calendar lists it, the Finnish rally stays FI's
-    for (int c = QorChampionships::QOR; c <= QorChampionships::JQOR; ++c)
-        for (const RallyData* pRally : rm.GetRalliesByChampionship(c))
-            EXPECT_NE(pRally, rm.GetCurrentRallyData()) << c;
+    // Finland's rally in every championship calendar, in place of Finland's own ground (which
+    // holds no race); the Finnish rally by country is still the first one in name order
+    for (int c = QorChampionships::QOR; c <= QorChampionships::JQOR; ++c) {
+        const std::vector<const RallyData*>& rallies = rm.GetRalliesByChampionship(c);
+        EXPECT_NE(std::find(rallies.begin(), rallies.end(), rm.GetCurrentRallyData()), rallies.end()) << c;
+        EXPECT_EQ(std::find(rallies.begin(), rallies.end(), rm.GetRallyDataByName("DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM")),
+                  rallies.end()) << c;
+    }
     EXPECT_EQ(rm.GetRallyDataByCountry(QorNationality::FI)->GetName(), Brenmor::StringId("FI_FINLAND"));
 }
 

@@ -484,8 +484,14 @@ TEST_F(QorRaceManagerTest, TheSampleDataLoads)
         SCOPED_TRACE(pRally->GetName().c_str());
         EXPECT_EQ(pRally->GetLevelFolder(), pRally->GetName().c_str());
         EXPECT_EQ(pRally->m_bHasNight, pRally->m_eCountry == QorNationality::FI);
+        if (pRally->GetName() == Brenmor::StringId("FI_STAGE01")) {
+            // the sample stage: one special, Finland's in the calendars and on the boards
+            EXPECT_EQ(pRally->m_aSpecials.size(), 1u);
+            EXPECT_EQ(pRally->m_aCategories.size(), 3u);
+            continue;
+        }
         if (pRally->m_aCategories.empty())
-            continue; // the sample stage: no championship, no leaderboard
+            continue; // Finland's own ground: no championship drives it
         ASSERT_EQ(pRally->m_aSpecials.size(), 6u);
         for (int s = 0; s < 6; ++s)
             EXPECT_EQ(pRally->m_aSpecials[s].m_iSelectiveLoadId, s);
