@@ -16,6 +16,7 @@
 #include "game/vehicle/QorLiveryInfo.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
+#include "platform/camera/QMUCamera.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/object/Actor.h"
@@ -53,6 +54,20 @@ Va2ShowroomOrbitCamMode* ShowroomOrbit()
     return pShowroom ? pShowroom->GetOrbitMode() : nullptr;
 }
 
+// The orbit mode takes the blend and re-enters its camera so that the blend applies now.
+void ReenterOrbit(Va2ShowroomOrbitCamMode& orbit, float fBlend)
+{
+    orbit.m_fBlend = fBlend;
+    if (QMUCamera* pCamera = orbit.GetCamera()) {
+        pCamera->ExitMode(orbit.GetMode());
+        pCamera->EnterMode(orbit.GetMode());
+    }
+}
+
+constexpr const char* kLegendFont = "DATA:/FONTS/QOR_Clean_Roman.FNT";
+constexpr const char* kLegendSkinset = "DATA:/GUI_QOR5/Textures/Menus/Fonds.PSK";
+Math::Color Rgba(int r, int g, int b, int a) { return Graphics::ToColor(Graphics::MakeColor32(r, g, b, a)); }
+
 void PlaySummary(Graphics::FlashRenderer* pPanel, const char* pLabel)
 {
     if (pPanel)
@@ -89,6 +104,8 @@ QorQuickraceMenu::~QorQuickraceMenu()
         Input::InputHandler::PopCurrentHandler(&m_CarViewHandler);
     if (m_pSummaryPanel)
         m_pSummaryPanel->Unlink();
+    if (m_pCarViewLegend)
+        m_pCarViewLegend->Unlink();
     if (m_bLuaTablePublished)
         if (Core::LuaScript* pScript = Core::LuaScript::GetInstance())
             pScript->DeleteVar(kLuaTable);
@@ -151,6 +168,24 @@ int QorQuickraceMenu::Create(const char* pTableName, const char* pLuaFile)
                         {kOrbitDemoInput, "ORBIT_CAM_DEMO"}};
     for (const auto& entry : kOrbitLegend)
         m_CarViewHandler.BindInput(entry.uInput, nullptr, QorMenuText(entry.pText));
+
+    // Its legend waits, hidden, in the bottom right corner until the car view opens.
+    if (m_pCarViewLegend)
+        m_pCarViewLegend->Unlink();
+    m_pCarViewLegend = Graphics::HudNodePtr(
+        GenerateInputStack(m_CarViewHandler, 32.f, kLegendFont, kLegendSkinset, "Titre_G", "Titre_C", "Titre_D",
+                           Rgba(45, 199, 141, 255), Rgba(17, 17, 17, 192), 28.f, 38.f, Graphics::PIVOT_RIGHT)
+            .Get());
+    if (m_pCarViewLegend) {
+        m_pCarViewLegend->SetPivots(Graphics::PIVOT_BOTTOM_RIGHT, Graphics::PIVOT_BOTTOM_RIGHT);
+        m_pCarViewLegend->SetPosition(Graphics::HudCoords(-150.f, -84.f, 0.f, 0.f));
+        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+            if (Graphics::HudNode* pRoot = pGui->GetRootNode())
+                pRoot->AddNode(m_pCarViewLegend.Get());
+        m_pCarViewLegend->SetVisible(false);
+    } else {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "QorQuickraceMenu::Create", "Car view legend not built");
+    }
     return 0;
 }
 
@@ -497,8 +532,11 @@ void QorQuickraceMenu::EnterCarView()
         return;
     m_bCarView = true;
     Input::InputHandler::PushCurrentHandler(&m_CarViewHandler);
-    if (Va2ShowroomOrbitCamMode* pOrbit = ShowroomOrbit(); pOrbit && m_bOrbitSaved)
-        pOrbit->SetSphericalPosition(m_vSavedOrbit); // clamped to the showroom's limits
+    if (Va2ShowroomOrbitCamMode* pOrbit = ShowroomOrbit()) {
+        if (m_bOrbitSaved)
+            pOrbit->SetSphericalPosition(m_vSavedOrbit); // clamped to the showroom's limits
+        ReenterOrbit(*pOrbit, kCarViewBlend);
+    }
     SlideSummaryOut(m_pSummaryPanel.Get());
     if (Graphics::HudNode* pNavigation = QorNavigationMenu::GetNavigationFlash())
         if (auto* pFlash = dynamic_cast<Graphics::FlashRenderer*>(pNavigation))
@@ -506,6 +544,8 @@ void QorQuickraceMenu::EnterCarView()
     if (Graphics::HudNode* pInfo = QorNavigationMenu::GetNavigationInfo())
         if (auto* pFlash = dynamic_cast<Graphics::FlashRenderer*>(pInfo))
             pFlash->Stop();
+    if (m_pCarViewLegend)
+        m_pCarViewLegend->SetVisible(true);
 }
 
 void QorQuickraceMenu::ExitCarView()
@@ -513,10 +553,14 @@ void QorQuickraceMenu::ExitCarView()
     if (!m_bCarView)
         return;
     m_bCarView = false;
+    if (Va2ShowroomOrbitCamMode* pOrbit = ShowroomOrbit())
+        ReenterOrbit(*pOrbit, kMenuBlend);
     PlaySummary(m_pSummaryPanel.Get(), "entree");
     if (auto* pFlash = dynamic_cast<Graphics::FlashRenderer*>(QorNavigationMenu::GetNavigationFlash()))
         pFlash->AutoPlay("haut");
     if (auto* pFlash = dynamic_cast<Graphics::FlashRenderer*>(QorNavigationMenu::GetNavigationInfo()))
         pFlash->AutoPlay("bas");
+    if (m_pCarViewLegend)
+        m_pCarViewLegend->SetVisible(false);
     Input::InputHandler::PopCurrentHandler(&m_CarViewHandler);
 }

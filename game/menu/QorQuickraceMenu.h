@@ -54,6 +54,9 @@ public:
     static constexpr uint32_t kOrbitDezoomInput = 46;
     static constexpr uint32_t kOrbitZoomInput = 45;
     static constexpr uint32_t kOrbitDemoInput = 43;
+    // The orbit camera's engine blend while the player turns round the car, and after.
+    static constexpr float kCarViewBlend = 10.f;
+    static constexpr float kMenuBlend = 0.f;
 
     // What the leaderboard hands over when it opens the menu on its stage.
     struct RaceSettings {
@@ -66,8 +69,8 @@ public:
     ~QorQuickraceMenu() override;
 
     // Preloads the weather icons, publishes the Lua table, builds the summary panel, reads
-    // the declaration, creates the three submenus and the car view's input handler. 0 or the
-    // first failing status.
+    // the declaration, creates the three submenus, the car view's input handler and its
+    // legend (hidden). 0 or the first failing status.
     int Create(const char* pTableName, const char* pLuaFile) override;
     bool SetScriptLua() override;
     void GetDeclarationKeys(std::vector<std::string>& keys) const override;
@@ -104,7 +107,12 @@ public:
     void StoreSelection(const QorRaceSelection& selection);
     void RefreshSummary();
     void RefreshDriverPanel();
+    // Car view: the car-view handler goes on the input stack, the orbit camera comes back to
+    // the position it had when the front end started (kept within the showroom's limits) and
+    // re-enters with the car-view blend, the panels slide away and the legend shows.
     void EnterCarView();
+    // Back from car view: the camera re-enters with no blend, the panels come back, the
+    // legend hides and the handler leaves the input stack.
     void ExitCarView();
     bool IsInCarView() const { return m_bCarView; }
 
@@ -118,6 +126,8 @@ public:
     QorSetupSubmenu& GetSetupSubmenu() { return m_SetupSubmenu; }
     Brenmor::Graphics::FlashRenderer* GetSummaryPanel() const { return m_pSummaryPanel.Get(); }
     Brenmor::Input::GenericInputHandler& GetCarViewHandler() { return m_CarViewHandler; }
+    // The orbit controls' legend: shown only in car view; null when its resources are missing.
+    Brenmor::Graphics::HudNode* GetCarViewLegend() const { return m_pCarViewLegend.Get(); }
     const Brenmor::Math::Vector3& GetSavedOrbit() const { return m_vSavedOrbit; }
     // The preview the menu drives; the front end's when none was given.
     void SetCarPreview(QorMenuCarPreview* pPreview);
@@ -133,11 +143,19 @@ private:
     static const SpecialData* SelectedSpecial(const QorRaceSelection& selection);
     void SetStageCallback(bool bEditable);
 
-    Brenmor::Input::GenericInputHandler m_CarViewHandler;
+    // The car view takes the inputs over the menu (Back must reach it, not the menu), below
+    // the submenus' text fields and the prompts.
+    class CarViewHandler : public Brenmor::Input::GenericInputHandler {
+    public:
+        static constexpr int kPriority = QMUMenuBase::kPriority + 1;
+        int GetPriority() const override { return kPriority; }
+    };
+    CarViewHandler m_CarViewHandler;
     QorTeamSelectionSubmenu m_TeamSelection;
     QorRaceSelectionSubmenu m_RaceSelection;
     QorSetupSubmenu m_SetupSubmenu;
     Brenmor::Graphics::FlashRendererPtr m_pSummaryPanel;
+    Brenmor::Graphics::HudNodePtr m_pCarViewLegend;
     std::vector<QorRaceSelection> m_aSelections; // exactly one here: the chosen stage
     int m_iTeam = 0;             // position in the race manager's teams
     int m_iSelectionSlot = 0;    // entry of m_aSelections a new selection replaces

@@ -151,7 +151,6 @@ int QorRace::PostObjectInit(GameServices::CreationDesc& desc)
     if (Audio::IAudioDriver* pAudio = Audio::GetAudioDriver(); pAudio && m_uSlowMotionStream == 0)
         m_uSlowMotionStream = pAudio->CreateStream(kSlowMotionMusic);
     m_pEndMusic = std::make_unique<QorRaceEndMusic>();
-    m_iHotSeatFinishedTurns = 0;
     return 0;
 }
 

@@ -161,7 +161,6 @@ public:
 
     int GetCheckpointRestartsUsed() const { return m_iCheckpointRestarts; }
     int GetTries() const { return m_iTries; }
-    int GetHotSeatFinishedTurns() const { return m_iHotSeatFinishedTurns; }
     // The choice of the last EndRace (a QorRaceEndChoice value), -1 before one.
     int GetLastEndChoice() const { return m_eLastEndChoice; }
     const Brenmor::Math::Matrix34& GetStartPose() const { return m_mStartPose; }
@@ -219,7 +218,6 @@ protected:
     std::unique_ptr<QorSpectatorMenu> m_pSpectatorMenu;
     int m_iPreviousState = STATE_NONE; // race state of the previous frame
     bool m_bReplayViewing = false;     // set while the replay plays
-    int m_iHotSeatFinishedTurns = 0;
     static constexpr const char* kSlowMotionMusic = "DATA:/Sounds/Music/SlowMotion.PAF";
     static constexpr const char* kFadedBuses[3] = {"AMBIENCES", "VEHICLE", "VOICE"};
     std::array<float, 3> m_afSavedBusVolumes{1.f, 1.f, 1.f}; // 0..1, as the finished state found them

@@ -501,12 +501,20 @@ void QorRace::ShowCareerResults()
 void QorRace::ShowHotSeatResults()
 {
     OpenRankingBoard();
+    // the count of finished turns is the race manager's: this race goes with the turn
+    // (the results come again after the turn's replay: a turn counts once, and the
+    // achievement comes with the count of the last turn only)
+    QorRaceManager* pRaces = Races();
     const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
-    if (pStats && !pStats->m_bAbandoned)
-        ++m_iHotSeatFinishedTurns;
-    const QorRaceManager* pRaces = Races();
+    bool bCountedNow = false;
+    if (pRaces && pStats && !pStats->m_bAbandoned && !pRaces->m_bHotSeatTurnCounted) {
+        ++pRaces->m_iHotSeatFinishedTurns;
+        pRaces->m_bHotSeatTurnCounted = true;
+        bCountedNow = true;
+    }
     const int iPlayers = pRaces ? static_cast<int>(pRaces->m_aRacePlayers.size()) : 0;
-    if (pRaces && static_cast<int>(pRaces->m_iCurrentPlayer) == iPlayers - 1 && m_iHotSeatFinishedTurns == iPlayers) {
+    if (bCountedNow && static_cast<int>(pRaces->m_iCurrentPlayer) == iPlayers - 1 &&
+        pRaces->m_iHotSeatFinishedTurns == iPlayers) {
         UnlockAchievement(kHotSeatAchievement);
         if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
             if (Game::ProfileBase* pProfile = pEngine->GetProfile())
@@ -606,6 +614,8 @@ void QorRace::HotSeatContinue()
     // start (no level to load again) returns to the menus rather than leave the race stuck
     if (!pRaces->StartNextHotSeatTurn())
         pEngine->LoadMainLevel();
+    // no pause menu over the hand-over
+    QMUGuiManager::GetInstance()->SetBlockInGameMenu(true);
 }
 
 bool QorRace::CheckHotSeatBeatGhost()
@@ -725,9 +735,13 @@ void QorRace::Generic_Restart()
     if (QorReplayManager* pReplay = Replay(); pReplay && !IsNetworkGame())
         StopReplayOrRecord(*pReplay);
     if (GameMode() == QorGameMode::MODE_HOTSEAT) {
-        const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
-        if (pStats && pStats->IsFinished() && !pStats->m_bAbandoned && m_iHotSeatFinishedTurns > 0)
-            --m_iHotSeatFinishedTurns;
+        // the turn is driven again: its finish no longer counts
+        QorRaceManager* pRaces = Races();
+        if (pRaces && pRaces->m_bHotSeatTurnCounted) {
+            pRaces->m_bHotSeatTurnCounted = false;
+            if (pRaces->m_iHotSeatFinishedTurns > 0)
+                --pRaces->m_iHotSeatFinishedTurns;
+        }
     }
     CloseCurrentMenu();
     m_bCountdownRunning = false;

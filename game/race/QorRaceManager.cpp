@@ -617,6 +617,7 @@ bool QorRaceManager::StartNextHotSeatTurn()
     next.m_iFinalTime = 0;
     next.m_bHasResult = false;
     m_bHotSeatTurnPending = true;
+    m_bHotSeatTurnCounted = false;
     return true;
 }
 

@@ -266,6 +266,13 @@ public:
     // Set by StartNextHotSeatTurn until the stage has loaded again: that load keeps the
     // current player instead of starting from the first.
     bool m_bHotSeatTurnPending = false;
+    // Turns of this hot-seat race that ended without the player giving up. Each turn loads
+    // the stage again and with it a new race component, so the count lives here; a load that
+    // is no hand-over (a new race from its first player) starts it again at 0.
+    int m_iHotSeatFinishedTurns = 0;
+    // The current turn is in that count: the results shown again after its replay do not
+    // count it twice, and a restart takes it out again. Cleared at each new turn.
+    bool m_bHotSeatTurnCounted = false;
 
     // ---- Weekly end-of-race post (QorRaceManagerWeekly.cpp) ----
     // A weekly try's score waits for the event server to acknowledge the try's end.
@@ -317,7 +324,9 @@ public:
     // loaded while set, each on the next start position; 0 to kMaxAiCars.
     static constexpr int kMaxAiCars = 7;
     int m_iAiCarCount = 0;
-    int m_iGhostPlayerIndex = 1;            // player colour the ghost takes
+    // Player colour the ghost takes; a hot-seat player who beats the ghost hands it his own
+    // for the turns after his, so only a load that is no hand-over sets it back to 1.
+    int m_iGhostPlayerIndex = 1;
     bool m_bCarInteraction = true;
     int m_iLeaderboardTable = 75;           // QorLeaderboardTable value
     int m_iLeaderboardBoard = 7;            // the special index, 7 for none

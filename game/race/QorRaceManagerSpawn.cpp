@@ -486,6 +486,8 @@ int QorRaceManager::OnLevelLoaded(Brenmor::Game::GameContext* pContext)
     if (!bHandOver) {
         m_iCurrentPlayer = 0;
         m_iGhostPlayerIndex = 1;
+        m_iHotSeatFinishedTurns = 0;
+        m_bHotSeatTurnCounted = false;
     }
     m_bCarInteraction = true;
     if (QorRacePlayer* pFirst = GetRacePlayerByIndex(static_cast<int>(m_iCurrentPlayer))) {

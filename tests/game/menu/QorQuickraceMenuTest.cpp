@@ -2,15 +2,24 @@
 // chosen stage, time, weather, team, setup and driving aids to the race manager in
 // MODE_QUICKRACE; where the menu was opened from sets the race manager's leaderboard flags
 // and whether the stage can change; a saved team that names no team opens on the first
-// allowed one, written back; a leaderboard stage that names no rally is refused.
+// allowed one, written back; a leaderboard stage that names no rally is refused. The car view
+// (Secondary) puts its handler on the input stack, shows its legend, brings the showroom's orbit
+// camera back to where it stood when the front end started, kept within the showroom's limits,
+// and makes it re-enter with the car-view blend; Back from it undoes all of that.
 #include "game/enums/QorEnumerations.h"
 #include "game/menu/QorMenuCarPreview.h"
 #include "game/menu/QorNavigationMenu.h"
+#include "game/menu/QorMenuTextIds.h"
 #include "game/menu/QorQuickraceMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
 #include "game/sound/QorMenuSoundPlayer.h"
+#include "components/ComponentTestFixture.h"
 #include "platform/audio/AudioDriver.h"
+#include "platform/camera/QMUCamera.h"
+#include "platform/gui/HudWidgets.h"
+#include "platform/input/InputHandler.h"
+#include "runtime/racing/showroom/Va2Showroom.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "support/MenuServices.h"
@@ -121,6 +130,123 @@ TEST_F(QuickraceMenuTest, ALeaderboardStageThatNamesNoRallyIsRefusedAndChangesNo
     EXPECT_TRUE(Game::MessageBoxManager::GetInstance()->IsMessagePoped(StringId(QorQuickraceMenu::kNotInstalledBox)));
     EXPECT_EQ(m_pRaces->m_iRallyIndex, iRallyBefore);
     EXPECT_EQ(m_pRaces->GetGameMode(), QorGameMode::MODE_NONE);
+}
+
+// The menu level's showroom: its orbit camera on the main camera, as the level loader leaves it.
+class QuickraceCarViewTest : public QuickraceMenuTest {
+protected:
+    void SetUp() override
+    {
+        QuickraceMenuTest::SetUp();
+        m_pShowroom = QorTest::AddComponent<Va2Showroom>(*m_showroomActor);
+        GameServices::CreationDesc desc;
+        ASSERT_EQ(m_pShowroom->PostObjectInit(desc), 0);
+        m_pOrbit = m_pShowroom->GetOrbitMode();
+        ASSERT_NE(m_pOrbit, nullptr);
+        ASSERT_EQ(m_pOrbit->GetCamera(), QMUCamera::GetInstance(0));
+    }
+
+    // The orbit camera stands at (radius, azimuth, elevation) when the front end starts.
+    void StartFrontEndWithOrbitAt(float fRadius, float fAzimuth, float fElevation)
+    {
+        m_pOrbit->m_fRadius = fRadius;
+        m_pOrbit->m_fAzimuth = fAzimuth;
+        m_pOrbit->m_fElevation = fElevation;
+        m_pMenu->OnStart();
+        OpenMenu();
+    }
+
+    QorTest::ActorScope m_showroomActor{QorQuickraceMenu::kShowroomActor};
+    Va2Showroom* m_pShowroom = nullptr;
+    Va2ShowroomOrbitCamMode* m_pOrbit = nullptr;
+};
+
+TEST_F(QuickraceCarViewTest, TheLegendListsBackAndTheOrbitControlsAndWaitsHidden)
+{
+    Graphics::HudNode* pLegend = m_pMenu->GetCarViewLegend();
+    ASSERT_NE(pLegend, nullptr);
+    EXPECT_FALSE(pLegend->IsVisible());
+    EXPECT_EQ(pLegend->GetParent(), QMUGuiManager::GetInstance()->GetRootNode());
+    std::vector<std::u16string> texts;
+    for (const auto& pPiece : pLegend->GetChildren())
+        for (const auto& pChild : pPiece->GetChildren())
+            if (const auto* pLabel = dynamic_cast<const Graphics::HudTextLabel*>(pChild.Get()))
+                texts.push_back(pLabel->GetText());
+    // Back and the four orbit controls, each with its input's picture
+    ASSERT_EQ(texts.size(), 5u);
+    for (const char* pText : {"GUI_BACK", "ORBIT_CAM_MOVE", "ORBIT_CAM_DEZOOM", "ORBIT_CAM_ZOOM", "ORBIT_CAM_DEMO"}) {
+        const std::u16string sLegend = QorMenuText(pText);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::u16string& s) {
+            return s.size() >= sLegend.size() && s.compare(s.size() - sLegend.size(), sLegend.size(), sLegend) == 0;
+        })) << pText;
+    }
+}
+
+TEST_F(QuickraceCarViewTest, EnteringAndLeavingTheCarView)
+{
+    StartFrontEndWithOrbitAt(5.f, -60.f, 10.f);
+    Input::InputHandler* pMenuHandler = Input::InputHandler::GetCurrentHandler();
+    ASSERT_NE(pMenuHandler, &m_pMenu->GetCarViewHandler());
+    // something else drives the camera meanwhile: the car view takes it back
+    QMUCameraMode other("OtherMode");
+    QMUCamera* pCamera = QMUCamera::GetInstance(0);
+    ASSERT_EQ(pCamera->AddMode(&other), 0);
+    ASSERT_EQ(pCamera->EnterMode(&other), 0);
+
+    m_pMenu->Secondary();
+    EXPECT_TRUE(m_pMenu->IsInCarView());
+    EXPECT_EQ(Input::InputHandler::GetCurrentHandler(), &m_pMenu->GetCarViewHandler());
+    EXPECT_TRUE(m_pMenu->GetCarViewLegend()->IsVisible());
+    EXPECT_EQ(m_pOrbit->m_fBlend, 10.f);
+    EXPECT_EQ(pCamera->GetActiveMode(), m_pOrbit) << "the orbit mode entered again";
+
+    // the player turns round the car; Back leaves the car view
+    m_pOrbit->SetSphericalPosition(Math::Vector3(9.f, 120.f, -20.f));
+    m_pMenu->GetCarViewHandler().Cancel();
+    EXPECT_FALSE(m_pMenu->IsInCarView());
+    EXPECT_EQ(Input::InputHandler::GetCurrentHandler(), pMenuHandler);
+    EXPECT_FALSE(Input::InputHandler::IsHandlerExistInList(&m_pMenu->GetCarViewHandler()));
+    EXPECT_FALSE(m_pMenu->GetCarViewLegend()->IsVisible());
+    EXPECT_EQ(m_pOrbit->m_fBlend, 0.f);
+    EXPECT_EQ(pCamera->GetActiveMode(), m_pOrbit);
+
+    // the next car view starts where the front end started again
+    m_pMenu->Secondary();
+    EXPECT_EQ(m_pOrbit->GetSphericalPosition().x, 5.f);
+    EXPECT_EQ(m_pOrbit->GetSphericalPosition().y, -60.f);
+    EXPECT_EQ(m_pOrbit->GetSphericalPosition().z, 10.f);
+    // closing the menu in car view leaves it too
+    QMUGuiManager::GetInstance()->PopBack();
+    EXPECT_FALSE(m_pMenu->IsInCarView());
+    EXPECT_FALSE(Input::InputHandler::IsHandlerExistInList(&m_pMenu->GetCarViewHandler()));
+    EXPECT_FALSE(m_pMenu->GetCarViewLegend()->IsVisible());
+    EXPECT_EQ(m_pOrbit->m_fBlend, 0.f);
+    pCamera->RemoveMode(&other);
+}
+
+TEST_F(QuickraceCarViewTest, TheSavedOrbitComesBackWithinTheShowroomsLimits)
+{
+    // limits: radius 0.1 to 200 m, elevation -60 to 60 degrees; the azimuth has none
+    const struct {
+        float afSaved[3];
+        float afExpected[3];
+    } cases[] = {
+        {{5.f, -60.f, 10.f}, {5.f, -60.f, 10.f}},
+        {{250.f, 400.f, 75.f}, {200.f, 400.f, 60.f}},
+        {{0.05f, -720.f, -89.f}, {0.1f, -720.f, -60.f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.afSaved[0] << " " << c.afSaved[1] << " " << c.afSaved[2]);
+        StartFrontEndWithOrbitAt(c.afSaved[0], c.afSaved[1], c.afSaved[2]);
+        m_pOrbit->SetSphericalPosition(Math::Vector3(3.f, 0.f, 0.f)); // moved since
+        m_pMenu->Secondary();
+        const Math::Vector3 v = m_pOrbit->GetSphericalPosition();
+        EXPECT_FLOAT_EQ(v.x, c.afExpected[0]);
+        EXPECT_FLOAT_EQ(v.y, c.afExpected[1]);
+        EXPECT_FLOAT_EQ(v.z, c.afExpected[2]);
+        m_pMenu->ExitCarView();
+        QMUGuiManager::GetInstance()->PopBack();
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The hot-seat hand-over of the race manager: after a player's results the stage loads again
 // for the next player in the list, who drives with his own car and gets his own time, while
-// the times of those before him stay; after the last player there is no further turn.
+// the times of those before him stay; after the last player there is no further turn. The
+// count of finished turns and the ghost's colour go on through a hand-over's load and start
+// again with a load that is none.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +121,39 @@ TEST_F(RaceManagerHotSeatTest, ALoadThatIsNoHandOverStartsFromTheFirstPlayer)
     m_pRaces->m_iCurrentPlayer = 2;
     ASSERT_EQ(m_pRaces->OnLevelLoaded(nullptr), 0);
     EXPECT_EQ(m_pRaces->m_iCurrentPlayer, 0u);
+}
+
+TEST_F(RaceManagerHotSeatTest, TheFinishedTurnsAndTheGhostColourGoOnThroughAHandOverOnly)
+{
+    struct Case {
+        bool bHandOver; // the load follows StartNextHotSeatTurn
+        int eMode;      // the game mode at the load
+        unsigned uPlayer;
+        int iFinished;
+        int iGhost;
+    };
+    const Case cases[] = {
+        {true, QorGameMode::MODE_HOTSEAT, 1, 1, 0},
+        {false, QorGameMode::MODE_HOTSEAT, 0, 0, 1},  // a new hot-seat race
+        {false, QorGameMode::MODE_QUICKRACE, 0, 0, 1}, // another mode's stage
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bHandOver << " " << c.eMode);
+        StageEngine engine(kStageLevel);
+        m_pRaces->SetGameMode(QorGameMode::MODE_HOTSEAT);
+        m_pRaces->m_iCurrentPlayer = 0;
+        m_pRaces->m_iHotSeatFinishedTurns = 1; // the first player finished
+        m_pRaces->m_bHotSeatTurnCounted = true;
+        m_pRaces->m_iGhostPlayerIndex = 0;     // and beat the ghost
+        if (c.bHandOver)
+            ASSERT_TRUE(m_pRaces->StartNextHotSeatTurn());
+        m_pRaces->m_GameMode = c.eMode;
+        ASSERT_EQ(m_pRaces->OnLevelLoaded(nullptr), 0);
+        EXPECT_EQ(m_pRaces->m_iCurrentPlayer, c.uPlayer);
+        EXPECT_EQ(m_pRaces->m_iHotSeatFinishedTurns, c.iFinished);
+        EXPECT_EQ(m_pRaces->m_iGhostPlayerIndex, c.iGhost);
+        EXPECT_FALSE(m_pRaces->m_bHotSeatTurnCounted) << "the new turn is not counted yet";
+    }
 }
 
 } // namespace
