@@ -117,6 +117,11 @@ end
 
 local DRIVE_ONLY = type(QuickStage) == "table" and QuickStage.DriveOnly
 local FROM_MENUS = type(QuickStage) == "table" and QuickStage.FromMenus
+-- a career drives the specials its calendar launches, one run each, and walks the results'
+-- pages; QuickStage.Specials (default 2) specials, then the script quits
+local CAREER = type(QuickStage) == "table" and QuickStage.Career
+local CAREER_SPECIALS = type(QuickStage) == "table" and QuickStage.Specials or 2
+local careerPage
 -- back in the menus the quick race menu is the list menu on top (list menus' names begin so)
 local QUICK_RACE_MENU = "QorNavigationMenu"
 local WEEKLY_EVENT = type(QuickStage) == "table" and QuickStage.WeeklyEvent or nil
@@ -131,6 +136,8 @@ local FASTER, SLOWER, SLOW_FORWARD = 43, 44, 6 -- the replay menu's speed inputs
 
 local run, phase, wait = 1, "start", 0
 local menuFrames -- frames the quick race menu has been on top after the stage
+local cardSeen   -- the frame the stage card came up
+local CARD_LOOK = 150 -- frames the card is read: the stage fades in from black meanwhile
 local lastCheckpoint, lastSecond, pausedAt, replaySteps
 local replayScript = {
     {"Validate", "pause"}, {"Validate", "play"}, {FASTER, "faster"}, {FASTER, "faster"},
@@ -225,7 +232,7 @@ local function racing(d, lateral, speed)
         if WEEKLY_EVENT then print(string.format("weekly score: %d", math.floor(QorRace.WeeklyScore() or 0))) end
         print(string.format("HUD: chrono %s (race clock %d ms), speed %s km/h, gear %s", text("Hud.TXT_Chrono"), time,
             text("Hud.STGT.TXT_Speed"), text("Hud.STGT.TXT_Gear")))
-        if run == 1 and not DRIVE_ONLY then
+        if run == 1 and not DRIVE_ONLY and not CAREER then
             for _, at in ipairs(CAMERA_PRESSES) do
                 if second == at then QorMenu.Press(CAMERA_INPUT) end
                 if second == at + 1 then cameraLine(second) end
@@ -233,7 +240,7 @@ local function racing(d, lateral, speed)
             if second % 10 == 0 then cameraLine(second) end
         end
     end
-    if run == 1 and not pausedAt and time >= PAUSE_AT and not DRIVE_ONLY then
+    if run == 1 and not pausedAt and time >= PAUSE_AT and not DRIVE_ONLY and not CAREER then
         pausedAt = {}
         QorMenu.Press("Pause")
         phase, wait = "pause", 0
@@ -262,7 +269,10 @@ local function step()
                 tell("run %d: on the start line, countdown", run)
                 phase = "countdown"
             end
-        elseif state == PRESTART and top == "StageInfo" then
+        elseif state == PRESTART and top == "StageInfo" and CAREER and not cardSeen then
+            cardSeen = wait -- a career's card is read while the stage fades in, then launched
+        elseif state == PRESTART and top == "StageInfo" and (not CAREER or wait - cardSeen >= CARD_LOOK) then
+            cardSeen = nil
             showScreen("StageInfo", string.format(" [card: %s %s, %s]", text("TXT_SS"), text("TXT_SSName"),
                 text("TXT_Longueur")))
             local card = string.format("%s %s, %s", text("TXT_SS"), text("TXT_SSName"), text("TXT_Longueur"))
@@ -282,6 +292,10 @@ local function step()
             phase = "racing"
             -- before the start line every checkpoint counts as passed (a lap is counted at the line)
             lastCheckpoint, lastSecond = QorRace.Checkpoints(), nil
+        elseif state == PRESTART and top == "StageInfo" and wait % 120 == 0 then
+            print(string.format("quick stage: the card's launch did not take (input handler %s); pressed again",
+                tostring(QorMenu.Handler())))
+            QorMenu.Press("Validate")
         end
     elseif phase == "racing" then
         if state == RACING and d then
@@ -328,7 +342,10 @@ local function step()
             showScreen("EndStage", string.format(" [%s: %s %s %s %s]", text("TXT_Ranking_Titre"),
                 text("Row_0.TXT_Position"), text("Row_0.TXT_Name"), text("Row_0.TXT_Time"), text("Row_0.TXT_Gap")))
             tellResults()
-            if run == 1 then
+            if CAREER then
+                QorMenu.Press("Validate")
+                phase, wait, careerPage = "career pages", 0, 1
+            elseif run == 1 then
                 QorMenu.Press(REPLAY_INPUT)
                 phase, wait, replaySteps = "replay", 0, 0
             elseif run < RUNS then
@@ -369,6 +386,41 @@ local function step()
             run = run + 1
             QorMenu.Press("Secondary")
             phase, wait = "start", 0
+        end
+    elseif phase == "career pages" then
+        -- the results' pages after a career special: rally times, podium, standings; each is
+        -- told, then continued, until the menu closes and the career goes on
+        if top == "EndStage" and wait == 45 then
+            careerPage = careerPage + 1
+            tell("  page %d: %s: %s", careerPage, text("TXT_Ranking_Titre"), table.concat({text("Row_0.TXT_Position"),
+                text("Row_0.TXT_Name"), text("Row_0.TXT_Time")}, " "))
+            QorMenu.Press("Validate")
+            wait = 0
+        elseif top ~= "EndStage" and wait > 30 then
+            if run >= CAREER_SPECIALS then
+                tell("career: %d specials driven; the career is saved where it stands", run)
+                QMUEngine.Quit()
+                return
+            end
+            phase, wait = "next special", 0
+        elseif wait > 600 then
+            print("quick stage: the results' pages did not close")
+            QMUEngine.Quit()
+            return
+        end
+    elseif phase == "next special" then
+        if state == PRESTART and top == "StageInfo" then
+            run = run + 1
+            lastCameraMode = nil
+            phase, wait = "start", 0
+        elseif state == nil and wait > 60 and string.upper(QMUEngine.GetLevelPath() or "") ~= LEVEL then
+            tell("career: back in the menus (%s)", tostring(top))
+            QMUEngine.Quit()
+            return
+        elseif wait > 3600 then
+            print("quick stage: no next special came")
+            QMUEngine.Quit()
+            return
         end
     elseif phase == "leaving" and FROM_MENUS then
         -- the menu is looked at for a second, while the front end's car preview comes up
@@ -413,7 +465,7 @@ local function awaitStage(frames)
     end
 end
 
-if FROM_MENUS then
+if FROM_MENUS or CAREER then
     awaitStage(0)
     return
 end

@@ -2,6 +2,10 @@
 
 #include <lua.hpp>
 
+#include <cxxabi.h>
+
+#include <typeinfo>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +16,9 @@
 #include "platform/core/WString.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputHandler.h"
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 
@@ -145,6 +151,35 @@ int Label(lua_State* L)
     return 1;
 }
 
+// The key of the prompt on top ("CareerFirstWelcome"), or nil while none is shown: a prompt
+// takes the inputs before any menu.
+int Prompt(lua_State* L)
+{
+    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
+    const QMUMessageBoxContainer* pTop = pBoxes ? pBoxes->GetTopMessageBox() : nullptr;
+    if (pTop)
+        lua_pushstring(L, pTop->GetId().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// The class of the input handler the player's inputs go to now (a menu, a submenu, a prompt,
+// the driving handler), or nil: what a script checks when its presses seem lost.
+int Handler(lua_State* L)
+{
+    const Input::InputHandler* pHandler = Input::InputHandler::GetCurrentHandler();
+    if (!pHandler) {
+        lua_pushnil(L);
+        return 1;
+    }
+    int iStatus = 0;
+    char* pName = abi::__cxa_demangle(typeid(*pHandler).name(), nullptr, nullptr, &iStatus);
+    lua_pushstring(L, iStatus == 0 && pName ? pName : typeid(*pHandler).name());
+    std::free(pName);
+    return 1;
+}
+
 // Opens the front end's gameplay menu; false (logged) while no front end is loaded.
 int OpenGameplayMenu(lua_State* L)
 {
@@ -190,6 +225,7 @@ void Bind(Core::LuaScript* pLua)
     static const luaL_Reg kFunctions[] = {
         {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
+        {"Prompt", &Prompt}, {"Handler", &Handler},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

@@ -338,8 +338,10 @@ void QorRace::SaveStageAchievements(bool bAbandoned)
             pProfile->SetBestStageScore(eTable, iSpecial, iTotal);
     }
 
-    // Career and season: the rally total once its last special is driven.
+    // Career and season: the career stores the special's result (or the retirement), then the
+    // rally total once its last special is driven.
     if ((eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON) && g_pQorCareerManager && pRally) {
+        g_pQorCareerManager->OnStageEnded();
         const QorCareerData* pRecord = g_pQorCareerManager->GetActiveRecord();
         if (pRecord && pRecord->GetCurrentSpecial() == static_cast<int>(pRally->m_aPlaylist.size()) - 1) {
             const int iRallyTotal = PlayerRallyTotal(*pRecord);
