@@ -8,6 +8,7 @@
 
 #include "game/app/QorInstallationManager.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/enums/QorVehicleEnums.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
@@ -76,7 +77,10 @@ int QorCareerManager::LaunchSpecial()
         pPlayer->m_pCar = pTeam->m_pCar;
         QorProfile* pProfile = QorProfile::Get();
         QorCarSetup setup = pRecord->m_CarSetup;
-        if (!IsCareerRaceActive() && pProfile)
+        // a season, or a career setup that names no tyres yet (a new record's, until the
+        // service park's presets choose): the profile's setup for the special's tyres, so the
+        // team's car starts on tyres rather than the game's default car
+        if ((!IsCareerRaceActive() || setup.m_uTyreType > QorTyreType::TYPE_SNOW) && pProfile)
             setup = pProfile->GetRecord().m_aTyreSetups[static_cast<size_t>(AllowedTyreType(GetCurrentSpecialData()))];
         pPlayer->m_uTyreType = setup.m_uTyreType;
         for (int i = 0; i < QorCarSetup::kPartCount; ++i) // a level past the garage's is its last one

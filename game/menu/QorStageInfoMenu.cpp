@@ -242,6 +242,8 @@ void QorStageInfoMenu::Launch()
 {
     if (QorRace* pRace = CurrentRace())
         pRace->StartCountdown();
+    else
+        QMU_LOG_FN(Core::LOG_WARNING, 0, "QorStageInfoMenu::Launch", "No race on this level to start");
 }
 
 void QorStageInfoMenu::OpenOptions()

@@ -189,7 +189,8 @@ HudPanel* HudNode::AddSkin(const char* pName, const char* pSkinsetPath, const ch
         return nullptr;
     const SkinDefinition* pSkin = pSkinset->Get()->FindSkin(pSkinName ? pSkinName : "");
     if (!pSkin) {
-        QMU_LOG(Core::LOG_WARNING, 5, "Skin set %s has no skin '%s'", pSkinsetPath, pSkinName ? pSkinName : "");
+        QMU_LOG(Core::LOG_WARNING, 5, "Skin set %s has no skin '%s' (asked by %s)", pSkinsetPath,
+                pSkinName ? pSkinName : "", GetName().empty() ? "an unnamed node" : GetName().c_str());
         return nullptr;
     }
     StrongPtr<HudPanel> pPanel(new HudPanel());

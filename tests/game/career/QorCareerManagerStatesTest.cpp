@@ -153,6 +153,30 @@ TEST_F(QorCareerManagerStatesTest, LaunchFillsTheRaceSelectionAndPlayer)
         EXPECT_EQ(pPlayer->m_auDrivingAids[i], aids[static_cast<size_t>(i)]) << "aid " << i;
 }
 
+// A new record's setup names no tyres (its first byte is 15): the first special is driven on
+// the tyres the special allows with the profile's setup for them, so the team's car starts on
+// tyres rather than the game's default car taking its place.
+TEST_F(QorCareerManagerStatesTest, ANewRecordsSetupWithoutTyresTakesTheSpecialsTyres)
+{
+    const int iTeam = FirstTeamOf(QorChampionships::QOR);
+    QorCareerData& record = CareerRecord(iTeam, QorCareerState::MotorHome, 1, 0);
+    ASSERT_EQ(record.m_CarSetup.m_uTyreType, 15) << "a new record's setup";
+    const SpecialData* pSpecial = Rally(1).GetSpecialData(Rally(1).m_aPlaylist[0].m_iSpecialId);
+    ASSERT_NE(pSpecial, nullptr);
+    ASSERT_FALSE(pSpecial->m_aAllowedTyres.empty());
+    const int eTyres = pSpecial->m_aAllowedTyres.front();
+    QorCarSetup profileSetup = Save().m_aTyreSetups[static_cast<size_t>(eTyres)];
+    profileSetup.m_auLevels[0] = 7;
+    Save().m_aTyreSetups[static_cast<size_t>(eTyres)] = profileSetup;
+
+    ASSERT_EQ(m_career.LaunchSpecial(), 0);
+    const QorRacePlayer* pPlayer = m_pRaceManager->GetRacePlayerByIndex(0);
+    ASSERT_NE(pPlayer, nullptr);
+    EXPECT_EQ(pPlayer->m_uTyreType, profileSetup.m_uTyreType);
+    EXPECT_TRUE(QorRaceManager::IsTyreTypeSet(*pPlayer));
+    EXPECT_EQ(pPlayer->m_auSetupLevels[0], 7);
+}
+
 // A launch that has nothing to launch changes nothing: the state, the race players and the
 // level stay as they were.
 TEST_F(QorCareerManagerStatesTest, RefusedLaunchLeavesEverythingAsItWas)
