@@ -115,6 +115,41 @@ grep -Eq "^qor: levels loaded: INTROMOVIE, MAIN, FI_STAGE01, MAIN$" "$tmp/out" |
     fail "front-end quick race: the stage was not loaded from the menus and left for them"
 grep -Eq "^\[(warning|error)\]" "$tmp/front.log" && fail "front-end quick race: the log has warnings or errors"
 
+# A career from the home menu: the driver is created, the career's first two specials are
+# driven and their results walked through, the record is saved. A second program on the same
+# user folder reads the record back, and writing it again (the driver confirmed unchanged from
+# the driver profile) leaves the career record byte for byte as it was.
+mkdir -p "$tmp/career_user"
+run_case "career" 0 "^career: 2 specials driven; the career is saved where it stands$" "" \
+    --data "$data" --user "$tmp/career_user" --frames 60000 --script "$data/scripts/career_run.lua" --log "$tmp/career.log"
+for want in '^screen home, page Solo: "Career" selected$' '^prompt CareerFirstWelcome: yes$' '^screen driver creation ' \
+        '^run 1: .*Finland SS1, 3.85 km: start the stage$' '^run 2: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$'; do
+    grep -Eq -- "$want" "$tmp/out" || fail "career: no line matching /$want/ on the terminal"
+done
+grep -Eq "^\[(warning|error)\]" "$tmp/career.log" && fail "career: the log has warnings or errors"
+career_record() { python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); i=d.find(b"QORS"); sys.stdout.buffer.write(d[i+20:i+20+440380])' "$1"; }
+career_record "$tmp/career_user/Save.sav" > "$tmp/career_a.bin"
+read -r nationality state < <(python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d[0], d[440372])' "$tmp/career_a.bin")
+[[ $nationality -lt 80 && $state -ge 5 && $state -le 12 ]] ||
+    fail "career: the saved record holds no driver or no career under way (nationality $nationality, state $state)"
+cat > "$tmp/career_edit.lua" <<'LUAEND'
+local n = 0
+local function step()
+    n = n + 1
+    if n == 120 then QorMainMenu.EditCareerPlayer() end
+    if n >= 200 and n <= 260 and n % 15 == 5 then QorMenu.Press("Down") end
+    if n == 320 then QorMenu.Press("Validate") end
+    if n == 420 then QMUEngine.Quit() return end
+    QMUEngine.AddTimedEvent(1 / 60, step, true)
+end
+QMUEngine.AddTimedEvent(1 / 60, step, true)
+LUAEND
+run_case "career read back" 0 "" "" --data "$data" --user "$tmp/career_user" --frames 1000 \
+    --script "$tmp/career_edit.lua" --log "$tmp/career_b.log"
+grep -q "Saved .*career_user/Save.sav" "$tmp/career_b.log" || fail "career read back: the driver's confirmation wrote no save"
+career_record "$tmp/career_user/Save.sav" > "$tmp/career_b.bin"
+cmp -s "$tmp/career_a.bin" "$tmp/career_b.bin" || fail "career read back: the career record changed when read and written again"
+
 # The default run of tools/run-game.sh, cut to 20 s of driving: the car drives (a line each
 # second, up to speed, through the gears) and two runs log the same car, bit for bit.
 drive=(--data "$data" "${u[@]}" --frames 1260 --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM
