@@ -10,21 +10,10 @@
 -- QuickStage.Specials (default 2) is the number of specials driven before the script quits;
 -- the career is saved where it stands, and a later run resumes it from the Solo page's career
 -- tile... after its overwrite prompt, which this script answers yes (a new career).
-local FRAME = 1.0 / 60.0
-local LOOK = 45               -- frames a screen is shown before the player's input
-local GIVE_UP = 1800          -- frames a screen may take to come
 local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
-
-local function tell(fmt, ...)
-    local line = string.format(fmt, ...)
-    if QMUEngine.Tell then QMUEngine.Tell(line) else print(line) end
-end
-
-local function text(path) return QorMenu.Text(path) or "" end
-local function isTop(name)
-    local top = QorMenu.Top()
-    return top ~= nil and string.find(top, name, 1, true) ~= nil and not QorMenu.Prompt()
-end
+dofile(HERE .. "menu_walk.lua")
+MenuWalk.LOOK = 45
+local tell, text, isTop = MenuWalk.Tell, MenuWalk.Text, MenuWalk.IsTop
 
 local homeTitle
 
@@ -71,57 +60,13 @@ local steps = {
         ready = function() return QorMenu.Prompt() ~= nil end,
         act = function()
             tell("prompt %s: continue", QorMenu.Prompt())
-            QuickStage = type(QuickStage) == "table" and QuickStage or {}
-            QuickStage.Career = true
-            return {"Validate"}, "stage"
+            return {"Validate"}, "done"
         end,
     },
 }
 
-local current, shown, waited = 1, 0, 0
-local queue, queued = {}, 0
-local PRESS_GAP = 15
-local after
-
-local function step()
-    if #queue > 0 then
-        queued = queued + 1
-        if queued >= PRESS_GAP then
-            QorMenu.Press(table.remove(queue, 1))
-            queued = 0
-        end
-        QMUEngine.AddTimedEvent(FRAME, step, true)
-        return
-    end
-    if after == "stage" then
-        dofile(HERE .. "quick_stage.lua") -- the career's specials from here
-        return
-    end
-    local s = steps[current]
-    waited = waited + 1
-    if s.ready() then
-        shown = shown + 1
-        if shown >= LOOK then
-            local presses
-            presses, after = s.act()
-            queue, queued = presses or {}, PRESS_GAP
-            if after == "again" then
-                after = nil -- the same step: the welcome prompt follows the overwrite prompt
-            else
-                current = current + 1
-            end
-            shown, waited = 0, 0
-        end
-    else
-        shown = 0
-        if waited > GIVE_UP then
-            print(string.format("career run: step %d's screen did not come (top menu %s, prompt %s)", current,
-                tostring(QorMenu.Top()), tostring(QorMenu.Prompt())))
-            QMUEngine.Quit()
-            return
-        end
-    end
-    QMUEngine.AddTimedEvent(FRAME, step, true)
-end
-
-QMUEngine.AddTimedEvent(FRAME, step, true)
+MenuWalk.Run(steps, "career run", function()
+    QuickStage = type(QuickStage) == "table" and QuickStage or {}
+    QuickStage.Career = true
+    dofile(HERE .. "quick_stage.lua") -- the career's specials from here
+end)

@@ -10,36 +10,14 @@
 --      how), and after the results' continue the script waits for the quick race menu the
 --      game comes back to, and quits.
 -- Each screen gets a second of frames before the next input, as a player looks before
--- pressing; a screen that does not come within 30 s ends the run with a message.
-local FRAME = 1.0 / 60.0
-local LOOK = 60               -- frames a screen is shown before the player's input
-local GIVE_UP = 1800          -- frames a screen may take to come
+-- pressing (data/scripts/menu_walk.lua walks the screens).
+local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
+dofile(HERE .. "menu_walk.lua")
 -- the quick race menu: the list menu the Solo page's tile opens (list menus' names begin so)
 local QUICK_RACE_MENU = "QorNavigationMenu"
-local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
-
-local function tell(fmt, ...)
-    local line = string.format(fmt, ...)
-    if QMUEngine.Tell then QMUEngine.Tell(line) else print(line) end
-end
-
-local function text(path) return QorMenu.Text(path) or "" end
-local function oneLine(s) return (s:gsub("[<>]", ""):gsub("%s+", " "):gsub("^ ", ""):gsub(" $", "")) end
-local function list(lines)
-    local shown = {}
-    for _, line in ipairs(lines or {}) do
-        local item = oneLine(line)
-        if item ~= "" then shown[#shown + 1] = (string.find(line, "^%s*>") and "[" .. item .. "]" or item) end
-    end
-    return table.concat(shown, ", ")
-end
-local function items() return list(QorMenu.Lines()) end
-local function subItems() return list(QorMenu.Submenu()) end
-
-local function isTop(name)
-    local top = QorMenu.Top()
-    return top ~= nil and (top == name or string.find(top, name, 1, true) ~= nil)
-end
+local tell, text, isTop, oneLine = MenuWalk.Tell, MenuWalk.Text, MenuWalk.IsTop, MenuWalk.OneLine
+local function items() return MenuWalk.List(QorMenu.Lines()) end
+local function subItems() return MenuWalk.List(QorMenu.Submenu()) end
 
 local homeTitle -- the home page's title, to see the next page come
 
@@ -129,41 +107,5 @@ local steps = {
     },
 }
 
-local current, shown, waited = 1, 0, 0
-local queue, queued = {}, 0 -- the inputs of the current screen, one every PRESS_GAP frames
-local PRESS_GAP = 15
-
-local function step()
-    if #queue > 0 then
-        queued = queued + 1
-        if queued >= PRESS_GAP then
-            QorMenu.Press(table.remove(queue, 1))
-            queued = 0
-        end
-        QMUEngine.AddTimedEvent(FRAME, step, true)
-        return
-    end
-    local s = steps[current]
-    waited = waited + 1
-    if s.ready() then
-        shown = shown + 1
-        if shown >= LOOK then
-            local result = s.act()
-            if result == true then return end
-            queue, queued = type(result) == "table" and result or {}, PRESS_GAP
-            current, shown, waited = current + 1, 0, 0
-        end
-    else
-        shown = 0
-        if waited > GIVE_UP then
-            print(string.format("front end: step %d's screen did not come (top menu %s)", current,
-                tostring(QorMenu.Top())))
-            QMUEngine.Quit()
-            return
-        end
-    end
-    QMUEngine.AddTimedEvent(FRAME, step, true)
-end
-
 QorDriving.AutomaticGearbox()
-QMUEngine.AddTimedEvent(FRAME, step, true)
+MenuWalk.Run(steps, "front end")

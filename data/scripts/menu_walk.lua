@@ -1,0 +1,91 @@
+-- How the sample scripts walk the menus as a player does (sample data, not a game feature):
+-- `MenuWalk.Run(steps, name)` takes a list of steps, each
+--   ready = function() ... end   true once the step's screen is up,
+--   act = function() ... end     tells the screen and returns the player's inputs for it
+--                                (a list, pressed one every 15 frames) and a word: "again"
+--                                runs the same step once more, "done" ends the walk after the
+--                                inputs; returning true ends the walk at once.
+-- A screen is looked at for LOOK frames before its inputs; a screen that does not come
+-- within 30 s ends the run with a message naming the walk. `MenuWalk.Run` returns nothing;
+-- `onDone`, when given, runs once the walk has ended by "done".
+-- Helpers: `MenuWalk.Tell` (a line on the terminal and in the log), `MenuWalk.Text`,
+-- `MenuWalk.IsTop` (the menu on top has that name in its own, and no prompt is up),
+-- `MenuWalk.OneLine`, `MenuWalk.List` (a menu's lines, the selected one in brackets).
+MenuWalk = MenuWalk or {}
+
+local FRAME = 1.0 / 60.0
+local GIVE_UP = 1800          -- frames a screen may take to come
+local PRESS_GAP = 15          -- frames between two inputs of one screen
+MenuWalk.LOOK = 60            -- frames a screen is shown before the player's input
+
+function MenuWalk.Tell(fmt, ...)
+    local line = string.format(fmt, ...)
+    if QMUEngine.Tell then QMUEngine.Tell(line) else print(line) end
+end
+
+function MenuWalk.Text(path) return QorMenu.Text(path) or "" end
+
+function MenuWalk.OneLine(s) return (s:gsub("[<>]", ""):gsub("%s+", " "):gsub("^ ", ""):gsub(" $", "")) end
+
+function MenuWalk.List(lines)
+    local shown = {}
+    for _, line in ipairs(lines or {}) do
+        local item = MenuWalk.OneLine(line)
+        if item ~= "" then shown[#shown + 1] = (string.find(line, "^%s*>") and "[" .. item .. "]" or item) end
+    end
+    return table.concat(shown, ", ")
+end
+
+function MenuWalk.IsTop(name)
+    local top = QorMenu.Top()
+    return top ~= nil and string.find(top, name, 1, true) ~= nil and not QorMenu.Prompt()
+end
+
+function MenuWalk.Run(steps, name, onDone)
+    local current, shown, waited = 1, 0, 0
+    local queue, queued = {}, 0
+    local finished = false
+
+    local function step()
+        if #queue > 0 then
+            queued = queued + 1
+            if queued >= PRESS_GAP then
+                QorMenu.Press(table.remove(queue, 1))
+                queued = 0
+            end
+            QMUEngine.AddTimedEvent(FRAME, step, true)
+            return
+        end
+        if finished then
+            if onDone then onDone() end
+            return
+        end
+        local s = steps[current]
+        waited = waited + 1
+        if s.ready() then
+            shown = shown + 1
+            if shown >= MenuWalk.LOOK then
+                local presses, word = s.act()
+                if presses == true then return end
+                queue, queued = type(presses) == "table" and presses or {}, PRESS_GAP
+                if word == "done" then
+                    finished = true
+                elseif word ~= "again" then
+                    current = current + 1
+                end
+                shown, waited = 0, 0
+            end
+        else
+            shown = 0
+            if waited > GIVE_UP then
+                print(string.format("%s: step %d's screen did not come (top menu %s, prompt %s)", name, current,
+                    tostring(QorMenu.Top()), tostring(QorMenu.Prompt())))
+                QMUEngine.Quit()
+                return
+            end
+        end
+        QMUEngine.AddTimedEvent(FRAME, step, true)
+    end
+
+    QMUEngine.AddTimedEvent(FRAME, step, true)
+end
