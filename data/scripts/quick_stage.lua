@@ -180,6 +180,13 @@ local function clock(ms)
     return string.format("%d:%06.3f", math.floor(ms / 60000), (ms % 60000) / 1000)
 end
 
+-- The results panel's title, else the name of what it shows (the career's views have no title).
+local function panelTitle()
+    local title = QorMenu.Text("TXT_Ranking_Titre") or ""
+    if title == "" then title = string.lower((QorMenu.Text("TXT_Ranking_Vue") or ""):gsub("_", " ")) end
+    return title
+end
+
 -- The results' rows around the player's (the screen opens on the player's page).
 local function tellResults()
     local mine = clock(QorRace.Time() or 0)
@@ -191,7 +198,7 @@ local function tellResults()
         rows[#rows + 1] = {position, text("Row_" .. i .. ".TXT_Name"), time, text("Row_" .. i .. ".TXT_Gap")}
         if time == mine and not player then player = #rows end
     end
-    tell("results, %s:", text("TXT_Ranking_Titre"))
+    tell("results, %s:", panelTitle())
     local first = math.max(1, (player or 1) - 2)
     for i = first, math.min(#rows, first + 4) do
         local r = rows[i]
@@ -392,7 +399,7 @@ local function step()
         -- told, then continued, until the menu closes and the career goes on
         if top == "EndStage" and wait == 45 then
             careerPage = careerPage + 1
-            tell("  page %d: %s: %s", careerPage, text("TXT_Ranking_Titre"), table.concat({text("Row_0.TXT_Position"),
+            tell("  page %d: %s: %s", careerPage, panelTitle(), table.concat({text("Row_0.TXT_Position"),
                 text("Row_0.TXT_Name"), text("Row_0.TXT_Time")}, " "))
             QorMenu.Press("Validate")
             wait = 0
