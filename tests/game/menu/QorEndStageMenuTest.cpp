@@ -11,13 +11,20 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
+#include "game/app/QorInstallationManager.h"
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
+#include "game/career/QorContractTeam.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/enums/QorWeatherEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/menu/QorEndStageMenu.h"
+#include "game/profile/QorCareerPlayerInfo.h"
+#include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorVehicleRaceStats.h"
+#include "game/race/data/RallyData.h"
+#include "game/race/data/TeamData.h"
 #include "game/race/QorReplayManager.h"
 #include "game/online/QorWeeklyMenu.h"
 #include "platform/engine/QMUScriptEventManager.h"
@@ -27,12 +34,14 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputTypes.h"
+#include "platform/math/Random.h"
 #include "support/ReplayManager.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 namespace {
 
-constexpr const char* kLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
+constexpr const char* kLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"; // three specials, one a day
+constexpr const char* kMonteCarlo = "DATA:/LEVELS/MC_MONTECARLO/MC_MONTECARLO.PLM"; // two specials on its first day
 constexpr int kMediumPar = 199800; // ms: the special's EXPERT par 185000 x the MEDIUM modifier 1.08
 constexpr int kRallyCompletedFlags = 142;
 
@@ -54,6 +63,8 @@ protected:
     void SetUp() override
     {
         ProfileTest::Fixture::SetUp();
+        // the rivals' times and breakdowns alike on every run, whatever ran before
+        Brenmor::Math::SeedEngineRandom(20240607);
         Brenmor::Graphics::ResetResourceManagers();
         QMUGuiManager::ResetInstance();
         m_pEngine = std::make_unique<EndStageEngine>();
@@ -73,9 +84,8 @@ protected:
     }
     void TearDown() override
     {
-        QMUGuiManager::GetInstance()->CloseAllMenus();
+        EndCareer();
         m_pMenu.reset();
-        m_pCareer.Reset();
         if (m_pManager)
             m_pManager->SetCurrentRace(nullptr);
         m_pRaceActor.reset();
@@ -128,26 +138,80 @@ protected:
         m_pMenu = std::make_unique<QorEndStageMenu>();
         ASSERT_EQ(m_pMenu->PreloadResources(), 0);
     }
-    // Makes the active record's current special the sample stage's first, the player in a team.
-    QorCareerData& MakeCareer(int eMode, int iContractTeam, int eState)
+    int RallyIndex(const char* pLevel) const
     {
-        MakeProfile(m_pEngine.get());
+        return m_pManager->GetRallyFactory().IndexOfElement(m_pManager->GetRallyDataByName(pLevel));
+    }
+    // A career (or a season of that one rally) as the game brings it to a special: the driver
+    // created, the team's contract signed, the special of the rally launched and being driven.
+    QorCareerData& MakeCareer(int eMode, int iContractTeam, int iSpecial = 0, const char* pLevel = kLevel)
+    {
+        return MakeCareerAt(eMode, iContractTeam, RallyIndex(pLevel), iSpecial);
+    }
+    QorCareerData& MakeCareerAt(int eMode, int iContractTeam, int iRally, int iSpecial)
+    {
+        const char* pLevel = m_pManager->GetRallyDataByIndex(iRally)->m_sLevel.c_str();
+        QorProfile* pProfile = MakeProfile(m_pEngine.get());
         m_pCareer = Brenmor::StrongPtr<QorCareerManager>(new QorCareerManager());
+        Brenmor::Game::BaseObject::Desc desc;
+        desc.name = Brenmor::StringId("QorCareerManager");
+        EXPECT_EQ(m_pCareer->Create(nullptr, &desc), 0) << "the morale tuning loads";
         m_pManager->SetGameMode(eMode);
+        pProfile->SetGameMode(eMode);
+        m_pEngine->SetLevel(pLevel);
+        auto& auSeason = pProfile->GetRecord().m_auSeasonRallies;
+        auSeason.fill(QorCareerData::kNone);
+        auSeason[0] = static_cast<uint8_t>(iRally);
+
         QorCareerData& record = *m_pCareer->GetActiveRecord();
-        record.m_uCurrentRally = static_cast<uint8_t>(m_pManager->m_iRallyIndex);
-        record.m_uCurrentSpecial = 0;
-        record.m_Contract.m_uTeamIndex = static_cast<uint8_t>(iContractTeam);
-        record.m_uState = static_cast<uint8_t>(eState);
+        QorCareerPlayerInfo driver;
+        driver.m_uNationality = 22; // FI
+        driver.m_uReservedSelector = 0;
+        record.ResetWithIdentity(driver);
+        QorContractTeam contract;
+        contract.InitFromTeam(*m_pManager->GetTeamDataByIndex(static_cast<uint32_t>(iContractTeam)));
+        record.SignContract(contract);
+        record.m_uCurrentRally = static_cast<uint8_t>(iRally);
+        record.m_uCurrentSpecial = static_cast<uint8_t>(iSpecial);
+        record.m_uRestartsUsed = 0;
+        record.m_uWeather = QorWeather::Clear;
+        record.m_uState = QorCareerState::Special;
+        EXPECT_TRUE(m_pCareer->IsActiveRecordValid());
         SetPlayerTeam(iContractTeam);
         return record;
     }
-    // The player's time on the special, in his result slot: the contract team's in a season.
-    void SetPlayerCareerTime(QorCareerData& record, uint32_t uTime)
+    // The stage over as the race ends it: finished in the time, which the career stores.
+    void EndCareerStage(int iTime)
     {
-        const int iSlot = m_pManager->GetGameMode() == QorGameMode::MODE_SEASON ? record.m_Contract.m_uTeamIndex
-                                                                                : QorCareerData::kPlayerSlot;
-        record.m_aTeamResults[iSlot].m_aRallies[record.m_uCurrentRally].m_aSpecials[0].m_uTime = uTime;
+        Finish(iTime);
+        m_pCareer->OnStageEnded();
+    }
+    // Only the levels the data folder holds count as installed, as from the game's start: the
+    // calendar then ends early, at the last rally whose level is there.
+    void InstallTheDataFoldersLevels()
+    {
+        ASSERT_EQ(QorInstallationManager::Create(), 0);
+        QorInstallationManager::s_pInstance->LeaveOutMissingLevels();
+    }
+    // The last rally of the career's calendar that can be driven.
+    int LastDrivableRally() const
+    {
+        const int iCount = std::min(static_cast<int>(m_pManager->GetRallyCount()), QorCareerTeamResults::kRallyCount);
+        for (int i = iCount - 1; i >= 0; --i)
+            if (QorCareerManager::IsDrivable(m_pManager->GetRallyDataByIndex(i)))
+                return i;
+        return -1;
+    }
+    // The career gone with its menus, and every level installed again.
+    void EndCareer()
+    {
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        if (m_pCareer) {
+            m_pCareer->Destroy();
+            m_pCareer.Reset();
+        }
+        if (QorInstallationManager::s_pInstance)
+            QorInstallationManager::Destroy();
     }
     // A recording long enough to watch, then idle.
     void RecordReplay()
@@ -367,9 +431,8 @@ TEST_F(QorEndStageMenuTest, CareerFirstPlaceEarnsTheCareerAchievementsButASeason
     for (const Case& c : cases) {
         m_pEngine->aRaised.clear();
         Stats().Reset();
-        QorCareerData& record = MakeCareer(c.eMode, FirstTeamOf(QorChampionships::QOR), 5);
-        SetPlayerCareerTime(record, c.uPlayerTime);
-        Finish(static_cast<int>(c.uPlayerTime));
+        QorCareerData& record = MakeCareer(c.eMode, FirstTeamOf(QorChampionships::QOR));
+        EndCareerStage(static_cast<int>(c.uPlayerTime));
         m_pMenu->ProcessStageResult();
         if (c.iPosition >= 0)
             EXPECT_EQ(m_pMenu->GetPlayerPosition(), c.iPosition) << c.eMode;
@@ -380,60 +443,84 @@ TEST_F(QorEndStageMenuTest, CareerFirstPlaceEarnsTheCareerAchievementsButASeason
         // the rivals of the special got their times
         const int iRival = FirstTeamOf(QorChampionships::QOR2);
         EXPECT_GT(record.m_aTeamResults[iRival].m_aRallies[record.m_uCurrentRally].m_aSpecials[0].m_uTime, 0u);
-        m_pCareer.Reset();
+        EndCareer();
     }
 }
 
 TEST_F(QorEndStageMenuTest, CareerPagesWalkFromTheStageToTheStandingsAndPodiums)
 {
+    enum Where { SAME_SPECIAL_NEXT, LATER_RALLY, SAME_RALLY_FIRST_SPECIAL }; // the record after the advance
     struct Case {
         const char* pName;
         int eChampionship;
-        int eState;
+        const char* pLevel;     // the rally driven; null: the calendar's last that can be driven
+        int iSpecial;           // the special just driven; -1: the rally's last
+        bool bDataFolderOnly;   // only the levels of the data folder are installed
+        int eAdvanced;          // the career state that Continue on the stage's page stores
+        Where eWhere;
         std::vector<int> pages; // pages after each Continue, -1 once the menu closed
     };
     const Case cases[] = {
-        {"no podium", QorChampionships::QOR, 5, {PAGE_RALLY_RESULT, -1}},
-        {"rally podium", QorChampionships::QOR, 11,
+        {"no podium, the service park before the next day", QorChampionships::QOR, kLevel, 0, false,
+         QorCareerState::MotorHome, SAME_SPECIAL_NEXT, {PAGE_RALLY_RESULT, -1}},
+        {"no podium, the next special of the day", QorChampionships::QOR, kMonteCarlo, 0, false,
+         QorCareerState::Special, SAME_SPECIAL_NEXT, {PAGE_RALLY_RESULT, -1}},
+        {"rally podium", QorChampionships::QOR, kLevel, -1, false, QorCareerState::Podium, LATER_RALLY,
          {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_MANUFACTURER_STANDINGS, -1}},
-        {"season podium", QorChampionships::QOR, 12,
+        {"season podium", QorChampionships::QOR, nullptr, -1, true, QorCareerState::SeasonPodium,
+         SAME_RALLY_FIRST_SPECIAL,
          {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_MANUFACTURER_STANDINGS, PAGE_SEASON_PODIUM, -1}},
-        {"season podium, no manufacturers", QorChampionships::JQOR, 12,
-         {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_SEASON_PODIUM, -1}},
+        {"season podium, no manufacturers", QorChampionships::JQOR, nullptr, -1, true, QorCareerState::SeasonPodium,
+         SAME_RALLY_FIRST_SPECIAL, {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_SEASON_PODIUM, -1}},
     };
     for (const Case& c : cases) {
-        QorCareerData& record = MakeCareer(QorGameMode::MODE_CAREER, FirstTeamOf(c.eChampionship), c.eState);
-        SetPlayerCareerTime(record, 200000);
-        Finish(200000);
+        if (c.bDataFolderOnly)
+            InstallTheDataFoldersLevels();
+        const int iRally = c.pLevel ? RallyIndex(c.pLevel) : LastDrivableRally();
+        ASSERT_GE(iRally, 0) << c.pName;
+        const int iSpecial =
+            c.iSpecial >= 0 ? c.iSpecial : static_cast<int>(m_pManager->GetRallyDataByIndex(iRally)->m_aPlaylist.size()) - 1;
+        QorCareerData& record = MakeCareerAt(QorGameMode::MODE_CAREER, FirstTeamOf(c.eChampionship), iRally, iSpecial);
+        EndCareerStage(200000);
         m_pMenu->ProcessStageResult();
         QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
         ASSERT_EQ(m_pMenu->GetPage(), PAGE_STAGE_RESULT) << c.pName;
         EXPECT_EQ(m_pMenu->GetPanel().GetView(), QorRankingPanel::VIEW_STAGE_TIMES) << c.pName;
-        EXPECT_EQ(m_pMenu->GetPanel().m_iSpecial, 0) << c.pName;
+        EXPECT_EQ(m_pMenu->GetPanel().m_iSpecial, iSpecial) << c.pName;
         for (size_t i = 0; i < c.pages.size(); ++i) {
             ASSERT_TRUE(QorGuiTop() == m_pMenu.get()) << c.pName << " step " << i;
             m_pMenu->Validate();
+            if (i == 0) {
+                // the career moved on from the special, and the pages follow where it stands
+                EXPECT_EQ(record.m_uState, c.eAdvanced) << c.pName;
+                if (c.eWhere == LATER_RALLY)
+                    EXPECT_GT(record.m_uCurrentRally, iRally) << c.pName;
+                else
+                    EXPECT_EQ(record.m_uCurrentRally, iRally) << c.pName;
+                EXPECT_EQ(record.m_uCurrentSpecial, c.eWhere == SAME_SPECIAL_NEXT ? iSpecial + 1 : 0) << c.pName;
+            }
             if (c.pages[i] < 0) {
                 EXPECT_FALSE(QMUGuiManager::GetInstance()->IsMenuInStack(m_pMenu.get())) << c.pName << ": closed";
                 break;
             }
             EXPECT_EQ(m_pMenu->GetPage(), c.pages[i]) << c.pName << " step " << i;
         }
-        EXPECT_EQ(record.m_uCurrentSpecial, 1) << c.pName << ": the career moved past the special";
-        QMUGuiManager::GetInstance()->CloseAllMenus();
-        m_pCareer.Reset();
+        EndCareer();
     }
 }
 
 TEST_F(QorEndStageMenuTest, TheRallyResultPageShowsTheRallysOverallTimes)
 {
-    QorCareerData& record = MakeCareer(QorGameMode::MODE_CAREER, FirstTeamOf(QorChampionships::QOR), 11);
-    SetPlayerCareerTime(record, 200000);
-    Finish(200000);
+    // the rally's last special: Continue scores the rally and leads to its podium
+    const RallyData* pRally = m_pManager->GetRallyDataByName(kLevel);
+    ASSERT_NE(pRally, nullptr);
+    const int iLast = static_cast<int>(pRally->m_aPlaylist.size()) - 1;
+    QorCareerData& record = MakeCareer(QorGameMode::MODE_CAREER, FirstTeamOf(QorChampionships::QOR), iLast);
+    EndCareerStage(200000);
     m_pMenu->ProcessStageResult();
     QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
     m_pMenu->Validate();
-    const RallyData* pRally = m_pManager->GetRallyDataByIndex(m_pManager->m_iRallyIndex);
+    ASSERT_EQ(record.m_uState, QorCareerState::Podium);
     EXPECT_EQ(m_pMenu->GetPanel().m_iSpecial, static_cast<int>(pRally->m_aPlaylist.size()));
     m_pMenu->Validate();
     m_pMenu->Validate();
@@ -447,7 +534,7 @@ TEST_F(QorEndStageMenuTest, BindingsFollowTheModeThePageAndWhatTheRaceAllows)
     struct Case {
         const char* pName;
         int eMode;
-        int eState;       // career state (career modes)
+        int iSpecial;     // the special just driven (career modes): the sample rally's last is 2
         bool bStats;      // the race knows the player's statistics (restart allowed)
         bool bReplay;     // a recording long enough to watch
         int iContinues;   // Continue presses before reading the bindings
@@ -460,25 +547,25 @@ TEST_F(QorEndStageMenuTest, BindingsFollowTheModeThePageAndWhatTheRaceAllows)
          "LEADERBOARD_PC"},
         {"quick race with replay", QorGameMode::MODE_QUICKRACE, 0, true, true, 0, "GUI_CONTINUE", "GUI_RESTART", "-",
          "MENU_AFTERRACE_REPLAYMODE", "LEADERBOARD_PC"},
-        {"career stage", QorGameMode::MODE_CAREER, 5, true, false, 0, "GUI_CONTINUE", "GUI_RESTART", "-", "-",
+        {"career stage", QorGameMode::MODE_CAREER, 0, true, false, 0, "GUI_CONTINUE", "GUI_RESTART", "-", "-",
          "LEADERBOARD_PC"},
-        {"career rally, no podium", QorGameMode::MODE_CAREER, 5, true, false, 1, "GUI_CONTINUE", "-",
+        {"career rally, no podium", QorGameMode::MODE_CAREER, 0, true, false, 1, "GUI_CONTINUE", "-",
          "GUI_BACK_MAIN_MENU", "-", "LEADERBOARD_PC"},
-        {"career rally, podium", QorGameMode::MODE_CAREER, 11, true, false, 1, "GUI_CONTINUE", "-", "-", "-",
+        {"career rally, podium", QorGameMode::MODE_CAREER, 2, true, false, 1, "GUI_CONTINUE", "-", "-", "-",
          "LEADERBOARD_PC"},
-        {"career manufacturers", QorGameMode::MODE_CAREER, 11, true, false, 4, "GUI_CONTINUE", "-",
+        {"career manufacturers", QorGameMode::MODE_CAREER, 2, true, false, 4, "GUI_CONTINUE", "-",
          "GUI_BACK_MAIN_MENU", "-", "-"},
     };
     for (const Case& c : cases) {
         const bool bCareer = c.eMode == QorGameMode::MODE_CAREER;
         if (bCareer) {
-            QorCareerData& record = MakeCareer(c.eMode, FirstTeamOf(QorChampionships::QOR), c.eState);
-            SetPlayerCareerTime(record, 200000);
+            MakeCareer(c.eMode, FirstTeamOf(QorChampionships::QOR), c.iSpecial);
+            EndCareerStage(200000);
         } else {
             m_pManager->SetGameMode(c.eMode);
             SetPlayerTeam(FirstTeamOf(QorChampionships::QOR));
+            Finish(200000);
         }
-        Finish(200000);
         if (c.bReplay)
             RecordReplay();
         m_pMenu->ProcessStageResult();
@@ -494,8 +581,7 @@ TEST_F(QorEndStageMenuTest, BindingsFollowTheModeThePageAndWhatTheRaceAllows)
         EXPECT_EQ(Bound(QorEndStageMenu::kInputLeaderboard), c.leaderboard) << c.pName;
         EXPECT_NE(m_pMenu->GetLegend(), nullptr) << c.pName << ": the legend is rebuilt";
         m_pRace->SetLocalStats(m_pStats);
-        QMUGuiManager::GetInstance()->CloseAllMenus();
-        m_pCareer.Reset();
+        EndCareer();
         m_pReplay.Reset();
         QorReplayManager::s_pSingletonInstance = nullptr;
     }
@@ -503,9 +589,8 @@ TEST_F(QorEndStageMenuTest, BindingsFollowTheModeThePageAndWhatTheRaceAllows)
 
 TEST_F(QorEndStageMenuTest, CareerStageSecondaryAsksBeforeRestartingAndTheRestartClearsTheSpecialsResults)
 {
-    QorCareerData& record = MakeCareer(QorGameMode::MODE_CAREER, FirstTeamOf(QorChampionships::QOR), 5);
-    SetPlayerCareerTime(record, 200000);
-    Finish(200000);
+    QorCareerData& record = MakeCareer(QorGameMode::MODE_CAREER, FirstTeamOf(QorChampionships::QOR));
+    EndCareerStage(200000);
     m_pMenu->ProcessStageResult();
     QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
     m_pMenu->Secondary();
@@ -544,15 +629,19 @@ TEST_F(QorEndStageMenuTest, TheCareerStagePanelShowsThePlayerAndTheRivalsOfHisCh
 {
     for (int eMode : {QorGameMode::MODE_CAREER, QorGameMode::MODE_SEASON}) {
         const int iContract = FirstTeamOf(QorChampionships::QOR2);
-        QorCareerData& record = MakeCareer(eMode, iContract, 5);
-        SetPlayerCareerTime(record, 200000);
-        Finish(200000);
+        const QorCareerData& record = MakeCareer(eMode, iContract);
+        EndCareerStage(200000);
         m_pMenu->ProcessStageResult();
         QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+        // the crews of his championship that drive the rally (in a season, the season's rallies)
         int iRivals = 0;
-        for (int i = 0; i < TeamSlots(); ++i)
-            if (i != iContract && m_pManager->GetTeamDataByIndex(i)->m_eCategory == QorChampionships::QOR2)
+        for (int i = 0; i < TeamSlots(); ++i) {
+            const TeamData* pTeam = m_pManager->GetTeamDataByIndex(static_cast<uint32_t>(i));
+            if (i != iContract && pTeam->m_eCategory == QorChampionships::QOR2 &&
+                TeamData::TakesPartInRally(record.m_uCurrentRally, *pTeam))
                 ++iRivals;
+        }
+        ASSERT_GT(iRivals, 0) << eMode;
         const auto& rows = m_pMenu->GetPanel().GetRows();
         EXPECT_EQ(static_cast<int>(rows.size()), iRivals + 1) << eMode;
         const auto players = std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.bPlayer; });
@@ -561,8 +650,7 @@ TEST_F(QorEndStageMenuTest, TheCareerStagePanelShowsThePlayerAndTheRivalsOfHisCh
             if (row.bPlayer) {
                 EXPECT_EQ(Brenmor::Core::WideToUtf8(row.sTime), "3:20.000") << eMode;
             }
-        QMUGuiManager::GetInstance()->CloseAllMenus();
-        m_pCareer.Reset();
+        EndCareer();
     }
 }
 
