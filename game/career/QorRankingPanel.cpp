@@ -344,19 +344,19 @@ void QorRankingPanel::BuildSpecialTimesRows()
     const int iTeams = static_cast<int>(pManager->GetTeamCount());
     std::multimap<int, int> times; // time (ms) to slot
     const int iPlayerSlot = PlayerSlot(*pRecord);
-    for (int iSlot = 0; iSlot < QorCareerData::kSlotCount; ++iSlot) {
+    if (!bOverall) {
+        // the special's classification: a retired rival stays in it, a minute behind the
+        // fastest of his championship, as the career scored him
+        for (const QorCareerData::ClassifiedEntry& entry :
+             pRecord->BuildSpecialClassification(m_iRally, m_iSpecial, eChampionship))
+            if (entry.uKey > 0 && IsShownSlot(*pRecord, entry.iSlot, iPlayerSlot, iTeams, eChampionship))
+                times.emplace(static_cast<int>(entry.uKey), entry.iSlot);
+    }
+    for (int iSlot = 0; iSlot < QorCareerData::kSlotCount && bOverall; ++iSlot) {
         if (!IsShownSlot(*pRecord, iSlot, iPlayerSlot, iTeams, eChampionship))
             continue;
         const QorCareerRallyResult& rally = pRecord->m_aTeamResults[iSlot].m_aRallies[m_iRally];
-        int iTime = 0;
-        if (bOverall) {
-            iTime = static_cast<int>(rally.m_uTotal + rally.m_uExtraPenalty);
-        } else {
-            const QorCareerSpecialResult& special = rally.m_aSpecials[m_iSpecial];
-            if (special.m_uRetired)
-                continue;
-            iTime = special.m_uTime ? static_cast<int>(special.m_uTime + special.m_uPenalty) : 0;
-        }
+        const int iTime = static_cast<int>(rally.m_uTotal + rally.m_uExtraPenalty);
         if (iTime > 0)
             times.emplace(iTime, iSlot);
     }

@@ -654,6 +654,33 @@ TEST_F(QorEndStageMenuTest, TheCareerStagePanelShowsThePlayerAndTheRivalsOfHisCh
     }
 }
 
+// A rival who retired from the special is still classified (a minute behind the fastest of
+// his championship): the stage panel keeps his row.
+TEST_F(QorEndStageMenuTest, ARetiredRivalKeepsHisRowOnTheStagePanel)
+{
+    const int iContract = FirstTeamOf(QorChampionships::QOR2);
+    QorCareerData& record = MakeCareer(QorGameMode::MODE_CAREER, iContract);
+    EndCareerStage(200000);
+    m_pMenu->ProcessStageResult();
+    int iRival = -1, iRivals = 0;
+    for (int i = 0; i < TeamSlots(); ++i) {
+        const TeamData* pTeam = m_pManager->GetTeamDataByIndex(static_cast<uint32_t>(i));
+        if (i != iContract && pTeam->m_eCategory == QorChampionships::QOR2 &&
+            TeamData::TakesPartInRally(record.m_uCurrentRally, *pTeam)) {
+            ++iRivals;
+            if (iRival < 0)
+                iRival = i;
+        }
+    }
+    ASSERT_GE(iRival, 0);
+    record.RetireTeamFromSpecial(iRival, record.m_uCurrentRally, record.m_uCurrentSpecial, QorChampionships::QOR2);
+    ASSERT_EQ(record.m_aTeamResults[iRival].m_aRallies[record.m_uCurrentRally].m_aSpecials[record.m_uCurrentSpecial].m_uRetired, 1);
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    EXPECT_EQ(static_cast<int>(m_pMenu->GetPanel().GetRows().size()), iRivals + 1)
+        << "the retired rival is still on the panel";
+    EndCareer();
+}
+
 namespace {
 
 constexpr int64_t kNow = 1700000000; // s, our clock in these tests
