@@ -270,7 +270,14 @@ local function step()
     wait = wait + 1
     if not DRIVE_ONLY then watchCamera() end
     if phase == "start" then
-        if state == PRESTART and DRIVE_ONLY then
+        local prompt = QorMenu.Prompt()
+        if prompt and not DRIVE_ONLY then
+            -- a prompt over the card (the career's contract news) is read and acknowledged first
+            if wait % 30 == 0 then
+                tell("prompt %s: ok", prompt)
+                QorMenu.Press("Validate")
+            end
+        elseif state == PRESTART and DRIVE_ONLY then
             if QorRace.Start() then
                 print("quick stage: the car is on the start line; countdown")
                 tell("run %d: on the start line, countdown", run)
@@ -299,10 +306,6 @@ local function step()
             phase = "racing"
             -- before the start line every checkpoint counts as passed (a lap is counted at the line)
             lastCheckpoint, lastSecond = QorRace.Checkpoints(), nil
-        elseif state == PRESTART and top == "StageInfo" and wait % 120 == 0 then
-            print(string.format("quick stage: the card's launch did not take (input handler %s); pressed again",
-                tostring(QorMenu.Handler())))
-            QorMenu.Press("Validate")
         end
     elseif phase == "racing" then
         if state == RACING and d then
