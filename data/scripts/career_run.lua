@@ -7,7 +7,8 @@
 --   3. the career signs the player's team and launches its first special;
 --      data/scripts/quick_stage.lua drives each special (QuickStage.Career), tells its results
 --      and walks the results' pages to the next special.
--- QuickStage.Specials (default 2) is the number of specials driven before the script quits;
+-- QuickStage.Specials (default 6: both rallies of the sample calendar, three specials each) is
+-- the number of specials driven before the script quits;
 -- the career is saved where it stands, and a later run resumes it from the Solo page's career
 -- tile... after its overwrite prompt, which this script answers yes (a new career).
 local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
@@ -68,5 +69,6 @@ local steps = {
 MenuWalk.Run(steps, "career run", function()
     QuickStage = type(QuickStage) == "table" and QuickStage or {}
     QuickStage.Career = true
+    QuickStage.Specials = QuickStage.Specials or 6 -- the sample calendar's two rallies
     dofile(HERE .. "quick_stage.lua") -- the career's specials from here
 end)

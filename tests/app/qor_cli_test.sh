@@ -115,18 +115,21 @@ grep -Eq "^qor: levels loaded: INTROMOVIE, MAIN, FI_STAGE01, MAIN$" "$tmp/out" |
     fail "front-end quick race: the stage was not loaded from the menus and left for them"
 grep -Eq "^\[(warning|error)\]" "$tmp/front.log" && fail "front-end quick race: the log has warnings or errors"
 
-# A career from the home menu: the driver is created, the career's first two specials are
-# driven and their results walked through, the record is saved. A second program on the same
+# A career from the home menu: the driver is created, every special of the sample calendar's
+# two rallies is driven and its results walked through, the standings after each rally, the
+# record saved. A second program on the same
 # user folder reads the record back, and writing it again (the driver confirmed unchanged from
 # the driver profile) leaves the career record byte for byte as it was.
 mkdir -p "$tmp/career_user"
-run_case "career" 0 "^career: 2 specials driven; the career is saved where it stands$" "" \
-    --data "$data" --user "$tmp/career_user" --frames 60000 --script "$data/scripts/career_run.lua" --log "$tmp/career.log"
+run_case "career" 0 "^career: 6 specials driven; the career is saved where it stands$" "" \
+    --data "$data" --user "$tmp/career_user" --frames 120000 --script "$data/scripts/career_run.lua" --log "$tmp/career.log"
 for want in '^screen home, page Solo: "Career" selected$' '^prompt CareerFirstWelcome: yes$' '^screen driver creation ' \
-        '^run 1: .*Finland SS1, 3.85 km: start the stage$' '^run 2: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$'; do
+        '^run 1: .*Finland SS1, 3.85 km: start the stage$' '^run 6: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$' \
+        '^  page [0-9]+: driver standings: '; do
     grep -Eq -- "$want" "$tmp/out" || fail "career: no line matching /$want/ on the terminal"
 done
 grep -Eq "^\[(warning|error)\]" "$tmp/career.log" && fail "career: the log has warnings or errors"
+[[ $(grep -c "^  page [0-9]*: driver standings: " "$tmp/out") -ge 2 ]] || fail "career: no standings after each rally"
 career_record() { python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); i=d.find(b"QORS"); sys.stdout.buffer.write(d[i+20:i+20+440380])' "$1"; }
 career_record "$tmp/career_user/Save.sav" > "$tmp/career_a.bin"
 read -r nationality state < <(python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d[0], d[440372])' "$tmp/career_a.bin")

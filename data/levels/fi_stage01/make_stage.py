@@ -961,7 +961,10 @@ PACE_NOTE_LEAD = 60.0        # m from a trigger to the place its note announces
 PACE_NOTE_MIN_CURVATURE = 1.0 / 400.0  # 1/m: gentler bends are straights to the co-driver
 PACE_NOTE_BOX = (1.0, 8.0, 5.0)        # m: trigger box along the road, across it, high
 PACE_NOTE_SS = 1             # the stage is its rally's first special
+# the evening rally of the sample calendar drives the same stage as its two specials
 PACE_NOTE_FILES = [os.path.join("pacenotes", NAME, "ss%d.cfg" % PACE_NOTE_SS),
+                   os.path.join("pacenotes", NAME + "_evening", "ss1.cfg"),
+                   os.path.join("pacenotes", NAME + "_evening", "ss2.cfg"),
                    os.path.join("pacenotes", "default.cfg")]
 # Note table: voice sample and HUD sign of each part of a call.
 GRADE_WORDS = {"1": "ONE", "2": "TWO", "3": "THREE", "4": "FOUR", "5": "FIVE", "6": "SIX"}

@@ -194,12 +194,15 @@ TEST_F(QorCareerStandingsTest, LastPlayedRally)
 {
     const int iJunior = Team("Team_JQOR_01");
     const int iQor = Team("Team_QOR_01");
+    const int iFrance = m_pRaceManager->GetRallyFactory().IndexOfName("FR_FRANCECORSE");
+    const int iWales = m_pRaceManager->GetRallyFactory().IndexOfName("GB_WALESGB");
+    const int iMexico = m_pRaceManager->GetRallyFactory().IndexOfName("MX_MEXICO");
     const int iPoland = m_pRaceManager->GetRallyFactory().IndexOfName("PL_POLAND");
-    const int iPortugal = m_pRaceManager->GetRallyFactory().IndexOfName("PT_PORTUGAL");
     ASSERT_GE(iJunior, 0);
     ASSERT_GE(iQor, 0);
-    ASSERT_GE(iPoland, 0);
-    ASSERT_EQ(iPortugal, iPoland + 1) << "rallies in name order";
+    ASSERT_EQ(iWales, iFrance + 1) << "rallies in name order";
+    ASSERT_EQ(iPoland, iMexico + 1) << "rallies in name order";
+    ASSERT_LT(iPoland, QorCareerTeamResults::kRallyCount) << "a rally the record keeps";
     const struct {
         const char* pCase;
         int iTeam;
@@ -207,8 +210,8 @@ TEST_F(QorCareerStandingsTest, LastPlayedRally)
         int iCurrent;
         const char* pExpected;
     } cases[] = {
-        {"at the season podium: the current rally", iJunior, QorCareerData::SeasonPodium, iPortugal, "PT_PORTUGAL"},
-        {"otherwise the one before", iJunior, QorCareerData::Podium, iPortugal, "PL_POLAND"},
+        {"at the season podium: the current rally", iJunior, QorCareerData::SeasonPodium, iPoland, "PL_POLAND"},
+        {"otherwise the one before", iJunior, QorCareerData::Podium, iWales, "FR_FRANCECORSE"},
         {"a rally the junior team skips is passed over", iJunior, QorCareerData::Podium, iPoland, "MC_MONTECARLO"},
         {"a QOR team drove any rally", iQor, QorCareerData::Podium, iPoland, "MX_MEXICO"},
     };

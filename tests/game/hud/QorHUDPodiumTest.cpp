@@ -246,7 +246,7 @@ TEST_F(QorHUDPodiumTest, SeasonRowOfRallyPlates)
     } cases[] = {
         {"Team_QOR_01", 0, m_pRaceManager->GetRallyCount()},
         {"Team_QOR_01", 0x7, m_pRaceManager->GetRallyCount()}, // a career QOR team drives every rally
-        {"Team_JQOR_01", 0, 7},                                // its rallies in TEAMS.CFG
+        {"Team_JQOR_01", 0, 8},                                // its rallies in TEAMS.CFG
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pTeam) + " mask " + std::to_string(c.uRallyMask));

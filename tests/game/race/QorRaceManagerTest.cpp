@@ -477,11 +477,18 @@ TEST_F(QorRaceManagerTest, TheSampleDataLoads)
     EXPECT_EQ(capture.Count(Brenmor::Core::LOG_ERROR), 0u);
     EXPECT_EQ(capture.Count(Brenmor::Core::LOG_WARNING), 0u);
 
-    ASSERT_EQ(rm.GetRallyCount(), 14u) << "13 rallies and the sample stage";
+    ASSERT_EQ(rm.GetRallyCount(), 15u) << "13 rallies and the two on the sample stage";
     std::vector<bool> tables(13, false);
     for (uint32_t i = 0; i < rm.GetRallyCount(); ++i) {
         const RallyData* pRally = rm.GetRallyDataByIndex(static_cast<int>(i));
         SCOPED_TRACE(pRally->GetName().c_str());
+        if (pRally->GetName() == Brenmor::StringId("FI_STAGE01_EVENING")) {
+            // the sample stage again, at nightfall: two specials, in every championship
+            EXPECT_EQ(pRally->GetLevelFolder(), "FI_STAGE01");
+            EXPECT_EQ(pRally->m_aSpecials.size(), 2u);
+            EXPECT_EQ(pRally->m_aCategories.size(), 3u);
+            continue;
+        }
         EXPECT_EQ(pRally->GetLevelFolder(), pRally->GetName().c_str());
         EXPECT_EQ(pRally->m_bHasNight, pRally->m_eCountry == QorNationality::FI);
         if (pRally->GetName() == Brenmor::StringId("FI_STAGE01")) {
