@@ -58,6 +58,9 @@ MainMenuPages = {
               LockID = Entry.eMenuSoloSeason, Callback = "QorMainMenu.NewQuickSeason()" },
             { Type = Slot.St_Fond_05, Loca = 201, Description = 207, Skin = "Profil", Skinset = Icons,
               LockID = Entry.eMenuOptionsDriverProfile, Callback = "QorMainMenu.OpenDriverProfileMenu()" },
+            -- locked while no career is under way
+            { Type = Slot.St_Fond_06, Loca = 259, Description = 2879, Skin = "Carriere", Skinset = Icons,
+              LockID = Entry.eMenuSoloCareerContinue, Callback = "QORGameEngine.SoloCareer()" },
         },
     },
     Multijoueur = {

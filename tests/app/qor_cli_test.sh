@@ -153,6 +153,29 @@ grep -q "Saved .*career_user/Save.sav" "$tmp/career_b.log" || fail "career read 
 career_record "$tmp/career_user/Save.sav" > "$tmp/career_b.bin"
 cmp -s "$tmp/career_a.bin" "$tmp/career_b.bin" || fail "career read back: the career record changed when read and written again"
 
+# A third program continues the career from the home menu's Solo page: the career enters the
+# state it was saved in and loads its next special.
+cat > "$tmp/career_continue.lua" <<LUAEND
+dofile("$data/scripts/menu_walk.lua")
+local text, isTop = MenuWalk.Text, MenuWalk.IsTop
+local homeTitle
+MenuWalk.Run({
+    { ready = function() return isTop("MainMenu3d") end,
+      act = function() homeTitle = text("Menu3dTitleText") return {"Validate"} end },
+    { ready = function() return isTop("MainMenu3d") and text("Menu3dTitleText") ~= homeTitle end,
+      act = function() return {"Down", "Right"} end },
+    { ready = function() return isTop("MainMenu3d") end,
+      act = function() MenuWalk.Tell("selected %s", text("Selection.Case.TXT_Titre")) return {"Validate"}, "done" end },
+}, "continue", function()
+    QMUEngine.AddTimedEvent(5, function() print("career continued on " .. tostring(QMUEngine.GetLevelPath())) QMUEngine.Quit() end)
+end)
+LUAEND
+run_case "career continued" 0 "^selected Continue career$" "" --data "$data" --user "$tmp/career_user" --frames 4000 \
+    --script "$tmp/career_continue.lua" --log "$tmp/career_c.log"
+grep -q "QorCareerManager::SetState: " "$tmp/career_c.log" || fail "career continued: the career entered no state"
+grep -q "career continued on DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM" "$tmp/career_c.log" ||
+    fail "career continued: the career's next special did not load"
+
 # The default run of tools/run-game.sh, cut to 20 s of driving: the car drives (a line each
 # second, up to speed, through the gears) and two runs log the same car, bit for bit.
 drive=(--data "$data" "${u[@]}" --frames 1260 --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM
