@@ -105,12 +105,12 @@ TEST_F(MainMenu3dPagesTest, APageIsReadKeyByKey)
     EXPECT_EQ(pSolo->m_sRootActorName, "HUD_Target_Tree");
     EXPECT_EQ(pSolo->m_sPreviousPage, StringId("Main"));
     EXPECT_EQ(pSolo->m_eSelection, Slot::St_Fond_01);
-    ASSERT_EQ(pSolo->m_aTiles.size(), 5u);
+    ASSERT_EQ(pSolo->m_aTiles.size(), 6u);
     // tiles keep the file's order and sit in their slots
-    const int kSlots[] = {0, 1, 2, 3, 4};
-    for (size_t i = 0; i < 5; ++i)
+    const int kSlots[] = {0, 1, 2, 3, 4, 5};
+    for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(pSolo->GetTile(kSlots[i]), pSolo->m_aTiles[i].get()) << i;
-    EXPECT_EQ(pSolo->GetTile(5), nullptr);
+    EXPECT_EQ(pSolo->GetTile(6), nullptr);
     EXPECT_EQ(pSolo->GetTile(22), nullptr);
     EXPECT_EQ(pSolo->GetTile(-1), nullptr);
     EXPECT_TRUE(menu.GetPage(StringId("Main"))->m_sPreviousPage.IsEmpty());
@@ -214,11 +214,13 @@ TEST_F(MainMenu3dPagesTest, TheSampleFileDeclaresTheHomePagesAndTheirParents)
         const MainMenu3dPage* pFound = menu.GetPage(StringId(pPage));
         ASSERT_NE(pFound, nullptr) << pPage;
         EXPECT_STREQ(pFound->m_sPreviousPage.c_str(), pParent) << pPage;
-        // every tile that does something names a function of the front end's tables
+        // every tile that does something names a function of the front end's tables, or the
+        // game's own entry into the career saved
         for (const auto& pTile : pFound->m_aTiles)
             if (!pTile->m_sCallback.empty())
                 EXPECT_TRUE(pTile->m_sCallback.rfind("QorMainMenu.", 0) == 0 ||
-                            pTile->m_sCallback.rfind("QorMainMenu3d.OpenPage(", 0) == 0)
+                            pTile->m_sCallback.rfind("QorMainMenu3d.OpenPage(", 0) == 0 ||
+                            pTile->m_sCallback == "QORGameEngine.SoloCareer()")
                     << pTile->m_sCallback;
     }
     // the online events' slots of "Main" are declared
