@@ -745,6 +745,14 @@ void QorRace::Generic_Restart()
                 --pRaces->m_iHotSeatFinishedTurns;
         }
     }
+    if (GameMode() == QorGameMode::MODE_CAREER && g_pQorCareerManager) {
+        // the career allows a number of restarts per special: this one is counted and kept
+        if (QorCareerData* pRecord = g_pQorCareerManager->GetActiveRecord()) {
+            if (pRecord->m_uRestartsUsed < UINT8_MAX)
+                ++pRecord->m_uRestartsUsed;
+            g_pQorCareerManager->AutoSave();
+        }
+    }
     CloseCurrentMenu();
     m_bCountdownRunning = false;
     Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
@@ -775,6 +783,8 @@ int QorRace::GetRemainingStageRestarts() const
     const int eMode = GameMode();
     if (!GetLocalPlayerRaceStats() || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE || eMode == QorGameMode::MODE_ONLINE)
         return 0;
+    if ((eMode == QorGameMode::MODE_CAREER || eMode == QorGameMode::MODE_SEASON) && g_pQorCareerManager)
+        return g_pQorCareerManager->GetRemainingRestarts();
     return -1;
 }
 

@@ -3,6 +3,9 @@
 // availability from the recorded length and the sample interval, and what the end of a stage
 // hands the leaderboard batch by mode and outcome.
 #include <gtest/gtest.h>
+#include "platform/engine/GameEngine.h"
+#include "game/profile/QorProfile.h"
+#include "game/career/QorCareerManager.h"
 
 #include <cstring>
 #include <memory>
@@ -185,6 +188,40 @@ TEST_F(QorRaceEndTest, RestartsFollowTheGameMode)
     QorRace* pBare = QorTest::AddComponent<QorRace>(*other);
     EXPECT_FALSE(pBare->CanRestart());
     EXPECT_EQ(pBare->GetRemainingStageRestarts(), 0);
+}
+
+// In a career a stage restarts as often as the par level allows: each restart is counted in
+// the career record, and the last one leaves none (a season asks the same allowance).
+TEST_F(QorRaceEndTest, ACareerStageRestartsWithinTheParLevelsAllowanceAndCountsEach)
+{
+    Game::GameEngine engine;
+    engine.SetProfile(std::make_unique<QorProfile>());
+    QorCareerManager career;
+    Game::BaseObject::Desc desc;
+    desc.name = StringId("QorCareerManager");
+    ASSERT_EQ(career.Create(nullptr, &desc), 0);
+    QorSaveRecord& save = QorProfile::Get()->GetRecord();
+    save.m_uParLevel = QorParLevel::HARD; // two restarts a special
+    save.m_Career.m_uRestartsUsed = 0;
+    m_pManager->m_GameMode = QorGameMode::MODE_CAREER;
+
+    EXPECT_EQ(m_pRace->GetRemainingStageRestarts(), 2);
+    m_pRace->Generic_Restart();
+    EXPECT_EQ(save.m_Career.m_uRestartsUsed, 1);
+    EXPECT_EQ(m_pRace->GetRemainingStageRestarts(), 1);
+    EXPECT_TRUE(m_pRace->CanRestart());
+    m_pRace->Generic_Restart();
+    EXPECT_EQ(save.m_Career.m_uRestartsUsed, 2);
+    EXPECT_EQ(m_pRace->GetRemainingStageRestarts(), 0);
+    EXPECT_FALSE(m_pRace->CanRestart());
+
+    // a quick race counts nothing and never runs out
+    m_pManager->m_GameMode = QorGameMode::MODE_QUICKRACE;
+    m_pRace->Generic_Restart();
+    EXPECT_EQ(save.m_Career.m_uRestartsUsed, 2);
+    EXPECT_EQ(m_pRace->GetRemainingStageRestarts(), -1);
+    career.Destroy();
+    engine.SetProfile(nullptr);
 }
 
 TEST_F(QorRaceEndTest, AReplayNeedsARecordingLongerThanTenSampleIntervals)
