@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "game/camera/QorGameCameraViews.h"
+#include "game/career/QorCareerManager.h"
+#include "game/enums/QorGameEnums.h"
 #include "game/enums/QorMenuEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/enums/QorVehicleEnums.h"
@@ -207,6 +209,13 @@ int QorVehicle::Start(Game::GameContext& context)
             pMgr->AddListener(pMgr->GetID(sPrefix + "." + pName), this);
     if (int iStatus = Va2Vehicle::Start(context))
         return iStatus;
+    // A career team's mentality weighs on its car: an aggressive team strips it, a reliable
+    // one builds it stronger (and heavier). Other modes drive the car as configured.
+    if (m_pRigidBody && m_fBodyMass > 0.f) {
+        const QorRaceManager* pModes = QorRaceManager::s_pSingletonInstance;
+        const bool bCareer = pModes && pModes->GetGameMode() == QorGameMode::MODE_CAREER && g_pQorCareerManager;
+        m_pRigidBody->SetMass(m_fBodyMass + (bCareer ? g_pQorCareerManager->GetTeamMentalityMassOffset() : 0.f));
+    }
     // A new race state: the settings' values of a previous run do not carry over.
     m_bRespawnRequest = false;
     m_fDamageRatio = 0.f;

@@ -20,6 +20,11 @@
 #include "platform/render/SceneGraph.h"
 #include "platform/world/DayTime.h"
 #include "support/MakeRaceManager.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/engine/GameEngine.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/profile/QorProfile.h"
+#include "game/career/QorCareerManager.h"
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
@@ -87,6 +92,51 @@ TEST_F(QorVehicleTest, StartResetsTheRaceStateAndListensToTheSettings)
     EXPECT_TRUE(m_pVehicle->m_bDebugVehicle);
     pMgr->SetFloat(Id("Dirt Ratio"), 0.5f);
     EXPECT_FLOAT_EQ(0.5f, m_pVehicle->m_fDirtRatio);
+}
+
+// In a career the team's mentality weighs on the car at its start: 15 kg off for an aggressive
+// team, 15 kg on for a reliable one; outside a career the car keeps its configured mass.
+TEST_F(QorVehicleTest, ACareerCarsMassFollowsItsTeamsMentality)
+{
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
+    Brenmor::Game::GameEngine engine;
+    engine.SetProfile(std::make_unique<QorProfile>());
+    Brenmor::StrongPtr<QorRaceManager> pRaces = TestSupport::MakeRaceManager();
+    QorCareerManager career;
+    Brenmor::Game::BaseObject::Desc desc;
+    desc.name = Brenmor::StringId("QorCareerManager");
+    ASSERT_EQ(career.Create(nullptr, &desc), 0);
+    QorCareerData& record = QorProfile::Get()->GetRecord().m_Career;
+    record.m_uState = QorCareerData::HeadQuarters;
+    record.m_PlayerInfo.m_uNationality = 23;
+    record.m_PlayerInfo.m_uReservedSelector = 0;
+    record.m_uCurrentRally = 0;
+    record.m_uCurrentSpecial = 0;
+    record.m_Contract.m_uTeamIndex = 0;
+    record.m_Contract.m_CarState.m_uCarIndex =
+        static_cast<uint8_t>(pRaces->GetCarIndex(pRaces->GetTeamDataByIndex(0)->m_pCar));
+    record.m_Contract.m_CoDriver = QorCareerPerson{1, 1, 23, 0, 1, 1};
+    record.m_Contract.m_ChiefMechanic = QorCareerPerson{1, 1, 23, 0, 1, 1};
+    ASSERT_TRUE(record.IsValid());
+
+    const struct {
+        int eMode;
+        uint8_t uMentality;
+        float fMass;
+    } cases[] = {
+        {QorGameMode::MODE_CAREER, QorMentality::Aggressive, Va2Test::BuiltCar::kMass - 15.f},
+        {QorGameMode::MODE_CAREER, QorMentality::Balanced, Va2Test::BuiltCar::kMass},
+        {QorGameMode::MODE_CAREER, QorMentality::Reliable, Va2Test::BuiltCar::kMass + 15.f},
+        {QorGameMode::MODE_QUICKRACE, QorMentality::Reliable, Va2Test::BuiltCar::kMass},
+    };
+    for (const auto& c : cases) {
+        pRaces->m_GameMode = c.eMode;
+        record.m_Contract.m_ChiefMechanic.m_uMentality = c.uMentality;
+        ASSERT_EQ(0, StartCar());
+        EXPECT_FLOAT_EQ(m_car.m_pBody->GetMass(), c.fMass) << c.eMode << " " << int(c.uMentality);
+    }
+    career.Destroy();
+    engine.SetProfile(nullptr);
 }
 
 TEST_F(QorVehicleTest, StartKeepsTheCoDriverAnimationOfTheCrewGroup)
