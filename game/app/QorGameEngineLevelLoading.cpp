@@ -257,16 +257,10 @@ void QorGameEngine::QueueCarAndGhost()
         if (pTeam) {
             m_pLoadedCar = pTeam->m_pCar;
             crew = QorLiveryInfo::FromTeam(*pTeam);
-            if (pRaceManager->GetGameMode() == QorGameMode::MODE_CAREER && g_pQorCareerManager) {
-                if (const QorCareerData* pRecord = g_pQorCareerManager->GetActiveRecord()) {
-                    const QorCareerPlayerInfo& identity = pRecord->m_PlayerInfo;
-                    QorNationality nationality;
-                    nationality.SetValue(identity.m_uNationality);
-                    crew.sDriverNationality = nationality.GetName();
-                    crew.sDriverFirstName = QorCareerPlayerInfo::GetFirstName(identity);
-                    crew.sDriverLastName = QorCareerPlayerInfo::GetLastName(identity);
-                }
-            }
+            // a career car carries the player's driver and the contract's co-driver
+            if (pRaceManager->GetGameMode() == QorGameMode::MODE_CAREER && g_pQorCareerManager &&
+                g_pQorCareerManager->GetPlayerTeam() == pTeam)
+                crew = g_pQorCareerManager->BuildPlayerLiveryInfo();
         } else {
             m_pLoadedCar = pRaceManager->GetDefaultCarData();
             crew = QorLiveryInfo::DefaultForCar(m_pLoadedCar);

@@ -1,5 +1,7 @@
 #include "game/career/QorCareerManager.h"
 
+#include "game/enums/QorNationality.h"
+
 #include <algorithm>
 
 #include "game/career/QorCareerData.h"
@@ -177,4 +179,29 @@ int QorCareerManager::PlayerSlotOf(const QorCareerData& record) const
     // a season drives in the contract team's own slot
     const uint8_t uTeam = record.m_Contract.m_uTeamIndex;
     return uTeam < QorCareerData::kPlayerSlot ? uTeam : QorCareerData::kPlayerSlot;
+}
+
+QorLiveryInfo QorCareerManager::BuildPlayerLiveryInfo() const
+{
+    const QorCareerData* pRecord = GetActiveRecord();
+    const TeamData* pTeam = GetPlayerTeam();
+    if (!pRecord || !pTeam)
+        return QorLiveryInfo();
+    QorLiveryInfo info = QorLiveryInfo::FromTeam(*pTeam);
+    const auto nationalityName = [](uint8_t uValue) {
+        QorNationality nationality;
+        nationality.SetValue(uValue);
+        return uValue < 80 && nationality.CheckEnumIsValid() ? std::string(nationality.GetName()) : std::string();
+    };
+    const QorCareerPlayerInfo& identity = pRecord->m_PlayerInfo;
+    info.sDriverFirstName = QorCareerPlayerInfo::GetFirstName(identity);
+    info.sDriverLastName = QorCareerPlayerInfo::GetLastName(identity);
+    info.sDriverNationality = nationalityName(identity.m_uNationality);
+    const QorCareerPerson& coDriver = pRecord->m_Contract.m_CoDriver;
+    if (coDriver.IsValid()) {
+        info.sCopilotFirstName = coDriver.GetFirstName();
+        info.sCopilotLastName = coDriver.GetLastName();
+        info.sCopilotNationality = nationalityName(coDriver.m_uNationality);
+    }
+    return info;
 }

@@ -11,6 +11,7 @@
 
 #include "game/career/QorMoralAndDamages.h"
 #include "game/common/QorMemberCallback.h"
+#include "game/vehicle/QorLiveryInfo.h"
 #include "platform/object/BaseObject.h"
 
 class QorCareerData;
@@ -70,6 +71,9 @@ public:
     int GetRemainingRestarts() const;
     // kg the team mentality adds to the car: Aggressive -15, Balanced 0, Reliable +15.
     float GetTeamMentalityMassOffset() const;
+    // The player's car dressed for the career: the team's livery with the record's driver and
+    // the contract's co-driver (names and flags); empty without a player team.
+    QorLiveryInfo BuildPlayerLiveryInfo() const;
     // Added to the player's damage multiplier: Aggressive +0.25, Balanced 0, Reliable -0.25.
     float GetTeamMentalityFactorOffset() const;
     // Repair-time ratio of the team's morale (1 in a season).

@@ -1,5 +1,9 @@
 #include "game/career/QorContractTeam.h"
 
+#include <cstdio>
+
+#include "platform/locale/LocaleManager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -257,3 +261,21 @@ QorCareerCarState* QorGetCareerCarState()
     QorCareerData* pRecord = g_pQorCareerManager->GetActiveRecord();
     return pRecord ? &pRecord->m_Contract.m_CarState : nullptr;
 }
+
+std::u16string QorCareerPerson::GetFirstName() const
+{
+    char acKey[32];
+    std::snprintf(acKey, sizeof(acKey), "F_NAME_%u%s", static_cast<unsigned>(m_uFirstNameIndex), m_uIsWoman ? "_F" : "");
+    const Brenmor::Core::LocaleManager* pLocale = Brenmor::Core::LocaleManager::GetInstance();
+    return pLocale ? pLocale->GetString16(acKey) : std::u16string();
+}
+
+std::u16string QorCareerPerson::GetLastName() const
+{
+    char acKey[32];
+    std::snprintf(acKey, sizeof(acKey), "L_NAME_%u", static_cast<unsigned>(m_uLastNameIndex));
+    const Brenmor::Core::LocaleManager* pLocale = Brenmor::Core::LocaleManager::GetInstance();
+    return pLocale ? pLocale->GetString16(acKey) : std::u16string();
+}
+
+std::u16string QorCareerPerson::GetFullName() const { return GetFirstName() + u" " + GetLastName(); }

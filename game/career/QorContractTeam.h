@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "game/vehicle/wear/QorWearAndTearState.h"
 #include "runtime/racing/vehicle/Va2BreakablesDamageRecord.h"
@@ -36,6 +37,11 @@ struct QorCareerPerson {
     // novice or experienced, JQOR and any other value novice), each drawn from the engine's
     // random source.
     static QorCareerPerson Generate(int eChampionship, bool bWoman);
+    // The person's names from the game's name lists ("F_NAME_<n>", "F_NAME_<n>_F" for a
+    // woman, "L_NAME_<n>"), and both with a space between them.
+    std::u16string GetFirstName() const;
+    std::u16string GetLastName() const;
+    std::u16string GetFullName() const;
 
     template <class Stream, class Person>
     static void Transfer(Stream& s, Person& person)

@@ -3,6 +3,9 @@
 // creation and the points where the profile is saved.
 #include <gtest/gtest.h>
 
+#include "game/enums/QorNationality.h"
+#include "platform/locale/LocaleManager.h"
+
 #include "game/race/QorRacePlayer.h"
 #include "tests/game/career/QorCareerManagerTestFixture.h"
 
@@ -175,6 +178,33 @@ TEST_F(QorCareerManagerStatesTest, ANewRecordsSetupWithoutTyresTakesTheSpecialsT
     EXPECT_EQ(pPlayer->m_uTyreType, profileSetup.m_uTyreType);
     EXPECT_TRUE(QorRaceManager::IsTyreTypeSet(*pPlayer));
     EXPECT_EQ(pPlayer->m_auSetupLevels[0], 7);
+}
+
+// The career's car carries the record's driver and the contract's co-driver on its livery;
+// without a team there is nothing to dress.
+TEST_F(QorCareerManagerStatesTest, ThePlayersLiveryCarriesTheCareersDriverAndCoDriver)
+{
+    const int iTeam = FirstTeamOf(QorChampionships::QOR);
+    QorCareerData& record = CareerRecord(iTeam, QorCareerState::HeadQuarters, 1, 0);
+    const std::u16string sFirst = u"Robin", sLast = u"Vale";
+    std::copy(sFirst.begin(), sFirst.end(), record.m_PlayerInfo.m_acFirstName.begin());
+    std::copy(sLast.begin(), sLast.end(), record.m_PlayerInfo.m_acLastName.begin());
+    record.m_PlayerInfo.m_uNationality = QorNationality::FI;
+    record.m_Contract.m_CoDriver = QorCareerPerson{2, 1, QorNationality::SE, 1, 1, 1}; // a woman
+
+    const QorLiveryInfo info = m_career.BuildPlayerLiveryInfo();
+    EXPECT_EQ(info.sDriverFirstName, u"Robin");
+    EXPECT_EQ(info.sDriverLastName, u"Vale");
+    EXPECT_EQ(info.sDriverNationality, "FI");
+    EXPECT_EQ(info.sCopilotFirstName, Brenmor::Core::LocaleManager::GetInstance()->GetString16("F_NAME_2_F"));
+    EXPECT_EQ(info.sCopilotLastName, Brenmor::Core::LocaleManager::GetInstance()->GetString16("L_NAME_1"));
+    EXPECT_EQ(info.sCopilotNationality, "SE");
+    EXPECT_EQ(info.pCar, Team(iTeam).m_pCar);
+
+    record.m_Contract.m_uTeamIndex = QorContractTeam::kNoTeam;
+    const QorLiveryInfo none = m_career.BuildPlayerLiveryInfo();
+    EXPECT_TRUE(none.sDriverNationality.empty());
+    EXPECT_EQ(none.pCar, nullptr);
 }
 
 // A launch that has nothing to launch changes nothing: the state, the race players and the
