@@ -18,6 +18,7 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/math/Random.h"
 #include "support/MakeRaceManager.h"
+#include "tests/game/career/QorCareerRecordFill.h"
 
 namespace {
 
@@ -58,15 +59,7 @@ protected:
     {
         QorCareerData& record = QorProfile::Get()->GetRecord().m_Career;
         record.ResetSeasonResults();
-        record.m_uState = QorCareerData::HeadQuarters;
-        record.m_PlayerInfo.m_uNationality = 23;
-        record.m_PlayerInfo.m_uReservedSelector = 0;
-        record.m_uCurrentRally = kRally;
-        record.m_uCurrentSpecial = 0;
-        record.m_Contract.m_uTeamIndex = static_cast<uint8_t>(iTeam);
-        record.m_Contract.m_CarState.m_uCarIndex = 0;
-        for (QorCareerPerson* pPerson : {&record.m_Contract.m_CoDriver, &record.m_Contract.m_ChiefMechanic})
-            *pPerson = QorCareerPerson{1, 1, 23, 0, 1, 1};
+        CareerTest::FillValidRecord(record, iTeam, QorCareerData::HeadQuarters, kRally);
         EXPECT_TRUE(record.IsValid());
         return record;
     }

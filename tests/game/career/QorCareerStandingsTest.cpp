@@ -16,6 +16,7 @@
 #include "platform/gui/GuiResources.h"
 #include "platform/lua/LuaScript.h"
 #include "support/MakeRaceManager.h"
+#include "tests/game/career/QorCareerRecordFill.h"
 
 namespace {
 
@@ -53,15 +54,7 @@ protected:
     QorCareerData& Record(int iTeam, uint8_t uState, uint8_t uCurrentRally)
     {
         QorCareerData& record = QorProfile::Get()->GetRecord().m_Career;
-        record.m_uState = uState;
-        record.m_PlayerInfo.m_uNationality = 23;
-        record.m_PlayerInfo.m_uReservedSelector = 0;
-        record.m_uCurrentRally = uCurrentRally;
-        record.m_uCurrentSpecial = 0;
-        record.m_Contract.m_uTeamIndex = static_cast<uint8_t>(iTeam);
-        record.m_Contract.m_CarState.m_uCarIndex = 0;
-        for (QorCareerPerson* pPerson : {&record.m_Contract.m_CoDriver, &record.m_Contract.m_ChiefMechanic})
-            *pPerson = QorCareerPerson{1, 1, 23, 0, 1, 1};
+        CareerTest::FillValidRecord(record, iTeam, uState, uCurrentRally);
         EXPECT_TRUE(record.IsValid());
         return record;
     }
