@@ -288,6 +288,13 @@ void QorRankingPanel::PreviousLeaderboardFilter() {}
 void QorRankingPanel::NextLeaderboardFilter() {}
 void QorRankingPanel::OnLeaderboardAction() {}
 
+void QorRankingPanel::ShowViewTitle(const char* pKey)
+{
+    m_sTitle = Brenmor::Core::LocaleManager::GetInstance()->GetString16(pKey);
+    if (m_pScene)
+        m_pScene->FillSublabel("TXT_Ranking_Titre", m_sTitle.c_str());
+}
+
 void QorRankingPanel::Refresh()
 {
     m_aRows.clear();
@@ -296,12 +303,16 @@ void QorRankingPanel::Refresh()
         BuildStageResultRows();
         break;
     case VIEW_STAGE_TIMES:
+        ShowViewTitle("MENU_RANKING_LOCAL");
         BuildSpecialTimesRows();
         break;
     case VIEW_DRIVER_STANDINGS:
+        ShowViewTitle("CHAMPIONSHIP_CATEGORY_PILOTS");
         BuildDriverStandingRows();
         break;
     case VIEW_MANUFACTURER_STANDINGS:
+        ShowViewTitle(ShownChampionship(m_eChampionship) == QorChampionships::QOR2 ? "CHAMPIONSHIP_CATEGORY_TEAMS"
+                                                                                   : "CHAMPIONSHIP_CATEGORY_MANUFACTURERS");
         BuildManufacturerStandingRows();
         break;
     default:

@@ -57,6 +57,8 @@ public:
     int Manage();
     // Rebuilds the rows of the current view and writes them into the scene.
     void Refresh();
+    // The title the panel shows (a special's name, a table's or a leaderboard's title).
+    const std::u16string& GetTitle() const { return m_sTitle; }
     // The panel's inputs are its owner's: asks the owner to bind them again.
     void BindInputs();
 
@@ -108,6 +110,8 @@ public:
 private:
     void BuildStageResultRows();
     void BuildSpecialTimesRows();
+    // The title of a view of the career's tables, from its localisation key.
+    void ShowViewTitle(const char* pKey);
     void BuildDriverStandingRows();
     void BuildManufacturerStandingRows();
     void WriteRows();

@@ -125,11 +125,11 @@ run_case "career" 0 "^career: 6 specials driven; the career is saved where it st
     --data "$data" --user "$tmp/career_user" --frames 120000 --script "$data/scripts/career_run.lua" --log "$tmp/career.log"
 for want in '^screen home, page Solo: "Career" selected$' '^prompt CareerFirstWelcome: yes$' '^screen driver creation ' \
         '^run 1: .*Finland SS1, 3.85 km: start the stage$' '^run 6: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$' \
-        '^  page [0-9]+: driver standings: '; do
+        "^  page [0-9]+: Drivers' standings: "; do
     grep -Eq -- "$want" "$tmp/out" || fail "career: no line matching /$want/ on the terminal"
 done
 grep -Eq "^\[(warning|error)\]" "$tmp/career.log" && fail "career: the log has warnings or errors"
-[[ $(grep -c "^  page [0-9]*: driver standings: " "$tmp/out") -ge 2 ]] || fail "career: no standings after each rally"
+[[ $(grep -c "^  page [0-9]*: Drivers' standings: " "$tmp/out") -ge 2 ]] || fail "career: no standings after each rally"
 career_record() { python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); i=d.find(b"QORS"); sys.stdout.buffer.write(d[i+20:i+20+440380])' "$1"; }
 career_record "$tmp/career_user/Save.sav" > "$tmp/career_a.bin"
 read -r nationality state < <(python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d[0], d[440372])' "$tmp/career_a.bin")

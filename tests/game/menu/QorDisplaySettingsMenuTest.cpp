@@ -14,42 +14,16 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "support/MenuServices.h"
+#include "tests/game/menu/QorOptionsMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using namespace Brenmor;
 
 namespace {
 
-class DisplaySettingsMenuTest : public ProfileTest::Fixture {
+class DisplaySettingsMenuTest : public OptionsMenuTesting::Fixture<QorDisplaySettingsMenu> {
 protected:
-    void SetUp() override
-    {
-        ProfileTest::Fixture::SetUp();
-        m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        QorGraphicsSettings::Destroy();
-        m_pEngine = std::make_unique<ProfileTest::RecordingEngine>();
-        m_pProfile = MakeProfile(m_pEngine.get());
-        ASSERT_EQ(m_pProfile->SignInUser(0, u"Player"), 0);
-        m_pProfile->FlushTasks();
-        ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
-        m_pMenu = std::make_unique<QorDisplaySettingsMenu>();
-        ASSERT_EQ(m_pMenu->Create(nullptr, nullptr), 0);
-    }
-    void TearDown() override
-    {
-        Game::MessageBoxManager::GetInstance()->HideMessageBox();
-        QMUGuiManager::GetInstance()->CloseAllMenus();
-        m_pMenu.reset();
-        QorNavigationMenu::ReleaseFlashResources();
-        m_pEngine.reset();
-        TestSupport::ReleaseMenuServices(m_pRaces);
-        ProfileTest::Fixture::TearDown();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 10; ++i)
-            QMUGuiManager::GetInstance()->Update(0.5f);
-    }
+    void BeforeMenu() override { QorGraphicsSettings::Destroy(); }
     QorOptionsSubmenu& OpenPage(int iItem)
     {
         QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
@@ -65,7 +39,6 @@ protected:
         default: return m_pMenu->GetGraphicsPage();
         }
     }
-    QorSaveRecord& Record() { return m_pProfile->GetRecord(); }
     bool Saved()
     {
         m_pProfile->FlushTasks();
@@ -77,10 +50,6 @@ protected:
         std::filesystem::remove(m_folder / "Save.sav");
     }
 
-    StrongPtr<QorRaceManager> m_pRaces;
-    std::unique_ptr<ProfileTest::RecordingEngine> m_pEngine;
-    QorProfile* m_pProfile = nullptr;
-    std::unique_ptr<QorDisplaySettingsMenu> m_pMenu;
 };
 
 TEST_F(DisplaySettingsMenuTest, FourItemsOpenTheirPages)

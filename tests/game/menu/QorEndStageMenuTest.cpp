@@ -4,6 +4,8 @@
 // ghost race, the career's evaluation, its pages and the bindings of each mode.
 #include <gtest/gtest.h>
 
+#include "platform/locale/LocaleManager.h"
+
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -678,6 +680,10 @@ TEST_F(QorEndStageMenuTest, ARetiredRivalKeepsHisRowOnTheStagePanel)
     QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
     EXPECT_EQ(static_cast<int>(m_pMenu->GetPanel().GetRows().size()), iRivals + 1)
         << "the retired rival is still on the panel";
+    // the table says what it is
+    EXPECT_EQ(m_pMenu->GetPanel().GetTitle(),
+              Brenmor::Core::LocaleManager::GetInstance()->GetString16("MENU_RANKING_LOCAL"));
+    EXPECT_FALSE(m_pMenu->GetPanel().GetTitle().empty());
     EndCareer();
 }
 

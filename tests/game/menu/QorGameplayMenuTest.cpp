@@ -33,6 +33,7 @@
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
 #include "support/MenuServices.h"
+#include "tests/game/menu/QorOptionsMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using namespace Brenmor;
@@ -61,39 +62,18 @@ const Shown kShownPro{"GUI_OFF", "GUI_OFF", "MENU_GPSETTINGS_PHYSICALDAMAGE_HIGH
 const Shown kShownSimulation{"GUI_OFF", "GUI_OFF", "MENU_GPSETTINGS_PHYSICALDAMAGE_HIGH",
                              "MENU_GPSETTINGS_DAMAGEIMPACT_GAMEPLAY", "MENU_GPSETTINGS_MANUAL"};
 
-class GameplayMenuTest : public ProfileTest::Fixture {
+class GameplayMenuTest : public OptionsMenuTesting::Fixture<QorGameplayMenu> {
 protected:
     void SetUp() override
     {
-        ProfileTest::Fixture::SetUp();
-        m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        m_pEngine = std::make_unique<ProfileTest::RecordingEngine>();
-        m_pProfile = MakeProfile(m_pEngine.get());
-        ASSERT_EQ(m_pProfile->SignInUser(0, u"Player"), 0);
-        m_pProfile->FlushTasks();
-        ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
-        m_pMenu = std::make_unique<QorGameplayMenu>();
-        ASSERT_EQ(m_pMenu->Create("", ""), 0);
+        OptionsMenuTesting::Fixture<QorGameplayMenu>::SetUp();
+        if (HasFatalFailure())
+            return;
         m_pAids = m_pMenu->GetDrivingAidsMenu();
         ASSERT_NE(m_pAids, nullptr);
     }
-    void TearDown() override
-    {
-        Game::MessageBoxManager::GetInstance()->HideMessageBox();
-        QMUGuiManager::GetInstance()->CloseAllMenus();
-        m_pMenu.reset();
-        QorNavigationMenu::ReleaseFlashResources();
-        m_pEngine.reset();
-        TestSupport::ReleaseMenuServices(m_pRaces);
-        ProfileTest::Fixture::TearDown();
-    }
+    int CreateMenu(QorGameplayMenu& menu) override { return menu.Create("", ""); }
 
-    // Lets every animation run to its end and the due callbacks run.
-    static void Settle()
-    {
-        for (int i = 0; i < 10; ++i)
-            QMUGuiManager::GetInstance()->Update(0.5f);
-    }
     static QMUMenuBase* Top() { return QMUGuiManager::GetInstance()->GetTopMenu(); }
 
     void OpenGameplay()
@@ -169,7 +149,6 @@ protected:
     }
     void ClearSounds() { m_uHeard = Audio::AudioDriver::GetInstance()->GetStartedEvents().size(); }
 
-    QorSaveRecord& Record() { return m_pProfile->GetRecord(); }
     std::filesystem::path SavePath() const { return m_folder / "Save.sav"; }
     // Whether the profile was saved since the last ForgetSave.
     bool Saved()
@@ -183,10 +162,6 @@ protected:
         std::filesystem::remove(SavePath());
     }
 
-    StrongPtr<QorRaceManager> m_pRaces;
-    std::unique_ptr<ProfileTest::RecordingEngine> m_pEngine;
-    QorProfile* m_pProfile = nullptr;
-    std::unique_ptr<QorGameplayMenu> m_pMenu;
     QorDrivingAidsMenu* m_pAids = nullptr;
     size_t m_uHeard = 0;
 };

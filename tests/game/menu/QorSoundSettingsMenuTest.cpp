@@ -15,42 +15,16 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "support/MenuServices.h"
+#include "tests/game/menu/QorOptionsMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using namespace Brenmor;
 
 namespace {
 
-class SoundSettingsMenuTest : public ProfileTest::Fixture {
+class SoundSettingsMenuTest : public OptionsMenuTesting::Fixture<QorSoundSettingsMenu> {
 protected:
-    void SetUp() override
-    {
-        ProfileTest::Fixture::SetUp();
-        m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        Audio::AudioDriver::ResetInstance(true);
-        m_pEngine = std::make_unique<ProfileTest::RecordingEngine>();
-        m_pProfile = MakeProfile(m_pEngine.get());
-        ASSERT_EQ(m_pProfile->SignInUser(0, u"Player"), 0);
-        m_pProfile->FlushTasks();
-        ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
-        m_pMenu = std::make_unique<QorSoundSettingsMenu>();
-        ASSERT_EQ(m_pMenu->Create(nullptr, nullptr), 0);
-    }
-    void TearDown() override
-    {
-        Game::MessageBoxManager::GetInstance()->HideMessageBox();
-        QMUGuiManager::GetInstance()->CloseAllMenus();
-        m_pMenu.reset();
-        QorNavigationMenu::ReleaseFlashResources();
-        m_pEngine.reset();
-        TestSupport::ReleaseMenuServices(m_pRaces);
-        ProfileTest::Fixture::TearDown();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 10; ++i)
-            QMUGuiManager::GetInstance()->Update(0.5f);
-    }
+    void BeforeMenu() override { Audio::AudioDriver::ResetInstance(true); }
     // The menu open on an item, and that item's page open.
     QorOptionsSubmenu& OpenPage(int iItem)
     {
@@ -68,7 +42,6 @@ protected:
         while (page.GetSelectedIndex() < iLine)
             page.MoveDown();
     }
-    QorSaveRecord& Record() { return m_pProfile->GetRecord(); }
     static Audio::IAudioDriver& Driver() { return *Audio::GetAudioDriver(); }
     bool Saved()
     {
@@ -81,10 +54,6 @@ protected:
         std::filesystem::remove(m_folder / "Save.sav");
     }
 
-    StrongPtr<QorRaceManager> m_pRaces;
-    std::unique_ptr<ProfileTest::RecordingEngine> m_pEngine;
-    QorProfile* m_pProfile = nullptr;
-    std::unique_ptr<QorSoundSettingsMenu> m_pMenu;
 };
 
 TEST_F(SoundSettingsMenuTest, TwoItemsOpenTheVolumeGaugesAndTheTimingLine)
