@@ -1,5 +1,7 @@
 #include "game/rallyschool/QorRallySchool.h"
 
+#include "game/enums/QorGameEnums.h"
+#include "game/race/QorRaceManager.h"
 #include "platform/input/InputManager.h"
 #include "platform/input/InputTypes.h"
 #include "platform/object/MemberMap.h"
@@ -30,7 +32,12 @@ void QorRallySchool::RegisterMembers()
 
 const char* QorRallySchool::GetInputDeviceName()
 {
-    switch (Brenmor::Input::InputManager::GetInstance()->GetCurrentDeviceFamily()) {
+    return GetInputDeviceName(Brenmor::Input::InputManager::GetInstance()->GetCurrentDeviceFamily());
+}
+
+const char* QorRallySchool::GetInputDeviceName(int iFamily)
+{
+    switch (iFamily) {
     case Brenmor::Input::DEVICE_FAMILY_NONE:
         return "NONE";
     case Brenmor::Input::DEVICE_FAMILY_KEYBOARD:
@@ -44,3 +51,31 @@ const char* QorRallySchool::GetInputDeviceName()
         return "Unkown";
     }
 }
+
+// ---- Stand-ins until the school's flow is built: harmless answers ----
+const QMUFactory<SchoolLessonData>* QorRallySchool::GetLessonFactory() const { return nullptr; }
+int QorRallySchool::GetLessonCount() const { return 0; }
+const SchoolLessonData* QorRallySchool::GetLessonData(int) const { return nullptr; }
+QorSchoolLesson* QorRallySchool::GetLesson(int) const { return nullptr; }
+QorSchoolLesson* QorRallySchool::GetCurrentLesson() const { return nullptr; }
+const SchoolLessonData* QorRallySchool::GetCurrentLessonData() const { return nullptr; }
+Brenmor::GameServices::Actor* QorRallySchool::FindLessonCar(const Brenmor::StringId&) const { return nullptr; }
+Brenmor::GameServices::Actor* QorRallySchool::GetCurrentLessonCar() const { return nullptr; }
+void QorRallySchool::TeleportLessonCar(const Brenmor::Math::Matrix34&) {}
+void QorRallySchool::RespawnLessonCar() {}
+void QorRallySchool::PlayChronoIdle() {}
+bool QorRallySchool::IsCareerRun()
+{
+    const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    return pRaceManager && pRaceManager->GetGameMode() == QorGameMode::MODE_CAREER;
+}
+void QorRallySchool::OpenLessonsMenu(bool) {}
+void QorRallySchool::ShowLessonsMenu() {}
+void QorRallySchool::OnLessonChosen(int) {}
+void QorRallySchool::StartLesson(int, bool) {}
+void QorRallySchool::EndLesson() {}
+void QorRallySchool::CloseLessonHud() {}
+void QorRallySchool::UnlockLessonsUpTo(int) {}
+void QorRallySchool::ActivateIntroCamera() {}
+void QorRallySchool::ReleaseIntroCamera() {}
+void QorRallySchool::DisableCurrentCarControl() {}
