@@ -75,6 +75,14 @@ void QorRallySchool::OnLessonChosen(int) {}
 void QorRallySchool::StartLesson(int, bool) {}
 void QorRallySchool::EndLesson() {}
 void QorRallySchool::CloseLessonHud() {}
+void QorRallySchool::RetryLesson() {}
+void QorRallySchool::ContinueAfterLesson() {}
+void QorRallySchool::StartCurrentWithDemonstration() {}
+void QorRallySchool::StartCurrentWithoutDemonstration() {}
+void QorRallySchool::SkipDemonstration() {}
+void QorRallySchool::RestartDemonstration() {}
+void QorRallySchool::LeaveToMotorHome() {}
+void QorRallySchool::LeaveToMainMenu() {}
 void QorRallySchool::UnlockLessonsUpTo(int) {}
 void QorRallySchool::ActivateIntroCamera() {}
 void QorRallySchool::ReleaseIntroCamera() {}

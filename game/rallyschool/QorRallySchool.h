@@ -80,6 +80,15 @@ public:
     void StartLesson(int iLesson, bool bDemonstration);
     void EndLesson();
     void CloseLessonHud();
+    // Buttons of the results, the demonstration and the pause menu.
+    void RetryLesson();
+    void ContinueAfterLesson();
+    void StartCurrentWithDemonstration();
+    void StartCurrentWithoutDemonstration();
+    void SkipDemonstration();
+    void RestartDemonstration();
+    void LeaveToMotorHome();
+    void LeaveToMainMenu();
     // Opens every lesson up to iLesson (never closes one); nothing past the lessons.
     void UnlockLessonsUpTo(int iLesson);
     // The intro camera ("CAM_Intro") takes or gives back the view.
