@@ -4,6 +4,8 @@
 // results), the controller and steering-wheel diagram and the demonstration's button legend.
 // The school owns one and calls it; it keeps the objective states of the current attempt.
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/FlashRenderer.h"
@@ -40,6 +42,31 @@ public:
     // Seconds the time limit grows per control point of the lesson's reference path.
     static constexpr float kSecondsPerControlPoint = 0.2f;
 
+    // How far one exercise of a lesson has got: its actions are scanned in order; one not
+    // done yet leaves it pending, one done but failed fails it, all done and passed pass it.
+    enum class ExerciseOutcome { Pending, Failed, Passed };
+    // What the HUD reads of a lesson, taken afresh from the lesson each time.
+    struct LessonView {
+        bool bTimeObjective = false;
+        bool bAccuracyObjective = false;
+        float fWorstTime = 0.f;       // s
+        int iReferencePoints = 0;     // control points of the reference path
+        float fAccuracyRatio = 0.f;   // 0..1
+        bool bFinished = false;
+        int iExerciseCount = 0;
+        struct Group {
+            int32_t iText = 0;        // localisation id
+            std::vector<ExerciseOutcome> exercises;
+        };
+        std::vector<Group> groups;
+    };
+    static LessonView DescribeLesson(const QorSchoolLesson& lesson);
+    // A time in ms as the chrono shows it ("01'02\"345"), with a minus sign once the time
+    // has run out.
+    static std::u16string FormatChronoTime(float fMs);
+    // The outcome of one exercise from its actions' done and passed flags, in order.
+    static ExerciseOutcome JudgeExercise(const std::vector<std::pair<bool, bool>>& actionsDoneAndPassed);
+
     QorRallySchoolHud();
     ~QorRallySchoolHud(); // unlinks every scene it added
     QorRallySchoolHud(const QorRallySchoolHud&) = delete;
@@ -57,16 +84,20 @@ public:
     void BuildObjectives(const QorSchoolLesson& lesson);
     // Follows the attempt: the remaining time, the accuracy and the exercises of each group.
     void UpdateObjectives(const QorSchoolLesson& lesson, float fClock);
+    void BuildObjectives(const LessonView& lesson);
+    void UpdateObjectives(const LessonView& lesson, float fClock);
     const std::vector<ObjectiveState>& GetObjectiveStates() const { return m_objectiveStates; }
     // 0..100: the average of the time, accuracy and checklist grades; 100 without any.
     int ComputeLessonScore(const QorSchoolLesson& lesson, float fClock) const;
+    int ComputeLessonScore(const LessonView& lesson, float fClock) const;
     // The time limit of a lesson in s: its worst time plus kSecondsPerControlPoint per
     // control point of its reference path.
-    static float GetTimeLimit(const QorSchoolLesson& lesson);
+    static float GetTimeLimit(const LessonView& lesson);
 
     // ---- results ----
     // Plays the results, builds the rows and the closing block. Returns passed.
     bool ShowResults(const QorSchoolLesson& lesson, float fClock);
+    bool ShowResults(const LessonView& lesson, float fClock);
     // Writes a results button label: pLabel "TXT_Continue", "TXT_Replay" or "TXT_Restart",
     // pButton the input picture ("Validate", "Cancel", "Secondary"); iTextId 0 empties it.
     void SetResultButtonLabel(const char* pLabel, const char* pButton, int iTextId);
@@ -75,6 +106,10 @@ public:
     // without any) is given back when asked.
     bool BuildResultRows(Brenmor::Graphics::HudNode& insertion, const QorSchoolLesson& lesson, float fClock,
                          Brenmor::Graphics::HudNode** ppLastRow = nullptr) const;
+    bool BuildResultRows(Brenmor::Graphics::HudNode& insertion, const LessonView& lesson, float fClock,
+                         Brenmor::Graphics::HudNode** ppLastRow = nullptr) const;
+    // The closing block of the results (null before ShowResults).
+    Brenmor::Graphics::FlashRenderer* GetResultsEnd() const { return m_pResultsEnd.Get(); }
 
     // ---- diagrams ----
     // a accelerate 0..1, b brake 0..1, h handbrake 0..1, s steering -1 (left) .. 1 (right).
@@ -112,5 +147,6 @@ private:
     Brenmor::Graphics::FlashRendererPtr m_pLessonHud;
     Brenmor::Graphics::FlashRendererPtr m_pController;
     Brenmor::Graphics::HudNodePtr m_pLegend;
+    Brenmor::Graphics::FlashRendererPtr m_pResultsEnd;
     std::vector<ObjectiveState> m_objectiveStates;
 };
