@@ -61,6 +61,8 @@ MainMenuPages = {
             -- locked while no career is under way
             { Type = Slot.St_Fond_06, Loca = 259, Description = 2879, Skin = "Carriere", Skinset = Icons,
               LockID = Entry.eMenuSoloCareerContinue, Callback = "QORGameEngine.SoloCareer()" },
+            { Type = Slot.St_Fond_07, Loca = 200, Description = 206, Skin = "Ecole", Skinset = Icons,
+              LockID = Entry.eMenuSoloRallySchool, Callback = "QORGameEngine.SoloRallySchool()" },
         },
     },
     Multijoueur = {

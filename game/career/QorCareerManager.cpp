@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "game/career/QorCareerData.h"
+#include "game/career/QorCareerDebugMenu.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
@@ -33,10 +34,15 @@ QorCareerManager* g_pQorCareerManager = nullptr;
 
 QMU_IMPLEMENT_TYPE(QorCareerManager, "QorCareerManager", Brenmor::Game::BaseObject)
 
-QorCareerManager::QorCareerManager() { g_pQorCareerManager = this; }
+QorCareerManager::QorCareerManager() : m_pDebug(std::make_unique<QorCareerDebugMirrors>())
+{
+    g_pQorCareerManager = this;
+    AddDebugMenu();
+}
 
 QorCareerManager::~QorCareerManager()
 {
+    RemoveDebugMenu();
     if (g_pQorCareerManager == this)
         g_pQorCareerManager = nullptr;
 }

@@ -7,7 +7,9 @@
 //   QorCareerManagerStates.cpp    entering the modes and the states, the auto-saves
 //   QorCareerManagerCalendar.cpp  launching a special, the end of a stage, the calendar
 //   QorCareerManagerStandIns.cpp  what stands in for the screens still to come
+//   QorCareerDebugMenu.cpp        the developer debug menu and its tools
 #include <cstdint>
+#include <memory>
 
 #include "game/career/QorMoralAndDamages.h"
 #include "game/common/QorMemberCallback.h"
@@ -15,6 +17,7 @@
 #include "platform/object/BaseObject.h"
 
 class QorCareerData;
+struct QorCareerDebugMirrors;
 struct QorCareerPlayerInfo;
 struct QorContractTeam;
 class RallyData;
@@ -40,6 +43,8 @@ class QorCareerManager : public Brenmor::Game::BaseObject {
 public:
     static constexpr int kFailure = 0x10000;
     static constexpr const char* kRallySchoolLevel = "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM";
+    static constexpr const char* kLessonFile = "TUNING:/FACTORIES/RALLYSCHOOLLESSONS.CFG";
+    static constexpr const char* kLessonFactoryName = "RallySchoolLessons";
 
     QorCareerManager();
     ~QorCareerManager() override;
@@ -170,6 +175,22 @@ public:
     // The race's final time (negative: 0) and penalty become the player's result.
     void StorePlayerStageTime(int iFinalTime, int iPenalty);
 
+    // ---- The rally school's lessons ----
+    // Lessons recommended before the current rally and not yet passed: bit i for lesson i
+    // of the lesson file when the lesson lists the rally's country for the player's
+    // championship or a lower one. 0 without a current rally or a player team.
+    uint32_t GetPendingLessonsForCurrentRally() const;
+
+    // ---- Developer debug menu (QorCareerDebugMenu.cpp) ----
+    // While a user is signed in, the menu's values follow the active record.
+    int OnManage(Brenmor::Game::GameContext* pContext) override;
+    void SyncDebugMenu();
+    const QorCareerDebugMirrors& GetDebugMirrors() const { return *m_pDebug; }
+    // Every rally's results drawn anew: the rivals' times, and for the player either the
+    // fastest time less a second (bPlayerFirst) or the result of a rival drawn at random;
+    // then each rally is scored.
+    void GenerateSeasonTimes(bool bPlayerFirst);
+
     // A season played under the career's rules (its give-up prompt is the career's).
     bool m_bSeasonAsCareer = false;
 
@@ -192,7 +213,21 @@ private:
     // The player's slot of a record.
     int PlayerSlotOf(const QorCareerData& record) const;
 
+    // The developer debug menu's entries and their handlers (QorCareerDebugMenu.cpp).
+    void AddDebugMenu();
+    void RemoveDebugMenu();
+    void OnDebugDrivingStyle();
+    void OnDebugLocation();
+    void OnDebugRally();
+    void OnDebugSpecial();
+    void OnDebugTeam();
+    void OnDebugRandomizeDamages();
+    void OnDebugDamage();
+    void OnDebugValidateLesson();
+    void OnDebugUnlockLessons();
+
     QorMoralAndDamages m_MoralAndDamages;
+    std::unique_ptr<QorCareerDebugMirrors> m_pDebug;
     uint32_t m_uAutoSaveCount = 0;
     QorLifeToken m_pLife = QorMakeLifeToken(); // prompts answered after the manager went call nothing
 };
