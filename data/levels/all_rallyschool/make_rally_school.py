@@ -7,6 +7,9 @@ Outputs:
                           with its lessons, the lesson car and the school's two cameras
   ../../tuning/factories/RALLYSCHOOLLESSONS.CFG
                           the lessons the school offers, one per lesson actor of the level
+  ../../pac/custompac/loadingscreens/loading_all_rallyschool.pac, loading_headquarters.pac
+                          the loading-screen pictures of the level: as the rally school, and
+                          as the career's headquarters
 
 The lessons are declared once, in LESSONS below, so that the lesson actors of the level and
 the entries of the lesson file keep the same names. Every lesson runs along +X from its start
@@ -24,6 +27,10 @@ NAME = "all_rallyschool"
 LEVEL_PATH = "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM"
 MESH_PATH = "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.QMESH"
 LESSON_FILE = os.path.join(HERE, "..", "..", "tuning", "factories", "RALLYSCHOOLLESSONS.CFG")
+LOADING_SCREENS = os.path.join(HERE, "..", "..", "pac", "custompac", "loadingscreens")
+# the level's loading screens by archive name: the game shows the headquarters' one in a career
+LOADING_PICTURES = [("ALL_RALLYSCHOOL", "Loading-screen picture of the rally school."),
+                    ("HEADQUARTERS", "Loading-screen picture of the career's headquarters (the rally school's level).")]
 
 # the number formatting of the sample stage's generator, so that both levels read alike
 _spec = importlib.util.spec_from_file_location("make_stage", os.path.join(HERE, "..", "fi_stage01", "make_stage.py"))
@@ -304,11 +311,22 @@ def write_lesson_file(path):
         f.write("\n".join(out) + "\n")
 
 
+def write_loading_screens(folder):
+    for name, what in LOADING_PICTURES:
+        archive = os.path.join(folder, "loading_%s.pac" % name.lower())
+        os.makedirs(archive, exist_ok=True)
+        with open(os.path.join(archive, "CONTENTS.TXT"), "w") as f:
+            f.write(what + "\n")
+        with open(os.path.join(archive, "LOADING_%s.PTX" % name), "w") as f:
+            f.write("texture 1024 512\n")  # a picture of the loading screen's size, as the other levels'
+
+
 def main():
     check_lessons()
     verts, tris = write_mesh(os.path.join(HERE, NAME + ".qmesh"))
     write_level(os.path.join(HERE, NAME + ".plm"))
     write_lesson_file(os.path.normpath(LESSON_FILE))
+    write_loading_screens(os.path.normpath(LOADING_SCREENS))
     print("%s: %d vertices, %d triangles; %d lessons, %d triggers" % (
         LEVEL_PATH, verts, tris, len(LESSONS), sum(len(l["triggers"]) for l in LESSONS)))
 
