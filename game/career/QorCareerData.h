@@ -83,6 +83,9 @@ public:
     bool IsValid() const;
     // Empties the contract, then takes the offer when it is valid.
     void SignContract(const QorContractTeam& offer);
+    // The contracts offered for this record's next season (the race manager's teams); empty
+    // without a race manager.
+    std::vector<QorContractTeam> GenerateContractOffers() const;
 
     // ---- Result slots and their teams ----
     // The slot holding the career player's results (a season keeps them in the contract team's).

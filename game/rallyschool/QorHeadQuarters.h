@@ -8,8 +8,10 @@
 // Everything runs on the main thread.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "game/common/QorMemberCallback.h"
+#include "game/menu/QorLuaMemberFunction.h"
 
 class QorRallySchool;
 class QorNavigationMenu;
@@ -20,7 +22,7 @@ namespace Brenmor::Graphics {
 class HudNode;
 }
 
-class QorHeadQuarters {
+class QorHeadQuarters : public QorLuaBoundObject {
 public:
     static constexpr const char* kMenuFile = "DATA:/TUNING/HQMenu.lua";
     static constexpr const char* kMenuTable = "HQMenu";
@@ -31,7 +33,7 @@ public:
 
     explicit QorHeadQuarters(QorRallySchool& school);
     // Destroy, when the owner did not call it.
-    ~QorHeadQuarters();
+    ~QorHeadQuarters() override;
     QorHeadQuarters(const QorHeadQuarters&) = delete;
     QorHeadQuarters& operator=(const QorHeadQuarters&) = delete;
 
@@ -70,6 +72,16 @@ public:
     void OpenCalendar();
     void OpenRankingsMenu();
     void OpenTeamSubmenu();
+    // Lua's OpenLessonsMenu(pending): the school's lessons menu.
+    void OpenLessonsMenu(bool bPending);
+
+    // The first career lesson's score (0..100), kept by the lesson results for the
+    // driving-style proposal (the career record has no field for it yet).
+    void SetFirstLessonScore(uint8_t uScore) { m_uFirstLessonScore = uScore; }
+    int GetFirstLessonScore() const { return m_uFirstLessonScore; }
+    // The driving-style proposal as last shown.
+    const std::u16string& GetDrivingStyleTitle() const { return m_sDrivingStyleTitle; }
+    const std::u16string& GetDrivingStyleText() const { return m_sDrivingStyleText; }
 
     QorMenuCarPreview* GetCarPreview() { return m_pCarPreview.get(); }
     QorContractInfo* GetContractMenu() { return m_pContractMenu.get(); }
@@ -78,12 +90,19 @@ public:
     bool m_bPreviewRefreshPending = false; // the player's team car must be loaded into the preview
 
 private:
+    void ChooseFirstLesson(int iLesson);
+    void ConfirmReturnMain();
+
     QorRallySchool& m_school;
+    uint8_t m_uFirstLessonScore = 0;
+    std::u16string m_sDrivingStyleTitle;
+    std::u16string m_sDrivingStyleText;
     std::unique_ptr<QorMenuCarPreview> m_pCarPreview;
     std::unique_ptr<QorContractInfo> m_pContractMenu;
     std::unique_ptr<QorNavigationMenu> m_pHeadQuartersMenu;
     Brenmor::Graphics::HudNode* m_pNavigationNode = nullptr; // not owned
     bool m_bLuaTableCreated = false;
+    bool m_bCarRequested = false; // the preview was asked for the team car
     // Guards the timed end-of-contract prompt: it finds the headquarters gone and does nothing.
     QorLifeToken m_pLife = QorMakeLifeToken();
 };
