@@ -294,7 +294,10 @@ QorRallySchoolHud::ExerciseOutcome QorRallySchoolHud::JudgeExercise(
 
 void QorRallySchoolHud::BuildObjectives(const LessonView& lesson)
 {
-    m_objectiveStates.clear();
+    // one state per line, whether or not the scenes are there: the judging reads them
+    m_objectiveStates.assign((lesson.bTimeObjective ? 1u : 0u) + (lesson.bAccuracyObjective ? 1u : 0u) +
+                                 lesson.groups.size(),
+                             ObjectiveState{});
     if (!m_pLessonHud)
         return;
     HudStack* pStack = dynamic_cast<HudStack*>(m_pLessonHud->GetChild("Objectives.Stack"));
@@ -308,7 +311,6 @@ void QorRallySchoolHud::BuildObjectives(const LessonView& lesson)
     int iLine = 0;
     auto addLine = [&]() -> FlashRenderer* {
         ++iLine;
-        m_objectiveStates.push_back(ObjectiveState{});
         char acName[32];
         std::snprintf(acName, sizeof(acName), "Ojective_%d", iLine);
         FlashRendererPtr pLine(new FlashRenderer());
