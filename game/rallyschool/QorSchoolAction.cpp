@@ -95,6 +95,7 @@ QorSchoolAction::CarSample QorSchoolAction::SampleCar(const GameServices::Actor&
     CarSample sample;
     sample.world = car.GetWorldTransform();
     if (const QorVehicle* pVehicle = GameServices::GetComponent<QorVehicle>(&car)) {
+        sample.bCar = true;
         sample.fSpeedKmh = pVehicle->GetForwardSpeedKmh();
         sample.bBrake = pVehicle->IsBrakePressed();
         sample.bHandBrake = pVehicle->IsHandbrakePressed();
@@ -160,6 +161,13 @@ float QorSchoolAction::Measure(const CarSample& car) const
 
 bool QorSchoolAction::DoTrigger(GameServices::Actor* pActor, GameServices::Component* pTrigger, int iEvent)
 {
+    if (!pActor)
+        return false;
+    return DoTrigger(SampleCar(*pActor), pTrigger, iEvent);
+}
+
+bool QorSchoolAction::DoTrigger(const CarSample& car, GameServices::Component* pTrigger, int iEvent)
+{
     if (m_bDone && !IsEditor())
         return false;
     const int iFlowState = g_pQorRallySchool ? g_pQorRallySchool->GetFlowState() : -1;
@@ -168,8 +176,6 @@ bool QorSchoolAction::DoTrigger(GameServices::Actor* pActor, GameServices::Compo
             pSchoolTrigger->ClearFlags();
         return false;
     }
-    if (!pActor)
-        return false;
     m_bSeen = true;
     m_bDone = false;
 
@@ -187,7 +193,6 @@ bool QorSchoolAction::DoTrigger(GameServices::Actor* pActor, GameServices::Compo
         m_fWeight = 1.f;
     }
 
-    const CarSample car = SampleCar(*pActor);
     float v = 0.f;
     if (m_testType.CheckEnumIsValid() && m_testType.GetIntValue() == QorSchoolTestType::Stop) {
         constexpr uint32_t kAll = GameServices::TriggerBase::TRIGGER_ON_ENTER |
@@ -201,7 +206,7 @@ bool QorSchoolAction::DoTrigger(GameServices::Actor* pActor, GameServices::Compo
             return true;
         }
         // a car that is not one cannot stand still for the objective
-        if (GameServices::GetComponent<QorVehicle>(pActor) && std::fabs(car.fSpeedKmh) < kStopSpeedKmh) {
+        if (car.bCar && std::fabs(car.fSpeedKmh) < kStopSpeedKmh) {
             m_bDone = true;
             m_fResult = 1.f;
             m_fWeight = 1.f;

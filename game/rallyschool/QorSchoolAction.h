@@ -36,6 +36,7 @@ public:
         float fSpeedKmh = 0.f;          // absolute forward speed
         bool bBrake = false;            // the brake input is not zero
         bool bHandBrake = false;        // the handbrake input is not zero
+        bool bCar = false;              // the actor carries a QorVehicle
         Brenmor::Math::Matrix34 world;  // the car's world transform
     };
 
@@ -50,6 +51,8 @@ public:
     // done outside the editor; the school not ready or running, which also makes the trigger
     // forget the cars inside).
     bool DoTrigger(Brenmor::GameServices::Actor* pActor, Brenmor::GameServices::Component* pTrigger, int iEvent);
+    // The same for a car already sampled.
+    bool DoTrigger(const CarSample& car, Brenmor::GameServices::Component* pTrigger, int iEvent);
     // Every frame after the trigger's events: a measuring action that was not called this
     // frame is done. Always true.
     bool ManageTrigger() override;
