@@ -7,14 +7,27 @@
 //   QorRallySchoolHud.*           the school's scenes: objectives, results, diagrams
 //   QorRallySchoolPauseMenu.*     the pause menu of a lesson
 //   QorHeadQuarters.*             the career's headquarters, contract choice and prompts
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "game/common/QorMemberCallback.h"
 #include "platform/core/StringId.h"
+#include "platform/input/GenericInputHandler.h"
 #include "platform/math/Matrix34.h"
 #include "platform/object/Component.h"
 
 class SchoolLessonData;
 class QorSchoolLesson;
+class QorSchoolAction;
+class QorRallySchoolHud;
+class QorRallySchoolPauseMenu;
+class QorHeadQuarters;
+class QorNavigationMenu;
+class QorChecklistSubmenu;
+class QorHumanController;
 template <class T>
 class QMUFactory;
 
@@ -36,9 +49,21 @@ public:
         kResults = 5,       // the results are shown
     };
     static constexpr const char* kDefaultCarName = "QOR_CONCEPT_TARMAC_1";
+    static constexpr const char* kLessonFile = "TUNING:/FACTORIES/RALLYSCHOOLLESSONS.CFG";
+    static constexpr const char* kLessonFactoryName = "RallySchoolLessons";
+    static constexpr const char* kIntroCamera = "CAM_Intro";
+    static constexpr const char* kLuaTable = "QorRallySchool";
+    static constexpr float kSecondsPerControlPoint = 0.2f; // s the time limit grows per control point
+    static constexpr int kLowestPassingAccuracy = 50;      // %
+    static constexpr float kRespawnHintDelay = 0.1f;       // s after the first respawn
 
     QorRallySchool(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc);
     ~QorRallySchool() override;
+
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    int Start(Brenmor::Game::GameContext& context) override;
+    int Manage(Brenmor::Game::GameContext& context) override;
+    int UpdateTillReady(Brenmor::Game::GameContext& context, float& fProgress, bool& bReady) override;
 
     // The analytics name of the family of the input device used last: "NONE",
     // "MOUSE/KEYBOARD", "GAMEPAD", "STEERING", or "Unkown" for any other.
@@ -68,7 +93,58 @@ public:
     // The school's chrono plays "idle".
     void PlayChronoIdle();
 
+    // Binds every lesson to its lesson actor below the school and builds the lessons menu
+    // with one checklist per category.
+    void InitLessons();
+    // The lessons menu and the checklist of a category (null for an unknown category).
+    QorNavigationMenu* GetLessonsMenu() const { return m_pLessonsMenu.get(); }
+    QorChecklistSubmenu* GetCategorySubmenu(int iCategory) const;
+    // The checklist state of a lesson's item (QorChecklistSubmenu::State); -1 past the lessons.
+    int GetLessonItemState(int iLesson) const;
+    QorRallySchoolHud* GetHud() const { return m_pHud.get(); }
+    QorHeadQuarters* GetHeadQuarters() const { return m_pHeadQuarters.get(); }
+    Brenmor::Input::GenericInputHandler& GetInputHandler() { return m_InputHandler; }
+
+    // ---- The player's progress (profile) ----
+    // Bit i: lesson i was passed once. 0 without a profile.
+    static uint32_t GetCompletedMask();
+    // Lessons above this index are locked (255 opens all). 0 without a profile.
+    static int GetUnlockedIndex();
+
+    // ---- Judging ----
+    // What an attempt is judged on.
+    struct AttemptFacts {
+        bool bTimeObjective = false;
+        int iControlPoints = 0;     // of the reference path
+        float fWorstTime = 0.f;     // s allowed beyond the reference time
+        bool bAccuracyObjective = false;
+        float fAccuracyRatio = 1.f; // 0..1
+        std::vector<int> groupPassed; // passed exercises per checklist line
+        float fClock = 0.f;         // s the attempt took
+    };
+    static AttemptFacts CollectAttemptFacts(const QorSchoolLesson& lesson, float fClock);
+    // Fails over the time limit (0.2 s per control point plus the worst time), at an accuracy
+    // of 49 % or less, or with a checklist line without a passed exercise.
+    static bool JudgeAttempt(const AttemptFacts& facts);
+    // An exercise passes when it has actions and every one is done and passed.
+    static bool IsExercisePassed(const std::vector<QorSchoolAction*>& actions);
+    // 0..100 for the current attempt (100 without a current lesson).
+    int ComputeLessonScore() const;
+    // One analytics event for the current lesson.
+    void PostLessonAnalytics(bool bPassed) const;
+
     // ---- The flow ----
+    // What the driver does this frame: the diagram's four values and whether the
+    // accelerator reaches the car.
+    struct DriverInputs {
+        float fAccelerate = 0.f; // 0..1
+        float fBrake = 0.f;      // 0..1
+        float fHandbrake = 0.f;  // 0..1
+        float fSteering = 0.f;   // -1 (left) .. 1 (right)
+        bool bAccelerator = false;
+    };
+    // One frame of the flow (Manage without the engine frame): fDeltaTime in s.
+    void ManageFlow(float fDeltaTime, const DriverInputs& live);
     int GetFlowState() const { return m_iFlowState; }
     void SetFlowState(int iState) { m_iFlowState = iState; }
     float GetLessonClock() const { return m_fLessonClock; }
@@ -97,6 +173,43 @@ public:
     // The current lesson car stops taking the driver's inputs.
     void DisableCurrentCarControl();
 
+private:
+    struct CategoryLessons {
+        std::unique_ptr<QorChecklistSubmenu> pSubmenu;
+        std::vector<const SchoolLessonData*> lessons; // in lesson order
+    };
+    void PrepareLessonActors();
+    int StopAllCars();
+    void StartAttemptWithoutDemonstration(Brenmor::GameServices::Actor* pCar);
+    void BindResultButtons(bool bPassed, uint32_t uPendingBefore);
+    void OpenCategory(int iCategory);
+    void OnCategoryClosed(int iCategory);
+    void StopLessonInfoPanel();
+    void ShowRespawnHint();
+    DriverInputs ReadLiveInputs() const;
+    DriverInputs ReadReplayedInputs() const;
+    void ShowChronoTime(int iTimeMs);
+    void PlayLessonHud(const char* pLabel);
+    void PublishLuaTable();
+    static void SetProfileGameMode();
+    static uint32_t PendingLessons();
+
+    std::unique_ptr<QMUFactory<SchoolLessonData>> m_pLessonFactory; // null when the file did not load
+    std::unique_ptr<QorRallySchoolHud> m_pHud;
+    std::unique_ptr<QorRallySchoolPauseMenu> m_pPauseMenu;
+    std::unique_ptr<QorNavigationMenu> m_pLessonsMenu;
+    std::unique_ptr<QorHeadQuarters> m_pHeadQuarters;
+    std::map<int32_t, CategoryLessons> m_categories; // by category text id
+    Brenmor::Input::GenericInputHandler m_InputHandler;
+    std::vector<QorSchoolLesson*> m_lessons;        // by lesson index, null where no actor matched
+    std::vector<int32_t> m_itemPositions;           // by lesson index: line in its checklist
+    std::map<Brenmor::StringId, QorHumanController*> m_carControllers; // every car of the level
+    Brenmor::GameServices::Actor* m_pIntroCamera = nullptr; // "CAM_Intro", found on the first start
+    bool m_bIntroCameraActive = false;
+    bool m_bLuaTablePublished = false;
+    QorLifeToken m_pLife = QorMakeLifeToken();      // timed events and prompts find the school gone
+
+public:
     bool m_bLessonsInEditor = false; // run the lessons when the level is opened in the editor
     bool m_bRespawnHintShown = false;
     bool m_bBrowsing = false;        // the lessons menu was opened for free choice

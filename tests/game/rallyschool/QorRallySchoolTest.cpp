@@ -1,0 +1,283 @@
+// The rally school's progress, judging and flow over a small lesson file and level.
+#include <gtest/gtest.h>
+
+#include "tests/game/profile/ProfileTestSupport.h"
+
+#include <fstream>
+
+#include "game/app/QorComponentRegistration.h"
+#include "game/menu/QorChecklistSubmenu.h"
+#include "game/online/QorAnalytics.h"
+#include "game/rallyschool/QorRallySchool.h"
+#include "game/rallyschool/QorSchoolAction.h"
+#include "game/rallyschool/QorSchoolLesson.h"
+#include "game/rallyschool/QorSchoolLessonData.h"
+#include "platform/input/InputTypes.h"
+#include "platform/object/Actor.h"
+#include "platform/object/ObjectFactory.h"
+
+using Brenmor::StringId;
+
+namespace {
+
+// Three lessons in two categories; the last one has an exercise with no action in the
+// level, so it can never be passed.
+constexpr const char* kLessonFile = R"(
+RallySchoolLessons = {
+    L00_Start = { Category = 10, Name = 1, Desc = 2 },
+    L01_Brake = { Category = 10, Name = 3, Desc = 4 },
+    L02_Turn  = { Category = 20, Name = 5, Desc = 6,
+                  Exercises = { { Name = "NoSuchAction", Loca = 7 } } },
+}
+)";
+
+class QorRallySchoolTest : public ProfileTest::Fixture {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::Fixture::SetUp();
+        m_data = m_folder / "data";
+        std::filesystem::create_directories(m_data / "tuning" / "factories");
+        std::ofstream(m_data / "tuning" / "factories" / "RALLYSCHOOLLESSONS.CFG") << kLessonFile;
+        Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(m_data.string());
+        Brenmor::GameServices::ObjectFactory::ResetInstance();
+        QorRegisterComponents(Brenmor::GameServices::ObjectFactory::GetInstance());
+        m_pProfile = MakeProfile(&m_engine);
+        QorAnalytics::Destroy();
+        QorAnalytics::Create();
+    }
+    void TearDown() override
+    {
+        Brenmor::GameServices::ObjectFactory::ResetInstance();
+        QorAnalytics::Destroy();
+        ProfileTest::Fixture::TearDown();
+    }
+
+    // The school with one lesson actor per lesson of the file, lessons bound.
+    QorRallySchool* MakeSchool()
+    {
+        auto* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
+        Brenmor::GameServices::Actor* pSchoolActor = pFactory->CreateActor(StringId("RallySchool"));
+        for (const char* pName : {"L00_Start", "L01_Brake", "L02_Turn"}) {
+            Brenmor::GameServices::Actor* pLesson = pFactory->CreateActor(StringId(pName), 0, pSchoolActor);
+            Brenmor::GameServices::CreationDesc desc;
+            EXPECT_NE(pFactory->CreateComponent(*pLesson, StringId("QorSchoolLesson"), desc), nullptr);
+        }
+        Brenmor::GameServices::CreationDesc desc;
+        auto* pSchool = static_cast<QorRallySchool*>(
+            pFactory->CreateComponent(*pSchoolActor, StringId("QorRallySchool"), desc));
+        if (pSchool)
+            pSchool->InitLessons();
+        return pSchool;
+    }
+
+    std::filesystem::path m_data;
+    ProfileTest::RecordingEngine m_engine;
+    QorProfile* m_pProfile = nullptr;
+};
+
+constexpr int kChecked = QorChecklistSubmenu::STATE_CHECKED;
+constexpr int kAvailable = QorChecklistSubmenu::STATE_UNCHECKED;
+constexpr int kLocked = QorChecklistSubmenu::STATE_LOCKED;
+
+} // namespace
+
+TEST_F(QorRallySchoolTest, ANewProfileOpensTheFirstLessonOnly)
+{
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    ASSERT_EQ(pSchool->GetLessonCount(), 3);
+    EXPECT_EQ(g_pQorRallySchool, pSchool);
+    EXPECT_EQ(pSchool->GetLessonItemState(0), kAvailable);
+    EXPECT_EQ(pSchool->GetLessonItemState(1), kLocked);
+    EXPECT_EQ(pSchool->GetLessonItemState(2), kLocked);
+    // a locked lesson cannot be started
+    pSchool->OnLessonChosen(1);
+    EXPECT_EQ(pSchool->GetCurrentLessonIndex(), -1);
+    EXPECT_TRUE(Brenmor::Game::MessageBoxManager::GetInstance()->IsMessagePoped(StringId("LessonLocked")));
+}
+
+TEST_F(QorRallySchoolTest, PassingALessonRecordsItAndOpensTheNextOnly)
+{
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    pSchool->OnLessonChosen(0);
+    ASSERT_EQ(pSchool->GetCurrentLessonIndex(), 0);
+    EXPECT_EQ(pSchool->GetFlowState(), QorRallySchool::kReady);
+    pSchool->EndLesson();
+    EXPECT_EQ(pSchool->GetFlowState(), QorRallySchool::kResults);
+    EXPECT_EQ(m_pProfile->GetRecord().m_uLessonBits, 0x1u);
+    EXPECT_EQ(m_pProfile->GetRecord().m_uLessonsUnlocked, 1);
+    EXPECT_EQ(pSchool->GetLessonItemState(0), kChecked);
+    EXPECT_EQ(pSchool->GetLessonItemState(1), kAvailable);
+    EXPECT_EQ(pSchool->GetLessonItemState(2), kLocked);
+    const auto& event = QorAnalytics::s_pInstance->GetLastRaceEndEvent();
+    EXPECT_EQ(event[0], "MODE_RALLYSCHOOL");
+    EXPECT_EQ(event[6], "QOR_CONCEPT_TARMAC_1");
+    EXPECT_EQ(event[12], "L00_Start");
+    EXPECT_EQ(event[13], "true");
+    EXPECT_EQ(event[1], "NONE");
+}
+
+TEST_F(QorRallySchoolTest, PassingTheLastLessonUnlocksNothingMore)
+{
+    m_pProfile->GetRecord().m_uLessonsUnlocked = 1;
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    pSchool->OnLessonChosen(1);
+    pSchool->UnlockLessonsUpTo(3); // past the lessons: nothing
+    EXPECT_EQ(m_pProfile->GetRecord().m_uLessonsUnlocked, 1);
+    pSchool->EndLesson();
+    EXPECT_EQ(m_pProfile->GetRecord().m_uLessonBits, 0x2u);
+    EXPECT_EQ(m_pProfile->GetRecord().m_uLessonsUnlocked, 2);
+    // the last lesson: its bit, no index past the lessons
+    m_pProfile->GetRecord().m_uLessonBits |= 0x4u;
+    pSchool->UnlockLessonsUpTo(3);
+    EXPECT_EQ(m_pProfile->GetRecord().m_uLessonsUnlocked, 2);
+    EXPECT_EQ(pSchool->GetLessonItemState(2), kAvailable);
+}
+
+TEST_F(QorRallySchoolTest, FailingSetsNoBitUnlocksNothingYetIsReported)
+{
+    m_pProfile->GetRecord().m_uLessonsUnlocked = 2;
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    pSchool->OnLessonChosen(2);
+    ASSERT_EQ(pSchool->GetCurrentLessonIndex(), 2);
+    const int iEventsBefore = QorAnalytics::s_pInstance->GetRaceEndEventCount();
+    pSchool->EndLesson();
+    EXPECT_EQ(m_pProfile->GetRecord().m_uLessonBits, 0u);
+    EXPECT_EQ(m_pProfile->GetRecord().m_uLessonsUnlocked, 2);
+    EXPECT_EQ(pSchool->GetLessonItemState(2), kAvailable);
+    EXPECT_EQ(QorAnalytics::s_pInstance->GetRaceEndEventCount(), iEventsBefore + 1);
+    EXPECT_EQ(QorAnalytics::s_pInstance->GetLastRaceEndEvent()[12], "L02_Turn");
+    EXPECT_EQ(QorAnalytics::s_pInstance->GetLastRaceEndEvent()[13], "false");
+}
+
+TEST_F(QorRallySchoolTest, TheAcceleratorStartsTheClockInTheSameFrameSteeringDoesNot)
+{
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    pSchool->StartLesson(0, false);
+    ASSERT_EQ(pSchool->GetFlowState(), QorRallySchool::kReady);
+    QorRallySchool::DriverInputs steering;
+    steering.fSteering = -1.f;
+    pSchool->ManageFlow(0.01f, steering);
+    EXPECT_EQ(pSchool->GetFlowState(), QorRallySchool::kReady);
+    EXPECT_EQ(pSchool->GetLessonClock(), 0.f);
+    QorRallySchool::DriverInputs accelerating;
+    accelerating.fAccelerate = 0.5f;
+    accelerating.bAccelerator = true;
+    pSchool->ManageFlow(0.01f, accelerating);
+    EXPECT_EQ(pSchool->GetFlowState(), QorRallySchool::kRunning);
+    EXPECT_FLOAT_EQ(pSchool->GetLessonClock(), 0.01f);
+}
+
+TEST_F(QorRallySchoolTest, AMissingLessonFileLeavesAHarmlessSchool)
+{
+    std::filesystem::remove(m_data / "tuning" / "factories" / "RALLYSCHOOLLESSONS.CFG");
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    EXPECT_EQ(g_pQorRallySchool, nullptr);
+    EXPECT_EQ(pSchool->GetLessonCount(), 0);
+    pSchool->OnLessonChosen(0);
+    pSchool->EndLesson();
+    pSchool->ManageFlow(0.01f, {});
+    EXPECT_EQ(m_pProfile->GetRecord().m_uLessonBits, 0u);
+}
+
+TEST_F(QorRallySchoolTest, ScriptsFollowTheSchoolThroughItsLuaTable)
+{
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    pSchool->StartLesson(0, false);
+    auto* pLua = Brenmor::Core::LuaScript::GetInstance();
+    ASSERT_EQ(pLua->DoString("s, n, c, u = QorRallySchool.FlowState(), QorRallySchool.LessonCount(), "
+                             "QorRallySchool.CurrentLesson(), QorRallySchool.UnlockedIndex()"),
+              0);
+    int iState = -1, iCount = -1, iCurrent = -2, iUnlocked = -1;
+    EXPECT_TRUE(pLua->ReadInt("s", iState));
+    EXPECT_TRUE(pLua->ReadInt("n", iCount));
+    EXPECT_TRUE(pLua->ReadInt("c", iCurrent));
+    EXPECT_TRUE(pLua->ReadInt("u", iUnlocked));
+    EXPECT_EQ(iState, 3);
+    EXPECT_EQ(iCount, 3);
+    EXPECT_EQ(iCurrent, 0);
+    EXPECT_EQ(iUnlocked, 0);
+    Brenmor::GameServices::ObjectFactory::ResetInstance(); // the level goes, and the school with it
+    EXPECT_TRUE(pLua->DoString("assert(QorRallySchool == nil)") == 0);
+}
+
+TEST(QorRallySchoolJudging, TimeAccuracyAndChecklist)
+{
+    using Facts = QorRallySchool::AttemptFacts;
+    auto timed = [](int iPoints, float fWorst, float fClock) {
+        Facts f;
+        f.bTimeObjective = true;
+        f.iControlPoints = iPoints;
+        f.fWorstTime = fWorst;
+        f.fClock = fClock;
+        return f;
+    };
+    auto accurate = [](float fRatio) {
+        Facts f;
+        f.bAccuracyObjective = true;
+        f.fAccuracyRatio = fRatio;
+        return f;
+    };
+    auto checklist = [](std::vector<int> passed) {
+        Facts f;
+        f.groupPassed = std::move(passed);
+        return f;
+    };
+    struct Case {
+        const char* pWhat;
+        Facts facts;
+        bool bPassed;
+    };
+    const Case kCases[] = {
+        // limit = 0.2 s x 50 points + 10 s = 20 s
+        {"just inside the time limit", timed(50, 10.f, 20.f), true},
+        {"a millisecond over the time limit", timed(50, 10.f, 20.001f), false},
+        {"no control point: the worst time alone", timed(0, 5.f, 5.5f), false},
+        {"accuracy 50 %", accurate(0.5f), true},
+        {"accuracy 49 %", accurate(0.499f), false},
+        {"accuracy 0 %", accurate(0.f), false},
+        {"every line has a passed exercise", checklist({1, 2, 1}), true},
+        {"one line without a passed exercise", checklist({1, 0, 3}), false},
+        {"no objective at all", Facts{}, true},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(QorRallySchool::JudgeAttempt(c.facts), c.bPassed) << c.pWhat;
+}
+
+TEST(QorRallySchoolDevices, AnalyticsNamesOfTheDeviceFamilies)
+{
+    struct Case {
+        int iFamily;
+        const char* pName;
+    };
+    const Case kCases[] = {{0, "NONE"},   {1, "MOUSE/KEYBOARD"}, {2, "MOUSE/KEYBOARD"}, {4, "GAMEPAD"},
+                           {32, "STEERING"}, {8, "Unkown"},    {3, "Unkown"},         {-1, "Unkown"}};
+    for (const Case& c : kCases)
+        EXPECT_STREQ(QorRallySchool::GetInputDeviceName(c.iFamily), c.pName) << c.iFamily;
+}
+
+class QorRallySchoolProfileTest : public ProfileTest::Fixture {};
+
+TEST_F(QorRallySchoolProfileTest, ProgressSurvivesASaveAndALoad)
+{
+    MakeRaceManager();
+    ProfileTest::RecordingEngine engine;
+    QorProfile* pProfile = MakeProfile(&engine);
+    pProfile->GetRecord().m_uLessonBits = 0x80000005u;
+    pProfile->GetRecord().m_uLessonsUnlocked = 31;
+    pProfile->GetRecord().m_uSchoolPromptShown = 1;
+    const std::vector<uint8_t> bytes = ProfileTest::SavedBytes(*pProfile);
+    pProfile->ResetGameData();
+    ASSERT_EQ(pProfile->GetRecord().m_uLessonBits, 0u);
+    ASSERT_TRUE(pProfile->ApplyLoadedData(0, bytes.data(), bytes.size()));
+    EXPECT_EQ(pProfile->GetRecord().m_uLessonBits, 0x80000005u);
+    EXPECT_EQ(pProfile->GetRecord().m_uLessonsUnlocked, 31);
+    EXPECT_EQ(pProfile->GetRecord().m_uSchoolPromptShown, 1);
+}
