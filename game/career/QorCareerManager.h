@@ -6,7 +6,8 @@
 //   QorCareerManager.cpp          construction, tuning, queries
 //   QorCareerManagerStates.cpp    entering the modes and the states, the auto-saves
 //   QorCareerManagerCalendar.cpp  launching a special, the end of a stage, the calendar
-//   QorCareerManagerStandIns.cpp  what stands in for the screens still to come
+//   QorCareerManagerSchool.cpp    the steps in the rally-school level
+//   QorCareerManagerStandIns.cpp  what stands in for the service park still to come
 //   QorCareerDebugMenu.cpp        the developer debug menu and its tools
 #include <cstdint>
 #include <memory>
@@ -121,6 +122,10 @@ public:
     void EnterSeason();
     // A new career record (saved), then EnterCareer: driver creation opens.
     void StartNewCareer();
+    // The contract choice (saved first) and the headquarters, in the rally-school level
+    // (loaded when it is not the running one).
+    void EnterChooseContract();
+    void EnterHeadQuarters();
     // Leaves career or season for the front end (the voice-over stops, no game mode); in
     // the main menu its home menu opens, elsewhere the game returns to the main level.
     // Nothing is saved.
@@ -197,15 +202,12 @@ public:
 private:
     // What entering a state does (QorCareerManagerStates.cpp).
     void EnterSetupPlayer();
-    void EnterChooseContract();
-    void EnterHeadQuarters();
+    // The rally-school level's steps (QorCareerManagerSchool.cpp).
+    void EnterFirstLesson();
     void OnWelcomeConfirmed();
     // The front end's driver creation, over the main menu (QorMain::OpenCareerPlayerCreation).
     void OpenDriverCreation();
-    // What stands in for the screens still to come (QorCareerManagerStandIns.cpp).
-    void StandInFirstLesson();
-    void StandInChooseContract();
-    void StandInHeadQuarters();
+    // What stands in for the service park still to come (QorCareerManagerStandIns.cpp).
     void StandInMotorHome();
     // The rally's last special driven: its points, a repaired car, the player's win and
     // finish, then the next rally.

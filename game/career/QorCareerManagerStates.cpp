@@ -253,7 +253,7 @@ void QorCareerManager::SetState(int eState)
         if (bSeason)
             SetState(QorCareerState::MotorHome);
         else
-            StandInFirstLesson();
+            EnterFirstLesson();
         break;
     case QorCareerState::ChooseContract:
         if (bSeason)
@@ -326,10 +326,4 @@ void QorCareerManager::OpenDriverCreation()
                    "No front end to create the driver in; the career waits at SetupPlayer");
 }
 
-void QorCareerManager::EnterChooseContract()
-{
-    SaveCareer();
-    StandInChooseContract();
-}
 
-void QorCareerManager::EnterHeadQuarters() { StandInHeadQuarters(); }

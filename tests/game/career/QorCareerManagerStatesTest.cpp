@@ -35,6 +35,7 @@ TEST_F(QorCareerManagerStatesTest, EnteringEachCareerState)
 {
     const int iTeam = FirstTeamOf(QorChampionships::QOR); // drives every rally
     const std::string sRally0 = Rally(0).m_sLevel;
+    const std::string kSchool = QorCareerManager::kRallySchoolLevel;
     struct Case {
         int eEntered;
         int eStoredAfter;
@@ -45,13 +46,13 @@ TEST_F(QorCareerManagerStatesTest, EnteringEachCareerState)
     const Case aCases[] = {
         {QorCareerState::Uninitialized, QorCareerState::SetupPlayer, 0, kMainLevel, 0},
         {QorCareerState::SetupPlayer, QorCareerState::SetupPlayer, 0, kMainLevel, 0},
-        // first lesson skipped, contract signed (saved twice), service park (saved)
-        {QorCareerState::FirstLesson, QorCareerState::Special, 0, sRally0, 3},
-        {QorCareerState::InitDifficulty, QorCareerState::Special, 0, sRally0, 3},
-        {QorCareerState::ChooseContract, QorCareerState::Special, 0, sRally0, 3},
-        // the headquarters send the player to the service park, which saves on arrival
-        {QorCareerState::HeadQuarters, QorCareerState::Special, 0, sRally0, 1},
-        {QorCareerState::Podium, QorCareerState::Special, 0, sRally0, 1},
+        // the first lesson, the driving style, the contracts and the headquarters are the rally
+        // school's: its level is loaded (the contract choice saves first)
+        {QorCareerState::FirstLesson, QorCareerState::FirstLesson, 0, kSchool, 0},
+        {QorCareerState::InitDifficulty, QorCareerState::InitDifficulty, 0, kSchool, 0},
+        {QorCareerState::ChooseContract, QorCareerState::ChooseContract, 0, kSchool, 1},
+        {QorCareerState::HeadQuarters, QorCareerState::HeadQuarters, 0, kSchool, 0},
+        {QorCareerState::Podium, QorCareerState::Podium, 0, kSchool, 0},
         // already at the service park: no new save
         {QorCareerState::MotorHome, QorCareerState::Special, 0, sRally0, 0},
         {QorCareerState::AfterRepairs, QorCareerState::Special, 0, sRally0, 0},
@@ -60,8 +61,8 @@ TEST_F(QorCareerManagerStatesTest, EnteringEachCareerState)
         {QorCareerState::EndStage, QorCareerState::Special, 1, sRally0, 0},
         // given up: out of the leg's second special too, then the service park of day two
         {QorCareerState::GiveUp, QorCareerState::Special, 2, sRally0, 0},
-        // the season is over: the next contract, then the first rally again
-        {QorCareerState::SeasonPodium, QorCareerState::Special, 0, sRally0, 3},
+        // the season is over: the headquarters offer the next contract
+        {QorCareerState::SeasonPodium, QorCareerState::SeasonPodium, 0, kSchool, 0},
         // not a state: refused, nothing changes
         {QorCareerState::kCount, QorCareerState::HeadQuarters, 0, "", 0},
     };
@@ -246,7 +247,7 @@ TEST_F(QorCareerManagerStatesTest, RefusedLaunchLeavesEverythingAsItWas)
 
 // A new career: the record is reset and saved, driver creation waits; the created driver is
 // saved, welcomed, and once the welcome is answered the career reaches its first special.
-TEST_F(QorCareerManagerStatesTest, NewCareerFromDriverCreationToTheFirstSpecial)
+TEST_F(QorCareerManagerStatesTest, NewCareerFromDriverCreationThroughTheRallySchool)
 {
     CareerRecord(FirstTeamOf(QorChampionships::QOR), QorCareerState::Special, 4, 2);
     m_engine.SetMode(-1);
@@ -267,18 +268,25 @@ TEST_F(QorCareerManagerStatesTest, NewCareerFromDriverCreationToTheFirstSpecial)
     TakeRequestedLevel();
 
     ASSERT_EQ(pBoxes->AnswerTopMessageBox(true), 0);
-    // the first lesson skipped (its score stays 70), a junior team signed, the first rally's
-    // first special launched: saved on the contract choice, the signature and the service park
-    EXPECT_EQ(m_career.GetAutoSaveCount(), 5u);
+    // the first lesson is the rally school's
+    EXPECT_EQ(TakeRequestedLevel(), QorCareerManager::kRallySchoolLevel);
+    EXPECT_EQ(record.m_uState, QorCareerState::FirstLesson);
+    EXPECT_EQ(m_career.GetAutoSaveCount(), 2u);
+
+    // the school offers a new driver junior contracts; the first is signed: the team's first
+    // rally is selected and saved, and the headquarters (the school's level) open
+    const std::vector<QorContractTeam> offers = record.GenerateContractOffers();
+    ASSERT_EQ(offers.size(), 3u);
+    m_career.OnContractChosen(offers[0]);
+    EXPECT_EQ(m_career.GetAutoSaveCount(), 3u);
     EXPECT_EQ(record.m_PlayerInfo.m_uFirstLessonScore, 70);
-    EXPECT_EQ(record.m_uState, QorCareerState::Special);
+    EXPECT_EQ(record.m_uState, QorCareerState::Podium);
     const TeamData* pTeam = m_career.GetPlayerTeam();
     ASSERT_NE(pTeam, nullptr);
     EXPECT_EQ(pTeam->m_eCategory, QorChampionships::JQOR);
     EXPECT_EQ(record.m_Contract.m_uMorale, 70);
-    EXPECT_EQ(record.m_Contract.m_CoDriver.m_uIsWoman, 1) << "the co-driver the player chose";
     EXPECT_TRUE(record.IsValid());
-    EXPECT_EQ(TakeRequestedLevel(), Rally(record.m_uCurrentRally).m_sLevel);
+    EXPECT_EQ(TakeRequestedLevel(), QorCareerManager::kRallySchoolLevel);
     EXPECT_TRUE(pBoxes->IsMessagePoped(Brenmor::StringId("ContractChosen")));
     EXPECT_EQ(m_engine.m_aiAchievements, std::vector<int>{6}) << "a signature";
 }
@@ -384,7 +392,9 @@ TEST_F(QorCareerManagerStatesTest, ATeamWithoutRalliesCannotStartItsSeason)
     team.m_uRallyMask = 0;
     QorCareerData& record = CareerRecord(iTeam, QorCareerState::ChooseContract);
     TakeRequestedLevel();
-    m_career.SetState(QorCareerState::ChooseContract);
+    QorContractTeam contract;
+    contract.InitFromTeam(team);
+    m_career.OnContractChosen(contract);
     team.m_uRallyMask = uMask;
     EXPECT_EQ(record.m_uState, QorCareerState::SeasonPodium);
     EXPECT_EQ(record.m_Contract.m_uTeamIndex, iTeam);
