@@ -275,7 +275,7 @@ void QorRallySchool::InitLessons()
     if (menu.Create(nullptr, nullptr) != 0)
         return;
     for (auto& entry : m_categories)
-        if (entry.second.pSubmenu->Create(&menu, QorNavigationMenu::GetNavigationFlash()) != 0)
+        if (entry.second.pSubmenu->Create(&menu, QorNavigationMenu::GetListNode()) != 0)
             break;
 }
 

@@ -244,25 +244,31 @@ def write_level(path):
     # the lesson car waits at the first lesson's start; each lesson puts it on its own start
     first = LESSONS[0]
     x, y = first["start"]
+    # the prefab's own actors take the uids after the car's: the fixed actors below start at 1000
     w('  <actor name="%s" uid="20" prefab="%s">' % (CAR_ACTOR, CAR_PREFAB))
     w('    <transform position="%s" rotation="%s"/>' % (
         vec(x, y, CAR_HEIGHT), quat_z(math.radians(first["heading"]) + math.pi / 2)))
     w("  </actor>")
 
-    w('  <actor name="SchoolView" uid="30">')
+    w('  <actor name="SchoolView" uid="1030">')
     w('    <transform position="%s"/>' % vec(*SCHOOL_VIEW))
     w("  </actor>")
-    w('  <actor name="MotorHome" uid="31">')
+    # the headquarters' car preview (the contract cards' car) stands at the motor home
+    w('  <actor name="MotorHome" uid="1031">')
     w('    <transform position="%s"/>' % vec(*MOTOR_HOME))
+    w('    <actor name="Car_Position" uid="1034">')
+    w('      <transform position="0 0 0.5"/>')
+    w('      <component type="Va2Showroom"/>')
+    w("    </actor>")
     w("  </actor>")
-    w('  <actor name="CAM_Intro" uid="32">')
+    w('  <actor name="CAM_Intro" uid="1032">')
     w('    <transform position="%s"/>' % vec(*INTRO_CAMERA))
     w('    <component type="QMUCameraFixed">')
     w('      <property name="Fov" value="55"/>')
     w('      <property name="Target" value="SchoolView"/>')
     w("    </component>")
     w("  </actor>")
-    w('  <actor name="CAM_MotorHome" uid="33">')
+    w('  <actor name="CAM_MotorHome" uid="1033">')
     w('    <transform position="%s"/>' % vec(*MOTOR_HOME_CAMERA))
     w('    <component type="QMUCameraFixed">')
     w('      <property name="Fov" value="45"/>')
