@@ -14,7 +14,9 @@
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorReplayPath.h"
+#include "game/rallyschool/QorSchoolAction.h"
 #include "game/rallyschool/QorSchoolLesson.h"
+#include "game/rallyschool/QorSchoolTrigger.h"
 #include "game/sound/QorRallySound.h"
 #include "game/vehicle/QorDebugVehicleLoader.h"
 #include "game/vehicle/QorGarageSetupInfosMenu.h"
@@ -155,6 +157,7 @@ void QorRegisterComponents(Brenmor::GameServices::ObjectFactory* pFactory)
     RegisterComponent<QorRallySchool>(pFactory);
     RegisterComponent<QorSchoolLesson>(pFactory);
     RegisterComponent<QorSchoolAction>(pFactory);
+    RegisterComponent<QorSchoolTrigger>(pFactory);
     RegisterComponent<QorReplayPath>(pFactory);
     RegisterComponent<QorMotorHome>(pFactory);
     RegisterComponent<QorVehicleReplay>(pFactory);
