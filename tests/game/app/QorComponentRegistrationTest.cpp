@@ -60,7 +60,7 @@ const char* const kTypeNames[] = {
     "QorVehicleOpticsController", "QorVehicleOpticsControllerShowroom", "QorVehicleOpticsControllerGarage",
     "QorCameraModeMgr", "QorGameCameraViews", "QorHUD", "QorVehicleSurfaceFx", "QorCopilotTrigger",
     "QorCopilotTriggerAction", "QorSurfaceLevel", "QorDebugVehicleLoader", "QorVehicleMuzzle",
-    "QorWearAndTearMonitor", "QorWearAndTearManager", "QorRallySchool", "QorSchoolLesson", "QorSchoolAction",
+    "QorWearAndTearMonitor", "QorWearAndTearManager", "QorRallySchool", "QorSchoolLesson", "QorSchoolAction", "QorSchoolTrigger",
     "QorReplayPath", "QorMotorHome", "QorVehicleReplay", "QorCopilotDrivingReaction", "QorStopCarTrigger",
     "QorPilotAnim", "QorCopilotAnim", "QorRespawnTriggerAction", "QorPaceNotesBuilder", "QorFXLakeTrigger",
     "QorFXLakeTriggerAction", "QorTunnel", "QorTunnelPortal", "QorScenaricCameraMgr",
@@ -119,7 +119,7 @@ TEST_F(QorComponentRegistrationTest, TypesAreRegisteredInTheTableOrderWithTheirM
 TEST_F(QorComponentRegistrationTest, TheAiMarkersAreNotRegisteredAndALevelNamingThemStillLoads)
 {
     const std::vector<std::string> names = RegisteredNames();
-    EXPECT_EQ(names.size(), 87u);
+    EXPECT_EQ(names.size(), 88u);
     for (const char* pMarker : {"Va2Obstacle", "Va2Attractor"}) {
         SCOPED_TRACE(pMarker);
         EXPECT_EQ(std::count(names.begin(), names.end(), pMarker), 0);
