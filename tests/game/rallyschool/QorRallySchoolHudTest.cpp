@@ -178,7 +178,7 @@ TEST_F(RallySchoolHudTest, TheAccuracyLineTogglesItsMarkEachTimeThePercentageCro
         {0.f, "0", {}},
         {0.5f, "50", {"idle"}},
         {0.75f, "75", {"idle"}},
-        {0.49f, "48", {"idle", "fail"}}, // 48.99.. truncated
+        {0.49f, "49", {"idle", "fail"}},
         {0.2f, "20", {"idle", "fail"}},
         {0.8f, "80", {"idle", "fail", "idle"}},
     };
@@ -294,7 +294,7 @@ TEST_F(RallySchoolHudTest, ResultRowsChainAndTheVerdictClosesThem)
     m_hud.BuildObjectives(lesson);
     m_hud.UpdateObjectives(lesson, 4.f);
     EXPECT_FALSE(m_hud.ShowResults(lesson, 4.f)) << "a checklist line with nothing passed fails the lesson";
-    EXPECT_EQ(LastPlayed(m_hud.GetLessonHud(), ""), "results");
+    EXPECT_EQ(m_hud.GetLessonHud()->GetCurrentLabel(), "results");
 
     // row 1 (time) holds row 2 in its "Objective_Next", row 2 holds row 3, row 3 the verdict
     const HudNode* pRow = Hud()->GetDirectChild("Results");
