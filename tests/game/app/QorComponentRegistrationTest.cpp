@@ -66,7 +66,7 @@ const char* const kTypeNames[] = {
     "QorFXLakeTriggerAction", "QorTunnel", "QorTunnelPortal", "QorScenaricCameraMgr",
     "QorCameraTargetOffsetTool",
 };
-static_assert(std::size(kTypeNames) == 87);
+static_assert(std::size(kTypeNames) == 88);
 
 class QorComponentRegistrationTest : public ::testing::Test {
 protected:
