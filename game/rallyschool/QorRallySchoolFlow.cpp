@@ -8,8 +8,10 @@
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/QorChecklistSubmenu.h"
+#include "game/menu/QorMenuCarPreview.h"
 #include "game/menu/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
+#include "game/camera/QorGameCameraViews.h"
 #include "game/hud/QorHUD.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/race/QorReplayManager.h"
@@ -22,6 +24,7 @@
 #include "game/sound/QorVoiceOver.h"
 #include "game/vehicle/QorHumanController.h"
 #include "game/vehicle/QorVehicle.h"
+#include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
@@ -300,6 +303,11 @@ void QorRallySchool::PlayChronoIdle()
 void QorRallySchool::OpenLessonsMenu(bool bPending)
 {
     m_bBrowsing = !bPending;
+    // the headquarters' car stays in the headquarters
+    if (QorMenuCarPreview* pPreview = m_pHeadQuarters ? m_pHeadQuarters->GetCarPreview() : nullptr) {
+        pPreview->m_bAutomaticVisibility = false;
+        pPreview->m_bVisible = false;
+    }
     CloseLessonHud();
     if (Brenmor::Graphics::FlashRenderer* pChrono = m_pHud ? m_pHud->GetChrono() : nullptr)
         pChrono->Stop();
@@ -454,6 +462,12 @@ void QorRallySchool::PrepareLessonActors()
         pReplay->ClearRecording();
         pReplay->AllocateRecordingMemory();
     }
+    // a lesson is about driving, not about the car's state: nothing wears or breaks
+    if (QorWearAndTearManager* pWear = pCar ? Brenmor::GameServices::GetComponent<QorWearAndTearManager>(pCar) : nullptr) {
+        pWear->m_bApplyDamages = false;
+        pWear->m_bApplyWat = false;
+        pWear->PushApplySettings();
+    }
     QorVehicle* pVehicle = pCar ? Brenmor::GameServices::GetComponent<QorVehicle>(pCar) : nullptr;
     if (pVehicle && Va2CameraModeMgr::s_pInstance)
         Va2CameraModeMgr::s_pInstance->SetTarget(pVehicle);
@@ -482,6 +496,9 @@ void QorRallySchool::StartLesson(int iLesson, bool bDemonstration)
     m_fLessonClock = 0.f;
     bDemonstration = bDemonstration && pLesson->HasDemonstration();
     if (bDemonstration) {
+        // the replay shows the recorded HUD of the demonstration, not the live one
+        if (QorHUD* pHud = QorHUD::GetInstance(); pHud && pHud->m_replayElement.Stop() != 0)
+            return;
         if (m_pHud)
             m_pHud->SetDemonstrationTexts(pData->m_iTitle, pData->m_iDescription);
         QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
@@ -521,6 +538,11 @@ void QorRallySchool::StartLesson(int iLesson, bool bDemonstration)
         QMU_LOG(Brenmor::Core::LOG_INFO, 0, "Rally school: lesson %s started, waiting for the accelerator",
                 pData->m_sName.c_str());
     }
+    // both ways the lesson is seen from behind the car
+    if (QorGameCameraViews* pViews = pCar ? Brenmor::GameServices::GetComponent<QorGameCameraViews>(pCar) : nullptr)
+        pViews->SelectViewById(QorGameCameraViewId::Follow);
+    if (QorVehicle* pVehicle = pCar ? Brenmor::GameServices::GetComponent<QorVehicle>(pCar) : nullptr)
+        pVehicle->SetCameraView(QorGameCameraViewId::Follow);
     QorHUD::ShowCarSchematic(QorHUD::GetInstance(), false);
 }
 
