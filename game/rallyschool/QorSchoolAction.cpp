@@ -11,7 +11,7 @@
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
-#include "runtime/racing/paths/Va2FastPath.h"
+#include "platform/math/CatmullSpline.h"
 
 using namespace Brenmor;
 using Math::Vector3;
@@ -143,15 +143,19 @@ float QorSchoolAction::Measure(const CarSample& car) const
     }
     case QorSchoolTestType::SplineDistance: {
         // the reference line runs through the Reference actor's children
-        const Va2FastPath line(*pReference);
-        Va2PathProjection projection;
-        line.Project(car.world.translation, projection);
-        if (!projection.IsValid()) {
+        GameServices::CatmullSpline line;
+        for (const GameServices::Actor* pPoint : pReference->GetChildren())
+            line.AddCp(pPoint->GetPos());
+        if (line.GetCpCount() < 2) {
             QMU_LOG_FN(Core::LOG_ERROR, kLogChannel, kLogFunction,
                        "SchoolAction SplineDistance needs Reference subActor to have a spline component (%s)", pName);
             return 0.f;
         }
-        const float w = Horizontal(projection.m_vNearestPoint - car.world.translation).Length();
+        line.Rebuild(-1, nullptr, true);
+        const GameServices::SplinePosition where = line.GetPositionOnSpline(car.world.translation);
+        Vector3 point, direction;
+        line.GetPosDirAtProjectedDistance(where.iSegment, where.fT, point, direction);
+        const float w = Horizontal(point - car.world.translation).Length();
         return LowerIsBetter(w, m_fMin, m_fMax);
     }
     default:

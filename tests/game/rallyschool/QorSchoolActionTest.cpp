@@ -136,8 +136,8 @@ TEST_F(SchoolActionWorld, EachTestPassesInsideItsBoundsAndFailsOutside)
         {"Orientation", 0.f, 90.f, Car(0.f, false, false, CarAt({}, 45.f)), 0.5f},
         {"Orientation", 0.f, 180.f, Car(0.f, false, false, CarAt({}, 180.f)), 0.f},
         // the horizontal distance to the reference line
-        {"SplineDistance", 3.f, 3.f, Car(0.f, false, false, CarAt({0.f, 2.1f, 0.f})), 1.f},
-        {"SplineDistance", 3.f, 3.f, Car(0.f, false, false, CarAt({0.f, 1.9f, 4.f})), 0.f},
+        {"SplineDistance", 3.f, 3.f, Car(0.f, false, false, CarAt({0.f, 2.1f, 4.f})), 1.f},
+        {"SplineDistance", 3.f, 3.f, Car(0.f, false, false, CarAt({0.f, 1.9f, 0.f})), 0.f},
         {"SplineDistance", 4.f, 6.f, Car(0.f, false, false, CarAt({0.f, 0.f, 0.f})), 0.5f},
     };
     for (const Case& c : cases) {
@@ -250,9 +250,17 @@ TEST_F(SchoolActionWorld, ACarStartingInsideEntersWhenTheAttemptStarts)
 
     m_pSchool->m_iFlowState = QorRallySchool::kReady;
     Frame({0.5f, 0.f, 0.f});
-    EXPECT_TRUE(m_pAction->m_bSeen);
+    EXPECT_EQ(m_pTrigger->GetInsideCount(), 1u);
+    EXPECT_FALSE(m_pAction->m_bDone);
     EXPECT_NEAR(m_pAction->m_fWeight, kFrame, 1e-6f);
     EXPECT_EQ(m_pAction->m_fResult, 1.f); // standing still is under 30 km/h
+
+    // a restarted volume (the lesson restarts its objectives) takes the car as entering again
+    SetFlags(kOneShot);
+    m_pAction->ResetMeasure();
+    ASSERT_EQ(m_pTrigger->Start(EditModeScope::Context()), 0);
+    Frame({0.5f, 0.f, 0.f});
+    EXPECT_EQ(m_pAction->m_fWeight, 1.f);
 }
 
 // The volume's events over a drive through it; the objective is done on the first frame
@@ -270,6 +278,15 @@ TEST_F(SchoolActionWorld, AnObjectiveIsDoneTheFrameAfterTheCarLeft)
     const Step continuous[] = {{-3.f, false, false, 0.f}, {0.5f, false, false, 0.1f}, {0.9f, false, false, 0.2f},
                                {-0.9f, false, false, 0.3f}, {3.f, false, false, 0.4f}, {4.f, false, true, 0.4f}};
     for (const Step& s : continuous) {
+        Frame({s.fX, 0.f, 0.f});
+        EXPECT_EQ(m_pAction->m_bDone, s.bDone) << s.fX;
+        EXPECT_NEAR(m_pAction->m_fWeight, s.fWeight, 1e-5f) << s.fX;
+    }
+    // without the leave flag no exit event comes: done on the frame the car left
+    m_pAction->ResetMeasure();
+    SetFlags(5);
+    const Step noExit[] = {{0.5f, false, false, 0.1f}, {3.f, false, true, 0.1f}};
+    for (const Step& s : noExit) {
         Frame({s.fX, 0.f, 0.f});
         EXPECT_EQ(m_pAction->m_bDone, s.bDone) << s.fX;
         EXPECT_NEAR(m_pAction->m_fWeight, s.fWeight, 1e-5f) << s.fX;
