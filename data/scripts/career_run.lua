@@ -4,7 +4,9 @@
 --      prompt is answered yes);
 --   2. the career's welcome prompt, then the driver creation screen: the drawn driver is kept,
 --      down to the confirm button, validate; the welcome of the new driver is answered;
---   3. the career signs the player's team and launches its first special;
+--   3. the rally school: the first lesson is taken and driven (full throttle down its course),
+--      its score proposes a driving style (accepted), the first contract is chosen among the
+--      offers and signed, and the headquarters send the player to the first rally;
 --      data/scripts/quick_stage.lua drives each special (QuickStage.Career), tells its results
 --      and walks the results' pages to the next special.
 -- QuickStage.Specials (default 6: both rallies of the sample calendar, three specials each) is
@@ -16,7 +18,31 @@ dofile(HERE .. "menu_walk.lua")
 MenuWalk.LOOK = 45
 local tell, text, isTop = MenuWalk.Tell, MenuWalk.Text, MenuWalk.IsTop
 
-local homeTitle
+local homeTitle, hqTop
+local READY, RESULTS = 3, 5   -- the school's flow: the car waits for the throttle; the results
+local ACCELERATE = 100        -- the driving input of the throttle
+
+-- the headquarters: to the next rally, the recommended lessons left for later
+local headQuarters = {
+    {
+        ready = function() return isTop("QorNavigationMenu") end,
+        act = function()
+            hqTop = QorMenu.Top()
+            tell("screen headquarters (%s): %s", hqTop, MenuWalk.List(QorMenu.Lines()))
+            return {"Validate"}
+        end,
+    },
+    {
+        ready = function() return QorMenu.Prompt() == "PromptRallySchool" or QorMenu.Prompt() == nil end,
+        act = function()
+            if QorMenu.Prompt() == "PromptRallySchool" then
+                tell("prompt %s: no, straight to the rally", QorMenu.Prompt())
+                return {"Cancel"}, "done"
+            end
+            return {}, "done"
+        end,
+    },
+}
 
 local steps = {
     {
@@ -61,13 +87,74 @@ local steps = {
         ready = function() return QorMenu.Prompt() ~= nil end,
         act = function()
             tell("prompt %s: continue", QorMenu.Prompt())
-            return {"Validate"}, "done"
+            return {"Validate"}
+        end,
+    },
+    -- the rally school: the first lesson is offered, taken and driven flat out down its course
+    {
+        ready = function() return QorMenu.Prompt() == "FirstCareerRallySchool" end,
+        act = function()
+            tell("rally school: prompt %s: yes, the first lesson", QorMenu.Prompt())
+            return {"Validate"}
+        end,
+    },
+    {
+        ready = function() return QorRallySchool ~= nil and QorRallySchool.FlowState() == READY end,
+        act = function()
+            tell("rally school: lesson %d of %d on its start line; full throttle", QorRallySchool.CurrentLesson() + 1,
+                QorRallySchool.LessonCount())
+            QorMenu.Hold(ACCELERATE, true)
+            return {}
+        end,
+    },
+    {
+        ready = function() return QorRallySchool ~= nil and QorRallySchool.FlowState() == RESULTS end,
+        act = function()
+            QorMenu.Hold(ACCELERATE, false)
+            local passed = QorRallySchool.LessonMask() % 2 == 1
+            tell("rally school: lesson %s in %.2f s; lesson mask %d, lessons open up to lesson %d",
+                passed and "passed" or "failed", QorRallySchool.Clock(), QorRallySchool.LessonMask(),
+                QorRallySchool.UnlockedIndex() + 1)
+            return {"Validate"} -- on to the driving style
+        end,
+    },
+    {
+        ready = function() return QorMenu.Prompt() == "ConfirmDifficulty" end,
+        act = function()
+            tell("prompt %s: yes, the proposed driving style", QorMenu.Prompt())
+            return {"Validate"}
+        end,
+    },
+    {
+        ready = function() return QorMenu.Prompt() == "FirstContract" end,
+        act = function()
+            tell("prompt %s: to the contracts", QorMenu.Prompt())
+            return {"Validate"}
+        end,
+    },
+    {
+        ready = function() return isTop("QorNavigationMenu") and QorMenu.Top() ~= hqTop end,
+        act = function()
+            tell("screen %s: offers %s", QorMenu.Top(), MenuWalk.List(QorMenu.Lines()))
+            return {"Validate"}
+        end,
+    },
+    {
+        ready = function() return QorMenu.Prompt() ~= nil end,
+        act = function()
+            local prompt = QorMenu.Prompt()
+            tell("prompt %s: yes", prompt)
+            if prompt == "ConfirmContract" then return {"Validate"}, "again" end
+            return {"Validate"}
         end,
     },
 }
 
+for _, step in ipairs(headQuarters) do steps[#steps + 1] = step end
+
 MenuWalk.Run(steps, "career run", function()
     QuickStage = type(QuickStage) == "table" and QuickStage or {}
+    QuickStage.AtHeadQuarters = function() MenuWalk.Run(headQuarters, "headquarters") end
     QuickStage.Career = true
     QuickStage.Specials = QuickStage.Specials or 6 -- the sample calendar's two rallies
     dofile(HERE .. "quick_stage.lua") -- the career's specials from here

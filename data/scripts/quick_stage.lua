@@ -121,6 +121,9 @@ local FROM_MENUS = type(QuickStage) == "table" and QuickStage.FromMenus
 -- pages; QuickStage.Specials (default 2) specials, then the script quits
 local CAREER = type(QuickStage) == "table" and QuickStage.Career
 local CAREER_SPECIALS = type(QuickStage) == "table" and QuickStage.Specials or 2
+-- QuickStage.AtHeadQuarters (career): called once each time the career comes back to its
+-- headquarters between two rallies, to walk them to the next rally
+local atHeadQuarters = false
 local careerPage
 -- back in the menus the quick race menu is the list menu on top (list menus' names begin so)
 local QUICK_RACE_MENU = "QorNavigationMenu"
@@ -420,9 +423,17 @@ local function step()
         end
     elseif phase == "next special" then
         if state == PRESTART and top == "StageInfo" then
+            atHeadQuarters = false
             run = run + 1
             lastCameraMode = nil
             phase, wait = "start", 0
+        elseif CAREER and QorRallySchool ~= nil and type(QuickStage.AtHeadQuarters) == "function" then
+            -- between two rallies the career passes through its headquarters: the caller walks them
+            if not atHeadQuarters then
+                atHeadQuarters = true
+                QuickStage.AtHeadQuarters()
+            end
+            wait = 0
         elseif state == nil and wait > 60 and string.upper(QMUEngine.GetLevelPath() or "") ~= LEVEL then
             tell("career: back in the menus (%s)", tostring(top))
             QMUEngine.Quit()

@@ -96,6 +96,8 @@ public:
     // Binds every lesson to its lesson actor below the school and builds the lessons menu
     // with one checklist per category.
     void InitLessons();
+    // Finds every car of the level (an actor with a human controller), by actor name.
+    void CollectCarControllers();
     // The lessons menu and the checklist of a category (null for an unknown category).
     QorNavigationMenu* GetLessonsMenu() const { return m_pLessonsMenu.get(); }
     QorChecklistSubmenu* GetCategorySubmenu(int iCategory) const;
@@ -200,7 +202,14 @@ private:
     std::unique_ptr<QorNavigationMenu> m_pLessonsMenu;
     std::unique_ptr<QorHeadQuarters> m_pHeadQuarters;
     std::map<int32_t, CategoryLessons> m_categories; // by category text id
-    Brenmor::Input::GenericInputHandler m_InputHandler;
+    // The demonstration's and the results' buttons: above the driving inputs, below the menus
+    // (the pause menu still opens over them).
+    class InputHandler : public Brenmor::Input::GenericInputHandler {
+    public:
+        static constexpr int kPriority = 4;
+        int GetPriority() const override { return kPriority; }
+    };
+    InputHandler m_InputHandler;
     std::vector<QorSchoolLesson*> m_lessons;        // by lesson index, null where no actor matched
     std::vector<int32_t> m_itemPositions;           // by lesson index: line in its checklist
     std::map<Brenmor::StringId, QorHumanController*> m_carControllers; // every car of the level

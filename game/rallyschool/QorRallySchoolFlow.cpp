@@ -66,13 +66,7 @@ int QorRallySchool::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
     if (m_pHud && m_pLessonsMenu)
         if (const int iStatus = m_pHud->Create(*m_pLessonsMenu))
             return iStatus;
-    // every car of the level, by name
-    m_carControllers.clear();
-    if (Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance())
-        for (size_t i = 0; i < pFactory->GetActorCount(); ++i)
-            if (QorHumanController* pController =
-                    Brenmor::GameServices::GetComponent<QorHumanController>(pFactory->GetActorAt(i)))
-                m_carControllers[pFactory->GetActorAt(i)->GetName()] = pController;
+    CollectCarControllers();
     if (m_pHeadQuarters)
         if (const int iStatus = m_pHeadQuarters->Create(QorNavigationMenu::GetNavigationFlash()))
             return iStatus;
@@ -84,8 +78,21 @@ int QorRallySchool::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
     return 0;
 }
 
+void QorRallySchool::CollectCarControllers()
+{
+    // every car of the level, by name
+    m_carControllers.clear();
+    if (Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance())
+        for (size_t i = 0; i < pFactory->GetActorCount(); ++i)
+            if (QorHumanController* pController =
+                    Brenmor::GameServices::GetComponent<QorHumanController>(pFactory->GetActorAt(i)))
+                m_carControllers[pFactory->GetActorAt(i)->GetName()] = pController;
+}
+
 int QorRallySchool::Start(Brenmor::Game::GameContext& context)
 {
+    // the level's actors after the school's are made by now: its cars among them
+    CollectCarControllers();
     if (!m_pIntroCamera) {
         Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
         m_pIntroCamera = pFactory ? pFactory->GetActorByName(Brenmor::StringId(kIntroCamera)) : nullptr;

@@ -238,6 +238,14 @@ bool QorSchoolLesson::UpdateFrame(const Vector3* pCarPosition, float fDt)
     return m_projection.m_fSquaredDistance > kRespawnSquaredDistance;
 }
 
+int QorSchoolLesson::PostObjectInit(GameServices::CreationDesc& desc)
+{
+    if (const int iStatus = Component::PostObjectInit(desc))
+        return iStatus;
+    RegisterCallback(GameServices::CALLBACK_MANAGE);
+    return 0;
+}
+
 int QorSchoolLesson::Manage(Game::GameContext& context)
 {
     const GameServices::Actor* pCar = g_pQorRallySchool ? g_pQorRallySchool->GetCurrentLessonCar() : nullptr;

@@ -30,6 +30,8 @@ public:
 
     // In edit mode the props below the lesson go back to where the level put them at each
     // start (a test run may have moved them); nothing while the game runs.
+    // The lesson follows the car every frame.
+    int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
     int Start(Brenmor::Game::GameContext& context) override;
     // One frame of the attempt: see UpdateFrame, with the school's current lesson car.
     int Manage(Brenmor::Game::GameContext& context) override;
