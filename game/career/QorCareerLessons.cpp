@@ -46,7 +46,7 @@ uint32_t QorCareerManager::GetPendingLessonsForCurrentRally() const
         uMask = PendingLessons(*pLessons, eChampionship, pRally->m_eCountry);
     } else {
         QorSchoolLessonFactory lessons;
-        if (lessons.MorphLoadFromFile(kLessonFile, kLessonFactoryName, false))
+        if (LoadSchoolLessons(lessons))
             uMask = PendingLessons(lessons, eChampionship, pRally->m_eCountry);
     }
     return uMask & ~pProfile->GetRecord().m_uLessonBits;

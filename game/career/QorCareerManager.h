@@ -44,8 +44,6 @@ class QorCareerManager : public Brenmor::Game::BaseObject {
 public:
     static constexpr int kFailure = 0x10000;
     static constexpr const char* kRallySchoolLevel = "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM";
-    static constexpr const char* kLessonFile = "TUNING:/FACTORIES/RALLYSCHOOLLESSONS.CFG";
-    static constexpr const char* kLessonFactoryName = "RallySchoolLessons";
 
     QorCareerManager();
     ~QorCareerManager() override;

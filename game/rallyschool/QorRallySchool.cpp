@@ -61,10 +61,10 @@ QorRallySchool::QorRallySchool(Brenmor::GameServices::Actor& owner, Brenmor::Gam
     m_pHud = std::make_unique<QorRallySchoolHud>();
     m_pLessonsMenu = std::make_unique<QorNavigationMenu>();
     auto pFactory = std::make_unique<QMUFactory<SchoolLessonData>>();
-    if (!LoadSchoolLessons(*pFactory, kLessonFile, kLessonFactoryName)) {
+    if (!LoadSchoolLessons(*pFactory)) {
         // the factory logged why; this school stays harmless: no lessons, not the global one
         QMU_LOG_FN(Brenmor::Core::LOG_ERROR, kLogChannel, "QorRallySchool::QorRallySchool",
-                   "Rally school: the lessons could not be read from %s; the school has no lessons", kLessonFile);
+                   "Rally school: the lessons could not be read from %s; the school has no lessons", kSchoolLessonFile);
         return;
     }
     m_pLessonFactory = std::move(pFactory);

@@ -49,8 +49,6 @@ public:
         kResults = 5,       // the results are shown
     };
     static constexpr const char* kDefaultCarName = "QOR_CONCEPT_TARMAC_1";
-    static constexpr const char* kLessonFile = "TUNING:/FACTORIES/RALLYSCHOOLLESSONS.CFG";
-    static constexpr const char* kLessonFactoryName = "RallySchoolLessons";
     static constexpr const char* kIntroCamera = "CAM_Intro";
     static constexpr const char* kLuaTable = "QorRallySchool";
     static constexpr float kSecondsPerControlPoint = 0.2f; // s the time limit grows per control point
@@ -175,6 +173,15 @@ public:
     // The current lesson car stops taking the driver's inputs.
     void DisableCurrentCarControl();
 
+    // ---- Recording a demonstration (developer) ----
+    // The next attempt is recorded, from its clock's start to its end, into a replay file at
+    // that virtual path (a lesson's "Replay"). False, with the reason logged and nothing
+    // changed, for an empty or invalid path or while an attempt runs.
+    bool RecordNextAttempt(const std::string& sPath);
+    // The path the next or the running attempt is recorded to; empty when none is.
+    const std::string& GetRecordPath() const { return m_sRecordPath; }
+    bool IsRecordingAttempt() const { return m_bRecordingAttempt; }
+
 private:
     struct CategoryLessons {
         std::unique_ptr<QorChecklistSubmenu> pSubmenu;
@@ -193,6 +200,10 @@ private:
     void ShowChronoTime(int iTimeMs);
     void PlayLessonHud(const char* pLabel);
     void PublishLuaTable();
+    // The attempt's clock starts: the recording starts when one is asked for.
+    void StartAttemptRecording();
+    // The attempt ends: the recording stops and, when bSave, goes to its file.
+    void FinishAttemptRecording(bool bSave);
     static void SetProfileGameMode();
     static uint32_t PendingLessons();
 
@@ -216,6 +227,8 @@ private:
     Brenmor::GameServices::Actor* m_pIntroCamera = nullptr; // "CAM_Intro", found on the first start
     bool m_bIntroCameraActive = false;
     bool m_bLuaTablePublished = false;
+    std::string m_sRecordPath;        // the replay file of the next attempt; empty: none is recorded
+    bool m_bRecordingAttempt = false; // the replay manager records the running attempt
     QorLifeToken m_pLife = QorMakeLifeToken();      // timed events and prompts find the school gone
 
 public:
