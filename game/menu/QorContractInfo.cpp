@@ -299,14 +299,16 @@ void QorContractInfo::FillCard(Graphics::HudNode* pCard, int k)
         if (pTeam->m_eCategory >= 0 && pTeam->m_eCategory < 3)
             pCard->FillSublabel("TXT_Category", kChampionshipTexts[pTeam->m_eCategory]);
         pCard->ClearDummy("Flag");
-        if (const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance) {
+        Graphics::HudNode* pFlags = pCard->GetChild("Flag");
+        if (const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance; pManager && pFlags) {
             const auto& rallies = pManager->GetRalliesByChampionship(QorChampionships::QOR);
             int iFlag = 0;
             for (size_t p = 0; p < rallies.size(); ++p) {
                 if (pTeam->m_eCategory != QorChampionships::QOR && !(pTeam->m_uRallyMask & (1u << (p % 32))))
                     continue;
-                const std::string sName = "Flag." + std::to_string(iFlag++);
-                if (Graphics::FlashRenderer* pFlag = pCard->AddFlash(sName.c_str(), kFlagScene)) {
+                // one flag after the other inside the card's flag row
+                const std::string sName = "Flag_" + std::to_string(iFlag++);
+                if (Graphics::FlashRenderer* pFlag = pFlags->AddFlash(sName.c_str(), kFlagScene)) {
                     pFlag->SubAutoplay("rally_next", "noarrow");
                     QorNationality country;
                     country.SetValue(rallies[p]->m_eCountry);
@@ -318,11 +320,11 @@ void QorContractInfo::FillCard(Graphics::HudNode* pCard, int k)
     }
     if (pCar) {
         pCard->ClearDummy("Voitures");
-        pCard->AddSkin("Voitures", kCarSkinset, pCar->GetName().c_str(), Graphics::HC_HUDCOORDS_0,
+        pCard->AddSkin("Voitures", kCarSkinset, pCar->m_sSkin.c_str(), Graphics::HC_HUDCOORDS_0,
                        Graphics::PIVOT_TOP_LEFT, Graphics::PIVOT_TOP_LEFT);
         if (pCar->m_pConstructor) {
             pCard->ClearDummy("Logo");
-            pCard->AddSkin("Logo", kLogoSkinset, pCar->m_pConstructor->GetName().c_str(), Graphics::HC_HUDCOORDS_0,
+            pCard->AddSkin("Logo", kLogoSkinset, pCar->m_pConstructor->m_sSkin.c_str(), Graphics::HC_HUDCOORDS_0,
                            Graphics::PIVOT_TOP_LEFT, Graphics::PIVOT_TOP_LEFT);
         }
         pCard->FillSublabel("TXT_Car_Name", pCar->m_iNameId);
@@ -347,11 +349,11 @@ void QorContractInfo::FillCard(Graphics::HudNode* pCard, int k)
     pCard->AddSkin("Conditions.Conditions_Icon", kIconSkinset, team.pIcon, Graphics::HC_HUDCOORDS_0,
                    Graphics::PIVOT_TOP_LEFT, Graphics::PIVOT_TOP_LEFT);
     pCard->FillSublabel("Conditions.TXT_Conditions", kConditionTexts[eTeamMentality]);
-    if (m_bReviewMode)
+    if (!m_bReviewMode)
+        pCard->SubAutoplay("Conditions", "idle");
+    else if (m_pCards && pCard == m_pCards->GetChild("Contrat")) // the verdict plays once, on the card in front
         QMUScriptEventManager::AddTimedEvent(
             kConditionsDelay, QorMakeGuardedCallback(m_pLife, &QorContractInfo::PlayConditionsAnimation, this));
-    else
-        pCard->SubAutoplay("Conditions", "idle");
 
     const IconText skill = SkillBand(contract.m_ChiefMechanic.m_uSkill);
     pCard->ClearDummy("Mecha_Effic_Icon");

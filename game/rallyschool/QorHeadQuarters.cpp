@@ -173,9 +173,9 @@ void QorHeadQuarters::OpenHeadQuarters()
                 --iHighest;
             m_school.UnlockLessonsUpTo(iHighest);
         }
-        g_pQorCareerManager->SetState(QorCareerData::HeadQuarters);
-        if (QorProfile* pProfile = QorProfile::Get())
-            pProfile->AutoSave(0, true);
+        // the record's state only: the manager's SetState would enter the headquarters again
+        pRecord->m_uState = QorCareerData::HeadQuarters;
+        g_pQorCareerManager->AutoSave();
     }
     SetCareerMode();
 }
@@ -185,7 +185,7 @@ void QorHeadQuarters::OpenContractChoice()
     m_school.ReleaseIntroCamera();
     m_school.SetFlowState(QorRallySchool::kMenu);
     m_school.DisableCurrentCarControl();
-    const QorCareerData* pRecord = ActiveRecord();
+    QorCareerData* pRecord = ActiveRecord();
     if (pRecord && pRecord->m_uState == QorCareerData::SeasonPodium) {
         QMUScriptEventManager::AddTimedEvent(kContractEndPromptDelay,
                                              QorMakeGuardedCallback(m_pLife, &QorHeadQuarters::PromptContractEnd, this));
@@ -194,8 +194,10 @@ void QorHeadQuarters::OpenContractChoice()
     }
     if (QMUGuiManager* pGui = QMUGuiManager::GetInstance(); pGui && m_pContractMenu)
         pGui->OpenMenu(m_pContractMenu.get());
-    if (g_pQorCareerManager)
-        g_pQorCareerManager->SetState(QorCareerData::ChooseContract);
+    // the record's state only: the manager's SetState enters the contract choice, which
+    // opens this menu again, and again
+    if (pRecord)
+        pRecord->m_uState = QorCareerData::ChooseContract;
     SetCareerMode();
 }
 
@@ -263,11 +265,17 @@ int QorHeadQuarters::ParLevelFromScore(int iScore)
     return iScore < 95 ? QorParLevel::HARD : QorParLevel::EXPERT;
 }
 
+int QorHeadQuarters::FirstLessonScore()
+{
+    const QorCareerData* pRecord = ActiveRecord();
+    return pRecord ? pRecord->m_PlayerInfo.m_uFirstLessonScore : QorCareerPlayerInfo::kDefaultFirstLessonScore;
+}
+
 void QorHeadQuarters::ChooseDrivingStyle()
 {
     static constexpr const char* kStyleNames[] = {"AMATEUR", "SEMIPRO", "PRO"};
     static constexpr const char* kLevelNames[] = {"EASY", "MEDIUM", "HARD", "EXPERT"};
-    const int iScore = m_uFirstLessonScore;
+    const int iScore = FirstLessonScore();
     const std::u16string sStyle = TextOfKey(std::string("MENU_DRIVINGSTYLE_") + kStyleNames[DrivingStyleFromScore(iScore)]);
     const std::u16string sLevel = TextOfKey(std::string("INFO_DIFFICULTY_") + kLevelNames[ParLevelFromScore(iScore)]);
     m_sDrivingStyleText = Text(kDrivingStyleTitle) + u" : " + sStyle + u"\n" + Text(kDifficultyTitle) + u" : " + sLevel +
@@ -283,7 +291,7 @@ void QorHeadQuarters::ChooseDrivingStyle()
 
 void QorHeadQuarters::ConfirmDrivingStyle()
 {
-    const int iScore = m_uFirstLessonScore;
+    const int iScore = FirstLessonScore();
     if (QorProfile* pProfile = QorProfile::Get()) {
         pProfile->GetRecord().m_uDrivingStyle = static_cast<uint8_t>(DrivingStyleFromScore(iScore));
         pProfile->GetRecord().m_uParLevel = static_cast<uint8_t>(ParLevelFromScore(iScore));

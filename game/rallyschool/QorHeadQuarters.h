@@ -75,11 +75,8 @@ public:
     // Lua's OpenLessonsMenu(pending): the school's lessons menu.
     void OpenLessonsMenu(bool bPending);
 
-    // The first career lesson's score (0..100), kept by the lesson results for the
-    // driving-style proposal (the career record has no field for it yet).
-    void SetFirstLessonScore(uint8_t uScore) { m_uFirstLessonScore = uScore; }
-    int GetFirstLessonScore() const { return m_uFirstLessonScore; }
-    // The driving-style proposal as last shown.
+    // The driving-style proposal as last shown (the message boxes take only an id, so the
+    // built title and text are kept here for the box's owner to show).
     const std::u16string& GetDrivingStyleTitle() const { return m_sDrivingStyleTitle; }
     const std::u16string& GetDrivingStyleText() const { return m_sDrivingStyleText; }
 
@@ -91,10 +88,11 @@ public:
 
 private:
     void ChooseFirstLesson(int iLesson);
+    // The career record's first-lesson score; the record's default without a career.
+    static int FirstLessonScore();
     void ConfirmReturnMain();
 
     QorRallySchool& m_school;
-    uint8_t m_uFirstLessonScore = 0;
     std::u16string m_sDrivingStyleTitle;
     std::u16string m_sDrivingStyleText;
     std::unique_ptr<QorMenuCarPreview> m_pCarPreview;
