@@ -138,11 +138,18 @@ void QorHeadQuarters::UpdateTillReady(float& fProgress, bool& bReady)
 {
     if (m_bPreviewRefreshPending && m_pCarPreview && g_pQorCareerManager) {
         m_pCarPreview->m_bVisible = false;
-        m_pCarPreview->SetCar(g_pQorCareerManager->BuildPlayerLiveryInfo());
+        // the request first: the preview's own update keeps the car it was asked for
+        const QorLiveryInfo livery = g_pQorCareerManager->BuildPlayerLiveryInfo();
+        m_pCarPreview->RequestCar(livery);
+        m_pCarPreview->SetCar(livery);
         m_bCarRequested = true;
         m_bPreviewRefreshPending = false;
     }
-    bReady = !m_pCarPreview || !m_bCarRequested || m_pCarPreview->IsReady();
+    // the school's frames only run once the level is ready: the preview loads its car here meanwhile
+    if (m_pCarPreview && m_bCarRequested && !m_pCarPreview->GetCarActor())
+        m_pCarPreview->PostUpdate();
+    // the car stays hidden until the headquarters show it: loaded is ready
+    bReady = !m_pCarPreview || !m_bCarRequested || m_pCarPreview->GetCarActor() || m_pCarPreview->IsUnavailable();
     fProgress = bReady ? 1.f : 0.f;
 }
 

@@ -115,15 +115,19 @@ grep -Eq "^qor: levels loaded: INTROMOVIE, MAIN, FI_STAGE01, MAIN$" "$tmp/out" |
     fail "front-end quick race: the stage was not loaded from the menus and left for them"
 grep -Eq "^\[(warning|error)\]" "$tmp/front.log" && fail "front-end quick race: the log has warnings or errors"
 
-# A career from the home menu: the driver is created, every special of the sample calendar's
-# two rallies is driven and its results walked through, the standings after each rally, the
-# record saved. A second program on the same
+# A career from the home menu: the driver is created, the rally school's first lesson is
+# driven and judged, the proposed driving style accepted, a contract signed among the offers,
+# the headquarters left for the rally; every special of the sample calendar's two rallies is
+# driven and its results walked through, the standings after each rally, the record saved. A second program on the same
 # user folder reads the record back, and writing it again (the driver confirmed unchanged from
 # the driver profile) leaves the career record byte for byte as it was.
 mkdir -p "$tmp/career_user"
 run_case "career" 0 "^career: 6 specials driven; the career is saved where it stands$" "" \
     --data "$data" --user "$tmp/career_user" --frames 120000 --script "$data/scripts/career_run.lua" --log "$tmp/career.log"
 for want in '^screen home, page Solo: "Career" selected$' '^prompt CareerFirstWelcome: yes$' '^screen driver creation ' \
+        '^rally school: prompt FirstCareerRallySchool: yes' '^rally school: lesson passed in [0-9.]+ s; lesson mask 1,' \
+        '^prompt ConfirmDifficulty: yes' '^screen QorNavigationMenu Contracts: offers \[.+\], .+, .+$' \
+        '^prompt ConfirmContract: yes$' '^screen headquarters \(QorNavigationMenu Headquarters\): ' \
         '^run 1: .*Finland SS1, 3.85 km: start the stage$' '^run 6: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$' \
         "^  page [0-9]+: Drivers' standings: "; do
     grep -Eq -- "$want" "$tmp/out" || fail "career: no line matching /$want/ on the terminal"
@@ -154,7 +158,8 @@ career_record "$tmp/career_user/Save.sav" > "$tmp/career_b.bin"
 cmp -s "$tmp/career_a.bin" "$tmp/career_b.bin" || fail "career read back: the career record changed when read and written again"
 
 # A third program continues the career from the home menu's Solo page: the career enters the
-# state it was saved in and loads its next special.
+# state it was saved in: the season is over, so the rally school's headquarters offer the next
+# contracts; the lesson passed in the first program is still passed.
 cat > "$tmp/career_continue.lua" <<LUAEND
 dofile("$data/scripts/menu_walk.lua")
 local text, isTop = MenuWalk.Text, MenuWalk.IsTop
@@ -167,14 +172,23 @@ MenuWalk.Run({
     { ready = function() return isTop("MainMenu3d") end,
       act = function() MenuWalk.Tell("selected %s", text("Selection.Case.TXT_Titre")) return {"Validate"}, "done" end },
 }, "continue", function()
-    QMUEngine.AddTimedEvent(5, function() print("career continued on " .. tostring(QMUEngine.GetLevelPath())) QMUEngine.Quit() end)
+    QMUEngine.AddTimedEvent(5, function()
+        print("career continued on " .. tostring(QMUEngine.GetLevelPath()))
+        if QorRallySchool then
+            print(string.format("lesson mask %d, lessons open up to %d; on top: %s", QorRallySchool.LessonMask(),
+                QorRallySchool.UnlockedIndex(), tostring(QorMenu.Top())))
+        end
+        QMUEngine.Quit()
+    end)
 end)
 LUAEND
 run_case "career continued" 0 "^selected Continue career$" "" --data "$data" --user "$tmp/career_user" --frames 4000 \
     --script "$tmp/career_continue.lua" --log "$tmp/career_c.log"
 grep -q "QorCareerManager::SetState: " "$tmp/career_c.log" || fail "career continued: the career entered no state"
-grep -q "career continued on DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM" "$tmp/career_c.log" ||
-    fail "career continued: the career's next special did not load"
+grep -q "career continued on DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM" "$tmp/career_c.log" ||
+    fail "career continued: the season's end did not lead to the headquarters"
+grep -q "lesson mask 1, lessons open up to [1-9]; on top: QorNavigationMenu Contracts" "$tmp/career_c.log" ||
+    fail "career continued: the passed lesson or the next contracts are missing"
 
 # The default run of tools/run-game.sh, cut to 20 s of driving: the car drives (a line each
 # second, up to speed, through the gears) and two runs log the same car, bit for bit.
