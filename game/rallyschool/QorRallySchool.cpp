@@ -465,6 +465,23 @@ int LuaUnlockedIndex(lua_State* L)
     return 1;
 }
 
+// RecordAttempt(path): the next attempt is recorded into that replay file (a developer's
+// way to make a lesson's demonstration). True when taken; false, with the reason logged,
+// otherwise.
+int LuaRecordAttempt(lua_State* L)
+{
+    if (!g_pQorRallySchool)
+        return 0;
+    if (lua_type(L, 1) != LUA_TSTRING) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRallySchool.RecordAttempt",
+                   "Rally school: RecordAttempt needs a replay file path (a string); nothing is recorded");
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_pushboolean(L, g_pQorRallySchool->RecordNextAttempt(lua_tostring(L, 1)) ? 1 : 0);
+    return 1;
+}
+
 } // namespace
 
 void QorRallySchool::PublishLuaTable()
@@ -482,7 +499,8 @@ void QorRallySchool::PublishLuaTable()
         lua_CFunction pFunction;
     } kFunctions[] = {{"FlowState", LuaFlowState},   {"CurrentLesson", LuaCurrentLesson},
                       {"Clock", LuaClock},           {"LessonCount", LuaLessonCount},
-                      {"LessonMask", LuaLessonMask}, {"UnlockedIndex", LuaUnlockedIndex}};
+                      {"LessonMask", LuaLessonMask}, {"UnlockedIndex", LuaUnlockedIndex},
+                      {"RecordAttempt", LuaRecordAttempt}};
     for (const auto& entry : kFunctions) {
         lua_pushcfunction(L, entry.pFunction);
         lua_setfield(L, iTable, entry.pName);

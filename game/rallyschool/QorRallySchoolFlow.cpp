@@ -16,6 +16,7 @@
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/race/QorReplayManager.h"
 #include "game/rallyschool/QorHeadQuarters.h"
+#include "game/replay/QorReplayableInterface.h"
 #include "game/rallyschool/QorRallySchoolHud.h"
 #include "game/rallyschool/QorRallySchoolPauseMenu.h"
 #include "game/rallyschool/QorSchoolAction.h"
@@ -30,6 +31,7 @@
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/engine/QMUUtils.h"
+#include "platform/files/VirtualPath.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/locale/LocaleManager.h"
@@ -233,6 +235,7 @@ void QorRallySchool::ManageFlow(float fDeltaTime, const DriverInputs& live)
         m_iFlowState = kRunning;
         if (const SchoolLessonData* pData = GetCurrentLessonData())
             QMU_LOG(Brenmor::Core::LOG_INFO, 0, "Rally school: lesson %s, clock started", pData->m_sName.c_str());
+        StartAttemptRecording();
         [[fallthrough]];
     case kRunning: {
         ShowChronoTime(static_cast<int>(m_fLessonClock * 1000.f));
@@ -498,6 +501,7 @@ void QorRallySchool::StartLesson(int iLesson, bool bDemonstration)
     QorSchoolLesson* pLesson = GetLesson(iLesson);
     if (!pData || !pLesson)
         return;
+    FinishAttemptRecording(false); // a restarted attempt is no demonstration
     m_iCurrentLesson = iLesson;
     PrepareLessonActors();
     m_fLessonClock = 0.f;
@@ -591,6 +595,7 @@ void QorRallySchool::EndLesson()
     DisableCurrentCarControl();
     if (QorDrivingInputHandler* pHandler = QorDrivingInputHandler::s_pInstance)
         pHandler->StopPlayerCar();
+    FinishAttemptRecording(true);
     // the pending lessons before this one is recorded decide the results' buttons
     const uint32_t uPendingBefore = IsCareerRun() ? PendingLessons() : 0u;
     const bool bPassed = JudgeAttempt(CollectAttemptFacts(*pLesson, m_fLessonClock));
@@ -679,6 +684,7 @@ void QorRallySchool::CloseLessonHud()
     if (Brenmor::Graphics::FlashRenderer* pChrono = m_pHud ? m_pHud->GetChrono() : nullptr)
         pChrono->Stop();
     m_iFlowState = kMenu;
+    FinishAttemptRecording(false); // an attempt left unfinished is no demonstration
     QorSchoolLesson* pLesson = GetCurrentLesson();
     Brenmor::Game::GameContext* pContext = Context();
     if (!pLesson || (pContext && pLesson->GetOwner()->Stop(*pContext) == 0))
@@ -765,4 +771,73 @@ void QorRallySchool::DisableCurrentCarControl()
     Brenmor::GameServices::Actor* pCar = GetCurrentLessonCar();
     if (QorHumanController* pController = pCar ? Brenmor::GameServices::GetComponent<QorHumanController>(pCar) : nullptr)
         pController->SetControlEnabled(false);
+}
+
+// ---- Recording a demonstration ----
+
+bool QorRallySchool::RecordNextAttempt(const std::string& sPath)
+{
+    static constexpr const char* kFunction = "QorRallySchool::RecordNextAttempt";
+    if (sPath.empty() || !Brenmor::Core::VirtualPath(sPath).IsValid()) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, kFunction,
+                   "Rally school: \"%s\" is no replay file path; nothing is recorded", sPath.c_str());
+        return false;
+    }
+    if (m_bRecordingAttempt || m_iFlowState == kRunning) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, kFunction,
+                   "Rally school: an attempt is running; only the next one can be recorded (%s not taken)",
+                   sPath.c_str());
+        return false;
+    }
+    m_sRecordPath = sPath;
+    QMU_LOG(Brenmor::Core::LOG_INFO, 0, "Rally school: the next attempt is recorded to %s", sPath.c_str());
+    return true;
+}
+
+void QorRallySchool::StartAttemptRecording()
+{
+    if (m_sRecordPath.empty() || m_bRecordingAttempt)
+        return;
+    QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
+    if (!pReplay || pReplay->GetState() != QorReplayManager::STATE_IDLE) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRallySchool::StartAttemptRecording",
+                   "Rally school: the replay manager cannot record now; %s is not recorded", m_sRecordPath.c_str());
+        m_sRecordPath.clear();
+        return;
+    }
+    pReplay->StartRecord();
+    m_bRecordingAttempt = true;
+    std::string sElements;
+    for (const QorReplayManager::ElementEntry& entry : pReplay->GetRecordedList())
+        if (entry.bEnabled && entry.pElement)
+            sElements += (sElements.empty() ? "" : ", ") + entry.pElement->GetName();
+    QMU_LOG(Brenmor::Core::LOG_INFO, 0, "Rally school: recording the attempt (%s)", sElements.c_str());
+}
+
+void QorRallySchool::FinishAttemptRecording(bool bSave)
+{
+    if (!m_bRecordingAttempt)
+        return;
+    m_bRecordingAttempt = false;
+    const std::string sPath = m_sRecordPath;
+    m_sRecordPath.clear();
+    QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
+    if (!pReplay)
+        return;
+    if (pReplay->GetState() == QorReplayManager::STATE_RECORD)
+        pReplay->StopRecord();
+    if (!bSave) {
+        QMU_LOG(Brenmor::Core::LOG_INFO, 0, "Rally school: the attempt was left; %s is not written", sPath.c_str());
+        return;
+    }
+    const float fLengthMs = pReplay->GetRecordedLength();
+    if (!(fLengthMs > 10.f * pReplay->GetSampleInterval())) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRallySchool::FinishAttemptRecording",
+                   "Rally school: the attempt recorded nothing; %s is not written", sPath.c_str());
+        return;
+    }
+    if (pReplay->SaveReplayFile(sPath) != 0)
+        return; // the replay manager logged why
+    QMU_LOG(Brenmor::Core::LOG_INFO, 0, "Rally school: attempt of %.1f s recorded to %s",
+            static_cast<double>(fLengthMs) / 1000.0, sPath.c_str());
 }

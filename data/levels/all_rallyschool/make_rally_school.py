@@ -112,6 +112,15 @@ LESSONS = [
         "exercises": [("BR_BrakeZone", 497),   # RALLYSCHOOL_OBJECTIVE_02
                       ("BR_SlowGate", 498)],   # RALLYSCHOOL_OBJECTIVE_03
         "rallies": {"JQOR": [FINLAND]},
+        # the demonstration recorded by record_demonstrations.sh: its line is the reference of
+        # the time and accuracy objectives and of the guide arrows
+        "demonstration": {
+            "replay": "DATA:/LEVELS/ALL_RALLYSCHOOL/REPLAYS/L02_LESSON_BRAKING1.RPL",
+            "worst_time": 5.0,    # s allowed beyond the demonstration's time
+            "worst_score": 10.0,  # m.s of straying beyond the tolerance that score 0
+            "tolerance": 2.0,     # m from the demonstrated line that cost nothing
+            "auto_stop": 10.0,    # m before the line's end at which the attempt has reached it
+        },
     },
     {
         "key": "L03_Lesson_StopBox1",
@@ -127,6 +136,12 @@ LESSONS = [
         "rallies": {"JQOR": [FINLAND], "QOR2": [FINLAND]},
     },
 ]
+
+# The guide arrows of a lesson with a demonstration: one piece per pedal state of the
+# demonstration's driver (QorReplayPath's "Middle Models": accelerating, no pedal, handbrake,
+# brake), written by data/models/rallyschool/make_arrow_models.py.
+ARROW_MODELS = ["DATA:/MODELS/RALLYSCHOOL/ARROW_%s.MDL" % state
+                for state in ("ACCELERATE", "NOPEDAL", "HANDBRAKE", "BRAKE")]
 
 # Cameras: the intro camera overlooks the practice ground from its south-west corner; the
 # motor home's camera stands by the team's motor home at the ground's east end.
@@ -241,6 +256,17 @@ def write_level(path):
         w("    </actor>")
     w("  </actor>")
 
+    # the guide arrows along each demonstrated line, named after their lesson; the ribbon is
+    # built from the lesson's replay and saved under ROADS/, which the game then loads
+    for lesson in LESSONS:
+        if "demonstration" not in lesson:
+            continue
+        w('  <actor name="%s" uid="%d">' % (lesson["key"], next_uid()))
+        w('    <component type="QorReplayPath">')
+        w('      <property name="Middle Models" value="%s"/>' % ";".join(ARROW_MODELS))
+        w("    </component>")
+        w("  </actor>")
+
     # the lesson car waits at the first lesson's start; each lesson puts it on its own start
     first = LESSONS[0]
     x, y = first["start"]
@@ -294,7 +320,8 @@ def write_lesson_file(path):
     w("-- the school and in the profile's lesson bits. Category, Name and Desc are localisation ids;")
     w("-- CarName is the lesson car's actor in the level, CarData its element of CARS.CFG. Each")
     w("-- exercise names the trigger actors of the lesson that make it up and the text of its line in")
-    w("-- the checklist (exercises sharing a text share a line). WorstTime (s over the demonstration's")
+    w("-- the checklist (exercises sharing a text share a line). Replay: the demonstration's replay")
+    w("-- file (none: no demonstration). WorstTime (s over the demonstration's")
     w("-- time) and WorstScore (m.s of straying from its line) 0: no time nor accuracy objective; a")
     w("-- WorstScore needs a Tolerance (m) beside it, or the lesson does not load. Rallies: per")
     w("-- championship, the countries (QorNationality values) of the rallies before which the career")
@@ -304,7 +331,13 @@ def write_lesson_file(path):
         w("    %s = {" % lesson["key"])
         w("        Category = %d, Name = %d, Desc = %d," % (lesson["category"], lesson["title"], lesson["desc"]))
         w('        CarName = "%s", CarData = "%s",' % (CAR_ACTOR, CAR_DATA))
-        w("        WorstTime = 0, WorstScore = 0, Tolerance = 0, AutoStop = 0,")
+        demo = lesson.get("demonstration")
+        if demo:
+            w('        Replay = "%s",' % demo["replay"])
+            w("        WorstTime = %s, WorstScore = %s, Tolerance = %s, AutoStop = %s," % (
+                num(demo["worst_time"]), num(demo["worst_score"]), num(demo["tolerance"]), num(demo["auto_stop"])))
+        else:
+            w("        WorstTime = 0, WorstScore = 0, Tolerance = 0, AutoStop = 0,")
         w("        Exercises = {")
         for name, text in lesson["exercises"]:
             w('            { Name = "%s", Loca = %d },' % (name, text))

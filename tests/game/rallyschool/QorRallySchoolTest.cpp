@@ -3,11 +3,14 @@
 
 #include "tests/game/profile/ProfileTestSupport.h"
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "game/app/QorComponentRegistration.h"
 #include "game/menu/QorChecklistSubmenu.h"
 #include "game/online/QorAnalytics.h"
+#include "game/race/QorReplayManager.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorSchoolAction.h"
 #include "game/rallyschool/QorSchoolLesson.h"
@@ -206,6 +209,92 @@ TEST_F(QorRallySchoolTest, ScriptsFollowTheSchoolThroughItsLuaTable)
     EXPECT_EQ(iUnlocked, 0);
     Brenmor::GameServices::ObjectFactory::ResetInstance(); // the level goes, and the school with it
     EXPECT_TRUE(pLua->DoString("assert(QorRallySchool == nil)") == 0);
+}
+
+namespace {
+// Runs a Lua line and reads the boolean it leaves in "r".
+bool LuaBoolean(const char* pCode)
+{
+    auto* pLua = Brenmor::Core::LuaScript::GetInstance();
+    EXPECT_EQ(pLua->DoString(pCode), 0) << pCode;
+    bool bResult = false;
+    EXPECT_TRUE(pLua->ReadBool("r", bResult)) << pCode;
+    return bResult;
+}
+
+QorRallySchool::DriverInputs Accelerating()
+{
+    QorRallySchool::DriverInputs inputs;
+    inputs.fAccelerate = 1.f;
+    inputs.bAccelerator = true;
+    return inputs;
+}
+} // namespace
+
+TEST_F(QorRallySchoolTest, ARecordedAttemptIsWrittenToItsReplayFileWhenItEnds)
+{
+    QorReplayManager manager;
+    ASSERT_EQ(manager.Create(nullptr, nullptr), 0);
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    EXPECT_TRUE(LuaBoolean("r = QorRallySchool.RecordAttempt('DATA:/REPLAYS/DEMO.RPL')"));
+    EXPECT_EQ(pSchool->GetRecordPath(), "DATA:/REPLAYS/DEMO.RPL");
+    pSchool->StartLesson(0, false);
+    EXPECT_EQ(manager.GetState(), QorReplayManager::STATE_IDLE); // not before the clock starts
+    pSchool->ManageFlow(0.01f, Accelerating());
+    ASSERT_TRUE(pSchool->IsRecordingAttempt());
+    EXPECT_EQ(manager.GetState(), QorReplayManager::STATE_RECORD);
+    // while running, only the next attempt could be recorded: refused
+    EXPECT_FALSE(LuaBoolean("r = QorRallySchool.RecordAttempt('DATA:/REPLAYS/OTHER.RPL')"));
+    for (int i = 0; i <= 200; ++i) // 2 s of 10 ms physics steps
+        manager.Record_AfterPhysicsStep();
+    pSchool->EndLesson();
+    EXPECT_EQ(manager.GetState(), QorReplayManager::STATE_IDLE);
+    EXPECT_FALSE(pSchool->IsRecordingAttempt());
+    EXPECT_TRUE(pSchool->GetRecordPath().empty()); // the attempt after is not recorded
+    std::ifstream file(m_data / "REPLAYS" / "DEMO.RPL", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::string sBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // byte-order mark, version, recorded length (ms), sample interval (s), element count
+    ASSERT_EQ(sBytes.size(), 20u);
+    float fLengthMs = 0.f;
+    std::memcpy(&fLengthMs, sBytes.data() + 8, 4);
+    EXPECT_FLOAT_EQ(fLengthMs, 2000.f);
+    EXPECT_FALSE(std::filesystem::exists(m_data / "REPLAYS" / "OTHER.RPL"));
+}
+
+TEST_F(QorRallySchoolTest, AnAttemptLeftBeforeItsResultsWritesNoReplay)
+{
+    QorReplayManager manager;
+    ASSERT_EQ(manager.Create(nullptr, nullptr), 0);
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    ASSERT_TRUE(pSchool->RecordNextAttempt("DATA:/REPLAYS/LEFT.RPL"));
+    pSchool->StartLesson(0, false);
+    pSchool->ManageFlow(0.01f, Accelerating());
+    for (int i = 0; i <= 200; ++i)
+        manager.Record_AfterPhysicsStep();
+    pSchool->CloseLessonHud();
+    EXPECT_EQ(manager.GetState(), QorReplayManager::STATE_IDLE);
+    EXPECT_FALSE(pSchool->IsRecordingAttempt());
+    EXPECT_FALSE(std::filesystem::exists(m_data / "REPLAYS" / "LEFT.RPL"));
+}
+
+TEST_F(QorRallySchoolTest, RecordAttemptRefusesWhatIsNoReplayPath)
+{
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    EXPECT_FALSE(LuaBoolean("r = QorRallySchool.RecordAttempt(42)"));
+    EXPECT_FALSE(LuaBoolean("r = QorRallySchool.RecordAttempt('')"));
+    EXPECT_FALSE(LuaBoolean("r = QorRallySchool.RecordAttempt()"));
+    EXPECT_TRUE(pSchool->GetRecordPath().empty());
+    // without a replay manager the attempt runs unrecorded and the request is dropped
+    ASSERT_TRUE(pSchool->RecordNextAttempt("DATA:/REPLAYS/NONE.RPL"));
+    pSchool->StartLesson(0, false);
+    pSchool->ManageFlow(0.01f, Accelerating());
+    EXPECT_EQ(pSchool->GetFlowState(), QorRallySchool::kRunning);
+    EXPECT_FALSE(pSchool->IsRecordingAttempt());
+    EXPECT_TRUE(pSchool->GetRecordPath().empty());
 }
 
 TEST(QorRallySchoolJudging, TimeAccuracyAndChecklist)
