@@ -161,8 +161,12 @@ void QorCareerManager::OnPlayerCreated(const QorCareerPlayerInfo& info)
         return;
     }
     // the player edits the identity later: the career stays where it is
-    if (info.m_uNationality < 80 && info.m_uReservedSelector < 3)
+    if (info.m_uNationality < 80 && info.m_uReservedSelector < 3) {
+        // the identity changes; what the driver achieved (the first lesson's score) stays
+        const uint8_t uFirstLessonScore = pRecord->m_PlayerInfo.m_uFirstLessonScore;
         pRecord->m_PlayerInfo = info;
+        pRecord->m_PlayerInfo.m_uFirstLessonScore = uFirstLessonScore;
+    }
     else
         QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorCareerManager::OnPlayerCreated",
                    "Driver identity refused (nationality %u, selector %u); the record keeps its own",

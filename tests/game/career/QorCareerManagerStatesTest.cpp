@@ -295,7 +295,9 @@ TEST_F(QorCareerManagerStatesTest, NewCareerFromDriverCreationThroughTheRallySch
 TEST_F(QorCareerManagerStatesTest, EditingTheDriverKeepsTheCareer)
 {
     QorCareerData& record = CareerRecord(FirstTeamOf(QorChampionships::QOR), QorCareerState::Special, 3, 1);
+    record.m_PlayerInfo.m_uFirstLessonScore = 93; // the new identity comes with the default 70
     m_career.OnPlayerCreated(Identity(40));
+    EXPECT_EQ(record.m_PlayerInfo.m_uFirstLessonScore, 93) << "the driver's first lesson is not forgotten";
     EXPECT_EQ(record.m_uState, QorCareerState::Special);
     EXPECT_EQ(record.m_uCurrentRally, 3);
     EXPECT_EQ(record.m_PlayerInfo.m_uNationality, 40);
