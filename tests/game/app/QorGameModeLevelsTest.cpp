@@ -41,6 +41,7 @@ TEST(QorGameModeLevels, TheLevelsInTheSampleDataLoad)
         "DATA:/LEVELS/MAIN/MAIN.PLM",             // the menus
         "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", // the quick race's stage of the sample rally
         "DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM", // the sample rally
+        "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM", // the rally school and the career's headquarters
     };
     for (const char* pLevel : levels) {
         SCOPED_TRACE(pLevel);
@@ -57,7 +58,6 @@ TEST(QorGameModeLevels, ASoloModeWhoseLevelIsMissingEndsTheRunWithItNamed)
         const char* pLevel; // the level it asks for
     } cases[] = {
         {"SoloQuickStage", "DATA:/LEVELS/SERVICE PARK/SERVICE PARK.PLM"},
-        {"SoloRallySchool", "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM"},
     };
     constexpr int kFrames = 1200;
     for (const auto& c : cases) {

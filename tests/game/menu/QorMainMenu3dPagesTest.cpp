@@ -105,12 +105,12 @@ TEST_F(MainMenu3dPagesTest, APageIsReadKeyByKey)
     EXPECT_EQ(pSolo->m_sRootActorName, "HUD_Target_Tree");
     EXPECT_EQ(pSolo->m_sPreviousPage, StringId("Main"));
     EXPECT_EQ(pSolo->m_eSelection, Slot::St_Fond_01);
-    ASSERT_EQ(pSolo->m_aTiles.size(), 6u);
+    ASSERT_EQ(pSolo->m_aTiles.size(), 7u);
     // tiles keep the file's order and sit in their slots
-    const int kSlots[] = {0, 1, 2, 3, 4, 5};
-    for (size_t i = 0; i < 6; ++i)
+    const int kSlots[] = {0, 1, 2, 3, 4, 5, 6};
+    for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(pSolo->GetTile(kSlots[i]), pSolo->m_aTiles[i].get()) << i;
-    EXPECT_EQ(pSolo->GetTile(6), nullptr);
+    EXPECT_EQ(pSolo->GetTile(7), nullptr);
     EXPECT_EQ(pSolo->GetTile(22), nullptr);
     EXPECT_EQ(pSolo->GetTile(-1), nullptr);
     EXPECT_TRUE(menu.GetPage(StringId("Main"))->m_sPreviousPage.IsEmpty());
@@ -215,12 +215,13 @@ TEST_F(MainMenu3dPagesTest, TheSampleFileDeclaresTheHomePagesAndTheirParents)
         ASSERT_NE(pFound, nullptr) << pPage;
         EXPECT_STREQ(pFound->m_sPreviousPage.c_str(), pParent) << pPage;
         // every tile that does something names a function of the front end's tables, or the
-        // game's own entry into the career saved
+        // game's own entries into the career saved and the rally school
         for (const auto& pTile : pFound->m_aTiles)
             if (!pTile->m_sCallback.empty())
                 EXPECT_TRUE(pTile->m_sCallback.rfind("QorMainMenu.", 0) == 0 ||
                             pTile->m_sCallback.rfind("QorMainMenu3d.OpenPage(", 0) == 0 ||
-                            pTile->m_sCallback == "QORGameEngine.SoloCareer()")
+                            pTile->m_sCallback == "QORGameEngine.SoloCareer()" ||
+                            pTile->m_sCallback == "QORGameEngine.SoloRallySchool()")
                     << pTile->m_sCallback;
     }
     // the online events' slots of "Main" are declared
