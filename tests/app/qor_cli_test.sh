@@ -190,6 +190,21 @@ grep -q "career continued on DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM" "
 grep -q "lesson mask 1, lessons open up to [1-9]; on top: QorNavigationMenu Contracts" "$tmp/career_c.log" ||
     fail "career continued: the passed lesson or the next contracts are missing"
 
+# The rally school from the home menu on a fresh profile: the first lesson is passed, which
+# opens the braking lesson; its recorded demonstration plays and is skipped, and the attempt
+# is judged on the time and the accuracy along the demonstrated line as well as its checklist.
+mkdir -p "$tmp/school_user"
+run_case "rally school" 0 "^rally school: lesson L02_Lesson_Braking1 done in [0-9.]+ s, passed; lesson mask 3$" "" \
+    --data "$data" --user "$tmp/school_user" --frames 6000 --script "$data/scripts/rally_school_demonstration.lua" \
+    --log "$tmp/school.log"
+for want in '^rally school: first lesson done in [0-9.]+ s; lesson mask 1$' \
+        '^rally school: demonstration of L02_Lesson_Braking1 playing \(flow state 2\)' \
+        "^rally school: lesson L02_Lesson_Braking1 on its start line \(flow state 3\); objectives: Time left: .*; Accuracy: 100 %; Brake through the braking zone: 0/1" \
+        "^rally school: results' objectives: Time left: .*; Brake through the braking zone: 1/1; Pass the cones below 40 km/h: 1/1$"; do
+    grep -Eq -- "$want" "$tmp/out" || fail "rally school: no line matching /$want/ on the terminal"
+done
+grep -Eq "^\[(warning|error)\]" "$tmp/school.log" && fail "rally school: the log has warnings or errors"
+
 # The default run of tools/run-game.sh, cut to 20 s of driving: the car drives (a line each
 # second, up to speed, through the gears) and two runs log the same car, bit for bit.
 drive=(--data "$data" "${u[@]}" --frames 1260 --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM
