@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "components/PropertyTableHarness.h"
+#include "support/MakeRaceManager.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorReplayPath.h"
 #include "game/rallyschool/QorSchoolLesson.h"
@@ -65,6 +66,7 @@ TEST(QorReplayPathTable, Properties)
 
 TEST(QorRallySchoolTable, TheSchoolIsReachableWhileItLives)
 {
+    TestSupport::ResetOnSampleData(); // the school becomes the running one once its lessons read
     Brenmor::GameServices::ObjectFactory factory;
     Brenmor::GameServices::CreationDesc desc;
     {
