@@ -131,8 +131,16 @@ void QorReplayPath::LoadResources(Brenmor::GameServices::CreationDesc& desc, Bre
             pMember->ClearFlags(4);
         if (!m_sReplay.empty()) {
             Gfx::RoadResourceManager::HolderPtr pHolder;
-            if (Gfx::RoadResourceManager::GetInstance().Load(GetRoadFilePath(true).c_str(), pHolder) == 0 && pHolder)
+            const std::string sPath = GetRoadFilePath(true);
+            if (Gfx::RoadResourceManager::GetInstance().Load(sPath.c_str(), pHolder) == 0 && pHolder) {
                 m_pRoad = pHolder->Get();
+                QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorReplayPath::LoadResources", "Guide arrows %s loaded from %s",
+                           GetOwner() ? GetOwner()->GetName().c_str() : "?", sPath.c_str());
+            } else {
+                // the level names a demonstration whose ribbon was never built: no arrows, said once
+                QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorReplayPath::LoadResources", "No guide arrows at %s",
+                           sPath.c_str());
+            }
         }
     }
     RenderEntity::LoadResources(desc, context);
@@ -143,6 +151,11 @@ int QorReplayPath::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
     int iStatus = RenderEntity::PostObjectInit(desc);
     if (const Brenmor::Game::GameContext* pContext = Context(); pContext && pContext->HasFlag(kBuildFlags))
         RegisterCallback(Brenmor::GameServices::CALLBACK_POST_UPDATE);
+    // the level's properties are read by now: the saved ribbon they name can be loaded
+    if (m_bLoadMode && !m_pRoad) {
+        Brenmor::Core::SerializationContext serialization;
+        LoadResources(desc, serialization);
+    }
     if (m_bLoadMode && m_pRoad)
         iStatus = CreateMeshNode();
     return iStatus;

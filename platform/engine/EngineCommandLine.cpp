@@ -43,6 +43,10 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
             bHelp = true;
             continue;
         }
+        if (sOption == "--editor") {
+            bEditor = true;
+            continue;
+        }
         // an option we do not know is reported as such, with or without a value after it
         static const char* const kValued[] = {"--data", "--user", "--level", "--script",
                                               "--log",  "--input", "--frames", "--seed"};
@@ -153,6 +157,8 @@ const char* EngineCommandLine::Usage()
            "  --log FILE      also write every log line to FILE\n"
            "  --seed N        seed of the random source (default 0)\n"
            "  --input FILE    scripted input for the input layer (an existing file)\n"
+           "  --editor        run as with the level editor attached: components that the editor builds\n"
+           "                  (the rally school's guide arrows) build and save their data\n"
            "  --help          this text\n"
            "exit status:\n"
            "  0  start-up, every level load and every frame succeeded\n"

@@ -28,6 +28,7 @@ struct EngineCommandLine {
     std::string sLogFile;          // --log: every log line also goes to this file
     uint32_t uSeed = 0;            // --seed: seed of the engine's random source
     std::string sInputFile;        // --input: scripted input for the input layer
+    bool bEditor = false;          // --editor: the game context's editor-attached flag is set
     bool bHelp = false;            // --help
 
     // Fills the fields from argv (argv[0] is the program). Returns false with a

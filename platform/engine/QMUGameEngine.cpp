@@ -337,6 +337,9 @@ int QMUGameEngine::StartUp(std::string& sFailedStep)
         return iResult;
     }
 
+    // the level editor's data builds run as they run with the editor attached
+    if (m_commandLine.bEditor)
+        GetContext().SetFlag(Brenmor::Game::GC_FLAG_EDITOR_PRESENT, true);
     if (!m_commandLine.sLevel.empty())
         SetNextLevel(m_commandLine.sLevel);
     else if (!GetIntroLevelPath().empty())

@@ -264,6 +264,8 @@ def write_level(path):
         w('  <actor name="%s" uid="%d">' % (lesson["key"], next_uid()))
         w('    <component type="QorReplayPath">')
         w('      <property name="Middle Models" value="%s"/>' % ";".join(ARROW_MODELS))
+        # the game loads the saved ribbon only for a path that names its replay
+        w('      <property name="Replay" value="%s"/>' % lesson["demonstration"]["replay"])
         w("    </component>")
         w("  </actor>")
 
