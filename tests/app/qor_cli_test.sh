@@ -204,6 +204,8 @@ for want in '^rally school: first lesson done in [0-9.]+ s; lesson mask 1$' \
     grep -Eq -- "$want" "$tmp/out" || fail "rally school: no line matching /$want/ on the terminal"
 done
 grep -Eq "^\[(warning|error)\]" "$tmp/school.log" && fail "rally school: the log has warnings or errors"
+grep -q "Guide arrows L02_Lesson_Braking1 loaded from DATA:/LEVELS/ALL_RALLYSCHOOL/ROADS/" "$tmp/school.log" ||
+    fail "rally school: the braking lesson's guide arrows were not loaded"
 
 # The default run of tools/run-game.sh, cut to 20 s of driving: the car drives (a line each
 # second, up to speed, through the gears) and two runs log the same car, bit for bit.

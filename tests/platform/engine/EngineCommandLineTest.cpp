@@ -60,6 +60,22 @@ TEST(EngineCommandLine, FramesDefaultToUntilQuitAndZeroIsAllowed)
     EXPECT_EQ(zero.uFrames, 0u);
 }
 
+// --editor takes no value: the option after it is still read, and a run without it has no editor.
+TEST(EngineCommandLine, TheEditorSwitchTakesNoValue)
+{
+    std::string sError;
+    EngineCommandLine plain;
+    const char* argvPlain[] = {"qor", "--data", "d", "--user", "u"};
+    ASSERT_TRUE(plain.Parse(5, argvPlain, sError)) << sError;
+    EXPECT_FALSE(plain.bEditor);
+
+    EngineCommandLine editor;
+    const char* argvEditor[] = {"qor", "--editor", "--frames", "12"};
+    ASSERT_TRUE(editor.Parse(4, argvEditor, sError)) << sError;
+    EXPECT_TRUE(editor.bEditor);
+    EXPECT_EQ(editor.uFrames, 12u);
+}
+
 TEST(EngineCommandLine, CheckSortsBadPathsIntoUsageAndDataErrors)
 {
     ScratchFolders folders;
