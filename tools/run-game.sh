@@ -21,7 +21,12 @@ has_script=0
 has_log=0
 has_level=0
 has_input=0
+user="$build/user" # a --user of the caller's comes later on the command line and wins
+next_is_user=0
 for a in "${args[@]+"${args[@]}"}"; do
+  [[ $next_is_user -eq 1 ]] && user="$a"
+  next_is_user=0
+  [[ "$a" == "--user" ]] && next_is_user=1
   [[ "$a" == "--frames" ]] && has_frames=1
   [[ "$a" == "--script" ]] && has_script=1
   [[ "$a" == "--log" ]] && has_log=1
@@ -41,7 +46,7 @@ status=0
 "$build/qor" --data "$root/data" --user "$build/user" "${args[@]}" || status=$?
 if [[ $has_log -eq 0 ]]; then
   saved=""
-  [[ -f "$build/user/Save.sav" ]] && saved=" the save is $build/user/Save.sav;"
+  [[ -f "$user/Save.sav" ]] && saved=" the save is $user/Save.sav;"
   echo "qor: exit status $status;$saved the whole log is in $build/qor.log"
 fi
 exit $status
