@@ -3,7 +3,8 @@
 the driver entry of the driver profile menu): the first and last name fields, the
 nationality field with its drop-down grid of 80 flags (12 per row), the co-driver voice
 field with its male and female choices, and the confirm button. Also writes the skin set
-ICONS_CARR.psk with the two co-driver pictures. Run it again after changing it.
+ICONS_CARR.psk with the two co-driver pictures (and the contract cards' icons of
+make_contract_scenes.py). Run it again after changing it.
 """
 import os
 
@@ -65,6 +66,9 @@ def main():
         f.write("# The co-driver pictures of the driver creation screen.\n")
         f.write("# Made by ../../flash/menus/make_career_avatar_scene.py: edit the script, not this file.\n")
         f.write("skin Male 96 96\nskin Female 96 96\n")
+    # the contract cards share the skin set: their icons go back in after the rewrite
+    import make_contract_scenes
+    make_contract_scenes.add_icons()
 
 
 if __name__ == "__main__":
