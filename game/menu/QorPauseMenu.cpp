@@ -12,6 +12,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/hud/QorHUD.h"
+#include "game/menu/QorGuiManagerCallback.h"
 #include "game/menu/QorMenuTextIds.h"
 #include "game/menu/QorPauseOptionsMenu.h"
 #include "game/menu/QorRallyCard.h"
@@ -53,22 +54,6 @@ std::u16string Localised(int iId)
 }
 
 std::u16string Wide(const std::string& sText) { return Graphics::GuiUtf8ToWide(sText.c_str()); }
-
-// Calls the GUI manager as it is when the callback runs (tests make a fresh manager).
-class GuiManagerCallback : public CallbackBase {
-public:
-    explicit GuiManagerCallback(void (QMUGuiManager::*pFunction)()) : m_pFunction(pFunction) {}
-    size_t SizeOf() const override { return sizeof(GuiManagerCallback); }
-    int Invoke() override
-    {
-        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-            (pGui->*m_pFunction)();
-        return 0;
-    }
-
-private:
-    void (QMUGuiManager::*m_pFunction)();
-};
 
 // A prompt answer that calls a free function.
 class FunctionCallback : public CallbackBase {
@@ -200,7 +185,7 @@ QorPauseMenu::~QorPauseMenu()
 
 int QorPauseMenu::Create(const char*, const char*)
 {
-    m_pCloseCallback = CallbackPtr(new GuiManagerCallback(&QMUGuiManager::CloseCurrentMenu));
+    m_pCloseCallback = CallbackPtr(new QorGuiManagerCallback(&QMUGuiManager::CloseCurrentMenu));
     m_pCancelCallback = m_pCloseCallback;
 
     if (const int iStatus = PreloadFlash("DATA:/GUI_QOR5/FLASH/MENUS/ELEMENT_CHART.FLS"))

@@ -1,6 +1,7 @@
 #include "game/rallyschool/QorRallySchoolPauseMenu.h"
 
 #include "game/common/QorMemberCallback.h"
+#include "game/menu/QorGuiManagerCallback.h"
 #include "game/menu/QorPauseOptionsMenu.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorRallySchoolHud.h"
@@ -28,22 +29,6 @@ std::u16string Localised(int iId)
     const Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
     return pLocale ? std::u16string(pLocale->GetString16(iId).c_str()) : std::u16string();
 }
-
-// Calls the GUI manager as it is when the callback runs (tests make a fresh manager).
-class GuiManagerCallback : public CallbackBase {
-public:
-    explicit GuiManagerCallback(void (QMUGuiManager::*pFunction)()) : m_pFunction(pFunction) {}
-    size_t SizeOf() const override { return sizeof(GuiManagerCallback); }
-    int Invoke() override
-    {
-        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-            (pGui->*m_pFunction)();
-        return 0;
-    }
-
-private:
-    void (QMUGuiManager::*m_pFunction)();
-};
 
 // Opens a menu owned elsewhere; the owner outlives the pause menu's items.
 class OpenMenuCallback : public CallbackBase {
@@ -98,7 +83,7 @@ QorRallySchoolPauseMenu::~QorRallySchoolPauseMenu()
 
 int QorRallySchoolPauseMenu::Create(const char* /*pTableName*/, const char* /*pLuaFile*/)
 {
-    m_pCancelCallback = CallbackPtr(new GuiManagerCallback(&QMUGuiManager::CloseCurrentMenu));
+    m_pCancelCallback = CallbackPtr(new QorGuiManagerCallback(&QMUGuiManager::CloseCurrentMenu));
     if (const int iStatus = PreloadFlash(kChartScene))
         return iStatus;
 
