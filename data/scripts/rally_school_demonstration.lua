@@ -10,6 +10,11 @@ dofile(HERE .. "menu_walk.lua")
 MenuWalk.LOOK = 45
 local tell, isTop = MenuWalk.Tell, MenuWalk.IsTop
 
+-- RallySchoolRun.Record = a replay path: the braking lesson's attempt is recorded there instead
+-- of its demonstration being watched (data/levels/all_rallyschool/record_demonstrations.lua)
+RallySchoolRun = type(RallySchoolRun) == "table" and RallySchoolRun or {}
+local RECORD = RallySchoolRun.Record
+
 local FRAME = 1.0 / 60.0
 local MENU, DEMONSTRATION, READY, RUNNING, RESULTS = 1, 2, 3, 4, 5 -- the school's flow
 local ACCELERATE, BRAKE = 100, 101                                 -- the driving inputs
@@ -120,10 +125,26 @@ local steps = {
         ready = function() return QorMenu.Submenu() ~= nil end,
         act = function()
             tell("rally school: second category: %s", MenuWalk.List(QorMenu.Submenu()))
+            if RECORD and not QorRallySchool.RecordAttempt(RECORD) then
+                tell("rally school: the school refused to record %s", RECORD)
+                QMUEngine.Quit()
+                return true
+            end
             return {"Validate"}
         end,
     },
-    {
+    RECORD and {
+        -- a demonstration recorded before: the lesson asks whether to watch it; not now
+        ready = function() return QorMenu.Prompt() == "LessonStart" or flow() == READY end,
+        act = function()
+            if QorMenu.Prompt() == "LessonStart" then
+                tell("rally school: prompt LessonStart: no, straight to the attempt")
+                return {"Cancel"}, "again"
+            end
+            tell("rally school: the attempt is recorded to %s", RECORD)
+            return {}
+        end,
+    } or {
         ready = function() return QorMenu.Prompt() ~= nil or flow() == READY end,
         act = function()
             if QorMenu.Prompt() ~= "LessonStart" then
@@ -136,7 +157,7 @@ local steps = {
             return {"Validate"}
         end,
     },
-    {
+    not RECORD and {
         ready = function() return flow() == DEMONSTRATION end,
         act = function()
             local _, name = QorRallySchool.CurrentLesson()
@@ -176,7 +197,12 @@ local steps = {
     },
 }
 
+local walk = {}
+for _, step in ipairs(steps) do
+    if step then walk[#walk + 1] = step end
+end
+
 QMUEngine.AddTimedEvent(1.0, function()
     QORGameEngine.SoloRallySchool()
-    MenuWalk.Run(steps, "rally school demonstration")
+    MenuWalk.Run(walk, "rally school demonstration")
 end)
