@@ -197,12 +197,31 @@ local steps = {
     },
 }
 
-local walk = {}
+-- the home menu's Solo page, its Rally school tile (second row, third tile)
+local homeTitle
+local walk = {
+    {
+        ready = function() return isTop("MainMenu3d") end,
+        act = function()
+            homeTitle = MenuWalk.Text("Menu3dTitleText")
+            return {"Validate"}
+        end,
+    },
+    {
+        ready = function() return isTop("MainMenu3d") and MenuWalk.Text("Menu3dTitleText") ~= homeTitle end,
+        act = function() return {"Down", "Right", "Right"} end,
+    },
+    {
+        ready = function() return isTop("MainMenu3d") end,
+        act = function()
+            tell("screen home, page %s: \"%s\" selected", MenuWalk.Text("Menu3dTitleText"),
+                MenuWalk.Text("Selection.Case.TXT_Titre"))
+            return {"Validate"}
+        end,
+    },
+}
 for _, step in ipairs(steps) do
     if step then walk[#walk + 1] = step end
 end
 
-QMUEngine.AddTimedEvent(1.0, function()
-    QORGameEngine.SoloRallySchool()
-    MenuWalk.Run(walk, "rally school demonstration")
-end)
+MenuWalk.Run(walk, "rally school demonstration")

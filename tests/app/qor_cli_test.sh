@@ -197,7 +197,7 @@ mkdir -p "$tmp/school_user"
 run_case "rally school" 0 "^rally school: lesson L02_Lesson_Braking1 done in [0-9.]+ s, passed; lesson mask 3$" "" \
     --data "$data" --user "$tmp/school_user" --frames 6000 --script "$data/scripts/rally_school_demonstration.lua" \
     --log "$tmp/school.log"
-for want in '^rally school: first lesson done in [0-9.]+ s; lesson mask 1$' \
+for want in '^screen home, page Solo: "Rally school" selected$' '^rally school: first lesson done in [0-9.]+ s; lesson mask 1$' \
         '^rally school: demonstration of L02_Lesson_Braking1 playing \(flow state 2\)' \
         "^rally school: lesson L02_Lesson_Braking1 on its start line \(flow state 3\); objectives: Time left: .*; Accuracy: 100 %; Brake through the braking zone: 0/1" \
         "^rally school: results' objectives: Time left: .*; Brake through the braking zone: 1/1; Pass the cones below 40 km/h: 1/1$"; do
