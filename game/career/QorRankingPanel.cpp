@@ -5,7 +5,9 @@
 
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
+#include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/menu/QorMenuTextIds.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
@@ -93,23 +95,35 @@ int PlayerSlot(const QorCareerData& record)
 
 // Whether a result slot is a row of the championship's view: a rival team of that championship,
 // or the player's slot when the player drives in it.
+// Championship 3 takes every team.
 bool IsShownSlot(const QorCareerData& record, int iSlot, int iPlayerSlot, int iTeams, int eChampionship)
 {
+    const bool bAll = eChampionship == QorCareerData::kAllChampionships;
     if (iSlot == iPlayerSlot)
-        return !g_pQorCareerManager || g_pQorCareerManager->GetPlayerChampionship() == eChampionship;
+        return bAll || !g_pQorCareerManager || g_pQorCareerManager->GetPlayerChampionship() == eChampionship;
     if (iSlot == record.m_Contract.m_uTeamIndex || iSlot >= iTeams)
         return false; // the career player's own team has no rival crew
     const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
     const TeamData* pTeam = pManager ? pManager->GetTeamDataByIndex(static_cast<uint32_t>(iSlot)) : nullptr;
-    return pTeam && pTeam->m_eCategory == eChampionship;
+    return pTeam && (bAll || pTeam->m_eCategory == eChampionship);
 }
 
-// The championship a career view shows: the chosen one, else the player's.
-int ShownChampionship(int eChampionship)
+int PlayerChampionship() { return g_pQorCareerManager ? g_pQorCareerManager->GetPlayerChampionship() : 3; }
+
+const QorCareerData* ActiveRecord() { return g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr; }
+
+const RallyData* RallyAt(int iRally)
 {
-    if (eChampionship >= 0 && eChampionship < QorCareerData::kChampionshipCount)
-        return eChampionship;
-    return g_pQorCareerManager ? g_pQorCareerManager->GetPlayerChampionship() : 3;
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    return pManager && iRally >= 0 && iRally < static_cast<int>(pManager->GetRallyCount())
+               ? pManager->GetRallyDataByIndex(iRally)
+               : nullptr;
+}
+
+int RallyCount()
+{
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    return pManager ? static_cast<int>(pManager->GetRallyCount()) : 0;
 }
 
 } // namespace
@@ -138,6 +152,22 @@ int QorRankingPanel::Create()
 
 void QorRankingPanel::Open()
 {
+    if (m_iContext == kContextCareer) {
+        // the career's tables open on the total of the rally being driven, or on the drivers'
+        // standings before any of its specials was run
+        const QorCareerData* pRecord = ActiveRecord();
+        m_eView = VIEW_STAGE_TIMES;
+        m_eChampionship = PlayerChampionship();
+        m_iRally = pRecord ? pRecord->GetCurrentRally() : -1;
+        m_iSpecial = PlaylistLength();
+        if (!pRecord || pRecord->GetCurrentSpecial() == 0 || !RallyAt(m_iRally)) {
+            m_eView = VIEW_DRIVER_STANDINGS;
+            if (!RallyAt(m_iRally))
+                m_iRally = 0;
+        }
+        m_bOnlineLeaderboard = 0;
+        m_iFirstRow = -1;
+    }
     if (m_pScene) {
         if (!m_pScene->GetParent())
             if (Brenmor::Graphics::HudNode* pRoot = QMUGuiManager::GetInstance()->GetMenuRootNode())
@@ -156,7 +186,43 @@ void QorRankingPanel::PlayTransition()
 
 int QorRankingPanel::Manage() { return 0; }
 
-void QorRankingPanel::BindInputs() { Brenmor::InvokeCallback(m_pRebindCallback); }
+void QorRankingPanel::BindInputs()
+{
+    if (m_iContext == kContextCareer) {
+        BindInput(kInputLeaderboard, QorMakeMemberCallback(this, &QorRankingPanel::ToggleLeaderboardMode),
+                  QorMenuText("LEADERBOARD_PC"));
+        BindMoveLeft(QorMakeMemberCallback(this, &QorRankingPanel::PreviousChampionship));
+        BindMoveRight(QorMakeMemberCallback(this, &QorRankingPanel::NextChampionship));
+        BindSecondary(QorMakeMemberCallback(this, &QorRankingPanel::NextView), QorMenuText("RANKING_CHANGE_TYPE"));
+        BindMoveUp(QorMakeMemberCallback(this, &QorRankingPanel::PageUp), QorMenuText("GUI_PREVIOUS"));
+        BindMoveDown(QorMakeMemberCallback(this, &QorRankingPanel::PageDown), QorMenuText("GUI_NEXT"));
+    }
+    Brenmor::InvokeCallback(m_pRebindCallback);
+}
+
+void QorRankingPanel::BindStageNavigationInputs()
+{
+    ClearBindings();
+    BindInput(kInputPreviousSpecial, QorMakeMemberCallback(this, &QorRankingPanel::PreviousSpecial));
+    BindInput(kInputNextSpecial, QorMakeMemberCallback(this, &QorRankingPanel::NextSpecial));
+    BindInput(kInputPreviousRally, QorMakeMemberCallback(this, &QorRankingPanel::PreviousRally));
+    BindInput(kInputNextRally, QorMakeMemberCallback(this, &QorRankingPanel::NextRally));
+    BindMoveUp(QorMakeMemberCallback(this, &QorRankingPanel::PageUp), QorMenuText("GUI_PREVIOUS"));
+    BindMoveDown(QorMakeMemberCallback(this, &QorRankingPanel::PageDown), QorMenuText("GUI_NEXT"));
+    if (m_iContext == kContextCareer) {
+        BindMoveLeft(QorMakeMemberCallback(this, &QorRankingPanel::PreviousChampionship));
+        BindMoveRight(QorMakeMemberCallback(this, &QorRankingPanel::NextChampionship));
+        BindInput(kInputLeaderboard, QorMakeMemberCallback(this, &QorRankingPanel::ToggleLeaderboardMode),
+                  QorMenuText(IsShowingLeaderboard() ? "GUI_FILTER" : "LEADERBOARD_PC"));
+        BindSecondary(QorMakeMemberCallback(this, &QorRankingPanel::NextView), QorMenuText("RANKING_CHANGE_TYPE"));
+    }
+    if (m_pScene) {
+        m_pScene->FillSublabel("Infos_SS.TXT_Btn_L", u"%%LB%%");
+        m_pScene->FillSublabel("Infos_SS.TXT_Btn_R", u"%%RB%%");
+        m_pScene->FillSublabel("TXT_Btn_L", u"%%LT%%");
+        m_pScene->FillSublabel("TXT_Btn_R", u"%%RT%%");
+    }
+}
 
 void QorRankingPanel::SetStageResult(int iPlayerTeam, const QorStageResultTable& table, int iRally, int iSpecial)
 {
@@ -198,50 +264,211 @@ void QorRankingPanel::ShowSpecialTimes(int iRally, int iSpecial)
     m_iRally = iRally;
     m_iSpecial = std::clamp(iSpecial, 0, iOverall);
     m_eView = VIEW_STAGE_TIMES;
-    m_iFirstRow = 0;
+    m_iFirstRow = -1;
     Refresh();
 }
 
 void QorRankingPanel::ShowDriverStandings()
 {
     m_eView = VIEW_DRIVER_STANDINGS;
-    m_iFirstRow = 0;
+    m_iFirstRow = -1;
     Refresh();
 }
 
 void QorRankingPanel::ShowManufacturerStandings()
 {
     m_eView = VIEW_MANUFACTURER_STANDINGS;
-    m_iFirstRow = 0;
+    m_iFirstRow = -1;
     Refresh();
+}
+
+int QorRankingPanel::GetShownChampionship() const
+{
+    if (m_eChampionship >= 0 && m_eChampionship < QorCareerData::kChampionshipCount)
+        return m_eChampionship;
+    // the career's browsing offers every team at once; elsewhere no filter means the player's
+    return m_iContext == kContextCareer ? QorCareerData::kAllChampionships : PlayerChampionship();
+}
+
+void QorRankingPanel::PlaceFirstRow()
+{
+    const int iCount = static_cast<int>(m_aRows.size());
+    int iFirst = iCount - 5;
+    for (int i = iCount - 1; i >= 0; --i) {
+        --iFirst;
+        if (m_aRows[static_cast<size_t>(i)].bPlayer)
+            break;
+    }
+    m_iFirstRow = std::clamp(iFirst, 0, std::max(0, iCount - kRowCount));
+}
+
+void QorRankingPanel::PlayPageChange(bool bDown)
+{
+    if (!m_pScene)
+        return;
+    const bool bStandings = m_eView == VIEW_DRIVER_STANDINGS || m_eView == VIEW_MANUFACTURER_STANDINGS;
+    m_pScene->AutoPlay(bStandings ? (bDown ? "change_down_carr" : "change_up_carr")
+                                  : (bDown ? "change_down_lead" : "change_up_lead"));
 }
 
 void QorRankingPanel::PageUp()
 {
-    m_iFirstRow = std::max(0, m_iFirstRow - kRowCount);
+    const int iCount = static_cast<int>(m_aRows.size());
+    if (iCount <= kRowCount)
+        return;
+    const int iFirst = m_iFirstRow > kRowCount ? std::min(m_iFirstRow - kRowCount, iCount - kRowCount) : 0;
+    if (iFirst == m_iFirstRow)
+        return;
+    m_iFirstRow = iFirst;
     WriteRows();
+    PlayPageChange(false);
 }
 
 void QorRankingPanel::PageDown()
 {
-    if (m_iFirstRow + kRowCount < static_cast<int>(m_aRows.size()))
-        m_iFirstRow += kRowCount;
+    const int iCount = static_cast<int>(m_aRows.size());
+    if (iCount <= kRowCount)
+        return;
+    const int iFirst = std::min(std::max(m_iFirstRow, 0) + kRowCount, iCount - kRowCount);
+    if (iFirst == m_iFirstRow)
+        return;
+    m_iFirstRow = iFirst;
     WriteRows();
+    PlayPageChange(true);
+}
+
+int QorRankingPanel::HighestChampionship() const
+{
+    if (m_eView == VIEW_DRIVER_STANDINGS)
+        return QorChampionships::JQOR;
+    if (m_eView == VIEW_MANUFACTURER_STANDINGS)
+        return QorChampionships::QOR2;
+    return QorCareerData::kAllChampionships;
+}
+
+int QorRankingPanel::SkipMissingChampionship(int eChampionship, int eInstead) const
+{
+    if (m_eView != VIEW_STAGE_TIMES || eChampionship != QorChampionships::JQOR)
+        return eChampionship;
+    const RallyData* pRally = RallyAt(m_iRally);
+    return pRally && !pRally->HasCategory(eChampionship) ? eInstead : eChampionship;
 }
 
 void QorRankingPanel::PreviousChampionship()
 {
-    const int eShown = ShownChampionship(m_eChampionship);
-    m_eChampionship = (eShown + QorCareerData::kChampionshipCount - 1) % QorCareerData::kChampionshipCount;
-    m_iFirstRow = 0;
+    const int eShown = GetShownChampionship();
+    m_eChampionship = eShown <= 0 ? HighestChampionship()
+                                  : SkipMissingChampionship(std::min(eShown, HighestChampionship() + 1) - 1,
+                                                            QorChampionships::QOR2);
+    m_iFirstRow = -1;
     Refresh();
 }
 
 void QorRankingPanel::NextChampionship()
 {
-    const int eShown = ShownChampionship(m_eChampionship);
-    m_eChampionship = ((eShown < 0 ? -1 : eShown) + 1) % QorCareerData::kChampionshipCount;
-    m_iFirstRow = 0;
+    const int eShown = GetShownChampionship();
+    m_eChampionship = eShown < 0 || eShown >= HighestChampionship()
+                          ? 0
+                          : SkipMissingChampionship(eShown + 1, QorCareerData::kAllChampionships);
+    m_iFirstRow = -1;
+    Refresh();
+}
+
+void QorRankingPanel::NextView()
+{
+    if (IsShowingLeaderboard())
+        return;
+    switch (m_eView) {
+    case VIEW_DRIVER_STANDINGS: m_eView = VIEW_MANUFACTURER_STANDINGS; break;
+    case VIEW_MANUFACTURER_STANDINGS: m_eView = VIEW_STAGE_TIMES; break;
+    case VIEW_STAGE_TIMES: m_eView = VIEW_DRIVER_STANDINGS; break;
+    default: return; // the stage result stays until its owner moves on
+    }
+    m_eChampionship = PlayerChampionship();
+    if (m_eView == VIEW_MANUFACTURER_STANDINGS && m_eChampionship == QorChampionships::JQOR)
+        m_eChampionship = QorChampionships::QOR2;
+    if (m_iContext == kContextCareer) {
+        const QorCareerData* pRecord = ActiveRecord();
+        if (pRecord && RallyAt(pRecord->GetCurrentRally()))
+            m_iRally = pRecord->GetCurrentRally();
+        m_iSpecial = PlaylistLength();
+    }
+    m_iFirstRow = -1;
+    Refresh();
+}
+
+int QorRankingPanel::PlaylistLength() const
+{
+    const RallyData* pRally = RallyAt(m_iRally);
+    return pRally ? static_cast<int>(pRally->m_aPlaylist.size()) : 0;
+}
+
+int QorRankingPanel::RunSpecialsOnSelectedRally() const
+{
+    const QorCareerData* pRecord = ActiveRecord();
+    return pRecord && pRecord->GetCurrentRally() == m_iRally ? pRecord->GetCurrentSpecial() : -1;
+}
+
+void QorRankingPanel::StepRally(int iStep)
+{
+    if (m_eView != VIEW_STAGE_TIMES)
+        return;
+    const int iCount = RallyCount();
+    if (iCount <= 0)
+        return;
+    const QorCareerData* pRecord = ActiveRecord();
+    // rallies the career has not reached yet have no times to show
+    const int iReached = pRecord && pRecord->GetCurrentRally() < iCount ? pRecord->GetCurrentRally() : iCount - 1;
+    const int eChampionship = GetShownChampionship();
+    int iRally = std::clamp(m_iRally, 0, iCount - 1);
+    // one turn round the rallies at most: with none to offer the selection stays
+    for (int i = 0; i < iCount; ++i) {
+        iRally = (iRally + iStep + iCount) % iCount;
+        const RallyData* pRally = RallyAt(iRally);
+        if (iRally <= iReached && pRally &&
+            (eChampionship == QorCareerData::kAllChampionships || pRally->HasCategory(eChampionship))) {
+            m_iRally = iRally;
+            m_iSpecial = PlaylistLength();
+            m_iFirstRow = -1;
+            Refresh();
+            return;
+        }
+    }
+}
+
+void QorRankingPanel::NextRally() { StepRally(1); }
+void QorRankingPanel::PreviousRally() { StepRally(-1); }
+
+void QorRankingPanel::NextSpecial()
+{
+    if (m_eView != VIEW_STAGE_TIMES)
+        return;
+    const int iTotal = PlaylistLength();
+    int iSpecial = std::clamp(m_iSpecial, 0, iTotal) + 1;
+    if (iSpecial > iTotal)
+        iSpecial = 0;
+    // on the rally being driven only the specials already run have times
+    const int iRun = RunSpecialsOnSelectedRally();
+    if (iRun >= 0 && iSpecial >= iRun)
+        iSpecial = iTotal;
+    m_iSpecial = iSpecial;
+    m_iFirstRow = -1;
+    Refresh();
+}
+
+void QorRankingPanel::PreviousSpecial()
+{
+    if (m_eView != VIEW_STAGE_TIMES)
+        return;
+    const int iTotal = PlaylistLength();
+    const int iSpecial = std::clamp(m_iSpecial, 0, iTotal);
+    const int iRun = RunSpecialsOnSelectedRally();
+    int iPrevious = iSpecial == 0 ? iTotal : iSpecial - 1;
+    if (iSpecial != 0 && iRun >= 0 && iSpecial >= iRun)
+        iPrevious = iRun - 1;
+    // before the rally's first special is run its total is the only choice
+    m_iSpecial = iPrevious < 0 ? iTotal : iPrevious;
+    m_iFirstRow = -1;
     Refresh();
 }
 
@@ -297,6 +524,8 @@ void QorRankingPanel::ShowViewTitle(const char* pKey)
 
 void QorRankingPanel::Refresh()
 {
+    if (Brenmor::InvokeCallback(m_pRefreshGuard) != 0)
+        return;
     m_aRows.clear();
     switch (m_eView) {
     case VIEW_STAGE_RESULT:
@@ -311,14 +540,16 @@ void QorRankingPanel::Refresh()
         BuildDriverStandingRows();
         break;
     case VIEW_MANUFACTURER_STANDINGS:
-        ShowViewTitle(ShownChampionship(m_eChampionship) == QorChampionships::QOR2 ? "CHAMPIONSHIP_CATEGORY_TEAMS"
+        ShowViewTitle(GetShownChampionship() == QorChampionships::QOR2 ? "CHAMPIONSHIP_CATEGORY_TEAMS"
                                                                                    : "CHAMPIONSHIP_CATEGORY_MANUFACTURERS");
         BuildManufacturerStandingRows();
         break;
     default:
         break;
     }
-    if (m_iFirstRow >= static_cast<int>(m_aRows.size()))
+    if (m_iFirstRow < 0)
+        PlaceFirstRow();
+    else if (m_iFirstRow >= static_cast<int>(m_aRows.size()))
         m_iFirstRow = 0;
     WriteRows();
 }
@@ -351,7 +582,7 @@ void QorRankingPanel::BuildSpecialTimesRows()
     const bool bOverall = !pRally || m_iSpecial >= static_cast<int>(pRally->m_aPlaylist.size());
     if (!bOverall && m_iSpecial >= QorCareerRallyResult::kSpecialCount)
         return;
-    const int eChampionship = ShownChampionship(m_eChampionship);
+    const int eChampionship = GetShownChampionship();
     const int iTeams = static_cast<int>(pManager->GetTeamCount());
     std::multimap<int, int> times; // time (ms) to slot
     const int iPlayerSlot = PlayerSlot(*pRecord);
@@ -391,7 +622,7 @@ void QorRankingPanel::BuildDriverStandingRows()
     const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
     if (!pRecord || !pManager)
         return;
-    const int eChampionship = ShownChampionship(m_eChampionship);
+    const int eChampionship = GetShownChampionship();
     const int iTeams = static_cast<int>(pManager->GetTeamCount());
     std::vector<std::pair<uint32_t, int>> points; // season points, slot
     const int iPlayerSlot = PlayerSlot(*pRecord);
@@ -417,7 +648,7 @@ void QorRankingPanel::BuildManufacturerStandingRows()
 {
     const QorCareerData* pRecord = g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr;
     const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
-    const int eChampionship = ShownChampionship(m_eChampionship);
+    const int eChampionship = GetShownChampionship();
     if (!pRecord || !pManager || eChampionship < 0 || eChampionship >= QorCareerData::kChampionshipCount)
         return;
     std::vector<std::pair<uint32_t, int>> totals;
