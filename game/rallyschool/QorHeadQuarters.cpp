@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "game/career/QorCareerCalendarSubmenu.h"
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
+#include "game/career/QorCareerRankingSubmenu.h"
+#include "game/career/QorCareerTeamSubmenu.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/QorContractInfo.h"
 #include "game/menu/QorMenuCarPreview.h"
@@ -120,6 +123,18 @@ int QorHeadQuarters::Create(Graphics::HudNode* pNavigationNode)
     m_pHeadQuartersMenu->SetWantedCamera(StringId(kWantedCamera));
     if (const int iStatus = m_pHeadQuartersMenu->Create(kMenuTable, kMenuFile))
         return iStatus;
+
+    // the calendar (the championship's rallies), the standings and the team
+    Graphics::HudNode* pSelection = QorNavigationMenu::GetSelectionNode();
+    m_pCalendar = std::make_unique<QorCareerCalendarSubmenu>();
+    if (const int iStatus = m_pCalendar->Create(true, m_pHeadQuartersMenu.get(), pSelection))
+        return iStatus;
+    m_pRanking = std::make_unique<QorCareerRankingSubmenu>();
+    if (const int iStatus = m_pRanking->Create(m_pHeadQuartersMenu.get(), pSelection))
+        return iStatus;
+    m_pTeam = std::make_unique<QorCareerTeamSubmenu>();
+    if (const int iStatus = m_pTeam->Create(m_pHeadQuartersMenu.get(), pSelection))
+        return iStatus;
     return 0;
 }
 
@@ -129,6 +144,10 @@ void QorHeadQuarters::Destroy()
         Core::LuaScript::GetInstance()->DeleteVar(kLuaTable);
         m_bLuaTableCreated = false;
     }
+    // the submenus first: they belong to the headquarters' menu
+    m_pCalendar.reset();
+    m_pRanking.reset();
+    m_pTeam.reset();
     m_pHeadQuartersMenu.reset();
     m_pContractMenu.reset();
     m_pCarPreview.reset();
@@ -155,6 +174,9 @@ void QorHeadQuarters::UpdateTillReady(float& fProgress, bool& bReady)
 
 void QorHeadQuarters::Manage()
 {
+    // the standings' panel follows its inputs while it is the open screen
+    if (m_pHeadQuartersMenu && m_pRanking && m_pHeadQuartersMenu->GetActiveSubmenu() == m_pRanking.get())
+        m_pRanking->Manage();
     if (m_pCarPreview)
         m_pCarPreview->PostUpdate();
 }
@@ -323,15 +345,18 @@ void QorHeadQuarters::OpenLessonsMenu(bool bPending) { m_school.OpenLessonsMenu(
 
 void QorHeadQuarters::OpenCalendar()
 {
-    QMU_LOG(Core::LOG_INFO, 0, "Headquarters: the calendar screen is not there yet");
+    if (m_pHeadQuartersMenu && m_pCalendar)
+        m_pHeadQuartersMenu->PlayOpenAnimation(m_pCalendar.get());
 }
 
 void QorHeadQuarters::OpenRankingsMenu()
 {
-    QMU_LOG(Core::LOG_INFO, 0, "Headquarters: the rankings screen is not there yet");
+    if (m_pHeadQuartersMenu && m_pRanking)
+        m_pHeadQuartersMenu->PlayOpenAnimation(m_pRanking.get());
 }
 
 void QorHeadQuarters::OpenTeamSubmenu()
 {
-    QMU_LOG(Core::LOG_INFO, 0, "Headquarters: the team screen is not there yet");
+    if (m_pHeadQuartersMenu && m_pTeam)
+        m_pHeadQuartersMenu->PlayOpenAnimation(m_pTeam.get());
 }

@@ -17,6 +17,9 @@ class QorRallySchool;
 class QorNavigationMenu;
 class QorContractInfo;
 class QorMenuCarPreview;
+class QorCareerCalendarSubmenu;
+class QorCareerRankingSubmenu;
+class QorCareerTeamSubmenu;
 
 namespace Brenmor::Graphics {
 class HudNode;
@@ -98,6 +101,10 @@ private:
     std::unique_ptr<QorMenuCarPreview> m_pCarPreview;
     std::unique_ptr<QorContractInfo> m_pContractMenu;
     std::unique_ptr<QorNavigationMenu> m_pHeadQuartersMenu;
+    // The headquarters' information screens, opened out of its menu.
+    std::unique_ptr<QorCareerCalendarSubmenu> m_pCalendar;
+    std::unique_ptr<QorCareerRankingSubmenu> m_pRanking;
+    std::unique_ptr<QorCareerTeamSubmenu> m_pTeam;
     Brenmor::Graphics::HudNode* m_pNavigationNode = nullptr; // not owned
     bool m_bLuaTableCreated = false;
     bool m_bCarRequested = false; // the preview was asked for the team car

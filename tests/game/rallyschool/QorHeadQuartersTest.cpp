@@ -250,4 +250,21 @@ TEST_F(HeadQuartersTest, LuaMustGiveOpenLessonsMenuABoolean)
     EXPECT_TRUE(pLessons->IsOpen());
 }
 
+// The headquarters menu's calendar, standings and team entries open their screens out of it.
+TEST_F(HeadQuartersTest, TheMenusInformationEntriesOpenTheirScreens)
+{
+    CareerRecord(FirstTeamOf(QorChampionships::JQOR), QorCareerState::HeadQuarters);
+    HQ()->OpenHeadQuarters();
+    QorNavigationMenu* pMenu = HQ()->GetHeadQuartersMenu();
+    ASSERT_NE(pMenu, nullptr);
+    Core::LuaScript* pScript = Core::LuaScript::GetInstance();
+    for (const char* pCall : {"QorHQMenu.OpenCalendar()", "QorHQMenu.OpenRankingsMenu()", "QorHQMenu.OpenTeamSubmenu()"}) {
+        SCOPED_TRACE(pCall);
+        const QorNavigationSubmenu* pBefore = pMenu->GetActiveSubmenu();
+        ASSERT_EQ(pScript->DoString(pCall), 0);
+        EXPECT_NE(pMenu->GetActiveSubmenu(), nullptr);
+        EXPECT_NE(pMenu->GetActiveSubmenu(), pBefore) << "each entry opens a screen of its own";
+    }
+}
+
 } // namespace
