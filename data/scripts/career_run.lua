@@ -7,6 +7,7 @@
 --   3. the rally school: the first lesson is taken and driven (full throttle down its course),
 --      its score proposes a driving style (accepted), the first contract is chosen among the
 --      offers and signed, and the headquarters send the player to the first rally;
+--   4. before each new day of a rally the service park: its first item starts the special;
 --      data/scripts/quick_stage.lua drives each special (QuickStage.Career), tells its results
 --      and walks the results' pages to the next special.
 -- QuickStage.Specials (default 6: both rallies of the sample calendar, three specials each) is
@@ -40,6 +41,28 @@ local headQuarters = {
                 return {"Cancel"}, "done"
             end
             return {}, "done"
+        end,
+    },
+}
+
+-- the service park before a new day: the menu's first item starts the next special, and its
+-- prompt (about the repairs not done, or the plain start) is answered yes
+local motorHome = {
+    {
+        ready = function() return QorMotorHome ~= nil and isTop("QorNavigationMenu") end,
+        act = function()
+            tell("screen service park (%s): %s", QorMenu.Top(), MenuWalk.List(QorMenu.Lines()))
+            return {"Validate"}
+        end,
+    },
+    {
+        ready = function()
+            local prompt = QorMenu.Prompt()
+            return prompt == "CareerLaunchSpecialConf" or prompt == "ConfirmNoRepair"
+        end,
+        act = function()
+            tell("prompt %s: yes, to the next special", QorMenu.Prompt())
+            return {"Validate"}, "done"
         end,
     },
 }
@@ -155,6 +178,7 @@ for _, step in ipairs(headQuarters) do steps[#steps + 1] = step end
 MenuWalk.Run(steps, "career run", function()
     QuickStage = type(QuickStage) == "table" and QuickStage or {}
     QuickStage.AtHeadQuarters = function() MenuWalk.Run(headQuarters, "headquarters") end
+    QuickStage.AtMotorHome = function() MenuWalk.Run(motorHome, "service park") end
     QuickStage.Career = true
     QuickStage.Specials = QuickStage.Specials or 6 -- the sample calendar's two rallies
     dofile(HERE .. "quick_stage.lua") -- the career's specials from here

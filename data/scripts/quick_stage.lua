@@ -124,6 +124,20 @@ local CAREER_SPECIALS = type(QuickStage) == "table" and QuickStage.Specials or 2
 -- QuickStage.AtHeadQuarters (career): called once each time the career comes back to its
 -- headquarters between two rallies, to walk them to the next rally
 local atHeadQuarters = false
+-- QuickStage.AtMotorHome (career): called once each time the career reaches its service park
+-- (the level whose Lua table QorMotorHome is published) before a new day of a rally, to walk
+-- it to the next special
+local atMotorHome = false
+local function visitMotorHome()
+    if not (CAREER and QorMotorHome ~= nil and type(QuickStage.AtMotorHome) == "function") then
+        return false
+    end
+    if not atMotorHome then
+        atMotorHome = true
+        QuickStage.AtMotorHome()
+    end
+    return true
+end
 local careerPage
 -- back in the menus the quick race menu is the list menu on top (list menus' names begin so)
 local QUICK_RACE_MENU = "QorNavigationMenu"
@@ -424,9 +438,12 @@ local function step()
     elseif phase == "next special" then
         if state == PRESTART and top == "StageInfo" then
             atHeadQuarters = false
+            atMotorHome = false
             run = run + 1
             lastCameraMode = nil
             phase, wait = "start", 0
+        elseif visitMotorHome() then
+            wait = 0 -- the service park is walked to the next special
         elseif CAREER and QorRallySchool ~= nil and type(QuickStage.AtHeadQuarters) == "function" then
             -- between two rallies the career passes through its headquarters: the caller walks them
             if not atHeadQuarters then
@@ -477,7 +494,11 @@ if AI_CARS > 0 then QorRace.AiCars(AI_CARS) end
 -- launched from the menus: the race starts once the stage's level is the one loaded
 local function awaitStage(frames)
     if string.upper(QMUEngine.GetLevelPath() or "") == LEVEL then
+        atMotorHome = false
         QMUEngine.AddTimedEvent(FRAME, step, true)
+    elseif visitMotorHome() then
+        -- a career's first special comes after its service park: the wait starts again there
+        QMUEngine.AddTimedEvent(FRAME, function() awaitStage(0) end, true)
     elseif frames > 1800 then
         print("quick stage: the menus did not load the sample stage")
         QMUEngine.Quit()

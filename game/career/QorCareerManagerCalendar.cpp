@@ -18,6 +18,8 @@
 #include "game/race/data/TeamData.h"
 #include "game/sound/QorVoiceOver.h"
 #include "platform/core/Log.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/object/ObjectFactory.h"
 #include "platform/math/Random.h"
 
 namespace {
@@ -114,7 +116,19 @@ void QorCareerManager::GoToMotorHome()
     if (pProfile)
         pProfile->SetCurrentSetup(
             pProfile->GetRecord().m_aTyreSetups[static_cast<size_t>(AllowedTyreType(GetCurrentSpecialData()))]);
-    StandInMotorHome();
+
+    // the team's service park: the whole level, so the last rally's selective load is lifted
+    if (!pTeam || pTeam->m_sMotorHome.empty()) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorCareerManager::GoToMotorHome",
+                   "The player's team names no service-park level; the career waits at the service park");
+        return;
+    }
+    if (Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance())
+        pFactory->SetSelectiveLoadMask(0);
+    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+        pGui->StartTransition();
+    if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance)
+        pEngine->SetNextLevel(pTeam->m_sMotorHome);
 }
 
 // ---- End of a stage -----------------------------------------------------------------------

@@ -53,14 +53,14 @@ TEST_F(QorCareerManagerStatesTest, EnteringEachCareerState)
         {QorCareerState::ChooseContract, QorCareerState::ChooseContract, 0, kSchool, 1},
         {QorCareerState::HeadQuarters, QorCareerState::HeadQuarters, 0, kSchool, 0},
         {QorCareerState::Podium, QorCareerState::Podium, 0, kSchool, 0},
-        // already at the service park: no new save
-        {QorCareerState::MotorHome, QorCareerState::Special, 0, sRally0, 0},
-        {QorCareerState::AfterRepairs, QorCareerState::Special, 0, sRally0, 0},
+        // the team's service park is loaded; already there by the stored state: no new save
+        {QorCareerState::MotorHome, QorCareerState::MotorHome, 0, Team(iTeam).m_sMotorHome, 0},
+        {QorCareerState::AfterRepairs, QorCareerState::AfterRepairs, 0, Team(iTeam).m_sMotorHome, 0},
         {QorCareerState::Special, QorCareerState::Special, 0, sRally0, 0},
         // the stage is over: the next special of the same leg
         {QorCareerState::EndStage, QorCareerState::Special, 1, sRally0, 0},
-        // given up: out of the leg's second special too, then the service park of day two
-        {QorCareerState::GiveUp, QorCareerState::Special, 2, sRally0, 0},
+        // given up: out of the leg's second special too, then the service park before day two
+        {QorCareerState::GiveUp, QorCareerState::MotorHome, 2, Team(iTeam).m_sMotorHome, 0},
         // the season is over: the headquarters offer the next contract
         {QorCareerState::SeasonPodium, QorCareerState::SeasonPodium, 0, kSchool, 0},
         // not a state: refused, nothing changes
@@ -345,9 +345,10 @@ TEST_F(QorCareerManagerStatesTest, EnteringTheCareerResetsAnInvalidRecord)
             EXPECT_EQ(record.m_Contract.m_uTeamIndex, QorContractTeam::kNoTeam) << c.pName;
             EXPECT_EQ(m_career.GetAutoSaveCount() - uSavesBefore, 1u) << c.pName;
         } else {
-            EXPECT_EQ(record.m_uState, QorCareerState::Special) << c.pName;
+            // resumed at the team's service park
+            EXPECT_EQ(record.m_uState, QorCareerState::MotorHome) << c.pName;
             EXPECT_EQ(record.m_uCurrentSpecial, 1) << c.pName;
-            EXPECT_EQ(TakeRequestedLevel(), Rally(0).m_sLevel) << c.pName;
+            EXPECT_EQ(TakeRequestedLevel(), Team(iTeam).m_sMotorHome) << c.pName;
         }
     }
 }

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Writes the career's service park MOTORHOMES: the level a career loads before a new day of
+a rally (the teams' "MotorHome" in TEAMS.CFG names it).
+
+Outputs:
+  motorhomes.plm    the level (docs/levels.md): the world physics (so the player's car can
+                    stand on any tyres), the service park with its QorMotorHome component, the
+                    place where the car preview puts the player's car ("Car_Position") and
+                    the camera the service park's menu asks for ("CAM_MotorHome") and the
+                    garage's blueprint car ("Car_VW")
+  ../../pac/custompac/loadingscreens/loading_motorhomes.pac
+                    the level's loading-screen picture
+
+The park is an empty paddock: the car stands at the origin, half a metre up as in the other
+menu scenes, and the camera looks at it from the front left, 6 m away. Run
+`python3 make_motor_home.py`; never edit the outputs by hand."""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+NAME = "motorhomes"
+LEVEL_NAME = "MOTORHOMES"
+LOADING_SCREENS = os.path.join(HERE, "..", "..", "pac", "custompac", "loadingscreens")
+
+CAR_POSITION = (0.0, 0.0, 0.5)    # m: where the preview stands the car
+CAMERA_POSITION = (-4.0, -4.5, 1.8)  # m: front left of the car, a little above it
+CAMERA_FOV = 45                   # degrees
+CAMERA_NAME = "CAM_MotorHome"     # the name SERVICEPARK.LUA's WantedCamera gives
+
+
+def vec(*values):
+    return " ".join(("%g" % v) for v in values)
+
+
+def write_level(path):
+    out = []
+    w = out.append
+    w('<?xml version="1.0" encoding="utf-8"?>')
+    w("<!-- The career's service park, written by make_motor_home.py: the world physics, the")
+    w("     service park's component, the player's car position and its camera. Format: docs/levels.md. -->")
+    w('<level name="%s">' % LEVEL_NAME)
+    w('  <actor name="World" uid="1">')
+    w('    <actor name="WorldPhysic" uid="2" prefab="DATA:/PREFABS/WORLD_PHYSIC.PPF"/>')
+    w("  </actor>")
+    w('  <actor name="ServicePark" uid="10">')
+    w('    <component type="QorMotorHome"/>')
+    w("  </actor>")
+    w('  <actor name="MotorHome" uid="20">')
+    w('    <transform position="0 0 0"/>')
+    w("    <!-- where the car preview stands the player's car -->")
+    w('    <actor name="Car_Position" uid="21">')
+    w('      <transform position="%s"/>' % vec(*CAR_POSITION))
+    w('      <component type="Va2Showroom"/>')
+    w("    </actor>")
+    w("  </actor>")
+    w("  <!-- the garage's blueprint car (the setup presets' advanced line opens the garage) -->")
+    w('  <actor name="Car_VW" uid="40">')
+    w('    <transform position="0 -30 0"/>')
+    w('    <component type="Brenmor::GameServices::Mesh">')
+    w('      <property name="Model" value="models/garage/blueprint_car.mdl"/>')
+    w("    </component>")
+    w("  </actor>")
+    w('  <actor name="%s" uid="30">' % CAMERA_NAME)
+    w('    <transform position="%s"/>' % vec(*CAMERA_POSITION))
+    w('    <component type="QMUCameraFixed">')
+    w('      <property name="Fov" value="%d"/>' % CAMERA_FOV)
+    w('      <property name="Target" value="MotorHome"/>')
+    w("    </component>")
+    w("  </actor>")
+    w("</level>")
+    with open(path, "w", newline="\n") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def write_loading_screen(folder):
+    archive = os.path.join(folder, "loading_%s.pac" % NAME)
+    os.makedirs(archive, exist_ok=True)
+    with open(os.path.join(archive, "CONTENTS.TXT"), "w", newline="\n") as f:
+        f.write("Loading-screen picture of the career's service park.\n")
+    with open(os.path.join(archive, "LOADING_%s.PTX" % LEVEL_NAME), "w", newline="\n") as f:
+        f.write("texture 1024 512\n")  # the loading screen's size, as the other levels'
+
+
+def main():
+    write_level(os.path.join(HERE, NAME + ".plm"))
+    write_loading_screen(os.path.normpath(LOADING_SCREENS))
+    print("DATA:/LEVELS/%s/%s.PLM written" % (LEVEL_NAME, LEVEL_NAME))
+
+
+if __name__ == "__main__":
+    main()

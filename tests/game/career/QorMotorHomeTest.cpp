@@ -1,0 +1,229 @@
+// The career's service park over the sample data: the career manager's way there, the
+// service-park menu read from its file and the start of the next special from it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "components/ComponentTestFixture.h"
+#include "game/career/QorCareerData.h"
+#include "game/career/QorCareerManager.h"
+#include "game/career/QorMotorHome.h"
+#include "game/enums/QorGameEnums.h"
+#include "game/locale/QorLocalisationIds.h"
+#include "game/menu/QorMenuLuaReaders.h"
+#include "game/menu/QorNavigationMenu.h"
+#include "platform/core/Log.h"
+#include "platform/engine/QMUScriptEventManager.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputManager.h"
+#include "platform/locale/LocaleManager.h"
+#include "platform/lua/LuaScript.h"
+#include "tests/game/career/QorCareerManagerTestFixture.h"
+
+using namespace Brenmor;
+using QorTest::ActorScope;
+using QorTest::AddComponent;
+
+namespace {
+
+// The sample teams' service park (data/levels/motorhomes).
+constexpr const char* kServiceParkLevel = "DATA:/LEVELS/MOTORHOMES/MOTORHOMES.PLM";
+
+class QorMotorHomeTest : public CareerTest::Fixture {
+protected:
+    void SetUp() override
+    {
+        CareerTest::Fixture::SetUp();
+        Core::LocaleManager::ResetInstance();
+        Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
+        QMUGuiManager::ResetInstance();
+        Input::InputManager::ResetInstance();
+        QMUScriptEventManager::GetInstance().Clear();
+        ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
+        m_iTeam = FirstTeamOf(QorChampionships::QOR);
+    }
+    void TearDown() override
+    {
+        Game::MessageBoxManager::GetInstance()->HideMessageBox();
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        QMUScriptEventManager::GetInstance().Clear();
+        m_pParkActor.reset();
+        QorNavigationMenu::ReleaseFlashResources();
+        QMUGuiManager::ResetInstance();
+        Input::InputManager::ResetInstance();
+        CareerTest::Fixture::TearDown();
+        Core::LocaleManager::ResetInstance();
+    }
+
+    // The service-park level's component, made, initialised and started as the level does.
+    QorMotorHome* MakeServicePark()
+    {
+        m_pParkActor = std::make_unique<ActorScope>("ServicePark");
+        GameServices::CreationDesc desc;
+        QorMotorHome* pPark = AddComponent<QorMotorHome>(**m_pParkActor, desc);
+        EXPECT_EQ(pPark->PostObjectInit(desc), 0);
+        EXPECT_EQ(pPark->Start(m_context.Context()), 0);
+        return pPark;
+    }
+    // The item of the park's menu whose callback is this Lua code; null when none.
+    static QorNavigationMenuItem* ItemCalling(QorMotorHome& park, const std::string& sCode)
+    {
+        for (int i = 0; i < park.GetMenu()->GetItemCount(); ++i) {
+            QorNavigationMenuItem* pItem = park.GetMenu()->GetItem(i);
+            const auto* pCode = dynamic_cast<const QorLuaCodeCallback*>(pItem->m_pCallback.Get());
+            if (pCode && pCode->GetCode() == sCode)
+                return pItem;
+        }
+        return nullptr;
+    }
+    bool Prompted(const char* pBox) const { return Game::MessageBoxManager::GetInstance()->IsMessagePoped(StringId(pBox)); }
+    int Answer(bool bYes) { return Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(bYes); }
+
+    QorTest::EditModeScope m_context;
+    std::unique_ptr<ActorScope> m_pParkActor;
+    int m_iTeam = 0;
+};
+
+// From the headquarters the career goes to its team's service park: the park's level is asked
+// for, the state becomes MotorHome and the profile is saved once; coming back to a park it is
+// already at (or after the repairs) loads it again without another save.
+TEST_F(QorMotorHomeTest, GoToMotorHomeLoadsTheTeamsServiceParkAndSavesOnce)
+{
+    ASSERT_EQ(Team(m_iTeam).m_sMotorHome, kServiceParkLevel) << "sample data: the teams' service park";
+    QorCareerData& record = CareerRecord(m_iTeam, QorCareerState::HeadQuarters);
+    TakeRequestedLevel();
+    const uint32_t uSaves = m_career.GetAutoSaveCount();
+
+    m_career.GoToMotorHome();
+    EXPECT_EQ(record.m_uState, QorCareerState::MotorHome);
+    EXPECT_EQ(TakeRequestedLevel(), kServiceParkLevel);
+    EXPECT_EQ(m_career.GetAutoSaveCount() - uSaves, 1u);
+
+    m_career.GoToMotorHome();
+    EXPECT_EQ(record.m_uState, QorCareerState::MotorHome);
+    EXPECT_EQ(TakeRequestedLevel(), kServiceParkLevel);
+    EXPECT_EQ(m_career.GetAutoSaveCount() - uSaves, 1u) << "already at the park: no second save";
+
+    record.m_uState = QorCareerState::AfterRepairs;
+    m_career.GoToMotorHome();
+    EXPECT_EQ(record.m_uState, QorCareerState::AfterRepairs) << "the repairs stay done";
+    EXPECT_EQ(TakeRequestedLevel(), kServiceParkLevel);
+    EXPECT_EQ(m_career.GetAutoSaveCount() - uSaves, 1u);
+}
+
+// The menu's start item asks for the start (an intact car: the plain prompt); yes starts the
+// special the calendar has next, on its rally's level, with the car mended.
+TEST_F(QorMotorHomeTest, TheLaunchItemStartsTheNextSpecial)
+{
+    QorCareerData& record = CareerRecord(m_iTeam, QorCareerState::MotorHome, 0, 2);
+    QorMotorHome* pPark = MakeServicePark();
+    ASSERT_TRUE(pPark->IsLuaTablePublished());
+    QorNavigationMenuItem* pLaunch = ItemCalling(*pPark, "QorMotorHome.LaunchSpecial()");
+    ASSERT_NE(pLaunch, nullptr) << "SERVICEPARK.LUA has a start item";
+    TakeRequestedLevel();
+
+    ASSERT_EQ(pLaunch->m_pCallback->Invoke(), 0);
+    ASSERT_TRUE(Prompted("CareerLaunchSpecialConf"));
+    EXPECT_EQ(record.m_uState, QorCareerState::MotorHome) << "nothing starts before the answer";
+    EXPECT_EQ(TakeRequestedLevel(), "");
+
+    // no: the park stays
+    ASSERT_EQ(Answer(false), 0);
+    EXPECT_EQ(record.m_uState, QorCareerState::MotorHome);
+    EXPECT_EQ(TakeRequestedLevel(), "");
+
+    record.m_Contract.m_CarState.m_afPartDamages[3] = 0.4f; // brakes
+    ASSERT_EQ(pLaunch->m_pCallback->Invoke(), 0);
+    ASSERT_EQ(Answer(true), 0);
+    EXPECT_EQ(record.m_uState, QorCareerState::Special);
+    EXPECT_EQ(record.m_uCurrentSpecial, 2);
+    EXPECT_EQ(TakeRequestedLevel(), Rally(0).m_sLevel);
+    EXPECT_EQ(m_pRaceManager->m_iSpecialIndex, Rally(0).m_aPlaylist[2].m_iSpecialId);
+    EXPECT_EQ(record.m_Contract.m_CarState.m_afPartDamages[3], 0.f)
+        << "without a repair screen the mechanics mend the whole car";
+}
+
+// Every item of the shipped menu calls a function of the park's table; an item calling
+// anything else is refused with a message naming it, and the others keep their callbacks.
+TEST_F(QorMotorHomeTest, TheMenuFileRefusesAnItemCallingAnUnknownFunction)
+{
+    QorMotorHome* pPark = MakeServicePark();
+    ASSERT_EQ(pPark->GetMenu()->GetItemCount(), 7);
+    for (int i = 0; i < pPark->GetMenu()->GetItemCount(); ++i)
+        EXPECT_NE(pPark->GetMenu()->GetItem(i)->m_pCallback, nullptr) << "item " << i + 1;
+
+    Core::LuaScript* pScript = Core::LuaScript::GetInstance();
+    ASSERT_EQ(pScript->DoString("ProbeParkMenu = { Items = {"
+                                " { Loca = 215, Callback = 'QorMotorHome.LaunchSpecial()' },"
+                                " { Loca = 282, Callback = 'QorMotorHome.RepairEverything()' },"
+                                " { Loca = 283, Callback = 'os.exit()' },"
+                                " { Loca = 284, Callback = 'QorMotorHome.OpenTeamMenu(1)' },"
+                                " { Loca = 285 } } }"),
+              0);
+    QorNavigationMenu menu;
+    ASSERT_EQ(menu.Create("ProbeParkMenu", nullptr), 0);
+    ASSERT_EQ(menu.GetItemCount(), 5);
+    Core::LogCapture capture;
+    EXPECT_EQ(QorMotorHome::RefuseUnknownCallbacks(menu, "probe.lua"), 3);
+    EXPECT_TRUE(capture.Contains("probe.lua: item 2 of 'ServiceParkMenu' calls 'QorMotorHome.RepairEverything()'",
+                                 Core::LOG_ERROR));
+    EXPECT_TRUE(capture.Contains("calls 'os.exit()'", Core::LOG_ERROR));
+    EXPECT_NE(menu.GetItem(0)->m_pCallback, nullptr);
+    for (int i : {1, 2, 3})
+        EXPECT_EQ(menu.GetItem(i)->m_pCallback, nullptr) << "item " << i + 1;
+    EXPECT_EQ(menu.GetItem(4)->m_pCallback, nullptr) << "no callback to begin with";
+}
+
+// An intact car needs no repairs; after the repairs they are done. Neither changes the state.
+TEST_F(QorMotorHomeTest, TheRepairItemAnswersAnIntactCarAndRepairsDone)
+{
+    QorCareerData& record = CareerRecord(m_iTeam, QorCareerState::MotorHome, 0, 2);
+    QorMotorHome* pPark = MakeServicePark();
+    pPark->OpenRepairMenu();
+    EXPECT_TRUE(Prompted("RepairNotNeeded"));
+    Answer(true);
+    record.m_uState = QorCareerState::AfterRepairs;
+    record.m_Contract.m_CarState.m_afPartDamages[0] = 0.5f;
+    pPark->OpenRepairMenu();
+    EXPECT_TRUE(Prompted("RepairDone"));
+    EXPECT_EQ(record.m_uState, QorCareerState::AfterRepairs);
+}
+
+// The repair screen counts the penalty of a long service; the park adds the whole seconds it
+// is given to the rally's extra penalty (a negative one counts as none), unlocks the
+// early-riser achievement only for a penalty and the mechanics' one on every confirmation,
+// and keeps the damage each part has left.
+TEST_F(QorMotorHomeTest, ConfirmedRepairsGoOnTheRecord)
+{
+    struct Case {
+        float fPenalty; // s
+        uint32_t uExtraPenalty; // ms expected
+        bool bReadyAtDawn;
+    };
+    const Case aCases[] = {{0.f, 0u, false}, {10.f, 10000u, true}, {10.9f, 10000u, true}, {-5.f, 0u, false}};
+    for (const Case& c : aCases) {
+        QorCareerData& record = CareerRecord(m_iTeam, QorCareerState::MotorHome, 1, 0);
+        const int iSlot = m_career.GetPlayerResultSlot();
+        record.m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[1].m_uExtraPenalty = 0;
+        record.m_Contract.m_CarState.m_afPartDamages = {0.5f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.8f};
+        m_engine.m_aiAchievements.clear();
+        QorMotorHome* pPark = MakeServicePark();
+        QorRepairResult result;
+        result.m_afDamageLeft = {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.2f};
+        result.m_fPenalty = c.fPenalty;
+        pPark->OnRepairsDone(result);
+        EXPECT_EQ(record.m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[1].m_uExtraPenalty, c.uExtraPenalty)
+            << c.fPenalty;
+        EXPECT_EQ(record.m_uState, QorCareerState::AfterRepairs);
+        EXPECT_FLOAT_EQ(record.m_Contract.m_CarState.m_afPartDamages[0], 0.f);
+        EXPECT_FLOAT_EQ(record.m_Contract.m_CarState.m_afPartDamages[7], 0.2f);
+        const auto& a = m_engine.m_aiAchievements;
+        EXPECT_EQ(std::count(a.begin(), a.end(), 28) == 1, c.bReadyAtDawn) << c.fPenalty;
+        EXPECT_EQ(std::count(a.begin(), a.end(), 27), 1) << c.fPenalty;
+        m_pParkActor.reset();
+    }
+}
+
+} // namespace
