@@ -7,7 +7,6 @@
 //   QorCareerManagerStates.cpp    entering the modes and the states, the auto-saves
 //   QorCareerManagerCalendar.cpp  launching a special, the end of a stage, the calendar
 //   QorCareerManagerSchool.cpp    the steps in the rally-school level
-//   QorCareerManagerStandIns.cpp  what stands in for the service park still to come
 //   QorCareerDebugMenu.cpp        the developer debug menu and its tools
 #include <cstdint>
 #include <memory>
@@ -205,8 +204,6 @@ private:
     void OnWelcomeConfirmed();
     // The front end's driver creation, over the main menu (QorMain::OpenCareerPlayerCreation).
     void OpenDriverCreation();
-    // What stands in for the service park still to come (QorCareerManagerStandIns.cpp).
-    void StandInMotorHome();
     // The rally's last special driven: its points, a repaired car, the player's win and
     // finish, then the next rally.
     void FinishRally(int iRally);

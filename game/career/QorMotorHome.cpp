@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/career/QorCareerCalendarSubmenu.h"
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
+#include "game/career/QorCareerRankingSubmenu.h"
+#include "game/career/QorCareerTeamSubmenu.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorMenuCarPreview.h"
@@ -107,6 +110,10 @@ QorMotorHome::~QorMotorHome()
         pGui->CloseCurrentMenu();
     if (m_bLuaTablePublished)
         Core::LuaScript::GetInstance()->DeleteVar(kLuaTable);
+    // the screens first: they belong to the menu
+    m_pCalendar.reset();
+    m_pRanking.reset();
+    m_pTeam.reset();
     m_pMenu.reset();
     m_pCarPreview.reset();
     if (s_pInstance == this)
@@ -136,9 +143,22 @@ int QorMotorHome::PostObjectInit(GameServices::CreationDesc& desc)
         return iStatus;
     RefuseUnknownCallbacks(*m_pMenu, kMenuFile);
 
-    // the repairs, standings and team attach here (list and selection nodes) once they exist
-    if (const int iStatus = m_SetupSubmenu.Create(m_pMenu.get(), QorNavigationMenu::GetSelectionNode()))
+    // the repairs attach here (on the list node) once they exist
+    Graphics::HudNode* pSelection = QorNavigationMenu::GetSelectionNode();
+    if (const int iStatus = m_SetupSubmenu.Create(m_pMenu.get(), pSelection))
         return iStatus;
+    m_pCalendar = std::make_unique<QorCareerCalendarSubmenu>();
+    if (const int iStatus = m_pCalendar->Create(false, m_pMenu.get(), pSelection))
+        return iStatus;
+    m_pRanking = std::make_unique<QorCareerRankingSubmenu>();
+    if (const int iStatus = m_pRanking->Create(m_pMenu.get(), pSelection))
+        return iStatus;
+    m_pTeam = std::make_unique<QorCareerTeamSubmenu>();
+    if (const int iStatus = m_pTeam->Create(m_pMenu.get(), pSelection))
+        return iStatus;
+    m_pCalendarSubmenu = m_pCalendar.get();
+    m_pRankingSubmenu = m_pRanking.get();
+    m_pTeamSubmenu = m_pTeam.get();
 
     const Game::GameContext* pContext = Game::GameContext::s_pInstance;
     if (QorCareerManager::IsCareerOrSeasonMode() && !(pContext && pContext->IsEditorPresent()) && g_pQorCareerManager)
@@ -235,7 +255,9 @@ int QorMotorHome::Start(Game::GameContext& context)
 
 int QorMotorHome::Manage(Game::GameContext& context)
 {
-    // the standings are managed here while they are the open submenu, once they exist
+    // the standings' panel follows its inputs while it is the open screen
+    if (m_pMenu && m_pRanking && m_pMenu->GetActiveSubmenu() == m_pRanking.get())
+        m_pRanking->Manage();
     return 0;
 }
 

@@ -26,6 +26,9 @@
 class QorMenuCarPreview;
 class RallyData;
 class QorNavigationMenu;
+class QorCareerCalendarSubmenu;
+class QorCareerRankingSubmenu;
+class QorCareerTeamSubmenu;
 class QorNavigationSubmenu;
 
 // What the mechanics did at the service park: the damage left on each part (0 intact ..
@@ -108,9 +111,9 @@ public:
     // and the calendar (their Create on the navigation selection node). Null until they are
     // given; a null one makes its item answer with a log line.
     QorNavigationSubmenu* m_pRepairSubmenu = nullptr;   // not owned yet
-    QorNavigationSubmenu* m_pRankingSubmenu = nullptr;  // not owned yet
-    QorNavigationSubmenu* m_pTeamSubmenu = nullptr;     // not owned yet
-    QorNavigationSubmenu* m_pCalendarSubmenu = nullptr; // not owned yet
+    QorNavigationSubmenu* m_pRankingSubmenu = nullptr;  // the owned screens below, once created
+    QorNavigationSubmenu* m_pTeamSubmenu = nullptr;
+    QorNavigationSubmenu* m_pCalendarSubmenu = nullptr;
 
     bool m_bPreviewStarted = false; // the car preview was given its car
 
@@ -125,6 +128,10 @@ private:
 
     Brenmor::Graphics::FlashRendererPtr m_pSpecialPanel;
     std::unique_ptr<QorNavigationMenu> m_pMenu;
+    // The information screens of the service park: this rally's specials, the standings, the team.
+    std::unique_ptr<QorCareerCalendarSubmenu> m_pCalendar;
+    std::unique_ptr<QorCareerRankingSubmenu> m_pRanking;
+    std::unique_ptr<QorCareerTeamSubmenu> m_pTeam;
     QorSetupSubmenu m_SetupSubmenu;
     std::unique_ptr<QorMenuCarPreview> m_pCarPreview;
     bool m_bLuaTablePublished = false;

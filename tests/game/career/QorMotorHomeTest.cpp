@@ -145,6 +145,23 @@ TEST_F(QorMotorHomeTest, TheLaunchItemStartsTheNextSpecial)
         << "without a repair screen the mechanics mend the whole car";
 }
 
+// The park's calendar (this rally's specials), standings and team items open their screens.
+TEST_F(QorMotorHomeTest, TheInformationItemsOpenTheirScreens)
+{
+    CareerRecord(m_iTeam, QorCareerState::MotorHome, 0, 2);
+    QorMotorHome* pPark = MakeServicePark();
+    for (const char* pCall : {"QorMotorHome.OpenCalendar()", "QorMotorHome.OpenRankingsMenu()",
+                              "QorMotorHome.OpenTeamMenu()"}) {
+        SCOPED_TRACE(pCall);
+        QorNavigationMenuItem* pItem = ItemCalling(*pPark, pCall);
+        ASSERT_NE(pItem, nullptr) << "SERVICEPARK.LUA has the item";
+        const QorNavigationSubmenu* pBefore = pPark->GetMenu()->GetActiveSubmenu();
+        ASSERT_EQ(pItem->m_pCallback->Invoke(), 0);
+        EXPECT_NE(pPark->GetMenu()->GetActiveSubmenu(), nullptr);
+        EXPECT_NE(pPark->GetMenu()->GetActiveSubmenu(), pBefore) << "each item opens a screen of its own";
+    }
+}
+
 // Every item of the shipped menu calls a function of the park's table; an item calling
 // anything else is refused with a message naming it, and the others keep their callbacks.
 TEST_F(QorMotorHomeTest, TheMenuFileRefusesAnItemCallingAnUnknownFunction)
