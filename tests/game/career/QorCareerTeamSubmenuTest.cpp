@@ -13,6 +13,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "QorCareerManagerTestFixture.h"
+#include "QorCareerMenuServices.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,7 @@ protected:
     void SetUp() override
     {
         CareerTest::Fixture::SetUp();
-        Core::LocaleManager::ResetInstance();
-        Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
-        QMUGuiManager::ResetInstance();
-        Input::InputManager::ResetInstance();
-        QMUScriptEventManager::GetInstance().Clear();
+        CareerTest::StartMenuServices();
         Core::FileSystemController::GetInstance()->Mount("GUITEST:/", QOR_SOURCE_DIR "/tests/fixtures/gui");
         m_pScene = new Graphics::FlashRenderer();
         ASSERT_EQ(m_pScene->CreateFromFile("GUITEST:/paged_submenu.fls", "TeamList"), 0);

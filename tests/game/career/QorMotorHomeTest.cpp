@@ -21,6 +21,7 @@
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
 #include "tests/game/career/QorCareerManagerTestFixture.h"
+#include "tests/game/career/QorCareerMenuServices.h"
 
 using namespace Brenmor;
 using QorTest::ActorScope;
@@ -36,11 +37,7 @@ protected:
     void SetUp() override
     {
         CareerTest::Fixture::SetUp();
-        Core::LocaleManager::ResetInstance();
-        Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
-        QMUGuiManager::ResetInstance();
-        Input::InputManager::ResetInstance();
-        QMUScriptEventManager::GetInstance().Clear();
+        CareerTest::StartMenuServices();
         ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
         m_iTeam = FirstTeamOf(QorChampionships::QOR);
     }

@@ -19,6 +19,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "tests/game/career/QorCareerManagerTestFixture.h"
+#include "tests/game/career/QorCareerMenuServices.h"
 
 using namespace Brenmor;
 
@@ -32,11 +33,7 @@ protected:
     void SetUp() override
     {
         CareerTest::Fixture::SetUp();
-        Core::LocaleManager::ResetInstance();
-        Core::LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
-        QMUGuiManager::ResetInstance();
-        Input::InputManager::ResetInstance();
-        QMUScriptEventManager::GetInstance().Clear();
+        CareerTest::StartMenuServices();
         ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
         m_pMenu = std::make_unique<QorContractInfo>();
         ASSERT_EQ(m_pMenu->Create(nullptr, nullptr), 0);
