@@ -114,13 +114,7 @@ local steps = {
         end,
     },
     -- the rally school: the first lesson is offered, taken and driven flat out down its course
-    {
-        ready = function() return QorMenu.Prompt() == "FirstCareerRallySchool" end,
-        act = function()
-            tell("rally school: prompt %s: yes, the first lesson", QorMenu.Prompt())
-            return {"Validate"}
-        end,
-    },
+    MenuWalk.Answer("FirstCareerRallySchool", "rally school: prompt %s: yes, the first lesson"),
     {
         ready = function() return QorRallySchool ~= nil and QorRallySchool.FlowState() == READY end,
         act = function()
@@ -141,20 +135,8 @@ local steps = {
             return {"Validate"} -- on to the driving style
         end,
     },
-    {
-        ready = function() return QorMenu.Prompt() == "ConfirmDifficulty" end,
-        act = function()
-            tell("prompt %s: yes, the proposed driving style", QorMenu.Prompt())
-            return {"Validate"}
-        end,
-    },
-    {
-        ready = function() return QorMenu.Prompt() == "FirstContract" end,
-        act = function()
-            tell("prompt %s: to the contracts", QorMenu.Prompt())
-            return {"Validate"}
-        end,
-    },
+    MenuWalk.Answer("ConfirmDifficulty", "prompt %s: yes, the proposed driving style"),
+    MenuWalk.Answer("FirstContract", "prompt %s: to the contracts"),
     {
         ready = function() return isTop("QorNavigationMenu") and QorMenu.Top() ~= hqTop end,
         act = function()

@@ -10,7 +10,8 @@
 -- `onDone`, when given, runs once the walk has ended by "done".
 -- Helpers: `MenuWalk.Tell` (a line on the terminal and in the log), `MenuWalk.Text`,
 -- `MenuWalk.IsTop` (the menu on top has that name in its own, and no prompt is up),
--- `MenuWalk.OneLine`, `MenuWalk.List` (a menu's lines, the selected one in brackets).
+-- `MenuWalk.OneLine`, `MenuWalk.List` (a menu's lines, the selected one in brackets),
+-- `MenuWalk.Answer` (a step answering a named prompt yes).
 MenuWalk = MenuWalk or {}
 
 local FRAME = 1.0 / 60.0
@@ -34,6 +35,18 @@ function MenuWalk.List(lines)
         if item ~= "" then shown[#shown + 1] = (string.find(line, "^%s*>") and "[" .. item .. "]" or item) end
     end
     return table.concat(shown, ", ")
+end
+
+-- A step that waits for the prompt named, tells `told` (its %s is the prompt's name) and
+-- answers yes.
+function MenuWalk.Answer(prompt, told)
+    return {
+        ready = function() return QorMenu.Prompt() == prompt end,
+        act = function()
+            MenuWalk.Tell(told, prompt)
+            return {"Validate"}
+        end,
+    }
 end
 
 function MenuWalk.IsTop(name)

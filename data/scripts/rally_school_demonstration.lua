@@ -74,13 +74,7 @@ local function drive(plan, done)
 end
 
 local steps = {
-    {
-        ready = function() return QorMenu.Prompt() == "RallySchoolFirstTuto" end,
-        act = function()
-            tell("rally school: prompt %s: understood", QorMenu.Prompt())
-            return {"Validate"}
-        end,
-    },
+    MenuWalk.Answer("RallySchoolFirstTuto", "rally school: prompt %s: understood"),
     {
         ready = function() return isTop("QorNavigationMenu") end,
         act = function()

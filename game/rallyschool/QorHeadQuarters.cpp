@@ -35,10 +35,6 @@ constexpr int kSettingsTitle = 530;
 
 QorCareerData* ActiveRecord() { return g_pQorCareerManager ? g_pQorCareerManager->GetActiveRecord() : nullptr; }
 
-uint32_t PendingLessons()
-{
-    return g_pQorCareerManager ? g_pQorCareerManager->GetPendingLessonsForCurrentRally() : 0;
-}
 
 void Prompt(const char* pBox, CallbackPtr pYes, CallbackPtr pNo)
 {
@@ -195,7 +191,7 @@ void QorHeadQuarters::OpenHeadQuarters()
 
     QorCareerData* pRecord = ActiveRecord();
     if (pRecord && pRecord->m_uState != QorCareerData::HeadQuarters) {
-        const uint32_t uPending = PendingLessons();
+        const uint32_t uPending = QorRallySchool::PendingLessons();
         if (uPending != 0) {
             int iHighest = 31;
             while (!(uPending & (1u << iHighest)))
@@ -241,7 +237,7 @@ void QorHeadQuarters::GotoRally()
 {
     if (!g_pQorCareerManager)
         return;
-    if (PendingLessons() != 0) {
+    if (QorRallySchool::PendingLessons() != 0) {
         Prompt("PromptRallySchool", QorMakeGuardedCallback(m_pLife, &QorHeadQuarters::OpenLessonsMenu, this, true),
                QorMakeMemberCallback(g_pQorCareerManager, &QorCareerManager::GoToMotorHome));
         return;

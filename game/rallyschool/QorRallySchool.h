@@ -150,6 +150,9 @@ public:
     float GetLessonClock() const { return m_fLessonClock; }
     // A career run: the race manager's mode is MODE_CAREER, outside the editor.
     static bool IsCareerRun();
+    // The lessons recommended before the career's next rally and not yet passed (bit i for
+    // lesson i); 0 outside a career.
+    static uint32_t PendingLessons();
     void OpenLessonsMenu(bool bPending);
     void ShowLessonsMenu();
     void OnLessonChosen(int iLesson);
@@ -205,7 +208,6 @@ private:
     // The attempt ends: the recording stops and, when bSave, goes to its file.
     void FinishAttemptRecording(bool bSave);
     static void SetProfileGameMode();
-    static uint32_t PendingLessons();
 
     std::unique_ptr<QMUFactory<SchoolLessonData>> m_pLessonFactory; // null when the file did not load
     std::unique_ptr<QorRallySchoolHud> m_pHud;

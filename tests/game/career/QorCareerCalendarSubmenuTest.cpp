@@ -13,6 +13,7 @@
 #include "platform/locale/LocaleManager.h"
 #include "QorCareerManagerTestFixture.h"
 #include "QorCareerMenuServices.h"
+#include "support/SubmenuOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,7 @@ using namespace Brenmor;
 
 namespace {
 
-class TestOwner : public QorNavigationMenu {
-public:
-    void SetActiveSubmenu(QorNavigationSubmenu* pSubmenu) override
-    {
-        m_pActiveSubmenu = pSubmenu;
-        if (pSubmenu)
-            pSubmenu->Open();
-    }
-    void PlayCloseAnimation(CallbackPtr pCallback) override
-    {
-        m_pActiveSubmenu = nullptr;
-        InvokeCallback(pCallback);
-    }
-};
+using TestOwner = TestSupport::SubmenuOwner;
 
 class CareerCalendarTest : public CareerTest::Fixture {
 protected:

@@ -12,6 +12,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "support/CountingCallback.h"
+#include "support/SubmenuOwner.h"
 #include "tests/game/career/QorCareerManagerTestFixture.h"
 #include "tests/game/career/QorCareerRecordFill.h"
 
@@ -22,22 +23,7 @@ using Brenmor::Input::InputHandler;
 
 // The owner as a submenu sees it: opens the submenu at once and runs the close callback at
 // once, counting the closes.
-class TestOwner : public QorNavigationMenu {
-public:
-    void SetActiveSubmenu(QorNavigationSubmenu* pSubmenu) override
-    {
-        m_pActiveSubmenu = pSubmenu;
-        if (pSubmenu)
-            pSubmenu->Open();
-    }
-    void PlayCloseAnimation(Brenmor::CallbackPtr pCallback) override
-    {
-        ++m_iCloses;
-        m_pActiveSubmenu = nullptr;
-        Brenmor::InvokeCallback(pCallback);
-    }
-    int m_iCloses = 0;
-};
+using TestOwner = TestSupport::SubmenuOwner;
 
 class QorCareerRankingSubmenuTest : public CareerTest::Fixture {
 protected:

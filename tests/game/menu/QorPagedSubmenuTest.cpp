@@ -13,6 +13,7 @@
 #include "platform/input/InputHandler.h"
 #include "support/CountingCallback.h"
 #include "support/MenuServices.h"
+#include "support/SubmenuOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -25,22 +26,7 @@ namespace {
 
 // The owner as far as a submenu sees it: it opens the submenu at once and runs the close
 // callback at once, counting the closes.
-class TestOwner : public QorNavigationMenu {
-public:
-    void SetActiveSubmenu(QorNavigationSubmenu* pSubmenu) override
-    {
-        m_pActiveSubmenu = pSubmenu;
-        if (pSubmenu)
-            pSubmenu->Open();
-    }
-    void PlayCloseAnimation(CallbackPtr pCallback) override
-    {
-        ++m_iCloses;
-        m_pActiveSubmenu = nullptr;
-        InvokeCallback(pCallback);
-    }
-    int m_iCloses = 0;
-};
+using TestOwner = TestSupport::SubmenuOwner;
 
 QorPagedSubmenu::Choice Plain(const char16_t* pLabel)
 {

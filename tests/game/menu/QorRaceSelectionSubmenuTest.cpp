@@ -25,6 +25,7 @@
 #include "platform/object/ObjectFactory.h"
 #include "support/CountingCallback.h"
 #include "support/MenuServices.h"
+#include "support/SubmenuOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -40,20 +41,7 @@ using Line = QorRaceSelectionSubmenu;
 namespace {
 
 // Opens the submenu at once and runs the close callback at once.
-class TestOwner : public QorNavigationMenu {
-public:
-    void SetActiveSubmenu(QorNavigationSubmenu* pSubmenu) override
-    {
-        m_pActiveSubmenu = pSubmenu;
-        if (pSubmenu)
-            pSubmenu->Open();
-    }
-    void PlayCloseAnimation(CallbackPtr pCallback) override
-    {
-        m_pActiveSubmenu = nullptr;
-        InvokeCallback(pCallback);
-    }
-};
+using TestOwner = TestSupport::SubmenuOwner;
 
 const int kDefaultRallies[] = {
     QorNationality::MC, QorNationality::SE, QorNationality::MX, QorNationality::AR, QorNationality::PT,

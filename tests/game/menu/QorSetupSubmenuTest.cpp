@@ -25,6 +25,7 @@
 #include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
 #include "support/CountingCallback.h"
 #include "support/MenuServices.h"
+#include "support/SubmenuOwner.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using namespace Brenmor;
@@ -32,20 +33,7 @@ using TestSupport::CountingCallback;
 
 namespace {
 
-class TestOwner : public QorNavigationMenu {
-public:
-    void SetActiveSubmenu(QorNavigationSubmenu* pSubmenu) override
-    {
-        m_pActiveSubmenu = pSubmenu;
-        if (pSubmenu)
-            pSubmenu->Open();
-    }
-    void PlayCloseAnimation(CallbackPtr pCallback) override
-    {
-        m_pActiveSubmenu = nullptr;
-        InvokeCallback(pCallback);
-    }
-};
+using TestOwner = TestSupport::SubmenuOwner;
 
 // The owner's validate callback: counts its calls and answers what the test says.
 class AnsweringCallback : public CallbackBase {

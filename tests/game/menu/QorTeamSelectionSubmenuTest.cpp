@@ -16,6 +16,7 @@
 #include "platform/lua/LuaScript.h"
 #include "support/CountingCallback.h"
 #include "support/MenuServices.h"
+#include "support/SubmenuOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,7 @@ using TestSupport::CountingCallback;
 
 namespace {
 
-class TestOwner : public QorNavigationMenu {
-public:
-    void SetActiveSubmenu(QorNavigationSubmenu* pSubmenu) override
-    {
-        m_pActiveSubmenu = pSubmenu;
-        if (pSubmenu)
-            pSubmenu->Open();
-    }
-    void PlayCloseAnimation(CallbackPtr pCallback) override
-    {
-        m_pActiveSubmenu = nullptr;
-        InvokeCallback(pCallback);
-    }
-};
+using TestOwner = TestSupport::SubmenuOwner;
 
 // The owner's validate callback: what it reads from the submenu when it runs.
 class ChosenCrew : public CallbackBase {

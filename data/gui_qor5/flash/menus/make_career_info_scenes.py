@@ -26,6 +26,33 @@ def surface_clip(indent, name):
     return lines
 
 
+def surface_chart(indent):
+    """The segment chart of a special's surfaces (frame = share / 5) with its legend; the
+    service park's special panel (make_info_presets_scene.py) draws the same."""
+    lines = [f"{indent}clip Surface frames=21", f"{indent}  label idle 0 20", f"{indent}  dummy Suivant"]
+    for part in ("Base", "Face", "Sommet"):
+        lines += surface_clip(indent + "  ", part)
+    lines.append(f"{indent}  dummy Legende")
+    return lines
+
+
+def itinerary():
+    """The rally's three days, each laid out for its number of specials, each special playing
+    its state; shared with the service park's special panel."""
+    lines = []
+    for d in range(1, 4):
+        lines.append(f"text TXT_Day_{d}")
+        lines.append(f"clip Day_{d} frames={MAX_DAY_SPECIALS + 1}")
+        for n in range(0, MAX_DAY_SPECIALS + 1):
+            lines.append(f"  label SS_{n} {n} {n}")
+        for k in range(1, MAX_DAY_SPECIALS + 1):
+            lines.append(f"  clip SS_{k} frames={len(STATES)}")
+            for i, state in enumerate(STATES):
+                lines.append(f"    label {state} {i} {i}")
+            lines.append("    text TXT_SS")
+    return lines
+
+
 def panel_labels():
     return ["label idle_start 0 9", "label idle 10 29", "label idle_end 30 39"]
 
@@ -37,21 +64,9 @@ def calendar():
     lines += ["text TXT_Rally_Name", "text TXT_Rally_Date", "dummy Rally_Drapeau"]
     lines += ["clip Items frames=10", "  label idle 0 9", "  dummy Map", "  text TXT_SS_Name",
               "  text TXT_Length_Titre", "  text TXT_Length_Val", "  text TXT_Length_Sys",
-              # the segment chart of the surfaces: frame = share / 5
-              "  clip Surface frames=21", "    label idle 0 20", "    dummy Suivant"]
-    for part in ("Base", "Face", "Sommet"):
-        lines += surface_clip("    ", part)
-    lines.append("    dummy Legende")
-    for d in range(1, 4):
-        lines.append(f"text TXT_Day_{d}")
-        lines.append(f"clip Day_{d} frames={MAX_DAY_SPECIALS + 1}")
-        for n in range(0, MAX_DAY_SPECIALS + 1):
-            lines.append(f"  label SS_{n} {n} {n}")
-        for k in range(1, MAX_DAY_SPECIALS + 1):
-            lines.append(f"  clip SS_{k} frames={len(STATES)}")
-            for i, state in enumerate(STATES):
-                lines.append(f"    label {state} {i} {i}")
-            lines.append("    text TXT_SS")
+              ]
+    lines += surface_chart("  ")
+    lines += itinerary()
     return lines
 
 
