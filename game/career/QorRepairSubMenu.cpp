@@ -13,6 +13,7 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaObject.h"
+#include "platform/lua/LuaSandbox.h"
 #include "platform/lua/LuaScript.h"
 
 #include <algorithm>
@@ -58,13 +59,15 @@ int QorRepairSubMenu::Create(QorNavigationMenu* pOwner, Graphics::HudNode* pRoot
     int iStatus = QorNavigationSubmenu::Create(pOwner, pRoot);
     if (iStatus != 0)
         return iStatus;
-    Core::LuaScript* pScript = Core::LuaScript::GetInstance();
-    iStatus = pScript->DoFile(kDeclarationFile);
-    if (iStatus != 0) {
+    // a player may edit the declaration: it runs as plain data in the sandbox, never in the
+    // game's own Lua state
+    Core::LuaObject result;
+    if (Core::LuaSandbox::RunFile(Core::VirtualPath(kDeclarationFile), result, {"QorRepairType"}) !=
+        Core::LuaSandbox::kOk) {
         QMU_LOG(Core::LOG_ERROR, 0, "%s could not be run; the repair screen is not available", kDeclarationFile);
-        return iStatus;
+        return kFailure;
     }
-    iStatus = ReadDeclaration();
+    iStatus = ReadDeclaration(result.GetByName(kDeclarationTable));
     if (iStatus != 0)
         return iStatus;
     BindInput(kTutorialInput, QorMakeGuardedCallback(m_pLife, &QorRepairSubMenu::ShowTutorial, this));
@@ -80,14 +83,20 @@ int QorRepairSubMenu::Create(QorNavigationMenu* pOwner, Graphics::HudNode* pRoot
 int QorRepairSubMenu::ReadDeclaration()
 {
     Core::LuaScript* pScript = Core::LuaScript::GetInstance();
-    if (!pScript->OpenTable(kDeclarationTable)) {
-        QMU_LOG(Core::LOG_ERROR, 0, "No repair declaration table '%s'", kDeclarationTable);
-        return kFailure;
-    }
+    if (!pScript->OpenTable(kDeclarationTable))
+        return ReadDeclaration(Core::LuaObject());
     lua_State* L = pScript->GetState();
     const Core::LuaObject table(L, pScript->GetCurrentTableIndex());
     pScript->CloseTable();
+    return ReadDeclaration(table);
+}
 
+int QorRepairSubMenu::ReadDeclaration(const Core::LuaObject& table)
+{
+    if (!table.IsTable()) {
+        QMU_LOG(Core::LOG_ERROR, 0, "No repair declaration table '%s'", kDeclarationTable);
+        return kFailure;
+    }
     // Read into new records: a broken declaration leaves what the screen had.
     const Core::LuaObject entries = table["RepairData"];
     if (!entries.IsTable() || entries.GetCount() != kPartCount) {

@@ -57,6 +57,8 @@ public:
     // the eight entries must read through its camera and name its own part; otherwise the
     // entries are left as they were and 0x10000 is returned after logging why.
     int ReadDeclaration();
+    // The same from a declaration table already read (the file's run in the sandbox).
+    int ReadDeclaration(const Brenmor::Core::LuaObject& declaration);
     // 0; the repair car's part meshes get materials of their own (nothing without the car).
     int Start();
     void Open() override;
