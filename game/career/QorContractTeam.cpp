@@ -124,23 +124,35 @@ void QorCareerCarState::UpdatePartDamages()
 {
     for (int iType = QorRepairType::Engine; iType < QorRepairType::Bodywork; ++iType)
         m_afPartDamages[static_cast<size_t>(iType)] = std::clamp(m_Wear.GetAverageWear(iType), 0.f, 1.f);
-    m_afPartDamages[QorRepairType::Bodywork] = std::clamp(m_fDamageRatio, 0.f, 1.f);
+    // An empty record has no health to lose (its health reads 0): a car without breakable
+    // parts is judged by its body's damage ratio instead of counting as a wreck.
+    const float fBody = m_Breakables.uCount > 0 ? 1.f - m_Breakables.GetHealth() : m_fDamageRatio;
+    m_afPartDamages[QorRepairType::Bodywork] = std::isfinite(fBody) ? std::clamp(fBody, 0.f, 1.f) : 0.f;
 }
 
-void QorCareerCarState::RepairPart(int iRepairType, float fDamage)
+bool QorCareerCarState::HasPartDamage() const
 {
-    if (iRepairType < 0 || iRepairType >= kPartCount || !std::isfinite(fDamage))
-        return;
-    const bool bBody = iRepairType == QorRepairType::Bodywork;
-    const float fTarget = std::clamp(fDamage, 0.f, 1.f);
-    const float fNow = std::clamp(bBody ? m_fDamageRatio : m_Wear.GetAverageWear(iRepairType), 0.f, 1.f);
-    if (fTarget >= fNow)
-        return; // a repair never wears a part
-    if (bBody)
-        m_fDamageRatio = fTarget;
-    else
-        m_Wear.LimitWear(fTarget, iRepairType);
-    UpdatePartDamages();
+    return std::any_of(m_afPartDamages.begin(), m_afPartDamages.end(), [](float f) { return f != 0.f; });
+}
+
+void QorCareerCarState::BackupPartDamages() { m_afStartPartDamages = m_afPartDamages; }
+
+void QorCareerCarState::ApplyPartDamagesToWear()
+{
+    for (int iType = QorRepairType::Engine; iType <= QorRepairType::Bodywork; ++iType) {
+        const float fDamage = m_afPartDamages[static_cast<size_t>(iType)];
+        if (std::isfinite(fDamage))
+            m_Wear.LimitWear(std::clamp(fDamage, 0.f, 1.f), iType);
+    }
+}
+
+void QorCareerCarState::SetRepairLevel(float x)
+{
+    const float fFraction = std::isfinite(x) && x > 0.f ? std::min(x, 1.f) : 0.f;
+    m_Breakables.RepairFraction(fFraction);
+    m_fDirtRatio = 0.f;
+    const float fBodyLeft = m_afPartDamages[QorRepairType::Bodywork];
+    m_fDamageRatio = std::isfinite(fBodyLeft) ? std::clamp(std::min(m_fDamageRatio, fBodyLeft), 0.f, 1.f) : 0.f;
 }
 
 void QorCareerCarState::ResetDamages()
@@ -149,8 +161,7 @@ void QorCareerCarState::ResetDamages()
     m_fDamageRatio = 0.f;
     m_fDirtRatio = 0.f;
     m_afPartDamages.fill(0.f);
-    for (int iType = QorRepairType::Engine; iType <= QorRepairType::Bodywork; ++iType)
-        m_Wear.LimitWear(0.f, iType);
+    ApplyPartDamagesToWear();
 }
 
 void QorCareerCarState::RecoverBetweenSpecials()

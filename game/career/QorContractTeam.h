@@ -84,12 +84,23 @@ struct QorCareerCarState {
     // next stage's (nothing without an actor or a wear manager).
     void CaptureWear(const Brenmor::GameServices::Actor* pActor);
     void RestoreWear(Brenmor::GameServices::Actor* pActor) const;
-    // The eight part damages (0 intact .. 1 broken) from what was captured: the bodywork
-    // follows the body's damage ratio, each mechanical repair type the mean wear of its parts.
+    // The eight part damages (0 intact .. 1 broken) from what was captured: each mechanical
+    // repair type the mean wear of its parts; the bodywork what the breakable parts lost
+    // (1 - their health), or the body's damage ratio for a car without breakable parts.
     void UpdatePartDamages();
-    // A repair at the service park: the repair type's damage goes down to fDamage (0..1;
-    // never up), and its parts' saved wear with it, so the next stage's car has it.
-    void RepairPart(int iRepairType, float fDamage);
+    // Any of the eight part damages above 0.
+    bool HasPartDamage() const;
+    // The damages the stage starts with (the morale compares the stage's end with them).
+    void BackupPartDamages();
+    // The eight part damages go back into the saved wear: each repair type's parts are
+    // lowered to its damage (a part is never worn further by it), so the next stage's car
+    // drives its repaired parts as repaired.
+    void ApplyPartDamagesToWear();
+    // The bodywork's repair at the service park: the share x (0..1; not above 0 counts as 0)
+    // of the breakable parts is mended, the most damaged first, the car is washed, and the
+    // body's damage ratio comes down to the bodywork damage left (unrepaired bodywork keeps
+    // its damage).
+    void SetRepairLevel(float x);
 
     // Full repair (between rallies, before a season's special): breakables mended, both
     // ratios, the part damages and the saved wear of every part 0. The start-of-stage copy

@@ -1,4 +1,5 @@
 #include "game/career/QorMotorHome.h"
+#include "game/career/QorRepairSubMenu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,8 @@ QorMotorHome::~QorMotorHome()
     if (m_bLuaTablePublished)
         Core::LuaScript::GetInstance()->DeleteVar(kLuaTable);
     // the screens first: they belong to the menu
+    m_pRepairSubmenu = nullptr;
+    m_pRepair.reset();
     m_pCalendar.reset();
     m_pRanking.reset();
     m_pTeam.reset();
@@ -143,7 +146,19 @@ int QorMotorHome::PostObjectInit(GameServices::CreationDesc& desc)
         return iStatus;
     RefuseUnknownCallbacks(*m_pMenu, kMenuFile);
 
-    // the repairs attach here (on the list node) once they exist
+    // The repairs open on the list node. A declaration the player broke leaves the park
+    // without its repair screen (logged): the car is then mended fully before the special,
+    // rather than the whole park failing to load.
+    m_pRepair = std::make_unique<QorRepairSubMenu>();
+    m_pRepair->SetCallbacks(QorMakeGuardedCallback(m_pLife, &QorMotorHome::OnRepairsValidated, this), nullptr,
+                            QorMakeGuardedCallback(m_pLife, &QorMotorHome::OpenMotorHome, this), nullptr);
+    if (const int iStatus = m_pRepair->Create(m_pMenu.get(), QorNavigationMenu::GetListNode())) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Service park: the repair screen could not be made (status 0x%x); "
+                "the mechanics will mend the whole car before the special", iStatus);
+        m_pRepair.reset();
+    }
+    m_pRepairSubmenu = m_pRepair.get();
+
     Graphics::HudNode* pSelection = QorNavigationMenu::GetSelectionNode();
     if (const int iStatus = m_SetupSubmenu.Create(m_pMenu.get(), pSelection))
         return iStatus;
@@ -227,7 +242,8 @@ int QorMotorHome::Start(Game::GameContext& context)
 {
     if (context.IsEditorPresent())
         return 0;
-    // the repairs start here with the setup presets once they exist
+    if (m_pRepair)
+        m_pRepair->Start();
     m_SetupSubmenu.OnStart();
     QMUGuiManager* pGui = QMUGuiManager::GetInstance();
     pGui->EndTransition();
@@ -248,6 +264,7 @@ int QorMotorHome::Start(Game::GameContext& context)
 
     RegisterCallback(GameServices::CALLBACK_POST_UPDATE);
     RegisterCallback(GameServices::CALLBACK_MANAGE);
+    m_iMenuMode = kServiceParkMenuMode;
     QMU_LOG(Core::LOG_INFO, 0, "Service park: the menu opens");
     pGui->OpenMenu(m_pMenu.get());
     return 0;
@@ -303,10 +320,7 @@ void QorMotorHome::ReturnMain()
 bool QorMotorHome::HasPartDamage()
 {
     const QorCareerData* pRecord = ActiveRecord();
-    if (!pRecord)
-        return false;
-    const auto& afDamages = pRecord->m_Contract.m_CarState.m_afPartDamages;
-    return std::any_of(afDamages.begin(), afDamages.end(), [](float f) { return f > 0.f; });
+    return pRecord && pRecord->m_Contract.m_CarState.HasPartDamage();
 }
 
 void QorMotorHome::LaunchSpecial()
@@ -330,8 +344,9 @@ void QorMotorHome::ConfirmLaunchSpecial()
     if (!pRecord || !g_pQorCareerManager)
         return;
     if (!m_pRepairSubmenu && pRecord->m_uState != QorCareerState::AfterRepairs) {
-        // no repair screen at this park yet: the mechanics mend the whole car, as they always did
-        QMU_LOG(Core::LOG_INFO, 0, "Service park: no repair screen yet; the mechanics repair the car fully");
+        // no repair screen at this park (its declaration could not be read): the mechanics
+        // mend the whole car rather than send it out as it came in
+        QMU_LOG(Core::LOG_INFO, 0, "Service park: no repair screen; the mechanics repair the car fully");
         pRecord->m_Contract.m_CarState.ResetDamages();
     }
     QMU_LOG(Core::LOG_INFO, 0, "Service park: the next special starts");
@@ -340,6 +355,7 @@ void QorMotorHome::ConfirmLaunchSpecial()
 
 void QorMotorHome::OpenMotorHome()
 {
+    m_iMenuMode = kServiceParkMenuMode;
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->OpenMenu(m_pMenu.get());
 }
@@ -359,7 +375,10 @@ void QorMotorHome::OpenRepairMenu()
     }
     PlaySound(QorGuiSound::Valid);
     QorVoiceOver::Play(QorVoiceOver::s_pInstance, kRepairVoiceOver);
-    // the repair screen takes the car's eight part damages here once it exists
+    m_iMenuMode = kRepairMenuMode;
+    if (m_pRepair && pRecord)
+        for (int i = 0; i < QorCareerCarState::kPartCount; ++i)
+            m_pRepair->SetDamage(i, pRecord->m_Contract.m_CarState.m_afPartDamages[static_cast<size_t>(i)]);
     OpenSubmenu(m_pRepairSubmenu, "repair");
 }
 
@@ -393,20 +412,27 @@ void QorMotorHome::OpenSubmenu(QorNavigationSubmenu* pSubmenu, const char* pWhat
 
 // ---- Repairs --------------------------------------------------------------------------------
 
+void QorMotorHome::OnRepairsValidated()
+{
+    if (!m_pRepair)
+        return;
+    QorRepairResult result;
+    result.m_fPenalty = m_pRepair->GetRepairResult(result.m_afDamageLeft.data());
+    OnRepairsDone(result);
+}
+
 void QorMotorHome::OnRepairsDone(const QorRepairResult& result)
 {
     QorCareerData* pRecord = ActiveRecord();
     if (!pRecord || !g_pQorCareerManager)
         return;
     QorCareerCarState& car = pRecord->m_Contract.m_CarState;
-    for (int i = 0; i < QorCareerCarState::kPartCount; ++i) {
+    const float fBodyBefore = car.m_afPartDamages[QorRepairType::Bodywork];
+    for (size_t i = 0; i < car.m_afPartDamages.size(); ++i) {
         // a repair never breaks a part further, nor goes below intact
-        const float fLeft = result.m_afDamageLeft[static_cast<size_t>(i)];
-        if (!std::isfinite(fLeft))
-            continue;
-        const float fDamage = std::clamp(fLeft, 0.f, 1.f);
-        car.RepairPart(i, fDamage);
-        car.m_afPartDamages[static_cast<size_t>(i)] = std::min(car.m_afPartDamages[static_cast<size_t>(i)], fDamage);
+        const float fLeft = result.m_afDamageLeft[i];
+        if (std::isfinite(fLeft))
+            car.m_afPartDamages[i] = std::min(car.m_afPartDamages[i], std::clamp(fLeft, 0.f, 1.f));
     }
     // hostile values (negative, not a number, past a day) count as no penalty / a day at most
     const float fPenalty = std::isfinite(result.m_fPenalty) ? std::clamp(result.m_fPenalty, 0.f, 86400.f) : 0.f;
@@ -419,6 +445,12 @@ void QorMotorHome::OnRepairsDone(const QorRepairResult& result)
             uSeconds * 1000u;
     if (uSeconds != 0)
         Unlock(kAchievementReadyAtDawn);
+
+    // The breakable parts follow the bodywork: the share of the body mended, or all of it
+    // when nothing is left; the mechanical parts' wear follows their damages.
+    const float fBodyAfter = car.m_afPartDamages[QorRepairType::Bodywork];
+    car.SetRepairLevel(fBodyAfter > 0.f ? fBodyBefore - fBodyAfter : 1.f);
+    car.ApplyPartDamagesToWear();
 
     pRecord->m_uState = QorCareerState::AfterRepairs;
     if (QorProfile* pProfile = QorProfile::Get())

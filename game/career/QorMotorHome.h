@@ -30,6 +30,7 @@ class QorCareerCalendarSubmenu;
 class QorCareerRankingSubmenu;
 class QorCareerTeamSubmenu;
 class QorNavigationSubmenu;
+class QorRepairSubMenu;
 
 // What the mechanics did at the service park: the damage left on each part (0 intact ..
 // 1 broken, in repair-type order, bodywork last) and the time they took beyond the allowed
@@ -86,11 +87,14 @@ public:
     void OpenTeamMenu();
     void OpenCalendar();
 
-    // The repairs the player confirmed: damages left on the car, the penalty on the rally,
+    // The repair screen's confirmation: its result goes on the record (OnRepairsDone).
+    void OnRepairsValidated();
+    // The repairs the player confirmed: damages left on the car (its breakable parts mended
+    // with the bodywork, the saved wear with the mechanical parts), the penalty on the rally,
     // the achievements, state AfterRepairs, saved, back to the menu.
     void OnRepairsDone(const QorRepairResult& result);
-    // The yes of the start prompts: what the repairs did not mend is mended when the park has
-    // no repair screen yet, then the career manager starts the special.
+    // The yes of the start prompts: the whole car is mended when the park has no repair
+    // screen (its declaration was refused), then the career manager starts the special.
     void ConfirmLaunchSpecial();
     // Fills the special panel for the coming special (names, tyres, weather, surfaces).
     void OpenSetup();
@@ -102,16 +106,20 @@ public:
 
     QorNavigationMenu* GetMenu() const { return m_pMenu.get(); }
     QorMenuCarPreview* GetCarPreview() const { return m_pCarPreview.get(); }
+    QorRepairSubMenu* GetRepairSubmenu() const { return m_pRepair.get(); }
+    // What the engine is told the open menu is: kServiceParkMenuMode, or kRepairMenuMode
+    // while the repairs open.
+    int GetMenuMode() const { return m_iMenuMode; }
     QorSetupSubmenu& GetSetupSubmenu() { return m_SetupSubmenu; }
     Brenmor::Graphics::FlashRenderer* GetSpecialPanel() const { return m_pSpecialPanel.Get(); }
     bool IsLuaTablePublished() const { return m_bLuaTablePublished; }
 
-    // Where the submenus built beside this one attach: the repairs (their Create on the
-    // navigation list node, callbacks OnRepairsDone / OpenMotorHome), the standings, the team
-    // and the calendar (their Create on the navigation selection node). Null until they are
-    // given; a null one makes its item answer with a log line.
-    QorNavigationSubmenu* m_pRepairSubmenu = nullptr;   // not owned yet
-    QorNavigationSubmenu* m_pRankingSubmenu = nullptr;  // the owned screens below, once created
+    // The screens the menu's items open: the repairs (on the navigation list node; callbacks
+    // OnRepairsValidated / OpenMotorHome), the standings, the team and the calendar (on the
+    // navigation selection node). Null until created; a null one makes its item answer with
+    // a log line.
+    QorNavigationSubmenu* m_pRepairSubmenu = nullptr;   // the owned screens below, once created
+    QorNavigationSubmenu* m_pRankingSubmenu = nullptr;
     QorNavigationSubmenu* m_pTeamSubmenu = nullptr;
     QorNavigationSubmenu* m_pCalendarSubmenu = nullptr;
 
@@ -132,6 +140,8 @@ private:
     std::unique_ptr<QorCareerCalendarSubmenu> m_pCalendar;
     std::unique_ptr<QorCareerRankingSubmenu> m_pRanking;
     std::unique_ptr<QorCareerTeamSubmenu> m_pTeam;
+    std::unique_ptr<QorRepairSubMenu> m_pRepair;
+    int m_iMenuMode = kServiceParkMenuMode;
     QorSetupSubmenu m_SetupSubmenu;
     std::unique_ptr<QorMenuCarPreview> m_pCarPreview;
     bool m_bLuaTablePublished = false;

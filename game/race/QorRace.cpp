@@ -259,17 +259,20 @@ int QorRace::Manage(Game::GameContext& context)
 
 void QorRace::GiveStartLineWear()
 {
-    // A career car starts each try of a stage with the wear it ended the last stage with;
-    // every other car starts each try as it started the first, new (a quick stage has no
-    // garage, and a restart gives back the car the stage began with).
-    const QorCareerCarState* pCareerCar = QorGetCareerCarState();
+    // A career car starts each try of a stage as it ended the last stage, with what the
+    // service park mended (breakable parts, body, dirt, wear); every other car starts each
+    // try as it started the first, new (a quick stage has no garage, and a restart gives
+    // back the car the stage began with).
+    QorCareerCarState* pCareerCar = QorGetCareerCarState();
     const QorVehicleRaceStats* pLocal = GetLocalPlayerRaceStats();
     for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
         GameServices::Actor* pCar = pStats ? pStats->GetOwner() : nullptr;
         if (!pCar)
             continue;
-        if (pCareerCar && pStats == pLocal)
-            pCareerCar->RestoreWear(pCar);
+        if (pCareerCar && pStats == pLocal) {
+            pCareerCar->ApplyToVehicle(pCar);
+            pCareerCar->BackupPartDamages();
+        }
         else if (QorWearAndTearManager* pWear = GameServices::GetComponent<QorWearAndTearManager>(pCar))
             pWear->RenewParts();
     }

@@ -48,15 +48,14 @@ using namespace Brenmor;
 
 namespace {
 
-// The stage's driving wears the player's car; the career keeps the car's wear for its next stage.
+// The stage's driving wears the player's car; the career keeps the car as it ends the stage
+// (broken parts, body, dirt and wear) for its next stage and the service park.
 void ApplyStageWear(GameServices::Actor* pCar)
 {
-    QorWearAndTearManager* pWear = pCar ? GameServices::GetComponent<QorWearAndTearManager>(pCar) : nullptr;
-    if (!pWear)
-        return;
-    pWear->ApplyEndRaceWear();
-    if (QorCareerCarState* pCareerCar = QorGetCareerCarState()) {
-        pCareerCar->CaptureWear(pCar);
+    if (QorWearAndTearManager* pWear = pCar ? GameServices::GetComponent<QorWearAndTearManager>(pCar) : nullptr)
+        pWear->ApplyEndRaceWear();
+    if (QorCareerCarState* pCareerCar = pCar ? QorGetCareerCarState() : nullptr) {
+        pCareerCar->CaptureFromVehicle(pCar);
         pCareerCar->UpdatePartDamages();
     }
 }

@@ -206,10 +206,10 @@ TEST_F(QorCareerWearSave, ASaveWhoseWearEntriesHoldWhatNoCarCanIsRefusedWhole)
     }
 }
 
-// A repair lowers a repair type's damage (never raises it) and the saved wear of its parts
-// with it, which is what the next stage's car gets; the bodywork's repair lowers the body's
-// damage ratio.
-TEST(QorCareerWearRepair, ARepairLowersTheSavedWearOfItsPartsForTheNextStage)
+// The service park's repairs go back into the saved wear: each repair type's parts come down
+// to its damage (never up), which is what the next stage's car gets; a damage that is no
+// number changes nothing.
+TEST(QorCareerWearRepair, RepairedDamagesLowerTheSavedWearOfTheirPartsForTheNextStage)
 {
     QorTest::EditModeScope editMode;
     QorCareerCarState state;
@@ -220,34 +220,29 @@ TEST(QorCareerWearRepair, ARepairLowersTheSavedWearOfItsPartsForTheNextStage)
         car.Part("Engine").m_fUsedLife = 50.f;
         state.CaptureWear(car.Actor());
     }
-    state.m_fDamageRatio = 0.6f;
     state.UpdatePartDamages();
     ASSERT_FLOAT_EQ(state.m_afPartDamages[QorRepairType::Gearbox], 0.5f);
     struct Step {
         int iType;
         float fDamage;
-        float fClutch, fGearbox, fEngine, fBody; // saved wear and body ratio afterwards
+        float fClutch, fGearbox, fEngine; // saved wear afterwards
     };
     const Step steps[] = {
-        {QorRepairType::Gearbox, 0.3f, 0.3f, 0.2f, 1.f, 0.6f},   // the clutch down; the mean 0.25 is close enough
-        {QorRepairType::Gearbox, 0.9f, 0.3f, 0.2f, 1.f, 0.6f},   // never up
-        {QorRepairType::Engine, 0.f, 0.3f, 0.2f, 0.f, 0.6f},
-        {QorRepairType::Bodywork, 0.25f, 0.3f, 0.2f, 0.f, 0.25f},
-        {QorRepairType::Bodywork, 0.9f, 0.3f, 0.2f, 0.f, 0.25f}, // never up
-        {QorRepairType::Bodywork, -3.f, 0.3f, 0.2f, 0.f, 0.f},   // at most to new
-        {8, 0.f, 0.3f, 0.2f, 0.f, 0.f},                          // no such damage
-        {QorRepairType::Engine, std::nanf(""), 0.3f, 0.2f, 0.f, 0.f},
+        {QorRepairType::Gearbox, 0.3f, 0.3f, 0.2f, 1.f}, // the clutch down; the mean 0.25 is close enough
+        {QorRepairType::Gearbox, 0.9f, 0.3f, 0.2f, 1.f}, // never up
+        {QorRepairType::Engine, 0.f, 0.3f, 0.2f, 0.f},
+        {QorRepairType::Engine, std::nanf(""), 0.3f, 0.2f, 0.f},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << "type " << s.iType << " to " << s.fDamage);
-        state.RepairPart(s.iType, s.fDamage);
+        state.m_afPartDamages[static_cast<size_t>(s.iType)] = s.fDamage;
+        state.ApplyPartDamagesToWear();
         EXPECT_FLOAT_EQ(state.m_Wear.m_afWear[1], s.fClutch);
         EXPECT_FLOAT_EQ(state.m_Wear.m_afWear[3], s.fGearbox);
         EXPECT_FLOAT_EQ(state.m_Wear.m_afWear[2], s.fEngine);
-        EXPECT_FLOAT_EQ(state.m_fDamageRatio, s.fBody);
     }
+    state.UpdatePartDamages();
     EXPECT_FLOAT_EQ(state.m_afPartDamages[QorRepairType::Gearbox], 0.25f);
-    EXPECT_FLOAT_EQ(state.m_afPartDamages[QorRepairType::Bodywork], 0.f);
 
     WearCar next;
     state.RestoreWear(next.Actor());

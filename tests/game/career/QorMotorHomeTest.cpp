@@ -9,7 +9,10 @@
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
 #include "game/career/QorMotorHome.h"
+#include "game/career/QorRepairSubMenu.h"
+#include "game/profile/QorProfile.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/enums/QorLuaEnumerations.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "game/menu/QorMenuLuaReaders.h"
 #include "game/menu/QorNavigationMenu.h"
@@ -38,6 +41,7 @@ protected:
     {
         CareerTest::Fixture::SetUp();
         CareerTest::StartMenuServices();
+        QorPublishLuaEnumerations(); // the game publishes them at start-up; the repair declaration names them
         ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
         m_iTeam = FirstTeamOf(QorChampionships::QOR);
     }
@@ -111,7 +115,7 @@ TEST_F(QorMotorHomeTest, GoToMotorHomeLoadsTheTeamsServiceParkAndSavesOnce)
 }
 
 // The menu's start item asks for the start (an intact car: the plain prompt); yes starts the
-// special the calendar has next, on its rally's level, with the car mended.
+// special the calendar has next, on its rally's level, with the car as the repairs left it.
 TEST_F(QorMotorHomeTest, TheLaunchItemStartsTheNextSpecial)
 {
     QorCareerData& record = CareerRecord(m_iTeam, QorCareerState::MotorHome, 0, 2);
@@ -138,8 +142,7 @@ TEST_F(QorMotorHomeTest, TheLaunchItemStartsTheNextSpecial)
     EXPECT_EQ(record.m_uCurrentSpecial, 2);
     EXPECT_EQ(TakeRequestedLevel(), Rally(0).m_sLevel);
     EXPECT_EQ(m_pRaceManager->m_iSpecialIndex, Rally(0).m_aPlaylist[2].m_iSpecialId);
-    EXPECT_EQ(record.m_Contract.m_CarState.m_afPartDamages[3], 0.f)
-        << "without a repair screen the mechanics mend the whole car";
+    EXPECT_EQ(record.m_Contract.m_CarState.m_afPartDamages[3], 0.4f) << "not repaired: the car leaves as it came";
 }
 
 // The park's calendar (this rally's specials), standings and team items open their screens.
@@ -240,4 +243,122 @@ TEST_F(QorMotorHomeTest, ConfirmedRepairsGoOnTheRecord)
     }
 }
 
+// The bodywork's repair mends the car's breakable parts by the share of the body it mends
+// (0.8 to 0.2: 0.6 of them, the most damaged first), all of them when nothing is left, none
+// when the body is left as it was; the body keeps the damage left.
+TEST_F(QorMotorHomeTest, TheBodyworksRepairMendsThatShareOfTheBreakableParts)
+{
+    struct Case {
+        float fBefore, fAfter;
+        int iMended;       // of the five dented parts
+        float fBodyRatio;  // the body's damage ratio afterwards (0.8 before)
+    };
+    const Case aCases[] = {{0.8f, 0.2f, 3, 0.2f}, {0.8f, 0.f, 5, 0.f}, {0.8f, 0.8f, 0, 0.8f}};
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(testing::Message() << c.fBefore << " to " << c.fAfter);
+        QorCareerData& record = CareerRecord(m_iTeam, QorCareerState::MotorHome, 1, 0);
+        QorCareerCarState& car = record.m_Contract.m_CarState;
+        car.m_Breakables.Reset();
+        for (int a = 0; a < 5; ++a) { // dented: in their second state, the first spent
+            Va2BreakablePartDamage& part = car.m_Breakables.aParts[car.m_Breakables.uCount++];
+            part.uCurrentType = 1;
+            part.iRepairPriorityIndex = 0;
+            part.uEntryCount = 2;
+            for (uint8_t j = 0; j < 2; ++j) {
+                part.aEntries[j].uType = j;
+                part.aEntries[j].fLife = part.aEntries[j].fMaxLife = 100.f;
+                part.aEntries[j].uValid = 1;
+            }
+        }
+        car.m_fDamageRatio = 0.8f;
+        car.m_fDirtRatio = 0.5f;
+        car.m_afPartDamages = {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, c.fBefore};
+        QorMotorHome* pPark = MakeServicePark();
+        QorRepairResult result;
+        result.m_afDamageLeft = {0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, c.fAfter};
+        pPark->OnRepairsDone(result);
+        int iMended = 0;
+        for (int a = 0; a < 5; ++a)
+            iMended += car.m_Breakables.aParts[a].uCurrentType == 0 ? 1 : 0;
+        EXPECT_EQ(iMended, c.iMended);
+        EXPECT_FLOAT_EQ(car.m_fDamageRatio, c.fBodyRatio);
+        EXPECT_EQ(car.m_fDirtRatio, 0.f) << "washed at the service";
+        m_pParkActor.reset();
+    }
+}
+
+// The repair item opens the repair screen with the car's damages; what the player confirms
+// there (a full engine repair) goes on the record; cancelling changes nothing.
+TEST_F(QorMotorHomeTest, TheRepairItemOpensTheRepairScreenOnTheCarsDamages)
+{
+    QorCareerData& record = CareerRecord(m_iTeam, QorCareerState::MotorHome, 1, 0);
+    record.m_Contract.m_CarState.m_afPartDamages = {0.5f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f};
+    if (QorProfile* pProfile = QorProfile::Get())
+        pProfile->GetRecord().m_uRepairInfoShown = 1; // the tutorial was seen
+    QorMotorHome* pPark = MakeServicePark();
+    QorRepairSubMenu* pRepairs = pPark->GetRepairSubmenu();
+    ASSERT_NE(pRepairs, nullptr) << "the game's repair declaration reads";
+
+    pPark->OpenRepairMenu();
+    EXPECT_EQ(pPark->GetMenuMode(), QorMotorHome::kRepairMenuMode);
+    EXPECT_FLOAT_EQ(pRepairs->GetDamage(0), 0.5f);
+    EXPECT_EQ(pRepairs->GetDamage(7), 0.f);
+    pRepairs->Cancel();
+    ASSERT_TRUE(Prompted("PromptCancel"));
+    Answer(true);
+    QMUGuiManager::GetInstance()->Update(1.f);
+    EXPECT_EQ(record.m_uState, QorCareerState::MotorHome) << "cancelled";
+    EXPECT_FLOAT_EQ(record.m_Contract.m_CarState.m_afPartDamages[0], 0.5f);
+    EXPECT_EQ(pPark->GetMenuMode(), QorMotorHome::kServiceParkMenuMode);
+
+    pPark->OpenRepairMenu();
+    pRepairs->SetSelection(0);
+    pRepairs->SetRepairLevel(RepairData::kLevelFull);
+    pRepairs->Validate();
+    ASSERT_TRUE(Prompted("PromptRepair"));
+    Answer(true);
+    QMUGuiManager::GetInstance()->Update(1.f);
+    EXPECT_EQ(record.m_uState, QorCareerState::AfterRepairs);
+    EXPECT_EQ(record.m_Contract.m_CarState.m_afPartDamages[0], 0.f);
+}
+
+// A service beyond the free 45 minutes is asked about and costs 10 s of the rally per started
+// minute: an experienced chief mechanic's full engine (30 min), medium gearbox (15 min) and
+// fast steering (5 min) repairs take 50 minutes, 5 over, 50 s.
+TEST_F(QorMotorHomeTest, AnOvertimeServiceCostsTenSecondsAMinuteOfTheRally)
+{
+    QorCareerData& record = CareerRecord(m_iTeam, QorCareerState::MotorHome, 1, 0);
+    const int iSlot = m_career.GetPlayerResultSlot();
+    uint32_t& uExtra = record.m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[1].m_uExtraPenalty;
+    uExtra = 0;
+    record.m_Contract.m_CarState.m_afPartDamages = {0.9f, 0.9f, 0.9f, 0.f, 0.f, 0.f, 0.f, 0.f};
+    if (QorProfile* pProfile = QorProfile::Get())
+        pProfile->GetRecord().m_uRepairInfoShown = 1;
+    m_engine.m_aiAchievements.clear();
+    QorMotorHome* pPark = MakeServicePark();
+    QorRepairSubMenu* pRepairs = pPark->GetRepairSubmenu();
+    ASSERT_NE(pRepairs, nullptr);
+    pRepairs->SetMechanic(1, 1.f); // experienced, the morale neither helps nor hinders
+    pPark->OpenRepairMenu();
+    const int aiLevels[] = {RepairData::kLevelFull, 0, 1}; // engine, steering, gearbox
+    for (int i = 0; i < 3; ++i) {
+        pRepairs->SetSelection(i);
+        pRepairs->SetRepairLevel(aiLevels[i]);
+    }
+    EXPECT_FLOAT_EQ(pRepairs->GetTotalTime(), 50.f);
+    pRepairs->Validate();
+    ASSERT_TRUE(Prompted("YesNo")) << "the overtime is asked about";
+    Answer(true);
+    QMUGuiManager::GetInstance()->Update(1.f);
+    EXPECT_EQ(uExtra, 50000u);
+    EXPECT_EQ(record.m_uState, QorCareerState::AfterRepairs);
+    const auto& afLeft = record.m_Contract.m_CarState.m_afPartDamages;
+    EXPECT_FLOAT_EQ(afLeft[0], 0.f);
+    EXPECT_FLOAT_EQ(afLeft[1], 0.6f) << "a fast repair takes 0.3 off";
+    EXPECT_FLOAT_EQ(afLeft[2], 0.3f) << "a medium repair takes 0.6 off";
+    const auto& a = m_engine.m_aiAchievements;
+    EXPECT_EQ(std::count(a.begin(), a.end(), 28), 1) << "a penalty: up at dawn";
+}
+
 } // namespace
+

@@ -127,21 +127,26 @@ protected:
     }
 
     void RunFrames(int iFrames, float fDt) { TestSupport::RunCourseFrames(*m_pRace, *m_pReplay, iFrames, fDt); }
-    // A new car on the start line (its parts new), counted down and driven over the course.
-    void DriveAStage()
+    // A new car on the start line (its parts new), counted down and driven over the course;
+    // a knock after the start leaves the body that damaged (none: as it was).
+    void DriveAStage(float fKnock = -1.f)
     {
         ASSERT_EQ(m_pWear->Start(Context()), 0);
         m_pRace->Reset();
         RunFrames(1, 0.1f); // the start line
         m_fBrakesOnTheLine = Used("Brakes");
+        m_fBodyOnTheLine = m_pVehicle->m_fDamageRatio;
         TestSupport::CountDownToRacing(*m_pRace, *m_pReplay);
         RunFrames(10, 0.1f);
         m_pRace->OnStartLineCrossed(m_pStats, false, m_pRace->GetRaceTime());
+        if (fKnock >= 0.f)
+            m_pVehicle->m_fDamageRatio = fKnock;
         RunFrames(10, 0.1f);
         m_pRace->OnCheckPointCrossed(m_pStats, 0, m_pRace->GetRaceTime());
         RunFrames(10, 0.1f);
         m_pRace->OnEndLineCrossed(m_pStats, 1, m_pRace->GetRaceTime());
         ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+        m_pVehicle->m_fDamageRatio = 0.5f; // knocked about after the finish: the next start line decides
         QMUGuiManager::ResetInstance();
     }
     float Used(const char* pPart) const { return m_pWear->FindPart(pPart)->m_fUsedLife; }
@@ -160,6 +165,7 @@ protected:
     QorVehicleRaceStats* m_pStats = nullptr;
     QorWearAndTearManager* m_pWear = nullptr;
     float m_fBrakesOnTheLine = -1.f;
+    float m_fBodyOnTheLine = -1.f;
 };
 
 } // namespace
@@ -178,32 +184,45 @@ TEST_F(QorRaceWearTest, TheStagesEndWearsTheCarOnceByItsRules)
     EXPECT_EQ(CareerCar().m_Wear.m_aiRepairType[0], -1) << "a quick race keeps nothing for a career";
 }
 
-// In a career the record takes the car's wear at the stage's end; the next stage's car gets
-// it back on the start line (and again at a restart), on top of which that stage's end adds
-// its own; a repair between stages lowers what the next car gets.
-TEST_F(QorRaceWearTest, TheCareerCarriesTheWearToTheNextStageAndARepairLowersIt)
+// In a career the record takes the car at the stage's end (its parts' wear, its body); the
+// next stage's car gets it back on the start line (and again at a restart), on top of which
+// that stage's end adds its own; the service park's repairs lower what the next car gets,
+// and what they leave drives on as it was.
+TEST_F(QorRaceWearTest, TheCareerCarriesTheCarToTheNextStageAndARepairMendsIt)
 {
     m_pManager->SetGameMode(QorGameMode::MODE_CAREER);
     DriveAStage();
     EXPECT_EQ(m_fBrakesOnTheLine, 0.f) << "the first stage's car is new";
+    EXPECT_EQ(m_fBodyOnTheLine, 0.f);
     QorCareerCarState& record = CareerCar();
     EXPECT_FLOAT_EQ(record.m_afPartDamages[QorRepairType::Brakes], 0.06f);
     EXPECT_FLOAT_EQ(record.m_afPartDamages[QorRepairType::Gearbox], 0.03f) << "the clutch and the gearbox";
     EXPECT_FLOAT_EQ(record.m_afPartDamages[QorRepairType::Tyres], 0.08f);
 
-    DriveAStage(); // the next stage
+    DriveAStage(0.3f); // the next stage, with a knock
     EXPECT_FLOAT_EQ(m_fBrakesOnTheLine, 6.f) << "the wear of the stage before";
     for (const PartWear& p : kStageEnd) {
         SCOPED_TRACE(p.pPart);
         EXPECT_FLOAT_EQ(Used(p.pPart), 2.f * p.fUsed);
     }
     EXPECT_FLOAT_EQ(record.m_afPartDamages[QorRepairType::Brakes], 0.12f);
+    EXPECT_FLOAT_EQ(record.m_afPartDamages[QorRepairType::Bodywork], 0.3f) << "a car without breakable parts";
+    EXPECT_EQ(record.m_afStartPartDamages[QorRepairType::Bodywork], 0.f) << "the stage began with a clean body";
+    EXPECT_FLOAT_EQ(record.m_afStartPartDamages[QorRepairType::Brakes], 0.06f);
 
-    record.RepairPart(QorRepairType::Brakes, 0.f); // the service park
+    DriveAStage(); // not repaired: the body comes back dented
+    EXPECT_FLOAT_EQ(m_fBodyOnTheLine, 0.3f);
+
+    // the service park: the brakes and the body mended, the engine left
+    record.m_afPartDamages[QorRepairType::Brakes] = 0.f;
+    record.m_afPartDamages[QorRepairType::Bodywork] = 0.f;
+    record.SetRepairLevel(1.f);
+    record.ApplyPartDamagesToWear();
     DriveAStage();
     EXPECT_EQ(m_fBrakesOnTheLine, 0.f) << "repaired";
+    EXPECT_EQ(m_fBodyOnTheLine, 0.f) << "repaired";
     EXPECT_FLOAT_EQ(Used("Brakes"), 6.f);
-    EXPECT_FLOAT_EQ(Used("Engine"), 6.f) << "not repaired: three stages";
+    EXPECT_FLOAT_EQ(Used("Engine"), 8.f) << "not repaired: four stages";
 }
 
 // A restart from the last checkpoint gives the car back as it was when it passed there: the
