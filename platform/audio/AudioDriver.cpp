@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "platform/core/Log.h"
@@ -88,37 +89,65 @@ AudioDriver::~AudioDriver() = default;
 void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, std::string_view sText, float fValue)
 {
     // The car's sounds send a dozen calls a frame: a full record drops its oldest half as
-    // AppendBounded does, but the dropped entries are kept aside and refilled in place.
-    if (m_aCalls.size() >= kCallHistory) {
-        const size_t uDrop = m_aCalls.size() - kCallHistory / 2;
-        std::rotate(m_aCalls.begin(), m_aCalls.begin() + static_cast<std::ptrdiff_t>(uDrop), m_aCalls.end());
-        for (size_t i = m_aCalls.size() - uDrop; i < m_aCalls.size(); ++i)
-            m_aSpareCalls.push_back(std::move(m_aCalls[i]));
-        m_aCalls.resize(m_aCalls.size() - uDrop);
+    // AppendBounded does, by moving the ring's start past it.
+    if (m_uCallCount >= kCallHistory) {
+        const size_t uDrop = m_uCallCount - kCallHistory / 2;
+        m_uFirstCall = (m_uFirstCall + uDrop) % kCallHistory;
+        m_uCallCount -= uDrop;
     }
-    if (m_aSpareCalls.empty()) {
-        m_aCalls.emplace_back();
-    } else {
-        m_aCalls.push_back(std::move(m_aSpareCalls.back()));
-        m_aSpareCalls.pop_back();
-    }
-    AudioCall& call = m_aCalls.back();
-    call.sOperation.assign(pOperation);
+    const size_t uSlot = (m_uFirstCall + m_uCallCount) % kCallHistory;
+    if (uSlot == m_aRing.size())
+        m_aRing.emplace_back();
+    RecordedCall& call = m_aRing[uSlot];
+    call.pOperation = pOperation;
     call.uHandle = uHandle;
     call.iCode = iCode;
     call.sText.assign(sText.data(), sText.size());
     call.fValue = fValue;
-    auto it = m_callCounts.find(std::string_view(pOperation));
-    if (it == m_callCounts.end())
-        it = m_callCounts.emplace(pOperation, 0).first;
-    ++it->second;
+    ++m_uCallCount;
+    m_bCallsStale = true;
+    ++CountFor(pOperation);
+}
+
+size_t& AudioDriver::CountFor(const char* pOperation)
+{
+    for (CallCount& count : m_aCallCounts)
+        if (count.pOperation == pOperation)
+            return count.uCount;
+    // the same name may come from another literal
+    for (CallCount& count : m_aCallCounts)
+        if (std::strcmp(count.pOperation, pOperation) == 0)
+            return count.uCount;
+    m_aCallCounts.push_back({pOperation, 0});
+    return m_aCallCounts.back().uCount;
+}
+
+const std::vector<AudioCall>& AudioDriver::GetCalls() const
+{
+    if (m_bCallsStale) {
+        m_aCalls.resize(m_uCallCount);
+        for (size_t i = 0; i < m_uCallCount; ++i) {
+            const RecordedCall& recorded = m_aRing[(m_uFirstCall + i) % kCallHistory];
+            AudioCall& call = m_aCalls[i];
+            call.sOperation = recorded.pOperation;
+            call.uHandle = recorded.uHandle;
+            call.iCode = recorded.iCode;
+            call.sText = recorded.sText;
+            call.fValue = recorded.fValue;
+        }
+        m_bCallsStale = false;
+    }
+    return m_aCalls;
 }
 
 void AudioDriver::ClearCalls()
 {
+    m_aRing.clear();
+    m_uFirstCall = 0;
+    m_uCallCount = 0;
     m_aCalls.clear();
-    m_aSpareCalls.clear();
-    m_callCounts.clear();
+    m_bCallsStale = false;
+    m_aCallCounts.clear();
 }
 
 // --- frame ------------------------------------------------------------------------------------
@@ -581,8 +610,10 @@ float AudioDriver::GetStreamVolume(uint32_t uChannel) const
 
 size_t AudioDriver::CountCalls(const std::string& sOperation) const
 {
-    auto it = m_callCounts.find(sOperation);
-    return it != m_callCounts.end() ? it->second : 0;
+    for (const CallCount& count : m_aCallCounts)
+        if (sOperation == count.pOperation)
+            return count.uCount;
+    return 0;
 }
 
 } // namespace Brenmor::Audio

@@ -105,8 +105,9 @@ public:
     void SetStreamLength(const std::string& sPath, float fSeconds) { m_streamLengths[sPath] = fSeconds; }
 
     // --- queries ---
-    // The latest calls (up to 1,024; when full, the oldest half goes), oldest first.
-    const std::vector<AudioCall>& GetCalls() const { return m_aCalls; }
+    // The latest calls (up to 1,024; when full, the oldest half goes), oldest first. The list
+    // is laid out from the record when asked for after a change, and stays valid until then.
+    const std::vector<AudioCall>& GetCalls() const;
     // Calls of an operation since the driver was made or its calls cleared, trimmed ones included.
     size_t CountCalls(const std::string& sOperation) const;
     void ClearCalls();
@@ -160,18 +161,37 @@ private:
     uint32_t NewHandle() { return m_uNextHandle++; }
     // Reads the bank's description file when it has one; a damaged one is logged and marks it.
     void ReadBankDescription(Bank& bank);
-    // Records a call without a heap allocation once the record is full: the entries the
-    // oldest half drops keep their text buffers for the calls that follow.
+    // Records a call in a ring of kept entries: nothing moves when the oldest half goes, and
+    // the entries it drops keep their text buffers for the calls that follow, so a steady run
+    // records without a heap allocation.
     void Record(const char* pOperation, uint32_t uHandle, int iCode = 0, std::string_view sText = std::string_view(),
                 float fValue = 0.f);
     void StartInstance(uint32_t uHandle, Instance& instance);
     void EndInstance(uint32_t uHandle, Instance& instance);
     float LengthSeconds(const Instance& instance) const;
 
+    // One entry of the record: the operation is one of the driver's own names (a literal).
+    struct RecordedCall {
+        const char* pOperation = "";
+        uint32_t uHandle = 0;
+        int iCode = 0;
+        std::string sText;
+        float fValue = 0.f;
+    };
+    struct CallCount {
+        const char* pOperation; // the driver's own literal
+        size_t uCount;
+    };
+    // How many calls of that operation were recorded; found by the literal's address first.
+    size_t& CountFor(const char* pOperation);
+
     uint32_t m_uNextHandle = 1;
-    std::vector<AudioCall> m_aCalls;
-    std::vector<AudioCall> m_aSpareCalls;       // dropped entries, reused by the next calls
-    std::map<std::string, size_t, std::less<>> m_callCounts; // by operation; the driver's own names, so bounded
+    std::vector<RecordedCall> m_aRing; // grows to the history's size, then is reused in a ring
+    size_t m_uFirstCall = 0;           // ring index of the oldest kept call
+    size_t m_uCallCount = 0;           // calls kept
+    mutable std::vector<AudioCall> m_aCalls; // GetCalls's list, laid out again after a change
+    mutable bool m_bCallsStale = false;
+    std::vector<CallCount> m_aCallCounts; // by operation; the driver's own names, so a handful
     std::vector<std::string> m_aPlugins;
     std::map<uint32_t, Bank> m_banks;
     std::map<std::string, int> m_declaredEvents;
