@@ -28,6 +28,7 @@ void GraphNode::AddChild(GraphNode* pChild)
     StrongPtr<GraphNode> pHold(pChild);
     pChild->Unlink();
     pChild->m_pParent = this;
+    AddPreparingNodes(static_cast<int32_t>(pChild->m_uPreparingNodes));
     if (!m_pFirstChild) {
         m_pFirstChild = pChild;
         return;
@@ -38,12 +39,28 @@ void GraphNode::AddChild(GraphNode* pChild)
     pLast->m_pNextSibling = pChild;
 }
 
+void GraphNode::AddPreparingNodes(int32_t iCount)
+{
+    for (GraphNode* pNode = this; pNode; pNode = pNode->m_pParent)
+        pNode->m_uPreparingNodes = static_cast<uint32_t>(static_cast<int32_t>(pNode->m_uPreparingNodes) + iCount);
+}
+
+bool GraphNode::PrepareRender(uint64_t /*uFrameIndex*/)
+{
+    if (!m_bFoundPlain) {
+        m_bFoundPlain = true;
+        AddPreparingNodes(-1);
+    }
+    return false;
+}
+
 void GraphNode::Unlink()
 {
     if (!m_pParent)
         return;
     StrongPtr<GraphNode> pHold(this);
     GraphNode* pParent = m_pParent;
+    pParent->AddPreparingNodes(-static_cast<int32_t>(m_uPreparingNodes));
     m_pParent = nullptr;
     if (pParent->m_pFirstChild.Get() == this) {
         pParent->m_pFirstChild = m_pNextSibling;
@@ -91,7 +108,8 @@ namespace {
 void PrepareSubtree(GraphNode* pNode, uint64_t uFrameIndex)
 {
     for (; pNode; pNode = pNode->GetSiblingNode()) {
-        if (!pNode->IsVisible())
+        // a subtree of plain nodes has nothing to prepare
+        if (!pNode->IsVisible() || pNode->GetPreparingNodeCount() == 0)
             continue;
         pNode->PrepareRender(uFrameIndex);
         PrepareSubtree(pNode->GetChildNode(), uFrameIndex);

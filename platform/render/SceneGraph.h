@@ -44,13 +44,22 @@ public:
     void SetVisible(bool bVisible) { m_bVisible = bVisible; }
     // The render entity's per-frame preparation, asked once per view of a frame (headless:
     // one view) before anything is drawn; true when the node has something to draw. Plain
-    // nodes have nothing of their own.
-    virtual bool PrepareRender(uint64_t /*uFrameIndex*/) { return false; }
+    // nodes have nothing of their own: the first time this one runs, the node is known to
+    // be plain and the frame's walk stops visiting it (an override does not call it).
+    virtual bool PrepareRender(uint64_t /*uFrameIndex*/);
+    // Nodes of this subtree (the node included) that may have a preparation of their own:
+    // those not yet found plain. The frame's walk skips a subtree that has none.
+    uint32_t GetPreparingNodeCount() const { return m_uPreparingNodes; }
 
 private:
+    // Adds (or takes) that many preparing nodes to this node and every parent above it.
+    void AddPreparingNodes(int32_t iCount);
+
     StringId m_name;
     Math::Matrix34 m_localMatrix;
     bool m_bVisible = true;
+    bool m_bFoundPlain = false;     // its own preparation ran once and has nothing to do
+    uint32_t m_uPreparingNodes = 1; // see GetPreparingNodeCount
     GraphNode* m_pParent = nullptr;
     StrongPtr<GraphNode> m_pFirstChild;
     StrongPtr<GraphNode> m_pNextSibling;
