@@ -1,6 +1,7 @@
 #include "runtime/racing/wheel/Va2SkidMarks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -83,6 +84,7 @@ void Va2SkidMarks::ReleasePool()
     if (m_pQuads && s_spRenderer)
         s_spRenderer->UnregisterPool(m_pQuads.get());
     m_pQuads.reset();
+    m_pActiveBits.reset();
     m_iQuadCount = 0;
     m_iCurrentQuad = 0;
     m_bStripActive = false;
@@ -132,6 +134,7 @@ int Va2SkidMarks::Start(Game::GameContext& context)
     // A pool size never set stays 0: no quad to write into, so no mark is laid.
     if (m_iPoolSize > 0) {
         m_pQuads = std::make_unique<Va2SkidMarkQuad[]>(static_cast<size_t>(m_iPoolSize));
+        m_pActiveBits = std::make_unique<uint64_t[]>((static_cast<size_t>(m_iPoolSize) + 63) / 64); // all clear
         m_iQuadCount = m_iPoolSize;
     }
     m_bStripActive = false;
@@ -207,13 +210,17 @@ float Va2SkidMarks::ComputeIntensity(float dt)
 
 void Va2SkidMarks::Step(float dt)
 {
-    for (int32_t i = 0; i < m_iQuadCount && dt > 0.f; ++i) { // a paused frame fades nothing
-        Va2SkidMarkQuad& quad = m_pQuads[i];
-        if (!quad.m_bActive)
-            continue;
-        quad.m_fAlpha -= dt * quad.m_fFadeRate;
-        if (!(quad.m_fAlpha > 0.f))
-            quad.m_bActive = false;
+    const int32_t iWords = (m_iQuadCount + 63) / 64;
+    for (int32_t w = 0; w < iWords && dt > 0.f; ++w) { // a paused frame fades nothing
+        for (uint64_t uBits = m_pActiveBits[w]; uBits != 0; uBits &= uBits - 1) {
+            const int b = std::countr_zero(uBits);
+            Va2SkidMarkQuad& quad = m_pQuads[w * 64 + b];
+            quad.m_fAlpha -= dt * quad.m_fFadeRate;
+            if (!(quad.m_fAlpha > 0.f)) {
+                quad.m_bActive = false;
+                m_pActiveBits[w] &= ~(uint64_t{1} << b);
+            }
+        }
     }
     const float I = ComputeIntensity(dt);
     m_fIntensity = I;
@@ -252,7 +259,7 @@ void Va2SkidMarks::Step(float dt)
         m_bStripActive = true;
     }
     if (s_spRenderer && m_pQuads)
-        s_spRenderer->RegisterPool(m_pQuads.get(), m_iQuadCount);
+        s_spRenderer->RegisterPool(m_pQuads.get(), m_iQuadCount, m_pActiveBits.get());
 }
 
 void Va2SkidMarks::SetQuad(const Math::Vector3& P, const Math::Vector3& L, const Math::Vector3& SL,
@@ -262,6 +269,7 @@ void Va2SkidMarks::SetQuad(const Math::Vector3& P, const Math::Vector3& L, const
         return;
     Va2SkidMarkQuad& q = m_pQuads[m_iCurrentQuad];
     q.m_bActive = true;
+    m_pActiveBits[m_iCurrentQuad / 64] |= uint64_t{1} << (m_iCurrentQuad % 64);
     ++q.m_uRevision;
     q.m_fAlpha = fAlpha;
     q.m_fFadeRate = fRate;

@@ -104,6 +104,9 @@ public:
     float m_fGlobalAlphaFactor = 1.f; // "Global Alpha Factor"
     std::unique_ptr<Va2SkidMarkQuad[]> m_pQuads; // the pool, allocated at start
     int32_t m_iQuadCount = 0;
+    // One bit per quad of the pool, 64 to a word, set exactly while the quad is active: the
+    // fade and the renderer visit the few active quads without reading the whole pool.
+    std::unique_ptr<uint64_t[]> m_pActiveBits;
     int32_t m_iCurrentQuad = 0;
     bool m_bStripActive = false;
     Brenmor::Math::Vector3 m_vLastPoint;

@@ -1,6 +1,7 @@
 #include "runtime/racing/wheel/Va2SkidMarksRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "runtime/racing/wheel/Va2SkidMarks.h"
@@ -31,15 +32,16 @@ int Va2SkidMarksRenderer::CreateGeometry()
     return 0;
 }
 
-void Va2SkidMarksRenderer::RegisterPool(const Va2SkidMarkQuad* pPool, int iCount)
+void Va2SkidMarksRenderer::RegisterPool(const Va2SkidMarkQuad* pPool, int iCount, const uint64_t* pActiveBits)
 {
     for (Pool& pool : m_Pools) {
         if (pool.pQuads == pPool) {
             pool.iCount = iCount;
+            pool.pActiveBits = pActiveBits;
             return;
         }
     }
-    m_Pools.push_back({pPool, iCount});
+    m_Pools.push_back({pPool, iCount, pActiveBits});
 }
 
 void Va2SkidMarksRenderer::UnregisterPool(const Va2SkidMarkQuad* pPool)
@@ -90,6 +92,36 @@ Va2SkidMarksRenderer::PoolRecord& Va2SkidMarksRenderer::RecordFor(const Pool& po
     return *it;
 }
 
+uint32_t Va2SkidMarksRenderer::LayQuad(const Va2SkidMarkQuad& quad, WrittenQuad& written, uint32_t n)
+{
+    static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+    if (!quad.m_bActive) {
+        written.uFirst = WrittenQuad::kNowhere;
+        return 0;
+    }
+    const uint32_t uColor = QuadColor(quad.m_fAlpha);
+    if (written.uFirst != n || written.uRevision != quad.m_uRevision) {
+        for (uint32_t j = 0; j < 6; ++j) {
+            const int k = kOrder[j];
+            Va2SkidMarkVertex& v = m_vertices[n + j];
+            v.x = quad.m_avCorners[k].x;
+            v.y = quad.m_avCorners[k].y;
+            v.z = quad.m_avCorners[k].z;
+            v.u = quad.m_avUVs[k].x;
+            v.v = quad.m_avUVs[k].y;
+            v.uColor = uColor;
+        }
+        m_uWrittenVertices += 6;
+        written = WrittenQuad{n, quad.m_uRevision, uColor};
+    } else if (written.uColor != uColor) {
+        for (uint32_t k = 0; k < 6; ++k)
+            m_vertices[n + k].uColor = uColor;
+        m_uRecolouredVertices += 6;
+        written.uColor = uColor;
+    }
+    return 6;
+}
+
 void Va2SkidMarksRenderer::RebuildVertices()
 {
     uint32_t n = 0;
@@ -97,39 +129,30 @@ void Va2SkidMarksRenderer::RebuildVertices()
     m_uRecolouredVertices = 0;
     ++m_uRebuilds;
     if (m_bHasGeometry) {
-        static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
         for (const Pool& pool : m_Pools) {
             PoolRecord& record = RecordFor(pool);
-            int i = 0;
-            for (; i < pool.iCount && n + 6 <= m_uMaxVertices; ++i) {
-                const Va2SkidMarkQuad& quad = pool.pQuads[i];
-                WrittenQuad& written = record.aWritten[static_cast<size_t>(i)];
-                if (!quad.m_bActive) {
-                    written.uFirst = WrittenQuad::kNowhere;
-                    continue;
-                }
-                const uint32_t uColor = QuadColor(quad.m_fAlpha);
-                if (written.uFirst != n || written.uRevision != quad.m_uRevision) {
-                    for (uint32_t j = 0; j < 6; ++j) {
-                        const int k = kOrder[j];
-                        Va2SkidMarkVertex& v = m_vertices[n + j];
-                        v.x = quad.m_avCorners[k].x;
-                        v.y = quad.m_avCorners[k].y;
-                        v.z = quad.m_avCorners[k].z;
-                        v.u = quad.m_avUVs[k].x;
-                        v.v = quad.m_avUVs[k].y;
-                        v.uColor = uColor;
+            if (pool.pActiveBits) {
+                // Only the active quads, in pool order. An inactive quad's record may keep
+                // its old place: it comes back only with a new revision, which rewrites it.
+                const int iWords = (std::max(pool.iCount, 0) + 63) / 64;
+                for (int w = 0; w < iWords; ++w) {
+                    for (uint64_t uBits = pool.pActiveBits[w]; uBits != 0; uBits &= uBits - 1) {
+                        const int i = w * 64 + std::countr_zero(uBits);
+                        if (i >= pool.iCount)
+                            break;
+                        WrittenQuad& written = record.aWritten[static_cast<size_t>(i)];
+                        if (n + 6 > m_uMaxVertices) {
+                            written.uFirst = WrittenQuad::kNowhere; // no room left: not in the buffer
+                            continue;
+                        }
+                        n += LayQuad(pool.pQuads[i], written, n);
                     }
-                    m_uWrittenVertices += 6;
-                    written = WrittenQuad{n, quad.m_uRevision, uColor};
-                } else if (written.uColor != uColor) {
-                    for (uint32_t k = 0; k < 6; ++k)
-                        m_vertices[n + k].uColor = uColor;
-                    m_uRecolouredVertices += 6;
-                    written.uColor = uColor;
                 }
-                n += 6;
+                continue;
             }
+            int i = 0;
+            for (; i < pool.iCount && n + 6 <= m_uMaxVertices; ++i)
+                n += LayQuad(pool.pQuads[i], record.aWritten[static_cast<size_t>(i)], n);
             for (; i < pool.iCount; ++i) // no room left: not in the buffer
                 record.aWritten[static_cast<size_t>(i)].uFirst = WrittenQuad::kNowhere;
         }

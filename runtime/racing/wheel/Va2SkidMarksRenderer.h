@@ -51,8 +51,11 @@ public:
     const std::string& GetDiffuseMap() const { return m_sDiffuseMap; }
     bool IsMultiplicativeAlpha() const { return true; }
 
-    // A pool already handed in gets its new count; another is appended.
-    void RegisterPool(const Va2SkidMarkQuad* pPool, int iCount);
+    // A pool already handed in gets its new count; another is appended. With pActiveBits
+    // (one bit per quad, 64 to a word, set exactly for the active quads) only the quads of
+    // set bits are read; the pool's owner promises that a quad becomes active again only
+    // with a new revision. Without it every quad is looked at.
+    void RegisterPool(const Va2SkidMarkQuad* pPool, int iCount, const uint64_t* pActiveBits = nullptr);
     // Takes the pool out, the others keep their order; nothing when it is absent.
     void UnregisterPool(const Va2SkidMarkQuad* pPool);
     size_t GetPoolCount() const { return m_Pools.size(); }
@@ -83,6 +86,7 @@ private:
     struct Pool {
         const Va2SkidMarkQuad* pQuads = nullptr;
         int iCount = 0;
+        const uint64_t* pActiveBits = nullptr; // see RegisterPool; null: every quad is looked at
     };
     // What the buffer holds of one quad since the last rebuild.
     struct WrittenQuad {
@@ -98,6 +102,8 @@ private:
         std::vector<WrittenQuad> aWritten;
     };
     PoolRecord& RecordFor(const Pool& pool);
+    // Lays quad i of the pool at vertex n when it is active; the vertices it takes (0 or 6).
+    uint32_t LayQuad(const Va2SkidMarkQuad& quad, WrittenQuad& written, uint32_t n);
 
     Brenmor::StrongPtr<Brenmor::Graphics::Material> m_spMaterial;
     std::string m_sDiffuseMap;
