@@ -14,6 +14,9 @@ std::vector<Actor*>& ActorList()
 }
 
 std::atomic<uint64_t> s_uCallbackListVersion{0};
+std::atomic<uint64_t> s_uUpdateStateVersion{0};
+
+void OnUpdateStateChanged() { s_uUpdateStateVersion.fetch_add(1, std::memory_order_relaxed); }
 
 } // namespace
 
@@ -21,13 +24,16 @@ Actor::Actor(StringId name, unsigned long uUID) : m_name(name), m_uUID(uUID)
 {
     ActorList().push_back(this);
     OnCallbackListChanged();
+    OnUpdateStateChanged();
 }
 
 Actor::~Actor()
 {
     // Components go first (their handles die with them), then the tree links.
-    while (!m_components.empty())
+    while (!m_components.empty()) {
         m_components.pop_back();
+        ForgetComponentLookups(); // a going component's destructor may have asked for another
+    }
     for (Actor* pChild : m_children)
         pChild->m_pParent = nullptr;
     if (m_pParent) {
@@ -37,6 +43,7 @@ Actor::~Actor()
     auto& actors = ActorList();
     actors.erase(std::remove(actors.begin(), actors.end(), this), actors.end());
     OnCallbackListChanged();
+    OnUpdateStateChanged(); // another actor may be made at this address
 }
 
 const std::vector<Actor*>& Actor::GetActorList() { return ActorList(); }
@@ -44,6 +51,26 @@ const std::vector<Actor*>& Actor::GetActorList() { return ActorList(); }
 uint64_t Actor::GetCallbackListVersion() { return s_uCallbackListVersion.load(std::memory_order_relaxed); }
 
 void Actor::OnCallbackListChanged() { s_uCallbackListVersion.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t Actor::GetUpdateStateVersion() { return s_uUpdateStateVersion.load(std::memory_order_relaxed); }
+
+void Actor::SetFlags(uint32_t uFlags)
+{
+    m_uFlags = uFlags;
+    OnUpdateStateChanged();
+}
+
+void Actor::AddFlags(uint32_t uFlags)
+{
+    m_uFlags |= uFlags;
+    OnUpdateStateChanged();
+}
+
+void Actor::RemoveFlags(uint32_t uFlags)
+{
+    m_uFlags &= ~uFlags;
+    OnUpdateStateChanged();
+}
 
 void Actor::SetUID(unsigned long uUID)
 {
@@ -66,6 +93,7 @@ bool Actor::SetParent(Actor* pParent)
     m_pParent = pParent;
     if (pParent)
         pParent->m_children.push_back(this);
+    OnUpdateStateChanged();
     return true;
 }
 
@@ -79,6 +107,7 @@ int Actor::Start(Game::GameContext& context)
     }
     m_bRunning = true;
     m_bStopped = false;
+    OnUpdateStateChanged();
     for (Actor* pChild : std::vector<Actor*>(m_children)) {
         const int iResult = pChild->Start(context);
         if (iResult != 0 && iFirst == 0)
@@ -97,6 +126,7 @@ int Actor::Stop(Game::GameContext& context)
     }
     m_bRunning = false;
     m_bStopped = true;
+    OnUpdateStateChanged();
     for (Actor* pChild : std::vector<Actor*>(m_children)) {
         const int iResult = pChild->Stop(context);
         if (iResult != 0 && iFirst == 0)
@@ -151,6 +181,7 @@ void Actor::AddComponent(Component* pComponent)
     if (!pComponent)
         return;
     m_components.emplace_back(pComponent);
+    ForgetComponentLookups();
     OnCallbackListChanged();
 }
 
@@ -160,25 +191,45 @@ bool Actor::RemoveComponent(Component* pComponent)
                            [pComponent](const StrongPtr<Component>& p) { return p.Get() == pComponent; });
     if (it == m_components.end())
         return false;
+    ForgetComponentLookups();
     m_components.erase(it);
+    ForgetComponentLookups(); // the removed component's destructor may have asked for another
     OnCallbackListChanged();
     return true;
+}
+
+void Actor::ForgetComponentLookups() const
+{
+    for (ComponentLookup& lookup : m_aComponentLookups)
+        lookup = ComponentLookup();
 }
 
 Component* Actor::GetComponentIntern(const Core::TYPE_INFO* pType) const
 {
     if (!pType)
         return nullptr;
+    for (const ComponentLookup& lookup : m_aComponentLookups)
+        if (lookup.pType == pType)
+            return lookup.pComponent;
+    Component* pFound = nullptr;
     for (const StrongPtr<Component>& pComponent : m_components) {
-        if (pComponent->GetTypeInfo() == pType)
-            return pComponent.Get();
+        if (pComponent->GetTypeInfo() == pType) {
+            pFound = pComponent.Get();
+            break;
+        }
     }
     // No exact match: a component of a derived type stands for its base.
-    for (const StrongPtr<Component>& pComponent : m_components) {
-        if (pComponent->GetTypeInfo()->IsKindOf(pType))
-            return pComponent.Get();
+    if (!pFound) {
+        for (const StrongPtr<Component>& pComponent : m_components) {
+            if (pComponent->GetTypeInfo()->IsKindOf(pType)) {
+                pFound = pComponent.Get();
+                break;
+            }
+        }
     }
-    return nullptr;
+    m_aComponentLookups[m_uNextLookup] = {pType, pFound};
+    m_uNextLookup = static_cast<uint8_t>((m_uNextLookup + 1) % kComponentLookups);
+    return pFound;
 }
 
 Component* Actor::GetComponentByTypeName(StringId typeName) const

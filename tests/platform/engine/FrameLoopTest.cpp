@@ -28,9 +28,27 @@ public:
     int m_iManaged = 0;
 };
 
+// Does something to its own actor in its Manage hook.
+class OwnerChanger : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT_NO_MEMBERS(OwnerChanger)
+public:
+    OwnerChanger(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc) : Component(owner, desc)
+    {
+        RegisterCallback(Brenmor::GameServices::CALLBACK_MANAGE);
+    }
+    int Manage(Brenmor::Game::GameContext& context) override
+    {
+        if (m_change)
+            m_change(*GetOwner(), context);
+        return 0;
+    }
+    void (*m_change)(Brenmor::GameServices::Actor& owner, Brenmor::Game::GameContext& context) = nullptr;
+};
+
 } // namespace
 
 QMU_IMPLEMENT_TYPE(ManageCounter, "ManageCounter", Brenmor::GameServices::Component)
+QMU_IMPLEMENT_TYPE(OwnerChanger, "OwnerChanger", Brenmor::GameServices::Component)
 
 TEST(FrameLoop, PhysicsStepsFollowGameTimeAndCarryTheRemainder)
 {
@@ -164,6 +182,54 @@ TEST(FrameLoop, ComponentHooksFollowTheChangesOfEveryFrame)
         EXPECT_EQ(pSecond ? pSecond->m_iManaged : 0, step.iSecond) << step.pName;
     }
     pFirstActor.reset();
+    engine.UnloadLevel();
+    Brenmor::Core::FileSystemController::ResetInstance();
+}
+
+TEST(FrameLoop, AComponentThatStopsItsActorKeepsTheActorsNextComponentsFromRunning)
+{
+    using namespace Brenmor::GameServices;
+    using Brenmor::StrongPtr;
+    Brenmor::Core::FileSystemController::ResetInstance();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    QMUGameEngine engine;
+    FrameLoop::Reset();
+    engine.SetNextLevel("DATA:/LEVELS/EMPTY.PLM");
+    for (int i = 0; i < 10 && !engine.IsLevelRunning(); ++i)
+        FrameLoop::RunFrame(engine, 0.02f);
+    ASSERT_TRUE(engine.IsLevelRunning());
+
+    // A stopped actor to move under.
+    auto pStopped = std::make_unique<Actor>(Brenmor::StringId("FrameLoopStopped"), 0);
+    pStopped->Stop(engine.GetContext());
+
+    struct Case {
+        const char* pName;
+        void (*change)(Actor& owner, Brenmor::Game::GameContext& context);
+        int iNextRuns; // frames the actor's next component ran in
+    };
+    static Actor* s_pStopped = nullptr;
+    s_pStopped = pStopped.get();
+    const Case cases[] = {
+        {"it leaves the actor alone", [](Actor&, Brenmor::Game::GameContext&) {}, 1},
+        {"it stops the actor", [](Actor& owner, Brenmor::Game::GameContext& context) { owner.Stop(context); }, 0},
+        {"it marks the actor not started",
+         [](Actor& owner, Brenmor::Game::GameContext&) { owner.AddFlags(Actor::ACTOR_FLAG_NOT_STARTED); }, 0},
+        {"it moves the actor under a stopped one",
+         [](Actor& owner, Brenmor::Game::GameContext&) { owner.SetParent(s_pStopped); }, 0},
+    };
+    for (const Case& c : cases) {
+        CreationDesc desc;
+        auto pActor = std::make_unique<Actor>(Brenmor::StringId("FrameLoopChanged"), 0);
+        StrongPtr<OwnerChanger> pChanger = new OwnerChanger(*pActor, desc);
+        StrongPtr<ManageCounter> pNext = new ManageCounter(*pActor, desc);
+        pActor->AddComponent(pChanger.Get());
+        pActor->AddComponent(pNext.Get());
+        pChanger->m_change = c.change;
+        FrameLoop::RunFrame(engine, 0.02f);
+        EXPECT_EQ(pNext->m_iManaged, c.iNextRuns) << c.pName;
+    }
+    pStopped.reset();
     engine.UnloadLevel();
     Brenmor::Core::FileSystemController::ResetInstance();
 }
