@@ -16,11 +16,21 @@ std::vector<FlashRenderer*>& LiveRenderers()
     static auto* s_pLive = new std::vector<FlashRenderer*>();
     return *s_pLive;
 }
+// The live scenes that play or have an end due, in creation order: most scenes of a HUD
+// rest on a frame, and the frame update visits only these. A scene that comes to rest
+// leaves the list at the update that finds it so.
+std::vector<FlashRenderer*>& AwakeRenderers()
+{
+    static auto* s_pAwake = new std::vector<FlashRenderer*>();
+    return *s_pAwake;
+}
+uint64_t s_uCreated = 0;
 } // namespace
 
 FlashRenderer::FlashRenderer()
 {
     m_eKind = Kind::Flash;
+    m_uCreation = ++s_uCreated;
     LiveRenderers().push_back(this);
 }
 
@@ -28,6 +38,21 @@ FlashRenderer::~FlashRenderer()
 {
     auto& live = LiveRenderers();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (m_bOnAwakeList) {
+        auto& awake = AwakeRenderers();
+        awake.erase(std::remove(awake.begin(), awake.end(), this), awake.end());
+    }
+}
+
+void FlashRenderer::Wake()
+{
+    if (m_bOnAwakeList)
+        return;
+    auto& awake = AwakeRenderers();
+    const auto it = std::upper_bound(awake.begin(), awake.end(), m_uCreation,
+                                     [](uint64_t u, const FlashRenderer* p) { return u < p->m_uCreation; });
+    awake.insert(it, this);
+    m_bOnAwakeList = true;
 }
 
 size_t FlashRenderer::GetLiveCount() { return LiveRenderers().size(); }
@@ -156,6 +181,7 @@ int FlashRenderer::MissingLabel(const char* pLabel, CallbackPtr pOnEnd)
     if (pOnEnd) {
         m_pOnEnd = std::move(pOnEnd);
         m_bEndDueNow = true;
+        Wake();
     }
     return HUD_STATUS_FAILED;
 }
@@ -170,6 +196,7 @@ void FlashRenderer::StartPlay(const std::string& sLabel, float fFrom, float fTar
     m_pOnEnd = std::move(pOnEnd);
     m_bEndDueNow = false;
     m_eMode = Mode::Playing;
+    Wake();
     m_fHoldFrame = fTarget;
     if (bRecord) {
         m_sCurrentLabel = sLabel;
@@ -331,6 +358,8 @@ void FlashRenderer::Mimic(const FlashRenderer* pOther)
     m_fLoopEnd = pOther->m_fLoopEnd;
     m_sCurrentLabel = pOther->m_sCurrentLabel;
     m_pOnEnd = nullptr; // the other scene's callback stays with it
+    if (IsAwake())
+        Wake();
 }
 
 FlashRenderer* FlashRenderer::GetSymbol(const char* pName) const
@@ -394,9 +423,18 @@ void FlashRenderer::Advance(float fDeltaSeconds, std::vector<CallbackPtr>& due)
 
 void FlashRenderer::AdvanceAll(float fDeltaSeconds, std::vector<CallbackPtr>& due)
 {
-    // Nothing runs game code while scenes advance, so the list cannot change under us.
-    for (FlashRenderer* pRenderer : LiveRenderers())
+    // Nothing runs game code while scenes advance, so the list cannot change under us. A
+    // scene at rest would do nothing here: it is visited again once it plays or has an end due.
+    auto& awake = AwakeRenderers();
+    size_t uKept = 0;
+    for (FlashRenderer* pRenderer : awake) {
         pRenderer->Advance(fDeltaSeconds, due);
+        if (pRenderer->IsAwake())
+            awake[uKept++] = pRenderer;
+        else
+            pRenderer->m_bOnAwakeList = false;
+    }
+    awake.resize(uKept);
 }
 
 } // namespace Brenmor::Graphics

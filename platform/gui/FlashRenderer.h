@@ -102,6 +102,10 @@ private:
     enum class After { Hold, Stop, Loop, JumpStop, JumpPause, JumpLoop };
 
     void Advance(float fDeltaSeconds, std::vector<CallbackPtr>& due);
+    // Whether the frame update has something to do for it: it plays, or an end is due.
+    bool IsAwake() const { return m_eMode == Mode::Playing || m_bEndDueNow; }
+    // Puts it on the list of scenes the frame update visits (at its place in creation order).
+    void Wake();
     void Build(const FlashSceneNode& scene);
     bool FindRange(const char* pLabel, int& iStart, int& iEnd) const;
     void StartPlay(const std::string& sLabel, float fFrom, float fTarget, After eAfter, CallbackPtr pOnEnd,
@@ -125,6 +129,8 @@ private:
     float m_fHoldFrame = 0.f;  // where a play that holds or stops comes to rest
     CallbackPtr m_pOnEnd;
     bool m_bEndDueNow = false; // the callback is due at the next update
+    bool m_bOnAwakeList = false;
+    uint64_t m_uCreation = 0;  // creation order among all scenes: the frame update's order
     std::string m_sCurrentLabel;
     std::vector<std::string> m_playedLabels;
 };

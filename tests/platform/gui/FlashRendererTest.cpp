@@ -178,3 +178,57 @@ TEST_F(FlashAnimation, AClipOfTheResourceIsBuiltAsASceneOfItsOwn)
     EXPECT_FALSE(pCopy->HasLabel("ouverture")) << "the scene's own labels stay with the scene";
     EXPECT_NE(pCopy->GetChild("TXT_Titre"), nullptr);
 }
+
+TEST_F(FlashAnimation, ScenesAtRestStayPutAndEndsComeInTheScenesCreationOrder)
+{
+    struct Noting : CallbackBase {
+        std::vector<std::string>* pOrder = nullptr;
+        std::string sName;
+        int Invoke() override
+        {
+            pOrder->push_back(sName);
+            return 0;
+        }
+    };
+    std::vector<std::string> order;
+    auto noting = [&order](const char* pName) {
+        StrongPtr<Noting> pNoting(new Noting());
+        pNoting->pOrder = &order;
+        pNoting->sName = pName;
+        return pNoting;
+    };
+    FlashRendererPtr apScenes[3];
+    for (int i = 0; i < 3; ++i) {
+        apScenes[i] = new FlashRenderer();
+        ASSERT_EQ(apScenes[i]->CreateFromFile("GUITEST:/menu_scene.fls", "Scene"), 0);
+    }
+    // Started last scene first: the ends of one update still come first scene first.
+    apScenes[2]->AutoPlay("ouverture", noting("third"));
+    apScenes[0]->AutoPlay("ouverture", noting("first"));
+    Frames(10);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(apScenes[1]->GetCurrentFrame(), 0) << "a scene never played rests on its first frame";
+
+    // A scene at rest that takes a playing scene's state plays on with it.
+    apScenes[0]->PlayThenPause("fermeture", "");
+    Frames(2);
+    apScenes[1]->Mimic(apScenes[0].Get());
+    Frames(5);
+    EXPECT_TRUE(apScenes[1]->IsPlaying());
+    EXPECT_EQ(apScenes[1]->GetCurrentFrame(), apScenes[0]->GetCurrentFrame());
+    EXPECT_GT(apScenes[1]->GetCurrentFrame(), 32);
+
+    // Scenes come to rest; a missing label's end and a new play wake them again.
+    Frames(60);
+    ASSERT_FALSE(apScenes[0]->IsPlaying());
+    ASSERT_FALSE(apScenes[2]->IsPlaying());
+    {
+        Core::LogCapture capture;
+        apScenes[2]->AutoPlay("no_such_label", noting("missing"));
+    }
+    apScenes[0]->AutoPlay("ouverture", noting("again"));
+    Frames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "third", "missing"}));
+    Frames(9);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "third", "missing", "again"}));
+}
