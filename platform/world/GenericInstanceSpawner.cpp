@@ -84,8 +84,10 @@ void GenericInstanceSpawner::UpdateChunks() const
     // per chunk, the instances of each type in placement order, types in order of first appearance
     std::map<int, std::vector<std::vector<const GenericInstance*>>> byChunk;
     std::map<int, std::vector<uint16_t>> typeOrder;
+    uint32_t uNumber = 0;
     for (const GenericInstance& instance : m_instances) {
         const int iChunk = GetInstanceChunkIndex(instance.position);
+        m_chunks[iChunk].placement.push_back(uNumber++);
         std::vector<uint16_t>& order = typeOrder[iChunk];
         std::vector<std::vector<const GenericInstance*>>& lists = byChunk[iChunk];
         const auto it = std::find(order.begin(), order.end(), instance.uType);
@@ -128,19 +130,72 @@ const GenericInstance* GenericInstanceSpawner::GetChunkInstance(int iChunk, size
     return it->second.instances[uIndex];
 }
 
+bool GenericInstanceSpawner::IsInBox(const GenericInstance& instance, const Math::Matrix34& toBox,
+                                     const Math::Vector3& h, bool bVisibleOnly)
+{
+    if (bVisibleOnly && instance.uDisplay == 0)
+        return false;
+    const Math::Vector3 p = toBox.TransformPoint(instance.position);
+    return std::fabs(p.x) <= h.x && std::fabs(p.y) <= h.y && std::fabs(p.z) <= h.z;
+}
+
 std::vector<GenericInstance*> GenericInstanceSpawner::GetInstancesInOBB(const OrientedBox& box, float fScale,
                                                                          bool bVisibleOnly)
 {
     std::vector<GenericInstance*> inside;
     const Math::Matrix34 toBox = box.pose.InverseRigid();
     const Math::Vector3 h = box.halfExtents * fScale;
-    for (GenericInstance& instance : m_instances) {
-        if (bVisibleOnly && instance.uDisplay == 0)
-            continue;
-        const Math::Vector3 p = toBox.TransformPoint(instance.position);
-        if (std::fabs(p.x) <= h.x && std::fabs(p.y) <= h.y && std::fabs(p.z) <= h.z)
-            inside.push_back(&instance);
+    // The box's extent on the ground, a little wider than the corners give (rounding), and
+    // the chunks under it: an instance inside the box lies in one of them, as an instance
+    // off the grid sits in the edge chunk towards it.
+    float fMinX = INFINITY, fMinY = INFINITY, fMaxX = -INFINITY, fMaxY = -INFINITY;
+    for (int i = 0; i < 8; ++i) {
+        const Math::Vector3 corner = box.pose.TransformPoint(
+            Math::Vector3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z));
+        fMinX = std::min(fMinX, corner.x);
+        fMaxX = std::max(fMaxX, corner.x);
+        fMinY = std::min(fMinY, corner.y);
+        fMaxY = std::max(fMaxY, corner.y);
     }
+    const float fMargin = 0.01f + 2e-3f * (std::fabs(h.x) + std::fabs(h.y) + std::fabs(h.z)) +
+                          1e-5f * std::max({std::fabs(fMinX), std::fabs(fMaxX), std::fabs(fMinY), std::fabs(fMaxY)});
+    // The corners bound the box only for axes that are (nearly) a rotation, as a body's are.
+    const Math::Vector3 axes[3] = {box.pose.xAxis, box.pose.yAxis, box.pose.zAxis};
+    bool bRotation = true;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            bRotation = bRotation && std::fabs(axes[i].Dot(axes[j]) - (i == j ? 1.f : 0.f)) <= 1e-3f;
+    const bool bFinite = bRotation && std::isfinite(fMinX) && std::isfinite(fMaxX) && std::isfinite(fMinY) &&
+                         std::isfinite(fMaxY) && std::isfinite(fMargin);
+    constexpr int kMostChunksSearched = 64; // a larger box is served by going over every instance
+    if (bFinite) {
+        const int iFirst = GetInstanceChunkIndex(Math::Vector3(fMinX - fMargin, fMinY - fMargin, 0.f));
+        const int iLast = GetInstanceChunkIndex(Math::Vector3(fMaxX + fMargin, fMaxY + fMargin, 0.f));
+        const int iRow0 = iFirst / kChunkRows, iColumn0 = iFirst % kChunkRows;
+        const int iRow1 = iLast / kChunkRows, iColumn1 = iLast % kChunkRows;
+        if ((iRow1 - iRow0 + 1) * (iColumn1 - iColumn0 + 1) <= kMostChunksSearched) {
+            UpdateChunks();
+            m_aCandidates.clear();
+            for (int iRow = iRow0; iRow <= iRow1; ++iRow) {
+                for (int iColumn = iColumn0; iColumn <= iColumn1; ++iColumn) {
+                    const auto it = m_chunks.find(iRow * kChunkRows + iColumn);
+                    if (it != m_chunks.end())
+                        m_aCandidates.insert(m_aCandidates.end(), it->second.placement.begin(),
+                                             it->second.placement.end());
+                }
+            }
+            std::sort(m_aCandidates.begin(), m_aCandidates.end()); // placement order
+            for (const uint32_t uNumber : m_aCandidates) {
+                GenericInstance& instance = m_instances[uNumber];
+                if (IsInBox(instance, toBox, h, bVisibleOnly))
+                    inside.push_back(&instance);
+            }
+            return inside;
+        }
+    }
+    for (GenericInstance& instance : m_instances)
+        if (IsInBox(instance, toBox, h, bVisibleOnly))
+            inside.push_back(&instance);
     return inside;
 }
 

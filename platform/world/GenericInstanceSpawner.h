@@ -92,7 +92,11 @@ private:
     struct Chunk {
         std::vector<ChunkGroup> groups;
         std::vector<const GenericInstance*> instances; // in group order
+        std::vector<uint32_t> placement;               // the same instances' numbers, in placement order
     };
+    // Whether the instance is inside the box of world-to-box transform toBox and half extents h.
+    static bool IsInBox(const GenericInstance& instance, const Math::Matrix34& toBox, const Math::Vector3& h,
+                        bool bVisibleOnly);
     // Sorts the instances into their chunks again when some were added since.
     void UpdateChunks() const;
 
@@ -104,6 +108,7 @@ private:
     float m_fChunkSize = 128.f;   // m
     mutable std::map<int, Chunk> m_chunks; // chunks holding instances, by index
     mutable bool m_bChunksDirty = false;
+    std::vector<uint32_t> m_aCandidates; // GetInstancesInOBB's instances of the chunks under the box, kept
 };
 
 } // namespace Brenmor::Game
