@@ -231,10 +231,25 @@ SplinePosition CatmullSpline::DistanceToPosition(float fDistance) const
     if (iSegments == 0)
         return result;
     const float d = WrapDistance(fDistance);
-    // Last segment starting at or before d.
-    const auto it = std::upper_bound(m_segmentStart.begin(), m_segmentStart.end(), d);
-    int s = static_cast<int>(it - m_segmentStart.begin()) - 1;
-    s = std::clamp(s, 0, iSegments - 1);
+    // Last segment starting at or before d. Readers ask along one car's way, a little further
+    // each time: the segment found last (or the next one) is tried first, and taken only when
+    // d lies in it, where the search would end too.
+    static int s_iLastFound = 0; // a guess only: checked against this curve before it is used
+    const auto holds = [this, d, iSegments](int i) {
+        return i >= 0 && i < iSegments && m_segmentStart[static_cast<size_t>(i)] <= d &&
+               (i + 1 == iSegments || d < m_segmentStart[static_cast<size_t>(i) + 1]);
+    };
+    int s;
+    if (holds(s_iLastFound)) {
+        s = s_iLastFound;
+    } else if (holds(s_iLastFound + 1)) {
+        s = s_iLastFound + 1;
+    } else {
+        const auto it = std::upper_bound(m_segmentStart.begin(), m_segmentStart.end(), d);
+        s = static_cast<int>(it - m_segmentStart.begin()) - 1;
+        s = std::clamp(s, 0, iSegments - 1);
+    }
+    s_iLastFound = s;
     const size_t base = static_cast<size_t>(s) * (static_cast<size_t>(m_iSamples) + 1);
     const float* pArc = &m_arc[base];
     const float* pFound = std::upper_bound(pArc, pArc + m_iSamples + 1, d);
