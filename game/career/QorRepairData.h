@@ -4,7 +4,9 @@
 // repairable part of the car with its repair times and what the screen shows for it.
 #include "game/enums/QorVehicleEnums.h"
 #include "platform/core/StringId.h"
+#include "platform/gui/HudWidgets.h"
 #include "platform/lua/LuaCustomLoader.h"
+#include "platform/math/Color.h"
 #include "platform/math/Vector.h"
 
 #include <cstdint>
@@ -30,11 +32,16 @@ public:
     static constexpr int kLevelNone = -1;
     static constexpr int kLevelFull = 2;
     static constexpr int kLevelCount = 3; // fast, medium, full
+    static constexpr const char* kWhiteTexture = "DATA:/ENGINE/TEXTURES/WHITE.PTX";
+    static constexpr const char* kIconSkinset = "DATA:/GUI_QOR5/TEXTURES/MENUS/REPARATION_ICONES.PSK";
+    static constexpr float kIconSize = 32.f; // HUD units, square
 
     size_t SizeOf() const override { return sizeof(RepairData); }
     // Reads Name, Desc, RepairType, RepairTimes, SkillRatios, Meshes, Camera, Anim in that
-    // order and stops at the first missing or mistyped one (Anim may be missing). True when
-    // the entry got through Camera; otherwise m_sMissingKey names where it stopped.
+    // order and stops at the first missing or mistyped one (Anim may be missing); times and
+    // ratios must be finite and not negative. An entry that got through Camera gets its HUD
+    // nodes; true when it did and they were made, otherwise m_sMissingKey names where it
+    // stopped.
     bool Build(lua_State* L) override;
     // Not supported: logged, false.
     bool SetScriptLua() override;
@@ -44,6 +51,10 @@ public:
     static float GetRemovedDamage(int iLevel);
     // What is left of fDamage (0..1) after a repair at iLevel, never below 0.
     static float GetDamageLeft(float fDamage, int iLevel);
+    // The colours a damage x (0..1, clamped) is shown in: green for intact through orange at
+    // half to dark red for wrecked, and the brighter fall-off colour of the same scale.
+    static Brenmor::Math::Color GetDamageColor(float x);
+    static Brenmor::Math::Color GetFalloffColor(float x);
 
     int32_t m_iName = 0; // localisation id of the list row
     int32_t m_iDesc = 0; // localisation id of the description
@@ -56,4 +67,13 @@ public:
     Brenmor::StringId m_sAnim; // empty: the repair car idles
     bool m_bLoaded = false;    // got through Camera: the entry can be shown
     std::string m_sMissingKey; // the first key that failed, when not loaded
+
+    // What the screen shows of the part; made by Build once the entry got through Camera.
+    Brenmor::StrongPtr<Brenmor::Graphics::HudPanel> m_pSegment;    // its block of the timeline, named after the part, with its icon
+    Brenmor::StrongPtr<Brenmor::Graphics::HudStack> m_pGaugeStack; // its gauge in its list row
+    Brenmor::StrongPtr<Brenmor::Graphics::HudPanel> m_pStateBar;   // spans 1 - damage
+    Brenmor::StrongPtr<Brenmor::Graphics::HudPanel> m_pRepairBar;  // spans what the chosen repair removes
+
+private:
+    bool CreateNodes();
 };

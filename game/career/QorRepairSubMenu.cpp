@@ -2,6 +2,7 @@
 
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
+#include "game/hud/QorHudNodeDesc.h"
 #include "game/hud/QorLuaFieldReaders.h"
 #include "game/menu/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
@@ -52,6 +53,12 @@ QorRepairSubMenu::~QorRepairSubMenu()
 {
     if (m_pTimeline)
         m_pTimeline->Unlink();
+    // the list cells outlive the screen: they must not keep its gauges
+    DetachEntryNodes(m_aEntries);
+    if (m_pSelectionGauge)
+        m_pSelectionGauge->Unlink();
+    if (m_pDescriptionPanel)
+        m_pDescriptionPanel->Unlink();
 }
 
 int QorRepairSubMenu::Create(QorNavigationMenu* pOwner, Graphics::HudNode* pRoot)
@@ -59,6 +66,11 @@ int QorRepairSubMenu::Create(QorNavigationMenu* pOwner, Graphics::HudNode* pRoot
     int iStatus = QorNavigationSubmenu::Create(pOwner, pRoot);
     if (iStatus != 0)
         return iStatus;
+    if (m_pOwner) {
+        for (const char* pSkinset : {kBackgroundSkinset, RepairData::kIconSkinset})
+            if ((iStatus = m_pOwner->PreloadSkinset(pSkinset)) != 0)
+                return iStatus;
+    }
     // a player may edit the declaration: it runs as plain data in the sandbox, never in the
     // game's own Lua state
     Core::LuaObject result;
@@ -71,13 +83,9 @@ int QorRepairSubMenu::Create(QorNavigationMenu* pOwner, Graphics::HudNode* pRoot
     if (iStatus != 0)
         return iStatus;
     BindInput(kTutorialInput, QorMakeGuardedCallback(m_pLife, &QorRepairSubMenu::ShowTutorial, this));
-    m_aLines.clear();
-    for (const RepairData& entry : m_aEntries) {
-        Line line;
-        line.sTitle = Text(entry.m_iName);
-        m_aLines.push_back(std::move(line));
-    }
-    return CreateTimeline();
+    if ((iStatus = CreateSelectionGauge()) != 0 || (iStatus = CreateTimeline()) != 0)
+        return iStatus;
+    return CreateDescription();
 }
 
 int QorRepairSubMenu::ReadDeclaration()
@@ -128,11 +136,32 @@ int QorRepairSubMenu::ReadDeclaration(const Core::LuaObject& table)
     StringId sCamera;
     if (LuaTryGetStringId(table["Camera"], sCamera))
         SetWantedCamera(sCamera);
+    // A part shown on the car must be among the car's meshes the screen shows at all:
+    // otherwise selecting it would light nothing.
+    for (int k = 0; k < kPartCount; ++k)
+        for (const StringId& mesh : aEntries[static_cast<size_t>(k)].m_Meshes.m_aMeshes)
+            if (!meshes.Contains(mesh)) {
+                QMU_LOG(Core::LOG_ERROR, 0, "%s: repair entry %d names the mesh '%s', which is not among its Meshes",
+                        kDeclarationTable, k + 1, mesh.c_str());
+                return kFailure;
+            }
+    if (!CanShowEntries())
+        return kFailure;
     // Levels chosen before are kept for the parts: the declaration only describes them.
     for (size_t k = 0; k < m_aEntries.size() && k < aEntries.size(); ++k)
         aEntries[k].m_iLevel = m_aEntries[k].m_iLevel;
+    std::vector<RepairData> aOld = std::move(m_aEntries);
     m_aEntries = std::move(aEntries);
     m_MenuMeshes = std::move(meshes);
+    DetachEntryNodes(aOld);
+    AttachEntryNodes();
+    // the list's rows are the parts
+    m_aLines.clear();
+    for (const RepairData& entry : m_aEntries) {
+        Line line;
+        line.sTitle = Text(entry.m_iName);
+        m_aLines.push_back(std::move(line));
+    }
     return 0;
 }
 
@@ -147,14 +176,28 @@ int QorRepairSubMenu::CreateTimeline()
     }
     Graphics::HudCoords position;
     position.vOffset = Math::Vector2(570.f, -150.f);
+    m_pTimeline->SetPivots(Graphics::PIVOT_BOTTOM_LEFT, Graphics::PIVOT_BOTTOM_LEFT);
     m_pTimeline->SetPosition(position);
     for (size_t i = 0; i < std::size(kTimeLabels); ++i)
         m_pTimeline->FillSublabel(kTimeLabels[i], kTimeTexts[i]);
+    QorHudStackDesc desc;
+    desc.sName = "RepairHudStack";
+    desc.size = Graphics::HC_HUDCOORDS_1; // the hour: each block spans its share of it
+    m_pTimelineStack = new Graphics::HudStack();
+    if (const int iStatus = m_pTimelineStack->Create(desc))
+        return iStatus;
+    if (const int iStatus = m_pTimeline->AddSubNode("Jauges", m_pTimelineStack.Get())) {
+        QMU_LOG(Core::LOG_ERROR, 0, "The repair timeline %s has no 'Jauges'", kTimelineScene);
+        return iStatus;
+    }
+    m_pPenaltyLabel = dynamic_cast<Graphics::HudTextLabel*>(m_pTimeline->GetChild("Penalites.TXT_Penalite_Temps"));
+    if (!m_pPenaltyLabel) {
+        QMU_LOG(Core::LOG_ERROR, 0, "The repair timeline %s has no penalty text", kTimelineScene);
+        return kFailure;
+    }
     m_pTimeline->FillSublabel("Penalites.TXT_Penalite_Titre", kTextPenaltyTitle);
-    return 0;
+    return CreateTotal();
 }
-
-int QorRepairSubMenu::Start() { return 0; }
 
 void QorRepairSubMenu::Open()
 {
@@ -180,6 +223,8 @@ void QorRepairSubMenu::Open()
         ShowTutorial();
         pProfile->GetRecord().m_uRepairInfoShown = 1;
     }
+    if (Graphics::HudNode* pInfo = QorNavigationMenu::GetNavigationInfo())
+        pInfo->FillSublabel("TXT_Info", u""); // the description panel tells about the part
     QorChecklistSubmenu::Open();
     Refresh();
 }
@@ -236,8 +281,17 @@ bool QorRepairSubMenu::CanSetRepairLevel(int iPart, int iLevel) const
 {
     if (!IsPart(iPart))
         return false;
-    const float fTotal = m_fTotalTime - GetRepairTime(iPart, GetRepairLevel(iPart)) + GetRepairTime(iPart, iLevel);
-    return fTotal <= kServiceMinutes;
+    return GetTotalTimeWith(iPart, iLevel) <= kServiceMinutes;
+}
+
+float QorRepairSubMenu::GetTotalTimeWith(int iPart, int iLevel) const
+{
+    // summed afresh in part order, as the timeline sums it: a total kept up by adding and
+    // taking away could drift a hair past a limit the timeline then shows as exceeded
+    float fTotal = 0.f;
+    for (int i = 0; i < static_cast<int>(m_aEntries.size()); ++i)
+        fTotal += GetRepairTime(i, i == iPart ? iLevel : GetRepairLevel(i));
+    return fTotal;
 }
 
 void QorRepairSubMenu::SetRepairLevel(int iLevel)
@@ -276,21 +330,18 @@ void QorRepairSubMenu::MoveRight()
 
 void QorRepairSubMenu::SelectAutomaticRepairs()
 {
-    m_fTotalTime = 0.f;
+    for (RepairData& entry : m_aEntries)
+        entry.m_iLevel = RepairData::kLevelNone;
     for (int t = 0; t < static_cast<int>(m_aEntries.size()); ++t) {
         RepairData& entry = m_aEntries[static_cast<size_t>(t)];
-        entry.m_iLevel = RepairData::kLevelNone;
         const float fDamage = GetDamage(t);
         if (!(fDamage > 0.f))
             continue;
-        float fPrevious = 0.f;
         for (int iLevel = 0; iLevel < RepairData::kLevelCount; ++iLevel) {
-            const float fTime = GetRepairTime(t, iLevel);
-            if (fTime + m_fTotalTime <= kFreeMinutes) {
-                m_fTotalTime = m_fTotalTime - fPrevious + fTime;
-                fPrevious = fTime;
+            // the part's cheaper level gives its time back: a full repair that fits the free
+            // time alone is taken even when the fast one was taken first
+            if (GetTotalTimeWith(t, iLevel) <= kFreeMinutes)
                 entry.m_iLevel = iLevel;
-            }
             if (!(RepairData::GetDamageLeft(fDamage, entry.m_iLevel) > 0.f))
                 break;
         }
@@ -333,6 +384,12 @@ void QorRepairSubMenu::Cancel()
     Pop(kCancelBox, QorMakeGuardedCallback(m_pLife, &QorRepairSubMenu::Close, this, m_pCancelCallback));
 }
 
+void QorRepairSubMenu::OnSelectionChanged()
+{
+    QorChecklistSubmenu::OnSelectionChanged();
+    Refresh();
+}
+
 StringId QorRepairSubMenu::GetWantedCamera() const
 {
     return IsPart(m_iSelected) ? m_aEntries[static_cast<size_t>(m_iSelected)].m_sCamera
@@ -367,30 +424,17 @@ std::string QorRepairSubMenu::FormatPenalty(int iSeconds)
     return acText;
 }
 
-void QorRepairSubMenu::UpdatePenalty()
-{
-    m_fTotalTime = 0.f;
-    for (int i = 0; i < static_cast<int>(m_aEntries.size()); ++i)
-        m_fTotalTime += GetRepairTime(i, GetRepairLevel(i));
-    const int iOvertime = GetOvertimeMinutes(m_fTotalTime);
-    m_bOvertimeShown = iOvertime > 0;
-    m_sShownPenalty = FormatPenalty(kPenaltyPerMinute * iOvertime);
-    m_sShownTotal = WSprintf(u"%ls %d/%d'", Text(kTextDuration).c_str(), static_cast<int>(m_fTotalTime),
-                             static_cast<int>(kFreeMinutes));
-    if (!m_pTimeline)
-        return;
-    if (auto* pPenalties = dynamic_cast<Graphics::FlashRenderer*>(m_pTimeline->GetChild("Penalites")))
-        pPenalties->SmoothGotoTime(static_cast<float>(iOvertime));
-    m_pTimeline->FillSublabel("Penalites.TXT_Penalite_Temps", Core::Utf8ToWide(m_sShownPenalty).c_str());
-    m_pTimeline->FillSublabel("Total.TotalTimeText", m_sShownTotal.c_str());
-}
-
 void QorRepairSubMenu::Refresh()
 {
     UpdatePenalty();
     UpdateLegend();
+    UpdateSelectionSteps();
     if (m_pOwner)
         m_pOwner->RefreshButtonLegend();
+    if (m_pDescription)
+        m_pDescription->SetText(IsPart(m_iSelected) ? Text(m_aEntries[static_cast<size_t>(m_iSelected)].m_iDesc)
+                                                    : WString());
+    UpdateRepairCar();
 }
 
 void QorRepairSubMenu::UpdateLegend()
@@ -425,33 +469,6 @@ void QorRepairSubMenu::UpdateLegend()
     else
         m_sLegend = WSprintf(u"%%%%Y%%%% %ls   %%%%Secondary%%%% %ls   %%%%Cancel%%%% %ls   %%%%Validate%%%% %ls",
                              sTuto.c_str(), sAuto.c_str(), sBack.c_str(), sValidate.c_str());
-}
-
-void QorRepairSubMenu::FillItem(Graphics::HudNode* pCell, int iIndex, bool bPrevious)
-{
-    if (!pCell)
-        return;
-    auto* pScene = dynamic_cast<Graphics::FlashRenderer*>(pCell);
-    if (iIndex < 0 || iIndex >= GetItemCount() || !IsPart(iIndex)) {
-        if (pScene)
-            pScene->Stop();
-        else
-            pCell->SetVisible(false);
-        return;
-    }
-    pCell->SetVisible(true);
-    if (pScene)
-        pScene->AutoPlay("idle");
-    const bool bSelected = pCell == GetSelectionNode();
-    const std::string sContent = bPrevious ? "ContenuP" : "Contenu";
-    pCell->FillSublabel((sContent + ".TXT_Reparation").c_str(), m_aLines[static_cast<size_t>(iIndex)].sTitle.c_str());
-    pCell->SubAutoplay(sContent.c_str(), bSelected ? "reparation2_selection" : "reparation2");
-    pCell->SubAutoplay((sContent + ".Jauge_Reparation").c_str(), bSelected ? "selection" : "idle");
-    static const char* const kSteps[] = {"Etape0", "Etape1", "Etape2", "Etape3"};
-    const int iLevel = GetRepairLevel(iIndex);
-    const char* pStep = GetDamage(iIndex) > 0.f ? kSteps[iLevel + 1] : kSteps[0];
-    pCell->SubAutoplay((sContent + ".Jauge_Reparation.Barre").c_str(), pStep);
-    pCell->SubAutoplay((sContent + ".Jauge_Reparation.Fleches").c_str(), pStep);
 }
 
 void QorRepairSubMenu::ShowTutorial()

@@ -15,6 +15,7 @@
 #include "game/menu/QorChecklistSubmenu.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
+#include "platform/render/Material.h"
 
 #include <array>
 #include <string>
@@ -46,6 +47,22 @@ public:
     static constexpr int kTextOvertimeBody = 307;
     static constexpr int kTextPenaltyTitle = 323;
     static constexpr int kTextDuration = 2850;
+    static constexpr const char* kBackgroundSkinset = "DATA:/GUI_QOR5/TEXTURES/MENUS/FONDS.PSK";
+    static constexpr const char* kGlowEffect = "DATA:/Effects/GUIGlow.PFX";
+    static constexpr const char* kGlowMaterial = "RepairGauge";
+    static constexpr const char* kFont = "DATA:/FONTS/QOR_Clean_Roman.FNT";
+    // The row's gauge place, in every list cell and in the selection highlight.
+    static constexpr const char* kGaugeNode = "Contenu.Jauge_Reparation.EtatPiece";
+    // The service park's repair car: its part meshes light up, its mechanics animate.
+    static constexpr const char* kRepairCarActor = "Car_Repair";
+    static constexpr const char* kIdleState = "Idle"; // the repair car's animation between parts
+    static constexpr float kBodyworkHighlightAlpha = 0.6f; // the body is seen through when lit
+    // The timeline's blocks: dark grey, the selected part's block in the list's green.
+    static constexpr Brenmor::Math::Color kSegmentColor{0.0667f, 0.0667f, 0.0667f, 1.f};
+    static constexpr Brenmor::Math::Color kSelectedSegmentColor{141.f / 255.f, 199.f / 255.f, 45.f / 255.f, 1.f};
+    // The total: red once the service runs over its free time, else the menus' blue.
+    static constexpr Brenmor::Math::Color kOvertimeColor{1.f, 0.f, 0.f, 1.f};
+    static constexpr Brenmor::Math::Color kTotalColor{13.f / 255.f, 42.f / 255.f, 109.f / 255.f, 1.f};
 
     QorRepairSubMenu();
     ~QorRepairSubMenu() override;
@@ -61,6 +78,10 @@ public:
     int ReadDeclaration(const Brenmor::Core::LuaObject& declaration);
     // 0; the repair car's part meshes get materials of their own (nothing without the car).
     int Start();
+    // The repair car's meshes: hidden unless some part shows them, coloured by the damage of
+    // their part before and after its repair, the selected part lit. Its mechanics play the
+    // selected part's animation. Nothing without the car.
+    void UpdateRepairCar();
     void Open() override;
     void Close(Brenmor::CallbackPtr pCallback) override;
 
@@ -70,6 +91,8 @@ public:
     void Cancel() override;
     void Secondary() override;
     Brenmor::StringId GetWantedCamera() const override;
+    // The legend, the gauges, the description and the car follow the selection.
+    void OnSelectionChanged() override;
     void FillItem(Brenmor::Graphics::HudNode* pCell, int iIndex, bool bPrevious) override;
     int GetItemCount() const override { return static_cast<int>(m_aLines.size()); }
 
@@ -87,6 +110,8 @@ public:
     float GetTotalTime() const { return m_fTotalTime; }
     // Whether the selected or given part may go to the level within the 60 minutes.
     bool CanSetRepairLevel(int iPart, int iLevel) const;
+    // Minutes of all chosen repairs were the part at that level.
+    float GetTotalTimeWith(int iPart, int iLevel) const;
     // For the selected part: refused with "RepairTooLong" beyond 60 minutes, else stored.
     void SetRepairLevel(int iLevel);
     // Chooses for every part, in part order, the cheapest level that leaves no damage within
@@ -117,8 +142,32 @@ public:
     // The overtime prompt's title and body ("... %d ..." with the penalty seconds).
     const std::u16string& GetOvertimeMessage() const { return m_sOvertimeMessage; }
 
+    // The screen's own HUD pieces (null before Create).
+    Brenmor::Graphics::HudStack* GetTimelineStack() const { return m_pTimelineStack.Get(); }
+    Brenmor::Graphics::HudStack* GetSelectionGauge() const { return m_pSelectionGauge.Get(); }
+    Brenmor::Graphics::HudPanel* GetSelectionStateBar() const { return m_pSelectionStateBar.Get(); }
+    Brenmor::Graphics::HudPanel* GetGlowPanel() const { return m_pGlowPanel.Get(); }
+    // The glow panel's material: the white texture in "DiffuseMap", "g_vGlowColor" white.
+    Brenmor::Graphics::Material* GetGlowMaterial() const { return m_pGlowMaterial.Get(); }
+    Brenmor::Graphics::HudStack* GetTotalStack() const { return m_pTotalStack.Get(); }
+    Brenmor::Graphics::HudTextLabel* GetTotalLabel() const { return m_pTotalLabel.Get(); }
+    Brenmor::Graphics::HudPanel* GetWarningIcon() const { return m_pWarningIcon.Get(); }
+    Brenmor::Graphics::HudPanel* GetRepairIcon() const { return m_pRepairIcon.Get(); }
+    Brenmor::Graphics::HudTextLabel* GetDescriptionLabel() const { return m_pDescription.Get(); }
+
 private:
     int CreateTimeline();
+    int CreateSelectionGauge();
+    int CreateTotal();
+    int CreateDescription();
+    // The list cells of a created screen must offer each part's gauge place; logged.
+    bool CanShowEntries() const;
+    // Puts the entries' gauges in their list cells (a created screen only).
+    void AttachEntryNodes();
+    // Takes entries' gauges and timeline blocks out of the cells and the timeline.
+    static void DetachEntryNodes(const std::vector<RepairData>& aEntries);
+    void UpdateSelectionGauge();
+    void UpdateSelectionSteps();
     void UpdateLegend();
     void TutorialPart2();
     void TutorialPart3();
@@ -133,6 +182,18 @@ private:
     float m_fMoraleRatio = 1.f;
     bool m_bMechanicSet = false; // given by the owner: Open keeps it
     Brenmor::Graphics::FlashRendererPtr m_pTimeline;
+    Brenmor::StrongPtr<Brenmor::Graphics::HudStack> m_pTimelineStack; // "RepairHudStack" under "Jauges"
+    Brenmor::Graphics::HudTextLabel* m_pPenaltyLabel = nullptr;        // in m_pTimeline, which we hold
+    Brenmor::StrongPtr<Brenmor::Graphics::HudStack> m_pSelectionGauge;
+    Brenmor::StrongPtr<Brenmor::Graphics::HudPanel> m_pSelectionStateBar;
+    Brenmor::StrongPtr<Brenmor::Graphics::HudPanel> m_pGlowPanel;
+    Brenmor::StrongPtr<Brenmor::Graphics::Material> m_pGlowMaterial;
+    Brenmor::StrongPtr<Brenmor::Graphics::HudStack> m_pTotalStack; // "TotalTimeStack" under the timeline's "Total"
+    Brenmor::StrongPtr<Brenmor::Graphics::HudTextLabel> m_pTotalLabel;
+    Brenmor::StrongPtr<Brenmor::Graphics::HudPanel> m_pWarningIcon;
+    Brenmor::StrongPtr<Brenmor::Graphics::HudPanel> m_pRepairIcon;
+    Brenmor::StrongPtr<Brenmor::Graphics::HudStack> m_pDescriptionPanel; // framed, under the selection highlight
+    Brenmor::StrongPtr<Brenmor::Graphics::HudTextLabel> m_pDescription;  // "RepairDesc"
     std::string m_sShownPenalty = "0'00";
     std::u16string m_sShownTotal;
     bool m_bOvertimeShown = false;

@@ -6,8 +6,10 @@ Outputs:
   motorhomes.plm    the level (docs/levels.md): the world physics (so the player's car can
                     stand on any tyres), the service park with its QorMotorHome component, the
                     place where the car preview puts the player's car ("Car_Position") and
-                    the camera the service park's menu asks for ("CAM_MotorHome") and the
-                    garage's blueprint car ("Car_VW")
+                    the camera the service park's menu asks for ("CAM_MotorHome"), the
+                    garage's blueprint car ("Car_VW") and the repair screen's car
+                    ("Car_Repair": the repair car model of make_repair_menu.py, whose
+                    mechanics play each part's repair animation and rest in "Idle")
   ../../pac/custompac/loadingscreens/loading_motorhomes.pac
                     the level's loading-screen picture
 
@@ -15,8 +17,13 @@ The park is an empty paddock: the car stands at the origin, half a metre up as i
 menu scenes, and the camera looks at it from the front left, 6 m away. Run
 `python3 make_motor_home.py`; never edit the outputs by hand."""
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # leave no compiled copy in the data folders
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tuning"))
+import make_repair_menu  # noqa: E402  the repair car's model and its parts' animations
+
 NAME = "motorhomes"
 LEVEL_NAME = "MOTORHOMES"
 LOADING_SCREENS = os.path.join(HERE, "..", "..", "pac", "custompac", "loadingscreens")
@@ -25,6 +32,20 @@ CAR_POSITION = (0.0, 0.0, 0.5)    # m: where the preview stands the car
 CAMERA_POSITION = (-4.0, -4.5, 1.8)  # m: front left of the car, a little above it
 CAMERA_FOV = 45                   # degrees
 CAMERA_NAME = "CAM_MotorHome"     # the name SERVICEPARK.LUA's WantedCamera gives
+REPAIR_CAR_NAME = "Car_Repair"    # the actor the repair screen looks for
+REPAIR_IDLE_STATE = "Idle"        # the mechanics between two parts
+IDLE_LAST_FRAME = 59              # frames at 30 a second: a 2 s loop
+REPAIR_LAST_FRAME = 89            # a 3 s loop per part
+
+
+def repair_states():
+    """The repair car's animation states and their last frames: idle, then each part's."""
+    states = [(REPAIR_IDLE_STATE, IDLE_LAST_FRAME)]
+    for part in make_repair_menu.PARTS:
+        anim = part[5]
+        if anim and anim not in [name for name, _ in states]:
+            states.append((anim, REPAIR_LAST_FRAME))
+    return states
 
 
 def vec(*values):
@@ -57,6 +78,18 @@ def write_level(path):
     w('    <transform position="0 -30 0"/>')
     w('    <component type="Brenmor::GameServices::Mesh">')
     w('      <property name="Model" value="models/garage/blueprint_car.mdl"/>')
+    w("    </component>")
+    w("  </actor>")
+    w("  <!-- the repair screen's car, where the player's car stands: its parts show their damage -->")
+    w('  <actor name="%s" uid="50">' % REPAIR_CAR_NAME)
+    w('    <transform position="%s"/>' % vec(*CAR_POSITION))
+    w('    <component type="Brenmor::GameServices::Mesh">')
+    w('      <property name="Model" value="%s"/>' % make_repair_menu.MODEL)
+    w("    </component>")
+    w('    <component type="AnimAutomate">')
+    states = repair_states()
+    w('      <property name="States" value="%s"/>' % ";".join(name for name, _ in states))
+    w('      <property name="State Last Frames" value="%s"/>' % " ".join(str(last) for _, last in states))
     w("    </component>")
     w("  </actor>")
     w('  <actor name="%s" uid="30">' % CAMERA_NAME)

@@ -2,135 +2,18 @@
 // part, the 60-minute service whose first 45 minutes are free, the automatic choice, the
 // prompts of the validation, the result the service park reads back, and declarations that
 // do not describe the eight parts of the car.
-#include "game/career/QorRepairSubMenu.h"
-#include "game/enums/QorLuaEnumerations.h"
-#include "game/menu/QorNavigationMenu.h"
-#include "game/sound/QorMenuSoundPlayer.h"
-#include "platform/audio/AudioDriver.h"
+#include "tests/game/career/QorRepairSubMenuTestFixture.h"
 #include "platform/core/Log.h"
-#include "platform/gui/MessageBoxManager.h"
-#include "platform/gui/QMUGuiManager.h"
-#include "platform/lua/LuaScript.h"
-#include "support/CountingCallback.h"
-#include "support/MenuServices.h"
 
-#include <gtest/gtest.h>
-
-#include <array>
-#include <memory>
-#include <string>
+#include <cmath>
 
 using namespace Brenmor;
+using RepairTest::Declaration;
+using RepairTest::kTimes;
+using RepairTest::Times;
+using RepairSubMenuTest = RepairTest::Fixture;
 
 namespace {
-
-constexpr const char* kListScene = "DATA:/GUI_QOR5/FLASH/MENUS/NAVIGATION_CHECKLIST.FLS";
-
-// Minutes of a fast, medium and full repair for each part, in part order.
-using Times = std::array<std::array<float, 3>, 8>;
-
-// Part 0 fills the free time with its full repair, part 1 adds whole minutes, part 2 a
-// second (1/60 minute), a half quarter-hour or a quarter-hour.
-const Times kTimes = {{{15.f, 30.f, 45.f},
-                       {1.f, 2.f, 3.f},
-                       {1.f / 60.f, 7.5f, 15.f},
-                       {10.f, 20.f, 30.f},
-                       {10.f, 20.f, 30.f},
-                       {10.f, 20.f, 30.f},
-                       {10.f, 20.f, 30.f},
-                       {10.f, 20.f, 30.f}}};
-
-const char* const kParts[] = {"Engine", "Steering", "Gearbox", "Brakes", "Tyres", "Suspension", "Electronics", "Bodywork"};
-
-std::string Entry(int iPart, const std::array<float, 3>& times, const std::string& sOmit = "",
-                  const char* pType = nullptr)
-{
-    std::string s = "{ ";
-    auto add = [&](const std::string& sKey, const std::string& sValue) {
-        if (sKey != sOmit)
-            s += sKey + " = " + sValue + ", ";
-    };
-    add("Name", std::to_string(291 + iPart));
-    add("Desc", std::to_string(324 + iPart));
-    add("RepairType", std::string("QorRepairType.") + (pType ? pType : kParts[iPart]));
-    add("RepairTimes", "{ " + std::to_string(times[0]) + ", " + std::to_string(times[1]) + ", " +
-                           std::to_string(times[2]) + " }");
-    add("SkillRatios", "{ 1.0, 1.0, 1.0 }");
-    add("Meshes", std::string("{ \"MESH_") + kParts[iPart] + "\" }");
-    add("Camera", std::string("\"CAM_") + kParts[iPart] + "\"");
-    return s + "}";
-}
-
-// A declaration of the given entries (all eight by default).
-std::string Declaration(const Times& times, int iBrokenPart = -1, const std::string& sOmit = "",
-                        const char* pType = nullptr, int iParts = 8)
-{
-    std::string s = "RepairMenu = { Camera = \"CAM_REPAIR\", Meshes = { \"BODY\" }, RepairData = { ";
-    for (int i = 0; i < iParts; ++i)
-        s += (i == iBrokenPart ? Entry(i, times[static_cast<size_t>(i)], sOmit, pType)
-                               : Entry(i, times[static_cast<size_t>(i)])) + ", ";
-    return s + "} }";
-}
-
-class RepairSubMenuTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
-        QorPublishLuaEnumerations();
-        Audio::AudioDriver::ResetInstance(true);
-        QorMenuSoundPlayer::s_pInstance = &m_sounds;
-        ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
-        m_pOwner = std::make_unique<QorNavigationMenu>();
-        m_pScene = new Graphics::FlashRenderer();
-        ASSERT_EQ(m_pScene->CreateFromFile(kListScene), 0);
-        QMUGuiManager::GetInstance()->GetMenuRootNode()->AddNode(m_pScene.Get());
-        m_pRepairs = std::make_unique<QorRepairSubMenu>();
-        ASSERT_EQ(m_pRepairs->Create(m_pOwner.get(), m_pScene.Get()), 0) << "the game's own declaration";
-        m_pRepairs->SetCallbacks(TestCounter(m_iValidated), nullptr, TestCounter(m_iCancelled), nullptr);
-        m_pRepairs->SetMechanic(0, 1.f);
-    }
-    void TearDown() override
-    {
-        Game::MessageBoxManager::GetInstance()->HideMessageBox();
-        m_pRepairs.reset();
-        m_pScene->Unlink();
-        m_pScene = nullptr;
-        m_pOwner.reset();
-        QorNavigationMenu::ReleaseFlashResources();
-        QorMenuSoundPlayer::s_pInstance = nullptr;
-        Audio::AudioDriver::ResetInstance(true);
-        TestSupport::ReleaseMenuServices(m_pRaces);
-    }
-    static CallbackPtr TestCounter(int& iCount) { return CallbackPtr(new TestSupport::CountingCallback(iCount)); }
-    int Declare(const std::string& sText)
-    {
-        EXPECT_EQ(Core::LuaScript::GetInstance()->DoString(sText.c_str()), 0);
-        return m_pRepairs->ReadDeclaration();
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 10; ++i)
-            QMUGuiManager::GetInstance()->Update(0.5f);
-    }
-    void Choose(int iPart, int iLevel)
-    {
-        m_pRepairs->SetSelection(iPart);
-        m_pRepairs->SetRepairLevel(iLevel);
-    }
-    static bool Popped(const char* pBox)
-    {
-        return Game::MessageBoxManager::GetInstance()->IsMessagePoped(StringId(pBox));
-    }
-
-    StrongPtr<QorRaceManager> m_pRaces;
-    QorMenuSoundPlayer m_sounds;
-    std::unique_ptr<QorNavigationMenu> m_pOwner;
-    Graphics::FlashRendererPtr m_pScene;
-    std::unique_ptr<QorRepairSubMenu> m_pRepairs;
-    int m_iValidated = 0;
-    int m_iCancelled = 0;
-};
 
 TEST_F(RepairSubMenuTest, TheGameDeclaresTheEightPartsInTheirOrder)
 {
@@ -168,7 +51,7 @@ TEST_F(RepairSubMenuTest, ChoicesGiveTheirTimeTheDamageLeftAndThePenalty)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pWhat);
         m_pRepairs = std::make_unique<QorRepairSubMenu>();
-        ASSERT_EQ(m_pRepairs->Create(m_pOwner.get(), m_pScene.Get()), 0);
+        ASSERT_EQ(m_pRepairs->Create(m_pOwner.get(), m_pList), 0);
         ASSERT_EQ(Declare(Declaration(kTimes)), 0);
         m_pRepairs->SetMechanic(1, 1.f);
         m_pRepairs->SetDamage(0, 0.5f);
@@ -295,6 +178,32 @@ TEST_F(RepairSubMenuTest, TheAutomaticChoiceFillsTheFreeTimeInPartOrder)
     EXPECT_EQ(m_pRepairs->GetRepairLevel(7), -1);
     EXPECT_FLOAT_EQ(m_pRepairs->GetTotalTime(), 41.f);
     EXPECT_LE(m_pRepairs->GetTotalTime(), QorRepairSubMenu::kFreeMinutes);
+}
+
+TEST_F(RepairSubMenuTest, TheAutomaticChoiceCountsOnlyThePartsLastLevel)
+{
+    ASSERT_EQ(Declare(Declaration(kTimes)), 0);
+    struct Case {
+        const char* pWhat;
+        int iPart;
+        int iLevel;
+        float fTotal;
+    };
+    // a wrecked part alone: its fast and medium repairs are tried first, but only the level
+    // kept counts against the free 45 minutes
+    const Case cases[] = {
+        {"the full 30 minutes fit", 3, 2, 30.f},
+        {"the full 45 minutes fit exactly", 0, 2, 45.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        for (int i = 0; i < 8; ++i)
+            m_pRepairs->SetDamage(i, i == c.iPart ? 1.f : 0.f);
+        m_pRepairs->Secondary();
+        EXPECT_EQ(m_pRepairs->GetRepairLevel(c.iPart), c.iLevel);
+        EXPECT_FLOAT_EQ(m_pRepairs->GetTotalTime(), c.fTotal);
+        EXPECT_FALSE(m_pRepairs->IsOvertimeShown());
+    }
 }
 
 TEST_F(RepairSubMenuTest, ValidatingAsksByTheTimeSpent)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the scenes of the vertical lists that open out of a navigation menu's title:
 NAVIGATION_LISTE.FLS (six entry cells) and NAVIGATION_CHECKLIST.FLS (twelve cells with
-check marks). Every cell repeats the same content, hence the script.
+check marks, which can also show a repair row: a part's icon, its text and its gauge
+stepping through the repair levels). Every cell repeats the same content, hence the script.
 
 Run from anywhere: python3 make_list_scenes.py
 """
@@ -16,6 +17,9 @@ CHECK_LABELS = [("idle", 0, 4), ("idle_selection", 5, 9), ("checked", 10, 14),
                 ("checked_selection", 15, 19), ("locked", 20, 24), ("locked_selection", 25, 29)]
 SELECTION_LABELS = [("idle", 0, 9), ("haut", 10, 17), ("bas", 18, 25), ("haut_end", 26, 29)]
 ARROW_LABELS = [("ouvrir", 0, 5), ("fermer", 6, 11), ("ouvrir_end", 11, 11)]
+REPAIR_LABELS = [("reparation2", 50, 59), ("reparation2_selection", 60, 69)]
+GAUGE_LABELS = [("idle", 0, 9), ("selection", 10, 19)]
+STEP_LABELS = [("Etape0", 0, 9), ("Etape1", 10, 19), ("Etape2", 20, 29), ("Etape3", 30, 39)]  # no repair .. full
 ROOT_LABELS = [("idle", 0, 9), ("ouverture", 10, 24), ("fermeture", 25, 39), ("haut", 40, 47), ("bas", 48, 55)]
 
 
@@ -24,9 +28,23 @@ def labels(lines, indent, entries):
         lines.append(f"{indent}label {name} {first} {last}")
 
 
+def repair_row(lines, indent):
+    lines.append(f"{indent}dummy Piece")
+    lines.append(f"{indent}text TXT_Reparation")
+    lines.append(f"{indent}clip Jauge_Reparation frames=20")
+    labels(lines, indent + "  ", GAUGE_LABELS)
+    for part in ("Barre", "Fleches"):
+        lines.append(f"{indent}  clip {part} frames=40")
+        labels(lines, indent + "    ", STEP_LABELS)
+    lines.append(f"{indent}  dummy EtatPiece")
+
+
 def content(lines, indent, name, check):
-    lines.append(f"{indent}clip {name} frames=50")
+    lines.append(f"{indent}clip {name} frames={70 if check else 50}")
     labels(lines, indent + "  ", CELL_LABELS)
+    if check:
+        labels(lines, indent + "  ", REPAIR_LABELS)
+        repair_row(lines, indent + "  ")
     lines.append(f"{indent}  text TXT_Lecon_Titre")
     if check:
         lines.append(f"{indent}  clip Element_Coche frames=30")

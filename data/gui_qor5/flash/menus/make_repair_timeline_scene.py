@@ -2,7 +2,8 @@
 """Writes ELEMENT_REPARATIONS_TIMELINE.FLS, the timeline of the service park's repair
 screen: the 60 minutes of the service with their marks ("TXT_Temps00".."TXT_Temps60"),
 the place of the chosen repairs' blocks ("Jauges"), the time penalty ("Penalites", whose
-frame is the number of minutes over the free 45, 0 to 15) and the total ("Total").
+frame is the number of minutes over the free 45, 0 to 15) and the place of the total
+("Total", filled by the screen with its icon and text on a title background).
 
 Run from anywhere: python3 make_repair_timeline_scene.py
 """
@@ -27,7 +28,6 @@ def scene():
     lines.append("  text TXT_Penalite_Titre")
     lines.append("  text TXT_Penalite_Temps")
     lines.append("dummy Total")
-    lines.append("  text TotalTimeText")
     return "\n".join(lines) + "\n"
 
 
