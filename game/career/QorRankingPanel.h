@@ -1,10 +1,19 @@
 #pragma once
-// The ranking panel of the results screen: one scene with a title and ten rows, showing one
-// of its views (the stage just driven, a special's or a rally's times from the career record,
-// the drivers' or the manufacturers' standings, the online leaderboard). At the end of a stage
-// its owner (a menu) binds the inputs and the panel asks it to bind them again through the
-// rebind callback; in the career's ranking submenu the panel is the current input handler
-// and binds its own browsing (views, championships, rallies, specials, pages).
+// The standings panel: one scene that shows the result of the stage just driven, the times
+// of a special or of a whole rally from the career record, the drivers' and the
+// manufacturers' standings, and (later) the online leaderboards. Its owners embed it by
+// value and set their owner kind before Create: the end-of-stage menu (0), the career's
+// ranking submenu in the headquarters and the motor home (1), the leaderboard menu (2) and
+// the weekly challenge (3). The career submenu makes it the current input handler and lets
+// it bind its own browsing (views, championships, rallies, specials, pages); at the end of
+// a stage the menu binds its buttons itself, asked again through the binding listener.
+//
+// Scene contract (see docs/ranking-panel.md): the root "INFO_CARR_RANKING.FLS" with its
+// header texts, the tabs "Tab1"/"Tab2", the row container "Cell", the rally flags
+// "Flags_List.PB_Rally_%d" and the stage card "Infos_SS"; every row is an instance of
+// "INFO_CARR_RANKING_CELLS.FLS", the first under "Cell", each next one under the previous
+// row's "cell_next".
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -13,26 +22,37 @@
 
 #include "platform/core/Callback.h"
 #include "platform/gui/FlashRenderer.h"
+#include "platform/gui/GuiResources.h"
 #include "platform/input/GenericInputHandler.h"
 
+class QorCareerData;
+class RallyData;
 class TeamData;
 struct QorCareerSpecialResult;
 
 // The stage result: time (ms, ascending; equal times keep their insertion order) to the
-// row's team (null for a ghost) and its result entry.
+// row's team (null for a ghost) and its result entry, whose slot is the team's.
 using QorStageResultTable = std::multimap<int, std::pair<const TeamData*, QorCareerSpecialResult*>>;
 
 class QorRankingPanel : public Brenmor::Input::GenericInputHandler {
 public:
-    static constexpr const char* kScenePath = "DATA:/GUI_QOR5/FLASH/MENUS/RANKINGPANEL.FLS";
-    static constexpr int kRowCount = 10; // rows of one page
-    // Context values the owners use: 0 at the end of a stage, 1 in the career's ranking
-    // submenu, 2 in the leaderboard menu, 3 in the weekly challenge.
+    static constexpr const char* kScenePath = "DATA:/GUI_QOR5/FLASH/MENUS/INFO_CARR_RANKING.FLS";
+    static constexpr const char* kCellScenePath = "DATA:/GUI_QOR5/FLASH/MENUS/INFO_CARR_RANKING_CELLS.FLS";
+    static constexpr const char* kFlagSkinset = "DATA:/GUI_QOR5/Textures/Menus/Drapeaux.psk";
+    static constexpr const char* kMakerSkinset = "DATA:/GUI_QOR5/TEXTURES/MENUS/CONSTRUCTEURSAUTOMOBILE.PSK";
+    static constexpr const char* kRallyTextureFormat = "DATA:/GUI_QOR5/TEXTURES/MENUS/RALLIES/%s.PTX";
+    static constexpr const char* kSpecialMapFormat = "DATA:/GUI_QOR5/TEXTURES/PARTAGES/SPECIALES/%s.PSK";
+    static constexpr const char* kSurfaceLegendPath = "DATA:/GUI_QOR5/FLASH/PARTAGES/ELEMENT_SURFACE_LEGENDE.FLS";
+    static constexpr int kRowCount = 10;    // rows of one page
+    static constexpr int kRallyColumns = 13; // points columns of the standings
+    static constexpr int kNoPlayerSlot = 127; // the career player's result slot; no team in the factory
+    // Owner kinds: 0 the end of a stage, 1 the career's ranking submenu, 2 the leaderboard
+    // menu, 3 the weekly challenge.
     static constexpr int kContextDefault = 0;
     static constexpr int kContextCareer = 1;
     static constexpr int kContextLeaderboard = 2;
     static constexpr int kContextWeekly = 3;
-    // Engine inputs of the browsing: the buttons shown as LB/RB on the special's card step the
+    // Engine inputs of the browsing: the buttons shown as LB/RB on the stage card step the
     // special, LT/RT beside the rally's name step the rally; 9 opens the online leaderboard.
     static constexpr uint32_t kInputLeaderboard = 9;
     static constexpr uint32_t kInputNextSpecial = 43;
@@ -41,57 +61,79 @@ public:
     static constexpr uint32_t kInputPreviousRally = 46;
 
     enum View : int {
-        VIEW_NONE = 0,
-        VIEW_STAGE_RESULT,
-        VIEW_STAGE_TIMES,
-        VIEW_DRIVER_STANDINGS,
-        VIEW_MANUFACTURER_STANDINGS,
-        VIEW_ONLINE_LEADERBOARD,
+        VIEW_STAGE_RESULT = 0,
+        VIEW_DRIVER_STANDINGS = 1,
+        VIEW_MANUFACTURER_STANDINGS = 2,
+        VIEW_STAGE_TIMES = 3,
     };
 
-    // One row as shown.
+    // The points of one rally in a standings row.
+    struct RallyPoints {
+        bool bCounts = false;     // the rally is run and the row's team drove it
+        uint32_t uPoints = 0;
+        uint32_t uPowerStage = 0; // power-stage points, drivers only
+    };
+
+    // One row of the current table, as the cells show it.
     struct Row {
-        std::u16string sPosition, sName, sTime, sGap;
+        std::u16string sPosition, sName;
+        // The figure the table sorts by: a time ("02'05\"432") or a points total ("28").
+        std::u16string sTime;
+        std::u16string sGap; // behind the first row (or the row above, in the detail view)
         bool bPlayer = false;
+        int iSlot = -1;                     // result slot (team index), -1 for a ghost
+        const TeamData* pTeam = nullptr;     // the row's team (a manufacturer's first team)
+        int iNationality = -1;               // QorNationality value of the flag, -1 for none
+        int iValue = 0;                      // ms, or points
+        const char* pProgress = nullptr;     // "up", "down" or none
+        int iManufacturerNameId = -1;        // manufacturer rows
+        std::array<RallyPoints, kRallyColumns> aRallies{}; // standings rows
     };
 
     QorRankingPanel() = default;
     ~QorRankingPanel() override;
-
-    // The owner sets the priority it needs the panel at on the input-handler stack (a submenu's
-    // own, so that the panel pushed after it takes the inputs).
-    int GetPriority() const override { return m_iPriority; }
     QorRankingPanel(const QorRankingPanel&) = delete;
     QorRankingPanel& operator=(const QorRankingPanel&) = delete;
 
-    // Loads the scene and builds its node (kept unlinked until Open). 0, or the loader's status.
+    // The owner sets the priority it needs the panel at on the input-handler stack (a
+    // submenu's own, so that the panel pushed after it takes the inputs).
+    int GetPriority() const override { return m_iPriority; }
+
+    // Loads and builds the scene and keeps the row cells, flags, makers' logos, rally
+    // pictures, special maps and surface legend loaded. 0, or 0x10000 when the scene or one
+    // of its two tabs is missing (a resource that fails to load is only left out).
     int Create();
-    // Shows the panel under the GUI manager's menu root on its current view and binds its inputs.
+    // Prepares the selection for the owner kind, binds the inputs and draws the first view.
     void Open();
-    // Takes the panel off the screen (its closing animation).
+    // The closing animation of the current view.
     void PlayTransition();
     // Per frame; 0.
     int Manage();
-    // Rebuilds the rows of the current view and writes them into the scene.
-    void Refresh();
-    // The title the panel shows (a special's name, a table's or a leaderboard's title).
+    // Redraws the current view. 0.
+    int Refresh();
+    // The title the panel shows ("TXT_Ranking_Titre").
     const std::u16string& GetTitle() const { return m_sTitle; }
-    // In the career's ranking submenu the panel binds its browsing on itself (views,
-    // championships, pages, the online leaderboard); then, in every context, the owner's
-    // rebind callback runs (the end-of-stage menu binds the panel's inputs on itself).
+    // Binds the views, championships and pages on the panel, then runs the binding listener.
     void BindInputs();
-    // Clears every binding, then binds the special and rally steps and the pages; in the
+    // Clears every binding, then binds the special and rally steps and the pages; for the
     // career's ranking submenu also the championships, the views and the online leaderboard.
     void BindStageNavigationInputs();
+    // "TXT_Ranking_InfoG" / "TXT_Ranking_InfoD": the page arrows, or nothing.
+    void SetPageArrows(bool bLeft, bool bRight);
+    // The stage card and the flag for the selected rally and special (in the time tables a
+    // playlist position; the playlist length stands for the rally's total).
+    void FillSpecialCard();
 
-    // The stage-result view with those rows; the table is copied.
+    // The stage-result view of the team (its index in the team factory, -1 for none) with
+    // those rows; the table is copied and the championship becomes the team's.
     void SetStageResult(int iPlayerTeam, const QorStageResultTable& table, int iRally, int iSpecial);
     // Writes the title into "TXT_Ranking_Titre" and keeps the selection (QorLeaderboardTable value).
     void SetTitleAndSelection(int iRally, int iSpecial, int eLeaderboardTable, const std::u16string& sTitle,
                               uint8_t uFlag);
     // The career record's times of that rally's special; the special is clamped to 0..the
-    // number of playlist entries (that number is the rally's overall times).
+    // playlist length (that value is the rally's total).
     void ShowSpecialTimes(int iRally, int iSpecial);
+    // The standings of the player's championship after the career's current rally.
     void ShowDriverStandings();
     void ShowManufacturerStandings();
     void PageUp();
@@ -120,47 +162,72 @@ public:
     void PreviousLeaderboardFilter();
     void NextLeaderboardFilter();
     void OnLeaderboardAction();
-    // Leaves the online leaderboard for the view shown before it (the special it showed).
+    // Leaves the online leaderboard for the special shown before it.
     void LeaveLeaderboardMode();
 
     View GetView() const { return m_eView; }
     int GetRally() const { return m_iRally; }
     int GetSpecial() const { return m_iSpecial; }
+    int GetPlayerSlot() const { return m_iPlayerSlot; }
     // The championship the views show (3: every team).
     int GetShownChampionship() const;
-    bool IsShowingLeaderboard() const { return m_eView == VIEW_ONLINE_LEADERBOARD; }
-    // Every row of the current view (all pages), as Refresh made them.
+    bool IsShowingLeaderboard() const { return m_bLeaderboardMode; }
+    // Every row of the current view (all pages), as the last refresh made them.
     const std::vector<Row>& GetRows() const { return m_aRows; }
     const QorStageResultTable& GetStageResult() const { return m_StageResult; }
     int GetFirstRow() const { return m_iFirstRow; }
     Brenmor::Graphics::FlashRenderer* GetScene() const { return m_pScene.Get(); }
+    // The row cell shown at that line of the page (0 the top one), null past the last.
+    Brenmor::Graphics::FlashRenderer* GetRowCell(int iLine) const;
+    // Resources kept loaded while the panel lives.
+    size_t GetKeptSceneCount() const { return m_aScenes.size(); }
+    size_t GetKeptSkinsetCount() const { return m_aSkinsets.size(); }
+    size_t GetKeptTextureCount() const { return m_aTextures.size(); }
 
     // Fields the owner sets.
-    int m_iContext = kContextDefault;
-    int m_eChampionship = 3;             // QorChampionships value shown in the standings (3: the player's)
-    uint8_t m_bOnlineLeaderboard = 0;    // the online leaderboard is the current view
-    Brenmor::CallbackPtr m_pRebindCallback; // the owner's "bind your buttons again"
+    int m_iContext = kContextDefault;        // owner kind
+    int m_eChampionship = 3;                 // QorChampionships value shown; 3: every team
+    Brenmor::CallbackPtr m_pRebindCallback;  // the binding listener: "bind your buttons again"
     // Run at the start of every refresh; a non-zero result skips the refresh.
     Brenmor::CallbackPtr m_pRefreshGuard;
-    int m_iPriority = 0;                 // on the input-handler stack
-    int m_iRally = -1;                   // rally index of the selection
-    int m_iSpecial = -1;                 // special (playlist) index of the selection
-    int m_eLeaderboardTable = 75;        // QorLeaderboardTable value of the selection
-    uint8_t m_uSelectionFlag = 0;        // time-attack selection
-    bool m_bDetail = false;              // the stage result shows gaps to the previous row
+    int m_iPriority = 0;                     // on the input-handler stack
+    int m_iRally = 0;                        // rally index of the selection
+    int m_iSpecial = 0;                      // playlist position (or special) of the selection
+    int m_eLeaderboardTable = 75;            // QorLeaderboardTable value of the selection
+    uint8_t m_uSelectionFlag = 0;            // the weekly score is a time
+    bool m_bDetail = false;                  // the stage result shows gaps to the row above
 
 private:
+    // ---- Tables (QorRankingPanelTables.cpp) ----
     void BuildStageResultRows();
     void BuildSpecialTimesRows();
-    // The title of a view of the career's tables, from its localisation key.
-    void ShowViewTitle(const char* pKey);
+    void BuildRallyTotalRows();
     void BuildDriverStandingRows();
     void BuildManufacturerStandingRows();
-    void WriteRows();
+    // Rows of a time classification of the career record (unplayed entries left out).
+    void AddTimeRows(const QorCareerData& record, const std::vector<std::pair<uint32_t, int>>& entries);
+    // Rallies counted in the standings: those before the selected one, all of them once the
+    // season is over.
+    int CountedRallies() const;
+
+    // ---- Drawing (QorRankingPanelDraw.cpp) ----
+    void DrawTimesHeader();
+    void DrawSpecialCard(bool bBySpecialIndex);
+    void DrawRallyTotalCard();
+    void DrawStandingsHeader();
+    void DrawRows();
+    void FillTimeCell(Brenmor::Graphics::FlashRenderer& cell, const Row& row, bool bWithProgress) const;
+    void FillStandingsCell(Brenmor::Graphics::FlashRenderer& cell, const Row& row) const;
+    // "TXT_Btn_L"/"TXT_Btn_R" of the career's rally steps.
+    void DrawRallyButtons();
+    void SetText(const char* pPath, const std::u16string& sText) const;
+    void SetTextId(const char* pPath, const char* pKey) const;
+    void PlayIntro(const char* pIntro, const char* pAgain);
+
+    // ---- Browsing (QorRankingPanelBrowsing.cpp) ----
     // Places the first row so that the player's row is the sixth shown, within the table.
     void PlaceFirstRow();
-    // Plays the page change on the scene ("change_up_..." / "change_down_...").
-    void PlayPageChange(bool bDown);
+    void ChangePage(int iFirst, bool bDown);
     int HighestChampionship() const;
     // Championship 2 asked in the times of a rally without it: the neighbour given instead.
     int SkipMissingChampionship(int eChampionship, int eInstead) const;
@@ -169,14 +236,22 @@ private:
     int PlaylistLength() const;
     // The active record's current special on the selected rally, -1 on any other rally.
     int RunSpecialsOnSelectedRally() const;
+    void LoadResources();
 
     Brenmor::StrongPtr<Brenmor::Graphics::FlashRenderer> m_pScene;
-    View m_eView = VIEW_NONE;
-    View m_eViewBeforeLeaderboard = VIEW_NONE;
-    int m_iSpecialBeforeLeaderboard = -1;
-    int m_iPlayerTeam = -1;
+    Brenmor::Graphics::HudNode* m_pFirstTab = nullptr;  // in m_pScene
+    Brenmor::Graphics::HudNode* m_pSecondTab = nullptr; // in m_pScene
+    std::vector<Brenmor::Graphics::TexturePtr> m_aTextures;
+    std::vector<Brenmor::Graphics::FlashResourcePtr> m_aScenes;
+    Brenmor::Graphics::FlashResourcePtr m_pCellResource; // one of m_aScenes; null when it did not load
+    std::vector<Brenmor::Graphics::SkinsetPtr> m_aSkinsets;
+    View m_eView = VIEW_DRIVER_STANDINGS;
+    bool m_bLeaderboardMode = false;
+    int m_iSpecialBeforeLeaderboard = 0;
+    int m_iPlayerSlot = kNoPlayerSlot;
+    bool m_bPlayIntro = true;
     QorStageResultTable m_StageResult;
     std::vector<Row> m_aRows;
-    int m_iFirstRow = 0; // first row of the shown page; -1: placed on the player's row at the next refresh
+    int m_iFirstRow = -1; // first row of the shown page; -1: placed on the player's row at the next refresh
     std::u16string m_sTitle;
 };

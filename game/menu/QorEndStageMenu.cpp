@@ -90,6 +90,9 @@ int QorEndStageMenu::PreloadResources()
     if (const int iStatus = PreloadFont(kFontPath))
         return iStatus;
     m_Panel.m_iContext = QorRankingPanel::kContextDefault;
+    // the panel keeps the maps of the rally being driven only
+    if (const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance)
+        m_Panel.m_iRally = pManager->m_iRallyIndex;
     return m_Panel.Create();
 }
 

@@ -241,9 +241,13 @@ TEST_F(QorRankingPanelTest, PagesOfALongTable)
     struct Placement {
         int iRows, iPlayerRow, iFirst;
     } const placements[] = {{30, 29, 20}, {30, 0, 0}, {30, 14, 9}, {8, 7, 0}};
+    // as the end of a quick race opens it
+    m_pRaceManager->m_GameMode = QorGameMode::MODE_QUICKRACE;
+    m_panel.m_iContext = QorRankingPanel::kContextDefault;
     for (const Placement& p : placements) {
         m_panel.SetStageResult(iPlayerTeam, table(p.iRows, p.iPlayerRow), 1, 0);
-        m_panel.NextChampionship(); // a new filter places the page again
+        m_panel.PageDown();
+        m_panel.Open(); // opening places the page again
         EXPECT_EQ(m_panel.GetFirstRow(), p.iFirst) << p.iRows << " rows, player " << p.iPlayerRow;
     }
 }
@@ -278,8 +282,8 @@ TEST_F(QorRankingPanelTest, TimesAndStandingsFollowTheRecord)
         m_panel.ShowSpecialTimes(kRally, s);
         const std::vector<QorRankingPanel::Row>& rows = m_panel.GetRows();
         ASSERT_EQ(rows.size(), rivals.size() + 1) << "special " << s;
-        const char16_t* const times[] = {u"1:40.000", u"1:41.000", u"1:41.500", u"1:42.000"};
-        const char16_t* const gaps[] = {u"", u"+0:01.000", u"+0:01.500", u"+0:02.000"};
+        const char16_t* const times[] = {u"01'40\"000", u"01'41\"000", u"01'41\"500", u"01'42\"000"};
+        const char16_t* const gaps[] = {u"", u"+00'01\"000", u"+00'01\"500", u"+00'02\"000"};
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(rows[i].sTime, times[i]) << "special " << s << " row " << i;
             EXPECT_EQ(rows[i].sGap, gaps[i]) << "special " << s << " row " << i;

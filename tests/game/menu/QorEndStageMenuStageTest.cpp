@@ -71,9 +71,9 @@ public:
                 continue;
             g_seen.sPanelTime = Core::WideToUtf8(rows[i].sTime);
             g_seen.sPanelName = Core::WideToUtf8(rows[i].sName);
-            if (i < QorRankingPanel::kRowCount && pMenu->GetPanel().GetScene())
-                if (auto* pLabel = dynamic_cast<Graphics::HudTextLabel*>(pMenu->GetPanel().GetScene()->GetChild(
-                        ("Row_" + std::to_string(i) + ".TXT_Time").c_str())))
+            const int iLine = static_cast<int>(i) - pMenu->GetPanel().GetFirstRow();
+            if (Graphics::FlashRenderer* pCell = pMenu->GetPanel().GetRowCell(iLine))
+                if (auto* pLabel = dynamic_cast<Graphics::HudTextLabel*>(pCell->GetChild("TXT_Time")))
                     g_seen.sLabelTime = pLabel->GetTextUtf8();
         }
         return 0;
@@ -89,8 +89,8 @@ local LEVEL = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"
 local started = false
 local function step()
     if QorMenu.Top() == "EndStage" then
-        print("results: " .. (QorMenu.Text("RankingPanel.Row_0.TXT_Name") or "?") .. " " ..
-              (QorMenu.Text("RankingPanel.Row_0.TXT_Time") or "?"))
+        print("results: " .. (QorMenu.Text("RankingPanel.Cell.TXT_Player") or "?") .. " " ..
+              (QorMenu.Text("RankingPanel.Cell.TXT_Time") or "?"))
         QMUEngine.Quit()
         return
     end
@@ -110,10 +110,11 @@ QMUEngine.AddTimedEvent(1.0, function()
 end)
 )";
 
+// A time as the results screens write it: 01'23"456.
 std::string FormatTime(int iMs)
 {
     char acText[32];
-    std::snprintf(acText, sizeof(acText), "%d:%02d.%03d", iMs / 60000, (iMs / 1000) % 60, iMs % 1000);
+    std::snprintf(acText, sizeof(acText), "%02d'%02d\"%03d", iMs / 60000, (iMs / 1000) % 60, iMs % 1000);
     return acText;
 }
 

@@ -404,17 +404,18 @@ TEST_F(QorEndStageMenuTest, TheResultPanelShowsThePlayersRowWithHisTime)
     const auto it = std::find_if(rows.begin(), rows.end(), [](const auto& row) { return row.bPlayer; });
     ASSERT_NE(it, rows.end());
     EXPECT_EQ(Brenmor::Core::WideToUtf8(it->sName), "Tester");
-    EXPECT_EQ(Brenmor::Core::WideToUtf8(it->sTime), "2:05.432");
+    EXPECT_EQ(Brenmor::Core::WideToUtf8(it->sTime), "02'05\"432");
     auto* pScene = m_pMenu->GetPanel().GetScene();
     ASSERT_NE(pScene, nullptr);
     EXPECT_NE(pScene->GetParent(), nullptr) << "the panel is on screen";
-    const int iRow = static_cast<int>(it - rows.begin());
-    if (iRow < QorRankingPanel::kRowCount) {
-        auto* pLabel = dynamic_cast<Brenmor::Graphics::HudTextLabel*>(
-            pScene->GetChild(("Row_" + std::to_string(iRow) + ".TXT_Time").c_str()));
-        ASSERT_NE(pLabel, nullptr);
-        EXPECT_EQ(pLabel->GetTextUtf8(), "2:05.432");
-    }
+    const int iLine = static_cast<int>(it - rows.begin()) - m_pMenu->GetPanel().GetFirstRow();
+    ASSERT_GE(iLine, 0) << "the player's row is on the page shown";
+    ASSERT_LT(iLine, QorRankingPanel::kRowCount) << "the player's row is on the page shown";
+    Brenmor::Graphics::FlashRenderer* pCell = m_pMenu->GetPanel().GetRowCell(iLine);
+    ASSERT_NE(pCell, nullptr);
+    auto* pLabel = dynamic_cast<Brenmor::Graphics::HudTextLabel*>(pCell->GetChild("TXT_Time"));
+    ASSERT_NE(pLabel, nullptr);
+    EXPECT_EQ(pLabel->GetTextUtf8(), "02'05\"432");
 }
 
 TEST_F(QorEndStageMenuTest, CareerFirstPlaceEarnsTheCareerAchievementsButASeasonOnlyTheWinner)
@@ -650,7 +651,7 @@ TEST_F(QorEndStageMenuTest, TheCareerStagePanelShowsThePlayerAndTheRivalsOfHisCh
         EXPECT_EQ(players, 1) << eMode;
         for (const auto& row : rows)
             if (row.bPlayer) {
-                EXPECT_EQ(Brenmor::Core::WideToUtf8(row.sTime), "3:20.000") << eMode;
+                EXPECT_EQ(Brenmor::Core::WideToUtf8(row.sTime), "03'20\"000") << eMode;
             }
         EndCareer();
     }
