@@ -7,11 +7,14 @@
 --   3. the rally school: the first lesson is taken and driven (full throttle down its course),
 --      its score proposes a driving style (accepted), the first contract is chosen among the
 --      offers and signed, and the headquarters send the player to the first rally;
---   4. before each new day of a rally the service park: its first item starts the special;
---      data/scripts/quick_stage.lua drives each special (QuickStage.Career), tells its results
---      and walks the results' pages to the next special.
--- QuickStage.Specials (default 6: both rallies of the sample calendar, three specials each) is
--- the number of specials driven before the script quits;
+--   4. data/scripts/quick_stage.lua drives each special (QuickStage.Career), tells its results
+--      and walks the results' pages to the next special;
+--   5. before each special the service park: the repairs the car needs (the mechanics'
+--      automatic choice, confirmed), a look at the standings, the start of the special;
+--   6. after the season's last rally, its final standings on the results' pages, the
+--      headquarters' contract offers: the first is signed and the run ends there.
+-- QuickStage.Specials (default: the whole season) is the number of specials driven before the
+-- script quits;
 -- the career is saved where it stands, and a later run resumes it from the Solo page's career
 -- tile... after its overwrite prompt, which this script answers yes (a new career).
 local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
@@ -23,37 +26,120 @@ local homeTitle, hqTop
 local READY, RESULTS = 3, 5   -- the school's flow: the car waits for the throttle; the results
 local ACCELERATE = 100        -- the driving input of the throttle
 
--- the headquarters: to the next rally, the recommended lessons left for later
+-- the headquarters: to the next rally, the recommended lessons left for later; after the
+-- season's last rally they open on the contract offers: the first is signed and the run ends
+-- in the new season's headquarters
+local seasonOver = false
 local headQuarters = {
     {
         ready = function() return isTop("QorNavigationMenu") end,
         act = function()
             hqTop = QorMenu.Top()
-            tell("screen headquarters (%s): %s", hqTop, MenuWalk.List(QorMenu.Lines()))
+            if string.find(hqTop, "Contracts", 1, true) then
+                seasonOver = true
+                tell("season over: screen %s: offers %s", hqTop, MenuWalk.List(QorMenu.Lines()))
+            else
+                tell("screen headquarters (%s): %s", hqTop, MenuWalk.List(QorMenu.Lines()))
+            end
             return {"Validate"}
         end,
     },
     {
-        ready = function() return QorMenu.Prompt() == "PromptRallySchool" or QorMenu.Prompt() == nil end,
+        ready = function() return QorMenu.Prompt() ~= nil or not seasonOver or isTop("QorNavigationMenu") end,
         act = function()
-            if QorMenu.Prompt() == "PromptRallySchool" then
-                tell("prompt %s: no, straight to the rally", QorMenu.Prompt())
+            local prompt = QorMenu.Prompt()
+            if prompt == "PromptRallySchool" then
+                tell("prompt %s: no, straight to the rally", prompt)
                 return {"Cancel"}, "done"
+            elseif prompt then
+                tell("prompt %s: yes", prompt) -- the new contract's confirmations
+                return {"Validate"}, "again"
+            elseif seasonOver and string.find(QorMenu.Top() or "", "Contracts", 1, true) then
+                tell("season over: offers %s; the first is taken", MenuWalk.List(QorMenu.Lines()))
+                return {"Validate"}, "again"
+            elseif seasonOver then
+                tell("career: a new season with a new contract, screen headquarters (%s): %s", QorMenu.Top(),
+                    MenuWalk.List(QorMenu.Lines()))
+                tell("career: the season driven and a new contract signed; the career is saved where it stands")
+                QMUEngine.Quit()
+                return true
             end
             return {}, "done"
         end,
     },
 }
 
--- the service park before a new day: the menu's first item starts the next special, and its
--- prompt (about the repairs not done, or the plain start) is answered yes
+-- the service park before a new day: the repairs (the mechanics' automatic choice within the
+-- free 45 minutes, confirmed), a look at the standings, then the first item starts the next
+-- special and its prompt (about repairs not done, or the plain start) is answered yes
+local REPAIR_ITEM, RANKING_ITEM = 1, 4 -- the service park menu's items, from its first
+local function parkMenu() return QorMotorHome ~= nil and isTop("QorNavigationMenu") and QorMenu.Submenu() == nil end
+local function presses(input, n)
+    local list = {}
+    for i = 1, n do list[i] = input end
+    return list
+end
+local function plus(a, b)
+    for _, v in ipairs(b) do a[#a + 1] = v end
+    return a
+end
 local motorHome = {
     {
-        ready = function() return QorMotorHome ~= nil and isTop("QorNavigationMenu") end,
+        ready = parkMenu,
         act = function()
             tell("screen service park (%s): %s", QorMenu.Top(), MenuWalk.List(QorMenu.Lines()))
-            return {"Validate"}
+            return plus(presses("Right", REPAIR_ITEM), {"Validate"})
         end,
+    },
+    {
+        -- the repair screen, or the answer that the car needs none
+        ready = function()
+            local prompt = QorMenu.Prompt()
+            return prompt == "RepairNotNeeded" or prompt == "RepairDone" or (prompt == nil and QorMenu.Submenu() ~= nil) or
+                (prompt ~= nil and string.find(prompt, "^RepairTuto") ~= nil)
+        end,
+        act = function()
+            local prompt = QorMenu.Prompt()
+            if prompt and string.find(prompt, "^RepairTuto") then
+                tell("service park: the repair screen's first opening explains it: %s, next", prompt)
+                return {"Validate"}, "again"
+            elseif prompt then
+                tell("service park: prompt %s", prompt)
+                return {"Validate"}
+            end
+            tell("service park: repairs of %s", MenuWalk.List(QorMenu.Submenu()))
+            return {"Secondary", "Validate"} -- the mechanics' choice, confirmed
+        end,
+    },
+    {
+        ready = function()
+            local prompt = QorMenu.Prompt()
+            return prompt == "PromptRepair" or prompt == "YesNo" or parkMenu()
+        end,
+        act = function()
+            local prompt = QorMenu.Prompt()
+            if prompt then
+                tell("service park: repairs chosen, %s of service, penalty %s; prompt %s: yes",
+                    text("TotalTimeText"), text("Penalites.TXT_Penalite_Temps"), prompt)
+                return {"Validate"}
+            end
+            return {}
+        end,
+    },
+    {
+        ready = parkMenu,
+        act = function() return plus(presses("Right", RANKING_ITEM - REPAIR_ITEM), {"Validate"}) end,
+    },
+    {
+        ready = function() return QorMenu.Prompt() == nil and QorMenu.Submenu() ~= nil end,
+        act = function()
+            tell("service park: standings, %s %s", text("TXT_Rally_Name"), text("TXT_Ranking_Titre"))
+            return {"Cancel"}
+        end,
+    },
+    {
+        ready = parkMenu,
+        act = function() return plus(presses("Left", RANKING_ITEM), {"Validate"}) end,
     },
     {
         ready = function()
@@ -162,6 +248,8 @@ MenuWalk.Run(steps, "career run", function()
     QuickStage.AtHeadQuarters = function() MenuWalk.Run(headQuarters, "headquarters") end
     QuickStage.AtMotorHome = function() MenuWalk.Run(motorHome, "service park") end
     QuickStage.Career = true
-    QuickStage.Specials = QuickStage.Specials or 6 -- the sample calendar's two rallies
+    -- the sample calendar's two rallies are six specials; a seventh never comes: the season's
+    -- end at the headquarters ends the run (fewer stop the run after that many)
+    QuickStage.Specials = QuickStage.Specials or 7
     dofile(HERE .. "quick_stage.lua") -- the career's specials from here
 end)

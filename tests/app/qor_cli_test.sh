@@ -117,28 +117,14 @@ grep -Eq "^\[(warning|error)\]" "$tmp/front.log" && fail "front-end quick race: 
 
 # A career from the home menu: the driver is created, the rally school's first lesson is
 # driven and judged, the proposed driving style accepted, a contract signed among the offers,
-# the headquarters left for the rally; every special of the sample calendar's two rallies is
-# driven and its results walked through, the standings after each rally, the record saved. A second program on the same
-# user folder reads the record back, and writing it again (the driver confirmed unchanged from
-# the driver profile) leaves the career record byte for byte as it was.
-mkdir -p "$tmp/career_user"
-run_case "career" 0 "^career: 6 specials driven; the career is saved where it stands$" "" \
-    --data "$data" --user "$tmp/career_user" --frames 120000 --script "$data/scripts/career_run.lua" --log "$tmp/career.log"
-for want in '^screen home, page Solo: "Career" selected$' '^prompt CareerFirstWelcome: yes$' '^screen driver creation ' \
-        '^rally school: prompt FirstCareerRallySchool: yes' '^rally school: lesson passed in [0-9.]+ s; lesson mask 1,' \
-        '^prompt ConfirmDifficulty: yes' '^screen QorNavigationMenu Contracts: offers \[.+\], .+, .+$' \
-        '^prompt ConfirmContract: yes$' '^screen headquarters \(QorNavigationMenu Headquarters\): ' \
-        '^run 1: .*Finland SS1, 3.85 km: start the stage$' '^run 6: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$' \
-        "^  page [0-9]+: Drivers' standings: "; do
-    grep -Eq -- "$want" "$tmp/out" || fail "career: no line matching /$want/ on the terminal"
-done
-grep -Eq "^\[(warning|error)\]" "$tmp/career.log" && fail "career: the log has warnings or errors"
-[[ $(grep -c "^  page [0-9]*: Drivers' standings: " "$tmp/out") -ge 2 ]] || fail "career: no standings after each rally"
+# the headquarters left for the rally; before each special the service park repairs the car
+# the last special wore and shows the standings; every special of the sample calendar's two
+# rallies is driven and its results walked through, the standings after each rally; at the
+# season's end the headquarters offer contracts and a new one is signed. After each rally a
+# second program on the same user folder reads the record back, and writing it again (the
+# driver confirmed unchanged from the driver profile) leaves the career record byte for byte
+# as it was.
 career_record() { python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); i=d.find(b"QORS"); sys.stdout.buffer.write(d[i+20:i+20+440380])' "$1"; }
-career_record "$tmp/career_user/Save.sav" > "$tmp/career_a.bin"
-read -r nationality state < <(python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d[0], d[440372])' "$tmp/career_a.bin")
-[[ $nationality -lt 80 && $state -ge 5 && $state -le 12 ]] ||
-    fail "career: the saved record holds no driver or no career under way (nationality $nationality, state $state)"
 cat > "$tmp/career_edit.lua" <<'LUAEND'
 local n = 0
 local function step()
@@ -151,15 +137,48 @@ local function step()
 end
 QMUEngine.AddTimedEvent(1 / 60, step, true)
 LUAEND
-run_case "career read back" 0 "" "" --data "$data" --user "$tmp/career_user" --frames 1000 \
-    --script "$tmp/career_edit.lua" --log "$tmp/career_b.log"
-grep -q "Saved .*career_user/Save.sav" "$tmp/career_b.log" || fail "career read back: the driver's confirmation wrote no save"
-career_record "$tmp/career_user/Save.sav" > "$tmp/career_b.bin"
-cmp -s "$tmp/career_a.bin" "$tmp/career_b.bin" || fail "career read back: the career record changed when read and written again"
+# reads the career saved in user folder $1 back and checks the record is unchanged ($2 names the case)
+career_read_back() {
+    career_record "$1/Save.sav" > "$1/career_a.bin"
+    run_case "$2 read back" 0 "" "" --data "$data" --user "$1" --frames 1000 --script "$tmp/career_edit.lua" \
+        --log "$1/read_back.log"
+    grep -q "Saved .*$(basename "$1")/Save.sav" "$1/read_back.log" || fail "$2 read back: the driver's confirmation wrote no save"
+    career_record "$1/Save.sav" > "$1/career_b.bin"
+    cmp -s "$1/career_a.bin" "$1/career_b.bin" || fail "$2 read back: the career record changed when read and written again"
+}
+mkdir -p "$tmp/rally1_user"
+cat > "$tmp/career_rally1.lua" <<LUAEND
+QuickStage = { Specials = 3 }
+dofile("$data/scripts/career_run.lua")
+LUAEND
+run_case "career, first rally" 0 "^career: 3 specials driven; the career is saved where it stands$" "" \
+    --data "$data" --user "$tmp/rally1_user" --frames 80000 --script "$tmp/career_rally1.lua" --log "$tmp/rally1.log"
+career_read_back "$tmp/rally1_user" "career, first rally"
+mkdir -p "$tmp/career_user"
+run_case "career" 0 "^career: the season driven and a new contract signed; the career is saved where it stands$" "" \
+    --data "$data" --user "$tmp/career_user" --frames 150000 --script "$data/scripts/career_run.lua" --log "$tmp/career.log"
+for want in '^screen home, page Solo: "Career" selected$' '^prompt CareerFirstWelcome: yes$' '^screen driver creation ' \
+        '^rally school: prompt FirstCareerRallySchool: yes' '^rally school: lesson passed in [0-9.]+ s; lesson mask 1,' \
+        '^prompt ConfirmDifficulty: yes' '^screen QorNavigationMenu Contracts: offers \[.+\], .+, .+$' \
+        '^prompt ConfirmContract: yes$' '^screen headquarters \(QorNavigationMenu Headquarters\): ' \
+        '^run 1: .*Finland SS1, 3.85 km: start the stage$' '^run 6: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$' \
+        "^  page [0-9]+: Drivers' standings: " '^service park: repairs chosen, .* [0-9]+/45. of service, penalty 0.00; prompt PromptRepair: yes$' \
+        '^service park: standings, ' '^season over: screen QorNavigationMenu Contracts: ' \
+        '^career: a new season with a new contract, screen headquarters '; do
+    grep -Eq -- "$want" "$tmp/out" || fail "career: no line matching /$want/ on the terminal"
+done
+grep -Eq "^\[(warning|error)\]" "$tmp/career.log" && fail "career: the log has warnings or errors"
+[[ $(grep -c "^  page [0-9]*: Drivers' standings: " "$tmp/out") -ge 2 ]] || fail "career: no standings after each rally"
+[[ $(grep -c "^service park: repairs chosen" "$tmp/out") -ge 2 ]] || fail "career: the worn car was not repaired between specials"
+career_record "$tmp/career_user/Save.sav" > "$tmp/career_a.bin"
+read -r nationality state < <(python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d[0], d[440372])' "$tmp/career_a.bin")
+[[ $nationality -lt 80 && $state -ge 5 && $state -le 12 ]] ||
+    fail "career: the saved record holds no driver or no career under way (nationality $nationality, state $state)"
+career_read_back "$tmp/career_user" "career"
 
 # A third program continues the career from the home menu's Solo page: the career enters the
-# state it was saved in: the season is over, so the rally school's headquarters offer the next
-# contracts; the lesson passed in the first program is still passed.
+# state it was saved in: the new season's headquarters at the rally school; the lesson passed
+# in the first program is still passed.
 cat > "$tmp/career_continue.lua" <<LUAEND
 dofile("$data/scripts/menu_walk.lua")
 local text, isTop = MenuWalk.Text, MenuWalk.IsTop
@@ -186,9 +205,9 @@ run_case "career continued" 0 "^selected Continue career$" "" --data "$data" --u
     --script "$tmp/career_continue.lua" --log "$tmp/career_c.log"
 grep -q "QorCareerManager::SetState: " "$tmp/career_c.log" || fail "career continued: the career entered no state"
 grep -q "career continued on DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM" "$tmp/career_c.log" ||
-    fail "career continued: the season's end did not lead to the headquarters"
-grep -q "lesson mask 1, lessons open up to [1-9]; on top: QorNavigationMenu Contracts" "$tmp/career_c.log" ||
-    fail "career continued: the passed lesson or the next contracts are missing"
+    fail "career continued: the new season did not open at the headquarters"
+grep -q "lesson mask 1, lessons open up to [1-9]; on top: QorNavigationMenu Headquarters" "$tmp/career_c.log" ||
+    fail "career continued: the passed lesson or the new season's headquarters are missing"
 
 # The rally school from the home menu on a fresh profile: the first lesson is passed, which
 # opens the braking lesson; its recorded demonstration plays and is skipped, and the attempt
