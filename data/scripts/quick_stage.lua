@@ -197,22 +197,30 @@ local function clock(ms)
     return string.format("%d:%06.3f", math.floor(ms / 60000), (ms % 60000) / 1000)
 end
 
--- The results panel's title, else the name of what it shows (the career's views have no title).
+-- A time as the results panel writes it: 02'05"432.
+local function panelClock(ms)
+    return string.format("%02d'%02d\"%03d", math.floor(ms / 60000), math.floor(ms / 1000) % 60, ms % 1000)
+end
+
+-- The results panel's title.
 local function panelTitle()
-    local title = QorMenu.Text("TXT_Ranking_Titre") or ""
-    if title == "" then title = string.lower((QorMenu.Text("TXT_Ranking_Vue") or ""):gsub("_", " ")) end
-    return title
+    return QorMenu.Text("TXT_Ranking_Titre") or ""
+end
+
+-- A part of the results' row i (0 the top one): each row sits in the previous row's "cell_next".
+local function rowPart(i, part)
+    return "Cell" .. string.rep(".cell_next", i) .. "." .. part
 end
 
 -- The results' rows around the player's (the screen opens on the player's page).
 local function tellResults()
-    local mine = clock(QorRace.Time() or 0)
+    local mine = panelClock(QorRace.Time() or 0)
     local rows, player = {}, nil
     for i = 0, 9 do
-        local position = QorMenu.Text("Row_" .. i .. ".TXT_Position")
+        local position = QorMenu.Text(rowPart(i, "TXT_Position"))
         if not position or position == "" then break end
-        local time = text("Row_" .. i .. ".TXT_Time")
-        rows[#rows + 1] = {position, text("Row_" .. i .. ".TXT_Name"), time, text("Row_" .. i .. ".TXT_Gap")}
+        local time = text(rowPart(i, "TXT_Time"))
+        rows[#rows + 1] = {position, text(rowPart(i, "TXT_Player")), time, text(rowPart(i, "TXT_TimeGap"))}
         if time == mine and not player then player = #rows end
     end
     tell("results, %s:", panelTitle())
@@ -367,7 +375,8 @@ local function step()
             end
         elseif top == "EndStage" and wait > 30 then
             showScreen("EndStage", string.format(" [%s: %s %s %s %s]", text("TXT_Ranking_Titre"),
-                text("Row_0.TXT_Position"), text("Row_0.TXT_Name"), text("Row_0.TXT_Time"), text("Row_0.TXT_Gap")))
+                text(rowPart(0, "TXT_Position")), text(rowPart(0, "TXT_Player")), text(rowPart(0, "TXT_Time")),
+                text(rowPart(0, "TXT_TimeGap"))))
             tellResults()
             if CAREER then
                 QorMenu.Press("Validate")
@@ -419,8 +428,8 @@ local function step()
         -- told, then continued, until the menu closes and the career goes on
         if top == "EndStage" and wait == 45 then
             careerPage = careerPage + 1
-            tell("  page %d: %s: %s", careerPage, panelTitle(), table.concat({text("Row_0.TXT_Position"),
-                text("Row_0.TXT_Name"), text("Row_0.TXT_Time")}, " "))
+            tell("  page %d: %s: %s", careerPage, panelTitle(), table.concat({text(rowPart(0, "TXT_Position")),
+                text(rowPart(0, "TXT_Player")), text(rowPart(0, "TXT_Time"))}, " "))
             QorMenu.Press("Validate")
             wait = 0
         elseif top ~= "EndStage" and wait > 30 then
