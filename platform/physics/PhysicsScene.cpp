@@ -9,6 +9,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/physics/CollisionMesh.h"
+#include "platform/physics/MeshRayGroup.h"
 #include "platform/physics/PhysicalMaterial.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -175,6 +176,8 @@ PhysicActor* PhysicsScene::CreateActor(const ActorDesc& desc)
     pActor->m_uId = m_uNextId++;
     PhysicActor* pResult = pActor.get();
     m_actors.emplace(pResult->m_uId, std::move(pActor));
+    if (pResult->IsDynamic())
+        m_dynamicActors.push_back(pResult); // ids only grow: the list stays sorted
     AddToWorld(pResult);
     pResult->UpdateMassProperties();
     if (!pResult->IsDynamic())
@@ -194,6 +197,7 @@ void PhysicsScene::DestroyActor(PhysicActor* pActor)
     EraseKeysOf(m_triggerPairs, pActor->m_uId);
     m_carried.erase(std::remove(m_carried.begin(), m_carried.end(), pActor), m_carried.end());
     m_loosePieces.erase(std::remove(m_loosePieces.begin(), m_loosePieces.end(), pActor), m_loosePieces.end());
+    m_dynamicActors.erase(std::remove(m_dynamicActors.begin(), m_dynamicActors.end(), pActor), m_dynamicActors.end());
     if (!pActor->IsDynamic())
         m_bLowestStaticDirty = true;
     m_actors.erase(it);
@@ -213,8 +217,8 @@ void PhysicsScene::Simulate(float dt)
 {
     if (!(dt > 0.f) || !std::isfinite(dt))
         return;
-    for (auto& [id, pActor] : m_actors) {
-        if (!pActor->IsDynamic() || pActor->IsKinematic() || !pActor->m_bInWorld)
+    for (PhysicActor* pActor : m_dynamicActors) {
+        if (pActor->IsKinematic() || !pActor->m_bInWorld)
             continue;
         btRigidBody* pBody = pActor->GetBtBody();
         const btVector3 w = pBody->getAngularVelocity();
@@ -249,17 +253,18 @@ void PhysicsScene::Simulate(float dt)
             m_held.push_back(b);
     }
     std::sort(m_held.begin(), m_held.end());
-    for (auto& [id, pActor] : m_actors) {
+    // static bodies never move, so never need a sweep
+    for (PhysicActor* pActor : m_dynamicActors) {
         if (pActor->m_fCcdThreshold <= 0.f || !pActor->m_bInWorld || pActor->IsKinematic() ||
             pActor->m_bDisableCollision)
             continue;
         const btRigidBody* pBody = pActor->GetBtBody();
         // a body that pushes nothing (a sensor) stops at nothing either
         if ((pBody->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0 ||
-            std::binary_search(m_held.begin(), m_held.end(), pActor.get()))
+            std::binary_search(m_held.begin(), m_held.end(), pActor))
             continue;
         if (pBody->getLinearVelocity().length2() * dt * dt > pActor->m_fCcdThreshold * pActor->m_fCcdThreshold)
-            m_swept.push_back({pActor.get(), pBody->getCenterOfMassPosition()});
+            m_swept.push_back({pActor, pBody->getCenterOfMassPosition()});
     }
     {
         std::unique_lock<std::shared_mutex> lock(m_mutex);
@@ -942,6 +947,8 @@ struct RaycastGroupScratch {
     std::vector<Segment> segments;
     std::vector<const btCollisionObject*> objects;
     btNodeStack stack;
+    std::vector<ClosestRayCallback> callbacks;
+    std::vector<MeshGroupRay> meshRays;
 };
 
 // Collects the bodies whose tree leaves it is shown.
@@ -996,26 +1003,29 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
     const btDbvtVolume bounds = btDbvtVolume::FromMM(vMin, vMax);
     for (const btDbvt& tree : static_cast<const btDbvtBroadphase*>(m_pBroadphase.get())->m_sets)
         tree.collideTVNoStackAlloc(tree.m_root, bounds, t_scratch.stack, collect);
+    // Each ray keeps its own closest hit while the bodies are tried in that order; a mesh
+    // that several rays reach is walked once for them.
     const QueryFilter defaultFilter;
+    std::vector<ClosestRayCallback>& callbacks = t_scratch.callbacks;
+    callbacks.clear();
+    callbacks.resize(uCount);
     for (uint32_t i = 0; i < uCount; ++i) {
-        const Segment& seg = segments[i];
-        if (!seg.bCast)
-            continue;
         const QueryFilter& filter = pRays[i].pFilter ? *pRays[i].pFilter : defaultFilter;
-        ClosestRayCallback cb;
+        ClosestRayCallback& cb = callbacks[i];
         cb.pScene = this;
         cb.pFilter = &filter;
         cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
         cb.m_flags = filter.bFrontFacesOnly ? unsigned(btTriangleRaycastCallback::kF_FilterBackfaces) : 0u;
-        btTransform fromTransform, toTransform;
-        fromTransform.setIdentity();
-        fromTransform.setOrigin(seg.from);
-        toTransform.setIdentity();
-        toTransform.setOrigin(seg.to);
-        for (const btCollisionObject* pObject : near) {
-            if (cb.m_closestHitFraction == 0.f)
-                break;
-            const btBroadphaseProxy* pProxy = pObject->getBroadphaseHandle();
+    }
+    std::vector<MeshGroupRay>& meshRays = t_scratch.meshRays;
+    for (const btCollisionObject* pObject : near) {
+        const btBroadphaseProxy* pProxy = pObject->getBroadphaseHandle();
+        meshRays.clear();
+        for (uint32_t i = 0; i < uCount; ++i) {
+            const Segment& seg = segments[i];
+            ClosestRayCallback& cb = callbacks[i];
+            if (!seg.bCast || cb.m_closestHitFraction == 0.f)
+                continue;
             btScalar fParam = 1.f;
             btVector3 normal;
             // a ray that misses the bounds misses the body (its own walk skips it too)
@@ -1023,10 +1033,28 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
                 continue;
             if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(pProxy)))
                 continue;
-            btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(pObject),
-                                            pObject->getCollisionShape(), pObject->getWorldTransform(), cb);
+            meshRays.push_back({seg.from, seg.to, &cb, false});
         }
-        if (!cb.m_collisionObject)
+        if (meshRays.empty())
+            continue;
+        if (meshRays.size() > 1 && CanRaycastMeshGroup(pObject)) {
+            RaycastMeshGroup(pObject, meshRays.data(), static_cast<uint32_t>(meshRays.size()));
+            continue;
+        }
+        for (const MeshGroupRay& ray : meshRays) {
+            btTransform fromTransform, toTransform;
+            fromTransform.setIdentity();
+            fromTransform.setOrigin(ray.from);
+            toTransform.setIdentity();
+            toTransform.setOrigin(ray.to);
+            btCollisionWorld::rayTestSingle(fromTransform, toTransform, const_cast<btCollisionObject*>(pObject),
+                                            pObject->getCollisionShape(), pObject->getWorldTransform(), *ray.pResult);
+        }
+    }
+    for (uint32_t i = 0; i < uCount; ++i) {
+        const Segment& seg = segments[i];
+        const ClosestRayCallback& cb = callbacks[i];
+        if (!seg.bCast || !cb.m_collisionObject)
             continue;
         const float t = cb.m_closestHitFraction;
         FillHit(ActorOf(cb.m_collisionObject), cb.iShape, cb.iFace, seg.from.lerp(seg.to, t), cb.normal,

@@ -125,6 +125,9 @@ private:
     Math::Vector3 m_vGravity{0.f, 0.f, -9.81f};
 
     std::map<uint32_t, std::unique_ptr<PhysicActor>> m_actors; // by id: a defined order
+    // The moving kinds among them, by id as well: a step looks at these only, not at every
+    // piece of static scenery of the level.
+    std::vector<PhysicActor*> m_dynamicActors;
     std::vector<std::unique_ptr<Joint>> m_joints;
     uint32_t m_uNextId = 1;
     uint64_t m_uSerial = 0;
