@@ -1,0 +1,43 @@
+// A list menu's declaration file (the service park's "DATA:/TUNING/SERVICEPARK.LUA", the
+// headquarters' and the other list menus' files, which users may edit): the bytes are read as
+// the menus read theirs, the service park's refusal of items calling what it does not hold
+// runs over them, and a menu that loads is opened and walked item by item.
+#include "FuzzSupport.h"
+#include "game/career/QorMotorHome.h"
+#include "game/enums/QorLuaEnumerations.h"
+#include "game/menu/QorNavigationMenu.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/input/InputHandler.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzSupport::StartOnSampleData();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
+{
+    FuzzSupport::WriteScratchFile("SERVICEPARK.LUA", pData, uSize);
+    QorPublishLuaEnumerations(FuzzSupport::PrepareGameLua());
+    QMUGuiManager::ResetInstance();
+    Brenmor::Game::MessageBoxManager::ResetInstance();
+    Brenmor::Input::InputHandler::ClearHandlers();
+    {
+        QorNavigationMenu menu;
+        if (menu.Create(QorMotorHome::kMenuTable, "FUZZ:/SERVICEPARK.LUA") == 0) {
+            QorMotorHome::RefuseUnknownCallbacks(menu, "FUZZ:/SERVICEPARK.LUA");
+            QMUGuiManager::GetInstance()->OpenMenu(&menu);
+            for (int i = 0; i <= menu.GetItemCount(); ++i) {
+                menu.MoveRight();
+                (void)menu.GetWantedCamera();
+            }
+            for (int i = 0; i < 4; ++i)
+                QMUGuiManager::GetInstance()->Update(0.5f);
+            QMUGuiManager::GetInstance()->CloseAllMenus();
+        }
+    }
+    Brenmor::Game::MessageBoxManager::ResetInstance();
+    QMUGuiManager::ResetInstance();
+    return 0;
+}
