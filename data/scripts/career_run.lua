@@ -119,7 +119,7 @@ local motorHome = {
         act = function()
             local prompt = QorMenu.Prompt()
             if prompt then
-                tell("service park: repairs chosen, %s of service, penalty %s; prompt %s: yes",
+                tell("service park: the mechanics' choice, %s, penalty %s; prompt %s: yes",
                     text("TotalTimeText"), text("Penalites.TXT_Penalite_Temps"), prompt)
                 return {"Validate"}
             end

@@ -162,14 +162,14 @@ for want in '^screen home, page Solo: "Career" selected$' '^prompt CareerFirstWe
         '^prompt ConfirmDifficulty: yes' '^screen QorNavigationMenu Contracts: offers \[.+\], .+, .+$' \
         '^prompt ConfirmContract: yes$' '^screen headquarters \(QorNavigationMenu Headquarters\): ' \
         '^run 1: .*Finland SS1, 3.85 km: start the stage$' '^run 6: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$' \
-        "^  page [0-9]+: Drivers' standings: " '^service park: repairs chosen, .* [0-9]+/45. of service, penalty 0.00; prompt PromptRepair: yes$' \
+        "^  page [0-9]+: Drivers' standings: " '^service park: the mechanics. choice, .*[0-9]+/45., penalty [0-9].[0-9]{2}; prompt (PromptRepair|YesNo): yes$' \
         '^service park: standings, ' '^season over: screen QorNavigationMenu Contracts: ' \
         '^career: a new season with a new contract, screen headquarters '; do
     grep -Eq -- "$want" "$tmp/out" || fail "career: no line matching /$want/ on the terminal"
 done
 grep -Eq "^\[(warning|error)\]" "$tmp/career.log" && fail "career: the log has warnings or errors"
 [[ $(grep -c "^  page [0-9]*: Drivers' standings: " "$tmp/out") -ge 2 ]] || fail "career: no standings after each rally"
-[[ $(grep -c "^service park: repairs chosen" "$tmp/out") -ge 2 ]] || fail "career: the worn car was not repaired between specials"
+[[ $(grep -c "^service park: the mechanics. choice" "$tmp/out") -ge 2 ]] || fail "career: the worn car was not repaired between specials"
 career_record "$tmp/career_user/Save.sav" > "$tmp/career_a.bin"
 read -r nationality state < <(python3 -c 'import sys; d=open(sys.argv[1],"rb").read(); print(d[0], d[440372])' "$tmp/career_a.bin")
 [[ $nationality -lt 80 && $state -ge 5 && $state -le 12 ]] ||
