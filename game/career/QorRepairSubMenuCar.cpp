@@ -56,14 +56,9 @@ int QorRepairSubMenu::Start()
 {
     // The car's part meshes share their material file: each gets its own copy so that its
     // colours are its part's alone.
-    for (Graphics::Mesh* pMesh : CarMeshes(FindRepairCar())) {
-        const Graphics::Material* pShared = pMesh->GetMaterial(0);
-        if (!pShared || !m_MenuMeshes.Contains(pMesh->GetName()))
-            continue;
-        StrongPtr<Graphics::Material> pOwn(new Graphics::Material());
-        pOwn->CopyFrom(*pShared);
-        pMesh->SetMaterial(0, pOwn);
-    }
+    for (Graphics::Mesh* pMesh : CarMeshes(FindRepairCar()))
+        if (m_MenuMeshes.Contains(pMesh->GetName()))
+            pMesh->MakeOwnMaterial(0);
     return 0;
 }
 

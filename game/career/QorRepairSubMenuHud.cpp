@@ -312,17 +312,8 @@ void QorRepairSubMenu::FillItem(HudNode* pCell, int iIndex, bool bPrevious)
 {
     if (!pCell)
         return;
-    auto* pScene = dynamic_cast<FlashRenderer*>(pCell);
-    if (iIndex < 0 || iIndex >= GetItemCount() || !IsPart(iIndex)) {
-        if (pScene)
-            pScene->Stop();
-        else
-            pCell->SetVisible(false);
+    if (!ShowCell(pCell, iIndex >= 0 && iIndex < GetItemCount() && IsPart(iIndex)))
         return;
-    }
-    pCell->SetVisible(true);
-    if (pScene)
-        pScene->AutoPlay("idle");
     const bool bSelected = pCell == GetSelectionNode();
     const std::string sContent = bPrevious ? "ContenuP" : "Contenu";
     if (HudNode* pPiece = pCell->GetChild((sContent + ".Piece").c_str())) {

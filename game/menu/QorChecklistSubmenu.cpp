@@ -47,17 +47,8 @@ void QorChecklistSubmenu::FillItem(Graphics::HudNode* pCell, int iIndex, bool bP
         m_pFillFunction(this, pCell, iIndex, bPrevious);
         return;
     }
-    auto* pScene = dynamic_cast<Graphics::FlashRenderer*>(pCell);
-    if (iIndex < 0 || iIndex >= GetItemCount()) {
-        if (pScene)
-            pScene->Stop();
-        else
-            pCell->SetVisible(false);
+    if (!ShowCell(pCell, iIndex >= 0 && iIndex < GetItemCount()))
         return;
-    }
-    pCell->SetVisible(true);
-    if (pScene)
-        pScene->AutoPlay("idle");
     const Line& line = m_aLines[static_cast<size_t>(iIndex)];
     const char* pContent = bPrevious ? "ContenuP" : "Contenu";
     pCell->FillSublabel(bPrevious ? "ContenuP.TXT_Lecon_Titre" : "Contenu.TXT_Lecon_Titre", line.sTitle.c_str());

@@ -117,14 +117,9 @@ int QorGarageMenu::PrepareBlueprintMaterials()
     CollectMeshes(pModel, meshes);
     // Materials are shared between the meshes that name the same file: each listed mesh gets
     // its own copy so that lighting it up changes that mesh only.
-    for (Graphics::Mesh* pPart : meshes) {
-        const Graphics::Material* pShared = pPart->GetMaterial(0);
-        if (!pShared || !Contains(m_aMeshes, pPart->GetName()))
-            continue;
-        StrongPtr<Graphics::Material> pOwn(new Graphics::Material());
-        pOwn->CopyFrom(*pShared);
-        pPart->SetMaterial(0, pOwn);
-    }
+    for (Graphics::Mesh* pPart : meshes)
+        if (Contains(m_aMeshes, pPart->GetName()))
+            pPart->MakeOwnMaterial(0);
     return 0;
 }
 

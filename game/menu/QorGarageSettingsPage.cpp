@@ -127,17 +127,8 @@ void QorGarageSettingsPage::FillItem(HudNode* pCell, int iIndex, bool bPrevious)
 {
     if (!pCell)
         return;
-    auto* pScene = dynamic_cast<FlashRenderer*>(pCell);
-    if (iIndex < 0 || iIndex >= GetItemCount()) {
-        if (pScene)
-            pScene->Stop();
-        else
-            pCell->SetVisible(false);
+    if (!ShowCell(pCell, iIndex >= 0 && iIndex < GetItemCount()))
         return;
-    }
-    pCell->SetVisible(true);
-    if (pScene)
-        pScene->AutoPlay("idle");
     const CarParameter& part = *m_apParts[static_cast<size_t>(iIndex)];
     const bool bSelection = pCell == GetSelectionNode();
     const bool bBrakeBias = IsBrakeBias(part);

@@ -66,6 +66,24 @@ QorNavigationSubmenu::~QorNavigationSubmenu()
     // the input handler's own destructor takes the submenu off the input-handler stack
 }
 
+bool QorNavigationSubmenu::ShowCell(Brenmor::Graphics::HudNode* pCell, bool bShown)
+{
+    if (!pCell)
+        return false;
+    auto* pScene = dynamic_cast<Brenmor::Graphics::FlashRenderer*>(pCell);
+    if (!bShown) {
+        if (pScene)
+            pScene->Stop();
+        else
+            pCell->SetVisible(false);
+        return false;
+    }
+    pCell->SetVisible(true);
+    if (pScene)
+        pScene->AutoPlay("idle");
+    return true;
+}
+
 void QorNavigationSubmenu::SetCallbacks(CallbackPtr pValidate, CallbackPtr pSelectionChanged, CallbackPtr pCancel,
                                         CallbackPtr pCloseHook)
 {

@@ -93,6 +93,9 @@ protected:
     void SetVisibleCount(int iCount) { m_iVisibleCount = iCount; }
     // Plays a label on the root scene (when it is a Flash scene).
     void PlayRoot(const char* pLabel, Brenmor::CallbackPtr pOnEnd = nullptr);
+    // A cell that shows an entry is made visible and its scene plays "idle"; one that shows
+    // none is stopped (a scene) or hidden. Answers bShown, so FillItem can return on false.
+    static bool ShowCell(Brenmor::Graphics::HudNode* pCell, bool bShown);
 
     QorNavigationMenu* m_pOwner = nullptr; // not owned
     std::u16string m_sLegend;

@@ -132,6 +132,16 @@ bool Material::SetTexture(StringId name, const std::string& sPath, const Texture
     return false;
 }
 
+void Mesh::MakeOwnMaterial(size_t uIndex)
+{
+    const Material* pShared = GetMaterial(uIndex);
+    if (!pShared)
+        return;
+    StrongPtr<Material> pOwn(new Material());
+    pOwn->CopyFrom(*pShared);
+    SetMaterial(uIndex, pOwn);
+}
+
 void Mesh::AddMaterial(const StrongPtr<Material>& pMaterial, size_t uLod)
 {
     if (uLod < m_lods.size())

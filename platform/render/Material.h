@@ -133,6 +133,10 @@ public:
     Material* GetMaterial(size_t uIndex) const { return GetLodMaterial(0, uIndex); }
     // Puts the material at that index; an index past the end changes nothing.
     void SetMaterial(size_t uIndex, const StrongPtr<Material>& pMaterial) { SetLodMaterial(0, uIndex, pMaterial); }
+    // Meshes loaded from one file share their materials: this gives the mesh its own copy of
+    // the material at that index, so that parameters set on it change this mesh alone
+    // (nothing without a material there).
+    void MakeOwnMaterial(size_t uIndex);
     // Appends a material to a LOD (model loading); a LOD past the last changes nothing.
     void AddMaterial(const StrongPtr<Material>& pMaterial, size_t uLod = 0);
 
