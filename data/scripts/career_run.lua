@@ -175,16 +175,8 @@ local steps = {
             return {"Validate"}
         end,
     },
-    {
-        -- over a career under way: the overwrite prompt; a new career: the welcome prompt
-        ready = function() return QorMenu.Prompt() ~= nil end,
-        act = function()
-            local prompt = QorMenu.Prompt()
-            tell("prompt %s: yes", prompt)
-            if prompt == "ConfirmCareerOverwrite" then return {"Validate"}, "again" end
-            return {"Validate"}
-        end,
-    },
+    -- over a career under way: the overwrite prompt; a new career: the welcome prompt
+    MenuWalk.AnswerNext("ConfirmCareerOverwrite"),
     {
         ready = function() return isTop("QorNavigationMenu") end,
         act = function()
@@ -230,15 +222,7 @@ local steps = {
             return {"Validate"}
         end,
     },
-    {
-        ready = function() return QorMenu.Prompt() ~= nil end,
-        act = function()
-            local prompt = QorMenu.Prompt()
-            tell("prompt %s: yes", prompt)
-            if prompt == "ConfirmContract" then return {"Validate"}, "again" end
-            return {"Validate"}
-        end,
-    },
+    MenuWalk.AnswerNext("ConfirmContract"),
 }
 
 for _, step in ipairs(headQuarters) do steps[#steps + 1] = step end

@@ -11,7 +11,8 @@
 -- Helpers: `MenuWalk.Tell` (a line on the terminal and in the log), `MenuWalk.Text`,
 -- `MenuWalk.IsTop` (the menu on top has that name in its own, and no prompt is up),
 -- `MenuWalk.OneLine`, `MenuWalk.List` (a menu's lines, the selected one in brackets),
--- `MenuWalk.Answer` (a step answering a named prompt yes).
+-- `MenuWalk.Answer` (a step answering a named prompt yes), `MenuWalk.AnswerNext` (a step
+-- answering the next prompt yes, and the one after a named first one).
 MenuWalk = MenuWalk or {}
 
 local FRAME = 1.0 / 60.0
@@ -44,6 +45,20 @@ function MenuWalk.Answer(prompt, told)
         ready = function() return QorMenu.Prompt() == prompt end,
         act = function()
             MenuWalk.Tell(told, prompt)
+            return {"Validate"}
+        end,
+    }
+end
+
+-- A step that answers yes, telling it, whatever prompt comes up; when it is `first`, the
+-- prompt that follows it is answered by the same step.
+function MenuWalk.AnswerNext(first)
+    return {
+        ready = function() return QorMenu.Prompt() ~= nil end,
+        act = function()
+            local prompt = QorMenu.Prompt()
+            MenuWalk.Tell("prompt %s: yes", prompt)
+            if prompt == first then return {"Validate"}, "again" end
             return {"Validate"}
         end,
     }

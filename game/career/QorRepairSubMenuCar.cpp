@@ -26,22 +26,11 @@ GameServices::Actor* FindRepairCar()
     return pFactory ? pFactory->GetActorByName(StringId(QorRepairSubMenu::kRepairCarActor)) : nullptr;
 }
 
-// Every drawn mesh of the car's model, depth first.
-void CollectMeshes(Graphics::GraphNode* pNode, std::vector<Graphics::Mesh*>& meshes)
-{
-    for (Graphics::GraphNode* pChild = pNode ? pNode->GetChildNode() : nullptr; pChild;
-         pChild = pChild->GetSiblingNode()) {
-        if (pChild->GetTypeInfo()->IsKindOf(Graphics::Mesh::GetStaticTypeInfo()))
-            meshes.push_back(static_cast<Graphics::Mesh*>(pChild));
-        CollectMeshes(pChild, meshes);
-    }
-}
-
 std::vector<Graphics::Mesh*> CarMeshes(GameServices::Actor* pCar)
 {
     std::vector<Graphics::Mesh*> meshes;
     if (GameServices::Mesh* pMesh = GetComponent<GameServices::Mesh>(pCar))
-        CollectMeshes(pMesh->GetModelNodes(), meshes);
+        Graphics::CollectMeshes(pMesh->GetModelNodes(), meshes);
     return meshes;
 }
 

@@ -80,21 +80,10 @@ Graphics::GraphNode* FindModel(GameServices::Actor* pActor)
     return pMesh ? pMesh->GetModelNodes() : nullptr;
 }
 
-// Every drawn mesh of the model, depth first.
-void CollectMeshes(Graphics::GraphNode* pNode, std::vector<Graphics::Mesh*>& meshes)
-{
-    for (Graphics::GraphNode* pChild = pNode ? pNode->GetChildNode() : nullptr; pChild;
-         pChild = pChild->GetSiblingNode()) {
-        if (pChild->GetTypeInfo()->IsKindOf(Graphics::Mesh::GetStaticTypeInfo()))
-            meshes.push_back(static_cast<Graphics::Mesh*>(pChild));
-        CollectMeshes(pChild, meshes);
-    }
-}
-
 std::vector<Graphics::Mesh*> BlueprintMeshes()
 {
     std::vector<Graphics::Mesh*> meshes;
-    CollectMeshes(FindModel(FindBlueprintCar()), meshes);
+    Graphics::CollectMeshes(FindModel(FindBlueprintCar()), meshes);
     return meshes;
 }
 
@@ -114,7 +103,7 @@ int QorGarageMenu::PrepareBlueprintMaterials()
         return 0x10000;
     }
     std::vector<Graphics::Mesh*> meshes;
-    CollectMeshes(pModel, meshes);
+    Graphics::CollectMeshes(pModel, meshes);
     // Materials are shared between the meshes that name the same file: each listed mesh gets
     // its own copy so that lighting it up changes that mesh only.
     for (Graphics::Mesh* pPart : meshes)
@@ -149,7 +138,7 @@ int QorGarageMenu::Manage()
             pAutomate->AddOrderLoop(wanted, 1.f, 0.25f);
     }
     std::vector<Graphics::Mesh*> meshes;
-    CollectMeshes(FindModel(pCar), meshes);
+    Graphics::CollectMeshes(FindModel(pCar), meshes);
     for (Graphics::Mesh* pPart : meshes) {
         const StringId name = pPart->GetName();
         if (!Contains(m_aMeshes, name)) {

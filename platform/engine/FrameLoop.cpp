@@ -105,27 +105,14 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
     std::vector<StrongPtr<GameServices::Component>>& components = bNested ? nested : s_aPassLists[eKind];
     components.assign(subscribers.apComponents.begin(), subscribers.apComponents.end());
     s_abPassRunning[eKind] = true;
-    // An actor's components follow one another: its IsUpdated answer serves them all while
-    // no actor was started, stopped, moved in the tree, flagged, made or destroyed.
-    const GameServices::Actor* pAskedOwner = nullptr;
-    bool bOwnerUpdated = false;
-    uint64_t uAskedAt = 0;
     for (const StrongPtr<GameServices::Component>& pComponent : components) {
         // Only this list still holds a component whose actor was destroyed (or that was
         // taken off its actor) by an earlier hook of the pass: it is skipped.
         if (pComponent->GetRefCount() <= 1)
             continue;
         // an actor stopped in place (or made and not started yet) stays built but idle
-        if (const GameServices::Actor* pOwner = pComponent->GetOwner()) {
-            const uint64_t uVersion = GameServices::Actor::GetUpdateStateVersion();
-            if (pOwner != pAskedOwner || uVersion != uAskedAt) {
-                pAskedOwner = pOwner;
-                uAskedAt = uVersion;
-                bOwnerUpdated = pOwner->IsUpdated();
-            }
-            if (!bOwnerUpdated)
-                continue;
-        }
+        if (const GameServices::Actor* pOwner = pComponent->GetOwner(); pOwner && !pOwner->IsUpdated())
+            continue;
         const int iResult = ((*pComponent).*hook)(context);
         if (iResult != 0)
             QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop", "%s of %s on actor %s returned 0x%x", pHook,

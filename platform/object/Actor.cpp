@@ -14,9 +14,6 @@ std::vector<Actor*>& ActorList()
 }
 
 std::atomic<uint64_t> s_uCallbackListVersion{0};
-std::atomic<uint64_t> s_uUpdateStateVersion{0};
-
-void OnUpdateStateChanged() { s_uUpdateStateVersion.fetch_add(1, std::memory_order_relaxed); }
 
 } // namespace
 
@@ -24,7 +21,6 @@ Actor::Actor(StringId name, unsigned long uUID) : m_name(name), m_uUID(uUID)
 {
     ActorList().push_back(this);
     OnCallbackListChanged();
-    OnUpdateStateChanged();
 }
 
 Actor::~Actor()
@@ -43,7 +39,6 @@ Actor::~Actor()
     auto& actors = ActorList();
     actors.erase(std::remove(actors.begin(), actors.end(), this), actors.end());
     OnCallbackListChanged();
-    OnUpdateStateChanged(); // another actor may be made at this address
 }
 
 const std::vector<Actor*>& Actor::GetActorList() { return ActorList(); }
@@ -51,26 +46,6 @@ const std::vector<Actor*>& Actor::GetActorList() { return ActorList(); }
 uint64_t Actor::GetCallbackListVersion() { return s_uCallbackListVersion.load(std::memory_order_relaxed); }
 
 void Actor::OnCallbackListChanged() { s_uCallbackListVersion.fetch_add(1, std::memory_order_relaxed); }
-
-uint64_t Actor::GetUpdateStateVersion() { return s_uUpdateStateVersion.load(std::memory_order_relaxed); }
-
-void Actor::SetFlags(uint32_t uFlags)
-{
-    m_uFlags = uFlags;
-    OnUpdateStateChanged();
-}
-
-void Actor::AddFlags(uint32_t uFlags)
-{
-    m_uFlags |= uFlags;
-    OnUpdateStateChanged();
-}
-
-void Actor::RemoveFlags(uint32_t uFlags)
-{
-    m_uFlags &= ~uFlags;
-    OnUpdateStateChanged();
-}
 
 void Actor::SetUID(unsigned long uUID)
 {
@@ -93,7 +68,6 @@ bool Actor::SetParent(Actor* pParent)
     m_pParent = pParent;
     if (pParent)
         pParent->m_children.push_back(this);
-    OnUpdateStateChanged();
     return true;
 }
 
@@ -107,7 +81,6 @@ int Actor::Start(Game::GameContext& context)
     }
     m_bRunning = true;
     m_bStopped = false;
-    OnUpdateStateChanged();
     for (Actor* pChild : std::vector<Actor*>(m_children)) {
         const int iResult = pChild->Start(context);
         if (iResult != 0 && iFirst == 0)
@@ -126,7 +99,6 @@ int Actor::Stop(Game::GameContext& context)
     }
     m_bRunning = false;
     m_bStopped = true;
-    OnUpdateStateChanged();
     for (Actor* pChild : std::vector<Actor*>(m_children)) {
         const int iResult = pChild->Stop(context);
         if (iResult != 0 && iFirst == 0)

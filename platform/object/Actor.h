@@ -44,9 +44,9 @@ public:
     void SetUID(unsigned long uUID);
 
     uint32_t GetFlags() const { return m_uFlags; }
-    void SetFlags(uint32_t uFlags);
-    void AddFlags(uint32_t uFlags);
-    void RemoveFlags(uint32_t uFlags);
+    void SetFlags(uint32_t uFlags) { m_uFlags = uFlags; }
+    void AddFlags(uint32_t uFlags) { m_uFlags |= uFlags; }
+    void RemoveFlags(uint32_t uFlags) { m_uFlags &= ~uFlags; }
     bool HasFlags(uint32_t uFlags) const { return (m_uFlags & uFlags) == uFlags; }
     // A static actor is one the engine may treat as never moving (level scenery); code that
     // hangs moving things under an actor makes it non-static. Headless: recorded only.
@@ -83,9 +83,6 @@ public:
     // Whether the frame loop runs its components: neither it nor an ancestor is stopped or
     // waits to be started.
     bool IsUpdated() const;
-    // Changes whenever an actor is made, destroyed, re-parented, started, stopped or has its
-    // flags set, so an IsUpdated answer taken at one value still holds at it.
-    static uint64_t GetUpdateStateVersion();
 
     // Takes the component (it must have been made for this actor).
     void AddComponent(Component* pComponent);

@@ -132,6 +132,15 @@ bool Material::SetTexture(StringId name, const std::string& sPath, const Texture
     return false;
 }
 
+void CollectMeshes(GraphNode* pNode, std::vector<Mesh*>& meshes)
+{
+    for (GraphNode* pChild = pNode ? pNode->GetChildNode() : nullptr; pChild; pChild = pChild->GetSiblingNode()) {
+        if (pChild->GetTypeInfo()->IsKindOf(Mesh::GetStaticTypeInfo()))
+            meshes.push_back(static_cast<Mesh*>(pChild));
+        CollectMeshes(pChild, meshes);
+    }
+}
+
 void Mesh::MakeOwnMaterial(size_t uIndex)
 {
     const Material* pShared = GetMaterial(uIndex);

@@ -177,5 +177,7 @@ bool ParseMaterial(const std::string& sText, const std::string& sSourceName, Mat
 StrongPtr<Material> LoadSharedMaterial(const std::string& sPath);
 // Forgets the loaded materials (level unload, tests); meshes keep the ones they hold.
 void ClearSharedMaterials();
+// Appends every mesh below the node (not the node itself), depth first; null adds nothing.
+void CollectMeshes(GraphNode* pNode, std::vector<Mesh*>& meshes);
 
 } // namespace Brenmor::Graphics
