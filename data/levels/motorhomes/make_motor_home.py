@@ -34,6 +34,20 @@ CAMERA_FOV = 45                   # degrees
 CAMERA_NAME = "CAM_MotorHome"     # the name SERVICEPARK.LUA's WantedCamera gives
 REPAIR_CAR_NAME = "Car_Repair"    # the actor the repair screen looks for
 REPAIR_IDLE_STATE = "Idle"        # the mechanics between two parts
+# The repair screen's cameras, all looking at the repair car (m, the car's +y is its nose):
+# the screen's own, then the one of each part while it is selected (make_repair_menu.PARTS).
+REPAIR_CAMERA = ("CAM_REPAIR", (-4.5, 3.0, 2.2))
+REPAIR_PART_CAMERAS = {
+    "CAM_REPAIR_ENGINE": (0.0, 4.0, 1.8),        # the bonnet, from the front
+    "CAM_REPAIR_STEERING": (-2.0, 2.5, 0.8),     # the front axle, low on the left
+    "CAM_REPAIR_GEARBOX": (-2.8, 0.0, 0.6),      # the middle of the car, low
+    "CAM_REPAIR_BRAKES": (-2.2, 1.6, 0.5),       # the front left wheel
+    "CAM_REPAIR_TYRES": (-3.0, -1.5, 0.7),       # the left side's wheels
+    "CAM_REPAIR_SUSPENSION": (-2.2, -1.8, 0.5),  # the rear left wheel
+    "CAM_REPAIR_ELECTRONICS": (1.6, 2.0, 1.5),   # the engine bay from the right
+    "CAM_REPAIR_BODYWORK": (4.5, -4.0, 2.5),     # the whole body from the rear right
+}
+REPAIR_CAMERA_FIRST_UID = 60
 IDLE_LAST_FRAME = 59              # frames at 30 a second: a 2 s loop
 REPAIR_LAST_FRAME = 89            # a 3 s loop per part
 
@@ -92,6 +106,15 @@ def write_level(path):
     w('      <property name="State Last Frames" value="%s"/>' % " ".join(str(last) for _, last in states))
     w("    </component>")
     w("  </actor>")
+    cameras = [REPAIR_CAMERA] + [(part[4], REPAIR_PART_CAMERAS[part[4]]) for part in make_repair_menu.PARTS]
+    for k, (name, offset) in enumerate(cameras):
+        w('  <actor name="%s" uid="%d">' % (name, REPAIR_CAMERA_FIRST_UID + k))
+        w('    <transform position="%s"/>' % vec(*(c + o for c, o in zip(CAR_POSITION, offset))))
+        w('    <component type="QMUCameraFixed">')
+        w('      <property name="Fov" value="%d"/>' % CAMERA_FOV)
+        w('      <property name="Target" value="%s"/>' % REPAIR_CAR_NAME)
+        w("    </component>")
+        w("  </actor>")
     w('  <actor name="%s" uid="30">' % CAMERA_NAME)
     w('    <transform position="%s"/>' % vec(*CAMERA_POSITION))
     w('    <component type="QMUCameraFixed">')

@@ -405,4 +405,26 @@ TEST_F(RepairCarTest, WithoutTheRepairCarNothingIsTouched)
     EXPECT_EQ(m_pRepairs->GetRepairLevel(7), 2) << "the screen itself still works";
 }
 
+// The service park's level has a camera for the screen and for every part the screen shows:
+// the view follows the selection from one part of the repair car to the next.
+TEST_F(RepairCarTest, TheLevelHasACameraForTheScreenAndEveryPart)
+{
+    std::vector<GameServices::ActorDesc> level;
+    ASSERT_EQ(Game::LevelFile::ReadLevel(kServiceParkLevel, level), 0);
+    auto cameraNamed = [&level](StringId name) {
+        for (const GameServices::ActorDesc& desc : level)
+            if (desc.name == name)
+                for (const auto& component : desc.components)
+                    if (component.typeName == StringId("QMUCameraFixed"))
+                        return true;
+        return false;
+    };
+    const StringId screenCamera = m_pRepairs->QorNavigationSubmenu::GetWantedCamera(); // the declaration's own
+    EXPECT_TRUE(cameraNamed(screenCamera)) << screenCamera.c_str();
+    for (int i = 0; i < QorRepairSubMenu::kPartCount; ++i) {
+        Select(i);
+        EXPECT_TRUE(cameraNamed(m_pRepairs->GetWantedCamera())) << m_pRepairs->GetWantedCamera().c_str();
+    }
+}
+
 } // namespace
