@@ -1,0 +1,63 @@
+#pragma once
+// What a peer keeps of a remote car: the last 24 states received, newest first through an
+// index ring (receiving a state rotates indices, it copies no snapshot), and the figures of
+// the smoothed, slightly delayed replay that places the remote car every frame.
+#include <array>
+#include <cstdint>
+
+namespace Brenmor::Network {
+
+// One received car state, in the receiver's clock.
+struct VehicleSnapshot {
+    uint8_t uMarker = 27;      // the timestamp marker byte of the frame
+    uint32_t uTime = 0;        // ms, the sender's send time converted to the local clock
+    uint8_t uMessage = 134;    // the message byte of the frame
+    float afPosition[3] = {};  // m, world
+    float afOrientation[4] = {0.f, 0.f, 0.f, 1.f}; // x, y, z, w
+    float afLinearVelocity[3] = {};  // m/s
+    float afAngularVelocity[3] = {}; // rad/s
+    float fSteering = 0.f;     // -1 (left) .. 1
+    uint8_t uGear = 0;
+    uint8_t uLightMode = 0;
+    float fThrottle = 0.f;     // 0..1
+    float fBrake = 0.f;        // 0..1
+    bool bHandbrake = false;
+    float fEngineSpeed = 0.f;  // rad/s, -1500..1500
+};
+
+struct VehicleStateHistory {
+    static constexpr int kCapacity = 24;
+
+    std::array<VehicleSnapshot, kCapacity> aSnapshots{};
+    std::array<int, kCapacity> aOrder{}; // indices into aSnapshots, newest first
+    int iCount = 0;                      // valid snapshots, 0..24
+    float fSmoothedDelay = 100.f;        // ms
+    float fTargetDelay = 100.f;          // ms
+    bool bExtrapolating = false;
+    float fExtrapolationTime = 0.f;      // s
+    uint32_t uRenderTime = 0;            // ms, local clock
+    float fBlendFactor = 0.03f;          // 0.03..0.1
+    int32_t iExtrapolatedFrames = 0;
+    int32_t iFrames = 0;
+    float fLargestError = 0.f;           // m
+    uint32_t uLastReceived = 0;          // ms, local clock
+
+    // Empty, order 0..23, the starting delays and blend, counters cleared; now is the last
+    // received time.
+    void Reset(uint32_t uNow);
+    // Rotates the ring by one (wrapping) and returns the snapshot that takes the newest state.
+    VehicleSnapshot& PushSnapshot();
+    const VehicleSnapshot& Newest() const { return aSnapshots[aOrder[0]]; }
+    const VehicleSnapshot& At(int iOrder) const { return aSnapshots[aOrder[iOrder]]; }
+};
+
+// ms between received states on average; 0 with fewer than 2.
+float AverageInterval(const VehicleStateHistory& history);
+// The replay delay to aim for (ms).
+float ComputeDelay(float fCurrentDelay, const VehicleStateHistory& history, uint32_t uNow);
+// The state at render time t (ms); returns the order index reached (0: t is at or past the newest).
+int Sample(const VehicleStateHistory& history, VehicleSnapshot& out, uint32_t uRenderTime);
+// Between an older and a newer state, x in 0..1.
+void Interpolate(VehicleSnapshot& out, const VehicleSnapshot& newer, const VehicleSnapshot& older, float fX);
+
+} // namespace Brenmor::Network
