@@ -1,0 +1,18 @@
+#include "platform/online/peer/PluginInterface2.h"
+
+#include "platform/online/peer/RakPeerInterface.h"
+
+namespace RakNet {
+
+PluginInterface2::~PluginInterface2() = default;
+
+uint32_t PluginInterface2::SendUnified(const BitStream* bitStream, PacketPriority priority,
+                                       PacketReliability reliability, char orderingChannel,
+                                       const AddressOrGUID systemIdentifier, bool broadcast)
+{
+    if (rakPeerInterface == nullptr)
+        return 0;
+    return rakPeerInterface->Send(bitStream, priority, reliability, orderingChannel, systemIdentifier, broadcast);
+}
+
+} // namespace RakNet

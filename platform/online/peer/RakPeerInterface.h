@@ -1,0 +1,102 @@
+#pragma once
+// The peer: one UDP socket (an ENet host) through which this machine connects to other
+// peers, sends them messages on four ordered channels and receives theirs. Nothing runs
+// in the background: ENet is serviced inside Receive (and Shutdown), on the main thread.
+//
+// A connection is reported only once both sides have exchanged a hello (GUID, start time,
+// listening port): ID_CONNECTION_REQUEST_ACCEPTED to the side that called Connect,
+// ID_NEW_INCOMING_CONNECTION to the other. The wire format is in docs/peer-layer.md.
+#include <cstdint>
+
+#include "platform/online/peer/RakNetTypes.h"
+
+namespace RakNet {
+
+class BitStream;
+class PluginInterface2;
+
+class RakPeerInterface {
+public:
+    static RakPeerInterface* GetInstance();
+    static void DestroyInstance(RakPeerInterface* peer);
+
+    virtual ~RakPeerInterface() = default;
+
+    // Binds one UDP socket on the first descriptor's port (0: any free port). A taken port
+    // gives SOCKET_PORT_ALREADY_IN_USE. Draws this peer's GUID and records its start time.
+    virtual StartupResult Startup(unsigned int maxConnections, SocketDescriptor* socketDescriptors,
+                                  unsigned int socketDescriptorCount, int threadPriority = -99999) = 0;
+    // Sends disconnection notices, services the socket for at most blockDuration ms (less
+    // when every notice is acknowledged), then closes it.
+    virtual void Shutdown(unsigned int blockDuration, unsigned char orderingChannel = 0,
+                          PacketPriority disconnectionNotificationPriority = LOW_PRIORITY) = 0;
+    virtual bool IsActive() const = 0;
+
+    virtual void AttachPlugin(PluginInterface2* plugin) = 0;
+    virtual void DetachPlugin(PluginInterface2* plugin) = 0;
+
+    virtual void SetMaximumIncomingConnections(unsigned short numberAllowed) = 0;
+    virtual unsigned short GetMaximumIncomingConnections() const = 0;
+    // Connections whose hello has arrived.
+    virtual unsigned short NumberOfConnections() const = 0;
+
+    // Silence after which a connection counts as lost (UNASSIGNED_SYSTEM_ADDRESS: every
+    // connection, now and later).
+    virtual void SetTimeoutTime(Time timeMS, const SystemAddress& target) = 0;
+    virtual void SetUnreliableTimeout(Time timeoutMS) = 0;
+    virtual void SetOccasionalPing(bool doPing) = 0;
+
+    // Non-blocking; the attempt gives up after sendConnectionAttemptCount x
+    // timeBetweenSendConnectionAttemptsMS (or timeoutTime when that is larger than 0) and
+    // then yields ID_CONNECTION_ATTEMPT_FAILED.
+    virtual ConnectionAttemptResult Connect(const char* host, unsigned short remotePort, const char* passwordData,
+                                            int passwordDataLength, void* publicKey = nullptr,
+                                            unsigned connectionSocketIndex = 0,
+                                            unsigned sendConnectionAttemptCount = 12,
+                                            unsigned timeBetweenSendConnectionAttemptsMS = 500,
+                                            Time timeoutTime = 0) = 0;
+    // Never waits. With a notification the remote gets ID_DISCONNECTION_NOTIFICATION,
+    // without one it gets ID_CONNECTION_LOST after its time-out.
+    virtual void CloseConnection(const AddressOrGUID target, bool sendDisconnectionNotification,
+                                 unsigned char orderingChannel = 0,
+                                 PacketPriority disconnectionNotificationPriority = LOW_PRIORITY) = 0;
+    // *numberOfSystems: in, the capacity of remoteSystems (may be null to count); out, the count.
+    virtual bool GetConnectionList(SystemAddress* remoteSystems, unsigned short* numberOfSystems) const = 0;
+    virtual ConnectionState GetConnectionState(const AddressOrGUID systemIdentifier) const = 0;
+
+    // Services the socket without waiting, runs the plug-ins and returns the next packet
+    // for the caller, or null. Give every packet back with DeallocatePacket.
+    virtual Packet* Receive() = 0;
+    virtual void DeallocatePacket(Packet* packet) = 0;
+    // For plug-ins that deliver their own packets to the caller: a packet of the length
+    // (data zeroed, sender fields unassigned) and a way to queue it for Receive.
+    virtual Packet* AllocatePacket(unsigned int dataSize) = 0;
+    virtual void PushBackPacket(Packet* packet, bool pushAtHead) = 0;
+
+    virtual RakNetGUID GetMyGUID() const = 0;
+    // UNASSIGNED_SYSTEM_ADDRESS gives this peer's own GUID; an unknown address the
+    // unassigned GUID.
+    virtual const RakNetGUID& GetGuidFromSystemAddress(const SystemAddress input) const = 0;
+    virtual SystemAddress GetSystemAddressFromGuid(const RakNetGUID input) const = 0;
+    // 127.0.0.1 (or the bound address) with the bound port.
+    virtual SystemAddress GetMyBoundAddress() const = 0;
+    virtual unsigned short GetBoundPort() const = 0;
+
+    // 0 when nothing could be sent (not started, no such connection, empty data, a
+    // channel outside 0..3); otherwise a receipt number.
+    virtual uint32_t Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
+                          char orderingChannel, const AddressOrGUID systemIdentifier, bool broadcast) = 0;
+    virtual uint32_t Send(const char* data, const int length, PacketPriority priority,
+                          PacketReliability reliability, char orderingChannel,
+                          const AddressOrGUID systemIdentifier, bool broadcast) = 0;
+
+    // The answer to LAN pings (null or 0 clears it; at most 400 bytes are kept).
+    virtual void SetOfflinePingResponse(const char* data, const unsigned int length) = 0;
+    virtual void GetOfflinePingResponse(char** data, unsigned int* length) = 0;
+    // One unconnected ping datagram (broadcast addresses allowed); answers arrive as
+    // ID_UNCONNECTED_PONG packets.
+    virtual bool Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,
+                      unsigned connectionSocketIndex = 0) = 0;
+};
+
+} // namespace RakNet
