@@ -1,15 +1,293 @@
 #pragma once
-// The multiplayer session layer over the engine's network manager: it will run one session
-// (peer, lobby driver, player slots, state machine). The game's network manager derives
-// from it; the session begins only when its owner starts the network.
+// The multiplayer session layer over the engine's network manager: one session at a time
+// (peer and plug-ins, lobby driver, eight player slots, a 19-state machine) reporting each
+// outcome to its owner through two pending callbacks. The game's network manager derives
+// from it; the session begins only when its owner calls StartNetwork, and everything runs
+// on the main thread inside Update.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/Callback.h"
+#include "platform/core/StringId.h"
 #include "platform/online/NetworkManager.h"
+#include "platform/online/peer/RakNetTypes.h"
+#include "runtime/online/NetworkEnums.h"
+#include "runtime/online/NetworkSlot.h"
+
+namespace RakNet {
+class RakPeerInterface;
+class ReadyEvent;
+class FullyConnectedMesh2;
+class ConnectionGraph2;
+} // namespace RakNet
+
+namespace Brenmor::Game {
+class GameContext;
+class ProfileBase;
+} // namespace Brenmor::Game
 
 namespace Brenmor::Network {
 
+class RaknetRPC;
+class RaknetLobbyGeneric;
+class RaknetNetworkSpecific;
+
 class RaknetNetworkManager : public Brenmor::Game::NetworkManager {
 public:
-    RaknetNetworkManager() = default;
-    ~RaknetNetworkManager() override = default;
+    // Ports: the peer binds the first free port of the range (a second game on the same
+    // machine takes the next one); the LAN scan pings every port of it.
+    static constexpr uint16_t kLanPortFirst = 60000, kLanPortLast = 60015;
+    static constexpr int kCallbackCount = 21;
+    static constexpr uint8_t kNoHost = 255;
+    static constexpr unsigned short kMaxIncoming = 7;
+    static constexpr float kVehicleStatePeriod = 1.f / 15.f; // s
+    static constexpr unsigned kShutdownBlockMs = 200;        // session end only
+
+    RaknetNetworkManager();
+    ~RaknetNetworkManager() override;
+
+    // Once per frame, main thread; reads the frame's unscaled step from the context.
+    virtual int Update(Brenmor::Game::GameContext& context);
+    virtual int OnLevelReady() { return 0; }
+
+    // Engine interface.
+    bool IsSessionActive() const override;
+    int GetLocalSlotIndex() const override;
+    // During a race (from RaceLoading on) the race slot, otherwise the lobby slot; null when free.
+    const Slot* GetSlot(int iIndex) const override;
+    int GetNetworkState() const override { return m_iState; }
+    float GetNetworkCountdown() const override;
+    bool IsRaceTimeOut() const override { return m_bRaceTimedOut; }
+    void LosingConnection(int iReason) override;
+
+    bool IsLocalSlot(int i) const;
+    bool IsLocalSpectatorSlot() const;
+    bool IsSlotUsedRaw(int i) const;
+    bool IsSlotSpectator(int i) const;
+
+    // Requests (owner and menus).
+    void StartNetwork(bool bCreation);
+    void CreateMatch(bool bPrivate);
+    void QuickMatch();
+    void NowEveryoneReady();
+    void EveryoneReadyDone();
+    void EveryoneReadyCancelled();
+    void ToggleReady();
+    void ShowPlayerInvitations();
+    void InviteFriend();
+    virtual void InitJoinInvite(bool bHold);
+    void ForwardToPlatform();
+    void SetInvitation(uint64_t uRoomId);
+
+    // State.
+    void SetState(int iState, bool bKeepTimeOut = false);
+    int GetState() const { return m_iState; }
+    int GetPreviousState() const { return m_iPreviousState; }
+    int GetStep() const { return m_iStep; }
+    void SetStep(int iStep) { m_iStep = iStep; }
+    bool IsTimedOut() const { return m_bTimedOut; }
+    void SetTimedOut(bool bTimedOut) { m_bTimedOut = bTimedOut; }
+    float GetTimeOutRemaining() const { return m_fTimeOutRemaining; }
+    void SetTimeOutRemaining(float fSeconds) { m_fTimeOutRemaining = fSeconds; }
+    bool IsRaceTimedOut() const { return m_bRaceTimedOut; }
+    void SetRaceTimedOut(bool bTimedOut) { m_bRaceTimedOut = bTimedOut; }
+    bool IsLan() const { return m_bLan; }
+    void SetLan(bool bLan) { m_bLan = bLan; }
+    bool IsPrivateMatch() const { return m_bPrivateMatch; }
+    void SetPrivateMatch(bool bPrivate) { m_bPrivateMatch = bPrivate; }
+    bool IsJoinOrCreate() const { return m_bJoinOrCreate; }
+    void SetJoinOrCreate(bool bJoinOrCreate) { m_bJoinOrCreate = bJoinOrCreate; }
+    int GetConnectionDownState() const { return m_iConnectionDownState; }
+    int GetConnectionDownReason() const { return m_iConnectionDownReason; }
+    bool IsConnected() const { return m_bConnected; }
+    void SetConnected(bool bConnected) { m_bConnected = bConnected; }
+    bool IsInRace() const { return m_bInRace; }
+    bool IsInvitationPending() const { return m_bInvitationPending; }
+    bool IsVoiceRestricted() const { return m_bVoiceRestricted; }
+    float GetVehicleStateAccumulator() const { return m_fVehicleStateAccumulator; }
+
+    // Callbacks.
+    void SetCallbacks(Brenmor::CallbackPtr pSuccess, Brenmor::CallbackPtr pFailure);
+    int CallBackSuccess();
+    int CallBackFailure();
+    const Brenmor::CallbackPtr& GetSuccessCallback() const { return m_pSuccess; }
+    const Brenmor::CallbackPtr& GetFailureCallback() const { return m_pFailure; }
+    // 21 entries, owned by the game; null: every entry answers "none".
+    void SetCallbackTable(const Brenmor::CallbackPtr* pTable) { m_pCallbackTable = pTable; }
+    const Brenmor::CallbackPtr& GetCallback(int iEntry) const;
+
+    // Slots.
+    NetworkSlot& GetLobbySlot(int i) { return m_aLobbySlots[ClampSlot(i)]; }
+    const NetworkSlot& GetLobbySlot(int i) const { return m_aLobbySlots[ClampSlot(i)]; }
+    NetworkSlot& GetRaceSlot(int i) { return m_aRaceSlots[ClampSlot(i)]; }
+    const NetworkSlot& GetRaceSlot(int i) const { return m_aRaceSlots[ClampSlot(i)]; }
+    uint8_t GetHostSlotIndex() const { return m_uHostSlot; }
+    void SetHostSlotIndex(uint8_t uIndex) { m_uHostSlot = uIndex; }
+    int GetSlotIndex(const RakNet::RakNetGUID& guid) const;
+    bool IsHost() const;
+    // The mesh's elected host is that peer.
+    bool IsGuidHost(const RakNet::RakNetGUID& guid) const;
+    void SetHost(const RakNet::RakNetGUID& guid);
+    bool AnyOtherRacer(int i) const;
+    bool AllSpectators() const;
+    int FirstRacingSlot() const;
+    bool IsSlotReady(int i) const;
+    float FinishedRatio() const;
+    int SlotSet(const RakNet::RakNetGUID& guid);
+    // The local player in slot iIndex (slot 0 when creating a room).
+    void SlotSetLocal(int iIndex, const RakNet::RakNetGUID& guid, uint64_t uOnlineId, const std::u16string& sName,
+                      uint8_t uCountry);
+    void ClearSlot(int i);
+    void ClearSlots();
+    void ClearSpectatorFlags();
+    void CopyLobbySlotsToRace();
+    void ToggleLocalSpectator();
+    void EventForceCompletion(int iEvent);
+    void AddAllToWaitLists();
+    void OnNewConnection(RakNet::Packet& packet);
+    void OnDisconnection(RakNet::Packet& packet);
+    void OnNewHost(RakNet::Packet& packet);
+    void OnEveryoneReady(int iEvent, bool bForced);
+
+    // Session operations.
+    int NetworkInit();
+    int NetworkExit();
+    int NetworkExit_Connections();
+    int LobbyExit();
+    void ConnectionAdd(const char* pAddress, uint16_t uPort);
+    void ConnectionDelete(const RakNet::AddressOrGUID& target);
+    void SetLastError(int iFailureCode);
+    Brenmor::StringId GetLastError() const { return m_sLastError; }
+    void SetLastErrorText(Brenmor::StringId sKey) { m_sLastError = sKey; }
+
+    // Parts (null outside a running peer).
+    RakNet::RakPeerInterface* GetPeer() const { return m_pPeer; }
+    RakNet::ReadyEvent* GetReadyEvent() const { return m_pReadyEvent.get(); }
+    RakNet::FullyConnectedMesh2* GetMesh() const { return m_pMesh.get(); }
+    RaknetRPC* GetRpc() const { return m_pRpc.get(); }
+    RaknetLobbyGeneric* GetLobby() const { return m_pLobby.get(); }
+    RaknetNetworkSpecific* GetHooks() const { return m_pHooks; }
+    // The profile the session reads (user 0's name, sign-in and online flags); null: the
+    // game engine's profile when there is one.
+    void SetProfile(Brenmor::Game::ProfileBase* pProfile) { m_pProfile = pProfile; }
+    Brenmor::Game::ProfileBase* GetProfile() const;
+
+    // Hooks the game overrides.
+    virtual RaknetRPC* CreateRpcPlugin();
+    virtual void FillSlotSelection(int iSlot) {}
+    virtual void SendVehicleStates() {}
+    virtual void LaunchSpecial() {}
+    virtual uint8_t GetLocalCountry() { return 0; }
+    virtual void DrawDebugInfo() {}
+    // The session's lobby driver: the LAN driver when the LAN flag is set, else the
+    // generic driver (no online lobby service yet). A platform driver overrides this.
+    virtual std::unique_ptr<RaknetLobbyGeneric> CreateLobbyDriver();
+
+    void SetPortRange(uint16_t uFirst, uint16_t uLast);
+    uint16_t GetPortFirst() const { return m_uPortFirst; }
+    uint16_t GetPortLast() const { return m_uPortLast; }
+    void SetDiscoveryAddress(const std::string& sAddress) { m_sDiscoveryAddress = sAddress; }
+    const std::string& GetDiscoveryAddress() const { return m_sDiscoveryAddress; }
+
+protected:
+    // Per-state work (one handler per state).
+    void RunStateHandler();
+    void State_CheckAvailability();
+    void State_CheckServiceAccess();
+    void State_RaknetInitializing();
+    void State_RaknetInitialized();
+    void State_SearchingRoom();
+    void State_CreatingRoom();
+    void State_JoiningRoom();
+    void State_AwaitingRoomConnection();
+    void State_InLobby();
+    void State_EveryoneReady();
+    void State_RaceLoading();
+    void State_RaceWaitingForPlayers();
+    void State_RacePlaying();
+    void State_RaceFinished();
+    void State_RaceGameResults();
+    void State_LobbyDisconnecting();
+    void State_RaknetQuit();
+    void State_ConnectionDown();
+
+    void UpdateTimeOut(float fStep);
+    void UpdatePendingInvitation();
+    void UpdateVehicleStates(float fStep);
+    void ProcessRPC();
+    bool StartupPeer();
+    void StartVoiceChat();
+    // Hides the waiting box and shows the key with the failure callback.
+    void FailWith(Brenmor::StringId sKey);
+    void PopWaitBox(const char* pKey);
+    void HideBox(int iLayer);
+    void CreateReadyEvents(int iFirst, int iLast);
+    void DeleteReadyEvent(int iEvent);
+    void SetReadyEvent(int iEvent, bool bReady);
+    bool IsReadyEventSet(int iEvent) const;
+    // After a departure or a host change: a host whose lobby is all spectators cancels the
+    // ready countdown and races again.
+    void RepairAllSpectators();
+    int UsedSlotCount() const;
+    // The lobby driver's result code (0 without a driver).
+    int Result() const;
+    void SetResult(int iCode);
+    RakNet::RakNetGUID GetMyGuid() const;
+
+private:
+    static size_t ClampSlot(int i) { return static_cast<size_t>(i < 0 ? 0 : (i >= kNetworkSlotCount ? kNetworkSlotCount - 1 : i)); }
+
+    Brenmor::CallbackPtr m_pSuccess;
+    Brenmor::CallbackPtr m_pFailure;
+    const Brenmor::CallbackPtr* m_pCallbackTable = nullptr;
+    int m_iState = NS_None;
+    int m_iPreviousState = NS_None;
+    int m_iStep = 0;
+    int m_iConnectionDownState = NS_None;
+    int m_iConnectionDownReason = 0;
+    bool m_bTimedOut = false;
+    float m_fTimeOutRemaining = 0.f;        // s
+    float m_fVehicleStateAccumulator = 0.f; // s, < 1/15 after each frame
+    bool m_bLan = false;
+    bool m_bJoinOrCreate = false;
+    bool m_bPrivateMatch = false;
+
+    RaknetNetworkSpecific* m_pHooks = nullptr; // the active hooks (the default ones here)
+    std::unique_ptr<RaknetNetworkSpecific> m_pHooksDefault;
+
+    RakNet::RakPeerInterface* m_pPeer = nullptr;
+    std::unique_ptr<RakNet::FullyConnectedMesh2> m_pMesh;
+    std::unique_ptr<RaknetRPC> m_pRpc;
+    std::unique_ptr<RakNet::ConnectionGraph2> m_pGraph;
+    std::unique_ptr<RakNet::ReadyEvent> m_pReadyEvent;
+    std::unique_ptr<RaknetLobbyGeneric> m_pLobby;
+
+    std::array<NetworkSlot, kNetworkSlotCount> m_aLobbySlots{};
+    std::array<NetworkSlot, kNetworkSlotCount> m_aRaceSlots{};
+    std::array<std::array<uint8_t, 16>, kNetworkSlotCount> m_aRaceSetups{}; // the race slots' setup blocks
+    mutable std::array<Slot, kNetworkSlotCount> m_aEngineSlots{}; // GetSlot's converted copies
+    uint8_t m_uHostSlot = kNoHost;
+    bool m_bConnected = false;
+
+    Brenmor::StringId m_sLastError;
+    bool m_bInvitationPending = false;
+    bool m_bInvitationStarted = false;
+    bool m_bInvitationHold = false;
+    bool m_bVoiceThread = false;
+    bool m_bVoiceWarningShown = false;
+    bool m_bVoiceRestricted = false;
+    bool m_bRaceTimedOut = false;
+    bool m_bInRace = false;
+
+    uint16_t m_uPortFirst = kLanPortFirst;
+    uint16_t m_uPortLast = kLanPortLast;
+    std::string m_sDiscoveryAddress = "255.255.255.255";
+    Brenmor::Game::ProfileBase* m_pProfile = nullptr;
+    float m_fFrameTime = 0.f; // s, this frame's unscaled step
+    int m_iPacketLoopDepth = 0;   // inside ProcessRPC: the peer must outlive the packet
+    bool m_bExitRequested = false; // NetworkExit asked from inside the packet loop
 };
 
 } // namespace Brenmor::Network

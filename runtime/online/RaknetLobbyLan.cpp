@@ -1,0 +1,156 @@
+#include "runtime/online/RaknetLobbyLan.h"
+
+#include <cstring>
+
+#include "platform/core/Log.h"
+#include "platform/online/peer/FullyConnectedMesh2.h"
+#include "platform/online/peer/RakPeerInterface.h"
+#include "runtime/online/NetworkEnums.h"
+#include "runtime/online/RaknetNetworkManager.h"
+
+namespace Brenmor::Network {
+
+#define LAN_LOG(operation, ...)                                                                       \
+    QMU_LOG_FN(::Brenmor::Core::LOG_INFO, 0, "Brenmor::Network::RaknetLobbyLan::" operation, \
+               "[*** Network ***] " __VA_ARGS__)
+
+namespace {
+
+// Identifier byte and 32-bit time before a pong's answer text.
+constexpr unsigned kPongHeaderBytes = 5;
+
+} // namespace
+
+RaknetLobbyLan::RaknetLobbyLan(RaknetNetworkManager* pManager) : RaknetLobbyGeneric(pManager)
+{
+    m_uScanPort = pManager ? pManager->GetPortFirst() : RaknetNetworkManager::kLanPortFirst;
+}
+
+void RaknetLobbyLan::Startup() { ResetRooms(); }
+
+std::string RaknetLobbyLan::GetPingText() const { return std::string(kGameId) + m_sFirstText + m_sSecondText; }
+
+void RaknetLobbyLan::SetExtraTexts(const std::string& sFirst, const std::string& sSecond)
+{
+    m_sFirstText = sFirst;
+    m_sSecondText = sSecond;
+}
+
+bool RaknetLobbyLan::SearchRooms()
+{
+    // The scan of the join is the search: one room to try.
+    m_iRoomCount = 1;
+    m_iResultCode = 9;
+    return true;
+}
+
+bool RaknetLobbyLan::LockRoom()
+{
+    LAN_LOG("LockRoom", "RaknetLobbyLan::LockRoom");
+    RakNet::RakPeerInterface* pPeer = m_pManager ? m_pManager->GetPeer() : nullptr;
+    if (pPeer) {
+        pPeer->SetMaximumIncomingConnections(pPeer->NumberOfConnections());
+        pPeer->SetOfflinePingResponse(nullptr, 0);
+    }
+    return true;
+}
+
+bool RaknetLobbyLan::UnlockRoom()
+{
+    LAN_LOG("UnlockRoom", "RaknetLobbyLan::UnlockRoom");
+    RakNet::RakPeerInterface* pPeer = m_pManager ? m_pManager->GetPeer() : nullptr;
+    if (pPeer) {
+        pPeer->SetMaximumIncomingConnections(RaknetNetworkManager::kMaxIncoming);
+        const std::string sText = GetPingText();
+        pPeer->SetOfflinePingResponse(sText.c_str(), static_cast<unsigned>(sText.size() + 1)); // with its zero
+    }
+    return true;
+}
+
+void RaknetLobbyLan::OnUnconnectedPong(const RakNet::Packet& packet)
+{
+    if (!m_pManager || !packet.data || packet.length <= kPongHeaderBytes)
+        return;
+    // The answer runs to its zero byte, or to the end of the packet when it has none.
+    const char* pText = reinterpret_cast<const char*>(packet.data + kPongHeaderBytes);
+    const size_t uMax = packet.length - kPongHeaderBytes;
+    const size_t uLength = strnlen(pText, uMax);
+    if (std::string(pText, uLength) != GetPingText())
+        return;
+    const std::string sAddress = packet.systemAddress.ToString(false);
+    m_pManager->ConnectionAdd(sAddress.c_str(), packet.systemAddress.port);
+}
+
+void RaknetLobbyLan::Update(float fFrameTime)
+{
+    if (!m_pManager)
+        return;
+    const int iStep = m_pManager->GetStep();
+    switch (m_pManager->GetState()) {
+    case NS_RaknetInitializing:
+        if (m_iResultCode == 0) {
+            if (iStep == 1)
+                m_iResultCode = 1;
+            else if (iStep == 3)
+                m_iResultCode = 3;
+            else if (iStep == 4)
+                m_iResultCode = 5;
+            else if (iStep == 6)
+                m_iResultCode = 33;
+        }
+        break;
+    case NS_CreatingRoom:
+        if (iStep == 1)
+            m_iResultCode = 13;
+        else if (iStep == 2)
+            m_iResultCode = 15;
+        break;
+    case NS_JoiningRoom:
+        UpdateScan(fFrameTime);
+        break;
+    case NS_AwaitingRoomConnection:
+        m_iResultCode = 25;
+        break;
+    case NS_LobbyDisconnecting:
+    case NS_RaknetQuit:
+        if (iStep == 1)
+            m_iResultCode = 33;
+        else if (iStep == 7)
+            m_iResultCode = 35;
+        break;
+    default: break;
+    }
+}
+
+void RaknetLobbyLan::UpdateScan(float fFrameTime)
+{
+    if (m_pManager->GetStep() == 1 && m_pManager->IsConnected())
+        m_iResultCode = 21;
+    const unsigned uEnd = static_cast<unsigned>(m_pManager->GetPortLast()) + 1;
+    if (m_uScanPort < uEnd) {
+        if (m_fScanTimer == 0.f) {
+            if (RakNet::FullyConnectedMesh2* pMesh = m_pManager->GetMesh())
+                pMesh->ResetHostCalculation();
+            if (RakNet::RakPeerInterface* pPeer = m_pManager->GetPeer())
+                pPeer->Ping(m_pManager->GetDiscoveryAddress().c_str(), static_cast<unsigned short>(m_uScanPort), true);
+        }
+        m_fScanTimer += fFrameTime;
+        if (m_fScanTimer >= kPingInterval) {
+            ++m_uScanPort;
+            m_fScanTimer = 0.f;
+        }
+    } else if (!m_pManager->IsConnected()) {
+        // Nobody answered: this peer opens a public room itself.
+        if (m_fScanTimer == 0.f)
+            m_pManager->NetworkExit_Connections();
+        m_fScanTimer += fFrameTime;
+        if (m_fScanTimer >= kScanEndWait) {
+            m_pManager->SetState(NS_RaknetInitialized);
+            m_iResultCode = 12;
+        }
+    }
+    if (m_pManager->GetStep() == 2)
+        m_iResultCode = 23;
+}
+
+} // namespace Brenmor::Network

@@ -1,0 +1,641 @@
+#include "runtime/online/RaknetNetworkManager.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/WString.h"
+#include "platform/engine/GameContext.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/online/peer/BitStream.h"
+#include "platform/online/peer/ConnectionGraph2.h"
+#include "platform/online/peer/FullyConnectedMesh2.h"
+#include "platform/online/peer/RakPeerInterface.h"
+#include "platform/online/peer/ReadyEvent.h"
+#include "platform/profile/ProfileBase.h"
+#include "runtime/online/RaknetLobbyGeneric.h"
+#include "runtime/online/RaknetLobbyLan.h"
+#include "runtime/online/RaknetNetworkManagerLog.h"
+#include "runtime/online/RaknetNetworkSpecific.h"
+#include "runtime/online/RaknetRPC.h"
+
+namespace Brenmor::Network {
+
+using Brenmor::Game::MessageBoxManager;
+
+RaknetNetworkManager::RaknetNetworkManager() : m_pHooksDefault(std::make_unique<RaknetNetworkSpecific>())
+{
+    m_pHooks = m_pHooksDefault.get();
+    ClearSlots();
+    for (int i = 0; i < kNetworkSlotCount; ++i) {
+        m_aRaceSlots[i] = NetworkSlot{};
+        m_aRaceSlots[i].pSetup = m_aRaceSetups[i].data();
+        m_aRaceSlots[i].uSetupSize = static_cast<uint32_t>(m_aRaceSetups[i].size());
+    }
+}
+
+RaknetNetworkManager::~RaknetNetworkManager()
+{
+    m_iPacketLoopDepth = 0;
+    NetworkExit();
+    ClearSlots();
+    m_pHooks = nullptr;
+    m_pHooksDefault.reset();
+}
+
+bool RaknetNetworkManager::IsSessionActive() const
+{
+    return m_iState != NS_None && m_iState != NS_RaknetQuit && m_pPeer != nullptr;
+}
+
+float RaknetNetworkManager::GetNetworkCountdown() const
+{
+    return NetworkStateTimeOut(m_iState) != 0 ? m_fTimeOutRemaining : -1.f;
+}
+
+const Brenmor::Game::NetworkManager::Slot* RaknetNetworkManager::GetSlot(int iIndex) const
+{
+    if (iIndex < 0 || iIndex >= kNetworkSlotCount)
+        return nullptr;
+    const bool bRace = m_iState >= NS_RaceLoading && m_iState <= NS_RaceGameResults;
+    const NetworkSlot& slot = bRace ? m_aRaceSlots[iIndex] : m_aLobbySlots[iIndex];
+    if (slot.guid == RakNet::UNASSIGNED_RAKNET_GUID)
+        return nullptr;
+    Slot& out = m_aEngineSlots[iIndex];
+    out.iTeamIndex = slot.uTeam;
+    out.bSpectator = slot.bSpectator;
+    out.sPlayerName = Brenmor::Core::WideToUtf8(slot.sName);
+    out.iNationality = slot.uCountry;
+    return &out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Requests
+
+void RaknetNetworkManager::StartNetwork(bool bCreation)
+{
+    if (m_iState == NS_None) {
+        SetState(NS_CheckAvailability);
+        SetCallbacks(GetCallback(bCreation ? 20 : 3), GetCallback(4));
+        m_bLan = false;
+    }
+    NET_LOG("StartNetwork", "RaknetNetworkManager::StartNetwork => %s : %s",
+            m_bLan ? "NETWORK LAN, NOT ONLINE" : "NETWORK ONLINE, NOT LAN", bCreation ? "Creation" : "Joining");
+}
+
+void RaknetNetworkManager::CreateMatch(bool bPrivate)
+{
+    NET_LOG("CreateMatch", "RaknetNetworkManager::CreateMatch %s", bPrivate ? "PRIVATE" : "PUBLIC");
+    if (m_iState != NS_RaknetInitialized || !m_pLobby)
+        return;
+    SetCallbacks(GetCallback(5), GetCallback(7));
+    m_pLobby->SetResultCode(bPrivate ? 11 : 12);
+}
+
+void RaknetNetworkManager::QuickMatch()
+{
+    NET_LOG("QuickMatch", "RaknetNetworkManager::QuickMatch");
+    if (m_iState != NS_RaknetInitialized || !m_pLobby)
+        return;
+    SetCallbacks(GetCallback(5), GetCallback(8));
+    if (m_bInvitationPending) {
+        m_bJoinOrCreate = false;
+        m_pLobby->SetResultCode(20);
+    } else {
+        m_bJoinOrCreate = true;
+        m_pLobby->SetResultCode(8);
+    }
+}
+
+void RaknetNetworkManager::NowEveryoneReady()
+{
+    NET_LOG("NowEveryoneReady", "RaknetNetworkManager::NowEveryoneReady");
+    if (m_iState != NS_InLobby)
+        return;
+    SetCallbacks(GetCallback(11), GetCallback(12));
+    SetState(NS_EveryoneReady);
+}
+
+void RaknetNetworkManager::EveryoneReadyDone()
+{
+    NET_LOG("EveryoneReadyDone", "RaknetNetworkManager::EveryoneReadyDone");
+    if (m_iState != NS_EveryoneReady)
+        return;
+    SetCallbacks(nullptr, nullptr);
+    SetState(NS_RaceLoading);
+    CopyLobbySlotsToRace();
+}
+
+void RaknetNetworkManager::EveryoneReadyCancelled()
+{
+    NET_LOG("EveryoneReadyCancelled", "RaknetNetworkManager::EveryoneReadyCancelled");
+    if (m_iState != NS_EveryoneReady)
+        return;
+    SetCallbacks(GetCallback(9), nullptr);
+    DeleteReadyEvent(NRE_LobbyReady);
+    if (m_pRpc)
+        m_pRpc->QorRPC_EveryOneReadyCancelled_Send(this);
+    SetState(NS_InLobby);
+}
+
+void RaknetNetworkManager::ToggleReady()
+{
+    NET_LOG("ToggleReady", "RaknetNetworkManager::ToggleReady");
+    if (m_iState != NS_InLobby)
+        return;
+    SetReadyEvent(NRE_LobbyReady, !IsReadyEventSet(NRE_LobbyReady));
+}
+
+void RaknetNetworkManager::ShowPlayerInvitations()
+{
+    NET_LOG("ShowPlayerInvitations", "RaknetNetworkManager::ShowPlayerInvitations");
+    if (m_pHooks && !m_pHooks->ShowInvitations()) {
+        MessageBoxManager* pBoxes = MessageBoxManager::GetInstance();
+        pBoxes->HideMessageBox(4);
+        pBoxes->PopMessageBox(Brenmor::StringId("Network_CheckServiceAccess_LiveNotConnected"), nullptr, nullptr, 4);
+    }
+}
+
+void RaknetNetworkManager::InviteFriend()
+{
+    NET_LOG("InviteFriend", "RaknetNetworkManager::InviteFriend");
+    if (m_iState == NS_InLobby && m_pLobby)
+        m_pLobby->InviteFriend();
+}
+
+void RaknetNetworkManager::InitJoinInvite(bool bHold)
+{
+    if (m_bInvitationPending)
+        return;
+    NET_LOG("InitJoinInvite", "RaknetNetworkManager::InitJoinInvite");
+    m_bInvitationPending = true;
+    SetCallbacks(nullptr, nullptr);
+    m_bInvitationHold = bHold;
+    if (m_iState != NS_None)
+        SetState(NS_RaknetQuit);
+}
+
+void RaknetNetworkManager::ForwardToPlatform()
+{
+    if (m_pHooks)
+        m_pHooks->ForwardToPlatform();
+}
+
+void RaknetNetworkManager::SetInvitation(uint64_t uRoomId)
+{
+    if (m_pHooks)
+        m_pHooks->SetInvitation(uRoomId);
+}
+
+// ---------------------------------------------------------------------------------------
+// State, callbacks, errors
+
+void RaknetNetworkManager::SetState(int iState, bool bKeepTimeOut)
+{
+    NET_LOG("SetState", "RaknetNetworkManager::SetState => %s to %s", NetworkStateName(m_iState),
+            NetworkStateName(iState));
+    m_iPreviousState = m_iState;
+    m_iState = iState;
+    m_iStep = 0;
+    if (!bKeepTimeOut) {
+        m_bTimedOut = false;
+        m_fTimeOutRemaining = static_cast<float>(NetworkStateTimeOut(iState));
+    }
+}
+
+void RaknetNetworkManager::SetCallbacks(Brenmor::CallbackPtr pSuccess, Brenmor::CallbackPtr pFailure)
+{
+    // The arguments hold their references until the old callbacks are released.
+    m_pSuccess = std::move(pSuccess);
+    m_pFailure = std::move(pFailure);
+}
+
+int RaknetNetworkManager::CallBackSuccess()
+{
+    NET_LOG("CallBackSuccess", "RaknetNetworkManager::CallBackSuccess");
+    Brenmor::CallbackPtr pKeep = m_pSuccess; // the callback may re-arm the manager
+    Brenmor::InvokeCallback(pKeep);
+    return 1;
+}
+
+int RaknetNetworkManager::CallBackFailure()
+{
+    NET_LOG("CallBackFailure", "RaknetNetworkManager::CallBackFailure");
+    Brenmor::CallbackPtr pKeep = m_pFailure;
+    Brenmor::InvokeCallback(pKeep);
+    return 1;
+}
+
+const Brenmor::CallbackPtr& RaknetNetworkManager::GetCallback(int iEntry) const
+{
+    static const Brenmor::CallbackPtr s_none;
+    if (!m_pCallbackTable || iEntry < 0 || iEntry >= kCallbackCount)
+        return s_none;
+    return m_pCallbackTable[iEntry];
+}
+
+void RaknetNetworkManager::SetLastError(int iFailureCode)
+{
+    const char* pKey = nullptr;
+    switch (iFailureCode) {
+    case 0: pKey = "Network_Initializing_Login_Failed"; break;
+    case 2: pKey = "Network_Initializing_GetServer_Failed"; break;
+    case 6: pKey = "Network_Initializing_GetWorld_Failed"; break;
+    case 7: pKey = "Network_SearchingRooms_Failed"; break;
+    case 8: pKey = "Network_CreatingRoom_Failed"; break;
+    case 9: pKey = "Network_JoiningRoom_Failed"; break;
+    case 10: pKey = "Network_JoiningRoom_RoomDead"; break;
+    case 11: pKey = "Network_JoiningRoom_RoomFull"; break;
+    case 13: pKey = "Network_SearchingRooms_NoRoomFound"; break;
+    case 14: pKey = "Network_CheckServiceAccess_SignOut_Error"; break;
+    case 15: pKey = "Network_ConnectionDown_Cable"; break;
+    case 16: pKey = "Network_ConnectionDown_Profile"; break;
+    default: break; // log-off and leave failures, unknown codes: the text stays
+    }
+    if (pKey)
+        m_sLastError = Brenmor::StringId(pKey);
+}
+
+void RaknetNetworkManager::LosingConnection(int iReason)
+{
+    NET_LOG("LosingConnection", "RaknetNetworkManager::LosingConnection => state : %s", NetworkStateName(m_iState));
+    if (m_iState == NS_None || m_iState == NS_RaknetQuit || m_iState == NS_ConnectionDown)
+        return;
+    if (m_iState != NS_LobbyDisconnecting && m_iState != NS_RaknetInitialized) {
+        NET_LOG("LosingConnection", "RaknetNetworkManager::LosingConnection => connectionDownState : %s",
+                NetworkStateName(m_iConnectionDownState));
+        m_iConnectionDownState = m_iState;
+    }
+    m_iConnectionDownReason = iReason;
+    SetLastError(iReason == 2 ? 16 : iReason == 3 ? 15 : iReason == 4 ? 9 : 14);
+    SetCallbacks(m_pSuccess, GetCallback(13));
+    SetState(NS_ConnectionDown);
+}
+
+Brenmor::Game::ProfileBase* RaknetNetworkManager::GetProfile() const
+{
+    if (m_pProfile)
+        return m_pProfile;
+    Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    return pEngine ? pEngine->GetProfile() : nullptr;
+}
+
+void RaknetNetworkManager::SetPortRange(uint16_t uFirst, uint16_t uLast)
+{
+    m_uPortFirst = uFirst;
+    m_uPortLast = uLast < uFirst ? uFirst : uLast;
+}
+
+// ---------------------------------------------------------------------------------------
+// Frame
+
+int RaknetNetworkManager::Update(Brenmor::Game::GameContext& context)
+{
+    const float fStep = context.GetUnmodifiedTime();
+    m_fFrameTime = fStep;
+    if (m_pHooks) {
+        m_pHooks->FrameTick1();
+        m_pHooks->FrameTick2();
+        m_pHooks->FrameTick3();
+        m_pHooks->FrameTick4();
+        m_pHooks->FrameTick5();
+        m_pHooks->UpdatePlatform(*this);
+    }
+    if (!m_pPeer && m_iState > NS_RaknetInitializing) {
+        // Nothing is left to leave: a quit asked before the peer started ends here.
+        if (m_iState == NS_RaknetQuit) {
+            NetworkExit();
+            HideBox(3);
+            CallBackSuccess();
+        }
+        return 0;
+    }
+    UpdatePendingInvitation();
+    UpdateTimeOut(fStep);
+    RunStateHandler();
+    if (m_pLobby)
+        m_pLobby->Update(fStep);
+    if (!m_pPeer)
+        return 0;
+    if (m_pReadyEvent)
+        m_pReadyEvent->Update();
+    if (m_iState >= NS_RaceWaitingForPlayers && m_iState <= NS_RaceGameResults && m_pHooks)
+        m_pHooks->SetRacing(true);
+    ProcessRPC();
+    UpdateVehicleStates(fStep);
+    if (!m_bLan && m_iState >= NS_RaknetInitialized && m_iState <= NS_LobbyDisconnecting) {
+        Brenmor::Game::ProfileBase* pProfile = GetProfile();
+        if (pProfile && pProfile->IsUserSignedIn(0) && !pProfile->IsUserOnline(0) && m_pHooks)
+            m_pHooks->OnUserOffline(*this);
+    }
+    return 0;
+}
+
+void RaknetNetworkManager::UpdateTimeOut(float fStep)
+{
+    if (NetworkStateTimeOut(m_iState) == 0 || m_bTimedOut)
+        return;
+    m_fTimeOutRemaining -= fStep;
+    if (m_fTimeOutRemaining <= 0.f) {
+        m_fTimeOutRemaining = 0.f;
+        m_bTimedOut = true;
+        NET_LOG("UpdateTimeOut", "RaknetNetworkManager::UpdateTimeOut => Timeout in state : %s",
+                NetworkStateName(m_iState));
+    }
+}
+
+void RaknetNetworkManager::UpdateVehicleStates(float fStep)
+{
+    const bool bSending = (m_iState == NS_RacePlaying && m_iStep == 2) || m_iState == NS_RaceFinished ||
+                          m_iState == NS_RaceGameResults;
+    if (!bSending)
+        return;
+    m_fVehicleStateAccumulator += fStep;
+    if (m_fVehicleStateAccumulator < kVehicleStatePeriod)
+        return;
+    // One send per frame however long the frame; the remainder carries over below 1/15 s.
+    while (m_fVehicleStateAccumulator >= kVehicleStatePeriod)
+        m_fVehicleStateAccumulator -= kVehicleStatePeriod;
+    SendVehicleStates();
+}
+
+void RaknetNetworkManager::UpdatePendingInvitation()
+{
+    if (!m_bInvitationHold && m_bInvitationPending && m_iState == NS_None) {
+        Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+        Brenmor::Game::ProfileBase* pProfile = GetProfile();
+        const bool bReady = pEngine && pEngine->IsLevelRunning() && pProfile && pProfile->IsUserSignedIn(0) &&
+                            pProfile->GetUserState(0) >= 2 && !pProfile->IsSavingOrLoading() && m_pHooks &&
+                            m_pHooks->IsReadyForInvitation();
+        if (bReady && pEngine->IsMainMenu()) {
+            if (!m_bInvitationStarted) {
+                SetCallbacks(GetCallback(1), m_pFailure);
+                CallBackSuccess();
+                m_bInvitationStarted = true;
+            } else {
+                m_bInvitationPending = false;
+                m_bInvitationStarted = false;
+            }
+        }
+    }
+    m_bInvitationHold = false;
+}
+
+void RaknetNetworkManager::StartVoiceChat()
+{
+    // No voice system runs on this platform: the flag is raised and lowered without a
+    // thread, so the main thread never waits for one.
+    m_bVoiceThread = true;
+    m_bVoiceThread = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Session operations
+
+std::unique_ptr<RaknetLobbyGeneric> RaknetNetworkManager::CreateLobbyDriver()
+{
+    if (m_bLan)
+        return std::make_unique<RaknetLobbyLan>(this);
+    NET_LOG("NetworkInit", "RaknetNetworkManager::NetworkInit => online lobbies are not available yet");
+    return std::make_unique<RaknetLobbyGeneric>(this);
+}
+
+RaknetRPC* RaknetNetworkManager::CreateRpcPlugin() { return new RaknetRPC(this); }
+
+int RaknetNetworkManager::NetworkInit()
+{
+    NET_LOG("NetworkInit", "RaknetNetworkManager::NetworkInit");
+    m_pHooks = m_pHooksDefault.get(); // no platform hooks yet: the defaults serve both modes
+    if (m_pPeer)
+        return 2;
+    m_pPeer = RakNet::RakPeerInterface::GetInstance();
+    if (!m_pPeer)
+        return 2;
+    m_pMesh = std::make_unique<RakNet::FullyConnectedMesh2>();
+    m_pGraph = std::make_unique<RakNet::ConnectionGraph2>();
+    m_pRpc.reset(CreateRpcPlugin());
+    m_pReadyEvent = std::make_unique<RakNet::ReadyEvent>();
+    if (!m_pRpc)
+        return 2;
+    m_pPeer->AttachPlugin(m_pMesh.get());
+    m_pPeer->AttachPlugin(m_pGraph.get());
+    m_pPeer->AttachPlugin(m_pRpc.get());
+    m_pPeer->AttachPlugin(m_pReadyEvent.get());
+    m_pHooks->Init(*this);
+    m_pPeer->SetMaximumIncomingConnections(kMaxIncoming);
+    m_pPeer->SetTimeoutTime(10000, RakNet::UNASSIGNED_SYSTEM_ADDRESS);
+    m_pPeer->SetUnreliableTimeout(10);
+    if (!StartupPeer())
+        return 2;
+    ClearSlots();
+    m_bInRace = false;
+    m_iConnectionDownState = NS_None;
+    m_iConnectionDownReason = 0;
+    m_pPeer->SetOccasionalPing(true);
+    m_pLobby = CreateLobbyDriver();
+    if (!m_pLobby)
+        return 2;
+    m_pLobby->Startup();
+    m_pHooks->AttachLobbyPlugin(m_pPeer, m_pLobby->GetLobbyPlugin());
+    return 1;
+}
+
+bool RaknetNetworkManager::StartupPeer()
+{
+    for (unsigned uPort = m_uPortFirst; uPort <= m_uPortLast; ++uPort) {
+        RakNet::SocketDescriptor descriptor(static_cast<unsigned short>(uPort), "");
+        m_pHooks->PrepareSocket(descriptor);
+        if (m_pPeer->Startup(kMaxIncoming, &descriptor, 1, -99999) == RakNet::RAKNET_STARTED)
+            return true;
+    }
+    NET_WARN("StartupPeer", "RaknetNetworkManager::StartupPeer => no free port in %u..%u", m_uPortFirst,
+             m_uPortLast);
+    return false;
+}
+
+int RaknetNetworkManager::NetworkExit()
+{
+    if (m_iPacketLoopDepth > 0) {
+        // The peer owns the packet being handled: the exit runs once the loop is over.
+        m_bExitRequested = true;
+        return 1;
+    }
+    NET_LOG("NetworkExit", "RaknetNetworkManager::NetworkExit");
+    if (m_pPeer) {
+        if (m_pLobby) {
+            m_pLobby->Logoff();
+            if (m_pLobby->GetLobbyPlugin() && m_pHooks)
+                m_pHooks->DetachLobbyPlugin(m_pPeer, m_pLobby->GetLobbyPlugin());
+        }
+        if (m_pHooks) {
+            m_pHooks->ShutdownPlatformPeer(*this);
+            m_pHooks->ShutdownPlatform(*this);
+        }
+        if (m_pReadyEvent)
+            m_pPeer->DetachPlugin(m_pReadyEvent.get());
+        if (m_pRpc)
+            m_pPeer->DetachPlugin(m_pRpc.get());
+        if (m_pGraph)
+            m_pPeer->DetachPlugin(m_pGraph.get());
+        m_pReadyEvent.reset();
+        m_pRpc.reset();
+        m_pGraph.reset();
+        if (m_pMesh) {
+            m_pMesh->Clear();
+            m_pPeer->DetachPlugin(m_pMesh.get());
+            m_pMesh.reset();
+        }
+        m_pPeer->Shutdown(kShutdownBlockMs, 0, RakNet::LOW_PRIORITY);
+        RakNet::RakPeerInterface::DestroyInstance(m_pPeer);
+        m_pPeer = nullptr;
+    }
+    m_pReadyEvent.reset();
+    m_pRpc.reset();
+    m_pGraph.reset();
+    m_pMesh.reset();
+    m_pLobby.reset();
+    ClearSlots();
+    SetState(NS_None);
+    return 1;
+}
+
+int RaknetNetworkManager::NetworkExit_Connections()
+{
+    if (!m_pPeer)
+        return 1;
+    RakNet::SystemAddress aAddresses[kNetworkSlotCount];
+    unsigned short uCount = kNetworkSlotCount;
+    if (!m_pPeer->GetConnectionList(aAddresses, &uCount))
+        uCount = 0;
+    if (uCount > kNetworkSlotCount)
+        uCount = kNetworkSlotCount;
+    NET_LOG("NetworkExit_Connections", "RaknetNetworkManager::NetworkExit_Connections => %d", uCount);
+    // Closing never waits here: the peer finishes the goodbyes during the next frames.
+    for (unsigned short i = 0; i < uCount; ++i)
+        ConnectionDelete(RakNet::AddressOrGUID(aAddresses[i]));
+    m_pPeer->SetOfflinePingResponse(nullptr, 0);
+    return 1;
+}
+
+void RaknetNetworkManager::ConnectionAdd(const char* pAddress, uint16_t uPort)
+{
+    NET_LOG("ConnectionAdd", "RaknetNetworkManager::ConnectionAdd => %s : %d.", pAddress ? pAddress : "", uPort);
+    if (!m_pPeer || !pAddress)
+        return;
+    m_pPeer->Connect(pAddress, uPort, nullptr, 0, nullptr, 0, 12, 500, 0);
+}
+
+void RaknetNetworkManager::ConnectionDelete(const RakNet::AddressOrGUID& target)
+{
+    const char* pText = target.rakNetGuid != RakNet::UNASSIGNED_RAKNET_GUID ? target.rakNetGuid.ToString()
+                                                                            : target.systemAddress.ToString();
+    NET_LOG("ConnectionDelete", "RaknetNetworkManager::ConnectionDelete => %s.", pText);
+    if (m_pPeer && !target.IsUndefined())
+        m_pPeer->CloseConnection(target, true, 0, RakNet::IMMEDIATE_PRIORITY);
+}
+
+int RaknetNetworkManager::LobbyExit()
+{
+    NET_LOG("LobbyExit", "RaknetNetworkManager::LobbyExit");
+    if (m_pRpc)
+        m_pRpc->ClearDeferredMessages();
+    for (int iEvent = 0; iEvent < NRE_Count; ++iEvent)
+        DeleteReadyEvent(iEvent);
+    NetworkExit_Connections();
+    ClearSlots();
+    m_uHostSlot = kNoHost;
+    if (m_pLobby) {
+        m_pLobby->SetPrivate(false);
+        m_pLobby->SetRoomCount(0);
+        m_pLobby->SetAttemptIndex(0);
+    }
+    m_bVoiceWarningShown = false;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Packets
+
+void RaknetNetworkManager::ProcessRPC()
+{
+    if (m_pRpc)
+        m_pRpc->FlushDeferredMessages();
+    ++m_iPacketLoopDepth;
+    for (RakNet::Packet* pPacket = m_pPeer->Receive(); pPacket; pPacket = m_pPeer ? m_pPeer->Receive() : nullptr) {
+        if (pPacket->length == 0 || !pPacket->data) {
+            NET_WARN("ProcessRPC", "RaknetNetworkManager::ProcessRPC => empty packet dropped");
+            m_pPeer->DeallocatePacket(pPacket);
+            continue;
+        }
+        const unsigned char uId = pPacket->data[0];
+        const bool bLogged = uId != RakNet::ID_LIB_VOICE;
+        char acLine[1024];
+        acLine[0] = '\0';
+        if (bLogged) {
+            std::string sMe = m_pPeer->GetMyBoundAddress().ToString();
+            std::string sFrom = pPacket->systemAddress.ToString();
+            std::snprintf(acLine, sizeof(acLine),
+                          "[*** Network ***] -------------------------- RaknetNetworkManager::ProcessRPC [%s] => "
+                          "Receive packet from : %s : %s : %s, %s / %d --------------------------",
+                          sMe.c_str(), sFrom.c_str(), RakNet::MessageIdentifierName(uId), NetworkStateName(m_iState),
+                          pPacket->guid.ToString(),
+                          static_cast<int>(m_pPeer->GetConnectionState(RakNet::AddressOrGUID(pPacket))));
+            NET_LOG("ProcessRPC", "%s", acLine + 18);
+        }
+        switch (uId) {
+        case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
+        case RakNet::ID_ALREADY_CONNECTED:
+        case RakNet::ID_NEW_INCOMING_CONNECTION:
+            OnNewConnection(*pPacket);
+            break;
+        case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
+        case RakNet::ID_DISCONNECTION_NOTIFICATION:
+        case RakNet::ID_CONNECTION_LOST:
+            OnDisconnection(*pPacket);
+            break;
+        case RakNet::ID_UNCONNECTED_PONG:
+            if (m_iState == NS_JoiningRoom && !m_bConnected && m_pLobby)
+                m_pLobby->OnUnconnectedPong(*pPacket);
+            break;
+        case RakNet::ID_READY_EVENT_ALL_SET:
+        case RakNet::ID_READY_EVENT_FORCE_ALL_SET: {
+            RakNet::BitStream stream(pPacket->data, pPacket->length, false);
+            int32_t iEvent = -1;
+            if (!stream.IgnoreBytes(1) || !stream.Read(iEvent) || iEvent < 0 || iEvent >= NRE_Count) {
+                NET_WARN("ProcessRPC", "RaknetNetworkManager::ProcessRPC => bad ready event dropped (%u bytes)",
+                         pPacket->length);
+                break;
+            }
+            OnEveryoneReady(iEvent, uId == RakNet::ID_READY_EVENT_FORCE_ALL_SET);
+            break;
+        }
+        case RakNet::ID_FCM2_NEW_HOST:
+            OnNewHost(*pPacket);
+            break;
+        case RakNet::ID_LIB_VOICE:
+            break;
+        default:
+            NET_WARN("ProcessRPC", "RaknetNetworkManager::ProcessRPC => unhandled message %s dropped",
+                     RakNet::MessageIdentifierName(uId));
+            break;
+        }
+        if (bLogged) {
+            // The closing line: the opening line's length, dashes after its first 22 characters.
+            const size_t uLength = std::strlen(acLine);
+            for (size_t i = 22; i < uLength; ++i)
+                acLine[i] = '-';
+            NET_LOG("ProcessRPC", "%s", acLine + 18);
+        }
+        if (m_pPeer)
+            m_pPeer->DeallocatePacket(pPacket);
+        if (m_bExitRequested)
+            break;
+    }
+    --m_iPacketLoopDepth;
+    if (m_bExitRequested && m_iPacketLoopDepth == 0) {
+        m_bExitRequested = false;
+        NetworkExit();
+    }
+}
+
+} // namespace Brenmor::Network

@@ -1,0 +1,381 @@
+// The session manager's player slots, the elected host, the connection events that change
+// them and the ready events that pace the lobby and the race.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/core/WString.h"
+#include "platform/online/peer/FullyConnectedMesh2.h"
+#include "platform/online/peer/RakPeerInterface.h"
+#include "platform/online/peer/ReadyEvent.h"
+#include "runtime/online/RaknetLobbyGeneric.h"
+#include "runtime/online/RaknetNetworkManager.h"
+#include "runtime/online/RaknetNetworkManagerLog.h"
+#include "runtime/online/RaknetRPC.h"
+
+namespace Brenmor::Network {
+
+namespace {
+
+bool IsUsed(const NetworkSlot& slot) { return slot.guid != RakNet::UNASSIGNED_RAKNET_GUID; }
+
+std::string AddressText(RakNet::RakPeerInterface* pPeer, const RakNet::RakNetGUID& guid)
+{
+    if (!pPeer)
+        return guid.ToString();
+    return pPeer->GetSystemAddressFromGuid(guid).ToString();
+}
+
+} // namespace
+
+RakNet::RakNetGUID RaknetNetworkManager::GetMyGuid() const
+{
+    return m_pPeer ? m_pPeer->GetMyGUID() : RakNet::UNASSIGNED_RAKNET_GUID;
+}
+
+bool RaknetNetworkManager::IsSlotUsedRaw(int i) const
+{
+    return i >= 0 && i < kNetworkSlotCount && IsUsed(m_aLobbySlots[i]);
+}
+
+bool RaknetNetworkManager::IsSlotSpectator(int i) const { return IsSlotUsedRaw(i) && m_aLobbySlots[i].bSpectator; }
+
+bool RaknetNetworkManager::IsLocalSlot(int i) const
+{
+    if (!IsSessionActive())
+        return true;
+    return i >= 0 && i == GetLocalSlotIndex();
+}
+
+bool RaknetNetworkManager::IsLocalSpectatorSlot() const
+{
+    if (!IsSessionActive())
+        return false;
+    const int iLocal = GetLocalSlotIndex();
+    return iLocal >= 0 && m_aLobbySlots[iLocal].bSpectator;
+}
+
+int RaknetNetworkManager::GetSlotIndex(const RakNet::RakNetGUID& guid) const
+{
+    if (guid == RakNet::UNASSIGNED_RAKNET_GUID)
+        return -1;
+    for (int i = 0; i < kNetworkSlotCount; ++i)
+        if (m_aLobbySlots[i].guid == guid)
+            return i;
+    return -1;
+}
+
+int RaknetNetworkManager::GetLocalSlotIndex() const { return m_pPeer ? GetSlotIndex(GetMyGuid()) : -1; }
+
+bool RaknetNetworkManager::IsHost() const
+{
+    return m_pPeer && m_uHostSlot != kNoHost && GetLocalSlotIndex() == m_uHostSlot;
+}
+
+bool RaknetNetworkManager::IsGuidHost(const RakNet::RakNetGUID& guid) const
+{
+    if (!m_pMesh || guid == RakNet::UNASSIGNED_RAKNET_GUID)
+        return false;
+    return m_pMesh->GetConnectedHost() == guid;
+}
+
+bool RaknetNetworkManager::AnyOtherRacer(int i) const
+{
+    for (int j = 0; j < kNetworkSlotCount; ++j)
+        if (j != i && IsUsed(m_aLobbySlots[j]) && !m_aLobbySlots[j].bSpectator)
+            return true;
+    return false;
+}
+
+bool RaknetNetworkManager::AllSpectators() const { return FirstRacingSlot() < 0; }
+
+int RaknetNetworkManager::FirstRacingSlot() const
+{
+    for (int i = 0; i < kNetworkSlotCount; ++i)
+        if (IsUsed(m_aLobbySlots[i]) && !m_aLobbySlots[i].bSpectator)
+            return i;
+    return -1;
+}
+
+int RaknetNetworkManager::UsedSlotCount() const
+{
+    return static_cast<int>(std::count_if(m_aLobbySlots.begin(), m_aLobbySlots.end(), IsUsed));
+}
+
+bool RaknetNetworkManager::IsSlotReady(int i) const
+{
+    if (i < 0 || i >= kNetworkSlotCount) // 255 and every other index outside the slots
+        return false;
+    if (m_iState == NS_EveryoneReady)
+        return true;
+    if (i == GetLocalSlotIndex())
+        return IsReadyEventSet(NRE_LobbyReady);
+    if (!m_pReadyEvent || !IsUsed(m_aLobbySlots[i]))
+        return false;
+    return m_pReadyEvent->GetReadyStatus(NRE_LobbyReady, m_aLobbySlots[i].guid) == RakNet::RES_READY;
+}
+
+float RaknetNetworkManager::FinishedRatio() const
+{
+    const int iLocal = GetLocalSlotIndex();
+    int iUsed = 0;
+    int iFinished = 0;
+    for (int i = 0; i < kNetworkSlotCount; ++i) {
+        if (!IsUsed(m_aLobbySlots[i]))
+            continue;
+        ++iUsed;
+        bool bDone = false;
+        if (i == iLocal) {
+            bDone = IsReadyEventSet(NRE_RacingEnding);
+        } else if (m_pReadyEvent) {
+            const auto eStatus = m_pReadyEvent->GetReadyStatus(NRE_RacingEnding, m_aLobbySlots[i].guid);
+            bDone = eStatus == RakNet::RES_READY || eStatus == RakNet::RES_ALL_READY;
+        }
+        iFinished += bDone ? 1 : 0;
+    }
+    return static_cast<float>(iFinished) / static_cast<float>(std::max(iUsed, 1));
+}
+
+int RaknetNetworkManager::SlotSet(const RakNet::RakNetGUID& guid)
+{
+    NET_LOG("SlotSet", "RaknetNetworkManager::SlotSet => %s", AddressText(m_pPeer, guid).c_str());
+    if (guid == RakNet::UNASSIGNED_RAKNET_GUID)
+        return -1;
+    for (int i = 0; i < kNetworkSlotCount; ++i) {
+        if (!IsUsed(m_aLobbySlots[i])) {
+            m_aLobbySlots[i].guid = guid;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void RaknetNetworkManager::SlotSetLocal(int iIndex, const RakNet::RakNetGUID& guid, uint64_t uOnlineId,
+                                        const std::u16string& sName, uint8_t uCountry)
+{
+    if (iIndex < 0 || iIndex >= kNetworkSlotCount) {
+        NET_WARN("SlotSet", "RaknetNetworkManager::SlotSet => Index = %d out of range, ignored", iIndex);
+        return;
+    }
+    NetworkSlot& slot = m_aLobbySlots[iIndex];
+    slot.guid = guid;
+    slot.uOnlineId = uOnlineId;
+    slot.sName = sName.substr(0, NetworkSlot::kMaxNameLength);
+    slot.uCountry = uCountry;
+    NET_LOG("SlotSet", "RaknetNetworkManager::SlotSet => Index = %d, Addr = %s, name = %s, country = %d", iIndex,
+            AddressText(m_pPeer, guid).c_str(), Brenmor::Core::WideToUtf8(slot.sName).c_str(), uCountry);
+}
+
+void RaknetNetworkManager::ClearSlot(int i)
+{
+    if (i < 0 || i >= kNetworkSlotCount)
+        return;
+    NetworkSlot& slot = m_aLobbySlots[i];
+    slot.guid = RakNet::UNASSIGNED_RAKNET_GUID;
+    slot.uOnlineId = 0;
+    slot.sName.clear();
+    slot.bSpectator = false;
+    slot.bSpectatorTarget = false;
+    slot.uTeam = 0;
+    slot.uCountry = 0; // the setup block stays the owner's
+}
+
+void RaknetNetworkManager::ClearSlots()
+{
+    for (int i = 0; i < kNetworkSlotCount; ++i)
+        ClearSlot(i);
+}
+
+void RaknetNetworkManager::ClearSpectatorFlags()
+{
+    for (NetworkSlot& slot : m_aLobbySlots) {
+        slot.bSpectator = false;
+        slot.bSpectatorTarget = false;
+    }
+}
+
+void RaknetNetworkManager::CopyLobbySlotsToRace()
+{
+    for (int i = 0; i < kNetworkSlotCount; ++i) {
+        const NetworkSlot& from = m_aLobbySlots[i];
+        NetworkSlot& to = m_aRaceSlots[i];
+        to.guid = from.guid;
+        to.uOnlineId = from.uOnlineId;
+        to.sName = from.sName;
+        to.bSpectator = from.bSpectator;
+        to.bSpectatorTarget = from.bSpectatorTarget;
+        to.uTeam = from.uTeam;
+        to.uCountry = from.uCountry;
+        if (from.pSetup && to.pSetup)
+            std::memcpy(to.pSetup, from.pSetup, std::min(from.uSetupSize, to.uSetupSize));
+    }
+}
+
+void RaknetNetworkManager::ToggleLocalSpectator()
+{
+    const int iLocal = GetLocalSlotIndex();
+    if (m_uHostSlot == kNoHost || iLocal < 0)
+        return;
+    NetworkSlot& slot = m_aLobbySlots[iLocal];
+    if (slot.bSpectator)
+        slot.bSpectator = false;
+    else if (AnyOtherRacer(iLocal))
+        slot.bSpectator = true; // someone else must race
+    else
+        return;
+    if (!m_pRpc)
+        return;
+    if (IsHost())
+        m_pRpc->QorRPC_LobbySlots_Send(this);
+    else if (m_uHostSlot < kNetworkSlotCount)
+        m_pRpc->QorRPC_LobbySlot_Send(this, RakNet::AddressOrGUID(m_aLobbySlots[m_uHostSlot].guid));
+}
+
+void RaknetNetworkManager::SetHost(const RakNet::RakNetGUID& guid)
+{
+    const int iNew = GetSlotIndex(guid);
+    NET_LOG("SetHost", "RaknetNetworkManager::SetHost => from %d to %d , %s",
+            static_cast<int>(static_cast<int8_t>(m_uHostSlot)), iNew, AddressText(m_pPeer, guid).c_str());
+    if (iNew < 0)
+        return;
+    m_uHostSlot = static_cast<uint8_t>(iNew);
+    if (m_iState <= NS_InLobby && IsHost() && m_pLobby)
+        m_pLobby->UnlockRoom(); // a new host reopens the room
+}
+
+void RaknetNetworkManager::EventForceCompletion(int iEvent)
+{
+    NET_LOG("EventForceCompletion", "RaknetNetworkManager::EventForceCompletion : %d", iEvent);
+    if (m_pReadyEvent)
+        m_pReadyEvent->ForceCompletion(iEvent);
+}
+
+void RaknetNetworkManager::AddAllToWaitLists()
+{
+    if (!m_pReadyEvent)
+        return;
+    const unsigned uCount = m_pReadyEvent->GetEventListSize();
+    for (unsigned i = 0; i < uCount; ++i)
+        m_pReadyEvent->AddToWaitList(m_pReadyEvent->GetEventAtIndex(i), RakNet::UNASSIGNED_RAKNET_GUID);
+}
+
+void RaknetNetworkManager::CreateReadyEvents(int iFirst, int iLast)
+{
+    for (int iEvent = iFirst; iEvent <= iLast; ++iEvent)
+        SetReadyEvent(iEvent, false);
+}
+
+void RaknetNetworkManager::DeleteReadyEvent(int iEvent)
+{
+    if (m_pReadyEvent)
+        m_pReadyEvent->DeleteEvent(iEvent);
+}
+
+void RaknetNetworkManager::SetReadyEvent(int iEvent, bool bReady)
+{
+    if (m_pReadyEvent)
+        m_pReadyEvent->SetEvent(iEvent, bReady);
+}
+
+bool RaknetNetworkManager::IsReadyEventSet(int iEvent) const
+{
+    return m_pReadyEvent && m_pReadyEvent->IsEventSet(iEvent);
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection events
+
+void RaknetNetworkManager::OnNewConnection(RakNet::Packet& packet)
+{
+    const std::string sFrom = packet.systemAddress.ToString();
+    NET_LOG("OnNewConnection", "RaknetNetworkManager::OnNewConnection => [Me = %s] %s / %s.",
+            IsHost() ? "Host" : "Client", sFrom.c_str(), packet.guid.ToString());
+    if (m_iState != NS_JoiningRoom && m_iState != NS_AwaitingRoomConnection && m_iState != NS_InLobby)
+        return;
+    if (IsHost()) {
+        int iSlot = GetSlotIndex(packet.guid);
+        if (iSlot < 0)
+            iSlot = SlotSet(packet.guid);
+        NET_LOG("OnNewConnection", "RaknetNetworkManager::OnNewConnection => [Me = Host] Slot used/added = %d, %s",
+                iSlot, sFrom.c_str());
+        if (m_pRpc) {
+            m_pRpc->QorRPC_LobbySlots_Send(this);
+            m_pRpc->QorRPC_LobbyTrack_Send(this, false);
+        }
+    } else if (m_pRpc) {
+        const bool bHostKnown = m_uHostSlot < kNetworkSlotCount && IsUsed(m_aLobbySlots[m_uHostSlot]);
+        const RakNet::RakNetGUID target = bHostKnown ? m_aLobbySlots[m_uHostSlot].guid : packet.guid;
+        m_pRpc->QorRPC_LobbySlot_Send(this, RakNet::AddressOrGUID(target));
+    }
+    m_bConnected = true;
+}
+
+void RaknetNetworkManager::OnDisconnection(RakNet::Packet& packet)
+{
+    const std::string sFrom = packet.systemAddress.ToString();
+    NET_LOG("OnDisconnection", "RaknetNetworkManager::OnDisconnection => %s / %s", sFrom.c_str(),
+            packet.guid.ToString());
+    if (m_iState < NS_RaknetInitialized || m_iState > NS_RaceGameResults)
+        return;
+    const int iSlot = GetSlotIndex(packet.guid);
+    ConnectionDelete(RakNet::AddressOrGUID(&packet));
+    if (iSlot >= 0) {
+        NET_LOG("OnDisconnection", "RaknetNetworkManager::OnDisconnection => [Client] Slot cleared = %d, %s / %s",
+                iSlot, sFrom.c_str(), packet.guid.ToString());
+        ClearSlot(iSlot);
+        if (IsHost() && m_iState == NS_InLobby && m_pRpc)
+            m_pRpc->QorRPC_LobbySlots_Send(this);
+    }
+    if (m_iState == NS_AwaitingRoomConnection) {
+        m_iStep = 1;
+        if (m_pLobby)
+            m_pLobby->SetResultCode(26);
+    }
+    RepairAllSpectators();
+}
+
+void RaknetNetworkManager::OnNewHost(RakNet::Packet& packet)
+{
+    if (m_iState < NS_SearchingRoom || m_iState > NS_RaceGameResults)
+        return;
+    SetHost(packet.guid);
+    RepairAllSpectators();
+}
+
+void RaknetNetworkManager::RepairAllSpectators()
+{
+    if ((m_iState != NS_InLobby && m_iState != NS_EveryoneReady) || !AllSpectators() || !IsHost())
+        return;
+    if (m_iState == NS_InLobby) {
+        DeleteReadyEvent(NRE_LobbyReady);
+        if (m_pRpc)
+            m_pRpc->QorRPC_EveryOneReadyCancelled_Send(this);
+    } else {
+        EveryoneReadyCancelled();
+    }
+    ToggleLocalSpectator();
+}
+
+void RaknetNetworkManager::OnEveryoneReady(int iEvent, bool bForced)
+{
+    NET_LOG("OnEveryoneReady", "RaknetNetworkManager::OnEveryoneReady => AllSet for State = %s : Event = %s %s",
+            NetworkStateName(m_iState), NetworkReadyEventName(iEvent), bForced ? "Forced" : "Not forced");
+    if (iEvent == NRE_LobbyReady && m_iState == NS_InLobby) {
+        if (!bForced)
+            EventForceCompletion(iEvent);
+        CallBackSuccess();
+    } else if (iEvent == NRE_RacingStart && m_iState == NS_RaceWaitingForPlayers) {
+        if (!bForced)
+            EventForceCompletion(iEvent);
+        if (m_iStep < 2) {
+            m_bTimedOut = false;
+            m_fTimeOutRemaining = 2.f;
+            m_iStep = 2;
+        }
+    } else if (iEvent == NRE_RacingCountDown && m_iState == NS_RacePlaying) {
+        if (!bForced)
+            EventForceCompletion(iEvent);
+        m_iStep = 2;
+    }
+}
+
+} // namespace Brenmor::Network
