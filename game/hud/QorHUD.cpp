@@ -502,7 +502,8 @@ void QorHUD::UpdateCountdown()
         if (const Va2CameraMode* pMode = pCameras->GetMode(pCameras->GetCurrentModeIndex()))
             if (pMode->GetName() != StringId("Chase"))
                 return;
-    if (const Game::NetworkManager* pNetwork = Network())
+    if (Game::NetworkManager* pNetwork = Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager()
+                                                                         : nullptr)
         if (pNetwork->IsSessionActive() && !pNetwork->Network_RacingWaitingForPlayers())
             return;
     const float fLength = GetCountdownLength();

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <arpa/inet.h>
+
 namespace Brenmor::Game {
 
 namespace {
@@ -33,6 +35,46 @@ bool IsMountPath(const std::string& sPath)
     });
 }
 
+// "FIRST-LAST": two port numbers, FIRST <= LAST, at most 64 ports (the room scan pings each).
+bool ParsePortRange(const char* pText, uint16_t& uFirst, uint16_t& uLast)
+{
+    const char* pDash = std::strchr(pText, '-');
+    if (!pDash)
+        return false;
+    const std::string sFirst(pText, pDash);
+    uint16_t uA = 0, uB = 0;
+    if (!ParseUnsigned(sFirst.c_str(), uA) || !ParseUnsigned(pDash + 1, uB))
+        return false;
+    if (uA == 0 || uB < uA || uB - uA >= 64)
+        return false;
+    uFirst = uA;
+    uLast = uB;
+    return true;
+}
+
+// A player name as other players see it: 1 to 32 characters of well-formed UTF-8, none a
+// control character.
+bool ParsePlayerName(const char* pText, std::string& sName)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(pText);
+    size_t uCharacters = 0;
+    while (*p) {
+        const unsigned char c = *p;
+        size_t uLength = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (uLength == 0 || (uLength == 1 && (c < 0x20 || c == 0x7F)))
+            return false;
+        for (size_t i = 1; i < uLength; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += uLength;
+        ++uCharacters;
+    }
+    if (uCharacters == 0 || uCharacters > EngineCommandLine::kMaxPlayerNameLength)
+        return false;
+    sName = pText;
+    return true;
+}
+
 } // namespace
 
 bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sError)
@@ -47,9 +89,15 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
             bEditor = true;
             continue;
         }
+        if (sOption == "--lan-auto-ready") {
+            bLanAutoReady = true;
+            continue;
+        }
         // an option we do not know is reported as such, with or without a value after it
-        static const char* const kValued[] = {"--data", "--user", "--level", "--script",
-                                              "--log",  "--input", "--frames", "--seed"};
+        static const char* const kValued[] = {"--data",      "--user",        "--level",       "--script",
+                                              "--log",       "--input",       "--frames",      "--seed",
+                                              "--player",    "--lan",         "--lan-ports",   "--lan-address",
+                                              "--lan-players", "--lan-speed"};
         if (std::find(std::begin(kValued), std::end(kValued), sOption) == std::end(kValued)) {
             sError = "unknown option " + sOption;
             return false;
@@ -79,6 +127,40 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
         } else if (sOption == "--seed") {
             if (!ParseUnsigned(pValue, uSeed)) {
                 sError = std::string("bad seed: ") + pValue;
+                return false;
+            }
+        } else if (sOption == "--player") {
+            if (!ParsePlayerName(pValue, sPlayerName)) {
+                sError = std::string("bad player name: \"") + pValue + "\" (1 to 32 characters, UTF-8, no control characters)";
+                return false;
+            }
+        } else if (sOption == "--lan") {
+            const std::string sMode = pValue;
+            if (sMode != "host" && sMode != "join") {
+                sError = "--lan takes host or join, not " + sMode;
+                return false;
+            }
+            eLanMode = sMode == "host" ? LanMode::Host : LanMode::Join;
+        } else if (sOption == "--lan-ports") {
+            if (!ParsePortRange(pValue, uLanPortFirst, uLanPortLast)) {
+                sError = std::string("bad port range: ") + pValue + " (FIRST-LAST, 1 to 65535, at most 64 ports)";
+                return false;
+            }
+        } else if (sOption == "--lan-address") {
+            in_addr address{};
+            if (inet_pton(AF_INET, pValue, &address) != 1) {
+                sError = std::string("bad LAN address: ") + pValue + " (an IPv4 address such as 255.255.255.255)";
+                return false;
+            }
+            sLanAddress = pValue;
+        } else if (sOption == "--lan-players") {
+            if (!ParseUnsigned(pValue, uLanPlayers) || uLanPlayers < 1 || uLanPlayers > 8) {
+                sError = std::string("bad player count: ") + pValue + " (1 to 8)";
+                return false;
+            }
+        } else if (sOption == "--lan-speed") {
+            if (!ParseUnsigned(pValue, uLanSpeed) || uLanSpeed < 1 || uLanSpeed > 100) {
+                sError = std::string("bad LAN speed: ") + pValue + " (1 to 100)";
                 return false;
             }
         } else {
@@ -123,6 +205,11 @@ int EngineCommandLine::Check(std::string& sError) const
                  kExampleLevel;
         return EXIT_STATUS_USAGE;
     }
+    if (eLanMode == LanMode::None && (bLanAutoReady || uLanPortFirst != 60000 || uLanPortLast != 60015 ||
+                                      sLanAddress != "255.255.255.255" || uLanPlayers != 2 || uLanSpeed != 1)) {
+        sError = "the --lan-... options need --lan host or --lan join";
+        return EXIT_STATUS_USAGE;
+    }
     if (!fs::exists(sDataFolder, ec)) {
         sError = "data folder " + sDataFolder + " does not exist";
         return EXIT_STATUS_DATA;
@@ -159,6 +246,18 @@ const char* EngineCommandLine::Usage()
            "  --input FILE    scripted input for the input layer (an existing file)\n"
            "  --editor        run as with the level editor attached: components that the editor builds\n"
            "                  (the rally school's guide arrows) build and save their data\n"
+           "  --player NAME   the local player's name (1 to 32 characters; default Player)\n"
+           "  --lan host|join once the home menu is up, create a LAN room (host) or look for one and join\n"
+           "                  it (join); the terminal follows the lobby, the race and its results\n"
+           "  --lan-ports A-B ports a game binds (the first free one) and the room scan pings\n"
+           "                  (default 60000-60015)\n"
+           "  --lan-address IP where the room scan pings (default 255.255.255.255; 127.0.0.1 on one machine)\n"
+           "  --lan-players N with --lan-auto-ready: the lobby players to wait for (1 to 8, default 2)\n"
+           "  --lan-auto-ready ready once the lobby holds --lan-players players; the car's AI driver\n"
+           "                  races, the results are acknowledged, and the game leaves the session\n"
+           "                  and quits once back in the lobby\n"
+           "  --lan-speed N   game seconds per wall second in a LAN session (1 to 100, default 1;\n"
+           "                  every game of the session must use the same)\n"
            "  --help          this text\n"
            "exit status:\n"
            "  0  start-up, every level load and every frame succeeded\n"

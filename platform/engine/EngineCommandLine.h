@@ -30,6 +30,18 @@ struct EngineCommandLine {
     std::string sInputFile;        // --input: scripted input for the input layer
     bool bEditor = false;          // --editor: the game context's editor-attached flag is set
     bool bHelp = false;            // --help
+    std::string sPlayerName;       // --player: the local player's name ("" = the default name)
+
+    // A LAN session started once the front end is up (--lan host | join).
+    enum class LanMode { None, Host, Join };
+    LanMode eLanMode = LanMode::None;
+    uint16_t uLanPortFirst = 60000;            // --lan-ports FIRST-LAST: the ports a game binds and scans
+    uint16_t uLanPortLast = 60015;
+    std::string sLanAddress = "255.255.255.255"; // --lan-address: where the room scan pings
+    bool bLanAutoReady = false;    // --lan-auto-ready: ready as soon as the lobby is full enough
+    uint32_t uLanPlayers = 2;      // --lan-players N (1..8): "full enough"
+    uint32_t uLanSpeed = 1;        // --lan-speed N (1..100): game seconds per wall second
+    static constexpr size_t kMaxPlayerNameLength = 32; // characters
 
     // Fills the fields from argv (argv[0] is the program). Returns false with a
     // message in sError on an unknown option, a missing value or a bad number.

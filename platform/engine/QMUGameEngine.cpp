@@ -1,5 +1,7 @@
 #include "platform/engine/QMUGameEngine.h"
 
+#include "platform/core/WString.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -330,7 +332,8 @@ int QMUGameEngine::StartUp(std::string& sFailedStep)
     // The desktop has one local user, signed in from the start; its save loads now that
     // the game's managers can judge it.
     if (Brenmor::Game::ProfileBase* pProfile = GetProfile())
-        pProfile->SignInUser(0, u"Player");
+        pProfile->SignInUser(0, m_commandLine.sPlayerName.empty() ? Brenmor::Core::WString(u"Player")
+                                                                  : Brenmor::Core::Utf8ToWide(m_commandLine.sPlayerName));
 
     if (!m_commandLine.sScript.empty() && (iResult = RunScriptFile(m_commandLine.sScript)) != 0) {
         sFailedStep = "the script " + m_commandLine.sScript;

@@ -4,6 +4,7 @@
 // layer) in its CreateNetworkManager hook and hands it to the engine's slot; the engine
 // owns it until the game-engine object goes. Without a session every query answers
 // "no session".
+#include <cstdint>
 #include <string>
 
 namespace Brenmor::Game {
@@ -48,12 +49,32 @@ public:
     }
     // The car this machine's cameras follow changed (network indexes; -1 for no previous car).
     virtual void Network_RaceRPC_SpectatorTarget_Send(int iTargetIndex, int iPreviousIndex) {}
+    // A breakable part of a car driven here was hit (player slot, part position, force).
+    virtual void Network_RaceRPC_BreakableForce_Send(int iPlayerSlot, int iBreakable, float fForce) {}
     // The local countdown reached zero.
     virtual void Network_RacingStart() {}
     // The local player gives up a network race: its result is a finish without time.
     virtual void Network_RacingForcingFinished() {}
     // True once every player of the session is on the start line (the countdown may run).
-    virtual bool Network_RacingWaitingForPlayers() const { return true; }
+    // Not const: the first call of a race tells the other players that this one is there.
+    virtual bool Network_RacingWaitingForPlayers() { return true; }
+    // The local race ended (forced: by the race's end time-out rather than a finish).
+    virtual void Network_RacingFinished(bool bForced) {}
+    // The player has seen the results and leaves them.
+    virtual void CBNetwork_RacingResults() {}
+
+    // ---- Front-end entry points of a session ----
+    // Creates a public (false) or private (true) match.
+    virtual void Network_CreateMatch(bool bPrivate) {}
+    virtual void CBNetwork_CreateMatch() {}
+    // Joins the invited room, or searches for one.
+    virtual void CBNetwork_QuickMatch() {}
+    // Leaves the session, then returns to the front end (or not).
+    virtual void CBNetwork_QuitReturnMain() {}
+    virtual void CBNetwork_QuitNoReturnMain() {}
+    // The platform's profile page of a slot's player; the platform's invitations.
+    virtual void Network_ShowPlayerProfile(uint8_t uSlot) {}
+    virtual void Network_ShowPlayerInvitation() {}
     // The session's state (13 the race plays, 14 the race finished, 15 its results); 0
     // without a session layer.
     virtual int GetNetworkState() const { return 0; }
