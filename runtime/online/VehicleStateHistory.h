@@ -60,4 +60,30 @@ int Sample(const VehicleStateHistory& history, VehicleSnapshot& out, uint32_t uR
 // Between an older and a newer state, x in 0..1.
 void Interpolate(VehicleSnapshot& out, const VehicleSnapshot& newer, const VehicleSnapshot& older, float fX);
 
+// Spherical interpolation from a to b (x, y, z, w) by t in 0..1 along the shorter arc,
+// normalised.
+void SlerpOrientation(const float afFrom[4], const float afTo[4], float fT, float afOut[4]);
+// How firmly the replay pulls the car towards its state for a position error (m) over a
+// frame (s): 0.03 for errors up to 2 frames' worth of 1 m/s, 0.1 from 20, steep between.
+float ComputeBlendTarget(float fErrorLength, float fFrameTime);
+
+// The car body the replay moves: world pose and velocities.
+struct ReplayBody {
+    float afPosition[3] = {};                       // m
+    float afOrientation[4] = {0.f, 0.f, 0.f, 1.f}; // x, y, z, w
+    float afLinearVelocity[3] = {};                 // m/s
+    float afAngularVelocity[3] = {};                // rad/s
+};
+// One frame of the remote car's replay (frame time in s, now in ms of the local clock):
+// moves the replay delay and render time on, samples the history and pulls the body
+// towards the sample. False, with the body untouched, while fewer than 2 states are kept;
+// the sample then holds nothing to apply.
+bool StepReplay(VehicleStateHistory& history, float fFrameTime, uint32_t uNow, ReplayBody& body,
+                VehicleSnapshot& sample);
+
+// Bounds of the replay delay (ms) and of a frame's time (s).
+inline constexpr float kMinReplayDelay = 20.f;
+inline constexpr float kMaxReplayDelay = 300.f;
+inline constexpr float kMaxReplayFrameTime = 0.5f;
+
 } // namespace Brenmor::Network
