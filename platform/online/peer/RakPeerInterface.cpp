@@ -1,9 +1,10 @@
 #include "platform/online/peer/RakPeerInterface.h"
 
+#include "platform/online/peer/RakPeer.h"
+
 namespace RakNet {
 
-// The peer over ENet comes with the next change; until then no peer can be made.
-RakPeerInterface* RakPeerInterface::GetInstance() { return nullptr; }
+RakPeerInterface* RakPeerInterface::GetInstance() { return new RakPeer(); }
 void RakPeerInterface::DestroyInstance(RakPeerInterface* peer) { delete peer; }
 
 } // namespace RakNet

@@ -1,0 +1,123 @@
+#pragma once
+// The peer over ENet (made by RakPeerInterface::GetInstance). One ENet host; every
+// connection has a record whose index is its system index. A connection counts only
+// once the other side's hello has arrived; data that overtakes the hello waits in the
+// record. Raw LAN ping datagrams share the socket and are taken out by ENet's intercept
+// hook before ENet sees them.
+#include <deque>
+#include <vector>
+
+#include <enet/enet.h>
+
+#include "platform/online/peer/RakPeerInterface.h"
+
+namespace RakNet {
+
+class RakPeer final : public RakPeerInterface {
+public:
+    RakPeer();
+    ~RakPeer() override;
+
+    StartupResult Startup(unsigned int maxConnections, SocketDescriptor* socketDescriptors,
+                          unsigned int socketDescriptorCount, int threadPriority) override;
+    void Shutdown(unsigned int blockDuration, unsigned char orderingChannel,
+                  PacketPriority disconnectionNotificationPriority) override;
+    bool IsActive() const override { return m_pHost != nullptr; }
+    void AttachPlugin(PluginInterface2* plugin) override;
+    void DetachPlugin(PluginInterface2* plugin) override;
+    void SetMaximumIncomingConnections(unsigned short numberAllowed) override;
+    unsigned short GetMaximumIncomingConnections() const override { return m_uMaxIncoming; }
+    unsigned short NumberOfConnections() const override;
+    void SetTimeoutTime(Time timeMS, const SystemAddress& target) override;
+    void SetUnreliableTimeout(Time timeoutMS) override { m_uUnreliableTimeout = timeoutMS; }
+    void SetOccasionalPing(bool doPing) override { m_bOccasionalPing = doPing; }
+    ConnectionAttemptResult Connect(const char* host, unsigned short remotePort, const char* passwordData,
+                                    int passwordDataLength, void* publicKey, unsigned connectionSocketIndex,
+                                    unsigned sendConnectionAttemptCount, unsigned timeBetweenSendConnectionAttemptsMS,
+                                    Time timeoutTime) override;
+    void CloseConnection(const AddressOrGUID target, bool sendDisconnectionNotification,
+                         unsigned char orderingChannel, PacketPriority disconnectionNotificationPriority) override;
+    bool GetConnectionList(SystemAddress* remoteSystems, unsigned short* numberOfSystems) const override;
+    ConnectionState GetConnectionState(const AddressOrGUID systemIdentifier) const override;
+    Packet* Receive() override;
+    void DeallocatePacket(Packet* packet) override;
+    Packet* AllocatePacket(unsigned int dataSize) override;
+    void PushBackPacket(Packet* packet, bool pushAtHead) override;
+    RakNetGUID GetMyGUID() const override { return m_myGuid; }
+    const RakNetGUID& GetGuidFromSystemAddress(const SystemAddress input) const override;
+    SystemAddress GetSystemAddressFromGuid(const RakNetGUID input) const override;
+    SystemAddress GetMyBoundAddress() const override;
+    unsigned short GetBoundPort() const override;
+    uint32_t Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
+                  char orderingChannel, const AddressOrGUID systemIdentifier, bool broadcast) override;
+    uint32_t Send(const char* data, const int length, PacketPriority priority, PacketReliability reliability,
+                  char orderingChannel, const AddressOrGUID systemIdentifier, bool broadcast) override;
+    void SetOfflinePingResponse(const char* data, const unsigned int length) override;
+    void GetOfflinePingResponse(char** data, unsigned int* length) override;
+    bool Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,
+              unsigned connectionSocketIndex) override;
+
+    // ENet's raw-datagram hook: 1 when the datagram was a LAN ping or pong (handled here).
+    int InterceptDatagram(ENetHost* host);
+
+private:
+    struct Remote {
+        ENetPeer* pPeer = nullptr; // null: the record is free
+        bool bOutgoing = false;    // this side called Connect
+        bool bConnected = false;   // the hello arrived and the connection was reported
+        RakNetGUID guid;
+        SystemAddress address;
+        uint32_t uClockOffset = 0;   // add to the remote's time to get ours (mod 2^32)
+        Time uAttemptDeadline = 0;   // outgoing, before the hello: give up at this time
+        std::vector<Packet*> vEarly; // data that overtook the hello
+    };
+    // A packet on its way through the plug-ins, and the connection change it reports.
+    struct Incoming {
+        enum Note { NONE, NEW_CONNECTION, CLOSED_CONNECTION, FAILED_ATTEMPT };
+        Packet* pPacket = nullptr;
+        Note eNote = NONE;
+        bool bIncomingConnection = false;
+        int iReason = 0;
+    };
+
+    void Service();
+    void HandleConnect(ENetPeer* peer, uint32_t data);
+    void HandleReceive(ENetPeer* peer, ENetPacket* packet, unsigned channel);
+    void HandleDisconnect(ENetPeer* peer, uint32_t data);
+    void HandleHello(size_t index, const unsigned char* data, size_t length);
+    void CheckConnectionAttempts();
+    void SendHello(size_t index);
+    void ReleaseRecord(size_t index);
+    void Report(unsigned char id, const Remote& remote, Incoming::Note note = Incoming::NONE, int reason = 0);
+    void QueueData(Remote& remote, const unsigned char* data, size_t length);
+    void FlushEarly(Remote& remote);
+    void RunPlugins(Incoming& item);
+    Remote* RecordOf(ENetPeer* peer);
+    Remote* Find(const AddressOrGUID& target);
+    const Remote* Find(const AddressOrGUID& target) const;
+    unsigned IncomingCount() const;
+    bool HasFreeIncomingSlot() const;
+    void ApplyTimeout(ENetPeer* peer) const;
+    Packet* MakePacket(const Remote* sender, const unsigned char* data, size_t length);
+    uint32_t SendRaw(const unsigned char* data, size_t length, PacketPriority priority,
+                     PacketReliability reliability, char orderingChannel, const AddressOrGUID& target,
+                     bool broadcast);
+
+    ENetHost* m_pHost = nullptr;
+    std::vector<Remote> m_vRemotes; // index = system index
+    std::vector<PluginInterface2*> m_vPlugins; // not owned, attach order
+    std::deque<Incoming> m_dIncoming;          // not yet seen by the plug-ins
+    std::deque<Packet*> m_dOutgoing;           // for the caller
+    std::vector<Packet*>* m_pHeldPushes = nullptr; // while a packet runs through the plug-ins
+    RakNetGUID m_myGuid;
+    Time m_uStartTime = 0;
+    unsigned m_uMaxConnections = 0;
+    unsigned short m_uMaxIncoming = 0;
+    Time m_uTimeoutMs = 10000;
+    Time m_uUnreliableTimeout = 0;
+    bool m_bOccasionalPing = false;
+    uint32_t m_uSendReceipt = 0;
+    std::vector<unsigned char> m_vPingResponse; // at most kMaxPingResponse bytes
+};
+
+} // namespace RakNet

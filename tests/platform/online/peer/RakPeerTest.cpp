@@ -1,0 +1,277 @@
+#include "platform/online/peer/RakPeerInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "PeerHarness.h"
+#include "platform/online/peer/BitStream.h"
+
+using namespace RakNet;
+using PeerTest::Peer;
+using PeerTest::PumpFor;
+using PeerTest::PumpUntil;
+
+namespace {
+
+// A free UDP port nobody listens on: bound once by a plain socket, then released.
+unsigned short UnusedPort()
+{
+    const int iSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(iSocket, reinterpret_cast<sockaddr*>(&sin), sizeof(sin));
+    socklen_t uLength = sizeof(sin);
+    ::getsockname(iSocket, reinterpret_cast<sockaddr*>(&sin), &uLength);
+    ::close(iSocket);
+    return ntohs(sin.sin_port);
+}
+
+// An IPv4 address of this machine other than loopback, empty when it has none.
+std::string OtherLocalAddress()
+{
+    ifaddrs* pList = nullptr;
+    if (::getifaddrs(&pList) != 0)
+        return {};
+    std::string sFound;
+    for (ifaddrs* p = pList; p != nullptr && sFound.empty(); p = p->ifa_next) {
+        if (p->ifa_addr == nullptr || p->ifa_addr->sa_family != AF_INET)
+            continue;
+        const in_addr address = reinterpret_cast<sockaddr_in*>(p->ifa_addr)->sin_addr;
+        if ((ntohl(address.s_addr) >> 24) == 127)
+            continue;
+        char aText[INET_ADDRSTRLEN];
+        sFound = ::inet_ntop(AF_INET, &address, aText, sizeof(aText));
+    }
+    ::freeifaddrs(pList);
+    return sFound;
+}
+
+uint32_t SendBytes(Peer& from, const std::vector<unsigned char>& bytes, PacketReliability reliability, char channel,
+                   const RakNetGUID& to)
+{
+    return from->Send(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), HIGH_PRIORITY,
+                      reliability, channel, AddressOrGUID(to), false);
+}
+
+} // namespace
+
+TEST(RakPeer, StartsOnAFreePortAndRefusesATakenOne)
+{
+    Peer a;
+    ASSERT_EQ(a.StartupResult(), RAKNET_STARTED);
+    EXPECT_NE(a.Port(), 0);
+    EXPECT_NE(a.Guid(), UNASSIGNED_RAKNET_GUID);
+    EXPECT_EQ(a->GetMyBoundAddress().ToString(), std::string("127.0.0.1|") + std::to_string(a.Port()));
+
+    RakPeerInterface* second = RakPeerInterface::GetInstance();
+    SocketDescriptor same(a.Port(), "");
+    EXPECT_EQ(second->Startup(7, &same, 1), SOCKET_PORT_ALREADY_IN_USE);
+    RakPeerInterface::DestroyInstance(second);
+}
+
+TEST(RakPeer, BothSidesReportTheConnectionWithTheOthersGuid)
+{
+    Peer a, b;
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    const PeerTest::Received* accepted = a.First(ID_CONNECTION_REQUEST_ACCEPTED);
+    const PeerTest::Received* incoming = b.First(ID_NEW_INCOMING_CONNECTION);
+    EXPECT_EQ(accepted->guid, b.Guid());
+    EXPECT_EQ(incoming->guid, a.Guid());
+    EXPECT_EQ(accepted->address.port, b.Port());
+    EXPECT_EQ(incoming->address.port, a.Port());
+    EXPECT_EQ(a->NumberOfConnections(), 1);
+    EXPECT_EQ(b->NumberOfConnections(), 1);
+    EXPECT_EQ(a->GetConnectionState(AddressOrGUID(b.Guid())), IS_CONNECTED);
+    EXPECT_EQ(a->GetGuidFromSystemAddress(accepted->address), b.Guid());
+    EXPECT_EQ(a->GetSystemAddressFromGuid(b.Guid()), accepted->address);
+    EXPECT_EQ(a->GetGuidFromSystemAddress(UNASSIGNED_SYSTEM_ADDRESS), a.Guid());
+    SystemAddress list[4];
+    unsigned short uCount = 4;
+    ASSERT_TRUE(b->GetConnectionList(list, &uCount));
+    ASSERT_EQ(uCount, 1);
+    EXPECT_EQ(list[0], incoming->address);
+    // a second Connect to the same endpoint is refused at once
+    EXPECT_EQ(a->Connect("127.0.0.1", b.Port(), nullptr, 0), ALREADY_CONNECTED_TO_ENDPOINT);
+}
+
+TEST(RakPeer, ReliableOrderedDataArrivesInOrderOnItsChannel)
+{
+    Peer a, b;
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    constexpr int kCount = 200;
+    for (int i = 0; i < kCount; ++i) {
+        BitStream message;
+        message.Write(static_cast<uint8_t>(ID_USER_PACKET_ENUM + 1));
+        message.Write(static_cast<uint32_t>(i));
+        ASSERT_NE(a->Send(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 1, AddressOrGUID(b.Guid()), false), 0u);
+    }
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_USER_PACKET_ENUM + 1) == kCount; }));
+    uint32_t uExpected = 0;
+    for (const PeerTest::Received& r : b.m_vReceived) {
+        if (r.Id() != ID_USER_PACKET_ENUM + 1)
+            continue;
+        BitStream in(r.vData.data(), static_cast<unsigned>(r.vData.size()), false);
+        in.IgnoreBytes(1);
+        uint32_t uValue = 0;
+        ASSERT_TRUE(in.Read(uValue));
+        EXPECT_EQ(uValue, uExpected++);
+        EXPECT_EQ(r.guid, a.Guid());
+    }
+}
+
+TEST(RakPeer, UnreliableSequencedMessageArrivesAndBadChannelsSendNothing)
+{
+    Peer a, b;
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    EXPECT_NE(SendBytes(a, {ID_USER_PACKET_ENUM, 1, 2, 3}, UNRELIABLE_SEQUENCED, 2, b.Guid()), 0u);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_USER_PACKET_ENUM) == 1; }));
+    EXPECT_EQ(b.First(ID_USER_PACKET_ENUM)->vData, (std::vector<unsigned char>{ID_USER_PACKET_ENUM, 1, 2, 3}));
+
+    EXPECT_EQ(SendBytes(a, {ID_USER_PACKET_ENUM}, RELIABLE_ORDERED, 4, b.Guid()), 0u);
+    EXPECT_EQ(SendBytes(a, {ID_USER_PACKET_ENUM}, RELIABLE_ORDERED, -1, b.Guid()), 0u);
+    EXPECT_EQ(SendBytes(a, {}, RELIABLE_ORDERED, 0, b.Guid()), 0u);
+    EXPECT_EQ(SendBytes(a, {ID_USER_PACKET_ENUM}, RELIABLE_ORDERED, 0, RakNetGUID(12345)), 0u);
+}
+
+TEST(RakPeer, BroadcastReachesEveryoneButTheNamedSystem)
+{
+    Peer a, b, c;
+    ASSERT_TRUE(PeerTest::Connect(b, a));
+    ASSERT_TRUE(PeerTest::Connect(c, a));
+    EXPECT_NE(a->Send(reinterpret_cast<const char*>("\x86"), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                      AddressOrGUID(UNASSIGNED_RAKNET_GUID), true),
+              0u);
+    EXPECT_NE(a->Send(reinterpret_cast<const char*>("\x87"), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                      AddressOrGUID(b.Guid()), true),
+              0u);
+    ASSERT_TRUE(PumpUntil({&a, &b, &c}, [&] { return c.Count(0x86) == 1 && c.Count(0x87) == 1 && b.Count(0x86); }));
+    PumpFor({&a, &b, &c}, 50);
+    EXPECT_EQ(b.Count(0x87), 0u);
+}
+
+TEST(RakPeer, CloseConnectionNotifiesTheOtherSideWithoutWaiting)
+{
+    Peer a, b;
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    const auto start = std::chrono::steady_clock::now();
+    a->CloseConnection(AddressOrGUID(b.Guid()), true, 0, IMMEDIATE_PRIORITY);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 20);
+    EXPECT_EQ(a->NumberOfConnections(), 0);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_DISCONNECTION_NOTIFICATION) == 1; }));
+    EXPECT_EQ(b.First(ID_DISCONNECTION_NOTIFICATION)->guid, a.Guid());
+    EXPECT_EQ(b->NumberOfConnections(), 0);
+    EXPECT_EQ(a.Count(ID_DISCONNECTION_NOTIFICATION) + a.Count(ID_CONNECTION_LOST), 0u);
+}
+
+TEST(RakPeer, SilentCloseEndsInConnectionLostAfterTheTimeout)
+{
+    Peer a, b;
+    b->SetTimeoutTime(300, UNASSIGNED_SYSTEM_ADDRESS);
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    a->CloseConnection(AddressOrGUID(b.Guid()), false);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_CONNECTION_LOST) == 1; }, 5000));
+    EXPECT_EQ(b.Count(ID_DISCONNECTION_NOTIFICATION), 0u);
+}
+
+TEST(RakPeer, ConnectingToASilentPortFailsAfterAttemptsTimesInterval)
+{
+    Peer a;
+    const unsigned short uPort = UnusedPort();
+    const Time uStart = GetTime();
+    ASSERT_EQ(a->Connect("127.0.0.1", uPort, nullptr, 0, nullptr, 0, 3, 100), CONNECTION_ATTEMPT_STARTED);
+    EXPECT_EQ(a->GetConnectionState(AddressOrGUID(SystemAddress("127.0.0.1", uPort))), IS_CONNECTING);
+    ASSERT_TRUE(PumpUntil({&a}, [&] { return a.Count(ID_CONNECTION_ATTEMPT_FAILED) == 1; }, 3000));
+    const Time uTook = a.First(ID_CONNECTION_ATTEMPT_FAILED)->uTime - uStart;
+    EXPECT_GE(uTook, 300u);
+    EXPECT_LT(uTook, 600u);
+    EXPECT_EQ(a.First(ID_CONNECTION_ATTEMPT_FAILED)->address.port, uPort);
+    EXPECT_EQ(a->GetConnectionState(AddressOrGUID(SystemAddress("127.0.0.1", uPort))), IS_NOT_CONNECTED);
+}
+
+TEST(RakPeer, IncomingLimitIsKept)
+{
+    Peer host(7, 1), first, second;
+    ASSERT_TRUE(PeerTest::Connect(first, host));
+    second.ConnectTo(host, 4, 100);
+    ASSERT_TRUE(PumpUntil({&host, &first, &second}, [&] {
+        return second.Count(ID_NO_FREE_INCOMING_CONNECTIONS) + second.Count(ID_CONNECTION_ATTEMPT_FAILED) == 1;
+    }));
+    EXPECT_EQ(second.Count(ID_NO_FREE_INCOMING_CONNECTIONS), 1u);
+    EXPECT_EQ(second.Count(ID_CONNECTION_REQUEST_ACCEPTED), 0u);
+    EXPECT_EQ(host.Count(ID_NEW_INCOMING_CONNECTION), 1u);
+    EXPECT_EQ(host->NumberOfConnections(), 1);
+    // an outgoing connection of the host does not count against its incoming limit
+    ASSERT_TRUE(PeerTest::Connect(host, second));
+    EXPECT_EQ(host->NumberOfConnections(), 2);
+}
+
+TEST(RakPeer, ASecondConnectionToTheSameGuidIsReportedAsAlreadyConnected)
+{
+    const std::string sOther = OtherLocalAddress();
+    if (sOther.empty())
+        GTEST_SKIP() << "this machine has no address besides loopback";
+    Peer a, b;
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    // the same machine under its other address: the endpoint differs, the GUID does not
+    ASSERT_EQ(a->Connect(sOther.c_str(), b.Port(), nullptr, 0), CONNECTION_ATTEMPT_STARTED);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(ID_ALREADY_CONNECTED) == 1; }))
+        << sOther << " " << a.m_vReceived.size() << " " << int(a.m_vReceived.back().Id()) << " "
+        << b.m_vReceived.size() << " " << int(b.m_vReceived.back().Id());
+    EXPECT_EQ(a.First(ID_ALREADY_CONNECTED)->guid, b.Guid());
+    PumpFor({&a, &b}, 50);
+    EXPECT_EQ(a->NumberOfConnections(), 1);
+    EXPECT_EQ(b->NumberOfConnections(), 1);
+    EXPECT_EQ(b.Count(ID_NEW_INCOMING_CONNECTION), 1u);
+    EXPECT_EQ(b.Count(ID_DISCONNECTION_NOTIFICATION) + b.Count(ID_CONNECTION_LOST), 0u);
+}
+
+TEST(RakPeer, TimestampArrivesInTheReceiversClock)
+{
+    Peer a, b;
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    unsigned char aFrame[6] = {ID_TIMESTAMP, 0, 0, 0, 0, ID_USER_PACKET_ENUM};
+    const Time uSent = GetTime();
+    aFrame[1] = static_cast<unsigned char>(uSent >> 24);
+    aFrame[2] = static_cast<unsigned char>(uSent >> 16);
+    aFrame[3] = static_cast<unsigned char>(uSent >> 8);
+    aFrame[4] = static_cast<unsigned char>(uSent);
+    ASSERT_NE(a->Send(reinterpret_cast<const char*>(aFrame), 6, HIGH_PRIORITY, UNRELIABLE_SEQUENCED, 2,
+                      AddressOrGUID(b.Guid()), false),
+              0u);
+    // a frame too short to hold its time is dropped, not delivered with a torn time
+    ASSERT_NE(a->Send(reinterpret_cast<const char*>(aFrame), 3, HIGH_PRIORITY, RELIABLE_ORDERED, 1,
+                      AddressOrGUID(b.Guid()), false),
+              0u);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_TIMESTAMP) == 1; }));
+    PumpFor({&a, &b}, 50);
+    const PeerTest::Received& r = *b.First(ID_TIMESTAMP);
+    ASSERT_EQ(r.vData.size(), 6u);
+    const Time uArrived = (Time(r.vData[1]) << 24) | (Time(r.vData[2]) << 16) | (Time(r.vData[3]) << 8) | r.vData[4];
+    EXPECT_LE(static_cast<int32_t>(uArrived - uSent), 5);
+    EXPECT_GE(static_cast<int32_t>(uArrived - uSent), -5);
+    EXPECT_LE(static_cast<int32_t>(r.uTime - uArrived), 20);
+    EXPECT_EQ(b.Count(ID_TIMESTAMP), 1u);
+}
+
+TEST(RakPeer, ShutdownNeverBlocksLongerThanAskedAndStillNotifies)
+{
+    // the other side is not serviced meanwhile, so nothing is acknowledged during the wait
+    for (unsigned uBlock : {0u, 100u}) {
+        Peer a, b;
+        ASSERT_TRUE(PeerTest::Connect(a, b));
+        const Time uStart = GetTime();
+        a->Shutdown(uBlock);
+        EXPECT_LE(GetTime() - uStart, uBlock + 10) << uBlock;
+        EXPECT_FALSE(a->IsActive());
+        ASSERT_TRUE(PumpUntil({&b}, [&] { return b.Count(ID_DISCONNECTION_NOTIFICATION) == 1; })) << uBlock;
+    }
+}
