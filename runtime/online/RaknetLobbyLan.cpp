@@ -124,10 +124,13 @@ void RaknetLobbyLan::Update(float fFrameTime)
 
 void RaknetLobbyLan::UpdateScan(float fFrameTime)
 {
-    if (m_pManager->GetStep() == 1 && m_pManager->IsConnected())
+    const bool bConnected = m_pManager->IsConnected();
+    if (m_pManager->GetStep() == 1 && bConnected)
         m_iResultCode = 21;
+    // The first accepted connection ends the scan: pinging on would restart the host
+    // election that the room's members just agreed on.
     const unsigned uEnd = static_cast<unsigned>(m_pManager->GetPortLast()) + 1;
-    if (m_uScanPort < uEnd) {
+    if (!bConnected && m_uScanPort < uEnd) {
         if (m_fScanTimer == 0.f) {
             if (RakNet::FullyConnectedMesh2* pMesh = m_pManager->GetMesh())
                 pMesh->ResetHostCalculation();
@@ -139,7 +142,7 @@ void RaknetLobbyLan::UpdateScan(float fFrameTime)
             ++m_uScanPort;
             m_fScanTimer = 0.f;
         }
-    } else if (!m_pManager->IsConnected()) {
+    } else if (!bConnected) {
         // Nobody answered: this peer opens a public room itself.
         if (m_fScanTimer == 0.f)
             m_pManager->NetworkExit_Connections();

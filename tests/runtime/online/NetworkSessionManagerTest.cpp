@@ -1,0 +1,372 @@
+// The session manager's own rules, without a peer: states and time-outs, requests in the
+// wrong state, lost connections, invitations, the car-state pace and the slot queries.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "runtime/online/NetworkEnums.h"
+#include "runtime/online/RaknetNetworkManager.h"
+#include "runtime/online/NetworkTestSupport.h"
+
+using namespace Brenmor::Network;
+using Brenmor::Core::LogCapture;
+using NetworkTest::CallbackTable;
+using NetworkTest::TestSessionManager;
+
+namespace {
+
+size_t CountLines(const LogCapture& log, const std::string& sText)
+{
+    size_t uCount = 0;
+    for (const auto& record : log.Records())
+        uCount += record.sMessage.find(sText) != std::string::npos ? 1 : 0;
+    return uCount;
+}
+
+} // namespace
+
+TEST(NetworkStateTable, NamesAndTimeOuts)
+{
+    struct Case {
+        int iState;
+        const char* pName;
+        uint32_t uTimeOut;
+    };
+    const Case aCases[] = {
+        {NS_None, "None", 0},
+        {NS_RaknetInitializing, "RaknetInitializing", 0},
+        {NS_SearchingRoom, "SearchingRoom", 55},
+        {NS_CreatingRoom, "CreatingRoom", 55},
+        {NS_JoiningRoom, "JoiningRoom", 55},
+        {NS_AwaitingRoomConnection, "AwaitingRoomConnection", 55},
+        {NS_InLobby, "InLobby", 0},
+        {NS_EveryoneReady, "EveryoneReady", 4},
+        {NS_RaceWaitingForPlayers, "RaceWaitingForPlayers", 1},
+        {NS_RacePlaying, "RacePlaying", 1},
+        {NS_RaceGameResults, "RaceGameResults", 20},
+        {NS_LobbyDisconnecting, "LobbyDisconnecting", 20},
+        {NS_ConnectionDown, "ConnectionDown", 0},
+        {19, "The end", 0},
+    };
+    for (const Case& c : aCases) {
+        EXPECT_STREQ(NetworkStateName(c.iState), c.pName) << c.iState;
+        EXPECT_EQ(NetworkStateTimeOut(c.iState), c.uTimeOut) << c.pName;
+    }
+    EXPECT_STREQ(NetworkReadyEventName(NRE_RacingEnding), "RacingEnding");
+    EXPECT_STREQ(NetworkReadyEventName(4), "The end");
+}
+
+TEST(NetworkSessionManager, TimeOutFiresOnceUntilTheNextStateChange)
+{
+    TestSessionManager manager;
+    manager.SetState(NS_SearchingRoom);
+    EXPECT_FLOAT_EQ(manager.GetTimeOutRemaining(), 55.f);
+    LogCapture log;
+    manager.UpdateTimeOut(50.f);
+    EXPECT_FALSE(manager.IsTimedOut());
+    manager.UpdateTimeOut(6.f);
+    EXPECT_TRUE(manager.IsTimedOut());
+    EXPECT_EQ(manager.GetTimeOutRemaining(), 0.f);
+    manager.UpdateTimeOut(1.f);
+    manager.UpdateTimeOut(1.f);
+    EXPECT_EQ(manager.GetTimeOutRemaining(), 0.f);
+    EXPECT_EQ(CountLines(log, "UpdateTimeOut => Timeout in state : SearchingRoom"), 1u);
+
+    // Keeping the time-out (the next room of a join) keeps the flag and the remaining time.
+    manager.SetState(NS_JoiningRoom, true);
+    EXPECT_TRUE(manager.IsTimedOut());
+    manager.SetState(NS_JoiningRoom);
+    EXPECT_FALSE(manager.IsTimedOut());
+    EXPECT_FLOAT_EQ(manager.GetTimeOutRemaining(), 55.f);
+}
+
+TEST(NetworkSessionManager, StateWithoutTimeOutNeverTimesOut)
+{
+    TestSessionManager manager;
+    manager.SetState(NS_InLobby);
+    manager.UpdateTimeOut(1000.f);
+    EXPECT_FALSE(manager.IsTimedOut());
+}
+
+TEST(NetworkSessionManager, CarStateSentAtMostOncePerFrameAndFifteenTimesASecond)
+{
+    struct Frame {
+        float fStep;    // s
+        int iSendsAfter;
+    };
+    // 0.25 s holds three periods: one send, 0.05 s carried; 0.02 s more passes one period.
+    const Frame aFrames[] = {{0.25f, 1}, {0.01f, 1}, {0.01f, 2}, {0.03f, 2}, {2.0f, 3}};
+    TestSessionManager manager;
+    manager.SetState(NS_RaceFinished);
+    for (const Frame& frame : aFrames) {
+        manager.UpdateVehicleStates(frame.fStep);
+        EXPECT_EQ(manager.iVehicleStateSends, frame.iSendsAfter) << frame.fStep;
+        EXPECT_GE(manager.GetVehicleStateAccumulator(), 0.f);
+        EXPECT_LT(manager.GetVehicleStateAccumulator(), 1.f / 15.f);
+    }
+}
+
+TEST(NetworkSessionManager, CarStatesWaitForTheCountdownInRacePlaying)
+{
+    TestSessionManager manager;
+    manager.SetState(NS_RacePlaying);
+    manager.SetStep(1);
+    manager.UpdateVehicleStates(0.1f);
+    EXPECT_EQ(manager.iVehicleStateSends, 0);
+    manager.SetStep(2);
+    manager.UpdateVehicleStates(0.1f);
+    EXPECT_EQ(manager.iVehicleStateSends, 1);
+    manager.SetState(NS_InLobby);
+    manager.UpdateVehicleStates(0.1f);
+    EXPECT_EQ(manager.iVehicleStateSends, 1);
+}
+
+TEST(NetworkSessionManager, StartNetworkArmsTheOwnersCallbacksOnlyFromNone)
+{
+    CallbackTable table;
+    TestSessionManager manager;
+    manager.SetCallbackTable(table.aTable.data());
+    manager.SetLan(true);
+    LogCapture log;
+    manager.StartNetwork(true);
+    EXPECT_EQ(manager.GetState(), NS_CheckAvailability);
+    EXPECT_FALSE(manager.IsLan());
+    manager.CallBackSuccess();
+    manager.CallBackFailure();
+    EXPECT_EQ(table.aCounts[20], 1);
+    EXPECT_EQ(table.aCounts[4], 1);
+    EXPECT_TRUE(log.Contains("StartNetwork => NETWORK ONLINE, NOT LAN : Creation"));
+
+    // Outside None: only the line.
+    manager.SetState(NS_InLobby);
+    manager.SetLan(true);
+    log.Clear();
+    manager.StartNetwork(false);
+    EXPECT_EQ(manager.GetState(), NS_InLobby);
+    EXPECT_TRUE(manager.IsLan());
+    EXPECT_TRUE(log.Contains("StartNetwork => NETWORK LAN, NOT ONLINE : Joining"));
+    manager.CallBackSuccess();
+    EXPECT_EQ(table.aCounts[20], 2); // still the creation callback
+    EXPECT_EQ(table.aCounts[3], 0);
+}
+
+TEST(NetworkSessionManager, CallbacksStayArmedAfterRunning)
+{
+    int iRuns = 0;
+    TestSessionManager manager;
+    manager.SetCallbacks(NetworkTest::MakeCallback([&] { ++iRuns; }), nullptr);
+    EXPECT_EQ(manager.CallBackSuccess(), 1);
+    EXPECT_EQ(manager.CallBackSuccess(), 1);
+    EXPECT_EQ(manager.CallBackFailure(), 1);
+    EXPECT_EQ(iRuns, 2);
+}
+
+TEST(NetworkSessionManager, RequestsOutsideTheirStateChangeNothing)
+{
+    CallbackTable table;
+    TestSessionManager manager;
+    manager.SetCallbackTable(table.aTable.data());
+    manager.SetState(NS_RaknetInitialized);
+    manager.NowEveryoneReady();
+    manager.EveryoneReadyDone();
+    manager.EveryoneReadyCancelled();
+    manager.ToggleReady();
+    EXPECT_EQ(manager.GetState(), NS_RaknetInitialized);
+    manager.SetState(NS_InLobby);
+    manager.NowEveryoneReady();
+    EXPECT_EQ(manager.GetState(), NS_EveryoneReady);
+    manager.CallBackFailure();
+    EXPECT_EQ(table.aCounts[12], 1);
+}
+
+TEST(NetworkSessionManager, SecondInvitationWhilePendingIsIgnored)
+{
+    TestSessionManager manager;
+    manager.SetState(NS_InLobby);
+    LogCapture log;
+    manager.InitJoinInvite(false);
+    EXPECT_TRUE(manager.IsInvitationPending());
+    EXPECT_EQ(manager.GetState(), NS_RaknetQuit);
+    manager.SetState(NS_InLobby);
+    manager.InitJoinInvite(true);
+    EXPECT_EQ(manager.GetState(), NS_InLobby);
+    EXPECT_EQ(CountLines(log, "RaknetNetworkManager::InitJoinInvite"), 1u);
+}
+
+TEST(NetworkSessionManager, InvitationInNoneWaitsWithoutQuitting)
+{
+    TestSessionManager manager;
+    manager.InitJoinInvite(false);
+    EXPECT_EQ(manager.GetState(), NS_None);
+    EXPECT_TRUE(manager.IsInvitationPending());
+}
+
+TEST(NetworkSessionManager, QuitBeforeThePeerStartedEndsInNone)
+{
+    // An invitation accepted while the platform checks ran: nothing to leave, the quit
+    // ends at once instead of waiting for a peer that never comes.
+    int iSuccess = 0;
+    TestSessionManager manager;
+    manager.SetState(NS_CheckServiceAccess);
+    manager.InitJoinInvite(false);
+    ASSERT_EQ(manager.GetState(), NS_RaknetQuit);
+    manager.SetCallbacks(NetworkTest::MakeCallback([&] { ++iSuccess; }), nullptr);
+    Brenmor::Game::GameContext context;
+    context.BeginFrame(0.016f);
+    manager.Update(context);
+    EXPECT_EQ(manager.GetState(), NS_None);
+    EXPECT_EQ(iSuccess, 1);
+}
+
+TEST(NetworkSessionManager, LosingConnectionOnlyLogsWhenNoSessionRuns)
+{
+    for (int iState : {NS_None, NS_RaknetQuit, NS_ConnectionDown}) {
+        TestSessionManager manager;
+        manager.SetState(iState);
+        LogCapture log;
+        manager.LosingConnection(3);
+        EXPECT_EQ(manager.GetState(), iState);
+        EXPECT_EQ(CountLines(log, "LosingConnection"), 1u) << NetworkStateName(iState);
+        EXPECT_TRUE(manager.GetLastError().IsEmpty());
+    }
+}
+
+TEST(NetworkSessionManager, LosingConnectionSetsTheReasonsMessage)
+{
+    struct Case {
+        int iReason;
+        const char* pKey;
+    };
+    const Case aCases[] = {
+        {1, "Network_CheckServiceAccess_SignOut_Error"},
+        {2, "Network_ConnectionDown_Profile"},
+        {3, "Network_ConnectionDown_Cable"},
+        {4, "Network_JoiningRoom_Failed"},
+        {7, "Network_CheckServiceAccess_SignOut_Error"},
+    };
+    for (const Case& c : aCases) {
+        CallbackTable table;
+        TestSessionManager manager;
+        manager.SetCallbackTable(table.aTable.data());
+        manager.SetState(NS_InLobby);
+        manager.LosingConnection(c.iReason);
+        EXPECT_EQ(manager.GetState(), NS_ConnectionDown);
+        EXPECT_EQ(manager.GetConnectionDownState(), NS_InLobby);
+        EXPECT_EQ(manager.GetConnectionDownReason(), c.iReason);
+        EXPECT_STREQ(manager.GetLastError().c_str(), c.pKey) << c.iReason;
+        manager.CallBackFailure();
+        EXPECT_EQ(table.aCounts[13], 1);
+    }
+}
+
+TEST(NetworkSessionManager, LosingConnectionWhileInitializedKeepsTheEarlierDownState)
+{
+    TestSessionManager manager;
+    manager.SetState(NS_RaknetInitialized);
+    manager.LosingConnection(1);
+    EXPECT_EQ(manager.GetState(), NS_ConnectionDown);
+    EXPECT_EQ(manager.GetConnectionDownState(), NS_None);
+}
+
+TEST(NetworkSessionManager, FailureCodesWithoutKeyKeepTheLastError)
+{
+    TestSessionManager manager;
+    manager.SetLastError(11);
+    EXPECT_STREQ(manager.GetLastError().c_str(), "Network_JoiningRoom_RoomFull");
+    for (int iCode : {1, 12, 3, 18})
+        manager.SetLastError(iCode);
+    EXPECT_STREQ(manager.GetLastError().c_str(), "Network_JoiningRoom_RoomFull");
+}
+
+TEST(NetworkSessionSlots, UnassignedGuidHasNoSlotThoughFreeSlotsHoldIt)
+{
+    TestSessionManager manager;
+    EXPECT_EQ(manager.GetSlotIndex(RakNet::UNASSIGNED_RAKNET_GUID), -1);
+    EXPECT_EQ(manager.GetSlotIndex(RakNet::RakNetGUID(42)), -1);
+    EXPECT_EQ(manager.SlotSet(RakNet::RakNetGUID(42)), 0);
+    EXPECT_EQ(manager.SlotSet(RakNet::RakNetGUID(43)), 1);
+    EXPECT_EQ(manager.GetSlotIndex(RakNet::RakNetGUID(43)), 1);
+    EXPECT_EQ(manager.GetSlotIndex(RakNet::UNASSIGNED_RAKNET_GUID), -1);
+}
+
+TEST(NetworkSessionSlots, NinthPeerGetsNoSlot)
+{
+    TestSessionManager manager;
+    for (int i = 0; i < kNetworkSlotCount; ++i)
+        ASSERT_EQ(manager.SlotSet(RakNet::RakNetGUID(100 + i)), i);
+    EXPECT_EQ(manager.SlotSet(RakNet::RakNetGUID(200)), -1);
+}
+
+TEST(NetworkSessionSlots, RacersAndSpectators)
+{
+    TestSessionManager manager;
+    EXPECT_TRUE(manager.AllSpectators());
+    EXPECT_EQ(manager.FirstRacingSlot(), -1);
+    manager.SlotSet(RakNet::RakNetGUID(1));
+    manager.SlotSet(RakNet::RakNetGUID(2));
+    manager.SlotSet(RakNet::RakNetGUID(3));
+    manager.GetLobbySlot(0).bSpectator = true;
+    manager.GetLobbySlot(2).bSpectator = true;
+    EXPECT_FALSE(manager.AllSpectators());
+    EXPECT_EQ(manager.FirstRacingSlot(), 1);
+    EXPECT_TRUE(manager.AnyOtherRacer(0));
+    EXPECT_FALSE(manager.AnyOtherRacer(1));
+    manager.GetLobbySlot(1).bSpectator = true;
+    EXPECT_TRUE(manager.AllSpectators());
+    EXPECT_TRUE(manager.IsSlotSpectator(1));
+    EXPECT_FALSE(manager.IsSlotSpectator(5));
+}
+
+TEST(NetworkSessionSlots, ClearSlotKeepsTheSetupBlock)
+{
+    uint8_t aSetup[16] = {7};
+    TestSessionManager manager;
+    NetworkSlot& slot = manager.GetLobbySlot(3);
+    slot.pSetup = aSetup;
+    slot.uSetupSize = 16;
+    slot.guid = RakNet::RakNetGUID(9);
+    slot.sName = u"Driver";
+    slot.uTeam = 4;
+    slot.bSpectatorTarget = true;
+    manager.ClearSlot(3);
+    EXPECT_EQ(slot.guid, RakNet::UNASSIGNED_RAKNET_GUID);
+    EXPECT_TRUE(slot.sName.empty());
+    EXPECT_EQ(slot.uTeam, 0);
+    EXPECT_FALSE(slot.bSpectatorTarget);
+    EXPECT_EQ(slot.pSetup, aSetup);
+}
+
+TEST(NetworkSessionSlots, EveryIndexButNoHostIsReadyOnceEveryoneIsReady)
+{
+    TestSessionManager manager;
+    manager.SetState(NS_EveryoneReady);
+    for (int i = 0; i < kNetworkSlotCount; ++i)
+        EXPECT_TRUE(manager.IsSlotReady(i)) << i;
+    EXPECT_FALSE(manager.IsSlotReady(255));
+    manager.SetState(NS_InLobby);
+    EXPECT_FALSE(manager.IsSlotReady(0));
+}
+
+TEST(NetworkSessionSlots, RaceCopyTakesTheSetupBytes)
+{
+    uint8_t aSetup[16];
+    for (int i = 0; i < 16; ++i)
+        aSetup[i] = static_cast<uint8_t>(i + 1);
+    TestSessionManager manager;
+    NetworkSlot& lobby = manager.GetLobbySlot(2);
+    lobby.guid = RakNet::RakNetGUID(5);
+    lobby.sName = u"Ana";
+    lobby.uCountry = 12;
+    lobby.pSetup = aSetup;
+    lobby.uSetupSize = 16;
+    manager.CopyLobbySlotsToRace();
+    const NetworkSlot& race = manager.GetRaceSlot(2);
+    EXPECT_EQ(race.guid, RakNet::RakNetGUID(5));
+    EXPECT_EQ(race.sName, u"Ana");
+    EXPECT_EQ(race.uCountry, 12);
+    ASSERT_NE(race.pSetup, nullptr);
+    EXPECT_NE(race.pSetup, aSetup);
+    EXPECT_EQ(race.pSetup[15], 16);
+}
