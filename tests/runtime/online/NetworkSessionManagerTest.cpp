@@ -370,3 +370,54 @@ TEST(NetworkSessionSlots, RaceCopyTakesTheSetupBytes)
     EXPECT_NE(race.pSetup, aSetup);
     EXPECT_EQ(race.pSetup[15], 16);
 }
+
+TEST(NetworkSessionReadyEvents, LobbyCompletionForcedElsewhereIsNotForcedAgain)
+{
+    struct Case {
+        bool bForced;
+        size_t uForceLines;
+    };
+    for (const Case& c : {Case{true, 0u}, Case{false, 1u}}) {
+        int iSuccess = 0;
+        TestSessionManager manager;
+        manager.SetState(NS_InLobby);
+        manager.SetCallbacks(NetworkTest::MakeCallback([&] { ++iSuccess; }), nullptr);
+        LogCapture log;
+        manager.OnEveryoneReady(NRE_LobbyReady, c.bForced);
+        EXPECT_EQ(iSuccess, 1);
+        EXPECT_EQ(CountLines(log, "EventForceCompletion : 0"), c.uForceLines);
+        EXPECT_TRUE(log.Contains(c.bForced ? "Event = LobbyReady Forced" : "Event = LobbyReady Not forced"));
+    }
+}
+
+TEST(NetworkSessionReadyEvents, StartCompletionGivesTwoSecondsOnce)
+{
+    TestSessionManager manager;
+    manager.SetState(NS_RaceWaitingForPlayers);
+    manager.SetStep(1);
+    manager.SetTimedOut(true);
+    manager.OnEveryoneReady(NRE_RacingStart, true);
+    EXPECT_EQ(manager.GetStep(), 2);
+    EXPECT_FALSE(manager.IsTimedOut());
+    EXPECT_FLOAT_EQ(manager.GetTimeOutRemaining(), 2.f);
+    manager.UpdateTimeOut(0.5f);
+    manager.OnEveryoneReady(NRE_RacingStart, false); // a late completion does not restart the wait
+    EXPECT_FLOAT_EQ(manager.GetTimeOutRemaining(), 1.5f);
+}
+
+TEST(NetworkSessionReadyEvents, CompletionInAnUnexpectedStateIsOnlyLogged)
+{
+    int iSuccess = 0;
+    TestSessionManager manager;
+    manager.SetState(NS_RacePlaying);
+    manager.SetStep(1);
+    manager.SetCallbacks(NetworkTest::MakeCallback([&] { ++iSuccess; }), nullptr);
+    LogCapture log;
+    manager.OnEveryoneReady(NRE_LobbyReady, false);
+    manager.OnEveryoneReady(NRE_RacingStart, false);
+    EXPECT_EQ(iSuccess, 0);
+    EXPECT_EQ(manager.GetStep(), 1);
+    EXPECT_EQ(CountLines(log, "EventForceCompletion"), 0u);
+    manager.OnEveryoneReady(NRE_RacingCountDown, true);
+    EXPECT_EQ(manager.GetStep(), 2);
+}
