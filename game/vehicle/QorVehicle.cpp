@@ -30,6 +30,7 @@
 #include "game/world/QorStageClock.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
+#include "platform/engine/GameEngine.h"
 #include "platform/input/InputManager.h"
 #include "platform/input/InputTrigger.h"
 #include "platform/lua/LuaScript.h"
@@ -40,6 +41,8 @@
 #include "platform/render/WeatherRenderer.h"
 #include "platform/vehicle/VehicleDrive4W.h"
 #include "platform/world/DayTime.h"
+#include "runtime/online/RaknetNetworkManager.h"
+#include "runtime/online/RaknetRPC.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
@@ -51,6 +54,15 @@ using namespace Brenmor;
 QMU_IMPLEMENT_TYPE(QorVehicle, "QorVehicle", Va2Vehicle)
 
 namespace {
+
+// A remote player's car follows the states its machine sends, while a session runs.
+void FollowRemoteStates(const QorVehicle& car, float fFrameTime)
+{
+    Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    auto* pSession = dynamic_cast<Network::RaknetNetworkManager*>(pEngine ? pEngine->GetNetworkManager() : nullptr);
+    if (pSession && pSession->IsSessionActive() && pSession->GetRpc())
+        pSession->GetRpc()->ApplyRemoteState(fFrameTime, car.m_iNetworkIndex);
+}
 
 const char* const kSettingNames[4] = {"Damage Ratio", "Dirt Ratio", "Debug Vehicle", "Beam Level"};
 
@@ -300,6 +312,8 @@ int QorVehicle::Manage(Game::GameContext& context)
         return iStatus;
     UpdateBodyTilt();
     const float fFrameTime = context.GetTime();
+    if (GetControl().GetIntValue() == Va2ControlKind::Network)
+        FollowRemoteStates(*this, fFrameTime);
     UpdateHoldActions(fFrameTime);
     UpdateDirtRatio(context);
     UpdateCollisionGrace(fFrameTime);
