@@ -1,21 +1,247 @@
 #include "platform/online/peer/FullyConnectedMesh2.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/online/peer/BitStream.h"
+#include "platform/online/peer/RakPeerInterface.h"
+
 namespace RakNet {
 
-FullyConnectedMesh2::FullyConnectedMesh2() = default;
+namespace {
+
+// An introduction lists at most this many participants; a longer list is refused whole.
+constexpr uint8_t kMaxListed = 32;
+constexpr uint8_t kAskForAnswer = 1;
+
+} // namespace
+
+FullyConnectedMesh2::FullyConnectedMesh2() : m_iMyStartMs(GetTime()) {}
 FullyConnectedMesh2::~FullyConnectedMesh2() = default;
-RakNetGUID FullyConnectedMesh2::GetConnectedHost() const { return m_hostGuid; }
-SystemAddress FullyConnectedMesh2::GetConnectedHostAddr() const { return m_hostAddress; }
-bool FullyConnectedMesh2::IsHostSystem() const { return false; }
-void FullyConnectedMesh2::ResetHostCalculation() {}
-void FullyConnectedMesh2::Clear() {}
-unsigned FullyConnectedMesh2::GetParticipantCount() const { return 0; }
-void FullyConnectedMesh2::GetParticipantList(std::vector<RakNetGUID>& participantList) const { participantList.clear(); }
-void FullyConnectedMesh2::OnAttach() {}
-void FullyConnectedMesh2::OnRakPeerStartup() {}
-void FullyConnectedMesh2::OnRakPeerShutdown() {}
-PluginReceiveResult FullyConnectedMesh2::OnReceive(Packet*) { return RR_CONTINUE_PROCESSING; }
-void FullyConnectedMesh2::OnNewConnection(const SystemAddress&, RakNetGUID, bool) {}
-void FullyConnectedMesh2::OnClosedConnection(const SystemAddress&, RakNetGUID, int) {}
+
+RakNetGUID FullyConnectedMesh2::GetConnectedHost() const
+{
+    return m_hostGuid;
+}
+
+SystemAddress FullyConnectedMesh2::GetConnectedHostAddr() const
+{
+    return m_hostAddress;
+}
+
+bool FullyConnectedMesh2::IsHostSystem() const
+{
+    return rakPeerInterface != nullptr && m_hostGuid != UNASSIGNED_RAKNET_GUID &&
+           m_hostGuid == rakPeerInterface->GetMyGUID();
+}
+
+void FullyConnectedMesh2::ResetHostCalculation()
+{
+    m_iMyStartMs = GetTime();
+    Clear();
+    // the connected participants answer with their own start times
+    SendIntroduction(AddressOrGUID(UNASSIGNED_RAKNET_GUID), ID_FCM2_REQUEST_FCMGUID, true);
+}
+
+void FullyConnectedMesh2::Clear()
+{
+    m_vParticipants.clear();
+    m_hostGuid = UNASSIGNED_RAKNET_GUID;
+    m_hostAddress = UNASSIGNED_SYSTEM_ADDRESS;
+}
+
+unsigned FullyConnectedMesh2::GetParticipantCount() const
+{
+    return static_cast<unsigned>(m_vParticipants.size());
+}
+
+void FullyConnectedMesh2::GetParticipantList(std::vector<RakNetGUID>& participantList) const
+{
+    participantList.clear();
+    for (const Participant& participant : m_vParticipants)
+        participantList.push_back(participant.guid);
+}
+
+void FullyConnectedMesh2::OnAttach()
+{
+    m_iMyStartMs = GetTime();
+}
+
+void FullyConnectedMesh2::OnRakPeerStartup()
+{
+    m_iMyStartMs = GetTime();
+    Clear();
+}
+
+void FullyConnectedMesh2::OnRakPeerShutdown()
+{
+    Clear();
+}
+
+void FullyConnectedMesh2::OnNewConnection(const SystemAddress&, RakNetGUID rakNetGUID, bool)
+{
+    SendIntroduction(AddressOrGUID(rakNetGUID), ID_FCM2_REQUEST_FCMGUID, false);
+}
+
+void FullyConnectedMesh2::OnClosedConnection(const SystemAddress&, RakNetGUID rakNetGUID, int)
+{
+    const auto it = std::find_if(m_vParticipants.begin(), m_vParticipants.end(),
+                                 [&](const Participant& p) { return p.guid == rakNetGUID; });
+    if (it == m_vParticipants.end())
+        return;
+    m_vParticipants.erase(it);
+    RecalculateHost();
+}
+
+void FullyConnectedMesh2::SendIntroduction(const AddressOrGUID& target, unsigned char messageId, bool askForAnswer)
+{
+    if (rakPeerInterface == nullptr)
+        return;
+    BitStream message;
+    message.Write(static_cast<uint8_t>(messageId));
+    message.Write(static_cast<uint8_t>(askForAnswer ? kAskForAnswer : 0));
+    message.Write(static_cast<uint32_t>(GetTime() - m_iMyStartMs));
+    const size_t uListed = std::min<size_t>(m_vParticipants.size(), kMaxListed);
+    message.Write(static_cast<uint8_t>(uListed));
+    for (size_t i = 0; i < uListed; ++i) {
+        message.Write(m_vParticipants[i].guid.g);
+        message.Write(m_vParticipants[i].address.binaryAddress);
+        message.Write(m_vParticipants[i].address.port);
+    }
+    SendUnified(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, target, target.IsUndefined());
+}
+
+void FullyConnectedMesh2::SendNewParticipant(const Participant& joined)
+{
+    BitStream message;
+    message.Write(static_cast<uint8_t>(ID_FCM2_VERIFIED_JOIN));
+    message.Write(joined.guid.g);
+    message.Write(joined.address.binaryAddress);
+    message.Write(joined.address.port);
+    for (const Participant& participant : m_vParticipants)
+        if (participant.guid != joined.guid)
+            SendUnified(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, AddressOrGUID(participant.guid), false);
+}
+
+PluginReceiveResult FullyConnectedMesh2::OnReceive(Packet* packet)
+{
+    if (packet == nullptr || packet->length == 0)
+        return RR_CONTINUE_PROCESSING;
+    switch (packet->data[0]) {
+    case ID_FCM2_REQUEST_FCMGUID:
+    case ID_FCM2_RESPOND_CONNECTION_COUNT: ReadIntroduction(packet); return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    case ID_FCM2_VERIFIED_JOIN: ReadNewParticipant(packet); return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    default: return RR_CONTINUE_PROCESSING;
+    }
+}
+
+void FullyConnectedMesh2::ReadIntroduction(Packet* packet)
+{
+    BitStream in(packet->data, packet->length, false);
+    in.IgnoreBits(8);
+    uint8_t uFlags = 0, uCount = 0;
+    uint32_t uElapsed = 0;
+    if (!in.Read(uFlags) || !in.Read(uElapsed) || !in.Read(uCount) || uCount > kMaxListed ||
+        in.GetNumberOfUnreadBits() < uCount * (64u + 32u + 16u)) {
+        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "mesh: bad introduction (%u bytes) from %s dropped", packet->length,
+                packet->guid.ToString());
+        return;
+    }
+    struct Listed {
+        RakNetGUID guid;
+        SystemAddress address;
+    };
+    std::vector<Listed> vListed(uCount);
+    for (Listed& listed : vListed) {
+        in.Read(listed.guid.g);
+        in.Read(listed.address.binaryAddress);
+        in.Read(listed.address.port);
+    }
+    Participant sender;
+    sender.guid = packet->guid;
+    sender.address = packet->systemAddress;
+    sender.iStartMs = static_cast<int64_t>(GetTime()) - uElapsed;
+    AddParticipant(sender);
+    // a peer that restarted its host calculation learns our start time again
+    if ((uFlags & kAskForAnswer) != 0)
+        SendIntroduction(AddressOrGUID(packet->guid), ID_FCM2_RESPOND_CONNECTION_COUNT, false);
+    for (const Listed& listed : vListed)
+        ConsiderConnecting(listed.guid, listed.address, packet->systemAddress);
+}
+
+void FullyConnectedMesh2::ReadNewParticipant(Packet* packet)
+{
+    BitStream in(packet->data, packet->length, false);
+    in.IgnoreBits(8);
+    RakNetGUID guid;
+    SystemAddress address;
+    if (!in.Read(guid.g) || !in.Read(address.binaryAddress) || !in.Read(address.port)) {
+        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "mesh: bad join notice (%u bytes) from %s dropped", packet->length,
+                packet->guid.ToString());
+        return;
+    }
+    ConsiderConnecting(guid, address, packet->systemAddress);
+}
+
+void FullyConnectedMesh2::ConsiderConnecting(const RakNetGUID& guid, SystemAddress address, const SystemAddress& sender)
+{
+    if (rakPeerInterface == nullptr || !m_bConnectToNewParticipants || guid == UNASSIGNED_RAKNET_GUID)
+        return;
+    const RakNetGUID myGuid = rakPeerInterface->GetMyGUID();
+    // the lower GUID of each pair calls, so two peers never cross their connections
+    if (guid == myGuid || !(myGuid < guid))
+        return;
+    if (rakPeerInterface->GetSystemAddressFromGuid(guid) != UNASSIGNED_SYSTEM_ADDRESS)
+        return;
+    // a member the sender reaches on its own loopback lives on the sender's machine
+    if (address.IsLoopback() && !sender.IsLoopback())
+        address.binaryAddress = sender.binaryAddress;
+    if (address.port == 0)
+        return;
+    rakPeerInterface->Connect(address.ToString(false), address.port, nullptr, 0);
+}
+
+void FullyConnectedMesh2::AddParticipant(const Participant& participant)
+{
+    auto it = std::find_if(m_vParticipants.begin(), m_vParticipants.end(),
+                           [&](const Participant& p) { return p.guid == participant.guid; });
+    if (it != m_vParticipants.end()) {
+        it->iStartMs = participant.iStartMs;
+    } else {
+        m_vParticipants.push_back(participant);
+        SendNewParticipant(participant);
+    }
+    RecalculateHost();
+}
+
+void FullyConnectedMesh2::RecalculateHost()
+{
+    if (rakPeerInterface == nullptr)
+        return;
+    // alone and never part of a mesh: no host yet
+    if (m_vParticipants.empty() && m_hostGuid == UNASSIGNED_RAKNET_GUID)
+        return;
+    RakNetGUID best = rakPeerInterface->GetMyGUID();
+    SystemAddress bestAddress = rakPeerInterface->GetMyBoundAddress();
+    int64_t iBestStart = m_iMyStartMs;
+    for (const Participant& participant : m_vParticipants) {
+        if (participant.iStartMs < iBestStart || (participant.iStartMs == iBestStart && participant.guid < best)) {
+            best = participant.guid;
+            bestAddress = participant.address;
+            iBestStart = participant.iStartMs;
+        }
+    }
+    if (best == m_hostGuid)
+        return;
+    m_hostGuid = best;
+    m_hostAddress = bestAddress;
+    Packet* packet = rakPeerInterface->AllocatePacket(1);
+    packet->data[0] = ID_FCM2_NEW_HOST;
+    packet->guid = best;
+    packet->systemAddress = bestAddress;
+    rakPeerInterface->PushBackPacket(packet, false);
+}
 
 } // namespace RakNet

@@ -51,7 +51,7 @@ private:
         int64_t iStartMs = 0; // in this peer's clock
     };
 
-    void SendIntroduction(const AddressOrGUID& target, bool askForAnswer);
+    void SendIntroduction(const AddressOrGUID& target, unsigned char messageId, bool askForAnswer);
     void SendNewParticipant(const Participant& joined);
     void ReadIntroduction(Packet* packet);
     void ReadNewParticipant(Packet* packet);

@@ -1,0 +1,146 @@
+#include "platform/online/peer/FullyConnectedMesh2.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "PeerHarness.h"
+
+using namespace RakNet;
+using PeerTest::Peer;
+using PeerTest::PumpFor;
+using PeerTest::PumpUntil;
+
+namespace {
+
+// Peers started one after the other, a few ms apart, each running the mesh plug-in.
+class Mesh : public ::testing::Test {
+protected:
+    void Start(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            meshes.push_back(std::make_unique<FullyConnectedMesh2>());
+            peers.push_back(std::make_unique<Peer>());
+            peers.back()->Attach(meshes.back().get());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    void TearDown() override { peers.clear(); }
+    std::vector<Peer*> Alive()
+    {
+        std::vector<Peer*> result;
+        for (auto& peer : peers)
+            if (peer)
+                result.push_back(peer.get());
+        return result;
+    }
+    // The guid of the last new-host packet the peer's caller received, unassigned when none.
+    RakNetGUID LastNewHost(int i)
+    {
+        RakNetGUID last;
+        for (const PeerTest::Received& r : peers[i]->m_vReceived)
+            if (r.Id() == ID_FCM2_NEW_HOST)
+                last = r.guid;
+        return last;
+    }
+    bool EveryoneConnectedTo(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (peers[i]->Get()->NumberOfConnections() != count - 1 || meshes[i]->GetParticipantCount() != unsigned(count - 1))
+                return false;
+        return true;
+    }
+
+    std::vector<std::unique_ptr<FullyConnectedMesh2>> meshes;
+    std::vector<std::unique_ptr<Peer>> peers;
+};
+
+} // namespace
+
+TEST_F(Mesh, FirstStartedPeerIsHostAndAJoinerOfOneMemberMeetsThemAll)
+{
+    Start(3);
+    EXPECT_EQ(meshes[0]->GetConnectedHost(), UNASSIGNED_RAKNET_GUID);
+    ASSERT_TRUE(PeerTest::Connect(*peers[1], *peers[0]));
+    // the third peer joins the newest member only; the mesh connects it to the first
+    ASSERT_TRUE(PeerTest::Connect(*peers[2], *peers[1]));
+    ASSERT_TRUE(PumpUntil(Alive(), [&] { return EveryoneConnectedTo(3); }));
+    ASSERT_TRUE(PumpUntil(Alive(), [&] {
+        return LastNewHost(0) == peers[0]->Guid() && LastNewHost(1) == peers[0]->Guid() &&
+               LastNewHost(2) == peers[0]->Guid();
+    }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(meshes[i]->GetConnectedHost(), peers[0]->Guid()) << i;
+        EXPECT_EQ(meshes[i]->IsHostSystem(), i == 0) << i;
+    }
+    EXPECT_EQ(meshes[2]->GetConnectedHostAddr().port, peers[0]->Port());
+    std::vector<RakNetGUID> list;
+    meshes[0]->GetParticipantList(list);
+    EXPECT_EQ(list, (std::vector<RakNetGUID>{peers[1]->Guid(), peers[2]->Guid()}));
+    // the mesh's own messages never reach a caller
+    for (auto& peer : peers) {
+        EXPECT_EQ(peer->Count(ID_FCM2_REQUEST_FCMGUID), 0u);
+        EXPECT_EQ(peer->Count(ID_FCM2_RESPOND_CONNECTION_COUNT), 0u);
+        EXPECT_EQ(peer->Count(ID_FCM2_VERIFIED_JOIN), 0u);
+    }
+}
+
+TEST_F(Mesh, WhenTheHostLeavesTheNextEarliestTakesOver)
+{
+    Start(3);
+    ASSERT_TRUE(PeerTest::Connect(*peers[2], *peers[0]));
+    ASSERT_TRUE(PeerTest::Connect(*peers[1], *peers[0]));
+    ASSERT_TRUE(PumpUntil(Alive(), [&] { return EveryoneConnectedTo(3); }));
+    ASSERT_TRUE(PumpUntil(Alive(), [&] { return LastNewHost(2) == peers[0]->Guid(); }));
+
+    const size_t uBefore1 = peers[1]->Count(ID_FCM2_NEW_HOST);
+    const size_t uBefore2 = peers[2]->Count(ID_FCM2_NEW_HOST);
+    peers[0]->Get()->Shutdown(50);
+    peers[0].reset();
+    ASSERT_TRUE(PumpUntil(Alive(), [&] {
+        return LastNewHost(1) == peers[1]->Guid() && LastNewHost(2) == peers[1]->Guid();
+    }));
+    PumpFor(Alive(), 50);
+    EXPECT_EQ(peers[1]->Count(ID_FCM2_NEW_HOST), uBefore1 + 1);
+    EXPECT_EQ(peers[2]->Count(ID_FCM2_NEW_HOST), uBefore2 + 1);
+    EXPECT_TRUE(meshes[1]->IsHostSystem());
+    EXPECT_FALSE(meshes[2]->IsHostSystem());
+    EXPECT_EQ(meshes[2]->GetParticipantCount(), 1u);
+}
+
+TEST_F(Mesh, ARestartedHostCalculationMakesThePeerTheNewest)
+{
+    Start(2);
+    ASSERT_TRUE(PeerTest::Connect(*peers[1], *peers[0]));
+    ASSERT_TRUE(PumpUntil(Alive(), [&] { return LastNewHost(1) == peers[0]->Guid(); }));
+    meshes[0]->ResetHostCalculation();
+    EXPECT_EQ(meshes[0]->GetConnectedHost(), UNASSIGNED_RAKNET_GUID);
+    EXPECT_EQ(meshes[0]->GetParticipantCount(), 0u);
+    ASSERT_TRUE(PumpUntil(Alive(), [&] {
+        return LastNewHost(0) == peers[1]->Guid() && LastNewHost(1) == peers[1]->Guid();
+    }));
+    EXPECT_EQ(meshes[0]->GetParticipantCount(), 1u);
+}
+
+TEST_F(Mesh, DamagedMeshMessagesAreDropped)
+{
+    Start(2);
+    ASSERT_TRUE(PeerTest::Connect(*peers[1], *peers[0]));
+    ASSERT_TRUE(PumpUntil(Alive(), [&] { return EveryoneConnectedTo(2); }));
+    const std::vector<std::vector<unsigned char>> damaged = {
+        {ID_FCM2_REQUEST_FCMGUID},
+        {ID_FCM2_REQUEST_FCMGUID, 0, 0, 0, 0},               // cut inside the elapsed time
+        {ID_FCM2_REQUEST_FCMGUID, 0, 0, 0, 0, 0, 200},       // lists more than any mesh holds
+        {ID_FCM2_REQUEST_FCMGUID, 0, 0, 0, 0, 0, 1, 1, 2, 3}, // one listed, cut short
+        {ID_FCM2_VERIFIED_JOIN, 1, 2, 3},
+    };
+    const RakNetGUID hostBefore = meshes[0]->GetConnectedHost();
+    for (const auto& message : damaged)
+        peers[1]->Get()->Send(reinterpret_cast<const char*>(message.data()), static_cast<int>(message.size()),
+                              HIGH_PRIORITY, RELIABLE_ORDERED, 0, AddressOrGUID(peers[0]->Guid()), false);
+    PumpFor(Alive(), 50);
+    EXPECT_EQ(meshes[0]->GetParticipantCount(), 1u);
+    EXPECT_EQ(meshes[0]->GetConnectedHost(), hostBefore);
+    EXPECT_EQ(peers[0]->Get()->NumberOfConnections(), 1);
+}
