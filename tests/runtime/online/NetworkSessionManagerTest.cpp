@@ -421,3 +421,25 @@ TEST(NetworkSessionReadyEvents, CompletionInAnUnexpectedStateIsOnlyLogged)
     manager.OnEveryoneReady(NRE_RacingCountDown, true);
     EXPECT_EQ(manager.GetStep(), 2);
 }
+
+TEST(NetworkSessionReadyEvents, LonePlayerForcesTheStartOnItsFirstFrame)
+{
+    NetworkTest::CallbackTable table;
+    TestSessionManager manager;
+    manager.SetCallbackTable(table.aTable.data());
+    manager.SlotSet(RakNet::RakNetGUID(1));
+    manager.SetState(NS_RaceWaitingForPlayers);
+    LogCapture log;
+    manager.RunStateHandler();
+    EXPECT_TRUE(log.Contains("Event = RacingStart Forced"));
+    EXPECT_EQ(manager.GetStep(), 2);
+    EXPECT_FLOAT_EQ(manager.GetTimeOutRemaining(), 2.f);
+
+    // With a second player the start waits for the event.
+    TestSessionManager pair;
+    pair.SlotSet(RakNet::RakNetGUID(1));
+    pair.SlotSet(RakNet::RakNetGUID(2));
+    pair.SetState(NS_RaceWaitingForPlayers);
+    pair.RunStateHandler();
+    EXPECT_EQ(pair.GetStep(), 1);
+}

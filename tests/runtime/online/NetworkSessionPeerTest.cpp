@@ -1,0 +1,287 @@
+// Whole sessions over real peers on 127.0.0.1: two or three session managers in one
+// process, each on its own ports, pumped frame by frame like the game loop pumps them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/online/peer/RakPeerInterface.h"
+#include "runtime/online/NetworkEnums.h"
+#include "runtime/online/RaknetLobbyLan.h"
+#include "runtime/online/NetworkTestSupport.h"
+#include "runtime/online/SlotListRpc.h"
+
+using namespace Brenmor::Network;
+using Brenmor::Core::LogCapture;
+using NetworkTest::SlotListManager;
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f; // s of game time per frame
+
+// Ports of this process for one test: a range of four, apart from other tests and from
+// another run of the tests at the same time.
+uint16_t PortBase(int iTest) { return static_cast<uint16_t>(20000 + (getpid() % 1000) * 40 + iTest * 4); }
+
+class Session {
+public:
+    explicit Session(uint16_t uFirstPort)
+    {
+        manager.SetPortRange(uFirstPort, static_cast<uint16_t>(uFirstPort + 3));
+        manager.SetDiscoveryAddress("127.0.0.1");
+    }
+    SlotListManager manager;
+};
+
+class Pump {
+public:
+    explicit Pump(std::vector<SlotListManager*> vManagers, float fStep = kFrame) : m_vManagers(std::move(vManagers)), m_fStep(fStep) {}
+
+    void Frame()
+    {
+        m_context.BeginFrame(m_fStep);
+        for (SlotListManager* pManager : m_vManagers)
+            pManager->Update(m_context);
+        // Real sockets: give the packets a moment to travel.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Frames until the condition holds; false after iMaxFrames.
+    bool Until(const std::function<bool()>& condition, int iMaxFrames = 1500)
+    {
+        for (int i = 0; i < iMaxFrames; ++i) {
+            if (condition())
+                return true;
+            Frame();
+        }
+        return condition();
+    }
+
+private:
+    std::vector<SlotListManager*> m_vManagers;
+    float m_fStep;
+    Brenmor::Game::GameContext m_context;
+};
+
+// StartNetwork as the game does it for a LAN session, up to the point where it may create or join.
+bool ReachInitialized(SlotListManager& manager, Pump& pump, bool bCreation)
+{
+    manager.StartNetwork(bCreation);
+    manager.SetLan(true);
+    return pump.Until([&] { return manager.GetState() == NS_RaknetInitialized; });
+}
+
+bool CreateRoom(SlotListManager& manager, Pump& pump)
+{
+    if (!ReachInitialized(manager, pump, true))
+        return false;
+    manager.CreateMatch(false);
+    // In the lobby once its first frame there has run (the room is open).
+    return pump.Until([&] { return manager.GetState() == NS_InLobby && manager.GetStep() > 0; });
+}
+
+int UsedSlots(const SlotListManager& manager)
+{
+    int iCount = 0;
+    for (int i = 0; i < kNetworkSlotCount; ++i)
+        iCount += manager.IsSlotUsedRaw(i) ? 1 : 0;
+    return iCount;
+}
+
+std::string PingResponse(SlotListManager& manager)
+{
+    char* pData = nullptr;
+    unsigned uLength = 0;
+    manager.GetPeer()->GetOfflinePingResponse(&pData, &uLength);
+    return pData ? std::string(pData, uLength) : std::string();
+}
+
+} // namespace
+
+TEST(NetworkSessionPeers, LanJoinerFindsTheHostAndBothGetReady)
+{
+    Session a(PortBase(0)), b(PortBase(0));
+    Pump pump({&a.manager, &b.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    EXPECT_TRUE(a.manager.IsHost());
+    EXPECT_EQ(a.manager.GetLocalSlotIndex(), 0);
+    EXPECT_EQ(a.manager.GetPeer()->GetBoundPort(), PortBase(0));
+    EXPECT_EQ(PingResponse(a.manager), std::string("QOR5 PC", 8)); // the text and its zero
+
+    // The second session on this machine binds the next port and finds the host by its scan.
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    EXPECT_EQ(b.manager.GetPeer()->GetBoundPort(), PortBase(0) + 1);
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] {
+        return b.manager.GetState() == NS_InLobby && UsedSlots(a.manager) == 2 && UsedSlots(b.manager) == 2;
+    }));
+    const RakNet::RakNetGUID guidA = a.manager.GetPeer()->GetMyGUID();
+    const RakNet::RakNetGUID guidB = b.manager.GetPeer()->GetMyGUID();
+    EXPECT_EQ(b.manager.GetSlotIndex(guidA), 0);
+    EXPECT_EQ(a.manager.GetSlotIndex(guidB), 1);
+    EXPECT_EQ(b.manager.GetLocalSlotIndex(), 1);
+    EXPECT_FALSE(b.manager.IsHost());
+    EXPECT_EQ(b.manager.GetHostSlotIndex(), 0);
+    EXPECT_TRUE(b.manager.IsGuidHost(guidA));
+    EXPECT_TRUE(a.manager.IsGuidHost(guidA));
+    EXPECT_FALSE(b.manager.IsGuidHost(guidB));
+
+    // Both confirm; the completed lobby event makes each owner go to everyone-ready.
+    for (SlotListManager* pManager : {&a.manager, &b.manager})
+        pManager->SetCallbacks(NetworkTest::MakeCallback([pManager] { pManager->NowEveryoneReady(); }), nullptr);
+    a.manager.ToggleReady();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.IsSlotReady(0); }));
+    EXPECT_FALSE(a.manager.IsSlotReady(1));
+    EXPECT_EQ(a.manager.GetState(), NS_InLobby);
+    b.manager.ToggleReady();
+    ASSERT_TRUE(pump.Until([&] {
+        return a.manager.GetState() == NS_EveryoneReady && b.manager.GetState() == NS_EveryoneReady;
+    }));
+}
+
+TEST(NetworkSessionPeers, ClientSlotListFromAPeerThatIsNotTheHostIsRefused)
+{
+    Session a(PortBase(1)), b(PortBase(1));
+    Pump pump({&a.manager, &b.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby && UsedSlots(a.manager) == 2; }));
+    // The client pretends to be the host: the elected host does not take its list.
+    b.manager.GetLobbySlot(5).guid = RakNet::RakNetGUID(12345);
+    b.manager.Rpc()->QorRPC_LobbySlots_Send(&b.manager); // goes to nobody: slot 0 is the host, 1 itself
+    b.manager.Rpc()->Send(NetworkTest::SlotListRpc::kSlots, RakNet::BitStream(), RakNet::IMMEDIATE_PRIORITY,
+                          RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(a.manager.GetPeer()->GetMyGUID()), false);
+    ASSERT_TRUE(pump.Until([&] { return a.manager.Rpc()->iRefusedSlotLists == 1; }, 300));
+    EXPECT_EQ(UsedSlots(a.manager), 2);
+}
+
+TEST(NetworkSessionPeers, NoHostAnsweringMakesTheJoinerAHost)
+{
+    Session b(PortBase(2));
+    Pump pump({&b.manager});
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    int iFrames = 0;
+    ASSERT_TRUE(pump.Until([&] {
+        ++iFrames;
+        return b.manager.GetState() == NS_InLobby;
+    }));
+    EXPECT_TRUE(b.manager.IsHost());
+    EXPECT_EQ(b.manager.GetLocalSlotIndex(), 0);
+    // Four ports 0.2 s apart, then 0.5 s of waiting: about 1.3 s of frames before the room opens.
+    EXPECT_GE(iFrames * kFrame, 1.2f);
+    EXPECT_LE(iFrames * kFrame, 2.0f);
+}
+
+TEST(NetworkSessionPeers, LockedRoomDoesNotAnswerPings)
+{
+    Session a(PortBase(3)), b(PortBase(3));
+    Pump pump({&a.manager, &b.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    a.manager.NowEveryoneReady();
+    pump.Frame();
+    ASSERT_EQ(a.manager.GetState(), NS_EveryoneReady);
+    EXPECT_TRUE(PingResponse(a.manager).empty());
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby; }));
+    EXPECT_TRUE(b.manager.IsHost()); // it opened its own room
+    EXPECT_EQ(UsedSlots(a.manager), 1);
+}
+
+TEST(NetworkSessionPeers, LonePlayerStartsTwoSecondsAfterWaiting)
+{
+    NetworkTest::CallbackTable table;
+    Session a(PortBase(4));
+    a.manager.SetCallbackTable(table.aTable.data());
+    Pump pump({&a.manager}, 0.125f); // exact in binary: 16 frames make 2 s
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    a.manager.NowEveryoneReady();
+    a.manager.EveryoneReadyDone();
+    pump.Frame();
+    ASSERT_EQ(a.manager.GetState(), NS_RaceLoading);
+    a.manager.SetState(NS_RaceWaitingForPlayers);
+    pump.Frame(); // the first frame forces the start event
+    EXPECT_EQ(a.manager.GetStep(), 2);
+    EXPECT_FLOAT_EQ(a.manager.GetTimeOutRemaining(), 2.f);
+    for (int i = 0; i < 15; ++i)
+        pump.Frame();
+    EXPECT_EQ(table.aCounts[14], 0);
+    pump.Frame(); // 2.0 s
+    EXPECT_EQ(table.aCounts[14], 1);
+}
+
+TEST(NetworkSessionPeers, VoicePacketsAreNeitherLoggedNorDispatchedAndPongsOutsideTheJoinAreIgnored)
+{
+    Session a(PortBase(5)), b(PortBase(5));
+    Pump pump({&a.manager, &b.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby && UsedSlots(a.manager) == 2; }));
+
+    LogCapture log;
+    const RakNet::AddressOrGUID toA(a.manager.GetPeer()->GetMyGUID());
+    const char acVoice[] = {static_cast<char>(RakNet::ID_LIB_VOICE), 1, 2, 3};
+    const char acOther[] = {static_cast<char>(133), 1};
+    b.manager.GetPeer()->Send(acVoice, 4, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, toA, false);
+    b.manager.GetPeer()->Send(acOther, 2, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, toA, false);
+    // The second message arrives after the first on the same ordered channel.
+    const std::string sOther = RakNet::MessageIdentifierName(133);
+    ASSERT_TRUE(pump.Until([&] { return log.Contains(sOther + " dropped"); }, 300));
+    EXPECT_FALSE(log.Contains(RakNet::MessageIdentifierName(RakNet::ID_LIB_VOICE)));
+    EXPECT_TRUE(log.Contains("Receive packet from"));
+
+    // A pong in the lobby does not start a connection.
+    log.Clear();
+    b.manager.GetPeer()->Ping("127.0.0.1", PortBase(5), false);
+    ASSERT_TRUE(pump.Until([&] { return log.Contains(RakNet::MessageIdentifierName(RakNet::ID_UNCONNECTED_PONG)); }, 300));
+    EXPECT_FALSE(log.Contains("ConnectionAdd"));
+}
+
+TEST(NetworkSessionPeers, HostLeavingHandsTheRoomToTheOtherPlayer)
+{
+    Session a(PortBase(6)), b(PortBase(6));
+    {
+        Pump pump({&a.manager, &b.manager});
+        ASSERT_TRUE(CreateRoom(a.manager, pump));
+        ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+        b.manager.QuickMatch();
+        ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby && UsedSlots(b.manager) == 2; }));
+    }
+    const RakNet::RakNetGUID guidB = b.manager.GetPeer()->GetMyGUID();
+    a.manager.NetworkExit();
+    Pump pump({&b.manager});
+    ASSERT_TRUE(pump.Until([&] { return b.manager.IsHost(); }));
+    EXPECT_EQ(UsedSlots(b.manager), 1);
+    EXPECT_TRUE(b.manager.IsGuidHost(guidB));
+    EXPECT_EQ(PingResponse(b.manager), std::string("QOR5 PC", 8)); // the new host reopened the room
+}
+
+TEST(NetworkSessionPeers, HostLeftAloneAsSpectatorRacesAgain)
+{
+    Session a(PortBase(7)), b(PortBase(7));
+    Pump pump({&a.manager, &b.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby && UsedSlots(b.manager) == 2; }));
+    a.manager.ToggleLocalSpectator(); // allowed: the other player races
+    ASSERT_TRUE(a.manager.GetLobbySlot(0).bSpectator);
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetLobbySlot(0).bSpectator; }));
+    b.manager.ToggleLocalSpectator(); // refused locally: nobody else races
+    EXPECT_FALSE(b.manager.GetLobbySlot(1).bSpectator);
+
+    b.manager.NetworkExit();
+    Pump alone({&a.manager});
+    ASSERT_TRUE(alone.Until([&] { return UsedSlots(a.manager) == 1; }));
+    EXPECT_FALSE(a.manager.GetLobbySlot(0).bSpectator);
+    EXPECT_TRUE(a.manager.IsHost());
+}
