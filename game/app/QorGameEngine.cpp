@@ -433,6 +433,11 @@ int QorGameEngine::OnManage(Brenmor::Game::GameContext* pContext)
     if (iResult != 0)
         return iResult;
 
+    // The multiplayer session's frame, right after the engine's: its callbacks may change
+    // menus and levels before the game managers look at them.
+    if (m_pGameNetworkManager && pContext)
+        m_pGameNetworkManager->Update(*pContext);
+
     // 3 to 10. The game managers, in this order; their results are not checked.
     if (Va2SettingMgr* pSettings = Va2SettingMgr::GetInstance())
         pSettings->Manage();

@@ -23,6 +23,7 @@
 #include "platform/gui/QMUFadeToColor.h"
 #include "platform/object/Actor.h"
 #include "platform/online/NetworkManager.h"
+#include "game/network/QorNetworkManager.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/SceneGraph.h"
 #include "platform/render/WeatherRenderer.h"
@@ -337,6 +338,10 @@ int QorGameEngine::OnLevelReady(Brenmor::Game::GameContext* pContext)
 
     QMUFadeToColor::Activate(QMUFadeToColor::FADE_FROM_COLOR, m_fFadeExitLoading, m_fBlackFadeExitLoading,
                              Brenmor::Math::Color(0.f, 0.f, 0.f), 0, true);
+    // a network race's stage is ready once its cars are (the race manager spawned them):
+    // the session hands them out and waits for the other players
+    if (m_pGameNetworkManager)
+        m_pGameNetworkManager->OnLevelReady();
     return 0;
 }
 

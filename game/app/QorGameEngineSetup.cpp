@@ -164,6 +164,19 @@ int QorGameEngine::CreateNetworkManager()
     auto pNetwork = std::make_unique<QorNetworkManager>();
     m_pGameNetworkManager = pNetwork.get();
     SetNetworkManager(std::move(pNetwork));
+    // --lan host | join: a LAN session once the home menu is up
+    const Brenmor::Game::EngineCommandLine& line = GetCommandLine();
+    if (line.eLanMode != Brenmor::Game::EngineCommandLine::LanMode::None) {
+        QorNetworkLanRun::Options options;
+        options.bHost = line.eLanMode == Brenmor::Game::EngineCommandLine::LanMode::Host;
+        options.uPortFirst = line.uLanPortFirst;
+        options.uPortLast = line.uLanPortLast;
+        options.sAddress = line.sLanAddress;
+        options.bAutoReady = line.bLanAutoReady;
+        options.iPlayers = static_cast<int>(line.uLanPlayers);
+        options.uSpeed = line.uLanSpeed;
+        m_pGameNetworkManager->StartLanRun(options);
+    }
     auto pHttp = std::make_unique<HttpClientWin32>();
     HttpClientWin32* pClient = pHttp.get();
     SetHttpClient(std::move(pHttp));

@@ -276,6 +276,9 @@ void QorRace::EndRace()
             m_pEndMusic ? QorMakeMemberCallback(m_pEndMusic.get(), &QorRaceEndMusic::OnSlowMotionEnded) : nullptr);
     m_fSlowMotionElapsed = 0.f;
     Va2Race::EndRace(); // finished state, the race manager's end listeners
+    // a network race: the session moves on to its finished state
+    if (Game::NetworkManager* pNetwork = Network(); pNetwork && pNetwork->IsSessionActive())
+        pNetwork->Network_RacingFinished(false);
     EnterEndCamera();
 
     QorRaceManager* pRaces = Races();

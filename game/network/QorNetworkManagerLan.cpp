@@ -1,0 +1,374 @@
+#include "game/network/QorNetworkManagerLan.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <thread>
+
+#include "game/career/QorCareerManager.h"
+#include "game/enums/QorWeatherEnums.h"
+#include "game/menu/QorMain.h"
+#include "game/menu/QorMainMenu3d.h"
+#include "game/network/QorNetworkManager.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/core/Log.h"
+#include "platform/core/WString.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "runtime/online/RaknetRPC.h"
+#include "runtime/racing/race/Va2RaceManager.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+
+using namespace Brenmor;
+using Brenmor::Network::NetworkSlot;
+
+namespace {
+
+constexpr float kResultsLookTime = 2.f; // s the results are looked at before they are left
+constexpr float kLobbyLookTime = 1.f;   // s in the lobby after the race before leaving
+constexpr float kJoinRetryTime = 1.f;   // s between two room scans
+constexpr const char* kJoinCreateChoice = "Network_JoinCreateChoice";
+
+std::string SlotName(const NetworkSlot& slot) { return Core::WideToUtf8(slot.sName); }
+
+} // namespace
+
+QorNetworkLanRun::QorNetworkLanRun(QorNetworkManager& manager, const Options& options)
+    : m_manager(manager), m_options(options)
+{
+    m_options.uSpeed = std::clamp<uint32_t>(m_options.uSpeed, 1, 100);
+    m_options.iPlayers = std::clamp(m_options.iPlayers, 1, Network::kNetworkSlotCount);
+}
+
+void QorNetworkLanRun::Tell(const char* pFormat, ...)
+{
+    char acLine[512];
+    va_list args;
+    va_start(args, pFormat);
+    std::vsnprintf(acLine, sizeof(acLine), pFormat, args);
+    va_end(args);
+    for (char* p = acLine; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f)
+            *p = ' '; // a player's name never moves the terminal's cursor
+    QMU_LOG_FN(Core::LOG_INFO, 0, "QorNetworkLanRun::Tell", "%s", acLine);
+    std::fputs(acLine, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool QorNetworkLanRun::IsFrontEndUp() const
+{
+    const QorMain* pMain = QorMain::s_pInstance;
+    const QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    return pMain && pGui && pMain->GetMainMenu3d() && pGui->GetTopMenu() == pMain->GetMainMenu3d();
+}
+
+void QorNetworkLanRun::Start()
+{
+    m_bStarted = true;
+    m_manager.SetPortRange(m_options.uPortFirst, m_options.uPortLast);
+    m_manager.SetDiscoveryAddress(m_options.sAddress);
+    if (m_options.bHost) {
+        Tell("lan: creating a room (ports %u-%u)", m_options.uPortFirst, m_options.uPortLast);
+        m_manager.Network_CreateMatch(false);
+    } else {
+        Tell("lan: looking for a room (%s, ports %u-%u)", m_options.sAddress.c_str(), m_options.uPortFirst,
+             m_options.uPortLast);
+        ++m_iJoinTries;
+        m_manager.CBNetwork_QuickMatch();
+    }
+    // the session starts online by default; this run is a LAN one (set before the peer starts)
+    m_manager.SetLan(true);
+    m_iLastState = m_manager.GetState();
+    m_nextFrame = std::chrono::steady_clock::now();
+}
+
+void QorNetworkLanRun::Update(float fFrameTime)
+{
+    if (m_bDone)
+        return;
+    if (!m_bStarted) {
+        if (IsFrontEndUp())
+            Start();
+        return;
+    }
+    const int iState = m_manager.GetState();
+    if (iState != m_iLastState) {
+        const int iPrevious = m_iLastState;
+        m_iLastState = iState;
+        m_fStateTime = 0.f;
+        OnStateChanged(iPrevious, iState);
+    } else {
+        m_fStateTime += fFrameTime;
+    }
+    if (iState == Network::NS_InLobby || iState == Network::NS_EveryoneReady)
+        FollowLobby();
+    if (iState == Network::NS_InLobby)
+        AutoReady();
+    if (iState >= Network::NS_RacePlaying && iState <= Network::NS_RaceGameResults)
+        FollowRace(fFrameTime);
+    if (!m_options.bHost && !m_bRaced && !m_bLeaving)
+        RetryJoin();
+    if (m_bLeaving && iState == Network::NS_None) {
+        Tell("lan: left the session");
+        m_bDone = true;
+        if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
+            pEngine->RequestQuit();
+        return;
+    }
+    if (m_options.bPaceFrames && iState != Network::NS_None)
+        PaceFrame();
+}
+
+void QorNetworkLanRun::OnStateChanged(int iPrevious, int iState)
+{
+    m_manager.DrawDebugInfo(); // the session's slots in the log at every change
+    switch (iState) {
+    case Network::NS_InLobby:
+        if (iPrevious == Network::NS_EveryoneReady) {
+            Tell("  the countdown was cancelled");
+        } else if (m_bRaced) {
+            Tell("back in the lobby");
+        } else {
+            const uint8_t uHost = m_manager.GetHostSlotIndex();
+            const std::string sHost = uHost < Network::kNetworkSlotCount ? SlotName(m_manager.GetLobbySlot(uHost)) : "?";
+            Tell("lobby: %s the room of %s", m_options.bHost ? "created" : "joined", sHost.c_str());
+        }
+        m_bReadySent = false;
+        m_asNames.fill(std::u16string());
+        m_abReady.fill(false);
+        m_iPlayerCount = 0;
+        if (m_options.bHost && !m_bRaced)
+            ChooseStage();
+        break;
+    case Network::NS_EveryoneReady:
+        Tell("everyone is ready: the race loads in %u s", Network::NetworkStateTimeOut(iState));
+        break;
+    case Network::NS_RaceLoading: {
+        m_bRaced = true;
+        m_bGoTold = false;
+        m_bResultsSent = false;
+        m_results.clear();
+        const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+        const RallyData* pRally = pRaces ? pRaces->GetCurrentRallyData() : nullptr;
+        m_sStage = pRally ? std::string(pRally->GetName().c_str()) + ", special " +
+                                std::to_string(pRaces->m_iSpecialIndex + 1)
+                          : std::string("no stage selected");
+        Tell("stage loading: %s", m_sStage.c_str());
+        break;
+    }
+    case Network::NS_RaceWaitingForPlayers:
+        Tell("stage ready: waiting for the other players");
+        break;
+    case Network::NS_RacePlaying:
+        Tell("everyone is on the start line: countdown");
+        break;
+    case Network::NS_RaceFinished:
+        Tell("finish: waiting for the results");
+        break;
+    case Network::NS_RaceGameResults:
+        break;
+    case Network::NS_ConnectionDown:
+        Tell("lan: the connection was lost");
+        // nobody answers the box headless: leave as its button would
+        m_manager.CBNetwork_ConnectionDown();
+        m_bLeaving = true;
+        break;
+    case Network::NS_None:
+        if (iPrevious != Network::NS_RaknetQuit)
+            Tell("lan: the session could not start or ended");
+        break;
+    default:
+        break;
+    }
+    if (iPrevious == Network::NS_RaceGameResults)
+        TellResults();
+}
+
+void QorNetworkLanRun::FollowLobby()
+{
+    int iPlayers = 0;
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i)
+        iPlayers += m_manager.GetLobbySlot(i).guid != RakNet::UNASSIGNED_RAKNET_GUID ? 1 : 0;
+    // a newcomer learns the stage from the host
+    if (m_options.bHost && iPlayers > m_iPlayerCount && m_manager.GetState() == Network::NS_InLobby)
+        if (Network::RaknetRPC* pRpc = m_manager.GetRpc())
+            pRpc->QorRPC_LobbyTrack_Send(&m_manager, false);
+    m_iPlayerCount = iPlayers;
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
+        const NetworkSlot& slot = m_manager.GetLobbySlot(i);
+        const bool bUsed = slot.guid != RakNet::UNASSIGNED_RAKNET_GUID;
+        const std::u16string sName = bUsed ? slot.sName : std::u16string();
+        const size_t k = static_cast<size_t>(i);
+        if (bUsed && m_asNames[k].empty())
+            Tell("  player joined: %s%s", SlotName(slot).c_str(), i == m_manager.FindLocalSlot() ? " (you)" : "");
+        else if (!bUsed && !m_asNames[k].empty())
+            Tell("  player left: %s", Core::WideToUtf8(m_asNames[k]).c_str());
+        m_asNames[k] = bUsed ? (sName.empty() ? std::u16string(u"?") : sName) : std::u16string();
+        const bool bReady = bUsed && m_manager.IsSlotReady(i);
+        if (bUsed && bReady != m_abReady[k])
+            Tell("  %s is %s", SlotName(slot).c_str(), bReady ? "ready" : "no longer ready");
+        m_abReady[k] = bReady;
+    }
+}
+
+void QorNetworkLanRun::AutoReady()
+{
+    if (m_bRaced) {
+        // one race per run: back in the lobby, the game leaves the session
+        if (!m_bLeaving && m_fStateTime >= kLobbyLookTime) {
+            m_bLeaving = true;
+            Tell("lan: leaving the session");
+            m_manager.CBNetwork_QuitNoReturnMain();
+        }
+        return;
+    }
+    if (!m_options.bAutoReady || m_bReadySent)
+        return;
+    const int iLocal = m_manager.FindLocalSlot();
+    int iPlayers = 0;
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i)
+        iPlayers += m_manager.GetLobbySlot(i).guid != RakNet::UNASSIGNED_RAKNET_GUID ? 1 : 0;
+    if (iLocal < 0 || iPlayers < m_options.iPlayers || m_manager.IsSlotReady(iLocal))
+        return;
+    m_bReadySent = true;
+    m_manager.ToggleReady();
+}
+
+void QorNetworkLanRun::FollowRace(float fFrameTime)
+{
+    const int iState = m_manager.GetState();
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    QorRace* pRace = pRaces ? pRaces->GetCurrentRace() : nullptr;
+    if (iState == Network::NS_RacePlaying && pRace && pRace->IsRacing() && !m_bGoTold) {
+        m_bGoTold = true;
+        Tell("  3, 2, 1, go");
+        if (m_options.bAutoReady)
+            if (QorVehicle* pCar = m_manager.FindSlotCar(m_manager.FindLocalSlot()))
+                Va2RaceManager::HandVehicleToAI(*pCar);
+    }
+    if (iState == Network::NS_RaceFinished || iState == Network::NS_RaceGameResults) {
+        CaptureResults();
+        m_fResultsTime += fFrameTime;
+    } else {
+        m_fResultsTime = 0.f;
+    }
+    // the player looks at the results, then leaves them
+    if (m_options.bAutoReady && !m_bResultsSent && m_fResultsTime >= kResultsLookTime &&
+        (iState == Network::NS_RaceFinished || iState == Network::NS_RaceGameResults)) {
+        m_bResultsSent = true;
+        Tell("  results seen");
+        m_manager.CBNetwork_RacingResults();
+    }
+}
+
+void QorNetworkLanRun::CaptureResults()
+{
+    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    if (!pRaces)
+        return;
+    std::vector<ResultRow> rows;
+    const int iLocal = m_manager.FindLocalSlot();
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
+        const NetworkSlot* pSlot = m_manager.FindSlot(i);
+        if (!pSlot || pSlot->bSpectator)
+            continue;
+        ResultRow row;
+        row.sName = SlotName(*pSlot);
+        row.bLocal = i == iLocal;
+        if (const QorVehicle* pCar = m_manager.FindSlotCar(i)) {
+            const Va2VehicleRaceStats* pStats = pCar->m_pRaceStats;
+            if (pStats && pStats->IsFinished() && !pStats->m_bAbandoned)
+                row.iTimeMs = pStats->GetTotalTime();
+            if (const QorRacePlayer* pPlayer = pRaces->GetRacePlayerByIndex(pCar->m_uPlayerIndex);
+                row.iTimeMs == 0 && pPlayer && pPlayer->m_bHasResult)
+                row.iTimeMs = pPlayer->m_iFinalTime;
+        }
+        rows.push_back(row);
+    }
+    m_results = std::move(rows);
+}
+
+void QorNetworkLanRun::TellResults()
+{
+    std::vector<ResultRow> rows = m_results;
+    std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) {
+        if ((a.iTimeMs > 0) != (b.iTimeMs > 0))
+            return a.iTimeMs > 0;
+        return a.iTimeMs > 0 && a.iTimeMs < b.iTimeMs;
+    });
+    Tell("results, %s:", m_sStage.c_str());
+    int iPlace = 0;
+    for (const ResultRow& row : rows) {
+        ++iPlace;
+        const std::string sTime = row.iTimeMs > 0 ? QorVehicleRaceStats::FormatRaceTime(row.iTimeMs) : "no time";
+        Tell("  %2d. %-20s %s%s", iPlace, row.sName.c_str(), sTime.c_str(), row.bLocal ? "   <- you" : "");
+    }
+}
+
+void QorNetworkLanRun::PaceFrame()
+{
+    // each frame waits for its turn on the wall clock (1/60 s of game time, scaled by the
+    // session's speed); a late frame does not try to catch up
+    using namespace std::chrono;
+    const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / (60.0 * m_options.uSpeed)));
+    m_nextFrame += period;
+    const auto now = steady_clock::now();
+    if (m_nextFrame > now)
+        std::this_thread::sleep_until(m_nextFrame);
+    else
+        m_nextFrame = now;
+}
+
+void QorNetworkLanRun::ChooseStage()
+{
+    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    if (!pRaces)
+        return;
+    if (!QorCareerManager::IsDrivable(pRaces->GetCurrentRallyData()) || !pRaces->GetCurrentSpecialData()) {
+        for (uint32_t i = 0; i < pRaces->GetRallyCount(); ++i) {
+            const RallyData* pRally = pRaces->GetRallyDataByIndex(static_cast<int>(i));
+            if (QorCareerManager::IsDrivable(pRally) && pRally->GetSpecialData(0)) {
+                pRaces->SetRaceSelection(static_cast<int>(i), 0, QorTimeofDay::Dawn, QorWeather::Clear);
+                break;
+            }
+        }
+    }
+    const RallyData* pRally = pRaces->GetCurrentRallyData();
+    if (!pRally) {
+        Tell("lan: no stage to race in this data folder");
+        return;
+    }
+    Tell("  stage: %s, special %d", pRally->GetName().c_str(), pRaces->m_iSpecialIndex + 1);
+    if (Network::RaknetRPC* pRpc = m_manager.GetRpc())
+        pRpc->QorRPC_LobbyTrack_Send(&m_manager, false);
+}
+
+void QorNetworkLanRun::RetryJoin()
+{
+    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
+    const int iState = m_manager.GetState();
+    if (pBoxes->IsMessagePoped(StringId(kJoinCreateChoice))) {
+        pBoxes->HideMessageBox(QorNetworkManager::kPromptLevel);
+        // give up this try: the session quits, then the scan starts again
+        m_manager.CBNetwork_LobbyRoom_Creation_Failed();
+        m_fStateTime = 0.f;
+        return;
+    }
+    if (iState != Network::NS_None || m_fStateTime < kJoinRetryTime)
+        return;
+    if (m_iJoinTries >= m_options.iJoinTries) {
+        Tell("lan: no room found after %d scans", m_iJoinTries);
+        m_bLeaving = true;
+        return;
+    }
+    ++m_iJoinTries;
+    Tell("lan: no room found yet, looking again");
+    pBoxes->HideMessageBox();
+    m_manager.CBNetwork_QuickMatch();
+    m_manager.SetLan(true);
+}
