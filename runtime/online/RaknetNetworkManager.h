@@ -235,6 +235,8 @@ protected:
     int Result() const;
     void SetResult(int iCode);
     RakNet::RakNetGUID GetMyGuid() const;
+    // Replaces the session's lobby driver (a driver made outside CreateLobbyDriver).
+    void SetLobbyDriver(std::unique_ptr<RaknetLobbyGeneric> pLobby);
 
 private:
     static size_t ClampSlot(int i) { return static_cast<size_t>(i < 0 ? 0 : (i >= kNetworkSlotCount ? kNetworkSlotCount - 1 : i)); }

@@ -30,6 +30,8 @@ std::unique_ptr<RaknetLobbyGeneric> RaknetNetworkManager::CreateLobbyDriver()
     return std::make_unique<RaknetLobbyGeneric>(this);
 }
 
+void RaknetNetworkManager::SetLobbyDriver(std::unique_ptr<RaknetLobbyGeneric> pLobby) { m_pLobby = std::move(pLobby); }
+
 RaknetRPC* RaknetNetworkManager::CreateRpcPlugin() { return new RaknetRPC(this); }
 
 int RaknetNetworkManager::NetworkInit()

@@ -42,6 +42,9 @@ void RaknetNetworkManager::FailWith(StringId sKey)
 
 void RaknetNetworkManager::RunStateHandler()
 {
+    // From the login on, every handler works with the session's driver and hooks.
+    if (!m_pHooks || (m_iState > NS_RaknetInitializing && !m_pLobby))
+        return;
     switch (m_iState) {
     case NS_CheckAvailability: State_CheckAvailability(); break;
     case NS_CheckServiceAccess: State_CheckServiceAccess(); break;

@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "runtime/online/NetworkEnums.h"
+#include "runtime/online/RaknetLobbyGeneric.h"
 #include "runtime/online/RaknetNetworkManager.h"
 #include "runtime/online/NetworkTestSupport.h"
 
@@ -430,6 +431,7 @@ TEST(NetworkSessionReadyEvents, LonePlayerForcesTheStartOnItsFirstFrame)
     manager.SlotSet(RakNet::RakNetGUID(1));
     manager.SetState(NS_RaceWaitingForPlayers);
     LogCapture log;
+    manager.SetLobbyDriver(std::make_unique<RaknetLobbyGeneric>(&manager));
     manager.RunStateHandler();
     EXPECT_TRUE(log.Contains("Event = RacingStart Forced"));
     EXPECT_EQ(manager.GetStep(), 2);
@@ -440,6 +442,62 @@ TEST(NetworkSessionReadyEvents, LonePlayerForcesTheStartOnItsFirstFrame)
     pair.SlotSet(RakNet::RakNetGUID(1));
     pair.SlotSet(RakNet::RakNetGUID(2));
     pair.SetState(NS_RaceWaitingForPlayers);
+    pair.SetLobbyDriver(std::make_unique<RaknetLobbyGeneric>(&pair));
     pair.RunStateHandler();
     EXPECT_EQ(pair.GetStep(), 1);
+}
+
+TEST(NetworkSessionManager, HandlersNeedTheSessionsDriver)
+{
+    int iSuccess = 0;
+    TestSessionManager manager;
+    manager.SetState(NS_EveryoneReady);
+    manager.SetTimedOut(true);
+    manager.SetCallbacks(NetworkTest::MakeCallback([&] { ++iSuccess; }), nullptr);
+    manager.RunStateHandler(); // no driver: nothing runs
+    EXPECT_EQ(iSuccess, 0);
+    // After the everyone-ready time-out the owner is called every frame until it moves on.
+    manager.SetLobbyDriver(std::make_unique<RaknetLobbyGeneric>(&manager));
+    manager.RunStateHandler();
+    manager.RunStateHandler();
+    EXPECT_EQ(iSuccess, 2);
+}
+
+TEST(NetworkSessionManager, EngineSlotsComeFromTheRaceCopyDuringARace)
+{
+    TestSessionManager manager;
+    NetworkSlot& lobby = manager.GetLobbySlot(1);
+    lobby.guid = RakNet::RakNetGUID(77);
+    lobby.sName = u"\u00c9lodie";
+    lobby.uTeam = 3;
+    lobby.uCountry = 41;
+    lobby.bSpectator = true;
+    const auto* pSlot = manager.GetSlot(1);
+    ASSERT_NE(pSlot, nullptr);
+    EXPECT_EQ(pSlot->sPlayerName, "\xc3\x89lodie");
+    EXPECT_EQ(pSlot->iTeamIndex, 3);
+    EXPECT_EQ(pSlot->iNationality, 41);
+    EXPECT_TRUE(pSlot->bSpectator);
+    EXPECT_EQ(manager.GetSlot(0), nullptr);
+    EXPECT_EQ(manager.GetSlot(8), nullptr);
+    EXPECT_EQ(manager.GetSlot(-1), nullptr);
+
+    manager.SetState(NS_RacePlaying); // no race copy taken: the race slots are empty
+    EXPECT_EQ(manager.GetSlot(1), nullptr);
+    manager.CopyLobbySlotsToRace();
+    lobby.sName = u"Changed";
+    ASSERT_NE(manager.GetSlot(1), nullptr);
+    EXPECT_EQ(manager.GetSlot(1)->sPlayerName, "\xc3\x89lodie");
+}
+
+TEST(NetworkSessionManager, CountdownIsTheStatesTimeOut)
+{
+    TestSessionManager manager;
+    manager.SetState(NS_InLobby);
+    EXPECT_EQ(manager.GetNetworkCountdown(), -1.f);
+    manager.SetState(NS_RaceGameResults);
+    manager.UpdateTimeOut(5.f);
+    EXPECT_FLOAT_EQ(manager.GetNetworkCountdown(), 15.f);
+    EXPECT_EQ(manager.GetNetworkState(), NS_RaceGameResults);
+    EXPECT_FALSE(manager.IsSessionActive()); // no peer
 }

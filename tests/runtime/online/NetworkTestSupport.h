@@ -40,6 +40,7 @@ class TestSessionManager : public Brenmor::Network::RaknetNetworkManager {
 public:
     using RaknetNetworkManager::ProcessRPC;
     using RaknetNetworkManager::RunStateHandler;
+    using RaknetNetworkManager::SetLobbyDriver;
     using RaknetNetworkManager::UpdateTimeOut;
     using RaknetNetworkManager::UpdateVehicleStates;
 
