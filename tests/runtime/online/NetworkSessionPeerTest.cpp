@@ -13,6 +13,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/online/peer/RakPeerInterface.h"
+#include "platform/online/peer/ReadyEvent.h"
 #include "runtime/online/NetworkEnums.h"
 #include "runtime/online/RaknetLobbyLan.h"
 #include "runtime/online/NetworkTestSupport.h"
@@ -284,4 +285,86 @@ TEST(NetworkSessionPeers, HostLeftAloneAsSpectatorRacesAgain)
     ASSERT_TRUE(alone.Until([&] { return UsedSlots(a.manager) == 1; }));
     EXPECT_FALSE(a.manager.GetLobbySlot(0).bSpectator);
     EXPECT_TRUE(a.manager.IsHost());
+}
+
+TEST(NetworkSessionPeers, ThirdPlayerJoiningOneMemberMeetsEveryone)
+{
+    Session a(PortBase(8)), b(PortBase(8)), c(PortBase(8));
+    Pump pump({&a.manager, &b.manager, &c.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    for (SlotListManager* pJoiner : {&b.manager, &c.manager}) {
+        ASSERT_TRUE(ReachInitialized(*pJoiner, pump, false));
+        pJoiner->QuickMatch();
+        ASSERT_TRUE(pump.Until([&] { return pJoiner->GetState() == NS_InLobby; }));
+    }
+    ASSERT_TRUE(pump.Until([&] {
+        return UsedSlots(a.manager) == 3 && UsedSlots(b.manager) == 3 && UsedSlots(c.manager) == 3 &&
+               b.manager.GetPeer()->NumberOfConnections() == 2 && c.manager.GetPeer()->NumberOfConnections() == 2;
+    }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(b.manager.GetLobbySlot(i).guid, a.manager.GetLobbySlot(i).guid) << i;
+        EXPECT_EQ(c.manager.GetLobbySlot(i).guid, a.manager.GetLobbySlot(i).guid) << i;
+    }
+    EXPECT_EQ(c.manager.GetLocalSlotIndex(), 2);
+    EXPECT_EQ(c.manager.GetHostSlotIndex(), 0);
+}
+
+TEST(NetworkSessionPeers, RaceRoundTripBackToTheLobby)
+{
+    Session a(PortBase(9)), b(PortBase(9));
+    NetworkTest::CallbackTable tableA, tableB;
+    struct Owner {
+        SlotListManager& manager;
+        NetworkTest::CallbackTable& table;
+    };
+    Owner aOwners[] = {{a.manager, tableA}, {b.manager, tableB}};
+    for (Owner& owner : aOwners) {
+        SlotListManager* pManager = &owner.manager;
+        // The owner's countdown callback: the race begins to play.
+        owner.table.aTable[14] = NetworkTest::MakeCallback([pManager] { pManager->SetState(NS_RacePlaying); });
+        pManager->SetCallbackTable(owner.table.aTable.data());
+    }
+    Pump pump({&a.manager, &b.manager}, 0.125f);
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby && UsedSlots(a.manager) == 2; }));
+    pump.Frame();
+    for (Owner& owner : aOwners) {
+        owner.manager.NowEveryoneReady();
+        owner.manager.EveryoneReadyDone();
+        EXPECT_EQ(owner.manager.GetRaceSlot(0).guid, a.manager.GetPeer()->GetMyGUID());
+    }
+    pump.Frame();
+    for (Owner& owner : aOwners)
+        owner.manager.SetState(NS_RaceWaitingForPlayers);
+    // Both on the start line: the start event completes, two seconds later the race plays.
+    ASSERT_TRUE(pump.Until([&] { return a.manager.GetState() == NS_RacePlaying && b.manager.GetState() == NS_RacePlaying; }, 200));
+    pump.Frame();
+    EXPECT_EQ(a.manager.GetStep(), 1); // waiting for the countdown event
+    for (Owner& owner : aOwners)
+        owner.manager.GetReadyEvent()->SetEvent(NRE_RacingCountDown, true);
+    ASSERT_TRUE(pump.Until([&] { return a.manager.GetStep() == 2 && b.manager.GetStep() == 2; }, 200));
+
+    // Car states go out at 15 Hz: 16 frames of 1/8 s are 2 s, 30 periods, one send per frame.
+    const int iSendsBefore = a.manager.iVehicleStateSends;
+    for (int i = 0; i < 16; ++i)
+        pump.Frame();
+    EXPECT_EQ(a.manager.iVehicleStateSends - iSendsBefore, 16);
+
+    // A finishes; its results screen waits for B, shortened by the share already done.
+    a.manager.GetLobby()->SetResultCode(29);
+    pump.Frame();
+    EXPECT_EQ(a.manager.GetState(), NS_RaceFinished);
+    a.manager.GetReadyEvent()->SetEvent(NRE_RacingEnding, true);
+    ASSERT_TRUE(pump.Until([&] { return a.manager.GetState() == NS_RaceGameResults; }, 50));
+    pump.Frame();
+    EXPECT_LE(a.manager.GetTimeOutRemaining(), 10.f);
+    b.manager.GetLobby()->SetResultCode(30);
+    pump.Frame();
+    b.manager.GetReadyEvent()->SetEvent(NRE_RacingEnding, true);
+    ASSERT_TRUE(pump.Until([&] { return a.manager.GetState() == NS_InLobby && b.manager.GetState() == NS_InLobby; }, 100));
+    EXPECT_EQ(tableA.aCounts[17], 1);
+    EXPECT_EQ(tableB.aCounts[17], 1);
+    EXPECT_EQ(UsedSlots(a.manager), 2);
 }
