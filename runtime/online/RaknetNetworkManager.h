@@ -119,10 +119,11 @@ public:
     const Brenmor::CallbackPtr& GetCallback(int iEntry) const;
 
     // Slots.
-    NetworkSlot& GetLobbySlot(int i) { return m_aLobbySlots[ClampSlot(i)]; }
-    const NetworkSlot& GetLobbySlot(int i) const { return m_aLobbySlots[ClampSlot(i)]; }
-    NetworkSlot& GetRaceSlot(int i) { return m_aRaceSlots[ClampSlot(i)]; }
-    const NetworkSlot& GetRaceSlot(int i) const { return m_aRaceSlots[ClampSlot(i)]; }
+    // An index outside 0..7 is logged and answers a free scratch slot that no one reads back.
+    NetworkSlot& GetLobbySlot(int i);
+    const NetworkSlot& GetLobbySlot(int i) const;
+    NetworkSlot& GetRaceSlot(int i);
+    const NetworkSlot& GetRaceSlot(int i) const;
     uint8_t GetHostSlotIndex() const { return m_uHostSlot; }
     void SetHostSlotIndex(uint8_t uIndex) { m_uHostSlot = uIndex; }
     int GetSlotIndex(const RakNet::RakNetGUID& guid) const;
@@ -239,7 +240,9 @@ protected:
     void SetLobbyDriver(std::unique_ptr<RaknetLobbyGeneric> pLobby);
 
 private:
-    static size_t ClampSlot(int i) { return static_cast<size_t>(i < 0 ? 0 : (i >= kNetworkSlotCount ? kNetworkSlotCount - 1 : i)); }
+    // Null (and a warning) for an index outside 0..7.
+    static bool IsSlotIndex(int i, const char* pWhat);
+    NetworkSlot& Scratch() const;
 
     Brenmor::CallbackPtr m_pSuccess;
     Brenmor::CallbackPtr m_pFailure;
@@ -270,6 +273,7 @@ private:
     std::array<NetworkSlot, kNetworkSlotCount> m_aRaceSlots{};
     std::array<std::array<uint8_t, 16>, kNetworkSlotCount> m_aRaceSetups{}; // the race slots' setup blocks
     mutable std::array<Slot, kNetworkSlotCount> m_aEngineSlots{}; // GetSlot's converted copies
+    mutable NetworkSlot m_scratchSlot;                            // answers a bad slot index
     uint8_t m_uHostSlot = kNoHost;
     bool m_bConnected = false;
 

@@ -27,6 +27,40 @@ std::string AddressText(RakNet::RakPeerInterface* pPeer, const RakNet::RakNetGUI
 
 } // namespace
 
+bool RaknetNetworkManager::IsSlotIndex(int i, const char* pWhat)
+{
+    if (i >= 0 && i < kNetworkSlotCount)
+        return true;
+    NET_WARN("GetSlot", "RaknetNetworkManager::%s => slot index %d out of range", pWhat, i);
+    return false;
+}
+
+NetworkSlot& RaknetNetworkManager::Scratch() const
+{
+    m_scratchSlot = NetworkSlot{};
+    return m_scratchSlot;
+}
+
+NetworkSlot& RaknetNetworkManager::GetLobbySlot(int i)
+{
+    return IsSlotIndex(i, "GetLobbySlot") ? m_aLobbySlots[static_cast<size_t>(i)] : Scratch();
+}
+
+const NetworkSlot& RaknetNetworkManager::GetLobbySlot(int i) const
+{
+    return IsSlotIndex(i, "GetLobbySlot") ? m_aLobbySlots[static_cast<size_t>(i)] : Scratch();
+}
+
+NetworkSlot& RaknetNetworkManager::GetRaceSlot(int i)
+{
+    return IsSlotIndex(i, "GetRaceSlot") ? m_aRaceSlots[static_cast<size_t>(i)] : Scratch();
+}
+
+const NetworkSlot& RaknetNetworkManager::GetRaceSlot(int i) const
+{
+    return IsSlotIndex(i, "GetRaceSlot") ? m_aRaceSlots[static_cast<size_t>(i)] : Scratch();
+}
+
 RakNet::RakNetGUID RaknetNetworkManager::GetMyGuid() const
 {
     return m_pPeer ? m_pPeer->GetMyGUID() : RakNet::UNASSIGNED_RAKNET_GUID;

@@ -50,6 +50,23 @@ RakNet::PluginReceiveResult RaknetRPC::OnReceive(RakNet::Packet* pPacket)
     return RakNet::RR_STOP_PROCESSING_AND_DEALLOCATE;
 }
 
+VehicleStateHistory* RaknetRPC::FindHistory(int iSlot)
+{
+    if (iSlot < 0 || iSlot >= kNetworkSlotCount)
+        return nullptr;
+    return &m_aHistories[static_cast<size_t>(iSlot)];
+}
+
+VehicleStateHistory& RaknetRPC::GetHistory(int iSlot)
+{
+    if (VehicleStateHistory* pHistory = FindHistory(iSlot))
+        return *pHistory;
+    QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "Brenmor::Network::RaknetRPC::GetHistory",
+               "[*** Network ***] RaknetRPC::GetHistory => slot index %d out of range", iSlot);
+    m_scratchHistory.Reset(RakNet::GetTime());
+    return m_scratchHistory;
+}
+
 void RaknetRPC::ResetHistories()
 {
     const uint32_t uNow = RakNet::GetTime();

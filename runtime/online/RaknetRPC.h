@@ -67,8 +67,10 @@ public:
     void FlushDeferredMessages();
     void ClearDeferredMessages();
     size_t GetDeferredMessageCount() const { return m_lDeferred.size(); }
-    // iSlot 0..7 (the caller checks).
-    VehicleStateHistory& GetHistory(int iSlot) { return m_aHistories[static_cast<size_t>(iSlot)]; }
+    // iSlot 0..7 (the caller checks; another index is logged and answers a scratch history).
+    VehicleStateHistory& GetHistory(int iSlot);
+    // Null for an index outside 0..7: the form for indexes read from a message.
+    VehicleStateHistory* FindHistory(int iSlot);
     RaknetNetworkManager* GetManager() const { return m_pManager; }
     int GetHandlerCount() const { return m_iHandlerCount; }
 
@@ -94,6 +96,7 @@ private:
     int m_iHandlerCount = 0;
     std::list<DeferredMessage> m_lDeferred;
     std::array<VehicleStateHistory, kNetworkSlotCount> m_aHistories{};
+    VehicleStateHistory m_scratchHistory{};
 };
 
 } // namespace Brenmor::Network

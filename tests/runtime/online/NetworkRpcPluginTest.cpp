@@ -138,3 +138,17 @@ TEST(NetworkRpcPlugin, DeferredMessagesGoOutOnceThenTheQueueIsEmpty)
     rpc.FlushDeferredMessages();
     EXPECT_EQ(rpc.vSent.size(), 2u);
 }
+
+TEST(NetworkRpcPlugin, HistoryIndexOutsideTheSlotsTouchesNoHistory)
+{
+    TableRpc rpc(false);
+    EXPECT_EQ(rpc.FindHistory(8), nullptr);
+    EXPECT_EQ(rpc.FindHistory(-1), nullptr);
+    ASSERT_NE(rpc.FindHistory(7), nullptr);
+    rpc.GetHistory(15).iCount = 5;
+    for (int i = 0; i < kNetworkSlotCount; ++i)
+        EXPECT_EQ(rpc.GetHistory(i).iCount, 0) << i;
+    rpc.GetHistory(3).iCount = 2;
+    rpc.ResetHistories();
+    EXPECT_EQ(rpc.GetHistory(3).iCount, 0);
+}

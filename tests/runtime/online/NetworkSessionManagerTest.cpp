@@ -501,3 +501,19 @@ TEST(NetworkSessionManager, CountdownIsTheStatesTimeOut)
     EXPECT_EQ(manager.GetNetworkState(), NS_RaceGameResults);
     EXPECT_FALSE(manager.IsSessionActive()); // no peer
 }
+
+TEST(NetworkSessionSlots, IndexOutsideTheSlotsTouchesNoSlot)
+{
+    TestSessionManager manager;
+    LogCapture log;
+    for (int i : {-1, 8, 15, 255}) {
+        manager.GetLobbySlot(i).guid = RakNet::RakNetGUID(3);
+        manager.GetRaceSlot(i).sName = u"X";
+        EXPECT_EQ(manager.GetLobbySlot(i).guid, RakNet::UNASSIGNED_RAKNET_GUID) << i;
+    }
+    for (int i = 0; i < kNetworkSlotCount; ++i) {
+        EXPECT_FALSE(manager.IsSlotUsedRaw(i));
+        EXPECT_TRUE(manager.GetRaceSlot(i).sName.empty());
+    }
+    EXPECT_TRUE(log.Contains("slot index 15 out of range", Brenmor::Core::LOG_WARNING));
+}

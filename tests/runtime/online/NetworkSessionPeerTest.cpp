@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -280,7 +281,19 @@ TEST(NetworkSessionPeers, HostLeftAloneAsSpectatorRacesAgain)
     b.manager.ToggleLocalSpectator(); // refused locally: nobody else races
     EXPECT_FALSE(b.manager.GetLobbySlot(1).bSpectator);
 
+    // Leaving closes the connections without waiting for them to go (never 100 ms a
+    // connection); only the session's end lets the peer block, 200 ms at most.
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    b.manager.NetworkExit_Connections();
+    const auto closed = Clock::now();
     b.manager.NetworkExit();
+    const auto ended = Clock::now();
+    const double dCloseMs = std::chrono::duration<double, std::milli>(closed - start).count();
+    const double dExitMs = std::chrono::duration<double, std::milli>(ended - closed).count();
+    EXPECT_LT(dCloseMs, 50.0);
+    EXPECT_LT(dExitMs, 260.0);
+    std::printf("close %.2f ms, exit %.2f ms\n", dCloseMs, dExitMs);
     Pump alone({&a.manager});
     ASSERT_TRUE(alone.Until([&] { return UsedSlots(a.manager) == 1; }));
     EXPECT_FALSE(a.manager.GetLobbySlot(0).bSpectator);
