@@ -259,9 +259,6 @@ void QorNetworkManager::Race_VehiclesInit()
     for (Va2Vehicle* pVehicle : pRaces ? pRaces->m_aVehicles : std::vector<Va2Vehicle*>()) {
         if (!pVehicle)
             continue;
-        // the race manager spawns one car per racing slot under the slot's player index
-        if (pVehicle->m_uPlayerIndex < Network::kNetworkSlotCount)
-            pVehicle->m_iNetworkIndex = pVehicle->m_uPlayerIndex;
         Va2VehicleEvent event;
         event.iKind = VA2_VEHICLE_EVENT_CONTROL_CHANGED;
         pVehicle->NotifyListeners(event, pVehicle);

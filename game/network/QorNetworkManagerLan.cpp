@@ -18,6 +18,7 @@
 #include "platform/core/WString.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/gui/MessageBoxManager.h"
+#include "platform/locale/LocaleManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "runtime/online/RaknetRPC.h"
 #include "runtime/racing/race/Va2RaceManager.h"
@@ -34,6 +35,21 @@ constexpr float kJoinRetryTime = 1.f;   // s between two room scans
 constexpr const char* kJoinCreateChoice = "Network_JoinCreateChoice";
 
 std::string SlotName(const NetworkSlot& slot) { return Core::WideToUtf8(slot.sName); }
+
+// "Rally Finland, Finland SS1" in the game's language, else the rally's key and the special's number.
+std::string StageName()
+{
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    const RallyData* pRally = pRaces ? pRaces->GetCurrentRallyData() : nullptr;
+    if (!pRally)
+        return "no stage selected";
+    const SpecialData* pSpecial = pRaces->GetCurrentSpecialData();
+    const Core::LocaleManager* pTexts = Core::LocaleManager::GetInstance();
+    const std::string sRally = pTexts ? Core::WideToUtf8(pTexts->GetString16(pRally->m_iNameId)) : "";
+    const std::string sSpecial = pTexts && pSpecial ? Core::WideToUtf8(pTexts->GetString16(pSpecial->m_iNameId)) : "";
+    return (sRally.empty() ? std::string(pRally->GetName().c_str()) : sRally) + ", " +
+           (sSpecial.empty() ? "special " + std::to_string(pRaces->m_iSpecialIndex + 1) : sSpecial);
+}
 
 } // namespace
 
@@ -127,6 +143,8 @@ void QorNetworkLanRun::Update(float fFrameTime)
 void QorNetworkLanRun::OnStateChanged(int iPrevious, int iState)
 {
     m_manager.DrawDebugInfo(); // the session's slots in the log at every change
+    if (iPrevious == Network::NS_RaceGameResults)
+        TellResults();
     switch (iState) {
     case Network::NS_InLobby:
         if (iPrevious == Network::NS_EveryoneReady) {
@@ -139,13 +157,13 @@ void QorNetworkLanRun::OnStateChanged(int iPrevious, int iState)
             Tell("lobby: %s the room of %s", m_options.bHost ? "created" : "joined", sHost.c_str());
         }
         m_bReadySent = false;
-        m_asNames.fill(std::u16string());
         m_abReady.fill(false);
         m_iPlayerCount = 0;
         if (m_options.bHost && !m_bRaced)
             ChooseStage();
         break;
     case Network::NS_EveryoneReady:
+        FollowLobby(); // whoever got ready last is told first
         Tell("everyone is ready: the race loads in %u s", Network::NetworkStateTimeOut(iState));
         break;
     case Network::NS_RaceLoading: {
@@ -153,11 +171,7 @@ void QorNetworkLanRun::OnStateChanged(int iPrevious, int iState)
         m_bGoTold = false;
         m_bResultsSent = false;
         m_results.clear();
-        const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
-        const RallyData* pRally = pRaces ? pRaces->GetCurrentRallyData() : nullptr;
-        m_sStage = pRally ? std::string(pRally->GetName().c_str()) + ", special " +
-                                std::to_string(pRaces->m_iSpecialIndex + 1)
-                          : std::string("no stage selected");
+        m_sStage = StageName();
         Tell("stage loading: %s", m_sStage.c_str());
         break;
     }
@@ -185,8 +199,6 @@ void QorNetworkLanRun::OnStateChanged(int iPrevious, int iState)
     default:
         break;
     }
-    if (iPrevious == Network::NS_RaceGameResults)
-        TellResults();
 }
 
 void QorNetworkLanRun::FollowLobby()
@@ -202,13 +214,13 @@ void QorNetworkLanRun::FollowLobby()
     for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
         const NetworkSlot& slot = m_manager.GetLobbySlot(i);
         const bool bUsed = slot.guid != RakNet::UNASSIGNED_RAKNET_GUID;
-        const std::u16string sName = bUsed ? slot.sName : std::u16string();
         const size_t k = static_cast<size_t>(i);
-        if (bUsed && m_asNames[k].empty())
+        // a newcomer is told once his name came with the host's slot list
+        if (bUsed && m_asNames[k].empty() && !slot.sName.empty())
             Tell("  player joined: %s%s", SlotName(slot).c_str(), i == m_manager.FindLocalSlot() ? " (you)" : "");
         else if (!bUsed && !m_asNames[k].empty())
             Tell("  player left: %s", Core::WideToUtf8(m_asNames[k]).c_str());
-        m_asNames[k] = bUsed ? (sName.empty() ? std::u16string(u"?") : sName) : std::u16string();
+        m_asNames[k] = bUsed ? slot.sName : std::u16string();
         const bool bReady = bUsed && m_manager.IsSlotReady(i);
         if (bUsed && bReady != m_abReady[k])
             Tell("  %s is %s", SlotName(slot).c_str(), bReady ? "ready" : "no longer ready");
@@ -274,19 +286,17 @@ void QorNetworkLanRun::CaptureResults()
     std::vector<ResultRow> rows;
     const int iLocal = m_manager.FindLocalSlot();
     for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
-        const NetworkSlot* pSlot = m_manager.FindSlot(i);
-        if (!pSlot || pSlot->bSpectator)
+        // the race's copy of the slots: a player who left since still has his line
+        const NetworkSlot& slot = m_manager.GetRaceSlot(i);
+        if (slot.guid == RakNet::UNASSIGNED_RAKNET_GUID || slot.bSpectator)
             continue;
         ResultRow row;
-        row.sName = SlotName(*pSlot);
+        row.sName = SlotName(slot);
         row.bLocal = i == iLocal;
         if (const QorVehicle* pCar = m_manager.FindSlotCar(i)) {
             const Va2VehicleRaceStats* pStats = pCar->m_pRaceStats;
             if (pStats && pStats->IsFinished() && !pStats->m_bAbandoned)
                 row.iTimeMs = pStats->GetTotalTime();
-            if (const QorRacePlayer* pPlayer = pRaces->GetRacePlayerByIndex(pCar->m_uPlayerIndex);
-                row.iTimeMs == 0 && pPlayer && pPlayer->m_bHasResult)
-                row.iTimeMs = pPlayer->m_iFinalTime;
         }
         rows.push_back(row);
     }
@@ -343,7 +353,7 @@ void QorNetworkLanRun::ChooseStage()
         Tell("lan: no stage to race in this data folder");
         return;
     }
-    Tell("  stage: %s, special %d", pRally->GetName().c_str(), pRaces->m_iSpecialIndex + 1);
+    Tell("  stage: %s", StageName().c_str());
     if (Network::RaknetRPC* pRpc = m_manager.GetRpc())
         pRpc->QorRPC_LobbyTrack_Send(&m_manager, false);
 }

@@ -319,7 +319,8 @@ int QorRaceManager::SpawnNetworkCars(const Brenmor::Game::NetworkManager& networ
         entry.bRemote = iSlot != network.GetLocalSlotIndex();
         char acName[24];
         std::snprintf(acName, sizeof(acName), "Player%d", iSlot + 1);
-        entry.sName = Core::Utf8ToWide(acName);
+        // the name the player chose, as the lobby showed it
+        entry.sName = Core::Utf8ToWide(pSlot->sPlayerName.empty() ? std::string(acName) : pSlot->sPlayerName);
         if (AddNetworkRacePlayer(iSpawned, entry) != 0)
             return 0x10000;
         if (!entry.bRemote)
@@ -327,6 +328,9 @@ int QorRaceManager::SpawnNetworkCars(const Brenmor::Game::NetworkManager& networ
         QorVehicle* pVehicle = SpawnAndSetupCar(iSpawned, iSlot, entry.bRemote, Brenmor::WString());
         if (!pVehicle)
             return 0x10000;
+        // the car's session slot: its messages and the session's views of it go by this index
+        // (the player index is the engine's, and a change of control gives it up)
+        pVehicle->m_iNetworkIndex = iSlot;
         if (entry.bRemote && pVehicle->m_pRigidBody)
             pVehicle->m_pRigidBody->SetCollisionGroup(kGhostCollisionGroup);
         ++iSpawned;

@@ -64,9 +64,10 @@ bool Va2PortalAction::OnTrigger(GameServices::Actor* pActor, GameServices::Compo
     if (Game::NetworkManager* pNetwork =
             Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
         pNetwork && pNetwork->IsSessionActive()) {
+        // under the car's session slot (its player index is the engine's own)
         const Va2Vehicle* pVehicle = GameServices::GetComponent<Va2Vehicle>(pActor);
         pNetwork->Network_RaceRPC_CheckPoint_Send(m_type.GetIntValue(), iFlags, m_iID,
-                                                  pVehicle ? pVehicle->m_uPlayerIndex : Va2Vehicle::kNoPlayer, iTime);
+                                                  pVehicle ? pVehicle->m_iNetworkIndex : Va2Vehicle::kNoPlayer, iTime);
     }
     return true;
 }

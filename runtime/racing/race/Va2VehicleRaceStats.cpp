@@ -241,7 +241,7 @@ void Va2VehicleRaceStats::CrossEndLine(int iPortalId, int iRaceTime)
 void Va2VehicleRaceStats::NotifyFinished(bool bSend)
 {
     if (bSend && m_pVehicle && IsNetworkGameActive() && m_pVehicle->GetControl().GetIntValue() != Va2ControlKind::Network)
-        Game::GameEngine::s_pInstance->GetNetworkManager()->Network_RaceRPC_RaceFinished_Send(m_pVehicle->m_uPlayerIndex,
+        Game::GameEngine::s_pInstance->GetNetworkManager()->Network_RaceRPC_RaceFinished_Send(m_pVehicle->m_iNetworkIndex,
                                                                                              GetTotalTime());
     Notify(VA2_VEHICLE_EVENT_RACE_FINISHED);
 }
@@ -252,7 +252,7 @@ void Va2VehicleRaceStats::SetPenaltyTime(int iPenalty, bool bSend)
         return; // a finished car's time is final
     m_iPenalty = iPenalty;
     if (bSend && m_pVehicle && IsNetworkGameActive())
-        Game::GameEngine::s_pInstance->GetNetworkManager()->Network_RaceRPC_PenaltyTime_Send(m_pVehicle->m_uPlayerIndex,
+        Game::GameEngine::s_pInstance->GetNetworkManager()->Network_RaceRPC_PenaltyTime_Send(m_pVehicle->m_iNetworkIndex,
                                                                                             iPenalty);
 }
 

@@ -341,7 +341,7 @@ TEST_F(Va2PortalTest, InANetworkGameACrossingOfTheRacingRaceIsSentOnce)
     PortalSession* pSession = pOwned.get();
     engine.SetNetworkManager(std::move(pOwned));
     m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::AI));
-    m_pVehicle->m_uPlayerIndex = 3;
+    m_pVehicle->m_iNetworkIndex = 3; // the car's session slot
     m_pAction->m_type = Va2PortalType::FromIndex(Va2PortalType::CheckPoint);
     m_pAction->m_iID = 5;
     m_pRace->ForceRaceTime(1230);
@@ -357,4 +357,10 @@ TEST_F(Va2PortalTest, InANetworkGameACrossingOfTheRacingRaceIsSentOnce)
     pSession->m_bActive = false;
     m_pAction->OnTrigger(m_car.Get(), m_pTrigger, 1);
     EXPECT_EQ(pSession->m_sent.size(), 1u) << "no message without a session";
+
+    // another player's car crossing here is that player's to tell
+    pSession->m_bActive = true;
+    m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Network));
+    m_pAction->OnTrigger(m_car.Get(), m_pTrigger, 4);
+    EXPECT_EQ(pSession->m_sent.size(), 1u) << "a network car is not told about";
 }

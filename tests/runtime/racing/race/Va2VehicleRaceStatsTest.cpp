@@ -337,7 +337,7 @@ TEST_F(Va2VehicleRaceStatsTest, OnlyCarsDrivenHereSendTheirFinishToTheSession)
         pRecorder->m_bActive = c.bSession;
         pRecorder->m_finished.clear();
         m_pVehicle->SetControl(Va2ControlKind::FromIndex(c.iControl));
-        m_pVehicle->m_uPlayerIndex = 5; // the session's slot of the car
+        m_pVehicle->m_iNetworkIndex = 5; // the session's slot of the car
         m_pStats->m_iRunningTime = 70000;
         m_pStats->m_iPenalty = 2000;
         m_events = EventLog();
