@@ -229,7 +229,9 @@ void BitStream::WriteFloat16(float value, float min, float max)
 {
     uint16_t uValue = 0;
     if (max > min) {
-        const float v = ClampFinite(value, min, max, min);
+        // not a number goes as 0 (held in range), not as whatever a conversion makes of it
+        const float zero = 0.0f < min ? min : (0.0f > max ? max : 0.0f);
+        const float v = ClampFinite(value, min, max, zero);
         uValue = TruncU16(65535.0 * (static_cast<double>(v) - min) / (static_cast<double>(max) - min));
     }
     Write(uValue);

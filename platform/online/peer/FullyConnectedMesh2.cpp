@@ -107,7 +107,7 @@ void FullyConnectedMesh2::SendIntroduction(const AddressOrGUID& target, unsigned
     message.Write(static_cast<uint8_t>(uListed));
     for (size_t i = 0; i < uListed; ++i) {
         message.Write(m_vParticipants[i].guid.g);
-        message.Write(m_vParticipants[i].address.binaryAddress);
+        message.Write(static_cast<uint32_t>(ntohl(m_vParticipants[i].address.binaryAddress)));
         message.Write(m_vParticipants[i].address.port);
     }
     SendUnified(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, target, target.IsUndefined());
@@ -118,7 +118,7 @@ void FullyConnectedMesh2::SendNewParticipant(const Participant& joined)
     BitStream message;
     message.Write(static_cast<uint8_t>(ID_FCM2_VERIFIED_JOIN));
     message.Write(joined.guid.g);
-    message.Write(joined.address.binaryAddress);
+    message.Write(static_cast<uint32_t>(ntohl(joined.address.binaryAddress)));
     message.Write(joined.address.port);
     for (const Participant& participant : m_vParticipants)
         if (participant.guid != joined.guid)
@@ -155,9 +155,11 @@ void FullyConnectedMesh2::ReadIntroduction(Packet* packet)
     };
     std::vector<Listed> vListed(uCount);
     for (Listed& listed : vListed) {
+        uint32_t uHostOrder = 0;
         in.Read(listed.guid.g);
-        in.Read(listed.address.binaryAddress);
+        in.Read(uHostOrder);
         in.Read(listed.address.port);
+        listed.address.binaryAddress = htonl(uHostOrder);
     }
     Participant sender;
     sender.guid = packet->guid;
@@ -177,11 +179,13 @@ void FullyConnectedMesh2::ReadNewParticipant(Packet* packet)
     in.IgnoreBits(8);
     RakNetGUID guid;
     SystemAddress address;
-    if (!in.Read(guid.g) || !in.Read(address.binaryAddress) || !in.Read(address.port)) {
+    uint32_t uHostOrder = 0;
+    if (!in.Read(guid.g) || !in.Read(uHostOrder) || !in.Read(address.port)) {
         QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "mesh: bad join notice (%u bytes) from %s dropped", packet->length,
                 packet->guid.ToString());
         return;
     }
+    address.binaryAddress = htonl(uHostOrder);
     ConsiderConnecting(guid, address, packet->systemAddress);
 }
 

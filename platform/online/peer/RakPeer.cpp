@@ -486,6 +486,8 @@ void RakPeer::HandleConnect(ENetPeer* peer, uint32_t data)
     remote.pPeer = peer;
     remote.address = ToSystemAddress(peer->address);
     remote.address.systemIndex = static_cast<uint16_t>(uFree);
+    // a caller that never says hello must not hold the slot for ever
+    remote.uAttemptDeadline = GetTime() + m_uTimeoutMs;
     peer->data = reinterpret_cast<void*>(uFree + 1);
     ApplyTimeout(peer);
     SendHello(uFree);
@@ -639,9 +641,17 @@ void RakPeer::CheckConnectionAttempts()
     const Time uNow = GetTime();
     for (size_t i = 0; i < m_vRemotes.size(); ++i) {
         Remote& remote = m_vRemotes[i];
-        if (remote.pPeer == nullptr || remote.bConnected || !remote.bOutgoing ||
-            static_cast<int32_t>(uNow - remote.uAttemptDeadline) < 0)
+        if (remote.pPeer == nullptr || remote.bConnected || static_cast<int32_t>(uNow - remote.uAttemptDeadline) < 0)
             continue;
+        if (!remote.bOutgoing) {
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: %s connected but sent no hello, closed",
+                    remote.address.ToString());
+            remote.pPeer->data = nullptr;
+            enet_peer_disconnect(remote.pPeer, kDisconnectNotice);
+            remote.pPeer = nullptr;
+            ReleaseRecord(i);
+            continue;
+        }
         Remote copy = remote;
         copy.vEarly.clear();
         remote.pPeer->data = nullptr;

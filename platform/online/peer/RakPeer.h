@@ -68,7 +68,7 @@ private:
         RakNetGUID guid;
         SystemAddress address;
         uint32_t uClockOffset = 0;   // add to the remote's time to get ours (mod 2^32)
-        Time uAttemptDeadline = 0;   // outgoing, before the hello: give up at this time
+        Time uAttemptDeadline = 0;   // before the hello: the attempt fails (or the caller is dropped) then
         std::vector<Packet*> vEarly; // data that overtook the hello
     };
     // A packet on its way through the plug-ins, and the connection change it reports.

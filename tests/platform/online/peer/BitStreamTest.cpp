@@ -105,8 +105,8 @@ TEST(BitStream, Float16IsClampedToItsLimits)
         {250.0f, -200.0f, 200.0f, {0xFF, 0xFF}, 200.0f},
         // an engine speed below -1500 is sent as -1500
         {-1600.0f, -1500.0f, 1500.0f, {0x00, 0x00}, -1500.0f},
-        // not a number: the minimum rather than an undefined conversion
-        {std::nanf(""), -100.0f, 100.0f, {0x00, 0x00}, -100.0f},
+        // not a number: sent as 0, not as whatever a conversion makes of it
+        {std::nanf(""), -100.0f, 100.0f, {0x7F, 0xFF}, -100.0 + 200.0 * 32767.0 / 65535.0},
     };
     for (const Case& c : cases) {
         BitStream stream;

@@ -70,10 +70,15 @@ TEST_F(Mesh, FirstStartedPeerIsHostAndAJoinerOfOneMemberMeetsThemAll)
         return LastNewHost(0) == peers[0]->Guid() && LastNewHost(1) == peers[0]->Guid() &&
                LastNewHost(2) == peers[0]->Guid();
     }));
+    PumpFor(Alive(), 50);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(meshes[i]->GetConnectedHost(), peers[0]->Guid()) << i;
         EXPECT_EQ(meshes[i]->IsHostSystem(), i == 0) << i;
     }
+    // a change is announced once; the joiner may first see the member it joined as host
+    EXPECT_EQ(peers[0]->Count(ID_FCM2_NEW_HOST), 1u);
+    EXPECT_EQ(peers[1]->Count(ID_FCM2_NEW_HOST), 1u);
+    EXPECT_LE(peers[2]->Count(ID_FCM2_NEW_HOST), 2u);
     EXPECT_EQ(meshes[2]->GetConnectedHostAddr().port, peers[0]->Port());
     std::vector<RakNetGUID> list;
     meshes[0]->GetParticipantList(list);
@@ -135,12 +140,13 @@ TEST_F(Mesh, DamagedMeshMessagesAreDropped)
         {ID_FCM2_REQUEST_FCMGUID, 0, 0, 0, 0, 0, 1, 1, 2, 3}, // one listed, cut short
         {ID_FCM2_VERIFIED_JOIN, 1, 2, 3},
     };
-    const RakNetGUID hostBefore = meshes[0]->GetConnectedHost();
+    ASSERT_EQ(meshes[1]->GetConnectedHost(), peers[0]->Guid());
+    // from the host: were any of them taken as an introduction, the host would look newest
     for (const auto& message : damaged)
-        peers[1]->Get()->Send(reinterpret_cast<const char*>(message.data()), static_cast<int>(message.size()),
-                              HIGH_PRIORITY, RELIABLE_ORDERED, 0, AddressOrGUID(peers[0]->Guid()), false);
+        peers[0]->Get()->Send(reinterpret_cast<const char*>(message.data()), static_cast<int>(message.size()),
+                              HIGH_PRIORITY, RELIABLE_ORDERED, 0, AddressOrGUID(peers[1]->Guid()), false);
     PumpFor(Alive(), 50);
-    EXPECT_EQ(meshes[0]->GetParticipantCount(), 1u);
-    EXPECT_EQ(meshes[0]->GetConnectedHost(), hostBefore);
-    EXPECT_EQ(peers[0]->Get()->NumberOfConnections(), 1);
+    EXPECT_EQ(meshes[1]->GetParticipantCount(), 1u);
+    EXPECT_EQ(meshes[1]->GetConnectedHost(), peers[0]->Guid());
+    EXPECT_EQ(peers[1]->Get()->NumberOfConnections(), 1);
 }

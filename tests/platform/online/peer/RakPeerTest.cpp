@@ -11,6 +11,8 @@
 #include <chrono>
 
 #include "PeerHarness.h"
+#include <enet/enet.h>
+
 #include "platform/online/peer/BitStream.h"
 
 using namespace RakNet;
@@ -273,5 +275,90 @@ TEST(RakPeer, ShutdownNeverBlocksLongerThanAskedAndStillNotifies)
         EXPECT_LE(GetTime() - uStart, uBlock + 10) << uBlock;
         EXPECT_FALSE(a->IsActive());
         ASSERT_TRUE(PumpUntil({&b}, [&] { return b.Count(ID_DISCONNECTION_NOTIFICATION) == 1; })) << uBlock;
+    }
+}
+
+// A stranger speaking ENet but not our hello: the slot it takes is freed after the
+// time-out, and one without our connect word is refused outright.
+TEST(RakPeer, ACallerThatNeverSaysHelloLosesItsSlot)
+{
+    Peer host(7, 1), later;
+    host->SetTimeoutTime(200, UNASSIGNED_SYSTEM_ADDRESS);
+    ENetHost* stranger = enet_host_create(nullptr, 2, 5, 0, 0);
+    ASSERT_NE(stranger, nullptr);
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = host.Port();
+    struct Case {
+        uint32_t uConnectWord;
+        bool bHeldAWhile;
+    };
+    for (const Case& c : {Case{0, false}, Case{0x51504C31, true}}) {
+        ENetPeer* peer = enet_host_connect(stranger, &address, 5, c.uConnectWord);
+        ASSERT_NE(peer, nullptr);
+        bool bConnected = false, bDropped = false;
+        const Time uStart = GetTime();
+        PumpUntil({&host}, [&] {
+            ENetEvent event;
+            while (enet_host_service(stranger, &event, 0) > 0) {
+                bConnected |= event.type == ENET_EVENT_TYPE_CONNECT;
+                bDropped |= event.type == ENET_EVENT_TYPE_DISCONNECT;
+                if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
+            }
+            return bDropped;
+        }, 3000);
+        const Time uHeld = GetTime() - uStart;
+        EXPECT_TRUE(bDropped) << c.uConnectWord;
+        if (c.bHeldAWhile)
+            EXPECT_GE(uHeld, 200u);
+        else
+            EXPECT_LT(uHeld, 200u);
+        EXPECT_EQ(host->NumberOfConnections(), 0);
+        EXPECT_TRUE(host.m_vReceived.empty());
+    }
+    enet_host_destroy(stranger);
+    // the slot is free again for a real peer
+    ASSERT_TRUE(PeerTest::Connect(later, host));
+}
+
+// A peer written from the wire format alone: data sent before its hello waits for it and
+// comes right after the connection's report; a hello of another version reports nothing.
+TEST(RakPeer, DataThatOvertakesTheHelloWaitsForIt)
+{
+    for (unsigned char uVersion : {1, 2}) {
+        Peer host;
+        ENetHost* stranger = enet_host_create(nullptr, 1, 5, 0, 0);
+        ASSERT_NE(stranger, nullptr);
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = host.Port();
+        ASSERT_NE(enet_host_connect(stranger, &address, 5, 0x51504C31), nullptr);
+        const uint64_t uGuid = 0x0102030405060708ull;
+        PumpUntil({&host}, [&] {
+            ENetEvent event;
+            while (enet_host_service(stranger, &event, 0) > 0) {
+                if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                    enet_packet_destroy(event.packet);
+                if (event.type != ENET_EVENT_TYPE_CONNECT)
+                    continue;
+                const unsigned char aData[2] = {ID_USER_PACKET_ENUM, 42};
+                enet_peer_send(event.peer, 0, enet_packet_create(aData, 2, ENET_PACKET_FLAG_RELIABLE));
+                const unsigned char aHello[20] = {0x48, uVersion, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+                enet_peer_send(event.peer, 4, enet_packet_create(aHello, 20, ENET_PACKET_FLAG_RELIABLE));
+                enet_host_flush(stranger);
+            }
+            return host.m_vReceived.size() >= 2;
+        }, 300);
+        if (uVersion == 1) {
+            ASSERT_EQ(host.m_vReceived.size(), 2u);
+            EXPECT_EQ(host.m_vReceived[0].Id(), ID_NEW_INCOMING_CONNECTION);
+            EXPECT_EQ(host.m_vReceived[1].vData, (std::vector<unsigned char>{ID_USER_PACKET_ENUM, 42}));
+            EXPECT_EQ(host.m_vReceived[1].guid.g, uGuid);
+        } else {
+            EXPECT_TRUE(host.m_vReceived.empty());
+            EXPECT_EQ(host->NumberOfConnections(), 0);
+        }
+        enet_host_destroy(stranger);
     }
 }

@@ -72,6 +72,7 @@ TEST_F(ReadyEventMesh, AllSetOnlyWhenEveryoneIsSetAndAnUnsetPeerHoldsItBack)
     for (auto& event : events)
         event->SetEvent(kLobbyReady, false);
     WaitForEveryone(kLobbyReady);
+    PumpFor(All(), 30); // the queries are answered: everyone is known as not set
     events[0]->SetEvent(kLobbyReady, true);
     events[1]->SetEvent(kLobbyReady, true);
     PumpFor(All(), 100);
@@ -110,15 +111,42 @@ TEST_F(ReadyEventMesh, ForceCompletionReachesEveryOtherPeerOnce)
     EXPECT_EQ(peers[1]->First(ID_READY_EVENT_FORCE_ALL_SET)->guid, peers[0]->Guid());
     EXPECT_TRUE(events[2]->IsEventCompleted(kRacingStart));
     EXPECT_TRUE(events[2]->IsEventSet(kRacingStart));
-    // a second peer forcing the same event gives nobody a second completion
-    events[1]->ForceCompletion(kRacingStart);
+    // the caller who forced hears nothing back
+    PumpFor(All(), 30);
+    EXPECT_EQ(AllSetCount(0, ID_READY_EVENT_FORCE_ALL_SET, kRacingStart), 0u);
+}
+
+TEST_F(ReadyEventMesh, TwoPeersForcingAtOnceCompleteTheThirdOnce)
+{
+    WaitForEveryone(kRacingStart);
+    PumpFor(All(), 30);
+    EXPECT_TRUE(events[0]->ForceCompletion(kRacingStart));
+    EXPECT_TRUE(events[1]->ForceCompletion(kRacingStart));
+    ASSERT_TRUE(PumpUntil(All(), [&] { return AllSetCount(2, ID_READY_EVENT_FORCE_ALL_SET, kRacingStart) == 1; }));
     PumpFor(All(), 50);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(AllSetCount(i, ID_READY_EVENT_FORCE_ALL_SET, kRacingStart) +
                       AllSetCount(i, ID_READY_EVENT_ALL_SET, kRacingStart),
-                  i == 0 ? 0u : 1u)
+                  i == 2 ? 1u : 0u)
             << i;
     }
+}
+
+TEST_F(ReadyEventMesh, APeerSetBeforeItConnectedIsSeenAsSetOnceWaitedFor)
+{
+    ReadyEvent lateEvents;
+    Peer late;
+    late.Attach(&lateEvents);
+    // alone, with nobody to wait for: its event completes at once
+    lateEvents.SetEvent(kLobbyReady, true);
+    events[0]->SetEvent(kLobbyReady, false);
+    ASSERT_TRUE(PeerTest::Connect(late, *peers[0]));
+    PumpFor({peers[0].get(), &late}, 30);
+    EXPECT_TRUE(events[0]->AddToWaitList(kLobbyReady, late.Guid()));
+    ASSERT_TRUE(PumpUntil({peers[0].get(), &late},
+                          [&] { return events[0]->GetReadyStatus(kLobbyReady, late.Guid()) == RES_ALL_READY; }));
+    EXPECT_EQ(AllSetCount(0, ID_READY_EVENT_ALL_SET, kLobbyReady), 0u);
+    EXPECT_EQ(late.Count(ID_READY_EVENT_ALL_SET), 1u);
 }
 
 TEST_F(ReadyEventMesh, APeerThatLeavesLeavesTheWaitListsAndMayCompleteTheEvent)
