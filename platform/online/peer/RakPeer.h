@@ -4,6 +4,9 @@
 // once the other side's hello has arrived; data that overtakes the hello waits in the
 // record. Raw LAN ping datagrams share the socket and are taken out by ENet's intercept
 // hook before ENet sees them.
+//
+// RakPeer.cpp: start-up, shut-down, plug-ins, Receive and Send; RakPeerConnections.cpp:
+// connecting, the hello, closing and ENet's events; RakPeerOfflinePing.cpp: LAN ping.
 #include <deque>
 #include <vector>
 

@@ -1,0 +1,345 @@
+// The peer's connections: connecting, the hello, closing, and turning ENet's events
+// into packets.
+#include "platform/online/peer/RakPeer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/online/peer/PluginInterface2.h"
+#include "platform/online/peer/RakPeerWire.h"
+
+namespace RakNet {
+
+using namespace PeerWire;
+
+ConnectionAttemptResult RakPeer::Connect(const char* host, unsigned short remotePort, const char*, int, void*,
+                                         unsigned, unsigned sendConnectionAttemptCount,
+                                         unsigned timeBetweenSendConnectionAttemptsMS, Time timeoutTime)
+{
+    if (m_pHost == nullptr || host == nullptr || host[0] == '\0' || remotePort == 0)
+        return INVALID_PARAMETER;
+    ENetAddress address{};
+    if (!ResolveHost(host, address))
+        return CANNOT_RESOLVE_DOMAIN_NAME;
+    address.port = remotePort;
+    const SystemAddress target = ToSystemAddress(address);
+    for (const Remote& remote : m_vRemotes) {
+        if (remote.pPeer == nullptr || remote.address != target)
+            continue;
+        return remote.bConnected ? ALREADY_CONNECTED_TO_ENDPOINT : CONNECTION_ATTEMPT_ALREADY_IN_PROGRESS;
+    }
+    size_t uFree = 0;
+    while (uFree < m_uMaxConnections && m_vRemotes[uFree].pPeer != nullptr)
+        ++uFree;
+    if (uFree >= m_uMaxConnections) {
+        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: no free connection for %s", target.ToString());
+        return INVALID_PARAMETER;
+    }
+    ENetPeer* peer = enet_host_connect(m_pHost, &address, kChannelCount, kConnectMagic);
+    if (peer == nullptr)
+        return INVALID_PARAMETER;
+    ApplyTimeout(peer);
+    Remote& remote = m_vRemotes[uFree];
+    remote = Remote{};
+    remote.pPeer = peer;
+    remote.bOutgoing = true;
+    remote.address = target;
+    remote.address.systemIndex = static_cast<uint16_t>(uFree);
+    // the attempt gives up after attempts x interval (at least one interval)
+    const unsigned uAttempts = sendConnectionAttemptCount > 0 ? sendConnectionAttemptCount : 1;
+    Time uBudget = uAttempts * timeBetweenSendConnectionAttemptsMS;
+    if (timeoutTime > uBudget)
+        uBudget = timeoutTime;
+    remote.uAttemptDeadline = GetTime() + uBudget;
+    peer->data = reinterpret_cast<void*>(uFree + 1);
+    enet_host_flush(m_pHost);
+    return CONNECTION_ATTEMPT_STARTED;
+}
+
+void RakPeer::CloseConnection(const AddressOrGUID target, bool sendDisconnectionNotification, unsigned char,
+                              PacketPriority)
+{
+    Remote* remote = Find(target);
+    if (remote == nullptr)
+        return;
+    const size_t uIndex = static_cast<size_t>(remote - m_vRemotes.data());
+    const bool bWasConnected = remote->bConnected;
+    const RakNetGUID guid = remote->guid;
+    const SystemAddress address = remote->address;
+    ENetPeer* peer = remote->pPeer;
+    peer->data = nullptr; // whatever ENet still reports for it is not ours any more
+    remote->pPeer = nullptr;
+    if (sendDisconnectionNotification) {
+        // after what is already queued for it, so a last message still arrives
+        enet_peer_disconnect_later(peer, kDisconnectNotice);
+        enet_host_flush(m_pHost); // goes out now; nobody waits for the answer
+    } else {
+        enet_peer_reset(peer);
+    }
+    ReleaseRecord(uIndex);
+    if (bWasConnected)
+        for (PluginInterface2* plugin : std::vector<PluginInterface2*>(m_vPlugins))
+            plugin->OnClosedConnection(address, guid, LCR_CLOSED_BY_USER);
+}
+
+void RakPeer::Service()
+{
+    ENetEvent event;
+    while (m_pHost != nullptr && enet_host_service(m_pHost, &event, 0) > 0) {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer, event.data); break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            HandleReceive(event.peer, event.packet, event.channelID);
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer, event.data); break;
+        default: break;
+        }
+    }
+}
+
+RakPeer::Remote* RakPeer::RecordOf(ENetPeer* peer)
+{
+    const size_t uIndex = reinterpret_cast<size_t>(peer->data);
+    if (uIndex == 0 || uIndex > m_vRemotes.size() || m_vRemotes[uIndex - 1].pPeer != peer)
+        return nullptr;
+    return &m_vRemotes[uIndex - 1];
+}
+
+unsigned RakPeer::IncomingCount() const
+{
+    unsigned uCount = 0;
+    for (const Remote& remote : m_vRemotes)
+        uCount += (remote.pPeer != nullptr && !remote.bOutgoing) ? 1 : 0;
+    return uCount;
+}
+
+bool RakPeer::HasFreeIncomingSlot() const
+{
+    unsigned uUsed = 0;
+    for (const Remote& remote : m_vRemotes)
+        uUsed += remote.pPeer != nullptr ? 1 : 0;
+    return IncomingCount() < m_uMaxIncoming && uUsed < m_uMaxConnections;
+}
+
+void RakPeer::HandleConnect(ENetPeer* peer, uint32_t data)
+{
+    if (Remote* remote = RecordOf(peer)) {
+        SendHello(static_cast<size_t>(remote - m_vRemotes.data()));
+        return;
+    }
+    // someone connected to us
+    if (!HasFreeIncomingSlot() || data != kConnectMagic) {
+        peer->data = nullptr;
+        enet_peer_disconnect(peer, kRefusedFull);
+        return;
+    }
+    size_t uFree = 0;
+    while (m_vRemotes[uFree].pPeer != nullptr)
+        ++uFree;
+    Remote& remote = m_vRemotes[uFree];
+    remote = Remote{};
+    remote.pPeer = peer;
+    remote.address = ToSystemAddress(peer->address);
+    remote.address.systemIndex = static_cast<uint16_t>(uFree);
+    // a caller that never says hello must not hold the slot for ever
+    remote.uAttemptDeadline = GetTime() + m_uTimeoutMs;
+    peer->data = reinterpret_cast<void*>(uFree + 1);
+    ApplyTimeout(peer);
+    SendHello(uFree);
+}
+
+void RakPeer::SendHello(size_t index)
+{
+    unsigned char aHello[kHelloBytes];
+    aHello[0] = kHelloId;
+    aHello[1] = kHelloVersion;
+    PutU32(aHello + 2, static_cast<uint32_t>(m_myGuid.g >> 32));
+    PutU32(aHello + 6, static_cast<uint32_t>(m_myGuid.g));
+    const Time uNow = GetTime();
+    PutU32(aHello + 10, uNow);
+    PutU32(aHello + 14, uNow - m_uStartTime);
+    aHello[18] = static_cast<unsigned char>(GetBoundPort() >> 8);
+    aHello[19] = static_cast<unsigned char>(GetBoundPort());
+    ENetPacket* packet = enet_packet_create(aHello, sizeof(aHello), ENET_PACKET_FLAG_RELIABLE);
+    if (packet != nullptr && enet_peer_send(m_vRemotes[index].pPeer, kHelloChannel, packet) != 0)
+        enet_packet_destroy(packet);
+    enet_host_flush(m_pHost);
+}
+
+void RakPeer::HandleReceive(ENetPeer* peer, ENetPacket* packet, unsigned channel)
+{
+    Remote* remote = RecordOf(peer);
+    if (remote == nullptr || packet->dataLength == 0)
+        return;
+    const size_t uIndex = static_cast<size_t>(remote - m_vRemotes.data());
+    if (channel == kHelloChannel) {
+        if (!remote->bConnected)
+            HandleHello(uIndex, packet->data, packet->dataLength);
+        return;
+    }
+    if (!remote->bConnected) {
+        if (remote->vEarly.size() < kMaxEarlyPackets)
+            remote->vEarly.push_back(MakePacket(remote, packet->data, packet->dataLength));
+        return;
+    }
+    QueueData(*remote, packet->data, packet->dataLength);
+}
+
+void RakPeer::QueueData(Remote& remote, const unsigned char* data, size_t length)
+{
+    Packet* packet = MakePacket(&remote, data, length);
+    if (packet->data[0] == ID_TIMESTAMP) {
+        // the sender's clock becomes ours; a frame too short to hold a time is dropped
+        if (packet->length < 5) {
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: timestamped frame of %u bytes from %s dropped",
+                    packet->length, remote.address.ToString());
+            DeallocatePacket(packet);
+            return;
+        }
+        PutU32(packet->data + 1, GetU32(packet->data + 1) + remote.uClockOffset);
+    }
+    m_dIncoming.push_back(Incoming{packet});
+}
+
+void RakPeer::HandleHello(size_t index, const unsigned char* data, size_t length)
+{
+    Remote& remote = m_vRemotes[index];
+    if (length < kHelloBytes || data[0] != kHelloId || data[1] != kHelloVersion) {
+        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: bad hello (%zu bytes) from %s", length,
+                remote.address.ToString());
+        return;
+    }
+    const RakNetGUID guid((uint64_t(GetU32(data + 2)) << 32) | GetU32(data + 6));
+    const Time uRemoteNow = GetU32(data + 10);
+    // the same system twice (or ourselves): keep one connection, the one the lower GUID made
+    for (size_t i = 0; i < m_vRemotes.size(); ++i) {
+        Remote& other = m_vRemotes[i];
+        const bool bDuplicate = i != index && other.bConnected && other.guid == guid;
+        if (!bDuplicate && guid != m_myGuid && guid != UNASSIGNED_RAKNET_GUID)
+            continue;
+        const auto MadeByLower = [&](const Remote& r) { return r.bOutgoing == (m_myGuid < guid); };
+        if (bDuplicate && MadeByLower(remote) && !MadeByLower(other)) {
+            // the new connection is the one both sides keep: the old one goes quietly
+            ENetPeer* oldPeer = other.pPeer;
+            oldPeer->data = nullptr;
+            enet_peer_disconnect_later(oldPeer, kDuplicate);
+            enet_host_flush(m_pHost);
+            other.pPeer = nullptr;
+            remote.bConnected = true;
+            remote.guid = other.guid;
+            remote.uClockOffset = other.uClockOffset;
+            ReleaseRecord(i);
+            remote.guid.systemIndex = static_cast<uint16_t>(index);
+            if (remote.bOutgoing)
+                Report(ID_ALREADY_CONNECTED, remote);
+            FlushEarly(remote);
+            return;
+        }
+        Remote copy = remote;
+        copy.vEarly.clear();
+        copy.guid = guid;
+        remote.pPeer->data = nullptr;
+        enet_peer_disconnect_later(remote.pPeer, kDuplicate); // after our hello
+        enet_host_flush(m_pHost);
+        remote.pPeer = nullptr;
+        ReleaseRecord(index);
+        if (copy.bOutgoing)
+            Report(bDuplicate ? ID_ALREADY_CONNECTED : ID_CONNECTION_ATTEMPT_FAILED, copy,
+                   bDuplicate ? Incoming::NONE : Incoming::FAILED_ATTEMPT, FCAR_CONNECTION_ATTEMPT_FAILED);
+        return;
+    }
+    remote.bConnected = true;
+    remote.guid = guid;
+    remote.guid.systemIndex = static_cast<uint16_t>(index);
+    // The hello's travel time counts as 0: on one machine the offset is about 0, on a LAN
+    // it is off by the one-way delay (ENet's round-trip estimate starts far too high to use).
+    remote.uClockOffset = GetTime() - uRemoteNow;
+    Report(remote.bOutgoing ? ID_CONNECTION_REQUEST_ACCEPTED : ID_NEW_INCOMING_CONNECTION, remote,
+           Incoming::NEW_CONNECTION);
+    FlushEarly(remote);
+}
+
+void RakPeer::FlushEarly(Remote& remote)
+{
+    std::vector<Packet*> vEarly;
+    vEarly.swap(remote.vEarly);
+    for (Packet* early : vEarly) {
+        QueueData(remote, early->data, early->length);
+        DeallocatePacket(early);
+    }
+}
+
+void RakPeer::HandleDisconnect(ENetPeer* peer, uint32_t data)
+{
+    Remote* remote = RecordOf(peer);
+    if (remote == nullptr)
+        return;
+    const size_t uIndex = static_cast<size_t>(remote - m_vRemotes.data());
+    Remote copy = *remote;
+    copy.vEarly.clear();
+    remote->pPeer = nullptr;
+    peer->data = nullptr;
+    ReleaseRecord(uIndex);
+    if (copy.bConnected) {
+        const bool bNotice = data == kDisconnectNotice || data == kDuplicate;
+        Report(bNotice ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, copy, Incoming::CLOSED_CONNECTION,
+               bNotice ? LCR_DISCONNECTION_NOTIFICATION : LCR_CONNECTION_LOST);
+    } else if (copy.bOutgoing && data != kDuplicate) {
+        const bool bFull = data == kRefusedFull;
+        Report(bFull ? ID_NO_FREE_INCOMING_CONNECTIONS : ID_CONNECTION_ATTEMPT_FAILED, copy, Incoming::FAILED_ATTEMPT,
+               bFull ? FCAR_NO_FREE_INCOMING_CONNECTIONS : FCAR_CONNECTION_ATTEMPT_FAILED);
+    }
+}
+
+void RakPeer::CheckConnectionAttempts()
+{
+    const Time uNow = GetTime();
+    for (size_t i = 0; i < m_vRemotes.size(); ++i) {
+        Remote& remote = m_vRemotes[i];
+        if (remote.pPeer == nullptr || remote.bConnected || static_cast<int32_t>(uNow - remote.uAttemptDeadline) < 0)
+            continue;
+        if (!remote.bOutgoing) {
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: %s connected but sent no hello, closed",
+                    remote.address.ToString());
+            remote.pPeer->data = nullptr;
+            enet_peer_disconnect(remote.pPeer, kDisconnectNotice);
+            remote.pPeer = nullptr;
+            ReleaseRecord(i);
+            continue;
+        }
+        Remote copy = remote;
+        copy.vEarly.clear();
+        remote.pPeer->data = nullptr;
+        enet_peer_reset(remote.pPeer);
+        remote.pPeer = nullptr;
+        ReleaseRecord(i);
+        Report(ID_CONNECTION_ATTEMPT_FAILED, copy, Incoming::FAILED_ATTEMPT, FCAR_CONNECTION_ATTEMPT_FAILED);
+    }
+}
+
+void RakPeer::ReleaseRecord(size_t index)
+{
+    Remote& remote = m_vRemotes[index];
+    if (remote.pPeer != nullptr) {
+        remote.pPeer->data = nullptr;
+        enet_peer_reset(remote.pPeer);
+    }
+    for (Packet* early : remote.vEarly)
+        DeallocatePacket(early);
+    remote = Remote{};
+}
+
+void RakPeer::Report(unsigned char id, const Remote& remote, Incoming::Note note, int reason)
+{
+    Packet* packet = MakePacket(&remote, &id, 1);
+    Incoming item{packet, note, !remote.bOutgoing, reason};
+    m_dIncoming.push_back(item);
+}
+
+} // namespace RakNet

@@ -1,0 +1,67 @@
+#pragma once
+// What the peer's files share: the numbers of the wire format (docs/peer-layer.md) and
+// the byte helpers. Internal to platform/online/peer/.
+#include <cstddef>
+#include <cstdint>
+
+#include <enet/enet.h>
+
+#include "platform/online/peer/RakNetTypes.h"
+
+namespace RakNet::PeerWire {
+
+// ENet channels 0..3 carry the callers' messages; the hello travels on its own channel.
+constexpr unsigned kUserChannels = 4;
+constexpr unsigned kHelloChannel = 4;
+constexpr unsigned kChannelCount = 5;
+
+// The hello: id, version, GUID, sender's clock, ms since its start, listening port.
+constexpr unsigned char kHelloId = 0x48;
+constexpr unsigned char kHelloVersion = 1;
+constexpr size_t kHelloBytes = 1 + 1 + 8 + 4 + 4 + 2;
+
+// The reason word of an ENet disconnect; a time-out gives 0.
+constexpr uint32_t kDisconnectNotice = 0x51444E31; // the other side closed on purpose
+constexpr uint32_t kRefusedFull = 0x51444E32;      // no free incoming connection
+constexpr uint32_t kDuplicate = 0x51444E33;        // the two sides are already connected
+constexpr uint32_t kConnectMagic = 0x51504C31;     // the connect request's data word
+
+// LAN discovery datagrams, outside ENet's protocol (docs/peer-layer.md).
+constexpr unsigned char kPingMagic[8] = {'P', 'E', 'E', 'R', 'P', 'I', 'N', 'G'};
+constexpr unsigned char kPongMagic[8] = {'P', 'E', 'E', 'R', 'P', 'O', 'N', 'G'};
+constexpr size_t kPingBytes = 8 + 4 + 1;
+constexpr size_t kPongHeaderBytes = 8 + 4;
+constexpr unsigned kMaxPingResponse = 400;
+
+// Data that overtakes a hello waits; a sender that floods before its hello loses the rest.
+constexpr size_t kMaxEarlyPackets = 256;
+
+inline void PutU32(unsigned char* p, uint32_t v)
+{
+    p[0] = static_cast<unsigned char>(v >> 24);
+    p[1] = static_cast<unsigned char>(v >> 16);
+    p[2] = static_cast<unsigned char>(v >> 8);
+    p[3] = static_cast<unsigned char>(v);
+}
+
+inline uint32_t GetU32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+inline SystemAddress ToSystemAddress(const ENetAddress& address)
+{
+    SystemAddress result;
+    result.binaryAddress = address.host; // ENet keeps the address in network order
+    result.port = address.port;
+    return result;
+}
+
+inline bool ResolveHost(const char* host, ENetAddress& address)
+{
+    if (enet_address_set_host_ip(&address, host) == 0)
+        return true;
+    return enet_address_set_host(&address, host) == 0;
+}
+
+} // namespace RakNet::PeerWire
