@@ -221,6 +221,8 @@ void QorNetworkLanRun::FollowLobby()
         else if (!bUsed && !m_asNames[k].empty())
             Tell("  player left: %s", Core::WideToUtf8(m_asNames[k]).c_str());
         m_asNames[k] = bUsed ? slot.sName : std::u16string();
+        if (bUsed && m_asNames[k].empty())
+            continue; // his readiness is told once he is
         const bool bReady = bUsed && m_manager.IsSlotReady(i);
         if (bUsed && bReady != m_abReady[k])
             Tell("  %s is %s", SlotName(slot).c_str(), bReady ? "ready" : "no longer ready");
