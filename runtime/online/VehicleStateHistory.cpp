@@ -59,6 +59,7 @@ VehicleSnapshot& VehicleStateHistory::PushSnapshot()
     for (int& iIndex : aOrder)
         iIndex = iIndex == 0 ? kCapacity - 1 : iIndex - 1;
     iCount = std::min(iCount + 1, kCapacity);
+    ++uReceived;
     return aSnapshots[aOrder[0]];
 }
 

@@ -41,6 +41,7 @@ struct VehicleStateHistory {
     int32_t iFrames = 0;
     float fLargestError = 0.f;           // m
     uint32_t uLastReceived = 0;          // ms, local clock
+    uint32_t uReceived = 0;              // states received in the session (a reset keeps it)
 
     // Empty, order 0..23, the starting delays and blend, counters cleared; now is the last
     // received time.
