@@ -87,7 +87,7 @@ void QorRPC::Receive_CheckPoint(RaknetRPC& self, RakNet::BitStream& stream, RakN
     QorRPC& rpc = Self(self);
     QorRPCMessages::CheckPoint message;
     if (!QorRPCMessages::ReadCheckPoint(stream, message)) {
-        Refuse(packet, "QorRPC_CheckPoint", "the message is too short");
+        Refuse(packet, "QorRPC_CheckPoint", "the message is short or unreadable");
         return;
     }
     QorVehicle* pCar = nullptr;
@@ -123,7 +123,7 @@ void QorRPC::Receive_SpectatorTarget(RaknetRPC& self, RakNet::BitStream& stream,
     QorRPC& rpc = Self(self);
     bool bWatched = false;
     if (!QorRPCMessages::ReadSpectatorTarget(stream, bWatched)) {
-        Refuse(packet, "QorRPC_SpectatorTarget", "the message is too short");
+        Refuse(packet, "QorRPC_SpectatorTarget", "the message is short or unreadable");
         return;
     }
     const int iSlot = rpc.RequireSenderSlot(packet, "QorRPC_SpectatorTarget");
@@ -140,7 +140,7 @@ void QorRPC::Receive_BreakableForce(RaknetRPC& self, RakNet::BitStream& stream, 
     QorRPC& rpc = Self(self);
     QorRPCMessages::BreakableForce message;
     if (!QorRPCMessages::ReadBreakableForce(stream, message)) {
-        Refuse(packet, "QorRPC_BreakableForce", "the message is too short");
+        Refuse(packet, "QorRPC_BreakableForce", "the message is short or unreadable");
         return;
     }
     if (message.iPosition < 0 || message.iPosition > CollisionLocation::RearRight) {
@@ -171,7 +171,7 @@ void QorRPC::Receive_PenaltyTime(RaknetRPC& self, RakNet::BitStream& stream, Rak
     QorRPC& rpc = Self(self);
     QorRPCMessages::VehicleTime message;
     if (!QorRPCMessages::ReadVehicleTime(stream, message)) {
-        Refuse(packet, "QorRPC_PenaltyTime", "the message is too short");
+        Refuse(packet, "QorRPC_PenaltyTime", "the message is short or unreadable");
         return;
     }
     if (message.iTime < 0) {
@@ -208,7 +208,7 @@ void QorRPC::Receive_RaceFinished(RaknetRPC& self, RakNet::BitStream& stream, Ra
     QorRPC& rpc = Self(self);
     QorRPCMessages::VehicleTime message;
     if (!QorRPCMessages::ReadVehicleTime(stream, message)) {
-        Refuse(packet, "QorRPC_RaceFinished", "the message is too short");
+        Refuse(packet, "QorRPC_RaceFinished", "the message is short or unreadable");
         return;
     }
     if (message.iTime < 0) {
@@ -335,7 +335,7 @@ void QorRPC::Receive_LobbyTrack(RaknetRPC& self, RakNet::BitStream& stream, RakN
     }
     QorRPCMessages::Track message;
     if (!QorRPCMessages::ReadTrack(stream, message)) {
-        Refuse(packet, "QorRPC_LobbyTrack", "the message is too short");
+        Refuse(packet, "QorRPC_LobbyTrack", "the message is short or unreadable");
         return;
     }
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;

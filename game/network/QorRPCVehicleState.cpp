@@ -107,7 +107,7 @@ void QorRPC::Receive_VehicleState(RaknetRPC& self, RakNet::BitStream& stream, Ra
     const uint32_t uTime = ReadBigEndian32(packet.data + 1);
     QorRPCMessages::VehicleState state;
     if (!QorRPCMessages::ReadVehicleState(stream, state)) {
-        Refuse(packet, "vehicle state", "the message is too short");
+        Refuse(packet, "vehicle state", "the message is short or unreadable");
         return;
     }
     if (state.uSlot >= Network::kNetworkSlotCount) {
