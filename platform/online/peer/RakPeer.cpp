@@ -202,9 +202,22 @@ unsigned short RakPeer::NumberOfConnections() const
     return uCount;
 }
 
+namespace {
+
+// A silent peer is noticed only through an unanswered keep-alive, so the keep-alive comes
+// often enough for the loss to show within about the time asked (ENet's default is 500 ms).
+void SetPeerTimeout(ENetPeer* peer, Time timeoutMs)
+{
+    enet_peer_timeout(peer, 0, timeoutMs, timeoutMs);
+    const Time uPing = timeoutMs / 4 < 50 ? 50 : (timeoutMs / 4 > 500 ? 500 : timeoutMs / 4);
+    enet_peer_ping_interval(peer, uPing);
+}
+
+} // namespace
+
 void RakPeer::ApplyTimeout(ENetPeer* peer) const
 {
-    enet_peer_timeout(peer, 0, m_uTimeoutMs, m_uTimeoutMs);
+    SetPeerTimeout(peer, m_uTimeoutMs);
 }
 
 void RakPeer::SetTimeoutTime(Time timeMS, const SystemAddress& target)
@@ -217,7 +230,7 @@ void RakPeer::SetTimeoutTime(Time timeMS, const SystemAddress& target)
         return;
     }
     if (Remote* remote = Find(AddressOrGUID(target)))
-        enet_peer_timeout(remote->pPeer, 0, timeMS, timeMS);
+        SetPeerTimeout(remote->pPeer, timeMS);
 }
 
 bool RakPeer::GetConnectionList(SystemAddress* remoteSystems, unsigned short* numberOfSystems) const

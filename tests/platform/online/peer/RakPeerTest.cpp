@@ -179,9 +179,12 @@ TEST(RakPeer, SilentCloseEndsInConnectionLostAfterTheTimeout)
     Peer a, b;
     b->SetTimeoutTime(300, UNASSIGNED_SYSTEM_ADDRESS);
     ASSERT_TRUE(PeerTest::Connect(a, b));
+    const Time uStart = GetTime();
     a->CloseConnection(AddressOrGUID(b.Guid()), false);
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_CONNECTION_LOST) == 1; }, 5000));
     EXPECT_EQ(b.Count(ID_DISCONNECTION_NOTIFICATION), 0u);
+    // noticed within about the time asked, not a keep-alive interval later
+    EXPECT_LT(b.First(ID_CONNECTION_LOST)->uTime - uStart, 600u);
 }
 
 TEST(RakPeer, ConnectingToASilentPortFailsAfterAttemptsTimesInterval)
