@@ -4,7 +4,12 @@
 
 namespace RakNet {
 
-PluginInterface2::~PluginInterface2() = default;
+PluginInterface2::~PluginInterface2()
+{
+    // a plug-in destroyed while attached leaves its peer, which would otherwise call it
+    if (rakPeerInterface != nullptr)
+        rakPeerInterface->DetachPlugin(this);
+}
 
 uint32_t PluginInterface2::SendUnified(const BitStream* bitStream, PacketPriority priority,
                                        PacketReliability reliability, char orderingChannel,

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 
 #include "PeerHarness.h"
 #include <enet/enet.h>
 
 #include "platform/online/peer/BitStream.h"
+#include "platform/online/peer/PluginInterface2.h"
 
 using namespace RakNet;
 using PeerTest::Peer;
@@ -364,4 +366,40 @@ TEST(RakPeer, DataThatOvertakesTheHelloWaitsForIt)
         }
         enet_host_destroy(stranger);
     }
+}
+
+namespace {
+
+// Counts what the peer tells it; consumes the game's first message id.
+class CountingPlugin : public PluginInterface2 {
+public:
+    PluginReceiveResult OnReceive(Packet* packet) override
+    {
+        ++m_iReceived;
+        return packet->data[0] == ID_USER_PACKET_ENUM ? RR_STOP_PROCESSING_AND_DEALLOCATE : RR_CONTINUE_PROCESSING;
+    }
+    void OnNewConnection(const SystemAddress&, RakNetGUID, bool) override { ++m_iConnections; }
+    void Update() override { ++m_iUpdates; }
+    int m_iReceived = 0, m_iConnections = 0, m_iUpdates = 0;
+};
+
+} // namespace
+
+TEST(RakPeer, PluginsSeePacketsFirstAndADestroyedPluginIsDropped)
+{
+    Peer a, b;
+    auto plugin = std::make_unique<CountingPlugin>();
+    b->AttachPlugin(plugin.get());
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    EXPECT_EQ(plugin->m_iConnections, 1);
+    EXPECT_GT(plugin->m_iUpdates, 0);
+    SendBytes(a, {ID_USER_PACKET_ENUM, 1}, RELIABLE_ORDERED, 0, b.Guid());
+    SendBytes(a, {ID_USER_PACKET_ENUM + 1, 2}, RELIABLE_ORDERED, 0, b.Guid());
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_USER_PACKET_ENUM + 1) == 1; }));
+    EXPECT_EQ(b.Count(ID_USER_PACKET_ENUM), 0u); // consumed by the plug-in
+    EXPECT_EQ(plugin->m_iReceived, 3);           // the connection, both messages
+
+    plugin.reset(); // destroyed while attached
+    SendBytes(a, {ID_USER_PACKET_ENUM, 3}, RELIABLE_ORDERED, 0, b.Guid());
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_USER_PACKET_ENUM) == 1; }));
 }
