@@ -182,8 +182,9 @@ public:
     virtual void LaunchSpecial() {}
     virtual uint8_t GetLocalCountry() { return 0; }
     virtual void DrawDebugInfo() {}
-    // The session's lobby driver: the LAN driver when the LAN flag is set, else the
-    // generic driver (no online lobby service yet). A platform driver overrides this.
+    // The session's lobby driver: the LAN driver when the LAN flag is set. There is no
+    // online lobby service yet: without the flag the driver refuses the login, so the
+    // session fails with the login message. A platform driver overrides this.
     virtual std::unique_ptr<RaknetLobbyGeneric> CreateLobbyDriver();
 
     void SetPortRange(uint16_t uFirst, uint16_t uLast);

@@ -22,12 +22,24 @@ namespace Brenmor::Network {
 // ---------------------------------------------------------------------------------------
 // Session operations
 
+namespace {
+
+// The driver of an online session while no online lobby service exists: it refuses the
+// login, so the session ends at once with the login failure instead of waiting forever.
+class NoServiceLobby : public RaknetLobbyGeneric {
+public:
+    using RaknetLobbyGeneric::RaknetLobbyGeneric;
+    bool Login() override { return false; }
+};
+
+} // namespace
+
 std::unique_ptr<RaknetLobbyGeneric> RaknetNetworkManager::CreateLobbyDriver()
 {
     if (m_bLan)
         return std::make_unique<RaknetLobbyLan>(this);
     NET_LOG("NetworkInit", "RaknetNetworkManager::NetworkInit => online lobbies are not available yet");
-    return std::make_unique<RaknetLobbyGeneric>(this);
+    return std::make_unique<NoServiceLobby>(this);
 }
 
 void RaknetNetworkManager::SetLobbyDriver(std::unique_ptr<RaknetLobbyGeneric> pLobby) { m_pLobby = std::move(pLobby); }

@@ -13,6 +13,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "platform/online/peer/RakPeerInterface.h"
 #include "platform/online/peer/ReadyEvent.h"
 #include "runtime/online/NetworkEnums.h"
@@ -380,4 +381,23 @@ TEST(NetworkSessionPeers, RaceRoundTripBackToTheLobby)
     EXPECT_EQ(tableA.aCounts[17], 1);
     EXPECT_EQ(tableB.aCounts[17], 1);
     EXPECT_EQ(UsedSlots(a.manager), 2);
+}
+
+TEST(NetworkSessionPeers, OnlineSessionWithoutALobbyServiceFailsAtTheLogin)
+{
+    NetworkTest::CallbackTable table;
+    Session a(PortBase(10));
+    a.manager.SetCallbackTable(table.aTable.data());
+    Pump pump({&a.manager});
+    LogCapture log;
+    a.manager.StartNetwork(true); // the LAN flag stays clear
+    pump.Frame();
+    ASSERT_TRUE(pump.Until([&] { return a.manager.GetState() == NS_None; }, 20));
+    EXPECT_TRUE(log.Contains("online lobbies are not available yet"));
+    EXPECT_EQ(a.manager.GetPeer(), nullptr);
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    EXPECT_TRUE(pBoxes->IsMessagePoped(Brenmor::StringId("Network_Login_Failed")));
+    pBoxes->AnswerTopMessageBox(true); // the box carries the failure callback
+    EXPECT_EQ(table.aCounts[4], 1);
+    pBoxes->HideMessageBox();
 }
