@@ -401,3 +401,24 @@ TEST(NetworkSessionPeers, OnlineSessionWithoutALobbyServiceFailsAtTheLogin)
     EXPECT_EQ(table.aCounts[4], 1);
     pBoxes->HideMessageBox();
 }
+
+TEST(NetworkSessionPeers, QuitLeavesTheRoomAndStopsThePeer)
+{
+    Session a(PortBase(11)), b(PortBase(11));
+    Pump pump({&a.manager, &b.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby && UsedSlots(a.manager) == 2; }));
+    int iQuit = 0;
+    b.manager.SetState(NS_RaknetQuit);
+    b.manager.SetCallbacks(NetworkTest::MakeCallback([&] { ++iQuit; }), nullptr);
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_None; }, 100));
+    EXPECT_EQ(iQuit, 1);
+    EXPECT_EQ(b.manager.GetPeer(), nullptr);
+    EXPECT_FALSE(b.manager.IsSessionActive());
+    // The host sees the player go and keeps its room.
+    ASSERT_TRUE(pump.Until([&] { return UsedSlots(a.manager) == 1; }));
+    EXPECT_TRUE(a.manager.IsHost());
+    EXPECT_EQ(a.manager.GetState(), NS_InLobby);
+}
