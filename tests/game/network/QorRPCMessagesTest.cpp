@@ -120,10 +120,12 @@ TEST(QorRPCMessages, ZeroPositionCarriesOnlyTheLength)
 {
     VehicleState state; // at the origin
     state.fSteering = 0.99f;
+    state.uGear = 9; // more than 3 bits hold: the top gear they can
     RakNet::BitStream stream;
     WriteVehicleState(stream, state);
     EXPECT_EQ(stream.GetNumberOfBitsUsed(), 221u); // 48 bits fewer than a state away from the origin
     EXPECT_EQ(BitsOf(stream).substr(185, 5), "01110"); // 14 after slot, length, orientation, velocities, flag
+    EXPECT_EQ(BitsOf(stream).substr(190, 3), "111");
     RakNet::BitStream frame;
     QorRPC::BuildFrame(QorRPC::MSG_VehicleState, stream, 0, frame);
     EXPECT_EQ(frame.GetNumberOfBytesUsed(), 34u);

@@ -208,12 +208,12 @@ TEST_F(QorRPCTest, SpectatorTargetToNobodyIsNotSent)
 
 TEST_F(QorRPCTest, SlotListGoesToEachOtherPlayerAlone)
 {
-    m_manager.SetHostSlotIndex(1);
+    m_manager.SetHostSlotIndex(0);
     m_manager.Place(5);
     m_rpc.QorRPC_LobbySlots_Send(&m_manager);
-    ASSERT_EQ(m_rpc.frames.size(), 3u); // slots 0, 2 and 5: not this peer's own
-    const uint64_t auTargets[] = {1000, 1002, 1005};
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(m_rpc.frames.size(), 2u); // slots 2 and 5: neither the host's nor this peer's own
+    const uint64_t auTargets[] = {1002, 1005};
+    for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(m_rpc.frames[i].bytes[0], 141);
         EXPECT_EQ(m_rpc.frames[i].target.rakNetGuid.g, auTargets[i]);
         EXPECT_FALSE(m_rpc.frames[i].bBroadcast);
@@ -248,25 +248,27 @@ TEST_F(QorRPCTest, ForgedCarStatesAreDroppedWithOneWarning)
         const char* pName;
         std::vector<uint8_t> bytes;
         uint64_t uSender;
+        const char* pReason; // in the warning
     } cases[] = {
-        {"another player's car", StateFrame(0), 1002},
-        {"this peer's own car", StateFrame(1), 1002},
-        {"a slot index of 12", StateFrame(12), 1002},
-        {"a sender without a slot", StateFrame(2), 4242},
-        {"a truncated state", cut, 1002},
-        {"no time stamp", noTimeStamp, 1002},
-        {"a place no stage reaches", StateFrame(2, 1.0e18f), 1002},
-        {"an infinite position", FrameBytes(QorRPC::MSG_VehicleState, infinite), 1002},
+        {"another player's car", StateFrame(0), 1002, "another player's car"},
+        {"this peer's own car", StateFrame(1), 1002, "another player's car"},
+        {"a slot index of 12", StateFrame(12), 1002, "past the eight slots"},
+        {"a sender without a slot", StateFrame(2), 4242, "holds no slot"},
+        {"a truncated state", cut, 1002, "short or unreadable"},
+        {"no time stamp", noTimeStamp, 1002, "no time stamp"},
+        {"a place no stage reaches", StateFrame(2, 1.0e18f), 1002, "not a place a car can be"},
+        {"an infinite position", FrameBytes(QorRPC::MSG_VehicleState, infinite), 1002, "short or unreadable"},
     };
     for (const Case& c : cases) {
         Core::LogCapture log;
         Deliver(c.bytes, c.uSender);
         EXPECT_EQ(log.Count(Core::LOG_WARNING), 1u) << c.pName;
+        EXPECT_TRUE(log.Contains(c.pReason, Core::LOG_WARNING)) << c.pName;
         EXPECT_TRUE(HistoriesEmpty()) << c.pName;
     }
 }
 
-TEST_F(QorRPCTest, RaceEventsNamingAnotherCarAreDropped)
+TEST_F(QorRPCTest, RaceEventsNamingAnotherCarOrOutOfRangeAreDropped)
 {
     RakNet::BitStream checkPoint;
     QorRPCMessages::WriteCheckPoint(checkPoint, {2, 0, 1, 0, 900}); // vehicle 0 from slot 2
@@ -276,6 +278,10 @@ TEST_F(QorRPCTest, RaceEventsNamingAnotherCarAreDropped)
     QorRPCMessages::WriteVehicleTime(finished, {1, 5000});
     RakNet::BitStream breakable;
     QorRPCMessages::WriteBreakableForce(breakable, {0, 2, 10.f});
+    RakNet::BitStream negativePenalty;
+    QorRPCMessages::WriteVehicleTime(negativePenalty, {2, -5});
+    RakNet::BitStream negativeFinish;
+    QorRPCMessages::WriteVehicleTime(negativeFinish, {2, -5});
     RakNet::BitStream truncated;
     truncated.Write(uint8_t{2});
     truncated.Write(uint8_t{0});
@@ -288,6 +294,8 @@ TEST_F(QorRPCTest, RaceEventsNamingAnotherCarAreDropped)
         {"finish of car 1", FrameBytes(QorRPC::MSG_RaceFinished, finished)},
         {"breakable hit on car 0", FrameBytes(QorRPC::MSG_BreakableForce, breakable)},
         {"a truncated check point", FrameBytes(QorRPC::MSG_CheckPoint, truncated)},
+        {"a negative penalty of the sender's car", FrameBytes(QorRPC::MSG_PenaltyTime, negativePenalty)},
+        {"a negative finish time of the sender's car", FrameBytes(QorRPC::MSG_RaceFinished, negativeFinish)},
     };
     for (const Case& c : cases) {
         Core::LogCapture log;
