@@ -230,6 +230,7 @@ int QorNetworkManager::Update(Game::GameContext& context)
     const int iResult = RaknetNetworkManager::Update(context);
     if (m_pLanRun)
         m_pLanRun->Update(context.GetUnmodifiedTime());
+    m_poseTrace.Update(*this, context.GetUnmodifiedTime());
     if (GetState() == Network::NS_RacePlaying && FirstRacingSlotIndex() < 0) {
         // asked again every frame, but only while no other box is up: never stacked
         Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();

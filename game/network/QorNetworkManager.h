@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "game/network/QorNetworkManagerLan.h"
+#include "game/network/QorNetworkPoseTrace.h"
 #include "platform/core/Callback.h"
 #include "runtime/online/NetworkSlot.h"
 #include "runtime/online/RaknetNetworkManager.h"
@@ -174,6 +175,7 @@ protected:
 private:
     std::array<Brenmor::CallbackPtr, kCallbackCount> m_aCallbacks;
     std::unique_ptr<QorNetworkLanRun> m_pLanRun;
+    QorNetworkPoseTrace m_poseTrace; // the race's car poses and state rates, to the log
     // Per slot: the lobby entry's setup block, then the race entry's.
     std::array<std::array<std::array<uint8_t, kSetupBlockSize>, 2>, Brenmor::Network::kNetworkSlotCount> m_aSetups{};
 };

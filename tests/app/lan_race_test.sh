@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Two games on one machine race each other over a LAN session, as two players would: the
+# joiner finds the host by its ping, both fill their slots, get ready, load the same stage,
+# count down together and race, each seeing the other's car where the other drives it. Then
+# the joiner's game is killed: the host's game takes its disconnection path and races on.
+# A third program then forges messages into a lobby of two: each forgery is logged and
+# refused, and the lobby is unchanged.
+# Usage: lan_race_test.sh path/to/qor path/to/qor_net_forger source-dir
+set -uo pipefail
+qor="$1"
+forger="$2"
+root="$3"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for p in "${pids[@]+"${pids[@]}"}"; do kill -9 "$p" 2>/dev/null; done
+    if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
+}
+failures=0
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect() { # file, fixed text, what it shows
+    grep -qF -- "$2" "$1" || fail "$3 (no \"$2\" in $(basename "$1"))"
+}
+
+# A port range nobody else on the machine is likely to use, different for every run.
+base=$((40000 + (($$ * 16) % 20000)))
+ports="$base-$((base + 15))"
+common=(--data "$root/data" --lan-ports "$ports" --lan-address 127.0.0.1 --lan-auto-ready)
+
+run_game() { # name, mode, frames, extra...
+    local name="$1" mode="$2" frames="$3"
+    shift 3
+    mkdir -p "$work/$name"
+    "$qor" "${common[@]}" --user "$work/$name" --log "$work/$name.log" --frames "$frames" \
+        --player "$name" --lan "$mode" "$@" >"$work/$name.out" 2>&1 &
+    pids+=($!)
+}
+
+wait_for() { # file, text, seconds
+    local i
+    for ((i = 0; i < $3 * 10; i++)); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- 1. the race -------------------------------------------------------------------------
+# 60 frames a game second, paced to the wall clock: the host runs long enough to race on
+# after the joiner is gone.
+run_game Alice host 6000
+host_pid=${pids[-1]}
+wait_for "$work/Alice.out" "lobby: created the room" 20 || fail "the host created no room"
+run_game Bruno join 6000
+join_pid=${pids[-1]}
+wait_for "$work/Bruno.out" "3, 2, 1, go" 60 || fail "the joiner never started the race"
+# 30 s of racing together, then the joiner's game dies without a word
+sleep 30
+kill -9 "$join_pid" 2>/dev/null
+wait "$host_pid"
+host_status=$?
+[[ $host_status -eq 0 ]] || fail "the host's game exited with status $host_status"
+
+expect "$work/Alice.out" "lobby: created the room of Alice" "the host's room"
+expect "$work/Alice.out" "player joined: Bruno" "the joiner's slot at the host"
+expect "$work/Bruno.out" "lobby: joined the room of Alice" "the joiner found the host by its ping"
+expect "$work/Bruno.out" "player joined: Alice" "the host's slot at the joiner"
+for g in Alice Bruno; do
+    expect "$work/$g.out" "everyone is ready" "$g's everyone-ready"
+    expect "$work/$g.out" "everyone is on the start line: countdown" "$g's countdown"
+    expect "$work/$g.out" "3, 2, 1, go" "$g's start"
+done
+stage_a=$(grep -m1 "^stage loading:" "$work/Alice.out")
+stage_b=$(grep -m1 "^stage loading:" "$work/Bruno.out")
+[[ -n "$stage_a" && "$stage_a" == "$stage_b" ]] || fail "not the same stage: '$stage_a' / '$stage_b'"
+
+# Each game logs its own car and the other's as it places them ("pose" lines, the time in ms
+# of the machine's monotonic clock). The other car must be where its driver had it a moment
+# before: within TOLERANCE m of the sender's own pose at some time up to LAG ms earlier (the
+# replay runs a little behind the newest state to smooth the 15 Hz states).
+TOLERANCE=2.5
+LAG=400
+check_poses() { # receiver log, sender log, sender's name
+    awk -v tol=$TOLERANCE -v lag=$LAG -v who="$3" '
+        FNR == NR && / pose: / && / local / { t[n] = $(NF-3); x[n] = $(NF-2); y[n] = $(NF-1); z[n] = $NF; n++; next }
+        FNR != NR && / pose: / && / remote / && index($0, who) {
+            rt = $(NF-3); rx = $(NF-2); ry = $(NF-1); rz = $NF
+            if (n == 0 || rt > t[n-1]) next  # the sender had stopped: nothing to compare with
+            best = -1
+            for (i = 0; i + 1 < n; i++) {
+                if (t[i+1] < rt - lag || t[i] > rt) continue
+                # the sender between two of its samples, every 10 ms
+                for (s = 0; s <= 1.0001; s += 0.04) {
+                    ts = t[i] + s * (t[i+1] - t[i])
+                    if (ts < rt - lag || ts > rt) continue
+                    px = x[i] + s * (x[i+1] - x[i]); py = y[i] + s * (y[i+1] - y[i]); pz = z[i] + s * (z[i+1] - z[i])
+                    d = sqrt((px-rx)^2 + (py-ry)^2 + (pz-rz)^2)
+                    if (best < 0 || d < best) best = d
+                }
+            }
+            if (best < 0) next
+            checked++
+            if (best > tol) { bad++; if (bad <= 3) printf("  %s seen %.2f m from where it drove (at %s ms)\n", who, best, rt) }
+            if (best > worst) worst = best
+        }
+        END {
+            printf("  %s: %d poses compared, worst %.2f m, %d past %.1f m\n", who, checked, worst, bad, tol)
+            exit (checked >= 40 && bad == 0) ? 0 : 1
+        }' "$2" "$1"
+}
+check_poses "$work/Alice.log" "$work/Bruno.log" Bruno || fail "the host did not see the joiner's car where it drove"
+check_poses "$work/Bruno.log" "$work/Alice.log" Alice || fail "the joiner did not see the host's car where it drove"
+
+# car states arrive at 15 Hz at most (over a 5 s window one state more or less is 0.2 Hz)
+rate=$(grep -h "car states: " "$work/Alice.log" "$work/Bruno.log" | awk '{ if ($(NF-1)+0 > max) max = $(NF-1)+0 } END { print max+0 }')
+awk -v r="$rate" 'BEGIN { exit (r > 10 && r <= 15.2) ? 0 : 1 }' || fail "car states at $rate Hz (more than 15, or none)"
+echo "  car states received at $rate Hz at most"
+
+# the host lost the joiner, went on racing and passed checkpoints after that
+expect "$work/Alice.log" "OnDisconnection" "the host's disconnection path"
+lost_line=$(grep -n "OnDisconnection" "$work/Alice.log" | head -1 | cut -d: -f1)
+if [[ -n "$lost_line" ]]; then
+    tail -n +"$lost_line" "$work/Alice.log" | grep -q "CrossCheckPoint: checkpoint" ||
+        fail "the host's race did not go on after the joiner left"
+fi
+
+# --- 2. forged messages into a lobby of two ------------------------------------------------
+pids=()
+run_game Carla host 2400 --lan-players 3
+wait_for "$work/Carla.out" "lobby: created the room" 20 || fail "the second host created no room"
+run_game Dario join 2400 --lan-players 3
+wait_for "$work/Dario.out" "lobby: joined the room" 30 || fail "the second joiner found no room"
+# the host's port: the first of the range it could bind (its packet lines name it)
+host_port=$(grep -m1 -o "ProcessRPC \[127.0.0.1|[0-9]*" "$work/Carla.log" | sed 's/.*|//')
+"$forger" "${host_port:-$base}" --peers 2 >"$work/forger.out" 2>&1 || fail "the forger failed: $(tail -3 "$work/forger.out")"
+sent=$(grep -c "^sent" "$work/forger.out")
+wait "${pids[0]}" || fail "the second host's game failed"
+wait "${pids[1]}" || fail "the second joiner's game failed"
+for g in Carla Dario; do
+    n=$(grep -c "OnReceive.* dropped" "$work/$g.log")
+    ((n >= sent && sent > 0)) || fail "$g logged $n dropped forgeries of the $sent sent"
+    echo "  $g: $n forged messages dropped of $sent sent"
+    # nothing changed: the lobby still holds its two players, no third
+    grep -q "player joined: forger\|player joined: Forger" "$work/$g.out" && fail "$g gave the forger a place"
+done
+
+if ((failures)); then
+    echo "lan race: $failures failure(s); the games' output:"
+    for f in "$work"/*.out; do echo "== $f"; tail -20 "$f"; done
+    exit 1
+fi
+echo "lan race: passed"
