@@ -97,8 +97,10 @@ StartupResult RakPeer::Startup(unsigned int maxConnections, SocketDescriptor* so
     m_pHost = enet_host_create(&address, maxConnections + 1, kChannelCount, 0, 0);
     if (m_pHost == nullptr) {
         const bool bInUse = address.port != 0 && PortInUse(address);
-        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: cannot bind UDP port %u%s", unsigned(address.port),
-                bInUse ? " (in use)" : "");
+        // A port in use is routine (another game on this machine holds it; the caller tries the
+        // next one), so it is only an info line; any other bind failure is worth a warning.
+        QMU_LOG(bInUse ? Brenmor::Core::LOG_INFO : Brenmor::Core::LOG_WARNING, 0, "peer: cannot bind UDP port %u%s",
+                unsigned(address.port), bInUse ? " (in use)" : "");
         return bInUse ? SOCKET_PORT_ALREADY_IN_USE : SOCKET_FAILED_TO_BIND;
     }
     m_pHost->intercept = InterceptHook;
