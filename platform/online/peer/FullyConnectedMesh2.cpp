@@ -15,6 +15,10 @@ namespace {
 // An introduction lists at most this many participants; a longer list is refused whole.
 constexpr uint8_t kMaxListed = 32;
 constexpr uint8_t kAskForAnswer = 1;
+// A missing member is called again this often, this many times at most (a member that left
+// the room for good is not called forever).
+constexpr int64_t kRetryEveryMs = 1000;
+constexpr unsigned kAttempts = 10;
 
 } // namespace
 
@@ -48,6 +52,7 @@ void FullyConnectedMesh2::ResetHostCalculation()
 void FullyConnectedMesh2::Clear()
 {
     m_vParticipants.clear();
+    m_vMissing.clear();
     m_hostGuid = UNASSIGNED_RAKNET_GUID;
     m_hostAddress = UNASSIGNED_SYSTEM_ADDRESS;
 }
@@ -67,6 +72,28 @@ void FullyConnectedMesh2::GetParticipantList(std::vector<RakNetGUID>& participan
 void FullyConnectedMesh2::OnAttach()
 {
     m_iMyStartMs = GetTime();
+}
+
+void FullyConnectedMesh2::Update()
+{
+    if (rakPeerInterface == nullptr || m_vMissing.empty())
+        return;
+    const int64_t iNow = GetTime();
+    for (auto it = m_vMissing.begin(); it != m_vMissing.end();) {
+        if (rakPeerInterface->GetSystemAddressFromGuid(it->guid) != UNASSIGNED_SYSTEM_ADDRESS ||
+            it->uAttemptsLeft == 0) {
+            it = m_vMissing.erase(it);
+            continue;
+        }
+        if (iNow >= it->iNextAttemptMs) {
+            it->iNextAttemptMs = iNow + kRetryEveryMs;
+            // an attempt still running answers "in progress" and costs nothing
+            if (rakPeerInterface->Connect(it->address.ToString(false), it->address.port, nullptr, 0) ==
+                CONNECTION_ATTEMPT_STARTED)
+                --it->uAttemptsLeft;
+        }
+        ++it;
+    }
 }
 
 void FullyConnectedMesh2::OnRakPeerStartup()
@@ -123,6 +150,24 @@ void FullyConnectedMesh2::SendNewParticipant(const Participant& joined)
     for (const Participant& participant : m_vParticipants)
         if (participant.guid != joined.guid)
             SendUnified(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, AddressOrGUID(participant.guid), false);
+}
+
+void FullyConnectedMesh2::SendParticipantsTo(const Participant& joined)
+{
+    // The introduction this peer sent the newcomer left out whoever became a participant
+    // while the newcomer was still connecting (joins at the same moment), and the notices
+    // about those went only to participants, which the newcomer was not yet: without this,
+    // two such newcomers never hear of each other.
+    for (const Participant& participant : m_vParticipants) {
+        if (participant.guid == joined.guid)
+            continue;
+        BitStream message;
+        message.Write(static_cast<uint8_t>(ID_FCM2_VERIFIED_JOIN));
+        message.Write(participant.guid.g);
+        message.Write(static_cast<uint32_t>(ntohl(participant.address.binaryAddress)));
+        message.Write(participant.address.port);
+        SendUnified(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, AddressOrGUID(joined.guid), false);
+    }
 }
 
 PluginReceiveResult FullyConnectedMesh2::OnReceive(Packet* packet)
@@ -204,7 +249,19 @@ void FullyConnectedMesh2::ConsiderConnecting(const RakNetGUID& guid, SystemAddre
         address.binaryAddress = sender.binaryAddress;
     if (address.port == 0)
         return;
-    rakPeerInterface->Connect(address.ToString(false), address.port, nullptr, 0);
+    const auto it = std::find_if(m_vMissing.begin(), m_vMissing.end(), [&](const Missing& m) { return m.guid == guid; });
+    if (it != m_vMissing.end()) {
+        // heard of again (another list, another notice): worth calling again even after giving up
+        it->address = address;
+        it->uAttemptsLeft = std::max(it->uAttemptsLeft, 1u);
+        return;
+    }
+    Missing missing;
+    missing.guid = guid;
+    missing.address = address;
+    missing.uAttemptsLeft = kAttempts;
+    missing.iNextAttemptMs = GetTime(); // called at the next update
+    m_vMissing.push_back(missing);
 }
 
 void FullyConnectedMesh2::AddParticipant(const Participant& participant)
@@ -216,6 +273,7 @@ void FullyConnectedMesh2::AddParticipant(const Participant& participant)
     } else {
         m_vParticipants.push_back(participant);
         SendNewParticipant(participant);
+        SendParticipantsTo(participant);
     }
     RecalculateHost();
 }

@@ -37,6 +37,7 @@ public:
     void SetConnectOnNewRemoteConnection(bool connect) { m_bConnectToNewParticipants = connect; }
 
     void OnAttach() override;
+    void Update() override;
     void OnRakPeerStartup() override;
     void OnRakPeerShutdown() override;
     PluginReceiveResult OnReceive(Packet* packet) override;
@@ -57,10 +58,20 @@ private:
     void ReadNewParticipant(Packet* packet);
     void ConsiderConnecting(const RakNetGUID& guid, SystemAddress address, const SystemAddress& sender);
     void AddParticipant(const Participant& participant);
+    void SendParticipantsTo(const Participant& joined);
     void RecalculateHost();
 
     int64_t m_iMyStartMs = 0; // in this peer's clock
     std::vector<Participant> m_vParticipants;
+    // Members this peer must call (it has the lower GUID) and is not yet connected to: an
+    // attempt can fail or cross another in a crowd of joins, so it is made again a few times.
+    struct Missing {
+        RakNetGUID guid;
+        SystemAddress address;
+        int64_t iNextAttemptMs = 0;
+        unsigned uAttemptsLeft = 0;
+    };
+    std::vector<Missing> m_vMissing;
     RakNetGUID m_hostGuid;
     SystemAddress m_hostAddress;
     bool m_bConnectToNewParticipants = true;

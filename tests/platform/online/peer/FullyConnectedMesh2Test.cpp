@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "PeerHarness.h"
@@ -149,4 +150,26 @@ TEST_F(Mesh, DamagedMeshMessagesAreDropped)
     EXPECT_EQ(meshes[1]->GetParticipantCount(), 1u);
     EXPECT_EQ(meshes[1]->GetConnectedHost(), peers[0]->Guid());
     EXPECT_EQ(peers[1]->Get()->NumberOfConnections(), 1);
+}
+
+TEST_F(Mesh, SevenPeersJoiningTheFirstAtOnceEndInAFullMeshWithOneHost)
+{
+    Start(8);
+    // all seven call the first in the same instant, before any of them is a participant
+    for (int i = 1; i < 8; ++i)
+        peers[i]->ConnectTo(*peers[0]);
+    const bool bMeshed = PumpUntil(Alive(), [&] { return EveryoneConnectedTo(8); }, 10000);
+    std::string connections;
+    for (int i = 0; i < 8; ++i)
+        connections += std::to_string(peers[i]->Get()->NumberOfConnections()) + " ";
+    ASSERT_TRUE(bMeshed) << "connections per peer: " << connections;
+    // the first started is the earliest of all, so everyone settles on it
+    ASSERT_TRUE(PumpUntil(Alive(), [&] {
+        for (int i = 0; i < 8; ++i)
+            if (meshes[i]->GetConnectedHost() != peers[0]->Guid() || LastNewHost(i) != peers[0]->Guid())
+                return false;
+        return true;
+    }));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(meshes[i]->IsHostSystem(), i == 0) << i;
 }
