@@ -104,6 +104,7 @@ StartupResult RakPeer::Startup(unsigned int maxConnections, SocketDescriptor* so
         return bInUse ? SOCKET_PORT_ALREADY_IN_USE : SOCKET_FAILED_TO_BIND;
     }
     m_pHost->intercept = InterceptHook;
+    m_uBytesSent = m_uBytesReceived = m_uDatagramsSent = m_uDatagramsReceived = 0;
     HostOwners().emplace_back(m_pHost, this);
     enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_BROADCAST, 1);
 
@@ -159,6 +160,7 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority
     auto& owners = HostOwners();
     owners.erase(std::remove_if(owners.begin(), owners.end(), [&](const auto& o) { return o.first == m_pHost; }),
                  owners.end());
+    CollectTraffic();
     enet_host_destroy(m_pHost);
     m_pHost = nullptr;
     m_vRemotes.clear();
@@ -270,6 +272,7 @@ Packet* RakPeer::Receive()
     if (m_pHost != nullptr) {
         Service();
         CheckConnectionAttempts();
+        CollectTraffic();
     }
     for (PluginInterface2* plugin : std::vector<PluginInterface2*>(m_vPlugins))
         plugin->Update();
@@ -473,6 +476,40 @@ uint32_t RakPeer::SendRaw(const unsigned char* data, size_t length, PacketPriori
     if (++m_uSendReceipt == 0)
         m_uSendReceipt = 1;
     return m_uSendReceipt;
+}
+
+void RakPeer::CollectTraffic()
+{
+    if (m_pHost == nullptr)
+        return;
+    m_uBytesSent += m_pHost->totalSentData;
+    m_uBytesReceived += m_pHost->totalReceivedData;
+    m_uDatagramsSent += m_pHost->totalSentPackets;
+    m_uDatagramsReceived += m_pHost->totalReceivedPackets;
+    m_pHost->totalSentData = 0;
+    m_pHost->totalReceivedData = 0;
+    m_pHost->totalSentPackets = 0;
+    m_pHost->totalReceivedPackets = 0;
+}
+
+uint64_t RakPeer::GetBytesSent() const
+{
+    return m_uBytesSent + (m_pHost != nullptr ? m_pHost->totalSentData : 0);
+}
+
+uint64_t RakPeer::GetBytesReceived() const
+{
+    return m_uBytesReceived + (m_pHost != nullptr ? m_pHost->totalReceivedData : 0);
+}
+
+uint64_t RakPeer::GetDatagramsSent() const
+{
+    return m_uDatagramsSent + (m_pHost != nullptr ? m_pHost->totalSentPackets : 0);
+}
+
+uint64_t RakPeer::GetDatagramsReceived() const
+{
+    return m_uDatagramsReceived + (m_pHost != nullptr ? m_pHost->totalReceivedPackets : 0);
 }
 
 } // namespace RakNet

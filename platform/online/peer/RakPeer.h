@@ -43,6 +43,10 @@ public:
     bool GetConnectionList(SystemAddress* remoteSystems, unsigned short* numberOfSystems) const override;
     ConnectionState GetConnectionState(const AddressOrGUID systemIdentifier) const override;
     Packet* Receive() override;
+    uint64_t GetBytesSent() const override;
+    uint64_t GetBytesReceived() const override;
+    uint64_t GetDatagramsSent() const override;
+    uint64_t GetDatagramsReceived() const override;
     void DeallocatePacket(Packet* packet) override;
     Packet* AllocatePacket(unsigned int dataSize) override;
     void PushBackPacket(Packet* packet, bool pushAtHead) override;
@@ -121,6 +125,13 @@ private:
     bool m_bOccasionalPing = false;
     uint32_t m_uSendReceipt = 0;
     std::vector<unsigned char> m_vPingResponse; // at most kMaxPingResponse bytes
+    // ENet keeps its totals in 32 bits; they are moved into these at every Receive (and
+    // before the socket closes), long before they could wrap.
+    void CollectTraffic();
+    uint64_t m_uBytesSent = 0;
+    uint64_t m_uBytesReceived = 0;
+    uint64_t m_uDatagramsSent = 0;
+    uint64_t m_uDatagramsReceived = 0;
 };
 
 } // namespace RakNet

@@ -90,6 +90,16 @@ public:
                           PacketReliability reliability, char orderingChannel,
                           const AddressOrGUID systemIdentifier, bool broadcast) = 0;
 
+    // Traffic through this peer's socket since Startup (kept after Shutdown until the next
+    // Startup): the UDP payload of every datagram ENet sent or took in, ENet's own headers
+    // and acknowledgements included. The IP and UDP headers (28 bytes a datagram on IPv4)
+    // are not in them: add 28 x the datagram count for the bytes on the wire. LAN pongs this
+    // peer sends are not counted; pings it receives are.
+    virtual uint64_t GetBytesSent() const = 0;
+    virtual uint64_t GetBytesReceived() const = 0;
+    virtual uint64_t GetDatagramsSent() const = 0;
+    virtual uint64_t GetDatagramsReceived() const = 0;
+
     // The answer to LAN pings (null or 0 clears it; at most 400 bytes are kept).
     virtual void SetOfflinePingResponse(const char* data, const unsigned int length) = 0;
     virtual void GetOfflinePingResponse(char** data, unsigned int* length) = 0;
