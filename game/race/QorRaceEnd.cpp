@@ -297,7 +297,8 @@ void QorRace::EndRace()
     if (pRaces && IsNetworkGame()) {
         for (Va2VehicleRaceStats* pCarStats : m_apRegisteredStats) {
             const Va2Vehicle* pVehicle = VehicleOf(pCarStats);
-            QorRacePlayer* pPlayer = pVehicle ? pRaces->GetRacePlayerByIndex(pVehicle->m_uPlayerIndex) : nullptr;
+            // by the car's session slot: its player index changes when its control does
+            QorRacePlayer* pPlayer = pVehicle ? pRaces->FindRacePlayerBySlot(pVehicle->m_iNetworkIndex) : nullptr;
             if (pCarStats && pCarStats->IsFinished() && pPlayer && !pPlayer->m_bHasResult)
                 StoreResult(*pPlayer, *pCarStats);
         }

@@ -287,6 +287,15 @@ QorRacePlayer* QorRaceManager::GetRacePlayerByIndex(int iIndex)
     return iIndex >= 0 && iIndex < static_cast<int>(m_aRacePlayers.size()) ? &m_aRacePlayers[iIndex] : nullptr;
 }
 
+QorRacePlayer* QorRaceManager::FindRacePlayerBySlot(int iSlot)
+{
+    if (iSlot < 0)
+        return nullptr;
+    auto it = std::find_if(m_aRacePlayers.begin(), m_aRacePlayers.end(),
+                           [iSlot](const QorRacePlayer& p) { return p.m_iNetworkSlot == iSlot; });
+    return it == m_aRacePlayers.end() ? nullptr : &*it;
+}
+
 QorRacePlayer* QorRaceManager::GetCurrentRacePlayer()
 {
     return m_iCurrentPlayer < m_aRacePlayers.size() ? &m_aRacePlayers[m_iCurrentPlayer] : nullptr;

@@ -82,6 +82,8 @@ public:
     // Removes the first player with the key; the others keep their order.
     void RemoveRacePlayer(int iKey);
     QorRacePlayer* GetRacePlayerByIndex(int iIndex);
+    // The race player of a session slot in a network race; null when no player has that slot.
+    QorRacePlayer* FindRacePlayerBySlot(int iSlot);
     QorRacePlayer* GetCurrentRacePlayer();
     // Empties the list of race players and appends one copy of the default player.
     void ResetRacePlayersToDefault();
@@ -218,6 +220,7 @@ public:
         Brenmor::WString sName;
         bool bRemote = false;
         int aiNetworkId[2] = {0, 0};
+        int iSlot = -1; // the player's session slot
     };
     // Sets the race player of the key from a network player; 0x10000 (logged, nothing
     // changed) for a team, tyre type or setup level out of range.

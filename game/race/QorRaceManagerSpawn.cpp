@@ -302,6 +302,7 @@ int QorRaceManager::AddNetworkRacePlayer(int iKey, const NetworkPlayerEntry& ent
     if (!pPlayer)
         return 0x10000;
     pPlayer->m_uTyreType = entry.auCarBytes[0];
+    pPlayer->m_iNetworkSlot = entry.iSlot;
     std::copy(entry.auCarBytes + 1, entry.auCarBytes + kNetworkCarBytes, pPlayer->m_auSetupLevels);
     return 0;
 }
@@ -317,6 +318,7 @@ int QorRaceManager::SpawnNetworkCars(const Brenmor::Game::NetworkManager& networ
         NetworkPlayerEntry entry;
         entry.iTeamIndex = pSlot->iTeamIndex;
         entry.bRemote = iSlot != network.GetLocalSlotIndex();
+        entry.iSlot = iSlot;
         char acName[24];
         std::snprintf(acName, sizeof(acName), "Player%d", iSlot + 1);
         // the name the player chose, as the lobby showed it

@@ -21,4 +21,5 @@ struct QorRacePlayer {
     int m_iTeamIndex = 0;                   // position in the team factory
     bool m_bRemote = false;
     int m_aiNetworkId[2] = {0, 0};
+    int m_iNetworkSlot = -1;                // session slot of a network race's player, -1 otherwise
 };
