@@ -215,6 +215,13 @@ void QorEndStageMenu::Continue()
     const int eMode = pManager ? pManager->GetGameMode() : QorGameMode::MODE_NONE;
     if (eMode != QorGameMode::MODE_CAREER && eMode != QorGameMode::MODE_SEASON) {
         QMUGuiManager::GetInstance()->CloseCurrentMenu();
+        // in a network race the session takes every player back to the lobby together;
+        // loading the main level here would leave the others waiting for this player
+        Brenmor::Game::GameEngine* pSessionEngine = Brenmor::Game::GameEngine::s_pInstance;
+        if (IsNetworkSessionActive() && pSessionEngine) {
+            pSessionEngine->GetNetworkManager()->CBNetwork_RacingResults();
+            return;
+        }
         if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance)
             pEngine->LoadMainLevel();
         return;

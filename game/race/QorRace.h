@@ -148,6 +148,9 @@ public:
     void OpenRankingBoard();
     // The online results' way out: the main-menu prompt, then the main level.
     void AskLeaveOnline();
+    // The network results' continue: the board's bindings go and the session is told the
+    // player has seen the results (it then takes everyone back to the lobby).
+    void NetworkResultsContinue();
     static constexpr uint32_t kInputReplayMode = 9;   // menu input of the replay after the results
     static constexpr uint32_t kInputLeaveOnline = 39; // menu input leaving an online session
 

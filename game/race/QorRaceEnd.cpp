@@ -15,6 +15,8 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorMenuEnums.h"
 #include "game/enums/QorWeatherEnums.h"
+#include "game/hud/QorHUD.h"
+#include "game/hud/QorHUDRanking.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/menu/QorEndStageMenu.h"
 #include "game/menu/QorReplayMenu.h"
@@ -34,6 +36,7 @@
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/locale/LocaleManager.h"
 #include "platform/math/MathHelpers.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
@@ -87,6 +90,20 @@ bool IsNetworkGame()
 {
     const Game::NetworkManager* pNetwork = Network();
     return pNetwork && pNetwork->IsSessionActive();
+}
+
+// Every result is in: the ranking board's validate takes the player on (the session then
+// brings everyone back to the lobby).
+void BindNetworkResultsContinue(QorRace& race)
+{
+    auto* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance);
+    const Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+    if (!pHud || !pLocale)
+        return;
+    QorHUDRanking& board = pHud->GetRanking();
+    board.BindValidate(QorMakeMemberCallback(&race, &QorRace::NetworkResultsContinue),
+                       pLocale->GetString16("GUI_CONTINUE"));
+    board.BuildInputStack();
 }
 
 bool IsLocalSpectator()
@@ -561,6 +578,9 @@ void QorRace::RefreshOnlineResults()
     if (!IsLocalSpectator() || bAllIn) {
         CloseCurrentMenu();
         OpenRankingBoard();
+        // the board came back with fresh bindings: once every result is in, the way on stays
+        if (m_bNetworkResultsShown)
+            BindNetworkResultsContinue(*this);
     }
     if (bAllIn && !m_bNetworkResultsShown)
         ShowNetworkResultsScreen();
@@ -569,6 +589,7 @@ void QorRace::RefreshOnlineResults()
 void QorRace::ShowNetworkResultsScreen()
 {
     m_bNetworkResultsShown = true;
+    BindNetworkResultsContinue(*this);
     QorRaceManager* pRaces = Races();
     if (!pRaces || IsLocalSpectator())
         return;
@@ -580,6 +601,17 @@ void QorRace::ShowNetworkResultsScreen()
     const int iRacers = CountRacingSlots();
     if (pWinner && pWinner == pRaces->GetCurrentRacePlayer() && iRacers >= 2)
         UnlockAchievement(kOnlineWinAchievement);
+}
+
+void QorRace::NetworkResultsContinue()
+{
+    if (auto* pHud = dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance)) {
+        QorHUDRanking& board = pHud->GetRanking();
+        board.ClearBindings();
+        board.BuildInputStack();
+    }
+    if (Game::NetworkManager* pNetwork = Network(); pNetwork && pNetwork->IsSessionActive())
+        pNetwork->CBNetwork_RacingResults();
 }
 
 void QorRace::CheckTyreAchievement()
