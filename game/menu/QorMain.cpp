@@ -25,12 +25,14 @@
 #include "game/race/data/TeamData.h"
 #include "game/vehicle/QorLiveryInfo.h"
 #include "platform/core/Log.h"
+#include "platform/engine/GameEngine.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/object/ObjectFactory.h"
+#include "platform/online/NetworkManager.h"
 
 QMU_IMPLEMENT_TYPE(QorMain, "QorMain", Brenmor::GameServices::Component)
 
@@ -387,25 +389,39 @@ void QorMain::NotAvailable(const char* pEntry)
     QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorMain", "%s: not available in this version of the game", pEntry);
 }
 
-void QorMain::QuickMatch()
+Brenmor::Game::NetworkManager* QorMain::Network()
 {
-    ResetCurrentSetupBlock();
-    NotAvailable("QuickMatch (online play)");
+    Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    Brenmor::Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr;
+    if (!pNetwork)
+        QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorMain", "online play: the game has no network manager");
+    return pNetwork;
 }
 
-void QorMain::CreatePublic()
+void QorMain::StartQuickMatch()
 {
     ResetCurrentSetupBlock();
-    NotAvailable("CreatePublic (online play)");
+    if (Brenmor::Game::NetworkManager* pNetwork = Network())
+        pNetwork->CBNetwork_QuickMatch();
 }
 
-void QorMain::CreatePrivate()
+void QorMain::StartCreateMatch(bool bPrivate)
 {
     ResetCurrentSetupBlock();
-    NotAvailable("CreatePrivate (online play)");
+    if (Brenmor::Game::NetworkManager* pNetwork = Network())
+        pNetwork->Network_CreateMatch(bPrivate);
 }
 
-void QorMain::ShowInvitations() { NotAvailable("ShowInvitations (online play)"); }
+void QorMain::StartShowInvitations()
+{
+    if (Brenmor::Game::NetworkManager* pNetwork = Network())
+        pNetwork->Network_ShowPlayerInvitation();
+}
+
+void QorMain::QuickMatch() { StartQuickMatch(); }
+void QorMain::CreatePublic() { StartCreateMatch(false); }
+void QorMain::CreatePrivate() { StartCreateMatch(true); }
+void QorMain::ShowInvitations() { StartShowInvitations(); }
 void QorMain::OpenLeaderboardMenu() { NotAvailable("OpenLeaderboardMenu (leaderboards)"); }
 void QorMain::EditCareerPlayer()
 {

@@ -16,8 +16,8 @@
 //   CreatePrivate, ShowInvitations, OpenLeaderboardMenu, OpenInputMenu, OpenGameplayMenu,
 //   OpenDriverProfileMenu, OpenDisplaySettingsMenu, OpenSoundSettingsMenu, EditCareerPlayer,
 //   OpenCreditsMenu, ContinueQuickSeason, NewQuickSeason, NewCareer
-// The online entries wait for that part of the game: they log that they are not available
-// and change nothing else.
+// The online entries hand over to the engine's network manager; the leaderboard entry logs
+// that it is not available and changes nothing else.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +26,9 @@
 #include "game/menu/QorLuaMemberFunction.h"
 #include "platform/object/Component.h"
 
+namespace Brenmor::Game {
+class NetworkManager;
+}
 class QorCreditsMenu;
 class QorDisplaySettingsMenu;
 class QorDriverProfileMenu;
@@ -96,13 +99,18 @@ public:
     // A new quick season: over a season in progress (neither new nor at its podium) the
     // player confirms first ("ConfirmSeasonOverwrite").
     void NewQuickSeason();
-    // Online matches: the profile's current setup, when it names no tyre, becomes the neutral
-    // setup first.
+    // Online matches through the engine's network manager: the profile's current setup, when
+    // it names no tyre, becomes the neutral setup first; then a quick match, a public or a
+    // private room. The session reports its own failures (message boxes); the menu stays.
     void QuickMatch();
     void CreatePublic();
     void CreatePrivate();
-    // Entries of parts of the game still to come: each logs that it is not available.
+    // The platform's invitations, through the network manager.
     void ShowInvitations();
+    static void StartQuickMatch();
+    static void StartCreateMatch(bool bPrivate);
+    static void StartShowInvitations();
+    // Entries of parts of the game still to come: each logs that it is not available.
     void OpenLeaderboardMenu();
     // The driver creation screen over the driver profile: back returns to the profile.
     void EditCareerPlayer();
@@ -148,6 +156,8 @@ private:
     void OpenFirstMenu();
     // Logs that an entry waits for a part of the game still to come.
     static void NotAvailable(const char* pEntry);
+    // The engine's network manager; null (logged) without an engine or a manager.
+    static Brenmor::Game::NetworkManager* Network();
     // The preview's start-up car: the profile's team, else a random available team.
     void ChoosePreviewCar();
 
