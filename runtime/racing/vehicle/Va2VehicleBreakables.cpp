@@ -41,6 +41,18 @@ bool IsCarLocal(int32_t iNetworkIndex)
     return !pNetwork || pNetwork->IsLocallyControlled(iNetworkIndex);
 }
 
+// A hit on a car driven here goes to the other players, whose copies of the car break the same
+// way. Only the car's own machine tells: a remote copy's hits (and hits it is told about)
+// never go back out, so nothing echoes.
+void SendHitToSession(const Va2Vehicle* pVehicle, CollisionLocation::Value location, float fAmount)
+{
+    Game::NetworkManager* pNetwork =
+        Game::GameEngine::s_pInstance ? Game::GameEngine::s_pInstance->GetNetworkManager() : nullptr;
+    if (!pVehicle || !pNetwork || !pNetwork->IsSessionActive() || !pNetwork->IsLocallyControlled(pVehicle->m_iNetworkIndex))
+        return;
+    pNetwork->Network_RaceRPC_BreakableForce_Send(pVehicle->m_iNetworkIndex, static_cast<int>(location), fAmount);
+}
+
 std::string SettingPath(const std::string& sActor, const char* pName)
 {
     return sActor + ".QorVehicle." + pName;
@@ -408,6 +420,8 @@ void Va2VehicleBreakables::OnCollisionGameplay(const GameServices::CollisionInfo
             }
             if (bLight)
                 fDamage = 10.f;
+            if (IsDamageAllowed())
+                SendHitToSession(m_pVehicle, location, fDamage);
             ApplyDamage(location, fDamage, false);
         }
     }
@@ -457,7 +471,7 @@ void Va2VehicleBreakables::ApplyDamage(CollisionLocation::Value location, float 
         if (!bChassisOnly || part.bChassis)
             bAnyTook = DamagePart(part, location, d) || bAnyTook;
     }
-    (void)bAnyTook; // sent to the other players once sessions carry breakable hits
+    (void)bAnyTook; // the other players get the hit itself (the collision path sends it)
     m_bSidesDirty = true;
 }
 
