@@ -1,11 +1,12 @@
-// Network traffic of a full session: 8 peers in one process on loopback, the mesh connecting
-// them all, each sending its car state (the real encoding, 40 bytes framed) to everyone 15
-// times a second, the host sending the slot list to each player once a second and every peer
-// changing a ready event once a second. Prints the bytes each peer sent and received per
-// second. The peer layer keeps no byte counts, so a message counts its frame plus 40 bytes
-// for the packet headers (UDP and IP 28, the transport's about 12).
+// Network traffic of a race: 8 peers in one process on loopback. They join the first one after
+// the other, as players fill a lobby, until the mesh connects everyone to everyone; the host
+// sends the slot list once, when the lobby is full. In the measured window each peer sends its
+// car state (the real encoding) to everyone 15 times a second and, every 20 s or so, one check
+// point. The figures are read from each peer's socket counters, so they hold everything that
+// went out or came in (the transport's headers, acknowledgements, keep-alives, mesh and ready
+// traffic); 28 bytes of IP and UDP headers are added per datagram for the bytes on the wire.
 //
-//   bench_network [seconds]   (default 5)
+//   bench_network [seconds]   (default 20: every peer sends one check point)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,25 +25,58 @@
 namespace {
 
 constexpr int kPeers = 8;
-constexpr double kOverheadBytes = 40.0; // per message, headers
+constexpr double kIpUdpHeaderBytes = 28.0; // per datagram (IPv4 20 + UDP 8)
+constexpr double kCheckPointEverySeconds = 20.0;
+
+struct Traffic {
+    uint64_t uBytesSent = 0, uBytesReceived = 0, uDatagramsSent = 0, uDatagramsReceived = 0;
+};
 
 struct Peer {
     RakNet::RakPeerInterface* pPeer = nullptr;
     RakNet::FullyConnectedMesh2 mesh;
     RakNet::ReadyEvent ready;
-    double dSent = 0.0;     // bytes
-    double dReceived = 0.0; // bytes
-    bool bReady = false;
+    Traffic atStart; // the socket's counters when the measured window opened
+    int iCheckPoint = 0;
 };
 
-void Service(std::vector<std::unique_ptr<Peer>>& peers, bool bCount)
+Traffic TrafficOf(const RakNet::RakPeerInterface& peer)
+{
+    Traffic traffic;
+    traffic.uBytesSent = peer.GetBytesSent();
+    traffic.uBytesReceived = peer.GetBytesReceived();
+    traffic.uDatagramsSent = peer.GetDatagramsSent();
+    traffic.uDatagramsReceived = peer.GetDatagramsReceived();
+    return traffic;
+}
+
+void Service(std::vector<std::unique_ptr<Peer>>& peers)
 {
     for (auto& peer : peers)
-        while (RakNet::Packet* pPacket = peer->pPeer->Receive()) {
-            if (bCount && pPacket->length > 0 && (pPacket->data[0] == RakNet::ID_TIMESTAMP || pPacket->data[0] >= RakNet::ID_USER_PACKET_ENUM))
-                peer->dReceived += pPacket->length + kOverheadBytes;
+        while (RakNet::Packet* pPacket = peer->pPeer->Receive())
             peer->pPeer->DeallocatePacket(pPacket);
-        }
+}
+
+bool Meshed(const std::vector<std::unique_ptr<Peer>>& peers)
+{
+    for (auto& peer : peers)
+        if (peer->pPeer->NumberOfConnections() != peers.size() - 1)
+            return false;
+    return true;
+}
+
+std::vector<uint8_t> CheckPointFrame(int iSlot, int iCheckPoint, int iRaceMs)
+{
+    QorRPCMessages::CheckPoint message;
+    message.uAction = 2;
+    message.iCheckPoint = iCheckPoint;
+    message.uVehicle = static_cast<uint8_t>(iSlot);
+    message.iTime = iRaceMs;
+    RakNet::BitStream payload;
+    QorRPCMessages::WriteCheckPoint(payload, message);
+    RakNet::BitStream frame;
+    QorRPC::BuildFrame(QorRPC::MSG_CheckPoint, payload, 0, frame);
+    return std::vector<uint8_t>(frame.GetData(), frame.GetData() + frame.GetNumberOfBytesUsed());
 }
 
 std::vector<uint8_t> StateFrame(int iSlot, float fT)
@@ -81,7 +115,7 @@ std::vector<uint8_t> SlotListFrame()
 
 int main(int argc, char** argv)
 {
-    const double dSeconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+    const double dSeconds = argc > 1 ? std::atof(argv[1]) : kCheckPointEverySeconds;
     std::vector<std::unique_ptr<Peer>> peers;
     unsigned short uHostPort = 0;
     for (int i = 0; i < kPeers; ++i) {
@@ -100,38 +134,41 @@ int main(int argc, char** argv)
         else
             peer->pPeer->Connect("127.0.0.1", uHostPort, nullptr, 0);
         peers.push_back(std::move(peer));
-        // players join one after the other, as they do in a lobby
-        const auto joined = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (std::chrono::steady_clock::now() < joined &&
-               peers.back()->pPeer->NumberOfConnections() < static_cast<unsigned short>(i)) {
-            Service(peers, false);
+        // players join one after the other: the next one comes once the mesh holds this one
+        const auto joined = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < joined && !Meshed(peers)) {
+            Service(peers);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    // the mesh connects everyone to everyone
-    const auto meshDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    bool bMeshed = false;
-    while (!bMeshed && std::chrono::steady_clock::now() < meshDeadline) {
-        Service(peers, false);
-        bMeshed = true;
-        for (auto& peer : peers)
-            bMeshed = bMeshed && peer->pPeer->NumberOfConnections() == kPeers - 1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!bMeshed) {
+    if (!Meshed(peers)) {
         std::fprintf(stderr, "bench_network: the mesh did not complete; counting what is connected:");
         for (auto& peer : peers)
             std::fprintf(stderr, " %u", static_cast<unsigned>(peer->pPeer->NumberOfConnections()));
         std::fprintf(stderr, "\n");
     }
-    for (auto& peer : peers)
-        peer->ready.AddToWaitList(0, RakNet::UNASSIGNED_RAKNET_GUID);
-
+    // the lobby is full: the host tells everyone the slots, once
     const std::vector<uint8_t> slotList = SlotListFrame();
+    peers[0]->pPeer->Send(reinterpret_cast<const char*>(slotList.data()), static_cast<int>(slotList.size()),
+                          RakNet::IMMEDIATE_PRIORITY, RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(), true);
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < settle) {
+        Service(peers);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    for (auto& peer : peers)
+        peer->atStart = TrafficOf(*peer->pPeer);
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::duration<double>(dSeconds);
     auto nextState = start;
-    auto nextSecond = start;
+    // each peer passes a check point every 20 s, the peers spread over those 20 s
+    std::vector<std::chrono::steady_clock::time_point> nextCheckPoint;
+    for (int i = 0; i < kPeers; ++i)
+        nextCheckPoint.push_back(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(kCheckPointEverySeconds * (i + 0.5) / kPeers)));
+    const auto every = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(kCheckPointEverySeconds));
     while (std::chrono::steady_clock::now() < end) {
         const auto now = std::chrono::steady_clock::now();
         const float fT = std::chrono::duration<float>(now - start).count();
@@ -139,38 +176,51 @@ int main(int argc, char** argv)
             nextState += std::chrono::microseconds(1000000 / 15);
             for (int i = 0; i < kPeers; ++i) {
                 const std::vector<uint8_t> frame = StateFrame(i, fT);
-                RakNet::RakPeerInterface& p = *peers[static_cast<size_t>(i)]->pPeer;
-                if (p.Send(reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()),
-                           RakNet::HIGH_PRIORITY, RakNet::UNRELIABLE_SEQUENCED, 2, RakNet::AddressOrGUID(), true) != 0)
-                    peers[static_cast<size_t>(i)]->dSent += (frame.size() + kOverheadBytes) * p.NumberOfConnections();
+                peers[static_cast<size_t>(i)]->pPeer->Send(reinterpret_cast<const char*>(frame.data()),
+                                                           static_cast<int>(frame.size()), RakNet::HIGH_PRIORITY,
+                                                           RakNet::UNRELIABLE_SEQUENCED, 2, RakNet::AddressOrGUID(),
+                                                           true);
             }
         }
-        if (now >= nextSecond) {
-            nextSecond += std::chrono::seconds(1);
-            RakNet::RakPeerInterface& host = *peers[0]->pPeer;
-            if (host.Send(reinterpret_cast<const char*>(slotList.data()), static_cast<int>(slotList.size()),
-                          RakNet::IMMEDIATE_PRIORITY, RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(), true) != 0)
-                peers[0]->dSent += (slotList.size() + kOverheadBytes) * host.NumberOfConnections();
-            for (auto& peer : peers) {
-                peer->bReady = !peer->bReady;
-                peer->ready.SetEvent(0, peer->bReady);
-            }
+        for (int i = 0; i < kPeers; ++i) {
+            if (now < nextCheckPoint[static_cast<size_t>(i)])
+                continue;
+            nextCheckPoint[static_cast<size_t>(i)] += every;
+            Peer& peer = *peers[static_cast<size_t>(i)];
+            const std::vector<uint8_t> frame = CheckPointFrame(i, ++peer.iCheckPoint, static_cast<int>(fT * 1000.f));
+            peer.pPeer->Send(reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size()),
+                             RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 1, RakNet::AddressOrGUID(), true);
         }
-        Service(peers, true);
+        Service(peers);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const double dElapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    struct Rates {
+        double dSent, dReceived, dPayloadSent, dPayloadReceived, dDatagramsSent, dDatagramsReceived;
+    };
+    std::vector<Rates> rates;
     double dMaxSent = 0.0, dMaxReceived = 0.0;
     for (auto& peer : peers) {
-        dMaxSent = std::max(dMaxSent, peer->dSent / dElapsed);
-        dMaxReceived = std::max(dMaxReceived, peer->dReceived / dElapsed);
+        const Traffic now = TrafficOf(*peer->pPeer);
+        Rates r;
+        r.dPayloadSent = double(now.uBytesSent - peer->atStart.uBytesSent) / dElapsed;
+        r.dPayloadReceived = double(now.uBytesReceived - peer->atStart.uBytesReceived) / dElapsed;
+        r.dDatagramsSent = double(now.uDatagramsSent - peer->atStart.uDatagramsSent) / dElapsed;
+        r.dDatagramsReceived = double(now.uDatagramsReceived - peer->atStart.uDatagramsReceived) / dElapsed;
+        r.dSent = r.dPayloadSent + kIpUdpHeaderBytes * r.dDatagramsSent;
+        r.dReceived = r.dPayloadReceived + kIpUdpHeaderBytes * r.dDatagramsReceived;
+        dMaxSent = std::max(dMaxSent, r.dSent);
+        dMaxReceived = std::max(dMaxReceived, r.dReceived);
+        rates.push_back(r);
     }
-    std::printf("network, %d players: %.0f B/s sent and %.0f B/s received per peer (the busiest; game messages, "
-                "frames + %.0f bytes of headers each; ready-event traffic not counted)\n",
-                kPeers, dMaxSent, dMaxReceived, kOverheadBytes);
+    std::printf("network, %d players: %.0f B/s sent and %.0f B/s received per peer (the busiest; bytes on the wire "
+                "over %.1f s: the socket's UDP payload + %.0f bytes of IP and UDP headers per datagram)\n",
+                kPeers, dMaxSent, dMaxReceived, dElapsed, kIpUdpHeaderBytes);
     for (size_t i = 0; i < peers.size(); ++i)
-        std::printf("  peer %zu%s: %.0f B/s sent, %.0f B/s received\n", i, i == 0 ? " (host)" : "",
-                    peers[i]->dSent / dElapsed, peers[i]->dReceived / dElapsed);
+        std::printf("  peer %zu%s: %.0f B/s sent, %.0f B/s received (payload %.0f / %.0f B/s, %.1f / %.1f "
+                    "datagrams/s)\n",
+                    i, i == 0 ? " (host)" : "", rates[i].dSent, rates[i].dReceived, rates[i].dPayloadSent,
+                    rates[i].dPayloadReceived, rates[i].dDatagramsSent, rates[i].dDatagramsReceived);
     for (auto& peer : peers) {
         peer->pPeer->Shutdown(100);
         peer->pPeer->DetachPlugin(&peer->ready);
