@@ -1,4 +1,5 @@
 #include "game/network/QorRPC.h"
+#include "game/network/QorRPCLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,8 +22,6 @@ using namespace Brenmor;
 using Network::NetworkSlot;
 using Network::RaknetNetworkManager;
 
-#define QOR_RPC_LOG(function, ...)                                                                                  \
-    QMU_LOG_FN(::Brenmor::Core::LOG_INFO, QorRPC::kLogChannel, function, "[*** Network ***] ++++++++ " __VA_ARGS__)
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "game/enums/QorWeatherEnums.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/network/QorRPC.h"
+#include "game/network/QorRPCLog.h"
 #include "game/network/QorRPCMessages.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRacePlayer.h"
@@ -29,8 +30,6 @@ using namespace Brenmor;
 using Network::NetworkSlot;
 using Network::RaknetNetworkManager;
 
-#define QOR_RPC_LOG(function, ...)                                                                                  \
-    QMU_LOG_FN(::Brenmor::Core::LOG_INFO, QorRPC::kLogChannel, function, "[*** Network ***] ++++++++ " __VA_ARGS__)
 
 namespace {
 

@@ -223,6 +223,8 @@ protected:
     void StartVoiceChat();
     // Hides the waiting box and shows the key with the failure callback.
     void FailWith(Brenmor::StringId sKey);
+    // When the state timed out: leaves for LobbyDisconnecting, fails with the key, answers true.
+    bool LeaveRoomOnTimeOut(const char* pKey);
     void PopWaitBox(const char* pKey);
     void HideBox(int iLayer);
     void CreateReadyEvents(int iFirst, int iLast);

@@ -259,13 +259,20 @@ void RaknetNetworkManager::State_RaknetInitialized()
 }
 
 
+// A room operation that ran out of time leaves the room and shows its time-out message.
+bool RaknetNetworkManager::LeaveRoomOnTimeOut(const char* pKey)
+{
+    if (!m_bTimedOut)
+        return false;
+    SetState(NS_LobbyDisconnecting);
+    FailWith(StringId(pKey));
+    return true;
+}
+
 void RaknetNetworkManager::State_SearchingRoom()
 {
-    if (m_bTimedOut) {
-        SetState(NS_LobbyDisconnecting);
-        FailWith(StringId("Network_SearchingRooms_Timeout"));
+    if (LeaveRoomOnTimeOut("Network_SearchingRooms_Timeout"))
         return;
-    }
     if (m_iStep == 0) {
         PopWaitBox("Network_SearchRooms_Wait");
         m_pLobby->SearchRooms();
@@ -290,11 +297,8 @@ void RaknetNetworkManager::State_SearchingRoom()
 
 void RaknetNetworkManager::State_CreatingRoom()
 {
-    if (m_bTimedOut) {
-        SetState(NS_LobbyDisconnecting);
-        FailWith(StringId("Network_CreatingRoom_Timeout"));
+    if (LeaveRoomOnTimeOut("Network_CreatingRoom_Timeout"))
         return;
-    }
     switch (m_iStep) {
     case 0:
         PopWaitBox("Network_CreatingRoom_Wait");
@@ -335,11 +339,8 @@ void RaknetNetworkManager::State_CreatingRoom()
 
 void RaknetNetworkManager::State_JoiningRoom()
 {
-    if (m_bTimedOut) {
-        SetState(NS_LobbyDisconnecting);
-        FailWith(StringId("Network_JoiningRoom_Timeout"));
+    if (LeaveRoomOnTimeOut("Network_JoiningRoom_Timeout"))
         return;
-    }
     switch (m_iStep) {
     case 0:
         if (!m_pLobby->GetRoomInfo())
@@ -398,11 +399,8 @@ void RaknetNetworkManager::State_JoiningRoom()
 
 void RaknetNetworkManager::State_AwaitingRoomConnection()
 {
-    if (m_bTimedOut) {
-        SetState(NS_LobbyDisconnecting);
-        FailWith(StringId("Network_AwaitingRoom_Timeout"));
+    if (LeaveRoomOnTimeOut("Network_AwaitingRoom_Timeout"))
         return;
-    }
     if (m_iStep == 0) {
         m_iStep = 1;
     } else if (m_iStep == 1) {
