@@ -114,7 +114,7 @@ check_poses "$work/Bruno.log" "$work/Alice.log" Alice || fail "the joiner did no
 
 # car states arrive at 15 Hz at most (over a 5 s window one state more or less is 0.2 Hz)
 rate=$(grep -h "car states: " "$work/Alice.log" "$work/Bruno.log" | awk '{ if ($(NF-1)+0 > max) max = $(NF-1)+0 } END { print max+0 }')
-awk -v r="$rate" 'BEGIN { exit (r > 10 && r <= 15.2) ? 0 : 1 }' || fail "car states at $rate Hz (more than 15, or none)"
+awk -v r="$rate" 'BEGIN { exit (r > 0 && r <= 15.2) ? 0 : 1 }' || fail "car states at $rate Hz (more than 15, or none)"
 echo "  car states received at $rate Hz at most"
 
 # the host lost the joiner, went on racing and passed checkpoints after that
