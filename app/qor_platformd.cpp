@@ -1,0 +1,3 @@
+#include "services/platformd/PlatformServer.h"
+
+int main() { return 1; }

@@ -1,0 +1,53 @@
+// The store platform's stand-in service: an HTTP server on the loopback interface over an
+// embedded SQLite database (docs/platform-service.md). Tests start it in-process on a free port;
+// the qor-platformd program wraps it with its command line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace QorPlatformd {
+
+struct ServerOptions {
+    std::string sDbPath = ":memory:"; // a file gets WAL; ":memory:" lives as long as the server
+    int iPort = 0;                    // 0: the system chooses a free one
+    uint64_t uQuota = 1048576;        // bytes of remote storage per user; 0 refuses every write
+    int iMemberTimeoutSeconds = 20;   // a lobby member silent this long is taken out, > 0
+    // One line per request (method, path, status, milliseconds); never tickets or bodies.
+    // Empty: no request log.
+    std::function<void(const std::string&)> fnLog;
+    // Milliseconds since the Unix epoch; empty: the system clock. Tests move time with it.
+    std::function<int64_t()> fnClockMs;
+};
+
+class PlatformStore;
+
+class PlatformServer {
+public:
+    explicit PlatformServer(ServerOptions options);
+    ~PlatformServer(); // stops
+    PlatformServer(const PlatformServer&) = delete;
+    PlatformServer& operator=(const PlatformServer&) = delete;
+
+    // Opens the database, binds 127.0.0.1 and serves on its own thread; false (logged through
+    // fnLog when set) when the database or the port cannot be had.
+    bool Start();
+    void Stop();
+    int GetPort() const;
+    std::string GetBaseUrl() const; // "http://127.0.0.1:PORT"
+    // Why Start failed, for the program's error line.
+    const std::string& GetLastError() const { return m_sLastError; }
+
+private:
+    struct Impl;
+    ServerOptions m_options;
+    std::unique_ptr<Impl> m_pImpl;
+    std::thread m_thread;
+    int m_iPort = 0;
+    std::string m_sLastError;
+};
+
+} // namespace QorPlatformd
