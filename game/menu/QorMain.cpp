@@ -12,6 +12,7 @@
 #include "game/menu/QorDisplaySettingsMenu.h"
 #include "game/menu/QorDriverProfileMenu.h"
 #include "game/menu/QorHotSeatMenu.h"
+#include "game/menu/QorLobby.h"
 #include "game/menu/QorQuickRallyMenu.h"
 #include "game/menu/QorQuickraceMenu.h"
 #include "game/menu/QorGameplayMenu.h"

@@ -3,7 +3,7 @@
 // the car preview, and answers the menu level's Lua functions. It has no properties.
 //
 // Built with the component: the car preview, the press-start screen, the 3D home menu, the
-// quick race, hot-seat and quick rally menus, the option menus (controls, gameplay, display,
+// quick race, hot-seat and quick rally menus, the online lobby, the option menus (controls, gameplay, display,
 // sound), the driver profile, the credits and the career's driver creation, declared in
 // PostObjectInit. While the level
 // loads, UpdateTillReady picks the car the preview shows (the profile's team, else one of
@@ -33,6 +33,7 @@ class QorCreditsMenu;
 class QorDisplaySettingsMenu;
 class QorDriverProfileMenu;
 class QorHotSeatMenu;
+class QorLobby;
 class QorQuickRallyMenu;
 class QorQuickraceMenu;
 class QorGameplayMenu;
@@ -145,6 +146,8 @@ public:
     QorDriverProfileMenu* GetDriverProfileMenu() const { return m_pDriverProfile.get(); }
     QorCreditsMenu* GetCreditsMenu() const { return m_pCredits.get(); }
     QorSetupCareerPlayer* GetCareerPlayerMenu() const { return m_pCareerPlayer.get(); }
+    // The online lobby, which the network manager opens when a room is entered.
+    QorLobby* GetLobbyMenu() const { return m_pLobby.get(); }
 
     bool m_bPreviewCarChosen = false;                // the start-up preview was given its car
     std::vector<QorTeamDriversId> m_AvailableTeams;  // teams the start-up preview may show
@@ -175,4 +178,5 @@ private:
     std::unique_ptr<QorDriverProfileMenu> m_pDriverProfile;
     std::unique_ptr<QorCreditsMenu> m_pCredits;
     std::unique_ptr<QorSetupCareerPlayer> m_pCareerPlayer;
+    std::unique_ptr<QorLobby> m_pLobby;
 };
