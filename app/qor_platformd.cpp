@@ -1,3 +1,99 @@
+// qor-platformd: the store platform's stand-in service on the loopback interface.
+//     qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES]
+// Prints "qor-platformd: listening on http://127.0.0.1:PORT" once it accepts requests, logs one
+// line per request on the error stream, and stops cleanly on SIGINT or SIGTERM.
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
+
 #include "services/platformd/PlatformServer.h"
 
-int main() { return 1; }
+namespace {
+
+template <class T>
+bool ParseNumber(std::string_view s, T& out)
+{
+    const auto [pEnd, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && pEnd == s.data() + s.size();
+}
+
+int Usage(const char* pWhy)
+{
+    std::fprintf(stderr, "qor-platformd: %s\nusage: qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES]\n",
+                 pWhy);
+    return 2;
+}
+
+// Written whole or not at all: a test polling for the file never reads half a number.
+bool WritePortFile(const std::string& sPath, int iPort)
+{
+    const std::string sTemp = sPath + ".tmp";
+    {
+        std::ofstream out(sTemp, std::ios::trunc);
+        out << iPort << '\n';
+        if (!out.flush())
+            return false;
+    }
+    return std::rename(sTemp.c_str(), sPath.c_str()) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QorPlatformd::ServerOptions options;
+    options.iPort = 27080;
+    options.sDbPath = "qor-platform.sqlite";
+    std::string sPortFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (i + 1 >= argc)
+            return Usage(("missing value after " + std::string(arg)).c_str());
+        const std::string_view value = argv[++i];
+        if (arg == "--port") {
+            if (!ParseNumber(value, options.iPort) || options.iPort < 0 || options.iPort > 65535)
+                return Usage("--port takes 0..65535");
+        } else if (arg == "--db") {
+            if (value.empty())
+                return Usage("--db takes a file name");
+            options.sDbPath = std::string(value);
+        } else if (arg == "--port-file") {
+            sPortFile = std::string(value);
+        } else if (arg == "--quota") {
+            if (!ParseNumber(value, options.uQuota))
+                return Usage("--quota takes a number of bytes");
+        } else {
+            return Usage(("unknown option " + std::string(arg)).c_str());
+        }
+    }
+    options.fnLog = [](const std::string& sLine) { std::fprintf(stderr, "%s\n", sLine.c_str()); };
+
+    // The signals are taken by sigwait below; the server's threads inherit the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    QorPlatformd::PlatformServer server(options);
+    if (!server.Start()) {
+        std::fprintf(stderr, "qor-platformd: %s\n", server.GetLastError().c_str());
+        return 1;
+    }
+    if (!sPortFile.empty() && !WritePortFile(sPortFile, server.GetPort())) {
+        std::fprintf(stderr, "qor-platformd: cannot write the port file %s: %s\n", sPortFile.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::printf("qor-platformd: listening on %s\n", server.GetBaseUrl().c_str());
+
+    int iSignal = 0;
+    sigwait(&signals, &iSignal);
+    std::fprintf(stderr, "qor-platformd: stopping on %s\n", iSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    server.Stop();
+    return 0;
+}

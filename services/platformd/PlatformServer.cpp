@@ -1,18 +1,378 @@
 #include "services/platformd/PlatformServer.h"
 
+#include <chrono>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include "services/platformd/PlatformServerImpl.h"
+
 namespace QorPlatformd {
 
-struct PlatformServer::Impl {};
+namespace {
+
+constexpr int64_t kSessionMs = 24LL * 3600 * 1000;
+constexpr int64_t kServiceTicketMs = 3600LL * 1000;
+constexpr int kWorkerThreads = 128; // a game in a lobby keeps its connection; room for many
+
+std::string Hex(const unsigned char* p, size_t n)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s(n * 2, '0');
+    for (size_t i = 0; i < n; ++i) {
+        s[2 * i] = kDigits[p[i] >> 4];
+        s[2 * i + 1] = kDigits[p[i] & 15];
+    }
+    return s;
+}
+
+// 32 random bytes as 64 lowercase hex digits; empty when the generator fails.
+std::string NewTicket()
+{
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return {};
+    return Hex(bytes, sizeof bytes);
+}
+
+// What the database keeps of a ticket: the SHA-256 of its lowercase text, in hex.
+std::string TicketHash(std::string sTicket)
+{
+    for (char& c : sTicket)
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int uLength = 0;
+    if (EVP_Digest(sTicket.data(), sTicket.size(), digest, &uLength, EVP_sha256(), nullptr) != 1)
+        return {};
+    return Hex(digest, uLength);
+}
+
+// The ticket of an "Authorization: Bearer <ticket>" header, or empty.
+std::string BearerTicket(const httplib::Request& req)
+{
+    const std::string& sHeader = req.get_header_value("Authorization");
+    constexpr std::string_view kPrefix = "Bearer ";
+    if (sHeader.size() <= kPrefix.size() || sHeader.compare(0, kPrefix.size(), kPrefix) != 0)
+        return {};
+    std::string sTicket = sHeader.substr(kPrefix.size());
+    return IsTicketText(sTicket) ? sTicket : std::string();
+}
+
+// A path as a log shows it: control characters and non-ASCII bytes escaped, so a request
+// cannot forge log lines.
+std::string Printable(const std::string& s)
+{
+    std::string out;
+    for (unsigned char c : s.substr(0, kMaxPathLength)) {
+        if (c < 0x20 || c >= 0x7f) {
+            static const char kDigits[] = "0123456789ABCDEF";
+            out += '%';
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+} // namespace
+
+void SendJson(httplib::Response& res, int iStatus, const nlohmann::json& body)
+{
+    res.status = iStatus;
+    res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+}
+
+void SendError(httplib::Response& res, int iStatus, const char* pCode, const std::string& sMessage)
+{
+    SendJson(res, iStatus, {{"error", pCode}, {"message", sMessage}});
+}
+
+void SendBadRequest(httplib::Response& res, const std::string& sWhy) { SendError(res, 400, "bad_request", sWhy); }
+
+void SendOutcome(httplib::Response& res, Outcome outcome, const std::string& sWhat)
+{
+    switch (outcome) {
+    case Outcome::Ok: res.status = 200; break;
+    case Outcome::BadRequest: SendError(res, 400, "bad_request", sWhat + ": beyond its limit"); break;
+    case Outcome::Forbidden: SendError(res, 403, "forbidden", sWhat + ": not allowed to this user"); break;
+    case Outcome::NotJoinable: SendError(res, 403, "not_joinable", sWhat + " cannot be joined"); break;
+    case Outcome::NotFound: SendError(res, 404, "not_found", "no such " + sWhat); break;
+    case Outcome::Gone: SendError(res, 404, "gone", "no such lobby"); break;
+    case Outcome::Full: SendError(res, 409, "full", "the lobby is full"); break;
+    case Outcome::Quota: SendError(res, 507, "quota", "beyond the storage quota"); break;
+    case Outcome::Internal: SendError(res, 500, "internal", "the database failed"); break;
+    }
+}
+
+int64_t PlatformServer::Impl::NowMs() const
+{
+    if (options.fnClockMs)
+        return options.fnClockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+PlatformStore::LobbyContext PlatformServer::Impl::Lobbies() const
+{
+    const int64_t iNow = NowMs();
+    return {iNow, iNow - static_cast<int64_t>(options.iMemberTimeoutSeconds) * 1000};
+}
+
+void PlatformServer::Impl::Log(const std::string& sLine) const
+{
+    if (options.fnLog)
+        options.fnLog(sLine);
+}
+
+httplib::Server::Handler PlatformServer::Impl::Authed(AuthedHandler handler, size_t uMaxBody)
+{
+    return [this, handler = std::move(handler), uMaxBody](const httplib::Request& req, httplib::Response& res) {
+        const std::string sTicket = BearerTicket(req);
+        const auto caller = sTicket.empty() ? std::nullopt
+                                            : store.Authenticate(TicketHash(sTicket), TicketKind::Session, NowMs());
+        if (!caller)
+            return SendError(res, 401, "unauthorized", "a valid ticket is needed");
+        if (req.body.size() > uMaxBody)
+            return SendError(res, 413, "too_large", "the body is over its limit");
+        handler(req, res, *caller);
+    };
+}
+
+bool PlatformServer::Impl::OwnUser(const std::string& sId, int64_t iCaller, httplib::Response& res)
+{
+    const auto row = ParseId(sId, kUserIdBase);
+    if (!row) {
+        SendBadRequest(res, "bad user id");
+        return false;
+    }
+    if (*row != iCaller) {
+        SendError(res, 403, "forbidden", "another user's data");
+        return false;
+    }
+    return true;
+}
+
+void PlatformServer::Impl::RegisterRoutes()
+{
+    http.Get("/v1/health", [](const httplib::Request&, httplib::Response& res) { SendJson(res, 200, {{"ok", true}}); });
+
+    http.Post("/v1/signin", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.body.size() > kMaxJsonBody)
+            return SendError(res, 413, "too_large", "the body is over its limit");
+        SignInRequest request;
+        std::string sError;
+        if (!ReadSignIn(req.body, request, sError))
+            return SendBadRequest(res, sError);
+        const std::string sTicket = NewTicket();
+        if (sTicket.empty())
+            return SendOutcome(res, Outcome::Internal, "ticket");
+        UserRow user;
+        const int64_t iNow = NowMs();
+        const Outcome outcome = store.SignIn(request, TicketHash(sTicket), iNow, user);
+        if (outcome != Outcome::Ok)
+            return SendOutcome(res, outcome, "user");
+        SendJson(res, 200,
+                 {{"ticket", sTicket}, {"user_id", FormatId(user.iRow, kUserIdBase)}, {"name", user.sName},
+                  {"country", user.sCountry}, {"language", user.sLanguage}, {"server_time", iNow / 1000}});
+    });
+
+    http.Post("/v1/signout", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t) {
+        store.DropTicket(TicketHash(BearerTicket(req)));
+        SendJson(res, 200, {{"ok", true}});
+    }));
+
+    http.Get("/v1/time", Authed([this](const httplib::Request&, httplib::Response& res, int64_t) {
+        SendJson(res, 200, {{"server_time", NowMs() / 1000}});
+    }));
+
+    http.Get("/v1/users", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t) {
+        const std::string sName = req.get_param_value("name");
+        if (!IsUserName(sName))
+            return SendBadRequest(res, "bad \"name\"");
+        const auto user = store.FindUserByName(sName);
+        if (!user)
+            return SendOutcome(res, Outcome::NotFound, "user");
+        SendJson(res, 200, {{"user_id", FormatId(user->iRow, kUserIdBase)}, {"name", user->sName}});
+    }));
+
+    http.Get(R"(/v1/users/([^/]+))", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t) {
+        const auto row = ParseId(req.matches[1].str(), kUserIdBase);
+        const auto user = row ? store.FindUser(*row) : std::nullopt;
+        if (!user)
+            return SendOutcome(res, Outcome::NotFound, "user");
+        SendJson(res, 200,
+                 {{"user_id", FormatId(user->iRow, kUserIdBase)}, {"name", user->sName}, {"country", user->sCountry}});
+    }));
+
+    http.Get(R"(/v1/users/([^/]+)/stats)", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
+        nlohmann::json out;
+        if (!OwnUser(req.matches[1].str(), iCaller, res))
+            return;
+        const Outcome outcome = store.GetStats(iCaller, out);
+        outcome == Outcome::Ok ? SendJson(res, 200, out) : SendOutcome(res, outcome, "statistics");
+    }));
+
+    http.Post(R"(/v1/users/([^/]+)/stats)", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
+        if (!OwnUser(req.matches[1].str(), iCaller, res))
+            return;
+        StatsStoreRequest request;
+        std::string sError;
+        if (!ReadStatsStore(req.body, request, sError))
+            return SendBadRequest(res, sError);
+        std::vector<std::string> added;
+        const Outcome outcome = store.StoreStats(iCaller, request, NowMs() / 1000, added);
+        if (outcome != Outcome::Ok)
+            return SendOutcome(res, outcome, "statistics");
+        SendJson(res, 200, {{"stored", true}, {"new_achievements", added}});
+    }));
+
+    http.Post(R"(/v1/users/([^/]+)/stats/reset)", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
+        if (!OwnUser(req.matches[1].str(), iCaller, res))
+            return;
+        bool bAchievements = false;
+        std::string sError;
+        if (!ReadStatsReset(req.body, bAchievements, sError))
+            return SendBadRequest(res, sError);
+        const Outcome outcome = store.ResetStats(iCaller, bAchievements);
+        outcome == Outcome::Ok ? SendJson(res, 200, {{"ok", true}}) : SendOutcome(res, outcome, "statistics");
+    }));
+
+    http.Get(R"(/v1/users/([^/]+)/quota)", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
+        if (!OwnUser(req.matches[1].str(), iCaller, res))
+            return;
+        uint64_t uUsed = 0;
+        const Outcome outcome = store.UsedBytes(iCaller, uUsed);
+        if (outcome != Outcome::Ok)
+            return SendOutcome(res, outcome, "quota");
+        const uint64_t uTotal = options.uQuota;
+        SendJson(res, 200, {{"total", uTotal}, {"available", uUsed < uTotal ? uTotal - uUsed : 0}});
+    }));
+
+    // the name takes the rest of the path, so "a/b" or "../x" reach the name check and get its 400
+    http.Put(R"(/v1/users/([^/]+)/files/(.+))", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
+        if (!OwnUser(req.matches[1].str(), iCaller, res))
+            return;
+        const std::string sName = req.matches[2].str();
+        if (!IsFileName(sName))
+            return SendBadRequest(res, "bad file name");
+        const Outcome outcome = store.PutFile(iCaller, sName, req.body, options.uQuota);
+        outcome == Outcome::Ok ? SendJson(res, 200, {{"size", req.body.size()}}) : SendOutcome(res, outcome, "file");
+    }, kMaxFileBody));
+
+    http.Get(R"(/v1/users/([^/]+)/files/(.+))", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
+        if (!OwnUser(req.matches[1].str(), iCaller, res))
+            return;
+        const std::string sName = req.matches[2].str();
+        if (!IsFileName(sName))
+            return SendBadRequest(res, "bad file name");
+        std::string bytes;
+        const Outcome outcome = store.GetFile(iCaller, sName, bytes);
+        if (outcome != Outcome::Ok)
+            return SendOutcome(res, outcome, "file");
+        res.status = 200;
+        res.set_content(bytes, "application/octet-stream");
+    }));
+
+    http.Post("/v1/auth-tickets", Authed([this](const httplib::Request&, httplib::Response& res, int64_t iCaller) {
+        const std::string sTicket = NewTicket();
+        const int64_t iNow = NowMs();
+        const Outcome outcome = sTicket.empty() ? Outcome::Internal
+                                                : store.AddTicket(iCaller, TicketKind::Service, TicketHash(sTicket), iNow,
+                                                                  iNow + kServiceTicketMs);
+        outcome == Outcome::Ok ? SendJson(res, 200, {{"ticket", sTicket}}) : SendOutcome(res, outcome, "ticket");
+    }));
+
+    http.Post("/v1/auth-tickets/verify", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.body.size() > kMaxJsonBody)
+            return SendError(res, 413, "too_large", "the body is over its limit");
+        std::string sTicket, sError;
+        if (!ReadVerify(req.body, sTicket, sError))
+            return SendBadRequest(res, sError);
+        const auto caller =
+            IsTicketText(sTicket) ? store.Authenticate(TicketHash(sTicket), TicketKind::Service, NowMs()) : std::nullopt;
+        const auto user = caller ? store.FindUser(*caller) : std::nullopt;
+        if (!user)
+            return SendError(res, 401, "unauthorized", "no such ticket");
+        SendJson(res, 200, {{"user_id", FormatId(user->iRow, kUserIdBase)}, {"name", user->sName}});
+    });
+}
 
 PlatformServer::PlatformServer(ServerOptions options) : m_options(std::move(options)) {}
+
 PlatformServer::~PlatformServer() { Stop(); }
+
 bool PlatformServer::Start()
 {
-    m_sLastError = "not ready";
-    return false;
+    if (m_pImpl)
+        return true;
+    if (m_options.iMemberTimeoutSeconds <= 0 || m_options.iPort < 0 || m_options.iPort > 65535) {
+        m_sLastError = "bad options: the port is 0..65535 and the member timeout above 0";
+        return false;
+    }
+    auto pImpl = std::make_unique<Impl>(m_options);
+    if (!pImpl->store.Open(m_options.sDbPath, m_sLastError)) {
+        pImpl->Log("qor-platformd: " + m_sLastError);
+        return false;
+    }
+    httplib::Server& http = pImpl->http;
+    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    http.set_payload_max_length(kMaxFileBody);
+    Impl* p = pImpl.get();
+    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.size() <= kMaxPathLength)
+            return httplib::Server::HandlerResponse::Unhandled;
+        SendBadRequest(res, "path too long");
+        res.set_header("Connection", "close");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // httplib's own refusals (no route, a body over the 1 MiB read limit) in the service's error form
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        if (res.status == 413)
+            SendError(res, 413, "too_large", "the body is over its limit");
+        else if (res.status == 404)
+            SendError(res, 404, "not_found", "no such route");
+        else
+            SendError(res, res.status, "bad_request", "refused");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    http.set_logger([p](const httplib::Request& req, const httplib::Response& res) {
+        p->Log(req.method + " " + Printable(req.path) + " " + std::to_string(res.status));
+    });
+    pImpl->RegisterRoutes();
+    pImpl->RegisterLobbyRoutes();
+
+    const int iPort = m_options.iPort == 0 ? http.bind_to_any_port("127.0.0.1")
+                                           : (http.bind_to_port("127.0.0.1", m_options.iPort) ? m_options.iPort : -1);
+    if (iPort <= 0) {
+        m_sLastError = "cannot listen on 127.0.0.1:" + std::to_string(m_options.iPort);
+        pImpl->Log("qor-platformd: " + m_sLastError);
+        return false;
+    }
+    m_iPort = iPort;
+    m_pImpl = std::move(pImpl);
+    m_thread = std::thread([p] { p->http.listen_after_bind(); });
+    // Stop only ends a loop that has begun: wait for it (the socket already accepts meanwhile)
+    for (int i = 0; i < 5000 && !p->http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
 }
-void PlatformServer::Stop() {}
+
+void PlatformServer::Stop()
+{
+    if (!m_pImpl)
+        return;
+    m_pImpl->http.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_pImpl.reset();
+}
+
 int PlatformServer::GetPort() const { return m_iPort; }
+
 std::string PlatformServer::GetBaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_iPort); }
 
 } // namespace QorPlatformd

@@ -1,0 +1,44 @@
+// The server's inside, shared by the files that register its routes.
+#pragma once
+
+#include <string>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "services/platformd/PlatformServer.h"
+#include "services/platformd/PlatformStore.h"
+
+namespace QorPlatformd {
+
+constexpr size_t kMaxPathLength = 512; // bytes of a request path; every route's fits easily
+
+struct PlatformServer::Impl {
+    explicit Impl(const ServerOptions& options) : options(options) {}
+
+    const ServerOptions& options;
+    PlatformStore store;
+    httplib::Server http;
+
+    int64_t NowMs() const;
+    PlatformStore::LobbyContext Lobbies() const;
+    void Log(const std::string& sLine) const;
+
+    // A handler of a signed-in caller: its user row id, the body already within its limit.
+    using AuthedHandler = std::function<void(const httplib::Request&, httplib::Response&, int64_t iCaller)>;
+    httplib::Server::Handler Authed(AuthedHandler handler, size_t uMaxBody = kMaxJsonBody);
+    // The caller's own user id from the path, or a 400/403 reply already made.
+    bool OwnUser(const std::string& sId, int64_t iCaller, httplib::Response& res);
+
+    void RegisterRoutes();        // service, users, statistics, files, auth tickets
+    void RegisterLobbyRoutes();   // lobbies and invitations
+};
+
+void SendJson(httplib::Response& res, int iStatus, const nlohmann::json& body);
+void SendError(httplib::Response& res, int iStatus, const char* pCode, const std::string& sMessage);
+// The reply of a store outcome other than Ok; sWhat names the object for the message.
+void SendOutcome(httplib::Response& res, Outcome outcome, const std::string& sWhat);
+// The 400 of a body its reader refused.
+void SendBadRequest(httplib::Response& res, const std::string& sWhy);
+
+} // namespace QorPlatformd

@@ -1,0 +1,110 @@
+// The service's data: users and their tickets, statistics, achievements, remote files, lobbies,
+// members and invitations, in one SQLite connection guarded by a mutex (the HTTP workers share
+// it). Every value reaches SQL as a bound parameter; each request's changes are one transaction.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "services/platformd/PlatformRequests.h"
+#include "services/platformd/SqliteDb.h"
+
+namespace QorPlatformd {
+
+enum class TicketKind : int64_t {
+    Session = 1, // a signed-in caller's bearer ticket, 24 hours
+    Service = 2, // a ticket for another service to check, one hour
+};
+
+// What a request came to; the server turns each into its status and error code.
+enum class Outcome {
+    Ok,
+    BadRequest,  // 400 bad_request: within the syntax but beyond a bound of the store
+    Forbidden,   // 403 forbidden
+    NotJoinable, // 403 not_joinable
+    NotFound,    // 404 not_found
+    Gone,        // 404 gone
+    Full,        // 409 full
+    Quota,       // 507 quota
+    Internal,    // 500: the database failed
+};
+
+struct UserRow {
+    int64_t iRow = 0;
+    std::string sName;
+    std::string sCountry;
+    std::string sLanguage;
+};
+
+constexpr size_t kMaxStatsPerUser = 1024;     // distinct statistics, and achievements, of one user
+constexpr size_t kMaxFilesPerUser = 256;      // remote files of one user
+constexpr size_t kMaxTicketsPerUser = 16;     // live tickets of each kind; the oldest goes first
+constexpr size_t kMaxInvitationsPerUser = 64; // pending for one invitee; the oldest goes first
+constexpr size_t kMaxListedLobbies = 50;
+
+class PlatformStore {
+public:
+    bool Open(const std::string& sPath, std::string& sError);
+
+    // Users and tickets. Ticket hashes are the SHA-256 of the ticket as 64 hex digits.
+    Outcome SignIn(const SignInRequest& request, const std::string& sTicketHash, int64_t iNowMs, UserRow& out);
+    Outcome AddTicket(int64_t iUser, TicketKind kind, const std::string& sHash, int64_t iNowMs, int64_t iExpiresMs);
+    // The user a live ticket of this kind belongs to; a session ticket marks its user seen now.
+    std::optional<int64_t> Authenticate(const std::string& sHash, TicketKind kind, int64_t iNowMs);
+    void DropTicket(const std::string& sHash);
+    std::optional<UserRow> FindUser(int64_t iRow);
+    std::optional<UserRow> FindUserByName(const std::string& sName);
+
+    // Statistics and achievements (unlocked_at in Unix seconds).
+    Outcome GetStats(int64_t iUser, nlohmann::json& out);
+    Outcome StoreStats(int64_t iUser, const StatsStoreRequest& request, int64_t iNowSeconds,
+                       std::vector<std::string>& newAchievements);
+    Outcome ResetStats(int64_t iUser, bool bAchievements);
+
+    // Remote files.
+    Outcome UsedBytes(int64_t iUser, uint64_t& uUsed);
+    Outcome PutFile(int64_t iUser, const std::string& sName, const std::string& bytes, uint64_t uQuota);
+    Outcome GetFile(int64_t iUser, const std::string& sName, std::string& bytes);
+
+    // Lobbies (PlatformStoreLobbies.cpp). Each first takes out members unseen since iSilentBeforeMs.
+    struct LobbyContext {
+        int64_t iNowMs = 0;
+        int64_t iSilentBeforeMs = 0;
+    };
+    Outcome CreateLobby(int64_t iUser, const LobbyCreateRequest& request, const LobbyContext& ctx, nlohmann::json& out);
+    Outcome ListLobbies(const LobbyContext& ctx, nlohmann::json& out);
+    Outcome GetLobby(int64_t iUser, int64_t iLobby, const LobbyContext& ctx, nlohmann::json& out);
+    Outcome JoinLobby(int64_t iUser, int64_t iLobby, const LobbyJoinRequest& request, const LobbyContext& ctx,
+                      nlohmann::json& out);
+    Outcome LeaveLobby(int64_t iUser, int64_t iLobby, const LobbyContext& ctx);
+    Outcome SetJoinable(int64_t iUser, int64_t iLobby, bool bJoinable, const LobbyContext& ctx);
+    Outcome SetLobbyData(int64_t iUser, int64_t iLobby, const DataRequest& request, const LobbyContext& ctx);
+    Outcome SetMemberData(int64_t iUser, int64_t iLobby, int64_t iMember, const DataRequest& request,
+                          const LobbyContext& ctx);
+    Outcome Invite(int64_t iUser, int64_t iLobby, int64_t iInvitee, const LobbyContext& ctx, int64_t& iInvitation);
+    Outcome ListInvitations(int64_t iUser, const LobbyContext& ctx, nlohmann::json& out);
+    Outcome DeleteInvitation(int64_t iUser, int64_t iInvitation);
+
+    const std::string& LastError() const { return m_db.LastError(); }
+
+private:
+    // Callers hold m_mutex and, for changes, a transaction.
+    bool PruneSilentMembers(int64_t iSilentBeforeMs);
+    bool RemoveMember(int64_t iLobby, int64_t iUser);
+    bool LobbyExists(int64_t iLobby);
+    std::optional<int64_t> LobbyOfUser(int64_t iUser);
+    bool HasInvitation(int64_t iUser, int64_t iLobby);
+    bool WriteData(const char* pCountSql, const char* pDeleteSql, const char* pUpsertSql, int64_t iOwner,
+                   const DataRequest& request, Outcome& outcome);
+    bool LobbyJson(int64_t iLobby, bool bMembers, nlohmann::json& out);
+
+    std::mutex m_mutex;
+    SqliteDb m_db;
+};
+
+} // namespace QorPlatformd
