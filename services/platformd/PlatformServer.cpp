@@ -319,6 +319,8 @@ bool PlatformServer::Start()
     httplib::Server& http = pImpl->http;
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http.set_payload_max_length(kMaxFileBody);
+    // a reply's headers and body leave at once, not after the client's delayed acknowledgement
+    http.set_tcp_nodelay(true);
     Impl* p = pImpl.get();
     http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         if (req.path.size() <= kMaxPathLength)

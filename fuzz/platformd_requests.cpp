@@ -1,0 +1,98 @@
+// The platform service's request readers: any bytes as a request body or path segment. The first
+// byte picks the reader; whatever a reader accepts must hold to the bounds the store relies on.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "services/platformd/PlatformRequests.h"
+
+using namespace QorPlatformd;
+
+namespace {
+
+void Check(bool bHolds)
+{
+    if (!bHolds)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
+{
+    if (uSize < 1)
+        return 0;
+    const std::string_view text(reinterpret_cast<const char*>(pData + 1), uSize - 1);
+    std::string sError;
+    switch (pData[0] % 10) {
+    case 0: {
+        SignInRequest r;
+        if (ReadSignIn(text, r, sError))
+            Check(IsUserName(r.sUser) && (!r.sCountry || IsCountry(*r.sCountry)) && (!r.sLanguage || IsLanguage(*r.sLanguage)));
+        break;
+    }
+    case 1: {
+        StatsStoreRequest r;
+        if (ReadStatsStore(text, r, sError)) {
+            Check(r.stats.size() <= kMaxStatsPerStore && r.achievements.size() <= kMaxStatsPerStore);
+            for (const auto& [sName, iValue] : r.stats)
+                Check(IsStatName(sName) && iValue >= INT32_MIN && iValue <= INT32_MAX);
+            for (const auto& sName : r.achievements)
+                Check(IsStatName(sName));
+        }
+        break;
+    }
+    case 2: {
+        LobbyCreateRequest r;
+        if (ReadLobbyCreate(text, r, sError))
+            Check(r.iMaxMembers >= 1 && r.iMaxMembers <= kMaxLobbyMembers && IsLobbyName(r.sName) && IsAddress(r.sAddress) &&
+                  r.iPort >= 0 && r.iPort <= 65535);
+        break;
+    }
+    case 3: {
+        LobbyJoinRequest r;
+        if (ReadLobbyJoin(text, r, sError))
+            Check(IsAddress(r.sAddress) && r.iPort >= 0 && r.iPort <= 65535);
+        break;
+    }
+    case 4: {
+        DataRequest r;
+        if (ReadData(text, r, sError))
+            Check(IsDataKey(r.sKey) && IsDataValue(r.sValue));
+        break;
+    }
+    case 5: {
+        int64_t iRow = 0;
+        if (ReadInvitation(text, iRow, sError))
+            Check(iRow >= 1);
+        break;
+    }
+    case 6: {
+        bool b = false;
+        ReadJoinable(text, b, sError);
+        ReadStatsReset(text, b, sError);
+        std::string sTicket;
+        if (ReadVerify(text, sTicket, sError))
+            Check(sTicket.size() <= 128);
+        break;
+    }
+    case 7:
+        // a path segment as an id of each kind: what reads writes back the same
+        for (uint64_t uBase : {kUserIdBase, kLobbyIdBase, kInvitationIdBase})
+            if (auto row = ParseId(text, uBase))
+                Check(*row >= 1 && FormatId(*row, uBase) == text);
+        break;
+    case 8:
+        if (IsFileName(text))
+            Check(text.find('/') == std::string_view::npos && text[0] != '.' && text.size() <= 64);
+        IsUserName(text);
+        IsStatName(text);
+        break;
+    default:
+        if (auto json = ParseJsonObject(text, sError))
+            Check(json->is_object());
+        break;
+    }
+    return 0;
+}
