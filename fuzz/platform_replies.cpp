@@ -1,0 +1,120 @@
+// The platform service's replies, as the platform client reads them: the first byte picks
+// the reader, the rest is the reply body. A refused reply must fill nothing; an accepted one
+// must keep every limit.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "platform/online/steam/PlatformReplies.h"
+
+using namespace Brenmor::Platform;
+
+namespace {
+
+void Check(bool bCondition)
+{
+    if (!bCondition)
+        std::abort();
+}
+
+void CheckLobby(const LobbyRecord& lobby)
+{
+    Check(lobby.members.size() <= kMaxLobbyMembers && lobby.data.size() <= kMaxDataEntries);
+    Check(lobby.iMaxMembers >= 1 && lobby.iMaxMembers <= static_cast<int>(kMaxLobbyMembers));
+    for (const auto& [sKey, sValue] : lobby.data)
+        Check(!sKey.empty() && sKey.size() <= kMaxDataKeyBytes && sValue.size() <= kMaxDataValueBytes);
+    for (const LobbyMemberRecord& member : lobby.members)
+        Check(member.sName.size() <= kMaxUserNameBytes && member.data.size() <= kMaxDataEntries);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FuzzSupport::QuietLogging();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
+{
+    if (uSize < 1)
+        return 0;
+    const std::string_view body(reinterpret_cast<const char*>(pData + 1), uSize - 1);
+    std::string sError;
+    switch (pData[0] % 11) {
+    case 0: {
+        SignInReply r;
+        if (ParseSignInReply(body, r, sError))
+            Check(r.sTicket.size() == kTicketHexDigits && r.sName.size() <= kMaxUserNameBytes && r.sCountry.size() <= 2);
+        else
+            Check(r.uUserId == 0);
+        break;
+    }
+    case 1: {
+        UserReply r;
+        if (ParseUserReply(body, r, sError))
+            Check(!r.sName.empty() && r.sName.size() <= kMaxUserNameBytes);
+        break;
+    }
+    case 2: {
+        StatsReply r;
+        if (ParseStatsReply(body, r, sError))
+            Check(r.stats.size() <= kMaxAchievements && r.achievements.size() <= kMaxAchievements);
+        break;
+    }
+    case 3: {
+        StoreStatsReply r;
+        if (ParseStoreStatsReply(body, r, sError))
+            Check(r.newAchievements.size() <= kMaxAchievements);
+        break;
+    }
+    case 4: {
+        QuotaReply r;
+        if (ParseQuotaReply(body, r, sError))
+            Check(r.uAvailable <= r.uTotal);
+        break;
+    }
+    case 5: {
+        std::vector<uint8_t> bytes;
+        if (ParseAuthTicketReply(body, bytes, sError))
+            Check(bytes.size() == kTicketBytes);
+        break;
+    }
+    case 6: {
+        LobbyRecord r;
+        if (ParseLobbyReply(body, r, sError)) {
+            CheckLobby(r);
+            Check(r.members.size() <= static_cast<size_t>(r.iMaxMembers));
+        }
+        break;
+    }
+    case 7: {
+        std::vector<LobbyRecord> list;
+        if (ParseLobbyListReply(body, list, sError)) {
+            Check(list.size() <= kMaxLobbies);
+            for (const LobbyRecord& r : list)
+                CheckLobby(r);
+        }
+        break;
+    }
+    case 8: {
+        std::vector<InvitationRecord> list;
+        if (ParseInvitationsReply(body, list, sError))
+            Check(list.size() <= kMaxInvitations);
+        break;
+    }
+    case 9: {
+        uint64_t uId = 0;
+        (void)ParseInvitationIdReply(body, uId, sError);
+        (void)ParseOkReply(body, sError);
+        break;
+    }
+    default:
+        Check(ParseErrorCode(body).size() <= 32);
+        break;
+    }
+    return 0;
+}
