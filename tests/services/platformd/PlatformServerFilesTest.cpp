@@ -46,6 +46,15 @@ TEST_F(Files, FilesAreKeptWithinTheQuota)
     EXPECT_EQ(Put(bob, "profile.sav", std::string(1000, 'b')).iStatus, 200);
 }
 
+TEST_F(Files, AUserKeepsAtMost256Files)
+{
+    const PlatformdPlayer alice = SignIn("alice");
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(Put(alice, std::to_string(i) + ".sav", "").iStatus, 200) << i;
+    EXPECT_EQ(Put(alice, "256.sav", "").Error(), "quota");
+    EXPECT_EQ(Put(alice, "0.sav", "again").iStatus, 200); // replacing one is no new file
+}
+
 TEST_F(Files, AZeroQuotaRefusesEveryWrite)
 {
     QorPlatformd::ServerOptions options;

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <regex>
 
 #include "PlatformdFixture.h"
@@ -120,6 +121,29 @@ TEST_F(Users, AchievementsAreNewOnlyOnce)
     EXPECT_EQ(Call("POST", sPath + "/reset", alice.sTicket, nlohmann::json{{"achievements", true}}).iStatus, 200);
     reply = Call("POST", sPath, alice.sTicket, nlohmann::json{{"achievements", {"FIRST_WIN"}}});
     EXPECT_EQ(reply.json["new_achievements"], (nlohmann::json{"FIRST_WIN"}));
+}
+
+TEST_F(Users, AUserKeepsAtMost1024Statistics)
+{
+    const PlatformdPlayer alice = SignIn("alice");
+    const std::string sPath = "/v1/users/" + alice.sId + "/stats";
+    auto Batch = [](int iFirst) {
+        nlohmann::json stats = nlohmann::json::object();
+        for (int i = iFirst; i < iFirst + 64; ++i) {
+            char aName[16];
+            std::snprintf(aName, sizeof aName, "S%04d", i);
+            stats[aName] = i;
+        }
+        return nlohmann::json{{"stats", stats}};
+    };
+    for (int iFirst = 0; iFirst < 1024; iFirst += 64)
+        ASSERT_EQ(Call("POST", sPath, alice.sTicket, Batch(iFirst)).iStatus, 200) << iFirst;
+    const PlatformdReply over = Call("POST", sPath, alice.sTicket, Batch(1000)); // 40 new ones
+    EXPECT_EQ(over.iStatus, 400);
+    EXPECT_EQ(over.Error(), "bad_request");
+    const PlatformdReply kept = Call("GET", sPath, alice.sTicket);
+    EXPECT_EQ(kept.json["stats"].size(), 1024u);
+    EXPECT_EQ(kept.json["stats"]["S1000"], 1000); // the refused store changed nothing
 }
 
 TEST_F(Users, ForgedStatisticsRequestsAreRefusedAndChangeNothing)
