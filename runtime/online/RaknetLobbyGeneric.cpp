@@ -21,6 +21,9 @@ const char* KindName(Lobby2Reply::Kind eKind)
     case Lobby2Reply::Console_LeaveRoom: return "Console_LeaveRoom";
     case Lobby2Reply::Console_SignIntoRoom: return "Console_SignIntoRoom";
     case Lobby2Reply::Notification_Console_CableDisconnected: return "Notification_Console_CableDisconnected";
+    case Lobby2Reply::Console_GetRoomDetails: return "Console_GetRoomDetails";
+    case Lobby2Reply::Notification_Console_MemberJoinedRoom: return "Notification_Console_MemberJoinedRoom";
+    case Lobby2Reply::Notification_Console_MemberLeftRoom: return "Notification_Console_MemberLeftRoom";
     }
     return nullptr;
 }
@@ -141,6 +144,10 @@ void RaknetLobbyGeneric::MessageResult(const Lobby2Reply& reply)
         if (pManager && iState >= NS_RaknetInitialized && iState <= NS_LobbyDisconnecting)
             pManager->LosingConnection(3);
         break;
+    case Lobby2Reply::Console_GetRoomDetails:
+    case Lobby2Reply::Notification_Console_MemberJoinedRoom:
+    case Lobby2Reply::Notification_Console_MemberLeftRoom:
+        break; // a room service's driver acts on these itself
     }
 }
 

@@ -7,6 +7,7 @@
 // default answer of every operation; the drivers override where they do real work.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace RakNet {
 class PluginInterface2;
@@ -16,6 +17,12 @@ struct Packet;
 namespace Brenmor::Network {
 
 class RaknetNetworkManager;
+
+// A room as a search found it.
+struct Lobby2ReplyRoom {
+    uint64_t uRoomId = 0; // the service's lobby id
+    std::string sName;
+};
 
 // A lobby service's reply or notification, as a driver hands it to MessageResult.
 struct Lobby2Reply {
@@ -29,11 +36,20 @@ struct Lobby2Reply {
         Console_JoinRoom,
         Console_LeaveRoom,
         Console_SignIntoRoom,
-        Notification_Console_CableDisconnected
+        Notification_Console_CableDisconnected,
+        Console_GetRoomDetails,
+        Notification_Console_MemberJoinedRoom,
+        Notification_Console_MemberLeftRoom
     } kind = Client_Login;
     int iResultCode = 0;     // 0 success
     uint32_t uRequestId = 0;
     int iReplyCode = 0;      // join refusals: 242 room full, 243 / 245 room gone
+    uint64_t uRoomId = 0;    // the room created, joined or described
+    std::vector<Lobby2ReplyRoom> aRooms; // a search's rooms, in the service's order
+    // A member who joined or left the room, and where its peer listens (joined only).
+    uint64_t uMemberId = 0;
+    std::string sMemberAddress; // dotted IPv4 text, no port
+    uint16_t uMemberPort = 0;
 };
 
 class RaknetLobbyGeneric {

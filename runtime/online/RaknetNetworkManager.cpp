@@ -11,14 +11,18 @@
 #include "platform/profile/ProfileBase.h"
 #include "runtime/online/RaknetLobbyGeneric.h"
 #include "runtime/online/RaknetNetworkManagerLog.h"
+#include "platform/online/steam/SteamApi.h"
 #include "runtime/online/RaknetNetworkSpecific.h"
+#include "runtime/online/RaknetNetworkSpecific_Steam.h"
 #include "runtime/online/RaknetRPC.h"
 
 namespace Brenmor::Network {
 
 using Brenmor::Game::MessageBoxManager;
 
-RaknetNetworkManager::RaknetNetworkManager() : m_pHooksDefault(std::make_unique<RaknetNetworkSpecific>())
+RaknetNetworkManager::RaknetNetworkManager()
+    : m_pHooksDefault(std::make_unique<RaknetNetworkSpecific>()),
+      m_pHooksPlatform(std::make_unique<RaknetNetworkSpecific_Steam>(this))
 {
     m_pHooks = m_pHooksDefault.get();
     ClearSlots();
@@ -35,7 +39,21 @@ RaknetNetworkManager::~RaknetNetworkManager()
     NetworkExit();
     ClearSlots();
     m_pHooks = nullptr;
+    m_pHooksPlatform.reset();
     m_pHooksDefault.reset();
+}
+
+RaknetNetworkSpecific* RaknetNetworkManager::PlatformHooks() const
+{
+    if (!m_bLan && m_pHooksPlatform && SteamAPI_IsRunning())
+        return m_pHooksPlatform.get();
+    return m_pHooksDefault.get();
+}
+
+void RaknetNetworkManager::RefreshHooks()
+{
+    if (!m_pPeer)
+        m_pHooks = PlatformHooks();
 }
 
 bool RaknetNetworkManager::IsSessionActive() const
@@ -144,6 +162,7 @@ void RaknetNetworkManager::ToggleReady()
 void RaknetNetworkManager::ShowPlayerInvitations()
 {
     NET_LOG("ShowPlayerInvitations", "RaknetNetworkManager::ShowPlayerInvitations");
+    RefreshHooks();
     if (m_pHooks && !m_pHooks->ShowInvitations()) {
         MessageBoxManager* pBoxes = MessageBoxManager::GetInstance();
         pBoxes->HideMessageBox(4);
@@ -178,6 +197,7 @@ void RaknetNetworkManager::ForwardToPlatform()
 
 void RaknetNetworkManager::SetInvitation(uint64_t uRoomId)
 {
+    RefreshHooks();
     if (m_pHooks)
         m_pHooks->SetInvitation(uRoomId);
 }
@@ -288,6 +308,8 @@ int RaknetNetworkManager::Update(Brenmor::Game::GameContext& context)
 {
     const float fStep = context.GetUnmodifiedTime();
     m_fFrameTime = fStep;
+    if (m_iState == NS_None)
+        RefreshHooks();
     if (m_pHooks) {
         m_pHooks->FrameTick1();
         m_pHooks->FrameTick2();

@@ -182,9 +182,9 @@ public:
     virtual void LaunchSpecial() {}
     virtual uint8_t GetLocalCountry() { return 0; }
     virtual void DrawDebugInfo() {}
-    // The session's lobby driver: the LAN driver when the LAN flag is set. There is no
-    // online lobby service yet: without the flag the driver refuses the login, so the
-    // session fails with the login message. A platform driver overrides this.
+    // The session's lobby driver: the LAN driver when the LAN flag is set; online, the
+    // platform's lobby driver when the platform client runs, else a driver that refuses the
+    // login, so the session fails with the login message instead of waiting.
     virtual std::unique_ptr<RaknetLobbyGeneric> CreateLobbyDriver();
 
     void SetPortRange(uint16_t uFirst, uint16_t uLast);
@@ -262,8 +262,15 @@ private:
     bool m_bJoinOrCreate = false;
     bool m_bPrivateMatch = false;
 
-    RaknetNetworkSpecific* m_pHooks = nullptr; // the active hooks (the default ones here)
+    // The hooks a session would use now: the platform's for an online session while the
+    // platform client runs, the default ones otherwise (LAN, no platform).
+    RaknetNetworkSpecific* PlatformHooks() const;
+    // Outside a session the active hooks follow the platform (it may start or stop).
+    void RefreshHooks();
+
+    RaknetNetworkSpecific* m_pHooks = nullptr; // the active hooks
     std::unique_ptr<RaknetNetworkSpecific> m_pHooksDefault;
+    std::unique_ptr<RaknetNetworkSpecific> m_pHooksPlatform; // registered for invitations from the start
 
     RakNet::RakPeerInterface* m_pPeer = nullptr;
     std::unique_ptr<RakNet::FullyConnectedMesh2> m_pMesh;

@@ -8,10 +8,13 @@
 #include "platform/online/peer/BitStream.h"
 #include "platform/online/peer/ConnectionGraph2.h"
 #include "platform/online/peer/FullyConnectedMesh2.h"
+#include "platform/online/peer/PluginInterface2.h"
 #include "platform/online/peer/RakPeerInterface.h"
 #include "platform/online/peer/ReadyEvent.h"
+#include "platform/online/steam/SteamApi.h"
 #include "runtime/online/RaknetLobbyGeneric.h"
 #include "runtime/online/RaknetLobbyLan.h"
+#include "runtime/online/RaknetLobbySteam.h"
 #include "runtime/online/RaknetNetworkManager.h"
 #include "runtime/online/RaknetNetworkManagerLog.h"
 #include "runtime/online/RaknetNetworkSpecific.h"
@@ -38,7 +41,9 @@ std::unique_ptr<RaknetLobbyGeneric> RaknetNetworkManager::CreateLobbyDriver()
 {
     if (m_bLan)
         return std::make_unique<RaknetLobbyLan>(this);
-    NET_LOG("NetworkInit", "RaknetNetworkManager::NetworkInit => online lobbies are not available yet");
+    if (SteamAPI_IsRunning())
+        return std::make_unique<RaknetLobbySteam>(this);
+    NET_LOG("NetworkInit", "RaknetNetworkManager::NetworkInit => online lobbies are not available: no platform client");
     return std::make_unique<NoServiceLobby>(this);
 }
 
@@ -49,7 +54,7 @@ RaknetRPC* RaknetNetworkManager::CreateRpcPlugin() { return new RaknetRPC(this);
 int RaknetNetworkManager::NetworkInit()
 {
     NET_LOG("NetworkInit", "RaknetNetworkManager::NetworkInit");
-    m_pHooks = m_pHooksDefault.get(); // no platform hooks yet: the defaults serve both modes
+    m_pHooks = PlatformHooks(); // kept until NetworkExit
     if (m_pPeer)
         return 2;
     m_pPeer = RakNet::RakPeerInterface::GetInstance();
@@ -108,8 +113,12 @@ int RaknetNetworkManager::NetworkExit()
     if (m_pPeer) {
         if (m_pLobby) {
             m_pLobby->Logoff();
-            if (m_pLobby->GetLobbyPlugin() && m_pHooks)
-                m_pHooks->DetachLobbyPlugin(m_pPeer, m_pLobby->GetLobbyPlugin());
+            RakNet::PluginInterface2* pPlugin = m_pLobby->GetLobbyPlugin();
+            if (pPlugin && m_pHooks)
+                m_pHooks->DetachLobbyPlugin(m_pPeer, pPlugin);
+            // The plug-in goes with the driver: it must not stay on the peer either way.
+            if (pPlugin && pPlugin->GetRakPeerInterface() == m_pPeer)
+                m_pPeer->DetachPlugin(pPlugin);
         }
         if (m_pHooks) {
             m_pHooks->ShutdownPlatformPeer(*this);

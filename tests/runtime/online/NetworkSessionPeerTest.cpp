@@ -393,7 +393,7 @@ TEST(NetworkSessionPeers, OnlineSessionWithoutALobbyServiceFailsAtTheLogin)
     a.manager.StartNetwork(true); // the LAN flag stays clear
     pump.Frame();
     ASSERT_TRUE(pump.Until([&] { return a.manager.GetState() == NS_None; }, 20));
-    EXPECT_TRUE(log.Contains("online lobbies are not available yet"));
+    EXPECT_TRUE(log.Contains("online lobbies are not available: no platform client"));
     EXPECT_EQ(a.manager.GetPeer(), nullptr);
     Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
     EXPECT_TRUE(pBoxes->IsMessagePoped(Brenmor::StringId("Network_Login_Failed")));
