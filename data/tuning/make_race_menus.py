@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes QUICKRACEMENU.LUA (the quick stage) and HOTSEATMENU.LUA (hot-seat play), the menu
-declarations the front end creates those two menus with, beside this script.
+"""Writes QUICKRACEMENU.LUA (the quick stage), HOTSEATMENU.LUA (hot-seat play) and Lobby.LUA (the
+online lobby), the menu declarations the front end creates those three menus with, beside this
+script.
 
 Run it again after changing it; never edit the generated files by hand. The localisation ids
 are looked up by name in game/locale/QorLocalisationIds.cpp so they follow the text table.
@@ -39,6 +40,23 @@ MENUS = [
              "QorHotSeatMenu.EditSpecial()"),
             ("STD_PLAYERS", "MENU_OFFMULTI_HOTSEAT_TIPS", "QorHotSeatMenu.OpenPlayersSubmenu()"),
             ("MENU_SOLOQUICKSTAGE_LAUNCH", "MENU_SOLOQUICKSTAGE_LAUNCH_TIPS", "QorHotSeatMenu.LaunchSpecial()"),
+        ],
+    },
+    {
+        # The lobby's rules work on positions: item 0 (team) always acts, item 1 (stage) only
+        # on the host, items 2 and 3 not for a spectator (who has no car to set up and no
+        # place among the racers to browse from).
+        "file": "Lobby.LUA",
+        "table": "Lobby",
+        "title": "MENU_ONMULTI_QUICKSTAGE",
+        "about": "The online lobby: the team, the stage (host only), the car setup, the player list.",
+        "cameras": {},
+        "items": [
+            ("MENU_SOLOQUICKSTAGE_CHANGETEAM", "MENU_SOLOQUICKSTAGE_CHANGETEAM_TIPS", "QorLobby.OpenTeamSubmenu()"),
+            ("MENU_SOLOQUICKSTAGE_EDITSPECIALSTAGE", "MENU_SOLOQUICKSTAGE_EDITSPECIALSTAGE_TIPS",
+             "QorLobby.EditSpecial()"),
+            ("MENU_SOLOQUICKSTAGE_CARSETUP", "MENU_SOLOQUICKSTAGE_CARSETUP_TIPS", "QorLobby.OpenGarage()"),
+            ("STD_PLAYERS", "MENU_ONMULTI_LIST_TIPS", "QorLobby.EnterPlayerList()"),
         ],
     },
 ]

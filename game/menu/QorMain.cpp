@@ -53,7 +53,8 @@ QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::Cre
       m_pQuickRally(std::make_unique<QorQuickRallyMenu>()),
       m_pDriverProfile(std::make_unique<QorDriverProfileMenu>()),
       m_pCredits(std::make_unique<QorCreditsMenu>()),
-      m_pCareerPlayer(std::make_unique<QorSetupCareerPlayer>())
+      m_pCareerPlayer(std::make_unique<QorSetupCareerPlayer>()),
+      m_pLobby(std::make_unique<QorLobby>())
 {
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->SetBlockInGameMenu(true); // the in-race pause has no business in the front end
@@ -63,6 +64,7 @@ QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::Cre
     m_pQuickRace->SetCarPreview(m_pCarPreview.get());
     m_pHotSeat->SetCarPreview(m_pCarPreview.get());
     m_pQuickRally->SetCarPreview(m_pCarPreview.get());
+    m_pLobby->SetCarPreview(m_pCarPreview.get());
     m_pDriverProfile->SetDepthLevel(2);
 }
 
@@ -70,6 +72,7 @@ QorMain::~QorMain()
 {
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->SetBlockInGameMenu(false);
+    m_pLobby.reset();
     m_pCareerPlayer.reset();
     m_pCredits.reset();
     m_pSoundMenu.reset();
@@ -150,6 +153,8 @@ int QorMain::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
         return iStatus;
     if (const int iStatus = m_pCredits->Create(nullptr, nullptr))
         return iStatus;
+    if (const int iStatus = m_pLobby->Create(QorLobby::kDeclarationTable, QorLobby::kDeclarationFile))
+        return iStatus;
     return m_pCareerPlayer->Create();
 }
 
@@ -203,6 +208,7 @@ int QorMain::Start(Brenmor::Game::GameContext& context)
         return iStatus;
     PublishLuaTable();
     m_pQuickRace->OnStart();
+    m_pLobby->OnStart();
     Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
     if (Brenmor::GameServices::Actor* pBoard =
             pFactory ? pFactory->GetActorByName(Brenmor::StringId(kBoardActor)) : nullptr) {
@@ -268,8 +274,7 @@ void QorMain::OpenFirstMenu()
     }
     const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     const int eMode = pRaces ? pRaces->GetGameMode() : QorGameMode::MODE_NONE;
-    // A network session still running would bring the player back to its lobby; this game
-    // has no network session yet, so none is ever running here.
+    // A network session still running (back from its race) brings the player back to its lobby.
     switch (eMode) {
     case QorGameMode::MODE_QUICKRACE:
         Open3dMenu();
@@ -291,6 +296,9 @@ void QorMain::OpenFirstMenu()
     case QorGameMode::MODE_ONLINE:
         Open3dMenu();
         m_pMainMenu3d->OpenPage(Brenmor::StringId("MultiEnLigne"));
+        if (const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+            pEngine && pEngine->GetNetworkManager() && pEngine->GetNetworkManager()->IsSessionActive())
+            OpenMenu(m_pLobby.get());
         break;
     case QorGameMode::MODE_CAREER:
         if (g_pQorCareerManager) {
@@ -321,7 +329,8 @@ int QorMain::Stop(Brenmor::Game::GameContext& context)
         const QMUMenuBase* const apMenus[] = {
             m_pSoundMenu.get(),  m_pDisplayMenu.get(), m_pGameplayMenu.get(), m_pInputMenu.get(),
             m_pMainMenu3d.get(), m_pPressStart.get(),  m_pQuickRace.get(),    m_pHotSeat.get(),
-            m_pQuickRally.get(), m_pCredits.get(),     m_pDriverProfile.get(), m_pCareerPlayer.get()};
+            m_pQuickRally.get(), m_pCredits.get(),     m_pDriverProfile.get(), m_pCareerPlayer.get(),
+            m_pLobby.get()};
         for (const QMUMenuBase* pMenu : apMenus)
             if (pGui->IsMenuInStack(pMenu)) {
                 pGui->CloseAllMenus();
