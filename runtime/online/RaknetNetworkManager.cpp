@@ -52,8 +52,11 @@ RaknetNetworkSpecific* RaknetNetworkManager::PlatformHooks() const
 
 void RaknetNetworkManager::RefreshHooks()
 {
-    if (!m_pPeer)
-        m_pHooks = PlatformHooks();
+    if (m_pPeer)
+        return;
+    m_pHooks = PlatformHooks();
+    if (m_pHooks == m_pHooksPlatform.get())
+        m_pHooksPlatform->EnsureRegistered();
 }
 
 bool RaknetNetworkManager::IsSessionActive() const

@@ -33,6 +33,7 @@ namespace Brenmor::Network {
 class RaknetRPC;
 class RaknetLobbyGeneric;
 class RaknetNetworkSpecific;
+class RaknetNetworkSpecific_Steam;
 
 class RaknetNetworkManager : public Brenmor::Game::NetworkManager {
 public:
@@ -270,7 +271,7 @@ private:
 
     RaknetNetworkSpecific* m_pHooks = nullptr; // the active hooks
     std::unique_ptr<RaknetNetworkSpecific> m_pHooksDefault;
-    std::unique_ptr<RaknetNetworkSpecific> m_pHooksPlatform; // registered for invitations from the start
+    std::unique_ptr<RaknetNetworkSpecific_Steam> m_pHooksPlatform; // registered for invitations from the start
 
     RakNet::RakPeerInterface* m_pPeer = nullptr;
     std::unique_ptr<RakNet::FullyConnectedMesh2> m_pMesh;

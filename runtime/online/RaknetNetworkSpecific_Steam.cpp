@@ -14,7 +14,14 @@ namespace Brenmor::Network {
 
 RaknetNetworkSpecific_Steam::RaknetNetworkSpecific_Steam(RaknetNetworkManager* pManager) : m_pManager(pManager)
 {
-    m_invitationCallback.Register([this](const GameLobbyJoinRequested_t& request) { OnInvitationReceived(request); });
+    EnsureRegistered();
+}
+
+void RaknetNetworkSpecific_Steam::EnsureRegistered()
+{
+    if (!m_invitationCallback.IsRegistered())
+        m_invitationCallback.Register(
+            [this](const GameLobbyJoinRequested_t& request) { OnInvitationReceived(request); });
 }
 
 RaknetNetworkSpecific_Steam::~RaknetNetworkSpecific_Steam()

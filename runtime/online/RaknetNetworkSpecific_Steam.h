@@ -29,6 +29,9 @@ public:
     void OnInvitationReceived(const GameLobbyJoinRequested_t& request);
 
     uint64_t GetInvitationRoomId() const { return m_uInvitationRoomId; }
+    // Registers again for invitations when the platform client dropped the registration
+    // (it drops them all when it shuts down; it may start again later).
+    void EnsureRegistered();
 
 private:
     RaknetNetworkManager* m_pManager = nullptr;

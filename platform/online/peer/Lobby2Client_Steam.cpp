@@ -378,10 +378,22 @@ void Lobby2Client_Steam::OnLobbyChatUpdate(const LobbyChatUpdate_t& update)
     if (m_uRoomId == 0 || update.m_ulSteamIDLobby != m_uRoomId)
         return; // another room, or one this client left
     const uint64_t uMember = update.m_ulSteamIDUserChanged;
-    if (uMember == 0 || uMember == GetLocalUserId())
-        return;
-    auto itKnown = std::find(m_aKnownMembers.begin(), m_aKnownMembers.end(), uMember);
     const uint32_t uChange = update.m_rgfChatMemberStateChange;
+    if (uMember == 0)
+        return;
+    if (uMember == GetLocalUserId()) {
+        if (uChange & (k_EChatMemberStateChangeLeft | k_EChatMemberStateChangeDisconnected)) {
+            // The platform took this user out (the lobby went, or it lost us): no room to
+            // call newcomers from any more; the session's peers stay connected.
+            L2C_LOG(Brenmor::Core::LOG_WARNING, "OnLobbyChatUpdate",
+                    "Lobby2Client_Steam::OnLobbyChatUpdate => this user is no longer in room %llu",
+                    static_cast<unsigned long long>(m_uRoomId));
+            m_uRoomId = 0;
+            m_aKnownMembers.clear();
+        }
+        return;
+    }
+    auto itKnown = std::find(m_aKnownMembers.begin(), m_aKnownMembers.end(), uMember);
     if (uChange & (k_EChatMemberStateChangeLeft | k_EChatMemberStateChangeDisconnected)) {
         if (itKnown == m_aKnownMembers.end())
             return; // never seen here: nobody connected to it

@@ -241,6 +241,12 @@ TEST(Lobby2ClientSteam, NewMemberIsAnnouncedWithItsPeerAddress)
     EXPECT_EQ(f.recorder.messages[1].memberId, uNew);
     f.MemberChange(uNew + 9, k_EChatMemberStateChangeDisconnected); // never in the room
     EXPECT_EQ(f.recorder.messages.size(), 2u);
+
+    // The platform took this user out of the room: nobody is called from it any more.
+    f.MemberChange(FakePlatform::kMe, k_EChatMemberStateChangeDisconnected);
+    EXPECT_EQ(f.client.GetRoomId(), 0u);
+    f.MemberChange(uNew + 1, k_EChatMemberStateChangeEntered);
+    EXPECT_EQ(f.recorder.messages.size(), 2u);
 }
 
 TEST(Lobby2ClientSteam, MemberWithoutAUsableAddressIsNotAnnounced)

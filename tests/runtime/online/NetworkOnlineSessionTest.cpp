@@ -1,0 +1,264 @@
+// Online sessions against the platform service started in-process: this process's session
+// manager is the one signed-in platform user ("alice"); the other players are plain HTTP
+// users of the service ("bob") and, where a connection is needed, a plain peer. Frames are
+// pumped like the game pumps them, with the platform's callbacks run each frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/engine/GameContext.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/online/peer/RakPeerInterface.h"
+#include "platform/online/steam/PlatformServiceFixture.h"
+#include "runtime/online/NetworkEnums.h"
+#include "runtime/online/NetworkTestSupport.h"
+#include "runtime/online/RaknetLobbySteam.h"
+#include "runtime/online/RaknetNetworkSpecific_Steam.h"
+#include "runtime/online/SlotListRpc.h"
+
+using namespace Brenmor::Network;
+using Brenmor::Core::LogCapture;
+using NetworkTest::SlotListManager;
+using PlatformTest::RawUser;
+
+namespace {
+
+constexpr float kFrame = 1.f / 60.f; // s of game time per frame
+
+// Ports of this process for one test, apart from the LAN tests' ranges.
+uint16_t PortBase(int iTest) { return static_cast<uint16_t>(45000 + (getpid() % 400) * 40 + iTest * 4); }
+
+class OnlineSession : public PlatformTest::PlatformServiceTest {
+protected:
+    void SetUp() override
+    {
+        PlatformServiceTest::SetUp();
+        SignIn(Settings());
+    }
+    void TearDown() override
+    {
+        Brenmor::Game::MessageBoxManager::GetInstance()->HideMessageBox();
+        PlatformServiceTest::TearDown();
+    }
+
+    void Init(SlotListManager& manager, int iTest)
+    {
+        manager.SetPortRange(PortBase(iTest), static_cast<uint16_t>(PortBase(iTest) + 3));
+        manager.SetCallbackTable(m_table.aTable.data());
+    }
+    // One frame of the game: the platform's callbacks, the manager, a plain peer's packets.
+    void Frame(SlotListManager& manager)
+    {
+        SteamAPI_RunCallbacks();
+        m_context.BeginFrame(kFrame);
+        manager.Update(m_context);
+        if (m_pPlainPeer)
+            for (RakNet::Packet* p = m_pPlainPeer->Receive(); p; p = m_pPlainPeer->Receive()) {
+                if (p->length > 0 && p->data[0] == RakNet::ID_NEW_INCOMING_CONNECTION)
+                    ++m_iPlainIncoming;
+                m_pPlainPeer->DeallocatePacket(p);
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    bool Until(SlotListManager& manager, const std::function<bool()>& condition, double dSeconds = 8.0)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(dSeconds);
+        while (std::chrono::steady_clock::now() < end) {
+            if (condition())
+                return true;
+            Frame(manager);
+        }
+        return condition();
+    }
+    bool ReachInitialized(SlotListManager& manager, bool bCreation)
+    {
+        manager.StartNetwork(bCreation); // online: the LAN flag stays clear
+        return Until(manager, [&] { return manager.GetState() == NS_RaknetInitialized; });
+    }
+    static RaknetLobbySteam* Driver(SlotListManager& manager)
+    {
+        return dynamic_cast<RaknetLobbySteam*>(manager.GetLobby());
+    }
+    nlohmann::json Lobby(RawUser& user, uint64_t uLobby)
+    {
+        return user.Send("GET", "/v1/lobbies/" + std::to_string(uLobby)).second;
+    }
+    uint64_t AliceId() const { return SteamUser()->GetSteamID().ConvertToUint64(); }
+    void StartPlainPeer(uint16_t uPort)
+    {
+        m_pPlainPeer = RakNet::RakPeerInterface::GetInstance();
+        RakNet::SocketDescriptor descriptor(uPort, "");
+        ASSERT_EQ(m_pPlainPeer->Startup(4, &descriptor, 1), RakNet::RAKNET_STARTED);
+        m_pPlainPeer->SetMaximumIncomingConnections(4);
+    }
+    ~OnlineSession() override
+    {
+        if (m_pPlainPeer) {
+            m_pPlainPeer->Shutdown(0);
+            RakNet::RakPeerInterface::DestroyInstance(m_pPlainPeer);
+        }
+    }
+
+    NetworkTest::CallbackTable m_table;
+    Brenmor::Game::GameContext m_context;
+    RakNet::RakPeerInterface* m_pPlainPeer = nullptr;
+    int m_iPlainIncoming = 0;
+};
+
+} // namespace
+
+TEST_F(OnlineSession, PublicRoomIsAServiceLobbyAndItsHostCallsEachNewMember)
+{
+    SlotListManager a;
+    Init(a, 0);
+    ASSERT_TRUE(ReachInitialized(a, true));
+    ASSERT_NE(Driver(a), nullptr);
+    EXPECT_NE(dynamic_cast<RaknetNetworkSpecific_Steam*>(a.GetHooks()), nullptr);
+    a.CreateMatch(false);
+    ASSERT_TRUE(Until(a, [&] { return a.GetState() == NS_InLobby && a.GetStep() > 0; }));
+    EXPECT_TRUE(a.IsHost());
+    const uint64_t uLobby = Driver(a)->GetCurrentRoomId();
+    ASSERT_NE(uLobby, 0u);
+    EXPECT_EQ(a.GetLobbySlot(0).uOnlineId, AliceId());
+
+    RawUser bob(m_pServer->GetBaseUrl(), "bob");
+    nlohmann::json lobby = Lobby(bob, uLobby);
+    EXPECT_EQ(lobby["public"], true);
+    EXPECT_EQ(lobby["max_members"], 8);
+    ASSERT_EQ(lobby["members"].size(), 1u);
+    EXPECT_EQ(lobby["members"][0]["user_id"], std::to_string(AliceId()));
+    EXPECT_EQ(lobby["members"][0]["address"], "127.0.0.1");
+    EXPECT_EQ(lobby["members"][0]["port"], a.GetPeer()->GetBoundPort());
+    EXPECT_EQ(lobby["joinable"], true);
+
+    // Bob's game listens on a port of its own and joins: the room's host calls it there.
+    const uint16_t uBobPort = static_cast<uint16_t>(PortBase(0) + 3);
+    StartPlainPeer(uBobPort);
+    LogCapture log;
+    ASSERT_EQ(bob.Send("POST", "/v1/lobbies/" + std::to_string(uLobby) + "/join",
+                       {{"address", "127.0.0.1"}, {"port", uBobPort}})
+                  .first,
+              200);
+    ASSERT_TRUE(Until(a, [&] { return m_iPlainIncoming == 1; }));
+    EXPECT_TRUE(log.Contains("RaknetLobbySteam::MessageResult => Notification_Console_MemberJoinedRoom"));
+    EXPECT_TRUE(log.Contains("RaknetNetworkManager::ConnectionAdd => 127.0.0.1 : " + std::to_string(uBobPort) + "."));
+
+    // Everyone ready: the host closes the room to joiners.
+    a.NowEveryoneReady();
+    ASSERT_TRUE(Until(a, [&] { return Lobby(bob, uLobby)["joinable"] == false; }));
+    EXPECT_EQ(a.GetState(), NS_EveryoneReady);
+}
+
+TEST_F(OnlineSession, PrivateRoomIsNamedAndNotListed)
+{
+    SlotListManager a;
+    Init(a, 1);
+    ASSERT_TRUE(ReachInitialized(a, true));
+    a.CreateMatch(true);
+    ASSERT_TRUE(Until(a, [&] { return a.GetState() == NS_InLobby && a.GetStep() > 0; }));
+    const uint64_t uLobby = Driver(a)->GetCurrentRoomId();
+    ASSERT_NE(uLobby, 0u);
+    RawUser bob(m_pServer->GetBaseUrl(), "bob");
+    // Bob, not invited, cannot read it; alice's own client can.
+    EXPECT_EQ(bob.Send("GET", "/v1/lobbies/" + std::to_string(uLobby)).first, 403);
+    EXPECT_STREQ(SteamMatchmaking()->GetLobbyData(CSteamID(uLobby), "name"), RaknetLobbySteam::kPrivateRoomName);
+    for (const auto& listed : bob.Send("GET", "/v1/lobbies").second["lobbies"])
+        EXPECT_NE(listed["lobby_id"], std::to_string(uLobby));
+}
+
+TEST_F(OnlineSession, QuickMatchJoinsAListedRoomAndMovesOnWhenItEmpties)
+{
+    RawUser bob(m_pServer->GetBaseUrl(), "bob");
+    const uint64_t uLobby = bob.CreateLobby(true, 8);
+    ASSERT_NE(uLobby, 0u);
+    SlotListManager a;
+    Init(a, 2);
+    ASSERT_TRUE(ReachInitialized(a, false));
+    a.QuickMatch();
+    ASSERT_TRUE(Until(a, [&] { return a.GetState() == NS_AwaitingRoomConnection; }));
+    EXPECT_EQ(Driver(a)->GetRoom(0).uRoomId, uLobby);
+    EXPECT_EQ(Driver(a)->GetCurrentRoomId(), uLobby);
+    nlohmann::json lobby = Lobby(bob, uLobby);
+    ASSERT_EQ(lobby["members"].size(), 2u);
+    EXPECT_EQ(lobby["members"][1]["user_id"], std::to_string(AliceId()));
+    EXPECT_EQ(lobby["members"][1]["port"], a.GetPeer()->GetBoundPort());
+
+    // Bob's game goes before its slot list reached alice: alice is alone in the room, so
+    // she tries the next room; there is none, and the quick match leaves the room.
+    ASSERT_EQ(bob.Leave(uLobby), 200);
+    ASSERT_TRUE(Until(a, [&] { return a.GetState() == NS_RaknetInitialized; }));
+    EXPECT_EQ(m_table.aCounts[8], 1); // the quick match's failure callback
+    EXPECT_FALSE(Driver(a)->IsInRoom());
+    ASSERT_TRUE(Until(a, [&] { return bob.Send("GET", "/v1/lobbies/" + std::to_string(uLobby)).first == 404; }));
+}
+
+TEST_F(OnlineSession, RefusedInvitedJoinNamesTheReason)
+{
+    struct Case {
+        const char* pWhat;
+        std::function<uint64_t(RawUser&)> fnMakeLobby;
+        const char* pExpectedError;
+    };
+    const Case aCases[] = {
+        {"full", [](RawUser& bob) { return bob.CreateLobby(true, 1); }, "Network_JoiningRoom_RoomFull"},
+        {"gone",
+         [](RawUser& bob) {
+             const uint64_t uLobby = bob.CreateLobby(true, 8);
+             bob.Leave(uLobby);
+             return uLobby;
+         },
+         "Network_JoiningRoom_RoomDead"},
+        {"private, not invited", [](RawUser& bob) { return bob.CreateLobby(false, 8); }, "Network_JoiningRoom_RoomDead"},
+    };
+    int iTest = 3;
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pWhat);
+        RawUser bob(m_pServer->GetBaseUrl(), "bob");
+        const uint64_t uLobby = c.fnMakeLobby(bob);
+        ASSERT_NE(uLobby, 0u);
+        SlotListManager a;
+        Init(a, iTest++);
+        a.SetInvitation(uLobby); // as the home menu does with an invitation it holds
+        ASSERT_TRUE(a.IsInvitationPending());
+        ASSERT_TRUE(ReachInitialized(a, false));
+        a.QuickMatch(); // with the invitation pending: join its room
+        ASSERT_TRUE(Until(a, [&] { return a.GetState() == NS_RaknetInitialized && a.GetStep() > 0; }));
+        EXPECT_STREQ(a.GetLastError().c_str(), c.pExpectedError);
+        EXPECT_TRUE(Brenmor::Game::MessageBoxManager::GetInstance()->IsMessagePoped(
+            Brenmor::StringId(c.pExpectedError)));
+        Brenmor::Game::MessageBoxManager::GetInstance()->HideMessageBox();
+    }
+}
+
+TEST_F(OnlineSession, InvitationAcceptedInTheOverlayJoinsThePrivateRoom)
+{
+    RawUser bob(m_pServer->GetBaseUrl(), "bob");
+    const uint64_t uLobby = bob.CreateLobby(false, 8);
+    ASSERT_NE(uLobby, 0u);
+    SlotListManager a;
+    Init(a, 6);
+    ASSERT_EQ(bob.Invite(uLobby, AliceId()), 200);
+    ISteamFriends* pFriends = SteamFriends();
+    ASSERT_TRUE(Until(a, [&] { return !pFriends->GetPendingInvitations().empty(); }));
+    LogCapture log;
+    ASSERT_TRUE(pFriends->AcceptInvitation(pFriends->GetPendingInvitations()[0].uInvitationId));
+    ASSERT_TRUE(Until(a, [&] { return a.IsInvitationPending(); }));
+    EXPECT_TRUE(log.Contains("[*** Network ***] RaknetNetworkManager::InitJoinInvite"));
+    auto* pHooks = dynamic_cast<RaknetNetworkSpecific_Steam*>(a.GetHooks());
+    ASSERT_NE(pHooks, nullptr);
+    EXPECT_EQ(pHooks->GetInvitationRoomId(), uLobby);
+
+    ASSERT_TRUE(ReachInitialized(a, false));
+    a.QuickMatch();
+    ASSERT_TRUE(Until(a, [&] { return a.GetState() == NS_AwaitingRoomConnection; }));
+    EXPECT_EQ(Driver(a)->GetCurrentRoomId(), uLobby);
+    const nlohmann::json lobby = Lobby(bob, uLobby);
+    ASSERT_EQ(lobby["members"].size(), 2u);
+    EXPECT_EQ(lobby["members"][1]["user_id"], std::to_string(AliceId()));
+}
