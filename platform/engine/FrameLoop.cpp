@@ -30,8 +30,8 @@
 //   6. The game-engine object's manage hook (the game's per-frame manager updates).
 //      Then the profile: the save or load task started before is reported (its data
 //      applied, a refused save set aside) and the next pending one starts; the HTTP
-//      client's update. Then the cameras: each runs its active mode on the game step;
-//      shakes decay.
+//      client's update; the platform wrapper's callback pump. Then the cameras: each
+//      runs its active mode on the game step; shakes decay.
 //   7. GUI animations advance on the unscaled step; end callbacks that became due run.
 //   8. Audio update.
 //   9. Render, while a level runs: the scene graph's shown nodes prepare the frame's one
@@ -58,6 +58,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/object/Actor.h"
 #include "platform/object/BaseObject.h"
+#include "platform/online/SteamWrapper.h"
 
 namespace Brenmor::Game {
 
@@ -222,6 +223,8 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
         pProfile->Update();
     if (Core::TaskManager* pHttp = engine.GetHttpClient())
         pHttp->Update();
+    if (SteamWrapper* pPlatform = engine.GetSteamWrapper())
+        pPlatform->RunCallbacks(); // the platform's answers and overlay changes, on this thread
     QMUCamera::UpdateAll(context.GetTime());
 
     // 7. GUI and fades.

@@ -1,4 +1,5 @@
 #include "platform/engine/QMUGameEngine.h"
+#include "platform/online/SteamWrapper.h"
 
 #include "platform/core/WString.h"
 
@@ -475,3 +476,23 @@ void QMUGameEngine::UnRegisterPlayer(Brenmor::GameServices::Actor* pActor, bool 
 int QMUGameEngine::RestartLevel() { return GameEngine::RestartLevel(); }
 int QMUGameEngine::UpdateLoadDone() { return GameEngine::UpdateLoadDone(); }
 void QMUGameEngine::OnSignInUserChanged() {}
+
+void QMUGameEngine::AddMenuDebugEntries()
+{
+    if (Brenmor::Game::SteamWrapper* pPlatform = GetSteamWrapper())
+        pPlatform->AddDebugMenu();
+}
+
+void QMUGameEngine::PauseApplication(bool bPause)
+{
+    Brenmor::Game::GameContext& context = GetContext();
+    if (bPause) {
+        if (!context.IsPaused()) {
+            context.SetFlag(Brenmor::Game::GC_FLAG_PAUSED, true);
+            m_bPausedByApplication = true;
+        }
+    } else if (m_bPausedByApplication) {
+        context.SetFlag(Brenmor::Game::GC_FLAG_PAUSED, false);
+        m_bPausedByApplication = false;
+    }
+}

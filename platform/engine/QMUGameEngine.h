@@ -63,7 +63,15 @@ public:
     void UnRegisterPlayer(Brenmor::GameServices::Actor* pActor, bool bLocal) override;
     int RestartLevel() override;
     int UpdateLoadDone() override;
+    // The platform wrapper's debug entries.
+    void AddMenuDebugEntries() override;
     void OnSignInUserChanged() override;
+
+    // The application loses the player to something outside the game (the platform's
+    // overlay opened: true) or gets them back (false). The game context pauses, and resumes
+    // only a pause this made: a pause menu's pause stays the menu's.
+    void PauseApplication(bool bPause);
+    bool IsPausedByApplication() const { return m_bPausedByApplication; }
 
     // The engine cameras (0 is the main one, null past the last) and their shakes.
     QMUCamera* GetCamera(int iIndex) const { return QMUCamera::GetInstance(iIndex); }
@@ -96,6 +104,7 @@ private:
 
     Brenmor::Game::EngineCommandLine m_commandLine;
     bool m_bGameManagersCreated = false;
+    bool m_bPausedByApplication = false;
     uint64_t m_uFramesRun = 0;
     std::vector<std::string> m_readyLevelNames;
 };

@@ -1,7 +1,12 @@
 #pragma once
 // The platform's service wrapper. Its constructor makes and starts the platform-service
 // manager when none exists; its destructor shuts the service down and deletes the manager.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 #include "platform/online/SteamWrapper.h"
+#include "platform/online/steam/SteamApi.h"
 
 class SteamWrapperWin32 : public Brenmor::Game::SteamWrapper {
 public:
@@ -10,4 +15,33 @@ public:
 
     // The manager exists and the service started.
     bool IsStarted() const override;
+    void GetRegion(std::string& sRegion) const override;
+    void GetLanguage(std::string& sLanguage) const override;
+    std::string GetPersonaName() const override;
+    uint64_t GetUserId() const override { return m_userId.ConvertToUint64(); }
+    void OpenOverlayWebPage(const char* pUrl) override;
+    void OpenOverlayUserProfile(uint64_t uUserId) override;
+    void OpenOverlayStore(uint32_t uAppId) override;
+    bool IsLoggedOn() const override;
+    // 0 done, or nothing to do for an account without cloud quota (a write); 1 failed
+    // (no storage, the quota could not be read, the transfer failed or was short); 3 no
+    // such file to read, which a read with no quota also is.
+    int CloudFile(const char* pName, bool bRead, void* pData, int iSize) override;
+    void RunCallbacks() override { SteamAPI_RunCallbacks(); }
+    // Debug menu "Steam": "Reset Stats" and "Reset Stats and Achievements".
+    void AddDebugMenu() override;
+    uint32_t GetServerRealTime() const override;
+    // Upper-case hexadecimal of the ticket, high nibble first; empty (logged) on failure.
+    std::string GetAuthSessionTicket() override;
+
+    // The hexadecimal text of a ticket's bytes, as GetAuthSessionTicket writes it.
+    static std::string TicketToHex(const uint8_t* pTicket, size_t uLength);
+
+    void OnGameOverlayActivated(const GameOverlayActivated_t& record);
+    void OnUserStatsStored(const UserStatsStored_t& record);
+
+private:
+    CSteamID m_userId;
+    CCallback<GameOverlayActivated_t> m_onGameOverlayActivated;
+    CCallback<UserStatsStored_t> m_onUserStatsStored;
 };
