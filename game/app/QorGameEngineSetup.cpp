@@ -31,6 +31,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/system/SystemInfo.h"
 #include "runtime/online/HttpClient.h"
+#include "platform/online/steam/SteamApi.h"
 #include "runtime/online/SteamWrapperWin32.h"
 
 using Brenmor::SystemInfo::SystemInfo;
@@ -164,18 +165,32 @@ int QorGameEngine::CreateNetworkManager()
     auto pNetwork = std::make_unique<QorNetworkManager>();
     m_pGameNetworkManager = pNetwork.get();
     SetNetworkManager(std::move(pNetwork));
-    // --lan host | join: a LAN session once the home menu is up
-    const Brenmor::Game::EngineCommandLine& line = GetCommandLine();
-    if (line.eLanMode != Brenmor::Game::EngineCommandLine::LanMode::None) {
-        QorNetworkLanRun::Options options;
-        options.bHost = line.eLanMode == Brenmor::Game::EngineCommandLine::LanMode::Host;
+    // --lan host | join, --online create | private | quick, --accept-invitations: a session
+    // once the home menu is up
+    using Line = Brenmor::Game::EngineCommandLine;
+    const Line& line = GetCommandLine();
+    if (line.eLanMode != Line::LanMode::None || line.eOnlineMode != Line::OnlineMode::None || line.bAcceptInvitations) {
+        QorNetworkSessionRun::Options options;
+        using Start = QorNetworkSessionRun::Start;
+        if (line.eLanMode != Line::LanMode::None)
+            options.eStart = line.eLanMode == Line::LanMode::Host ? Start::LanHost : Start::LanJoin;
+        else if (line.eOnlineMode == Line::OnlineMode::Create)
+            options.eStart = Start::OnlinePublic;
+        else if (line.eOnlineMode == Line::OnlineMode::Private)
+            options.eStart = Start::OnlinePrivate;
+        else if (line.eOnlineMode == Line::OnlineMode::Quick)
+            options.eStart = Start::OnlineQuick;
+        else
+            options.eStart = Start::Invitation;
         options.uPortFirst = line.uLanPortFirst;
         options.uPortLast = line.uLanPortLast;
         options.sAddress = line.sLanAddress;
         options.bAutoReady = line.bLanAutoReady;
         options.iPlayers = static_cast<int>(line.uLanPlayers);
         options.uSpeed = line.uLanSpeed;
-        m_pGameNetworkManager->StartLanRun(options);
+        options.bInvite = !line.asInvite.empty();
+        options.bAcceptInvitations = line.bAcceptInvitations;
+        m_pGameNetworkManager->StartSessionRun(options);
     }
     auto pHttp = std::make_unique<HttpClientWin32>();
     HttpClientWin32* pClient = pHttp.get();
@@ -185,6 +200,18 @@ int QorGameEngine::CreateNetworkManager()
 
 int QorGameEngine::CreateSteamWrapper()
 {
+    // --platform: the platform service this game signs in to, as --platform-user (or the
+    // player's name); without it the wrapper reports the platform not started
+    const Brenmor::Game::EngineCommandLine& line = GetCommandLine();
+    Brenmor::Platform::PlatformSettings settings;
+    settings.sServiceUrl = line.sPlatformUrl;
+    settings.sUserName = !line.sPlatformUser.empty() ? line.sPlatformUser : line.sPlayerName;
+    if (settings.sUserName.empty())
+        settings.sUserName = "Player";
+    settings.sCountry = line.sCountry;
+    settings.bAutoAcceptInvitations = line.bAcceptInvitations;
+    settings.asInviteNames = line.asInvite;
+    Brenmor::Platform::SetPlatformSettings(settings);
     SetSteamWrapper(std::make_unique<SteamWrapperWin32>());
     return 0;
 }

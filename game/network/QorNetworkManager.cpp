@@ -220,16 +220,16 @@ uint8_t QorNetworkManager::GetLocalCountry()
 
 // ---- Frame and level ------------------------------------------------------------------------
 
-void QorNetworkManager::StartLanRun(const QorNetworkLanRun::Options& options)
+void QorNetworkManager::StartSessionRun(const QorNetworkSessionRun::Options& options)
 {
-    m_pLanRun = std::make_unique<QorNetworkLanRun>(*this, options);
+    m_pSessionRun = std::make_unique<QorNetworkSessionRun>(*this, options);
 }
 
 int QorNetworkManager::Update(Game::GameContext& context)
 {
     const int iResult = RaknetNetworkManager::Update(context);
-    if (m_pLanRun)
-        m_pLanRun->Update(context.GetUnmodifiedTime());
+    if (m_pSessionRun)
+        m_pSessionRun->Update(context.GetUnmodifiedTime());
     m_poseTrace.Update(*this, context.GetUnmodifiedTime());
     if (GetState() == Network::NS_RacePlaying && FirstRacingSlotIndex() < 0) {
         // asked again every frame, but only while no other box is up: never stacked

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "game/network/QorNetworkManagerLan.h"
+#include "game/network/QorNetworkSessionRun.h"
 #include "game/network/QorNetworkPoseTrace.h"
 #include "platform/core/Callback.h"
 #include "runtime/online/NetworkSlot.h"
@@ -150,8 +150,8 @@ public:
 
     // A LAN session run from the command line; it starts once the home menu is up and is
     // followed every frame after the session's update.
-    void StartLanRun(const QorNetworkLanRun::Options& options);
-    const QorNetworkLanRun* GetLanRun() const { return m_pLanRun.get(); }
+    void StartSessionRun(const QorNetworkSessionRun::Options& options);
+    const QorNetworkSessionRun* GetSessionRun() const { return m_pSessionRun.get(); }
 
 protected:
     // The RPC plug-in the messages go through (the session's; tests put a recorder there).
@@ -174,7 +174,7 @@ protected:
 
 private:
     std::array<Brenmor::CallbackPtr, kCallbackCount> m_aCallbacks;
-    std::unique_ptr<QorNetworkLanRun> m_pLanRun;
+    std::unique_ptr<QorNetworkSessionRun> m_pSessionRun;
     QorNetworkPoseTrace m_poseTrace; // the race's car poses and state rates, to the log
     // Per slot: the lobby entry's setup block, then the race entry's.
     std::array<std::array<std::array<uint8_t, kSetupBlockSize>, 2>, Brenmor::Network::kNetworkSlotCount> m_aSetups{};

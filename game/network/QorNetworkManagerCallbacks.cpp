@@ -9,6 +9,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/hud/QorMultiTalkOverlay.h"
+#include "game/menu/QorLobby.h"
 #include "game/menu/QorMain.h"
 #include "game/menu/QorMainMenu3d.h"
 #include "game/profile/QorProfile.h"
@@ -132,17 +133,22 @@ void QorNetworkManager::AnnounceLocalSlot(int iLocal)
 
 void QorNetworkManager::ApplyTrackCarSetup()
 {
+    // only while the lobby menu exists: it shows the setup and announces the slot
+    QorLobby* pLobby = QorMain::s_pInstance ? QorMain::s_pInstance->GetLobbyMenu() : nullptr;
     const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     const SpecialData* pSpecial = pRaces ? pRaces->GetCurrentSpecialData() : nullptr;
     QorProfile* pProfile = QorProfile::Get();
-    if (!pSpecial || !pProfile)
+    if (!pLobby || !pSpecial || !pProfile)
         return;
     // the stored setup of the stage's tyre becomes the current one (and is written back
-    // into the entry its tyre byte names)
-    const QorCarSetup setup = pProfile->GetRecord().m_aTyreSetups[static_cast<size_t>(StageTyreType(*pSpecial))];
+    // into the entry its tyre byte names); a tyre never set up starts from its neutral
+    // setup, else the slot would carry a block naming no tyre
+    const int eTyre = StageTyreType(*pSpecial);
+    QorCarSetup setup = pProfile->GetRecord().m_aTyreSetups[static_cast<size_t>(eTyre)];
+    if (setup.m_uTyreType != eTyre)
+        setup = QorCarSetup::Neutral(static_cast<uint8_t>(eTyre));
     pProfile->SetCurrentSetup(setup);
-    if (IsSessionActive())
-        SendLocalSlot();
+    pLobby->OnTrackCarSetupApplied();
 }
 
 void QorNetworkManager::Network_ShowPlayerProfile(uint8_t uSlot)
@@ -190,6 +196,9 @@ void QorNetworkManager::CBNetwork_LobbyRoom_Entered()
         pGui->CloseCurrentMenu();
     if (QorProfile* pProfile = QorProfile::Get())
         pProfile->SetGameMode(QorGameMode::MODE_ONLINE);
+    if (QorLobby* pLobby = QorMain::s_pInstance ? QorMain::s_pInstance->GetLobbyMenu() : nullptr)
+        if (QMUGuiManager* pGui = QMUGuiManager::GetInstance())
+            pGui->OpenMenu(pLobby);
     LogLobby("entered");
     SetCallbacks(GetTableEntry(CB_LobbyRoom_EveryoneReady), nullptr);
 }

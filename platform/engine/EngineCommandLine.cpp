@@ -75,6 +75,39 @@ bool ParsePlayerName(const char* pText, std::string& sName)
     return true;
 }
 
+// "http://HOST:PORT": where the platform service answers (a local service: plain HTTP).
+bool ParseServiceUrl(const char* pText)
+{
+    const std::string sText = pText;
+    if (sText.rfind("http://", 0) != 0)
+        return false;
+    const size_t uScheme = 7;
+    if (sText.find('/', uScheme) != std::string::npos)
+        return false;
+    const std::string sHostPort = sText.substr(uScheme);
+    const size_t uColon = sHostPort.rfind(':');
+    if (uColon == std::string::npos || uColon == 0)
+        return false;
+    uint16_t uPort = 0;
+    if (!ParseUnsigned(sHostPort.substr(uColon + 1).c_str(), uPort) || uPort == 0)
+        return false;
+    return std::all_of(sText.begin(), sText.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
+}
+
+// A platform user name: 1 to 32 of A-Z a-z 0-9 _ - .
+bool ParseUserName(const char* pText, std::string& sName)
+{
+    const std::string sText = pText;
+    if (sText.empty() || sText.size() > 32)
+        return false;
+    if (!std::all_of(sText.begin(), sText.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '_' || c == '-' || c == '.';
+        }))
+        return false;
+    sName = sText;
+    return true;
+}
+
 } // namespace
 
 bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sError)
@@ -89,15 +122,21 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
             bEditor = true;
             continue;
         }
-        if (sOption == "--lan-auto-ready") {
+        if (sOption == "--lan-auto-ready" || sOption == "--auto-ready") {
             bLanAutoReady = true;
+            continue;
+        }
+        if (sOption == "--accept-invitations") {
+            bAcceptInvitations = true;
             continue;
         }
         // an option we do not know is reported as such, with or without a value after it
         static const char* const kValued[] = {"--data",      "--user",        "--level",       "--script",
                                               "--log",       "--input",       "--frames",      "--seed",
                                               "--player",    "--lan",         "--lan-ports",   "--lan-address",
-                                              "--lan-players", "--lan-speed"};
+                                              "--lan-players", "--lan-speed", "--players",     "--speed",
+                                              "--online",      "--platform",  "--platform-user", "--country",
+                                              "--invite"};
         if (std::find(std::begin(kValued), std::end(kValued), sOption) == std::end(kValued)) {
             sError = "unknown option " + sOption;
             return false;
@@ -153,12 +192,47 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
                 return false;
             }
             sLanAddress = pValue;
-        } else if (sOption == "--lan-players") {
+        } else if (sOption == "--online") {
+            const std::string sMode = pValue;
+            if (sMode != "create" && sMode != "private" && sMode != "quick") {
+                sError = "--online takes create, private or quick, not " + sMode;
+                return false;
+            }
+            eOnlineMode = sMode == "create" ? OnlineMode::Create : sMode == "private" ? OnlineMode::Private : OnlineMode::Quick;
+        } else if (sOption == "--platform") {
+            if (!ParseServiceUrl(pValue)) {
+                sError = std::string("bad platform address: ") + pValue + " (http://HOST:PORT, e.g. http://127.0.0.1:27080)";
+                return false;
+            }
+            sPlatformUrl = pValue;
+        } else if (sOption == "--platform-user" || sOption == "--invite") {
+            std::string sName;
+            if (!ParseUserName(pValue, sName)) {
+                sError = std::string("bad user name: \"") + pValue + "\" (1 to 32 of A-Z a-z 0-9 _ - .)";
+                return false;
+            }
+            if (sOption == "--platform-user") {
+                sPlatformUser = sName;
+            } else if (asInvite.size() >= kMaxInvites) {
+                sError = "at most 7 --invite options (a room holds 8 players)";
+                return false;
+            } else {
+                asInvite.push_back(sName);
+            }
+        } else if (sOption == "--country") {
+            const std::string sValue = pValue;
+            if (sValue.size() != 2 || !std::isupper(static_cast<unsigned char>(sValue[0])) ||
+                !std::isupper(static_cast<unsigned char>(sValue[1]))) {
+                sError = "bad country: " + sValue + " (two capital letters, e.g. FR)";
+                return false;
+            }
+            sCountry = sValue;
+        } else if (sOption == "--lan-players" || sOption == "--players") {
             if (!ParseUnsigned(pValue, uLanPlayers) || uLanPlayers < 1 || uLanPlayers > 8) {
                 sError = std::string("bad player count: ") + pValue + " (1 to 8)";
                 return false;
             }
-        } else if (sOption == "--lan-speed") {
+        } else if (sOption == "--lan-speed" || sOption == "--speed") {
             if (!ParseUnsigned(pValue, uLanSpeed) || uLanSpeed < 1 || uLanSpeed > 100) {
                 sError = std::string("bad LAN speed: ") + pValue + " (1 to 100)";
                 return false;
@@ -205,9 +279,23 @@ int EngineCommandLine::Check(std::string& sError) const
                  kExampleLevel;
         return EXIT_STATUS_USAGE;
     }
-    if (eLanMode == LanMode::None && (bLanAutoReady || uLanPortFirst != 60000 || uLanPortLast != 60015 ||
-                                      sLanAddress != "255.255.255.255" || uLanPlayers != 2 || uLanSpeed != 1)) {
-        sError = "the --lan-... options need --lan host or --lan join";
+    const bool bSession = eLanMode != LanMode::None || eOnlineMode != OnlineMode::None;
+    if (!bSession && (bLanAutoReady || uLanPortFirst != 60000 || uLanPortLast != 60015 || uLanPlayers != 2 ||
+                      uLanSpeed != 1)) {
+        sError = "the session options (--auto-ready, --players, --speed, --lan-ports) need --lan or --online";
+        return EXIT_STATUS_USAGE;
+    }
+    if (eLanMode == LanMode::None && sLanAddress != "255.255.255.255") {
+        sError = "--lan-address needs --lan host or --lan join";
+        return EXIT_STATUS_USAGE;
+    }
+    if (eLanMode != LanMode::None && eOnlineMode != OnlineMode::None) {
+        sError = "--lan and --online cannot be used together";
+        return EXIT_STATUS_USAGE;
+    }
+    if ((eOnlineMode != OnlineMode::None || bAcceptInvitations || !asInvite.empty() || !sPlatformUser.empty() ||
+         !sCountry.empty()) && sPlatformUrl.empty()) {
+        sError = "--online, --invite, --accept-invitations, --platform-user and --country need --platform URL";
         return EXIT_STATUS_USAGE;
     }
     if (!fs::exists(sDataFolder, ec)) {
@@ -252,12 +340,22 @@ const char* EngineCommandLine::Usage()
            "  --lan-ports A-B ports a game binds (the first free one) and the room scan pings\n"
            "                  (default 60000-60015)\n"
            "  --lan-address IP where the room scan pings (default 255.255.255.255; 127.0.0.1 on one machine)\n"
-           "  --lan-players N with --lan-auto-ready: the lobby players to wait for (1 to 8, default 2)\n"
-           "  --lan-auto-ready ready once the lobby holds --lan-players players; the car's AI driver\n"
-           "                  races, the results are acknowledged, and the game leaves the session\n"
-           "                  and quits once back in the lobby\n"
-           "  --lan-speed N   game seconds per wall second in a LAN session (1 to 100, default 1;\n"
-           "                  every game of the session must use the same)\n"
+           "  --platform URL  the platform service (http://127.0.0.1:PORT): sign in, statistics and\n"
+           "                  achievements, online rooms and invitations\n"
+           "  --platform-user NAME  the user this game signs in as (default: the --player name)\n"
+           "  --country CC    the user's country sent at sign-in (two capital letters)\n"
+           "  --online create|private|quick  once the home menu is up, create a public or a private\n"
+           "                  online room, or join one (quick match); needs --platform\n"
+           "  --invite NAME   invite this user to the room this game creates (repeatable, up to 7)\n"
+           "  --accept-invitations  join the room of any invitation that arrives; after its session\n"
+           "                  the game quits\n"
+           "  --players N     (or --lan-players) with --auto-ready: the lobby players to wait for\n"
+           "                  (1 to 8, default 2)\n"
+           "  --auto-ready    (or --lan-auto-ready) ready once the lobby holds --players players; the\n"
+           "                  car's AI driver races, the results are acknowledged, and the game leaves\n"
+           "                  the session and quits once back in the lobby\n"
+           "  --speed N       (or --lan-speed) game seconds per wall second in a session (1 to 100,\n"
+           "                  default 1; every game of the session must use the same)\n"
            "  --help          this text\n"
            "exit status:\n"
            "  0  start-up, every level load and every frame succeeded\n"

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace Brenmor::Game {
 
@@ -41,6 +42,18 @@ struct EngineCommandLine {
     bool bLanAutoReady = false;    // --lan-auto-ready: ready as soon as the lobby is full enough
     uint32_t uLanPlayers = 2;      // --lan-players N (1..8): "full enough"
     uint32_t uLanSpeed = 1;        // --lan-speed N (1..100): game seconds per wall second
+
+    // The platform service (--platform URL) and an online session started once the front end
+    // is up (--online create | private | quick). The session options above (ports, auto-ready,
+    // players, speed) serve online sessions too.
+    enum class OnlineMode { None, Create, Private, Quick };
+    OnlineMode eOnlineMode = OnlineMode::None;
+    std::string sPlatformUrl;      // --platform: "http://127.0.0.1:27080" ("" = offline)
+    std::string sPlatformUser;     // --platform-user: the user this game signs in as ("" = the player's name)
+    std::string sCountry;          // --country: two capital letters sent at sign-in ("" = the service's)
+    std::vector<std::string> asInvite; // --invite NAME (repeatable): users invited to the room this game makes
+    bool bAcceptInvitations = false;   // --accept-invitations: join the room of any invitation that arrives
+    static constexpr size_t kMaxInvites = 7;
     static constexpr size_t kMaxPlayerNameLength = 32; // characters
 
     // Fills the fields from argv (argv[0] is the program). Returns false with a

@@ -223,8 +223,12 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
         pProfile->Update();
     if (Core::TaskManager* pHttp = engine.GetHttpClient())
         pHttp->Update();
-    if (SteamWrapper* pPlatform = engine.GetSteamWrapper())
+    if (SteamWrapper* pPlatform = engine.GetSteamWrapper()) {
         pPlatform->RunCallbacks(); // the platform's answers and overlay changes, on this thread
+        // the profile's player is online exactly while the platform has him signed in
+        if (ProfileBase* pProfile = engine.GetProfile(); pProfile && pProfile->IsUserSignedIn(0))
+            pProfile->SetUserOnline(0, pPlatform->IsStarted() && pPlatform->IsLoggedOn());
+    }
     QMUCamera::UpdateAll(context.GetTime());
 
     // 7. GUI and fades.

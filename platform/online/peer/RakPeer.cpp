@@ -276,7 +276,10 @@ Packet* RakPeer::Receive()
     }
     for (PluginInterface2* plugin : std::vector<PluginInterface2*>(m_vPlugins))
         plugin->Update();
-    while (!m_dIncoming.empty()) {
+    // One packet at a time, as the application reads them: a packet the plug-ins pass on is
+    // returned before the plug-ins see the next one, so a connection is known to the
+    // application before the plug-ins handle the first data from that peer.
+    while (!m_dIncoming.empty() && m_dOutgoing.empty()) {
         Incoming item = m_dIncoming.front();
         m_dIncoming.pop_front();
         RunPlugins(item);

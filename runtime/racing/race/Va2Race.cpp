@@ -493,6 +493,7 @@ void Va2Race::UpdateRanking()
     m_bEndOfRace = false;
 
     const bool bSpectator = IsSpectatorGame();
+    const bool bSession = Network() && Network()->IsSessionActive();
     int iFinishedNetwork = 0;
     int iStillRacing = 0;
     for (int i = 0; i < n; ++i) {
@@ -501,8 +502,11 @@ void Va2Race::UpdateRanking()
         if (pStats->IsFinished()) {
             if (bSpectator)
                 ++iFinishedNetwork;
-            else if (IsLocalSlot(pVehicle) && (!IsAI(pVehicle) || IsPlayersCar(pVehicle)))
-                OnLocalVehicleFinished(pVehicle); // an AI opponent's finish does not end the player's race
+            else if (IsLocalSlot(pVehicle) && (bSession || !IsAI(pVehicle) || IsPlayersCar(pVehicle)))
+                // an AI opponent's finish does not end the player's race; in a session the
+                // local slot's car is the player's, whoever drives it (the race manager's
+                // first cars are the player's only on the slot-0 game)
+                OnLocalVehicleFinished(pVehicle);
         } else if (bSpectator && IsSlotOccupied(pVehicle)) {
             ++iStillRacing;
         }

@@ -111,7 +111,7 @@ TEST(EngineCommandLineLan, LanOptionsNeedALanSession)
         args.insert(args.end(), {"--data", sData.c_str(), "--user", "/tmp"});
         ASSERT_TRUE(ParseArgs(args, line, sError)) << sError;
         EXPECT_EQ(line.Check(sError), EXIT_STATUS_USAGE) << args[0];
-        EXPECT_NE(sError.find("need --lan"), std::string::npos) << sError;
+        EXPECT_TRUE(sError.find("need") != std::string::npos && sError.find("--lan") != std::string::npos) << sError;
         line.eLanMode = EngineCommandLine::LanMode::Host;
         EXPECT_EQ(line.Check(sError), EXIT_STATUS_OK) << args[0] << ": " << sError;
     }

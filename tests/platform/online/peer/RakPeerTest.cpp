@@ -403,3 +403,40 @@ TEST(RakPeer, PluginsSeePacketsFirstAndADestroyedPluginIsDropped)
     SendBytes(a, {ID_USER_PACKET_ENUM, 3}, RELIABLE_ORDERED, 0, b.Guid());
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_USER_PACKET_ENUM) == 1; }));
 }
+
+// A plug-in that notes, when it sees the second of two messages, whether the application
+// had already been handed the first.
+class PacketOrderProbe : public PluginInterface2 {
+public:
+    explicit PacketOrderProbe(const Peer& owner) : m_owner(owner) {}
+    PluginReceiveResult OnReceive(Packet* packet) override
+    {
+        if (packet->length > 0 && packet->data[0] == ID_USER_PACKET_ENUM + 3)
+            m_vFirstKnown.push_back(m_owner.Count(ID_USER_PACKET_ENUM + 2) == 1);
+        return RR_CONTINUE_PROCESSING;
+    }
+    std::vector<bool> m_vFirstKnown;
+
+private:
+    const Peer& m_owner;
+};
+
+TEST(RakPeer, PlugInsSeeEachPacketOnlyAfterTheApplicationHadThePreviousOne)
+{
+    // Packets reach the application one at a time: a connection the application has just
+    // been told of (and the slot it gave it) exists before the plug-ins handle the data that
+    // came in the same instant from that peer.
+    Peer a, b;
+    PacketOrderProbe probe(a);
+    a.Attach(&probe);
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    for (unsigned char id : {ID_USER_PACKET_ENUM + 2, ID_USER_PACKET_ENUM + 3}) {
+        BitStream message;
+        message.Write(static_cast<uint8_t>(id));
+        ASSERT_NE(b->Send(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, AddressOrGUID(a.Guid()), false), 0u);
+    }
+    PeerTest::PumpFor({&b}, 50); // both wait at a's socket, to be taken in one service
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Count(ID_USER_PACKET_ENUM + 3) == 1; }));
+    ASSERT_EQ(probe.m_vFirstKnown.size(), 1u);
+    EXPECT_TRUE(probe.m_vFirstKnown[0]);
+}

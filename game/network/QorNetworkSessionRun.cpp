@@ -1,4 +1,4 @@
-#include "game/network/QorNetworkManagerLan.h"
+#include "game/network/QorNetworkSessionRun.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -7,6 +7,7 @@
 
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorWeatherEnums.h"
+#include "game/menu/QorLobby.h"
 #include "game/menu/QorMain.h"
 #include "game/menu/QorMainMenu3d.h"
 #include "game/network/QorNetworkManager.h"
@@ -32,11 +33,13 @@ namespace {
 constexpr float kResultsLookTime = 2.f; // s the results are looked at before they are left
 constexpr float kLobbyLookTime = 1.f;   // s in the lobby after the race before leaving
 constexpr float kJoinRetryTime = 1.f;   // s between two room scans
+constexpr float kStageLookTime = 2.f;   // s a player looks at the room's stage before getting ready
 constexpr const char* kJoinCreateChoice = "Network_JoinCreateChoice";
 
 std::string SlotName(const NetworkSlot& slot) { return Core::WideToUtf8(slot.sName); }
 
-// "Rally Finland, Finland SS1" in the game's language, else the rally's key and the special's number.
+// "Rally Finland, Finland SS1, at dawn" in the game's language, else the rally's key and the
+// special's number.
 std::string StageName()
 {
     const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
@@ -47,20 +50,24 @@ std::string StageName()
     const Core::LocaleManager* pTexts = Core::LocaleManager::GetInstance();
     const std::string sRally = pTexts ? Core::WideToUtf8(pTexts->GetString16(pRally->m_iNameId)) : "";
     const std::string sSpecial = pTexts && pSpecial ? Core::WideToUtf8(pTexts->GetString16(pSpecial->m_iNameId)) : "";
+    static const char* const kHours[] = {"at dawn", "at noon", "in the evening"};
+    const int iHour = pRaces->m_TimeOfDay;
     return (sRally.empty() ? std::string(pRally->GetName().c_str()) : sRally) + ", " +
-           (sSpecial.empty() ? "special " + std::to_string(pRaces->m_iSpecialIndex + 1) : sSpecial);
+           (sSpecial.empty() ? "special " + std::to_string(pRaces->m_iSpecialIndex + 1) : sSpecial) +
+           (iHour >= 0 && iHour < 3 ? std::string(", ") + kHours[iHour] : std::string());
 }
 
 } // namespace
 
-QorNetworkLanRun::QorNetworkLanRun(QorNetworkManager& manager, const Options& options)
+QorNetworkSessionRun::QorNetworkSessionRun(QorNetworkManager& manager, const Options& options)
     : m_manager(manager), m_options(options)
 {
     m_options.uSpeed = std::clamp<uint32_t>(m_options.uSpeed, 1, 100);
     m_options.iPlayers = std::clamp(m_options.iPlayers, 1, Network::kNetworkSlotCount);
+    m_pTag = IsOnline() ? "online" : "lan";
 }
 
-void QorNetworkLanRun::Tell(const char* pFormat, ...)
+void QorNetworkSessionRun::Tell(const char* pFormat, ...)
 {
     char acLine[512];
     va_list args;
@@ -70,46 +77,78 @@ void QorNetworkLanRun::Tell(const char* pFormat, ...)
     for (char* p = acLine; *p; ++p)
         if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7f)
             *p = ' '; // a player's name never moves the terminal's cursor
-    QMU_LOG_FN(Core::LOG_INFO, 0, "QorNetworkLanRun::Tell", "%s", acLine);
+    QMU_LOG_FN(Core::LOG_INFO, 0, "QorNetworkSessionRun::Tell", "%s", acLine);
     std::fputs(acLine, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-bool QorNetworkLanRun::IsFrontEndUp() const
+bool QorNetworkSessionRun::IsFrontEndUp() const
 {
     const QorMain* pMain = QorMain::s_pInstance;
     const QMUGuiManager* pGui = QMUGuiManager::GetInstance();
     return pMain && pGui && pMain->GetMainMenu3d() && pGui->GetTopMenu() == pMain->GetMainMenu3d();
 }
 
-void QorNetworkLanRun::Start()
+bool QorNetworkSessionRun::IsHost() const
+{
+    const int iLocal = m_manager.FindLocalSlot();
+    return iLocal >= 0 && iLocal == m_manager.GetHostSlotIndex();
+}
+
+int QorNetworkSessionRun::CountPlayers() const
+{
+    int iPlayers = 0;
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i)
+        iPlayers += m_manager.GetLobbySlot(i).guid != RakNet::UNASSIGNED_RAKNET_GUID ? 1 : 0;
+    return iPlayers;
+}
+
+void QorNetworkSessionRun::StartSession()
 {
     m_bStarted = true;
     m_manager.SetPortRange(m_options.uPortFirst, m_options.uPortLast);
     m_manager.SetDiscoveryAddress(m_options.sAddress);
-    if (m_options.bHost) {
+    m_iLastState = m_manager.GetState();
+    m_nextFrame = std::chrono::steady_clock::now();
+    switch (m_options.eStart) {
+    case Start::LanHost:
         Tell("lan: creating a room (ports %u-%u)", m_options.uPortFirst, m_options.uPortLast);
         m_manager.Network_CreateMatch(false);
-    } else {
+        break;
+    case Start::LanJoin:
         Tell("lan: looking for a room (%s, ports %u-%u)", m_options.sAddress.c_str(), m_options.uPortFirst,
              m_options.uPortLast);
         ++m_iJoinTries;
         m_manager.CBNetwork_QuickMatch();
+        break;
+    case Start::OnlinePublic:
+    case Start::OnlinePrivate:
+        Tell("online: creating a %s room", m_options.eStart == Start::OnlinePublic ? "public" : "private");
+        m_manager.Network_CreateMatch(m_options.eStart == Start::OnlinePrivate);
+        break;
+    case Start::OnlineQuick:
+        Tell("online: looking for a room");
+        ++m_iJoinTries;
+        m_manager.CBNetwork_QuickMatch();
+        break;
+    case Start::Invitation:
+        Tell("online: waiting for an invitation");
+        m_bWaitingInvitation = true;
+        m_waitStart = std::chrono::steady_clock::now();
+        break;
     }
-    // the session starts online by default; this run is a LAN one (set before the peer starts)
-    m_manager.SetLan(true);
-    m_iLastState = m_manager.GetState();
-    m_nextFrame = std::chrono::steady_clock::now();
+    // the session starts online by default; a LAN run says so before the peer starts
+    m_manager.SetLan(!IsOnline());
 }
 
-void QorNetworkLanRun::Update(float fFrameTime)
+void QorNetworkSessionRun::Update(float fFrameTime)
 {
     if (m_bDone)
         return;
     if (!m_bStarted) {
         if (IsFrontEndUp())
-            Start();
+            StartSession();
         return;
     }
     const int iState = m_manager.GetState();
@@ -123,24 +162,47 @@ void QorNetworkLanRun::Update(float fFrameTime)
     }
     if (iState == Network::NS_InLobby || iState == Network::NS_EveryoneReady)
         FollowLobby();
-    if (iState == Network::NS_InLobby)
+    if (iState == Network::NS_InLobby) {
         AutoReady();
+        MeetAndLeave(fFrameTime);
+    }
     if (iState >= Network::NS_RacePlaying && iState <= Network::NS_RaceGameResults)
         FollowRace(fFrameTime);
-    if (!m_options.bHost && !m_bRaced && !m_bLeaving)
+    const bool bJoining = m_options.eStart == Start::LanJoin || m_options.eStart == Start::OnlineQuick;
+    if (bJoining && !m_bRaced && !m_bLeaving && !m_bWaitingInvitation && !m_bInvitedSession)
         RetryJoin();
+    if (m_bWaitingInvitation && !m_bDone) {
+        using namespace std::chrono;
+        if (iState != Network::NS_None) {
+            // an accepted invitation started a session
+            m_bWaitingInvitation = false;
+            m_bInvitedSession = true;
+            m_bNewRoom = true;
+            m_bLeaving = false;
+            m_bMetEveryone = false;
+            m_fMetTime = 0.f;
+            m_asNames.fill(std::u16string());
+            Tell("online: invitation accepted, joining its room");
+        } else if (duration<float>(steady_clock::now() - m_waitStart).count() > m_options.fInvitationWait) {
+            Tell("online: no invitation came in %.0f s", m_options.fInvitationWait);
+            m_bWaitingInvitation = false;
+            m_bDone = true;
+            if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
+                pEngine->RequestQuit();
+            return;
+        }
+    }
     if (m_bLeaving && iState == Network::NS_None) {
-        Tell("lan: left the session");
-        m_bDone = true;
-        if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
-            pEngine->RequestQuit();
+        Tell("%s: left the session", m_pTag);
+        m_bLeaving = false;
+        AfterSession();
         return;
     }
-    if (m_options.bPaceFrames && iState != Network::NS_None)
+    if (m_options.bPaceFrames && (iState != Network::NS_None || m_bWaitingInvitation))
         PaceFrame();
 }
 
-void QorNetworkLanRun::OnStateChanged(int iPrevious, int iState)
+void QorNetworkSessionRun::OnStateChanged(int iPrevious, int iState)
 {
     m_manager.DrawDebugInfo(); // the session's slots in the log at every change
     if (iPrevious == Network::NS_RaceGameResults)
@@ -149,18 +211,27 @@ void QorNetworkLanRun::OnStateChanged(int iPrevious, int iState)
     case Network::NS_InLobby:
         if (iPrevious == Network::NS_EveryoneReady) {
             Tell("  the countdown was cancelled");
-        } else if (m_bRaced) {
+        } else if (!m_bNewRoom) {
             Tell("back in the lobby");
         } else {
+            m_bNewRoom = false;
             const uint8_t uHost = m_manager.GetHostSlotIndex();
             const std::string sHost = uHost < Network::kNetworkSlotCount ? SlotName(m_manager.GetLobbySlot(uHost)) : "?";
-            Tell("lobby: %s the room of %s", m_options.bHost ? "created" : "joined", sHost.c_str());
+            Tell("lobby: %s the room of %s", IsHost() ? "created" : "joined", sHost.c_str());
+            if (m_options.bInvite && IsHost() && !m_bInvited) {
+                // the overlay's invite page: the platform's stand-in player picks the invitees
+                m_bInvited = true;
+                m_manager.InviteFriend();
+                Tell("online: invitation sent");
+            }
         }
         m_bReadySent = false;
         m_abReady.fill(false);
         m_iPlayerCount = 0;
-        if (m_options.bHost && !m_bRaced)
+        if (!IsOnline() && IsHost() && !m_bRaced)
             ChooseStage();
+        if (iPrevious != Network::NS_EveryoneReady)
+            m_sLobbyStage = StageName();
         break;
     case Network::NS_EveryoneReady:
         FollowLobby(); // whoever got ready last is told first
@@ -187,30 +258,34 @@ void QorNetworkLanRun::OnStateChanged(int iPrevious, int iState)
     case Network::NS_RaceGameResults:
         break;
     case Network::NS_ConnectionDown:
-        Tell("lan: the connection was lost");
+        Tell("%s: the connection was lost", m_pTag);
         // nobody answers the box headless: leave as its button would
         m_manager.CBNetwork_ConnectionDown();
         m_bLeaving = true;
         break;
     case Network::NS_None:
         if (iPrevious != Network::NS_RaknetQuit)
-            Tell("lan: the session could not start or ended");
+            Tell("%s: the session could not start or ended", m_pTag);
         break;
     default:
         break;
     }
 }
 
-void QorNetworkLanRun::FollowLobby()
+void QorNetworkSessionRun::FollowLobby()
 {
-    int iPlayers = 0;
-    for (int i = 0; i < Network::kNetworkSlotCount; ++i)
-        iPlayers += m_manager.GetLobbySlot(i).guid != RakNet::UNASSIGNED_RAKNET_GUID ? 1 : 0;
+    const int iPlayers = CountPlayers();
     // a newcomer learns the stage from the host
-    if (m_options.bHost && iPlayers > m_iPlayerCount && m_manager.GetState() == Network::NS_InLobby)
+    if (IsHost() && iPlayers > m_iPlayerCount && m_manager.GetState() == Network::NS_InLobby)
         if (Network::RaknetRPC* pRpc = m_manager.GetRpc())
             pRpc->QorRPC_LobbyTrack_Send(&m_manager, false);
     m_iPlayerCount = iPlayers;
+    // the host's stage, as it reaches the others
+    const std::string sStage = StageName();
+    if (!IsHost() && sStage != m_sLobbyStage) {
+        Tell("  stage: %s (the host's choice)", sStage.c_str());
+        m_sLobbyStage = sStage;
+    }
     for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
         const NetworkSlot& slot = m_manager.GetLobbySlot(i);
         const bool bUsed = slot.guid != RakNet::UNASSIGNED_RAKNET_GUID;
@@ -230,30 +305,126 @@ void QorNetworkLanRun::FollowLobby()
     }
 }
 
-void QorNetworkLanRun::AutoReady()
+void QorNetworkSessionRun::AutoReady()
 {
     if (m_bRaced) {
         // one race per run: back in the lobby, the game leaves the session
-        if (!m_bLeaving && m_fStateTime >= kLobbyLookTime) {
-            m_bLeaving = true;
-            Tell("lan: leaving the session");
-            m_manager.CBNetwork_QuitNoReturnMain();
-        }
+        if (!m_bLeaving && !m_bInvitedSession && m_fStateTime >= kLobbyLookTime)
+            Leave("leaving the session");
         return;
     }
-    if (!m_options.bAutoReady || m_bReadySent)
+    if (!m_options.bAutoReady || m_bReadySent || m_bInvitedSession)
         return;
     const int iLocal = m_manager.FindLocalSlot();
-    int iPlayers = 0;
-    for (int i = 0; i < Network::kNetworkSlotCount; ++i)
-        iPlayers += m_manager.GetLobbySlot(i).guid != RakNet::UNASSIGNED_RAKNET_GUID ? 1 : 0;
-    if (iLocal < 0 || iPlayers < m_options.iPlayers || m_manager.IsSlotReady(iLocal))
+    if (iLocal < 0 || CountPlayers() < m_options.iPlayers || m_manager.IsSlotReady(iLocal))
+        return;
+    // the host shows the room its stage first; the others get ready once they were told
+    if (IsOnline() && IsHost() && !m_bStageChanged) {
+        ChangeStage();
+        return;
+    }
+    if (m_fMetTime < kStageLookTime)
         return;
     m_bReadySent = true;
-    m_manager.ToggleReady();
+    ToggleReady();
 }
 
-void QorNetworkLanRun::FollowRace(float fFrameTime)
+void QorNetworkSessionRun::MeetAndLeave(float fFrameTime)
+{
+    // everyone met means: as many players as waited for, each with his name known
+    bool bNamed = true;
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
+        const NetworkSlot& slot = m_manager.GetLobbySlot(i);
+        bNamed = bNamed && (slot.guid == RakNet::UNASSIGNED_RAKNET_GUID || !slot.sName.empty());
+    }
+    if (!m_bMetEveryone && bNamed && CountPlayers() >= m_options.iPlayers) {
+        m_bMetEveryone = true;
+        m_fMetTime = 0.f;
+    } else if (m_bMetEveryone) {
+        m_fMetTime += fFrameTime;
+    }
+    // a game that does not race (or came by invitation after its race) meets the room's
+    // players, looks at the lobby a moment and leaves
+    const bool bMeetOnly = !m_options.bAutoReady || m_bInvitedSession;
+    if (bMeetOnly && m_bMetEveryone && !m_bLeaving && m_fMetTime >= kLobbyLookTime)
+        Leave("met everyone, leaving the room");
+}
+
+void QorNetworkSessionRun::Leave(const char* pWhy)
+{
+    m_bLeaving = true;
+    Tell("%s: %s", m_pTag, pWhy);
+    // what the leave prompt's confirming button does: the session quits, the home menu opens
+    m_manager.CBNetwork_LobbyRoom_Leave();
+}
+
+void QorNetworkSessionRun::AfterSession()
+{
+    if (m_options.bAcceptInvitations && !m_bInvitedSession) {
+        Tell("online: waiting for an invitation");
+        m_bWaitingInvitation = true;
+        m_waitStart = std::chrono::steady_clock::now();
+        return;
+    }
+    m_bDone = true;
+    if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
+        pEngine->RequestQuit();
+}
+
+QorLobby* QorNetworkSessionRun::OpenLobby() const
+{
+    QorLobby* pLobby = QorMain::s_pInstance ? QorMain::s_pInstance->GetLobbyMenu() : nullptr;
+    const QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    return pLobby && pGui && pGui->GetTopMenu() == pLobby ? pLobby : nullptr;
+}
+
+void QorNetworkSessionRun::ToggleReady()
+{
+    // the player's ready button on the lobby menu when it is up
+    if (QorLobby* pLobby = OpenLobby())
+        pLobby->ToggleReady();
+    else
+        m_manager.ToggleReady();
+}
+
+void QorNetworkSessionRun::ChangeStage()
+{
+    m_bStageChanged = true;
+    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    if (!pRaces || pRaces->m_iRallyIndex < 0)
+        return;
+    // the next special after the selected one, in the race manager's order, that can be driven
+    const int iRallies = static_cast<int>(pRaces->GetRallyCount());
+    int iRally = pRaces->m_iRallyIndex;
+    int iSpecial = pRaces->m_iSpecialIndex + 1;
+    for (int iStep = 0; iStep <= iRallies; ++iStep) {
+        const RallyData* pRally = pRaces->GetRallyDataByIndex(iRally);
+        if (QorCareerManager::IsDrivable(pRally) && pRally->GetSpecialData(iSpecial))
+            break;
+        iRally = (iRally + 1) % std::max(iRallies, 1);
+        iSpecial = 0;
+    }
+    const RallyData* pChosen = pRaces->GetRallyDataByIndex(iRally);
+    if (!QorCareerManager::IsDrivable(pChosen) || !pChosen->GetSpecialData(iSpecial))
+        return;
+    if (iRally == pRaces->m_iRallyIndex && iSpecial == pRaces->m_iSpecialIndex)
+        return;
+    // the lobby's stage choice, as the host's race submenu validates it
+    QorRaceSelection selection;
+    selection.m_iRally = iRally;
+    selection.m_iSpecial = iSpecial;
+    selection.m_eTimeOfDay = static_cast<int>(QorTimeofDay::Evening);
+    selection.m_eWeather = static_cast<int>(QorWeather::Clear);
+    QorLobby* pLobby = OpenLobby();
+    if (!pLobby || !pLobby->ChooseSpecial(selection)) {
+        Tell("%s: the lobby menu is not up; the stage stays", m_pTag);
+        return;
+    }
+    Tell("  stage changed: %s", StageName().c_str());
+    m_sLobbyStage = StageName();
+}
+
+void QorNetworkSessionRun::FollowRace(float fFrameTime)
 {
     const int iState = m_manager.GetState();
     const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
@@ -280,7 +451,7 @@ void QorNetworkLanRun::FollowRace(float fFrameTime)
     }
 }
 
-void QorNetworkLanRun::CaptureResults()
+void QorNetworkSessionRun::CaptureResults()
 {
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     if (!pRaces)
@@ -305,7 +476,7 @@ void QorNetworkLanRun::CaptureResults()
     m_results = std::move(rows);
 }
 
-void QorNetworkLanRun::TellResults()
+void QorNetworkSessionRun::TellResults()
 {
     std::vector<ResultRow> rows = m_results;
     std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) {
@@ -322,7 +493,7 @@ void QorNetworkLanRun::TellResults()
     }
 }
 
-void QorNetworkLanRun::PaceFrame()
+void QorNetworkSessionRun::PaceFrame()
 {
     // each frame waits for its turn on the wall clock (1/60 s of game time, scaled by the
     // session's speed); a late frame does not try to catch up
@@ -336,7 +507,7 @@ void QorNetworkLanRun::PaceFrame()
         m_nextFrame = now;
 }
 
-void QorNetworkLanRun::ChooseStage()
+void QorNetworkSessionRun::ChooseStage()
 {
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     if (!pRaces)
@@ -352,7 +523,7 @@ void QorNetworkLanRun::ChooseStage()
     }
     const RallyData* pRally = pRaces->GetCurrentRallyData();
     if (!pRally) {
-        Tell("lan: no stage to race in this data folder");
+        Tell("%s: no stage to race in this data folder", m_pTag);
         return;
     }
     Tell("  stage: %s", StageName().c_str());
@@ -360,7 +531,7 @@ void QorNetworkLanRun::ChooseStage()
         pRpc->QorRPC_LobbyTrack_Send(&m_manager, false);
 }
 
-void QorNetworkLanRun::RetryJoin()
+void QorNetworkSessionRun::RetryJoin()
 {
     Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
     const int iState = m_manager.GetState();
@@ -374,13 +545,13 @@ void QorNetworkLanRun::RetryJoin()
     if (iState != Network::NS_None || m_fStateTime < kJoinRetryTime)
         return;
     if (m_iJoinTries >= m_options.iJoinTries) {
-        Tell("lan: no room found after %d scans", m_iJoinTries);
+        Tell("%s: no room found after %d searches", m_pTag, m_iJoinTries);
         m_bLeaving = true;
         return;
     }
     ++m_iJoinTries;
-    Tell("lan: no room found yet, looking again");
+    Tell("%s: no room found yet, looking again", m_pTag);
     pBoxes->HideMessageBox();
     m_manager.CBNetwork_QuickMatch();
-    m_manager.SetLan(true);
+    m_manager.SetLan(!IsOnline());
 }

@@ -1,0 +1,123 @@
+#pragma once
+// A session run from the command line (--lan host | join, --online create | private | quick,
+// --accept-invitations): once the home menu is up it creates a room or looks for one, and
+// tells the terminal what a player would see (the lobby, each player joining and getting
+// ready, the host's stage, the countdown, the stage loading, the start, the finish and the
+// results). With auto-ready the local player gets ready as soon as the lobby is full enough,
+// the car's AI driver races, the results are acknowledged and, back in the lobby, the game
+// leaves the session and quits: a race between headless games. Without auto-ready the game
+// meets the others in the lobby and leaves. A game that accepts invitations waits for one
+// after its session, joins the room it names, meets its players and quits.
+// A networked race runs in wall-clock time: each frame waits for its turn (scaled by the
+// session's speed), so every game of the session lives on the same clock.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QorLobby;
+class QorNetworkManager;
+
+class QorNetworkSessionRun {
+public:
+    enum class Start {
+        LanHost,       // a LAN room
+        LanJoin,       // the first LAN room that answers
+        OnlinePublic,  // a public room on the platform
+        OnlinePrivate, // a private room on the platform (players come by invitation)
+        OnlineQuick,   // the first public room with a free place
+        Invitation     // no room of its own: waits for an invitation
+    };
+
+    struct Options {
+        Start eStart = Start::LanHost;
+        uint16_t uPortFirst = 60000;
+        uint16_t uPortLast = 60015;
+        std::string sAddress = "255.255.255.255"; // where the LAN room scan pings
+        bool bAutoReady = false;
+        int iPlayers = 2;      // lobby players the run waits for
+        uint32_t uSpeed = 1;   // game seconds per wall second
+        bool bPaceFrames = true; // tests run frames as fast as they can
+        int iJoinTries = 30;     // room searches before a joining game gives up
+        bool bInvite = false;    // invite the platform's invitees once the room is made
+        bool bAcceptInvitations = false;
+        float fInvitationWait = 90.f; // s of wall time an accepting game waits
+    };
+
+    QorNetworkSessionRun(QorNetworkManager& manager, const Options& options);
+
+    // Once per frame after the session's update.
+    void Update(float fFrameTime);
+    // The run was started (the front end was up).
+    bool IsStarted() const { return m_bStarted; }
+    // The run left its last session and asks the program to end.
+    bool IsDone() const { return m_bDone; }
+    bool IsOnline() const { return m_options.eStart >= Start::OnlinePublic; }
+
+    // A line for the player on the terminal, kept in the log too.
+    static void Tell(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
+
+private:
+    struct ResultRow {
+        std::string sName;
+        int iTimeMs = 0; // 0: no time
+        bool bLocal = false;
+    };
+
+    bool IsFrontEndUp() const;
+    bool IsHost() const;
+    void StartSession();
+    void OnStateChanged(int iPrevious, int iState);
+    void FollowLobby();
+    void AutoReady();
+    void MeetAndLeave(float fFrameTime);
+    void Leave(const char* pWhy);
+    void AfterSession();
+    void FollowRace(float fFrameTime);
+    void CaptureResults();
+    void TellResults();
+    void PaceFrame();
+    // The LAN host's stage: the race manager's selection, else the first drivable rally's
+    // first special at dawn in clear weather; told to the room.
+    void ChooseStage();
+    // The online host, once the lobby is full enough, takes the next special of the rally
+    // through the lobby menu, as a player would.
+    void ChangeStage();
+    void ToggleReady();
+    // The lobby menu when it is the menu on top, else null.
+    QorLobby* OpenLobby() const;
+    // A search that found no room offers join-or-create; nobody answers it here: look again.
+    void RetryJoin();
+    int CountPlayers() const;
+
+    QorNetworkManager& m_manager;
+    Options m_options;
+    const char* m_pTag = "lan";
+    bool m_bStarted = false;
+    bool m_bDone = false;
+    int m_iLastState = 0;
+    bool m_bReadySent = false;
+    bool m_bRaced = false;
+    bool m_bGoTold = false;
+    bool m_bResultsSent = false;
+    bool m_bLeaving = false;
+    bool m_bInvitedSession = false;   // the session came from an invitation
+    bool m_bNewRoom = true;           // the next lobby is a room entered anew, not a return
+    bool m_bWaitingInvitation = false;
+    bool m_bInvited = false;          // the invitees were invited
+    bool m_bStageChanged = false;
+    bool m_bMetEveryone = false;
+    float m_fMetTime = 0.f;   // s since the lobby first held the players the run waits for
+    float m_fStateTime = 0.f; // s of game time in the current state
+    float m_fResultsTime = 0.f; // s of game time since the local finish
+    int m_iJoinTries = 0;
+    int m_iPlayerCount = 0;   // lobby players last frame
+    std::array<std::u16string, 8> m_asNames{};
+    std::array<bool, 8> m_abReady{};
+    std::vector<ResultRow> m_results;
+    std::string m_sStage;
+    std::string m_sLobbyStage; // the stage last told in the lobby
+    std::chrono::steady_clock::time_point m_nextFrame{};
+    std::chrono::steady_clock::time_point m_waitStart{};
+};

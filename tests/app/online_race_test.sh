@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Three games and the platform service on one machine, as three players would meet online:
+# alice creates a public room, bruno's quick match finds it, the lobby lists both, alice
+# (the host) changes the stage and bruno's lobby shows the change, both get ready, race the
+# same stage seeing each other's car, see the results and come back to the lobby. Then
+# carla creates a private room and invites bruno, who accepts and joins it. The online race
+# unlocks an achievement that the service then holds for both racers.
+# Usage: online_race_test.sh path/to/qor path/to/qor-platformd source-dir
+set -uo pipefail
+qor="$1"
+platformd="$2"
+root="$3"
+work="$(mktemp -d)"
+pids=()
+failures=0
+cleanup() {
+    for p in "${pids[@]+"${pids[@]}"}"; do kill -9 "$p" 2>/dev/null; done
+    [[ -n "${service_pid:-}" ]] && kill "$service_pid" 2>/dev/null
+    if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+expect() { # file, fixed text, what it shows
+    grep -qF -- "$2" "$1" || fail "$3 (no \"$2\" in $(basename "$1"))"
+}
+wait_for() { # file, text, seconds
+    local i
+    for ((i = 0; i < $3 * 10; i++)); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# --- the service, on a port the system picks ----------------------------------------------
+"$platformd" --port 0 --db "$work/platform.sqlite" --port-file "$work/port" >"$work/platformd.out" 2>&1 &
+service_pid=$!
+for ((i = 0; i < 100; i++)); do [[ -s "$work/port" ]] && break; sleep 0.1; done
+[[ -s "$work/port" ]] || { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
+url="http://127.0.0.1:$(cat "$work/port")"
+
+# The games' peers bind ports of a range nobody else on the machine is likely to use.
+base=$((40000 + (($$ * 16 + 7) % 20000)))
+common=(--data "$root/data" --platform "$url" --lan-ports "$base-$((base + 15))" --speed 10)
+
+run_game() { # name, frames, options...
+    local name="$1" frames="$2"
+    shift 2
+    mkdir -p "$work/$name"
+    "$qor" "${common[@]}" --user "$work/$name" --log "$work/$name.log" --frames "$frames" --player "$name" "$@" \
+        >"$work/$name.out" 2>&1 &
+    pids+=($!)
+}
+
+# --- 1. a public room, a quick match, a race ---------------------------------------------
+run_game alice 40000 --online create --auto-ready
+alice_pid=${pids[-1]}
+wait_for "$work/alice.out" "lobby: created the room of alice" 30 || fail "alice created no room"
+run_game bruno 60000 --online quick --auto-ready --accept-invitations
+bruno_pid=${pids[-1]}
+wait "$alice_pid"
+status=$?
+[[ $status -eq 0 ]] || fail "alice's game exited with status $status"
+wait_for "$work/bruno.out" "online: waiting for an invitation" 30 || fail "bruno did not come back from the race"
+
+expect "$work/alice.out" "player joined: bruno" "bruno in alice's lobby"
+expect "$work/bruno.out" "lobby: joined the room of alice" "bruno's quick match found alice's room"
+expect "$work/bruno.out" "player joined: alice" "alice in bruno's lobby"
+changed=$(grep -m1 -o "stage changed: .*" "$work/alice.out" | sed 's/^stage changed: //; s/, evening$//')
+[[ -n "$changed" ]] || fail "alice did not change the stage"
+grep -qF -- "stage: $changed" "$work/bruno.out" || fail "alice's stage ($changed) did not reach bruno's lobby"
+for g in alice bruno; do
+    expect "$work/$g.out" "everyone is ready" "$g's everyone-ready"
+    expect "$work/$g.out" "3, 2, 1, go" "$g's start"
+    expect "$work/$g.out" "results, " "$g's results"
+    expect "$work/$g.out" "back in the lobby" "$g back in the lobby after the race"
+done
+stage_a=$(grep -m1 "^stage loading:" "$work/alice.out")
+stage_b=$(grep -m1 "^stage loading:" "$work/bruno.out")
+[[ -n "$stage_a" && "$stage_a" == "$stage_b" ]] || fail "not the same stage: '$stage_a' / '$stage_b'"
+[[ "$stage_a" == *"$changed"* ]] || fail "the race was not on the stage alice chose: $stage_a"
+source "$root/tests/app/race_checks.sh"
+check_poses "$work/alice.log" "$work/bruno.log" bruno || fail "alice did not see bruno's car where it drove"
+check_poses "$work/bruno.log" "$work/alice.log" alice || fail "bruno did not see alice's car where it drove"
+
+# --- 2. a private room, by invitation ------------------------------------------------------
+run_game carla 20000 --online private --invite bruno
+carla_pid=${pids[-1]}
+wait "$carla_pid"
+status=$?
+[[ $status -eq 0 ]] || fail "carla's game exited with status $status"
+wait "$bruno_pid"
+status=$?
+[[ $status -eq 0 ]] || fail "bruno's game exited with status $status"
+expect "$work/carla.out" "online: invitation sent" "carla's invitation"
+expect "$work/carla.out" "player joined: bruno" "bruno in carla's private room"
+expect "$work/bruno.out" "online: invitation accepted" "bruno accepting the invitation"
+expect "$work/bruno.out" "lobby: joined the room of carla" "bruno in carla's private room"
+
+# --- 3. the achievement of a first online race is in the service ---------------------------
+achievements() { # user
+    python3 - "$url" "$1" <<'PY'
+import json, sys, urllib.request
+url, user = sys.argv[1], sys.argv[2]
+def call(method, path, body=None, ticket=None):
+    req = urllib.request.Request(url + path, method=method, data=json.dumps(body).encode() if body is not None else None)
+    req.add_header("Content-Type", "application/json")
+    if ticket:
+        req.add_header("Authorization", "Bearer " + ticket)
+    with urllib.request.urlopen(req, timeout=5) as reply:
+        return json.load(reply)
+me = call("POST", "/v1/signin", {"user": user})
+stats = call("GET", "/v1/users/%s/stats" % me["user_id"], ticket=me["ticket"])
+print(" ".join(a["name"] for a in stats["achievements"]))
+PY
+}
+for g in alice bruno; do
+    got=$(achievements "$g" 2>&1)
+    [[ " $got " == *" ACHIEVEMENT_ONLINE_VISITOR "* ]] || fail "$g's first online race achievement is not in the service: $got"
+done
+echo "  achievements in the service: alice: $(achievements alice), bruno: $(achievements bruno)"
+
+if ((failures)); then
+    echo "online race: $failures failure(s); the games' output:"
+    for f in "$work"/*.out; do echo "== $f"; tail -25 "$f"; done
+    exit 1
+fi
+echo "online race: passed"

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds and starts the platform service on 127.0.0.1 (port 27080 unless --port says
+# otherwise), its database under build/platformd/. Ctrl-C stops it. Extra arguments go to
+# the service (qor-platformd --help lists them; docs/platform-service.md has its routes).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QOR_BUILD_DIR:-$root/build}"
+"$root/tools/setup.sh" "$build" qor-platformd
+mkdir -p "$build/platformd"
+exec "$build/qor-platformd" --db "$build/platformd/platform.sqlite" "$@"
