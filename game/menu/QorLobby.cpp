@@ -2,6 +2,8 @@
 // hands to the session when the player chose a team or a stage.
 #include "game/menu/QorLobby.h"
 
+#include "game/career/QorCareerManager.h"
+
 #include "game/enums/QorVehicleEnums.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
@@ -57,8 +59,11 @@ int StageTyreType(const SpecialData& special)
 
 } // namespace
 
+QorLobby* QorLobby::s_pInstance = nullptr;
+
 QorLobby::QorLobby() : m_aSelections(1)
 {
+    s_pInstance = this;
     m_sReadyLegend = WSprintf(u"%%%%Secondary%%%% %ls", Text(kReadyText).c_str());
     m_sSelectLegend = WSprintf(u"%%%%Validate%%%% %ls", Text(kSelectText).c_str());
     m_sProfileLegend = WSprintf(u"%%%%Validate%%%% %ls", Text(kProfileText).c_str());
@@ -72,6 +77,8 @@ QorLobby::QorLobby() : m_aSelections(1)
 
 QorLobby::~QorLobby()
 {
+    if (s_pInstance == this)
+        s_pInstance = nullptr;
     m_pLife.reset(); // pending animation ends and prompts find the menu gone
     Input::InputHandler::PopCurrentHandler(&m_Panel);
     if (m_bLuaTablePublished)
@@ -164,7 +171,15 @@ void QorLobby::Open()
             const int eWeather = Math::RandomIntInRange(0, 1) == 1
                                      ? static_cast<int>(QorWeather::Clear)
                                      : Math::RandomIntInRange(QorWeather::Cloudy, QorWeather::StrongPrecipitations);
-            pRaces->SetRaceSelection(0, 0, QorTimeofDay::Noon, eWeather);
+            // the first rally: the first whose stages this installation can load (a room
+            // whose stage cannot load would fail everyone's race)
+            int iRally = 0;
+            for (uint32_t i = 0; i < pRaces->GetRallyCount(); ++i)
+                if (QorCareerManager::IsDrivable(pRaces->GetRallyDataByIndex(static_cast<int>(i)))) {
+                    iRally = static_cast<int>(i);
+                    break;
+                }
+            pRaces->SetRaceSelection(iRally, 0, QorTimeofDay::Noon, eWeather);
         }
         m_aSelections.front() = {pRaces->m_iRallyIndex, pRaces->m_iSpecialIndex, pRaces->m_TimeOfDay, pRaces->m_Weather};
     }

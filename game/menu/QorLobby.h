@@ -31,6 +31,9 @@ class QorNetworkManager;
 
 class QorLobby : public QorNavigationMenu {
 public:
+    // The lobby menu while one exists (the front end keeps one): a stage received from the
+    // host is taken only while it does.
+    static QorLobby* s_pInstance;
     static constexpr const char* kLuaTable = "QorLobby";
     static constexpr const char* kDeclarationTable = "Lobby";
     static constexpr const char* kDeclarationFile = "DATA:/TUNING/Lobby.LUA";

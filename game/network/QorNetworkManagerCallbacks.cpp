@@ -134,7 +134,7 @@ void QorNetworkManager::AnnounceLocalSlot(int iLocal)
 void QorNetworkManager::ApplyTrackCarSetup()
 {
     // only while the lobby menu exists: it shows the setup and announces the slot
-    QorLobby* pLobby = QorMain::s_pInstance ? QorMain::s_pInstance->GetLobbyMenu() : nullptr;
+    QorLobby* pLobby = QorLobby::s_pInstance;
     const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     const SpecialData* pSpecial = pRaces ? pRaces->GetCurrentSpecialData() : nullptr;
     QorProfile* pProfile = QorProfile::Get();

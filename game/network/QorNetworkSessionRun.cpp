@@ -31,9 +31,11 @@ using Brenmor::Network::NetworkSlot;
 namespace {
 
 constexpr float kResultsLookTime = 2.f; // s the results are looked at before they are left
+constexpr float kResultsWaitLimit = 30.f; // s after the finish the results screen may take to come
 constexpr float kLobbyLookTime = 1.f;   // s in the lobby after the race before leaving
 constexpr float kJoinRetryTime = 1.f;   // s between two room scans
-constexpr float kStageLookTime = 2.f;   // s a player looks at the room's stage before getting ready
+constexpr float kStageLookTime = 2.f;
+constexpr float kMenuLookTime = 0.5f;   // s before the lobby menu's lines are read   // s a player looks at the room's stage before getting ready
 constexpr const char* kJoinCreateChoice = "Network_JoinCreateChoice";
 
 std::string SlotName(const NetworkSlot& slot) { return Core::WideToUtf8(slot.sName); }
@@ -218,6 +220,10 @@ void QorNetworkSessionRun::OnStateChanged(int iPrevious, int iState)
             const uint8_t uHost = m_manager.GetHostSlotIndex();
             const std::string sHost = uHost < Network::kNetworkSlotCount ? SlotName(m_manager.GetLobbySlot(uHost)) : "?";
             Tell("lobby: %s the room of %s", IsHost() ? "created" : "joined", sHost.c_str());
+            if (!IsHost()) {
+                m_sLobbyStage = StageName();
+                Tell("  stage: %s (the host's choice)", m_sLobbyStage.c_str());
+            }
             if (m_options.bInvite && IsHost() && !m_bInvited) {
                 // the overlay's invite page: the platform's stand-in player picks the invitees
                 m_bInvited = true;
@@ -230,8 +236,6 @@ void QorNetworkSessionRun::OnStateChanged(int iPrevious, int iState)
         m_iPlayerCount = 0;
         if (!IsOnline() && IsHost() && !m_bRaced)
             ChooseStage();
-        if (iPrevious != Network::NS_EveryoneReady)
-            m_sLobbyStage = StageName();
         break;
     case Network::NS_EveryoneReady:
         FollowLobby(); // whoever got ready last is told first
@@ -340,8 +344,14 @@ void QorNetworkSessionRun::MeetAndLeave(float fFrameTime)
     if (!m_bMetEveryone && bNamed && CountPlayers() >= m_options.iPlayers) {
         m_bMetEveryone = true;
         m_fMetTime = 0.f;
+        m_bLobbyMenuTold = false;
     } else if (m_bMetEveryone) {
         m_fMetTime += fFrameTime;
+    }
+    // the menu draws its lines in its own frame: looked at a moment after everyone met
+    if (m_bMetEveryone && !m_bLobbyMenuTold && m_fMetTime >= kMenuLookTime) {
+        m_bLobbyMenuTold = true;
+        TellLobbyMenu();
     }
     // a game that does not race (or came by invitation after its race) meets the room's
     // players, looks at the lobby a moment and leaves
@@ -369,6 +379,21 @@ void QorNetworkSessionRun::AfterSession()
     m_bDone = true;
     if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
         pEngine->RequestQuit();
+}
+
+void QorNetworkSessionRun::TellLobbyMenu()
+{
+    // the player lines of the lobby menu, as the player sees them
+    const QorLobby* pLobby = OpenLobby();
+    if (!pLobby)
+        return;
+    std::string sNames;
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
+        const std::string sName = Core::WideToUtf8(pLobby->GetShownName(i));
+        if (!sName.empty())
+            sNames += (sNames.empty() ? "" : ", ") + sName;
+    }
+    Tell("  lobby menu: %s", sNames.empty() ? "no player shown" : sNames.c_str());
 }
 
 QorLobby* QorNetworkSessionRun::OpenLobby() const
@@ -443,7 +468,9 @@ void QorNetworkSessionRun::FollowRace(float fFrameTime)
         m_fResultsTime = 0.f;
     }
     // the player looks at the results, then leaves them
-    if (m_options.bAutoReady && !m_bResultsSent && m_fResultsTime >= kResultsLookTime &&
+    // (once they are on screen: a player leaves results he has seen)
+    const bool bOnScreen = !pRace || pRace->AreOnlineResultsOpened() || m_fResultsTime >= kResultsWaitLimit;
+    if (m_options.bAutoReady && !m_bResultsSent && m_fResultsTime >= kResultsLookTime && bOnScreen &&
         (iState == Network::NS_RaceFinished || iState == Network::NS_RaceGameResults)) {
         m_bResultsSent = true;
         Tell("  results seen");

@@ -87,6 +87,7 @@ private:
     void ToggleReady();
     // The lobby menu when it is the menu on top, else null.
     QorLobby* OpenLobby() const;
+    void TellLobbyMenu();
     // A search that found no room offers join-or-create; nobody answers it here: look again.
     void RetryJoin();
     int CountPlayers() const;
@@ -108,6 +109,7 @@ private:
     bool m_bInvited = false;          // the invitees were invited
     bool m_bStageChanged = false;
     bool m_bMetEveryone = false;
+    bool m_bLobbyMenuTold = false;
     float m_fMetTime = 0.f;   // s since the lobby first held the players the run waits for
     float m_fStateTime = 0.f; // s of game time in the current state
     float m_fResultsTime = 0.f; // s of game time since the local finish

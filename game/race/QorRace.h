@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+struct SpecialData;
 struct QorCareerCarState;
 class QorVehicleMuzzle;
 class QorVehicleRaceStats;
@@ -200,6 +201,13 @@ protected:
     void ShowCareerResults();
     void ShowHotSeatResults();
     void ShowOnlineResults();
+public:
+    // The results of an online race are on screen (the race's counts are made then).
+    bool AreOnlineResultsOpened() const { return m_bOnlineResultsOpened; }
+    // Whether a stage finished on this tyre earns the achievement of tyres the special does
+    // not allow; no tyre chosen never does.
+    static bool IsTyreRefused(const SpecialData& special, uint8_t uTyreType);
+protected:
     void RefreshOnlineResults();
     void ShowNetworkResultsScreen();
     // Saves what the player achieved on a stage loaded through the race selection.
@@ -234,6 +242,7 @@ protected:
     int m_iTries = 0;                  // countdowns started since the level loaded
     bool m_bOnlineResultsShown = false;
     bool m_bNetworkResultsShown = false;
+    bool m_bOnlineResultsOpened = false; // the online results (and their counts) came up
     int m_eLastEndChoice = -1;         // QorRaceEndChoice value of the last EndRace
     Brenmor::Math::Matrix34 m_mStartPose;          // the player's car when racing began
     std::unique_ptr<QorCareerCarState> m_pStartCarState;      // the player's car on the start line

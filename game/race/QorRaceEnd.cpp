@@ -23,6 +23,8 @@
 #include "game/online/QorAnalytics.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
+
+#include "game/enums/QorVehicleEnums.h"
 #include "game/common/QorMemberCallback.h"
 #include "game/race/QorRaceEndMusic.h"
 #include "game/race/QorRaceManager.h"
@@ -548,6 +550,7 @@ void QorRace::ShowHotSeatResults()
 void QorRace::ShowOnlineResults()
 {
     m_bOnlineResultsShown = false;
+    m_bOnlineResultsOpened = true;
     QorRaceManager* pRaces = Races();
     if (!IsLocalSpectator() && pRaces) {
         const QorVehicleRaceStats* pStats = GetLocalPlayerRaceStats();
@@ -624,10 +627,17 @@ void QorRace::CheckTyreAchievement()
     const SpecialData* pSpecial = pRaces->GetCurrentSpecialData();
     if (!pPlayer || !pSpecial || (pPlayer->m_pCar && pPlayer->m_pCar->m_eCategory == kJuniorCategory))
         return;
-    const int eTyre = QorRaceManager::GetTyreType(*pPlayer);
-    const auto& allowed = pSpecial->m_aAllowedTyres;
-    if (std::find(allowed.begin(), allowed.end(), eTyre) == allowed.end())
+    if (IsTyreRefused(*pSpecial, pPlayer->m_uTyreType))
         UnlockAchievement(kTyreAchievement);
+}
+
+bool QorRace::IsTyreRefused(const SpecialData& special, uint8_t uTyreType)
+{
+    // a player who chose no tyre (a network player's unset setup) drove none the special refuses
+    if (uTyreType > QorTyreType::TYPE_SNOW)
+        return false;
+    const auto& allowed = special.m_aAllowedTyres;
+    return std::find(allowed.begin(), allowed.end(), static_cast<int>(uTyreType)) == allowed.end();
 }
 
 // ---- Hot seat --------------------------------------------------------------------------------------

@@ -66,6 +66,10 @@ wait_for "$work/bruno.out" "online: waiting for an invitation" 30 || fail "bruno
 expect "$work/alice.out" "player joined: bruno" "bruno in alice's lobby"
 expect "$work/bruno.out" "lobby: joined the room of alice" "bruno's quick match found alice's room"
 expect "$work/bruno.out" "player joined: alice" "alice in bruno's lobby"
+for g in alice bruno; do
+    grep -q "lobby menu: .*alice" "$work/$g.out" && grep -q "lobby menu: .*bruno" "$work/$g.out" ||
+        fail "$g's lobby menu does not list both players"
+done
 changed=$(grep -m1 -o "stage changed: .*" "$work/alice.out" | sed 's/^stage changed: //; s/, evening$//')
 [[ -n "$changed" ]] || fail "alice did not change the stage"
 grep -qF -- "stage: $changed" "$work/bruno.out" || fail "alice's stage ($changed) did not reach bruno's lobby"
@@ -96,6 +100,7 @@ expect "$work/carla.out" "online: invitation sent" "carla's invitation"
 expect "$work/carla.out" "player joined: bruno" "bruno in carla's private room"
 expect "$work/bruno.out" "online: invitation accepted" "bruno accepting the invitation"
 expect "$work/bruno.out" "lobby: joined the room of carla" "bruno in carla's private room"
+grep -q "lobby menu: .*carla.*bruno\|lobby menu: .*bruno.*carla" "$work/carla.out" || fail "carla's lobby menu does not list bruno"
 
 # --- 3. the achievement of a first online race is in the service ---------------------------
 achievements() { # user

@@ -4,6 +4,7 @@
 // picture kept), the default stage and weather draw, the junior class's garage refusal, the
 // player list's invitation legend and the item rules.
 #include "game/menu/QorLobby.h"
+#include "game/career/QorCareerManager.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/TeamData.h"
@@ -173,6 +174,30 @@ TEST_F(LobbyTest, TheHostsStageChoiceTakesTheStoredSetupOfItsTyreAndAnnouncesThe
     EXPECT_EQ(m_network.pRpc->sent.back().sWhat, "LobbySlots"); // the host announces to all
 }
 
+TEST_F(LobbyTest, AClientTakesTheStoredSetupOfTheHostsStageAndAnnouncesItsSlot)
+{
+    Room(1, 0);
+    OpenMenu();
+    // Finland's first special is a gravel stage (tyre 1); tarmac has never been set up
+    int iFinland = -1;
+    for (uint32_t i = 0; i < m_pRaces->GetRallyCount(); ++i)
+        if (m_pRaces->GetRallyDataByIndex(static_cast<int>(i))->m_sLevel == "DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM")
+            iFinland = static_cast<int>(i);
+    ASSERT_GE(iFinland, 0);
+    QorCarSetup gravel = QorCarSetup::Neutral(1);
+    gravel.m_auLevels[0] = 7;
+    QorCarSetup unset = QorCarSetup::Neutral(0);
+    unset.m_uTyreType = 15; // a block never written
+    Record().m_aTyreSetups = {unset, gravel, QorCarSetup::Neutral(2)};
+    Record().m_CurrentSetup = QorCarSetup::Neutral(2);
+    m_network.pRpc->sent.clear();
+    m_pRaces->SetRaceSelection(iFinland, 0, 0, 0); // as the host's stage message does
+    m_network.ApplyTrackCarSetup();
+    EXPECT_EQ(Record().m_CurrentSetup, gravel);
+    ASSERT_FALSE(m_network.pRpc->sent.empty());
+    EXPECT_EQ(m_network.pRpc->sent.back().sWhat, "LobbySlot"); // to the host
+}
+
 TEST_F(LobbyTest, BackDuringTheCountdownCancelsOnlyWithMoreThanASecondLeft)
 {
     struct Case {
@@ -250,13 +275,19 @@ TEST_F(LobbyTest, ASpectatorsTeamChangeRenamesTheCarButKeepsItsPicture)
 TEST_F(LobbyTest, OpeningWithoutAStageChoosesTheFirstAtNoonAndDrawsTheWeather)
 {
     Room(0, 0);
+    // the first rally the installation can load
+    int iFirstDrivable = -1;
+    for (uint32_t i = 0; i < m_pRaces->GetRallyCount() && iFirstDrivable < 0; ++i)
+        if (QorCareerManager::IsDrivable(m_pRaces->GetRallyDataByIndex(static_cast<int>(i))))
+            iFirstDrivable = static_cast<int>(i);
+    ASSERT_GE(iFirstDrivable, 0);
     int aiWeather[3] = {0, 0, 0};
     constexpr int kDraws = 400;
     for (int iSeed = 0; iSeed < kDraws; ++iSeed) {
         m_pRaces->m_iRallyIndex = -1;
         Math::SeedEngineRandom(static_cast<uint64_t>(iSeed) * 7919u + 1u);
         OpenMenu();
-        ASSERT_EQ(m_pRaces->m_iRallyIndex, 0);
+        ASSERT_EQ(m_pRaces->m_iRallyIndex, iFirstDrivable);
         ASSERT_EQ(m_pRaces->m_iSpecialIndex, 0);
         ASSERT_EQ(m_pRaces->m_TimeOfDay, 1); // Noon
         ASSERT_GE(m_pRaces->m_Weather, 0);

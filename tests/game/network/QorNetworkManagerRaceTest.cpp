@@ -4,6 +4,7 @@
 #include "tests/game/network/QorNetworkManagerTestSupport.h"
 
 #include "game/career/QorCareerManager.h"
+#include "game/menu/QorLobby.h"
 #include "platform/core/Log.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
@@ -253,8 +254,10 @@ TEST_F(NetworkLocalPlayer, SlotSelectionIsTheProfilesCurrentSetupInBothEntries)
     EXPECT_EQ(manager.GetSetupBlock(8, false), nullptr);
 }
 
-TEST_F(NetworkLocalPlayer, NewStageTakesTheStoredSetupOfItsTyres)
+TEST_F(NetworkLocalPlayer, AStageFromTheHostChangesNothingWithoutTheLobbyMenu)
 {
+    // the stored setup is taken only while the lobby menu exists (it shows the setup and
+    // announces the slot); the lobby's own tests take it with the menu there
     ProfileTest::RecordingEngine engine;
     QorProfile* pProfile = MakeProfile(&engine);
     QorRaceManager* pRaces = MakeRaceManager();
@@ -262,27 +265,16 @@ TEST_F(NetworkLocalPlayer, NewStageTakesTheStoredSetupOfItsTyres)
     QorSaveRecord& record = pProfile->GetRecord();
     QorCarSetup gravel = QorCarSetup::Neutral(1);
     gravel.m_auLevels[0] = 7;
-    gravel.m_auLevels[14] = 1;
     record.m_aTyreSetups[1] = gravel;
     record.m_CurrentSetup = QorCarSetup::Neutral(0);
     TestManager manager;
-
-    // no stage selected: nothing changes
-    pRaces->SetRaceSelection(-1, -1, 0, 0);
-    manager.ApplyTrackCarSetup();
-    EXPECT_TRUE(record.m_CurrentSetup == QorCarSetup::Neutral(0));
-
-    // Finland's first special is a gravel stage
-    int iFinland = -1;
-    for (uint32_t i = 0; i < pRaces->GetRallyCount(); ++i)
-        if (pRaces->GetRallyDataByIndex(static_cast<int>(i))->m_sLevel == "DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM")
-            iFinland = static_cast<int>(i);
-    ASSERT_GE(iFinland, 0);
-    pRaces->SetRaceSelection(iFinland, 0, 0, 0);
-    manager.ApplyTrackCarSetup();
-    EXPECT_TRUE(record.m_CurrentSetup == gravel);
-    EXPECT_TRUE(record.m_aTyreSetups[1] == gravel);
-    EXPECT_TRUE(manager.pRpc->sent.empty()) << "no session: nothing announced";
+    ASSERT_EQ(QorLobby::s_pInstance, nullptr);
+    for (uint32_t i = 0; i < pRaces->GetRallyCount(); ++i) {
+        pRaces->SetRaceSelection(static_cast<int>(i), 0, 0, 0);
+        manager.ApplyTrackCarSetup();
+        EXPECT_TRUE(record.m_CurrentSetup == QorCarSetup::Neutral(0)) << "rally " << i;
+    }
+    EXPECT_TRUE(manager.pRpc->sent.empty());
 }
 
 TEST_F(NetworkLocalPlayer, OnlyTheReturnEntryGoesBackToTheFrontEnd)

@@ -14,6 +14,9 @@
 
 #include "components/ComponentTestFixture.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/enums/QorVehicleEnums.h"
+#include "game/race/QorRacePlayer.h"
+#include "game/race/data/RallyData.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
@@ -342,4 +345,19 @@ TEST_F(QorRaceEndTest, TheSlowMotionMusicLeadsToTheWinPieceAndTheBusesFadeAndCom
     for (int i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(audio.GetBusVolume(kBuses[i]), kVolumes[i]) << kBuses[i];
     EXPECT_GT(audio.CountCalls("ControlStream"), uStopsBefore) << "the win piece stops";
+}
+
+TEST(QorRaceTyreAchievement, OnlyATyreTheSpecialRefusesEarnsIt)
+{
+    // a special for tarmac and gravel tyres: snow tyres are refused; no tyre chosen (an
+    // unset setup, as a network player may have) is no tyre refused
+    SpecialData special;
+    special.m_aAllowedTyres = {QorTyreType::TYPE_TARMAC, QorTyreType::TYPE_GRAVEL};
+    struct Case {
+        uint8_t uTyre;
+        bool bRefused;
+    };
+    for (const Case& c : {Case{QorTyreType::TYPE_TARMAC, false}, Case{QorTyreType::TYPE_GRAVEL, false},
+                          Case{QorTyreType::TYPE_SNOW, true}, Case{QorRacePlayer::kTyreNone, false}, Case{255, false}})
+        EXPECT_EQ(QorRace::IsTyreRefused(special, c.uTyre), c.bRefused) << static_cast<int>(c.uTyre);
 }
