@@ -17,6 +17,7 @@
 #include "game/vehicle/QorLiveryInfo.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
+#include "game/menu/QorHudLabels.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -51,22 +52,9 @@ std::u16string Text(int iId)
     return pLocale && iId >= 0 ? std::u16string(pLocale->GetString16(iId).c_str()) : std::u16string();
 }
 
-HudTextLabel* Label(HudNode* pNode, const char* pPath)
-{
-    return pNode ? dynamic_cast<HudTextLabel*>(pNode->GetChild(pPath)) : nullptr;
-}
-
-void SetText(HudNode* pNode, const char* pPath, const std::u16string& sText)
-{
-    if (HudTextLabel* pLabel = Label(pNode, pPath))
-        pLabel->SetText(sText);
-}
-
-void SetTextId(HudNode* pNode, const char* pPath, int iId)
-{
-    if (HudTextLabel* pLabel = Label(pNode, pPath))
-        pLabel->SetTextId(iId);
-}
+using QorHudLabels::Label;
+using QorHudLabels::SetText;
+using QorHudLabels::SetTextId;
 
 void FitToSingleLine(HudNode* pNode, const char* pPath)
 {

@@ -9,6 +9,7 @@
 #include "game/race/data/TeamData.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
+#include "game/menu/QorHudLabels.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/gui/QMUMenuBase.h"
@@ -29,22 +30,9 @@ constexpr int kHostTitleText = 2441;     // USER_USERNAME_PC
 constexpr int kKilometreText = 1105;     // DISTANCE_UNIT_KM
 constexpr int kLengthTitleText = 1106;   // SPECIALSTAGE_LENGTH_TITLE
 
-HudTextLabel* Label(const HudNode* pNode, const char* pPath)
-{
-    return pNode ? dynamic_cast<HudTextLabel*>(pNode->GetChild(pPath)) : nullptr;
-}
-
-void SetText(HudNode* pNode, const char* pPath, const std::u16string& sText)
-{
-    if (HudTextLabel* pLabel = Label(pNode, pPath))
-        pLabel->SetText(sText);
-}
-
-void SetTextId(HudNode* pNode, const char* pPath, int iId)
-{
-    if (HudTextLabel* pLabel = Label(pNode, pPath))
-        pLabel->SetTextId(iId);
-}
+using QorHudLabels::Label;
+using QorHudLabels::SetText;
+using QorHudLabels::SetTextId;
 
 void Play(HudNode* pNode, const std::string& sLabel)
 {

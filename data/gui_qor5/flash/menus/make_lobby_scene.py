@@ -11,8 +11,10 @@ Run from anywhere: python3 make_lobby_scene.py
 """
 import os
 
+# the stage summary's surface chart, drawn the same way here
+from make_summary_scene import surface_clip
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-SURFACES = ["tarmac", "gravel", "mud", "sand", "snow", "ice"]
 LINES = 8
 
 
@@ -20,18 +22,6 @@ def labels(lines, indent, names, length=10):
     """Consecutive labels of `length` frames each, in the order given."""
     for i, name in enumerate(names):
         lines.append(f"{indent}label {name} {i * length} {i * length + length - 1}")
-
-
-def surface_clip(lines, indent, name):
-    # A segment chart (one frame per five percent) that makes its own legends.
-    lines.append(f"{indent}clip {name} frames=21")
-    lines.append(f"{indent}  label idle 0 20")
-    lines.append(f"{indent}  dummy Suivant")
-    for part in ("Base", "Face", "Sommet"):
-        lines.append(f"{indent}  clip {part} frames=30")
-        for i, surface in enumerate(SURFACES):
-            lines.append(f"{indent}    label {surface} {i * 5} {i * 5 + 4}")
-    lines.append(f"{indent}  dummy Legende")
 
 
 def player_line(lines, n):
