@@ -1,3 +1,5 @@
+// A session run: starting a room or looking for one, the lobby as the player follows it,
+// readiness, the host's stage, invitations and leaving.
 #include "game/network/QorNetworkSessionRun.h"
 
 #include <algorithm>
@@ -30,34 +32,13 @@ using Brenmor::Network::NetworkSlot;
 
 namespace {
 
-constexpr float kResultsLookTime = 2.f; // s the results are looked at before they are left
-constexpr float kResultsWaitLimit = 30.f; // s after the finish the results screen may take to come
 constexpr float kLobbyLookTime = 1.f;   // s in the lobby after the race before leaving
 constexpr float kJoinRetryTime = 1.f;   // s between two room scans
-constexpr float kStageLookTime = 2.f;
-constexpr float kMenuLookTime = 0.5f;   // s before the lobby menu's lines are read   // s a player looks at the room's stage before getting ready
+constexpr float kStageLookTime = 2.f;   // s a player looks at the room's stage before getting ready
+constexpr float kMenuLookTime = 0.5f;   // s before the lobby menu's lines are read
 constexpr const char* kJoinCreateChoice = "Network_JoinCreateChoice";
 
 std::string SlotName(const NetworkSlot& slot) { return Core::WideToUtf8(slot.sName); }
-
-// "Rally Finland, Finland SS1, at dawn" in the game's language, else the rally's key and the
-// special's number.
-std::string StageName()
-{
-    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
-    const RallyData* pRally = pRaces ? pRaces->GetCurrentRallyData() : nullptr;
-    if (!pRally)
-        return "no stage selected";
-    const SpecialData* pSpecial = pRaces->GetCurrentSpecialData();
-    const Core::LocaleManager* pTexts = Core::LocaleManager::GetInstance();
-    const std::string sRally = pTexts ? Core::WideToUtf8(pTexts->GetString16(pRally->m_iNameId)) : "";
-    const std::string sSpecial = pTexts && pSpecial ? Core::WideToUtf8(pTexts->GetString16(pSpecial->m_iNameId)) : "";
-    static const char* const kHours[] = {"at dawn", "at noon", "in the evening"};
-    const int iHour = pRaces->m_TimeOfDay;
-    return (sRally.empty() ? std::string(pRally->GetName().c_str()) : sRally) + ", " +
-           (sSpecial.empty() ? "special " + std::to_string(pRaces->m_iSpecialIndex + 1) : sSpecial) +
-           (iHour >= 0 && iHour < 3 ? std::string(", ") + kHours[iHour] : std::string());
-}
 
 } // namespace
 
@@ -381,183 +362,6 @@ void QorNetworkSessionRun::AfterSession()
         pEngine->RequestQuit();
 }
 
-void QorNetworkSessionRun::TellLobbyMenu()
-{
-    // the player lines of the lobby menu, as the player sees them
-    const QorLobby* pLobby = OpenLobby();
-    if (!pLobby)
-        return;
-    std::string sNames;
-    for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
-        const std::string sName = Core::WideToUtf8(pLobby->GetShownName(i));
-        if (!sName.empty())
-            sNames += (sNames.empty() ? "" : ", ") + sName;
-    }
-    Tell("  lobby menu: %s", sNames.empty() ? "no player shown" : sNames.c_str());
-}
-
-QorLobby* QorNetworkSessionRun::OpenLobby() const
-{
-    QorLobby* pLobby = QorMain::s_pInstance ? QorMain::s_pInstance->GetLobbyMenu() : nullptr;
-    const QMUGuiManager* pGui = QMUGuiManager::GetInstance();
-    return pLobby && pGui && pGui->GetTopMenu() == pLobby ? pLobby : nullptr;
-}
-
-void QorNetworkSessionRun::ToggleReady()
-{
-    // the player's ready button on the lobby menu when it is up
-    if (QorLobby* pLobby = OpenLobby())
-        pLobby->ToggleReady();
-    else
-        m_manager.ToggleReady();
-}
-
-void QorNetworkSessionRun::ChangeStage()
-{
-    m_bStageChanged = true;
-    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
-    if (!pRaces || pRaces->m_iRallyIndex < 0)
-        return;
-    // the next special after the selected one, in the race manager's order, that can be driven
-    const int iRallies = static_cast<int>(pRaces->GetRallyCount());
-    int iRally = pRaces->m_iRallyIndex;
-    int iSpecial = pRaces->m_iSpecialIndex + 1;
-    for (int iStep = 0; iStep <= iRallies; ++iStep) {
-        const RallyData* pRally = pRaces->GetRallyDataByIndex(iRally);
-        if (QorCareerManager::IsDrivable(pRally) && pRally->GetSpecialData(iSpecial))
-            break;
-        iRally = (iRally + 1) % std::max(iRallies, 1);
-        iSpecial = 0;
-    }
-    const RallyData* pChosen = pRaces->GetRallyDataByIndex(iRally);
-    if (!QorCareerManager::IsDrivable(pChosen) || !pChosen->GetSpecialData(iSpecial))
-        return;
-    if (iRally == pRaces->m_iRallyIndex && iSpecial == pRaces->m_iSpecialIndex)
-        return;
-    // the lobby's stage choice, as the host's race submenu validates it
-    QorRaceSelection selection;
-    selection.m_iRally = iRally;
-    selection.m_iSpecial = iSpecial;
-    selection.m_eTimeOfDay = static_cast<int>(QorTimeofDay::Evening);
-    selection.m_eWeather = static_cast<int>(QorWeather::Clear);
-    QorLobby* pLobby = OpenLobby();
-    if (!pLobby || !pLobby->ChooseSpecial(selection)) {
-        Tell("%s: the lobby menu is not up; the stage stays", m_pTag);
-        return;
-    }
-    Tell("  stage changed: %s", StageName().c_str());
-    m_sLobbyStage = StageName();
-}
-
-void QorNetworkSessionRun::FollowRace(float fFrameTime)
-{
-    const int iState = m_manager.GetState();
-    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
-    QorRace* pRace = pRaces ? pRaces->GetCurrentRace() : nullptr;
-    if (iState == Network::NS_RacePlaying && pRace && pRace->IsRacing() && !m_bGoTold) {
-        m_bGoTold = true;
-        Tell("  3, 2, 1, go");
-        if (m_options.bAutoReady)
-            if (QorVehicle* pCar = m_manager.FindSlotCar(m_manager.FindLocalSlot()))
-                Va2RaceManager::HandVehicleToAI(*pCar);
-    }
-    if (iState == Network::NS_RaceFinished || iState == Network::NS_RaceGameResults) {
-        CaptureResults();
-        m_fResultsTime += fFrameTime;
-    } else {
-        m_fResultsTime = 0.f;
-    }
-    // the player looks at the results, then leaves them
-    // (once they are on screen: a player leaves results he has seen)
-    const bool bOnScreen = !pRace || pRace->AreOnlineResultsOpened() || m_fResultsTime >= kResultsWaitLimit;
-    if (m_options.bAutoReady && !m_bResultsSent && m_fResultsTime >= kResultsLookTime && bOnScreen &&
-        (iState == Network::NS_RaceFinished || iState == Network::NS_RaceGameResults)) {
-        m_bResultsSent = true;
-        Tell("  results seen");
-        m_manager.CBNetwork_RacingResults();
-    }
-}
-
-void QorNetworkSessionRun::CaptureResults()
-{
-    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
-    if (!pRaces)
-        return;
-    std::vector<ResultRow> rows;
-    const int iLocal = m_manager.FindLocalSlot();
-    for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
-        // the race's copy of the slots: a player who left since still has his line
-        const NetworkSlot& slot = m_manager.GetRaceSlot(i);
-        if (slot.guid == RakNet::UNASSIGNED_RAKNET_GUID || slot.bSpectator)
-            continue;
-        ResultRow row;
-        row.sName = SlotName(slot);
-        row.bLocal = i == iLocal;
-        if (const QorVehicle* pCar = m_manager.FindSlotCar(i)) {
-            const Va2VehicleRaceStats* pStats = pCar->m_pRaceStats;
-            if (pStats && pStats->IsFinished() && !pStats->m_bAbandoned)
-                row.iTimeMs = pStats->GetTotalTime();
-        }
-        rows.push_back(row);
-    }
-    m_results = std::move(rows);
-}
-
-void QorNetworkSessionRun::TellResults()
-{
-    std::vector<ResultRow> rows = m_results;
-    std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) {
-        if ((a.iTimeMs > 0) != (b.iTimeMs > 0))
-            return a.iTimeMs > 0;
-        return a.iTimeMs > 0 && a.iTimeMs < b.iTimeMs;
-    });
-    Tell("results, %s:", m_sStage.c_str());
-    int iPlace = 0;
-    for (const ResultRow& row : rows) {
-        ++iPlace;
-        const std::string sTime = row.iTimeMs > 0 ? QorVehicleRaceStats::FormatRaceTime(row.iTimeMs) : "no time";
-        Tell("  %2d. %-20s %s%s", iPlace, row.sName.c_str(), sTime.c_str(), row.bLocal ? "   <- you" : "");
-    }
-}
-
-void QorNetworkSessionRun::PaceFrame()
-{
-    // each frame waits for its turn on the wall clock (1/60 s of game time, scaled by the
-    // session's speed); a late frame does not try to catch up
-    using namespace std::chrono;
-    const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / (60.0 * m_options.uSpeed)));
-    m_nextFrame += period;
-    const auto now = steady_clock::now();
-    if (m_nextFrame > now)
-        std::this_thread::sleep_until(m_nextFrame);
-    else
-        m_nextFrame = now;
-}
-
-void QorNetworkSessionRun::ChooseStage()
-{
-    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
-    if (!pRaces)
-        return;
-    if (!QorCareerManager::IsDrivable(pRaces->GetCurrentRallyData()) || !pRaces->GetCurrentSpecialData()) {
-        for (uint32_t i = 0; i < pRaces->GetRallyCount(); ++i) {
-            const RallyData* pRally = pRaces->GetRallyDataByIndex(static_cast<int>(i));
-            if (QorCareerManager::IsDrivable(pRally) && pRally->GetSpecialData(0)) {
-                pRaces->SetRaceSelection(static_cast<int>(i), 0, QorTimeofDay::Dawn, QorWeather::Clear);
-                break;
-            }
-        }
-    }
-    const RallyData* pRally = pRaces->GetCurrentRallyData();
-    if (!pRally) {
-        Tell("%s: no stage to race in this data folder", m_pTag);
-        return;
-    }
-    Tell("  stage: %s", StageName().c_str());
-    if (Network::RaknetRPC* pRpc = m_manager.GetRpc())
-        pRpc->QorRPC_LobbyTrack_Send(&m_manager, false);
-}
-
 void QorNetworkSessionRun::RetryJoin()
 {
     Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
@@ -581,4 +385,23 @@ void QorNetworkSessionRun::RetryJoin()
     pBoxes->HideMessageBox();
     m_manager.CBNetwork_QuickMatch();
     m_manager.SetLan(!IsOnline());
+}
+
+// "Rally Finland, Finland SS1, at dawn" in the game's language, else the rally's key and the
+// special's number.
+std::string QorNetworkSessionRun::StageName()
+{
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    const RallyData* pRally = pRaces ? pRaces->GetCurrentRallyData() : nullptr;
+    if (!pRally)
+        return "no stage selected";
+    const SpecialData* pSpecial = pRaces->GetCurrentSpecialData();
+    const Core::LocaleManager* pTexts = Core::LocaleManager::GetInstance();
+    const std::string sRally = pTexts ? Core::WideToUtf8(pTexts->GetString16(pRally->m_iNameId)) : "";
+    const std::string sSpecial = pTexts && pSpecial ? Core::WideToUtf8(pTexts->GetString16(pSpecial->m_iNameId)) : "";
+    static const char* const kHours[] = {"at dawn", "at noon", "in the evening"};
+    const int iHour = pRaces->m_TimeOfDay;
+    return (sRally.empty() ? std::string(pRally->GetName().c_str()) : sRally) + ", " +
+           (sSpecial.empty() ? "special " + std::to_string(pRaces->m_iSpecialIndex + 1) : sSpecial) +
+           (iHour >= 0 && iHour < 3 ? std::string(", ") + kHours[iHour] : std::string());
 }

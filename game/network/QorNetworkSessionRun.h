@@ -91,6 +91,8 @@ private:
     // A search that found no room offers join-or-create; nobody answers it here: look again.
     void RetryJoin();
     int CountPlayers() const;
+    // "Rally Finland, Finland SS1, at dawn": the race manager's selection as the player reads it.
+    static std::string StageName();
 
     QorNetworkManager& m_manager;
     Options m_options;

@@ -41,7 +41,7 @@ url="http://127.0.0.1:$(cat "$work/port")"
 
 # The games' peers bind ports of a range nobody else on the machine is likely to use.
 base=$((40000 + (($$ * 16 + 7) % 20000)))
-common=(--data "$root/data" --platform "$url" --lan-ports "$base-$((base + 15))" --speed 10)
+common=(--data "$root/data" --platform "$url" --lan-ports "$base-$((base + 15))" --speed 4)
 
 run_game() { # name, frames, options...
     local name="$1" frames="$2"

@@ -1,0 +1,111 @@
+// The race part of a session run: the start, the AI driver taking the local car, the
+// results as the player sees them, and the frames paced to the wall clock.
+#include <algorithm>
+#include <thread>
+
+#include "game/network/QorNetworkManager.h"
+#include "game/network/QorNetworkSessionRun.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
+#include "game/race/QorVehicleRaceStats.h"
+#include "game/vehicle/QorVehicle.h"
+#include "platform/core/WString.h"
+#include "runtime/racing/race/Va2RaceManager.h"
+#include "runtime/racing/race/Va2VehicleRaceStats.h"
+
+using namespace Brenmor;
+using Brenmor::Network::NetworkSlot;
+
+namespace {
+
+constexpr float kResultsLookTime = 2.f;   // s the results are looked at before they are left
+constexpr float kResultsWaitLimit = 30.f; // s after the finish the results screen may take to come
+
+std::string SlotName(const NetworkSlot& slot) { return Core::WideToUtf8(slot.sName); }
+
+} // namespace
+
+void QorNetworkSessionRun::FollowRace(float fFrameTime)
+{
+    const int iState = m_manager.GetState();
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    QorRace* pRace = pRaces ? pRaces->GetCurrentRace() : nullptr;
+    if (iState == Network::NS_RacePlaying && pRace && pRace->IsRacing() && !m_bGoTold) {
+        m_bGoTold = true;
+        Tell("  3, 2, 1, go");
+        if (m_options.bAutoReady)
+            if (QorVehicle* pCar = m_manager.FindSlotCar(m_manager.FindLocalSlot()))
+                Va2RaceManager::HandVehicleToAI(*pCar);
+    }
+    if (iState == Network::NS_RaceFinished || iState == Network::NS_RaceGameResults) {
+        CaptureResults();
+        m_fResultsTime += fFrameTime;
+    } else {
+        m_fResultsTime = 0.f;
+    }
+    // the player looks at the results, then leaves them
+    // (once they are on screen: a player leaves results he has seen)
+    const bool bOnScreen = !pRace || pRace->AreOnlineResultsOpened() || m_fResultsTime >= kResultsWaitLimit;
+    if (m_options.bAutoReady && !m_bResultsSent && m_fResultsTime >= kResultsLookTime && bOnScreen &&
+        (iState == Network::NS_RaceFinished || iState == Network::NS_RaceGameResults)) {
+        m_bResultsSent = true;
+        Tell("  results seen");
+        m_manager.CBNetwork_RacingResults();
+    }
+}
+
+void QorNetworkSessionRun::CaptureResults()
+{
+    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    if (!pRaces)
+        return;
+    std::vector<ResultRow> rows;
+    const int iLocal = m_manager.FindLocalSlot();
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
+        // the race's copy of the slots: a player who left since still has his line
+        const NetworkSlot& slot = m_manager.GetRaceSlot(i);
+        if (slot.guid == RakNet::UNASSIGNED_RAKNET_GUID || slot.bSpectator)
+            continue;
+        ResultRow row;
+        row.sName = SlotName(slot);
+        row.bLocal = i == iLocal;
+        if (const QorVehicle* pCar = m_manager.FindSlotCar(i)) {
+            const Va2VehicleRaceStats* pStats = pCar->m_pRaceStats;
+            if (pStats && pStats->IsFinished() && !pStats->m_bAbandoned)
+                row.iTimeMs = pStats->GetTotalTime();
+        }
+        rows.push_back(row);
+    }
+    m_results = std::move(rows);
+}
+
+void QorNetworkSessionRun::TellResults()
+{
+    std::vector<ResultRow> rows = m_results;
+    std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) {
+        if ((a.iTimeMs > 0) != (b.iTimeMs > 0))
+            return a.iTimeMs > 0;
+        return a.iTimeMs > 0 && a.iTimeMs < b.iTimeMs;
+    });
+    Tell("results, %s:", m_sStage.c_str());
+    int iPlace = 0;
+    for (const ResultRow& row : rows) {
+        ++iPlace;
+        const std::string sTime = row.iTimeMs > 0 ? QorVehicleRaceStats::FormatRaceTime(row.iTimeMs) : "no time";
+        Tell("  %2d. %-20s %s%s", iPlace, row.sName.c_str(), sTime.c_str(), row.bLocal ? "   <- you" : "");
+    }
+}
+
+void QorNetworkSessionRun::PaceFrame()
+{
+    // each frame waits for its turn on the wall clock (1/60 s of game time, scaled by the
+    // session's speed); a late frame does not try to catch up
+    using namespace std::chrono;
+    const auto period = duration_cast<steady_clock::duration>(duration<double>(1.0 / (60.0 * m_options.uSpeed)));
+    m_nextFrame += period;
+    const auto now = steady_clock::now();
+    if (m_nextFrame > now)
+        std::this_thread::sleep_until(m_nextFrame);
+    else
+        m_nextFrame = now;
+}
