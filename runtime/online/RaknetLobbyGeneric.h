@@ -26,7 +26,7 @@ struct Lobby2ReplyRoom {
 
 // A lobby service's reply or notification, as a driver hands it to MessageResult.
 struct Lobby2Reply {
-    enum Kind {
+    enum Kind : int { // a fixed type: a reply of an unknown kind is still a value to refuse
         Client_Login,
         Client_Logoff,
         Console_GetServerStatus,

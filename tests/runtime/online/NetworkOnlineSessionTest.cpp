@@ -168,7 +168,8 @@ TEST_F(OnlineSession, PrivateRoomIsNamedAndNotListed)
     // Bob, not invited, cannot read it; alice's own client can.
     EXPECT_EQ(bob.Send("GET", "/v1/lobbies/" + std::to_string(uLobby)).first, 403);
     EXPECT_STREQ(SteamMatchmaking()->GetLobbyData(CSteamID(uLobby), "name"), RaknetLobbySteam::kPrivateRoomName);
-    for (const auto& listed : bob.Send("GET", "/v1/lobbies").second["lobbies"])
+    const auto listing = bob.Send("GET", "/v1/lobbies"); // kept: the loop walks inside it
+    for (const auto& listed : listing.second["lobbies"])
         EXPECT_NE(listed["lobby_id"], std::to_string(uLobby));
 }
 
