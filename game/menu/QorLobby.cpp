@@ -39,24 +39,6 @@ std::u16string Text(int iId)
     return pLocale && iId >= 0 ? std::u16string(pLocale->GetString16(iId).c_str()) : std::u16string();
 }
 
-// The tyre whose stored setup a stage takes: its first allowed tyre, else by its surface
-// (the same choice the session makes when a client receives the host's stage).
-int StageTyreType(const SpecialData& special)
-{
-    if (!special.m_aAllowedTyres.empty())
-        return std::clamp(special.m_aAllowedTyres.front(), 0, static_cast<int>(QorTyreType::TYPE_SNOW));
-    switch (special.m_eSurface) {
-    case QorSurfaceTypes::TARMAC:
-        return QorTyreType::TYPE_TARMAC;
-    case QorSurfaceTypes::SNOW:
-    case QorSurfaceTypes::DEEPSNOW:
-    case QorSurfaceTypes::ICE:
-        return QorTyreType::TYPE_SNOW;
-    default:
-        return QorTyreType::TYPE_GRAVEL;
-    }
-}
-
 } // namespace
 
 QorLobby* QorLobby::s_pInstance = nullptr;
@@ -329,15 +311,7 @@ void QorLobby::OnSpecialChosen()
     QorRaceManager* pRaces = Races();
     if (pRaces)
         pRaces->SetRaceSelection(selection.m_iRally, selection.m_iSpecial, selection.m_eTimeOfDay, selection.m_eWeather);
-    const SpecialData* pStage = pRaces ? pRaces->GetCurrentSpecialData() : nullptr;
-    if (QorProfile* pProfile = QorProfile::Get(); pProfile && pStage) {
-        const int eTyre = StageTyreType(*pStage);
-        QorCarSetup setup = pProfile->GetRecord().m_aTyreSetups[static_cast<size_t>(eTyre)];
-        // a tyre never set up has no stored block yet: it starts from the neutral setup
-        if (setup.m_uTyreType != eTyre)
-            setup = QorCarSetup::Neutral(static_cast<uint8_t>(eTyre));
-        pProfile->SetCurrentSetup(setup);
-    }
+    QorNetworkManager::TakeStageCarSetup();
     RefreshCarPreview();
     if (QorNetworkManager* pNetwork = ActiveSession())
         if (pNetwork->IsHost() && pNetwork->GetState() == Network::NS_InLobby)

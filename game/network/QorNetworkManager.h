@@ -84,6 +84,10 @@ public:
     // stored setup for that stage's tyre becomes the current one, and the local slot takes
     // it while a session runs.
     void ApplyTrackCarSetup();
+    // The stored setup of the selected stage's tyre (its neutral setup when that tyre was
+    // never set up) becomes the profile's current setup; false without a stage or profile.
+    // The host's stage choice in the lobby and a stage received from the host both take it.
+    static bool TakeStageCarSetup();
 
     // ---- Race operations (engine interface) ----
     bool Network_RacingWaitingForPlayers() override;

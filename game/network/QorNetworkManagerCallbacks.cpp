@@ -131,15 +131,13 @@ void QorNetworkManager::AnnounceLocalSlot(int iLocal)
         pRpc->QorRPC_LobbySlot_Send(this, RakNet::AddressOrGUID(GetLobbySlot(uHost).guid));
 }
 
-void QorNetworkManager::ApplyTrackCarSetup()
+bool QorNetworkManager::TakeStageCarSetup()
 {
-    // only while the lobby menu exists: it shows the setup and announces the slot
-    QorLobby* pLobby = QorLobby::s_pInstance;
     const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     const SpecialData* pSpecial = pRaces ? pRaces->GetCurrentSpecialData() : nullptr;
     QorProfile* pProfile = QorProfile::Get();
-    if (!pLobby || !pSpecial || !pProfile)
-        return;
+    if (!pSpecial || !pProfile)
+        return false;
     // the stored setup of the stage's tyre becomes the current one (and is written back
     // into the entry its tyre byte names); a tyre never set up starts from its neutral
     // setup, else the slot would carry a block naming no tyre
@@ -148,7 +146,14 @@ void QorNetworkManager::ApplyTrackCarSetup()
     if (setup.m_uTyreType != eTyre)
         setup = QorCarSetup::Neutral(static_cast<uint8_t>(eTyre));
     pProfile->SetCurrentSetup(setup);
-    pLobby->OnTrackCarSetupApplied();
+    return true;
+}
+
+void QorNetworkManager::ApplyTrackCarSetup()
+{
+    // only while the lobby menu exists: it shows the setup and announces the slot
+    if (QorLobby* pLobby = QorLobby::s_pInstance; pLobby && TakeStageCarSetup())
+        pLobby->OnTrackCarSetupApplied();
 }
 
 void QorNetworkManager::Network_ShowPlayerProfile(uint8_t uSlot)
