@@ -7,7 +7,7 @@
 #include "platform/core/JsonParser.h"
 #include "platform/core/Log.h"
 #include "platform/gui/MessageBoxManager.h"
-#include "runtime/online/HttpRequest.h"
+#include "runtime/online/HttpClient.h"
 
 int QorServerReply::ParseFromJson(const std::string& sText)
 {
@@ -49,20 +49,20 @@ void QorWeeklyMenu::SendEventRequest(const std::string& sPath, const char* pPlat
     desc.bSecure = true;
     desc.iPort = 443;
     desc.sPath = Brenmor::Core::Utf8ToWide(sPath);
-    HttpClientForm::AppendParameter(desc, "raceId", event.m_sUid);
-    HttpClientForm::AppendParameter(desc, "platform", pPlatform ? pPlatform : "");
+    HttpClient::AppendParameter("raceId", desc.sBody, event.m_sUid);
+    HttpClient::AppendParameter("platform", desc.sBody, pPlatform ? pPlatform : "");
     // the profile keeps no platform user id here: the player's name stands for it
     std::string sUser;
     if (QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance)
         if (const QorRacePlayer* pPlayer = pManager->GetCurrentRacePlayer())
             sUser = pPlayer->m_sName;
-    HttpClientForm::AppendParameter(desc, "user", sUser);
+    HttpClient::AppendParameter("user", desc.sBody, sUser);
     delete pSlot;
-    pSlot = new HttpRequest(std::move(desc));
+    pSlot = new HttpRequest(desc);
     if (s_pSend)
         s_pSend(*pSlot);
     else
-        pSlot->Finish(0, std::string(), true); // no event service in this build: the caller's failure path runs
+        pSlot->CompleteLocally(0, "", "", true); // no event service in this build: the caller's failure path runs
 }
 
 void QorWeeklyMenu::ManageNetworkError(const HttpRequest& request)

@@ -11,6 +11,7 @@
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
+#include "runtime/online/HttpClient.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
 #include "platform/gui/MessageBoxManager.h"
@@ -105,17 +106,17 @@ void QorRaceManager::SendSetPlayerTryEnd()
     desc.sPath = sPath;
     char acScore[16];
     std::snprintf(acScore, sizeof(acScore), "%d", m_iDeferredScore);
-    HttpClientForm::AppendParameter(desc, "race", m_CurrentEvent.m_sUid);
-    HttpClientForm::AppendParameter(desc, "platform", "Steam");
-    HttpClientForm::AppendParameter(desc, "Score", acScore);
+    HttpClient::AppendParameter("race", desc.sBody, m_CurrentEvent.m_sUid);
+    HttpClient::AppendParameter("platform", desc.sBody, "Steam");
+    HttpClient::AppendParameter("Score", desc.sBody, acScore);
     // the profile keeps no platform user id: the player's name stands for it
     const QorRacePlayer* pPlayer = GetCurrentRacePlayer();
-    HttpClientForm::AppendParameter(desc, "user", pPlayer ? pPlayer->m_sName : std::string());
-    m_pWeeklyEndRaceRequest = std::make_unique<HttpRequest>(std::move(desc));
+    HttpClient::AppendParameter("user", desc.sBody, pPlayer ? pPlayer->m_sName : std::string());
+    m_pWeeklyEndRaceRequest = std::make_unique<HttpRequest>(desc);
     if (QorWeeklyMenu::s_pSend)
         QorWeeklyMenu::s_pSend(*m_pWeeklyEndRaceRequest);
     else
-        m_pWeeklyEndRaceRequest->Finish(0, std::string(), true); // no event service in this build
+        m_pWeeklyEndRaceRequest->CompleteLocally(0, "", "", true); // no event service in this build
     Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
     if (!pBoxes->IsAMessageBoxPoped())
         pBoxes->PopMessageBox(Brenmor::StringId("LoadingWeekly"));

@@ -44,6 +44,10 @@ public:
     TaskManager* GetOwner() const { return m_pOwner; }
     void SetOwner(TaskManager* pOwner) { m_pOwner = pOwner; }
 
+protected:
+    // Marks the task finished without a manager having run it (a request answered locally).
+    void MarkFinished() { m_bFinished.store(true, std::memory_order_release); }
+
 private:
     friend class TaskManager;
     std::atomic<bool> m_bFinished{false};

@@ -749,7 +749,7 @@ TEST_F(QorEndStageMenuWeeklyTest, ALimitedEventAsksTheServerOnceWhateverThePress
 TEST_F(QorEndStageMenuWeeklyTest, AnEventAlreadyDoneContinuesOnTheNextFrameWithoutAPrompt)
 {
     m_pMenu->Validate();
-    m_pMenu->GetCanTryRequest()->Finish(200, Reply("Failure", kNow, E_EVENT_ALLREADY_DONE));
+    m_pMenu->GetCanTryRequest()->CompleteLocally(200, "application/json; charset=utf-8", Reply("Failure", kNow, E_EVENT_ALLREADY_DONE));
     m_pMenu->Manage();
     EXPECT_EQ(m_pMenu->GetCanTryRequest(), nullptr) << "the answered request is gone";
     EXPECT_FALSE(Boxed("YesNo"));
@@ -762,13 +762,13 @@ TEST_F(QorEndStageMenuWeeklyTest, AnEventAlreadyDoneContinuesOnTheNextFrameWitho
 TEST_F(QorEndStageMenuWeeklyTest, AnotherTryIsConfirmedThenGrantedAndTheStageRestarts)
 {
     m_pMenu->Validate();
-    m_pMenu->GetCanTryRequest()->Finish(200, Reply("Success", kNow + 60, 0));
+    m_pMenu->GetCanTryRequest()->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success", kNow + 60, 0));
     m_pMenu->Manage();
     ASSERT_TRUE(Boxed("YesNo")) << "a limited event asks the player first";
     EXPECT_EQ(Brenmor::Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(true), 0);
     EXPECT_EQ(g_iSent, 2) << "the try is claimed";
     ASSERT_NE(m_pMenu->GetSetTryRequest(), nullptr);
-    m_pMenu->GetSetTryRequest()->Finish(200, Reply("Success", kNow, 0));
+    m_pMenu->GetSetTryRequest()->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success", kNow, 0));
     m_pMenu->Manage();
     EXPECT_TRUE(m_pManager->m_bWeeklyTry);
     EXPECT_EQ(QMUScriptEventManager::GetInstance().GetPendingCount(), 1u) << "the restart, on the next frame";
@@ -796,7 +796,7 @@ TEST_F(QorEndStageMenuWeeklyTest, FailedOrDamagedRepliesLeaveContinueOnValidate)
         m_pMenu->BindButtons();
         m_pMenu->Validate();
         ASSERT_NE(m_pMenu->GetCanTryRequest(), nullptr) << c.pName;
-        m_pMenu->GetCanTryRequest()->Finish(c.iStatus, c.sResponse);
+        m_pMenu->GetCanTryRequest()->CompleteLocally(c.iStatus, "application/json; charset=utf-8", c.sResponse);
         m_pMenu->Manage();
         EXPECT_EQ(m_pMenu->GetCanTryRequest(), nullptr) << c.pName << ": dropped after its answer";
         EXPECT_EQ(Boxed(QorWeeklyMenu::kServerErrorBox), c.bErrorPrompt) << c.pName;
@@ -811,7 +811,7 @@ TEST_F(QorEndStageMenuWeeklyTest, FailedOrDamagedRepliesLeaveContinueOnValidate)
         if (!QMUGuiManager::GetInstance()->IsMenuInStack(m_pMenu.get()))
             QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
         if (HttpRequest* pPending = m_pMenu->GetCanTryRequest()) { // left by the last press
-            pPending->Finish(500, "");
+            pPending->CompleteLocally(500, "application/json; charset=utf-8", "");
             m_pMenu->Manage();
         }
     }

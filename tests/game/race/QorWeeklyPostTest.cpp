@@ -132,7 +132,7 @@ TEST_F(QorWeeklyPostTest, OnlyAnAcknowledgedTryAddsItsScoreToTheBatch)
         Frame();
         EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST) << "no answer yet";
 
-        g_sent[0]->Finish(200, c.sReply);
+        g_sent[0]->CompleteLocally(200, "application/json; charset=utf-8", c.sReply);
         Frame();
         EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
         EXPECT_EQ(m_manager.m_pWeeklyEndRaceRequest, nullptr);
@@ -170,7 +170,7 @@ TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
             Boards().ClearScoreBatch();
             Boxes().HideMessageBox();
             FinishTry();
-            g_sent[0]->Finish(f.iStatus, Reply("Success"), f.bFailed);
+            g_sent[0]->CompleteLocally(f.iStatus, "application/json; charset=utf-8", Reply("Success"), f.bFailed);
             Frame();
             EXPECT_TRUE(Shows(QorRaceManager::kWeeklyRetryBox));
             EXPECT_EQ(m_manager.m_pWeeklyEndRaceRequest, nullptr);
@@ -183,7 +183,7 @@ TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
                 ASSERT_EQ(g_sent.size(), 2u);
                 EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
                 EXPECT_EQ(m_manager.m_iDeferredScore, kScore) << "the score still waits";
-                g_sent[1]->Finish(200, Reply("Success"));
+                g_sent[1]->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
                 Frame();
                 ASSERT_EQ(Boards().GetScoreBatch().size(), 1u);
                 EXPECT_EQ(Boards().GetScoreBatch()[0].iScore, kScore);
@@ -204,7 +204,7 @@ TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
 TEST_F(QorWeeklyPostTest, TheResultsWaitForThePostToGo)
 {
     FinishTry();
-    g_sent[0]->Finish(200, Reply("Success"));
+    g_sent[0]->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
     Frame();
     ASSERT_TRUE(Boards().IsPostPending());
     for (int i = 0; i < 3; ++i)
@@ -272,7 +272,7 @@ TEST_F(QorWeeklyPostTest, APostWhileTheServiceIsBusyIsSentOnceItIsFree)
     ASSERT_TRUE(pService->IsBusy());
 
     FinishTry();
-    g_sent[0]->Finish(200, Reply("Success"));
+    g_sent[0]->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
     Frame();
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
     EXPECT_TRUE(Boards().IsPostPending()) << "posted, waiting for the service";
