@@ -1,0 +1,159 @@
+// qor-eventd: the game's event server over HTTPS (docs/event-server.md).
+//     qor-eventd --cert CERT.pem --key KEY.pem [--port N] [--bind ADDRESS] [--db PATH]
+//                [--events DIR] [--pictures DIR] [--platform http://HOST:PORT]
+//                [--settings FILE] [--clock-offset SECONDS] [--maintenance]
+//     qor-eventd --dump-analytics DB
+// Prints "qor-eventd listening on https://ADDRESS:PORT" once it accepts connections, logs one
+// line per request on the error stream, and stops cleanly on SIGINT or SIGTERM.
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "services/eventd/EventServer.h"
+#include "services/eventd/EventSettings.h"
+#include "services/eventd/EventStore.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qor-eventd --cert CERT.pem --key KEY.pem [--port N] [--bind ADDRESS] [--db PATH]\n"
+    "                  [--events DIR] [--pictures DIR] [--platform http://HOST:PORT]\n"
+    "                  [--settings FILE] [--clock-offset SECONDS] [--maintenance]\n"
+    "       qor-eventd --dump-analytics DB\n";
+
+template <class T>
+bool ParseNumber(std::string_view s, T& out)
+{
+    const auto [pEnd, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && pEnd == s.data() + s.size();
+}
+
+int Usage(const std::string& sWhy)
+{
+    std::fprintf(stderr, "qor-eventd: %s\n%s", sWhy.c_str(), kUsage);
+    return 2;
+}
+
+// Every analytics event of the database, one JSON object per line.
+int DumpAnalytics(const std::string& sPath)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(sPath, ec)) {
+        std::fprintf(stderr, "qor-eventd: no database %s\n", sPath.c_str());
+        return 1;
+    }
+    QorEventd::EventStore store;
+    std::string sError;
+    if (!store.Open(sPath, sError)) {
+        std::fprintf(stderr, "qor-eventd: %s\n", sError.c_str());
+        return 1;
+    }
+    if (!store.ForEachAnalytics([](const std::string& sJson) { std::printf("%s\n", sJson.c_str()); })) {
+        std::fprintf(stderr, "qor-eventd: cannot read the analytics of %s\n", sPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+bool ReadSettingsFile(const std::string& sPath, QorEventd::EventServerOptions& options, std::string& sError)
+{
+    std::error_code ec;
+    const auto uSize = std::filesystem::file_size(sPath, ec);
+    if (ec || uSize > QorEventd::kMaxSettingsFile) {
+        sError = "cannot read the settings file " + sPath + (ec ? "" : ": larger than 4096 bytes");
+        return false;
+    }
+    std::ifstream in(sPath, std::ios::binary);
+    std::string text(static_cast<size_t>(uSize), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        sError = "cannot read the settings file " + sPath;
+        return false;
+    }
+    QorEventd::EventKeys keys{options.sEventBodyKey, options.sAnalyticsKey};
+    if (!QorEventd::ReadEventSettings(text, keys, sError)) {
+        sError = "settings file " + sPath + ": " + sError;
+        return false;
+    }
+    options.sEventBodyKey = keys.sEventBodyKey;
+    options.sAnalyticsKey = keys.sAnalyticsKey;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QorEventd::EventServerOptions options;
+    options.iPort = 27443;
+    options.sDbPath = "qor-eventd.sqlite";
+    std::string sSettings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--maintenance") {
+            options.bMaintenance = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return Usage("missing value after " + std::string(arg));
+        const std::string value = argv[++i];
+        if (arg == "--dump-analytics") {
+            if (argc != 3)
+                return Usage("--dump-analytics takes no other option");
+            return DumpAnalytics(value);
+        }
+        if (arg == "--port") {
+            if (!ParseNumber(value, options.iPort) || options.iPort < 0 || options.iPort > 65535)
+                return Usage("--port takes 0..65535");
+        } else if (arg == "--clock-offset") {
+            if (!ParseNumber(value, options.iClockOffset) || options.iClockOffset < -315360000 ||
+                options.iClockOffset > 315360000)
+                return Usage("--clock-offset takes seconds, at most ten years either way");
+        } else if (arg == "--cert" || arg == "--key" || arg == "--db" || arg == "--events" || arg == "--pictures" ||
+                   arg == "--platform" || arg == "--bind" || arg == "--settings") {
+            if (value.empty())
+                return Usage(std::string(arg) + " takes a value");
+            std::string& target = arg == "--cert"       ? options.sCertFile
+                                  : arg == "--key"      ? options.sKeyFile
+                                  : arg == "--db"       ? options.sDbPath
+                                  : arg == "--events"   ? options.sEventsDir
+                                  : arg == "--pictures" ? options.sPicturesDir
+                                  : arg == "--platform" ? options.sPlatformUrl
+                                  : arg == "--bind"     ? options.sBind
+                                                        : sSettings;
+            target = value;
+        } else {
+            return Usage("unknown option " + std::string(arg));
+        }
+    }
+    if (options.sCertFile.empty() || options.sKeyFile.empty())
+        return Usage("--cert and --key are needed");
+    std::string sError;
+    if (!sSettings.empty() && !ReadSettingsFile(sSettings, options, sError))
+        return Usage(sError);
+    options.fnLog = [](const std::string& sLine) { std::fprintf(stderr, "%s\n", sLine.c_str()); };
+
+    // The signals are taken by sigwait below; the server's threads inherit the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    QorEventd::EventServer server(options);
+    if (!server.Start()) {
+        std::fprintf(stderr, "qor-eventd: %s\n", server.GetLastError().c_str());
+        return 1;
+    }
+    std::printf("qor-eventd listening on %s\n", server.GetBaseUrl().c_str());
+
+    int iSignal = 0;
+    sigwait(&signals, &iSignal);
+    std::fprintf(stderr, "qor-eventd: stopping on %s\n", iSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    server.Stop();
+    return 0;
+}

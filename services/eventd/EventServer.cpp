@@ -1,0 +1,221 @@
+#include "services/eventd/EventServer.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <openssl/ssl.h>
+
+#include "services/eventd/EventForm.h"
+#include "services/eventd/EventPictures.h"
+#include "services/eventd/EventServerImpl.h"
+
+namespace QorEventd {
+
+namespace {
+
+constexpr int kWorkerThreads = 32;
+
+// A path as a log shows it: control characters and non-ASCII bytes escaped, so a request
+// cannot forge log lines.
+std::string Printable(const std::string& s)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s.substr(0, kMaxPathLength)) {
+        if (c < 0x20 || c >= 0x7f) {
+            out += '%';
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+void SendJson(httplib::Response& res, int iStatus, const Json& body)
+{
+    res.status = iStatus;
+    res.set_content(DumpJson(body), kJsonType);
+}
+
+} // namespace
+
+void EventServer::Impl::Log(const std::string& sLine) const
+{
+    if (options.fnLog)
+        options.fnLog(sLine);
+}
+
+const FixtureEvent* EventServer::Impl::FindEvent(const std::string& sUid) const
+{
+    const auto it = std::find_if(events.begin(), events.end(), [&](const FixtureEvent& e) { return e.sUid == sUid; });
+    return it == events.end() ? nullptr : &*it;
+}
+
+Json EventServer::Impl::Served(const FixtureEvent& event, int64_t iNow) const
+{
+    Json out = event.event;
+    out["ServerTime"] = iNow;
+    out["IsEventActive"] = event.iStart <= iNow && iNow < event.iEnd;
+    return out;
+}
+
+void EventServer::Impl::RegisterEventRoutes()
+{
+    // Per kind, the running or upcoming event of the highest priority; among equals the one
+    // that starts first, then the first file.
+    http.Get("/9/events/currents", [this](const httplib::Request&, httplib::Response& res) {
+        const int64_t iNow = server.Now();
+        Json out = Json::object();
+        for (const char* pKind : kEventKinds) {
+            const FixtureEvent* pBest = nullptr;
+            for (const FixtureEvent& event : events) {
+                if (event.sKind != pKind || event.iEnd <= iNow)
+                    continue;
+                if (!pBest || event.iPriority > pBest->iPriority ||
+                    (event.iPriority == pBest->iPriority && event.iStart < pBest->iStart))
+                    pBest = &event;
+            }
+            if (pBest)
+                out[pKind] = Served(*pBest, iNow);
+        }
+        // an empty answer is exactly "{}", which the game reads as no event of any kind
+        SendJson(res, 200, out);
+    });
+
+    // Per kind, its ended events, oldest first; every kind is named, with an empty array when
+    // none of it has ended.
+    http.Get("/9/events/pastevent", [this](const httplib::Request&, httplib::Response& res) {
+        const int64_t iNow = server.Now();
+        Json out = Json::object();
+        for (const char* pKind : kEventKinds) {
+            std::vector<const FixtureEvent*> ended;
+            for (const FixtureEvent& event : events)
+                if (event.sKind == pKind && event.iEnd <= iNow)
+                    ended.push_back(&event);
+            std::stable_sort(ended.begin(), ended.end(),
+                             [](const FixtureEvent* a, const FixtureEvent* b) { return a->iEnd < b->iEnd; });
+            Json list = Json::array();
+            for (const FixtureEvent* pEvent : ended)
+                list.push_back(Served(*pEvent, iNow));
+            out[pKind] = std::move(list);
+        }
+        SendJson(res, 200, out);
+    });
+
+    // the name takes the rest of the path, so "a/b" and "../x" reach the name check and get its 404
+    http.Get(R"(/qor5-storage/9/images/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string bytes;
+        const char* pType = "";
+        const PictureRead read = ReadPicture(options.sPicturesDir, req.matches[1].str(), bytes, pType);
+        if (read != PictureRead::Ok) {
+            if (read == PictureRead::TooLarge || read == PictureRead::NotPicture)
+                Log(std::string("qor-eventd: picture ") + Printable(req.matches[1].str()) + " refused: " +
+                    (read == PictureRead::TooLarge ? "over its size limit" : "neither PNG nor JPEG"));
+            return SendJson(res, 404, {{"error", "not_found"}});
+        }
+        res.status = 200;
+        res.set_content(std::move(bytes), pType);
+    });
+}
+
+EventServer::EventServer(EventServerOptions options) : m_options(std::move(options)) {}
+
+EventServer::~EventServer() { Stop(); }
+
+int64_t EventServer::Now() const
+{
+    const int64_t iClock = m_options.fnClock ? m_options.fnClock()
+                                             : std::chrono::duration_cast<std::chrono::seconds>(
+                                                   std::chrono::system_clock::now().time_since_epoch())
+                                                   .count();
+    return iClock + m_options.iClockOffset;
+}
+
+bool EventServer::Start()
+{
+    if (m_pImpl)
+        return true;
+    if (m_options.iPort < 0 || m_options.iPort > 65535) {
+        m_sLastError = "bad options: the port is 0..65535";
+        return false;
+    }
+    if (!IsPlatformUrl(m_options.sPlatformUrl)) {
+        m_sLastError = "bad options: the platform service is http://HOST:PORT";
+        return false;
+    }
+    if (m_options.sEventBodyKey.size() != kBodyKeyLength || m_options.sAnalyticsKey.empty()) {
+        m_sLastError = "bad options: the event body key has 15 characters and the analytics key at least one";
+        return false;
+    }
+    auto pImpl = std::make_unique<Impl>(*this, m_options);
+    httplib::SSLServer& http = pImpl->http;
+    if (!http.is_valid()) {
+        m_sLastError = "cannot use the certificate " + m_options.sCertFile + " with the key " + m_options.sKeyFile;
+        return false;
+    }
+    SSL_CTX_set_min_proto_version(http.ssl_context(), TLS1_2_VERSION);
+    if (!pImpl->store.Open(m_options.sDbPath, m_sLastError))
+        return false;
+    if (!m_options.sEventsDir.empty())
+        pImpl->events = LoadFixtureEvents(m_options.sEventsDir, Now(), m_options.fnLog);
+
+    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    http.set_payload_max_length(kMaxRequestBody);
+    http.set_read_timeout(10, 0);
+    http.set_write_timeout(10, 0);
+    http.set_tcp_nodelay(true);
+    Impl* p = pImpl.get();
+    http.set_pre_routing_handler([p](const httplib::Request& req, httplib::Response& res) {
+        if (req.path.size() > kMaxPathLength) {
+            SendJson(res, 400, {{"error", "path too long"}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (p->options.bMaintenance && req.path.rfind("/9/", 0) == 0) {
+            SendJson(res, 503, {{"error", "maintenance"}});
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // httplib's own refusals (no route, a body over the read limit) as JSON too
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty())
+            return httplib::Server::HandlerResponse::Unhandled;
+        SendJson(res, res.status, {{"error", res.status == 404 ? "not_found" : res.status == 413 ? "too_large" : "refused"}});
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    http.set_logger([p](const httplib::Request& req, const httplib::Response& res) {
+        p->Log(req.method + " " + Printable(req.path) + " " + std::to_string(res.status));
+    });
+    pImpl->RegisterEventRoutes();
+    pImpl->RegisterTryRoutes();
+
+    const int iPort = m_options.iPort == 0
+                          ? http.bind_to_any_port(m_options.sBind)
+                          : (http.bind_to_port(m_options.sBind, m_options.iPort) ? m_options.iPort : -1);
+    if (iPort <= 0) {
+        m_sLastError = "cannot listen on " + m_options.sBind + ":" + std::to_string(m_options.iPort);
+        return false;
+    }
+    m_iPort = iPort;
+    m_pImpl = std::move(pImpl);
+    m_thread = std::thread([p] { p->http.listen_after_bind(); });
+    // Stop only ends a loop that has begun: wait for it (the socket already accepts meanwhile)
+    for (int i = 0; i < 5000 && !p->http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void EventServer::Stop()
+{
+    if (!m_pImpl)
+        return;
+    m_pImpl->http.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_pImpl.reset();
+}
+
+std::string EventServer::GetBaseUrl() const { return "https://" + m_options.sBind + ":" + std::to_string(m_iPort); }
+
+} // namespace QorEventd

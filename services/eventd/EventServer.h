@@ -1,0 +1,65 @@
+// The event server: current and past events, players' tries, the analytics sink and the event
+// pictures, over HTTPS (docs/event-server.md). Tests start it in-process on a free port; the
+// qor-eventd program wraps it with its command line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "runtime/online/OnlineSettings.h"
+
+namespace QorEventd {
+
+struct EventServerOptions {
+    std::string sBind = "127.0.0.1";
+    int iPort = 0; // 0: the system chooses a free one
+    std::string sCertFile; // the server's certificate (PEM)
+    std::string sKeyFile;  // its private key (PEM)
+    std::string sDbPath = ":memory:"; // a file gets WAL
+    std::string sEventsDir;   // fixture events; empty: none
+    std::string sPicturesDir; // event pictures; empty: none
+    std::string sPlatformUrl = "http://127.0.0.1:27080";
+    // Shared with the game; the defaults are the game's own. Never logged.
+    std::string sEventBodyKey = OnlineSettings{}.sEventBodyKey;
+    std::string sAnalyticsKey = OnlineSettings{}.sAnalyticsKey;
+    int64_t iClockOffset = 0; // seconds the server's clock runs ahead of the system's
+    bool bMaintenance = false; // every "/9/..." route answers 503
+    // One line per request (method, path, status) and each refusal; never keys, tickets or
+    // bodies. Empty: no log.
+    std::function<void(const std::string&)> fnLog;
+    // Seconds since 1970; empty: the system clock. Tests move time with it. The clock offset
+    // is added on top.
+    std::function<int64_t()> fnClock;
+};
+
+class EventServer {
+public:
+    explicit EventServer(EventServerOptions options);
+    ~EventServer(); // stops
+    EventServer(const EventServer&) = delete;
+    EventServer& operator=(const EventServer&) = delete;
+
+    // Loads the events, opens the database and the certificate, binds and serves on its own
+    // thread; false (GetLastError says why) when any of them cannot be had.
+    bool Start();
+    void Stop();
+    int GetPort() const { return m_iPort; }
+    std::string GetBaseUrl() const; // "https://BIND:PORT"
+    const std::string& GetLastError() const { return m_sLastError; }
+
+    // The server's now: the clock plus the offset, seconds since 1970.
+    int64_t Now() const;
+
+private:
+    struct Impl;
+    EventServerOptions m_options;
+    std::unique_ptr<Impl> m_pImpl;
+    std::thread m_thread;
+    int m_iPort = 0;
+    std::string m_sLastError;
+};
+
+} // namespace QorEventd

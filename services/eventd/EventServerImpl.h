@@ -1,0 +1,57 @@
+// The server's inside, shared by the files that register its routes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <httplib.h>
+
+#include "services/eventd/EventFixtures.h"
+#include "services/eventd/EventServer.h"
+#include "services/eventd/EventStore.h"
+#include "services/eventd/EventTickets.h"
+
+namespace QorEventd {
+
+constexpr size_t kMaxPathLength = 512;         // bytes of a request path
+constexpr size_t kMaxRequestBody = 1024 * 1024; // beyond every route's own limit: refused unread
+
+// The server's error codes in its replies to the try routes.
+enum ServerError : int {
+    E_NO_ERROR = 0,
+    E_DATASTORE_ERROR = 1,
+    E_REQUEST_PARSING_ERROR = 2,
+    E_TOCKEN_ERROR = 3,
+    E_EVENT_NOT_EXIST = 4,
+    E_EVENT_NOT_ACTIVE = 5,
+    E_EVENT_ALLREADY_DONE = 6,
+    E_RACE_NOT_STARTED = 7,
+    E_RACE_TOO_LONG = 8,
+};
+
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
+struct EventServer::Impl {
+    Impl(const EventServer& server, const EventServerOptions& options)
+        : server(server), options(options), tickets(options.sPlatformUrl),
+          http(options.sCertFile.c_str(), options.sKeyFile.c_str())
+    {
+    }
+
+    const EventServer& server;
+    const EventServerOptions& options;
+    std::vector<FixtureEvent> events; // read once at start, never changed after
+    EventStore store;
+    EventTickets tickets;
+    httplib::SSLServer http;
+
+    void Log(const std::string& sLine) const;
+    const FixtureEvent* FindEvent(const std::string& sUid) const;
+    // The event as served now: its object with "ServerTime" and "IsEventActive".
+    Json Served(const FixtureEvent& event, int64_t iNow) const;
+
+    void RegisterEventRoutes();   // current and past events, pictures
+    void RegisterTryRoutes();     // CanPlayerTry, SetPlayerTry, SetPlayerTryEnd, the analytics sink
+};
+
+} // namespace QorEventd

@@ -1,0 +1,118 @@
+// The try routes (scrambled forms, checked tickets) and the analytics sink.
+#include "services/eventd/EventAnalytics.h"
+#include "services/eventd/EventForm.h"
+#include "services/eventd/EventServerImpl.h"
+
+namespace QorEventd {
+
+namespace {
+
+enum class TryRoute { Can, Set, End };
+
+int ErrorOf(TryOutcome outcome)
+{
+    switch (outcome) {
+    case TryOutcome::Ok: return E_NO_ERROR;
+    case TryOutcome::AlreadyDone: return E_EVENT_ALLREADY_DONE;
+    case TryOutcome::NoOpenTry: return E_RACE_NOT_STARTED;
+    case TryOutcome::TooLong: return E_RACE_TOO_LONG;
+    case TryOutcome::Error: break;
+    }
+    return E_DATASTORE_ERROR;
+}
+
+// The user named in the form must be the ticket's: its platform id, or its name.
+bool SameUser(const std::string& sFormUser, const VerifiedUser& user)
+{
+    return sFormUser == user.sUserId || sFormUser == user.sName;
+}
+
+void SendAnalytics(httplib::Response& res, int iStatus, const Json& body)
+{
+    res.status = iStatus;
+    res.set_content(DumpJson(body), kJsonType);
+}
+
+} // namespace
+
+void EventServer::Impl::RegisterTryRoutes()
+{
+    // Every answer of a try route is 200 with the scrambled reply; what went wrong is its code.
+    auto handle = [this](TryRoute route) {
+        return [this, route](const httplib::Request& req, httplib::Response& res) {
+            const int64_t iNow = server.Now();
+            auto reply = [&](int iError) {
+                std::string body = DumpJson(Json{{"Result", iError == E_NO_ERROR ? "Success" : "Failure"},
+                                                 {"Date", iNow},
+                                                 {"ErrorCode", iError}});
+                Scramble(body, options.sEventBodyKey);
+                res.status = 200;
+                res.set_content(std::move(body), kJsonType);
+            };
+            auto refuse = [&](int iError, const std::string& sWhy) {
+                Log("qor-eventd: " + req.path + " refused (" + std::to_string(iError) + "): " + sWhy);
+                reply(iError);
+            };
+            if (req.body.size() > kMaxTryBody)
+                return refuse(E_REQUEST_PARSING_ERROR, "the body is over its limit");
+            std::string form = req.body;
+            Scramble(form, options.sEventBodyKey);
+            TryRequest request;
+            std::string sError;
+            switch (ReadTryRequest(form, route == TryRoute::End, request, sError)) {
+            case TryRead::Ok: break;
+            case TryRead::Parsing: return refuse(E_REQUEST_PARSING_ERROR, sError);
+            case TryRead::Token: return refuse(E_TOCKEN_ERROR, sError);
+            }
+            VerifiedUser user;
+            switch (tickets.Verify(request.sToken, user)) {
+            case TicketCheck::Valid: break;
+            case TicketCheck::Refused: return refuse(E_TOCKEN_ERROR, "the platform does not know the ticket");
+            case TicketCheck::Unreachable: return refuse(E_DATASTORE_ERROR, "the platform service did not answer");
+            }
+            if (!SameUser(request.sUser, user))
+                return refuse(E_TOCKEN_ERROR, "the ticket is another user's");
+            const FixtureEvent* pEvent = FindEvent(request.sRace);
+            if (!pEvent)
+                return refuse(E_EVENT_NOT_EXIST, "no event " + request.sRace);
+            const TryKey key{pEvent->sUid, user.sUserId};
+            TryOutcome outcome = TryOutcome::Ok;
+            if (route == TryRoute::End) {
+                // a try that began while the event ran may end after it: no activity check here
+                outcome = store.CloseTry(key, request.iScore, iNow);
+            } else {
+                if (iNow < pEvent->iStart || iNow >= pEvent->iEnd)
+                    return refuse(E_EVENT_NOT_ACTIVE, "the event " + pEvent->sUid + " is not running");
+                outcome = route == TryRoute::Can ? store.CanTry(key, pEvent->bLimitedTryPerDay, iNow)
+                                                 : store.OpenTry(key, pEvent->bLimitedTryPerDay, iNow);
+            }
+            if (outcome == TryOutcome::Error)
+                return refuse(E_DATASTORE_ERROR, "the database failed");
+            reply(ErrorOf(outcome));
+        };
+    };
+    http.Post("/9/events/CanPlayerTry", handle(TryRoute::Can));
+    http.Post("/9/events/SetPlayerTry", handle(TryRoute::Set));
+    http.Post("/9/events/SetPlayerTryEnd", handle(TryRoute::End));
+
+    http.Post("/httpapi", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.body.size() > kMaxAnalyticsBody)
+            return SendAnalytics(res, 413, {{"code", 413}, {"error", "request too large"}});
+        std::vector<AnalyticsEvent> events;
+        std::string sError;
+        switch (ReadAnalyticsPost(req.body, options.sAnalyticsKey, events, sError)) {
+        case AnalyticsRead::Ok: break;
+        case AnalyticsRead::BadKey:
+            Log("qor-eventd: analytics post refused: " + sError);
+            return SendAnalytics(res, 401, {{"code", 401}, {"error", sError}});
+        case AnalyticsRead::BadEvent:
+            Log("qor-eventd: analytics post refused: " + sError);
+            return SendAnalytics(res, 400, {{"code", 400}, {"error", sError}});
+        }
+        if (!store.AddAnalytics(server.Now(), events))
+            return SendAnalytics(res, 500, {{"code", 500}, {"error", "the database failed"}});
+        SendAnalytics(res, 200, {{"code", 200}, {"events_ingested", events.size()}});
+    });
+}
+
+} // namespace QorEventd

@@ -1,0 +1,141 @@
+#include "services/eventd/EventStore.h"
+
+namespace QorEventd {
+
+using QorPlatformd::Transaction;
+
+namespace {
+
+const char* const kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS tries(
+    id INTEGER PRIMARY KEY AUTOINCREMENT, event_uid TEXT NOT NULL, user_id TEXT NOT NULL,
+    started_s INTEGER NOT NULL, ended_s INTEGER, score INTEGER);
+CREATE INDEX IF NOT EXISTS tries_by_user ON tries(event_uid, user_id, started_s);
+CREATE TABLE IF NOT EXISTS analytics(
+    id INTEGER PRIMARY KEY AUTOINCREMENT, received_s INTEGER NOT NULL, user_id TEXT NOT NULL,
+    event_type TEXT NOT NULL, event_json TEXT NOT NULL);
+)SQL";
+
+int64_t DayStart(int64_t iNow)
+{
+    const int64_t iDay = iNow >= 0 ? iNow / 86400 : (iNow - 86399) / 86400;
+    return iDay * 86400;
+}
+
+} // namespace
+
+bool EventStore::Open(const std::string& sPath, std::string& sError)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_db.Open(sPath, sError))
+        return false;
+    if (!m_db.Exec(kSchema)) {
+        sError = "cannot make the tables of " + sPath + ": " + m_db.LastError();
+        return false;
+    }
+    return true;
+}
+
+TryOutcome EventStore::DailyCheck(const TryKey& key, bool bLimitedPerDay, int64_t iNow)
+{
+    if (!bLimitedPerDay)
+        return TryOutcome::Ok;
+    const int64_t iDay = DayStart(iNow);
+    auto statement = m_db.Prepare("SELECT COUNT(*) FROM tries WHERE event_uid = ?1 AND user_id = ?2 AND "
+                                  "started_s >= ?3 AND started_s < ?4");
+    statement.Bind(1, key.sEvent).Bind(2, key.sUser).Bind(3, iDay).Bind(4, iDay + 86400);
+    if (!statement.Step())
+        return TryOutcome::Error;
+    return statement.Int(0) > 0 ? TryOutcome::AlreadyDone : TryOutcome::Ok;
+}
+
+TryOutcome EventStore::CanTry(const TryKey& key, bool bLimitedPerDay, int64_t iNow)
+{
+    std::lock_guard lock(m_mutex);
+    return DailyCheck(key, bLimitedPerDay, iNow);
+}
+
+TryOutcome EventStore::OpenTry(const TryKey& key, bool bLimitedPerDay, int64_t iNow)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction tx(m_db);
+    if (!tx.IsOpen())
+        return TryOutcome::Error;
+    const TryOutcome check = DailyCheck(key, bLimitedPerDay, iNow);
+    if (check != TryOutcome::Ok)
+        return check;
+    if (!m_db.Prepare("INSERT INTO tries(event_uid, user_id, started_s) VALUES(?1, ?2, ?3)")
+             .Bind(1, key.sEvent)
+             .Bind(2, key.sUser)
+             .Bind(3, iNow)
+             .Run() ||
+        !tx.Commit())
+        return TryOutcome::Error;
+    return TryOutcome::Ok;
+}
+
+TryOutcome EventStore::CloseTry(const TryKey& key, int32_t iScore, int64_t iNow)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction tx(m_db);
+    if (!tx.IsOpen())
+        return TryOutcome::Error;
+    int64_t iRow = 0, iStarted = 0;
+    {
+        auto find = m_db.Prepare("SELECT id, started_s FROM tries WHERE event_uid = ?1 AND user_id = ?2 AND "
+                                 "ended_s IS NULL ORDER BY id DESC LIMIT 1");
+        find.Bind(1, key.sEvent).Bind(2, key.sUser);
+        if (!find.Step())
+            return find.Failed() ? TryOutcome::Error : TryOutcome::NoOpenTry;
+        iRow = find.Int(0);
+        iStarted = find.Int(1);
+    }
+    const bool bTooLong = iNow - iStarted > kMaxTrySeconds;
+    auto close = bTooLong ? m_db.Prepare("UPDATE tries SET ended_s = ?2 WHERE id = ?1")
+                          : m_db.Prepare("UPDATE tries SET ended_s = ?2, score = ?3 WHERE id = ?1");
+    close.Bind(1, iRow).Bind(2, iNow);
+    if (!bTooLong)
+        close.Bind(3, static_cast<int64_t>(iScore));
+    if (!close.Run() || !tx.Commit())
+        return TryOutcome::Error;
+    return bTooLong ? TryOutcome::TooLong : TryOutcome::Ok;
+}
+
+bool EventStore::AddAnalytics(int64_t iReceived, const std::vector<AnalyticsEvent>& events)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction tx(m_db);
+    if (!tx.IsOpen())
+        return false;
+    for (const AnalyticsEvent& event : events)
+        if (!m_db.Prepare("INSERT INTO analytics(received_s, user_id, event_type, event_json) VALUES(?1, ?2, ?3, ?4)")
+                 .Bind(1, iReceived)
+                 .Bind(2, event.sUserId)
+                 .Bind(3, event.sEventType)
+                 .Bind(4, event.sJson)
+                 .Run())
+            return false;
+    return tx.Commit();
+}
+
+bool EventStore::ForEachAnalytics(const std::function<void(const std::string& sJson)>& fn)
+{
+    std::lock_guard lock(m_mutex);
+    auto rows = m_db.Prepare("SELECT event_json FROM analytics ORDER BY id");
+    while (rows.Step())
+        fn(rows.Text(0));
+    return rows.IsValid() && !rows.Failed();
+}
+
+std::vector<EventStore::TryRow> EventStore::Tries()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<TryRow> out;
+    auto rows = m_db.Prepare("SELECT event_uid, user_id, started_s, ended_s IS NOT NULL, score IS NOT NULL, "
+                             "IFNULL(score, 0) FROM tries ORDER BY id");
+    while (rows.Step())
+        out.push_back({rows.Text(0), rows.Text(1), rows.Int(2), rows.Int(3) != 0, rows.Int(4) != 0, rows.Int(5)});
+    return out;
+}
+
+} // namespace QorEventd

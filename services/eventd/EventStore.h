@@ -1,0 +1,68 @@
+// The event server's database: players' tries at events and the analytics events received.
+// One SQLite file (WAL) shared by the HTTP workers under a lock; every value is a bound
+// parameter.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "services/eventd/EventAnalytics.h"
+#include "services/platformd/SqliteDb.h"
+
+namespace QorEventd {
+
+constexpr int64_t kMaxTrySeconds = 2 * 3600; // a try open longer than this ends without a score
+
+enum class TryOutcome {
+    Ok,
+    AlreadyDone, // a limited event already tried this UTC day
+    NoOpenTry,   // nothing of this user to close
+    TooLong,     // the open try was closed without a score
+    Error,       // the database failed
+};
+
+struct TryKey {
+    std::string sEvent; // the event's Uid
+    std::string sUser;  // the platform's user id of the verified ticket
+};
+
+class EventStore {
+public:
+    bool Open(const std::string& sPath, std::string& sError);
+
+    // Whether a new try may start now (iNow, seconds since 1970): for a limited event, no try
+    // of the user on the event may have started on the same UTC day.
+    TryOutcome CanTry(const TryKey& key, bool bLimitedPerDay, int64_t iNow);
+    // The same check, then an open try started at iNow; one transaction, so two requests at
+    // once never both pass the daily limit.
+    TryOutcome OpenTry(const TryKey& key, bool bLimitedPerDay, int64_t iNow);
+    // Closes the user's latest open try of the event with the score, or without one when it
+    // has been open longer than kMaxTrySeconds (TooLong).
+    TryOutcome CloseTry(const TryKey& key, int32_t iScore, int64_t iNow);
+
+    // Every event of one post as one row each, in one transaction.
+    bool AddAnalytics(int64_t iReceived, const std::vector<AnalyticsEvent>& events);
+    // Each kept event's JSON in the order received; false when the database failed.
+    bool ForEachAnalytics(const std::function<void(const std::string& sJson)>& fn);
+
+    struct TryRow {
+        std::string sEvent, sUser;
+        int64_t iStarted = 0;
+        bool bClosed = false;
+        bool bHasScore = false;
+        int64_t iScore = 0;
+    };
+    // Every try in the order made (tests and inspection).
+    std::vector<TryRow> Tries();
+
+private:
+    TryOutcome DailyCheck(const TryKey& key, bool bLimitedPerDay, int64_t iNow);
+
+    std::mutex m_mutex;
+    QorPlatformd::SqliteDb m_db;
+};
+
+} // namespace QorEventd

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds and starts the event server on https://127.0.0.1:27443 with the sample events and
+# pictures, its database under build/eventd/. The first run makes a development authority and a
+# server certificate for 127.0.0.1 there (openssl); the game trusts the server through that
+# authority. Tickets are checked with the platform service on http://127.0.0.1:27080
+# (tools/run-platformd.sh). Ctrl-C stops it. Extra arguments go to the server
+# (docs/event-server.md), e.g. --clock-offset 600 or --maintenance.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${QOR_BUILD_DIR:-$root/build}"
+"$root/tools/setup.sh" "$build" qor-eventd
+dir="$build/eventd"
+mkdir -p "$dir"
+ca="$dir/qor-dev-ca.pem"
+cert="$dir/qor-eventd.pem"
+key="$dir/qor-eventd.key"
+if [[ ! -s "$ca" || ! -s "$cert" || ! -s "$key" ]]; then
+    echo "run-eventd: making a development authority and a certificate for 127.0.0.1 in $dir"
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+        >"$dir/qor-eventd.ext"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 365 -subj /CN=qor-dev-ca \
+        -keyout "$dir/qor-dev-ca.key" -out "$ca" 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$key" -out "$dir/qor-eventd.csr" 2>/dev/null
+    openssl x509 -req -in "$dir/qor-eventd.csr" -CA "$ca" -CAkey "$dir/qor-dev-ca.key" -CAcreateserial -days 365 \
+        -extfile "$dir/qor-eventd.ext" -out "$cert" 2>/dev/null
+    chmod 600 "$dir/qor-dev-ca.key" "$key"
+fi
+echo "run-eventd: the game trusts this server with: --events https://127.0.0.1:27443 --ca-file $ca"
+exec "$build/qor-eventd" --port 27443 --cert "$cert" --key "$key" --db "$dir/eventd.sqlite" \
+    --events "$root/data/events/server" --pictures "$root/data/events/pictures" \
+    --platform http://127.0.0.1:27080 "$@"
