@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "services/eventd/EventForm.h"
+
+using namespace QorEventd;
+
+namespace {
+
+constexpr const char* kKey = "Qr5vB2kLm9Xw4Tz";
+
+TEST(EventForm, ScrambleIsTheXorOfTheKeyRepeatingEveryFifteenBytes)
+{
+    // zero bytes show the key itself: 15 key characters, then the first again
+    std::string bytes(16, '\0');
+    Scramble(bytes, kKey);
+    EXPECT_EQ(bytes, std::string(kKey) + "Q");
+    // 'r' (0x72) XOR 'Q' (0x51) is '#' (0x23); 'a' (0x61) XOR 'r' (0x72) is 0x13
+    std::string text = "ra";
+    Scramble(text, kKey);
+    EXPECT_EQ(text, std::string("#\x13"));
+    Scramble(text, kKey);
+    EXPECT_EQ(text, "ra");
+}
+
+TEST(EventForm, DecodesFormFieldsInOrder)
+{
+    FormFields fields;
+    std::string sError;
+    ASSERT_TRUE(DecodeForm("race=weekly-1&user=Ann+Lee%21&Score=-12&empty=", fields, sError)) << sError;
+    const FormFields expected = {{"race", "weekly-1"}, {"user", "Ann Lee!"}, {"Score", "-12"}, {"empty", ""}};
+    EXPECT_EQ(fields, expected);
+    ASSERT_TRUE(DecodeForm("", fields, sError));
+    EXPECT_TRUE(fields.empty());
+    // what the game's encoder writes comes back as it was
+    const std::string sOdd = "a b&c=d/\xc3\xa9%";
+    ASSERT_TRUE(DecodeForm("x=" + FormEncode(sOdd), fields, sError));
+    EXPECT_EQ(fields.at(0).second, sOdd);
+    EXPECT_EQ(FormEncode("a b&c"), "a+b%26c");
+}
+
+TEST(EventForm, RefusesFormsThatDoNotDecode)
+{
+    std::string sMany;
+    for (int i = 0; i < 17; ++i)
+        sMany += (i ? "&f" : "f") + std::to_string(i) + "=1";
+    const char* const kBad[] = {"race=%G1", "race=%2", "race=%", "=x", "race", "race=1&race=2", "race=1&&user=2",
+                                "race=1&"};
+    for (const char* pBody : kBad) {
+        FormFields fields;
+        std::string sError;
+        EXPECT_FALSE(DecodeForm(pBody, fields, sError)) << pBody;
+        EXPECT_FALSE(sError.empty()) << pBody;
+    }
+    FormFields fields;
+    std::string sError;
+    EXPECT_FALSE(DecodeForm(sMany, fields, sError)) << "17 fields";
+}
+
+TEST(EventForm, ScoreIsADecimal32BitInteger)
+{
+    struct Case {
+        const char* pText;
+        std::optional<int32_t> expected;
+    };
+    const Case kCases[] = {
+        {"0", 0}, {"1234", 1234}, {"-5", -5}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt}, {"-2147483649", std::nullopt}, {"+1", std::nullopt}, {"1.5", std::nullopt},
+        {"", std::nullopt}, {"-", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt}, {"0x10", std::nullopt},
+        {"00000000001", std::nullopt},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(ParseScore(c.pText), c.expected) << '"' << c.pText << '"';
+}
+
+TEST(EventForm, ReadsATryFormAndSaysWhichErrorItIs)
+{
+    struct Case {
+        const char* pForm;
+        bool bWithScore;
+        TryRead expected;
+    };
+    const Case kCases[] = {
+        {"race=w1&token=ABCdef01&platform=Steam&user=7656", false, TryRead::Ok},
+        {"race=w1&token=ABCdef01&platform=Steam&Score=812&user=7656", true, TryRead::Ok},
+        {"race=w1&token=ABCdef01&platform=Steam&user=7656&extra=1", false, TryRead::Ok},
+        {"race=w1&token=ABCdef01&platform=Steam&user=7656", true, TryRead::Parsing}, // no Score
+        {"race=w1&token=ABCdef01&platform=Steam&Score=8.5&user=7656", true, TryRead::Parsing},
+        {"race=w1&platform=Steam&user=7656", false, TryRead::Parsing},               // no token
+        {"token=ABCdef01&platform=Steam&user=7656", false, TryRead::Parsing},        // no race
+        {"race=w1&token=ABCdef01&user=7656", false, TryRead::Parsing},               // no platform
+        {"race=w1&token=ABCdef01&platform=Steam", false, TryRead::Parsing},          // no user
+        {"race=..%2Fx&token=ABCdef01&platform=Steam&user=7656", false, TryRead::Parsing},
+        {"race=w1&token=ABCdef01&platform=Steam&user=", false, TryRead::Parsing},
+        {"race=w1&token=not+hex&platform=Steam&user=7656", false, TryRead::Token},
+        {"race=w1&token=&platform=Steam&user=7656", false, TryRead::Token},
+    };
+    for (const Case& c : kCases) {
+        TryRequest request;
+        std::string sError;
+        EXPECT_EQ(ReadTryRequest(c.pForm, c.bWithScore, request, sError), c.expected) << c.pForm;
+    }
+    TryRequest request;
+    std::string sError;
+    ASSERT_EQ(ReadTryRequest("race=w1&token=ABCdef01&platform=Steam&Score=-40&user=Ann", true, request, sError),
+              TryRead::Ok);
+    EXPECT_EQ(request.sRace, "w1");
+    EXPECT_EQ(request.sToken, "ABCdef01");
+    EXPECT_EQ(request.sUser, "Ann");
+    EXPECT_EQ(request.iScore, -40);
+    const std::string sLongUser(kMaxUserText + 1, 'u');
+    EXPECT_EQ(ReadTryRequest("race=w1&token=AB&platform=Steam&user=" + sLongUser, false, request, sError),
+              TryRead::Parsing);
+}
+
+} // namespace

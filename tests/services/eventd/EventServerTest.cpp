@@ -1,0 +1,177 @@
+// The event server's reading routes over HTTPS: current and past events, pictures, the
+// maintenance answer, the clock offset and who can connect.
+#include "EventdFixture.h"
+
+namespace {
+
+using nlohmann::json;
+
+class EventServerTest : public EventdFixture {
+protected:
+    static json Event(const char* pKind, const char* pUid, int iId, int64_t iStart, int64_t iEnd, int iPriority = 0)
+    {
+        return {{"Kind", pKind}, {"Uid", pUid}, {"Id", iId}, {"StartOffset", iStart}, {"EndOffset", iEnd},
+                {"EventPriority", iPriority}, {"Country", "FI_FINLAND"}, {"SS", 1}, {"Title", {"T"}}};
+    }
+};
+
+TEST_F(EventServerTest, CurrentsHoldsTheFirstRunningOrUpcomingEventOfEachKind)
+{
+    WriteEvent("1.json", Event("Weekly", "w-low", 1, -60, 3600, 1));
+    WriteEvent("2.json", Event("Weekly", "w-high", 2, -60, 3600, 5));
+    WriteEvent("3.json", Event("Weekly", "w-ended", 3, -7200, -60, 9)); // ended: never current
+    WriteEvent("4.json", Event("DLC", "d-later", 4, 86400, 2 * 86400));
+    StartServer();
+    const EventdReply reply = Call("GET", "/9/events/currents");
+    ASSERT_EQ(reply.iStatus, 200);
+    EXPECT_EQ(reply.sType, "application/json; charset=utf-8");
+    ASSERT_TRUE(reply.json.is_object()) << reply.sBody;
+    EXPECT_EQ(reply.json.size(), 2u) << reply.sBody; // no Special, no Twitch
+    const json& weekly = reply.json["Weekly"];
+    EXPECT_EQ(weekly["Uid"], "w-high");
+    EXPECT_EQ(weekly["Id"], 2);
+    EXPECT_EQ(weekly["Country"], "FI_FINLAND");
+    EXPECT_EQ(weekly["DateStart"], "2027-01-15T07:59:00");
+    EXPECT_EQ(weekly["DateEnd"], "2027-01-15T09:00:00");
+    EXPECT_EQ(weekly["ServerTime"], kStart);
+    EXPECT_EQ(weekly["IsEventActive"], true);
+    EXPECT_FALSE(weekly.contains("Kind"));
+    EXPECT_FALSE(weekly.contains("StartOffset"));
+    const json& dlc = reply.json["DLC"];
+    EXPECT_EQ(dlc["Uid"], "d-later");
+    EXPECT_EQ(dlc["IsEventActive"], false);
+
+    // an hour on, the weekly events have ended and the DLC event is still upcoming
+    m_iNow += 3600;
+    const EventdReply later = Call("GET", "/9/events/currents");
+    EXPECT_FALSE(later.json.contains("Weekly")) << later.sBody;
+    EXPECT_EQ(later.json["DLC"]["ServerTime"], kStart + 3600);
+}
+
+TEST_F(EventServerTest, NoEventAnswersAnEmptyObject)
+{
+    WriteEvent("1.json", Event("Special", "s-ended", 1, -7200, -1));
+    StartServer();
+    const EventdReply reply = Call("GET", "/9/events/currents");
+    EXPECT_EQ(reply.iStatus, 200);
+    EXPECT_EQ(reply.sBody, "{}");
+}
+
+TEST_F(EventServerTest, PastEventsAreListedPerKindOldestFirst)
+{
+    WriteEvent("a.json", Event("Weekly", "w-recent", 1, -3 * 86400, -86400));
+    WriteEvent("b.json", Event("Weekly", "w-old", 2, -20 * 86400, -10 * 86400));
+    WriteEvent("c.json", Event("Weekly", "w-now", 3, -60, 86400));
+    WriteEvent("d.json", Event("Special", "s-old", 4, -5 * 86400, -4 * 86400));
+    StartServer();
+    const EventdReply reply = Call("GET", "/9/events/pastevent");
+    ASSERT_EQ(reply.iStatus, 200);
+    ASSERT_TRUE(reply.json.is_object()) << reply.sBody;
+    const json& weekly = reply.json["Weekly"];
+    ASSERT_EQ(weekly.size(), 2u) << reply.sBody;
+    EXPECT_EQ(weekly[0]["Uid"], "w-old");
+    EXPECT_EQ(weekly[1]["Uid"], "w-recent");
+    EXPECT_EQ(weekly[1]["IsEventActive"], false);
+    EXPECT_EQ(weekly[1]["DateEnd"], "2027-01-14T08:00:00");
+    EXPECT_EQ(reply.json["Special"].size(), 1u);
+    EXPECT_TRUE(reply.json["DLC"].is_array() && reply.json["DLC"].empty());
+    EXPECT_TRUE(reply.json["Twitch"].is_array() && reply.json["Twitch"].empty());
+}
+
+TEST_F(EventServerTest, ClockOffsetShowsInServerTimeAndDate)
+{
+    WriteEvent("1.json", Event("Weekly", "w", 1, -60, 3600));
+    QorEventd::EventServerOptions options = Options();
+    options.iClockOffset = 600;
+    StartServer(options);
+    EXPECT_EQ(Call("GET", "/9/events/currents").json["Weekly"]["ServerTime"], kStart + 600);
+    // a try reply carries the same clock, whatever its outcome
+    const EventdReply reply = TryRaw("CanPlayerTry", "race=w");
+    ASSERT_EQ(reply.iStatus, 200);
+    EXPECT_EQ(reply.json["Date"], kStart + 600) << reply.sBody;
+}
+
+TEST_F(EventServerTest, MaintenanceAnswers503OnEveryEventRoute)
+{
+    WriteEvent("1.json", Event("Weekly", "w", 1, -60, 3600));
+    WriteFile("pictures/p.png", std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
+    QorEventd::EventServerOptions options = Options();
+    options.bMaintenance = true;
+    StartServer(options);
+    for (const char* pPath : {"/9/events/currents", "/9/events/pastevent"})
+        EXPECT_EQ(Call("GET", pPath).iStatus, 503) << pPath;
+    for (const char* pRoute : {"CanPlayerTry", "SetPlayerTry", "SetPlayerTryEnd"})
+        EXPECT_EQ(TryRaw(pRoute, "race=w").iStatus, 503) << pRoute;
+    // the picture store is not an event route
+    EXPECT_EQ(Call("GET", "/qor5-storage/9/images/p.png").iStatus, 200);
+}
+
+TEST_F(EventServerTest, PicturesAreServedByMagicBytesAndPlainNamesOnly)
+{
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "png body";
+    const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + "jpeg body";
+    WriteFile("pictures/banner.png", png);
+    WriteFile("pictures/card.jpg", jpeg);
+    WriteFile("pictures/card_named.png", jpeg); // the bytes tell the type, not the name
+    WriteFile("pictures/notes.png", "plain text");
+    WriteFile("pictures/.hidden.png", png);
+    WriteFile("pictures/big.png", png + std::string(4 * 1024 * 1024, 'x'));
+    WriteFile("outside.png", png);
+    std::filesystem::create_directories(m_dir / "pictures" / "a");
+    WriteFile("pictures/a/b", png);
+    std::filesystem::create_symlink(m_dir / "outside.png", m_dir / "pictures" / "link.png");
+    StartServer();
+
+    struct Case {
+        const char* pName;
+        int iStatus;
+        const char* pType;
+    };
+    const Case kCases[] = {
+        {"banner.png", 200, "image/png"},  {"card.jpg", 200, "image/jpeg"}, {"card_named.png", 200, "image/jpeg"},
+        {"notes.png", 404, nullptr},       {"missing.png", 404, nullptr},   {".hidden.png", 404, nullptr},
+        {"big.png", 404, nullptr},         {"../outside.png", 404, nullptr}, {"..%2Foutside.png", 404, nullptr},
+        {"../x", 404, nullptr},            {"a/b", 404, nullptr},           {"a%2Fb", 404, nullptr},
+        {"link.png", 404, nullptr},
+    };
+    for (const Case& c : kCases) {
+        const EventdReply reply = Call("GET", std::string("/qor5-storage/9/images/") + c.pName);
+        EXPECT_EQ(reply.iStatus, c.iStatus) << c.pName;
+        if (c.pType) {
+            EXPECT_EQ(reply.sType, c.pType) << c.pName;
+            EXPECT_EQ(reply.sBody, std::string(c.pName) == "banner.png" ? png : jpeg) << c.pName;
+        }
+    }
+    EXPECT_NE(Log().find("picture big.png refused: over its size limit"), std::string::npos) << Log();
+}
+
+TEST_F(EventServerTest, AClientTrustingAnotherAuthorityCannotConnect)
+{
+    StartServer();
+    EXPECT_EQ(Call("GET", "/9/events/currents").iStatus, 200);
+    EXPECT_EQ(Call("GET", "/9/events/currents", "", s_otherCa.sCaFile).iStatus, 0);
+}
+
+TEST_F(EventServerTest, StartIsRefusedWithoutItsCertificateOrWithABadOption)
+{
+    struct Case {
+        const char* pWhat;
+        std::function<void(QorEventd::EventServerOptions&)> change;
+    };
+    const Case kCases[] = {
+        {"no certificate", [](auto& o) { o.sCertFile = "/nonexistent/cert.pem"; }},
+        {"a key of another certificate", [](auto& o) { o.sKeyFile = s_otherCa.sKeyFile; }},
+        {"a short body key", [](auto& o) { o.sEventBodyKey = "short"; }},
+        {"a platform not over http", [](auto& o) { o.sPlatformUrl = "ftp://127.0.0.1:21"; }},
+        {"a port beyond 65535", [](auto& o) { o.iPort = 70000; }},
+    };
+    for (const Case& c : kCases) {
+        QorEventd::EventServerOptions options = Options();
+        c.change(options);
+        QorEventd::EventServer server(options);
+        EXPECT_FALSE(server.Start()) << c.pWhat;
+        EXPECT_FALSE(server.GetLastError().empty()) << c.pWhat;
+    }
+}
+
+} // namespace
