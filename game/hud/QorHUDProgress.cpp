@@ -4,6 +4,7 @@
 #include "game/hud/QorHUD.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "game/enums/QorGameEnums.h"
@@ -82,7 +83,27 @@ bool CheckpointDistance(const QorRace& race, const GameServices::CatmullSpline& 
     const Va2PortalAction* pPortal = pPath && i >= 0 ? pPath->GetCheckPoint(static_cast<size_t>(i)) : nullptr;
     if (!pPortal || !pPortal->GetOwner() || line.GetSegmentCount() == 0)
         return false;
-    fDistance = line.GetPositionOnSpline(pPortal->GetOwner()->GetPos()).fDistance;
+    // Portals stand still and the bar asks for the same two every frame: the last few
+    // answers are kept by curve (its build id is never reused) and position.
+    struct Spot {
+        const GameServices::CatmullSpline* pLine = nullptr;
+        uint32_t uBuild = 0;
+        Math::Vector3 vPosition;
+        float fDistance = 0.f;
+    };
+    static std::array<Spot, 8> s_aSpots;
+    static size_t s_uNextSpot = 0;
+    const Math::Vector3 vPosition = pPortal->GetOwner()->GetPos();
+    for (const Spot& spot : s_aSpots) {
+        if (spot.pLine == &line && spot.uBuild == line.GetBuildId() && spot.vPosition.x == vPosition.x &&
+            spot.vPosition.y == vPosition.y && spot.vPosition.z == vPosition.z) {
+            fDistance = spot.fDistance;
+            return true;
+        }
+    }
+    fDistance = line.GetPositionOnSpline(vPosition).fDistance;
+    s_aSpots[s_uNextSpot] = {&line, line.GetBuildId(), vPosition, fDistance};
+    s_uNextSpot = (s_uNextSpot + 1) % s_aSpots.size();
     return true;
 }
 

@@ -37,8 +37,24 @@ void Va2RacePath::RegisterMembers()
 
 Va2PortalAction* Va2RacePath::GetCheckPoint(size_t i) const
 {
-    return i < m_checkPoints.size() ? GameServices::GetComponent<Va2PortalAction>(m_checkPoints[i].GetEntity())
-                                    : nullptr;
+    if (i >= m_checkPoints.size())
+        return nullptr;
+    // Resolving a name walks every actor of the level. A found portal stays valid while no
+    // actor or component was made or destroyed (the version), the list still names it and
+    // its actor still has that name.
+    const uint64_t uVersion = GameServices::Actor::GetCallbackListVersion();
+    if (uVersion != m_uResolvedVersion || m_resolved.size() != m_checkPoints.size()) {
+        m_resolved.assign(m_checkPoints.size(), ResolvedCheckPoint());
+        m_uResolvedVersion = uVersion;
+    }
+    ResolvedCheckPoint& resolved = m_resolved[i];
+    const StringId name = m_checkPoints[i].GetEntityName();
+    if (resolved.pPortal && resolved.name == name && resolved.pPortal->GetOwner() &&
+        resolved.pPortal->GetOwner()->GetName() == name)
+        return resolved.pPortal;
+    resolved.name = name;
+    resolved.pPortal = GameServices::GetComponent<Va2PortalAction>(m_checkPoints[i].GetEntity());
+    return resolved.pPortal;
 }
 
 Va2StartRace* Va2RacePath::GetStartRace() const

@@ -2,6 +2,9 @@
 // The entities that make up one race's course: its portals in driving order, the AI
 // racing lines, the multi-path, the fences, the starting grid and the minimap. The race
 // numbers its portals and switches its fences through it.
+#include <cstdint>
+#include <vector>
+
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
 #include "platform/object/ValueTypes.h"
@@ -29,7 +32,9 @@ public:
     // Starts the listed fences and stops every other fence of the level.
     virtual void ActivateFences();
 
-    // The listed portal i, or null when it does not resolve.
+    // The listed portal i, or null when it does not resolve. Asked for every frame (HUD,
+    // race, pace notes): the answers are kept while no actor or component came or went and
+    // the named actors still carry their names.
     Va2PortalAction* GetCheckPoint(size_t i) const;
     // The starting grid, or null.
     Va2StartRace* GetStartRace() const;
@@ -42,4 +47,14 @@ public:
     Brenmor::Core::TextureResource m_map;                      // minimap image
     Brenmor::Math::Vector2 m_mapOffset{0.f, 0.f};
     float m_fMapAngularOffset = 0.f;                           // rad, rotation of the minimap image
+
+private:
+    // The portals as last resolved, one per listed name (null: it did not resolve), and the
+    // actor list's version they were found under.
+    struct ResolvedCheckPoint {
+        Brenmor::StringId name;
+        Va2PortalAction* pPortal = nullptr;
+    };
+    mutable std::vector<ResolvedCheckPoint> m_resolved;
+    mutable uint64_t m_uResolvedVersion = UINT64_MAX;
 };
