@@ -62,6 +62,11 @@ public:
     bool IsSessionOpen() const { return m_bSessionOpen; }
 
 private:
+    void CloseSession();
+
     std::string m_sCaFile;
     bool m_bSessionOpen = false;
+    // The transfer library's shared caches (names resolved, TLS sessions): a CURLSH, used by
+    // the one worker only. Null when no session is open.
+    void* m_pSession = nullptr;
 };
