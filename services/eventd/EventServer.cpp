@@ -40,6 +40,22 @@ void SendJson(httplib::Response& res, int iStatus, const Json& body)
 
 } // namespace
 
+bool ReadCappedBody(const httplib::ContentReader& reader, size_t uCap, std::string& body)
+{
+    bool bOver = false;
+    body.clear();
+    reader([&](const char* pData, size_t uLength) {
+        if (body.size() + uLength > uCap)
+            bOver = true;
+        else if (!bOver)
+            body.append(pData, uLength);
+        return true;
+    });
+    if (bOver)
+        body.clear();
+    return !bOver;
+}
+
 void EventServer::Impl::Log(const std::string& sLine) const
 {
     if (options.fnLog)

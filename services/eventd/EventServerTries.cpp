@@ -39,7 +39,7 @@ void EventServer::Impl::RegisterTryRoutes()
 {
     // Every answer of a try route is 200 with the scrambled reply; what went wrong is its code.
     auto handle = [this](TryRoute route) {
-        return [this, route](const httplib::Request& req, httplib::Response& res) {
+        return [this, route](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
             const int64_t iNow = server.Now();
             auto reply = [&](int iError) {
                 std::string body = DumpJson(Json{{"Result", iError == E_NO_ERROR ? "Success" : "Failure"},
@@ -53,9 +53,9 @@ void EventServer::Impl::RegisterTryRoutes()
                 Log("qor-eventd: " + req.path + " refused (" + std::to_string(iError) + "): " + sWhy);
                 reply(iError);
             };
-            if (req.body.size() > kMaxTryBody)
+            std::string form;
+            if (!ReadCappedBody(read, kMaxTryBody, form))
                 return refuse(E_REQUEST_PARSING_ERROR, "the body is over its limit");
-            std::string form = req.body;
             Scramble(form, options.sEventBodyKey);
             TryRequest request;
             std::string sError;
@@ -95,12 +95,15 @@ void EventServer::Impl::RegisterTryRoutes()
     http.Post("/9/events/SetPlayerTry", handle(TryRoute::Set));
     http.Post("/9/events/SetPlayerTryEnd", handle(TryRoute::End));
 
-    http.Post("/httpapi", [this](const httplib::Request& req, httplib::Response& res) {
-        if (req.body.size() > kMaxAnalyticsBody)
+    http.Post("/httpapi", [this](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+        std::string body;
+        if (!ReadCappedBody(read, kMaxAnalyticsBody, body)) {
+            Log("qor-eventd: analytics post refused: over its size limit");
             return SendAnalytics(res, 413, {{"code", 413}, {"error", "request too large"}});
+        }
         std::vector<AnalyticsEvent> events;
         std::string sError;
-        switch (ReadAnalyticsPost(req.body, options.sAnalyticsKey, events, sError)) {
+        switch (ReadAnalyticsPost(body, options.sAnalyticsKey, events, sError)) {
         case AnalyticsRead::Ok: break;
         case AnalyticsRead::BadKey:
             Log("qor-eventd: analytics post refused: " + sError);

@@ -138,8 +138,11 @@ protected:
                     const std::string& sKey = "")
     {
         std::string sForm;
-        for (const auto& [sName, sValue] : fields)
-            sForm += (sForm.empty() ? "" : "&") + QorEventd::FormEncode(sName) + "=" + QorEventd::FormEncode(sValue);
+        for (const auto& [sName, sValue] : fields) {
+            if (!sForm.empty())
+                sForm += '&';
+            sForm.append(QorEventd::FormEncode(sName)).append("=").append(QorEventd::FormEncode(sValue));
+        }
         return TryRaw(sRoute, sForm, sKey);
     }
     EventdReply TryRaw(const std::string& sRoute, std::string sForm, const std::string& sKey = "")
