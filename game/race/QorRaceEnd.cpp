@@ -444,8 +444,10 @@ void QorRace::PostRaceEndAnalytics(int eChoice)
     char acSpecial[16];
     std::snprintf(acSpecial, sizeof(acSpecial), "SS%d", pRaces->m_iSpecialIndex + 1);
     const Va2VehicleRaceStats* pStats = GetLocalPlayerRaceStats();
+    // the player's time so far with its penalties, also when the race ends unfinished
+    // (restart, give up, quit); 0 when he has no time
     char acTime[32];
-    std::snprintf(acTime, sizeof(acTime), "%g", FinishedTime(pStats) / 1000.0);
+    std::snprintf(acTime, sizeof(acTime), "%g", (pStats ? pStats->GetTotalTime() : 0) / 1000.0);
     const std::string sCar = pCar ? pCar->GetName().c_str() : "";
     pAnalytics->PostRaceEndEvent({
         QorGameMode(pRaces->GetGameMode()).GetName(),
@@ -459,7 +461,7 @@ void QorRace::PostRaceEndAnalytics(int eChoice)
         bCustom ? "CUSTOM" : "DEFAULT",
         QorRaceEndChoice(eChoice).GetName(),
         acTime,
-        sCar,
+        pCar ? QorChampionships(pCar->m_eCategory).GetName() : "",
         "NONE",
         "false",
     });
