@@ -31,6 +31,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/system/SystemInfo.h"
 #include "runtime/online/HttpClient.h"
+#include "runtime/online/OnlineSettings.h"
 #include "platform/online/steam/SteamApi.h"
 #include "runtime/online/SteamWrapperWin32.h"
 
@@ -192,8 +193,16 @@ int QorGameEngine::CreateNetworkManager()
         options.bAcceptInvitations = line.bAcceptInvitations;
         m_pGameNetworkManager->StartSessionRun(options);
     }
+    // The web services' hosts and keys: the user's online settings file, then --events and
+    // --ca-file (checked when the command line was parsed). A file that cannot be used is
+    // logged and the defaults stand: the game runs without its online events, not without
+    // the rest.
+    OnlineSettings::Load(GetUserSettingsFolder(), line.sEventsUrl, line.sCaFile);
+    const OnlineSettings& online = OnlineSettings::Get();
     auto pHttp = std::make_unique<HttpClientWin32>();
     HttpClientWin32* pClient = pHttp.get();
+    pClient->SetBodyKey(online.sEventBodyKey);
+    pClient->SetCaFile(online.sCaFile);
     SetHttpClient(std::move(pHttp));
     return pClient->Init();
 }

@@ -110,6 +110,31 @@ bool ParseUserName(const char* pText, std::string& sName)
 
 } // namespace
 
+bool EngineCommandLine::ParseEventsUrl(const std::string& sUrl, std::string& sHost, int& iPort)
+{
+    static const std::string kScheme = "https://";
+    if (sUrl.compare(0, kScheme.size(), kScheme) != 0)
+        return false; // plain HTTP would send the players' tickets in the clear
+    const std::string sRest = sUrl.substr(kScheme.size());
+    const size_t uColon = sRest.find(':');
+    const std::string sName = sRest.substr(0, uColon);
+    if (sName.empty() || sName.size() > 253 ||
+        !std::all_of(sName.begin(), sName.end(), [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; }))
+        return false;
+    int iParsed = 443;
+    if (uColon != std::string::npos) {
+        const std::string sPort = sRest.substr(uColon + 1);
+        uint16_t uPort = 0;
+        if (sPort.empty() || !std::all_of(sPort.begin(), sPort.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+            !ParseUnsigned(sPort.c_str(), uPort) || uPort == 0)
+            return false;
+        iParsed = uPort;
+    }
+    sHost = sName;
+    iPort = iParsed;
+    return true;
+}
+
 bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sError)
 {
     for (int i = 1; i < argc; ++i) {
@@ -136,7 +161,7 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
                                               "--player",    "--lan",         "--lan-ports",   "--lan-address",
                                               "--lan-players", "--lan-speed", "--players",     "--speed",
                                               "--online",      "--platform",  "--platform-user", "--country",
-                                              "--invite"};
+                                              "--invite",      "--events",    "--ca-file"};
         if (std::find(std::begin(kValued), std::end(kValued), sOption) == std::end(kValued)) {
             sError = "unknown option " + sOption;
             return false;
@@ -205,6 +230,21 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
                 return false;
             }
             sPlatformUrl = pValue;
+        } else if (sOption == "--events") {
+            std::string sHost;
+            int iPort = 0;
+            if (!ParseEventsUrl(pValue, sHost, iPort)) {
+                sError = std::string("bad event server address: ") + pValue +
+                         " (https://HOST[:PORT], e.g. https://127.0.0.1:27443)";
+                return false;
+            }
+            sEventsUrl = pValue;
+        } else if (sOption == "--ca-file") {
+            if (!*pValue) {
+                sError = "--ca-file needs a file";
+                return false;
+            }
+            sCaFile = pValue;
         } else if (sOption == "--platform-user" || sOption == "--invite") {
             std::string sName;
             if (!ParseUserName(pValue, sName)) {
@@ -263,6 +303,11 @@ int EngineCommandLine::Check(std::string& sError) const
             sError = "--input " + sInputFile + ": not a file";
             return EXIT_STATUS_USAGE;
         }
+    }
+    if (!sCaFile.empty() && !fs::is_regular_file(sCaFile, ec)) {
+        // a missing trust store would make every HTTPS exchange fail much later
+        sError = "--ca-file " + sCaFile + ": no such file";
+        return EXIT_STATUS_USAGE;
     }
     if (!sScript.empty() && !fs::is_regular_file(sScript, ec)) {
         // checked before start-up: a run that cannot play its script never touches the profile
@@ -346,6 +391,9 @@ const char* EngineCommandLine::Usage()
            "  --country CC    the user's country sent at sign-in (two capital letters)\n"
            "  --online create|private|quick  once the home menu is up, create a public or a private\n"
            "                  online room, or join one (quick match); needs --platform\n"
+           "  --events URL    the event server (https://HOST[:PORT], port 443 by default): weekly\n"
+           "                  challenges, online events, their pictures and the analytics\n"
+           "  --ca-file FILE  PEM file of the authorities trusted for HTTPS (default: the system's)\n"
            "  --invite NAME   invite this user to the room this game creates (repeatable, up to 7)\n"
            "  --accept-invitations  join the room of any invitation that arrives; after its session\n"
            "                  the game quits\n"

@@ -56,6 +56,15 @@ struct EngineCommandLine {
     static constexpr size_t kMaxInvites = 7;
     static constexpr size_t kMaxPlayerNameLength = 32; // characters
 
+    // The game's web services: the event server (--events https://HOST[:PORT], "" = the
+    // online settings' host) and a PEM file of authorities trusted for HTTPS (--ca-file).
+    std::string sEventsUrl;
+    std::string sCaFile;
+
+    // "https://HOST[:PORT]": HOST of letters, digits, dots and hyphens (at most 253), PORT
+    // 1 to 65535 (443 when left out); nothing after it. False (outputs untouched) otherwise.
+    static bool ParseEventsUrl(const std::string& sUrl, std::string& sHost, int& iPort);
+
     // Fills the fields from argv (argv[0] is the program). Returns false with a
     // message in sError on an unknown option, a missing value or a bad number.
     bool Parse(int argc, const char* const* argv, std::string& sError);

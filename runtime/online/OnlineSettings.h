@@ -31,6 +31,14 @@ struct OnlineSettings {
     // the file exists but cannot be read or a command-line value is malformed.
     static int Load(const std::string& sUserFolder, const std::string& sEventsUrl, const std::string& sCaFile);
 
+    static constexpr const char* kFileName = "online_settings.lua";
+    // Larger files are refused unread: the file is a dozen short lines.
+    static constexpr size_t kMaxFileBytes = 64 * 1024;
+    // Runs the settings file's text (sName names it in the log) and takes each good value
+    // into settings; a bad or unknown one is logged by its name and skipped. 0, or 0x10000
+    // when the text does not run (nothing taken then).
+    static int ApplyFileText(const std::string& sText, const std::string& sName, OnlineSettings& settings);
+
     const std::string& PictureHost() const { return sPictureHost.empty() ? sEventHost : sPictureHost; }
     int PicturePort() const { return sPictureHost.empty() ? iEventPort : iPicturePort; }
     const std::string& AnalyticsHost() const { return sAnalyticsHost.empty() ? sEventHost : sAnalyticsHost; }
