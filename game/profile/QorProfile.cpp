@@ -1,5 +1,6 @@
 #include "game/profile/QorProfile.h"
 
+#include <cstdint>
 #include <ctime>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorMenuEnums.h"
 #include "game/inputs/QorBindingManager.h"
+#include "game/online/QorEventImageCache.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/audio/IAudioDriver.h"
@@ -331,6 +333,8 @@ bool QorProfile::ApplyLoadedData(int iUser, const uint8_t* pData, size_t uSize)
         QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, pFunction, "Save record rejected (%s)", pReason);
         return false;
     }
+    // a picture cache that breaks its layout is emptied; the rest of the save stands
+    QorEventImageCache(*pLoaded).CheckLoaded();
     m_pRecord = std::move(pLoaded);
     ApplyOptions(iUser);
     return true;
@@ -404,9 +408,7 @@ void QorProfile::ResetGameData()
     record.m_uUnreadFlag = 1;
     record.m_uInputFamily = kPadFamily;
     record.m_uParLevel = QorParLevel::MEDIUM;
-    record.m_auPictureCacheIndex.fill(0);
-    record.m_auPictureCacheData.assign(QorSaveRecord::kPictureCacheDataBytes, 0);
-    record.m_uPictureCacheHeader = 0;
+    QorEventImageCache(record).Clear();
     record.m_uReserved = 0;
     record.m_uRepairInfoShown = record.m_uSchoolPromptShown = record.m_uQuickRallyPromptShown = 0;
     record.m_auVoiceOverPlayed.fill(0);
@@ -620,6 +622,9 @@ uint32_t QorProfile::MakeProfileNumber(int64_t iTime)
     const auto uHigh = static_cast<uint32_t>(static_cast<uint64_t>(iTime) >> 32);
     const uint32_t uValue = uHigh + uLow * 2083801278u + 36931u;
     const auto iValue = static_cast<int32_t>(uValue);
+    // -2^31 has no positive counterpart in 32 bits: the number stays non-negative
+    if (iValue == INT32_MIN)
+        return static_cast<uint32_t>(INT32_MAX);
     return iValue < 0 ? 0u - uValue : uValue;
 }
 

@@ -97,7 +97,7 @@ void TransferRecord(Stream& s, Record& r)
         s.U8(u);
     s.Pad(3);
     QorPlayerStats::Transfer(s, r.m_Stats);
-    s.U32(r.m_uPictureCacheHeader);
+    s.I32(r.m_iPictureCacheCount);
     s.Bytes(r.m_auPictureCacheIndex.data(), r.m_auPictureCacheIndex.size());
     TransferPictureCache(s, r.m_auPictureCacheData);
     s.U8(r.m_uReserved);

@@ -99,7 +99,9 @@ public:
     uint32_t m_uOnlineRaceCounter = 0;    // copy of the game-engine object's
     std::array<uint8_t, kProgressBytes> m_auRallyProgress{}; // copy of the game-engine object's
     QorPlayerStats m_Stats;               // copy of the game-engine object's
-    uint32_t m_uPictureCacheHeader = 0;
+    // The event picture cache (QorEventImageCache is its view): entries in use 0..8, the
+    // eight 136-byte entries, the 4 MiB data area.
+    int32_t m_iPictureCacheCount = 0;
     std::array<uint8_t, kPictureCacheIndexBytes> m_auPictureCacheIndex{};
     std::vector<uint8_t> m_auPictureCacheData; // kPictureCacheDataBytes
     uint8_t m_uReserved = 0;

@@ -49,7 +49,7 @@ std::unique_ptr<QorSaveRecord> FilledRecord()
     r.m_uOnlineRaceCounter = 9;
     r.m_auRallyProgress[64] = 0x11;
     r.m_Stats.AddStageWin(1);
-    r.m_uPictureCacheHeader = 77;
+    r.m_iPictureCacheCount = 77;
     r.m_auPictureCacheIndex[1087] = 5;
     r.m_auPictureCacheData[QorSaveRecord::kPictureCacheDataBytes - 1] = 6;
     r.m_auBestTimes[12][6] = 123456;
