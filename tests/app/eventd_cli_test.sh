@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Runs qor-eventd as a user does: its own authority and certificate made with openssl, a free
+# port read from the listening line, the sample events and pictures over HTTPS checked with
+# curl trusting that authority only, an analytics post kept and dumped, the maintenance
+# answer, a clean stop on SIGTERM and on SIGINT, and refused options.
+# Usage: eventd_cli_test.sh QOR_EVENTD_BINARY SOURCE_DIR
+set -uo pipefail
+bin="$1"
+src="$2"
+tmp="$(mktemp -d)"
+pid=""
+trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# a development authority and a server certificate for 127.0.0.1 signed by it
+printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$tmp/ext"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=qor-cli-ca -keyout "$tmp/ca.key" -out "$tmp/ca.pem" \
+    >/dev/null 2>&1 || { echo "FAIL: openssl"; exit 1; }
+openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$tmp/server.key" -out "$tmp/server.csr" >/dev/null 2>&1
+openssl x509 -req -in "$tmp/server.csr" -CA "$tmp/ca.pem" -CAkey "$tmp/ca.key" -CAcreateserial -days 2 \
+    -extfile "$tmp/ext" -out "$tmp/server.pem" >/dev/null 2>&1 || { echo "FAIL: openssl"; exit 1; }
+
+start() { # extra options
+    : >"$tmp/out"
+    "$bin" --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --db "$tmp/eventd.sqlite" \
+        --events "$src/data/events/server" --pictures "$src/data/events/pictures" \
+        --platform http://127.0.0.1:9 "$@" >"$tmp/out" 2>>"$tmp/err" &
+    pid=$!
+    for _ in $(seq 1 100); do
+        grep -q "listening" "$tmp/out" && break
+        sleep 0.05
+    done
+    port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$tmp/out")"
+    [[ "$port" =~ ^[0-9]+$ ]] || { fail "listening line: $(cat "$tmp/out") $(cat "$tmp/err")"; return 1; }
+}
+
+stop() { # signal
+    kill -"$1" "$pid"
+    wait "$pid"
+    local status=$?
+    pid=""
+    [[ $status -eq 0 ]] || fail "exit status $status after SIG$1"
+}
+
+get() { # path -> status and content type on the first line, then the body
+    curl -sS --cacert "$tmp/ca.pem" -o "$tmp/body" -w '%{http_code} %{content_type}\n' "https://127.0.0.1:$port$1"
+    cat "$tmp/body"
+}
+status() { # path -> status and content type
+    curl -sS --cacert "$tmp/ca.pem" -o /dev/null -w '%{http_code} %{content_type}\n' "https://127.0.0.1:$port$1"
+}
+
+key="3f9c2a7d5b1e48c6a0d94e7f1b2c6d8e"
+start
+reply="$(get /9/events/currents)"
+head -1 <<<"$reply" | grep -qx '200 application/json; charset=utf-8' || fail "currents: $(head -1 <<<"$reply")"
+grep -q '"Weekly":{"Uid":"weekly-fi-ss1"' <<<"$reply" || fail "currents lacks the running weekly: $reply"
+grep -q '"DLC":{"Uid":"dlc-fi-night"' <<<"$reply" || fail "currents lacks the upcoming DLC: $reply"
+grep -q '"IsEventActive":true' <<<"$reply" || fail "currents: nothing active: $reply"
+get /9/events/pastevent | grep -q '"Weekly":\[{"Uid":"weekly-fi-ss1-previous"' || fail "pastevent"
+status /qor5-storage/9/images/weekly_banner.png | grep -qx '200 image/png' || fail "png picture"
+status /qor5-storage/9/images/special_card.jpg | grep -qx '200 image/jpeg' || fail "jpeg picture"
+status /qor5-storage/9/images/..%2Fserver%2Fmake_events.py | grep -q '^404' || fail "a path reached a file"
+# curl with the system's authorities only does not trust this server
+curl -sS -o /dev/null "https://127.0.0.1:$port/9/events/currents" 2>/dev/null && fail "trusted without the authority"
+post="$(curl -sS --cacert "$tmp/ca.pem" --data-urlencode "api_key=$key" \
+    --data-urlencode 'event=[{"user_id":"7","event_type":"Race End2","event_properties":{"Car":"A\/B"}}]' \
+    "https://127.0.0.1:$port/httpapi")"
+[[ "$post" == '{"code":200,"events_ingested":1}' ]] || fail "analytics post: $post"
+post="$(curl -sS --cacert "$tmp/ca.pem" -o /dev/null -w '%{http_code}' --data-urlencode "api_key=wrong" \
+    --data-urlencode 'event=[{"user_id":"7","event_type":"x"}]' "https://127.0.0.1:$port/httpapi")"
+[[ "$post" == 401 ]] || fail "a wrong analytics key: $post"
+stop TERM
+grep -q "^GET /9/events/currents 200$" "$tmp/err" || fail "request log: $(cat "$tmp/err")"
+grep -q "$key" "$tmp/err" "$tmp/out" && fail "the analytics key reached the log"
+
+dump="$("$bin" --dump-analytics "$tmp/eventd.sqlite")"
+[[ "$dump" == '{"user_id":"7","event_type":"Race End2","event_properties":{"Car":"A/B"}}' ]] || fail "dump: $dump"
+"$bin" --dump-analytics "$tmp/none.sqlite" >/dev/null 2>&1 && fail "dump of a missing database"
+
+start --maintenance --clock-offset 120
+status /9/events/currents | grep -q '^503' || fail "maintenance"
+status /qor5-storage/9/images/weekly_banner.png | grep -q '^200' || fail "pictures in maintenance"
+stop INT
+
+# refused options: a bad value exits with 2, what cannot be had with 1
+run() { "$bin" "$@" >/dev/null 2>"$tmp/err"; echo $?; }
+[[ $(run --port 70000 --cert "$tmp/server.pem" --key "$tmp/server.key") -eq 2 ]] || fail "port 70000 accepted"
+[[ $(run --what 1) -eq 2 ]] || fail "unknown option not refused"
+grep -q "unknown option --what" "$tmp/err" || fail "unknown option message: $(cat "$tmp/err")"
+[[ $(run --port 0) -eq 2 ]] || fail "started without a certificate"
+[[ $(run --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --clock-offset 1.5) -eq 2 ]] || fail "clock offset 1.5"
+echo '{"event_body_key": "SecretButShort", "analytics_key": "'"$key"'"}' >"$tmp/settings.json"
+[[ $(run --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --settings "$tmp/settings.json") -eq 2 ]] ||
+    fail "a 14-character body key accepted"
+grep -q "event_body_key" "$tmp/err" || fail "settings message: $(cat "$tmp/err")"
+grep -q "SecretButShort\|$key" "$tmp/err" && fail "a key reached the error line"
+[[ $(run --port 0 --cert "$tmp/missing.pem" --key "$tmp/server.key" --db "$tmp/x.sqlite") -eq 1 ]] ||
+    fail "a missing certificate is not status 1"
+
+[[ $failures -eq 0 ]] && echo "eventd_cli: all passed"
+exit $((failures > 0))
