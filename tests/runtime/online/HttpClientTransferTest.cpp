@@ -1,0 +1,355 @@
+// The HTTP client's exchanges with a real HTTPS server on loopback: what is sent, what comes
+// back and where it is kept, the failures, the trust checks and cancelling.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "runtime/online/HttpClient.h"
+#include "runtime/online/HttpRequestWin32.h"
+#include "support/TestCa.h"
+#include "tests/runtime/online/HttpClientTestServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What a task looked like when it was deleted (a task the manager owns is never seen again).
+struct Probe {
+    std::atomic<bool> bDeleted{false};
+    bool bFailed = false;
+    std::string sError;
+};
+
+class ProbeRequest : public HttpRequestWin32 {
+public:
+    ProbeRequest(const HttpRequestDesc& desc, Probe& probe) : HttpRequestWin32(desc, nullptr, "", s_sCaFile), m_probe(probe)
+    {
+    }
+    ~ProbeRequest() override
+    {
+        m_probe.bFailed = IsFailedFlagSet();
+        m_probe.sError = GetErrorText();
+        m_probe.bDeleted = true;
+    }
+    static std::string s_sCaFile;
+
+private:
+    Probe& m_probe;
+};
+std::string ProbeRequest::s_sCaFile;
+
+template <typename Pred>
+bool WaitUpTo(std::chrono::milliseconds limit, Pred pred)
+{
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pred();
+}
+
+class HttpClientTransferTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::filesystem::temp_directory_path() / ("qor_http_client_" + std::to_string(::getpid()));
+        s_ca = TestCa::Make((s_folder / "ca").string());
+        s_otherCa = TestCa::Make((s_folder / "other").string(), "qor-other");
+        ProbeRequest::s_sCaFile = s_ca.sCaFile;
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(s_folder); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_ca.bOk && s_otherCa.bOk) << "openssl could not make the test authorities";
+        m_pServer = std::make_unique<HttpClientTestServer>(s_ca.sCertFile, s_ca.sKeyFile);
+        ASSERT_GT(m_pServer->GetPort(), 0);
+        m_client.SetCaFile(s_ca.sCaFile);
+        m_client.SetBodyKey(HttpClientTestServer::kKey);
+        ASSERT_EQ(m_client.Init(), 0);
+        ASSERT_TRUE(m_client.IsSessionOpen());
+    }
+    void TearDown() override
+    {
+        m_client.Destroy();
+        m_pServer.reset();
+    }
+
+    HttpRequestDesc Desc(int iMethod, const char16_t* pPath, std::string sBody = "", bool bScrambled = false) const
+    {
+        HttpRequestDesc desc;
+        desc.iMethod = iMethod;
+        desc.sHost = u"127.0.0.1";
+        desc.iPort = m_pServer->GetPort();
+        desc.bSecure = true;
+        desc.sPath = pPath;
+        desc.sBody = std::move(sBody);
+        desc.bScrambled = bScrambled;
+        return desc;
+    }
+    // Sends and waits for the answer; the caller deletes the task.
+    std::unique_ptr<HttpRequest> Exchange(const HttpRequestDesc& desc)
+    {
+        std::unique_ptr<HttpRequest> pRequest(m_client.SendRequest(desc));
+        EXPECT_NE(pRequest, nullptr);
+        if (pRequest)
+            EXPECT_TRUE(WaitUpTo(std::chrono::seconds(30), [&] { return pRequest->IsFinished(); }));
+        return pRequest;
+    }
+    static bool IsInline(const HttpRequest& request)
+    {
+        const auto* pObject = reinterpret_cast<const char*>(&request);
+        return request.GetResponse() >= pObject && request.GetResponse() < pObject + sizeof(HttpRequestWin32);
+    }
+
+    static inline std::filesystem::path s_folder;
+    static inline TestCa s_ca;
+    static inline TestCa s_otherCa;
+    std::unique_ptr<HttpClientTestServer> m_pServer;
+    HttpClientWin32 m_client;
+};
+
+TEST_F(HttpClientTransferTest, AnswersAreKeptInlineBelow1024BytesAndOnTheHeapFrom1024)
+{
+    struct Case {
+        const char16_t* pPath;
+        int iLength;
+        bool bInline;
+    };
+    const Case kCases[] = {{u"/bytes/0", 0, true}, {u"/bytes/1023", 1023, true}, {u"/bytes/1024", 1024, false},
+                           {u"/bytes/70000", 70000, false}};
+    for (const Case& c : kCases) {
+        const auto pRequest = Exchange(Desc(0, c.pPath));
+        ASSERT_TRUE(pRequest && pRequest->IsFinished());
+        EXPECT_FALSE(pRequest->HasFailed()) << pRequest->GetErrorText();
+        EXPECT_EQ(pRequest->GetStatus(), 200);
+        EXPECT_EQ(pRequest->GetContentType(), u"application/json");
+        ASSERT_EQ(pRequest->GetLength(), c.iLength);
+        EXPECT_EQ(IsInline(*pRequest), c.bInline) << c.iLength;
+        EXPECT_EQ(pRequest->GetResponse()[c.iLength], '\0') << "a zero byte follows the body";
+        if (c.iLength > 0)
+            EXPECT_EQ(pRequest->GetResponse()[c.iLength - 1], static_cast<char>('0' + (c.iLength - 1) % 10));
+    }
+}
+
+TEST_F(HttpClientTransferTest, EachMethodSendsItsVerbAndTheBodyAsItIsWithoutAContentType)
+{
+    struct Case {
+        int iMethod;
+        const char* pBody;
+        const char* pVerb;
+        const char* pContentLength;
+    };
+    const Case kCases[] = {{0, "", "GET", ""}, {1, "a=1&b=2", "PUT", "7"}, {2, "race=r1&user=42", "POST", "15"},
+                           {2, "", "POST", "0"}}; // an empty body goes with length 0
+    for (const Case& c : kCases) {
+        const auto pRequest = Exchange(Desc(c.iMethod, u"/echo", c.pBody));
+        ASSERT_TRUE(pRequest);
+        EXPECT_FALSE(pRequest->HasFailed()) << c.pVerb << ": " << pRequest->GetErrorText();
+        const SeenRequest seen = m_pServer->GetLast();
+        EXPECT_EQ(seen.sMethod, c.pVerb);
+        EXPECT_EQ(seen.sBody, c.pBody);
+        EXPECT_EQ(seen.sContentLength, c.pContentLength) << c.pVerb;
+        EXPECT_FALSE(seen.bHasContentType) << c.pVerb << " bodies go without a Content-Type header";
+        EXPECT_EQ(seen.sUserAgent, "QOR5-WIN32");
+        EXPECT_EQ(std::string(pRequest->GetResponse()), "ok");
+    }
+}
+
+TEST_F(HttpClientTransferTest, AnUnsupportedMethodFailsWithItsNumberAndSendsNothing)
+{
+    const auto pRequest = Exchange(Desc(3, u"/echo", "x=1"));
+    ASSERT_TRUE(pRequest);
+    EXPECT_TRUE(pRequest->IsFailedFlagSet());
+    EXPECT_STREQ(pRequest->GetErrorText(), "HttpRequestWin32:: unsupported method 3");
+    EXPECT_EQ(m_pServer->GetRequestCount(), 0);
+}
+
+TEST_F(HttpClientTransferTest, A404WithAJsonBodyCompletesButCountsAsFailed)
+{
+    const auto pRequest = Exchange(Desc(0, u"/missing"));
+    ASSERT_TRUE(pRequest);
+    EXPECT_FALSE(pRequest->IsFailedFlagSet()) << "the exchange itself completed";
+    EXPECT_TRUE(pRequest->HasFailed());
+    EXPECT_EQ(pRequest->GetStatus(), 404);
+    EXPECT_EQ(std::string(pRequest->GetResponse()), R"({"error":"no such event"})");
+}
+
+TEST_F(HttpClientTransferTest, AScrambledPostGoesScrambledAndItsMixedCaseJsonAnswerComesBackPlain)
+{
+    const std::string sPlain = "race=r1&token=AB12&user=42";
+    HttpRequestDesc desc = Desc(2, u"/try", sPlain, true);
+    const auto pRequest = Exchange(desc);
+    ASSERT_TRUE(pRequest);
+    EXPECT_EQ(desc.sBody, sPlain) << "the caller's description is left as it was";
+    EXPECT_FALSE(pRequest->HasFailed()) << pRequest->GetErrorText();
+    std::string sExpectedWire;
+    HttpClient::ScrambleBody(sExpectedWire, sPlain.data(), sPlain.size(), HttpClientTestServer::kKey);
+    EXPECT_EQ(m_pServer->GetLast().sBody, sExpectedWire);
+    EXPECT_EQ(pRequest->GetContentType(), u"application/json; charset=utf-8");
+    EXPECT_TRUE(pRequest->HasSupportedContentType());
+    EXPECT_EQ(std::string(pRequest->GetResponse()), R"({"echo":"race=r1&token=AB12&user=42"})");
+}
+
+TEST_F(HttpClientTransferTest, AnImageAnswerIsLeftAsReceivedYetCompletes)
+{
+    const auto pRequest = Exchange(Desc(2, u"/image", "", true));
+    ASSERT_TRUE(pRequest);
+    EXPECT_FALSE(pRequest->IsFailedFlagSet()) << pRequest->GetErrorText();
+    EXPECT_EQ(pRequest->GetContentType(), u"image/png");
+    EXPECT_FALSE(pRequest->HasSupportedContentType());
+    ASSERT_EQ(pRequest->GetLength(), 40);
+    EXPECT_EQ(std::string(pRequest->GetResponse(), 40), std::string(40, '\x89')) << "not unscrambled";
+}
+
+TEST_F(HttpClientTransferTest, AnAnswerPastTheLimitFailsWhetherOrNotItsLengthIsAnnounced)
+{
+    for (const char16_t* pPath : {u"/huge", u"/huge-chunked"}) {
+        const auto pRequest = Exchange(Desc(0, pPath));
+        ASSERT_TRUE(pRequest);
+        EXPECT_TRUE(pRequest->IsFailedFlagSet()) << "never a success over bytes that were not kept";
+        EXPECT_TRUE(pRequest->HasFailed());
+        EXPECT_EQ(std::strncmp(pRequest->GetErrorText(), "HttpClientWin32::curl_easy_perform: ", 36), 0)
+            << pRequest->GetErrorText();
+        EXPECT_LE(pRequest->GetLength(), HttpRequest::kMaxResponseBytes);
+    }
+}
+
+TEST(HttpClientTrust, AServerTheTrustStoreDoesNotVouchForOrNamedOtherwiseIsRefused)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("qor_http_trust_" + std::to_string(::getpid()));
+    const TestCa ca = TestCa::Make((folder / "ca").string());
+    const TestCa other = TestCa::Make((folder / "other").string(), "qor-other");
+    ASSERT_TRUE(ca.bOk && other.bOk);
+    struct Case {
+        const char* pWhat;
+        const TestCa& server;   // whose certificate the server shows
+        const char* pBind;      // where it listens (its certificate names 127.0.0.1 and localhost)
+        const char16_t* pHost;  // what the client asks for
+        std::string sTrusted;   // the client's authority file ("" = the system's store)
+        bool bRefused;
+    };
+    const Case kCases[] = {
+        {"trusted and named", ca, "127.0.0.1", u"127.0.0.1", ca.sCaFile, false},
+        {"another authority", other, "127.0.0.1", u"127.0.0.1", ca.sCaFile, true},
+        {"the system's store", ca, "127.0.0.1", u"127.0.0.1", "", true},
+        {"another name", ca, "127.0.0.2", u"127.0.0.2", ca.sCaFile, true},
+    };
+    for (const Case& c : kCases) {
+        HttpClientTestServer server(c.server.sCertFile, c.server.sKeyFile, c.pBind);
+        ASSERT_GT(server.GetPort(), 0) << c.pWhat;
+        HttpClientWin32 client;
+        client.SetCaFile(c.sTrusted);
+        ASSERT_EQ(client.Init(), 0);
+        HttpRequestDesc desc;
+        desc.sHost = c.pHost;
+        desc.iPort = server.GetPort();
+        desc.bSecure = true;
+        desc.sPath = u"/echo";
+        std::unique_ptr<HttpRequest> pRequest(client.SendRequest(desc));
+        ASSERT_TRUE(WaitUpTo(std::chrono::seconds(30), [&] { return pRequest->IsFinished(); }));
+        EXPECT_EQ(pRequest->IsFailedFlagSet(), c.bRefused) << c.pWhat << ": " << pRequest->GetErrorText();
+        if (c.bRefused) {
+            EXPECT_STRNE(pRequest->GetErrorText(), "") << c.pWhat;
+            EXPECT_EQ(server.GetRequestCount(), 0) << c.pWhat << ": nothing reaches an untrusted server";
+        } else {
+            EXPECT_EQ(pRequest->GetStatus(), 200);
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(HttpClientTransferTest, CancellingAStalledExchangeEndsItPromptlyAndFailed)
+{
+    Probe probe;
+    auto* pRequest = new ProbeRequest(Desc(0, u"/stall"), probe);
+    ASSERT_EQ(m_client.EnqueueTask(pRequest), 0);
+    ASSERT_TRUE(WaitUpTo(std::chrono::seconds(30), [&] { return m_pServer->GetRequestCount() == 1; }));
+    const auto start = Clock::now();
+    m_client.CancelTask(pRequest); // the manager deletes it once Exec returned
+    ASSERT_TRUE(WaitUpTo(std::chrono::seconds(5), [&] { return probe.bDeleted.load(); }));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "the stall would last 10 s";
+    EXPECT_TRUE(probe.bFailed);
+    EXPECT_EQ(probe.sError, "HttpRequestWin32::Exec: cancelled");
+}
+
+TEST_F(HttpClientTransferTest, DestroyWhileAnExchangeStallsReturnsPromptlyAndLeavesTheTaskFailed)
+{
+    const auto pRequest = std::unique_ptr<HttpRequest>(m_client.SendRequest(Desc(0, u"/stall")));
+    ASSERT_TRUE(WaitUpTo(std::chrono::seconds(30), [&] { return m_pServer->GetRequestCount() == 1; }));
+    const auto start = Clock::now();
+    EXPECT_EQ(m_client.Destroy(), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(m_client.IsSessionOpen());
+    ASSERT_TRUE(pRequest->IsFinished());
+    EXPECT_TRUE(pRequest->IsFailedFlagSet());
+    EXPECT_TRUE(pRequest->HasFailed());
+}
+
+TEST_F(HttpClientTransferTest, ATaskThatDeletesItselfIsGoneOnceRun)
+{
+    Probe probe;
+    auto* pRequest = new ProbeRequest(Desc(0, u"/bytes/10"), probe);
+    pRequest->DeleteAfterExec(true);
+    ASSERT_EQ(m_client.EnqueueTask(pRequest), 0);
+    ASSERT_TRUE(WaitUpTo(std::chrono::seconds(30), [&] { return probe.bDeleted.load(); }));
+    EXPECT_FALSE(probe.bFailed) << probe.sError;
+
+    // The client's own self-deleting tasks too (a leak here shows in the sanitizer build).
+    HttpRequestDesc desc = Desc(2, u"/echo", "event=1");
+    desc.bDeleteAfterExec = true;
+    m_client.SendRequest(desc);
+    m_client.WaitUntilIdle();
+    EXPECT_EQ(m_pServer->GetRequestCount(), 2);
+}
+
+TEST_F(HttpClientTransferTest, TasksAreNumberedFromTheClientsRunningNumber)
+{
+    const uint32_t uBefore = m_client.GetTaskNumber();
+    const auto pFirst = Exchange(Desc(0, u"/bytes/1"));
+    const auto pSecond = Exchange(Desc(0, u"/bytes/1"));
+    EXPECT_EQ(pFirst->GetTaskNumber(), uBefore + 1);
+    EXPECT_EQ(pSecond->GetTaskNumber(), uBefore + 2);
+    EXPECT_EQ(pFirst->GetOwner(), &m_client);
+}
+
+TEST(HttpClientNotRunning, ARequestComesBackFailedAtOnceAndASelfDeletingOneIsDropped)
+{
+    HttpClientWin32 client; // never started
+    HttpRequestDesc desc;
+    desc.sHost = u"127.0.0.1";
+    desc.sPath = u"/";
+    std::unique_ptr<HttpRequest> pRequest(client.SendRequest(desc));
+    ASSERT_NE(pRequest, nullptr);
+    EXPECT_TRUE(pRequest->IsFinished());
+    EXPECT_TRUE(pRequest->HasFailed());
+    EXPECT_STRNE(pRequest->GetErrorText(), "");
+    desc.bDeleteAfterExec = true;
+    EXPECT_EQ(client.SendRequest(desc), nullptr);
+}
+
+TEST_F(HttpClientTransferTest, HostsAndPathsThatWouldChangeTheRequestAreRefusedOrEscaped)
+{
+    HttpRequestDesc desc = Desc(0, u"/echo");
+    desc.sHost = u"evil.example@127.0.0.1";
+    auto pRequest = Exchange(desc);
+    EXPECT_TRUE(pRequest->IsFailedFlagSet());
+    EXPECT_EQ(m_pServer->GetRequestCount(), 0);
+    // a line break in a path cannot add a header or a request: it is sent escaped
+    pRequest = Exchange(Desc(0, u"/echo\r\nX-Injected: 1"));
+    EXPECT_FALSE(pRequest->IsFailedFlagSet()) << pRequest->GetErrorText();
+    EXPECT_EQ(pRequest->GetStatus(), 404) << "no such path on the server";
+    EXPECT_EQ(m_pServer->GetRequestCount(), 0);
+}
+
+} // namespace
