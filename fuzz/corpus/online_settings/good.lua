@@ -1,0 +1,9 @@
+EventHost = "127.0.0.1"
+EventPort = 27443
+PictureHost = "pictures.example.com"
+PicturePort = 8443
+AnalyticsHost = "sink.example.com"
+AnalyticsPort = 9443
+CaFile = "/home/me/qor/dev-ca.pem"
+EventBodyKey = "Ab3De6Gh9Jk2Mn5"
+AnalyticsKey = "0123456789abcdef0123456789abcdef"
