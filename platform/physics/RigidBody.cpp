@@ -304,7 +304,23 @@ int RigidBody::InstanciatePhysicActor()
     }
     if (m_bDisableCollision)
         m_pActor->SetDisableCollision(true);
+    UpdateStepHooks();
     return 0;
+}
+
+void RigidBody::UpdateStepHooks()
+{
+    // A static body neither follows its actor nor moves it, and never turns dynamic: its
+    // step hooks would do nothing, twice a step, for every piece of scenery of the level.
+    // A class built on this one keeps its hooks, which may do more.
+    const bool bIdle = m_pActor && m_pActor->IsStatic() && GetTypeInfo() == GetStaticTypeInfo();
+    if (bIdle) {
+        UnregisterCallback(CALLBACK_BEFORE_PHYSICS_STEP);
+        UnregisterCallback(CALLBACK_AFTER_PHYSICS_STEP);
+    } else {
+        RegisterCallback(CALLBACK_BEFORE_PHYSICS_STEP);
+        RegisterCallback(CALLBACK_AFTER_PHYSICS_STEP);
+    }
 }
 
 const char* RigidBody::ShapeSizeFault() const
@@ -325,6 +341,7 @@ void RigidBody::DestroyPhysicActor()
     if (Physics::PhysicActor* pActor = Live())
         Physics::PhysicsFactory::DestroyActor(pActor);
     m_pActor = nullptr;
+    UpdateStepHooks();
 }
 
 const Physics::ShapeDesc* RigidBody::GetPhysicShape(uint32_t uIndex) const

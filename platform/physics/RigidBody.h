@@ -38,6 +38,8 @@ public:
     // shape size of 0.
     int InstanciatePhysicActor();
     void DestroyPhysicActor();
+    // The step hooks are subscribed while they have something to do (see the .cpp).
+    void UpdateStepHooks();
     // Reads the files the body is made from, once: the collision mesh ("Mesh File") and a
     // material file ("Material" given as a virtual path or a ".pmc" path; any other text
     // names a material). Level loading calls it before any body exists, so a missing or
