@@ -97,6 +97,16 @@ int32_t InputDriver::GetPreviousControlValue(int iSlot, int iControl) const
     return m_aSlots[iSlot].aPrevious[iControl];
 }
 
+const int32_t* InputDriver::GetControlValues(int iSlot) const
+{
+    return IsConnected(iSlot) ? m_aSlots[iSlot].aValues.data() : nullptr;
+}
+
+const int32_t* InputDriver::GetPreviousControlValues(int iSlot) const
+{
+    return IsConnected(iSlot) ? m_aSlots[iSlot].aPrevious.data() : nullptr;
+}
+
 bool InputDriver::GetControllerButtonState(int iSlot, int iButton) const
 {
     return std::abs(GetControlValue(iSlot, iButton)) >= kPressThreshold;

@@ -63,6 +63,10 @@ public:
     void SetControlValue(int iSlot, int iControl, int32_t iValue);
     int32_t GetControlValue(int iSlot, int iControl) const;
     int32_t GetPreviousControlValue(int iSlot, int iControl) const;
+    // All kMaxControls values of a connected slot, this frame's and the last; null for a slot
+    // out of range or not connected. For scans of every control, which run each frame.
+    const int32_t* GetControlValues(int iSlot) const;
+    const int32_t* GetPreviousControlValues(int iSlot) const;
     bool GetControllerButtonState(int iSlot, int iButton) const;
     JoystickState GetJoystickState(int iSlot) const;
 

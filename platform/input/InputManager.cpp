@@ -115,6 +115,17 @@ int32_t InputManager::InjectedValue(uint32_t uEvent, int iPlayer) const
 
 int32_t InputManager::GetEventState(uint32_t uEvent, int iPlayer, int iDevice, int iFamily) const
 {
+    // Any layer and family: the bindings' part as the frame's update folded it for the
+    // player (unless a binding or a layer's player changed since), then the injected values
+    // as they are now, as the walk below would fold them.
+    if (iDevice < 0 && iFamily < 0 && m_bBindingValuesCurrent) {
+        const size_t uSlot = iPlayer >= 0 && iPlayer < kMaxPlayers ? static_cast<size_t>(iPlayer) : kMaxPlayers;
+        const auto it = std::lower_bound(m_aEvents.begin(), m_aEvents.end(), uEvent);
+        const int32_t iBound = it != m_aEvents.end() && *it == uEvent
+                                   ? m_aBindingValues[uSlot * m_aEvents.size() + static_cast<size_t>(it - m_aEvents.begin())]
+                                   : 0;
+        return Stronger(iBound, InjectedValue(uEvent, iPlayer));
+    }
     int32_t iValue = 0;
     for (int d = 0; d < kMaxDevices; ++d) {
         if (iDevice >= 0 && d != iDevice)
@@ -187,6 +198,8 @@ void InputManager::RefreshCaches()
             }
         }
     }
+    m_aBindingValues.assign(m_aSlotValues.begin(), m_aSlotValues.end());
+    m_bBindingValuesCurrent = true;
     // Injected values: each player's own slot, and every player's for the any-player slot.
     auto fold = [&](const std::map<uint32_t, int32_t>& injected, int iPlayer) {
         for (const auto& [uEvent, iInjected] : injected) {
@@ -246,11 +259,12 @@ std::vector<InputManager::PressedControl> InputManager::GetPressedControls() con
     std::vector<PressedControl> aPressed;
     for (int iSlot = 0; iSlot < kMaxControllers; ++iSlot) {
         const ControllerInfo* pInfo = m_driver.GetControllerInfo(iSlot);
-        if (!pInfo)
+        const int32_t* pValues = m_driver.GetControlValues(iSlot);
+        const int32_t* pPrevious = m_driver.GetPreviousControlValues(iSlot);
+        if (!pInfo || !pValues || !pPrevious)
             continue;
         for (int iControl = 0; iControl < kMaxControls; ++iControl) {
-            if (IsDown(m_driver.GetControlValue(iSlot, iControl)) &&
-                !IsDown(m_driver.GetPreviousControlValue(iSlot, iControl)))
+            if (IsDown(pValues[iControl]) && !IsDown(pPrevious[iControl]))
                 aPressed.push_back({iSlot, pInfo->iFamily, iControl});
         }
     }
@@ -286,6 +300,7 @@ int InputManager::BindEvent(uint32_t uEvent, const InputTrigger* pTrigger, int i
     }
     m_aLayers[iDevice].push_back(Binding{uEvent, pTrigger, iFamily, iControl});
     m_bEventsDirty = true;
+    m_bBindingValuesCurrent = false;
     return 0;
 }
 
@@ -297,6 +312,7 @@ int InputManager::UnbindEvent(uint32_t uEvent, int iDevice)
     layer.erase(std::remove_if(layer.begin(), layer.end(), [uEvent](const Binding& b) { return b.uEvent == uEvent; }),
                 layer.end());
     m_bEventsDirty = true;
+    m_bBindingValuesCurrent = false;
     return 0;
 }
 
@@ -305,6 +321,7 @@ void InputManager::ClearEventBindings(int iDevice)
     if (iDevice >= 0 && iDevice < kMaxDevices)
         m_aLayers[iDevice].clear();
     m_bEventsDirty = true;
+    m_bBindingValuesCurrent = false;
 }
 
 size_t InputManager::GetBindingCount(int iDevice) const
@@ -317,6 +334,7 @@ int InputManager::BindDevice(int iDevice, int iPlayer)
     if (iDevice < 0 || iDevice >= kMaxDevices || iPlayer < 0 || iPlayer >= kMaxPlayers)
         return 0x10000;
     m_aLayerPlayer[iDevice] = iPlayer;
+    m_bBindingValuesCurrent = false;
     return 0;
 }
 
@@ -326,6 +344,7 @@ void InputManager::ClearDeviceBindings(int iDevice)
         m_aLayerPlayer[iDevice] = -1;
     else
         std::fill(std::begin(m_aLayerPlayer), std::end(m_aLayerPlayer), -1);
+    m_bBindingValuesCurrent = false;
 }
 
 bool InputManager::HasDevice(int iPlayer) const
@@ -422,6 +441,7 @@ void InputManager::ResetState()
     for (int i = 0; i < kMaxPlayers; ++i)
         m_aPulseActive[i].clear();
     m_bEventsDirty = true;
+    m_bBindingValuesCurrent = false;
     for (EventCache& cache : m_aCaches) {
         cache.current.clear();
         cache.previous.clear();

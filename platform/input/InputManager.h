@@ -152,6 +152,11 @@ private:
     EventCache m_aCaches[kMaxPlayers + 1];  // last one: any player
     std::vector<uint32_t> m_aEvents;        // sorted, unique
     bool m_bEventsDirty = true;             // m_aEvents must be rebuilt before use
+    // The bindings' part of m_aSlotValues (before the injected values are folded in), which
+    // GetEventState reads for any layer and family while m_bBindingValuesCurrent: false from
+    // a change of bindings or of a layer's player until the next update.
+    std::vector<int32_t> m_aBindingValues;
+    bool m_bBindingValuesCurrent = false;
     // This frame's value of each event of m_aEvents for each player slot (the last slot:
     // any player), (kMaxPlayers + 1) x m_aEvents.size(); reused from frame to frame.
     std::vector<int32_t> m_aSlotValues;
