@@ -41,6 +41,23 @@ inline btVector3 Bt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vector3 Mv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline float Clamp01(float f) { return f > 0.f ? (f < 1.f ? f : 1.f) : 0.f; }
 
+// std::remainder(f, 2 pi) for a wheel angle: the same value, bit for bit. Every wheel's
+// angle is wrapped every sub-step and has moved less than a turn since the last wrap, so the
+// answer is nearly always f itself or f less one turn, and both are exact: f stays within
+// half a turn, and one turn off a value between half a turn and a turn is exact in float.
+// Anything else takes the library's division.
+inline float WrapAngle(float f)
+{
+    constexpr float kTurn = 2.f * kPi;
+    constexpr float kHalfTurn = kPi;
+    const float a = std::fabs(f);
+    if (a <= kHalfTurn)
+        return f;
+    if (a < kTurn)
+        return f > 0.f ? f - kTurn : f + kTurn;
+    return std::remainder(f, kTurn);
+}
+
 float GraphValue(const PxVehicleTireData& t, float x)
 {
     const float (*g)[2] = t.mFrictionVsSlipGraph;
@@ -730,7 +747,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         if (bRunning && dd.mEnginespeed < engine.mIdleOmega)
             dd.mEnginespeed = engine.mIdleOmega;
         for (uint32_t i = 0; i < kWheelCount; ++i) {
-            wd.mWheelRotationAngles[i] = std::remainder(wd.mWheelRotationAngles[i] + wd.mWheelSpeeds[i] * h, 2.f * kPi);
+            wd.mWheelRotationAngles[i] = WrapAngle(wd.mWheelRotationAngles[i] + wd.mWheelSpeeds[i] * h);
             lastSpring[i] = springForce[i];
         }
     }
