@@ -111,14 +111,23 @@ void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, st
 
 size_t& AudioDriver::CountFor(const char* pOperation)
 {
-    for (CallCount& count : m_aCallCounts)
-        if (count.pOperation == pOperation)
-            return count.uCount;
+    // a frame's calls come in runs of one operation (the car's sounds set parameter after
+    // parameter): the last one counted is tried first
+    if (m_uLastCount < m_aCallCounts.size() && m_aCallCounts[m_uLastCount].pOperation == pOperation)
+        return m_aCallCounts[m_uLastCount].uCount;
+    for (size_t i = 0; i < m_aCallCounts.size(); ++i)
+        if (m_aCallCounts[i].pOperation == pOperation) {
+            m_uLastCount = i;
+            return m_aCallCounts[i].uCount;
+        }
     // the same name may come from another literal
-    for (CallCount& count : m_aCallCounts)
-        if (std::strcmp(count.pOperation, pOperation) == 0)
-            return count.uCount;
+    for (size_t i = 0; i < m_aCallCounts.size(); ++i)
+        if (std::strcmp(m_aCallCounts[i].pOperation, pOperation) == 0) {
+            m_uLastCount = i;
+            return m_aCallCounts[i].uCount;
+        }
     m_aCallCounts.push_back({pOperation, 0});
+    m_uLastCount = m_aCallCounts.size() - 1;
     return m_aCallCounts.back().uCount;
 }
 

@@ -192,6 +192,7 @@ private:
     mutable std::vector<AudioCall> m_aCalls; // GetCalls's list, laid out again after a change
     mutable bool m_bCallsStale = false;
     std::vector<CallCount> m_aCallCounts; // by operation; the driver's own names, so a handful
+    size_t m_uLastCount = 0;              // index in m_aCallCounts of the operation counted last
     std::vector<std::string> m_aPlugins;
     std::map<uint32_t, Bank> m_banks;
     std::map<std::string, int> m_declaredEvents;
