@@ -182,8 +182,7 @@ TEST_F(EventTriesTest, WrongOrForeignTicketsAreTokenErrors)
                                                        {"user", c.sUser}});
         EXPECT_EQ(ErrorCode(reply), c.iError) << c.pWhat;
     }
-    // a ticket the platform service no longer knows (signed out players keep their service tickets; a
-    // stopped platform cannot check any)
+    // a platform service that is gone cannot check any ticket: the server's fault, not the player's
     m_pPlatform->Stop();
     EXPECT_EQ(ErrorCode(PlayerTry("CanPlayerTry", ann, "special-open")), 1);
     EXPECT_EQ(Log().find(ann.sTicket), std::string::npos) << "a ticket reached the log";
