@@ -743,7 +743,7 @@ void PhysicsScene::ReleaseIfUnheld(PhysicActor* pActor)
     pActor->m_pCarrier = nullptr;
     pActor->m_fCarryForce = 0.f;
     m_carried.erase(std::remove(m_carried.begin(), m_carried.end(), pActor), m_carried.end());
-    m_loosePieces.erase(std::remove(m_loosePieces.begin(), m_loosePieces.end(), pActor), m_loosePieces.end());
+    // still a loose piece: off its carrier is when it can fall out of the level
     AddToWorld(pActor);
     pActor->WakeUp();
 }

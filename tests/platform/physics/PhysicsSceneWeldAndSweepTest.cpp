@@ -225,3 +225,31 @@ TEST(PhysicsSceneBounds, SleepingBodiesKeepTheirBoxes)
     scene.Simulate(kStep);
     EXPECT_GT(pBody->getBroadphaseHandle()->m_aabbMin.x(), boxMin.x() + 2.f);
 }
+
+// A part that breaks off over the edge of the level falls past everything static and leaves
+// the scene like any loose piece, whether it was marked before or after it was welded on.
+TEST(PhysicsSceneLost, APartBrokenOffOverTheEdgeLeavesTheScene)
+{
+    for (const bool bMarkedFirst : {true, false}) {
+        SCOPED_TRACE(bMarkedFirst ? "marked, then welded" : "welded, then marked");
+        PhysicsScene scene;
+        MakeBox(scene, {0.f, 0.f, -0.5f}, {4.f, 4.f, 1.f}, 0.f); // a small slab, top at z = 0
+        PhysicActor* pCar = MakeBox(scene, {0.f, 0.f, 0.75f}, {1.8f, 4.f, 1.2f}, 1200.f, false);
+        PhysicActor* pPart = MakeBox(scene, {5.f, 0.f, 0.5f}, {0.3f, 0.3f, 0.3f}, 0.01f); // out over the void
+        if (bMarkedFirst)
+            pPart->SetDiscardedWhenLost(true);
+        Joint* pWeld = Weld(scene, pCar, pPart, {5.f, 0.f, 0.5f});
+        ASSERT_NE(nullptr, pWeld);
+        if (!bMarkedFirst)
+            pPart->SetDiscardedWhenLost(true);
+        scene.Simulate(kStep);
+        pWeld->Break();
+        // the floor is 100 m under the slab's bottom: about 4.5 s of falling
+        for (int i = 0; i < 700 && pPart->IsActive(); ++i)
+            scene.Simulate(kStep);
+        EXPECT_TRUE(pPart->IsLost()) << "the part went on falling at " << pPart->GetLinearVelocity().Length()
+                                     << " m/s, " << pPart->GetGlobalPosition().z << " m";
+        EXPECT_FALSE(pPart->IsActive());
+        EXPECT_GT(pPart->GetGlobalPosition().z, scene.GetLostFloor() - 5.f) << "taken out soon after the floor";
+    }
+}
