@@ -1,6 +1,8 @@
 #include "platform/input/InputManager.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/core/Log.h"
@@ -74,17 +76,33 @@ void InputManager::Update(uint32_t uFrame)
 
 void InputManager::EvaluateBindings()
 {
+    // The connected slots, in slot order, looked up once for all the bindings.
+    struct Connected {
+        int iFamily;
+        const int32_t* pValues;
+        const int32_t* pPrevious;
+    };
+    std::array<Connected, kMaxControllers> aConnected;
+    size_t uConnected = 0;
+    for (int iSlot = 0; iSlot < kMaxControllers; ++iSlot) {
+        const ControllerInfo* pInfo = m_driver.GetControllerInfo(iSlot);
+        const int32_t* pValues = m_driver.GetControlValues(iSlot);
+        const int32_t* pPrevious = m_driver.GetPreviousControlValues(iSlot);
+        if (pInfo && pValues && pPrevious)
+            aConnected[uConnected++] = {pInfo->iFamily, pValues, pPrevious};
+    }
     for (std::vector<Binding>& layer : m_aLayers) {
         for (Binding& binding : layer) {
             binding.iValue = 0;
             if (IsDeviceFamilyRestricted(binding.iFamily))
                 continue;
-            for (int iSlot = 0; iSlot < kMaxControllers; ++iSlot) {
-                const ControllerInfo* pInfo = m_driver.GetControllerInfo(iSlot);
-                if (!pInfo || pInfo->iFamily != binding.iFamily)
+            for (size_t u = 0; u < uConnected; ++u) {
+                const Connected& slot = aConnected[u];
+                if (slot.iFamily != binding.iFamily)
                     continue;
-                const int32_t iValue = binding.pTrigger->Evaluate(m_driver.GetControlValue(iSlot, binding.iControl),
-                                                                  m_driver.GetPreviousControlValue(iSlot, binding.iControl));
+                // bound controls are checked in range when bound
+                const int32_t iValue =
+                    binding.pTrigger->Evaluate(slot.pValues[binding.iControl], slot.pPrevious[binding.iControl]);
                 binding.iValue = Stronger(binding.iValue, iValue);
             }
         }
@@ -261,7 +279,8 @@ std::vector<InputManager::PressedControl> InputManager::GetPressedControls() con
         const ControllerInfo* pInfo = m_driver.GetControllerInfo(iSlot);
         const int32_t* pValues = m_driver.GetControlValues(iSlot);
         const int32_t* pPrevious = m_driver.GetPreviousControlValues(iSlot);
-        if (!pInfo || !pValues || !pPrevious)
+        // a slot whose controls all hold their last values has nothing newly pressed
+        if (!pInfo || !pValues || !pPrevious || std::memcmp(pValues, pPrevious, sizeof(int32_t) * kMaxControls) == 0)
             continue;
         for (int iControl = 0; iControl < kMaxControls; ++iControl) {
             if (IsDown(pValues[iControl]) && !IsDown(pPrevious[iControl]))
