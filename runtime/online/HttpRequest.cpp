@@ -1,5 +1,6 @@
 #include "runtime/online/HttpRequest.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -42,7 +43,11 @@ uint8_t* HttpRequest::ReserveResponseBuffer(int n)
         return pPlace;
     }
     if (!m_pHeap || m_iLength + n + 1 > m_iHeapCapacity) {
-        const int iCapacity = m_iLength + n + kInlineBytes;
+        // at least 1024 spare bytes, and at least twice the old size: a large answer arriving
+        // in many small reads is copied a few times, not once per read
+        int iCapacity = m_iLength + n + kInlineBytes;
+        if (iCapacity < 2 * m_iHeapCapacity)
+            iCapacity = std::min(2 * m_iHeapCapacity, kMaxResponseBytes + kInlineBytes);
         auto* pNew = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(iCapacity)));
         if (!pNew)
             return nullptr;

@@ -102,8 +102,13 @@ public:
             });
         });
         m_iPort = m_server.bind_to_any_port(pBindAddress);
-        if (m_iPort > 0)
+        if (m_iPort > 0) {
             m_thread = std::thread([this] { m_server.listen_after_bind(); });
+            // a stop before the accept loop runs would be missed, and the join would wait for good
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!m_server.is_running() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     ~HttpClientTestServer()

@@ -58,6 +58,18 @@ bool WaitUpTo(std::chrono::milliseconds limit, Pred pred)
     return pred();
 }
 
+// The task once finished, for the caller to delete; null (the task handed back to the client,
+// which deletes it once it stops) when it did not finish in time.
+std::unique_ptr<HttpRequest> Await(HttpClient& client, HttpRequest* pRequest)
+{
+    if (!pRequest)
+        return nullptr;
+    if (WaitUpTo(std::chrono::seconds(60), [&] { return pRequest->IsFinished(); }))
+        return std::unique_ptr<HttpRequest>(pRequest);
+    client.CancelTask(pRequest);
+    return nullptr;
+}
+
 class HttpClientTransferTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -100,10 +112,8 @@ protected:
     // Sends and waits for the answer; the caller deletes the task.
     std::unique_ptr<HttpRequest> Exchange(const HttpRequestDesc& desc)
     {
-        std::unique_ptr<HttpRequest> pRequest(m_client.SendRequest(desc));
-        EXPECT_NE(pRequest, nullptr);
-        if (pRequest)
-            EXPECT_TRUE(WaitUpTo(std::chrono::seconds(30), [&] { return pRequest->IsFinished(); }));
+        auto pRequest = Await(m_client, m_client.SendRequest(desc));
+        EXPECT_NE(pRequest, nullptr) << "no answer in time";
         return pRequest;
     }
     static bool IsInline(const HttpRequest& request)
@@ -256,8 +266,8 @@ TEST(HttpClientTrust, AServerTheTrustStoreDoesNotVouchForOrNamedOtherwiseIsRefus
         desc.iPort = server.GetPort();
         desc.bSecure = true;
         desc.sPath = u"/echo";
-        std::unique_ptr<HttpRequest> pRequest(client.SendRequest(desc));
-        ASSERT_TRUE(WaitUpTo(std::chrono::seconds(30), [&] { return pRequest->IsFinished(); }));
+        const auto pRequest = Await(client, client.SendRequest(desc));
+        ASSERT_NE(pRequest, nullptr) << c.pWhat << ": no answer in time";
         EXPECT_EQ(pRequest->IsFailedFlagSet(), c.bRefused) << c.pWhat << ": " << pRequest->GetErrorText();
         if (c.bRefused) {
             EXPECT_STRNE(pRequest->GetErrorText(), "") << c.pWhat;
@@ -318,6 +328,7 @@ TEST_F(HttpClientTransferTest, TasksAreNumberedFromTheClientsRunningNumber)
     const uint32_t uBefore = m_client.GetTaskNumber();
     const auto pFirst = Exchange(Desc(0, u"/bytes/1"));
     const auto pSecond = Exchange(Desc(0, u"/bytes/1"));
+    ASSERT_TRUE(pFirst && pSecond);
     EXPECT_EQ(pFirst->GetTaskNumber(), uBefore + 1);
     EXPECT_EQ(pSecond->GetTaskNumber(), uBefore + 2);
     EXPECT_EQ(pFirst->GetOwner(), &m_client);
@@ -343,10 +354,12 @@ TEST_F(HttpClientTransferTest, HostsAndPathsThatWouldChangeTheRequestAreRefusedO
     HttpRequestDesc desc = Desc(0, u"/echo");
     desc.sHost = u"evil.example@127.0.0.1";
     auto pRequest = Exchange(desc);
+    ASSERT_TRUE(pRequest);
     EXPECT_TRUE(pRequest->IsFailedFlagSet());
     EXPECT_EQ(m_pServer->GetRequestCount(), 0);
     // a line break in a path cannot add a header or a request: it is sent escaped
     pRequest = Exchange(Desc(0, u"/echo\r\nX-Injected: 1"));
+    ASSERT_TRUE(pRequest);
     EXPECT_FALSE(pRequest->IsFailedFlagSet()) << pRequest->GetErrorText();
     EXPECT_EQ(pRequest->GetStatus(), 404) << "no such path on the server";
     EXPECT_EQ(m_pServer->GetRequestCount(), 0);
