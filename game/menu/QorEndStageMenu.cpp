@@ -11,6 +11,10 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
 #include "game/locale/QorLocalisationIds.h"
+#include "game/enums/QorOnlineEnums.h"
+#include "game/online/QorEvent.h"
+#include "game/online/QorOnlineServices.h"
+#include "game/online/QorServerReply.h"
 #include "game/online/QorWeeklyMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
@@ -72,8 +76,9 @@ QorEndStageMenu::~QorEndStageMenu()
 {
     if (m_pLegend)
         m_pLegend->Unlink();
-    delete m_pCanTryRequest;
-    delete m_pSetTryRequest;
+    // a request still running belongs to the client's worker until its exchange returns
+    QorOnline::Cancel(m_pCanTryRequest);
+    QorOnline::Cancel(m_pSetTryRequest);
     m_ResultTable.clear();
 }
 
@@ -121,8 +126,8 @@ void QorEndStageMenu::Open()
             return;
         m_Panel.m_iContext = QorRankingPanel::kContextWeekly;
         const QorEvent& event = pManager->m_CurrentEvent;
-        m_Panel.SetTitleAndSelection(pManager->m_iRallyIndex, pManager->m_iSpecialIndex, event.m_eLeaderboardTable,
-                                     event.GetLocalizedTitle(Brenmor::Core::LocaleManager::GetInstance()->GetLanguage()),
+        m_Panel.SetTitleAndSelection(pManager->m_iRallyIndex, pManager->m_iSpecialIndex, event.m_eLeaderboardTableID,
+                                     event.GetLocalizedTitle(),
                                      event.m_bTimeAttack ? 1 : 0);
         m_Panel.Open();
     } else {
@@ -430,18 +435,16 @@ void QorEndStageMenu::BuildButtonLegend()
 
 // ---- Weekly tries --------------------------------------------------------------------------
 
-void QorEndStageMenu::SendWeeklyRequest(const char* pPath, HttpRequest*& pSlot)
+void QorEndStageMenu::SendWeeklyRequest(const char16_t* pEndpoint, HttpRequest*& pSlot)
 {
     QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
-    auto* pEngine = dynamic_cast<QorGameEngine*>(Brenmor::Game::GameEngine::s_pInstance);
-    if (!pManager || !pEngine || !pEngine->GetHttpClient())
-        return; // no HTTP client: Validate stays on what it was, so the player can leave
+    if (!pManager || !QorOnline::HasEventService())
+        return; // no event service: Validate stays on what it was, so the player can leave
     Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
     if (!pBoxes->IsAMessageBoxPoped())
         pBoxes->PopMessageBox(3, Brenmor::StringId("LoadingWeekly"), 0, nullptr, nullptr);
-    const std::string sVersion = pEngine ? Brenmor::Core::WideToUtf8(pEngine->GetServerVersion()) : std::string();
-    const std::string sPath = "/" + sVersion + pPath;
-    QorWeeklyMenu::SendEventRequest(sPath, "Win32", pSlot, pManager->m_CurrentEvent);
+    QorOnline::Cancel(pSlot);
+    pSlot = QorWeeklyMenu::SendEventRequest(pEndpoint, pManager->m_CurrentEvent);
 }
 
 void QorEndStageMenu::RequestCanPlayerTry()
@@ -449,11 +452,17 @@ void QorEndStageMenu::RequestCanPlayerTry()
     if (m_pCanTryRequest)
         return; // one question at a time
     m_bCanTry = false;
-    SendWeeklyRequest("/events/CanPlayerTry", m_pCanTryRequest);
+    // without the platform no try can be asked for: the player continues
+    if (!QorOnline::IsPlatformAvailable()) {
+        QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorEndStageMenu::RequestCanPlayerTry",
+                   "The platform is not available; no try is asked for");
+        Continue();
+        return;
+    }
+    SendWeeklyRequest(u"/events/CanPlayerTry", m_pCanTryRequest);
 }
 
-void QorEndStageMenu::RequestSetPlayerTry() { SendWeeklyRequest("/events/SetPlayerTry", m_pSetTryRequest); }
-
+void QorEndStageMenu::RequestSetPlayerTry() { SendWeeklyRequest(u"/events/SetPlayerTry", m_pSetTryRequest); }
 void QorEndStageMenu::PollWeeklyRequests()
 {
     QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
@@ -467,15 +476,15 @@ void QorEndStageMenu::PollWeeklyRequests()
             BindValidate(Call(this, &QorEndStageMenu::Continue));
         } else {
             QorServerReply reply;
-            if (reply.ParseFromJson(m_pCanTryRequest->GetResponse()) == 0) {
+            if (reply.ParseFromJson(m_pCanTryRequest->GetResponseView()) == 0) {
                 if (reply.IsSuccess()) {
                     m_bCanTry = true;
                     m_bTryReplyReady = true;
-                } else if (reply.GetErrorCode() == E_EVENT_ALLREADY_DONE) {
+                } else if (reply.GetError() == QorServerError::E_EVENT_ALLREADY_DONE) {
                     m_bCanTry = false;
                     m_bTryReplyReady = true;
                 } else {
-                    QorWeeklyMenu::ManageServerError(reply.GetErrorCode());
+                    QorWeeklyMenu::ManageServerError(reply.GetError());
                     BindValidate(Call(this, &QorEndStageMenu::Continue));
                 }
             }
@@ -506,14 +515,14 @@ void QorEndStageMenu::PollWeeklyRequests()
             QorWeeklyMenu::ManageNetworkError(*m_pSetTryRequest);
         } else {
             QorServerReply reply;
-            if (reply.ParseFromJson(m_pSetTryRequest->GetResponse()) == 0) {
+            if (reply.ParseFromJson(m_pSetTryRequest->GetResponseView()) == 0) {
                 if (reply.IsSuccess()) {
                     if (bLimited)
                         pManager->m_bWeeklyTry = true;
                     QMUScriptEventManager::AddTimedEvent(0.f, Call(this, &QorEndStageMenu::Restart));
                 } else {
                     pManager->m_bWeeklyTry = false;
-                    QorWeeklyMenu::ManageServerError(reply.GetErrorCode());
+                    QorWeeklyMenu::ManageServerError(reply.GetError());
                 }
             }
         }

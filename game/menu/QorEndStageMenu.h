@@ -102,7 +102,7 @@ private:
     void BackToCareerView();
     void CloseAndResumeCareer();
     void PollWeeklyRequests();
-    void SendWeeklyRequest(const char* pPath, HttpRequest*& pSlot);
+    void SendWeeklyRequest(const char16_t* pEndpoint, HttpRequest*& pSlot);
     QorRace* GetRace() const;
 
     QorRankingPanel m_Panel;

@@ -95,6 +95,7 @@ QorMainMenu3d::QorMainMenu3d()
 
 QorMainMenu3d::~QorMainMenu3d()
 {
+    CancelEventRequests();
     m_pAliveToken.reset();
     if (m_bLuaTablePublished)
         Core::LuaScript::GetInstance()->DeleteVar(kLuaTable, true);
@@ -342,7 +343,7 @@ void QorMainMenu3d::OnExitPage(const StringId& name)
 {
     QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::OnExitPage", "Exiting page %s", name.c_str());
     if (name == StringId(kMainPage))
-        m_bEventsRequestPending = false; // the client's request and picture downloads are dropped with it
+        CancelEventRequests();
 }
 
 void QorMainMenu3d::HangBoard(const MainMenu3dPage& page)

@@ -9,10 +9,10 @@
 // to the menu's destruction:
 //   QorMainMenu3d.OpenPage("Solo")
 //   QorMainMenu3d.OpenWeeklyMenu(), OpenSpecialMenu(), OpenDLCMenu()  (the shown event's menu)
-//   QorMainMenu3d.OpenTwitchLink(address)  (only an http(s) address is opened)
+//   QorMainMenu3d.OpenTwitchLink(address)  (only an https address is opened)
 // The event tiles of the page "Main" (slots 8, 12 and 13) are filled by the online events
 // (QorMainMenu3dEvents.cpp). While online tiles are not allowed or the game is not fully
-// installed, entering "Main" takes them away; without an HTTP client no request is made and
+// installed, entering "Main" takes them away; without an event service no request is made and
 // they keep their declared look.
 //
 // The board has twelve cells: row 0 is cells 0-3, row 1 cells 14, 15, 18, 19 and row 2
@@ -24,9 +24,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <functional>
 #include <vector>
+
+#include "runtime/online/HttpRequest.h"
 
 #include "game/menu/QorLuaMemberFunction.h"
 #include "game/menu/QorMainMenu3dPages.h"
@@ -131,24 +134,34 @@ public:
     static constexpr float kEventsRefreshSeconds = 300.f;
     static constexpr int kEventSlots[3] = {QorMainMenu3dItemType::Ev1_Fond_01, QorMainMenu3dItemType::Ev2_Fond_03,
                                            QorMainMenu3dItemType::Ev2_Fond_04};
-    // Sends the events request on "Main" when online tiles are allowed, everything is
-    // installed and an HTTP client exists (and puts the remembered tiles back); takes the
-    // event tiles away while they are not allowed or not installed. Nothing on other pages.
+    // Sends GET "/events/currents" to the event server on "Main" when online tiles are
+    // allowed, everything is installed and there is an event service (and puts the remembered
+    // tiles back); takes the event tiles away while they are not allowed or not installed.
+    // Nothing on other pages. Manage polls the request.
     void SendEventsRequest();
-    // Handles a finished events request: shows up to three events in slots 8, 12 and 13 and
-    // empties the slots left over (the cursor goes back to cell 0 when it stood on one).
-    void ApplyEventsReply(bool bError, int iStatus, const std::string& sContentType, const std::string& sBody);
+    // Handles a finished events request: shows up to three events in slots 8, 12 and 13,
+    // asks for their pictures and empties the slots left over (the cursor goes back to cell 0
+    // when it stood on one).
+    void ApplyEventsReply(bool bError, int iStatus, const std::string& sContentType, std::string_view sBody);
     // The events shown, by ascending priority (at most three).
-    const std::vector<QorMainMenuEventReply::Event>& GetShownEvents() const { return m_aShownEvents; }
+    const std::vector<QorEvent>& GetShownEvents() const { return m_aShownEvents; }
     // The description shown for an event slot (8, 12, 13); empty otherwise.
     const std::u16string& GetEventDescription(int eSlot) const;
+    // The downloaded picture of an event slot (8, 12, 13); empty while the placeholder shows.
+    const std::vector<uint8_t>& GetEventPicture(int eSlot) const;
     bool IsEventTileRemovalPending() const { return m_bRemoveEventTiles; }
+    bool IsEventsRequestPending() const { return m_pEventsRequest != nullptr; }
+    size_t GetPendingPictureCount() const
+    {
+        size_t uCount = 0;
+        for (const HttpRequest* pPicture : m_apPictureRequests)
+            uCount += pPicture ? 1 : 0;
+        return uCount;
+    }
+    bool IsEventsLoading() const { return m_bEventsLoading; }
     float GetEventsRefreshTimer() const { return m_fEventsRefreshTimer; }
-    // The online services: whether an HTTP client can take the events request now, and
-    // the sender (the request's description goes to the client). Without them no request
-    // is made and the event tiles keep their declared look.
-    static inline std::function<bool()> s_fnHasHttpClient;
-    static inline std::function<void(const QorMainMenuEventReply::Event&)> s_fnOpenEventMenu;
+    // Opens an event's menu (the weekly menu is built elsewhere); null: logged, nothing opens.
+    static inline std::function<void(const QorEvent&)> s_fnOpenEventMenu;
 
     // Scenes and nodes, for the front end and the tests.
     Brenmor::Graphics::FlashRenderer* GetTileFlash(int eSlot) const;
@@ -175,9 +188,9 @@ private:
 
     void ApplyMove(Move eMove);
     // Lua openers of the event tiles.
-    void LuaOpenWeeklyMenu() { OpenEventMenu(QorMainMenuEventReply::KIND_WEEKLY); }
-    void LuaOpenSpecialMenu() { OpenEventMenu(QorMainMenuEventReply::KIND_SPECIAL); }
-    void LuaOpenDLCMenu() { OpenEventMenu(QorMainMenuEventReply::KIND_DLC); }
+    void LuaOpenWeeklyMenu() { OpenEventMenu(QorOnlineEventType::Weekly); }
+    void LuaOpenSpecialMenu() { OpenEventMenu(QorOnlineEventType::Special); }
+    void LuaOpenDLCMenu() { OpenEventMenu(QorOnlineEventType::DLC); }
     void LuaOpenTwitchLink();
     void OpenEventMenu(int eKind);
     void PublishTwitchLink(const std::string& sLink);
@@ -186,7 +199,11 @@ private:
     void RemoveEventTiles();
     void OnEnterMainEvents();
     void ManageEvents();
-    void FillEventTile(int eSlot, const QorMainMenuEventReply::Event& event);
+    void FillEventTile(int eSlot, const QorEvent& event);
+    void RequestEventPicture(int eSlot, const QorEvent& event);
+    void ApplyEventPicture(int eKind);
+    // Cancels the events request and the picture downloads and forgets them.
+    void CancelEventRequests();
     // Lua "OpenPage" (its string argument on the Lua stack).
     void LuaOpenPage();
     void PublishLuaTable();
@@ -231,9 +248,13 @@ private:
     // Online event tiles.
     std::array<MainMenuItemData*, 3> m_apEventTiles{};  // slots 8, 12, 13 of "Main" as declared; not owned
     std::array<std::u16string, 3> m_asEventDescriptions{u" ", u" ", u" "};
-    std::vector<QorMainMenuEventReply::Event> m_aShownEvents;
+    std::vector<QorEvent> m_aShownEvents;
+    std::array<std::vector<uint8_t>, 3> m_aEventPictures; // slots 8, 12, 13
     bool m_bRemoveEventTiles = true;   // cleared when "Main" is first entered
-    bool m_bEventsRequestPending = false;
+    HttpRequest* m_pEventsRequest = nullptr; // owned while pending
+    std::array<HttpRequest*, QorOnlineEventType::Count> m_apPictureRequests{}; // by kind; owned while pending
+    std::array<int, QorOnlineEventType::Count> m_aiPictureSlots{}; // the slot each kind's picture goes to
+    bool m_bEventsLoading = false;     // set once the first events request went
     float m_fEventsRefreshTimer = kEventsRefreshSeconds; // s
 
     bool m_bCreated = false;

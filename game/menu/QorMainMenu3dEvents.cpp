@@ -1,15 +1,16 @@
 // The online event tiles of the home menu's page "Main": slots 8, 12 and 13 show the events
-// the event server announces. The request itself goes through the online services' HTTP
-// client (s_fnHasHttpClient); what the menu does with a finished reply is here.
+// the event server announces. The menu asks the server through the online services' HTTP
+// client, polls the request each frame and reads a finished reply here; each shown event's
+// picture comes from the event picture store.
 #include <ctime>
 
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorInstallationManager.h"
 #include "game/menu/QorMainMenu3d.h"
+#include "game/online/QorOnlineServices.h"
 #include "game/profile/QorProfile.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
-#include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
 
 using namespace Brenmor;
@@ -38,14 +39,6 @@ bool EverythingInstalled()
     return !pInstall || pInstall->IsDownloadComplete();
 }
 
-std::string EventLanguage()
-{
-    std::string sLanguage = Core::LocaleManager::GetInstance()->GetLanguage();
-    for (char& c : sLanguage)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return sLanguage;
-}
-
 } // namespace
 
 const std::u16string& QorMainMenu3d::GetEventDescription(int eSlot) const
@@ -53,6 +46,13 @@ const std::u16string& QorMainMenu3d::GetEventDescription(int eSlot) const
     static const std::u16string kNone;
     const int i = EventSlotIndex(eSlot);
     return i >= 0 ? m_asEventDescriptions[static_cast<size_t>(i)] : kNone;
+}
+
+const std::vector<uint8_t>& QorMainMenu3d::GetEventPicture(int eSlot) const
+{
+    static const std::vector<uint8_t> kNone;
+    const int i = EventSlotIndex(eSlot);
+    return i >= 0 ? m_aEventPictures[static_cast<size_t>(i)] : kNone;
 }
 
 void QorMainMenu3d::RememberEventTiles()
@@ -81,11 +81,14 @@ void QorMainMenu3d::SendEventsRequest()
     if (m_sCurrentPage != StringId(kMainPage))
         return;
     if (OnlineTilesAllowed() && EverythingInstalled()) {
-        // Without a client (online services not started) nothing is asked and the event
-        // slots keep whatever they show: the declared tiles until a reply filled them.
-        if (!s_fnHasHttpClient || !s_fnHasHttpClient())
+        // Without an event service (online services not started) nothing is asked and the
+        // event slots keep whatever they show: the declared tiles until a reply filled them.
+        if (!QorOnline::HasEventService())
             return;
-        m_bEventsRequestPending = true;
+        QorOnline::Cancel(m_pEventsRequest); // one list at a time: the newest
+        m_pEventsRequest = QorOnline::Send(QorOnline::MakeEventRequest(0, u"/events/currents", false));
+        m_bEventsLoading = true;
+        QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::SendEventsRequest", "Asking the event server for the current events");
         PutEventTilesBack();
         return;
     }
@@ -98,12 +101,24 @@ void QorMainMenu3d::SendEventsRequest()
     }
 }
 
+void QorMainMenu3d::CancelEventRequests()
+{
+    QorOnline::Cancel(m_pEventsRequest);
+    m_pEventsRequest = nullptr;
+    for (HttpRequest*& pPicture : m_apPictureRequests) {
+        QorOnline::Cancel(pPicture);
+        pPicture = nullptr;
+    }
+}
+
 void QorMainMenu3d::OnEnterMainEvents()
 {
     SendEventsRequest();
     m_aShownEvents.clear();
     m_asEventDescriptions = {u" ", u" ", u" "};
-    if (m_bEventsRequestPending) {
+    for (std::vector<uint8_t>& aPicture : m_aEventPictures)
+        aPicture.clear();
+    if (m_pEventsRequest) {
         // a reply is coming: the tiles do nothing until it says what they open
         for (MainMenuItemData* pTile : m_apEventTiles)
             if (pTile)
@@ -116,7 +131,7 @@ void QorMainMenu3d::ManageEvents()
 {
     if (m_sCurrentPage != StringId(kMainPage))
         return;
-    if (!m_bEventsRequestPending) {
+    if (!m_pEventsRequest) {
         m_fEventsRefreshTimer -= QMUGameContext::GetUnmodifiedTime();
         if (m_fEventsRefreshTimer < 0.f) {
             SendEventsRequest();
@@ -127,29 +142,79 @@ void QorMainMenu3d::ManageEvents()
     if (pPage && m_pInfoLabel && EventSlotIndex(pPage->m_eSelection) >= 0 && pPage->GetTile(pPage->m_eSelection) &&
         !m_aShownEvents.empty())
         m_pInfoLabel->SetText(GetEventDescription(pPage->m_eSelection));
+    for (int eKind = 0; eKind < QorOnlineEventType::Count; ++eKind) {
+        HttpRequest* pPicture = m_apPictureRequests[static_cast<size_t>(eKind)];
+        if (pPicture && pPicture->IsFinished()) {
+            ApplyEventPicture(eKind);
+            delete pPicture;
+            m_apPictureRequests[static_cast<size_t>(eKind)] = nullptr;
+        }
+    }
+    if (m_pEventsRequest && m_pEventsRequest->IsFinished()) {
+        HttpRequest* pRequest = m_pEventsRequest;
+        m_pEventsRequest = nullptr;
+        ApplyEventsReply(pRequest->IsFailedFlagSet(), pRequest->GetStatus(),
+                         Core::WideToUtf8(pRequest->GetContentType()), pRequest->GetResponseView());
+        delete pRequest;
+    }
 }
 
-void QorMainMenu3d::FillEventTile(int eSlot, const Reply::Event& event)
+void QorMainMenu3d::FillEventTile(int eSlot, const QorEvent& event)
 {
     MainMenu3dPage* pMain = GetPage(StringId(kMainPage));
     MainMenuItemData* pTile = pMain ? pMain->GetTile(eSlot) : nullptr;
     if (!pTile)
         return;
     // an event that has not started yet shows but opens nothing
-    const int64_t iNow = static_cast<int64_t>(std::time(nullptr));
-    const bool bUpcoming = event.iDateStart > 0 && iNow < event.iDateStart;
+    const bool bUpcoming = event.IsUpcoming();
     pTile->m_sCallback = bUpcoming ? std::string() : Reply::GetCommand(event);
-    if (event.eKind == Reply::KIND_TWITCH)
-        PublishTwitchLink(bUpcoming ? std::string() : event.sLink);
+    if (event.m_eKind == QorOnlineEventType::Twitch)
+        PublishTwitchLink(bUpcoming ? std::string() : Reply::GetOpenableLink(event));
+    const QorEvent::TimeRemaining remaining = event.GetTimeRemaining();
+    QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::FillEventTile", "event tile %d: %s %s (%s %dd %02dh %02dm)", eSlot,
+               event.m_eKind.GetName(), Core::WideToUtf8(event.GetLocalizedTitle()).c_str(),
+               bUpcoming ? "starts in" : (event.HasEnded() ? "ended" : "ends in"), remaining.iDays, remaining.iHours,
+               remaining.iMinutes);
 }
 
-void QorMainMenu3d::ApplyEventsReply(bool bError, int iStatus, const std::string& sContentType,
-                                     const std::string& sBody)
+void QorMainMenu3d::RequestEventPicture(int eSlot, const QorEvent& event)
 {
-    m_bEventsRequestPending = false;
-    std::vector<Reply::Event> aList;
+    const int eKind = event.m_eKind;
+    if (eKind < 0 || eKind >= QorOnlineEventType::Count)
+        return;
+    const std::u16string& sName = eSlot == Slot::Ev1_Fond_01 ? event.m_sImageBig : event.m_sImageMedium;
+    HttpRequest*& pSlot = m_apPictureRequests[static_cast<size_t>(eKind)];
+    QorOnline::Cancel(pSlot);
+    pSlot = nullptr;
+    if (sName.empty() || !QorOnline::HasEventService())
+        return; // the placeholder stays
+    // the name was checked as a plain file name when the event was read
+    pSlot = QorOnline::Send(QorOnline::MakePictureRequest(Core::WideToUtf8(sName)));
+    m_aiPictureSlots[static_cast<size_t>(eKind)] = eSlot;
+}
+
+void QorMainMenu3d::ApplyEventPicture(int eKind)
+{
+    const HttpRequest& request = *m_apPictureRequests[static_cast<size_t>(eKind)];
+    const int eSlot = m_aiPictureSlots[static_cast<size_t>(eKind)];
+    const int i = EventSlotIndex(eSlot);
+    if (i < 0 || !Reply::IsPicture(request.IsFailedFlagSet(), request.GetStatus(),
+                                   Core::WideToUtf8(request.GetContentType()))) {
+        QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::ApplyEventPicture",
+                   "event tile %d: no picture (status %d); the placeholder stays", eSlot, request.GetStatus());
+        return;
+    }
+    const std::string_view bytes = request.GetResponseView();
+    m_aEventPictures[static_cast<size_t>(i)].assign(bytes.begin(), bytes.end());
+    QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::ApplyEventPicture", "event tile %d: picture of %zu bytes", eSlot,
+               bytes.size());
+}
+
+void QorMainMenu3d::ApplyEventsReply(bool bError, int iStatus, const std::string& sContentType, std::string_view sBody)
+{
+    std::vector<QorEvent> aList;
     if (Reply::IsUsable(bError, iStatus, sContentType, sBody))
-        Reply::Read(sBody, EventLanguage(), aList);
+        Reply::Read(sBody, aList);
     else
         QMU_LOG_FN(Core::LOG_WARNING, 0, "QorMainMenu3d::ApplyEventsReply",
                    "The events request failed (status %d); no event is shown", iStatus);
@@ -164,11 +229,13 @@ void QorMainMenu3d::ApplyEventsReply(bool bError, int iStatus, const std::string
     for (size_t n = 0; n < aSlots.size(); ++n) {
         if (aSlots[n] < 0)
             continue;
-        m_asEventDescriptions[static_cast<size_t>(EventSlotIndex(aSlots[n]))] = aList[n].sDescription;
+        m_asEventDescriptions[static_cast<size_t>(EventSlotIndex(aSlots[n]))] = aList[n].GetLocalizedDescription();
         FillEventTile(aSlots[n], aList[n]);
+        RequestEventPicture(aSlots[n], aList[n]);
         m_aShownEvents.push_back(aList[n]);
     }
     const size_t uWalked = aSlots.size();
+    QMU_LOG_FN(Core::LOG_INFO, 0, "QorMainMenu3d::ApplyEventsReply", "event tiles: %zu shown", uWalked);
     const bool bOnMain = m_sCurrentPage == StringId(kMainPage);
     const auto CursorInRows1Or2 = [this] { return m_eCurrentCell >= Slot::Ev3_Fond_01; };
     if (uWalked == 0) {
@@ -192,13 +259,13 @@ void QorMainMenu3d::ApplyEventsReply(bool bError, int iStatus, const std::string
 
 void QorMainMenu3d::OpenEventMenu(int eKind)
 {
-    for (const Reply::Event& event : m_aShownEvents)
-        if (event.eKind == eKind) {
+    for (const QorEvent& event : m_aShownEvents)
+        if (event.m_eKind == eKind) {
             if (s_fnOpenEventMenu)
                 s_fnOpenEventMenu(event);
             else
                 QMU_LOG_FN(Core::LOG_WARNING, 0, "QorMainMenu3d::OpenEventMenu",
-                           "No weekly menu to open the %s event in", Reply::GetKindName(eKind));
+                           "No weekly menu to open the %s event in", QorOnlineEventType(eKind).GetName());
             return;
         }
 }
@@ -223,7 +290,7 @@ void QorMainMenu3d::LuaOpenTwitchLink()
     const char* pLink = lua_tolstring(L, 1, &uLength);
     const std::string sLink(pLink, uLength);
     if (!Reply::IsWebLink(sLink)) {
-        QMU_LOG_FN(Core::LOG_WARNING, 0, "QorMainMenu3d::OpenTwitchLink", "Not an http(s) address; nothing is opened");
+        QMU_LOG_FN(Core::LOG_WARNING, 0, "QorMainMenu3d::OpenTwitchLink", "Not an https address; nothing is opened");
         return;
     }
     if (QorProfile* pProfile = QorProfile::Get())

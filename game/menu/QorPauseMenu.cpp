@@ -219,7 +219,7 @@ int QorPauseMenu::Create(const char*, const char*)
     if (GameMode() == QorGameMode::MODE_WEEKLY_CHALLENGE) {
         m_iEventItem = AddItem("WEEKLY_CHALLENGE_INFO", "EMPTY", DummyCallback::s_GlobalDummyCallback);
         if (const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)
-            m_pEventPanel->FillSublabel("TXT_Titre", pRaces->m_CurrentEvent.GetLocalizedTitle("english").c_str());
+            m_pEventPanel->FillSublabel("TXT_Titre", pRaces->m_CurrentEvent.GetLocalizedTitle().c_str());
     }
     AddItem("MENU_PAUSE_OPTIONS", "MENU_PAUSE_OPTIONS_TIPS", QorMakeMemberCallback(this, &QorPauseMenu::OpenOptions));
     m_iRestartItem = AddItem("MENU_PAUSE_RESTARTSTAGE", "MENU_PAUSE_RESTARTSTAGE_TIPS", nullptr);

@@ -1,6 +1,7 @@
 #include "game/online/QorOnlineServices.h"
 
 #include "game/app/QorGameEngine.h"
+#include "platform/engine/GameEngine.h"
 #include "platform/online/SteamWrapper.h"
 #include "runtime/online/OnlineSettings.h"
 
@@ -8,8 +9,9 @@ namespace QorOnline {
 
 HttpClient* GetHttpClient()
 {
-    QorGameEngine* pEngine = g_pQorGameEngine;
-    return pEngine ? static_cast<HttpClient*>(pEngine->GetHttpClient()) : nullptr;
+    // the engine's task-manager slot may hold another kind of manager: only a client is one
+    const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    return pEngine ? dynamic_cast<HttpClient*>(pEngine->GetHttpClient()) : nullptr;
 }
 
 bool HasEventService() { return GetHttpClient() && !OnlineSettings::Get().sEventHost.empty(); }
@@ -70,10 +72,20 @@ HttpRequest* Send(const HttpRequestDesc& desc)
     return pRequest;
 }
 
+void Cancel(HttpRequest* pRequest)
+{
+    if (!pRequest)
+        return;
+    if (HttpClient* pClient = GetHttpClient())
+        pClient->CancelTask(pRequest);
+    else
+        delete pRequest;
+}
+
 namespace {
 Brenmor::Game::SteamWrapper* Wrapper()
 {
-    QorGameEngine* pEngine = g_pQorGameEngine;
+    const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
     return pEngine ? pEngine->GetSteamWrapper() : nullptr;
 }
 } // namespace

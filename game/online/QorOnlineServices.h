@@ -9,6 +9,9 @@
 
 namespace QorOnline {
 
+// The platform text of this build: the event server knows it as "Steam".
+constexpr const char* kPlatformText = "Win32";
+
 // The game-engine object's client; null before start-up or after shutdown.
 HttpClient* GetHttpClient();
 // A client exists and an event server is configured.
@@ -25,6 +28,9 @@ HttpRequestDesc MakeAnalyticsRequest(std::string sFormBody);
 // request comes back at once, failed with status 0 (null when it was to delete itself), so the
 // caller's failure path runs; the caller owns what it gets unless bDeleteAfterExec.
 HttpRequest* Send(const HttpRequestDesc& desc);
+// Abandons a request the caller owns, finished or not: the client takes it back (a running
+// one is deleted once its exchange returns); without a client it is deleted. Null is nothing.
+void Cancel(HttpRequest* pRequest);
 
 // The platform identity: the signed-in user's id as decimal text ("" when not signed in), a
 // fresh service ticket in upper-case hexadecimal ("" without one), the platform's clock in

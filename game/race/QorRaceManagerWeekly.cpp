@@ -1,19 +1,15 @@
 // The race manager's weekly end-of-race post: a weekly try's score is parked until the event
 // server acknowledged the end of the try, then posted with the leaderboard batch.
-#include <cstdio>
-#include <string>
-
-#include "game/app/QorGameEngine.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/leaderboard/QorLeaderboardTable.h"
+#include "game/online/QorServerReply.h"
 #include "game/menu/QorEndStageMenu.h"
 #include "game/online/QorWeeklyMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
-#include "runtime/online/HttpClient.h"
 #include "platform/core/Log.h"
-#include "platform/core/WString.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "runtime/online/LeaderBoardService.h"
@@ -56,7 +52,7 @@ void QorRaceManager::ClearDeferredLeaderboardPostData()
 void QorRaceManager::GatherDeferredLeaderboardPostData()
 {
     QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : Gathering weekly event deferred leaderboard score post data");
-    m_eDeferredTable = m_CurrentEvent.m_eLeaderboardTable;
+    m_eDeferredTable = m_CurrentEvent.m_eLeaderboardTableID;
     m_iDeferredCarIndex = GetCurrentPlayerCarIndex();
     m_bDeferredTimeAttack = m_CurrentEvent.m_bTimeAttack;
 }
@@ -95,28 +91,10 @@ void QorRaceManager::ResetWeeklyEndRaceState()
 
 void QorRaceManager::SendSetPlayerTryEnd()
 {
-    HttpRequestDesc desc;
-    desc.iMethod = 2; // POST
-    desc.bSecure = true;
-    desc.iPort = 443;
-    std::u16string sPath = u"/";
-    if (const QorGameEngine* pEngine = g_pQorGameEngine)
-        sPath += pEngine->GetServerVersion();
-    sPath += u"/events/SetPlayerTryEnd";
-    desc.sPath = sPath;
-    char acScore[16];
-    std::snprintf(acScore, sizeof(acScore), "%d", m_iDeferredScore);
-    HttpClient::AppendParameter("race", desc.sBody, m_CurrentEvent.m_sUid);
-    HttpClient::AppendParameter("platform", desc.sBody, "Steam");
-    HttpClient::AppendParameter("Score", desc.sBody, acScore);
-    // the profile keeps no platform user id: the player's name stands for it
-    const QorRacePlayer* pPlayer = GetCurrentRacePlayer();
-    HttpClient::AppendParameter("user", desc.sBody, pPlayer ? pPlayer->m_sName : std::string());
-    m_pWeeklyEndRaceRequest = std::make_unique<HttpRequest>(desc);
-    if (QorWeeklyMenu::s_pSend)
-        QorWeeklyMenu::s_pSend(*m_pWeeklyEndRaceRequest);
-    else
-        m_pWeeklyEndRaceRequest->CompleteLocally(0, "", "", true); // no event service in this build
+    QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : sending SetPlayerTryEnd for event %s with score %d",
+            m_CurrentEvent.m_sUid.c_str(), m_iDeferredScore);
+    m_pWeeklyEndRaceRequest.reset(
+        QorWeeklyMenu::SendEventRequest(u"/events/SetPlayerTryEnd", m_CurrentEvent, &m_iDeferredScore));
     Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
     if (!pBoxes->IsAMessageBoxPoped())
         pBoxes->PopMessageBox(Brenmor::StringId("LoadingWeekly"));
@@ -149,11 +127,18 @@ int QorRaceManager::OnPostManage(Brenmor::Game::GameContext* pContext)
         QMU_LOG(Brenmor::Core::LOG_INFO, 0,
                 "QorRaceManager::OnPostManage() : SetPlayerTryEndRequest finished without errors.");
         QorServerReply reply;
-        if (reply.ParseFromJson(m_pWeeklyEndRaceRequest->GetResponse()) == 0 && reply.IsSuccess()) {
+        if (reply.ParseFromJson(m_pWeeklyEndRaceRequest->GetResponseView()) == 0 && reply.IsSuccess()) {
             QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager::OnPostManage() : SetPlayerTryEndRequest response is valid.");
             QMU_LOG(Brenmor::Core::LOG_INFO, 0,
                     "QorRaceManager::OnPostManage() : player did not give up race, adding score to leaderboard.");
-            if (pBoards) {
+            // a weekly try's score belongs on a weekly-challenge board and nowhere else
+            const bool bWeeklyTable = m_eDeferredTable >= QorLeaderboardTable::eWeeklyChallenge01 &&
+                                      m_eDeferredTable <= QorLeaderboardTable::eWeeklyChallenge59;
+            if (!bWeeklyTable)
+                QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRaceManager::OnPostManage",
+                           "The event's leaderboard table %d is no weekly-challenge table; the score is not posted",
+                           m_eDeferredTable);
+            if (pBoards && bWeeklyTable) {
                 pBoards->m_eCurrentTable = m_eDeferredTable;
                 pBoards->AddScoreToBatch(m_iDeferredScore, m_eDeferredTable, 0, m_iDeferredCarIndex,
                                          m_bDeferredTimeAttack);

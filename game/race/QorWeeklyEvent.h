@@ -1,7 +1,7 @@
 #pragma once
-// Reads a weekly challenge's event, as the event service describes one (a JSON object), into
-// the fields a stage uses of it: its identity, its leaderboard table, its rules and the
-// points of a points challenge. The format is written down in docs/weekly-event.md.
+// Reads a weekly challenge's event, as the event server describes one (a JSON object), into
+// the race manager's current event: a thin reader over QorEvent::FillFromJson for a stage run
+// from a file. The format is written down in docs/weekly-event.md.
 #include <cstdint>
 #include <string>
 
@@ -9,11 +9,11 @@ struct QorEvent;
 
 class QorWeeklyEvent {
 public:
-    static constexpr uint64_t kMaxFileBytes = 64u * 1024u; // an event is a few hundred bytes
+    static constexpr uint64_t kMaxFileBytes = 64u * 1024u; // an event is a few KiB
 
-    // Fills the event from the text of one event object. 0, or 0x10000 when the text is not
-    // a JSON object, a key the stage needs is missing or of the wrong type, or the "Id" names
-    // no event (0 or below): the error is logged with sName and the event is left as it was.
+    // Fills the event from the text of one weekly event object. 0, or 0x10000 when the text
+    // is not a JSON object, the event's fill fails or its "Id" names no event (0 or below):
+    // the refusal is logged with sName and the event is left as it was.
     static int ReadFromJson(const std::string& sText, QorEvent& event, const char* pName = "event");
     // The same from a file (virtual path); a missing, unreadable or oversized file is the
     // same logged failure.
