@@ -3,34 +3,48 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "game/enums/QorLuaEnumerations.h"
 #include "game/menu/QorMainMenuEventReply.h"
+#include "game/race/QorRaceManager.h"
+#include "platform/core/WString.h"
+
+namespace {
+Brenmor::StrongPtr<QorRaceManager> s_pRaces;
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::QuietLogging();
+    FuzzSupport::StartOnSampleData();
+    QorPublishLuaEnumerations(FuzzSupport::PrepareGameLua());
+    s_pRaces = Brenmor::StrongPtr<QorRaceManager>(new QorRaceManager());
+    Brenmor::Game::BaseObject::Desc desc;
+    desc.name = Brenmor::StringId("QorRaceManager");
+    if (s_pRaces->Create(nullptr, &desc) != 0)
+        __builtin_trap();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
     const std::string sBody(reinterpret_cast<const char*>(pData), uSize);
-    std::vector<QorMainMenuEventReply::Event> list;
-    const int iResult = QorMainMenuEventReply::Read(sBody, "english", list);
-    if (iResult != 0 && !list.empty())
-        __builtin_trap(); // a refused reply lists nothing
-    if (list.size() > QorMainMenuEventReply::KIND_COUNT)
+    std::vector<QorEvent> list;
+    QorMainMenuEventReply::Read(sBody, list);
+    if (list.size() > QorOnlineEventType::Count)
         __builtin_trap();
     for (size_t i = 0; i < list.size(); ++i) {
-        const QorMainMenuEventReply::Event& event = list[i];
-        if (event.iId <= 0 || (i > 0 && list[i - 1].iPriority >= event.iPriority))
+        const QorEvent& event = list[i];
+        if (event.m_iId == QorEvent::kNoEvent || (i > 0 && list[i - 1].m_iEventPriority >= event.m_iEventPriority))
             __builtin_trap(); // listed events are real and in strictly ascending priority
-        if ((!event.sImageBig.empty() && !QorMainMenuEventReply::IsPlainPictureName(event.sImageBig)) ||
-            (!event.sImageMedium.empty() && !QorMainMenuEventReply::IsPlainPictureName(event.sImageMedium)))
-            __builtin_trap(); // only plain picture names reach the picture request
-        if (!event.sLink.empty() && !QorMainMenuEventReply::IsWebLink(event.sLink))
+        for (const std::u16string* pName : {&event.m_sImageBig, &event.m_sImageMedium}) {
+            const std::string sName = Brenmor::Core::WideToUtf8(*pName);
+            if (!pName->empty() && !QorEvent::IsPlainPictureName(sName))
+                __builtin_trap(); // only plain picture names reach the picture request
+        }
+        const std::string sLink = QorMainMenuEventReply::GetOpenableLink(event);
+        if (!sLink.empty() && !QorMainMenuEventReply::IsWebLink(sLink))
             __builtin_trap();
         const std::string sCommand = QorMainMenuEventReply::GetCommand(event);
-        if (!event.sLink.empty() && sCommand.find(event.sLink) != std::string::npos)
+        if (!sLink.empty() && sCommand.find(sLink) != std::string::npos)
             __builtin_trap(); // the link never becomes Lua code
     }
     const std::vector<int> slots = QorMainMenuEventReply::AssignSlots(list.size(), uSize % 2 == 0, uSize % 3 == 0, true);

@@ -1,22 +1,45 @@
-// The event server's replies (the weekly challenge's try requests): any response text.
+// The event server's replies: the try requests' answer and the current events of every kind,
+// any response text.
 #include <string>
 
 #include "FuzzSupport.h"
-#include "game/online/QorWeeklyMenu.h"
+#include "game/enums/QorLuaEnumerations.h"
+#include "game/online/QorEvent.h"
+#include "game/online/QorServerReply.h"
+#include "game/race/QorRaceManager.h"
+
+namespace {
+Brenmor::StrongPtr<QorRaceManager> s_pRaces;
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::QuietLogging();
-    QorServerReply::s_iLocalClockOverride = 1700000000;
+    FuzzSupport::StartOnSampleData();
+    QorPublishLuaEnumerations(FuzzSupport::PrepareGameLua());
+    s_pRaces = Brenmor::StrongPtr<QorRaceManager>(new QorRaceManager());
+    Brenmor::Game::BaseObject::Desc desc;
+    desc.name = Brenmor::StringId("QorRaceManager");
+    if (s_pRaces->Create(nullptr, &desc) != 0)
+        __builtin_trap();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
+    const std::string sText(reinterpret_cast<const char*>(pData), uSize);
     QorServerReply reply;
-    if (reply.ParseFromJson(std::string(reinterpret_cast<const char*>(pData), uSize)) == 0) {
-        (void)reply.IsSuccess();
-        (void)reply.GetErrorCode();
+    if (reply.ParseFromJson(sText) == 0) {
+        // a success needs the clocks close, and then the error is the server's own
+        if (reply.IsSuccess() && reply.GetError() != reply.GetErrorCode())
+            __builtin_trap();
+    }
+    for (int eKind = 0; eKind <= QorOnlineEventType::Count; ++eKind) {
+        QorEvent event;
+        if (event.ParseFromReply(eKind, sText) == 0 && event.m_iId != QorEvent::kNoEvent) {
+            if (event.m_aTitles.size() > QorEvent::kMaxListEntries || event.m_sUid.size() > QorEvent::kMaxStringBytes)
+                __builtin_trap();
+            (void)event.GetTimeRemaining();
+        }
     }
     return 0;
 }

@@ -37,7 +37,9 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputTypes.h"
 #include "platform/math/Random.h"
+#include "platform/system/SystemInfo.h"
 #include "support/ReplayManager.h"
+#include "tests/game/online/OnlineTestSupport.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 namespace {
@@ -690,8 +692,7 @@ TEST_F(QorEndStageMenuTest, ARetiredRivalKeepsHisRowOnTheStagePanel)
 
 namespace {
 
-constexpr int64_t kNow = 1700000000; // s, our clock in these tests
-int g_iSent = 0;
+constexpr int64_t kNow = OnlineTest::kPlatformNow; // s, the platform's clock in these tests
 
 // The weekly challenge's results with a one-try-a-day event and an event server that keeps
 // every request pending until the test answers it.
@@ -700,10 +701,7 @@ protected:
     void SetUp() override
     {
         QorEndStageMenuTest::SetUp();
-        m_pEngine->SetHttpClient(std::make_unique<HttpClient>());
-        QorServerReply::s_iLocalClockOverride = kNow;
-        g_iSent = 0;
-        QorWeeklyMenu::s_pSend = [](HttpRequest&) { ++g_iSent; };
+        m_pOnline = std::make_unique<OnlineTest::Scope>(*m_pEngine);
         QMUScriptEventManager::GetInstance().Clear();
         m_pManager->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
         m_pManager->m_CurrentEvent.m_iId = 7;
@@ -715,11 +713,14 @@ protected:
     }
     void TearDown() override
     {
-        QorWeeklyMenu::s_pSend = nullptr;
-        QorServerReply::s_iLocalClockOverride = 0;
         QMUScriptEventManager::GetInstance().Clear();
+        EndCareer(); // the menus close
+        m_pMenu.reset(); // then: it hands its pending requests back to the client
+        m_pOnline.reset();
         QorEndStageMenuTest::TearDown();
     }
+    size_t Sent() const { return m_pOnline->Client().aSent.size(); }
+    std::unique_ptr<OnlineTest::Scope> m_pOnline;
     static std::string Reply(const char* pResult, int64_t iDate, int iCode)
     {
         return std::string("{\"Result\":\"") + pResult + "\",\"Date\":" + std::to_string(iDate) +
@@ -741,7 +742,11 @@ TEST_F(QorEndStageMenuWeeklyTest, ALimitedEventAsksTheServerOnceWhateverThePress
     EXPECT_EQ(Bound(QorEndStageMenu::kInputReplay), "GUI_RESTART") << "another try, if the server agrees";
     m_pMenu->Validate();
     m_pMenu->Validate();
-    EXPECT_EQ(g_iSent, 1) << "one question at a time";
+    EXPECT_EQ(Sent(), 1u) << "one question at a time";
+    const OnlineTest::SentRequest& sent = m_pOnline->Client().aSent[0];
+    EXPECT_EQ(sent.sPath.substr(sent.sPath.size() - 20), u"/events/CanPlayerTry");
+    EXPECT_TRUE(sent.bScrambled);
+    EXPECT_EQ(sent.sBody, "race=&token=0A1B2C3D&platform=Steam&user=76561190000000042");
     ASSERT_NE(m_pMenu->GetCanTryRequest(), nullptr);
     EXPECT_TRUE(Boxed("LoadingWeekly"));
 }
@@ -749,7 +754,7 @@ TEST_F(QorEndStageMenuWeeklyTest, ALimitedEventAsksTheServerOnceWhateverThePress
 TEST_F(QorEndStageMenuWeeklyTest, AnEventAlreadyDoneContinuesOnTheNextFrameWithoutAPrompt)
 {
     m_pMenu->Validate();
-    m_pMenu->GetCanTryRequest()->CompleteLocally(200, "application/json; charset=utf-8", Reply("Failure", kNow, E_EVENT_ALLREADY_DONE));
+    m_pMenu->GetCanTryRequest()->CompleteLocally(200, "application/json; charset=utf-8", Reply("Failure", kNow, QorServerError::E_EVENT_ALLREADY_DONE));
     m_pMenu->Manage();
     EXPECT_EQ(m_pMenu->GetCanTryRequest(), nullptr) << "the answered request is gone";
     EXPECT_FALSE(Boxed("YesNo"));
@@ -766,7 +771,7 @@ TEST_F(QorEndStageMenuWeeklyTest, AnotherTryIsConfirmedThenGrantedAndTheStageRes
     m_pMenu->Manage();
     ASSERT_TRUE(Boxed("YesNo")) << "a limited event asks the player first";
     EXPECT_EQ(Brenmor::Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(true), 0);
-    EXPECT_EQ(g_iSent, 2) << "the try is claimed";
+    EXPECT_EQ(Sent(), 2u) << "the try is claimed";
     ASSERT_NE(m_pMenu->GetSetTryRequest(), nullptr);
     m_pMenu->GetSetTryRequest()->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success", kNow, 0));
     m_pMenu->Manage();
@@ -802,12 +807,12 @@ TEST_F(QorEndStageMenuWeeklyTest, FailedOrDamagedRepliesLeaveContinueOnValidate)
         EXPECT_EQ(Boxed(QorWeeklyMenu::kServerErrorBox), c.bErrorPrompt) << c.pName;
         EXPECT_FALSE(Boxed("YesNo")) << c.pName;
         Brenmor::Game::MessageBoxManager::GetInstance()->HideMessageBox();
-        const int iSent = g_iSent;
+        const size_t iSent = Sent();
         m_pMenu->Validate();
         if (c.bContinueBound)
-            EXPECT_EQ(g_iSent, iSent) << c.pName << ": Validate continues, no new question";
+            EXPECT_EQ(Sent(), iSent) << c.pName << ": Validate continues, no new question";
         else
-            EXPECT_EQ(g_iSent, iSent + 1) << c.pName << ": Validate still asks";
+            EXPECT_EQ(Sent(), iSent + 1) << c.pName << ": Validate still asks";
         if (!QMUGuiManager::GetInstance()->IsMenuInStack(m_pMenu.get()))
             QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
         if (HttpRequest* pPending = m_pMenu->GetCanTryRequest()) { // left by the last press
@@ -838,13 +843,15 @@ TEST_F(QorEndStageMenuTest, TheWeeklyPanelCarriesTheEventTitleOrStaysUnboundWith
 {
     m_pManager->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
     m_pManager->m_CurrentEvent.m_iId = 3;
-    m_pManager->m_CurrentEvent.m_aTitles = {{"german", u"Wochenrallye"}, {"english", u"Weekly rally"}};
+    m_pManager->m_CurrentEvent.m_aTitles = {u"Wochenrallye", u"Weekly rally"};
+    Brenmor::SystemInfo::SystemInfo::GetSystemInfo().SetLanguage(Brenmor::SystemInfo::SystemLanguages::GE);
     SetPlayerTeam(FirstTeamOf(QorChampionships::QOR));
     QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
     EXPECT_EQ(m_pMenu->GetPanel().m_iContext, QorRankingPanel::kContextWeekly);
     auto* pTitle = dynamic_cast<Brenmor::Graphics::HudTextLabel*>(m_pMenu->GetPanel().GetScene()->GetChild("TXT_Ranking_Titre"));
     ASSERT_NE(pTitle, nullptr);
     EXPECT_EQ(pTitle->GetTextUtf8(), "Wochenrallye") << "no title in the language: the first one";
+    Brenmor::SystemInfo::SystemInfo::GetSystemInfo().Reset();
     EXPECT_EQ(Bound(Brenmor::Input::INPUT_MENU_VALIDATE), "GUI_CONTINUE");
 
     QMUGuiManager::GetInstance()->CloseAllMenus();

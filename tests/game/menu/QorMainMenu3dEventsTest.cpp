@@ -1,7 +1,9 @@
 // The online event tiles of the home menu's "Main" over the sample pages: declared tiles
-// kept without an HTTP client, taken away while online tiles are not allowed or the game
-// is not installed, replies filling slots 8, 12 and 13 or emptying them, and the Twitch
-// link reaching Lua as a value and opening only as a web address.
+// kept without an event service, taken away while online tiles are not allowed or the game
+// is not installed, the current events asked of the event server and its reply filling slots
+// 8, 12 and 13 or emptying them, the pictures of the shown events, the requests cancelled on
+// leaving "Main", and the stream link reaching Lua as a value and opening only as an https
+// address.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,19 +22,24 @@
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
 #include "support/MenuServices.h"
+#include "tests/game/online/OnlineTestSupport.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using namespace Brenmor;
+using OnlineTest::EventJson;
 using Slot = QorMainMenu3dItemType;
 
 namespace {
 
 constexpr const char* kJson = "application/json; charset=utf-8";
 
-std::string Event(const char* pKind, int iId, int iPriority, const std::string& sExtra = "")
+// One member of the current-events answer: the kind's event with its id and priority.
+std::string Event(const char* pKind, int iId, int iPriority, EventJson json = EventJson())
 {
-    return std::string("\"") + pKind + "\":{\"Id\":" + std::to_string(iId) +
-           ",\"EventPriority\":" + std::to_string(iPriority) + (sExtra.empty() ? "" : "," + sExtra) + "}";
+    if (std::string(pKind) == "Twitch" && json.Keys().size() > 20)
+        json = EventJson::Stream();
+    json.Set("Id", std::to_string(iId)).Set("EventPriority", std::to_string(iPriority));
+    return std::string("\"") + pKind + "\": " + json.Text();
 }
 
 class MainMenu3dEventsTest : public ProfileTest::Fixture {
@@ -40,6 +47,7 @@ protected:
     void SetUp() override
     {
         ProfileTest::Fixture::SetUp();
+        m_pEngine = std::make_unique<ProfileTest::RecordingEngine>();
         m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
         Core::LuaScript::ResetInstance();
         QorPublishLuaEnumerations();
@@ -47,22 +55,25 @@ protected:
         QorInstallationManager::Destroy();
         Audio::AudioDriver::ResetInstance(true);
         QorMenuSoundPlayer::s_pInstance = &m_soundPlayer;
-        QorMainMenu3d::s_fnHasHttpClient = nullptr;
         QorMainMenu3d::s_fnOpenEventMenu = nullptr;
     }
     void TearDown() override
     {
         QMUGuiManager::GetInstance()->CloseAllMenus();
         m_pMenu.reset();
-        QorMainMenu3d::s_fnHasHttpClient = nullptr;
+        m_pOnline.reset();
         QorMainMenu3d::s_fnOpenEventMenu = nullptr;
         QorMenuSoundPlayer::s_pInstance = nullptr;
         QorContentLockManager::Destroy();
         QorInstallationManager::Destroy();
         TestSupport::ReleaseMenuServices(m_pRaces);
         Core::LuaScript::ResetInstance();
+        m_pEngine.reset();
         ProfileTest::Fixture::TearDown();
     }
+    // The event server behind the online services.
+    void GoOnline() { m_pOnline = std::make_unique<OnlineTest::Scope>(*m_pEngine); }
+    std::vector<OnlineTest::SentRequest>& Sent() { return m_pOnline->Client().aSent; }
     void OpenMenu()
     {
         m_pMenu = std::make_unique<QorMainMenu3d>();
@@ -70,6 +81,16 @@ protected:
         QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
         Frame();
         ASSERT_EQ(m_pMenu->GetCurrentPageName(), StringId("Main"));
+    }
+    // Opens the menu online and answers its events request with the body.
+    void OpenWithReply(const std::string& sBody)
+    {
+        GoOnline();
+        OpenMenu();
+        ASSERT_EQ(Sent().size(), 1u);
+        Sent()[0].pRequest->CompleteLocally(200, kJson, sBody);
+        Frame();
+        ASSERT_FALSE(m_pMenu->IsEventsRequestPending());
     }
     void Frame()
     {
@@ -89,17 +110,20 @@ protected:
         m_pMenu->Validate();
     }
 
+    std::unique_ptr<ProfileTest::RecordingEngine> m_pEngine;
+    std::unique_ptr<OnlineTest::Scope> m_pOnline;
     StrongPtr<QorRaceManager> m_pRaces;
     QorMenuSoundPlayer m_soundPlayer;
     std::unique_ptr<QorMainMenu3d> m_pMenu;
     uint64_t m_uFrame = 0;
 };
 
-TEST_F(MainMenu3dEventsTest, WithoutAnHttpClientTheDeclaredTilesStay)
+TEST_F(MainMenu3dEventsTest, WithoutAnEventServiceTheDeclaredTilesStay)
 {
     OpenMenu();
     EXPECT_TRUE(HasEventTiles());
     EXPECT_FALSE(m_pMenu->IsEventTileRemovalPending());
+    EXPECT_FALSE(m_pMenu->IsEventsRequestPending());
     EXPECT_FALSE(Tile(Slot::Ev1_Fond_01)->m_sCallback.empty() && Tile(Slot::Ev1_Fond_01)->m_iDescription < 0);
 }
 
@@ -111,6 +135,7 @@ TEST_F(MainMenu3dEventsTest, TilesGoAwayWhileOnlineTilesAreNotAllowedOrNotInstal
         bool bTiles;
     };
     const Case kCases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    GoOnline();
     for (const Case& c : kCases) {
         QorContentLockManager::Destroy();
         QorInstallationManager::Destroy();
@@ -128,21 +153,41 @@ TEST_F(MainMenu3dEventsTest, TilesGoAwayWhileOnlineTilesAreNotAllowedOrNotInstal
                 installer.MarkNotInstalled(installer.GetDeclaredId(i).c_str());
             installer.CheckDownloadComplete();
         }
-        QorMainMenu3d::s_fnHasHttpClient = [] { return true; };
         QMUGuiManager::GetInstance()->CloseAllMenus();
+        m_pMenu.reset();
+        Sent().clear();
         OpenMenu();
         EXPECT_EQ(HasEventTiles(), c.bTiles) << c.bLocked << c.bInstalled;
+        EXPECT_EQ(Sent().size(), c.bTiles ? 1u : 0u) << "asked only while the tiles may show";
         // the page shows what it holds: an emptied slot is not drawn
         EXPECT_EQ(m_pMenu->GetTileBackground(Slot::Ev1_Fond_01)->IsVisible(), c.bTiles);
     }
 }
 
+TEST_F(MainMenu3dEventsTest, TheCurrentEventsAreAskedOfTheEventServerOnEnteringMain)
+{
+    GoOnline();
+    OpenMenu();
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].iMethod, 0) << "GET";
+    EXPECT_EQ(Sent()[0].sHost, u"events.test");
+    EXPECT_EQ(Sent()[0].sPath.substr(Sent()[0].sPath.size() - 16), u"/events/currents");
+    EXPECT_FALSE(Sent()[0].bScrambled);
+    EXPECT_TRUE(Sent()[0].sBody.empty());
+    EXPECT_TRUE(m_pMenu->IsEventsRequestPending());
+    EXPECT_TRUE(m_pMenu->IsEventsLoading());
+    Frame();
+    EXPECT_TRUE(m_pMenu->IsEventsRequestPending()) << "no answer yet";
+    EXPECT_EQ(m_pMenu->GetEventsRefreshTimer(), QorMainMenu3d::kEventsRefreshSeconds) << "stands still while asking";
+}
+
 TEST_F(MainMenu3dEventsTest, AnEmptyReplyEmptiesTheEventSlotsAndTheCursorReturnsToCellZero)
 {
-    QorMainMenu3d::s_fnHasHttpClient = [] { return true; };
+    GoOnline();
     OpenMenu();
     ASSERT_TRUE(m_pMenu->MoveToCell(Slot::Ev3_Fond_05)); // row 1
-    m_pMenu->ApplyEventsReply(false, 200, kJson, "{}");
+    Sent()[0].pRequest->CompleteLocally(200, kJson, "{}");
+    Frame();
     EXPECT_EQ(Tile(Slot::Ev1_Fond_01), nullptr);
     EXPECT_EQ(Tile(Slot::Ev2_Fond_03), nullptr);
     EXPECT_EQ(Tile(Slot::Ev2_Fond_04), nullptr);
@@ -152,88 +197,127 @@ TEST_F(MainMenu3dEventsTest, AnEmptyReplyEmptiesTheEventSlotsAndTheCursorReturns
 TEST_F(MainMenu3dEventsTest, AFailedRequestShowsNoEvent)
 {
     Core::LogCapture capture;
-    QorMainMenu3d::s_fnHasHttpClient = [] { return true; };
-    OpenMenu();
     const std::string sBody = "{" + Event("Weekly", 3, 1) + "}";
     struct Case {
+        const char* pName;
         bool bError;
         int iStatus;
         const char* pType;
+        std::string sBody;
     };
-    for (const Case& c : {Case{true, 200, kJson}, Case{false, 503, kJson}, Case{false, 200, "text/html"}}) {
-        m_pMenu->ApplyEventsReply(c.bError, c.iStatus, c.pType, sBody);
+    const Case cases[] = {{"transport error", true, 200, kJson, sBody},
+                          {"status 503", false, 503, kJson, sBody},
+                          {"no utf-8", false, 200, "text/html", sBody},
+                          {"a picture type", false, 200, "image/png; charset=utf-8", sBody},
+                          {"empty body", false, 200, kJson, ""},
+                          {"not JSON", false, 200, kJson, "<html>"}};
+    GoOnline();
+    OpenMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        m_pMenu->ApplyEventsReply(c.bError, c.iStatus, c.pType, c.sBody);
         EXPECT_TRUE(m_pMenu->GetShownEvents().empty());
         EXPECT_EQ(Tile(Slot::Ev1_Fond_01), nullptr);
     }
 }
 
-TEST_F(MainMenu3dEventsTest, EventsFillTheSlotsByPriorityAndTheirTilesOpenTheirMenus)
+TEST_F(MainMenu3dEventsTest, EventsFillTheSlotsByPriorityAskForTheirPicturesAndOpenTheirMenus)
 {
-    QorMainMenu3d::s_fnHasHttpClient = [] { return true; };
+    Core::LogCapture capture;
     std::vector<int> opened;
-    QorMainMenu3d::s_fnOpenEventMenu = [&opened](const QorMainMenuEventReply::Event& event) {
-        opened.push_back(event.iId);
-    };
-    OpenMenu();
-    const std::string sBody = "{" + Event("Weekly", 12, 2, "\"Description\":{\"english\":\"Weekly run\"}") + "," +
-                              Event("DLC", 30, 1) + "}";
-    m_pMenu->ApplyEventsReply(false, 200, kJson, sBody);
-    ASSERT_EQ(m_pMenu->GetShownEvents().size(), 2u);
+    QorMainMenu3d::s_fnOpenEventMenu = [&opened](const QorEvent& event) { opened.push_back(event.m_iId); };
+    const std::string sBody = "{" + Event("Weekly", 12, 2, EventJson().Set("Description", "[\"Weekly run\"]")) + ", " +
+                              Event("DLC", 30, 1, EventJson().Set("SS", "6").Set("Title", "[\"Rally pack\"]")) +
+                              ", " + Event("Special", 40, 7, EventJson().Set("Country", "\"ATLANTIS\"")) + "}";
+    OpenWithReply(sBody);
+    ASSERT_EQ(m_pMenu->GetShownEvents().size(), 2u) << "the special event names no rally: not shown";
     ASSERT_NE(Tile(Slot::Ev1_Fond_01), nullptr);
     ASSERT_NE(Tile(Slot::Ev2_Fond_03), nullptr);
     EXPECT_EQ(Tile(Slot::Ev2_Fond_04), nullptr); // two events: the third slot goes
     EXPECT_EQ(Tile(Slot::Ev1_Fond_01)->m_sCallback, "QorMainMenu3d.OpenDLCMenu();");
     EXPECT_EQ(Tile(Slot::Ev2_Fond_03)->m_sCallback, "QorMainMenu3d.OpenWeeklyMenu();");
     EXPECT_EQ(m_pMenu->GetEventDescription(Slot::Ev2_Fond_03), u"Weekly run");
+    EXPECT_TRUE(capture.Contains("event tile 8: DLC Rally pack", Core::LOG_INFO));
+    EXPECT_TRUE(capture.Contains("event tile 12: Weekly Spring run", Core::LOG_INFO));
+    // the large tile takes the big picture, the wide one the medium picture
+    ASSERT_EQ(Sent().size(), 3u);
+    EXPECT_EQ(Sent()[1].sPath, u"weekly_banner.png");
+    EXPECT_EQ(Sent()[2].sPath, u"weekly_medium.png");
+    EXPECT_EQ(m_pMenu->GetPendingPictureCount(), 2u);
+    Sent()[1].pRequest->CompleteLocally(200, "image/png", std::string("\x89PNG\r\n", 6));
+    Sent()[2].pRequest->CompleteLocally(200, "text/html; charset=utf-8", "<html>not found</html>");
+    Frame();
+    EXPECT_EQ(m_pMenu->GetPendingPictureCount(), 0u);
+    EXPECT_EQ(m_pMenu->GetEventPicture(Slot::Ev1_Fond_01).size(), 6u);
+    EXPECT_TRUE(m_pMenu->GetEventPicture(Slot::Ev2_Fond_03).empty()) << "not a picture: the placeholder stays";
     Validate(Slot::Ev2_Fond_03);
     Validate(Slot::Ev1_Fond_01);
     EXPECT_EQ(opened, (std::vector<int>{12, 30}));
 }
 
+TEST_F(MainMenu3dEventsTest, OfEqualPrioritiesTheLaterReadKindShows)
+{
+    OpenWithReply("{" + Event("Special", 5, 4) + ", " + Event("Weekly", 6, 4) + ", " + Event("DLC", 7, 4) + "}");
+    ASSERT_EQ(m_pMenu->GetShownEvents().size(), 1u);
+    EXPECT_EQ(m_pMenu->GetShownEvents()[0].m_iId, 6) << "Weekly is read after Special and DLC";
+}
+
+TEST_F(MainMenu3dEventsTest, LeavingMainCancelsTheEventsRequestAndThePictures)
+{
+    OpenWithReply("{" + Event("Weekly", 12, 2) + ", " + Event("Special", 13, 3) + "}");
+    ASSERT_EQ(m_pMenu->GetPendingPictureCount(), 2u);
+    m_pMenu->OpenPage(StringId("Solo"));
+    for (int i = 0; i < 60 && m_pMenu->GetCurrentPageName() != StringId("Solo"); ++i)
+        Frame();
+    ASSERT_EQ(m_pMenu->GetCurrentPageName(), StringId("Solo"));
+    EXPECT_EQ(m_pMenu->GetPendingPictureCount(), 0u);
+    EXPECT_FALSE(m_pMenu->IsEventsRequestPending());
+}
+
 TEST_F(MainMenu3dEventsTest, AnUpcomingEventShowsButOpensNothing)
 {
-    QorMainMenu3d::s_fnHasHttpClient = [] { return true; };
     int iOpened = 0;
-    QorMainMenu3d::s_fnOpenEventMenu = [&iOpened](const QorMainMenuEventReply::Event&) { ++iOpened; };
-    OpenMenu();
-    // starts in the year 2100
-    m_pMenu->ApplyEventsReply(false, 200, kJson, "{" + Event("Special", 5, 1, "\"DateStart\":4102444800") + "}");
+    QorMainMenu3d::s_fnOpenEventMenu = [&iOpened](const QorEvent&) { ++iOpened; };
+    OpenWithReply("{" + Event("Special", 5, 1, EventJson().Set("DateStart", "\"2100-01-01T00:00:00\"")) + "}");
     ASSERT_NE(Tile(Slot::Ev1_Fond_01), nullptr);
     EXPECT_TRUE(Tile(Slot::Ev1_Fond_01)->m_sCallback.empty());
     Validate(Slot::Ev1_Fond_01);
     EXPECT_EQ(iOpened, 0);
     // once started, a new list makes the tile open its menu
-    m_pMenu->ApplyEventsReply(false, 200, kJson, "{" + Event("Special", 5, 1, "\"DateStart\":1000") + "}");
+    m_pMenu->ApplyEventsReply(false, 200, kJson, "{" + Event("Special", 5, 1) + "}");
     Validate(Slot::Ev1_Fond_01);
     EXPECT_EQ(iOpened, 1);
 }
 
-TEST_F(MainMenu3dEventsTest, TheTwitchLinkReachesLuaAsAValueAndOnlyWebAddressesOpen)
+TEST_F(MainMenu3dEventsTest, TheStreamLinkReachesLuaAsAValueAndOnlyHttpsAddressesOpen)
 {
     Core::LogCapture capture;
-    ProfileTest::RecordingEngine engine;
-    QorProfile* pProfile = MakeProfile(&engine);
+    QorProfile* pProfile = MakeProfile(m_pEngine.get());
     ASSERT_NE(pProfile, nullptr);
-    QorMainMenu3d::s_fnHasHttpClient = [] { return true; };
-    OpenMenu();
     // a link that would end the Lua text and run code if pasted into the tile's command
     const std::string sHostile = "https://x.example/\\\");Pwned=1;--";
-    m_pMenu->ApplyEventsReply(false, 200, kJson,
-                              "{" + Event("Twitch", 4, 1, "\"Link\":{\"english\":\"" + sHostile + "\"}") + "}");
+    OpenWithReply("{" + Event("Twitch", 4, 1, EventJson::Stream().Drop("LocalUrlPC").Set("Url", "\"" + sHostile + "\"")) +
+                  "}");
     ASSERT_NE(Tile(Slot::Ev1_Fond_01), nullptr);
     EXPECT_TRUE(Tile(Slot::Ev1_Fond_01)->m_sCallback.empty()); // refused link: nothing to run
     Validate(Slot::Ev1_Fond_01);
     int iPwned = 0;
     EXPECT_FALSE(Core::LuaScript::GetInstance()->ReadInt("Pwned", iPwned));
+    ASSERT_EQ(m_pMenu->GetShownEvents().size(), 1u);
+    EXPECT_EQ(m_pMenu->GetShownEvents()[0].m_sUrl, "https://x.example/\");Pwned=1;--") << "kept as a value";
 
-    m_pMenu->ApplyEventsReply(
-        false, 200, kJson, "{" + Event("Twitch", 4, 1, "\"Link\":{\"english\":\"https://stream.example/live\"}") + "}");
+    m_pMenu->ApplyEventsReply(false, 200, kJson,
+                              "{" + Event("Twitch", 4, 1, EventJson::Stream().Drop("LocalUrlPC").Set("Url", "\"http://stream.example/live\"")) + "}");
+    EXPECT_TRUE(Tile(Slot::Ev1_Fond_01)->m_sCallback.empty()) << "plain http is not opened";
+
+    m_pMenu->ApplyEventsReply(false, 200, kJson, "{" + Event("Twitch", 4, 1) + "}");
     Validate(Slot::Ev1_Fond_01);
     ASSERT_EQ(pProfile->GetOpenedUrls().size(), 1u);
-    EXPECT_EQ(pProfile->GetOpenedUrls().back(), "https://stream.example/live");
+    EXPECT_EQ(pProfile->GetOpenedUrls().back(), "https://stream.example/en");
 
-    // the Lua opener itself refuses anything but a web address
+    // the Lua opener itself refuses anything but an https address
     Core::LuaScript::GetInstance()->DoString("QorMainMenu3d.OpenTwitchLink(\"file:///etc/passwd\")");
+    Core::LuaScript::GetInstance()->DoString("QorMainMenu3d.OpenTwitchLink(\"http://stream.example/live\")");
     Core::LuaScript::GetInstance()->DoString("QorMainMenu3d.OpenTwitchLink()");
     EXPECT_EQ(pProfile->GetOpenedUrls().size(), 1u);
 }

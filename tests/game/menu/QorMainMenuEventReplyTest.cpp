@@ -1,7 +1,7 @@
 // The event server's list of current events as the home menu's tiles read it: which replies
 // are used, the priority order and replacement, the slots the events go to, the tile
 // commands, and hostile replies (bad JSON, picture names with folders, links that are not
-// web addresses or that try to break out of Lua text).
+// https addresses or that try to break out of Lua text).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,18 +9,36 @@
 
 #include "game/menu/QorMainMenuEventReply.h"
 #include "platform/core/Log.h"
+#include "support/MakeRaceManager.h"
+#include "tests/game/online/OnlineTestSupport.h"
 
 namespace {
 
 using Reply = QorMainMenuEventReply;
+using OnlineTest::EventJson;
 
-std::string EventJson(int iId, int iPriority, const std::string& sExtra = "")
+std::string Member(const char* pKind, int iId, int iPriority, EventJson json)
 {
-    return "{\"Id\":" + std::to_string(iId) + ",\"EventPriority\":" + std::to_string(iPriority) +
-           (sExtra.empty() ? "" : "," + sExtra) + "}";
+    json.Set("Id", std::to_string(iId)).Set("EventPriority", std::to_string(iPriority));
+    return std::string("\"") + pKind + "\":" + json.Text();
 }
 
-TEST(MainMenuEventReplyTest, OnlyAnOkUtf8JsonReplyWithABodyIsUsed)
+class MainMenuEventReplyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestSupport::ResetOnSampleData();
+        m_pRaces = TestSupport::MakeRaceManager();
+    }
+    void TearDown() override
+    {
+        m_pRaces.Reset();
+        QorRaceManager::s_pSingletonInstance = nullptr;
+    }
+    Brenmor::StrongPtr<QorRaceManager> m_pRaces;
+};
+
+TEST(MainMenuEventReplyRules, OnlyAnOkUtf8ReplyOfASupportedTypeWithABodyIsUsed)
 {
     struct Case {
         bool bError;
@@ -32,10 +50,11 @@ TEST(MainMenuEventReplyTest, OnlyAnOkUtf8JsonReplyWithABodyIsUsed)
     const Case kCases[] = {
         {false, 200, "application/json; charset=utf-8", "{}", true},
         {false, 200, "Application/JSON; Charset=UTF-8", "{}", true},
+        {false, 200, "text/plain; charset=utf-8", "{}", true},
         {true, 200, "application/json; charset=utf-8", "{}", false},
         {false, 404, "application/json; charset=utf-8", "{}", false},
         {false, 200, "application/json", "{}", false},
-        {false, 200, "text/html; charset=utf-8", "{}", false},
+        {false, 200, "image/png; charset=utf-8", "{}", false},
         {false, 200, "application/json; charset=utf-8", "", false},
     };
     for (const Case& c : kCases)
@@ -44,50 +63,32 @@ TEST(MainMenuEventReplyTest, OnlyAnOkUtf8JsonReplyWithABodyIsUsed)
     EXPECT_TRUE(Reply::IsPicture(false, 200, "image/jpeg"));
     EXPECT_FALSE(Reply::IsPicture(false, 200, "image/gif"));
     EXPECT_FALSE(Reply::IsPicture(false, 500, "image/png"));
+    EXPECT_FALSE(Reply::IsPicture(true, 200, "image/png"));
 }
 
-TEST(MainMenuEventReplyTest, AnEmptyObjectListsNoEvent)
+TEST_F(MainMenuEventReplyTest, AnEmptyObjectListsNoEvent)
 {
-    std::vector<Reply::Event> list{Reply::Event()};
-    EXPECT_EQ(Reply::Read("{}", "english", list), 0);
+    std::vector<QorEvent> list(1);
+    Reply::Read("{}", list);
     EXPECT_TRUE(list.empty());
 }
 
-TEST(MainMenuEventReplyTest, EventsAreListedByPriorityAndTheLaterReadKindWinsATie)
+TEST_F(MainMenuEventReplyTest, EventsAreListedByPriorityAndTheLaterReadKindWinsATie)
 {
     // read order DLC, Special, Weekly, Twitch
-    const std::string sBody = "{\"Weekly\":" + EventJson(12, 5) + ",\"Special\":" + EventJson(7, 5) +
-                              ",\"DLC\":" + EventJson(3, 1) + ",\"Twitch\":" + EventJson(4, 9) + "}";
-    std::vector<Reply::Event> list;
-    ASSERT_EQ(Reply::Read(sBody, "english", list), 0);
+    const std::string sBody = "{" + Member("Weekly", 12, 5, EventJson()) + "," + Member("Special", 7, 5, EventJson()) +
+                              "," + Member("DLC", 3, 1, EventJson()) + "," +
+                              Member("Twitch", 4, 9, EventJson::Stream()) + "}";
+    std::vector<QorEvent> list;
+    Reply::Read(sBody, list);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].eKind, Reply::KIND_DLC);
-    EXPECT_EQ(list[1].eKind, Reply::KIND_WEEKLY); // Weekly read after Special at priority 5
-    EXPECT_EQ(list[1].iId, 12);
-    EXPECT_EQ(list[2].eKind, Reply::KIND_TWITCH);
+    EXPECT_EQ(static_cast<int>(list[0].m_eKind), QorOnlineEventType::DLC);
+    EXPECT_EQ(static_cast<int>(list[1].m_eKind), QorOnlineEventType::Weekly); // read after Special at priority 5
+    EXPECT_EQ(list[1].m_iId, 12);
+    EXPECT_EQ(static_cast<int>(list[2].m_eKind), QorOnlineEventType::Twitch);
 }
 
-TEST(MainMenuEventReplyTest, TextsFollowTheLanguageElseTheFirstGiven)
-{
-    const std::string sBody =
-        "{\"Weekly\":" +
-        EventJson(1, 1, "\"Title\":{\"french\":\"Defi\",\"english\":\"Challenge\"},\"Description\":{\"german\":\"Etwas\"},"
-                        "\"ImageBig\":\"w_big.png\",\"ImageMedium\":\"w_med.jpg\",\"DateStart\":1765700000,"
-                        "\"DateEnd\":1766300000,\"Country\":\"Finland\"") +
-        "}";
-    std::vector<Reply::Event> list;
-    ASSERT_EQ(Reply::Read(sBody, "english", list), 0);
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].sTitle, u"Challenge");
-    EXPECT_EQ(list[0].sDescription, u"Etwas");
-    EXPECT_EQ(list[0].sImageBig, "w_big.png");
-    EXPECT_EQ(list[0].sImageMedium, "w_med.jpg");
-    EXPECT_EQ(list[0].iDateStart, 1765700000);
-    EXPECT_EQ(list[0].iDateEnd, 1766300000);
-    EXPECT_EQ(list[0].sCountry, "Finland");
-}
-
-TEST(MainMenuEventReplyTest, SlotsFollowTheListAndMissingWideSlotsFallBackToTheLargeOne)
+TEST(MainMenuEventReplyRules, SlotsFollowTheListAndMissingWideSlotsFallBackToTheLargeOne)
 {
     struct Case {
         size_t uCount;
@@ -107,92 +108,85 @@ TEST(MainMenuEventReplyTest, SlotsFollowTheListAndMissingWideSlotsFallBackToTheL
         EXPECT_EQ(Reply::AssignSlots(c.uCount, c.b8, c.b12, c.b13), c.aSlots) << c.uCount << c.b8 << c.b12 << c.b13;
 }
 
-TEST(MainMenuEventReplyTest, CommandsNameTheOpenersAndNeverCarryTheLink)
+TEST(MainMenuEventReplyRules, CommandsNameTheOpenersAndNeverCarryTheLink)
 {
-    Reply::Event event;
+    QorEvent event;
     const std::pair<int, std::string> kCases[] = {
-        {Reply::KIND_WEEKLY, "QorMainMenu3d.OpenWeeklyMenu();"},
-        {Reply::KIND_SPECIAL, "QorMainMenu3d.OpenSpecialMenu();"},
-        {Reply::KIND_DLC, "QorMainMenu3d.OpenDLCMenu();"},
+        {QorOnlineEventType::Weekly, "QorMainMenu3d.OpenWeeklyMenu();"},
+        {QorOnlineEventType::Special, "QorMainMenu3d.OpenSpecialMenu();"},
+        {QorOnlineEventType::DLC, "QorMainMenu3d.OpenDLCMenu();"},
     };
     for (const auto& [eKind, sCommand] : kCases) {
-        event.eKind = eKind;
+        event.m_eKind = QorOnlineEventType(eKind);
         EXPECT_EQ(Reply::GetCommand(event), sCommand);
     }
-    event.eKind = Reply::KIND_TWITCH;
+    event.m_eKind = QorOnlineEventType(QorOnlineEventType::Twitch);
     EXPECT_EQ(Reply::GetCommand(event), ""); // no link, nothing to do
-    event.sLink = "https://stream.example/qor";
+    event.m_sUrl = "https://stream.example/qor";
     const std::string sCommand = Reply::GetCommand(event);
     EXPECT_NE(sCommand.find("OpenTwitchLink"), std::string::npos);
     EXPECT_EQ(sCommand.find("stream.example"), std::string::npos);
+    Brenmor::Core::LogCapture capture;
+    event.m_sUrl = "\");os.execute(\"rm -rf /\");--";
+    EXPECT_EQ(Reply::GetCommand(event), "");
+    EXPECT_EQ(Reply::GetOpenableLink(event), "");
 }
 
-TEST(MainMenuEventReplyTest, HostileRepliesChangeNothingOrDropTheBadField)
+TEST_F(MainMenuEventReplyTest, HostileRepliesListNothingOrLeaveTheBadEventOut)
 {
-    Brenmor::Core::LogCapture capture; // the warnings are expected
-    struct Case {
-        const char* pBody;
-        int iStatus;
-        size_t uCount;
+    Brenmor::Core::LogCapture capture; // the refusals are expected
+    const std::string kGood = Member("DLC", 3, 1, EventJson());
+    const std::string kCases[] = {
+        "",
+        "[1,2]",
+        "{\"Weekly\":",
+        "{\"Weekly\":\"text\"}",
+        "{\"Weekly\":{\"Id\":5,\"EventPriority\":1}}",
+        "{" + Member("Weekly", 5, 1, EventJson().Set("ImageBig", "\"../../save/profile.bin\"")) + "}",
+        "{" + Member("Weekly", 5, 1, EventJson().Set("ImageMedium", "\"a/b.png\"")) + "}",
+        "{" + Member("Weekly", 5, 1, EventJson().Set("SS", "99999999999")) + "}",
+        "{" + kGood + "}" + std::string(256 * 1024, ' '),
     };
-    const Case kCases[] = {
-        {"", 0x10000, 0},
-        {"[1,2]", 0x10000, 0},
-        {"{\"Weekly\":", 0x10000, 0},
-        {"{\"Weekly\":\"text\"}", 0, 0},
-        {"{\"Weekly\":{\"Id\":0,\"EventPriority\":1}}", 0, 0},
-        {"{\"Weekly\":{\"Id\":5}}", 0, 0},
-        {"{\"Weekly\":{\"Id\":5,\"EventPriority\":1.5}}", 0, 0},
-        {"{\"Weekly\":{\"Id\":99999999999,\"EventPriority\":1}}", 0, 0},
-    };
-    for (const Case& c : kCases) {
-        std::vector<Reply::Event> list{Reply::Event()};
-        EXPECT_EQ(Reply::Read(c.pBody, "english", list), c.iStatus) << c.pBody;
-        EXPECT_EQ(list.size(), c.uCount) << c.pBody;
+    for (const std::string& sBody : kCases) {
+        std::vector<QorEvent> list(1);
+        Reply::Read(sBody, list);
+        EXPECT_TRUE(list.empty()) << sBody.substr(0, 80);
     }
-    std::vector<Reply::Event> tooLong;
-    EXPECT_NE(Reply::Read(std::string(Reply::kMaxBody + 1, ' '), "english", tooLong), 0);
-
-    const std::string sBody =
-        "{\"Twitch\":" +
-        EventJson(4, 1, "\"ImageBig\":\"../../save/profile.bin\",\"ImageMedium\":\"a/b.png\","
-                        "\"Link\":{\"english\":\"\\\");os.execute(\\\"rm -rf /\\\");--\"}") +
-        "}";
-    std::vector<Reply::Event> list;
-    ASSERT_EQ(Reply::Read(sBody, "english", list), 0);
-    ASSERT_EQ(list.size(), 1u); // the event stays, its bad fields go
-    EXPECT_EQ(list[0].sImageBig, "");
-    EXPECT_EQ(list[0].sImageMedium, "");
-    EXPECT_EQ(list[0].sLink, "");
-    EXPECT_EQ(Reply::GetCommand(list[0]), "");
+    // a bad event next to a good one: the good one still shows
+    std::vector<QorEvent> list;
+    Reply::Read("{" + kGood + "," + Member("Weekly", 5, 2, EventJson().Set("ImageBig", "\"../x.png\"")) + "}", list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].m_iId, 3);
 }
 
-TEST(MainMenuEventReplyTest, PictureNamesArePlainFileNames)
+TEST(MainMenuEventReplyRules, PictureNamesArePlainFileNames)
 {
     const std::pair<std::string, bool> kCases[] = {
         {"weekly_12_big.png", true},
         {"Event-3.JPG", true},
+        {"a..png", true},
         {"", false},
         {"../x.png", false},
-        {"a..png", false},
         {".hidden.png", false},
         {"folder/x.png", false},
         {"folder\\x.png", false},
         {"C:x.png", false},
         {"x.png?y=1", false},
         {"x png", false},
-        {std::string(64, 'a'), true},
-        {std::string(65, 'a'), false},
+        {"caf\xc3\xa9.png", false},
+        {std::string(127, 'a'), true},
+        {std::string(128, 'a'), false},
     };
     for (const auto& [sName, bPlain] : kCases)
-        EXPECT_EQ(Reply::IsPlainPictureName(sName), bPlain) << sName;
+        EXPECT_EQ(QorEvent::IsPlainPictureName(sName), bPlain) << sName;
 }
 
-TEST(MainMenuEventReplyTest, OnlyWebAddressesAreLinks)
+TEST(MainMenuEventReplyRules, OnlyHttpsAddressesAreLinks)
 {
     const std::pair<std::string, bool> kCases[] = {
         {"https://stream.example/qor", true},
-        {"HTTP://stream.example", true},
+        {"HTTPS://stream.example", true},
+        {"http://stream.example", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"ftp://files.example", false},
@@ -201,7 +195,7 @@ TEST(MainMenuEventReplyTest, OnlyWebAddressesAreLinks)
         {"https://a.example/\"x", false},
         {"https://a.example/ x", false},
         {"https://a.example/\nx", false},
-        {"https://a.example/" + std::string(600, 'a'), false},
+        {"https://a.example/" + std::string(2100, 'a'), false},
     };
     for (const auto& [sLink, bLink] : kCases)
         EXPECT_EQ(Reply::IsWebLink(sLink), bLink) << sLink;

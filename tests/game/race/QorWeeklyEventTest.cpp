@@ -1,7 +1,6 @@
-// The weekly event reader: a whole event fills every field the stage uses, an unknown table
-// name is the first weekly table, and any broken event (not JSON, a key missing or of the
-// wrong type, no event id, a damaged or oversized file) is refused with the current event
-// left as it was.
+// The weekly stage's event reader: a whole event fills the race's event, and any event the
+// fill refuses (not JSON, a key missing or of the wrong type, no event id, an unknown rally, a
+// damaged or oversized file) is refused whole with the current event left as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,34 +14,14 @@
 #include "game/race/QorWeeklyEvent.h"
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
+#include "support/MakeRaceManager.h"
+#include "tests/game/online/OnlineTestSupport.h"
+
+using OnlineTest::EventJson;
 
 namespace {
 
-// Every key, in the service's order; each test case takes one out or changes one.
-const char* const kKeys[][2] = {
-    {"Uid", "\"spring-points\""},     {"Id", "12"},
-    {"TimeAttack", "false"},          {"LimitedTryPerDay", "true"},
-    {"HandBreakDisable", "true"},     {"CoDriverDisable", "false"},
-    {"InitialScore", "4200"},         {"MalusPerSeconde", "7"},
-    {"JumpDistancePoints", "15"},     {"DriftDistancePoints", "-2"},
-    {"OffRoadDistancePoints", "-9"},  {"DamagePoints", "-30"},
-    {"LeaderboardTableID", "\"eWeeklyChallenge05\""},
-};
-
-// The event object with one key left out (pDrop) or given another value (pKey = pValue).
-std::string EventText(const char* pDrop = nullptr, const char* pKey = nullptr, const char* pValue = nullptr)
-{
-    std::string s = "{";
-    for (const auto& key : kKeys) {
-        if (pDrop && std::string(pDrop) == key[0])
-            continue;
-        if (s.size() > 1)
-            s += ", ";
-        const bool bChanged = pKey && std::string(pKey) == key[0];
-        s += std::string("\"") + key[0] + "\": " + (bChanged ? pValue : key[1]);
-    }
-    return s + ", \"Title\": [\"ignored\"]}";
-}
+std::string EventText() { return EventJson().Text(); }
 
 // An event already current, which a refused one must leave alone.
 QorEvent Current()
@@ -52,8 +31,8 @@ QorEvent Current()
     event.m_sUid = "current";
     event.m_bTimeAttack = true;
     event.m_iInitialScore = 99;
-    event.m_eLeaderboardTable = QorLeaderboardTable::eWeeklyChallenge09;
-    event.m_aTitles = {{"english", u"Kept title"}};
+    event.m_eLeaderboardTableID = QorLeaderboardTable(QorLeaderboardTable::eWeeklyChallenge09);
+    event.m_aTitles = {u"Kept title"};
     return event;
 }
 
@@ -63,31 +42,44 @@ void ExpectCurrent(const QorEvent& event)
     EXPECT_EQ(event.m_sUid, "current");
     EXPECT_TRUE(event.m_bTimeAttack);
     EXPECT_EQ(event.m_iInitialScore, 99);
-    EXPECT_EQ(event.m_eLeaderboardTable, QorLeaderboardTable::eWeeklyChallenge09);
+    EXPECT_EQ(static_cast<int>(event.m_eLeaderboardTableID), QorLeaderboardTable::eWeeklyChallenge09);
+    EXPECT_EQ(event.m_aTitles, std::vector<std::u16string>{u"Kept title"});
 }
 
-TEST(QorWeeklyEvent, AWholeEventFillsEveryFieldTheStageUses)
+class QorWeeklyEventTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestSupport::ResetOnSampleData();
+        m_pRaces = TestSupport::MakeRaceManager();
+    }
+    void TearDown() override
+    {
+        m_pRaces.Reset();
+        QorRaceManager::s_pSingletonInstance = nullptr;
+    }
+    Brenmor::StrongPtr<QorRaceManager> m_pRaces;
+};
+
+TEST_F(QorWeeklyEventTest, AWholeEventFillsTheRacesEvent)
 {
     QorEvent event = Current();
+    event.m_bNoScore = true;
     ASSERT_EQ(QorWeeklyEvent::ReadFromJson(EventText(), event), 0);
     EXPECT_EQ(event.m_sUid, "spring-points");
     EXPECT_EQ(event.m_iId, 12);
+    EXPECT_EQ(static_cast<int>(event.m_eKind), QorOnlineEventType::Weekly);
     EXPECT_FALSE(event.m_bTimeAttack);
     EXPECT_TRUE(event.m_bLimitedTryPerDay);
     EXPECT_TRUE(event.m_bHandBreakDisable);
-    EXPECT_FALSE(event.m_bCoDriverDisable);
     EXPECT_EQ(event.m_iInitialScore, 4200);
-    EXPECT_EQ(event.m_iMalusPerSeconde, 7);
-    EXPECT_EQ(event.m_iJumpDistancePoints, 15);
-    EXPECT_EQ(event.m_iDriftDistancePoints, -2);
-    EXPECT_EQ(event.m_iOffRoadDistancePoints, -9);
     EXPECT_EQ(event.m_iDamagePoints, -30);
-    EXPECT_EQ(event.m_eLeaderboardTable, 18) << "eWeeklyChallenge05";
-    ASSERT_EQ(event.m_aTitles.size(), 1u) << "titles are not this reader's";
-    EXPECT_EQ(event.m_aTitles[0].second, u"Kept title");
+    EXPECT_EQ(static_cast<int>(event.m_eLeaderboardTableID), 18) << "eWeeklyChallenge05";
+    EXPECT_EQ(event.m_aTitles.size(), 2u);
+    EXPECT_TRUE(event.m_bNoScore) << "the game's own flag is not the server's";
 }
 
-TEST(QorWeeklyEvent, TableNamesThisGameDoesNotKnowAreTheFirstWeeklyTable)
+TEST_F(QorWeeklyEventTest, TableNamesThisGameDoesNotKnowAreTheFirstWeeklyTable)
 {
     const struct {
         const char* pName;
@@ -96,25 +88,28 @@ TEST(QorWeeklyEvent, TableNamesThisGameDoesNotKnowAreTheFirstWeeklyTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pName);
         QorEvent event;
-        ASSERT_EQ(QorWeeklyEvent::ReadFromJson(EventText(nullptr, "LeaderboardTableID", c.pName), event), 0);
-        EXPECT_EQ(event.m_eLeaderboardTable, c.eTable);
+        ASSERT_EQ(QorWeeklyEvent::ReadFromJson(EventJson().Set("LeaderboardTableID", c.pName).Text(), event), 0);
+        EXPECT_EQ(static_cast<int>(event.m_eLeaderboardTableID), c.eTable);
     }
 }
 
-TEST(QorWeeklyEvent, EveryMissingKeyIsRefusedAndNamedAndChangesNothing)
+TEST_F(QorWeeklyEventTest, EveryMissingKeyIsRefusedAndNamedAndChangesNothing)
 {
-    for (const auto& key : kKeys) {
-        SCOPED_TRACE(key[0]);
+    const EventJson whole;
+    for (const auto& key : whole.Keys()) {
+        if (key.first == "Description" || key.first == "ReplacementTexture")
+            continue; // optional
+        SCOPED_TRACE(key.first);
         Brenmor::Core::LogCapture log;
         QorEvent event = Current();
-        EXPECT_EQ(QorWeeklyEvent::ReadFromJson(EventText(key[0]), event, "spring.json"), 0x10000);
+        EXPECT_EQ(QorWeeklyEvent::ReadFromJson(EventJson().Drop(key.first).Text(), event, "spring.json"), 0x10000);
         ExpectCurrent(event);
-        EXPECT_TRUE(log.Contains(std::string("spring.json: needs the "), 2));
-        EXPECT_TRUE(log.Contains(std::string("\"") + key[0] + "\"", 2));
+        EXPECT_TRUE(log.Contains("spring.json: the event is refused", 2));
+        EXPECT_TRUE(log.Contains("\"" + key.first + "\"", 2)) << "the refusal names the key";
     }
 }
 
-TEST(QorWeeklyEvent, BrokenEventsAreRefusedAndChangeNothing)
+TEST_F(QorWeeklyEventTest, BrokenEventsAreRefusedAndChangeNothing)
 {
     const struct {
         const char* pName;
@@ -125,15 +120,19 @@ TEST(QorWeeklyEvent, BrokenEventsAreRefusedAndChangeNothing)
         {"an array", "[" + EventText() + "]"},
         {"a number", "12"},
         {"cut short", EventText().substr(0, 60)},
-        {"id as text", EventText(nullptr, "Id", "\"12\"")},
-        {"no event id", EventText(nullptr, "Id", "0")},
-        {"negative id", EventText(nullptr, "Id", "-2")},
-        {"fractional score", EventText(nullptr, "InitialScore", "10.5")},
-        {"score past 32 bits", EventText(nullptr, "InitialScore", "4294967296")},
-        {"flag as number", EventText(nullptr, "TimeAttack", "0")},
-        {"rate as null", EventText(nullptr, "DriftDistancePoints", "null")},
-        {"table as number", EventText(nullptr, "LeaderboardTableID", "18")},
-        {"uid as number", EventText(nullptr, "Uid", "7")},
+        {"id as text", EventJson().Set("Id", "\"12\"").Text()},
+        {"no event id", EventJson().Set("Id", "0").Text()},
+        {"negative id", EventJson().Set("Id", "-2").Text()},
+        {"fractional score", EventJson().Set("InitialScore", "10.5").Text()},
+        {"score past 32 bits", EventJson().Set("InitialScore", "4294967296").Text()},
+        {"flag as number", EventJson().Set("TimeAttack", "0").Text()},
+        {"rate as null", EventJson().Set("DriftDistancePoints", "null").Text()},
+        {"table as number", EventJson().Set("LeaderboardTableID", "18").Text()},
+        {"uid as number", EventJson().Set("Uid", "7").Text()},
+        {"unknown rally", EventJson().Set("Country", "\"NOWHERE\"").Text()},
+        {"stage 6 of a weekly", EventJson().Set("SS", "6").Text()},
+        {"team out of range", EventJson().Set("Team", "4096").Text()},
+        {"picture outside the store", EventJson().Set("ImageBig", "\"../../profile.sav\"").Text()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pName);
@@ -141,17 +140,16 @@ TEST(QorWeeklyEvent, BrokenEventsAreRefusedAndChangeNothing)
         QorEvent event = Current();
         EXPECT_EQ(QorWeeklyEvent::ReadFromJson(c.sText, event), 0x10000);
         ExpectCurrent(event);
-        EXPECT_TRUE(log.Contains("event: ", 2)) << "the refusal is logged with what was read";
+        EXPECT_TRUE(log.Contains("event: ", 2)) << "the refusal is logged with the name";
     }
 }
 
-class QorWeeklyEventFile : public ::testing::Test {
+class QorWeeklyEventFile : public QorWeeklyEventTest {
 protected:
     void SetUp() override
     {
-        Brenmor::Core::FileSystemController::ResetInstance();
+        QorWeeklyEventTest::SetUp();
         Brenmor::Core::FileSystemController* pFiles = Brenmor::Core::FileSystemController::GetInstance();
-        pFiles->SetDataRoot(std::string(QOR_SOURCE_DIR) + "/data");
         ASSERT_EQ(pFiles->Mount("WEEKLYTEST:/", std::string(QOR_SOURCE_DIR) + "/tests/fixtures/race/weekly"), 0);
         m_tmp = std::filesystem::temp_directory_path() / ("qor_weekly_event_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_tmp);
@@ -159,7 +157,7 @@ protected:
     }
     void TearDown() override
     {
-        Brenmor::Core::FileSystemController::ResetInstance();
+        QorWeeklyEventTest::TearDown();
         std::filesystem::remove_all(m_tmp);
     }
     std::filesystem::path m_tmp;
@@ -172,7 +170,11 @@ TEST_F(QorWeeklyEventFile, TheSampleEventIsAPointsChallenge)
     EXPECT_GT(event.m_iId, 0);
     EXPECT_FALSE(event.m_bTimeAttack);
     EXPECT_GT(event.m_iInitialScore, 0);
-    EXPECT_EQ(event.m_eLeaderboardTable, QorLeaderboardTable::eWeeklyTest);
+    EXPECT_GE(event.m_iSS, 1);
+    EXPECT_FALSE(event.m_aTitles.empty());
+    const int eTable = event.m_eLeaderboardTableID;
+    EXPECT_TRUE(eTable >= QorLeaderboardTable::eWeeklyChallenge01 && eTable <= QorLeaderboardTable::eWeeklyChallenge59)
+        << "a weekly score goes to a weekly-challenge board";
 }
 
 TEST_F(QorWeeklyEventFile, DamagedMissingAndOversizedFilesAreRefused)

@@ -1,7 +1,8 @@
 // The weekly end-of-race post: a weekly try's parked score reaches the leaderboard batch
 // only when the event server acknowledged the try; a failed request asks the player to retry
 // or give up; a busy leaderboard service keeps the batch until it is free; the weekly results
-// open once the post has gone. The event server is a test transport that the test answers.
+// open once the post has gone; a score for a board that is no weekly-challenge board is refused.
+// The event server is a recording HTTP client whose requests the test answers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include "components/ComponentTestFixture.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/leaderboard/QorLeaderboardScore.h"
 #include "game/leaderboard/QorLeaderboardTable.h"
 #include "game/menu/QorEndStageMenu.h"
 #include "game/online/QorWeeklyMenu.h"
@@ -26,19 +28,30 @@
 #include "runtime/online/HttpRequest.h"
 #include "runtime/online/LeaderBoardService.h"
 #include "support/MakeRaceManager.h"
+#include "tests/game/online/OnlineTestSupport.h"
 
 using namespace Brenmor;
 
 namespace {
 
-constexpr int64_t kNow = 1700000000; // s, our clock and the server's
+constexpr int64_t kNow = OnlineTest::kPlatformNow; // s, the platform's clock and the server's
 constexpr int kScore = 4321;
 constexpr int kTable = QorLeaderboardTable::eWeeklyChallenge07;
 constexpr int kCar = 5;
 
-// The event server: keeps every request sent, answered by the test.
-std::vector<HttpRequest*> g_sent;
-void RecordRequest(HttpRequest& request) { g_sent.push_back(&request); }
+// A posted entry's score and car, as the board stores them.
+int64_t ScoreOf(const QorLeaderboardScoreBatch::Entry& entry)
+{
+    int64_t iScore = 0, iCar = 0;
+    QorLeaderboardScore::UnpackWithModel(entry.iValue, iScore, iCar);
+    return iScore;
+}
+int64_t CarOf(const QorLeaderboardScoreBatch::Entry& entry)
+{
+    int64_t iScore = 0, iCar = 0;
+    QorLeaderboardScore::UnpackWithModel(entry.iValue, iScore, iCar);
+    return iCar;
+}
 
 std::string Reply(const char* pResult)
 {
@@ -64,9 +77,6 @@ class QorWeeklyPostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_sent.clear();
-        QorWeeklyMenu::s_pSend = &RecordRequest;
-        QorServerReply::s_iLocalClockOverride = kNow;
         Game::MessageBoxManager::ResetInstance();
         m_engine.SetProfile(std::make_unique<QorProfile>());
         ASSERT_EQ(QorLeaderBoardHandler::Create(), 0);
@@ -80,9 +90,8 @@ protected:
         QorRaceManager::s_pSingletonInstance = nullptr;
         QorLeaderBoardHandler::Destroy();
         Game::MessageBoxManager::ResetInstance();
-        QorServerReply::s_iLocalClockOverride = 0;
-        QorWeeklyMenu::s_pSend = nullptr;
     }
+    std::vector<OnlineTest::SentRequest>& Sent() { return m_online.Client().aSent; }
 
     // The race's finish of a weekly try whose post waits for the event server.
     void FinishTry()
@@ -102,6 +111,7 @@ protected:
 
     QorTest::EditModeScope m_editMode;
     Game::GameEngine m_engine;
+    OnlineTest::Scope m_online{m_engine};
     QorRaceManager m_manager;
 };
 
@@ -123,16 +133,19 @@ TEST_F(QorWeeklyPostTest, OnlyAnAcknowledgedTryAddsItsScoreToTheBatch)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pName);
-        g_sent.clear();
+        Sent().clear();
         Boards().ClearScoreBatch();
         FinishTry();
-        ASSERT_EQ(g_sent.size(), 1u);
+        ASSERT_EQ(Sent().size(), 1u);
+        EXPECT_EQ(Sent()[0].sBody, "race=spring-points&token=0A1B2C3D&platform=Steam&Score=4321&user=76561190000000042")
+            << "the end of the try names the user's ticket";
+        EXPECT_TRUE(Sent()[0].bScrambled);
         EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
         EXPECT_TRUE(Shows("LoadingWeekly"));
         Frame();
         EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST) << "no answer yet";
 
-        g_sent[0]->CompleteLocally(200, "application/json; charset=utf-8", c.sReply);
+        Sent()[0].pRequest->CompleteLocally(200, "application/json; charset=utf-8", c.sReply);
         Frame();
         EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
         EXPECT_EQ(m_manager.m_pWeeklyEndRaceRequest, nullptr);
@@ -140,16 +153,41 @@ TEST_F(QorWeeklyPostTest, OnlyAnAcknowledgedTryAddsItsScoreToTheBatch)
         EXPECT_EQ(m_manager.m_iDeferredScore, 0) << "the parked score is cleared";
         EXPECT_EQ(m_manager.m_eDeferredTable, 75);
         const auto& batch = Boards().GetScoreBatch();
-        ASSERT_EQ(batch.size(), c.bAdded ? 1u : 0u);
+        ASSERT_EQ(batch.GetCount(), c.bAdded ? 1 : 0);
         EXPECT_EQ(Boards().IsPostPending(), c.bAdded) << "an empty batch posts nothing";
         if (c.bAdded) {
-            EXPECT_EQ(batch[0].iScore, kScore);
-            EXPECT_EQ(batch[0].eTable, kTable);
-            EXPECT_EQ(batch[0].iBoard, 0);
-            EXPECT_EQ(batch[0].iCarIndex, kCar);
-            EXPECT_FALSE(batch[0].bTimeAttack);
+            EXPECT_EQ(ScoreOf(batch.GetEntry(0)), kScore);
+            EXPECT_EQ(batch.GetEntry(0).eTable, kTable);
+            EXPECT_EQ(batch.GetEntry(0).iTableType, 0);
+            EXPECT_EQ(CarOf(batch.GetEntry(0)), kCar);
+            EXPECT_FALSE(batch.GetEntry(0).bTimeAttack);
             EXPECT_EQ(Boards().m_eCurrentTable, kTable);
         }
+    }
+}
+
+// An acknowledged try whose event names a board that is no weekly-challenge board posts
+// nothing, and says so.
+TEST_F(QorWeeklyPostTest, OnlyWeeklyChallengeBoardsTakeATrysScore)
+{
+    const struct {
+        int eTable;
+        bool bAdded;
+    } cases[] = {{QorLeaderboardTable::eWeeklyChallenge01, true}, {QorLeaderboardTable::eWeeklyChallenge59, true},
+                 {QorLeaderboardTable::eTableSweden, false}, {QorLeaderboardTable::eTableCount, false},
+                 {QorLeaderboardTable::eWeeklyTest, false}, {QorLeaderboardTable::eTableUndef, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eTable);
+        Core::LogCapture log;
+        Sent().clear();
+        Boards().ClearScoreBatch();
+        FinishTry();
+        m_manager.m_eDeferredTable = c.eTable;
+        Sent()[0].pRequest->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
+        Frame();
+        EXPECT_EQ(Boards().GetScoreBatch().GetCount(), c.bAdded ? 1 : 0);
+        EXPECT_EQ(log.Contains("no weekly-challenge table", Core::LOG_ERROR), !c.bAdded);
+        EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
     }
 }
 
@@ -166,32 +204,32 @@ TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
         SCOPED_TRACE(f.pName);
         for (bool bRetry : {true, false}) {
             SCOPED_TRACE(bRetry ? "retry" : "give up");
-            g_sent.clear();
+            Sent().clear();
             Boards().ClearScoreBatch();
             Boxes().HideMessageBox();
             FinishTry();
-            g_sent[0]->CompleteLocally(f.iStatus, "application/json; charset=utf-8", Reply("Success"), f.bFailed);
+            Sent()[0].pRequest->CompleteLocally(f.iStatus, "application/json; charset=utf-8", Reply("Success"), f.bFailed);
             Frame();
             EXPECT_TRUE(Shows(QorRaceManager::kWeeklyRetryBox));
             EXPECT_EQ(m_manager.m_pWeeklyEndRaceRequest, nullptr);
             EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
             Frame();
-            EXPECT_EQ(g_sent.size(), 1u) << "nothing is sent until the player answers";
+            EXPECT_EQ(Sent().size(), 1u) << "nothing is sent until the player answers";
 
             ASSERT_EQ(Boxes().AnswerTopMessageBox(bRetry), 0);
             if (bRetry) {
-                ASSERT_EQ(g_sent.size(), 2u);
+                ASSERT_EQ(Sent().size(), 2u);
                 EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
                 EXPECT_EQ(m_manager.m_iDeferredScore, kScore) << "the score still waits";
-                g_sent[1]->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
+                Sent()[1].pRequest->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
                 Frame();
-                ASSERT_EQ(Boards().GetScoreBatch().size(), 1u);
-                EXPECT_EQ(Boards().GetScoreBatch()[0].iScore, kScore);
+                ASSERT_EQ(Boards().GetScoreBatch().GetCount(), 1);
+                EXPECT_EQ(ScoreOf(Boards().GetScoreBatch().GetEntry(0)), kScore);
             } else {
-                EXPECT_EQ(g_sent.size(), 1u);
+                EXPECT_EQ(Sent().size(), 1u);
                 EXPECT_FALSE(Boxes().IsAMessageBoxPoped());
                 EXPECT_EQ(m_manager.m_iDeferredScore, 0);
-                EXPECT_TRUE(Boards().GetScoreBatch().empty());
+                EXPECT_TRUE(Boards().GetScoreBatch().IsEmpty());
                 EXPECT_FALSE(Boards().IsPostPending());
             }
             EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
@@ -204,7 +242,7 @@ TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
 TEST_F(QorWeeklyPostTest, TheResultsWaitForThePostToGo)
 {
     FinishTry();
-    g_sent[0]->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
+    Sent()[0].pRequest->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
     Frame();
     ASSERT_TRUE(Boards().IsPostPending());
     for (int i = 0; i < 3; ++i)
@@ -272,7 +310,7 @@ TEST_F(QorWeeklyPostTest, APostWhileTheServiceIsBusyIsSentOnceItIsFree)
     ASSERT_TRUE(pService->IsBusy());
 
     FinishTry();
-    g_sent[0]->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
+    Sent()[0].pRequest->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
     Frame();
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
     EXPECT_TRUE(Boards().IsPostPending()) << "posted, waiting for the service";
@@ -281,8 +319,8 @@ TEST_F(QorWeeklyPostTest, APostWhileTheServiceIsBusyIsSentOnceItIsFree)
         Frame();
     }
     EXPECT_TRUE(Boards().IsPostPending()) << "nothing replaces the service's running write";
-    EXPECT_EQ(Boards().GetScoreBatch().size(), 1u);
-    EXPECT_TRUE(Boards().GetLastWrite().empty());
+    EXPECT_EQ(Boards().GetScoreBatch().GetCount(), 1);
+    EXPECT_TRUE(Boards().GetLastWrite().IsEmpty());
     EXPECT_TRUE(m_manager.m_bWeeklyResultsPending) << "the results wait for the post";
 
     pHeld->m_bRelease.store(true);
@@ -291,10 +329,10 @@ TEST_F(QorWeeklyPostTest, APostWhileTheServiceIsBusyIsSentOnceItIsFree)
     ASSERT_FALSE(pService->IsBusy());
     Boards().ManageLeaderBoard();
     EXPECT_FALSE(Boards().IsPostPending());
-    EXPECT_TRUE(Boards().GetScoreBatch().empty());
-    ASSERT_EQ(Boards().GetLastWrite().size(), 1u) << "the service took the try's score";
-    EXPECT_EQ(Boards().GetLastWrite()[0].iScore, kScore);
-    EXPECT_EQ(Boards().GetLastWrite()[0].eTable, kTable);
+    EXPECT_TRUE(Boards().GetScoreBatch().IsEmpty());
+    ASSERT_EQ(Boards().GetLastWrite().GetCount(), 1) << "the service took the try's score";
+    EXPECT_EQ(ScoreOf(Boards().GetLastWrite().GetEntry(0)), kScore);
+    EXPECT_EQ(Boards().GetLastWrite().GetEntry(0).eTable, kTable);
     for (int i = 0; i < 2000 && pService->GetWriteStatus() != Game::LB_STATUS_ERROR; ++i)
         Core::Thread::Sleep(1);
     EXPECT_EQ(pService->GetWriteError(), Game::LB_ERROR_USER_NOT_CONNECTED)
@@ -313,7 +351,7 @@ TEST_F(QorWeeklyPostTest, WithoutAServiceThePostIsRefusedAndTheResultsOpen)
     m_manager.TriggerLeaderboardPost();
     EXPECT_TRUE(capture.Contains("not posted", Core::LOG_ERROR));
     EXPECT_FALSE(Boards().IsPostPending());
-    EXPECT_EQ(Boards().GetScoreBatch().size(), 1u) << "kept, not claimed as sent";
+    EXPECT_EQ(Boards().GetScoreBatch().GetCount(), 1) << "kept, not claimed as sent";
     Frame();
     EXPECT_FALSE(m_manager.m_bWeeklyResultsPending);
 }
