@@ -1,11 +1,15 @@
-// A downloaded ghost watched as a replay: its compressed recording uncompressed to the size
-// it claims, then read as a bin replay by the small car of BinReplayCar.h. The bytes are the
-// claimed size (32 bits, little end first), then the compressed recording.
-// What is checked: a refused ghost leaves no point on any track and no recorded length; an
-// accepted one holds a recorded length within the recording limit.
+// A downloaded ghost blob (docs/ghost-data.md) as the game reads it: its format told by
+// size and leading bytes; a current-format ghost loaded as a replay and as the ghost car of
+// the small car of BinReplayCar.h, its replay uncompressed within the manager's bound; a
+// legacy ghost's path and sample times read.
+// What is checked: a refused load leaves no point on any track (and no recorded length); an
+// accepted one holds a length within the recording limit and sound tracks; a legacy path
+// and its times have the same count, at most 6000; the header's name always ends.
 #include "BinReplayCar.h"
 #include "FuzzSupport.h"
 #include "game/leaderboard/QorGhostData.h"
+
+#include <cstring>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -15,21 +19,49 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
-    if (uSize < 4)
-        return 0;
-    const uint32_t uClaimed = static_cast<uint32_t>(pData[0]) | static_cast<uint32_t>(pData[1]) << 8 |
-                              static_cast<uint32_t>(pData[2]) << 16 | static_cast<uint32_t>(pData[3]) << 24;
     QorGhostData ghost;
-    ghost.HoldDownloaded(QorGhostHeader(), std::vector<uint8_t>(pData + 4, pData + uSize), uClaimed);
-    BinReplayCar& car = BinReplayCar::FreshForInput();
-    QorReplayManager& manager = car.Manager();
-    if (ghost.LoadAsReplay(manager) != 0) {
-        if (car.RecordedPoints() != 0 || manager.GetRecordedLength() != 0.f)
+    if (ghost.SetData(pData, uSize) != 0) {
+        if (uSize <= QorGhostData::kMaxBlobBytes || ghost.GetSize() != 0)
             __builtin_trap();
         return 0;
     }
-    const float fLength = manager.GetRecordedLength();
-    if (!(fLength >= 0.f && fLength <= QorReplayManager::MAX_RECORDING_TIME_MS))
+    (void)ghost.GetGhostTime();
+    (void)ghost.GetGhostCarIndex();
+    if (ghost.IsCurrentFormat() && ghost.IsLegacyFormat())
         __builtin_trap();
+    const QorGhostHeader header = ghost.GetHeader();
+    if (std::memchr(header.acPlayerName, 0, sizeof(header.acPlayerName)) == nullptr)
+        __builtin_trap();
+
+    if (ghost.IsLegacyFormat()) {
+        std::vector<QorGhostTransform> path;
+        std::vector<int32_t> times;
+        ghost.GetLegacyTransforms(path);
+        ghost.GetLegacySampleTimes(times);
+        if (path.size() != times.size() || path.size() > static_cast<size_t>(QorGhostData::kLegacyMaxSamples))
+            __builtin_trap();
+    }
+    if (!ghost.IsCurrentFormat())
+        return 0;
+
+    BinReplayCar& car = BinReplayCar::FreshForInput();
+    QorReplayManager& manager = car.Manager();
+    QorGhostHeader out;
+    if (ghost.LoadAsReplay(manager, out) != 0) {
+        if (car.RecordedPoints() != 0 || manager.GetRecordedLength() != 0.f)
+            __builtin_trap();
+    } else {
+        const float fLength = manager.GetRecordedLength();
+        if (!car.RecordedSound() || !(fLength >= 0.f && fLength <= QorReplayManager::MAX_RECORDING_TIME_MS))
+            __builtin_trap();
+    }
+
+    BinReplayCar& ghostCar = BinReplayCar::FreshForInput();
+    if (ghost.LoadAsGhost(ghostCar.Manager(), out) != 0) {
+        if (ghostCar.m_ghost.Points() != 0)
+            __builtin_trap();
+    } else if (!ghostCar.m_ghost.Sound() || ghostCar.RecordedPoints() != 0) {
+        __builtin_trap();
+    }
     return 0;
 }

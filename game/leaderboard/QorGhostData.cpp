@@ -1,69 +1,285 @@
 #include "game/leaderboard/QorGhostData.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "game/race/QorReplayManager.h"
 #include "platform/core/Compression.h"
 #include "platform/core/Log.h"
 #include "platform/files/MemoryFile.h"
 
-#include <utility>
+using Brenmor::Core::LOG_ERROR;
+
+namespace {
+
+constexpr int kFailure = 0x10000;
+constexpr int kCompressionLevel = 1; // fast: a ghost is built while the results screen opens
+// Bytes a bin replay adds to its tracks' memory: its header and each block's counts.
+constexpr size_t kReplayHeaderRoom = 64u << 10;
+
+// Little-endian fields, whatever the machine's byte order.
+void PutU32(uint8_t* p, uint32_t u)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+void PutU64(uint8_t* p, uint64_t u)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+uint64_t GetU64(const uint8_t* p)
+{
+    return static_cast<uint64_t>(GetU32(p)) | static_cast<uint64_t>(GetU32(p + 4)) << 32;
+}
+float GetF32(const uint8_t* p)
+{
+    const uint32_t u = GetU32(p);
+    float f;
+    std::memcpy(&f, &u, sizeof(f));
+    return f;
+}
+void PutF32(uint8_t* p, float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof(u));
+    PutU32(p, u);
+}
+
+// Header offsets.
+constexpr size_t kOffVersion = 4, kOffTime = 8, kOffCar = 12, kOffPlayerValue = 16, kOffSetup = 20, kOffAids = 36,
+                 kOffName = 45, kOffCreation = 112, kOffLap = 120, kOffStatA = 128, kOffStatB = 129, kOffMode = 132,
+                 kOffEndMarker = 136;
+// Legacy offsets.
+constexpr size_t kLegOffCount = 8, kLegOffTime = 12, kLegOffCar = 16, kLegOffTimes = 20, kLegOffPositions = 24020,
+                 kLegOffRotations = 96020, kLegOffEndMarker = 192020;
+
+} // namespace
+
+QorGhostHeader::QorGhostHeader()
+    : acStartMarker{'R', 'E', 'P', 'B'}, uVersion(kVersion), fStageTimeMs(0.f), iCarIndex(0), iRacePlayerValue(0),
+      auCarSetup{15, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, auDrivingAids{}, acPlayerName{}, iCreationTime(0),
+      iLapNumber(0), uRaceStatA(0), uRaceStatB(0), eGameMode(0), acEndMarker{'R', 'E', 'P', 'E'}
+{
+}
+
+void QorGhostHeader::SetPlayerName(const char* pName)
+{
+    std::memset(acPlayerName, 0, sizeof(acPlayerName));
+    if (pName)
+        std::memcpy(acPlayerName, pName, strnlen(pName, kNameBytes - 1));
+}
+
+void QorGhostHeader::Write(uint8_t* pOut) const
+{
+    std::memset(pOut, 0, kSize); // the reserved bytes
+    std::memcpy(pOut, acStartMarker, 4);
+    PutU32(pOut + kOffVersion, uVersion);
+    PutF32(pOut + kOffTime, fStageTimeMs);
+    PutU32(pOut + kOffCar, static_cast<uint32_t>(iCarIndex));
+    PutU32(pOut + kOffPlayerValue, static_cast<uint32_t>(iRacePlayerValue));
+    std::memcpy(pOut + kOffSetup, auCarSetup, kSetupBytes);
+    std::memcpy(pOut + kOffAids, auDrivingAids, kAidBytes);
+    std::memcpy(pOut + kOffName, acPlayerName, kNameBytes - 1); // the 64th byte stays the NUL
+    PutU64(pOut + kOffCreation, static_cast<uint64_t>(iCreationTime));
+    PutU64(pOut + kOffLap, static_cast<uint64_t>(iLapNumber));
+    pOut[kOffStatA] = uRaceStatA;
+    pOut[kOffStatB] = uRaceStatB;
+    PutU32(pOut + kOffMode, static_cast<uint32_t>(eGameMode));
+    std::memcpy(pOut + kOffEndMarker, acEndMarker, 4);
+}
+
+QorGhostHeader QorGhostHeader::Read(const uint8_t* pIn)
+{
+    QorGhostHeader header;
+    std::memcpy(header.acStartMarker, pIn, 4);
+    header.uVersion = GetU32(pIn + kOffVersion);
+    header.fStageTimeMs = GetF32(pIn + kOffTime);
+    header.iCarIndex = static_cast<int32_t>(GetU32(pIn + kOffCar));
+    header.iRacePlayerValue = static_cast<int32_t>(GetU32(pIn + kOffPlayerValue));
+    std::memcpy(header.auCarSetup, pIn + kOffSetup, kSetupBytes);
+    std::memcpy(header.auDrivingAids, pIn + kOffAids, kAidBytes);
+    std::memcpy(header.acPlayerName, pIn + kOffName, kNameBytes);
+    header.acPlayerName[kNameBytes - 1] = '\0'; // a downloaded name may lack its end
+    header.iCreationTime = static_cast<int64_t>(GetU64(pIn + kOffCreation));
+    header.iLapNumber = static_cast<int64_t>(GetU64(pIn + kOffLap));
+    header.uRaceStatA = pIn[kOffStatA];
+    header.uRaceStatB = pIn[kOffStatB];
+    header.eGameMode = static_cast<int32_t>(GetU32(pIn + kOffMode));
+    std::memcpy(header.acEndMarker, pIn + kOffEndMarker, 4);
+    return header;
+}
 
 int QorGhostData::BuildFromReplay(QorReplayManager& replay, const QorGhostHeader& header)
 {
+    static constexpr const char* kFunction = "QorGhostData::BuildFromReplay";
     Clear();
-    Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(new Brenmor::Core::MemoryFile());
+    // a growing file: the manager's track memory does not count the replay's own headers,
+    // so a buffer of only that size could be too small for a full recording
+    Brenmor::StrongPtr<Brenmor::Core::MemoryFile> memory(new Brenmor::Core::MemoryFile());
+    Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(memory.Get());
     if (const int iStatus = replay.Serialize(file, false)) {
-        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::BuildFromReplay", "The recording could not be written (%d)",
-                   iStatus);
-        return iStatus;
+        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : The recording could not be written (%d)", kFunction, iStatus);
+        return kFailure;
     }
-    const auto* pMemory = static_cast<const Brenmor::Core::MemoryFile*>(file.Get());
-    const uint32_t uSize = static_cast<uint32_t>(pMemory->GetSize());
-    if (const int iStatus = Brenmor::Core::Compress(pMemory->GetData(), uSize, m_aCompressed)) {
-        m_aCompressed.clear();
-        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::BuildFromReplay", "The recording could not be compressed");
-        return iStatus;
+    const size_t uLength = static_cast<size_t>(memory->GetSize());
+    std::vector<uint8_t> compressed;
+    // a short recording may come out a few bytes longer than it went in: still a ghost
+    if (Brenmor::Core::Compress(memory->GetData(), uLength, compressed, kCompressionLevel) != 0) {
+        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : The recording of %zu bytes could not be compressed", kFunction,
+                   uLength);
+        return kFailure;
     }
-    m_Header = header;
-    m_Header.acVersion[QorGhostHeader::kVersionTextBytes - 1] = '\0';
-    m_uRecordingSize = uSize;
-    m_bValid = true;
+    m_aData.resize(QorGhostHeader::kSize + compressed.size());
+    header.Write(m_aData.data());
+    std::copy(compressed.begin(), compressed.end(), m_aData.begin() + QorGhostHeader::kSize);
     return 0;
 }
 
-int QorGhostData::LoadAsReplay(QorReplayManager& replay) const
+int QorGhostData::Decompress(QorReplayManager& replay, std::vector<uint8_t>& out, const char* pFunction) const
 {
-    if (!m_bValid) {
-        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::LoadAsReplay", "No ghost is held");
-        return 0x10000;
+    if (!IsCurrentFormat()) {
+        QMU_LOG_FN(LOG_ERROR, 0, pFunction, "%s : No ghost of the current format is held", pFunction);
+        return kFailure;
     }
-    std::vector<uint8_t> recording;
-    if (const int iStatus = Brenmor::Core::Uncompress(m_aCompressed.data(), m_aCompressed.size(), recording,
-                                                      m_uRecordingSize))
-        return iStatus; // Uncompress has logged why
-    if (recording.size() != m_uRecordingSize) {
-        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGhostData::LoadAsReplay", "The recording holds %zu bytes, not %u",
-                   recording.size(), m_uRecordingSize);
-        return 0x10000;
-    }
-    Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(
-        new Brenmor::Core::MemoryFile(recording.data(), static_cast<uint32_t>(recording.size())));
-    return replay.Serialize(file, true);
+    // the largest recording the manager can hold, with room for the replay's headers
+    const size_t uMax = static_cast<size_t>(replay.ComputeRequiredMemory()) + kReplayHeaderRoom;
+    // Uncompress logs its own failure: a stream that is damaged, empty or too large
+    if (Brenmor::Core::Uncompress(m_aData.data() + QorGhostHeader::kSize, m_aData.size() - QorGhostHeader::kSize, out,
+                                  uMax) != 0)
+        return kFailure;
+    return 0;
 }
 
-void QorGhostData::HoldDownloaded(const QorGhostHeader& header, std::vector<uint8_t> aCompressed,
-                                  uint32_t uRecordingSize)
+int QorGhostData::LoadAsGhost(QorReplayManager& replay, QorGhostHeader& headerOut) const
 {
-    m_Header = header;
-    m_Header.acVersion[QorGhostHeader::kVersionTextBytes - 1] = '\0';
-    m_aCompressed = std::move(aCompressed);
-    m_uRecordingSize = uRecordingSize;
-    m_bValid = true;
+    static constexpr const char* kFunction = "QorGhostData::LoadAsGhost";
+    std::vector<uint8_t> replayBytes;
+    if (const int iStatus = Decompress(replay, replayBytes, kFunction))
+        return iStatus;
+    Brenmor::StrongPtr<Brenmor::Core::MemoryFile> memory;
+    if (const int iStatus = Brenmor::Core::MemoryFile::CreateReadOnly(
+            replayBytes.data(), static_cast<uint32_t>(replayBytes.size()), memory))
+        return iStatus;
+    Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(memory.Get());
+    if (const int iStatus = replay.LoadGhostFromFile(file))
+        return iStatus; // the manager logged why
+    headerOut = QorGhostHeader::Read(m_aData.data());
+    return 0;
+}
+
+int QorGhostData::LoadAsReplay(QorReplayManager& replay, QorGhostHeader& headerOut) const
+{
+    static constexpr const char* kFunction = "QorGhostData::LoadAsReplay";
+    std::vector<uint8_t> replayBytes;
+    if (const int iStatus = Decompress(replay, replayBytes, kFunction))
+        return iStatus;
+    Brenmor::StrongPtr<Brenmor::Core::MemoryFile> memory;
+    if (const int iStatus = Brenmor::Core::MemoryFile::CreateReadOnly(
+            replayBytes.data(), static_cast<uint32_t>(replayBytes.size()), memory))
+        return iStatus;
+    Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(memory.Get());
+    if (const int iStatus = replay.Serialize(file, true))
+        return iStatus; // the manager logged why
+    headerOut = QorGhostHeader::Read(m_aData.data());
+    return 0;
+}
+
+int QorGhostData::SetData(const uint8_t* pData, size_t uSize)
+{
+    if (uSize > kMaxBlobBytes || (uSize > 0 && !pData)) {
+        QMU_LOG_FN(LOG_ERROR, 0, "QorGhostData::SetData", "A ghost of %zu bytes is refused (at most %zu)", uSize,
+                   kMaxBlobBytes);
+        return kFailure;
+    }
+    m_aData.assign(pData, pData + uSize);
+    return 0;
 }
 
 void QorGhostData::Clear()
 {
-    m_Header = QorGhostHeader();
-    m_aCompressed.clear();
-    m_uRecordingSize = 0;
-    m_bValid = false;
+    std::vector<uint8_t>().swap(m_aData); // the buffer itself goes
+}
+
+bool QorGhostData::IsCurrentFormat() const
+{
+    return m_aData.size() >= QorGhostHeader::kSize && std::memcmp(m_aData.data(), "REPB", 4) == 0 &&
+           GetU32(m_aData.data() + kOffVersion) == QorGhostHeader::kVersion;
+}
+
+bool QorGhostData::IsLegacyFormat() const
+{
+    return m_aData.size() == kLegacySize && GetU32(m_aData.data() + 4) == 1 &&
+           std::memcmp(m_aData.data(), "QORS", 4) == 0 && std::memcmp(m_aData.data() + kLegOffEndMarker, "QORE", 4) == 0;
+}
+
+float QorGhostData::GetGhostTime() const
+{
+    if (IsLegacyFormat())
+        return GetF32(m_aData.data() + kLegOffTime);
+    if (IsCurrentFormat())
+        return GetF32(m_aData.data() + kOffTime);
+    return 0.f;
+}
+
+int32_t QorGhostData::GetGhostCarIndex() const
+{
+    if (IsLegacyFormat())
+        return static_cast<int32_t>(GetU32(m_aData.data() + kLegOffCar));
+    if (IsCurrentFormat())
+        return static_cast<int32_t>(GetU32(m_aData.data() + kOffCar));
+    return 0;
+}
+
+QorGhostHeader QorGhostData::GetHeader() const
+{
+    return IsCurrentFormat() ? QorGhostHeader::Read(m_aData.data()) : QorGhostHeader();
+}
+
+bool QorGhostData::LegacySampleCount(int32_t& iCount, const char* pFunction) const
+{
+    if (!IsLegacyFormat())
+        return false;
+    iCount = static_cast<int32_t>(GetU32(m_aData.data() + kLegOffCount));
+    if (iCount < -1 || iCount > kLegacyMaxSamples) {
+        QMU_LOG_FN(LOG_ERROR, 0, pFunction, "%s : The ghost claims %d samples (at most %d)", pFunction, iCount,
+                   kLegacyMaxSamples);
+        return false;
+    }
+    return true;
+}
+
+void QorGhostData::GetLegacyTransforms(std::vector<QorGhostTransform>& path) const
+{
+    int32_t iCount = -1;
+    if (!LegacySampleCount(iCount, "QorGhostData::GetLegacyTransforms") || iCount == -1)
+        return;
+    path.clear();
+    path.reserve(static_cast<size_t>(iCount));
+    const uint8_t* pPositions = m_aData.data() + kLegOffPositions;
+    const uint8_t* pRotations = m_aData.data() + kLegOffRotations;
+    for (int32_t i = 0; i < iCount; ++i) {
+        const uint8_t* p = pPositions + static_cast<size_t>(i) * 12;
+        const uint8_t* q = pRotations + static_cast<size_t>(i) * 16;
+        QorGhostTransform transform;
+        transform.position = Brenmor::Math::Vector3(GetF32(p), GetF32(p + 4), GetF32(p + 8));
+        transform.rotation = Brenmor::Math::Quaternion(GetF32(q), GetF32(q + 4), GetF32(q + 8), GetF32(q + 12));
+        path.push_back(transform);
+    }
+}
+
+void QorGhostData::GetLegacySampleTimes(std::vector<int32_t>& times) const
+{
+    int32_t iCount = -1;
+    if (!LegacySampleCount(iCount, "QorGhostData::GetLegacySampleTimes") || iCount == -1)
+        return;
+    times.clear();
+    times.reserve(static_cast<size_t>(iCount));
+    for (int32_t i = 0; i < iCount; ++i)
+        times.push_back(static_cast<int32_t>(GetU32(m_aData.data() + kLegOffTimes + static_cast<size_t>(i) * 4)));
 }

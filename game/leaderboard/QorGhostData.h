@@ -1,53 +1,105 @@
 #pragma once
-// A ghost as the leaderboards carry it: a header that says whose run it is and with what car
-// and setup, then the run's recording (the replay manager's recorded tracks, compressed).
+// A ghost as the leaderboards carry it: one opaque blob attached to a player's entry. Two
+// formats, told apart by size and leading bytes (byte layouts in docs/ghost-data.md):
+// - current: a 144-byte header, then the run's bin replay compressed (zlib format, level 1);
+// - legacy: exactly 192,024 bytes, the car's path as raw samples.
+// Downloaded blobs are outside input: every reader here checks sizes before it reads.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/math/Quaternion.h"
+
 class QorReplayManager;
 
-// What a ghost says about its run; written in front of the compressed recording.
+// What a current-format ghost says about its run. Written little-endian, field by field,
+// in front of the compressed replay.
 struct QorGhostHeader {
-    static constexpr uint32_t kMagic = 0x31484751u; // "QGH1"
-    static constexpr int kVersionTextBytes = 64;    // at most 63 characters and a 0
+    static constexpr size_t kSize = 144;
+    static constexpr uint32_t kVersion = 3;
+    static constexpr size_t kNameBytes = 64; // at most 63 bytes and a NUL
+    static constexpr size_t kSetupBytes = 16;
+    static constexpr size_t kAidBytes = 9;
 
-    int32_t iCarIndex = -1;          // position of the car in the car factory
-    int32_t iGhostTime = 0;          // ms, the recorded length of the run
-    uint8_t auSetup[15] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}; // setup levels 0..8
-    uint8_t auDrivingAids[9] = {};   // the profile's driving-aid block
-    int64_t iDate = 0;               // s since 1970
-    int32_t iTotalTime = 0;          // ms, the stage time with penalties
-    uint8_t auExtra[2] = {255, 255}; // the run's two ghost-header values, 255 when unknown
-    int32_t eGameMode = 0;           // QorGameMode value
-    char acVersion[kVersionTextBytes] = {}; // the build's title text, zero-terminated
+    QorGhostHeader();
+
+    // Copies a name, cut to 63 bytes; always NUL-terminated. A null name is empty.
+    void SetPlayerName(const char* pName);
+    // The 144 bytes of the header.
+    void Write(uint8_t* pOut) const;
+    // The header in 144 bytes (the caller checked there are that many).
+    static QorGhostHeader Read(const uint8_t* pIn);
+
+    char acStartMarker[4];        // "REPB"
+    uint32_t uVersion;            // 3
+    float fStageTimeMs;           // ms, the recording time when the stage ended
+    int32_t iCarIndex;            // the local car's index in the race manager's car list
+    int32_t iRacePlayerValue;     // copied from the local race player; nothing reads it
+    uint8_t auCarSetup[kSetupBytes]; // tyre type (15 none) then fifteen setup levels 0-8
+    uint8_t auDrivingAids[kAidBytes]; // the difficulty's driving-aid block
+    char acPlayerName[kNameBytes];   // NUL-terminated
+    int64_t iCreationTime;        // s since 1970-01-01 UTC
+    int64_t iLapNumber;           // the local player's lap when laps are counted, else 0
+    uint8_t uRaceStatA;           // low byte of a race statistic, 0xFF without statistics
+    uint8_t uRaceStatB;           // low byte of another, 0xFF without statistics
+    int32_t eGameMode;            // QorGameMode value
+    char acEndMarker[4];          // "REPE"
+};
+
+// One sample of a legacy ghost's path.
+struct QorGhostTransform {
+    Brenmor::Math::Vector3 position;
+    Brenmor::Math::Quaternion rotation; // components in stored order x, y, z, w
 };
 
 class QorGhostData {
 public:
+    // The largest blob kept from a download; a bigger one is refused whole.
+    static constexpr size_t kMaxBlobBytes = 1u << 20;
+    static constexpr size_t kLegacySize = 192024;
+    static constexpr int32_t kLegacyMaxSamples = 6000;
+
     // Serialises the manager's current recording, compresses it and keeps it behind the
-    // header; 0, or non-zero (nothing kept) when the manager cannot write its recording.
+    // header. 0; 0x10000 (logged, no blob kept) when the recording cannot be written or
+    // compressed. The previous blob is always dropped first.
     int BuildFromReplay(QorReplayManager& replay, const QorGhostHeader& header);
-    // Puts the ghost's recording into the idle replay manager's tracks, to be watched with
-    // StartReplay. 0; non-zero (logged, the manager left without a recording) for no ghost or
-    // a recording that does not uncompress to its size or does not fit the registered elements.
-    int LoadAsReplay(QorReplayManager& replay) const;
-    // Holds a ghost as the leaderboard service delivered it: the header, the compressed
-    // recording and the size that recording claims uncompressed. Nothing is checked here:
-    // the bytes are outside input, judged when the ghost is loaded.
-    void HoldDownloaded(const QorGhostHeader& header, std::vector<uint8_t> aCompressed, uint32_t uRecordingSize);
-    // Back to holding no ghost.
+    // Loads the ghost's chassis track into the ghost car of the idle manager, sized for the
+    // ghost's length. 0, else the failing step's code (logged): the ghost car keeps no point.
+    int LoadAsGhost(QorReplayManager& replay, QorGhostHeader& headerOut) const;
+    // Loads the whole replay into the idle manager, to be watched with StartReplay. 0, else
+    // the failing step's code (logged): the manager keeps no recording.
+    int LoadAsReplay(QorReplayManager& replay, QorGhostHeader& headerOut) const;
+
+    // Keeps a downloaded blob as it came. 0; 0x10000 (logged, the held blob unchanged) for
+    // one above kMaxBlobBytes. The bytes are judged only when read.
+    int SetData(const uint8_t* pData, size_t uSize);
+    // Back to holding nothing.
     void Clear();
 
-    bool IsValid() const { return m_bValid; }
-    int GetGhostTime() const { return m_bValid ? m_Header.iGhostTime : 0; }
-    const QorGhostHeader& GetHeader() const { return m_Header; }
-    // The compressed recording.
-    const std::vector<uint8_t>& GetCompressedRecording() const { return m_aCompressed; }
-    uint32_t GetRecordingSize() const { return m_uRecordingSize; }
+    bool IsCurrentFormat() const;
+    bool IsLegacyFormat() const;
+    bool IsValid() const { return IsCurrentFormat() || IsLegacyFormat(); }
+    // ms; 0 without a blob of a known format.
+    float GetGhostTime() const;
+    // 0 without a blob of a known format.
+    int32_t GetGhostCarIndex() const;
+    // The current format's header; a default header otherwise.
+    QorGhostHeader GetHeader() const;
+
+    // Legacy blobs: the path's samples and their times (ms). Nothing is touched for a count
+    // of -1, a blob not in the legacy format or a count outside 0-6000 (logged).
+    void GetLegacyTransforms(std::vector<QorGhostTransform>& path) const;
+    void GetLegacySampleTimes(std::vector<int32_t>& times) const;
+
+    const uint8_t* GetData() const { return m_aData.empty() ? nullptr : m_aData.data(); }
+    int32_t GetSize() const { return static_cast<int32_t>(m_aData.size()); }
 
 private:
-    QorGhostHeader m_Header;
-    std::vector<uint8_t> m_aCompressed;
-    uint32_t m_uRecordingSize = 0; // bytes before compression
-    bool m_bValid = false;
+    // Decompresses the replay behind the header into bytes bounded by the manager's largest
+    // recording. 0 or 0x10000 (logged).
+    int Decompress(QorReplayManager& replay, std::vector<uint8_t>& out, const char* pFunction) const;
+    // The legacy sample count when it is usable: -1 (nothing to do) or 0-6000; false otherwise.
+    bool LegacySampleCount(int32_t& iCount, const char* pFunction) const;
+
+    std::vector<uint8_t> m_aData; // the blob; empty when none is held
 };

@@ -85,40 +85,59 @@ void QorLeaderBoardHandler::ManageLeaderBoard()
 
 void QorLeaderBoardHandler::SubmitScoreWrite()
 {
-    m_aLastWrite = m_aScoreBatch;
-    LeaderBoardService::s_pInstance->PushTask(new QorScoreWriteTask(m_aScoreBatch));
+    m_LastWrite = m_ScoreBatch;
+    LeaderBoardService::s_pInstance->PushTask(new QorScoreWriteTask(m_ScoreBatch));
     QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorLeaderBoardHandler::ManageLeaderBoard",
-               "%zu score(s) handed to the leaderboard service", m_aScoreBatch.size());
-    m_aScoreBatch.clear();
+               "%d score(s) handed to the leaderboard service", m_ScoreBatch.GetCount());
+    m_ScoreBatch.Clear();
     m_bPostPending = false;
 }
 
-void QorLeaderBoardHandler::AddScoreToBatch(int iScore, int eTable, int iBoard, int iCarIndex, bool bTimeAttack)
+int32_t QorLeaderBoardHandler::GetBoardId(int32_t eTable, int32_t iTableType)
 {
-    m_aScoreBatch.push_back({iScore, eTable, iBoard, iCarIndex, bTimeAttack});
+    if (eTable >= QorLeaderboardTable::eTableMonteCarlo && eTable <= QorLeaderboardTable::eTableGreatBritain)
+        return eTable * 7 + iTableType;
+    return eTable + 77;
+}
+
+int QorLeaderBoardHandler::AddScoreToBatch(int iScore, int eTable, int iBoard, int iCarModel, bool bTimeAttack)
+{
+    if (iScore == 0)
+        return 0;
+    if (iCarModel < 0) {
+        // a negative model would reach the packing as a huge one: refused the same way
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorLeaderBoardHandler::AddScoreToBatch",
+                   "No vehicle model (%d) for score %d, not added", iCarModel, iScore);
+        return 0x10000;
+    }
+    return m_ScoreBatch.AddScore(eTable, iBoard, iScore, static_cast<uint32_t>(iCarModel), bTimeAttack);
 }
 
 int QorLeaderBoardHandler::PostScoreBatch()
 {
-    if (m_aScoreBatch.empty())
+    if (m_ScoreBatch.IsEmpty())
         return 0x10000;
+    if (!m_ScoreBatch.IsValid()) { // logged by the batch
+        ClearScoreBatch();
+        return 0x10000;
+    }
     const LeaderBoardService* pService = LeaderBoardService::s_pInstance;
     if (!pService || !pService->IsStarted()) {
         QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorLeaderBoardHandler::PostScoreBatch",
-                   "no leaderboard service: %zu score(s) not posted", m_aScoreBatch.size());
+                   "no leaderboard service: %d score(s) not posted", m_ScoreBatch.GetCount());
         return 0x10000;
     }
     // The per-frame update hands the batch to the service once it is free; until then the
     // post stays pending.
     m_bPostPending = true;
-    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorLeaderBoardHandler::PostScoreBatch", "%zu score(s) waiting for the service",
-               m_aScoreBatch.size());
+    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorLeaderBoardHandler::PostScoreBatch", "%d score(s) waiting for the service",
+               m_ScoreBatch.GetCount());
     return 0;
 }
 
 void QorLeaderBoardHandler::ClearScoreBatch()
 {
-    m_aScoreBatch.clear();
+    m_ScoreBatch.Clear();
     m_bPostPending = false;
 }
 

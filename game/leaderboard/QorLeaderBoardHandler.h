@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/leaderboard/QorGhostData.h"
+#include "game/leaderboard/QorLeaderboardScore.h"
 
 class QorLeaderBoardHandler {
 public:
@@ -32,27 +33,24 @@ public:
     // ---- The score batch ----
     // Board 6 of a rally's table is its rally total; weekly tables have one board.
     static constexpr int kRallyTotalBoard = 6;
-    struct BatchScore {
-        int iScore = 0;            // ms, or points in a points-based weekly event
-        int eTable = 75;           // QorLeaderboardTable value
-        int iBoard = 0;            // special index, or kRallyTotalBoard
-        int iCarIndex = -1;        // position of the car in the car factory
-        bool bTimeAttack = true;   // lower scores are better
-    };
-    // Queues a score for the next post.
-    void AddScoreToBatch(int iScore, int eTable, int iBoard, int iCarIndex, bool bTimeAttack);
+    // Board id of a (table, type): table x 7 + type for a rally (0-90), table + 77 for any
+    // other table (the weekly challenges are 91-149).
+    static int32_t GetBoardId(int32_t eTable, int32_t iTableType);
+    // Queues a score (ms, or points when not a time) of a car model (0-31) for the next post:
+    // a score of 0 is ignored (0); otherwise QorLeaderboardScoreBatch::AddScore's result.
+    int AddScoreToBatch(int iScore, int eTable, int iBoard, int iCarModel, bool bTimeAttack);
     // Posts the batch when it holds a score: the post stays pending (the batch kept) until
     // the per-frame update hands the write to the leaderboard service, which happens once
     // the service has no task running or waiting (it keeps one waiting task, which a new one
     // would replace). 0; 0x10000 for an empty batch or without a running service (logged;
-    // nothing is pending then, the batch stays).
+    // nothing is pending then, the batch stays). A batch that is not valid is dropped.
     int PostScoreBatch();
     bool IsPostPending() const { return m_bPostPending; }
     bool IsUploadInProgress() const { return false; }
-    const std::vector<BatchScore>& GetScoreBatch() const { return m_aScoreBatch; }
+    const QorLeaderboardScoreBatch& GetScoreBatch() const { return m_ScoreBatch; }
     void ClearScoreBatch();
     // The scores of the last write handed to the service (kept for a retry).
-    const std::vector<BatchScore>& GetLastWrite() const { return m_aLastWrite; }
+    const QorLeaderboardScoreBatch& GetLastWrite() const { return m_LastWrite; }
 
     // ---- Ghosts ----
     // Empties the ghost to upload and names the board it goes to.
@@ -75,8 +73,8 @@ private:
     // Hands the pending batch to the service as one write and empties it.
     void SubmitScoreWrite();
 
-    std::vector<BatchScore> m_aScoreBatch;
-    std::vector<BatchScore> m_aLastWrite;
+    QorLeaderboardScoreBatch m_ScoreBatch;
+    QorLeaderboardScoreBatch m_LastWrite;
     bool m_bPostPending = false;
     QorGhostData m_GhostToUpload;
     int m_eGhostUploadTable = 75;

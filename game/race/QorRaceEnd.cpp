@@ -238,28 +238,32 @@ void StopReplayOrRecord(QorReplayManager& replay)
     }
 }
 
-// The header of a ghost of this run: car, recorded length, setup and aids, date, time, the
-// statistics' two values, mode and the build's title.
-QorGhostHeader MakeGhostHeader(const QorReplayManager& replay, const QorVehicleRaceStats* pStats, int iTotal,
-                               const uint8_t* pSetupLevels)
+// The header of a ghost of this run: stage time, car, setup and aids, name, date, the
+// statistics' two values and the mode.
+QorGhostHeader MakeGhostHeader(const QorReplayManager& replay, const QorVehicleRaceStats* pStats,
+                               const QorRacePlayer* pPlayer, uint8_t uTyre, const uint8_t* pSetupLevels)
 {
     QorGhostHeader header;
-    header.iCarIndex = Races() ? Races()->GetCurrentPlayerCarIndex() : -1;
-    header.iGhostTime = static_cast<int32_t>(replay.GetRecordedLength());
+    header.fStageTimeMs = replay.GetRecordedLength();
+    header.iCarIndex = Races() ? Races()->GetCurrentPlayerCarIndex() : 0;
+    header.iRacePlayerValue = pPlayer ? pPlayer->m_iKey : 0;
+    header.auCarSetup[0] = uTyre;
     if (pSetupLevels)
-        std::copy_n(pSetupLevels, std::size(header.auSetup), header.auSetup);
+        std::copy_n(pSetupLevels, QorGhostHeader::kSetupBytes - 1, header.auCarSetup + 1);
     if (const QorProfile* pProfile = QorProfile::Get()) {
         const QorDrivingAidBlock& aids = pProfile->GetDrivingAidSettings();
         std::copy(aids.begin(), aids.end(), header.auDrivingAids);
     }
-    header.iDate = static_cast<int64_t>(std::time(nullptr)); // the ghost's date, not read by the simulation
-    header.iTotalTime = iTotal;
+    header.SetPlayerName(kBuildText);
+    header.iCreationTime = static_cast<int64_t>(std::time(nullptr)); // the ghost's date, not read by the simulation
     if (pStats) {
-        header.auExtra[0] = static_cast<uint8_t>(pStats->m_aiGhostHeaderValues[0]);
-        header.auExtra[1] = static_cast<uint8_t>(pStats->m_aiGhostHeaderValues[1]);
+        header.iLapNumber = pStats->m_iLapsCounted > 0 ? pStats->m_iCurrentLap : 0;
+        header.uRaceStatA = static_cast<uint8_t>(pStats->m_aiGhostHeaderValues[0]);
+        header.uRaceStatB = static_cast<uint8_t>(pStats->m_aiGhostHeaderValues[1]);
+    } else {
+        header.uRaceStatA = header.uRaceStatB = 0xFF;
     }
     header.eGameMode = GameMode();
-    std::snprintf(header.acVersion, sizeof(header.acVersion), "%s", kBuildText);
     return header;
 }
 
@@ -380,7 +384,8 @@ void QorRace::SaveStageAchievements(bool bAbandoned)
         if (pReplay && pReplay->GetRecordedLength() > 0.f) {
             pBoards->ClearGhostToUpload(eTable, iSpecial);
             const QorGhostHeader header =
-                MakeGhostHeader(*pReplay, pStats, iTotal, pPlayer ? pPlayer->m_auSetupLevels : nullptr);
+                MakeGhostHeader(*pReplay, pStats, pPlayer, pPlayer ? pPlayer->m_uTyreType : QorRacePlayer::kTyreNone,
+                                pPlayer ? pPlayer->m_auSetupLevels : nullptr);
             pBoards->GetGhostToUpload().BuildFromReplay(*pReplay, header); // a failure is logged; no ghost goes
         }
         if (eMode != QorGameMode::MODE_WEEKLY_CHALLENGE)
@@ -677,15 +682,18 @@ bool QorRace::CheckHotSeatBeatGhost()
         return false;
     const int iTotal = FinishedTime(pStats);
     if (pBoards->HasGhostData()) {
-        const int iGhostTime = pBoards->GetDownloadedGhost().GetHeader().iTotalTime;
+        // the previous turn's total (penalties included) when this race built the ghost
+        const int iGhostTime = pBoards->m_iGhostTime > 0 ? pBoards->m_iGhostTime
+                                                         : static_cast<int>(pBoards->GetDownloadedGhost().GetGhostTime());
         if (!(iGhostTime > 0 && iGhostTime > iTotal))
             return false;
     }
     pBoards->ClearDownloadedGhost();
     const QorProfile* pProfile = QorProfile::Get();
     const QorCarSetup* pSetup = pProfile ? &pProfile->GetRecord().m_CurrentSetup : nullptr;
-    QorGhostHeader header = MakeGhostHeader(*pReplay, pStats, iTotal, pSetup ? pSetup->m_auLevels.data() : nullptr);
-    header.iTotalTime = iTotal;
+    const QorGhostHeader header =
+        MakeGhostHeader(*pReplay, pStats, pRaces->GetCurrentRacePlayer(),
+                        pSetup ? pSetup->m_uTyreType : QorCarSetup::kNoTyre, pSetup ? pSetup->m_auLevels.data() : nullptr);
     if (pBoards->GetDownloadedGhost().BuildFromReplay(*pReplay, header) != 0)
         return false;
     pBoards->m_iGhostTime = iTotal;

@@ -94,6 +94,23 @@ GameServices::Actor* QorRace::GetLocalCarActor() const
     return pStats ? pStats->GetOwner() : nullptr;
 }
 
+namespace {
+// A ghost chosen on a leaderboard drives the ghost car: its recording's chassis track is
+// loaded into it. One that cannot be loaded leaves the run without a ghost (logged).
+void LoadDownloadedGhost()
+{
+    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+    QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
+    if (!pRaces || !pRaces->m_pGhostCar || !pRaces->m_bLeaderboardGhostReady || pRaces->m_bWeeklyEventGhost ||
+        !pBoards || !pReplay || !pBoards->GetDownloadedGhost().IsCurrentFormat())
+        return;
+    QorGhostHeader header;
+    if (const int iStatus = pBoards->GetDownloadedGhost().LoadAsGhost(*pReplay, header))
+        QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost does not run (%d)", iStatus);
+}
+} // namespace
+
 void QorRace::EnterPreStart()
 {
     if (m_pStageInfoMenu)
@@ -119,6 +136,7 @@ void QorRace::EnterPreStart()
     m_pStartCarState->CaptureFromVehicle(pLocalCar);
     OnCheckPointValidated(); // a restart before the first checkpoint goes back to the start
     LoadDebugGhost();
+    LoadDownloadedGhost();
     int iCars = 0;
     for (const Va2VehicleRaceStats* pStats : m_apRegisteredStats)
         iCars += VehicleOf(pStats) ? 1 : 0;
@@ -138,7 +156,8 @@ int QorRace::ManageWatchReplay()
         return 0;
     // tried once: a ghost that cannot be played is reported, not tried again every frame
     pRaces->m_bWatchReplayStarted = true;
-    if (const int iStatus = pBoards->GetDownloadedGhost().LoadAsReplay(*pReplay)) {
+    QorGhostHeader header;
+    if (const int iStatus = pBoards->GetDownloadedGhost().LoadAsReplay(*pReplay, header)) {
         // the reader logged the error; this line only says what it stopped
         QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost cannot be watched (%d)", iStatus);
         return iStatus;

@@ -139,6 +139,8 @@ public:
     // done for an empty path; on failure the manager holds no ghost (length 0). The recorded
     // length stays 0: a ghost is no recording of this run.
     int LoadGhostFile(const std::string& sPath);
+    // The same for a bin replay already open (a downloaded ghost's, in memory).
+    int LoadGhostFromFile(Brenmor::StrongPtr<Brenmor::Core::VirtualFile>& file);
 
     // ---- Clock internals (one engine hook each, public for the race and the tests) ----
     int Record_AfterPhysicsStep();

@@ -266,11 +266,25 @@ int QorReplayManager::LoadGhostFile(const std::string& sPath)
         return kFailure;
     }
     StrongPtr<VirtualFile> file;
-    int iStatus;
-    if ((iStatus = OpenReplayFile(sPath, file, kFunction)) != 0)
+    if (const int iStatus = OpenReplayFile(sPath, file, kFunction))
         return iStatus;
+    return LoadGhostFromFile(file);
+}
+
+int QorReplayManager::LoadGhostFromFile(StrongPtr<VirtualFile>& file)
+{
+    static constexpr const char* kFunction = "QorReplayManager::LoadGhostFromFile";
+    if (m_eState != STATE_IDLE) {
+        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : A ghost is only loaded while idle", kFunction);
+        return kFailure;
+    }
+    if (!file) {
+        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : No file", kFunction);
+        return kFailure;
+    }
     // the ghost's tracks are sized for its length, which only the header tells
     BinReplayHeader header;
+    int iStatus;
     if ((iStatus = ReadHeader(*file, m_RecordedList.size(), m_fSampleInterval, header, kFunction)) == 0) {
         ClearRecording();
         SetGhostLength(header.fRecordedLengthMs);

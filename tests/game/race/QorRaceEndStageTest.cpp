@@ -78,7 +78,13 @@ struct RunResult {
     uint32_t uFinishedBefore = 0, uFinishedAfter = 0; // counter 1
     uint32_t uStartedAfter = 0;      // counter 0
     size_t uBatchBefore = 0, uBatchAfter = 0;
-    QorLeaderBoardHandler::BatchScore lastScore;
+    struct {
+        int64_t iScore = -1;    // unpacked: ms
+        int eTable = QorLeaderboardTable::eTableUndef;
+        int iBoard = -1;
+        int64_t iCarModel = -1;
+        bool bTime = false;
+    } lastScore;
     bool bPostPending = false;
     bool bGhostValid = false;        // the ghost to upload
     QorGhostHeader ghost;
@@ -112,7 +118,7 @@ public:
             r.bRacingSeen = true;
             r.uBestAtStart = pProfile->GetBestStageScore(kFinlandTable, kSpecial);
             r.uFinishedBefore = stats.GetCounter(QorPlayerStats::kSpecialStages);
-            r.uBatchBefore = pBoards->GetScoreBatch().size();
+            r.uBatchBefore = static_cast<size_t>(pBoards->GetScoreBatch().GetCount());
             r.uProgressBefore = uProgress;
         }
         if (pRace->GetState() == Va2Race::STATE_RACING && !r.bActed && pRace->GetRaceTime() >= kRaceMsBeforeFinish) {
@@ -144,11 +150,17 @@ public:
             r.uFinishedAfter = stats.GetCounter(QorPlayerStats::kSpecialStages);
             r.uStartedAfter = stats.GetCounter(QorPlayerStats::kStarts);
             // the scores posted at the end: still in the batch, or taken by the leaderboard service
-            const auto& posted = pBoards->GetScoreBatch().empty() ? pBoards->GetLastWrite() : pBoards->GetScoreBatch();
-            r.uBatchAfter = posted.size();
-            if (!posted.empty())
-                r.lastScore = posted.back();
-            r.bPostPending = pBoards->IsPostPending() || !pBoards->GetLastWrite().empty();
+            const QorLeaderboardScoreBatch& posted =
+                pBoards->GetScoreBatch().IsEmpty() ? pBoards->GetLastWrite() : pBoards->GetScoreBatch();
+            r.uBatchAfter = static_cast<size_t>(posted.GetCount());
+            if (!posted.IsEmpty()) {
+                const QorLeaderboardScoreBatch::Entry& last = posted.GetEntry(posted.GetCount() - 1);
+                r.lastScore.eTable = last.eTable;
+                r.lastScore.iBoard = last.iTableType;
+                r.lastScore.bTime =
+                    QorLeaderboardScore::UnpackWithModel(last.iValue, r.lastScore.iScore, r.lastScore.iCarModel);
+            }
+            r.bPostPending = pBoards->IsPostPending() || !pBoards->GetLastWrite().IsEmpty();
             r.bGhostValid = pBoards->GetGhostToUpload().IsValid();
             r.ghost = pBoards->GetGhostToUpload().GetHeader();
             r.uProgressAfter = uProgress;
@@ -293,13 +305,13 @@ TEST_F(QorRaceEndStage, AFinishCountsOneFinishedRaceAndTheLeaderboardBatchTakesT
     EXPECT_EQ(r.lastScore.iScore, r.iTotal);
     EXPECT_EQ(r.lastScore.eTable, kFinlandTable);
     EXPECT_EQ(r.lastScore.iBoard, kSpecial);
-    EXPECT_GE(r.lastScore.iCarIndex, 0);
+    EXPECT_TRUE(r.lastScore.bTime);
+    EXPECT_GE(r.lastScore.iCarModel, 0);
     EXPECT_TRUE(r.bPostPending) << "posted: waiting for the leaderboard service or taken by it";
     // the run's ghost waits to go with the score
     ASSERT_TRUE(r.bGhostValid);
-    EXPECT_EQ(r.ghost.iTotalTime, r.iTotal);
-    EXPECT_EQ(r.ghost.iCarIndex, r.lastScore.iCarIndex);
-    EXPECT_GT(r.ghost.iGhostTime, 0) << "the recorded length";
+    EXPECT_EQ(r.ghost.iCarIndex, r.lastScore.iCarModel);
+    EXPECT_GT(r.ghost.fStageTimeMs, 0.f) << "the recorded length";
     EXPECT_EQ(r.ghost.eGameMode, QorGameMode::MODE_QUICKRACE);
 }
 

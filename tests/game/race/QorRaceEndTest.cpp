@@ -290,14 +290,16 @@ TEST_F(QorRaceEndTest, TheLeaderboardBatchTakesTheStageTimeOutsideTheWeeklyChall
         EXPECT_TRUE(log.Contains("QorRace::EndRace() : Leaderboard score post has not been delayed, doing it now"));
         EXPECT_EQ(m_pManager->m_eWeeklyEndRaceState, QorRaceManager::E_WEEKLY_END_RACE_STATE_NONE)
             << "no request waits";
-        const auto& batch = boards.Get().GetScoreBatch();
-        ASSERT_EQ(batch.size(), c.uScores);
+        const QorLeaderboardScoreBatch& batch = boards.Get().GetScoreBatch();
+        ASSERT_EQ(static_cast<size_t>(batch.GetCount()), c.uScores);
         if (c.uScores == 1) {
-            EXPECT_EQ(batch[0].iScore, 3000) << "the stage time";
-            EXPECT_EQ(batch[0].eTable, kFinlandTable);
-            EXPECT_EQ(batch[0].iBoard, 0) << "the special";
-            EXPECT_TRUE(boards.Get().GetGhostToUpload().IsValid()) << "the run's ghost goes with it";
-            EXPECT_EQ(boards.Get().GetGhostToUpload().GetHeader().iTotalTime, 3000);
+            int64_t iScore = 0;
+            EXPECT_TRUE(QorLeaderboardScore::Unpack(batch.GetEntry(0).iValue, iScore)) << "a time";
+            EXPECT_EQ(iScore, 3000) << "the stage time";
+            EXPECT_EQ(batch.GetEntry(0).eTable, kFinlandTable);
+            EXPECT_EQ(batch.GetEntry(0).iTableType, 0) << "the special";
+            EXPECT_TRUE(boards.Get().GetGhostToUpload().IsCurrentFormat()) << "the run's ghost goes with it";
+            EXPECT_GT(boards.Get().GetGhostToUpload().GetGhostTime(), 0.f);
         }
         QMUGuiManager::ResetInstance();
     }

@@ -163,7 +163,7 @@ protected:
         RunFrames(1, 0.1f);
         ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
         QorGhostHeader header;
-        header.iGhostTime = static_cast<int32_t>(m_pReplay->GetRecordedLength());
+        header.fStageTimeMs = m_pReplay->GetRecordedLength();
         ASSERT_EQ(boards.GetDownloadedGhost().BuildFromReplay(*m_pReplay, header), 0);
         m_pRace->Reset();
         RunFrames(1, 0.1f);
@@ -638,28 +638,35 @@ TEST_F(QorRaceFlowTest, ADamagedDownloadedGhostIsReportedOnceAndLeavesTheRaceAsI
     BoardsScope boards;
     DownloadARun(boards.Get());
     const QorGhostData& good = boards.Get().GetDownloadedGhost();
-    const std::vector<uint8_t> compressed = good.GetCompressedRecording();
-    const uint32_t uSize = good.GetRecordingSize();
+    ASSERT_TRUE(good.IsCurrentFormat());
+    const std::vector<uint8_t> blob(good.GetData(), good.GetData() + good.GetSize());
+    const size_t uHeader = QorGhostHeader::kSize;
+    auto withStream = [&](const std::vector<uint8_t>& stream) {
+        std::vector<uint8_t> bytes(blob.begin(), blob.begin() + uHeader);
+        bytes.insert(bytes.end(), stream.begin(), stream.end());
+        return bytes;
+    };
     std::vector<uint8_t> notAReplay;
     const std::vector<uint8_t> text(300, 0x5A);
     ASSERT_EQ(Core::Compress(text.data(), text.size(), notAReplay), 0);
+    std::vector<uint8_t> flipped = blob;
+    flipped[uHeader + (blob.size() - uHeader) / 2] ^= 0x40;
     const struct {
         const char* pWhat;
         std::vector<uint8_t> bytes;
-        uint32_t uClaimedSize;
     } cases[] = {
-        {"truncated", std::vector<uint8_t>(compressed.begin(), compressed.begin() + compressed.size() / 2), uSize},
-        {"claims more than it holds", compressed, uSize + 1},
-        {"claims less than it holds", compressed, uSize - 1},
-        {"garbage", std::vector<uint8_t>(64, 0xA5), uSize},
-        {"empty", {}, uSize},
-        {"not a recording", notAReplay, static_cast<uint32_t>(text.size())},
+        {"truncated", std::vector<uint8_t>(blob.begin(), blob.begin() + uHeader + (blob.size() - uHeader) / 2)},
+        {"one byte changed", flipped},
+        {"garbage", withStream(std::vector<uint8_t>(64, 0xA5))},
+        {"header only", withStream({})},
+        {"not a recording", withStream(notAReplay)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pWhat);
         m_manager.m_bWeeklyEventGhost = false;
         m_manager.m_bWatchReplayStarted = false;
-        boards.Get().GetDownloadedGhost().HoldDownloaded(QorGhostHeader(), c.bytes, c.uClaimedSize);
+        ASSERT_EQ(boards.Get().GetDownloadedGhost().SetData(c.bytes.data(), c.bytes.size()), 0);
+        ASSERT_TRUE(boards.Get().HasGhostData()) << "the header is sound: only loading finds the damage";
         Core::LogCapture log;
         m_manager.m_bWeeklyEventGhost = true;
         RunFrames(1, 0.1f);
