@@ -345,8 +345,8 @@ void Va2ForeCaster::ApplyBorders(Va2DriverForecast& forecast, int iIndex)
                           forecast.GetSideAxis() * (forecast.m_fAvoidanceSide - forecast.m_fAttractionSide);
     Va2PathProjection& left = forecast.m_leftProjection;
     Va2PathProjection& right = forecast.m_rightProjection;
-    forecast.m_pLeftBorder->Project(point, left);
-    forecast.m_pRightBorder->Project(point, right);
+    forecast.m_pLeftBorder->Project(point, left, forecast.m_borderTracker);
+    forecast.m_pRightBorder->Project(point, right, forecast.m_borderTracker);
     if (!left.IsValid() || !right.IsValid())
         return; // a border without a curve tells nothing
     const float fRight2 = right.m_fSquaredDistance;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/math/Quaternion.h"
+#include "platform/math/SplineTracker.h"
 #include "platform/math/Vector.h"
 #include "runtime/racing/paths/Va2PathProjection.h"
 #include "runtime/racing/vehicle/Va2VehicleListener.h"
@@ -107,6 +108,9 @@ public:
     float m_fAvoidance = 0.f;
     Va2PathProjection m_leftProjection;  // on the left border
     Va2PathProjection m_rightProjection; // on the right border
+    // Where the aim point was found on each border last step: the next search starts there
+    // (the same answers as a search of the whole border).
+    Brenmor::GameServices::SplineTracker m_borderTracker;
     Brenmor::Math::Vector3 m_avCapsuleEnds[2]; // the forecast capsule's ground ends (z = 0)
     float m_fCapsLength = 0.f; // m, copied from the forecaster
     float m_fCapsRadius = 0.f; // m
