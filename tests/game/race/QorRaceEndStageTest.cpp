@@ -18,6 +18,7 @@
 #include "game/app/QorGameEngine.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/race/QorReplayManager.h"
 #include "game/menu/QorEndStageMenu.h"
 #include "game/online/QorAnalytics.h"
 #include "game/profile/QorPlayerStats.h"
@@ -87,6 +88,8 @@ struct RunResult {
     } lastScore;
     bool bPostPending = false;
     bool bGhostValid = false;        // the ghost to upload
+    int iGhostReplayLoad = -1;       // the ghost read back as the replay, once the recording stopped
+    float fRecordedMs = 0.f, fReloadedMs = 0.f;
     QorGhostHeader ghost;
     uint8_t uProgressBefore = 0, uProgressAfter = 0; // progress byte of (sample rally, special 0)
     bool bRacingSeen = false, bActed = false, bEndSeen = false;
@@ -163,6 +166,18 @@ public:
             r.bPostPending = pBoards->IsPostPending() || !pBoards->GetLastWrite().IsEmpty();
             r.bGhostValid = pBoards->GetGhostToUpload().IsValid();
             r.ghost = pBoards->GetGhostToUpload().GetHeader();
+            QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
+            if (r.bGhostValid && r.iGhostReplayLoad == -1 && pReplay &&
+                pReplay->GetState() == QorReplayManager::STATE_IDLE) {
+                // what another player downloads: the same run, read back in place of this one
+                const QorGhostData& built = pBoards->GetGhostToUpload();
+                QorGhostData downloaded;
+                downloaded.SetData(built.GetData(), static_cast<size_t>(built.GetSize()));
+                r.fRecordedMs = pReplay->GetRecordedLength();
+                QorGhostHeader header;
+                r.iGhostReplayLoad = downloaded.LoadAsReplay(*pReplay, header);
+                r.fReloadedMs = pReplay->GetRecordedLength();
+            }
             r.uProgressAfter = uProgress;
         }
         return 0;
@@ -312,6 +327,9 @@ TEST_F(QorRaceEndStage, AFinishCountsOneFinishedRaceAndTheLeaderboardBatchTakesT
     ASSERT_TRUE(r.bGhostValid);
     EXPECT_EQ(r.ghost.iCarIndex, r.lastScore.iCarModel);
     EXPECT_GT(r.ghost.fStageTimeMs, 0.f) << "the recorded length";
+    EXPECT_EQ(r.iGhostReplayLoad, 0) << "the stage's ghost reads back as a replay";
+    EXPECT_GE(r.fRecordedMs, static_cast<float>(kRaceMsBeforeFinish)) << "the driven part of the stage";
+    EXPECT_EQ(r.fReloadedMs, r.fRecordedMs);
     EXPECT_EQ(r.ghost.eGameMode, QorGameMode::MODE_QUICKRACE);
 }
 
