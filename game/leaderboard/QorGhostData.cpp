@@ -1,9 +1,12 @@
 #include "game/leaderboard/QorGhostData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "game/race/QorReplayManager.h"
+#include "game/replay/QorReplayableElement.h"
+#include "game/vehicle/QorVehicleReplayable.h"
 #include "platform/core/Compression.h"
 #include "platform/core/Log.h"
 #include "platform/files/MemoryFile.h"
@@ -282,4 +285,56 @@ void QorGhostData::GetLegacySampleTimes(std::vector<int32_t>& times) const
     times.reserve(static_cast<size_t>(iCount));
     for (int32_t i = 0; i < iCount; ++i)
         times.push_back(static_cast<int32_t>(GetU32(m_aData.data() + kLegOffTimes + static_cast<size_t>(i) * 4)));
+}
+
+int QorGhostData::LoadLegacyAsGhost(QorReplayManager& replay) const
+{
+    static constexpr const char* kFunction = "QorGhostData::LoadLegacyAsGhost";
+    using ChassisElement = QorReplayableElement<QorVehicleReplayable, QorVehicleReplayable::QorVehicleReplayableInterp>;
+    int32_t iCount = -1;
+    if (!LegacySampleCount(iCount, kFunction) || iCount < 1) {
+        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : No legacy ghost path to load", kFunction);
+        return kFailure;
+    }
+    std::vector<int32_t> times;
+    std::vector<QorGhostTransform> path;
+    GetLegacySampleTimes(times);
+    GetLegacyTransforms(path);
+    for (size_t i = 0; i < times.size(); ++i) {
+        const QorGhostTransform& t = path[i];
+        const bool bFinite = std::isfinite(t.position.x) && std::isfinite(t.position.y) &&
+                             std::isfinite(t.position.z) && std::isfinite(t.rotation.x) &&
+                             std::isfinite(t.rotation.y) && std::isfinite(t.rotation.z) && std::isfinite(t.rotation.w);
+        const bool bInOrder = times[i] >= 0 && times[i] <= QorReplayManager::MAX_RECORDING_TIME_MS &&
+                              (i == 0 || times[i] >= times[i - 1]);
+        if (!bFinite || !bInOrder) {
+            QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : Sample %zu of the legacy ghost is damaged", kFunction, i);
+            return kFailure;
+        }
+    }
+    const std::vector<QorReplayManager::ElementEntry>& extras = replay.GetExtraList();
+    auto* pGhost = extras.empty() ? nullptr : dynamic_cast<ChassisElement*>(extras.front().pElement);
+    if (!pGhost || replay.GetState() != QorReplayManager::STATE_IDLE) {
+        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : No idle ghost car to load the legacy ghost into", kFunction);
+        return kFailure;
+    }
+    replay.ClearRecording();
+    replay.SetGhostLength(static_cast<float>(times.back()));
+    replay.AllocateRecordingMemory();
+    if (pGhost->GetTracks().empty() || pGhost->GetTracks()[0].Capacity() == 0) {
+        replay.SetGhostLength(0.f);
+        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : The ghost car has no track for the path", kFunction);
+        return kFailure;
+    }
+    auto& track = pGhost->GetTracks()[0];
+    // a path sampled more densely than the track holds keeps evenly spread samples, the first
+    // and the last among them
+    const size_t uCount = times.size();
+    const size_t uKept = std::min<size_t>(uCount, track.Capacity());
+    for (size_t j = 0; j < uKept; ++j) {
+        const size_t i = uKept > 1 ? j * (uCount - 1) / (uKept - 1) : uCount - 1;
+        track.AddPoint(QorVehicleReplayable::Make(path[i].position, path[i].rotation, 0.f, 0.f),
+                       static_cast<float>(times[i]));
+    }
+    return 0;
 }

@@ -70,6 +70,13 @@ public:
     // the failing step's code (logged): the manager keeps no recording.
     int LoadAsReplay(QorReplayManager& replay, QorGhostHeader& headerOut) const;
 
+    // A legacy ghost's path put into the ghost car of the idle manager as its chassis track,
+    // one point per sample (every k-th when the track holds fewer), its length the last
+    // sample's time. 0; 0x10000 (logged, nothing changed) for a blob not in the legacy format,
+    // without samples, with a sample time out of order or past the recording limit, a value
+    // that is not finite, or without a ghost car.
+    int LoadLegacyAsGhost(QorReplayManager& replay) const;
+
     // Keeps a downloaded blob as it came. 0; 0x10000 (logged, the held blob unchanged) for
     // one above kMaxBlobBytes. The bytes are judged only when read.
     int SetData(const uint8_t* pData, size_t uSize);

@@ -103,10 +103,13 @@ void LoadDownloadedGhost()
     QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
     QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
     if (!pRaces || !pRaces->m_pGhostCar || !pRaces->m_bLeaderboardGhostReady || pRaces->m_bWeeklyEventGhost ||
-        !pBoards || !pReplay || !pBoards->GetDownloadedGhost().IsCurrentFormat())
+        !pBoards || !pReplay || !pBoards->HasGhostData())
         return;
+    const QorGhostData& ghost = pBoards->GetDownloadedGhost();
     QorGhostHeader header;
-    if (const int iStatus = pBoards->GetDownloadedGhost().LoadAsGhost(*pReplay, header))
+    // an older ghost holds only the car's path: it becomes the ghost car's track point by point
+    const int iStatus = ghost.IsLegacyFormat() ? ghost.LoadLegacyAsGhost(*pReplay) : ghost.LoadAsGhost(*pReplay, header);
+    if (iStatus != 0)
         QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost does not run (%d)", iStatus);
 }
 } // namespace

@@ -462,3 +462,59 @@ TEST(QorGhostData, ReadsTheLegacyPath)
         }
     }
 }
+
+// A legacy ghost's path drives the ghost car: one point per sample at its time, the ghost as
+// long as its last sample; a damaged path or none loads nothing and leaves the ghost as it was.
+TEST(QorGhostData, ALegacyPathBecomesTheGhostCarsTrack)
+{
+    Bytes nan = Legacy(10);
+    PutF(nan, 24020 + 12 * 4 + 4, std::nanf(""));
+    Bytes backwards = Legacy(10);
+    Put32(backwards, 20 + 4 * 6, 100);
+    Bytes late = Legacy(10);
+    Put32(late, 20 + 4 * 9, 600001);
+    const struct {
+        const char* pWhat;
+        Bytes bytes;
+        int iStatus;
+        int iPoints;        // on the ghost car
+        float fGhostLength; // ms
+    } cases[] = {
+        {"ten samples", Legacy(10), 0, 10, 900.f},
+        {"no samples", Legacy(-1), 0x10000, 0, 0.f},
+        {"an empty path", Legacy(0), 0x10000, 0, 0.f},
+        {"a position that is no number", nan, 0x10000, 0, 0.f},
+        {"a time going back", backwards, 0x10000, 0, 0.f},
+        {"a time past the recording limit", late, 0x10000, 0, 0.f},
+        {"not a legacy ghost", Bytes(200, 0), 0x10000, 0, 0.f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        BinReplayCar car;
+        car.Manager().SetGhostLength(0.f);
+        const QorGhostData ghost = Holding(c.bytes);
+        Core::LogCapture log;
+        EXPECT_EQ(ghost.LoadLegacyAsGhost(car.Manager()), c.iStatus);
+        EXPECT_EQ(log.Count(Core::LOG_ERROR) > 0, c.iStatus != 0);
+        EXPECT_EQ(car.m_ghost.Points(), c.iPoints);
+        EXPECT_EQ(car.RecordedPoints(), 0);
+        EXPECT_EQ(car.Manager().GetGhostLength(), c.fGhostLength);
+        if (c.iPoints > 0) {
+            const auto& track = car.m_ghost.GetTracks()[0];
+            EXPECT_EQ(track.GetTime(3), 300.f);
+            EXPECT_EQ(track.GetPoint(3).m_vPosition.y, 6.f);
+            EXPECT_EQ(track.GetPoint(3).m_qRotation.z, 0.1f * 3.f);
+        }
+    }
+    // a full path sampled more densely than the ghost's track keeps evenly spread samples, the
+    // first and the last among them
+    BinReplayCar car;
+    const QorGhostData full = Holding(Legacy(6000));
+    ASSERT_EQ(full.LoadLegacyAsGhost(car.Manager()), 0);
+    const auto& track = car.m_ghost.GetTracks()[0];
+    ASSERT_GT(track.GetNbPoints(), 1);
+    EXPECT_LE(static_cast<uint32_t>(track.GetNbPoints()), track.Capacity());
+    EXPECT_EQ(track.GetTime(0), 0.f);
+    EXPECT_EQ(track.GetTime(track.GetNbPoints() - 1), 599900.f);
+    EXPECT_TRUE(car.m_ghost.Sound());
+}
