@@ -1,5 +1,6 @@
 #include "platform/vehicle/DriveTrainSolver.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Brenmor::Vehicle {
@@ -64,7 +65,7 @@ void DriveTrainSolver::Setup(const PxVehicleDriveSimData4W& drive, const PxVehic
     }
 }
 
-void DriveTrainSolver::SolveLinear(float a[N][N], float b[N], float x[N])
+void DriveTrainSolver::Eliminate(float a[N][N], float multipliers[N][N])
 {
     // The matrix is symmetric positive definite (inertia + damping on the diagonal plus
     // rank-one couplings), so elimination without pivoting is safe.
@@ -72,10 +73,22 @@ void DriveTrainSolver::SolveLinear(float a[N][N], float b[N], float x[N])
         const float inv = 1.f / a[k][k];
         for (int r = k + 1; r < N; ++r) {
             const float m = a[r][k] * inv;
+            multipliers[r][k] = m;
             if (m == 0.f)
                 continue;
             for (int c = k; c < N; ++c)
                 a[r][c] -= m * a[k][c];
+        }
+    }
+}
+
+void DriveTrainSolver::Substitute(const float a[N][N], const float multipliers[N][N], float b[N], float x[N])
+{
+    for (int k = 0; k < N; ++k) {
+        for (int r = k + 1; r < N; ++r) {
+            const float m = multipliers[r][k];
+            if (m == 0.f)
+                continue;
             b[r] -= m * b[k];
         }
     }
@@ -141,13 +154,21 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
     bool locked[kWheelCount] = {};
     float brakeApplied[kWheelCount] = {}; // explicit brake torque on sliding wheels
     float x[N] = {};
+    // The matrix of the last pass, eliminated, and what it was built from: a pass that only
+    // moves a sliding brake's torque changes the right-hand side alone.
+    float ac[N][N], multipliers[N][N];
+    bool bEliminated = false, bEliminatedCoupled = false;
+    bool eliminatedLocks[kWheelCount] = {};
     for (int pass = 0; pass < 4; ++pass) {
-        float ac[N][N], bc[N];
+        float bc[N];
         const bool bCoupled = clutch > 0.f && !bClutchSlips;
+        const bool bSameMatrix = bEliminated && bEliminatedCoupled == bCoupled &&
+                                 std::equal(locked, locked + kWheelCount, eliminatedLocks);
         for (int r = 0; r < N; ++r) {
             bc[r] = b[r];
-            for (int k = 0; k < N; ++k)
-                ac[r][k] = a[r][k] + (bCoupled ? clutch * m_clutchJ[r] * m_clutchJ[k] : 0.f);
+            if (!bSameMatrix)
+                for (int k = 0; k < N; ++k)
+                    ac[r][k] = a[r][k] + (bCoupled ? clutch * m_clutchJ[r] * m_clutchJ[k] : 0.f);
         }
         if (bClutchSlips)
             for (int k = 0; k < N; ++k)
@@ -156,15 +177,23 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
             bc[i + 1] += brakeApplied[i];
             if (locked[i]) {
                 // x_i = 0: drop its column and make its row trivial
-                for (int r = 0; r < N; ++r)
-                    ac[r][i + 1] = 0.f;
-                for (int k = 0; k < N; ++k)
-                    ac[i + 1][k] = 0.f;
-                ac[i + 1][i + 1] = 1.f;
+                if (!bSameMatrix) {
+                    for (int r = 0; r < N; ++r)
+                        ac[r][i + 1] = 0.f;
+                    for (int k = 0; k < N; ++k)
+                        ac[i + 1][k] = 0.f;
+                    ac[i + 1][i + 1] = 1.f;
+                }
                 bc[i + 1] = 0.f;
             }
         }
-        SolveLinear(ac, bc, x);
+        if (!bSameMatrix) {
+            Eliminate(ac, multipliers);
+            bEliminated = true;
+            bEliminatedCoupled = bCoupled;
+            std::copy(locked, locked + kWheelCount, eliminatedLocks);
+        }
+        Substitute(ac, multipliers, bc, x);
 
         bool bChanged = false;
         if (bCoupled) {

@@ -30,7 +30,11 @@ private:
         float bias;
         bool active;
     };
-    static void SolveLinear(float a[N][N], float b[N], float x[N]);
+    // Solves a x = b in two halves: the elimination of a (in place, keeping its
+    // multipliers), then b taken through the same steps and the back substitution. A pass
+    // that changes only b reuses the first half.
+    static void Eliminate(float a[N][N], float multipliers[N][N]);
+    static void Substitute(const float a[N][N], const float multipliers[N][N], float b[N], float x[N]);
 
     float m_split[kWheelCount] = {};
     float m_clutchJ[N] = {};
