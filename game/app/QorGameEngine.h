@@ -102,6 +102,12 @@ public:
 
     // ---- State read by other parts of the game ----
     const std::u16string& GetServerVersion() const { return m_sServerVersion; }
+    // The start-up sets both from the configuration; a program without it (tests) sets them here.
+    void SetServerVersion(const std::u16string& sVersion)
+    {
+        m_sServerVersion = sVersion;
+        m_sOnlineImagePath = u"/qor5-storage/" + sVersion + u"/images/";
+    }
     const std::u16string& GetOnlineImagePath() const { return m_sOnlineImagePath; }
     QorCarLoader* GetCarLoader() const { return m_pCarLoader; }
     QorNetworkManager* GetGameNetworkManager() const { return m_pGameNetworkManager; }
