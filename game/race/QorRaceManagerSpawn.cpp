@@ -13,6 +13,7 @@
 
 #include "game/enums/QorEnumerations.h"
 #include "game/enums/QorVehicleEnums.h"
+#include "game/online/QorEventPictureFetcher.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/race/QorRace.h"
@@ -29,6 +30,7 @@
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/SceneGraph.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/paths/Va2FastPath.h"
 #include "runtime/racing/paths/Va2MultiPath.h"
@@ -496,6 +498,10 @@ int QorRaceManager::OnLevelLoaded(Brenmor::Game::GameContext* pContext)
         m_bHotSeatTurnCounted = false;
     }
     m_bCarInteraction = true;
+    // an online event's brand pictures go on the stage's textures they name
+    if (m_GameMode == QorGameMode::MODE_WEEKLY_CHALLENGE && !m_CurrentEvent.m_aPictures.empty())
+        QorEventPictureFetcher::ReplaceStageTextures(m_CurrentEvent.m_aPictures,
+                                                     Brenmor::Graphics::Scene::GetInstance().GetSceneGraph());
     if (QorRacePlayer* pFirst = GetRacePlayerByIndex(static_cast<int>(m_iCurrentPlayer))) {
         std::fill(std::begin(pFirst->m_aiCheckpointTimes), std::end(pFirst->m_aiCheckpointTimes), 0);
         pFirst->m_iFinalTime = 0;
