@@ -173,11 +173,12 @@ TEST_F(EventServiceLiveTest, CurrentEventsAndATryRoundTrip)
 TEST_F(EventServiceLiveTest, ServerClockFiveMinutesAwayTurnsEveryAnswerIntoTheClockError)
 {
     MakeRaceManager();
+    // the two clocks are read a moment apart, so the case inside the limit keeps a margin
     struct Case {
         int64_t iOffset;
         bool bSuccess;
     };
-    for (const Case c : {Case{301, false}, Case{-301, false}, Case{299, true}}) {
+    for (const Case c : {Case{301, false}, Case{-301, false}, Case{270, true}}) {
         StartEvents(c.iOffset);
         const QorEvent weekly = CurrentEvent(0);
         QorServerReply reply;
