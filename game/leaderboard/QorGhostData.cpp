@@ -159,38 +159,32 @@ int QorGhostData::Decompress(QorReplayManager& replay, std::vector<uint8_t>& out
     return 0;
 }
 
-int QorGhostData::LoadAsGhost(QorReplayManager& replay, QorGhostHeader& headerOut) const
+int QorGhostData::LoadInto(QorReplayManager& replay, QorGhostHeader& headerOut, const char* pFunction,
+                           bool bWholeReplay) const
 {
-    static constexpr const char* kFunction = "QorGhostData::LoadAsGhost";
     std::vector<uint8_t> replayBytes;
-    if (const int iStatus = Decompress(replay, replayBytes, kFunction))
+    if (const int iStatus = Decompress(replay, replayBytes, pFunction))
         return iStatus;
     Brenmor::StrongPtr<Brenmor::Core::MemoryFile> memory;
     if (const int iStatus = Brenmor::Core::MemoryFile::CreateReadOnly(
             replayBytes.data(), static_cast<uint32_t>(replayBytes.size()), memory))
         return iStatus;
     Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(memory.Get());
-    if (const int iStatus = replay.LoadGhostFromFile(file))
+    // a ghost car takes only the car's own tracks; a watched ghost is the whole replay
+    if (const int iStatus = bWholeReplay ? replay.Serialize(file, true) : replay.LoadGhostFromFile(file))
         return iStatus; // the manager logged why
     headerOut = QorGhostHeader::Read(m_aData.data());
     return 0;
 }
 
+int QorGhostData::LoadAsGhost(QorReplayManager& replay, QorGhostHeader& headerOut) const
+{
+    return LoadInto(replay, headerOut, "QorGhostData::LoadAsGhost", false);
+}
+
 int QorGhostData::LoadAsReplay(QorReplayManager& replay, QorGhostHeader& headerOut) const
 {
-    static constexpr const char* kFunction = "QorGhostData::LoadAsReplay";
-    std::vector<uint8_t> replayBytes;
-    if (const int iStatus = Decompress(replay, replayBytes, kFunction))
-        return iStatus;
-    Brenmor::StrongPtr<Brenmor::Core::MemoryFile> memory;
-    if (const int iStatus = Brenmor::Core::MemoryFile::CreateReadOnly(
-            replayBytes.data(), static_cast<uint32_t>(replayBytes.size()), memory))
-        return iStatus;
-    Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(memory.Get());
-    if (const int iStatus = replay.Serialize(file, true))
-        return iStatus; // the manager logged why
-    headerOut = QorGhostHeader::Read(m_aData.data());
-    return 0;
+    return LoadInto(replay, headerOut, "QorGhostData::LoadAsReplay", true);
 }
 
 int QorGhostData::SetData(const uint8_t* pData, size_t uSize)
