@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/common/ServiceRunner.h"
 #include "services/eventd/EventServer.h"
 #include "services/eventd/EventSettings.h"
 #include "services/eventd/EventStore.h"
@@ -137,12 +138,8 @@ int main(int argc, char** argv)
         return Usage(sError);
     options.fnLog = [](const std::string& sLine) { std::fprintf(stderr, "%s\n", sLine.c_str()); };
 
-    // The signals are taken by sigwait below; the server's threads inherit the blocked mask.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // The server's threads inherit the blocked mask: only the wait below takes the signals.
+    const sigset_t signals = QorServices::BlockStopSignals();
 
     QorEventd::EventServer server(options);
     if (!server.Start()) {
@@ -151,9 +148,7 @@ int main(int argc, char** argv)
     }
     std::printf("qor-eventd listening on %s\n", server.GetBaseUrl().c_str());
 
-    int iSignal = 0;
-    sigwait(&signals, &iSignal);
-    std::fprintf(stderr, "qor-eventd: stopping on %s\n", iSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    std::fprintf(stderr, "qor-eventd: stopping on %s\n", QorServices::WaitForStopSignal(signals));
     server.Stop();
     return 0;
 }

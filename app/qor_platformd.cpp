@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/common/ServiceRunner.h"
 #include "services/platformd/PlatformServer.h"
 
 namespace {
@@ -73,12 +74,8 @@ int main(int argc, char** argv)
     }
     options.fnLog = [](const std::string& sLine) { std::fprintf(stderr, "%s\n", sLine.c_str()); };
 
-    // The signals are taken by sigwait below; the server's threads inherit the blocked mask.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // The server's threads inherit the blocked mask: only the wait below takes the signals.
+    const sigset_t signals = QorServices::BlockStopSignals();
 
     QorPlatformd::PlatformServer server(options);
     if (!server.Start()) {
@@ -91,9 +88,7 @@ int main(int argc, char** argv)
     }
     std::printf("qor-platformd: listening on %s\n", server.GetBaseUrl().c_str());
 
-    int iSignal = 0;
-    sigwait(&signals, &iSignal);
-    std::fprintf(stderr, "qor-platformd: stopping on %s\n", iSignal == SIGINT ? "SIGINT" : "SIGTERM");
+    std::fprintf(stderr, "qor-platformd: stopping on %s\n", QorServices::WaitForStopSignal(signals));
     server.Stop();
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "services/eventd/EventForm.h"
 #include "services/eventd/EventPictures.h"
+#include "services/common/ServiceRunner.h"
 #include "services/eventd/EventServerImpl.h"
 
 namespace QorEventd {
@@ -206,19 +207,13 @@ bool EventServer::Start()
     pImpl->RegisterEventRoutes();
     pImpl->RegisterTryRoutes();
 
-    const int iPort = m_options.iPort == 0
-                          ? http.bind_to_any_port(m_options.sBind)
-                          : (http.bind_to_port(m_options.sBind, m_options.iPort) ? m_options.iPort : -1);
+    const int iPort = QorServices::BindAndServe(http, m_options.sBind, m_options.iPort, m_thread);
     if (iPort <= 0) {
         m_sLastError = "cannot listen on " + m_options.sBind + ":" + std::to_string(m_options.iPort);
         return false;
     }
     m_iPort = iPort;
     m_pImpl = std::move(pImpl);
-    m_thread = std::thread([p] { p->http.listen_after_bind(); });
-    // Stop only ends a loop that has begun: wait for it (the socket already accepts meanwhile)
-    for (int i = 0; i < 5000 && !p->http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -27,13 +27,7 @@ int64_t DayStart(int64_t iNow)
 bool EventStore::Open(const std::string& sPath, std::string& sError)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_db.Open(sPath, sError))
-        return false;
-    if (!m_db.Exec(kSchema)) {
-        sError = "cannot make the tables of " + sPath + ": " + m_db.LastError();
-        return false;
-    }
-    return true;
+    return m_db.OpenWithSchema(sPath, kSchema, sError);
 }
 
 TryOutcome EventStore::DailyCheck(const TryKey& key, bool bLimitedPerDay, int64_t iNow)

@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "services/common/ServiceRunner.h"
 #include "services/platformd/PlatformServerImpl.h"
 
 namespace QorPlatformd {
@@ -347,8 +348,7 @@ bool PlatformServer::Start()
     pImpl->RegisterRoutes();
     pImpl->RegisterLobbyRoutes();
 
-    const int iPort = m_options.iPort == 0 ? http.bind_to_any_port("127.0.0.1")
-                                           : (http.bind_to_port("127.0.0.1", m_options.iPort) ? m_options.iPort : -1);
+    const int iPort = QorServices::BindAndServe(http, "127.0.0.1", m_options.iPort, m_thread);
     if (iPort <= 0) {
         m_sLastError = "cannot listen on 127.0.0.1:" + std::to_string(m_options.iPort);
         pImpl->Log("qor-platformd: " + m_sLastError);
@@ -356,10 +356,6 @@ bool PlatformServer::Start()
     }
     m_iPort = iPort;
     m_pImpl = std::move(pImpl);
-    m_thread = std::thread([p] { p->http.listen_after_bind(); });
-    // Stop only ends a loop that has begun: wait for it (the socket already accepts meanwhile)
-    for (int i = 0; i < 5000 && !p->http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -42,13 +42,7 @@ CREATE INDEX IF NOT EXISTS invitations_by_invitee ON invitations(to_id, lobby_id
 bool PlatformStore::Open(const std::string& sPath, std::string& sError)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_db.Open(sPath, sError))
-        return false;
-    if (!m_db.Exec(kSchema)) {
-        sError = "cannot make the tables of " + sPath + ": " + m_db.LastError();
-        return false;
-    }
-    return true;
+    return m_db.OpenWithSchema(sPath, kSchema, sError);
 }
 
 Outcome PlatformStore::SignIn(const SignInRequest& request, const std::string& sTicketHash, int64_t iNowMs,

@@ -143,4 +143,15 @@ bool Transaction::Commit()
     return false;
 }
 
+bool SqliteDb::OpenWithSchema(const std::string& sPath, const char* pSchema, std::string& sError)
+{
+    if (!Open(sPath, sError))
+        return false;
+    if (!Exec(pSchema)) {
+        sError = "cannot make the tables of " + sPath + ": " + m_sLastError;
+        return false;
+    }
+    return true;
+}
+
 } // namespace QorPlatformd

@@ -50,6 +50,8 @@ public:
 
     bool Open(const std::string& sPath, std::string& sError);
     bool Exec(const char* pSql); // statements without parameters (schema, pragmas)
+    // Open, then the schema's statements; false with sError naming the file when either fails.
+    bool OpenWithSchema(const std::string& sPath, const char* pSchema, std::string& sError);
     Statement Prepare(const char* pSql);
     int64_t LastInsertRow() const;
     int Changes() const;

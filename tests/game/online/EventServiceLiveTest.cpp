@@ -149,8 +149,9 @@ TEST_F(EventServiceLiveTest, CurrentEventsAndATryRoundTrip)
     EXPECT_FALSE(weekly.m_sUid.empty());
     EXPECT_TRUE(weekly.m_bIsEventActive);
     const QorEvent upcoming = CurrentEvent(2); // the sample DLC event starts later
-    if (upcoming.m_iId > 0)
+    if (upcoming.m_iId > 0) {
         EXPECT_TRUE(upcoming.IsUpcoming());
+    }
 
     QorServerReply can, set, end, again;
     ASSERT_EQ(Try(u"/events/CanPlayerTry", weekly, can), 0);
@@ -184,8 +185,9 @@ TEST_F(EventServiceLiveTest, ServerClockFiveMinutesAwayTurnsEveryAnswerIntoTheCl
         QorServerReply reply;
         ASSERT_EQ(Try(u"/events/CanPlayerTry", weekly, reply), 0) << c.iOffset;
         EXPECT_EQ(reply.IsSuccess(), c.bSuccess) << c.iOffset;
-        if (!c.bSuccess)
+        if (!c.bSuccess) {
             EXPECT_EQ(reply.GetError(), 9) << c.iOffset; // E_SERVERTIME_NOT_VALIDE
+        }
     }
 }
 

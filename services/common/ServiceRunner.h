@@ -1,0 +1,48 @@
+#pragma once
+// What every service program of ours does the same way: serve its HTTP server on a thread of
+// its own once bound, and stop on SIGINT or SIGTERM. Included after the service's own
+// httplib.h (with or without TLS), so it takes the server by its base class.
+#include <chrono>
+#include <csignal>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+namespace QorServices {
+
+// Binds to the address and port (0: a free one the system picks) and serves on the thread.
+// The port bound, or -1 when the address cannot be had. Returns once the server's loop runs,
+// so a Stop right after cannot miss it.
+template <class Server>
+int BindAndServe(Server& http, const std::string& sBind, int iPort, std::thread& thread)
+{
+    const int iBound = iPort == 0 ? http.bind_to_any_port(sBind) : (http.bind_to_port(sBind, iPort) ? iPort : -1);
+    if (iBound <= 0)
+        return -1;
+    thread = std::thread([&http] { http.listen_after_bind(); });
+    for (int i = 0; i < 5000 && !http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return iBound;
+}
+
+// Blocks SIGINT and SIGTERM in this thread and in every thread it starts after, so that
+// WaitForStopSignal alone takes them. Call before the server starts its threads.
+inline sigset_t BlockStopSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+// Waits for one of the blocked signals; its name.
+inline const char* WaitForStopSignal(const sigset_t& signals)
+{
+    int iSignal = 0;
+    sigwait(&signals, &iSignal);
+    return iSignal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
+} // namespace QorServices
