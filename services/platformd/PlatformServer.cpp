@@ -347,6 +347,7 @@ bool PlatformServer::Start()
     });
     pImpl->RegisterRoutes();
     pImpl->RegisterLobbyRoutes();
+    pImpl->RegisterBoardRoutes();
 
     const int iPort = QorServices::BindAndServe(http, "127.0.0.1", m_options.iPort, m_thread);
     if (iPort <= 0) {

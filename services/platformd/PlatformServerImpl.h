@@ -32,6 +32,7 @@ struct PlatformServer::Impl {
 
     void RegisterRoutes();        // service, users, statistics, files, auth tickets
     void RegisterLobbyRoutes();   // lobbies and invitations
+    void RegisterBoardRoutes();   // leaderboards, their entries and attached files
 };
 
 void SendJson(httplib::Response& res, int iStatus, const nlohmann::json& body);

@@ -35,6 +35,19 @@ CREATE TABLE IF NOT EXISTS invitations(
     id INTEGER PRIMARY KEY AUTOINCREMENT, lobby_id INTEGER NOT NULL REFERENCES lobbies(id) ON DELETE CASCADE,
     from_id INTEGER NOT NULL REFERENCES users(id), to_id INTEGER NOT NULL REFERENCES users(id));
 CREATE INDEX IF NOT EXISTS invitations_by_invitee ON invitations(to_id, lobby_id);
+CREATE TABLE IF NOT EXISTS boards(
+    id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE, ascending INTEGER NOT NULL,
+    display INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS board_entries(
+    board_id INTEGER NOT NULL REFERENCES boards(id), user_id INTEGER NOT NULL REFERENCES users(id),
+    score INTEGER NOT NULL, seq INTEGER NOT NULL, details TEXT NOT NULL, file_id INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(board_id, user_id));
+CREATE INDEX IF NOT EXISTS board_entries_by_score ON board_entries(board_id, score, seq);
+CREATE INDEX IF NOT EXISTS board_entries_by_seq ON board_entries(board_id, seq);
+CREATE TABLE IF NOT EXISTS board_files(
+    id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),
+    board_id INTEGER NOT NULL REFERENCES boards(id), data BLOB NOT NULL);
+CREATE INDEX IF NOT EXISTS board_files_by_user ON board_files(user_id);
 )SQL";
 
 } // namespace
@@ -195,7 +208,9 @@ Outcome PlatformStore::ResetStats(int64_t iUser, bool bAchievements)
 Outcome PlatformStore::UsedBytes(int64_t iUser, uint64_t& uUsed)
 {
     std::lock_guard lock(m_mutex);
-    auto st = m_db.Prepare("SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1");
+    // a leaderboard entry's attached file counts against the same quota
+    auto st = m_db.Prepare("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + "
+                           "(SELECT COALESCE(SUM(LENGTH(data)), 0) FROM board_files WHERE user_id = ?1)");
     st.Bind(1, iUser);
     if (!st.Step())
         return Outcome::Internal;
@@ -212,7 +227,9 @@ Outcome PlatformStore::PutFile(int64_t iUser, const std::string& sName, const st
     if (!tx.IsOpen())
         return Outcome::Internal;
     // what the user holds without the file being replaced, and how many files
-    auto st = m_db.Prepare("SELECT COALESCE(SUM(LENGTH(data)), 0), COUNT(*) FROM files WHERE user_id = ?1 AND name <> ?2");
+    auto st = m_db.Prepare("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1 AND name <> ?2) + "
+                           "(SELECT COALESCE(SUM(LENGTH(data)), 0) FROM board_files WHERE user_id = ?1), "
+                           "(SELECT COUNT(*) FROM files WHERE user_id = ?1 AND name <> ?2)");
     st.Bind(1, iUser).Bind(2, sName);
     if (!st.Step())
         return Outcome::Internal;

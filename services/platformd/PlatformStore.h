@@ -1,5 +1,5 @@
 // The service's data: users and their tickets, statistics, achievements, remote files, lobbies,
-// members and invitations, in one SQLite connection guarded by a mutex (the HTTP workers share
+// members, invitations and leaderboards, in one SQLite connection guarded by a mutex (the HTTP workers share
 // it). Every value reaches SQL as a bound parameter; each request's changes are one transaction.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/platformd/PlatformBoardRequests.h"
 #include "services/platformd/PlatformRequests.h"
 #include "services/platformd/SqliteDb.h"
 
@@ -32,6 +33,20 @@ enum class Outcome {
     Full,        // 409 full
     Quota,       // 507 quota
     Internal,    // 500: the database failed
+};
+
+struct BoardRow {
+    int64_t iRow = 0;
+    std::string sName;
+    BoardSort sort = BoardSort::Descending;
+    BoardDisplay display = BoardDisplay::Numeric;
+    int64_t iEntryCount = 0;
+};
+
+struct ScoreUploadResult {
+    bool bChanged = false;     // the entry was written (a better score, or a forced one)
+    int64_t iRankNew = 0;      // 1 = first
+    int64_t iRankPrevious = 0; // 0: the user had no entry
 };
 
 struct UserRow {
@@ -90,6 +105,13 @@ public:
     Outcome ListInvitations(int64_t iUser, const LobbyContext& ctx, nlohmann::json& out);
     Outcome DeleteInvitation(int64_t iUser, int64_t iInvitation);
 
+    // Leaderboards (PlatformStoreBoards.cpp). A caller writes only its own entry and its file.
+    Outcome FindBoard(const BoardFindRequest& request, BoardRow& out);
+    Outcome UploadScore(int64_t iUser, int64_t iBoard, const ScoreUploadRequest& request, ScoreUploadResult& out);
+    Outcome AttachBoardFile(int64_t iUser, int64_t iBoard, const std::string& bytes, uint64_t uQuota, int64_t& iFile);
+    Outcome ReadEntries(int64_t iUser, int64_t iBoard, const EntryQuery& query, nlohmann::json& out);
+    Outcome GetBoardFile(int64_t iFile, std::string& bytes);
+
     const std::string& LastError() const { return m_db.LastError(); }
 
 private:
@@ -102,6 +124,9 @@ private:
     bool WriteData(const char* pCountSql, const char* pDeleteSql, const char* pUpsertSql, int64_t iOwner,
                    const DataRequest& request, Outcome& outcome);
     bool LobbyJson(int64_t iLobby, bool bMembers, nlohmann::json& out);
+    std::optional<BoardRow> LoadBoard(int64_t iBoard, bool& bFailed);
+    int64_t RankOf(const BoardRow& board, int64_t iUser); // 0: no entry, -1: the database failed
+    bool EntriesJson(const BoardRow& board, int64_t iFirstRank, int64_t iCount, nlohmann::json& entries);
 
     std::mutex m_mutex;
     SqliteDb m_db;
