@@ -132,8 +132,10 @@ int QorEffectGroup::Apply()
     const QorVehicle* pCar = m_pOwner ? m_pOwner->m_pVehicle : nullptr;
     const float fCoat = pCar ? std::clamp(pCar->m_fDirtRatio, 0.f, 1.f) : 0.f;
     const float fValue = std::sin(fCoat * std::numbers::pi_v<float> / 2.f);
+    // interned once: every car sets its coat on every frame
+    static const StringId s_colorParam("ColorParam");
     for (const StrongPtr<Material>& p : m_materials)
-        SetVectorComponent(*p, StringId("ColorParam"), 2, fValue);
+        SetVectorComponent(*p, s_colorParam, 2, fValue);
     return 0;
 }
 
@@ -406,9 +408,11 @@ int QorVehicleShaders::Manage(Game::GameContext& context)
         const Math::Matrix34 world = GetOwner()->GetWorldTransform();
         const Math::Vector4 right(world.xAxis.x, world.xAxis.y, world.xAxis.z, 0.f);
         const Math::Vector4 up(world.zAxis.x, world.zAxis.y, world.zAxis.z, 0.f);
+        static const StringId s_carRight("CarRight"); // interned once: set on every frame
+        static const StringId s_carUp("CarUp");
         for (const StrongPtr<Material>& p : m_effectGroups[EFFECT_TIRE].m_materials) {
-            p->GetDefinition().SetVector(StringId("CarRight"), right);
-            p->GetDefinition().SetVector(StringId("CarUp"), up);
+            p->GetDefinition().SetVector(s_carRight, right);
+            p->GetDefinition().SetVector(s_carUp, up);
         }
     }
     // 2. The groups.
@@ -535,9 +539,12 @@ void QorVehicleShaders::SetColor(const Math::Vector3& color)
 
 void QorVehicleShaders::SetOpacity(float fOpacity)
 {
+    // interned once: the car sets its opacity on every frame
+    static const StringId s_color("Color");
+    static const StringId s_colorFalloff("ColorFalloff");
     for (BodyMaterial& body : m_bodyMaterials) {
-        SetVectorComponent(*body.pCopy, StringId("Color"), 3, fOpacity);
-        SetVectorComponent(*body.pCopy, StringId("ColorFalloff"), 3, fOpacity);
+        SetVectorComponent(*body.pCopy, s_color, 3, fOpacity);
+        SetVectorComponent(*body.pCopy, s_colorFalloff, 3, fOpacity);
     }
 }
 
