@@ -1,10 +1,12 @@
 // The platform service's request readers: any bytes as a request body or path segment. The first
 // byte picks the reader; whatever a reader accepts must hold to the bounds the store relies on.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "services/platformd/PlatformBoardRequests.h"
 #include "services/platformd/PlatformRequests.h"
 
 using namespace QorPlatformd;
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(pData + 1), uSize - 1);
     std::string sError;
-    switch (pData[0] % 10) {
+    switch (pData[0] % 13) {
     case 0: {
         SignInRequest r;
         if (ReadSignIn(text, r, sError))
@@ -89,6 +91,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         IsUserName(text);
         IsStatName(text);
         break;
+    case 10: {
+        BoardFindRequest r;
+        if (ReadBoardFind(text, r, sError))
+            Check(IsBoardName(r.sName));
+        break;
+    }
+    case 11: {
+        ScoreUploadRequest r;
+        if (ReadScoreUpload(text, r, sError))
+            Check(r.details.size() <= kMaxScoreDetails && (!r.iUserRow || *r.iUserRow >= 1));
+        break;
+    }
+    case 12: {
+        // an entry query: the text split at '&' into range, start, end and users
+        std::string_view parts[4];
+        size_t uAt = 0;
+        for (int i = 0; i < 4; ++i) {
+            const size_t uAmp = text.find('&', uAt);
+            parts[i] = text.substr(std::min(uAt, text.size()), uAmp == std::string_view::npos ? text.npos : uAmp - uAt);
+            uAt = uAmp == std::string_view::npos ? text.size() : uAmp + 1;
+        }
+        EntryQuery q;
+        if (ReadEntryQuery(parts[0], parts[1], parts[2], parts[3], !parts[3].empty(), q, sError)) {
+            Check(q.users.size() <= static_cast<size_t>(kMaxEntriesPerRead));
+            if (q.range == EntryRange::Global)
+                Check(q.iStart >= 1 && q.iEnd >= q.iStart && q.iEnd - q.iStart < kMaxEntriesPerRead);
+            if (q.range == EntryRange::AroundUser)
+                Check(q.iEnd >= q.iStart && q.iEnd - q.iStart < kMaxEntriesPerRead && q.iStart >= -kMaxEntriesPerRead &&
+                      q.iEnd <= kMaxEntriesPerRead);
+        }
+        break;
+    }
     default:
         if (auto json = ParseJsonObject(text, sError))
             Check(json->is_object());

@@ -80,7 +80,8 @@ TEST_F(Boards, RanksFollowTheBoardsOrderAndEarlierUploadsWinTies)
         EXPECT_EQ(Upload(anna, sBoard, 100).json["global_rank_new"], 1) << c.sSort;
         Upload(ben, sBoard, 50);
         Upload(cara, sBoard, 300);
-        Upload(dan, sBoard, 100); // the same score as anna, later: behind her
+        // the same score as anna, later: behind her, both in the reply and in the listing
+        EXPECT_EQ(Upload(dan, sBoard, 100).json["global_rank_new"], 3) << c.sSort;
         const PlatformdReply reply = Entries(anna, sBoard, "range=global&start=1&end=10");
         ASSERT_EQ(reply.iStatus, 200) << reply.sBody;
         EXPECT_EQ(reply.json["entry_count"], 4) << c.sSort;
