@@ -387,11 +387,30 @@ void AudioDriver::StartInstance(uint32_t uHandle, Instance& instance)
         m_aNotices.push_back(Notice{instance.info.params.pListener, uHandle, true});
 }
 
+AudioDriver::Instance* AudioDriver::FindInstance(uint32_t uHandle)
+{
+    if (m_pFoundInstance && m_uFoundInstance == uHandle)
+        return m_pFoundInstance;
+    auto it = m_instances.find(uHandle);
+    if (it == m_instances.end())
+        return nullptr;
+    m_uFoundInstance = uHandle;
+    m_pFoundInstance = &it->second;
+    return m_pFoundInstance;
+}
+
+void AudioDriver::EraseInstance(uint32_t uHandle)
+{
+    if (m_uFoundInstance == uHandle)
+        m_pFoundInstance = nullptr; // its entry is about to go
+    m_instances.erase(uHandle);
+}
+
 void AudioDriver::EndInstance(uint32_t uHandle, Instance& instance)
 {
     IAudioEventListener* pListener = instance.info.params.pListener;
     if (instance.bReleased)
-        m_instances.erase(uHandle);
+        EraseInstance(uHandle);
     else
         instance.info.iState = AUDIO_STATE_STOPPED;
     if (pListener)
@@ -407,10 +426,10 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
         fValue = *static_cast<const float*>(pValue);
     Record("ControlInstance", uHandle, iCommand, sName, fValue);
 
-    auto it = m_instances.find(uHandle);
-    if (it == m_instances.end())
+    Instance* pFound = FindInstance(uHandle);
+    if (!pFound)
         return 0x10000;
-    Instance& instance = it->second;
+    Instance& instance = *pFound;
     AppendBounded(instance.info.aCommands, iCommand, kInstanceHistory);
     const int iState = instance.info.iState;
     switch (iCommand) {
@@ -420,14 +439,14 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
             StartInstance(uHandle, instance);
         return 0;
     case AUDIO_CMD_STOP_AND_RELEASE:
-        m_instances.erase(it);
+        EraseInstance(uHandle);
         return 0;
     case AUDIO_CMD_RELEASE:
         if (iState == AUDIO_STATE_PLAYING) {
             instance.bReleased = true;
             instance.info.iState = AUDIO_STATE_STOPPING;
         } else if (iState != AUDIO_STATE_STOPPING) {
-            m_instances.erase(it);
+            EraseInstance(uHandle);
         }
         return 0;
     case AUDIO_CMD_STOP:

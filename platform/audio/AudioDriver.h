@@ -46,6 +46,9 @@ class AudioDriver : public IAudioDriver {
 public:
     AudioDriver();
     ~AudioDriver() override;
+    // not copied: the instance found last is kept as a pointer into this driver's table
+    AudioDriver(const AudioDriver&) = delete;
+    AudioDriver& operator=(const AudioDriver&) = delete;
 
     // The engine's driver (what GetAudioDriver returns), or null when unavailable.
     static AudioDriver* GetInstance();
@@ -166,6 +169,11 @@ private:
     // records without a heap allocation.
     void Record(const char* pOperation, uint32_t uHandle, int iCode = 0, std::string_view sText = std::string_view(),
                 float fValue = 0.f);
+    // The instance of that handle, or null. The car's sounds send runs of calls to one
+    // instance (its position, then its parameters): the one found last is tried first.
+    Instance* FindInstance(uint32_t uHandle);
+    // Takes the instance out of the table and forgets it as the one found last.
+    void EraseInstance(uint32_t uHandle);
     void StartInstance(uint32_t uHandle, Instance& instance);
     void EndInstance(uint32_t uHandle, Instance& instance);
     float LengthSeconds(const Instance& instance) const;
@@ -199,6 +207,8 @@ private:
     std::map<uint32_t, Description> m_descriptions;
     std::map<std::string, uint32_t> m_descriptionByPath;
     std::map<uint32_t, Instance> m_instances;
+    uint32_t m_uFoundInstance = 0;        // handle of the instance FindInstance found last
+    Instance* m_pFoundInstance = nullptr; // its entry (map entries stay put); null: none
     std::map<uint32_t, Stream> m_streams;
     std::map<uint32_t, Channel> m_channels;
     std::vector<Notice> m_aNotices;
