@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "platform/online/steam/PlatformBoardReplies.h"
 #include "platform/online/steam/PlatformReplies.h"
 
 using namespace Brenmor::Platform;
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         return 0;
     const std::string_view body(reinterpret_cast<const char*>(pData + 1), uSize - 1);
     std::string sError;
-    switch (pData[0] % 11) {
+    switch (pData[0] % 15) {
     case 0: {
         SignInReply r;
         if (ParseSignInReply(body, r, sError))
@@ -112,7 +113,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         (void)ParseOkReply(body, sError);
         break;
     }
-    default:
+    case 11: {
+        BoardReply r;
+        if (ParseBoardReply(body, r, sError))
+            Check(r.uBoardId != 0 && IsValidBoardName(r.sName) && r.iEntryCount >= 0);
+        break;
+    }
+    case 12: {
+        ScoreUploadReply r;
+        if (ParseScoreUploadReply(body, r, sError))
+            Check(r.iRankNew >= 1 && r.iRankPrevious >= 0);
+        break;
+    }
+    case 13: {
+        BoardEntriesReply r;
+        if (ParseBoardEntriesReply(body, r, sError)) {
+            Check(r.entries.size() <= kMaxBoardEntries && r.entries.size() <= static_cast<size_t>(r.iEntryCount));
+            int32_t iLastRank = 0;
+            for (const BoardEntryRecord& entry : r.entries) {
+                Check(entry.iGlobalRank > iLastRank && entry.iGlobalRank <= r.iEntryCount);
+                Check(entry.details.size() <= kMaxBoardDetails && entry.sName.size() <= kMaxUserNameBytes);
+                iLastRank = entry.iGlobalRank;
+            }
+        }
+        break;
+    }
+    case 14: {
+        uint64_t uFileId = 0;
+        if (ParseBoardFileReply(body, uFileId, sError))
+            Check(uFileId != 0);
+        break;
+    }
+    default: // 10
         Check(ParseErrorCode(body).size() <= 32);
         break;
     }

@@ -18,6 +18,13 @@ public:
     int32_t FileRead(const char* pchFile, void* pvData, int32_t cubDataToRead) override;
     // cubData: 0 to 1 MiB.
     bool FileWrite(const char* pchFile, const void* pvData, int32_t cubData) override;
+    // Shared and attached files are kept with the leaderboard calls (PlatformLeaderboards).
+    SteamAPICall_t FileShare(const char* pchFile) override;
+    SteamAPICall_t UGCDownload(UGCHandle_t hContent, uint32_t unPriority) override;
+    bool GetUGCDetails(UGCHandle_t hContent, uint32_t* pnAppID, char** ppchName, int32_t* pnFileSizeInBytes,
+                       CSteamID* pSteamIDOwner) override;
+    int32_t UGCRead(UGCHandle_t hContent, void* pvData, int32_t cubDataToRead, uint32_t uOffset,
+                    EUGCReadAction eAction) override;
 
 private:
     bool CheckName(const char* pchFile) const;

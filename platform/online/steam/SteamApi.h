@@ -63,6 +63,35 @@ public:
     // achievement the service had not recorded before.
     virtual bool StoreStats() = 0;
     virtual bool ResetAllStats(bool bAchievementsToo) = 0;
+
+    // Leaderboards. Each asynchronous call returns its handle (k_uAPICallInvalid when it could
+    // not be sent) and its record follows as a call result. LeaderboardFindResult_t follows:
+    virtual SteamAPICall_t FindLeaderboard(const char* pchLeaderboardName) = 0;
+    virtual SteamAPICall_t FindOrCreateLeaderboard(const char* pchLeaderboardName, ELeaderboardSortMethod eSort,
+                                                   ELeaderboardDisplayType eDisplay) = 0;
+    // The board's entries in all, as its last find or download said; 0 for a board not seen.
+    virtual int GetLeaderboardEntryCount(SteamLeaderboard_t hLeaderboard) = 0;
+    // The user's own entry, with up to 64 details: LeaderboardScoreUploaded_t follows.
+    virtual SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t hLeaderboard,
+                                                  ELeaderboardUploadScoreMethod eMethod, int32_t nScore,
+                                                  const int32_t* pScoreDetails, int cScoreDetailsCount) = 0;
+    // Attaches a file shared by ISteamRemoteStorage::FileShare to the user's entry (which must
+    // exist): LeaderboardUGCSet_t follows.
+    virtual SteamAPICall_t AttachLeaderboardUGC(SteamLeaderboard_t hLeaderboard, UGCHandle_t hUGC) = 0;
+    // Global: ranks nStart to nEnd (from 1, at most 100 entries); around the user: nStart to nEnd
+    // relative to the user's rank (-100 to 100); friends: the user's own entry.
+    // LeaderboardScoresDownloaded_t follows; its entries are read by GetDownloadedLeaderboardEntry.
+    virtual SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t hLeaderboard,
+                                                      ELeaderboardDataRequest eRequest, int nRangeStart,
+                                                      int nRangeEnd) = 0;
+    // The entries of 1 to 100 given users (those without an entry are left out).
+    virtual SteamAPICall_t DownloadLeaderboardEntriesForUsers(SteamLeaderboard_t hLeaderboard,
+                                                              const CSteamID* prgUsers, int cUsers) = 0;
+    // Entry iEntry (from 0) of a downloaded set, with up to cDetailsMax of its details; false for
+    // an unknown set or an index outside it.
+    virtual bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t hEntries, int iEntry,
+                                               LeaderboardEntry_t* pLeaderboardEntry, int32_t* pDetails,
+                                               int cDetailsMax) = 0;
 };
 
 class ISteamUtils {
@@ -123,6 +152,19 @@ public:
     // Bytes read (at most cubDataToRead); 0 when the file is missing or the read failed.
     virtual int32_t FileRead(const char* pchFile, void* pvData, int32_t cubDataToRead) = 0;
     virtual bool FileWrite(const char* pchFile, const void* pvData, int32_t cubData) = 0;
+
+    // Shares one of the user's files so that it can be attached to a leaderboard entry:
+    // RemoteStorageFileShareResult_t follows with its handle.
+    virtual SteamAPICall_t FileShare(const char* pchFile) = 0;
+    // Downloads a file attached to a leaderboard entry: RemoteStorageDownloadUGCResult_t follows.
+    virtual SteamAPICall_t UGCDownload(UGCHandle_t hContent, uint32_t unPriority) = 0;
+    // A downloaded file's app, name, size in bytes and owner; false until it is downloaded.
+    virtual bool GetUGCDetails(UGCHandle_t hContent, uint32_t* pnAppID, char** ppchName, int32_t* pnFileSizeInBytes,
+                               CSteamID* pSteamIDOwner) = 0;
+    // Copies up to cubDataToRead bytes of a downloaded file from uOffset; bytes copied, 0 past
+    // its end or for a file not downloaded. k_EUGCRead_Close drops the downloaded copy.
+    virtual int32_t UGCRead(UGCHandle_t hContent, void* pvData, int32_t cubDataToRead, uint32_t uOffset,
+                            EUGCReadAction eAction) = 0;
 };
 
 class ISteamMatchmaking {

@@ -32,6 +32,55 @@ enum EResult : int {
     k_EResultLimitExceeded = 25,
 };
 
+// Leaderboards: a board and one downloaded set of its entries, as this client numbers them
+// (a board handle is the service's board id; an entry set lives until the session ends).
+using SteamLeaderboard_t = uint64_t;
+using SteamLeaderboardEntries_t = uint64_t;
+// A shared file: a file attached to a leaderboard entry, or one shared from remote storage.
+using UGCHandle_t = uint64_t;
+constexpr UGCHandle_t k_UGCHandleInvalid = 0xffffffffffffffffull;
+
+enum ELeaderboardSortMethod : int {
+    k_ELeaderboardSortMethodNone = 0,
+    k_ELeaderboardSortMethodAscending = 1,   // lowest score first (times)
+    k_ELeaderboardSortMethodDescending = 2,  // highest score first
+};
+
+enum ELeaderboardDisplayType : int {
+    k_ELeaderboardDisplayTypeNone = 0,
+    k_ELeaderboardDisplayTypeNumeric = 1,
+    k_ELeaderboardDisplayTypeTimeSeconds = 2,
+    k_ELeaderboardDisplayTypeTimeMilliSeconds = 3,
+};
+
+enum ELeaderboardUploadScoreMethod : int {
+    k_ELeaderboardUploadScoreMethodNone = 0,
+    k_ELeaderboardUploadScoreMethodKeepBest = 1,     // written only when better than the kept one
+    k_ELeaderboardUploadScoreMethodForceUpdate = 2,  // always written
+};
+
+enum ELeaderboardDataRequest : int {
+    k_ELeaderboardDataRequestGlobal = 0,
+    k_ELeaderboardDataRequestGlobalAroundUser = 1,
+    k_ELeaderboardDataRequestFriends = 2,
+    k_ELeaderboardDataRequestUsers = 3,
+};
+
+enum EUGCReadAction : int {
+    k_EUGCRead_ContinueReadingUntilFinished = 0,
+    k_EUGCRead_ContinueReading = 1,
+    k_EUGCRead_Close = 2,  // the downloaded copy is dropped after this read
+};
+
+// One entry of a downloaded set.
+struct LeaderboardEntry_t {
+    CSteamID m_steamIDUser;
+    int32_t m_nGlobalRank = 0;            // 1 = first
+    int32_t m_nScore = 0;
+    int32_t m_cDetails = 0;               // details uploaded with the score, 0 to 64
+    UGCHandle_t m_hUGC = k_UGCHandleInvalid; // the attached file, if any
+};
+
 enum ELobbyType : int {
     k_ELobbyTypePrivate = 0,
     k_ELobbyTypeFriendsOnly = 1,
@@ -115,4 +164,50 @@ struct UserAchievementStored_t {
     static constexpr int k_iCallback = 1103;
     uint64_t m_nGameID = 0;
     char m_rgchAchievementName[128] = {};
+};
+
+struct LeaderboardFindResult_t {
+    static constexpr int k_iCallback = 1104;
+    SteamLeaderboard_t m_hSteamLeaderboard = 0;
+    uint8_t m_bLeaderboardFound = 0;
+};
+
+struct LeaderboardScoresDownloaded_t {
+    static constexpr int k_iCallback = 1105;
+    SteamLeaderboard_t m_hSteamLeaderboard = 0;
+    SteamLeaderboardEntries_t m_hSteamLeaderboardEntries = 0; // 0 when the download failed
+    int m_cEntryCount = 0;
+};
+
+struct LeaderboardScoreUploaded_t {
+    static constexpr int k_iCallback = 1106;
+    uint8_t m_bSuccess = 0;
+    SteamLeaderboard_t m_hSteamLeaderboard = 0;
+    int32_t m_nScore = 0;
+    uint8_t m_bScoreChanged = 0;
+    int m_nGlobalRankNew = 0;
+    int m_nGlobalRankPrevious = 0; // 0 when the user had no entry
+};
+
+struct LeaderboardUGCSet_t {
+    static constexpr int k_iCallback = 1111;
+    EResult m_eResult = k_EResultFail;
+    SteamLeaderboard_t m_hSteamLeaderboard = 0;
+};
+
+struct RemoteStorageFileShareResult_t {
+    static constexpr int k_iCallback = 1307;
+    EResult m_eResult = k_EResultFail;
+    UGCHandle_t m_hFile = k_UGCHandleInvalid;
+    char m_rgchFilename[260] = {};
+};
+
+struct RemoteStorageDownloadUGCResult_t {
+    static constexpr int k_iCallback = 1317;
+    EResult m_eResult = k_EResultFail;
+    UGCHandle_t m_hFile = k_UGCHandleInvalid;
+    uint32_t m_nAppID = 0;
+    int32_t m_nSizeInBytes = 0;
+    char m_pchFileName[260] = {};
+    uint64_t m_ulSteamIDOwner = 0;
 };
