@@ -17,53 +17,12 @@ constexpr int kMaxNesting = 6;
 constexpr int64_t kMaxInt32 = std::numeric_limits<int32_t>::max();
 constexpr int64_t kMinInt32 = std::numeric_limits<int32_t>::min();
 
-bool NestingWithin(std::string_view body, int iMax)
-{
-    int iDepth = 0;
-    bool bInString = false;
-    bool bEscape = false;
-    for (char c : body) {
-        if (bInString) {
-            if (bEscape)
-                bEscape = false;
-            else if (c == '\\')
-                bEscape = true;
-            else if (c == '"')
-                bInString = false;
-        } else if (c == '"') {
-            bInString = true;
-        } else if ((c == '{' || c == '[') && ++iDepth > iMax) {
-            return false;
-        } else if (c == '}' || c == ']') {
-            --iDepth;
-        }
-    }
-    return true;
-}
-
-bool Fail(std::string& sError, const char* pField, const char* pWhy)
-{
-    sError = std::string("field \"") + pField + "\" " + pWhy;
-    return false;
-}
-
 bool ParseObject(std::string_view body, Json& out, std::string& sError)
 {
-    if (body.size() > kMaxReplyBytes) {
-        sError = "reply of " + std::to_string(body.size()) + " bytes is over the limit";
-        return false;
-    }
-    if (!NestingWithin(body, kMaxNesting)) {
-        sError = "reply nested too deeply";
-        return false;
-    }
-    out = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (out.is_discarded() || !out.is_object()) {
-        sError = "reply is not a JSON object";
-        return false;
-    }
-    return true;
+    return ParseReplyObject(body, kMaxNesting, out, sError);
 }
+
+bool Fail(std::string& sError, const char* pField, const char* pWhy) { return ReplyFieldError(sError, pField, pWhy); }
 
 bool GetInt32(const Json& object, const char* pField, int64_t iMin, int64_t iMax, int32_t& out, std::string& sError)
 {

@@ -12,54 +12,12 @@ using Json = nlohmann::json;
 // Nesting deeper than any reply of the service needs is refused before parsing.
 constexpr int kMaxNesting = 8;
 
-bool NestingWithin(std::string_view body, int iMax)
-{
-    int iDepth = 0;
-    bool bInString = false;
-    bool bEscape = false;
-    for (char c : body) {
-        if (bInString) {
-            if (bEscape)
-                bEscape = false;
-            else if (c == '\\')
-                bEscape = true;
-            else if (c == '"')
-                bInString = false;
-        } else if (c == '"') {
-            bInString = true;
-        } else if (c == '{' || c == '[') {
-            if (++iDepth > iMax)
-                return false;
-        } else if (c == '}' || c == ']') {
-            --iDepth;
-        }
-    }
-    return true;
-}
-
 bool ParseObject(std::string_view body, Json& out, std::string& sError)
 {
-    if (body.size() > kMaxReplyBytes) {
-        sError = "reply of " + std::to_string(body.size()) + " bytes is over the limit";
-        return false;
-    }
-    if (!NestingWithin(body, kMaxNesting)) {
-        sError = "reply nested too deeply";
-        return false;
-    }
-    out = Json::parse(body.begin(), body.end(), nullptr, false);
-    if (out.is_discarded() || !out.is_object()) {
-        sError = "reply is not a JSON object";
-        return false;
-    }
-    return true;
+    return ParseReplyObject(body, kMaxNesting, out, sError);
 }
 
-bool Fail(std::string& sError, const char* pField, const char* pWhy)
-{
-    sError = std::string("field \"") + pField + "\" " + pWhy;
-    return false;
-}
+bool Fail(std::string& sError, const char* pField, const char* pWhy) { return ReplyFieldError(sError, pField, pWhy); }
 
 bool GetString(const Json& object, const char* pField, size_t uMaxBytes, bool bAllowEmpty, std::string& out,
                std::string& sError)
@@ -199,6 +157,59 @@ bool ReadMember(const Json& j, LobbyMemberRecord& out, std::string& sError)
 }
 
 } // namespace
+
+namespace {
+
+bool NestingWithin(std::string_view body, int iMax)
+{
+    int iDepth = 0;
+    bool bInString = false;
+    bool bEscape = false;
+    for (char c : body) {
+        if (bInString) {
+            if (bEscape)
+                bEscape = false;
+            else if (c == '\\')
+                bEscape = true;
+            else if (c == '"')
+                bInString = false;
+        } else if (c == '"') {
+            bInString = true;
+        } else if (c == '{' || c == '[') {
+            if (++iDepth > iMax)
+                return false;
+        } else if (c == '}' || c == ']') {
+            --iDepth;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseReplyObject(std::string_view body, int iMaxNesting, Json& out, std::string& sError)
+{
+    if (body.size() > kMaxReplyBytes) {
+        sError = "reply of " + std::to_string(body.size()) + " bytes is over the limit";
+        return false;
+    }
+    if (!NestingWithin(body, iMaxNesting)) {
+        sError = "reply nested too deeply";
+        return false;
+    }
+    out = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (out.is_discarded() || !out.is_object()) {
+        sError = "reply is not a JSON object";
+        return false;
+    }
+    return true;
+}
+
+bool ReplyFieldError(std::string& sError, const char* pField, const char* pWhy)
+{
+    sError = std::string("field \"") + pField + "\" " + pWhy;
+    return false;
+}
 
 bool IsValidUserName(std::string_view name) { return NameOf(name, kMaxUserNameBytes, true, true); }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,12 @@ struct InvitationRecord {
     uint64_t uFromUserId = 0;
     std::string sFromName;
 };
+
+// The reply readers' common first step: a body within kMaxReplyBytes, nested at most iMaxNesting
+// levels (checked before parsing), that parses as a JSON object. False with sError otherwise.
+bool ParseReplyObject(std::string_view body, int iMaxNesting, nlohmann::json& out, std::string& sError);
+// Writes 'field "NAME" why' into sError; false, for readers to return.
+bool ReplyFieldError(std::string& sError, const char* pField, const char* pWhy);
 
 bool ParseSignInReply(std::string_view body, SignInReply& out, std::string& sError);
 // GET /v1/users?name= and GET /v1/users/{id} (country optional).
