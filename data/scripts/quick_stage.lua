@@ -36,6 +36,10 @@
 -- QuickStage.FromMenus = true races a stage the menus are launching (the run of
 -- data/scripts/front_end_quick_race.lua): the script waits for the stage's level instead of
 -- selecting it, and after the results' continue it waits for the quick race menu.
+-- QuickStage.Runs = 1 drives the stage once: no replay, no restart, the results' continue
+-- right after the first run. QuickStage.AfterStage = function() ... end (with FromMenus):
+-- called once the stage's level is left after the results' continue, instead of waiting
+-- for the quick race menu; the caller's script goes on from there.
 -- QuickStage.TimeOfDay ("Dawn", "Noon" or "Evening"; Dawn when unset) and QuickStage.Weather
 -- ("Clear", "Cloudy" or "StrongPrecipitations"; Clear when unset) choose the stage's hour and
 -- weather: the evening is dark (the car's head lamps light), strong precipitations wet the
@@ -146,7 +150,8 @@ local AI_DRIVE = type(QuickStage) == "table" and QuickStage.AiDrive
 local AI_CARS = type(QuickStage) == "table" and QuickStage.AiCars or 0
 local TIME_OF_DAY = type(QuickStage) == "table" and QuickStage.TimeOfDay or nil
 local WEATHER = type(QuickStage) == "table" and QuickStage.Weather or nil
-local RUNS = 2
+local RUNS = type(QuickStage) == "table" and QuickStage.Runs or 2
+local AFTER_STAGE = type(QuickStage) == "table" and QuickStage.AfterStage or nil
 local PAUSE_AT = 60000        -- ms of stage time at which the first run is paused
 local REPLAY_INPUT = 9        -- the results' replay input
 local FASTER, SLOWER, SLOW_FORWARD = 43, 44, 6 -- the replay menu's speed inputs
@@ -381,7 +386,7 @@ local function step()
             if CAREER then
                 QorMenu.Press("Validate")
                 phase, wait, careerPage = "career pages", 0, 1
-            elseif run == 1 then
+            elseif run == 1 and RUNS > 1 then
                 QorMenu.Press(REPLAY_INPUT)
                 phase, wait, replaySteps = "replay", 0, 0
             elseif run < RUNS then
@@ -466,6 +471,15 @@ local function step()
             return
         elseif wait > 3600 then
             print("quick stage: no next special came")
+            QMUEngine.Quit()
+            return
+        end
+    elseif phase == "leaving" and FROM_MENUS and AFTER_STAGE then
+        if state == nil and string.upper(QMUEngine.GetLevelPath() or "") ~= LEVEL then
+            AFTER_STAGE()
+            return
+        elseif wait > 1800 then
+            print("quick stage: the stage's level was not left")
             QMUEngine.Quit()
             return
         end

@@ -82,6 +82,20 @@ void SlideSummaryOut(Graphics::FlashRenderer* pPanel)
 
 } // namespace
 
+const Core::StringEnumerator* QorQuickRaceOriginTable::GetTable()
+{
+    static const Core::StringEnumerator s_table[kEntryCount] = {
+        {0, "MainMenu"}, {1, "Leaderboard"}, {2, "PlayAgainstGhost"}, {3, "The end"}};
+    return s_table;
+}
+
+const char* QorQuickRaceOriginTable::GetName(QorQuickRaceOrigin eOrigin)
+{
+    const int iValue = static_cast<int>(eOrigin);
+    const int iIndex = iValue >= 0 && iValue < static_cast<int>(kEntryCount) ? iValue : static_cast<int>(kEntryCount) - 1;
+    return GetTable()[iIndex].firstName.c_str();
+}
+
 QorQuickraceMenu::QorQuickraceMenu() : m_aSelections(1)
 {
     QorRaceSelection& first = m_aSelections.front();
@@ -489,11 +503,6 @@ int QorQuickraceMenu::LaunchSpecial()
         QMU_LOG_FN(Core::LOG_ERROR, 0, "QorQuickraceMenu::LaunchSpecial", "No race manager; the stage is not launched");
         return 0x10000;
     }
-    if (m_eOrigin == QorQuickRaceOrigin::PlayAgainstGhost)
-        pRaces->m_bPlayAgainstGhost = true;
-    else if (m_eOrigin == QorQuickRaceOrigin::Leaderboard)
-        pRaces->m_bFromLeaderboard = true;
-
     const QorRaceSelection& selection = m_aSelections.front();
     const RallyData* pRally = pRaces->GetRallyDataByIndex(selection.m_iRally);
     const SpecialData* pStage = SelectedSpecial(selection);
@@ -508,6 +517,17 @@ int QorQuickraceMenu::LaunchSpecial()
         QMU_LOG_FN(Core::LOG_ERROR, 0, "QorQuickraceMenu::LaunchSpecial", "No team %d; the stage is not launched", m_iTeam);
         return 0x10000;
     }
+    // the origin's flags only once the stage really loads: a refused launch leaves no request
+    // to return to the leaderboard behind
+    if (m_eOrigin == QorQuickRaceOrigin::PlayAgainstGhost)
+        pRaces->m_bPlayAgainstGhost = true;
+    else if (m_eOrigin == QorQuickRaceOrigin::Leaderboard)
+        pRaces->m_bFromLeaderboard = true;
+    // the start line puts the downloaded ghost in the ghost car only for a race against it:
+    // a stage raced from the main menu or the board alone carries no ghost of an earlier choice
+    const QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+    pRaces->m_bLeaderboardGhostReady =
+        m_eOrigin == QorQuickRaceOrigin::PlayAgainstGhost && pBoards && pBoards->HasGhostData();
     QorProfile* pProfile = QorProfile::Get();
     const WString sName = pProfile ? pProfile->GetPlayerName(0) : WString();
     pRaces->SetRacePlayer(0, pTeam->m_pCar, m_iTeam, sName, false);

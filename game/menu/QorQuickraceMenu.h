@@ -20,6 +20,7 @@
 #include "game/menu/QorRaceSelectionSubmenu.h"
 #include "game/menu/QorSetupSubmenu.h"
 #include "game/menu/QorTeamSelectionSubmenu.h"
+#include "platform/core/StringEnumeration.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/input/GenericInputHandler.h"
 #include "platform/math/Vector.h"
@@ -33,6 +34,14 @@ struct SpecialData;
 
 // Where the quick race menu was opened from; the launch and Back follow it.
 enum class QorQuickRaceOrigin : int { MainMenu = 0, Leaderboard = 1, PlayAgainstGhost = 2 };
+// The origins' names as data and logs write them: "MainMenu" 0, "Leaderboard" 1,
+// "PlayAgainstGhost" 2, closed by "The end" 3.
+namespace QorQuickRaceOriginTable {
+constexpr uint32_t kEntryCount = 4;
+const Brenmor::Core::StringEnumerator* GetTable();
+// The name of an origin; "The end" for a value outside the enumeration.
+const char* GetName(QorQuickRaceOrigin eOrigin);
+} // namespace QorQuickRaceOriginTable
 
 class QorQuickraceMenu : public QorNavigationMenu {
 public:

@@ -418,6 +418,8 @@ void QorRaceManager::ResetLeaderboardSelection(LeaderboardReset eWhat)
     if (eWhat == LeaderboardReset::GhostRace) {
         m_bPlayAgainstGhost = false;
         m_bGhostSpawned = false;
+        // the race against the downloaded ghost is over: the next stage runs without it
+        m_bLeaderboardGhostReady = false;
     } else {
         m_bFromLeaderboard = false;
     }

@@ -246,7 +246,7 @@ public:
     void SpawnAiCars();
     void SetLeaderboardSelectionFromRace();
     // What a leaderboard reset forgets besides the table and board: the race against the
-    // ghost (against-ghost and ghost-spawned flags), or the launch from the leaderboard.
+    // ghost (against-ghost, ghost-spawned and ghost-ready flags), or the launch from the leaderboard.
     enum class LeaderboardReset { GhostRace, LeaderboardLaunch };
     // The leaderboard table back to 75 and the board to 7 (none), and the flags of eWhat.
     void ResetLeaderboardSelection(LeaderboardReset eWhat = LeaderboardReset::GhostRace);
@@ -316,6 +316,7 @@ public:
     bool m_bLeaderboardGhostReady = false;  // a downloaded ghost waits to run beside the player
     bool m_bWeeklyEventGhost = false;       // watch the downloaded ghost as a replay
     bool m_bWatchReplayStarted = false;     // the race started watching that ghost
+    bool m_bUnloadingRaceLevel = false;     // the level being unloaded held a race
     bool m_bFromLeaderboard = false;        // the stage was launched from the leaderboard
     bool m_bPlayAgainstGhost = false;       // the stage is raced against the downloaded ghost alone
     bool m_bWeeklyTry = false;              // the weekly event server granted the try being driven

@@ -13,6 +13,7 @@
 
 #include "game/enums/QorEnumerations.h"
 #include "game/enums/QorVehicleEnums.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/online/QorEventPictureFetcher.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorDrivingInputHandler.h"
@@ -520,6 +521,7 @@ int QorRaceManager::OnLevelReady(Brenmor::Game::GameContext* pContext)
 int QorRaceManager::OnBeginLevelUnload(Brenmor::Game::GameContext* pContext)
 {
     // the race and the cars are level actors: no link to them may outlive the unload
+    m_bUnloadingRaceLevel = m_pCurrentRace != nullptr;
     m_pCurrentRace = nullptr;
     m_pGhostCar = nullptr;
     return Va2RaceManager::OnBeginLevelUnload(pContext);
@@ -527,12 +529,17 @@ int QorRaceManager::OnBeginLevelUnload(Brenmor::Game::GameContext* pContext)
 
 int QorRaceManager::OnLevelUnLoaded(Brenmor::Game::GameContext* pContext)
 {
-    // the weekly event's ghost is watched on its own stage only
+    // a downloaded ghost is raced or watched on its own stage only: leaving that stage for
+    // another level ends it. Leaving the menus for the stage keeps it (the request is made
+    // there), and so does a restart of the stage.
     const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
-    if (pEngine && pEngine->GetNextLevelPath() != pEngine->GetLevelPath()) {
+    if (m_bUnloadingRaceLevel && pEngine && pEngine->GetNextLevelPath() != pEngine->GetLevelPath()) {
         m_bWeeklyEventGhost = false;
         m_bWatchReplayStarted = false;
+        if (QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance)
+            pBoards->ClearDownloadedGhost();
     }
+    m_bUnloadingRaceLevel = false;
     if (QorDrivingInputHandler* pInput = QorDrivingInputHandler::s_pInstance)
         pInput->ClearBlockedEvents();
     m_pCurrentRace = nullptr;

@@ -111,6 +111,9 @@ void LoadDownloadedGhost()
     const int iStatus = ghost.IsLegacyFormat() ? ghost.LoadLegacyAsGhost(*pReplay) : ghost.LoadAsGhost(*pReplay, header);
     if (iStatus != 0)
         QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost does not run (%d)", iStatus);
+    else
+        QMU_LOG(Core::LOG_INFO, 1, "QorRace: the downloaded ghost drives the ghost car (%.3f s)",
+                ghost.GetGhostTime() / 1000.f);
 }
 } // namespace
 
