@@ -9,6 +9,7 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/menu/QorMenuTextIds.h"
 #include "platform/core/Log.h"
 #include "platform/gui/HudWidgets.h"
@@ -145,17 +146,24 @@ void QorRankingPanel::Open()
         }
     }
     m_iFirstRow = -1;
+    m_bRedrawPage = false;
     m_bLeaderboardMode = false;
+    m_bPageChanged = true;
     if (m_pScene && !m_pScene->GetParent())
         if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
             if (Brenmor::Graphics::HudNode* pRoot = pGui->GetMenuRootNode())
                 pRoot->AddNode(m_pScene.Get());
-    if (m_iContext == kContextLeaderboard || m_iContext == kContextWeekly) {
-        // the online boards are not part of this build: the panel only keeps their mode
+    if (m_iContext == kContextLeaderboard) {
         m_eView = VIEW_STAGE_TIMES;
-        m_bLeaderboardMode = true;
-        if (m_iContext == kContextLeaderboard)
-            BindInputs(); // the board's own buttons; the weekly menu binds its own
+        SetLeaderboardMode(true);
+        DrawLeaderboardPage();
+        Refresh();
+        return;
+    }
+    if (m_iContext == kContextWeekly) {
+        // the weekly menu binds its own buttons
+        m_eView = VIEW_STAGE_TIMES;
+        OpenWeeklyLeaderboard();
         Refresh();
         return;
     }
@@ -172,22 +180,28 @@ void QorRankingPanel::PlayTransition()
                            bStandings ? "rank_carr_start" : "rank_leaderboard_start");
     // shown again, the panel comes in with its intro rather than with its closing
     m_bPlayIntro = true;
+    if (QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance; pBoards && pBoards->IsEntered())
+        pBoards->ExitLeaderBoard();
 }
-
-int QorRankingPanel::Manage() { return 0; }
 
 void QorRankingPanel::BindInputs()
 {
     if (m_bLeaderboardMode) {
-        BindInput(kInputLeaderboard, QorMakeMemberCallback(this, &QorRankingPanel::LeaveLeaderboardMode),
+        BindInput(kInputLeaderboard,
+                  Brenmor::CallbackPtr(new QorMemberCallbackBool<QorRankingPanel>(&QorRankingPanel::SetLeaderboardMode,
+                                                                                  this, false)),
                   QorMenuText("LEADERBOARD_LOCAL_PC"));
         BindMoveLeft(QorMakeMemberCallback(this, &QorRankingPanel::PreviousLeaderboardFilter));
         BindMoveRight(QorMakeMemberCallback(this, &QorRankingPanel::NextLeaderboardFilter));
-        BindSecondary(QorMakeMemberCallback(this, &QorRankingPanel::ShowSelectedPlayerProfile),
-                      QorMenuText("USER_SHOW_GAMERCARD_PC"));
-        BindMoveUp(QorMakeMemberCallback(this, &QorRankingPanel::RequestPreviousLeaderboardPage),
+        if (QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance)
+            BindSecondary(QorMakeMemberCallback(pBoards, &QorLeaderBoardHandler::ShowSelectedPlayerProfile),
+                          QorMenuText("USER_SHOW_GAMERCARD_PC"));
+        else
+            BindSecondary(QorMakeMemberCallback(this, &QorRankingPanel::ShowSelectedPlayerProfile),
+                          QorMenuText("USER_SHOW_GAMERCARD_PC"));
+        BindMoveUp(QorMakeMemberCallback(this, &QorRankingPanel::SelectPreviousLeaderboardRow),
                    QorMenuText("GUI_PREVIOUS"));
-        BindMoveDown(QorMakeMemberCallback(this, &QorRankingPanel::RequestNextLeaderboardPage),
+        BindMoveDown(QorMakeMemberCallback(this, &QorRankingPanel::SelectNextLeaderboardRow),
                      QorMenuText("GUI_NEXT"));
     } else {
         BindInput(kInputLeaderboard, QorMakeMemberCallback(this, &QorRankingPanel::ToggleLeaderboardMode),
@@ -209,9 +223,9 @@ void QorRankingPanel::BindStageNavigationInputs()
     BindInput(kInputPreviousRally, QorMakeMemberCallback(this, &QorRankingPanel::PreviousRally));
     BindInput(kInputNextRally, QorMakeMemberCallback(this, &QorRankingPanel::NextRally));
     if (m_bLeaderboardMode) {
-        BindMoveUp(QorMakeMemberCallback(this, &QorRankingPanel::RequestPreviousLeaderboardPage),
+        BindMoveUp(QorMakeMemberCallback(this, &QorRankingPanel::SelectPreviousLeaderboardRow),
                    QorMenuText("GUI_PREVIOUS"));
-        BindMoveDown(QorMakeMemberCallback(this, &QorRankingPanel::RequestNextLeaderboardPage),
+        BindMoveDown(QorMakeMemberCallback(this, &QorRankingPanel::SelectNextLeaderboardRow),
                      QorMenuText("GUI_NEXT"));
     } else {
         BindMoveUp(QorMakeMemberCallback(this, &QorRankingPanel::PageUp), QorMenuText("GUI_PREVIOUS"));

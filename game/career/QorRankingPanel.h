@@ -1,7 +1,7 @@
 #pragma once
 // The standings panel: one scene that shows the result of the stage just driven, the times
 // of a special or of a whole rally from the career record, the drivers' and the
-// manufacturers' standings, and (later) the online leaderboards. Its owners embed it by
+// manufacturers' standings, and pages of the online leaderboards. Its owners embed it by
 // value and set their owner kind before Create: the end-of-stage menu (0), the career's
 // ranking submenu in the headquarters and the motor home (1), the leaderboard menu (2) and
 // the weekly challenge (3). The career submenu makes it the current input handler and lets
@@ -16,10 +16,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/leaderboard/QorLeaderboardPageData.h"
 #include "platform/core/Callback.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
@@ -146,24 +148,68 @@ public:
     // result or the online leaderboard.
     void NextView();
     // Times only: the next or previous rally the career has reached that holds the shown
-    // championship, wrapping around the rallies; the rally stays when there is none.
+    // championship, wrapping around the rallies; the rally stays when there is none. In
+    // leaderboard mode simply the next or previous rally, on its first special.
     void NextRally();
     void PreviousRally();
     // Times only: the next or previous special of the rally's playlist, the rally's total
-    // after the last; on the career's current rally only the specials already run.
+    // after the last; on the career's current rally only the specials already run. In
+    // leaderboard mode the special indices 0..m and m + 1 (the total), round.
     void NextSpecial();
     void PreviousSpecial();
-    void ToggleLeaderboardMode();
     void ToggleDetail();
-    void ShowSelectedPlayerProfile();
-    void RequestLeaderboard();
-    void RequestPreviousLeaderboardPage();
-    void RequestNextLeaderboardPage();
-    void PreviousLeaderboardFilter();
+
+    // ---- Online leaderboard (QorRankingPanelLeaderboard.cpp) ----
+    // In leaderboard mode the panel shows a page of an online board that the leaderboard
+    // handler reads and copies into GetPage(); the special is then a special index of the
+    // rally (0..m, m its extra special) or m + 1 for the rally's total (board type 6).
+    // Switches the mode; refused (nothing changes) for the same mode, and for "off" in the
+    // leaderboard menu, whose panel never leaves its boards.
+    void SetLeaderboardMode(bool bOn);
+    // Times view (the stage result stays); the next filter in leaderboard mode, else the mode on.
+    void ToggleLeaderboardMode();
+    // Retrieve mode 0 friends, 1 around the player, 2 global, 3 global page: forward
+    // 0 -> 1 -> 2 -> 0 (3 -> 2), backward 0 -> 2 -> 1 -> 0 (3 -> 0).
     void NextLeaderboardFilter();
-    void OnLeaderboardAction();
-    // Leaves the online leaderboard for the special shown before it.
-    void LeaveLeaderboardMode();
+    void PreviousLeaderboardFilter();
+    // The handler's selected rank one up or down (a page turn fetches the next ranks).
+    void SelectPreviousLeaderboardRow();
+    void SelectNextLeaderboardRow();
+    // The weekly challenge's board (the weekly table, type 0) in leaderboard mode.
+    void OpenWeeklyLeaderboard();
+    // The board of the selection handed to the handler, the stage card and the page.
+    void RefreshLeaderboard();
+    void RefreshWeeklyLeaderboard();
+    // Draws GetPage(): header, filter, the ten row cells or the tabs' message, page turns.
+    void DrawLeaderboardPage();
+    // The page back to no rows: first table, type 0, no entries, row 0 selected.
+    void ClearLeaderboardRows();
+    // The platform profile of the page's selected row ("XboxLiveNotConnected" when offline).
+    void ShowSelectedPlayerProfile();
+    // The other of the page's first two rows (after a race against a ghost).
+    void ToggleSelectedRow();
+    // A table and type chosen before the mode is entered; the next switch-on uses them and
+    // the next leaderboard refresh forgets them.
+    void SelectLeaderboardTable(int eTable, int iTableType);
+    // Stops a retrieve in progress, then the bound cancel.
+    void Cancel() override;
+    // Cancel, as a member the prompt's button can call.
+    void InvokeCancel() { Cancel(); }
+    // The legend of the panel's bindings ("%%<input>%% <text>", three blanks apart).
+    std::u16string GenerateInputDesc() const;
+    QorLeaderboardPageData& GetPage() { return m_Page; }
+    const QorLeaderboardPageData& GetPage() const { return m_Page; }
+    int GetPresetTable() const { return m_ePresetTable; }
+    int GetPresetType() const { return m_iPresetType; }
+    bool IsRedrawPagePending() const { return m_bRedrawPage; }
+    // The end-of-stage menu's leaderboard buttons: the previous / next row, back to the local
+    // tables, and the selected row's profile.
+    void RequestPreviousLeaderboardPage() { SelectPreviousLeaderboardRow(); }
+    void RequestNextLeaderboardPage() { SelectNextLeaderboardRow(); }
+    void RequestLeaderboard() { SetLeaderboardMode(false); }
+    void OnLeaderboardAction() { ShowSelectedPlayerProfile(); }
+    // Back to the local tables (SetLeaderboardMode(false)).
+    void LeaveLeaderboardMode() { SetLeaderboardMode(false); }
 
     View GetView() const { return m_eView; }
     int GetRally() const { return m_iRally; }
@@ -193,7 +239,7 @@ public:
     int m_iPriority = 0;                     // on the input-handler stack
     int m_iRally = 0;                        // rally index of the selection
     int m_iSpecial = 0;                      // playlist position (or special) of the selection
-    int m_eLeaderboardTable = 75;            // QorLeaderboardTable value of the selection
+    int m_eLeaderboardTable = 75;            // QorLeaderboardTable value of the weekly challenge
     uint8_t m_uSelectionFlag = 0;            // the weekly score is a time
     bool m_bDetail = false;                  // the stage result shows gaps to the row above
 
@@ -234,9 +280,27 @@ private:
     void StepRally(int iStep);
     // Number of playlist entries of the selected rally (0 without one).
     int PlaylistLength() const;
+    // Number of specials of the selected rally, its extra one included (0 without one).
+    int LeaderboardSpecialCount() const;
     // The active record's current special on the selected rally, -1 on any other rally.
     int RunSpecialsOnSelectedRally() const;
     void LoadResources();
+
+    // ---- Leaderboard (QorRankingPanelLeaderboard.cpp) ----
+    // The two rows of a quick race against a ghost, and the ghost's row after a ghost race
+    // launched from the leaderboard menu.
+    void DrawGhostComparison();
+    // PageUp / PageDown in leaderboard mode: the handler's selection 10 ranks up or down.
+    void MoveLeaderboardPage(bool bUp);
+    void DrawLeaderboardGhostResult();
+    // A ghost race's result page, when the race was one: true when it was drawn.
+    bool DrawGhostResultPage();
+    void FillLeaderboardCell(Brenmor::Graphics::FlashRenderer& cell, int iRow) const;
+    void LogLeaderboardPage() const;
+    // The handler is reading a page (retrieve state 1).
+    bool IsRetrievingPage() const;
+    // The loading prompt's buttons while a retrieve runs: rally, special, filters and cancel.
+    void BindLoadingPromptInputs();
 
     Brenmor::StrongPtr<Brenmor::Graphics::FlashRenderer> m_pScene;
     Brenmor::Graphics::HudNode* m_pFirstTab = nullptr;  // in m_pScene
@@ -247,7 +311,18 @@ private:
     std::vector<Brenmor::Graphics::SkinsetPtr> m_aSkinsets;
     View m_eView = VIEW_DRIVER_STANDINGS;
     bool m_bLeaderboardMode = false;
-    int m_iSpecialBeforeLeaderboard = 0;
+    int m_iSpecialBeforeLeaderboard = 0;     // the special before leaderboard mode was entered
+    QorLeaderboardPageData m_Page;
+    int m_ePresetTable = 75;                 // QorLeaderboardTable value; 75 (eTableUndef) none
+    int m_iPresetType = 7;                   // board type of the preset table; 7 none
+    bool m_bRedrawPage = false;              // the page must be drawn again
+    bool m_bPageChanged = true;              // the next drawing plays the page's intro
+    bool m_bPagedUp = false;                 // the last selection move went up
+    bool m_bPagedDown = false;               // ... or down
+    int m_iPreviousPageRow = -1;             // the selected row when the page was last drawn
+    // Lives as long as the panel: the buttons it binds on a prompt (which may outlast it) do
+    // nothing once it is gone.
+    std::shared_ptr<const int> m_pLife = std::make_shared<const int>(0);
     int m_iPlayerSlot = kNoPlayerSlot;
     bool m_bPlayIntro = true;
     QorStageResultTable m_StageResult;

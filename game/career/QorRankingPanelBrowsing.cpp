@@ -39,6 +39,8 @@ void QorRankingPanel::ChangePage(int iFirst, bool bDown)
 
 void QorRankingPanel::PageUp()
 {
+    if (m_bLeaderboardMode)
+        return MoveLeaderboardPage(true);
     const int iCount = static_cast<int>(m_aRows.size());
     if (iCount <= kRowCount)
         return;
@@ -47,6 +49,8 @@ void QorRankingPanel::PageUp()
 
 void QorRankingPanel::PageDown()
 {
+    if (m_bLeaderboardMode)
+        return MoveLeaderboardPage(false);
     const int iCount = static_cast<int>(m_aRows.size());
     if (iCount <= kRowCount)
         return;
@@ -137,6 +141,13 @@ void QorRankingPanel::StepRally(int iStep)
     const int iCount = RallyCount();
     if (iCount <= 0)
         return;
+    if (m_bLeaderboardMode) {
+        // every rally has its boards: one step, on the rally's first special
+        m_iRally = (std::clamp(m_iRally, 0, iCount - 1) + iStep + iCount) % iCount;
+        m_iSpecial = 0;
+        Refresh();
+        return;
+    }
     const QorCareerData* pRecord = ActiveRecord();
     // rallies the career has not reached yet have no times to show
     const int iReached = pRecord && pRecord->GetCurrentRally() < iCount ? pRecord->GetCurrentRally() : iCount - 1;
@@ -149,7 +160,7 @@ void QorRankingPanel::StepRally(int iStep)
         if (iRally <= iReached && pRally &&
             (eChampionship == QorCareerData::kAllChampionships || pRally->HasCategory(eChampionship))) {
             m_iRally = iRally;
-            m_iSpecial = m_bLeaderboardMode ? 0 : PlaylistLength();
+            m_iSpecial = PlaylistLength();
             m_iFirstRow = -1;
             Refresh();
             return;
@@ -160,10 +171,23 @@ void QorRankingPanel::StepRally(int iStep)
 void QorRankingPanel::NextRally() { StepRally(1); }
 void QorRankingPanel::PreviousRally() { StepRally(-1); }
 
+int QorRankingPanel::LeaderboardSpecialCount() const
+{
+    const RallyData* pRally = RallyAt(m_iRally);
+    return pRally ? static_cast<int>(pRally->m_aSpecials.size()) : 0;
+}
+
 void QorRankingPanel::NextSpecial()
 {
     if (m_eView != VIEW_STAGE_TIMES)
         return;
+    if (m_bLeaderboardMode) {
+        // the rally's specials 0..m (m its extra one), then m + 1 its total, then round
+        const int iLast = LeaderboardSpecialCount() + 1;
+        m_iSpecial = m_iSpecial >= 0 && m_iSpecial < iLast ? m_iSpecial + 1 : 0;
+        Refresh();
+        return;
+    }
     const int iTotal = PlaylistLength();
     int iSpecial = std::clamp(m_iSpecial, 0, iTotal) + 1;
     if (iSpecial > iTotal)
@@ -181,6 +205,12 @@ void QorRankingPanel::PreviousSpecial()
 {
     if (m_eView != VIEW_STAGE_TIMES)
         return;
+    if (m_bLeaderboardMode) {
+        const int iLast = LeaderboardSpecialCount() + 1;
+        m_iSpecial = m_iSpecial > 0 && m_iSpecial <= iLast ? m_iSpecial - 1 : iLast;
+        Refresh();
+        return;
+    }
     const int iTotal = PlaylistLength();
     const int iSpecial = std::clamp(m_iSpecial, 0, iTotal);
     const int iRun = RunSpecialsOnSelectedRally();
@@ -193,53 +223,8 @@ void QorRankingPanel::PreviousSpecial()
     Refresh();
 }
 
-// ---- Online leaderboard ----------------------------------------------------------------------
-// The online services (boards, player cards) are not part of this build: the panel keeps the
-// mode and its selection, and shows the stage card without rows.
-
-void QorRankingPanel::ToggleLeaderboardMode()
-{
-    if (m_bLeaderboardMode) {
-        LeaveLeaderboardMode();
-    } else {
-        if (m_eView != VIEW_STAGE_RESULT)
-            m_eView = VIEW_STAGE_TIMES;
-        m_iSpecialBeforeLeaderboard = m_iSpecial;
-        // the boards are kept per special of the rally (its extra special last), then the total
-        if (const RallyData* pRally = RallyAt(m_iRally); pRally && m_eView == VIEW_STAGE_TIMES) {
-            const int iLength = static_cast<int>(pRally->m_aPlaylist.size());
-            m_iSpecial = m_iSpecial < iLength ? pRally->m_aPlaylist[static_cast<size_t>(m_iSpecial)].m_iSpecialId
-                                              : static_cast<int>(pRally->m_aSpecials.size()) + 1;
-        }
-        m_bLeaderboardMode = true;
-        m_bPlayIntro = true;
-        m_iFirstRow = -1;
-        Refresh();
-    }
-    BindInputs();
-}
-
-void QorRankingPanel::LeaveLeaderboardMode()
-{
-    if (!m_bLeaderboardMode)
-        return;
-    m_bLeaderboardMode = false;
-    m_bPlayIntro = true;
-    m_iSpecial = m_iSpecialBeforeLeaderboard;
-    m_iFirstRow = -1;
-    Refresh();
-}
-
 void QorRankingPanel::ToggleDetail()
 {
     m_bDetail = !m_bDetail;
     Refresh();
 }
-
-void QorRankingPanel::ShowSelectedPlayerProfile() {}
-void QorRankingPanel::RequestLeaderboard() { Refresh(); }
-void QorRankingPanel::RequestPreviousLeaderboardPage() { PageUp(); }
-void QorRankingPanel::RequestNextLeaderboardPage() { PageDown(); }
-void QorRankingPanel::PreviousLeaderboardFilter() {}
-void QorRankingPanel::NextLeaderboardFilter() {}
-void QorRankingPanel::OnLeaderboardAction() {}

@@ -99,10 +99,14 @@ int QorRankingPanel::Refresh()
         SetText("TXT_Btn_R_2", u"%%Right%%");
     }
     if (m_bLeaderboardMode) {
-        // the online boards are not part of this build: their stage card without rows
-        FillSpecialCard();
+        if (m_iContext == kContextWeekly && m_eView == VIEW_STAGE_TIMES)
+            RefreshWeeklyLeaderboard();
+        else
+            RefreshLeaderboard();
         return 0;
     }
+    if (m_eView == VIEW_STAGE_RESULT && DrawGhostResultPage())
+        return 0;
     switch (m_eView) {
     case VIEW_STAGE_RESULT:
         BuildStageResultRows();

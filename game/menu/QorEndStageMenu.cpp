@@ -382,8 +382,9 @@ void QorEndStageMenu::BindStageResultButtons()
     if (pManager && pManager->m_bPlayAgainstGhost) {
         BindInput(kInputProfile, PanelCall(&m_Panel, &QorRankingPanel::ShowSelectedPlayerProfile),
                   Label("USER_SHOW_GAMERCARD_PC"));
-        BindMoveUp(PanelCall(&m_Panel, &QorRankingPanel::ToggleDetail));
-        BindMoveDown(PanelCall(&m_Panel, &QorRankingPanel::ToggleDetail));
+        // the page holds the player's row and the ghost's: up and down select the other one
+        BindMoveUp(PanelCall(&m_Panel, &QorRankingPanel::ToggleSelectedRow));
+        BindMoveDown(PanelCall(&m_Panel, &QorRankingPanel::ToggleSelectedRow));
     } else {
         BindStandingsButtons();
     }
