@@ -97,6 +97,12 @@ public:
     // of -1, a blob not in the legacy format or a count outside 0-6000 (logged).
     void GetLegacyTransforms(std::vector<QorGhostTransform>& path) const;
     void GetLegacySampleTimes(std::vector<int32_t>& times) const;
+    // A legacy blob whose sample count is -1 or 0-6000 (logged otherwise); false for any other blob.
+    bool HasUsableLegacySamples() const
+    {
+        int32_t iCount = 0;
+        return LegacySampleCount(iCount, "QorGhostData::HasUsableLegacySamples");
+    }
 
     const uint8_t* GetData() const { return m_aData.empty() ? nullptr : m_aData.data(); }
     int32_t GetSize() const { return static_cast<int32_t>(m_aData.size()); }

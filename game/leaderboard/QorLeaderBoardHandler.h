@@ -1,86 +1,214 @@
 #pragma once
-// The game's leaderboard handler: posts scores and ghosts and reads boards through the
-// engine's leaderboard service. One instance, created with the game managers and run
-// once per frame.
+// The game's leaderboard handler: posts a finished race's scores and ghost through the engine's
+// leaderboard service, reads boards page by page for the ranking panel and the menus, downloads
+// a row's ghost and reads the weekly challenge's best and personal scores. One instance,
+// created with the game managers and run once per frame on the main thread. The flow is
+// described in docs/leaderboard-handler.md.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "game/leaderboard/QorGhostData.h"
+#include "game/leaderboard/QorLeaderboardPageData.h"
 #include "game/leaderboard/QorLeaderboardScore.h"
+#include "runtime/online/LeaderBoardBase.h"
 
 class QorLeaderBoardHandler {
 public:
     static QorLeaderBoardHandler* s_pInstance;
-    // Number of boards on the leaderboard server, indexed by board id.
     static constexpr int32_t kBoardCount = 150;
     // Board names by board id: for each rally, "RALLY_<code>_SS1" to "_SS6" then
     // "RALLY_<code>_OVERALL" (ids 0-90); then "WEEKLY_CHALLENGE_01" to "_59" (ids 91-149).
     static const char* const* s_BoardNames;
+    static constexpr int kRallyTotalBoard = 6;   // type of a rally's overall board
+    static constexpr int32_t kNoGhostType = 7;   // ghost table type when no ghost is prepared
+    static constexpr float kRetrieveTimeout = 55.f; // s of unmodified frame time
+    static constexpr int32_t kGhostRankLimit = 10;
+    static constexpr int32_t kGhostTimeTolerance = 10000; // ms between a ghost and its entry
+    // Rows asked of the service per read, and rows around the player.
+    static constexpr int32_t kRetrieveWindow = 10;
+    static constexpr int32_t kAroundPlayerCount = 10;
+    // Weekly uploads ranked 1 to this during a DLC event are congratulated.
+    static constexpr int32_t kCongratulationRankLimit = 20;
+    // Prompt layer of the handler's waiting, upload and retry prompts.
+    static constexpr int kPromptLayer = 1;
 
-    // Creates the handler and runs Init; returns Init's code (the handler stays either
-    // way), 0x10000 when the handler exists.
-    static int Create();
-    // Shuts the service down and deletes the handler; returns the service's shutdown code
-    // when non-zero, 0x10000 when there is no handler.
-    static int Destroy();
+    enum RetrieveMode : int32_t { kModeFriends = 0, kModeAroundPlayer = 1, kModeGlobal = 2, kModeGlobalPage = 3 };
+    enum RetrieveState : int32_t { kStateIdle = 0, kStateRetrieving = 1, kStateFailed = 2, kStateReady = 3 };
 
-    virtual ~QorLeaderBoardHandler() = default;
+    // ---- Lifecycle ----
+    static int Create();  // 0x10000 when it exists, else Init's result
+    static int Destroy(); // 0x10000 without an instance, else the service shutdown's code
     // Starts the leaderboard service with the board names. 0 or the service's code.
     int Init();
-    // Per-frame leaderboard state machine.
-    void ManageLeaderBoard();
+    void ManageLeaderBoard(); // once per frame
 
-    // ---- The score batch ----
-    // Board 6 of a rally's table is its rally total; weekly tables have one board.
-    static constexpr int kRallyTotalBoard = 6;
+    // ---- Scores and ghosts (race flow) ----
     // Board id of a (table, type): table x 7 + type for a rally (0-90), table + 77 for any
     // other table (the weekly challenges are 91-149).
     static int32_t GetBoardId(int32_t eTable, int32_t iTableType);
-    // Queues a score (ms, or points when not a time) of a car model (0-31) for the next post:
-    // a score of 0 is ignored (0); otherwise QorLeaderboardScoreBatch::AddScore's result.
-    int AddScoreToBatch(int iScore, int eTable, int iBoard, int iCarModel, bool bTimeAttack);
-    // Posts the batch when it holds a score: the post stays pending (the batch kept) until
-    // the per-frame update hands the write to the leaderboard service, which happens once
-    // the service has no task running or waiting (it keeps one waiting task, which a new one
-    // would replace). 0; 0x10000 for an empty batch or without a running service (logged;
-    // nothing is pending then, the batch stays). A batch that is not valid is dropped.
+    // Ghost table eTableUndef, type 7, buffer freed.
+    void ClearGhostToUpload();
+    // Names the board the next ghost goes to and returns its emptied buffer (the race flow
+    // builds the ghost into it).
+    QorGhostData& PrepareGhostToUpload(int32_t eTable, int32_t iTableType);
+    QorGhostData& GetGhostToUpload() { return m_GhostToUpload; }
+    int32_t GetGhostTable() const { return m_eGhostTable; }
+    int32_t GetGhostTableType() const { return m_iGhostTableType; }
+    // A score of 0 is ignored (0); otherwise QorLeaderboardScoreBatch::AddScore's result.
+    int AddScoreToBatch(int iScore, int eTable, int iTableType, int iCarModel, bool bTimeAttack);
+    // Hands the batch (and the prepared ghost, as the request's own copy) to the service at
+    // once; an invalid batch is dropped. 0, or 0x10000 when nothing was posted.
     int PostScoreBatch();
-    bool IsPostPending() const { return m_bPostPending; }
-    bool IsUploadInProgress() const { return false; }
+    // The service is busy with a score or ghost upload (running or waiting).
+    bool IsUploadInProgress();
+    // A posted write has not reported yet.
+    bool IsAwaitingUpload() const { return m_bAwaitingUpload; }
     const QorLeaderboardScoreBatch& GetScoreBatch() const { return m_ScoreBatch; }
     void ClearScoreBatch();
-    // The scores of the last write handed to the service (kept for a retry).
+    // The scores of the last posted batch, as they were added.
     const QorLeaderboardScoreBatch& GetLastWrite() const { return m_LastWrite; }
+    // The last posted write, kept for a retry; its ghost bytes are its own.
+    const Brenmor::Game::LeaderBoardWriteRequest& GetSavedWrite() const { return m_SavedWrite; }
+    // Id of the upload request being followed (the write, or the ghost resent after it).
+    uint32_t GetUploadRequestId() const { return m_uUploadRequestId; }
+    bool IsRetryPromptShowing() const { return m_bRetryPromptShowing; }
+    bool IsCongratulationShowing() const { return m_bCongratulationShowing; }
+    bool IsWeeklyUpload() const { return m_bWeeklyUpload; }
+    bool IsEventUpload() const { return m_bEventUpload; }
+    bool IsDeferredEntry() const { return m_bDeferredEntry; }
+    // The rank the last finished upload reached (-1 unknown).
+    int32_t GetLastUploadRank() const { return m_iLastUploadRank; }
 
-    // ---- Ghosts ----
-    // Empties the ghost to upload and names the board it goes to.
-    void ClearGhostToUpload(int eTable, int iSpecial);
-    QorGhostData& GetGhostToUpload() { return m_GhostToUpload; }
-    int GetGhostUploadTable() const { return m_eGhostUploadTable; }
-    int GetGhostUploadSpecial() const { return m_iGhostUploadSpecial; }
-    // A valid downloaded ghost is held.
+    // ---- Downloaded ghost ----
+    void ClearDownloadedGhost();
     bool HasGhostData() const { return m_DownloadedGhost.IsValid(); }
     QorGhostData& GetDownloadedGhost() { return m_DownloadedGhost; }
-    void ClearDownloadedGhost();
-    int m_eCurrentTable = 75; // QorLeaderboardTable value of the board being read or written
-
-    // The downloaded ghost's stage time, ms; 0 without one.
+    // A downloaded ghost is fit to race against: a known format, a car index inside
+    // 0..uCarCount-1, usable legacy sample counts, and for a time entry a ghost time within
+    // 10000 ms (both bounds included) of the entry's score.
+    static bool ValidateGhost(const QorGhostData& ghost, int64_t iEntryScore, bool bEntryIsTime, uint32_t uCarCount);
+    // The same for the downloaded ghost against the row it was asked for, with the race
+    // manager's car count.
+    bool ValidateDownloadedGhost() const;
+    // The row whose ghost was asked for, as the menu showed it.
+    int32_t m_iDownloadedGhostScore = 0;
+    std::u16string m_sDownloadedGhostPlayerName;
+    uint64_t m_uDownloadedGhostPlayerId = 0;
+    // Hot seat: the stage total of the turn whose run became the ghost, ms (0: none).
     int m_iGhostTime = 0;
+
+    // ---- Viewing (menus and panels) ----
+    void TryEnterLeaderBoard(int32_t eTable, int32_t iTableType);
+    void EnterLeaderBoard(int32_t eTable, int32_t iTableType);
+    void ExitLeaderBoard();
+    void ExitLeaderBoardWithSound();
+    void SetRetrieveMode(int32_t iMode);
+    void SetTable(int32_t eTable, int32_t iTableType);
+    void SelectRank(int32_t iRank);
+    void FillPageData(QorLeaderboardPageData& page);
+    int32_t GetSelectedRank() const;
+    void FormatEntryScore(int32_t iRow, bool bIsTime, std::u16string& sOut) const;
+    void ShowSelectedPlayerProfile();
+    void DownloadSelectedGhost();
+    // Reads the weekly board's best score and the player's own (texts below once both flags clear).
+    void GetPlayerAndTopWeeklyScore(bool bScoresAreTimes, int32_t eWeeklyTable);
+    bool IsWeeklyScoreRequestPending() const { return m_bTopScoreRequested || m_bPlayerScoreRequested; }
+    bool IsTopScoreRequested() const { return m_bTopScoreRequested; }
+    bool IsPlayerScoreRequested() const { return m_bPlayerScoreRequested; }
+    const std::u16string& GetTopScoreText() const { return m_sTopScoreText; }
+    const std::u16string& GetPlayerScoreText() const { return m_sPlayerScoreText; }
+    // Asks the service to cancel its current read (under its lock); a running write is never
+    // cancelled.
+    void CancelCurrentRead();
+
+    // ---- Prompt callbacks ----
+    void OnRetryUpload();
+    void OnCongratulationClosed();
+    void OnNoGhostDataClosed();
+
+    // ---- State ----
+    bool IsEntered() const { return m_bEntered; }
+    int32_t GetRetrieveState() const { return m_iRetrieveState; }
+    int32_t GetErrorCode() const { return m_iErrorCode; }
+    int32_t GetRetrieveMode() const { return m_iRetrieveMode; }
+    int32_t GetTable() const { return m_eTable; }
+    int32_t GetTableType() const { return m_iTableType; }
+    bool IsRetrieveNeeded() const { return m_bRetrieveNeeded; }
+    bool IsGhostDownloadRunning() const { return m_bGhostDownloadRunning; }
+    bool IsErrorPromptShowing() const { return m_bErrorPromptShowing; }
+    int32_t GetPageFirstRank() const { return m_iPageFirstRank; }
+    int32_t GetRequestedStartRank() const { return m_iRequestedStartRank; }
+    int32_t GetPageSize() const { return m_iPageSize; }
+    float GetRetrieveTimer() const { return m_fRetrieveTimer; }
+    // Id of the read (rows or ghost) being followed, 0 for none.
+    uint32_t GetReadRequestId() const { return m_uReadRequestId; }
+    // The last read's rows as the handler holds them.
+    const Brenmor::Game::LeaderBoardResults& GetResults() const { return m_Results; }
 
 private:
     QorLeaderBoardHandler() = default;
 
-    // Hands the pending batch to the service as one write and empties it.
-    void SubmitScoreWrite();
-
-    QorLeaderboardScoreBatch m_ScoreBatch;
-    QorLeaderboardScoreBatch m_LastWrite;
-    bool m_bPostPending = false;
-    QorGhostData m_GhostToUpload;
-    int m_eGhostUploadTable = 75;
-    int m_iGhostUploadSpecial = 0;
-    QorGhostData m_DownloadedGhost;
     // Shuts the service down and deletes it. 0x10000 without a service, else the
     // shutdown's code (the service is kept when that is non-zero).
     int ShutdownService();
+    // Hands the saved write to the service and follows it.
+    void SubmitScoreWrite();
+    void StartRetrieve();
+    void ShowRetrieveError();
+    void LocatePlayerRow();
+    // Per-frame steps.
+    void ManageUploadResult();
+    void ManageRetrieve();
+    void OnWeeklyReadDone();
+    // The no-time text of a kind of score: the time formatter given -1, or "-".
+    static std::u16string NoTimeText(bool bIsTime);
+    static std::u16string FormatScore(int64_t iScore, bool bIsTime);
+    // Row index of a rank in the held results, -1 when it is not held.
+    int32_t RowOfRank(int32_t iRank) const;
+
+    int32_t m_eGhostTable = 75; // QorLeaderboardTable::eTableUndef
+    int32_t m_iGhostTableType = kNoGhostType;
+    QorGhostData m_GhostToUpload;
+    QorGhostData m_DownloadedGhost;
+    int64_t m_iDownloadedEntryScore = 0;
+    bool m_bDownloadedEntryIsTime = false;
+    int32_t m_eTable = 0; // QorLeaderboardTable::eTableMonteCarlo
+    int32_t m_iTableType = 0;
+    int32_t m_iRetrieveMode = kModeGlobal;
+    int32_t m_iRetrieveWindow = kRetrieveWindow;
+    int32_t m_iPageSize = QorLeaderboardPageData::kRowCount;
+    int32_t m_iRequestedStartRank = 1;
+    int32_t m_iPageFirstRank = 1;
+    int32_t m_iSelectedRank = 1;
+    float m_fRetrieveTimer = 0.f;
+    bool m_bEntered = false;
+    bool m_bRetrieveNeeded = false;
+    bool m_bErrorPromptShowing = false;
+    bool m_bUploadPromptShowing = false;
+    Brenmor::Game::LeaderBoardResults m_Results;
+    int32_t m_iRetrieveState = kStateIdle;
+    int32_t m_iErrorCode = 0;
+    QorLeaderboardScoreBatch m_ScoreBatch;
+    QorLeaderboardScoreBatch m_LastWrite;
+    bool m_bRetryPromptShowing = false;
+    bool m_bAwaitingUpload = false;
+    bool m_bWeeklyUpload = false;
+    bool m_bEventUpload = false;
+    bool m_bCongratulationShowing = false;
+    bool m_bScoreWriteSucceeded = false;
+    bool m_bDeferredEntry = false;
+    int32_t m_eDeferredTable = 0;
+    int32_t m_iDeferredTableType = 0;
+    bool m_bWeeklyScoresAreTimes = false;
+    bool m_bTopScoreRequested = false;
+    bool m_bPlayerScoreRequested = false;
+    std::u16string m_sTopScoreText;
+    std::u16string m_sPlayerScoreText;
+    bool m_bGhostDownloadRunning = false;
+    Brenmor::Game::LeaderBoardWriteRequest m_SavedWrite;
+    uint32_t m_uUploadRequestId = 0; // the write or its resent ghost; 0 for none
+    uint32_t m_uReadRequestId = 0;   // the read or ghost download being followed; 0 for none
+    int32_t m_iLastUploadRank = -1;
 };

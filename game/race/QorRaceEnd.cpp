@@ -378,15 +378,23 @@ void QorRace::SaveStageAchievements(bool bAbandoned)
         }
     }
 
-    // The ghost and the leaderboard score of the run.
+    // The ghost and the leaderboard score of the run. An earlier race's ghost never goes
+    // with this one's scores.
+    if (pBoards)
+        pBoards->ClearGhostToUpload();
     if (!bSpectating && !bAbandoned && pBoards) {
         QorReplayManager* pReplay = Replay();
         if (pReplay && pReplay->GetRecordedLength() > 0.f) {
-            pBoards->ClearGhostToUpload(eTable, iSpecial);
+            // a weekly try's ghost goes with its score on the challenge's board
+            const bool bWeekly = eMode == QorGameMode::MODE_WEEKLY_CHALLENGE &&
+                                 QorLeaderboardScoreBatch::IsWeeklyTable(pRaces->m_CurrentEvent.m_eLeaderboardTableID);
             const QorGhostHeader header =
                 MakeGhostHeader(*pReplay, pStats, pPlayer, pPlayer ? pPlayer->m_uTyreType : QorRacePlayer::kTyreNone,
                                 pPlayer ? pPlayer->m_auSetupLevels : nullptr);
-            pBoards->GetGhostToUpload().BuildFromReplay(*pReplay, header); // a failure is logged; no ghost goes
+            // a failure is logged; no ghost goes
+            pBoards->PrepareGhostToUpload(bWeekly ? pRaces->m_CurrentEvent.m_eLeaderboardTableID : eTable,
+                                          bWeekly ? 0 : iSpecial)
+                .BuildFromReplay(*pReplay, header);
         }
         if (eMode != QorGameMode::MODE_WEEKLY_CHALLENGE)
             pBoards->AddScoreToBatch(iTotal, eTable, iSpecial, iCar, true);

@@ -71,11 +71,11 @@ void QorRaceManager::TriggerLeaderboardPost()
     QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
     if (!QorProfile::Get() || !pBoards)
         return;
-    // Posted even while the service is busy: the handler keeps the batch pending and sends it
-    // once the service is free, and the weekly results wait for it.
+    // Posted even while the service is busy: the service keeps waiting writes in order, and
+    // the weekly results wait for the upload's answer.
     LeaderBoardService* pService = LeaderBoardService::s_pInstance;
     if (pService && pService->IsBusy())
-        QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : the leaderboard service is busy, the score batch waits for it");
+        QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : the leaderboard service is busy, the score batch waits in its queue");
     pBoards->PostScoreBatch(); // an empty batch posts nothing
     QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager : m_eWeeklyEndRaceState = E_LEADERBOARD_POST_TRIGGERED");
     m_eWeeklyEndRaceState = E_LEADERBOARD_POST_TRIGGERED;
@@ -139,7 +139,6 @@ int QorRaceManager::OnPostManage(Brenmor::Game::GameContext* pContext)
                            "The event's leaderboard table %d is no weekly-challenge table; the score is not posted",
                            m_eDeferredTable);
             if (pBoards && bWeeklyTable) {
-                pBoards->m_eCurrentTable = m_eDeferredTable;
                 pBoards->AddScoreToBatch(m_iDeferredScore, m_eDeferredTable, 0, m_iDeferredCarIndex,
                                          m_bDeferredTimeAttack);
             }
@@ -155,7 +154,7 @@ int QorRaceManager::OnPostManage(Brenmor::Game::GameContext* pContext)
     }
     if (m_eWeeklyEndRaceState == E_LEADERBOARD_POST_TRIGGERED && m_bWeeklyResultsPending &&
         GetGameMode() == QorGameMode::MODE_WEEKLY_CHALLENGE &&
-        !(pBoards && (pBoards->IsPostPending() || pBoards->IsUploadInProgress()))) {
+        !(pBoards && (pBoards->IsAwaitingUpload() || pBoards->IsUploadInProgress()))) {
         if (QorRace* pRace = GetCurrentRace())
             if (QorEndStageMenu* pMenu = pRace->GetEndStageMenu()) {
                 pMenu->ProcessStageResult();

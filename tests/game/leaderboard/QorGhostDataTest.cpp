@@ -299,12 +299,11 @@ TEST(QorGhostData, RoundTripsAsReplayAndAsGhostForEveryTableKind)
     QorLeaderBoardHandler& boards = *QorLeaderBoardHandler::s_pInstance;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pWhat);
-        boards.ClearGhostToUpload(c.eTable, c.iType);
         QorGhostHeader header = SampleHeader();
         header.fStageTimeMs = fLength;
-        ASSERT_EQ(boards.GetGhostToUpload().BuildFromReplay(recorded.Manager(), header), 0);
-        EXPECT_EQ(boards.GetGhostUploadTable(), c.eTable);
-        EXPECT_EQ(boards.GetGhostUploadSpecial(), c.iType);
+        ASSERT_EQ(boards.PrepareGhostToUpload(c.eTable, c.iType).BuildFromReplay(recorded.Manager(), header), 0);
+        EXPECT_EQ(boards.GetGhostTable(), c.eTable);
+        EXPECT_EQ(boards.GetGhostTableType(), c.iType);
         const Bytes blob = BlobOf(boards.GetGhostToUpload());
 
         // what another player downloads

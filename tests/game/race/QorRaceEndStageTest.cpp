@@ -163,7 +163,7 @@ public:
                 r.lastScore.bTime =
                     QorLeaderboardScore::UnpackWithModel(last.iValue, r.lastScore.iScore, r.lastScore.iCarModel);
             }
-            r.bPostPending = pBoards->IsPostPending() || !pBoards->GetLastWrite().IsEmpty();
+            r.bPostPending = pBoards->IsAwaitingUpload() || !pBoards->GetLastWrite().IsEmpty();
             r.bGhostValid = pBoards->GetGhostToUpload().IsValid();
             r.ghost = pBoards->GetGhostToUpload().GetHeader();
             QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;

@@ -154,14 +154,13 @@ TEST_F(QorWeeklyPostTest, OnlyAnAcknowledgedTryAddsItsScoreToTheBatch)
         EXPECT_EQ(m_manager.m_eDeferredTable, 75);
         const auto& batch = Boards().GetScoreBatch();
         ASSERT_EQ(batch.GetCount(), c.bAdded ? 1 : 0);
-        EXPECT_EQ(Boards().IsPostPending(), c.bAdded) << "an empty batch posts nothing";
+        EXPECT_EQ(Boards().IsAwaitingUpload(), c.bAdded) << "an empty batch posts nothing";
         if (c.bAdded) {
             EXPECT_EQ(ScoreOf(batch.GetEntry(0)), kScore);
             EXPECT_EQ(batch.GetEntry(0).eTable, kTable);
             EXPECT_EQ(batch.GetEntry(0).iTableType, 0);
             EXPECT_EQ(CarOf(batch.GetEntry(0)), kCar);
             EXPECT_FALSE(batch.GetEntry(0).bTimeAttack);
-            EXPECT_EQ(Boards().m_eCurrentTable, kTable);
         }
     }
 }
@@ -230,7 +229,7 @@ TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
                 EXPECT_FALSE(Boxes().IsAMessageBoxPoped());
                 EXPECT_EQ(m_manager.m_iDeferredScore, 0);
                 EXPECT_TRUE(Boards().GetScoreBatch().IsEmpty());
-                EXPECT_FALSE(Boards().IsPostPending());
+                EXPECT_FALSE(Boards().IsAwaitingUpload());
             }
             EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
         }
@@ -244,12 +243,12 @@ TEST_F(QorWeeklyPostTest, TheResultsWaitForThePostToGo)
     FinishTry();
     Sent()[0].pRequest->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
     Frame();
-    ASSERT_TRUE(Boards().IsPostPending());
+    ASSERT_TRUE(Boards().IsAwaitingUpload());
     for (int i = 0; i < 3; ++i)
         Frame();
     EXPECT_TRUE(m_manager.m_bWeeklyResultsPending) << "still posting";
     Boards().ManageLeaderBoard(); // the handler's frame: the free service takes the write
-    EXPECT_FALSE(Boards().IsPostPending());
+    EXPECT_FALSE(Boards().IsAwaitingUpload());
     Frame();
     EXPECT_FALSE(m_manager.m_bWeeklyResultsPending);
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED) << "until a reset";
@@ -313,12 +312,12 @@ TEST_F(QorWeeklyPostTest, APostWhileTheServiceIsBusyIsSentOnceItIsFree)
     Sent()[0].pRequest->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
     Frame();
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
-    EXPECT_TRUE(Boards().IsPostPending()) << "posted, waiting for the service";
+    EXPECT_TRUE(Boards().IsAwaitingUpload()) << "posted, waiting for the service";
     for (int i = 0; i < 5; ++i) {
         Boards().ManageLeaderBoard();
         Frame();
     }
-    EXPECT_TRUE(Boards().IsPostPending()) << "nothing replaces the service's running write";
+    EXPECT_TRUE(Boards().IsAwaitingUpload()) << "nothing replaces the service's running write";
     EXPECT_EQ(Boards().GetScoreBatch().GetCount(), 1);
     EXPECT_TRUE(Boards().GetLastWrite().IsEmpty());
     EXPECT_TRUE(m_manager.m_bWeeklyResultsPending) << "the results wait for the post";
@@ -328,7 +327,7 @@ TEST_F(QorWeeklyPostTest, APostWhileTheServiceIsBusyIsSentOnceItIsFree)
         Core::Thread::Sleep(1);
     ASSERT_FALSE(pService->IsBusy());
     Boards().ManageLeaderBoard();
-    EXPECT_FALSE(Boards().IsPostPending());
+    EXPECT_FALSE(Boards().IsAwaitingUpload());
     EXPECT_TRUE(Boards().GetScoreBatch().IsEmpty());
     ASSERT_EQ(Boards().GetLastWrite().GetCount(), 1) << "the service took the try's score";
     EXPECT_EQ(ScoreOf(Boards().GetLastWrite().GetEntry(0)), kScore);
@@ -350,7 +349,7 @@ TEST_F(QorWeeklyPostTest, WithoutAServiceThePostIsRefusedAndTheResultsOpen)
     m_manager.m_bWeeklyResultsPending = true;
     m_manager.TriggerLeaderboardPost();
     EXPECT_TRUE(capture.Contains("not posted", Core::LOG_ERROR));
-    EXPECT_FALSE(Boards().IsPostPending());
+    EXPECT_FALSE(Boards().IsAwaitingUpload());
     EXPECT_EQ(Boards().GetScoreBatch().GetCount(), 1) << "kept, not claimed as sent";
     Frame();
     EXPECT_FALSE(m_manager.m_bWeeklyResultsPending);
@@ -364,5 +363,5 @@ TEST_F(QorWeeklyPostTest, WithoutAProfileTheTriggerDoesNothing)
     m_manager.m_eWeeklyEndRaceState = QorRaceManager::E_WAIT_HTTP_REQUEST;
     m_manager.TriggerLeaderboardPost();
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
-    EXPECT_FALSE(Boards().IsPostPending());
+    EXPECT_FALSE(Boards().IsAwaitingUpload());
 }
