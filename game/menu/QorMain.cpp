@@ -17,6 +17,7 @@
 #include "game/menu/QorQuickraceMenu.h"
 #include "game/menu/QorGameplayMenu.h"
 #include "game/menu/QorInputMenu.h"
+#include "game/menu/QorLeaderboardMenu.h"
 #include "game/menu/QorMainMenu3d.h"
 #include "game/menu/QorMenuCarPreview.h"
 #include "game/menu/QorPressStartMenu.h"
@@ -44,6 +45,7 @@ QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::Cre
       m_pPressStart(std::make_unique<QorPressStartMenu>()),
       m_pMainMenu3d(std::make_unique<QorMainMenu3d>()),
       m_pCarPreview(std::make_unique<QorMenuCarPreview>()),
+      m_pLeaderboard(std::make_unique<QorLeaderboardMenu>()),
       m_pInputMenu(std::make_unique<QorInputMenu>()),
       m_pGameplayMenu(std::make_unique<QorGameplayMenu>()),
       m_pDisplayMenu(std::make_unique<QorDisplaySettingsMenu>()),
@@ -79,6 +81,7 @@ QorMain::~QorMain()
     m_pDisplayMenu.reset();
     m_pGameplayMenu.reset();
     m_pInputMenu.reset();
+    m_pLeaderboard.reset();
     m_pPressStart.reset();
     m_pMainMenu3d.reset();
     m_pQuickRace.reset();
@@ -141,6 +144,10 @@ int QorMain::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
         return iStatus;
     if (const int iStatus = m_pQuickRally->Create("", ""))
         return iStatus;
+    // the leaderboard menu: its panel in the leaderboard view, a home-level menu
+    if (const int iStatus = m_pLeaderboard->Create())
+        return iStatus;
+    m_pLeaderboard->SetDepthLevel(1);
     if (const int iStatus = m_pInputMenu->Create(nullptr, nullptr))
         return iStatus;
     if (const int iStatus = m_pGameplayMenu->Create("", ""))
@@ -279,9 +286,10 @@ void QorMain::OpenFirstMenu()
     case QorGameMode::MODE_QUICKRACE:
         Open3dMenu();
         if (pRaces->m_bPlayAgainstGhost || pRaces->m_bFromLeaderboard) {
-            // back from a leaderboard's race: the leaderboard would open; it is not in this
-            // version, so the quick race menu stands in
-            NotAvailable("the return to the leaderboard menu (leaderboards)");
+            // back from a race the leaderboard launched: the board of that race again
+            m_pLeaderboard->SetPresetTable(pRaces->m_iLeaderboardTable, pRaces->m_iLeaderboardBoard);
+            OpenLeaderboardMenu();
+            break;
         }
         OpenQuickRace();
         break;
@@ -330,7 +338,7 @@ int QorMain::Stop(Brenmor::Game::GameContext& context)
             m_pSoundMenu.get(),  m_pDisplayMenu.get(), m_pGameplayMenu.get(), m_pInputMenu.get(),
             m_pMainMenu3d.get(), m_pPressStart.get(),  m_pQuickRace.get(),    m_pHotSeat.get(),
             m_pQuickRally.get(), m_pCredits.get(),     m_pDriverProfile.get(), m_pCareerPlayer.get(),
-            m_pLobby.get()};
+            m_pLobby.get(),      m_pLeaderboard.get()};
         for (const QMUMenuBase* pMenu : apMenus)
             if (pGui->IsMenuInStack(pMenu)) {
                 pGui->CloseAllMenus();
@@ -432,7 +440,11 @@ void QorMain::QuickMatch() { StartQuickMatch(); }
 void QorMain::CreatePublic() { StartCreateMatch(false); }
 void QorMain::CreatePrivate() { StartCreateMatch(true); }
 void QorMain::ShowInvitations() { StartShowInvitations(); }
-void QorMain::OpenLeaderboardMenu() { NotAvailable("OpenLeaderboardMenu (leaderboards)"); }
+void QorMain::OpenLeaderboardMenu()
+{
+    QMU_LOG(Brenmor::Core::LOG_INFO, 1, "screen leaderboards: opened");
+    OpenMenu(m_pLeaderboard.get());
+}
 void QorMain::EditCareerPlayer()
 {
     m_pCareerPlayer->m_iTitle = kProfileManagementTitle;

@@ -3,21 +3,22 @@
 // the car preview, and answers the menu level's Lua functions. It has no properties.
 //
 // Built with the component: the car preview, the press-start screen, the 3D home menu, the
-// quick race, hot-seat and quick rally menus, the online lobby, the option menus (controls, gameplay, display,
-// sound), the driver profile, the credits and the career's driver creation, declared in
+// quick race, hot-seat and quick rally menus, the online lobby, the leaderboards, the option menus (controls,
+// gameplay, display, sound), the driver profile, the credits and the career's driver creation, declared in
 // PostObjectInit. While the level
 // loads, UpdateTillReady picks the car the preview shows (the profile's team, else one of
 // m_AvailableTeams at random) and reports ready once it stands. Start publishes the Lua
 // table QorMainMenu (removed by Stop) and opens the first screen by how the player arrived:
-// press start while no user is signed in; after a quick race the quick race menu, after a
+// press start while no user is signed in; after a quick race the quick race menu (the
+// leaderboards when they launched it), after a
 // hot-seat race the hot-seat menu, after a season the quick rally menu, each over the home
 // menu; in a career the career manager's screen; otherwise the home menu. QorMainMenu's functions:
 //   OpenPressStart, OpenQuickRace, OpenHotSeat, Open3dMenu, QuickMatch, CreatePublic,
 //   CreatePrivate, ShowInvitations, OpenLeaderboardMenu, OpenInputMenu, OpenGameplayMenu,
 //   OpenDriverProfileMenu, OpenDisplaySettingsMenu, OpenSoundSettingsMenu, EditCareerPlayer,
 //   OpenCreditsMenu, ContinueQuickSeason, NewQuickSeason, NewCareer
-// The online entries hand over to the engine's network manager; the leaderboard entry logs
-// that it is not available and changes nothing else.
+// The online entries hand over to the engine's network manager; the leaderboard entry
+// opens the online leaderboards; back from a race launched there, they open again on its board.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,6 +39,7 @@ class QorQuickRallyMenu;
 class QorQuickraceMenu;
 class QorGameplayMenu;
 class QorInputMenu;
+class QorLeaderboardMenu;
 class QorMainMenu3d;
 class QorPressStartMenu;
 class QorMenuCarPreview;
@@ -111,7 +113,7 @@ public:
     static void StartQuickMatch();
     static void StartCreateMatch(bool bPrivate);
     static void StartShowInvitations();
-    // Entries of parts of the game still to come: each logs that it is not available.
+    // The online leaderboards.
     void OpenLeaderboardMenu();
     // The driver creation screen over the driver profile: back returns to the profile.
     void EditCareerPlayer();
@@ -148,6 +150,7 @@ public:
     QorSetupCareerPlayer* GetCareerPlayerMenu() const { return m_pCareerPlayer.get(); }
     // The online lobby, which the network manager opens when a room is entered.
     QorLobby* GetLobbyMenu() const { return m_pLobby.get(); }
+    QorLeaderboardMenu* GetLeaderboardMenu() const { return m_pLeaderboard.get(); }
 
     bool m_bPreviewCarChosen = false;                // the start-up preview was given its car
     std::vector<QorTeamDriversId> m_AvailableTeams;  // teams the start-up preview may show
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<QorPressStartMenu> m_pPressStart;
     std::unique_ptr<QorMainMenu3d> m_pMainMenu3d;
     std::unique_ptr<QorMenuCarPreview> m_pCarPreview;
+    std::unique_ptr<QorLeaderboardMenu> m_pLeaderboard;
     std::unique_ptr<QorInputMenu> m_pInputMenu;
     std::unique_ptr<QorGameplayMenu> m_pGameplayMenu;
     std::unique_ptr<QorDisplaySettingsMenu> m_pDisplayMenu;
