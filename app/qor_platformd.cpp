@@ -1,5 +1,6 @@
 // qor-platformd: the store platform's stand-in service on the loopback interface.
-//     qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES]
+//     qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES] [--boards FILE]
+// --boards names the leaderboards to make (ascending) when missing, one per line, '#' comments.
 // Prints "qor-platformd: listening on http://127.0.0.1:PORT" once it accepts requests, logs one
 // line per request on the error stream, and stops cleanly on SIGINT or SIGTERM.
 #include <charconv>
@@ -9,8 +10,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "services/common/ServiceRunner.h"
+#include "services/platformd/PlatformBoardSeed.h"
 #include "services/platformd/PlatformServer.h"
 
 namespace {
@@ -24,7 +27,7 @@ bool ParseNumber(std::string_view s, T& out)
 
 int Usage(const char* pWhy)
 {
-    std::fprintf(stderr, "qor-platformd: %s\nusage: qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES]\n",
+    std::fprintf(stderr, "qor-platformd: %s\nusage: qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES] [--boards FILE]\n",
                  pWhy);
     return 2;
 }
@@ -40,6 +43,25 @@ bool WritePortFile(const std::string& sPath, int iPort)
             return false;
     }
     return std::rename(sTemp.c_str(), sPath.c_str()) == 0;
+}
+
+// The seed file's names; false with the reason (the file, or its first bad line).
+bool ReadBoardsFile(const std::string& sPath, std::vector<std::string>& out, std::string& sError)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in) {
+        sError = std::strerror(errno);
+        return false;
+    }
+    // one byte past the limit tells an oversized file from one just at it
+    std::string sText(QorPlatformd::kMaxBoardSeedBytes + 1, '\0');
+    in.read(sText.data(), static_cast<std::streamsize>(sText.size()));
+    if (in.bad()) {
+        sError = "cannot be read";
+        return false;
+    }
+    sText.resize(static_cast<size_t>(in.gcount()));
+    return QorPlatformd::ReadBoardSeed(sText, out, sError);
 }
 
 } // namespace
@@ -65,6 +87,12 @@ int main(int argc, char** argv)
             options.sDbPath = std::string(value);
         } else if (arg == "--port-file") {
             sPortFile = std::string(value);
+        } else if (arg == "--boards") {
+            std::string sError;
+            if (!ReadBoardsFile(std::string(value), options.asSeedBoards, sError)) {
+                std::fprintf(stderr, "qor-platformd: --boards %s: %s\n", std::string(value).c_str(), sError.c_str());
+                return 1;
+            }
         } else if (arg == "--quota") {
             if (!ParseNumber(value, options.uQuota))
                 return Usage("--quota takes a number of bytes");

@@ -317,6 +317,20 @@ bool PlatformServer::Start()
         pImpl->Log("qor-platformd: " + m_sLastError);
         return false;
     }
+    for (const std::string& sBoard : m_options.asSeedBoards) {
+        BoardFindRequest request;
+        request.sName = sBoard;
+        request.bCreate = true;
+        request.sort = BoardSort::Ascending;
+        BoardRow board;
+        const Outcome outcome = IsBoardName(sBoard) ? pImpl->store.FindBoard(request, board) : Outcome::BadRequest;
+        if (outcome != Outcome::Ok) {
+            m_sLastError = "cannot make the board \"" + (IsBoardName(sBoard) ? sBoard : std::string("?")) + "\"" +
+                           (outcome == Outcome::Quota ? ": the service keeps at most 256 boards" : "");
+            pImpl->Log("qor-platformd: " + m_sLastError);
+            return false;
+        }
+    }
     httplib::Server& http = pImpl->http;
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http.set_payload_max_length(kMaxFileBody);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace QorPlatformd {
 
@@ -21,6 +22,9 @@ struct ServerOptions {
     std::function<void(const std::string&)> fnLog;
     // Milliseconds since the Unix epoch; empty: the system clock. Tests move time with it.
     std::function<int64_t()> fnClockMs;
+    // Boards made (ascending: the lowest time first) at start when missing; an existing board
+    // is left as it is. Names as ReadBoardSeed gives them; a refused one stops the start.
+    std::vector<std::string> asSeedBoards;
 };
 
 class PlatformStore;

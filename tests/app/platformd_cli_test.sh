@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs qor-platformd as a test harness does: a free port written to the port file, the
 # listening line on stdout, one log line per request on stderr that never holds a ticket,
-# a clean stop on SIGTERM and on SIGINT, and refused options.
-# Usage: platformd_cli_test.sh QOR_PLATFORMD_BINARY
+# a clean stop on SIGTERM and on SIGINT, refused options, and the boards a seed file makes.
+# Usage: platformd_cli_test.sh QOR_PLATFORMD_BINARY [SOURCE_DIR]
 set -uo pipefail
 bin="$1"
+auth=""
+src="${2:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
 tmp="$(mktemp -d)"
 pid=""
 trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
@@ -18,15 +20,15 @@ fail() {
 request() { # port method path [body]
     local body="${4:-}"
     exec 3<>"/dev/tcp/127.0.0.1/$1" || return 1
-    printf '%s %s HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n%s' \
-        "$2" "$3" "${#body}" "$body" >&3
+    printf '%s %s HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: %d\r\n%s\r\n%s' \
+        "$2" "$3" "${#body}" "${auth:+Authorization: Bearer $auth$'\r\n'}" "$body" >&3
     cat <&3
     exec 3<&-
 }
 
-start() { # signal to stop with
+start() { # [extra options]
     rm -f "$tmp/port"
-    "$bin" --port 0 --db "$tmp/platform.sqlite" --port-file "$tmp/port" --quota 0 >"$tmp/out" 2>"$tmp/err" &
+    "$bin" --port 0 --db "$tmp/platform.sqlite" --port-file "$tmp/port" --quota 0 "$@" >"$tmp/out" 2>"$tmp/err" &
     pid=$!
     for _ in $(seq 1 100); do
         [[ -s "$tmp/port" ]] && break
@@ -67,6 +69,37 @@ stop INT
 "$bin" --what 1 >/dev/null 2>"$tmp/err"
 [[ $? -eq 2 ]] || fail "unknown option not refused"
 grep -q "unknown option --what" "$tmp/err" || fail "unknown option message: $(cat "$tmp/err")"
+
+# --boards: the game's boards made ascending when missing, twice over the same database
+board_seed="$src/data/platform/leaderboards.txt"
+[[ -f "$board_seed" ]] || fail "no seed file $board_seed"
+for round in 1 2; do
+    start --boards "$board_seed" || continue
+    reply="$(request "$port" POST /v1/signin '{"user": "alice"}')"
+    auth="$(grep -o '"ticket":"[0-9a-f]*"' <<<"$reply" | cut -d'"' -f4)"
+    for name in RALLY_MC_SS1 RALLY_GB_OVERALL WEEKLY_CHALLENGE_59; do
+        reply="$(request "$port" POST /v1/leaderboards/find "{\"name\": \"$name\"}")"
+        grep -q '"sort":"ascending"' <<<"$reply" || fail "round $round: board $name: $reply"
+    done
+    request "$port" POST /v1/leaderboards/find '{"name": "RALLY_XX_SS1"}' | grep -q '"error":"not_found"' ||
+        fail "round $round: a board outside the file exists"
+    auth=""
+    stop TERM
+done
+
+# a bad line, a missing file, too many boards: a clear error and no service
+printf 'RALLY_MC_SS1\n# fine\n  RALLY_MC_SS2  # fine too\nRALLY MC SS3\n' >"$tmp/bad_boards.txt"
+"$bin" --port 0 --db "$tmp/other.sqlite" --boards "$tmp/bad_boards.txt" >"$tmp/out" 2>"$tmp/err"
+[[ $? -eq 1 ]] || fail "a bad board line did not stop the start"
+grep -q 'line 4: "RALLY MC SS3" is not a board name' "$tmp/err" || fail "bad line message: $(cat "$tmp/err")"
+grep -q "listening" "$tmp/out" && fail "listening with a bad board file"
+"$bin" --port 0 --db "$tmp/other.sqlite" --boards "$tmp/none.txt" >"$tmp/out" 2>"$tmp/err"
+[[ $? -eq 1 ]] || fail "a missing board file did not stop the start"
+grep -q -- "--boards $tmp/none.txt: No such file" "$tmp/err" || fail "missing file message: $(cat "$tmp/err")"
+seq -f "BOARD_%g" 1 257 >"$tmp/many_boards.txt"
+"$bin" --port 0 --db "$tmp/other.sqlite" --boards "$tmp/many_boards.txt" >"$tmp/out" 2>"$tmp/err"
+[[ $? -eq 1 ]] || fail "257 boards did not stop the start"
+grep -q "line 257: more than 256 boards" "$tmp/err" || fail "too many boards message: $(cat "$tmp/err")"
 
 [[ $failures -eq 0 ]] && echo "platformd_cli: all passed"
 exit $((failures > 0))
