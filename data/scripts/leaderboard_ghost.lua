@@ -67,15 +67,34 @@ local function leaderboardsReady()
     return isTop(MENU) and text("TXT_Rally_Name") ~= ""
 end
 
+-- The leaderboards are up, or their read is under way: the waiting prompt stands while the
+-- platform answers, which takes wall-clock time while the headless frames run much faster.
+local LOADING = "LoadingInProgressCancel"
+local MAX_LOADING_LOOKS = 60
+local loadingLooks = 0
+local function leaderboardsShown()
+    return leaderboardsReady() or (QorMenu.Top() == MENU and QorMenu.Prompt() == LOADING)
+end
+
 local rallySteps = 0
 
 -- Steps to the board, reads its page and downloads rank 1's ghost; `choice` answers the
--- ghost prompt ("Validate": race against it, "Cancel": watch it).
-local function ghostSteps(choice, told)
+-- ghost prompt ("Validate": race against it, "Cancel": watch it); `last` ends the walk there.
+local function ghostSteps(choice, told, last)
     return {
         {
-            ready = leaderboardsReady,
+            ready = leaderboardsShown,
             act = function()
+                if not leaderboardsReady() then
+                    loadingLooks = loadingLooks + 1
+                    if loadingLooks > MAX_LOADING_LOOKS then
+                        tell("leaderboards: the board did not load")
+                        QMUEngine.Quit()
+                        return true
+                    end
+                    return {}, "again" -- still loading: looked at again
+                end
+                loadingLooks = 0
                 tell("screen leaderboards: %s", board())
                 if text("TXT_Rally_Name") ~= RALLY or text("Infos_SS.TXT_SS_Name") ~= SPECIAL then
                     rallySteps = rallySteps + 1
@@ -103,7 +122,7 @@ local function ghostSteps(choice, told)
             ready = function() return QorMenu.Prompt() == "GhostChoice" or QorMenu.Prompt() == "GhostNoReplay" end,
             act = function()
                 tell("prompt %s: %s", QorMenu.Prompt(), told)
-                return {choice}
+                return {choice}, last and "done" or nil
             end,
         },
     }
@@ -135,7 +154,7 @@ end
 local function afterRace()
     tell("back in the front end")
     rallySteps = 0
-    local steps = ghostSteps("Cancel", "watch it")
+    local steps = ghostSteps("Cancel", "watch it", true)
     MenuWalk.Run(steps, "leaderboards after the race", watchReplay)
 end
 
@@ -198,5 +217,18 @@ steps[#steps + 1] = {
     end,
 }
 
+-- The headless game runs its frames far faster than a screen shows them, but the platform
+-- answers in wall-clock time and the leaderboard handler gives a read 55 s of frame time:
+-- while a read, a download or an upload is under way, each frame is given a screen's 1/60 s.
+local WAITING = {LoadingInProgressCancel = true, DownloadGhost = true, UploadLeaderboard = true}
+local function pace()
+    if WAITING[QorMenu.Prompt() or ""] then
+        local until_ = os.clock() + FRAME
+        while os.clock() < until_ do end
+    end
+    QMUEngine.AddTimedEvent(FRAME, pace, true)
+end
+
 QorDriving.AutomaticGearbox()
+pace()
 MenuWalk.Run(steps, "leaderboards")

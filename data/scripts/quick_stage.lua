@@ -378,7 +378,8 @@ local function step()
                 QMUEngine.Quit()
                 return
             end
-        elseif top == "EndStage" and wait > 30 then
+        elseif top == "EndStage" and wait > 30 and QorMenu.Prompt() ~= "UploadLeaderboard" then
+            -- (the prompt of the stage time's upload takes the inputs while it stands)
             showScreen("EndStage", string.format(" [%s: %s %s %s %s]", text("TXT_Ranking_Titre"),
                 text(rowPart(0, "TXT_Position")), text(rowPart(0, "TXT_Player")), text(rowPart(0, "TXT_Time")),
                 text(rowPart(0, "TXT_TimeGap"))))

@@ -109,11 +109,15 @@ void LoadDownloadedGhost()
     QorGhostHeader header;
     // an older ghost holds only the car's path: it becomes the ghost car's track point by point
     const int iStatus = ghost.IsLegacyFormat() ? ghost.LoadLegacyAsGhost(*pReplay) : ghost.LoadAsGhost(*pReplay, header);
-    if (iStatus != 0)
+    if (iStatus != 0) {
         QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost does not run (%d)", iStatus);
-    else
-        QMU_LOG(Core::LOG_INFO, 1, "QorRace: the downloaded ghost drives the ghost car (%.3f s)",
-                ghost.GetGhostTime() / 1000.f);
+        return;
+    }
+    // the results set the run against the ghost's time on its board (its own clock when the
+    // row's time is unknown)
+    pBoards->m_iGhostTime = pBoards->m_iDownloadedGhostScore > 0 ? pBoards->m_iDownloadedGhostScore
+                                                                 : static_cast<int>(ghost.GetGhostTime() + 0.5f);
+    QMU_LOG(Core::LOG_INFO, 1, "QorRace: the downloaded ghost drives the ghost car (%d ms)", pBoards->m_iGhostTime);
 }
 } // namespace
 

@@ -80,7 +80,8 @@ expect "$out" "^back in the front end" "bruno came back to the front end"
 [[ $(grep -c "^prompt GhostChoice: " "$out") -eq 2 ]] || fail "the ghost was not offered a second time"
 expect "$out" "^prompt GhostChoice: watch it" "the second choice watched the ghost"
 expect "$out" "^screen replay: the ghost's run plays" "the ghost's run played as a replay"
-expect "$work/bruno.log" "screen leaderboards: watch the ghost of alice" "the menu launched alice's ghost as a replay"
+# rank 1 may be bruno's own run by now: the same drive, a few ms either way
+expect "$work/bruno.log" "screen leaderboards: watch the ghost of (alice|bruno) \\([0-9]" "the menu launched rank 1's ghost as a replay"
 expect "$work/bruno.log" "watching the downloaded ghost's run as a replay" "the race played the downloaded ghost"
 expect "$work/bruno.log" "race against the ghost on rally [0-9]+, special 0 \\(origin PlayAgainstGhost\\)" \
     "the race against the ghost was launched with its origin"

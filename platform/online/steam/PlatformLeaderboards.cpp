@@ -220,9 +220,12 @@ SteamAPICall_t PlatformLeaderboards::GetEntries(SteamLeaderboard_t hBoard, const
         if (m_session.Check(answer, pWhat)) {
             if (ParseBoardEntriesReply(answer.sBody, reply, sError)) {
                 m_entryCounts[hBoard] = reply.iEntryCount;
-                for (const BoardEntryRecord& entry : reply.entries)
+                for (const BoardEntryRecord& entry : reply.entries) {
                     if (entry.uFileId != 0)
                         m_fileOwners[entry.uFileId] = entry.uUserId;
+                    // a board's players are shown by name (GetFriendPersonaName), friends or not
+                    m_session.RememberName(entry.uUserId, entry.sName);
+                }
                 while (m_fileOwners.size() > kMaxEntrySets * kMaxBoardEntries)
                     m_fileOwners.erase(m_fileOwners.begin());
                 record.m_hSteamLeaderboardEntries = ++m_hLastEntrySet;
