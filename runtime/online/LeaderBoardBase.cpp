@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "platform/core/Log.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/profile/ProfileBase.h"
 
 namespace Brenmor::Game {
 
@@ -378,7 +380,11 @@ LeaderBoardTask* LeaderBoardBase::MakeReadGameDataTask(int32_t, uint64_t, size_t
 
 int32_t LeaderBoardBase::GetLocalProfileId()
 {
-    return 0; // the first local user
+    // The first local user's profile id; 0 (that user) before the engine has a profile.
+    GameEngine* pEngine = GameEngine::s_pInstance;
+    ProfileBase* pProfile = pEngine ? pEngine->GetProfile() : nullptr;
+    const int iId = pProfile ? pProfile->GetProfileId(0) : 0;
+    return iId >= 0 ? iId : 0;
 }
 
 } // namespace Brenmor::Game
