@@ -250,6 +250,12 @@ void QorRankingPanel::RefreshLeaderboard()
         m_ePresetTable = kTableUndef;
         m_iPresetType = kNoType;
     }
+    if (const QorLeaderBoardHandler* pBoards = Boards()) {
+        // the page names the board and filter being read while its rows load
+        m_Page.eTable = pBoards->GetTable();
+        m_Page.iTableType = pBoards->GetTableType();
+        m_Page.iRetrieveMode = pBoards->GetRetrieveMode();
+    }
     if (m_iContext == kContextCareer) {
         SetText("TXT_Btn_L", u"%%LT%%");
         SetText("TXT_Btn_R", u"%%RT%%");

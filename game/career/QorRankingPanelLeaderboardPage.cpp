@@ -183,7 +183,8 @@ void QorRankingPanel::DrawLeaderboardPage()
     m_iPreviousPageRow = m_Page.iSelectedRow;
     m_bPagedUp = m_bPagedDown = false;
     m_bRedrawPage = false;
-    const bool bLoading = m_bLeaderboardMode && pBoards && (IsRetrievingPage() || pBoards->IsRetrieveNeeded());
+    const bool bLoading =
+        m_bLeaderboardMode && pBoards && pBoards->IsEntered() && (IsRetrievingPage() || pBoards->IsRetrieveNeeded());
     if (!bLoading)
         LogLeaderboardPage();
     // while the handler reads, the page keeps being drawn until its rows are in
