@@ -147,6 +147,8 @@ void LeaderBoardSteam::LeaderboardSendGameDataTask::Exec(LeaderBoardBase* pServi
             return;
         }
         if (hBoard == 0) {
+            QMU_LOG_FN(Core::LOG_ERROR, 0, pExec, "Failed to retrieve Steam Leaderboard table with id : %i",
+                       entry.iBoardId);
             Fail(iLookupError);
             return;
         }
