@@ -46,6 +46,7 @@ void CatmullSpline::Clear()
     m_arc.clear();
     m_samplePos.clear();
     m_segmentStart.clear();
+    m_runBoxes.clear();
     m_boxLevels.clear();
     m_fLength = 0.f;
 }
@@ -100,6 +101,13 @@ void CatmullSpline::SegmentPoints(int iSegment, Vector3& p0, Vector3& p1, Vector
     p3 = PointWrapped(iSegment + 2, s3);
 }
 
+CatmullSpline::SegmentCurve CatmullSpline::Curve(int iSegment) const
+{
+    SegmentCurve curve;
+    SegmentPoints(iSegment, curve.p0, curve.p1, curve.p2, curve.p3);
+    return curve;
+}
+
 Vector3 CatmullSpline::GetPointOnSegment(int iSegment, float t) const
 {
     const int n = GetCpCount();
@@ -107,28 +115,10 @@ Vector3 CatmullSpline::GetPointOnSegment(int iSegment, float t) const
         return Vector3();
     if (n == 1)
         return m_points[0];
-    Vector3 p0, p1, p2, p3;
-    SegmentPoints(iSegment, p0, p1, p2, p3);
-    const float t2 = t * t, t3 = t2 * t;
-    return (p1 * 2.f + (p2 - p0) * t + (p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * t2 +
-            (p1 * 3.f - p0 - p2 * 3.f + p3) * t3) *
-           0.5f;
+    return Curve(iSegment).Point(t);
 }
 
-Vector3 CatmullSpline::Derivative(int iSegment, float t) const
-{
-    Vector3 p0, p1, p2, p3;
-    SegmentPoints(iSegment, p0, p1, p2, p3);
-    return ((p2 - p0) + (p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * (2.f * t) + (p1 * 3.f - p0 - p2 * 3.f + p3) * (3.f * t * t)) *
-           0.5f;
-}
-
-Vector3 CatmullSpline::SecondDerivative(int iSegment, float t) const
-{
-    Vector3 p0, p1, p2, p3;
-    SegmentPoints(iSegment, p0, p1, p2, p3);
-    return ((p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * 2.f + (p1 * 3.f - p0 - p2 * 3.f + p3) * (6.f * t)) * 0.5f;
-}
+Vector3 CatmullSpline::Derivative(int iSegment, float t) const { return Curve(iSegment).Derivative(t); }
 
 Vector3 CatmullSpline::GetTangentOnSegment(int iSegment, float t) const
 {
@@ -173,6 +163,22 @@ void CatmullSpline::Rebuild(int iSamplesPerSegment, const Actor* /*pOwner*/, boo
     m_fLength = fTotal;
 
     // The spans between samples lie inside the box of their samples.
+    m_iRunsPerSegment = (m_iSamples + kSpansPerRun - 1) / kSpansPerRun;
+    m_runBoxes.assign(static_cast<size_t>(iSegments) * static_cast<size_t>(m_iRunsPerSegment), Box());
+    for (int s = 0; s < iSegments; ++s) {
+        const size_t base = static_cast<size_t>(s) * iPerSegment;
+        for (int r = 0; r < m_iRunsPerSegment; ++r) {
+            Box& box = m_runBoxes[static_cast<size_t>(s) * static_cast<size_t>(m_iRunsPerSegment) + static_cast<size_t>(r)];
+            const int kFirst = r * kSpansPerRun;
+            const int kLast = std::min(m_iSamples, kFirst + kSpansPerRun); // the run's last sample
+            box.min = box.max = m_samplePos[base + static_cast<size_t>(kFirst)];
+            for (int k = kFirst + 1; k <= kLast; ++k) {
+                const Vector3& p = m_samplePos[base + static_cast<size_t>(k)];
+                box.min = Vector3(std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z));
+                box.max = Vector3(std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z));
+            }
+        }
+    }
     m_boxLevels.assign(1, std::vector<Box>(static_cast<size_t>(iSegments), Box()));
     for (int s = 0; s < iSegments; ++s) {
         const size_t base = static_cast<size_t>(s) * iPerSegment;
@@ -277,10 +283,11 @@ float CatmullSpline::PositionToDistance(int iSegment, float t) const
                       fScaled - static_cast<float>(k));
 }
 
-void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, int& iBestSpan, float& fBestU) const
+void CatmullSpline::SearchSpans(int s, int kFirst, int kEnd, const Vector3& position, float& fBest, int& iBestSpan,
+                                float& fBestU) const
 {
     const size_t base = static_cast<size_t>(s) * (static_cast<size_t>(m_iSamples) + 1);
-    for (int k = 0; k < m_iSamples; ++k) {
+    for (int k = kFirst; k < kEnd; ++k) {
         const Vector3& a = m_samplePos[base + static_cast<size_t>(k)];
         const Vector3& b = m_samplePos[base + static_cast<size_t>(k) + 1];
         const Vector3 ab = b - a;
@@ -294,6 +301,35 @@ void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, 
             iBestSpan = iSpan;
             fBestU = u;
         }
+    }
+}
+
+void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, int& iBestSpan, float& fBestU) const
+{
+    // The segment's runs of spans: the run whose box is nearest first (it usually holds the
+    // nearest span), then the others whose boxes can still hold a span at the best distance.
+    const size_t first = static_cast<size_t>(s) * static_cast<size_t>(m_iRunsPerSegment);
+    int iNearest = 0;
+    float fNearest = 3.4e38f;
+    for (int r = 0; r < m_iRunsPerSegment; ++r) {
+        const Box& box = m_runBoxes[first + static_cast<size_t>(r)];
+        const float fBound = BoxDistanceSquare(box.min, box.max, position);
+        if (fBound < fNearest) {
+            fNearest = fBound;
+            iNearest = r;
+        }
+    }
+    const auto searchRun = [&](int r) {
+        SearchSpans(s, r * kSpansPerRun, std::min(m_iSamples, (r + 1) * kSpansPerRun), position, fBest, iBestSpan, fBestU);
+    };
+    if (fNearest <= PruneBound(fBest))
+        searchRun(iNearest);
+    for (int r = 0; r < m_iRunsPerSegment; ++r) {
+        if (r == iNearest)
+            continue;
+        const Box& box = m_runBoxes[first + static_cast<size_t>(r)];
+        if (BoxDistanceSquare(box.min, box.max, position) <= PruneBound(fBest))
+            searchRun(r);
     }
 }
 
@@ -417,21 +453,26 @@ SplinePosition CatmullSpline::FinishSearch(const Vector3& position, int iSkipFir
         fBestT = (static_cast<float>(iBestSpan % m_iSamples) + fBestU) / static_cast<float>(m_iSamples);
     }
     // ... then a few Newton steps on the curve itself.
+    // (the segment's points are looked up once for every step: the same values as a lookup each)
+    const SegmentCurve curve = Curve(iBestSegment);
     float t = fBestT;
-    float fBestCurve = Math::VectorDistanceSquare(position, GetPointOnSegment(iBestSegment, t));
+    Vector3 point = curve.Point(t);
+    float fBestCurve = Math::VectorDistanceSquare(position, point);
     for (int i = 0; i < 4; ++i) {
-        const Vector3 diff = GetPointOnSegment(iBestSegment, t) - position;
-        const Vector3 d1 = Derivative(iBestSegment, t);
+        const Vector3 diff = point - position;
+        const Vector3 d1 = curve.Derivative(t);
         const float fGrad = d1.Dot(diff);
-        const float fHess = SecondDerivative(iBestSegment, t).Dot(diff) + d1.Dot(d1);
+        const float fHess = curve.SecondDerivative(t).Dot(diff) + d1.Dot(d1);
         if (fHess <= 1e-12f)
             break;
         const float tNext = std::clamp(t - fGrad / fHess, 0.f, 1.f);
-        const float fDist2 = Math::VectorDistanceSquare(position, GetPointOnSegment(iBestSegment, tNext));
+        const Vector3 next = curve.Point(tNext);
+        const float fDist2 = Math::VectorDistanceSquare(position, next);
         if (!(fDist2 < fBestCurve))
             break;
         fBestCurve = fDist2;
         t = tNext;
+        point = next;
     }
     // The end of a segment is the start of the next; on a loop the end of the last one is
     // the start of the curve, reported as distance 0 rather than the full length.

@@ -116,15 +116,42 @@ public:
 
 private:
     const Math::Vector3& PointWrapped(int i, Math::Vector3& scratch) const;
+    // One segment's four points (the phantoms at an open spline's ends included) and its
+    // point, slope and bend at a parameter: every reader of a point, a slope or a bend goes
+    // through these, so an answer does not depend on which reader asked.
+    struct SegmentCurve {
+        Math::Vector3 p0, p1, p2, p3;
+        Math::Vector3 Point(float t) const
+        {
+            const float t2 = t * t, t3 = t2 * t;
+            return (p1 * 2.f + (p2 - p0) * t + (p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * t2 +
+                    (p1 * 3.f - p0 - p2 * 3.f + p3) * t3) *
+                   0.5f;
+        }
+        Math::Vector3 Derivative(float t) const
+        {
+            return ((p2 - p0) + (p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * (2.f * t) +
+                    (p1 * 3.f - p0 - p2 * 3.f + p3) * (3.f * t * t)) *
+                   0.5f;
+        }
+        Math::Vector3 SecondDerivative(float t) const
+        {
+            return ((p0 * 2.f - p1 * 5.f + p2 * 4.f - p3) * 2.f + (p1 * 3.f - p0 - p2 * 3.f + p3) * (6.f * t)) * 0.5f;
+        }
+    };
+    SegmentCurve Curve(int iSegment) const;
     Math::Vector3 Derivative(int iSegment, float t) const;
-    Math::Vector3 SecondDerivative(int iSegment, float t) const;
     void SegmentPoints(int iSegment, Math::Vector3& p0, Math::Vector3& p1, Math::Vector3& p2, Math::Vector3& p3) const;
     SplineControlPointData DataAt(int iSegment, float t) const;
     float WrapDistance(float fDistance) const;
     // Squared distance from the position to the nearest sample span of segment s; keeps the
     // first span with the smallest distance in (fBest, iBestSpan, fBestU), spans counted
-    // over the whole curve in order.
+    // over the whole curve in order. Runs of spans whose boxes are farther than the best so
+    // far are left out: none of their spans could be kept.
     void SearchSegment(int s, const Math::Vector3& position, float& fBest, int& iBestSpan, float& fBestU) const;
+    // The same over spans kFirst to kEnd - 1 of segment s, each one tried.
+    void SearchSpans(int s, int kFirst, int kEnd, const Math::Vector3& position, float& fBest, int& iBestSpan,
+                     float& fBestU) const;
     // The nearest spans of every segment not yet searched (iSkipCount segments from
     // iSkipFirst on, wrapping on a loop), then the point of the curve refined from the best span.
     SplinePosition FinishSearch(const Math::Vector3& position, int iSkipFirst, int iSkipCount, float fBest,
@@ -147,6 +174,11 @@ private:
         Math::Vector3 min;
         Math::Vector3 max;
     };
+    // Below the segments' boxes, one box per run of kSpansPerRun spans of a segment (the last
+    // run of a segment may be shorter): a segment is searched run by run.
+    static constexpr int kSpansPerRun = 8;
+    int m_iRunsPerSegment = 0;
+    std::vector<Box> m_runBoxes; // m_iRunsPerSegment per segment, in order
     std::vector<std::vector<Box>> m_boxLevels;
     // Searches every segment under box iBox of level iLevel that can hold a span at the best
     // distance so far, except the iSkipCount segments from iSkipFirst on (already searched).
