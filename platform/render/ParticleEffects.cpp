@@ -1,6 +1,7 @@
 #include "platform/render/ParticleEffects.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "platform/core/Clock.h"
@@ -71,15 +72,29 @@ void HHParticleEffectInstance::_SetAttributeImpl(const char* pName, const void* 
                    "Attribute \"%s\": unknown base type %d", pName, iBaseType);
         return;
     }
-    Entry(m_attributes, pName) = typed.value.x;
-    Entry(m_typedAttributes, pName) = typed;
+    for (const RecentEntry& recent : m_recent.aEntries) {
+        if (recent.pName == pName && std::strcmp(recent.pKey->c_str(), pName) == 0) {
+            *recent.pValue = typed.value.x;
+            *recent.pTyped = typed;
+            return;
+        }
+    }
+    const auto itValue = EntryIterator(m_attributes, pName);
+    const auto itTyped = EntryIterator(m_typedAttributes, pName);
+    itValue->second = typed.value.x;
+    itTyped->second = typed;
+    RecentEntry& recent = m_recent.aEntries[m_recent.iNext];
+    m_recent.iNext = (m_recent.iNext + 1) % kRecentEntries;
+    recent = RecentEntry{pName, &itValue->first, &itValue->second, &itTyped->second};
 }
 
 void HHParticleEffectInstance::SetAttribute(std::string_view sName, float fValue)
 {
     Entry(m_attributes, sName) = fValue;
-    if (auto it = m_typedAttributes.find(sName); it != m_typedAttributes.end())
+    if (auto it = m_typedAttributes.find(sName); it != m_typedAttributes.end()) {
+        m_recent.Forget(); // the typed entry a remembered name points at may be this one
         m_typedAttributes.erase(it);
+    }
 }
 
 Math::Vector4 HHParticleEffectInstance::GetAttributeVector(std::string_view sName) const

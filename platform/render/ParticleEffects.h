@@ -96,14 +96,50 @@ private:
     };
     std::map<std::string, Shape, std::less<>> m_shapes;
 
+    // Where the typed setter found its last few names: a car's effects set the same handful of
+    // attributes every frame from the same texts. A remembered entry is taken only when its
+    // name equals the one asked for, and the whole memory is forgotten when a typed entry is
+    // erased; a copy of the instance starts with none (the entries are the original's).
+    struct RecentEntry {
+        const char* pName = nullptr;       // the text last asked for
+        const std::string* pKey = nullptr; // the maps' key for it
+        float* pValue = nullptr;           // its entry in m_attributes
+        TypedValue* pTyped = nullptr;      // its entry in m_typedAttributes
+    };
+    static constexpr int kRecentEntries = 8;
+    struct RecentEntries {
+        RecentEntries() = default;
+        RecentEntries(const RecentEntries&) {}
+        RecentEntries& operator=(const RecentEntries&)
+        {
+            Forget();
+            return *this;
+        }
+        void Forget()
+        {
+            for (RecentEntry& entry : aEntries)
+                entry = RecentEntry();
+            iNext = 0;
+        }
+        RecentEntry aEntries[kRecentEntries];
+        int iNext = 0; // the slot a new name takes, round the table
+    };
+    RecentEntries m_recent;
+
     // The entry of the name, made when absent (the name copied only then).
     template <class Value>
-    static Value& Entry(std::map<std::string, Value, std::less<>>& map, std::string_view sName)
+    static typename std::map<std::string, Value, std::less<>>::iterator
+    EntryIterator(std::map<std::string, Value, std::less<>>& map, std::string_view sName)
     {
         auto it = map.find(sName);
         if (it == map.end())
             it = map.emplace(std::string(sName), Value()).first;
-        return it->second;
+        return it;
+    }
+    template <class Value>
+    static Value& Entry(std::map<std::string, Value, std::less<>>& map, std::string_view sName)
+    {
+        return EntryIterator(map, sName)->second;
     }
 };
 

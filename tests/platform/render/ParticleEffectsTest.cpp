@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+
 #include "platform/core/Log.h"
 
 using namespace Brenmor;
@@ -47,4 +50,60 @@ TEST(HHParticleEffects, AttributesReadBackAndUnsetOnesReadZero)
     EXPECT_TRUE(p->HasAttribute("Power"));
     EXPECT_FLOAT_EQ(p->GetAttribute("Amount"), 0.f);
     EXPECT_FALSE(p->HasAttribute("Amount"));
+}
+
+// The car's effects set the same attributes every frame from the same texts; whatever the
+// setter remembers of the names it found, every name keeps its own value and type: a text
+// buffer used again for another name, a name set again after the untyped setter took it,
+// more names than are remembered, and a copy of the instance set on its own.
+TEST(HHParticleEffects, TypedAttributesSetAgainKeepEachNamesValueAndType)
+{
+    StrongPtr<HHParticleEffectInstance> p(new HHParticleEffectInstance());
+    const float fHalf = 0.5f;
+    const int32_t iSide = -1;
+    p->_SetAttributeImpl("Power", &fHalf, HHParticleEffectInstance::kBaseTypeFloat);
+
+    char acName[16] = "Direction"; // one buffer, two names
+    const float fTurn = 2.f;
+    p->_SetAttributeImpl(acName, &fTurn, HHParticleEffectInstance::kBaseTypeFloat);
+    std::snprintf(acName, sizeof(acName), "%s", "Side");
+    p->_SetAttributeImpl(acName, &iSide, HHParticleEffectInstance::kBaseTypeInt);
+
+    p->SetAttribute("Power", 3.f); // untyped: the typed entry goes
+    const float fQuarter = 0.25f;
+    p->_SetAttributeImpl("Power", &fQuarter, HHParticleEffectInstance::kBaseTypeFloat);
+
+    const float afColor[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    const char* const apMore[] = {"A1", "A2", "A3", "A4", "A5", "A6", "A7", "A8", "A9", "A10"};
+    for (int iRound = 0; iRound < 3; ++iRound)
+        for (const char* pName : apMore)
+            p->_SetAttributeImpl(pName, afColor, HHParticleEffectInstance::kBaseTypeFloat4);
+
+    struct Case {
+        const char* pName;
+        float fValue;
+        int iBaseType;
+    };
+    const Case kCases[] = {
+        {"Power", 0.25f, HHParticleEffectInstance::kBaseTypeFloat},
+        {"Direction", 2.f, HHParticleEffectInstance::kBaseTypeFloat},
+        {"Side", -1.f, HHParticleEffectInstance::kBaseTypeInt},
+        {"A1", 0.1f, HHParticleEffectInstance::kBaseTypeFloat4},
+        {"A10", 0.1f, HHParticleEffectInstance::kBaseTypeFloat4},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pName);
+        EXPECT_EQ(p->GetAttribute(c.pName), c.fValue);
+        EXPECT_EQ(p->GetAttributeBaseType(c.pName), c.iBaseType);
+    }
+    EXPECT_EQ(p->GetAttributeVector("A10").w, 0.4f);
+    EXPECT_FALSE(p->HasAttribute(acName + 1)); // "ide" was never a name
+
+    // a copy sets its own entries, not the original's (the name was just set on the original)
+    p->_SetAttributeImpl("Power", &fQuarter, HHParticleEffectInstance::kBaseTypeFloat);
+    StrongPtr<HHParticleEffectInstance> pCopy(new HHParticleEffectInstance(*p));
+    const float fFull = 1.f;
+    pCopy->_SetAttributeImpl("Power", &fFull, HHParticleEffectInstance::kBaseTypeFloat);
+    EXPECT_EQ(pCopy->GetAttribute("Power"), 1.f);
+    EXPECT_EQ(p->GetAttribute("Power"), 0.25f);
 }
