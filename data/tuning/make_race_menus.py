@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes QUICKRACEMENU.LUA (the quick stage), HOTSEATMENU.LUA (hot-seat play) and Lobby.LUA (the
-online lobby), the menu declarations the front end creates those three menus with, beside this
-script.
+"""Writes QUICKRACEMENU.LUA (the quick stage), HOTSEATMENU.LUA (hot-seat play), Lobby.LUA (the
+online lobby) and WEEKLYMENU.LUA (an online event), the menu declarations the front end creates
+those menus with, beside this script.
 
 Run it again after changing it; never edit the generated files by hand. The localisation ids
 are looked up by name in game/locale/QorLocalisationIds.cpp so they follow the text table.
@@ -12,7 +12,7 @@ from localisation_ids import HERE, IDS
 
 # Each menu: file, table, title, the cameras, then its items (title, information line, Lua
 # action). The stage item comes first in both: the quick race clears its action for a race
-# against a leaderboard ghost.
+# against a leaderboard ghost. An item whose action is None gets its behaviour from the menu's code.
 MENUS = [
     {
         "file": "QUICKRACEMENU.LUA",
@@ -59,6 +59,27 @@ MENUS = [
             ("STD_PLAYERS", "MENU_ONMULTI_LIST_TIPS", "QorLobby.EnterPlayerList()"),
         ],
     },
+    {
+        # The weekly menu finds its items by their titles: it takes the team, car setup,
+        # warm-up and launch items out for past and ended events and puts them back, drops the
+        # team item when the event fixes the team and the warm-up when tries are not limited,
+        # and renames the launch for a registered try. The info and leaderboard items open
+        # their views from the menu's code.
+        "file": "WEEKLYMENU.LUA",
+        "table": "WeeklyMenu",
+        "title": "MENU_ONMULTI_WEEKLY",
+        "about": "An online event: its information, its leaderboard, the crew, the car setup, a warm-up, the launch.",
+        "cameras": {},
+        "items": [
+            ("WEEKLY_CHALLENGE_INFO", "MENU_ONMULTI_WEEKLY_TIPS", None),
+            ("MENU_ONMULTI_LEADERBOARDS", "MENU_ONMULTI_LEADERBOARDS_TIPS", None),
+            ("MENU_SOLOQUICKSTAGE_CHANGETEAM", "MENU_SOLOQUICKSTAGE_CHANGETEAM_TIPS",
+             "QorWeeklyMenu.OpenTeamSubmenu()"),
+            ("MENU_SOLOQUICKSTAGE_CARSETUP", "MENU_SOLOQUICKSTAGE_CARSETUP_TIPS", "QorWeeklyMenu.OpenGarage()"),
+            ("EVENT_WARM_UP", "EVENT_WARM_UP_TIPS", "QorWeeklyMenu.LaunchWarmUp()"),
+            ("LAUNCH_EVENT", "MENU_SOLOQUICKSTAGE_LAUNCH_TIPS", "QorWeeklyMenu.LaunchSpecial()"),
+        ],
+    },
 ]
 
 
@@ -73,7 +94,10 @@ def write(menu):
         out.append('    %s = "%s",' % (key, camera))
     out.append("    Items = {")
     for title, info, action in menu["items"]:
-        out.append('        { Loca = %d, Info = %d, Callback = "%s" }, -- %s' % (IDS[title], IDS[info], action, title))
+        if action is None:
+            out.append('        { Loca = %d, Info = %d }, -- %s' % (IDS[title], IDS[info], title))
+        else:
+            out.append('        { Loca = %d, Info = %d, Callback = "%s" }, -- %s' % (IDS[title], IDS[info], action, title))
     out.append("    },")
     out.append("}")
     with open(os.path.join(HERE, menu["file"]), "w", encoding="utf-8", newline="\n") as f:

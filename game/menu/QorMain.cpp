@@ -15,6 +15,7 @@
 #include "game/menu/QorLobby.h"
 #include "game/menu/QorQuickRallyMenu.h"
 #include "game/menu/QorQuickraceMenu.h"
+#include "game/online/QorWeeklyMenu.h"
 #include "game/menu/QorGameplayMenu.h"
 #include "game/menu/QorInputMenu.h"
 #include "game/menu/QorLeaderboardMenu.h"
@@ -68,12 +69,16 @@ QorMain::QorMain(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::Cre
     m_pQuickRally->SetCarPreview(m_pCarPreview.get());
     m_pLobby->SetCarPreview(m_pCarPreview.get());
     m_pDriverProfile->SetDepthLevel(2);
+    m_pWeekly = std::make_unique<QorWeeklyMenu>();
+    m_pWeekly->SetCarPreview(m_pCarPreview.get());
 }
 
 QorMain::~QorMain()
 {
     if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
         pGui->SetBlockInGameMenu(false);
+    QorMainMenu3d::s_fnOpenEventMenu = nullptr; // the tiles must not reach a menu that is gone
+    m_pWeekly.reset();
     m_pLobby.reset();
     m_pCareerPlayer.reset();
     m_pCredits.reset();
@@ -162,6 +167,8 @@ int QorMain::PostObjectInit(Brenmor::GameServices::CreationDesc& desc)
         return iStatus;
     if (const int iStatus = m_pLobby->Create(QorLobby::kDeclarationTable, QorLobby::kDeclarationFile))
         return iStatus;
+    if (const int iStatus = m_pWeekly->Create(QorWeeklyMenu::kDeclarationTable, QorWeeklyMenu::kDeclarationFile))
+        return iStatus;
     return m_pCareerPlayer->Create();
 }
 
@@ -216,6 +223,8 @@ int QorMain::Start(Brenmor::Game::GameContext& context)
     PublishLuaTable();
     m_pQuickRace->OnStart();
     m_pLobby->OnStart();
+    m_pWeekly->OnStart();
+    QorMainMenu3d::s_fnOpenEventMenu = [this](const QorEvent& event) { OpenEventMenu(event); };
     Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
     if (Brenmor::GameServices::Actor* pBoard =
             pFactory ? pFactory->GetActorByName(Brenmor::StringId(kBoardActor)) : nullptr) {
@@ -339,12 +348,14 @@ int QorMain::Stop(Brenmor::Game::GameContext& context)
             m_pMainMenu3d.get(), m_pPressStart.get(),  m_pQuickRace.get(),    m_pHotSeat.get(),
             m_pQuickRally.get(), m_pCredits.get(),     m_pDriverProfile.get(), m_pCareerPlayer.get(),
             m_pLobby.get(),      m_pLeaderboard.get()};
+        const bool bWeeklyOpen = pGui->IsMenuInStack(m_pWeekly.get());
         for (const QMUMenuBase* pMenu : apMenus)
-            if (pGui->IsMenuInStack(pMenu)) {
+            if (bWeeklyOpen || pGui->IsMenuInStack(pMenu)) {
                 pGui->CloseAllMenus();
                 break;
             }
     }
+    QorMainMenu3d::s_fnOpenEventMenu = nullptr;
     if (Brenmor::Core::LuaScript* pLua = Brenmor::Core::LuaScript::GetInstance())
         pLua->DeleteVar(kLuaTable);
     return Component::Stop(context);
@@ -370,6 +381,11 @@ void QorMain::OpenQuickRace()
 }
 
 void QorMain::Open3dMenu() { OpenMenu(m_pMainMenu3d.get()); }
+void QorMain::OpenEventMenu(const QorEvent& event)
+{
+    m_pWeekly->SetCurrentEvent(event);
+    OpenMenu(m_pWeekly.get());
+}
 void QorMain::OpenHotSeat() { OpenMenu(m_pHotSeat.get()); }
 void QorMain::OpenInputMenu() { OpenMenu(m_pInputMenu.get()); }
 void QorMain::OpenGameplayMenu() { OpenMenu(m_pGameplayMenu.get()); }

@@ -35,6 +35,8 @@ class QorDisplaySettingsMenu;
 class QorDriverProfileMenu;
 class QorHotSeatMenu;
 class QorLobby;
+struct QorEvent;
+class QorWeeklyMenu;
 class QorQuickRallyMenu;
 class QorQuickraceMenu;
 class QorGameplayMenu;
@@ -150,6 +152,10 @@ public:
     QorSetupCareerPlayer* GetCareerPlayerMenu() const { return m_pCareerPlayer.get(); }
     // The online lobby, which the network manager opens when a room is entered.
     QorLobby* GetLobbyMenu() const { return m_pLobby.get(); }
+    // The menu of an online event, which the home menu's event tiles open (OpenEventMenu).
+    QorWeeklyMenu* GetWeeklyMenu() const { return m_pWeekly.get(); }
+    // The weekly menu on that event, over the home menu.
+    void OpenEventMenu(const QorEvent& event);
     QorLeaderboardMenu* GetLeaderboardMenu() const { return m_pLeaderboard.get(); }
 
     bool m_bPreviewCarChosen = false;                // the start-up preview was given its car
@@ -183,4 +189,5 @@ private:
     std::unique_ptr<QorCreditsMenu> m_pCredits;
     std::unique_ptr<QorSetupCareerPlayer> m_pCareerPlayer;
     std::unique_ptr<QorLobby> m_pLobby;
+    std::unique_ptr<QorWeeklyMenu> m_pWeekly;
 };

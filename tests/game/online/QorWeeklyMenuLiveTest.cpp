@@ -1,0 +1,194 @@
+// A weekly official try from the menu to its board, against a real event server and platform
+// service started in-process: the menu opens on the server's running limited event, the player
+// launches, confirms the try, the server registers it, the race's end closes the try with its
+// score and the leaderboard handler posts it on the event's weekly-challenge board.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "game/enums/QorGameEnums.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/leaderboard/QorLeaderboardTable.h"
+#include "game/menu/QorNavigationMenu.h"
+#include "game/online/QorEvent.h"
+#include "game/online/QorOnlineServices.h"
+#include "game/online/QorWeeklyMenu.h"
+#include "game/profile/QorProfile.h"
+#include "game/race/QorRaceManager.h"
+#include "game/sound/QorMenuSoundPlayer.h"
+#include "platform/audio/AudioDriver.h"
+#include "platform/engine/GameContext.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "runtime/online/OnlineSettings.h"
+#include "runtime/online/SteamWrapperWin32.h"
+#include "services/eventd/EventServer.h"
+#include "support/LeaderboardLive.h"
+#include "support/MenuServices.h"
+#include "tests/game/profile/ProfileTestSupport.h"
+#include "tests/support/TestCa.h"
+
+namespace {
+
+class WeeklyMenuLiveTest : public ProfileTest::Fixture {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::Fixture::SetUp();
+        m_pRaces = TestSupport::MakeMenuServicesOnSampleData();
+        m_pEngine = std::make_unique<ProfileTest::RecordingEngine>();
+        m_pEngine->SetServerVersion(u"9");
+        m_pProfile = MakeProfile(m_pEngine.get());
+        ASSERT_EQ(m_pProfile->SignInUser(0, u"alice"), 0);
+        m_pProfile->FlushTasks();
+        Brenmor::Audio::AudioDriver::ResetInstance(true);
+        QorMenuSoundPlayer::s_pInstance = &m_soundPlayer;
+        ASSERT_EQ(QorNavigationMenu::InitFlashResources(), 0);
+        m_savedSettings = OnlineSettings::Get();
+
+        // the platform service holds the boards and checks the event server's tickets
+        ASSERT_TRUE(m_live.Start()) << m_live.GetError();
+        m_pEngine->SetSteamWrapper(std::make_unique<SteamWrapperWin32>());
+        ASSERT_TRUE(m_pEngine->GetSteamWrapper()->IsStarted());
+
+        m_ca = TestCa::Make((m_folder / "ca").string());
+        ASSERT_TRUE(m_ca.bOk) << "openssl could not make the test authority";
+        QorEventd::EventServerOptions options;
+        options.sCertFile = m_ca.sCertFile;
+        options.sKeyFile = m_ca.sKeyFile;
+        options.sDbPath = (m_folder / "eventd.sqlite").string();
+        options.sEventsDir = std::string(QOR_SOURCE_DIR) + "/data/events/server";
+        options.sPicturesDir = std::string(QOR_SOURCE_DIR) + "/data/events/pictures";
+        options.sPlatformUrl = m_live.BaseUrl();
+        m_pEvents = std::make_unique<QorEventd::EventServer>(options);
+        ASSERT_TRUE(m_pEvents->Start()) << m_pEvents->GetLastError();
+        OnlineSettings settings = m_savedSettings;
+        settings.sEventHost = "127.0.0.1";
+        settings.iEventPort = m_pEvents->GetPort();
+        settings.sCaFile = m_ca.sCaFile;
+        OnlineSettings::Set(settings);
+        auto pClient = std::make_unique<HttpClientWin32>();
+        pClient->SetBodyKey(settings.sEventBodyKey);
+        pClient->SetCaFile(settings.sCaFile);
+        ASSERT_EQ(pClient->Init(), 0);
+        m_pEngine->SetHttpClient(std::move(pClient));
+
+        m_pMenu = std::make_unique<QorWeeklyMenu>();
+        ASSERT_EQ(m_pMenu->Create(QorWeeklyMenu::kDeclarationTable, QorWeeklyMenu::kDeclarationFile), 0);
+    }
+    void TearDown() override
+    {
+        Brenmor::Game::MessageBoxManager::GetInstance()->HideMessageBox();
+        QMUGuiManager::GetInstance()->CloseAllMenus();
+        m_pMenu.reset();
+        if (m_pRaces)
+            m_pRaces->m_pWeeklyEndRaceRequest.reset();
+        if (m_pEngine)
+            m_pEngine->SetHttpClient(nullptr);
+        m_pEvents.reset();
+        OnlineSettings::Set(m_savedSettings);
+        m_live.Stop();
+        QorNavigationMenu::ReleaseFlashResources();
+        QorMenuSoundPlayer::s_pInstance = nullptr;
+        m_pEngine.reset();
+        TestSupport::ReleaseMenuServices(m_pRaces);
+        ProfileTest::Fixture::TearDown();
+    }
+
+    // The server's running event of the kind, as the home menu reads it.
+    QorEvent CurrentEvent(int eKind)
+    {
+        std::unique_ptr<HttpRequest> pRequest(QorOnline::Send(QorOnline::MakeEventRequest(0, u"/events/currents", false)));
+        EXPECT_TRUE(FramesUntil([&] { return pRequest->IsFinished(); }));
+        QorEvent event;
+        EXPECT_EQ(event.ParseFromReply(eKind, pRequest->GetResponseView()), 0) << pRequest->GetResponseView();
+        return event;
+    }
+    // One game frame: the leaderboards, the menus, the race manager's end-of-race work.
+    void Frame()
+    {
+        m_live.Pump(1);
+        QMUGuiManager::GetInstance()->Update(1.f / 60.f);
+        m_soundPlayer.StopAll();
+        m_pRaces->OnPostManage(Brenmor::Game::GameContext::s_pInstance);
+    }
+    bool FramesUntil(const std::function<bool()>& fnDone, int iFrames = 900)
+    {
+        for (int i = 0; i < iFrames && !fnDone(); ++i)
+            Frame();
+        return fnDone();
+    }
+    static bool Shown(const char* pBox)
+    {
+        return Brenmor::Game::MessageBoxManager::GetInstance()->IsMessagePoped(Brenmor::StringId(pBox));
+    }
+
+    Brenmor::StrongPtr<QorRaceManager> m_pRaces;
+    std::unique_ptr<ProfileTest::RecordingEngine> m_pEngine;
+    QorProfile* m_pProfile = nullptr;
+    QorMenuSoundPlayer m_soundPlayer;
+    TestSupport::LeaderboardLive m_live;
+    TestCa m_ca;
+    std::unique_ptr<QorEventd::EventServer> m_pEvents;
+    OnlineSettings m_savedSettings;
+    std::unique_ptr<QorWeeklyMenu> m_pMenu;
+};
+
+TEST_F(WeeklyMenuLiveTest, AWeeklyOfficialTryReachesItsWeeklyBoard)
+{
+    const QorEvent weekly = CurrentEvent(QorOnlineEventType::Weekly);
+    ASSERT_TRUE(weekly.m_bLimitedTryPerDay) << "the sample weekly event allows one try a day";
+    ASSERT_EQ(weekly.m_eLeaderboardTableID, QorLeaderboardTable::eWeeklyChallenge01);
+
+    // The tile opens the menu: the server is asked whether a try is allowed, the pictures come.
+    m_pMenu->SetCurrentEvent(weekly);
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    ASSERT_TRUE(FramesUntil([&] { return !m_pMenu->HasPendingRequest(); }));
+    EXPECT_EQ(QorWeeklyMenu::s_iLastError, 0);
+    EXPECT_GE(m_pMenu->FindItem("EVENT_WARM_UP"), 0);
+    ASSERT_GE(m_pMenu->FindItem("EVENT_REAL_LAUNCH"), 0);
+
+    // Launch: allowed, confirmed, registered, raced as the official try.
+    m_pMenu->LaunchSpecial();
+    ASSERT_TRUE(FramesUntil([&] { return Shown(QorWeeklyMenu::kTryConfirmBox); }));
+    Brenmor::Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(true);
+    ASSERT_TRUE(FramesUntil([&] { return m_pMenu->IsLaunching(); }));
+    EXPECT_TRUE(m_pRaces->m_bWeeklyTry);
+    EXPECT_EQ(m_pRaces->GetGameMode(), QorGameMode::MODE_WEEKLY_CHALLENGE);
+    EXPECT_EQ(m_pRaces->m_CurrentEvent.m_sUid, weekly.m_sUid);
+
+    // The race's end as the race flow does it for a weekly try: the score waits for the
+    // server to close the try, then goes with the leaderboard batch.
+    const int iStageTime = 83416; // ms, 1:23.416
+    m_pRaces->ClearDeferredLeaderboardPostData();
+    m_pRaces->GatherDeferredLeaderboardPostData();
+    m_pRaces->SetDeferredLeaderboardPostScore(iStageTime);
+    m_pRaces->SendSetPlayerTryEnd();
+    ASSERT_TRUE(FramesUntil(
+        [&] { return m_pRaces->m_eWeeklyEndRaceState == QorRaceManager::E_LEADERBOARD_POST_TRIGGERED; }));
+    ASSERT_TRUE(FramesUntil([&] { return !m_live.Handler().IsAwaitingUpload(); }));
+
+    // On the board: the time and the car packed as (ms << 5) | car model, a time stored as is.
+    const int iCarModel =
+        m_pRaces->GetCarFactory().IndexOfElement(m_pRaces->GetTeamDataByIndex(static_cast<uint32_t>(weekly.m_iTeam))->m_pCar);
+    const int32_t iBoard = QorLeaderBoardHandler::GetBoardId(QorLeaderboardTable::eWeeklyChallenge01, 0);
+    EXPECT_EQ(iBoard, 91);
+    const nlohmann::json j = m_live.Entries(iBoard, "range=global&start=1&end=10");
+    ASSERT_EQ(j["entries"].size(), 1u) << j.dump();
+    EXPECT_EQ(std::stoull(j["entries"][0]["user_id"].get<std::string>()), m_live.LocalUserId());
+    EXPECT_EQ(j["entries"][0]["score"].get<int64_t>(), (int64_t{iStageTime} << 5) | iCarModel);
+
+    // The day's try is used: reopening the menu and launching again is refused.
+    QMUGuiManager::GetInstance()->CloseAllMenus();
+    m_pMenu->SetCurrentEvent(weekly);
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    ASSERT_TRUE(FramesUntil([&] { return !m_pMenu->HasPendingRequest(); }));
+    m_pMenu->LaunchSpecial();
+    ASSERT_TRUE(FramesUntil([&] { return Shown(QorWeeklyMenu::kAlreadyDoneBox); }));
+    EXPECT_FALSE(m_pRaces->m_bWeeklyTry);
+}
+
+} // namespace
