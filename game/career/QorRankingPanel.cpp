@@ -193,12 +193,8 @@ void QorRankingPanel::BindInputs()
                   QorMenuText("LEADERBOARD_LOCAL_PC"));
         BindMoveLeft(QorMakeMemberCallback(this, &QorRankingPanel::PreviousLeaderboardFilter));
         BindMoveRight(QorMakeMemberCallback(this, &QorRankingPanel::NextLeaderboardFilter));
-        if (QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance)
-            BindSecondary(QorMakeMemberCallback(pBoards, &QorLeaderBoardHandler::ShowSelectedPlayerProfile),
-                          QorMenuText("USER_SHOW_GAMERCARD_PC"));
-        else
-            BindSecondary(QorMakeMemberCallback(this, &QorRankingPanel::ShowSelectedPlayerProfile),
-                          QorMenuText("USER_SHOW_GAMERCARD_PC"));
+        BindSecondary(QorMakeMemberCallback(this, &QorRankingPanel::ShowHandlersSelectedProfile),
+                      QorMenuText("USER_SHOW_GAMERCARD_PC"));
         BindMoveUp(QorMakeMemberCallback(this, &QorRankingPanel::SelectPreviousLeaderboardRow),
                    QorMenuText("GUI_PREVIOUS"));
         BindMoveDown(QorMakeMemberCallback(this, &QorRankingPanel::SelectNextLeaderboardRow),

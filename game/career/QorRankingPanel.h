@@ -295,6 +295,8 @@ private:
     void DrawLeaderboardGhostResult();
     // A ghost race's result page, when the race was one: true when it was drawn.
     bool DrawGhostResultPage();
+    // Secondary in leaderboard mode: the profile of the row the handler selected.
+    void ShowHandlersSelectedProfile();
     void FillLeaderboardCell(Brenmor::Graphics::FlashRenderer& cell, int iRow) const;
     void LogLeaderboardPage() const;
     // The handler is reading a page (retrieve state 1).

@@ -349,6 +349,13 @@ std::u16string QorRankingPanel::GenerateInputDesc() const
 
 // ---- Profile -----------------------------------------------------------------------------------
 
+void QorRankingPanel::ShowHandlersSelectedProfile()
+{
+    // the handler is looked up at the press: a binding never keeps a handler that went
+    if (QorLeaderBoardHandler* pBoards = Boards())
+        pBoards->ShowSelectedPlayerProfile();
+}
+
 void QorRankingPanel::ShowSelectedPlayerProfile()
 {
     Brenmor::Game::ProfileBase* pProfile = Profile();

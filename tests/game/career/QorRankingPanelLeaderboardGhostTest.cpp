@@ -17,6 +17,7 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/locale/LocaleManager.h"
+#include "platform/profile/ProfileWin32.h"
 #include "tests/game/career/QorCareerManagerTestFixture.h"
 
 namespace {
@@ -191,6 +192,44 @@ TEST_F(QorRankingPanelLeaderboardGhostTest, AGhostRaceFromTheBoardsShowsTheGhost
         EXPECT_EQ(Text(*pCell, "TXT_Position"), "1");
         EXPECT_TRUE(panel.GetRowCell(1)->IsStopped()) << "one row only";
     }
+}
+
+// The profile button: the prompt when the player is offline, else his own card on his row and
+// the ghost player's card on the ghost's row.
+TEST_F(QorRankingPanelLeaderboardGhostTest, TheProfileButtonOpensTheSelectedRowsCard)
+{
+    m_pRaceManager->m_bPlayAgainstGhost = true;
+    Boards().m_uDownloadedGhostPlayerId = 7002;
+    auto pOwned = std::make_unique<Brenmor::Game::ProfileWin32>();
+    Brenmor::Game::ProfileWin32* pProfile = pOwned.get();
+    pProfile->SignInUser(0, u"Tester");
+    pProfile->SetOnlineIdentity(7001, u"tester", "ticket");
+    m_engine.SetProfile(std::move(pOwned));
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    struct Case {
+        bool bOnline;
+        int iSelectedRow; // 0 the player (faster), 1 the ghost
+        bool bPrompt;
+        uint64_t uCard; // 0: none shown
+    } const cases[] = {{false, 0, true, 0}, {true, 0, false, 7001}, {true, 1, false, 7002}};
+    for (const Case& c : cases) {
+        pProfile->SetUserOnline(0, c.bOnline);
+        QorRankingPanel& panel = MakePanel(QorRankingPanel::kContextDefault);
+        ShowResult(panel, 80000, 90000);
+        if (c.iSelectedRow == 1)
+            panel.ToggleSelectedRow();
+        const size_t uCards = pProfile->GetShownGamerCards().size();
+        panel.ShowSelectedPlayerProfile();
+        EXPECT_EQ(pBoxes->IsMessagePoped(Brenmor::StringId("XboxLiveNotConnected")), c.bPrompt) << c.iSelectedRow;
+        if (c.uCard == 0) {
+            EXPECT_EQ(pProfile->GetShownGamerCards().size(), uCards);
+        } else {
+            ASSERT_EQ(pProfile->GetShownGamerCards().size(), uCards + 1);
+            EXPECT_EQ(pProfile->GetShownGamerCards().back(), c.uCard) << c.iSelectedRow;
+        }
+        pBoxes->HideMessageBox();
+    }
+    m_engine.SetProfile(std::make_unique<QorProfile>());
 }
 
 } // namespace
