@@ -105,6 +105,17 @@ protected:
         m_manager.m_bWeeklyResultsPending = true;
     }
     void Frame() { m_manager.OnPostManage(&QorTest::EditModeScope::Context()); }
+    // The handler's and the service's frames until the posted write reported (here it fails:
+    // no platform leaderboards). True once nothing is awaited.
+    bool SettleUpload()
+    {
+        for (int i = 0; i < 4000 && Boards().IsAwaitingUpload(); ++i) {
+            Boards().ManageLeaderBoard();
+            LeaderBoardService::s_pInstance->Update(&QorTest::EditModeScope::Context());
+            Core::Thread::Sleep(1);
+        }
+        return !Boards().IsAwaitingUpload();
+    }
     QorLeaderBoardHandler& Boards() { return *QorLeaderBoardHandler::s_pInstance; }
     Game::MessageBoxManager& Boxes() { return *Game::MessageBoxManager::GetInstance(); }
     bool Shows(const char* pBox) { return Boxes().IsMessagePoped(StringId(pBox)); }
@@ -135,6 +146,8 @@ TEST_F(QorWeeklyPostTest, OnlyAnAcknowledgedTryAddsItsScoreToTheBatch)
         SCOPED_TRACE(c.pName);
         Sent().clear();
         Boards().ClearScoreBatch();
+        Boxes().HideMessageBox(); // the last case's failed upload leaves its retry prompt
+        const uint32_t uUploadBefore = Boards().GetUploadRequestId();
         FinishTry();
         ASSERT_EQ(Sent().size(), 1u);
         EXPECT_EQ(Sent()[0].sBody, "race=spring-points&token=0A1B2C3D&platform=Steam&Score=4321&user=76561190000000042")
@@ -152,10 +165,14 @@ TEST_F(QorWeeklyPostTest, OnlyAnAcknowledgedTryAddsItsScoreToTheBatch)
         EXPECT_FALSE(Boxes().IsAMessageBoxPoped());
         EXPECT_EQ(m_manager.m_iDeferredScore, 0) << "the parked score is cleared";
         EXPECT_EQ(m_manager.m_eDeferredTable, 75);
-        const auto& batch = Boards().GetScoreBatch();
-        ASSERT_EQ(batch.GetCount(), c.bAdded ? 1 : 0);
-        EXPECT_EQ(Boards().IsAwaitingUpload(), c.bAdded) << "an empty batch posts nothing";
+        // an acknowledged try's score is posted at once: the service holds it
+        EXPECT_TRUE(Boards().GetScoreBatch().IsEmpty());
+        EXPECT_EQ(Boards().GetUploadRequestId() != uUploadBefore, c.bAdded) << "an empty batch posts nothing";
+        EXPECT_EQ(Boards().IsAwaitingUpload(), c.bAdded);
+        EXPECT_TRUE(SettleUpload());
+        const auto& batch = Boards().GetLastWrite();
         if (c.bAdded) {
+            ASSERT_EQ(batch.GetCount(), 1);
             EXPECT_EQ(ScoreOf(batch.GetEntry(0)), kScore);
             EXPECT_EQ(batch.GetEntry(0).eTable, kTable);
             EXPECT_EQ(batch.GetEntry(0).iTableType, 0);
@@ -180,11 +197,15 @@ TEST_F(QorWeeklyPostTest, OnlyWeeklyChallengeBoardsTakeATrysScore)
         Core::LogCapture log;
         Sent().clear();
         Boards().ClearScoreBatch();
+        const uint32_t uUploadBefore = Boards().GetUploadRequestId();
         FinishTry();
         m_manager.m_eDeferredTable = c.eTable;
         Sent()[0].pRequest->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
         Frame();
-        EXPECT_EQ(Boards().GetScoreBatch().GetCount(), c.bAdded ? 1 : 0);
+        EXPECT_EQ(Boards().GetUploadRequestId() != uUploadBefore, c.bAdded);
+        if (c.bAdded)
+            EXPECT_EQ(Boards().GetLastWrite().GetEntry(0).eTable, c.eTable);
+        EXPECT_TRUE(SettleUpload());
         EXPECT_EQ(log.Contains("no weekly-challenge table", Core::LOG_ERROR), !c.bAdded);
         EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
     }
@@ -220,10 +241,14 @@ TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
                 ASSERT_EQ(Sent().size(), 2u);
                 EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
                 EXPECT_EQ(m_manager.m_iDeferredScore, kScore) << "the score still waits";
+                const uint32_t uUploadBefore = Boards().GetUploadRequestId();
                 Sent()[1].pRequest->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
                 Frame();
-                ASSERT_EQ(Boards().GetScoreBatch().GetCount(), 1);
-                EXPECT_EQ(ScoreOf(Boards().GetScoreBatch().GetEntry(0)), kScore);
+                EXPECT_NE(Boards().GetUploadRequestId(), uUploadBefore) << "posted";
+                ASSERT_EQ(Boards().GetLastWrite().GetCount(), 1);
+                EXPECT_EQ(ScoreOf(Boards().GetLastWrite().GetEntry(0)), kScore);
+                EXPECT_TRUE(SettleUpload());
+                Boxes().HideMessageBox();
             } else {
                 EXPECT_EQ(Sent().size(), 1u);
                 EXPECT_FALSE(Boxes().IsAMessageBoxPoped());
@@ -247,8 +272,7 @@ TEST_F(QorWeeklyPostTest, TheResultsWaitForThePostToGo)
     for (int i = 0; i < 3; ++i)
         Frame();
     EXPECT_TRUE(m_manager.m_bWeeklyResultsPending) << "still posting";
-    Boards().ManageLeaderBoard(); // the handler's frame: the free service takes the write
-    EXPECT_FALSE(Boards().IsAwaitingUpload());
+    ASSERT_TRUE(SettleUpload()); // the write reports (a failure here: the retry prompt)
     Frame();
     EXPECT_FALSE(m_manager.m_bWeeklyResultsPending);
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED) << "until a reset";
@@ -284,7 +308,7 @@ TEST_F(QorWeeklyPostTest, TheResultsOpenAsTheRacesEndOfStageMenu)
         ASSERT_EQ(Boards().PostScoreBatch(), 0);
         Frame();
         EXPECT_NE(QMUGuiManager::GetInstance()->GetTopMenu(), pRace->GetEndStageMenu()) << "the post is pending";
-        Boards().ManageLeaderBoard();
+        ASSERT_TRUE(SettleUpload());
         Frame();
         EXPECT_EQ(QMUGuiManager::GetInstance()->GetTopMenu() == pRace->GetEndStageMenu(), c.bOpens);
         EXPECT_EQ(m_manager.m_bWeeklyResultsPending, !c.bOpens);
@@ -294,8 +318,8 @@ TEST_F(QorWeeklyPostTest, TheResultsOpenAsTheRacesEndOfStageMenu)
 }
 
 // A weekly try that ends while the leaderboard service runs another write is still posted:
-// the batch waits in the handler (the service holds one waiting task, which a new one would
-// replace), the results wait for it, and the handler sends it once the service is free.
+// its write waits in the service's queue behind the running one (a waiting write is never
+// replaced), the results wait for its answer, and it runs once the service is free.
 TEST_F(QorWeeklyPostTest, APostWhileTheServiceIsBusyIsSentOnceItIsFree)
 {
     LeaderBoardService* pService = LeaderBoardService::s_pInstance;
@@ -313,29 +337,29 @@ TEST_F(QorWeeklyPostTest, APostWhileTheServiceIsBusyIsSentOnceItIsFree)
     Frame();
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);
     EXPECT_TRUE(Boards().IsAwaitingUpload()) << "posted, waiting for the service";
+    const uint32_t uWrite = Boards().GetUploadRequestId();
+    ASSERT_NE(uWrite, 0u);
     for (int i = 0; i < 5; ++i) {
         Boards().ManageLeaderBoard();
         Frame();
     }
-    EXPECT_TRUE(Boards().IsAwaitingUpload()) << "nothing replaces the service's running write";
-    EXPECT_EQ(Boards().GetScoreBatch().GetCount(), 1);
-    EXPECT_TRUE(Boards().GetLastWrite().IsEmpty());
+    EXPECT_TRUE(Boards().IsAwaitingUpload());
+    EXPECT_EQ(pService->GetPendingTaskKind(), Game::E_TASK_WRITE) << "the try's write waits behind the running one";
+    EXPECT_EQ(pService->GetRequestState(uWrite).iStatus, Game::LB_STATUS_NONE);
+    EXPECT_TRUE(Boards().GetScoreBatch().IsEmpty());
+    ASSERT_EQ(Boards().GetLastWrite().GetCount(), 1) << "the service holds the try's score";
+    EXPECT_EQ(ScoreOf(Boards().GetLastWrite().GetEntry(0)), kScore);
+    EXPECT_EQ(Boards().GetLastWrite().GetEntry(0).eTable, kTable);
     EXPECT_TRUE(m_manager.m_bWeeklyResultsPending) << "the results wait for the post";
 
     pHeld->m_bRelease.store(true);
-    for (int i = 0; i < 2000 && pService->IsBusy(); ++i)
-        Core::Thread::Sleep(1);
-    ASSERT_FALSE(pService->IsBusy());
-    Boards().ManageLeaderBoard();
-    EXPECT_FALSE(Boards().IsAwaitingUpload());
-    EXPECT_TRUE(Boards().GetScoreBatch().IsEmpty());
-    ASSERT_EQ(Boards().GetLastWrite().GetCount(), 1) << "the service took the try's score";
-    EXPECT_EQ(ScoreOf(Boards().GetLastWrite().GetEntry(0)), kScore);
-    EXPECT_EQ(Boards().GetLastWrite().GetEntry(0).eTable, kTable);
-    for (int i = 0; i < 2000 && pService->GetWriteStatus() != Game::LB_STATUS_ERROR; ++i)
-        Core::Thread::Sleep(1);
-    EXPECT_EQ(pService->GetWriteError(), Game::LB_ERROR_USER_NOT_CONNECTED)
-        << "no platform leaderboards here: the write does not claim a success";
+    ASSERT_TRUE(SettleUpload());
+    const Game::LeaderBoardRequestState state = pService->GetRequestState(uWrite);
+    EXPECT_EQ(state.iStatus, Game::LB_STATUS_ERROR) << "no platform leaderboards here: no success claimed";
+    EXPECT_FALSE(state.bScoresWritten);
+    EXPECT_TRUE(Boxes().IsMessagePoped(StringId("LeaderboardESLRetry"))) << "the weekly upload's retry prompt";
+    Frame();
+    EXPECT_FALSE(m_manager.m_bWeeklyResultsPending);
 }
 
 // Without a running leaderboard service a post is refused (logged), nothing stays pending and
