@@ -1,6 +1,7 @@
 // The standings panel's online half: leaderboard mode (entering and leaving it, filters, row
-// selection, the per-frame follow-up of the leaderboard handler), the drawing of a board's
-// page, the ghost results on the stage-result page, and the selected row's profile.
+// selection, the per-frame follow-up of the leaderboard handler, the loading prompt's buttons)
+// and the selected row's profile. The page's drawing, its log lines and the ghost races'
+// result pages are in QorRankingPanelLeaderboardPage.cpp.
 //
 // Log lines (level 1, read by the leaderboard menu's runs): every page drawn once it is
 // loaded writes one header line and one line per row, in this form:
