@@ -401,6 +401,9 @@ local function step()
             end
         elseif state == FINISHED and speed and math.abs(speed) > AT_REST then
             QorDriveLine.Drive(0, 1, 0)
+        elseif QorMenu.Prompt() == "UploadLeaderboard" then
+            -- the time and the ghost go to the platform at its own pace: the results wait for them
+            wait = math.min(wait, 31)
         elseif wait > 1200 then
             print("quick stage: the results did not open")
             QMUEngine.Quit()

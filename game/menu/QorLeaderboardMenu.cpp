@@ -1,8 +1,8 @@
 #include "game/menu/QorLeaderboardMenu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorInstallationManager.h"
@@ -48,11 +48,13 @@ const char* FilterName(int32_t iMode)
     return iMode >= 0 && iMode < 4 ? s_apNames[iMode] : "?";
 }
 
-// A time as the boards show it: 3:47.416.
-std::string Clock(int32_t iMs)
+// A time as the boards show it: 3:47.416. A ghost's own clock comes from another player's
+// file: anything but a finite time of at most a day reads as 0.
+std::string Clock(double dMs)
 {
+    constexpr double kDayMs = 86400000.0;
+    const int32_t iSafe = std::isfinite(dMs) && dMs > 0.0 && dMs <= kDayMs ? static_cast<int32_t>(dMs + 0.5) : 0;
     char acText[32];
-    const int32_t iSafe = std::max(iMs, 0);
     std::snprintf(acText, sizeof(acText), "%d:%02d.%03d", iSafe / 60000, iSafe / 1000 % 60, iSafe % 1000);
     return acText;
 }
@@ -262,12 +264,12 @@ int QorLeaderboardMenu::Manage()
         Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
         if (ghost.IsCurrentFormat()) {
             QMU_LOG(Core::LOG_INFO, 1, "ghost: downloaded (%d bytes, %s): race against it or watch it",
-                    ghost.GetSize(), Clock(static_cast<int32_t>(ghost.GetGhostTime())).c_str());
+                    ghost.GetSize(), Clock(ghost.GetGhostTime()).c_str());
             pBoxes->PopMessageBox(StringId(kGhostChoiceBox), QorMakeGuardedCallback(m_pLife, &QorLeaderboardMenu::RaceAgainstGhost, this),
                                   QorMakeGuardedCallback(m_pLife, &QorLeaderboardMenu::WatchGhost, this));
         } else if (ghost.IsLegacyFormat()) {
             QMU_LOG(Core::LOG_INFO, 1, "ghost: downloaded in the older format (%s): it can only be raced",
-                    Clock(static_cast<int32_t>(ghost.GetGhostTime())).c_str());
+                    Clock(ghost.GetGhostTime()).c_str());
             pBoxes->PopMessageBox(StringId(kGhostNoReplayBox),
                                   QorMakeGuardedCallback(m_pLife, &QorLeaderboardMenu::RaceAgainstGhost, this));
         } else {
@@ -415,9 +417,9 @@ void QorLeaderboardMenu::WatchGhost()
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     if (!pHandler || !pRaces || !pHandler->GetDownloadedGhost().IsCurrentFormat())
         return;
+    // the run the replay plays: its own clock, and the row it came from as the board showed it
     const QorGhostHeader header = pHandler->GetDownloadedGhost().GetHeader();
-    // the name comes from another player's file: never read past its field
-    const std::string sGhostName(header.acPlayerName, strnlen(header.acPlayerName, sizeof(header.acPlayerName)));
+    const std::string sGhostName = Core::WideToUtf8(pHandler->m_sDownloadedGhostPlayerName);
     QorRaceSelection selection;
     const bool bSelected = MakeSelection(m_Page.eTable, m_Page.iTableType, selection);
     const RallyData* pRally = bSelected ? pRaces->GetRallyDataByIndex(selection.m_iRally) : nullptr;
@@ -452,9 +454,9 @@ void QorLeaderboardMenu::WatchGhost()
             }
         }
     }
-    QMU_LOG(Core::LOG_INFO, 1, "screen leaderboards: watch the ghost of %s (%s) on rally %d, special %d",
-            sGhostName.c_str(), Clock(static_cast<int32_t>(header.fStageTimeMs)).c_str(), selection.m_iRally,
-            selection.m_iSpecial);
+    QMU_LOG(Core::LOG_INFO, 1, "screen leaderboards: watch the ghost of %s (%s, its run %s) on rally %d, special %d",
+            sGhostName.c_str(), Clock(pHandler->m_iDownloadedGhostScore).c_str(),
+            Clock(header.fStageTimeMs).c_str(), selection.m_iRally, selection.m_iSpecial);
     pRaces->SetRaceSelection(selection.m_iRally, selection.m_iSpecial, selection.m_eTimeOfDay, selection.m_eWeather);
     pRaces->SetGameMode(QorGameMode::MODE_QUICKRACE);
     pRaces->LoadSelectedRace();

@@ -3,6 +3,8 @@
 // ghost instead of a race.
 #include "game/race/QorRace.h"
 
+#include <cmath>
+
 #include "game/app/QorGameEngine.h"
 #include "game/career/QorContractTeam.h"
 #include "game/enums/QorGameEnums.h"
@@ -115,8 +117,11 @@ void LoadDownloadedGhost()
     }
     // the results set the run against the ghost's time on its board (its own clock when the
     // row's time is unknown)
+    const float fOwnClock = ghost.GetGhostTime(); // ms, from another player's file
+    const bool bOwnClockUsable = std::isfinite(fOwnClock) && fOwnClock > 0.f && fOwnClock < 86400000.f;
     pBoards->m_iGhostTime = pBoards->m_iDownloadedGhostScore > 0 ? pBoards->m_iDownloadedGhostScore
-                                                                 : static_cast<int>(ghost.GetGhostTime() + 0.5f);
+                            : bOwnClockUsable                    ? static_cast<int>(fOwnClock + 0.5f)
+                                                                 : 0;
     QMU_LOG(Core::LOG_INFO, 1, "QorRace: the downloaded ghost drives the ghost car (%d ms)", pBoards->m_iGhostTime);
 }
 } // namespace
