@@ -463,15 +463,26 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
         instance.info.position = *static_cast<const Math::Vector3*>(pValue); // the position leads the record
         instance.info.bPositioned = true;
         return 0;
-    case AUDIO_CMD_SET_PARAMETER:
+    case AUDIO_CMD_SET_PARAMETER: {
         if (sName.empty() || !pValue)
             return 0x10000;
         // a parameter sent again (the car's sounds send theirs every frame) only takes its value
-        if (auto itParameter = instance.info.parameters.find(sName); itParameter != instance.info.parameters.end())
+        for (const RecentParameters::Slot& slot : instance.recentParameters.aSlots) {
+            if (slot.pName == pName && slot.pEntry->first == sName) {
+                slot.pEntry->second = fValue;
+                return 0;
+            }
+        }
+        auto itParameter = instance.info.parameters.find(sName);
+        if (itParameter != instance.info.parameters.end())
             itParameter->second = fValue;
         else
-            instance.info.parameters.emplace(sName, fValue);
+            itParameter = instance.info.parameters.emplace(sName, fValue).first;
+        RecentParameters& recent = instance.recentParameters;
+        recent.aSlots[recent.iNext] = RecentParameters::Slot{pName, &*itParameter};
+        recent.iNext = (recent.iNext + 1) % RecentParameters::kCount;
         return 0;
+    }
     default:
         return 0x10000;
     }

@@ -138,9 +138,32 @@ private:
         std::string sPath;
         int iLengthMs = 0;
     };
+    // Where the parameters last set on an instance were found in its info.parameters (the
+    // car's sounds set the same two by the same texts every frame): an entry is taken when the
+    // text asked for equals its name. The entries live as long as the instance (its parameters
+    // are never erased); a copy starts with none, since they are the original's.
+    struct RecentParameters {
+        static constexpr int kCount = 4;
+        struct Slot {
+            const char* pName = nullptr;
+            std::pair<const std::string, float>* pEntry = nullptr;
+        };
+        RecentParameters() = default;
+        RecentParameters(const RecentParameters&) {}
+        RecentParameters& operator=(const RecentParameters&)
+        {
+            for (Slot& slot : aSlots)
+                slot = Slot();
+            iNext = 0;
+            return *this;
+        }
+        Slot aSlots[kCount];
+        int iNext = 0; // the slot a new name takes, round the table
+    };
     struct Instance {
         AudioInstanceInfo info;
         bool bReleased = false;
+        RecentParameters recentParameters;
     };
     struct Stream {
         std::string sPath;

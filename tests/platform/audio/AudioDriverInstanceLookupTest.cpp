@@ -110,3 +110,47 @@ TEST_F(AudioInstanceLookupTest, TheLastCommandedInstanceGoneLeavesItsHandleDead)
 }
 
 } // namespace
+
+// A parameter set again is found where it was last set, yet every name keeps its own value:
+// a text buffer used again for another name, more names than are remembered, two instances
+// set in turn, and a new instance made after one is gone.
+TEST_F(AudioInstanceLookupTest, ParametersSetAgainKeepEachNamesValue)
+{
+    const uint32_t uEvent = m_pDriver->GetEvent("CAR/Engine");
+    const uint32_t uFront = m_pDriver->CreateInstance(uEvent, nullptr, nullptr, false);
+    const uint32_t uRear = m_pDriver->CreateInstance(uEvent, nullptr, nullptr, false);
+    char acName[16] = "EngineRPM";
+    EXPECT_EQ(SetParameter(uFront, acName, 1000.f), 0);
+    acName[6] = 'L'; // "EngineLPM": the same buffer, another name
+    EXPECT_EQ(SetParameter(uFront, acName, 5.f), 0);
+    const char* const apNames[] = {"P1", "P2", "P3", "P4", "P5", "P6"};
+    for (int iRound = 0; iRound < 3; ++iRound) {
+        for (const char* pName : apNames) {
+            EXPECT_EQ(SetParameter(uFront, pName, static_cast<float>(iRound)), 0);
+            EXPECT_EQ(SetParameter(uRear, pName, static_cast<float>(10 + iRound)), 0);
+        }
+    }
+    EXPECT_EQ(SetParameter(uFront, "EngineRPM", 2000.f), 0);
+
+    struct Case {
+        uint32_t uHandle;
+        const char* pName;
+        float fValue;
+    };
+    const Case kCases[] = {
+        {uFront, "EngineRPM", 2000.f}, {uFront, "EngineLPM", 5.f}, {uFront, "P1", 2.f},
+        {uFront, "P6", 2.f},           {uRear, "P1", 12.f},        {uRear, "EngineRPM", -1.f},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(Parameter(c.uHandle, c.pName), c.fValue) << c.pName;
+
+    // the front instance goes; a new one starts without its parameters
+    uint32_t uGone = uFront;
+    EXPECT_EQ(m_pDriver->ControlInstance(&uGone, AUDIO_CMD_STOP_AND_RELEASE, nullptr, nullptr), 0);
+    const uint32_t uNew = m_pDriver->CreateInstance(uEvent, nullptr, nullptr, false);
+    EXPECT_EQ(SetParameter(uNew, "P1", 7.f), 0);
+    EXPECT_EQ(Parameter(uNew, "P1"), 7.f);
+    EXPECT_EQ(Parameter(uNew, "EngineRPM"), -1.f);
+    EXPECT_EQ(Parameter(uRear, "P1"), 12.f);
+    EXPECT_EQ(SetParameter(uGone, "P1", 1.f), kFailure);
+}
