@@ -182,6 +182,7 @@ public:
     bool IsTryAllowed() const { return m_bTryAllowed; }
     bool IsWaitingForScores() const { return m_bWaitingScores; }
     bool IsLaunching() const { return m_bLaunching; }
+    bool IsGhostRequested() const { return m_bGhostRequested; }
     int GetTodayCell() const { return m_iTodayCell; }
     bool HasPendingRequest() const;
     int GetPendingPictureCount() const { return m_PictureFetcher.GetPendingCount(); }

@@ -267,7 +267,9 @@ void QorWeeklyMenu::PollGhost()
         LaunchWithGhost();
     } else {
         QMU_LOG(Core::LOG_INFO, 1, "  no ghost to race");
-        Boxes()->PopMessageBox(StringId(kNoGhostBox), nullptr, nullptr, kPromptLayer);
+        // the handler may be telling it already, with its own answer to run: never over it
+        if (!Boxes()->IsMessagePoped(StringId(kNoGhostBox)))
+            Boxes()->PopMessageBox(StringId(kNoGhostBox));
     }
 }
 

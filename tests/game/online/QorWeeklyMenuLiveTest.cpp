@@ -191,4 +191,49 @@ TEST_F(WeeklyMenuLiveTest, AWeeklyOfficialTryReachesItsWeeklyBoard)
     EXPECT_FALSE(m_pRaces->m_bWeeklyTry);
 }
 
+TEST_F(WeeklyMenuLiveTest, OnlyTheTenBestRowsOfferTheirGhost)
+{
+    // eleven players on the event's board, rank 1 the fastest, none with a ghost attached
+    for (int iRank = 1; iRank <= 11; ++iRank)
+        ASSERT_TRUE(m_live.PostScore("driver" + std::to_string(iRank), QorLeaderboardTable::eWeeklyChallenge01, 0,
+                                     90000 + iRank * 1000, 0, true))
+            << iRank;
+    const QorEvent weekly = CurrentEvent(QorOnlineEventType::Weekly);
+    m_pMenu->SetCurrentEvent(weekly);
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    ASSERT_TRUE(FramesUntil([&] { return !m_pMenu->HasPendingRequest(); }));
+    ASSERT_TRUE(m_pMenu->IsInfoShown()) << "the menu opens on the event's information";
+    m_pMenu->OnLookButton();
+    ASSERT_TRUE(m_pMenu->IsLeaderboardShown());
+    QorLeaderBoardHandler& boards = m_live.Handler();
+    const auto ready = [&] { return boards.IsEntered() && boards.GetRetrieveState() == QorLeaderBoardHandler::kStateReady; };
+    ASSERT_TRUE(FramesUntil(ready));
+    EXPECT_EQ(boards.GetTable(), QorLeaderboardTable::eWeeklyChallenge01);
+
+    // rank 11 first: its Y does nothing
+    boards.SelectRank(11);
+    ASSERT_TRUE(FramesUntil([&] { return ready() && boards.GetSelectedRank() == 11; }));
+    Frame(); // the menu sees the new row
+    EXPECT_NE(m_pMenu->GetLegend().find(u"%%Up%%"), std::u16string::npos);
+    EXPECT_EQ(m_pMenu->GetLegend().find(u"%%Y%%"), std::u16string::npos);
+    m_pMenu->OnLookButton();
+    EXPECT_FALSE(m_pMenu->IsGhostRequested());
+    EXPECT_FALSE(boards.IsGhostDownloadRunning());
+
+    boards.SelectRank(10);
+    ASSERT_TRUE(FramesUntil([&] { return ready() && boards.GetSelectedRank() == 10; }));
+    Frame();
+    EXPECT_EQ(m_pMenu->GetLegend().find(u"%%Y%%"), 0u) << "Y first for a row ranked 1 to 10";
+    m_pMenu->OnLookButton();
+    EXPECT_TRUE(m_pMenu->IsGhostRequested());
+    // the row has no ghost: the player is told and no race starts
+    ASSERT_TRUE(FramesUntil([&] { return Shown(QorWeeklyMenu::kNoGhostBox); }));
+    EXPECT_FALSE(m_pMenu->IsLaunching());
+    Brenmor::Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(true);
+    Frame();
+    m_pMenu->Cancel();
+    EXPECT_FALSE(m_pMenu->IsLeaderboardShown());
+    EXPECT_TRUE(m_pMenu->IsInfoShown()) << "back from the leaderboard to the event's information";
+}
+
 } // namespace
