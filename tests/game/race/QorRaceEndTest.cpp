@@ -260,11 +260,15 @@ TEST_F(QorRaceEndTest, TheLeaderboardBatchTakesTheStageTimeOutsideTheWeeklyChall
         size_t uScores;
         int eChoice;
         bool bWeeklyResultsWait; // the results wait for the weekly post
+        int eGhostTable;         // the board the run's ghost goes to (eTableUndef: none)
+        int iGhostType;
     } cases[] = {
-        {QorGameMode::MODE_QUICKRACE, false, 1, QorRaceEndChoice::Win, false},
-        {QorGameMode::MODE_RALLYSCHOOL, false, 1, QorRaceEndChoice::Win, false},
-        {QorGameMode::MODE_WEEKLY_CHALLENGE, false, 0, QorRaceEndChoice::Win, true},
-        {QorGameMode::MODE_QUICKRACE, true, 0, QorRaceEndChoice::GiveUp, false},
+        {QorGameMode::MODE_QUICKRACE, false, 1, QorRaceEndChoice::Win, false, kFinlandTable, 0},
+        {QorGameMode::MODE_RALLYSCHOOL, false, 1, QorRaceEndChoice::Win, false, kFinlandTable, 0},
+        // a weekly try's ghost goes with its score, on the challenge's board
+        {QorGameMode::MODE_WEEKLY_CHALLENGE, false, 0, QorRaceEndChoice::Win, true,
+         QorLeaderboardTable::eWeeklyChallenge33, 0},
+        {QorGameMode::MODE_QUICKRACE, true, 0, QorRaceEndChoice::GiveUp, false, QorLeaderboardTable::eTableUndef, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.eMode << " give up " << c.bGiveUp);
@@ -272,6 +276,9 @@ TEST_F(QorRaceEndTest, TheLeaderboardBatchTakesTheStageTimeOutsideTheWeeklyChall
         Core::LogCapture log;
         m_pManager->m_GameMode = c.eMode;
         m_pManager->m_bWeeklyResultsPending = false;
+        m_pManager->m_CurrentEvent.m_eLeaderboardTableID = QorLeaderboardTable(QorLeaderboardTable::eWeeklyChallenge33);
+        // an earlier race's ghost never goes with this one's scores
+        boards.Get().PrepareGhostToUpload(QorLeaderboardTable::eTableMexico, 3);
         m_pRace->Reset();
         RunFrames(1, 0.1f);
         StartRacing();
@@ -290,6 +297,9 @@ TEST_F(QorRaceEndTest, TheLeaderboardBatchTakesTheStageTimeOutsideTheWeeklyChall
         EXPECT_TRUE(log.Contains("QorRace::EndRace() : Leaderboard score post has not been delayed, doing it now"));
         EXPECT_EQ(m_pManager->m_eWeeklyEndRaceState, QorRaceManager::E_WEEKLY_END_RACE_STATE_NONE)
             << "no request waits";
+        EXPECT_EQ(boards.Get().GetGhostTable(), c.eGhostTable);
+        EXPECT_EQ(boards.Get().GetGhostTableType(), c.iGhostType);
+        EXPECT_EQ(boards.Get().GetGhostToUpload().IsCurrentFormat(), c.eGhostTable != QorLeaderboardTable::eTableUndef);
         const QorLeaderboardScoreBatch& batch = boards.Get().GetScoreBatch();
         ASSERT_EQ(static_cast<size_t>(batch.GetCount()), c.uScores);
         if (c.uScores == 1) {
