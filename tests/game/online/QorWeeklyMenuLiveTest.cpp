@@ -20,6 +20,7 @@
 #include "game/race/QorRaceManager.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -144,10 +145,14 @@ TEST_F(WeeklyMenuLiveTest, AWeeklyOfficialTryReachesItsWeeklyBoard)
     ASSERT_EQ(weekly.m_eLeaderboardTableID, QorLeaderboardTable::eWeeklyChallenge01);
 
     // The tile opens the menu: the server is asked whether a try is allowed, the pictures come.
+    Brenmor::Core::LogCapture log;
     m_pMenu->SetCurrentEvent(weekly);
     QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
     ASSERT_TRUE(FramesUntil([&] { return !m_pMenu->HasPendingRequest(); }));
     EXPECT_EQ(QorWeeklyMenu::s_iLastError, 0);
+    // the run log tells the screen and the server's answer
+    EXPECT_TRUE(log.Contains("screen weekly challenge: Finnish sprint, ends in ", Brenmor::Core::LOG_INFO));
+    EXPECT_TRUE(log.Contains("  try allowed", Brenmor::Core::LOG_INFO));
     EXPECT_GE(m_pMenu->FindItem("EVENT_WARM_UP"), 0);
     ASSERT_GE(m_pMenu->FindItem("EVENT_REAL_LAUNCH"), 0);
 
@@ -231,6 +236,21 @@ TEST_F(WeeklyMenuLiveTest, OnlyTheTenBestRowsOfferTheirGhost)
     EXPECT_FALSE(m_pMenu->IsLaunching());
     Brenmor::Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(true);
     Frame();
+    // left and right cycle the rows shown: friends 0, around the player 1, global 2
+    boards.SetRetrieveMode(QorLeaderBoardHandler::kModeFriends);
+    const struct {
+        bool bRight;
+        int iMode;
+    } moves[] = {{true, 1}, {true, 2}, {true, 0}, {false, 2}, {false, 1}, {false, 0}};
+    for (const auto& move : moves) {
+        move.bRight ? m_pMenu->MoveRight() : m_pMenu->MoveLeft();
+        EXPECT_EQ(boards.GetRetrieveMode(), move.iMode) << (move.bRight ? "right" : "left");
+        EXPECT_TRUE(m_pMenu->IsLeaderboardShown()) << "the selection stays on its item";
+    }
+    boards.SetRetrieveMode(QorLeaderBoardHandler::kModeGlobalPage);
+    m_pMenu->MoveLeft();
+    EXPECT_EQ(boards.GetRetrieveMode(), QorLeaderBoardHandler::kModeFriends) << "a global page goes left to friends";
+
     m_pMenu->Cancel();
     EXPECT_FALSE(m_pMenu->IsLeaderboardShown());
     EXPECT_TRUE(m_pMenu->IsInfoShown()) << "back from the leaderboard to the event's information";
