@@ -127,6 +127,9 @@ private:
     // One line for the run log each time the shown board or filter changes.
     void LogShownBoard();
     static QorLeaderBoardHandler* Handler();
+    // A time as the boards show it (3:47.416); anything but a finite time of at most a day
+    // (a ghost's own clock comes from another player's file) reads as 0.
+    static std::string FormatClock(double dMs);
 
     QorLeaderboardPageData m_Page;
     Brenmor::StrongPtr<Brenmor::Graphics::HudNode> m_pLegend;

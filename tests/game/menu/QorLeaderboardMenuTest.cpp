@@ -146,7 +146,10 @@ protected:
         while (m_live.Handler().GetSelectedRank() != iRank) {
             const int iBefore = m_live.Handler().GetSelectedRank();
             iBefore < iRank ? m_pMenu->MoveDown() : m_pMenu->MoveUp();
-            ASSERT_TRUE(FramesUntil([&] { return PageReady() && m_live.Handler().GetSelectedRank() != -1; }));
+            ASSERT_TRUE(FramesUntil([&] { return PageReady() && m_live.Handler().GetSelectedRank() != -1; }))
+                << "handler state " << m_live.Handler().GetRetrieveState() << ", read needed "
+                << m_live.Handler().IsRetrieveNeeded() << ", cancel asked " << m_live.Service().IsCancelRequested()
+                << ", page from rank " << m_live.Handler().GetPageFirstRank();
             Frame();
             ASSERT_NE(m_live.Handler().GetSelectedRank(), iBefore);
         }
