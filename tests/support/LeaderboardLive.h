@@ -36,6 +36,7 @@ struct LeaderboardLiveOptions {
     uint64_t uQuota = 4u << 20;  // bytes of storage per user (entry files count)
     bool bCreateHandler = true;  // QorLeaderBoardHandler::Create (and its service)
     float fRequestTimeout = 2.f; // s, the platform client's
+    std::vector<int32_t> aiMissingBoards; // game board ids left unmade (their lookups fail)
 };
 
 class LeaderboardLive {
@@ -58,7 +59,8 @@ public:
         QorPlatformd::ServerOptions server;
         server.uQuota = options.uQuota;
         for (int32_t i = 0; i < QorLeaderBoardHandler::kBoardCount; ++i)
-            server.asSeedBoards.emplace_back(QorLeaderBoardHandler::s_BoardNames[i]);
+            if (!IsMissing(i))
+                server.asSeedBoards.emplace_back(QorLeaderBoardHandler::s_BoardNames[i]);
         m_pServer = std::make_unique<QorPlatformd::PlatformServer>(server);
         if (!m_pServer->Start())
             return Fail("platform service: " + m_pServer->GetLastError());
@@ -67,6 +69,8 @@ public:
         if (!SignInRaw("qor-board-maker"))
             return Fail("board maker could not sign in");
         for (int32_t i = 0; i < QorLeaderBoardHandler::kBoardCount; ++i) {
+            if (IsMissing(i))
+                continue;
             const auto [iStatus, j] =
                 Send("qor-board-maker", "POST", "/v1/leaderboards/find",
                      nlohmann::json{{"name", QorLeaderBoardHandler::s_BoardNames[i]}, {"create", true},
@@ -239,6 +243,13 @@ private:
         uint64_t uId = 0;
     };
 
+    bool IsMissing(int32_t iBoardId) const
+    {
+        for (int32_t iMissing : m_options.aiMissingBoards)
+            if (iMissing == iBoardId)
+                return true;
+        return false;
+    }
     bool Fail(const std::string& sWhy)
     {
         m_sError = sWhy;

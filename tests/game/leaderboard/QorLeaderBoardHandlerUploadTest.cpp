@@ -259,3 +259,64 @@ TEST_F(HandlerUploadTest, TheWeeklyFlagComesFromTheBatch)
         ASSERT_TRUE(UploadEnded());
     }
 }
+
+namespace {
+
+// One board the service does not have: its lookup fails.
+class HandlerMissingBoardTest : public HandlerUploadTest {
+protected:
+    TestSupport::LeaderboardLive::Options Options() override
+    {
+        TestSupport::LeaderboardLive::Options options;
+        options.aiMissingBoards = {QorLeaderBoardHandler::GetBoardId(T::eTableMonteCarlo, 4)};
+        return options;
+    }
+};
+
+} // namespace
+
+// A read of a board the service cannot find fails on its own: the write waiting beside it
+// still reaches its board, without a retry prompt.
+TEST_F(HandlerMissingBoardTest, AFailedBoardLookupFailsOnlyItsOwnRequest)
+{
+    Boards().EnterLeaderBoard(T::eTableMonteCarlo, 4);
+    m_live.Pump(1); // the read goes out first
+    PostRace(T::eTableMonteCarlo, 3, 77000, GhostBytes(77000.f, 1));
+    ASSERT_TRUE(UploadEnded());
+    EXPECT_FALSE(Shows("LeaderboardRetry"));
+    EXPECT_EQ(Boards().GetLastUploadRank(), 1);
+    ASSERT_TRUE(m_live.PumpUntil([&] { return Boards().IsErrorPromptShowing(); }));
+    EXPECT_EQ(Boards().GetRetrieveState(), QorLeaderBoardHandler::kStateFailed);
+    const nlohmann::json j =
+        m_live.Entries(QorLeaderBoardHandler::GetBoardId(T::eTableMonteCarlo, 3), "range=global&start=1&end=10");
+    ASSERT_EQ(j["entries"].size(), 1u);
+    EXPECT_TRUE(j["entries"][0]["file_id"].is_string());
+}
+
+// The weekly scores: the board's best and the player's own; a player below the first rows is
+// found by a read around the player; a board without the player gives the no-time text.
+TEST_F(HandlerUploadTest, TheWeeklyScoresAreTheBestAndThePlayersOwn)
+{
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(m_live.PostScore("rival" + std::to_string(i), T::eWeeklyChallenge30, 0, 40000 + 1000 * i, 1, true));
+    const struct {
+        const char* pName;
+        int iPlayerMs; // 0: no entry
+        const char16_t* pTop;
+        const char16_t* pPlayer;
+    } cases[] = {{"no entry", 0, u"00'41\"000", u"00'00\"000"},
+                 {"13th", 60000, u"00'41\"000", u"01'00\"000"},
+                 {"best", 30000, u"00'30\"000", u"00'30\"000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pName);
+        if (c.iPlayerMs > 0)
+            ASSERT_TRUE(m_live.PostScore("alice", T::eWeeklyChallenge30, 0, c.iPlayerMs, 1, true));
+        Boards().GetPlayerAndTopWeeklyScore(true, T::eWeeklyChallenge30);
+        EXPECT_TRUE(Boards().IsWeeklyScoreRequestPending());
+        ASSERT_TRUE(m_live.PumpUntil([&] { return !Boards().IsWeeklyScoreRequestPending(); }));
+        EXPECT_EQ(Boards().GetTopScoreText(), c.pTop);
+        EXPECT_EQ(Boards().GetPlayerScoreText(), c.pPlayer);
+        EXPECT_FALSE(Boards().IsEntered());
+        EXPECT_FALSE(Shows("LoadingInProgressCancel")) << "the weekly read shows no waiting box";
+    }
+}
