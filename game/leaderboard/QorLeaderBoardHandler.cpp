@@ -251,6 +251,13 @@ void QorLeaderBoardHandler::ManageLeaderBoard()
     }
     if (m_bAwaitingUpload)
         ManageUploadResult();
+    // an upload no longer followed (the player left it) must not leave its prompt up for ever
+    if (m_bUploadPromptShowing && !m_bAwaitingUpload && !IsUploadInProgress()) {
+        m_bUploadPromptShowing = false;
+        if (const QMUMessageBoxContainer* pBox = pBoxes->GetMessageBox(kPromptLayer);
+            pBox && pBox->IsShown() && pBox->GetId() == Brenmor::StringId("UploadLeaderboard"))
+            pBoxes->HideMessageBox(kPromptLayer);
+    }
     if (m_bCongratulationShowing || m_bRetryPromptShowing)
         return;
     if (!m_bEntered && !IsWeeklyScoreRequestPending())

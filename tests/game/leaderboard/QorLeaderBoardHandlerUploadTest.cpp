@@ -320,3 +320,17 @@ TEST_F(HandlerUploadTest, TheWeeklyScoresAreTheBestAndThePlayersOwn)
         EXPECT_FALSE(Shows("LoadingInProgressCancel")) << "the weekly read shows no waiting box";
     }
 }
+
+// Leaving while the upload runs stops following it, and its prompt goes once the service is
+// done with it rather than staying over the game.
+TEST_F(HandlerUploadTest, TheUploadPromptGoesWhenNoUploadIsFollowed)
+{
+    PostRace(T::eTableGreatBritain, 6, 3600000, GhostBytes(3600000.f, 1));
+    m_live.Pump(1);
+    ASSERT_TRUE(Shows("UploadLeaderboard"));
+    Boards().ExitLeaderBoard();
+    EXPECT_FALSE(Boards().IsAwaitingUpload());
+    ASSERT_TRUE(m_live.PumpUntil([&] { return !Boards().IsUploadInProgress(); }, 15.0));
+    m_live.Pump(1);
+    EXPECT_FALSE(Shows("UploadLeaderboard"));
+}
