@@ -7,10 +7,14 @@
 #include <string>
 
 #include "game/enums/QorGameEnums.h"
+#include "game/menu/QorMain.h"
+#include "game/menu/QorMainMenu3d.h"
 #include "game/menu/QorMenuTextIds.h"
 #include "game/online/QorEvent.h"
 #include "game/online/QorWeeklyMenu.h"
+#include "platform/engine/GameContext.h"
 #include "platform/gui/HudWidgets.h"
+#include "platform/object/ObjectFactory.h"
 #include "platform/locale/LocaleManager.h"
 #include "tests/game/menu/QorFrontEndMenuTestFixture.h"
 #include "tests/game/online/OnlineTestSupport.h"
@@ -388,6 +392,29 @@ TEST_F(WeeklyMenuFlowTest, ThePastEventsAnswerIsReadOnlyUnderTheEventsKindAndBou
         for (const QorEvent& event : aEvents)
             EXPECT_EQ(event.m_eKind.GetIntValue(), c.eKind);
     }
+}
+
+TEST_F(WeeklyMenuFlowTest, AnEventTileOpensTheFrontEndsWeeklyMenuOnItsEvent)
+{
+    Brenmor::GameServices::ObjectFactory factory;
+    Brenmor::GameServices::CreationDesc desc;
+    auto pFrontEnd = std::make_unique<QorMain>(*factory.CreateActor(Brenmor::StringId("FrontEnd")), desc);
+    ASSERT_EQ(pFrontEnd->PostObjectInit(desc), 0);
+    Brenmor::Game::GameContext context;
+    ASSERT_EQ(pFrontEnd->Start(context), 0);
+    ASSERT_TRUE(QorMainMenu3d::s_fnOpenEventMenu) << "the tiles reach the weekly menu once the front end runs";
+
+    QorMainMenu3d::s_fnOpenEventMenu(Event(OnlineTest::EventJson().Set("Uid", "\"tile-event\"")));
+    QorWeeklyMenu* pWeekly = pFrontEnd->GetWeeklyMenu();
+    ASSERT_NE(pWeekly, nullptr);
+    EXPECT_EQ(QMUGuiManager::GetInstance()->GetTopMenu(), pWeekly);
+    EXPECT_EQ(pWeekly->GetCurrentEvent().m_sUid, "tile-event");
+    EXPECT_EQ(CountSent(u"/events/CanPlayerTry"), 1);
+
+    EXPECT_EQ(pFrontEnd->Stop(context), 0);
+    EXPECT_FALSE(QorMainMenu3d::s_fnOpenEventMenu) << "no tile may reach a menu of a front end that stopped";
+    EXPECT_FALSE(pWeekly->HasPendingRequest());
+    pFrontEnd.reset();
 }
 
 TEST(WeeklyMenuDays, TheStripEndsOnTheLastDayAcrossMonthsAndYears)
