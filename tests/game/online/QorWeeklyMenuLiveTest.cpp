@@ -21,6 +21,8 @@
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/Log.h"
+#include "platform/core/WString.h"
+#include "platform/gui/HudWidgets.h"
 #include "platform/engine/GameContext.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -191,6 +193,17 @@ TEST_F(WeeklyMenuLiveTest, AWeeklyOfficialTryReachesItsWeeklyBoard)
     m_pMenu->SetCurrentEvent(weekly);
     QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
     ASSERT_TRUE(FramesUntil([&] { return !m_pMenu->HasPendingRequest(); }));
+    // the info panel shows the board's best and the player's own: both this 1:23.416 run
+    ASSERT_TRUE(m_pMenu->IsInfoShown());
+    ASSERT_TRUE(FramesUntil([&] { return !m_pMenu->IsWaitingForScores(); }));
+    for (const char* pText : {"TXT_TempsOnline", "TXT_TempsPersonnel"}) {
+        const auto* pLabel =
+            dynamic_cast<const Brenmor::Graphics::HudTextLabel*>(m_pMenu->GetEventPanel()->GetChild(pText));
+        ASSERT_NE(pLabel, nullptr) << pText;
+        const std::string sShown = Brenmor::Core::WideToUtf8(pLabel->GetText());
+        EXPECT_NE(sShown.find("23"), std::string::npos) << pText << ": " << sShown;
+        EXPECT_NE(sShown.find("416"), std::string::npos) << pText << ": " << sShown;
+    }
     m_pMenu->LaunchSpecial();
     ASSERT_TRUE(FramesUntil([&] { return Shown(QorWeeklyMenu::kAlreadyDoneBox); }));
     EXPECT_FALSE(m_pRaces->m_bWeeklyTry);
