@@ -77,6 +77,10 @@ rows=$(grep -cE "^ +[12]\. " <<<"$results")
 [[ $rows -eq 2 ]] || fail "the results after the ghost race show $rows rows, not two: $results"
 grep -qE "^ +[12]\. +alice " <<<"$results" || fail "the ghost (alice) is not among the results: $results"
 expect "$out" "^back in the front end" "bruno came back to the front end"
+# the front end reopens the leaderboards on the board of the race they launched
+again=$(sed -n '/^back in the front end/,$p' "$out" | grep -m1 "^screen leaderboards: ")
+[[ "$again" == "screen leaderboards: Rally Finland, Finland SS1, "* ]] ||
+    fail "back from the race the leaderboards did not open on Finland SS1: $again"
 [[ $(grep -c "^prompt GhostChoice: " "$out") -eq 2 ]] || fail "the ghost was not offered a second time"
 expect "$out" "^prompt GhostChoice: watch it" "the second choice watched the ghost"
 expect "$out" "^screen replay: the ghost's run plays" "the ghost's run played as a replay"
