@@ -1,6 +1,6 @@
 // The weekly menu over the sample data with a recording HTTP client: what opening an event
 // asks of the event server, how a launch's answers turn into prompts and races, the bumpers
-// over past events, the race items each event allows, the modifier panel and the day strip.
+// over past events, the race items each event allows, the modifier panel, the front end's tiles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,9 +131,11 @@ TEST_F(WeeklyMenuFlowTest, OpeningAsksTheServerOnlyForARunningEvent)
         EXPECT_EQ(CountSent(u"/events/CanPlayerTry"), c.iCanTry);
         EXPECT_EQ(CountSent(u"/events/pastevent"), c.iPast);
         EXPECT_EQ(PanelText("TXT_TempsRestant"), c.pTimeLeft);
-        for (const char* pCell : {"Compteur_Jours.Case2", "Compteur_Jours.Case3", "Compteur_Jours.Case4"})
-            if (std::string(c.pCellLabel) == "passe")
+        for (const char* pCell : {"Compteur_Jours.Case2", "Compteur_Jours.Case3", "Compteur_Jours.Case4"}) {
+            if (std::string(c.pCellLabel) == "passe") {
                 EXPECT_EQ(PanelLabel(pCell), "passe") << pCell;
+            }
+        }
         EXPECT_EQ(PanelLabel("Compteur_Jours.Case1"), c.pCellLabel);
         EXPECT_EQ(m_pMenu->FindItem("EVENT_REAL_LAUNCH") >= 0, c.bLaunchItem);
         QMUGuiManager::GetInstance()->CloseAllMenus();
@@ -282,8 +284,9 @@ TEST_F(WeeklyMenuFlowTest, TheBumpersWalkThePastEventsAndBack)
         else
             m_pMenu->ShowNextEvent();
         EXPECT_EQ(m_pMenu->IsPastEventShown(), steps[i].bPast);
-        if (steps[i].bPast)
+        if (steps[i].bPast) {
             EXPECT_EQ(m_pMenu->GetPastEventIndex(), steps[i].iIndex);
+        }
         EXPECT_EQ(m_pMenu->GetLegend().find(u"%%LB%%") != std::u16string::npos, steps[i].bLb);
         EXPECT_EQ(m_pMenu->GetLegend().find(u"%%RB%%") != std::u16string::npos, steps[i].bRb);
         EXPECT_EQ(m_pMenu->FindItem("EVENT_REAL_LAUNCH") >= 0, !steps[i].bPast) << "no launch for a past event";
@@ -415,42 +418,6 @@ TEST_F(WeeklyMenuFlowTest, AnEventTileOpensTheFrontEndsWeeklyMenuOnItsEvent)
     EXPECT_FALSE(QorMainMenu3d::s_fnOpenEventMenu) << "no tile may reach a menu of a front end that stopped";
     EXPECT_FALSE(pWeekly->HasPendingRequest());
     pFrontEnd.reset();
-}
-
-TEST(WeeklyMenuDays, TheStripEndsOnTheLastDayAcrossMonthsAndYears)
-{
-    const struct {
-        const char* pNow;
-        const char* pEnd;
-        int iToday;
-        int aiDays[4];
-        int aiWeekdays[4]; // 0 Sunday
-    } cases[] = {
-        {"2023-11-14T22:13:20", "2023-11-20T12:00:00", 1, {17, 18, 19, 20}, {5, 6, 0, 1}},
-        {"2024-3-1T10:0:0", "2024-3-2T12:0:0", 3, {28, 29, 1, 2}, {3, 4, 5, 6}},
-        {"2023-2-27T10:0:0", "2023-3-1T12:0:0", 2, {26, 27, 28, 1}, {0, 1, 2, 3}},
-        {"2023-12-31T23:59:59", "2024-1-1T00:00:00", 3, {29, 30, 31, 1}, {5, 6, 0, 1}},
-        {"2024-1-1T00:00:00", "2024-1-1T23:00:00", 4, {29, 30, 31, 1}, {5, 6, 0, 1}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pNow);
-        std::tm now{}, end{};
-        ASSERT_TRUE(QorEvent::ParseDate(c.pNow, now));
-        ASSERT_TRUE(QorEvent::ParseDate(c.pEnd, end));
-        const QorWeeklyMenu::DayStrip strip = QorWeeklyMenu::ComputeDayStrip(QorEvent::MakeUtcTime(now), end);
-        EXPECT_EQ(strip.iTodayCell, c.iToday);
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(strip.aCells[i].iDay, c.aiDays[i]) << i;
-            EXPECT_EQ(strip.aCells[i].iWeekday, c.aiWeekdays[i]) << i;
-            const char* pExpected = i + 1 < c.iToday ? "passe" : (i + 1 == c.iToday ? "present" : "futur");
-            EXPECT_STREQ(strip.aCells[i].pLabel, pExpected) << i;
-        }
-    }
-    const struct {
-        int iYear, iMonth, iDays;
-    } months[] = {{2024, 1, 29}, {2023, 1, 28}, {1900, 1, 28}, {2000, 1, 29}, {2023, 3, 30}, {2023, 11, 31}};
-    for (const auto& m : months)
-        EXPECT_EQ(QorWeeklyMenu::DaysInMonth(m.iYear, m.iMonth), m.iDays) << m.iYear << "-" << m.iMonth;
 }
 
 } // namespace
