@@ -94,6 +94,16 @@ const Vector3& CatmullSpline::PointWrapped(int i, Vector3& scratch) const
 
 void CatmullSpline::SegmentPoints(int iSegment, Vector3& p0, Vector3& p1, Vector3& p2, Vector3& p3) const
 {
+    // a segment away from the ends (and from a loop's closing point) reads its four points as
+    // they are: no wrap, no phantom
+    if (iSegment >= 1 && static_cast<size_t>(iSegment) + 2 < m_points.size()) {
+        const Vector3* pPoints = &m_points[static_cast<size_t>(iSegment) - 1];
+        p0 = pPoints[0];
+        p1 = pPoints[1];
+        p2 = pPoints[2];
+        p3 = pPoints[3];
+        return;
+    }
     Vector3 s0, s1, s2, s3;
     p0 = PointWrapped(iSegment - 1, s0);
     p1 = PointWrapped(iSegment, s1);
