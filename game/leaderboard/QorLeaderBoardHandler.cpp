@@ -157,9 +157,16 @@ int QorLeaderBoardHandler::PostScoreBatch()
             m_ScoreBatch.GetCount());
         return 0x10000;
     }
-    LeaderBoardWriteRequest request;
     const GameEngine* pEngine = GameEngine::s_pInstance;
     const ProfileBase* pProfile = pEngine ? pEngine->GetProfile() : nullptr;
+    if (pProfile && !pProfile->IsUserOnline(0)) {
+        // offline the write could only fail: no upload, no retry prompt over the game; the
+        // batch stays until the next race's end starts its own
+        QOR_LB_LOG(Brenmor::Core::LOG_INFO, kFunction, "The player is offline: %d score(s) not posted",
+                   m_ScoreBatch.GetCount());
+        return 0x10000;
+    }
+    LeaderBoardWriteRequest request;
     request.iProfileId = pProfile ? pProfile->GetProfileId(0) : 0;
     if (m_eGhostTable != QorLeaderboardTable::eTableUndef && m_GhostToUpload.GetSize() > 0) {
         // the request keeps its own bytes: the race flow may rebuild or free its buffer at once

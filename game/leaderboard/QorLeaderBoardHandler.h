@@ -59,7 +59,8 @@ public:
     // A score of 0 is ignored (0); otherwise QorLeaderboardScoreBatch::AddScore's result.
     int AddScoreToBatch(int iScore, int eTable, int iTableType, int iCarModel, bool bTimeAttack);
     // Hands the batch (and the prepared ghost, as the request's own copy) to the service at
-    // once; an invalid batch is dropped. 0, or 0x10000 when nothing was posted.
+    // once; an invalid batch is dropped. Nothing is posted for a player the profile says is
+    // offline (logged; the batch stays). 0, or 0x10000 when nothing was posted.
     int PostScoreBatch();
     // The service is busy with a score or ghost upload (running or waiting).
     bool IsUploadInProgress();

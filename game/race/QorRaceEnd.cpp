@@ -358,6 +358,12 @@ void QorRace::SaveStageAchievements(bool bAbandoned)
     const int iCar = pRaces->GetCurrentPlayerCarIndex();
     const QorRacePlayer* pPlayer = pRaces->GetCurrentRacePlayer();
 
+    // An earlier race's scores and ghost (not posted: offline) never go with this one's.
+    if (pBoards) {
+        pBoards->ClearScoreBatch();
+        pBoards->ClearGhostToUpload();
+    }
+
     if (!bAbandoned) {
         QMU_LOG(Core::LOG_INFO, 0, "QorRace::EndRace() : Player did not give up, saving best score");
         if (pProfile)
@@ -378,10 +384,7 @@ void QorRace::SaveStageAchievements(bool bAbandoned)
         }
     }
 
-    // The ghost and the leaderboard score of the run. An earlier race's ghost never goes
-    // with this one's scores.
-    if (pBoards)
-        pBoards->ClearGhostToUpload();
+    // The ghost and the leaderboard score of the run.
     if (!bSpectating && !bAbandoned && pBoards) {
         QorReplayManager* pReplay = Replay();
         if (pReplay && pReplay->GetRecordedLength() > 0.f) {

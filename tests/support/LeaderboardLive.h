@@ -24,8 +24,10 @@
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/leaderboard/QorLeaderboardScore.h"
 #include "platform/engine/GameContext.h"
+#include "platform/engine/GameEngine.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/online/steam/SteamApi.h"
+#include "platform/profile/ProfileBase.h"
 #include "runtime/online/LeaderBoardService.h"
 #include "services/platformd/PlatformServer.h"
 
@@ -89,6 +91,7 @@ public:
         if (!SteamAPI_Init())
             return Fail("the platform client could not sign in");
         m_bSignedIn = true;
+        MarkOnline();
         // the game's own user over HTTP too (same name, same user): for quota games in tests
         if (!SignInRaw(options.sUser))
             return Fail("the game's user could not sign in over HTTP");
@@ -118,6 +121,16 @@ public:
         m_pServer.reset();
         m_pContext.reset();
         Brenmor::Game::MessageBoxManager::ResetInstance();
+    }
+
+    // The engine's profile (when there is one) says the user is online, as the frame loop
+    // says it of a signed-in platform user: the handler posts only then. Start calls it; a
+    // test that makes its engine or profile later calls it again.
+    static void MarkOnline()
+    {
+        const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+        if (Brenmor::Game::ProfileBase* pProfile = pEngine ? pEngine->GetProfile() : nullptr)
+            pProfile->SetUserOnline(0, true);
     }
 
     const std::string& GetError() const { return m_sError; }

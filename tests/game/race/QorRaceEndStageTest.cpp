@@ -322,7 +322,9 @@ TEST_F(QorRaceEndStage, AFinishCountsOneFinishedRaceAndTheLeaderboardBatchTakesT
     EXPECT_EQ(r.lastScore.iBoard, kSpecial);
     EXPECT_TRUE(r.lastScore.bTime);
     EXPECT_GE(r.lastScore.iCarModel, 0);
-    EXPECT_TRUE(r.bPostPending) << "posted: waiting for the leaderboard service or taken by it";
+    // the game runs without a platform here: the player is offline and nothing is sent (no
+    // upload that could only fail, no retry prompt over the results); the score stays
+    EXPECT_FALSE(r.bPostPending) << "an offline player's scores are not posted";
     // the run's ghost waits to go with the score
     ASSERT_TRUE(r.bGhostValid);
     EXPECT_EQ(r.ghost.iCarIndex, r.lastScore.iCarModel);

@@ -79,6 +79,9 @@ protected:
     {
         Game::MessageBoxManager::ResetInstance();
         m_engine.SetProfile(std::make_unique<QorProfile>());
+        // the platform's user is signed in: the handler posts only for an online player
+        ASSERT_EQ(m_engine.GetProfile()->SignInUser(0, u"Player", true), 0);
+        ASSERT_TRUE(m_engine.GetProfile()->IsUserOnline(0));
         ASSERT_EQ(QorLeaderBoardHandler::Create(), 0);
         QorRaceManager::s_pSingletonInstance = &m_manager;
         m_manager.SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
@@ -388,4 +391,24 @@ TEST_F(QorWeeklyPostTest, WithoutAProfileTheTriggerDoesNothing)
     m_manager.TriggerLeaderboardPost();
     EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WAIT_HTTP_REQUEST);
     EXPECT_FALSE(Boards().IsAwaitingUpload());
+}
+
+// An offline player's try posts nothing: nothing is awaited, no prompt is left over the
+// results, and the score is not claimed as sent (it stays in the batch).
+TEST_F(QorWeeklyPostTest, AnOfflinePlayersTryPostsNothing)
+{
+    m_engine.GetProfile()->SetUserOnline(0, false);
+    Core::LogCapture capture;
+    Boards().AddScoreToBatch(kScore, kTable, 0, kCar, false);
+    const uint32_t uUploadBefore = Boards().GetUploadRequestId();
+    m_manager.m_bWeeklyResultsPending = true;
+    m_manager.TriggerLeaderboardPost();
+    EXPECT_TRUE(capture.Contains("offline: 1 score(s) not posted", Core::LOG_INFO));
+    EXPECT_EQ(Boards().GetUploadRequestId(), uUploadBefore);
+    EXPECT_FALSE(Boards().IsAwaitingUpload());
+    EXPECT_EQ(Boards().GetScoreBatch().GetCount(), 1);
+    Boards().ManageLeaderBoard();
+    Frame();
+    EXPECT_FALSE(Boxes().IsAMessageBoxPoped());
+    EXPECT_FALSE(m_manager.m_bWeeklyResultsPending);
 }
