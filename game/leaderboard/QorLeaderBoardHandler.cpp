@@ -89,9 +89,11 @@ int QorLeaderBoardHandler::Destroy()
 {
     if (!s_pInstance)
         return 0x10000;
-    // the prompts' buttons call the handler: none may outlive it
+    // the prompts' buttons call the handler, and its waiting boxes wait for it: none may
+    // outlive it
     MessageBoxManager* pBoxes = MessageBoxManager::GetInstance();
-    for (const char* pId : {"LeaderboardRetry", "LeaderboardESLRetry", "LeaderboardESLCongratulation", "NoGhostData",
+    for (const char* pId : {"UploadLeaderboard", "LoadingInProgressCancel", "DownloadGhost", "LeaderboardRetry",
+                            "LeaderboardESLRetry", "LeaderboardESLCongratulation", "NoGhostData",
                             "UserAccess", "Network_CheckServiceAccess_NoOnlinePrivilege", "NetworkServerMaintenance",
                             "LeaderboardDeactivateParentalRestriction"}) {
         for (int iLayer : {MessageBoxManager::kDefaultLayer, kPromptLayer})
