@@ -2,25 +2,13 @@
 // any response text.
 #include <string>
 
-#include "FuzzSupport.h"
-#include "game/enums/QorLuaEnumerations.h"
+#include "FuzzSampleRaces.h"
 #include "game/online/QorEvent.h"
 #include "game/online/QorServerReply.h"
-#include "game/race/QorRaceManager.h"
-
-namespace {
-Brenmor::StrongPtr<QorRaceManager> s_pRaces;
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::StartOnSampleData();
-    QorPublishLuaEnumerations(FuzzSupport::PrepareGameLua());
-    s_pRaces = Brenmor::StrongPtr<QorRaceManager>(new QorRaceManager());
-    Brenmor::Game::BaseObject::Desc desc;
-    desc.name = Brenmor::StringId("QorRaceManager");
-    if (s_pRaces->Create(nullptr, &desc) != 0)
-        __builtin_trap();
+    FuzzSupport::StartWithSampleRaces();
     return 0;
 }
 

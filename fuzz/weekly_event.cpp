@@ -2,26 +2,18 @@
 // and as a bare fill over the sample game data's rallies and teams: any text.
 #include <string>
 
-#include "FuzzSupport.h"
-#include "game/enums/QorLuaEnumerations.h"
+#include "FuzzSampleRaces.h"
 #include "game/online/QorEvent.h"
-#include "game/race/QorRaceManager.h"
 #include "game/race/QorWeeklyEvent.h"
 #include "platform/core/JsonParser.h"
 
 namespace {
-Brenmor::StrongPtr<QorRaceManager> s_pRaces;
+QorRaceManager* s_pRaces = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    FuzzSupport::StartOnSampleData();
-    QorPublishLuaEnumerations(FuzzSupport::PrepareGameLua());
-    s_pRaces = Brenmor::StrongPtr<QorRaceManager>(new QorRaceManager());
-    Brenmor::Game::BaseObject::Desc desc;
-    desc.name = Brenmor::StringId("QorRaceManager");
-    if (s_pRaces->Create(nullptr, &desc) != 0)
-        __builtin_trap(); // the sample data must load
+    s_pRaces = &FuzzSupport::StartWithSampleRaces();
     return 0;
 }
 
