@@ -262,6 +262,9 @@ private:
     void DrawRallyTotalCard();
     void DrawStandingsHeader();
     void DrawRows();
+    // A new row cell under the place (the scene's "Cell" or a row's "cell_next"); null when it
+    // cannot be made.
+    Brenmor::Graphics::FlashRenderer* AddRowCell(Brenmor::Graphics::HudNode& place);
     void FillTimeCell(Brenmor::Graphics::FlashRenderer& cell, const Row& row, bool bWithProgress) const;
     void FillStandingsCell(Brenmor::Graphics::FlashRenderer& cell, const Row& row) const;
     // "TXT_Btn_L"/"TXT_Btn_R" of the career's rally steps.

@@ -338,6 +338,17 @@ Brenmor::Graphics::FlashRenderer* QorRankingPanel::GetRowCell(int iLine) const
     return nullptr;
 }
 
+FlashRenderer* QorRankingPanel::AddRowCell(HudNode& place)
+{
+    FlashRenderer::Desc desc;
+    desc.pResource = m_pCellResource; // the rows carry no name of their own
+    Brenmor::StrongPtr<FlashRenderer> pCell(new FlashRenderer());
+    if (pCell->Create(desc) != 0)
+        return nullptr;
+    place.AddNode(pCell.Get()); // the place keeps it
+    return pCell.Get();
+}
+
 void QorRankingPanel::DrawRows()
 {
     const bool bStandings = m_eView == VIEW_DRIVER_STANDINGS || m_eView == VIEW_MANUFACTURER_STANDINGS;
@@ -348,12 +359,9 @@ void QorRankingPanel::DrawRows()
     HudNode* pPlace = m_pScene->GetChild("Cell");
     const int iLast = std::min(m_iFirstRow + kRowCount, static_cast<int>(m_aRows.size()));
     for (int i = m_iFirstRow; i < iLast && pPlace; ++i) {
-        FlashRenderer::Desc desc;
-        desc.pResource = m_pCellResource; // the rows carry no name of their own
-        Brenmor::StrongPtr<FlashRenderer> pCell(new FlashRenderer());
-        if (pCell->Create(desc) != 0)
+        FlashRenderer* pCell = AddRowCell(*pPlace);
+        if (!pCell)
             return;
-        pPlace->AddNode(pCell.Get());
         const Row& row = m_aRows[static_cast<size_t>(i)];
         if (bStandings)
             FillStandingsCell(*pCell, row);

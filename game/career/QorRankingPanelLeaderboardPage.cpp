@@ -163,12 +163,9 @@ void QorRankingPanel::DrawLeaderboardPage()
     }
     HudNode* pPlace = m_pScene && bRows && m_pCellResource ? m_pScene->GetChild("Cell") : nullptr;
     for (int i = 0; i < kRowCount && pPlace; ++i) {
-        FlashRenderer::Desc desc;
-        desc.pResource = m_pCellResource; // the rows carry no name of their own
-        Brenmor::StrongPtr<FlashRenderer> pCell(new FlashRenderer());
-        if (pCell->Create(desc) != 0)
+        FlashRenderer* pCell = AddRowCell(*pPlace);
+        if (!pCell)
             break;
-        pPlace->AddNode(pCell.Get());
         FillLeaderboardCell(*pCell, i);
         pPlace = pCell->GetDirectChild("cell_next");
     }
