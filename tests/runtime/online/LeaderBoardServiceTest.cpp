@@ -289,6 +289,8 @@ TEST_F(LeaderBoardServiceTest, DebugReadoutShowsTasksAndStatuses)
     EXPECT_NE(Brenmor::Core::MenuDebug::FindEntry({"Leaderboard", "Show Debug Info"}), nullptr);
     pService->RequestCancel();
     pService->Update(nullptr);
+    // the worker deletes the tasks, which count into this test's frame: stopped before it goes
+    EXPECT_EQ(pService->Destroy(), 0);
 }
 
 TEST_F(LeaderBoardServiceTest, ShutdownCancelsTheRunningRequestAndDropsTheWaitingOne)
