@@ -239,7 +239,7 @@ void QorRankingPanel::LogLeaderboardPage() const
     const char* pFilter = FilterLogName(m_Page.iRetrieveMode);
     if (m_Page.iRowCount <= 0) {
         const char* pMessage = QorGetLocalisationIdName(m_Page.iEmptyTextId);
-        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "leaderboard %s, %s: %d entries, no rows (%s)", pBoard, pFilter,
+        QMU_LOG(Brenmor::Core::LOG_INFO, 0, "leaderboard %s, %s: %d entries, no rows (%s)", pBoard, pFilter,
                 m_Page.iTotalEntries, pMessage ? pMessage : "?");
         return;
     }
@@ -250,11 +250,11 @@ void QorRankingPanel::LogLeaderboardPage() const
         std::snprintf(acSelected, sizeof(acSelected), "%d", m_Page.aiRank[static_cast<size_t>(iSelected)]);
     else
         std::snprintf(acSelected, sizeof(acSelected), "none");
-    QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "leaderboard %s, %s: %d entries, rows %d-%d, selected %s", pBoard, pFilter,
+    QMU_LOG(Brenmor::Core::LOG_INFO, 0, "leaderboard %s, %s: %d entries, rows %d-%d, selected %s", pBoard, pFilter,
             m_Page.iTotalEntries, m_Page.aiRank[0], m_Page.aiRank[static_cast<size_t>(iCount - 1)], acSelected);
     for (int i = 0; i < iCount; ++i) {
         const size_t u = static_cast<size_t>(i);
-        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "  %s. %s %s", Brenmor::Core::WideToUtf8(m_Page.asRank[u]).c_str(),
+        QMU_LOG(Brenmor::Core::LOG_INFO, 0, "  %s. %s %s", Brenmor::Core::WideToUtf8(m_Page.asRank[u]).c_str(),
                 Brenmor::Core::WideToUtf8(m_Page.asName[u]).c_str(),
                 Brenmor::Core::WideToUtf8(m_Page.asScore[u]).c_str());
     }

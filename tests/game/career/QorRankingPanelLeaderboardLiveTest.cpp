@@ -131,7 +131,7 @@ TEST_F(QorRankingPanelLeaderboardLiveTest, PagesTurnByTenRanksAndByOne)
         EXPECT_EQ(page.aiRank[0], step.iFirstRank) << step.pName;
         EXPECT_EQ(page.iSelectedRow, step.iSelectedRow) << step.pName;
         EXPECT_EQ(page.iTotalEntries, 25);
-        EXPECT_TRUE(log.Contains(step.pLog, 1)) << step.pLog;
+        EXPECT_TRUE(log.Contains(step.pLog, Brenmor::Core::LOG_INFO)) << step.pLog;
         FlashRenderer* pCell = panel.GetRowCell(0);
         ASSERT_NE(pCell, nullptr);
         char acName[8], acTime[16];

@@ -276,9 +276,9 @@ TEST_F(QorRankingPanelLeaderboardTest, ADrawnPageIsLogged)
     Brenmor::Core::LogCapture log;
     FillThreeRows(panel.GetPage());
     panel.DrawLeaderboardPage();
-    EXPECT_TRUE(log.Contains("leaderboard RALLY_FI_SS1, global: 3 entries, rows 1-3, selected 2", 1));
-    EXPECT_TRUE(log.Contains("  1. alice 03'47\"416", 1));
-    EXPECT_TRUE(log.Contains("  3. carol 03'50\"000", 1));
+    EXPECT_TRUE(log.Contains("leaderboard RALLY_FI_SS1, global: 3 entries, rows 1-3, selected 2", Brenmor::Core::LOG_INFO));
+    EXPECT_TRUE(log.Contains("  1. alice 03'47\"416", Brenmor::Core::LOG_INFO));
+    EXPECT_TRUE(log.Contains("  3. carol 03'50\"000", Brenmor::Core::LOG_INFO));
 
     log.Clear();
     panel.ClearLeaderboardRows();
@@ -288,7 +288,7 @@ TEST_F(QorRankingPanelLeaderboardTest, ADrawnPageIsLogged)
     panel.GetPage().iEmptyTextId = QorLeaderboardPageData::kTextNoFriends;
     panel.DrawLeaderboardPage();
     EXPECT_TRUE(log.Contains(
-        "leaderboard RALLY_FI_OVERALL, friends: 0 entries, no rows (LEADERBOARD_INFO_NO_FRIENDS_PC)", 1));
+        "leaderboard RALLY_FI_OVERALL, friends: 0 entries, no rows (LEADERBOARD_INFO_NO_FRIENDS_PC)", Brenmor::Core::LOG_INFO));
 }
 
 } // namespace
