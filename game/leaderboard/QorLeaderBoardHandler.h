@@ -123,6 +123,13 @@ public:
     // Asks the service to cancel its current read (under its lock); a running write is never
     // cancelled.
     void CancelCurrentRead();
+    // Forgets the weekly best and personal score requests (a race is about to load: no screen
+    // is left to show them).
+    void ClearWeeklyScoreRequests()
+    {
+        m_bTopScoreRequested = false;
+        m_bPlayerScoreRequested = false;
+    }
 
     // ---- Prompt callbacks ----
     void OnRetryUpload();

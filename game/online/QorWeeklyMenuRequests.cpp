@@ -16,7 +16,6 @@
 #include "platform/core/WString.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "runtime/online/HttpClient.h"
-#include "runtime/online/LeaderBoardService.h"
 
 using namespace Brenmor;
 
@@ -285,11 +284,12 @@ void QorWeeklyMenu::LaunchSpecial()
     } else {
         QMU_LOG(Core::LOG_WARNING, 1, "  no platform: no registered try can start");
     }
-    // the race is about to load: the board reads have no screen left to fill
-    if (LeaderBoardService* pService = LeaderBoardService::s_pInstance)
-        pService->RequestCancel();
-    if (QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance)
+    // the race is about to load: the board reads have no screen left to fill. Only a read is
+    // cancelled: an earlier race's score upload still running must reach its board.
+    if (QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance) {
         pBoards->CancelCurrentRead();
+        pBoards->ClearWeeklyScoreRequests();
+    }
 }
 
 void QorWeeklyMenu::SendSetPlayerTry()

@@ -158,8 +158,12 @@ TEST_F(WeeklyMenuLiveTest, AWeeklyOfficialTryReachesItsWeeklyBoard)
     EXPECT_GE(m_pMenu->FindItem("EVENT_WARM_UP"), 0);
     ASSERT_GE(m_pMenu->FindItem("EVENT_REAL_LAUNCH"), 0);
 
-    // Launch: allowed, confirmed, registered, raced as the official try.
+    // Launch: allowed, confirmed, registered, raced as the official try. The scores the info
+    // panel still waits for are forgotten: the race is about to load.
+    m_live.Handler().GetPlayerAndTopWeeklyScore(true, QorLeaderboardTable::eWeeklyChallenge01);
+    ASSERT_TRUE(m_live.Handler().IsWeeklyScoreRequestPending());
     m_pMenu->LaunchSpecial();
+    EXPECT_FALSE(m_live.Handler().IsWeeklyScoreRequestPending());
     ASSERT_TRUE(FramesUntil([&] { return Shown(QorWeeklyMenu::kTryConfirmBox); }));
     Brenmor::Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(true);
     ASSERT_TRUE(FramesUntil([&] { return m_pMenu->IsLaunching(); }));
