@@ -36,17 +36,9 @@ void LeaderBoardSteam::LeaderboardRetrieveTask::Exec(LeaderBoardBase* pService)
         Fail(LB_ERROR_DATA_ERROR);
         return;
     }
-    int32_t iLookupError = LB_ERROR_NONE;
-    const SteamLeaderboard_t hBoard = m_pSteam->LookUpBoard(m_pLink, *this, m_iBoard, iLookupError);
-    if (IsCancelled() || iLookupError == LB_ERROR_OTHER) {
-        EndCancelled();
+    SteamLeaderboard_t hBoard = 0;
+    if (!LookUp(m_iBoard, hBoard, pExec) || hBoard == 0)
         return;
-    }
-    if (hBoard == 0) {
-        QMU_LOG_FN(Core::LOG_ERROR, 0, pExec, "Failed to retrieve Steam Leaderboard table with id : %i", m_iBoard);
-        Fail(iLookupError);
-        return;
-    }
 
     // One download asks for at most a page of the platform's; at most 20 rows are kept.
     const int32_t iMode = m_iMode == LB_READ_AROUND_USER || m_iMode == LB_READ_FRIENDS ? m_iMode : LB_READ_GLOBAL;
@@ -160,17 +152,9 @@ void LeaderBoardSteam::LeaderboardRetrieveGameDataTask::Exec(LeaderBoardBase* pS
     const char* const pExec = "Brenmor::Game::LeaderBoardSteam::LeaderboardRetrieveGameDataTask::Exec";
     m_iStatus = LB_STATUS_IN_PROGRESS;
     m_iError = LB_ERROR_NONE;
-    int32_t iLookupError = LB_ERROR_NONE;
-    const SteamLeaderboard_t hBoard = m_pSteam->LookUpBoard(m_pLink, *this, m_iBoard, iLookupError);
-    if (IsCancelled() || iLookupError == LB_ERROR_OTHER) {
-        EndCancelled();
+    SteamLeaderboard_t hBoard = 0;
+    if (!LookUp(m_iBoard, hBoard, pExec) || hBoard == 0)
         return;
-    }
-    if (hBoard == 0) {
-        QMU_LOG_FN(Core::LOG_ERROR, 0, pExec, "Failed to retrieve Steam Leaderboard table with id : %i", m_iBoard);
-        Fail(iLookupError);
-        return;
-    }
 
     struct EntryRead {
         bool bLoggedOn = true;

@@ -26,6 +26,13 @@ protected:
     // Ends the task as cancelled (ERROR / OTHER): never left "in progress".
     void EndCancelled();
     void Fail(int32_t iError);
+    // The board's handle for this task. False when the task was cancelled meanwhile (it has
+    // ended as cancelled); otherwise true, with a handle of 0 when the lookup failed: the task
+    // has then failed with the lookup's error (logged by pLogFunction when one is given).
+    bool LookUp(int32_t iBoard, SteamLeaderboard_t& hBoard, const char* pLogFunction);
+    // The start of a write: status OK; false (failed with a data error) for a write without
+    // entries or whose first entry does not hold exactly one column.
+    bool StartWrite(const LeaderBoardWriteRequest& request);
 
     LeaderBoardSteam* m_pSteam;
     std::shared_ptr<LeaderBoardSteam::TaskLink> m_pLink;

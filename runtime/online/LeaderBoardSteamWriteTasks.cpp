@@ -26,6 +26,35 @@ void LeaderBoardSteamTask::Fail(int32_t iError)
     m_iError = iError;
 }
 
+bool LeaderBoardSteamTask::LookUp(int32_t iBoard, SteamLeaderboard_t& hBoard, const char* pLogFunction)
+{
+    int32_t iLookupError = LB_ERROR_NONE;
+    hBoard = m_pSteam->LookUpBoard(m_pLink, *this, iBoard, iLookupError);
+    if (IsCancelled() || iLookupError == LB_ERROR_OTHER) {
+        hBoard = 0;
+        EndCancelled();
+        return false;
+    }
+    if (hBoard == 0) {
+        if (pLogFunction)
+            QMU_LOG_FN(Core::LOG_ERROR, 0, pLogFunction, "Failed to retrieve Steam Leaderboard table with id : %i",
+                       iBoard);
+        Fail(iLookupError);
+    }
+    return true;
+}
+
+bool LeaderBoardSteamTask::StartWrite(const LeaderBoardWriteRequest& request)
+{
+    m_iStatus = LB_STATUS_OK;
+    m_iError = LB_ERROR_NONE;
+    if (request.aEntries.empty() || request.aEntries.front().aColumns.size() != 1) {
+        Fail(LB_ERROR_DATA_ERROR);
+        return false;
+    }
+    return true;
+}
+
 // ---- Score upload ----
 
 LeaderBoardSteam::LeaderboardSaveTask::LeaderboardSaveTask(LeaderBoardSteam* pSteam,
@@ -40,12 +69,8 @@ void LeaderBoardSteam::LeaderboardSaveTask::Exec(LeaderBoardBase* pService)
     (void)pService;
     const char* const pExec = "Brenmor::Game::LeaderBoardSteam::LeaderboardSaveTask::Exec";
     const char* const pOnUpload = "Brenmor::Game::LeaderBoardSteam::LeaderboardSaveTask::OnUploadScore";
-    m_iStatus = LB_STATUS_OK;
-    m_iError = LB_ERROR_NONE;
-    if (m_request.aEntries.empty() || m_request.aEntries.front().aColumns.size() != 1) {
-        Fail(LB_ERROR_DATA_ERROR);
+    if (!StartWrite(m_request))
         return;
-    }
     // The ghost follows only for its own board's entry: that entry's rank and change decide.
     bool bGhostEntryUploaded = false;
     bool bGhostEntryChanged = false;
@@ -55,16 +80,11 @@ void LeaderBoardSteam::LeaderboardSaveTask::Exec(LeaderBoardBase* pService)
             Fail(LB_ERROR_DATA_ERROR);
             return;
         }
-        int32_t iLookupError = LB_ERROR_NONE;
-        const SteamLeaderboard_t hBoard = m_pSteam->LookUpBoard(m_pLink, *this, entry.iBoardId, iLookupError);
-        if (IsCancelled() || iLookupError == LB_ERROR_OTHER) {
-            EndCancelled();
+        SteamLeaderboard_t hBoard = 0;
+        if (!LookUp(entry.iBoardId, hBoard, nullptr))
             return;
-        }
-        if (hBoard == 0) {
-            Fail(iLookupError);
-            continue;
-        }
+        if (hBoard == 0)
+            continue; // failed; the next boards are still written
         const int32_t iScore = static_cast<int32_t>(entry.aColumns.front().GetInt64());
         QMU_LOG_FN(Core::LOG_INFO, 0, pExec, "***STEAM : UploadLeaderboardScore : %i", iScore);
         LeaderboardScoreUploaded_t record;
@@ -122,12 +142,8 @@ void LeaderBoardSteam::LeaderboardSendGameDataTask::Exec(LeaderBoardBase* pServi
 {
     (void)pService;
     const char* const pExec = "Brenmor::Game::LeaderBoardSteam::LeaderboardSendGameDataTask::Exec";
-    m_iStatus = LB_STATUS_OK;
-    m_iError = LB_ERROR_NONE;
-    if (m_request.aEntries.empty() || m_request.aEntries.front().aColumns.size() != 1) {
-        Fail(LB_ERROR_DATA_ERROR);
+    if (!StartWrite(m_request))
         return;
-    }
     const std::shared_ptr<const std::vector<uint8_t>> pGhost = m_request.pGhost;
     if (!pGhost || pGhost->empty())
         return; // nothing to send
@@ -140,18 +156,9 @@ void LeaderBoardSteam::LeaderboardSendGameDataTask::Exec(LeaderBoardBase* pServi
             Fail(LB_ERROR_DATA_ERROR);
             return;
         }
-        int32_t iLookupError = LB_ERROR_NONE;
-        const SteamLeaderboard_t hBoard = m_pSteam->LookUpBoard(m_pLink, *this, entry.iBoardId, iLookupError);
-        if (IsCancelled() || iLookupError == LB_ERROR_OTHER) {
-            EndCancelled();
+        SteamLeaderboard_t hBoard = 0;
+        if (!LookUp(entry.iBoardId, hBoard, pExec) || hBoard == 0)
             return;
-        }
-        if (hBoard == 0) {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, pExec, "Failed to retrieve Steam Leaderboard table with id : %i",
-                       entry.iBoardId);
-            Fail(iLookupError);
-            return;
-        }
         char acName[32];
         std::snprintf(acName, sizeof(acName), "SavedData%d.bat", entry.iBoardId);
         const std::string sName = acName;
