@@ -19,6 +19,10 @@
 // finish, divided by those frames. BENCH_ALLOC_STACKS=K in the environment also keeps the
 // call stacks of the first K of them and prints the most frequent after each line.
 //
+// After each pass a motion digest line follows: a hash of every moving body's pose and
+// velocities, bit for bit, after every stage frame up to the finish. Work done faster but
+// otherwise the same leaves it unchanged; any change to how the cars move changes it.
+//
 //   bench_stage                  the sample stage, driven along its racing line
 //   bench_stage --data FOLDER    another data folder (default: the source tree's data/)
 //   bench_stage --script FILE    another driving script (it must log the finish as one of
@@ -42,6 +46,9 @@
 #include "bench/support/AllocationCounter.h"
 #include "game/app/QorGameEngine.h"
 #include "platform/core/Log.h"
+#include "platform/physics/PhysicActor.h"
+#include "platform/physics/PhysicsManager.h"
+#include "platform/physics/PhysicsScene.h"
 
 namespace {
 
@@ -60,6 +67,40 @@ constexpr uint64_t kLoadingBudget = 5000;
 constexpr uint64_t kSteadyFrame = 600;
 
 using Clock = std::chrono::steady_clock;
+
+// FNV-1a over the bytes of the moving bodies' poses and velocities.
+class MotionDigest {
+public:
+    void AddFrame()
+    {
+        const Brenmor::Physics::PhysicsScene* pScene = Brenmor::Physics::PhysicsManager::GetInstance()->GetScene();
+        if (!pScene)
+            return;
+        for (const Brenmor::Physics::PhysicActor* pActor : pScene->GetDynamicActors()) {
+            const btRigidBody* pBody = pActor ? pActor->GetBtBody() : nullptr;
+            if (!pBody)
+                continue;
+            const btTransform& pose = pBody->getWorldTransform();
+            const btVector3 v[] = {pose.getOrigin(), pose.getBasis()[0], pose.getBasis()[1], pose.getBasis()[2],
+                                   pBody->getLinearVelocity(), pBody->getAngularVelocity()};
+            for (const btVector3& x : v)
+                for (int i = 0; i < 3; ++i)
+                    AddBytes(&x[i], sizeof(btScalar));
+        }
+    }
+    uint64_t Get() const { return m_uHash; }
+
+private:
+    void AddBytes(const void* p, size_t uSize)
+    {
+        const auto* pByte = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < uSize; ++i) {
+            m_uHash ^= pByte[i];
+            m_uHash *= 0x100000001b3ull;
+        }
+    }
+    uint64_t m_uHash = 0xcbf29ce484222325ull;
+};
 
 // CPU time of this process in seconds: unlike the wall time, not stretched by other
 // programs sharing the machine.
@@ -106,6 +147,8 @@ public:
             return iResult;
         }
         ++m_uStageFrames;
+        if (!m_bFinished)
+            m_digest.AddFrame();
         if (m_uStageFrames == kSteadyFrame && !m_bFinished)
             BenchSupport::StartCountingAllocations();
         if (m_bFinished && m_uFinishFrame == 0) {
@@ -136,6 +179,7 @@ public:
                                     : -1.0;
     }
     const std::string& GetError() const { return m_sError; }
+    uint64_t GetDigest() const { return m_digest.Get(); }
 
 private:
     bool IsOnStage() const { return IsLevelRunning() && GetLevelPath() == kStageLevel; }
@@ -171,6 +215,7 @@ private:
     uint64_t m_uAllocations = 0;   // counted from kSteadyFrame to the finish
     uint64_t m_uCountedFrames = 0; // the frames they were counted over
     std::string m_sError;
+    MotionDigest m_digest;
 };
 
 int Usage()
@@ -191,6 +236,7 @@ struct Pass {
     double fCpu = 0.0;
     double fTotalWall = 0.0;
     double fAllocationsPerFrame = -1.0;
+    uint64_t uDigest = 0;
     std::string sError;
 };
 
@@ -223,6 +269,7 @@ Pass RunPass(const std::string& sData, const std::string& sUser, const std::stri
         pass.fCpu = engine.GetCpuSeconds();
         pass.fAllocationsPerFrame = engine.GetAllocationsPerFrame();
         pass.sError = engine.GetError();
+        pass.uDigest = engine.GetDigest();
     }
     pass.fTotalWall = std::chrono::duration<double>(Clock::now() - start).count();
     pass.bLoadFailed = pass.sError == "the stage did not load" || pass.iRun != 0;
@@ -249,6 +296,7 @@ bool Report(const char* pLabel, const Pass& pass)
     std::printf("  whole run with start-up and loading: %.3f s of wall time\n", pass.fTotalWall);
     if (pass.fAllocationsPerFrame >= 0.0)
         std::printf("%s: %.1f allocations per frame\n", pLabel, pass.fAllocationsPerFrame);
+    std::printf("%s: motion digest %016llx\n", pLabel, static_cast<unsigned long long>(pass.uDigest));
     std::fflush(stdout);
     BenchSupport::PrintAllocationStacks(stderr);
     return true;

@@ -43,6 +43,8 @@ public:
     void DestroyActor(PhysicActor* pActor);
     PhysicActor* FindActor(uint32_t uId) const;
     uint32_t GetActorCount() const { return static_cast<uint32_t>(m_actors.size()); }
+    // The moving bodies, in the order they were made (benchmarks fingerprint their motion).
+    const std::vector<PhysicActor*>& GetDynamicActors() const { return m_dynamicActors; }
 
     Joint* CreateJoint(const JointDesc& desc);
     void DestroyJoint(Joint* pJoint);
