@@ -352,10 +352,21 @@ int Va2AiMgr::Manage(Game::GameContext& context)
     if (context.IsEditMode())
         return 0;
     SelectModes();
+    // Only a driver that drives its car this frame reads its place on the line, its aim
+    // point and its forecast's pushes: a car driven by a player, a script or a replay keeps
+    // its driver's modes and its forecast's motion, and skips the searches along the line.
+    bool abDriving[kMaxDrivers] = {};
     for (int i = 0; i < m_iDriverCount; ++i) {
         Va2AiDriver* pDriver = m_apDrivers[i];
+        const Va2VirtualController* pController = pDriver ? pDriver->GetController() : nullptr;
+        abDriving[i] = pController && pController->IsControlEnabled() && !IsOutOfPlay(pController->GetOwner());
+        // the forecaster's debug text shows every forecast's border search
+        const bool bAims = abDriving[i] || (m_pForeCaster && m_pForeCaster->m_bDebugDrawForecast);
+        if (Va2DriverForecast* pForecast =
+                m_pForeCaster && pDriver ? m_pForeCaster->GetDriverForecast(pDriver->m_iForecastIndex) : nullptr)
+            pForecast->m_bDriving = bAims;
         const Va2Vehicle* pVehicle = pDriver ? pDriver->GetVehicle() : nullptr;
-        if (!pVehicle || !pDriver->m_pPath || !pVehicle->GetOwner() || !pDriver->m_pPath->GetSpline())
+        if (!bAims || !pVehicle || !pDriver->m_pPath || !pVehicle->GetOwner() || !pDriver->m_pPath->GetSpline())
             continue;
         pDriver->m_pPath->Project(pVehicle->GetOwner()->GetPos(), pDriver->m_projection, pVehicle->GetLineTracker());
         pDriver->m_pPath->GetSpline()->GetPosDirAtDistance(pDriver->GetForecastDistance(), pDriver->m_vAimPoint,
@@ -364,10 +375,9 @@ int Va2AiMgr::Manage(Game::GameContext& context)
     if (m_pForeCaster)
         m_pForeCaster->Update();
     for (int i = 0; i < m_iDriverCount; ++i) {
-        Va2AiDriver* pDriver = m_apDrivers[i];
-        Va2VirtualController* pController = pDriver ? pDriver->GetController() : nullptr;
-        if (!pController || !pController->IsControlEnabled() || IsOutOfPlay(pController->GetOwner()))
+        if (!abDriving[i])
             continue;
+        Va2AiDriver* pDriver = m_apDrivers[i];
         DriveVehicle(*pDriver);
         pDriver->UpdateTimers();
     }

@@ -277,7 +277,7 @@ void Va2ForeCaster::Update()
 void Va2ForeCaster::ApplyEntityInfluences()
 {
     for (const std::unique_ptr<Va2DriverForecast>& pForecast : m_apDrivers) {
-        if (!pForecast || !pForecast->m_bActive)
+        if (!pForecast || !pForecast->m_bActive || !pForecast->m_bDriving)
             continue;
         const Vector3 forward = pForecast->GetForwardAxis();
         for (int i = 0; i < m_iEntityCount; ++i) {
@@ -329,8 +329,8 @@ void Va2ForeCaster::ApplyBorders()
         return;
     for (int i = 0; i < kMaxDrivers; ++i) {
         Va2DriverForecast* pForecast = m_apDrivers[i].get();
-        if (pForecast && pForecast->m_bActive && pForecast->m_pLeftBorder && pForecast->m_pRightBorder &&
-            pForecast->GetDriver())
+        if (pForecast && pForecast->m_bActive && pForecast->m_bDriving && pForecast->m_pLeftBorder &&
+            pForecast->m_pRightBorder && pForecast->GetDriver())
             ApplyBorders(*pForecast, i);
     }
 }

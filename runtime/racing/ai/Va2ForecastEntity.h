@@ -100,6 +100,9 @@ public:
     Va2AiDriver* GetDriver() const { return m_pDriver; }
 
     bool m_bActive = true;
+    // Its driver steers the car this frame: only then are the pushes summed (they are read by
+    // nothing else). The AI manager sets it before each update.
+    bool m_bDriving = true;
     // Pushes on the aim point: side sums are signed (negative pushes towards the car's +X
     // side), magnitudes are the sums of the pushes' sizes. Cleared every update.
     float m_fAttractionSide = 0.f;
