@@ -1,9 +1,21 @@
 #include "platform/vehicle/DriveTrainSolver.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace Brenmor::Vehicle {
+
+namespace {
+
+inline uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+// std::fmax and std::fmin of two magnitudes (never -0): a NaN gives way to the other value as
+// in the library, without its call.
+inline float MaxOfMagnitudes(float a, float b) { return std::isnan(b) || a > b ? a : b; }
+inline float MinOfMagnitudes(float a, float b) { return std::isnan(b) || a < b ? a : b; }
+
+} // namespace
 
 void DriveTrainSolver::Setup(const PxVehicleDriveSimData4W& drive, const PxVehicleWheelsSimData& wheels,
                              const PxVehicleDifferential4WData& diff, float ratio, bool bClutchIn)
@@ -29,6 +41,27 @@ void DriveTrainSolver::Setup(const PxVehicleDriveSimData4W& drive, const PxVehic
         m_split[3] = (1.f - f) * (1.f - rl);
         break;
     }
+    // Everything the system matrix is made of besides a pass's key: when it all stays the
+    // same bit for bit (the usual case from one update to the next), the cached elimination
+    // stays good.
+    struct Made {
+        float clutchJ[N], clutch, engineMOI, wheelMOI[kWheelCount], wheelDamping[kWheelCount];
+        float couplingJ[3][N];
+        int nbCouplings;
+    } before, after;
+    auto snapshot = [this](Made& m) {
+        std::memset(&m, 0, sizeof m);
+        std::copy(m_clutchJ, m_clutchJ + N, m.clutchJ);
+        m.clutch = m_fClutch;
+        m.engineMOI = m_fEngineMOI;
+        std::copy(m_wheelMOI, m_wheelMOI + kWheelCount, m.wheelMOI);
+        std::copy(m_wheelDamping, m_wheelDamping + kWheelCount, m.wheelDamping);
+        for (int c = 0; c < m_iNbCouplings; ++c)
+            std::copy(m_couplings[c].j, m_couplings[c].j + N, m.couplingJ[c]);
+        m.nbCouplings = m_iNbCouplings;
+    };
+    snapshot(before);
+
     m_fRatio = ratio;
     m_fClutch = (bClutchIn && ratio != 0.f) ? drive.getClutchData().mStrength : 0.f;
     m_clutchJ[0] = 1.f;
@@ -42,27 +75,30 @@ void DriveTrainSolver::Setup(const PxVehicleDriveSimData4W& drive, const PxVehic
     // Limited-slip couplings: wheel pairs (and front against rear) whose speed ratio may
     // not exceed the bias.
     m_iNbCouplings = 0;
-    auto addPair = [&](int a, int b, float bias) {
+    auto addCoupling = [&](const float (&j)[N], float bias) {
         Coupling& c = m_couplings[m_iNbCouplings++];
-        for (float& x : c.j)
-            x = 0.f;
-        c.j[a + 1] = 1.f;
-        c.j[b + 1] = -1.f;
+        c.nbFast = c.nbSlow = 0;
+        for (int k = 0; k < N; ++k) {
+            c.j[k] = j[k];
+            if (j[k] > 0.f)
+                c.fast[c.nbFast++] = k;
+            else if (j[k] < 0.f)
+                c.slow[c.nbSlow++] = k;
+        }
         c.bias = bias;
     };
     const bool bFront = diff.mType == eDIFF_TYPE_LS_4WD || diff.mType == eDIFF_TYPE_LS_FRONTWD;
     const bool bRear = diff.mType == eDIFF_TYPE_LS_4WD || diff.mType == eDIFF_TYPE_LS_REARWD;
     if (bFront)
-        addPair(0, 1, diff.mFrontBias);
+        addCoupling({0.f, 1.f, -1.f, 0.f, 0.f}, diff.mFrontBias);
     if (bRear)
-        addPair(2, 3, diff.mRearBias);
-    if (diff.mType == eDIFF_TYPE_LS_4WD) {
-        Coupling& c = m_couplings[m_iNbCouplings++];
-        c.j[0] = 0.f;
-        c.j[1] = c.j[2] = 0.5f;
-        c.j[3] = c.j[4] = -0.5f;
-        c.bias = diff.mCentreBias;
-    }
+        addCoupling({0.f, 0.f, 0.f, 1.f, -1.f}, diff.mRearBias);
+    if (diff.mType == eDIFF_TYPE_LS_4WD)
+        addCoupling({0.f, 0.5f, 0.5f, -0.5f, -0.5f}, diff.mCentreBias);
+
+    snapshot(after);
+    if (std::memcmp(&before, &after, sizeof before) != 0)
+        m_bCacheValid = false;
 }
 
 void DriveTrainSolver::Eliminate(float a[N][N], float multipliers[N][N])
@@ -100,6 +136,26 @@ void DriveTrainSolver::Substitute(const float a[N][N], const float multipliers[N
     }
 }
 
+void DriveTrainSolver::BuildMatrix(float h, float engineDamping, uint32_t lsdLocks, float lsdCoupling,
+                                    float a[N][N]) const
+{
+    const float recipH = 1.f / h;
+    for (int r = 0; r < N; ++r)
+        for (int k = 0; k < N; ++k)
+            a[r][k] = 0.f;
+    a[0][0] = m_fEngineMOI * recipH + engineDamping;
+    for (uint32_t i = 0; i < kWheelCount; ++i)
+        a[i + 1][i + 1] = m_wheelMOI[i] * recipH + m_wheelDamping[i];
+    for (int c = 0; c < m_iNbCouplings; ++c) {
+        if (!(lsdLocks >> c & 1u))
+            continue;
+        const Coupling& cp = m_couplings[c];
+        for (int r = 0; r < N; ++r)
+            for (int k = 0; k < N; ++k)
+                a[r][k] += lsdCoupling * cp.j[r] * cp.j[k];
+    }
+}
+
 void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWheelCount], float engineTorque,
                              float engineDamping, const float tyreTorque[kWheelCount],
                              const float brakeTorque[kWheelCount], float lsdCoupling, float clutchCapacity)
@@ -107,38 +163,47 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
     const float recipH = 1.f / h;
     // A clutch that can pass no torque is open, however its pedal stands.
     const float clutch = clutchCapacity > 0.f ? m_fClutch : 0.f;
-    float a[N][N] = {};
     float b[N];
-    a[0][0] = m_fEngineMOI * recipH + engineDamping;
     b[0] = m_fEngineMOI * recipH * engineSpeed + engineTorque;
-    for (uint32_t i = 0; i < kWheelCount; ++i) {
-        a[i + 1][i + 1] = m_wheelMOI[i] * recipH + m_wheelDamping[i];
+    for (uint32_t i = 0; i < kWheelCount; ++i)
         b[i + 1] = m_wheelMOI[i] * recipH * wheelSpeeds[i] + tyreTorque[i];
-    }
     const float speeds[N] = {engineSpeed, wheelSpeeds[0], wheelSpeeds[1], wheelSpeeds[2], wheelSpeeds[3]};
+    uint32_t lsdLocks = 0;
     for (int c = 0; c < m_iNbCouplings; ++c) {
         const Coupling& cp = m_couplings[c];
         // the two sides' speeds: positive and negative parts of the coupling
         float fast = 0.f, slow = 0.f;
-        for (int k = 0; k < N; ++k) {
-            if (cp.j[k] > 0.f)
-                fast += cp.j[k] * speeds[k];
-            else if (cp.j[k] < 0.f)
-                slow -= cp.j[k] * speeds[k];
-        }
-        const float hi = std::fmax(std::fabs(fast), std::fabs(slow));
-        const float lo = std::fmin(std::fabs(fast), std::fabs(slow));
+        for (int n = 0; n < cp.nbFast; ++n)
+            fast += cp.j[cp.fast[n]] * speeds[cp.fast[n]];
+        for (int n = 0; n < cp.nbSlow; ++n)
+            slow -= cp.j[cp.slow[n]] * speeds[cp.slow[n]];
+        const float hi = MaxOfMagnitudes(std::fabs(fast), std::fabs(slow));
+        const float lo = MinOfMagnitudes(std::fabs(fast), std::fabs(slow));
         if (hi > cp.bias * lo + 1.f) // locking; the margin keeps it open near standstill
-            for (int r = 0; r < N; ++r)
-                for (int k = 0; k < N; ++k)
-                    a[r][k] += lsdCoupling * cp.j[r] * cp.j[k];
+            lsdLocks |= 1u << c;
     }
+    // The matrix itself is made only when the cached elimination does not fit, or for a
+    // held brake's torque.
+    float a[N][N];
+    bool bMatrixBuilt = false;
+    auto matrix = [&]() -> const float(*)[N] {
+        if (!bMatrixBuilt) {
+            BuildMatrix(h, engineDamping, lsdLocks, lsdCoupling, a);
+            bMatrixBuilt = true;
+        }
+        return a;
+    };
     // Nothing couples the shafts: each one on its own (clutch open, no differential locking).
+    // Without a locking differential the matrix is diagonal.
     bool bAnyCoupling = clutch > 0.f;
-    for (int r = 1; r < N && !bAnyCoupling; ++r)
-        for (int k = 1; k < N && !bAnyCoupling; ++k)
-            bAnyCoupling = r != k && a[r][k] != 0.f;
+    if (!bAnyCoupling && lsdLocks != 0) {
+        matrix();
+        for (int r = 1; r < N && !bAnyCoupling; ++r)
+            for (int k = 1; k < N && !bAnyCoupling; ++k)
+                bAnyCoupling = r != k && a[r][k] != 0.f;
+    }
     if (!bAnyCoupling) {
+        matrix();
         m_fClutchTorque = 0.f;
         engineSpeed = std::fmax(b[0] / a[0][0], 0.f);
         for (uint32_t i = 0; i < kWheelCount; ++i) {
@@ -154,46 +219,51 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
     bool locked[kWheelCount] = {};
     float brakeApplied[kWheelCount] = {}; // explicit brake torque on sliding wheels
     float x[N] = {};
-    // The matrix of the last pass, eliminated, and what it was built from: a pass that only
-    // moves a sliding brake's torque changes the right-hand side alone.
-    float ac[N][N], multipliers[N][N];
-    bool bEliminated = false, bEliminatedCoupled = false;
-    bool eliminatedLocks[kWheelCount] = {};
+    // The eliminated matrix is kept with what it was made from: a pass that only moves a
+    // sliding brake's torque, or a later sub-step with the same couplings, changes the
+    // right-hand side alone.
+    MatrixKey key;
+    key.h = Bits(h);
+    key.engineDamping = Bits(engineDamping);
+    key.lsdLocks = lsdLocks;
+    key.lsdCoupling = lsdLocks != 0 ? Bits(lsdCoupling) : 0u;
     for (int pass = 0; pass < 4; ++pass) {
-        float bc[N];
         const bool bCoupled = clutch > 0.f && !bClutchSlips;
-        const bool bSameMatrix = bEliminated && bEliminatedCoupled == bCoupled &&
-                                 std::equal(locked, locked + kWheelCount, eliminatedLocks);
-        for (int r = 0; r < N; ++r) {
-            bc[r] = b[r];
-            if (!bSameMatrix)
+        key.clutch = bCoupled ? Bits(clutch) : 0u; // a coupled clutch is > 0: never 0 bits
+        key.wheelLocks = 0;
+        for (uint32_t i = 0; i < kWheelCount; ++i)
+            key.wheelLocks |= locked[i] ? 1u << i : 0u;
+        if (!m_bCacheValid || !(key == m_cacheKey)) {
+            const float(*am)[N] = matrix();
+            for (int r = 0; r < N; ++r)
                 for (int k = 0; k < N; ++k)
-                    ac[r][k] = a[r][k] + (bCoupled ? clutch * m_clutchJ[r] * m_clutchJ[k] : 0.f);
+                    m_cacheA[r][k] = am[r][k] + (bCoupled ? clutch * m_clutchJ[r] * m_clutchJ[k] : 0.f);
+            for (uint32_t i = 0; i < kWheelCount; ++i) {
+                if (!locked[i])
+                    continue;
+                // x_i = 0: drop its column and make its row trivial
+                for (int r = 0; r < N; ++r)
+                    m_cacheA[r][i + 1] = 0.f;
+                for (int k = 0; k < N; ++k)
+                    m_cacheA[i + 1][k] = 0.f;
+                m_cacheA[i + 1][i + 1] = 1.f;
+            }
+            Eliminate(m_cacheA, m_cacheMultipliers);
+            m_cacheKey = key;
+            m_bCacheValid = true;
         }
+        float bc[N];
+        for (int r = 0; r < N; ++r)
+            bc[r] = b[r];
         if (bClutchSlips)
             for (int k = 0; k < N; ++k)
                 bc[k] -= m_clutchJ[k] * m_fClutchTorque;
         for (uint32_t i = 0; i < kWheelCount; ++i) {
             bc[i + 1] += brakeApplied[i];
-            if (locked[i]) {
-                // x_i = 0: drop its column and make its row trivial
-                if (!bSameMatrix) {
-                    for (int r = 0; r < N; ++r)
-                        ac[r][i + 1] = 0.f;
-                    for (int k = 0; k < N; ++k)
-                        ac[i + 1][k] = 0.f;
-                    ac[i + 1][i + 1] = 1.f;
-                }
+            if (locked[i])
                 bc[i + 1] = 0.f;
-            }
         }
-        if (!bSameMatrix) {
-            Eliminate(ac, multipliers);
-            bEliminated = true;
-            bEliminatedCoupled = bCoupled;
-            std::copy(locked, locked + kWheelCount, eliminatedLocks);
-        }
-        Substitute(ac, multipliers, bc, x);
+        Substitute(m_cacheA, m_cacheMultipliers, bc, x);
 
         bool bChanged = false;
         if (bCoupled) {
@@ -216,9 +286,10 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                 continue;
             if (locked[i]) {
                 // torque the brake must hold: what the wheel's own equation leaves over
+                const float(*am)[N] = matrix();
                 float held = -b[i + 1];
                 for (int k = 0; k < N; ++k)
-                    held += (a[i + 1][k] + (bCoupled ? clutch * m_clutchJ[i + 1] * m_clutchJ[k] : 0.f)) * x[k];
+                    held += (am[i + 1][k] + (bCoupled ? clutch * m_clutchJ[i + 1] * m_clutchJ[k] : 0.f)) * x[k];
                 if (bClutchSlips)
                     held += m_clutchJ[i + 1] * m_fClutchTorque;
                 if (std::fabs(held) > tb) {

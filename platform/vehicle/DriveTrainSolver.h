@@ -3,6 +3,8 @@
 // the four wheels' spin. Couplings are solved implicitly (backward Euler) so a stiff
 // clutch or a locking differential stays stable at any sub-step; brakes then act as
 // friction that can stop a wheel dead.
+#include <cstdint>
+
 #include "platform/vehicle/VehicleSimData.h"
 
 namespace Brenmor::Vehicle {
@@ -28,13 +30,26 @@ private:
     struct Coupling {
         float j[N];
         float bias;
-        bool active;
+        // the shafts on each side of the coupling (j > 0, j < 0), in shaft order
+        int fast[N], slow[N];
+        int nbFast, nbSlow;
+    };
+    // What the system matrix of a pass is made of, beside the set-up: two passes (or two
+    // sub-steps) with equal keys have the same matrix bit for bit, so the second reuses the
+    // first's elimination. Floats are kept as their bits: -0 and NaN compare exactly.
+    struct MatrixKey {
+        uint32_t h = 0, engineDamping = 0, lsdCoupling = 0, clutch = 0;
+        uint32_t lsdLocks = 0, wheelLocks = 0; // bit masks
+        bool operator==(const MatrixKey&) const = default;
     };
     // Solves a x = b in two halves: the elimination of a (in place, keeping its
     // multipliers), then b taken through the same steps and the back substitution. A pass
     // that changes only b reuses the first half.
     static void Eliminate(float a[N][N], float multipliers[N][N]);
     static void Substitute(const float a[N][N], const float multipliers[N][N], float b[N], float x[N]);
+    // The matrix before the clutch and the brakes: inertia and damping over h, and the
+    // limited-slip couplings that lock.
+    void BuildMatrix(float h, float engineDamping, uint32_t lsdLocks, float lsdCoupling, float a[N][N]) const;
 
     float m_split[kWheelCount] = {};
     float m_clutchJ[N] = {};
@@ -46,6 +61,12 @@ private:
     Coupling m_couplings[3] = {};
     int m_iNbCouplings = 0;
     float m_fClutchTorque = 0.f;
+
+    // The last eliminated matrix and its key; forgotten by Setup.
+    bool m_bCacheValid = false;
+    MatrixKey m_cacheKey;
+    float m_cacheA[N][N] = {};
+    float m_cacheMultipliers[N][N] = {};
 };
 
 } // namespace Brenmor::Vehicle

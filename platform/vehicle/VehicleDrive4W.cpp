@@ -532,7 +532,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
     if (!std::isfinite(ratio))
         ratio = 0.f; // a gearing past float range couples nothing: the gearbox stays open
     const bool bClutchIn = ratio != 0.f && dd.mControlAnalogVals[eANALOG_INPUT_CLUTCH_RELEASE] <= 0.5f;
-    DriveTrainSolver solver;
+    DriveTrainSolver& solver = m_driveTrain;
     solver.Setup(mDriveSimData, mWheelsSimData, diff, ratio, bClutchIn);
 
     const float throttle = dd.mControlAnalogVals[eANALOG_INPUT_ACCEL];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/vehicle/DriveTrainSolver.h"
 #include "platform/vehicle/VehicleSimData.h"
 
 namespace Brenmor::Vehicle {
@@ -139,6 +140,8 @@ private:
     Vector3 m_vLastAngularVelocity;
     bool m_bGearSwitching = false;
     float m_fPrevThrottle = 0.f;
+    // Kept from update to update so an unchanged drive train reuses its last elimination.
+    DriveTrainSolver m_driveTrain;
 };
 
 // Default tyre model: brush-type saturation of the combined slip against the friction

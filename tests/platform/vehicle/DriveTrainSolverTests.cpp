@@ -3,7 +3,10 @@
 // from each shaft's equation of motion, I dw/dt = sum of torques, written out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -136,4 +139,80 @@ TEST(DriveTrainBrakeTest, EachWheelFeelsOnlyItsOwnBrake)
     EXPECT_NEAR(speeds[1], 17.f, 1e-4f);
     EXPECT_NEAR(speeds[2], -13.f, 1e-4f);
     EXPECT_EQ(speeds[3], 0.f);
+}
+
+namespace {
+
+// One sub-step of a drive train whose set-up and state change from step to step.
+struct ReuseStep {
+    const char* what;
+    float fRatio;
+    bool bClutchIn;
+    uint32_t uDiffType;
+    float fWheelMOI;       // kg m^2
+    float fH;              // s
+    float fEngineDamping;  // N m s / rad
+    float fEngineSpeed;    // rad/s
+    float fWheelSpeeds[kWheelCount];
+    float fTyre;           // N m on each wheel
+    float fBrake;          // N m on each wheel
+    float fClutchCapacity; // N m
+};
+
+const ReuseStep kReuseSteps[] = {
+    {"first gear", 12.f, true, eDIFF_TYPE_LS_4WD, 2.f, 0.001f, 0.5f, 200.f, {15.f, 15.f, 15.f, 15.f}, 40.f, 5.f, 1e4f},
+    {"the same again", 12.f, true, eDIFF_TYPE_LS_4WD, 2.f, 0.001f, 0.5f, 201.f, {15.1f, 15.f, 15.2f, 15.f}, 40.f, 5.f, 1e4f},
+    {"second gear", 8.f, true, eDIFF_TYPE_LS_4WD, 2.f, 0.001f, 0.5f, 201.f, {15.1f, 15.f, 15.2f, 15.f}, 40.f, 5.f, 1e4f},
+    {"heavier wheels", 8.f, true, eDIFF_TYPE_LS_4WD, 3.f, 0.001f, 0.5f, 201.f, {15.1f, 15.f, 15.2f, 15.f}, 40.f, 5.f, 1e4f},
+    {"more engine drag", 8.f, true, eDIFF_TYPE_LS_4WD, 3.f, 0.001f, 2.f, 201.f, {15.1f, 15.f, 15.2f, 15.f}, 40.f, 5.f, 1e4f},
+    {"shorter step", 8.f, true, eDIFF_TYPE_LS_4WD, 3.f, 0.0005f, 2.f, 201.f, {15.1f, 15.f, 15.2f, 15.f}, 40.f, 5.f, 1e4f},
+    {"a wheel spins: the differential locks", 8.f, true, eDIFF_TYPE_LS_4WD, 3.f, 0.0005f, 2.f, 201.f, {15.f, 40.f, 15.f, 15.f}, 40.f, 5.f, 1e4f},
+    {"open differential", 8.f, true, eDIFF_TYPE_OPEN_4WD, 3.f, 0.0005f, 2.f, 201.f, {15.f, 40.f, 15.f, 15.f}, 40.f, 5.f, 1e4f},
+    {"the clutch slips", 8.f, true, eDIFF_TYPE_OPEN_4WD, 3.f, 0.0005f, 2.f, 600.f, {15.f, 15.f, 15.f, 15.f}, 40.f, 5.f, 20.f},
+    {"the clutch holds again", 8.f, true, eDIFF_TYPE_OPEN_4WD, 3.f, 0.0005f, 2.f, 120.f, {15.f, 15.f, 15.f, 15.f}, 40.f, 5.f, 1e4f},
+    {"brakes hold the wheels", 8.f, true, eDIFF_TYPE_OPEN_4WD, 3.f, 0.0005f, 2.f, 120.f, {0.1f, 0.1f, 0.1f, 0.1f}, 0.f, 1e5f, 1e4f},
+    {"clutch pressed", 8.f, false, eDIFF_TYPE_OPEN_4WD, 3.f, 0.0005f, 2.f, 120.f, {15.f, 15.f, 15.f, 15.f}, 40.f, 5.f, 1e4f},
+    {"reverse", -10.f, true, eDIFF_TYPE_LS_REARWD, 3.f, 0.0005f, 2.f, 120.f, {-10.f, -10.f, -10.f, -10.f}, -40.f, 5.f, 1e4f},
+};
+
+void RunStep(DriveTrainSolver& solver, const ReuseStep& s, float& engineSpeed, float speeds[kWheelCount])
+{
+    PxVehicleDriveSimData4W drive;
+    PxVehicleWheelsSimData wheels;
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        PxVehicleWheelData w;
+        w.mMOI = s.fWheelMOI;
+        wheels.setWheelData(i, w);
+    }
+    PxVehicleDifferential4WData diff;
+    diff.mType = s.uDiffType;
+    solver.Setup(drive, wheels, diff, s.fRatio, s.bClutchIn);
+    engineSpeed = s.fEngineSpeed;
+    std::copy(s.fWheelSpeeds, s.fWheelSpeeds + kWheelCount, speeds);
+    const float tyre[kWheelCount] = {s.fTyre, s.fTyre, s.fTyre, s.fTyre};
+    const float brake[kWheelCount] = {s.fBrake, s.fBrake, s.fBrake, s.fBrake};
+    solver.Solve(s.fH, engineSpeed, speeds, 50.f, s.fEngineDamping, tyre, brake, 400.f, s.fClutchCapacity);
+}
+
+} // namespace
+
+// The solver keeps its last elimination for the next pass or sub-step with the same matrix:
+// a solver that has seen other set-ups and states must answer every step exactly as a new
+// one does, whatever changed in between.
+TEST(DriveTrainSolverReuse, AnswersEveryStepAsANewSolverDoes)
+{
+    DriveTrainSolver reused;
+    for (const ReuseStep& s : kReuseSteps) {
+        float engineReused, speedsReused[kWheelCount];
+        RunStep(reused, s, engineReused, speedsReused);
+        DriveTrainSolver fresh;
+        float engineFresh, speedsFresh[kWheelCount];
+        RunStep(fresh, s, engineFresh, speedsFresh);
+        EXPECT_EQ(std::bit_cast<uint32_t>(engineReused), std::bit_cast<uint32_t>(engineFresh)) << s.what;
+        EXPECT_EQ(std::bit_cast<uint32_t>(reused.GetClutchTorque()), std::bit_cast<uint32_t>(fresh.GetClutchTorque()))
+            << s.what;
+        for (uint32_t i = 0; i < kWheelCount; ++i)
+            EXPECT_EQ(std::bit_cast<uint32_t>(speedsReused[i]), std::bit_cast<uint32_t>(speedsFresh[i]))
+                << s.what << ", wheel " << i;
+    }
 }
