@@ -440,6 +440,10 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
     struct WheelState {
         btVector3 D, N, centreArm, contactArm, suspArm, tireArm, lon, lat;
         float jounce, maxC, maxD, radius, friction, restLoad, satLon, tanSatLat, dn, camber;
+        float jClamped; // jounce held to max compression, or full droop off the ground (m)
+        // Suspension and tyre set-up of the sub-steps, read once.
+        float sprungLoad, springStrength, antiRoll, bumpStop, knee, soft, huge, extension, recipRadius;
+        const void* pShaderData;
         int32_t surface;
         bool grounded;
     } ws[kWheelCount];
@@ -557,12 +561,28 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
     const float antiRoll[2] = {
         0.5f * (mWheelsSimData.getSuspensionData(0).mAntiRollStiffness + mWheelsSimData.getSuspensionData(1).mAntiRollStiffness),
         0.5f * (mWheelsSimData.getSuspensionData(2).mAntiRollStiffness + mWheelsSimData.getSuspensionData(3).mAntiRollStiffness)};
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        WheelState& s = ws[i];
+        const PxVehicleSuspensionData& susp = mWheelsSimData.getSuspensionData(i);
+        s.jClamped = s.grounded ? std::min(s.jounce, s.maxC) : -s.maxD;
+        s.sprungLoad = susp.mSprungMass * gMag;
+        s.springStrength = susp.mSpringStrength;
+        s.antiRoll = antiRoll[i >> 1];
+        s.bumpStop = susp.mBumpStopStrength > 0.f ? susp.mBumpStopStrength : 10.f * susp.mSpringStrength;
+        s.knee = susp.mHugeCompressionSpeed;
+        s.soft = susp.mSpringDamperRateCompression;
+        s.huge = susp.mHugeCompressionDamperRate > 0.f ? susp.mHugeCompressionDamperRate : s.soft;
+        s.extension = susp.mExtensionDamperRate;
+        s.recipRadius = mWheelsSimData.getWheelData(i).mRecipRadius;
+        s.pShaderData = mWheelsSimData.getTireForceShaderData(i);
+        if (!s.pShaderData)
+            s.pShaderData = &mWheelsSimData.getTireData(i);
+    }
 
     const float vSat = std::max(m_chassis.mAeroSaturationSpeed, 0.f);
     const btVector3 torqueRatio(m_chassis.mTireTorqueRatios[0], m_chassis.mTireTorqueRatios[1], m_chassis.mTireTorqueRatios[2]);
     const bool bScaleTyreTorque = torqueRatio != btVector3(1, 1, 1);
 
-    float lastLoad[kWheelCount] = {};
     float lastSpring[kWheelCount] = {};
     float lastJounceSpeed[kWheelCount] = {};
     float lastLonSlip[kWheelCount] = {};
@@ -575,10 +595,12 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         float tyreWheelTorque[kWheelCount] = {};
         float springForce[kWheelCount] = {};
 
+        // Three passes over the wheels: suspension and slips, then the tyre model, then the
+        // forces summed in wheel order (suspension, then tyre). Keeping the tyre model's
+        // calls apart lets the first pass run without spilling its values around them.
+        float load[kWheelCount] = {}, lonSlip[kWheelCount] = {}, tanLat[kWheelCount] = {};
         for (uint32_t i = 0; i < kWheelCount; ++i) {
             WheelState& s = ws[i];
-            const PxVehicleSuspensionData& susp = mWheelsSimData.getSuspensionData(i);
-            const PxVehicleWheelData& wheel = mWheelsSimData.getWheelData(i);
             if (!s.grounded) {
                 // tread relaxes in the air
                 wd.mLongDeflection[i] *= 0.9f;
@@ -590,29 +612,21 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             const float js = vCentre.dot(s.N) / s.dn;
             s.jounce = std::max(s.jounce + js * h, -s.maxD);
             const float j = std::min(s.jounce, s.maxC);
+            s.jClamped = j;
             const float excess = s.jounce - j;
-            const int partner = static_cast<int>(i ^ 1u);
-            const float jPartner = ws[partner].grounded ? std::min(ws[partner].jounce, ws[partner].maxC) : -ws[partner].maxD;
-            float f = susp.mSprungMass * gMag + susp.mSpringStrength * j + antiRoll[i >> 1] * (j - jPartner);
+            const float jPartner = ws[i ^ 1u].jClamped;
+            float f = s.sprungLoad + s.springStrength * j + s.antiRoll * (j - jPartner);
             // Bump stop past max compression; beyond a few centimetres the chassis's own
             // collision shape meets the ground and takes over.
             if (excess > 0.f)
-                f += (susp.mBumpStopStrength > 0.f ? susp.mBumpStopStrength : 10.f * susp.mSpringStrength) *
-                     std::min(excess, kBumpStopTravel);
-            if (js > 0.f) {
-                const float knee = susp.mHugeCompressionSpeed;
-                const float soft = susp.mSpringDamperRateCompression;
-                const float huge = susp.mHugeCompressionDamperRate > 0.f ? susp.mHugeCompressionDamperRate : soft;
-                f += js <= knee ? soft * js : soft * knee + huge * (js - knee);
-            } else {
-                f += susp.mExtensionDamperRate * js;
-            }
-            const float load = f > 0.f ? f : 0.f;
-            springForce[i] = load;
+                f += s.bumpStop * std::min(excess, kBumpStopTravel);
+            if (js > 0.f)
+                f += js <= s.knee ? s.soft * js : s.soft * s.knee + s.huge * (js - s.knee);
+            else
+                f += s.extension * js;
+            load[i] = f > 0.f ? f : 0.f;
+            springForce[i] = load[i];
             lastJounceSpeed[i] = js;
-            const btVector3 fSusp = s.D * (-load);
-            force += fSusp;
-            torque += s.suspArm.cross(fSusp);
 
             // Tyre: contact patch velocity, tread deflection, slips.
             const btVector3 vc = v + w.cross(s.contactArm);
@@ -635,31 +649,38 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             wd.mLongDeflection[i] = xLon;
             wd.mLatDeflection[i] = xLat;
             const float blend = absV < kLowSpeedBlend ? (1.f - absV * (1.f / kLowSpeedBlend)) * kTreadDampingTime / h : 0.f;
-            const float lonSlip = (xLon + blend * (xLon - xLonOld)) * kRecipRelaxationLength;
-            const float tanLat = -(xLat + blend * (xLat - xLatOld)) * kRecipRelaxationLength;
-            lastLonSlip[i] = lonSlip;
-            lastLatSlip[i] = tanLat;
-            lastLoad[i] = load;
-
-            float wheelTorque = 0.f, fLon = 0.f, fLat = 0.f, mz = 0.f;
-            const void* pShaderData = mWheelsSimData.getTireForceShaderData(i);
-            if (!pShaderData)
-                pShaderData = &mWheelsSimData.getTireData(i);
+            lonSlip[i] = (xLon + blend * (xLon - xLonOld)) * kRecipRelaxationLength;
+            tanLat[i] = -(xLat + blend * (xLat - xLatOld)) * kRecipRelaxationLength;
+        }
+        float fLon[kWheelCount] = {}, fLat[kWheelCount] = {};
+        for (uint32_t i = 0; i < kWheelCount; ++i) {
+            const WheelState& s = ws[i];
             // An unloaded tyre makes no force; a tyre model is never asked to divide by
             // its zero load.
-            if (load > 0.f) {
-                if (bDefaultShader)
-                    DefaultTireForceTan(pShaderData, s.friction, lonSlip, tanLat, s.camber, s.radius, s.restLoad,
-                                        load / s.restLoad, load, gMag, wheelTorque, fLon, fLat, mz);
-                else
-                    shader(pShaderData, s.friction, lonSlip, std::atan(tanLat), s.camber, omega, s.radius,
-                           wheel.mRecipRadius, s.restLoad, load / s.restLoad, load, gMag, recipG, wheelTorque, fLon,
-                           fLat, mz);
-            }
-            if (!std::isfinite(wheelTorque) || !std::isfinite(fLon) || !std::isfinite(fLat) || !std::isfinite(mz))
-                wheelTorque = fLon = fLat = mz = 0.f; // a tyre model fault must not poison the car
+            if (!s.grounded || !(load[i] > 0.f))
+                continue;
+            float wheelTorque = 0.f, mz = 0.f;
+            if (bDefaultShader)
+                DefaultTireForceTan(s.pShaderData, s.friction, lonSlip[i], tanLat[i], s.camber, s.radius, s.restLoad,
+                                    load[i] / s.restLoad, load[i], gMag, wheelTorque, fLon[i], fLat[i], mz);
+            else
+                shader(s.pShaderData, s.friction, lonSlip[i], std::atan(tanLat[i]), s.camber, wd.mWheelSpeeds[i],
+                       s.radius, s.recipRadius, s.restLoad, load[i] / s.restLoad, load[i], gMag, recipG, wheelTorque,
+                       fLon[i], fLat[i], mz);
+            if (!std::isfinite(wheelTorque) || !std::isfinite(fLon[i]) || !std::isfinite(fLat[i]) || !std::isfinite(mz))
+                wheelTorque = fLon[i] = fLat[i] = 0.f; // a tyre model fault must not poison the car
             tyreWheelTorque[i] = wheelTorque;
-            const btVector3 fTyre = s.lon * fLon + s.lat * fLat;
+        }
+        for (uint32_t i = 0; i < kWheelCount; ++i) {
+            const WheelState& s = ws[i];
+            if (!s.grounded)
+                continue;
+            lastLonSlip[i] = lonSlip[i];
+            lastLatSlip[i] = tanLat[i];
+            const btVector3 fSusp = s.D * (-load[i]);
+            force += fSusp;
+            torque += s.suspArm.cross(fSusp);
+            const btVector3 fTyre = s.lon * fLon[i] + s.lat * fLat[i];
             force += fTyre;
             // The aligning moment turns the tyre about its steering axis and is left to the
             // steering (the shader keeps it for the force feedback); the chassis yaws only
@@ -820,7 +841,6 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         const Math::Quaternion q = Math::Quaternion::FromAngleAxis(m_fSteer[i], {0.f, 0.f, 1.f}) *
                                    Math::Quaternion::FromAngleAxis(wd.mWheelRotationAngles[i], {1.f, 0.f, 0.f});
         r.localPose = Math::Matrix34::FromQuaternion(q, cmLocal.translation + mWheelsSimData.getWheelCentreOffset(i) - travel * j);
-        (void)lastLoad;
     }
 }
 
