@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace Brenmor::Vehicle {
 
@@ -41,45 +40,34 @@ void DriveTrainSolver::Setup(const PxVehicleDriveSimData4W& drive, const PxVehic
         m_split[3] = (1.f - f) * (1.f - rl);
         break;
     }
-    // Everything the system matrix is made of besides a pass's key: when it all stays the
-    // same bit for bit (the usual case from one update to the next), the cached elimination
-    // stays good.
-    struct Made {
-        float clutchJ[N], clutch, engineMOI, wheelMOI[kWheelCount], wheelDamping[kWheelCount];
-        float couplingJ[3][N];
-        int nbCouplings;
-    } before, after;
-    auto snapshot = [this](Made& m) {
-        std::memset(&m, 0, sizeof m);
-        std::copy(m_clutchJ, m_clutchJ + N, m.clutchJ);
-        m.clutch = m_fClutch;
-        m.engineMOI = m_fEngineMOI;
-        std::copy(m_wheelMOI, m_wheelMOI + kWheelCount, m.wheelMOI);
-        std::copy(m_wheelDamping, m_wheelDamping + kWheelCount, m.wheelDamping);
-        for (int c = 0; c < m_iNbCouplings; ++c)
-            std::copy(m_couplings[c].j, m_couplings[c].j + N, m.couplingJ[c]);
-        m.nbCouplings = m_iNbCouplings;
+    // Everything the system matrix is made of besides a pass's key goes through keep():
+    // when it all stays the same bit for bit (the usual case from one update to the next),
+    // the cached elimination stays good.
+    bool bSame = true;
+    auto keep = [&bSame](float& member, float value) {
+        bSame = bSame && Bits(member) == Bits(value);
+        member = value;
     };
-    snapshot(before);
-
     m_fRatio = ratio;
-    m_fClutch = (bClutchIn && ratio != 0.f) ? drive.getClutchData().mStrength : 0.f;
-    m_clutchJ[0] = 1.f;
+    keep(m_fClutch, (bClutchIn && ratio != 0.f) ? drive.getClutchData().mStrength : 0.f);
+    keep(m_clutchJ[0], 1.f);
     for (uint32_t i = 0; i < kWheelCount; ++i) {
-        m_clutchJ[i + 1] = -ratio * m_split[i];
-        m_wheelMOI[i] = wheels.getWheelData(i).mMOI;
-        m_wheelDamping[i] = wheels.getWheelData(i).mDampingRate;
+        keep(m_clutchJ[i + 1], -ratio * m_split[i]);
+        keep(m_wheelMOI[i], wheels.getWheelData(i).mMOI);
+        keep(m_wheelDamping[i], wheels.getWheelData(i).mDampingRate);
     }
-    m_fEngineMOI = drive.getEngineData().mMOI;
+    keep(m_fEngineMOI, drive.getEngineData().mMOI);
 
     // Limited-slip couplings: wheel pairs (and front against rear) whose speed ratio may
     // not exceed the bias.
+    const int nbCouplingsBefore = m_iNbCouplings;
     m_iNbCouplings = 0;
     auto addCoupling = [&](const float (&j)[N], float bias) {
+        bSame = bSame && m_iNbCouplings < nbCouplingsBefore;
         Coupling& c = m_couplings[m_iNbCouplings++];
         c.nbFast = c.nbSlow = 0;
         for (int k = 0; k < N; ++k) {
-            c.j[k] = j[k];
+            keep(c.j[k], j[k]);
             if (j[k] > 0.f)
                 c.fast[c.nbFast++] = k;
             else if (j[k] < 0.f)
@@ -96,8 +84,7 @@ void DriveTrainSolver::Setup(const PxVehicleDriveSimData4W& drive, const PxVehic
     if (diff.mType == eDIFF_TYPE_LS_4WD)
         addCoupling({0.f, 0.5f, 0.5f, -0.5f, -0.5f}, diff.mCentreBias);
 
-    snapshot(after);
-    if (std::memcmp(&before, &after, sizeof before) != 0)
+    if (!bSame || m_iNbCouplings != nbCouplingsBefore)
         m_bCacheValid = false;
 }
 
@@ -118,16 +105,13 @@ void DriveTrainSolver::Eliminate(float a[N][N], float multipliers[N][N])
     }
 }
 
-void DriveTrainSolver::Substitute(const float a[N][N], const float multipliers[N][N], float b[N], float x[N])
+void DriveTrainSolver::Substitute(float b[N], float x[N]) const
 {
-    for (int k = 0; k < N; ++k) {
-        for (int r = k + 1; r < N; ++r) {
-            const float m = multipliers[r][k];
-            if (m == 0.f)
-                continue;
-            b[r] -= m * b[k];
-        }
+    for (int n = 0; n < m_iNbForward; ++n) {
+        const ForwardStep& f = m_forward[n];
+        b[f.r] -= f.m * b[f.k];
     }
+    const float(&a)[N][N] = m_cacheA;
     for (int k = N - 1; k >= 0; --k) {
         float s = b[k];
         for (int c = k + 1; c < N; ++c)
@@ -216,7 +200,7 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
     // Up to four passes: the clutch may slip at its capacity, a brake may hold its wheel
     // still (the wheel's speed is then fixed at 0) or slide at its full torque.
     bool bClutchSlips = false;
-    bool locked[kWheelCount] = {};
+    uint32_t locked = 0; // wheels held still by their brakes, a bit each
     float brakeApplied[kWheelCount] = {}; // explicit brake torque on sliding wheels
     float x[N] = {};
     // The eliminated matrix is kept with what it was made from: a pass that only moves a
@@ -230,16 +214,14 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
     for (int pass = 0; pass < 4; ++pass) {
         const bool bCoupled = clutch > 0.f && !bClutchSlips;
         key.clutch = bCoupled ? Bits(clutch) : 0u; // a coupled clutch is > 0: never 0 bits
-        key.wheelLocks = 0;
-        for (uint32_t i = 0; i < kWheelCount; ++i)
-            key.wheelLocks |= locked[i] ? 1u << i : 0u;
+        key.wheelLocks = locked;
         if (!m_bCacheValid || !(key == m_cacheKey)) {
             const float(*am)[N] = matrix();
             for (int r = 0; r < N; ++r)
                 for (int k = 0; k < N; ++k)
                     m_cacheA[r][k] = am[r][k] + (bCoupled ? clutch * m_clutchJ[r] * m_clutchJ[k] : 0.f);
             for (uint32_t i = 0; i < kWheelCount; ++i) {
-                if (!locked[i])
+                if (!(locked >> i & 1u))
                     continue;
                 // x_i = 0: drop its column and make its row trivial
                 for (int r = 0; r < N; ++r)
@@ -249,6 +231,11 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                 m_cacheA[i + 1][i + 1] = 1.f;
             }
             Eliminate(m_cacheA, m_cacheMultipliers);
+            m_iNbForward = 0;
+            for (int k = 0; k < N; ++k)
+                for (int r = k + 1; r < N; ++r)
+                    if (m_cacheMultipliers[r][k] != 0.f)
+                        m_forward[m_iNbForward++] = {r, k, m_cacheMultipliers[r][k]};
             m_cacheKey = key;
             m_bCacheValid = true;
         }
@@ -260,10 +247,10 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                 bc[k] -= m_clutchJ[k] * m_fClutchTorque;
         for (uint32_t i = 0; i < kWheelCount; ++i) {
             bc[i + 1] += brakeApplied[i];
-            if (locked[i])
+            if (locked >> i & 1u)
                 bc[i + 1] = 0.f;
         }
-        Substitute(m_cacheA, m_cacheMultipliers, bc, x);
+        Substitute(bc, x);
 
         bool bChanged = false;
         if (bCoupled) {
@@ -284,7 +271,7 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
             const float tb = brakeTorque[i];
             if (!(tb > 0.f))
                 continue;
-            if (locked[i]) {
+            if (locked >> i & 1u) {
                 // torque the brake must hold: what the wheel's own equation leaves over
                 const float(*am)[N] = matrix();
                 float held = -b[i + 1];
@@ -293,14 +280,14 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                 if (bClutchSlips)
                     held += m_clutchJ[i + 1] * m_fClutchTorque;
                 if (std::fabs(held) > tb) {
-                    locked[i] = false; // the brake cannot hold it: it slides at full torque
+                    locked &= ~(1u << i); // the brake cannot hold it: it slides at full torque
                     brakeApplied[i] = std::copysign(tb, held);
                     bChanged = true;
                 }
             } else if (brakeApplied[i] == 0.f) {
                 const float stop = tb * h / m_wheelMOI[i];
                 if (std::fabs(x[i + 1]) <= stop) {
-                    locked[i] = true;
+                    locked |= 1u << i;
                 } else {
                     brakeApplied[i] = -std::copysign(tb, x[i + 1]);
                 }
@@ -310,17 +297,12 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
         if (!bChanged)
             break;
     }
-    if (clutch > 0.f && !bClutchSlips) {
-        float slip = 0.f;
-        for (int k = 0; k < N; ++k)
-            slip += m_clutchJ[k] * x[k];
-        m_fClutchTorque = clutch * slip;
-    } else if (!(clutch > 0.f)) {
+    // A clutch that held through every pass had its torque set from the last pass's speeds.
+    if (!(clutch > 0.f))
         m_fClutchTorque = 0.f;
-    }
     engineSpeed = x[0] > 0.f ? x[0] : 0.f; // the engine does not run backwards
     for (uint32_t i = 0; i < kWheelCount; ++i) {
-        float w = locked[i] ? 0.f : x[i + 1];
+        float w = locked >> i & 1u ? 0.f : x[i + 1];
         // a sliding brake never drives its wheel through zero
         if (brakeApplied[i] != 0.f && w * brakeApplied[i] > 0.f)
             w = 0.f;

@@ -46,7 +46,9 @@ private:
     // multipliers), then b taken through the same steps and the back substitution. A pass
     // that changes only b reuses the first half.
     static void Eliminate(float a[N][N], float multipliers[N][N]);
-    static void Substitute(const float a[N][N], const float multipliers[N][N], float b[N], float x[N]);
+    // The second half on the cached elimination; its non-zero multipliers are listed in
+    // the order the elimination made them.
+    void Substitute(float b[N], float x[N]) const;
     // The matrix before the clutch and the brakes: inertia and damping over h, and the
     // limited-slip couplings that lock.
     void BuildMatrix(float h, float engineDamping, uint32_t lsdLocks, float lsdCoupling, float a[N][N]) const;
@@ -67,6 +69,12 @@ private:
     MatrixKey m_cacheKey;
     float m_cacheA[N][N] = {};
     float m_cacheMultipliers[N][N] = {};
+    struct ForwardStep {
+        int r, k;
+        float m;
+    };
+    ForwardStep m_forward[N * (N - 1) / 2] = {};
+    int m_iNbForward = 0;
 };
 
 } // namespace Brenmor::Vehicle
