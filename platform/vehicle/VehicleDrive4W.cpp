@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <xmmintrin.h>
+
 #include "platform/physics/PhysicActor.h"
 #include "platform/vehicle/DriveTrainSolver.h"
 
@@ -38,6 +40,33 @@ constexpr float kBumpStopTravel = 0.05f;
 constexpr float kLimitedSlipCoupling = 400.f;
 
 inline btVector3 Bt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+
+// The wheels' sub-step vector maths in one SSE register each (x, y, z, an unused lane):
+// every component goes through the same single-precision operations in the same order as
+// btVector3's own (products and differences lane by lane, dot products summed x + y, then
+// + z), so the results are the same bit for bit, in fewer instructions.
+inline __m128 Sse(const btVector3& v) { return _mm_setr_ps(v.x(), v.y(), v.z(), 0.f); }
+inline btVector3 FromSse(__m128 v)
+{
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return btVector3(f[0], f[1], f[2]);
+}
+inline __m128 Scale(__m128 v, float s) { return _mm_mul_ps(v, _mm_set1_ps(s)); }
+inline __m128 Cross(__m128 a, __m128 b)
+{
+    const __m128 aYzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 aZxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 bYzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 bZxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    return _mm_sub_ps(_mm_mul_ps(aYzx, bZxy), _mm_mul_ps(aZxy, bYzx));
+}
+inline float Dot(__m128 a, __m128 b)
+{
+    const __m128 p = _mm_mul_ps(a, b);
+    const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(xy, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2))));
+}
 inline Vector3 Mv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline float Clamp01(float f) { return f > 0.f ? (f < 1.f ? f : 1.f) : 0.f; }
 
@@ -440,6 +469,8 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
     struct WheelState {
         btVector3 D, N, centreArm, contactArm, suspArm, tireArm, lon, lat;
         float jounce, maxC, maxD, radius, friction, restLoad, satLon, tanSatLat, dn, camber;
+        // The vectors above as the sub-steps use them.
+        __m128 sD, sN, sCentreArm, sContactArm, sSuspArm, sTireArm, sLon, sLat;
         float jClamped; // jounce held to max compression, or full droop off the ground (m)
         // Suspension and tyre set-up of the sub-steps, read once.
         float sprungLoad, springStrength, antiRoll, bumpStop, knee, soft, huge, extension, recipRadius;
@@ -565,6 +596,14 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         WheelState& s = ws[i];
         const PxVehicleSuspensionData& susp = mWheelsSimData.getSuspensionData(i);
         s.jClamped = s.grounded ? std::min(s.jounce, s.maxC) : -s.maxD;
+        s.sD = Sse(s.D);
+        s.sN = Sse(s.N);
+        s.sCentreArm = Sse(s.centreArm);
+        s.sContactArm = Sse(s.contactArm);
+        s.sSuspArm = Sse(s.suspArm);
+        s.sTireArm = Sse(s.tireArm);
+        s.sLon = Sse(s.lon);
+        s.sLat = Sse(s.lat);
         s.sprungLoad = susp.mSprungMass * gMag;
         s.springStrength = susp.mSpringStrength;
         s.antiRoll = antiRoll[i >> 1];
@@ -589,9 +628,8 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
     float lastLatSlip[kWheelCount] = {}; // tan of the lateral slip angle
 
     for (uint32_t k = 0; k < uSub; ++k) {
-        btVector3 force(0, 0, 0);
-        btVector3 torque(0, 0, 0);
-        btVector3 tyreTorque(0, 0, 0);
+        const __m128 sV = Sse(v), sW = Sse(w);
+        __m128 sForce = _mm_setzero_ps(), sTorque = _mm_setzero_ps(), sTyreTorque = _mm_setzero_ps();
         float tyreWheelTorque[kWheelCount] = {};
         float springForce[kWheelCount] = {};
 
@@ -608,8 +646,8 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
                 continue;
             }
             // Suspension: jounce follows the chassis point's motion against the ground.
-            const btVector3 vCentre = v + w.cross(s.centreArm);
-            const float js = vCentre.dot(s.N) / s.dn;
+            const __m128 vCentre = _mm_add_ps(sV, Cross(sW, s.sCentreArm));
+            const float js = Dot(vCentre, s.sN) / s.dn;
             s.jounce = std::max(s.jounce + js * h, -s.maxD);
             const float j = std::min(s.jounce, s.maxC);
             s.jClamped = j;
@@ -629,9 +667,9 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             lastJounceSpeed[i] = js;
 
             // Tyre: contact patch velocity, tread deflection, slips.
-            const btVector3 vc = v + w.cross(s.contactArm);
-            const float vLon = vc.dot(s.lon);
-            const float vLat = vc.dot(s.lat);
+            const __m128 vc = _mm_add_ps(sV, Cross(sW, s.sContactArm));
+            const float vLon = Dot(vc, s.sLon);
+            const float vLat = Dot(vc, s.sLat);
             const float absV = std::fabs(vLon);
             const float omega = wd.mWheelSpeeds[i];
             const float slipVel = omega * s.radius - vLon;
@@ -677,16 +715,19 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
                 continue;
             lastLonSlip[i] = lonSlip[i];
             lastLatSlip[i] = tanLat[i];
-            const btVector3 fSusp = s.D * (-load[i]);
-            force += fSusp;
-            torque += s.suspArm.cross(fSusp);
-            const btVector3 fTyre = s.lon * fLon[i] + s.lat * fLat[i];
-            force += fTyre;
+            const __m128 fSusp = Scale(s.sD, -load[i]);
+            sForce = _mm_add_ps(sForce, fSusp);
+            sTorque = _mm_add_ps(sTorque, Cross(s.sSuspArm, fSusp));
+            const __m128 fTyre = _mm_add_ps(Scale(s.sLon, fLon[i]), Scale(s.sLat, fLat[i]));
+            sForce = _mm_add_ps(sForce, fTyre);
             // The aligning moment turns the tyre about its steering axis and is left to the
             // steering (the shader keeps it for the force feedback); the chassis yaws only
             // from the tyre forces at their contact points.
-            tyreTorque += s.tireArm.cross(fTyre);
+            sTyreTorque = _mm_add_ps(sTyreTorque, Cross(s.sTireArm, fTyre));
         }
+        btVector3 force = FromSse(sForce);
+        btVector3 torque = FromSse(sTorque);
+        btVector3 tyreTorque = FromSse(sTyreTorque);
         if (bScaleTyreTorque)
             tyreTorque = R * ((tyreTorque * R) * torqueRatio);
         torque += tyreTorque;
