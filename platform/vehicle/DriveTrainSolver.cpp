@@ -107,17 +107,31 @@ void DriveTrainSolver::Eliminate(float a[N][N], float multipliers[N][N])
 
 void DriveTrainSolver::Substitute(float b[N], float x[N]) const
 {
-    for (int n = 0; n < m_iNbForward; ++n) {
-        const ForwardStep& f = m_forward[n];
-        b[f.r] -= f.m * b[f.k];
+    // Unrolled over the five shafts so the right-hand side stays in registers.
+    float y[N], xs[N];
+#pragma GCC unroll 5
+    for (int k = 0; k < N; ++k)
+        y[k] = b[k];
+#pragma GCC unroll 5
+    for (int k = 0; k < N; ++k) {
+#pragma GCC unroll 5
+        for (int r = k + 1; r < N; ++r) {
+            const float m = m_cacheMultipliers[r][k];
+            if (m != 0.f)
+                y[r] -= m * y[k];
+        }
     }
-    const float(&a)[N][N] = m_cacheA;
+#pragma GCC unroll 5
     for (int k = N - 1; k >= 0; --k) {
-        float s = b[k];
+        float s = y[k];
+#pragma GCC unroll 5
         for (int c = k + 1; c < N; ++c)
-            s -= a[k][c] * x[c];
-        x[k] = s / a[k][k];
+            s -= m_cacheA[k][c] * xs[c];
+        xs[k] = s / m_cacheA[k][k];
     }
+#pragma GCC unroll 5
+    for (int k = 0; k < N; ++k)
+        x[k] = xs[k];
 }
 
 void DriveTrainSolver::BuildMatrix(float h, float engineDamping, uint32_t lsdLocks, float lsdCoupling,
@@ -231,11 +245,6 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                 m_cacheA[i + 1][i + 1] = 1.f;
             }
             Eliminate(m_cacheA, m_cacheMultipliers);
-            m_iNbForward = 0;
-            for (int k = 0; k < N; ++k)
-                for (int r = k + 1; r < N; ++r)
-                    if (m_cacheMultipliers[r][k] != 0.f)
-                        m_forward[m_iNbForward++] = {r, k, m_cacheMultipliers[r][k]};
             m_cacheKey = key;
             m_bCacheValid = true;
         }

@@ -46,8 +46,7 @@ private:
     // multipliers), then b taken through the same steps and the back substitution. A pass
     // that changes only b reuses the first half.
     static void Eliminate(float a[N][N], float multipliers[N][N]);
-    // The second half on the cached elimination; its non-zero multipliers are listed in
-    // the order the elimination made them.
+    // The second half, on the cached elimination.
     void Substitute(float b[N], float x[N]) const;
     // The matrix before the clutch and the brakes: inertia and damping over h, and the
     // limited-slip couplings that lock.
@@ -69,12 +68,6 @@ private:
     MatrixKey m_cacheKey;
     float m_cacheA[N][N] = {};
     float m_cacheMultipliers[N][N] = {};
-    struct ForwardStep {
-        int r, k;
-        float m;
-    };
-    ForwardStep m_forward[N * (N - 1) / 2] = {};
-    int m_iNbForward = 0;
 };
 
 } // namespace Brenmor::Vehicle
