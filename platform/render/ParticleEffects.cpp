@@ -1,6 +1,7 @@
 #include "platform/render/ParticleEffects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -41,24 +42,20 @@ void HHParticleEffectInstance::Stop()
     m_bRunning = false;
 }
 
-bool HHParticleEffectInstance::Running() const
-{
-    if (!m_bRunning)
-        return false;
-    return m_fPlayLength <= 0.f || Core::GetClock()->GetCurrentClockPrecise() - m_dStartClock < m_fPlayLength;
-}
-
 void HHParticleEffectInstance::LinkToNode(GraphNode* pParent)
 {
     if (pParent)
         pParent->AddChild(this);
 }
 
-void HHParticleEffectInstance::_SetAttributeImpl(const char* pName, const void* pValue, int iBaseType)
+uint64_t HHParticleEffectInstance::EntryStamp::Next()
 {
-    if (!pName || !pValue)
-        return;
-    TypedValue typed;
+    static std::atomic<uint64_t> s_uLast{0};
+    return s_uLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+bool HHParticleEffectInstance::MakeTypedValue(const char* pName, const void* pValue, int iBaseType, TypedValue& typed)
+{
     typed.iBaseType = iBaseType;
     if (iBaseType == kBaseTypeFloat) {
         typed.value.x = *static_cast<const float*>(pValue);
@@ -70,8 +67,34 @@ void HHParticleEffectInstance::_SetAttributeImpl(const char* pName, const void* 
     } else {
         QMU_LOG_FN(Core::LOG_ERROR, 0, "HHParticleEffectInstance::_SetAttributeImpl",
                    "Attribute \"%s\": unknown base type %d", pName, iBaseType);
-        return;
+        return false;
     }
+    return true;
+}
+
+void HHParticleEffectInstance::SetAttribute(HHParticleAttributeSlot& slot, const void* pValue, int iBaseType)
+{
+    if (!slot.m_pName || !pValue)
+        return;
+    TypedValue typed;
+    if (!MakeTypedValue(slot.m_pName, pValue, iBaseType, typed))
+        return;
+    if (slot.m_uStamp != m_entryStamp.uValue) {
+        slot.m_pValue = &EntryIterator(m_attributes, slot.m_pName)->second;
+        slot.m_pTyped = &EntryIterator(m_typedAttributes, slot.m_pName)->second;
+        slot.m_uStamp = m_entryStamp.uValue;
+    }
+    *slot.m_pValue = typed.value.x;
+    *slot.m_pTyped = typed;
+}
+
+void HHParticleEffectInstance::_SetAttributeImpl(const char* pName, const void* pValue, int iBaseType)
+{
+    if (!pName || !pValue)
+        return;
+    TypedValue typed;
+    if (!MakeTypedValue(pName, pValue, iBaseType, typed))
+        return;
     for (const RecentEntry& recent : m_recent.aEntries) {
         if (recent.pName == pName && std::strcmp(recent.pKey->c_str(), pName) == 0) {
             *recent.pValue = typed.value.x;
@@ -93,6 +116,7 @@ void HHParticleEffectInstance::SetAttribute(std::string_view sName, float fValue
     Entry(m_attributes, sName) = fValue;
     if (auto it = m_typedAttributes.find(sName); it != m_typedAttributes.end()) {
         m_recent.Forget(); // the typed entry a remembered name points at may be this one
+        m_entryStamp = EntryStamp(); // and so may an attribute slot's
         m_typedAttributes.erase(it);
     }
 }

@@ -4,16 +4,43 @@
 // Headless nothing is drawn: an instance keeps its path, whether it runs, where it was
 // started and the attributes the game set on it, and the manager counts what was made and
 // loaded, so tests and runs can ask what a game showed.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/math/Matrix34.h"
 #include "platform/math/Vector.h"
 #include "platform/render/SceneGraph.h"
 
 namespace Brenmor::Graphics {
+
+// One typed attribute value of an effect instance: its values (a single value in x) and the
+// base type it was set with.
+struct HHParticleTypedValue {
+    Math::Vector4 value;
+    int iBaseType = 0;
+};
+
+// A typed attribute a caller sets again and again under one name (the car's effects feed the
+// same handful every frame): its first set on an instance finds the name's entries, the sets
+// that follow on that instance write them directly, without a look at the name. It finds them
+// again on another instance, and on its own instance once a typed entry was erased there (the
+// untyped setter) or the instance was copied. The name must outlive the slot (a literal).
+class HHParticleAttributeSlot {
+public:
+    explicit constexpr HHParticleAttributeSlot(const char* pName = "") : m_pName(pName) {}
+    const char* GetName() const { return m_pName; }
+
+private:
+    friend class HHParticleEffectInstance;
+    const char* m_pName;
+    uint64_t m_uStamp = 0;  // the entries' stamp of the instance they were found in; 0: none
+    float* m_pValue = nullptr;
+    HHParticleTypedValue* m_pTyped = nullptr;
+};
 
 class HHParticleEffectInstance : public GraphNode {
     QMU_DECLARE_TYPE(HHParticleEffectInstance)
@@ -32,7 +59,12 @@ public:
     void Stop();
     // A started instance runs until stopped, or, for a one-shot effect, until its play
     // length of engine-clock time has passed since the start: it is then free again.
-    bool Running() const;
+    bool Running() const
+    {
+        if (!m_bRunning)
+            return false;
+        return m_fPlayLength <= 0.f || Core::GetClock()->GetCurrentClockPrecise() - m_dStartClock < m_fPlayLength;
+    }
     // Seconds a one-shot effect plays after each start; 0 (the default) loops until stopped.
     void SetPlayLength(float fSeconds) { m_fPlayLength = fSeconds; }
     float GetPlayLength() const { return m_fPlayLength; }
@@ -59,6 +91,34 @@ public:
     static constexpr int kBaseTypeFloat = 28;
     static constexpr int kBaseTypeFloat4 = 31;
     void _SetAttributeImpl(const char* pName, const void* pValue, int iBaseType);
+    // The typed setter for the slot's name, with what the slot remembers of this instance.
+    void SetAttribute(HHParticleAttributeSlot& slot, const void* pValue, int iBaseType);
+    // The same for one float, four floats (a colour) and one integer: a slot whose entries are
+    // this instance's current ones writes them in place.
+    void SetFloatAttribute(HHParticleAttributeSlot& slot, float fValue)
+    {
+        if (slot.m_uStamp != m_entryStamp.uValue)
+            return SetAttribute(slot, &fValue, kBaseTypeFloat);
+        *slot.m_pValue = fValue;
+        *slot.m_pTyped = HHParticleTypedValue{Math::Vector4(fValue, 0.f, 0.f, 0.f), kBaseTypeFloat};
+    }
+    void SetFloat4Attribute(HHParticleAttributeSlot& slot, const Math::Vector4& value)
+    {
+        if (slot.m_uStamp != m_entryStamp.uValue) {
+            const float afValue[4] = {value.x, value.y, value.z, value.w};
+            return SetAttribute(slot, afValue, kBaseTypeFloat4);
+        }
+        *slot.m_pValue = value.x;
+        *slot.m_pTyped = HHParticleTypedValue{value, kBaseTypeFloat4};
+    }
+    void SetIntAttribute(HHParticleAttributeSlot& slot, int32_t iValue)
+    {
+        if (slot.m_uStamp != m_entryStamp.uValue)
+            return SetAttribute(slot, &iValue, kBaseTypeInt);
+        const float fValue = static_cast<float>(iValue);
+        *slot.m_pValue = fValue;
+        *slot.m_pTyped = HHParticleTypedValue{Math::Vector4(fValue, 0.f, 0.f, 0.f), kBaseTypeInt};
+    }
     // All four values of an attribute (a single value in x); zero when unset.
     Math::Vector4 GetAttributeVector(std::string_view sName) const;
     // Base type the attribute was last set with; 0 when unset or set through SetAttribute.
@@ -84,10 +144,7 @@ private:
     Math::Matrix34 m_startMatrix;
     Math::Matrix34 m_worldMatrix;
     std::map<std::string, float, std::less<>> m_attributes; // names come from game code, so bounded
-    struct TypedValue {
-        Math::Vector4 value;
-        int iBaseType = 0;
-    };
+    using TypedValue = HHParticleTypedValue;
     std::map<std::string, TypedValue, std::less<>> m_typedAttributes;
     struct Shape {
         Math::Vector3 dimensions;
@@ -125,6 +182,24 @@ private:
         int iNext = 0; // the slot a new name takes, round the table
     };
     RecentEntries m_recent;
+
+    // Names the entries attribute slots point at: a number no other instance had, taken anew
+    // when a typed entry is erased here and by a copy (whose entries are its own), so a slot
+    // holding an older stamp looks its name up again.
+    struct EntryStamp {
+        EntryStamp() : uValue(Next()) {}
+        EntryStamp(const EntryStamp&) : uValue(Next()) {}
+        EntryStamp& operator=(const EntryStamp&)
+        {
+            uValue = Next();
+            return *this;
+        }
+        static uint64_t Next();
+        uint64_t uValue;
+    };
+    EntryStamp m_entryStamp;
+    // The typed value of a set, or false (logged) for a base type the engine does not know.
+    static bool MakeTypedValue(const char* pName, const void* pValue, int iBaseType, TypedValue& typed);
 
     // The entry of the name, made when absent (the name copied only then).
     template <class Value>

@@ -41,9 +41,17 @@ Math::Matrix34 RotationAbout(const Vector3& axis, float fAngle)
 
 } // namespace
 
+const char* const QorVehicleSurfaceFx::kAttributeNames[kAttributeCount] = {
+    "Power",           "SpeedEditor", "Direction", "AmountOfParticles", "WetAndDryBalance", "CustomColor",
+    "LeftRightAttribute", "IsGrass",  "GrassColor", "WorldSimulation",  "LeftPower",        "RightPower",
+    "SpeedSimulation", "IsWood",      "IsRock",    "IsMetal"};
+
 QorVehicleSurfaceFx::QorVehicleSurfaceFx(GameServices::Actor& owner, GameServices::CreationDesc& desc)
     : Component(owner, desc)
 {
+    for (auto& aSlots : m_aAttributeSlots)
+        for (int i = 0; i < kAttributeCount; ++i)
+            aSlots[i] = Graphics::HHParticleAttributeSlot(kAttributeNames[i]);
     ResetState();
 }
 
@@ -370,24 +378,28 @@ HHParticleEffectInstance* QorVehicleSurfaceFx::GetEmitter(int iSlot) const
     return p;
 }
 
-void QorVehicleSurfaceFx::SetFloatAttribute(int iSlot, const char* pName, float fValue)
+QorVehicleSurfaceFx::EmitterFeed QorVehicleSurfaceFx::GetFeed(int iSlot)
 {
-    if (HHParticleEffectInstance* p = GetEmitter(iSlot))
-        p->_SetAttributeImpl(pName, &fValue, kAttributeFloat);
+    HHParticleEffectInstance* p = GetEmitter(iSlot);
+    return p ? EmitterFeed{p, m_aAttributeSlots[iSlot]} : EmitterFeed();
 }
 
-void QorVehicleSurfaceFx::SetColorAttribute(int iSlot, const char* pName, const Vector4& color)
+void QorVehicleSurfaceFx::SetFloatAttribute(int iSlot, Attribute eName, float fValue)
 {
-    if (HHParticleEffectInstance* p = GetEmitter(iSlot)) {
-        const float afValue[4] = {color.x, color.y, color.z, color.w};
-        p->_SetAttributeImpl(pName, afValue, kAttributeFloat4);
-    }
+    if (const EmitterFeed feed = GetFeed(iSlot); feed && eName >= 0 && eName < kAttributeCount)
+        feed.Float(eName, fValue);
 }
 
-void QorVehicleSurfaceFx::SetIntAttribute(int iSlot, const char* pName, int32_t iValue)
+void QorVehicleSurfaceFx::SetColorAttribute(int iSlot, Attribute eName, const Vector4& color)
 {
-    if (HHParticleEffectInstance* p = GetEmitter(iSlot))
-        p->_SetAttributeImpl(pName, &iValue, kAttributeInt);
+    if (const EmitterFeed feed = GetFeed(iSlot); feed && eName >= 0 && eName < kAttributeCount)
+        feed.Color(eName, color);
+}
+
+void QorVehicleSurfaceFx::SetIntAttribute(int iSlot, Attribute eName, int32_t iValue)
+{
+    if (const EmitterFeed feed = GetFeed(iSlot); feed && eName >= 0 && eName < kAttributeCount)
+        feed.Int(eName, iValue);
 }
 
 void QorVehicleSurfaceFx::SendCullingTransform(int iSlot)

@@ -138,10 +138,46 @@ public:
     Brenmor::Math::Vector4 AxleSmokeColor(int iWheelA, int iWheelB, float fAlpha) const;
     Brenmor::Math::Vector4 CarSmokeColor(bool bUseLevelColor, float fAlpha) const;
 
+    // Attribute names the rules feed, and their texts in the effects.
+    enum Attribute : int {
+        ATTR_POWER,              // "Power"
+        ATTR_SPEED_EDITOR,       // "SpeedEditor"
+        ATTR_DIRECTION,          // "Direction"
+        ATTR_AMOUNT,             // "AmountOfParticles"
+        ATTR_WET_AND_DRY,        // "WetAndDryBalance"
+        ATTR_CUSTOM_COLOR,       // "CustomColor"
+        ATTR_LEFT_RIGHT,         // "LeftRightAttribute"
+        ATTR_IS_GRASS,           // "IsGrass"
+        ATTR_GRASS_COLOR,        // "GrassColor"
+        ATTR_WORLD_SIMULATION,   // "WorldSimulation"
+        ATTR_LEFT_POWER,         // "LeftPower"
+        ATTR_RIGHT_POWER,        // "RightPower"
+        ATTR_SPEED_SIMULATION,   // "SpeedSimulation"
+        ATTR_IS_WOOD,            // "IsWood"
+        ATTR_IS_ROCK,            // "IsRock"
+        ATTR_IS_METAL,           // "IsMetal"
+        kAttributeCount
+    };
+    static const char* const kAttributeNames[kAttributeCount];
+    // A running slot's instance with the slot's attributes, for a rule that sets several
+    // attributes of one slot in a row: the slot is looked at once, not per attribute.
+    struct EmitterFeed {
+        Brenmor::Graphics::HHParticleEffectInstance* pEffect = nullptr; // null: nothing to feed
+        Brenmor::Graphics::HHParticleAttributeSlot* pSlots = nullptr;  // by Attribute
+        explicit operator bool() const { return pEffect != nullptr; }
+        void Float(Attribute eName, float fValue) const { pEffect->SetFloatAttribute(pSlots[eName], fValue); }
+        void Color(Attribute eName, const Brenmor::Math::Vector4& color) const
+        {
+            pEffect->SetFloat4Attribute(pSlots[eName], color);
+        }
+        void Int(Attribute eName, int32_t iValue) const { pEffect->SetIntAttribute(pSlots[eName], iValue); }
+    };
+    // The feed of the slot's instance while it runs under this car (see GetEmitter).
+    EmitterFeed GetFeed(int iSlot);
     // Attributes of the slot's instance; nothing for an empty slot.
-    void SetFloatAttribute(int iSlot, const char* pName, float fValue);
-    void SetColorAttribute(int iSlot, const char* pName, const Brenmor::Math::Vector4& color);
-    void SetIntAttribute(int iSlot, const char* pName, int32_t iValue);
+    void SetFloatAttribute(int iSlot, Attribute eName, float fValue);
+    void SetColorAttribute(int iSlot, Attribute eName, const Brenmor::Math::Vector4& color);
+    void SetIntAttribute(int iSlot, Attribute eName, int32_t iValue);
     // The car's world matrix times the culling matrix, as the instance's culling shape.
     void SendCullingTransform(int iSlot);
 
@@ -173,6 +209,9 @@ public:
     QorVehicleFxPool* m_pFxPool = nullptr;
     // Taken from the pool; held so that a pool release cannot leave a dangling slot.
     Brenmor::StrongPtr<Brenmor::Graphics::HHParticleEffectInstance> m_apEmitters[kEmitterCount];
+    // Each slot's attributes, found by name once per instance the slot holds (the rules set
+    // the same ones every frame).
+    Brenmor::Graphics::HHParticleAttributeSlot m_aAttributeSlots[kEmitterCount][kAttributeCount];
     Va2PhysicWheel* m_apWheels[4] = {};     // FL, FR, RL, RR
 
     // Inputs, refreshed every frame (or from a replay or a snapshot).

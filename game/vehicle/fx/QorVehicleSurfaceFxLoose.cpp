@@ -133,7 +133,8 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
     WheelFactors last;
     for (int w : {FL, FR, RL, RR}) {
         const int iSlot = kSmokeSlot[w];
-        if (!GetEmitter(iSlot))
+        const EmitterFeed feed = GetFeed(iSlot);
+        if (!feed)
             continue;
         const bool bFront = IsFront(w);
         const WheelFactors f = factors(w, bFront ? t.fFrontWheelSpeedScale : t.fRearWheelSpeedScale);
@@ -146,12 +147,12 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
         if (bFront) {
             fFrontP += fP;
             fFrontQ += fQ;
-            SetFloatAttribute(iSlot, "Power", fP);
-            SetFloatAttribute(iSlot, "SpeedEditor", fP * 10.f);
-            SetFloatAttribute(iSlot, "Direction", GetGroundSpeed(w));
-            SetFloatAttribute(iSlot, "AmountOfParticles", fSnowFactor * m_fAmountFactor);
-            SetFloatAttribute(iSlot, "WetAndDryBalance", fWetDry * f.fw * m_fAmountFactor);
-            SetColorAttribute(iSlot, "CustomColor", WheelSmokeColor(w, true, fDensity * fQ));
+            feed.Float(ATTR_POWER, fP);
+            feed.Float(ATTR_SPEED_EDITOR, fP * 10.f);
+            feed.Float(ATTR_DIRECTION, GetGroundSpeed(w));
+            feed.Float(ATTR_AMOUNT, fSnowFactor * m_fAmountFactor);
+            feed.Float(ATTR_WET_AND_DRY, fWetDry * f.fw * m_fAmountFactor);
+            feed.Color(ATTR_CUSTOM_COLOR, WheelSmokeColor(w, true, fDensity * fQ));
             continue;
         }
         fRearP += fP;
@@ -164,13 +165,13 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
             fColorBase = 0.05f;
         }
         const float fAmountBase = IsGrassContact(w) ? 0.f : m_fAmountFactor;
-        SetFloatAttribute(iSlot, "Power", fP);
-        SetFloatAttribute(iSlot, "SpeedEditor", 0.f);
-        SetFloatAttribute(iSlot, "Direction", GetGroundSpeed(w));
-        SetFloatAttribute(iSlot, "AmountOfParticles", fSnowFactor * fAmountBase * f.fw);
-        SetFloatAttribute(iSlot, "WetAndDryBalance", fWetDry * f.fw * m_fAmountFactor);
-        SetColorAttribute(iSlot, "CustomColor", WheelSmokeColor(w, true, fDensity * fColorBase));
-        SetFloatAttribute(iSlot, "LeftRightAttribute", w == RL ? -1.f : 1.f);
+        feed.Float(ATTR_POWER, fP);
+        feed.Float(ATTR_SPEED_EDITOR, 0.f);
+        feed.Float(ATTR_DIRECTION, GetGroundSpeed(w));
+        feed.Float(ATTR_AMOUNT, fSnowFactor * fAmountBase * f.fw);
+        feed.Float(ATTR_WET_AND_DRY, fWetDry * f.fw * m_fAmountFactor);
+        feed.Color(ATTR_CUSTOM_COLOR, WheelSmokeColor(w, true, fDensity * fColorBase));
+        feed.Float(ATTR_LEFT_RIGHT, w == RL ? -1.f : 1.f);
         SendCullingTransform(iSlot);
     }
 
@@ -188,7 +189,7 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
         return 0.f;
     };
     const float fSpeedTerm = std::max(0.25f, std::fabs(m_fSpeedKmh) / t.fSpeedScale);
-    if (GetEmitter(kRearTrailSlot)) {
+    if (const EmitterFeed feed = GetFeed(kRearTrailSlot)) {
         float fWetDry = trailWetDry();
         float fAmountBase = fMeanWheelSpeed >= 0.f && fFrontP >= t.fDustTrailGain
                                 ? fSpeedTerm * fMeanP * 0.75f * m_fAmountFactor
@@ -202,25 +203,25 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
             fAmountBase = m_fAmountFactor;
             fColorBase = 0.3f;
         }
-        SetFloatAttribute(kRearTrailSlot, "Power", fPower);
-        SetFloatAttribute(kRearTrailSlot, "SpeedEditor", 0.f);
-        SetFloatAttribute(kRearTrailSlot, "AmountOfParticles", fAmountBase * last.fw);
-        SetFloatAttribute(kRearTrailSlot, "WetAndDryBalance", fWetDry);
-        SetColorAttribute(kRearTrailSlot, "CustomColor", AxleSmokeColor(RL, RR, fSnowFactor * fDensity * fColorBase));
+        feed.Float(ATTR_POWER, fPower);
+        feed.Float(ATTR_SPEED_EDITOR, 0.f);
+        feed.Float(ATTR_AMOUNT, fAmountBase * last.fw);
+        feed.Float(ATTR_WET_AND_DRY, fWetDry);
+        feed.Color(ATTR_CUSTOM_COLOR, AxleSmokeColor(RL, RR, fSnowFactor * fDensity * fColorBase));
         SendCullingTransform(kRearTrailSlot);
     }
-    if (GetEmitter(kFrontTrailSlot)) {
+    if (const EmitterFeed feed = GetFeed(kFrontTrailSlot)) {
         float fAmountBase = 0.f;
         float fColorBase = 0.f;
         if (fMeanWheelSpeed < 0.f) { // rolling backwards: the dust rises ahead of the car
             fAmountBase = fFrontP >= t.fDustTrailGain ? fSpeedTerm * fMeanP * 0.75f * m_fAmountFactor : 0.f;
             fColorBase = std::max(0.5f, std::fabs(m_fSpeedKmh) / t.fSpeedScale) * fMeanQ;
         }
-        SetFloatAttribute(kFrontTrailSlot, "Power", 0.f);
-        SetFloatAttribute(kFrontTrailSlot, "SpeedEditor", 0.f);
-        SetFloatAttribute(kFrontTrailSlot, "AmountOfParticles", fAmountBase);
-        SetFloatAttribute(kFrontTrailSlot, "WetAndDryBalance", trailWetDry());
-        SetColorAttribute(kFrontTrailSlot, "CustomColor", AxleSmokeColor(RL, FR, fSnowFactor * fDensity * fColorBase));
+        feed.Float(ATTR_POWER, 0.f);
+        feed.Float(ATTR_SPEED_EDITOR, 0.f);
+        feed.Float(ATTR_AMOUNT, fAmountBase);
+        feed.Float(ATTR_WET_AND_DRY, trailWetDry());
+        feed.Color(ATTR_CUSTOM_COLOR, AxleSmokeColor(RL, FR, fSnowFactor * fDensity * fColorBase));
     }
 }
 
@@ -252,7 +253,8 @@ void QorVehicleSurfaceFx::UpdateRocks()
     const Vector3 grass = GrassColor();
     for (int w : {FL, FR, RL, RR}) {
         const int iSlot = kRockSlot[w];
-        if (!GetEmitter(iSlot))
+        const EmitterFeed feed = GetFeed(iSlot);
+        if (!feed)
             continue;
         const bool bFront = IsFront(w);
         const float s = bFront ? t.fFrontWheelSpeedScale : t.fRearStoneWheelSpeedScale;
@@ -281,14 +283,14 @@ void QorVehicleSurfaceFx::UpdateRocks()
             fAlpha = 1.f;
             fWetDry = 0.f;
         }
-        SetFloatAttribute(iSlot, "Power", fPower);
-        SetFloatAttribute(iSlot, "SpeedEditor", bFront ? fP * 10.f : std::min(fP * 10.f, 5.f));
-        SetFloatAttribute(iSlot, "Direction", GetGroundSpeed(w));
-        SetFloatAttribute(iSlot, "AmountOfParticles", std::min(fP, 0.5f) * m_fAmountFactor);
-        SetFloatAttribute(iSlot, "WetAndDryBalance", fWetDry);
-        SetColorAttribute(iSlot, "CustomColor", WheelSmokeColor(w, false, fAlpha));
-        SetFloatAttribute(iSlot, "IsGrass", IsGrassContact(w) ? 1.f : 0.f);
-        SetColorAttribute(iSlot, "GrassColor", Vector4(grass.x, grass.y, grass.z, fAlpha));
+        feed.Float(ATTR_POWER, fPower);
+        feed.Float(ATTR_SPEED_EDITOR, bFront ? fP * 10.f : std::min(fP * 10.f, 5.f));
+        feed.Float(ATTR_DIRECTION, GetGroundSpeed(w));
+        feed.Float(ATTR_AMOUNT, std::min(fP, 0.5f) * m_fAmountFactor);
+        feed.Float(ATTR_WET_AND_DRY, fWetDry);
+        feed.Color(ATTR_CUSTOM_COLOR, WheelSmokeColor(w, false, fAlpha));
+        feed.Float(ATTR_IS_GRASS, IsGrassContact(w) ? 1.f : 0.f);
+        feed.Color(ATTR_GRASS_COLOR, Vector4(grass.x, grass.y, grass.z, fAlpha));
     }
 }
 
@@ -384,35 +386,36 @@ void QorVehicleSurfaceFx::UpdateDriftTurn(float fFrameTime)
     const Vector3 grass = GrassColor();
     const Vector4 plainColor = CarSmokeColor(false, fFade * f15);
 
-    if (GetEmitter(kDriftOppRocks)) {
-        SetFloatAttribute(kDriftOppRocks, "Power", fSide * fFade);
-        SetFloatAttribute(kDriftOppRocks, "SpeedEditor", fa * 10.f * fFade * fSnowFactor);
-        SetFloatAttribute(kDriftOppRocks, "AmountOfParticles", fFade * f50 * m_fAmountFactor * fSnowFactor);
-        SetFloatAttribute(kDriftOppRocks, "WetAndDryBalance", b);
-        SetColorAttribute(kDriftOppRocks, "CustomColor", plainColor);
-        SetFloatAttribute(kDriftOppRocks, "IsGrass", fGrass);
-        SetColorAttribute(kDriftOppRocks, "GrassColor", Vector4(grass.x, grass.y, grass.z, fFade * f15));
-        SetIntAttribute(kDriftOppRocks, "LeftRightAttribute", bLeftState ? 1 : 0);
+    if (const EmitterFeed feed = GetFeed(kDriftOppRocks)) {
+        feed.Float(ATTR_POWER, fSide * fFade);
+        feed.Float(ATTR_SPEED_EDITOR, fa * 10.f * fFade * fSnowFactor);
+        feed.Float(ATTR_AMOUNT, fFade * f50 * m_fAmountFactor * fSnowFactor);
+        feed.Float(ATTR_WET_AND_DRY, b);
+        feed.Color(ATTR_CUSTOM_COLOR, plainColor);
+        feed.Float(ATTR_IS_GRASS, fGrass);
+        feed.Color(ATTR_GRASS_COLOR, Vector4(grass.x, grass.y, grass.z, fFade * f15));
+        feed.Int(ATTR_LEFT_RIGHT, bLeftState ? 1 : 0);
         SendCullingTransform(kDriftOppRocks);
     }
-    if (GetEmitter(kDriftWheelRocks)) {
-        SetFloatAttribute(kDriftWheelRocks, "Power", (bLeftState ? GetGroundSpeed(FL) : GetGroundSpeed(FR)) * fFade);
-        SetFloatAttribute(kDriftWheelRocks, "SpeedEditor", 0.f);
-        SetFloatAttribute(kDriftWheelRocks, "AmountOfParticles", fa * f50 * fFade * m_fAmountFactor);
-        SetFloatAttribute(kDriftWheelRocks, "WetAndDryBalance", b);
-        SetColorAttribute(kDriftWheelRocks, "CustomColor", plainColor);
-        SetIntAttribute(kDriftWheelRocks, "LeftRightAttribute", bLeftState ? 0 : 1);
+    if (const EmitterFeed feed = GetFeed(kDriftWheelRocks)) {
+        feed.Float(ATTR_POWER, (bLeftState ? GetGroundSpeed(FL) : GetGroundSpeed(FR)) * fFade);
+        feed.Float(ATTR_SPEED_EDITOR, 0.f);
+        feed.Float(ATTR_AMOUNT, fa * f50 * fFade * m_fAmountFactor);
+        feed.Float(ATTR_WET_AND_DRY, b);
+        feed.Color(ATTR_CUSTOM_COLOR, plainColor);
+        feed.Int(ATTR_LEFT_RIGHT, bLeftState ? 0 : 1);
     }
     for (int iSlot : {kDriftSideSmoke, kDriftOppSmoke, kDriftWheelSmoke}) {
-        if (!GetEmitter(iSlot))
+        const EmitterFeed feed = GetFeed(iSlot);
+        if (!feed)
             continue;
-        SetFloatAttribute(iSlot, "Power", fSide * fFade);
-        SetFloatAttribute(iSlot, "SpeedEditor", fa * 10.f * fFade);
-        SetFloatAttribute(iSlot, "AmountOfParticles", fFade * f50 * m_fAmountFactor * b);
-        SetFloatAttribute(iSlot, "WetAndDryBalance", b);
-        SetColorAttribute(iSlot, "CustomColor", CarSmokeColor(true, fFade * f15 * fDensity));
+        feed.Float(ATTR_POWER, fSide * fFade);
+        feed.Float(ATTR_SPEED_EDITOR, fa * 10.f * fFade);
+        feed.Float(ATTR_AMOUNT, fFade * f50 * m_fAmountFactor * b);
+        feed.Float(ATTR_WET_AND_DRY, b);
+        feed.Color(ATTR_CUSTOM_COLOR, CarSmokeColor(true, fFade * f15 * fDensity));
         const bool bOne = iSlot == kDriftWheelSmoke ? !bLeftState : bLeftState;
-        SetIntAttribute(iSlot, "LeftRightAttribute", bOne ? 1 : 0);
+        feed.Int(ATTR_LEFT_RIGHT, bOne ? 1 : 0);
         if (iSlot == kDriftOppSmoke)
             SendCullingTransform(iSlot);
     }

@@ -44,8 +44,8 @@ void QorVehicleSurfaceFx::UpdateAccelerationSmoke()
         if (!GetEmitter(iSlot))
             continue;
         const float fWheel = std::min(std::fabs(GetGroundSpeed(w)) / t.fAccelSmokeWheelSpeedScale, 1.f);
-        SetFloatAttribute(iSlot, "Power", std::min(std::fabs(GetLongitudinalSlip(w) * fWheel), 1.f));
-        SetColorAttribute(iSlot, "CustomColor", Vector4(0.3f, 0.3f, 0.3f, (1.f - fRain) * 0.3f));
+        SetFloatAttribute(iSlot, ATTR_POWER, std::min(std::fabs(GetLongitudinalSlip(w) * fWheel), 1.f));
+        SetColorAttribute(iSlot, ATTR_CUSTOM_COLOR, Vector4(0.3f, 0.3f, 0.3f, (1.f - fRain) * 0.3f));
         SendCullingTransform(iSlot);
     }
 }
@@ -69,8 +69,8 @@ void QorVehicleSurfaceFx::UpdateBrakeSmoke()
         const int iSlot = kBrakeSlot + w;
         if (!GetEmitter(iSlot))
             continue;
-        SetColorAttribute(iSlot, "CustomColor", Vector4(0.3f, 0.3f, 0.3f, (1.f - fRain) * 0.3f));
-        SetFloatAttribute(iSlot, "AmountOfParticles", m_fAmountFactor);
+        SetColorAttribute(iSlot, ATTR_CUSTOM_COLOR, Vector4(0.3f, 0.3f, 0.3f, (1.f - fRain) * 0.3f));
+        SetFloatAttribute(iSlot, ATTR_AMOUNT, m_fAmountFactor);
         SendCullingTransform(iSlot);
     }
 }
@@ -114,8 +114,8 @@ void QorVehicleSurfaceFx::UpdateTarmacDriftSmoke()
             continue;
         const float fPower = std::min(std::fabs(GetLateralSlip(w)), 1.f) *
                              std::min(std::fabs(m_fSpeedKmh) / t.fDriftSmokeSpeedScale, 1.f);
-        SetFloatAttribute(iSlot, "Power", fPower);
-        SetColorAttribute(iSlot, "CustomColor", Vector4(0.75f, 0.75f, 0.75f, (1.f - fRain) * 0.25f));
+        SetFloatAttribute(iSlot, ATTR_POWER, fPower);
+        SetColorAttribute(iSlot, ATTR_CUSTOM_COLOR, Vector4(0.75f, 0.75f, 0.75f, (1.f - fRain) * 0.25f));
         SendCullingTransform(iSlot);
     }
 }
@@ -146,12 +146,12 @@ void QorVehicleSurfaceFx::UpdateWetRoadSpray()
         const float fo = std::min(GetLongitudinalSlip(w) * t.fLongitudinalSlipGain, 1.f);
         const float fv = std::min(std::fabs(m_fSpeedKmh) / t.fSpeedScale, 1.f);
         const float ff = std::min(std::max(m_fSpeedKmh - t.fFastSpeedOffset, 0.f) / t.fSpeedScale, 1.f);
-        SetFloatAttribute(iSlot, "Power", std::max({fl, fv, fw, fo}));
-        SetFloatAttribute(iSlot, "Direction", GetGroundSpeed(w));
-        SetFloatAttribute(iSlot, "AmountOfParticles", std::clamp(fw * fRain, 0.f, 1.f) * m_fAmountFactor);
-        SetColorAttribute(iSlot, "CustomColor", WheelSmokeColor(w, false, std::max({fl, ff, fw, fo})));
+        SetFloatAttribute(iSlot, ATTR_POWER, std::max({fl, fv, fw, fo}));
+        SetFloatAttribute(iSlot, ATTR_DIRECTION, GetGroundSpeed(w));
+        SetFloatAttribute(iSlot, ATTR_AMOUNT, std::clamp(fw * fRain, 0.f, 1.f) * m_fAmountFactor);
+        SetColorAttribute(iSlot, ATTR_CUSTOM_COLOR, WheelSmokeColor(w, false, std::max({fl, ff, fw, fo})));
         if (IsFront(w))
-            SetFloatAttribute(iSlot, "LeftRightAttribute", w == FL ? -1.f : 1.f);
-        SetFloatAttribute(iSlot, "WorldSimulation", m_fSimulationValue);
+            SetFloatAttribute(iSlot, ATTR_LEFT_RIGHT, w == FL ? -1.f : 1.f);
+        SetFloatAttribute(iSlot, ATTR_WORLD_SIMULATION, m_fSimulationValue);
     }
 }

@@ -105,12 +105,12 @@ void QorVehicleSurfaceFx::UpdateWaterSplash()
             fRight = Clamp(2.f * a, 0.f, 1.25f);
         }
     }
-    SetFloatAttribute(kSlotWater, "LeftPower", fLeft);
-    SetFloatAttribute(kSlotWater, "RightPower", fRight);
-    SetFloatAttribute(kSlotWater, "SpeedSimulation", Clamp(v * 0.1f, 1.f, 10.f));
+    SetFloatAttribute(kSlotWater, ATTR_LEFT_POWER, fLeft);
+    SetFloatAttribute(kSlotWater, ATTR_RIGHT_POWER, fRight);
+    SetFloatAttribute(kSlotWater, ATTR_SPEED_SIMULATION, Clamp(v * 0.1f, 1.f, 10.f));
     const float fDirection = m_pVehicleSDK && m_pVehicleSDK->GetForwardSpeed() < 0.f ? -1.f : 1.f;
-    SetFloatAttribute(kSlotWater, "Direction", fDirection);
-    SetColorAttribute(kSlotWater, "CustomColor", m_pVehicle->m_vWaterColor);
+    SetFloatAttribute(kSlotWater, ATTR_DIRECTION, fDirection);
+    SetColorAttribute(kSlotWater, ATTR_CUSTOM_COLOR, m_pVehicle->m_vWaterColor);
 }
 
 void QorVehicleSurfaceFx::UpdateEngineSmoke()
@@ -141,9 +141,9 @@ void QorVehicleSurfaceFx::UpdateEngineSmoke()
     static constexpr Level kLevels[3] = {{0.8f, 0.25f, 0.3f}, {0.2f, 0.5f, 0.5f}, {0.f, 0.75f, 1.f}};
     const Level& level = kLevels[iLevel - 1];
     const float fFade = Clamp(1.f - m_fSpeedKmh * 0.025f, 0.f, 1.f); // none from 40 km/h
-    SetColorAttribute(kSlotEngineSmoke, "CustomColor",
+    SetColorAttribute(kSlotEngineSmoke, ATTR_CUSTOM_COLOR,
                       Vector4(level.fColor, level.fColor, level.fColor, fFade * level.fAlpha));
-    SetFloatAttribute(kSlotEngineSmoke, "AmountOfParticles", m_fAmountFactor * level.fAmount);
+    SetFloatAttribute(kSlotEngineSmoke, ATTR_AMOUNT, m_fAmountFactor * level.fAmount);
 }
 
 void QorVehicleSurfaceFx::OnCollisionGameplay(const GameServices::CollisionInfo& info)
@@ -204,11 +204,11 @@ void QorVehicleSurfaceFx::SetCollisionAttributes(int iSlot, int iKind)
     const float v = m_fSpeedKmh;
     const float fPower = iSlot == kSlotImpact ? Clamp(v * 0.5f, 0.f, 1.f) : (v < 10.f ? 0.f : Clamp(v * 0.02f, 0.f, 1.f));
     const float fKind = v > 5.f ? Clamp(v * 0.02f, 0.f, 1.f) * m_fAmountFactor : 0.f;
-    SetFloatAttribute(iSlot, "Power", fPower);
-    SetFloatAttribute(iSlot, "IsWood", iKind == KIND_WOOD ? fKind : 0.f);
-    SetFloatAttribute(iSlot, "IsRock", iKind == KIND_ROCK ? fKind : 0.f);
-    SetFloatAttribute(iSlot, "IsMetal", iKind == KIND_METAL ? fKind : 0.f);
-    SetFloatAttribute(iSlot, "Direction", -m_afWheelGroundSpeed[FL]);
+    SetFloatAttribute(iSlot, ATTR_POWER, fPower);
+    SetFloatAttribute(iSlot, ATTR_IS_WOOD, iKind == KIND_WOOD ? fKind : 0.f);
+    SetFloatAttribute(iSlot, ATTR_IS_ROCK, iKind == KIND_ROCK ? fKind : 0.f);
+    SetFloatAttribute(iSlot, ATTR_IS_METAL, iKind == KIND_METAL ? fKind : 0.f);
+    SetFloatAttribute(iSlot, ATTR_DIRECTION, -m_afWheelGroundSpeed[FL]);
 }
 
 void QorVehicleSurfaceFx::EndScrapeFrame()

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/core/Log.h"
 
@@ -106,4 +107,59 @@ TEST(HHParticleEffects, TypedAttributesSetAgainKeepEachNamesValueAndType)
     pCopy->_SetAttributeImpl("Power", &fFull, HHParticleEffectInstance::kBaseTypeFloat);
     EXPECT_EQ(pCopy->GetAttribute("Power"), 1.f);
     EXPECT_EQ(p->GetAttribute("Power"), 0.25f);
+}
+
+// An attribute slot writes the entries it found for its name on one instance; whatever the
+// instance does in between (the untyped setter takes the name, another slot's name is set, a
+// copy is made) and whichever instance the slot is used with next, each instance reads back
+// the value and type last set on it.
+TEST(HHParticleEffects, AttributeSlotsKeepEachInstancesValueAndType)
+{
+    using Graphics::HHParticleAttributeSlot;
+    StrongPtr<HHParticleEffectInstance> pA(new HHParticleEffectInstance());
+    StrongPtr<HHParticleEffectInstance> pB(new HHParticleEffectInstance());
+    HHParticleAttributeSlot power("Power");
+    HHParticleAttributeSlot color("CustomColor");
+    const float fHalf = 0.5f, fQuarter = 0.25f, fOne = 1.f;
+    const int32_t iSide = -1;
+    const float afColor[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+
+    pA->SetAttribute(power, &fHalf, HHParticleEffectInstance::kBaseTypeFloat);
+    pA->SetAttribute(color, afColor, HHParticleEffectInstance::kBaseTypeFloat4);
+    pB->SetAttribute(power, &iSide, HHParticleEffectInstance::kBaseTypeInt); // the slot moves to B
+    pA->SetAttribute(power, &fQuarter, HHParticleEffectInstance::kBaseTypeFloat); // and back to A
+
+    pB->SetAttribute("Power", 3.f); // untyped: B's typed entry for the name goes
+    pB->SetAttribute(power, &fOne, HHParticleEffectInstance::kBaseTypeFloat);
+
+    StrongPtr<HHParticleEffectInstance> pCopy(new HHParticleEffectInstance(*pA));
+    pCopy->SetAttribute(power, &fOne, HHParticleEffectInstance::kBaseTypeFloat);
+    pCopy->SetAttribute(color, &fQuarter, HHParticleEffectInstance::kBaseTypeFloat);
+
+    const int kUnknownType = 5;
+    Core::LogCapture log;
+    pA->SetAttribute(power, &fOne, kUnknownType); // refused: A keeps its value
+    EXPECT_EQ(log.Count(Core::LOG_ERROR), 1u);
+
+    struct Case {
+        const HHParticleEffectInstance* p;
+        const char* pName;
+        float fValue;
+        int iBaseType;
+    };
+    const Case kCases[] = {
+        {pA.Get(), "Power", 0.25f, HHParticleEffectInstance::kBaseTypeFloat},
+        {pA.Get(), "CustomColor", 0.1f, HHParticleEffectInstance::kBaseTypeFloat4},
+        {pB.Get(), "Power", 1.f, HHParticleEffectInstance::kBaseTypeFloat},
+        {pB.Get(), "CustomColor", 0.f, 0},
+        {pCopy.Get(), "Power", 1.f, HHParticleEffectInstance::kBaseTypeFloat},
+        {pCopy.Get(), "CustomColor", 0.25f, HHParticleEffectInstance::kBaseTypeFloat},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.pName) + (c.p == pA.Get() ? " on A" : c.p == pB.Get() ? " on B" : " on the copy"));
+        EXPECT_EQ(c.p->GetAttribute(c.pName), c.fValue);
+        EXPECT_EQ(c.p->GetAttributeBaseType(c.pName), c.iBaseType);
+    }
+    EXPECT_EQ(pA->GetAttributeVector("CustomColor").w, 0.4f);
+    EXPECT_FALSE(pB->HasAttribute("CustomColor"));
 }
