@@ -285,8 +285,10 @@ int QorWearAndTearManager::Manage(Game::GameContext& context)
 
 void QorWearAndTearManager::FeedModifiers()
 {
-    for (uint32_t i = 0; i < m_MechaPartLifeFactory.GetCount(); ++i) {
-        const MechaPartLife& part = *m_MechaPartLifeFactory.GetElementAt(i);
+    // walked in the factory's (name) order, once: a look-up by position per part would walk
+    // the list from its start each time
+    for (const auto& [name, pPart] : m_MechaPartLifeFactory.GetElements()) {
+        const MechaPartLife& part = *pPart;
         const float fRatio = part.GetLifeRatio();
         for (size_t m = 0; m < part.m_DynaModifiers.size(); ++m) {
             const float fAmount = part.m_Percentages[m] * fRatio;
@@ -328,8 +330,8 @@ void QorWearAndTearManager::ApplyCollisionDamages()
 {
     if (!m_bActivate || !m_bApplyDamages || !m_pBreakables || m_pBreakables->m_frameHits.empty())
         return;
-    for (uint32_t i = 0; i < m_MechaPartLifeFactory.GetCount(); ++i) {
-        MechaPartLife& part = *m_MechaPartLifeFactory.GetElementAt(i);
+    for (const auto& [name, pPart] : m_MechaPartLifeFactory.GetElements()) {
+        MechaPartLife& part = *pPart;
         for (const Va2VehicleBreakables::HitRecord& hit : m_pBreakables->m_frameHits)
             ApplyDamageEvent(part, hit.location, hit.iLevel, hit.bChassisOnly);
     }
@@ -438,9 +440,9 @@ float QorWearAndTearManager::GetPartLifeRatio(const char* pName) const
 
 const MechaPartLife* QorWearAndTearManager::FindFirstPartOfRepairType(int iRepairType) const
 {
-    for (uint32_t i = 0; i < m_MechaPartLifeFactory.GetCount(); ++i)
-        if (m_MechaPartLifeFactory.GetElementAt(i)->m_RepairType == iRepairType)
-            return m_MechaPartLifeFactory.GetElementAt(i);
+    for (const auto& [name, pPart] : m_MechaPartLifeFactory.GetElements())
+        if (pPart->m_RepairType == iRepairType)
+            return pPart.get();
     return nullptr;
 }
 
