@@ -102,7 +102,10 @@ void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, st
     call.pOperation = pOperation;
     call.uHandle = uHandle;
     call.iCode = iCode;
-    call.sText.assign(sText.data(), sText.size());
+    if (sText.empty())
+        call.sText.clear(); // most calls carry no text (positions, starts, stops)
+    else
+        call.sText.assign(sText.data(), sText.size());
     call.fValue = fValue;
     ++m_uCallCount;
     m_bCallsStale = true;
@@ -420,7 +423,7 @@ void AudioDriver::EndInstance(uint32_t uHandle, Instance& instance)
 int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* pName, const void* pValue)
 {
     const uint32_t uHandle = pInstance ? *pInstance : 0;
-    const std::string_view sName = pName ? pName : "";
+    const std::string_view sName = pName ? std::string_view(pName) : std::string_view();
     float fValue = 0.f;
     if (iCommand == AUDIO_CMD_SET_PARAMETER && pValue)
         fValue = *static_cast<const float*>(pValue);

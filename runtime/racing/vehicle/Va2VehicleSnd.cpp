@@ -359,9 +359,11 @@ void Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& at
     }
     size_t i = 0;
     for (const auto& [pName, fValue] : parameters) {
-        const bool bKnown = !bFresh && i < kMaxSentParameters && sent.apNames[i] && pName &&
-                            std::strcmp(sent.apNames[i], pName) == 0 &&
-                            std::memcmp(&sent.afValues[i], &fValue, sizeof(float)) == 0;
+        // the value first: most parameters of a running car change every frame; the feed names
+        // its parameters by its own literals, so the same text is the same address
+        const bool bKnown = !bFresh && i < kMaxSentParameters && pName &&
+                            std::memcmp(&sent.afValues[i], &fValue, sizeof(float)) == 0 && sent.apNames[i] &&
+                            (sent.apNames[i] == pName || std::strcmp(sent.apNames[i], pName) == 0);
         if (!bKnown)
             pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_SET_PARAMETER, pName, &fValue);
         if (i < kMaxSentParameters) {
