@@ -68,30 +68,16 @@ local function surface(d)
     return found
 end
 
-local function grip(d) return surface(d)[2] end
+-- the look at the bends ahead (QorDriveLine.SpeedAhead): every 5 m up to LOOK m ahead, the
+-- bend over the next 12 m is taken at the speed USE_OF_GRIP of the grip allows (60 m/s on a
+-- straight: a turn of 1e-3 rad or less), and the car brakes at BRAKING g of the grip where it
+-- is, 4 m after it decides to
+local PLAN = {Look = LOOK, Step = 5, Span = 12, TopSpeed = 60.0, MinBend = 1e-3, UseOfGrip = USE_OF_GRIP,
+    Braking = BRAKING, G = G, Reaction = 4, Surfaces = SURFACES, Limits = LIMITS}
 
--- the fastest speed (m/s) at d m along the route for its bend and its limits
-local function cornerSpeed(d, turn, over)
-    local v = 60.0
-    local bend = math.abs(turn)
-    if bend > 1e-3 then v = math.sqrt(grip(d) * USE_OF_GRIP * G * over / bend) end
-    for _, l in ipairs(LIMITS) do
-        if d >= l[1] and d <= l[2] then v = math.min(v, l[3]) end
-    end
-    return v
-end
-
-local function targetSpeed(d)
-    local target = 60.0
-    for a = 0, LOOK, 5 do
-        local turn = QorDriveLine.Turn(d + a, d + a + 12) or 0
-        local v = cornerSpeed(d + a, turn, 12)
-        -- still slowing down in time from here: v^2 + 2 b a
-        local reach = math.sqrt(v * v + 2 * grip(d) * BRAKING * G * math.max(0, a - 4))
-        target = math.min(target, reach)
-    end
-    return target
-end
+-- the fastest speed (m/s) at d m along the route from which the car still slows down in time
+-- for every bend and limit it sees coming
+local function targetSpeed(d) return QorDriveLine.SpeedAhead(d, PLAN) end
 
 local PLAN_EVERY = 6          -- frames between two looks at the bends ahead (0.1 s)
 local planFrame, planTarget

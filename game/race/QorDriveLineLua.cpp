@@ -8,6 +8,7 @@
 
 #include "game/race/QorCarMonitor.h"
 #include "game/race/QorDrivingInputHandler.h"
+#include "game/race/QorLineLookAhead.h"
 #include "game/world/QorTunnel.h"
 #include "platform/engine/GameContext.h"
 #include "platform/input/InputManager.h"
@@ -91,11 +92,6 @@ bool Locate(CarOnLine& out)
     return true;
 }
 
-float LineHeadingAt(const GameServices::CatmullSpline& line, float fDistance)
-{
-    return Heading(line.GetDirectionAtDistance(fDistance));
-}
-
 int Read(lua_State* L)
 {
     CarOnLine car;
@@ -136,19 +132,106 @@ int Turn(lua_State* L)
         lua_pushnil(L);
         return 1;
     }
-    const float fLength = pLine->GetLength();
-    const float fFrom = std::clamp(static_cast<float>(luaL_checknumber(L, 1)), 0.f, fLength);
-    // clamp: a span longer than any corner a script plans for would only cost time
-    const float fTo = std::clamp(static_cast<float>(luaL_checknumber(L, 2)), fFrom, std::min(fLength, fFrom + kMaxAhead));
-    // summed over 2 m steps, so that a hairpin's half turn is not folded back by the wrap
-    float fTurn = 0.f;
-    float fPrevious = LineHeadingAt(*pLine, fFrom);
-    for (float d = fFrom + 2.f; d <= fTo + 1e-3f; d += 2.f) {
-        const float fHeading = LineHeadingAt(*pLine, d);
-        fTurn += Wrap(fHeading - fPrevious);
-        fPrevious = fHeading;
+    const double dFrom = luaL_checknumber(L, 1);
+    lua_pushnumber(L, QorLineLookAhead::Turn(*pLine, dFrom, luaL_checknumber(L, 2)));
+    return 1;
+}
+
+// A number field of the plan table at iTable; a missing or other value is an error.
+double PlanNumber(lua_State* L, int iTable, const char* pField)
+{
+    lua_getfield(L, iTable, pField);
+    if (lua_type(L, -1) != LUA_TNUMBER)
+        luaL_error(L, "QorDriveLine.SpeedAhead: plan.%s is not a number", pField);
+    const double d = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return d;
+}
+
+// Entry i (from 1) of the list at iList: a table of iCount numbers, else an error.
+void ListEntry(lua_State* L, int iList, int i, const char* pField, double* pOut, int iCount)
+{
+    lua_rawgeti(L, iList, i);
+    if (!lua_istable(L, -1))
+        luaL_error(L, "QorDriveLine.SpeedAhead: plan.%s[%d] is not a table", pField, i);
+    for (int k = 0; k < iCount; ++k) {
+        lua_rawgeti(L, -1, k + 1);
+        if (lua_type(L, -1) != LUA_TNUMBER)
+            luaL_error(L, "QorDriveLine.SpeedAhead: plan.%s[%d][%d] is not a number", pField, i, k + 1);
+        pOut[k] = lua_tonumber(L, -1);
+        lua_pop(L, 1);
     }
-    lua_pushnumber(L, fTurn);
+    lua_pop(L, 1);
+}
+
+// The entries 1, 2, ... of the list field up to the first nil (as ipairs walks it): its count.
+int ListCount(lua_State* L, int iList, const char* pField, int iMax)
+{
+    int iCount = 0;
+    for (;;) {
+        lua_rawgeti(L, iList, iCount + 1);
+        const bool bEnd = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (bEnd)
+            return iCount;
+        // bounded: a plan is a handful of stretches, and its work is bounded with them
+        if (++iCount > iMax)
+            luaL_error(L, "QorDriveLine.SpeedAhead: plan.%s has more than %d entries", pField, iMax);
+    }
+}
+
+void ReadPlan(lua_State* L, int iTable, QorLineLookAhead::Plan& plan)
+{
+    using QorLineLookAhead::Plan;
+    plan.dLook = PlanNumber(L, iTable, "Look");
+    plan.dStep = PlanNumber(L, iTable, "Step");
+    plan.dSpan = PlanNumber(L, iTable, "Span");
+    plan.dTopSpeed = PlanNumber(L, iTable, "TopSpeed");
+    plan.dMinBend = PlanNumber(L, iTable, "MinBend");
+    plan.dUseOfGrip = PlanNumber(L, iTable, "UseOfGrip");
+    plan.dBraking = PlanNumber(L, iTable, "Braking");
+    plan.dG = PlanNumber(L, iTable, "G");
+    plan.dReaction = PlanNumber(L, iTable, "Reaction");
+    // bounded: the looks are the plan's work, a few hundred at most
+    if (!(plan.dLook >= 0.0 && plan.dLook <= Plan::kMaxLooks) || !(plan.dStep > 0.0) ||
+        !(plan.dLook / plan.dStep <= Plan::kMaxLooks))
+        luaL_error(L, "QorDriveLine.SpeedAhead: plan.Look must be 0..%d m and plan.Step > 0 m, %d looks at most",
+                   static_cast<int>(Plan::kMaxLooks), static_cast<int>(Plan::kMaxLooks));
+
+    lua_getfield(L, iTable, "Surfaces");
+    const int iSurfaces = lua_gettop(L);
+    if (!lua_istable(L, iSurfaces))
+        luaL_error(L, "QorDriveLine.SpeedAhead: plan.Surfaces is not a table");
+    plan.iSurfaces = ListCount(L, iSurfaces, "Surfaces", Plan::kMaxSurfaces);
+    if (plan.iSurfaces == 0)
+        luaL_error(L, "QorDriveLine.SpeedAhead: plan.Surfaces is empty");
+    for (int i = 0; i < plan.iSurfaces; ++i) {
+        double values[2];
+        ListEntry(L, iSurfaces, i + 1, "Surfaces", values, 2);
+        plan.surfaces[static_cast<size_t>(i)] = {values[0], values[1]};
+    }
+    lua_pop(L, 1);
+
+    lua_getfield(L, iTable, "Limits");
+    const int iLimits = lua_gettop(L);
+    if (!lua_istable(L, iLimits))
+        luaL_error(L, "QorDriveLine.SpeedAhead: plan.Limits is not a table");
+    plan.iLimits = ListCount(L, iLimits, "Limits", Plan::kMaxLimits);
+    for (int i = 0; i < plan.iLimits; ++i) {
+        double values[3];
+        ListEntry(L, iLimits, i + 1, "Limits", values, 3);
+        plan.limits[static_cast<size_t>(i)] = {values[0], values[1], values[2]};
+    }
+    lua_pop(L, 1);
+}
+
+int SpeedAhead(lua_State* L)
+{
+    const double d = luaL_checknumber(L, 1);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    QorLineLookAhead::Plan plan;
+    ReadPlan(L, 2, plan);
+    lua_pushnumber(L, QorLineLookAhead::SpeedAhead(plan, RouteLine(), d));
     return 1;
 }
 
@@ -210,8 +293,8 @@ void Bind(Core::LuaScript* pLua)
     if (!pLua)
         return;
     static const luaL_Reg kFunctions[] = {
-        {"Read", &Read}, {"Aim", &Aim}, {"Turn", &Turn}, {"Length", &Length}, {"DistanceAt", &DistanceAt},
-        {"Frame", &Frame}, {"Drive", &Drive}, {nullptr, nullptr},
+        {"Read", &Read},   {"Aim", &Aim},     {"Turn", &Turn},   {"SpeedAhead", &SpeedAhead}, {"Length", &Length},
+        {"DistanceAt", &DistanceAt}, {"Frame", &Frame}, {"Drive", &Drive}, {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();
     lua_newtable(L);

@@ -12,6 +12,13 @@
 //       along (+ left, -pi..pi); nil without a car or a route; ahead is clamped to 0..200 m
 //   QorDriveLine.Turn(d0, d1)  -> rad the line turns from d0 to d1 m along the route (+ left);
 //       nil without a route; both are clamped to the route, and d1 to at most 200 m past d0
+//   QorDriveLine.SpeedAhead(d, plan) -> m/s, the fastest speed at d m from which the car still
+//       slows down in time for every bend and slow stretch within plan.Look m (see
+//       game/race/QorLineLookAhead.h); without a route every look is a straight. plan holds
+//       numbers Look (m, 0..1000), Step (m, > 0; 1000 looks at most), Span (m), TopSpeed (m/s),
+//       MinBend (rad), UseOfGrip, Braking (shares of the grip), G (m/s^2), Reaction (m), and
+//       the lists Surfaces {{from m, grip}, ...} (1 to 16, later ones win from their start)
+//       and Limits {{from m, to m, m/s}, ...} (at most 16); anything else is an error
 //   QorDriveLine.Length()      -> m, the route's first section; 0 without a route
 //   QorDriveLine.DistanceAt(x, y, z) -> m along the route of the point nearest x, y, z; nil without a route
 //   QorDriveLine.Frame()       -> the game's frame index (a headless frame is 1/60 s)
