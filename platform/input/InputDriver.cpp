@@ -22,6 +22,7 @@ int InputDriver::AddController(int iFamily, const std::string& sName, int iSlot)
         return -1;
     Slot& slot = m_aSlots[iSlot];
     slot = Slot();
+    ++m_uControlsVersion;
     slot.bConnected = true;
     slot.info.iFamily = iFamily;
     slot.info.sName = sName;
@@ -34,12 +35,14 @@ void InputDriver::RemoveController(int iSlot)
 {
     if (iSlot >= 0 && iSlot < kMaxControllers)
         m_aSlots[iSlot] = Slot();
+    ++m_uControlsVersion;
 }
 
 void InputDriver::RemoveAllControllers()
 {
     for (Slot& slot : m_aSlots)
         slot = Slot();
+    ++m_uControlsVersion;
 }
 
 bool InputDriver::IsConnected(int iSlot) const
@@ -81,6 +84,8 @@ void InputDriver::SetControlValue(int iSlot, int iControl, int32_t iValue)
     if (!IsConnected(iSlot) || iControl < 0 || iControl >= kMaxControls)
         return;
     m_aSlots[iSlot].aValues[iControl] = std::clamp<int32_t>(iValue, -kEventScale, kEventScale);
+    m_aSlots[iSlot].bWritten = true;
+    ++m_uControlsVersion;
 }
 
 int32_t InputDriver::GetControlValue(int iSlot, int iControl) const
@@ -130,8 +135,14 @@ JoystickState InputDriver::GetJoystickState(int iSlot) const
 
 void InputDriver::EndFrame()
 {
-    for (Slot& slot : m_aSlots)
+    // a slot nobody wrote to since the last frame already has its values as previous ones
+    for (Slot& slot : m_aSlots) {
+        if (!slot.bWritten)
+            continue;
         slot.aPrevious = slot.aValues;
+        slot.bWritten = false;
+        ++m_uControlsVersion;
+    }
     for (auto& motors : m_aPadRumble)
         for (PadRumble& motor : motors)
             motor = PadRumble{};

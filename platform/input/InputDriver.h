@@ -73,6 +73,12 @@ public:
     // Keeps this frame's control values as "previous" for edge triggers; called by the
     // input manager once per frame after evaluation.
     void EndFrame();
+    // Grows whenever a control value, a previous value or the set of connected controllers
+    // may have changed: the same number twice means every control reads as it did.
+    uint64_t GetControlsVersion() const { return m_uControlsVersion; }
+    // Whether a control of the slot was written since the last EndFrame; when not, every
+    // control holds its previous value (nothing went down or up).
+    bool IsWrittenThisFrame(int iSlot) const { return IsConnected(iSlot) && m_aSlots[iSlot].bWritten; }
 
     // Pad motors 1 and 2 of the players' pads. Headless, each motor keeps the strongest level
     // asked of it since the last EndFrame (several rumbles of one frame do not cancel each
@@ -111,10 +117,12 @@ private:
         ControllerInfo info;
         std::array<int32_t, kMaxControls> aValues{};
         std::array<int32_t, kMaxControls> aPrevious{};
+        bool bWritten = false; // aValues written since the last EndFrame (else aPrevious holds them)
         bool bForceFeedback = false;
         ForceFeedbackRecord forceFeedback;
     };
     std::array<Slot, kMaxControllers> m_aSlots;
+    uint64_t m_uControlsVersion = 0;
     PadRumble m_aPadRumble[kMaxPlayers][kRumbleMotors];
     float m_fWheelRotation = 0.5f;
     bool m_bWheelRotationReadable = false;

@@ -63,8 +63,8 @@ void InputManager::Update(uint32_t uFrame)
         m_aPulseNext[i].clear();
     }
     m_script.Apply(uFrame, *this);
-    EvaluateBindings();
-    RefreshCaches();
+    const bool bBindingsSame = !EvaluateBindings();
+    RefreshCaches(bBindingsSame);
     TrackDeviceFamily();
     const bool bDispatch = OnControlsSampled();
     if (bDispatch)
@@ -74,8 +74,11 @@ void InputManager::Update(uint32_t uFrame)
 
 // --- evaluation -----------------------------------------------------------------------
 
-void InputManager::EvaluateBindings()
+bool InputManager::EvaluateBindings()
 {
+    if (m_uEvaluatedControls == m_driver.GetControlsVersion())
+        return false;
+    m_uEvaluatedControls = m_driver.GetControlsVersion();
     // The connected slots, in slot order, looked up once for all the bindings.
     struct Connected {
         int iFamily;
@@ -107,6 +110,7 @@ void InputManager::EvaluateBindings()
             }
         }
     }
+    return true;
 }
 
 bool InputManager::LayerCountsForPlayer(int iDevice, int iPlayer) const
@@ -199,25 +203,33 @@ void InputManager::RefreshEventList()
 // in one pass over the bindings and the injected events. The values are folded in the order
 // GetEventState takes them (layers, their bindings, then each player's injected and pulsed
 // value), so that of two opposite values of the same magnitude the same one wins.
-void InputManager::RefreshCaches()
+void InputManager::RefreshCaches(bool bBindingsSame)
 {
+    // The bindings' part of last frame still holds while no binding value, no layer's
+    // player and no event of the list changed.
+    const bool bReuse = bBindingsSame && m_bBindingValuesCurrent && !m_bEventsDirty;
     if (m_bEventsDirty)
         RefreshEventList();
     const size_t uCount = m_aEvents.size();
-    m_aSlotValues.assign(uCount * (kMaxPlayers + 1), 0);
-    int32_t* const pValues = m_aSlotValues.data();
-    for (int d = 0; d < kMaxDevices; ++d) {
-        for (const Binding& binding : m_aLayers[d]) {
-            for (int p = 0; p <= kMaxPlayers; ++p) {
-                if (!LayerCountsForPlayer(d, p < kMaxPlayers ? p : kAnyPlayer))
-                    continue;
-                int32_t& iValue = pValues[p * uCount + binding.uIndex];
-                iValue = Stronger(iValue, binding.iValue);
+    if (bReuse) {
+        m_aSlotValues.assign(m_aBindingValues.begin(), m_aBindingValues.end());
+    } else {
+        m_aSlotValues.assign(uCount * (kMaxPlayers + 1), 0);
+        int32_t* const pBound = m_aSlotValues.data();
+        for (int d = 0; d < kMaxDevices; ++d) {
+            for (const Binding& binding : m_aLayers[d]) {
+                for (int p = 0; p <= kMaxPlayers; ++p) {
+                    if (!LayerCountsForPlayer(d, p < kMaxPlayers ? p : kAnyPlayer))
+                        continue;
+                    int32_t& iValue = pBound[p * uCount + binding.uIndex];
+                    iValue = Stronger(iValue, binding.iValue);
+                }
             }
         }
+        m_aBindingValues.assign(m_aSlotValues.begin(), m_aSlotValues.end());
+        m_bBindingValuesCurrent = true;
     }
-    m_aBindingValues.assign(m_aSlotValues.begin(), m_aSlotValues.end());
-    m_bBindingValuesCurrent = true;
+    int32_t* const pValues = m_aSlotValues.data();
     // Injected values: each player's own slot, and every player's for the any-player slot.
     auto fold = [&](const std::map<uint32_t, int32_t>& injected, int iPlayer) {
         for (const auto& [uEvent, iInjected] : injected) {
@@ -280,7 +292,8 @@ std::vector<InputManager::PressedControl> InputManager::GetPressedControls() con
         const int32_t* pValues = m_driver.GetControlValues(iSlot);
         const int32_t* pPrevious = m_driver.GetPreviousControlValues(iSlot);
         // a slot whose controls all hold their last values has nothing newly pressed
-        if (!pInfo || !pValues || !pPrevious || std::memcmp(pValues, pPrevious, sizeof(int32_t) * kMaxControls) == 0)
+        if (!pInfo || !pValues || !pPrevious || !m_driver.IsWrittenThisFrame(iSlot) ||
+            std::memcmp(pValues, pPrevious, sizeof(int32_t) * kMaxControls) == 0)
             continue;
         for (int iControl = 0; iControl < kMaxControls; ++iControl) {
             if (IsDown(pValues[iControl]) && !IsDown(pPrevious[iControl]))
@@ -319,6 +332,7 @@ int InputManager::BindEvent(uint32_t uEvent, const InputTrigger* pTrigger, int i
     }
     m_aLayers[iDevice].push_back(Binding{uEvent, pTrigger, iFamily, iControl});
     m_bEventsDirty = true;
+    m_uEvaluatedControls = kNeverEvaluated;
     m_bBindingValuesCurrent = false;
     return 0;
 }
@@ -331,6 +345,7 @@ int InputManager::UnbindEvent(uint32_t uEvent, int iDevice)
     layer.erase(std::remove_if(layer.begin(), layer.end(), [uEvent](const Binding& b) { return b.uEvent == uEvent; }),
                 layer.end());
     m_bEventsDirty = true;
+    m_uEvaluatedControls = kNeverEvaluated;
     m_bBindingValuesCurrent = false;
     return 0;
 }
@@ -340,6 +355,7 @@ void InputManager::ClearEventBindings(int iDevice)
     if (iDevice >= 0 && iDevice < kMaxDevices)
         m_aLayers[iDevice].clear();
     m_bEventsDirty = true;
+    m_uEvaluatedControls = kNeverEvaluated;
     m_bBindingValuesCurrent = false;
 }
 
@@ -378,9 +394,17 @@ int InputManager::GetDevicePlayer(int iDevice) const
 
 // --- families ---------------------------------------------------------------------------------
 
-void InputManager::RestrictDeviceFamily(int iFamily) { m_uRestrictedFamilies |= static_cast<uint32_t>(iFamily); }
+void InputManager::RestrictDeviceFamily(int iFamily)
+{
+    m_uRestrictedFamilies |= static_cast<uint32_t>(iFamily);
+    m_uEvaluatedControls = kNeverEvaluated;
+}
 
-void InputManager::ClearDeviceFamilyRestrictions() { m_uRestrictedFamilies = 0; }
+void InputManager::ClearDeviceFamilyRestrictions()
+{
+    m_uRestrictedFamilies = 0;
+    m_uEvaluatedControls = kNeverEvaluated;
+}
 
 bool InputManager::IsDeviceFamilyRestricted(int iFamily) const
 {
@@ -468,6 +492,7 @@ void InputManager::ResetState()
     for (std::vector<Binding>& layer : m_aLayers)
         for (Binding& binding : layer)
             binding.iValue = 0;
+    m_uEvaluatedControls = kNeverEvaluated;
     for (int iSlot = 0; iSlot < kMaxControllers; ++iSlot)
         for (int iControl = 0; iControl < kMaxControls; ++iControl)
             m_driver.SetControlValue(iSlot, iControl, 0);

@@ -127,11 +127,15 @@ private:
         EventValues previous;
     };
 
-    void EvaluateBindings();
+    // Every binding's value from its controls; returns false, leaving the values as they
+    // are, when no control, controller, binding or family restriction changed since the
+    // last evaluation (the triggers read only the controls' values and previous values).
+    bool EvaluateBindings();
     // The sorted list of every event bound or injected, rebuilt only after a binding or an
     // injected or pulsed event came or went.
     void RefreshEventList();
-    void RefreshCaches();
+    // bBindingsSame: no binding value changed since the last refresh.
+    void RefreshCaches(bool bBindingsSame);
     static int32_t ValueIn(const EventValues& values, uint32_t uEvent);
     void TrackDeviceFamily();
     bool LayerCountsForPlayer(int iDevice, int iPlayer) const;
@@ -160,6 +164,10 @@ private:
     // This frame's value of each event of m_aEvents for each player slot (the last slot:
     // any player), (kMaxPlayers + 1) x m_aEvents.size(); reused from frame to frame.
     std::vector<int32_t> m_aSlotValues;
+    // The driver's controls version the bindings were last evaluated at; cleared (to the
+    // "never" value) by any change of bindings or family restrictions.
+    static constexpr uint64_t kNeverEvaluated = UINT64_MAX;
+    uint64_t m_uEvaluatedControls = kNeverEvaluated;
 
     ScriptedInputSource m_script;
     uint32_t m_uFrame = 0;
