@@ -150,15 +150,16 @@ void QorHUD::UpdateChrono()
 
 void QorHUD::ShowChronoTime(int iTimeMs)
 {
-    // Shown every frame: the text is widened into one buffer kept from frame to frame.
-    static std::u16string s_sText;
-    const std::string sNarrow = iTimeMs >= 1 ? QMUUtils::FormatTimeMs(iTimeMs) : std::string(kZeroTime);
-    s_sText.assign(sNarrow.begin(), sNarrow.end());
-    const std::u16string& sText = s_sText;
+    // Shown every frame: written and widened in place, nothing allocated.
+    char acNarrow[QMUUtils::kTimeTextSize];
+    const size_t uLength = QMUUtils::FormatTimeMs(iTimeMs >= 1 ? iTimeMs : 0, acNarrow);
+    char16_t acText[QMUUtils::kTimeTextSize];
+    for (size_t u = 0; u <= uLength; ++u)
+        acText[u] = static_cast<char16_t>(static_cast<unsigned char>(acNarrow[u]));
     if (m_chrono.pChrono)
-        m_chrono.pChrono->SetText(sText);
+        m_chrono.pChrono->SetText(acText);
     if (m_speedo.pInCarChrono)
-        m_speedo.pInCarChrono->SetText(sText);
+        m_speedo.pInCarChrono->SetText(acText);
 }
 
 const int* QorHUD::GetBestRunTimes() const

@@ -1,6 +1,8 @@
 // The race screens' time text: minutes, seconds and milliseconds, each zero-padded.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/engine/QMUUtils.h"
 
 TEST(QMUUtilsFormatTimeMs, MinutesSecondsAndMillisecondsArePadded)
@@ -18,7 +20,13 @@ TEST(QMUUtilsFormatTimeMs, MinutesSecondsAndMillisecondsArePadded)
         {247006, "04'07\"006"},
         {5999999, "99'59\"999"},
         {6000000, "100'00\"000"},   // past 99 minutes the minutes widen
+        {2147483647, "35791'23\"647"}, // the largest time: the longest text
     };
-    for (const Case& c : kCases)
+    for (const Case& c : kCases) {
         EXPECT_EQ(QMUUtils::FormatTimeMs(c.iTimeMs), c.pExpected) << c.iTimeMs;
+        // the same text written in place, with its length
+        char acText[QMUUtils::kTimeTextSize];
+        EXPECT_EQ(QMUUtils::FormatTimeMs(c.iTimeMs, acText), std::string(c.pExpected).size()) << c.iTimeMs;
+        EXPECT_STREQ(acText, c.pExpected) << c.iTimeMs;
+    }
 }
