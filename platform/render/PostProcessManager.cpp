@@ -1,13 +1,19 @@
 #include "platform/render/PostProcessManager.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace Brenmor::Graphics {
 
 void PostProcessMaterial::SetFloat(const char* pName, float fValue)
 {
-    if (pName)
-        m_floats[pName] = fValue;
+    if (!pName)
+        return;
+    // set every frame: a parameter already made is found without building a key
+    if (const auto it = m_floats.find(std::string_view(pName)); it != m_floats.end())
+        it->second = fValue;
+    else
+        m_floats.emplace(pName, fValue);
 }
 
 float PostProcessMaterial::GetFloat(const char* pName, float fDefault) const
