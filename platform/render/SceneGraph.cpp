@@ -16,6 +16,7 @@ GraphNode::~GraphNode()
     StrongPtr<GraphNode> pChild = std::move(m_pFirstChild);
     while (pChild) {
         pChild->m_pParent = nullptr;
+        pChild->MarkChanged();
         StrongPtr<GraphNode> pNext = std::move(pChild->m_pNextSibling);
         pChild = std::move(pNext);
     }
@@ -28,6 +29,7 @@ void GraphNode::AddChild(GraphNode* pChild)
     StrongPtr<GraphNode> pHold(pChild);
     pChild->Unlink();
     pChild->m_pParent = this;
+    pChild->MarkChanged();
     AddPreparingNodes(static_cast<int32_t>(pChild->m_uPreparingNodes));
     if (!m_pFirstChild) {
         m_pFirstChild = pChild;
@@ -62,6 +64,7 @@ void GraphNode::Unlink()
     GraphNode* pParent = m_pParent;
     pParent->AddPreparingNodes(-static_cast<int32_t>(m_uPreparingNodes));
     m_pParent = nullptr;
+    MarkChanged();
     if (pParent->m_pFirstChild.Get() == this) {
         pParent->m_pFirstChild = m_pNextSibling;
     } else {
@@ -84,15 +87,28 @@ GraphNode* GraphNode::FindChildNode(StringId name) const
 
 Math::Matrix34 GraphNode::GetWorldMatrix() const
 {
+    if (!m_pParent)
+        return m_localMatrix;
+    if (m_uKeptAt != UINT64_MAX) {
+        const GraphNode* pNode = this;
+        while (pNode && pNode->m_uChangedAt <= m_uKeptAt)
+            pNode = pNode->m_pParent;
+        if (!pNode)
+            return m_keptWorld; // nothing on the way up changed since it was found
+    }
+    const uint64_t uNow = s_uChangeClock.load(std::memory_order_relaxed);
     Math::Matrix34 world = m_localMatrix;
     for (const GraphNode* pNode = m_pParent; pNode; pNode = pNode->m_pParent)
         world = pNode->m_localMatrix * world;
+    m_keptWorld = world;
+    m_uKeptAt = uNow;
     return world;
 }
 
 void GraphNode::ForceWorldMatrix(const Math::Matrix34& world)
 {
     m_localMatrix = m_pParent ? m_pParent->GetWorldMatrix().InverseRigid() * world : world;
+    MarkChanged();
 }
 
 Scene::Scene() { Reset(); }

@@ -2,6 +2,7 @@
 // The scene graph of the renderer: a tree of nodes (first child, next sibling, parent).
 // Headless nothing is drawn; nodes keep what the game sets on them. Skinned meshes keep
 // whether their bounding volumes are frozen (static) or follow their bones.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -33,9 +34,19 @@ public:
     GraphNode* FindChildNode(StringId name) const;
     // Placement relative to the parent node; identity until set.
     const Math::Matrix34& GetLocalMatrix() const { return m_localMatrix; }
-    void SetLocalMatrix(const Math::Matrix34& m) { m_localMatrix = m; }
+    void SetLocalMatrix(const Math::Matrix34& m)
+    {
+        m_localMatrix = m;
+        MarkChanged();
+    }
     // Placement in the scene: the local matrices of the node and its parents multiplied.
+    // The last answer is kept and given again while neither the node's local matrix nor a
+    // parent's, nor any parent link on the way up, changed since (a bone is asked for its
+    // placement several times while its arm is solved).
     Math::Matrix34 GetWorldMatrix() const;
+    // Changes (to a larger number) whenever the local matrix is set or the node is linked or
+    // unlinked: the same number twice means the node's own placement did not change.
+    uint64_t GetChangeStamp() const { return m_uChangedAt; }
     // Gives the node that world placement (its local matrix becomes the parent's inverse
     // times it); its children follow.
     void ForceWorldMatrix(const Math::Matrix34& world);
@@ -54,9 +65,19 @@ public:
 private:
     // Adds (or takes) that many preparing nodes to this node and every parent above it.
     void AddPreparingNodes(int32_t iCount);
+    // The node's local matrix or its parent link changed: a world matrix kept by it or by a
+    // node below it no longer holds.
+    void MarkChanged() { m_uChangedAt = s_uChangeClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+    // Counts every change of any node: a node changed after a world matrix was kept has a
+    // larger reading than the one kept with it.
+    static inline std::atomic<uint64_t> s_uChangeClock{0};
 
     StringId m_name;
     Math::Matrix34 m_localMatrix;
+    uint64_t m_uChangedAt = 0;              // clock reading of the last change of this node
+    mutable Math::Matrix34 m_keptWorld;     // the last world matrix found ...
+    mutable uint64_t m_uKeptAt = UINT64_MAX; // ... and the clock reading then (UINT64_MAX: none)
     bool m_bVisible = true;
     bool m_bFoundPlain = false;     // its own preparation ran once and has nothing to do
     uint32_t m_uPreparingNodes = 1; // see GetPreparingNodeCount
