@@ -30,8 +30,10 @@ Actor::~Actor()
         m_components.pop_back();
         ForgetComponentLookups(); // a going component's destructor may have asked for another
     }
-    for (Actor* pChild : m_children)
+    for (Actor* pChild : m_children) {
         pChild->m_pParent = nullptr;
+        pChild->MarkMoved();
+    }
     if (m_pParent) {
         auto& siblings = m_pParent->m_children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -66,6 +68,7 @@ bool Actor::SetParent(Actor* pParent)
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     m_pParent = pParent;
+    MarkMoved();
     if (pParent)
         pParent->m_children.push_back(this);
     return true;
@@ -132,6 +135,15 @@ Math::Matrix34 Actor::GetWorldTransform() const
 void Actor::SetWorldTransform(const Math::Matrix34& world)
 {
     m_local = m_pParent ? m_pParent->GetWorldTransform().InverseRigid() * world : world;
+    MarkMoved();
+}
+
+bool Actor::IsUnmovedSince(uint64_t uClock) const
+{
+    for (const Actor* p = this; p; p = p->m_pParent)
+        if (p->m_uMovedAt > uClock)
+            return false;
+    return true;
 }
 
 void Actor::SetPos(const Math::Vector3& pos)

@@ -3,6 +3,7 @@
 // transform relative to its parent (Z up) and the components it carries. Actors are made
 // and destroyed by the ObjectFactory, which owns them; every live actor is also in the
 // global actor list, in creation order.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -61,7 +62,18 @@ public:
     Actor* FindChild(StringId name) const;
 
     const Math::Matrix34& GetLocalTransform() const { return m_local; }
-    void SetLocalTransform(const Math::Matrix34& local) { m_local = local; }
+    void SetLocalTransform(const Math::Matrix34& local)
+    {
+        m_local = local;
+        MarkMoved();
+    }
+    // A reading of the clock that counts every local transform set and every change of
+    // parent, of any actor; with IsUnmovedSince, work that follows an actor's world
+    // transform is done again only when that transform may have changed.
+    static uint64_t GetMoveClock() { return s_uMoveClock.load(std::memory_order_relaxed); }
+    // True when neither the actor nor an ancestor had its local transform set or its parent
+    // changed after the clock read uClock: its world transform is the one it had then.
+    bool IsUnmovedSince(uint64_t uClock) const;
     // Parent's world transform times the local one.
     Math::Matrix34 GetWorldTransform() const;
     // Sets the local transform so that the world transform becomes the given one.
@@ -107,6 +119,9 @@ public:
     static void OnCallbackListChanged();
 
 private:
+    void MarkMoved() { m_uMovedAt = s_uMoveClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+    static inline std::atomic<uint64_t> s_uMoveClock{0};
+
     StringId m_name;
     unsigned long m_uUID;
     uint32_t m_uFlags = 0;
@@ -114,6 +129,7 @@ private:
     Actor* m_pParent = nullptr;
     std::vector<Actor*> m_children;
     Math::Matrix34 m_local;
+    uint64_t m_uMovedAt = 0; // move clock at the last local transform set or parent change
     std::vector<StrongPtr<Component>> m_components;
     // The latest answers of GetComponentIntern, by type (null answers too): a car's
     // components are asked for by many others every frame. Forgotten whenever the list of

@@ -44,8 +44,11 @@ int TriggerBase::PostObjectInit(CreationDesc& desc)
 
 void TriggerBase::ComputeTriggerMatrix()
 {
-    if (GetOwner())
-        m_triggerMatrix = GetOwner()->GetWorldTransform();
+    const Actor* pOwner = GetOwner();
+    if (!pOwner || (m_uTriggerMatrixAt != UINT64_MAX && pOwner->IsUnmovedSince(m_uTriggerMatrixAt)))
+        return;
+    m_uTriggerMatrixAt = Actor::GetMoveClock();
+    m_triggerMatrix = pOwner->GetWorldTransform();
 }
 
 uint32_t TriggerBase::ComputeFlags(Actor* pActor) { return static_cast<uint32_t>(m_uTriggerFlags); }

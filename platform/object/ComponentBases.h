@@ -40,6 +40,9 @@ protected:
     Math::Vector3 m_halfExtents{1.f, 1.f, 1.f}; // m, half size of the box along each local axis
     unsigned long m_uTriggerFlags = TRIGGER_ON_ENTER;
     Math::Matrix34 m_triggerMatrix;
+    // The actor move clock when m_triggerMatrix last took the owner's placement (UINT64_MAX:
+    // never): a trigger whose owner stands still keeps it.
+    uint64_t m_uTriggerMatrixAt = UINT64_MAX;
 };
 
 // What happens when a trigger of the same actor fires.

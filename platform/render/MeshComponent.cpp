@@ -45,8 +45,15 @@ int Mesh::PostObjectInit(CreationDesc& desc)
 
 void Mesh::FollowOwner()
 {
-    if (m_pModelNodes && GetOwner())
-        m_pModelNodes->SetLocalMatrix(GetOwner()->GetWorldTransform());
+    const Actor* pOwner = GetOwner();
+    if (!m_pModelNodes || !pOwner)
+        return;
+    if (m_uFollowedAt != UINT64_MAX && m_pModelNodes->GetChangeStamp() == m_uFollowedStamp &&
+        pOwner->IsUnmovedSince(m_uFollowedAt))
+        return; // asked again (Manage, then PostManage) with nothing moved in between
+    m_uFollowedAt = Actor::GetMoveClock();
+    m_pModelNodes->SetLocalMatrix(pOwner->GetWorldTransform());
+    m_uFollowedStamp = m_pModelNodes->GetChangeStamp();
 }
 
 int Mesh::Start(Game::GameContext&)

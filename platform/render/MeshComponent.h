@@ -43,6 +43,11 @@ private:
 
     std::string m_sModel;
     StrongPtr<Graphics::GraphNode> m_pModelNodes; // in the scene graph while the mesh lives
+    // The actor move clock when the root last took the owner's placement, and the root's
+    // change stamp right after: while the owner has not moved and nobody else placed the
+    // root since, the root already holds the owner's placement.
+    uint64_t m_uFollowedAt = UINT64_MAX; // UINT64_MAX: never
+    uint64_t m_uFollowedStamp = 0;
     Math::Matrix34 m_mBodyTilt;                   // rotation only; identity until set
 };
 
