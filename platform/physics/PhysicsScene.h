@@ -66,6 +66,15 @@ public:
     };
     // Closest hits of rays that lie close together (a car's wheels): the same hits as Raycast
     // ray by ray, with one broadphase walk for the whole group. pHits gets uCount results.
+    //
+    // Threads: RaycastGroup may be called from several threads at once (a worker per car's
+    // wheels), as long as nothing changes the scene meanwhile: no Simulate, DeliverReports,
+    // actor or joint made, destroyed or changed (hold LockRead around the workers' casts; a
+    // ray's filter callback must be safe to call from them too). It keeps its working room
+    // per thread and walks the broadphase trees and the meshes' trees with stacks of its own.
+    // Raycast and Sweep are NOT safe from worker threads: they go through the world's own
+    // ray walk, which shares one stack for every caller. Everything else belongs to the
+    // thread that steps the scene.
     void RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastHit* pHits) const;
     // Closest hit of a box, sphere or capsule moved along dir from pose.
     bool Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, const Math::Vector3& dir, float fMaxDistance,
