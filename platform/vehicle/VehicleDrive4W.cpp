@@ -69,6 +69,9 @@ inline float Dot(__m128 a, __m128 b)
 }
 inline Vector3 Mv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline float Clamp01(float f) { return f > 0.f ? (f < 1.f ? f : 1.f) : 0.f; }
+// x - x is 0 for a finite x and NaN for an infinite or NaN one: four finiteness tests in
+// one comparison.
+inline bool AllFinite(float a, float b, float c, float d) { return (a - a) + (b - b) + (c - c) + (d - d) == 0.f; }
 
 // std::remainder(f, 2 pi) for a wheel angle: the same value, bit for bit. Every wheel's
 // angle is wrapped every sub-step and has moved less than a turn since the last wrap, so the
@@ -618,6 +621,13 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             s.pShaderData = &mWheelsSimData.getTireData(i);
     }
 
+    // Brake and handbrake torque of each wheel (N m); rolling resistance adds to it.
+    float pedalBrakeTorque[kWheelCount];
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        const PxVehicleWheelData& wheel = mWheelsSimData.getWheelData(i);
+        pedalBrakeTorque[i] = brake * wheel.mMaxBrakeTorque + handbrake * wheel.mMaxHandBrakeTorque;
+    }
+
     const float vSat = std::max(m_chassis.mAeroSaturationSpeed, 0.f);
     const btVector3 torqueRatio(m_chassis.mTireTorqueRatios[0], m_chassis.mTireTorqueRatios[1], m_chassis.mTireTorqueRatios[2]);
     const bool bScaleTyreTorque = torqueRatio != btVector3(1, 1, 1);
@@ -705,7 +715,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
                 shader(s.pShaderData, s.friction, lonSlip[i], std::atan(tanLat[i]), s.camber, wd.mWheelSpeeds[i],
                        s.radius, s.recipRadius, s.restLoad, load[i] / s.restLoad, load[i], gMag, recipG, wheelTorque,
                        fLon[i], fLat[i], mz);
-            if (!std::isfinite(wheelTorque) || !std::isfinite(fLon[i]) || !std::isfinite(fLat[i]) || !std::isfinite(mz))
+            if (!AllFinite(wheelTorque, fLon[i], fLat[i], mz))
                 wheelTorque = fLon[i] = fLat[i] = 0.f; // a tyre model fault must not poison the car
             tyreWheelTorque[i] = wheelTorque;
         }
@@ -781,11 +791,8 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         if (bRunning && dd.mEnginespeed <= engine.mIdleOmega)
             engineTorque = std::max(engineTorque, damping * engine.mIdleOmega);
         float brakeTorque[kWheelCount];
-        for (uint32_t i = 0; i < kWheelCount; ++i) {
-            const PxVehicleWheelData& wheel = mWheelsSimData.getWheelData(i);
-            brakeTorque[i] = brake * wheel.mMaxBrakeTorque + handbrake * wheel.mMaxHandBrakeTorque +
-                             kRollingResistance * springForce[i] * wheel.mRadius;
-        }
+        for (uint32_t i = 0; i < kWheelCount; ++i)
+            brakeTorque[i] = pedalBrakeTorque[i] + kRollingResistance * springForce[i] * ws[i].radius;
         const float engineBefore = dd.mEnginespeed;
         float wheelsBefore[kWheelCount];
         std::copy(wd.mWheelSpeeds, wd.mWheelSpeeds + kWheelCount, wheelsBefore);
