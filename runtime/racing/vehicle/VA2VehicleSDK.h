@@ -27,7 +27,6 @@ class RigidBody;
 }
 namespace Brenmor::Physics {
 class PhysicActor;
-class PhysicsScene;
 }
 namespace Brenmor::Vehicle {
 class PxVehicleDrive4W;
@@ -121,23 +120,6 @@ public:
     void DrawCurves();
 
     // Per step (VA2VehicleSDKStep.cpp).
-    // The drive can take its step after a physics step: built, with a chassis in a scene.
-    bool CanStepDrive() const;
-    // The step after a physics step: inputs, brakes, grip, the vehicle update, the wheels'
-    // feedback. Touches this car alone; the caller holds the chassis's scene for writing.
-    void StepDrive(float dt, const Brenmor::Math::Vector3& gravity);
-    // This car's step and, on the worker pool beside it, those of the cars whose drives the
-    // same after-step pass reaches next with nothing between that could see the difference
-    // (VA2VehicleSDKBatch.cpp). They find their step done when the pass reaches them.
-    void StepDriveBatch(float dt, Brenmor::Physics::PhysicsScene& scene);
-    // Suspension rays before a physics step: the drive can cast them (built, with a chassis);
-    // the chassis is woken and its centre of mass readied (the scene it is in, or null); the
-    // four rays are cast into the scene the caller holds for reading; and the batch of the
-    // cars the before-step pass reaches next, as for the drive step.
-    bool CanCastSuspensionRays() const;
-    Brenmor::Physics::PhysicsScene* PrepareSuspensionRays();
-    void CastSuspensionRays();
-    void CastSuspensionRaysBatch(Brenmor::Physics::PhysicsScene& scene);
     void ApplyBrakes();
     void UpdateGripFactors(float fForwardSpeed);
     void UpdateHandbrakeSplit();
@@ -376,11 +358,6 @@ public:
     Brenmor::Math::Vector3 m_vChassisPositionBeforeStep;
     float m_fDistanceSinceManage = 0.f;       // m
     float m_fLastUpdateDistance = 0.f;        // m, the distance of the last frame update
-    // Set when an earlier car's batch ran this car's step: the scene and its step count then.
-    Brenmor::Physics::PhysicsScene* m_pBatchedScene = nullptr;
-    uint64_t m_uBatchedStep = 0;
-    Brenmor::Physics::PhysicsScene* m_pRayBatchScene = nullptr; // the same for the rays
-    uint64_t m_uRayBatchStep = 0;
 
     uint32_t m_auTelemetryGroups[kTelemetryGroupCount] = {}; // value-tracker ids, 0: none
     // Settings of the chassis body: solver passes for the stiff wheel contacts, and a sleep

@@ -25,31 +25,15 @@ bool VA2VehicleSDK::PreFilterSuspensionRaycast(const Physics::FilterData&, const
     return shapeFilter.word0 == 0 || shapeFilter.word0 == 6;
 }
 
-bool VA2VehicleSDK::CanCastSuspensionRays() const
-{
-    return m_pChassis && m_pVehicle && m_pVehicle->getRigidDynamicActor();
-}
-
 int VA2VehicleSDK::BeforePhysicsStep(Game::GameContext&)
 {
-    // A batch started by an earlier car of this pass has already cast this car's rays.
-    const bool bDoneByBatch = m_pRayBatchScene && m_pChassis && m_pChassis->GetScene() == m_pRayBatchScene &&
-                              m_pRayBatchScene->GetStepCount() == m_uRayBatchStep;
-    m_pRayBatchScene = nullptr;
-    if (bDoneByBatch || !CanCastSuspensionRays())
+    if (!m_pChassis || !m_pVehicle || !m_pVehicle->getRigidDynamicActor())
         return 0;
-    if (Physics::PhysicsScene* pScene = PrepareSuspensionRays())
-        CastSuspensionRaysBatch(*pScene);
-    return 0;
-}
-
-Physics::PhysicsScene* VA2VehicleSDK::PrepareSuspensionRays()
-{
     if (m_pChassis->IsSleeping())
         m_pChassis->WakeUp();
     Physics::PhysicsScene* pScene = m_pChassis->GetScene();
     if (!pScene)
-        return nullptr;
+        return 0;
     if (!m_pBatchQuery)
         m_pBatchQuery = Vehicle::PxBatchQuery::create(pScene, &VA2VehicleSDK::PreFilterSuspensionRaycast);
     Math::Matrix34 cmPose = m_pChassis->GetCMassLocalPose();
@@ -57,43 +41,26 @@ Physics::PhysicsScene* VA2VehicleSDK::PrepareSuspensionRays()
     cmPose = Math::Matrix34();
     cmPose.translation = cmPosition;
     m_pChassis->SetCMassLocalPose(cmPose);
-    return pScene;
-}
-
-void VA2VehicleSDK::CastSuspensionRays()
-{
-    // Static bodies only: the batch readies every car's chassis before any car casts.
+    pScene->LockRead();
     Vehicle::PxVehicleDrive4W* apVehicles[1] = {m_pVehicle};
     Vehicle::PxVehicleSuspensionRaycasts(m_pBatchQuery, 1, apVehicles, kWheelCount, m_raycastResults,
                                          Vehicle::eSTATIC | Vehicle::ePREFILTER);
+    pScene->UnlockRead();
     m_vChassisPositionBeforeStep = m_pChassis->GetGlobalPosition();
-}
-
-bool VA2VehicleSDK::CanStepDrive() const
-{
-    return m_pChassis && m_pVehicle && m_pVehicle->getRigidDynamicActor() && m_pFrictionPairs && m_pChassis->GetScene();
+    return 0;
 }
 
 int VA2VehicleSDK::AfterPhysicsStep(Game::GameContext&)
 {
-    // A batch started by an earlier car of this pass has already run this car's step.
-    const bool bDoneByBatch = m_pBatchedScene && m_pChassis && m_pChassis->GetScene() == m_pBatchedScene &&
-                              m_pBatchedScene->GetStepCount() == m_uBatchedStep;
-    m_pBatchedScene = nullptr;
-    if (bDoneByBatch || !CanStepDrive())
+    if (!m_pChassis || !m_pVehicle || !m_pVehicle->getRigidDynamicActor() || !m_pFrictionPairs)
         return 0;
     const Physics::PhysicsManager* pPhysics = Physics::PhysicsManager::s_pSingletonInstance;
     const float dt = pPhysics ? pPhysics->GetStepSeconds() * pPhysics->GetTimeFactor()
                               : Physics::PhysicsManager::kStepSeconds;
     Physics::PhysicsScene* pScene = m_pChassis->GetScene();
+    if (!pScene)
+        return 0;
     pScene->LockWrite();
-    StepDriveBatch(dt, *pScene);
-    pScene->UnlockWrite();
-    return 0;
-}
-
-void VA2VehicleSDK::StepDrive(float dt, const Math::Vector3& gravity)
-{
     m_driveInputs.Update(dt);
     ApplyBrakes();
     const float s = m_pVehicle->computeForwardSpeed();
@@ -137,7 +104,7 @@ void VA2VehicleSDK::StepDrive(float dt, const Math::Vector3& gravity)
 
     Vehicle::PxVehicleDrive4W* apVehicles[1] = {m_pVehicle};
     Vehicle::PxVehicleWheelQueryResult results[1] = {{m_wheelQueryResults, kWheelCount}};
-    Vehicle::PxVehicleUpdates(dt, gravity, *m_pFrictionPairs, 1, apVehicles, results);
+    Vehicle::PxVehicleUpdates(dt, pScene->GetGravity(), *m_pFrictionPairs, 1, apVehicles, results);
     for (int i = 0; i < kWheelCount; ++i) {
         Va2PhysicWheel* pWheel = m_apWheels[i];
         if (!pWheel)
@@ -148,6 +115,8 @@ void VA2VehicleSDK::StepDrive(float dt, const Math::Vector3& gravity)
     }
     UpdateGroundContact();
     m_fDistanceSinceManage += (m_pChassis->GetGlobalPosition() - m_vChassisPositionBeforeStep).Length();
+    pScene->UnlockWrite();
+    return 0;
 }
 
 void VA2VehicleSDK::ApplyBrakes()
