@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
+#endif
 
 #include "platform/physics/PhysicActor.h"
 #include "platform/vehicle/DriveTrainSolver.h"
@@ -44,29 +46,53 @@ inline btVector3 Bt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
 // The wheels' sub-step vector maths in one SSE register each (x, y, z, an unused lane):
 // every component goes through the same single-precision operations in the same order as
 // btVector3's own (products and differences lane by lane, dot products summed x + y, then
-// + z), so the results are the same bit for bit, in fewer instructions.
-inline __m128 Sse(const btVector3& v) { return _mm_setr_ps(v.x(), v.y(), v.z(), 0.f); }
-inline btVector3 FromSse(__m128 v)
+// + z), so the results are the same bit for bit, in fewer instructions. Without SSE the
+// same operations run lane by lane in plain floats.
+#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+using Lanes = __m128;
+inline Lanes Sse(const btVector3& v) { return _mm_setr_ps(v.x(), v.y(), v.z(), 0.f); }
+inline btVector3 FromSse(Lanes v)
 {
     alignas(16) float f[4];
     _mm_store_ps(f, v);
     return btVector3(f[0], f[1], f[2]);
 }
-inline __m128 Scale(__m128 v, float s) { return _mm_mul_ps(v, _mm_set1_ps(s)); }
-inline __m128 Cross(__m128 a, __m128 b)
+inline Lanes Zero() { return _mm_setzero_ps(); }
+inline Lanes Add(Lanes a, Lanes b) { return _mm_add_ps(a, b); }
+inline Lanes Scale(Lanes v, float s) { return _mm_mul_ps(v, _mm_set1_ps(s)); }
+inline Lanes Cross(Lanes a, Lanes b)
 {
-    const __m128 aYzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
-    const __m128 aZxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
-    const __m128 bYzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
-    const __m128 bZxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    const Lanes aYzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const Lanes aZxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    const Lanes bYzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const Lanes bZxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
     return _mm_sub_ps(_mm_mul_ps(aYzx, bZxy), _mm_mul_ps(aZxy, bYzx));
 }
-inline float Dot(__m128 a, __m128 b)
+inline float Dot(Lanes a, Lanes b)
 {
-    const __m128 p = _mm_mul_ps(a, b);
-    const __m128 xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+    const Lanes p = _mm_mul_ps(a, b);
+    const Lanes xy = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
     return _mm_cvtss_f32(_mm_add_ss(xy, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2))));
 }
+#else
+struct Lanes {
+    float x, y, z;
+};
+inline Lanes Sse(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btVector3 FromSse(Lanes v) { return btVector3(v.x, v.y, v.z); }
+inline Lanes Zero() { return {0.f, 0.f, 0.f}; }
+inline Lanes Add(Lanes a, Lanes b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Lanes Scale(Lanes v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+inline Lanes Cross(Lanes a, Lanes b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Dot(Lanes a, Lanes b)
+{
+    const float x = a.x * b.x, y = a.y * b.y, z = a.z * b.z;
+    return (x + y) + z;
+}
+#endif
 inline Vector3 Mv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline float Clamp01(float f) { return f > 0.f ? (f < 1.f ? f : 1.f) : 0.f; }
 // x - x is 0 for a finite x and NaN for an infinite or NaN one: four finiteness tests in
@@ -473,7 +499,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         btVector3 D, N, centreArm, contactArm, suspArm, tireArm, lon, lat;
         float jounce, maxC, maxD, radius, friction, restLoad, satLon, tanSatLat, dn, camber;
         // The vectors above as the sub-steps use them.
-        __m128 sD, sN, sCentreArm, sContactArm, sSuspArm, sTireArm, sLon, sLat;
+        Lanes sD, sN, sCentreArm, sContactArm, sSuspArm, sTireArm, sLon, sLat;
         float jClamped; // jounce held to max compression, or full droop off the ground (m)
         // Suspension and tyre set-up of the sub-steps, read once.
         float sprungLoad, springStrength, antiRoll, bumpStop, knee, soft, huge, extension, recipRadius;
@@ -638,8 +664,8 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
     float lastLatSlip[kWheelCount] = {}; // tan of the lateral slip angle
 
     for (uint32_t k = 0; k < uSub; ++k) {
-        const __m128 sV = Sse(v), sW = Sse(w);
-        __m128 sForce = _mm_setzero_ps(), sTorque = _mm_setzero_ps(), sTyreTorque = _mm_setzero_ps();
+        const Lanes sV = Sse(v), sW = Sse(w);
+        Lanes sForce = Zero(), sTorque = Zero(), sTyreTorque = Zero();
         float tyreWheelTorque[kWheelCount] = {};
         float springForce[kWheelCount] = {};
 
@@ -656,7 +682,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
                 continue;
             }
             // Suspension: jounce follows the chassis point's motion against the ground.
-            const __m128 vCentre = _mm_add_ps(sV, Cross(sW, s.sCentreArm));
+            const Lanes vCentre = Add(sV, Cross(sW, s.sCentreArm));
             const float js = Dot(vCentre, s.sN) / s.dn;
             s.jounce = std::max(s.jounce + js * h, -s.maxD);
             const float j = std::min(s.jounce, s.maxC);
@@ -677,7 +703,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             lastJounceSpeed[i] = js;
 
             // Tyre: contact patch velocity, tread deflection, slips.
-            const __m128 vc = _mm_add_ps(sV, Cross(sW, s.sContactArm));
+            const Lanes vc = Add(sV, Cross(sW, s.sContactArm));
             const float vLon = Dot(vc, s.sLon);
             const float vLat = Dot(vc, s.sLat);
             const float absV = std::fabs(vLon);
@@ -725,15 +751,15 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
                 continue;
             lastLonSlip[i] = lonSlip[i];
             lastLatSlip[i] = tanLat[i];
-            const __m128 fSusp = Scale(s.sD, -load[i]);
-            sForce = _mm_add_ps(sForce, fSusp);
-            sTorque = _mm_add_ps(sTorque, Cross(s.sSuspArm, fSusp));
-            const __m128 fTyre = _mm_add_ps(Scale(s.sLon, fLon[i]), Scale(s.sLat, fLat[i]));
-            sForce = _mm_add_ps(sForce, fTyre);
+            const Lanes fSusp = Scale(s.sD, -load[i]);
+            sForce = Add(sForce, fSusp);
+            sTorque = Add(sTorque, Cross(s.sSuspArm, fSusp));
+            const Lanes fTyre = Add(Scale(s.sLon, fLon[i]), Scale(s.sLat, fLat[i]));
+            sForce = Add(sForce, fTyre);
             // The aligning moment turns the tyre about its steering axis and is left to the
             // steering (the shader keeps it for the force feedback); the chassis yaws only
             // from the tyre forces at their contact points.
-            sTyreTorque = _mm_add_ps(sTyreTorque, Cross(s.sTireArm, fTyre));
+            sTyreTorque = Add(sTyreTorque, Cross(s.sTireArm, fTyre));
         }
         btVector3 force = FromSse(sForce);
         btVector3 torque = FromSse(sTorque);
