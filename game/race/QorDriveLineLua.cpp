@@ -26,7 +26,6 @@ using namespace Brenmor;
 namespace {
 
 constexpr float kMaxAhead = 200.f; // m: further ahead than any corner a script plans for
-constexpr float kPi = 3.14159265f;
 
 // Driving events of the player's car, as the input files name them.
 constexpr uint32_t kEventAccelerate = 100;
@@ -46,14 +45,7 @@ const GameServices::CatmullSpline* RouteLine()
 // Plan heading (rad) of a direction.
 float Heading(const Math::Vector3& v) { return std::atan2(v.y, v.x); }
 
-float Wrap(float fAngle)
-{
-    while (fAngle > kPi)
-        fAngle -= 2.f * kPi;
-    while (fAngle < -kPi)
-        fAngle += 2.f * kPi;
-    return fAngle;
-}
+using QorLineLookAhead::Wrap;
 
 // The player's car on the route: its state, where it projects and the car's nose heading.
 struct CarOnLine {

@@ -14,15 +14,6 @@ constexpr float kMaxSpan = 200.f; // m: further than any bend a driver plans for
 constexpr float kHeadingStep = 2.f; // m between two headings of a turn
 constexpr float kPi = 3.14159265f;
 
-float Wrap(float fAngle)
-{
-    while (fAngle > kPi)
-        fAngle -= 2.f * kPi;
-    while (fAngle < -kPi)
-        fAngle += 2.f * kPi;
-    return fAngle;
-}
-
 // Plan heading (rad) of the line at a distance along it.
 float HeadingAt(const Brenmor::GameServices::CatmullSpline& line, float fDistance)
 {
@@ -80,6 +71,15 @@ float TurnWith(const Brenmor::GameServices::CatmullSpline& line, double dFrom, d
 }
 
 } // namespace
+
+float Wrap(float fAngle)
+{
+    while (fAngle > kPi)
+        fAngle -= 2.f * kPi;
+    while (fAngle < -kPi)
+        fAngle += 2.f * kPi;
+    return fAngle;
+}
 
 float Turn(const Brenmor::GameServices::CatmullSpline& line, double dFrom, double dTo)
 {

@@ -49,6 +49,9 @@ struct Plan {
     int iLimits = 0;
 };
 
+// An angle brought into -pi..pi (rad).
+float Wrap(float fAngle);
+
 // rad the line turns from dFrom to dTo m along it (+ left). Both are clamped to the line and
 // dTo to at most 200 m past dFrom; the headings are summed over 2 m steps, so a hairpin's
 // half turn is not folded back by the wrap to -pi..pi. The inner sums are in float.
