@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 
 #include <chrono>
+#include <csignal>
 #include <pthread.h>
 
 namespace Brenmor {
@@ -17,6 +18,14 @@ CoreThreadConfig GetBrenmorThreadConfig(const char* pThreadName)
 } // namespace Brenmor
 
 namespace Brenmor::Core {
+
+void BlockBrokenPipeSignal()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
 
 Thread::~Thread()
 {
@@ -33,6 +42,7 @@ int Thread::Start(std::function<void()> fn)
     m_thread = std::thread([fn = std::move(fn), sName = std::move(sName)]() {
         if (!sName.empty())
             pthread_setname_np(pthread_self(), sName.c_str());
+        BlockBrokenPipeSignal();
         fn();
     });
     return 0;

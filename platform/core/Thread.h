@@ -26,6 +26,16 @@ CoreThreadConfig GetBrenmorThreadConfig(const char* pThreadName);
 
 namespace Brenmor::Core {
 
+// Keeps the broken-pipe signal from the calling thread and from every thread it starts
+// after. A write to a connection the other end has just dropped (a server's idle timeout
+// racing our next request) then fails with EPIPE, which the caller handles as a lost
+// connection, instead of ending the whole program. Every worker of ours calls it first.
+void BlockBrokenPipeSignal();
+
+} // namespace Brenmor::Core
+
+namespace Brenmor::Core {
+
 class Thread {
 public:
     Thread() = default;
@@ -35,7 +45,7 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // Starts fn on a new thread. 0, or 0x10000 when this object already has a thread or
+    // Starts fn on a new thread, with the broken-pipe signal blocked. 0, or 0x10000 when this object already has a thread or
     // fn is empty.
     int Start(std::function<void()> fn);
     int Start(const CoreThreadConfig& config, std::function<void()> fn);

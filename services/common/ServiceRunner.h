@@ -19,7 +19,15 @@ int BindAndServe(Server& http, const std::string& sBind, int iPort, std::thread&
     const int iBound = iPort == 0 ? http.bind_to_any_port(sBind) : (http.bind_to_port(sBind, iPort) ? iPort : -1);
     if (iBound <= 0)
         return -1;
-    thread = std::thread([&http] { http.listen_after_bind(); });
+    thread = std::thread([&http] {
+        // The server's workers start from this thread and keep its mask: a client that hangs
+        // up before its answer is written costs that answer, not the service.
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        http.listen_after_bind();
+    });
     for (int i = 0; i < 5000 && !http.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return iBound;

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/Thread.h"
 #include "platform/online/steam/PlatformReplies.h"
 
 namespace Brenmor::Platform {
@@ -155,6 +156,7 @@ size_t PlatformClient::GetPendingCount() const
 
 void PlatformClient::WorkerLoop()
 {
+    Core::BlockBrokenPipeSignal(); // the service closing an idle connection is a failed call, no more
     httplib::Client client(m_sBaseUrl);
     const auto [iSeconds, iMicros] = SplitSeconds(m_fTimeout);
     client.set_keep_alive(true);

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace Brenmor;
@@ -74,6 +77,37 @@ TEST(Thread, StartJoinAndRefuseASecondStart)
     thread.Join();
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(thread.Start({}), 0x10000);
+}
+
+// A worker writing to a connection whose other end is gone sees EPIPE and goes on; the
+// broken-pipe signal would otherwise end the whole program (the test binary included).
+TEST(Thread, AWriteToADroppedConnectionFailsInsteadOfEndingTheProgram)
+{
+    const auto writeToDropped = [](int& iResult, int& iError) {
+        int aSockets[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, aSockets), 0);
+        ::close(aSockets[1]);
+        iResult = static_cast<int>(::write(aSockets[0], "x", 1));
+        iError = errno;
+        ::close(aSockets[0]);
+    };
+    int iResult = 0;
+    int iError = 0;
+    Thread worker(GetBrenmorThreadConfig("OnlineServicesThread"));
+    ASSERT_EQ(worker.Start([&]() { writeToDropped(iResult, iError); }), 0);
+    worker.Join();
+    EXPECT_EQ(iResult, -1);
+    EXPECT_EQ(iError, EPIPE);
+
+    // a thread of the standard library that blocks the signal itself, as the platform client does
+    iResult = 0;
+    std::thread plain([&]() {
+        BlockBrokenPipeSignal();
+        writeToDropped(iResult, iError);
+    });
+    plain.join();
+    EXPECT_EQ(iResult, -1);
+    EXPECT_EQ(iError, EPIPE);
 }
 
 TEST(Mutex, DestroyWithoutCreateIsLogged)
