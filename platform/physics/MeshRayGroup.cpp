@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <BulletCollision/BroadphaseCollision/btQuantizedBvh.h>
 #include <BulletCollision/CollisionShapes/btBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btOptimizedBvh.h>
@@ -12,6 +16,106 @@
 namespace Brenmor::Physics {
 
 namespace {
+
+// One ray of the group as its own walk of the tree sees it: its ends in the mesh's frame,
+// its quantized box and slab test for the nodes, the closest hit it still takes and where
+// its hits go.
+struct RayLane {
+    btVector3 from;
+    btVector3 to;
+    btVector3 inverseDirection;
+    unsigned int sign[3];
+    btScalar fLambdaMax;
+    btScalar fHitFraction; // hits at or past this are not taken
+    unsigned int uFlags;   // the result callback's btTriangleRaycastCallback flags
+    btCollisionWorld::RayResultCallback* pResult;
+    unsigned short aQuantizedMin[3];
+    unsigned short aQuantizedMax[3];
+};
+
+void PrepareLane(const btQuantizedBvh& bvh, const btVector3& source, const btVector3& target, RayLane& lane)
+{
+    lane.from = source;
+    lane.to = target;
+    btVector3 direction = target - source;
+    direction.safeNormalize();
+    lane.fLambdaMax = direction.dot(target - source);
+    for (int k = 0; k < 3; ++k) {
+        direction[k] = direction[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[k];
+        lane.sign[k] = direction[k] < 0.0;
+    }
+    lane.inverseDirection = direction;
+    btVector3 boxMin = source;
+    btVector3 boxMax = source;
+    boxMin.setMin(target);
+    boxMax.setMax(target);
+    // a ray has no cast extent: the box a cast would add is empty
+    const btVector3 noExtent(0, 0, 0);
+    boxMin += noExtent;
+    boxMax += noExtent;
+    bvh.quantizeWithClamp(lane.aQuantizedMin, boxMin, 0);
+    bvh.quantizeWithClamp(lane.aQuantizedMax, boxMax, 1);
+}
+
+// The mesh's arrays, asked for once per cast rather than once per triangle.
+class TriangleReader {
+public:
+    explicit TriangleReader(const btStridingMeshInterface& mesh) : m_mesh(mesh), m_scaling(mesh.getScaling()) {}
+    ~TriangleReader()
+    {
+        if (m_iPart >= 0)
+            m_mesh.unLockReadOnlyVertexBase(m_iPart);
+    }
+    TriangleReader(const TriangleReader&) = delete;
+    TriangleReader& operator=(const TriangleReader&) = delete;
+
+    // The triangle of a leaf, scaled as the mesh says.
+    void Read(int iPart, int iTriangle, btVector3 triangle[3])
+    {
+        if (iPart != m_iPart)
+            Lock(iPart);
+        const unsigned char* pFace = m_pIndices + iTriangle * m_iIndexStride;
+        for (int j = 2; j >= 0; --j) {
+            const int iVertex = m_indexType == PHY_SHORT ? reinterpret_cast<const unsigned short*>(pFace)[j]
+                                : m_indexType == PHY_INTEGER
+                                    ? static_cast<int>(reinterpret_cast<const unsigned int*>(pFace)[j])
+                                    : pFace[j];
+            if (m_vertexType == PHY_FLOAT) {
+                const float* p = reinterpret_cast<const float*>(m_pVertices + iVertex * m_iStride);
+                triangle[j] = btVector3(p[0] * m_scaling.getX(), p[1] * m_scaling.getY(), p[2] * m_scaling.getZ());
+            } else {
+                const double* p = reinterpret_cast<const double*>(m_pVertices + iVertex * m_iStride);
+                triangle[j] = btVector3(btScalar(p[0]) * m_scaling.getX(), btScalar(p[1]) * m_scaling.getY(),
+                                        btScalar(p[2]) * m_scaling.getZ());
+            }
+        }
+    }
+
+private:
+    void Lock(int iPart)
+    {
+        if (m_iPart >= 0)
+            m_mesh.unLockReadOnlyVertexBase(m_iPart);
+        int iVertexCount = 0;
+        int iFaceCount = 0;
+        m_mesh.getLockedReadOnlyVertexIndexBase(&m_pVertices, iVertexCount, m_vertexType, m_iStride, &m_pIndices,
+                                                m_iIndexStride, iFaceCount, m_indexType, iPart);
+        m_iPart = iPart;
+    }
+
+    const btStridingMeshInterface& m_mesh;
+    const btVector3 m_scaling;
+    int m_iPart = -1;
+    const unsigned char* m_pVertices = nullptr;
+    PHY_ScalarType m_vertexType = PHY_FLOAT;
+    int m_iStride = 0;
+    const unsigned char* m_pIndices = nullptr;
+    int m_iIndexStride = 0;
+    PHY_ScalarType m_indexType = PHY_INTEGER;
+};
+
+// Rays walked together; more are cast in turns.
+constexpr uint32_t kMaxGroup = 8;
 
 // Hands a mesh triangle's hit to the ray's result callback with its world normal, as the
 // world's own ray test does for a mesh.
@@ -36,154 +140,185 @@ struct TriangleHitBridge : public btTriangleRaycastCallback {
     btTransform m_objectTransform;
 };
 
-// What a ray's own walk of the tree tests at each node: its quantized box and its slab test
-// against the node's box, with the direction's inverse and the length it walks.
-struct RayWalk {
-    btVector3 source;
-    btVector3 target;
-    btVector3 inverseDirection;
-    unsigned int sign[3];
-    btScalar fLambdaMax;
-    unsigned short aQuantizedMin[3];
-    unsigned short aQuantizedMax[3];
+// Which of the lanes in uMask have quantized boxes that meet the node's.
+class LaneBoxes {
+public:
+    LaneBoxes(const RayLane* pLanes, uint32_t uCount)
+    {
+        for (uint32_t l = 0; l < kMaxGroup; ++l)
+            for (int k = 0; k < 3; ++k) {
+                // a lane without a ray has an empty box: it meets nothing
+                m_aMin[k][l] = l < uCount ? pLanes[l].aQuantizedMin[k] : static_cast<unsigned short>(0xffff);
+                m_aMax[k][l] = l < uCount ? pLanes[l].aQuantizedMax[k] : static_cast<unsigned short>(0);
+            }
+#if defined(__SSE2__)
+        // unsigned order is signed order once the top bit is flipped
+        const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+        for (int k = 0; k < 3; ++k) {
+            m_min[k] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_aMin[k])), flip);
+            m_max[k] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_aMax[k])), flip);
+        }
+#endif
+    }
+
+    uint32_t Meet(const btQuantizedBvhNode& node, uint32_t uMask) const
+    {
+#if defined(__SSE2__)
+        static_assert(sizeof(btQuantizedBvhNode) == 16 && kMaxGroup == 8);
+        // the node's six bounds, flipped as the lanes' are, each spread over all eight lanes
+        const __m128i bounds = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&node)),
+                                             _mm_set1_epi16(static_cast<short>(0x8000)));
+        const __m128i low = _mm_unpacklo_epi16(bounds, bounds);  // min0 min0 min1 min1 min2 min2 max0 max0
+        const __m128i high = _mm_unpackhi_epi16(bounds, bounds); // max1 max1 max2 max2 ...
+        const __m128i nodeMin0 = _mm_shuffle_epi32(low, 0x00);
+        const __m128i nodeMin1 = _mm_shuffle_epi32(low, 0x55);
+        const __m128i nodeMin2 = _mm_shuffle_epi32(low, 0xaa);
+        const __m128i nodeMax0 = _mm_shuffle_epi32(low, 0xff);
+        const __m128i nodeMax1 = _mm_shuffle_epi32(high, 0x00);
+        const __m128i nodeMax2 = _mm_shuffle_epi32(high, 0x55);
+        __m128i miss = _mm_or_si128(_mm_cmpgt_epi16(m_min[0], nodeMax0), _mm_cmpgt_epi16(nodeMin0, m_max[0]));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(m_min[1], nodeMax1));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(nodeMin1, m_max[1]));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(m_min[2], nodeMax2));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(nodeMin2, m_max[2]));
+        const uint32_t uMiss = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss))) & 0xffu;
+        return ~uMiss & uMask;
+#else
+        uint32_t uMet = 0;
+        for (uint32_t l = 0; l < kMaxGroup; ++l) {
+            const bool bMeets = (m_aMin[0][l] <= node.m_quantizedAabbMax[0]) & (m_aMax[0][l] >= node.m_quantizedAabbMin[0]) &
+                                (m_aMin[1][l] <= node.m_quantizedAabbMax[1]) & (m_aMax[1][l] >= node.m_quantizedAabbMin[1]) &
+                                (m_aMin[2][l] <= node.m_quantizedAabbMax[2]) & (m_aMax[2][l] >= node.m_quantizedAabbMin[2]);
+            uMet |= static_cast<uint32_t>(bMeets) << l;
+        }
+        return uMet & uMask;
+#endif
+    }
+
+private:
+    unsigned short m_aMin[3][kMaxGroup];
+    unsigned short m_aMax[3][kMaxGroup];
+#if defined(__SSE2__)
+    __m128i m_min[3];
+    __m128i m_max[3];
+#endif
 };
 
-void PrepareWalk(const btQuantizedBvh& bvh, const btVector3& source, const btVector3& target, RayWalk& walk)
+// Hands a leaf's triangle to each lane in uMet whose own walk reaches the leaf: its box met
+// every node down to here (uMet), and its slab test passes the leaf's box. A node's box
+// holds its children's and the slab test only widens with the box, so a ray whose test
+// passes at the leaf passed it at every node above: its own walk hands it this leaf too.
+void HandLeaf(const btQuantizedBvh& bvh, const btQuantizedBvhNode& leaf, uint32_t uMet, RayLane* pLanes,
+              TriangleReader& reader, TriangleHitBridge* const* apBridges)
 {
-    walk.source = source;
-    walk.target = target;
-    btVector3 direction = target - source;
-    direction.safeNormalize();
-    walk.fLambdaMax = direction.dot(target - source);
-    for (int k = 0; k < 3; ++k) {
-        direction[k] = direction[k] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[k];
-        walk.sign[k] = direction[k] < 0.0;
-    }
-    walk.inverseDirection = direction;
-    btVector3 boxMin = source;
-    btVector3 boxMax = source;
-    boxMin.setMin(target);
-    boxMax.setMax(target);
-    // a ray has no cast extent: the box a cast would add is empty
-    const btVector3 noExtent(0, 0, 0);
-    boxMin += noExtent;
-    boxMax += noExtent;
-    bvh.quantizeWithClamp(walk.aQuantizedMin, boxMin, 0);
-    bvh.quantizeWithClamp(walk.aQuantizedMax, boxMax, 1);
-}
-
-// Whether the ray's own walk would hand it this leaf. A node's box holds its children's, and
-// both tests only widen with the box, so a leaf that passes had every node above it pass.
-bool WalkReaches(const btQuantizedBvh& bvh, const RayWalk& walk, const btQuantizedBvhNode& leaf)
-{
-    if (!testQuantizedAabbAgainstQuantizedAabb(walk.aQuantizedMin, walk.aQuantizedMax, leaf.m_quantizedAabbMin,
-                                               leaf.m_quantizedAabbMax))
-        return false;
     const btVector3 noExtent(0, 0, 0);
     btVector3 bounds[2];
     bounds[0] = bvh.unQuantize(leaf.m_quantizedAabbMin);
     bounds[1] = bvh.unQuantize(leaf.m_quantizedAabbMax);
     bounds[0] -= noExtent;
     bounds[1] -= noExtent;
-    btScalar fParam = 1.0;
-    return btRayAabb2(walk.source, walk.inverseDirection, walk.sign, bounds, fParam, 0.0f, walk.fLambdaMax);
-}
-
-// The triangle of a leaf, scaled as the mesh says.
-void ReadTriangle(const btStridingMeshInterface& mesh, int iPart, int iTriangle, btVector3 triangle[3])
-{
-    const unsigned char* pVertices = nullptr;
-    int iVertexCount = 0;
-    PHY_ScalarType vertexType = PHY_FLOAT;
-    int iStride = 0;
-    const unsigned char* pIndices = nullptr;
-    int iIndexStride = 0;
-    int iFaceCount = 0;
-    PHY_ScalarType indexType = PHY_INTEGER;
-    mesh.getLockedReadOnlyVertexIndexBase(&pVertices, iVertexCount, vertexType, iStride, &pIndices, iIndexStride,
-                                          iFaceCount, indexType, iPart);
-    const unsigned char* pFace = pIndices + iTriangle * iIndexStride;
-    const btVector3& scaling = mesh.getScaling();
-    for (int j = 2; j >= 0; --j) {
-        const int iVertex = indexType == PHY_SHORT     ? reinterpret_cast<const unsigned short*>(pFace)[j]
-                            : indexType == PHY_INTEGER ? static_cast<int>(reinterpret_cast<const unsigned int*>(pFace)[j])
-                                                       : pFace[j];
-        if (vertexType == PHY_FLOAT) {
-            const float* p = reinterpret_cast<const float*>(pVertices + iVertex * iStride);
-            triangle[j] = btVector3(p[0] * scaling.getX(), p[1] * scaling.getY(), p[2] * scaling.getZ());
-        } else {
-            const double* p = reinterpret_cast<const double*>(pVertices + iVertex * iStride);
-            triangle[j] = btVector3(btScalar(p[0]) * scaling.getX(), btScalar(p[1]) * scaling.getY(),
-                                    btScalar(p[2]) * scaling.getZ());
-        }
+    uint32_t uReach = 0;
+    for (uint32_t l = 0, uLeft = uMet; uLeft != 0; ++l, uLeft >>= 1) {
+        if ((uLeft & 1u) == 0)
+            continue;
+        const RayLane& lane = pLanes[l];
+        btScalar fParam = 1.0;
+        if (btRayAabb2(lane.from, lane.inverseDirection, lane.sign, bounds, fParam, 0.0f, lane.fLambdaMax))
+            uReach |= 1u << l;
     }
-    mesh.unLockReadOnlyVertexBase(iPart);
+    if (uReach == 0)
+        return;
+    btVector3 triangle[3];
+    reader.Read(leaf.getPartId(), leaf.getTriangleIndex(), triangle);
+    for (uint32_t l = 0; uReach != 0; ++l, uReach >>= 1) {
+        if ((uReach & 1u) == 0)
+            continue;
+        // a triangle callback may change the points it is given: each ray gets its own copy
+        btVector3 copy[3] = {triangle[0], triangle[1], triangle[2]};
+        apBridges[l]->processTriangle(copy, leaf.getPartId(), leaf.getTriangleIndex());
+    }
 }
-
-// Rays walked together; more are cast in turns.
-constexpr uint32_t kMaxGroup = 8;
 
 void RaycastChunk(const btCollisionObject* pObject, MeshGroupRay* pRays, uint32_t uCount)
 {
     auto* pShape = const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(pObject->getCollisionShape()));
     const btQuantizedBvh& bvh = *pShape->getOptimizedBvh();
-    const btStridingMeshInterface& mesh = *pShape->getMeshInterface();
     const btTransform& objectTransform = pObject->getWorldTransform();
     const btTransform worldToObject = objectTransform.inverse();
 
-    RayWalk walks[kMaxGroup];
-    alignas(TriangleHitBridge) unsigned char bridgeRoom[kMaxGroup][sizeof(TriangleHitBridge)];
-    TriangleHitBridge* apBridges[kMaxGroup] = {};
-    uint32_t auLive[kMaxGroup];
+    RayLane lanes[kMaxGroup];
     uint32_t uLive = 0;
-    unsigned short aGroupMin[3] = {0xffff, 0xffff, 0xffff};
-    unsigned short aGroupMax[3] = {0, 0, 0};
     for (uint32_t i = 0; i < uCount; ++i) {
         if (pRays[i].bSkip)
             continue;
-        const btVector3 fromLocal = worldToObject * pRays[i].from;
-        const btVector3 toLocal = worldToObject * pRays[i].to;
-        PrepareWalk(bvh, fromLocal, toLocal, walks[i]);
-        apBridges[i] = new (bridgeRoom[i]) TriangleHitBridge(fromLocal, toLocal, pRays[i].pResult, pObject, objectTransform);
-        apBridges[i]->m_hitFraction = pRays[i].pResult->m_closestHitFraction;
-        for (int k = 0; k < 3; ++k) {
-            aGroupMin[k] = std::min(aGroupMin[k], walks[i].aQuantizedMin[k]);
-            aGroupMax[k] = std::max(aGroupMax[k], walks[i].aQuantizedMax[k]);
-        }
-        auLive[uLive++] = i;
+        RayLane& lane = lanes[uLive++];
+        PrepareLane(bvh, worldToObject * pRays[i].from, worldToObject * pRays[i].to, lane);
+        lane.pResult = pRays[i].pResult;
+        lane.uFlags = pRays[i].pResult->m_flags;
+        lane.fHitFraction = pRays[i].pResult->m_closestHitFraction;
     }
-    if (uLive > 0) {
-        // One walk over the boxes that meet the group's; every leaf a ray's own walk would
-        // reach lies inside it, and the leaves come in the tree's order as they do there.
-        const auto& nodes = const_cast<btQuantizedBvh&>(bvh).getQuantizedNodeArray();
-        const int iEnd = nodes.size() == 0 ? 0 : (nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex());
-        int iIndex = 0;
-        while (iIndex < iEnd) {
-            const btQuantizedBvhNode& node = nodes[iIndex];
-            const bool bOverlap =
-                testQuantizedAabbAgainstQuantizedAabb(aGroupMin, aGroupMax, node.m_quantizedAabbMin, node.m_quantizedAabbMax);
-            const bool bLeaf = node.isLeafNode();
-            if (bLeaf && bOverlap) {
-                btVector3 triangle[3];
-                bool bRead = false;
-                for (uint32_t l = 0; l < uLive; ++l) {
-                    const uint32_t i = auLive[l];
-                    if (!WalkReaches(bvh, walks[i], node))
-                        continue;
-                    if (!bRead) {
-                        ReadTriangle(mesh, node.getPartId(), node.getTriangleIndex(), triangle);
-                        bRead = true;
-                    }
-                    // a triangle callback may change the points it is given: each ray gets its own copy
-                    btVector3 copy[3] = {triangle[0], triangle[1], triangle[2]};
-                    apBridges[i]->processTriangle(copy, node.getPartId(), node.getTriangleIndex());
+    const auto& nodes = const_cast<btQuantizedBvh&>(bvh).getQuantizedNodeArray();
+    const int iCount = nodes.size();
+    if (uLive == 0 || iCount == 0)
+        return;
+    TriangleReader reader(*pShape->getMeshInterface());
+    alignas(TriangleHitBridge) unsigned char bridgeRoom[kMaxGroup][sizeof(TriangleHitBridge)];
+    TriangleHitBridge* apBridges[kMaxGroup] = {};
+    for (uint32_t l = 0; l < uLive; ++l) {
+        apBridges[l] = new (bridgeRoom[l]) TriangleHitBridge(lanes[l].from, lanes[l].to, lanes[l].pResult, pObject,
+                                                             objectTransform);
+        apBridges[l]->m_hitFraction = lanes[l].fHitFraction;
+    }
+    const LaneBoxes boxes(lanes, uLive);
+
+    // One walk down the tree for the group, each node tried only for the rays whose boxes met
+    // its parent's: a ray goes no deeper than its own walk would, and the leaves come in the
+    // tree's order as they do there.
+    struct Pending {
+        int iIndex;
+        uint32_t uMask;
+    };
+    // The tree is split so that neither side holds less than a third, so its depth stays far
+    // below this for any mesh a level may hold; a deeper subtree is walked without the stack.
+    constexpr int kStackDepth = 64;
+    Pending stack[kStackDepth];
+    int iTop = 0;
+    int iIndex = 0;
+    uint32_t uMask = (1u << uLive) - 1u;
+    for (;;) {
+        const btQuantizedBvhNode& node = nodes[iIndex];
+        const uint32_t uMet = boxes.Meet(node, uMask);
+        if (uMet != 0) {
+            if (node.isLeafNode()) {
+                HandLeaf(bvh, node, uMet, lanes, reader, apBridges);
+            } else {
+                const int iLeft = iIndex + 1;
+                const int iRight = iLeft + (nodes[iLeft].isLeafNode() ? 1 : nodes[iLeft].getEscapeIndex());
+                if (iTop < kStackDepth) {
+                    stack[iTop++] = {iRight, uMet};
+                    iIndex = iLeft;
+                    uMask = uMet;
+                    continue;
+                }
+                // the node's whole subtree in order, each node tried for these rays
+                const int iEnd = iIndex + node.getEscapeIndex();
+                for (int j = iLeft; j < iEnd;) {
+                    const btQuantizedBvhNode& inner = nodes[j];
+                    const uint32_t uInner = boxes.Meet(inner, uMet);
+                    if (uInner != 0 && inner.isLeafNode())
+                        HandLeaf(bvh, inner, uInner, lanes, reader, apBridges);
+                    j += uInner != 0 || inner.isLeafNode() ? 1 : inner.getEscapeIndex();
                 }
             }
-            iIndex += bOverlap || bLeaf ? 1 : node.getEscapeIndex();
         }
+        if (iTop == 0)
+            break;
+        --iTop;
+        iIndex = stack[iTop].iIndex;
+        uMask = stack[iTop].uMask;
     }
     for (uint32_t l = 0; l < uLive; ++l)
-        apBridges[auLive[l]]->~TriangleHitBridge();
+        apBridges[l]->~TriangleHitBridge();
 }
 
 } // namespace
