@@ -117,28 +117,59 @@ private:
 // Rays walked together; more are cast in turns.
 constexpr uint32_t kMaxGroup = 8;
 
-// Hands a mesh triangle's hit to the ray's result callback with its world normal, as the
-// world's own ray test does for a mesh.
-struct TriangleHitBridge : public btTriangleRaycastCallback {
-    TriangleHitBridge(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback* pResult,
-                      const btCollisionObject* pObject, const btTransform& objectTransform)
-        : btTriangleRaycastCallback(from, to, pResult->m_flags), m_pResult(pResult), m_pObject(pObject),
-          m_objectTransform(objectTransform)
-    {
-    }
-    btScalar reportHit(const btVector3& hitNormalLocal, btScalar fHitFraction, int iPart, int iTriangle) override
-    {
-        btCollisionWorld::LocalShapeInfo shapeInfo;
-        shapeInfo.m_shapePart = iPart;
-        shapeInfo.m_triangleIndex = iTriangle;
-        const btVector3 hitNormalWorld = m_objectTransform.getBasis() * hitNormalLocal;
-        btCollisionWorld::LocalRayResult result(m_pObject, &shapeInfo, hitNormalWorld, fHitFraction);
-        return m_pResult->addSingleResult(result, true);
-    }
-    btCollisionWorld::RayResultCallback* m_pResult;
-    const btCollisionObject* m_pObject;
-    btTransform m_objectTransform;
-};
+// Tries one ray against one triangle and hands a hit nearer than the ray's closest to its
+// callback. The arithmetic, step for step and in the same order, is that of
+// btTriangleRaycastCallback::processTriangle, so a hit's fraction and normal are the ones
+// the world's own ray test finds, to the bit.
+void TestTriangle(RayLane& lane, const btVector3 triangle[3], int iPart, int iTriangle,
+                  const btCollisionObject* pObject, const btMatrix3x3& objectBasis)
+{
+    const btVector3& vert0 = triangle[0];
+    const btVector3& vert1 = triangle[1];
+    const btVector3& vert2 = triangle[2];
+    const btVector3 v10 = vert1 - vert0;
+    const btVector3 v20 = vert2 - vert0;
+    btVector3 triangleNormal = v10.cross(v20);
+    const btScalar fDist = vert0.dot(triangleNormal);
+    btScalar fDistA = triangleNormal.dot(lane.from);
+    fDistA -= fDist;
+    btScalar fDistB = triangleNormal.dot(lane.to);
+    fDistB -= fDist;
+    if (fDistA * fDistB >= btScalar(0.0))
+        return; // both ends on one side
+    if ((lane.uFlags & btTriangleRaycastCallback::kF_FilterBackfaces) != 0 && fDistA <= btScalar(0.0))
+        return; // seen from behind
+    const btScalar fProjLength = fDistA - fDistB;
+    const btScalar fDistance = fDistA / fProjLength;
+    if (!(fDistance < lane.fHitFraction))
+        return;
+    // a hit just on an edge counts: the tolerance scales with the triangle's size
+    btScalar fEdgeTolerance = triangleNormal.length2();
+    fEdgeTolerance *= btScalar(-0.0001);
+    btVector3 point;
+    point.setInterpolate3(lane.from, lane.to, fDistance);
+    const btVector3 v0p = vert0 - point;
+    const btVector3 v1p = vert1 - point;
+    const btVector3 cp0 = v0p.cross(v1p);
+    if (!(cp0.dot(triangleNormal) >= fEdgeTolerance))
+        return;
+    const btVector3 v2p = vert2 - point;
+    const btVector3 cp1 = v1p.cross(v2p);
+    if (!(cp1.dot(triangleNormal) >= fEdgeTolerance))
+        return;
+    const btVector3 cp2 = v2p.cross(v0p);
+    if (!(cp2.dot(triangleNormal) >= fEdgeTolerance))
+        return;
+    triangleNormal.normalize();
+    const bool bFlip = (lane.uFlags & btTriangleRaycastCallback::kF_KeepUnflippedNormal) == 0 && fDistA <= btScalar(0.0);
+    const btVector3 hitNormalLocal = bFlip ? -triangleNormal : triangleNormal;
+    btCollisionWorld::LocalShapeInfo shapeInfo;
+    shapeInfo.m_shapePart = iPart;
+    shapeInfo.m_triangleIndex = iTriangle;
+    const btVector3 hitNormalWorld = objectBasis * hitNormalLocal;
+    btCollisionWorld::LocalRayResult result(pObject, &shapeInfo, hitNormalWorld, fDistance);
+    lane.fHitFraction = lane.pResult->addSingleResult(result, true);
+}
 
 // Which of the lanes in uMask have quantized boxes that meet the node's.
 class LaneBoxes {
@@ -209,7 +240,7 @@ private:
 // holds its children's and the slab test only widens with the box, so a ray whose test
 // passes at the leaf passed it at every node above: its own walk hands it this leaf too.
 void HandLeaf(const btQuantizedBvh& bvh, const btQuantizedBvhNode& leaf, uint32_t uMet, RayLane* pLanes,
-              TriangleReader& reader, TriangleHitBridge* const* apBridges)
+              TriangleReader& reader, const btCollisionObject* pObject, const btMatrix3x3& objectBasis)
 {
     const btVector3 noExtent(0, 0, 0);
     btVector3 bounds[2];
@@ -233,9 +264,7 @@ void HandLeaf(const btQuantizedBvh& bvh, const btQuantizedBvhNode& leaf, uint32_
     for (uint32_t l = 0; uReach != 0; ++l, uReach >>= 1) {
         if ((uReach & 1u) == 0)
             continue;
-        // a triangle callback may change the points it is given: each ray gets its own copy
-        btVector3 copy[3] = {triangle[0], triangle[1], triangle[2]};
-        apBridges[l]->processTriangle(copy, leaf.getPartId(), leaf.getTriangleIndex());
+        TestTriangle(pLanes[l], triangle, leaf.getPartId(), leaf.getTriangleIndex(), pObject, objectBasis);
     }
 }
 
@@ -262,13 +291,7 @@ void RaycastChunk(const btCollisionObject* pObject, MeshGroupRay* pRays, uint32_
     if (uLive == 0 || iCount == 0)
         return;
     TriangleReader reader(*pShape->getMeshInterface());
-    alignas(TriangleHitBridge) unsigned char bridgeRoom[kMaxGroup][sizeof(TriangleHitBridge)];
-    TriangleHitBridge* apBridges[kMaxGroup] = {};
-    for (uint32_t l = 0; l < uLive; ++l) {
-        apBridges[l] = new (bridgeRoom[l]) TriangleHitBridge(lanes[l].from, lanes[l].to, lanes[l].pResult, pObject,
-                                                             objectTransform);
-        apBridges[l]->m_hitFraction = lanes[l].fHitFraction;
-    }
+    const btMatrix3x3& objectBasis = objectTransform.getBasis();
     const LaneBoxes boxes(lanes, uLive);
 
     // One walk down the tree for the group, each node tried only for the rays whose boxes met
@@ -290,7 +313,7 @@ void RaycastChunk(const btCollisionObject* pObject, MeshGroupRay* pRays, uint32_
         const uint32_t uMet = boxes.Meet(node, uMask);
         if (uMet != 0) {
             if (node.isLeafNode()) {
-                HandLeaf(bvh, node, uMet, lanes, reader, apBridges);
+                HandLeaf(bvh, node, uMet, lanes, reader, pObject, objectBasis);
             } else {
                 const int iLeft = iIndex + 1;
                 const int iRight = iLeft + (nodes[iLeft].isLeafNode() ? 1 : nodes[iLeft].getEscapeIndex());
@@ -306,7 +329,7 @@ void RaycastChunk(const btCollisionObject* pObject, MeshGroupRay* pRays, uint32_
                     const btQuantizedBvhNode& inner = nodes[j];
                     const uint32_t uInner = boxes.Meet(inner, uMet);
                     if (uInner != 0 && inner.isLeafNode())
-                        HandLeaf(bvh, inner, uInner, lanes, reader, apBridges);
+                        HandLeaf(bvh, inner, uInner, lanes, reader, pObject, objectBasis);
                     j += uInner != 0 || inner.isLeafNode() ? 1 : inner.getEscapeIndex();
                 }
             }
@@ -317,8 +340,6 @@ void RaycastChunk(const btCollisionObject* pObject, MeshGroupRay* pRays, uint32_
         iIndex = stack[iTop].iIndex;
         uMask = stack[iTop].uMask;
     }
-    for (uint32_t l = 0; l < uLive; ++l)
-        apBridges[l]->~TriangleHitBridge();
 }
 
 } // namespace
