@@ -41,6 +41,11 @@ void PxVehicleWheelsSimData::setWheelData(uint32_t i, const PxVehicleWheelData& 
     m_wheels[Index(i)] = w;
 }
 
+void PxVehicleWheelsSimData::setWheelMaxBrakeTorque(uint32_t i, float fTorque)
+{
+    m_wheels[Index(i)].mMaxBrakeTorque = NonNegative(fTorque);
+}
+
 void PxVehicleWheelsSimData::setTireData(uint32_t i, const PxVehicleTireData& d)
 {
     PxVehicleTireData t = d;
@@ -169,6 +174,11 @@ void PxVehicleDriveSimData4W::setDiffData(const PxVehicleDifferential4WData& d)
     f.mRearBias = AtLeast(d.mRearBias, 1.f);
     f.mType = d.mType < eMAX_NB_DIFF_TYPES ? d.mType : eDIFF_TYPE_LS_4WD;
     m_diff = f;
+}
+
+void PxVehicleDriveSimData4W::setDiffFrontRearSplit(float fSplit)
+{
+    m_diff.mFrontRearSplit = std::clamp(Finite(fSplit, 0.5f), 0.f, 1.f);
 }
 
 void PxVehicleDriveSimData4W::setAckermannGeometryData(const PxVehicleAckermannGeometryData& d)

@@ -17,6 +17,8 @@ public:
     uint32_t getNbWheels() const { return kWheelCount; }
 
     void setWheelData(uint32_t i, const PxVehicleWheelData& d);
+    // The brake torque alone (N m, as setWheelData would keep it): the ABS moves it every step.
+    void setWheelMaxBrakeTorque(uint32_t i, float fTorque);
     const PxVehicleWheelData& getWheelData(uint32_t i) const { return m_wheels[Index(i)]; }
     void setTireData(uint32_t i, const PxVehicleTireData& d);
     const PxVehicleTireData& getTireData(uint32_t i) const { return m_tires[Index(i)]; }
@@ -93,6 +95,8 @@ public:
     void setAutoBoxData(const PxVehicleAutoBoxData& d);
     const PxVehicleAutoBoxData& getAutoBoxData() const { return m_autoBox; }
     void setDiffData(const PxVehicleDifferential4WData& d);
+    // The front/rear drive split alone (as setDiffData would keep it): the handbrake moves it.
+    void setDiffFrontRearSplit(float fSplit);
     const PxVehicleDifferential4WData& getDiffData() const { return m_diff; }
     void setAckermannGeometryData(const PxVehicleAckermannGeometryData& d);
     const PxVehicleAckermannGeometryData& getAckermannGeometryData() const { return m_ackermann; }

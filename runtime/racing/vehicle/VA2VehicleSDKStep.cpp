@@ -134,21 +134,22 @@ void VA2VehicleSDK::ApplyBrakes()
             m_afBrakeForce[i] = b * fBase;
             continue;
         }
-        Vehicle::PxVehicleWheelData w = m_pVehicle->mWheelsSimData.getWheelData(i);
+        Vehicle::PxVehicleWheelsSimData& wheels = m_pVehicle->mWheelsSimData;
+        float fMaxTorque = fBase;
         if (b == 0.f) {
             m_afBrakeForce[i] = 0.f;
-            w.mMaxBrakeTorque = fBase;
         } else {
             // Slip measured against the way the car rolls; a wheel locking past the axle's
             // bias loses a tenth of its torque per unit of excess, per step.
             const float fSlip = fForward < 0.f ? m_wheelQueryResults[i].longitudinalSlip
                                                : -m_wheelQueryResults[i].longitudinalSlip;
             const float fBias = i < 2 ? m_fAbsFrontBias : m_fAbsRearBias;
-            const float x = std::clamp(w.mMaxBrakeTorque * (1.f - (fSlip - fBias) * 0.1f), fBase / 100.f, fBase);
-            w.mMaxBrakeTorque = x;
+            const float x = std::clamp(wheels.getWheelData(i).mMaxBrakeTorque * (1.f - (fSlip - fBias) * 0.1f),
+                                       fBase / 100.f, fBase);
+            fMaxTorque = x;
             m_afBrakeForce[i] = b * x;
         }
-        m_pVehicle->mWheelsSimData.setWheelData(i, w);
+        wheels.setWheelMaxBrakeTorque(i, fMaxTorque);
     }
 }
 
@@ -170,11 +171,9 @@ void VA2VehicleSDK::UpdateGripFactors(float fForwardSpeed)
 
 void VA2VehicleSDK::UpdateHandbrakeSplit()
 {
-    Vehicle::PxVehicleDifferential4WData diff = m_pVehicle->mDriveSimData.getDiffData();
     // The handbrake sends the whole drive to the front so the locked rear can slide.
-    diff.mFrontRearSplit =
-        m_pVehicle->mDriveDynData.getAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE) > 0.f ? 1.f : m_fBaseFrontRearSplit;
-    m_pVehicle->mDriveSimData.setDiffData(diff);
+    m_pVehicle->mDriveSimData.setDiffFrontRearSplit(
+        m_pVehicle->mDriveDynData.getAnalogInput(Vehicle::eANALOG_INPUT_HANDBRAKE) > 0.f ? 1.f : m_fBaseFrontRearSplit);
 }
 
 void VA2VehicleSDK::UpdateGroundContact()
