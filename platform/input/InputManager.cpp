@@ -143,6 +143,12 @@ int32_t InputManager::GetEventState(uint32_t uEvent, int iPlayer, int iDevice, i
     if (iDevice < 0 && iFamily < 0 && m_bBindingValuesCurrent) {
         const size_t uSlot = iPlayer >= 0 && iPlayer < kMaxPlayers ? static_cast<size_t>(iPlayer) : kMaxPlayers;
         const auto it = std::lower_bound(m_aEvents.begin(), m_aEvents.end(), uEvent);
+        // an event nobody injected since the update: its value as the update folded it
+        if (m_bSlotValuesCurrent &&
+            std::find(m_aTouchedEvents.begin(), m_aTouchedEvents.end(), uEvent) == m_aTouchedEvents.end())
+            return it != m_aEvents.end() && *it == uEvent
+                       ? m_aSlotValues[uSlot * m_aEvents.size() + static_cast<size_t>(it - m_aEvents.begin())]
+                       : 0;
         const int32_t iBound = it != m_aEvents.end() && *it == uEvent
                                    ? m_aBindingValues[uSlot * m_aEvents.size() + static_cast<size_t>(it - m_aEvents.begin())]
                                    : 0;
@@ -247,6 +253,8 @@ void InputManager::RefreshCaches(bool bBindingsSame)
         fold(m_aInjected[i], i);
         fold(m_aPulseActive[i], i);
     }
+    m_bSlotValuesCurrent = true;
+    m_aTouchedEvents.clear();
     for (int p = 0; p <= kMaxPlayers; ++p) {
         EventCache& cache = m_aCaches[p];
         std::swap(cache.previous, cache.current);
@@ -334,6 +342,7 @@ int InputManager::BindEvent(uint32_t uEvent, const InputTrigger* pTrigger, int i
     m_bEventsDirty = true;
     m_uEvaluatedControls = kNeverEvaluated;
     m_bBindingValuesCurrent = false;
+    m_bSlotValuesCurrent = false;
     return 0;
 }
 
@@ -347,6 +356,7 @@ int InputManager::UnbindEvent(uint32_t uEvent, int iDevice)
     m_bEventsDirty = true;
     m_uEvaluatedControls = kNeverEvaluated;
     m_bBindingValuesCurrent = false;
+    m_bSlotValuesCurrent = false;
     return 0;
 }
 
@@ -357,6 +367,7 @@ void InputManager::ClearEventBindings(int iDevice)
     m_bEventsDirty = true;
     m_uEvaluatedControls = kNeverEvaluated;
     m_bBindingValuesCurrent = false;
+    m_bSlotValuesCurrent = false;
 }
 
 size_t InputManager::GetBindingCount(int iDevice) const
@@ -370,6 +381,7 @@ int InputManager::BindDevice(int iDevice, int iPlayer)
         return 0x10000;
     m_aLayerPlayer[iDevice] = iPlayer;
     m_bBindingValuesCurrent = false;
+    m_bSlotValuesCurrent = false;
     return 0;
 }
 
@@ -380,6 +392,7 @@ void InputManager::ClearDeviceBindings(int iDevice)
     else
         std::fill(std::begin(m_aLayerPlayer), std::end(m_aLayerPlayer), -1);
     m_bBindingValuesCurrent = false;
+    m_bSlotValuesCurrent = false;
 }
 
 bool InputManager::HasDevice(int iPlayer) const
@@ -441,15 +454,21 @@ void InputManager::InjectEvent(uint32_t uEvent, int32_t iValue, int iPlayer)
         return;
     iValue = std::clamp<int32_t>(iValue, -kEventScale, kEventScale);
     std::map<uint32_t, int32_t>& injected = m_aInjected[iPlayer];
+    bool bChanged = true;
     if (iValue == 0) {
-        if (injected.erase(uEvent) != 0)
+        bChanged = injected.erase(uEvent) != 0;
+        if (bChanged)
             m_bEventsDirty = true;
     } else if (auto it = injected.find(uEvent); it != injected.end()) {
+        bChanged = it->second != iValue;
         it->second = iValue;
     } else {
         injected.emplace(uEvent, iValue);
         m_bEventsDirty = true;
     }
+    if (bChanged && m_bSlotValuesCurrent &&
+        std::find(m_aTouchedEvents.begin(), m_aTouchedEvents.end(), uEvent) == m_aTouchedEvents.end())
+        m_aTouchedEvents.push_back(uEvent);
 }
 
 void InputManager::PulseEvent(uint32_t uEvent, int32_t iValue, int iPlayer)
@@ -476,6 +495,7 @@ void InputManager::ClearInjectedEvents()
         m_aPulseNext[i].clear();
     }
     m_bEventsDirty = true;
+    m_bSlotValuesCurrent = false;
 }
 
 void InputManager::ResetState()
@@ -485,6 +505,7 @@ void InputManager::ResetState()
         m_aPulseActive[i].clear();
     m_bEventsDirty = true;
     m_bBindingValuesCurrent = false;
+    m_bSlotValuesCurrent = false;
     for (EventCache& cache : m_aCaches) {
         cache.current.clear();
         cache.previous.clear();

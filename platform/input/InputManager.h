@@ -164,6 +164,13 @@ private:
     // This frame's value of each event of m_aEvents for each player slot (the last slot:
     // any player), (kMaxPlayers + 1) x m_aEvents.size(); reused from frame to frame.
     std::vector<int32_t> m_aSlotValues;
+    // m_aSlotValues is what GetEventState gives for any layer and family, except for the
+    // events in m_aTouchedEvents: true from an update until a binding, a layer's player or
+    // the injected set as a whole changes.
+    bool m_bSlotValuesCurrent = false;
+    // Events injected with a new value since the last update (usually a handful: a driving
+    // script's pedals and steering); GetEventState folds these as they are now.
+    std::vector<uint32_t> m_aTouchedEvents;
     // The driver's controls version the bindings were last evaluated at; cleared (to the
     // "never" value) by any change of bindings or family restrictions.
     static constexpr uint64_t kNeverEvaluated = UINT64_MAX;

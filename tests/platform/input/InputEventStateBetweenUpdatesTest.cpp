@@ -1,6 +1,6 @@
 // An event's value asked for between two updates: what a change made since the last update
-// (an injected event, a binding, a layer given to a player) is seen at once, and a frame with
-// no change answers what the update found.
+// (an injected event set or withdrawn, the injected events cleared, a binding, a layer given
+// to a player) is seen at once, and a frame with no change answers what the update found.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,6 +48,27 @@ TEST_F(InputEventStateBetweenUpdatesTest, ChangesSinceTheUpdateAreSeenAtOnce)
          {32768, -32768, 32768}},
         {"player 0 injects a weaker value", [](InputManager& m) { m.InjectEvent(kEvent, 1000, 0); },
          {32768, 0, 32768}},
+        {"player 1's injected value withdrawn",
+         [](InputManager& m) {
+             m.InjectEvent(kEvent, -32768, 1);
+             m.Update();
+             m.InjectEvent(kEvent, 0, 1);
+         },
+         {32768, 0, 32768}},
+        {"every injected value cleared",
+         [](InputManager& m) {
+             m.InjectEvent(kEvent, -32768, 1);
+             m.Update();
+             m.ClearInjectedEvents();
+         },
+         {32768, 0, 32768}},
+        {"player 1 injects the same value again",
+         [](InputManager& m) {
+             m.InjectEvent(kEvent, -32768, 1);
+             m.Update();
+             m.InjectEvent(kEvent, -32768, 1);
+         },
+         {32768, -32768, 32768}},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pWhat);
