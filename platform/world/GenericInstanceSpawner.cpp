@@ -75,6 +75,14 @@ int GenericInstanceSpawner::GetInstanceChunkIndex(const Math::Vector3& position)
     return cell(position.y, m_fGridMinY) * kChunkRows + cell(position.x, m_fGridMinX);
 }
 
+int GenericInstanceSpawner::SearchCell(float fCoordinate, float fMin) const
+{
+    const float f = std::floor((fCoordinate - fMin) / (m_fChunkSize / static_cast<float>(kSearchCellsPerChunk)));
+    if (!(f >= 0.f)) // NaN too
+        return 0;
+    return f >= static_cast<float>(kSearchRows - 1) ? kSearchRows - 1 : static_cast<int>(f);
+}
+
 void GenericInstanceSpawner::UpdateChunks() const
 {
     if (!m_bChunksDirty)
@@ -84,10 +92,8 @@ void GenericInstanceSpawner::UpdateChunks() const
     // per chunk, the instances of each type in placement order, types in order of first appearance
     std::map<int, std::vector<std::vector<const GenericInstance*>>> byChunk;
     std::map<int, std::vector<uint16_t>> typeOrder;
-    uint32_t uNumber = 0;
     for (const GenericInstance& instance : m_instances) {
         const int iChunk = GetInstanceChunkIndex(instance.position);
-        m_chunks[iChunk].placement.push_back(uNumber++);
         std::vector<uint16_t>& order = typeOrder[iChunk];
         std::vector<std::vector<const GenericInstance*>>& lists = byChunk[iChunk];
         const auto it = std::find(order.begin(), order.end(), instance.uType);
@@ -98,6 +104,17 @@ void GenericInstanceSpawner::UpdateChunks() const
             lists[static_cast<size_t>(it - order.begin())].push_back(&instance);
         }
     }
+    m_aSearchCells.clear();
+    m_aSearchCells.reserve(m_instances.size());
+    uint32_t uNumber = 0;
+    for (const GenericInstance& instance : m_instances) {
+        const int iRow = SearchCell(instance.position.y, m_fGridMinY);
+        const int iColumn = SearchCell(instance.position.x, m_fGridMinX);
+        m_aSearchCells.push_back(CellEntry{static_cast<uint32_t>(iRow * kSearchRows + iColumn), uNumber++});
+    }
+    std::sort(m_aSearchCells.begin(), m_aSearchCells.end(), [](const CellEntry& a, const CellEntry& b) {
+        return a.uCell != b.uCell ? a.uCell < b.uCell : a.uNumber < b.uNumber;
+    });
     for (const auto& [iChunk, lists] : byChunk) {
         Chunk& chunk = m_chunks[iChunk];
         const std::vector<uint16_t>& order = typeOrder[iChunk];
@@ -176,13 +193,18 @@ std::vector<GenericInstance*> GenericInstanceSpawner::GetInstancesInOBB(const Or
         if ((iRow1 - iRow0 + 1) * (iColumn1 - iColumn0 + 1) <= kMostChunksSearched) {
             UpdateChunks();
             m_aCandidates.clear();
-            for (int iRow = iRow0; iRow <= iRow1; ++iRow) {
-                for (int iColumn = iColumn0; iColumn <= iColumn1; ++iColumn) {
-                    const auto it = m_chunks.find(iRow * kChunkRows + iColumn);
-                    if (it != m_chunks.end())
-                        m_aCandidates.insert(m_aCandidates.end(), it->second.placement.begin(),
-                                             it->second.placement.end());
-                }
+            // the same range in the search grid's cells, row by row
+            const int iCellRow0 = SearchCell(fMinY - fMargin, m_fGridMinY);
+            const int iCellRow1 = SearchCell(fMaxY + fMargin, m_fGridMinY);
+            const int iCellColumn0 = SearchCell(fMinX - fMargin, m_fGridMinX);
+            const int iCellColumn1 = SearchCell(fMaxX + fMargin, m_fGridMinX);
+            for (int iRow = iCellRow0; iRow <= iCellRow1; ++iRow) {
+                const uint32_t uFirst = static_cast<uint32_t>(iRow * kSearchRows + iCellColumn0);
+                const uint32_t uLast = static_cast<uint32_t>(iRow * kSearchRows + iCellColumn1);
+                auto it = std::lower_bound(m_aSearchCells.begin(), m_aSearchCells.end(), uFirst,
+                                           [](const CellEntry& e, uint32_t uCell) { return e.uCell < uCell; });
+                for (; it != m_aSearchCells.end() && it->uCell <= uLast; ++it)
+                    m_aCandidates.push_back(it->uNumber);
             }
             std::sort(m_aCandidates.begin(), m_aCandidates.end()); // placement order
             for (const uint32_t uNumber : m_aCandidates) {

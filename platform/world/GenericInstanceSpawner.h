@@ -92,13 +92,16 @@ private:
     struct Chunk {
         std::vector<ChunkGroup> groups;
         std::vector<const GenericInstance*> instances; // in group order
-        std::vector<uint32_t> placement;               // the same instances' numbers, in placement order
     };
     // Whether the instance is inside the box of world-to-box transform toBox and half extents h.
     static bool IsInBox(const GenericInstance& instance, const Math::Matrix34& toBox, const Math::Vector3& h,
                         bool bVisibleOnly);
     // Sorts the instances into their chunks again when some were added since.
     void UpdateChunks() const;
+    // The row (from fMin = m_fGridMinY) or column (from m_fGridMinX) of the search grid's cell
+    // under a coordinate; off the grid the nearest edge cell. Never decreases as the
+    // coordinate grows, so the cells between those of a range's ends hold all of it.
+    int SearchCell(float fCoordinate, float fMin) const;
 
     static GenericInstanceSpawner* s_pInstance;
     std::deque<GenericInstance> m_instances; // a deque: references stay valid as plants are added
@@ -108,7 +111,18 @@ private:
     float m_fChunkSize = 128.f;   // m
     mutable std::map<int, Chunk> m_chunks; // chunks holding instances, by index
     mutable bool m_bChunksDirty = false;
-    std::vector<uint32_t> m_aCandidates; // GetInstancesInOBB's instances of the chunks under the box, kept
+    std::vector<uint32_t> m_aCandidates; // GetInstancesInOBB's instances of the cells under the box, kept
+    // A finer grid for the box search over the chunks' extent, kSearchCellsPerChunk cells to a
+    // chunk's side (8 m for 128 m chunks): a car's box covers a few cells where it covers
+    // hundreds of plants of a chunk. Every instance's number under its cell, sorted by cell
+    // (row x kSearchRows + column) then number; rebuilt with the chunks.
+    static constexpr int kSearchCellsPerChunk = 16;
+    static constexpr int kSearchRows = kChunkRows * kSearchCellsPerChunk;
+    struct CellEntry {
+        uint32_t uCell;
+        uint32_t uNumber;
+    };
+    mutable std::vector<CellEntry> m_aSearchCells;
 };
 
 } // namespace Brenmor::Game
