@@ -117,6 +117,8 @@ private:
 // Rays walked together; more are cast in turns.
 constexpr uint32_t kMaxGroup = 8;
 
+using QuantizedNodeArray = btAlignedObjectArray<btQuantizedBvhNode>;
+
 // Tries one ray against one triangle and hands a hit nearer than the ray's closest to its
 // callback. The arithmetic, step for step and in the same order, is that of
 // btTriangleRaycastCallback::processTriangle, so a hit's fraction and normal are the ones
@@ -181,15 +183,12 @@ public:
                 // a lane without a ray has an empty box: it meets nothing
                 m_aMin[k][l] = l < uCount ? pLanes[l].aQuantizedMin[k] : static_cast<unsigned short>(0xffff);
                 m_aMax[k][l] = l < uCount ? pLanes[l].aQuantizedMax[k] : static_cast<unsigned short>(0);
-            }
 #if defined(__SSE2__)
-        // unsigned order is signed order once the top bit is flipped
-        const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
-        for (int k = 0; k < 3; ++k) {
-            m_min[k] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_aMin[k])), flip);
-            m_max[k] = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_aMax[k])), flip);
-        }
+                // unsigned order is signed order once the top bit is flipped
+                m_aMin[k][l] ^= 0x8000u;
+                m_aMax[k][l] ^= 0x8000u;
 #endif
+            }
     }
 
     uint32_t Meet(const btQuantizedBvhNode& node, uint32_t uMask) const
@@ -201,19 +200,16 @@ public:
                                              _mm_set1_epi16(static_cast<short>(0x8000)));
         const __m128i low = _mm_unpacklo_epi16(bounds, bounds);  // min0 min0 min1 min1 min2 min2 max0 max0
         const __m128i high = _mm_unpackhi_epi16(bounds, bounds); // max1 max1 max2 max2 ...
-        const __m128i nodeMin0 = _mm_shuffle_epi32(low, 0x00);
-        const __m128i nodeMin1 = _mm_shuffle_epi32(low, 0x55);
-        const __m128i nodeMin2 = _mm_shuffle_epi32(low, 0xaa);
-        const __m128i nodeMax0 = _mm_shuffle_epi32(low, 0xff);
-        const __m128i nodeMax1 = _mm_shuffle_epi32(high, 0x00);
-        const __m128i nodeMax2 = _mm_shuffle_epi32(high, 0x55);
-        __m128i miss = _mm_or_si128(_mm_cmpgt_epi16(m_min[0], nodeMax0), _mm_cmpgt_epi16(nodeMin0, m_max[0]));
-        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(m_min[1], nodeMax1));
-        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(nodeMin1, m_max[1]));
-        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(m_min[2], nodeMax2));
-        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(nodeMin2, m_max[2]));
-        const uint32_t uMiss = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss))) & 0xffu;
-        return ~uMiss & uMask;
+        const auto* pMin = reinterpret_cast<const __m128i*>(m_aMin);
+        const auto* pMax = reinterpret_cast<const __m128i*>(m_aMax);
+        __m128i miss = _mm_cmpgt_epi16(_mm_shuffle_epi32(low, 0x00), _mm_load_si128(pMax + 0));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_shuffle_epi32(low, 0x55), _mm_load_si128(pMax + 1)));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_shuffle_epi32(low, 0xaa), _mm_load_si128(pMax + 2)));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_load_si128(pMin + 0), _mm_shuffle_epi32(low, 0xff)));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_load_si128(pMin + 1), _mm_shuffle_epi32(high, 0x00)));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_load_si128(pMin + 2), _mm_shuffle_epi32(high, 0x55)));
+        const uint32_t uMiss = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss)));
+        return uMask & ~uMiss;
 #else
         uint32_t uMet = 0;
         for (uint32_t l = 0; l < kMaxGroup; ++l) {
@@ -227,19 +223,16 @@ public:
     }
 
 private:
-    unsigned short m_aMin[3][kMaxGroup];
-    unsigned short m_aMax[3][kMaxGroup];
-#if defined(__SSE2__)
-    __m128i m_min[3];
-    __m128i m_max[3];
-#endif
+    alignas(16) unsigned short m_aMin[3][kMaxGroup];
+    alignas(16) unsigned short m_aMax[3][kMaxGroup];
 };
 
 // Hands a leaf's triangle to each lane in uMet whose own walk reaches the leaf: its box met
 // every node down to here (uMet), and its slab test passes the leaf's box. A node's box
 // holds its children's and the slab test only widens with the box, so a ray whose test
 // passes at the leaf passed it at every node above: its own walk hands it this leaf too.
-void HandLeaf(const btQuantizedBvh& bvh, const btQuantizedBvhNode& leaf, uint32_t uMet, RayLane* pLanes,
+__attribute__((noinline)) void HandLeaf(const btQuantizedBvh& bvh, const btQuantizedBvhNode& leaf, uint32_t uMet,
+                                        RayLane* pLanes,
               TriangleReader& reader, const btCollisionObject* pObject, const btMatrix3x3& objectBasis)
 {
     const btVector3 noExtent(0, 0, 0);
@@ -265,6 +258,23 @@ void HandLeaf(const btQuantizedBvh& bvh, const btQuantizedBvhNode& leaf, uint32_
         if ((uReach & 1u) == 0)
             continue;
         TestTriangle(pLanes[l], triangle, leaf.getPartId(), leaf.getTriangleIndex(), pObject, objectBasis);
+    }
+}
+
+// The subtree of the node at iRoot, in order, each node tried for the rays in uMask: for a
+// tree deeper than the walk's stack (kept out of line, apart from the walk's hot loop).
+__attribute__((noinline)) void WalkWithoutStack(const btQuantizedBvh& bvh, const QuantizedNodeArray& nodes, int iRoot,
+                                                uint32_t uMask, const LaneBoxes& boxes, RayLane* pLanes,
+                                                TriangleReader& reader, const btCollisionObject* pObject,
+                                                const btMatrix3x3& objectBasis)
+{
+    const int iEnd = iRoot + nodes[iRoot].getEscapeIndex();
+    for (int j = iRoot + 1; j < iEnd;) {
+        const btQuantizedBvhNode& node = nodes[j];
+        const uint32_t uMet = boxes.Meet(node, uMask);
+        if (uMet != 0 && node.isLeafNode())
+            HandLeaf(bvh, node, uMet, pLanes, reader, pObject, objectBasis);
+        j += uMet != 0 || node.isLeafNode() ? 1 : node.getEscapeIndex();
     }
 }
 
@@ -308,30 +318,23 @@ void RaycastChunk(const btCollisionObject* pObject, MeshGroupRay* pRays, uint32_
     int iTop = 0;
     int iIndex = 0;
     uint32_t uMask = (1u << uLive) - 1u;
+    const btQuantizedBvhNode* pNodes = &nodes[0];
     for (;;) {
-        const btQuantizedBvhNode& node = nodes[iIndex];
+        const btQuantizedBvhNode& node = pNodes[iIndex];
         const uint32_t uMet = boxes.Meet(node, uMask);
         if (uMet != 0) {
             if (node.isLeafNode()) {
                 HandLeaf(bvh, node, uMet, lanes, reader, pObject, objectBasis);
             } else {
                 const int iLeft = iIndex + 1;
-                const int iRight = iLeft + (nodes[iLeft].isLeafNode() ? 1 : nodes[iLeft].getEscapeIndex());
+                const int iRight = iLeft + (pNodes[iLeft].isLeafNode() ? 1 : pNodes[iLeft].getEscapeIndex());
                 if (iTop < kStackDepth) {
                     stack[iTop++] = {iRight, uMet};
                     iIndex = iLeft;
                     uMask = uMet;
                     continue;
                 }
-                // the node's whole subtree in order, each node tried for these rays
-                const int iEnd = iIndex + node.getEscapeIndex();
-                for (int j = iLeft; j < iEnd;) {
-                    const btQuantizedBvhNode& inner = nodes[j];
-                    const uint32_t uInner = boxes.Meet(inner, uMet);
-                    if (uInner != 0 && inner.isLeafNode())
-                        HandLeaf(bvh, inner, uInner, lanes, reader, pObject, objectBasis);
-                    j += uInner != 0 || inner.isLeafNode() ? 1 : inner.getEscapeIndex();
-                }
+                WalkWithoutStack(bvh, nodes, iIndex, uMet, boxes, lanes, reader, pObject, objectBasis);
             }
         }
         if (iTop == 0)
