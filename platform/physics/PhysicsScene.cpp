@@ -11,6 +11,8 @@
 #include "platform/physics/CollisionMesh.h"
 #include "platform/physics/MeshRayGroup.h"
 #include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/SceneDispatcher.h"
+#include "platform/physics/SceneWorld.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -102,32 +104,6 @@ struct TriggerOverlapFilter : public btOverlapFilterCallback {
     }
 };
 
-// Whether anything can use the contacts of a pair: the solver (both bodies push), a trigger's
-// report (either is a trigger), or a kinematic body that pushes waking the other. A pair
-// with none of these (a kinematic body that only passes through triggers, lying on the
-// ground) keeps its broadphase pair, but its narrowphase is skipped: its contacts were only
-// ever dropped.
-bool ContactsCanMatter(const btCollisionObject* p0, const btCollisionObject* p1)
-{
-    const PhysicActor* a = ActorOf(p0);
-    const PhysicActor* b = ActorOf(p1);
-    if (!a || !b || a->IsTrigger() || b->IsTrigger())
-        return true;
-    if (p0->hasContactResponse() && p1->hasContactResponse())
-        return true;
-    return (p0->isKinematicObject() && p0->hasContactResponse()) ||
-           (p1->isKinematicObject() && p1->hasContactResponse());
-}
-
-class SceneDispatcher : public btCollisionDispatcher {
-public:
-    using btCollisionDispatcher::btCollisionDispatcher;
-    bool needsCollision(const btCollisionObject* p0, const btCollisionObject* p1) override
-    {
-        return btCollisionDispatcher::needsCollision(p0, p1) && ContactsCanMatter(p0, p1);
-    }
-};
-
 } // namespace
 
 PhysicsScene::PhysicsScene()
@@ -139,8 +115,7 @@ PhysicsScene::PhysicsScene()
     m_pDispatcher = std::make_unique<SceneDispatcher>(m_pConfig.get());
     m_pBroadphase = std::make_unique<btDbvtBroadphase>();
     m_pSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    m_pWorld = std::make_unique<btDiscreteDynamicsWorld>(m_pDispatcher.get(), m_pBroadphase.get(), m_pSolver.get(),
-                                                         m_pConfig.get());
+    m_pWorld = std::make_unique<SceneWorld>(m_pDispatcher.get(), m_pBroadphase.get(), m_pSolver.get(), m_pConfig.get());
     m_pWorld->setGravity(ToBt(m_vGravity));
     // The rule keeps nothing of its own: one serves every scene.
     static TriggerOverlapFilter s_overlapFilter;

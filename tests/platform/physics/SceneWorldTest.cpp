@@ -1,0 +1,74 @@
+// The scene's world walks only the objects that can be awake, a list it makes again when an
+// object comes or goes: bodies that arrive after the first steps are still moved and bounded.
+#include <gtest/gtest.h>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/physics/PhysicsScene.h"
+
+using namespace Brenmor;
+using namespace Brenmor::Physics;
+
+namespace {
+
+constexpr float kStep = 0.01f; // s, the game's fixed step
+
+PhysicActor* MakeBox(PhysicsScene& scene, const Math::Vector3& pos, const Math::Vector3& size, float fMass,
+                     bool bKinematic, float fLinearDamping = 0.f)
+{
+    BodyDesc body;
+    body.mass = fMass;
+    body.kinematic = bKinematic;
+    body.linearDamping = fLinearDamping;
+    ActorDesc desc;
+    desc.scene = &scene;
+    desc.name = "box";
+    desc.globalPose.translation = pos;
+    desc.body = fMass > 0.f ? &body : nullptr;
+    ShapeDesc shape;
+    shape.type = ShapeType::Box;
+    shape.dimensions = size;
+    desc.shapes.push_back(shape);
+    return scene.CreateActor(desc);
+}
+
+// Whether the body's broadphase box holds its centre.
+bool BoundsHoldCentre(const PhysicActor* pActor)
+{
+    const btRigidBody* pBody = pActor->GetBtBody();
+    const btBroadphaseProxy* pProxy = pBody->getBroadphaseHandle();
+    const btVector3 c = pBody->getCenterOfMassPosition();
+    for (int i = 0; i < 3; ++i)
+        if (c[i] < pProxy->m_aabbMin[i] || c[i] > pProxy->m_aabbMax[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+// Scenery first, steps, then a falling box and a carried (kinematic) box: both move as they
+// would in a scene that had them from the start, and the falling box's bounds follow it.
+TEST(SceneWorld, BodiesMadeAfterTheFirstStepsMoveAndKeepTheirBounds)
+{
+    PhysicsScene scene;
+    ASSERT_TRUE(MakeBox(scene, {0.f, 0.f, -0.5f}, {200.f, 200.f, 1.f}, 0.f, false)); // the road, top at z = 0
+    for (int i = 0; i < 5; ++i)
+        scene.Simulate(kStep);
+
+    PhysicActor* pFalling = MakeBox(scene, {0.f, 0.f, 50.f}, {1.f, 1.f, 1.f}, 10.f, false);
+    PhysicActor* pCarried = MakeBox(scene, {10.f, 0.f, 5.f}, {1.f, 1.f, 1.f}, 10.f, true);
+    ASSERT_TRUE(pFalling && pCarried);
+    const int kSteps = 100; // 1 s
+    for (int i = 1; i <= kSteps; ++i) {
+        Math::Matrix34 at;
+        at.translation = {10.f + 0.02f * static_cast<float>(i), 0.f, 5.f}; // 2 m/s along x
+        pCarried->SetKinematicTarget(at);
+        scene.Simulate(kStep);
+        ASSERT_TRUE(BoundsHoldCentre(pFalling)) << "step " << i;
+    }
+    // 1 s of free fall: about g t^2 / 2 = 4.9 m down, at about g t = 9.81 m/s
+    EXPECT_NEAR(pFalling->GetGlobalPosition().z, 50.f - 4.9f, 0.1f);
+    EXPECT_NEAR(pFalling->GetLinearVelocity().z, -9.81f, 0.1f);
+    EXPECT_NEAR(pCarried->GetGlobalPosition().x, 12.f, 1e-3f);
+    EXPECT_NEAR(pCarried->GetLinearVelocity().x, 2.f, 1e-2f);
+}
