@@ -232,4 +232,32 @@ using PxVehicleComputeTireForce = void (*)(const void* shaderData, float tireFri
                                            float recipGravity, float& wheelTorque, float& tireLongForceMag,
                                            float& tireLatForceMag, float& tireAlignMoment);
 
+// The same tyre model for the four wheels of a sub-step in one call. The values of the
+// per-wheel call sit a lane per wheel; `mask` has a bit for each wheel to compute (on the
+// ground with a load), and the model reads and writes only those lanes. The lanes that
+// hold for a whole update (shader data, friction, camber, radii, rest loads, gravity) are
+// filled once per update, the slips, spins and loads once per sub-step.
+struct PxVehicleTireForceBatch {
+    const void* shaderData[kWheelCount] = {};
+    float tireFriction[kWheelCount] = {};
+    float camber[kWheelCount] = {};
+    float wheelRadius[kWheelCount] = {};
+    float recipWheelRadius[kWheelCount] = {};
+    float restTireLoad[kWheelCount] = {};
+    float gravity = 0.f;
+    float recipGravity = 0.f;
+    uint32_t mask = 0;
+    float longSlip[kWheelCount] = {};
+    float latSlip[kWheelCount] = {};
+    float wheelOmega[kWheelCount] = {};
+    float normalisedTireLoad[kWheelCount] = {};
+    float tireLoad[kWheelCount] = {};
+    // outputs
+    float wheelTorque[kWheelCount] = {};
+    float tireLongForceMag[kWheelCount] = {};
+    float tireLatForceMag[kWheelCount] = {};
+    float tireAlignMoment[kWheelCount] = {};
+};
+using PxVehicleComputeTireForceBatch = void (*)(PxVehicleTireForceBatch& batch);
+
 } // namespace Brenmor::Vehicle

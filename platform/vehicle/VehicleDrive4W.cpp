@@ -512,6 +512,9 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
     if (!shader)
         shader = &PxVehicleDefaultTireForce;
     const bool bDefaultShader = shader == &PxVehicleDefaultTireForce;
+    // A four-wheel tyre model, when the car has one, is called once a sub-step.
+    const PxVehicleComputeTireForceBatch batchShader = mWheelsSimData.getTireForceBatchShaderFunction();
+    PxVehicleTireForceBatch tyres;
 
     // Hits taken before the chassis was moved elsewhere (a teleport between the rays and
     // this update) describe ground that is no longer under the wheels: ignore them.
@@ -645,7 +648,15 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         s.pShaderData = mWheelsSimData.getTireForceShaderData(i);
         if (!s.pShaderData)
             s.pShaderData = &mWheelsSimData.getTireData(i);
+        tyres.shaderData[i] = s.pShaderData;
+        tyres.tireFriction[i] = s.friction;
+        tyres.camber[i] = s.camber;
+        tyres.wheelRadius[i] = s.radius;
+        tyres.recipWheelRadius[i] = s.recipRadius;
+        tyres.restTireLoad[i] = s.restLoad;
     }
+    tyres.gravity = gMag;
+    tyres.recipGravity = recipG;
 
     // Brake and handbrake torque of each wheel (N m); rolling resistance adds to it.
     float pedalBrakeTorque[kWheelCount];
@@ -727,10 +738,36 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             tanLat[i] = -(xLat + blend * (xLat - xLatOld)) * kRecipRelaxationLength;
         }
         float fLon[kWheelCount] = {}, fLat[kWheelCount] = {};
-        for (uint32_t i = 0; i < kWheelCount; ++i) {
-            const WheelState& s = ws[i];
+        if (batchShader) {
             // An unloaded tyre makes no force; a tyre model is never asked to divide by
             // its zero load.
+            uint32_t mask = 0;
+            for (uint32_t i = 0; i < kWheelCount; ++i) {
+                if (!ws[i].grounded || !(load[i] > 0.f))
+                    continue;
+                mask |= 1u << i;
+                tyres.longSlip[i] = lonSlip[i];
+                tyres.latSlip[i] = std::atan(tanLat[i]);
+                tyres.wheelOmega[i] = wd.mWheelSpeeds[i];
+                tyres.normalisedTireLoad[i] = load[i] / ws[i].restLoad;
+                tyres.tireLoad[i] = load[i];
+            }
+            tyres.mask = mask;
+            if (mask != 0)
+                batchShader(tyres);
+            for (uint32_t i = 0; i < kWheelCount; ++i) {
+                if (!(mask >> i & 1u))
+                    continue;
+                float wheelTorque = tyres.wheelTorque[i];
+                fLon[i] = tyres.tireLongForceMag[i];
+                fLat[i] = tyres.tireLatForceMag[i];
+                if (!AllFinite(wheelTorque, fLon[i], fLat[i], tyres.tireAlignMoment[i]))
+                    wheelTorque = fLon[i] = fLat[i] = 0.f; // a tyre model fault must not poison the car
+                tyreWheelTorque[i] = wheelTorque;
+            }
+        }
+        for (uint32_t i = 0; i < kWheelCount && !batchShader; ++i) {
+            const WheelState& s = ws[i];
             if (!s.grounded || !(load[i] > 0.f))
                 continue;
             float wheelTorque = 0.f, mz = 0.f;

@@ -53,6 +53,10 @@ public:
     PxVehicleComputeTireForce getTireForceShaderFunction() const { return m_pTireShader; }
     void setTireForceShaderData(uint32_t i, const void* p) { m_tireShaderData[Index(i)] = p; }
     const void* getTireForceShaderData(uint32_t i) const { return m_tireShaderData[Index(i)]; }
+    // The tyre model for four wheels at once; when set, the update calls it instead of the
+    // per-wheel function (which it must match wheel for wheel).
+    void setTireForceBatchShaderFunction(PxVehicleComputeTireForceBatch fn) { m_pTireBatchShader = fn; }
+    PxVehicleComputeTireForceBatch getTireForceBatchShaderFunction() const { return m_pTireBatchShader; }
 
     // Extra values of the game's cars, kept for their readers: wheel-mass simulation
     // switch, tyre contact threshold (m), chassis-to-road friction, a reserved value,
@@ -79,6 +83,7 @@ private:
     int32_t m_shapeMapping[kWheelCount] = {-1, -1, -1, -1};
     const void* m_tireShaderData[kWheelCount] = {};
     PxVehicleComputeTireForce m_pTireShader = nullptr; // none: the layer's own tyre model
+    PxVehicleComputeTireForceBatch m_pTireBatchShader = nullptr;
     float m_fSubStepThreshold = 5.f;
     uint32_t m_uLowSubSteps = 3;
     uint32_t m_uHighSubSteps = 1;

@@ -134,6 +134,8 @@ public:
                                   float fRestTireLoad, float fNormalisedTireLoad, float fTireLoad, float fGravity,
                                   float fRecipGravity, float& fWheelTorque, float& fTireLongForceMag,
                                   float& fTireLatForceMag, float& fTireAlignMoment);
+    // The same model for the four wheels of a sub-step in one call.
+    static void ComputeTireForceBatch(Brenmor::Vehicle::PxVehicleTireForceBatch& batch);
     // Suspension rays are blocked only by shapes whose query word 0 is 0 or 6.
     static bool PreFilterSuspensionRaycast(const Brenmor::Physics::FilterData& rayFilter,
                                            const Brenmor::Physics::FilterData& shapeFilter);

@@ -236,6 +236,7 @@ void VA2VehicleSDK::SetupVehicle(Va2GarageSetupInfos* pGarage, Vehicle::PxVehicl
     for (int i = 0; i < kWheelCount; ++i)
         wheels.setSceneQueryFilterData(i, rayFilter);
     wheels.setTireForceShaderFunction(&VA2VehicleSDK::ComputeTireForces);
+    wheels.setTireForceBatchShaderFunction(&VA2VehicleSDK::ComputeTireForceBatch);
     for (int i = 0; i < kWheelCount; ++i)
         wheels.setTireForceShaderData(i, &m_tyreForces[i]);
     if (!pVehicle->setup(m_pChassis, wheels, drive, 0)) {

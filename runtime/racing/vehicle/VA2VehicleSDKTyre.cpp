@@ -8,12 +8,15 @@
 
 using namespace Brenmor;
 
-void VA2VehicleSDK::ComputeTireForces(const void* pShaderData, float fTireFriction, float fLongSlip, float fLatSlip,
-                                      float fCamber, float, float fWheelRadius, float, float fRestTireLoad,
-                                      float fNormalisedTireLoad, float fTireLoad, float fGravity, float fRecipGravity,
-                                      float& fWheelTorque, float& fTireLongForceMag, float& fTireLatForceMag,
-                                      float& fTireAlignMoment)
+namespace {
+
+// One tyre; both entry points below inline it, so a wheel gets the same force from either.
+inline void TyreForce(const void* pShaderData, float fTireFriction, float fLongSlip, float fLatSlip, float fCamber,
+                      float fWheelRadius, float fRestTireLoad, float fNormalisedTireLoad, float fTireLoad, float fGravity,
+                      float fRecipGravity, float& fWheelTorque, float& fTireLongForceMag, float& fTireLatForceMag,
+                      float& fTireAlignMoment)
 {
+    using TyreForceRecord = VA2VehicleSDK::TyreForceRecord;
     fWheelTorque = fTireLongForceMag = fTireLatForceMag = fTireAlignMoment = 0.f;
     auto* pRec = static_cast<TyreForceRecord*>(const_cast<void*>(pShaderData));
     if (!pRec || (fLatSlip == 0.f && fLongSlip == 0.f && fCamber == 0.f))
@@ -57,4 +60,25 @@ void VA2VehicleSDK::ComputeTireForces(const void* pShaderData, float fTireFricti
     pRec->fLastLongitudinalForce = fTireLongForceMag;
     pRec->fLastAligningMoment = fTireAlignMoment;
     pRec->fLastTireFriction = fTireFriction;
+}
+
+} // namespace
+
+void VA2VehicleSDK::ComputeTireForces(const void* pShaderData, float fTireFriction, float fLongSlip, float fLatSlip,
+                                      float fCamber, float, float fWheelRadius, float, float fRestTireLoad,
+                                      float fNormalisedTireLoad, float fTireLoad, float fGravity, float fRecipGravity,
+                                      float& fWheelTorque, float& fTireLongForceMag, float& fTireLatForceMag,
+                                      float& fTireAlignMoment)
+{
+    TyreForce(pShaderData, fTireFriction, fLongSlip, fLatSlip, fCamber, fWheelRadius, fRestTireLoad, fNormalisedTireLoad,
+              fTireLoad, fGravity, fRecipGravity, fWheelTorque, fTireLongForceMag, fTireLatForceMag, fTireAlignMoment);
+}
+
+void VA2VehicleSDK::ComputeTireForceBatch(Vehicle::PxVehicleTireForceBatch& b)
+{
+    for (uint32_t i = 0; i < Vehicle::kWheelCount; ++i)
+        if (b.mask >> i & 1u)
+            TyreForce(b.shaderData[i], b.tireFriction[i], b.longSlip[i], b.latSlip[i], b.camber[i], b.wheelRadius[i],
+                      b.restTireLoad[i], b.normalisedTireLoad[i], b.tireLoad[i], b.gravity, b.recipGravity,
+                      b.wheelTorque[i], b.tireLongForceMag[i], b.tireLatForceMag[i], b.tireAlignMoment[i]);
 }
