@@ -247,18 +247,21 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
     std::vector<MeshGroupRay>& meshRays = t_scratch.meshRays;
     for (const btCollisionObject* pObject : near) {
         const btBroadphaseProxy* pProxy = pObject->getBroadphaseHandle();
+        const PhysicActor* pActor = ActorOf(pObject);
         meshRays.clear();
         for (uint32_t i = 0; i < uCount; ++i) {
             const Segment& seg = segments[i];
             ClosestRayCallback& cb = callbacks[i];
             if (!seg.bCast || cb.m_closestHitFraction == 0.f)
                 continue;
+            // the ray's filter first (the caster's own body, the kinds it may hit): it is the
+            // cheaper of the two tests a ray's own walk makes, and both must pass
+            if (!ActorPassesKind(pActor, *cb.pFilter))
+                continue;
             btScalar fParam = 1.f;
             btVector3 normal;
             // a ray that misses the bounds misses the body (its own walk skips it too)
             if (!btRayAabb(seg.from, seg.to, pProxy->m_aabbMin, pProxy->m_aabbMax, fParam, normal))
-                continue;
-            if (!cb.needsCollision(const_cast<btBroadphaseProxy*>(pProxy)))
                 continue;
             meshRays.push_back({seg.from, seg.to, &cb, false});
         }
