@@ -14,10 +14,11 @@ constexpr float kMaxSpan = 200.f; // m: further than any bend a driver plans for
 constexpr float kHeadingStep = 2.f; // m between two headings of a turn
 constexpr float kPi = 3.14159265f;
 
-// Plan heading (rad) of the line at a distance along it.
-float HeadingAt(const Brenmor::GameServices::CatmullSpline& line, float fDistance)
+// Plan heading (rad) of the line at a distance along it; iSegment is the segment of the last
+// distance asked (the headings are asked along the line, a few metres on each time).
+float HeadingAt(const Brenmor::GameServices::CatmullSpline& line, float fDistance, int& iSegment)
 {
-    const Brenmor::Math::Vector3 direction = line.GetDirectionAtDistance(fDistance);
+    const Brenmor::Math::Vector3 direction = line.GetDirectionAtDistance(fDistance, iSegment);
     return std::atan2(direction.y, direction.x);
 }
 
@@ -35,11 +36,11 @@ public:
     {
         const float fSlot = fDistance - m_fBase + 0.5f;
         if (!(fSlot >= 0.f && fSlot < static_cast<float>(kSlots)))
-            return HeadingAt(m_line, fDistance);
+            return HeadingAt(m_line, fDistance, m_iSegment);
         const size_t i = static_cast<size_t>(fSlot);
         if (m_keys[i] != fDistance) {
             m_keys[i] = fDistance;
-            m_headings[i] = HeadingAt(m_line, fDistance);
+            m_headings[i] = HeadingAt(m_line, fDistance, m_iSegment);
         }
         return m_headings[i];
     }
@@ -48,6 +49,7 @@ private:
     static constexpr int kSlots = 256;
     const Brenmor::GameServices::CatmullSpline& m_line;
     float m_fBase;
+    int m_iSegment = -1; // of the last heading looked up
     std::array<float, kSlots> m_keys;
     std::array<float, kSlots> m_headings;
 };
@@ -83,7 +85,9 @@ float Wrap(float fAngle)
 
 float Turn(const Brenmor::GameServices::CatmullSpline& line, double dFrom, double dTo)
 {
-    return TurnWith(line, dFrom, dTo, [&line](float fDistance) { return HeadingAt(line, fDistance); });
+    int iSegment = -1;
+    return TurnWith(line, dFrom, dTo,
+                    [&line, &iSegment](float fDistance) { return HeadingAt(line, fDistance, iSegment); });
 }
 
 double GripAt(const Plan& plan, double d)

@@ -11,12 +11,23 @@ using Math::Vector3;
 
 namespace {
 
-// Squared distance from the position to the box; 0 inside it.
-float BoxDistanceSquare(const Vector3& min, const Vector3& max, const Vector3& position)
+// The largest of the three, the first of equals (as std::max of a list).
+inline float Largest(float a, float b, float c)
 {
-    const float dx = std::max({min.x - position.x, 0.f, position.x - max.x});
-    const float dy = std::max({min.y - position.y, 0.f, position.y - max.y});
-    const float dz = std::max({min.z - position.z, 0.f, position.z - max.z});
+    float r = a;
+    if (r < b)
+        r = b;
+    if (r < c)
+        r = c;
+    return r;
+}
+
+// Squared distance from the position to the box; 0 inside it.
+inline float BoxDistanceSquare(const Vector3& min, const Vector3& max, const Vector3& position)
+{
+    const float dx = Largest(min.x - position.x, 0.f, position.x - max.x);
+    const float dy = Largest(min.y - position.y, 0.f, position.y - max.y);
+    const float dz = Largest(min.z - position.z, 0.f, position.z - max.z);
     return dx * dx + dy * dy + dz * dz;
 }
 
@@ -27,6 +38,12 @@ float PruneBound(float fBest) { return fBest * 1.0001f + 1e-9f; }
 // A mover this far (squared, m^2) from the boxes of the segment it was last found on has
 // jumped (a reset, a teleport): the search from the top of the box tree finds it sooner.
 constexpr float kHintReach2 = 50.f * 50.f;
+
+// m beyond the nearest place a mover's neighbourhood reaches: it serves the mover until it has
+// moved about that far (a second of driving), and a road bending back within that distance
+// is listed with it. A mover farther than kNeighbourhoodMaxFound from the curve gets none.
+constexpr float kNeighbourhoodMargin = 24.f;
+constexpr float kNeighbourhoodMaxFound = 200.f;
 
 uint32_t NextBuildId()
 {
@@ -240,32 +257,23 @@ float CatmullSpline::WrapDistance(float fDistance) const
     return std::clamp(fDistance, 0.f, m_fLength);
 }
 
-SplinePosition CatmullSpline::DistanceToPosition(float fDistance) const
+int CatmullSpline::SegmentAt(float d, int iHint, int iWalk) const
+{
+    const int iSegments = static_cast<int>(m_segmentStart.size());
+    // A segment is taken only when d lies in it, where the search would end too.
+    for (int i = iHint; i >= 0 && i < iSegments && i < iHint + iWalk; ++i) {
+        if (m_segmentStart[static_cast<size_t>(i)] <= d &&
+            (i + 1 == iSegments || d < m_segmentStart[static_cast<size_t>(i) + 1]))
+            return i;
+    }
+    const auto it = std::upper_bound(m_segmentStart.begin(), m_segmentStart.end(), d);
+    const int s = static_cast<int>(it - m_segmentStart.begin()) - 1;
+    return std::clamp(s, 0, iSegments - 1);
+}
+
+SplinePosition CatmullSpline::PositionInSegment(float d, int s) const
 {
     SplinePosition result;
-    const int iSegments = static_cast<int>(m_segmentStart.size());
-    if (iSegments == 0)
-        return result;
-    const float d = WrapDistance(fDistance);
-    // Last segment starting at or before d. Readers ask along one car's way, a little further
-    // each time: the segment found last (or the next one) is tried first, and taken only when
-    // d lies in it, where the search would end too.
-    static int s_iLastFound = 0; // a guess only: checked against this curve before it is used
-    const auto holds = [this, d, iSegments](int i) {
-        return i >= 0 && i < iSegments && m_segmentStart[static_cast<size_t>(i)] <= d &&
-               (i + 1 == iSegments || d < m_segmentStart[static_cast<size_t>(i) + 1]);
-    };
-    int s;
-    if (holds(s_iLastFound)) {
-        s = s_iLastFound;
-    } else if (holds(s_iLastFound + 1)) {
-        s = s_iLastFound + 1;
-    } else {
-        const auto it = std::upper_bound(m_segmentStart.begin(), m_segmentStart.end(), d);
-        s = static_cast<int>(it - m_segmentStart.begin()) - 1;
-        s = std::clamp(s, 0, iSegments - 1);
-    }
-    s_iLastFound = s;
     const size_t base = static_cast<size_t>(s) * (static_cast<size_t>(m_iSamples) + 1);
     const float* pArc = &m_arc[base];
     const float* pFound = std::upper_bound(pArc, pArc + m_iSamples + 1, d);
@@ -277,6 +285,29 @@ SplinePosition CatmullSpline::DistanceToPosition(float fDistance) const
     result.fT = (static_cast<float>(k) + fLocal) / static_cast<float>(m_iSamples);
     result.fDistance = d;
     return result;
+}
+
+SplinePosition CatmullSpline::DistanceToPosition(float fDistance) const
+{
+    if (m_segmentStart.empty())
+        return SplinePosition();
+    const float d = WrapDistance(fDistance);
+    // Readers ask along one car's way, a little further each time: the segment found last (or
+    // the next one) is tried first.
+    static int s_iLastFound = 0; // a guess only: checked against this curve before it is used
+    const int s = SegmentAt(d, s_iLastFound, 2);
+    s_iLastFound = s;
+    return PositionInSegment(d, s);
+}
+
+SplinePosition CatmullSpline::DistanceToPosition(float fDistance, int& iSegmentHint) const
+{
+    if (m_segmentStart.empty())
+        return SplinePosition();
+    const float d = WrapDistance(fDistance);
+    // a walking reader's next distance is usually in its last segment or a few further on
+    iSegmentHint = SegmentAt(d, iSegmentHint, 4);
+    return PositionInSegment(d, iSegmentHint);
 }
 
 float CatmullSpline::PositionToDistance(int iSegment, float t) const
@@ -362,12 +393,8 @@ void CatmullSpline::SearchBox(int iLevel, int iBox, int iSkipFirst, int iSkipCou
         SearchBox(iLevel - 1, b, iSkipFirst, iSkipCount, position, fBest, iBestSpan, fBestU);
 }
 
-SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position) const
+CatmullSpline::SpanHit CatmullSpline::NearestSpanFromTop(const Vector3& position) const
 {
-    SplinePosition result;
-    const int iSegments = static_cast<int>(m_segmentStart.size());
-    if (iSegments == 0 || m_boxLevels.empty())
-        return result;
     // Nearest span of the sampled polyline: first the segment reached by always going down
     // into the nearest box, which usually holds it, then every other segment whose boxes are
     // not farther than the best so far. The first span at the smallest distance wins, so the
@@ -394,29 +421,34 @@ SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position) const
                             iFirst + kBoxesPerGroup);
         }
     }
-    float fBest = 3.4e38f;
-    int iBestSpan = -1;
-    float fBestU = 0.f;
-    SearchSegment(iSeed, position, fBest, iBestSpan, fBestU);
-    return FinishSearch(position, iSeed, 1, fBest, iBestSpan, fBestU);
+    SpanHit hit;
+    SearchSegment(iSeed, position, hit.fBest, hit.iBestSpan, hit.fBestU);
+    SearchRest(position, iSeed, 1, hit);
+    return hit;
 }
 
-SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int iHintSegment) const
+SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position) const
 {
     const int iSegments = static_cast<int>(m_segmentStart.size());
-    if (iSegments == 0 || m_boxLevels.empty() || iHintSegment < 0 || iHintSegment >= iSegments)
-        return GetPositionOnSpline(position);
+    if (iSegments == 0 || m_boxLevels.empty())
+        return SplinePosition();
+    return Refine(position, NearestSpanFromTop(position));
+}
+
+CatmullSpline::SpanHit CatmullSpline::NearestSpanFromHint(const Vector3& position, int iHintSegment) const
+{
+    const int iSegments = static_cast<int>(m_segmentStart.size());
+    if (iHintSegment < 0 || iHintSegment >= iSegments)
+        return NearestSpanFromTop(position);
     const std::vector<Box>& segments = m_boxLevels[0];
     const auto boxDistance = [&](int s) {
         const Box& box = segments[static_cast<size_t>(s)];
         return BoxDistanceSquare(box.min, box.max, position);
     };
     if (boxDistance(iHintSegment) > kHintReach2)
-        return GetPositionOnSpline(position);
-    float fBest = 3.4e38f;
-    int iBestSpan = -1;
-    float fBestU = 0.f;
-    SearchSegment(iHintSegment, position, fBest, iBestSpan, fBestU);
+        return NearestSpanFromTop(position);
+    SpanHit hit;
+    SearchSegment(iHintSegment, position, hit.fBest, hit.iBestSpan, hit.fBestU);
     // Walk along the curve both ways while the next segment's box may hold a nearer span; the
     // searched segments are iCount from iFirst on (wrapping on a loop).
     int iFirst = iHintSegment;
@@ -426,9 +458,9 @@ SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int i
         if (iNext >= iSegments && !m_bClosed)
             break;
         const int s = iNext % iSegments;
-        if (boxDistance(s) > PruneBound(fBest))
+        if (boxDistance(s) > PruneBound(hit.fBest))
             break;
-        SearchSegment(s, position, fBest, iBestSpan, fBestU);
+        SearchSegment(s, position, hit.fBest, hit.iBestSpan, hit.fBestU);
         ++iCount;
     }
     while (iCount < iSegments) {
@@ -436,31 +468,138 @@ SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int i
         if (iPrevious < 0 && !m_bClosed)
             break;
         const int s = (iPrevious + iSegments) % iSegments;
-        if (boxDistance(s) > PruneBound(fBest))
+        if (boxDistance(s) > PruneBound(hit.fBest))
             break;
-        SearchSegment(s, position, fBest, iBestSpan, fBestU);
+        SearchSegment(s, position, hit.fBest, hit.iBestSpan, hit.fBestU);
         iFirst = s;
         ++iCount;
     }
     // A part of the curve elsewhere may pass nearer (a hairpin, a road crossing itself): the
     // box tree rules it out or finds it, as the whole search does.
-    return FinishSearch(position, iFirst, iCount, fBest, iBestSpan, fBestU);
+    SearchRest(position, iFirst, iCount, hit);
+    return hit;
 }
 
-SplinePosition CatmullSpline::FinishSearch(const Vector3& position, int iSkipFirst, int iSkipCount, float fBest,
-                                           int iBestSpan, float fBestU) const
+SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int iHintSegment) const
 {
-    SplinePosition result;
     const int iSegments = static_cast<int>(m_segmentStart.size());
+    if (iSegments == 0 || m_boxLevels.empty())
+        return SplinePosition();
+    return Refine(position, NearestSpanFromHint(position, iHintSegment));
+}
+
+SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int iHintSegment,
+                                                  SplineNeighbourhood& neighbourhood) const
+{
+    const int iSegments = static_cast<int>(m_segmentStart.size());
+    if (iSegments == 0 || m_boxLevels.empty())
+        return SplinePosition();
+    // Room left for the float roundings of the distances compared below (positions far from
+    // the origin are coarser).
+    const float fSlack =
+        0.01f + 1e-5f * (std::fabs(position.x) + std::fabs(position.y) + std::fabs(position.z));
+    if (neighbourhood.uBuildId == m_uBuildId && neighbourhood.iCount > 0) {
+        const float fMoved = std::sqrt(Math::VectorDistanceSquare(position, neighbourhood.centre));
+        // (false for a NaN position)
+        if (fMoved + fSlack < neighbourhood.fReach) {
+            SpanHit hit;
+            const std::vector<Box>& segments = m_boxLevels[0];
+            // the segment it was found on last first: it usually holds the nearest span
+            if (iHintSegment >= 0 && iHintSegment < iSegments)
+                SearchSegment(iHintSegment, position, hit.fBest, hit.iBestSpan, hit.fBestU);
+            for (int i = 0; i < neighbourhood.iCount; ++i) {
+                const int s = neighbourhood.aiSegments[static_cast<size_t>(i)];
+                if (s == iHintSegment)
+                    continue;
+                const Box& box = segments[static_cast<size_t>(s)];
+                if (BoxDistanceSquare(box.min, box.max, position) <= PruneBound(hit.fBest))
+                    SearchSegment(s, position, hit.fBest, hit.iBestSpan, hit.fBestU);
+            }
+            // A segment left out of the list is at least fReach - fMoved from the position; the
+            // listed ones answer when that is clearly farther than the best span found. The hint
+            // is searched too (listed or not), which changes nothing: the first span at the
+            // smallest distance wins whatever was tried.
+            const float fFound = std::sqrt(hit.fBest);
+            if (hit.iBestSpan >= 0 &&
+                fFound * 1.0001f + fSlack < (neighbourhood.fReach - fMoved - fSlack) * 0.9999f)
+                return Refine(position, hit);
+        }
+    }
+    const SpanHit hit = NearestSpanFromHint(position, iHintSegment);
+    // The neighbourhood anew: wide enough to serve the mover for a while, small enough to list.
+    neighbourhood.uBuildId = 0;
+    neighbourhood.iCount = 0;
+    const float fFound = std::sqrt(hit.fBest);
+    if (hit.iBestSpan >= 0 && fFound < kNeighbourhoodMaxFound) {
+        for (const float fMargin : {kNeighbourhoodMargin, kNeighbourhoodMargin * 0.25f}) {
+            if (ListNeighbours(position, fFound + fMargin, neighbourhood))
+                break;
+        }
+    }
+    return Refine(position, hit);
+}
+
+void CatmullSpline::CollectBoxes(int iLevel, int iBox, const Vector3& centre, float fReach2,
+                                 SplineNeighbourhood& neighbourhood, bool& bOverflow) const
+{
+    if (bOverflow)
+        return;
+    const Box& box = m_boxLevels[static_cast<size_t>(iLevel)][static_cast<size_t>(iBox)];
+    // (a NaN distance lists the box: the list only ever holds too many)
+    if (BoxDistanceSquare(box.min, box.max, centre) > fReach2)
+        return;
+    if (iLevel == 0) {
+        if (neighbourhood.iCount >= SplineNeighbourhood::kMaxSegments) {
+            bOverflow = true;
+            return;
+        }
+        neighbourhood.aiSegments[static_cast<size_t>(neighbourhood.iCount++)] = iBox;
+        return;
+    }
+    const int iBelow = static_cast<int>(m_boxLevels[static_cast<size_t>(iLevel) - 1].size());
+    const int iEnd = std::min(iBelow, (iBox + 1) * kBoxesPerGroup);
+    for (int b = iBox * kBoxesPerGroup; b < iEnd; ++b)
+        CollectBoxes(iLevel - 1, b, centre, fReach2, neighbourhood, bOverflow);
+}
+
+bool CatmullSpline::ListNeighbours(const Vector3& centre, float fReach, SplineNeighbourhood& neighbourhood) const
+{
+    neighbourhood.uBuildId = 0;
+    neighbourhood.iCount = 0;
+    if (!(fReach > 0.f))
+        return false;
+    bool bOverflow = false;
     const int iTop = static_cast<int>(m_boxLevels.size()) - 1;
     const int iTopCount = static_cast<int>(m_boxLevels[static_cast<size_t>(iTop)].size());
     for (int b = 0; b < iTopCount; ++b)
-        SearchBox(iTop, b, iSkipFirst, iSkipCount, position, fBest, iBestSpan, fBestU);
+        CollectBoxes(iTop, b, centre, fReach * fReach, neighbourhood, bOverflow);
+    if (bOverflow || neighbourhood.iCount == 0) {
+        neighbourhood.iCount = 0;
+        return false;
+    }
+    neighbourhood.uBuildId = m_uBuildId;
+    neighbourhood.centre = centre;
+    neighbourhood.fReach = fReach;
+    return true;
+}
+
+void CatmullSpline::SearchRest(const Vector3& position, int iSkipFirst, int iSkipCount, SpanHit& hit) const
+{
+    const int iTop = static_cast<int>(m_boxLevels.size()) - 1;
+    const int iTopCount = static_cast<int>(m_boxLevels[static_cast<size_t>(iTop)].size());
+    for (int b = 0; b < iTopCount; ++b)
+        SearchBox(iTop, b, iSkipFirst, iSkipCount, position, hit.fBest, hit.iBestSpan, hit.fBestU);
+}
+
+SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit) const
+{
+    SplinePosition result;
+    const int iSegments = static_cast<int>(m_segmentStart.size());
     int iBestSegment = 0;
     float fBestT = 0.f;
-    if (iBestSpan >= 0) {
-        iBestSegment = iBestSpan / m_iSamples;
-        fBestT = (static_cast<float>(iBestSpan % m_iSamples) + fBestU) / static_cast<float>(m_iSamples);
+    if (hit.iBestSpan >= 0) {
+        iBestSegment = hit.iBestSpan / m_iSamples;
+        fBestT = (static_cast<float>(hit.iBestSpan % m_iSamples) + hit.fBestU) / static_cast<float>(m_iSamples);
     }
     // ... then a few Newton steps on the curve itself.
     // (the segment's points are looked up once for every step: the same values as a lookup each)
@@ -546,7 +685,13 @@ void CatmullSpline::GetPosDirAtDistance(float fDistance, Vector3& outPosition, V
 
 Vector3 CatmullSpline::GetDirectionAtDistance(float fDistance) const
 {
-    const SplinePosition position = DistanceToPosition(fDistance);
+    int iHint = -1;
+    return GetDirectionAtDistance(fDistance, iHint);
+}
+
+Vector3 CatmullSpline::GetDirectionAtDistance(float fDistance, int& iSegmentHint) const
+{
+    const SplinePosition position = DistanceToPosition(fDistance, iSegmentHint);
     int iSegment = position.iSegment < 0 ? 0 : position.iSegment;
     float t = position.fT;
     const int iSegments = GetSegmentCount();

@@ -7,6 +7,7 @@
 // spline has one more segment, from the last point back to the first). The ends of an
 // open spline use mirrored phantom points, so the curve starts and ends on the end
 // points with a straight-ish tangent. Distances are in world units (metres).
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +29,19 @@ struct SplinePosition {
     int iSegment = -1;
     float fT = 0.f;
     float fDistance = 0.f;
+};
+
+// The segments around the place where one mover was last searched from the top of the box
+// tree, kept for its next searches: every segment left out of the list is farther than fReach
+// from that place, so while the mover stays well inside that reach, the segments listed are
+// the only ones that could hold its nearest place.
+struct SplineNeighbourhood {
+    static constexpr int kMaxSegments = 48;
+    uint32_t uBuildId = 0; // the curve's build the list is about; 0: no list
+    Math::Vector3 centre;  // where the list was made
+    float fReach = 0.f;    // m: the segments left out are farther than this from the centre
+    int iCount = 0;        // segments listed, in curve order
+    std::array<int, kMaxSegments> aiSegments{};
 };
 
 class CatmullSpline {
@@ -65,6 +79,11 @@ public:
     // span, then only the boxes of the rest of the curve that could; a hint outside the curve or
     // a position far from the hint's segment (a reset, a teleport) takes the whole search.
     SplinePosition GetPositionOnSpline(const Math::Vector3& position, int iHintSegment) const;
+    // The same answer again, for a mover whose neighbourhood is kept: while the position is well
+    // inside the neighbourhood's reach, only the listed segments are searched; otherwise the
+    // search from the hint runs and the neighbourhood is made anew around the position.
+    SplinePosition GetPositionOnSpline(const Math::Vector3& position, int iHintSegment,
+                                       SplineNeighbourhood& neighbourhood) const;
     // Changes whenever the curve may have changed (points added, cleared, rebuilt), so a
     // remembered projection can tell it is still about this curve.
     uint32_t GetBuildId() const { return m_uBuildId; }
@@ -80,6 +99,10 @@ public:
     // Unit direction at a distance alone: the direction GetPosDirAtDistance gives, without
     // the position.
     Math::Vector3 GetDirectionAtDistance(float fDistance) const;
+    // The same for a reader walking along the curve: iSegmentHint is the segment its last
+    // distance was found in (-1 at first), tried with the few after it before any search, and
+    // is set to the segment of this distance. The answer does not depend on the hint.
+    Math::Vector3 GetDirectionAtDistance(float fDistance, int& iSegmentHint) const;
     // Frame at a distance: origin on the curve, y axis along the curve, z axis up, x axis
     // completing the right-handed frame. With fStep > 0 the direction is the chord over
     // fStep metres ahead (behind at the end) rather than the tangent.
@@ -88,6 +111,8 @@ public:
     // Index of the last control point at or before the distance (0 when before the first).
     int GetLowerBoundCPIndex(float fDistance) const;
     SplinePosition DistanceToPosition(float fDistance) const;
+    // The same, with a walking reader's segment hint (see GetDirectionAtDistance).
+    SplinePosition DistanceToPosition(float fDistance, int& iSegmentHint) const;
     float PositionToDistance(int iSegment, float t) const;
 
     // Walks the curve by distance. Lookups are exact on the arc table, so the sub-step
@@ -144,6 +169,11 @@ private:
     void SegmentPoints(int iSegment, Math::Vector3& p0, Math::Vector3& p1, Math::Vector3& p2, Math::Vector3& p3) const;
     SplineControlPointData DataAt(int iSegment, float t) const;
     float WrapDistance(float fDistance) const;
+    // The last segment starting at or before the wrapped distance d; the iWalk segments from
+    // iHint on are tried first.
+    int SegmentAt(float d, int iHint, int iWalk) const;
+    // The position in segment s of the wrapped distance d.
+    SplinePosition PositionInSegment(float d, int s) const;
     // Squared distance from the position to the nearest sample span of segment s; keeps the
     // first span with the smallest distance in (fBest, iBestSpan, fBestU), spans counted
     // over the whole curve in order. Runs of spans whose boxes are farther than the best so
@@ -152,10 +182,25 @@ private:
     // The same over spans kFirst to kEnd - 1 of segment s, each one tried.
     void SearchSpans(int s, int kFirst, int kEnd, const Math::Vector3& position, float& fBest, int& iBestSpan,
                      float& fBestU) const;
-    // The nearest spans of every segment not yet searched (iSkipCount segments from
-    // iSkipFirst on, wrapping on a loop), then the point of the curve refined from the best span.
-    SplinePosition FinishSearch(const Math::Vector3& position, int iSkipFirst, int iSkipCount, float fBest,
-                                int iBestSpan, float fBestU) const;
+    // The nearest span of the curve (the first one at the smallest distance): its squared
+    // distance, index over the whole curve and place in it (0 to 1).
+    struct SpanHit {
+        float fBest = 3.4e38f;
+        int iBestSpan = -1;
+        float fBestU = 0.f;
+    };
+    SpanHit NearestSpanFromTop(const Math::Vector3& position) const;
+    SpanHit NearestSpanFromHint(const Math::Vector3& position, int iHintSegment) const;
+    // The nearest spans of every segment not yet searched (iSkipCount segments from iSkipFirst
+    // on, wrapping on a loop), through the box tree.
+    void SearchRest(const Math::Vector3& position, int iSkipFirst, int iSkipCount, SpanHit& hit) const;
+    // The point of the curve refined from the best span (a few Newton steps on its segment).
+    SplinePosition Refine(const Math::Vector3& position, const SpanHit& hit) const;
+    // Lists the segments whose boxes are within fReach of the centre; false when they are more
+    // than the list holds.
+    bool ListNeighbours(const Math::Vector3& centre, float fReach, SplineNeighbourhood& neighbourhood) const;
+    void CollectBoxes(int iLevel, int iBox, const Math::Vector3& centre, float fReach2,
+                      SplineNeighbourhood& neighbourhood, bool& bOverflow) const;
     void NewBuild();
 
     uint32_t m_uBuildId = 0;

@@ -11,7 +11,7 @@ SplinePosition SplineTracker::Project(const CatmullSpline& spline, const Math::V
         if (entry.position.x == position.x && entry.position.y == position.y && entry.position.z == position.z)
             return entry.result;
         entry.position = position;
-        entry.result = spline.GetPositionOnSpline(position, entry.result.iSegment);
+        entry.result = spline.GetPositionOnSpline(position, entry.result.iSegment, entry.neighbourhood);
         return entry.result;
     }
     Entry& entry = m_entries[static_cast<size_t>(m_iNextSlot)];
@@ -19,7 +19,8 @@ SplinePosition SplineTracker::Project(const CatmullSpline& spline, const Math::V
     entry.pSpline = &spline;
     entry.uBuildId = spline.GetBuildId();
     entry.position = position;
-    entry.result = spline.GetPositionOnSpline(position);
+    entry.neighbourhood = SplineNeighbourhood();
+    entry.result = spline.GetPositionOnSpline(position, -1, entry.neighbourhood);
     return entry.result;
 }
 

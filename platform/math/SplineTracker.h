@@ -26,6 +26,7 @@ private:
         uint32_t uBuildId = 0;
         Math::Vector3 position;
         SplinePosition result;
+        SplineNeighbourhood neighbourhood; // the segments around where the car was searched
     };
     std::array<Entry, kCurves> m_entries{};
     int m_iNextSlot = 0; // the slot a new curve takes, round the table

@@ -536,9 +536,12 @@ Va2AiMgr::DriveOutput Va2AiMgr::DriveAlongPath(Va2AiDriver& driver)
         float d1 = driver.m_projection.m_fDistanceAlong + fForecastTime * J;
         float fGap = fForecastTime * J;
         float d2 = d1 + fGap;
+        // both look-ahead points only move on along the line: each is found from its last segment
+        int iSegment1 = driver.m_projection.m_iSegment, iSegment2 = driver.m_projection.m_iSegment;
         for (float fElapsed = 0.f; tb > 0.f && fElapsed < tb; fElapsed += kLookAheadStep) {
+            const Vector3 direction1 = spline.GetDirectionAtDistance(d1, iSegment1);
             const float fAngle =
-                std::acos(std::clamp(spline.GetDirectionAtDistance(d1).Dot(spline.GetDirectionAtDistance(d2)), -1.f, 1.f));
+                std::acos(std::clamp(direction1.Dot(spline.GetDirectionAtDistance(d2, iSegment2)), -1.f, 1.f));
             const float fRadius = fAngle == 0.f ? 1000.f : fGap / fAngle;
             if (GetMaxSpeedForRadius(fRadius, *pVehicle) < J) {
                 out.fPedal = -1.f;
