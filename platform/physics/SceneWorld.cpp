@@ -94,4 +94,17 @@ void SceneWorld::predictUnconstraintMotion(btScalar fStep)
     }
 }
 
+void SceneWorld::createPredictiveContacts(btScalar fStep)
+{
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0.f) {
+            btDiscreteDynamicsWorld::createPredictiveContacts(fStep);
+            return;
+        }
+    }
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+        m_nonStaticRigidBodies[i]->setHitFraction(1.f);
+}
+
 } // namespace Brenmor::Physics

@@ -34,6 +34,10 @@ protected:
     // keeps its speeds (zero, damped, is zero) and nothing reads the prediction before the
     // body is woken and predicted again, so it is passed over.
     void predictUnconstraintMotion(btScalar fStep) override;
+    // Only a body with a motion threshold for continuous collision can make a predictive
+    // contact; the scene sets none (it sweeps fast bodies itself), and then Bullet's pass
+    // predicts every awake body only to throw the prediction away.
+    void createPredictiveContacts(btScalar fStep) override;
 
 private:
     void RefreshWakeable();
