@@ -1,8 +1,65 @@
 #include "platform/physics/SceneWorld.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
+#include <new>
+
 #include "platform/physics/PhysicActor.h"
 
 namespace Brenmor::Physics {
+
+namespace {
+
+// Bullet's islands, numbered over the awake-capable objects only: static scenery takes no
+// island number and joins no island, so the walks that number the bodies and store their
+// islands pass over it (Bullet's would give it the tag -1 and no companion again each step;
+// it keeps them from its first step).
+class SceneIslandManager : public btSimulationIslandManager {
+public:
+    void updateActivationState(btCollisionWorld* pWorld, btDispatcher* pDispatcher) override
+    {
+        int iIndex = 0;
+        for (btCollisionObject* pObject : static_cast<SceneWorld*>(pWorld)->GetWakeableObjects()) {
+            if (!pObject->isStaticOrKinematicObject())
+                pObject->setIslandTag(iIndex++);
+            pObject->setCompanionId(-1);
+            pObject->setHitFraction(1.f);
+        }
+        initUnionFind(iIndex);
+        findUnions(pDispatcher, pWorld);
+    }
+
+    void storeIslandActivationState(btCollisionWorld* pWorld) override
+    {
+        int iIndex = 0;
+        for (btCollisionObject* pObject : static_cast<SceneWorld*>(pWorld)->GetWakeableObjects()) {
+            if (!pObject->isStaticOrKinematicObject()) {
+                pObject->setIslandTag(getUnionFind().find(iIndex));
+                getUnionFind().getElement(iIndex).m_sz = pObject->getWorldArrayIndex();
+                pObject->setCompanionId(-1);
+                ++iIndex;
+            } else {
+                pObject->setIslandTag(-1);
+                pObject->setCompanionId(-2);
+            }
+        }
+    }
+};
+
+} // namespace
+
+SceneWorld::SceneWorld(btDispatcher* pDispatcher, btBroadphaseInterface* pBroadphase, btConstraintSolver* pSolver,
+                       btCollisionConfiguration* pConfig)
+    : btDiscreteDynamicsWorld(pDispatcher, pBroadphase, pSolver, pConfig)
+{
+    // the world frees its island manager as it frees Bullet's own
+    if (m_ownsIslandManager) {
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+    }
+    m_islandManager = new (btAlignedAlloc(sizeof(SceneIslandManager), 16)) SceneIslandManager();
+    m_ownsIslandManager = true;
+}
 
 bool SceneWorld::StaysAsleep(const btCollisionObject* pObject)
 {

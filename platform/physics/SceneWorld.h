@@ -12,7 +12,8 @@ namespace Brenmor::Physics {
 
 class SceneWorld : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    SceneWorld(btDispatcher* pDispatcher, btBroadphaseInterface* pBroadphase, btConstraintSolver* pSolver,
+               btCollisionConfiguration* pConfig);
 
     void addRigidBody(btRigidBody* pBody) override;
     void addRigidBody(btRigidBody* pBody, int iGroup, int iMask) override;
@@ -27,6 +28,12 @@ public:
     // enters the world and nothing wakes it (an actor's calls that wake or move a body are
     // for moving actors only), and it is never kinematic.
     static bool StaysAsleep(const btCollisionObject* pObject);
+    // The world's objects but those that stay asleep, in the world's order.
+    const std::vector<btCollisionObject*>& GetWakeableObjects()
+    {
+        RefreshWakeable();
+        return m_wakeable;
+    }
 
 protected:
     void saveKinematicState(btScalar fStep) override;
