@@ -260,6 +260,7 @@ void QorVehicleSurfaceFx::ComputeEmitterLayout()
     m_mCulling = Math::Matrix34::Identity();
     m_mCulling.translation = m_vCullingCenter;
     m_vCullingShapeSize = m_vCullingDimensions;
+    std::fill(std::begin(m_abCullingSizeSent), std::end(m_abCullingSizeSent), false);
     m_bLaidOut = true;
 }
 
@@ -343,16 +344,17 @@ void QorVehicleSurfaceFx::StartEmitter(int iSlot, const Vector3& position, float
             local = RotationAbout(Vector3(0.f, 0.f, 1.f), fRotZ) * local;
         local.translation = position;
         m_apEmitters[iSlot] = m_pFxPool->Acquire(GetOwner()->GetNode(), local, QorVehicleFxPool::MakeEffect(iEffect));
+        m_abCullingSizeSent[iSlot] = false;
     }
-    if (m_apEmitters[iSlot] &&
-        (iSlot == 17 || iSlot == 19 || iSlot == 20 || iSlot == 27 || iSlot == 28))
+    if (m_apEmitters[iSlot] && !m_abCullingSizeSent[iSlot] &&
+        (iSlot == 17 || iSlot == 19 || iSlot == 20 || iSlot == 27 || iSlot == 28)) {
         m_apEmitters[iSlot]->SetShapeDimensions("InsideCulling", m_vCullingShapeSize);
+        m_abCullingSizeSent[iSlot] = true;
+    }
 }
 
-void QorVehicleSurfaceFx::StopEmitter(int iSlot)
+void QorVehicleSurfaceFx::StopHeldEmitter(int iSlot)
 {
-    if (iSlot < 0 || iSlot >= kEmitterCount)
-        return;
     // an instance another car took over after a pool-wide stop is not ours to stop
     if (HHParticleEffectInstance* p = GetEmitter(iSlot))
         p->Stop();
@@ -367,10 +369,8 @@ void QorVehicleSurfaceFx::StopAllEmitters()
     m_fDriftTurnFadeTime = 0.f;
 }
 
-HHParticleEffectInstance* QorVehicleSurfaceFx::GetEmitter(int iSlot) const
+HHParticleEffectInstance* QorVehicleSurfaceFx::HeldEmitterIfOurs(int iSlot) const
 {
-    if (iSlot < 0 || iSlot >= kEmitterCount || !m_apEmitters[iSlot])
-        return nullptr;
     HHParticleEffectInstance* p = m_apEmitters[iSlot].Get();
     const Graphics::GraphNode* pNode = GetOwner() ? GetOwner()->GetNode() : nullptr;
     if (!p->Running() || (pNode && p->GetParentNode() != pNode))
@@ -412,18 +412,6 @@ void QorVehicleSurfaceFx::SendCullingTransform(int iSlot)
 
 // ---- Ground contact ----
 
-uint32_t QorVehicleSurfaceFx::GetContactFlags(int iWheel) const
-{
-    const Va2PhysicWheel* pWheel = m_apWheels[iWheel & 3];
-    return pWheel ? pWheel->m_uSurfaceMask : 0u;
-}
-
-bool QorVehicleSurfaceFx::IsWheelInAir(int iWheel) const
-{
-    const Va2PhysicWheel* pWheel = m_apWheels[iWheel & 3];
-    return !pWheel || pWheel->m_stepResults.isInAir;
-}
-
 namespace {
 int LevelOffroadSurface()
 {
@@ -431,38 +419,14 @@ int LevelOffroadSurface()
 }
 } // namespace
 
-bool QorVehicleSurfaceFx::IsTarmacContact(int iWheel) const
+bool QorVehicleSurfaceFx::IsGravelLevel()
 {
-    return (GetContactFlags(iWheel) & kContactTarmac) != 0;
+    return LevelOffroadSurface() == QorSurfaceTypes::GRAVEL;
 }
 
-bool QorVehicleSurfaceFx::IsGravelContact(int iWheel) const
+bool QorVehicleSurfaceFx::IsMudLevel()
 {
-    const uint32_t u = GetContactFlags(iWheel);
-    return (u & kContactGravel) || ((u & kContactOffroad) && LevelOffroadSurface() == QorSurfaceTypes::GRAVEL);
-}
-
-bool QorVehicleSurfaceFx::IsMudContact(int iWheel) const
-{
-    const uint32_t u = GetContactFlags(iWheel);
-    return (u & kContactMud) || ((u & kContactOffroad) && LevelOffroadSurface() == QorSurfaceTypes::MUD);
-}
-
-bool QorVehicleSurfaceFx::IsSnowContact(int iWheel) const
-{
-    const uint32_t u = GetContactFlags(iWheel);
-    return (u & kContactSnow) ||
-           ((u & (kContactDeepSnow | kContactOffroad)) && LevelOffroadSurface() == QorSurfaceTypes::DEEPSNOW);
-}
-
-bool QorVehicleSurfaceFx::IsOffroadContact(int iWheel) const
-{
-    return (GetContactFlags(iWheel) & (kContactDeepSnow | kContactOffroad)) != 0;
-}
-
-bool QorVehicleSurfaceFx::IsGrassContact(int iWheel) const
-{
-    return (GetContactFlags(iWheel) & kContactOffroad) != 0;
+    return LevelOffroadSurface() == QorSurfaceTypes::MUD;
 }
 
 bool QorVehicleSurfaceFx::IsDeepSnowLevel()

@@ -13,6 +13,7 @@
 #include "platform/render/ParticleEffects.h"
 #include "game/replay/QorReplayableElement.h"
 #include "game/vehicle/fx/QorVehicleSurfaceFxReplayable.h"
+#include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 namespace Brenmor::GameServices {
 struct CollisionInfo;
@@ -105,23 +106,57 @@ public:
     // invalid place or effect value.
     void StartEmitter(int iSlot, const Brenmor::Math::Vector3& position, float fRotX, float fRotY, float fRotZ,
                       int iEffect);
-    void StopEmitter(int iSlot);
+    void StopEmitter(int iSlot)
+    {
+        // the rules stop many empty slots every frame: nothing to do there
+        if (iSlot >= 0 && iSlot < kEmitterCount && m_apEmitters[iSlot])
+            StopHeldEmitter(iSlot);
+    }
     // Stops slots 0 to 31 and clears the drift-turn state (water, engine and collisions kept).
     void StopAllEmitters();
     // The slot's instance while it still runs under this car; null otherwise (a pool-wide
     // stop may have freed it for another car).
-    Brenmor::Graphics::HHParticleEffectInstance* GetEmitter(int iSlot) const;
+    Brenmor::Graphics::HHParticleEffectInstance* GetEmitter(int iSlot) const
+    {
+        if (iSlot < 0 || iSlot >= kEmitterCount || !m_apEmitters[iSlot])
+            return nullptr;
+        return HeldEmitterIfOurs(iSlot);
+    }
 
     // Ground contact of a wheel (FL, FR, RL, RR). The off-road ground counts as the level's
-    // off-road surface where a surface level exists.
-    uint32_t GetContactFlags(int iWheel) const;
-    bool IsWheelInAir(int iWheel) const;
-    bool IsTarmacContact(int iWheel) const;
-    bool IsGravelContact(int iWheel) const;
-    bool IsMudContact(int iWheel) const;
-    bool IsSnowContact(int iWheel) const;
-    bool IsOffroadContact(int iWheel) const;
-    bool IsGrassContact(int iWheel) const;
+    // off-road surface where a surface level exists. The rules ask these many times a frame:
+    // they are read here, the level only when the wheel is on off-road ground.
+    uint32_t GetContactFlags(int iWheel) const
+    {
+        const Va2PhysicWheel* pWheel = m_apWheels[iWheel & 3];
+        return pWheel ? pWheel->m_uSurfaceMask : 0u;
+    }
+    bool IsWheelInAir(int iWheel) const
+    {
+        const Va2PhysicWheel* pWheel = m_apWheels[iWheel & 3];
+        return !pWheel || pWheel->m_stepResults.isInAir;
+    }
+    bool IsTarmacContact(int iWheel) const { return (GetContactFlags(iWheel) & kContactTarmac) != 0; }
+    bool IsGravelContact(int iWheel) const
+    {
+        const uint32_t u = GetContactFlags(iWheel);
+        return (u & kContactGravel) || ((u & kContactOffroad) && IsGravelLevel());
+    }
+    bool IsMudContact(int iWheel) const
+    {
+        const uint32_t u = GetContactFlags(iWheel);
+        return (u & kContactMud) || ((u & kContactOffroad) && IsMudLevel());
+    }
+    bool IsSnowContact(int iWheel) const
+    {
+        const uint32_t u = GetContactFlags(iWheel);
+        return (u & kContactSnow) || ((u & (kContactDeepSnow | kContactOffroad)) && IsDeepSnowLevel());
+    }
+    bool IsOffroadContact(int iWheel) const { return (GetContactFlags(iWheel) & (kContactDeepSnow | kContactOffroad)) != 0; }
+    bool IsGrassContact(int iWheel) const { return (GetContactFlags(iWheel) & kContactOffroad) != 0; }
+    // The level's off-road surface is gravel, mud or deep snow.
+    static bool IsGravelLevel();
+    static bool IsMudLevel();
     static bool IsDeepSnowLevel();
     // Strong precipitation selected for the race and a weather renderer to show it.
     static bool IsWetWeather();
@@ -212,6 +247,9 @@ public:
     // Each slot's attributes, found by name once per instance the slot holds (the rules set
     // the same ones every frame).
     Brenmor::Graphics::HHParticleAttributeSlot m_aAttributeSlots[kEmitterCount][kAttributeCount];
+    // The slot's instance has the culling box size: set when it was taken from the pool, and
+    // again after a new layout (the size changes only there; nobody else sets it).
+    bool m_abCullingSizeSent[kEmitterCount] = {};
     Va2PhysicWheel* m_apWheels[4] = {};     // FL, FR, RL, RR
 
     // Inputs, refreshed every frame (or from a replay or a snapshot).
@@ -300,4 +338,9 @@ public:
     // bRead false writes the inputs to the file; true resets the component, lays it out again
     // and, when the file reads, keeps its inputs every frame (snapshot mode). 0 or the status.
     int SerializeSnapshot(bool bRead, const std::string& sPath);
+
+private:
+    // GetEmitter and StopEmitter past their empty-slot test.
+    Brenmor::Graphics::HHParticleEffectInstance* HeldEmitterIfOurs(int iSlot) const;
+    void StopHeldEmitter(int iSlot);
 };

@@ -378,6 +378,14 @@ TEST_F(QorVehicleSurfaceFxTest, CullingBoxMovesOnlyAtTheNextStart)
     ExpectVector(car.pFx->GetEmitter(19)->GetShapeTransform("InsideCulling").translation, {100.f, 51.f, 2.5f},
                  "after the restart");
     ExpectVector(car.pFx->GetEmitter(19)->GetShapeDimensions("InsideCulling"), {2.f, 5.f, 2.f}, "after the restart");
+
+    // a new layout while the smoke runs on: the running instance takes the new size
+    const HHParticleEffectInstance* pRunning = car.pFx->GetEmitter(19);
+    car.pFx->SetCullingDimensions({3.f, 6.f, 2.5f});
+    car.pFx->ComputeEmitterLayout();
+    Frame(*car.pFx);
+    ASSERT_EQ(car.pFx->GetEmitter(19), pRunning);
+    ExpectVector(pRunning->GetShapeDimensions("InsideCulling"), {3.f, 6.f, 2.5f}, "after a new layout");
 }
 
 TEST_F(QorVehicleSurfaceFxTest, EditModeRunsNothingExceptInSnapshotMode)
