@@ -226,6 +226,7 @@ int QorWearAndTearManager::Start(Game::GameContext& context)
     values.fBrakingAttenuation = GetDynaModifierValue(QorDynaWatModifier::BrakingAttenuation);
     values.fSteeringModulation = GetDynaModifierValue(QorDynaWatModifier::SteeringModulation);
     m_CarModifiers.Init(m_pVehicleSDK, values);
+    m_bFed = false; // new modifiers: the next feed is a whole one
     for (int iWheel = 0; iWheel < 4; ++iWheel)
         if (const Va2PhysicWheel* pWheel = m_pVehicleSDK->m_apWheels[iWheel]) {
             const float fDamping = GetDynaModifierValue(QorDynaWatModifier::SuspensionDamping);
@@ -283,13 +284,52 @@ int QorWearAndTearManager::Manage(Game::GameContext& context)
     return 0;
 }
 
+bool QorWearAndTearManager::FeedWouldApplyNothing() const
+{
+    const auto& parts = m_MechaPartLifeFactory.GetElements();
+    if (!m_bFed || parts.size() != m_afFedRatios.size())
+        return false;
+    size_t i = 0;
+    for (const auto& [name, pPart] : parts)
+        if (!(pPart->GetLifeRatio() == m_afFedRatios[i++]))
+            return false;
+    for (int t = 0; t < QorWatCarModifiers::kTypeCount; ++t)
+        if (!(m_CarModifiers.m_afAppliedSums[t] == m_afFedCarSums[static_cast<size_t>(t)]))
+            return false;
+    for (size_t w = 0; w < m_WheelModifiers.size(); ++w) {
+        const QorWatWheelModifiers& wheel = m_WheelModifiers[w];
+        const std::array<float, 4>& afFed = m_aafFedWheelSums[w];
+        if (!(wheel.m_fTireWearApplied == afFed[0] && wheel.m_fCompressionApplied == afFed[1] &&
+              wheel.m_fExtensionApplied == afFed[2] && wheel.m_fSpringApplied == afFed[3]))
+            return false;
+    }
+    return true;
+}
+
+void QorWearAndTearManager::KeepAppliedSums()
+{
+    for (int t = 0; t < QorWatCarModifiers::kTypeCount; ++t)
+        m_afFedCarSums[static_cast<size_t>(t)] = m_CarModifiers.m_afAppliedSums[t];
+    for (size_t w = 0; w < m_WheelModifiers.size(); ++w) {
+        const QorWatWheelModifiers& wheel = m_WheelModifiers[w];
+        m_aafFedWheelSums[w] = {wheel.m_fTireWearApplied, wheel.m_fCompressionApplied, wheel.m_fExtensionApplied,
+                                wheel.m_fSpringApplied};
+    }
+    m_bFed = true;
+}
+
 void QorWearAndTearManager::FeedModifiers()
 {
+    // most frames no part wears: the sums would be the ones applied
+    if (FeedWouldApplyNothing())
+        return;
+    m_afFedRatios.clear();
     // walked in the factory's (name) order, once: a look-up by position per part would walk
     // the list from its start each time
     for (const auto& [name, pPart] : m_MechaPartLifeFactory.GetElements()) {
         const MechaPartLife& part = *pPart;
         const float fRatio = part.GetLifeRatio();
+        m_afFedRatios.push_back(fRatio);
         for (size_t m = 0; m < part.m_DynaModifiers.size(); ++m) {
             const float fAmount = part.m_Percentages[m] * fRatio;
             if (part.m_WheelPosition > 3)
@@ -301,6 +341,7 @@ void QorWearAndTearManager::FeedModifiers()
     m_CarModifiers.ApplyChanges();
     for (QorWatWheelModifiers& wheel : m_WheelModifiers)
         wheel.ApplyChanges();
+    KeepAppliedSums();
 }
 
 void QorWearAndTearManager::RenewParts()

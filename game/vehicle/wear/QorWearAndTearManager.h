@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/vehicle/wear/QorWatCarModifiers.h"
 #include "game/vehicle/wear/QorWatWheelModifiers.h"
@@ -115,6 +116,16 @@ private:
     // Every part's used life feeds the modifiers it lists; the car and the wheels then apply
     // the ones whose sums changed.
     void FeedModifiers();
+    // True when the last feed's ratios are every part's ratios now and the modifiers still
+    // hold the sums it applied: the same ratios give the same sums, bit for bit, so a feed
+    // would apply nothing. A ratio or sum that is not a number never matches.
+    bool FeedWouldApplyNothing() const;
+    void KeepAppliedSums();
+
+    bool m_bFed = false;              // the three below hold the last feed (cleared at a new start)
+    std::vector<float> m_afFedRatios; // each part's life ratio, in element order
+    std::array<float, QorWatCarModifiers::kTypeCount> m_afFedCarSums{};
+    std::array<std::array<float, 4>, 4> m_aafFedWheelSums{}; // tyre wear, compression, extension, spring
     // Publishes to Lua the enumerations the data files name.
     static void PublishEnumerations();
 };

@@ -805,3 +805,40 @@ TEST_F(WearManagerTest, RenewedPartsGiveTheCarItsOwnValuesBack)
         m_pWear->Stop(Context());
     }
 }
+
+// Frames without new wear leave the modifiers as they are; the next wear is applied, and so
+// are the parts' sums again once something put the car's values back behind the manager's
+// back (engine built at 400 N m, its modifier 0.4: 400 x (1 - 0.4 x the engine's ratio)).
+TEST_F(WearManagerTest, OnlyNewWearOrValuesPutBackMakeTheModifiersApplyAgain)
+{
+    MakeManager();
+    ASSERT_EQ(Init(), 0);
+    VA2VehicleSDK* pSDK = GameServices::GetComponent<VA2VehicleSDK>(m_pCar->Get());
+    pSDK->SetEnginePeakTorque(400.f);
+    ASSERT_EQ(m_pWear->Start(Context()), 0);
+    struct Step {
+        const char* pWhat;
+        float fEngineRatio; // < 0: the engine keeps its wear
+        bool bPutBack;      // the car's values and applied sums go back to new before the frame
+        float fTorque;      // N m after the frame
+    } const steps[] = {
+        {"half worn", 0.5f, false, 320.f},
+        {"no new wear", -1.f, false, 320.f},
+        {"no new wear again", -1.f, false, 320.f},
+        {"three quarters worn", 0.75f, false, 280.f},
+        {"values put back, no new wear", -1.f, true, 280.f},
+        {"no new wear after that", -1.f, false, 280.f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.pWhat);
+        if (step.fEngineRatio >= 0.f)
+            Part("Engine").SetLifeRatio(step.fEngineRatio);
+        if (step.bPutBack) {
+            m_pWear->m_CarModifiers.Apply(QorDynaWatModifier::DYNA_ALL, true);
+            ASSERT_FLOAT_EQ(pSDK->GetEnginePeakTorque(), 400.f);
+        }
+        ASSERT_EQ(m_pWear->Manage(Context()), 0);
+        EXPECT_FLOAT_EQ(pSDK->GetEnginePeakTorque(), step.fTorque);
+    }
+    m_pWear->Stop(Context());
+}
