@@ -81,10 +81,13 @@ using ComponentHook = int (GameServices::Component::*)(GameContext&);
 void RunComponents(GameContext& context, GameServices::CallbackType eKind, ComponentHook hook, const char* pHook)
 {
     // The subscribers of each kind, as the last walk over every actor found them: walked
-    // again only once an actor, a component or a callback has changed since.
+    // again only once an actor, a component or a callback has changed since. Beside each,
+    // whether its actor was updated at run-state version uRunVersion.
     struct Subscribers {
         uint64_t uVersion = UINT64_MAX;
+        uint64_t uRunVersion = UINT64_MAX;
         std::vector<GameServices::Component*> apComponents;
+        std::vector<char> abUpdated;
     };
     static Subscribers s_aSubscribers[GameServices::CALLBACK_COUNT];
     Subscribers& subscribers = s_aSubscribers[eKind];
@@ -95,25 +98,45 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
                 if (pComponent->IsCallbackRegistered(eKind))
                     subscribers.apComponents.push_back(pComponent.Get());
         subscribers.uVersion = GameServices::Actor::GetCallbackListVersion();
+        subscribers.uRunVersion = UINT64_MAX;
     }
-    // The pass holds a reference to each component it will call. The list is kept from pass
-    // to pass (cleared, not freed); a pass started from inside a hook of the same kind takes
-    // a list of its own.
+    const uint64_t uRunVersion = GameServices::Actor::GetRunStateVersion();
+    if (subscribers.uRunVersion != uRunVersion) {
+        subscribers.abUpdated.clear();
+        for (const GameServices::Component* pComponent : subscribers.apComponents) {
+            const GameServices::Actor* pOwner = pComponent->GetOwner();
+            subscribers.abUpdated.push_back(!pOwner || pOwner->IsUpdated());
+        }
+        subscribers.uRunVersion = uRunVersion;
+    }
+    // The pass holds a reference to each component it will call, and whether its actor was
+    // updated when the pass began. The lists are kept from pass to pass (cleared, not freed);
+    // a pass started from inside a hook of the same kind takes lists of its own.
     static std::vector<StrongPtr<GameServices::Component>> s_aPassLists[GameServices::CALLBACK_COUNT];
+    static std::vector<char> s_aPassUpdated[GameServices::CALLBACK_COUNT];
     static bool s_abPassRunning[GameServices::CALLBACK_COUNT] = {};
     std::vector<StrongPtr<GameServices::Component>> nested;
+    std::vector<char> nestedUpdated;
     const bool bNested = s_abPassRunning[eKind];
     std::vector<StrongPtr<GameServices::Component>>& components = bNested ? nested : s_aPassLists[eKind];
+    std::vector<char>& abUpdated = bNested ? nestedUpdated : s_aPassUpdated[eKind];
     components.assign(subscribers.apComponents.begin(), subscribers.apComponents.end());
+    abUpdated.assign(subscribers.abUpdated.begin(), subscribers.abUpdated.end());
     s_abPassRunning[eKind] = true;
-    for (const StrongPtr<GameServices::Component>& pComponent : components) {
+    for (size_t u = 0; u < components.size(); ++u) {
+        const StrongPtr<GameServices::Component>& pComponent = components[u];
         // Only this list still holds a component whose actor was destroyed (or that was
         // taken off its actor) by an earlier hook of the pass: it is skipped.
         if (pComponent->GetRefCount() <= 1)
             continue;
-        // an actor stopped in place (or made and not started yet) stays built but idle
-        if (const GameServices::Actor* pOwner = pComponent->GetOwner(); pOwner && !pOwner->IsUpdated())
+        // an actor stopped in place (or made and not started yet) stays built but idle; asked
+        // again once a hook of the pass may have started or stopped one
+        if (GameServices::Actor::GetRunStateVersion() == uRunVersion) {
+            if (!abUpdated[u])
+                continue;
+        } else if (const GameServices::Actor* pOwner = pComponent->GetOwner(); pOwner && !pOwner->IsUpdated()) {
             continue;
+        }
         const int iResult = ((*pComponent).*hook)(context);
         if (iResult != 0)
             QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop", "%s of %s on actor %s returned 0x%x", pHook,

@@ -34,6 +34,7 @@ Actor::~Actor()
         pChild->m_pParent = nullptr;
         pChild->MarkMoved();
     }
+    OnRunStateChanged();
     if (m_pParent) {
         auto& siblings = m_pParent->m_children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -69,6 +70,7 @@ bool Actor::SetParent(Actor* pParent)
     }
     m_pParent = pParent;
     MarkMoved();
+    OnRunStateChanged();
     if (pParent)
         pParent->m_children.push_back(this);
     return true;
@@ -84,6 +86,7 @@ int Actor::Start(Game::GameContext& context)
     }
     m_bRunning = true;
     m_bStopped = false;
+    OnRunStateChanged();
     for (Actor* pChild : std::vector<Actor*>(m_children)) {
         const int iResult = pChild->Start(context);
         if (iResult != 0 && iFirst == 0)
@@ -102,6 +105,7 @@ int Actor::Stop(Game::GameContext& context)
     }
     m_bRunning = false;
     m_bStopped = true;
+    OnRunStateChanged();
     for (Actor* pChild : std::vector<Actor*>(m_children)) {
         const int iResult = pChild->Stop(context);
         if (iResult != 0 && iFirst == 0)

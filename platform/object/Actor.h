@@ -45,9 +45,21 @@ public:
     void SetUID(unsigned long uUID);
 
     uint32_t GetFlags() const { return m_uFlags; }
-    void SetFlags(uint32_t uFlags) { m_uFlags = uFlags; }
-    void AddFlags(uint32_t uFlags) { m_uFlags |= uFlags; }
-    void RemoveFlags(uint32_t uFlags) { m_uFlags &= ~uFlags; }
+    void SetFlags(uint32_t uFlags)
+    {
+        NoteFlagsChanging(m_uFlags ^ uFlags);
+        m_uFlags = uFlags;
+    }
+    void AddFlags(uint32_t uFlags)
+    {
+        NoteFlagsChanging(uFlags);
+        m_uFlags |= uFlags;
+    }
+    void RemoveFlags(uint32_t uFlags)
+    {
+        NoteFlagsChanging(uFlags);
+        m_uFlags &= ~uFlags;
+    }
     bool HasFlags(uint32_t uFlags) const { return (m_uFlags & uFlags) == uFlags; }
     // A static actor is one the engine may treat as never moving (level scenery); code that
     // hangs moving things under an actor makes it non-static. Headless: recorded only.
@@ -95,6 +107,9 @@ public:
     // Whether the frame loop runs its components: neither it nor an ancestor is stopped or
     // waits to be started.
     bool IsUpdated() const;
+    // Changes whenever an answer of IsUpdated may change (an actor started, stopped, made to
+    // wait, re-parented or destroyed), so answers kept at one value still hold at it.
+    static uint64_t GetRunStateVersion() { return s_uRunStateVersion.load(std::memory_order_relaxed); }
 
     // Takes the component (it must have been made for this actor).
     void AddComponent(Component* pComponent);
@@ -121,6 +136,14 @@ public:
 private:
     void MarkMoved() { m_uMovedAt = s_uMoveClock.fetch_add(1, std::memory_order_relaxed) + 1; }
     static inline std::atomic<uint64_t> s_uMoveClock{0};
+    static void OnRunStateChanged() { s_uRunStateVersion.fetch_add(1, std::memory_order_relaxed); }
+    // uFlags: the flags being set, cleared or toggled
+    static void NoteFlagsChanging(uint32_t uFlags)
+    {
+        if ((uFlags & ACTOR_FLAG_NOT_STARTED) != 0)
+            OnRunStateChanged();
+    }
+    static inline std::atomic<uint64_t> s_uRunStateVersion{0};
 
     StringId m_name;
     unsigned long m_uUID;

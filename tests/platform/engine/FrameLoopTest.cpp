@@ -233,3 +233,76 @@ TEST(FrameLoop, AComponentThatStopsItsActorKeepsTheActorsNextComponentsFromRunni
     engine.UnloadLevel();
     Brenmor::Core::FileSystemController::ResetInstance();
 }
+
+// Whether an actor's components run follows every start, stop, wait flag and parent change,
+// made between frames or by an earlier component in the same pass.
+TEST(FrameLoop, ComponentsRunExactlyWhileTheirActorIsStartedAndNotUnderAStoppedOne)
+{
+    using namespace Brenmor::GameServices;
+    using Brenmor::StrongPtr;
+    Brenmor::Core::FileSystemController::ResetInstance();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    QMUGameEngine engine;
+    FrameLoop::Reset();
+    engine.SetNextLevel("DATA:/LEVELS/EMPTY.PLM");
+    for (int i = 0; i < 10 && !engine.IsLevelRunning(); ++i)
+        FrameLoop::RunFrame(engine, 0.02f);
+    ASSERT_TRUE(engine.IsLevelRunning());
+
+    // made first, so that its component runs before the counted one
+    CreationDesc desc;
+    auto pStarterActor = std::make_unique<Actor>(Brenmor::StringId("FrameLoopStarter"), 0);
+    StrongPtr<OwnerChanger> pStarter = new OwnerChanger(*pStarterActor, desc);
+    pStarterActor->AddComponent(pStarter.Get());
+    static Actor* s_pCounted = nullptr;
+    auto pActor = std::make_unique<Actor>(Brenmor::StringId("FrameLoopCounted"), 0);
+    s_pCounted = pActor.get();
+    StrongPtr<ManageCounter> pCounter = new ManageCounter(*pActor, desc);
+    pActor->AddComponent(pCounter.Get());
+    static std::unique_ptr<Actor> s_pOther;
+    s_pOther = std::make_unique<Actor>(Brenmor::StringId("FrameLoopOther"), 0);
+    s_pOther->Stop(engine.GetContext());
+
+    struct Step {
+        const char* pName;
+        void (*change)(Actor& counted, Brenmor::Game::GameContext& context);
+        bool bByStarter; // made by the starter's hook in the frame's pass, not before the frame
+        int iRuns;       // frames the counter has run in after the step's frame
+    };
+    const Step steps[] = {
+        {"running", [](Actor&, Brenmor::Game::GameContext&) {}, false, 1},
+        {"stopped", [](Actor& a, Brenmor::Game::GameContext& c) { a.Stop(c); }, false, 1},
+        {"started again", [](Actor& a, Brenmor::Game::GameContext& c) { a.Start(c); }, false, 2},
+        {"made to wait",
+         [](Actor& a, Brenmor::Game::GameContext&) { a.AddFlags(Actor::ACTOR_FLAG_NOT_STARTED); }, false, 2},
+        {"its flags set without the wait", [](Actor& a, Brenmor::Game::GameContext&) { a.SetFlags(0); }, false, 3},
+        {"waiting again",
+         [](Actor& a, Brenmor::Game::GameContext&) { a.SetFlags(Actor::ACTOR_FLAG_NOT_STARTED); }, false, 3},
+        {"the wait lifted by an earlier component",
+         [](Actor& a, Brenmor::Game::GameContext&) { a.RemoveFlags(Actor::ACTOR_FLAG_NOT_STARTED); }, true, 4},
+        {"stopped", [](Actor& a, Brenmor::Game::GameContext& c) { a.Stop(c); }, false, 4},
+        {"started by an earlier component", [](Actor& a, Brenmor::Game::GameContext& c) { a.Start(c); }, true, 5},
+        {"moved under a stopped actor",
+         [](Actor& a, Brenmor::Game::GameContext&) { a.SetParent(s_pOther.get()); }, false, 5},
+        {"that actor destroyed", [](Actor&, Brenmor::Game::GameContext&) { s_pOther.reset(); }, false, 6},
+    };
+    for (const Step& step : steps) {
+        if (step.bByStarter) {
+            // the step's change is the starter's for this frame only
+            static void (*s_change)(Actor&, Brenmor::Game::GameContext&) = nullptr;
+            s_change = step.change;
+            pStarter->m_change = [](Actor&, Brenmor::Game::GameContext& c) { s_change(*s_pCounted, c); };
+        } else {
+            pStarter->m_change = nullptr;
+            step.change(*pActor, engine.GetContext());
+        }
+        FrameLoop::RunFrame(engine, 0.02f);
+        EXPECT_EQ(pCounter->m_iManaged, step.iRuns) << step.pName;
+    }
+    pStarter->m_change = nullptr;
+    pActor.reset();
+    pStarterActor.reset();
+    s_pOther.reset();
+    engine.UnloadLevel();
+    Brenmor::Core::FileSystemController::ResetInstance();
+}
