@@ -288,6 +288,9 @@ void Va2SettingMgr::Manage()
 
     BrowserInput input;
     input.bToggle = active(EVENT_TOGGLE);
+    // a hidden browser that stays hidden reads none of its other keys
+    if (!input.bToggle && !m_bBrowserVisible)
+        return;
     input.bSave = active(EVENT_SAVE);
     input.bUp = either(EVENT_UP);
     input.bDown = either(EVENT_DOWN);

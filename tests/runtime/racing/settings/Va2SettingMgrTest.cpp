@@ -7,6 +7,7 @@
 
 #include "platform/core/Crc32.h"
 #include "platform/core/Log.h"
+#include "platform/input/InputManager.h"
 #include "platform/render/RenderUtils.h"
 #include "runtime/racing/settings/Va2SettingListener.h"
 
@@ -279,4 +280,36 @@ TEST_F(SettingTreeTest, BrowserDrawsTwentyLinesAroundTheCursorAndSteps)
     for (int i = 0; i < 40; ++i)
         Mgr().ManageBrowser(input);
     EXPECT_EQ(Mgr().GetCursor(), 31); // clamped to the last line
+}
+
+// The browser's keys come from the input events of any player: the toggle shows or hides it
+// (every frame it is held), and its other keys act only while it is shown.
+TEST_F(SettingTreeTest, ManageTakesTheBrowserKeysFromInputOnlyWhileShown)
+{
+    using Brenmor::Input::InputManager;
+    InputManager::ResetInstance();
+    InputManager* pInput = InputManager::GetInstance();
+    struct Frame {
+        const char* pWhat;
+        bool bToggle, bExpand, bCollapse;
+        bool bVisible, bCollapsed; // afterwards
+    };
+    const Frame frames[] = {
+        {"expand held while hidden", false, true, false, false, true},
+        {"the toggle with it", true, true, false, true, false},
+        {"the toggle held on", true, false, false, false, false},
+        {"collapse held while hidden", false, false, true, false, false},
+        {"the toggle with it", true, false, true, true, true},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.pWhat);
+        pInput->InjectEvent(Va2SettingMgr::EVENT_TOGGLE, f.bToggle ? Brenmor::Input::kEventScale : 0, 1);
+        pInput->InjectEvent(Va2SettingMgr::EVENT_EXPAND, f.bExpand ? Brenmor::Input::kEventScale : 0, 1);
+        pInput->InjectEvent(Va2SettingMgr::EVENT_COLLAPSE, f.bCollapse ? Brenmor::Input::kEventScale : 0, 1);
+        pInput->Update();
+        Mgr().Manage();
+        EXPECT_EQ(Mgr().IsBrowserVisible(), f.bVisible);
+        EXPECT_EQ(Mgr().GetTopNode()->IsCollapsed(), f.bCollapsed);
+    }
+    InputManager::ResetInstance();
 }
