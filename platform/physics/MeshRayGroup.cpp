@@ -115,7 +115,7 @@ private:
 };
 
 // Rays walked together; more are cast in turns.
-constexpr uint32_t kMaxGroup = 8;
+constexpr uint32_t kMaxGroup = 4; // a car's wheels
 
 using QuantizedNodeArray = btAlignedObjectArray<btQuantizedBvhNode>;
 
@@ -173,58 +173,82 @@ void TestTriangle(RayLane& lane, const btVector3 triangle[3], int iPart, int iTr
     lane.fHitFraction = lane.pResult->addSingleResult(result, true);
 }
 
-// Which of the lanes in uMask have quantized boxes that meet the node's.
+// Which of the lanes in uMask have quantized boxes that meet the node's. A box misses the
+// node when its low end lies above the node's high end, or its high end below the node's
+// low end; the second test is the first once both sides are complemented (~a > ~b when
+// a < b), so each lane keeps its low ends and its complemented high ends, and every test
+// is "lane value above node value".
 class LaneBoxes {
 public:
     LaneBoxes(const RayLane* pLanes, uint32_t uCount)
     {
-        for (uint32_t l = 0; l < kMaxGroup; ++l)
+        for (uint32_t l = 0; l < kMaxGroup; ++l) {
+            // a lane without a ray has an empty box: it meets nothing
+            const bool bRay = l < uCount;
+            unsigned short aLow[3], aHighComplement[3];
             for (int k = 0; k < 3; ++k) {
-                // a lane without a ray has an empty box: it meets nothing
-                m_aMin[k][l] = l < uCount ? pLanes[l].aQuantizedMin[k] : static_cast<unsigned short>(0xffff);
-                m_aMax[k][l] = l < uCount ? pLanes[l].aQuantizedMax[k] : static_cast<unsigned short>(0);
-#if defined(__SSE2__)
-                // unsigned order is signed order once the top bit is flipped
-                m_aMin[k][l] ^= 0x8000u;
-                m_aMax[k][l] ^= 0x8000u;
-#endif
+                aLow[k] = bRay ? pLanes[l].aQuantizedMin[k] : static_cast<unsigned short>(0xffff);
+                aHighComplement[k] = static_cast<unsigned short>(~(bRay ? pLanes[l].aQuantizedMax[k] : 0u));
             }
+            // in the order the node's bounds are spread out in Meet: its high x and y, its
+            // high z and low x, its low y and z
+            const unsigned short aValues[6] = {aLow[0], aLow[1], aLow[2], aHighComplement[0], aHighComplement[1],
+                                               aHighComplement[2]};
+            for (int v = 0; v < 6; ++v)
+                m_aLanes[v / 2][(v % 2) * kMaxGroup + l] = aValues[v];
+        }
+#if defined(__SSE2__)
+        // unsigned order is signed order once the top bit is flipped
+        for (auto& row : m_aLanes)
+            for (unsigned short& u : row)
+                u ^= 0x8000u;
+#endif
     }
 
     uint32_t Meet(const btQuantizedBvhNode& node, uint32_t uMask) const
     {
 #if defined(__SSE2__)
-        static_assert(sizeof(btQuantizedBvhNode) == 16 && kMaxGroup == 8);
-        // the node's six bounds, flipped as the lanes' are, each spread over all eight lanes
-        const __m128i bounds = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&node)),
-                                             _mm_set1_epi16(static_cast<short>(0x8000)));
-        const __m128i low = _mm_unpacklo_epi16(bounds, bounds);  // min0 min0 min1 min1 min2 min2 max0 max0
-        const __m128i high = _mm_unpackhi_epi16(bounds, bounds); // max1 max1 max2 max2 ...
-        const auto* pMin = reinterpret_cast<const __m128i*>(m_aMin);
-        const auto* pMax = reinterpret_cast<const __m128i*>(m_aMax);
-        __m128i miss = _mm_cmpgt_epi16(_mm_shuffle_epi32(low, 0x00), _mm_load_si128(pMax + 0));
-        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_shuffle_epi32(low, 0x55), _mm_load_si128(pMax + 1)));
-        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_shuffle_epi32(low, 0xaa), _mm_load_si128(pMax + 2)));
-        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_load_si128(pMin + 0), _mm_shuffle_epi32(low, 0xff)));
-        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_load_si128(pMin + 1), _mm_shuffle_epi32(high, 0x00)));
-        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_load_si128(pMin + 2), _mm_shuffle_epi32(high, 0x55)));
-        const uint32_t uMiss = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss)));
+        static_assert(sizeof(btQuantizedBvhNode) == 16 && kMaxGroup == 4);
+        // the node's low ends complemented, all six flipped as the lanes' are:
+        // t = ~min x, ~min y, ~min z, max x, max y, max z
+        const __m128i xorMask = _mm_setr_epi16(0x7fff, 0x7fff, 0x7fff, static_cast<short>(0x8000),
+                                               static_cast<short>(0x8000), static_cast<short>(0x8000), 0, 0);
+        const __m128i t = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&node)), xorMask);
+        // each over four lanes: (max x, max y), (max z, ~min x), (~min y, ~min z)
+        const __m128i node0 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, 0xff), 0x00);
+        const __m128i swapped = _mm_shuffle_epi32(t, 0x4e);
+        const __m128i node1 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(swapped, 0x55), 0x00);
+        const __m128i pairs = _mm_shuffle_epi32(t, 0x50);
+        const __m128i node2 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0x55), 0x00);
+        const auto* pLanes = reinterpret_cast<const __m128i*>(m_aLanes);
+        __m128i miss = _mm_cmpgt_epi16(_mm_load_si128(pLanes + 0), node0);
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_load_si128(pLanes + 1), node1));
+        miss = _mm_or_si128(miss, _mm_cmpgt_epi16(_mm_load_si128(pLanes + 2), node2));
+        const uint32_t uBytes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(miss, miss)));
+        const uint32_t uMiss = uBytes | (uBytes >> kMaxGroup);
         return uMask & ~uMiss;
 #else
+        const unsigned short aNode[6] = {node.m_quantizedAabbMax[0],
+                                         node.m_quantizedAabbMax[1],
+                                         node.m_quantizedAabbMax[2],
+                                         static_cast<unsigned short>(~node.m_quantizedAabbMin[0]),
+                                         static_cast<unsigned short>(~node.m_quantizedAabbMin[1]),
+                                         static_cast<unsigned short>(~node.m_quantizedAabbMin[2])};
         uint32_t uMet = 0;
         for (uint32_t l = 0; l < kMaxGroup; ++l) {
-            const bool bMeets = (m_aMin[0][l] <= node.m_quantizedAabbMax[0]) & (m_aMax[0][l] >= node.m_quantizedAabbMin[0]) &
-                                (m_aMin[1][l] <= node.m_quantizedAabbMax[1]) & (m_aMax[1][l] >= node.m_quantizedAabbMin[1]) &
-                                (m_aMin[2][l] <= node.m_quantizedAabbMax[2]) & (m_aMax[2][l] >= node.m_quantizedAabbMin[2]);
-            uMet |= static_cast<uint32_t>(bMeets) << l;
+            bool bMiss = false;
+            for (int v = 0; v < 6; ++v)
+                bMiss |= m_aLanes[v / 2][(v % 2) * kMaxGroup + l] > aNode[v];
+            uMet |= static_cast<uint32_t>(!bMiss) << l;
         }
         return uMet & uMask;
 #endif
     }
 
 private:
-    alignas(16) unsigned short m_aMin[3][kMaxGroup];
-    alignas(16) unsigned short m_aMax[3][kMaxGroup];
+    // three rows of two values per lane, side by side: (low x, low y), (low z, ~high x),
+    // (~high y, ~high z)
+    alignas(16) unsigned short m_aLanes[3][2 * kMaxGroup];
 };
 
 // Hands a leaf's triangle to each lane in uMet whose own walk reaches the leaf: its box met
