@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <utility>
 
 #include "platform/core/Log.h"
@@ -27,6 +28,8 @@ constexpr float kDefaultStreamSeconds = 10.f;
 constexpr size_t kCallHistory = 1024;
 constexpr size_t kStartedHistory = 1024;
 constexpr size_t kInstanceHistory = 256; // commands and cues of one instance
+// One literal for the operation, however it is reached, so its count is found by address.
+constexpr const char* kControlInstance = "ControlInstance";
 
 // Appends to a record kept for queries. A full record drops its oldest half, so it never
 // holds more than uLimit entries however long the driver runs (one move per append, amortised).
@@ -38,9 +41,43 @@ void AppendBounded(std::vector<T>& aRecord, T entry, size_t uLimit)
     aRecord.push_back(std::move(entry));
 }
 
+// Parameter names by number, shared by every driver (a driver may be replaced while the sounds
+// keep the numbers they looked up); a deque, so a name stays where it is as others are added.
+struct ParameterNames {
+    std::deque<std::string> aNames; // number n is aNames[n - 1]
+    std::map<std::string, uint32_t, std::less<>> numbers;
+};
+
+ParameterNames& Names()
+{
+    static ParameterNames s_names;
+    return s_names;
+}
+
 } // namespace
 
 IAudioDriver* GetAudioDriver() { return AudioDriver::GetInstance(); }
+
+uint32_t GetAudioParameterId(const char* pName)
+{
+    if (!pName || !*pName)
+        return 0;
+    ParameterNames& names = Names();
+    if (auto it = names.numbers.find(std::string_view(pName)); it != names.numbers.end())
+        return it->second;
+    if (names.aNames.size() >= kMaxAudioParameterNames)
+        return 0; // bounded: names the table has no room for are set by name
+    names.aNames.emplace_back(pName);
+    const uint32_t uNumber = static_cast<uint32_t>(names.aNames.size());
+    names.numbers.emplace(names.aNames.back(), uNumber);
+    return uNumber;
+}
+
+const std::string* GetAudioParameterName(uint32_t uParameter)
+{
+    const ParameterNames& names = Names();
+    return uParameter != 0 && uParameter <= names.aNames.size() ? &names.aNames[uParameter - 1] : nullptr;
+}
 
 void Sound3DAttributesInit(Audio3DAttributes* pAttributes)
 {
@@ -88,6 +125,17 @@ AudioDriver::~AudioDriver() = default;
 
 void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, std::string_view sText, float fValue)
 {
+    RecordedCall& call = NextRecord(pOperation, uHandle, iCode, fValue);
+    call.pName = nullptr;
+    if (sText.empty())
+        call.sText.clear(); // most calls carry no text (positions, starts, stops)
+    else
+        call.sText.assign(sText.data(), sText.size());
+    ++CountFor(pOperation);
+}
+
+AudioDriver::RecordedCall& AudioDriver::NextRecord(const char* pOperation, uint32_t uHandle, int iCode, float fValue)
+{
     // The car's sounds send a dozen calls a frame: a full record drops its oldest half as
     // AppendBounded does, by moving the ring's start past it.
     if (m_uCallCount >= kCallHistory) {
@@ -102,14 +150,10 @@ void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, st
     call.pOperation = pOperation;
     call.uHandle = uHandle;
     call.iCode = iCode;
-    if (sText.empty())
-        call.sText.clear(); // most calls carry no text (positions, starts, stops)
-    else
-        call.sText.assign(sText.data(), sText.size());
     call.fValue = fValue;
     ++m_uCallCount;
     m_bCallsStale = true;
-    ++CountFor(pOperation);
+    return call;
 }
 
 size_t& AudioDriver::CountFor(const char* pOperation)
@@ -144,7 +188,7 @@ const std::vector<AudioCall>& AudioDriver::GetCalls() const
             call.sOperation = recorded.pOperation;
             call.uHandle = recorded.uHandle;
             call.iCode = recorded.iCode;
-            call.sText = recorded.sText;
+            call.sText = recorded.pName ? *recorded.pName : recorded.sText;
             call.fValue = recorded.fValue;
         }
         m_bCallsStale = false;
@@ -392,20 +436,21 @@ void AudioDriver::StartInstance(uint32_t uHandle, Instance& instance)
 
 AudioDriver::Instance* AudioDriver::FindInstance(uint32_t uHandle)
 {
-    if (m_pFoundInstance && m_uFoundInstance == uHandle)
-        return m_pFoundInstance;
+    FoundInstance& found = m_aFoundInstances[uHandle % kFoundInstances];
+    if (found.pInstance && found.uHandle == uHandle)
+        return found.pInstance;
     auto it = m_instances.find(uHandle);
     if (it == m_instances.end())
         return nullptr;
-    m_uFoundInstance = uHandle;
-    m_pFoundInstance = &it->second;
-    return m_pFoundInstance;
+    found = FoundInstance{uHandle, &it->second};
+    return found.pInstance;
 }
 
 void AudioDriver::EraseInstance(uint32_t uHandle)
 {
-    if (m_uFoundInstance == uHandle)
-        m_pFoundInstance = nullptr; // its entry is about to go
+    FoundInstance& found = m_aFoundInstances[uHandle % kFoundInstances];
+    if (found.uHandle == uHandle)
+        found = FoundInstance(); // its entry is about to go
     m_instances.erase(uHandle);
 }
 
@@ -427,7 +472,7 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
     float fValue = 0.f;
     if (iCommand == AUDIO_CMD_SET_PARAMETER && pValue)
         fValue = *static_cast<const float*>(pValue);
-    Record("ControlInstance", uHandle, iCommand, sName, fValue);
+    Record(kControlInstance, uHandle, iCommand, sName, fValue);
 
     Instance* pFound = FindInstance(uHandle);
     if (!pFound)
@@ -489,6 +534,66 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
     default:
         return 0x10000;
     }
+}
+
+int AudioDriver::SetInstanceValues(uint32_t* pInstance, const Audio3DAttributes* pAttributes,
+                                   const AudioParameterValue* pValues, size_t uCount)
+{
+    const uint32_t uHandle = pInstance ? *pInstance : 0;
+    if (!pValues)
+        uCount = 0;
+    Instance* pFound = FindInstance(uHandle);
+    int iStatus = pFound ? 0 : 0x10000;
+    if (pAttributes) {
+        RecordedCall& call = NextRecord(kControlInstance, uHandle, AUDIO_CMD_SET_3D_ATTRIBUTES, 0.f);
+        call.pName = nullptr;
+        call.sText.clear();
+        if (pFound) {
+            AppendBounded(pFound->info.aCommands, static_cast<int>(AUDIO_CMD_SET_3D_ATTRIBUTES), kInstanceHistory);
+            pFound->info.position = pAttributes->position;
+            pFound->info.bPositioned = true;
+        }
+    }
+    for (size_t i = 0; i < uCount; ++i) {
+        const AudioParameterValue& value = pValues[i];
+        const NumberedParameters::Entry* pEntry = pFound ? NumberedEntry(*pFound, value.uParameter) : nullptr;
+        const std::string* pName = pEntry ? pEntry->pName : GetAudioParameterName(value.uParameter);
+        RecordedCall& call = NextRecord(kControlInstance, uHandle, AUDIO_CMD_SET_PARAMETER, value.fValue);
+        call.pName = pName; // kept for the run: the record needs no copy of it
+        if (!pName)
+            call.sText.clear(); // an unknown number is a call without a name
+        if (!pFound)
+            continue;
+        std::vector<int>& aCommands = pFound->info.aCommands;
+        if (aCommands.size() < kInstanceHistory)
+            aCommands.push_back(AUDIO_CMD_SET_PARAMETER);
+        else
+            AppendBounded(aCommands, static_cast<int>(AUDIO_CMD_SET_PARAMETER), kInstanceHistory);
+        if (pEntry)
+            pEntry->pEntry->second = value.fValue;
+        else
+            iStatus = 0x10000;
+    }
+    if (const size_t uCalls = (pAttributes ? 1 : 0) + uCount)
+        CountFor(kControlInstance) += uCalls;
+    return iStatus;
+}
+
+const AudioDriver::NumberedParameters::Entry* AudioDriver::NumberedEntry(Instance& instance, uint32_t uParameter)
+{
+    std::vector<NumberedParameters::Entry>& aEntries = instance.numberedParameters.aEntries;
+    if (uParameter < aEntries.size() && aEntries[uParameter].pEntry)
+        return &aEntries[uParameter];
+    const std::string* pName = GetAudioParameterName(uParameter);
+    if (!pName)
+        return nullptr;
+    if (uParameter >= aEntries.size())
+        aEntries.resize(uParameter + 1); // numbers are few and small: once per instance
+    auto it = instance.info.parameters.find(*pName);
+    if (it == instance.info.parameters.end())
+        it = instance.info.parameters.emplace(*pName, 0.f).first; // its value is set at once
+    aEntries[uParameter] = NumberedParameters::Entry{&*it, pName}; // entries stay until the instance goes
+    return &aEntries[uParameter];
 }
 
 bool AudioDriver::IsInstancePlaying(uint32_t uInstance) const

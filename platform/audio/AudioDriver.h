@@ -46,7 +46,7 @@ class AudioDriver : public IAudioDriver {
 public:
     AudioDriver();
     ~AudioDriver() override;
-    // not copied: the instance found last is kept as a pointer into this driver's table
+    // not copied: the instances found lately are kept as pointers into this driver's table
     AudioDriver(const AudioDriver&) = delete;
     AudioDriver& operator=(const AudioDriver&) = delete;
 
@@ -71,6 +71,8 @@ public:
     uint32_t PlayEvent(const char* pPath, const Math::Vector3* pPosition, const EventStartParams* pParams,
                        int iFlags) override;
     int ControlInstance(uint32_t* pInstance, int iCommand, const char* pName, const void* pValue) override;
+    int SetInstanceValues(uint32_t* pInstance, const Audio3DAttributes* pAttributes, const AudioParameterValue* pValues,
+                          size_t uCount) override;
     bool IsInstancePlaying(uint32_t uInstance) const override;
     int GetInstanceState(uint32_t uInstance) const override;
     void SetMasterVolume(float fVolume) override;
@@ -160,10 +162,28 @@ private:
         Slot aSlots[kCount];
         int iNext = 0; // the slot a new name takes, round the table
     };
+    // The instance's entries in info.parameters by parameter number (GetAudioParameterId), with
+    // the name kept for the run, empty until that number is first set; like the recent ones, a
+    // copy starts without them.
+    struct NumberedParameters {
+        struct Entry {
+            std::pair<const std::string, float>* pEntry = nullptr;
+            const std::string* pName = nullptr;
+        };
+        NumberedParameters() = default;
+        NumberedParameters(const NumberedParameters&) {}
+        NumberedParameters& operator=(const NumberedParameters&)
+        {
+            aEntries.clear();
+            return *this;
+        }
+        std::vector<Entry> aEntries;
+    };
     struct Instance {
         AudioInstanceInfo info;
         bool bReleased = false;
         RecentParameters recentParameters;
+        NumberedParameters numberedParameters;
     };
     struct Stream {
         std::string sPath;
@@ -192,20 +212,28 @@ private:
     // records without a heap allocation.
     void Record(const char* pOperation, uint32_t uHandle, int iCode = 0, std::string_view sText = std::string_view(),
                 float fValue = 0.f);
-    // The instance of that handle, or null. The car's sounds send runs of calls to one
-    // instance (its position, then its parameters): the one found last is tried first.
+    // The next entry of the record, its text left to the caller (the oldest half dropped when full).
+    struct RecordedCall;
+    RecordedCall& NextRecord(const char* pOperation, uint32_t uHandle, int iCode, float fValue);
+    // The entry of a numbered parameter on an instance, made on the first set; null for a number
+    // without a name.
+    const NumberedParameters::Entry* NumberedEntry(Instance& instance, uint32_t uParameter);
+    // The instance of that handle, or null. The car's sounds command a few dozen instances
+    // every frame: the instances found lately are tried first.
     Instance* FindInstance(uint32_t uHandle);
-    // Takes the instance out of the table and forgets it as the one found last.
+    // Takes the instance out of the table and out of the ones found lately.
     void EraseInstance(uint32_t uHandle);
     void StartInstance(uint32_t uHandle, Instance& instance);
     void EndInstance(uint32_t uHandle, Instance& instance);
     float LengthSeconds(const Instance& instance) const;
 
-    // One entry of the record: the operation is one of the driver's own names (a literal).
+    // One entry of the record: the operation is one of the driver's own names (a literal); the
+    // text is a parameter's name kept for the run (pName) or, when that is null, its own copy.
     struct RecordedCall {
         const char* pOperation = "";
         uint32_t uHandle = 0;
         int iCode = 0;
+        const std::string* pName = nullptr;
         std::string sText;
         float fValue = 0.f;
     };
@@ -230,8 +258,13 @@ private:
     std::map<uint32_t, Description> m_descriptions;
     std::map<std::string, uint32_t> m_descriptionByPath;
     std::map<uint32_t, Instance> m_instances;
-    uint32_t m_uFoundInstance = 0;        // handle of the instance FindInstance found last
-    Instance* m_pFoundInstance = nullptr; // its entry (map entries stay put); null: none
+    // Instances FindInstance found lately, by the low bits of their handle; map entries stay put.
+    struct FoundInstance {
+        uint32_t uHandle = 0;
+        Instance* pInstance = nullptr; // null: none
+    };
+    static constexpr size_t kFoundInstances = 256;
+    FoundInstance m_aFoundInstances[kFoundInstances];
     std::map<uint32_t, Stream> m_streams;
     std::map<uint32_t, Channel> m_channels;
     std::vector<Notice> m_aNotices;

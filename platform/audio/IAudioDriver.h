@@ -5,7 +5,9 @@
 // (music) with an optional end callback. Handles are 32-bit values, 0 meaning none.
 // Listener notifications and end callbacks are delivered from Update, never from inside
 // the call that caused them.
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Callback.h"
 #include "platform/math/Vector.h"
@@ -43,6 +45,12 @@ struct Audio3DAttributes {
     Math::Vector3 up{0.f, 0.f, 1.f};
 };
 void Sound3DAttributesInit(Audio3DAttributes* pAttributes);
+
+// A parameter given by its number (GetAudioParameterId) with its value, for SetInstanceValues.
+struct AudioParameterValue {
+    uint32_t uParameter = 0; // the name's number, not 0
+    float fValue = 0.f;
+};
 
 // Commands of ControlInstance.
 enum AudioInstanceCommand : int {
@@ -106,6 +114,11 @@ public:
                                int iFlags) = 0;
     // Returns 0, or 0x10000 for an unknown handle or command.
     virtual int ControlInstance(uint32_t* pInstance, int iCommand, const char* pName, const void* pValue) = 0;
+    // A sound fed every frame in one call: command 10 with the attributes (when not null), then
+    // command 11 with each value in order, exactly as those ControlInstance calls would do and be
+    // recorded. Returns 0, or 0x10000 when one of them fails (an unknown handle, a number 0).
+    virtual int SetInstanceValues(uint32_t* pInstance, const Audio3DAttributes* pAttributes,
+                                  const AudioParameterValue* pValues, size_t uCount) = 0;
     virtual bool IsInstancePlaying(uint32_t uInstance) const = 0;
     virtual int GetInstanceState(uint32_t uInstance) const = 0;
 
@@ -137,5 +150,14 @@ public:
 
 // The engine's driver; null when the engine has none (see AudioDriver::SetAvailable).
 IAudioDriver* GetAudioDriver();
+
+// The number of a parameter name for SetInstanceValues: the same for the whole run and every
+// driver, so a sound looks its names up once. 0 for a null or empty name, or once
+// kMaxAudioParameterNames names are known (such a name is set by name instead). Called from
+// the thread that runs the audio, like the driver.
+constexpr size_t kMaxAudioParameterNames = 4096;
+uint32_t GetAudioParameterId(const char* pName);
+// The name of a number GetAudioParameterId gave; null for any other number.
+const std::string* GetAudioParameterName(uint32_t uParameter);
 
 } // namespace Brenmor::Audio

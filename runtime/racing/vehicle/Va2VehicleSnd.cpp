@@ -1,6 +1,7 @@
 #include "runtime/racing/vehicle/Va2VehicleSnd.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -37,6 +38,18 @@ constexpr const char* kDebugDisplayKey = "%s.Debug Display";
 
 // Not finite or denormal: the audio would take it badly.
 bool IsUnusable(float f) { return !std::isfinite(f) || std::fpclassify(f) == FP_SUBNORMAL; }
+
+// The audio's numbers of the feed's parameter names, looked up once for the run (0: set by name).
+const uint32_t* ParameterIds()
+{
+    static const auto s_auIds = [] {
+        std::array<uint32_t, Va2VehicleSnd::PARAM_COUNT> auIds{};
+        for (size_t i = 0; i < auIds.size(); ++i)
+            auIds[i] = Audio::GetAudioParameterId(Va2VehicleSnd::kParameterNames[i]);
+        return auIds;
+    }();
+    return s_auIds.data();
+}
 
 } // namespace
 
@@ -344,7 +357,7 @@ uint32_t* Va2VehicleSnd::EnsureInstance(int iSlot, const Audio::Audio3DAttribute
 }
 
 void Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& attributes,
-                                   std::initializer_list<std::pair<const char*, float>> parameters)
+                                   std::initializer_list<std::pair<SoundParameter, float>> parameters)
 {
     Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
     if (!pDriver || iSlot < 0 || iSlot >= kEventCount || m_auEventInstances[iSlot] == 0)
@@ -353,25 +366,43 @@ void Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& at
     SentToSlot& sent = m_aSent[iSlot];
     // compared bit for bit: a value that did not change is not sent again (NaN included)
     const bool bFresh = sent.uInstance != *pInstance;
+    const Audio::Audio3DAttributes* pMoved = nullptr;
     if (bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0) {
-        pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_SET_3D_ATTRIBUTES, nullptr, &attributes);
+        pMoved = &attributes;
         sent.attributes = attributes;
     }
+    const uint32_t* auIds = ParameterIds();
+    Audio::AudioParameterValue aChanged[kMaxSentParameters];
+    size_t uChanged = 0;
     size_t i = 0;
-    for (const auto& [pName, fValue] : parameters) {
-        // the value first: most parameters of a running car change every frame; the feed names
-        // its parameters by its own literals, so the same text is the same address
-        const bool bKnown = !bFresh && i < kMaxSentParameters && pName &&
-                            std::memcmp(&sent.afValues[i], &fValue, sizeof(float)) == 0 && sent.apNames[i] &&
-                            (sent.apNames[i] == pName || std::strcmp(sent.apNames[i], pName) == 0);
-        if (!bKnown)
-            pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_SET_PARAMETER, pName, &fValue);
+    for (const auto& [eParameter, fValue] : parameters) {
+        // the value first: most parameters of a running car change every frame
+        const bool bKnown = !bFresh && i < kMaxSentParameters &&
+                            std::memcmp(&sent.afValues[i], &fValue, sizeof(float)) == 0 &&
+                            sent.aeParameters[i] == eParameter;
+        if (!bKnown) {
+            const uint32_t uId = eParameter < PARAM_COUNT ? auIds[eParameter] : 0;
+            if (uId == 0 || uChanged == kMaxSentParameters) {
+                // what was gathered goes first, so the driver hears every value in order
+                if (pMoved || uChanged)
+                    pDriver->SetInstanceValues(pInstance, pMoved, aChanged, uChanged);
+                pMoved = nullptr;
+                uChanged = 0;
+            }
+            if (uId != 0)
+                aChanged[uChanged++] = Audio::AudioParameterValue{uId, fValue};
+            else if (eParameter < PARAM_COUNT)
+                pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_SET_PARAMETER, kParameterNames[eParameter],
+                                         &fValue);
+        }
         if (i < kMaxSentParameters) {
-            sent.apNames[i] = pName;
+            sent.aeParameters[i] = eParameter;
             sent.afValues[i] = fValue;
         }
         ++i;
     }
+    if (pMoved || uChanged)
+        pDriver->SetInstanceValues(pInstance, pMoved, aChanged, uChanged);
     sent.uInstance = *pInstance;
 }
 
@@ -408,27 +439,29 @@ void Va2VehicleSnd::UpdateEngineEvents()
 
     // Loops that play all the time, fed every frame.
     if (EnsureInstance(SLOT_ENGINE_FRONT, engine, false))
-        SendParameters(SLOT_ENGINE_FRONT, engine, {{"EngineRPM", v.fEngineRPM}, {"EngineLoad", v.fEngineLoad}});
+        SendParameters(SLOT_ENGINE_FRONT, engine, {{PARAM_ENGINE_RPM, v.fEngineRPM}, {PARAM_ENGINE_LOAD, v.fEngineLoad}});
     if (EnsureInstance(SLOT_ENGINE_EXHAUST, exhaust, false))
-        SendParameters(SLOT_ENGINE_EXHAUST, exhaust, {{"EngineRPM", v.fEngineRPM}, {"EngineLoad", v.fEngineLoad}});
+        SendParameters(SLOT_ENGINE_EXHAUST, exhaust,
+                       {{PARAM_ENGINE_RPM, v.fEngineRPM}, {PARAM_ENGINE_LOAD, v.fEngineLoad}});
 
     // An end-stop knock, once at a time.
     if (v.iSuspensionHits > 0) {
         if (uint32_t* pInstance = EnsureInstance(SLOT_SUSPENSION_HIT, engine, true);
             pInstance && !pDriver->IsInstancePlaying(*pInstance)) {
-            SendParameters(SLOT_SUSPENSION_HIT, engine, {{"SuspLimitHitCount", static_cast<float>(v.iSuspensionHits)}});
+            SendParameters(SLOT_SUSPENSION_HIT, engine,
+                           {{PARAM_SUSP_LIMIT_HIT_COUNT, static_cast<float>(v.iSuspensionHits)}});
             pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_START, nullptr, nullptr);
         }
     }
 
     if (EnsureInstance(SLOT_TRANSMISSION, engine, false))
         SendParameters(SLOT_TRANSMISSION, engine,
-                       {{"TransmissionRPM", v.fTransmissionRPM}, {"TransmissionLoad", v.fTransmissionTorque}});
+                       {{PARAM_TRANSMISSION_RPM, v.fTransmissionRPM}, {PARAM_TRANSMISSION_LOAD, v.fTransmissionTorque}});
     if (EnsureInstance(SLOT_TURBO, engine, false))
-        SendParameters(SLOT_TURBO, engine, {{"TurboRPM", v.fTurboRPM}, {"DumpValveFlow", v.fDumpValveFlow}});
+        SendParameters(SLOT_TURBO, engine, {{PARAM_TURBO_RPM, v.fTurboRPM}, {PARAM_DUMP_VALVE_FLOW, v.fDumpValveFlow}});
     if (EnsureInstance(SLOT_BRAKE, engine, false))
         SendParameters(SLOT_BRAKE, engine,
-                       {{"BrakeIntensity", v.fBrakeIntensity}, {"WheelRollingSpeed", v.fRollingSpeed}});
+                       {{PARAM_BRAKE_INTENSITY, v.fBrakeIntensity}, {PARAM_WHEEL_ROLLING_SPEED, v.fRollingSpeed}});
 
     // The handbrake sounds from its pull to its release, where its tail plays out.
     if (v.bHandbrakeOn && !m_bHandbrakeSent) {
@@ -448,24 +481,27 @@ void Va2VehicleSnd::UpdateEngineEvents()
 
     if (EnsureInstance(SLOT_ALS, exhaust, false))
         SendParameters(SLOT_ALS, exhaust,
-                       {{"BrakeIntensity", v.fBrakeIntensity}, {"EngineRPM", v.fEngineRPM}, {"EngineLoad", v.fEngineLoad}});
+                       {{PARAM_BRAKE_INTENSITY, v.fBrakeIntensity},
+                        {PARAM_ENGINE_RPM, v.fEngineRPM},
+                        {PARAM_ENGINE_LOAD, v.fEngineLoad}});
     if (EnsureInstance(SLOT_GEARBOX, engine, false))
         SendParameters(SLOT_GEARBOX, engine,
-                       {{"BrakeIntensity", v.fBrakeIntensity},
-                        {"TransmissionLoad", v.fTransmissionTorque},
-                        {"TransmissionRPM", v.fTransmissionRPM},
-                        {"WheelRollingSpeed", v.fRollingSpeed}});
+                       {{PARAM_BRAKE_INTENSITY, v.fBrakeIntensity},
+                        {PARAM_TRANSMISSION_LOAD, v.fTransmissionTorque},
+                        {PARAM_TRANSMISSION_RPM, v.fTransmissionRPM},
+                        {PARAM_WHEEL_ROLLING_SPEED, v.fRollingSpeed}});
 
     // Gear layers: held until a shift plays them (lever and the front and exhaust clunks).
     if (EnsureInstance(SLOT_GEAR_LEVER, engine, true))
         SendParameters(SLOT_GEAR_LEVER, engine, {});
     for (int iSlot : {SLOT_GEAR_UP_FRONT, SLOT_GEAR_DOWN_FRONT})
         if (EnsureInstance(iSlot, engine, true))
-            SendParameters(iSlot, engine, {{"EngineLoad", v.fEngineLoad}});
+            SendParameters(iSlot, engine, {{PARAM_ENGINE_LOAD, v.fEngineLoad}});
     if (EnsureInstance(SLOT_GEAR_UP_EXHAUST, exhaust, true))
-        SendParameters(SLOT_GEAR_UP_EXHAUST, exhaust, {{"EngineLoad", v.fEngineLoad}, {"EngineRPM", v.fEngineRPM}});
+        SendParameters(SLOT_GEAR_UP_EXHAUST, exhaust,
+                       {{PARAM_ENGINE_LOAD, v.fEngineLoad}, {PARAM_ENGINE_RPM, v.fEngineRPM}});
     if (EnsureInstance(SLOT_GEAR_DOWN_EXHAUST, exhaust, true))
-        SendParameters(SLOT_GEAR_DOWN_EXHAUST, exhaust, {{"EngineLoad", v.fEngineLoad}});
+        SendParameters(SLOT_GEAR_DOWN_EXHAUST, exhaust, {{PARAM_ENGINE_LOAD, v.fEngineLoad}});
     if (v.bGearUp || v.bGearDown) {
         StartEvent(SLOT_GEAR_LEVER, engine);
         StartEvent(v.bGearUp ? SLOT_GEAR_UP_FRONT : SLOT_GEAR_DOWN_FRONT, engine);
@@ -484,7 +520,7 @@ void Va2VehicleSnd::UpdateCameraSpeed()
     const float fTop = pSDK ? pSDK->GetTopSpeed() : 0.f;
     const float fForward = pSDK ? pSDK->GetForwardSpeed() : 0.f;
     const float fSpeed = fTop > 0.f ? std::clamp(fForward * 3.6f / (fTop * 3.6f), 0.f, 1.f) : 0.f;
-    SendParameters(SLOT_CAMERA_WIND, m_emitters.engine, {{"CameraSpeed", fSpeed}});
+    SendParameters(SLOT_CAMERA_WIND, m_emitters.engine, {{PARAM_CAMERA_SPEED, fSpeed}});
 }
 
 int32_t Va2VehicleSnd::GetSurfaceEvent(uint32_t uFlags) const
@@ -530,14 +566,14 @@ void Va2VehicleSnd::UpdateSurfaceEvents(bool bAnyWheelOnGround)
     }
     if (m_iCurrentSurfaceEvent >= 0 && m_iCurrentSurfaceEvent < kEventCount)
         SendParameters(m_iCurrentSurfaceEvent, m_emitters.engine,
-                       {{"WheelLatSlip", m_values.fLateralSlip},
-                        {"WheelLongSlip", m_values.fLongitudinalSlip},
-                        {"WheelRollingSpeed", m_values.fRollingSpeed},
-                        {"WheelLoad", m_values.fWheelLoad}});
+                       {{PARAM_WHEEL_LAT_SLIP, m_values.fLateralSlip},
+                        {PARAM_WHEEL_LONG_SLIP, m_values.fLongitudinalSlip},
+                        {PARAM_WHEEL_ROLLING_SPEED, m_values.fRollingSpeed},
+                        {PARAM_WHEEL_LOAD, m_values.fWheelLoad}});
     // tyres on a wet road hiss: the asphalt sound takes the weather's wetness
     if (m_iCurrentSurfaceEvent == SLOT_TIRES_ASPHALT)
         if (const Graphics::WeatherRenderer* pWeather = Graphics::WeatherRenderer::GetInstance())
-            SendParameters(SLOT_TIRES_ASPHALT, m_emitters.engine, {{"Wetness", pWeather->GetWetness()}});
+            SendParameters(SLOT_TIRES_ASPHALT, m_emitters.engine, {{PARAM_WETNESS, pWeather->GetWetness()}});
 }
 
 void Va2VehicleSnd::SetSlipThreshold(const float& f)

@@ -107,6 +107,28 @@ public:
         SLOT_WATER = 24,
         SLOT_SCRAPE = 25,
     };
+    // The parameters the feed sets, by their place in kParameterNames.
+    enum SoundParameter : uint8_t {
+        PARAM_ENGINE_RPM,
+        PARAM_ENGINE_LOAD,
+        PARAM_SUSP_LIMIT_HIT_COUNT,
+        PARAM_TRANSMISSION_RPM,
+        PARAM_TRANSMISSION_LOAD,
+        PARAM_TURBO_RPM,
+        PARAM_DUMP_VALVE_FLOW,
+        PARAM_BRAKE_INTENSITY,
+        PARAM_WHEEL_ROLLING_SPEED,
+        PARAM_CAMERA_SPEED,
+        PARAM_WHEEL_LAT_SLIP,
+        PARAM_WHEEL_LONG_SLIP,
+        PARAM_WHEEL_LOAD,
+        PARAM_WETNESS,
+        PARAM_COUNT, // none
+    };
+    static constexpr const char* kParameterNames[PARAM_COUNT] = {
+        "EngineRPM",    "EngineLoad",    "SuspLimitHitCount", "TransmissionRPM", "TransmissionLoad",
+        "TurboRPM",     "DumpValveFlow", "BrakeIntensity",    "WheelRollingSpeed", "CameraSpeed",
+        "WheelLatSlip", "WheelLongSlip", "WheelLoad",         "Wetness"};
     // Least time between two tyre-surface switches, so a patchy edge does not chatter.
     static constexpr float kSurfaceSwitchSeconds = 0.1f;
 
@@ -190,7 +212,8 @@ public:
     struct SentToSlot {
         uint32_t uInstance = 0; // the instance told; another (or a new one) is told everything
         Brenmor::Audio::Audio3DAttributes attributes;
-        const char* apNames[kMaxSentParameters] = {}; // a slot may be sent other names another time
+        // a slot may be sent other parameters another time; PARAM_COUNT: none
+        SoundParameter aeParameters[kMaxSentParameters] = {PARAM_COUNT, PARAM_COUNT, PARAM_COUNT, PARAM_COUNT};
         float afValues[kMaxSentParameters] = {};
     };
     SentToSlot m_aSent[kEventCount];
@@ -230,9 +253,10 @@ protected:
     // The slot's instance, made from its description at the position when missing (held:
     // waiting for a start); null when the slot has no event or the driver refuses.
     uint32_t* EnsureInstance(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes, bool bHeld);
-    // Moves the slot's instance and sets its parameters (name, value pairs); nothing without it.
+    // Moves the slot's instance and sets its parameters (in order); nothing without it. What
+    // changed goes to the driver in one call.
     void SendParameters(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes,
-                        std::initializer_list<std::pair<const char*, float>> parameters);
+                        std::initializer_list<std::pair<SoundParameter, float>> parameters);
     // Plays the slot from its start: an existing instance is restarted, a missing one made.
     void StartEvent(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes);
     // Emitter frame and emitter attributes from the car's world matrix and chassis.

@@ -1,0 +1,155 @@
+// A sound fed every frame gives its instance a position and parameter values in one call: the
+// instance ends as the separate commands would leave it, and the record and counts hold those
+// commands one by one. Parameter names are numbered once for the run, for every driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioDriver.h"
+
+using namespace Brenmor::Audio;
+
+namespace {
+
+constexpr int kFailure = 0x10000;
+
+Audio3DAttributes At(float x, float y, float z)
+{
+    Audio3DAttributes attributes;
+    attributes.position = {x, y, z};
+    return attributes;
+}
+
+struct Value {
+    const char* pName; // null: a number no name has (0)
+    float fValue;
+};
+
+struct Case {
+    const char* pWhat;
+    bool bMove;                  // attributes given
+    std::vector<Value> aValues;
+    bool bKnownInstance;
+};
+
+// One batch through SetInstanceValues on one driver, the same through ControlInstance on another.
+class AudioInstanceValuesTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        for (AudioDriver* pDriver : {&m_batched, &m_separate}) {
+            pDriver->DeclareEvent("CAR/Engine", 0);
+            const uint32_t uEvent = pDriver->GetEvent("CAR/Engine");
+            m_uInstance = pDriver->CreateInstance(uEvent, nullptr, nullptr, false);
+            // a value set earlier by name is taken over, not doubled
+            float fIdle = 800.f;
+            pDriver->ControlInstance(&m_uInstance, AUDIO_CMD_SET_PARAMETER, "EngineRPM", &fIdle);
+            pDriver->ClearCalls();
+        }
+    }
+
+    AudioDriver m_batched;
+    AudioDriver m_separate;
+    uint32_t m_uInstance = 0;
+};
+
+TEST_P(AudioInstanceValuesTest, LeavesTheInstanceAndTheRecordAsSeparateCommands)
+{
+    const Case& c = GetParam();
+    const Audio3DAttributes attributes = At(1.f, -2.f, 3.5f);
+    std::vector<AudioParameterValue> aValues;
+    for (const Value& v : c.aValues)
+        aValues.push_back({v.pName ? GetAudioParameterId(v.pName) : 0u, v.fValue});
+    uint32_t uHandle = c.bKnownInstance ? m_uInstance : m_uInstance + 100;
+
+    const int iBatched = m_batched.SetInstanceValues(&uHandle, c.bMove ? &attributes : nullptr, aValues.data(),
+                                                     aValues.size());
+    int iSeparate = 0;
+    if (c.bMove)
+        iSeparate |= m_separate.ControlInstance(&uHandle, AUDIO_CMD_SET_3D_ATTRIBUTES, nullptr, &attributes);
+    for (const Value& v : c.aValues)
+        iSeparate |= m_separate.ControlInstance(&uHandle, AUDIO_CMD_SET_PARAMETER, v.pName, &v.fValue);
+
+    const bool bFails = !c.bKnownInstance || std::any_of(c.aValues.begin(), c.aValues.end(),
+                                                         [](const Value& v) { return v.pName == nullptr; });
+    EXPECT_EQ(iBatched, bFails ? kFailure : 0);
+    EXPECT_EQ(iSeparate, iBatched);
+
+    const std::vector<AudioCall>& batched = m_batched.GetCalls();
+    const std::vector<AudioCall>& separate = m_separate.GetCalls();
+    ASSERT_EQ(batched.size(), (c.bMove ? 1u : 0u) + c.aValues.size());
+    ASSERT_EQ(batched.size(), separate.size());
+    for (size_t i = 0; i < batched.size(); ++i) {
+        SCOPED_TRACE("call " + std::to_string(i));
+        EXPECT_EQ(batched[i].sOperation, "ControlInstance");
+        EXPECT_EQ(batched[i].uHandle, uHandle);
+        EXPECT_EQ(batched[i].iCode, separate[i].iCode);
+        EXPECT_EQ(batched[i].sText, separate[i].sText);
+        EXPECT_EQ(batched[i].fValue, separate[i].fValue);
+    }
+    EXPECT_EQ(m_batched.CountCalls("ControlInstance"), batched.size());
+
+    const AudioInstanceInfo* pBatched = m_batched.GetInstanceInfo(m_uInstance);
+    const AudioInstanceInfo* pSeparate = m_separate.GetInstanceInfo(m_uInstance);
+    ASSERT_NE(pBatched, nullptr);
+    ASSERT_NE(pSeparate, nullptr);
+    EXPECT_EQ(pBatched->parameters, pSeparate->parameters);
+    EXPECT_EQ(pBatched->aCommands, pSeparate->aCommands);
+    EXPECT_EQ(pBatched->bPositioned, c.bMove && c.bKnownInstance);
+    EXPECT_EQ(pBatched->position.x, pSeparate->position.x);
+    EXPECT_EQ(pBatched->position.y, pSeparate->position.y);
+    EXPECT_EQ(pBatched->position.z, pSeparate->position.z);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, AudioInstanceValuesTest,
+    ::testing::Values(Case{"moved only", true, {}, true},
+                      Case{"values only", false, {{"EngineRPM", 3000.f}, {"EngineLoad", 0.5f}}, true},
+                      Case{"moved and a long name", true, {{"WheelRollingSpeed", 0.25f}, {"EngineRPM", 1.f}}, true},
+                      Case{"the same name twice", false, {{"EngineLoad", 0.1f}, {"EngineLoad", 0.9f}}, true},
+                      Case{"a number without a name", true, {{"EngineLoad", 0.3f}, {nullptr, 7.f}, {"Turbo", 2.f}}, true},
+                      Case{"an unknown instance", true, {{"EngineRPM", 5.f}}, false},
+                      Case{"nothing", false, {}, true}),
+    [](const ::testing::TestParamInfo<Case>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(AudioParameterId, ANameKeepsItsNumberAndNameForEveryDriver)
+{
+    const uint32_t uRPM = GetAudioParameterId("EngineRPM");
+    const uint32_t uLoad = GetAudioParameterId("EngineLoad");
+    EXPECT_NE(uRPM, 0u);
+    EXPECT_NE(uLoad, 0u);
+    EXPECT_NE(uRPM, uLoad);
+    char acBuffer[] = "EngineRPM"; // another text with the same name
+    EXPECT_EQ(GetAudioParameterId(acBuffer), uRPM);
+    AudioDriver::ResetInstance();
+    EXPECT_EQ(GetAudioParameterId("EngineRPM"), uRPM) << "a new driver keeps the numbers";
+    ASSERT_NE(GetAudioParameterName(uRPM), nullptr);
+    EXPECT_EQ(*GetAudioParameterName(uRPM), "EngineRPM");
+    EXPECT_EQ(GetAudioParameterId(nullptr), 0u);
+    EXPECT_EQ(GetAudioParameterId(""), 0u);
+    EXPECT_EQ(GetAudioParameterName(0), nullptr);
+    EXPECT_EQ(GetAudioParameterName(kMaxAudioParameterNames + 1), nullptr);
+    AudioDriver::ResetInstance();
+}
+
+// The table is shared by the whole run, so it is filled in a child process of its own.
+TEST(AudioParameterIdDeathTest, TheTableOfNamesIsBounded)
+{
+    EXPECT_EXIT(
+        {
+            const uint32_t uKnown = GetAudioParameterId("EngineRPM");
+            for (size_t i = 0; i < kMaxAudioParameterNames + 10; ++i)
+                GetAudioParameterId(("Name" + std::to_string(i)).c_str());
+            const bool bBounded = GetAudioParameterId("OneTooMany") == 0 &&
+                                  GetAudioParameterName(kMaxAudioParameterNames + 1) == nullptr &&
+                                  GetAudioParameterId("EngineRPM") == uKnown;
+            std::exit(bBounded ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
