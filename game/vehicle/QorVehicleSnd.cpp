@@ -274,6 +274,15 @@ void QorVehicleSnd::UpdateCameraSpeed()
     const float fRatio = fTop > 0.f ? pSDK->GetForwardSpeed() / fTop : 0.f;
     const float fSpeed = iCameraType == 2 ? 0.f : std::clamp(fRatio, 0.f, 1.f);
     const float fType = static_cast<float>(iCameraType);
+    // the three in one call, by numbers looked up once (a name without one is set by name)
+    static const uint32_t s_auIds[3] = {Audio::GetAudioParameterId("ReverbType"),
+                                        Audio::GetAudioParameterId("CameraType"),
+                                        Audio::GetAudioParameterId("CameraSpeed")};
+    if (s_auIds[0] != 0 && s_auIds[1] != 0 && s_auIds[2] != 0) {
+        const Audio::AudioParameterValue aValues[3] = {{s_auIds[0], m_fReverb}, {s_auIds[1], fType}, {s_auIds[2], fSpeed}};
+        pDriver->SetInstanceValues(&uInstance, nullptr, aValues, 3);
+        return;
+    }
     pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_SET_PARAMETER, "ReverbType", &m_fReverb);
     pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_SET_PARAMETER, "CameraType", &fType);
     pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_SET_PARAMETER, "CameraSpeed", &fSpeed);
