@@ -40,9 +40,9 @@ float PruneBound(float fBest) { return fBest * 1.0001f + 1e-9f; }
 constexpr float kHintReach2 = 50.f * 50.f;
 
 // m beyond the nearest place a mover's neighbourhood reaches: it serves the mover until it has
-// moved about that far (a second of driving), and a road bending back within that distance
+// moved about that far (half a second of driving), and a road bending back within that distance
 // is listed with it. A mover farther than kNeighbourhoodMaxFound from the curve gets none.
-constexpr float kNeighbourhoodMargin = 24.f;
+constexpr float kNeighbourhoodMargin = 12.f;
 constexpr float kNeighbourhoodMaxFound = 200.f;
 
 uint32_t NextBuildId()
