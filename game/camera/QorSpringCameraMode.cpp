@@ -64,6 +64,20 @@ bool WithinEach(const Vector3& a, const Vector3& b, float fTolerance)
            std::fabs(a.z - b.z) <= fTolerance;
 }
 
+// The car's own body when no shape of it is in a group the sweep looks for: the sweep would
+// test each of its shapes (it starts inside the car) only to drop every hit, so it passes the
+// body by at once. Null when one of its shapes can be hit.
+const Physics::PhysicActor* BodyNoSweepCanHit(const GameServices::RigidBody* pBody, uint32_t uGroups)
+{
+    const Physics::PhysicActor* pActor = pBody ? pBody->GetPhysicActor() : nullptr;
+    if (!pActor)
+        return nullptr;
+    for (uint32_t u = 0; u < pActor->GetShapeCount(); ++u)
+        if ((uGroups >> (pActor->GetShape(u)->queryFilter.word0 & 31u)) & 1u)
+            return nullptr;
+    return pActor;
+}
+
 uint32_t NoiseValueBits(uint32_t k)
 {
     const uint32_t j = k ^ (k << 13);
@@ -466,6 +480,7 @@ void QorSpringCameraMode::ChaseCollision(Va2Vehicle* pVehicle, Vector3& eye, con
     if (pVehicle && pVehicle->m_pRigidBody)
         uExcluded |= 1u << (static_cast<uint32_t>(pVehicle->m_pRigidBody->GetCollisionGroup()) & 31u);
     filter.word0 = ~uExcluded;
+    filter.pIgnore = BodyNoSweepCanHit(pVehicle ? pVehicle->m_pRigidBody : nullptr, filter.word0);
 
     Physics::SweepHit hit;
     if (pScene->Sweep(sphere, pose, dir, fLength, hit, filter)) {
