@@ -54,9 +54,11 @@ void QorLeaderBoardHandler::CancelCurrentRead()
     LeaderBoardService* pService = LeaderBoardService::s_pInstance;
     if (!pService || !pService->IsStarted())
         return;
-    // the cancel reaches whatever task runs at the service's next update: only a read is asked
+    // The cancel reaches whatever task runs at the service's next update, or the read still
+    // waiting for the worker when none runs: only a read is asked to stop.
+    const auto isRead = [](int32_t iKind) { return iKind == E_TASK_READ || iKind == E_TASK_READ_GAME_DATA; };
     const int32_t iKind = pService->GetCurrentTaskKind();
-    if (iKind == E_TASK_READ || iKind == E_TASK_READ_GAME_DATA)
+    if (isRead(iKind) || (iKind < 0 && isRead(pService->GetPendingTaskKind())))
         pService->RequestCancel();
 }
 

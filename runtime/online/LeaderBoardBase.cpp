@@ -95,12 +95,30 @@ int LeaderBoardBase::Destroy()
 int LeaderBoardBase::Update(GameContext* pContext)
 {
     (void)pContext;
+    bool bCancelWaiting = false;
     {
         Core::ScopedLock lock(m_stateLock);
         if (m_bCancelRequest) {
             if (m_pCurrentTask)
                 m_pCurrentTask->Cancel();
+            else
+                bCancelWaiting = true; // the read asked for has not reached the worker yet
             m_bCancelRequest = false;
+        }
+    }
+    if (bCancelWaiting) {
+        std::unique_ptr<LeaderBoardTask> pWaiting;
+        {
+            Core::ScopedLock lock(m_queueLock);
+            pWaiting = std::move(m_pWaitingRead);
+        }
+        if (pWaiting) {
+            EndUnrun(std::move(pWaiting)); // ends as a cancelled read does
+        } else {
+            // the worker took it in the meantime: cancel it there
+            Core::ScopedLock lock(m_stateLock);
+            if (m_pCurrentTask && m_pCurrentTask->IsRead())
+                m_pCurrentTask->Cancel();
         }
     }
     if (m_bShowDebugInfo)
@@ -282,7 +300,10 @@ void LeaderBoardBase::ThreadFunc()
                 Core::ScopedLock lock(m_stateLock);
                 m_pCurrentTask = pTask.get();
                 (pTask->IsRead() ? m_iReadStatus : m_iWriteStatus) = LB_STATUS_IN_PROGRESS;
-                m_bCancelRequest = false;
+                // A cancel asked for while this read waited is meant for it; writes are never cancelled
+                // by a request made before they started.
+                if (!pTask->IsRead())
+                    m_bCancelRequest = false;
                 m_requestStates[pTask->m_uRequestId].iStatus = LB_STATUS_IN_PROGRESS;
             }
             QMU_LOG_FN(Core::LOG_INFO, 0, pFunction, "OnlineServices Task Start");
