@@ -42,7 +42,10 @@ protected:
     }
     void TearDown() override { LuaScript::ResetInstance(); }
 
-    int Run(const char* pText) { return LuaSandbox::RunOverGlobals(pText, std::strlen(pText), "@UserSettings.cfg", m_roots); }
+    int Run(const char* pText, const LuaSandboxLimits& limits = {})
+    {
+        return LuaSandbox::RunOverGlobals(pText, std::strlen(pText), "@UserSettings.cfg", m_roots, limits);
+    }
     // The live configuration is exactly as SetUp left it.
     void ExpectUnchanged()
     {
@@ -107,10 +110,14 @@ TEST_F(LuaSandboxTest, StopsEndlessLoopsAndRunawayMemory)
         {"Engine.Keep = 'no'\nlocal s = 'x' while true do s = s .. s end", "not enough memory"},
         {"Engine.Keep = 'no'\nlocal t = {} for i = 1, 1e9 do t[i] = i end", "UserSettings.cfg"},
     };
+    // These cases aim at the instruction and memory budgets: the wall-clock one is widened so
+    // a busy machine (parallel tests, a build beside them) cannot stop a chunk for time first.
+    LuaSandboxLimits limits;
+    limits.fTimeBudgetSeconds = 4.0;
     for (const Case& c : cases) {
         LogCapture capture;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(Run(c.pScript), 0x10000) << c.pScript;
+        EXPECT_EQ(Run(c.pScript, limits), 0x10000) << c.pScript;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.pScript;
         EXPECT_TRUE(RefusedFor(capture, c.pExpected)) << c.pScript;
         ExpectUnchanged();
