@@ -45,6 +45,18 @@ public:
     void (*m_change)(Brenmor::GameServices::Actor& owner, Brenmor::Game::GameContext& context) = nullptr;
 };
 
+// The fixtures' empty level loaded and running, with the frame loop started afresh.
+bool RunEmptyLevel(QMUGameEngine& engine)
+{
+    Brenmor::Core::FileSystemController::ResetInstance();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
+    FrameLoop::Reset();
+    engine.SetNextLevel("DATA:/LEVELS/EMPTY.PLM");
+    for (int i = 0; i < 10 && !engine.IsLevelRunning(); ++i)
+        FrameLoop::RunFrame(engine, 0.02f);
+    return engine.IsLevelRunning();
+}
+
 } // namespace
 
 QMU_IMPLEMENT_TYPE(ManageCounter, "ManageCounter", Brenmor::GameServices::Component)
@@ -119,14 +131,8 @@ TEST(FrameLoop, ComponentHooksFollowTheChangesOfEveryFrame)
 {
     using namespace Brenmor::GameServices;
     using Brenmor::StrongPtr;
-    Brenmor::Core::FileSystemController::ResetInstance();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
     QMUGameEngine engine;
-    FrameLoop::Reset();
-    engine.SetNextLevel("DATA:/LEVELS/EMPTY.PLM");
-    for (int i = 0; i < 10 && !engine.IsLevelRunning(); ++i)
-        FrameLoop::RunFrame(engine, 0.02f);
-    ASSERT_TRUE(engine.IsLevelRunning());
+    ASSERT_TRUE(RunEmptyLevel(engine));
 
     CreationDesc desc;
     auto pFirstActor = std::make_unique<Actor>(Brenmor::StringId("FrameLoopFirst"), 0);
@@ -190,14 +196,8 @@ TEST(FrameLoop, AComponentThatStopsItsActorKeepsTheActorsNextComponentsFromRunni
 {
     using namespace Brenmor::GameServices;
     using Brenmor::StrongPtr;
-    Brenmor::Core::FileSystemController::ResetInstance();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
     QMUGameEngine engine;
-    FrameLoop::Reset();
-    engine.SetNextLevel("DATA:/LEVELS/EMPTY.PLM");
-    for (int i = 0; i < 10 && !engine.IsLevelRunning(); ++i)
-        FrameLoop::RunFrame(engine, 0.02f);
-    ASSERT_TRUE(engine.IsLevelRunning());
+    ASSERT_TRUE(RunEmptyLevel(engine));
 
     // A stopped actor to move under.
     auto pStopped = std::make_unique<Actor>(Brenmor::StringId("FrameLoopStopped"), 0);
@@ -240,14 +240,8 @@ TEST(FrameLoop, ComponentsRunExactlyWhileTheirActorIsStartedAndNotUnderAStoppedO
 {
     using namespace Brenmor::GameServices;
     using Brenmor::StrongPtr;
-    Brenmor::Core::FileSystemController::ResetInstance();
-    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(QOR_SOURCE_DIR "/tests/fixtures/engine");
     QMUGameEngine engine;
-    FrameLoop::Reset();
-    engine.SetNextLevel("DATA:/LEVELS/EMPTY.PLM");
-    for (int i = 0; i < 10 && !engine.IsLevelRunning(); ++i)
-        FrameLoop::RunFrame(engine, 0.02f);
-    ASSERT_TRUE(engine.IsLevelRunning());
+    ASSERT_TRUE(RunEmptyLevel(engine));
 
     // made first, so that its component runs before the counted one
     CreationDesc desc;
