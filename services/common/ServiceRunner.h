@@ -4,11 +4,23 @@
 // httplib.h (with or without TLS), so it takes the server by its base class.
 #include <chrono>
 #include <csignal>
+#include <initializer_list>
 #include <pthread.h>
 #include <string>
 #include <thread>
 
 namespace QorServices {
+
+// Blocks the signals in this thread and in every thread it starts after; the set blocked.
+inline sigset_t BlockSignals(std::initializer_list<int> numbers)
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int iSignal : numbers)
+        sigaddset(&signals, iSignal);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
 
 // Binds to the address and port (0: a free one the system picks) and serves on the thread.
 // The port bound, or -1 when the address cannot be had. Returns once the server's loop runs,
@@ -22,10 +34,7 @@ int BindAndServe(Server& http, const std::string& sBind, int iPort, std::thread&
     thread = std::thread([&http] {
         // The server's workers start from this thread and keep its mask: a client that hangs
         // up before its answer is written costs that answer, not the service.
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        BlockSignals({SIGPIPE});
         http.listen_after_bind();
     });
     for (int i = 0; i < 5000 && !http.is_running(); ++i)
@@ -37,12 +46,7 @@ int BindAndServe(Server& http, const std::string& sBind, int iPort, std::thread&
 // WaitForStopSignal alone takes them. Call before the server starts its threads.
 inline sigset_t BlockStopSignals()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
+    return BlockSignals({SIGINT, SIGTERM});
 }
 
 // Waits for one of the blocked signals; its name.
