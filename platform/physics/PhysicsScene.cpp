@@ -202,6 +202,7 @@ void PhysicsScene::DestroyActor(PhysicActor* pActor)
     if (!pActor->IsDynamic())
         m_bLowestStaticDirty = true;
     m_actors.erase(it);
+    ++m_uActorsDestroyed;
 }
 
 PhysicActor* PhysicsScene::FindActor(uint32_t uId) const
@@ -396,9 +397,15 @@ void PhysicsScene::GatherReports()
     std::vector<uint64_t>& triggers = m_stepTriggers;
     touching.clear();
     triggers.clear();
+    if (m_pendingCollisions.empty() && m_pendingTriggers.empty())
+        m_uPendingStamp = m_uActorsDestroyed;
     const int iManifolds = m_pDispatcher->getNumManifolds();
     for (int i = 0; i < iManifolds; ++i) {
         btPersistentManifold* pManifold = m_pDispatcher->getManifoldByIndexInternal(i);
+        // most manifolds are kept for bodies near each other but not touching: no contact
+        // to count, nothing to look up
+        if (pManifold->getNumContacts() == 0)
+            continue;
         PhysicActor* a = ActorOf(pManifold->getBody0());
         PhysicActor* b = ActorOf(pManifold->getBody1());
         if (!a || !b)
@@ -406,10 +413,14 @@ void PhysicsScene::GatherReports()
         // A pair starts touching on a real contact (penetration or a pushing impulse) and
         // keeps touching while contacts stay within kTouchDistance, so a resting body does
         // not flicker between impact and sustained contact.
-        const uint32_t uLowId = std::min(a->m_uId, b->m_uId), uHighId = std::max(a->m_uId, b->m_uId);
-        const bool bWasTouching = HasKey(m_touchingPairs, PairKey(uLowId, uHighId)) ||
-                                  HasKey(m_triggerPairs, PairKey(a->m_uId, b->m_uId)) ||
-                                  HasKey(m_triggerPairs, PairKey(b->m_uId, a->m_uId));
+        const uint32_t uLow = std::min(a->m_uId, b->m_uId), uHigh = std::max(a->m_uId, b->m_uId);
+        const uint64_t uKey = PairKey(uLow, uHigh);
+        // A trigger pair's key names its trigger first, and whether an actor is a trigger is
+        // fixed when it is made: pairs without one have no trigger key to look for.
+        const bool bWasTouchingPair = HasKey(m_touchingPairs, uKey);
+        const bool bWasTouching = bWasTouchingPair ||
+                                  (a->m_bTrigger && HasKey(m_triggerPairs, PairKey(a->m_uId, b->m_uId))) ||
+                                  (b->m_bTrigger && HasKey(m_triggerPairs, PairKey(b->m_uId, a->m_uId)));
         int iTouching = 0;
         for (int c = 0; c < pManifold->getNumContacts(); ++c) {
             const btManifoldPoint& pt = pManifold->getContactPoint(c);
@@ -427,15 +438,13 @@ void PhysicsScene::GatherReports()
         }
         if (!a->HasContactResponse() || !b->HasContactResponse())
             continue; // a body that only passes through (a trigger source) touches nothing
-        const uint32_t uLow = std::min(a->m_uId, b->m_uId), uHigh = std::max(a->m_uId, b->m_uId);
-        const uint64_t uKey = PairKey(uLow, uHigh);
         touching.push_back(uKey);
         const bool bWantA = a->m_pSink && a->m_uContactReportFlags != 0;
         const bool bWantB = b->m_pSink && b->m_uContactReportFlags != 0;
         if (!bWantA && !bWantB)
             continue;
-        const int32_t iKind = HasKey(m_touchingPairs, uKey) ? GameServices::CollisionInfo::kSustained
-                                                            : GameServices::CollisionInfo::kImpact;
+        const int32_t iKind =
+            bWasTouchingPair ? GameServices::CollisionInfo::kSustained : GameServices::CollisionInfo::kImpact;
         // Contacts once per side; Bullet's normal points from body 1 to body 0.
         for (int side = 0; side < 2; ++side) {
             PhysicActor* pSelf = side == 0 ? a : b;
@@ -443,6 +452,8 @@ void PhysicsScene::GatherReports()
             if (!(side == 0 ? bWantA : bWantB))
                 continue;
             PendingCollision pc;
+            pc.pSelf = pSelf;
+            pc.pOther = pOther;
             pc.uSelf = pSelf->m_uId;
             pc.uOther = pOther->m_uId;
             pc.vOtherVelocity = pOther->IsDynamic() ? pOther->GetLinearVelocity() : Math::Vector3();
@@ -480,14 +491,17 @@ void PhysicsScene::GatherReports()
     SortUnique(triggers);
     m_touchingPairs.swap(touching);
 
+    // a pair that leaves may name an actor destroyed since: its pointers are found by id
     for (uint64_t uKey : triggers)
         if (!HasKey(m_triggerPairs, uKey))
-            m_pendingTriggers.push_back({static_cast<uint32_t>(uKey >> 32), static_cast<uint32_t>(uKey),
-                                         GameServices::TriggerInfo::kStatusEnter});
+            m_pendingTriggers.push_back({FindActor(static_cast<uint32_t>(uKey >> 32)),
+                                         FindActor(static_cast<uint32_t>(uKey)), static_cast<uint32_t>(uKey >> 32),
+                                         static_cast<uint32_t>(uKey), GameServices::TriggerInfo::kStatusEnter});
     for (uint64_t uKey : m_triggerPairs)
         if (!HasKey(triggers, uKey))
-            m_pendingTriggers.push_back({static_cast<uint32_t>(uKey >> 32), static_cast<uint32_t>(uKey),
-                                         GameServices::TriggerInfo::kStatusLeave});
+            m_pendingTriggers.push_back({FindActor(static_cast<uint32_t>(uKey >> 32)),
+                                         FindActor(static_cast<uint32_t>(uKey)), static_cast<uint32_t>(uKey >> 32),
+                                         static_cast<uint32_t>(uKey), GameServices::TriggerInfo::kStatusLeave});
     m_triggerPairs.swap(triggers);
 }
 
@@ -504,10 +518,17 @@ void PhysicsScene::DeliverReports()
     collisions.swap(m_pendingCollisions);
     contacts.swap(m_pendingContacts);
     triggers.swap(m_pendingTriggers);
+    // While no actor was destroyed since the first of these reports was gathered, the
+    // pointers they keep are those the ids name; once one was (a sink may destroy actors),
+    // the ids are looked up and a report naming a destroyed actor is dropped.
+    const uint64_t uStamp = m_uPendingStamp;
+    auto actor = [this, uStamp](PhysicActor* p, uint32_t uId) {
+        return m_uActorsDestroyed == uStamp ? p : FindActor(uId);
+    };
 
     for (const PendingCollision& pc : collisions) {
-        PhysicActor* pSelf = FindActor(pc.uSelf);
-        PhysicActor* pOther = FindActor(pc.uOther);
+        PhysicActor* pSelf = actor(pc.pSelf, pc.uSelf);
+        PhysicActor* pOther = actor(pc.pOther, pc.uOther);
         if (!pSelf || !pOther || !pSelf->m_pSink)
             continue;
         GameServices::CollisionInfo info;
@@ -527,8 +548,8 @@ void PhysicsScene::DeliverReports()
         pSelf->m_pSink->OnPhysicsCollision(info);
     }
     for (const PendingTrigger& pt : triggers) {
-        PhysicActor* pTrigger = FindActor(pt.uTrigger);
-        PhysicActor* pOther = FindActor(pt.uOther);
+        PhysicActor* pTrigger = actor(pt.pTrigger, pt.uTrigger);
+        PhysicActor* pOther = actor(pt.pOther, pt.uOther);
         if (!pTrigger || !pOther)
             continue;
         GameServices::TriggerInfo info;

@@ -111,7 +111,12 @@ private:
     void FillHit(PhysicActor* pActor, int iShape, int iFace, const btVector3& pos, const btVector3& normal,
                  float fDistance, RaycastHit& hit) const;
 
+    // Reports keep their actors' pointers beside the ids; the pointers hold while no actor
+    // was destroyed since the first pending report was gathered (m_uPendingStamp), and the
+    // ids are looked up once one was.
     struct PendingCollision {
+        PhysicActor* pSelf;
+        PhysicActor* pOther;
         uint32_t uSelf;
         uint32_t uOther;
         Math::Vector3 vOtherVelocity;
@@ -123,6 +128,8 @@ private:
         uint32_t uOtherShape;
     };
     struct PendingTrigger {
+        PhysicActor* pTrigger;
+        PhysicActor* pOther;
         uint32_t uTrigger;
         uint32_t uOther;
         uint32_t uStatus;
@@ -153,6 +160,8 @@ private:
     std::vector<PendingCollision> m_pendingCollisions;
     std::vector<GameServices::ContactPoint> m_pendingContacts;
     std::vector<PendingTrigger> m_pendingTriggers;
+    uint64_t m_uActorsDestroyed = 0; // actors destroyed so far
+    uint64_t m_uPendingStamp = 0;    // m_uActorsDestroyed when the pending reports began
 
     // Per-step working lists, cleared and refilled: a steady step allocates nothing.
     struct Swept {
