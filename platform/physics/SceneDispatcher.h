@@ -5,6 +5,8 @@
 // scenery and the trigger volumes overlap the ground mesh for good, a sensor rides on it.
 #include <btBulletCollisionCommon.h>
 
+#include <vector>
+
 namespace Brenmor::Physics {
 
 // Whether anything can use the contacts of a pair: the solver (both bodies push), a trigger's
@@ -16,13 +18,35 @@ bool ContactsCanMatter(const btCollisionObject* p0, const btCollisionObject* p1)
 
 class SceneDispatcher : public btCollisionDispatcher {
 public:
-    using btCollisionDispatcher::btCollisionDispatcher;
+    // The dispatcher outlives the world and its broadphase (the scene makes it first), so the
+    // pair cache it watches never calls it after it is gone.
+    explicit SceneDispatcher(btCollisionConfiguration* pConfig);
 
     bool needsCollision(const btCollisionObject* p0, const btCollisionObject* p1) override;
     // The pair cache's own walk (every pair in its array's order, none removed on the way),
     // with the pairs that need no narrowphase told apart before any call is made for them.
+    // Most of a stage's pairs lie between two objects that stay asleep (scenery on the ground
+    // mesh): those are listed out whenever the cache's pairs change, and the walk goes over
+    // the other pairs' places only, in the same order.
     void dispatchAllCollisionPairs(btOverlappingPairCache* pCache, const btDispatcherInfo& info,
                                    btDispatcher* pDispatcher) override;
+
+private:
+    // Told by the pair cache of every pair it really adds or removes (its only such listener:
+    // the scene has no ghost objects).
+    struct PairWatcher : public btOverlappingPairCallback {
+        bool* pChanged = nullptr;
+        btBroadphasePair* addOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*) override;
+        void* removeOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*, btDispatcher*) override;
+        void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override;
+    };
+    void ListPairsToVisit(const btBroadphasePairArray& pairs);
+
+    PairWatcher m_watcher;
+    btOverlappingPairCache* m_pWatched = nullptr; // the cache told to call m_watcher
+    std::vector<int> m_toVisit;                   // places of pairs not between two objects that stay asleep
+    int m_iListedPairs = -1;                      // pairs in the cache when m_toVisit was made
+    bool m_bPairsChanged = true;
 };
 
 } // namespace Brenmor::Physics

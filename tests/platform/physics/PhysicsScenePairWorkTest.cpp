@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/physics/PhysicsFactory.h"
@@ -110,4 +111,44 @@ TEST(PhysicsScenePairWork, APushingKinematicBodyWakesASleepingBodyThatPushesNoth
         scene.Simulate(kStep);
     }
     EXPECT_FALSE(pSleeper->IsSleeping());
+}
+
+// The pairs between objects that stay asleep (scenery on the road) are left out of the walk,
+// which is remade whenever the pairs change, even when as many come as go between two steps:
+// a piece of scenery taken away moves another pair into its place in the pair cache.
+TEST(PhysicsScenePairWork, BodiesMeetTheRoadAsSceneryComesAndGoes)
+{
+    PhysicsScene scene;
+    PhysicActor* pRoad = MakeRoad(scene);
+    std::vector<PhysicActor*> scenery;
+    for (int i = 0; i < 3; ++i) // posts standing in the road: pairs of two objects that stay asleep
+        scenery.push_back(MakeBody(scene, ShapeType::Box, {-20.f + 5.f * static_cast<float>(i), 20.f, 0.9f},
+                                   {1.f, 1.f, 2.f}, 0.f, false));
+    // a box held 3 cm over the road: near enough for a pair, too far for a contact
+    PhysicActor* pFirst = MakeBody(scene, ShapeType::Box, {0.f, 0.f, 0.53f}, {1.f, 1.f, 1.f}, 10.f, false);
+    pFirst->SetDisableGravity(true);
+    pFirst->SetSleepingAllowed(false);
+    for (int i = 0; i < 10; ++i)
+        scene.Simulate(kStep);
+    ASSERT_EQ(ContactsBetween(scene, pFirst, pRoad), 0);
+
+    // one post goes and a box comes between two steps: the cache holds as many pairs as before
+    scene.DestroyActor(scenery.front());
+    PhysicActor* pSecond = MakeBody(scene, ShapeType::Box, {5.f, 0.f, 0.49f}, {1.f, 1.f, 1.f}, 10.f, false);
+    pFirst->SetLinearVelocity({0.f, 0.f, -1.f}); // down onto the road
+    float fLowest = pFirst->GetGlobalPosition().z;
+    for (int i = 0; i < 100; ++i) {
+        scene.Simulate(kStep);
+        fLowest = std::min(fLowest, pFirst->GetGlobalPosition().z);
+    }
+    EXPECT_GT(fLowest, 0.45f) << "stopped by the road";
+    EXPECT_NEAR(pSecond->GetGlobalPosition().z, 0.5f, 0.03f);
+
+    // a post and a box that come after the walk was listed
+    scenery.push_back(MakeBody(scene, ShapeType::Box, {10.f, 20.f, 0.9f}, {1.f, 1.f, 2.f}, 0.f, false));
+    PhysicActor* pThird = MakeBody(scene, ShapeType::Box, {10.f, 0.f, 0.8f}, {1.f, 1.f, 1.f}, 10.f, false);
+    for (int i = 0; i < 100; ++i)
+        scene.Simulate(kStep);
+    EXPECT_NEAR(pThird->GetGlobalPosition().z, 0.5f, 0.03f) << "fell onto the road";
+    EXPECT_NEAR(pSecond->GetGlobalPosition().z, 0.5f, 0.03f);
 }
