@@ -33,7 +33,9 @@ struct RayLane {
     unsigned short aQuantizedMax[3];
 };
 
-void PrepareLane(const btQuantizedBvh& bvh, const btVector3& source, const btVector3& target, RayLane& lane)
+// extentMin and extentMax: the box a swept shape adds around the segment, zero for a ray.
+void PrepareLane(const btQuantizedBvh& bvh, const btVector3& source, const btVector3& target,
+                 const btVector3& extentMin, const btVector3& extentMax, RayLane& lane)
 {
     lane.from = source;
     lane.to = target;
@@ -49,10 +51,8 @@ void PrepareLane(const btQuantizedBvh& bvh, const btVector3& source, const btVec
     btVector3 boxMax = source;
     boxMin.setMin(target);
     boxMax.setMax(target);
-    // a ray has no cast extent: the box a cast would add is empty
-    const btVector3 noExtent(0, 0, 0);
-    boxMin += noExtent;
-    boxMax += noExtent;
+    boxMin += extentMin;
+    boxMax += extentMax;
     bvh.quantizeWithClamp(lane.aQuantizedMin, boxMin, 0);
     bvh.quantizeWithClamp(lane.aQuantizedMax, boxMax, 1);
 }
@@ -315,7 +315,9 @@ void RaycastChunk(const btCollisionObject* pObject, MeshGroupRay* pRays, uint32_
         if (pRays[i].bSkip)
             continue;
         RayLane& lane = lanes[uLive++];
-        PrepareLane(bvh, worldToObject * pRays[i].from, worldToObject * pRays[i].to, lane);
+        // a ray has no cast extent: the box a cast would add is empty
+        const btVector3 noExtent(0, 0, 0);
+        PrepareLane(bvh, worldToObject * pRays[i].from, worldToObject * pRays[i].to, noExtent, noExtent, lane);
         lane.pResult = pRays[i].pResult;
         lane.uFlags = pRays[i].pResult->m_flags;
         lane.fHitFraction = pRays[i].pResult->m_closestHitFraction;
@@ -369,7 +371,54 @@ void RaycastChunk(const btCollisionObject* pObject, MeshGroupRay* pRays, uint32_
     }
 }
 
+// Hands a leaf's triangle to a swept shape's callback when the segment, the leaf's box grown
+// by the shape's box, passes the slab test (the box test was passed on the way down).
+__attribute__((noinline)) void HandSweptLeaf(const btQuantizedBvh& bvh, const btQuantizedBvhNode& leaf,
+                                             const RayLane& lane, const btVector3& extentMin,
+                                             const btVector3& extentMax, TriangleReader& reader,
+                                             btTriangleCallback& callback)
+{
+    btVector3 bounds[2];
+    bounds[0] = bvh.unQuantize(leaf.m_quantizedAabbMin);
+    bounds[1] = bvh.unQuantize(leaf.m_quantizedAabbMax);
+    bounds[0] -= extentMax;
+    bounds[1] -= extentMin;
+    btScalar fParam = 1.0;
+    if (!btRayAabb2(lane.from, lane.inverseDirection, lane.sign, bounds, fParam, 0.0f, lane.fLambdaMax))
+        return;
+    btVector3 triangle[3];
+    reader.Read(leaf.getPartId(), leaf.getTriangleIndex(), triangle);
+    callback.processTriangle(triangle, leaf.getPartId(), leaf.getTriangleIndex());
+}
+
 } // namespace
+
+void ConvexcastMesh(const btCollisionObject* pObject, const btVector3& fromLocal, const btVector3& toLocal,
+                    const btVector3& extentMin, const btVector3& extentMax, btTriangleCallback& callback)
+{
+    auto* pShape = const_cast<btBvhTriangleMeshShape*>(static_cast<const btBvhTriangleMeshShape*>(pObject->getCollisionShape()));
+    const btQuantizedBvh& bvh = *pShape->getOptimizedBvh();
+    const auto& nodes = const_cast<btQuantizedBvh&>(bvh).getQuantizedNodeArray();
+    if (nodes.size() == 0)
+        return;
+    RayLane lane;
+    PrepareLane(bvh, fromLocal, toLocal, extentMin, extentMax, lane);
+    const LaneBoxes boxes(&lane, 1);
+    TriangleReader reader(*pShape->getMeshInterface());
+    // The tree in order, a node's children skipped when its box misses the swept box: the
+    // leaves whose grown boxes pass the slab test come in the order the tree's own walk
+    // hands them (it also tests the slab at each node on the way, and a node's grown box
+    // holds its children's, so that test never drops a leaf this one keeps).
+    const btQuantizedBvhNode* pNodes = &nodes[0];
+    const int iEnd = pNodes[0].isLeafNode() ? 1 : pNodes[0].getEscapeIndex();
+    for (int j = 0; j < iEnd;) {
+        const btQuantizedBvhNode& node = pNodes[j];
+        const bool bMet = boxes.Meet(node, 1u) != 0;
+        if (bMet && node.isLeafNode())
+            HandSweptLeaf(bvh, node, lane, extentMin, extentMax, reader, callback);
+        j += bMet || node.isLeafNode() ? 1 : node.getEscapeIndex();
+    }
+}
 
 bool CanRaycastMeshGroup(const btCollisionObject* pObject)
 {

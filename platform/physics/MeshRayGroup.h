@@ -2,12 +2,13 @@
 // Rays that lie close together (a car's four wheel rays) cast against one triangle mesh with
 // a single walk of its box tree. Each ray gets the triangles, in the same order, that a
 // walk of its own would hand it, so its hits, ties included, are the same: only the
-// descent through the tree is shared.
+// descent through the tree is shared. A swept shape's box goes through the same walk.
 #include <cstdint>
 
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 
 class btBvhTriangleMeshShape;
+class btTriangleCallback;
 
 namespace Brenmor::Physics {
 
@@ -27,5 +28,12 @@ bool CanRaycastMeshGroup(const btCollisionObject* pObject);
 // Casts the rays against the object's mesh (CanRaycastMeshGroup must be true), reporting
 // each ray's hits to its own callback as btCollisionWorld::rayTestSingle would.
 void RaycastMeshGroup(const btCollisionObject* pObject, MeshGroupRay* pRays, uint32_t uCount);
+
+// Sweeps a convex shape's box (extentMin, extentMax around its centre, in the mesh's frame)
+// from fromLocal to toLocal through the object's mesh (CanRaycastMeshGroup must be true),
+// handing the callback the triangles, in the same order, that
+// btBvhTriangleMeshShape::performConvexcast hands it.
+void ConvexcastMesh(const btCollisionObject* pObject, const btVector3& fromLocal, const btVector3& toLocal,
+                    const btVector3& extentMin, const btVector3& extentMax, btTriangleCallback& callback);
 
 } // namespace Brenmor::Physics

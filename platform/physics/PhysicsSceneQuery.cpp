@@ -106,11 +106,72 @@ struct ClosestRayCallback : public btCollisionWorld::RayResultCallback, public C
     }
 };
 
+// Hands a triangle's hit on to the sweep's closest-hit callback, as Bullet's own sweep of a
+// triangle mesh does: a hit beyond the closest so far is not offered.
+struct TriangleSweepBridge : public btTriangleConvexcastCallback {
+    TriangleSweepBridge(const btConvexShape* pCastShape, const btTransform& from, const btTransform& to,
+                        btCollisionWorld::ConvexResultCallback* pResult, const btCollisionObject* pObject)
+        : btTriangleConvexcastCallback(pCastShape, from, to, pObject->getWorldTransform(),
+                                       pObject->getCollisionShape()->getMargin()),
+          m_pResult(pResult),
+          m_pObject(pObject)
+    {
+    }
+    btScalar reportHit(const btVector3& hitNormalLocal, const btVector3& hitPointLocal, btScalar fHitFraction,
+                       int iPart, int iTriangle) override
+    {
+        btCollisionWorld::LocalShapeInfo shapeInfo;
+        shapeInfo.m_shapePart = iPart;
+        shapeInfo.m_triangleIndex = iTriangle;
+        if (!(fHitFraction <= m_pResult->m_closestHitFraction))
+            return fHitFraction;
+        btCollisionWorld::LocalConvexResult result(m_pObject, &shapeInfo, hitNormalLocal, hitPointLocal,
+                                                   fHitFraction);
+        return m_pResult->addSingleResult(result, true);
+    }
+    btCollisionWorld::ConvexResultCallback* m_pResult;
+    const btCollisionObject* m_pObject;
+};
+
 struct ClosestSweepCallback : public btCollisionWorld::ConvexResultCallback, public ClosestHitRecord {
     const btCollisionObject* pObject = nullptr;
     btVector3 point{0, 0, 0};
+    // the sweep itself, for the meshes swept here
+    const btConvexShape* pCastShape = nullptr;
+    btTransform from;
+    btTransform to;
 
-    bool needsCollision(btBroadphaseProxy* pProxy) const override { return Admits(pProxy); }
+    // The world's sweep asks this of each body near the path, in its broadphase's order,
+    // just before it would sweep against it. A triangle mesh with a quantized tree is swept
+    // here, at that same turn, with a walk of its tree cheaper than the world's, and the
+    // world is told to pass it by; any other body is left to the world.
+    bool needsCollision(btBroadphaseProxy* pProxy) const override
+    {
+        if (!Admits(pProxy))
+            return false;
+        const auto* pHitObject = static_cast<const btCollisionObject*>(pProxy->m_clientObject);
+        if (!pCastShape || !CanRaycastMeshGroup(pHitObject))
+            return true;
+        // the world hands this callback over as one it may change, as it does to addSingleResult
+        const_cast<ClosestSweepCallback*>(this)->SweepMesh(pHitObject);
+        return false;
+    }
+    // The steps of the world's sweep of one triangle mesh (btCollisionWorld::objectQuerySingle),
+    // with no penetration allowed, as the world's sweep is asked.
+    void SweepMesh(const btCollisionObject* pMeshObject)
+    {
+        const btTransform worldToObject = pMeshObject->getWorldTransform().inverse();
+        const btVector3 fromLocal = worldToObject * from.getOrigin();
+        const btVector3 toLocal = worldToObject * to.getOrigin();
+        // the cast shape's turn in the mesh's frame
+        const btTransform rotation(worldToObject.getBasis() * to.getBasis());
+        TriangleSweepBridge bridge(pCastShape, from, to, this, pMeshObject);
+        bridge.m_hitFraction = m_closestHitFraction;
+        bridge.m_allowedPenetration = 0.f;
+        btVector3 boxMin, boxMax;
+        pCastShape->getAabb(rotation, boxMin, boxMax);
+        ConvexcastMesh(pMeshObject, fromLocal, toLocal, boxMin, boxMax, bridge);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool bNormalInWorld) override
     {
         if (!Keep(r.m_hitCollisionObject, r.m_localShapeInfo, r.m_hitFraction, r.m_hitNormalLocal, bNormalInWorld,
@@ -305,6 +366,9 @@ bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, con
     to.setOrigin(from.getOrigin() + ToBt(unit * fMaxDistance));
     ClosestSweepCallback cb;
     cb.pFilter = &filter;
+    cb.pCastShape = pShape.get();
+    cb.from = from;
+    cb.to = to;
     cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
     m_pWorld->convexSweepTest(pShape.get(), from, to, cb);
     if (!cb.pObject)

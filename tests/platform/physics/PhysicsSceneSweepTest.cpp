@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/CollisionMesh.h"
+#include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/PhysicsFactory.h"
+#include "platform/physics/PhysicsScene.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+
+using namespace Brenmor;
+using namespace Brenmor::Physics;
+
+namespace {
+
+constexpr int kCells = 24;
+constexpr float kCellSize = 1.5f; // m
+constexpr float kHalfSize = 0.5f * kCells * kCellSize;
+
+// Rough ground rising into a bank along one side, so sweeps meet slopes, edges and corners.
+float GroundHeight(int i, int j)
+{
+    const float x = static_cast<float>(i), y = static_cast<float>(j);
+    const float fBank = i > kCells - 6 ? 1.2f * (x - static_cast<float>(kCells - 6)) : 0.f;
+    return 0.3f * std::sin(1.3f * x + 0.4f * y) + 0.2f * std::cos(0.7f * y - 1.9f * x) + fBank;
+}
+
+std::shared_ptr<CollisionMesh> MakeGround()
+{
+    std::vector<Math::Vector3> vertices;
+    std::vector<uint32_t> indices;
+    for (int j = 0; j <= kCells; ++j)
+        for (int i = 0; i <= kCells; ++i)
+            vertices.push_back({-kHalfSize + kCellSize * static_cast<float>(i),
+                                -kHalfSize + kCellSize * static_cast<float>(j), GroundHeight(i, j)});
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i) {
+            const uint32_t a = static_cast<uint32_t>(j * (kCells + 1) + i), b = a + 1,
+                           c = a + static_cast<uint32_t>(kCells + 1) + 1, d = a + static_cast<uint32_t>(kCells + 1);
+            indices.insert(indices.end(), {a, b, c, a, c, d});
+        }
+    std::vector<uint16_t> triangleMaterials(indices.size() / 3, 0);
+    return CollisionMesh::Create(std::move(vertices), std::move(indices), std::move(triangleMaterials),
+                                 std::vector<PhysicalMaterial*>{PxSceneWrapper::GetDefaultMaterial()});
+}
+
+// The closest hit as the world's own sweep finds it, kept by the scene's rule: a hit counts
+// only when nearer than the nearest so far, so of equal hits the first one met stays.
+struct WorldSweepResult : public btCollisionWorld::ConvexResultCallback {
+    const btCollisionObject* pObject = nullptr;
+    btVector3 normal{0, 0, 0};
+    btVector3 point{0, 0, 0};
+    int iTriangle = -1;
+
+    bool needsCollision(btBroadphaseProxy*) const override { return true; }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool bNormalInWorld) override
+    {
+        if (r.m_hitFraction >= m_closestHitFraction)
+            return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        pObject = r.m_hitCollisionObject;
+        normal = bNormalInWorld ? r.m_hitNormalLocal
+                                : pObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        point = r.m_hitPointLocal;
+        iTriangle = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return r.m_hitFraction;
+    }
+};
+
+ShapeDesc MakeShape(ShapeType type)
+{
+    ShapeDesc shape;
+    shape.type = type;
+    shape.dimensions = type == ShapeType::Box       ? Math::Vector3(0.9f, 0.5f, 0.4f)
+                       : type == ShapeType::Capsule ? Math::Vector3(0.25f, 0.8f, 0.f)
+                                                    : Math::Vector3(0.35f, 0.35f, 0.35f);
+    return shape;
+}
+
+} // namespace
+
+// A box, a sphere or a capsule swept through a scene of two ground meshes laid one over the
+// other (every hit on one is a tie with the other), a turned bank mesh and a block gets the
+// hit the world's own sweep gets, bit for bit: the same body, triangle, fraction, point and
+// normal, from any start and in any direction, turned or not.
+TEST(PhysicsSceneSweepTest, SweepsGetTheHitTheWorldsOwnSweepGets)
+{
+    PhysicsScene scene;
+    auto pMesh = MakeGround();
+    ASSERT_TRUE(pMesh);
+    PhysicActor* pGround = PhysicsFactory::CreateStaticMesh(pMesh, Math::Matrix34(), &scene, "ground");
+    PhysicActor* pTwin = PhysicsFactory::CreateStaticMesh(pMesh, Math::Matrix34(), &scene, "twin");
+    const Math::Matrix34 bankPose =
+        Math::Matrix34::FromQuaternion(Math::Quaternion::FromAngleAxis(0.6f, Math::Vector3(0.3f, 0.2f, 1.f).Normalized()),
+                                       Math::Vector3(4.f, -3.f, 1.5f));
+    PhysicActor* pBank = PhysicsFactory::CreateStaticMesh(pMesh, bankPose, &scene, "bank");
+    ActorDesc blockDesc;
+    blockDesc.scene = &scene;
+    blockDesc.name = "block";
+    blockDesc.globalPose.translation = {-6.f, 5.f, 1.f};
+    blockDesc.shapes.push_back(MakeShape(ShapeType::Box));
+    blockDesc.shapes.back().dimensions = {3.f, 2.f, 2.f};
+    PhysicActor* pBlock = PhysicsFactory::CreateActor(blockDesc);
+    ASSERT_TRUE(pGround && pTwin && pBank && pBlock);
+
+    const ShapeType aTypes[] = {ShapeType::Sphere, ShapeType::Box, ShapeType::Capsule};
+    int iHits = 0, iMeshHits = 0;
+    for (const ShapeType type : aTypes) {
+        const ShapeDesc shape = MakeShape(type);
+        for (int iSweep = 0; iSweep < 240; ++iSweep) {
+            const float f = static_cast<float>(iSweep);
+            Math::Matrix34 pose = Math::Matrix34::FromQuaternion(
+                Math::Quaternion::FromAngleAxis(0.41f * f, Math::Vector3(std::sin(f), std::cos(0.7f * f), 1.f).Normalized()));
+            pose.translation = {0.61f * static_cast<float>(iSweep % 29) - 9.f,
+                                0.53f * static_cast<float>(iSweep % 31) - 8.f, 1.5f + 0.4f * static_cast<float>(iSweep % 7)};
+            // mostly down and forward, as a chase camera looks; some level, some straight down
+            const Math::Vector3 dir = iSweep % 11 == 0 ? Math::Vector3(0.f, 0.f, -1.f)
+                                                       : Math::Vector3(std::cos(0.9f * f), std::sin(0.9f * f),
+                                                                       -0.1f * static_cast<float>(iSweep % 9));
+            const float fLength = 2.f + 0.35f * static_cast<float>(iSweep % 23);
+            SCOPED_TRACE(testing::Message() << "shape " << static_cast<int>(type) << " sweep " << iSweep);
+
+            SweepHit hit;
+            const bool bHit = scene.Sweep(shape, pose, dir, fLength, hit);
+
+            const std::unique_ptr<btConvexShape> pCast = MakePrimitiveShape(shape);
+            const Math::Vector3 unit = dir.Normalized();
+            const btTransform from = ToBt(pose);
+            btTransform to = from;
+            to.setOrigin(from.getOrigin() + ToBt(unit * fLength));
+            WorldSweepResult world;
+            scene.GetBtWorld()->convexSweepTest(pCast.get(), from, to, world);
+
+            ASSERT_EQ(bHit, world.pObject != nullptr);
+            if (!bHit)
+                continue;
+            ++iHits;
+            const auto* pExpected = static_cast<PhysicActor*>(world.pObject->getUserPointer());
+            EXPECT_EQ(hit.actor, pExpected);
+            EXPECT_EQ(hit.distance, world.m_closestHitFraction * fLength);
+            EXPECT_TRUE(hit.position.Equals(FromBt(world.point), 0.f));
+            EXPECT_TRUE(hit.normal.Equals(FromBt(world.normal.normalized()), 0.f));
+            if (pExpected != pBlock) {
+                ++iMeshHits;
+                EXPECT_EQ(hit.faceIndex, world.iTriangle);
+            }
+        }
+    }
+    // most sweeps reach the ground, the bank or the block
+    EXPECT_GT(iMeshHits, 400);
+    EXPECT_GT(iHits, iMeshHits);
+}
