@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Log.h"
 #include "platform/physics/CollisionMesh.h"
@@ -331,14 +332,39 @@ Math::Matrix34 PhysicActor::GetCMassLocalPose() const
     return m;
 }
 
+namespace {
+
+bool SameBits(const btVector3& a, const btVector3& b)
+{
+    return std::memcmp(&a.x(), &b.x(), sizeof(btScalar)) == 0 && std::memcmp(&a.y(), &b.y(), sizeof(btScalar)) == 0 &&
+           std::memcmp(&a.z(), &b.z(), sizeof(btScalar)) == 0;
+}
+
+bool SameBits(const btTransform& a, const btTransform& b)
+{
+    return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(a.getBasis()[0], b.getBasis()[0]) &&
+           SameBits(a.getBasis()[1], b.getBasis()[1]) && SameBits(a.getBasis()[2], b.getBasis()[2]);
+}
+
+} // namespace
+
 void PhysicActor::SetCMassLocalPose(const Math::Matrix34& pose)
 {
     if (!m_bDynamic || !m_pCompound)
         return;
     const Math::Matrix34 actorPose = GetGlobalPose();
-    m_cmLocal.setIdentity();
-    m_cmLocal.setOrigin(ToBt(pose.translation));
-    RebuildCompound();
+    btTransform cmLocal;
+    cmLocal.setIdentity();
+    cmLocal.setOrigin(ToBt(pose.translation));
+    // The children are placed from the centre of mass alone (their own poses never change):
+    // the same centre, bit for bit, would place them where they are. With one child the
+    // compound's tree is that child's leaf, which a rebuild would put back as it was; with
+    // more, a rebuild takes each leaf out and in again, and that may reshape the tree, so
+    // they are rebuilt as before. (A car sets its centre of mass again every step.)
+    const bool bPlaced = m_pCompound->getNumChildShapes() == 1 && SameBits(cmLocal, m_cmLocal);
+    m_cmLocal = cmLocal;
+    if (!bPlaced)
+        RebuildCompound();
     const btTransform t = ToBt(actorPose) * m_cmLocal;
     m_pBody->setWorldTransform(t);
     m_pBody->setInterpolationWorldTransform(t);
