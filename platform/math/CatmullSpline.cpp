@@ -63,6 +63,7 @@ void CatmullSpline::Clear()
     m_arc.clear();
     m_samplePos.clear();
     m_segmentStart.clear();
+    m_slopeTerms.clear();
     m_runBoxes.clear();
     m_boxLevels.clear();
     m_fLength = 0.f;
@@ -149,6 +150,13 @@ Vector3 CatmullSpline::Derivative(int iSegment, float t) const { return Curve(iS
 
 Vector3 CatmullSpline::GetTangentOnSegment(int iSegment, float t) const
 {
+    // the slope terms kept for this build of the curve, when there are (the same slope)
+    if (m_uSlopeTermsBuildId == m_uBuildId && m_bSlopeTermsClosed == m_bClosed &&
+        static_cast<size_t>(iSegment) < m_slopeTerms.size()) {
+        const Vector3 d = m_slopeTerms[static_cast<size_t>(iSegment)].Derivative(t).Normalized();
+        if (d.LengthSquared() != 0.f)
+            return d;
+    }
     if (GetSegmentCount() == 0)
         return Vector3(0.f, 1.f, 0.f);
     Vector3 d = Derivative(iSegment, t).Normalized();
@@ -188,6 +196,18 @@ void CatmullSpline::Rebuild(int iSamplesPerSegment, const Actor* /*pOwner*/, boo
         }
     }
     m_fLength = fTotal;
+
+    m_slopeTerms.resize(static_cast<size_t>(iSegments));
+    for (int s = 0; s < iSegments; ++s) {
+        const SegmentCurve curve = Curve(s);
+        const Vector3 &p0 = curve.p0, &p1 = curve.p1, &p2 = curve.p2, &p3 = curve.p3;
+        SlopeTerms& terms = m_slopeTerms[static_cast<size_t>(s)];
+        terms.chord = p2 - p0;
+        terms.bend = p0 * 2.f - p1 * 5.f + p2 * 4.f - p3;
+        terms.turn = p1 * 3.f - p0 - p2 * 3.f + p3;
+    }
+    m_uSlopeTermsBuildId = m_uBuildId;
+    m_bSlopeTermsClosed = m_bClosed;
 
     // The spans between samples lie inside the box of their samples.
     m_iRunsPerSegment = (m_iSamples + kSpansPerRun - 1) / kSpansPerRun;
@@ -261,9 +281,17 @@ int CatmullSpline::SegmentAt(float d, int iHint, int iWalk) const
 {
     const int iSegments = static_cast<int>(m_segmentStart.size());
     // A segment is taken only when d lies in it, where the search would end too.
+    const auto holds = [&](int i) {
+        return m_segmentStart[static_cast<size_t>(i)] <= d &&
+               (i + 1 == iSegments || d < m_segmentStart[static_cast<size_t>(i) + 1]);
+    };
     for (int i = iHint; i >= 0 && i < iSegments && i < iHint + iWalk; ++i) {
-        if (m_segmentStart[static_cast<size_t>(i)] <= d &&
-            (i + 1 == iSegments || d < m_segmentStart[static_cast<size_t>(i) + 1]))
+        if (holds(i))
+            return i;
+    }
+    // a walker that turned back a little (overlapping looks ahead) is found behind its hint
+    for (int i = iHint - 1; i >= 0 && i < iSegments && i >= iHint - iWalk; --i) {
+        if (holds(i))
             return i;
     }
     const auto it = std::upper_bound(m_segmentStart.begin(), m_segmentStart.end(), d);

@@ -165,6 +165,14 @@ private:
         }
     };
     SegmentCurve Curve(int iSegment) const;
+    // A segment's slope terms, as SegmentCurve::Derivative forms them from its four points:
+    // the slope at t is (chord + bend * (2 t) + turn * (3 t t)) / 2, the same operations on the
+    // same values. Kept per segment by Rebuild for the readers of directions along the curve.
+    struct SlopeTerms {
+        Math::Vector3 chord, bend, turn;
+        Math::Vector3 Derivative(float t) const { return (chord + bend * (2.f * t) + turn * (3.f * t * t)) * 0.5f; }
+    };
+
     Math::Vector3 Derivative(int iSegment, float t) const;
     void SegmentPoints(int iSegment, Math::Vector3& p0, Math::Vector3& p1, Math::Vector3& p2, Math::Vector3& p3) const;
     SplineControlPointData DataAt(int iSegment, float t) const;
@@ -210,6 +218,11 @@ private:
     std::vector<float> m_arc;              // per segment, m_iSamples + 1 cumulative distances
     std::vector<Math::Vector3> m_samplePos; // the matching positions
     std::vector<float> m_segmentStart;     // distance at the start of each segment
+    std::vector<SlopeTerms> m_slopeTerms;  // per segment, made by Rebuild
+    // The build and the closed flag the slope terms were made for: points added, cleared or the
+    // flag changed since (SetClosed makes no new build) and the terms are not used.
+    uint32_t m_uSlopeTermsBuildId = 0;
+    bool m_bSlopeTermsClosed = false;
     // Bounding boxes of the sampled curve in levels: level 0 one per segment, each level above
     // one per kBoxesPerGroup boxes of the level below, up to a top level of at most
     // kBoxesPerGroup boxes; a projection only walks the spans near the position, and a long

@@ -1,6 +1,7 @@
 // A distance along a curve falls in the last segment that starts at or before it, whatever
 // was asked before: small steps along one curve, jumps back and forth, two curves asked in
-// turn, a segment of no length, distances past either end and round a closed curve.
+// turn, a segment of no length, distances past either end and round a closed curve; a reader
+// walking along with its own kept segment, forwards, back or both ways, likewise.
 #include "platform/math/CatmullSpline.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,8 @@ TEST(CatmullSplineSegmentSearch, EveryDistanceFallsInItsSegmentWhateverWasAskedB
         {"round the loop and past its start", 230.f, 3.1f, 30},
     };
     int iAsked = 0;
+    // a walking reader's kept segment per curve, as the looks along the line keep theirs
+    int aiWalker[2] = {-1, -1};
     for (const Walk& walk : walks) {
         for (int i = 0; i < walk.iSteps; ++i) {
             const float d = walk.fFrom + walk.fStep * static_cast<float>(i);
@@ -79,6 +82,10 @@ TEST(CatmullSplineSegmentSearch, EveryDistanceFallsInItsSegmentWhateverWasAskedB
                     ASSERT_EQ(position.fDistance, fWrapped) << walk.pWhat << " at " << fAsked;
                     ASSERT_EQ(position.iSegment, SegmentByHand(spline, fWrapped))
                         << walk.pWhat << (bLoop ? " on the loop" : " on the road") << " at " << fAsked;
+                    const SplinePosition walked = spline.DistanceToPosition(fAsked, aiWalker[bLoop ? 1 : 0]);
+                    ASSERT_EQ(walked.iSegment, position.iSegment)
+                        << walk.pWhat << (bLoop ? " on the loop" : " on the road") << ", walking, at " << fAsked;
+                    ASSERT_EQ(walked.fT, position.fT) << walk.pWhat << ", walking, at " << fAsked;
                     ++iAsked;
                 }
             }
