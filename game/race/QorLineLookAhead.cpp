@@ -114,6 +114,13 @@ double SpeedAhead(const Plan& plan, const Brenmor::GameServices::CatmullSpline* 
         if (!(a <= plan.dLook))
             break;
         const double dAt = d + a;
+        const double dBrakingRun = a - plan.dReaction > 0 ? a - plan.dReaction : 0.0;
+        // A look's reach is sqrt(v^2 + braking): v^2 is no number below 0, so the sum is at least
+        // the braking alone (rounding keeps that order), and so is its root. A look whose braking
+        // alone already reaches the target cannot lower it: its bend is not measured (a NaN
+        // anywhere fails the test and the look is made).
+        if (std::sqrt(dBrakingHere * dBrakingRun) >= dTarget)
+            continue;
         const double dTurn = memo ? static_cast<double>(TurnWith(*pLine, dAt, dAt + plan.dSpan, *memo)) : 0.0;
         // the fastest speed through the bend at dAt, then the slow stretches there
         double v = plan.dTopSpeed;
@@ -126,7 +133,6 @@ double SpeedAhead(const Plan& plan, const Brenmor::GameServices::CatmullSpline* 
                 v = limit.dSpeed;
         }
         // still slowing down in time from here: v^2 + 2 b (a - reaction)
-        const double dBrakingRun = a - plan.dReaction > 0 ? a - plan.dReaction : 0.0;
         const double dReach = std::sqrt(v * v + dBrakingHere * dBrakingRun);
         if (dReach < dTarget)
             dTarget = dReach;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/math/CatmullSpline.h"
 
@@ -160,4 +161,106 @@ TEST(QorLineLookAhead, TheGripIsTheLastSurfaceStartedElseTheFirst)
     EXPECT_EQ(QorLineLookAhead::GripAt(plan, 50), 0.8);
     EXPECT_EQ(QorLineLookAhead::GripAt(plan, 150), 0.8);
     EXPECT_EQ(QorLineLookAhead::GripAt(plan, -1), 0.3);
+}
+
+namespace {
+
+// A winding road of about 2 km: bends of 25 to 200 m radius both ways between straights.
+CatmullSpline WindingRoad()
+{
+    CatmullSpline spline;
+    double x = 0.0, y = 0.0, dHeading = 0.0;
+    const struct {
+        double dLength; // m
+        double dRadius; // m, + left, 0 straight
+    } pieces[] = {{150, 0}, {120, 60}, {80, 0}, {200, -120}, {60, 25}, {60, -25}, {300, 0},
+                  {250, 200}, {90, -40}, {150, 0}, {140, 35}, {100, 0}, {160, -80}, {200, 0}};
+    spline.AddCp(Vector3(0.f, 0.f, 0.f));
+    for (const auto& piece : pieces) {
+        for (double s = 0.0; s < piece.dLength; s += 2.0) {
+            if (piece.dRadius != 0.0)
+                dHeading += 2.0 / piece.dRadius;
+            x += 2.0 * std::cos(dHeading);
+            y += 2.0 * std::sin(dHeading);
+            spline.AddCp(Vector3(static_cast<float>(x), static_cast<float>(y), 0.f));
+        }
+    }
+    spline.Rebuild();
+    return spline;
+}
+
+// Every look measured: the speed as the drive worked it out before looks that cannot lower it
+// were passed over.
+double EveryLook(const QorLineLookAhead::Plan& plan, const CatmullSpline& line, double d)
+{
+    const double dBrakingHere = 2 * QorLineLookAhead::GripAt(plan, d) * plan.dBraking * plan.dG;
+    double dTarget = plan.dTopSpeed;
+    double a = 0.0 - plan.dStep;
+    for (;;) {
+        a += plan.dStep;
+        if (!(a <= plan.dLook))
+            break;
+        const double dAt = d + a;
+        const double dTurn = static_cast<double>(QorLineLookAhead::Turn(line, dAt, dAt + plan.dSpan));
+        double v = plan.dTopSpeed;
+        const double dBend = std::fabs(dTurn);
+        if (dBend > plan.dMinBend)
+            v = std::sqrt(QorLineLookAhead::GripAt(plan, dAt) * plan.dUseOfGrip * plan.dG * plan.dSpan / dBend);
+        for (int i = 0; i < plan.iLimits; ++i) {
+            const QorLineLookAhead::Limit& limit = plan.limits[static_cast<size_t>(i)];
+            if (dAt >= limit.dFrom && dAt <= limit.dTo && limit.dSpeed < v)
+                v = limit.dSpeed;
+        }
+        const double dBrakingRun = a - plan.dReaction > 0 ? a - plan.dReaction : 0.0;
+        const double dReach = std::sqrt(v * v + dBrakingHere * dBrakingRun);
+        if (dReach < dTarget)
+            dTarget = dReach;
+    }
+    return dTarget;
+}
+
+} // namespace
+
+TEST(QorLineLookAhead, LooksPassedOverLeaveTheSpeedAsEveryLookGivesItToTheBit)
+{
+    const CatmullSpline road = WindingRoad();
+    QorLineLookAhead::Plan sample = SamplePlan();
+    sample.surfaces[1] = {700, 0.6};
+    sample.surfaces[2] = {1400, 0.45};
+    sample.iSurfaces = 3;
+    sample.limits[0] = {500, 560, 65 / 3.6};
+    sample.limits[1] = {1100, 1130, 40 / 3.6};
+    sample.iLimits = 2;
+    struct Case {
+        const char* pName;
+        double dTopSpeed, dBraking, dGrip, dStep;
+    };
+    const double kNaN = std::nan("");
+    const Case cases[] = {
+        {"the sample drive", 60, 0.5, 1.0, 5},
+        {"snow", 60, 0.5, 0.45, 5},
+        {"hard brakes", 60, 1.5, 1.0, 5},
+        {"slow top speed", 15, 0.5, 1.0, 5},
+        {"fine steps", 60, 0.5, 1.0, 1.5},
+        {"no brakes", 60, 0.0, 1.0, 5},
+        {"brakes that push", 60, -0.5, 1.0, 5},
+        {"no top speed", kNaN, 0.5, 1.0, 5},
+        {"grip not a number", 60, 0.5, kNaN, 5},
+    };
+    for (const Case& c : cases) {
+        QorLineLookAhead::Plan plan = sample;
+        plan.dTopSpeed = c.dTopSpeed;
+        plan.dBraking = c.dBraking;
+        plan.surfaces[0].dGrip = c.dGrip;
+        plan.dStep = c.dStep;
+        int iDiffer = 0;
+        for (double d = -20.0; d < road.GetLength() + 20.0; d += 3.7) {
+            const double dExpected = EveryLook(plan, road, d);
+            const double dGot = QorLineLookAhead::SpeedAhead(plan, &road, d);
+            // the same bits (NaN included)
+            if (std::memcmp(&dExpected, &dGot, sizeof dGot) != 0 && ++iDiffer <= 3)
+                ADD_FAILURE() << c.pName << " at " << d << " m: " << dGot << " instead of " << dExpected;
+        }
+        EXPECT_EQ(iDiffer, 0) << c.pName;
+    }
 }
