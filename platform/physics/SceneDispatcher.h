@@ -31,6 +31,16 @@ public:
     void dispatchAllCollisionPairs(btOverlappingPairCache* pCache, const btDispatcherInfo& info,
                                    btDispatcher* pDispatcher) override;
 
+    // The places in the cache's pair array of the pairs not between two objects that stay
+    // asleep, in the array's order, as the last walk listed them; null when the cache is
+    // another or its pairs changed since.
+    const std::vector<int>* GetListedPairs(const btOverlappingPairCache* pCache) const
+    {
+        return pCache == m_pWatched && !m_bPairsChanged && pCache->getNumOverlappingPairs() == m_iListedPairs
+                   ? &m_toVisit
+                   : nullptr;
+    }
+
 private:
     // Told by the pair cache of every pair it really adds or removes (its only such listener:
     // the scene has no ghost objects).

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/physics/PhysicActor.h"
+#include "platform/physics/SceneDispatcher.h"
 
 namespace Brenmor::Physics {
 
@@ -26,7 +27,28 @@ public:
             pObject->setHitFraction(1.f);
         }
         initUnionFind(iIndex);
-        findUnions(pDispatcher, pWorld);
+        FindUnions(pDispatcher, pWorld);
+    }
+
+    // Bullet's union of every pair whose two bodies both merge islands, over the pairs the
+    // dispatcher walked this step: the pairs it leaves out lie between two objects that stay
+    // asleep, which are static and merge no island.
+    void FindUnions(btDispatcher* pDispatcher, btCollisionWorld* pWorld)
+    {
+        const auto* pScene = dynamic_cast<const SceneDispatcher*>(pDispatcher);
+        btOverlappingPairCache* pCache = pWorld->getPairCache();
+        const std::vector<int>* pListed = pScene ? pScene->GetListedPairs(pCache) : nullptr;
+        if (!pListed) {
+            findUnions(pDispatcher, pWorld);
+            return;
+        }
+        const btBroadphasePair* pPairs = pCache->getOverlappingPairArrayPtr();
+        for (const int i : *pListed) {
+            const auto* p0 = static_cast<const btCollisionObject*>(pPairs[i].m_pProxy0->m_clientObject);
+            const auto* p1 = static_cast<const btCollisionObject*>(pPairs[i].m_pProxy1->m_clientObject);
+            if (p0 && p0->mergesSimulationIslands() && p1 && p1->mergesSimulationIslands())
+                getUnionFind().unite(p0->getIslandTag(), p1->getIslandTag());
+        }
     }
 
     void storeIslandActivationState(btCollisionWorld* pWorld) override

@@ -72,3 +72,39 @@ TEST(SceneWorld, BodiesMadeAfterTheFirstStepsMoveAndKeepTheirBounds)
     EXPECT_NEAR(pCarried->GetGlobalPosition().x, 12.f, 1e-3f);
     EXPECT_NEAR(pCarried->GetLinearVelocity().x, 2.f, 1e-2f);
 }
+
+// Bodies that touch share an island: one kept awake keeps the body lying on it awake, and a
+// body alone on the ground falls asleep, whether they touched from the start or met after
+// posts of scenery (pairs of objects that stay asleep) came and went.
+TEST(SceneWorld, TouchingBodiesShareAnIslandAsPairsComeAndGo)
+{
+    struct Case {
+        const char* pName;
+        bool bLateTop; // the top box comes after the first steps, with scenery changes
+    } const cases[] = {{"from the start", false}, {"arriving later", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        PhysicsScene scene;
+        MakeBox(scene, {0.f, 0.f, -0.5f}, {200.f, 200.f, 1.f}, 0.f, false); // the road
+        PhysicActor* pPost = MakeBox(scene, {20.f, 20.f, 0.9f}, {1.f, 1.f, 2.f}, 0.f, false);
+        MakeBox(scene, {25.f, 20.f, 0.9f}, {1.f, 1.f, 2.f}, 0.f, false);
+        PhysicActor* pBottom = MakeBox(scene, {0.f, 0.f, 0.49f}, {2.f, 2.f, 1.f}, 10.f, false);
+        pBottom->SetSleepingAllowed(false);
+        PhysicActor* pAlone = MakeBox(scene, {10.f, 0.f, 0.49f}, {1.f, 1.f, 1.f}, 10.f, false);
+        PhysicActor* pTop = nullptr;
+        if (!c.bLateTop) {
+            pTop = MakeBox(scene, {0.f, 0.f, 1.48f}, {1.f, 1.f, 1.f}, 10.f, false);
+        } else {
+            for (int i = 0; i < 20; ++i)
+                scene.Simulate(kStep);
+            scene.DestroyActor(pPost);
+            MakeBox(scene, {30.f, 20.f, 0.9f}, {1.f, 1.f, 2.f}, 0.f, false);
+            pTop = MakeBox(scene, {0.f, 0.f, 1.48f}, {1.f, 1.f, 1.f}, 10.f, false);
+        }
+        for (int i = 0; i < 500; ++i) // 5 s: far beyond the time a resting body takes to sleep
+            scene.Simulate(kStep);
+        EXPECT_TRUE(pAlone->IsSleeping());
+        EXPECT_FALSE(pTop->IsSleeping()) << "it lies on a body kept awake";
+        EXPECT_NEAR(pTop->GetGlobalPosition().z, 1.5f, 0.03f);
+    }
+}
