@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "platform/core/Log.h"
@@ -353,12 +354,37 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
     }
 }
 
+namespace {
+
+// The shape a sweep moves, kept per thread from one sweep to the next while its kind and
+// sizes stay the same (the chase camera sweeps the same sphere every frame): made anew,
+// bit for bit the same, only when they change. Null for a kind that cannot be swept.
+const btConvexShape* SweptShape(const ShapeDesc& shape)
+{
+    struct Kept {
+        ShapeType type = ShapeType::TriangleMesh;
+        Math::Vector3 dimensions;
+        std::unique_ptr<btConvexShape> pShape;
+    };
+    thread_local Kept t_kept;
+    const bool bSame = t_kept.pShape && t_kept.type == shape.type &&
+                       std::memcmp(&t_kept.dimensions, &shape.dimensions, sizeof(Math::Vector3)) == 0;
+    if (!bSame) {
+        t_kept.pShape = MakePrimitiveShape(shape);
+        t_kept.type = shape.type;
+        t_kept.dimensions = shape.dimensions;
+    }
+    return t_kept.pShape.get();
+}
+
+} // namespace
+
 bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, const Math::Vector3& dir,
                          float fMaxDistance, SweepHit& hit, const QueryFilter& filter) const
 {
     hit = SweepHit();
     const Math::Vector3 unit = dir.Normalized();
-    std::unique_ptr<btConvexShape> pShape = MakePrimitiveShape(shape);
+    const btConvexShape* pShape = SweptShape(shape);
     if (!pShape || unit.LengthSquared() == 0.f || !(fMaxDistance > 0.f) || !std::isfinite(fMaxDistance))
         return false;
     const btTransform from = ToBt(pose);
@@ -366,11 +392,11 @@ bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, con
     to.setOrigin(from.getOrigin() + ToBt(unit * fMaxDistance));
     ClosestSweepCallback cb;
     cb.pFilter = &filter;
-    cb.pCastShape = pShape.get();
+    cb.pCastShape = pShape;
     cb.from = from;
     cb.to = to;
     cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
-    m_pWorld->convexSweepTest(pShape.get(), from, to, cb);
+    m_pWorld->convexSweepTest(pShape, from, to, cb);
     if (!cb.pObject)
         return false;
     FillHit(ActorOf(cb.pObject), cb.iShape, cb.iFace, cb.point, cb.normal, cb.m_closestHitFraction * fMaxDistance, hit);

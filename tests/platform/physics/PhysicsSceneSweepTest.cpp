@@ -71,13 +71,15 @@ struct WorldSweepResult : public btCollisionWorld::ConvexResultCallback {
     }
 };
 
-ShapeDesc MakeShape(ShapeType type)
+// fScale grows the shape, 1 for its base size.
+ShapeDesc MakeShape(ShapeType type, float fScale = 1.f)
 {
     ShapeDesc shape;
     shape.type = type;
     shape.dimensions = type == ShapeType::Box       ? Math::Vector3(0.9f, 0.5f, 0.4f)
                        : type == ShapeType::Capsule ? Math::Vector3(0.25f, 0.8f, 0.f)
                                                     : Math::Vector3(0.35f, 0.35f, 0.35f);
+    shape.dimensions *= fScale;
     return shape;
 }
 
@@ -86,7 +88,9 @@ ShapeDesc MakeShape(ShapeType type)
 // A box, a sphere or a capsule swept through a scene of two ground meshes laid one over the
 // other (every hit on one is a tie with the other), a turned bank mesh and a block gets the
 // hit the world's own sweep gets, bit for bit: the same body, triangle, fraction, point and
-// normal, from any start and in any direction, turned or not.
+// normal, from any start and in any direction, turned or not. The kinds and sizes change
+// from sweep to sweep, runs of the same shape coming between, and each sweep's world sweep
+// moves a shape made for it alone.
 TEST(PhysicsSceneSweepTest, SweepsGetTheHitTheWorldsOwnSweepGets)
 {
     PhysicsScene scene;
@@ -109,9 +113,10 @@ TEST(PhysicsSceneSweepTest, SweepsGetTheHitTheWorldsOwnSweepGets)
 
     const ShapeType aTypes[] = {ShapeType::Sphere, ShapeType::Box, ShapeType::Capsule};
     int iHits = 0, iMeshHits = 0;
-    for (const ShapeType type : aTypes) {
-        const ShapeDesc shape = MakeShape(type);
+    for (int iRun = 0; iRun < 3; ++iRun) {
         for (int iSweep = 0; iSweep < 240; ++iSweep) {
+            const ShapeType type = aTypes[(iRun + iSweep / 4) % 3];
+            const ShapeDesc shape = MakeShape(type, 1.f + 0.25f * static_cast<float>(iSweep / 6 % 3));
             const float f = static_cast<float>(iSweep);
             Math::Matrix34 pose = Math::Matrix34::FromQuaternion(
                 Math::Quaternion::FromAngleAxis(0.41f * f, Math::Vector3(std::sin(f), std::cos(0.7f * f), 1.f).Normalized()));
