@@ -75,6 +75,33 @@ int64_t ToMicros(float fSeconds) { return static_cast<int64_t>(std::llround(stat
 
 using ComponentHook = int (GameServices::Component::*)(GameContext&);
 
+// The pass of each kind now running (the innermost one when passes nest).
+struct RunningPass {
+    uint64_t uSerial = 0; // 0: none runs
+    const std::vector<StrongPtr<GameServices::Component>>* pComponents = nullptr;
+    const std::vector<char>* pUpdated = nullptr; // whether each one's actor was updated at uRunVersion
+    uint64_t uRunVersion = 0;
+    size_t uCurrent = 0;
+};
+RunningPass s_aRunning[GameServices::CALLBACK_COUNT];
+uint64_t s_uPassSerial = 0;
+
+// Whether the pass calls its component u when its turn comes, as things stand now.
+bool WillCall(const RunningPass& pass, size_t u)
+{
+    const StrongPtr<GameServices::Component>& pComponent = (*pass.pComponents)[u];
+    // Only this list still holds a component whose actor was destroyed (or that was
+    // taken off its actor) by an earlier hook of the pass: it is skipped.
+    if (pComponent->GetRefCount() <= 1)
+        return false;
+    // an actor stopped in place (or made and not started yet) stays built but idle; asked
+    // again once a hook of the pass may have started or stopped one
+    if (GameServices::Actor::GetRunStateVersion() == pass.uRunVersion)
+        return (*pass.pUpdated)[u] != 0;
+    const GameServices::Actor* pOwner = pComponent->GetOwner();
+    return !pOwner || pOwner->IsUpdated();
+}
+
 // Runs a hook on every component subscribed to its callback kind, in actor-list order.
 // The components are taken first, so an actor made during the pass waits for the next
 // one; a failing component is logged and the others still run.
@@ -123,20 +150,14 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
     components.assign(subscribers.apComponents.begin(), subscribers.apComponents.end());
     abUpdated.assign(subscribers.abUpdated.begin(), subscribers.abUpdated.end());
     s_abPassRunning[eKind] = true;
+    RunningPass& running = s_aRunning[eKind];
+    const RunningPass outer = running;
+    running = RunningPass{++s_uPassSerial, &components, &abUpdated, uRunVersion, 0};
     for (size_t u = 0; u < components.size(); ++u) {
+        running.uCurrent = u;
+        if (!WillCall(running, u))
+            continue;
         const StrongPtr<GameServices::Component>& pComponent = components[u];
-        // Only this list still holds a component whose actor was destroyed (or that was
-        // taken off its actor) by an earlier hook of the pass: it is skipped.
-        if (pComponent->GetRefCount() <= 1)
-            continue;
-        // an actor stopped in place (or made and not started yet) stays built but idle; asked
-        // again once a hook of the pass may have started or stopped one
-        if (GameServices::Actor::GetRunStateVersion() == uRunVersion) {
-            if (!abUpdated[u])
-                continue;
-        } else if (const GameServices::Actor* pOwner = pComponent->GetOwner(); pOwner && !pOwner->IsUpdated()) {
-            continue;
-        }
         const int iResult = ((*pComponent).*hook)(context);
         if (iResult != 0)
             QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop", "%s of %s on actor %s returned 0x%x", pHook,
@@ -146,6 +167,7 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
     }
     components.clear(); // the references go now, as they went with the pass's own list
     s_abPassRunning[eKind] = bNested;
+    running = outer;
 }
 
 void RunObjects(GameContext& context, int (BaseObject::*hook)(GameContext*))
@@ -181,6 +203,30 @@ void RunUpdates(GameContext& context)
 }
 
 } // namespace
+
+FrameLoop::PassView FrameLoop::GetRunningPass(GameServices::CallbackType eKind)
+{
+    if (eKind >= GameServices::CALLBACK_COUNT || s_aRunning[eKind].uSerial == 0)
+        return {};
+    const RunningPass& pass = s_aRunning[eKind];
+    return {pass.uSerial, pass.uCurrent, pass.pComponents->size()};
+}
+
+GameServices::Component* FrameLoop::GetPassComponent(GameServices::CallbackType eKind, size_t u)
+{
+    if (eKind >= GameServices::CALLBACK_COUNT || s_aRunning[eKind].uSerial == 0)
+        return nullptr;
+    const RunningPass& pass = s_aRunning[eKind];
+    return u < pass.pComponents->size() ? (*pass.pComponents)[u].Get() : nullptr;
+}
+
+bool FrameLoop::WillPassCall(GameServices::CallbackType eKind, size_t u)
+{
+    if (eKind >= GameServices::CALLBACK_COUNT || s_aRunning[eKind].uSerial == 0)
+        return false;
+    const RunningPass& pass = s_aRunning[eKind];
+    return u < pass.pComponents->size() && WillCall(pass, u);
+}
 
 double FrameLoop::GetPhysicsRemainder() { return static_cast<double>(s_iOwedMicros) * 1e-6; }
 

@@ -1,7 +1,14 @@
 #pragma once
 // One frame of the engine. The order is written down in FrameLoop.cpp and in
 // docs/frame-order.md.
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/object/EngineTypes.h"
+
+namespace Brenmor::GameServices {
+class Component;
+}
 
 namespace Brenmor::Game {
 
@@ -21,6 +28,22 @@ public:
     static uint64_t GetPhysicsStepCount();
     // Forgets the owed time and the step count (new run, tests).
     static void Reset();
+
+    // The component pass of one hook kind now running, as a hook called by it sees it: a
+    // number that differs for every pass (0 when none of that kind runs), the index of the
+    // component being called and the pass's length. Lets a hook do the work of later
+    // components of its own kind at once when that gives the same result.
+    struct PassView {
+        uint64_t uSerial = 0;
+        size_t uCurrent = 0;
+        size_t uCount = 0;
+    };
+    static PassView GetRunningPass(GameServices::CallbackType eKind);
+    // The component at index u of that pass (null past its end or when none runs), and
+    // whether the pass, as things stand now, will call it at its turn (it is still on its
+    // actor and its actor is updated).
+    static GameServices::Component* GetPassComponent(GameServices::CallbackType eKind, size_t u);
+    static bool WillPassCall(GameServices::CallbackType eKind, size_t u);
 };
 
 } // namespace Brenmor::Game

@@ -27,6 +27,7 @@ class RigidBody;
 }
 namespace Brenmor::Physics {
 class PhysicActor;
+class PhysicsScene;
 }
 namespace Brenmor::Vehicle {
 class PxVehicleDrive4W;
@@ -120,6 +121,18 @@ public:
     void DrawCurves();
 
     // Per step (VA2VehicleSDKStep.cpp).
+    // The cars whose step work this one's hook does at once: itself, then the drives the
+    // running pass calls after it before anything that could read or change another car.
+    void CollectStepBatch(uint32_t uKind, std::vector<VA2VehicleSDK*>& batch);
+    // Before the step: the chassis made ready (serial), then the wheels' rays (one car's
+    // own work, safe beside other cars').
+    Brenmor::Physics::PhysicsScene* PrepareSuspensionRays();
+    void CastSuspensionRays();
+    // After the step: the inputs, brakes, grip and the vehicle update, one car's own work
+    // (safe beside other cars'); then what it hands to the wheels and the frame (serial).
+    Brenmor::Physics::PhysicsScene* GetDriveScene() const;
+    void StepDrive(float dt);
+    void FinishDriveStep();
     void ApplyBrakes();
     void UpdateGripFactors(float fForwardSpeed);
     void UpdateHandbrakeSplit();
@@ -358,6 +371,8 @@ public:
     Brenmor::Math::Vector3 m_vGroundScrapePoint; // car frame
     float m_fSurfaceDragCoefficient = 0.f;    // N per (m/s)^2
     Brenmor::Math::Vector3 m_vChassisPositionBeforeStep;
+    uint64_t m_uRaysPass = 0;  // the BeforePhysicsStep pass whose rays are cast (0: none)
+    uint64_t m_uDrivePass = 0; // the AfterPhysicsStep pass whose drive update is done (0: none)
     float m_fDistanceSinceManage = 0.f;       // m
     float m_fLastUpdateDistance = 0.f;        // m, the distance of the last frame update
 

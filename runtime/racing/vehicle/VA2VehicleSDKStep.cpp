@@ -1,7 +1,9 @@
-// The running side of the car's drive: suspension rays before each physics step; after it
-// the inputs, brakes with ABS, grip factors, handbrake split, steering torque, surface drag
-// and aquaplaning, the vehicle update and the wheels' feedback; once per frame the wheel
-// actors, ground scrape, surface drag, engine stop and the broken-gearbox hold.
+// The running side of the car's drive, one car's part: suspension rays before each physics
+// step; after it the inputs, brakes with ABS, grip factors, handbrake split, steering
+// torque, surface drag and aquaplaning, the vehicle update and the wheels' feedback; once
+// per frame the wheel actors, ground scrape, surface drag, engine stop and the
+// broken-gearbox hold. The step hooks that run these for several cars at once are in
+// VA2VehicleSDKStepHooks.cpp.
 #include <algorithm>
 #include <cmath>
 
@@ -25,15 +27,15 @@ bool VA2VehicleSDK::PreFilterSuspensionRaycast(const Physics::FilterData&, const
     return shapeFilter.word0 == 0 || shapeFilter.word0 == 6;
 }
 
-int VA2VehicleSDK::BeforePhysicsStep(Game::GameContext&)
+Physics::PhysicsScene* VA2VehicleSDK::PrepareSuspensionRays()
 {
     if (!m_pChassis || !m_pVehicle || !m_pVehicle->getRigidDynamicActor())
-        return 0;
+        return nullptr;
     if (m_pChassis->IsSleeping())
         m_pChassis->WakeUp();
     Physics::PhysicsScene* pScene = m_pChassis->GetScene();
     if (!pScene)
-        return 0;
+        return nullptr;
     if (!m_pBatchQuery)
         m_pBatchQuery = Vehicle::PxBatchQuery::create(pScene, &VA2VehicleSDK::PreFilterSuspensionRaycast);
     Math::Matrix34 cmPose = m_pChassis->GetCMassLocalPose();
@@ -41,26 +43,25 @@ int VA2VehicleSDK::BeforePhysicsStep(Game::GameContext&)
     cmPose = Math::Matrix34();
     cmPose.translation = cmPosition;
     m_pChassis->SetCMassLocalPose(cmPose);
-    pScene->LockRead();
+    return pScene;
+}
+
+void VA2VehicleSDK::CastSuspensionRays()
+{
     Vehicle::PxVehicleDrive4W* apVehicles[1] = {m_pVehicle};
     Vehicle::PxVehicleSuspensionRaycasts(m_pBatchQuery, 1, apVehicles, kWheelCount, m_raycastResults,
                                          Vehicle::eSTATIC | Vehicle::ePREFILTER);
-    pScene->UnlockRead();
-    m_vChassisPositionBeforeStep = m_pChassis->GetGlobalPosition();
-    return 0;
 }
 
-int VA2VehicleSDK::AfterPhysicsStep(Game::GameContext&)
+Physics::PhysicsScene* VA2VehicleSDK::GetDriveScene() const
 {
     if (!m_pChassis || !m_pVehicle || !m_pVehicle->getRigidDynamicActor() || !m_pFrictionPairs)
-        return 0;
-    const Physics::PhysicsManager* pPhysics = Physics::PhysicsManager::s_pSingletonInstance;
-    const float dt = pPhysics ? pPhysics->GetStepSeconds() * pPhysics->GetTimeFactor()
-                              : Physics::PhysicsManager::kStepSeconds;
-    Physics::PhysicsScene* pScene = m_pChassis->GetScene();
-    if (!pScene)
-        return 0;
-    pScene->LockWrite();
+        return nullptr;
+    return m_pChassis->GetScene();
+}
+
+void VA2VehicleSDK::StepDrive(float dt)
+{
     m_driveInputs.Update(dt);
     ApplyBrakes();
     const float s = m_pVehicle->computeForwardSpeed();
@@ -104,7 +105,11 @@ int VA2VehicleSDK::AfterPhysicsStep(Game::GameContext&)
 
     Vehicle::PxVehicleDrive4W* apVehicles[1] = {m_pVehicle};
     Vehicle::PxVehicleWheelQueryResult results[1] = {{m_wheelQueryResults, kWheelCount}};
-    Vehicle::PxVehicleUpdates(dt, pScene->GetGravity(), *m_pFrictionPairs, 1, apVehicles, results);
+    Vehicle::PxVehicleUpdates(dt, m_pChassis->GetScene()->GetGravity(), *m_pFrictionPairs, 1, apVehicles, results);
+}
+
+void VA2VehicleSDK::FinishDriveStep()
+{
     for (int i = 0; i < kWheelCount; ++i) {
         Va2PhysicWheel* pWheel = m_apWheels[i];
         if (!pWheel)
@@ -115,8 +120,6 @@ int VA2VehicleSDK::AfterPhysicsStep(Game::GameContext&)
     }
     UpdateGroundContact();
     m_fDistanceSinceManage += (m_pChassis->GetGlobalPosition() - m_vChassisPositionBeforeStep).Length();
-    pScene->UnlockWrite();
-    return 0;
 }
 
 void VA2VehicleSDK::ApplyBrakes()

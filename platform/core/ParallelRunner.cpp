@@ -1,0 +1,166 @@
+#include "platform/core/ParallelRunner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <type_traits>
+
+#include "platform/core/Thread.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QOR_SPIN_PAUSE() _mm_pause()
+#else
+#define QOR_SPIN_PAUSE() std::this_thread::yield()
+#endif
+
+namespace Brenmor::Core {
+
+namespace {
+
+// How long an idle worker keeps watching for the next run before it sleeps: a frame's
+// runs come within a few hundred microseconds of each other.
+constexpr auto kSpinTime = std::chrono::microseconds(300);
+
+// Indices of a run, in 16 bits of the ticket.
+constexpr uint64_t kIndexMask = 0xffff;
+
+unsigned DefaultWorkerCount()
+{
+    if (const char* pWorkers = std::getenv("QOR_WORKERS"))
+        return std::min<unsigned>(static_cast<unsigned>(std::strtoul(pWorkers, nullptr, 10)), ParallelRunner::kMaxWorkers);
+    const unsigned uHardware = std::thread::hardware_concurrency();
+    return uHardware > 1 ? std::min(uHardware - 1, ParallelRunner::kMaxWorkers) : 0u;
+}
+
+} // namespace
+
+ParallelRunner& ParallelRunner::Shared()
+{
+    static ParallelRunner s_runner;
+    return s_runner;
+}
+
+ParallelRunner::ParallelRunner() : m_uWanted(DefaultWorkerCount()) {}
+
+ParallelRunner::~ParallelRunner() { StopWorkers(); }
+
+void ParallelRunner::SetWorkerCount(unsigned uCount)
+{
+    uCount = std::min(uCount, kMaxWorkers);
+    if (uCount == m_uWanted)
+        return;
+    StopWorkers();
+    m_uWanted = uCount;
+}
+
+void ParallelRunner::StartWorkers()
+{
+    m_bQuit.store(false, std::memory_order_relaxed);
+    // a new worker waits for the run after the last one started, even if it only gets going
+    // once the next run is under way
+    const uint64_t uSeenRun = m_uTicket.load(std::memory_order_relaxed) >> 32;
+    for (unsigned u = 0; u < m_uWanted; ++u)
+        m_workers.emplace_back([this, uSeenRun] { WorkerLoop(uSeenRun); });
+}
+
+void ParallelRunner::StopWorkers()
+{
+    if (m_workers.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bQuit.store(true, std::memory_order_release);
+    }
+    m_wake.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
+}
+
+void ParallelRunner::TakeIndices(uint64_t uTicket)
+{
+    const uint64_t uRun = uTicket >> 32;
+    for (;;) {
+        const uint64_t uCount = (uTicket >> 16) & kIndexMask;
+        const uint64_t uIndex = uTicket & kIndexMask;
+        if ((uTicket >> 32) != uRun || uIndex >= uCount)
+            return;
+        if (!m_uTicket.compare_exchange_weak(uTicket, uTicket + 1, std::memory_order_acquire,
+                                             std::memory_order_acquire))
+            continue;
+        m_fn.load(std::memory_order_relaxed)(m_pJob.load(std::memory_order_relaxed), static_cast<size_t>(uIndex));
+        m_uDone.fetch_add(1, std::memory_order_release);
+        uTicket = m_uTicket.load(std::memory_order_acquire);
+    }
+}
+
+void ParallelRunner::RunRaw(size_t uCount, JobFn fn, void* pJob)
+{
+    if (uCount == 0)
+        return;
+    // One index, no workers, too many indices, or a run from inside a run: all on this thread.
+    bool bIdle = false;
+    if (uCount == 1 || m_uWanted == 0 || uCount > kIndexMask ||
+        !m_bRunning.compare_exchange_strong(bIdle, true, std::memory_order_acquire)) {
+        for (size_t i = 0; i < uCount; ++i)
+            fn(pJob, i);
+        return;
+    }
+    if (m_workers.empty())
+        StartWorkers();
+    m_fn.store(fn, std::memory_order_relaxed);
+    m_pJob.store(pJob, std::memory_order_relaxed);
+    m_uDone.store(0, std::memory_order_relaxed);
+    const uint64_t uTicket = (((m_uTicket.load(std::memory_order_relaxed) >> 32) + 1) << 32) | (uint64_t{uCount} << 16);
+    m_uTicket.store(uTicket, std::memory_order_seq_cst);
+    if (m_iSleeping.load(std::memory_order_seq_cst) > 0) {
+        std::lock_guard<std::mutex> lock(m_mutex); // a worker going to sleep sees the new run or gets this wake
+        m_wake.notify_all();
+    }
+    TakeIndices(uTicket);
+    // the last indices are being done elsewhere; on a busy machine their thread may be
+    // waiting for a core, so give ours up now and then
+    for (unsigned uTurn = 1; m_uDone.load(std::memory_order_acquire) < uCount; ++uTurn) {
+        QOR_SPIN_PAUSE();
+        if ((uTurn & 255u) == 0)
+            std::this_thread::yield();
+    }
+    m_bRunning.store(false, std::memory_order_release);
+}
+
+void ParallelRunner::WorkerLoop(uint64_t uSeen)
+{
+    BlockBrokenPipeSignal();
+    while (!m_bQuit.load(std::memory_order_acquire)) {
+        // Watch for the next run for a short while, then sleep until one comes.
+        const auto spinEnd = std::chrono::steady_clock::now() + kSpinTime;
+        uint64_t uTicket = m_uTicket.load(std::memory_order_acquire);
+        for (unsigned uTurn = 0; (uTicket >> 32) == uSeen; ++uTurn) {
+            QOR_SPIN_PAUSE();
+            uTicket = m_uTicket.load(std::memory_order_acquire);
+            if ((uTurn & 63u) != 63u || (uTicket >> 32) != uSeen)
+                continue;
+            std::this_thread::yield(); // a busy machine's other work goes first
+            if (std::chrono::steady_clock::now() > spinEnd) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_iSleeping.fetch_add(1, std::memory_order_seq_cst);
+                m_wake.wait(lock, [&] {
+                    return m_bQuit.load(std::memory_order_acquire) ||
+                           (m_uTicket.load(std::memory_order_seq_cst) >> 32) != uSeen;
+                });
+                m_iSleeping.fetch_sub(1, std::memory_order_relaxed);
+                if (m_bQuit.load(std::memory_order_acquire))
+                    return;
+                uTicket = m_uTicket.load(std::memory_order_acquire);
+                break;
+            }
+            if (m_bQuit.load(std::memory_order_relaxed))
+                return;
+        }
+        uSeen = uTicket >> 32;
+        TakeIndices(uTicket);
+    }
+}
+
+} // namespace Brenmor::Core
