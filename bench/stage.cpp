@@ -68,9 +68,12 @@ constexpr uint64_t kSteadyFrame = 600;
 
 using Clock = std::chrono::steady_clock;
 
-// FNV-1a over the bytes of the moving bodies' poses and velocities.
+// FNV-1a over the bytes of the moving bodies' poses and velocities. The frames' bytes are only
+// copied while the stage runs and hashed once it is over, so the check costs the timed
+// frames a copy, not a byte-by-byte hash.
 class MotionDigest {
 public:
+    MotionDigest() { m_aBytes.reserve(size_t{32} << 20); }
     void AddFrame()
     {
         const Brenmor::Physics::PhysicsScene* pScene = Brenmor::Physics::PhysicsManager::GetInstance()->GetScene();
@@ -83,23 +86,26 @@ public:
             const btTransform& pose = pBody->getWorldTransform();
             const btVector3 v[] = {pose.getOrigin(), pose.getBasis()[0], pose.getBasis()[1], pose.getBasis()[2],
                                    pBody->getLinearVelocity(), pBody->getAngularVelocity()};
-            for (const btVector3& x : v)
+            btScalar afValues[18];
+            for (int k = 0; k < 6; ++k)
                 for (int i = 0; i < 3; ++i)
-                    AddBytes(&x[i], sizeof(btScalar));
+                    afValues[3 * k + i] = v[k][i];
+            const auto* pByte = reinterpret_cast<const unsigned char*>(afValues);
+            m_aBytes.insert(m_aBytes.end(), pByte, pByte + sizeof(afValues));
         }
     }
-    uint64_t Get() const { return m_uHash; }
+    uint64_t Get() const
+    {
+        uint64_t uHash = 0xcbf29ce484222325ull;
+        for (const unsigned char uByte : m_aBytes) {
+            uHash ^= uByte;
+            uHash *= 0x100000001b3ull;
+        }
+        return uHash;
+    }
 
 private:
-    void AddBytes(const void* p, size_t uSize)
-    {
-        const auto* pByte = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < uSize; ++i) {
-            m_uHash ^= pByte[i];
-            m_uHash *= 0x100000001b3ull;
-        }
-    }
-    uint64_t m_uHash = 0xcbf29ce484222325ull;
+    std::vector<unsigned char> m_aBytes; // every frame's bytes, in order
 };
 
 // CPU time of this process in seconds: unlike the wall time, not stretched by other
