@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "platform/physics/CompoundMeshAlgorithm.h"
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/SceneWorld.h"
 
@@ -31,6 +32,7 @@ bool ContactsCanMatter(const btCollisionObject* p0, const btCollisionObject* p1)
 SceneDispatcher::SceneDispatcher(btCollisionConfiguration* pConfig) : btCollisionDispatcher(pConfig)
 {
     m_watcher.pChanged = &m_bPairsChanged;
+    RegisterCompoundMeshAlgorithm(*this);
 }
 
 btBroadphasePair* SceneDispatcher::PairWatcher::addOverlappingPair(btBroadphaseProxy*, btBroadphaseProxy*)
