@@ -108,12 +108,13 @@ private:
     std::vector<unsigned char> m_aBytes; // every frame's bytes, in order
 };
 
-// CPU time of this process in seconds: unlike the wall time, not stretched by other
-// programs sharing the machine.
-double ProcessCpuSeconds()
+// CPU time of the main thread in seconds: unlike the wall time, not stretched by other
+// programs sharing the machine. (The cars' step work also runs on worker threads, which
+// wait for it by spinning: the whole process's CPU time would count their waiting.)
+double MainThreadCpuSeconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
@@ -141,7 +142,7 @@ public:
         const bool bOnStage = IsOnStage();
         if (bOnStage && m_uStageFrames == 0) {
             m_start = Clock::now();
-            m_fCpuStart = ProcessCpuSeconds();
+            m_fCpuStart = MainThreadCpuSeconds();
         }
         const int iResult = QorGameEngine::OnManage(pContext);
         ++m_uFrames;
@@ -159,7 +160,7 @@ public:
             BenchSupport::StartCountingAllocations();
         if (m_bFinished && m_uFinishFrame == 0) {
             m_end = Clock::now();
-            m_fCpuEnd = ProcessCpuSeconds();
+            m_fCpuEnd = MainThreadCpuSeconds();
             m_uFinishFrame = m_uStageFrames;
             if (m_uStageFrames > kSteadyFrame) {
                 m_uAllocations = BenchSupport::StopCountingAllocations();
@@ -216,7 +217,7 @@ private:
     double m_fStageTime = 0.0; // s, as the driver reported it
     Clock::time_point m_start;
     Clock::time_point m_end;
-    double m_fCpuStart = 0.0; // s of process CPU time
+    double m_fCpuStart = 0.0; // s of the main thread's CPU time
     double m_fCpuEnd = 0.0;
     uint64_t m_uAllocations = 0;   // counted from kSteadyFrame to the finish
     uint64_t m_uCountedFrames = 0; // the frames they were counted over
@@ -297,7 +298,7 @@ bool Report(const char* pLabel, const Pass& pass)
     std::printf("  frames on the stage: %llu (%.2f s of game time in %.3f s of wall time)\n",
                 static_cast<unsigned long long>(pass.uFrames), fGame, pass.fWall);
     std::printf("  stage time reached: %.2f s\n", pass.fStageTime);
-    std::printf("  CPU time on the stage: %.3f s (%.1f x real time by CPU time)\n", pass.fCpu,
+    std::printf("  main thread's CPU time on the stage: %.3f s (%.1f x real time by CPU time)\n", pass.fCpu,
                 pass.fCpu > 0.0 ? fGame / pass.fCpu : 0.0);
     std::printf("  whole run with start-up and loading: %.3f s of wall time\n", pass.fTotalWall);
     if (pass.fAllocationsPerFrame >= 0.0)
