@@ -6,7 +6,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <functional>
 
 #include "platform/core/Log.h"
 #include "platform/physics/CollisionMesh.h"
@@ -26,7 +25,11 @@ PhysicActor* ActorOf(const btCollisionObject* pObject)
 
 } // namespace
 
-bool PhysicsScene::PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const
+namespace {
+
+// Whether the filter lets a query hit the actor's shape: its query group, then the caller's
+// own shape filter.
+bool ShapePassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter)
 {
     if (uShape >= pActor->GetShapeCount())
         return false;
@@ -35,6 +38,13 @@ bool PhysicsScene::PassesFilter(const PhysicActor* pActor, uint32_t uShape, cons
     if (((filter.word0 >> uGroup) & 1u) == 0)
         return false;
     return !filter.pShapeFilter || filter.pShapeFilter(shapeFilter, filter.pShapeFilterData);
+}
+
+} // namespace
+
+bool PhysicsScene::PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const
+{
+    return ShapePassesFilter(pActor, uShape, filter);
 }
 
 namespace {
@@ -65,7 +75,6 @@ void ShapeAndFace(const PhysicActor* pActor, const btCollisionWorld::LocalShapeI
 // face and world normal of the nearest hit it lets through.
 struct ClosestHitRecord {
     const QueryFilter* pFilter = nullptr;
-    std::function<bool(const PhysicActor*, uint32_t)> passes;
     btVector3 normal{0, 0, 0};
     int iShape = 0;
     int iFace = -1;
@@ -83,7 +92,7 @@ struct ClosestHitRecord {
         const PhysicActor* pActor = ActorOf(pObject);
         int s = 0, f = -1;
         ShapeAndFace(pActor, pInfo, s, f);
-        if (!passes(pActor, static_cast<uint32_t>(s)) || fFraction >= fClosest)
+        if (!ShapePassesFilter(pActor, static_cast<uint32_t>(s), *pFilter) || fFraction >= fClosest)
             return false;
         fClosest = fFraction;
         normal = bNormalInWorld ? hitNormal : pObject->getWorldTransform().getBasis() * hitNormal;
@@ -213,7 +222,6 @@ bool PhysicsScene::Raycast(const Math::Vector3& origin, const Math::Vector3& dir
     ClosestRayCallback cb;
     cb.pScene = this;
     cb.pFilter = &filter;
-    cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
     cb.m_flags = filter.bFrontFacesOnly ? unsigned(btTriangleRaycastCallback::kF_FilterBackfaces) : 0u;
     m_pWorld->rayTest(from, to, cb);
     if (!cb.m_collisionObject)
@@ -303,7 +311,6 @@ void PhysicsScene::RaycastGroup(const RayQuery* pRays, uint32_t uCount, RaycastH
         ClosestRayCallback& cb = callbacks[i];
         cb.pScene = this;
         cb.pFilter = &filter;
-        cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
         cb.m_flags = filter.bFrontFacesOnly ? unsigned(btTriangleRaycastCallback::kF_FilterBackfaces) : 0u;
     }
     std::vector<MeshGroupRay>& meshRays = t_scratch.meshRays;
@@ -395,7 +402,6 @@ bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, con
     cb.pCastShape = pShape;
     cb.from = from;
     cb.to = to;
-    cb.passes = [this, &filter](const PhysicActor* p, uint32_t s) { return PassesFilter(p, s, filter); };
     m_pWorld->convexSweepTest(pShape, from, to, cb);
     if (!cb.pObject)
         return false;
