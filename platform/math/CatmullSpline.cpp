@@ -285,14 +285,29 @@ int CatmullSpline::SegmentAt(float d, int iHint, int iWalk) const
         return m_segmentStart[static_cast<size_t>(i)] <= d &&
                (i + 1 == iSegments || d < m_segmentStart[static_cast<size_t>(i) + 1]);
     };
-    for (int i = iHint; i >= 0 && i < iSegments && i < iHint + iWalk; ++i) {
-        if (holds(i))
-            return i;
+    if (iHint >= 0 && iHint < iSegments) {
+        // on from the hint, or back from it for a walker that turned back a little
+        // (overlapping looks ahead)
+        if (m_segmentStart[static_cast<size_t>(iHint)] <= d) {
+            for (int i = iHint; i < iSegments && i < iHint + iWalk; ++i)
+                if (holds(i))
+                    return i;
+        } else {
+            for (int i = iHint - 1; i >= 0 && i >= iHint - iWalk; --i)
+                if (holds(i))
+                    return i;
+        }
     }
-    // a walker that turned back a little (overlapping looks ahead) is found behind its hint
-    for (int i = iHint - 1; i >= 0 && i < iSegments && i >= iHint - iWalk; --i) {
-        if (holds(i))
-            return i;
+    // Segments of about the same length (a route's): the share of the length d has come is
+    // about the share of the segments, and the few around that place are tried.
+    if (d >= 0.f && d <= m_fLength && m_fLength > 0.f) {
+        const int iGuess = std::min(static_cast<int>(d / m_fLength * static_cast<float>(iSegments)), iSegments - 1);
+        for (int iOff = 0; iOff <= 2; ++iOff) {
+            if (iGuess + iOff < iSegments && holds(iGuess + iOff))
+                return iGuess + iOff;
+            if (iOff > 0 && iGuess - iOff >= 0 && holds(iGuess - iOff))
+                return iGuess - iOff;
+        }
     }
     const auto it = std::upper_bound(m_segmentStart.begin(), m_segmentStart.end(), d);
     const int s = static_cast<int>(it - m_segmentStart.begin()) - 1;
@@ -304,9 +319,25 @@ SplinePosition CatmullSpline::PositionInSegment(float d, int s) const
     SplinePosition result;
     const size_t base = static_cast<size_t>(s) * (static_cast<size_t>(m_iSamples) + 1);
     const float* pArc = &m_arc[base];
-    const float* pFound = std::upper_bound(pArc, pArc + m_iSamples + 1, d);
-    int k = static_cast<int>(pFound - pArc) - 1;
-    k = std::clamp(k, 0, m_iSamples - 1);
+    // The last sample at or before d (the first or last span outside the segment). The samples
+    // are about evenly spaced: the span at d's share of the segment is tried first and the walk
+    // to the right one is short. A NaN, or a segment of no (or no finite) length, takes the
+    // search.
+    int k;
+    const float fSegment = pArc[m_iSamples] - pArc[0];
+    if (d == d && fSegment > 0.f) {
+        k = d > pArc[0] ? std::min(static_cast<int>(std::min((d - pArc[0]) / fSegment, 1.f) *
+                                                    static_cast<float>(m_iSamples)),
+                                   m_iSamples - 1)
+                        : 0;
+        while (k < m_iSamples - 1 && pArc[k + 1] <= d)
+            ++k;
+        while (k > 0 && pArc[k] > d)
+            --k;
+    } else {
+        const float* pFound = std::upper_bound(pArc, pArc + m_iSamples + 1, d);
+        k = std::clamp(static_cast<int>(pFound - pArc) - 1, 0, m_iSamples - 1);
+    }
     const float fSpan = pArc[k + 1] - pArc[k];
     const float fLocal = fSpan > 0.f ? std::clamp((d - pArc[k]) / fSpan, 0.f, 1.f) : 0.f;
     result.iSegment = s;

@@ -93,3 +93,44 @@ TEST(CatmullSplineSegmentSearch, EveryDistanceFallsInItsSegmentWhateverWasAskedB
     }
     EXPECT_GT(iAsked, 1000);
 }
+
+TEST(CatmullSplineSegmentSearch, APlaceInItsSegmentIsOnTheLastSampleAtOrBeforeIt)
+{
+    // Uneven spacing, a repeated point (a segment of no length) and a long straight piece; the
+    // samples' distances are read back at whole sample steps.
+    CatmullSpline road;
+    const float afY[] = {0.f, 3.f, 20.f, 20.f, 21.f, 60.f, 61.5f, 190.f, 191.f};
+    for (const float y : afY)
+        road.AddCp(Vector3(0.3f * y + 0.002f * y * y, y, 0.f));
+    road.Rebuild();
+    constexpr int kSamples = 32; // a rebuild's default
+    const auto byHand = [&](float d) {
+        // the last sample at or before d, as a search over the segment's samples finds it
+        const int s = SegmentByHand(road, d);
+        float afArc[kSamples + 1];
+        for (int k = 0; k <= kSamples; ++k)
+            afArc[k] = road.PositionToDistance(s, static_cast<float>(k) / kSamples);
+        int k = 0;
+        for (int i = 0; i <= kSamples; ++i)
+            if (afArc[i] <= d)
+                k = i;
+        k = k > kSamples - 1 ? kSamples - 1 : k;
+        const float fSpan = afArc[k + 1] - afArc[k];
+        float fLocal = fSpan > 0.f ? (d - afArc[k]) / fSpan : 0.f;
+        fLocal = fLocal < 0.f ? 0.f : (fLocal > 1.f ? 1.f : fLocal);
+        return (static_cast<float>(k) + fLocal) / kSamples;
+    };
+    int iAsked = 0;
+    for (float d = 0.f; d <= road.GetLength(); d += 0.173f) {
+        EXPECT_EQ(road.DistanceToPosition(d).fT, byHand(d)) << d;
+        ++iAsked;
+    }
+    // each sample's own distance, and the ends
+    for (int s = 0; s < road.GetSegmentCount(); ++s)
+        for (int k = 0; k <= kSamples; ++k) {
+            const float d = road.PositionToDistance(s, static_cast<float>(k) / kSamples);
+            EXPECT_EQ(road.DistanceToPosition(d).fT, byHand(d)) << "segment " << s << ", sample " << k;
+        }
+    EXPECT_EQ(road.DistanceToPosition(road.GetLength()).fT, 1.f);
+    EXPECT_GT(iAsked, 1000);
+}
