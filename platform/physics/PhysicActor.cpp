@@ -11,6 +11,7 @@
 #include "platform/physics/Joint.h"
 #include "platform/physics/PhysicalMaterial.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/physics/SceneWorld.h"
 
 namespace Brenmor::Physics {
 
@@ -208,7 +209,7 @@ void PhysicActor::SetGlobalPose(const Math::Matrix34& pose, bool bWake)
     if (m_pMotionState)
         m_pMotionState->setWorldTransform(t);
     if (m_bInWorld && m_pScene)
-        m_pScene->GetBtWorld()->updateSingleAabb(m_pBody.get());
+        static_cast<SceneWorld*>(m_pScene->GetBtWorld())->UpdatePlacedBounds(m_pBody.get());
     if (bWake && m_bDynamic)
         WakeUp();
 }
@@ -371,7 +372,7 @@ void PhysicActor::SetCMassLocalPose(const Math::Matrix34& pose)
     if (!m_bHasInertia)
         UpdateMassProperties();
     if (m_bInWorld && m_pScene)
-        m_pScene->GetBtWorld()->updateSingleAabb(m_pBody.get());
+        static_cast<SceneWorld*>(m_pScene->GetBtWorld())->UpdatePlacedBounds(m_pBody.get());
 }
 
 Math::Vector3 PhysicActor::GetMassSpaceInertiaTensor() const

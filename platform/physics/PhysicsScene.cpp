@@ -378,7 +378,7 @@ void PhysicsScene::StopAgainst(btRigidBody* pBody, const btTransform& at, const 
 {
     pBody->setWorldTransform(at);
     pBody->setInterpolationWorldTransform(at);
-    m_pWorld->updateSingleAabb(pBody);
+    static_cast<SceneWorld*>(m_pWorld.get())->UpdatePlacedBounds(pBody);
     // A body put back keeps no speed into what stopped it: kept, it would be put back again
     // every step while gravity and the solver add to it, until it leaves at any speed.
     const btScalar fLength2 = normal.length2();

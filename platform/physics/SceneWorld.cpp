@@ -2,6 +2,7 @@
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
+#include <cstring>
 #include <new>
 
 #include "platform/physics/PhysicActor.h"
@@ -141,6 +142,40 @@ void SceneWorld::updateAabbs()
     for (btCollisionObject* pObject : m_wakeable)
         if (pObject->isActive())
             updateSingleAabb(pObject);
+}
+
+namespace {
+
+bool SameBits(const btVector3& a, const btVector3& b)
+{
+    return std::memcmp(&a.x(), &b.x(), sizeof(btScalar)) == 0 && std::memcmp(&a.y(), &b.y(), sizeof(btScalar)) == 0 &&
+           std::memcmp(&a.z(), &b.z(), sizeof(btScalar)) == 0;
+}
+
+bool SameBits(const btTransform& a, const btTransform& b)
+{
+    return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(a.getBasis()[0], b.getBasis()[0]) &&
+           SameBits(a.getBasis()[1], b.getBasis()[1]) && SameBits(a.getBasis()[2], b.getBasis()[2]);
+}
+
+} // namespace
+
+void SceneWorld::UpdatePlacedBounds(btCollisionObject* pObject)
+{
+    if (!SameBits(pObject->getWorldTransform(), pObject->getInterpolationWorldTransform())) {
+        updateSingleAabb(pObject);
+        return;
+    }
+    btVector3 minAabb, maxAabb;
+    pObject->getCollisionShape()->getAabb(pObject->getWorldTransform(), minAabb, maxAabb);
+    const btVector3 contactThreshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    minAabb -= contactThreshold;
+    maxAabb += contactThreshold;
+    // (the interpolation transform's box, widened the same way, would leave both ends as they are)
+    if (pObject->isStaticObject() || (maxAabb - minAabb).length2() < btScalar(1e12))
+        m_broadphasePairCache->setAabb(pObject->getBroadphaseHandle(), minAabb, maxAabb, m_dispatcher1);
+    else
+        updateSingleAabb(pObject); // Bullet's own handling of a runaway box
 }
 
 void SceneWorld::saveKinematicState(btScalar fStep)

@@ -23,6 +23,11 @@ public:
 
     // New bounds for the awake objects (all of them when forced), in the world's order.
     void updateAabbs() override;
+    // New bounds for an object just placed by hand: Bullet's updateSingleAabb, which for a
+    // moving body widens the box of its world transform by the box of its interpolation
+    // transform; when the two transforms are the same, bit for bit, that second box is the
+    // first and is not computed again.
+    void UpdatePlacedBounds(btCollisionObject* pObject);
 
     // An object the walks may pass over: a static actor's body. It is made asleep when it
     // enters the world and nothing wakes it (an actor's calls that wake or move a body are

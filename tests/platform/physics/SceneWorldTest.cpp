@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/physics/PhysicsScene.h"
+#include "platform/physics/SceneWorld.h"
 
 using namespace Brenmor;
 using namespace Brenmor::Physics;
@@ -107,4 +108,42 @@ TEST(SceneWorld, TouchingBodiesShareAnIslandAsPairsComeAndGo)
         EXPECT_FALSE(pTop->IsSleeping()) << "it lies on a body kept awake";
         EXPECT_NEAR(pTop->GetGlobalPosition().z, 1.5f, 0.03f);
     }
+}
+
+// A body placed by hand (its pose set, a centre of mass moved, a swept body put back) gets
+// the broadphase box Bullet's own update gives it, bit for bit.
+TEST(SceneWorld, ABodyPlacedByHandGetsBulletsOwnBounds)
+{
+    PhysicsScene scene;
+    MakeBox(scene, {0.f, 0.f, -0.5f}, {200.f, 200.f, 1.f}, 0.f, false); // the road
+    PhysicActor* pBox = MakeBox(scene, {0.f, 0.f, 3.f}, {1.8f, 4.2f, 1.1f}, 1200.f, false);
+    auto* pWorld = static_cast<SceneWorld*>(scene.GetBtWorld());
+    btRigidBody* pBody = pBox->GetBtBody();
+    const btBroadphaseProxy* pProxy = pBody->getBroadphaseHandle();
+    auto expectBulletsBox = [&](const char* pWhat) {
+        const btVector3 placedMin = pProxy->m_aabbMin;
+        const btVector3 placedMax = pProxy->m_aabbMax;
+        pWorld->updateSingleAabb(pBody); // Bullet's own
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(placedMin[i], pProxy->m_aabbMin[i]) << pWhat << ", axis " << i;
+            EXPECT_EQ(placedMax[i], pProxy->m_aabbMax[i]) << pWhat << ", axis " << i;
+        }
+    };
+    for (int i = 0; i < 5; ++i)
+        scene.Simulate(kStep);
+    Math::Matrix34 pose = Math::Matrix34::FromQuaternion(Math::Quaternion::FromAngleAxis(0.7f, {0.3f, 0.f, 1.f}));
+    pose.translation = {4.f, -2.f, 2.5f};
+    pBox->SetGlobalPose(pose);
+    expectBulletsBox("pose set");
+    Math::Matrix34 centre;
+    centre.translation = {0.f, 0.4f, -0.2f};
+    pBox->SetCMassLocalPose(centre);
+    expectBulletsBox("centre of mass moved");
+    // the interpolation transform elsewhere (as during a step): both boxes count
+    btTransform elsewhere = pBody->getWorldTransform();
+    elsewhere.setOrigin(elsewhere.getOrigin() + btVector3(0.f, 3.f, 0.f));
+    pBody->setInterpolationWorldTransform(elsewhere);
+    pWorld->UpdatePlacedBounds(pBody);
+    EXPECT_GT(pProxy->m_aabbMax.y() - pProxy->m_aabbMin.y(), 4.2f + 2.5f) << "the box spans both places";
+    expectBulletsBox("two places");
 }
