@@ -75,10 +75,14 @@ uint32_t Va2SkidMarksRenderer::QuadColor(float fAlpha)
     return (uAlpha << 24) | 0x00FF0000u | 0x0000B400u | 0x00000032u;
 }
 
-Va2SkidMarksRenderer::PoolRecord& Va2SkidMarksRenderer::RecordFor(const Pool& pool)
+Va2SkidMarksRenderer::PoolRecord& Va2SkidMarksRenderer::RecordFor(const Pool& pool, size_t uHint)
 {
-    auto it = std::find_if(m_aRecords.begin(), m_aRecords.end(),
-                           [&pool](const PoolRecord& r) { return r.pQuads == pool.pQuads; });
+    // the pools come in the same order frame after frame: the record at the pool's own
+    // place is tried before the others
+    auto it = uHint < m_aRecords.size() && m_aRecords[uHint].pQuads == pool.pQuads
+                  ? m_aRecords.begin() + static_cast<std::ptrdiff_t>(uHint)
+                  : std::find_if(m_aRecords.begin(), m_aRecords.end(),
+                                 [&pool](const PoolRecord& r) { return r.pQuads == pool.pQuads; });
     if (it == m_aRecords.end()) {
         m_aRecords.emplace_back();
         it = m_aRecords.end() - 1;
@@ -129,8 +133,9 @@ void Va2SkidMarksRenderer::RebuildVertices()
     m_uRecolouredVertices = 0;
     ++m_uRebuilds;
     if (m_bHasGeometry) {
-        for (const Pool& pool : m_Pools) {
-            PoolRecord& record = RecordFor(pool);
+        for (size_t p = 0; p < m_Pools.size(); ++p) {
+            const Pool& pool = m_Pools[p];
+            PoolRecord& record = RecordFor(pool, p);
             if (pool.pActiveBits) {
                 // Only the active quads, in pool order. An inactive quad's record may keep
                 // its old place: it comes back only with a new revision, which rewrites it.

@@ -101,7 +101,8 @@ private:
         uint64_t uRebuild = 0;
         std::vector<WrittenQuad> aWritten;
     };
-    PoolRecord& RecordFor(const Pool& pool);
+    // The pool's record, made when missing; the one at uHint is tried first.
+    PoolRecord& RecordFor(const Pool& pool, size_t uHint);
     // Lays quad i of the pool at vertex n when it is active; the vertices it takes (0 or 6).
     uint32_t LayQuad(const Va2SkidMarkQuad& quad, WrittenQuad& written, uint32_t n);
 
