@@ -22,6 +22,8 @@ namespace {
 // runs come within a few hundred microseconds of each other.
 constexpr auto kSpinTime = std::chrono::microseconds(300);
 
+constexpr unsigned kDefaultMaxWorkers = 3;
+
 // Indices of a run, in 16 bits of the ticket.
 constexpr uint64_t kIndexMask = 0xffff;
 
@@ -29,8 +31,11 @@ unsigned DefaultWorkerCount()
 {
     if (const char* pWorkers = std::getenv("QOR_WORKERS"))
         return std::min<unsigned>(static_cast<unsigned>(std::strtoul(pWorkers, nullptr, 10)), ParallelRunner::kMaxWorkers);
+    // Three at most by default: eight cars' step work is done in two turns of four threads,
+    // and on a machine busy with other programs more waiting workers cost more than they
+    // bring (a worker put off its core halfway through a car holds up the whole step).
     const unsigned uHardware = std::thread::hardware_concurrency();
-    return uHardware > 1 ? std::min(uHardware - 1, ParallelRunner::kMaxWorkers) : 0u;
+    return uHardware > 1 ? std::min(uHardware - 1, kDefaultMaxWorkers) : 0u;
 }
 
 } // namespace

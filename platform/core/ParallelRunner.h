@@ -30,7 +30,8 @@ public:
     ParallelRunner& operator=(const ParallelRunner&) = delete;
 
     // Workers beside the calling thread: 0 runs every index on the caller. The default is
-    // one less than the machine's hardware threads, at most kMaxWorkers. Not during a run.
+    // one less than the machine's hardware threads, at most 3, or QOR_WORKERS from the
+    // environment (at most kMaxWorkers). Not during a run.
     void SetWorkerCount(unsigned uCount);
     unsigned GetWorkerCount() const { return m_uWanted; }
     static constexpr unsigned kMaxWorkers = 7;
