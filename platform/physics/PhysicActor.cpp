@@ -12,6 +12,7 @@
 #include "platform/physics/PhysicalMaterial.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/physics/SceneWorld.h"
+#include "platform/physics/SameBits.h"
 
 namespace Brenmor::Physics {
 
@@ -332,22 +333,6 @@ Math::Matrix34 PhysicActor::GetCMassLocalPose() const
     m.translation = FromBt(m_cmLocal.getOrigin());
     return m;
 }
-
-namespace {
-
-bool SameBits(const btVector3& a, const btVector3& b)
-{
-    return std::memcmp(&a.x(), &b.x(), sizeof(btScalar)) == 0 && std::memcmp(&a.y(), &b.y(), sizeof(btScalar)) == 0 &&
-           std::memcmp(&a.z(), &b.z(), sizeof(btScalar)) == 0;
-}
-
-bool SameBits(const btTransform& a, const btTransform& b)
-{
-    return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(a.getBasis()[0], b.getBasis()[0]) &&
-           SameBits(a.getBasis()[1], b.getBasis()[1]) && SameBits(a.getBasis()[2], b.getBasis()[2]);
-}
-
-} // namespace
 
 void PhysicActor::SetCMassLocalPose(const Math::Matrix34& pose)
 {

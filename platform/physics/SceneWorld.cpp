@@ -7,6 +7,7 @@
 
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/SceneDispatcher.h"
+#include "platform/physics/SameBits.h"
 
 namespace Brenmor::Physics {
 
@@ -143,22 +144,6 @@ void SceneWorld::updateAabbs()
         if (pObject->isActive())
             updateSingleAabb(pObject);
 }
-
-namespace {
-
-bool SameBits(const btVector3& a, const btVector3& b)
-{
-    return std::memcmp(&a.x(), &b.x(), sizeof(btScalar)) == 0 && std::memcmp(&a.y(), &b.y(), sizeof(btScalar)) == 0 &&
-           std::memcmp(&a.z(), &b.z(), sizeof(btScalar)) == 0;
-}
-
-bool SameBits(const btTransform& a, const btTransform& b)
-{
-    return SameBits(a.getOrigin(), b.getOrigin()) && SameBits(a.getBasis()[0], b.getBasis()[0]) &&
-           SameBits(a.getBasis()[1], b.getBasis()[1]) && SameBits(a.getBasis()[2], b.getBasis()[2]);
-}
-
-} // namespace
 
 void SceneWorld::UpdatePlacedBounds(btCollisionObject* pObject)
 {

@@ -63,6 +63,30 @@ const std::vector<char>& RolesOf(GameServices::CallbackType eKind, size_t uCount
     return roles.aRole;
 }
 
+// Splits a batch, in its order, into the cars on the first ready car's scene (into aReady, for
+// one run at once under one lock) and the rare cars on another scene, which alone(car,
+// scene) serves there and then. sceneOf(car) does the car's in-order part and answers its
+// scene, or null when the car has nothing to do this step.
+template <class SceneOf, class Alone>
+Physics::PhysicsScene* SplitByScene(const std::vector<VA2VehicleSDK*>& aBatch, std::vector<VA2VehicleSDK*>& aReady,
+                                    SceneOf sceneOf, Alone alone)
+{
+    aReady.clear();
+    Physics::PhysicsScene* pScene = nullptr;
+    for (VA2VehicleSDK* pSDK : aBatch) {
+        Physics::PhysicsScene* pOwn = sceneOf(pSDK);
+        if (!pOwn)
+            continue;
+        if (!pScene)
+            pScene = pOwn;
+        if (pOwn == pScene)
+            aReady.push_back(pSDK);
+        else
+            alone(pSDK, pOwn);
+    }
+    return pScene;
+}
+
 } // namespace
 
 void VA2VehicleSDK::CollectStepBatch(uint32_t uKind, std::vector<VA2VehicleSDK*>& batch)
@@ -91,24 +115,18 @@ int VA2VehicleSDK::BeforePhysicsStep(Game::GameContext&)
     static std::vector<VA2VehicleSDK*> s_ready;
     CollectStepBatch(GameServices::CALLBACK_BEFORE_PHYSICS_STEP, s_batch);
     // In the cars' order: each chassis made ready, then all the rays at once.
-    s_ready.clear();
-    Physics::PhysicsScene* pScene = nullptr;
-    for (VA2VehicleSDK* pSDK : s_batch) {
-        pSDK->m_uRaysPass = uPass;
-        Physics::PhysicsScene* pOwn = pSDK->PrepareSuspensionRays();
-        if (!pOwn)
-            continue;
-        if (!pScene)
-            pScene = pOwn;
-        if (pOwn == pScene) {
-            s_ready.push_back(pSDK);
-        } else { // another scene: cast on its own, under its own lock
+    Physics::PhysicsScene* pScene = SplitByScene(
+        s_batch, s_ready,
+        [uPass](VA2VehicleSDK* pSDK) {
+            pSDK->m_uRaysPass = uPass;
+            return pSDK->PrepareSuspensionRays();
+        },
+        [](VA2VehicleSDK* pSDK, Physics::PhysicsScene* pOwn) {
             pOwn->LockRead();
             pSDK->CastSuspensionRays();
             pOwn->UnlockRead();
             pSDK->m_vChassisPositionBeforeStep = pSDK->m_pChassis->GetGlobalPosition();
-        }
-    }
+        });
     if (!pScene)
         return 0;
     pScene->LockRead();
@@ -129,23 +147,17 @@ int VA2VehicleSDK::AfterPhysicsStep(Game::GameContext&)
         const Physics::PhysicsManager* pPhysics = Physics::PhysicsManager::s_pSingletonInstance;
         const float dt = pPhysics ? pPhysics->GetStepSeconds() * pPhysics->GetTimeFactor()
                                   : Physics::PhysicsManager::kStepSeconds;
-        s_ready.clear();
-        Physics::PhysicsScene* pScene = nullptr;
-        for (VA2VehicleSDK* pSDK : s_batch) {
-            pSDK->m_uDrivePass = uPass;
-            Physics::PhysicsScene* pOwn = pSDK->GetDriveScene();
-            if (!pOwn)
-                continue;
-            if (!pScene)
-                pScene = pOwn;
-            if (pOwn == pScene) {
-                s_ready.push_back(pSDK);
-            } else { // another scene: on its own, under its own lock
+        Physics::PhysicsScene* pScene = SplitByScene(
+            s_batch, s_ready,
+            [uPass](VA2VehicleSDK* pSDK) {
+                pSDK->m_uDrivePass = uPass;
+                return pSDK->GetDriveScene();
+            },
+            [dt](VA2VehicleSDK* pSDK, Physics::PhysicsScene* pOwn) {
                 pOwn->LockWrite();
                 pSDK->StepDrive(dt);
                 pOwn->UnlockWrite();
-            }
-        }
+            });
         if (pScene) {
             pScene->LockWrite();
             Core::ParallelRunner::Shared().Run(s_ready.size(), [dt](size_t i) { s_ready[i]->StepDrive(dt); });
