@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <system_error>
 #include <type_traits>
 
+#include "platform/core/Log.h"
 #include "platform/core/Thread.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -29,8 +31,14 @@ constexpr uint64_t kIndexMask = 0xffff;
 
 unsigned DefaultWorkerCount()
 {
-    if (const char* pWorkers = std::getenv("QOR_WORKERS"))
-        return std::min<unsigned>(static_cast<unsigned>(std::strtoul(pWorkers, nullptr, 10)), ParallelRunner::kMaxWorkers);
+    if (const char* pWorkers = std::getenv("QOR_WORKERS")) {
+        char* pEnd = nullptr;
+        const unsigned long uAsked = std::strtoul(pWorkers, &pEnd, 10);
+        if (pEnd != pWorkers && *pEnd == '\0' && pWorkers[0] != '-' && uAsked <= ParallelRunner::kMaxWorkers)
+            return static_cast<unsigned>(uAsked);
+        QMU_LOG(LOG_WARNING, 0, "QOR_WORKERS=\"%s\" is not a worker count from 0 to %u: the default is used", pWorkers,
+                ParallelRunner::kMaxWorkers);
+    }
     // Three at most by default: eight cars' step work is done in two turns of four threads,
     // and on a machine busy with other programs more waiting workers cost more than they
     // bring (a worker put off its core halfway through a car holds up the whole step).
@@ -65,8 +73,17 @@ void ParallelRunner::StartWorkers()
     // a new worker waits for the run after the last one started, even if it only gets going
     // once the next run is under way
     const uint64_t uSeenRun = m_uTicket.load(std::memory_order_relaxed) >> 32;
-    for (unsigned u = 0; u < m_uWanted; ++u)
-        m_workers.emplace_back([this, uSeenRun] { WorkerLoop(uSeenRun); });
+    for (unsigned u = 0; u < m_uWanted; ++u) {
+        try {
+            m_workers.emplace_back([this, uSeenRun] { WorkerLoop(uSeenRun); });
+        } catch (const std::system_error& error) {
+            // the runs never wait on a worker to make progress: go on with those made
+            QMU_LOG(LOG_WARNING, 0, "parallel runner: worker %u of %u could not start (%s)", u + 1, m_uWanted,
+                    error.what());
+            m_uWanted = static_cast<unsigned>(m_workers.size());
+            break;
+        }
+    }
 }
 
 void ParallelRunner::StopWorkers()

@@ -4,10 +4,13 @@
 // between runs come back for the next one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -120,4 +123,30 @@ TEST(ParallelRunner, WorkersAsleepAfterAQuietSpellComeBackForTheNextRun)
         threads.insert(std::this_thread::get_id());
     });
     EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+TEST(ParallelRunner, TheWorkerCountComesFromTheEnvironmentWhenItIsACountFrom0To7)
+{
+    const unsigned uHardware = std::thread::hardware_concurrency();
+    const unsigned uDefault = uHardware > 1 ? std::min(uHardware - 1, 3u) : 0u;
+    struct Case {
+        const char* pValue; // null: not set
+        unsigned uExpected;
+    };
+    const Case cases[] = {{nullptr, uDefault}, {"0", 0}, {"2", 2}, {"7", 7}, {"8", uDefault}, {"-1", uDefault},
+                          {"abc", uDefault}, {"2x", uDefault}, {"", uDefault}, {"99999999999999999999", uDefault}};
+    const char* pBefore = std::getenv("QOR_WORKERS");
+    const std::string sBefore = pBefore ? pBefore : "";
+    for (const Case& c : cases) {
+        if (c.pValue)
+            setenv("QOR_WORKERS", c.pValue, 1);
+        else
+            unsetenv("QOR_WORKERS");
+        ParallelRunner runner;
+        EXPECT_EQ(runner.GetWorkerCount(), c.uExpected) << (c.pValue ? c.pValue : "(not set)");
+    }
+    if (pBefore)
+        setenv("QOR_WORKERS", sBefore.c_str(), 1);
+    else
+        unsetenv("QOR_WORKERS");
 }
