@@ -32,12 +32,11 @@ enum PassRole : char {
     ROLE_PASS = 2,   // a hook that touches only its own car or body
 };
 
-// The role of each component of a pass, kept while the callback lists stay the same (a pass
-// of a kind holds the same components in the same order until an actor, a component or a
-// callback changes).
+// The role of each component of a pass, kept while the pass holds the same components in the
+// same order (checked each time: a list changed during a pass under the same version must
+// not lend its roles to another).
 struct PassRoles {
-    uint64_t uListVersion = UINT64_MAX;
-    size_t uCount = 0;
+    std::vector<const GameServices::Component*> apComponents;
     std::vector<char> aRole;
 };
 
@@ -45,12 +44,16 @@ const std::vector<char>& RolesOf(GameServices::CallbackType eKind, size_t uCount
 {
     static PassRoles s_aRoles[GameServices::CALLBACK_COUNT];
     PassRoles& roles = s_aRoles[eKind];
-    const uint64_t uVersion = GameServices::Actor::GetCallbackListVersion();
-    if (roles.uListVersion == uVersion && roles.uCount == uCount)
+    bool bSame = roles.apComponents.size() == uCount;
+    for (size_t u = 0; bSame && u < uCount; ++u)
+        bSame = roles.apComponents[u] == Game::FrameLoop::GetPassComponent(eKind, u);
+    if (bSame)
         return roles.aRole;
+    roles.apComponents.assign(uCount, nullptr);
     roles.aRole.assign(uCount, ROLE_STOP);
     for (size_t u = 0; u < uCount; ++u) {
         GameServices::Component* pComponent = Game::FrameLoop::GetPassComponent(eKind, u);
+        roles.apComponents[u] = pComponent;
         if (dynamic_cast<VA2VehicleSDK*>(pComponent))
             roles.aRole[u] = ROLE_DRIVE;
         else if (dynamic_cast<GameServices::RigidBody*>(pComponent))
@@ -58,8 +61,6 @@ const std::vector<char>& RolesOf(GameServices::CallbackType eKind, size_t uCount
         else if (eKind == GameServices::CALLBACK_AFTER_PHYSICS_STEP && dynamic_cast<Va2Vehicle*>(pComponent))
             roles.aRole[u] = ROLE_PASS; // the car's own bookkeeping after its drive's turn
     }
-    roles.uListVersion = uVersion;
-    roles.uCount = uCount;
     return roles.aRole;
 }
 
