@@ -82,6 +82,7 @@ struct RunningPass {
     const std::vector<char>* pUpdated = nullptr; // whether each one's actor was updated at uRunVersion
     uint64_t uRunVersion = 0;
     size_t uCurrent = 0;
+    uint64_t uListVersion = 0; // the callback-list version the components were taken at
 };
 RunningPass s_aRunning[GameServices::CALLBACK_COUNT];
 uint64_t s_uPassSerial = 0;
@@ -152,7 +153,7 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
     s_abPassRunning[eKind] = true;
     RunningPass& running = s_aRunning[eKind];
     const RunningPass outer = running;
-    running = RunningPass{++s_uPassSerial, &components, &abUpdated, uRunVersion, 0};
+    running = RunningPass{++s_uPassSerial, &components, &abUpdated, uRunVersion, 0, subscribers.uVersion};
     for (size_t u = 0; u < components.size(); ++u) {
         running.uCurrent = u;
         if (!WillCall(running, u))
@@ -209,7 +210,7 @@ FrameLoop::PassView FrameLoop::GetRunningPass(GameServices::CallbackType eKind)
     if (eKind >= GameServices::CALLBACK_COUNT || s_aRunning[eKind].uSerial == 0)
         return {};
     const RunningPass& pass = s_aRunning[eKind];
-    return {pass.uSerial, pass.uCurrent, pass.pComponents->size()};
+    return {pass.uSerial, pass.uCurrent, pass.pComponents->size(), pass.uListVersion};
 }
 
 GameServices::Component* FrameLoop::GetPassComponent(GameServices::CallbackType eKind, size_t u)

@@ -31,12 +31,15 @@ public:
 
     // The component pass of one hook kind now running, as a hook called by it sees it: a
     // number that differs for every pass (0 when none of that kind runs), the index of the
-    // component being called and the pass's length. Lets a hook do the work of later
-    // components of its own kind at once when that gives the same result.
+    // component being called, the pass's length, and the version of the callback lists its
+    // components were taken at (two passes of a kind taken at the same version hold the same
+    // components in the same order). Lets a hook do the work of later components of its own
+    // kind at once when that gives the same result.
     struct PassView {
         uint64_t uSerial = 0;
         size_t uCurrent = 0;
         size_t uCount = 0;
+        uint64_t uListVersion = 0;
     };
     static PassView GetRunningPass(GameServices::CallbackType eKind);
     // The component at index u of that pass (null past its end or when none runs), and

@@ -32,28 +32,24 @@ enum PassRole : char {
     ROLE_PASS = 2,   // a hook that touches only its own car or body
 };
 
-// The role of each component of a pass, kept while the pass holds the same components in the
-// same order (checked each time: a list changed during a pass under the same version must
-// not lend its roles to another).
+// The role of each component of a pass, kept for the callback-list version its components
+// were taken at: every pass of a kind taken at that version holds the same components in the
+// same order.
 struct PassRoles {
-    std::vector<const GameServices::Component*> apComponents;
+    uint64_t uListVersion = UINT64_MAX;
     std::vector<char> aRole;
 };
 
-const std::vector<char>& RolesOf(GameServices::CallbackType eKind, size_t uCount)
+const std::vector<char>& RolesOf(GameServices::CallbackType eKind, const Game::FrameLoop::PassView& pass)
 {
     static PassRoles s_aRoles[GameServices::CALLBACK_COUNT];
     PassRoles& roles = s_aRoles[eKind];
-    bool bSame = roles.apComponents.size() == uCount;
-    for (size_t u = 0; bSame && u < uCount; ++u)
-        bSame = roles.apComponents[u] == Game::FrameLoop::GetPassComponent(eKind, u);
-    if (bSame)
+    if (roles.uListVersion == pass.uListVersion && roles.aRole.size() == pass.uCount)
         return roles.aRole;
-    roles.apComponents.assign(uCount, nullptr);
+    const size_t uCount = pass.uCount;
     roles.aRole.assign(uCount, ROLE_STOP);
     for (size_t u = 0; u < uCount; ++u) {
         GameServices::Component* pComponent = Game::FrameLoop::GetPassComponent(eKind, u);
-        roles.apComponents[u] = pComponent;
         if (dynamic_cast<VA2VehicleSDK*>(pComponent))
             roles.aRole[u] = ROLE_DRIVE;
         else if (dynamic_cast<GameServices::RigidBody*>(pComponent))
@@ -61,6 +57,7 @@ const std::vector<char>& RolesOf(GameServices::CallbackType eKind, size_t uCount
         else if (eKind == GameServices::CALLBACK_AFTER_PHYSICS_STEP && dynamic_cast<Va2Vehicle*>(pComponent))
             roles.aRole[u] = ROLE_PASS; // the car's own bookkeeping after its drive's turn
     }
+    roles.uListVersion = pass.uListVersion;
     return roles.aRole;
 }
 
@@ -98,7 +95,7 @@ void VA2VehicleSDK::CollectStepBatch(uint32_t uKind, std::vector<VA2VehicleSDK*>
     const Game::FrameLoop::PassView pass = Game::FrameLoop::GetRunningPass(eKind);
     if (pass.uSerial == 0 || Core::ParallelRunner::Shared().GetWorkerCount() == 0)
         return;
-    const std::vector<char>& aRole = RolesOf(eKind, pass.uCount);
+    const std::vector<char>& aRole = RolesOf(eKind, pass);
     if (pass.uCurrent >= aRole.size() || aRole[pass.uCurrent] != ROLE_DRIVE ||
         Game::FrameLoop::GetPassComponent(eKind, pass.uCurrent) != this)
         return; // called from elsewhere than its own turn

@@ -300,3 +300,66 @@ TEST(FrameLoop, ComponentsRunExactlyWhileTheirActorIsStartedAndNotUnderAStoppedO
     engine.UnloadLevel();
     Brenmor::Core::FileSystemController::ResetInstance();
 }
+
+// What a hook sees of the pass that calls it: itself at the index being called, a number new
+// for every pass, the callback-list version its components were taken at (the same until an
+// actor or component changes), and whether a later component will still be called.
+TEST(FrameLoop, AHookSeesThePassThatCallsIt)
+{
+    using namespace Brenmor::GameServices;
+    using Brenmor::StrongPtr;
+    QMUGameEngine engine;
+    ASSERT_TRUE(RunEmptyLevel(engine));
+    struct Seen {
+        FrameLoop::PassView pass;
+        bool bSelfAtCurrent = false;
+        bool bNextWillRun = false;
+    };
+    static Seen s_seen;
+    static OwnerChanger* s_pChanger = nullptr;
+    static bool s_bStop = false;
+    EXPECT_EQ(FrameLoop::GetRunningPass(CALLBACK_MANAGE).uSerial, 0u) << "no pass runs between frames";
+
+    CreationDesc desc;
+    auto pActor = std::make_unique<Actor>(Brenmor::StringId("FrameLoopSeer"), 0);
+    StrongPtr<OwnerChanger> pChanger = new OwnerChanger(*pActor, desc);
+    StrongPtr<ManageCounter> pNext = new ManageCounter(*pActor, desc);
+    pActor->AddComponent(pChanger.Get());
+    pActor->AddComponent(pNext.Get());
+    s_pChanger = pChanger.Get();
+    pChanger->m_change = [](Actor& owner, Brenmor::Game::GameContext& context) {
+        s_seen.pass = FrameLoop::GetRunningPass(CALLBACK_MANAGE);
+        s_seen.bSelfAtCurrent = FrameLoop::GetPassComponent(CALLBACK_MANAGE, s_seen.pass.uCurrent) == s_pChanger;
+        if (s_bStop)
+            owner.Stop(context);
+        s_seen.bNextWillRun = FrameLoop::WillPassCall(CALLBACK_MANAGE, s_seen.pass.uCurrent + 1);
+    };
+
+    FrameLoop::RunFrame(engine, 0.02f);
+    const Seen first = s_seen;
+    EXPECT_NE(first.pass.uSerial, 0u);
+    EXPECT_TRUE(first.bSelfAtCurrent);
+    EXPECT_LT(first.pass.uCurrent + 1, first.pass.uCount);
+    EXPECT_EQ(FrameLoop::GetPassComponent(CALLBACK_MANAGE, first.pass.uCount), nullptr) << "past the end";
+    EXPECT_TRUE(first.bNextWillRun);
+
+    FrameLoop::RunFrame(engine, 0.02f);
+    EXPECT_NE(s_seen.pass.uSerial, first.pass.uSerial) << "a new pass, a new number";
+    EXPECT_EQ(s_seen.pass.uListVersion, first.pass.uListVersion) << "nothing changed: the same list";
+
+    auto pOther = std::make_unique<Actor>(Brenmor::StringId("FrameLoopOther"), 0);
+    StrongPtr<ManageCounter> pOtherCounter = new ManageCounter(*pOther, desc);
+    pOther->AddComponent(pOtherCounter.Get());
+    FrameLoop::RunFrame(engine, 0.02f);
+    EXPECT_NE(s_seen.pass.uListVersion, first.pass.uListVersion) << "a component came: another list";
+
+    s_bStop = true; // the changer stops its actor: its next component will not be called
+    FrameLoop::RunFrame(engine, 0.02f);
+    EXPECT_TRUE(s_seen.bSelfAtCurrent);
+    EXPECT_FALSE(s_seen.bNextWillRun);
+    EXPECT_EQ(pNext->m_iManaged, 3);
+    s_bStop = false;
+    pOther.reset();
+    engine.UnloadLevel();
+    Brenmor::Core::FileSystemController::ResetInstance();
+}
