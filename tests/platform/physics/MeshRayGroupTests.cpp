@@ -8,6 +8,7 @@
 #include "platform/physics/PhysicalMaterial.h"
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsScene.h"
+#include "tests/support/GridMesh.h"
 
 using namespace Brenmor;
 using namespace Brenmor::Physics;
@@ -27,21 +28,7 @@ float GroundHeight(int i, int j)
 
 std::shared_ptr<CollisionMesh> MakeBumpyGround()
 {
-    std::vector<Math::Vector3> vertices;
-    std::vector<uint32_t> indices;
-    for (int j = 0; j <= kCells; ++j)
-        for (int i = 0; i <= kCells; ++i)
-            vertices.push_back({-kHalfSize + kCellSize * static_cast<float>(i),
-                                -kHalfSize + kCellSize * static_cast<float>(j), GroundHeight(i, j)});
-    for (int j = 0; j < kCells; ++j)
-        for (int i = 0; i < kCells; ++i) {
-            const uint32_t a = static_cast<uint32_t>(j * (kCells + 1) + i), b = a + 1,
-                           c = a + static_cast<uint32_t>(kCells + 1) + 1, d = a + static_cast<uint32_t>(kCells + 1);
-            indices.insert(indices.end(), {a, b, c, a, c, d}); // counter-clockwise from above
-        }
-    std::vector<uint16_t> triangleMaterials(indices.size() / 3, 0);
-    return CollisionMesh::Create(std::move(vertices), std::move(indices), std::move(triangleMaterials),
-                                 std::vector<PhysicalMaterial*>{PxSceneWrapper::GetDefaultMaterial()});
+    return TestSupport::MakeGridMesh(kCells, kCellSize, GroundHeight); // counter-clockwise from above
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/physics/PhysicalMaterial.h"
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsScene.h"
+#include "tests/support/GridMesh.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kCells = 24;
 constexpr float kCellSize = 1.5f; // m
-constexpr float kHalfSize = 0.5f * kCells * kCellSize;
 
 // Rough ground rising into a bank along one side, so sweeps meet slopes, edges and corners.
 float GroundHeight(int i, int j)
@@ -31,21 +31,7 @@ float GroundHeight(int i, int j)
 
 std::shared_ptr<CollisionMesh> MakeGround()
 {
-    std::vector<Math::Vector3> vertices;
-    std::vector<uint32_t> indices;
-    for (int j = 0; j <= kCells; ++j)
-        for (int i = 0; i <= kCells; ++i)
-            vertices.push_back({-kHalfSize + kCellSize * static_cast<float>(i),
-                                -kHalfSize + kCellSize * static_cast<float>(j), GroundHeight(i, j)});
-    for (int j = 0; j < kCells; ++j)
-        for (int i = 0; i < kCells; ++i) {
-            const uint32_t a = static_cast<uint32_t>(j * (kCells + 1) + i), b = a + 1,
-                           c = a + static_cast<uint32_t>(kCells + 1) + 1, d = a + static_cast<uint32_t>(kCells + 1);
-            indices.insert(indices.end(), {a, b, c, a, c, d});
-        }
-    std::vector<uint16_t> triangleMaterials(indices.size() / 3, 0);
-    return CollisionMesh::Create(std::move(vertices), std::move(indices), std::move(triangleMaterials),
-                                 std::vector<PhysicalMaterial*>{PxSceneWrapper::GetDefaultMaterial()});
+    return TestSupport::MakeGridMesh(kCells, kCellSize, GroundHeight);
 }
 
 // The closest hit as the world's own sweep finds it, kept by the scene's rule: a hit counts

@@ -10,6 +10,7 @@
 #include "platform/physics/PhysicalMaterial.h"
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsScene.h"
+#include "tests/support/GridMesh.h"
 
 using namespace Brenmor;
 using namespace Brenmor::Physics;
@@ -21,22 +22,9 @@ constexpr float kCellSize = 0.7f; // m
 
 std::shared_ptr<CollisionMesh> MakeWavyGround()
 {
-    std::vector<Math::Vector3> vertices;
-    std::vector<uint32_t> indices;
-    const float fHalf = 0.5f * kCells * kCellSize;
-    for (int j = 0; j <= kCells; ++j)
-        for (int i = 0; i <= kCells; ++i)
-            vertices.push_back({-fHalf + kCellSize * static_cast<float>(i), -fHalf + kCellSize * static_cast<float>(j),
-                                0.1f * std::sin(0.8f * static_cast<float>(i)) * std::cos(0.6f * static_cast<float>(j))});
-    for (int j = 0; j < kCells; ++j)
-        for (int i = 0; i < kCells; ++i) {
-            const uint32_t a = static_cast<uint32_t>(j * (kCells + 1) + i), b = a + 1,
-                           c = a + static_cast<uint32_t>(kCells + 1) + 1, d = a + static_cast<uint32_t>(kCells + 1);
-            indices.insert(indices.end(), {a, b, c, a, c, d});
-        }
-    std::vector<uint16_t> triangleMaterials(indices.size() / 3, 0);
-    return CollisionMesh::Create(std::move(vertices), std::move(indices), std::move(triangleMaterials),
-                                 std::vector<PhysicalMaterial*>{PxSceneWrapper::GetDefaultMaterial()});
+    return TestSupport::MakeGridMesh(kCells, kCellSize, [](int i, int j) {
+        return 0.1f * std::sin(0.8f * static_cast<float>(i)) * std::cos(0.6f * static_cast<float>(j));
+    });
 }
 
 // The four wheel rays of a car standing at place p (a different place and heading each time).
