@@ -43,17 +43,68 @@ void CompoundMeshAlgorithm::processCollision(const btCollisionObjectWrapper* bod
         btCompoundCollisionAlgorithm::processCollision(body0Wrap, body1Wrap, dispatchInfo, resultOut);
 }
 
+bool CompoundMeshAlgorithm::OneChildWay(const btCollisionObjectWrapper* pCompoundWrap,
+                                        btScalar fClosestPointThreshold) const
+{
+    const auto* pCompound = static_cast<const btCompoundShape*>(pCompoundWrap->getCollisionShape());
+    const btDbvt* pTree = pCompound->getDynamicAabbTree();
+    return pCompound->getNumChildShapes() == 1 && m_childCollisionAlgorithms.size() == 1 &&
+           pCompound->getUpdateRevision() == m_compoundShapeRevision && pTree && pTree->m_root &&
+           pTree->m_root->isleaf() && pTree->m_root->dataAsInt == 0 && fClosestPointThreshold == 0.f &&
+           !gCompoundChildShapePairCallback;
+}
+
+CompoundMeshAlgorithm::Placement CompoundMeshAlgorithm::Place(const btCollisionObjectWrapper* pCompoundWrap,
+                                                               const btCollisionObjectWrapper* pOtherWrap) const
+{
+    Placement place;
+    const auto* pCompound = static_cast<const btCompoundShape*>(pCompoundWrap->getCollisionShape());
+    const btDbvt* pTree = pCompound->getDynamicAabbTree();
+    const btCollisionShape* pChildShape = pCompound->getChildShape(0);
+    const btCollisionShape* pOtherShape = pOtherWrap->getCollisionShape();
+
+    // the tree's one leaf against the mesh's box in the compound's frame, walked as Bullet does
+    btVector3 localAabbMin, localAabbMax;
+    btTransform otherInCompoundSpace;
+    otherInCompoundSpace = pCompoundWrap->getWorldTransform().inverse() * pOtherWrap->getWorldTransform();
+    pOtherShape->getAabb(otherInCompoundSpace, localAabbMin, localAabbMax);
+    const ATTRIBUTE_ALIGNED16(btDbvtVolume) bounds = btDbvtVolume::FromMM(localAabbMin, localAabbMax);
+    thread_local btNodeStack t_stack;
+    LeafReached reached;
+    pTree->collideTVNoStackAlloc(pTree->m_root, bounds, t_stack, reached);
+
+    // The child placed in the world and both boxes: Bullet's test before it runs the child,
+    // and after, its test for dropping the child algorithm (the same boxes, nothing having
+    // moved; with no closest-point distance neither box is widened).
+    if (reached.bReached) {
+        const btTransform orgTrans = pCompoundWrap->getWorldTransform();
+        place.childWorld = orgTrans * pCompound->getChildTransform(0);
+        btVector3 aabbMin0, aabbMax0, aabbMin1, aabbMax1;
+        pChildShape->getAabb(place.childWorld, aabbMin0, aabbMax0);
+        pOtherShape->getAabb(pOtherWrap->getWorldTransform(), aabbMin1, aabbMax1);
+        place.bReached = true;
+        place.bOverlap = TestAabbAgainstAabb2(aabbMin0, aabbMax0, aabbMin1, aabbMax1);
+    }
+    return place;
+}
+
+bool CompoundMeshAlgorithm::KeepsItsAlgorithms(const btCollisionObjectWrapper* body0Wrap,
+                                               const btCollisionObjectWrapper* body1Wrap) const
+{
+    const btCollisionObjectWrapper* pCompoundWrap = m_isSwapped ? body1Wrap : body0Wrap;
+    const btCollisionObjectWrapper* pOtherWrap = m_isSwapped ? body0Wrap : body1Wrap;
+    // (the near callback's result has no closest-point distance)
+    return OneChildWay(pCompoundWrap, 0.f) && m_childCollisionAlgorithms[0] != nullptr &&
+           Place(pCompoundWrap, pOtherWrap).bOverlap;
+}
+
 bool CompoundMeshAlgorithm::ProcessSingleChild(const btCollisionObjectWrapper* pCompoundWrap,
                                                const btCollisionObjectWrapper* pOtherWrap,
                                                const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut)
 {
-    const auto* pCompound = static_cast<const btCompoundShape*>(pCompoundWrap->getCollisionShape());
-    const btDbvt* pTree = pCompound->getDynamicAabbTree();
-    if (pCompound->getNumChildShapes() != 1 || m_childCollisionAlgorithms.size() != 1 ||
-        pCompound->getUpdateRevision() != m_compoundShapeRevision || !pTree || !pTree->m_root ||
-        !pTree->m_root->isleaf() || pTree->m_root->dataAsInt != 0 || resultOut->m_closestPointDistanceThreshold != 0.f ||
-        gCompoundChildShapePairCallback)
+    if (!OneChildWay(pCompoundWrap, resultOut->m_closestPointDistanceThreshold))
         return false;
+    const auto* pCompound = static_cast<const btCompoundShape*>(pCompoundWrap->getCollisionShape());
     const btCollisionObject* pCompoundObject = pCompoundWrap->getCollisionObject();
     const btCollisionShape* pChildShape = pCompound->getChildShape(0);
     const btCollisionShape* pOtherShape = pOtherWrap->getCollisionShape();
@@ -73,31 +124,10 @@ bool CompoundMeshAlgorithm::ProcessSingleChild(const btCollisionObjectWrapper* p
         t_manifolds.resize(0);
     }
 
-    // the tree's one leaf against the mesh's box in the compound's frame, walked as Bullet does
-    btVector3 localAabbMin, localAabbMax;
-    btTransform otherInCompoundSpace;
-    otherInCompoundSpace = pCompoundWrap->getWorldTransform().inverse() * pOtherWrap->getWorldTransform();
-    pOtherShape->getAabb(otherInCompoundSpace, localAabbMin, localAabbMax);
-    const ATTRIBUTE_ALIGNED16(btDbvtVolume) bounds = btDbvtVolume::FromMM(localAabbMin, localAabbMax);
-    thread_local btNodeStack t_stack;
-    LeafReached reached;
-    pTree->collideTVNoStackAlloc(pTree->m_root, bounds, t_stack, reached);
-
-    // The child placed in the world and both boxes: Bullet's test before it runs the child,
-    // and after, its test for dropping the child algorithm (the same boxes, nothing having
-    // moved; with no closest-point distance neither box is widened).
-    bool bPlaced = false;
-    bool bOverlap = false;
-    btTransform newChildWorldTrans;
-    if (reached.bReached) {
-        const btTransform orgTrans = pCompoundWrap->getWorldTransform();
-        newChildWorldTrans = orgTrans * pCompound->getChildTransform(0);
-        btVector3 aabbMin0, aabbMax0, aabbMin1, aabbMax1;
-        pChildShape->getAabb(newChildWorldTrans, aabbMin0, aabbMax0);
-        pOtherShape->getAabb(pOtherWrap->getWorldTransform(), aabbMin1, aabbMax1);
-        bPlaced = true;
-        bOverlap = TestAabbAgainstAabb2(aabbMin0, aabbMax0, aabbMin1, aabbMax1);
-    }
+    const Placement place = Place(pCompoundWrap, pOtherWrap);
+    bool bPlaced = place.bReached;
+    bool bOverlap = place.bOverlap;
+    btTransform newChildWorldTrans = place.childWorld;
     if (bOverlap) {
         btCollisionObjectWrapper childWrap(pCompoundWrap, pChildShape, pCompoundObject, newChildWorldTrans, -1, 0);
         if (!m_childCollisionAlgorithms[0])

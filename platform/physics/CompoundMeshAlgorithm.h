@@ -21,6 +21,12 @@ public:
     void processCollision(const btCollisionObjectWrapper* body0Wrap, const btCollisionObjectWrapper* body1Wrap,
                           const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut) override;
 
+    // Whether processCollision for these wrappers (as the near callback makes them) will make
+    // and drop nothing: the one-child way applies, its child algorithm is there and stays (the
+    // child reaches the mesh's box). Such a call only refreshes and fills the pair's own
+    // manifolds, so it can run beside the calls of other pairs.
+    bool KeepsItsAlgorithms(const btCollisionObjectWrapper* body0Wrap, const btCollisionObjectWrapper* body1Wrap) const;
+
     // Made where Bullet would make its compound algorithm for a compound and a mesh; the
     // algorithms come from the dispatcher's pool, sized for Bullet's own.
     struct CreateFunc : public btCollisionAlgorithmCreateFunc {
@@ -32,6 +38,18 @@ public:
     };
 
 private:
+    // Whether the one-child way applies: one child, an unchanged compound, no closest-point
+    // distance, no child pair callback.
+    bool OneChildWay(const btCollisionObjectWrapper* pCompoundWrap, btScalar fClosestPointThreshold) const;
+    // Where the one child stands against the other shape, as Bullet finds it before running
+    // the child: whether the child's tree leaf meets the other shape's box and, if so, the
+    // child's world placement and whether its box meets the other's.
+    struct Placement {
+        bool bReached = false;
+        bool bOverlap = false;
+        btTransform childWorld;
+    };
+    Placement Place(const btCollisionObjectWrapper* pCompoundWrap, const btCollisionObjectWrapper* pOtherWrap) const;
     bool ProcessSingleChild(const btCollisionObjectWrapper* pCompoundWrap, const btCollisionObjectWrapper* pOtherWrap,
                             const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut);
 };

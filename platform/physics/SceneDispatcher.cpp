@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "platform/core/ParallelRunner.h"
 #include "platform/physics/CompoundMeshAlgorithm.h"
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/SceneWorld.h"
@@ -13,6 +14,27 @@ namespace {
 const PhysicActor* ActorOf(const btCollisionObject* pObject)
 {
     return static_cast<const PhysicActor*>(pObject->getUserPointer());
+}
+
+// Set on a thread while it runs a pair set apart from the walk.
+thread_local bool t_bApart = false;
+
+// The wrappers Bullet's near callback gives a pair's algorithm.
+btCollisionObjectWrapper WrapperOf(const btCollisionObject* pObject)
+{
+    return btCollisionObjectWrapper(nullptr, pObject->getCollisionShape(), pObject, pObject->getWorldTransform(), -1,
+                                    -1);
+}
+
+// The near callback's work for a pair whose algorithm is made (Bullet's discrete branch).
+void RunPair(btBroadphasePair& pair, const btDispatcherInfo& info)
+{
+    const auto* p0 = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* p1 = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    const btCollisionObjectWrapper wrap0 = WrapperOf(p0);
+    const btCollisionObjectWrapper wrap1 = WrapperOf(p1);
+    btManifoldResult result(&wrap0, &wrap1);
+    pair.m_algorithm->processCollision(&wrap0, &wrap1, info, &result);
 }
 
 } // namespace
@@ -91,6 +113,10 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
     if (m_bPairsChanged || pairs.size() != m_iListedPairs)
         ListPairsToVisit(pairs);
     btNearCallback pNear = getNearCallback();
+    // only Bullet's own near callback is known to do no more than the pair's algorithm
+    const bool bMaySetApart = pNear == &btCollisionDispatcher::defaultNearCallback &&
+                              info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE;
+    m_apart.clear();
     // The narrowphase adds and removes no pair: the array stays as it is during the walk.
     for (const int i : m_toVisit) {
         btBroadphasePair& pair = pairs[i];
@@ -100,8 +126,34 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
         // the ground mesh), then contacts nothing uses. The near callback checks again.
         if ((!p0->isActive() && !p1->isActive()) || !ContactsCanMatter(p0, p1))
             continue;
+        if (bMaySetApart && pair.m_algorithm && typeid(*pair.m_algorithm) == typeid(CompoundMeshAlgorithm) &&
+            needsCollision(p0, p1)) {
+            const btCollisionObjectWrapper wrap0 = WrapperOf(p0);
+            const btCollisionObjectWrapper wrap1 = WrapperOf(p1);
+            if (static_cast<const CompoundMeshAlgorithm*>(pair.m_algorithm)->KeepsItsAlgorithms(&wrap0, &wrap1)) {
+                m_apart.push_back(&pair);
+                continue;
+            }
+        }
         pNear(pair, *this, info);
     }
+    if (m_apart.empty())
+        return;
+    // Each pair fills only its own manifolds (their contacts read both bodies' poses and the
+    // materials, which the narrowphase does not change), so the threads' order is no matter.
+    Core::ParallelRunner::Shared().Run(m_apart.size(), [this, &info](size_t i) {
+        t_bApart = true;
+        RunPair(*m_apart[i], info);
+        t_bApart = false;
+    });
+}
+
+void* SceneDispatcher::allocateCollisionAlgorithm(int iSize)
+{
+    // freeCollisionAlgorithm hands back to the heap what is not the pool's
+    if (t_bApart)
+        return btAlignedAlloc(static_cast<size_t>(iSize), 16);
+    return btCollisionDispatcher::allocateCollisionAlgorithm(iSize);
 }
 
 } // namespace Brenmor::Physics

@@ -28,8 +28,17 @@ public:
     // Most of a stage's pairs lie between two objects that stay asleep (scenery on the ground
     // mesh): those are listed out whenever the cache's pairs change, and the walk goes over
     // the other pairs' places only, in the same order.
+    //
+    // A car's body on the ground mesh is most of the narrowphase's work, and once its
+    // algorithms are made such a pair only refreshes and fills its own manifolds: those pairs
+    // are set aside in the walk and run after it on the shared parallel runner's threads. Every
+    // manifold is still made and dropped in the walk's order, so the solver sees the same
+    // manifolds in the same order, with the same contacts.
     void dispatchAllCollisionPairs(btOverlappingPairCache* pCache, const btDispatcherInfo& info,
                                    btDispatcher* pDispatcher) override;
+    // A pair run apart makes and frees a short-lived algorithm for every triangle it meets;
+    // there they come from the heap, which any thread may use, not from the pool.
+    void* allocateCollisionAlgorithm(int iSize) override;
 
     // The places in the cache's pair array of the pairs not between two objects that stay
     // asleep, in the array's order, as the last walk listed them; null when the cache is
@@ -55,6 +64,7 @@ private:
     PairWatcher m_watcher;
     btOverlappingPairCache* m_pWatched = nullptr; // the cache told to call m_watcher
     std::vector<int> m_toVisit;                   // places of pairs not between two objects that stay asleep
+    std::vector<btBroadphasePair*> m_apart;       // this walk's pairs whose narrowphase runs after it, in order
     int m_iListedPairs = -1;                      // pairs in the cache when m_toVisit was made
     bool m_bPairsChanged = true;
 };
