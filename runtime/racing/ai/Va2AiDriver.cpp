@@ -1,9 +1,11 @@
 #include "runtime/racing/ai/Va2AiDriver.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Clock.h"
 #include "platform/engine/GameContext.h"
+#include "platform/math/CatmullSpline.h"
 #include "platform/math/Matrix34.h"
 #include "platform/object/Actor.h"
 #include "runtime/racing/ai/Va2AISettings.h"
@@ -159,6 +161,27 @@ float Va2AiDriver::GetForecastDistance() const
     if (fLook < fMin)
         fLook = fMin;
     return m_projection.m_fDistanceAlong + fLook;
+}
+
+void Va2AiDriver::PlaceAim(const GameServices::CatmullSpline& spline, float fDistance)
+{
+    // the point data GetPosDirAtDistance also interpolates is read by nobody here
+    if (m_aim.pSpline != &spline || m_aim.uBuildId != spline.GetBuildId())
+        m_aim.iSegment = -1;
+    const GameServices::SplinePosition position = spline.DistanceToPosition(fDistance, m_aim.iSegment);
+    int iSegment = position.iSegment < 0 ? 0 : position.iSegment;
+    float t = position.fT;
+    if (const int iSegments = spline.GetSegmentCount(); iSegments > 0) {
+        iSegment = std::clamp(iSegment, 0, iSegments - 1);
+        t = std::clamp(t, 0.f, 1.f);
+    }
+    m_vAimPoint = spline.GetPointOnSegment(iSegment, t);
+    m_vAimDirection = spline.GetTangentOnSegment(iSegment, t);
+    m_aim.pSpline = &spline;
+    m_aim.uBuildId = spline.GetBuildId();
+    m_aim.fDistance = fDistance;
+    m_aim.iSegment = iSegment;
+    m_aim.direction = m_vAimDirection;
 }
 
 void Va2AiDriver::ClearRecovery()

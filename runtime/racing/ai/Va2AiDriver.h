@@ -10,6 +10,9 @@
 #include "runtime/racing/vehicle/Va2CollisionListener.h"
 #include "runtime/racing/vehicle/Va2VehicleListener.h"
 
+namespace Brenmor::GameServices {
+class CatmullSpline;
+}
 class Va2AISettings;
 class Va2AiPid;
 class Va2FastPath;
@@ -56,6 +59,9 @@ public:
     float GetForecastTime() const;
     // m along the path of the aim point: the projection plus the look-ahead (at least MinForecastDist).
     float GetForecastDistance() const;
+    // Puts the aim point and direction at a distance along the line: what
+    // spline.GetPosDirAtDistance gives there, the segment found from where the aim lay last.
+    void PlaceAim(const Brenmor::GameServices::CatmullSpline& spline, float fDistance);
 
     Va2AISettings* GetSettings() const { return m_pSettings; }
     bool HasDefaultSettings() const { return m_bDefaultSettings; }
@@ -68,6 +74,17 @@ public:
     Va2PathProjection m_projection;       // the car on its path
     Brenmor::Math::Vector3 m_vAimPoint;
     Brenmor::Math::Vector3 m_vAimDirection{1.f, 0.f, 0.f};
+    // Where the manager last placed the aim point on a line: the segment it lay on starts the
+    // next frame's search (the aim only moves on a little), and the braking look-ahead, whose
+    // first point is usually that very distance, takes the direction found there.
+    struct AimOnLine {
+        const Brenmor::GameServices::CatmullSpline* pSpline = nullptr; // null: none placed yet
+        uint32_t uBuildId = 0;                                        // of that curve
+        float fDistance = 0.f;                                        // m along it, as asked
+        int iSegment = -1;
+        Brenmor::Math::Vector3 direction; // unit, the curve's direction there
+    };
+    AimOnLine m_aim;
     float m_fRailSpeed = 0.f; // m/s
     bool m_bRailRestart = false;
     int m_iMode = MODE_STOPPED;

@@ -369,8 +369,7 @@ int Va2AiMgr::Manage(Game::GameContext& context)
         if (!bAims || !pVehicle || !pDriver->m_pPath || !pVehicle->GetOwner() || !pDriver->m_pPath->GetSpline())
             continue;
         pDriver->m_pPath->Project(pVehicle->GetOwner()->GetPos(), pDriver->m_projection, pVehicle->GetLineTracker());
-        pDriver->m_pPath->GetSpline()->GetPosDirAtDistance(pDriver->GetForecastDistance(), pDriver->m_vAimPoint,
-                                                           pDriver->m_vAimDirection);
+        pDriver->PlaceAim(*pDriver->m_pPath->GetSpline(), pDriver->GetForecastDistance());
     }
     if (m_pForeCaster)
         m_pForeCaster->Update();
@@ -538,8 +537,16 @@ Va2AiMgr::DriveOutput Va2AiMgr::DriveAlongPath(Va2AiDriver& driver)
         float d2 = d1 + fGap;
         // both look-ahead points only move on along the line: each is found from its last segment
         int iSegment1 = driver.m_projection.m_iSegment, iSegment2 = driver.m_projection.m_iSegment;
+        // the first point is where the aim point was placed this frame when the look-ahead
+        // distance was not held at its floor: its direction is known
+        const Va2AiDriver::AimOnLine& aim = driver.m_aim;
+        bool bAimAtFirst = aim.pSpline == &spline && aim.uBuildId == spline.GetBuildId() && aim.iSegment >= 0 &&
+                           aim.fDistance == d1;
+        if (bAimAtFirst)
+            iSegment1 = iSegment2 = aim.iSegment;
         for (float fElapsed = 0.f; tb > 0.f && fElapsed < tb; fElapsed += kLookAheadStep) {
-            const Vector3 direction1 = spline.GetDirectionAtDistance(d1, iSegment1);
+            const Vector3 direction1 = bAimAtFirst ? aim.direction : spline.GetDirectionAtDistance(d1, iSegment1);
+            bAimAtFirst = false;
             const float fAngle =
                 std::acos(std::clamp(direction1.Dot(spline.GetDirectionAtDistance(d2, iSegment2)), -1.f, 1.f));
             const float fRadius = fAngle == 0.f ? 1000.f : fGap / fAngle;

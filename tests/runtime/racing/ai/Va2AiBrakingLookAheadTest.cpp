@@ -121,3 +121,68 @@ TEST(Va2AiBrakingLookAhead, BrakesForATurnReachedWhileTheSimulatedSpeedIsStillAb
         driver.SetController(nullptr);
     }
 }
+
+TEST(Va2AiBrakingLookAhead, AimPlacedThisFrameGivesTheSameDecisionAsTheSearchOfTheLine)
+{
+    // The look-ahead's first point is where the aim point was placed this frame (unless the
+    // look-ahead distance sat at its floor). A driver whose aim was placed must decide as one
+    // searching its line afresh; an aim placed elsewhere tells nothing about the first point.
+    struct Case {
+        const char* pWhat;
+        float fCornerY;    // m ahead of the car
+        float fAimOffset;  // m from the look-ahead's first point to where the aim was placed
+    };
+    const Case kCases[] = {
+        {"straight road, aim at the first point", 1000.f, 0.f},
+        {"right angle 70 m ahead, aim at the first point", 70.f, 0.f},
+        {"right angle 300 m ahead, aim at the first point", 300.f, 0.f},
+        {"right angle 30 m ahead, aim at the first point", 30.f, 0.f},
+        // an aim placed in the far turn, its direction east: the straight ahead is no turn
+        {"right angle 300 m ahead, aim placed in it", 300.f, 300.f - 0.55f * kSpeed + 5.f},
+        {"right angle 70 m ahead, aim placed behind", 70.f, -10.f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        EditModeScope scope;
+        ActorScope road("LookAheadRoad");
+        ActorScope car("LookAheadCar");
+        ActorScope aiActor("LookAheadAi");
+        Va2PathTest::MakePath(*road, RoadTurningAt(c.fCornerY));
+        const Va2FastPath path(*road);
+        ASSERT_NE(path.GetSpline(), nullptr);
+        Brenmor::Math::Matrix34 pose;
+        pose.xAxis = {-1.f, 0.f, 0.f};
+        pose.yAxis = {0.f, -1.f, 0.f};
+        pose.zAxis = {0.f, 0.f, 1.f};
+        (*car).SetWorldTransform(pose);
+        auto* pVehicle = AddComponent<SteadyCar>(*car);
+        auto* pCarac = AddComponent<BrakingCarac>(*car);
+        pCarac->SetBrakingDeceleration(kBraking);
+        pVehicle->m_pCarac = pCarac;
+        auto* pController = AddComponent<Va2VirtualController>(*car);
+        pController->SetVehicle(pVehicle);
+        auto* pSettings = AddComponent<Va2AISettings>(*aiActor);
+        auto* pAi = AddComponent<GripAiMgr>(*aiActor);
+
+        Va2AiDriver searching(pSettings, true);
+        Va2AiDriver placed(pSettings, true);
+        Va2AiMgr::DriveOutput outputs[2];
+        Va2AiDriver* apDrivers[2] = {&searching, &placed};
+        for (int i = 0; i < 2; ++i) {
+            Va2AiDriver& driver = *apDrivers[i];
+            driver.SetController(pController);
+            driver.m_pPath = &path;
+            path.Project((*car).GetPos(), driver.m_projection);
+            ASSERT_TRUE(driver.m_projection.IsValid());
+            // as the manager places it: the projection plus the look-ahead
+            const float fAimDistance = driver.GetForecastDistance() + c.fAimOffset;
+            if (&driver == &placed)
+                driver.PlaceAim(*path.GetSpline(), fAimDistance);
+            driver.m_vAimPoint = {0.f, 20.f, 0.f}; // straight ahead: the steering's turn allows full speed
+            outputs[i] = pAi->DriveAlongPath(driver);
+            driver.SetController(nullptr);
+        }
+        EXPECT_EQ(outputs[1].fPedal, outputs[0].fPedal);
+        EXPECT_EQ(outputs[1].fSteering, outputs[0].fSteering);
+    }
+}
