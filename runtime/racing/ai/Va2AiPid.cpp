@@ -37,7 +37,8 @@ void Va2AiPid::Update(float fError, float fDt)
             fIntegral += fBudget * sample.fError;
             fBudget = 0.f;
         }
-        i = (i + kSampleCount - 1) % kSampleCount;
+        // one back round the ring (a division every step cost more than the sums)
+        i = i > 0 ? i - 1 : kSampleCount - 1;
     }
     // A full ring that still does not cover the window stands for the whole of it.
     if (iUsed == m_iCount && m_iCount == kSampleCount && fBudget > 0.f && fWindow - fBudget > 0.f)

@@ -2,7 +2,10 @@
 // and its output with the settings' gains; and the turning radius the steering aims along.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "components/ComponentTestFixture.h"
 #include "runtime/racing/ai/Va2AISettings.h"
@@ -57,6 +60,30 @@ TEST_F(PidFixture, IntegralCoversTheWindowOnlyAndAFullRingStandsForAllOfIt)
         pid.Update(c.fLastError, 0.1f);
         EXPECT_NEAR(pid.GetIntegral(), c.fIntegral, 1e-4f);
         EXPECT_NEAR(pid.GetOutput(), c.fIntegral + 0.f, 1e-4f); // integral gain 1 alone
+    }
+}
+
+TEST_F(PidFixture, IntegralIsTheLastWindowOfAChangingErrorLongAfterTheRingWrapped)
+{
+    // A steering error that swings from side to side at a frame rate that wobbles, for many
+    // times the ring's length: the integral is always the error over the last 0.4 s, newest
+    // sample first, the oldest one cut at the window's start.
+    const float kWindow = 0.4f;
+    Gains(0.f, 1.f, 0.f, kWindow);
+    Va2AiPid pid(pSettings);
+    std::vector<std::pair<float, float>> history; // (error, dt)
+    for (int i = 0; i < 300; ++i) {
+        const float fError = std::sin(0.37f * static_cast<float>(i)) + 0.01f * static_cast<float>(i % 7);
+        const float fDt = (i % 3 == 0) ? 1.f / 50.f : 1.f / 60.f;
+        pid.Update(fError, fDt);
+        history.emplace_back(fError, fDt);
+        float fBudget = kWindow, fIntegral = 0.f;
+        for (auto it = history.rbegin(); it != history.rend() && fBudget > 0.f; ++it) {
+            const float fTaken = std::min(it->second, fBudget);
+            fIntegral += fTaken * it->first;
+            fBudget -= fTaken;
+        }
+        ASSERT_NEAR(pid.GetIntegral(), fIntegral, 1e-5f) << "after update " << i;
     }
 }
 
