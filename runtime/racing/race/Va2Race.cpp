@@ -402,15 +402,22 @@ int Va2Race::Manage(Game::GameContext& context)
             float fLeader = -1.f;
             float fLast = -1.f;
             const int iLastRank = Manager() ? Manager()->m_iNbVehicles - 1 : -1;
-            for (const Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
-                if (!pStats || !IsHuman(VehicleOf(pStats)))
+            // each car's vehicle looked up once for both passes
+            Va2Vehicle* apVehicles[kMaxVehicles] = {};
+            for (int i = 0; i < kMaxVehicles; ++i) {
+                const Va2VehicleRaceStats* pStats = m_apRegisteredStats[i];
+                if (!pStats)
+                    continue;
+                apVehicles[i] = VehicleOf(pStats);
+                if (!IsHuman(apVehicles[i]))
                     continue;
                 if (pStats->m_iRank == 0)
                     fLeader = GetRemainingDistance(*pStats);
                 else if (pStats->m_iRank == iLastRank)
                     fLast = GetRemainingDistance(*pStats);
             }
-            for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+            for (int i = 0; i < kMaxVehicles; ++i) {
+                Va2VehicleRaceStats* pStats = m_apRegisteredStats[i];
                 if (!pStats)
                     continue;
                 m_pMultiPath->UpdateRespawnPoint(*pStats);
@@ -418,7 +425,7 @@ int Va2Race::Manage(Game::GameContext& context)
                     pStats->m_iRunningTime = m_iRaceTime;
                 pStats->m_iElapsed = pStats->m_iRunningTime - pStats->m_iLapStart;
                 if (m_pCatchUp)
-                    m_pCatchUp->Apply(VehicleOf(pStats), GetRemainingDistance(*pStats), fLeader, fLast);
+                    m_pCatchUp->Apply(apVehicles[i], GetRemainingDistance(*pStats), fLeader, fLast);
             }
         }
         UpdateRanking();
@@ -448,48 +455,87 @@ int Va2Race::AfterPhysicsStep(Game::GameContext&)
     return 0;
 }
 
+Va2Race::RankKey Va2Race::MakeRankKey(Va2VehicleRaceStats* pStats, bool bNetwork) const
+{
+    RankKey key;
+    key.pStats = pStats;
+    key.pVehicle = VehicleOf(pStats);
+    key.bAlive = !key.pVehicle || key.pVehicle->IsMotorAlive();
+    key.bFinished = pStats->IsFinished();
+    key.bOut = key.bFinished ? pStats->m_iRunningTime <= 0 : bNetwork && !IsSlotOccupied(key.pVehicle);
+    key.iRank = pStats->m_iRank;
+    key.fRemaining = GetRemainingDistance(*pStats);
+    return key;
+}
+
+int Va2Race::CompareRankKeys(const RankKey& a, const RankKey& b)
+{
+    if (a.bAlive != b.bAlive)
+        return a.bAlive ? -1 : 1;
+    if (a.bOut != b.bOut)
+        return a.bOut ? 1 : -1;
+    if (a.bFinished != b.bFinished)
+        return a.bFinished ? -1 : 1;
+    if (a.bFinished)
+        return a.iRank - b.iRank; // a finished car keeps its place
+    if (a.fRemaining < b.fRemaining)
+        return -1;
+    return a.fRemaining > b.fRemaining ? 1 : 0;
+}
+
 int Va2Race::CompareRaceStats(const Va2VehicleRaceStats* pA, const Va2VehicleRaceStats* pB) const
 {
-    const Va2Vehicle* pVa = VehicleOf(pA);
-    const Va2Vehicle* pVb = VehicleOf(pB);
-    const bool bAliveA = !pVa || pVa->IsMotorAlive();
-    const bool bAliveB = !pVb || pVb->IsMotorAlive();
-    if (bAliveA != bAliveB)
-        return bAliveA ? -1 : 1;
     const bool bNetwork = IsNetworkGame();
-    auto isOut = [bNetwork](const Va2VehicleRaceStats* p) {
-        if (p->IsFinished())
-            return p->m_iRunningTime <= 0;
-        return bNetwork && !IsSlotOccupied(VehicleOf(p));
-    };
-    const bool bOutA = isOut(pA);
-    const bool bOutB = isOut(pB);
-    if (bOutA != bOutB)
-        return bOutA ? 1 : -1;
-    if (pA->IsFinished() != pB->IsFinished())
-        return pA->IsFinished() ? -1 : 1;
-    if (pA->IsFinished())
-        return pA->m_iRank - pB->m_iRank; // a finished car keeps its place
-    const float fA = GetRemainingDistance(*pA);
-    const float fB = GetRemainingDistance(*pB);
-    if (fA < fB)
-        return -1;
-    return fA > fB ? 1 : 0;
+    return CompareRankKeys(MakeRankKey(const_cast<Va2VehicleRaceStats*>(pA), bNetwork),
+                           MakeRankKey(const_cast<Va2VehicleRaceStats*>(pB), bNetwork));
 }
 
 void Va2Race::UpdateRanking()
 {
     if (m_iState != STATE_RACING)
         return;
+    const bool bNetwork = IsNetworkGame();
+    RankKey keys[kMaxVehicles];
     int n = 0;
-    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
-        if (pStats)
-            m_apRankedStats[n++] = pStats;
+    bool bComparable = true; // no distance that compares with nothing
+    for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
+        if (!pStats)
+            continue;
+        keys[n] = MakeRankKey(pStats, bNetwork);
+        keys[n].iRegistered = n;
+        bComparable = bComparable && !std::isnan(keys[n].fRemaining);
+        ++n;
+    }
+    // The ranking is the registered cars sorted stably by race order. Between two frames it
+    // seldom changes: when the last one still lists every car, each in race order after the
+    // one before it (cars the race cannot tell apart in registered order), it is that sort's
+    // answer already. A distance that is not a number breaks the order, and the sort decides.
+    const RankKey* order[kMaxVehicles] = {};
+    bool bKept = bComparable;
+    bool abTaken[kMaxVehicles] = {};
+    for (int i = 0; i < n && bKept; ++i) {
+        const RankKey* pFound = nullptr;
+        for (int j = 0; j < n && !pFound; ++j)
+            if (!abTaken[j] && keys[j].pStats == m_apRankedStats[i]) {
+                abTaken[j] = true;
+                pFound = &keys[j];
+            }
+        bKept = pFound != nullptr;
+        if (bKept && i > 0) {
+            const int iOrder = CompareRankKeys(*pFound, *order[i - 1]);
+            bKept = iOrder > 0 || (iOrder == 0 && order[i - 1]->iRegistered < pFound->iRegistered);
+        }
+        order[i] = pFound;
+    }
+    if (!bKept) {
+        for (int i = 0; i < n; ++i)
+            order[i] = &keys[i];
+        std::stable_sort(order, order + n,
+                         [](const RankKey* a, const RankKey* b) { return CompareRankKeys(*a, *b) < 0; });
+    }
+    for (int i = 0; i < n; ++i)
+        m_apRankedStats[i] = order[i]->pStats;
     std::fill(m_apRankedStats + n, m_apRankedStats + kMaxVehicles, nullptr);
-    std::stable_sort(m_apRankedStats, m_apRankedStats + n,
-                     [this](const Va2VehicleRaceStats* a, const Va2VehicleRaceStats* b) {
-                         return CompareRaceStats(a, b) < 0;
-                     });
     m_bEndOfRace = false;
 
     const bool bSpectator = IsSpectatorGame();
@@ -497,8 +543,8 @@ void Va2Race::UpdateRanking()
     int iFinishedNetwork = 0;
     int iStillRacing = 0;
     for (int i = 0; i < n; ++i) {
-        Va2VehicleRaceStats* pStats = m_apRankedStats[i];
-        Va2Vehicle* pVehicle = VehicleOf(pStats);
+        Va2VehicleRaceStats* pStats = order[i]->pStats;
+        Va2Vehicle* pVehicle = order[i]->pVehicle;
         if (pStats->IsFinished()) {
             if (bSpectator)
                 ++iFinishedNetwork;
@@ -511,8 +557,8 @@ void Va2Race::UpdateRanking()
             ++iStillRacing;
         }
         pStats->m_iRank = i;
-        pStats->m_pCarAhead = VehicleOf(m_apRankedStats[i == 0 ? n - 1 : i - 1]);
-        pStats->m_pCarBehind = VehicleOf(m_apRankedStats[i == n - 1 ? 0 : i + 1]);
+        pStats->m_pCarAhead = order[i == 0 ? n - 1 : i - 1]->pVehicle;
+        pStats->m_pCarBehind = order[i == n - 1 ? 0 : i + 1]->pVehicle;
     }
     if (iFinishedNetwork > 0)
         OnNetworkVehiclesFinished();

@@ -159,5 +159,21 @@ protected:
     bool m_bMusicPending = false;                        // started paused, resumed by Manage
 
 private:
+    // What the race order of one car is decided on, read once per ranking rather than once per
+    // comparison (a car's vehicle is a component lookup).
+    struct RankKey {
+        Va2VehicleRaceStats* pStats = nullptr;
+        Va2Vehicle* pVehicle = nullptr;
+        bool bAlive = true;
+        bool bOut = false;
+        bool bFinished = false;
+        int iRank = 0;
+        float fRemaining = 0.f;
+        int iRegistered = 0; // place in the registered list: the order of cars the race cannot tell apart
+    };
+    RankKey MakeRankKey(Va2VehicleRaceStats* pStats, bool bNetwork) const;
+    // As CompareRaceStats, on the keys.
+    static int CompareRankKeys(const RankKey& a, const RankKey& b);
+
     static Va2Race* s_pCurrent;
 };

@@ -2,6 +2,9 @@
 // clock counted in physics steps, the ranking and the end of the race.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "platform/audio/BankSound.h"
 #include "platform/core/Log.h"
 #include "platform/core/Clock.h"
+#include "platform/engine/GameEngine.h"
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/math/Quaternion.h"
 #include "platform/online/NetworkManager.h"
@@ -693,4 +697,165 @@ TEST_F(Va2RaceFlowTest, AResetGivesAPlayersCarBackToThePlayer)
     EXPECT_FALSE(pVirtual->IsControlEnabled()) << "the AI lets go";
     EXPECT_FALSE(pVehicle->GetState(1)) << "no AI driving on a player's car";
     EXPECT_TRUE(m_cars[1]->pVehicle->GetState(1)) << "an AI car keeps its driver";
+}
+
+namespace {
+
+// The race order as the race first decided it, pair by pair from the cars themselves: the
+// reference the ranking is held to.
+int ReferenceRaceOrder(const Va2Race& race, const Va2VehicleRaceStats* pA, const Va2VehicleRaceStats* pB,
+                       bool bNetwork)
+{
+    const auto vehicleOf = [](const Va2VehicleRaceStats* p) {
+        return GameServices::GetComponent<Va2Vehicle>(p->GetOwner());
+    };
+    const Va2Vehicle* pVa = vehicleOf(pA);
+    const Va2Vehicle* pVb = vehicleOf(pB);
+    const bool bAliveA = !pVa || pVa->IsMotorAlive();
+    const bool bAliveB = !pVb || pVb->IsMotorAlive();
+    if (bAliveA != bAliveB)
+        return bAliveA ? -1 : 1;
+    const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    const Game::NetworkManager* pNetwork = pEngine ? pEngine->GetNetworkManager() : nullptr;
+    auto isOut = [&](const Va2VehicleRaceStats* p) {
+        if (p->IsFinished())
+            return p->m_iRunningTime <= 0;
+        return bNetwork && !(pNetwork && pNetwork->GetSlot(vehicleOf(p)->m_iNetworkIndex) != nullptr);
+    };
+    const bool bOutA = isOut(pA);
+    const bool bOutB = isOut(pB);
+    if (bOutA != bOutB)
+        return bOutA ? 1 : -1;
+    if (pA->IsFinished() != pB->IsFinished())
+        return pA->IsFinished() ? -1 : 1;
+    if (pA->IsFinished())
+        return pA->m_iRank - pB->m_iRank;
+    const float fA = race.GetRemainingDistance(*pA);
+    const float fB = race.GetRemainingDistance(*pB);
+    if (fA < fB)
+        return -1;
+    return fA > fB ? 1 : 0;
+}
+
+} // namespace
+
+// Eight cars over a long race of overtakes, dead heats, dead engines, finishes, cars out of the
+// session and distances that are not numbers: after every ranking the order, ranks and
+// neighbours are those of sorting the registered cars stably by the race order.
+TEST_F(Va2RaceFlowTest, TheRankingIsTheStableSortOfTheRegisteredCarsFrameAfterFrame)
+{
+    for (const bool bSessionGame : {false, true}) {
+        SCOPED_TRACE(bSessionGame ? "session" : "alone");
+        QMUGameEngine engine;
+        if (bSessionGame)
+            engine.SetNetworkManager(std::make_unique<RaceSession>());
+        while (m_cars.size() < 8) {
+            m_cars.push_back(std::make_unique<Car>("Car" + std::to_string(m_cars.size())));
+            m_manager.m_aVehicles.push_back(m_cars.back()->pVehicle);
+            m_cars.back()->pVehicle->m_uPlayerIndex = static_cast<uint8_t>(m_cars.size() - 1);
+        }
+        for (size_t i = 0; i < m_cars.size(); ++i) {
+            m_cars[i]->pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::AI));
+            m_cars[i]->pVehicle->m_iNetworkIndex = static_cast<int>(i) + 1; // slot 0, the local one, has no car
+            m_cars[i]->pVehicle->m_fCurrentMotorLife = 100.f;
+        }
+        StartTheRace();
+        ASSERT_EQ(m_pRace->GetVehicleCount(), 8);
+
+        uint32_t uSeed = 12345u;
+        const auto next = [&uSeed](uint32_t uRange) {
+            uSeed = uSeed * 1664525u + 1013904223u;
+            return (uSeed >> 8) % uRange;
+        };
+        float afSpeed[8];
+        for (int i = 0; i < 8; ++i) {
+            m_cars[i]->pStats->m_fDistanceLeftInLap = 5000.f - 10.f * static_cast<float>(i); // grid order
+            afSpeed[i] = 25.f + static_cast<float>(next(100)) * 0.05f;
+        }
+        int iKept = 0, iChanged = 0;
+        std::vector<Va2VehicleRaceStats*> before(8);
+        for (int iFrame = 0; iFrame < 3000; ++iFrame) {
+            for (int i = 0; i < 8; ++i) {
+                Va2VehicleRaceStats& stats = *m_cars[i]->pStats;
+                if (stats.IsFinished())
+                    continue;
+                if (next(200) == 0)
+                    afSpeed[i] = 20.f + static_cast<float>(next(200)) * 0.1f; // a new pace: overtakes
+                if (std::isnan(stats.m_fDistanceLeftInLap))
+                    stats.m_fDistanceLeftInLap = 2000.f;
+                stats.m_fDistanceLeftInLap -= afSpeed[i] / 60.f;
+            }
+            const int iCar = static_cast<int>(next(8));
+            const int iOther = static_cast<int>(next(8));
+            Va2VehicleRaceStats& stats = *m_cars[iCar]->pStats;
+            switch (next(60)) {
+            case 0: // a dead heat
+                stats.m_fDistanceLeftInLap = m_cars[iOther]->pStats->m_fDistanceLeftInLap;
+                break;
+            case 1:
+                m_cars[iCar]->pVehicle->m_fCurrentMotorLife = -1.f;
+                break;
+            case 2:
+                m_cars[iCar]->pVehicle->m_fCurrentMotorLife = 100.f;
+                break;
+            case 3: // a finish, with a time or out without one; the ranks of finished cars tie too
+                if (!stats.IsFinished()) {
+                    stats.m_bFinished = true;
+                    stats.m_iRunningTime = next(4) == 0 ? 0 : 60000 + iFrame;
+                    if (next(3) == 0)
+                        stats.m_iRank = m_cars[iOther]->pStats->m_iRank;
+                }
+                break;
+            case 4: // back into the race
+                stats.m_bFinished = false;
+                stats.m_iRunningTime = iFrame;
+                break;
+            case 5:
+                stats.m_fDistanceLeftInLap = std::numeric_limits<float>::quiet_NaN();
+                break;
+            case 6:
+                m_cars[iCar]->pVehicle->m_iNetworkIndex = 7; // left the session
+                break;
+            case 7:
+                m_cars[iCar]->pVehicle->m_iNetworkIndex = 1 + iCar;
+                break;
+            default:
+                break;
+            }
+            // The reference: the registered cars, stably sorted.
+            std::vector<Va2VehicleRaceStats*> expected;
+            for (int i = 0; i < Va2Race::kMaxVehicles; ++i)
+                if (Va2VehicleRaceStats* p = m_pRace->GetRegisteredStats(i))
+                    expected.push_back(p);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const Va2VehicleRaceStats* a, const Va2VehicleRaceStats* b) {
+                                 return ReferenceRaceOrder(*m_pRace, a, b, bSessionGame) < 0;
+                             });
+            for (int i = 0; i < 8; ++i)
+                before[i] = m_pRace->GetRankedStats(i);
+            m_pRace->UpdateRanking();
+            m_pRace->ForceState(Va2Race::STATE_RACING); // a finish may have ended it
+            std::vector<Va2VehicleRaceStats*> ranked;
+            for (int i = 0; i < 8; ++i)
+                ranked.push_back(m_pRace->GetRankedStats(i));
+            ASSERT_EQ(ranked, expected) << "frame " << iFrame;
+            (ranked == before ? iKept : iChanged)++;
+            const auto vehicleAt = [&expected](int i) {
+                return GameServices::GetComponent<Va2Vehicle>(expected[(i + 8) % 8]->GetOwner());
+            };
+            for (int i = 0; i < 8; ++i) {
+                EXPECT_EQ(expected[i]->m_iRank, i);
+                EXPECT_EQ(expected[i]->m_pCarAhead, vehicleAt(i - 1));
+                EXPECT_EQ(expected[i]->m_pCarBehind, vehicleAt(i + 1));
+            }
+            EXPECT_EQ(m_pRace->GetRankedStats(8), nullptr);
+        }
+        // both ways through the ranking were taken, many times
+        EXPECT_GT(iKept, 1000);
+        EXPECT_GT(iChanged, 100);
+        for (auto& pCar : m_cars) {
+            pCar->pStats->Reset();
+            pCar->pVehicle->m_fCurrentMotorLife = 100.f;
+        }
+    }
 }
