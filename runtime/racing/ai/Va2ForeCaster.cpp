@@ -264,14 +264,49 @@ void Va2ForeCaster::Update()
 {
     if (!IsSimulationRunning())
         return;
+    // An AI car is an entity twice: as a car on the road and as its driver's forecast. Both move
+    // alike from the same state; the entity then takes the motion its twin worked out.
+    bool abTwinMoves[kMaxEntities];
+    for (int i = 0; i < m_iEntityCount; ++i) {
+        const Va2ForecastEntity* pTwin = FindTwin(*m_apEntities[i]);
+        abTwinMoves[i] = pTwin && m_apEntities[i]->m_bEnabled && m_apEntities[i]->MovesAs(*pTwin);
+    }
     for (const std::unique_ptr<Va2DriverForecast>& pForecast : m_apDrivers)
         if (pForecast)
             pForecast->Update(m_fForecastTime);
-    for (int i = 0; i < m_iEntityCount; ++i)
-        if (m_apEntities[i]->m_bEnabled)
-            m_apEntities[i]->Update(m_fForecastTime);
+    for (int i = 0; i < m_iEntityCount; ++i) {
+        Va2ForecastEntity& entity = *m_apEntities[i];
+        if (!entity.m_bEnabled)
+            continue;
+        // (a forecast whose car went is no longer its twin)
+        const Va2ForecastEntity* pTwin = abTwinMoves[i] ? GetDriverForecast(entity.m_iTwinSlot) : nullptr;
+        if (pTwin && pTwin->m_pActor == entity.m_pActor)
+            entity.CopyMotion(*pTwin);
+        else
+            entity.Update(m_fForecastTime);
+    }
     ApplyEntityInfluences();
     ApplyBorders();
+}
+
+const Va2DriverForecast* Va2ForeCaster::FindTwin(Va2ForecastEntity& entity) const
+{
+    if (entity.m_iKind != Va2ForecastEntity::KIND_VEHICLE || !entity.m_pActor)
+        return nullptr;
+    const auto isTwin = [&](int iSlot) {
+        const Va2DriverForecast* pForecast = m_apDrivers[iSlot].get();
+        return pForecast && pForecast != &entity && pForecast->m_pActor == entity.m_pActor;
+    };
+    if (entity.m_iTwinSlot >= 0 && entity.m_iTwinSlot < kMaxDrivers && isTwin(entity.m_iTwinSlot))
+        return m_apDrivers[entity.m_iTwinSlot].get();
+    for (int iSlot = 0; iSlot < kMaxDrivers; ++iSlot) {
+        if (isTwin(iSlot)) {
+            entity.m_iTwinSlot = iSlot;
+            return m_apDrivers[iSlot].get();
+        }
+    }
+    entity.m_iTwinSlot = -1;
+    return nullptr;
 }
 
 void Va2ForeCaster::ApplyEntityInfluences()

@@ -90,6 +90,8 @@ protected:
     // The push of one entity on one AI car, when their capsules come within range.
     void ApplyInfluence(Va2DriverForecast& forecast, Va2ForecastEntity& entity);
     void ApplyBorders(Va2DriverForecast& forecast, int iIndex);
+    // The driver forecast of the entity's car, when the entity is a car that has one.
+    const Va2DriverForecast* FindTwin(Va2ForecastEntity& entity) const;
 
     std::unique_ptr<Va2ForecastEntity> m_apEntities[kMaxEntities]; // the first m_iEntityCount are set
     int m_iEntityCount = 0;

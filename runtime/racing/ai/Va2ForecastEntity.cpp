@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/engine/GameContext.h"
@@ -166,6 +167,31 @@ void Va2ForecastEntity::Update(float fForecastTime)
     const Vector3 half = m_qPredictedRotation.Rotate(m_vAxis) * (m_fLength * 0.5f);
     m_avEnds[0] = Ground(m_vForecastCentre - half);
     m_avEnds[1] = Ground(m_vForecastCentre + half);
+    m_bStatic = false;
+}
+
+bool Va2ForecastEntity::MovesAs(const Va2ForecastEntity& other) const
+{
+    // Update reads these (and the frame time and forecast time both get): the same bits give
+    // the same motion.
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    return m_iKind == KIND_VEHICLE && other.m_iKind == KIND_VEHICLE && m_pActor && m_pActor == other.m_pActor &&
+           same(m_qRotation, other.m_qRotation) && same(m_vCentre, other.m_vCentre) &&
+           same(m_vVelocity, other.m_vVelocity) && same(m_qPredictedRotation, other.m_qPredictedRotation) &&
+           same(m_vCentreOffset, other.m_vCentreOffset) && same(m_vAxis, other.m_vAxis) &&
+           same(m_fLength, other.m_fLength);
+}
+
+void Va2ForecastEntity::CopyMotion(const Va2ForecastEntity& other)
+{
+    m_qPreviousRotation = other.m_qPreviousRotation;
+    m_vVelocity = other.m_vVelocity;
+    m_qPredictedRotation = other.m_qPredictedRotation;
+    m_vCentre = other.m_vCentre;
+    m_qRotation = other.m_qRotation;
+    m_vForecastCentre = other.m_vForecastCentre;
+    m_avEnds[0] = other.m_avEnds[0];
+    m_avEnds[1] = other.m_avEnds[1];
     m_bStatic = false;
 }
 

@@ -45,6 +45,12 @@ public:
     virtual bool IsAttractor() const { return m_iKind == KIND_ATTRACTOR; }
     virtual bool CanInfluence() const { return true; }
 
+    // Whether Update would move this entity exactly as it moves other from their present
+    // states: both cars of the same actor, with bit for bit the same capsule and motion.
+    bool MovesAs(const Va2ForecastEntity& other) const;
+    // Takes the motion other got from its Update this frame, which MovesAs held before.
+    void CopyMotion(const Va2ForecastEntity& other);
+
     // Sets the capsule's size (m); negative or non-finite values are refused (false).
     bool SetCapsule(float fLength, float fRadius);
 
@@ -76,6 +82,9 @@ public:
     Brenmor::Math::Vector3 m_vForecastCentre;  // m, world
     Brenmor::Math::Vector3 m_avEnds[2];        // ground ends of the moved capsule's segment (z = 0)
     bool m_bStatic = false; // static kinds; also set while it touches an AI car's capsule
+    // The forecaster's slot of the driver forecast of the same car, when there is one (a hint,
+    // checked before use).
+    int m_iTwinSlot = -1;
 };
 
 class Va2DriverForecast : public Va2ForecastEntity, public Va2VehicleListener {

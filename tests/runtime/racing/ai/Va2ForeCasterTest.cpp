@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -633,4 +634,47 @@ TEST_F(Va2ForeCasterTest, DisplayedForecastPrintsEachCarsBorderPositions)
     }
     EXPECT_GT(iChecked, 0);
     Graphics::RenderUtils::ClearFrame();
+}
+
+TEST_F(Va2ForeCasterTest, AnAiCarsEntityMovesAsItsOwnUpdateWouldMoveIt)
+{
+    // An AI car is an entity of the forecaster and has its driver's forecast. Frame after frame
+    // of turning, braking and a pause, and after its forecast is made anew (a fresh motion
+    // history), the car's entity moves bit for bit as an entity updated on its own.
+    Va2ForeCaster* pForeCaster = MakeForeCaster(kTuned);
+    TestCar car("TwinCar", {0.f, 0.f, 0.f});
+    GameServices::RigidBody* pBody = QorTest::AddComponent<GameServices::RigidBody>(*car.actor);
+    QorTest::WriteText(*pBody, "Shape Size", "1.8 4 1.2");
+    ASSERT_EQ(pBody->InstanciatePhysicActor(), 0);
+    pForeCaster->AddEntity(car.actor.Get(), Va2ForecastEntity::KIND_VEHICLE);
+    ASSERT_EQ(pForeCaster->GetEntityCount(), 1);
+    const Va2ForecastEntity& entity = *pForeCaster->GetEntity(0);
+    ASSERT_GE(pForeCaster->CreateDriverForecast(&car.driver, nullptr, nullptr), 0);
+    Va2ForecastEntity alone(car.actor.Get(), Va2ForecastEntity::KIND_VEHICLE, 0, 0);
+
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    float fYaw = 0.f, fSpeed = 20.f;
+    Vector3 position;
+    for (int iFrame = 0; iFrame < 60; ++iFrame) {
+        const float fDt = iFrame == 40 ? 0.f : (iFrame % 4 == 0 ? 1.f / 50.f : 1.f / 60.f);
+        fYaw += fDt * 0.6f * std::sin(0.2f * static_cast<float>(iFrame));
+        fSpeed = std::max(fSpeed - 0.3f, 5.f);
+        position += Vector3(std::sin(fYaw), -std::cos(fYaw), 0.f) * (fSpeed * fDt);
+        Math::Matrix34 pose = Math::Matrix34::FromQuaternion(Math::Quaternion::FromAngleAxis(fYaw, {0.f, 0.f, 1.f}));
+        pose.translation = position;
+        car.actor.Get()->SetLocalTransform(pose);
+        if (iFrame == 25) // the forecast made again where the car is now: its motion starts from scratch
+            ASSERT_GE(pForeCaster->CreateDriverForecast(&car.driver, nullptr, nullptr), 0);
+        Frame(*pForeCaster, fDt);
+        alone.Update(pForeCaster->m_fForecastTime);
+        SCOPED_TRACE(iFrame);
+        EXPECT_TRUE(same(entity.m_vForecastCentre, alone.m_vForecastCentre));
+        EXPECT_TRUE(same(entity.m_avEnds, alone.m_avEnds));
+        EXPECT_TRUE(same(entity.m_vVelocity, alone.m_vVelocity));
+        EXPECT_TRUE(same(entity.m_qRotation, alone.m_qRotation));
+        EXPECT_TRUE(same(entity.m_qPreviousRotation, alone.m_qPreviousRotation));
+        EXPECT_TRUE(same(entity.m_qPredictedRotation, alone.m_qPredictedRotation));
+        EXPECT_TRUE(same(entity.m_vCentre, alone.m_vCentre));
+    }
+    pBody->DestroyPhysicActor();
 }
