@@ -409,11 +409,17 @@ void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, 
     // The segment's runs of spans: the run whose box is nearest first (it usually holds the
     // nearest span), then the others whose boxes can still hold a span at the best distance.
     const size_t first = static_cast<size_t>(s) * static_cast<size_t>(m_iRunsPerSegment);
+    // The runs' box distances are kept from the first pass for the second (the same values);
+    // a segment of more runs than the list holds measures its later boxes again.
+    constexpr int kKeptBounds = 8;
+    float afBound[kKeptBounds];
     int iNearest = 0;
     float fNearest = 3.4e38f;
     for (int r = 0; r < m_iRunsPerSegment; ++r) {
         const Box& box = m_runBoxes[first + static_cast<size_t>(r)];
         const float fBound = BoxDistanceSquare(box.min, box.max, position);
+        if (r < kKeptBounds)
+            afBound[r] = fBound;
         if (fBound < fNearest) {
             fNearest = fBound;
             iNearest = r;
@@ -428,7 +434,8 @@ void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, 
         if (r == iNearest)
             continue;
         const Box& box = m_runBoxes[first + static_cast<size_t>(r)];
-        if (BoxDistanceSquare(box.min, box.max, position) <= PruneBound(fBest))
+        const float fBound = r < kKeptBounds ? afBound[r] : BoxDistanceSquare(box.min, box.max, position);
+        if (fBound <= PruneBound(fBest))
             searchRun(r);
     }
 }

@@ -94,3 +94,25 @@ TEST(CatmullSplineSpanRuns, ASearchFromAnySegmentGivesTheColdAnswer)
         }
     }
 }
+
+// However many samples a segment is cut into (one run of spans, a few, or more runs than a
+// search keeps the box distances of), every place around the turns finds the nearest place.
+TEST(CatmullSplineSpanRuns, EverySampleCountFindsTheNearestPlace)
+{
+    for (const int iSamples : {8, 32, 64, 72, 100, 200}) {
+        CatmullSpline spline = SwitchbackRoad();
+        spline.Rebuild(iSamples);
+        int iPlaces = 0;
+        for (float x = -4.f; x <= 3.f; x += 0.5f) {
+            for (float y = -1.f; y <= 10.f; y += 0.5f) {
+                const Vector3 position(x, y, 1.f);
+                const SplinePosition found = spline.GetPositionOnSpline(position);
+                ASSERT_GE(found.iSegment, 0);
+                EXPECT_NEAR(DistanceToFound(spline, position, found), NearestByDenseSampling(spline, position), 2e-3f)
+                    << iSamples << " samples at " << x << ", " << y;
+                ++iPlaces;
+            }
+        }
+        EXPECT_GT(iPlaces, 300);
+    }
+}
