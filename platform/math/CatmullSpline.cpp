@@ -62,6 +62,7 @@ void CatmullSpline::Clear()
     m_data.clear();
     m_arc.clear();
     m_samplePos.clear();
+    m_spanSteps.clear();
     m_segmentStart.clear();
     m_slopeTerms.clear();
     m_runBoxes.clear();
@@ -196,6 +197,15 @@ void CatmullSpline::Rebuild(int iSamplesPerSegment, const Actor* /*pOwner*/, boo
         }
     }
     m_fLength = fTotal;
+    m_spanSteps.assign(m_samplePos.size(), SpanStep());
+    for (int s = 0; s < iSegments; ++s) {
+        const size_t base = static_cast<size_t>(s) * iPerSegment;
+        for (size_t k = 0; k < static_cast<size_t>(m_iSamples); ++k) {
+            SpanStep& span = m_spanSteps[base + k];
+            span.step = m_samplePos[base + k + 1] - m_samplePos[base + k];
+            span.fLength2 = span.step.LengthSquared();
+        }
+    }
 
     m_slopeTerms.resize(static_cast<size_t>(iSegments));
     for (int s = 0; s < iSegments; ++s) {
@@ -389,9 +399,9 @@ void CatmullSpline::SearchSpans(int s, int kFirst, int kEnd, const Vector3& posi
     const size_t base = static_cast<size_t>(s) * (static_cast<size_t>(m_iSamples) + 1);
     for (int k = kFirst; k < kEnd; ++k) {
         const Vector3& a = m_samplePos[base + static_cast<size_t>(k)];
-        const Vector3& b = m_samplePos[base + static_cast<size_t>(k) + 1];
-        const Vector3 ab = b - a;
-        const float fLen2 = ab.LengthSquared();
+        const SpanStep& span = m_spanSteps[base + static_cast<size_t>(k)];
+        const Vector3& ab = span.step;
+        const float fLen2 = span.fLength2;
         const float u = fLen2 > 0.f ? std::clamp((position - a).Dot(ab) / fLen2, 0.f, 1.f) : 0.f;
         const float fDist2 = Math::VectorDistanceSquare(position, a + ab * u);
         const int iSpan = s * m_iSamples + k;

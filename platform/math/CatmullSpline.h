@@ -217,6 +217,14 @@ private:
     int m_iSamples = 32;
     std::vector<float> m_arc;              // per segment, m_iSamples + 1 cumulative distances
     std::vector<Math::Vector3> m_samplePos; // the matching positions
+    // Each span's step from its sample to the next and the step's squared length, made by
+    // Rebuild as a search forms them (indexed as the span's first sample; a segment's last
+    // slot unused): a search reads them instead of forming them again for every span it tries.
+    struct SpanStep {
+        Math::Vector3 step;
+        float fLength2 = 0.f;
+    };
+    std::vector<SpanStep> m_spanSteps;
     std::vector<float> m_segmentStart;     // distance at the start of each segment
     std::vector<SlopeTerms> m_slopeTerms;  // per segment, made by Rebuild
     // The build and the closed flag the slope terms were made for: points added, cleared or the
