@@ -1,5 +1,8 @@
 #include "runtime/racing/optics/Va2Optic.h"
 
+#include <cstring>
+#include <vector>
+
 #include "platform/render/Lights.h"
 #include "platform/render/MeshComponent.h"
 #include "platform/object/Actor.h"
@@ -82,6 +85,9 @@ Va2OpticChannels<kChannels>::Va2OpticChannels()
             m_afInitial[s][c] = kUnset;
             m_afTarget[s][c] = 0.f;
             m_aeState[s][c] = STATE_IDLE;
+            m_aiLevelIndex[s][c] = -1;
+            m_afKeptTarget[s][c] = 0.f;
+            m_aeKeptState[s][c] = STATE_IDLE;
         }
     }
     for (Math::Color& color : m_aColors)
@@ -112,11 +118,41 @@ void Va2OpticChannels<kChannels>::ReadInitialValues()
 }
 
 template <int kChannels>
+const Graphics::MaterialDefinition::Parameter* Va2OpticChannels<kChannels>::FindLevel(int iSide, int iChannel) const
+{
+    const Graphics::Material* pMaterial = m_aspMaterials[iSide].Get();
+    if (!pMaterial)
+        return nullptr;
+    if (!m_pIntensityIds)
+        m_pIntensityIds = IntensityIds();
+    const StringId id = m_pIntensityIds[iChannel];
+    const std::vector<Graphics::MaterialDefinition::Parameter>& parameters = pMaterial->GetDefinition().GetParameters();
+    // a definition never holds a name twice, so the entry of that name is the first one
+    const size_t uKept = static_cast<size_t>(m_aiLevelIndex[iSide][iChannel]);
+    if (uKept < parameters.size() && parameters[uKept].name == id)
+        return &parameters[uKept];
+    for (size_t u = 0; u < parameters.size(); ++u) {
+        if (parameters[u].name == id) {
+            m_aiLevelIndex[iSide][iChannel] = static_cast<int32_t>(u);
+            return &parameters[u];
+        }
+    }
+    return nullptr;
+}
+
+template <int kChannels>
+float Va2OpticChannels<kChannels>::ReadLevel(int iSide, int iChannel) const
+{
+    const Graphics::MaterialDefinition::Parameter* p = FindLevel(iSide, iChannel);
+    return p && p->eKind == Graphics::MaterialDefinition::Kind::Float ? p->value.x : 0.f;
+}
+
+template <int kChannels>
 float Va2OpticChannels<kChannels>::GetLevel(int iChannel, int iSide) const
 {
     if (!IsValid(iSide, iChannel))
         return 0.f;
-    return ReadParameter(iSide, IntensityIds()[iChannel]);
+    return ReadLevel(iSide, iChannel);
 }
 
 template <int kChannels>
@@ -128,6 +164,7 @@ void Va2OpticChannels<kChannels>::SetLevel(int iSide, int iChannel, float fLevel
     const float fClamped = fLevel >= 0.f ? fLevel : 0.f; // NaN goes to 0 as well
     if (!m_aspMaterials[iSide])
         return;
+    m_bSettled = false;
     m_afTarget[iSide][iChannel] = fClamped;
     if (!bTransition) {
         WriteParameter(iSide, IntensityIds()[iChannel], fClamped);
@@ -142,24 +179,63 @@ template <int kChannels>
 void Va2OpticChannels<kChannels>::Update(float fDt)
 {
     const float fStep = m_fSpeed * (fDt > 0.f ? fDt : 0.f);
-    const StringId* pIntensities = IntensityIds();
+    // levels at their ends stay there under any step from 0 up (not under a NaN or a
+    // negative one, which would move them)
+    const bool bForwardStep = fStep >= 0.f;
+    if (m_bSettled && bForwardStep && KeptInputsHold())
+        return;
+    bool bSettled = bForwardStep;
     for (int c = 0; c < kChannels; ++c) {
         for (int s = 0; s < kSides; ++s) {
             if (!m_aspMaterials[s] || m_aeState[s][c] == STATE_IDLE)
                 continue;
-            const float fValue = ReadParameter(s, pIntensities[c]);
+            const Graphics::MaterialDefinition::Parameter* p = FindLevel(s, c);
+            // without a float parameter of that name the write changes nothing
+            if (!p || p->eKind != Graphics::MaterialDefinition::Kind::Float)
+                continue;
+            const float fValue = p->value.x;
             const float fTarget = m_afTarget[s][c];
+            float fNext;
+            bool bAtEnd;
             if (m_aeState[s][c] == STATE_RISING) {
-                const float fNext = fValue + fStep;
-                WriteParameter(s, pIntensities[c], fNext >= fTarget ? fTarget : fNext);
+                fNext = fValue + fStep;
+                bAtEnd = fNext >= fTarget && fTarget >= 0.f; // an infinite step from -inf would make NaN
+                fNext = bAtEnd ? fTarget : fNext;
             } else {
                 // a fade-out always ends dark, whatever level it was aimed at
-                const float fNext = fValue - fStep;
-                WriteParameter(s, pIntensities[c], fNext <= fTarget ? 0.f : fNext);
+                fNext = fValue - fStep;
+                bAtEnd = fNext <= fTarget && fTarget >= 0.f; // below a negative target 0 - step may not reach it
+                fNext = fNext <= fTarget ? 0.f : fNext;
             }
+            bSettled = bSettled && bAtEnd;
+            // a finished transition writes its end level again every frame: a parameter
+            // holding that very value is left as it is
+            const Math::Vector4 written(fNext, 0.f, 0.f, 0.f);
+            if (std::memcmp(&p->value, &written, sizeof(written)) != 0)
+                WriteParameter(s, m_pIntensityIds[c], fNext);
         }
     }
     RefreshLights();
+    m_bSettled = bSettled;
+    if (!bSettled)
+        return;
+    std::memcpy(m_afKeptTarget, m_afTarget, sizeof(m_afTarget));
+    std::memcpy(m_aeKeptState, m_aeState, sizeof(m_aeState));
+    std::memcpy(m_aKeptColors, m_aColors, sizeof(m_aColors));
+    for (int s = 0; s < kSides; ++s)
+        m_apKeptMaterials[s] = m_aspMaterials[s].Get();
+    KeepLights();
+}
+
+template <int kChannels>
+bool Va2OpticChannels<kChannels>::KeptInputsHold() const
+{
+    for (int s = 0; s < kSides; ++s)
+        if (m_apKeptMaterials[s] != m_aspMaterials[s].Get())
+            return false;
+    return std::memcmp(m_afKeptTarget, m_afTarget, sizeof(m_afTarget)) == 0 &&
+           std::memcmp(m_aeKeptState, m_aeState, sizeof(m_aeState)) == 0 &&
+           std::memcmp(m_aKeptColors, m_aColors, sizeof(m_aColors)) == 0 && LightsHold();
 }
 
 template class Va2OpticChannels<4>;
@@ -250,6 +326,44 @@ void Va2FrontOptic::UpdateSpot(GameServices::SpotLight* pSpot, int iChannel, flo
     pSpot->SetIntensity(GetLevel(iChannel, 1) / fTarget * fBase);
 }
 
+namespace {
+
+bool SameBits(float fA, float fB) { return std::memcmp(&fA, &fB, sizeof(fA)) == 0; }
+
+bool SameBits(const Math::Color& a, const Math::Color& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+
+} // namespace
+
+bool Va2FrontOptic::LightsHold() const
+{
+    const GameServices::LightBase* apLights[3] = {m_pOmni, m_pHighSpot, m_pLowSpot};
+    const float afBases[3] = {m_fOmniIntensity, m_fHighSpotIntensity, m_fLowSpotIntensity};
+    for (int i = 0; i < 3; ++i) {
+        const KeptLight& kept = m_aKeptLights[i];
+        if (kept.pLight != apLights[i] || !SameBits(kept.fBase, afBases[i]))
+            return false;
+        if (apLights[i] && (!SameBits(kept.fIntensity, apLights[i]->GetIntensity()) ||
+                            !SameBits(kept.color, apLights[i]->GetColor())))
+            return false;
+    }
+    return true;
+}
+
+void Va2FrontOptic::KeepLights()
+{
+    const GameServices::LightBase* apLights[3] = {m_pOmni, m_pHighSpot, m_pLowSpot};
+    const float afBases[3] = {m_fOmniIntensity, m_fHighSpotIntensity, m_fLowSpotIntensity};
+    for (int i = 0; i < 3; ++i) {
+        KeptLight& kept = m_aKeptLights[i];
+        kept.pLight = apLights[i];
+        kept.fBase = afBases[i];
+        if (apLights[i]) {
+            kept.fIntensity = apLights[i]->GetIntensity();
+            kept.color = apLights[i]->GetColor();
+        }
+    }
+}
+
 void Va2FrontOptic::UpdateHighBeamSpot() { UpdateSpot(m_pHighSpot, CHANNEL_HIGH, m_fHighSpotIntensity); }
 void Va2FrontOptic::UpdateLowBeamSpot() { UpdateSpot(m_pLowSpot, CHANNEL_LOW, m_fLowSpotIntensity); }
 
@@ -287,4 +401,21 @@ void Va2RearOptic::UpdateLight()
         return;
     }
     m_pSpot->SetIntensity(m_fSpotIntensity * GetLevel(CHANNEL_STOP, 1));
+}
+
+bool Va2RearOptic::LightsHold() const
+{
+    if (m_pKeptSpot != m_pSpot || !SameBits(m_fKeptBase, m_fSpotIntensity))
+        return false;
+    return !m_pSpot || (SameBits(m_fKeptIntensity, m_pSpot->GetIntensity()) && SameBits(m_keptColor, m_pSpot->GetColor()));
+}
+
+void Va2RearOptic::KeepLights()
+{
+    m_pKeptSpot = m_pSpot;
+    m_fKeptBase = m_fSpotIntensity;
+    if (m_pSpot) {
+        m_fKeptIntensity = m_pSpot->GetIntensity();
+        m_keptColor = m_pSpot->GetColor();
+    }
 }

@@ -19,6 +19,7 @@
 
 namespace Brenmor::GameServices {
 class Mesh;
+class LightBase;
 class OmniLight;
 class SpotLight;
 class LensFlareComponent;
@@ -70,7 +71,36 @@ public:
     int32_t m_aeState[kSides][kChannels];
     Brenmor::Math::Color m_aColors[kChannels]; // from side 1, alpha 1
 
+private:
+    // The side's entry of the channel's intensity parameter, as GetFloat finds it (the first
+    // of that name, null without material or parameter). A unit reads every lamp level every
+    // frame: the entry's place is kept and checked by name at the next read, so the
+    // material's list is walked only when the place no longer holds that parameter.
+    const Brenmor::Graphics::MaterialDefinition::Parameter* FindLevel(int iSide, int iChannel) const;
+    // The level as ReadParameter gives it: 0 without a float parameter of that name.
+    float ReadLevel(int iSide, int iChannel) const;
+
+    // Whether the frame's inputs are those kept at the last settled frame.
+    bool KeptInputsHold() const;
+
+    mutable int32_t m_aiLevelIndex[kSides][kChannels]; // -1: not found yet
+    mutable const Brenmor::StringId* m_pIntensityIds = nullptr; // IntensityIds(), once asked
+    // A settled frame left every transition at its end level (risen to its target, faded to
+    // 0) and refreshed the lights from the inputs kept here. While they all hold, the next
+    // frame would write the same levels and give the lights the same values again: it is
+    // skipped. The lamp parameters of the unit's material copies are written through the
+    // unit alone (SetLevel ends a settled stretch).
+    bool m_bSettled = false;
+    float m_afKeptTarget[kSides][kChannels];
+    int32_t m_aeKeptState[kSides][kChannels];
+    Brenmor::Math::Color m_aKeptColors[kChannels];
+    const Brenmor::Graphics::Material* m_apKeptMaterials[kSides] = {};
+
 protected:
+    // Whether the coupled lights, their bases and the values they show are those kept after
+    // the last refresh; KeepLights keeps them.
+    virtual bool LightsHold() const = 0;
+    virtual void KeepLights() = 0;
     Va2OpticChannels();
     // Reads the authored levels and colours of the fresh copies.
     void ReadInitialValues();
@@ -120,9 +150,20 @@ protected:
     const Brenmor::StringId* IntensityIds() const override { return IntensityParameters(); }
     const Brenmor::StringId* ColorIds() const override { return ColorParameters(); }
     void RefreshLights() override;
+    bool LightsHold() const override;
+    void KeepLights() override;
 
 private:
     void UpdateSpot(Brenmor::GameServices::SpotLight* pSpot, int iChannel, float fBase);
+
+    // A light, its base and what it showed after the last refresh.
+    struct KeptLight {
+        const Brenmor::GameServices::LightBase* pLight = nullptr;
+        float fBase = 0.f;
+        float fIntensity = 0.f;
+        Brenmor::Math::Color color;
+    };
+    KeptLight m_aKeptLights[3]; // omni, high spot, low spot
 };
 
 // Channels 0 side lamp, 1 stop lamp, 2 reversing lamp; one spot following the stop lamp.
@@ -146,4 +187,12 @@ protected:
     const Brenmor::StringId* IntensityIds() const override { return IntensityParameters(); }
     const Brenmor::StringId* ColorIds() const override { return ColorParameters(); }
     void RefreshLights() override { UpdateLight(); }
+    bool LightsHold() const override;
+    void KeepLights() override;
+
+private:
+    const Brenmor::GameServices::SpotLight* m_pKeptSpot = nullptr; // the spot, base and values after the last refresh
+    float m_fKeptBase = 0.f;
+    float m_fKeptIntensity = 0.f;
+    Brenmor::Math::Color m_keptColor;
 };

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
+#include "platform/math/Random.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/Lights.h"
@@ -277,4 +281,270 @@ TEST_F(Va2OpticFixture, FrontLightsFollowTheLampParametersAndFlaresKeepTheirAngl
     EXPECT_FLOAT_EQ(1.5f, optic.GetLevel(Va2FrontOptic::CHANNEL_LOW, 1));
     EXPECT_FLOAT_EQ(1.5f * 10.f, pLow->GetIntensity()); // target 0: divided by 1
     EXPECT_FLOAT_EQ(0.2f, pLowFlare->GetVisibleAngle()); // the unit never moves the flares itself
+}
+
+namespace {
+
+// The unit's frame as it was first written: every level read and written by name, every light
+// refreshed from the levels read again by name. A twin unit driven through these is the
+// reference the unit's own frame must match bit for bit.
+template <class Unit>
+float ReferenceLevel(const Unit& unit, int iSide, int iChannel)
+{
+    float f = 0.f;
+    const StrongPtr<Material>& p = unit.m_aspMaterials[iSide];
+    if (!p || !p->GetDefinition().GetFloat(Unit::IntensityParameters()[iChannel], f))
+        return 0.f;
+    return f;
+}
+
+void ReferenceRefresh(Va2FrontOptic& unit)
+{
+    if (unit.m_pOmni) {
+        if (!unit.m_aspMaterials[1]) {
+            unit.m_pOmni->SetColor(Math::Color(0.f, 0.f, 0.f, 1.f));
+        } else {
+            float fWeight = 0.f;
+            float fValues = 0.f;
+            Math::Color sum(0.f, 0.f, 0.f, 0.f);
+            for (int c = 0; c < 4; ++c) {
+                const float t = unit.m_afTarget[1][c];
+                fWeight += t;
+                fValues += ReferenceLevel(unit, 1, c);
+                sum.r += t * unit.m_aColors[c].r;
+                sum.g += t * unit.m_aColors[c].g;
+                sum.b += t * unit.m_aColors[c].b;
+                sum.a += t * unit.m_aColors[c].a;
+            }
+            if (fWeight == 0.f)
+                fWeight = 1.f;
+            unit.m_pOmni->SetColor(Math::Color(sum.r / fWeight, sum.g / fWeight, sum.b / fWeight, sum.a / fWeight));
+            unit.m_pOmni->SetIntensity(unit.m_fOmniIntensity * fValues / fWeight);
+        }
+    }
+    auto spot = [&](GameServices::SpotLight* pSpot, int iChannel, float fBase) {
+        if (!pSpot)
+            return;
+        float fTarget = unit.m_afTarget[1][iChannel];
+        if (fTarget == 0.f)
+            fTarget = 1.f;
+        pSpot->SetIntensity(ReferenceLevel(unit, 1, iChannel) / fTarget * fBase);
+    };
+    spot(unit.m_pHighSpot, Va2FrontOptic::CHANNEL_HIGH, unit.m_fHighSpotIntensity);
+    spot(unit.m_pLowSpot, Va2FrontOptic::CHANNEL_LOW, unit.m_fLowSpotIntensity);
+}
+
+void ReferenceRefresh(Va2RearOptic& unit)
+{
+    if (!unit.m_pSpot)
+        return;
+    if (!unit.m_aspMaterials[1]) {
+        unit.m_pSpot->SetColor(Math::Color(0.f, 0.f, 0.f, 1.f));
+        return;
+    }
+    unit.m_pSpot->SetIntensity(unit.m_fSpotIntensity * ReferenceLevel(unit, 1, Va2RearOptic::CHANNEL_STOP));
+}
+
+template <class Unit>
+void ReferenceSetLevel(Unit& unit, int iSide, int iChannel, float fLevel, bool bTransition)
+{
+    const float fCurrent = ReferenceLevel(unit, iSide, iChannel);
+    const float fClamped = fLevel >= 0.f ? fLevel : 0.f;
+    if (!unit.m_aspMaterials[iSide])
+        return;
+    unit.m_afTarget[iSide][iChannel] = fClamped;
+    if (!bTransition) {
+        unit.m_aspMaterials[iSide]->GetDefinition().SetFloat(Unit::IntensityParameters()[iChannel], fClamped);
+        unit.m_aeState[iSide][iChannel] = Va2Optic::STATE_IDLE;
+        ReferenceRefresh(unit);
+        return;
+    }
+    unit.m_aeState[iSide][iChannel] = fLevel >= fCurrent ? Va2Optic::STATE_RISING : Va2Optic::STATE_FALLING;
+}
+
+template <class Unit>
+void ReferenceUpdate(Unit& unit, float fDt)
+{
+    const float fStep = unit.m_fSpeed * (fDt > 0.f ? fDt : 0.f);
+    for (int c = 0; c < Unit::kChannelCount; ++c) {
+        for (int s = 0; s < Va2Optic::kSides; ++s) {
+            if (!unit.m_aspMaterials[s] || unit.m_aeState[s][c] == Va2Optic::STATE_IDLE)
+                continue;
+            const float fValue = ReferenceLevel(unit, s, c);
+            const float fTarget = unit.m_afTarget[s][c];
+            float fWrite;
+            if (unit.m_aeState[s][c] == Va2Optic::STATE_RISING) {
+                const float fNext = fValue + fStep;
+                fWrite = fNext >= fTarget ? fTarget : fNext;
+            } else {
+                const float fNext = fValue - fStep;
+                fWrite = fNext <= fTarget ? 0.f : fNext;
+            }
+            unit.m_aspMaterials[s]->GetDefinition().SetFloat(Unit::IntensityParameters()[c], fWrite);
+        }
+    }
+    ReferenceRefresh(unit);
+}
+
+bool SameBits(const void* pA, const void* pB, size_t uSize) { return std::memcmp(pA, pB, uSize) == 0; }
+
+// Every parameter of both units' materials and every coupled light, bit for bit.
+template <class Unit>
+::testing::AssertionResult SameOutput(const Unit& unit, const Unit& reference)
+{
+    for (int s = 0; s < Va2Optic::kSides; ++s) {
+        const Material* pA = unit.m_aspMaterials[s].Get();
+        const Material* pB = reference.m_aspMaterials[s].Get();
+        if (!pA || !pB) {
+            if (pA != pB)
+                return ::testing::AssertionFailure() << "side " << s << " has a material on one unit only";
+            continue;
+        }
+        const auto& a = pA->GetDefinition().GetParameters();
+        const auto& b = pB->GetDefinition().GetParameters();
+        if (a.size() != b.size())
+            return ::testing::AssertionFailure() << "side " << s << " parameter counts differ";
+        for (size_t u = 0; u < a.size(); ++u)
+            if (!(a[u].name == b[u].name) || a[u].eKind != b[u].eKind || !SameBits(&a[u].value, &b[u].value, sizeof(a[u].value)))
+                return ::testing::AssertionFailure()
+                       << "side " << s << " parameter " << a[u].name.View() << ": " << a[u].value.x << " against "
+                       << b[u].value.x;
+    }
+    auto light = [](const GameServices::LightBase* pA, const GameServices::LightBase* pB) {
+        if (!pA || !pB)
+            return pA == pB;
+        const float fA = pA->GetIntensity(), fB = pB->GetIntensity();
+        return SameBits(&fA, &fB, sizeof(fA)) && SameBits(&pA->GetColor(), &pB->GetColor(), sizeof(Math::Color));
+    };
+    if constexpr (std::is_same_v<Unit, Va2FrontOptic>) {
+        if (!light(unit.m_pOmni, reference.m_pOmni) || !light(unit.m_pHighSpot, reference.m_pHighSpot) ||
+            !light(unit.m_pLowSpot, reference.m_pLowSpot))
+            return ::testing::AssertionFailure() << "a front light differs";
+    } else {
+        if (!light(unit.m_pSpot, reference.m_pSpot))
+            return ::testing::AssertionFailure() << "the rear spot differs";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST_F(Va2OpticFixture, ALampsFramesMatchTheFramesThatReadEveryLevelByNameOverADrive)
+{
+    // Two cars with the same lamps: the unit's frames on one, the reference frames on the
+    // other. A drive of 10 ms frames switching beams, fog and stop lamps on and off with and
+    // without fades, calm stretches where every fade has ended, a few odd frames (no time, a
+    // long hitch), levels of -0, infinity and NaN, transition speeds that make a NaN or a
+    // backward step, the lamp materials rebuilt in another order mid-drive (where a level is
+    // found changes under the unit), and bases, lights, colours, targets and states changed
+    // from outside while the lamps rest.
+    GameServices::Actor* pOther = m_factory.CreateActor("OtherCar");
+    StrongPtr<Graphics::GraphNode> pOtherRoot(new Graphics::GraphNode(StringId("car.mdl")));
+    pOther->SetNode(pOtherRoot.Get());
+    auto* pOtherMesh = new GameServices::Mesh(*pOther, m_desc);
+    pOther->AddComponent(pOtherMesh);
+    struct Car {
+        GameServices::Mesh* pMesh;
+        Graphics::GraphNode* pRoot;
+    };
+    const Car cars[2] = {{m_pMesh, m_pRoot.Get()}, {pOtherMesh, pOtherRoot.Get()}};
+    for (const Car& car : cars) {
+        AddLamp(car.pRoot, "Front", {m_pFrontGlass, m_pReflector});
+        AddLamp(car.pRoot, "Rear", {m_pRearGlass});
+    }
+    auto frontOf = [&](const Car& car) {
+        return Va2FrontOptic("Front", car.pMesh, AddLight<GameServices::OmniLight>("Omni", 2.f),
+                             AddLight<GameServices::SpotLight>("High", 4.f), AddLight<GameServices::SpotLight>("Low", 10.f),
+                             nullptr, nullptr);
+    };
+    Va2FrontOptic front = frontOf(cars[0]), frontRef = frontOf(cars[1]);
+    Va2RearOptic rear("Rear", cars[0].pMesh, AddLight<GameServices::SpotLight>("Stop", 3.f));
+    Va2RearOptic rearRef("Rear", cars[1].pMesh, AddLight<GameServices::SpotLight>("Stop", 3.f));
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float afLevels[] = {0.f, -0.f, 1.f, 2.5f, 4.f, 0.35f, -2.f, kInf, kNaN};
+
+    Math::Random random(20261215);
+    int iFrames = 0;
+    for (int iFrame = 0; iFrame < 6000; ++iFrame) {
+        // a switch every few frames, as the driver and the brake pedal do, with calm
+        // stretches where every fade ends and the lamps stay as they are
+        if (random.IntInRange(0, (iFrame / 500) % 2 ? 150 : 9) == 0) {
+            const int iSide = random.IntInRange(0, 1);
+            const bool bFade = random.IntInRange(0, 3) != 0;
+            const float fLevel = afLevels[random.IntInRange(0, 8)];
+            if (random.IntInRange(0, 1) == 0) {
+                const int iChannel = random.IntInRange(0, 3);
+                front.SetLevel(iSide, iChannel, fLevel, bFade);
+                ReferenceSetLevel(frontRef, iSide, iChannel, fLevel, bFade);
+            } else {
+                const int iChannel = random.IntInRange(0, 2);
+                rear.SetLevel(iSide, iChannel, fLevel, bFade);
+                ReferenceSetLevel(rearRef, iSide, iChannel, fLevel, bFade);
+            }
+        }
+        if (iFrame == 2000) {
+            // the front glass rebuilt with its parameters in another order
+            for (Va2FrontOptic* pUnit : {&front, &frontRef}) {
+                Material reordered;
+                const auto& params = pUnit->m_aspMaterials[1]->GetDefinition().GetParameters();
+                for (auto it = params.rbegin(); it != params.rend(); ++it) {
+                    if (it->eKind == Graphics::MaterialDefinition::Kind::Float)
+                        reordered.GetDefinition().AddFloat(it->name, it->value.x);
+                    else
+                        reordered.GetDefinition().AddVector(it->name, it->value);
+                }
+                pUnit->m_aspMaterials[1]->CopyFrom(reordered);
+            }
+        }
+        // what the car's lights set on the units and their lights from outside
+        if (iFrame == 700 || iFrame == 3100) {
+            front.m_fOmniIntensity = frontRef.m_fOmniIntensity = iFrame == 700 ? 5.f : 0.5f;
+            front.m_fLowSpotIntensity = frontRef.m_fLowSpotIntensity = 7.f;
+            rear.m_fSpotIntensity = rearRef.m_fSpotIntensity = 1.25f;
+        }
+        if (iFrame == 1200 || iFrame == 3300) {
+            front.m_pHighSpot->SetIntensity(99.f);
+            frontRef.m_pHighSpot->SetIntensity(99.f);
+            front.m_pOmni->SetColor(Math::Color(0.1f, 0.2f, 0.3f, 0.4f));
+            frontRef.m_pOmni->SetColor(Math::Color(0.1f, 0.2f, 0.3f, 0.4f));
+            rear.m_pSpot->SetIntensity(42.f);
+            rearRef.m_pSpot->SetIntensity(42.f);
+        }
+        if (iFrame == 1300 || iFrame == 3400)
+            front.m_aColors[2] = frontRef.m_aColors[2] = Math::Color(0.3f, 0.6f, 0.9f, 1.f);
+        if (iFrame == 1400 || iFrame == 3600) {
+            front.m_afTarget[1][1] = frontRef.m_afTarget[1][1] = 0.75f;
+            rear.m_afTarget[1][1] = rearRef.m_afTarget[1][1] = 0.6f;
+        }
+        if (iFrame == 1450 || iFrame == 3650) {
+            front.m_aeState[1][1] = frontRef.m_aeState[1][1] = Va2Optic::STATE_RISING;
+            rear.m_aeState[1][1] = rearRef.m_aeState[1][1] = Va2Optic::STATE_FALLING;
+        }
+        if (iFrame == 3800)
+            for (Va2Optic* pUnit : std::initializer_list<Va2Optic*>{&front, &frontRef, &rear, &rearRef})
+                pUnit->m_fSpeed = -2.f; // a step backwards moves finished fades again
+        if (iFrame == 3000 || iFrame == 4000)
+            for (Va2Optic* pUnit : std::initializer_list<Va2Optic*>{&front, &frontRef, &rear, &rearRef})
+                pUnit->m_fSpeed = 7.5f;
+        if (iFrame == 5000)
+            for (Va2Optic* pUnit : std::initializer_list<Va2Optic*>{&front, &frontRef, &rear, &rearRef})
+                pUnit->m_fSpeed = kInf; // with a frame of no time: a NaN step
+        const int iOdd = random.IntInRange(0, 99);
+        const float fDt = iOdd == 0 ? 0.f : iOdd == 1 ? 0.25f : iOdd == 2 ? -0.01f : 0.01f;
+        front.Update(fDt);
+        ReferenceUpdate(frontRef, fDt);
+        rear.Update(fDt);
+        ReferenceUpdate(rearRef, fDt);
+        ASSERT_TRUE(SameOutput(front, frontRef)) << "frame " << iFrame;
+        ASSERT_TRUE(SameOutput(rear, rearRef)) << "frame " << iFrame;
+        for (int s = 0; s < 2; ++s)
+            for (int c = 0; c < 4; ++c) {
+                const float fA = front.GetLevel(c, s), fB = ReferenceLevel(frontRef, s, c);
+                ASSERT_TRUE(SameBits(&fA, &fB, sizeof(fA))) << "frame " << iFrame;
+            }
+        ++iFrames;
+    }
+    EXPECT_EQ(6000, iFrames);
+    pOther->SetNode(nullptr);
 }
