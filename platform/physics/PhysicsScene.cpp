@@ -356,7 +356,7 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
         ContinuousSweepCallback nearCb(pBody, from, nearEnd.getOrigin(), pActor->m_fCcdRadius);
         nearCb.m_collisionFilterGroup = iGroup;
         nearCb.m_collisionFilterMask = iMask;
-        m_pWorld->convexSweepTest(&sphere, start, nearEnd, nearCb);
+        SweepWorld(&sphere, start, nearEnd, nearCb);
         if (nearCb.hasHit() && nearCb.m_closestHitFraction == 0.f) {
             end.setOrigin(from);
             StopAgainst(pBody, end, nearCb.m_hitNormalWorld);
@@ -366,7 +366,7 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
     ContinuousSweepCallback cb(pBody, from, to, pActor->m_fCcdRadius);
     cb.m_collisionFilterGroup = iGroup;
     cb.m_collisionFilterMask = iMask;
-    m_pWorld->convexSweepTest(&sphere, start, end, cb);
+    SweepWorld(&sphere, start, end, cb);
     if (!cb.hasHit())
         return;
     // stop the body where its sphere met the obstacle; the next step's contact takes over

@@ -106,6 +106,12 @@ private:
     void RemoveFromWorld(PhysicActor* pActor);
     void GatherReports();
     void SweepBack(PhysicActor* pActor, const btVector3& from);
+    // The world's convex sweep (btCollisionWorld::convexSweepTest with no penetration allowed):
+    // the same bodies offered to the callback in the same order, found with a box walk of the
+    // broadphase's trees and the broadphase's own ray test at each leaf, instead of the ray
+    // test at every node on the way.
+    void SweepWorld(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
+                    btCollisionWorld::ConvexResultCallback& callback) const;
     void StopAgainst(btRigidBody* pBody, const btTransform& at, const btVector3& normal);
     bool PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const;
     void FillHit(PhysicActor* pActor, int iShape, int iFace, const btVector3& pos, const btVector3& normal,

@@ -13,6 +13,8 @@
 #include "platform/physics/PhysicalMaterial.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btAabbUtil2.h>
+#include <LinearMath/btTransformUtil.h>
 
 namespace Brenmor::Physics {
 
@@ -402,11 +404,73 @@ bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, con
     cb.pCastShape = pShape;
     cb.from = from;
     cb.to = to;
-    m_pWorld->convexSweepTest(pShape, from, to, cb);
+    SweepWorld(pShape, from, to, cb);
     if (!cb.pObject)
         return false;
     FillHit(ActorOf(cb.pObject), cb.iShape, cb.iFace, cb.point, cb.normal, cb.m_closestHitFraction * fMaxDistance, hit);
     return true;
+}
+
+void PhysicsScene::SweepWorld(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
+                              btCollisionWorld::ConvexResultCallback& callback) const
+{
+    // the cast shape's box over its turn, as the world's sweep makes it
+    btVector3 castMin, castMax;
+    {
+        btVector3 linearVelocity, angularVelocity;
+        btTransformUtil::calculateVelocity(from, to, 1.f, linearVelocity, angularVelocity);
+        btTransform turn;
+        turn.setIdentity();
+        turn.setRotation(from.getRotation());
+        pShape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angularVelocity, 1.f, castMin, castMax);
+    }
+    // the ray the broadphase walks for the sweep, as the world's sweep sets it up
+    const btVector3 rayFrom = from.getOrigin();
+    const btVector3 unnormalized = to.getOrigin() - rayFrom;
+    const btVector3 rayDir = unnormalized.fuzzyZero() ? btVector3(0, 0, 0) : unnormalized.normalized();
+    btVector3 inverse;
+    unsigned int aiSigns[3];
+    for (int i = 0; i < 3; ++i) {
+        inverse[i] = rayDir[i] == 0.f ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[i];
+        aiSigns[i] = inverse[i] < 0.f;
+    }
+    const btScalar fLambdaMax = rayDir.dot(unnormalized);
+
+    // Every leaf the broadphase's ray walk reaches passes that walk's test itself, and its
+    // test passing means its parents' (larger boxes) pass too: so the leaves that pass, taken
+    // in the trees' depth-first order, are the ones the walk hands over, in its order. A box
+    // round the whole path finds the candidates; it is widened a little so that no rounding
+    // leaves out a leaf the ray test would take.
+    struct Leaves : public btDbvt::ICollide {
+        std::vector<const btDbvtNode*> nodes;
+        void Process(const btDbvtNode* pLeaf) override { nodes.push_back(pLeaf); }
+    };
+    thread_local Leaves t_leaves;
+    thread_local btNodeStack t_stack;
+    t_leaves.nodes.clear();
+    btVector3 boxMin = rayFrom, boxMax = rayFrom;
+    boxMin.setMin(to.getOrigin());
+    boxMax.setMax(to.getOrigin());
+    const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(boxMin + castMin - slack, boxMax + castMax + slack);
+    for (const btDbvt& tree : static_cast<const btDbvtBroadphase*>(m_pBroadphase.get())->m_sets)
+        tree.collideTVNoStackAlloc(tree.m_root, bounds, t_stack, t_leaves);
+    for (const btDbvtNode* pLeaf : t_leaves.nodes) {
+        // the walk's test of a node: its (widened) box less the cast shape's, against the ray
+        btVector3 leafBounds[2] = {pLeaf->volume.Mins() - castMax, pLeaf->volume.Maxs() - castMin};
+        btScalar fParam = 1.f;
+        if (!btRayAabb2(rayFrom, inverse, aiSigns, leafBounds, fParam, 0.f, fLambdaMax))
+            continue;
+        // the world's sweep stops offering bodies once a hit lies at the start
+        if (callback.m_closestHitFraction == 0.f)
+            return;
+        auto* pProxy = static_cast<btBroadphaseProxy*>(pLeaf->data);
+        const auto* pObject = static_cast<const btCollisionObject*>(pProxy->m_clientObject);
+        if (callback.needsCollision(pProxy))
+            btCollisionWorld::objectQuerySingle(pShape, from, to, const_cast<btCollisionObject*>(pObject),
+                                                pObject->getCollisionShape(), pObject->getWorldTransform(), callback,
+                                                0.f);
+    }
 }
 
 } // namespace Brenmor::Physics

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -144,4 +145,66 @@ TEST(PhysicsSceneSweepTest, SweepsGetTheHitTheWorldsOwnSweepGets)
     // most sweeps reach the ground, the bank or the block
     EXPECT_GT(iMeshHits, 400);
     EXPECT_GT(iHits, iMeshHits);
+}
+
+// The same with bodies on the move: boxes dropped onto the ground and stepped, so that the
+// broadphase keeps them in its moving tree with boxes grown round them. Sweeps through the
+// falling and landed boxes, with the ground beneath (equal hits on a box and the ground
+// included), get the world's own hit.
+TEST(PhysicsSceneSweepTest, SweepsThroughMovingBodiesGetTheWorldsHit)
+{
+    PhysicsScene scene;
+    auto pMesh = MakeGround();
+    ASSERT_TRUE(pMesh);
+    ASSERT_TRUE(PhysicsFactory::CreateStaticMesh(pMesh, Math::Matrix34(), &scene, "ground"));
+    std::vector<PhysicActor*> boxes;
+    BodyDesc body;
+    body.mass = 40.f;
+    for (int i = 0; i < 12; ++i) {
+        ActorDesc desc;
+        desc.scene = &scene;
+        desc.name = "box";
+        desc.body = &body;
+        desc.globalPose.translation = {-8.f + 1.4f * static_cast<float>(i), -6.f + 0.9f * static_cast<float>(i % 5),
+                                       2.f + 0.7f * static_cast<float>(i % 4)};
+        desc.shapes.push_back(MakeShape(ShapeType::Box));
+        boxes.push_back(PhysicsFactory::CreateActor(desc));
+        ASSERT_TRUE(boxes.back());
+    }
+    int iHits = 0, iBoxHits = 0;
+    for (int iStep = 0; iStep < 120; ++iStep) {
+        scene.Simulate(0.01f);
+        if (iStep % 10 != 9)
+            continue;
+        for (int iSweep = 0; iSweep < 40; ++iSweep) {
+            const float f = static_cast<float>(iSweep + iStep);
+            const ShapeDesc shape = MakeShape(iSweep % 2 ? ShapeType::Sphere : ShapeType::Capsule);
+            Math::Matrix34 pose;
+            pose.translation = {-10.f + 0.5f * static_cast<float>(iSweep), -7.f + 0.3f * static_cast<float>(iSweep % 13),
+                                0.8f + 0.2f * static_cast<float>(iSweep % 5)};
+            const Math::Vector3 dir(std::cos(0.7f * f), 0.3f * std::sin(1.1f * f), -0.15f * static_cast<float>(iSweep % 3));
+            const float fLength = 3.f + 0.5f * static_cast<float>(iSweep % 11);
+            SCOPED_TRACE(testing::Message() << "step " << iStep << " sweep " << iSweep);
+
+            SweepHit hit;
+            const bool bHit = scene.Sweep(shape, pose, dir, fLength, hit);
+            const std::unique_ptr<btConvexShape> pCast = MakePrimitiveShape(shape);
+            const btTransform from = ToBt(pose);
+            btTransform to = from;
+            to.setOrigin(from.getOrigin() + ToBt(dir.Normalized() * fLength));
+            WorldSweepResult world;
+            scene.GetBtWorld()->convexSweepTest(pCast.get(), from, to, world);
+            ASSERT_EQ(bHit, world.pObject != nullptr);
+            if (!bHit)
+                continue;
+            ++iHits;
+            const auto* pExpected = static_cast<PhysicActor*>(world.pObject->getUserPointer());
+            EXPECT_EQ(hit.actor, pExpected);
+            EXPECT_EQ(hit.distance, world.m_closestHitFraction * fLength);
+            EXPECT_TRUE(hit.position.Equals(FromBt(world.point), 0.f));
+            iBoxHits += std::find(boxes.begin(), boxes.end(), pExpected) != boxes.end() ? 1 : 0;
+        }
+    }
+    EXPECT_GT(iBoxHits, 40);
+    EXPECT_GT(iHits, iBoxHits + 40);
 }
