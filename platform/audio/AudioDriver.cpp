@@ -25,7 +25,7 @@ DriverSlot& Slot()
 }
 
 constexpr float kDefaultStreamSeconds = 10.f;
-constexpr size_t kCallHistory = 1024;
+constexpr size_t kCallHistory = 1024; // a power of two: ring places are masked, not divided
 constexpr size_t kStartedHistory = 1024;
 constexpr size_t kInstanceHistory = 256; // commands and cues of one instance
 // One literal for the operation, however it is reached, so its count is found by address.
@@ -120,7 +120,7 @@ void AudioDriver::ResetInstance(bool bAvailable)
     slot.bAvailable = bAvailable;
 }
 
-AudioDriver::AudioDriver() = default;
+AudioDriver::AudioDriver() : m_aRing(kCallHistory) {}
 AudioDriver::~AudioDriver() = default;
 
 void AudioDriver::Record(const char* pOperation, uint32_t uHandle, int iCode, std::string_view sText, float fValue)
@@ -140,13 +140,10 @@ AudioDriver::RecordedCall& AudioDriver::NextRecord(const char* pOperation, uint3
     // AppendBounded does, by moving the ring's start past it.
     if (m_uCallCount >= kCallHistory) {
         const size_t uDrop = m_uCallCount - kCallHistory / 2;
-        m_uFirstCall = (m_uFirstCall + uDrop) % kCallHistory;
+        m_uFirstCall = (m_uFirstCall + uDrop) & (kCallHistory - 1);
         m_uCallCount -= uDrop;
     }
-    const size_t uSlot = (m_uFirstCall + m_uCallCount) % kCallHistory;
-    if (uSlot == m_aRing.size())
-        m_aRing.emplace_back();
-    RecordedCall& call = m_aRing[uSlot];
+    RecordedCall& call = m_aRing[(m_uFirstCall + m_uCallCount) & (kCallHistory - 1)];
     call.pOperation = pOperation;
     call.uHandle = uHandle;
     call.iCode = iCode;
@@ -198,7 +195,7 @@ const std::vector<AudioCall>& AudioDriver::GetCalls() const
 
 void AudioDriver::ClearCalls()
 {
-    m_aRing.clear();
+    // the ring keeps its entries (and their text buffers) for the calls that follow
     m_uFirstCall = 0;
     m_uCallCount = 0;
     m_aCalls.clear();
@@ -539,17 +536,57 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
 int AudioDriver::SetInstanceValues(uint32_t* pInstance, const Audio3DAttributes* pAttributes,
                                    const AudioParameterValue* pValues, size_t uCount)
 {
-    const uint32_t uHandle = pInstance ? *pInstance : 0;
+    size_t uRecorded = 0;
+    const int iStatus = ApplyInstanceValues(pInstance ? *pInstance : 0, pAttributes, pValues, uCount, uRecorded);
+    if (uRecorded)
+        CountFor(kControlInstance) += uRecorded;
+    return iStatus;
+}
+
+int AudioDriver::SetInstancesValues(const AudioInstanceUpdate* pUpdates, size_t uCount)
+{
+    if (!pUpdates)
+        return 0;
+    int iStatus = 0;
+    size_t uRecorded = 0;
+    for (size_t i = 0; i < uCount; ++i) {
+        const AudioInstanceUpdate& update = pUpdates[i];
+        iStatus |= ApplyInstanceValues(update.uInstance, update.pAttributes, update.pValues, update.uCount, uRecorded);
+    }
+    if (uRecorded)
+        CountFor(kControlInstance) += uRecorded;
+    return iStatus;
+}
+
+int AudioDriver::ApplyInstanceValues(uint32_t uHandle, const Audio3DAttributes* pAttributes,
+                                     const AudioParameterValue* pValues, size_t uCount, size_t& uRecorded)
+{
     if (!pValues)
         uCount = 0;
     Instance* pFound = FindInstance(uHandle);
     int iStatus = pFound ? 0 : 0x10000;
+    const size_t uCommands = (pAttributes ? 1 : 0) + uCount;
+    uRecorded += uCommands;
+    // the instance's commands in one go while they fit its history; else one by one, each
+    // dropping the oldest half of a full history as a single command would
+    int* pCommand = nullptr;
+    if (pFound) {
+        std::vector<int>& aCommands = pFound->info.aCommands;
+        if (aCommands.size() + uCommands <= kInstanceHistory) {
+            const size_t uAt = aCommands.size();
+            aCommands.resize(uAt + uCommands);
+            pCommand = aCommands.data() + uAt;
+        }
+    }
     if (pAttributes) {
         RecordedCall& call = NextRecord(kControlInstance, uHandle, AUDIO_CMD_SET_3D_ATTRIBUTES, 0.f);
         call.pName = nullptr;
         call.sText.clear();
         if (pFound) {
-            AppendBounded(pFound->info.aCommands, static_cast<int>(AUDIO_CMD_SET_3D_ATTRIBUTES), kInstanceHistory);
+            if (pCommand)
+                *pCommand++ = AUDIO_CMD_SET_3D_ATTRIBUTES;
+            else
+                AppendBounded(pFound->info.aCommands, static_cast<int>(AUDIO_CMD_SET_3D_ATTRIBUTES), kInstanceHistory);
             pFound->info.position = pAttributes->position;
             pFound->info.bPositioned = true;
         }
@@ -564,26 +601,21 @@ int AudioDriver::SetInstanceValues(uint32_t* pInstance, const Audio3DAttributes*
             call.sText.clear(); // an unknown number is a call without a name
         if (!pFound)
             continue;
-        std::vector<int>& aCommands = pFound->info.aCommands;
-        if (aCommands.size() < kInstanceHistory)
-            aCommands.push_back(AUDIO_CMD_SET_PARAMETER);
+        if (pCommand)
+            *pCommand++ = AUDIO_CMD_SET_PARAMETER;
         else
-            AppendBounded(aCommands, static_cast<int>(AUDIO_CMD_SET_PARAMETER), kInstanceHistory);
+            AppendBounded(pFound->info.aCommands, static_cast<int>(AUDIO_CMD_SET_PARAMETER), kInstanceHistory);
         if (pEntry)
             pEntry->pEntry->second = value.fValue;
         else
             iStatus = 0x10000;
     }
-    if (const size_t uCalls = (pAttributes ? 1 : 0) + uCount)
-        CountFor(kControlInstance) += uCalls;
     return iStatus;
 }
 
-const AudioDriver::NumberedParameters::Entry* AudioDriver::NumberedEntry(Instance& instance, uint32_t uParameter)
+const AudioDriver::NumberedParameters::Entry* AudioDriver::AddNumberedEntry(Instance& instance, uint32_t uParameter)
 {
     std::vector<NumberedParameters::Entry>& aEntries = instance.numberedParameters.aEntries;
-    if (uParameter < aEntries.size() && aEntries[uParameter].pEntry)
-        return &aEntries[uParameter];
     const std::string* pName = GetAudioParameterName(uParameter);
     if (!pName)
         return nullptr;

@@ -73,6 +73,7 @@ public:
     int ControlInstance(uint32_t* pInstance, int iCommand, const char* pName, const void* pValue) override;
     int SetInstanceValues(uint32_t* pInstance, const Audio3DAttributes* pAttributes, const AudioParameterValue* pValues,
                           size_t uCount) override;
+    int SetInstancesValues(const AudioInstanceUpdate* pUpdates, size_t uCount) override;
     bool IsInstancePlaying(uint32_t uInstance) const override;
     int GetInstanceState(uint32_t uInstance) const override;
     void SetMasterVolume(float fVolume) override;
@@ -217,7 +218,18 @@ private:
     RecordedCall& NextRecord(const char* pOperation, uint32_t uHandle, int iCode, float fValue);
     // The entry of a numbered parameter on an instance, made on the first set; null for a number
     // without a name.
-    const NumberedParameters::Entry* NumberedEntry(Instance& instance, uint32_t uParameter);
+    const NumberedParameters::Entry* NumberedEntry(Instance& instance, uint32_t uParameter)
+    {
+        const std::vector<NumberedParameters::Entry>& aEntries = instance.numberedParameters.aEntries;
+        if (uParameter < aEntries.size() && aEntries[uParameter].pEntry)
+            return &aEntries[uParameter]; // every frame after the first
+        return AddNumberedEntry(instance, uParameter);
+    }
+    const NumberedParameters::Entry* AddNumberedEntry(Instance& instance, uint32_t uParameter);
+    // SetInstanceValues without counting its calls (the caller counts them, all at once); the
+    // number of calls it recorded goes to uRecorded.
+    int ApplyInstanceValues(uint32_t uHandle, const Audio3DAttributes* pAttributes, const AudioParameterValue* pValues,
+                            size_t uCount, size_t& uRecorded);
     // The instance of that handle, or null. The car's sounds command a few dozen instances
     // every frame: the instances found lately are tried first.
     Instance* FindInstance(uint32_t uHandle);
@@ -245,7 +257,7 @@ private:
     size_t& CountFor(const char* pOperation);
 
     uint32_t m_uNextHandle = 1;
-    std::vector<RecordedCall> m_aRing; // grows to the history's size, then is reused in a ring
+    std::vector<RecordedCall> m_aRing; // the history's size from the start, reused in a ring
     size_t m_uFirstCall = 0;           // ring index of the oldest kept call
     size_t m_uCallCount = 0;           // calls kept
     mutable std::vector<AudioCall> m_aCalls; // GetCalls's list, laid out again after a change

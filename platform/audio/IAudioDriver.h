@@ -52,6 +52,14 @@ struct AudioParameterValue {
     float fValue = 0.f;
 };
 
+// One sound's share of SetInstancesValues: what SetInstanceValues would be given for it.
+struct AudioInstanceUpdate {
+    uint32_t uInstance = 0;
+    const Audio3DAttributes* pAttributes = nullptr; // null: not moved
+    const AudioParameterValue* pValues = nullptr;
+    size_t uCount = 0;
+};
+
 // Commands of ControlInstance.
 enum AudioInstanceCommand : int {
     AUDIO_CMD_START = 0,
@@ -119,6 +127,9 @@ public:
     // recorded. Returns 0, or 0x10000 when one of them fails (an unknown handle, a number 0).
     virtual int SetInstanceValues(uint32_t* pInstance, const Audio3DAttributes* pAttributes,
                                   const AudioParameterValue* pValues, size_t uCount) = 0;
+    // A car's sounds fed in one call: SetInstanceValues for each update in order, done and
+    // recorded exactly as those calls would be. Returns 0, or 0x10000 when one of them fails.
+    virtual int SetInstancesValues(const AudioInstanceUpdate* pUpdates, size_t uCount) = 0;
     virtual bool IsInstancePlaying(uint32_t uInstance) const = 0;
     virtual int GetInstanceState(uint32_t uInstance) const = 0;
 

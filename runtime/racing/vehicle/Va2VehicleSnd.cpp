@@ -124,6 +124,7 @@ int Va2VehicleSnd::Stop(Game::GameContext& context)
         pMgr->RemoveListener(this);
     if (context.IsComponentSkip())
         return 0;
+    FlushSends();
     Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
     for (uint32_t& uInstance : m_auEventInstances) {
         if (uInstance != 0 && pDriver)
@@ -348,6 +349,7 @@ uint32_t* Va2VehicleSnd::EnsureInstance(int iSlot, const Audio::Audio3DAttribute
     if (uInstance == 0) {
         if (m_auEventDescriptions[iSlot] == 0)
             return nullptr;
+        FlushSends();
         uInstance = pDriver->CreateInstance(m_auEventDescriptions[iSlot], &attributes.position, &kCreationParams, bHeld);
         m_aSent[iSlot] = SentToSlot(); // a driver may hand out a released instance's number again
         if (uInstance == 0)
@@ -359,21 +361,25 @@ uint32_t* Va2VehicleSnd::EnsureInstance(int iSlot, const Audio::Audio3DAttribute
 void Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& attributes,
                                    std::initializer_list<std::pair<SoundParameter, float>> parameters)
 {
-    Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
-    if (!pDriver || iSlot < 0 || iSlot >= kEventCount || m_auEventInstances[iSlot] == 0)
+    if (iSlot < 0 || iSlot >= kEventCount || m_auEventInstances[iSlot] == 0 || !Audio::GetAudioDriver())
         return;
-    uint32_t* pInstance = &m_auEventInstances[iSlot];
+    const uint32_t uInstance = m_auEventInstances[iSlot];
     SentToSlot& sent = m_aSent[iSlot];
+    PendingSends& pending = m_pending;
+    if (pending.uUpdates == PendingSends::kUpdates ||
+        pending.uValues + std::min(parameters.size(), kMaxSentParameters) > std::size(pending.aValues))
+        FlushSends();
+    // this slot's share of the pending call, filled as the values are compared
+    Audio::AudioInstanceUpdate* pUpdate = &pending.aUpdates[pending.uUpdates];
+    *pUpdate = Audio::AudioInstanceUpdate{uInstance, nullptr, &pending.aValues[pending.uValues], 0};
     // compared bit for bit: a value that did not change is not sent again (NaN included)
-    const bool bFresh = sent.uInstance != *pInstance;
-    const Audio::Audio3DAttributes* pMoved = nullptr;
+    const bool bFresh = sent.uInstance != uInstance;
     if (bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0) {
-        pMoved = &attributes;
         sent.attributes = attributes;
+        pending.aAttributes[pending.uUpdates] = attributes;
+        pUpdate->pAttributes = &pending.aAttributes[pending.uUpdates];
     }
     const uint32_t* auIds = ParameterIds();
-    Audio::AudioParameterValue aChanged[kMaxSentParameters];
-    size_t uChanged = 0;
     size_t i = 0;
     for (const auto& [eParameter, fValue] : parameters) {
         // the value first: most parameters of a running car change every frame
@@ -382,18 +388,23 @@ void Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& at
                             sent.aeParameters[i] == eParameter;
         if (!bKnown) {
             const uint32_t uId = eParameter < PARAM_COUNT ? auIds[eParameter] : 0;
-            if (uId == 0 || uChanged == kMaxSentParameters) {
+            if (uId == 0 || pUpdate->uCount == kMaxSentParameters) {
                 // what was gathered goes first, so the driver hears every value in order
-                if (pMoved || uChanged)
-                    pDriver->SetInstanceValues(pInstance, pMoved, aChanged, uChanged);
-                pMoved = nullptr;
-                uChanged = 0;
+                if (pUpdate->pAttributes || pUpdate->uCount) {
+                    ++pending.uUpdates;
+                    pending.uValues += pUpdate->uCount;
+                }
+                FlushSends();
+                pUpdate = &pending.aUpdates[0];
+                *pUpdate = Audio::AudioInstanceUpdate{uInstance, nullptr, &pending.aValues[0], 0};
             }
-            if (uId != 0)
-                aChanged[uChanged++] = Audio::AudioParameterValue{uId, fValue};
-            else if (eParameter < PARAM_COUNT)
-                pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_SET_PARAMETER, kParameterNames[eParameter],
-                                         &fValue);
+            if (uId != 0) {
+                pending.aValues[pending.uValues + pUpdate->uCount++] = Audio::AudioParameterValue{uId, fValue};
+            } else if (eParameter < PARAM_COUNT) {
+                uint32_t uCommanded = uInstance;
+                Audio::GetAudioDriver()->ControlInstance(&uCommanded, Audio::AUDIO_CMD_SET_PARAMETER,
+                                                         kParameterNames[eParameter], &fValue);
+            }
         }
         if (i < kMaxSentParameters) {
             sent.aeParameters[i] = eParameter;
@@ -401,9 +412,22 @@ void Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& at
         }
         ++i;
     }
-    if (pMoved || uChanged)
-        pDriver->SetInstanceValues(pInstance, pMoved, aChanged, uChanged);
-    sent.uInstance = *pInstance;
+    if (pUpdate->pAttributes || pUpdate->uCount) {
+        ++pending.uUpdates;
+        pending.uValues += pUpdate->uCount;
+    }
+    sent.uInstance = uInstance;
+}
+
+void Va2VehicleSnd::FlushSends()
+{
+    PendingSends& pending = m_pending;
+    if (pending.uUpdates == 0)
+        return;
+    if (Audio::IAudioDriver* pDriver = Audio::GetAudioDriver())
+        pDriver->SetInstancesValues(pending.aUpdates, pending.uUpdates);
+    pending.uUpdates = 0;
+    pending.uValues = 0;
 }
 
 void Va2VehicleSnd::StartEvent(int iSlot, const Audio::Audio3DAttributes& attributes)
@@ -411,6 +435,7 @@ void Va2VehicleSnd::StartEvent(int iSlot, const Audio::Audio3DAttributes& attrib
     Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
     if (!pDriver || iSlot < 0 || iSlot >= kEventCount)
         return;
+    FlushSends();
     uint32_t& uInstance = m_auEventInstances[iSlot];
     if (uInstance != 0) {
         pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_STOP, nullptr, nullptr);
@@ -450,6 +475,7 @@ void Va2VehicleSnd::UpdateEngineEvents()
             pInstance && !pDriver->IsInstancePlaying(*pInstance)) {
             SendParameters(SLOT_SUSPENSION_HIT, engine,
                            {{PARAM_SUSP_LIMIT_HIT_COUNT, static_cast<float>(v.iSuspensionHits)}});
+            FlushSends();
             pDriver->ControlInstance(pInstance, Audio::AUDIO_CMD_START, nullptr, nullptr);
         }
     }
@@ -470,6 +496,7 @@ void Va2VehicleSnd::UpdateEngineEvents()
     } else if (!v.bHandbrakeOn && m_bHandbrakeSent) {
         uint32_t& uInstance = m_auEventInstances[SLOT_HANDBRAKE];
         if (uInstance != 0) {
+            FlushSends();
             pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_CUE, "KeyOff", nullptr);
             pDriver->ControlInstance(&uInstance, Audio::AUDIO_CMD_RELEASE, nullptr, nullptr); // freed once its tail ends
         }
@@ -507,6 +534,7 @@ void Va2VehicleSnd::UpdateEngineEvents()
         StartEvent(v.bGearUp ? SLOT_GEAR_UP_FRONT : SLOT_GEAR_DOWN_FRONT, engine);
         StartEvent(v.bGearUp ? SLOT_GEAR_UP_EXHAUST : SLOT_GEAR_DOWN_EXHAUST, exhaust);
     }
+    FlushSends();
 }
 
 void Va2VehicleSnd::UpdateCameraSpeed()
@@ -521,6 +549,7 @@ void Va2VehicleSnd::UpdateCameraSpeed()
     const float fForward = pSDK ? pSDK->GetForwardSpeed() : 0.f;
     const float fSpeed = fTop > 0.f ? std::clamp(fForward * 3.6f / (fTop * 3.6f), 0.f, 1.f) : 0.f;
     SendParameters(SLOT_CAMERA_WIND, m_emitters.engine, {{PARAM_CAMERA_SPEED, fSpeed}});
+    FlushSends();
 }
 
 int32_t Va2VehicleSnd::GetSurfaceEvent(uint32_t uFlags) const
@@ -551,6 +580,7 @@ void Va2VehicleSnd::UpdateSurfaceEvents(bool bAnyWheelOnGround)
     // a hair under the interval, so six 60 Hz frames make the 0.1 s whatever the rounding
     const bool bMaySwitch = m_fSurfaceSwitchTime < 0.f || m_dClock - m_fSurfaceSwitchTime >= kSurfaceSwitchSeconds - 1e-4;
     if (iNew != m_iCurrentSurfaceEvent && bMaySwitch) {
+        FlushSends();
         if (m_iCurrentSurfaceEvent >= 0 && m_iCurrentSurfaceEvent < kEventCount &&
             m_auEventInstances[m_iCurrentSurfaceEvent] != 0)
             pDriver->ControlInstance(&m_auEventInstances[m_iCurrentSurfaceEvent], Audio::AUDIO_CMD_STOP_KEEP, nullptr,
@@ -574,6 +604,7 @@ void Va2VehicleSnd::UpdateSurfaceEvents(bool bAnyWheelOnGround)
     if (m_iCurrentSurfaceEvent == SLOT_TIRES_ASPHALT)
         if (const Graphics::WeatherRenderer* pWeather = Graphics::WeatherRenderer::GetInstance())
             SendParameters(SLOT_TIRES_ASPHALT, m_emitters.engine, {{PARAM_WETNESS, pWeather->GetWetness()}});
+    FlushSends();
 }
 
 void Va2VehicleSnd::SetSlipThreshold(const float& f)
@@ -646,6 +677,7 @@ void Va2VehicleSnd::PlayImpact(int iKind, const Math::Vector3& position, float f
     const uint32_t uEvent = m_auImpactEvents[iKind];
     if (uEvent == 0)
         return;
+    FlushSends();
     uint32_t uInstance = pDriver->CreateInstance(uEvent, &position, nullptr, false);
     if (uInstance == 0)
         return;
@@ -659,6 +691,7 @@ void Va2VehicleSnd::PlayPlateHit(float fIntensity)
     Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
     if (!pDriver)
         return;
+    FlushSends();
     const Math::Vector3 position = GetOwner() ? GetOwner()->GetWorldTransform().translation : Math::Vector3();
     uint32_t& uInstance = m_auEventInstances[kPlateHitSlot];
     if (uInstance == 0) {

@@ -217,6 +217,16 @@ public:
         float afValues[kMaxSentParameters] = {};
     };
     SentToSlot m_aSent[kEventCount];
+    // What SendParameters gathered for the driver and not yet given: a frame's loops go to it in
+    // one call, before any other call of the feed's (so the driver hears everything in order).
+    struct PendingSends {
+        static constexpr size_t kUpdates = kEventCount;
+        Brenmor::Audio::AudioInstanceUpdate aUpdates[kUpdates];
+        Brenmor::Audio::Audio3DAttributes aAttributes[kUpdates];
+        Brenmor::Audio::AudioParameterValue aValues[kUpdates * kMaxSentParameters];
+        size_t uUpdates = 0;
+        size_t uValues = 0;
+    } m_pending;
     uint32_t m_auImpactEvents[kImpactKindCount] = {}; // by impact kind, filled like the slots; 0: none
     struct EmitterAttributes {
         Brenmor::Audio::Audio3DAttributes engine;  // world; the position is the engine emitter's
@@ -254,9 +264,12 @@ protected:
     // waiting for a start); null when the slot has no event or the driver refuses.
     uint32_t* EnsureInstance(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes, bool bHeld);
     // Moves the slot's instance and sets its parameters (in order); nothing without it. What
-    // changed goes to the driver in one call.
+    // changed waits in m_pending for the step's other sends; FlushSends gives it to the driver.
     void SendParameters(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes,
                         std::initializer_list<std::pair<SoundParameter, float>> parameters);
+    // Gives the driver what SendParameters gathered, in one call. Every step that sends ends
+    // with it, and every other call to the driver comes after it.
+    void FlushSends();
     // Plays the slot from its start: an existing instance is restarted, a missing one made.
     void StartEvent(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes);
     // Emitter frame and emitter attributes from the car's world matrix and chassis.

@@ -136,6 +136,84 @@ TEST(AudioParameterId, ANameKeepsItsNumberAndNameForEveryDriver)
     AudioDriver::ResetInstance();
 }
 
+// A car's sounds fed in one call: the drivers end as if each sound had been sent its commands
+// one by one, the record, the counts and each instance's history included (one instance's
+// history fills up in the middle of the call, where its oldest half goes).
+TEST(AudioInstancesValues, SeveralSoundsInOneCallEndAsTheirCommandsOneByOne)
+{
+    AudioDriver batched;
+    AudioDriver separate;
+    uint32_t auInstances[3] = {};
+    for (AudioDriver* pDriver : {&batched, &separate}) {
+        for (int i = 0; i < 3; ++i) {
+            const std::string sPath = "CAR/Loop" + std::to_string(i);
+            pDriver->DeclareEvent(sPath, 0);
+            auInstances[i] = pDriver->CreateInstance(pDriver->GetEvent(sPath.c_str()), nullptr, nullptr, false);
+        }
+        const Audio3DAttributes start = At(0.f, 0.f, 0.f);
+        for (int i = 0; i < 254; ++i) // two short of a full history
+            pDriver->ControlInstance(&auInstances[1], AUDIO_CMD_SET_3D_ATTRIBUTES, nullptr, &start);
+        pDriver->ClearCalls();
+    }
+    const uint32_t uRPM = GetAudioParameterId("EngineRPM");
+    const uint32_t uLoad = GetAudioParameterId("EngineLoad");
+    const uint32_t uSlip = GetAudioParameterId("WheelLatSlip");
+    const Audio3DAttributes engine = At(3.f, 4.f, 5.f);
+    const Audio3DAttributes exhaust = At(3.f, 7.f, 5.f);
+    const AudioParameterValue aFirst[] = {{uRPM, 0.7f}, {uLoad, 0.2f}};
+    const AudioParameterValue aSecond[] = {{uLoad, 0.4f}, {uSlip, -0.1f}, {0u, 9.f}, {uRPM, 0.3f}};
+    const AudioParameterValue aThird[] = {{uSlip, 0.25f}};
+    const AudioInstanceUpdate aUpdates[] = {
+        {auInstances[0], &engine, aFirst, 2},
+        {auInstances[1], &exhaust, aSecond, 4},  // past its history's end
+        {auInstances[2] + 50, &engine, aThird, 1}, // no such instance
+        {auInstances[2], nullptr, aThird, 1},
+        {auInstances[0], &exhaust, nullptr, 0},
+    };
+    const int iBatched = batched.SetInstancesValues(aUpdates, std::size(aUpdates));
+
+    int iSeparate = 0;
+    for (const AudioInstanceUpdate& update : aUpdates) {
+        uint32_t uHandle = update.uInstance;
+        if (update.pAttributes)
+            iSeparate |= separate.ControlInstance(&uHandle, AUDIO_CMD_SET_3D_ATTRIBUTES, nullptr, update.pAttributes);
+        for (size_t i = 0; i < update.uCount; ++i) {
+            const std::string* pName = GetAudioParameterName(update.pValues[i].uParameter);
+            iSeparate |= separate.ControlInstance(&uHandle, AUDIO_CMD_SET_PARAMETER, pName ? pName->c_str() : nullptr,
+                                                  &update.pValues[i].fValue);
+        }
+    }
+    EXPECT_EQ(iBatched, kFailure);
+    EXPECT_EQ(iSeparate, iBatched);
+
+    const std::vector<AudioCall>& batchedCalls = batched.GetCalls();
+    const std::vector<AudioCall>& separateCalls = separate.GetCalls();
+    ASSERT_EQ(batchedCalls.size(), separateCalls.size());
+    for (size_t i = 0; i < batchedCalls.size(); ++i) {
+        SCOPED_TRACE("call " + std::to_string(i));
+        EXPECT_EQ(batchedCalls[i].sOperation, separateCalls[i].sOperation);
+        EXPECT_EQ(batchedCalls[i].uHandle, separateCalls[i].uHandle);
+        EXPECT_EQ(batchedCalls[i].iCode, separateCalls[i].iCode);
+        EXPECT_EQ(batchedCalls[i].sText, separateCalls[i].sText);
+        EXPECT_EQ(batchedCalls[i].fValue, separateCalls[i].fValue);
+    }
+    EXPECT_EQ(batched.CountCalls("ControlInstance"), separate.CountCalls("ControlInstance"));
+    for (uint32_t uInstance : auInstances) {
+        SCOPED_TRACE("instance " + std::to_string(uInstance));
+        const AudioInstanceInfo* pBatched = batched.GetInstanceInfo(uInstance);
+        const AudioInstanceInfo* pSeparate = separate.GetInstanceInfo(uInstance);
+        ASSERT_NE(pBatched, nullptr);
+        ASSERT_NE(pSeparate, nullptr);
+        EXPECT_EQ(pBatched->parameters, pSeparate->parameters);
+        EXPECT_EQ(pBatched->aCommands, pSeparate->aCommands);
+        EXPECT_EQ(pBatched->bPositioned, pSeparate->bPositioned);
+        EXPECT_EQ(pBatched->position.x, pSeparate->position.x);
+        EXPECT_EQ(pBatched->position.y, pSeparate->position.y);
+    }
+    EXPECT_EQ(batched.SetInstancesValues(nullptr, 3), 0) << "no updates: nothing done";
+    EXPECT_EQ(batched.CountCalls("ControlInstance"), separate.CountCalls("ControlInstance"));
+}
+
 // The table is shared by the whole run, so it is filled in a child process of its own.
 TEST(AudioParameterIdDeathTest, TheTableOfNamesIsBounded)
 {

@@ -1,0 +1,212 @@
+// What three cars' sound feeds leave in the headless driver over a drive of twenty seconds:
+// every recorded call with its order, the call counts, each instance's state, position,
+// parameters, commands and cues, and the events started. Tests and scripts read exactly
+// these, so however the feed and the driver are made faster, the drive must leave them the
+// same: the expected digest was taken from the feed and driver as they were before any of
+// that work (each frame sending its loops what changed, instance by instance).
+#include "runtime/racing/vehicle/Va2VehicleSnd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/ComponentTestFixture.h"
+#include "platform/audio/AudioDriver.h"
+#include "platform/math/Random.h"
+
+namespace {
+
+using Brenmor::Audio::AudioDriver;
+
+constexpr float kDt = 1.f / 60.f;
+constexpr int kFrames = 1200;
+constexpr int kCars = 3;
+
+// The feed with its ground and clock in the test's hands.
+class DrivenSnd : public Va2VehicleSnd {
+public:
+    using Va2VehicleSnd::Va2VehicleSnd;
+    int32_t GetSurfaceEvent(uint32_t) const override { return m_iSurface; }
+    void Frame(const Va2VehicleSoundInputs& in, double dClock, bool bOnGround)
+    {
+        m_dClock = dClock;
+        ComputeSoundValues(in, kDt);
+        UpdateEngineEvents();
+        UpdateSurfaceEvents(bOnGround);
+    }
+    int32_t m_iSurface = SLOT_TIRES_GRAVEL;
+};
+
+// FNV-1a over everything the driver lets a reader see.
+class Digest {
+public:
+    void Bytes(const void* p, size_t uSize)
+    {
+        const auto* pByte = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < uSize; ++i) {
+            m_uHash ^= pByte[i];
+            m_uHash *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    void Value(const T& value)
+    {
+        Bytes(&value, sizeof(value));
+    }
+    void Text(const std::string& s)
+    {
+        Value(s.size());
+        Bytes(s.data(), s.size());
+    }
+    uint64_t Get() const { return m_uHash; }
+
+private:
+    uint64_t m_uHash = 14695981039346656037ull;
+};
+
+void AddInstance(Digest& digest, const AudioDriver& driver, uint32_t uInstance)
+{
+    digest.Value(uInstance);
+    const Brenmor::Audio::AudioInstanceInfo* pInfo = driver.GetInstanceInfo(uInstance);
+    digest.Value(pInfo != nullptr);
+    digest.Value(driver.GetInstanceState(uInstance));
+    if (!pInfo)
+        return;
+    digest.Value(pInfo->uEvent);
+    digest.Text(pInfo->sPath);
+    digest.Value(pInfo->iState);
+    digest.Value(pInfo->bPositioned);
+    digest.Value(pInfo->position);
+    digest.Value(pInfo->fElapsed);
+    for (const auto& [sName, fValue] : pInfo->parameters) {
+        digest.Text(sName);
+        digest.Value(fValue);
+    }
+    digest.Value(pInfo->aCommands.size());
+    for (int iCommand : pInfo->aCommands)
+        digest.Value(iCommand);
+    for (const std::string& sCue : pInfo->aCues)
+        digest.Text(sCue);
+}
+
+void AddCalls(Digest& digest, const AudioDriver& driver)
+{
+    const std::vector<Brenmor::Audio::AudioCall>& calls = driver.GetCalls();
+    digest.Value(calls.size());
+    for (const Brenmor::Audio::AudioCall& call : calls) {
+        digest.Text(call.sOperation);
+        digest.Value(call.uHandle);
+        digest.Value(call.iCode);
+        digest.Text(call.sText);
+        digest.Value(call.fValue);
+    }
+    for (const char* pOperation : {"ControlInstance", "CreateInstance", "Update", "GetEvent"})
+        digest.Value(driver.CountCalls(pOperation));
+}
+
+// One car's drive at a frame: cruising with the revs rising and falling, shifts up and down
+// through neutral, spins, lifts, a handbrake turn, end-stop knocks, a stop where nothing moves,
+// and the ground changing under it.
+Va2VehicleSoundInputs DriveAt(int iCar, int iFrame)
+{
+    const float t = static_cast<float>(iFrame) * kDt + 0.37f * static_cast<float>(iCar);
+    Va2VehicleSoundInputs in;
+    const bool bStopped = iFrame >= 500 && iFrame < 560; // at rest: the same values every frame
+    in.fReferenceSpeed = 50.f;
+    in.fChassisSpeed = bStopped ? 0.f : 20.f + 10.f * std::sin(0.3f * t);
+    in.fMass = 1200.f + 50.f * static_cast<float>(iCar);
+    in.fEngineSpeedRatio = bStopped ? 0.2f : 0.45f + 0.35f * std::sin(1.7f * t);
+    in.fThrottle = bStopped ? 0.f : (iFrame / 90 % 4 == 3 ? 0.f : 0.8f);
+    in.uCurrentGear = bStopped ? 1u : static_cast<uint32_t>(2 + (iFrame / 70 + iCar) % 4);
+    if (iFrame % 70 < 3 && !bStopped)
+        in.uCurrentGear = 1; // through neutral while shifting
+    in.fCurrentGearRatio = 4.f - 0.5f * static_cast<float>(in.uCurrentGear);
+    in.fSecondGearRatio = 3.f;
+    in.bHandbrake = !bStopped && iFrame % 300 >= 200 && iFrame % 300 < 230;
+    in.fTurboRPM = bStopped ? 0.f : 90000.f * in.fEngineSpeedRatio;
+    in.fDumpValveFlow = in.fThrottle == 0.f ? 0.5f : 0.f;
+    in.iEndStopSum = iFrame / 45; // a knock now and then
+    for (int i = 0; i < Va2VehicleSoundInputs::kWheelCount; ++i) {
+        const float fWheel = static_cast<float>(i);
+        in.afRollingSpeed[i] = bStopped ? 0.f : in.fChassisSpeed * (1.f + 0.01f * fWheel);
+        in.afSuspensionForce[i] = bStopped ? 2900.f : 2900.f + 400.f * std::sin(5.f * t + fWheel);
+        in.afLateralSlip[i] = bStopped ? 0.f : 0.05f * std::sin(2.f * t + fWheel);
+        const bool bSpin = iFrame % 240 >= 100 && iFrame % 240 < 150 && i >= 2;
+        in.afLongitudinalSlip[i] = bStopped ? 0.f : (bSpin ? 0.4f : 0.02f * std::cos(t + fWheel));
+        in.afBrakeRatio[i] = in.fThrottle == 0.f && !bStopped ? 0.7f : 0.f;
+    }
+    return in;
+}
+
+Brenmor::Audio::Audio3DAttributes EmitterAt(const Brenmor::Math::Vector3& position, const Brenmor::Math::Vector3& velocity)
+{
+    Brenmor::Audio::Audio3DAttributes attributes;
+    attributes.position = position;
+    attributes.velocity = velocity;
+    attributes.forward = {0.f, -1.f, 0.f};
+    return attributes;
+}
+
+} // namespace
+
+TEST(Va2VehicleSndDriverRecord, ADriveOfThreeCarsLeavesTheDriverAsBefore)
+{
+    QorTest::EditModeScope edit;
+    AudioDriver::ResetInstance(true);
+    AudioDriver& driver = *AudioDriver::GetInstance();
+    driver.DeclareEvent("FX/Test/Slot21", 300); // the knock is short; other one-shots last a second
+    Brenmor::Math::SeedEngineRandom(11);
+    std::vector<std::unique_ptr<QorTest::ActorScope>> actors;
+    std::vector<DrivenSnd*> cars;
+    for (int iCar = 0; iCar < kCars; ++iCar) {
+        actors.push_back(std::make_unique<QorTest::ActorScope>(("RecordCar" + std::to_string(iCar)).c_str()));
+        DrivenSnd* pSnd = QorTest::AddComponent<DrivenSnd>(**actors.back());
+        for (int i = 0; i < Va2VehicleSnd::kEventCount; ++i)
+            pSnd->m_auEventDescriptions[i] = driver.GetEvent(("FX/Test/Slot" + std::to_string(i)).c_str());
+        cars.push_back(pSnd);
+    }
+
+    Digest digest;
+    for (int iFrame = 0; iFrame < kFrames; ++iFrame) {
+        const double dClock = iFrame * static_cast<double>(kDt);
+        for (int iCar = 0; iCar < kCars; ++iCar) {
+            DrivenSnd& car = *cars[static_cast<size_t>(iCar)];
+            const bool bStopped = iFrame >= 500 && iFrame < 560;
+            const float fX = bStopped ? 500.f : 0.5f * static_cast<float>(iFrame) + 30.f * static_cast<float>(iCar);
+            const Brenmor::Math::Vector3 velocity = bStopped ? Brenmor::Math::Vector3() : Brenmor::Math::Vector3{30.f, 0.f, 0.f};
+            car.m_emitters.engine = EmitterAt({fX, -1.2f, 0.5f}, velocity);
+            car.m_emitters.exhaust = EmitterAt({fX, 1.7f, 0.f}, velocity);
+            // gravel, a patch of asphalt, a jump, mud
+            const int iPhase = (iFrame + 40 * iCar) % 400;
+            car.m_iSurface = iPhase < 150   ? Va2VehicleSnd::SLOT_TIRES_GRAVEL
+                             : iPhase < 260 ? Va2VehicleSnd::SLOT_TIRES_ASPHALT
+                                            : Va2VehicleSnd::SLOT_TIRES_MUD;
+            const bool bOnGround = !(iPhase >= 300 && iPhase < 320);
+            car.Frame(DriveAt(iCar, iFrame), dClock, bOnGround);
+            if (iFrame % 97 == 13 + iCar)
+                car.RestartSound(Va2VehicleSnd::SLOT_BACKFIRE, car.m_emitters.exhaust.position);
+        }
+        driver.Update(kDt);
+        for (const DrivenSnd* pCar : cars)
+            for (uint32_t uInstance : pCar->m_auEventInstances)
+                AddInstance(digest, driver, uInstance);
+        digest.Value(driver.CountCalls("ControlInstance"));
+        if (iFrame % 50 == 49) {
+            // the record has run over its size since the last look
+            AddCalls(digest, driver);
+            for (const std::string& sPath : driver.GetStartedEvents())
+                digest.Text(sPath);
+            if (iFrame % 100 == 49)
+                driver.ClearCalls();
+        }
+    }
+    AddCalls(digest, driver);
+    EXPECT_EQ(digest.Get(), 893800249386534882ull);
+    actors.clear();
+    AudioDriver::ResetInstance(true);
+}
