@@ -109,7 +109,8 @@ private:
     // The world's convex sweep (btCollisionWorld::convexSweepTest with no penetration allowed):
     // the same bodies offered to the callback in the same order, found with a box walk of the
     // broadphase's trees and the broadphase's own ray test at each leaf, instead of the ray
-    // test at every node on the way.
+    // test at every node on the way; a triangle mesh is swept with the wheel rays' walk of
+    // its tree, which hands over the same triangles in the same order.
     void SweepWorld(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
                     btCollisionWorld::ConvexResultCallback& callback) const;
     void StopAgainst(btRigidBody* pBody, const btTransform& at, const btVector3& normal);

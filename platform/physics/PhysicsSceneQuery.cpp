@@ -145,45 +145,30 @@ struct TriangleSweepBridge : public btTriangleConvexcastCallback {
     const btCollisionObject* m_pObject;
 };
 
+// The steps of the world's sweep of one triangle mesh (btCollisionWorld::objectQuerySingle),
+// with no penetration allowed, as the world's sweep is asked, walking the mesh's tree the way
+// the wheel rays do: the same triangles in the same order, handed to the callback.
+void SweepMesh(const btConvexShape* pCastShape, const btTransform& from, const btTransform& to,
+               const btCollisionObject* pMeshObject, btCollisionWorld::ConvexResultCallback& callback)
+{
+    const btTransform worldToObject = pMeshObject->getWorldTransform().inverse();
+    const btVector3 fromLocal = worldToObject * from.getOrigin();
+    const btVector3 toLocal = worldToObject * to.getOrigin();
+    // the cast shape's turn in the mesh's frame
+    const btTransform rotation(worldToObject.getBasis() * to.getBasis());
+    TriangleSweepBridge bridge(pCastShape, from, to, &callback, pMeshObject);
+    bridge.m_hitFraction = callback.m_closestHitFraction;
+    bridge.m_allowedPenetration = 0.f;
+    btVector3 boxMin, boxMax;
+    pCastShape->getAabb(rotation, boxMin, boxMax);
+    ConvexcastMesh(pMeshObject, fromLocal, toLocal, boxMin, boxMax, bridge);
+}
+
 struct ClosestSweepCallback : public btCollisionWorld::ConvexResultCallback, public ClosestHitRecord {
     const btCollisionObject* pObject = nullptr;
     btVector3 point{0, 0, 0};
-    // the sweep itself, for the meshes swept here
-    const btConvexShape* pCastShape = nullptr;
-    btTransform from;
-    btTransform to;
 
-    // The world's sweep asks this of each body near the path, in its broadphase's order,
-    // just before it would sweep against it. A triangle mesh with a quantized tree is swept
-    // here, at that same turn, with a walk of its tree cheaper than the world's, and the
-    // world is told to pass it by; any other body is left to the world.
-    bool needsCollision(btBroadphaseProxy* pProxy) const override
-    {
-        if (!Admits(pProxy))
-            return false;
-        const auto* pHitObject = static_cast<const btCollisionObject*>(pProxy->m_clientObject);
-        if (!pCastShape || !CanRaycastMeshGroup(pHitObject))
-            return true;
-        // the world hands this callback over as one it may change, as it does to addSingleResult
-        const_cast<ClosestSweepCallback*>(this)->SweepMesh(pHitObject);
-        return false;
-    }
-    // The steps of the world's sweep of one triangle mesh (btCollisionWorld::objectQuerySingle),
-    // with no penetration allowed, as the world's sweep is asked.
-    void SweepMesh(const btCollisionObject* pMeshObject)
-    {
-        const btTransform worldToObject = pMeshObject->getWorldTransform().inverse();
-        const btVector3 fromLocal = worldToObject * from.getOrigin();
-        const btVector3 toLocal = worldToObject * to.getOrigin();
-        // the cast shape's turn in the mesh's frame
-        const btTransform rotation(worldToObject.getBasis() * to.getBasis());
-        TriangleSweepBridge bridge(pCastShape, from, to, this, pMeshObject);
-        bridge.m_hitFraction = m_closestHitFraction;
-        bridge.m_allowedPenetration = 0.f;
-        btVector3 boxMin, boxMax;
-        pCastShape->getAabb(rotation, boxMin, boxMax);
-        ConvexcastMesh(pMeshObject, fromLocal, toLocal, boxMin, boxMax, bridge);
-    }
+    bool needsCollision(btBroadphaseProxy* pProxy) const override { return Admits(pProxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool bNormalInWorld) override
     {
         if (!Keep(r.m_hitCollisionObject, r.m_localShapeInfo, r.m_hitFraction, r.m_hitNormalLocal, bNormalInWorld,
@@ -401,9 +386,6 @@ bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, con
     to.setOrigin(from.getOrigin() + ToBt(unit * fMaxDistance));
     ClosestSweepCallback cb;
     cb.pFilter = &filter;
-    cb.pCastShape = pShape;
-    cb.from = from;
-    cb.to = to;
     SweepWorld(pShape, from, to, cb);
     if (!cb.pObject)
         return false;
@@ -466,7 +448,11 @@ void PhysicsScene::SweepWorld(const btConvexShape* pShape, const btTransform& fr
             return;
         auto* pProxy = static_cast<btBroadphaseProxy*>(pLeaf->data);
         const auto* pObject = static_cast<const btCollisionObject*>(pProxy->m_clientObject);
-        if (callback.needsCollision(pProxy))
+        if (!callback.needsCollision(pProxy))
+            continue;
+        if (CanRaycastMeshGroup(pObject))
+            SweepMesh(pShape, from, to, pObject, callback);
+        else
             btCollisionWorld::objectQuerySingle(pShape, from, to, const_cast<btCollisionObject*>(pObject),
                                                 pObject->getCollisionShape(), pObject->getWorldTransform(), callback,
                                                 0.f);
