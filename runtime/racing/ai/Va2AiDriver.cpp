@@ -184,6 +184,17 @@ void Va2AiDriver::PlaceAim(const GameServices::CatmullSpline& spline, float fDis
     m_aim.direction = m_vAimDirection;
 }
 
+float Va2AiDriver::CosOf(SettingCos& cache, float fDegrees)
+{
+    // (a NaN setting is never the one known: its cosine, NaN too, is taken every time)
+    if (!cache.bKnown || cache.fDegrees != fDegrees) {
+        cache.fDegrees = fDegrees;
+        cache.fCos = std::cos(fDegrees * kDegToRad);
+        cache.bKnown = true;
+    }
+    return cache.fCos;
+}
+
 void Va2AiDriver::ClearRecovery()
 {
     m_fJamTime = 0.f;
@@ -240,11 +251,11 @@ void Va2AiDriver::UpdateTimers()
             if (m_projection.IsValid() && m_pPath) {
                 const Vector3 forward = -world.yAxis;
                 const float d = m_vAimDirection.Dot(forward);
-                if (d < std::cos(s.m_fReverseDot * kDegToRad))
+                if (d < CosOf(m_reverseCos, s.m_fReverseDot))
                     m_fWrongWayTime += dt;
                 else
                     m_fWrongWayTime = 0.f;
-                if (d > std::cos(s.m_fStopAntiReverseDot * kDegToRad))
+                if (d > CosOf(m_stopReverseCos, s.m_fStopAntiReverseDot))
                     m_fAntiReverseTimer = 0.f;
             }
         }

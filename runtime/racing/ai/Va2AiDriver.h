@@ -105,6 +105,14 @@ public:
     int m_iForecastIndex = -1;      // the car's entry in the forecaster; -1: none
 
 private:
+    // The cosine of an angle setting (degrees), worked out again only when the setting changes.
+    struct SettingCos {
+        float fDegrees = 0.f;
+        float fCos = 1.f;
+        bool bKnown = false;
+    };
+    static float CosOf(SettingCos& cache, float fDegrees);
+
     void ClearRecovery();
     void UpdateRail(float fDt);
 
@@ -112,5 +120,7 @@ private:
     Va2AISettings* m_pSettings = nullptr;
     bool m_bDefaultSettings = false;
     std::unique_ptr<Va2AiPid> m_pPid;
+    SettingCos m_reverseCos;     // of ReverseDot
+    SettingCos m_stopReverseCos; // of StopAntiReverseDot
     Va2Vehicle* m_pListenedVehicle = nullptr; // the car whose events the driver hears
 };
