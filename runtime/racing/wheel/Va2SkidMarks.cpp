@@ -36,14 +36,6 @@ constexpr float kFullMarkSpeedRangeKmh = 20.f; // full strength this far above i
 // rounding of the replay's recorded inputs, so a replay lays the run's marks and no others.
 constexpr float kFaintestMark = 1e-4f;
 
-// What m_fAlpha * 255 must stay at or above for the quad to keep its colour and stay
-// active: its colour's alpha byte, or the least normal float while that byte is 0.
-float FadeMark(float fAlpha)
-{
-    const uint32_t uByte = Va2SkidMarksRenderer::QuadAlphaByte(fAlpha);
-    return uByte != 0 ? static_cast<float>(uByte) : std::numeric_limits<float>::min();
-}
-
 // Ground-plane distance: z is the world's up axis, so a climb does not lengthen a quad.
 float GroundDistance(const Math::Vector3& a, const Math::Vector3& b)
 {
@@ -93,8 +85,6 @@ void Va2SkidMarks::ReleasePool()
         s_spRenderer->UnregisterPool(m_pQuads.get());
     m_pQuads.reset();
     m_pActiveBits.reset();
-    m_pLaidBits.reset();
-    m_pRecolouredBits.reset();
     m_iQuadCount = 0;
     m_iCurrentQuad = 0;
     m_bStripActive = false;
@@ -144,10 +134,7 @@ int Va2SkidMarks::Start(Game::GameContext& context)
     // A pool size never set stays 0: no quad to write into, so no mark is laid.
     if (m_iPoolSize > 0) {
         m_pQuads = std::make_unique<Va2SkidMarkQuad[]>(static_cast<size_t>(m_iPoolSize));
-        const size_t uWords = (static_cast<size_t>(m_iPoolSize) + 63) / 64;
-        m_pActiveBits = std::make_unique<uint64_t[]>(uWords); // all clear
-        m_pLaidBits = std::make_unique<uint64_t[]>(uWords);
-        m_pRecolouredBits = std::make_unique<uint64_t[]>(uWords);
+        m_pActiveBits = std::make_unique<uint64_t[]>((static_cast<size_t>(m_iPoolSize) + 63) / 64); // all clear
         m_iQuadCount = m_iPoolSize;
     }
     m_bStripActive = false;
@@ -225,25 +212,15 @@ void Va2SkidMarks::Step(float dt)
 {
     const int32_t iWords = (m_iQuadCount + 63) / 64;
     for (int32_t w = 0; w < iWords && dt > 0.f; ++w) { // a paused frame fades nothing
-        uint64_t uFaded = 0, uRecoloured = 0;
         for (uint64_t uBits = m_pActiveBits[w]; uBits != 0; uBits &= uBits - 1) {
             const int b = std::countr_zero(uBits);
             Va2SkidMarkQuad& quad = m_pQuads[w * 64 + b];
             quad.m_fAlpha -= dt * quad.m_fFadeRate;
-            // one test for both rare events: the fade rate is never negative, so the colour
-            // byte only falls, and an alpha at or below 0 is below every fade mark
-            if (!(quad.m_fAlpha * 255.f >= quad.m_fFadeMark)) {
-                if (!(quad.m_fAlpha > 0.f)) {
-                    quad.m_bActive = false;
-                    uFaded |= uint64_t{1} << b;
-                } else if (const float fMark = FadeMark(quad.m_fAlpha); fMark != quad.m_fFadeMark) {
-                    quad.m_fFadeMark = fMark;
-                    uRecoloured |= uint64_t{1} << b;
-                }
+            if (!(quad.m_fAlpha > 0.f)) {
+                quad.m_bActive = false;
+                m_pActiveBits[w] &= ~(uint64_t{1} << b);
             }
         }
-        m_pActiveBits[w] &= ~uFaded;
-        m_pRecolouredBits[w] |= uRecoloured;
     }
     const float I = ComputeIntensity(dt);
     m_fIntensity = I;
@@ -282,8 +259,7 @@ void Va2SkidMarks::Step(float dt)
         m_bStripActive = true;
     }
     if (s_spRenderer && m_pQuads)
-        s_spRenderer->RegisterPool(m_pQuads.get(), m_iQuadCount, m_pActiveBits.get(), m_pLaidBits.get(),
-                                   m_pRecolouredBits.get());
+        s_spRenderer->RegisterPool(m_pQuads.get(), m_iQuadCount, m_pActiveBits.get());
 }
 
 void Va2SkidMarks::SetQuad(const Math::Vector3& P, const Math::Vector3& L, const Math::Vector3& SL,
@@ -294,9 +270,8 @@ void Va2SkidMarks::SetQuad(const Math::Vector3& P, const Math::Vector3& L, const
     Va2SkidMarkQuad& q = m_pQuads[m_iCurrentQuad];
     q.m_bActive = true;
     m_pActiveBits[m_iCurrentQuad / 64] |= uint64_t{1} << (m_iCurrentQuad % 64);
-    m_pLaidBits[m_iCurrentQuad / 64] |= uint64_t{1} << (m_iCurrentQuad % 64);
+    ++q.m_uRevision;
     q.m_fAlpha = fAlpha;
-    q.m_fFadeMark = FadeMark(fAlpha);
     q.m_fFadeRate = fRate;
     const float v = GroundDistance(L, P);
     if (!bBackward) {

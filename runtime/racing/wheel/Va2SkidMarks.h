@@ -25,19 +25,16 @@ class Va2PhysicWheel;
 class Va2Vehicle;
 
 // One pool entry. Corners 0 and 3 lie on one edge of the strip, 1 and 2 on the other; it is
-// drawn as triangles (0, 1, 2) and (0, 2, 3). Its owner tells the renderer which quads it
-// laid or recoloured (Va2SkidMarks' laid and recoloured bits): the renderer only moves the
-// vertices of the others.
+// drawn as triangles (0, 1, 2) and (0, 2, 3). Whoever moves its corners or texture
+// coordinates counts up m_uRevision (SetQuad does): the renderer rewrites a quad's vertices
+// only when its revision, its colour or its place in the buffer changed.
 struct Va2SkidMarkQuad {
     Brenmor::Math::Vector3 m_avCorners[4];
     Brenmor::Math::Vector2 m_avUVs[4];
     float m_fAlpha = 1.f;
     float m_fFadeRate = 1.f; // alpha lost per second
     bool m_bActive = false;
-    // As the alpha falls, nothing happens to the quad while m_fAlpha * 255 stays at or above
-    // this mark: the alpha byte of its colour (the least normal float while that byte is 0,
-    // so that an alpha down to 0 falls below it too).
-    float m_fFadeMark = 0.f;
+    uint32_t m_uRevision = 0; // counts the rewrites of the corners and texture coordinates
 };
 
 class Va2SkidMarks : public Brenmor::GameServices::Component, public Va2SettingListener, public Va2VehicleListener {
@@ -110,10 +107,6 @@ public:
     // One bit per quad of the pool, 64 to a word, set exactly while the quad is active: the
     // fade and the renderer visit the few active quads without reading the whole pool.
     std::unique_ptr<uint64_t[]> m_pActiveBits;
-    // Same layout: the quads SetQuad wrote, and those whose colour byte fell, since the
-    // shared renderer last laid the pool (it clears them); it moves the others unchanged.
-    std::unique_ptr<uint64_t[]> m_pLaidBits;
-    std::unique_ptr<uint64_t[]> m_pRecolouredBits;
     int32_t m_iCurrentQuad = 0;
     bool m_bStripActive = false;
     Brenmor::Math::Vector3 m_vLastPoint;
