@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/physics/CompoundMeshAlgorithm.h"
+#include "tests/support/RidgeGround.h"
 
 using namespace Brenmor::Physics;
 
@@ -64,19 +65,9 @@ struct World {
 
 TEST(CompoundMeshAlgorithm, GivesBulletsOwnContactsStepByStep)
 {
-    // a ground of two triangles with a ridge of two more across it
-    btTriangleMesh triangles;
-    triangles.addTriangle({-20, -20, 0}, {20, -20, 0}, {20, 20, 0});
-    triangles.addTriangle({-20, -20, 0}, {20, 20, 0}, {-20, 20, 0});
-    triangles.addTriangle({-20, 4, 0}, {20, 4, 0}, {0, 5, 0.6f});
-    triangles.addTriangle({-20, 6, 0}, {0, 5, 0.6f}, {20, 6, 0});
-    btBvhTriangleMeshShape mesh(&triangles, true);
-    btBoxShape box(btVector3(0.9f, 2.1f, 0.55f));
-    btCompoundShape compound;
-    btTransform childPose;
-    childPose.setIdentity();
-    childPose.setOrigin({0.f, -0.3f, 0.2f}); // the shape off the centre of mass, as a car's
-    compound.addChildShape(childPose, &box);
+    TestSupport::RidgeGround ridge(20.f);
+    btBvhTriangleMeshShape& mesh = ridge.mesh;
+    btCompoundShape& compound = ridge.compound;
 
     // the box comes down, presses in, slides over the ridge turning, leaves and comes back
     std::vector<btTransform> poses;

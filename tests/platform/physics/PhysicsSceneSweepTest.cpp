@@ -58,6 +58,19 @@ struct WorldSweepResult : public btCollisionWorld::ConvexResultCallback {
     }
 };
 
+// The world's own sweep of the shape, made for this sweep alone, as the scene's Sweep is asked.
+WorldSweepResult WorldSweep(PhysicsScene& scene, const ShapeDesc& shape, const Math::Matrix34& pose,
+                            const Math::Vector3& dir, float fLength)
+{
+    const std::unique_ptr<btConvexShape> pCast = MakePrimitiveShape(shape);
+    const btTransform from = ToBt(pose);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + ToBt(dir.Normalized() * fLength));
+    WorldSweepResult world;
+    scene.GetBtWorld()->convexSweepTest(pCast.get(), from, to, world);
+    return world;
+}
+
 // fScale grows the shape, 1 for its base size.
 ShapeDesc MakeShape(ShapeType type, float fScale = 1.f)
 {
@@ -119,13 +132,7 @@ TEST(PhysicsSceneSweepTest, SweepsGetTheHitTheWorldsOwnSweepGets)
             SweepHit hit;
             const bool bHit = scene.Sweep(shape, pose, dir, fLength, hit);
 
-            const std::unique_ptr<btConvexShape> pCast = MakePrimitiveShape(shape);
-            const Math::Vector3 unit = dir.Normalized();
-            const btTransform from = ToBt(pose);
-            btTransform to = from;
-            to.setOrigin(from.getOrigin() + ToBt(unit * fLength));
-            WorldSweepResult world;
-            scene.GetBtWorld()->convexSweepTest(pCast.get(), from, to, world);
+            const WorldSweepResult world = WorldSweep(scene, shape, pose, dir, fLength);
 
             ASSERT_EQ(bHit, world.pObject != nullptr);
             if (!bHit)
@@ -188,12 +195,7 @@ TEST(PhysicsSceneSweepTest, SweepsThroughMovingBodiesGetTheWorldsHit)
 
             SweepHit hit;
             const bool bHit = scene.Sweep(shape, pose, dir, fLength, hit);
-            const std::unique_ptr<btConvexShape> pCast = MakePrimitiveShape(shape);
-            const btTransform from = ToBt(pose);
-            btTransform to = from;
-            to.setOrigin(from.getOrigin() + ToBt(dir.Normalized() * fLength));
-            WorldSweepResult world;
-            scene.GetBtWorld()->convexSweepTest(pCast.get(), from, to, world);
+            const WorldSweepResult world = WorldSweep(scene, shape, pose, dir, fLength);
             ASSERT_EQ(bHit, world.pObject != nullptr);
             if (!bHit)
                 continue;

@@ -16,6 +16,7 @@
 #include "platform/core/ParallelRunner.h"
 #include "platform/physics/SameBits.h"
 #include "platform/physics/SceneDispatcher.h"
+#include "tests/support/RidgeGround.h"
 
 using namespace Brenmor::Physics;
 
@@ -80,19 +81,9 @@ btTransform PoseAt(int b, int s)
 
 TEST(SceneDispatcherApart, GivesBulletsManifoldsInBulletsOrder)
 {
-    // a ground of two triangles with a ridge of two more across it
-    btTriangleMesh triangles;
-    triangles.addTriangle({-30, -30, 0}, {30, -30, 0}, {30, 30, 0});
-    triangles.addTriangle({-30, -30, 0}, {30, 30, 0}, {-30, 30, 0});
-    triangles.addTriangle({-30, 4, 0}, {30, 4, 0}, {0, 5, 0.6f});
-    triangles.addTriangle({-30, 6, 0}, {0, 5, 0.6f}, {30, 6, 0});
-    btBvhTriangleMeshShape mesh(&triangles, true);
-    btBoxShape box(btVector3(0.9f, 2.1f, 0.55f));
-    btCompoundShape compound;
-    btTransform childPose;
-    childPose.setIdentity();
-    childPose.setOrigin({0.f, -0.3f, 0.2f}); // the shape off the centre of mass, as a car's
-    compound.addChildShape(childPose, &box);
+    TestSupport::RidgeGround ridge(30.f);
+    btBvhTriangleMeshShape& mesh = ridge.mesh;
+    btCompoundShape& compound = ridge.compound;
 
     Brenmor::Core::ParallelRunner& runner = Brenmor::Core::ParallelRunner::Shared();
     const unsigned uBefore = runner.GetWorkerCount();

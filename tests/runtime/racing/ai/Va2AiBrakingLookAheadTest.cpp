@@ -64,6 +64,38 @@ std::vector<Va2PathTest::ControlPoint> RoadTurningAt(float fCornerY)
     return points;
 }
 
+// The road turning fCornerY m ahead and a steady braking car at its start, at the origin
+// facing north (a car drives along its local -Y), with its controller and the AI's settings.
+struct LookAheadRig {
+    explicit LookAheadRig(float fCornerY)
+        : road("LookAheadRoad"), car("LookAheadCar"), aiActor("LookAheadAi"), path(MakeRoad(road, fCornerY))
+    {
+        Brenmor::Math::Matrix34 pose;
+        pose.xAxis = {-1.f, 0.f, 0.f};
+        pose.yAxis = {0.f, -1.f, 0.f};
+        pose.zAxis = {0.f, 0.f, 1.f};
+        (*car).SetWorldTransform(pose);
+        auto* pVehicle = AddComponent<SteadyCar>(*car);
+        auto* pCarac = AddComponent<BrakingCarac>(*car);
+        pCarac->SetBrakingDeceleration(kBraking);
+        pVehicle->m_pCarac = pCarac;
+        pController = AddComponent<Va2VirtualController>(*car);
+        pController->SetVehicle(pVehicle);
+        pSettings = AddComponent<Va2AISettings>(*aiActor);
+    }
+    static const Brenmor::GameServices::Actor& MakeRoad(ActorScope& road, float fCornerY)
+    {
+        Va2PathTest::MakePath(*road, RoadTurningAt(fCornerY));
+        return *road;
+    }
+    ActorScope road;
+    ActorScope car;
+    ActorScope aiActor;
+    const Va2FastPath path;
+    Va2VirtualController* pController = nullptr;
+    Va2AISettings* pSettings = nullptr;
+};
+
 } // namespace
 
 TEST(Va2AiBrakingLookAhead, BrakesForATurnReachedWhileTheSimulatedSpeedIsStillAboveTheFloor)
@@ -86,26 +118,13 @@ TEST(Va2AiBrakingLookAhead, BrakesForATurnReachedWhileTheSimulatedSpeedIsStillAb
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pWhat);
         EditModeScope scope;
-        ActorScope road("LookAheadRoad");
-        ActorScope car("LookAheadCar");
-        ActorScope aiActor("LookAheadAi");
-        Va2PathTest::MakePath(*road, RoadTurningAt(c.fCornerY));
-        const Va2FastPath path(*road);
-        ASSERT_NE(path.GetSpline(), nullptr);
-
-        // At the origin, facing north (a car drives along its local -Y).
-        Brenmor::Math::Matrix34 pose;
-        pose.xAxis = {-1.f, 0.f, 0.f};
-        pose.yAxis = {0.f, -1.f, 0.f};
-        pose.zAxis = {0.f, 0.f, 1.f};
-        (*car).SetWorldTransform(pose);
-        auto* pVehicle = AddComponent<SteadyCar>(*car);
-        auto* pCarac = AddComponent<BrakingCarac>(*car);
-        pCarac->SetBrakingDeceleration(kBraking);
-        pVehicle->m_pCarac = pCarac;
-        auto* pController = AddComponent<Va2VirtualController>(*car);
-        pController->SetVehicle(pVehicle);
-        auto* pSettings = AddComponent<Va2AISettings>(*aiActor);
+        LookAheadRig rig(c.fCornerY);
+        ASSERT_NE(rig.path.GetSpline(), nullptr);
+        const Va2FastPath& path = rig.path;
+        ActorScope& car = rig.car;
+        ActorScope& aiActor = rig.aiActor;
+        Va2VirtualController* pController = rig.pController;
+        Va2AISettings* pSettings = rig.pSettings;
         ASSERT_EQ(pSettings->m_fSpeedCtrlMinSpeed, 20.f); // km/h
 
         auto* pAi = AddComponent<GripAiMgr>(*aiActor);
@@ -144,24 +163,13 @@ TEST(Va2AiBrakingLookAhead, AimPlacedThisFrameGivesTheSameDecisionAsTheSearchOfT
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pWhat);
         EditModeScope scope;
-        ActorScope road("LookAheadRoad");
-        ActorScope car("LookAheadCar");
-        ActorScope aiActor("LookAheadAi");
-        Va2PathTest::MakePath(*road, RoadTurningAt(c.fCornerY));
-        const Va2FastPath path(*road);
-        ASSERT_NE(path.GetSpline(), nullptr);
-        Brenmor::Math::Matrix34 pose;
-        pose.xAxis = {-1.f, 0.f, 0.f};
-        pose.yAxis = {0.f, -1.f, 0.f};
-        pose.zAxis = {0.f, 0.f, 1.f};
-        (*car).SetWorldTransform(pose);
-        auto* pVehicle = AddComponent<SteadyCar>(*car);
-        auto* pCarac = AddComponent<BrakingCarac>(*car);
-        pCarac->SetBrakingDeceleration(kBraking);
-        pVehicle->m_pCarac = pCarac;
-        auto* pController = AddComponent<Va2VirtualController>(*car);
-        pController->SetVehicle(pVehicle);
-        auto* pSettings = AddComponent<Va2AISettings>(*aiActor);
+        LookAheadRig rig(c.fCornerY);
+        ASSERT_NE(rig.path.GetSpline(), nullptr);
+        const Va2FastPath& path = rig.path;
+        ActorScope& car = rig.car;
+        ActorScope& aiActor = rig.aiActor;
+        Va2VirtualController* pController = rig.pController;
+        Va2AISettings* pSettings = rig.pSettings;
         auto* pAi = AddComponent<GripAiMgr>(*aiActor);
 
         Va2AiDriver searching(pSettings, true);
