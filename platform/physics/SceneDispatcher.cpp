@@ -1,6 +1,7 @@
 #include "platform/physics/SceneDispatcher.h"
 
 #include <typeinfo>
+#include <utility>
 
 #include "platform/core/ParallelRunner.h"
 #include "platform/physics/CompoundMeshAlgorithm.h"
@@ -117,6 +118,7 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
     const bool bMaySetApart = pNear == &btCollisionDispatcher::defaultNearCallback &&
                               info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE;
     m_apart.clear();
+    bool bFirstSeen = false;
     // The narrowphase adds and removes no pair: the array stays as it is during the walk.
     for (const int i : m_toVisit) {
         btBroadphasePair& pair = pairs[i];
@@ -126,8 +128,10 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
         // the ground mesh), then contacts nothing uses. The near callback checks again.
         if ((!p0->isActive() && !p1->isActive()) || !ContactsCanMatter(p0, p1))
             continue;
+        // The first such pair runs at its turn: with one car alone there is nothing to share
+        // out, and the test below would only cost it.
         if (bMaySetApart && pair.m_algorithm && typeid(*pair.m_algorithm) == typeid(CompoundMeshAlgorithm) &&
-            needsCollision(p0, p1)) {
+            std::exchange(bFirstSeen, true) && needsCollision(p0, p1)) {
             const btCollisionObjectWrapper wrap0 = WrapperOf(p0);
             const btCollisionObjectWrapper wrap1 = WrapperOf(p1);
             if (static_cast<const CompoundMeshAlgorithm*>(pair.m_algorithm)->KeepsItsAlgorithms(&wrap0, &wrap1)) {
@@ -147,6 +151,8 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
         t_bApart = false;
     });
 }
+
+bool SceneDispatcher::IsRunningPairApart() { return t_bApart; }
 
 void* SceneDispatcher::allocateCollisionAlgorithm(int iSize)
 {

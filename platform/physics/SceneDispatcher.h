@@ -39,6 +39,9 @@ public:
     // A pair run apart makes and frees a short-lived algorithm for every triangle it meets;
     // there they come from the heap, which any thread may use, not from the pool.
     void* allocateCollisionAlgorithm(int iSize) override;
+    // Whether the calling thread is running a pair set apart (no manifold may be made or
+    // dropped there).
+    static bool IsRunningPairApart();
 
     // The places in the cache's pair array of the pairs not between two objects that stay
     // asleep, in the array's order, as the last walk listed them; null when the cache is

@@ -2,13 +2,14 @@
 // walk, on several threads. The manifolds must still come and go in the walk's order and
 // hold Bullet's own contacts: compared here, step by step and bit for bit, with Bullet's
 // dispatcher, while boxes come down, slide, leave the ground and come back at different
-// steps and two of them meet (a pair whose manifolds are made in the walk, between the
-// pairs run apart).
+// steps and neighbours meet (pairs whose manifolds are made in the walk, between the pairs
+// run apart); and no manifold is ever made or dropped on a pair run apart.
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,7 +23,7 @@ using namespace Brenmor::Physics;
 
 namespace {
 
-constexpr int kBoxes = 6;
+constexpr int kBoxes = 8;
 
 bool SameFloat(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof(btScalar)) == 0; }
 
@@ -61,21 +62,46 @@ struct World {
     btCollisionObject bodies[kBoxes];
 };
 
-// Box b's pose at step s: each box crosses a ridge turning, and leaves the ground for a
-// while at a step of its own; boxes 0 and 1 run side by side close enough to meet.
+// Box b's pose at step s: each box crosses a ridge turning, and twice leaves the ground for a
+// few steps at steps of its own, lifted just clear of it (its pair stays in the broadphase
+// a while, its child algorithm goes and comes back); the boxes run side by side, neighbours
+// close enough to meet.
 btTransform PoseAt(int b, int s)
 {
     const float t = static_cast<float>(s);
     btTransform pose;
     pose.setRotation(btQuaternion(btVector3(0.2f, 0.1f, 1.f).normalized(), 0.02f * t + 0.3f * b));
     float z = 0.62f - 0.002f * t;
-    const int iLeave = 20 + 13 * b;
-    if (s >= iLeave && s < iLeave + 9 + b)
-        z = 3.f + 0.1f * b;
-    const float x = b == 1 ? 1.7f + 0.004f * t : -12.f + 4.f * b;
+    const int iLeave = 15 + 7 * b;
+    if ((s >= iLeave && s < iLeave + 5 + b) || (s >= iLeave + 80 && s < iLeave + 83))
+        z = 1.f + 0.06f * b;
+    const float x = -8.f + 1.95f * b; // side by side, neighbours close enough to meet
     pose.setOrigin({x, 0.06f * t - 6.f, z});
     return pose;
 }
+
+// The scene's dispatcher, counting what happens on a pair set apart: the triangle algorithms
+// made there (the work it does) and any manifold made or dropped there (which must not be).
+struct WatchingDispatcher : public SceneDispatcher {
+    using SceneDispatcher::SceneDispatcher;
+    btPersistentManifold* getNewManifold(const btCollisionObject* p0, const btCollisionObject* p1) override
+    {
+        iManifoldsApart += IsRunningPairApart() ? 1 : 0;
+        return SceneDispatcher::getNewManifold(p0, p1);
+    }
+    void releaseManifold(btPersistentManifold* pManifold) override
+    {
+        iManifoldsApart += IsRunningPairApart() ? 1 : 0;
+        SceneDispatcher::releaseManifold(pManifold);
+    }
+    void* allocateCollisionAlgorithm(int iSize) override
+    {
+        iAlgorithmsApart += IsRunningPairApart() ? 1 : 0;
+        return SceneDispatcher::allocateCollisionAlgorithm(iSize);
+    }
+    std::atomic<int> iManifoldsApart{0};
+    std::atomic<int> iAlgorithmsApart{0};
+};
 
 } // namespace
 
@@ -91,7 +117,7 @@ TEST(SceneDispatcherApart, GivesBulletsManifoldsInBulletsOrder)
         SCOPED_TRACE(testing::Message() << uWorkers << " workers");
         runner.SetWorkerCount(uWorkers);
         World<btCollisionDispatcher> bullet(&mesh, &compound);
-        World<SceneDispatcher> ours(&mesh, &compound);
+        World<WatchingDispatcher> ours(&mesh, &compound);
         int iTouching = 0;
         int iMostManifolds = 0;
         for (int s = 0; s < 200; ++s) {
@@ -130,6 +156,9 @@ TEST(SceneDispatcherApart, GivesBulletsManifoldsInBulletsOrder)
         // boxes at some step (the two boxes that meet)
         EXPECT_GT(iTouching, 600);
         EXPECT_GT(iMostManifolds, kBoxes);
+        // pairs did run apart, and made and dropped no manifold there
+        EXPECT_GT(ours.dispatcher.iAlgorithmsApart.load(), 1000);
+        EXPECT_EQ(ours.dispatcher.iManifoldsApart.load(), 0);
     }
     runner.SetWorkerCount(uBefore);
 }
