@@ -71,6 +71,17 @@ WorldSweepResult WorldSweep(PhysicsScene& scene, const ShapeDesc& shape, const M
     return world;
 }
 
+// Checks the scene's hit is the world's: the same body, distance and point, bit for bit;
+// gives the world's body.
+const PhysicActor* ExpectSameHit(const SweepHit& hit, const WorldSweepResult& world, float fLength)
+{
+    const auto* pExpected = static_cast<const PhysicActor*>(world.pObject->getUserPointer());
+    EXPECT_EQ(hit.actor, pExpected);
+    EXPECT_EQ(hit.distance, world.m_closestHitFraction * fLength);
+    EXPECT_TRUE(hit.position.Equals(FromBt(world.point), 0.f));
+    return pExpected;
+}
+
 // fScale grows the shape, 1 for its base size.
 ShapeDesc MakeShape(ShapeType type, float fScale = 1.f)
 {
@@ -138,10 +149,7 @@ TEST(PhysicsSceneSweepTest, SweepsGetTheHitTheWorldsOwnSweepGets)
             if (!bHit)
                 continue;
             ++iHits;
-            const auto* pExpected = static_cast<PhysicActor*>(world.pObject->getUserPointer());
-            EXPECT_EQ(hit.actor, pExpected);
-            EXPECT_EQ(hit.distance, world.m_closestHitFraction * fLength);
-            EXPECT_TRUE(hit.position.Equals(FromBt(world.point), 0.f));
+            const PhysicActor* pExpected = ExpectSameHit(hit, world, fLength);
             EXPECT_TRUE(hit.normal.Equals(FromBt(world.normal.normalized()), 0.f));
             if (pExpected != pBlock) {
                 ++iMeshHits;
@@ -200,10 +208,7 @@ TEST(PhysicsSceneSweepTest, SweepsThroughMovingBodiesGetTheWorldsHit)
             if (!bHit)
                 continue;
             ++iHits;
-            const auto* pExpected = static_cast<PhysicActor*>(world.pObject->getUserPointer());
-            EXPECT_EQ(hit.actor, pExpected);
-            EXPECT_EQ(hit.distance, world.m_closestHitFraction * fLength);
-            EXPECT_TRUE(hit.position.Equals(FromBt(world.point), 0.f));
+            const PhysicActor* pExpected = ExpectSameHit(hit, world, fLength);
             iBoxHits += std::find(boxes.begin(), boxes.end(), pExpected) != boxes.end() ? 1 : 0;
         }
     }
