@@ -14,7 +14,7 @@
 //
 // F is the game time of the frames run on the stage (from the first frame of the running
 // level to the frame the finish line is crossed) over the wall time they took; loading is
-// timed apart and not counted. N counts the program's operator new calls over the racing
+// timed apart and not counted, nor is the motion digest's copying (below). N counts the program's operator new calls over the racing
 // frames from 10 s after the stage starts (the countdown and the start are over) to the
 // finish, divided by those frames. BENCH_ALLOC_STACKS=K in the environment also keeps the
 // call stacks of the first K of them and prints the most frequent after each line.
@@ -34,6 +34,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -69,43 +70,66 @@ constexpr uint64_t kSteadyFrame = 600;
 using Clock = std::chrono::steady_clock;
 
 // FNV-1a over the bytes of the moving bodies' poses and velocities. The frames' bytes are only
-// copied while the stage runs and hashed once it is over, so the check costs the timed
-// frames a copy, not a byte-by-byte hash.
+// copied while the stage runs and hashed once it is over. The check is not the game: its
+// buffer is sized and its pages touched before the timed frames begin (Prepare), and the
+// time each frame's copy takes is kept apart (GetSeconds) so that the figures leave it out.
 class MotionDigest {
 public:
-    MotionDigest() { m_aBytes.reserve(size_t{32} << 20); }
+    static constexpr size_t kBytesPerBody = 18 * sizeof(btScalar);
+
+    // Room for uFrames frames of the bodies moving now, with some to spare for pieces that
+    // break off later; a run that needs more still grows the buffer.
+    void Prepare(uint64_t uFrames)
+    {
+        const size_t uBodies = CurrentBodies();
+        m_aBytes.resize(static_cast<size_t>(uFrames) * (uBodies + uBodies / 4 + 8) * kBytesPerBody);
+    }
     void AddFrame()
     {
+        const Clock::time_point start = Clock::now();
         const Brenmor::Physics::PhysicsScene* pScene = Brenmor::Physics::PhysicsManager::GetInstance()->GetScene();
-        if (!pScene)
-            return;
-        for (const Brenmor::Physics::PhysicActor* pActor : pScene->GetDynamicActors()) {
-            const btRigidBody* pBody = pActor ? pActor->GetBtBody() : nullptr;
-            if (!pBody)
-                continue;
-            const btTransform& pose = pBody->getWorldTransform();
-            const btVector3 v[] = {pose.getOrigin(), pose.getBasis()[0], pose.getBasis()[1], pose.getBasis()[2],
-                                   pBody->getLinearVelocity(), pBody->getAngularVelocity()};
-            btScalar afValues[18];
-            for (int k = 0; k < 6; ++k)
-                for (int i = 0; i < 3; ++i)
-                    afValues[3 * k + i] = v[k][i];
-            const auto* pByte = reinterpret_cast<const unsigned char*>(afValues);
-            m_aBytes.insert(m_aBytes.end(), pByte, pByte + sizeof(afValues));
+        if (pScene) {
+            for (const Brenmor::Physics::PhysicActor* pActor : pScene->GetDynamicActors()) {
+                const btRigidBody* pBody = pActor ? pActor->GetBtBody() : nullptr;
+                if (!pBody)
+                    continue;
+                const btTransform& pose = pBody->getWorldTransform();
+                const btVector3 v[] = {pose.getOrigin(), pose.getBasis()[0], pose.getBasis()[1], pose.getBasis()[2],
+                                       pBody->getLinearVelocity(), pBody->getAngularVelocity()};
+                btScalar afValues[18];
+                for (int k = 0; k < 6; ++k)
+                    for (int i = 0; i < 3; ++i)
+                        afValues[3 * k + i] = v[k][i];
+                if (m_uUsed + kBytesPerBody > m_aBytes.size())
+                    m_aBytes.resize(std::max(2 * m_aBytes.size(), size_t{1} << 20));
+                std::memcpy(m_aBytes.data() + m_uUsed, afValues, kBytesPerBody);
+                m_uUsed += kBytesPerBody;
+            }
         }
+        m_fSeconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
     uint64_t Get() const
     {
         uint64_t uHash = 0xcbf29ce484222325ull;
-        for (const unsigned char uByte : m_aBytes) {
-            uHash ^= uByte;
+        for (size_t u = 0; u < m_uUsed; ++u) {
+            uHash ^= m_aBytes[u];
             uHash *= 0x100000001b3ull;
         }
         return uHash;
     }
+    // Wall time the copies took, in seconds.
+    double GetSeconds() const { return m_fSeconds; }
 
 private:
-    std::vector<unsigned char> m_aBytes; // every frame's bytes, in order
+    static size_t CurrentBodies()
+    {
+        const Brenmor::Physics::PhysicsScene* pScene = Brenmor::Physics::PhysicsManager::GetInstance()->GetScene();
+        return pScene ? pScene->GetDynamicActors().size() : 0;
+    }
+
+    std::vector<unsigned char> m_aBytes; // every frame's bytes, in order, up to m_uUsed
+    size_t m_uUsed = 0;
+    double m_fSeconds = 0.0;
 };
 
 // CPU time of the main thread in seconds: unlike the wall time, not stretched by other
@@ -141,6 +165,7 @@ public:
     {
         const bool bOnStage = IsOnStage();
         if (bOnStage && m_uStageFrames == 0) {
+            m_digest.Prepare(m_uStageBudget);
             m_start = Clock::now();
             m_fCpuStart = MainThreadCpuSeconds();
         }
@@ -177,8 +202,13 @@ public:
     bool HasFinished() const { return m_uFinishFrame > 0; }
     uint64_t GetStageFrames() const { return m_uFinishFrame; }
     double GetStageTime() const { return m_fStageTime; }
-    double GetWallSeconds() const { return std::chrono::duration<double>(m_end - m_start).count(); }
-    double GetCpuSeconds() const { return m_fCpuEnd - m_fCpuStart; }
+    // The stage's frames without the digest's copies (which run on the main thread: their wall
+    // time is their CPU time).
+    double GetWallSeconds() const
+    {
+        return std::chrono::duration<double>(m_end - m_start).count() - m_digest.GetSeconds();
+    }
+    double GetCpuSeconds() const { return m_fCpuEnd - m_fCpuStart - m_digest.GetSeconds(); }
     // Allocations per steady frame; negative when the stage ended before counting began.
     double GetAllocationsPerFrame() const
     {
