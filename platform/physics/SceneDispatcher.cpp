@@ -1,5 +1,10 @@
 #include "platform/physics/SceneDispatcher.h"
 
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <LinearMath/btPoolAllocator.h>
+
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -118,7 +123,7 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
     const bool bMaySetApart = pNear == &btCollisionDispatcher::defaultNearCallback &&
                               info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE;
     m_apart.clear();
-    bool bFirstSeen = false;
+    bool bFirstGroundSeen = false;
     // The narrowphase adds and removes no pair: the array stays as it is during the walk.
     for (const int i : m_toVisit) {
         btBroadphasePair& pair = pairs[i];
@@ -128,38 +133,119 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
         // the ground mesh), then contacts nothing uses. The near callback checks again.
         if ((!p0->isActive() && !p1->isActive()) || !ContactsCanMatter(p0, p1))
             continue;
-        // The first such pair runs at its turn: with one car alone there is nothing to share
-        // out, and the test below would only cost it.
-        if (bMaySetApart && pair.m_algorithm && typeid(*pair.m_algorithm) == typeid(CompoundMeshAlgorithm) &&
-            std::exchange(bFirstSeen, true) && needsCollision(p0, p1)) {
-            const btCollisionObjectWrapper wrap0 = WrapperOf(p0);
-            const btCollisionObjectWrapper wrap1 = WrapperOf(p1);
-            if (static_cast<const CompoundMeshAlgorithm*>(pair.m_algorithm)->KeepsItsAlgorithms(&wrap0, &wrap1)) {
-                m_apart.push_back(&pair);
-                continue;
-            }
+        if (bMaySetApart && pair.m_algorithm && SetsApart(pair, p0, p1, bFirstGroundSeen)) {
+            const size_t k = m_apart.size();
+            m_apart.push_back(&pair);
+            if (m_changes.size() < 2 * k + 2)
+                m_changes.resize(2 * k + 2);
+            m_changes[2 * k].clear();
+            m_changes[2 * k + 1].clear();
+            t_pChanges = &m_changes[2 * k + 1]; // the pairs after it, at their turn
+            continue;
         }
         pNear(pair, *this, info);
     }
+    t_pChanges = nullptr;
     if (m_apart.empty())
         return;
     // Each pair fills only its own manifolds (their contacts read both bodies' poses and the
     // materials, which the narrowphase does not change), so the threads' order is no matter.
     Core::ParallelRunner::Shared().Run(m_apart.size(), [this, &info](size_t i) {
         t_bApart = true;
+        t_pChanges = &m_changes[2 * i];
         RunPair(*m_apart[i], info);
+        t_pChanges = nullptr;
         t_bApart = false;
     });
+    ApplyManifoldChanges();
 }
+
+bool SceneDispatcher::SetsApart(const btBroadphasePair& pair, const btCollisionObject* p0, const btCollisionObject* p1,
+                                bool& bFirstGroundSeen)
+{
+    const std::type_info& kind = typeid(*pair.m_algorithm);
+    // Two bodies of parts (two cars): their parts' algorithms and manifolds may come and go.
+    if (kind == typeid(btCompoundCompoundCollisionAlgorithm))
+        return needsCollision(p0, p1);
+    // A body on the ground mesh, while it keeps its algorithms. The first such pair runs at
+    // its turn: with one car alone there is nothing to share out, and the test would only
+    // cost it.
+    if (kind != typeid(CompoundMeshAlgorithm) || !std::exchange(bFirstGroundSeen, true) || !needsCollision(p0, p1))
+        return false;
+    const btCollisionObjectWrapper wrap0 = WrapperOf(p0);
+    const btCollisionObjectWrapper wrap1 = WrapperOf(p1);
+    return static_cast<const CompoundMeshAlgorithm*>(pair.m_algorithm)->KeepsItsAlgorithms(&wrap0, &wrap1);
+}
+
+void SceneDispatcher::ApplyManifoldChanges()
+{
+    for (size_t k = 0; k < 2 * m_apart.size(); ++k) {
+        for (const Change& change : m_changes[k]) {
+            switch (change.eKind) {
+            case Change::MADE: {
+                auto* pManifold = static_cast<btPersistentManifold*>(change.p);
+                pManifold->m_index1a = m_manifoldsPtr.size();
+                m_manifoldsPtr.push_back(pManifold);
+                break;
+            }
+            case Change::DROPPED:
+                btCollisionDispatcher::releaseManifold(static_cast<btPersistentManifold*>(change.p));
+                break;
+            case Change::FREED:
+                btCollisionDispatcher::freeCollisionAlgorithm(change.p);
+                break;
+            }
+        }
+        m_changes[k].clear();
+    }
+}
+
+btPersistentManifold* SceneDispatcher::getNewManifold(const btCollisionObject* p0, const btCollisionObject* p1)
+{
+    if (!t_pChanges)
+        return btCollisionDispatcher::getNewManifold(p0, p1);
+    // Bullet's own thresholds for the pair
+    const btScalar fBreaking =
+        (m_dispatcherFlags & CD_USE_RELATIVE_CONTACT_BREAKING_THRESHOLD) != 0
+            ? btMin(p0->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold),
+                    p1->getCollisionShape()->getContactBreakingThreshold(gContactBreakingThreshold))
+            : gContactBreakingThreshold;
+    const btScalar fProcessing = btMin(p0->getContactProcessingThreshold(), p1->getContactProcessingThreshold());
+    void* pMemory = btAlignedAlloc(sizeof(btPersistentManifold), 16);
+    auto* pManifold = new (pMemory) btPersistentManifold(p0, p1, 0, fBreaking, fProcessing);
+    t_pChanges->push_back({Change::MADE, pManifold});
+    return pManifold;
+}
+
+void SceneDispatcher::releaseManifold(btPersistentManifold* pManifold)
+{
+    if (!t_pChanges) {
+        btCollisionDispatcher::releaseManifold(pManifold);
+        return;
+    }
+    // nothing reads it any more; it leaves the list (and is freed) at its place in the walk
+    t_pChanges->push_back({Change::DROPPED, pManifold});
+}
+
+thread_local std::vector<SceneDispatcher::Change>* SceneDispatcher::t_pChanges = nullptr;
 
 bool SceneDispatcher::IsRunningPairApart() { return t_bApart; }
 
 void* SceneDispatcher::allocateCollisionAlgorithm(int iSize)
 {
-    // freeCollisionAlgorithm hands back to the heap what is not the pool's
     if (t_bApart)
         return btAlignedAlloc(static_cast<size_t>(iSize), 16);
     return btCollisionDispatcher::allocateCollisionAlgorithm(iSize);
+}
+
+void SceneDispatcher::freeCollisionAlgorithm(void* pAlgorithm)
+{
+    // the pool is the walk's thread's alone: what a pair run apart hands back to it waits
+    if (t_bApart && m_collisionAlgorithmPoolAllocator->validPtr(pAlgorithm)) {
+        t_pChanges->push_back({Change::FREED, pAlgorithm});
+        return;
+    }
+    btCollisionDispatcher::freeCollisionAlgorithm(pAlgorithm); // a heap one goes back to the heap
 }
 
 } // namespace Brenmor::Physics

@@ -31,16 +31,25 @@ public:
     //
     // A car's body on the ground mesh is most of the narrowphase's work, and once its
     // algorithms are made such a pair only refreshes and fills its own manifolds: those pairs
-    // are set aside in the walk and run after it on the shared parallel runner's threads. Every
-    // manifold is still made and dropped in the walk's order, so the solver sees the same
-    // manifolds in the same order, with the same contacts.
+    // are set aside in the walk and run after it on the shared parallel runner's threads. So
+    // are two cars' bodies against each other, which may make and drop the manifolds of
+    // their parts' pairs as they come and go: from the first pair set aside on, every manifold
+    // made or dropped (on the threads or by the pairs the walk runs at their turn) is written
+    // down with the pair's place in the walk, and the dispatcher's list of manifolds is changed
+    // after the run, in the walk's order. So the solver sees the same manifolds in the same
+    // order, with the same contacts.
     void dispatchAllCollisionPairs(btOverlappingPairCache* pCache, const btDispatcherInfo& info,
                                    btDispatcher* pDispatcher) override;
-    // A pair run apart makes and frees a short-lived algorithm for every triangle it meets;
-    // there they come from the heap, which any thread may use, not from the pool.
+    // A pair run apart makes and frees short-lived algorithms (a triangle's, a part's); there
+    // they come from the heap, which any thread may use, not from the pool, and what goes
+    // back to the pool waits for the run's end.
     void* allocateCollisionAlgorithm(int iSize) override;
-    // Whether the calling thread is running a pair set apart (no manifold may be made or
-    // dropped there).
+    void freeCollisionAlgorithm(void* pAlgorithm) override;
+    // While changes are written down, a new manifold comes from the heap and joins the list,
+    // and a dropped one leaves it, when the walk's order has it.
+    btPersistentManifold* getNewManifold(const btCollisionObject* p0, const btCollisionObject* p1) override;
+    void releaseManifold(btPersistentManifold* pManifold) override;
+    // Whether the calling thread is running a pair set apart.
     static bool IsRunningPairApart();
 
     // The places in the cache's pair array of the pairs not between two objects that stay
@@ -63,11 +72,28 @@ private:
         void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override;
     };
     void ListPairsToVisit(const btBroadphasePairArray& pairs);
+    // Whether the pair, met in the walk with its algorithm made, is set aside for the run after it.
+    bool SetsApart(const btBroadphasePair& pair, const btCollisionObject* p0, const btCollisionObject* p1,
+                   bool& bFirstGroundSeen);
+    // Makes the written-down changes to the list of manifolds, in the walk's order.
+    void ApplyManifoldChanges();
+
+    // A change to the list of manifolds, or an algorithm's pool memory handed back, put off
+    // for the walk's order.
+    struct Change {
+        enum Kind : char { MADE, DROPPED, FREED } eKind;
+        void* p;
+    };
+    // Where the calling thread writes down its changes; null when it makes them at once.
+    static thread_local std::vector<Change>* t_pChanges;
 
     PairWatcher m_watcher;
     btOverlappingPairCache* m_pWatched = nullptr; // the cache told to call m_watcher
     std::vector<int> m_toVisit;                   // places of pairs not between two objects that stay asleep
     std::vector<btBroadphasePair*> m_apart;       // this walk's pairs whose narrowphase runs after it, in order
+    // Changes written down in this walk, in the walk's order: 2k for the k-th pair set apart,
+    // 2k + 1 for the pairs run at their turn after it (kept from walk to walk, cleared).
+    std::vector<std::vector<Change>> m_changes;
     int m_iListedPairs = -1;                      // pairs in the cache when m_toVisit was made
     bool m_bPairsChanged = true;
 };

@@ -1,17 +1,20 @@
-// The scene's dispatcher runs the pairs of a one-box compound on the ground mesh after its
-// walk, on several threads. The manifolds must still come and go in the walk's order and
-// hold Bullet's own contacts: compared here, step by step and bit for bit, with Bullet's
-// dispatcher, while boxes come down, slide, leave the ground and come back at different
-// steps and neighbours meet (pairs whose manifolds are made in the walk, between the pairs
-// run apart); and no manifold is ever made or dropped on a pair run apart.
+// The scene's dispatcher runs the pairs of a one-box compound on the ground mesh, and of two
+// such compounds, after its walk, on several threads. The manifolds must still come and go in
+// the walk's order and hold Bullet's own contacts: compared here, step by step and bit for
+// bit, with Bullet's dispatcher, while boxes come down, slide, leave the ground and come back
+// at different steps and neighbours meet and part (their pair, run apart, makes and drops
+// its manifold there, among ground pairs run at their turn or apart); and no manifold is ever
+// made or dropped on a ground pair run apart (it is set apart only while it keeps them).
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/ParallelRunner.h"
@@ -30,7 +33,7 @@ bool SameFloat(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof(btSca
 // A ground mesh and kBoxes one-box compounds, on the given dispatcher.
 template <class Dispatcher>
 struct World {
-    World(btCollisionShape* pMesh, btCollisionShape* pCompound) : dispatcher(&config)
+    World(btCollisionShape* pMesh, btCollisionShape* pCompound) : dispatcher(MakeDispatcher())
     {
         world = std::make_unique<btCollisionWorld>(&dispatcher, &broadphase, &config);
         ground.setCollisionShape(pMesh);
@@ -54,44 +57,55 @@ struct World {
         }
         world->performDiscreteCollisionDetection();
     }
+    Dispatcher MakeDispatcher()
+    {
+        if constexpr (std::is_same_v<Dispatcher, btCollisionDispatcher>)
+            return Dispatcher(&config);
+        else
+            return Dispatcher(&config, &ground);
+    }
     btDefaultCollisionConfiguration config;
+    btCollisionObject ground;
     Dispatcher dispatcher;
     btDbvtBroadphase broadphase;
     std::unique_ptr<btCollisionWorld> world;
-    btCollisionObject ground;
     btCollisionObject bodies[kBoxes];
 };
 
-// Box b's pose at step s: each box crosses a ridge turning, and twice leaves the ground for a
-// few steps at steps of its own, lifted just clear of it (its pair stays in the broadphase
-// a while, its child algorithm goes and comes back); the boxes run side by side, neighbours
-// close enough to meet.
+// Box b's pose at step s: each box crosses a ridge turning, and leaves the ground for a few
+// steps at steps of its own, again and again, lifted just clear of it (its pair stays in the
+// broadphase a while, its child algorithm goes and comes back); the boxes run side by side,
+// swaying, so that neighbours meet and part at steps of their own.
 btTransform PoseAt(int b, int s)
 {
     const float t = static_cast<float>(s);
     btTransform pose;
     pose.setRotation(btQuaternion(btVector3(0.2f, 0.1f, 1.f).normalized(), 0.02f * t + 0.3f * b));
     float z = 0.62f - 0.002f * t;
-    const int iLeave = 15 + 7 * b;
-    if ((s >= iLeave && s < iLeave + 5 + b) || (s >= iLeave + 80 && s < iLeave + 83))
+    const int iPhase = (s + 5 * b) % (23 + 2 * b);
+    if (s >= 15 && iPhase < 3 + b % 3)
         z = 1.f + 0.06f * b;
-    const float x = -8.f + 1.95f * b; // side by side, neighbours close enough to meet
-    pose.setOrigin({x, 0.06f * t - 6.f, z});
+    const float x = -8.f + 1.95f * b + 0.25f * std::sin(0.21f * t + 1.3f * b);
+    pose.setOrigin({x, 0.03f * t - 6.f, z});
     return pose;
 }
 
-// The scene's dispatcher, counting what happens on a pair set apart: the triangle algorithms
-// made there (the work it does) and any manifold made or dropped there (which must not be).
+// The scene's dispatcher, counting what happens on a pair set apart: the algorithms made
+// there (the work it does), and the manifolds made or dropped there, with the ground (which
+// must not be) or between two boxes.
 struct WatchingDispatcher : public SceneDispatcher {
-    using SceneDispatcher::SceneDispatcher;
+    explicit WatchingDispatcher(btCollisionConfiguration* pConfig, const btCollisionObject* pGround)
+        : SceneDispatcher(pConfig), m_pGround(pGround)
+    {
+    }
     btPersistentManifold* getNewManifold(const btCollisionObject* p0, const btCollisionObject* p1) override
     {
-        iManifoldsApart += IsRunningPairApart() ? 1 : 0;
+        Count(p0, p1, iBoxesMadeApart);
         return SceneDispatcher::getNewManifold(p0, p1);
     }
     void releaseManifold(btPersistentManifold* pManifold) override
     {
-        iManifoldsApart += IsRunningPairApart() ? 1 : 0;
+        Count(pManifold->getBody0(), pManifold->getBody1(), iBoxesDroppedApart);
         SceneDispatcher::releaseManifold(pManifold);
     }
     void* allocateCollisionAlgorithm(int iSize) override
@@ -99,7 +113,16 @@ struct WatchingDispatcher : public SceneDispatcher {
         iAlgorithmsApart += IsRunningPairApart() ? 1 : 0;
         return SceneDispatcher::allocateCollisionAlgorithm(iSize);
     }
-    std::atomic<int> iManifoldsApart{0};
+    void Count(const btCollisionObject* p0, const btCollisionObject* p1, std::atomic<int>& iBoxes)
+    {
+        if (!IsRunningPairApart())
+            return;
+        ++(p0 == m_pGround || p1 == m_pGround ? iGroundManifoldsApart : iBoxes);
+    }
+    const btCollisionObject* m_pGround;
+    std::atomic<int> iGroundManifoldsApart{0};
+    std::atomic<int> iBoxesMadeApart{0};
+    std::atomic<int> iBoxesDroppedApart{0};
     std::atomic<int> iAlgorithmsApart{0};
 };
 
@@ -120,7 +143,7 @@ TEST(SceneDispatcherApart, GivesBulletsManifoldsInBulletsOrder)
         World<WatchingDispatcher> ours(&mesh, &compound);
         int iTouching = 0;
         int iMostManifolds = 0;
-        for (int s = 0; s < 200; ++s) {
+        for (int s = 0; s < 400; ++s) {
             SCOPED_TRACE(testing::Message() << "step " << s);
             std::vector<btTransform> poses;
             for (int b = 0; b < kBoxes; ++b)
@@ -156,9 +179,12 @@ TEST(SceneDispatcherApart, GivesBulletsManifoldsInBulletsOrder)
         // boxes at some step (the two boxes that meet)
         EXPECT_GT(iTouching, 600);
         EXPECT_GT(iMostManifolds, kBoxes);
-        // pairs did run apart, and made and dropped no manifold there
+        // pairs did run apart: ground pairs made and dropped no manifold there, two boxes that
+        // met and parted did
         EXPECT_GT(ours.dispatcher.iAlgorithmsApart.load(), 1000);
-        EXPECT_EQ(ours.dispatcher.iManifoldsApart.load(), 0);
+        EXPECT_EQ(ours.dispatcher.iGroundManifoldsApart.load(), 0);
+        EXPECT_GT(ours.dispatcher.iBoxesMadeApart.load(), 0);
+        EXPECT_GT(ours.dispatcher.iBoxesDroppedApart.load(), 0);
     }
     runner.SetWorkerCount(uBefore);
 }
