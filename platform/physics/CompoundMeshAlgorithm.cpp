@@ -88,16 +88,6 @@ CompoundMeshAlgorithm::Placement CompoundMeshAlgorithm::Place(const btCollisionO
     return place;
 }
 
-bool CompoundMeshAlgorithm::KeepsItsAlgorithms(const btCollisionObjectWrapper* body0Wrap,
-                                               const btCollisionObjectWrapper* body1Wrap) const
-{
-    const btCollisionObjectWrapper* pCompoundWrap = m_isSwapped ? body1Wrap : body0Wrap;
-    const btCollisionObjectWrapper* pOtherWrap = m_isSwapped ? body0Wrap : body1Wrap;
-    // (the near callback's result has no closest-point distance)
-    return OneChildWay(pCompoundWrap, 0.f) && m_childCollisionAlgorithms[0] != nullptr &&
-           Place(pCompoundWrap, pOtherWrap).bOverlap;
-}
-
 bool CompoundMeshAlgorithm::ProcessSingleChild(const btCollisionObjectWrapper* pCompoundWrap,
                                                const btCollisionObjectWrapper* pOtherWrap,
                                                const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut)

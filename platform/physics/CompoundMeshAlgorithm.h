@@ -21,12 +21,6 @@ public:
     void processCollision(const btCollisionObjectWrapper* body0Wrap, const btCollisionObjectWrapper* body1Wrap,
                           const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut) override;
 
-    // Whether processCollision for these wrappers (as the near callback makes them) will make
-    // and drop nothing: the one-child way applies, its child algorithm is there and stays (the
-    // child reaches the mesh's box). Such a call only refreshes and fills the pair's own
-    // manifolds, so it can run beside the calls of other pairs.
-    bool KeepsItsAlgorithms(const btCollisionObjectWrapper* body0Wrap, const btCollisionObjectWrapper* body1Wrap) const;
-
     // Made where Bullet would make its compound algorithm for a compound and a mesh; the
     // algorithms come from the dispatcher's pool, sized for Bullet's own.
     struct CreateFunc : public btCollisionAlgorithmCreateFunc {

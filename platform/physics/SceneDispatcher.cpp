@@ -123,7 +123,6 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
     const bool bMaySetApart = pNear == &btCollisionDispatcher::defaultNearCallback &&
                               info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE;
     m_apart.clear();
-    bool bFirstGroundSeen = false;
     // The narrowphase adds and removes no pair: the array stays as it is during the walk.
     for (const int i : m_toVisit) {
         btBroadphasePair& pair = pairs[i];
@@ -133,7 +132,7 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
         // the ground mesh), then contacts nothing uses. The near callback checks again.
         if ((!p0->isActive() && !p1->isActive()) || !ContactsCanMatter(p0, p1))
             continue;
-        if (bMaySetApart && pair.m_algorithm && SetsApart(pair, p0, p1, bFirstGroundSeen)) {
+        if (bMaySetApart && pair.m_algorithm && SetsApart(pair, p0, p1)) {
             const size_t k = m_apart.size();
             m_apart.push_back(&pair);
             if (m_changes.size() < 2 * k + 2)
@@ -160,21 +159,13 @@ void SceneDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pCache, 
     ApplyManifoldChanges();
 }
 
-bool SceneDispatcher::SetsApart(const btBroadphasePair& pair, const btCollisionObject* p0, const btCollisionObject* p1,
-                                bool& bFirstGroundSeen)
+bool SceneDispatcher::SetsApart(const btBroadphasePair& pair, const btCollisionObject* p0, const btCollisionObject* p1)
 {
+    // A body of parts on the ground mesh (a car's) or against another (two cars): the pairs
+    // most of the work is in. Their algorithms and manifolds may come and go there.
     const std::type_info& kind = typeid(*pair.m_algorithm);
-    // Two bodies of parts (two cars): their parts' algorithms and manifolds may come and go.
-    if (kind == typeid(btCompoundCompoundCollisionAlgorithm))
-        return needsCollision(p0, p1);
-    // A body on the ground mesh, while it keeps its algorithms. The first such pair runs at
-    // its turn: with one car alone there is nothing to share out, and the test would only
-    // cost it.
-    if (kind != typeid(CompoundMeshAlgorithm) || !std::exchange(bFirstGroundSeen, true) || !needsCollision(p0, p1))
-        return false;
-    const btCollisionObjectWrapper wrap0 = WrapperOf(p0);
-    const btCollisionObjectWrapper wrap1 = WrapperOf(p1);
-    return static_cast<const CompoundMeshAlgorithm*>(pair.m_algorithm)->KeepsItsAlgorithms(&wrap0, &wrap1);
+    return (kind == typeid(CompoundMeshAlgorithm) || kind == typeid(btCompoundCompoundCollisionAlgorithm)) &&
+           needsCollision(p0, p1);
 }
 
 void SceneDispatcher::ApplyManifoldChanges()

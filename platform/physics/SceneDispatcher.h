@@ -29,15 +29,14 @@ public:
     // mesh): those are listed out whenever the cache's pairs change, and the walk goes over
     // the other pairs' places only, in the same order.
     //
-    // A car's body on the ground mesh is most of the narrowphase's work, and once its
-    // algorithms are made such a pair only refreshes and fills its own manifolds: those pairs
-    // are set aside in the walk and run after it on the shared parallel runner's threads. So
-    // are two cars' bodies against each other, which may make and drop the manifolds of
-    // their parts' pairs as they come and go: from the first pair set aside on, every manifold
-    // made or dropped (on the threads or by the pairs the walk runs at their turn) is written
-    // down with the pair's place in the walk, and the dispatcher's list of manifolds is changed
-    // after the run, in the walk's order. So the solver sees the same manifolds in the same
-    // order, with the same contacts.
+    // A car's body on the ground mesh, and two cars' bodies against each other, are most of
+    // the narrowphase's work, and such a pair touches only its own algorithms and manifolds:
+    // those pairs are set aside in the walk and run after it on the shared parallel runner's
+    // threads. From the first pair set aside on, every manifold made or dropped (on the
+    // threads, or by the pairs the walk runs at their turn) is written down with its pair's
+    // place in the walk, and the dispatcher's list of manifolds is changed after the run in
+    // the walk's order. So the solver sees the same manifolds in the same order, with the
+    // same contacts.
     void dispatchAllCollisionPairs(btOverlappingPairCache* pCache, const btDispatcherInfo& info,
                                    btDispatcher* pDispatcher) override;
     // A pair run apart makes and frees short-lived algorithms (a triangle's, a part's); there
@@ -73,8 +72,7 @@ private:
     };
     void ListPairsToVisit(const btBroadphasePairArray& pairs);
     // Whether the pair, met in the walk with its algorithm made, is set aside for the run after it.
-    bool SetsApart(const btBroadphasePair& pair, const btCollisionObject* p0, const btCollisionObject* p1,
-                   bool& bFirstGroundSeen);
+    bool SetsApart(const btBroadphasePair& pair, const btCollisionObject* p0, const btCollisionObject* p1);
     // Makes the written-down changes to the list of manifolds, in the walk's order.
     void ApplyManifoldChanges();
 

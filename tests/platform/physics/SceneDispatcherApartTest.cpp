@@ -2,9 +2,8 @@
 // such compounds, after its walk, on several threads. The manifolds must still come and go in
 // the walk's order and hold Bullet's own contacts: compared here, step by step and bit for
 // bit, with Bullet's dispatcher, while boxes come down, slide, leave the ground and come back
-// at different steps and neighbours meet and part (their pair, run apart, makes and drops
-// its manifold there, among ground pairs run at their turn or apart); and no manifold is ever
-// made or dropped on a ground pair run apart (it is set apart only while it keeps them).
+// at different steps (their ground pair, run apart, drops and makes its part's algorithm and
+// manifold there) and neighbours meet and part (so does their pair).
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>
@@ -30,16 +29,18 @@ constexpr int kBoxes = 8;
 
 bool SameFloat(btScalar a, btScalar b) { return std::memcmp(&a, &b, sizeof(btScalar)) == 0; }
 
-// A ground mesh and kBoxes one-box compounds, on the given dispatcher.
+// A ground mesh and kBoxes boxes on the given dispatcher: one-box compounds, the last one a
+// plain box (its pairs run at their turn in the walk; with its compound neighbour they make
+// and drop a manifold there as they meet and part).
 template <class Dispatcher>
 struct World {
-    World(btCollisionShape* pMesh, btCollisionShape* pCompound) : dispatcher(MakeDispatcher())
+    World(btCollisionShape* pMesh, btCollisionShape* pCompound, btCollisionShape* pBox) : dispatcher(MakeDispatcher())
     {
         world = std::make_unique<btCollisionWorld>(&dispatcher, &broadphase, &config);
         ground.setCollisionShape(pMesh);
         world->addCollisionObject(&ground);
         for (btCollisionObject& body : bodies) {
-            body.setCollisionShape(pCompound);
+            body.setCollisionShape(&body == &bodies[kBoxes - 1] ? pBox : pCompound);
             world->addCollisionObject(&body);
         }
     }
@@ -82,17 +83,17 @@ btTransform PoseAt(int b, int s)
     btTransform pose;
     pose.setRotation(btQuaternion(btVector3(0.2f, 0.1f, 1.f).normalized(), 0.02f * t + 0.3f * b));
     float z = 0.62f - 0.002f * t;
-    const int iPhase = (s + 5 * b) % (23 + 2 * b);
-    if (s >= 15 && iPhase < 3 + b % 3)
+    const int iPhase = (s + 3 * b) % (9 + b);
+    if (s >= 15 && iPhase < 2 + b % 2)
         z = 1.f + 0.06f * b;
-    const float x = -8.f + 1.95f * b + 0.25f * std::sin(0.21f * t + 1.3f * b);
+    const float x = -8.f + 1.95f * b + 0.3f * std::sin(0.47f * t + 1.3f * b);
     pose.setOrigin({x, 0.03f * t - 6.f, z});
     return pose;
 }
 
 // The scene's dispatcher, counting what happens on a pair set apart: the algorithms made
-// there (the work it does), and the manifolds made or dropped there, with the ground (which
-// must not be) or between two boxes.
+// there (the work it does), and the manifolds made or dropped there, with the ground or
+// between two boxes.
 struct WatchingDispatcher : public SceneDispatcher {
     explicit WatchingDispatcher(btCollisionConfiguration* pConfig, const btCollisionObject* pGround)
         : SceneDispatcher(pConfig), m_pGround(pGround)
@@ -100,12 +101,12 @@ struct WatchingDispatcher : public SceneDispatcher {
     }
     btPersistentManifold* getNewManifold(const btCollisionObject* p0, const btCollisionObject* p1) override
     {
-        Count(p0, p1, iBoxesMadeApart);
+        Count(p0, p1, aiMadeApart);
         return SceneDispatcher::getNewManifold(p0, p1);
     }
     void releaseManifold(btPersistentManifold* pManifold) override
     {
-        Count(pManifold->getBody0(), pManifold->getBody1(), iBoxesDroppedApart);
+        Count(pManifold->getBody0(), pManifold->getBody1(), aiDroppedApart);
         SceneDispatcher::releaseManifold(pManifold);
     }
     void* allocateCollisionAlgorithm(int iSize) override
@@ -113,16 +114,15 @@ struct WatchingDispatcher : public SceneDispatcher {
         iAlgorithmsApart += IsRunningPairApart() ? 1 : 0;
         return SceneDispatcher::allocateCollisionAlgorithm(iSize);
     }
-    void Count(const btCollisionObject* p0, const btCollisionObject* p1, std::atomic<int>& iBoxes)
+    void Count(const btCollisionObject* p0, const btCollisionObject* p1, std::atomic<int> (&aiCount)[2])
     {
-        if (!IsRunningPairApart())
-            return;
-        ++(p0 == m_pGround || p1 == m_pGround ? iGroundManifoldsApart : iBoxes);
+        if (IsRunningPairApart())
+            ++aiCount[p0 == m_pGround || p1 == m_pGround ? 0 : 1];
     }
     const btCollisionObject* m_pGround;
-    std::atomic<int> iGroundManifoldsApart{0};
-    std::atomic<int> iBoxesMadeApart{0};
-    std::atomic<int> iBoxesDroppedApart{0};
+    // with the ground, between two boxes
+    std::atomic<int> aiMadeApart[2]{};
+    std::atomic<int> aiDroppedApart[2]{};
     std::atomic<int> iAlgorithmsApart{0};
 };
 
@@ -139,8 +139,8 @@ TEST(SceneDispatcherApart, GivesBulletsManifoldsInBulletsOrder)
     for (const unsigned uWorkers : {0u, 3u}) {
         SCOPED_TRACE(testing::Message() << uWorkers << " workers");
         runner.SetWorkerCount(uWorkers);
-        World<btCollisionDispatcher> bullet(&mesh, &compound);
-        World<WatchingDispatcher> ours(&mesh, &compound);
+        World<btCollisionDispatcher> bullet(&mesh, &compound, &ridge.box);
+        World<WatchingDispatcher> ours(&mesh, &compound, &ridge.box);
         int iTouching = 0;
         int iMostManifolds = 0;
         for (int s = 0; s < 400; ++s) {
@@ -179,12 +179,13 @@ TEST(SceneDispatcherApart, GivesBulletsManifoldsInBulletsOrder)
         // boxes at some step (the two boxes that meet)
         EXPECT_GT(iTouching, 600);
         EXPECT_GT(iMostManifolds, kBoxes);
-        // pairs did run apart: ground pairs made and dropped no manifold there, two boxes that
-        // met and parted did
+        // pairs did run apart, and made and dropped manifolds there: boxes leaving the ground
+        // and coming back, boxes meeting and parting
         EXPECT_GT(ours.dispatcher.iAlgorithmsApart.load(), 1000);
-        EXPECT_EQ(ours.dispatcher.iGroundManifoldsApart.load(), 0);
-        EXPECT_GT(ours.dispatcher.iBoxesMadeApart.load(), 0);
-        EXPECT_GT(ours.dispatcher.iBoxesDroppedApart.load(), 0);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_GT(ours.dispatcher.aiMadeApart[k].load(), 0) << k;
+            EXPECT_GT(ours.dispatcher.aiDroppedApart[k].load(), 0) << k;
+        }
     }
     runner.SetWorkerCount(uBefore);
 }
