@@ -88,37 +88,52 @@ void DriveTrainSolver::Setup(const PxVehicleDriveSimData4W& drive, const PxVehic
         m_bCacheValid = false;
 }
 
-void DriveTrainSolver::Eliminate(float a[N][N], float multipliers[N][N])
+bool DriveTrainSolver::Eliminate(float a[N][N], float multipliers[N][N])
 {
     // The matrix is symmetric positive definite (inertia + damping on the diagonal plus
     // rank-one couplings), so elimination without pivoting is safe.
+    bool bDense = true;
     for (int k = 0; k < N; ++k) {
         const float inv = 1.f / a[k][k];
         for (int r = k + 1; r < N; ++r) {
             const float m = a[r][k] * inv;
             multipliers[r][k] = m;
+            // a NaN multiplier is taken by the tested steps as well: only a zero is skipped
+            bDense = bDense && m != 0.f;
             if (m == 0.f)
                 continue;
             for (int c = k; c < N; ++c)
                 a[r][c] -= m * a[k][c];
         }
     }
+    return bDense;
 }
 
-void DriveTrainSolver::Substitute(float b[N], float x[N]) const
+void DriveTrainSolver::Substitute(const float a[N][N], const float multipliers[N][N], bool bDense, const float b[N],
+                                  float x[N])
 {
     // Unrolled over the five shafts so the right-hand side stays in registers.
     float y[N], xs[N];
 #pragma GCC unroll 5
     for (int k = 0; k < N; ++k)
         y[k] = b[k];
+    if (bDense) {
 #pragma GCC unroll 5
-    for (int k = 0; k < N; ++k) {
+        for (int k = 0; k < N; ++k) {
 #pragma GCC unroll 5
-        for (int r = k + 1; r < N; ++r) {
-            const float m = m_cacheMultipliers[r][k];
-            if (m != 0.f)
-                y[r] -= m * y[k];
+            for (int r = k + 1; r < N; ++r)
+                y[r] -= multipliers[r][k] * y[k];
+        }
+    } else {
+#pragma GCC unroll 5
+        for (int k = 0; k < N; ++k) {
+#pragma GCC unroll 5
+            for (int r = k + 1; r < N; ++r) {
+                // a zero step is skipped: it would turn a -0 into +0, or an infinity into NaN
+                const float m = multipliers[r][k];
+                if (m != 0.f)
+                    y[r] -= m * y[k];
+            }
         }
     }
 #pragma GCC unroll 5
@@ -126,8 +141,8 @@ void DriveTrainSolver::Substitute(float b[N], float x[N]) const
         float s = y[k];
 #pragma GCC unroll 5
         for (int c = k + 1; c < N; ++c)
-            s -= m_cacheA[k][c] * xs[c];
-        xs[k] = s / m_cacheA[k][k];
+            s -= a[k][c] * xs[c];
+        xs[k] = s / a[k][k];
     }
 #pragma GCC unroll 5
     for (int k = 0; k < N; ++k)
@@ -244,7 +259,7 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
                     m_cacheA[i + 1][k] = 0.f;
                 m_cacheA[i + 1][i + 1] = 1.f;
             }
-            Eliminate(m_cacheA, m_cacheMultipliers);
+            m_bCacheDense = Eliminate(m_cacheA, m_cacheMultipliers);
             m_cacheKey = key;
             m_bCacheValid = true;
         }
@@ -259,7 +274,7 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
             if (locked >> i & 1u)
                 bc[i + 1] = 0.f;
         }
-        Substitute(bc, x);
+        Substitute(m_cacheA, m_cacheMultipliers, m_bCacheDense, bc, x);
 
         bool bChanged = false;
         if (bCoupled) {

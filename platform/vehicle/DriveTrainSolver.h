@@ -25,8 +25,18 @@ public:
     // Share of the drive torque each wheel gets from an open differential.
     float GetSplit(uint32_t i) const { return m_split[i]; }
 
+    static constexpr int kNbShafts = kWheelCount + 1; // the engine, then the four wheels
+    // Solves a x = b in two halves: the elimination of a (in place, keeping its
+    // multipliers), then b taken through the same steps and the back substitution. A pass
+    // that changes only b reuses the first half. Eliminate tells whether every multiplier
+    // under the diagonal came out non-zero (a coupled clutch ties each shaft to all the
+    // others): the second half then runs every step without testing its multiplier.
+    static bool Eliminate(float a[kNbShafts][kNbShafts], float multipliers[kNbShafts][kNbShafts]);
+    static void Substitute(const float a[kNbShafts][kNbShafts], const float multipliers[kNbShafts][kNbShafts],
+                           bool bDense, const float b[kNbShafts], float x[kNbShafts]);
+
 private:
-    static constexpr int N = kWheelCount + 1;
+    static constexpr int N = kNbShafts;
     struct Coupling {
         float j[N];
         float bias;
@@ -42,12 +52,6 @@ private:
         uint32_t lsdLocks = 0, wheelLocks = 0; // bit masks
         bool operator==(const MatrixKey&) const = default;
     };
-    // Solves a x = b in two halves: the elimination of a (in place, keeping its
-    // multipliers), then b taken through the same steps and the back substitution. A pass
-    // that changes only b reuses the first half.
-    static void Eliminate(float a[N][N], float multipliers[N][N]);
-    // The second half, on the cached elimination.
-    void Substitute(float b[N], float x[N]) const;
     // The matrix before the clutch and the brakes: inertia and damping over h, and the
     // limited-slip couplings that lock.
     void BuildMatrix(float h, float engineDamping, uint32_t lsdLocks, float lsdCoupling, float a[N][N]) const;
@@ -68,6 +72,7 @@ private:
     MatrixKey m_cacheKey;
     float m_cacheA[N][N] = {};
     float m_cacheMultipliers[N][N] = {};
+    bool m_bCacheDense = false; // every multiplier of the cached elimination is non-zero
 };
 
 } // namespace Brenmor::Vehicle

@@ -68,6 +68,16 @@ inline Lanes Cross(Lanes a, Lanes b)
     const Lanes bZxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
     return _mm_sub_ps(_mm_mul_ps(aYzx, bZxy), _mm_mul_ps(aZxy, bYzx));
 }
+// A vector's lanes turned as a cross product takes them (y z x and z x y): a vector that
+// stays the same through the sub-steps, or enters several products, is turned once.
+struct Turned {
+    Lanes yzx, zxy;
+};
+inline Turned Turn(Lanes v) { return {_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1)), _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 1, 0, 2))}; }
+inline Lanes Cross(const Turned& a, const Turned& b)
+{
+    return _mm_sub_ps(_mm_mul_ps(a.yzx, b.zxy), _mm_mul_ps(a.zxy, b.yzx));
+}
 inline float Dot(Lanes a, Lanes b)
 {
     const Lanes p = _mm_mul_ps(a, b);
@@ -87,6 +97,11 @@ inline Lanes Cross(Lanes a, Lanes b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+struct Turned {
+    Lanes v;
+};
+inline Turned Turn(Lanes v) { return {v}; }
+inline Lanes Cross(const Turned& a, const Turned& b) { return Cross(a.v, b.v); }
 inline float Dot(Lanes a, Lanes b)
 {
     const float x = a.x * b.x, y = a.y * b.y, z = a.z * b.z;
@@ -499,7 +514,8 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         btVector3 D, N, centreArm, contactArm, suspArm, tireArm, lon, lat;
         float jounce, maxC, maxD, radius, friction, restLoad, satLon, tanSatLat, dn, camber;
         // The vectors above as the sub-steps use them.
-        Lanes sD, sN, sCentreArm, sContactArm, sSuspArm, sTireArm, sLon, sLat;
+        Lanes sD, sN, sLon, sLat;
+        Turned tCentreArm, tContactArm, tSuspArm, tTireArm;
         float jClamped; // jounce held to max compression, or full droop off the ground (m)
         // Suspension and tyre set-up of the sub-steps, read once.
         float sprungLoad, springStrength, antiRoll, bumpStop, knee, soft, huge, extension, recipRadius;
@@ -630,10 +646,10 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         s.jClamped = s.grounded ? std::min(s.jounce, s.maxC) : -s.maxD;
         s.sD = Sse(s.D);
         s.sN = Sse(s.N);
-        s.sCentreArm = Sse(s.centreArm);
-        s.sContactArm = Sse(s.contactArm);
-        s.sSuspArm = Sse(s.suspArm);
-        s.sTireArm = Sse(s.tireArm);
+        s.tCentreArm = Turn(Sse(s.centreArm));
+        s.tContactArm = Turn(Sse(s.contactArm));
+        s.tSuspArm = Turn(Sse(s.suspArm));
+        s.tTireArm = Turn(Sse(s.tireArm));
         s.sLon = Sse(s.lon);
         s.sLat = Sse(s.lat);
         s.sprungLoad = susp.mSprungMass * gMag;
@@ -673,9 +689,13 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
     float lastJounceSpeed[kWheelCount] = {};
     float lastLonSlip[kWheelCount] = {};
     float lastLatSlip[kWheelCount] = {}; // tan of the lateral slip angle
+    // The slip angle itself, where the last sub-step's tyre model was given it (a bit each).
+    float lastLatAngle[kWheelCount] = {};
+    uint32_t uLastLatAngles = 0;
 
     for (uint32_t k = 0; k < uSub; ++k) {
-        const Lanes sV = Sse(v), sW = Sse(w);
+        const Lanes sV = Sse(v);
+        const Turned tW = Turn(Sse(w));
         Lanes sForce = Zero(), sTorque = Zero(), sTyreTorque = Zero();
         float tyreWheelTorque[kWheelCount] = {};
         float springForce[kWheelCount] = {};
@@ -693,7 +713,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
                 continue;
             }
             // Suspension: jounce follows the chassis point's motion against the ground.
-            const Lanes vCentre = Add(sV, Cross(sW, s.sCentreArm));
+            const Lanes vCentre = Add(sV, Cross(tW, s.tCentreArm));
             const float js = Dot(vCentre, s.sN) / s.dn;
             s.jounce = std::max(s.jounce + js * h, -s.maxD);
             const float j = std::min(s.jounce, s.maxC);
@@ -714,7 +734,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             lastJounceSpeed[i] = js;
 
             // Tyre: contact patch velocity, tread deflection, slips.
-            const Lanes vc = Add(sV, Cross(sW, s.sContactArm));
+            const Lanes vc = Add(sV, Cross(tW, s.tContactArm));
             const float vLon = Dot(vc, s.sLon);
             const float vLat = Dot(vc, s.sLat);
             const float absV = std::fabs(vLon);
@@ -738,6 +758,7 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             tanLat[i] = -(xLat + blend * (xLat - xLatOld)) * kRecipRelaxationLength;
         }
         float fLon[kWheelCount] = {}, fLat[kWheelCount] = {};
+        uLastLatAngles = 0;
         if (batchShader) {
             // An unloaded tyre makes no force; a tyre model is never asked to divide by
             // its zero load.
@@ -747,12 +768,14 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
                     continue;
                 mask |= 1u << i;
                 tyres.longSlip[i] = lonSlip[i];
-                tyres.latSlip[i] = std::atan(tanLat[i]);
+                lastLatAngle[i] = std::atan(tanLat[i]);
+                tyres.latSlip[i] = lastLatAngle[i];
                 tyres.wheelOmega[i] = wd.mWheelSpeeds[i];
                 tyres.normalisedTireLoad[i] = load[i] / ws[i].restLoad;
                 tyres.tireLoad[i] = load[i];
             }
             tyres.mask = mask;
+            uLastLatAngles = mask;
             if (mask != 0)
                 batchShader(tyres);
             for (uint32_t i = 0; i < kWheelCount; ++i) {
@@ -774,10 +797,13 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             if (bDefaultShader)
                 DefaultTireForceTan(s.pShaderData, s.friction, lonSlip[i], tanLat[i], s.camber, s.radius, s.restLoad,
                                     load[i] / s.restLoad, load[i], gMag, wheelTorque, fLon[i], fLat[i], mz);
-            else
-                shader(s.pShaderData, s.friction, lonSlip[i], std::atan(tanLat[i]), s.camber, wd.mWheelSpeeds[i],
+            else {
+                lastLatAngle[i] = std::atan(tanLat[i]);
+                uLastLatAngles |= 1u << i;
+                shader(s.pShaderData, s.friction, lonSlip[i], lastLatAngle[i], s.camber, wd.mWheelSpeeds[i],
                        s.radius, s.recipRadius, s.restLoad, load[i] / s.restLoad, load[i], gMag, recipG, wheelTorque,
                        fLon[i], fLat[i], mz);
+            }
             if (!AllFinite(wheelTorque, fLon[i], fLat[i], mz))
                 wheelTorque = fLon[i] = fLat[i] = 0.f; // a tyre model fault must not poison the car
             tyreWheelTorque[i] = wheelTorque;
@@ -790,13 +816,13 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             lastLatSlip[i] = tanLat[i];
             const Lanes fSusp = Scale(s.sD, -load[i]);
             sForce = Add(sForce, fSusp);
-            sTorque = Add(sTorque, Cross(s.sSuspArm, fSusp));
+            sTorque = Add(sTorque, Cross(s.tSuspArm, Turn(fSusp)));
             const Lanes fTyre = Add(Scale(s.sLon, fLon[i]), Scale(s.sLat, fLat[i]));
             sForce = Add(sForce, fTyre);
             // The aligning moment turns the tyre about its steering axis and is left to the
             // steering (the shader keeps it for the force feedback); the chassis yaws only
             // from the tyre forces at their contact points.
-            sTyreTorque = Add(sTyreTorque, Cross(s.sTireArm, fTyre));
+            sTyreTorque = Add(sTyreTorque, Cross(s.tTireArm, Turn(fTyre)));
         }
         btVector3 force = FromSse(sForce);
         btVector3 torque = FromSse(sTorque);
@@ -858,7 +884,9 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
             brakeTorque[i] = pedalBrakeTorque[i] + kRollingResistance * springForce[i] * ws[i].radius;
         const float engineBefore = dd.mEnginespeed;
         float wheelsBefore[kWheelCount];
-        std::copy(wd.mWheelSpeeds, wd.mWheelSpeeds + kWheelCount, wheelsBefore);
+        // four plain copies: the library's copy is a call
+        for (uint32_t i = 0; i < kWheelCount; ++i)
+            wheelsBefore[i] = wd.mWheelSpeeds[i];
         solver.Solve(h, dd.mEnginespeed, wd.mWheelSpeeds, engineTorque, damping, tyreWheelTorque, brakeTorque,
                      kLimitedSlipCoupling, engage * kClutchCapacity * std::max(engine.mPeakTorque, 1.f));
         // Couplings far beyond any real car (huge ratios, clutch strengths) can overflow the
@@ -944,7 +972,8 @@ void PxVehicleDrive4W::Update(float dt, const Vector3& gravityIn, const PxVehicl
         r.tireLongitudinalDir = Mv(s.lon);
         r.tireLateralDir = Mv(s.lat);
         r.longitudinalSlip = s.grounded ? lastLonSlip[i] : 0.f;
-        r.lateralSlip = s.grounded ? std::atan(lastLatSlip[i]) : 0.f;
+        // the last sub-step's tyre model had the angle already: the same atan, not done twice
+        r.lateralSlip = !s.grounded ? 0.f : (uLastLatAngles >> i & 1u) ? lastLatAngle[i] : std::atan(lastLatSlip[i]);
         r.steerAngle = m_fSteer[i];
         const Vector3 travel = mWheelsSimData.getSuspTravelDirection(i);
         // steer turns about +Z (positive to the left); rolling forward (-Y) turns the wheel's

@@ -216,3 +216,81 @@ TEST(DriveTrainSolverReuse, AnswersEveryStepAsANewSolverDoes)
                 << s.what << ", wheel " << i;
     }
 }
+
+namespace {
+
+constexpr int kShafts = DriveTrainSolver::kNbShafts;
+
+// A drive train's matrix with the clutch coupled: inertia and damping over h on the
+// diagonal plus the clutch's rank-one coupling of the engine with every wheel (and a
+// locking differential's, when asked), as the solver builds it.
+void CoupledMatrix(uint32_t& seed, float a[kShafts][kShafts])
+{
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) * (1.f / 16777216.f);
+    };
+    const float recipH = 1.f / next(0.0005f, 0.02f);
+    const float ratio = next(-15.f, 15.f);
+    const float split[kWheelCount] = {next(0.05f, 0.5f), next(0.05f, 0.5f), next(0.05f, 0.5f), next(0.05f, 0.5f)};
+    const float j[kShafts] = {1.f, -ratio * split[0], -ratio * split[1], -ratio * split[2], -ratio * split[3]};
+    const float clutch = next(1.f, 5000.f);
+    const float lsd = next(0.f, 1.f) < 0.5f ? 400.f : 0.f;
+    const float lsdJ[kShafts] = {0.f, 1.f, -1.f, 0.f, 0.f};
+    for (int r = 0; r < kShafts; ++r)
+        for (int k = 0; k < kShafts; ++k)
+            a[r][k] = (r == k ? next(0.1f, 3.f) * recipH + next(0.f, 2.f) : 0.f) + lsd * lsdJ[r] * lsdJ[k] +
+                      clutch * j[r] * j[k];
+}
+
+} // namespace
+
+// With every shaft coupled to the others no multiplier of the elimination is zero, and the
+// substitution runs its steps without testing them: its answer must be the tested steps'
+// bit for bit, for every right-hand side (signed zeros and infinities included).
+TEST(DriveTrainSolverSubstitute, UntestedStepsAnswerAsTheTestedOnes)
+{
+    uint32_t seed = 12345u;
+    int iDense = 0;
+    for (int iCase = 0; iCase < 2000; ++iCase) {
+        float a[kShafts][kShafts], m[kShafts][kShafts] = {};
+        CoupledMatrix(seed, a);
+        if (!DriveTrainSolver::Eliminate(a, m))
+            continue;
+        ++iDense;
+        for (int iRhs = 0; iRhs < 8; ++iRhs) {
+            float b[kShafts];
+            for (int k = 0; k < kShafts; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                b[k] = (static_cast<float>(seed >> 8) * (1.f / 16777216.f) - 0.5f) * 2e4f;
+            }
+            if (iRhs == 6)
+                b[1] = b[3] = -0.f; // held wheels: their rows' right-hand side is a zero
+            if (iRhs == 7)
+                b[0] = b[2] = b[4] = 0.f;
+            float xDense[kShafts], xTested[kShafts];
+            DriveTrainSolver::Substitute(a, m, true, b, xDense);
+            DriveTrainSolver::Substitute(a, m, false, b, xTested);
+            for (int k = 0; k < kShafts; ++k)
+                ASSERT_EQ(std::bit_cast<uint32_t>(xDense[k]), std::bit_cast<uint32_t>(xTested[k]))
+                    << "case " << iCase << ", right-hand side " << iRhs << ", shaft " << k;
+        }
+    }
+    EXPECT_GT(iDense, 1900); // the coupled matrices do take the untested steps
+}
+
+// A zero multiplier (a shaft nothing couples) makes the elimination sparse: the untested
+// steps would turn a held wheel's -0 into +0 there, so such a matrix must not be called dense.
+TEST(DriveTrainSolverSubstitute, ASparseEliminationIsNotDense)
+{
+    float a[kShafts][kShafts] = {}, m[kShafts][kShafts] = {};
+    uint32_t seed = 7u;
+    CoupledMatrix(seed, a);
+    for (int k = 0; k < kShafts; ++k)
+        if (k != 3)
+            a[3][k] = a[k][3] = 0.f; // wheel 2 (shaft 3) on its own
+    EXPECT_FALSE(DriveTrainSolver::Eliminate(a, m));
+    float b[kShafts] = {100.f, 50.f, -20.f, -0.f, 30.f}, x[kShafts];
+    DriveTrainSolver::Substitute(a, m, false, b, x);
+    EXPECT_EQ(std::bit_cast<uint32_t>(x[3]), std::bit_cast<uint32_t>(-0.f));
+}

@@ -3,7 +3,9 @@
 // with the same values, and a fault in one wheel's lane is dropped like a per-wheel fault.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "tests/platform/vehicle/TestCar.h"
@@ -125,4 +127,62 @@ TEST(VehicleTyreBatchTest, AFaultInOneWheelsLaneLeavesTheOtherWheelsDriving)
     // three tyres still push the car forward (-Y); a poisoned chassis would be stopped dead
     EXPECT_LT(car.chassis->GetLinearVelocity().y, -3.f);
     EXPECT_TRUE(car.chassis->GetLinearVelocity().IsValid());
+}
+
+namespace {
+
+// The angle each wheel's tyre model was given in the last call, and which wheels it asked.
+float g_afLastModelAngle[kWheelCount] = {};
+uint32_t g_uLastModelMask = 0;
+
+void RecordingBatchTyre(PxVehicleTireForceBatch& b)
+{
+    g_uLastModelMask = b.mask;
+    for (uint32_t i = 0; i < kWheelCount; ++i) {
+        if (!(b.mask >> i & 1u))
+            continue;
+        g_afLastModelAngle[i] = b.latSlip[i];
+        PxVehicleDefaultTireForce(b.shaderData[i], b.tireFriction[i], b.longSlip[i], b.latSlip[i], b.camber[i],
+                                  b.wheelOmega[i], b.wheelRadius[i], b.recipWheelRadius[i], b.restTireLoad[i],
+                                  b.normalisedTireLoad[i], b.tireLoad[i], b.gravity, b.recipGravity, b.wheelTorque[i],
+                                  b.tireLongForceMag[i], b.tireLatForceMag[i], b.tireAlignMoment[i]);
+        // a model may use its inputs as scratch: what the car reports must not follow
+        b.latSlip[i] = 123.f;
+    }
+}
+
+} // namespace
+
+// The slip angle a wheel reports is the atan of its last sub-step's slip tangent, the very
+// angle that sub-step's tyre model was given: reusing that angle must give the same bits,
+// even when the model wrote over its inputs; a wheel in the air reports no slip.
+TEST(VehicleTyreBatchTest, ReportedSlipAngleIsTheLastSubStepsModelAngle)
+{
+    TestStage stage;
+    TestCar car(stage, {0.f, 0.f, kRideHeight});
+    car.vehicle->mWheelsSimData.setTireForceBatchShaderFunction(&RecordingBatchTyre);
+    int iCompared = 0, iInAir = 0;
+    for (int iStep = 0; iStep < 400; ++iStep) {
+        if (iStep < 250)
+            car.SetInputs(1.f, 0.f, 0.f, iStep < 120 ? 0.f : -0.6f);
+        else
+            car.SetInputs(0.f, 1.f, 1.f, 0.3f);
+        if (iStep == 110)
+            car.chassis->SetLinearVelocity(car.chassis->GetLinearVelocity() + Math::Vector3(0.f, 0.f, 4.f));
+        g_uLastModelMask = 0;
+        StepCar(stage, car);
+        for (uint32_t i = 0; i < kWheelCount; ++i) {
+            const PxWheelQueryResult& r = car.wheels[i];
+            if (r.isInAir) {
+                ++iInAir;
+                EXPECT_EQ(r.lateralSlip, 0.f) << "step " << iStep << ", wheel " << i;
+            } else if (g_uLastModelMask >> i & 1u) {
+                ++iCompared;
+                ASSERT_EQ(std::bit_cast<uint32_t>(r.lateralSlip), std::bit_cast<uint32_t>(g_afLastModelAngle[i]))
+                    << "step " << iStep << ", wheel " << i;
+            }
+        }
+    }
+    EXPECT_GT(iCompared, 1000);
+    EXPECT_GT(iInAir, 0);
 }
