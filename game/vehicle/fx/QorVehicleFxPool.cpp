@@ -210,18 +210,18 @@ const std::vector<QorVehicleFxPool::InstancePtr>& QorVehicleFxPool::GetInstances
     return m_vInstances[iValue];
 }
 
-HHParticleEffectInstance* QorVehicleFxPool::FindFree(const QorVehicleFxPoolEffect& effect) const
+HHParticleEffectInstance* QorVehicleFxPool::FindFree(int iValue) const
 {
-    for (const InstancePtr& pInstance : GetInstances(effect.GetIntValue()))
+    for (const InstancePtr& pInstance : GetInstances(iValue))
         if (pInstance && pInstance->IsLoaded() && !pInstance->Running())
             return pInstance.Get();
     return nullptr;
 }
 
 HHParticleEffectInstance* QorVehicleFxPool::Acquire(Graphics::GraphNode* pParent, const Math::Matrix34& local,
-                                                    const QorVehicleFxPoolEffect& effect) const
+                                                    int iValue) const
 {
-    HHParticleEffectInstance* pInstance = FindFree(effect);
+    HHParticleEffectInstance* pInstance = FindFree(iValue);
     if (!pInstance)
         return nullptr;
     pInstance->LinkToNode(pParent);

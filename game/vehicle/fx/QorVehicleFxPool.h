@@ -67,12 +67,24 @@ public:
 
     // The first instance of the effect that is not running; null when all run, before the
     // pool is loaded, or for a value outside the table.
-    Brenmor::Graphics::HHParticleEffectInstance* FindFree(const QorVehicleFxPoolEffect& effect) const;
+    Brenmor::Graphics::HHParticleEffectInstance* FindFree(const QorVehicleFxPoolEffect& effect) const
+    {
+        return FindFree(effect.GetIntValue());
+    }
+    // The same by effect value: the cars ask every frame for effects whose instances all run
+    // (eight cars share two), without making an enumeration each time.
+    Brenmor::Graphics::HHParticleEffectInstance* FindFree(int iValue) const;
     // A free instance under the parent at a local placement, started at the parent's world
     // matrix times the local one; null when none is free.
     Brenmor::Graphics::HHParticleEffectInstance* Acquire(Brenmor::Graphics::GraphNode* pParent,
                                                          const Brenmor::Math::Matrix34& local,
-                                                         const QorVehicleFxPoolEffect& effect) const;
+                                                         const QorVehicleFxPoolEffect& effect) const
+    {
+        return Acquire(pParent, local, effect.GetIntValue());
+    }
+    // The same by effect value.
+    Brenmor::Graphics::HHParticleEffectInstance* Acquire(Brenmor::Graphics::GraphNode* pParent,
+                                                         const Brenmor::Math::Matrix34& local, int iValue) const;
     // The same, placed and started at a world matrix.
     Brenmor::Graphics::HHParticleEffectInstance* AcquireAtWorld(const Brenmor::Math::Matrix34& world,
                                                                 Brenmor::Graphics::GraphNode* pParent,

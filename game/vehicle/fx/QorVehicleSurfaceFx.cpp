@@ -307,6 +307,7 @@ int QorVehicleSurfaceFx::Manage(Game::GameContext& context)
         return 0;
     if (!m_bSnapshotMode && !QorVehicle::IsReplayPlaying())
         RefreshInputs();
+    ClassifyGround();
 
     UpdateAccelerationSmoke();
     UpdateBrakeSmoke();
@@ -334,7 +335,9 @@ void QorVehicleSurfaceFx::StartEmitter(int iSlot, const Vector3& position, float
         return;
     if (m_apEmitters[iSlot] && !GetEmitter(iSlot))
         m_apEmitters[iSlot] = nullptr; // stopped from outside: this slot takes a new one
-    if (!m_apEmitters[iSlot] && m_pFxPool && GetOwner()) {
+    // With eight cars the pool's few instances of an effect are often all running: a start
+    // that can get none is refused before its placement is worked out.
+    if (!m_apEmitters[iSlot] && m_pFxPool && GetOwner() && m_pFxPool->FindFree(iEffect)) {
         Math::Matrix34 local;
         if (std::fabs(fRotX) > 0.00001f)
             local = RotationAbout(Vector3(1.f, 0.f, 0.f), fRotX) * local;
@@ -343,7 +346,7 @@ void QorVehicleSurfaceFx::StartEmitter(int iSlot, const Vector3& position, float
         if (std::fabs(fRotZ) > 0.00001f)
             local = RotationAbout(Vector3(0.f, 0.f, 1.f), fRotZ) * local;
         local.translation = position;
-        m_apEmitters[iSlot] = m_pFxPool->Acquire(GetOwner()->GetNode(), local, QorVehicleFxPool::MakeEffect(iEffect));
+        m_apEmitters[iSlot] = m_pFxPool->Acquire(GetOwner()->GetNode(), local, iEffect);
         m_abCullingSizeSent[iSlot] = false;
     }
     if (m_apEmitters[iSlot] && !m_abCullingSizeSent[iSlot] &&
@@ -376,12 +379,6 @@ HHParticleEffectInstance* QorVehicleSurfaceFx::HeldEmitterIfOurs(int iSlot) cons
     if (!p->Running() || (pNode && p->GetParentNode() != pNode))
         return nullptr;
     return p;
-}
-
-QorVehicleSurfaceFx::EmitterFeed QorVehicleSurfaceFx::GetFeed(int iSlot)
-{
-    HHParticleEffectInstance* p = GetEmitter(iSlot);
-    return p ? EmitterFeed{p, m_aAttributeSlots[iSlot]} : EmitterFeed();
 }
 
 void QorVehicleSurfaceFx::SetFloatAttribute(int iSlot, Attribute eName, float fValue)
@@ -447,6 +444,22 @@ float QorVehicleSurfaceFx::GetRainIntensity()
     return pWeather ? pWeather->GetRainAmount() : 0.f;
 }
 
+void QorVehicleSurfaceFx::ClassifyGround()
+{
+    for (int w = 0; w < 4; ++w) {
+        uint8_t u = 0;
+        if (GetContactFlags(w) != 0) { // no ground bit: no class (nor a look at the level)
+            u |= IsTarmacContact(w) ? GROUND_TARMAC : 0;
+            u |= IsGravelContact(w) ? GROUND_GRAVEL : 0;
+            u |= IsMudContact(w) ? GROUND_MUD : 0;
+            u |= IsSnowContact(w) ? GROUND_SNOW : 0;
+            u |= IsOffroadContact(w) ? GROUND_OFFROAD : 0;
+            u |= IsGrassContact(w) ? GROUND_GRASS : 0;
+        }
+        m_auGround[w] = u;
+    }
+}
+
 float QorVehicleSurfaceFx::GetLateralSlip(int iWheel) const
 {
     return m_afLateralSlip[kSlipIndex[iWheel & 3]];
@@ -477,24 +490,23 @@ const Vector3 kMudSmoke(0.11f, 0.1f, 0.08f);
 
 Vector4 QorVehicleSurfaceFx::WheelSmokeColor(int iWheel, bool bUseLevelColor, float fAlpha) const
 {
-    if (IsGravelContact(iWheel))
+    if (OnGravel(iWheel))
         return WithAlpha(bUseLevelColor ? LevelSmokeColor() : m_tuning.vDustColor, fAlpha);
-    if (IsMudContact(iWheel))
+    if (OnMud(iWheel))
         return WithAlpha(bUseLevelColor ? kMudSmoke : m_tuning.vDustColor, fAlpha);
-    if (IsSnowContact(iWheel))
+    if (OnSnow(iWheel))
         return WithAlpha(m_tuning.vSnowColor, fAlpha);
     return Vector4();
 }
 
 Vector4 QorVehicleSurfaceFx::AxleSmokeColor(int iWheelA, int iWheelB, float fAlpha) const
 {
-    const bool bRearOffroadGround = IsGrassContact(RL) && IsGrassContact(RR) && IsOffroadContact(RL) &&
-                                    IsOffroadContact(RR);
-    if ((IsGravelContact(iWheelA) && IsGravelContact(iWheelB)) || bRearOffroadGround)
+    const bool bRearOffroadGround = OnGrass(RL) && OnGrass(RR) && OnOffroad(RL) && OnOffroad(RR);
+    if ((OnGravel(iWheelA) && OnGravel(iWheelB)) || bRearOffroadGround)
         return WithAlpha(LevelSmokeColor(), fAlpha);
-    if (IsMudContact(iWheelA) && IsMudContact(iWheelB) && !IsOffroadContact(RL) && !IsOffroadContact(RR))
+    if (OnMud(iWheelA) && OnMud(iWheelB) && !OnOffroad(RL) && !OnOffroad(RR))
         return WithAlpha(kMudSmoke, fAlpha);
-    if (IsSnowContact(iWheelA) && IsSnowContact(iWheelB))
+    if (OnSnow(iWheelA) && OnSnow(iWheelB))
         return WithAlpha(m_tuning.vSnowColor, fAlpha);
     return Vector4();
 }
@@ -504,8 +516,8 @@ Vector4 QorVehicleSurfaceFx::CarSmokeColor(bool bUseLevelColor, float fAlpha) co
     bool bDusty = false;
     bool bSnow = false;
     for (int w = 0; w < 4; ++w) {
-        bDusty = bDusty || IsGravelContact(w) || IsMudContact(w);
-        bSnow = bSnow || IsSnowContact(w);
+        bDusty = bDusty || OnGravel(w) || OnMud(w);
+        bSnow = bSnow || OnSnow(w);
     }
     if (bDusty)
         return WithAlpha(bUseLevelColor ? LevelSmokeColor() : m_tuning.vDustColor, fAlpha);

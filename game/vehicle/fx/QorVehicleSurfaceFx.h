@@ -168,7 +168,8 @@ public:
     float GetLongitudinalSlip(int iWheel) const;
     float GetGroundSpeed(int iWheel) const { return m_afWheelGroundSpeed[iWheel & 3]; }
 
-    // Smoke colours (r, g, b, a) by the ground under one wheel, an axle or the car.
+    // Smoke colours (r, g, b, a) by the ground under one wheel, an axle or the car, as this
+    // frame's rules see it (see ClassifyGround).
     Brenmor::Math::Vector4 WheelSmokeColor(int iWheel, bool bUseLevelColor, float fAlpha) const;
     Brenmor::Math::Vector4 AxleSmokeColor(int iWheelA, int iWheelB, float fAlpha) const;
     Brenmor::Math::Vector4 CarSmokeColor(bool bUseLevelColor, float fAlpha) const;
@@ -208,7 +209,14 @@ public:
         void Int(Attribute eName, int32_t iValue) const { pEffect->SetIntAttribute(pSlots[eName], iValue); }
     };
     // The feed of the slot's instance while it runs under this car (see GetEmitter).
-    EmitterFeed GetFeed(int iSlot);
+    EmitterFeed GetFeed(int iSlot)
+    {
+        // the update rules ask for some 25 slots per car and frame, most of them empty
+        if (iSlot < 0 || iSlot >= kEmitterCount || !m_apEmitters[iSlot])
+            return EmitterFeed();
+        Brenmor::Graphics::HHParticleEffectInstance* p = HeldEmitterIfOurs(iSlot);
+        return p ? EmitterFeed{p, m_aAttributeSlots[iSlot]} : EmitterFeed();
+    }
     // Attributes of the slot's instance; nothing for an empty slot.
     void SetFloatAttribute(int iSlot, Attribute eName, float fValue);
     void SetColorAttribute(int iSlot, Attribute eName, const Brenmor::Math::Vector4& color);
@@ -232,6 +240,30 @@ public:
     void UpdateWaterCrossing(Brenmor::Game::GameContext& context);
     void UpdateEngineSmoke();
     void EndScrapeFrame();
+
+    // Each wheel's ground classes (the Is...Contact answers) for this frame's rules, worked out
+    // once at the top of Manage: the rules ask them some 70 times per car and frame, and the
+    // off-road ones read the level's surface each time.
+    void ClassifyGround();
+    enum GroundClass : uint8_t {
+        GROUND_TARMAC = 1, GROUND_GRAVEL = 2, GROUND_MUD = 4, GROUND_SNOW = 8, GROUND_OFFROAD = 16, GROUND_GRASS = 32
+    };
+    uint8_t m_auGround[4] = {}; // GroundClass bits by wheel index
+    // Whether a slot from iFirst to iLast holds an instance: a rule that only feeds running
+    // slots has nothing to send (nor to work out) when none does.
+    bool AnyHeld(int iFirst, int iLast) const
+    {
+        for (int i = iFirst; i <= iLast; ++i)
+            if (m_apEmitters[i])
+                return true;
+        return false;
+    }
+    bool OnTarmac(int iWheel) const { return (m_auGround[iWheel & 3] & GROUND_TARMAC) != 0; }
+    bool OnGravel(int iWheel) const { return (m_auGround[iWheel & 3] & GROUND_GRAVEL) != 0; }
+    bool OnMud(int iWheel) const { return (m_auGround[iWheel & 3] & GROUND_MUD) != 0; }
+    bool OnSnow(int iWheel) const { return (m_auGround[iWheel & 3] & GROUND_SNOW) != 0; }
+    bool OnOffroad(int iWheel) const { return (m_auGround[iWheel & 3] & GROUND_OFFROAD) != 0; }
+    bool OnGrass(int iWheel) const { return (m_auGround[iWheel & 3] & GROUND_GRASS) != 0; }
 
     // Whether the last Start (or snapshot read) found the wheels and laid the emitters out.
     bool IsLaidOut() const { return m_bLaidOut; }

@@ -60,7 +60,7 @@ void QorVehicleSurfaceFx::StartOffroadSmoke()
         return;
     }
     for (int w = 0; w < 4; ++w) {
-        const bool bLoose = IsGravelContact(w) || IsSnowContact(w) || IsOffroadContact(w) || (!IsFront(w) && IsMudContact(w));
+        const bool bLoose = OnGravel(w) || OnSnow(w) || OnOffroad(w) || (!IsFront(w) && OnMud(w));
         if (IsWheelInAir(w) || !bLoose) {
             StopEmitter(kSmokeSlot[w]);
             continue;
@@ -72,10 +72,10 @@ void QorVehicleSurfaceFx::StartOffroadSmoke()
         StartEmitter(kSmokeSlot[w], position, 0.f, 0.f, w == FL ? -m_fSprayYaw : 0.f, iEffect);
     }
     const bool bRearGroundOffroad =
-        IsOffroadContact(RL) && IsOffroadContact(RR) && IsGrassContact(RL) && IsGrassContact(RR);
+        OnOffroad(RL) && OnOffroad(RR) && OnGrass(RL) && OnGrass(RR);
     const bool bDustyRear =
-        (IsGravelContact(RL) && IsGravelContact(RR)) || (IsSnowContact(RL) && IsSnowContact(RR)) || bRearGroundOffroad;
-    const bool bMuddyRear = IsMudContact(RL) && IsMudContact(RR);
+        (OnGravel(RL) && OnGravel(RR)) || (OnSnow(RL) && OnSnow(RR)) || bRearGroundOffroad;
+    const bool bMuddyRear = OnMud(RL) && OnMud(RR);
     if (!IsWheelInAir(RL) && !IsWheelInAir(RR)) {
         if (bMuddyRear) {
             StartEmitter(kRearTrailSlot, m_vRearMid + m_vMudTrailOffset, 0.f, 0.f, 0.f, QorVehicleFxPoolEffect::DIRT_TRAIL);
@@ -98,13 +98,15 @@ void QorVehicleSurfaceFx::StartOffroadSmoke()
         StartEmitter(kRearTrailSlot, m_vRearMid + m_vRearTrailOffset, 0.f, 0.f, 0.f, QorVehicleFxPoolEffect::DIRT_TRAIL);
         StartEmitter(kFrontTrailSlot, m_vFrontMid + m_vFrontTrailOffset, 0.f, 0.f, 0.f,
                      QorVehicleFxPoolEffect::DIRT_TRAIL);
-    } else if (bMuddyRear && !IsOffroadContact(RL) && !IsOffroadContact(RR)) {
+    } else if (bMuddyRear && !OnOffroad(RL) && !OnOffroad(RR)) {
         StartEmitter(kRearTrailSlot, m_vRearMid + m_vMudTrailOffset, 0.f, 0.f, 0.f, QorVehicleFxPoolEffect::DIRT_TRAIL);
     }
 }
 
 void QorVehicleSurfaceFx::UpdateOffroadSmoke()
 {
+    if (!AnyHeld(kRearTrailSlot, kSmokeSlot[FR])) // the trails and the wheel smoke, 17 to 22
+        return;
     const Tuning& t = m_tuning;
     const bool bWet = IsWetWeather();
     const bool bDeep = IsDeepSnowLevel();
@@ -121,9 +123,9 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
     auto wetDry = [&](int w, float fv) {
         if (bWet && !bDeep)
             return 0.f;
-        if (IsGravelContact(w) || (IsSnowContact(w) && IsOffroadContact(w)))
+        if (OnGravel(w) || (OnSnow(w) && OnOffroad(w)))
             return std::max(0.75f, fv);
-        if (IsSnowContact(w))
+        if (OnSnow(w))
             return std::min(fv, 0.25f);
         return 0.f;
     };
@@ -139,7 +141,7 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
         const bool bFront = IsFront(w);
         const WheelFactors f = factors(w, bFront ? t.fFrontWheelSpeedScale : t.fRearWheelSpeedScale);
         last = f;
-        if (IsSnowContact(w) && !IsOffroadContact(w))
+        if (OnSnow(w) && !OnOffroad(w))
             fSnowFactor = 0.8f; // and for every wheel after it this frame
         const float fP = std::max({f.fl, f.fv, f.fw, f.fo});
         const float fQ = std::max({f.fl, f.ff, f.fw, f.fo});
@@ -158,13 +160,13 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
         fRearP += fP;
         fRearQ += fQ;
         float fColorBase = fQ;
-        if (IsMudContact(w)) {
+        if (OnMud(w)) {
             fWetDry = 0.f;
             fColorBase = 0.3f;
-        } else if (bWet && IsGravelContact(w)) {
+        } else if (bWet && OnGravel(w)) {
             fColorBase = 0.05f;
         }
-        const float fAmountBase = IsGrassContact(w) ? 0.f : m_fAmountFactor;
+        const float fAmountBase = OnGrass(w) ? 0.f : m_fAmountFactor;
         feed.Float(ATTR_POWER, fP);
         feed.Float(ATTR_SPEED_EDITOR, 0.f);
         feed.Float(ATTR_DIRECTION, GetGroundSpeed(w));
@@ -182,10 +184,10 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
     auto trailWetDry = [&]() {
         if (bWet && !bDeep)
             return 0.f;
-        if (IsGravelContact(RL) && IsGravelContact(RR))
+        if (OnGravel(RL) && OnGravel(RR))
             return std::max(0.75f, last.fv);
-        if (IsSnowContact(RL) && IsSnowContact(RR))
-            return IsOffroadContact(RL) && IsOffroadContact(RR) ? std::max(last.fv, 0.75f) : std::min(last.fv, 0.25f);
+        if (OnSnow(RL) && OnSnow(RR))
+            return OnOffroad(RL) && OnOffroad(RR) ? std::max(last.fv, 0.75f) : std::min(last.fv, 0.25f);
         return 0.f;
     };
     const float fSpeedTerm = std::max(0.25f, std::fabs(m_fSpeedKmh) / t.fSpeedScale);
@@ -196,8 +198,8 @@ void QorVehicleSurfaceFx::UpdateOffroadSmoke()
                                 : 0.f;
         float fPower = 0.f;
         float fColorBase = 1.f;
-        if (!IsGrassContact(RL) && !IsGrassContact(RR) && !IsOffroadContact(RL) && !IsOffroadContact(RR) &&
-            IsMudContact(RL) && IsMudContact(RR)) {
+        if (!OnGrass(RL) && !OnGrass(RR) && !OnOffroad(RL) && !OnOffroad(RR) &&
+            OnMud(RL) && OnMud(RR)) {
             fPower = std::max({last.fl, last.fv, last.fw, last.fo});
             fWetDry = 0.f;
             fAmountBase = m_fAmountFactor;
@@ -235,7 +237,7 @@ void QorVehicleSurfaceFx::StartRocks()
     for (int w = 0; w < 4; ++w) {
         const int iSlot = kRockSlot[w];
         if (IsWheelInAir(w) ||
-            !(IsGravelContact(w) || IsMudContact(w) || IsSnowContact(w) || IsOffroadContact(w))) {
+            !(OnGravel(w) || OnMud(w) || OnSnow(w) || OnOffroad(w))) {
             StopEmitter(iSlot);
             continue;
         }
@@ -247,6 +249,8 @@ void QorVehicleSurfaceFx::StartRocks()
 
 void QorVehicleSurfaceFx::UpdateRocks()
 {
+    if (!AnyHeld(kRockSlot[RL], kRockSlot[FR])) // 23 to 26
+        return;
     const Tuning& t = m_tuning;
     const bool bWet = IsWetWeather();
     const bool bDeep = IsDeepSnowLevel();
@@ -271,14 +275,14 @@ void QorVehicleSurfaceFx::UpdateRocks()
 
         float fWetDry = 0.f;
         if (!(bWet && !bDeep)) {
-            if (IsGravelContact(w) || (IsSnowContact(w) && IsOffroadContact(w)))
+            if (OnGravel(w) || (OnSnow(w) && OnOffroad(w)))
                 fWetDry = std::max(0.75f, fv);
-            else if (IsSnowContact(w))
+            else if (OnSnow(w))
                 fWetDry = std::min(fv, 0.25f);
         }
         float fPower = fP;
         float fAlpha = fQ;
-        if (IsMudContact(w)) {
+        if (OnMud(w)) {
             fPower = (1.f - std::min(std::fabs(2.f * fLat), 1.f)) * fw;
             fAlpha = 1.f;
             fWetDry = 0.f;
@@ -289,7 +293,7 @@ void QorVehicleSurfaceFx::UpdateRocks()
         feed.Float(ATTR_AMOUNT, std::min(fP, 0.5f) * m_fAmountFactor);
         feed.Float(ATTR_WET_AND_DRY, fWetDry);
         feed.Color(ATTR_CUSTOM_COLOR, WheelSmokeColor(w, false, fAlpha));
-        feed.Float(ATTR_IS_GRASS, IsGrassContact(w) ? 1.f : 0.f);
+        feed.Float(ATTR_IS_GRASS, OnGrass(w) ? 1.f : 0.f);
         feed.Color(ATTR_GRASS_COLOR, Vector4(grass.x, grass.y, grass.z, fAlpha));
     }
 }
@@ -303,9 +307,9 @@ void QorVehicleSurfaceFx::StartDriftTurn()
     const float fAlign = std::fabs(V.Dot(F));
     bool bGravel = true, bMud = true, bSnow = true;
     for (int w = 0; w < 4; ++w) {
-        bGravel = bGravel && IsGravelContact(w);
-        bMud = bMud && IsMudContact(w);
-        bSnow = bSnow && IsSnowContact(w);
+        bGravel = bGravel && OnGravel(w);
+        bMud = bMud && OnMud(w);
+        bSnow = bSnow && OnSnow(w);
     }
     const bool bLoose = bGravel || bMud || bSnow;
 
@@ -357,6 +361,8 @@ void QorVehicleSurfaceFx::UpdateDriftTurn(float fFrameTime)
             m_fDriftTurnFadeTime += fFrameTime;
         }
     }
+    if (!AnyHeld(kDriftOppRocks, kDriftWheelSmoke))
+        return;
     const bool bLeftState = m_bDriftTurnLeft;
     const float fFade = std::clamp(1.f - m_fDriftTurnFadeTime, 0.f, 1.f);
     const float f50 = std::min(std::fabs(m_fSpeedKmh) / t.fDriftTurnSpeedScale, 1.f);
@@ -366,9 +372,9 @@ void QorVehicleSurfaceFx::UpdateDriftTurn(float fFrameTime)
     const float fRight = std::min((GetGroundSpeed(FR) + GetGroundSpeed(RR)) * 0.5f, 1.f);
     bool bAnyGrass = false, bAllSnow = true, bAllGrass = true;
     for (int w = 0; w < 4; ++w) {
-        bAnyGrass = bAnyGrass || IsGrassContact(w);
-        bAllGrass = bAllGrass && IsGrassContact(w);
-        bAllSnow = bAllSnow && IsSnowContact(w);
+        bAnyGrass = bAnyGrass || OnGrass(w);
+        bAllGrass = bAllGrass && OnGrass(w);
+        bAllSnow = bAllSnow && OnSnow(w);
     }
     const float fGrass = bAnyGrass ? 1.f : 0.f;
     const float fSnowFactor = bAllSnow && !bAllGrass ? 0.2f : 1.f;
@@ -376,10 +382,10 @@ void QorVehicleSurfaceFx::UpdateDriftTurn(float fFrameTime)
 
     float b = 0.f;
     if (!(IsWetWeather() && !IsDeepSnowLevel())) {
-        if ((IsGravelContact(FL) && IsGravelContact(RL)) || (IsGravelContact(FR) && IsGravelContact(RR)))
+        if ((OnGravel(FL) && OnGravel(RL)) || (OnGravel(FR) && OnGravel(RR)))
             b = 1.f;
-        else if ((IsSnowContact(FL) && IsSnowContact(RL)) || (IsSnowContact(FR) && IsSnowContact(RR)))
-            b = (IsOffroadContact(FL) && IsOffroadContact(RL)) || (IsOffroadContact(FR) && IsOffroadContact(RR)) ? 0.75f
+        else if ((OnSnow(FL) && OnSnow(RL)) || (OnSnow(FR) && OnSnow(RR)))
+            b = (OnOffroad(FL) && OnOffroad(RL)) || (OnOffroad(FR) && OnOffroad(RR)) ? 0.75f
                                                                                                                     : 0.25f;
     }
     const float fDensity = SmokeDensity();

@@ -33,7 +33,7 @@ void QorVehicleSurfaceFx::UpdateAccelerationSmoke()
 {
     const Tuning& t = m_tuning;
     for (int w = 0; w < 4; ++w) {
-        if (m_fSpeedKmh <= t.fAccelSmokeTopSpeedKmh && !IsWheelInAir(w) && IsTarmacContact(w))
+        if (m_fSpeedKmh <= t.fAccelSmokeTopSpeedKmh && !IsWheelInAir(w) && OnTarmac(w))
             StartEmitter(kAccelSlot + w, m_avGroundAnchor[w], 0.f, 0.f, 0.f, QorVehicleFxPoolEffect::TARMAC_SMOKE_ACCEL);
         else
             StopEmitter(kAccelSlot + w);
@@ -56,7 +56,7 @@ void QorVehicleSurfaceFx::UpdateBrakeSmoke()
     const bool bBraking = m_bAnyWheelOnGround && m_bBraking && m_fSpeedKmh >= t.fBrakeSmokeMinSpeedKmh;
     for (int w = 0; w < 4; ++w) {
         const float fSlipNeeded = IsFront(w) ? t.fBrakeSmokeFrontSlip : t.fBrakeSmokeRearSlip;
-        if (bBraking && !IsWheelInAir(w) && IsTarmacContact(w) && std::fabs(GetLongitudinalSlip(w)) >= fSlipNeeded) {
+        if (bBraking && !IsWheelInAir(w) && OnTarmac(w) && std::fabs(GetLongitudinalSlip(w)) >= fSlipNeeded) {
             // at the wheel centre, pushed out to the wheel's own side
             const Vector3 position = IsLeft(w) ? m_avWheelPos[w] + m_vBrakeOffset : m_avWheelPos[w] - m_vBrakeOffset;
             StartEmitter(kBrakeSlot + w, position, 0.f, 0.f, 0.f, QorVehicleFxPoolEffect::TARMAC_SMOKE_BRAKE);
@@ -80,7 +80,7 @@ void QorVehicleSurfaceFx::UpdateTarmacDriftSmoke()
     const Tuning& t = m_tuning;
     bool bAllTarmac = true;
     for (int w = 0; w < 4; ++w)
-        bAllTarmac = bAllTarmac && IsTarmacContact(w);
+        bAllTarmac = bAllTarmac && OnTarmac(w);
     const Vector3& V = m_vVelocityDir;
     const Vector3& F = m_vForwardDir;
     const float fCross = F.y * V.x - V.y * F.x;
@@ -93,7 +93,7 @@ void QorVehicleSurfaceFx::UpdateTarmacDriftSmoke()
         for (int w = 0; w < 4; ++w) {
             if ((IsLeft(w) && !bLeft) || (!IsLeft(w) && !bRight))
                 continue; // the other side's slots are left as they are
-            if (!IsWheelInAir(w) && IsTarmacContact(w) && std::fabs(GetLateralSlip(w)) >= t.fDriftSmokeMinLateralSlip)
+            if (!IsWheelInAir(w) && OnTarmac(w) && std::fabs(GetLateralSlip(w)) >= t.fDriftSmokeMinLateralSlip)
                 StartEmitter(kDriftSlot + w, m_avWheelPos[w] + m_vGroundDrop, 0.f, 0.f, 0.f,
                              QorVehicleFxPoolEffect::TARMAC_SMOKE_DRIFT);
             else
@@ -127,7 +127,7 @@ void QorVehicleSurfaceFx::UpdateWetRoadSpray()
     const bool bWasInWater = m_pVehicle && m_pVehicle->m_bWasInWater;
     for (int w = 0; w < 4; ++w) {
         const int iSlot = kSpraySlot + w;
-        if (fRain > 0.f && !bWasInWater && !IsWheelInAir(w) && IsTarmacContact(w)) {
+        if (fRain > 0.f && !bWasInWater && !IsWheelInAir(w) && OnTarmac(w)) {
             const Vector3 position = m_avWheelPos[w] + (IsLeft(w) ? m_vLeftSprayOffset : m_vRightSprayOffset);
             const int iEffect =
                 IsFront(w) ? QorVehicleFxPoolEffect::WATER_FRONT_WHEEL : QorVehicleFxPoolEffect::WATER_REAR_WHEEL;
