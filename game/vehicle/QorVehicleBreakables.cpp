@@ -69,8 +69,8 @@ int QorVehicleBreakables::CountParts()
 {
     int iTransformTracks = 0;
     m_iNbStateParts = 0;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-        if (FindPhysicState(*m_parts.GetElementAt(i)))
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
+        if (FindPhysicState(*pPart))
             ++iTransformTracks;
         else
             ++m_iNbStateParts;
@@ -120,8 +120,8 @@ void QorVehicleBreakables::RecordPhysicsStep(float fTimeMs)
         return;
     QorVehicleBreakablesReplayable stateList = QorVehicleBreakablesReplayable::MakeStateList();
     size_t k = 1;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-        BreakableData& part = *m_parts.GetElementAt(i);
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
+        BreakableData& part = *pPart;
         BreakableState* pPhysic = FindPhysicState(part);
         if (!part.pCurrentState) {
             k += pPhysic ? 1 : 0; // the part keeps its track
@@ -193,8 +193,8 @@ void QorVehicleBreakables::ReplayPhysicsStep(float fTimeMs, float fLengthMs)
     // reach past the list
     uint32_t uNextState = 0;
     size_t k = 1;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-        BreakableData& part = *m_parts.GetElementAt(i);
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
+        BreakableData& part = *pPart;
         if (!FindPhysicState(part)) {
             // a part without a current state (a disabled one) was given no value on record
             if (part.pCurrentState && uNextState < QorVehicleBreakablesReplayable::kMaxStates)

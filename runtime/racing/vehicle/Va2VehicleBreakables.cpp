@@ -224,8 +224,8 @@ int Va2VehicleBreakables::Start(Game::GameContext& context)
         UpdateSettingValue(Va2SettingMgr::GetRereadAllId());
     }
     if (Graphics::GraphNode* pRoot = GetModelRoot()) {
-        for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-            BreakableData& part = *m_parts.GetElementAt(i);
+        for (const auto& [name, pPart] : m_parts.GetElements()) {
+            BreakableData& part = *pPart;
             part.pOwner = this;
             if (const int iResult = part.Init(pRoot, *this)) {
                 QMU_LOG(Core::LOG_ERROR, 0, "Breakable part %s: a node it names is not in the car's model",
@@ -266,8 +266,8 @@ int Va2VehicleBreakables::Manage(Game::GameContext& context)
         if (dElapsed > m_setup.fMinTimeBetweenCollision)
             ApplyDamage(LocationOfLocalPoint(pSDK->m_vGroundScrapePoint), fDt * 30.f * m_fPlateHitFactor, true);
     }
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-        BreakableData& part = *m_parts.GetElementAt(i);
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
+        BreakableData& part = *pPart;
         part.bHitThisFrame = false;
         if (part.bEnabled)
             for (BreakableState& state : part.states)
@@ -295,8 +295,8 @@ int Va2VehicleBreakables::Stop(Game::GameContext& context)
     if (Va2SettingMgr* pMgr = Va2SettingMgr::GetInstance())
         pMgr->RemoveListener(this);
     int iResult = 0;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i)
-        for (BreakableState& state : m_parts.GetElementAt(i)->states)
+    for (const auto& [name, pPart] : m_parts.GetElements())
+        for (BreakableState& state : pPart->states)
             if (const int iUnbind = state.Unbind(); iUnbind && !iResult)
                 iResult = iUnbind;
     m_frameHits.clear();
@@ -307,8 +307,8 @@ int Va2VehicleBreakables::Stop(Game::GameContext& context)
 void Va2VehicleBreakables::LimitPartCollisions(uint32_t uMask)
 {
     m_uPartCollisionLimit &= uMask;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i)
-        for (BreakableState& state : m_parts.GetElementAt(i)->states)
+    for (const auto& [name, pPart] : m_parts.GetElements())
+        for (BreakableState& state : pPart->states)
             if (Physics::PhysicActor* pBody = state.LiveBody())
                 pBody->SetCollisionMask(pBody->GetCollisionMask() & uMask);
 }
@@ -466,8 +466,8 @@ void Va2VehicleBreakables::ApplyDamage(CollisionLocation::Value location, float 
     const float d = fAmount * m_fDamageMultiplier;
     m_frameHits.push_back({location, DamageLevel(d), bChassisOnly});
     bool bAnyTook = false;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-        BreakableData& part = *m_parts.GetElementAt(i);
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
+        BreakableData& part = *pPart;
         if (!bChassisOnly || part.bChassis)
             bAnyTook = DamagePart(part, location, d) || bAnyTook;
     }
@@ -710,8 +710,8 @@ void Va2VehicleBreakables::SwitchPartsRenderMode(bool bMode)
 {
     if (!GetModelRoot())
         return;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-        BreakableData& part = *m_parts.GetElementAt(i);
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
+        BreakableData& part = *pPart;
         part.bRenderModeWanted = bMode;
         if (const BreakableState* pState = part.pCurrentState; pState && pState->bActive)
             part.bRenderModeApplied = pState->eType == BreakableType::Physic && !HasHold(*pState) ? false : bMode;
@@ -733,8 +733,8 @@ void Va2VehicleBreakables::UpdateSideLifeRatios()
 {
     float afRemaining[8] = {};
     float afMaximum[8] = {};
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-        const BreakableData& part = *m_parts.GetElementAt(i);
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
+        const BreakableData& part = *pPart;
         if (!part.bEnabled || part.states.empty() || part.eLocation > CollisionLocation::RearRight)
             continue;
         float fRemaining = 0.f;
@@ -752,8 +752,8 @@ void Va2VehicleBreakables::UpdateSideLifeRatios()
 
 void Va2VehicleBreakables::RepairAllParts()
 {
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-        BreakableData& part = *m_parts.GetElementAt(i);
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
+        BreakableData& part = *pPart;
         if (part.pCurrentState)
             SetStateActive(*part.pCurrentState, false, false);
         part.pCurrentState = nullptr;
@@ -765,8 +765,8 @@ void Va2VehicleBreakables::RepairAllParts()
 
 bool Va2VehicleBreakables::IsIntact() const
 {
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
-        const BreakableData& part = *m_parts.GetElementAt(i);
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
+        const BreakableData& part = *pPart;
         if (!part.bEnabled || part.states.empty())
             continue;
         const BreakableState* pState = part.pCurrentState;
@@ -780,8 +780,8 @@ void Va2VehicleBreakables::HideAllPartModels()
 {
     if (!GetModelRoot())
         return;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i)
-        for (BreakableState& state : m_parts.GetElementAt(i)->states) {
+    for (const auto& [name, pPart] : m_parts.GetElements())
+        for (BreakableState& state : pPart->states) {
             state.bShown = false;
             state.uHideMode = 1;
         }
@@ -791,9 +791,9 @@ void Va2VehicleBreakables::ShowCurrentPartModels()
 {
     if (!GetModelRoot())
         return;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i) {
+    for (const auto& [name, pPart] : m_parts.GetElements()) {
         BreakableState* pLastActive = nullptr;
-        for (BreakableState& state : m_parts.GetElementAt(i)->states) {
+        for (BreakableState& state : pPart->states) {
             state.uHideMode = 0;
             if (!state.bActive)
                 state.bShown = false;
@@ -809,7 +809,7 @@ void Va2VehicleBreakables::RefreshParts()
 {
     if (!GetModelRoot() || !m_bStarted)
         return;
-    for (uint32_t i = 0; i < m_parts.GetCount(); ++i)
-        for (BreakableState& state : m_parts.GetElementAt(i)->states)
+    for (const auto& [name, pPart] : m_parts.GetElements())
+        for (BreakableState& state : pPart->states)
             SetStateActive(state, state.bActive, false);
 }

@@ -445,6 +445,23 @@ TEST_F(Va2VehicleBreakablesScenario, TheAlternateRenderModeLeavesPartsHangingByN
     EXPECT_FALSE(Part("Door_Left").bRenderModeApplied);
 }
 
+TEST_F(Va2VehicleBreakablesScenario, AFrameReachesEveryPartFromFirstToLast)
+{
+    StartBreakables();
+    ASSERT_EQ(5u, m_pBreakables->m_parts.GetCount());
+    for (const auto& [name, pPart] : m_pBreakables->m_parts.GetElements()) {
+        pPart->bHitThisFrame = true;
+        pPart->bRenderModeWanted = true;
+    }
+    NextFrame();
+    // every part's mark is cleared; every enabled part's shown state takes the wanted mode
+    for (const auto& [name, pPart] : m_pBreakables->m_parts.GetElements()) {
+        SCOPED_TRACE(name.c_str());
+        EXPECT_FALSE(pPart->bHitThisFrame);
+        EXPECT_EQ(pPart->bEnabled, pPart->bRenderModeApplied);
+    }
+}
+
 TEST_F(Va2VehicleBreakablesScenario, DamageWaitsWhileBreakablesAreOff)
 {
     StartBreakables();
