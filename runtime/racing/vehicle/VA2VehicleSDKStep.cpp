@@ -212,19 +212,21 @@ void VA2VehicleSDK::UpdateSurfaceDrag()
     const Va2WorldPhysic* pWorld = Va2WorldPhysic::s_pInstance;
     if (!pWorld)
         return;
-    int aiCount[Vehicle::kMaxSurfaceTypes] = {};
-    for (const Vehicle::PxWheelQueryResult& r : m_wheelQueryResults) {
+    for (const Vehicle::PxWheelQueryResult& r : m_wheelQueryResults)
         if (r.tireSurfaceType < 0 || r.tireSurfaceType >= static_cast<int32_t>(Vehicle::kMaxSurfaceTypes))
             return;
-        ++aiCount[r.tireSurfaceType];
-    }
-    int iBest = 0;
-    for (int j = 1; j < static_cast<int>(Vehicle::kMaxSurfaceTypes); ++j)
-        if (aiCount[j] > aiCount[iBest])
-            iBest = j;
-    if (aiCount[iBest] >= 3) {
-        m_fSurfaceDragCoefficient = pWorld->GetSurfaceRollingDamping(iBest);
-        return;
+    // One surface under three or four of the four wheels takes the whole drag. Counted wheel
+    // against wheel: no count per surface type to clear and search every frame.
+    static_assert(kWheelCount == 4, "three of four wheels can share only one surface");
+    for (int i = 0; i < 2; ++i) { // a surface under three wheels is under the first or the second
+        const int32_t iSurface = m_wheelQueryResults[i].tireSurfaceType;
+        int iCount = 0;
+        for (const Vehicle::PxWheelQueryResult& r : m_wheelQueryResults)
+            iCount += r.tireSurfaceType == iSurface ? 1 : 0;
+        if (iCount >= 3) {
+            m_fSurfaceDragCoefficient = pWorld->GetSurfaceRollingDamping(iSurface);
+            return;
+        }
     }
     // Wheels split two and two (or more ways): the mean drag of the four wheels' surfaces,
     // so each wheel pulls with its own ground.
