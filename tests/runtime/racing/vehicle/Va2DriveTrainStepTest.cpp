@@ -3,7 +3,9 @@
 // factors, the telemetry groups, the tuning graphs and the chassis body's settings.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/core/ValueTracker.h"
@@ -439,4 +441,90 @@ TEST(Va2DriveTrainBuild, ChassisBodyGetsItsSolverPassesAndNoSleep)
     car.Run(10, 0.f);
     EXPECT_EQ(Physics::PhysicsManager::GetInstance()->GetScene()->GetSolverIterationCount(),
               Physics::PhysicsScene::kDefaultSolverIterations);
+}
+
+// The four-wheel tyre model works the four tyres side by side: each wheel must get the
+// per-wheel model's forces and leave the same record, bit for bit, over slips from grip to
+// full slide, loads, cambers, grip factors, owners and none, and the lanes that make no force
+// (no record, no slip, no friction, no load) or are not asked.
+TEST(Va2DriveTrainTyreBatch, FourTyresAnswerAsTheTyreByTyreModel)
+{
+    Va2Test::BuiltCar car;
+    uint32_t seed = 2024u;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) * (1.f / 16777216.f);
+    };
+    auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    int iForces = 0, iSliding = 0, iGripping = 0;
+    for (int iCase = 0; iCase < 4000; ++iCase) {
+        car.m_pSDK->SetTireFrictionMultiplier(next(0.5f, 1.5f));
+        car.m_pSDK->SetExtraGripOnBrake(next(0.f, 1.f) < 0.5f ? 0.f : next(0.f, 0.8f));
+        VA2VehicleSDK::TyreForceRecord batchRecs[Vehicle::kWheelCount], wheelRecs[Vehicle::kWheelCount];
+        Vehicle::PxVehicleTireForceBatch b;
+        b.gravity = next(0.f, 1.f) < 0.9f ? 9.81f : next(1.f, 20.f);
+        b.recipGravity = 1.f / b.gravity;
+        b.mask = static_cast<uint32_t>(next(0.f, 1.f) < 0.8f ? 15 : next(0.f, 15.99f));
+        for (uint32_t i = 0; i < Vehicle::kWheelCount; ++i) {
+            VA2VehicleSDK::TyreForceRecord& r = batchRecs[i];
+            const float kind = next(0.f, 1.f);
+            r.pOwner = kind < 0.15f ? nullptr : car.m_pSDK;
+            r.fLateralFactor = next(0.5f, 2.f);
+            r.fLongitudinalFactor = next(0.5f, 2.f);
+            r.fFrictionFactor = next(0.2f, 1.f);
+            r.tire.mLatStiffX = next(0.f, 1.f) < 0.05f ? 0.f : next(0.5f, 3.f);
+            r.tire.mLatStiffY = next(5.f, 25.f);
+            r.tire.mLongitudinalStiffnessPerUnitGravity = next(200.f, 3000.f);
+            r.tire.mRecipLongitudinalStiffnessPerUnitGravity = 1.f / r.tire.mLongitudinalStiffnessPerUnitGravity;
+            r.tire.mCamberStiffnessPerUnitGravity = next(0.f, 10.f);
+            wheelRecs[i] = r;
+            b.shaderData[i] = kind < 0.05f ? nullptr : &batchRecs[i];
+            const float slide = next(0.f, 1.f); // from a gripping tyre to one sliding far past its limit
+            b.longSlip[i] = next(-1.f, 1.f) * (slide < 0.5f ? 0.02f : slide < 0.9f ? 0.3f : 3.f);
+            b.latSlip[i] = next(-1.f, 1.f) * (slide < 0.5f ? 0.03f : slide < 0.9f ? 0.4f : 1.5f);
+            b.camber[i] = next(0.f, 1.f) < 0.5f ? 0.f : next(-0.08f, 0.08f);
+            if (kind > 0.95f)
+                b.longSlip[i] = b.latSlip[i] = b.camber[i] = 0.f; // standing still
+            b.tireFriction[i] = kind > 0.9f && kind <= 0.95f ? 0.f : next(0.3f, 1.2f);
+            b.wheelRadius[i] = next(0.25f, 0.4f);
+            b.recipWheelRadius[i] = 1.f / b.wheelRadius[i];
+            b.restTireLoad[i] = next(2000.f, 5000.f);
+            b.tireLoad[i] = b.restTireLoad[i] * next(0.f, 2.5f);
+            b.normalisedTireLoad[i] = b.tireLoad[i] / b.restTireLoad[i];
+            b.wheelOmega[i] = next(-100.f, 100.f);
+            // what a lane not asked holds must stay there
+            b.wheelTorque[i] = b.tireLongForceMag[i] = b.tireLatForceMag[i] = b.tireAlignMoment[i] = -7.f;
+        }
+        Vehicle::PxVehicleTireForceBatch a = b;
+        VA2VehicleSDK::ComputeTireForceBatch(b);
+        for (uint32_t i = 0; i < Vehicle::kWheelCount; ++i) {
+            SCOPED_TRACE("case " + std::to_string(iCase) + ", wheel " + std::to_string(i));
+            float torque = -7.f, fLong = -7.f, fLat = -7.f, moment = -7.f;
+            if (a.mask >> i & 1u) {
+                const void* pData = a.shaderData[i] ? &wheelRecs[i] : nullptr;
+                VA2VehicleSDK::ComputeTireForces(pData, a.tireFriction[i], a.longSlip[i], a.latSlip[i], a.camber[i],
+                                                 a.wheelOmega[i], a.wheelRadius[i], a.recipWheelRadius[i],
+                                                 a.restTireLoad[i], a.normalisedTireLoad[i], a.tireLoad[i], a.gravity,
+                                                 a.recipGravity, torque, fLong, fLat, moment);
+            }
+            ASSERT_EQ(bits(b.wheelTorque[i]), bits(torque));
+            ASSERT_EQ(bits(b.tireLongForceMag[i]), bits(fLong));
+            ASSERT_EQ(bits(b.tireLatForceMag[i]), bits(fLat));
+            ASSERT_EQ(bits(b.tireAlignMoment[i]), bits(moment));
+            ASSERT_EQ(bits(batchRecs[i].fLastLateralForce), bits(wheelRecs[i].fLastLateralForce));
+            ASSERT_EQ(bits(batchRecs[i].fLastLongitudinalForce), bits(wheelRecs[i].fLastLongitudinalForce));
+            ASSERT_EQ(bits(batchRecs[i].fLastAligningMoment), bits(wheelRecs[i].fLastAligningMoment));
+            ASSERT_EQ(bits(batchRecs[i].fLastTireFriction), bits(wheelRecs[i].fLastTireFriction));
+            if (fLong != 0.f || fLat != 0.f) {
+                ++iForces;
+                // near the friction limit the tyre slides; well under it, it grips
+                const bool bSliding = std::hypot(fLong, fLat) > 0.7f * a.tireLoad[i] * a.tireFriction[i];
+                ++(bSliding ? iSliding : iGripping);
+            }
+        }
+    }
+    // most lanes made a force, from gripping and from sliding tyres
+    EXPECT_GT(iForces, 8000);
+    EXPECT_GT(iSliding, 500);
+    EXPECT_GT(iGripping, 500);
 }
