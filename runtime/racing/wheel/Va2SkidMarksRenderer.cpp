@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "runtime/racing/wheel/Va2SkidMarks.h"
 
@@ -32,23 +36,68 @@ int Va2SkidMarksRenderer::CreateGeometry()
     return 0;
 }
 
+size_t Va2SkidMarksRenderer::SlotOf(const Va2SkidMarkQuad* pPool) const
+{
+    // Fibonacci hashing: the pools lie a few kilobytes apart, their high product bits differ
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(pPool) * uint64_t{0x9E3779B97F4A7C15}) >> m_iSlotShift);
+}
+
+void Va2SkidMarksRenderer::ClearPoolSlots(size_t uSize)
+{
+    if (uSize != 0) {
+        m_aPoolSlots.assign(uSize, PoolSlot());
+        m_iSlotShift = 64 - std::countr_zero(uSize);
+        m_uSlotGeneration = 1;
+    } else if (++m_uSlotGeneration == 0) { // wrapped round: old slots could pass for current
+        m_aPoolSlots.assign(m_aPoolSlots.size(), PoolSlot());
+        m_uSlotGeneration = 1;
+    }
+}
+
+void Va2SkidMarksRenderer::InsertPoolSlot(uint32_t uPool)
+{
+    const size_t uMask = m_aPoolSlots.size() - 1;
+    size_t h = SlotOf(m_Pools[uPool].pQuads);
+    while (m_aPoolSlots[h].uGeneration == m_uSlotGeneration)
+        h = (h + 1) & uMask;
+    m_aPoolSlots[h] = PoolSlot{m_Pools[uPool].pQuads, m_uSlotGeneration, uPool};
+}
+
 void Va2SkidMarksRenderer::RegisterPool(const Va2SkidMarkQuad* pPool, int iCount, const uint64_t* pActiveBits)
 {
-    for (Pool& pool : m_Pools) {
-        if (pool.pQuads == pPool) {
+    if (m_aPoolSlots.size() < 2 * (m_Pools.size() + 1)) {
+        // at most half full, so that a look-up meets an empty slot soon
+        ClearPoolSlots(std::max<size_t>(64, std::bit_ceil(4 * (m_Pools.size() + 1))));
+        for (uint32_t u = 0; u < m_Pools.size(); ++u)
+            InsertPoolSlot(u);
+    }
+    const size_t uMask = m_aPoolSlots.size() - 1;
+    for (size_t h = SlotOf(pPool);; h = (h + 1) & uMask) {
+        PoolSlot& slot = m_aPoolSlots[h];
+        if (slot.uGeneration != m_uSlotGeneration) {
+            slot = PoolSlot{pPool, m_uSlotGeneration, static_cast<uint32_t>(m_Pools.size())};
+            m_Pools.push_back({pPool, iCount, pActiveBits});
+            return;
+        }
+        if (slot.pQuads == pPool) {
+            Pool& pool = m_Pools[slot.uPool];
             pool.iCount = iCount;
             pool.pActiveBits = pActiveBits;
             return;
         }
     }
-    m_Pools.push_back({pPool, iCount, pActiveBits});
 }
 
 void Va2SkidMarksRenderer::UnregisterPool(const Va2SkidMarkQuad* pPool)
 {
     auto it = std::find_if(m_Pools.begin(), m_Pools.end(), [pPool](const Pool& p) { return p.pQuads == pPool; });
-    if (it != m_Pools.end())
+    if (it != m_Pools.end()) {
         m_Pools.erase(it);
+        // the pools after it moved down one place
+        ClearPoolSlots();
+        for (uint32_t u = 0; u < m_Pools.size(); ++u)
+            InsertPoolSlot(u);
+    }
     // the pool is about to be freed: another one may be made at its address
     auto itRecord = std::find_if(m_aRecords.begin(), m_aRecords.end(),
                                  [pPool](const PoolRecord& r) { return r.pQuads == pPool; });
@@ -96,72 +145,97 @@ Va2SkidMarksRenderer::PoolRecord& Va2SkidMarksRenderer::RecordFor(const Pool& po
     return *it;
 }
 
-uint32_t Va2SkidMarksRenderer::LayQuad(const Va2SkidMarkQuad& quad, WrittenQuad& written, uint32_t n)
+namespace {
+
+// A quad is laid by copying bytes: a vertex's position and texture coordinates sit in it as
+// they sit in the quad's corner and texture coordinates, so each vertex takes one 16-byte
+// copy of its corner (the 4 bytes after the corner land where the texture coordinates go),
+// one 8-byte copy of its texture coordinates over them and its colour. The bits are the
+// quad's, as a copy field by field gives, in a fraction of the instructions.
+static_assert(sizeof(Brenmor::Math::Vector3) == 12 && sizeof(Brenmor::Math::Vector2) == 8,
+              "corners and texture coordinates are packed floats");
+static_assert(std::is_standard_layout_v<Va2SkidMarkQuad>, "a quad is read by byte offsets");
+static_assert(offsetof(Va2SkidMarkQuad, m_avUVs) == offsetof(Va2SkidMarkQuad, m_avCorners) + 48,
+              "the 16 bytes read from the last corner stay inside the quad");
+static_assert(offsetof(Va2SkidMarkVertex, u) == 12 && offsetof(Va2SkidMarkVertex, v) == 16 &&
+                  offsetof(Va2SkidMarkVertex, uColor) == 20,
+              "a vertex is its corner, then its texture coordinates, then its colour");
+
+struct Bytes16 {
+    unsigned char a[16];
+};
+
+void WriteQuadVertices(Va2SkidMarkVertex* pOut, const Va2SkidMarkQuad& quad, uint32_t uColor)
 {
+    const unsigned char* pCorners = reinterpret_cast<const unsigned char*>(&quad) + offsetof(Va2SkidMarkQuad, m_avCorners);
+    const unsigned char* pUVs = reinterpret_cast<const unsigned char*>(&quad) + offsetof(Va2SkidMarkQuad, m_avUVs);
+    // all read before anything is written: the buffer's bytes could alias the quad's for all
+    // the compiler knows, and it would read them again after every write
+    Bytes16 aCorner[4];
+    uint64_t auUV[4];
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(&aCorner[k], pCorners + 12 * k, 16);
+        std::memcpy(&auUV[k], pUVs + 8 * k, 8);
+    }
     static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
-    if (!quad.m_bActive) {
-        written.uFirst = WrittenQuad::kNowhere;
-        return 0;
+    unsigned char* pBytes = reinterpret_cast<unsigned char*>(pOut);
+    for (int j = 0; j < 6; ++j) {
+        unsigned char* pVertex = pBytes + sizeof(Va2SkidMarkVertex) * static_cast<size_t>(j);
+        std::memcpy(pVertex, &aCorner[kOrder[j]], 16);
+        std::memcpy(pVertex + offsetof(Va2SkidMarkVertex, u), &auUV[kOrder[j]], 8);
+        std::memcpy(pVertex + offsetof(Va2SkidMarkVertex, uColor), &uColor, 4);
     }
-    const uint32_t uColor = QuadColor(quad.m_fAlpha);
-    if (written.uFirst != n || written.uRevision != quad.m_uRevision) {
-        for (uint32_t j = 0; j < 6; ++j) {
-            const int k = kOrder[j];
-            Va2SkidMarkVertex& v = m_vertices[n + j];
-            v.x = quad.m_avCorners[k].x;
-            v.y = quad.m_avCorners[k].y;
-            v.z = quad.m_avCorners[k].z;
-            v.u = quad.m_avUVs[k].x;
-            v.v = quad.m_avUVs[k].y;
-            v.uColor = uColor;
-        }
-        m_uWrittenVertices += 6;
-        written = WrittenQuad{n, quad.m_uRevision, uColor};
-    } else if (written.uColor != uColor) {
-        for (uint32_t k = 0; k < 6; ++k)
-            m_vertices[n + k].uColor = uColor;
-        m_uRecolouredVertices += 6;
-        written.uColor = uColor;
-    }
-    return 6;
 }
+
+} // namespace
 
 void Va2SkidMarksRenderer::RebuildVertices()
 {
-    uint32_t n = 0;
-    m_uWrittenVertices = 0;
-    m_uRecolouredVertices = 0;
+    uint32_t n = 0, uWritten = 0, uRecoloured = 0;
     ++m_uRebuilds;
     if (m_bHasGeometry) {
+        Va2SkidMarkVertex* const pVertices = m_vertices.data();
+        const uint32_t uMaxVertices = m_uMaxVertices;
         for (size_t p = 0; p < m_Pools.size(); ++p) {
             const Pool& pool = m_Pools[p];
-            PoolRecord& record = RecordFor(pool, p);
-            if (pool.pActiveBits) {
-                // Only the active quads, in pool order. An inactive quad's record may keep
-                // its old place: it comes back only with a new revision, which rewrites it.
-                const int iWords = (std::max(pool.iCount, 0) + 63) / 64;
-                for (int w = 0; w < iWords; ++w) {
-                    for (uint64_t uBits = pool.pActiveBits[w]; uBits != 0; uBits &= uBits - 1) {
-                        const int i = w * 64 + std::countr_zero(uBits);
-                        if (i >= pool.iCount)
-                            break;
-                        WrittenQuad& written = record.aWritten[static_cast<size_t>(i)];
-                        if (n + 6 > m_uMaxVertices) {
-                            written.uFirst = WrittenQuad::kNowhere; // no room left: not in the buffer
-                            continue;
-                        }
-                        n += LayQuad(pool.pQuads[i], written, n);
+            WrittenQuad* const pWritten = RecordFor(pool, p).aWritten.data();
+            const Va2SkidMarkQuad* const pQuads = pool.pQuads;
+            const int iCount = pool.iCount;
+            const int iWords = (std::max(iCount, 0) + 63) / 64;
+            // A pool with its set: only the active quads, in pool order. An inactive quad's
+            // record may keep its old place: it comes back only with a new revision, which
+            // rewrites it. Without a set every quad is looked at.
+            for (int w = 0; w < iWords; ++w) {
+                for (uint64_t uBits = pool.pActiveBits ? pool.pActiveBits[w] : ~uint64_t{0}; uBits != 0;
+                     uBits &= uBits - 1) {
+                    const int i = w * 64 + std::countr_zero(uBits);
+                    if (i >= iCount)
+                        break;
+                    WrittenQuad& written = pWritten[i];
+                    const Va2SkidMarkQuad& quad = pQuads[i];
+                    if (n + 6 > uMaxVertices || !quad.m_bActive) {
+                        written.uFirst = WrittenQuad::kNowhere; // not in the buffer
+                        continue;
                     }
+                    const uint32_t uColor = QuadColor(quad.m_fAlpha);
+                    if (written.uFirst != n || written.uRevision != quad.m_uRevision) {
+                        WriteQuadVertices(pVertices + n, quad, uColor);
+                        uWritten += 6;
+                        written = WrittenQuad{n, quad.m_uRevision, uColor};
+                    } else if (written.uColor != uColor) {
+                        for (uint32_t k = 0; k < 6; ++k)
+                            pVertices[n + k].uColor = uColor;
+                        uRecoloured += 6;
+                        written.uColor = uColor;
+                    }
+                    n += 6;
                 }
-                continue;
             }
-            int i = 0;
-            for (; i < pool.iCount && n + 6 <= m_uMaxVertices; ++i)
-                n += LayQuad(pool.pQuads[i], record.aWritten[static_cast<size_t>(i)], n);
-            for (; i < pool.iCount; ++i) // no room left: not in the buffer
-                record.aWritten[static_cast<size_t>(i)].uFirst = WrittenQuad::kNowhere;
         }
     }
+    m_uWrittenVertices = uWritten;
+    m_uRecolouredVertices = uRecoloured;
     m_uPrimitiveCount = n / 3;
     m_Pools.clear();
+    ClearPoolSlots();
 }

@@ -101,10 +101,24 @@ private:
         uint64_t uRebuild = 0;
         std::vector<WrittenQuad> aWritten;
     };
+    // Where each pool handed in since the last rebuild sits in m_Pools, by the pool's address
+    // (open addressing): a wheel hands its pool in every frame, and with many cars looking
+    // through every pool already handed in cost more than the rest of the hand-in. A slot
+    // whose generation is not the current one is empty; a rebuild or a pool taken out starts
+    // a new generation, which empties every slot at once.
+    struct PoolSlot {
+        const Va2SkidMarkQuad* pQuads = nullptr;
+        uint32_t uGeneration = 0;
+        uint32_t uPool = 0; // index in m_Pools
+    };
+    // Empties every slot; with a size, the table takes it (a power of two).
+    void ClearPoolSlots(size_t uSize = 0);
+    // Puts pool uPool of m_Pools in its slot (it must be absent).
+    void InsertPoolSlot(uint32_t uPool);
+    size_t SlotOf(const Va2SkidMarkQuad* pPool) const;
+
     // The pool's record, made when missing; the one at uHint is tried first.
     PoolRecord& RecordFor(const Pool& pool, size_t uHint);
-    // Lays quad i of the pool at vertex n when it is active; the vertices it takes (0 or 6).
-    uint32_t LayQuad(const Va2SkidMarkQuad& quad, WrittenQuad& written, uint32_t n);
 
     Brenmor::StrongPtr<Brenmor::Graphics::Material> m_spMaterial;
     std::string m_sDiffuseMap;
@@ -113,6 +127,9 @@ private:
     std::vector<Va2SkidMarkVertex> m_vertices; // the dynamic vertex buffer, sized once
     uint32_t m_uPrimitiveCount = 0;            // triangles of the one draw command
     std::vector<Pool> m_Pools;                 // handed in since the last rebuild
+    std::vector<PoolSlot> m_aPoolSlots;        // see PoolSlot; twice as many as m_Pools or more
+    uint32_t m_uSlotGeneration = 1;
+    int m_iSlotShift = 64;                     // 64 - log2 of the slot count
     std::vector<PoolRecord> m_aRecords;        // by pool, kept from rebuild to rebuild
     uint64_t m_uRebuilds = 0;                  // rebuilds since the buffer was made
     uint32_t m_uWrittenVertices = 0;
