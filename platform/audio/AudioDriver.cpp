@@ -16,6 +16,8 @@ namespace {
 struct DriverSlot {
     std::unique_ptr<AudioDriver> pDriver;
     bool bAvailable = true;
+    // the driver goes with the program's statics: nothing may find it current afterwards
+    ~DriverSlot() { g_pCurrentAudioDriver = nullptr; }
 };
 
 DriverSlot& Slot()
@@ -56,7 +58,9 @@ ParameterNames& Names()
 
 } // namespace
 
-IAudioDriver* GetAudioDriver() { return AudioDriver::GetInstance(); }
+IAudioDriver* g_pCurrentAudioDriver = nullptr;
+
+IAudioDriver* MakeAudioDriver() { return AudioDriver::GetInstance(); }
 
 uint32_t GetAudioParameterId(const char* pName)
 {
@@ -110,12 +114,14 @@ AudioDriver* AudioDriver::GetInstance()
         return nullptr;
     if (!slot.pDriver)
         slot.pDriver = std::make_unique<AudioDriver>();
+    g_pCurrentAudioDriver = slot.pDriver.get();
     return slot.pDriver.get();
 }
 
 void AudioDriver::ResetInstance(bool bAvailable)
 {
     DriverSlot& slot = Slot();
+    g_pCurrentAudioDriver = nullptr; // the next ask makes a fresh one, or finds none
     slot.pDriver.reset();
     slot.bAvailable = bAvailable;
 }

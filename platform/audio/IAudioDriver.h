@@ -159,8 +159,17 @@ public:
     virtual bool IsStreamPaused(uint32_t uChannel) const = 0;
 };
 
-// The engine's driver; null when the engine has none (see AudioDriver::SetAvailable).
-IAudioDriver* GetAudioDriver();
+// The engine's driver once it is made and while it is available (null otherwise), kept by the
+// driver itself: the car's sounds ask for it a few dozen times a frame, so the answer is a load.
+extern IAudioDriver* g_pCurrentAudioDriver;
+// GetAudioDriver when no driver is current: makes the engine's driver, or null when unavailable.
+IAudioDriver* MakeAudioDriver();
+// The engine's driver; null when the engine has none (see AudioDriver::ResetInstance).
+inline IAudioDriver* GetAudioDriver()
+{
+    IAudioDriver* pDriver = g_pCurrentAudioDriver;
+    return pDriver ? pDriver : MakeAudioDriver();
+}
 
 // The number of a parameter name for SetInstanceValues: the same for the whole run and every
 // driver, so a sound looks its names up once. 0 for a null or empty name, or once

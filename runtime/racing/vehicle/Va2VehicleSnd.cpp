@@ -340,7 +340,7 @@ void Va2VehicleSnd::UpdateEmitters()
     }
 }
 
-uint32_t* Va2VehicleSnd::EnsureInstance(int iSlot, const Audio::Audio3DAttributes& attributes, bool bHeld)
+uint32_t* Va2VehicleSnd::MakeInstance(int iSlot, const Audio::Audio3DAttributes& attributes, bool bHeld)
 {
     Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
     if (!pDriver || iSlot < 0 || iSlot >= kEventCount)

@@ -262,7 +262,15 @@ public:
 protected:
     // The slot's instance, made from its description at the position when missing (held:
     // waiting for a start); null when the slot has no event or the driver refuses.
-    uint32_t* EnsureInstance(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes, bool bHeld);
+    uint32_t* EnsureInstance(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes, bool bHeld)
+    {
+        // a dozen slots a frame, nearly always made already
+        if (iSlot >= 0 && iSlot < kEventCount && m_auEventInstances[iSlot] != 0 && Brenmor::Audio::GetAudioDriver())
+            return &m_auEventInstances[iSlot];
+        return MakeInstance(iSlot, attributes, bHeld);
+    }
+    // EnsureInstance for a slot without its instance (or without a driver).
+    uint32_t* MakeInstance(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes, bool bHeld);
     // Moves the slot's instance and sets its parameters (in order); nothing without it. What
     // changed waits in m_pending for the step's other sends; FlushSends gives it to the driver.
     void SendParameters(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes,
