@@ -1,5 +1,7 @@
 #include "game/vehicle/lights/QorVehicleOpticsController.h"
 
+#include <iterator>
+
 #include "game/enums/QorWeatherEnums.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorRacePlayer.h"
@@ -395,16 +397,49 @@ void QorVehicleOpticsController::UpdateBreakage()
 
 // ---- Lamp choice ------------------------------------------------------------------------
 
+namespace {
+template <class Group>
+uint8_t LampBits(const Group& group)
+{
+    uint8_t u = 0;
+    for (size_t i = 0; i < std::size(group.m_abEnabled); ++i)
+        u |= static_cast<uint8_t>((group.m_abEnabled[i] ? 1u : 0u) << i | (group.m_abOn[i] ? 16u : 0u) << i);
+    return u;
+}
+} // namespace
+
+void QorVehicleOpticsController::ReadLampBits(LampChoice& choice) const
+{
+    choice.auGroupBits[0] = LampBits(m_RearLeft);
+    choice.auGroupBits[1] = LampBits(m_RearRight);
+    choice.auGroupBits[2] = LampBits(m_RearMid);
+    choice.auGroupBits[3] = LampBits(m_FrontLeft);
+    choice.auGroupBits[4] = LampBits(m_FrontRight);
+}
+
 void QorVehicleOpticsController::UpdateLamps()
 {
     if (!m_pVehicle)
         return;
-    SetBeamLevel(m_pVehicle->m_iBeamLevel);
     const QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
-    if (m_pVehicleSDK && !(pReplay && pReplay->IsReplaying())) {
-        SetReversingLamps(m_pVehicle->GetCurrentGear() == 0);
-        SetStopLamps(m_pVehicle->IsBrakePressed());
+    const bool bDriven = m_pVehicleSDK && !(pReplay && pReplay->IsReplaying());
+    LampChoice choice;
+    choice.iBeamLevel = m_pVehicle->m_iBeamLevel;
+    if (bDriven) {
+        choice.iReversing = m_pVehicle->GetCurrentGear() == 0 ? 1 : 0;
+        choice.iStop = m_pVehicle->IsBrakePressed() ? 1 : 0;
     }
+    ReadLampBits(choice);
+    if (m_bLastChoice && choice == m_lastChoice)
+        return;
+    SetBeamLevel(choice.iBeamLevel);
+    if (bDriven) {
+        SetReversingLamps(choice.iReversing != 0);
+        SetStopLamps(choice.iStop != 0);
+    }
+    ReadLampBits(choice);
+    m_lastChoice = choice;
+    m_bLastChoice = true;
 }
 
 void QorVehicleOpticsController::SetBeamLevel(int iLevel)

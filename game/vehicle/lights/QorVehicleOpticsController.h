@@ -13,6 +13,7 @@
 // actor; the garage variant shows one fixed beam level.
 #include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,24 @@ protected:
     void ClearGroups();
 
 private:
+    // What the frame's lamp choice depends on: its inputs and every group's enabled and on
+    // lamps. A choice made from the same inputs over the lamps it left behind switches nothing,
+    // so it is not made again (every car's lamps sit unchanged over most frames).
+    struct LampChoice {
+        int iBeamLevel = 0;
+        int8_t iReversing = -1; // -1: not chosen (no drive train, or a replay runs)
+        int8_t iStop = -1;
+        uint8_t auGroupBits[5] = {}; // enabled lamps in the low bits, lit ones above
+        bool operator==(const LampChoice& o) const
+        {
+            return iBeamLevel == o.iBeamLevel && iReversing == o.iReversing && iStop == o.iStop &&
+                   std::memcmp(auGroupBits, o.auGroupBits, sizeof(auGroupBits)) == 0;
+        }
+    };
+    void ReadLampBits(LampChoice& choice) const;
+    LampChoice m_lastChoice;     // inputs and lamps right after the last choice made
+    bool m_bLastChoice = false;  // m_lastChoice holds one
+
     bool IsSkipped() const;
     // One front lamp of both front groups (left then right).
     void SwitchFrontLamp(FrontGroup& group, int iLamp, bool bOn);
