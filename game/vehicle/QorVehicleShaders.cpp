@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "game/enums/QorMenuEnums.h"
@@ -45,6 +46,10 @@ void SetVectorComponent(Material& material, StringId name, int iComponent, float
     if (!material.GetDefinition().GetVector(name, v))
         return;
     float* af[4] = {&v.x, &v.y, &v.z, &v.w};
+    // every car sets its dirt coat on every frame, nearly always to the value it holds: that
+    // write (a second search of the parameters) would leave the very same bits
+    if (std::memcmp(af[iComponent], &fValue, sizeof(fValue)) == 0)
+        return;
     *af[iComponent] = fValue;
     material.GetDefinition().SetVector(name, v);
 }
