@@ -3,6 +3,7 @@
 // readers (sound, effects, force feedback).
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -98,35 +99,39 @@ inline Lanes MinOne(Lanes x) { return _mm_min_ps(x, All(1.f)); }
 void VA2VehicleSDK::ComputeTireForceBatch(Vehicle::PxVehicleTireForceBatch& b)
 {
     using Vehicle::kWheelCount;
-    // The records' values, lane by lane; a lane with no record or no slip at all is off.
-    alignas(16) float t[kWheelCount], u[kWheelCount], f[kWheelCount], M[kWheelCount], brakeGrip[kWheelCount],
-        latStiffX[kWheelCount], latStiffY[kWheelCount], longPerG[kWheelCount], camberPerG[kWheelCount],
-        recipLongPerG[kWheelCount];
+    // The records' values, lane by lane; a lane with no record or no slip at all is off and
+    // reads an idle record instead. The factors and the tyre's stiffnesses lie side by side
+    // in a record: four loads and a transpose gather each group for the four lanes.
+    static_assert(offsetof(TyreForceRecord, fLongitudinalFactor) == offsetof(TyreForceRecord, fLateralFactor) + 4 &&
+                  offsetof(TyreForceRecord, fFrictionFactor) == offsetof(TyreForceRecord, fLateralFactor) + 8 &&
+                  offsetof(TyreForceRecord, fLastLateralForce) == offsetof(TyreForceRecord, fLateralFactor) + 12);
+    static_assert(offsetof(Vehicle::PxVehicleTireData, mLatStiffY) == 4 &&
+                  offsetof(Vehicle::PxVehicleTireData, mLongitudinalStiffnessPerUnitGravity) == 8 &&
+                  offsetof(Vehicle::PxVehicleTireData, mCamberStiffnessPerUnitGravity) == 12);
+    static const TyreForceRecord kIdle;
+    alignas(16) float M[kWheelCount] = {}, brakeGrip[kWheelCount] = {}, recipLongPerG[kWheelCount] = {};
     uint32_t uLive = 0, uBrakeGrip = 0;
     TyreForceRecord* apRec[kWheelCount] = {};
+    const TyreForceRecord* apRead[kWheelCount] = {&kIdle, &kIdle, &kIdle, &kIdle};
     for (uint32_t i = 0; i < kWheelCount; ++i) {
         auto* pRec = static_cast<TyreForceRecord*>(const_cast<void*>(b.shaderData[i]));
         const bool bLive = (b.mask >> i & 1u) && pRec && !(b.latSlip[i] == 0.f && b.longSlip[i] == 0.f && b.camber[i] == 0.f);
-        if (!bLive) {
-            t[i] = u[i] = f[i] = M[i] = brakeGrip[i] = 0.f;
-            latStiffX[i] = latStiffY[i] = longPerG[i] = camberPerG[i] = recipLongPerG[i] = 0.f;
+        if (!bLive)
             continue;
-        }
         apRec[i] = pRec;
+        apRead[i] = pRec;
         uLive |= 1u << i;
-        const Vehicle::PxVehicleTireData& tire = pRec->tire;
-        t[i] = pRec->fLateralFactor;
-        u[i] = pRec->fLongitudinalFactor;
-        f[i] = pRec->fFrictionFactor;
         M[i] = pRec->pOwner ? pRec->pOwner->m_fTireFrictionMultiplier : 1.f;
         brakeGrip[i] = pRec->pOwner ? 1.f + pRec->pOwner->m_fExtraGripOnBrake : 1.f;
         uBrakeGrip |= (pRec->pOwner ? 1u : 0u) << i;
-        latStiffX[i] = tire.mLatStiffX;
-        latStiffY[i] = tire.mLatStiffY;
-        longPerG[i] = tire.mLongitudinalStiffnessPerUnitGravity;
-        camberPerG[i] = tire.mCamberStiffnessPerUnitGravity;
-        recipLongPerG[i] = tire.mRecipLongitudinalStiffnessPerUnitGravity;
+        recipLongPerG[i] = pRec->tire.mRecipLongitudinalStiffnessPerUnitGravity;
     }
+    Lanes vT = _mm_loadu_ps(&apRead[0]->fLateralFactor), vU0 = _mm_loadu_ps(&apRead[1]->fLateralFactor),
+          vF = _mm_loadu_ps(&apRead[2]->fLateralFactor), vRest = _mm_loadu_ps(&apRead[3]->fLateralFactor);
+    _MM_TRANSPOSE4_PS(vT, vU0, vF, vRest);
+    Lanes vLatStiffX = _mm_loadu_ps(&apRead[0]->tire.mLatStiffX), vLatStiffY = _mm_loadu_ps(&apRead[1]->tire.mLatStiffX),
+          vLongPerG = _mm_loadu_ps(&apRead[2]->tire.mLatStiffX), vCamberPerG = _mm_loadu_ps(&apRead[3]->tire.mLatStiffX);
+    _MM_TRANSPOSE4_PS(vLatStiffX, vLatStiffY, vLongPerG, vCamberPerG);
     for (uint32_t i = 0; i < kWheelCount; ++i)
         if (b.mask >> i & 1u)
             b.wheelTorque[i] = b.tireLongForceMag[i] = b.tireLatForceMag[i] = b.tireAlignMoment[i] = 0.f;
@@ -136,25 +141,23 @@ void VA2VehicleSDK::ComputeTireForceBatch(Vehicle::PxVehicleTireForceBatch& b)
     const Lanes zero = _mm_setzero_ps(), one = All(1.f), three = All(3.f), twentySeven = All(27.f);
     const Lanes lonSlip = Load(b.longSlip), latSlip = Load(b.latSlip), camber = Load(b.camber);
     const Lanes gravity = All(b.gravity);
-    const Lanes vLatStiffX = _mm_load_ps(latStiffX);
     // the brake's extra grip, where the tyre has an owner and brakes (slip below 0)
     const Lanes ownerLanes = _mm_castsi128_ps(_mm_set_epi32(uBrakeGrip & 8u ? -1 : 0, uBrakeGrip & 4u ? -1 : 0,
                                                             uBrakeGrip & 2u ? -1 : 0, uBrakeGrip & 1u ? -1 : 0));
-    const Lanes vU = Blend(_mm_and_ps(_mm_cmplt_ps(lonSlip, zero), ownerLanes),
-                            _mm_mul_ps(_mm_load_ps(u), _mm_load_ps(brakeGrip)), _mm_load_ps(u));
+    const Lanes vU = Blend(_mm_and_ps(_mm_cmplt_ps(lonSlip, zero), ownerLanes), _mm_mul_ps(vU0, _mm_load_ps(brakeGrip)), vU0);
 
     const Lanes g = Blend(_mm_cmpgt_ps(vLatStiffX, zero),
                            _mm_div_ps(_mm_mul_ps(Load(b.normalisedTireLoad), three), vLatStiffX), zero);
     const Lanes gg = _mm_mul_ps(g, g);
     const Lanes latStiff =
-        _mm_mul_ps(_mm_mul_ps(Load(b.restTireLoad), _mm_load_ps(latStiffY)),
+        _mm_mul_ps(_mm_mul_ps(Load(b.restTireLoad), vLatStiffY),
                    MinOne(_mm_add_ps(_mm_sub_ps(g, _mm_div_ps(gg, three)), _mm_div_ps(_mm_mul_ps(gg, g), twentySeven))));
-    const Lanes longStiff = _mm_mul_ps(_mm_load_ps(longPerG), gravity);
-    const Lanes camberStiff = _mm_mul_ps(_mm_load_ps(camberPerG), gravity);
+    const Lanes longStiff = _mm_mul_ps(vLongPerG, gravity);
+    const Lanes camberStiff = _mm_mul_ps(vCamberPerG, gravity);
     const Lanes tanArg = _mm_sub_ps(
         latSlip, Blend(_mm_cmpgt_ps(latStiff, zero), _mm_div_ps(_mm_mul_ps(camber, camberStiff), latStiff), zero));
     const Lanes F = _mm_mul_ps(
-        _mm_mul_ps(_mm_mul_ps(_mm_load_ps(M), Load(b.tireFriction)), _mm_load_ps(f)), Load(b.tireLoad));
+        _mm_mul_ps(_mm_mul_ps(_mm_load_ps(M), Load(b.tireFriction)), vF), Load(b.tireLoad));
     // no friction (a worn-out tyre, a zero table entry) means no force rather than a NaN
     uLive &= static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(F, zero)));
     if (uLive == 0)
@@ -196,7 +199,6 @@ void VA2VehicleSDK::ComputeTireForceBatch(Vehicle::PxVehicleTireForceBatch& b)
     if (uLive == 0)
         return;
     const Lanes FZero = _mm_div_ps(F, den);
-    const Lanes vT = _mm_load_ps(t);
     const Lanes longForce = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(lonSlip, FBar), FZero), vU);
     const Lanes negNu = _mm_xor_ps(nu, All(-0.f));
     const Lanes latForce = _mm_mul_ps(vT, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(negNu, tEff), FBar), FZero));
