@@ -539,32 +539,8 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
     }
 }
 
-int AudioDriver::SetInstanceValues(uint32_t* pInstance, const Audio3DAttributes* pAttributes,
-                                   const AudioParameterValue* pValues, size_t uCount)
-{
-    size_t uRecorded = 0;
-    const int iStatus = ApplyInstanceValues(pInstance ? *pInstance : 0, pAttributes, pValues, uCount, uRecorded);
-    if (uRecorded)
-        CountFor(kControlInstance) += uRecorded;
-    return iStatus;
-}
-
-int AudioDriver::SetInstancesValues(const AudioInstanceUpdate* pUpdates, size_t uCount)
-{
-    if (!pUpdates)
-        return 0;
-    int iStatus = 0;
-    size_t uRecorded = 0;
-    for (size_t i = 0; i < uCount; ++i) {
-        const AudioInstanceUpdate& update = pUpdates[i];
-        iStatus |= ApplyInstanceValues(update.uInstance, update.pAttributes, update.pValues, update.uCount, uRecorded);
-    }
-    if (uRecorded)
-        CountFor(kControlInstance) += uRecorded;
-    return iStatus;
-}
-
-int AudioDriver::ApplyInstanceValues(uint32_t uHandle, const Audio3DAttributes* pAttributes,
+// Made part of its two callers: a frame gives it a dozen sounds one after the other.
+[[gnu::always_inline]] inline int AudioDriver::ApplyInstanceValues(uint32_t uHandle, const Audio3DAttributes* pAttributes,
                                      const AudioParameterValue* pValues, size_t uCount, size_t& uRecorded)
 {
     if (!pValues)
@@ -616,6 +592,31 @@ int AudioDriver::ApplyInstanceValues(uint32_t uHandle, const Audio3DAttributes* 
         else
             iStatus = 0x10000;
     }
+    return iStatus;
+}
+
+int AudioDriver::SetInstanceValues(uint32_t* pInstance, const Audio3DAttributes* pAttributes,
+                                   const AudioParameterValue* pValues, size_t uCount)
+{
+    size_t uRecorded = 0;
+    const int iStatus = ApplyInstanceValues(pInstance ? *pInstance : 0, pAttributes, pValues, uCount, uRecorded);
+    if (uRecorded)
+        CountFor(kControlInstance) += uRecorded;
+    return iStatus;
+}
+
+int AudioDriver::SetInstancesValues(const AudioInstanceUpdate* pUpdates, size_t uCount)
+{
+    if (!pUpdates)
+        return 0;
+    int iStatus = 0;
+    size_t uRecorded = 0;
+    for (size_t i = 0; i < uCount; ++i) {
+        const AudioInstanceUpdate& update = pUpdates[i];
+        iStatus |= ApplyInstanceValues(update.uInstance, update.pAttributes, update.pValues, update.uCount, uRecorded);
+    }
+    if (uRecorded)
+        CountFor(kControlInstance) += uRecorded;
     return iStatus;
 }
 
