@@ -155,12 +155,7 @@ void QorVehicle::UpdateBodyTilt()
     } else {
         if (const Physics::PhysicActor* pChassis = m_pRigidBody ? m_pRigidBody->GetPhysicActor(0) : nullptr)
             fYaw = pChassis->GetGlobalPose().InverseRigid().TransformVector(pChassis->GetAngularVelocity()).z;
-        float afAccel[kAccelerationHistory], afTime[kAccelerationHistory];
-        for (int i = 0; i < kAccelerationHistory; ++i) {
-            afAccel[i] = m_aAccelerationHistory[i].fValue;
-            afTime[i] = m_aAccelerationHistory[i].fTime;
-        }
-        fLong = QorVehicleFeel::LongitudinalTerm(afAccel, afTime, kAccelerationHistory, m_iHistoryIndex);
+        fLong = QorVehicleFeel::LongitudinalTermOfRing(m_aAccelerationHistory, kAccelerationHistory, m_iHistoryIndex);
         m_pSurfaceFx->m_fSimulationValue = fYaw;
         m_pSurfaceFx->m_fReservedValue = fLong;
         fSpeedKmh = GetAbsForwardSpeed() * 3.6f;

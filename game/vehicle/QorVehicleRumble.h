@@ -1,6 +1,8 @@
 #pragma once
 // The arithmetic of the car's pad rumble and body tilt, apart from the car so that each rule
 // can be checked on its own numbers.
+#include <algorithm>
+
 #include "platform/math/Matrix34.h"
 
 namespace QorVehicleFeel {
@@ -22,6 +24,29 @@ float TiltStrength(bool bHasShaders, float fMinMaxCompression, bool bTarmacTyres
 // 10 and clamped to [-1, 1]. afAccel and afTime form a ring whose newest entry is just
 // before iNext.
 float LongitudinalTerm(const float* afAccel, const float* afTime, int iCount, int iNext);
+// The same, read in place from a ring of samples with fValue (m/s^2) and fTime (s) members:
+// the body tilt asks every frame, with no copy of the ring and no division per step back.
+template <class Sample>
+float LongitudinalTermOfRing(const Sample* aSamples, int iCount, int iNext)
+{
+    if (iCount <= 0)
+        return 0.f;
+    float fSum = 0.f;
+    float fTime = 0.f;
+    int iTaken = 0;
+    int i = iNext % iCount;
+    if (i < 0)
+        i += iCount;
+    while (iTaken < iCount) {
+        i = i > 0 ? i - 1 : iCount - 1;
+        fSum += aSamples[i].fValue;
+        fTime += aSamples[i].fTime;
+        ++iTaken;
+        if (fTime >= 0.149f)
+            break;
+    }
+    return std::clamp(fSum / static_cast<float>(iTaken) / 10.f, -1.f, 1.f);
+}
 
 // The body's rotation for a yaw rate (rad/s), the longitudinal term and a speed (km/h), at a
 // strength and with the car's roll and pitch factors: roll grows to 100 km/h, pitch to 50 km/h.

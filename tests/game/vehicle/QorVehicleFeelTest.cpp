@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "game/enums/QorMenuEnums.h"
@@ -66,6 +68,46 @@ TEST(QorVehicleFeelTest, TheLongitudinalTermAveragesTheStepsOfTheLastSeventhOfAS
         const std::vector<float> times(kCount, c.fStep);
         EXPECT_NEAR(LongitudinalTerm(c.accel.data(), times.data(), kCount, c.iNext), c.fExpected, 1e-5f) << c.pName;
     }
+}
+
+// The body tilt reads the car's ring in place: over a drive's worth of samples (steps of
+// several lengths, accelerations of both signs), at every position of the ring, the term is
+// the one the copied arrays give, bit for bit.
+TEST(QorVehicleFeelTest, TheRingReadInPlaceGivesTheTermOfTheCopiedArrays)
+{
+    constexpr int kCount = 15;
+    struct Sample {
+        float fTime = 0.f;
+        float fValue = 0.f;
+    };
+    const float afSteps[] = {0.01f, 1.f / 60.f, 0.02f, 0.001f, 0.2f, 0.f};
+    Sample aRing[kCount];
+    uint32_t uSeed = 12345u;
+    auto next = [&]() {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return static_cast<float>(uSeed >> 8) / 16777216.f; // 0..1
+    };
+    int iNext = 0;
+    int iCompared = 0;
+    for (int iFrame = 0; iFrame < 3000; ++iFrame) {
+        // one new sample per frame, as the physics steps write them
+        aRing[iNext] = {afSteps[(iFrame / 97) % 6], (next() - 0.45f) * 40.f};
+        iNext = (iNext + 1) % kCount;
+        float afAccel[kCount], afTime[kCount];
+        for (int i = 0; i < kCount; ++i) {
+            afAccel[i] = aRing[i].fValue;
+            afTime[i] = aRing[i].fTime;
+        }
+        for (int iAsk : {iNext, (iNext + 7) % kCount}) {
+            const float fCopied = LongitudinalTerm(afAccel, afTime, kCount, iAsk);
+            const float fInPlace = LongitudinalTermOfRing(aRing, kCount, iAsk);
+            ASSERT_EQ(0, std::memcmp(&fCopied, &fInPlace, sizeof(float)))
+                << "frame " << iFrame << ", next " << iAsk << ": " << fCopied << " against " << fInPlace;
+            ++iCompared;
+        }
+    }
+    EXPECT_EQ(6000, iCompared);
+    EXPECT_EQ(0.f, LongitudinalTermOfRing(aRing, 0, 0));
 }
 
 // The car's forward axis (-Y) after the body's rotation.
