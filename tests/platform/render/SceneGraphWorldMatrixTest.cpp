@@ -4,7 +4,9 @@
 // (0,0,3) > Hand (10,0,0), all without rotation unless a step turns one.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "platform/math/Matrix34.h"
@@ -91,5 +93,83 @@ TEST(SceneGraphWorldMatrix, EveryChangeOnTheWayUpShows)
         EXPECT_EQ(handAgain.x, hand.x) << step.pWhat;
         EXPECT_EQ(handAgain.y, hand.y) << step.pWhat;
         EXPECT_EQ(handAgain.z, hand.z) << step.pWhat;
+    }
+}
+
+namespace {
+
+// The scene's placement as the plain product of the local matrices, each parent times what
+// was found below it: the answer every world matrix must give bit for bit.
+Matrix34 ProductUpTheChain(const GraphNode* pNode)
+{
+    Matrix34 world = pNode->GetLocalMatrix();
+    for (const GraphNode* pParent = pNode->GetParentNode(); pParent; pParent = pParent->GetParentNode())
+        world = pParent->GetLocalMatrix() * world;
+    return world;
+}
+
+bool SameBits(const Matrix34& a, const Matrix34& b) { return std::memcmp(&a, &b, sizeof(Matrix34)) == 0; }
+
+// A turn and a place drawn at the given scale; every few draws an exact or signed-zero case
+// (quarter turns, -0 axes and places, tiny and large values), where a sum's sign of zero or a
+// rounding would show.
+Matrix34 Draw(std::mt19937& random, float fScale)
+{
+    std::uniform_real_distribution<float> unit(-1.f, 1.f);
+    Matrix34 m;
+    switch (random() % 6) {
+    case 0:
+        m = QuarterTurnAt(-0.f, 0.f, -0.f);
+        m.xAxis.z = -0.f;
+        m.yAxis.z = -0.f;
+        m.zAxis.x = -0.f;
+        break;
+    case 1:
+        m.translation = {unit(random) * 1e-30f, unit(random) * 1e20f, -0.f};
+        break;
+    default: {
+        const Brenmor::Math::Quaternion q =
+            Brenmor::Math::Quaternion(unit(random), unit(random), unit(random), unit(random)).Normalized();
+        m = Matrix34::FromQuaternion(q, Vector3(unit(random), unit(random), unit(random)) * fScale);
+        break;
+    }
+    }
+    return m;
+}
+
+} // namespace
+
+// The kept and recomputed world matrices, and the local matrix a forced placement leaves, are
+// the plain scalar product's to the bit, over many chains of turned and placed nodes.
+TEST(SceneGraphWorldMatrix, EveryAnswerIsThePlainProductBitForBit)
+{
+    std::mt19937 random(20261215u);
+    const float kScales[] = {0.3f, 1.f, 250.f, 4000.f};
+    for (int iChain = 0; iChain < 400; ++iChain) {
+        const float fScale = kScales[iChain % 4];
+        const int iDepth = 1 + iChain % 9;
+        std::vector<StrongPtr<GraphNode>> chain;
+        for (int i = 0; i < iDepth; ++i) {
+            chain.push_back(new GraphNode(StringId("Link")));
+            chain.back()->SetLocalMatrix(Draw(random, fScale));
+            if (i > 0)
+                chain[i - 1]->AddChild(chain.back().Get());
+        }
+        // frames of a moving chain: the top moves, a node in the middle is forced somewhere
+        for (int iFrame = 0; iFrame < 6; ++iFrame) {
+            chain.front()->SetLocalMatrix(Draw(random, fScale));
+            GraphNode* pForced = chain[chain.size() / 2].Get();
+            const Matrix34 place = Draw(random, fScale);
+            const Matrix34 expectedLocal = pForced->GetParentNode()
+                                               ? ProductUpTheChain(pForced->GetParentNode()).InverseRigid() * place
+                                               : place;
+            pForced->ForceWorldMatrix(place);
+            EXPECT_TRUE(SameBits(pForced->GetLocalMatrix(), expectedLocal)) << "chain " << iChain << " frame " << iFrame;
+            for (int i = iDepth - 1; i >= 0; --i) {
+                const Matrix34 expected = ProductUpTheChain(chain[i].Get());
+                EXPECT_TRUE(SameBits(chain[i]->GetWorldMatrix(), expected)) << "chain " << iChain << " node " << i;
+                EXPECT_TRUE(SameBits(chain[i]->GetWorldMatrix(), expected)) << "kept, chain " << iChain;
+            }
+        }
     }
 }
