@@ -142,10 +142,15 @@ int Va2PortalTrigger::Manage(Game::GameContext& context)
 {
     if (const int iStatus = TriggerBase::Manage(context))
         return iStatus;
-    if (context.IsComponentSkip())
+    // Most gates have no car near them: nothing to test, age or drop.
+    if (context.IsComponentSkip() || m_vInside.empty())
         return 0;
-    // A copy: an action may end the race and change what is inside.
-    const std::vector<Inside> inside = m_vInside;
+    // A copy: an action may end the race and change what is inside. It is made in the buffer
+    // of the last frame's copy, taken out of the member while in use, so that a frame with a
+    // car at the gate allocates nothing.
+    std::vector<Inside> inside;
+    inside.swap(m_vTested);
+    inside.assign(m_vInside.begin(), m_vInside.end());
     for (Inside& in : m_vInside)
         if (in.iFramesSinceLeave >= 0)
             ++in.iFramesSinceLeave;
@@ -165,6 +170,7 @@ int Va2PortalTrigger::Manage(Game::GameContext& context)
                                        return GameServices::Component::FindByHandleId(in.uVehicleHandle) == nullptr;
                                    }),
                     m_vInside.end());
+    m_vTested.swap(inside);
     return 0;
 }
 

@@ -72,4 +72,6 @@ protected:
         int iBodiesInside = 0;      // the car's bodies (chassis, hanging parts) in the volume
     };
     std::vector<Inside> m_vInside;
+    // The buffer Manage copies m_vInside into (kept between frames for its capacity).
+    std::vector<Inside> m_vTested;
 };

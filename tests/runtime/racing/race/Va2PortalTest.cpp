@@ -282,6 +282,38 @@ TEST_F(Va2PortalTest, ACarInsideTheVolumeIsTestedEachFrameUntilItLeaves)
     EXPECT_EQ(m_pRace->m_calls.size(), 3u);
 }
 
+TEST_F(Va2PortalTest, AGateWithNoCarAtItStillFollowsItsOwnerAndACarAtItIsTestedFrameAfterFrame)
+{
+    SetSide(Va2PortalSide::Both);
+    m_pAction->m_type = Va2PortalType::FromIndex(Va2PortalType::CheckPoint);
+    m_pAction->m_iID = 3;
+    m_pRace->ForceState(Va2Race::STATE_RACING);
+    m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
+    ASSERT_EQ(0, m_pTrigger->Start(Context()));
+
+    // Nobody at the gate: the frame is skipped, but the volume still follows a moved gate.
+    Math::Matrix34 moved = GateTransform();
+    moved.translation = Vector3(0.f, 0.f, 7.f);
+    m_gate.Get()->SetWorldTransform(moved);
+    ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+    EXPECT_EQ(m_pTrigger->GetTriggerMatrix().translation.z, 7.f) << "the volume stayed where the gate was";
+    m_gate.Get()->SetWorldTransform(GateTransform());
+    ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+    EXPECT_EQ(m_pTrigger->GetTriggerMatrix().translation.z, 0.f);
+
+    // A car at the gate is tested every frame, across and back, with the copy of the cars
+    // inside made again each frame (an action that fires may change what is inside).
+    Enter();
+    const Vector3 a{0, 1, 0}, b{0, -1, 0};
+    const std::vector<std::string> expected{"checkpoint 3 0", "checkpoint 3 0", "checkpoint 3 0", "checkpoint 3 0"};
+    for (int i = 0; i < 4; ++i) {
+        Move(i % 2 ? b : a, i % 2 ? a : b);
+        ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+        EXPECT_EQ(m_pTrigger->GetLastCrossing(), i % 2 ? Va2PortalSide::Reverse : Va2PortalSide::Normal) << i;
+    }
+    EXPECT_EQ(m_pRace->m_calls, expected);
+}
+
 TEST_F(Va2PortalTest, ACarOfSeveralBodiesIsInsideUntilTheLastOfThemHasLeft)
 {
     SetSide(Va2PortalSide::Both);
