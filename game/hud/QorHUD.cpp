@@ -1,4 +1,5 @@
 #include "game/hud/QorHUD.h"
+#include "game/common/QorTypeCast.h"
 
 #include "platform/gui/HudList3D.h"
 
@@ -57,19 +58,19 @@ QorDebugSettings* DebugSettings() { return g_pQorGameEngine ? &g_pQorGameEngine-
 
 QorVehicle* CarOf(const QorVehicleRaceStats* pStats)
 {
-    return pStats ? dynamic_cast<QorVehicle*>(pStats->GetVehicle()) : nullptr;
+    return QorTypeCast<QorVehicle>(pStats ? pStats->GetVehicle() : nullptr);
 }
 
 QorVehicleRaceStats* StatsOf(Va2Vehicle* pVehicle)
 {
-    return pVehicle ? dynamic_cast<QorVehicleRaceStats*>(pVehicle->m_pRaceStats) : nullptr;
+    return QorTypeCast<QorVehicleRaceStats>(pVehicle ? pVehicle->m_pRaceStats : nullptr);
 }
 
 // The first registered statistics of the race (the player's car on a stage).
 QorVehicleRaceStats* FirstStats(const QorRace& race)
 {
     for (int i = 0; i < Va2Race::kMaxVehicles; ++i)
-        if (auto* pStats = dynamic_cast<QorVehicleRaceStats*>(race.GetRegisteredStats(i)))
+        if (auto* pStats = QorTypeCast<QorVehicleRaceStats>(race.GetRegisteredStats(i)))
             return pStats;
     return nullptr;
 }
@@ -125,7 +126,7 @@ QorHUD::~QorHUD()
         m_pHudRoot->Unlink();
 }
 
-QorHUD* QorHUD::GetInstance() { return dynamic_cast<QorHUD*>(Va2BaseHUD::s_pInstance); }
+QorHUD* QorHUD::GetInstance() { return QorTypeCast<QorHUD>(Va2BaseHUD::s_pInstance); }
 
 void QorHUD::RegisterMembers()
 {

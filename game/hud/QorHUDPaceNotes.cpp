@@ -1,4 +1,5 @@
 #include "game/hud/QorHUDPaceNotes.h"
+#include "game/common/QorTypeCast.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +31,7 @@ constexpr float kPaceNoteWearRestored = 0.5f; // below it the signs show again
 const GameServices::CatmullSpline* FollowedLine(const QorHUD& hud, const GameServices::Actor*& pCarActor)
 {
     const QorVehicleRaceStats* pStats = hud.GetFollowedStats();
-    const auto* pCar = pStats ? dynamic_cast<const QorVehicle*>(pStats->GetVehicle()) : nullptr;
+    const QorVehicle* pCar = QorTypeCast<QorVehicle>(pStats ? pStats->GetVehicle() : nullptr);
     if (!pCar || !pCar->m_pRacingLine || pCar->m_pRacingLine->GetSegmentCount() == 0 || !pCar->GetOwner())
         return nullptr;
     pCarActor = pCar->GetOwner();
@@ -40,7 +41,7 @@ const GameServices::CatmullSpline* FollowedLine(const QorHUD& hud, const GameSer
 bool FollowedCarDistance(const QorHUD& hud, float& fDistance)
 {
     const QorVehicleRaceStats* pStats = hud.GetFollowedStats();
-    const auto* pCar = pStats ? dynamic_cast<const QorVehicle*>(pStats->GetVehicle()) : nullptr;
+    const QorVehicle* pCar = QorTypeCast<QorVehicle>(pStats ? pStats->GetVehicle() : nullptr);
     const GameServices::Actor* pCarActor = nullptr;
     const GameServices::CatmullSpline* pLine = FollowedLine(hud, pCarActor);
     if (!pLine || !pCar)

@@ -2,6 +2,7 @@
 // current one filling as the car drives), the snapshot marks, and up to eight arrows showing
 // where the ghost, the earlier hot-seat players or the other network cars are on the stage.
 #include "game/hud/QorHUD.h"
+#include "game/common/QorTypeCast.h"
 
 #include <algorithm>
 #include <array>
@@ -315,7 +316,7 @@ void QorHUD::StartProgressBar()
 void QorHUD::UpdateProgress()
 {
     QorRace* pRace = GetCurrentRace();
-    const auto* pCar = m_pRaceStats ? dynamic_cast<const QorVehicle*>(m_pRaceStats->GetVehicle()) : nullptr;
+    const QorVehicle* pCar = QorTypeCast<QorVehicle>(m_pRaceStats ? m_pRaceStats->GetVehicle() : nullptr);
     float fCarDistance = 0.f;
     if (!pRace || !CarSplineDistance(pCar, fCarDistance))
         return;

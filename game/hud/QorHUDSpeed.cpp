@@ -1,4 +1,5 @@
 #include "game/hud/QorHUD.h"
+#include "game/common/QorTypeCast.h"
 
 #include "platform/gui/HudList3D.h"
 
@@ -125,7 +126,7 @@ void QorHUD::ResetGearLabel()
 
 void QorHUD::UpdateSpeedGearRpm()
 {
-    const QorVehicle* pCar = m_pRaceStats ? dynamic_cast<const QorVehicle*>(m_pRaceStats->GetVehicle()) : nullptr;
+    const QorVehicle* pCar = QorTypeCast<QorVehicle>(m_pRaceStats ? m_pRaceStats->GetVehicle() : nullptr);
     if (!pCar)
         return;
     const bool bReplaying = IsReplaying();

@@ -1,4 +1,5 @@
 #include "game/race/QorRace.h"
+#include "game/common/QorTypeCast.h"
 
 #include "game/copilot/QorCopilotDrivingReaction.h"
 #include "game/menu/QorEndStageMenu.h"
@@ -238,7 +239,7 @@ QorVehicleRaceStats* QorRace::GetLocalPlayerRaceStats() const
     int iSlot = 0;
     if (GameMode() == QorGameMode::MODE_ONLINE)
         iSlot = static_cast<int>(QorRaceManager::s_pSingletonInstance->m_iCurrentPlayer);
-    return dynamic_cast<QorVehicleRaceStats*>(GetRegisteredStats(iSlot));
+    return QorTypeCast<QorVehicleRaceStats>(GetRegisteredStats(iSlot));
 }
 
 int QorRace::Manage(Game::GameContext& context)
@@ -466,7 +467,7 @@ void QorRace::HandleRespawnRequests()
     if (!m_bReverseRespawnEnable && !m_bDistanceRespawnEnable)
         return;
     for (Va2VehicleRaceStats* pStats : m_apRegisteredStats) {
-        auto* pVehicle = dynamic_cast<QorVehicle*>(VehicleOf(pStats));
+        auto* pVehicle = QorTypeCast<QorVehicle>(VehicleOf(pStats));
         if (!pVehicle || !pVehicle->m_bRespawnRequest ||
             pVehicle->GetControl().GetIntValue() == Va2ControlKind::Network)
             continue;
