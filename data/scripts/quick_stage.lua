@@ -60,11 +60,26 @@ local STEER_GAIN = 2.2        -- full lock per rad of aim
 local AT_REST = 2 / 3.6       -- m/s: the car has stopped past the finish
 
 
-local function clamp(v, lo, hi) return math.max(lo, math.min(hi, v)) end
+-- The drive runs every frame: what it calls every frame is taken once, here (the bindings exist
+-- before any script runs; a caller that wraps one of them does so before running this script).
+local Read, Aim, Frame, Drive = QorDriveLine.Read, QorDriveLine.Aim, QorDriveLine.Frame, QorDriveLine.Drive
+local RaceState, RaceTime, RaceCheckpoints = QorRace.State, QorRace.Time, QorRace.Checkpoints
+local floor = math.floor
+
+-- math.max(lo, math.min(hi, v)) without the two calls, to the bit (a NaN gives hi as they do):
+-- math.min keeps its first argument unless the next is below it, math.max unless it is above
+local function clamp(v, lo, hi)
+    if not (v < hi) then v = hi end
+    if v > lo then return v end
+    return lo
+end
 
 local function surface(d)
     local found = SURFACES[1]
-    for _, s in ipairs(SURFACES) do if d >= s[1] then found = s end end
+    for i = 1, #SURFACES do
+        local s = SURFACES[i]
+        if d >= s[1] then found = s end
+    end
     return found
 end
 
@@ -77,7 +92,8 @@ local PLAN = {Look = LOOK, Step = 5, Span = 12, TopSpeed = 60.0, MinBend = 1e-3,
 
 -- the fastest speed (m/s) at d m along the route from which the car still slows down in time
 -- for every bend and limit it sees coming
-local function targetSpeed(d) return QorDriveLine.SpeedAhead(d, PLAN) end
+-- (QorDriveLine.LookAhead reads the plan once: it answers what QorDriveLine.SpeedAhead(d, PLAN) does)
+local targetSpeed = QorDriveLine.LookAhead(PLAN)
 
 local PLAN_EVERY = 6          -- frames between two looks at the bends ahead (0.1 s)
 local planFrame, planTarget
@@ -85,8 +101,8 @@ local braking = false
 
 local function drive(d, speed)
     local ahead = clamp(5 + 0.45 * speed, 7, 28)
-    local steer = clamp(STEER_GAIN * (QorDriveLine.Aim(ahead) or 0), -1, 1)
-    local frame = QorDriveLine.Frame()
+    local steer = clamp(STEER_GAIN * (Aim(ahead) or 0), -1, 1)
+    local frame = Frame()
     if not planFrame or frame - planFrame >= PLAN_EVERY then
         planFrame, planTarget = frame, targetSpeed(d)
     end
@@ -101,7 +117,7 @@ local function drive(d, speed)
         -- pulling away the throttle is fed in, so the wheels do not spin up
         throttle = math.min(clamp((target - speed) / 4, 0.3, surface(d)[3]), 0.35 + speed / 15)
     end
-    QorDriveLine.Drive(throttle, brake, steer)
+    Drive(throttle, brake, steer)
 end
 
 
@@ -236,8 +252,8 @@ local function racing(d, lateral, speed)
         aiDriving = QorRace.AiDrive(true)
         if aiDriving then print("quick stage: the AI drives the car") end
     end
-    local time = QorRace.Time() or 0
-    local checkpoints = QorRace.Checkpoints() or 0
+    local time = RaceTime() or 0
+    local checkpoints = RaceCheckpoints() or 0
     if checkpoints ~= lastCheckpoint then
         lastCheckpoint = checkpoints
         if checkpoints > 0 then
@@ -248,7 +264,7 @@ local function racing(d, lateral, speed)
                 text("Hud.TXT_PlusMinus") .. text("Hud.TXT_TCCheckIn"))
         end
     end
-    local second = math.floor(time / 1000)
+    local second = floor(time / 1000)
     if second ~= lastSecond then
         lastSecond = second
         print(string.format("line drive: %d s, %.1f m, lateral %.2f, %.1f km/h", second, d, lateral, speed * 3.6))
@@ -280,9 +296,10 @@ local function press(input)
 end
 
 local function step()
-    local state = QorRace.State()
-    local top = QorMenu.Top()
-    local d, lateral, _, speed = QorDriveLine.Read()
+    local state = RaceState()
+    -- (the race's phase reads no menu)
+    local top = phase ~= "racing" and QorMenu.Top() or nil
+    local d, lateral, _, speed = Read()
     wait = wait + 1
     if not DRIVE_ONLY then watchCamera() end
     if phase == "start" then

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "game/race/QorCarMonitor.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/race/QorLineLookAhead.h"
-#include "game/world/QorTunnel.h"
+#include "game/race/QorRouteLookup.h"
 #include "platform/engine/GameContext.h"
 #include "platform/input/InputManager.h"
 #include "platform/input/InputTypes.h"
@@ -35,7 +37,9 @@ constexpr uint32_t kEventSteerRight = 103;
 
 const GameServices::CatmullSpline* RouteLine()
 {
-    const Va2MultiPath* pRoute = FindFirstVa2MultiPath();
+    // a drive asks for the line at every reading, several times a frame
+    static QorRouteLookup s_route;
+    const Va2MultiPath* pRoute = s_route.Find();
     const Va2MultiPathSection* pSection = pRoute ? pRoute->GetSection(0) : nullptr;
     const Va2FastPath* pPath = pSection ? pSection->GetPath() : nullptr;
     const GameServices::CatmullSpline* pLine = pPath ? pPath->GetSpline() : nullptr;
@@ -130,26 +134,26 @@ int Turn(lua_State* L)
 }
 
 // A number field of the plan table at iTable; a missing or other value is an error.
-double PlanNumber(lua_State* L, int iTable, const char* pField)
+double PlanNumber(lua_State* L, const char* pWho, int iTable, const char* pField)
 {
     lua_getfield(L, iTable, pField);
     if (lua_type(L, -1) != LUA_TNUMBER)
-        luaL_error(L, "QorDriveLine.SpeedAhead: plan.%s is not a number", pField);
+        luaL_error(L, "%s: plan.%s is not a number", pWho, pField);
     const double d = lua_tonumber(L, -1);
     lua_pop(L, 1);
     return d;
 }
 
 // Entry i (from 1) of the list at iList: a table of iCount numbers, else an error.
-void ListEntry(lua_State* L, int iList, int i, const char* pField, double* pOut, int iCount)
+void ListEntry(lua_State* L, const char* pWho, int iList, int i, const char* pField, double* pOut, int iCount)
 {
     lua_rawgeti(L, iList, i);
     if (!lua_istable(L, -1))
-        luaL_error(L, "QorDriveLine.SpeedAhead: plan.%s[%d] is not a table", pField, i);
+        luaL_error(L, "%s: plan.%s[%d] is not a table", pWho, pField, i);
     for (int k = 0; k < iCount; ++k) {
         lua_rawgeti(L, -1, k + 1);
         if (lua_type(L, -1) != LUA_TNUMBER)
-            luaL_error(L, "QorDriveLine.SpeedAhead: plan.%s[%d][%d] is not a number", pField, i, k + 1);
+            luaL_error(L, "%s: plan.%s[%d][%d] is not a number", pWho, pField, i, k + 1);
         pOut[k] = lua_tonumber(L, -1);
         lua_pop(L, 1);
     }
@@ -157,7 +161,7 @@ void ListEntry(lua_State* L, int iList, int i, const char* pField, double* pOut,
 }
 
 // The entries 1, 2, ... of the list field up to the first nil (as ipairs walks it): its count.
-int ListCount(lua_State* L, int iList, const char* pField, int iMax)
+int ListCount(lua_State* L, const char* pWho, int iList, const char* pField, int iMax)
 {
     int iCount = 0;
     for (;;) {
@@ -168,38 +172,39 @@ int ListCount(lua_State* L, int iList, const char* pField, int iMax)
             return iCount;
         // bounded: a plan is a handful of stretches, and its work is bounded with them
         if (++iCount > iMax)
-            luaL_error(L, "QorDriveLine.SpeedAhead: plan.%s has more than %d entries", pField, iMax);
+            luaL_error(L, "%s: plan.%s has more than %d entries", pWho, pField, iMax);
     }
 }
 
-void ReadPlan(lua_State* L, int iTable, QorLineLookAhead::Plan& plan)
+// pWho: the function the script called, for its errors
+void ReadPlan(lua_State* L, const char* pWho, int iTable, QorLineLookAhead::Plan& plan)
 {
     using QorLineLookAhead::Plan;
-    plan.dLook = PlanNumber(L, iTable, "Look");
-    plan.dStep = PlanNumber(L, iTable, "Step");
-    plan.dSpan = PlanNumber(L, iTable, "Span");
-    plan.dTopSpeed = PlanNumber(L, iTable, "TopSpeed");
-    plan.dMinBend = PlanNumber(L, iTable, "MinBend");
-    plan.dUseOfGrip = PlanNumber(L, iTable, "UseOfGrip");
-    plan.dBraking = PlanNumber(L, iTable, "Braking");
-    plan.dG = PlanNumber(L, iTable, "G");
-    plan.dReaction = PlanNumber(L, iTable, "Reaction");
+    plan.dLook = PlanNumber(L, pWho, iTable, "Look");
+    plan.dStep = PlanNumber(L, pWho, iTable, "Step");
+    plan.dSpan = PlanNumber(L, pWho, iTable, "Span");
+    plan.dTopSpeed = PlanNumber(L, pWho, iTable, "TopSpeed");
+    plan.dMinBend = PlanNumber(L, pWho, iTable, "MinBend");
+    plan.dUseOfGrip = PlanNumber(L, pWho, iTable, "UseOfGrip");
+    plan.dBraking = PlanNumber(L, pWho, iTable, "Braking");
+    plan.dG = PlanNumber(L, pWho, iTable, "G");
+    plan.dReaction = PlanNumber(L, pWho, iTable, "Reaction");
     // bounded: the looks are the plan's work, a few hundred at most
     if (!(plan.dLook >= 0.0 && plan.dLook <= Plan::kMaxLooks) || !(plan.dStep > 0.0) ||
         !(plan.dLook / plan.dStep <= Plan::kMaxLooks))
-        luaL_error(L, "QorDriveLine.SpeedAhead: plan.Look must be 0..%d m and plan.Step > 0 m, %d looks at most",
+        luaL_error(L, "%s: plan.Look must be 0..%d m and plan.Step > 0 m, %d looks at most", pWho,
                    static_cast<int>(Plan::kMaxLooks), static_cast<int>(Plan::kMaxLooks));
 
     lua_getfield(L, iTable, "Surfaces");
     const int iSurfaces = lua_gettop(L);
     if (!lua_istable(L, iSurfaces))
-        luaL_error(L, "QorDriveLine.SpeedAhead: plan.Surfaces is not a table");
-    plan.iSurfaces = ListCount(L, iSurfaces, "Surfaces", Plan::kMaxSurfaces);
+        luaL_error(L, "%s: plan.Surfaces is not a table", pWho);
+    plan.iSurfaces = ListCount(L, pWho, iSurfaces, "Surfaces", Plan::kMaxSurfaces);
     if (plan.iSurfaces == 0)
-        luaL_error(L, "QorDriveLine.SpeedAhead: plan.Surfaces is empty");
+        luaL_error(L, "%s: plan.Surfaces is empty", pWho);
     for (int i = 0; i < plan.iSurfaces; ++i) {
         double values[2];
-        ListEntry(L, iSurfaces, i + 1, "Surfaces", values, 2);
+        ListEntry(L, pWho, iSurfaces, i + 1, "Surfaces", values, 2);
         plan.surfaces[static_cast<size_t>(i)] = {values[0], values[1]};
     }
     lua_pop(L, 1);
@@ -207,11 +212,11 @@ void ReadPlan(lua_State* L, int iTable, QorLineLookAhead::Plan& plan)
     lua_getfield(L, iTable, "Limits");
     const int iLimits = lua_gettop(L);
     if (!lua_istable(L, iLimits))
-        luaL_error(L, "QorDriveLine.SpeedAhead: plan.Limits is not a table");
-    plan.iLimits = ListCount(L, iLimits, "Limits", Plan::kMaxLimits);
+        luaL_error(L, "%s: plan.Limits is not a table", pWho);
+    plan.iLimits = ListCount(L, pWho, iLimits, "Limits", Plan::kMaxLimits);
     for (int i = 0; i < plan.iLimits; ++i) {
         double values[3];
-        ListEntry(L, iLimits, i + 1, "Limits", values, 3);
+        ListEntry(L, pWho, iLimits, i + 1, "Limits", values, 3);
         plan.limits[static_cast<size_t>(i)] = {values[0], values[1], values[2]};
     }
     lua_pop(L, 1);
@@ -222,8 +227,34 @@ int SpeedAhead(lua_State* L)
     const double d = luaL_checknumber(L, 1);
     luaL_checktype(L, 2, LUA_TTABLE);
     QorLineLookAhead::Plan plan;
-    ReadPlan(L, 2, plan);
+    ReadPlan(L, "QorDriveLine.SpeedAhead", 2, plan);
     lua_pushnumber(L, QorLineLookAhead::SpeedAhead(plan, RouteLine(), d));
+    return 1;
+}
+
+// The function LookAhead hands out: SpeedAhead at its argument with the plan it keeps.
+int LookAheadAt(lua_State* L)
+{
+    const auto* pPlan = static_cast<const QorLineLookAhead::Plan*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const double d = luaL_checknumber(L, 1);
+    lua_pushnumber(L, QorLineLookAhead::SpeedAhead(*pPlan, RouteLine(), d));
+    return 1;
+}
+
+// A drive asks for the speed ahead ten times a second with a plan it never changes: the plan
+// is read (and checked) once, kept in the function's upvalue.
+int LookAhead(lua_State* L)
+{
+    static_assert(std::is_trivially_copyable_v<QorLineLookAhead::Plan> &&
+                      std::is_trivially_destructible_v<QorLineLookAhead::Plan>,
+                  "a plan lives in a Lua userdata, which runs no destructor");
+    static_assert(alignof(QorLineLookAhead::Plan) <= alignof(double), "Lua aligns a userdata as a double");
+    luaL_checktype(L, 1, LUA_TTABLE);
+    QorLineLookAhead::Plan plan;
+    ReadPlan(L, "QorDriveLine.LookAhead", 1, plan);
+    void* pKept = lua_newuserdata(L, sizeof(QorLineLookAhead::Plan));
+    std::memcpy(pKept, &plan, sizeof plan);
+    lua_pushcclosure(L, &LookAheadAt, 1);
     return 1;
 }
 
@@ -285,8 +316,9 @@ void Bind(Core::LuaScript* pLua)
     if (!pLua)
         return;
     static const luaL_Reg kFunctions[] = {
-        {"Read", &Read},   {"Aim", &Aim},     {"Turn", &Turn},   {"SpeedAhead", &SpeedAhead}, {"Length", &Length},
-        {"DistanceAt", &DistanceAt}, {"Frame", &Frame}, {"Drive", &Drive}, {nullptr, nullptr},
+        {"Read", &Read},     {"Aim", &Aim},     {"Turn", &Turn},   {"SpeedAhead", &SpeedAhead},
+        {"LookAhead", &LookAhead},   {"Length", &Length}, {"DistanceAt", &DistanceAt}, {"Frame", &Frame},
+        {"Drive", &Drive},   {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();
     lua_newtable(L);

@@ -19,6 +19,9 @@
 //       MinBend (rad), UseOfGrip, Braking (shares of the grip), G (m/s^2), Reaction (m), and
 //       the lists Surfaces {{from m, grip}, ...} (1 to 16, later ones win from their start)
 //       and Limits {{from m, to m, m/s}, ...} (at most 16); anything else is an error
+//   QorDriveLine.LookAhead(plan) -> a function f with f(d) == QorDriveLine.SpeedAhead(d, plan):
+//       the plan is read and checked once, here (later changes to the table do not count), so a
+//       drive that asks every few frames with the same plan does not read it each time
 //   QorDriveLine.Length()      -> m, the route's first section; 0 without a route
 //   QorDriveLine.DistanceAt(x, y, z) -> m along the route of the point nearest x, y, z; nil without a route
 //   QorDriveLine.Frame()       -> the game's frame index (a headless frame is 1/60 s)

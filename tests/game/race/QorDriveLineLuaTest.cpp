@@ -1,7 +1,8 @@
-// The scripts' look at the racing line ahead, QorDriveLine.SpeedAhead: a plan the script
-// writes is read as given or refused with an error the script sees (never a crash or an
-// unbounded amount of work), and on the sample stage it answers what the script's own
-// look-ahead loop (the sample drive's, as it was written in Lua) answers, to the last bit.
+// The scripts' look at the racing line ahead, QorDriveLine.SpeedAhead and the function
+// QorDriveLine.LookAhead makes of a plan: a plan the script writes is read as given or refused
+// with an error the script sees (never a crash or an unbounded amount of work), and on the
+// sample stage both answer what the script's own look-ahead loop (the sample drive's, as it was
+// written in Lua) answers, to the last bit.
 #include "game/race/QorDriveLineLua.h"
 
 #include <gtest/gtest.h>
@@ -64,11 +65,14 @@ TEST_F(QorDriveLineLuaTest, APlanIsReadAsTheScriptWroteIt)
         {121, 60},
     };
     for (const auto& c : cases) {
-        double dResult = 0;
-        std::string sError;
-        ASSERT_TRUE(Evaluate(kPlan, "QorDriveLine.SpeedAhead(" + std::to_string(c.d) + ", PLAN)", dResult, sError))
-            << sError;
-        EXPECT_NEAR(dResult, c.dExpected, 1e-9) << c.d;
+        // asked with the table, and through the function that read it once
+        for (const std::string& sCall : {"QorDriveLine.SpeedAhead(" + std::to_string(c.d) + ", PLAN)",
+                                         "QorDriveLine.LookAhead(PLAN)(" + std::to_string(c.d) + ")"}) {
+            double dResult = 0;
+            std::string sError;
+            ASSERT_TRUE(Evaluate(kPlan, sCall, dResult, sError)) << sCall << ": " << sError;
+            EXPECT_NEAR(dResult, c.dExpected, 1e-9) << sCall;
+        }
     }
     // no stage loaded: no turn to measure
     double dResult = 0;
@@ -106,12 +110,21 @@ TEST_F(QorDriveLineLuaTest, AFaultyPlanIsAnErrorTheScriptSees)
         {with("p.Limits[1] = {100, 120}"), "plan.Limits[1][3] is not a number"},
         {with("for i = 1, 1000 do p.Limits[i] = {0, 1, 2} end"), "plan.Limits has more than 16 entries"},
     };
-    for (const auto& c : cases) {
-        double dResult = 0;
-        std::string sError;
-        EXPECT_FALSE(Evaluate(c.sPlan, "QorDriveLine.SpeedAhead(0, PLAN)", dResult, sError)) << c.sPlan;
-        EXPECT_NE(sError.find(c.pMessage), std::string::npos) << c.sPlan << ": " << sError;
-    }
+    // each call that reads a plan refuses it, and names itself
+    const struct {
+        const char* pCall;
+        const char* pName;
+    } calls[] = {{"QorDriveLine.SpeedAhead(0, PLAN)", "QorDriveLine.SpeedAhead"},
+                 {"QorDriveLine.LookAhead(PLAN)", "QorDriveLine.LookAhead"}};
+    for (const auto& call : calls)
+        for (const auto& c : cases) {
+            double dResult = 0;
+            std::string sError;
+            EXPECT_FALSE(Evaluate(c.sPlan, call.pCall, dResult, sError)) << call.pCall << " " << c.sPlan;
+            EXPECT_NE(sError.find(c.pMessage), std::string::npos) << call.pCall << " " << c.sPlan << ": " << sError;
+            if (c.sPlan != "nil") // (the argument check's own message)
+                EXPECT_NE(sError.find(call.pName), std::string::npos) << call.pCall << " " << c.sPlan << ": " << sError;
+        }
     // the edges that are allowed: no limits, a look-ahead of 0 m, exactly 1000 looks
     const struct {
         std::string sPlan;
@@ -121,12 +134,31 @@ TEST_F(QorDriveLineLuaTest, AFaultyPlanIsAnErrorTheScriptSees)
         {with("p.Look = 0"), 60},
         {with("p.Look, p.Step = 999, 1"), std::sqrt(100 + 2 * 1.0 * 0.5 * 9.81 * 96)},
     };
-    for (const auto& c : allowed) {
-        double dResult = 0;
-        std::string sError;
-        EXPECT_TRUE(Evaluate(c.sPlan, "QorDriveLine.SpeedAhead(0, PLAN)", dResult, sError)) << c.sPlan << ": " << sError;
-        EXPECT_NEAR(dResult, c.dExpected, 1e-9) << c.sPlan;
-    }
+    for (const char* pCall : {"QorDriveLine.SpeedAhead(0, PLAN)", "QorDriveLine.LookAhead(PLAN)(0)"})
+        for (const auto& c : allowed) {
+            double dResult = 0;
+            std::string sError;
+            EXPECT_TRUE(Evaluate(c.sPlan, pCall, dResult, sError)) << pCall << " " << c.sPlan << ": " << sError;
+            EXPECT_NEAR(dResult, c.dExpected, 1e-9) << pCall << " " << c.sPlan;
+        }
+}
+
+TEST_F(QorDriveLineLuaTest, ALookAheadKeepsThePlanItWasMadeWith)
+{
+    // the slow stretch at 110 m is 10 m/s when the function is made; the table changes after
+    const std::string sAfterChange = "(function() local f = QorDriveLine.LookAhead(PLAN); PLAN.Limits[1][3] = 30;"
+                                     " PLAN.Surfaces = nil; return f(110) end)()";
+    double dResult = 0;
+    std::string sError;
+    ASSERT_TRUE(Evaluate(kPlan, sAfterChange, dResult, sError)) << sError;
+    EXPECT_EQ(dResult, 10.0);
+    // asked with the changed table, the speed ahead refuses it
+    EXPECT_FALSE(Evaluate(kPlan, "(function() PLAN.Surfaces = nil; return QorDriveLine.SpeedAhead(110, PLAN) end)()",
+                          dResult, sError));
+    EXPECT_NE(sError.find("plan.Surfaces is not a table"), std::string::npos) << sError;
+    // a distance that is no number is an error the script sees
+    EXPECT_FALSE(Evaluate(kPlan, "QorDriveLine.LookAhead(PLAN)('far')", dResult, sError));
+    EXPECT_NE(sError.find("number expected"), std::string::npos) << sError;
 }
 
 namespace {
@@ -171,12 +203,16 @@ local function compare()
     local places, differ = 0, 0
     local length = QorDriveLine.Length()
     for _, plan in ipairs(plans) do
+        -- the plan read once answers as the plan read at each call
+        local look = QorDriveLine.LookAhead(plan)
         for d = -20, length + 20, 1.37 do
             places = places + 1
-            local mine, theirs = QorDriveLine.SpeedAhead(d, plan), lookAhead(d, plan)
-            if mine ~= theirs then
+            local mine, kept, theirs = QorDriveLine.SpeedAhead(d, plan), look(d), lookAhead(d, plan)
+            if mine ~= theirs or kept ~= theirs then
                 differ = differ + 1
-                if differ <= 5 then print(string.format("look-ahead differs at %.3f: %.17g %.17g", d, mine, theirs)) end
+                if differ <= 5 then
+                    print(string.format("look-ahead differs at %.3f: %.17g %.17g %.17g", d, mine, kept, theirs))
+                end
             end
         end
     end
