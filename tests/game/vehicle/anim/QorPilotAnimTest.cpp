@@ -4,7 +4,9 @@
 // replay restoring the recorded steering and handbrake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -418,4 +420,144 @@ TEST(PilotAnimReplayableTest, FileFormIsHalfSteeringThenHandbrakeByte)
     const QorPilotAnimReplayable blended = r + (other - r) * 0.5f;
     EXPECT_EQ(blended.Steering(), -0.125f);
     EXPECT_EQ(blended.m_uHandbrake, 1);
+}
+
+namespace {
+
+// The driver's arm and the lever as the plain scalar path placed them before the scene kept
+// its packed products: every world matrix the plain product of the local matrices up the
+// chain, a forced placement the parent's inverse times it, and the same solve and hand step.
+struct PlainSkeleton {
+    struct Bone {
+        const Graphics::GraphNode* pNode;
+        int iParent; // -1 at a model's root
+        Math::Matrix34 local;
+    };
+    std::vector<Bone> bones;
+
+    int Add(const Graphics::GraphNode* pNode, int iParent)
+    {
+        bones.push_back({pNode, iParent, pNode->GetLocalMatrix()});
+        return static_cast<int>(bones.size()) - 1;
+    }
+    Math::Matrix34 World(int i) const
+    {
+        Math::Matrix34 world = bones[i].local;
+        for (int p = bones[i].iParent; p >= 0; p = bones[p].iParent)
+            world = bones[p].local * world;
+        return world;
+    }
+    void Force(int i, const Math::Matrix34& world)
+    {
+        bones[i].local = bones[i].iParent >= 0 ? World(bones[i].iParent).InverseRigid() * world : world;
+    }
+    // the two-bone solve with the driver's settings (no blend, 1 mm of slack, pole down -Y)
+    void Solve(int iRoot, int iMiddle, int iEnd, const Math::Vector3& target)
+    {
+        const Math::Vector3 pole(0.f, -1.f, 0.f);
+        const float fSlack = 0.001f, fBlend = 0.f;
+        const Math::Vector3 root = World(iRoot).translation;
+        Math::Matrix34 middle = World(iMiddle);
+        Math::Matrix34 end = World(iEnd);
+        const float a = (middle.translation - root).Length();
+        const float b = (end.translation - middle.translation).Length();
+        if (!(a > 1e-5f) || !(b > 1e-5f))
+            return;
+        Math::Vector3 toTarget = target - root;
+        const float fDistance = toTarget.Length();
+        if (!(fDistance > 1e-5f))
+            return;
+        const Math::Vector3 dir = toTarget / fDistance;
+        const float fReach =
+            std::clamp(fDistance, std::fabs(a - b) + 1e-4f, std::max(a + b - fSlack, std::fabs(a - b) + 1e-4f));
+        Math::Vector3 side = pole - dir * pole.Dot(dir);
+        if (!(side.Length() > 1e-5f)) {
+            const Math::Vector3 current = middle.translation - root;
+            side = current - dir * current.Dot(dir);
+        }
+        if (!(side.Length() > 1e-5f))
+            return;
+        side = side.Normalized();
+        const float fCos = std::clamp((a * a + fReach * fReach - b * b) / (2.f * a * fReach), -1.f, 1.f);
+        const float fSin = std::sqrt(std::max(0.f, 1.f - fCos * fCos));
+        const Math::Vector3 solvedMiddle = root + dir * (a * fCos) + side * (a * fSin);
+        const Math::Vector3 solvedEnd = root + dir * fReach;
+        const float w = 1.f - fBlend;
+        middle.translation = middle.translation + (solvedMiddle - middle.translation) * w;
+        end.translation = end.translation + (solvedEnd - end.translation) * w;
+        Force(iMiddle, middle);
+        Force(iEnd, end);
+    }
+    void HandStep(int iArm, int iForearm, int iHand, int iLever, float fBlend)
+    {
+        const Math::Vector3 hand = World(iHand).translation;
+        const Math::Vector3 lever = World(iLever).translation;
+        const Math::Vector3 target = fBlend >= 0.f ? hand + (lever - hand) * fBlend : hand;
+        Solve(iArm, iForearm, iHand, target);
+        Math::Matrix34 world = World(iHand);
+        const float fScale = world.xAxis.Length();
+        world.translation = target;
+        world.xAxis = world.xAxis.Normalized() * fScale;
+        world.yAxis = world.yAxis.Normalized() * fScale;
+        world.zAxis = world.zAxis.Normalized() * fScale;
+        Force(iHand, world);
+    }
+};
+
+bool SameBits(const Math::Matrix34& a, const Math::Matrix34& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+// A car driving through bends and bumps with the handbrake pulled and let go: after every frame
+// each bone of the arm and the lever has the local and world matrices the plain path gives.
+TEST_F(PilotAnimTest, TheHandIKLeavesEveryBoneWhereThePlainPathDid)
+{
+    // the nodes under the scene's root, as a mesh puts them (the root's own place is identity)
+    StrongPtr<Graphics::GraphNode> pScene = new Graphics::GraphNode(StringId("SceneRoot"));
+    pScene->AddChild(m_pDriverRoot.Get());
+    pScene->AddChild(m_pWheelRoot.Get());
+    Graphics::GraphNode* pForearm = m_pHand->GetParentNode();
+    Graphics::GraphNode* pArm = pForearm->GetParentNode();
+    Graphics::GraphNode* pShoulder = pArm->GetParentNode();
+    PlainSkeleton plain;
+    const int iScene = plain.Add(pScene.Get(), -1);
+    const int iDriver = plain.Add(m_pDriverRoot.Get(), iScene);
+    const int iShoulder = plain.Add(pShoulder, iDriver);
+    const int iArm = plain.Add(pArm, iShoulder);
+    const int iForearm = plain.Add(pForearm, iArm);
+    const int iHand = plain.Add(m_pHand.Get(), iForearm);
+    const int iWheel = plain.Add(m_pWheelRoot.Get(), iScene);
+    const int iDummy = plain.Add(m_pLever->GetParentNode(), iWheel);
+    const int iLever = plain.Add(m_pLever.Get(), iDummy);
+
+    Drive(3, 60.f, 0.f, 0.f);
+    Frame(); // the hand IK is built on the first frame
+    for (PlainSkeleton::Bone& bone : plain.bones)
+        bone.local = bone.pNode->GetLocalMatrix();
+    for (int iFrame = 0; iFrame < 600; ++iFrame) {
+        // the car's placement: along a winding road, yawing, pitching and rolling on bumps
+        const float t = static_cast<float>(iFrame) * kFrame;
+        const Math::Quaternion yaw = Math::Quaternion::FromAngleAxis(0.7f * std::sin(0.4f * t), {0.f, 0.f, 1.f});
+        const Math::Quaternion pitch = Math::Quaternion::FromAngleAxis(0.05f * std::sin(7.f * t), {1.f, 0.f, 0.f});
+        const Math::Quaternion roll = Math::Quaternion::FromAngleAxis(0.08f * std::sin(3.f * t), {0.f, 1.f, 0.f});
+        const Math::Matrix34 car = Math::Matrix34::FromQuaternion(
+            yaw * pitch * roll, {1500.f + 30.f * t, -820.f - 12.f * t * t, 95.f + 0.2f * std::sin(9.f * t)});
+        m_pDriverRoot->SetLocalMatrix(car);
+        m_pWheelRoot->SetLocalMatrix(car);
+        plain.bones[iDriver].local = car;
+        plain.bones[iWheel].local = car;
+        // the handbrake pulled for a second every three
+        Drive(3, 60.f, 0.f, (iFrame % 180) < 60 ? 1.f : 0.f);
+        Frame();
+        plain.HandStep(iArm, iForearm, iHand, iLever, m_pAnim->m_fHandIKBlend);
+        for (int i = 0; i < static_cast<int>(plain.bones.size()); ++i) {
+            const PlainSkeleton::Bone& bone = plain.bones[i];
+            ASSERT_TRUE(SameBits(bone.pNode->GetLocalMatrix(), bone.local))
+                << "local of " << bone.pNode->GetName().c_str() << " at frame " << iFrame;
+            ASSERT_TRUE(SameBits(bone.pNode->GetWorldMatrix(), plain.World(i)))
+                << "world of " << bone.pNode->GetName().c_str() << " at frame " << iFrame;
+        }
+    }
+    m_pDriverRoot->Unlink();
+    m_pWheelRoot->Unlink();
 }
