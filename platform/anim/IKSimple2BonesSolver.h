@@ -8,6 +8,12 @@
 
 namespace Brenmor::Anim {
 
+// The two-bone solve on world positions: the middle and end joints moved (by 1 - fBlend of the
+// way) so that the end reaches towards target, bending towards the pole. False, with nothing
+// moved, when a bone or the reach is too short or no side to bend to is found.
+bool SolveTwoBones(const Math::Vector3& root, Math::Vector3& middle, Math::Vector3& end, const Math::Vector3& target,
+                   const Math::Vector3& pole, float fBlend, float fSlack);
+
 class IKSimple2BonesSolver {
 public:
     // The three joints (not owned: the skeleton outlives the solver) and the pole direction

@@ -18,6 +18,7 @@
 #include "platform/audio/AudioDriver.h"
 #include "game/vehicle/anim/QorPilotAnim.h"
 #include "platform/anim/AnimAutomate.h"
+#include "platform/anim/IKSimple2BonesSolver.h"
 #include "platform/files/MemoryFile.h"
 #include "platform/memory/LinearAllocator.h"
 #include "platform/render/MeshComponent.h"
@@ -459,32 +460,8 @@ struct PlainSkeleton {
         const Math::Vector3 root = World(iRoot).translation;
         Math::Matrix34 middle = World(iMiddle);
         Math::Matrix34 end = World(iEnd);
-        const float a = (middle.translation - root).Length();
-        const float b = (end.translation - middle.translation).Length();
-        if (!(a > 1e-5f) || !(b > 1e-5f))
+        if (!Anim::SolveTwoBones(root, middle.translation, end.translation, target, pole, fBlend, fSlack))
             return;
-        Math::Vector3 toTarget = target - root;
-        const float fDistance = toTarget.Length();
-        if (!(fDistance > 1e-5f))
-            return;
-        const Math::Vector3 dir = toTarget / fDistance;
-        const float fReach =
-            std::clamp(fDistance, std::fabs(a - b) + 1e-4f, std::max(a + b - fSlack, std::fabs(a - b) + 1e-4f));
-        Math::Vector3 side = pole - dir * pole.Dot(dir);
-        if (!(side.Length() > 1e-5f)) {
-            const Math::Vector3 current = middle.translation - root;
-            side = current - dir * current.Dot(dir);
-        }
-        if (!(side.Length() > 1e-5f))
-            return;
-        side = side.Normalized();
-        const float fCos = std::clamp((a * a + fReach * fReach - b * b) / (2.f * a * fReach), -1.f, 1.f);
-        const float fSin = std::sqrt(std::max(0.f, 1.f - fCos * fCos));
-        const Math::Vector3 solvedMiddle = root + dir * (a * fCos) + side * (a * fSin);
-        const Math::Vector3 solvedEnd = root + dir * fReach;
-        const float w = 1.f - fBlend;
-        middle.translation = middle.translation + (solvedMiddle - middle.translation) * w;
-        end.translation = end.translation + (solvedEnd - end.translation) * w;
         Force(iMiddle, middle);
         Force(iEnd, end);
     }
