@@ -24,6 +24,10 @@ namespace {
 // runs come within a few hundred microseconds of each other.
 constexpr auto kSpinTime = std::chrono::microseconds(300);
 
+// How long the thread that started a run waits for its last indices before it lets other
+// work have its core between looks.
+constexpr auto kWaitPatience = std::chrono::microseconds(50);
+
 constexpr unsigned kDefaultMaxWorkers = 3;
 
 // Indices of a run, in 16 bits of the ticket.
@@ -141,11 +145,19 @@ void ParallelRunner::RunRaw(size_t uCount, JobFn fn, void* pJob)
         m_wake.notify_all();
     }
     TakeIndices(uTicket);
-    // the last indices are being done elsewhere; on a busy machine their thread may be
-    // waiting for a core, so give ours up now and then
+    // The last indices are being done elsewhere, normally within a few microseconds: watch
+    // for them without leaving the core, since giving it up costs a system call whose return
+    // can come well after they are done. Only a wait far longer than a run's work means
+    // their thread is waiting for a core on a busy machine; then ours is given up now and then.
+    std::chrono::steady_clock::time_point patienceEnd{};
     for (unsigned uTurn = 1; m_uDone.load(std::memory_order_acquire) < uCount; ++uTurn) {
         QOR_SPIN_PAUSE();
-        if ((uTurn & 255u) == 0)
+        if ((uTurn & 255u) != 0)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (patienceEnd == std::chrono::steady_clock::time_point{})
+            patienceEnd = now + kWaitPatience;
+        else if (now > patienceEnd)
             std::this_thread::yield();
     }
     m_bRunning.store(false, std::memory_order_release);
