@@ -11,6 +11,7 @@
 #include "platform/physics/CollisionMesh.h"
 #include "platform/physics/MeshRayGroup.h"
 #include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/SceneBroadphase.h"
 #include "platform/physics/SceneDispatcher.h"
 #include "platform/physics/SceneWorld.h"
 
@@ -113,7 +114,7 @@ PhysicsScene::PhysicsScene()
     gContactAddedCallback = &CombineMaterials;
     m_pConfig = std::make_unique<btDefaultCollisionConfiguration>();
     m_pDispatcher = std::make_unique<SceneDispatcher>(m_pConfig.get());
-    m_pBroadphase = std::make_unique<btDbvtBroadphase>();
+    m_pBroadphase = std::make_unique<SceneBroadphase>();
     m_pSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_pWorld = std::make_unique<SceneWorld>(m_pDispatcher.get(), m_pBroadphase.get(), m_pSolver.get(), m_pConfig.get());
     m_pWorld->setGravity(ToBt(m_vGravity));
