@@ -394,7 +394,11 @@ int AudioDriver::GetEventLength(uint32_t uEvent) const
     return it != m_descriptions.end() ? it->second.iLengthMs : 0;
 }
 
-float AudioDriver::LengthSeconds(const Instance& instance) const { return GetEventLength(instance.info.uEvent) / 1000.f; }
+float AudioDriver::LengthSeconds(const Instance& instance) const
+{
+    const int iLengthMs = instance.pDescription ? instance.pDescription->iLengthMs : GetEventLength(instance.info.uEvent);
+    return iLengthMs / 1000.f;
+}
 
 uint32_t AudioDriver::CreateInstance(uint32_t uEvent, const Math::Vector3* pPosition, const EventStartParams* pParams,
                                      bool bHeld)
@@ -407,6 +411,7 @@ uint32_t AudioDriver::CreateInstance(uint32_t uEvent, const Math::Vector3* pPosi
     const uint32_t uHandle = NewHandle();
     Instance& instance = m_instances[uHandle];
     instance.info.uEvent = uEvent;
+    instance.pDescription = &itDescription->second;
     instance.info.sPath = itDescription->second.sPath;
     instance.info.iState = AUDIO_STATE_CREATED;
     instance.info.bPositioned = pPosition != nullptr;
@@ -549,6 +554,50 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
     int iStatus = pFound ? 0 : 0x10000;
     const size_t uCommands = (pAttributes ? 1 : 0) + uCount;
     uRecorded += uCommands;
+    // A live sound whose commands fit both its history and the record without dropping a
+    // half (nearly every frame): the record's entries are written one after the other and the
+    // commands appended to the kept room, with none of the checks a drop needs.
+    if (pFound && m_uCallCount + uCommands <= kCallHistory &&
+        pFound->info.aCommands.size() + uCommands <= kInstanceHistory) {
+        if (uCommands == 0)
+            return 0;
+        std::vector<int>& aCommands = pFound->info.aCommands;
+        RecordedCall* const pRing = m_aRing.data();
+        size_t uAt = m_uFirstCall + m_uCallCount;
+        m_uCallCount += uCommands;
+        m_bCallsStale = true;
+        if (pAttributes) {
+            RecordedCall& call = pRing[uAt++ & (kCallHistory - 1)];
+            call.pOperation = kControlInstance;
+            call.uHandle = uHandle;
+            call.iCode = AUDIO_CMD_SET_3D_ATTRIBUTES;
+            call.fValue = 0.f;
+            call.pName = nullptr;
+            call.sText.clear();
+            aCommands.push_back(AUDIO_CMD_SET_3D_ATTRIBUTES);
+            pFound->info.position = pAttributes->position;
+            pFound->info.bPositioned = true;
+        }
+        for (size_t i = 0; i < uCount; ++i) {
+            const AudioParameterValue& value = pValues[i];
+            // a number the instance has no entry for has no name either
+            const NumberedParameters::Entry* pEntry = NumberedEntry(*pFound, value.uParameter);
+            RecordedCall& call = pRing[uAt++ & (kCallHistory - 1)];
+            call.pOperation = kControlInstance;
+            call.uHandle = uHandle;
+            call.iCode = AUDIO_CMD_SET_PARAMETER;
+            call.fValue = value.fValue;
+            call.pName = pEntry ? pEntry->pName : nullptr;
+            aCommands.push_back(AUDIO_CMD_SET_PARAMETER);
+            if (pEntry) {
+                pEntry->pEntry->second = value.fValue;
+            } else {
+                call.sText.clear();
+                iStatus = 0x10000;
+            }
+        }
+        return iStatus;
+    }
     // the instance's commands in one go while they fit its history; else one by one, each
     // dropping the oldest half of a full history as a single command would
     int* pCommand = nullptr;

@@ -182,6 +182,9 @@ private:
     };
     struct Instance {
         AudioInstanceInfo info;
+        // its event's description (descriptions stay as long as the driver): the update reads
+        // the length, which a later declaration may change, without a search per sound
+        const Description* pDescription = nullptr;
         bool bReleased = false;
         RecentParameters recentParameters;
         NumberedParameters numberedParameters;

@@ -214,6 +214,96 @@ TEST(AudioInstancesValues, SeveralSoundsInOneCallEndAsTheirCommandsOneByOne)
     EXPECT_EQ(batched.CountCalls("ControlInstance"), separate.CountCalls("ControlInstance"));
 }
 
+// Frame after frame of a few sounds fed in one call: the record's ring and every history fill
+// and drop their oldest half at every place a call can leave them, some frames bring nothing,
+// a number without a name or a sound that has gone. After each frame the drivers are alike.
+TEST(AudioInstancesValues, ALongFeedEndsAsItsCommandsOneByOneFrameAfterFrame)
+{
+    AudioDriver batched;
+    AudioDriver separate;
+    constexpr int kSounds = 4;
+    uint32_t auInstances[kSounds] = {};
+    for (AudioDriver* pDriver : {&batched, &separate}) {
+        for (int i = 0; i < kSounds; ++i) {
+            const std::string sPath = "CAR/Feed" + std::to_string(i);
+            pDriver->DeclareEvent(sPath, i == 3 ? 400 : 0); // the last one ends and is released
+            auInstances[i] = pDriver->CreateInstance(pDriver->GetEvent(sPath.c_str()), nullptr, nullptr, false);
+        }
+    }
+    const uint32_t auNumbers[] = {GetAudioParameterId("EngineRPM"), GetAudioParameterId("EngineLoad"),
+                                  GetAudioParameterId("WheelLoad"), GetAudioParameterId("TurboRPM"), 0u};
+    uint32_t uDraw = 12345u; // a small generator of the test's own, the same for both drivers
+    auto Next = [&uDraw](uint32_t uRange) {
+        uDraw = uDraw * 1664525u + 1013904223u;
+        return (uDraw >> 8) % uRange;
+    };
+    for (int iFrame = 0; iFrame < 900; ++iFrame) {
+        SCOPED_TRACE("frame " + std::to_string(iFrame));
+        Audio3DAttributes aAttributes[kSounds];
+        AudioParameterValue aValues[kSounds][6];
+        AudioInstanceUpdate aUpdates[kSounds];
+        for (int i = 0; i < kSounds; ++i) {
+            aAttributes[i] = At(static_cast<float>(iFrame), static_cast<float>(i), 0.5f * static_cast<float>(Next(9)));
+            const size_t uCount = Next(6); // 0 to 5 values
+            for (size_t k = 0; k < uCount; ++k) {
+                // mostly named numbers, now and then one without a name
+                const uint32_t uNumber = auNumbers[Next(100) < 97 ? Next(4) : 4];
+                aValues[i][k] = {uNumber, 0.01f * static_cast<float>(Next(1000))};
+            }
+            aUpdates[i] = {auInstances[i] + (Next(50) == 0 ? 1000u : 0u), Next(4) != 0 ? &aAttributes[i] : nullptr,
+                           aValues[i], uCount};
+        }
+        const int iBatched = batched.SetInstancesValues(aUpdates, kSounds);
+        int iSeparate = 0;
+        for (const AudioInstanceUpdate& update : aUpdates) {
+            uint32_t uHandle = update.uInstance;
+            if (!separate.GetInstanceInfo(uHandle))
+                iSeparate |= kFailure; // even with nothing to send
+            if (update.pAttributes)
+                iSeparate |= separate.ControlInstance(&uHandle, AUDIO_CMD_SET_3D_ATTRIBUTES, nullptr, update.pAttributes);
+            for (size_t k = 0; k < update.uCount; ++k) {
+                const std::string* pName = GetAudioParameterName(update.pValues[k].uParameter);
+                iSeparate |= separate.ControlInstance(&uHandle, AUDIO_CMD_SET_PARAMETER,
+                                                      pName ? pName->c_str() : nullptr, &update.pValues[k].fValue);
+            }
+        }
+        ASSERT_EQ(iBatched, iSeparate);
+        if (iFrame == 300)
+            for (AudioDriver* pDriver : {&batched, &separate})
+                pDriver->ControlInstance(&auInstances[3], AUDIO_CMD_RELEASE, nullptr, nullptr);
+        for (AudioDriver* pDriver : {&batched, &separate})
+            pDriver->Update(1.f / 60.f);
+        if (iFrame % 200 == 150)
+            for (AudioDriver* pDriver : {&batched, &separate})
+                pDriver->ClearCalls();
+
+        const std::vector<AudioCall>& batchedCalls = batched.GetCalls();
+        const std::vector<AudioCall>& separateCalls = separate.GetCalls();
+        ASSERT_EQ(batchedCalls.size(), separateCalls.size());
+        for (size_t i = 0; i < batchedCalls.size(); ++i) {
+            ASSERT_EQ(batchedCalls[i].sOperation, separateCalls[i].sOperation) << "call " << i;
+            ASSERT_EQ(batchedCalls[i].uHandle, separateCalls[i].uHandle) << "call " << i;
+            ASSERT_EQ(batchedCalls[i].iCode, separateCalls[i].iCode) << "call " << i;
+            ASSERT_EQ(batchedCalls[i].sText, separateCalls[i].sText) << "call " << i;
+            ASSERT_EQ(batchedCalls[i].fValue, separateCalls[i].fValue) << "call " << i;
+        }
+        ASSERT_EQ(batched.CountCalls("ControlInstance"), separate.CountCalls("ControlInstance"));
+        for (uint32_t uInstance : auInstances) {
+            const AudioInstanceInfo* pBatched = batched.GetInstanceInfo(uInstance);
+            const AudioInstanceInfo* pSeparate = separate.GetInstanceInfo(uInstance);
+            ASSERT_EQ(pBatched == nullptr, pSeparate == nullptr) << "instance " << uInstance;
+            if (!pBatched)
+                continue;
+            ASSERT_EQ(pBatched->parameters, pSeparate->parameters) << "instance " << uInstance;
+            ASSERT_EQ(pBatched->aCommands, pSeparate->aCommands) << "instance " << uInstance;
+            ASSERT_EQ(pBatched->bPositioned, pSeparate->bPositioned);
+            ASSERT_EQ(pBatched->position.x, pSeparate->position.x);
+            ASSERT_EQ(pBatched->position.z, pSeparate->position.z);
+        }
+    }
+    EXPECT_EQ(batched.GetInstanceInfo(auInstances[3]), nullptr) << "the released sound has ended and gone";
+}
+
 // The table is shared by the whole run, so it is filled in a child process of its own.
 TEST(AudioParameterIdDeathTest, TheTableOfNamesIsBounded)
 {

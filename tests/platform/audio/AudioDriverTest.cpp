@@ -321,3 +321,30 @@ TEST_F(AudioTest, EngineWithoutDriver)
     AudioDriver::ResetInstance(true);
     EXPECT_NE(GetAudioDriver(), nullptr);
 }
+
+// A sound lasts its event's length as it is when the sound plays: a length declared after the
+// sound was made (a bank's description read later) counts, and each sound keeps its own event's.
+TEST_F(AudioTest, ASoundEndsAtItsEventsLengthDeclaredSinceItWasMade)
+{
+    m_pDriver->SetDefaultEventLength(1000);
+    m_pDriver->DeclareEvent("FX/Short", 350);
+    const uint32_t uRedeclared = m_pDriver->CreateInstance(m_pDriver->GetEvent("FX/Later"), nullptr, nullptr, false);
+    const uint32_t uShort = m_pDriver->CreateInstance(m_pDriver->GetEvent("FX/Short"), nullptr, nullptr, false);
+    const uint32_t uDefault = m_pDriver->CreateInstance(m_pDriver->GetEvent("FX/Default"), nullptr, nullptr, false);
+    const uint32_t uLoop = m_pDriver->CreateInstance(m_pDriver->GetEvent("FX/Loop"), nullptr, nullptr, false);
+    m_pDriver->DeclareEvent("FX/Later", 230); // made at a second, now a quarter of one
+    m_pDriver->DeclareEvent("FX/Loop", 0);    // made at a second, now looping
+    // the update (0.1 s) after which each has ended; 0: still playing at the end
+    const struct {
+        uint32_t uInstance;
+        int iEndsAfter;
+    } aExpected[] = {{uRedeclared, 3}, {uShort, 4}, {uDefault, 10}, {uLoop, 0}};
+    for (int iUpdate = 1; iUpdate <= 15; ++iUpdate) {
+        m_pDriver->Update(0.1f);
+        for (const auto& expected : aExpected) {
+            const bool bEnded = expected.iEndsAfter != 0 && iUpdate >= expected.iEndsAfter;
+            EXPECT_EQ(m_pDriver->IsInstancePlaying(expected.uInstance), !bEnded)
+                << "instance " << expected.uInstance << " after update " << iUpdate;
+        }
+    }
+}
