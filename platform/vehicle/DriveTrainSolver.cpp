@@ -227,9 +227,16 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
         return;
     }
     // Up to four passes: the clutch may slip at its capacity, a brake may hold its wheel
-    // still (the wheel's speed is then fixed at 0) or slide at its full torque.
+    // still (the wheel's speed is then fixed at 0) or slide at its full torque. Each braked
+    // wheel is decided once, in the first pass that may decide it; a held wheel is checked
+    // again at every later pass. Wheels are kept as bit masks: a wheel's decision in a pass
+    // reads nothing another wheel's decision in that pass changes.
     bool bClutchSlips = false;
-    uint32_t locked = 0; // wheels held still by their brakes, a bit each
+    uint32_t locked = 0;  // wheels held still by their brakes
+    uint32_t sliding = 0; // wheels whose brakes slide: brakeApplied is non-zero
+    uint32_t braked = 0;  // wheels with a brake torque > 0
+    for (uint32_t i = 0; i < kWheelCount; ++i)
+        braked |= (brakeTorque[i] > 0.f ? 1u : 0u) << i;
     float brakeApplied[kWheelCount] = {}; // explicit brake torque on sliding wheels
     float x[N] = {};
     // The eliminated matrix is kept with what it was made from: a pass that only moves a
@@ -269,11 +276,12 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
         if (bClutchSlips)
             for (int k = 0; k < N; ++k)
                 bc[k] -= m_clutchJ[k] * m_fClutchTorque;
-        for (uint32_t i = 0; i < kWheelCount; ++i) {
+        // every wheel's brake torque is added, a zero too: it turns a -0 into +0
+        for (uint32_t i = 0; i < kWheelCount; ++i)
             bc[i + 1] += brakeApplied[i];
-            if (locked >> i & 1u)
+        for (uint32_t uLeft = locked, i = 0; uLeft != 0; uLeft >>= 1, ++i)
+            if (uLeft & 1u)
                 bc[i + 1] = 0.f;
-        }
         Substitute(m_cacheA, m_cacheMultipliers, m_bCacheDense, bc, x);
 
         bool bChanged = false;
@@ -285,38 +293,45 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
             if (std::fabs(m_fClutchTorque) > clutchCapacity) {
                 m_fClutchTorque = std::copysign(clutchCapacity, m_fClutchTorque);
                 bClutchSlips = true;
+                // brakes decide on speeds solved with the clutch as it acts: speeds from a
+                // pass whose clutch went over its capacity can point a sliding brake the
+                // wrong way
+                continue;
+            }
+        }
+        // held wheels: torque the brake must hold, what the wheel's own equation leaves over
+        const uint32_t held = locked;
+        for (uint32_t uLeft = held, i = 0; uLeft != 0; uLeft >>= 1, ++i) {
+            if (!(uLeft & 1u))
+                continue;
+            const float tb = brakeTorque[i];
+            const float(*am)[N] = matrix();
+            float torque = -b[i + 1];
+            for (int k = 0; k < N; ++k)
+                torque += (am[i + 1][k] + (bCoupled ? clutch * m_clutchJ[i + 1] * m_clutchJ[k] : 0.f)) * x[k];
+            if (bClutchSlips)
+                torque += m_clutchJ[i + 1] * m_fClutchTorque;
+            if (std::fabs(torque) > tb) {
+                locked &= ~(1u << i); // the brake cannot hold it: it slides at full torque
+                sliding |= 1u << i;
+                brakeApplied[i] = std::copysign(tb, torque);
                 bChanged = true;
             }
         }
-        // brakes decide on speeds solved with the clutch as it acts: speeds from a pass whose
-        // clutch went over its capacity can point a sliding brake the wrong way
-        const bool bClutchJustSlipped = bChanged;
-        for (uint32_t i = 0; i < kWheelCount && !bClutchJustSlipped; ++i) {
-            const float tb = brakeTorque[i];
-            if (!(tb > 0.f))
+        // braked wheels not yet decided: held still when the brake stops them within the step
+        const uint32_t undecided = braked & ~held & ~sliding;
+        for (uint32_t uLeft = undecided, i = 0; uLeft != 0; uLeft >>= 1, ++i) {
+            if (!(uLeft & 1u))
                 continue;
-            if (locked >> i & 1u) {
-                // torque the brake must hold: what the wheel's own equation leaves over
-                const float(*am)[N] = matrix();
-                float held = -b[i + 1];
-                for (int k = 0; k < N; ++k)
-                    held += (am[i + 1][k] + (bCoupled ? clutch * m_clutchJ[i + 1] * m_clutchJ[k] : 0.f)) * x[k];
-                if (bClutchSlips)
-                    held += m_clutchJ[i + 1] * m_fClutchTorque;
-                if (std::fabs(held) > tb) {
-                    locked &= ~(1u << i); // the brake cannot hold it: it slides at full torque
-                    brakeApplied[i] = std::copysign(tb, held);
-                    bChanged = true;
-                }
-            } else if (brakeApplied[i] == 0.f) {
-                const float stop = tb * h / m_wheelMOI[i];
-                if (std::fabs(x[i + 1]) <= stop) {
-                    locked |= 1u << i;
-                } else {
-                    brakeApplied[i] = -std::copysign(tb, x[i + 1]);
-                }
-                bChanged = true;
+            const float tb = brakeTorque[i];
+            const float stop = tb * h / m_wheelMOI[i];
+            if (std::fabs(x[i + 1]) <= stop) {
+                locked |= 1u << i;
+            } else {
+                brakeApplied[i] = -std::copysign(tb, x[i + 1]);
+                sliding |= 1u << i;
             }
+            bChanged = true;
         }
         if (!bChanged)
             break;
@@ -328,7 +343,7 @@ void DriveTrainSolver::Solve(float h, float& engineSpeed, float wheelSpeeds[kWhe
     for (uint32_t i = 0; i < kWheelCount; ++i) {
         float w = locked >> i & 1u ? 0.f : x[i + 1];
         // a sliding brake never drives its wheel through zero
-        if (brakeApplied[i] != 0.f && w * brakeApplied[i] > 0.f)
+        if ((sliding >> i & 1u) && w * brakeApplied[i] > 0.f)
             w = 0.f;
         wheelSpeeds[i] = w;
     }

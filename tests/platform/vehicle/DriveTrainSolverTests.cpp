@@ -294,3 +294,95 @@ TEST(DriveTrainSolverSubstitute, ASparseEliminationIsNotDense)
     DriveTrainSolver::Substitute(a, m, false, b, x);
     EXPECT_EQ(std::bit_cast<uint32_t>(x[3]), std::bit_cast<uint32_t>(-0.f));
 }
+
+namespace {
+
+// 64-bit FNV-1a over the bits of the solver's answers.
+struct AnswerHash {
+    uint64_t u = 1469598103934665603ull;
+    void Add(float f)
+    {
+        const uint32_t bits = std::bit_cast<uint32_t>(f);
+        for (int k = 0; k < 4; ++k) {
+            u ^= (bits >> (8 * k)) & 0xffu;
+            u *= 1099511628211ull;
+        }
+    }
+};
+
+// A long run of sub-steps through every kind of drive train, gear and pedal: the clutch
+// holding, slipping and open, brakes sliding, holding their wheel and letting it go again,
+// limited-slip differentials locking, rolling resistance on every wheel, wheels and torques
+// at -0. Each step starts from the speeds the last one left, on one solver kept throughout.
+uint64_t HashOfLongRun()
+{
+    uint32_t seed = 2024u;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) * (1.f / 16777216.f);
+    };
+    const uint32_t kDiffs[] = {eDIFF_TYPE_LS_4WD, eDIFF_TYPE_LS_FRONTWD, eDIFF_TYPE_LS_REARWD, eDIFF_TYPE_OPEN_4WD,
+                               eDIFF_TYPE_OPEN_FRONTWD, eDIFF_TYPE_OPEN_REARWD};
+    AnswerHash hash;
+    DriveTrainSolver solver;
+    float engine = 100.f, wheels[kWheelCount] = {5.f, 5.f, 5.f, 5.f};
+    for (int iStep = 0; iStep < 6000; ++iStep) {
+        // the set-up holds for a few steps at a time, as it does over an update's sub-steps
+        static PxVehicleDriveSimData4W drive;
+        static PxVehicleWheelsSimData wheelData;
+        static PxVehicleDifferential4WData diff;
+        static float ratio = 0.f, h = 0.001f, damping = 0.5f, capacity = 1e4f;
+        static bool bClutchIn = true;
+        if (iStep % 10 == 0) {
+            diff.mType = kDiffs[static_cast<uint32_t>(next(0.f, 5.999f))];
+            diff.mFrontRearSplit = next(0.2f, 0.8f);
+            const float gear = next(-1.f, 6.f);
+            ratio = gear < 0.f ? -12.f : gear < 1.f ? 0.f : 14.f / gear;
+            bClutchIn = next(0.f, 1.f) < 0.85f;
+            h = next(0.f, 1.f) < 0.5f ? 1.f / 600.f : 1.f / 1200.f;
+            damping = next(0.1f, 3.f);
+            capacity = next(0.f, 1.f) < 0.2f ? next(5.f, 60.f) : next(0.f, 1.f) < 0.1f ? 0.f : 1e4f;
+            for (uint32_t i = 0; i < kWheelCount; ++i) {
+                PxVehicleWheelData w;
+                w.mMOI = next(0.5f, 2.f);
+                w.mDampingRate = next(0.f, 0.5f);
+                wheelData.setWheelData(i, w);
+            }
+            solver.Setup(drive, wheelData, diff, ratio, bClutchIn);
+        }
+        const bool bHardBrake = next(0.f, 1.f) < 0.15f;
+        float tyre[kWheelCount], brake[kWheelCount];
+        for (uint32_t i = 0; i < kWheelCount; ++i) {
+            tyre[i] = next(-400.f, 400.f);
+            // rolling resistance nearly always, now and then a pedal or a handbrake
+            brake[i] = next(0.f, 1.f) < 0.05f ? 0.f : next(0.f, 15.f) + (bHardBrake ? next(0.f, 3000.f) : 0.f);
+        }
+        if (iStep % 97 == 0)
+            wheels[1] = wheels[3] = -0.f;
+        if (iStep % 53 == 0)
+            wheels[0] += 30.f; // one wheel spins up: the differential locks
+        if (iStep % 71 == 0)
+            tyre[2] = 0.f;
+        if (iStep % 7 == 0)
+            wheels[1] = tyre[1] = -0.f; // an unloaded tyre's torque is -0 at times
+        solver.Solve(h, engine, wheels, next(0.f, 300.f), damping, tyre, brake, 400.f, capacity);
+        hash.Add(engine);
+        hash.Add(solver.GetClutchTorque());
+        for (uint32_t i = 0; i < kWheelCount; ++i)
+            hash.Add(wheels[i]);
+        // keep the run in a car's range
+        engine = std::min(engine, 800.f);
+        for (float& w : wheels)
+            w = std::clamp(w, -150.f, 150.f);
+    }
+    return hash.u;
+}
+
+} // namespace
+
+// Every answer of the long run, bit for bit, as the solver gave them before its passes were
+// reworked (recorded from that solver).
+TEST(DriveTrainSolverRecorded, LongRunAnswersAsRecorded)
+{
+    EXPECT_EQ(HashOfLongRun(), 0x2a032fa5064a763eull);
+}
