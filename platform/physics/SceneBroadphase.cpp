@@ -26,7 +26,7 @@ void ListRemove(btDbvtProxy* pItem, btDbvtProxy*& pList)
 
 } // namespace
 
-SceneBroadphase::SceneBroadphase() { m_stack.reserve(128); }
+SceneBroadphase::SceneBroadphase() : m_stack(64) {}
 
 void SceneBroadphase::setAabb(btBroadphaseProxy* pAbsProxy, const btVector3& aabbMin, const btVector3& aabbMax,
                               btDispatcher*)
@@ -75,24 +75,34 @@ void SceneBroadphase::setAabb(btBroadphaseProxy* pAbsProxy, const btVector3& aab
 
 void SceneBroadphase::PairWithTree(const btDbvtNode* pRoot, const btDbvtNode* pLeaf)
 {
-    if (!pRoot)
-        return;
+    // Bullet's walk pushes both children of a node whose box meets the leaf's and tests each
+    // when it pops it; testing them before the push drops the same nodes, and pushing child 0
+    // before child 1 still has child 1's side walked first. The stack holds at most one node
+    // per level of the tree and one more.
     const btDbvtVolume& box = pLeaf->volume;
     auto* pMoved = static_cast<btDbvtProxy*>(pLeaf->data);
-    m_stack.clear();
-    m_stack.push_back(pRoot);
-    while (!m_stack.empty()) {
-        const btDbvtNode* pNode = m_stack.back();
-        m_stack.pop_back();
-        if (pNode == pLeaf || !Intersect(pNode->volume, box))
-            continue;
-        if (pNode->isinternal()) {
-            m_stack.push_back(pNode->childs[0]);
-            m_stack.push_back(pNode->childs[1]);
-        } else {
+    if (!pRoot || pRoot == pLeaf || !Intersect(pRoot->volume, box))
+        return;
+    size_t uDepth = 0;
+    const btDbvtNode** pStack = m_stack.data();
+    pStack[uDepth++] = pRoot;
+    while (uDepth > 0) {
+        const btDbvtNode* pNode = pStack[--uDepth];
+        if (pNode->isleaf()) {
             m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(pNode->data), pMoved);
             ++m_newpairs;
+            continue;
         }
+        if (uDepth + 2 > m_stack.size()) {
+            m_stack.resize(2 * m_stack.size());
+            pStack = m_stack.data();
+        }
+        const btDbvtNode* p0 = pNode->childs[0];
+        const btDbvtNode* p1 = pNode->childs[1];
+        if (p0 != pLeaf && Intersect(p0->volume, box))
+            pStack[uDepth++] = p0;
+        if (p1 != pLeaf && Intersect(p1->volume, box))
+            pStack[uDepth++] = p1;
     }
 }
 
