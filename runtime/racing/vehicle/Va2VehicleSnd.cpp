@@ -358,8 +358,12 @@ uint32_t* Va2VehicleSnd::MakeInstance(int iSlot, const Audio::Audio3DAttributes&
     return &uInstance;
 }
 
-void Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& attributes,
-                                   std::initializer_list<std::pair<SoundParameter, float>> parameters)
+// Made part of each step of this file that sends (no other file calls it): with its slot and
+// its parameters known there, most of its checks and its loop fold away (a car sends a dozen
+// loops a frame).
+[[gnu::always_inline]] inline void
+Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& attributes,
+                              std::initializer_list<std::pair<SoundParameter, float>> parameters)
 {
     if (iSlot < 0 || iSlot >= kEventCount || m_auEventInstances[iSlot] == 0 || !Audio::GetAudioDriver())
         return;

@@ -17,6 +17,7 @@
 #include "components/ComponentTestFixture.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/math/Random.h"
+#include "platform/render/WeatherRenderer.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
 namespace {
@@ -325,6 +326,37 @@ TEST_F(Va2VehicleSndTest, AFrameSendsTheLoopsOnlyWhatChanged)
         }
         EXPECT_LT(uSent, uFirst / 2) << "frame " << iFrame << ": the load, brake and wheel values hold";
     }
+}
+
+// The asphalt's tyre sound is told its four tyre values and then the road's wetness each
+// frame: it holds every parameter at the value it was last told, even when a value equals the
+// one its place in the other list had before.
+TEST_F(Va2VehicleSndTest, TheAsphaltToldItsTyreValuesAndTheWetnessHoldsEachAtItsLastValue)
+{
+    Brenmor::Graphics::WeatherRenderer* pWeather = Brenmor::Graphics::WeatherRenderer::Create();
+    std::map<std::string, float, std::less<>> expected; // what the instance was told last
+    float fWetness = 0.5f;
+    for (int iFrame = 0; iFrame < 6; ++iFrame) {
+        SCOPED_TRACE("frame " + std::to_string(iFrame));
+        Va2VehicleSoundValues& v = m_pSnd->m_values;
+        v.fLateralSlip = fWetness; // the value the first place held last frame
+        v.fLongitudinalSlip = iFrame < 3 ? 0.2f : 0.3f;
+        v.fRollingSpeed = 0.4f;
+        v.fWheelLoad = 1.f;
+        fWetness = 0.1f * static_cast<float>(iFrame) + 0.05f;
+        pWeather->SetWetness(fWetness);
+        m_pSnd->SurfaceFrame(iFrame * static_cast<double>(kDt), true);
+        expected["WheelLatSlip"] = v.fLateralSlip;
+        expected["WheelLongSlip"] = v.fLongitudinalSlip;
+        expected["WheelRollingSpeed"] = v.fRollingSpeed;
+        expected["WheelLoad"] = v.fWheelLoad;
+        expected["Wetness"] = fWetness;
+        const Brenmor::Audio::AudioInstanceInfo* pInfo =
+            Audio().GetInstanceInfo(m_pSnd->m_auEventInstances[TestSnd::SLOT_TIRES_ASPHALT]);
+        ASSERT_NE(pInfo, nullptr);
+        EXPECT_EQ(pInfo->parameters, expected);
+    }
+    Brenmor::Graphics::WeatherRenderer::Destroy();
 }
 
 TEST_F(Va2VehicleSndTest, ATyreSurfaceSwitchWaitsATenthOfASecondAfterTheLastOne)
