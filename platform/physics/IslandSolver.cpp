@@ -6,8 +6,8 @@
 
 namespace Brenmor::Physics {
 
-// One island's solver: Bullet's set-up, penetration passes and iterations on the island's
-// bodies, manifolds and constraints alone, with the residual after each pass and iteration
+// One part's solver: Bullet's set-up, penetration passes and iterations on the bodies,
+// manifolds and constraints of a few whole islands alone, with the residual after each pass and iteration
 // kept, and nothing written back until the call's stopping iteration is known.
 class IslandSolver::Part : public btSequentialImpulseConstraintSolver {
 public:
@@ -16,8 +16,9 @@ public:
     std::vector<btTypedConstraint*> m_constraints;
     std::vector<btScalar> m_splitResiduals; // after each penetration pass run
     std::vector<btScalar> m_residuals;      // after each iteration run
-    int m_iMaxIterations = 0;               // the island's iteration count (joints may ask for more)
+    int m_iMaxIterations = 0;               // the part's iteration count (joints may ask for more)
     bool m_bSplitIdle = false;              // no contact row has penetration to recover
+    bool m_bIdle = false;                   // no row and no constraint: every iteration does nothing
 
     void Clear()
     {
@@ -38,6 +39,8 @@ public:
                 m_bSplitIdle = false;
                 break;
             }
+        m_bIdle = m_tmpSolverContactConstraintPool.size() == 0 && m_tmpSolverNonContactConstraintPool.size() == 0 &&
+                  m_tmpSolverContactRollingFrictionConstraintPool.size() == 0 && m_constraints.empty();
         m_splitResiduals.clear();
         if (info.m_splitImpulse)
             for (int t = 0; t < info.m_numIterations; ++t) {
@@ -111,11 +114,12 @@ btScalar IslandSolver::solveGroup(btCollisionObject** ppBodies, int iBodies, btP
                                   const btContactSolverInfo& info, btIDebugDraw* pDrawer, btDispatcher* pDispatcher)
 {
     m_uParts = 0;
+    m_islandTags.clear();
     const bool bSplit = iBodies >= 2 && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER) && info.m_numIterations > 0 &&
                         SplitIntoParts(ppBodies, iBodies, ppManifolds, iManifolds, ppConstraints, iConstraints) &&
                         m_uParts >= 2;
     if (!bSplit) {
-        if (m_uParts >= 2)
+        if (m_islandTags.size() >= 2)
             ++m_uWholeCalls;
         return btSequentialImpulseConstraintSolver::solveGroup(ppBodies, iBodies, ppManifolds, iManifolds, ppConstraints,
                                                                iConstraints, info, pDrawer, pDispatcher);
@@ -143,23 +147,29 @@ bool IslandSolver::SplitIntoParts(btCollisionObject** ppBodies, int iBodies, btP
 {
     m_uParts = 0;
     m_islandTags.clear();
+    m_islandCosts.clear();
+    m_itemIslands.clear();
     m_kinematic.clear();
-    auto partOf = [this](int iTag) -> size_t {
-        for (size_t i = 0; i < m_uParts; ++i)
+    // The call gives each island's bodies, and then its manifolds, one after the other.
+    size_t uLast = 0;
+    auto islandIndex = [this, &uLast](int iTag) -> size_t {
+        if (uLast < m_islandTags.size() && m_islandTags[uLast] == iTag)
+            return uLast;
+        for (size_t i = 0; i < m_islandTags.size(); ++i)
             if (m_islandTags[i] == iTag)
-                return i;
-        return m_uParts;
+                return uLast = i;
+        return m_islandTags.size();
     };
-    // Whether the object can sit in part uPart: one the solver gives no body of its own (the
-    // fixed body stands for it) sits anywhere; a moving body only in its own island's part; a
-    // kinematic body in one part only (checked after).
-    auto fits = [this](const btCollisionObject* pObject, size_t uPart) {
+    // Whether the object can go with island uIsland: one the solver gives no body of its own
+    // (the fixed body stands for it) goes anywhere; a moving body only with its own island; a
+    // kinematic body with one island only (checked after).
+    auto fits = [this](const btCollisionObject* pObject, size_t uIsland) {
         const btRigidBody* pBody = btRigidBody::upcast(pObject);
         if (!pBody || !(pBody->getInvMass() != 0.f || pBody->isKinematicObject()))
             return true;
         if (!pObject->isStaticOrKinematicObject())
-            return pObject->getIslandTag() == m_islandTags[uPart];
-        m_kinematic.emplace_back(pObject, uPart);
+            return pObject->getIslandTag() == m_islandTags[uIsland];
+        m_kinematic.emplace_back(pObject, uIsland);
         return true;
     };
     // The island Bullet files a pair under: the first object's, or the second's when the first has none.
@@ -171,38 +181,78 @@ bool IslandSolver::SplitIntoParts(btCollisionObject** ppBodies, int iBodies, btP
         const int iTag = ppBodies[i]->getIslandTag();
         if (iTag < 0)
             return false;
-        size_t uPart = partOf(iTag);
-        if (uPart == m_uParts) {
-            if (m_parts.size() == m_uParts)
-                m_parts.push_back(std::make_unique<Part>());
-            m_parts[m_uParts]->Clear();
+        const size_t uIsland = islandIndex(iTag);
+        if (uIsland == m_islandTags.size()) {
             m_islandTags.push_back(iTag);
-            ++m_uParts;
+            m_islandCosts.push_back(0);
         }
-        m_parts[uPart]->m_bodies.push_back(ppBodies[i]);
+        m_islandCosts[uIsland] += 1;
+        m_itemIslands.push_back(uIsland);
     }
     for (int i = 0; i < iManifolds; ++i) {
         const btCollisionObject* p0 = ppManifolds[i]->getBody0();
         const btCollisionObject* p1 = ppManifolds[i]->getBody1();
-        const size_t uPart = partOf(islandOf(p0, p1));
-        if (uPart == m_uParts || !fits(p0, uPart) || !fits(p1, uPart))
+        const size_t uIsland = islandIndex(islandOf(p0, p1));
+        if (uIsland == m_islandTags.size() || !fits(p0, uIsland) || !fits(p1, uIsland))
             return false;
-        m_parts[uPart]->m_manifolds.push_back(ppManifolds[i]);
+        m_islandCosts[uIsland] += 1 + ppManifolds[i]->getNumContacts();
+        m_itemIslands.push_back(uIsland);
     }
     for (int i = 0; i < iConstraints; ++i) {
         const btCollisionObject* p0 = &ppConstraints[i]->getRigidBodyA();
         const btCollisionObject* p1 = &ppConstraints[i]->getRigidBodyB();
-        const size_t uPart = partOf(islandOf(p0, p1));
-        if (uPart == m_uParts || !fits(p0, uPart) || !fits(p1, uPart))
+        const size_t uIsland = islandIndex(islandOf(p0, p1));
+        if (uIsland == m_islandTags.size() || !fits(p0, uIsland) || !fits(p1, uIsland))
             return false;
-        m_parts[uPart]->m_constraints.push_back(ppConstraints[i]);
+        m_islandCosts[uIsland] += 4;
+        m_itemIslands.push_back(uIsland);
     }
     // A kinematic body gets a solver body (and its velocities written back) in each call that
-    // meets it: two parts would share it.
+    // meets it: two islands solved apart would share it.
     std::sort(m_kinematic.begin(), m_kinematic.end());
     for (size_t i = 1; i < m_kinematic.size(); ++i)
         if (m_kinematic[i].first == m_kinematic[i - 1].first && m_kinematic[i].second != m_kinematic[i - 1].second)
             return false;
+
+    // Runs of whole islands of about the same work make the parts: a solver call of its own
+    // for each small island would cost more than the island.
+    const size_t uIslands = m_islandTags.size();
+    const size_t uParts = std::min(uIslands, kMaxParts);
+    int iTotal = 0;
+    for (const int iCost : m_islandCosts)
+        iTotal += iCost;
+    m_islandParts.resize(uIslands);
+    int iSoFar = 0;
+    size_t uPart = 0;
+    size_t uInPart = 0;
+    for (size_t i = 0; i < uIslands; ++i) {
+        // no part left without an island
+        if (uInPart > 0 && uPart + 1 < uParts && uIslands - i <= uParts - 1 - uPart) {
+            ++uPart;
+            uInPart = 0;
+        }
+        m_islandParts[i] = uPart;
+        ++uInPart;
+        iSoFar += m_islandCosts[i];
+        if (uPart + 1 < uParts && static_cast<int64_t>(iSoFar) * static_cast<int64_t>(uParts) >=
+                                      static_cast<int64_t>(iTotal) * static_cast<int64_t>(uPart + 1)) {
+            ++uPart;
+            uInPart = 0;
+        }
+    }
+    // each part up to the last one given has an island
+    m_uParts = uIslands > 0 ? m_islandParts.back() + 1 : 0;
+    while (m_parts.size() < m_uParts)
+        m_parts.push_back(std::make_unique<Part>());
+    for (size_t i = 0; i < m_uParts; ++i)
+        m_parts[i]->Clear();
+    size_t uItem = 0;
+    for (int i = 0; i < iBodies; ++i)
+        m_parts[m_islandParts[m_itemIslands[uItem++]]]->m_bodies.push_back(ppBodies[i]);
+    for (int i = 0; i < iManifolds; ++i)
+        m_parts[m_islandParts[m_itemIslands[uItem++]]]->m_manifolds.push_back(ppManifolds[i]);
+    for (int i = 0; i < iConstraints; ++i)
+        m_parts[m_islandParts[m_itemIslands[uItem++]]]->m_constraints.push_back(ppConstraints[i]);
     return true;
 }
 
@@ -240,7 +290,7 @@ int IslandSolver::FindStop(const btContactSolverInfo& info)
             btScalar fResidual = 0.f;
             if (t < static_cast<int>(part.m_residuals.size()))
                 fResidual = part.m_residuals[t];
-            else if (t < part.m_iMaxIterations) {
+            else if (t < part.m_iMaxIterations && !part.m_bIdle) {
                 fResidual = part.Iterate(t, info, nullptr);
                 ++m_uLateIterations;
             }

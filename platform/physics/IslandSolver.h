@@ -39,9 +39,9 @@ public:
     uint64_t GetLateIterations() const { return m_uLateIterations; }
 
 private:
-    class Part; // one island's solver and its share of the call
+    class Part; // one solver and its share of the call: a run of whole islands
 
-    // Sorts the call's bodies, manifolds and constraints into one part per island, in the
+    // Sorts the call's bodies, manifolds and constraints into parts of whole islands, in the
     // call's order; false when the call cannot be solved island by island.
     bool SplitIntoParts(btCollisionObject** ppBodies, int iBodies, btPersistentManifold** ppManifolds,
                         int iManifolds, btTypedConstraint** ppConstraints, int iConstraints);
@@ -54,8 +54,13 @@ private:
 
     std::vector<std::unique_ptr<Part>> m_parts; // kept between calls for their pools
     size_t m_uParts = 0;                        // parts in use in this call
-    std::vector<int> m_islandTags;              // the island tag of each part in use
-    std::vector<std::pair<const btCollisionObject*, size_t>> m_kinematic; // kinematic bodies met, with their part
+    static constexpr size_t kMaxParts = 8; // a few more than the runner's threads, for balance
+
+    std::vector<int> m_islandTags;          // the tag of each island of the call, in its order
+    std::vector<int> m_islandCosts;         // each island's bodies, contacts and joints, weighed
+    std::vector<size_t> m_islandParts;      // the part each island goes to
+    std::vector<size_t> m_itemIslands;      // the island of each body, manifold and constraint, in the call's order
+    std::vector<std::pair<const btCollisionObject*, size_t>> m_kinematic; // kinematic bodies met, with their island
     uint64_t m_uSplitCalls = 0;
     uint64_t m_uWholeCalls = 0;
     uint64_t m_uLateIterations = 0;
