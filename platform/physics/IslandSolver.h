@@ -7,13 +7,14 @@
 // body, which no row moves), so an island's rows work out the same whatever else is in the
 // batch, row for row. The one thing the islands share is when the iterations stop: Bullet
 // stops the whole batch at the first iteration after which every row's change is within the
-// residual threshold. Each island is set up and iterated by its own solver until it would stop
-// on its own; then the batch's stopping iteration is found from the islands' residuals, and an
-// island that stopped sooner is iterated on until then. When that cannot be known (an island
-// stopped its penetration passes sooner than the rest and its next passes would not all do
-// nothing, a residual is not a number, a kinematic body is in two islands, the order is
-// shuffled), the islands' work is dropped before anything is written back and the batch is
-// solved whole, as Bullet does.
+// residual threshold. The batch's islands go to a few parts (runs of whole islands, each a
+// batch of its own); each part is set up and iterated by its own solver until it would stop on
+// its own; then the batch's stopping iteration is found from the parts' residuals, and a part
+// that stopped sooner is iterated on until then. When that cannot be known (a part stopped its
+// penetration passes sooner than the rest and its next passes would not all do nothing, a
+// residual is not a number, a kinematic body is in two islands, the order is shuffled), the
+// parts' work is dropped before anything is written back and the batch is solved whole, as
+// Bullet does: the set-up only writes what it works out again the same from the same bodies.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
