@@ -115,7 +115,12 @@ void VA2VehicleSDK::FinishDriveStep()
         if (!pWheel)
             continue;
         pWheel->m_stepResults = m_wheelQueryResults[i];
-        pWheel->m_raycastHit = m_raycastResults[i].hasBlock ? m_raycastResults[i].block : Vehicle::PxRaycastHit();
+        // assigned straight from the hit or a fresh one: a conditional expression would
+        // build a temporary copy first (this runs on the main thread for every car)
+        if (m_raycastResults[i].hasBlock)
+            pWheel->m_raycastHit = m_raycastResults[i].block;
+        else
+            pWheel->m_raycastHit = Vehicle::PxRaycastHit();
         pWheel->ApplySuspensionHit();
     }
     UpdateGroundContact();

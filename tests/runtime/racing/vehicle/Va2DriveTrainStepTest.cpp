@@ -13,6 +13,7 @@
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
 #include "runtime/racing/vehicle/Va2InputFilter.h"
+#include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 using namespace Brenmor;
 
@@ -211,6 +212,49 @@ TEST(Va2DriveTrainGroundContact, MeansOfFourHitsAndTheChassisInTheAir)
         EXPECT_EQ(g.fMeanHeight, before.fMeanHeight);
         EXPECT_EQ(g.fMeanDistance, before.fMeanDistance);
         EXPECT_EQ(g.vMeanNormal.z, before.vMeanNormal.z);
+    }
+}
+
+// After each step every wheel holds its own ray's hit, field by field; once its ray finds
+// nothing (the car lifted clear of the ground) it holds no hit at all, not the last one.
+TEST(Va2DriveTrainWheelHits, EachWheelHoldsItsRaysHitOrNone)
+{
+    Va2Test::BuiltCar car;
+    Math::Matrix34 pose;
+    pose.translation = {50.f, 0.f, 0.75f}; // left wheels on gravel, right ones on tarmac
+    car.m_pCar->SetLocalTransform(pose);
+    ASSERT_EQ(car.Start(), 0);
+    car.Run(150, 0.f);
+    for (int i = 0; i < VA2VehicleSDK::kWheelCount; ++i) {
+        SCOPED_TRACE(i);
+        const Va2PhysicWheel* pWheel = car.m_pSDK->m_apWheels[i];
+        ASSERT_NE(pWheel, nullptr);
+        const Vehicle::PxRaycastQueryResult& ray = car.m_pSDK->m_raycastResults[i];
+        ASSERT_TRUE(ray.hasBlock);
+        const Vehicle::PxRaycastHit& hit = pWheel->m_raycastHit;
+        EXPECT_TRUE(hit.valid);
+        EXPECT_EQ(hit.actor, ray.block.actor);
+        EXPECT_EQ(hit.material, ray.block.material);
+        EXPECT_EQ(hit.faceIndex, ray.block.faceIndex);
+        EXPECT_EQ(hit.distance, ray.block.distance);
+        EXPECT_EQ(hit.position.x, ray.block.position.x);
+        EXPECT_EQ(hit.position.z, ray.block.position.z);
+        EXPECT_EQ(hit.normal.z, ray.block.normal.z);
+        EXPECT_EQ(hit.queryFilterData.word1, ray.block.queryFilterData.word1);
+    }
+    Math::Matrix34 lifted = car.Chassis()->GetGlobalPose();
+    lifted.translation.z += 5.f;
+    car.Chassis()->SetGlobalPose(lifted);
+    car.Step(0.f);
+    const Vehicle::PxRaycastHit none;
+    for (int i = 0; i < VA2VehicleSDK::kWheelCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(car.m_pSDK->m_raycastResults[i].hasBlock);
+        const Vehicle::PxRaycastHit& hit = car.m_pSDK->m_apWheels[i]->m_raycastHit;
+        EXPECT_FALSE(hit.valid);
+        EXPECT_EQ(hit.actor, none.actor);
+        EXPECT_EQ(hit.material, none.material);
+        EXPECT_EQ(hit.distance, none.distance);
     }
 }
 
