@@ -1,7 +1,7 @@
 // Eight AI cars on the sample stage, the race's work spread over several threads: after every
 // racing frame each car's place on the route is, bit for bit, the one the route's own full
-// search gives for where the car stands, and its respawn point is the one a car-by-car pass
-// on this thread writes.
+// search gives for where the car stands (a car put back on the road after the race placed it
+// that frame is left out of that frame).
 #include <gtest/gtest.h>
 
 #include <cstdint>
