@@ -1,9 +1,12 @@
 // The skid marks' shared vertex buffer over a long drive: wheels of several cars lay strips
 // whose strength rises and falls, break in the air, run backwards, skip frames, wrap their
-// rings round and fade out at every age. After every frame the buffer the renderer leaves
-// must hold, bit for bit, what the original way of laying it wrote: every active quad of
-// the pools handed in, in order, each as two triangles (0, 1, 2) (0, 2, 3) of its corners
-// and texture coordinates, in the colour its alpha gives, until the buffer is full.
+// rings round and fade out at every age, with frames of any length, paused ones, frames
+// drawn twice or not at all, fade times changed and wheels restarted on the way. After
+// every rebuild the buffer the renderer leaves must hold, bit for bit, what the original
+// way of laying it wrote: every active quad of the pools handed in, in order, each as two
+// triangles (0, 1, 2) (0, 2, 3) of its corners and texture coordinates, in the colour its
+// alpha gives, until the buffer is full. And every mark must fade, frame after frame, to
+// the alpha bits the original fade gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +43,7 @@ uint32_t ReferenceColor(float fAlpha)
 
 // The buffer laid from nothing, field by field, as the renderer first did it; the count of
 // vertices laid.
-uint32_t LayReference(const std::vector<const Va2SkidMarks*>& pools, std::vector<Va2SkidMarkVertex>& vertices)
+uint32_t LayReference(const std::vector<Va2SkidMarks*>& pools, std::vector<Va2SkidMarkVertex>& vertices)
 {
     static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
     uint32_t n = 0;
@@ -130,9 +133,24 @@ TEST(Va2SkidMarksBuffer, OverALongDriveTheBufferIsTheOriginalLayingBitForBit)
         std::vector<Va2SkidMarkVertex> reference(pRenderer->GetMaxVertices());
         uint32_t uMostVertices = 0;
         int iWrites = 0, iDeaths = 0, iWraps = 0;
+        std::vector<Va2SkidMarks*> stepped; // handed in since the last rebuild, in order
+        float t = 0.f;
         for (int iFrame = 0; iFrame < c.iFrames && !HasFatalFailure(); ++iFrame) {
-            const float t = static_cast<float>(iFrame) * kDt;
-            std::vector<const Va2SkidMarks*> stepped;
+            // frames of 1/120 s to 1/30 s, now and then a paused one
+            const float dt = iFrame % 211 == 0 ? 0.f : kDt * (0.5f + 0.25f * static_cast<float>(std::rand() % 7));
+            t += dt;
+            if (iFrame == c.iFrames / 3) {
+                // the fade time changes under quads laid with the old one
+                for (int w = 0; w < c.iWheels; w += 2)
+                    wheels[static_cast<size_t>(w)].pMarks->m_fFadeOutTime *= 0.5f;
+            }
+            if (!c.bFillsTheBuffer && iFrame % 701 == 350) {
+                // a wheel restarts: its pool is made again, its marks are gone
+                Va2SkidMarks& marks = *wheels[static_cast<size_t>(iFrame % c.iWheels)].pMarks;
+                marks.Stop(QorTest::EditModeScope::Context());
+                ASSERT_EQ(marks.Start(QorTest::EditModeScope::Context()), 0);
+                stepped.erase(std::remove(stepped.begin(), stepped.end(), &marks), stepped.end());
+            }
             for (int w = 0; w < c.iWheels; ++w) {
                 Wheel& wheel = wheels[static_cast<size_t>(w)];
                 Va2SkidMarks& marks = *wheel.pMarks;
@@ -144,7 +162,7 @@ TEST(Va2SkidMarksBuffer, OverALongDriveTheBufferIsTheOriginalLayingBitForBit)
                 if (std::sin(0.05f * t + 2.f * fw) > 0.97f)
                     fSpeed = -4.f;
                 wheel.fHeading += 0.01f * std::sin(0.2f * t + fw);
-                wheel.vPos = wheel.vPos + Vector3(std::cos(wheel.fHeading), std::sin(wheel.fHeading), 0.f) * (fSpeed * kDt);
+                wheel.vPos = wheel.vPos + Vector3(std::cos(wheel.fHeading), std::sin(wheel.fHeading), 0.f) * (fSpeed * dt);
                 wheel.vPos.z = 2.f * std::sin(0.01f * wheel.vPos.x) + std::cos(0.013f * wheel.vPos.y);
                 // the slide swells and dies away, with noise: strong, faint and no marks
                 const float fSlide = std::sin(0.7f * t + 1.3f * fw);
@@ -157,34 +175,63 @@ TEST(Va2SkidMarksBuffer, OverALongDriveTheBufferIsTheOriginalLayingBitForBit)
                 marks.m_vContactPoint = wheel.vPos;
                 wheel.pWheel->m_stepResults.isInAir = std::sin(0.13f * t + 3.f * fw) > 0.95f;
                 const int iBefore = marks.m_iCurrentQuad;
+                // the fade as first written, on a copy: every quad not laid this frame must
+                // come out of the step with these very alpha bits and activity
+                std::vector<Va2SkidMarkQuad> faded(marks.m_pQuads.get(), marks.m_pQuads.get() + marks.m_iQuadCount);
                 int iActiveBefore = 0;
-                for (int i = 0; i < marks.m_iQuadCount; ++i)
-                    iActiveBefore += marks.m_pQuads[i].m_bActive;
-                marks.Step(kDt);
+                for (Va2SkidMarkQuad& quad : faded) {
+                    iActiveBefore += quad.m_bActive;
+                    if (!quad.m_bActive || !(dt > 0.f))
+                        continue;
+                    quad.m_fAlpha -= dt * quad.m_fFadeRate;
+                    if (!(quad.m_fAlpha > 0.f))
+                        quad.m_bActive = false;
+                }
+                marks.Step(dt);
                 int iActiveAfter = 0;
-                for (int i = 0; i < marks.m_iQuadCount; ++i)
-                    iActiveAfter += marks.m_pQuads[i].m_bActive;
+                for (int i = 0; i < marks.m_iQuadCount; ++i) {
+                    const Va2SkidMarkQuad& quad = marks.m_pQuads[i];
+                    const Va2SkidMarkQuad& expected = faded[static_cast<size_t>(i)];
+                    iActiveAfter += quad.m_bActive;
+                    const bool bBit = ((marks.m_pActiveBits[static_cast<size_t>(i / 64)] >> (i % 64)) & 1u) != 0;
+                    ASSERT_EQ(bBit, quad.m_bActive) << "frame " << iFrame << " wheel " << w << " quad " << i;
+                    if (quad.m_uRevision != expected.m_uRevision)
+                        continue; // laid this frame
+                    ASSERT_EQ(quad.m_bActive, expected.m_bActive) << "frame " << iFrame << " wheel " << w << " quad " << i;
+                    if (quad.m_bActive)
+                        ASSERT_EQ(std::memcmp(&quad.m_fAlpha, &expected.m_fAlpha, sizeof(float)), 0)
+                            << "frame " << iFrame << " wheel " << w << " quad " << i;
+                }
                 iDeaths += iActiveAfter < iActiveBefore;
                 iWraps += marks.m_iCurrentQuad < iBefore;
-                stepped.push_back(&marks);
+                if (std::find(stepped.begin(), stepped.end(), &marks) == stepped.end())
+                    stepped.push_back(&marks);
             }
+            if (iFrame % 17 == 5)
+                continue; // not drawn: the next rebuild takes two frames' changes
             pRenderer->RebuildVertices();
             iWrites += pRenderer->GetWrittenVertexCount() > 0;
             const uint32_t uCount = LayReference(stepped, reference);
+            stepped.clear();
             ASSERT_EQ(pRenderer->GetVertexCount(), uCount) << "frame " << iFrame;
             uMostVertices = std::max(uMostVertices, uCount);
-            if (std::memcmp(pRenderer->GetVertices().data(), reference.data(), uCount * sizeof(Va2SkidMarkVertex)) == 0)
-                continue;
-            for (uint32_t i = 0; i < uCount; ++i)
-                ASSERT_EQ(std::memcmp(&pRenderer->GetVertices()[i], &reference[i], sizeof(Va2SkidMarkVertex)), 0)
-                    << "frame " << iFrame << " vertex " << i << ": " << pRenderer->GetVertices()[i].x << " "
-                    << pRenderer->GetVertices()[i].u << " " << std::hex << pRenderer->GetVertices()[i].uColor
-                    << " against " << reference[i].x << " " << reference[i].u << " " << reference[i].uColor;
+            if (std::memcmp(pRenderer->GetVertices().data(), reference.data(), uCount * sizeof(Va2SkidMarkVertex)) != 0) {
+                for (uint32_t i = 0; i < uCount; ++i)
+                    ASSERT_EQ(std::memcmp(&pRenderer->GetVertices()[i], &reference[i], sizeof(Va2SkidMarkVertex)), 0)
+                        << "frame " << iFrame << " vertex " << i << ": " << pRenderer->GetVertices()[i].x << " "
+                        << pRenderer->GetVertices()[i].u << " " << std::hex << pRenderer->GetVertices()[i].uColor
+                        << " against " << reference[i].x << " " << reference[i].u << " " << reference[i].uColor;
+            }
+            if (iFrame % 29 == 7) {
+                // drawn twice: the second rebuild has no pool handed in and draws nothing
+                pRenderer->RebuildVertices();
+                ASSERT_EQ(pRenderer->GetVertexCount(), 0u) << "frame " << iFrame;
+            }
         }
         // the drive went through what it is for
-        EXPECT_GT(iWraps, c.iWheels);
+        EXPECT_GE(iWraps, c.iWheels);
         EXPECT_GT(iDeaths, 100);
-        EXPECT_GT(iWrites, c.iFrames / 2);
+        EXPECT_GT(iWrites, c.iFrames / 3);
         if (c.bFillsTheBuffer)
             EXPECT_GT(uMostVertices + 6, pRenderer->GetMaxVertices());
         else
