@@ -115,7 +115,14 @@ btScalar IslandSolver::solveGroup(btCollisionObject** ppBodies, int iBodies, btP
 {
     m_uParts = 0;
     m_islandTags.clear();
-    const bool bSplit = iBodies >= 2 && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER) && info.m_numIterations > 0 &&
+    // Each island's bodies come one after the other: a call of one car and a loose part or
+    // two is not worth the threads' hand-over.
+    size_t uRuns = 0;
+    for (int i = 0; i < iBodies && uRuns < kMinIslands; ++i)
+        if (i == 0 || ppBodies[i]->getIslandTag() != ppBodies[i - 1]->getIslandTag())
+            ++uRuns;
+    const bool bSplit = uRuns >= kMinIslands && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER) &&
+                        info.m_numIterations > 0 &&
                         SplitIntoParts(ppBodies, iBodies, ppManifolds, iManifolds, ppConstraints, iConstraints) &&
                         m_uParts >= 2;
     if (!bSplit) {

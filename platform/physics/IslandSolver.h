@@ -32,8 +32,8 @@ public:
                         int iManifolds, btTypedConstraint** ppConstraints, int iConstraints,
                         const btContactSolverInfo& info, btIDebugDraw* pDrawer, btDispatcher* pDispatcher) override;
 
-    // Calls with two islands or more that were solved island by island, and those solved
-    // whole (a kinematic body in two islands, or a stop the islands could not tell).
+    // Calls of three islands or more that were solved island by island, and those solved
+    // whole (a kinematic body in two islands, or a stop the parts could not tell).
     uint64_t GetSplitCalls() const { return m_uSplitCalls; }
     uint64_t GetWholeCalls() const { return m_uWholeCalls; }
     // Iterations an island ran after it would have stopped on its own, for the rest of its call.
@@ -55,7 +55,8 @@ private:
 
     std::vector<std::unique_ptr<Part>> m_parts; // kept between calls for their pools
     size_t m_uParts = 0;                        // parts in use in this call
-    static constexpr size_t kMaxParts = 8; // a few more than the runner's threads, for balance
+    static constexpr size_t kMinIslands = 3; // fewer go Bullet's way whole
+    static constexpr size_t kMaxParts = 8;   // a few more than the runner's threads, for balance
 
     std::vector<int> m_islandTags;          // the tag of each island of the call, in its order
     std::vector<int> m_islandCosts;         // each island's bodies, contacts and joints, weighed
