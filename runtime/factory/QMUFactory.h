@@ -155,6 +155,9 @@ public:
         return it == m_elements.end() ? -1 : static_cast<int>(std::distance(m_elements.begin(), it));
     }
     const ElementMap& GetElements() const { return m_elements; }
+    // Changes whenever elements are added or cleared: pointers to the elements, taken in
+    // name order at one revision, are still every element in that order while it holds.
+    uint64_t GetRevision() const { return m_uRevision; }
     // The name enumeration: one enumerator (value, name) per element in name order,
     // closed by "The end" like every enumeration table.
     const std::vector<Brenmor::Core::StringEnumerator>& GetEnumerators() const { return m_enumerators; }
@@ -202,8 +205,10 @@ private:
         return ""; // other keys are never elements
     }
 
+    // (follows every change of the elements)
     void RebuildEnumeration(bool bWithNone)
     {
+        ++m_uRevision;
         m_enumerators.clear();
         int32_t iValue = 0;
         if (bWithNone)
@@ -218,4 +223,5 @@ private:
     std::string m_sPath;
     std::vector<std::string> m_readableGlobals;
     ElementMap m_elements;
+    uint64_t m_uRevision = 0;
 };

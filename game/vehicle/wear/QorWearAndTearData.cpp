@@ -113,13 +113,6 @@ bool MechaPartLife::Build(const LuaObject& table, const StringId& name)
     return true;
 }
 
-float MechaPartLife::GetLifeRatio() const
-{
-    if (!(m_fLife > 0.f))
-        return 1.f; // only a part built by hand can lack life: it counts as worn out
-    return std::min(m_fUsedLife / m_fLife, 1.f);
-}
-
 bool MechaPartLife::SetLifeRatio(float fRatio)
 {
     const float fUsed = fRatio * m_fLife;

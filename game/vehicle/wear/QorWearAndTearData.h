@@ -4,6 +4,7 @@
 // each modifier, and the tyre wear factors by surface. Each is built from one Lua table of
 // its file; an element whose table is damaged is refused whole (logged), never half read.
 // Format: docs/wear-and-tear.md.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,8 +31,13 @@ struct MechaPartLife {
 
     bool Build(const Brenmor::Core::LuaObject& table, const Brenmor::StringId& name);
 
-    // m_fUsedLife / m_fLife, at most 1.
-    float GetLifeRatio() const;
+    // m_fUsedLife / m_fLife, at most 1 (inline: the wear manager asks every part each frame).
+    float GetLifeRatio() const
+    {
+        if (!(m_fLife > 0.f))
+            return 1.f; // only a part built by hand can lack life: it counts as worn out
+        return std::min(m_fUsedLife / m_fLife, 1.f);
+    }
     // Used life = ratio x life within 0..life; broken when the whole life is used. Answers
     // whether the part is broken.
     bool SetLifeRatio(float fRatio);

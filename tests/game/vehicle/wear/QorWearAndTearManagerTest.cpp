@@ -842,3 +842,36 @@ TEST_F(WearManagerTest, OnlyNewWearOrValuesPutBackMakeTheModifiersApplyAgain)
     }
     m_pWear->Stop(Context());
 }
+
+// Parts added after a feed, or put in place of the loaded ones, are the ones the next frame
+// reads, even when no part that was fed changed (engine built at 400 N m, its modifier 0.4:
+// 400 x (1 - 0.4 x the sum of the engine parts' ratios)).
+TEST_F(WearManagerTest, PartsAddedOrReplacedAfterAFeedAreReadAtTheNextFrame)
+{
+    MakeManager();
+    ASSERT_EQ(Init(), 0);
+    VA2VehicleSDK* pSDK = GameServices::GetComponent<VA2VehicleSDK>(m_pCar->Get());
+    pSDK->SetEnginePeakTorque(400.f);
+    ASSERT_EQ(m_pWear->Start(Context()), 0);
+    Part("Engine").SetLifeRatio(0.5f);
+    ASSERT_EQ(m_pWear->Manage(Context()), 0);
+    ASSERT_FLOAT_EQ(pSDK->GetEnginePeakTorque(), 320.f);
+
+    MechaPartLife* pTurbo = WearTest::AddPart(*m_pWear, "Turbo", 100.f, QorRepairType::Engine, MechaPartLife::kNoWheel,
+                                              {QorDynaWatModifier::EnginePeakTorque}, {1.f});
+    ASSERT_NE(pTurbo, nullptr);
+    pTurbo->SetLifeRatio(0.5f);
+    ASSERT_EQ(m_pWear->Manage(Context()), 0);
+    ASSERT_FLOAT_EQ(pSDK->GetEnginePeakTorque(), 240.f) << "the added part's half counts too";
+
+    m_pWear->m_MechaPartLifeFactory.Clear();
+    for (const char* pName : {"Engine", "Turbo"}) {
+        MechaPartLife* pPart = WearTest::AddPart(*m_pWear, pName, 100.f, QorRepairType::Engine,
+                                                 MechaPartLife::kNoWheel, {QorDynaWatModifier::EnginePeakTorque}, {1.f});
+        ASSERT_NE(pPart, nullptr);
+        pPart->SetLifeRatio(0.125f);
+    }
+    ASSERT_EQ(m_pWear->Manage(Context()), 0);
+    EXPECT_FLOAT_EQ(pSDK->GetEnginePeakTorque(), 360.f) << "two new parts an eighth worn each";
+    m_pWear->Stop(Context());
+}
