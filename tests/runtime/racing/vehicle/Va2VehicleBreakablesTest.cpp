@@ -462,6 +462,24 @@ TEST_F(Va2VehicleBreakablesScenario, AFrameReachesEveryPartFromFirstToLast)
     }
 }
 
+// A part added after frames have run is reached by the next frame like the loaded ones.
+TEST_F(Va2VehicleBreakablesScenario, APartAddedAfterFramesIsReachedByTheNextFrame)
+{
+    StartBreakables();
+    NextFrame();
+    auto pAdded = std::make_unique<BreakableData>();
+    BreakableData* pRaw = pAdded.get();
+    ASSERT_TRUE(m_pBreakables->m_parts.AddElement(StringId("Added_Part"), std::move(pAdded)));
+    for (const auto& [name, pPart] : m_pBreakables->m_parts.GetElements())
+        pPart->bHitThisFrame = true;
+    NextFrame();
+    for (const auto& [name, pPart] : m_pBreakables->m_parts.GetElements()) {
+        SCOPED_TRACE(name.c_str());
+        EXPECT_FALSE(pPart->bHitThisFrame);
+    }
+    EXPECT_FALSE(pRaw->bHitThisFrame);
+}
+
 TEST_F(Va2VehicleBreakablesScenario, DamageWaitsWhileBreakablesAreOff)
 {
     StartBreakables();
