@@ -9,7 +9,6 @@
 
 #include "platform/core/Log.h"
 #include "platform/physics/CollisionMesh.h"
-#include "platform/physics/IslandSolver.h"
 #include "platform/physics/MeshRayGroup.h"
 #include "platform/physics/PhysicalMaterial.h"
 #include "platform/physics/SceneBroadphase.h"
@@ -116,7 +115,7 @@ PhysicsScene::PhysicsScene()
     m_pConfig = std::make_unique<btDefaultCollisionConfiguration>();
     m_pDispatcher = std::make_unique<SceneDispatcher>(m_pConfig.get());
     m_pBroadphase = std::make_unique<SceneBroadphase>();
-    m_pSolver = std::make_unique<IslandSolver>(); // islands of one call solved side by side
+    m_pSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_pWorld = std::make_unique<SceneWorld>(m_pDispatcher.get(), m_pBroadphase.get(), m_pSolver.get(), m_pConfig.get());
     m_pWorld->setGravity(ToBt(m_vGravity));
     // The rule keeps nothing of its own: one serves every scene.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/core/ParallelRunner.h"
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/SceneDispatcher.h"
 #include "platform/physics/SameBits.h"
@@ -134,41 +133,6 @@ void SceneWorld::RefreshWakeable()
             m_wakeable.push_back(m_collisionObjects[i]);
 }
 
-namespace {
-
-// Fewer items than this are done on the calling thread: handing them out costs more.
-constexpr size_t kMinSideBySide = 4;
-
-template <class Job>
-void ForEach(size_t uCount, Job&& job)
-{
-    if (uCount >= kMinSideBySide) {
-        Core::ParallelRunner::Shared().Run(uCount, job);
-        return;
-    }
-    for (size_t i = 0; i < uCount; ++i)
-        job(i);
-}
-
-} // namespace
-
-void SceneWorld::ComputeBounds(const btCollisionObject* pObject, btVector3& minAabb, btVector3& maxAabb) const
-{
-    pObject->getCollisionShape()->getAabb(pObject->getWorldTransform(), minAabb, maxAabb);
-    const btVector3 contactThreshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
-    minAabb -= contactThreshold;
-    maxAabb += contactThreshold;
-    if (m_dispatchInfo.m_useContinuous && pObject->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
-        !pObject->isStaticOrKinematicObject()) {
-        btVector3 minAabb2, maxAabb2;
-        pObject->getCollisionShape()->getAabb(pObject->getInterpolationWorldTransform(), minAabb2, maxAabb2);
-        minAabb2 -= contactThreshold;
-        maxAabb2 += contactThreshold;
-        minAabb.setMin(minAabb2);
-        maxAabb.setMax(maxAabb2);
-    }
-}
-
 void SceneWorld::updateAabbs()
 {
     if (m_forceUpdateAllAabbs) {
@@ -176,21 +140,9 @@ void SceneWorld::updateAabbs()
         return;
     }
     RefreshWakeable();
-    m_moved.clear();
     for (btCollisionObject* pObject : m_wakeable)
         if (pObject->isActive())
-            m_moved.push_back(pObject);
-    m_bounds.resize(2 * m_moved.size());
-    ForEach(m_moved.size(), [this](size_t i) { ComputeBounds(m_moved[i], m_bounds[2 * i], m_bounds[2 * i + 1]); });
-    for (size_t i = 0; i < m_moved.size(); ++i) {
-        btCollisionObject* pObject = m_moved[i];
-        const btVector3& minAabb = m_bounds[2 * i];
-        const btVector3& maxAabb = m_bounds[2 * i + 1];
-        if (pObject->isStaticObject() || (maxAabb - minAabb).length2() < btScalar(1e12))
-            m_broadphasePairCache->setAabb(pObject->getBroadphaseHandle(), minAabb, maxAabb, m_dispatcher1);
-        else
-            updateSingleAabb(pObject); // Bullet's own handling of a runaway box
-    }
+            updateSingleAabb(pObject);
 }
 
 void SceneWorld::UpdatePlacedBounds(btCollisionObject* pObject)
@@ -229,49 +181,25 @@ bool IsZero(const btVector3& v) { return v.x() == 0.f && v.y() == 0.f && v.z() =
 
 void SceneWorld::predictUnconstraintMotion(btScalar fStep)
 {
-    // each body damps and predicts its own speeds and pose: side by side
-    ForEach(static_cast<size_t>(m_nonStaticRigidBodies.size()), [this, fStep](size_t i) {
-        btRigidBody* pBody = m_nonStaticRigidBodies[static_cast<int>(i)];
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* pBody = m_nonStaticRigidBodies[i];
         if (pBody->isStaticOrKinematicObject())
-            return;
+            continue;
         if (pBody->getActivationState() == ISLAND_SLEEPING && IsZero(pBody->getLinearVelocity()) &&
             IsZero(pBody->getAngularVelocity()))
-            return;
+            continue;
         pBody->applyDamping(fStep);
         pBody->predictIntegratedTransform(fStep, pBody->getInterpolationWorldTransform());
-    });
-}
-
-bool SceneWorld::AnyCcdThreshold() const
-{
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0.f)
-            return true;
-    return false;
-}
-
-void SceneWorld::integrateTransforms(btScalar fStep)
-{
-    if (m_applySpeculativeContactRestitution || AnyCcdThreshold()) {
-        btDiscreteDynamicsWorld::integrateTransforms(fStep);
-        return;
     }
-    ForEach(static_cast<size_t>(m_nonStaticRigidBodies.size()), [this, fStep](size_t i) {
-        btRigidBody* pBody = m_nonStaticRigidBodies[static_cast<int>(i)];
-        pBody->setHitFraction(1.f);
-        if (pBody->isActive() && !pBody->isStaticOrKinematicObject()) {
-            btTransform predicted;
-            pBody->predictIntegratedTransform(fStep, predicted);
-            pBody->proceedToTransform(predicted);
-        }
-    });
 }
 
 void SceneWorld::createPredictiveContacts(btScalar fStep)
 {
-    if (AnyCcdThreshold()) {
-        btDiscreteDynamicsWorld::createPredictiveContacts(fStep);
-        return;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        if (m_nonStaticRigidBodies[i]->getCcdSquareMotionThreshold() != 0.f) {
+            btDiscreteDynamicsWorld::createPredictiveContacts(fStep);
+            return;
+        }
     }
     releasePredictiveContacts();
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)

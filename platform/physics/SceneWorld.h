@@ -21,10 +21,7 @@ public:
     void addCollisionObject(btCollisionObject* pObject, int iGroup, int iMask) override;
     void removeCollisionObject(btCollisionObject* pObject) override;
 
-    // New bounds for the awake objects (all of them when forced), in the world's order. The
-    // boxes only read each object's own shape and transforms: they are worked out side by
-    // side on the shared runner, then handed to the broadphase one by one in the world's
-    // order, as Bullet's pass hands them (its tree and pair order depend on that order).
+    // New bounds for the awake objects (all of them when forced), in the world's order.
     void updateAabbs() override;
     // New bounds for an object just placed by hand: Bullet's updateSingleAabb, which for a
     // moving body widens the box of its world transform by the box of its interpolation
@@ -47,14 +44,8 @@ protected:
     void saveKinematicState(btScalar fStep) override;
     // Bullet damps and predicts every moving body, asleep or not. A sleeping body at rest
     // keeps its speeds (zero, damped, is zero) and nothing reads the prediction before the
-    // body is woken and predicted again, so it is passed over. Each body's prediction reads
-    // only its own state: the bodies are predicted side by side on the shared runner.
+    // body is woken and predicted again, so it is passed over.
     void predictUnconstraintMotion(btScalar fStep) override;
-    // Bullet's integration of the awake moving bodies: each body's new pose comes from its own
-    // pose and speeds alone, so the bodies are moved side by side on the shared runner. A
-    // body with a motion threshold for continuous collision sweeps the world on the way, and
-    // then Bullet's own pass runs instead.
-    void integrateTransforms(btScalar fStep) override;
     // Only a body with a motion threshold for continuous collision can make a predictive
     // contact; the scene sets none (it sweeps fast bodies itself), and then Bullet's pass
     // predicts every awake body only to throw the prediction away.
@@ -62,14 +53,6 @@ protected:
 
 private:
     void RefreshWakeable();
-    // Whether some moving body has a motion threshold for continuous collision.
-    bool AnyCcdThreshold() const;
-    // updateSingleAabb's box for an object, without handing it to the broadphase.
-    void ComputeBounds(const btCollisionObject* pObject, btVector3& minAabb, btVector3& maxAabb) const;
-
-    // The objects whose boxes this step's updateAabbs renews, and their new boxes (min, max).
-    std::vector<btCollisionObject*> m_moved;
-    std::vector<btVector3> m_bounds;
 
     std::vector<btCollisionObject*> m_wakeable; // the world's objects but those StaysAsleep, in its order
     bool m_bWakeableStale = true;               // an object came or went since the list was made

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/core/ParallelRunner.h"
 #include "platform/engine/GameContext.h"
 #include "platform/math/CatmullSpline.h"
 #include "platform/math/Matrix34.h"
@@ -348,26 +347,6 @@ void Va2AiMgr::SelectModes()
     }
 }
 
-bool Va2AiMgr::DriversApart() const
-{
-    for (int i = 0; i < m_iDriverCount; ++i) {
-        const Va2AiDriver* pDriver = m_apDrivers[i];
-        if (!pDriver)
-            continue;
-        const Va2Vehicle* pVehicle = pDriver->GetVehicle();
-        for (int j = i + 1; j < m_iDriverCount; ++j) {
-            const Va2AiDriver* pOther = m_apDrivers[j];
-            if (!pOther)
-                continue;
-            if (pOther == pDriver || (pVehicle && pOther->GetVehicle() == pVehicle) ||
-                (pDriver->GetController() && pOther->GetController() == pDriver->GetController()) ||
-                (pDriver->m_iForecastIndex >= 0 && pOther->m_iForecastIndex == pDriver->m_iForecastIndex))
-                return false;
-        }
-    }
-    return true;
-}
-
 int Va2AiMgr::Manage(Game::GameContext& context)
 {
     if (context.IsEditMode())
@@ -377,8 +356,6 @@ int Va2AiMgr::Manage(Game::GameContext& context)
     // point and its forecast's pushes: a car driven by a player, a script or a replay keeps
     // its driver's modes and its forecast's motion, and skips the searches along the line.
     bool abDriving[kMaxDrivers] = {};
-    Va2AiDriver* apAiming[kMaxDrivers];
-    size_t uAiming = 0;
     for (int i = 0; i < m_iDriverCount; ++i) {
         Va2AiDriver* pDriver = m_apDrivers[i];
         const Va2VirtualController* pController = pDriver ? pDriver->GetController() : nullptr;
@@ -389,53 +366,18 @@ int Va2AiMgr::Manage(Game::GameContext& context)
                 m_pForeCaster && pDriver ? m_pForeCaster->GetDriverForecast(pDriver->m_iForecastIndex) : nullptr)
             pForecast->m_bDriving = bAims;
         const Va2Vehicle* pVehicle = pDriver ? pDriver->GetVehicle() : nullptr;
-        if (bAims && pVehicle && pDriver->m_pPath && pVehicle->GetOwner() && pDriver->m_pPath->GetSpline())
-            apAiming[uAiming++] = pDriver;
+        if (!bAims || !pVehicle || !pDriver->m_pPath || !pVehicle->GetOwner() || !pDriver->m_pPath->GetSpline())
+            continue;
+        pDriver->m_pPath->Project(pVehicle->GetOwner()->GetPos(), pDriver->m_projection, pVehicle->GetLineTracker());
+        pDriver->PlaceAim(*pDriver->m_pPath->GetSpline(), pDriver->GetForecastDistance());
     }
-    // Each driver's search along its line reads its car and the shared lines and writes only
-    // the driver and its car's line tracker; the path following reads its car, its forecast
-    // and the lines and writes only its PID. Apart, the drivers do both side by side; the
-    // rest (modes, the forecaster, the controllers, the timers that reset or move cars) keeps
-    // the drivers' order on this thread.
-    const bool bApart = DriversApart();
-    auto aim = [&apAiming](size_t k) {
-        Va2AiDriver& driver = *apAiming[k];
-        const Va2Vehicle& vehicle = *driver.GetVehicle();
-        driver.m_pPath->Project(vehicle.GetOwner()->GetPos(), driver.m_projection, vehicle.GetLineTracker());
-        driver.PlaceAim(*driver.m_pPath->GetSpline(), driver.GetForecastDistance());
-    };
-    if (bApart)
-        Core::ParallelRunner::Shared().Run(uAiming, aim);
-    else
-        for (size_t k = 0; k < uAiming; ++k)
-            aim(k);
     if (m_pForeCaster)
         m_pForeCaster->Update();
-
-    DriveOutput aAlongPath[kMaxDrivers];
-    bool abAlongPath[kMaxDrivers] = {};
-    if (bApart) {
-        int aiFollowing[kMaxDrivers];
-        size_t uFollowing = 0;
-        for (int i = 0; i < m_iDriverCount; ++i) {
-            const Va2AiDriver* pDriver = m_apDrivers[i];
-            // the drivers DriveVehicle has follow their line
-            if (abDriving[i] && pDriver->GetController() && pDriver->GetVehicle() &&
-                (pDriver->m_iMode == Va2AiDriver::MODE_RACE || pDriver->m_iMode == Va2AiDriver::MODE_RAIL)) {
-                aiFollowing[uFollowing++] = i;
-                abAlongPath[i] = true;
-            }
-        }
-        Core::ParallelRunner::Shared().Run(uFollowing, [&](size_t k) {
-            const int i = aiFollowing[k];
-            aAlongPath[i] = DriveAlongPath(*m_apDrivers[i]);
-        });
-    }
     for (int i = 0; i < m_iDriverCount; ++i) {
         if (!abDriving[i])
             continue;
         Va2AiDriver* pDriver = m_apDrivers[i];
-        DriveVehicle(*pDriver, abAlongPath[i] ? &aAlongPath[i] : nullptr);
+        DriveVehicle(*pDriver);
         pDriver->UpdateTimers();
     }
     return 0;
@@ -453,7 +395,7 @@ void Va2AiMgr::SetForecastActive(Va2AiDriver& driver, bool bActive)
         pForecast->ProjectOnBorders();
 }
 
-void Va2AiMgr::DriveVehicle(Va2AiDriver& driver, const DriveOutput* pAlongPath)
+void Va2AiMgr::DriveVehicle(Va2AiDriver& driver)
 {
     Va2VirtualController* pController = driver.GetController();
     const Va2Vehicle* pVehicle = driver.GetVehicle();
@@ -481,8 +423,7 @@ void Va2AiMgr::DriveVehicle(Va2AiDriver& driver, const DriveOutput* pAlongPath)
     case Va2AiDriver::MODE_RACE: {
         if (driver.m_iPreviousMode != Va2AiDriver::MODE_RACE && driver.m_iPreviousMode != Va2AiDriver::MODE_START)
             SetForecastActive(driver, true);
-        // (the forecast's state changed above is not what the path following reads)
-        const DriveOutput out = pAlongPath ? *pAlongPath : DriveAlongPath(driver);
+        const DriveOutput out = DriveAlongPath(driver);
         fPedal = out.fPedal;
         fSteering = out.fSteering;
         bHandbrake = out.bHandbrake;

@@ -42,18 +42,16 @@ public:
     // Re-assigns every driver's racing line and borders once the level is ready.
     virtual void RefreshBorders();
     virtual void RefreshBordersForVehicle(int iVehicleIndex);
-    // Hook on the aim point before the forecaster's shift; does nothing here. Called on the
-    // shared runner's threads, several drivers at once: it may touch only that driver.
+    // Hook on the aim point before the forecaster's shift; does nothing here.
     virtual void AdjustAimPoint(Va2AiDriver& driver, Brenmor::Math::Vector3& aimPoint) {}
     // Writes the driver's mode's steering and pedals into its controller.
-    void DriveVehicle(Va2AiDriver& driver) { DriveVehicle(driver, nullptr); }
+    virtual void DriveVehicle(Va2AiDriver& driver);
     virtual void AddVehicle(Va2Vehicle& vehicle);
     virtual void AddObstacle(Brenmor::GameServices::Component& obstacle);
     virtual void AddAttractor(Brenmor::GameServices::Component& attractor);
     virtual void RemoveForecastEntity(Brenmor::GameServices::Component& component);
     virtual void AddVirtualController(Va2VirtualController& controller);
     // m/s the car may take a turn of that radius at (m, either sign); the top speed for 0.
-    // Called on the shared runner's threads, several drivers at once.
     virtual float GetMaxSpeedForRadius(float fRadius, const Va2Vehicle& vehicle) const;
 
     void RemoveVirtualController(Va2VirtualController& controller);
@@ -67,8 +65,6 @@ public:
         float fSteering = 0.f;
         bool bHandbrake = false;
     };
-    // Reads only the driver, its car, its forecast and the shared lines; writes only the
-    // driver's PID: the manager runs the drivers' calls on the shared runner at once.
     DriveOutput DriveAlongPath(Va2AiDriver& driver);
     // Pedal for a target speed (km/h) cut by how hard the forecaster squeezes the car.
     float ComputeSpeedControl(const Va2Vehicle& vehicle, const Va2AISettings& settings, float fSqueeze,
@@ -97,11 +93,6 @@ public:
 
 protected:
     void SelectModes();
-    // DriveVehicle with the path following already worked out for the driver's mode (null: work it out).
-    void DriveVehicle(Va2AiDriver& driver, const DriveOutput* pAlongPath);
-    // Whether every driver's work of a frame is its own: no two drivers share a car (its line
-    // tracker, its controller) or a forecast. Only then do the drivers run side by side.
-    bool DriversApart() const;
     // Gives the driver a line from the path set and hands its borders to the forecaster.
     void AssignLine(Va2AiDriver& driver, bool bCreateForecast);
     void SetForecastActive(Va2AiDriver& driver, bool bActive);

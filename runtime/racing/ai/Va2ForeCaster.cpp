@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
-#include "platform/core/ParallelRunner.h"
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
@@ -272,17 +271,9 @@ void Va2ForeCaster::Update()
         const Va2ForecastEntity* pTwin = FindTwin(*m_apEntities[i]);
         abTwinMoves[i] = pTwin && m_apEntities[i]->m_bEnabled && m_apEntities[i]->MovesAs(*pTwin);
     }
-    // One forecast's update reads its car and its driver's aim and writes only that
-    // forecast: the forecasts are moved side by side.
-    Va2DriverForecast* apForecasts[kMaxDrivers];
-    size_t uForecasts = 0;
     for (const std::unique_ptr<Va2DriverForecast>& pForecast : m_apDrivers)
         if (pForecast)
-            apForecasts[uForecasts++] = pForecast.get();
-    const float fForecastTime = m_fForecastTime;
-    Core::ParallelRunner::Shared().Run(uForecasts, [&apForecasts, fForecastTime](size_t k) {
-        apForecasts[k]->Update(fForecastTime);
-    });
+            pForecast->Update(m_fForecastTime);
     for (int i = 0; i < m_iEntityCount; ++i) {
         Va2ForecastEntity& entity = *m_apEntities[i];
         if (!entity.m_bEnabled)
@@ -294,37 +285,8 @@ void Va2ForeCaster::Update()
         else
             entity.Update(m_fForecastTime);
     }
-    if (m_bDebugDrawForecast) {
-        ApplyEntityInfluences();
-        ApplyBorders(); // its debug text is drawn in slot order
-        return;
-    }
-    // One AI car's pushes read the shared entities and borders and its driver's aim point and
-    // write only that car's forecast: the cars are pushed side by side. The pushes of one car
-    // come only from its own pass, so its border pass can follow at once. The entities an AI
-    // car came near are marked here afterwards.
-    int aiSlots[kMaxDrivers];
-    size_t uSlots = 0;
-    for (int i = 0; i < kMaxDrivers; ++i) {
-        const Va2DriverForecast* pForecast = m_apDrivers[i].get();
-        if (pForecast && pForecast->m_bActive && pForecast->m_bDriving)
-            aiSlots[uSlots++] = i;
-    }
-    EntityMarks aNear[kMaxDrivers];
-    const bool bBorders = m_fBordersWeight > 0.f;
-    Core::ParallelRunner::Shared().Run(uSlots, [&](size_t k) {
-        Va2DriverForecast& forecast = *m_apDrivers[aiSlots[k]];
-        PushByEntities(forecast, aNear[k]);
-        if (bBorders && forecast.m_pLeftBorder && forecast.m_pRightBorder && forecast.GetDriver())
-            ApplyBorders(forecast, aiSlots[k]);
-    });
-    for (size_t k = 0; k < uSlots; ++k) {
-        if (aNear[k].none())
-            continue;
-        for (int i = 0; i < m_iEntityCount; ++i)
-            if (aNear[k][static_cast<size_t>(i)])
-                m_apEntities[i]->m_bStatic = true;
-    }
+    ApplyEntityInfluences();
+    ApplyBorders();
 }
 
 const Va2DriverForecast* Va2ForeCaster::FindTwin(Va2ForecastEntity& entity) const
@@ -352,45 +314,37 @@ void Va2ForeCaster::ApplyEntityInfluences()
     for (const std::unique_ptr<Va2DriverForecast>& pForecast : m_apDrivers) {
         if (!pForecast || !pForecast->m_bActive || !pForecast->m_bDriving)
             continue;
-        EntityMarks near;
-        PushByEntities(*pForecast, near);
-        for (int i = 0; i < m_iEntityCount; ++i)
-            if (near[static_cast<size_t>(i)])
-                m_apEntities[i]->m_bStatic = true;
+        const Vector3 forward = pForecast->GetForwardAxis();
+        for (int i = 0; i < m_iEntityCount; ++i) {
+            Va2ForecastEntity& entity = *m_apEntities[i];
+            if (!entity.m_bEnabled || entity.m_pActor == pForecast->m_pActor)
+                continue;
+            const bool bInFront = (entity.m_vCentre - pForecast->m_vCentre).Dot(forward) >= 0.f;
+            if (bInFront && entity.CanInfluence())
+                ApplyInfluence(*pForecast, entity);
+        }
     }
 }
 
-void Va2ForeCaster::PushByEntities(Va2DriverForecast& forecast, EntityMarks& near) const
-{
-    const Vector3 forward = forecast.GetForwardAxis();
-    for (int i = 0; i < m_iEntityCount; ++i) {
-        const Va2ForecastEntity& entity = *m_apEntities[i];
-        if (!entity.m_bEnabled || entity.m_pActor == forecast.m_pActor)
-            continue;
-        const bool bInFront = (entity.m_vCentre - forecast.m_vCentre).Dot(forward) >= 0.f;
-        if (bInFront && entity.CanInfluence() && ApplyInfluence(forecast, entity))
-            near.set(static_cast<size_t>(i));
-    }
-}
-
-bool Va2ForeCaster::ApplyInfluence(Va2DriverForecast& forecast, const Va2ForecastEntity& entity) const
+void Va2ForeCaster::ApplyInfluence(Va2DriverForecast& forecast, Va2ForecastEntity& entity)
 {
     const Va2AiDriver* pDriver = forecast.GetDriver();
     if (!pDriver)
-        return false;
+        return;
     // Cheap rejection: the two capsules' bounding spheres around the aim point.
     const float fReach = forecast.m_fCapsLength * 0.5f + forecast.m_fCapsRadius + entity.m_fRange + entity.m_fRadius +
                          entity.m_fLength * 0.5f;
     if ((entity.m_vForecastCentre - pDriver->m_vAimPoint).LengthSquared() >= fReach * fReach)
-        return false;
+        return;
     const float fDistance2 = SegmentDistanceSquared2D(forecast.m_avCapsuleEnds[0], forecast.m_avCapsuleEnds[1],
                                                       entity.m_avEnds[0], entity.m_avEnds[1]);
     const float fLimit = entity.m_fRange + forecast.m_fCapsRadius;
     if (fDistance2 >= fLimit * fLimit)
-        return false;
+        return;
+    entity.m_bStatic = true;
     const float fDepth = fLimit - ApproxSqrt(fDistance2);
     if (fDepth <= 0.f)
-        return true;
+        return;
     const float fPush = entity.GetWeight() * fDepth;
     const bool bClockwise = OnClockwiseSide(forecast.m_vForecastCentre + forecast.GetForwardAxis(), forecast.GetUpAxis(),
                                             forecast.m_vForecastCentre, entity.m_vForecastCentre);
@@ -402,30 +356,18 @@ bool Va2ForeCaster::ApplyInfluence(Va2DriverForecast& forecast, const Va2Forecas
         forecast.m_fAvoidanceSide += bClockwise ? -fPush : fPush;
         forecast.m_fAvoidance += fPush;
     }
-    return true;
 }
 
 void Va2ForeCaster::ApplyBorders()
 {
     if (!(m_fBordersWeight > 0.f))
         return;
-    int aiSlots[kMaxDrivers];
-    size_t uSlots = 0;
     for (int i = 0; i < kMaxDrivers; ++i) {
-        const Va2DriverForecast* pForecast = m_apDrivers[i].get();
+        Va2DriverForecast* pForecast = m_apDrivers[i].get();
         if (pForecast && pForecast->m_bActive && pForecast->m_bDriving && pForecast->m_pLeftBorder &&
             pForecast->m_pRightBorder && pForecast->GetDriver())
-            aiSlots[uSlots++] = i;
+            ApplyBorders(*pForecast, i);
     }
-    // One forecast's border search reads the shared borders and its driver's aim point and
-    // writes only that forecast (its projections, its tracker, its pushes): the forecasts are
-    // searched side by side, but for the debug text, which is drawn in slot order.
-    auto apply = [this, &aiSlots](size_t k) { ApplyBorders(*m_apDrivers[aiSlots[k]], aiSlots[k]); };
-    if (m_bDebugDrawForecast)
-        for (size_t k = 0; k < uSlots; ++k)
-            apply(k);
-    else
-        Core::ParallelRunner::Shared().Run(uSlots, apply);
 }
 
 void Va2ForeCaster::ApplyBorders(Va2DriverForecast& forecast, int iIndex)

@@ -2,7 +2,6 @@
 // Predicts, for every AI car, how far its aim point must move sideways to stay between the
 // road borders, keep clear of other cars and obstacles and be drawn towards attractors.
 // Lives on the AI manager's actor; tunable live under "<actor>.Va2ForeCaster".
-#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -88,13 +87,8 @@ public:
     float m_fCapsRadius = 0.f;       // m
 
 protected:
-    using EntityMarks = std::bitset<kMaxEntities>; // by entity index
-    // The push of one entity on one AI car, when their capsules come within range (then true:
-    // the entity is to be marked as touching an AI car).
-    bool ApplyInfluence(Va2DriverForecast& forecast, const Va2ForecastEntity& entity) const;
-    // The pushes of the other capsules on one AI car; the entities that came within its range
-    // are marked in near. Writes only the forecast and near.
-    void PushByEntities(Va2DriverForecast& forecast, EntityMarks& near) const;
+    // The push of one entity on one AI car, when their capsules come within range.
+    void ApplyInfluence(Va2DriverForecast& forecast, Va2ForecastEntity& entity);
     void ApplyBorders(Va2DriverForecast& forecast, int iIndex);
     // The driver forecast of the entity's car, when the entity is a car that has one.
     const Va2DriverForecast* FindTwin(Va2ForecastEntity& entity) const;

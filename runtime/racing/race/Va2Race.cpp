@@ -8,7 +8,6 @@
 #include "platform/audio/IAudioDriver.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
-#include "platform/core/ParallelRunner.h"
 #include "platform/engine/GameContext.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/input/InputManager.h"
@@ -417,21 +416,11 @@ int Va2Race::Manage(Game::GameContext& context)
                 else if (pStats->m_iRank == iLastRank)
                     fLast = GetRemainingDistance(*pStats);
             }
-            // Finding a car on the route (and its respawn point there) reads the shared route
-            // and writes only that car's statistics, line tracker and vehicle: the cars are
-            // placed at once on the runner, the rest follows in registered order.
-            Va2VehicleRaceStats* apPlaced[kMaxVehicles];
-            size_t uPlaced = 0;
-            for (Va2VehicleRaceStats* pStats : m_apRegisteredStats)
-                if (pStats)
-                    apPlaced[uPlaced++] = pStats;
-            const Va2MultiPath* pRoute = m_pMultiPath;
-            Core::ParallelRunner::Shared().Run(uPlaced,
-                                               [pRoute, &apPlaced](size_t i) { pRoute->UpdateRespawnPoint(*apPlaced[i]); });
             for (int i = 0; i < kMaxVehicles; ++i) {
                 Va2VehicleRaceStats* pStats = m_apRegisteredStats[i];
                 if (!pStats)
                     continue;
+                m_pMultiPath->UpdateRespawnPoint(*pStats);
                 if (!pStats->IsFinished() && pStats->m_iRunningTime >= 0)
                     pStats->m_iRunningTime = m_iRaceTime;
                 pStats->m_iElapsed = pStats->m_iRunningTime - pStats->m_iLapStart;

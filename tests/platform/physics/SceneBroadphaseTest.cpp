@@ -13,15 +13,109 @@
 
 #include "platform/physics/SameBits.h"
 #include "platform/physics/SceneBroadphase.h"
-#include "tests/platform/physics/BusyScene.h"
 
 using namespace Brenmor::Physics;
-using BusyScene::World;
-using BusyScene::kSteps;
-using BusyScene::kStep;
-using BusyScene::kPosts;
 
 namespace {
+
+constexpr float kStep = 1.f / 60.f;
+constexpr int kSteps = 600;
+constexpr int kPosts = 12; // per side: a 12 x 12 grid
+
+// One world with its own parts; the broadphase is the only thing that differs.
+struct World {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    std::unique_ptr<btDbvtBroadphase> pBroadphase;
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> pWorld;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+    explicit World(std::unique_ptr<btDbvtBroadphase> pBp) : pBroadphase(std::move(pBp))
+    {
+        pWorld = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, pBroadphase.get(), &solver, &config);
+        pWorld->setGravity(btVector3(0.f, 0.f, -9.81f));
+        pWorld->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+        // as the game has it: only awake bodies get new boxes, so still ones go to the fixed tree
+        pWorld->setForceUpdateAllAabbs(false);
+        Build();
+    }
+
+    ~World()
+    {
+        for (auto& pBody : bodies)
+            pWorld->removeRigidBody(pBody.get());
+    }
+
+    btRigidBody* Add(btCollisionShape* pShape, float fMass, const btVector3& at, const btVector3& velocity)
+    {
+        shapes.emplace_back(pShape);
+        btVector3 inertia(0.f, 0.f, 0.f);
+        if (fMass > 0.f)
+            pShape->calculateLocalInertia(fMass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(fMass, nullptr, pShape, inertia);
+        info.m_startWorldTransform.setOrigin(at);
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        bodies.back()->setLinearVelocity(velocity);
+        pWorld->addRigidBody(bodies.back().get());
+        return bodies.back().get();
+    }
+
+    void Build()
+    {
+        Add(new btBoxShape(btVector3(60.f, 60.f, 0.5f)), 0.f, btVector3(0.f, 0.f, -0.5f), btVector3(0, 0, 0));
+        for (int i = 0; i < kPosts; ++i)
+            for (int j = 0; j < kPosts; ++j)
+                Add(new btBoxShape(btVector3(0.3f, 0.3f, 1.f)), 0.f,
+                    btVector3(-22.f + 4.f * i, -22.f + 4.f * j, 1.f), btVector3(0, 0, 0));
+        // the pile: boxes, balls and two-part bodies, thrown across the posts
+        for (int k = 0; k < 48; ++k) {
+            const float x = -20.f + 0.83f * static_cast<float>(k % 9) * 5.f;
+            const float y = -18.f + 1.7f * static_cast<float>(k / 9) * 4.f;
+            const btVector3 at(x, y, 2.f + 0.7f * static_cast<float>(k % 5));
+            const btVector3 v(6.f * std::sin(0.9f * k), 6.f * std::cos(1.3f * k), 0.f);
+            btCollisionShape* pShape = nullptr;
+            if (k % 3 == 0) {
+                pShape = new btBoxShape(btVector3(0.6f, 0.4f, 0.3f));
+            } else if (k % 3 == 1) {
+                pShape = new btSphereShape(0.45f);
+            } else {
+                auto* pCompound = new btCompoundShape();
+                shapes.emplace_back(new btBoxShape(btVector3(0.9f, 0.3f, 0.2f)));
+                btTransform local = btTransform::getIdentity();
+                local.setOrigin(btVector3(0.5f, 0.f, 0.f));
+                pCompound->addChildShape(local, shapes.back().get());
+                local.setOrigin(btVector3(-0.5f, 0.f, 0.2f));
+                pCompound->addChildShape(local, shapes.back().get());
+                pShape = pCompound;
+            }
+            Add(pShape, 1.f + 0.25f * static_cast<float>(k % 4), at, v);
+        }
+    }
+
+    // What the game does by hand between steps: a body put back on the road (a jump across
+    // the ground, out of its tree box) and, once, a post knocked loose (a fixed leaf moves).
+    void Interfere(int iStep)
+    {
+        if (iStep % 37 == 0) {
+            btRigidBody* pBody = bodies[1 + kPosts * kPosts + (iStep / 37) % 48].get();
+            btTransform at = pBody->getWorldTransform();
+            at.setOrigin(btVector3(at.getOrigin().y(), -at.getOrigin().x(), 3.f));
+            pBody->setWorldTransform(at);
+            pBody->setInterpolationWorldTransform(at);
+            pBody->activate(true);
+            pWorld->updateSingleAabb(pBody);
+        }
+        if (iStep == 150 || iStep == 151 || iStep == 400) {
+            btRigidBody* pPost = bodies[1 + 5 * kPosts + 6].get();
+            btTransform at = pPost->getWorldTransform();
+            at.setOrigin(at.getOrigin() + btVector3(0.5f, 0.f, 0.f));
+            pPost->setWorldTransform(at);
+            pWorld->updateSingleAabb(pPost);
+        }
+    }
+};
 
 std::vector<int> StageIds(const btDbvtProxy* pRoot)
 {
@@ -75,10 +169,8 @@ void ExpectSameBroadphase(const btDbvtBroadphase& a, const btDbvtBroadphase& b, 
 
 TEST(SceneBroadphase, StepsABusySceneExactlyAsBulletsBroadphase)
 {
-    const auto pPlain = World::Make(std::make_unique<btDbvtBroadphase>());
-    const auto pScene = World::Make(std::make_unique<SceneBroadphase>());
-    World& plain = *pPlain;
-    World& scene = *pScene;
+    World plain(std::make_unique<btDbvtBroadphase>());
+    World scene(std::make_unique<SceneBroadphase>());
     int iPairChanges = 0; // steps after which the pair list was not the one before
     int iPairsBefore = 0;
     for (int iStep = 1; iStep <= kSteps; ++iStep) {
@@ -87,8 +179,13 @@ TEST(SceneBroadphase, StepsABusySceneExactlyAsBulletsBroadphase)
         plain.pWorld->stepSimulation(kStep, 0);
         scene.pWorld->stepSimulation(kStep, 0);
         ASSERT_NO_FATAL_FAILURE(ExpectSameBroadphase(*plain.pBroadphase, *scene.pBroadphase, iStep));
-        size_t uBody = 0;
-        ASSERT_TRUE(BusyScene::SameBodies(plain, scene, uBody)) << "body " << uBody << ", step " << iStep;
+        for (size_t i = 0; i < plain.bodies.size(); ++i) {
+            const btRigidBody& a = *plain.bodies[i];
+            const btRigidBody& b = *scene.bodies[i];
+            ASSERT_TRUE(SameBits(a.getWorldTransform(), b.getWorldTransform())) << "body " << i << ", step " << iStep;
+            ASSERT_TRUE(SameBits(a.getLinearVelocity(), b.getLinearVelocity())) << "body " << i << ", step " << iStep;
+            ASSERT_TRUE(SameBits(a.getAngularVelocity(), b.getAngularVelocity())) << "body " << i << ", step " << iStep;
+        }
         const int iPairs = scene.pBroadphase->m_paircache->getNumOverlappingPairs();
         iPairChanges += iPairs != iPairsBefore ? 1 : 0;
         iPairsBefore = iPairs;
