@@ -132,6 +132,17 @@ protected:
         return m_pWear->PostObjectInit(desc);
     }
     static Game::GameContext& Context() { return QorTest::EditModeScope::Context(); }
+    // A manager on a fresh car whose engine is built at fTorque N m, loaded and started: the
+    // car's drive, or null when loading or starting failed.
+    VA2VehicleSDK* StartWithEngineAt(float fTorque)
+    {
+        MakeManager();
+        if (Init() != 0)
+            return nullptr;
+        VA2VehicleSDK* pSDK = GameServices::GetComponent<VA2VehicleSDK>(m_pCar->Get());
+        pSDK->SetEnginePeakTorque(fTorque);
+        return m_pWear->Start(Context()) == 0 ? pSDK : nullptr;
+    }
 
     std::vector<uint32_t> Counts() const
     {
@@ -784,11 +795,8 @@ TEST_F(WearManagerTest, RenewedPartsGiveTheCarItsOwnValuesBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pWhat);
-        MakeManager();
-        ASSERT_EQ(Init(), 0);
-        VA2VehicleSDK* pSDK = GameServices::GetComponent<VA2VehicleSDK>(m_pCar->Get());
-        pSDK->SetEnginePeakTorque(400.f);
-        ASSERT_EQ(m_pWear->Start(Context()), 0);
+        VA2VehicleSDK* pSDK = StartWithEngineAt(400.f);
+        ASSERT_NE(pSDK, nullptr);
         Part("Engine").SetLifeRatio(0.5f);
         Part("Gearbox").SetLifeRatio(1.f);
         ASSERT_EQ(m_pWear->Manage(Context()), 0);
@@ -811,11 +819,8 @@ TEST_F(WearManagerTest, RenewedPartsGiveTheCarItsOwnValuesBack)
 // back (engine built at 400 N m, its modifier 0.4: 400 x (1 - 0.4 x the engine's ratio)).
 TEST_F(WearManagerTest, OnlyNewWearOrValuesPutBackMakeTheModifiersApplyAgain)
 {
-    MakeManager();
-    ASSERT_EQ(Init(), 0);
-    VA2VehicleSDK* pSDK = GameServices::GetComponent<VA2VehicleSDK>(m_pCar->Get());
-    pSDK->SetEnginePeakTorque(400.f);
-    ASSERT_EQ(m_pWear->Start(Context()), 0);
+    VA2VehicleSDK* pSDK = StartWithEngineAt(400.f);
+    ASSERT_NE(pSDK, nullptr);
     struct Step {
         const char* pWhat;
         float fEngineRatio; // < 0: the engine keeps its wear
@@ -848,11 +853,8 @@ TEST_F(WearManagerTest, OnlyNewWearOrValuesPutBackMakeTheModifiersApplyAgain)
 // 400 x (1 - 0.4 x the sum of the engine parts' ratios)).
 TEST_F(WearManagerTest, PartsAddedOrReplacedAfterAFeedAreReadAtTheNextFrame)
 {
-    MakeManager();
-    ASSERT_EQ(Init(), 0);
-    VA2VehicleSDK* pSDK = GameServices::GetComponent<VA2VehicleSDK>(m_pCar->Get());
-    pSDK->SetEnginePeakTorque(400.f);
-    ASSERT_EQ(m_pWear->Start(Context()), 0);
+    VA2VehicleSDK* pSDK = StartWithEngineAt(400.f);
+    ASSERT_NE(pSDK, nullptr);
     Part("Engine").SetLifeRatio(0.5f);
     ASSERT_EQ(m_pWear->Manage(Context()), 0);
     ASSERT_FLOAT_EQ(pSDK->GetEnginePeakTorque(), 320.f);
