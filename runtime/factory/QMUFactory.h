@@ -124,11 +124,7 @@ public:
     // The element at the position (name order), or null past the count.
     T* GetElementAt(uint32_t uPosition) const
     {
-        if (uPosition >= m_elements.size())
-            return nullptr;
-        auto it = m_elements.begin();
-        std::advance(it, uPosition);
-        return it->second.get();
+        return uPosition < m_apInOrder.size() ? m_apInOrder[uPosition] : nullptr;
     }
     // Position of the element, -1 when it is not one of this factory's (or null).
     int IndexOfElement(const T* pElement) const
@@ -155,8 +151,10 @@ public:
         return it == m_elements.end() ? -1 : static_cast<int>(std::distance(m_elements.begin(), it));
     }
     const ElementMap& GetElements() const { return m_elements; }
-    // Changes whenever elements are added or cleared: pointers to the elements, taken in
-    // name order at one revision, are still every element in that order while it holds.
+    // The elements in name order (positions), kept as a list for walks that run every frame.
+    const std::vector<T*>& GetElementList() const { return m_apInOrder; }
+    // Changes whenever elements are added or cleared: a list of the elements taken at one
+    // revision is still every element, in the same order, while it holds.
     uint64_t GetRevision() const { return m_uRevision; }
     // The name enumeration: one enumerator (value, name) per element in name order,
     // closed by "The end" like every enumeration table.
@@ -209,6 +207,9 @@ private:
     void RebuildEnumeration(bool bWithNone)
     {
         ++m_uRevision;
+        m_apInOrder.clear();
+        for (const auto& entry : m_elements)
+            m_apInOrder.push_back(entry.second.get());
         m_enumerators.clear();
         int32_t iValue = 0;
         if (bWithNone)
@@ -223,5 +224,6 @@ private:
     std::string m_sPath;
     std::vector<std::string> m_readableGlobals;
     ElementMap m_elements;
+    std::vector<T*> m_apInOrder; // m_elements' values in their order
     uint64_t m_uRevision = 0;
 };

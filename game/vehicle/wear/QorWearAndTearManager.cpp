@@ -288,11 +288,11 @@ bool QorWearAndTearManager::FeedWouldApplyNothing() const
 {
     // parts added or cleared since: a whole feed (its sums equal the applied ones when the
     // ratios are the same, so it applies nothing then either)
-    if (!m_bFed || m_uFedPartsRevision != m_MechaPartLifeFactory.GetRevision() ||
-        m_apFedParts.size() != m_afFedRatios.size())
+    const std::vector<MechaPartLife*>& parts = m_MechaPartLifeFactory.GetElementList();
+    if (!m_bFed || m_uFedPartsRevision != m_MechaPartLifeFactory.GetRevision() || parts.size() != m_afFedRatios.size())
         return false;
-    for (size_t i = 0; i < m_apFedParts.size(); ++i)
-        if (!(m_apFedParts[i]->GetLifeRatio() == m_afFedRatios[i]))
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!(parts[i]->GetLifeRatio() == m_afFedRatios[i]))
             return false;
     for (int t = 0; t < QorWatCarModifiers::kTypeCount; ++t)
         if (!(m_CarModifiers.m_afAppliedSums[t] == m_afFedCarSums[static_cast<size_t>(t)]))
@@ -325,7 +325,6 @@ void QorWearAndTearManager::FeedModifiers()
     if (FeedWouldApplyNothing())
         return;
     m_afFedRatios.clear();
-    m_apFedParts.clear();
     m_uFedPartsRevision = m_MechaPartLifeFactory.GetRevision();
     // walked in the factory's (name) order, once: a look-up by position per part would walk
     // the list from its start each time
@@ -333,7 +332,6 @@ void QorWearAndTearManager::FeedModifiers()
         const MechaPartLife& part = *pPart;
         const float fRatio = part.GetLifeRatio();
         m_afFedRatios.push_back(fRatio);
-        m_apFedParts.push_back(&part);
         for (size_t m = 0; m < part.m_DynaModifiers.size(); ++m) {
             const float fAmount = part.m_Percentages[m] * fRatio;
             if (part.m_WheelPosition > 3)

@@ -124,9 +124,8 @@ private:
 
     bool m_bFed = false;              // the three below hold the last feed (cleared at a new start)
     std::vector<float> m_afFedRatios; // each part's life ratio, in element order
-    // The parts of the last feed in element order, valid while the factory's revision is
-    // m_uFedPartsRevision: the check of every frame reads them without walking the map.
-    std::vector<const MechaPartLife*> m_apFedParts;
+    // The factory's revision at the last feed: while it holds, its element list is the fed
+    // parts in the fed order, which the check of every frame reads without walking the map.
     uint64_t m_uFedPartsRevision = 0;
     std::array<float, QorWatCarModifiers::kTypeCount> m_afFedCarSums{};
     std::array<std::array<float, 4>, 4> m_aafFedWheelSums{}; // tyre wear, compression, extension, spring

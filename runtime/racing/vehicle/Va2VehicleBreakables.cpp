@@ -266,7 +266,7 @@ int Va2VehicleBreakables::Manage(Game::GameContext& context)
         if (dElapsed > m_setup.fMinTimeBetweenCollision)
             ApplyDamage(LocationOfLocalPoint(pSDK->m_vGroundScrapePoint), fDt * 30.f * m_fPlateHitFactor, true);
     }
-    for (BreakableData* pPart : GetPartList()) {
+    for (BreakableData* pPart : m_parts.GetElementList()) {
         BreakableData& part = *pPart;
         part.bHitThisFrame = false;
         if (part.bEnabled)
@@ -326,17 +326,6 @@ void Va2VehicleBreakables::UpdateSettingValue(uint32_t uSettingId)
 BreakableData* Va2VehicleBreakables::FindPart(const char* pName) const
 {
     return m_parts.Find(StringId(pName ? pName : ""));
-}
-
-const std::vector<BreakableData*>& Va2VehicleBreakables::GetPartList()
-{
-    if (m_uPartListRevision != m_parts.GetRevision()) {
-        m_apPartList.clear();
-        for (const auto& [name, pPart] : m_parts.GetElements())
-            m_apPartList.push_back(pPart.get());
-        m_uPartListRevision = m_parts.GetRevision();
-    }
-    return m_apPartList;
 }
 
 CollisionLocation::Value Va2VehicleBreakables::LocationOfLocalPoint(const Math::Vector3& p) const

@@ -67,9 +67,6 @@ public:
     virtual void ApplyDamage(CollisionLocation::Value location, float fAmount, bool bChassisOnly);
 
     BreakableData* FindPart(const char* pName) const;
-    // The parts in name order (the map's order), as a list the frame's walk reads without
-    // stepping through the map; taken again whenever parts were loaded or cleared since.
-    const std::vector<BreakableData*>& GetPartList();
     // Every part back to its first state with its joints re-made; the debris parked.
     void RepairAllParts();
     // Every enabled part in its first state at full life and in place: nothing to repair.
@@ -143,8 +140,4 @@ public:
     bool m_bSidesDirty = false;
     float m_fFrontRearDepth = 0.f; // m, location thresholds
     float m_fSideWidth = 0.f;      // m
-
-private:
-    std::vector<BreakableData*> m_apPartList; // m_parts in order, at m_uPartListRevision
-    uint64_t m_uPartListRevision = 0;         // 0: not taken yet (a factory starts at 1)
 };

@@ -74,6 +74,16 @@ protected:
     }
 
     void SetSide(int iSide) { m_pTrigger->m_side = Va2PortalSide::FromIndex(iSide); }
+    // A two-way checkpoint gate iID, started, with the race running and a human-driven car.
+    int StartCheckpoint(int iID)
+    {
+        SetSide(Va2PortalSide::Both);
+        m_pAction->m_type = Va2PortalType::FromIndex(Va2PortalType::CheckPoint);
+        m_pAction->m_iID = iID;
+        m_pRace->ForceState(Va2Race::STATE_RACING);
+        m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
+        return m_pTrigger->Start(Context());
+    }
     // The car was at p0 last frame and is at p1 now.
     void Move(const Vector3& p0, const Vector3& p1)
     {
@@ -232,12 +242,7 @@ TEST_F(Va2PortalTest, ACarWithoutStatisticsOrARaceThatIsNotThereIsIgnored)
 
 TEST_F(Va2PortalTest, ACarInsideTheVolumeIsTestedEachFrameUntilItLeaves)
 {
-    SetSide(Va2PortalSide::Both);
-    m_pAction->m_type = Va2PortalType::FromIndex(Va2PortalType::CheckPoint);
-    m_pAction->m_iID = 2;
-    m_pRace->ForceState(Va2Race::STATE_RACING);
-    m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
-    ASSERT_EQ(0, m_pTrigger->Start(Context()));
+    ASSERT_EQ(0, StartCheckpoint(2));
 
     Move({0, 1, 0}, {0, -1, 0});
     ASSERT_EQ(0, m_pTrigger->Manage(Context()));
@@ -284,12 +289,7 @@ TEST_F(Va2PortalTest, ACarInsideTheVolumeIsTestedEachFrameUntilItLeaves)
 
 TEST_F(Va2PortalTest, AGateWithNoCarAtItStillFollowsItsOwnerAndACarAtItIsTestedFrameAfterFrame)
 {
-    SetSide(Va2PortalSide::Both);
-    m_pAction->m_type = Va2PortalType::FromIndex(Va2PortalType::CheckPoint);
-    m_pAction->m_iID = 3;
-    m_pRace->ForceState(Va2Race::STATE_RACING);
-    m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
-    ASSERT_EQ(0, m_pTrigger->Start(Context()));
+    ASSERT_EQ(0, StartCheckpoint(3));
 
     // Nobody at the gate: the frame is skipped, but the volume still follows a moved gate.
     Math::Matrix34 moved = GateTransform();
@@ -316,12 +316,7 @@ TEST_F(Va2PortalTest, AGateWithNoCarAtItStillFollowsItsOwnerAndACarAtItIsTestedF
 
 TEST_F(Va2PortalTest, ACarOfSeveralBodiesIsInsideUntilTheLastOfThemHasLeft)
 {
-    SetSide(Va2PortalSide::Both);
-    m_pAction->m_type = Va2PortalType::FromIndex(Va2PortalType::CheckPoint);
-    m_pAction->m_iID = 4;
-    m_pRace->ForceState(Va2Race::STATE_RACING);
-    m_pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::Human));
-    ASSERT_EQ(0, m_pTrigger->Start(Context()));
+    ASSERT_EQ(0, StartCheckpoint(4));
 
     // The chassis and two hanging parts enter; one part swings out again while the car waits.
     Enter();
