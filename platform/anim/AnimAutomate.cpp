@@ -196,7 +196,10 @@ void Automate::AdvanceChannel(Channel& channel, float fSeconds)
     const float fLength = static_cast<float>(current.iLastFrame) + 1.f; // frames of one cycle
     current.fFrame += fSeconds * kFramesPerSecond * current.fRate * channel.fSpeed;
     if (current.bLoop) {
-        current.fFrame = std::fmod(current.fFrame, fLength);
+        // within the cycle the remainder is the frame itself (fmod is exact): the library call
+        // is left for the frames that wrap, run backwards or are not numbers
+        if (!(current.fFrame >= 0.f && current.fFrame < fLength))
+            current.fFrame = std::fmod(current.fFrame, fLength);
         if (!(current.fFrame >= 0.f))
             current.fFrame = 0.f; // backwards holds the first frame; a bad rate never leaves a NaN frame behind
         return;

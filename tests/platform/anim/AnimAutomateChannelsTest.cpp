@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "components/ComponentTestFixture.h"
 #include "platform/anim/AnimAutomate.h"
@@ -165,4 +168,62 @@ TEST(IKSimple2BonesSolver, TheHandReachesATargetWithinReachKeepingTheBonesAndStr
     const Math::Matrix34 before = end->GetWorldMatrix();
     solver.PostUpdate({std::nanf(""), 0.f, 0.f});
     EXPECT_EQ(end->GetWorldMatrix(), before);
+}
+
+namespace {
+
+// A looping channel's step as it was written before frames inside the cycle skipped the
+// remainder: every step through fmod.
+float PlainLoopStep(float fFrame, float fSeconds, float fRate, float fSpeed, int iLastFrame)
+{
+    const float fLength = static_cast<float>(iLastFrame) + 1.f;
+    fFrame += fSeconds * Automate::kFramesPerSecond * fRate * fSpeed;
+    fFrame = std::fmod(fFrame, fLength);
+    if (!(fFrame >= 0.f))
+        fFrame = 0.f;
+    return fFrame;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+} // namespace
+
+// Loops played forwards, backwards, landing exactly on the cycle's end, at rates the driver's
+// animation writes and at broken ones: every frame the same bits as the plain remainder step.
+TEST(AnimAutomateChannels, ALoopsFrameIsThePlainRemainderStepsFrameBitForBit)
+{
+    const float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int iLastFrame;
+        float fRate, fSpeed, fSeconds;
+    } cases[] = {
+        {29, 1.f, 1.f, 0.5f},          // 15 frames a step: 30 lands on the cycle's end exactly
+        {55, 3.f, 1.f, 1.f / 60.f},    // the turn catching up
+        {55, -5.f, 1.f, 1.f / 60.f},   // unwinding past the start
+        {55, 0.25f, 1.f, 1.f / 60.f},  // settling
+        {12, 1.f, -1.f, 0.05f},        // a channel played backwards
+        {0, 1.f, 1.f, 1.f / 30.f},     // a state of one frame
+        {30, 0.f, 1.f, 1.f / 60.f},    // standing still
+        {30, kInf, 1.f, 1.f / 60.f},   // a rate that is not a number leaves frame 0
+        {30, -kInf, 1.f, 1.f / 60.f},
+        {30, std::nanf(""), 1.f, 1.f / 60.f},
+    };
+    uint32_t uSeed = 12345u;
+    for (const Case& c : cases) {
+        Automate a;
+        a.SetStateLastFrame(kTurn, c.iLastFrame);
+        a.ForceOrder(kTurn, 0.f, c.fRate, 1);
+        a.SetSpeed(c.fSpeed, 1);
+        float fPlain = a.GetCurrentOrder(1)->fFrame;
+        for (int i = 0; i < 400; ++i) {
+            // now and then a step of another length, as uneven frames give
+            uSeed = uSeed * 1664525u + 1013904223u;
+            const float fSeconds = (uSeed >> 28) == 0 ? c.fSeconds * 1.37f : c.fSeconds;
+            a.Advance(fSeconds);
+            fPlain = PlainLoopStep(fPlain, fSeconds, c.fRate, a.GetSpeed(1), c.iLastFrame);
+            ASSERT_TRUE(SameBits(a.GetCurrentOrder(1)->fFrame, fPlain))
+                << "last frame " << c.iLastFrame << ", rate " << c.fRate << ", step " << i << ": "
+                << a.GetCurrentOrder(1)->fFrame << " against " << fPlain;
+        }
+    }
 }
