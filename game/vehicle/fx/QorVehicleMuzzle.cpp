@@ -42,6 +42,12 @@ int IntInRange(Math::Random& random, int a, int b)
     return static_cast<int>(static_cast<uint32_t>(b) + static_cast<uint32_t>(random.NextUnit() * uSpan + 0.5));
 }
 
+// A change into second or above, in a direction that flashes: the gear part of ShouldTrigger.
+bool GearChangeMayFlash(int iGear, int iLastGear, bool bOnUp, bool bOnDown)
+{
+    return iGear > 2 && ((iGear > iLastGear && bOnUp) || (iGear < iLastGear && bOnDown));
+}
+
 } // namespace
 
 QorVehicleMuzzle::QorVehicleMuzzle(GameServices::Actor& owner, GameServices::CreationDesc& desc) : Component(owner, desc)
@@ -308,10 +314,8 @@ void QorVehicleMuzzle::TriggerBurst()
 bool QorVehicleMuzzle::ShouldTrigger(int iGear, int iLastGear, bool bOnUp, bool bOnDown, float fSpeedKmh,
                                      bool bOnGround)
 {
-    if (iGear <= 2)
-        return false; // into first, neutral or reverse: never
-    if (!((iGear > iLastGear && bOnUp) || (iGear < iLastGear && bOnDown)))
-        return false;
+    if (!GearChangeMayFlash(iGear, iLastGear, bOnUp, bOnDown))
+        return false; // into first, neutral or reverse never, nor in a direction turned off
     const long lPercentage = static_cast<long>(m_uFlashVisibleRandomPercentage > 100u ? 100u
                                                                                       : m_uFlashVisibleRandomPercentage);
     if (IntInRange(m_random, 100, 0) > lPercentage)
@@ -345,7 +349,10 @@ void QorVehicleMuzzle::FlashMaster(float fFrameTime)
         }
     }
     const int iGear = m_pVehicle->GetCurrentGear();
+    // the car's speed and wheels are only asked about on a change that may flash: on any other
+    // frame ShouldTrigger turns it down before it draws or reads them
     if (m_iPendingFlashes <= 0 &&
+        GearChangeMayFlash(iGear, m_iLastGear, m_bTriggerWhenGearIncrease, m_bTriggerWhenGearDecrease) &&
         ShouldTrigger(iGear, m_iLastGear, m_bTriggerWhenGearIncrease, m_bTriggerWhenGearDecrease,
                       m_pVehicle->GetSpeedKmhForEffects(), m_pVehicle->IsAnyWheelOnGround()))
         TriggerBurst();
