@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/math/PackedMatrix34.h"
+
 namespace Brenmor::GameServices {
 namespace {
 
@@ -133,12 +135,44 @@ Actor* Actor::FindChild(StringId name) const
 
 Math::Matrix34 Actor::GetWorldTransform() const
 {
-    return m_pParent ? m_pParent->GetWorldTransform() * m_local : m_local;
+    if (!m_pParent)
+        return m_local;
+#if QMU_PACKED_MATRIX34
+    // The products from the top ancestor down, (top * ...) * local, as the recursive scalar
+    // form multiplies them, four axes at once; a chain deeper than the list (none in the
+    // game) takes the scalar form.
+    constexpr int kMaxChain = 16;
+    const Actor* apChain[kMaxChain];
+    int iCount = 0;
+    for (const Actor* p = this; p; p = p->m_pParent) {
+        if (iCount == kMaxChain)
+            return m_pParent->GetWorldTransform() * m_local;
+        apChain[iCount++] = p;
+    }
+    Math::PackedMatrix34 world = Math::LoadPacked(apChain[iCount - 1]->m_local);
+    for (int i = iCount - 2; i >= 0; --i)
+        world = Math::MultiplyPacked(world, Math::LoadPacked(apChain[i]->m_local));
+    Math::Matrix34 result;
+    Math::StorePacked(world, result);
+    return result;
+#else
+    return m_pParent->GetWorldTransform() * m_local;
+#endif
 }
 
 void Actor::SetWorldTransform(const Math::Matrix34& world)
 {
-    m_local = m_pParent ? m_pParent->GetWorldTransform().InverseRigid() * world : world;
+    if (!m_pParent) {
+        m_local = world;
+    } else {
+#if QMU_PACKED_MATRIX34
+        Math::StorePacked(Math::MultiplyPacked(Math::LoadPacked(m_pParent->GetWorldTransform().InverseRigid()),
+                                               Math::LoadPacked(world)),
+                          m_local);
+#else
+        m_local = m_pParent->GetWorldTransform().InverseRigid() * world;
+#endif
+    }
     MarkMoved();
 }
 

@@ -2,10 +2,7 @@
 
 #include <utility>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#define QMU_SCENE_GRAPH_SSE 1
-#endif
+#include "platform/math/PackedMatrix34.h"
 
 namespace Brenmor::Graphics {
 
@@ -90,61 +87,6 @@ GraphNode* GraphNode::FindChildNode(StringId name) const
     return nullptr;
 }
 
-namespace {
-
-#if QMU_SCENE_GRAPH_SSE
-// A matrix as four registers, one axis (or the translation) each in lanes 0-2; lane 3 carries
-// whatever the load brought and is never stored.
-struct PackedMatrix {
-    __m128 x, y, z, t;
-};
-
-// Loads stay inside the 48 bytes of the matrix: the translation comes with the z axis's last
-// value in front and is turned into place.
-inline PackedMatrix Load(const Math::Matrix34& m)
-{
-    PackedMatrix p;
-    p.x = _mm_loadu_ps(&m.xAxis.x);
-    p.y = _mm_loadu_ps(&m.yAxis.x);
-    p.z = _mm_loadu_ps(&m.zAxis.x);
-    p.t = _mm_shuffle_ps(_mm_loadu_ps(&m.zAxis.z), _mm_loadu_ps(&m.zAxis.z), _MM_SHUFFLE(0, 3, 2, 1));
-    return p;
-}
-
-inline void Store(const PackedMatrix& p, Math::Matrix34& m)
-{
-    _mm_storeu_ps(&m.xAxis.x, p.x);
-    _mm_storeu_ps(&m.yAxis.x, p.y);
-    _mm_storeu_ps(&m.zAxis.x, p.z);
-    // then (z.z, t.x, t.y, t.z) over the last 16 bytes, which puts the translation in place
-    const __m128 zzt = _mm_shuffle_ps(p.z, p.t, _MM_SHUFFLE(0, 0, 2, 2)); // (z.z, z.z, t.x, t.x)
-    _mm_storeu_ps(&m.zAxis.z, _mm_shuffle_ps(zzt, p.t, _MM_SHUFFLE(2, 1, 2, 0)));
-}
-
-// a.TransformVector(v) lane by lane, with the same operations in the same order as the
-// scalar form: (a.x * v.x + a.y * v.y) + a.z * v.z.
-inline __m128 TransformVector(const PackedMatrix& a, __m128 v)
-{
-    const __m128 vx = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128 vy = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    const __m128 vz = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, vx), _mm_mul_ps(a.y, vy)), _mm_mul_ps(a.z, vz));
-}
-
-// a * b, bit for bit the scalar product (each lane is one float of the scalar form).
-inline PackedMatrix Multiply(const PackedMatrix& a, const PackedMatrix& b)
-{
-    PackedMatrix m;
-    m.x = TransformVector(a, b.x);
-    m.y = TransformVector(a, b.y);
-    m.z = TransformVector(a, b.z);
-    m.t = _mm_add_ps(TransformVector(a, b.t), a.t);
-    return m;
-}
-#endif
-
-} // namespace
-
 Math::Matrix34 GraphNode::GetWorldMatrix() const
 {
     if (!m_pParent)
@@ -157,13 +99,13 @@ Math::Matrix34 GraphNode::GetWorldMatrix() const
             return m_keptWorld; // nothing on the way up changed since it was found
     }
     const uint64_t uNow = s_uChangeClock.load(std::memory_order_relaxed);
-#if QMU_SCENE_GRAPH_SSE
+#if QMU_PACKED_MATRIX34
     // the parents' local matrices from the node up, as the scalar product does: each step
     // is one parent times what was found below it
-    PackedMatrix world = Load(m_localMatrix);
+    Math::PackedMatrix34 world = Math::LoadPacked(m_localMatrix);
     for (const GraphNode* pNode = m_pParent; pNode; pNode = pNode->m_pParent)
-        world = Multiply(Load(pNode->m_localMatrix), world);
-    Store(world, m_keptWorld);
+        world = Math::MultiplyPacked(Math::LoadPacked(pNode->m_localMatrix), world);
+    Math::StorePacked(world, m_keptWorld);
 #else
     Math::Matrix34 world = m_localMatrix;
     for (const GraphNode* pNode = m_pParent; pNode; pNode = pNode->m_pParent)
@@ -179,8 +121,10 @@ void GraphNode::ForceWorldMatrix(const Math::Matrix34& world)
     if (!m_pParent) {
         m_localMatrix = world;
     } else {
-#if QMU_SCENE_GRAPH_SSE
-        Store(Multiply(Load(m_pParent->GetWorldMatrix().InverseRigid()), Load(world)), m_localMatrix);
+#if QMU_PACKED_MATRIX34
+        Math::StorePacked(Math::MultiplyPacked(Math::LoadPacked(m_pParent->GetWorldMatrix().InverseRigid()),
+                                               Math::LoadPacked(world)),
+                          m_localMatrix);
 #else
         m_localMatrix = m_pParent->GetWorldMatrix().InverseRigid() * world;
 #endif
