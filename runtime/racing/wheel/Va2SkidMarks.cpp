@@ -208,20 +208,38 @@ float Va2SkidMarks::ComputeIntensity(float dt)
     return I * s * m_fGlobalAlphaFactor;
 }
 
+void Va2SkidMarks::FadeQuads(float dt)
+{
+    if (!(dt > 0.f))
+        return; // a paused frame fades nothing
+    // The ring lays its quads one after the other, so the active ones come in long runs of
+    // set bits: each run is walked quad after quad, and the quads gone out are taken out of
+    // the word at its end.
+    const int32_t iWords = (m_iQuadCount + 63) / 64;
+    for (int32_t w = 0; w < iWords; ++w) {
+        uint64_t uBits = m_pActiveBits[w];
+        uint64_t uGone = 0;
+        Va2SkidMarkQuad* const pWord = &m_pQuads[static_cast<size_t>(w) * 64];
+        while (uBits != 0) {
+            const int iFirst = std::countr_zero(uBits);
+            const int iEnd = iFirst + std::countr_one(uBits >> iFirst);
+            for (int b = iFirst; b < iEnd; ++b) {
+                Va2SkidMarkQuad& quad = pWord[b];
+                quad.m_fAlpha -= dt * quad.m_fFadeRate;
+                if (!(quad.m_fAlpha > 0.f)) {
+                    quad.m_bActive = false;
+                    uGone |= uint64_t{1} << b;
+                }
+            }
+            uBits = iEnd < 64 ? uBits & (~uint64_t{0} << iEnd) : 0;
+        }
+        m_pActiveBits[w] &= ~uGone;
+    }
+}
+
 void Va2SkidMarks::Step(float dt)
 {
-    const int32_t iWords = (m_iQuadCount + 63) / 64;
-    for (int32_t w = 0; w < iWords && dt > 0.f; ++w) { // a paused frame fades nothing
-        for (uint64_t uBits = m_pActiveBits[w]; uBits != 0; uBits &= uBits - 1) {
-            const int b = std::countr_zero(uBits);
-            Va2SkidMarkQuad& quad = m_pQuads[w * 64 + b];
-            quad.m_fAlpha -= dt * quad.m_fFadeRate;
-            if (!(quad.m_fAlpha > 0.f)) {
-                quad.m_bActive = false;
-                m_pActiveBits[w] &= ~(uint64_t{1} << b);
-            }
-        }
-    }
+    FadeQuads(dt);
     const float I = ComputeIntensity(dt);
     m_fIntensity = I;
     const bool bInAir = m_pWheel && m_pWheel->m_stepResults.isInAir;

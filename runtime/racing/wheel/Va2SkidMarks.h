@@ -67,6 +67,8 @@ public:
 
     // One frame of dt seconds from the current inputs (Manage without the input refresh).
     void Step(float dt);
+    // Fades every active quad by dt seconds and takes those gone out out of the set.
+    void FadeQuads(float dt);
     // The strength of this frame's mark from the inputs; advances the braking timer by dt.
     float ComputeIntensity(float dt);
     // Writes the current quad: from the last point L (side SL) to P (side S), half-width w.
