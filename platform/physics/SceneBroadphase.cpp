@@ -24,9 +24,45 @@ void ListRemove(btDbvtProxy* pItem, btDbvtProxy*& pList)
         pItem->links[1]->links[0] = pItem->links[0];
 }
 
+// Whether inner lies within outer; a box with a NaN never does, so it is walked afresh each time.
+bool Inside(const btDbvtVolume& inner, const btDbvtVolume& outer)
+{
+    return outer.Mins().x() <= inner.Mins().x() && outer.Mins().y() <= inner.Mins().y() &&
+           outer.Mins().z() <= inner.Mins().z() && inner.Maxs().x() <= outer.Maxs().x() &&
+           inner.Maxs().y() <= outer.Maxs().y() && inner.Maxs().z() <= outer.Maxs().z();
+}
+
 } // namespace
 
 SceneBroadphase::SceneBroadphase() : m_stack(64) {}
+
+void SceneBroadphase::destroyProxy(btBroadphaseProxy* pAbsProxy, btDispatcher* pDispatcher)
+{
+    auto* pProxy = static_cast<btDbvtProxy*>(pAbsProxy);
+    if (pProxy->stage == STAGECOUNT)
+        ++m_uFixedRevision;
+    const auto uId = static_cast<size_t>(pProxy->m_uniqueId);
+    if (uId < m_vFixedLeaves.size()) { // its list goes with it
+        m_vFixedLeaves[uId].bValid = false;
+        std::vector<const btDbvtNode*>().swap(m_vFixedLeaves[uId].vLeaves);
+    }
+    btDbvtBroadphase::destroyProxy(pAbsProxy, pDispatcher);
+}
+
+void SceneBroadphase::calculateOverlappingPairs(btDispatcher* pDispatcher)
+{
+    // The step's collide moves the leaves left unmoved for a full stage cycle into the fixed
+    // tree, and rebuilds part of the fixed tree while leaves came into it not long ago.
+    if (m_fixedleft != 0 || m_stageRoots[(m_stageCurrent + 1) % STAGECOUNT] != nullptr)
+        ++m_uFixedRevision;
+    btDbvtBroadphase::calculateOverlappingPairs(pDispatcher);
+}
+
+void SceneBroadphase::resetPool(btDispatcher* pDispatcher)
+{
+    ++m_uFixedRevision; // the trees may be cleared, and the unique ids start again
+    btDbvtBroadphase::resetPool(pDispatcher);
+}
 
 void SceneBroadphase::setAabb(btBroadphaseProxy* pAbsProxy, const btVector3& aabbMin, const btVector3& aabbMax,
                               btDispatcher*)
@@ -35,6 +71,7 @@ void SceneBroadphase::setAabb(btBroadphaseProxy* pAbsProxy, const btVector3& aab
     ATTRIBUTE_ALIGNED16(btDbvtVolume) aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
     bool bCollide = false;
     if (pProxy->stage == STAGECOUNT) { // a fixed leaf moves back to the moving tree
+        ++m_uFixedRevision;
         m_sets[1].remove(pProxy->leaf);
         pProxy->leaf = m_sets[0].insert(aabb, pProxy);
         bCollide = true;
@@ -67,7 +104,7 @@ void SceneBroadphase::setAabb(btBroadphaseProxy* pAbsProxy, const btVector3& aab
     if (bCollide) {
         m_needcleanup = true;
         if (!m_deferedcollide) {
-            PairWithTree(m_sets[1].m_root, pProxy->leaf);
+            PairWithFixedTree(pProxy->leaf);
             PairWithTree(m_sets[0].m_root, pProxy->leaf);
         }
     }
@@ -102,6 +139,60 @@ void SceneBroadphase::PairWithTree(const btDbvtNode* pRoot, const btDbvtNode* pL
         if (p0 != pLeaf && Intersect(p0->volume, box))
             pStack[uDepth++] = p0;
         if (p1 != pLeaf && Intersect(p1->volume, box))
+            pStack[uDepth++] = p1;
+    }
+}
+
+void SceneBroadphase::PairWithFixedTree(const btDbvtNode* pLeaf)
+{
+    const btDbvtVolume& box = pLeaf->volume;
+    auto* pMoved = static_cast<btDbvtProxy*>(pLeaf->data);
+    const auto uId = static_cast<size_t>(pMoved->m_uniqueId);
+    if (uId >= m_vFixedLeaves.size())
+        m_vFixedLeaves.resize(uId + 1);
+    FixedLeaves& kept = m_vFixedLeaves[uId];
+    if (!kept.bValid || kept.uRevision != m_uFixedRevision || !Inside(box, kept.box)) {
+        const btVector3 slack(kFixedSlack, kFixedSlack, kFixedSlack);
+        kept.box = btDbvtVolume::FromMM(box.Mins() - slack, box.Maxs() + slack);
+        kept.uRevision = m_uFixedRevision;
+        kept.bValid = true;
+        kept.vLeaves.clear();
+        CollectLeaves(m_sets[1].m_root, kept.box, kept.vLeaves);
+    }
+    // Every node's box holds its children's, so a leaf meeting the smaller box has all its
+    // ancestors meeting it too: the walk with it reaches exactly the kept leaves that meet it.
+    for (const btDbvtNode* pNode : kept.vLeaves) {
+        if (Intersect(pNode->volume, box)) {
+            m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(pNode->data), pMoved);
+            ++m_newpairs;
+        }
+    }
+}
+
+void SceneBroadphase::CollectLeaves(const btDbvtNode* pRoot, const btDbvtVolume& box,
+                                    std::vector<const btDbvtNode*>& vLeaves)
+{
+    // the walk of PairWithTree, child 1's side first, keeping the leaves instead of pairing them
+    if (!pRoot || !Intersect(pRoot->volume, box))
+        return;
+    size_t uDepth = 0;
+    const btDbvtNode** pStack = m_stack.data();
+    pStack[uDepth++] = pRoot;
+    while (uDepth > 0) {
+        const btDbvtNode* pNode = pStack[--uDepth];
+        if (pNode->isleaf()) {
+            vLeaves.push_back(pNode);
+            continue;
+        }
+        if (uDepth + 2 > m_stack.size()) {
+            m_stack.resize(2 * m_stack.size());
+            pStack = m_stack.data();
+        }
+        const btDbvtNode* p0 = pNode->childs[0];
+        const btDbvtNode* p1 = pNode->childs[1];
+        if (Intersect(p0->volume, box))
+            pStack[uDepth++] = p0;
+        if (Intersect(p1->volume, box))
             pStack[uDepth++] = p1;
     }
 }

@@ -3,6 +3,12 @@
 // box meets the trees. Every step each moving car leaves its tree box and is walked against
 // the static tree and the moving one; Bullet's generic tree-against-tree walk refills a pair
 // stack for that, where a single box against a tree needs only a node stack.
+//
+// The static (fixed) tree rarely changes while the cars drive, yet each car walked it again
+// every step to find mostly the same leaves. So each moving proxy keeps the fixed leaves that
+// meet a box grown around it, in the walk's order, while the fixed tree stays as it was (a
+// revision bumped on every change to it); as long as the proxy's tree box stays inside the
+// grown one, testing only those leaves, in that order, offers exactly the pairs the walk would.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
 #include <vector>
@@ -18,12 +24,40 @@ public:
     void setAabb(btBroadphaseProxy* pProxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* pDispatcher) override;
 
+    // Bullet's own, with the fixed tree's revision bumped where they change that tree.
+    void destroyProxy(btBroadphaseProxy* pProxy, btDispatcher* pDispatcher) override;
+    void calculateOverlappingPairs(btDispatcher* pDispatcher) override;
+    void resetPool(btDispatcher* pDispatcher) override;
+
+    // Counts changes to the fixed tree; a kept leaf list is good only for the revision it was taken at.
+    unsigned FixedTreeRevision() const { return m_uFixedRevision; }
+
+    // How far a kept list's box reaches past the tree box it was taken for, on every side.
+    static constexpr btScalar kFixedSlack = 4.f; // m
+
 private:
+    // The fixed leaves met by a box grown around one moving proxy's tree box.
+    struct FixedLeaves {
+        btDbvtVolume box;                         // the grown box the list was taken for
+        unsigned uRevision = 0;                   // fixed tree revision it was taken at
+        bool bValid = false;                      // false until taken, and once its proxy is gone
+        std::vector<const btDbvtNode*> vLeaves;   // in the walk's order
+    };
+
     // Offers the pair cache every leaf of the tree under pRoot whose box meets pLeaf's (pLeaf
     // itself excepted), in the order Bullet's walk reaches them: child 1's side before child 0's.
     void PairWithTree(const btDbvtNode* pRoot, const btDbvtNode* pLeaf);
 
+    // The same offers against the fixed tree, from the moved proxy's kept list (taken again
+    // when the fixed tree changed or the box left the list's grown box).
+    void PairWithFixedTree(const btDbvtNode* pLeaf);
+
+    // Every leaf of the tree under pRoot meeting box, in the walk's order, into vLeaves.
+    void CollectLeaves(const btDbvtNode* pRoot, const btDbvtVolume& box, std::vector<const btDbvtNode*>& vLeaves);
+
     std::vector<const btDbvtNode*> m_stack; // nodes still to visit, kept between calls
+    std::vector<FixedLeaves> m_vFixedLeaves; // by the proxy's unique id
+    unsigned m_uFixedRevision = 0;
 };
 
 } // namespace Brenmor::Physics

@@ -1,12 +1,14 @@
-// The scene's broadphase against Bullet's own over a busy scene: a pile of bodies tumbling
-// through posts, teleports and a post knocked loose, stepped in two worlds side by side.
-// Every step the bodies, the pairs (in order), the counters, the stage lists and both trees
-// must be the same, bit for bit.
+// The scene's broadphase against Bullet's own, stepped in two worlds side by side: a busy scene
+// (a pile of bodies tumbling through posts, teleports and a post knocked loose) and a quiet one
+// where sleds glide through the posts on their kept fixed-leaf lists while posts right under
+// them are knocked, taken away and put up. Every step the bodies, the pairs (in order), the
+// counters, the stage lists and both trees must be the same, bit for bit.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -22,8 +24,22 @@ constexpr float kStep = 1.f / 60.f;
 constexpr int kSteps = 600;
 constexpr int kPosts = 12; // per side: a 12 x 12 grid
 
+// Every pair offered to the pair cache, in order, with Bullet's own group and mask test: the
+// pairs kept can hide a wrong offer of a pair already there, the offers cannot.
+struct OfferLog : btOverlapFilterCallback {
+    mutable std::vector<std::pair<int, int>> offers;
+
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override
+    {
+        offers.emplace_back(p0->m_uniqueId, p1->m_uniqueId);
+        return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+               (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
+    }
+};
+
 // One world with its own parts; the broadphase is the only thing that differs.
 struct World {
+    OfferLog offerLog;
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     std::unique_ptr<btDbvtBroadphase> pBroadphase;
@@ -32,20 +48,25 @@ struct World {
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 
-    explicit World(std::unique_ptr<btDbvtBroadphase> pBp) : pBroadphase(std::move(pBp))
+    std::vector<btRigidBody*> sleds; // quiet scene: bodies gliding through the posts, touching nothing
+    std::vector<bool> gone;          // by body: taken out of the world
+
+    World(std::unique_ptr<btDbvtBroadphase> pBp, bool bPile = true) : pBroadphase(std::move(pBp))
     {
         pWorld = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, pBroadphase.get(), &solver, &config);
+        pBroadphase->getOverlappingPairCache()->setOverlapFilterCallback(&offerLog);
         pWorld->setGravity(btVector3(0.f, 0.f, -9.81f));
         pWorld->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
         // as the game has it: only awake bodies get new boxes, so still ones go to the fixed tree
         pWorld->setForceUpdateAllAabbs(false);
-        Build();
+        Build(bPile);
     }
 
     ~World()
     {
-        for (auto& pBody : bodies)
-            pWorld->removeRigidBody(pBody.get());
+        for (size_t i = 0; i < bodies.size(); ++i)
+            if (!gone[i])
+                pWorld->removeRigidBody(bodies[i].get());
     }
 
     btRigidBody* Add(btCollisionShape* pShape, float fMass, const btVector3& at, const btVector3& velocity)
@@ -59,16 +80,30 @@ struct World {
         bodies.push_back(std::make_unique<btRigidBody>(info));
         bodies.back()->setLinearVelocity(velocity);
         pWorld->addRigidBody(bodies.back().get());
+        gone.push_back(false);
         return bodies.back().get();
     }
 
-    void Build()
+    void Build(bool bPile)
     {
         Add(new btBoxShape(btVector3(60.f, 60.f, 0.5f)), 0.f, btVector3(0.f, 0.f, -0.5f), btVector3(0, 0, 0));
         for (int i = 0; i < kPosts; ++i)
             for (int j = 0; j < kPosts; ++j)
                 Add(new btBoxShape(btVector3(0.3f, 0.3f, 1.f)), 0.f,
                     btVector3(-22.f + 4.f * i, -22.f + 4.f * j, 1.f), btVector3(0, 0, 0));
+        if (!bPile) {
+            // slow, slanted lines across the grid, passing through posts now and then
+            for (int k = 0; k < 6; ++k) {
+                const btVector3 at(-25.f + 1.1f * k, -25.f + 0.35f * k, 1.f);
+                const btVector3 v(2.7f + 0.33f * k, 3.5f - 0.28f * k, 0.f);
+                btRigidBody* pSled = Add(new btSphereShape(0.4f), 1.f, at, v);
+                pSled->setGravity(btVector3(0.f, 0.f, 0.f));
+                pSled->setCollisionFlags(pSled->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                pSled->setActivationState(DISABLE_DEACTIVATION);
+                sleds.push_back(pSled);
+            }
+            return;
+        }
         // the pile: boxes, balls and two-part bodies, thrown across the posts
         for (int k = 0; k < 48; ++k) {
             const float x = -20.f + 0.83f * static_cast<float>(k % 9) * 5.f;
@@ -91,6 +126,18 @@ struct World {
                 pShape = pCompound;
             }
             Add(pShape, 1.f + 0.25f * static_cast<float>(k % 4), at, v);
+        }
+    }
+
+    // Quiet scene: a sled leaving the grid turns back across it.
+    void Steer()
+    {
+        for (btRigidBody* pSled : sleds) {
+            const btVector3& at = pSled->getWorldTransform().getOrigin();
+            const btVector3& v = pSled->getLinearVelocity();
+            if ((at.x() > 26.f && v.x() > 0.f) || (at.x() < -26.f && v.x() < 0.f) ||
+                (at.y() > 26.f && v.y() > 0.f) || (at.y() < -26.f && v.y() < 0.f))
+                pSled->setLinearVelocity(-v);
         }
     }
 
@@ -117,6 +164,44 @@ struct World {
     }
 };
 
+// The first fixed body whose tree box meets a sled's (the one whose kept list holds it), or -1.
+int FixedBodyUnderASled(const World& world)
+{
+    for (size_t i = 0; i < world.bodies.size(); ++i) {
+        const btRigidBody& body = *world.bodies[i];
+        if (world.gone[i] || !body.isStaticObject())
+            continue;
+        const auto* pFixed = static_cast<const btDbvtProxy*>(body.getBroadphaseHandle());
+        if (pFixed->stage != btDbvtBroadphase::STAGECOUNT)
+            continue;
+        for (const btRigidBody* pSled : world.sleds) {
+            const auto* pMover = static_cast<const btDbvtProxy*>(pSled->getBroadphaseHandle());
+            if (Intersect(pFixed->leaf->volume, pMover->leaf->volume))
+                return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Quiet scene, once the fixed tree has settled: every 200 steps a fixed body under a sled is
+// knocked loose, taken out of the world or has a new post put up beside it, in turn.
+void ChangeUnderASled(World& world, int iEvent, int iBody)
+{
+    btRigidBody* pBody = world.bodies[iBody].get();
+    btTransform at = pBody->getWorldTransform();
+    if (iEvent % 3 == 0) {
+        at.setOrigin(at.getOrigin() + btVector3(0.01f, 0.f, 0.f));
+        pBody->setWorldTransform(at);
+        world.pWorld->updateSingleAabb(pBody);
+    } else if (iEvent % 3 == 1) {
+        world.pWorld->removeRigidBody(pBody);
+        world.gone[iBody] = true;
+    } else {
+        world.Add(new btBoxShape(btVector3(0.2f, 0.2f, 1.f)), 0.f, at.getOrigin() + btVector3(0.3f, 0.3f, 0.f),
+                  btVector3(0, 0, 0));
+    }
+}
+
 std::vector<int> StageIds(const btDbvtProxy* pRoot)
 {
     std::vector<int> ids;
@@ -141,8 +226,13 @@ bool SameTree(const btDbvtNode* a, const btDbvtNode* b, std::string& where)
     return SameTree(a->childs[0], b->childs[0], where) && SameTree(a->childs[1], b->childs[1], where);
 }
 
-void ExpectSameBroadphase(const btDbvtBroadphase& a, const btDbvtBroadphase& b, int iStep)
+void ExpectSameBroadphase(const World& wa, const World& wb, int iStep)
 {
+    ASSERT_EQ(wa.offerLog.offers, wb.offerLog.offers) << "pairs offered, step " << iStep;
+    wa.offerLog.offers.clear();
+    wb.offerLog.offers.clear();
+    const btDbvtBroadphase& a = *wa.pBroadphase;
+    const btDbvtBroadphase& b = *wb.pBroadphase;
     EXPECT_EQ(a.m_newpairs, b.m_newpairs) << "step " << iStep;
     EXPECT_EQ(a.m_updates_call, b.m_updates_call) << "step " << iStep;
     EXPECT_EQ(a.m_updates_done, b.m_updates_done) << "step " << iStep;
@@ -178,7 +268,7 @@ TEST(SceneBroadphase, StepsABusySceneExactlyAsBulletsBroadphase)
         scene.Interfere(iStep);
         plain.pWorld->stepSimulation(kStep, 0);
         scene.pWorld->stepSimulation(kStep, 0);
-        ASSERT_NO_FATAL_FAILURE(ExpectSameBroadphase(*plain.pBroadphase, *scene.pBroadphase, iStep));
+        ASSERT_NO_FATAL_FAILURE(ExpectSameBroadphase(plain, scene, iStep));
         for (size_t i = 0; i < plain.bodies.size(); ++i) {
             const btRigidBody& a = *plain.bodies[i];
             const btRigidBody& b = *scene.bodies[i];
@@ -194,4 +284,39 @@ TEST(SceneBroadphase, StepsABusySceneExactlyAsBulletsBroadphase)
     EXPECT_GT(iPairChanges, 100);
     EXPECT_GT(scene.pBroadphase->m_sets[1].m_leaves, kPosts * kPosts);
     EXPECT_GT(scene.pBroadphase->m_paircache->getNumOverlappingPairs(), 48);
+}
+
+TEST(SceneBroadphase, KeptFixedLeavesFollowTheFixedTreeChangingUnderThem)
+{
+    constexpr int kQuietSteps = 2400;
+    World plain(std::make_unique<btDbvtBroadphase>(), false);
+    World scene(std::make_unique<SceneBroadphase>(), false);
+    const auto& sceneBp = static_cast<const SceneBroadphase&>(*scene.pBroadphase);
+    int iEvents = 0;
+    int iSteadySteps = 0; // steps in which the fixed tree did not change, so kept lists were used
+    unsigned uRevision = sceneBp.FixedTreeRevision();
+    for (int iStep = 1; iStep <= kQuietSteps; ++iStep) {
+        plain.Steer();
+        scene.Steer();
+        if (iStep >= 150 && iStep / 200 > iEvents) { // the fixed tree's rebuild after the last change is over
+            const int iBody = FixedBodyUnderASled(plain);
+            if (iBody >= 0) {
+                ASSERT_EQ(iBody, FixedBodyUnderASled(scene)) << "step " << iStep;
+                ChangeUnderASled(plain, iEvents, iBody);
+                ChangeUnderASled(scene, iEvents, iBody);
+                ++iEvents;
+            }
+        }
+        plain.pWorld->stepSimulation(kStep, 0);
+        scene.pWorld->stepSimulation(kStep, 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectSameBroadphase(plain, scene, iStep));
+        for (size_t i = 0; i < plain.bodies.size(); ++i)
+            ASSERT_TRUE(SameBits(plain.bodies[i]->getWorldTransform(), scene.bodies[i]->getWorldTransform()))
+                << "body " << i << ", step " << iStep;
+        iSteadySteps += sceneBp.FixedTreeRevision() == uRevision ? 1 : 0;
+        uRevision = sceneBp.FixedTreeRevision();
+    }
+    // every kind of change happened under a sled several times, with steady stretches between
+    EXPECT_GE(iEvents, 9);
+    EXPECT_GT(iSteadySteps, kQuietSteps / 3);
 }
