@@ -5,8 +5,8 @@
 // reference on builds without SSE (QMU_PACKED_MATRIX34 is 0 there).
 #include "platform/math/Matrix34.h"
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
 #define QMU_PACKED_MATRIX34 1
 #else
 #define QMU_PACKED_MATRIX34 0

@@ -1,5 +1,6 @@
 #include "platform/render/SceneGraph.h"
 
+#include <limits>
 #include <utility>
 
 #include "platform/math/PackedMatrix34.h"
@@ -87,6 +88,66 @@ GraphNode* GraphNode::FindChildNode(StringId name) const
     return nullptr;
 }
 
+#if QMU_PACKED_MATRIX34
+namespace {
+
+// Lanes 0-2 of the values, as a mask of the first three bits.
+constexpr int kXyzLanes = 0x7;
+
+bool AllFinite(__m128 v)
+{
+    const __m128 vMagnitude = _mm_andnot_ps(_mm_set1_ps(-0.f), v);
+    return (_mm_movemask_ps(_mm_cmplt_ps(vMagnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()))) &
+            kXyzLanes) == kXyzLanes;
+}
+
+// Every one of the matrix's 12 values finite and none -0 (their bits are not the sign bit alone).
+bool AllFiniteNoNegativeZero(const Math::PackedMatrix34& m)
+{
+    const __m128 vSign = _mm_set1_ps(-0.f);
+    const __m128 vInfinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128i iSign = _mm_castps_si128(vSign);
+    const __m128 vFinite = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(vSign, m.x), vInfinity),
+                                                 _mm_cmplt_ps(_mm_andnot_ps(vSign, m.y), vInfinity)),
+                                      _mm_and_ps(_mm_cmplt_ps(_mm_andnot_ps(vSign, m.z), vInfinity),
+                                                 _mm_cmplt_ps(_mm_andnot_ps(vSign, m.t), vInfinity)));
+    const __m128i iNegativeZero =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(_mm_castps_si128(m.x), iSign),
+                                  _mm_cmpeq_epi32(_mm_castps_si128(m.y), iSign)),
+                     _mm_or_si128(_mm_cmpeq_epi32(_mm_castps_si128(m.z), iSign),
+                                  _mm_cmpeq_epi32(_mm_castps_si128(m.t), iSign)));
+    return (_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(iNegativeZero), vFinite)) & kXyzLanes) == kXyzLanes;
+}
+
+// The translation in lanes 0-2, read inside the matrix's 48 bytes.
+__m128 LoadTranslation(const Math::Matrix34& m)
+{
+    const __m128 zt = _mm_loadu_ps(&m.zAxis.z);
+    return _mm_shuffle_ps(zt, zt, _MM_SHUFFLE(0, 3, 2, 1));
+}
+
+} // namespace
+#endif
+
+bool GraphNode::IsShiftOnly() const
+{
+    if (m_uShapeFoundAt != m_uChangedAt) {
+#if QMU_PACKED_MATRIX34
+        // 0 == -0 for the compares: the zeros' signs do not matter, the ones must be exact
+        const __m128 x = _mm_cmpeq_ps(_mm_loadu_ps(&m_localMatrix.xAxis.x), _mm_setr_ps(1.f, 0.f, 0.f, 0.f));
+        const __m128 y = _mm_cmpeq_ps(_mm_loadu_ps(&m_localMatrix.yAxis.x), _mm_setr_ps(0.f, 1.f, 0.f, 0.f));
+        const __m128 z = _mm_cmpeq_ps(_mm_loadu_ps(&m_localMatrix.zAxis.x), _mm_setr_ps(0.f, 0.f, 1.f, 0.f));
+        m_bShiftOnly = (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(x, y), z)) & kXyzLanes) == kXyzLanes;
+#else
+        const Math::Matrix34& m = m_localMatrix;
+        m_bShiftOnly = m.xAxis == Math::Vector3(1.f, 0.f, 0.f) && m.yAxis == Math::Vector3(0.f, 1.f, 0.f) &&
+                       m.zAxis == Math::Vector3(0.f, 0.f, 1.f);
+#endif
+        m_uShapeFoundAt = m_uChangedAt;
+    }
+    return m_bShiftOnly;
+}
+
 Math::Matrix34 GraphNode::GetWorldMatrix() const
 {
     if (!m_pParent)
@@ -101,10 +162,29 @@ Math::Matrix34 GraphNode::GetWorldMatrix() const
     const uint64_t uNow = s_uChangeClock.load(std::memory_order_relaxed);
 #if QMU_PACKED_MATRIX34
     // the parents' local matrices from the node up, as the scalar product does: each step
-    // is one parent times what was found below it
+    // is one parent times what was found below it. A parent that only shifts (a skeleton's
+    // joints, the scene's root) adds its translation instead where that is the product to
+    // the bit: while every value found so far is finite and none is -0, its turn's ones
+    // and signed zeros give each value back unchanged.
     Math::PackedMatrix34 world = Math::LoadPacked(m_localMatrix);
-    for (const GraphNode* pNode = m_pParent; pNode; pNode = pNode->m_pParent)
+    bool bPlainKnown = false; // whether bPlain holds for the values in world
+    bool bPlain = false;
+    for (const GraphNode* pNode = m_pParent; pNode; pNode = pNode->m_pParent) {
+        if (pNode->IsShiftOnly()) {
+            if (!bPlainKnown) {
+                bPlain = AllFiniteNoNegativeZero(world);
+                bPlainKnown = true;
+            }
+            if (bPlain) {
+                world.t = _mm_add_ps(world.t, LoadTranslation(pNode->m_localMatrix));
+                // a sum of a value that is not -0 is never -0; it may have left the finite range
+                bPlain = AllFinite(world.t);
+                continue;
+            }
+        }
         world = Math::MultiplyPacked(Math::LoadPacked(pNode->m_localMatrix), world);
+        bPlainKnown = false;
+    }
     Math::StorePacked(world, m_keptWorld);
 #else
     Math::Matrix34 world = m_localMatrix;

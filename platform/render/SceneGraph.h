@@ -68,6 +68,9 @@ private:
     // The node's local matrix or its parent link changed: a world matrix kept by it or by a
     // node below it no longer holds.
     void MarkChanged() { m_uChangedAt = s_uChangeClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+    // Whether the local matrix only shifts: its axes are exactly the unit axes (zeros of
+    // either sign). Found once for each change of the node.
+    bool IsShiftOnly() const;
 
     // Counts every change of any node: a node changed after a world matrix was kept has a
     // larger reading than the one kept with it.
@@ -78,6 +81,8 @@ private:
     uint64_t m_uChangedAt = 0;              // clock reading of the last change of this node
     mutable Math::Matrix34 m_keptWorld;     // the last world matrix found ...
     mutable uint64_t m_uKeptAt = UINT64_MAX; // ... and the clock reading then (UINT64_MAX: none)
+    mutable uint64_t m_uShapeFoundAt = UINT64_MAX; // m_uChangedAt when m_bShiftOnly was found
+    mutable bool m_bShiftOnly = false;
     bool m_bVisible = true;
     bool m_bFoundPlain = false;     // its own preparation ran once and has nothing to do
     uint32_t m_uPreparingNodes = 1; // see GetPreparingNodeCount

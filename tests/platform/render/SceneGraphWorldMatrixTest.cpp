@@ -4,8 +4,10 @@
 // (0,0,3) > Hand (10,0,0), all without rotation unless a step turns one.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -169,6 +171,101 @@ TEST(SceneGraphWorldMatrix, EveryAnswerIsThePlainProductBitForBit)
                 const Matrix34 expected = ProductUpTheChain(chain[i].Get());
                 EXPECT_TRUE(SameBits(chain[i]->GetWorldMatrix(), expected)) << "chain " << iChain << " node " << i;
                 EXPECT_TRUE(SameBits(chain[i]->GetWorldMatrix(), expected)) << "kept, chain " << iChain;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Bit for bit, except that a not-a-number may come out with either sign: which of two the
+// sum a + b gives is the compiler's choice of operand order, even for the same source.
+bool SameBitsOrBothNaN(const Matrix34& a, const Matrix34& b)
+{
+    const float* pA = &a.xAxis.x;
+    const float* pB = &b.xAxis.x;
+    for (int i = 0; i < 12; ++i)
+        if (std::memcmp(pA + i, pB + i, sizeof(float)) != 0 && !(std::isnan(pA[i]) && std::isnan(pB[i])))
+            return false;
+    return true;
+}
+
+// A node of a skeleton-like chain: mostly joints that only shift (axes exactly the unit ones,
+// zeros of either sign), between turned nodes; among them the values where adding a shift
+// instead of multiplying would differ from the product: -0 entries, huge shifts that overflow
+// to infinity, infinite and not-a-number ones.
+Matrix34 DrawJointOrTurn(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> unit(-1.f, 1.f);
+    Matrix34 m;
+    switch (random() % 10) {
+    case 0: // a turn that leaves -0 entries in the product
+        m = QuarterTurnAt(-0.f, 0.5f, -0.f);
+        m.xAxis.z = -0.f;
+        m.zAxis.y = -0.f;
+        break;
+    case 1: // a joint whose zeros are -0, shifted by -0 on one axis
+        m.xAxis = {1.f, -0.f, -0.f};
+        m.yAxis = {-0.f, 1.f, 0.f};
+        m.zAxis = {0.f, -0.f, 1.f};
+        m.translation = {-0.f, unit(random), 0.f};
+        break;
+    case 2: // a shift at the top of the float range: two of them overflow
+        m.translation = {3e38f, -3e38f, unit(random)};
+        break;
+    case 3: { // a shift that is not finite
+        const float kOdd[] = {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+        m.translation = {unit(random), kOdd[random() % 3], unit(random)};
+        break;
+    }
+    case 4: // nearly a joint: one axis a hair off the unit one
+        m.yAxis = {0.f, std::nextafter(1.f, 2.f), 0.f};
+        m.translation = {unit(random), unit(random), unit(random)};
+        break;
+    case 5: // the unmoved root
+        break;
+    case 6: { // a turned node
+        const Brenmor::Math::Quaternion q =
+            Brenmor::Math::Quaternion(unit(random), unit(random), unit(random), unit(random)).Normalized();
+        m = Matrix34::FromQuaternion(q, Vector3(unit(random), unit(random), unit(random)) * 30.f);
+        break;
+    }
+    default: // a joint
+        m.translation = Vector3(unit(random), unit(random), unit(random)) * 0.4f;
+        break;
+    }
+    return m;
+}
+
+} // namespace
+
+// Chains where most parents only shift (a driver's arm under the seat, the scene's root): every
+// answer is still the plain product to the bit, whatever signs of zero, overflows and
+// non-finite values the chain carries.
+TEST(SceneGraphWorldMatrix, ShiftingParentsGiveThePlainProductBitForBit)
+{
+    std::mt19937 random(20261216u);
+    for (int iChain = 0; iChain < 600; ++iChain) {
+        const int iDepth = 2 + iChain % 10;
+        std::vector<StrongPtr<GraphNode>> chain;
+        for (int i = 0; i < iDepth; ++i) {
+            chain.push_back(new GraphNode(StringId("Joint")));
+            chain.back()->SetLocalMatrix(DrawJointOrTurn(random));
+            if (i > 0)
+                chain[i - 1]->AddChild(chain.back().Get());
+        }
+        for (int iFrame = 0; iFrame < 8; ++iFrame) {
+            // one node changes each frame (the leaf, a joint, the top), or a node is forced
+            GraphNode* pChanged = chain[random() % chain.size()].Get();
+            if (iFrame % 3 == 2)
+                pChanged->ForceWorldMatrix(DrawJointOrTurn(random));
+            else
+                pChanged->SetLocalMatrix(DrawJointOrTurn(random));
+            for (int i = iDepth - 1; i >= 0; --i) {
+                const Matrix34 expected = ProductUpTheChain(chain[i].Get());
+                EXPECT_TRUE(SameBitsOrBothNaN(chain[i]->GetWorldMatrix(), expected))
+                    << "chain " << iChain << " frame " << iFrame << " node " << i;
             }
         }
     }
