@@ -1,5 +1,6 @@
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -382,11 +383,24 @@ void Va2PhysicWheel::SetPosition(const Math::Vector3& position)
 
 namespace {
 
-// Rotation of Euler angles (x about the axle, then z the steer), as the wheel uses them.
-Math::Quaternion EulerToQuaternion(const Math::Vector3& e)
+// Rotation of Euler angles (x about the axle, then z the steer), as the wheel uses them:
+// the steer's turn times the axle's.
+Math::Quaternion AxleTurn(float fAngle)
 {
-    return Math::Quaternion::FromAngleAxis(e.z, Math::Vector3(0.f, 0.f, 1.f)) *
-           Math::Quaternion::FromAngleAxis(e.x, Math::Vector3(1.f, 0.f, 0.f));
+    return Math::Quaternion::FromAngleAxis(fAngle, Math::Vector3(1.f, 0.f, 0.f));
+}
+
+// The turn of that angle about that axis, made again only when the angle is not the one
+// the kept turn was made for.
+const Math::Quaternion& TurnFor(Va2PhysicWheel::KeptTurn& kept, float fAngle, const Math::Vector3& axis)
+{
+    const uint32_t uBits = std::bit_cast<uint32_t>(fAngle);
+    if (!kept.bKept || kept.uAngleBits != uBits) {
+        kept.q = Math::Quaternion::FromAngleAxis(fAngle, axis);
+        kept.uAngleBits = uBits;
+        kept.bKept = true;
+    }
+    return kept.q;
 }
 
 } // namespace
@@ -397,19 +411,20 @@ void Va2PhysicWheel::SetVisualRotation(const Math::Vector3& e)
         return;
     constexpr float kPi = 3.14159265f;
     const Math::Vector3 w = IsRightSide() ? Math::Vector3(-e.x, 0.f, e.z + kPi) : Math::Vector3(e.x, 0.f, e.z);
+    const Math::Quaternion& steer = TurnFor(m_steerTurn, w.z, Math::Vector3(0.f, 0.f, 1.f));
     Math::Matrix34 local = GetOwner()->GetLocalTransform();
     if (!m_pWheelNode || !m_pBrakeNode) {
-        local = Math::Matrix34::FromQuaternion(EulerToQuaternion(w), local.translation);
+        local = Math::Matrix34::FromQuaternion(steer * AxleTurn(w.x), local.translation);
         GetOwner()->SetLocalTransform(local);
         return;
     }
     // The brake only follows the steering; the right-front and left-rear ones sit a quarter
     // turn round the axle.
     const bool bFlipBrake = IsRightSide() != IsRearAxle();
-    const Math::Vector3 b(bFlipBrake ? kPi / 2.f : 0.f, 0.f, w.z);
+    const Math::Quaternion& brake = TurnFor(m_brakeTurn, bFlipBrake ? kPi / 2.f : 0.f, Math::Vector3(1.f, 0.f, 0.f));
     const Math::Quaternion actor = Math::QuaternionRotationMatrix(local);
-    m_pWheelNode->SetLocalMatrix(Math::Matrix34::FromQuaternion(actor * EulerToQuaternion(w)));
-    m_pBrakeNode->SetLocalMatrix(Math::Matrix34::FromQuaternion(actor * EulerToQuaternion(b)));
+    m_pWheelNode->SetLocalMatrix(Math::Matrix34::FromQuaternion(actor * (steer * AxleTurn(w.x))));
+    m_pBrakeNode->SetLocalMatrix(Math::Matrix34::FromQuaternion(actor * (steer * brake)));
 }
 
 template <typename Visit>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/math/Quaternion.h"
 #include "platform/math/Vector.h"
 #include "platform/object/Component.h"
 #include "platform/render/SceneGraph.h"
@@ -137,6 +138,17 @@ public:
     int32_t m_iWheelType = 0;     // "Wheel Type": the tyre type value
     std::string m_sWheelTypeName; // "Wheel Type ": the tyre type's name
     uint32_t m_uTrackerGroup = 0; // value-tracker group of the step results, 0: none
+
+    // The last turn about one axis and the angle it was made for, bit for bit: the steer
+    // (and the brake's fixed quarter turn) stays the same over many frames, and its sine and
+    // cosine need not be taken again.
+    struct KeptTurn {
+        uint32_t uAngleBits = 0;
+        bool bKept = false;
+        Brenmor::Math::Quaternion q;
+    };
+    KeptTurn m_steerTurn; // about the up axis
+    KeptTurn m_brakeTurn; // the brake's turn about the axle
 
 protected:
     // Runs the same setter on the other wheels of the axle whose value differs.
