@@ -89,7 +89,13 @@ bool CountsInStatistics()
 
 Va2Vehicle* VehicleOf(const Va2VehicleRaceStats* pStats)
 {
-    return pStats ? GameServices::GetComponent<Va2Vehicle>(pStats->GetOwner()) : nullptr;
+    if (!pStats)
+        return nullptr;
+    // The statistics keep the car of their actor from their start (asked for every car several
+    // times a frame); statistics that never started look it up.
+    if (Va2Vehicle* pKept = pStats->GetVehicle())
+        return pKept;
+    return GameServices::GetComponent<Va2Vehicle>(pStats->GetOwner());
 }
 
 // A portal's pose: the actor's position and orientation, without its scale.

@@ -82,7 +82,13 @@ bool IsLocalSlot(const Va2Vehicle* pVehicle)
 
 Va2Vehicle* VehicleOf(const Va2VehicleRaceStats* pStats)
 {
-    return pStats ? GameServices::GetComponent<Va2Vehicle>(pStats->GetOwner()) : nullptr;
+    if (!pStats)
+        return nullptr;
+    // The statistics keep the car of their actor from their start (asked for every car several
+    // times a frame); statistics that never started look it up.
+    if (Va2Vehicle* pKept = pStats->GetVehicle())
+        return pKept;
+    return GameServices::GetComponent<Va2Vehicle>(pStats->GetOwner());
 }
 
 bool IsAI(const Va2Vehicle* pVehicle)

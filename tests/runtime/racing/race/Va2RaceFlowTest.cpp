@@ -346,6 +346,20 @@ TEST_F(Va2RaceFlowTest, TheRaceClockCountsPhysicsStepsOnlyWhileRacing)
     Core::SetClock(0.0);
 }
 
+TEST_F(Va2RaceFlowTest, StatisticsThatKeepNoCarAreRankedWithTheCarOfTheirActor)
+{
+    StartTheRace();
+    const float distances[] = {300.f, 100.f, 200.f};
+    for (int i = 0; i < 3; ++i) {
+        m_cars[i]->pStats->m_fDistanceLeftInLap = distances[i];
+        m_cars[i]->pStats->m_pVehicle = nullptr; // as statistics that never started
+    }
+    m_pRace->UpdateRanking();
+    EXPECT_EQ(m_cars[1]->pStats->m_pCarAhead, m_cars[0]->pVehicle);
+    EXPECT_EQ(m_cars[1]->pStats->m_pCarBehind, m_cars[2]->pVehicle);
+    EXPECT_EQ(m_cars[2]->pStats->m_pCarBehind, m_cars[0]->pVehicle);
+}
+
 TEST_F(Va2RaceFlowTest, CarsAreRankedByTheirDistanceLeftWithNeighboursAllRound)
 {
     StartTheRace();
