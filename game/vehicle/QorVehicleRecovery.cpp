@@ -7,6 +7,7 @@
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
+#include "game/vehicle/QorRacingLinePoint.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/gui/QMUFadeToColor.h"
 #include "platform/input/InputManager.h"
@@ -213,8 +214,11 @@ void QorVehicle::CheckWrongWayAndDistance()
     if (!m_pRacingLine || m_pRacingLine->GetSegmentCount() == 0 || !GetOwner())
         return;
     const Math::Vector3 position = GetOwner()->GetPos();
-    Math::Vector3 point, direction;
-    m_pRacingLine->GetPosDirAtDistance(GetLineTracker().Project(*m_pRacingLine, position).fDistance, point, direction);
+    // the line's point at the car's own distance along it: that distance lies in (or next to)
+    // the segment the car was projected on
+    const GameServices::SplinePosition onLine = GetLineTracker().Project(*m_pRacingLine, position);
+    int iSegmentHint = onLine.iSegment;
+    const Math::Vector3 point = QorRacingLinePoint::AtDistance(*m_pRacingLine, onLine.fDistance, iSegmentHint);
     const float fAllowed = pRace->m_fSplineSquareDistanceRespawn + m_fDistanceRespawnMargin;
     if (pRace->m_bDistanceRespawnEnable && (position - point).LengthSquared() > fAllowed * fAllowed) {
         Respawn();
