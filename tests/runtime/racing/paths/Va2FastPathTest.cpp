@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/core/Log.h"
@@ -391,5 +392,86 @@ TEST(Va2FastValuePathComp, GroundSnapRunsOnlyWhileTheLevelIsEdited)
         GameServices::CreationDesc desc;
         EXPECT_EQ(pComp->PostObjectInit(desc), 0);
         EXPECT_EQ(pComp->IsCallbackRegistered(GameServices::CALLBACK_POST_MANAGE), bEdit);
+    }
+}
+
+namespace {
+
+// Exposes the fill of a projection from a place on the curve, as the searches hand it over.
+class FillablePath : public Va2FastPath {
+public:
+    using Va2FastPath::Va2FastPath;
+    using Va2FastPath::Fill;
+};
+
+bool SameBits(const Vector3& a, const Vector3& b)
+{
+    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
+}
+
+// A winding, climbing line of 14 points, open or closed.
+std::vector<ControlPoint> WindingLine()
+{
+    std::vector<ControlPoint> points;
+    for (int i = 0; i < 14; ++i) {
+        const float f = static_cast<float>(i);
+        points.push_back({{40.f * std::sin(0.45f * f) + 3.f * f, 25.f * f, 2.f * std::cos(0.7f * f)}, std::nullopt});
+    }
+    return points;
+}
+
+} // namespace
+
+// The projection's point and direction are the curve's own at the segment and parameter the
+// search found (what GetPosDirAtProjectedDistance gives there), bit for bit: for cars all
+// along and around an open and a closed line, through a tracker and without, and for places
+// handed over outside the curve's segments and parameter range.
+TEST(Va2FastPath, ProjectionPointAndDirectionAreTheCurvesOwn)
+{
+    for (const bool bLoop : {false, true}) {
+        QorTest::ActorScope actor(bLoop ? "WindingLoop" : "WindingLine");
+        Va2PathTest::MakePath(*actor, WindingLine(), bLoop);
+        const FillablePath path(*actor);
+        const GameServices::CatmullSpline* pSpline = path.GetSpline();
+        ASSERT_NE(pSpline, nullptr);
+        const auto expectCurves = [&](const Va2PathProjection& p, const std::string& sWhat) {
+            Vector3 position, direction;
+            pSpline->GetPosDirAtProjectedDistance(p.m_iSegment, p.m_fT, position, direction);
+            EXPECT_TRUE(SameBits(p.m_vNearestPoint, position)) << sWhat;
+            EXPECT_TRUE(SameBits(p.m_vDirection, direction)) << sWhat;
+        };
+        GameServices::SplineTracker tracker;
+        int iCases = 0;
+        for (int i = 0; i <= 400; ++i) {
+            // a car weaving along the line and off it
+            const float f = static_cast<float>(i) * 0.035f;
+            const Vector3 car{40.f * std::sin(0.45f * f) + 3.f * f + 9.f * std::sin(1.3f * f),
+                              25.f * f - 20.f + 0.3f * static_cast<float>(i % 7), 4.f * std::cos(0.9f * f)};
+            const std::string sWhat = std::string(bLoop ? "loop" : "line") + " car " + std::to_string(i);
+            Va2PathProjection plain, tracked;
+            path.Project(car, plain);
+            path.Project(car, tracked, tracker);
+            ASSERT_TRUE(plain.IsValid() && tracked.IsValid()) << sWhat;
+            expectCurves(plain, sWhat);
+            expectCurves(tracked, sWhat + " (tracked)");
+            ++iCases;
+        }
+        const int iSegments = pSpline->GetSegmentCount();
+        for (const int iSegment : {-3, -1, 0, 5, iSegments - 1, iSegments, iSegments + 4}) {
+            for (const float t : {-0.5f, 0.f, 0.3f, 0.77f, 1.f, 1.6f}) {
+                GameServices::SplinePosition where;
+                where.iSegment = iSegment;
+                where.fT = t;
+                where.fDistance = 1.f;
+                Va2PathProjection p;
+                path.Fill({0.f, 0.f, 0.f}, where, p);
+                const std::string sWhat = "segment " + std::to_string(iSegment) + " t " + std::to_string(t);
+                EXPECT_EQ(p.m_iSegment, iSegment) << sWhat;
+                EXPECT_EQ(p.m_fT, t) << sWhat;
+                expectCurves(p, sWhat);
+                ++iCases;
+            }
+        }
+        EXPECT_EQ(iCases, 401 + 42);
     }
 }
