@@ -365,13 +365,20 @@ uint32_t* Va2VehicleSnd::MakeInstance(int iSlot, const Audio::Audio3DAttributes&
 Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& attributes,
                               std::initializer_list<std::pair<SoundParameter, float>> parameters)
 {
+    SendParameterList(iSlot, attributes, parameters.begin(), parameters.size());
+}
+
+[[gnu::always_inline]] inline void
+Va2VehicleSnd::SendParameterList(int iSlot, const Audio::Audio3DAttributes& attributes,
+                                 const std::pair<SoundParameter, float>* pParameters, size_t uParameters)
+{
     if (iSlot < 0 || iSlot >= kEventCount || m_auEventInstances[iSlot] == 0 || !Audio::GetAudioDriver())
         return;
     const uint32_t uInstance = m_auEventInstances[iSlot];
     SentToSlot& sent = m_aSent[iSlot];
     PendingSends& pending = m_pending;
     if (pending.uUpdates == PendingSends::kUpdates ||
-        pending.uValues + std::min(parameters.size(), kMaxSentParameters) > std::size(pending.aValues))
+        pending.uValues + std::min(uParameters, kMaxSentParameters) > std::size(pending.aValues))
         FlushSends();
     // this slot's share of the pending call, filled as the values are compared
     Audio::AudioInstanceUpdate* pUpdate = &pending.aUpdates[pending.uUpdates];
@@ -385,7 +392,8 @@ Va2VehicleSnd::SendParameters(int iSlot, const Audio::Audio3DAttributes& attribu
     }
     const uint32_t* auIds = ParameterIds();
     size_t i = 0;
-    for (const auto& [eParameter, fValue] : parameters) {
+    for (size_t j = 0; j < uParameters; ++j) {
+        const auto& [eParameter, fValue] = pParameters[j];
         // the value first: most parameters of a running car change every frame
         const bool bKnown = !bFresh && i < kMaxSentParameters &&
                             std::memcmp(&sent.afValues[i], &fValue, sizeof(float)) == 0 &&
@@ -434,6 +442,62 @@ void Va2VehicleSnd::FlushSends()
     pending.uValues = 0;
 }
 
+void Va2VehicleSnd::SendLoops(const LoopFeed* pFeeds, size_t uFeeds)
+{
+    const uint32_t* auIds = ParameterIds();
+    static const bool s_bAllNumbered = std::all_of(auIds, auIds + PARAM_COUNT, [](uint32_t uId) { return uId != 0; });
+    PendingSends& pending = m_pending;
+    for (const LoopFeed* pFeed = pFeeds; pFeed != pFeeds + uFeeds; ++pFeed) {
+        const LoopFeed& feed = *pFeed;
+        const Audio::Audio3DAttributes& attributes = feed.bExhaust ? m_emitters.exhaust : m_emitters.engine;
+        uint32_t uInstance = m_auEventInstances[feed.eSlot];
+        if (uInstance == 0) {
+            const uint32_t* pMade = MakeInstance(feed.eSlot, attributes, feed.bHeld);
+            if (!pMade)
+                continue;
+            uInstance = *pMade;
+        }
+        if (!s_bAllNumbered) {
+            // a name the audio gave no number is set by name, in its turn: the general send
+            std::pair<SoundParameter, float> aParameters[kMaxSentParameters];
+            for (size_t i = 0; i < feed.uCount; ++i)
+                aParameters[i] = {feed.aeParameters[i], m_values.*feed.apValues[i]};
+            SendParameterList(feed.eSlot, attributes, aParameters, feed.uCount);
+            continue;
+        }
+        if (pending.uUpdates == PendingSends::kUpdates || pending.uValues + feed.uCount > std::size(pending.aValues))
+            FlushSends();
+        SentToSlot& sent = m_aSent[feed.eSlot];
+        const size_t uUpdate = pending.uUpdates;
+        Audio::AudioParameterValue* const pValues = &pending.aValues[pending.uValues];
+        const Audio::Audio3DAttributes* pAttributes = nullptr;
+        // compared bit for bit, as the general send does
+        const bool bFresh = sent.uInstance != uInstance;
+        if (bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0) {
+            sent.attributes = attributes;
+            pending.aAttributes[uUpdate] = attributes;
+            pAttributes = &pending.aAttributes[uUpdate];
+        }
+        size_t uCount = 0;
+        for (size_t i = 0; i < feed.uCount; ++i) {
+            const SoundParameter eParameter = feed.aeParameters[i];
+            const float fValue = m_values.*feed.apValues[i];
+            const bool bKnown = !bFresh && std::memcmp(&sent.afValues[i], &fValue, sizeof(float)) == 0 &&
+                                sent.aeParameters[i] == eParameter;
+            if (!bKnown)
+                pValues[uCount++] = Audio::AudioParameterValue{auIds[eParameter], fValue};
+            sent.aeParameters[i] = eParameter;
+            sent.afValues[i] = fValue;
+        }
+        sent.uInstance = uInstance;
+        if (pAttributes || uCount) {
+            pending.aUpdates[uUpdate] = Audio::AudioInstanceUpdate{uInstance, pAttributes, pValues, uCount};
+            pending.uUpdates = uUpdate + 1;
+            pending.uValues += uCount;
+        }
+    }
+}
+
 void Va2VehicleSnd::StartEvent(int iSlot, const Audio::Audio3DAttributes& attributes)
 {
     Audio::IAudioDriver* pDriver = Audio::GetAudioDriver();
@@ -466,12 +530,34 @@ void Va2VehicleSnd::UpdateEngineEvents()
     if (!pDriver)
         return;
 
+    using V = Va2VehicleSoundValues;
     // Loops that play all the time, fed every frame.
-    if (EnsureInstance(SLOT_ENGINE_FRONT, engine, false))
-        SendParameters(SLOT_ENGINE_FRONT, engine, {{PARAM_ENGINE_RPM, v.fEngineRPM}, {PARAM_ENGINE_LOAD, v.fEngineLoad}});
-    if (EnsureInstance(SLOT_ENGINE_EXHAUST, exhaust, false))
-        SendParameters(SLOT_ENGINE_EXHAUST, exhaust,
-                       {{PARAM_ENGINE_RPM, v.fEngineRPM}, {PARAM_ENGINE_LOAD, v.fEngineLoad}});
+    static constexpr LoopFeed kEngineLoops[] = {
+        {SLOT_ENGINE_FRONT, false, false, 2, {PARAM_ENGINE_RPM, PARAM_ENGINE_LOAD}, {&V::fEngineRPM, &V::fEngineLoad}},
+        {SLOT_ENGINE_EXHAUST, true, false, 2, {PARAM_ENGINE_RPM, PARAM_ENGINE_LOAD}, {&V::fEngineRPM, &V::fEngineLoad}},
+    };
+    static constexpr LoopFeed kDriveLoops[] = {
+        {SLOT_TRANSMISSION, false, false, 2, {PARAM_TRANSMISSION_RPM, PARAM_TRANSMISSION_LOAD},
+         {&V::fTransmissionRPM, &V::fTransmissionTorque}},
+        {SLOT_TURBO, false, false, 2, {PARAM_TURBO_RPM, PARAM_DUMP_VALVE_FLOW}, {&V::fTurboRPM, &V::fDumpValveFlow}},
+        {SLOT_BRAKE, false, false, 2, {PARAM_BRAKE_INTENSITY, PARAM_WHEEL_ROLLING_SPEED},
+         {&V::fBrakeIntensity, &V::fRollingSpeed}},
+    };
+    // Then the backfires and the gearbox, and the gear layers: held until a shift plays them
+    // (lever and the front and exhaust clunks).
+    static constexpr LoopFeed kGearLoops[] = {
+        {SLOT_ALS, true, false, 3, {PARAM_BRAKE_INTENSITY, PARAM_ENGINE_RPM, PARAM_ENGINE_LOAD},
+         {&V::fBrakeIntensity, &V::fEngineRPM, &V::fEngineLoad}},
+        {SLOT_GEARBOX, false, false, 4,
+         {PARAM_BRAKE_INTENSITY, PARAM_TRANSMISSION_LOAD, PARAM_TRANSMISSION_RPM, PARAM_WHEEL_ROLLING_SPEED},
+         {&V::fBrakeIntensity, &V::fTransmissionTorque, &V::fTransmissionRPM, &V::fRollingSpeed}},
+        {SLOT_GEAR_LEVER, false, true, 0, {}, {}},
+        {SLOT_GEAR_UP_FRONT, false, true, 1, {PARAM_ENGINE_LOAD}, {&V::fEngineLoad}},
+        {SLOT_GEAR_DOWN_FRONT, false, true, 1, {PARAM_ENGINE_LOAD}, {&V::fEngineLoad}},
+        {SLOT_GEAR_UP_EXHAUST, true, true, 2, {PARAM_ENGINE_LOAD, PARAM_ENGINE_RPM}, {&V::fEngineLoad, &V::fEngineRPM}},
+        {SLOT_GEAR_DOWN_EXHAUST, true, true, 1, {PARAM_ENGINE_LOAD}, {&V::fEngineLoad}},
+    };
+    SendLoops(kEngineLoops, std::size(kEngineLoops));
 
     // An end-stop knock, once at a time.
     if (v.iSuspensionHits > 0) {
@@ -484,14 +570,7 @@ void Va2VehicleSnd::UpdateEngineEvents()
         }
     }
 
-    if (EnsureInstance(SLOT_TRANSMISSION, engine, false))
-        SendParameters(SLOT_TRANSMISSION, engine,
-                       {{PARAM_TRANSMISSION_RPM, v.fTransmissionRPM}, {PARAM_TRANSMISSION_LOAD, v.fTransmissionTorque}});
-    if (EnsureInstance(SLOT_TURBO, engine, false))
-        SendParameters(SLOT_TURBO, engine, {{PARAM_TURBO_RPM, v.fTurboRPM}, {PARAM_DUMP_VALVE_FLOW, v.fDumpValveFlow}});
-    if (EnsureInstance(SLOT_BRAKE, engine, false))
-        SendParameters(SLOT_BRAKE, engine,
-                       {{PARAM_BRAKE_INTENSITY, v.fBrakeIntensity}, {PARAM_WHEEL_ROLLING_SPEED, v.fRollingSpeed}});
+    SendLoops(kDriveLoops, std::size(kDriveLoops));
 
     // The handbrake sounds from its pull to its release, where its tail plays out.
     if (v.bHandbrakeOn && !m_bHandbrakeSent) {
@@ -510,29 +589,7 @@ void Va2VehicleSnd::UpdateEngineEvents()
     if (m_auEventInstances[SLOT_HANDBRAKE] != 0)
         SendParameters(SLOT_HANDBRAKE, engine, {});
 
-    if (EnsureInstance(SLOT_ALS, exhaust, false))
-        SendParameters(SLOT_ALS, exhaust,
-                       {{PARAM_BRAKE_INTENSITY, v.fBrakeIntensity},
-                        {PARAM_ENGINE_RPM, v.fEngineRPM},
-                        {PARAM_ENGINE_LOAD, v.fEngineLoad}});
-    if (EnsureInstance(SLOT_GEARBOX, engine, false))
-        SendParameters(SLOT_GEARBOX, engine,
-                       {{PARAM_BRAKE_INTENSITY, v.fBrakeIntensity},
-                        {PARAM_TRANSMISSION_LOAD, v.fTransmissionTorque},
-                        {PARAM_TRANSMISSION_RPM, v.fTransmissionRPM},
-                        {PARAM_WHEEL_ROLLING_SPEED, v.fRollingSpeed}});
-
-    // Gear layers: held until a shift plays them (lever and the front and exhaust clunks).
-    if (EnsureInstance(SLOT_GEAR_LEVER, engine, true))
-        SendParameters(SLOT_GEAR_LEVER, engine, {});
-    for (int iSlot : {SLOT_GEAR_UP_FRONT, SLOT_GEAR_DOWN_FRONT})
-        if (EnsureInstance(iSlot, engine, true))
-            SendParameters(iSlot, engine, {{PARAM_ENGINE_LOAD, v.fEngineLoad}});
-    if (EnsureInstance(SLOT_GEAR_UP_EXHAUST, exhaust, true))
-        SendParameters(SLOT_GEAR_UP_EXHAUST, exhaust,
-                       {{PARAM_ENGINE_LOAD, v.fEngineLoad}, {PARAM_ENGINE_RPM, v.fEngineRPM}});
-    if (EnsureInstance(SLOT_GEAR_DOWN_EXHAUST, exhaust, true))
-        SendParameters(SLOT_GEAR_DOWN_EXHAUST, exhaust, {{PARAM_ENGINE_LOAD, v.fEngineLoad}});
+    SendLoops(kGearLoops, std::size(kGearLoops));
     if (v.bGearUp || v.bGearDown) {
         StartEvent(SLOT_GEAR_LEVER, engine);
         StartEvent(v.bGearUp ? SLOT_GEAR_UP_FRONT : SLOT_GEAR_DOWN_FRONT, engine);

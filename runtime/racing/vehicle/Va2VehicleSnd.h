@@ -227,6 +227,16 @@ public:
         size_t uUpdates = 0;
         size_t uValues = 0;
     } m_pending;
+    // A loop the engine step feeds every frame: its slot, the emitter it follows and the sound
+    // values it is given, in the order they are sent.
+    struct LoopFeed {
+        EventSlot eSlot;
+        bool bExhaust;    // at the exhaust emitter, else the engine's
+        bool bHeld;       // made held: it waits for a shift to start it
+        uint8_t uCount;   // parameters, at most kMaxSentParameters
+        SoundParameter aeParameters[kMaxSentParameters];
+        float Va2VehicleSoundValues::*apValues[kMaxSentParameters];
+    };
     uint32_t m_auImpactEvents[kImpactKindCount] = {}; // by impact kind, filled like the slots; 0: none
     struct EmitterAttributes {
         Brenmor::Audio::Audio3DAttributes engine;  // world; the position is the engine emitter's
@@ -275,6 +285,13 @@ protected:
     // changed waits in m_pending for the step's other sends; FlushSends gives it to the driver.
     void SendParameters(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes,
                         std::initializer_list<std::pair<SoundParameter, float>> parameters);
+    // SendParameters for a list of parameters.
+    void SendParameterList(int iSlot, const Brenmor::Audio::Audio3DAttributes& attributes,
+                           const std::pair<SoundParameter, float>* pParameters, size_t uParameters);
+    // EnsureInstance and SendParameters for each loop in turn (a dozen a frame): with every
+    // parameter numbered, a loop is compared and gathered from the table without the general
+    // send's checks; same sends in the same order.
+    void SendLoops(const LoopFeed* pFeeds, size_t uFeeds);
     // Gives the driver what SendParameters gathered, in one call. Every step that sends ends
     // with it, and every other call to the driver comes after it.
     void FlushSends();

@@ -210,3 +210,67 @@ TEST(Va2VehicleSndDriverRecord, ADriveOfThreeCarsLeavesTheDriverAsBefore)
     actors.clear();
     AudioDriver::ResetInstance(true);
 }
+
+// Loops whose event is missing (never made), lost mid-drive (made again and told everything)
+// or whose event goes away before they are made again: the driver is left as the feed left it
+// before its loops were fed from a table (digest taken with the feed as it was).
+TEST(Va2VehicleSndDriverRecord, LoopsMissingLostAndRemadeLeaveTheDriverAsBefore)
+{
+    QorTest::EditModeScope edit;
+    AudioDriver::ResetInstance(true);
+    AudioDriver& driver = *AudioDriver::GetInstance();
+    Brenmor::Math::SeedEngineRandom(5);
+    std::vector<std::unique_ptr<QorTest::ActorScope>> actors;
+    std::vector<DrivenSnd*> cars;
+    for (int iCar = 0; iCar < 2; ++iCar) {
+        actors.push_back(std::make_unique<QorTest::ActorScope>(("LoopCar" + std::to_string(iCar)).c_str()));
+        DrivenSnd* pSnd = QorTest::AddComponent<DrivenSnd>(**actors.back());
+        for (int i = 0; i < Va2VehicleSnd::kEventCount; ++i)
+            pSnd->m_auEventDescriptions[i] = driver.GetEvent(("FX/Test/Slot" + std::to_string(i)).c_str());
+        cars.push_back(pSnd);
+    }
+    // the first car's bank has no turbo, gearbox nor exhaust up-shift
+    for (int iSlot : {Va2VehicleSnd::SLOT_TURBO, Va2VehicleSnd::SLOT_GEARBOX, Va2VehicleSnd::SLOT_GEAR_UP_EXHAUST})
+        cars[0]->m_auEventDescriptions[iSlot] = 0;
+
+    Digest digest;
+    for (int iFrame = 0; iFrame < 600; ++iFrame) {
+        for (int iCar = 0; iCar < 2; ++iCar) {
+            DrivenSnd& car = *cars[static_cast<size_t>(iCar)];
+            if (iFrame == 200 + 50 * iCar) {
+                // loops lost: each is made again and told its position and every value
+                for (int iSlot : {Va2VehicleSnd::SLOT_ENGINE_EXHAUST, Va2VehicleSnd::SLOT_ALS,
+                                  Va2VehicleSnd::SLOT_GEAR_DOWN_FRONT}) {
+                    driver.ControlInstance(&car.m_auEventInstances[iSlot], Brenmor::Audio::AUDIO_CMD_STOP_AND_RELEASE,
+                                           nullptr, nullptr);
+                    car.m_auEventInstances[iSlot] = 0;
+                }
+            }
+            if (iFrame == 400) {
+                // the brake's event goes away with its instance: the slot stays silent
+                driver.ControlInstance(&car.m_auEventInstances[Va2VehicleSnd::SLOT_BRAKE],
+                                       Brenmor::Audio::AUDIO_CMD_STOP_AND_RELEASE, nullptr, nullptr);
+                car.m_auEventInstances[Va2VehicleSnd::SLOT_BRAKE] = 0;
+                car.m_auEventDescriptions[Va2VehicleSnd::SLOT_BRAKE] = 0;
+            }
+            // the car stands still now and then: the same position for several frames
+            const float fX = iFrame % 100 < 20 ? 7.f : 0.25f * static_cast<float>(iFrame);
+            car.m_emitters.engine = EmitterAt({fX, -1.2f, 0.5f}, {15.f, 0.f, 0.f});
+            car.m_emitters.exhaust = EmitterAt({fX, 1.7f, 0.f}, {15.f, 0.f, 0.f});
+            car.m_iSurface = (iFrame / 120) % 2 ? Va2VehicleSnd::SLOT_TIRES_ASPHALT : Va2VehicleSnd::SLOT_TIRES_GRAVEL;
+            car.Frame(DriveAt(iCar, iFrame), iFrame * static_cast<double>(kDt), true);
+        }
+        driver.Update(kDt);
+        for (const DrivenSnd* pCar : cars)
+            for (uint32_t uInstance : pCar->m_auEventInstances)
+                AddInstance(digest, driver, uInstance);
+        if (iFrame % 50 == 49) {
+            AddCalls(digest, driver);
+            driver.ClearCalls();
+        }
+    }
+    AddCalls(digest, driver);
+    EXPECT_EQ(digest.Get(), 13496232772995661303ull);
+    actors.clear();
+    AudioDriver::ResetInstance(true);
+}
