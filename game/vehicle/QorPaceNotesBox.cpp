@@ -15,6 +15,23 @@
 
 using namespace Brenmor;
 
+namespace {
+
+// The running engine's debug settings, null when it is not the game's engine. Every car's box
+// asks every frame: the game's own engine is told by one compare of addresses, any other
+// engine takes the language's cast (the same answer either way).
+const QorDebugSettings* DebugSettingsOf(Game::GameEngine* pEngine)
+{
+    if (!pEngine)
+        return nullptr;
+    if (g_pQorGameEngine && static_cast<Game::GameEngine*>(g_pQorGameEngine) == pEngine)
+        return &g_pQorGameEngine->GetDebugSettings();
+    auto* pGame = dynamic_cast<QorGameEngine*>(pEngine);
+    return pGame ? &pGame->GetDebugSettings() : nullptr;
+}
+
+} // namespace
+
 QorPaceNotesBox::QorPaceNotesBox()
     : m_aLookAhead{{200.f, 1.f}, {180.f, 1.f}, {160.f, 1.f}, {140.f, 1.f}, {80.f, 1.f}}
 {
@@ -83,9 +100,7 @@ int QorPaceNotesBox::Update()
     const Math::Vector3 carPos = m_pOwner->GetOwner()->GetPos();
     const float fCarDistance = m_pOwner->GetLineTracker().Project(*pLine, carPos).fDistance;
 
-    const QorDebugSettings* pDebug = nullptr;
-    if (auto* pEngine = dynamic_cast<QorGameEngine*>(Game::GameEngine::s_pInstance))
-        pDebug = &pEngine->GetDebugSettings();
+    const QorDebugSettings* pDebug = DebugSettingsOf(Game::GameEngine::s_pInstance);
     Math::Vector3 position, direction;
     if (pDebug && pDebug->m_bPaceNoteBoxDebug) {
         // A fixed offset both ways, for placing notes by hand; the ordinary run stays untouched.

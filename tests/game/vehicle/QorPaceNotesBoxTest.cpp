@@ -182,4 +182,36 @@ TEST_F(QorPaceNotesBoxTest, DebugSettingsPlaceItByHandOrChangeTheFullDistanceSpe
     EXPECT_EQ(fLast, m_pVehicle->m_paceNotesBox.m_fLastDistance) << "the ordinary run is left alone";
 }
 
+TEST_F(QorPaceNotesBoxTest, OnlyTheRunningGameEnginesDebugSettingsCount)
+{
+    QorGameEngine game; // its debug settings put the box 20 m behind the car
+    game.GetDebugSettings().m_bPaceNoteBoxDebug = true;
+    game.GetDebugSettings().m_iPaceNoteBoxDistance = -20;
+    QMUGameEngine other; // an engine that is not the game's: no debug settings
+    Brenmor::Game::GameEngine* const pWasRunning = Brenmor::Game::GameEngine::s_pInstance;
+    QorGameEngine* const pWasGame = g_pQorGameEngine;
+    struct Case {
+        const char* pName;
+        Brenmor::Game::GameEngine* pRunning;
+        QorGameEngine* pGameGlobal;
+        float fExpectedAhead; // m
+    };
+    const Case aCases[] = {
+        {"the game's engine runs", &game, &game, -20.f},
+        {"the game's engine runs, its global not set", &game, nullptr, -20.f},
+        {"another engine runs", &other, &game, 0.f},
+        {"no engine runs", nullptr, &game, 0.f},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pName);
+        Brenmor::Game::GameEngine::s_pInstance = c.pRunning;
+        g_pQorGameEngine = c.pGameGlobal;
+        m_pVehicle->m_paceNotesBox.Restart();
+        Drive(0.f);
+        EXPECT_NEAR(c.fExpectedAhead, BoxAhead(), 0.05f);
+    }
+    Brenmor::Game::GameEngine::s_pInstance = pWasRunning;
+    g_pQorGameEngine = pWasGame;
+}
+
 } // namespace
