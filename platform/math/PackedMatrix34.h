@@ -68,3 +68,18 @@ inline PackedMatrix34 MultiplyPacked(const PackedMatrix34& a, const PackedMatrix
 
 } // namespace Brenmor::Math
 #endif
+
+namespace Brenmor::Math {
+
+// The local matrix that places a child at world under a parent placed at parentWorld (a rigid
+// placement): parentWorld^-1 * world, the packed product where there is one.
+inline void StoreLocalFromWorld(const Matrix34& parentWorld, const Matrix34& world, Matrix34& local)
+{
+#if QMU_PACKED_MATRIX34
+    StorePacked(MultiplyPacked(LoadPacked(parentWorld.InverseRigid()), LoadPacked(world)), local);
+#else
+    local = parentWorld.InverseRigid() * world;
+#endif
+}
+
+} // namespace Brenmor::Math

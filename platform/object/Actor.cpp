@@ -165,13 +165,7 @@ void Actor::SetWorldTransform(const Math::Matrix34& world)
     if (!m_pParent) {
         m_local = world;
     } else {
-#if QMU_PACKED_MATRIX34
-        Math::StorePacked(Math::MultiplyPacked(Math::LoadPacked(m_pParent->GetWorldTransform().InverseRigid()),
-                                               Math::LoadPacked(world)),
-                          m_local);
-#else
-        m_local = m_pParent->GetWorldTransform().InverseRigid() * world;
-#endif
+        Math::StoreLocalFromWorld(m_pParent->GetWorldTransform(), world, m_local);
     }
     MarkMoved();
 }

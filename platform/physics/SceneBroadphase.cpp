@@ -110,15 +110,15 @@ void SceneBroadphase::setAabb(btBroadphaseProxy* pAbsProxy, const btVector3& aab
     }
 }
 
-void SceneBroadphase::PairWithTree(const btDbvtNode* pRoot, const btDbvtNode* pLeaf)
+template <class Visit>
+void SceneBroadphase::WalkTree(const btDbvtNode* pRoot, const btDbvtVolume& box, const btDbvtNode* pSkip,
+                               Visit&& visit)
 {
     // Bullet's walk pushes both children of a node whose box meets the leaf's and tests each
     // when it pops it; testing them before the push drops the same nodes, and pushing child 0
     // before child 1 still has child 1's side walked first. The stack holds at most one node
     // per level of the tree and one more.
-    const btDbvtVolume& box = pLeaf->volume;
-    auto* pMoved = static_cast<btDbvtProxy*>(pLeaf->data);
-    if (!pRoot || pRoot == pLeaf || !Intersect(pRoot->volume, box))
+    if (!pRoot || pRoot == pSkip || !Intersect(pRoot->volume, box))
         return;
     size_t uDepth = 0;
     const btDbvtNode** pStack = m_stack.data();
@@ -126,8 +126,7 @@ void SceneBroadphase::PairWithTree(const btDbvtNode* pRoot, const btDbvtNode* pL
     while (uDepth > 0) {
         const btDbvtNode* pNode = pStack[--uDepth];
         if (pNode->isleaf()) {
-            m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(pNode->data), pMoved);
-            ++m_newpairs;
+            visit(pNode);
             continue;
         }
         if (uDepth + 2 > m_stack.size()) {
@@ -136,11 +135,20 @@ void SceneBroadphase::PairWithTree(const btDbvtNode* pRoot, const btDbvtNode* pL
         }
         const btDbvtNode* p0 = pNode->childs[0];
         const btDbvtNode* p1 = pNode->childs[1];
-        if (p0 != pLeaf && Intersect(p0->volume, box))
+        if (p0 != pSkip && Intersect(p0->volume, box))
             pStack[uDepth++] = p0;
-        if (p1 != pLeaf && Intersect(p1->volume, box))
+        if (p1 != pSkip && Intersect(p1->volume, box))
             pStack[uDepth++] = p1;
     }
+}
+
+void SceneBroadphase::PairWithTree(const btDbvtNode* pRoot, const btDbvtNode* pLeaf)
+{
+    auto* pMoved = static_cast<btDbvtProxy*>(pLeaf->data);
+    WalkTree(pRoot, pLeaf->volume, pLeaf, [&](const btDbvtNode* pNode) {
+        m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(pNode->data), pMoved);
+        ++m_newpairs;
+    });
 }
 
 void SceneBroadphase::PairWithFixedTree(const btDbvtNode* pLeaf)
@@ -172,29 +180,8 @@ void SceneBroadphase::PairWithFixedTree(const btDbvtNode* pLeaf)
 void SceneBroadphase::CollectLeaves(const btDbvtNode* pRoot, const btDbvtVolume& box,
                                     std::vector<const btDbvtNode*>& vLeaves)
 {
-    // the walk of PairWithTree, child 1's side first, keeping the leaves instead of pairing them
-    if (!pRoot || !Intersect(pRoot->volume, box))
-        return;
-    size_t uDepth = 0;
-    const btDbvtNode** pStack = m_stack.data();
-    pStack[uDepth++] = pRoot;
-    while (uDepth > 0) {
-        const btDbvtNode* pNode = pStack[--uDepth];
-        if (pNode->isleaf()) {
-            vLeaves.push_back(pNode);
-            continue;
-        }
-        if (uDepth + 2 > m_stack.size()) {
-            m_stack.resize(2 * m_stack.size());
-            pStack = m_stack.data();
-        }
-        const btDbvtNode* p0 = pNode->childs[0];
-        const btDbvtNode* p1 = pNode->childs[1];
-        if (Intersect(p0->volume, box))
-            pStack[uDepth++] = p0;
-        if (Intersect(p1->volume, box))
-            pStack[uDepth++] = p1;
-    }
+    // the walk of PairWithTree, keeping the leaves instead of pairing them
+    WalkTree(pRoot, box, nullptr, [&](const btDbvtNode* pNode) { vLeaves.push_back(pNode); });
 }
 
 } // namespace Brenmor::Physics

@@ -55,6 +55,11 @@ private:
     // Every leaf of the tree under pRoot meeting box, in the walk's order, into vLeaves.
     void CollectLeaves(const btDbvtNode* pRoot, const btDbvtVolume& box, std::vector<const btDbvtNode*>& vLeaves);
 
+    // The leaves of the tree under pRoot whose boxes meet box, in Bullet's walk order, each
+    // handed to visit; pSkip (the moved leaf itself, or none) is never entered.
+    template <class Visit>
+    void WalkTree(const btDbvtNode* pRoot, const btDbvtVolume& box, const btDbvtNode* pSkip, Visit&& visit);
+
     std::vector<const btDbvtNode*> m_stack; // nodes still to visit, kept between calls
     std::vector<FixedLeaves> m_vFixedLeaves; // by the proxy's unique id
     unsigned m_uFixedRevision = 0;

@@ -201,13 +201,7 @@ void GraphNode::ForceWorldMatrix(const Math::Matrix34& world)
     if (!m_pParent) {
         m_localMatrix = world;
     } else {
-#if QMU_PACKED_MATRIX34
-        Math::StorePacked(Math::MultiplyPacked(Math::LoadPacked(m_pParent->GetWorldMatrix().InverseRigid()),
-                                               Math::LoadPacked(world)),
-                          m_localMatrix);
-#else
-        m_localMatrix = m_pParent->GetWorldMatrix().InverseRigid() * world;
-#endif
+        Math::StoreLocalFromWorld(m_pParent->GetWorldMatrix(), world, m_localMatrix);
     }
     MarkChanged();
 }

@@ -12,6 +12,7 @@
 #include "platform/math/Matrix34.h"
 #include "platform/math/Quaternion.h"
 #include "platform/object/Actor.h"
+#include "tests/support/MatrixDraws.h"
 
 using namespace Brenmor;
 using namespace Brenmor::GameServices;
@@ -28,34 +29,6 @@ Matrix34 RecursiveProduct(const Actor& actor)
                              : actor.GetLocalTransform();
 }
 
-bool SameBits(const Matrix34& a, const Matrix34& b) { return std::memcmp(&a, &b, sizeof(Matrix34)) == 0; }
-
-// A turn and a place at the given scale; every few draws a case where a sum's sign of zero or
-// a rounding would show (quarter turns with -0 entries, tiny and huge places).
-Matrix34 Draw(std::mt19937& random, float fScale)
-{
-    std::uniform_real_distribution<float> unit(-1.f, 1.f);
-    Matrix34 m;
-    switch (random() % 6) {
-    case 0:
-        m.xAxis = {0.f, 1.f, -0.f};
-        m.yAxis = {-1.f, -0.f, -0.f};
-        m.zAxis = {-0.f, 0.f, 1.f};
-        m.translation = {-0.f, 0.f, -0.f};
-        break;
-    case 1:
-        m.translation = {unit(random) * 1e-30f, unit(random) * 1e20f, -0.f};
-        break;
-    default: {
-        const Math::Quaternion q =
-            Math::Quaternion(unit(random), unit(random), unit(random), unit(random)).Normalized();
-        m = Matrix34::FromQuaternion(q, Vector3(unit(random), unit(random), unit(random)) * fScale);
-        break;
-    }
-    }
-    return m;
-}
-
 } // namespace
 
 TEST(ActorWorldTransform, EveryAnswerIsTheRecursiveProductBitForBit)
@@ -69,22 +42,22 @@ TEST(ActorWorldTransform, EveryAnswerIsTheRecursiveProductBitForBit)
         std::vector<std::unique_ptr<Actor>> chain;
         for (int i = 0; i < iDepth; ++i) {
             chain.push_back(std::make_unique<Actor>(StringId("Link"), uUID++));
-            chain.back()->SetLocalTransform(Draw(random, fScale));
+            chain.back()->SetLocalTransform(TestSupport::DrawTurnAndPlace(random, fScale));
             if (i > 0) {
                 ASSERT_TRUE(chain.back()->SetParent(chain[i - 1].get()));
             }
         }
         // frames of a moving chain: the top moves, one in the middle is placed in the world
         for (int iFrame = 0; iFrame < 4; ++iFrame) {
-            chain.front()->SetLocalTransform(Draw(random, fScale));
+            chain.front()->SetLocalTransform(TestSupport::DrawTurnAndPlace(random, fScale));
             Actor& placed = *chain[chain.size() / 2];
-            const Matrix34 world = Draw(random, fScale);
+            const Matrix34 world = TestSupport::DrawTurnAndPlace(random, fScale);
             const Matrix34 expectedLocal =
                 placed.GetParent() ? RecursiveProduct(*placed.GetParent()).InverseRigid() * world : world;
             placed.SetWorldTransform(world);
-            EXPECT_TRUE(SameBits(placed.GetLocalTransform(), expectedLocal)) << "chain " << iChain;
+            EXPECT_TRUE(TestSupport::SameBits(placed.GetLocalTransform(), expectedLocal)) << "chain " << iChain;
             for (int i = iDepth - 1; i >= 0; --i) {
-                EXPECT_TRUE(SameBits(chain[i]->GetWorldTransform(), RecursiveProduct(*chain[i])))
+                EXPECT_TRUE(TestSupport::SameBits(chain[i]->GetWorldTransform(), RecursiveProduct(*chain[i])))
                     << "chain " << iChain << " frame " << iFrame << " actor " << i;
                 EXPECT_EQ(chain[i]->GetPos().x, RecursiveProduct(*chain[i]).translation.x) << "chain " << iChain;
             }

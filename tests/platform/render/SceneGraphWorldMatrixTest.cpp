@@ -13,6 +13,7 @@
 
 #include "platform/math/Matrix34.h"
 #include "platform/render/SceneGraph.h"
+#include "tests/support/MatrixDraws.h"
 
 using Brenmor::StrongPtr;
 using Brenmor::StringId;
@@ -110,35 +111,6 @@ Matrix34 ProductUpTheChain(const GraphNode* pNode)
     return world;
 }
 
-bool SameBits(const Matrix34& a, const Matrix34& b) { return std::memcmp(&a, &b, sizeof(Matrix34)) == 0; }
-
-// A turn and a place drawn at the given scale; every few draws an exact or signed-zero case
-// (quarter turns, -0 axes and places, tiny and large values), where a sum's sign of zero or a
-// rounding would show.
-Matrix34 Draw(std::mt19937& random, float fScale)
-{
-    std::uniform_real_distribution<float> unit(-1.f, 1.f);
-    Matrix34 m;
-    switch (random() % 6) {
-    case 0:
-        m = QuarterTurnAt(-0.f, 0.f, -0.f);
-        m.xAxis.z = -0.f;
-        m.yAxis.z = -0.f;
-        m.zAxis.x = -0.f;
-        break;
-    case 1:
-        m.translation = {unit(random) * 1e-30f, unit(random) * 1e20f, -0.f};
-        break;
-    default: {
-        const Brenmor::Math::Quaternion q =
-            Brenmor::Math::Quaternion(unit(random), unit(random), unit(random), unit(random)).Normalized();
-        m = Matrix34::FromQuaternion(q, Vector3(unit(random), unit(random), unit(random)) * fScale);
-        break;
-    }
-    }
-    return m;
-}
-
 } // namespace
 
 // The kept and recomputed world matrices, and the local matrix a forced placement leaves, are
@@ -153,24 +125,26 @@ TEST(SceneGraphWorldMatrix, EveryAnswerIsThePlainProductBitForBit)
         std::vector<StrongPtr<GraphNode>> chain;
         for (int i = 0; i < iDepth; ++i) {
             chain.push_back(new GraphNode(StringId("Link")));
-            chain.back()->SetLocalMatrix(Draw(random, fScale));
+            chain.back()->SetLocalMatrix(TestSupport::DrawTurnAndPlace(random, fScale));
             if (i > 0)
                 chain[i - 1]->AddChild(chain.back().Get());
         }
         // frames of a moving chain: the top moves, a node in the middle is forced somewhere
         for (int iFrame = 0; iFrame < 6; ++iFrame) {
-            chain.front()->SetLocalMatrix(Draw(random, fScale));
+            chain.front()->SetLocalMatrix(TestSupport::DrawTurnAndPlace(random, fScale));
             GraphNode* pForced = chain[chain.size() / 2].Get();
-            const Matrix34 place = Draw(random, fScale);
+            const Matrix34 place = TestSupport::DrawTurnAndPlace(random, fScale);
             const Matrix34 expectedLocal = pForced->GetParentNode()
                                                ? ProductUpTheChain(pForced->GetParentNode()).InverseRigid() * place
                                                : place;
             pForced->ForceWorldMatrix(place);
-            EXPECT_TRUE(SameBits(pForced->GetLocalMatrix(), expectedLocal)) << "chain " << iChain << " frame " << iFrame;
+            EXPECT_TRUE(TestSupport::SameBits(pForced->GetLocalMatrix(), expectedLocal))
+                << "chain " << iChain << " frame " << iFrame;
             for (int i = iDepth - 1; i >= 0; --i) {
                 const Matrix34 expected = ProductUpTheChain(chain[i].Get());
-                EXPECT_TRUE(SameBits(chain[i]->GetWorldMatrix(), expected)) << "chain " << iChain << " node " << i;
-                EXPECT_TRUE(SameBits(chain[i]->GetWorldMatrix(), expected)) << "kept, chain " << iChain;
+                EXPECT_TRUE(TestSupport::SameBits(chain[i]->GetWorldMatrix(), expected))
+                    << "chain " << iChain << " node " << i;
+                EXPECT_TRUE(TestSupport::SameBits(chain[i]->GetWorldMatrix(), expected)) << "kept, chain " << iChain;
             }
         }
     }
