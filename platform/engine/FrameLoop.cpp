@@ -41,6 +41,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/audio/IAudioDriver.h"
@@ -75,11 +76,48 @@ int64_t ToMicros(float fSeconds) { return static_cast<int64_t>(std::llround(stat
 
 using ComponentHook = int (GameServices::Component::*)(GameContext&);
 
+// The components a running pass has not let go of yet. The pass walks plain pointers: while
+// no actor lets a component go, each one is held by its actor. The first time one is about to
+// go (Actor's components-going hook, called while all are still alive), every running pass
+// takes a reference to each of its components, so one let go by its actor stays alive until
+// its pass ends and is skipped at its turn.
+struct PassHold {
+    const std::vector<GameServices::Component*>* pComponents = nullptr;
+    std::vector<StrongPtr<GameServices::Component>> held; // empty until a component may go
+    bool bHeld = false;
+};
+std::vector<PassHold*> s_apHolds; // every running pass, outermost first
+
+void HoldRunningPasses()
+{
+    for (PassHold* pHold : s_apHolds) {
+        if (pHold->bHeld)
+            continue;
+        pHold->held.assign(pHold->pComponents->begin(), pHold->pComponents->end());
+        pHold->bHeld = true;
+    }
+}
+
+// Lists a pass's hold among the running ones for the pass's lifetime (however it ends).
+class HoldScope {
+public:
+    explicit HoldScope(PassHold& hold)
+    {
+        if (s_apHolds.empty())
+            GameServices::Actor::SetComponentsGoingHook(&HoldRunningPasses);
+        s_apHolds.push_back(&hold);
+    }
+    ~HoldScope() { s_apHolds.pop_back(); }
+    HoldScope(const HoldScope&) = delete;
+    HoldScope& operator=(const HoldScope&) = delete;
+};
+
 // The pass of each kind now running (the innermost one when passes nest).
 struct RunningPass {
     uint64_t uSerial = 0; // 0: none runs
-    const std::vector<StrongPtr<GameServices::Component>>* pComponents = nullptr;
+    const std::vector<GameServices::Component*>* pComponents = nullptr;
     const std::vector<char>* pUpdated = nullptr; // whether each one's actor was updated at uRunVersion
+    const PassHold* pHold = nullptr;
     uint64_t uRunVersion = 0;
     size_t uCurrent = 0;
     uint64_t uListVersion = 0; // the callback-list version the components were taken at
@@ -90,10 +128,11 @@ uint64_t s_uPassSerial = 0;
 // Whether the pass calls its component u when its turn comes, as things stand now.
 bool WillCall(const RunningPass& pass, size_t u)
 {
-    const StrongPtr<GameServices::Component>& pComponent = (*pass.pComponents)[u];
-    // Only this list still holds a component whose actor was destroyed (or that was
-    // taken off its actor) by an earlier hook of the pass: it is skipped.
-    if (pComponent->GetRefCount() <= 1)
+    const GameServices::Component* pComponent = (*pass.pComponents)[u];
+    // Only the pass still holds a component whose actor was destroyed (or that was taken off
+    // its actor) by an earlier hook of the pass: it is skipped. Before any component went,
+    // every one is still its actor's.
+    if (pass.pHold->bHeld && pComponent->GetRefCount() <= 1)
         return false;
     // an actor stopped in place (or made and not started yet) stays built but idle; asked
     // again once a hook of the pass may have started or stopped one
@@ -137,36 +176,41 @@ void RunComponents(GameContext& context, GameServices::CallbackType eKind, Compo
         }
         subscribers.uRunVersion = uRunVersion;
     }
-    // The pass holds a reference to each component it will call, and whether its actor was
+    // The pass's own copy of the components it will call, and whether each one's actor was
     // updated when the pass began. The lists are kept from pass to pass (cleared, not freed);
     // a pass started from inside a hook of the same kind takes lists of its own.
-    static std::vector<StrongPtr<GameServices::Component>> s_aPassLists[GameServices::CALLBACK_COUNT];
+    static std::vector<GameServices::Component*> s_aPassLists[GameServices::CALLBACK_COUNT];
     static std::vector<char> s_aPassUpdated[GameServices::CALLBACK_COUNT];
     static bool s_abPassRunning[GameServices::CALLBACK_COUNT] = {};
-    std::vector<StrongPtr<GameServices::Component>> nested;
+    std::vector<GameServices::Component*> nested;
     std::vector<char> nestedUpdated;
     const bool bNested = s_abPassRunning[eKind];
-    std::vector<StrongPtr<GameServices::Component>>& components = bNested ? nested : s_aPassLists[eKind];
+    std::vector<GameServices::Component*>& components = bNested ? nested : s_aPassLists[eKind];
     std::vector<char>& abUpdated = bNested ? nestedUpdated : s_aPassUpdated[eKind];
     components.assign(subscribers.apComponents.begin(), subscribers.apComponents.end());
     abUpdated.assign(subscribers.abUpdated.begin(), subscribers.abUpdated.end());
     s_abPassRunning[eKind] = true;
+    PassHold hold; // (declared before its scope: it outlives its place in the running list)
+    hold.pComponents = &components;
+    std::optional<HoldScope> scope(std::in_place, hold);
     RunningPass& running = s_aRunning[eKind];
     const RunningPass outer = running;
-    running = RunningPass{++s_uPassSerial, &components, &abUpdated, uRunVersion, 0, subscribers.uVersion};
+    running = RunningPass{++s_uPassSerial, &components, &abUpdated, &hold, uRunVersion, 0, subscribers.uVersion};
     for (size_t u = 0; u < components.size(); ++u) {
         running.uCurrent = u;
         if (!WillCall(running, u))
             continue;
-        const StrongPtr<GameServices::Component>& pComponent = components[u];
-        const int iResult = ((*pComponent).*hook)(context);
+        GameServices::Component* pComponent = components[u];
+        const int iResult = (pComponent->*hook)(context);
         if (iResult != 0)
             QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::FrameLoop", "%s of %s on actor %s returned 0x%x", pHook,
                        pComponent->GetTypeInfo()->GetTypeName().c_str(),
                        pComponent->GetOwner() ? pComponent->GetOwner()->GetName().c_str() : "?",
                        static_cast<unsigned>(iResult));
     }
-    components.clear(); // the references go now, as they went with the pass's own list
+    components.clear();
+    scope.reset();
+    hold.held.clear(); // the components let go during the pass go now, in the pass's order
     s_abPassRunning[eKind] = bNested;
     running = outer;
 }
@@ -218,7 +262,7 @@ GameServices::Component* FrameLoop::GetPassComponent(GameServices::CallbackType 
     if (eKind >= GameServices::CALLBACK_COUNT || s_aRunning[eKind].uSerial == 0)
         return nullptr;
     const RunningPass& pass = s_aRunning[eKind];
-    return u < pass.pComponents->size() ? (*pass.pComponents)[u].Get() : nullptr;
+    return u < pass.pComponents->size() ? (*pass.pComponents)[u] : nullptr;
 }
 
 bool FrameLoop::WillPassCall(GameServices::CallbackType eKind, size_t u)

@@ -28,6 +28,8 @@ Actor::Actor(StringId name, unsigned long uUID) : m_name(name), m_uUID(uUID)
 Actor::~Actor()
 {
     // Components go first (their handles die with them), then the tree links.
+    if (!m_components.empty())
+        OnComponentsGoing();
     while (!m_components.empty()) {
         m_components.pop_back();
         ForgetComponentLookups(); // a going component's destructor may have asked for another
@@ -208,6 +210,7 @@ bool Actor::RemoveComponent(Component* pComponent)
     if (it == m_components.end())
         return false;
     ForgetComponentLookups();
+    OnComponentsGoing();
     m_components.erase(it);
     ForgetComponentLookups(); // the removed component's destructor may have asked for another
     OnCallbackListChanged();

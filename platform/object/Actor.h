@@ -132,8 +132,19 @@ public:
     // change, so a list of subscribed components built at one value is still right at it.
     static uint64_t GetCallbackListVersion();
     static void OnCallbackListChanged();
+    // Called just before an actor lets a component go (the actor destroyed, the component
+    // removed), while every component is still alive: the frame loop's running passes hold on
+    // to the ones they have not finished with only from then on.
+    using ComponentsGoingHook = void (*)();
+    static void SetComponentsGoingHook(ComponentsGoingHook pfnHook) { s_pfnComponentsGoing = pfnHook; }
 
 private:
+    static void OnComponentsGoing()
+    {
+        if (s_pfnComponentsGoing)
+            s_pfnComponentsGoing();
+    }
+    static inline ComponentsGoingHook s_pfnComponentsGoing = nullptr;
     void MarkMoved() { m_uMovedAt = s_uMoveClock.fetch_add(1, std::memory_order_relaxed) + 1; }
     static inline std::atomic<uint64_t> s_uMoveClock{0};
     static void OnRunStateChanged() { s_uRunStateVersion.fetch_add(1, std::memory_order_relaxed); }

@@ -6,6 +6,7 @@
 #include "platform/files/FileSystemController.h"
 #include "platform/object/Actor.h"
 
+#include <functional>
 #include <memory>
 
 using Brenmor::Game::FrameLoop;
@@ -45,6 +46,57 @@ public:
     void (*m_change)(Brenmor::GameServices::Actor& owner, Brenmor::Game::GameContext& context) = nullptr;
 };
 
+// Lets other actors' components go from its Manage hook; a watched component says when it
+// ran and when it went.
+struct LetGoLog {
+    bool bInLetter = false;   // the letting-go hook is running
+    int iWatchedRuns = 0;     // Manage calls of watched components
+    int iGone = 0;            // watched components destroyed
+    int iGoneInLetter = 0;    // ... of those, while the letting-go hook ran
+    int iGoneInPass = 0;      // ... of those, while a Manage pass ran
+};
+LetGoLog s_letGo;
+
+class LetGoer : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT_NO_MEMBERS(LetGoer)
+public:
+    LetGoer(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc) : Component(owner, desc)
+    {
+        RegisterCallback(Brenmor::GameServices::CALLBACK_MANAGE);
+    }
+    int Manage(Brenmor::Game::GameContext&) override
+    {
+        s_letGo.bInLetter = true;
+        if (m_letGo)
+            m_letGo();
+        m_letGo = nullptr;
+        s_letGo.bInLetter = false;
+        return 0;
+    }
+    std::function<void()> m_letGo;
+};
+
+class LetGoWatched : public Brenmor::GameServices::Component {
+    QMU_DECLARE_COMPONENT_NO_MEMBERS(LetGoWatched)
+public:
+    LetGoWatched(Brenmor::GameServices::Actor& owner, Brenmor::GameServices::CreationDesc& desc)
+        : Component(owner, desc)
+    {
+        RegisterCallback(Brenmor::GameServices::CALLBACK_MANAGE);
+    }
+    ~LetGoWatched() override
+    {
+        ++s_letGo.iGone;
+        s_letGo.iGoneInLetter += s_letGo.bInLetter ? 1 : 0;
+        s_letGo.iGoneInPass += FrameLoop::GetRunningPass(Brenmor::GameServices::CALLBACK_MANAGE).uSerial != 0 ? 1 : 0;
+    }
+    int Manage(Brenmor::Game::GameContext&) override
+    {
+        ++s_letGo.iWatchedRuns;
+        return 0;
+    }
+};
+
 // The fixtures' empty level loaded and running, with the frame loop started afresh.
 bool RunEmptyLevel(QMUGameEngine& engine)
 {
@@ -61,6 +113,62 @@ bool RunEmptyLevel(QMUGameEngine& engine)
 
 QMU_IMPLEMENT_TYPE(ManageCounter, "ManageCounter", Brenmor::GameServices::Component)
 QMU_IMPLEMENT_TYPE(OwnerChanger, "OwnerChanger", Brenmor::GameServices::Component)
+QMU_IMPLEMENT_TYPE(LetGoer, "LetGoer", Brenmor::GameServices::Component)
+QMU_IMPLEMENT_TYPE(LetGoWatched, "LetGoWatched", Brenmor::GameServices::Component)
+
+// A component let go during a pass by an earlier hook of it (its actor destroyed, or it taken
+// off its actor) is not called at its turn, and lives on until the pass is over: the pass
+// must never reach a destroyed component, nor destroy one under the hook that let it go.
+TEST(FrameLoop, AComponentLetGoDuringAPassIsSkippedAndGoesWhenThePassEnds)
+{
+    using namespace Brenmor::GameServices;
+    QMUGameEngine engine;
+    ASSERT_TRUE(RunEmptyLevel(engine));
+
+    struct Case {
+        const char* pName;
+        void (*letGo)(std::unique_ptr<Actor>& watchedActor, Component* pWatched);
+    };
+    const Case cases[] = {
+        {"its actor destroyed", [](std::unique_ptr<Actor>& watchedActor, Component*) { watchedActor.reset(); }},
+        {"taken off its actor",
+         [](std::unique_ptr<Actor>& watchedActor, Component* pWatched) { watchedActor->RemoveComponent(pWatched); }},
+    };
+    for (const Case& c : cases) {
+        CreationDesc desc;
+        auto pLetterActor = std::make_unique<Actor>(Brenmor::StringId("FrameLoopLetter"), 0);
+        auto* pLetter = new LetGoer(*pLetterActor, desc);
+        pLetterActor->AddComponent(pLetter);
+        // two watched actors after it, so the pass has one more turn after the one let go
+        std::unique_ptr<Actor> apWatched[2];
+        Component* apComponents[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            apWatched[i] = std::make_unique<Actor>(Brenmor::StringId("FrameLoopWatched"), 0);
+            apComponents[i] = new LetGoWatched(*apWatched[i], desc);
+            apWatched[i]->AddComponent(apComponents[i]); // its actor holds it alone
+        }
+        s_letGo = LetGoLog();
+        FrameLoop::RunFrame(engine, 0.02f);
+        EXPECT_EQ(s_letGo.iWatchedRuns, 2) << c.pName << ": both ran before anything was let go";
+
+        s_letGo = LetGoLog();
+        pLetter->m_letGo = [&] { c.letGo(apWatched[0], apComponents[0]); };
+        FrameLoop::RunFrame(engine, 0.02f);
+        EXPECT_EQ(s_letGo.iWatchedRuns, 1) << c.pName << ": only the one kept ran";
+        EXPECT_EQ(s_letGo.iGone, 1) << c.pName << ": the one let go is gone by the frame's end";
+        EXPECT_EQ(s_letGo.iGoneInLetter, 0) << c.pName << ": not under the hook that let it go";
+        EXPECT_EQ(s_letGo.iGoneInPass, 1) << c.pName << ": it went as its pass ended";
+
+        s_letGo = LetGoLog();
+        FrameLoop::RunFrame(engine, 0.02f);
+        EXPECT_EQ(s_letGo.iWatchedRuns, 1) << c.pName << ": the next frame calls the kept one only";
+        apWatched[1].reset();
+        apWatched[0].reset();
+        pLetterActor.reset();
+    }
+    engine.UnloadLevel();
+    Brenmor::Core::FileSystemController::ResetInstance();
+}
 
 TEST(FrameLoop, PhysicsStepsFollowGameTimeAndCarryTheRemainder)
 {
