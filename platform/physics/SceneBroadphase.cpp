@@ -41,11 +41,7 @@ void SceneBroadphase::destroyProxy(btBroadphaseProxy* pAbsProxy, btDispatcher* p
     auto* pProxy = static_cast<btDbvtProxy*>(pAbsProxy);
     if (pProxy->stage == STAGECOUNT)
         ++m_uFixedRevision;
-    const auto uId = static_cast<size_t>(pProxy->m_uniqueId);
-    if (uId < m_vFixedLeaves.size()) { // its list goes with it
-        m_vFixedLeaves[uId].bValid = false;
-        std::vector<const btDbvtNode*>().swap(m_vFixedLeaves[uId].vLeaves);
-    }
+    m_fixedLeaves.erase(pProxy->m_uniqueId); // its list goes with it
     btDbvtBroadphase::destroyProxy(pAbsProxy, pDispatcher);
 }
 
@@ -155,10 +151,7 @@ void SceneBroadphase::PairWithFixedTree(const btDbvtNode* pLeaf)
 {
     const btDbvtVolume& box = pLeaf->volume;
     auto* pMoved = static_cast<btDbvtProxy*>(pLeaf->data);
-    const auto uId = static_cast<size_t>(pMoved->m_uniqueId);
-    if (uId >= m_vFixedLeaves.size())
-        m_vFixedLeaves.resize(uId + 1);
-    FixedLeaves& kept = m_vFixedLeaves[uId];
+    FixedLeaves& kept = m_fixedLeaves[pMoved->m_uniqueId];
     if (!kept.bValid || kept.uRevision != m_uFixedRevision || !Inside(box, kept.box)) {
         const btVector3 slack(kFixedSlack, kFixedSlack, kFixedSlack);
         kept.box = btDbvtVolume::FromMM(box.Mins() - slack, box.Maxs() + slack);

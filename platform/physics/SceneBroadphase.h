@@ -11,6 +11,7 @@
 // grown one, testing only those leaves, in that order, offers exactly the pairs the walk would.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
+#include <unordered_map>
 #include <vector>
 
 namespace Brenmor::Physics {
@@ -31,6 +32,8 @@ public:
 
     // Counts changes to the fixed tree; a kept leaf list is good only for the revision it was taken at.
     unsigned FixedTreeRevision() const { return m_uFixedRevision; }
+    // Moving proxies with a kept list (each proxy's goes with it).
+    size_t KeptListCount() const { return m_fixedLeaves.size(); }
 
     // How far a kept list's box reaches past the tree box it was taken for, on every side.
     static constexpr btScalar kFixedSlack = 4.f; // m
@@ -61,7 +64,9 @@ private:
     void WalkTree(const btDbvtNode* pRoot, const btDbvtVolume& box, const btDbvtNode* pSkip, Visit&& visit);
 
     std::vector<const btDbvtNode*> m_stack; // nodes still to visit, kept between calls
-    std::vector<FixedLeaves> m_vFixedLeaves; // by the proxy's unique id
+    // by the proxy's unique id, while it lives (ids only grow over the scene's life: a list by
+    // id would grow with every body ever made)
+    std::unordered_map<int, FixedLeaves> m_fixedLeaves;
     unsigned m_uFixedRevision = 0;
 };
 

@@ -320,3 +320,32 @@ TEST(SceneBroadphase, KeptFixedLeavesFollowTheFixedTreeChangingUnderThem)
     EXPECT_GE(iEvents, 9);
     EXPECT_GT(iSteadySteps, kQuietSteps / 3);
 }
+
+// A scene lives as long as the game: bodies made and removed all along (parts broken off, cars
+// of one stage after another) must leave no kept list behind, whatever their ids have grown to.
+TEST(SceneBroadphase, ABodyRemovedTakesItsKeptListWithIt)
+{
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    SceneBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    world.setForceUpdateAllAabbs(false); // as the game has it: only awake bodies get new boxes
+    btBoxShape post(btVector3(0.2f, 0.2f, 1.f));
+    btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0.f, nullptr, &post));
+    world.addRigidBody(&ground);
+    btBoxShape box(btVector3(0.5f, 0.5f, 0.5f));
+    btVector3 inertia;
+    box.calculateLocalInertia(1.f, inertia);
+    for (int iBody = 0; iBody < 300; ++iBody) {
+        btRigidBody body(btRigidBody::btRigidBodyConstructionInfo(1.f, nullptr, &box, inertia));
+        body.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.f, 0.f, 5.f)));
+        world.addRigidBody(&body);
+        for (int iStep = 0; iStep < 3; ++iStep)
+            world.stepSimulation(1.f / 60.f, 0);
+        ASSERT_EQ(broadphase.KeptListCount(), 1u) << "body " << iBody << ": the falling one has its list";
+        world.removeRigidBody(&body);
+        ASSERT_EQ(broadphase.KeptListCount(), 0u) << "body " << iBody;
+    }
+    world.removeRigidBody(&ground);
+}
