@@ -7,7 +7,6 @@
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
-#include "game/vehicle/QorRacingLinePoint.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/gui/QMUFadeToColor.h"
 #include "platform/input/InputManager.h"
@@ -218,7 +217,7 @@ void QorVehicle::CheckWrongWayAndDistance()
     // the segment the car was projected on
     const GameServices::SplinePosition onLine = GetLineTracker().Project(*m_pRacingLine, position);
     int iSegmentHint = onLine.iSegment;
-    const Math::Vector3 point = QorRacingLinePoint::AtDistance(*m_pRacingLine, onLine.fDistance, iSegmentHint);
+    const Math::Vector3 point = m_pRacingLine->GetPointAtDistance(onLine.fDistance, iSegmentHint);
     const float fAllowed = pRace->m_fSplineSquareDistanceRespawn + m_fDistanceRespawnMargin;
     if (pRace->m_bDistanceRespawnEnable && (position - point).LengthSquared() > fAllowed * fAllowed) {
         Respawn();

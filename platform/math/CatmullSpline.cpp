@@ -727,16 +727,33 @@ SplineControlPointData CatmullSpline::DataAt(int iSegment, float t) const
     return out;
 }
 
-void CatmullSpline::GetPosDirAtProjectedDistance(int iSegment, float t, Vector3& outPosition, Vector3& outDirection,
-                                                 Vector3* pOutUp, SplineControlPointData* pOutData) const
+void CatmullSpline::ClampToCurve(int& iSegment, float& t) const
 {
     const int iSegments = GetSegmentCount();
     if (iSegments > 0) {
         iSegment = std::clamp(iSegment, 0, iSegments - 1);
         t = std::clamp(t, 0.f, 1.f);
     }
+}
+
+void CatmullSpline::DistanceOnCurve(float fDistance, int& iSegmentHint, int& iSegment, float& t) const
+{
+    const SplinePosition position = DistanceToPosition(fDistance, iSegmentHint);
+    iSegment = position.iSegment < 0 ? 0 : position.iSegment;
+    t = position.fT;
+    ClampToCurve(iSegment, t);
+}
+
+void CatmullSpline::GetPosDirAtProjectedDistance(int iSegment, float t, Vector3& outPosition, Vector3& outDirection,
+                                                 Vector3* pOutUp, SplineControlPointData* pOutData) const
+{
+    ClampToCurve(iSegment, t);
     outPosition = GetPointOnSegment(iSegment, t);
     outDirection = GetTangentOnSegment(iSegment, t);
+    // the point data only for those who read it (or the roll in it): every car's line and
+    // border searches ask for the position and direction alone, every frame
+    if (!pOutData && !pOutUp)
+        return;
     const SplineControlPointData data = DataAt(iSegment, t);
     if (pOutData)
         *pOutData = data;
@@ -767,15 +784,18 @@ Vector3 CatmullSpline::GetDirectionAtDistance(float fDistance) const
 
 Vector3 CatmullSpline::GetDirectionAtDistance(float fDistance, int& iSegmentHint) const
 {
-    const SplinePosition position = DistanceToPosition(fDistance, iSegmentHint);
-    int iSegment = position.iSegment < 0 ? 0 : position.iSegment;
-    float t = position.fT;
-    const int iSegments = GetSegmentCount();
-    if (iSegments > 0) {
-        iSegment = std::clamp(iSegment, 0, iSegments - 1);
-        t = std::clamp(t, 0.f, 1.f);
-    }
+    int iSegment = 0;
+    float t = 0.f;
+    DistanceOnCurve(fDistance, iSegmentHint, iSegment, t);
     return GetTangentOnSegment(iSegment, t);
+}
+
+Vector3 CatmullSpline::GetPointAtDistance(float fDistance, int& iSegmentHint) const
+{
+    int iSegment = 0;
+    float t = 0.f;
+    DistanceOnCurve(fDistance, iSegmentHint, iSegment, t);
+    return GetPointOnSegment(iSegment, t);
 }
 
 void CatmullSpline::GetMatrixAtDistance(float fDistance, Math::Matrix34& outMatrix, float fStep,

@@ -103,6 +103,8 @@ public:
     // distance was found in (-1 at first), tried with the few after it before any search, and
     // is set to the segment of this distance. The answer does not depend on the hint.
     Math::Vector3 GetDirectionAtDistance(float fDistance, int& iSegmentHint) const;
+    // The position GetPosDirAtDistance gives, alone, for a walking reader (hint as above).
+    Math::Vector3 GetPointAtDistance(float fDistance, int& iSegmentHint) const;
     // Frame at a distance: origin on the curve, y axis along the curve, z axis up, x axis
     // completing the right-handed frame. With fStep > 0 the direction is the chord over
     // fStep metres ahead (behind at the end) rather than the tangent.
@@ -176,6 +178,11 @@ private:
     Math::Vector3 Derivative(int iSegment, float t) const;
     void SegmentPoints(int iSegment, Math::Vector3& p0, Math::Vector3& p1, Math::Vector3& p2, Math::Vector3& p3) const;
     SplineControlPointData DataAt(int iSegment, float t) const;
+    // (segment, t) kept on the curve: the segment among the segments, t within [0, 1].
+    void ClampToCurve(int& iSegment, float& t) const;
+    // The segment and parameter of a distance, kept on the curve (a line without segments
+    // gives segment 0).
+    void DistanceOnCurve(float fDistance, int& iSegmentHint, int& iSegment, float& t) const;
     float WrapDistance(float fDistance) const;
     // The last segment starting at or before the wrapped distance d; the iWalk segments from
     // iHint on are tried first.

@@ -1,7 +1,5 @@
 #include "runtime/racing/paths/Va2FastPath.h"
 
-#include <algorithm>
-
 #include "platform/core/Log.h"
 #include "platform/object/Actor.h"
 #include "runtime/racing/paths/Va2FastPathComp.h"
@@ -66,17 +64,7 @@ void Va2FastPath::Fill(const Vector3& position, const GameServices::SplinePositi
     out.m_iSegment = where.iSegment;
     out.m_fT = where.fT;
     out.m_fDistanceAlong = where.fDistance;
-    // The point and direction GetPosDirAtProjectedDistance gives there, without the point data
-    // it interpolates too: every car's line and border searches fill one of these a frame, and
-    // none reads the data.
-    int iSegment = where.iSegment;
-    float t = where.fT;
-    if (const int iSegments = m_pSpline->GetSegmentCount(); iSegments > 0) {
-        iSegment = std::clamp(iSegment, 0, iSegments - 1);
-        t = std::clamp(t, 0.f, 1.f);
-    }
-    out.m_vNearestPoint = m_pSpline->GetPointOnSegment(iSegment, t);
-    out.m_vDirection = m_pSpline->GetTangentOnSegment(iSegment, t);
+    m_pSpline->GetPosDirAtProjectedDistance(where.iSegment, where.fT, out.m_vNearestPoint, out.m_vDirection);
     out.m_fSquaredDistance = Math::VectorDistanceSquare(position, out.m_vNearestPoint);
     out.m_bValid = true;
 }

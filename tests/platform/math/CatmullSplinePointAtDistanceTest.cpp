@@ -1,4 +1,4 @@
-// The racing line's point at a distance: the very position the curve's own position and
+// A curve's point at a distance alone: the very position the curve's own position and
 // direction query gives, bit for bit, whatever the reader's segment hint, along a car's walk
 // down the line, after jumps, beyond both ends and on lines with no or one point.
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "game/vehicle/QorRacingLinePoint.h"
 #include "platform/math/CatmullSpline.h"
 
 namespace {
@@ -57,7 +56,7 @@ std::vector<float> Walk(float fLength)
     return afDistances;
 }
 
-TEST(QorRacingLinePoint, GivesThePositionOfTheCurvesOwnQueryBitForBit)
+TEST(CatmullSplinePointAtDistance, GivesThePositionOfTheCurvesOwnQueryBitForBit)
 {
     struct Case {
         const char* pWhat;
@@ -84,14 +83,14 @@ TEST(QorRacingLinePoint, GivesThePositionOfTheCurvesOwnQueryBitForBit)
             for (const float fDistance : Walk(line.GetLength())) {
                 Vector3 expected, direction;
                 line.GetPosDirAtDistance(fDistance, expected, direction);
-                const Vector3 point = QorRacingLinePoint::AtDistance(line, fDistance, iHint);
+                const Vector3 point = line.GetPointAtDistance(fDistance, iHint);
                 if (!SameBits(expected, point) && ++iMismatches <= 3)
                     ADD_FAILURE() << "distance " << fDistance << " (start hint " << iStartHint << "): expected ("
                                   << expected.x << ", " << expected.y << ", " << expected.z << "), got (" << point.x
                                   << ", " << point.y << ", " << point.z << ")";
                 // a fresh reader with no hint gets the same point as one walking along
                 int iFresh = -1;
-                if (!SameBits(point, QorRacingLinePoint::AtDistance(line, fDistance, iFresh)) && ++iMismatches <= 3)
+                if (!SameBits(point, line.GetPointAtDistance(fDistance, iFresh)) && ++iMismatches <= 3)
                     ADD_FAILURE() << "distance " << fDistance << ": the answer followed the hint";
             }
             EXPECT_EQ(0, iMismatches);
