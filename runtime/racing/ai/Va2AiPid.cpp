@@ -1,5 +1,6 @@
 #include "runtime/racing/ai/Va2AiPid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/racing/ai/Va2AISettings.h"
@@ -10,6 +11,47 @@ void Va2AiPid::Reset()
     m_iPrevious = -1;
     m_iCount = 0;
     m_fIntegral = 0.f;
+    m_iSameDtRun = 0;
+}
+
+bool Va2AiPid::IntegrateSteady(float fWindow, float& fIntegral, int& iUsed, float& fBudget)
+{
+    const float fDt = m_aSamples[m_iNewest].fDt;
+    if (!(fWindow > 0.f) || !std::isfinite(fWindow))
+        return false;
+    if (!m_walk.bKnown || m_walk.fWindow != fWindow || m_walk.fDt != fDt) {
+        // the general loop's budget steps, on samples of this dt
+        float fRest = fWindow;
+        int iWhole = 0;
+        while (iWhole < kSampleCount && fRest > 0.f && fDt <= fRest) {
+            fRest -= fDt;
+            ++iWhole;
+        }
+        m_walk = {fWindow, fDt, iWhole, fRest, true};
+    }
+    const int iWhole = std::min(m_walk.iWhole, m_iCount);
+    // the whole samples, and the one cut at the window's start when there is one
+    const bool bCut = m_iCount > m_walk.iWhole && m_walk.fRest > 0.f;
+    if (m_iSameDtRun < iWhole + (bCut ? 1 : 0))
+        return false;
+    float fSum = 0.f;
+    int i = m_iNewest;
+    for (int k = 0; k < iWhole; ++k) {
+        const Sample& sample = m_aSamples[i];
+        fSum += sample.fDt * sample.fError;
+        i = i > 0 ? i - 1 : kSampleCount - 1;
+    }
+    if (bCut) {
+        fSum += m_walk.fRest * m_aSamples[i].fError;
+        iUsed = iWhole + 1;
+        fBudget = 0.f;
+    } else {
+        iUsed = iWhole;
+        // the budget left matters only once the ring is full, when all of it was walked
+        fBudget = m_walk.fRest;
+    }
+    fIntegral = fSum;
+    return true;
 }
 
 void Va2AiPid::Update(float fError, float fDt)
@@ -19,6 +61,9 @@ void Va2AiPid::Update(float fError, float fDt)
     m_iPrevious = m_iNewest;
     m_iNewest = (m_iNewest + 1) % kSampleCount;
     m_aSamples[m_iNewest] = {fError, fDt};
+    m_iSameDtRun = m_iCount > 0 && m_iSameDtRun > 0 && m_aSamples[m_iPrevious].fDt == fDt
+                       ? std::min(m_iSameDtRun + 1, kSampleCount)
+                       : 1;
     if (m_iCount < kSampleCount)
         ++m_iCount;
 
@@ -28,17 +73,20 @@ void Va2AiPid::Update(float fError, float fDt)
     float fBudget = fWindow;
     float fIntegral = 0.f;
     int iUsed = 0;
-    for (int i = m_iNewest; iUsed < m_iCount && fBudget > 0.f; ++iUsed) {
-        const Sample& sample = m_aSamples[i];
-        if (sample.fDt <= fBudget) {
-            fIntegral += sample.fDt * sample.fError;
-            fBudget -= sample.fDt;
-        } else {
-            fIntegral += fBudget * sample.fError;
-            fBudget = 0.f;
+    // At a steady frame rate the window's walk is known: only the sums remain.
+    if (!IntegrateSteady(fWindow, fIntegral, iUsed, fBudget)) {
+        for (int i = m_iNewest; iUsed < m_iCount && fBudget > 0.f; ++iUsed) {
+            const Sample& sample = m_aSamples[i];
+            if (sample.fDt <= fBudget) {
+                fIntegral += sample.fDt * sample.fError;
+                fBudget -= sample.fDt;
+            } else {
+                fIntegral += fBudget * sample.fError;
+                fBudget = 0.f;
+            }
+            // one back round the ring (a division every step cost more than the sums)
+            i = i > 0 ? i - 1 : kSampleCount - 1;
         }
-        // one back round the ring (a division every step cost more than the sums)
-        i = i > 0 ? i - 1 : kSampleCount - 1;
     }
     // A full ring that still does not cover the window stands for the whole of it.
     if (iUsed == m_iCount && m_iCount == kSampleCount && fBudget > 0.f && fWindow - fBudget > 0.f)

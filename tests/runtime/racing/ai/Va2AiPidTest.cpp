@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -84,6 +86,77 @@ TEST_F(PidFixture, IntegralIsTheLastWindowOfAChangingErrorLongAfterTheRingWrappe
             fBudget -= fTaken;
         }
         ASSERT_NEAR(pid.GetIntegral(), fIntegral, 1e-5f) << "after update " << i;
+    }
+}
+
+namespace {
+
+// The windowed integral as the controller worked it out before it knew a steady frame rate's
+// walk: every sample the window reaches visited, newest first, the budget stepped down by each.
+float WindowIntegralOfOld(const std::vector<std::pair<float, float>>& history, float fWindow)
+{
+    const int iCount = std::min(static_cast<int>(history.size()), Va2AiPid::kSampleCount);
+    float fBudget = fWindow, fIntegral = 0.f;
+    int iUsed = 0;
+    for (auto it = history.rbegin(); iUsed < iCount && fBudget > 0.f; ++it, ++iUsed) {
+        if (it->second <= fBudget) {
+            fIntegral += it->second * it->first;
+            fBudget -= it->second;
+        } else {
+            fIntegral += fBudget * it->first;
+            fBudget = 0.f;
+        }
+    }
+    if (iUsed == iCount && iCount == Va2AiPid::kSampleCount && fBudget > 0.f && fWindow - fBudget > 0.f)
+        fIntegral *= fWindow / (fWindow - fBudget);
+    return fIntegral;
+}
+
+} // namespace
+
+TEST_F(PidFixture, IntegralIsBitForBitTheOldWalkAtSteadyAndChangingFrameRates)
+{
+    // Frame rates held for a while, then changed, the window retuned on the way (a window that
+    // takes whole samples only, one that cuts a sample, one longer than the ring, none): the
+    // integral after every update is the old walk's, to the bit.
+    struct Case {
+        const char* pWhat;
+        float fWindow; // s
+    };
+    const Case kCases[] = {
+        {"window of a few frames", 0.1f}, {"window cutting a frame", 0.41f}, {"window of whole frames", 0.5f},
+        {"window beyond the ring", 3.f},  {"no window", 0.f},                {"window shorter than a frame", 0.004f},
+    };
+    const float kDts[] = {1.f / 60.f, 1.f / 30.f, 0.02f, 1.f / 60.f, 0.1f};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pWhat);
+        Gains(0.f, 1.f, 0.f, c.fWindow);
+        Va2AiPid pid(pSettings);
+        std::vector<std::pair<float, float>> history; // (error, dt)
+        for (int i = 0; i < 600; ++i) {
+            // steady stretches of varying length, a lone odd frame now and then
+            float fDt = kDts[(i / 70) % 5];
+            if (i % 97 == 13)
+                fDt = 0.0137f;
+            const float fError = std::sin(0.21f * static_cast<float>(i)) * 0.3f - 0.002f * static_cast<float>(i % 11);
+            if (i == 300)
+                pSettings->m_fPIDIntegralDuration = c.fWindow * 0.5f + 0.05f;
+            pid.Update(fError, fDt);
+            history.emplace_back(fError, fDt);
+            const float fWindow = pSettings->m_fPIDIntegralDuration;
+            ASSERT_EQ(std::bit_cast<uint32_t>(pid.GetIntegral()), std::bit_cast<uint32_t>(WindowIntegralOfOld(history, fWindow)))
+                << "after update " << i << ": " << pid.GetIntegral() << " against " << WindowIntegralOfOld(history, fWindow);
+        }
+        // a reset starts the ring again
+        pid.Reset();
+        history.clear();
+        for (int i = 0; i < 50; ++i) {
+            pid.Update(0.01f * static_cast<float>(i), 1.f / 60.f);
+            history.emplace_back(0.01f * static_cast<float>(i), 1.f / 60.f);
+            ASSERT_EQ(std::bit_cast<uint32_t>(pid.GetIntegral()),
+                      std::bit_cast<uint32_t>(WindowIntegralOfOld(history, pSettings->m_fPIDIntegralDuration)))
+                << "after reset, update " << i;
+        }
     }
 }
 
