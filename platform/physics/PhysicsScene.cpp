@@ -48,6 +48,14 @@ void SortUnique(std::vector<uint64_t>& keys)
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
+// Whether inner lies within outer, bit for bit (a box with a NaN never does).
+bool Inside(const btDbvtVolume& inner, const btDbvtVolume& outer)
+{
+    return outer.Mins().x() <= inner.Mins().x() && outer.Mins().y() <= inner.Mins().y() &&
+           outer.Mins().z() <= inner.Mins().z() && inner.Maxs().x() <= outer.Maxs().x() &&
+           inner.Maxs().y() <= outer.Maxs().y() && inner.Maxs().z() <= outer.Maxs().z();
+}
+
 PhysicActor* ActorOf(const btCollisionObject* pObject)
 {
     return pObject ? static_cast<PhysicActor*>(pObject->getUserPointer()) : nullptr;
@@ -344,6 +352,15 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
     start.setOrigin(from);
     const short iGroup = pBody->getBroadphaseHandle()->m_collisionFilterGroup;
     const short iMask = pBody->getBroadphaseHandle()->m_collisionFilterMask;
+    // The bodies to try along the whole path, found once: the path starts at the body's place
+    // at the step's start, so the body's kept list of fixed leaves nearly always holds it. The
+    // near sweep below turns as the whole one does (the same two turns), so it has the same
+    // cast box, and its path lies within the whole one's.
+    btVector3 castMin, castMax;
+    SweepCastBox(&sphere, start, end, castMin, castMax);
+    const btDbvtVolume bounds = SweepBounds(from, to, castMin, castMax);
+    auto* pBroadphase = static_cast<SceneBroadphase*>(m_pBroadphase.get());
+    pBroadphase->LeavesMeeting(pBody->getBroadphaseHandle(), bounds, m_sweepLeaves);
     // A sphere already touching something it moves into stops where it starts, whatever lies
     // further on: a sweep over its first few radii tells, without walking every triangle along
     // a long path. Only a clear push into the surface is taken, so the whole path's sweep
@@ -354,10 +371,20 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
     if (fLength > fNear && fNear > 0.f) {
         btTransform nearEnd = end;
         nearEnd.setOrigin(from + motion * (fNear / fLength));
+        // the near path's leaves: those of the whole path's meeting its box, in their order
+        const btDbvtVolume nearBounds = SweepBounds(from, nearEnd.getOrigin(), castMin, castMax);
+        m_nearLeaves.clear();
+        if (Inside(nearBounds, bounds)) {
+            for (const btDbvtNode* pLeaf : m_sweepLeaves)
+                if (Intersect(pLeaf->volume, nearBounds))
+                    m_nearLeaves.push_back(pLeaf);
+        } else {
+            pBroadphase->LeavesMeeting(pBody->getBroadphaseHandle(), nearBounds, m_nearLeaves);
+        }
         ContinuousSweepCallback nearCb(pBody, from, nearEnd.getOrigin(), pActor->m_fCcdRadius);
         nearCb.m_collisionFilterGroup = iGroup;
         nearCb.m_collisionFilterMask = iMask;
-        SweepWorld(&sphere, start, nearEnd, nearCb);
+        SweepLeaves(&sphere, start, nearEnd, castMin, castMax, m_nearLeaves, nearCb);
         if (nearCb.hasHit() && nearCb.m_closestHitFraction == 0.f) {
             end.setOrigin(from);
             StopAgainst(pBody, end, nearCb.m_hitNormalWorld);
@@ -367,7 +394,7 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
     ContinuousSweepCallback cb(pBody, from, to, pActor->m_fCcdRadius);
     cb.m_collisionFilterGroup = iGroup;
     cb.m_collisionFilterMask = iMask;
-    SweepWorld(&sphere, start, end, cb);
+    SweepLeaves(&sphere, start, end, castMin, castMax, m_sweepLeaves, cb);
     if (!cb.hasHit())
         return;
     // stop the body where its sphere met the obstacle; the next step's contact takes over

@@ -113,6 +113,17 @@ private:
     // its tree, which hands over the same triangles in the same order.
     void SweepWorld(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
                     btCollisionWorld::ConvexResultCallback& callback) const;
+    // SweepWorld in its parts, for sweeps that share them: the cast shape's box over its turn
+    // (it depends on the two ends' turns only), the box round a path that finds the leaves to
+    // try (SceneBroadphase::LeavesMeeting), and the sweep over leaves found for it or for a
+    // path holding it (a leaf outside the path's box fails the ray test the sweep makes).
+    static void SweepCastBox(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
+                             btVector3& castMin, btVector3& castMax);
+    static btDbvtVolume SweepBounds(const btVector3& from, const btVector3& to, const btVector3& castMin,
+                                    const btVector3& castMax);
+    void SweepLeaves(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
+                     const btVector3& castMin, const btVector3& castMax, const std::vector<const btDbvtNode*>& leaves,
+                     btCollisionWorld::ConvexResultCallback& callback) const;
     void StopAgainst(btRigidBody* pBody, const btTransform& at, const btVector3& normal);
     bool PassesFilter(const PhysicActor* pActor, uint32_t uShape, const QueryFilter& filter) const;
     void FillHit(PhysicActor* pActor, int iShape, int iFace, const btVector3& pos, const btVector3& normal,
@@ -176,6 +187,8 @@ private:
         btVector3 from;
     };
     std::vector<Swept> m_swept;
+    std::vector<const btDbvtNode*> m_sweepLeaves; // a sweep-back's bodies to try, whole path
+    std::vector<const btDbvtNode*> m_nearLeaves;  // and near its start
     std::vector<const PhysicActor*> m_held;
     std::vector<uint64_t> m_stepTouching;
     std::vector<uint64_t> m_stepTriggers;

@@ -11,6 +11,7 @@
 #include "platform/physics/CollisionMesh.h"
 #include "platform/physics/MeshRayGroup.h"
 #include "platform/physics/PhysicalMaterial.h"
+#include "platform/physics/SceneBroadphase.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btAabbUtil2.h>
@@ -396,16 +397,46 @@ bool PhysicsScene::Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, con
 void PhysicsScene::SweepWorld(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
                               btCollisionWorld::ConvexResultCallback& callback) const
 {
-    // the cast shape's box over its turn, as the world's sweep makes it
     btVector3 castMin, castMax;
-    {
-        btVector3 linearVelocity, angularVelocity;
-        btTransformUtil::calculateVelocity(from, to, 1.f, linearVelocity, angularVelocity);
-        btTransform turn;
-        turn.setIdentity();
-        turn.setRotation(from.getRotation());
-        pShape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angularVelocity, 1.f, castMin, castMax);
-    }
+    SweepCastBox(pShape, from, to, castMin, castMax);
+    thread_local std::vector<const btDbvtNode*> t_leaves;
+    static_cast<SceneBroadphase*>(m_pBroadphase.get())
+        ->LeavesMeeting(nullptr, SweepBounds(from.getOrigin(), to.getOrigin(), castMin, castMax), t_leaves);
+    SweepLeaves(pShape, from, to, castMin, castMax, t_leaves, callback);
+}
+
+void PhysicsScene::SweepCastBox(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
+                                btVector3& castMin, btVector3& castMax)
+{
+    // the cast shape's box over its turn, as the world's sweep makes it
+    btVector3 linearVelocity, angularVelocity;
+    btTransformUtil::calculateVelocity(from, to, 1.f, linearVelocity, angularVelocity);
+    btTransform turn;
+    turn.setIdentity();
+    turn.setRotation(from.getRotation());
+    pShape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angularVelocity, 1.f, castMin, castMax);
+}
+
+btDbvtVolume PhysicsScene::SweepBounds(const btVector3& from, const btVector3& to, const btVector3& castMin,
+                                       const btVector3& castMax)
+{
+    // Every leaf the broadphase's ray walk reaches passes that walk's test itself, and its
+    // test passing means its parents' (larger boxes) pass too: so the leaves that pass, taken
+    // in the trees' depth-first order, are the ones the walk hands over, in its order. A box
+    // round the whole path finds the candidates; it is widened a little so that no rounding
+    // leaves out a leaf the ray test would take.
+    btVector3 boxMin = from, boxMax = from;
+    boxMin.setMin(to);
+    boxMax.setMax(to);
+    const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
+    return btDbvtVolume::FromMM(boxMin + castMin - slack, boxMax + castMax + slack);
+}
+
+void PhysicsScene::SweepLeaves(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
+                               const btVector3& castMin, const btVector3& castMax,
+                               const std::vector<const btDbvtNode*>& leaves,
+                               btCollisionWorld::ConvexResultCallback& callback) const
+{
     // the ray the broadphase walks for the sweep, as the world's sweep sets it up
     const btVector3 rayFrom = from.getOrigin();
     const btVector3 unnormalized = to.getOrigin() - rayFrom;
@@ -417,27 +448,7 @@ void PhysicsScene::SweepWorld(const btConvexShape* pShape, const btTransform& fr
         aiSigns[i] = inverse[i] < 0.f;
     }
     const btScalar fLambdaMax = rayDir.dot(unnormalized);
-
-    // Every leaf the broadphase's ray walk reaches passes that walk's test itself, and its
-    // test passing means its parents' (larger boxes) pass too: so the leaves that pass, taken
-    // in the trees' depth-first order, are the ones the walk hands over, in its order. A box
-    // round the whole path finds the candidates; it is widened a little so that no rounding
-    // leaves out a leaf the ray test would take.
-    struct Leaves : public btDbvt::ICollide {
-        std::vector<const btDbvtNode*> nodes;
-        void Process(const btDbvtNode* pLeaf) override { nodes.push_back(pLeaf); }
-    };
-    thread_local Leaves t_leaves;
-    thread_local btNodeStack t_stack;
-    t_leaves.nodes.clear();
-    btVector3 boxMin = rayFrom, boxMax = rayFrom;
-    boxMin.setMin(to.getOrigin());
-    boxMax.setMax(to.getOrigin());
-    const btVector3 slack(1e-3f, 1e-3f, 1e-3f);
-    const btDbvtVolume bounds = btDbvtVolume::FromMM(boxMin + castMin - slack, boxMax + castMax + slack);
-    for (const btDbvt& tree : static_cast<const btDbvtBroadphase*>(m_pBroadphase.get())->m_sets)
-        tree.collideTVNoStackAlloc(tree.m_root, bounds, t_stack, t_leaves);
-    for (const btDbvtNode* pLeaf : t_leaves.nodes) {
+    for (const btDbvtNode* pLeaf : leaves) {
         // the walk's test of a node: its (widened) box less the cast shape's, against the ray
         btVector3 leafBounds[2] = {pLeaf->volume.Mins() - castMax, pLeaf->volume.Maxs() - castMin};
         btScalar fParam = 1.f;

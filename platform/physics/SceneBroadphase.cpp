@@ -170,6 +170,24 @@ void SceneBroadphase::PairWithFixedTree(const btDbvtNode* pLeaf)
     }
 }
 
+void SceneBroadphase::LeavesMeeting(const btBroadphaseProxy* pNear, const btDbvtVolume& box,
+                                    std::vector<const btDbvtNode*>& vLeaves)
+{
+    vLeaves.clear();
+    WalkTree(m_sets[0].m_root, box, nullptr, [&](const btDbvtNode* pNode) { vLeaves.push_back(pNode); });
+    const auto it = pNear ? m_fixedLeaves.find(pNear->m_uniqueId) : m_fixedLeaves.end();
+    if (it == m_fixedLeaves.end() || !it->second.bValid || it->second.uRevision != m_uFixedRevision ||
+        !Inside(box, it->second.box)) {
+        WalkTree(m_sets[1].m_root, box, nullptr, [&](const btDbvtNode* pNode) { vLeaves.push_back(pNode); });
+        return;
+    }
+    // the kept list holds every fixed leaf meeting its grown box, in the walk's order; a leaf
+    // meeting the smaller box meets the grown one (and its ancestors meet both)
+    for (const btDbvtNode* pNode : it->second.vLeaves)
+        if (Intersect(pNode->volume, box))
+            vLeaves.push_back(pNode);
+}
+
 void SceneBroadphase::CollectLeaves(const btDbvtNode* pRoot, const btDbvtVolume& box,
                                     std::vector<const btDbvtNode*>& vLeaves)
 {

@@ -30,6 +30,13 @@ public:
     void calculateOverlappingPairs(btDispatcher* pDispatcher) override;
     void resetPool(btDispatcher* pDispatcher) override;
 
+    // Every leaf of the two trees whose box meets box, the moving tree's first and each tree's
+    // in the order Bullet's walk (btDbvt::collideTV) reaches them: what walking both trees
+    // finds. The fixed tree's come from pNear's kept list (a moving proxy's, or none) while that
+    // list is good and its grown box holds box; else the fixed tree is walked.
+    void LeavesMeeting(const btBroadphaseProxy* pNear, const btDbvtVolume& box,
+                       std::vector<const btDbvtNode*>& vLeaves);
+
     // Counts changes to the fixed tree; a kept leaf list is good only for the revision it was taken at.
     unsigned FixedTreeRevision() const { return m_uFixedRevision; }
     // Moving proxies with a kept list (each proxy's goes with it).

@@ -349,3 +349,69 @@ TEST(SceneBroadphase, ABodyRemovedTakesItsKeptListWithIt)
     }
     world.removeRigidBody(&ground);
 }
+
+namespace {
+
+// Bullet's own walk of a tree, keeping the leaves it reaches in its order.
+struct LeafWalk : btDbvt::ICollide {
+    std::vector<const btDbvtNode*>* pLeaves = nullptr;
+    void Process(const btDbvtNode* pLeaf) override { pLeaves->push_back(pLeaf); }
+};
+
+} // namespace
+
+// The bodies a fast body's sweep tries are the leaves both trees hold in the sweep's box: taken
+// from the body's kept fixed-leaf list they must be the very leaves, in the very order, that
+// Bullet's walks of the two trees reach, with the fixed tree changing under the sleds now and
+// then, and for boxes reaching past the kept list's grown box as well as boxes well inside it.
+TEST(SceneBroadphase, LeavesMeetingABoxAreTheTreeWalksLeavesInOrder)
+{
+    constexpr int kQuietSteps = 1300;
+    World scene(std::make_unique<SceneBroadphase>(), false);
+    auto& broadphase = static_cast<SceneBroadphase&>(*scene.pBroadphase);
+    std::vector<const btDbvtNode*> found, expected;
+    LeafWalk walk;
+    walk.pLeaves = &expected;
+    int iEvents = 0;
+    int iCompared = 0;
+    int iWithFixed = 0; // boxes that met some fixed leaf
+    for (int iStep = 1; iStep <= kQuietSteps; ++iStep) {
+        scene.Steer();
+        if (iStep >= 150 && iStep / 200 > iEvents) {
+            const int iBody = FixedBodyUnderASled(scene);
+            if (iBody >= 0)
+                ChangeUnderASled(scene, iEvents++, iBody);
+        }
+        scene.pWorld->stepSimulation(kStep, 0);
+        // as a sweep after the step asks: boxes round each sled, from its own box to one
+        // beyond the kept lists' reach, and one off to a side
+        for (const btRigidBody* pSled : scene.sleds) {
+            const btBroadphaseProxy* pProxy = pSled->getBroadphaseHandle();
+            const btDbvtVolume& own = static_cast<const btDbvtProxy*>(pProxy)->leaf->volume;
+            const btScalar afGrow[] = {0.f, 0.5f, 2.f, 3.9f, 4.5f, -0.2f};
+            for (int k = 0; k < 7; ++k) {
+                btVector3 lo = own.Mins(), hi = own.Maxs();
+                if (k < 6) {
+                    const btVector3 grow(afGrow[k], afGrow[k], afGrow[k]);
+                    lo -= grow;
+                    hi += grow;
+                } else {
+                    lo += btVector3(3.f, -1.f, 0.f);
+                    hi += btVector3(3.f, -1.f, 0.f);
+                }
+                const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+                expected.clear();
+                for (const btDbvt& tree : broadphase.m_sets)
+                    tree.collideTV(tree.m_root, box, walk);
+                for (const btBroadphaseProxy* pNear : {pProxy, static_cast<const btBroadphaseProxy*>(nullptr)}) {
+                    broadphase.LeavesMeeting(pNear, box, found);
+                    ASSERT_EQ(expected, found) << "step " << iStep << ", box " << k << (pNear ? "" : ", no kept list");
+                }
+                ++iCompared;
+                iWithFixed += expected.size() > 1 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GE(iEvents, 5);
+    EXPECT_GT(iWithFixed, iCompared / 4);
+}
