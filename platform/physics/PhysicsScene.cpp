@@ -357,7 +357,7 @@ void PhysicsScene::SweepBack(PhysicActor* pActor, const btVector3& from)
     // near sweep below turns as the whole one does (the same two turns), so it has the same
     // cast box, and its path lies within the whole one's.
     btVector3 castMin, castMax;
-    SweepCastBox(&sphere, start, end, castMin, castMax);
+    SphereCastBox(sphere, start, end, castMin, castMax);
     const btDbvtVolume bounds = SweepBounds(from, to, castMin, castMax);
     auto* pBroadphase = static_cast<SceneBroadphase*>(m_pBroadphase.get());
     pBroadphase->LeavesMeeting(pBody->getBroadphaseHandle(), bounds, m_sweepLeaves);

@@ -80,6 +80,14 @@ public:
     bool Sweep(const ShapeDesc& shape, const Math::Matrix34& pose, const Math::Vector3& dir, float fMaxDistance,
                SweepHit& hit, const QueryFilter& filter = QueryFilter()) const;
 
+    // The box a convex sweep's shape covers over its turn from from to to, about its place, as
+    // the world's sweep makes it (it depends on the two ends' turns only). The sphere's is the
+    // same, found without the turn's rotation (a sphere's box does not turn with it).
+    static void SweepCastBox(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
+                             btVector3& castMin, btVector3& castMax);
+    static void SphereCastBox(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                              btVector3& castMin, btVector3& castMax);
+
     btDiscreteDynamicsWorld* GetBtWorld() const { return m_pWorld.get(); }
 
     // For code that reads or changes the scene from another thread than the one that
@@ -113,12 +121,10 @@ private:
     // its tree, which hands over the same triangles in the same order.
     void SweepWorld(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
                     btCollisionWorld::ConvexResultCallback& callback) const;
-    // SweepWorld in its parts, for sweeps that share them: the cast shape's box over its turn
-    // (it depends on the two ends' turns only), the box round a path that finds the leaves to
-    // try (SceneBroadphase::LeavesMeeting), and the sweep over leaves found for it or for a
-    // path holding it (a leaf outside the path's box fails the ray test the sweep makes).
-    static void SweepCastBox(const btConvexShape* pShape, const btTransform& from, const btTransform& to,
-                             btVector3& castMin, btVector3& castMax);
+    // SweepWorld in its parts, for sweeps that share them: the box round a path that finds the
+    // leaves to try (SceneBroadphase::LeavesMeeting; the cast box is SweepCastBox's), and the
+    // sweep over leaves found for it or for a path holding it (a leaf outside the path's box
+    // fails the ray test the sweep makes).
     static btDbvtVolume SweepBounds(const btVector3& from, const btVector3& to, const btVector3& castMin,
                                     const btVector3& castMax);
     void SweepLeaves(const btConvexShape* pShape, const btTransform& from, const btTransform& to,

@@ -417,6 +417,17 @@ void PhysicsScene::SweepCastBox(const btConvexShape* pShape, const btTransform& 
     pShape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angularVelocity, 1.f, castMin, castMax);
 }
 
+void PhysicsScene::SphereCastBox(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                                 btVector3& castMin, btVector3& castMax)
+{
+    // btSphereShape::getAabb reads the transform's place only, and the turn is placed at the
+    // origin: the rotation SweepCastBox gives it (made from a quaternion) changes nothing
+    btVector3 linearVelocity, angularVelocity;
+    btTransformUtil::calculateVelocity(from, to, 1.f, linearVelocity, angularVelocity);
+    sphere.calculateTemporalAabb(btTransform::getIdentity(), btVector3(0, 0, 0), angularVelocity, 1.f, castMin,
+                                 castMax);
+}
+
 btDbvtVolume PhysicsScene::SweepBounds(const btVector3& from, const btVector3& to, const btVector3& castMin,
                                        const btVector3& castMax)
 {

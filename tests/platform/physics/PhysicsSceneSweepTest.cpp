@@ -9,10 +9,12 @@
 #include "platform/physics/PhysicalMaterial.h"
 #include "platform/physics/PhysicsFactory.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/physics/SameBits.h"
 #include "tests/support/GridMesh.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
+#include <LinearMath/btTransformUtil.h>
 
 using namespace Brenmor;
 using namespace Brenmor::Physics;
@@ -214,4 +216,40 @@ TEST(PhysicsSceneSweepTest, SweepsThroughMovingBodiesGetTheWorldsHit)
     }
     EXPECT_GT(iBoxHits, 40);
     EXPECT_GT(iHits, iBoxHits + 40);
+}
+
+// A fast body's sweep-back finds its sphere's cast box without the turn's rotation: over many
+// sizes and turns (the same turn at both ends, as the sweep-back has it, and turns apart) the
+// box must be the world's sweep's own, bit for bit.
+TEST(PhysicsSceneSweepTest, ASpheresCastBoxIsTheWorldSweepsOwn)
+{
+    const btScalar afRadius[] = {0.004f, 0.08f, 0.24f, 0.4f, 1.7f};
+    int iTurned = 0; // cases whose box grew past the sphere's own for the turn
+    for (int iCase = 0; iCase < 400; ++iCase) {
+        const btScalar fRadius = afRadius[iCase % 5];
+        btSphereShape sphere(fRadius);
+        const float f = static_cast<float>(iCase);
+        const btVector3 axis(std::sin(0.7f * f) + 0.1f, std::cos(1.3f * f), std::sin(2.9f * f + 0.4f));
+        btTransform from(btQuaternion(axis.normalized(), 0.37f * f), btVector3(3.f * std::sin(f), f * 0.01f, 2.f));
+        btTransform to = from;
+        to.setOrigin(from.getOrigin() + btVector3(0.3f, -0.1f * std::cos(f), 0.05f));
+        if (iCase % 3 == 1) // turning a little along the way
+            to.setBasis(from.getBasis() * btMatrix3x3(btQuaternion(btVector3(0.f, 0.f, 1.f), 0.002f * f)));
+        if (iCase % 3 == 2) // the identity turn at both ends
+            from.setBasis(btMatrix3x3::getIdentity()), to.setBasis(btMatrix3x3::getIdentity());
+        // the world's sweep: the shape's temporal box about the start's turn, placed at the origin
+        btVector3 linear, angular, expectedMin, expectedMax;
+        btTransformUtil::calculateVelocity(from, to, 1.f, linear, angular);
+        btTransform turn;
+        turn.setIdentity();
+        turn.setRotation(from.getRotation());
+        sphere.calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.f, expectedMin, expectedMax);
+        btVector3 castMin, castMax;
+        PhysicsScene::SphereCastBox(sphere, from, to, castMin, castMax);
+        ASSERT_TRUE(SameBits(expectedMin, castMin) && SameBits(expectedMax, castMax)) << "case " << iCase;
+        PhysicsScene::SweepCastBox(&sphere, from, to, castMin, castMax);
+        ASSERT_TRUE(SameBits(expectedMin, castMin) && SameBits(expectedMax, castMax)) << "case " << iCase;
+        iTurned += expectedMax.x() > sphere.getMargin() ? 1 : 0;
+    }
+    EXPECT_GT(iTurned, 100);
 }
