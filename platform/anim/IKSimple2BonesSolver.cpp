@@ -3,7 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/math/PackedMatrix34.h"
+
 namespace Brenmor::Anim {
+
+void PlaceJoint(Graphics::GraphNode& joint, const Math::Matrix34& parentWorld, const Math::Matrix34& world)
+{
+    if (!joint.GetParentNode()) {
+        joint.SetLocalMatrix(world);
+        return;
+    }
+    Math::Matrix34 local;
+    Math::StoreLocalFromWorld(parentWorld, world, local);
+    joint.SetLocalMatrix(local);
+}
 
 IKSimple2BonesSolver::IKSimple2BonesSolver(Graphics::GraphNode* pRoot, Graphics::GraphNode* pMiddle,
                                            Graphics::GraphNode* pEnd, const Math::Vector3& pole)
@@ -51,15 +64,39 @@ bool SolveTwoBones(const Math::Vector3& root, Math::Vector3& middle, Math::Vecto
 
 void IKSimple2BonesSolver::PostUpdate(const Math::Vector3& target)
 {
-    if (!m_pRoot || !m_pMiddle || !m_pEnd || !target.IsValid())
+    if (!m_pEnd)
         return;
-    const Math::Vector3 root = m_pRoot->GetWorldMatrix().translation;
+    Math::Matrix34 endParentWorld;
+    PostUpdate(target, m_pEnd->GetWorldMatrix(), endParentWorld);
+}
+
+void IKSimple2BonesSolver::PostUpdate(const Math::Vector3& target, const Math::Matrix34& endWorld,
+                                      Math::Matrix34& endParentWorld)
+{
+    // each placement is asked once: the root's serves the middle joint's placing, the middle
+    // joint's new one the end's and the caller's
+    const Graphics::GraphNode* pEndParent = m_pEnd ? m_pEnd->GetParentNode() : nullptr;
+    endParentWorld = Math::Matrix34();
+    if (!m_pRoot || !m_pMiddle || !m_pEnd || !target.IsValid()) {
+        if (pEndParent)
+            endParentWorld = pEndParent->GetWorldMatrix();
+        return;
+    }
+    const Math::Matrix34 root = m_pRoot->GetWorldMatrix();
     Math::Matrix34 middle = m_pMiddle->GetWorldMatrix();
-    Math::Matrix34 end = m_pEnd->GetWorldMatrix();
-    if (!SolveTwoBones(root, middle.translation, end.translation, target, m_pole, m_fBlend, m_fSlack))
+    Math::Matrix34 end = endWorld;
+    if (!SolveTwoBones(root.translation, middle.translation, end.translation, target, m_pole, m_fBlend, m_fSlack)) {
+        if (pEndParent)
+            endParentWorld = pEndParent->GetWorldMatrix();
         return;
-    m_pMiddle->ForceWorldMatrix(middle);
-    m_pEnd->ForceWorldMatrix(end);
+    }
+    // in an arm the middle joint hangs from the root; a joint between them is asked for itself
+    const Graphics::GraphNode* pMiddleParent = m_pMiddle->GetParentNode();
+    PlaceJoint(*m_pMiddle, (pMiddleParent == m_pRoot || !pMiddleParent) ? root : pMiddleParent->GetWorldMatrix(),
+               middle);
+    if (pEndParent)
+        endParentWorld = pEndParent->GetWorldMatrix(); // the middle joint as just placed
+    PlaceJoint(*m_pEnd, endParentWorld, end);
 }
 
 } // namespace Brenmor::Anim

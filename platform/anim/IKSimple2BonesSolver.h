@@ -14,6 +14,11 @@ namespace Brenmor::Anim {
 bool SolveTwoBones(const Math::Vector3& root, Math::Vector3& middle, Math::Vector3& end, const Math::Vector3& target,
                    const Math::Vector3& pole, float fBlend, float fSlack);
 
+// Gives the joint that world placement as GraphNode::ForceWorldMatrix does, bit for bit, with
+// its parent's world placement (GetWorldMatrix of the parent; unused for a joint without
+// parent) already at hand instead of asked again.
+void PlaceJoint(Graphics::GraphNode& joint, const Math::Matrix34& parentWorld, const Math::Matrix34& world);
+
 class IKSimple2BonesSolver {
 public:
     // The three joints (not owned: the skeleton outlives the solver) and the pole direction
@@ -27,6 +32,11 @@ public:
     // Solves towards the target (world); a target out of reach straightens the arm towards
     // it. Nothing for a missing joint or a zero-length bone.
     void PostUpdate(const Math::Vector3& target);
+    // The same for a caller that goes on placing the end joint: endWorld is the end's world
+    // placement as it stands (its GetWorldMatrix, which the caller found anyway), and the
+    // world placement of the end's parent after the solve comes back in endParentWorld (as it
+    // stands when nothing was solved; identity for an end without parent).
+    void PostUpdate(const Math::Vector3& target, const Math::Matrix34& endWorld, Math::Matrix34& endParentWorld);
 
 private:
     Graphics::GraphNode* m_pRoot;

@@ -386,18 +386,22 @@ void QorPilotAnim::UpdateHandIK()
 {
     if (!m_pHandIKSolver || !m_pHand || !m_pHandIKTarget)
         return;
-    const Math::Vector3 hand = m_pHand->GetWorldMatrix().translation;
+    // the hand's placement is handed to the solver (its end joint) and the forearm's comes
+    // back from it: neither is asked of the scene twice
+    const Math::Matrix34 handWorld = m_pHand->GetWorldMatrix();
+    const Math::Vector3 hand = handWorld.translation;
     const Math::Vector3 lever = m_pHandIKTarget->GetWorldMatrix().translation;
     // from the hand's animated place towards the lever as the reach plays
     const Math::Vector3 target = m_fHandIKBlend >= 0.f ? hand + (lever - hand) * m_fHandIKBlend : hand;
-    m_pHandIKSolver->PostUpdate(target);
+    Math::Matrix34 handParentWorld;
+    m_pHandIKSolver->PostUpdate(target, handWorld, handParentWorld);
     Math::Matrix34 world = m_pHand->GetWorldMatrix();
     const float fScale = world.xAxis.Length();
     world.translation = target;
     world.xAxis = world.xAxis.Normalized() * fScale;
     world.yAxis = world.yAxis.Normalized() * fScale;
     world.zAxis = world.zAxis.Normalized() * fScale;
-    m_pHand->ForceWorldMatrix(world);
+    Anim::PlaceJoint(*m_pHand, handParentWorld, world);
 }
 
 void QorPilotAnim::RecordFrame(float fTimeMs)

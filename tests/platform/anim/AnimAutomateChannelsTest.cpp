@@ -172,6 +172,126 @@ TEST(IKSimple2BonesSolver, TheHandReachesATargetWithinReachKeepingTheBonesAndStr
 
 namespace {
 
+// The arm solve and the hand placed at its target as they were done before the solver handed
+// placements on: every placement asked of the scene, every joint forced to its world matrix.
+void ForcedSolveAndHand(Graphics::GraphNode& root, Graphics::GraphNode& middle, Graphics::GraphNode& end,
+                        const Math::Vector3& target)
+{
+    if (target.IsValid()) {
+        const Math::Vector3 rootAt = root.GetWorldMatrix().translation;
+        Math::Matrix34 middleWorld = middle.GetWorldMatrix();
+        Math::Matrix34 endWorld = end.GetWorldMatrix();
+        if (Anim::SolveTwoBones(rootAt, middleWorld.translation, endWorld.translation, target, {0.f, -1.f, 0.f}, 0.f,
+                                0.001f)) {
+            middle.ForceWorldMatrix(middleWorld);
+            end.ForceWorldMatrix(endWorld);
+        }
+    }
+    Math::Matrix34 hand = end.GetWorldMatrix();
+    hand.translation = target;
+    end.ForceWorldMatrix(hand);
+}
+
+// The same through the solver's overload that takes the end's placement and gives its
+// parent's back, and PlaceJoint for the hand.
+void PlacedSolveAndHand(Anim::IKSimple2BonesSolver& solver, Graphics::GraphNode& end, const Math::Vector3& target)
+{
+    Math::Matrix34 parentWorld;
+    solver.PostUpdate(target, end.GetWorldMatrix(), parentWorld);
+    Math::Matrix34 hand = end.GetWorldMatrix();
+    hand.translation = target;
+    Anim::PlaceJoint(end, parentWorld, hand);
+}
+
+} // namespace
+
+// Two arms driven alike, one the old forced way and one through the placements handed on:
+// with the elbow hanging straight from the shoulder joint and with a twist joint between
+// them, over frames of a moving, turning body, targets in and out of reach, a target that is
+// not a number and a bone of no length, every joint keeps the same local and world bits.
+TEST(IKSimple2BonesSolver, HandedOnPlacementsLeaveEveryJointAsForcedPlacementsDid)
+{
+    for (const bool bTwist : {false, true}) {
+        SCOPED_TRACE(bTwist ? "twist joint" : "elbow under the shoulder");
+        struct Arm {
+            StrongPtr<Graphics::GraphNode> body, shoulder, twist, elbow, hand, finger;
+        } arms[2];
+        for (Arm& a : arms) {
+            a.body = new Graphics::GraphNode(StringId("Body"));
+            a.shoulder = new Graphics::GraphNode(StringId("Shoulder"));
+            a.twist = new Graphics::GraphNode(StringId("Twist"));
+            a.elbow = new Graphics::GraphNode(StringId("Elbow"));
+            a.hand = new Graphics::GraphNode(StringId("Hand"));
+            a.finger = new Graphics::GraphNode(StringId("Finger"));
+            a.body->AddChild(a.shoulder.Get());
+            if (bTwist) {
+                a.shoulder->AddChild(a.twist.Get());
+                a.twist->AddChild(a.elbow.Get());
+            } else {
+                a.shoulder->AddChild(a.elbow.Get());
+            }
+            a.elbow->AddChild(a.hand.Get());
+            a.hand->AddChild(a.finger.Get());
+        }
+        Anim::IKSimple2BonesSolver solver(arms[1].shoulder.Get(), arms[1].elbow.Get(), arms[1].hand.Get(),
+                                          {0.f, -1.f, 0.f});
+        solver.SetSettings(0.f, 0.001f);
+        int iCompared = 0;
+        for (int iFrame = 0; iFrame < 400; ++iFrame) {
+            SCOPED_TRACE(iFrame);
+            const float t = static_cast<float>(iFrame) * (1.f / 60.f);
+            const Math::Matrix34 body = Math::Matrix34::FromQuaternion(
+                Math::Quaternion::FromAngleAxis(0.9f * std::sin(0.5f * t), Math::Vector3(0.3f, 0.2f, 0.93f).Normalized()),
+                {800.f + 25.f * t, -420.f - 7.f * t * t, 60.f + 0.3f * std::sin(8.f * t)});
+            // the animation's pose of the frame; every 50th frame the elbow sits on the hand
+            const float fBend = 0.6f * std::sin(2.f * t);
+            const Math::Matrix34 shoulder = Math::Matrix34::FromQuaternion(
+                Math::Quaternion::FromAngleAxis(fBend, {1.f, 0.f, 0.f}), {-0.2f, 0.05f, 0.5f});
+            const Math::Matrix34 twist = Math::Matrix34::FromQuaternion(
+                Math::Quaternion::FromAngleAxis(0.3f * std::cos(3.f * t), {0.f, 0.f, 1.f}), {0.f, 0.f, -0.12f});
+            const Math::Matrix34 elbow = Math::Matrix34::FromQuaternion(
+                Math::Quaternion::FromAngleAxis(-fBend, {0.f, 1.f, 0.f}), {0.f, 0.f, bTwist ? -0.18f : -0.3f});
+            const Math::Matrix34 hand = Math::Matrix34::FromQuaternion(
+                Math::Quaternion::FromAngleAxis(0.2f, {0.f, 0.f, 1.f}),
+                iFrame % 50 == 7 ? Math::Vector3() : Math::Vector3(0.f, -0.28f, 0.f));
+            Math::Matrix34 finger;
+            finger.translation = {0.f, -0.05f, 0.f};
+            // the target: near the hand, the lever, far out of reach, or not a number
+            const Math::Vector3 lever = body.TransformPoint({-0.35f, -0.2f, 0.1f});
+            Math::Vector3 target = lever + Math::Vector3(0.1f * std::sin(5.f * t), 0.f, 0.05f * std::cos(4.f * t));
+            if (iFrame % 9 == 4)
+                target = body.TransformPoint({-2.f, -1.5f, 1.f});
+            if (iFrame % 31 == 11)
+                target = Math::Vector3(std::numeric_limits<float>::quiet_NaN(), 0.f, 0.f);
+            for (Arm& a : arms) {
+                a.body->SetLocalMatrix(body);
+                a.shoulder->SetLocalMatrix(shoulder);
+                a.twist->SetLocalMatrix(twist);
+                a.elbow->SetLocalMatrix(elbow);
+                a.hand->SetLocalMatrix(hand);
+                a.finger->SetLocalMatrix(finger);
+            }
+            ForcedSolveAndHand(*arms[0].shoulder, *arms[0].elbow, *arms[0].hand, target);
+            PlacedSolveAndHand(solver, *arms[1].hand, target);
+            const StrongPtr<Graphics::GraphNode> Arm::*apJoints[] = {&Arm::body,  &Arm::shoulder, &Arm::twist,
+                                                                     &Arm::elbow, &Arm::hand,     &Arm::finger};
+            for (const auto pJoint : apJoints) {
+                const Graphics::GraphNode& expected = *(arms[0].*pJoint);
+                const Graphics::GraphNode& placed = *(arms[1].*pJoint);
+                const Math::Matrix34 expectedWorld = expected.GetWorldMatrix(), placedWorld = placed.GetWorldMatrix();
+                ASSERT_EQ(0, std::memcmp(&expected.GetLocalMatrix(), &placed.GetLocalMatrix(), sizeof(Math::Matrix34)))
+                    << expected.GetName().c_str();
+                ASSERT_EQ(0, std::memcmp(&expectedWorld, &placedWorld, sizeof(Math::Matrix34)))
+                    << expected.GetName().c_str();
+                ++iCompared;
+            }
+        }
+        EXPECT_EQ(400 * 6, iCompared);
+    }
+}
+
+namespace {
+
 // A looping channel's step as it was written before frames inside the cycle skipped the
 // remainder: every step through fmod.
 float PlainLoopStep(float fFrame, float fSeconds, float fRate, float fSpeed, int iLastFrame)
