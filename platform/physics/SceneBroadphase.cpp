@@ -116,7 +116,10 @@ void SceneBroadphase::WalkTree(const btDbvtNode* pRoot, const btDbvtVolume& box,
     // per level of the tree and one more.
     if (!pRoot || pRoot == pSkip || !Intersect(pRoot->volume, box))
         return;
+    // The stack's room is kept here, not read back from the vector at every node: the visits
+    // call out (to the pair cache), so the compiler cannot know the vector unchanged by them.
     size_t uDepth = 0;
+    size_t uRoom = m_stack.size();
     const btDbvtNode** pStack = m_stack.data();
     pStack[uDepth++] = pRoot;
     while (uDepth > 0) {
@@ -125,8 +128,9 @@ void SceneBroadphase::WalkTree(const btDbvtNode* pRoot, const btDbvtVolume& box,
             visit(pNode);
             continue;
         }
-        if (uDepth + 2 > m_stack.size()) {
-            m_stack.resize(2 * m_stack.size());
+        if (uDepth + 2 > uRoom) {
+            uRoom *= 2;
+            m_stack.resize(uRoom);
             pStack = m_stack.data();
         }
         const btDbvtNode* p0 = pNode->childs[0];

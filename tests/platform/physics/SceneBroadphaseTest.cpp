@@ -415,3 +415,42 @@ TEST(SceneBroadphase, LeavesMeetingABoxAreTheTreeWalksLeavesInOrder)
     EXPECT_GE(iEvents, 5);
     EXPECT_GT(iWithFixed, iCompared / 4);
 }
+
+// A moving tree far deeper than the walk's first stack (boxes put in one after another along a
+// line chain up in Bullet's tree, each new one beside the last): a box stretched over them offers
+// the pairs Bullet's own broadphase offers, in the same order, as its walk's stack grows on the way.
+TEST(SceneBroadphase, AWalkThroughADeepTreePairsAsBulletsOwn)
+{
+    constexpr int kBoxes = 400;
+    btDbvtBroadphase plain;
+    SceneBroadphase scene;
+    OfferLog plainLog, sceneLog;
+    plain.getOverlappingPairCache()->setOverlapFilterCallback(&plainLog);
+    scene.getOverlappingPairCache()->setOverlapFilterCallback(&sceneLog);
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    std::vector<btCollisionObject> objects(kBoxes + 1);
+    std::vector<btBroadphaseProxy*> plainProxies, sceneProxies;
+    for (int k = 0; k <= kBoxes; ++k) {
+        const btVector3 lo(0.5f * static_cast<float>(k), 0.f, 0.f), hi = lo + btVector3(0.8f, 1.f, 1.f);
+        plainProxies.push_back(plain.createProxy(lo, hi, 0, &objects[k], 1, -1, &dispatcher));
+        sceneProxies.push_back(scene.createProxy(lo, hi, 0, &objects[k], 1, -1, &dispatcher));
+    }
+    ASSERT_GT(btDbvt::maxdepth(scene.m_sets[0].m_root), 2 * 64);
+    plainLog.offers.clear();
+    sceneLog.offers.clear();
+    // the first box stretches along the line until it meets every other box
+    for (int iMove = 1; iMove <= 60; ++iMove) {
+        const btVector3 lo(0.3f * static_cast<float>(iMove), 0.2f, 0.1f), hi(4.f * static_cast<float>(iMove), 0.7f, 0.6f);
+        plain.setAabb(plainProxies[0], lo, hi, &dispatcher);
+        scene.setAabb(sceneProxies[0], lo, hi, &dispatcher);
+        ASSERT_EQ(plainLog.offers, sceneLog.offers) << "move " << iMove;
+        ASSERT_FALSE(sceneLog.offers.empty()) << "move " << iMove;
+        plainLog.offers.clear();
+        sceneLog.offers.clear();
+    }
+    for (int k = 0; k <= kBoxes; ++k) {
+        plain.destroyProxy(plainProxies[k], &dispatcher);
+        scene.destroyProxy(sceneProxies[k], &dispatcher);
+    }
+}
