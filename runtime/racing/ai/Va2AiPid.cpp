@@ -34,15 +34,17 @@ bool Va2AiPid::IntegrateSteady(float fWindow, float& fIntegral, int& iUsed, floa
     const bool bCut = m_iCount > m_walk.iWhole && m_walk.fRest > 0.f;
     if (m_iSameDtRun < iWhole + (bCut ? 1 : 0))
         return false;
+    // Newest first as the general walk adds them, in the two runs the ring holds them in (down
+    // from the newest, then down from the ring's end): every sample's dt is fDt.
     float fSum = 0.f;
-    int i = m_iNewest;
-    for (int k = 0; k < iWhole; ++k) {
-        const Sample& sample = m_aSamples[i];
-        fSum += sample.fDt * sample.fError;
-        i = i > 0 ? i - 1 : kSampleCount - 1;
-    }
+    const int iFirstRun = std::min(iWhole, m_iNewest + 1);
+    for (int i = m_iNewest; i > m_iNewest - iFirstRun; --i)
+        fSum += fDt * m_aSamples[i].fError;
+    for (int i = kSampleCount - 1; i > kSampleCount - 1 - (iWhole - iFirstRun); --i)
+        fSum += fDt * m_aSamples[i].fError;
     if (bCut) {
-        fSum += m_walk.fRest * m_aSamples[i].fError;
+        const int iCut = m_iNewest - iWhole;
+        fSum += m_walk.fRest * m_aSamples[iCut >= 0 ? iCut : iCut + kSampleCount].fError;
         iUsed = iWhole + 1;
         fBudget = 0.f;
     } else {
