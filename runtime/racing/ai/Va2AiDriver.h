@@ -85,6 +85,14 @@ public:
         Brenmor::Math::Vector3 direction; // unit, the curve's direction there
     };
     AimOnLine m_aim;
+    // Segments of the line where the braking look-ahead found its two points at each of its
+    // first steps last frame (-1: none yet). This frame's points lie a little further on, a
+    // segment or so from there, while the running walk is several segments behind them. Only
+    // where the search starts: the answers are the curve's whatever the start.
+    static constexpr int kLookAheadHints = 16;
+    int m_aiLookAheadSegments[2][kLookAheadHints] = {
+        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}};
     float m_fRailSpeed = 0.f; // m/s
     bool m_bRailRestart = false;
     int m_iMode = MODE_STOPPED;

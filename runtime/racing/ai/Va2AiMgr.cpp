@@ -544,11 +544,24 @@ Va2AiMgr::DriveOutput Va2AiMgr::DriveAlongPath(Va2AiDriver& driver)
                            aim.fDistance == d1;
         if (bAimAtFirst)
             iSegment1 = iSegment2 = aim.iSegment;
-        for (float fElapsed = 0.f; tb > 0.f && fElapsed < tb; fElapsed += kLookAheadStep) {
+        int (&aiHints)[2][Va2AiDriver::kLookAheadHints] = driver.m_aiLookAheadSegments;
+        int iStep = 0;
+        for (float fElapsed = 0.f; tb > 0.f && fElapsed < tb; fElapsed += kLookAheadStep, ++iStep) {
+            const bool bHinted = iStep < Va2AiDriver::kLookAheadHints;
+            if (bHinted) {
+                // (none yet, -1, takes the curve's search from its top)
+                if (!bAimAtFirst)
+                    iSegment1 = aiHints[0][iStep];
+                iSegment2 = aiHints[1][iStep];
+            }
             const Vector3 direction1 = bAimAtFirst ? aim.direction : spline.GetDirectionAtDistance(d1, iSegment1);
             bAimAtFirst = false;
-            const float fAngle =
-                std::acos(std::clamp(direction1.Dot(spline.GetDirectionAtDistance(d2, iSegment2)), -1.f, 1.f));
+            const Vector3 direction2 = spline.GetDirectionAtDistance(d2, iSegment2);
+            if (bHinted) {
+                aiHints[0][iStep] = iSegment1;
+                aiHints[1][iStep] = iSegment2;
+            }
+            const float fAngle = std::acos(std::clamp(direction1.Dot(direction2), -1.f, 1.f));
             const float fRadius = fAngle == 0.f ? 1000.f : fGap / fAngle;
             if (GetMaxSpeedForRadius(fRadius, *pVehicle) < J) {
                 out.fPedal = -1.f;

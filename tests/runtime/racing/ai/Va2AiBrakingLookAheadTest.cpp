@@ -194,3 +194,43 @@ TEST(Va2AiBrakingLookAhead, AimPlacedThisFrameGivesTheSameDecisionAsTheSearchOfT
         EXPECT_EQ(outputs[1].fSteering, outputs[0].fSteering);
     }
 }
+
+TEST(Va2AiBrakingLookAhead, ALongLookAheadDecidesOverAndOverAndLeavesTheDriversStateAlone)
+{
+    // Soft brakes make a long look-ahead: about 80 half-second steps down a 2 km straight, more
+    // steps than the driver keeps start segments for. Frame after frame the car creeps on and the
+    // look-ahead starts each point from where it was found last frame; the decision stays the
+    // straight's, and no step's segment lands on the driver's other state.
+    EditModeScope scope;
+    LookAheadRig rig(2000.f);
+    ASSERT_NE(rig.path.GetSpline(), nullptr);
+    auto* pCarac = static_cast<BrakingCarac*>(rig.pController->GetVehicle()->m_pCarac);
+    pCarac->SetBrakingDeceleration(0.5f); // 50 s to stop from 25 m/s
+    auto* pAi = AddComponent<GripAiMgr>(*rig.aiActor);
+    Va2AiDriver driver(rig.pSettings, true);
+    driver.SetController(rig.pController);
+    driver.m_pPath = &rig.path;
+    driver.m_vAimPoint = {0.f, 20.f, 0.f};
+    for (int iFrame = 0; iFrame < 5; ++iFrame) {
+        SCOPED_TRACE(iFrame);
+        Brenmor::Math::Matrix34 pose = (*rig.car).GetWorldTransform();
+        pose.translation = {0.f, 0.4f * static_cast<float>(iFrame), 0.f};
+        (*rig.car).SetWorldTransform(pose);
+        rig.path.Project((*rig.car).GetPos(), driver.m_projection);
+        ASSERT_TRUE(driver.m_projection.IsValid());
+        // what lies beside the start segments in the driver
+        driver.m_fRailSpeed = 12.5f;
+        driver.m_bRailRestart = true;
+        driver.m_iMode = Va2AiDriver::MODE_RACE;
+        driver.m_iPreviousMode = Va2AiDriver::MODE_START;
+        driver.m_fJamTime = -3.25f;
+        const Va2AiMgr::DriveOutput out = pAi->DriveAlongPath(driver);
+        EXPECT_EQ(out.fPedal, 1.f);
+        EXPECT_EQ(driver.m_fRailSpeed, 12.5f);
+        EXPECT_TRUE(driver.m_bRailRestart);
+        EXPECT_EQ(driver.m_iMode, Va2AiDriver::MODE_RACE);
+        EXPECT_EQ(driver.m_iPreviousMode, Va2AiDriver::MODE_START);
+        EXPECT_EQ(driver.m_fJamTime, -3.25f);
+    }
+    driver.SetController(nullptr);
+}
