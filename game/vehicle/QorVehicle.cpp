@@ -252,7 +252,7 @@ int QorVehicle::Start(Game::GameContext& context)
     if (m_pSpinLimiter && m_pRigidBody && m_pRigidBody->GetPhysicActor(0))
         m_pSpinLimiter->m_fNormalMaxAngularVelocity = m_pRigidBody->GetPhysicActor(0)->GetMaxAngularVelocity();
     ClearEffectSlots();
-    m_decorativeChildren.clear();
+    m_decorativeChildren.Clear();
     m_pCopilotAnim = nullptr;
     for (GameServices::Actor* pChild : GetOwner()->GetChildren()) {
         const std::string sName = pChild->GetName().c_str();
@@ -271,7 +271,7 @@ int QorVehicle::Start(Game::GameContext& context)
         if (sName == "CollisionBox" || sName == "front_left_wheel" || sName == "front_right_wheel" ||
             sName == "rear_left_wheel" || sName == "rear_right_wheel")
             continue;
-        m_decorativeChildren.push_back({pChild, pChild->GetLocalTransform()});
+        m_decorativeChildren.Add(pChild, pChild->GetLocalTransform());
     }
     m_fRollFactor = 0.06f;
     m_fPitchFactor = 0.08f;
@@ -296,7 +296,7 @@ int QorVehicle::Stop(Game::GameContext& context)
         m_pSpinLimiter->Release();
     m_pShadowDecal = nullptr;
     m_pCopilotAnim = nullptr;
-    m_decorativeChildren.clear();
+    m_decorativeChildren.Clear();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/menu/QorLuaMemberFunction.h"
+#include "game/vehicle/QorBodyTiltChildren.h"
 #include "game/vehicle/QorPaceNotesBox.h"
 #include "game/vehicle/QorVehicleReplayElement.h"
 #include "platform/math/Matrix34.h"
@@ -164,11 +165,6 @@ public:
     // The strongest level the car asked of each pad motor (1, 2) this frame.
     float m_afRumbleThisFrame[2] = {};
 
-    // A decorative child of the car and its local matrix at start (body tilt).
-    struct DecorativeChild {
-        Brenmor::GameServices::Actor* pActor = nullptr;
-        Brenmor::Math::Matrix34 mLocal;
-    };
     struct AccelerationSample {
         float fTime = 0.f;  // s
         float fValue = 0.f; // m/s^2
@@ -223,7 +219,7 @@ public:
     float m_fStuckTimer = 0.f;          // s
     uint32_t m_uStuckDirections = 0;
     QorCopilotAnim* m_pCopilotAnim = nullptr; // of "ANIMATIONS"/"CopilotAnim", found at start; read by the pace-note triggers
-    std::vector<DecorativeChild> m_decorativeChildren;
+    QorBodyTiltChildren m_decorativeChildren; // turned with the body (body tilt)
     float m_fRollFactor = 0.f;
     float m_fPitchFactor = 0.f;
     float m_fPreviousForwardSpeed = 0.f; // m/s

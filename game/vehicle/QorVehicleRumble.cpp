@@ -167,9 +167,7 @@ void QorVehicle::UpdateBodyTilt()
     if (!pMesh)
         return;
     pMesh->SetBodyTilt(tilt);
-    for (const DecorativeChild& child : m_decorativeChildren)
-        if (child.pActor)
-            child.pActor->SetLocalTransform(tilt * child.mLocal);
+    m_decorativeChildren.Apply(tilt);
 }
 
 void QorVehicle::UpdateRoughRoadRumble()
