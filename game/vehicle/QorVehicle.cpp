@@ -253,6 +253,7 @@ int QorVehicle::Start(Game::GameContext& context)
         m_pSpinLimiter->m_fNormalMaxAngularVelocity = m_pRigidBody->GetPhysicActor(0)->GetMaxAngularVelocity();
     ClearEffectSlots();
     m_decorativeChildren.Clear();
+    m_pOpacitySentTo = nullptr; // a new start sends its first opacity whatever it is
     m_pCopilotAnim = nullptr;
     for (GameServices::Actor* pChild : GetOwner()->GetChildren()) {
         const std::string sName = pChild->GetName().c_str();
@@ -297,6 +298,7 @@ int QorVehicle::Stop(Game::GameContext& context)
     m_pShadowDecal = nullptr;
     m_pCopilotAnim = nullptr;
     m_decorativeChildren.Clear();
+    m_pOpacitySentTo = nullptr;
     return 0;
 }
 
@@ -378,8 +380,13 @@ void QorVehicle::ApplyOpacity(float fOpacity)
 {
     if (m_fForcedOpacity >= 0.f)
         fOpacity = m_fForcedOpacity;
-    if (m_pShaders)
+    // a car held faded (or solid) near the watched one gives its shaders the same opacity frame
+    // after frame: only these writes set the paint's opacity, so the same bits need no second write
+    if (m_pShaders && (m_pShaders != m_pOpacitySentTo || std::memcmp(&fOpacity, &m_fOpacitySent, sizeof(float)) != 0)) {
         m_pShaders->SetOpacity(fOpacity);
+        m_pOpacitySentTo = m_pShaders;
+        m_fOpacitySent = fOpacity;
+    }
     if (m_bVisible != (fOpacity != 0.f))
         SetVisible(fOpacity != 0.f);
 }

@@ -203,6 +203,9 @@ public:
     bool m_bSequentialShift = false;    // false: automatic
     bool m_bStopped = false;
     float m_fForcedOpacity = -1.f;      // >= 0 replaces every opacity the car computes
+    // The opacity last given to these shaders (null: none given since the start).
+    const QorVehicleShaders* m_pOpacitySentTo = nullptr;
+    float m_fOpacitySent = 1.f;
     uint8_t m_uSparkSlotToggle = 0;
     uint8_t m_uVegetationSlotToggle = 0;
     // Pool instances: 0-1 scrape sparks, 2-3 vegetation impacts.
