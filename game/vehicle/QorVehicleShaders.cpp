@@ -40,11 +40,38 @@ constexpr float kSteeringWheelBounds = 4.f; // the animated wheel leaves its aut
 constexpr float kLodDistanceScale = 100.f;
 const Math::Vector3 kCockpitSsao(0.16f, 2.5f, 6.0f);
 
-void SetVectorComponent(Material& material, StringId name, int iComponent, float fValue)
+// The material's vector parameter of that name, as GetVector finds it (names are never
+// declared twice), or null. Every car sets its coat and opacity parameters on every frame,
+// and some of its materials (the lamps) declare no coat: where the parameter was found, or
+// that it was not, is kept with the definition's layout stamp, and the list is searched
+// again only once the definition was declared into or assigned since.
+const Graphics::MaterialDefinition::Parameter* FindKeptVector(const Material& material, StringId name,
+                                                              QorMaterialGroup::KeptPlace& kept)
 {
-    Math::Vector4 v;
-    if (!material.GetDefinition().GetVector(name, v))
+    const Graphics::MaterialDefinition& definition = material.GetDefinition();
+    const std::vector<Graphics::MaterialDefinition::Parameter>& parameters = definition.GetParameters();
+    if (kept.uLayout != definition.GetLayoutStamp()) {
+        kept.uLayout = definition.GetLayoutStamp();
+        kept.iAt = -1;
+        for (size_t u = 0; u < parameters.size(); ++u)
+            if (parameters[u].name == name) {
+                if (parameters[u].eKind == Graphics::MaterialDefinition::Kind::Vector)
+                    kept.iAt = static_cast<int32_t>(u);
+                break;
+            }
+    }
+    const size_t uAt = static_cast<size_t>(kept.iAt); // -1: none, beyond any list
+    return uAt < parameters.size() ? &parameters[uAt] : nullptr;
+}
+
+void SetVectorComponent(Material& material, StringId name, int iComponent, float fValue,
+                        QorMaterialGroup::KeptPlace& kept)
+{
+    // as GetVector: nothing without a vector parameter of that name
+    const Graphics::MaterialDefinition::Parameter* p = FindKeptVector(material, name, kept);
+    if (!p)
         return;
+    Math::Vector4 v = p->value;
     float* af[4] = {&v.x, &v.y, &v.z, &v.w};
     // every car sets its dirt coat on every frame, nearly always to the value it holds: that
     // write (a second search of the parameters) would leave the very same bits
@@ -136,11 +163,19 @@ int QorEffectGroup::Apply()
 {
     const QorVehicle* pCar = m_pOwner ? m_pOwner->m_pVehicle : nullptr;
     const float fCoat = pCar ? std::clamp(pCar->m_fDirtRatio, 0.f, 1.f) : 0.f;
-    const float fValue = std::sin(fCoat * std::numbers::pi_v<float> / 2.f);
+    // the coat changes only while the car picks up dirt: the sine of the same bits is the same
+    if (!m_bCoatKept || std::memcmp(&fCoat, &m_fKeptCoat, sizeof(fCoat)) != 0) {
+        m_fKeptCoatValue = std::sin(fCoat * std::numbers::pi_v<float> / 2.f);
+        m_fKeptCoat = fCoat;
+        m_bCoatKept = true;
+    }
+    const float fValue = m_fKeptCoatValue;
     // interned once: every car sets its coat on every frame
     static const StringId s_colorParam("ColorParam");
-    for (const StrongPtr<Material>& p : m_materials)
-        SetVectorComponent(*p, s_colorParam, 2, fValue);
+    if (m_colorParamPlaces.size() != m_materials.size())
+        m_colorParamPlaces.assign(m_materials.size(), KeptPlace());
+    for (size_t u = 0; u < m_materials.size(); ++u)
+        SetVectorComponent(*m_materials[u], s_colorParam, 2, fValue, m_colorParamPlaces[u]);
     return 0;
 }
 
@@ -548,8 +583,8 @@ void QorVehicleShaders::SetOpacity(float fOpacity)
     static const StringId s_color("Color");
     static const StringId s_colorFalloff("ColorFalloff");
     for (BodyMaterial& body : m_bodyMaterials) {
-        SetVectorComponent(*body.pCopy, s_color, 3, fOpacity);
-        SetVectorComponent(*body.pCopy, s_colorFalloff, 3, fOpacity);
+        SetVectorComponent(*body.pCopy, s_color, 3, fOpacity, body.colorPlace);
+        SetVectorComponent(*body.pCopy, s_colorFalloff, 3, fOpacity, body.colorFalloffPlace);
     }
 }
 

@@ -6,6 +6,7 @@
 // The player's camera view switches the car between its exterior and interior rendering.
 // No reflected properties. Material parameters: docs/materials.md.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ public:
     // The group's per-frame parameters; 0 or a status code.
     virtual int Apply() { return 0; }
 
+    // Where a material's definition held a parameter (iAt; -1: it held none) while its layout
+    // stamp was uLayout (0: not looked for yet).
+    struct KeptPlace {
+        uint64_t uLayout = 0;
+        int32_t iAt = -1;
+    };
+
     QorVehicleShaders* m_pOwner = nullptr;
     Brenmor::StringId m_effect; // the shader effect the group takes
     std::vector<Brenmor::StrongPtr<Brenmor::Graphics::Material>> m_materials; // in offering order
@@ -44,6 +52,14 @@ class QorEffectGroup : public QorMaterialGroup {
 public:
     bool Offer(Brenmor::Graphics::Material& material, Brenmor::Graphics::Mesh& mesh) override;
     int Apply() override;
+
+private:
+    // The coat last applied and its shader value; where each material holds "ColorParam",
+    // by m_materials index.
+    bool m_bCoatKept = false;
+    float m_fKeptCoat = 0.f;
+    float m_fKeptCoatValue = 0.f;
+    std::vector<KeptPlace> m_colorParamPlaces;
 };
 
 // The tyre materials of one wheel: "TireType" from the wheel's compound, applied once after
@@ -126,6 +142,8 @@ public:
         };
         Brenmor::StrongPtr<Brenmor::Graphics::Material> pShared, pCopy;
         std::vector<Use> uses;
+        // where the copy holds "Color" and "ColorFalloff"
+        QorMaterialGroup::KeptPlace colorPlace, colorFalloffPlace;
     };
 
     QorVehicle* m_pVehicle = nullptr; // set at post-initialisation

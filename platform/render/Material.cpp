@@ -1,9 +1,11 @@
 #include "platform/render/Material.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
@@ -13,6 +15,42 @@ namespace Brenmor::Graphics {
 
 QMU_IMPLEMENT_ROOT_TYPE(Material, "Brenmor::Graphics::Material")
 QMU_IMPLEMENT_TYPE(Mesh, "Brenmor::Graphics::Mesh", GraphNode)
+
+uint64_t MaterialDefinition::NextLayoutStamp()
+{
+    // materials may load off the main thread
+    static std::atomic<uint64_t> s_uClock{0};
+    return s_uClock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+MaterialDefinition::MaterialDefinition(const MaterialDefinition& other)
+    : m_parameters(other.m_parameters), m_uLayout(NextLayoutStamp())
+{
+}
+
+MaterialDefinition::MaterialDefinition(MaterialDefinition&& other) noexcept
+    : m_parameters(std::move(other.m_parameters)), m_uLayout(NextLayoutStamp())
+{
+    other.m_uLayout = NextLayoutStamp();
+}
+
+MaterialDefinition& MaterialDefinition::operator=(const MaterialDefinition& other)
+{
+    if (&other != this)
+        m_parameters = other.m_parameters;
+    m_uLayout = NextLayoutStamp();
+    return *this;
+}
+
+MaterialDefinition& MaterialDefinition::operator=(MaterialDefinition&& other) noexcept
+{
+    if (&other != this) {
+        m_parameters = std::move(other.m_parameters);
+        other.m_uLayout = NextLayoutStamp();
+    }
+    m_uLayout = NextLayoutStamp();
+    return *this;
+}
 
 const MaterialDefinition::Parameter* MaterialDefinition::Find(StringId id) const
 {
@@ -68,6 +106,7 @@ bool MaterialDefinition::SetVector(StringId id, const Math::Vector4& v)
 
 void MaterialDefinition::AddFloat(StringId id, float f)
 {
+    m_uLayout = NextLayoutStamp();
     Parameter* p = Find(id);
     if (!p) {
         m_parameters.push_back({});
@@ -80,6 +119,7 @@ void MaterialDefinition::AddFloat(StringId id, float f)
 
 void MaterialDefinition::AddVector(StringId id, const Math::Vector4& v)
 {
+    m_uLayout = NextLayoutStamp();
     Parameter* p = Find(id);
     if (!p) {
         m_parameters.push_back({});

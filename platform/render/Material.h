@@ -56,12 +56,25 @@ public:
     void AddFloat(StringId id, float f);
     void AddVector(StringId id, const Math::Vector4& v);
     const std::vector<Parameter>& GetParameters() const { return m_parameters; }
+    // A number that changes (to one no definition had before) whenever a parameter is
+    // declared or the definition is assigned, and only then: the same number twice means
+    // the same names and kinds in the same places (values may differ). Code that sets a
+    // parameter on every frame keeps where it was found, or that it was not, under it.
+    uint64_t GetLayoutStamp() const { return m_uLayout; }
+
+    MaterialDefinition() : m_uLayout(NextLayoutStamp()) {}
+    MaterialDefinition(const MaterialDefinition& other);
+    MaterialDefinition(MaterialDefinition&& other) noexcept;
+    MaterialDefinition& operator=(const MaterialDefinition& other);
+    MaterialDefinition& operator=(MaterialDefinition&& other) noexcept;
 
 private:
+    static uint64_t NextLayoutStamp();
     const Parameter* Find(StringId id) const;
     Parameter* Find(StringId id);
 
     std::vector<Parameter> m_parameters; // declaration order
+    uint64_t m_uLayout;
 };
 
 // A texture slot of a material: the sampler its shader reads and the texture file in it.

@@ -3,8 +3,13 @@
 // parameters, rain and wipers, and the camera views' interior rendering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -659,4 +664,125 @@ TEST_F(VehicleShaders, ACarNearTheFollowedOneAlongTheLineFadesOutThroughItsOwnPa
     other.pVehicle->ApplyOpacity(0.f);
     EXPECT_FLOAT_EQ(0.25f, Vec(other.Paint(), "Color").w);
     EXPECT_TRUE(other.pVehicle->m_bVisible);
+}
+
+namespace {
+
+// The coat and opacity writes as they were when every write searched the parameters: the
+// definition's own search, the component's bits compared, the whole vector written back.
+void SearchingWrite(Material& material, const char* pName, int iComponent, float fValue)
+{
+    Math::Vector4 v;
+    if (!material.GetDefinition().GetVector(StringId(pName), v))
+        return;
+    float* af[4] = {&v.x, &v.y, &v.z, &v.w};
+    if (std::memcmp(af[iComponent], &fValue, sizeof(fValue)) == 0)
+        return;
+    *af[iComponent] = fValue;
+    material.GetDefinition().SetVector(StringId(pName), v);
+}
+
+// Same names, kinds and value bits in the same order.
+bool SameParameters(const Material& a, const Material& b)
+{
+    const auto& pa = a.GetDefinition().GetParameters();
+    const auto& pb = b.GetDefinition().GetParameters();
+    if (pa.size() != pb.size())
+        return false;
+    for (size_t u = 0; u < pa.size(); ++u)
+        if (!(pa[u].name == pb[u].name) || pa[u].eKind != pb[u].eKind ||
+            std::memcmp(&pa[u].value, &pb[u].value, sizeof(pa[u].value)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(VehicleShaders, TheCoatAndOpacityGiveWhatTheSearchingWritesGaveFrameByFrame)
+{
+    TestCar car(m_factory, "Car", m_files);
+    ASSERT_EQ(0, car.Start());
+    // every material the coat or the opacity is written to, in the order they are written
+    std::vector<Material*> materials;
+    auto take = [&](Material* p) {
+        if (std::find(materials.begin(), materials.end(), p) == materials.end())
+            materials.push_back(p);
+    };
+    for (const QorEffectGroup& group : car.pShaders->m_effectGroups)
+        for (const StrongPtr<Material>& p : group.m_materials)
+            take(p.Get());
+    for (const QorVehicleShaders::BodyMaterial& body : car.pShaders->m_bodyMaterials)
+        take(body.pCopy.Get());
+    ASSERT_GE(materials.size(), 4u);
+    const StrongPtr<Material> reordered = MakeMaterial("cars/paint.pma", "EFFECT VEHICULEPAINTMASK\n"
+                                                                         "VECTOR RainParam 0 0 0 0\n"
+                                                                         "VECTOR ColorFalloff 0 0 0.1 1\n"
+                                                                         "VECTOR ColorParam 0.25 0.5 0.9 0.75\n"
+                                                                         "VECTOR Color 0.2 0.4 0.6 0.4\n");
+    const StrongPtr<Material> floatParam = MakeMaterial("cars/interior.pma", "EFFECT VEHICLEGENERIC\n"
+                                                                             "FLOAT ColorParam 2\nFLOAT Color 3\n"
+                                                                             "VECTOR RainParam 0 0 0 0\n");
+    const StrongPtr<Material> lamp = MakeMaterial("cars/lamp.pma", "EFFECT OPTICSFRONT\n"
+                                                                   "FLOAT LowHeadLampIntensity 2.5\n"
+                                                                   "VECTOR LowHeadLampColor 1 0.97 0.9 1\n");
+
+    // a drive: the dirt coat creeps up (with frames where it stays), the car fades near the
+    // followed one and back, and values out of range or of no size come in now and then
+    const float afDirt[] = {0.f,  0.f,   0.001f, 0.001f, 0.0025f, 0.2f, 0.2f, 0.2f, 0.45f, 1.f,
+                            1.3f, -0.2f, 0.6f,   0.6f,   std::numeric_limits<float>::quiet_NaN(), 0.7f};
+    const float afOpacity[] = {1.f, 1.f, 0.9f, 0.5f, 0.5f, 0.f, 0.f, 0.3f, 1.f, 1.f, -0.f, 0.25f};
+    int iChecked = 0;
+    for (int iFrame = 0; iFrame < 64; ++iFrame) {
+        SCOPED_TRACE(iFrame);
+        // between frames others change the materials: a definition taken again from another file
+        // (its parameters in another order), a parameter turned into a float, values written by
+        // someone else, a parameter added
+        Material& disturbed = *materials[static_cast<size_t>(iFrame) % materials.size()];
+        switch (iFrame % 7) {
+        case 2: disturbed.CopyFrom(*reordered); break;
+        case 3: disturbed.CopyFrom(*floatParam); break;
+        case 4: disturbed.GetDefinition().SetVector(StringId("ColorParam"), Math::Vector4(0.f, 0.f, 0.33f, 0.f)); break;
+        case 5: disturbed.GetDefinition().SetVector(StringId("Color"), Math::Vector4(1.f, 1.f, 1.f, 0.77f)); break;
+        case 6: disturbed.GetDefinition().AddVector(StringId("Extra"), Math::Vector4(1.f, 2.f, 3.f, 4.f)); break;
+        case 0: disturbed.CopyFrom(*lamp); break;
+        default: break;
+        }
+        // the material that became a lamp or got float parameters a frame ago declares the
+        // coat and the colours as vectors after all
+        if (iFrame > 0 && (iFrame % 7 == 1 || iFrame % 7 == 4)) {
+            Graphics::MaterialDefinition& again = materials[static_cast<size_t>(iFrame - 1) % materials.size()]->GetDefinition();
+            again.AddVector(StringId("ColorParam"), Math::Vector4(0.1f, 0.2f, 0.3f, 0.4f));
+            again.AddVector(StringId("Color"), Math::Vector4(0.5f, 0.6f, 0.7f, 0.8f));
+            again.AddVector(StringId("ColorFalloff"), Math::Vector4(0.9f, 1.f, 1.1f, 1.2f));
+        }
+        // the reference: copies of the materials as they are now, written the searching way
+        std::vector<StrongPtr<Material>> expected;
+        for (const Material* p : materials) {
+            expected.push_back(StrongPtr<Material>(new Material()));
+            expected.back()->CopyFrom(*p);
+        }
+        auto expectedOf = [&](const Material* p) -> Material& {
+            return *expected[static_cast<size_t>(std::find(materials.begin(), materials.end(), p) - materials.begin())];
+        };
+        const float fDirt = afDirt[static_cast<size_t>(iFrame) % std::size(afDirt)];
+        const float fOpacity = afOpacity[static_cast<size_t>(iFrame) % std::size(afOpacity)];
+        const float fCoat = std::sin(std::clamp(fDirt, 0.f, 1.f) * std::numbers::pi_v<float> / 2.f);
+        for (const QorEffectGroup& group : car.pShaders->m_effectGroups)
+            for (const StrongPtr<Material>& p : group.m_materials)
+                SearchingWrite(expectedOf(p.Get()), "ColorParam", 2, fCoat);
+        for (const QorVehicleShaders::BodyMaterial& body : car.pShaders->m_bodyMaterials) {
+            SearchingWrite(expectedOf(body.pCopy.Get()), "Color", 3, fOpacity);
+            SearchingWrite(expectedOf(body.pCopy.Get()), "ColorFalloff", 3, fOpacity);
+        }
+        // the frame's coat and opacity on the car
+        car.pVehicle->m_fDirtRatio = fDirt;
+        for (QorEffectGroup& group : car.pShaders->m_effectGroups)
+            EXPECT_EQ(0, group.Apply());
+        car.pShaders->SetOpacity(fOpacity);
+        for (size_t u = 0; u < materials.size(); ++u) {
+            EXPECT_TRUE(SameParameters(*expected[u], *materials[u])) << materials[u]->GetName();
+            ++iChecked;
+        }
+    }
+    EXPECT_EQ(64 * static_cast<int>(materials.size()), iChecked);
 }

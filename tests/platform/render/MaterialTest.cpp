@@ -4,7 +4,11 @@
 // light and lens-flare stand-ins keeping what is set on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
@@ -107,6 +111,51 @@ TEST(Material, OnlyDeclaredParametersOfTheirOwnKindCanBeReadOrSet)
     EXPECT_TRUE(copy.GetDefinition().SetFloat(StringId("F"), 3.f));
     EXPECT_TRUE(d.GetFloat(StringId("F"), f));
     EXPECT_EQ(9.f, f);
+}
+
+// The layout stamp: a new number after every declaration, assignment or copy, never one seen
+// before (a place kept under an old stamp is never taken for a new layout), and the same
+// number while only values are set.
+TEST(Material, TheLayoutStampChangesWithEveryDeclarationOrAssignmentAndOnlyThen)
+{
+    using Graphics::MaterialDefinition;
+    MaterialDefinition a, b;
+    a.AddVector(StringId("Color"), Math::Vector4(1.f, 2.f, 3.f, 4.f));
+    b.AddFloat(StringId("Color"), 1.f);
+    std::vector<uint64_t> seen = {a.GetLayoutStamp(), b.GetLayoutStamp()};
+    struct Case {
+        const char* pChange;
+        bool bLayoutChanges;
+        void (*pDo)(MaterialDefinition& a, MaterialDefinition& b);
+    } cases[] = {
+        {"a vector value set", false, [](MaterialDefinition& a, MaterialDefinition&) { a.SetVector(StringId("Color"), {}); }},
+        {"a float value set", false, [](MaterialDefinition& a, MaterialDefinition&) { a.SetFloat(StringId("Color"), 2.f); }},
+        {"an unknown name set", false, [](MaterialDefinition& a, MaterialDefinition&) { a.SetVector(StringId("No"), {}); }},
+        {"a vector declared", true, [](MaterialDefinition& a, MaterialDefinition&) { a.AddVector(StringId("Rain"), {}); }},
+        {"a float declared", true, [](MaterialDefinition& a, MaterialDefinition&) { a.AddFloat(StringId("Gloss"), 1.f); }},
+        {"a vector made a float", true, [](MaterialDefinition& a, MaterialDefinition&) { a.AddFloat(StringId("Color"), 1.f); }},
+        {"a float made a vector", true, [](MaterialDefinition& a, MaterialDefinition&) { a.AddVector(StringId("Color"), {}); }},
+        {"assigned", true, [](MaterialDefinition& a, MaterialDefinition& b) { a = b; }},
+        {"assigned itself", true, [](MaterialDefinition& a, MaterialDefinition&) { a = *&a; }},
+        {"moved into", true, [](MaterialDefinition& a, MaterialDefinition&) { a = MaterialDefinition(); }},
+        {"copied", true, [](MaterialDefinition& a, MaterialDefinition& b) { a = MaterialDefinition(b); }},
+    };
+    for (const Case& c : cases) {
+        const uint64_t uBefore = a.GetLayoutStamp();
+        c.pDo(a, b);
+        const uint64_t uAfter = a.GetLayoutStamp();
+        EXPECT_EQ(uAfter != uBefore, c.bLayoutChanges) << c.pChange;
+        if (c.bLayoutChanges) {
+            EXPECT_EQ(std::find(seen.begin(), seen.end(), uAfter), seen.end()) << c.pChange;
+            seen.push_back(uAfter);
+        }
+    }
+    // a definition moved from takes a new stamp too: its list is no longer what it was
+    const uint64_t uSource = b.GetLayoutStamp();
+    MaterialDefinition c(std::move(b));
+    EXPECT_NE(b.GetLayoutStamp(), uSource);
+    EXPECT_NE(c.GetLayoutStamp(), uSource);
+    EXPECT_NE(b.GetLayoutStamp(), c.GetLayoutStamp());
 }
 
 TEST(Material, ModelNodeLinesNameUpToFourMaterialsAfterTheWordMaterials)
