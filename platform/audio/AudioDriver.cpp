@@ -32,6 +32,8 @@ constexpr size_t kStartedHistory = 1024;
 constexpr size_t kInstanceHistory = 256; // commands and cues of one instance
 // One literal for the operation, however it is reached, so its count is found by address.
 constexpr const char* kControlInstance = "ControlInstance";
+// The text of a recorded call that has none, for entries that name their text rather than hold it.
+const std::string kNoText;
 
 // Appends to a record kept for queries. A full record drops its oldest half, so it never
 // holds more than uLimit entries however long the driver runs (one move per append, amortised).
@@ -561,7 +563,8 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
         pFound->info.aCommands.size() + uCommands <= kInstanceHistory) {
         if (uCommands == 0)
             return 0;
-        std::vector<int>& aCommands = pFound->info.aCommands;
+        Instance& instance = *pFound;
+        std::vector<int>& aCommands = instance.info.aCommands;
         RecordedCall* const pRing = m_aRing.data();
         size_t uAt = m_uFirstCall + m_uCallCount;
         m_uCallCount += uCommands;
@@ -572,27 +575,37 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
             call.uHandle = uHandle;
             call.iCode = AUDIO_CMD_SET_3D_ATTRIBUTES;
             call.fValue = 0.f;
-            call.pName = nullptr;
-            call.sText.clear();
+            call.pName = &kNoText; // no store into the entry's own text
             aCommands.push_back(AUDIO_CMD_SET_3D_ATTRIBUTES);
-            pFound->info.position = pAttributes->position;
-            pFound->info.bPositioned = true;
+            instance.info.position = pAttributes->position;
+            instance.info.bPositioned = true;
         }
+        // the instance's numbered entries held in locals: the record's pointer stores would
+        // otherwise have them read again for every value
+        const NumberedParameters::Entry* pEntries = instance.numberedParameters.aEntries.data();
+        size_t uEntries = instance.numberedParameters.aEntries.size();
         for (size_t i = 0; i < uCount; ++i) {
             const AudioParameterValue& value = pValues[i];
-            // a number the instance has no entry for has no name either
-            const NumberedParameters::Entry* pEntry = NumberedEntry(*pFound, value.uParameter);
+            const NumberedParameters::Entry* pEntry = nullptr;
+            if (value.uParameter < uEntries && pEntries[value.uParameter].pEntry) {
+                pEntry = &pEntries[value.uParameter]; // every frame after the first
+            } else {
+                // a number first set on this instance: its entry is made, and the table may move
+                pEntry = AddNumberedEntry(instance, value.uParameter);
+                pEntries = instance.numberedParameters.aEntries.data();
+                uEntries = instance.numberedParameters.aEntries.size();
+            }
             RecordedCall& call = pRing[uAt++ & (kCallHistory - 1)];
             call.pOperation = kControlInstance;
             call.uHandle = uHandle;
             call.iCode = AUDIO_CMD_SET_PARAMETER;
             call.fValue = value.fValue;
-            call.pName = pEntry ? pEntry->pName : nullptr;
             aCommands.push_back(AUDIO_CMD_SET_PARAMETER);
             if (pEntry) {
+                call.pName = pEntry->pName;
                 pEntry->pEntry->second = value.fValue;
             } else {
-                call.sText.clear();
+                call.pName = &kNoText; // a number the instance has no entry for has no name either
                 iStatus = 0x10000;
             }
         }

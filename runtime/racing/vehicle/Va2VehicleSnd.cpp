@@ -377,15 +377,20 @@ Va2VehicleSnd::SendParameterList(int iSlot, const Audio::Audio3DAttributes& attr
     const uint32_t uInstance = m_auEventInstances[iSlot];
     SentToSlot& sent = m_aSent[iSlot];
     PendingSends& pending = m_pending;
-    if (pending.uUpdates == PendingSends::kUpdates ||
-        pending.uValues + std::min(uParameters, kMaxSentParameters) > std::size(pending.aValues))
+    // compared bit for bit: a value that did not change is not sent again (NaN included)
+    const bool bFresh = sent.uInstance != uInstance;
+    const bool bMoved = bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0;
+    bool bFlush = pending.uUpdates == PendingSends::kUpdates ||
+                  pending.uValues + std::min(uParameters, kMaxSentParameters) > std::size(pending.aValues);
+    // a loop's update waiting with the slot's own copy of its attributes goes before the copy changes
+    for (size_t u = 0; bMoved && !bFlush && u < pending.uUpdates; ++u)
+        bFlush = pending.aUpdates[u].pAttributes == &sent.attributes;
+    if (bFlush)
         FlushSends();
     // this slot's share of the pending call, filled as the values are compared
     Audio::AudioInstanceUpdate* pUpdate = &pending.aUpdates[pending.uUpdates];
     *pUpdate = Audio::AudioInstanceUpdate{uInstance, nullptr, &pending.aValues[pending.uValues], 0};
-    // compared bit for bit: a value that did not change is not sent again (NaN included)
-    const bool bFresh = sent.uInstance != uInstance;
-    if (bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0) {
+    if (bMoved) {
         sent.attributes = attributes;
         pending.aAttributes[pending.uUpdates] = attributes;
         pUpdate->pAttributes = &pending.aAttributes[pending.uUpdates];
@@ -446,37 +451,58 @@ void Va2VehicleSnd::SendLoops(const LoopFeed* pFeeds, size_t uFeeds)
 {
     const uint32_t* auIds = ParameterIds();
     static const bool s_bAllNumbered = std::all_of(auIds, auIds + PARAM_COUNT, [](uint32_t uId) { return uId != 0; });
+    if (!s_bAllNumbered) {
+        // a name the audio gave no number is set by name, in its turn: the general send
+        for (const LoopFeed* pFeed = pFeeds; pFeed != pFeeds + uFeeds; ++pFeed) {
+            const LoopFeed& feed = *pFeed;
+            const Audio::Audio3DAttributes& attributes = feed.bExhaust ? m_emitters.exhaust : m_emitters.engine;
+            if (!EnsureInstance(feed.eSlot, attributes, feed.bHeld))
+                continue;
+            std::pair<SoundParameter, float> aParameters[kMaxSentParameters];
+            for (size_t i = 0; i < feed.uCount; ++i)
+                aParameters[i] = {feed.aeParameters[i], m_values.*feed.apValues[i]};
+            SendParameterList(feed.eSlot, attributes, aParameters, feed.uCount);
+        }
+        return;
+    }
     PendingSends& pending = m_pending;
+    if (uFeeds > PendingSends::kUpdates) {
+        // more loops than one call takes: in turns that do
+        SendLoops(pFeeds, PendingSends::kUpdates);
+        SendLoops(pFeeds + PendingSends::kUpdates, uFeeds - PendingSends::kUpdates);
+        return;
+    }
+    // Room for the whole table is made at once, so the loop keeps its counts to itself (what
+    // waits goes to the driver a little sooner: the same sends in the same order).
+    if (pending.uUpdates + uFeeds > PendingSends::kUpdates ||
+        pending.uValues + uFeeds * kMaxSentParameters > std::size(pending.aValues))
+        FlushSends();
+    size_t uUpdates = pending.uUpdates;
+    size_t uValues = pending.uValues;
     for (const LoopFeed* pFeed = pFeeds; pFeed != pFeeds + uFeeds; ++pFeed) {
         const LoopFeed& feed = *pFeed;
         const Audio::Audio3DAttributes& attributes = feed.bExhaust ? m_emitters.exhaust : m_emitters.engine;
         uint32_t uInstance = m_auEventInstances[feed.eSlot];
         if (uInstance == 0) {
+            pending.uUpdates = uUpdates; // making one gives the driver what waits first
+            pending.uValues = uValues;
             const uint32_t* pMade = MakeInstance(feed.eSlot, attributes, feed.bHeld);
+            uUpdates = pending.uUpdates;
+            uValues = pending.uValues;
             if (!pMade)
                 continue;
             uInstance = *pMade;
         }
-        if (!s_bAllNumbered) {
-            // a name the audio gave no number is set by name, in its turn: the general send
-            std::pair<SoundParameter, float> aParameters[kMaxSentParameters];
-            for (size_t i = 0; i < feed.uCount; ++i)
-                aParameters[i] = {feed.aeParameters[i], m_values.*feed.apValues[i]};
-            SendParameterList(feed.eSlot, attributes, aParameters, feed.uCount);
-            continue;
-        }
-        if (pending.uUpdates == PendingSends::kUpdates || pending.uValues + feed.uCount > std::size(pending.aValues))
-            FlushSends();
         SentToSlot& sent = m_aSent[feed.eSlot];
-        const size_t uUpdate = pending.uUpdates;
-        Audio::AudioParameterValue* const pValues = &pending.aValues[pending.uValues];
+        Audio::AudioParameterValue* const pValues = &pending.aValues[uValues];
         const Audio::Audio3DAttributes* pAttributes = nullptr;
         // compared bit for bit, as the general send does
         const bool bFresh = sent.uInstance != uInstance;
         if (bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0) {
+            // the driver reads the slot's own copy: nothing sends this slot other attributes
+            // before the call (the general send gives the driver what waits first)
             sent.attributes = attributes;
-            pending.aAttributes[uUpdate] = attributes;
-            pAttributes = &pending.aAttributes[uUpdate];
+            pAttributes = &sent.attributes;
         }
         size_t uCount = 0;
         for (size_t i = 0; i < feed.uCount; ++i) {
@@ -491,11 +517,12 @@ void Va2VehicleSnd::SendLoops(const LoopFeed* pFeeds, size_t uFeeds)
         }
         sent.uInstance = uInstance;
         if (pAttributes || uCount) {
-            pending.aUpdates[uUpdate] = Audio::AudioInstanceUpdate{uInstance, pAttributes, pValues, uCount};
-            pending.uUpdates = uUpdate + 1;
-            pending.uValues += uCount;
+            pending.aUpdates[uUpdates++] = Audio::AudioInstanceUpdate{uInstance, pAttributes, pValues, uCount};
+            uValues += uCount;
         }
     }
+    pending.uUpdates = uUpdates;
+    pending.uValues = uValues;
 }
 
 void Va2VehicleSnd::StartEvent(int iSlot, const Audio::Audio3DAttributes& attributes)
@@ -557,6 +584,21 @@ void Va2VehicleSnd::UpdateEngineEvents()
         {SLOT_GEAR_UP_EXHAUST, true, true, 2, {PARAM_ENGINE_LOAD, PARAM_ENGINE_RPM}, {&V::fEngineLoad, &V::fEngineRPM}},
         {SLOT_GEAR_DOWN_EXHAUST, true, true, 1, {PARAM_ENGINE_LOAD}, {&V::fEngineLoad}},
     };
+    // each slot in one table once: a loop's update waits for the driver with its slot's own copy
+    // of the attributes, which a second send of the slot in the same step would overwrite
+    constexpr auto EachSlotOnce = [](const auto&... tables) {
+        bool abSeen[kEventCount] = {};
+        bool bOnce = true;
+        auto mark = [&](const auto& table) {
+            for (const LoopFeed& feed : table) {
+                bOnce = bOnce && !abSeen[feed.eSlot];
+                abSeen[feed.eSlot] = true;
+            }
+        };
+        (mark(tables), ...);
+        return bOnce;
+    };
+    static_assert(EachSlotOnce(kEngineLoops, kDriveLoops, kGearLoops), "a loop slot fed twice in one step");
     SendLoops(kEngineLoops, std::size(kEngineLoops));
 
     // An end-stop knock, once at a time.

@@ -274,3 +274,79 @@ TEST(Va2VehicleSndDriverRecord, LoopsMissingLostAndRemadeLeaveTheDriverAsBefore)
     actors.clear();
     AudioDriver::ResetInstance(true);
 }
+
+namespace {
+
+// The headless driver, also keeping every position it is given, in order: its record keeps
+// the commands but not where each one moved the sound.
+class PositionsSeen : public AudioDriver {
+public:
+    int SetInstancesValues(const Brenmor::Audio::AudioInstanceUpdate* pUpdates, size_t uCount) override
+    {
+        for (size_t i = 0; i < uCount; ++i)
+            if (pUpdates[i].pAttributes)
+                m_aSeen.push_back({pUpdates[i].uInstance, pUpdates[i].pAttributes->position});
+        return AudioDriver::SetInstancesValues(pUpdates, uCount);
+    }
+    struct Seen {
+        uint32_t uInstance;
+        Brenmor::Math::Vector3 position;
+    };
+    std::vector<Seen> m_aSeen;
+};
+
+// A feed that plays the asphalt's tyre sound as a loop at the exhaust as well.
+class AsphaltLoopSnd : public Va2VehicleSnd {
+public:
+    using Va2VehicleSnd::Va2VehicleSnd;
+    int32_t GetSurfaceEvent(uint32_t) const override { return SLOT_TIRES_ASPHALT; }
+    void LoopAtExhaust()
+    {
+        static constexpr LoopFeed kLoop[] = {{SLOT_TIRES_ASPHALT, true, false, 0, {}, {}}};
+        SendLoops(kLoop, 1);
+    }
+    void Surface(double dClock)
+    {
+        m_dClock = dClock;
+        UpdateSurfaceEvents(true);
+    }
+};
+
+} // namespace
+
+// A loop's update waits for the driver with the position its slot was last told; a send to
+// the same slot at another position before the driver is called must not move the waiting
+// one: the driver is given the loop's position, then the new one.
+TEST(Va2VehicleSndDriverRecord, ALoopsWaitingPositionIsNotMovedByALaterSendToItsSlot)
+{
+    QorTest::EditModeScope edit;
+    AudioDriver::ResetInstance(true);
+    PositionsSeen driver;
+    Brenmor::Audio::g_pCurrentAudioDriver = &driver;
+    {
+        QorTest::ActorScope actor("WaitingLoopCar");
+        AsphaltLoopSnd* pSnd = QorTest::AddComponent<AsphaltLoopSnd>(*actor);
+        pSnd->m_auEventDescriptions[Va2VehicleSnd::SLOT_TIRES_ASPHALT] = driver.GetEvent("FX/Test/Asphalt");
+        pSnd->m_emitters.engine = EmitterAt({1.f, -1.2f, 0.5f}, {});
+        pSnd->m_emitters.exhaust = EmitterAt({1.f, 1.7f, 0.f}, {});
+        pSnd->Surface(0.0); // the asphalt's sound made at the engine and told its values
+        const uint32_t uAsphalt = pSnd->m_auEventInstances[Va2VehicleSnd::SLOT_TIRES_ASPHALT];
+        ASSERT_NE(uAsphalt, 0u);
+        for (int iFrame = 1; iFrame <= 3; ++iFrame) {
+            const float fX = 1.f + static_cast<float>(iFrame);
+            pSnd->m_emitters.engine = EmitterAt({fX, -1.2f, 0.5f}, {});
+            pSnd->m_emitters.exhaust = EmitterAt({fX, 1.7f, 0.f}, {});
+            driver.m_aSeen.clear();
+            pSnd->LoopAtExhaust();               // waits, at the exhaust
+            pSnd->Surface(iFrame * (1.0 / 60.0)); // the same slot at the engine, then the driver
+            ASSERT_EQ(driver.m_aSeen.size(), 2u) << "frame " << iFrame;
+            EXPECT_EQ(driver.m_aSeen[0].uInstance, uAsphalt);
+            EXPECT_EQ(driver.m_aSeen[0].position.y, 1.7f) << "frame " << iFrame << ": the loop's own position first";
+            EXPECT_EQ(driver.m_aSeen[1].uInstance, uAsphalt);
+            EXPECT_EQ(driver.m_aSeen[1].position.y, -1.2f) << "frame " << iFrame << ": then the engine's";
+            EXPECT_EQ(driver.GetInstanceInfo(uAsphalt)->position.y, -1.2f);
+        }
+    }
+    Brenmor::Audio::g_pCurrentAudioDriver = nullptr;
+    AudioDriver::ResetInstance(true);
+}
