@@ -1,9 +1,11 @@
 #include "platform/math/CatmullSpline.h"
 
 #include "platform/math/MathHelpers.h"
+#include "platform/math/SplineSpanRun.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace Brenmor::GameServices {
 
@@ -396,22 +398,15 @@ float CatmullSpline::PositionToDistance(int iSegment, float t) const
 void CatmullSpline::SearchSpans(int s, int kFirst, int kEnd, const Vector3& position, float& fBest, int& iBestSpan,
                                 float& fBestU) const
 {
-    const size_t base = static_cast<size_t>(s) * (static_cast<size_t>(m_iSamples) + 1);
-    for (int k = kFirst; k < kEnd; ++k) {
-        const Vector3& a = m_samplePos[base + static_cast<size_t>(k)];
-        const SpanStep& span = m_spanSteps[base + static_cast<size_t>(k)];
-        const Vector3& ab = span.step;
-        const float fLen2 = span.fLength2;
-        const float u = fLen2 > 0.f ? std::clamp((position - a).Dot(ab) / fLen2, 0.f, 1.f) : 0.f;
-        const float fDist2 = Math::VectorDistanceSquare(position, a + ab * u);
-        const int iSpan = s * m_iSamples + k;
-        // The first span at the smallest distance wins, whatever order the spans are tried in.
-        if (fDist2 < fBest || (iBestSpan >= 0 && fDist2 == fBest && iSpan < iBestSpan)) {
-            fBest = fDist2;
-            iBestSpan = iSpan;
-            fBestU = u;
-        }
-    }
+    // The spans' steps are read as four floats each: the step, then its squared length.
+    static_assert(sizeof(SpanStep) == 4 * sizeof(float) && offsetof(SpanStep, fLength2) == 3 * sizeof(float),
+                  "a span's step and squared length are packed floats");
+    if (kEnd <= kFirst)
+        return;
+    const size_t first = static_cast<size_t>(s) * (static_cast<size_t>(m_iSamples) + 1) + static_cast<size_t>(kFirst);
+    // The first span at the smallest distance wins, whatever order the spans are tried in.
+    Math::SearchSpanRun(position, &m_samplePos[first], reinterpret_cast<const float*>(&m_spanSteps[first]), kEnd - kFirst,
+                        s * m_iSamples + kFirst, fBest, iBestSpan, fBestU);
 }
 
 void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, int& iBestSpan, float& fBestU) const
