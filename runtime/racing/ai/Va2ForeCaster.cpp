@@ -380,14 +380,24 @@ void Va2ForeCaster::ApplyBorders(Va2DriverForecast& forecast, int iIndex)
                           forecast.GetSideAxis() * (forecast.m_fAvoidanceSide - forecast.m_fAttractionSide);
     Va2PathProjection& left = forecast.m_leftProjection;
     Va2PathProjection& right = forecast.m_rightProjection;
-    forecast.m_pLeftBorder->Project(point, left, forecast.m_borderTracker);
+    // The right border is searched first: beyond it or near it, it alone sets the push and the
+    // left border need not be searched (its projection then keeps last search's answer).
     forecast.m_pRightBorder->Project(point, right, forecast.m_borderTracker);
-    if (!left.IsValid() || !right.IsValid())
-        return; // a border without a curve tells nothing
+    bool bLeftSearched = false;
+    const auto searchLeft = [&]() {
+        if (!bLeftSearched)
+            forecast.m_pLeftBorder->Project(point, left, forecast.m_borderTracker);
+        bLeftSearched = true;
+    };
+    // a border without a curve tells nothing (a left border has one when it has two points)
+    if (forecast.m_pLeftBorder->GetCpCount() < 2) {
+        searchLeft();
+        return;
+    }
+    if (!right.IsValid())
+        return;
     const float fRight2 = right.m_fSquaredDistance;
-    const float fLeft2 = left.m_fSquaredDistance;
     const float fRight = ApproxSqrt(fRight2);
-    const float fLeft = ApproxSqrt(fLeft2);
     float fPush = 0.f;
     Math::Color colour = kNoPush;
     if (Va2FastPath::IsOnRightSide(point, right, up)) {
@@ -397,19 +407,25 @@ void Va2ForeCaster::ApplyBorders(Va2DriverForecast& forecast, int iIndex)
     } else if (fRight2 < fRange * fRange) {
         fPush = -(fRange - fRight) * fWeight;
         colour = kNearRight;
-    } else if (Va2FastPath::IsOnRightSide(point, left, up)) {
-        if (fLeft2 < fRange * fRange) {
-            fPush = (fRange - fLeft) * fWeight;
-            colour = kNearLeft;
-        }
     } else {
-        fPush = std::min(fLeft + fRange, 2.f * fRange) * fWeight;
-        colour = kOutsideLeft;
+        searchLeft();
+        const float fLeft2 = left.m_fSquaredDistance;
+        const float fLeft = ApproxSqrt(fLeft2);
+        if (Va2FastPath::IsOnRightSide(point, left, up)) {
+            if (fLeft2 < fRange * fRange) {
+                fPush = (fRange - fLeft) * fWeight;
+                colour = kNearLeft;
+            }
+        } else {
+            fPush = std::min(fLeft + fRange, 2.f * fRange) * fWeight;
+            colour = kOutsideLeft;
+        }
     }
     forecast.m_fAvoidanceSide += fPush;
     forecast.m_fAvoidance += std::fabs(fPush);
 
     if (m_bDebugDrawForecast) {
+        searchLeft(); // the display shows where the point is along both borders
         const float fX = (iIndex & 1) ? 600.f : 350.f;
         const float fY = iIndex >= 2 ? 450.f : 0.f;
         const Math::Color white{1.f, 1.f, 1.f};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -677,4 +678,91 @@ TEST_F(Va2ForeCasterTest, AnAiCarsEntityMovesAsItsOwnUpdateWouldMoveIt)
         EXPECT_TRUE(same(entity.m_vCentre, alone.m_vCentre));
     }
     pBody->DestroyPhysicActor();
+}
+
+// The border pass searches the left border only when the right one does not settle the push.
+// Along a winding road, with the aim point wandering from far beyond one border to far beyond
+// the other and jumping about, every frame's pushes are bit for bit those of searching both
+// borders from scratch every frame and taking the cases in their order.
+TEST_F(Va2ForeCasterTest, BordersPushAsSearchingBothBordersEveryFrameAlongAWindingRoad)
+{
+    Va2ForeCaster* pForeCaster = MakeForeCaster(kTuned);
+    TestCar car("WindingCar", {0.f, 150.f, 0.f});
+    const auto centreX = [](float fY) { return 8.f * std::sin(fY / 20.f); };
+    struct WindingBorder {
+        QorTest::ActorScope actor;
+        std::unique_ptr<Va2FastPath> pPath;
+        WindingBorder(const char* pName, float fOffset, const std::function<float(float)>& centre) : actor(pName)
+        {
+            std::vector<Va2PathTest::ControlPoint> points;
+            for (int i = 0; i <= 50; ++i) {
+                const float fY = 150.f - 6.f * static_cast<float>(i);
+                points.push_back({{centre(fY) + fOffset, fY, 0.f}, std::nullopt});
+            }
+            Va2PathTest::MakePath(*actor, points);
+            pPath = std::make_unique<Va2FastPath>(*actor);
+        }
+    };
+    WindingBorder left("WindingLeft", 5.f, centreX);
+    WindingBorder right("WindingRight", -5.f, centreX);
+    const int iIndex = pForeCaster->CreateDriverForecast(&car.driver, left.pPath.get(), right.pPath.get());
+    Va2DriverForecast* pForecast = pForeCaster->GetDriverForecast(iIndex);
+    ASSERT_NE(pForecast, nullptr);
+
+    // The pushes as both borders searched every frame give them (the cases in the pass's order).
+    const float fRange = pForeCaster->m_fBordersRange;
+    const float fWeight = pForeCaster->m_fBordersWeight;
+    int aiCases[5] = {};
+    const auto reference = [&](const Vector3& point, const Vector3& up, float& fSide, float& fSize) {
+        Va2PathProjection l, r;
+        left.pPath->Project(point, l);
+        right.pPath->Project(point, r);
+        const float fRight2 = r.m_fSquaredDistance, fLeft2 = l.m_fSquaredDistance;
+        const float fRight = Va2ForeCaster::ApproxSqrt(fRight2), fLeft = Va2ForeCaster::ApproxSqrt(fLeft2);
+        float fPush = 0.f;
+        int iCase = 4;
+        if (Va2FastPath::IsOnRightSide(point, r, up)) {
+            fPush = -std::min(fRight + fRange, 2.f * fRange) * fWeight;
+            iCase = 0;
+        } else if (fRight2 < fRange * fRange) {
+            fPush = -(fRange - fRight) * fWeight;
+            iCase = 1;
+        } else if (Va2FastPath::IsOnRightSide(point, l, up)) {
+            if (fLeft2 < fRange * fRange) {
+                fPush = (fRange - fLeft) * fWeight;
+                iCase = 2;
+            }
+        } else {
+            fPush = std::min(fLeft + fRange, 2.f * fRange) * fWeight;
+            iCase = 3;
+        }
+        ++aiCases[iCase];
+        fSide = 0.f + fPush;
+        fSize = 0.f + std::fabs(fPush);
+    };
+
+    const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    for (int iFrame = 0; iFrame < 700; ++iFrame) {
+        const float f = static_cast<float>(iFrame);
+        const float fY = 145.f - 0.4f * f;
+        // the car drives down the road's centre, turned along it
+        const float fSlope = (centreX(fY - 0.5f) - centreX(fY + 0.5f));
+        const float fYaw = std::atan2(fSlope, 1.f);
+        Math::Matrix34 pose = Math::Matrix34::FromQuaternion(Math::Quaternion::FromAngleAxis(fYaw, {0.f, 0.f, 1.f}));
+        pose.translation = {centreX(fY + 6.f), fY + 6.f, 0.f};
+        car.actor.Get()->SetLocalTransform(pose);
+        float fOffset = 9.f * std::sin(0.05f * f) + 3.f * std::sin(0.23f * f);
+        if (iFrame % 97 == 13)
+            fOffset = iFrame % 2 ? 30.f : -30.f; // a jump far beyond a border
+        car.Aim({centreX(fY) + fOffset, fY, 0.f}, {fSlope, -1.f, 0.f});
+        Frame(*pForeCaster, 1.f / 60.f);
+        float fSide = 0.f, fSize = 0.f;
+        reference(car.driver.m_vAimPoint, pForecast->GetUpAxis(), fSide, fSize);
+        SCOPED_TRACE(iFrame);
+        EXPECT_TRUE(same(pForecast->m_fAvoidanceSide, fSide)) << pForecast->m_fAvoidanceSide << " " << fSide;
+        EXPECT_TRUE(same(pForecast->m_fAvoidance, fSize)) << pForecast->m_fAvoidance << " " << fSize;
+    }
+    // every case of the pass was met, the left border's ones after frames that skipped it
+    for (int iCase = 0; iCase < 5; ++iCase)
+        EXPECT_GE(aiCases[iCase], 20) << "case " << iCase;
 }
