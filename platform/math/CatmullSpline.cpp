@@ -414,17 +414,29 @@ void CatmullSpline::SearchSegment(int s, const Vector3& position, float& fBest, 
     // The segment's runs of spans: the run whose box is nearest first (it usually holds the
     // nearest span), then the others whose boxes can still hold a span at the best distance.
     const size_t first = static_cast<size_t>(s) * static_cast<size_t>(m_iRunsPerSegment);
+    // (boxes are measured four at a time from their floats)
+    static_assert(sizeof(Box) == 6 * sizeof(float) && offsetof(Box, max) == 3 * sizeof(float),
+                  "a box is read as six packed floats");
     // The runs' box distances are kept from the first pass for the second (the same values);
     // a segment of more runs than the list holds measures its later boxes again.
     constexpr int kKeptBounds = 8;
     float afBound[kKeptBounds];
+    const int iKept = std::min(m_iRunsPerSegment, kKeptBounds);
+    int iMeasured = 0;
+    for (; iMeasured + 4 <= iKept; iMeasured += 4) { // four boxes at once
+        const Box* pBoxes = &m_runBoxes[first + static_cast<size_t>(iMeasured)];
+        const float* const apBoxes[4] = {&pBoxes[0].min.x, &pBoxes[1].min.x, &pBoxes[2].min.x, &pBoxes[3].min.x};
+        Math::BoxDistancesSquare(position, apBoxes, &afBound[iMeasured]);
+    }
+    for (; iMeasured < iKept; ++iMeasured) {
+        const Box& box = m_runBoxes[first + static_cast<size_t>(iMeasured)];
+        afBound[iMeasured] = BoxDistanceSquare(box.min, box.max, position);
+    }
     int iNearest = 0;
     float fNearest = 3.4e38f;
     for (int r = 0; r < m_iRunsPerSegment; ++r) {
         const Box& box = m_runBoxes[first + static_cast<size_t>(r)];
-        const float fBound = BoxDistanceSquare(box.min, box.max, position);
-        if (r < kKeptBounds)
-            afBound[r] = fBound;
+        const float fBound = r < kKeptBounds ? afBound[r] : BoxDistanceSquare(box.min, box.max, position);
         if (fBound < fNearest) {
             fNearest = fBound;
             iNearest = r;
@@ -578,13 +590,22 @@ SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int i
             // the segment it was found on last first: it usually holds the nearest span
             if (iHintSegment >= 0 && iHintSegment < iSegments)
                 SearchSegment(iHintSegment, position, hit.fBest, hit.iBestSpan, hit.fBestU);
-            for (int i = 0; i < neighbourhood.iCount; ++i) {
-                const int s = neighbourhood.aiSegments[static_cast<size_t>(i)];
-                if (s == iHintSegment)
-                    continue;
-                const Box& box = segments[static_cast<size_t>(s)];
-                if (BoxDistanceSquare(box.min, box.max, position) <= PruneBound(hit.fBest))
-                    SearchSegment(s, position, hit.fBest, hit.iBestSpan, hit.fBestU);
+            // the listed segments' box distances four at a time (they do not depend on the best
+            // so far), each then checked against the best as it is when its turn comes
+            for (int i = 0; i < neighbourhood.iCount; i += 4) {
+                const int iLanes = std::min(4, neighbourhood.iCount - i);
+                const float* apBoxes[4];
+                for (int j = 0; j < 4; ++j) // (lanes past the list measure its last box again)
+                    apBoxes[j] = &segments[static_cast<size_t>(
+                                               neighbourhood.aiSegments[static_cast<size_t>(i + std::min(j, iLanes - 1))])]
+                                      .min.x;
+                float afBound[4];
+                Math::BoxDistancesSquare(position, apBoxes, afBound);
+                for (int j = 0; j < iLanes; ++j) {
+                    const int s = neighbourhood.aiSegments[static_cast<size_t>(i + j)];
+                    if (s != iHintSegment && afBound[j] <= PruneBound(hit.fBest))
+                        SearchSegment(s, position, hit.fBest, hit.iBestSpan, hit.fBestU);
+                }
             }
             // A segment left out of the list is at least fReach - fMoved from the position; the
             // listed ones answer when that is clearly farther than the best span found. The hint

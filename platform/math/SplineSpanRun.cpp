@@ -93,4 +93,28 @@ void SearchSpanRun(const Vector3& position, const Vector3* pSamples, const float
         TrySpan(position, pSamples[k], pSteps + 4 * k, iFirstSpan + k, fBest, iBestSpan, fBestU);
 }
 
+void BoxDistancesSquare(const Vector3& position, const float* const apBoxes[4], float afOut[4])
+{
+    // each box as (min x, min y, min z, max x) and (min z, max x, max y, max z), to a lane each
+    __m128 mnx = _mm_loadu_ps(apBoxes[0]);
+    __m128 mny = _mm_loadu_ps(apBoxes[1]);
+    __m128 mnz = _mm_loadu_ps(apBoxes[2]);
+    __m128 mxx = _mm_loadu_ps(apBoxes[3]);
+    _MM_TRANSPOSE4_PS(mnx, mny, mnz, mxx);
+    const __m128 b01 = _mm_unpackhi_ps(_mm_loadu_ps(apBoxes[0] + 2), _mm_loadu_ps(apBoxes[1] + 2)); // y0 y1 z0 z1
+    const __m128 b23 = _mm_unpackhi_ps(_mm_loadu_ps(apBoxes[2] + 2), _mm_loadu_ps(apBoxes[3] + 2)); // y2 y3 z2 z3
+    const __m128 mxy = _mm_movelh_ps(b01, b23);
+    const __m128 mxz = _mm_movehl_ps(b23, b01);
+    const __m128 zero = _mm_setzero_ps();
+    // per axis the largest of (min - position, 0, position - max), the first of equals
+    const auto axis = [&](__m128 p, __m128 min, __m128 max) {
+        const __m128 r = _mm_max_ps(zero, _mm_sub_ps(min, p)); // 0 > r ? 0 : r
+        return _mm_max_ps(_mm_sub_ps(p, max), r);               // r < b ? b : r
+    };
+    const __m128 dx = axis(_mm_set1_ps(position.x), mnx, mxx);
+    const __m128 dy = axis(_mm_set1_ps(position.y), mny, mxy);
+    const __m128 dz = axis(_mm_set1_ps(position.z), mnz, mxz);
+    _mm_storeu_ps(afOut, _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+}
+
 } // namespace Brenmor::Math

@@ -165,6 +165,72 @@ TEST(SplineSpanRun, KeepsTheSpanTheOneByOneSearchKeepsBitForBit)
 
 namespace {
 
+// A box's squared distance as it was measured, one box at a time: the reference.
+float BoxDistanceOneByOne(const float* pBox, const Vector3& position)
+{
+    const auto largest = [](float a, float b, float c) {
+        float r = a;
+        if (r < b)
+            r = b;
+        if (r < c)
+            r = c;
+        return r;
+    };
+    const float dx = largest(pBox[0] - position.x, 0.f, position.x - pBox[3]);
+    const float dy = largest(pBox[1] - position.y, 0.f, position.y - pBox[4]);
+    const float dz = largest(pBox[2] - position.z, 0.f, position.z - pBox[5]);
+    return dx * dx + dy * dy + dz * dz;
+}
+
+} // namespace
+
+// Boxes small and large, far from the origin, flat, turned inside out (a bad box), with a NaN
+// or an infinity in them, and positions inside, on a face, beside and far: four at a time
+// they measure to the bits one box at a time gives.
+TEST(SplineSpanRun, BoxDistancesAreTheOneByOneMeasuresBitForBit)
+{
+    Dice dice(5);
+    int iInside = 0;
+    int iOutside = 0;
+    for (int iCase = 0; iCase < 40000; ++iCase) {
+        const float fScale = std::array<float, 4>{0.01f, 1.f, 50.f, 3000.f}[static_cast<size_t>(dice.Below(4))];
+        const Vector3 position(dice.Range(-fScale, fScale), dice.Range(-fScale, fScale), dice.Range(-fScale, fScale));
+        std::array<std::array<float, 6>, 4> boxes;
+        for (std::array<float, 6>& box : boxes) {
+            for (int i = 0; i < 3; ++i) {
+                const float fCentre = std::array<float, 3>{position.x, position.y, position.z}[static_cast<size_t>(i)] +
+                                      dice.Range(-1.5f, 1.5f) * fScale;
+                const float fHalf = dice.Below(8) == 0 ? 0.f : dice.Range(0.f, 1.f) * fScale;
+                box[static_cast<size_t>(i)] = fCentre - fHalf;
+                box[static_cast<size_t>(i) + 3] = fCentre + fHalf;
+            }
+            switch (dice.Below(12)) {
+            case 0: box[static_cast<size_t>(dice.Below(6))] = NAN; break;
+            case 1: box[static_cast<size_t>(dice.Below(6))] = dice.Below(2) == 0 ? INFINITY : -INFINITY; break;
+            case 2: std::swap(box[0], box[3]); break; // inside out
+            case 3: box[static_cast<size_t>(dice.Below(3))] = std::array<float, 3>{position.x, position.y, position.z}
+                        [static_cast<size_t>(dice.Below(3))]; break; // on a face, often
+            default: break;
+            }
+        }
+        Vector3 at = position;
+        if (dice.Below(30) == 0)
+            at.z = NAN;
+        const float* const apBoxes[4] = {boxes[0].data(), boxes[1].data(), boxes[2].data(), boxes[3].data()};
+        float afFound[4];
+        Brenmor::Math::BoxDistancesSquare(at, apBoxes, afFound);
+        for (int i = 0; i < 4; ++i) {
+            const float fExpected = BoxDistanceOneByOne(apBoxes[i], at);
+            ASSERT_EQ(Bits(afFound[i]), Bits(fExpected)) << "case " << iCase << " box " << i;
+            (fExpected == 0.f ? iInside : iOutside) += 1;
+        }
+    }
+    EXPECT_GT(iInside, 3000);
+    EXPECT_GT(iOutside, 50000);
+}
+
+namespace {
+
 // Curves of every kind a line can be: winding roads, a road far from the origin, switchbacks
 // turning within a segment, loops, and lines with repeated points (spans of no length).
 CatmullSpline MakeCurve(int iKind, Dice& dice, int iSamples)
@@ -216,9 +282,9 @@ void MixFound(uint64_t& uDigest, const SplinePosition& found)
 } // namespace
 
 // Projections on many curves, from far and near, on the samples themselves (where two spans
-// touch) and beside them, from a cold start, from a segment hint and for a mover keeping its
-// neighbourhood: every answer's bits go into a digest, which is the one the one-span-at-a-time
-// search gave on the very same cases.
+// touch) and beside them, from a cold start, from a segment hint, for a mover keeping its
+// neighbourhood, and along the line as a car drives it: every answer's bits go into a digest,
+// which is the one the one-span-at-a-time search gave on the very same cases.
 TEST(SplineSpanRun, ProjectionsOnCurvesGiveTheOneByOneSearchsAnswers)
 {
     Dice dice(11);
@@ -247,7 +313,20 @@ TEST(SplineSpanRun, ProjectionsOnCurvesGiveTheOneByOneSearchsAnswers)
             iHint = kept.iSegment;
             iQueries += 3;
         }
+        // a car driving along the line, a little beside it, keeping its neighbourhood
+        SplineNeighbourhood driven;
+        int iDrivenHint = -1;
+        const Vector3 side(dice.Range(-4.f, 4.f), dice.Range(-4.f, 4.f), 0.5f);
+        for (int i = 0; i < 600; ++i) {
+            const float fAlong = static_cast<float>(i) / 600.f * static_cast<float>(iSegments);
+            const int s = std::min(static_cast<int>(fAlong), iSegments - 1);
+            const Vector3 position = spline.GetPointOnSegment(s, fAlong - static_cast<float>(s)) + side;
+            const SplinePosition kept = spline.GetPositionOnSpline(position, iDrivenHint, driven);
+            MixFound(uDigest, kept);
+            iDrivenHint = kept.iSegment;
+            ++iQueries;
+        }
     }
-    EXPECT_EQ(iQueries, 54000);
-    EXPECT_EQ(uDigest, 0x02162aea9070ea02ull) << std::hex << uDigest;
+    EXPECT_EQ(iQueries, 90000);
+    EXPECT_EQ(uDigest, 0xc43974acb0f38095ull) << std::hex << uDigest;
 }
