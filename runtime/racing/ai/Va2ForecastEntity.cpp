@@ -124,6 +124,7 @@ Va2ForecastEntity::Va2ForecastEntity(GameServices::Actor* pActor, int iKind, uin
     }
     m_qPreviousRotation = m_qRotation;
     m_qPredictedRotation = m_qRotation;
+    KeepForward(m_qRotation, m_qRotation.Rotate({0.f, -1.f, 0.f}));
     m_vForecastCentre = m_vCentre;
     const Vector3 half = m_qRotation.Rotate(m_vAxis) * (m_fLength * 0.5f);
     m_avEnds[0] = Ground(m_vForecastCentre - half);
@@ -156,8 +157,9 @@ void Va2ForecastEntity::Update(float fForecastTime)
     if (fDt != 0.f) {
         m_vVelocity = (centre - m_vCentre) * (1.f / fDt);
         // Turn rate about the world vertical, from the forward axis's heading change.
-        const Vector3 before = m_qPreviousRotation.Rotate({0.f, -1.f, 0.f});
+        const Vector3 before = ForwardAt(m_qPreviousRotation);
         const Vector3 after = rotation.Rotate({0.f, -1.f, 0.f});
+        KeepForward(rotation, after);
         const float fTurn = std::atan2(before.x * after.y - before.y * after.x, before.x * after.x + before.y * after.y);
         m_qPredictedRotation = Quaternion::FromAngleAxis(fTurn / fDt, {0.f, 0.f, 1.f}) * m_qPreviousRotation;
     }
@@ -217,7 +219,20 @@ void Va2ForecastEntity::ReadSettings()
     m_fWeight = ReadTreeFloat(m_uWeightId);
 }
 
-Vector3 Va2ForecastEntity::GetForwardAxis() const { return m_qRotation.Rotate({0.f, -1.f, 0.f}); }
+Vector3 Va2ForecastEntity::GetForwardAxis() const { return ForwardAt(m_qRotation); }
+
+Vector3 Va2ForecastEntity::ForwardAt(const Quaternion& rotation) const
+{
+    if (std::memcmp(&rotation, &m_qKeptForwardOf, sizeof(rotation)) == 0)
+        return m_vKeptForward;
+    return rotation.Rotate({0.f, -1.f, 0.f});
+}
+
+void Va2ForecastEntity::KeepForward(const Quaternion& rotation, const Vector3& forward)
+{
+    m_qKeptForwardOf = rotation;
+    m_vKeptForward = forward;
+}
 Vector3 Va2ForecastEntity::GetSideAxis() const { return m_qRotation.Rotate({1.f, 0.f, 0.f}); }
 Vector3 Va2ForecastEntity::GetUpAxis() const { return m_qRotation.Rotate({0.f, 0.f, 1.f}); }
 

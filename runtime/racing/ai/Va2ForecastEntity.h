@@ -85,6 +85,17 @@ public:
     // The forecaster's slot of the driver forecast of the same car, when there is one (a hint,
     // checked before use).
     int m_iTwinSlot = -1;
+
+private:
+    // The forward axis at a rotation: the one kept when the rotation has the bits it was worked
+    // out for (a car's rotation is turned twice a frame, as this frame's and as the previous one).
+    Brenmor::Math::Vector3 ForwardAt(const Brenmor::Math::Quaternion& rotation) const;
+    void KeepForward(const Brenmor::Math::Quaternion& rotation, const Brenmor::Math::Vector3& forward);
+
+    // Only ever written together: m_vKeptForward is m_qKeptForwardOf's forward axis.
+    // (the constructor sets the first pair)
+    Brenmor::Math::Quaternion m_qKeptForwardOf;
+    Brenmor::Math::Vector3 m_vKeptForward;
 };
 
 class Va2DriverForecast : public Va2ForecastEntity, public Va2VehicleListener {

@@ -766,3 +766,45 @@ TEST_F(Va2ForeCasterTest, BordersPushAsSearchingBothBordersEveryFrameAlongAWindi
     for (int iCase = 0; iCase < 5; ++iCase)
         EXPECT_GE(aiCases[iCase], 20) << "case " << iCase;
 }
+
+// A car's forward axis is worked out once per rotation and kept. Frame after frame of turning,
+// a pause, a rotation set from outside and a fresh entity, the predicted turn and the forward
+// axis are bit for bit those of turning the forward axis by every rotation afresh.
+TEST_F(Va2ForeCasterTest, ForwardAxesKeptPerRotationGiveTheFreshlyTurnedOnes)
+{
+    TestCar car("TurningCar", {0.f, 0.f, 0.f});
+    auto pEntity = std::make_unique<Va2ForecastEntity>(car.actor.Get(), Va2ForecastEntity::KIND_VEHICLE, 0, 0);
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    const Vector3 kForward(0.f, -1.f, 0.f);
+    float fYaw = 0.f;
+    Vector3 position;
+    for (int iFrame = 0; iFrame < 120; ++iFrame) {
+        const float fDt = iFrame % 30 == 17 ? 0.f : (iFrame % 4 == 0 ? 1.f / 50.f : 1.f / 60.f);
+        fYaw += fDt * 1.3f * std::sin(0.15f * static_cast<float>(iFrame));
+        position += Vector3(std::sin(fYaw), -std::cos(fYaw), 0.f) * (25.f * fDt);
+        Math::Matrix34 pose = Math::Matrix34::FromQuaternion(Math::Quaternion::FromAngleAxis(fYaw, {0.f, 0.f, 1.f}));
+        pose.translation = position;
+        car.actor.Get()->SetLocalTransform(pose);
+        if (iFrame == 60) // a fresh entity where the car is now
+            pEntity = std::make_unique<Va2ForecastEntity>(car.actor.Get(), Va2ForecastEntity::KIND_VEHICLE, 0, 0);
+        if (iFrame % 25 == 9) // a rotation set from outside between updates
+            pEntity->m_qRotation = Math::Quaternion::FromAngleAxis(fYaw + 0.3f, {0.f, 0.f, 1.f});
+        SCOPED_TRACE(iFrame);
+        EXPECT_TRUE(same(pEntity->GetForwardAxis(), pEntity->m_qRotation.Rotate(kForward)));
+        // the prediction as turning both rotations afresh gives it
+        const Math::Quaternion previous = pEntity->m_qRotation;
+        const Math::Quaternion predictedBefore = pEntity->m_qPredictedRotation;
+        Context().BeginFrame(fDt);
+        pEntity->Update(0.5f);
+        Math::Quaternion expected = predictedBefore;
+        if (fDt != 0.f) {
+            const Vector3 before = previous.Rotate(kForward);
+            const Vector3 after = pEntity->m_qRotation.Rotate(kForward);
+            const float fTurn =
+                std::atan2(before.x * after.y - before.y * after.x, before.x * after.x + before.y * after.y);
+            expected = Math::Quaternion::FromAngleAxis(fTurn / fDt, {0.f, 0.f, 1.f}) * previous;
+        }
+        EXPECT_TRUE(same(pEntity->m_qPredictedRotation, expected));
+        EXPECT_TRUE(same(pEntity->GetForwardAxis(), pEntity->m_qRotation.Rotate(kForward)));
+    }
+}
