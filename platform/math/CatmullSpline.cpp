@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include <emmintrin.h> // SSE2: every x86-64 processor has it
+
 namespace Brenmor::GameServices {
 
 using Math::Vector3;
@@ -695,20 +697,40 @@ SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit
     }
     // ... then a few Newton steps on the curve itself.
     // (the segment's points are looked up once for every step: the same values as a lookup each)
+    // The curve's x, y and z are worked in the lanes of one register, each lane doing
+    // SegmentCurve's operations in its order; the dot products add x, y, z in order.
     const SegmentCurve curve = Curve(iBestSegment);
+    const auto lanes = [](const Vector3& v) { return _mm_set_ps(0.f, v.z, v.y, v.x); };
+    const auto times = [](__m128 v, float f) { return _mm_mul_ps(v, _mm_set1_ps(f)); };
+    const auto dot = [](__m128 a, __m128 b) {
+        const __m128 m = _mm_mul_ps(a, b);
+        return _mm_cvtss_f32(m) + _mm_cvtss_f32(_mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1))) +
+               _mm_cvtss_f32(_mm_movehl_ps(m, m));
+    };
+    const __m128 p0 = lanes(curve.p0), p1 = lanes(curve.p1), p2 = lanes(curve.p2), p3 = lanes(curve.p3);
+    const __m128 at = lanes(position);
+    const __m128 start = times(p1, 2.f);
+    const __m128 chord = _mm_sub_ps(p2, p0);
+    const __m128 bend = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(times(p0, 2.f), times(p1, 5.f)), times(p2, 4.f)), p3);
+    const __m128 turn = _mm_add_ps(_mm_sub_ps(_mm_sub_ps(times(p1, 3.f), p0), times(p2, 3.f)), p3);
+    const auto pointAt = [&](float u) {
+        const float u2 = u * u, u3 = u2 * u;
+        return times(_mm_add_ps(_mm_add_ps(_mm_add_ps(start, times(chord, u)), times(bend, u2)), times(turn, u3)), 0.5f);
+    };
     float t = fBestT;
-    Vector3 point = curve.Point(t);
-    float fBestCurve = Math::VectorDistanceSquare(position, point);
+    __m128 point = pointAt(t);
+    float fBestCurve = dot(_mm_sub_ps(at, point), _mm_sub_ps(at, point));
     for (int i = 0; i < 4; ++i) {
-        const Vector3 diff = point - position;
-        const Vector3 d1 = curve.Derivative(t);
-        const float fGrad = d1.Dot(diff);
-        const float fHess = curve.SecondDerivative(t).Dot(diff) + d1.Dot(d1);
+        const __m128 diff = _mm_sub_ps(point, at);
+        const __m128 d1 = times(_mm_add_ps(_mm_add_ps(chord, times(bend, 2.f * t)), times(turn, 3.f * t * t)), 0.5f);
+        const __m128 d2 = times(_mm_add_ps(times(bend, 2.f), times(turn, 6.f * t)), 0.5f);
+        const float fGrad = dot(d1, diff);
+        const float fHess = dot(d2, diff) + dot(d1, d1);
         if (fHess <= 1e-12f)
             break;
         const float tNext = std::clamp(t - fGrad / fHess, 0.f, 1.f);
-        const Vector3 next = curve.Point(tNext);
-        const float fDist2 = Math::VectorDistanceSquare(position, next);
+        const __m128 next = pointAt(tNext);
+        const float fDist2 = dot(_mm_sub_ps(at, next), _mm_sub_ps(at, next));
         if (!(fDist2 < fBestCurve))
             break;
         fBestCurve = fDist2;
