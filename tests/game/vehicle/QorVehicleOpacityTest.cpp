@@ -12,6 +12,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/Material.h"
+#include "tests/support/SameMaterialParameters.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneGraph.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
@@ -63,19 +64,6 @@ struct PaintedCar {
     Va2VehicleRaceStats* pStats = nullptr;
 };
 
-// Same names, kinds and value bits in the same order.
-bool SameParameters(const Material& a, const Material& b)
-{
-    const auto& pa = a.GetDefinition().GetParameters();
-    const auto& pb = b.GetDefinition().GetParameters();
-    if (pa.size() != pb.size())
-        return false;
-    for (size_t u = 0; u < pa.size(); ++u)
-        if (!(pa[u].name == pb[u].name) || pa[u].eKind != pb[u].eKind ||
-            std::memcmp(&pa[u].value, &pb[u].value, sizeof(pa[u].value)) != 0)
-            return false;
-    return true;
-}
 
 class QorVehicleOpacityTest : public ::testing::Test {
 protected:
@@ -130,7 +118,7 @@ TEST_F(QorVehicleOpacityTest, AFadedCarsPaintIsThatOfEveryFramesOpacityGivenStra
             if (leg.fForced >= 0.f)
                 fOpacity = leg.fForced;
             reference.pShaders->SetOpacity(fOpacity);
-            ASSERT_TRUE(SameParameters(*reference.Painted(), *faded.Painted())) << "frame " << iFrame;
+            ASSERT_TRUE(TestSupport::SameMaterialParameters(*reference.Painted(), *faded.Painted())) << "frame " << iFrame;
             ASSERT_EQ(fOpacity != 0.f, faded.pVehicle->m_bVisible) << "frame " << iFrame;
         }
 }

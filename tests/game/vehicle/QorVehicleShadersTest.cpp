@@ -27,6 +27,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/Material.h"
+#include "tests/support/SameMaterialParameters.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneGraph.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
@@ -682,19 +683,6 @@ void SearchingWrite(Material& material, const char* pName, int iComponent, float
     material.GetDefinition().SetVector(StringId(pName), v);
 }
 
-// Same names, kinds and value bits in the same order.
-bool SameParameters(const Material& a, const Material& b)
-{
-    const auto& pa = a.GetDefinition().GetParameters();
-    const auto& pb = b.GetDefinition().GetParameters();
-    if (pa.size() != pb.size())
-        return false;
-    for (size_t u = 0; u < pa.size(); ++u)
-        if (!(pa[u].name == pb[u].name) || pa[u].eKind != pb[u].eKind ||
-            std::memcmp(&pa[u].value, &pb[u].value, sizeof(pa[u].value)) != 0)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -780,7 +768,7 @@ TEST_F(VehicleShaders, TheCoatAndOpacityGiveWhatTheSearchingWritesGaveFrameByFra
             EXPECT_EQ(0, group.Apply());
         car.pShaders->SetOpacity(fOpacity);
         for (size_t u = 0; u < materials.size(); ++u) {
-            EXPECT_TRUE(SameParameters(*expected[u], *materials[u])) << materials[u]->GetName();
+            EXPECT_TRUE(TestSupport::SameMaterialParameters(*expected[u], *materials[u])) << materials[u]->GetName();
             ++iChecked;
         }
     }
