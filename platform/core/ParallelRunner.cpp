@@ -175,7 +175,9 @@ void ParallelRunner::WorkerLoop(uint64_t uSeen)
             uTicket = m_uTicket.load(std::memory_order_acquire);
             if ((uTurn & 63u) != 63u || (uTicket >> 32) != uSeen)
                 continue;
-            std::this_thread::yield(); // a busy machine's other work goes first
+            // No yield here: giving the core up costs a system call (far dearer in a virtual
+            // machine) and a worker inside it answers the next run late; the scheduler still
+            // takes the core for other work, and the worker sleeps once the spin time is up.
             if (std::chrono::steady_clock::now() > spinEnd) {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_iSleeping.fetch_add(1, std::memory_order_seq_cst);
