@@ -78,6 +78,7 @@ protected:
         Graphics::Renderer::ResetInstance();
         Graphics::Scene::GetInstance().Reset();
     }
+    QorTest::EditModeScope m_context; // the game context the shaders start with
     GameServices::ObjectFactory m_factory;
 };
 

@@ -233,6 +233,16 @@ namespace {
 
 // Curves of every kind a line can be: winding roads, a road far from the origin, switchbacks
 // turning within a segment, loops, and lines with repeated points (spans of no length).
+// Draws x, then y, then z: a constructor's arguments are evaluated in an order each compiler
+// chooses, and the digest below must not depend on it.
+Vector3 DiceVector(Dice& dice, float fLow, float fHigh, float fLowZ, float fHighZ)
+{
+    const float x = dice.Range(fLow, fHigh);
+    const float y = dice.Range(fLow, fHigh);
+    const float z = dice.Range(fLowZ, fHighZ);
+    return Vector3(x, y, z);
+}
+
 CatmullSpline MakeCurve(int iKind, Dice& dice, int iSamples)
 {
     CatmullSpline spline;
@@ -253,9 +263,10 @@ CatmullSpline MakeCurve(int iKind, Dice& dice, int iSamples)
         }
         default:
             fHeading += dice.Range(-1.2f, 1.2f);
-            if (iKind != 4 || dice.Below(3) != 0) // a kind-4 line repeats about a third of its points
-                point = point + Vector3(std::cos(fHeading), std::sin(fHeading), dice.Range(-0.1f, 0.1f)) *
-                                    dice.Range(2.f, 40.f);
+            if (iKind != 4 || dice.Below(3) != 0) { // a kind-4 line repeats about a third of its points
+                const float fRise = dice.Range(-0.1f, 0.1f);
+                point = point + Vector3(std::cos(fHeading), std::sin(fHeading), fRise) * dice.Range(2.f, 40.f);
+            }
         }
         spline.AddCp(point);
     }
@@ -303,8 +314,8 @@ TEST(SplineSpanRun, ProjectionsOnCurvesGiveTheOneByOneSearchsAnswers)
             Vector3 position = spline.GetPointOnSegment(s, t);
             switch (dice.Below(4)) {
             case 0: break; // on a sample
-            case 1: position = position + Vector3(dice.Range(-300.f, 300.f), dice.Range(-300.f, 300.f), 0.f); break;
-            default: position = position + Vector3(dice.Range(-6.f, 6.f), dice.Range(-6.f, 6.f), dice.Range(-1.f, 1.f));
+            case 1: position = position + DiceVector(dice, -300.f, 300.f, 0.f, 0.f); break;
+            default: position = position + DiceVector(dice, -6.f, 6.f, -1.f, 1.f);
             }
             MixFound(uDigest, spline.GetPositionOnSpline(position));
             MixFound(uDigest, spline.GetPositionOnSpline(position, dice.Below(iSegments + 2) - 1));
@@ -316,7 +327,7 @@ TEST(SplineSpanRun, ProjectionsOnCurvesGiveTheOneByOneSearchsAnswers)
         // a car driving along the line, a little beside it, keeping its neighbourhood
         SplineNeighbourhood driven;
         int iDrivenHint = -1;
-        const Vector3 side(dice.Range(-4.f, 4.f), dice.Range(-4.f, 4.f), 0.5f);
+        const Vector3 side = DiceVector(dice, -4.f, 4.f, 0.5f, 0.5f);
         for (int i = 0; i < 600; ++i) {
             const float fAlong = static_cast<float>(i) / 600.f * static_cast<float>(iSegments);
             const int s = std::min(static_cast<int>(fAlong), iSegments - 1);
@@ -328,5 +339,5 @@ TEST(SplineSpanRun, ProjectionsOnCurvesGiveTheOneByOneSearchsAnswers)
         }
     }
     EXPECT_EQ(iQueries, 90000);
-    EXPECT_EQ(uDigest, 0xc43974acb0f38095ull) << std::hex << uDigest;
+    EXPECT_EQ(uDigest, 0x2a4a157f1a38f87full) << std::hex << uDigest;
 }
