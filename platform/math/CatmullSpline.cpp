@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include <emmintrin.h> // SSE2: every x86-64 processor has it
+#if QMU_SPLINE_LANES
+#include <emmintrin.h>
+#endif
 
 namespace Brenmor::GameServices {
 
@@ -15,25 +17,7 @@ using Math::Vector3;
 
 namespace {
 
-// The largest of the three, the first of equals (as std::max of a list).
-inline float Largest(float a, float b, float c)
-{
-    float r = a;
-    if (r < b)
-        r = b;
-    if (r < c)
-        r = c;
-    return r;
-}
-
-// Squared distance from the position to the box; 0 inside it.
-inline float BoxDistanceSquare(const Vector3& min, const Vector3& max, const Vector3& position)
-{
-    const float dx = Largest(min.x - position.x, 0.f, position.x - max.x);
-    const float dy = Largest(min.y - position.y, 0.f, position.y - max.y);
-    const float dz = Largest(min.z - position.z, 0.f, position.z - max.z);
-    return dx * dx + dy * dy + dz * dz;
-}
+using Math::BoxDistanceSquare;
 
 // A box whose squared distance is above this bound cannot hold a span at fBest or nearer;
 // the slack covers the rounding of the span distances against the box's.
@@ -697,9 +681,10 @@ SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit
     }
     // ... then a few Newton steps on the curve itself.
     // (the segment's points are looked up once for every step: the same values as a lookup each)
+    const SegmentCurve curve = Curve(iBestSegment);
+#if QMU_SPLINE_LANES
     // The curve's x, y and z are worked in the lanes of one register, each lane doing
     // SegmentCurve's operations in its order; the dot products add x, y, z in order.
-    const SegmentCurve curve = Curve(iBestSegment);
     const auto lanes = [](const Vector3& v) { return _mm_set_ps(0.f, v.z, v.y, v.x); };
     const auto times = [](__m128 v, float f) { return _mm_mul_ps(v, _mm_set1_ps(f)); };
     const auto dot = [](__m128 a, __m128 b) {
@@ -737,6 +722,27 @@ SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit
         t = tNext;
         point = next;
     }
+#else
+    float t = fBestT;
+    Vector3 point = curve.Point(t);
+    float fBestCurve = Math::VectorDistanceSquare(position, point);
+    for (int i = 0; i < 4; ++i) {
+        const Vector3 diff = point - position;
+        const Vector3 d1 = curve.Derivative(t);
+        const float fGrad = d1.Dot(diff);
+        const float fHess = curve.SecondDerivative(t).Dot(diff) + d1.Dot(d1);
+        if (fHess <= 1e-12f)
+            break;
+        const float tNext = std::clamp(t - fGrad / fHess, 0.f, 1.f);
+        const Vector3 next = curve.Point(tNext);
+        const float fDist2 = Math::VectorDistanceSquare(position, next);
+        if (!(fDist2 < fBestCurve))
+            break;
+        fBestCurve = fDist2;
+        t = tNext;
+        point = next;
+    }
+#endif
     // The end of a segment is the start of the next; on a loop the end of the last one is
     // the start of the curve, reported as distance 0 rather than the full length.
     if (t >= 1.f && (iBestSegment + 1 < iSegments || m_bClosed)) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <emmintrin.h> // SSE2: every x86-64 processor has it
+#if QMU_SPLINE_LANES
+#include <emmintrin.h>
+#endif
 
 namespace Brenmor::Math {
 
@@ -31,13 +33,14 @@ inline void TrySpan(const Vector3& position, const Vector3& a, const float* pSte
 void SearchSpanRun(const Vector3& position, const Vector3* pSamples, const float* pSteps, int iCount,
                    int iFirstSpan, float& fBest, int& iBestSpan, float& fBestU)
 {
+    int k = 0;
+#if QMU_SPLINE_LANES
     const __m128 px = _mm_set1_ps(position.x);
     const __m128 py = _mm_set1_ps(position.y);
     const __m128 pz = _mm_set1_ps(position.z);
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.f);
     const __m128 infinity = _mm_set1_ps(INFINITY);
-    int k = 0;
     for (; k + 4 <= iCount; k += 4) {
         // four samples (x y z x | y z x y | z x y z) to a lane each
         const float* pA = reinterpret_cast<const float*>(pSamples + k);
@@ -89,12 +92,19 @@ void SearchSpanRun(const Vector3& position, const Vector3* pSamples, const float
             fBestU = afU[iLane];
         }
     }
+#endif
     for (; k < iCount; ++k)
         TrySpan(position, pSamples[k], pSteps + 4 * k, iFirstSpan + k, fBest, iBestSpan, fBestU);
 }
 
 void BoxDistancesSquare(const Vector3& position, const float* const apBoxes[4], float afOut[4])
 {
+#if !QMU_SPLINE_LANES
+    for (int i = 0; i < 4; ++i) {
+        const float* pBox = apBoxes[i];
+        afOut[i] = BoxDistanceSquare(Vector3(pBox[0], pBox[1], pBox[2]), Vector3(pBox[3], pBox[4], pBox[5]), position);
+    }
+#else
     // each box as (min x, min y, min z, max x) and (min z, max x, max y, max z), to a lane each
     __m128 mnx = _mm_loadu_ps(apBoxes[0]);
     __m128 mny = _mm_loadu_ps(apBoxes[1]);
@@ -115,6 +125,7 @@ void BoxDistancesSquare(const Vector3& position, const float* const apBoxes[4], 
     const __m128 dy = axis(_mm_set1_ps(position.y), mny, mxy);
     const __m128 dz = axis(_mm_set1_ps(position.z), mnz, mxz);
     _mm_storeu_ps(afOut, _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+#endif
 }
 
 } // namespace Brenmor::Math
