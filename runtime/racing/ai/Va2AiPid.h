@@ -31,25 +31,8 @@ private:
         float fError = 0.f; // rad
         float fDt = 0.f;    // s
     };
-    // The window's walk when every sample it reaches has one dt (a game at a steady frame
-    // rate): how many whole samples fit and the budget left after them, worked out once for
-    // that window and dt.
-    struct Walk {
-        float fWindow = 0.f;
-        float fDt = 0.f;
-        int iWhole = 0;
-        float fRest = 0.f;
-        bool bKnown = false;
-    };
-    // The integral, the samples used and the budget left, as the general walk gives them, when
-    // the samples the window reaches share the newest one's dt; false (nothing changed) when
-    // they do not or the window is not a positive finite time.
-    bool IntegrateSteady(float fWindow, float& fIntegral, int& iUsed, float& fBudget);
-
     const Va2AISettings* m_pSettings = nullptr;
     Sample m_aSamples[kSampleCount];
-    int m_iSameDtRun = 0; // newest samples in a row with the newest one's dt
-    Walk m_walk;
     int m_iNewest = -1;
     int m_iPrevious = -1;
     int m_iCount = 0;

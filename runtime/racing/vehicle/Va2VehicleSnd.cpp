@@ -377,20 +377,15 @@ Va2VehicleSnd::SendParameterList(int iSlot, const Audio::Audio3DAttributes& attr
     const uint32_t uInstance = m_auEventInstances[iSlot];
     SentToSlot& sent = m_aSent[iSlot];
     PendingSends& pending = m_pending;
-    // compared bit for bit: a value that did not change is not sent again (NaN included)
-    const bool bFresh = sent.uInstance != uInstance;
-    const bool bMoved = bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0;
-    bool bFlush = pending.uUpdates == PendingSends::kUpdates ||
-                  pending.uValues + std::min(uParameters, kMaxSentParameters) > std::size(pending.aValues);
-    // a loop's update waiting with the slot's own copy of its attributes goes before the copy changes
-    for (size_t u = 0; bMoved && !bFlush && u < pending.uUpdates; ++u)
-        bFlush = pending.aUpdates[u].pAttributes == &sent.attributes;
-    if (bFlush)
+    if (pending.uUpdates == PendingSends::kUpdates ||
+        pending.uValues + std::min(uParameters, kMaxSentParameters) > std::size(pending.aValues))
         FlushSends();
     // this slot's share of the pending call, filled as the values are compared
     Audio::AudioInstanceUpdate* pUpdate = &pending.aUpdates[pending.uUpdates];
     *pUpdate = Audio::AudioInstanceUpdate{uInstance, nullptr, &pending.aValues[pending.uValues], 0};
-    if (bMoved) {
+    // compared bit for bit: a value that did not change is not sent again (NaN included)
+    const bool bFresh = sent.uInstance != uInstance;
+    if (bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0) {
         sent.attributes = attributes;
         pending.aAttributes[pending.uUpdates] = attributes;
         pUpdate->pAttributes = &pending.aAttributes[pending.uUpdates];
@@ -499,10 +494,9 @@ void Va2VehicleSnd::SendLoops(const LoopFeed* pFeeds, size_t uFeeds)
         // compared bit for bit, as the general send does
         const bool bFresh = sent.uInstance != uInstance;
         if (bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0) {
-            // the driver reads the slot's own copy: nothing sends this slot other attributes
-            // before the call (the general send gives the driver what waits first)
             sent.attributes = attributes;
-            pAttributes = &sent.attributes;
+            pending.aAttributes[uUpdates] = attributes;
+            pAttributes = &pending.aAttributes[uUpdates];
         }
         size_t uCount = 0;
         for (size_t i = 0; i < feed.uCount; ++i) {
@@ -584,21 +578,6 @@ void Va2VehicleSnd::UpdateEngineEvents()
         {SLOT_GEAR_UP_EXHAUST, true, true, 2, {PARAM_ENGINE_LOAD, PARAM_ENGINE_RPM}, {&V::fEngineLoad, &V::fEngineRPM}},
         {SLOT_GEAR_DOWN_EXHAUST, true, true, 1, {PARAM_ENGINE_LOAD}, {&V::fEngineLoad}},
     };
-    // each slot in one table once: a loop's update waits for the driver with its slot's own copy
-    // of the attributes, which a second send of the slot in the same step would overwrite
-    constexpr auto EachSlotOnce = [](const auto&... tables) {
-        bool abSeen[kEventCount] = {};
-        bool bOnce = true;
-        auto mark = [&](const auto& table) {
-            for (const LoopFeed& feed : table) {
-                bOnce = bOnce && !abSeen[feed.eSlot];
-                abSeen[feed.eSlot] = true;
-            }
-        };
-        (mark(tables), ...);
-        return bOnce;
-    };
-    static_assert(EachSlotOnce(kEngineLoops, kDriveLoops, kGearLoops), "a loop slot fed twice in one step");
     SendLoops(kEngineLoops, std::size(kEngineLoops));
 
     // An end-stop knock, once at a time.

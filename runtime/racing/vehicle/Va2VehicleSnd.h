@@ -290,8 +290,7 @@ protected:
                            const std::pair<SoundParameter, float>* pParameters, size_t uParameters);
     // EnsureInstance and SendParameters for each loop in turn (a dozen a frame): with every
     // parameter numbered, a loop is compared and gathered from the table without the general
-    // send's checks; same sends in the same order. A moved loop's update points the driver at
-    // its slot's m_aSent copy of the attributes (no second copy), so a slot is in one table once.
+    // send's checks; same sends in the same order.
     void SendLoops(const LoopFeed* pFeeds, size_t uFeeds);
     // Gives the driver what SendParameters gathered, in one call. Every step that sends ends
     // with it, and every other call to the driver comes after it.

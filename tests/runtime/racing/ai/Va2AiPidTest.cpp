@@ -91,8 +91,8 @@ TEST_F(PidFixture, IntegralIsTheLastWindowOfAChangingErrorLongAfterTheRingWrappe
 
 namespace {
 
-// The windowed integral as the controller worked it out before it knew a steady frame rate's
-// walk: every sample the window reaches visited, newest first, the budget stepped down by each.
+// The windowed integral walked plainly: every sample the window reaches visited, newest first,
+// the budget stepped down by each; a full ring short of the window scaled up to the window.
 float WindowIntegralOfOld(const std::vector<std::pair<float, float>>& history, float fWindow)
 {
     const int iCount = std::min(static_cast<int>(history.size()), Va2AiPid::kSampleCount);
