@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/core/ParallelRunner.h"
 #include "runtime/racing/wheel/Va2SkidMarks.h"
 
 using namespace Brenmor;
@@ -189,48 +190,111 @@ void WriteQuadVertices(Va2SkidMarkVertex* pOut, const Va2SkidMarkQuad& quad, uin
 
 } // namespace
 
+uint32_t Va2SkidMarksRenderer::CountLaid(const Pool& pool)
+{
+    const int iCount = pool.iCount;
+    const int iWords = (std::max(iCount, 0) + 63) / 64;
+    uint32_t uLaid = 0;
+    for (int w = 0; w < iWords; ++w) {
+        for (uint64_t uBits = pool.pActiveBits ? pool.pActiveBits[w] : ~uint64_t{0}; uBits != 0; uBits &= uBits - 1) {
+            const int i = w * 64 + std::countr_zero(uBits);
+            if (i >= iCount)
+                break;
+            uLaid += pool.pQuads[i].m_bActive ? 1u : 0u;
+        }
+    }
+    return uLaid;
+}
+
+void Va2SkidMarksRenderer::LayPool(size_t p)
+{
+    const Pool& pool = m_Pools[p];
+    PoolPlan& plan = m_aPlans[p];
+    Va2SkidMarkVertex* const pVertices = m_vertices.data();
+    const uint32_t uMaxVertices = m_uMaxVertices;
+    WrittenQuad* const pWritten = m_aRecords[plan.uRecord].aWritten.data();
+    const Va2SkidMarkQuad* const pQuads = pool.pQuads;
+    const int iCount = pool.iCount;
+    const int iWords = (std::max(iCount, 0) + 63) / 64;
+    uint32_t n = plan.uFirst, uWritten = 0, uRecoloured = 0;
+    // A pool with its set: only the active quads, in pool order. An inactive quad's record
+    // may keep its old place: it comes back only with a new revision, which rewrites it.
+    // Without a set every quad is looked at.
+    for (int w = 0; w < iWords; ++w) {
+        for (uint64_t uBits = pool.pActiveBits ? pool.pActiveBits[w] : ~uint64_t{0}; uBits != 0; uBits &= uBits - 1) {
+            const int i = w * 64 + std::countr_zero(uBits);
+            if (i >= iCount)
+                break;
+            WrittenQuad& written = pWritten[i];
+            const Va2SkidMarkQuad& quad = pQuads[i];
+            if (n + 6 > uMaxVertices || !quad.m_bActive) {
+                written.uFirst = WrittenQuad::kNowhere; // not in the buffer
+                continue;
+            }
+            const uint32_t uColor = QuadColor(quad.m_fAlpha);
+            if (written.uFirst != n || written.uRevision != quad.m_uRevision) {
+                WriteQuadVertices(pVertices + n, quad, uColor);
+                uWritten += 6;
+                written = WrittenQuad{n, quad.m_uRevision, uColor};
+            } else if (written.uColor != uColor) {
+                for (uint32_t k = 0; k < 6; ++k)
+                    pVertices[n + k].uColor = uColor;
+                uRecoloured += 6;
+                written.uColor = uColor;
+            }
+            n += 6;
+        }
+    }
+    plan.uWritten = uWritten;
+    plan.uRecoloured = uRecoloured;
+}
+
 void Va2SkidMarksRenderer::RebuildVertices()
 {
+    // Fewer quads than this are laid on this thread: a run on the shared runner costs a few
+    // microseconds of hand-over, about what laying two hundred quads costs.
+    constexpr uint32_t kQuadsForARun = 256;
+    constexpr uint32_t kChunks = 8;
     uint32_t n = 0, uWritten = 0, uRecoloured = 0;
     ++m_uRebuilds;
     if (m_bHasGeometry) {
-        Va2SkidMarkVertex* const pVertices = m_vertices.data();
-        const uint32_t uMaxVertices = m_uMaxVertices;
+        // Each pool's place first: the pools come in order, each after the quads of those
+        // before it, until the buffer's last whole quad. A quad goes in only while six more
+        // vertices fit, so the buffer ends at the last multiple of six within it.
+        const uint32_t uEnd = m_uMaxVertices / 6 * 6;
+        m_aPlans.resize(m_Pools.size());
+        uint32_t uQuads = 0;
         for (size_t p = 0; p < m_Pools.size(); ++p) {
-            const Pool& pool = m_Pools[p];
-            WrittenQuad* const pWritten = RecordFor(pool, p).aWritten.data();
-            const Va2SkidMarkQuad* const pQuads = pool.pQuads;
-            const int iCount = pool.iCount;
-            const int iWords = (std::max(iCount, 0) + 63) / 64;
-            // A pool with its set: only the active quads, in pool order. An inactive quad's
-            // record may keep its old place: it comes back only with a new revision, which
-            // rewrites it. Without a set every quad is looked at.
-            for (int w = 0; w < iWords; ++w) {
-                for (uint64_t uBits = pool.pActiveBits ? pool.pActiveBits[w] : ~uint64_t{0}; uBits != 0;
-                     uBits &= uBits - 1) {
-                    const int i = w * 64 + std::countr_zero(uBits);
-                    if (i >= iCount)
-                        break;
-                    WrittenQuad& written = pWritten[i];
-                    const Va2SkidMarkQuad& quad = pQuads[i];
-                    if (n + 6 > uMaxVertices || !quad.m_bActive) {
-                        written.uFirst = WrittenQuad::kNowhere; // not in the buffer
-                        continue;
-                    }
-                    const uint32_t uColor = QuadColor(quad.m_fAlpha);
-                    if (written.uFirst != n || written.uRevision != quad.m_uRevision) {
-                        WriteQuadVertices(pVertices + n, quad, uColor);
-                        uWritten += 6;
-                        written = WrittenQuad{n, quad.m_uRevision, uColor};
-                    } else if (written.uColor != uColor) {
-                        for (uint32_t k = 0; k < 6; ++k)
-                            pVertices[n + k].uColor = uColor;
-                        uRecoloured += 6;
-                        written.uColor = uColor;
-                    }
-                    n += 6;
-                }
+            PoolPlan& plan = m_aPlans[p];
+            // (records are all made before any is laid: a new one may move the others)
+            plan.uRecord = static_cast<uint32_t>(&RecordFor(m_Pools[p], p) - m_aRecords.data());
+            plan.uFirst = n;
+            const uint32_t uLaid = CountLaid(m_Pools[p]);
+            uQuads += uLaid;
+            n = static_cast<uint32_t>(std::min<uint64_t>(uEnd, uint64_t{n} + 6u * uLaid));
+        }
+        if (uQuads < kQuadsForARun || m_Pools.size() < 2) {
+            for (size_t p = 0; p < m_Pools.size(); ++p)
+                LayPool(p);
+        } else {
+            // runs of pools of about equal numbers of quads; each pool writes only its own
+            // vertices and records, so the order they are laid in changes nothing
+            m_aChunkEnds.clear();
+            uint32_t uSoFar = 0;
+            for (size_t p = 0; p < m_Pools.size(); ++p) {
+                uSoFar += (p + 1 < m_Pools.size() ? m_aPlans[p + 1].uFirst : n) - m_aPlans[p].uFirst;
+                if (uSoFar * kChunks >= 6u * uQuads * static_cast<uint32_t>(m_aChunkEnds.size() + 1) ||
+                    p + 1 == m_Pools.size())
+                    m_aChunkEnds.push_back(static_cast<uint32_t>(p + 1));
             }
+            Core::ParallelRunner::Shared().Run(m_aChunkEnds.size(), [this](size_t c) {
+                for (uint32_t p = c == 0 ? 0 : m_aChunkEnds[c - 1]; p < m_aChunkEnds[c]; ++p)
+                    LayPool(p);
+            });
+        }
+        for (const PoolPlan& plan : m_aPlans) {
+            uWritten += plan.uWritten;
+            uRecoloured += plan.uRecoloured;
         }
     }
     m_uWrittenVertices = uWritten;

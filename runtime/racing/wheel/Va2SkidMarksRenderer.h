@@ -120,6 +120,20 @@ private:
     // The pool's record, made when missing; the one at uHint is tried first.
     PoolRecord& RecordFor(const Pool& pool, size_t uHint);
 
+    // Where pool p of m_Pools goes this rebuild, worked out before any pool is laid, so that
+    // the pools can be laid in any order (at once on the shared runner when there are many).
+    struct PoolPlan {
+        uint32_t uFirst = 0;      // its first vertex
+        uint32_t uRecord = 0;     // its record in m_aRecords
+        uint32_t uWritten = 0;    // vertices it wrote, then recoloured, this rebuild
+        uint32_t uRecoloured = 0;
+    };
+    // The quads of the pool the rebuild lays: active in its set (or all without one) and
+    // still active themselves.
+    static uint32_t CountLaid(const Pool& pool);
+    // Lays pool p as its plan says, leaving its record and its plan's counts up to date.
+    void LayPool(size_t p);
+
     Brenmor::StrongPtr<Brenmor::Graphics::Material> m_spMaterial;
     std::string m_sDiffuseMap;
     bool m_bHasGeometry = false;
@@ -131,6 +145,8 @@ private:
     uint32_t m_uSlotGeneration = 1;
     int m_iSlotShift = 64;                     // 64 - log2 of the slot count
     std::vector<PoolRecord> m_aRecords;        // by pool, kept from rebuild to rebuild
+    std::vector<PoolPlan> m_aPlans;            // by pool of m_Pools, for the rebuild under way
+    std::vector<uint32_t> m_aChunkEnds;        // pools laid together: the end of each run of them
     uint64_t m_uRebuilds = 0;                  // rebuilds since the buffer was made
     uint32_t m_uWrittenVertices = 0;
     uint32_t m_uRecolouredVertices = 0;
