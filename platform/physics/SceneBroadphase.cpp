@@ -1,5 +1,14 @@
 #include "platform/physics/SceneBroadphase.h"
 
+// The box tests take the three axes at once where SSE2 is (every x86-64 processor), one axis
+// after another elsewhere; both answer as Bullet's own tests do, NaNs included.
+#if defined(__SSE2__) || defined(_M_X64)
+#define SCENE_BROADPHASE_LANES 1
+#include <emmintrin.h>
+#else
+#define SCENE_BROADPHASE_LANES 0
+#endif
+
 namespace Brenmor::Physics {
 
 namespace {
@@ -24,12 +33,47 @@ void ListRemove(btDbvtProxy* pItem, btDbvtProxy*& pList)
         pItem->links[1]->links[0] = pItem->links[0];
 }
 
-// Whether inner lies within outer; a box with a NaN never does, so it is walked afresh each time.
-bool Inside(const btDbvtVolume& inner, const btDbvtVolume& outer)
+#if SCENE_BROADPHASE_LANES
+// A box's corner as four lanes; the fourth (a vector's unused slot) is never looked at.
+inline __m128 Lanes(const btVector3& v)
 {
-    return outer.Mins().x() <= inner.Mins().x() && outer.Mins().y() <= inner.Mins().y() &&
-           outer.Mins().z() <= inner.Mins().z() && inner.Maxs().x() <= outer.Maxs().x() &&
-           inner.Maxs().y() <= outer.Maxs().y() && inner.Maxs().z() <= outer.Maxs().z();
+    return _mm_loadu_ps(&v.x());
+}
+
+// Whether every one of the first three lanes compared true.
+inline bool AllThree(__m128 yes)
+{
+    return (_mm_movemask_ps(yes) & 7) == 7;
+}
+
+// Bullet's Intersect on a box already in lanes: each axis min <= the other's max both ways, so
+// boxes touching at a face meet and a NaN on either side meets nothing.
+inline bool Meets(const btDbvtVolume& a, __m128 bMin, __m128 bMax)
+{
+    return AllThree(_mm_and_ps(_mm_cmple_ps(Lanes(a.Mins()), bMax), _mm_cmple_ps(bMin, Lanes(a.Maxs()))));
+}
+#endif
+
+// Bullet's Intersect(a, b), exactly.
+inline bool Meets(const btDbvtVolume& a, const btDbvtVolume& b)
+{
+#if SCENE_BROADPHASE_LANES
+    return Meets(a, Lanes(b.Mins()), Lanes(b.Maxs()));
+#else
+    return Intersect(a, b);
+#endif
+}
+
+// Whether inner lies within outer (Bullet's outer.Contain(inner)); a box with a NaN never does,
+// so it is walked afresh each time.
+inline bool Inside(const btDbvtVolume& inner, const btDbvtVolume& outer)
+{
+#if SCENE_BROADPHASE_LANES
+    return AllThree(_mm_and_ps(_mm_cmple_ps(Lanes(outer.Mins()), Lanes(inner.Mins())),
+                               _mm_cmple_ps(Lanes(inner.Maxs()), Lanes(outer.Maxs()))));
+#else
+    return outer.Contain(inner);
+#endif
 }
 
 } // namespace
@@ -73,16 +117,23 @@ void SceneBroadphase::setAabb(btBroadphaseProxy* pAbsProxy, const btVector3& aab
         bCollide = true;
     } else {
         ++m_updates_call;
-        if (Intersect(pProxy->leaf->volume, aabb)) { // moving: grown towards where it goes
-            const btVector3 delta = aabbMin - pProxy->m_aabbMin;
-            btVector3 velocity(((pProxy->m_aabbMax - pProxy->m_aabbMin) / 2) * m_prediction);
-            if (delta[0] < 0)
-                velocity[0] = -velocity[0];
-            if (delta[1] < 0)
-                velocity[1] = -velocity[1];
-            if (delta[2] < 0)
-                velocity[2] = -velocity[2];
-            if (m_sets[0].update(pProxy->leaf, aabb, velocity, gDbvtMargin)) {
+        btDbvtNode* pLeaf = pProxy->leaf;
+        if (Meets(pLeaf->volume, aabb)) {
+            // Most steps a body's new box still lies in its grown tree box, which then stays as
+            // it is (Bullet's update tests that first and leaves the tree alone): tested here,
+            // before the growth is worked out and the library called.
+            if (!Inside(aabb, pLeaf->volume)) { // moving out: grown towards where it goes
+                const btVector3 delta = aabbMin - pProxy->m_aabbMin;
+                btVector3 velocity(((pProxy->m_aabbMax - pProxy->m_aabbMin) / 2) * m_prediction);
+                if (delta[0] < 0)
+                    velocity[0] = -velocity[0];
+                if (delta[1] < 0)
+                    velocity[1] = -velocity[1];
+                if (delta[2] < 0)
+                    velocity[2] = -velocity[2];
+                aabb.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+                aabb.SignedExpand(velocity);
+                m_sets[0].update(pLeaf, aabb);
                 ++m_updates_done;
                 bCollide = true;
             }
@@ -114,7 +165,14 @@ void SceneBroadphase::WalkTree(const btDbvtNode* pRoot, const btDbvtVolume& box,
     // when it pops it; testing them before the push drops the same nodes, and pushing child 0
     // before child 1 still has child 1's side walked first. The stack holds at most one node
     // per level of the tree and one more.
-    if (!pRoot || pRoot == pSkip || !Intersect(pRoot->volume, box))
+#if SCENE_BROADPHASE_LANES
+    const __m128 boxMin = Lanes(box.Mins());
+    const __m128 boxMax = Lanes(box.Maxs());
+    const auto meets = [boxMin, boxMax](const btDbvtNode* pNode) { return Meets(pNode->volume, boxMin, boxMax); };
+#else
+    const auto meets = [&box](const btDbvtNode* pNode) { return Intersect(pNode->volume, box); };
+#endif
+    if (!pRoot || pRoot == pSkip || !meets(pRoot))
         return;
     // The stack's room is kept here, not read back from the vector at every node: the visits
     // call out (to the pair cache), so the compiler cannot know the vector unchanged by them.
@@ -135,9 +193,9 @@ void SceneBroadphase::WalkTree(const btDbvtNode* pRoot, const btDbvtVolume& box,
         }
         const btDbvtNode* p0 = pNode->childs[0];
         const btDbvtNode* p1 = pNode->childs[1];
-        if (p0 != pSkip && Intersect(p0->volume, box))
+        if (p0 != pSkip && meets(p0))
             pStack[uDepth++] = p0;
-        if (p1 != pSkip && Intersect(p1->volume, box))
+        if (p1 != pSkip && meets(p1))
             pStack[uDepth++] = p1;
     }
 }
@@ -167,7 +225,7 @@ void SceneBroadphase::PairWithFixedTree(const btDbvtNode* pLeaf)
     // Every node's box holds its children's, so a leaf meeting the smaller box has all its
     // ancestors meeting it too: the walk with it reaches exactly the kept leaves that meet it.
     for (const btDbvtNode* pNode : kept.vLeaves) {
-        if (Intersect(pNode->volume, box)) {
+        if (Meets(pNode->volume, box)) {
             m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(pNode->data), pMoved);
             ++m_newpairs;
         }
@@ -188,7 +246,7 @@ void SceneBroadphase::LeavesMeeting(const btBroadphaseProxy* pNear, const btDbvt
     // the kept list holds every fixed leaf meeting its grown box, in the walk's order; a leaf
     // meeting the smaller box meets the grown one (and its ancestors meet both)
     for (const btDbvtNode* pNode : it->second.vLeaves)
-        if (Intersect(pNode->volume, box))
+        if (Meets(pNode->volume, box))
             vLeaves.push_back(pNode);
 }
 

@@ -5,8 +5,12 @@
 // counters, the stage lists and both trees must be the same, bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,13 +230,12 @@ bool SameTree(const btDbvtNode* a, const btDbvtNode* b, std::string& where)
     return SameTree(a->childs[0], b->childs[0], where) && SameTree(a->childs[1], b->childs[1], where);
 }
 
-void ExpectSameBroadphase(const World& wa, const World& wb, int iStep)
+void ExpectSameBroadphase(const btDbvtBroadphase& a, const OfferLog& logA, const btDbvtBroadphase& b,
+                          const OfferLog& logB, int iStep)
 {
-    ASSERT_EQ(wa.offerLog.offers, wb.offerLog.offers) << "pairs offered, step " << iStep;
-    wa.offerLog.offers.clear();
-    wb.offerLog.offers.clear();
-    const btDbvtBroadphase& a = *wa.pBroadphase;
-    const btDbvtBroadphase& b = *wb.pBroadphase;
+    ASSERT_EQ(logA.offers, logB.offers) << "pairs offered, step " << iStep;
+    logA.offers.clear();
+    logB.offers.clear();
     EXPECT_EQ(a.m_newpairs, b.m_newpairs) << "step " << iStep;
     EXPECT_EQ(a.m_updates_call, b.m_updates_call) << "step " << iStep;
     EXPECT_EQ(a.m_updates_done, b.m_updates_done) << "step " << iStep;
@@ -253,6 +256,11 @@ void ExpectSameBroadphase(const World& wa, const World& wb, int iStep)
         ASSERT_EQ(pa[i].m_pProxy0->m_uniqueId, pb[i].m_pProxy0->m_uniqueId) << "pair " << i << ", step " << iStep;
         ASSERT_EQ(pa[i].m_pProxy1->m_uniqueId, pb[i].m_pProxy1->m_uniqueId) << "pair " << i << ", step " << iStep;
     }
+}
+
+void ExpectSameBroadphase(const World& wa, const World& wb, int iStep)
+{
+    ExpectSameBroadphase(*wa.pBroadphase, wa.offerLog, *wb.pBroadphase, wb.offerLog, iStep);
 }
 
 } // namespace
@@ -453,4 +461,179 @@ TEST(SceneBroadphase, AWalkThroughADeepTreePairsAsBulletsOwn)
         plain.destroyProxy(plainProxies[k], &dispatcher);
         scene.destroyProxy(sceneProxies[k], &dispatcher);
     }
+}
+
+namespace {
+
+// Evenly in [lo, hi), from the generator's top 24 bits: the same draws on every library.
+float Uniform(std::mt19937& random, float lo, float hi)
+{
+    return lo + (hi - lo) * static_cast<float>(random() >> 8) * (1.f / 16777216.f);
+}
+
+// A crowd of boxes moved straight through two broadphases, ours and Bullet's: cars and loose
+// parts driving about a field of posts at road speeds, some stopping for a while (they go over
+// to the fixed tree and come back), some put down elsewhere face to face with a post (a car put
+// back on the road beside a wall: boxes touching exactly), and now and then a box with a NaN in
+// it (a body blown up by a bad step), put right the step after.
+struct Crowd {
+    static constexpr int kPosts = 60;
+    static constexpr int kMovers = 140;
+    static constexpr float kField = 60.f; // m, either side of the middle
+
+    struct Mover {
+        btVector3 at, velocity, half;
+        int iRestUntil = 0;
+    };
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase plain;
+    SceneBroadphase scene;
+    OfferLog plainLog, sceneLog;
+    std::vector<btCollisionObject> objects = std::vector<btCollisionObject>(kPosts + kMovers);
+    std::vector<btBroadphaseProxy*> plainProxies, sceneProxies;
+    std::vector<btVector3> postLo, postHi;
+    std::vector<Mover> movers;
+    std::mt19937 random{20261216u};
+    int iTouchingPuts = 0, iNaNs = 0, iRests = 0;
+    long lTreeUpdates = 0, lKeptBoxes = 0; // updates that moved a tree leaf, and those within it
+
+    Crowd()
+    {
+        plain.getOverlappingPairCache()->setOverlapFilterCallback(&plainLog);
+        scene.getOverlappingPairCache()->setOverlapFilterCallback(&sceneLog);
+        // posts on a half-metre grid, with quarter-metre sides: their faces are exact numbers
+        for (int k = 0; k < kPosts; ++k) {
+            const btVector3 at(0.5f * std::floor(Uniform(random, -100.f, 100.f)),
+                               0.5f * std::floor(Uniform(random, -100.f, 100.f)), 1.f);
+            const btVector3 half(0.25f * std::floor(Uniform(random, 1.f, 8.f)),
+                                 0.25f * std::floor(Uniform(random, 1.f, 8.f)), 1.f);
+            postLo.push_back(at - half);
+            postHi.push_back(at + half);
+            Create(k, postLo.back(), postHi.back());
+        }
+        for (int k = 0; k < kMovers; ++k) {
+            Mover m;
+            m.at = btVector3(Uniform(random, -kField, kField), Uniform(random, -kField, kField), 1.f);
+            // a quarter drive fast, a quarter creep (within their tree boxes for steps on end)
+            const float fSpeed = k % 4 == 0 ? 35.f : k % 4 == 1 ? 0.4f : 6.f;
+            m.velocity = btVector3(Uniform(random, -fSpeed, fSpeed), Uniform(random, -fSpeed, fSpeed), 0.f);
+            m.half = btVector3(0.125f * std::floor(Uniform(random, 2.f, 20.f)),
+                               0.125f * std::floor(Uniform(random, 2.f, 20.f)), 0.75f);
+            movers.push_back(m);
+            Create(kPosts + k, m.at - m.half, m.at + m.half);
+        }
+    }
+
+    ~Crowd()
+    {
+        for (size_t k = 0; k < plainProxies.size(); ++k) {
+            plain.destroyProxy(plainProxies[k], &dispatcher);
+            scene.destroyProxy(sceneProxies[k], &dispatcher);
+        }
+    }
+
+    void Create(int k, const btVector3& lo, const btVector3& hi)
+    {
+        plainProxies.push_back(plain.createProxy(lo, hi, 0, &objects[k], 1, -1, &dispatcher));
+        sceneProxies.push_back(scene.createProxy(lo, hi, 0, &objects[k], 1, -1, &dispatcher));
+    }
+
+    void SetBox(int k, const btVector3& lo, const btVector3& hi)
+    {
+        plain.setAabb(plainProxies[k], lo, hi, &dispatcher);
+        scene.setAabb(sceneProxies[k], lo, hi, &dispatcher);
+    }
+
+    void Step(int iStep)
+    {
+        for (int k = 0; k < kMovers; ++k) {
+            Mover& m = movers[k];
+            if (iStep < m.iRestUntil)
+                continue;
+            const float fDraw = Uniform(random, 0.f, 1.f);
+            if (fDraw < 0.004f) { // stops for a while: no new box meanwhile
+                m.iRestUntil = iStep + 3 + static_cast<int>(Uniform(random, 0.f, 40.f));
+                ++iRests;
+                continue;
+            }
+            if (fDraw < 0.014f) { // put down against a post's face (left or right, front or back)
+                const int iPost = static_cast<int>(Uniform(random, 0.f, static_cast<float>(kPosts)));
+                const int iSide = static_cast<int>(Uniform(random, 0.f, 4.f));
+                btVector3 lo = postLo[iPost], hi = postHi[iPost];
+                const btVector3 size = 2.f * m.half;
+                const int iAxis = iSide / 2;
+                if (iSide % 2 == 0) {
+                    hi[iAxis] = lo[iAxis];
+                    lo[iAxis] -= size[iAxis];
+                } else {
+                    lo[iAxis] = hi[iAxis];
+                    hi[iAxis] += size[iAxis];
+                }
+                const int iOther = 1 - iAxis;
+                lo[iOther] += 0.25f;
+                hi[iOther] = lo[iOther] + size[iOther];
+                m.at = (lo + hi) * 0.5f;
+                SetBox(kPosts + k, lo, hi);
+                ++iTouchingPuts;
+                continue;
+            }
+            if (fDraw < 0.016f) { // a blown-up body's box
+                const btVector3 lo = m.at - m.half;
+                btVector3 hi = m.at + m.half;
+                hi[static_cast<int>(Uniform(random, 0.f, 3.f))] = std::numeric_limits<float>::quiet_NaN();
+                SetBox(kPosts + k, lo, hi);
+                ++iNaNs;
+                continue;
+            }
+            // drive on, turning a little, back into the field at its edges
+            const float fTurn = k % 4 == 1 ? 0.05f : 1.f;
+            m.velocity += btVector3(Uniform(random, -fTurn, fTurn), Uniform(random, -fTurn, fTurn),
+                                    Uniform(random, -0.2f * fTurn, 0.2f * fTurn)); // over bumps too
+            const btVector3 lo(-kField, -kField, 0.5f), hi(kField, kField, 2.5f);
+            for (int a = 0; a < 3; ++a)
+                if ((m.at[a] > hi[a] && m.velocity[a] > 0.f) || (m.at[a] < lo[a] && m.velocity[a] < 0.f))
+                    m.velocity[a] = -m.velocity[a];
+            m.at += m.velocity * kStep;
+            SetBox(kPosts + k, m.at - m.half, m.at + m.half);
+        }
+        // the step's collide starts the counters again: they are compared and summed before it
+        EXPECT_EQ(plain.m_updates_call, scene.m_updates_call) << "step " << iStep;
+        EXPECT_EQ(plain.m_updates_done, scene.m_updates_done) << "step " << iStep;
+        lTreeUpdates += scene.m_updates_done;
+        lKeptBoxes += scene.m_updates_call - scene.m_updates_done;
+        plain.calculateOverlappingPairs(&dispatcher);
+        scene.calculateOverlappingPairs(&dispatcher);
+    }
+};
+
+} // namespace
+
+// Every box update of many proxies, at road speeds and with the odd stop, jump and bad box, gives
+// the pairs (offered and kept, in order), the counters, the stage lists and both trees' boxes of
+// Bullet's own broadphase, step by step.
+TEST(SceneBroadphase, ACrowdMovingAboutUpdatesAsBulletsOwn)
+{
+    constexpr int kCrowdSteps = 900;
+    auto pCrowd = std::make_unique<Crowd>();
+    Crowd& crowd = *pCrowd;
+    ASSERT_NO_FATAL_FAILURE(ExpectSameBroadphase(crowd.plain, crowd.plainLog, crowd.scene, crowd.sceneLog, 0));
+    int iMostFixed = 0;
+    long lOffers = 0;
+    for (int iStep = 1; iStep <= kCrowdSteps; ++iStep) {
+        crowd.Step(iStep);
+        lOffers += static_cast<long>(crowd.sceneLog.offers.size());
+        ASSERT_NO_FATAL_FAILURE(ExpectSameBroadphase(crowd.plain, crowd.plainLog, crowd.scene, crowd.sceneLog, iStep));
+        iMostFixed = std::max(iMostFixed, crowd.scene.m_sets[1].m_leaves);
+    }
+    // the crowd did all it was meant to: stops, jumps against posts, bad boxes, boxes grown
+    // past their tree boxes and boxes kept within them
+    EXPECT_GT(crowd.iRests, 300);
+    EXPECT_GT(crowd.iTouchingPuts, 800);
+    EXPECT_GT(crowd.iNaNs, 150);
+    EXPECT_GT(iMostFixed, Crowd::kPosts + 10);
+    EXPECT_GT(crowd.lTreeUpdates, 100000);
+    EXPECT_GT(crowd.lKeptBoxes, 30000);
+    EXPECT_GT(lOffers, 40000);
 }
