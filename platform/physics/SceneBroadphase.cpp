@@ -85,6 +85,9 @@ void SceneBroadphase::destroyProxy(btBroadphaseProxy* pAbsProxy, btDispatcher* p
     auto* pProxy = static_cast<btDbvtProxy*>(pAbsProxy);
     if (pProxy->stage == STAGECOUNT)
         ++m_uFixedRevision;
+    Recent& recent = m_recent[static_cast<unsigned>(pProxy->m_uniqueId) % m_recent.size()];
+    if (recent.iId == pProxy->m_uniqueId)
+        recent = Recent();
     m_fixedLeaves.erase(pProxy->m_uniqueId); // its list goes with it
     btDbvtBroadphase::destroyProxy(pAbsProxy, pDispatcher);
 }
@@ -209,11 +212,17 @@ void SceneBroadphase::PairWithTree(const btDbvtNode* pRoot, const btDbvtNode* pL
     });
 }
 
+inline SceneBroadphase::FixedLeaves& SceneBroadphase::KeptList(int iId)
+{
+    const Recent& recent = m_recent[static_cast<unsigned>(iId) % m_recent.size()];
+    return recent.iId == iId ? *recent.pKept : KeptListFromMap(iId);
+}
+
 void SceneBroadphase::PairWithFixedTree(const btDbvtNode* pLeaf)
 {
     const btDbvtVolume& box = pLeaf->volume;
     auto* pMoved = static_cast<btDbvtProxy*>(pLeaf->data);
-    FixedLeaves& kept = m_fixedLeaves[pMoved->m_uniqueId];
+    FixedLeaves& kept = KeptList(pMoved->m_uniqueId);
     if (!kept.bValid || kept.uRevision != m_uFixedRevision || !Inside(box, kept.box)) {
         const btVector3 slack(kFixedSlack, kFixedSlack, kFixedSlack);
         kept.box = btDbvtVolume::FromMM(box.Mins() - slack, box.Maxs() + slack);
@@ -230,6 +239,14 @@ void SceneBroadphase::PairWithFixedTree(const btDbvtNode* pLeaf)
             ++m_newpairs;
         }
     }
+}
+
+SceneBroadphase::FixedLeaves& SceneBroadphase::KeptListFromMap(int iId)
+{
+    Recent& recent = m_recent[static_cast<unsigned>(iId) % m_recent.size()];
+    recent.iId = iId;
+    recent.pKept = &m_fixedLeaves[iId];
+    return *recent.pKept;
 }
 
 void SceneBroadphase::LeavesMeeting(const btBroadphaseProxy* pNear, const btDbvtVolume& box,

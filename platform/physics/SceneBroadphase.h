@@ -11,6 +11,7 @@
 // grown one, testing only those leaves, in that order, offers exactly the pairs the walk would.
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,11 @@ private:
     // when the fixed tree changed or the box left the list's grown box).
     void PairWithFixedTree(const btDbvtNode* pLeaf);
 
+    // The kept list of the proxy with this id (an empty one the first time), through m_recent;
+    // the map is looked up out of line, so the usual find costs no more than a few instructions.
+    FixedLeaves& KeptList(int iId);
+    FixedLeaves& KeptListFromMap(int iId);
+
     // Every leaf of the tree under pRoot meeting box, in the walk's order, into vLeaves.
     void CollectLeaves(const btDbvtNode* pRoot, const btDbvtVolume& box, std::vector<const btDbvtNode*>& vLeaves);
 
@@ -74,6 +80,13 @@ private:
     // by the proxy's unique id, while it lives (ids only grow over the scene's life: a list by
     // id would grow with every body ever made)
     std::unordered_map<int, FixedLeaves> m_fixedLeaves;
+    // The lists last looked up, by id modulo their count: every step asks for the same cars'
+    // lists again, and a map entry stays where it is until erased (destroyProxy forgets it here).
+    struct Recent {
+        int iId = -1; // ids start at 1
+        FixedLeaves* pKept = nullptr;
+    };
+    std::array<Recent, 256> m_recent{};
     unsigned m_uFixedRevision = 0;
 };
 

@@ -358,6 +358,29 @@ TEST(SceneBroadphase, ABodyRemovedTakesItsKeptListWithIt)
     world.removeRigidBody(&ground);
 }
 
+// Once the scene is emptied and its pool reset, ids start again: a new proxy with an earlier
+// one's id gets a kept list of its own, not a memory of the list its namesake took with it.
+TEST(SceneBroadphase, AProxyWithAnEarlierProxysIdHasItsOwnKeptList)
+{
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    SceneBroadphase scene;
+    btCollisionObject object;
+    const btVector3 lo(0.f, 0.f, 0.f), hi(1.f, 1.f, 1.f), jump(5.f, 0.f, 0.f);
+    int iFirstId = -1;
+    for (int iRound = 0; iRound < 3; ++iRound) {
+        btBroadphaseProxy* pProxy = scene.createProxy(lo, hi, 0, &object, 1, -1, &dispatcher);
+        if (iRound == 0)
+            iFirstId = pProxy->m_uniqueId;
+        ASSERT_EQ(pProxy->m_uniqueId, iFirstId) << "round " << iRound;
+        scene.setAabb(pProxy, lo + jump, hi + jump, &dispatcher); // out of its tree box: walked
+        EXPECT_EQ(scene.KeptListCount(), 1u) << "round " << iRound;
+        scene.destroyProxy(pProxy, &dispatcher);
+        EXPECT_EQ(scene.KeptListCount(), 0u) << "round " << iRound;
+        scene.resetPool(&dispatcher);
+    }
+}
+
 namespace {
 
 // Bullet's own walk of a tree, keeping the leaves it reaches in its order.
