@@ -244,3 +244,85 @@ TEST(SceneGraphWorldMatrix, ShiftingParentsGiveThePlainProductBitForBit)
         }
     }
 }
+
+// A driver's arm in a moving car, frame after frame as its hand is put on the lever: the car
+// (the model's root) moves every frame under a still skeleton, the forearm and the hand are
+// placed between the questions, and now and then a joint at any height changes, a joint is
+// linked elsewhere and back, or a node is forced. A world matrix carried on from a product
+// kept below the car must still be the plain product of the whole chain, bit for bit.
+TEST(SceneGraphWorldMatrix, ACarMovingUnderAStillArmGivesThePlainProductBitForBit)
+{
+    std::mt19937 random(20261217u);
+    const auto node = [](const char* pName) { return StrongPtr<GraphNode>(new GraphNode(StringId(pName))); };
+    StrongPtr<GraphNode> pScene = node("Scene"), pCar = node("Car"), pHips = node("Hips"), pSpine = node("Spine"),
+                         pShoulder = node("RightShoulder"), pArm = node("RightArm"), pForearm = node("RightForeArmRoll"),
+                         pHand = node("RightHand"), pFinger = node("RightHandPinky4"), pLeverCar = node("LeverModel"),
+                         pDummy = node("Dummy_Break"), pLever = node("Break"), pSeat = node("Seat");
+    pScene->SetLocalMatrix(At(0.f, 0.f, 0.f));
+    pHips->SetLocalMatrix(At(0.f, 0.f, 0.1f));
+    pSpine->SetLocalMatrix(At(0.f, 0.f, 0.25f));
+    pShoulder->SetLocalMatrix(At(-0.2f, 0.f, 0.2f));
+    pArm->SetLocalMatrix(At(-0.05f, 0.f, 0.f));
+    pForearm->SetLocalMatrix(At(0.f, -0.05f, -0.29f));
+    pHand->SetLocalMatrix(At(0.f, -0.28f, 0.f));
+    pFinger->SetLocalMatrix(At(0.f, -0.06f, 0.f));
+    pDummy->SetLocalMatrix(At(-0.3f, -0.2f, 0.1f));
+    pLever->SetLocalMatrix(At(0.f, 0.f, 0.12f));
+    pScene->AddChild(pCar.Get());
+    pCar->AddChild(pHips.Get());
+    pHips->AddChild(pSpine.Get());
+    pSpine->AddChild(pShoulder.Get());
+    pShoulder->AddChild(pArm.Get());
+    pArm->AddChild(pForearm.Get());
+    pForearm->AddChild(pHand.Get());
+    pHand->AddChild(pFinger.Get());
+    pScene->AddChild(pLeverCar.Get());
+    pLeverCar->AddChild(pDummy.Get());
+    pDummy->AddChild(pLever.Get());
+    pScene->AddChild(pSeat.Get());
+    const std::vector<GraphNode*> joints = {pScene.Get(), pCar.Get(),     pHips.Get(),  pSpine.Get(),
+                                            pShoulder.Get(), pArm.Get(), pForearm.Get(), pHand.Get(),
+                                            pFinger.Get(),   pDummy.Get(), pLever.Get()};
+    int iChecked = 0;
+    const auto check = [&](GraphNode* pNode, int iFrame) {
+        const Matrix34 expected = ProductUpTheChain(pNode);
+        ++iChecked;
+        EXPECT_TRUE(SameBitsOrBothNaN(pNode->GetWorldMatrix(), expected))
+            << "frame " << iFrame << " node " << pNode->GetName().c_str();
+    };
+    for (int iFrame = 0; iFrame < 3000; ++iFrame) {
+        const Matrix34 carPlace = TestSupport::DrawTurnAndPlace(random, 2000.f);
+        pCar->SetLocalMatrix(carPlace);
+        pLeverCar->SetLocalMatrix(carPlace);
+        // the solver's questions in its order, the arm placed between them
+        check(pHand.Get(), iFrame);
+        check(pLever.Get(), iFrame);
+        check(pArm.Get(), iFrame);
+        check(pForearm.Get(), iFrame);
+        pForearm->ForceWorldMatrix(TestSupport::DrawTurnAndPlace(random, 2000.f));
+        check(pForearm.Get(), iFrame);
+        pHand->SetLocalMatrix(TestSupport::DrawTurnAndPlace(random, 0.5f));
+        check(pHand.Get(), iFrame);
+        switch (random() % 8) {
+        case 0: // a joint at any height changes, drawn among odd values too
+            joints[random() % joints.size()]->SetLocalMatrix(random() % 2 ? DrawJointOrTurn(random)
+                                                                           : TestSupport::DrawTurnAndPlace(random, 1.f));
+            break;
+        case 1: // the spine under the seat for a while, or back under the hips
+            (pSpine->GetParentNode() == pHips.Get() ? pSeat : pHips)->AddChild(pSpine.Get());
+            break;
+        case 2: // the shoulder forced somewhere: its local place changes
+            pShoulder->ForceWorldMatrix(TestSupport::DrawTurnAndPlace(random, 2000.f));
+            break;
+        case 3: // the seat moves (the spine may hang from it)
+            pSeat->SetLocalMatrix(TestSupport::DrawTurnAndPlace(random, 10.f));
+            break;
+        default:
+            break;
+        }
+        // and a few more questions in any order
+        for (int i = 0; i < 3; ++i)
+            check(joints[random() % joints.size()], iFrame);
+    }
+    EXPECT_EQ(iChecked, 3000 * 9);
+}
