@@ -194,6 +194,22 @@ void Va2MultiPath::Project(Va2PathProjection& out, const Vector3& position, Game
 void Va2MultiPath::ProjectWith(Va2PathProjection& out, const Vector3& position,
                                GameServices::SplineTracker* pTracker) const
 {
+    // A route of one section (a stage) has that section's projection as its answer: it is
+    // written in place rather than through two copies, for every car every frame. The fill
+    // sets every field but the section, as it does on a fresh record.
+    if (m_iSectionCount == 1) {
+        Va2MultiPathSection* pSection = m_apSections[0];
+        const Va2FastPath* pPath = pSection->GetPath();
+        const Vector3 at = position; // (the position may be a field of the record written)
+        if (pPath && pTracker)
+            pPath->Project(at, out, *pTracker);
+        else if (pPath)
+            pPath->Project(at, out);
+        else
+            out = Va2PathProjection();
+        out.m_pSection = pSection;
+        return;
+    }
     bool bKept = false;
     Va2PathProjection best;
     for (int i = 0; i < m_iSectionCount; ++i) {

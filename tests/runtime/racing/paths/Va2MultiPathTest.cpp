@@ -475,3 +475,145 @@ TEST(Va2MultiPath, ManageDropsTheDrawRequest)
     EXPECT_EQ(route->PostObjectInit(desc), 0);
     EXPECT_TRUE(route->IsCallbackRegistered(GameServices::CALLBACK_MANAGE));
 }
+
+namespace {
+
+// A winding valued road of three sections: long sweepers, a hairpin whose two legs run 14 m
+// apart, and a few control points marked as no place to respawn.
+std::vector<ControlPoint> WindingRoad(int iFirst, int iCount, float fStep)
+{
+    std::vector<ControlPoint> points;
+    for (int i = iFirst; i < iFirst + iCount; ++i) {
+        const float s = fStep * static_cast<float>(i);
+        Vector3 p;
+        if (s < 300.f) { // sweepers north
+            p = {25.f * std::sin(s * 0.021f), s, 0.05f * s};
+        } else if (s < 344.f) { // the hairpin: half a circle of 7 m radius
+            const float a = (s - 300.f) / 44.f * 3.14159265f;
+            p = {25.f * std::sin(300.f * 0.021f) + 7.f - 7.f * std::cos(a), 300.f + 7.f * std::sin(a), 15.f};
+        } else { // back south, beside the way up
+            p = {25.f * std::sin(300.f * 0.021f) + 14.f + 6.f * std::sin((s - 344.f) * 0.05f), 300.f - (s - 344.f),
+                 15.f - 0.02f * (s - 344.f)};
+        }
+        points.push_back({p, i % 7 == 3 ? -1.f : 1.f + static_cast<float>(i % 5)});
+    }
+    return points;
+}
+
+// Where the car is at each frame: along the road at rally speed with a weave, off it into a
+// field, reversing, standing, flying, dropped back at the start, across the hairpin's gap.
+std::vector<Vector3> CarTrack(const Va2FastPath& road)
+{
+    std::vector<Vector3> track;
+    Va2PathProjection cursor;
+    cursor.m_fDistanceAlong = 0.f;
+    const auto along = [&](float fStep, float fSide, float fUp) {
+        const Vector3 p = road.MoveOnPath(cursor, fStep);
+        Va2PathProjection here;
+        road.Project(p, here);
+        const Vector3 side = Vector3(0.f, 0.f, 1.f).Cross(here.m_vDirection);
+        track.push_back(p + side * fSide + Vector3(0.f, 0.f, fUp));
+    };
+    int iFrame = 0;
+    for (; cursor.m_fDistanceAlong < 180.f; ++iFrame) // 30 m/s, weaving 3 m either side
+        along(0.5f, 3.f * std::sin(static_cast<float>(iFrame) * 0.07f), 0.5f);
+    for (int i = 0; i < 120; ++i, ++iFrame) // off into a field, 40 m out
+        along(0.2f, 3.f + 0.33f * static_cast<float>(i), 0.5f);
+    for (int i = 0; i < 120; ++i, ++iFrame) // back onto the road
+        along(0.1f, 43.f - 0.35f * static_cast<float>(i), 0.5f);
+    for (int i = 0; i < 150; ++i) // reversing
+        along(-0.15f, 1.f, 0.5f);
+    for (int i = 0; i < 20; ++i) // standing still
+        track.push_back(track.back());
+    for (int i = 0; i < 90; ++i, ++iFrame) // a jump
+        along(0.6f, 0.f, 0.5f + 0.1f * static_cast<float>(std::min(i, 90 - i)));
+    for (; cursor.m_fDistanceAlong < 420.f; ++iFrame) // on through the hairpin
+        along(0.4f, 2.f * std::sin(static_cast<float>(iFrame) * 0.05f), 0.5f);
+    track.push_back({0.f, -5.f, 0.5f}); // put back at the start
+    cursor.m_fDistanceAlong = 0.f;
+    for (int i = 0; i < 40; ++i)
+        along(0.5f, 0.f, 0.5f);
+    // sideways across the hairpin's gap, from one leg to the other and back
+    for (int i = 0; i <= 60; ++i)
+        track.push_back({25.f * std::sin(300.f * 0.021f) - 3.f + 0.33f * static_cast<float>(i), 280.f, 14.f});
+    for (int i = 60; i >= 0; --i)
+        track.push_back({25.f * std::sin(300.f * 0.021f) - 3.f + 0.33f * static_cast<float>(i), 285.f, 14.f});
+    return track;
+}
+
+} // namespace
+
+TEST(Va2MultiPath, TheCarsRecordFollowsTheWholeSearchFrameByFrame)
+{
+    // The car's route record and respawn point each frame, found from where it was last frame,
+    // are those of a search of the whole route from scratch (a second car whose tracker forgets
+    // every frame), bit for bit, and the record is the route's own projection without a tracker;
+    // on a route of one section (as a stage is) and on one of three.
+    // the car's track is laid along one path through all the points
+    QorTest::ActorScope whole("WindingWhole");
+    Va2PathTest::MakePath(*whole, WindingRoad(0, 73, 8.f));
+    const Va2FastPath wholeRoad(*whole);
+    const std::vector<Vector3> track = CarTrack(wholeRoad);
+    ASSERT_GT(track.size(), 1400u);
+
+    for (const bool bSplit : {false, true}) {
+        Route route(bSplit ? "Winding3" : "Winding1", false, true);
+        if (bSplit) {
+            Va2MultiPathSection* a = route.AddSection("A", WindingRoad(0, 25, 8.f));
+            Va2MultiPathSection* b = route.AddSection("B", WindingRoad(24, 25, 8.f));
+            route.AddSection("C", WindingRoad(48, 25, 8.f));
+            route.Link(a, {"B"});
+            route.Link(b, {"C"});
+        } else {
+            route.AddSection("A", WindingRoad(0, 73, 8.f));
+        }
+        ASSERT_EQ(route.Start(), 0);
+        ASSERT_EQ(route->GetSectionCount(), bSplit ? 3 : 1);
+        const char* pWhat = bSplit ? "three sections" : "one section";
+
+        RespawnScene kept;
+        RespawnScene fresh;
+        const auto same = [](const Va2PathProjection& x, const Va2PathProjection& y) {
+            return x.m_vNearestPoint == y.m_vNearestPoint && x.m_vDirection == y.m_vDirection &&
+                   x.m_fDistanceAlong == y.m_fDistanceAlong && x.m_fSquaredDistance == y.m_fSquaredDistance &&
+                   x.m_iSegment == y.m_iSegment && x.m_fT == y.m_fT && x.m_bValid == y.m_bValid &&
+                   x.m_pSection == y.m_pSection;
+        };
+        int iMoved = 0;
+        for (size_t f = 0; f < track.size(); ++f) {
+            // now and then in the air: the respawn point waits for the ground
+            const uint32_t uGround = f % 97 < 9 ? 0u : 0x400000u;
+            kept.pSdk->m_groundContact.uMaterialMask = uGround;
+            fresh.pSdk->m_groundContact.uMaterialMask = uGround;
+            kept.car.Get()->SetPos(track[f]);
+            fresh.car.Get()->SetPos(track[f]);
+            fresh.pVehicle->GetLineTracker().Clear();
+            const Vector3 before = kept.pVehicle->m_vRespawnPosition;
+            route->UpdateRespawnPoint(*kept.pStats);
+            route->UpdateRespawnPoint(*fresh.pStats);
+            // the nearest section's own projection on a fresh record, the earlier section
+            // keeping a tie: the route's answer as its section-by-section loop gives it
+            Va2PathProjection reference;
+            for (int i = 0; i < route->GetSectionCount(); ++i) {
+                Va2PathProjection candidate;
+                route->GetSection(i)->GetPath()->Project(track[f], candidate);
+                if (i == 0 || candidate.m_fSquaredDistance < reference.m_fSquaredDistance) {
+                    reference = candidate;
+                    reference.m_pSection = route->GetSection(i);
+                }
+            }
+            Va2PathProjection plain;
+            route->Project(plain, track[f]);
+            ASSERT_TRUE(same(kept.pStats->m_projection, fresh.pStats->m_projection)) << pWhat << ", frame " << f;
+            ASSERT_TRUE(same(kept.pStats->m_projection, reference)) << pWhat << ", frame " << f;
+            ASSERT_TRUE(same(plain, reference)) << pWhat << ", frame " << f;
+            ASSERT_EQ(kept.pVehicle->m_vRespawnPosition, fresh.pVehicle->m_vRespawnPosition) << pWhat << ", frame " << f;
+            const Math::Quaternion qk = kept.pVehicle->m_qRespawnOrientation;
+            const Math::Quaternion qf = fresh.pVehicle->m_qRespawnOrientation;
+            ASSERT_TRUE(qk.x == qf.x && qk.y == qf.y && qk.z == qf.z && qk.w == qf.w) << pWhat << ", frame " << f;
+            iMoved += kept.pVehicle->m_vRespawnPosition == before ? 0 : 1;
+        }
+        // the drive went through every kind of place
+        EXPECT_GT(iMoved, 1000) << pWhat << ": " << iMoved;
+    }
+}
