@@ -44,7 +44,7 @@ public:
     size_t KeptListCount() const { return m_fixedLeaves.size(); }
 
     // How far a kept list's box reaches past the tree box it was taken for, on every side.
-    static constexpr btScalar kFixedSlack = 4.f; // m
+    static constexpr btScalar kFixedSlack = 8.f; // m
 
 private:
     // The fixed leaves met by a box grown around one moving proxy's tree box.

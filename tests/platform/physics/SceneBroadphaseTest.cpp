@@ -419,7 +419,8 @@ TEST(SceneBroadphase, LeavesMeetingABoxAreTheTreeWalksLeavesInOrder)
         for (const btRigidBody* pSled : scene.sleds) {
             const btBroadphaseProxy* pProxy = pSled->getBroadphaseHandle();
             const btDbvtVolume& own = static_cast<const btDbvtProxy*>(pProxy)->leaf->volume;
-            const btScalar afGrow[] = {0.f, 0.5f, 2.f, 3.9f, 4.5f, -0.2f};
+            constexpr btScalar kReach = SceneBroadphase::kFixedSlack;
+            const btScalar afGrow[] = {0.f, 0.5f, 0.5f * kReach, kReach - 0.1f, kReach + 0.5f, -0.2f};
             for (int k = 0; k < 7; ++k) {
                 btVector3 lo = own.Mins(), hi = own.Maxs();
                 if (k < 6) {
