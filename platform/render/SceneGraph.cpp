@@ -168,6 +168,11 @@ Math::Matrix34 GraphNode::GetWorldMatrix() const
         }
         if (!pNode)
             return m_keptWorld; // nothing on the way up changed since it was found
+        // the next time, the product is kept just below the lowest node that changed between
+        // two questions (the car, with the driver's model under it); the node's own and its
+        // parent's changes (a joint placed between two questions) do not move it
+        if (iUnchanged >= 2)
+            m_iPartialWanted = iUnchanged - 1;
         if (m_iPartialHeight > 0 && iUnchanged > m_iPartialHeight) {
             pNext = pAbovePartial;
             iHeight = m_iPartialHeight + 1;
@@ -176,7 +181,6 @@ Math::Matrix34 GraphNode::GetWorldMatrix() const
     }
     if (!bFromPartial)
         m_iPartialHeight = 0;
-    const uint64_t uKeptBefore = m_uKeptAt; // UINT64_MAX: no node counts as changed
     const uint64_t uNow = s_uChangeClock.load(std::memory_order_relaxed);
 #if QMU_PACKED_MATRIX34
     // the parents' local matrices from the node up, as the scalar product does: each step
@@ -189,9 +193,6 @@ Math::Matrix34 GraphNode::GetWorldMatrix() const
     bool bPlainKnown = false; // whether bPlain holds for the values in world
     bool bPlain = false;
     for (const GraphNode* pNode = pNext; pNode; pNode = pNode->m_pParent, ++iHeight) {
-        const bool bChanged = pNode->m_uChangedAt > uKeptBefore && uKeptBefore != UINT64_MAX;
-        if (bChanged && iHeight > 1)
-            m_iPartialWanted = iHeight - 1;
         if (iHeight > 1 && iHeight - 1 == m_iPartialWanted) {
             Math::StorePacked(world, m_partialWorld);
             m_iPartialHeight = iHeight - 1;
@@ -215,9 +216,6 @@ Math::Matrix34 GraphNode::GetWorldMatrix() const
 #else
     Math::Matrix34 world = bFromPartial ? m_partialWorld : m_localMatrix;
     for (const GraphNode* pNode = pNext; pNode; pNode = pNode->m_pParent, ++iHeight) {
-        const bool bChanged = pNode->m_uChangedAt > uKeptBefore && uKeptBefore != UINT64_MAX;
-        if (bChanged && iHeight > 1)
-            m_iPartialWanted = iHeight - 1;
         if (iHeight > 1 && iHeight - 1 == m_iPartialWanted) {
             m_partialWorld = world;
             m_iPartialHeight = iHeight - 1;

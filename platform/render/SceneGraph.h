@@ -84,8 +84,8 @@ private:
     // On the way to m_keptWorld: the product of the node's local matrix and its parents' up to
     // the one m_iPartialHeight steps above it (0: none kept), true at m_uKeptAt. When only nodes
     // above that one changed since (a car moving under a still skeleton), the multiplying goes
-    // on from it in the same order. It is taken below the highest node found changed, else at
-    // m_iPartialWanted (the node itself changed, its parents did not).
+    // on from it in the same order. It is taken at m_iPartialWanted: just below the lowest node
+    // found changed between two questions, when that is above the node's parent.
     mutable Math::Matrix34 m_partialWorld;
     mutable int32_t m_iPartialHeight = 0;
     mutable int32_t m_iPartialWanted = 0;
