@@ -117,3 +117,81 @@ TEST(Va2PhysicWheelTurn, KeptTurnsGiveTheRotationMadeFromScratchBitForBit)
         }
     }
 }
+
+namespace {
+
+// Bit for bit, except that a not-a-number may come out with either sign (which operand of a
+// sum the compiler puts first decides it, the same source twice).
+bool SameBitsOrBothNaN(const Matrix34& a, const Matrix34& b)
+{
+    const float* pA = &a.xAxis.x;
+    const float* pB = &b.xAxis.x;
+    for (int i = 0; i < 12; ++i)
+        if (std::bit_cast<uint32_t>(pA[i]) != std::bit_cast<uint32_t>(pB[i]) && !(std::isnan(pA[i]) && std::isnan(pB[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The actor's own turn is kept with the axes it was found from, and the brake's placement with
+// the steer it was made for. Over a drive where the actor is turned now and then (to a new
+// turn, to the same axes again, to one with -0 entries, to one with a non-number) and the steer
+// is held, changed and flipped between the zeros, every node must be what the rotation made from
+// scratch gives, bit for bit.
+TEST(Va2PhysicWheelTurn, KeptActorTurnAndBrakePlacementFollowEveryChangeBitForBit)
+{
+    const float afSteer[] = {0.f, 0.f, -0.f, 0.f, 0.21f, 0.21f, 0.2100001f, -0.35f, -0.35f, 0.21f, -0.f, 1.2f, 1.2f};
+    const Quaternion aActorTurns[] = {
+        Quaternion(), Quaternion::FromAngleAxis(0.07f, Vector3(0.3f, 0.2f, 1.f).Normalized()),
+        Quaternion::FromAngleAxis(kPi, Vector3(0.f, 0.f, 1.f)),
+        Quaternion::FromAngleAxis(-0.4f, Vector3(1.f, 0.f, 0.f))};
+    for (int iWheel = 0; iWheel < 4; ++iWheel) {
+        SCOPED_TRACE("wheel " + std::to_string(iWheel));
+        Va2Test::CarRig rig;
+        GameServices::Actor& actor = *rig.m_apWheelActors[iWheel];
+        StrongPtr<Graphics::GraphNode> pNode(new Graphics::GraphNode(StringId("WheelModel")));
+        StrongPtr<Graphics::GraphNode> pWheelNode(new Graphics::GraphNode(StringId("Wheel")));
+        StrongPtr<Graphics::GraphNode> pBrakeNode(new Graphics::GraphNode(StringId("Brake")));
+        pNode->AddChild(pWheelNode.Get());
+        pNode->AddChild(pBrakeNode.Get());
+        actor.SetNode(pNode.Get());
+        Va2PhysicWheel* pWheel = rig.m_apWheels[iWheel];
+        ASSERT_EQ(pWheel->Start(*Game::GameContext::s_pInstance), 0);
+        Turned expected{actor.GetLocalTransform(), pWheelNode->GetLocalMatrix(), pBrakeNode->GetLocalMatrix()};
+        float fRoll = 0.f;
+        for (int iFrame = 0; iFrame < 600 && !HasFatalFailure(); ++iFrame) {
+            fRoll += 0.37f;
+            Matrix34 local = actor.GetLocalTransform();
+            switch (iFrame % 41) {
+            case 5: case 17: // a turn of the list (some steps give the axes the actor has already)
+                local.SetRotation(aActorTurns[(iFrame / 41 + iFrame % 3) % std::size(aActorTurns)]);
+                break;
+            case 23: // a quarter turn written with -0 entries: equal values, other bits
+                local.xAxis = {-0.f, 1.f, -0.f};
+                local.yAxis = {-1.f, -0.f, 0.f};
+                local.zAxis = {0.f, -0.f, 1.f};
+                break;
+            case 29: // one axis a hair off
+                local.yAxis.y = std::nextafter(local.yAxis.y, 2.f);
+                break;
+            case 31: // an axis that is not a number, then back on the next turn
+                local.zAxis.x = std::numeric_limits<float>::quiet_NaN();
+                break;
+            default:
+                break;
+            }
+            actor.SetLocalTransform(local);
+            pWheel->SetPosition(Vector3(0.8f, -1.3f, 0.3f + 0.001f * static_cast<float>(iFrame % 17)));
+            const Vector3 e(std::fmod(fRoll, 2.f * kPi), 0.f, afSteer[(iFrame / 3) % std::size(afSteer)]);
+            expected = TurnFromScratch(actor.GetLocalTransform(), e, pWheel->IsRightSide(), pWheel->IsRearAxle(), true,
+                                       expected);
+            pWheel->SetVisualRotation(e);
+            ASSERT_TRUE(SameBits(actor.GetLocalTransform(), expected.actor)) << "frame " << iFrame;
+            ASSERT_TRUE(SameBitsOrBothNaN(pWheelNode->GetLocalMatrix(), expected.wheel)) << "frame " << iFrame;
+            ASSERT_TRUE(SameBitsOrBothNaN(pBrakeNode->GetLocalMatrix(), expected.brake)) << "frame " << iFrame;
+        }
+        pWheel->Stop(*Game::GameContext::s_pInstance);
+        actor.SetNode(nullptr);
+    }
+}
