@@ -152,51 +152,24 @@ Math::Matrix34 GraphNode::GetWorldMatrix() const
 {
     if (!m_pParent)
         return m_localMatrix;
-    // where the multiplying starts: the node's own local matrix, or the kept partial product
-    // when nothing up to the partial's top changed since it was found
-    const GraphNode* pNext = m_pParent;
-    int32_t iHeight = 1; // of pNext above the node
-    bool bFromPartial = false;
     if (m_uKeptAt != UINT64_MAX) {
         const GraphNode* pNode = this;
-        int32_t iUnchanged = 0; // nodes from this one up found unchanged
-        const GraphNode* pAbovePartial = nullptr;
-        while (pNode && pNode->m_uChangedAt <= m_uKeptAt) {
+        while (pNode && pNode->m_uChangedAt <= m_uKeptAt)
             pNode = pNode->m_pParent;
-            if (++iUnchanged == m_iPartialHeight + 1)
-                pAbovePartial = pNode;
-        }
         if (!pNode)
             return m_keptWorld; // nothing on the way up changed since it was found
-        // the next time, the product is kept just below the lowest node that changed between
-        // two questions (the car, with the driver's model under it); the node's own and its
-        // parent's changes (a joint placed between two questions) do not move it
-        if (iUnchanged >= 2)
-            m_iPartialWanted = iUnchanged - 1;
-        if (m_iPartialHeight > 0 && iUnchanged > m_iPartialHeight) {
-            pNext = pAbovePartial;
-            iHeight = m_iPartialHeight + 1;
-            bFromPartial = true;
-        }
     }
-    if (!bFromPartial)
-        m_iPartialHeight = 0;
     const uint64_t uNow = s_uChangeClock.load(std::memory_order_relaxed);
 #if QMU_PACKED_MATRIX34
     // the parents' local matrices from the node up, as the scalar product does: each step
     // is one parent times what was found below it. A parent that only shifts (a skeleton's
     // joints, the scene's root) adds its translation instead where that is the product to
     // the bit: while every value found so far is finite and none is -0, its turn's ones
-    // and signed zeros give each value back unchanged. Whether that holds is found from the
-    // values themselves, so a walk resumed from the partial product takes the same steps.
-    Math::PackedMatrix34 world = Math::LoadPacked(bFromPartial ? m_partialWorld : m_localMatrix);
+    // and signed zeros give each value back unchanged.
+    Math::PackedMatrix34 world = Math::LoadPacked(m_localMatrix);
     bool bPlainKnown = false; // whether bPlain holds for the values in world
     bool bPlain = false;
-    for (const GraphNode* pNode = pNext; pNode; pNode = pNode->m_pParent, ++iHeight) {
-        if (iHeight > 1 && iHeight - 1 == m_iPartialWanted) {
-            Math::StorePacked(world, m_partialWorld);
-            m_iPartialHeight = iHeight - 1;
-        }
+    for (const GraphNode* pNode = m_pParent; pNode; pNode = pNode->m_pParent) {
         if (pNode->IsShiftOnly()) {
             if (!bPlainKnown) {
                 bPlain = AllFiniteNoNegativeZero(world);
@@ -214,14 +187,9 @@ Math::Matrix34 GraphNode::GetWorldMatrix() const
     }
     Math::StorePacked(world, m_keptWorld);
 #else
-    Math::Matrix34 world = bFromPartial ? m_partialWorld : m_localMatrix;
-    for (const GraphNode* pNode = pNext; pNode; pNode = pNode->m_pParent, ++iHeight) {
-        if (iHeight > 1 && iHeight - 1 == m_iPartialWanted) {
-            m_partialWorld = world;
-            m_iPartialHeight = iHeight - 1;
-        }
+    Math::Matrix34 world = m_localMatrix;
+    for (const GraphNode* pNode = m_pParent; pNode; pNode = pNode->m_pParent)
         world = pNode->m_localMatrix * world;
-    }
     m_keptWorld = world;
 #endif
     m_uKeptAt = uNow;

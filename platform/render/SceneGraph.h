@@ -81,14 +81,6 @@ private:
     uint64_t m_uChangedAt = 0;              // clock reading of the last change of this node
     mutable Math::Matrix34 m_keptWorld;     // the last world matrix found ...
     mutable uint64_t m_uKeptAt = UINT64_MAX; // ... and the clock reading then (UINT64_MAX: none)
-    // On the way to m_keptWorld: the product of the node's local matrix and its parents' up to
-    // the one m_iPartialHeight steps above it (0: none kept), true at m_uKeptAt. When only nodes
-    // above that one changed since (a car moving under a still skeleton), the multiplying goes
-    // on from it in the same order. It is taken at m_iPartialWanted: just below the lowest node
-    // found changed between two questions, when that is above the node's parent.
-    mutable Math::Matrix34 m_partialWorld;
-    mutable int32_t m_iPartialHeight = 0;
-    mutable int32_t m_iPartialWanted = 0;
     mutable uint64_t m_uShapeFoundAt = UINT64_MAX; // m_uChangedAt when m_bShiftOnly was found
     mutable bool m_bShiftOnly = false;
     bool m_bVisible = true;

@@ -3,7 +3,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/engine/GameContext.h"
 
@@ -422,27 +421,10 @@ void Va2PhysicWheel::SetVisualRotation(const Math::Vector3& e)
     // The brake only follows the steering; the right-front and left-rear ones sit a quarter
     // turn round the axle.
     const bool bFlipBrake = IsRightSide() != IsRearAxle();
-    const float fBrake = bFlipBrake ? kPi / 2.f : 0.f;
-    const Math::Quaternion& brake = TurnFor(m_brakeTurn, fBrake, Math::Vector3(1.f, 0.f, 0.f));
-    KeptPlacement& kept = m_kept;
-    static_assert(sizeof(Math::Vector3) == 12 && sizeof(Math::Matrix34) == 48, "the three axes lie in a row");
-    // the turn depends on the axes alone, compared bit for bit (a not-a-number too)
-    if (!kept.bActorKept || std::memcmp(kept.actorAxes, &local.xAxis, sizeof(kept.actorAxes)) != 0) {
-        std::memcpy(kept.actorAxes, &local.xAxis, sizeof(kept.actorAxes));
-        kept.actor = Math::QuaternionRotationMatrix(local);
-        kept.bActorKept = true;
-        kept.bBrakeKept = false;
-    }
-    m_pWheelNode->SetLocalMatrix(Math::Matrix34::FromQuaternion(kept.actor * (steer * AxleTurn(w.x))));
-    const uint32_t uSteerBits = std::bit_cast<uint32_t>(w.z);
-    const uint32_t uBrakeBits = std::bit_cast<uint32_t>(fBrake);
-    if (!kept.bBrakeKept || kept.uSteerBits != uSteerBits || kept.uBrakeBits != uBrakeBits) {
-        kept.brake = Math::Matrix34::FromQuaternion(kept.actor * (steer * brake));
-        kept.uSteerBits = uSteerBits;
-        kept.uBrakeBits = uBrakeBits;
-        kept.bBrakeKept = true;
-    }
-    m_pBrakeNode->SetLocalMatrix(kept.brake);
+    const Math::Quaternion& brake = TurnFor(m_brakeTurn, bFlipBrake ? kPi / 2.f : 0.f, Math::Vector3(1.f, 0.f, 0.f));
+    const Math::Quaternion actor = Math::QuaternionRotationMatrix(local);
+    m_pWheelNode->SetLocalMatrix(Math::Matrix34::FromQuaternion(actor * (steer * AxleTurn(w.x))));
+    m_pBrakeNode->SetLocalMatrix(Math::Matrix34::FromQuaternion(actor * (steer * brake)));
 }
 
 template <typename Visit>

@@ -149,19 +149,6 @@ public:
     };
     KeptTurn m_steerTurn; // about the up axis
     KeptTurn m_brakeTurn; // the brake's turn about the axle
-    // The actor's own turn (from its local axes, bit for bit) and the brake node's placement
-    // made with it: the visual rotation turns the nodes, never the actor's axes, so the turn
-    // is found once; the brake's placement changes only with the steer.
-    struct KeptPlacement {
-        Brenmor::Math::Vector3 actorAxes[3];
-        Brenmor::Math::Quaternion actor;
-        bool bActorKept = false;
-        uint32_t uSteerBits = 0; // the steer and brake angles the brake's placement was made for
-        uint32_t uBrakeBits = 0;
-        bool bBrakeKept = false;
-        Brenmor::Math::Matrix34 brake;
-    };
-    KeptPlacement m_kept;
 
 protected:
     // Runs the same setter on the other wheels of the axle whose value differs.
