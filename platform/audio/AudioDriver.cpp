@@ -30,6 +30,10 @@ constexpr float kDefaultStreamSeconds = 10.f;
 constexpr size_t kCallHistory = 1024; // a power of two: ring places are masked, not divided
 constexpr size_t kStartedHistory = 1024;
 constexpr size_t kInstanceHistory = 256; // commands and cues of one instance
+// The commands a sound's values are recorded as, kept as objects: appended by reference they
+// take the vector's own short check for room, not its out-of-line growth by a temporary.
+constexpr int kMoveCommand = AUDIO_CMD_SET_3D_ATTRIBUTES;
+constexpr int kSetCommand = AUDIO_CMD_SET_PARAMETER;
 // One literal for the operation, however it is reached, so its count is found by address.
 constexpr const char* kControlInstance = "ControlInstance";
 // The text of a recorded call that has none, for entries that name their text rather than hold it.
@@ -161,12 +165,8 @@ AudioDriver::RecordedCall& AudioDriver::NextRecord(const char* pOperation, uint3
     return call;
 }
 
-size_t& AudioDriver::CountFor(const char* pOperation)
+size_t& AudioDriver::FindCount(const char* pOperation)
 {
-    // a frame's calls come in runs of one operation (the car's sounds set parameter after
-    // parameter): the last one counted is tried first
-    if (m_uLastCount < m_aCallCounts.size() && m_aCallCounts[m_uLastCount].pOperation == pOperation)
-        return m_aCallCounts[m_uLastCount].uCount;
     for (size_t i = 0; i < m_aCallCounts.size(); ++i)
         if (m_aCallCounts[i].pOperation == pOperation) {
             m_uLastCount = i;
@@ -557,26 +557,27 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
     const size_t uCommands = (pAttributes ? 1 : 0) + uCount;
     uRecorded += uCommands;
     // A live sound whose commands fit both its history and the record without dropping a
-    // half (nearly every frame): the record's entries are written one after the other and the
-    // commands appended to the kept room, with none of the checks a drop needs.
-    if (pFound && m_uCallCount + uCommands <= kCallHistory &&
+    // half, and whose entries do not run round the ring's end (nearly every frame): the
+    // record's entries are written one after the other and the commands appended to the kept
+    // room, with none of the checks a drop or a turn of the ring needs.
+    const size_t uFirstFree = (m_uFirstCall + m_uCallCount) & (kCallHistory - 1);
+    if (pFound && m_uCallCount + uCommands <= kCallHistory && uFirstFree + uCommands <= kCallHistory &&
         pFound->info.aCommands.size() + uCommands <= kInstanceHistory) {
         if (uCommands == 0)
             return 0;
         Instance& instance = *pFound;
         std::vector<int>& aCommands = instance.info.aCommands;
-        RecordedCall* const pRing = m_aRing.data();
-        size_t uAt = m_uFirstCall + m_uCallCount;
+        RecordedCall* pCall = m_aRing.data() + uFirstFree;
         m_uCallCount += uCommands;
         m_bCallsStale = true;
         if (pAttributes) {
-            RecordedCall& call = pRing[uAt++ & (kCallHistory - 1)];
+            RecordedCall& call = *pCall++;
             call.pOperation = kControlInstance;
             call.uHandle = uHandle;
             call.iCode = AUDIO_CMD_SET_3D_ATTRIBUTES;
             call.fValue = 0.f;
             call.pName = &kNoText; // no store into the entry's own text
-            aCommands.push_back(AUDIO_CMD_SET_3D_ATTRIBUTES);
+            aCommands.push_back(kMoveCommand);
             instance.info.position = pAttributes->position;
             instance.info.bPositioned = true;
         }
@@ -595,12 +596,12 @@ int AudioDriver::ControlInstance(uint32_t* pInstance, int iCommand, const char* 
                 pEntries = instance.numberedParameters.aEntries.data();
                 uEntries = instance.numberedParameters.aEntries.size();
             }
-            RecordedCall& call = pRing[uAt++ & (kCallHistory - 1)];
+            RecordedCall& call = *pCall++;
             call.pOperation = kControlInstance;
             call.uHandle = uHandle;
             call.iCode = AUDIO_CMD_SET_PARAMETER;
             call.fValue = value.fValue;
-            aCommands.push_back(AUDIO_CMD_SET_PARAMETER);
+            aCommands.push_back(kSetCommand);
             if (pEntry) {
                 call.pName = pEntry->pName;
                 pEntry->pEntry->second = value.fValue;

@@ -257,7 +257,16 @@ private:
         size_t uCount;
     };
     // How many calls of that operation were recorded; found by the literal's address first.
-    size_t& CountFor(const char* pOperation);
+    // A frame's calls come in runs of one operation (the car's sounds set parameter after
+    // parameter): the one counted last is tried here, without a call.
+    size_t& CountFor(const char* pOperation)
+    {
+        if (m_uLastCount < m_aCallCounts.size() && m_aCallCounts[m_uLastCount].pOperation == pOperation)
+            return m_aCallCounts[m_uLastCount].uCount;
+        return FindCount(pOperation);
+    }
+    // CountFor past the operation counted last.
+    size_t& FindCount(const char* pOperation);
 
     uint32_t m_uNextHandle = 1;
     std::vector<RecordedCall> m_aRing; // the history's size from the start, reused in a ring
