@@ -474,6 +474,10 @@ void Va2VehicleSnd::SendLoops(const LoopFeed* pFeeds, size_t uFeeds)
         FlushSends();
     size_t uUpdates = pending.uUpdates;
     size_t uValues = pending.uValues;
+    // The emitters' positions this call's updates carry, by emitter (engine, exhaust): the
+    // loops at one emitter share a single waiting copy (the emitters stay as they are while
+    // the loops are sent, and a waiting copy is not written again before the driver has it).
+    const Audio::Audio3DAttributes* apWaiting[2] = {nullptr, nullptr};
     for (const LoopFeed* pFeed = pFeeds; pFeed != pFeeds + uFeeds; ++pFeed) {
         const LoopFeed& feed = *pFeed;
         const Audio::Audio3DAttributes& attributes = feed.bExhaust ? m_emitters.exhaust : m_emitters.engine;
@@ -484,6 +488,7 @@ void Va2VehicleSnd::SendLoops(const LoopFeed* pFeeds, size_t uFeeds)
             const uint32_t* pMade = MakeInstance(feed.eSlot, attributes, feed.bHeld);
             uUpdates = pending.uUpdates;
             uValues = pending.uValues;
+            apWaiting[0] = apWaiting[1] = nullptr; // what waited may have gone to the driver
             if (!pMade)
                 continue;
             uInstance = *pMade;
@@ -495,8 +500,12 @@ void Va2VehicleSnd::SendLoops(const LoopFeed* pFeeds, size_t uFeeds)
         const bool bFresh = sent.uInstance != uInstance;
         if (bFresh || std::memcmp(&sent.attributes, &attributes, sizeof(attributes)) != 0) {
             sent.attributes = attributes;
-            pending.aAttributes[uUpdates] = attributes;
-            pAttributes = &pending.aAttributes[uUpdates];
+            const Audio::Audio3DAttributes*& pWaiting = apWaiting[feed.bExhaust ? 1 : 0];
+            if (!pWaiting) {
+                pending.aAttributes[uUpdates] = attributes;
+                pWaiting = &pending.aAttributes[uUpdates];
+            }
+            pAttributes = pWaiting;
         }
         size_t uCount = 0;
         for (size_t i = 0; i < feed.uCount; ++i) {
