@@ -373,10 +373,6 @@ public:
     Brenmor::Math::Vector3 m_vChassisPositionBeforeStep;
     uint64_t m_uRaysPass = 0;  // the BeforePhysicsStep pass whose rays are cast (0: none)
     uint64_t m_uDrivePass = 0; // the AfterPhysicsStep pass whose drive update is done (0: none)
-    // How long this car's rays and drive update took last time (ns), for handing the longest
-    // out first when the cars run together.
-    uint32_t m_uLastRaysNanos = 0;
-    uint32_t m_uLastDriveNanos = 0;
     float m_fDistanceSinceManage = 0.f;       // m
     float m_fLastUpdateDistance = 0.f;        // m, the distance of the last frame update
 

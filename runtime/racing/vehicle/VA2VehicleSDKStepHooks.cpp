@@ -9,8 +9,6 @@
 //     bookkeeping, which reads its drive's speed after its drive's turn as before);
 //   - what must stay in order (waking the chassis, its mass frame, the scene lock, the
 //     wheels' feedback) runs on this thread, in the cars' order, at the same points.
-#include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "platform/core/ParallelRunner.h"
@@ -61,27 +59,6 @@ const std::vector<char>& RolesOf(GameServices::CallbackType eKind, const Game::F
     }
     roles.uListVersion = pass.uListVersion;
     return roles.aRole;
-}
-
-// Runs work(car) for every car at once on the shared runner. The runner hands the indices out
-// in order, so the cars whose work took longest last time go first and the short ones fill
-// in at the end: the threads finish closer together than in the cars' own order, where two
-// long ones taken last by one thread keep the others waiting. Which thread does which car
-// changes nothing in the result.
-template <class Work>
-void RunLongestFirst(std::vector<VA2VehicleSDK*>& aCars, uint32_t VA2VehicleSDK::*pLastNanos, Work work)
-{
-    std::stable_sort(aCars.begin(), aCars.end(),
-                     [pLastNanos](const VA2VehicleSDK* pA, const VA2VehicleSDK* pB) {
-                         return pA->*pLastNanos > pB->*pLastNanos;
-                     });
-    Core::ParallelRunner::Shared().Run(aCars.size(), [&aCars, pLastNanos, &work](size_t i) {
-        VA2VehicleSDK* pSDK = aCars[i];
-        const auto start = std::chrono::steady_clock::now();
-        work(pSDK);
-        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-        pSDK->*pLastNanos = static_cast<uint32_t>(std::min<int64_t>(nanos.count(), UINT32_MAX));
-    });
 }
 
 // Splits a batch, in its order, into the cars on the first ready car's scene (into aReady, for
@@ -151,7 +128,7 @@ int VA2VehicleSDK::BeforePhysicsStep(Game::GameContext&)
     if (!pScene)
         return 0;
     pScene->LockRead();
-    RunLongestFirst(s_ready, &VA2VehicleSDK::m_uLastRaysNanos, [](VA2VehicleSDK* pSDK) { pSDK->CastSuspensionRays(); });
+    Core::ParallelRunner::Shared().Run(s_ready.size(), [](size_t i) { s_ready[i]->CastSuspensionRays(); });
     pScene->UnlockRead();
     for (VA2VehicleSDK* pSDK : s_ready)
         pSDK->m_vChassisPositionBeforeStep = pSDK->m_pChassis->GetGlobalPosition();
@@ -181,7 +158,7 @@ int VA2VehicleSDK::AfterPhysicsStep(Game::GameContext&)
             });
         if (pScene) {
             pScene->LockWrite();
-            RunLongestFirst(s_ready, &VA2VehicleSDK::m_uLastDriveNanos, [dt](VA2VehicleSDK* pSDK) { pSDK->StepDrive(dt); });
+            Core::ParallelRunner::Shared().Run(s_ready.size(), [dt](size_t i) { s_ready[i]->StepDrive(dt); });
             pScene->UnlockWrite();
         }
     }
