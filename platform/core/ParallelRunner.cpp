@@ -1,6 +1,7 @@
 #include "platform/core/ParallelRunner.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -79,7 +80,7 @@ void ParallelRunner::StartWorkers()
     const uint64_t uSeenRun = m_uTicket.load(std::memory_order_relaxed) >> 32;
     for (unsigned u = 0; u < m_uWanted; ++u) {
         try {
-            m_workers.emplace_back([this, uSeenRun] { WorkerLoop(uSeenRun); });
+            m_workers.emplace_back([this, u, uSeenRun] { WorkerLoop(u + 1, uSeenRun); });
         } catch (const std::system_error& error) {
             // the runs never wait on a worker to make progress: go on with those made
             QMU_LOG(LOG_WARNING, 0, "parallel runner: worker %u of %u could not start (%s)", u + 1, m_uWanted,
@@ -104,9 +105,36 @@ void ParallelRunner::StopWorkers()
     m_workers.clear();
 }
 
-void ParallelRunner::TakeIndices(uint64_t uTicket)
+bool ParallelRunner::Claim(size_t i)
+{
+    const uint64_t uBit = uint64_t{1} << i;
+    return (m_uClaimed.fetch_or(uBit, std::memory_order_acquire) & uBit) == 0;
+}
+
+void ParallelRunner::TakeIndices(uint64_t uTicket, unsigned uThread)
 {
     const uint64_t uRun = uTicket >> 32;
+    const size_t uCount = static_cast<size_t>((uTicket >> 16) & kIndexMask);
+    if (uCount <= kMostClaimed) {
+        // Its own share first, i = thread, thread + threads, ... as in every run of this
+        // size; then whatever is left, lowest first. A claim made after this run ended is
+        // the next run's index: its job was stored before the claims were reset for it.
+        const size_t uThreads = m_uWanted + 1u;
+        auto runIndex = [this](size_t i) {
+            m_fn.load(std::memory_order_relaxed)(m_pJob.load(std::memory_order_relaxed), i);
+            m_uDone.fetch_add(1, std::memory_order_release);
+        };
+        for (size_t i = uThread; i < uCount; i += uThreads)
+            if (Claim(i))
+                runIndex(i);
+        for (uint64_t uFree = ~m_uClaimed.load(std::memory_order_acquire); uFree != 0;
+             uFree = ~m_uClaimed.load(std::memory_order_acquire)) {
+            const size_t i = static_cast<size_t>(std::countr_zero(uFree));
+            if (Claim(i))
+                runIndex(i);
+        }
+        return;
+    }
     for (;;) {
         const uint64_t uCount = (uTicket >> 16) & kIndexMask;
         const uint64_t uIndex = uTicket & kIndexMask;
@@ -138,13 +166,15 @@ void ParallelRunner::RunRaw(size_t uCount, JobFn fn, void* pJob)
     m_fn.store(fn, std::memory_order_relaxed);
     m_pJob.store(pJob, std::memory_order_relaxed);
     m_uDone.store(0, std::memory_order_relaxed);
+    if (uCount <= kMostClaimed)
+        m_uClaimed.store(uCount == kMostClaimed ? 0 : ~uint64_t{0} << uCount, std::memory_order_release);
     const uint64_t uTicket = (((m_uTicket.load(std::memory_order_relaxed) >> 32) + 1) << 32) | (uint64_t{uCount} << 16);
     m_uTicket.store(uTicket, std::memory_order_seq_cst);
     if (m_iSleeping.load(std::memory_order_seq_cst) > 0) {
         std::lock_guard<std::mutex> lock(m_mutex); // a worker going to sleep sees the new run or gets this wake
         m_wake.notify_all();
     }
-    TakeIndices(uTicket);
+    TakeIndices(uTicket, 0);
     // The last indices are being done elsewhere, normally within a few microseconds: watch
     // for them without leaving the core, since giving it up costs a system call whose return
     // can come well after they are done. Only a wait far longer than a run's work means
@@ -163,7 +193,7 @@ void ParallelRunner::RunRaw(size_t uCount, JobFn fn, void* pJob)
     m_bRunning.store(false, std::memory_order_release);
 }
 
-void ParallelRunner::WorkerLoop(uint64_t uSeen)
+void ParallelRunner::WorkerLoop(unsigned uThread, uint64_t uSeen)
 {
     BlockBrokenPipeSignal();
     while (!m_bQuit.load(std::memory_order_acquire)) {
@@ -195,7 +225,7 @@ void ParallelRunner::WorkerLoop(uint64_t uSeen)
                 return;
         }
         uSeen = uTicket >> 32;
-        TakeIndices(uTicket);
+        TakeIndices(uTicket, uThread);
     }
 }
 

@@ -49,9 +49,13 @@ private:
     void RunRaw(size_t uCount, JobFn fn, void* pJob);
     void StartWorkers();
     void StopWorkers();
-    void WorkerLoop(uint64_t uSeenRun);
-    // Runs indices of run uTicket's generation until none is left or that run is over.
-    void TakeIndices(uint64_t uTicket);
+    void WorkerLoop(unsigned uThread, uint64_t uSeenRun);
+    // Runs indices of run uTicket's generation until none is left or that run is over. Thread
+    // uThread (0: the one that started the run, 1.. the workers) takes its own share first.
+    void TakeIndices(uint64_t uTicket, unsigned uThread);
+    // For runs of at most kMostClaimed indices: takes index i if no thread has yet.
+    bool Claim(size_t i);
+    static constexpr size_t kMostClaimed = 64;
 
     unsigned m_uWanted = 0;
     std::vector<std::thread> m_workers;
@@ -61,14 +65,28 @@ private:
     // the index below the count; the run cannot end before that index is done, so the job
     // read after taking it is the run's, and a worker that looked at an earlier run can
     // never take an index of a later one.
-    std::atomic<JobFn> m_fn{nullptr};
-    std::atomic<void*> m_pJob{nullptr};
-    std::atomic<uint64_t> m_uTicket{0};
-    std::atomic<size_t> m_uDone{0};
+    //
+    // Runs of at most kMostClaimed indices hand them out by claims instead (bit i: index i
+    // taken, every bit past the count set), so that each thread can take the same share as in
+    // the last run first: a car's state stays in the caches of the core that stepped it. The
+    // claims are set for a run after its job and before its ticket (release), and a claim
+    // reads them (acquire): a worker still busy with an earlier run that claims an index of
+    // the next one does that run's job, as any other thread would.
+    //
+    // Each group below has a cache line of its own: idle workers read the ticket over and
+    // over, and any other write of a run to their line would take it from them all.
+    // The ticket and the quit flag: watched by idle workers.
+    alignas(64) std::atomic<uint64_t> m_uTicket{0};
     std::atomic<bool> m_bQuit{false};
+    // The job: written by the starting thread before the run, read with each index taken.
+    alignas(64) std::atomic<JobFn> m_fn{nullptr};
+    std::atomic<void*> m_pJob{nullptr};
     std::atomic<bool> m_bRunning{false};
+    // The claims, then the indices done.
+    alignas(64) std::atomic<uint64_t> m_uClaimed{~uint64_t{0}};
+    alignas(64) std::atomic<size_t> m_uDone{0};
     // Sleeping workers wait here; a run wakes them only when some are asleep.
-    std::mutex m_mutex;
+    alignas(64) std::mutex m_mutex;
     std::condition_variable m_wake;
     std::atomic<int> m_iSleeping{0};
 };

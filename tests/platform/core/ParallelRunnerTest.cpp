@@ -37,7 +37,9 @@ TEST(ParallelRunner, EveryIndexRunsOnceAndTheResultsDoNotDependOnTheWorkers)
         unsigned uWorkers;
         size_t uCount;
     };
-    const Case cases[] = {{0, 8}, {1, 0}, {1, 1}, {1, 2}, {1, 8}, {3, 3}, {3, 8}, {3, 50}, {7, 8}, {7, 200}};
+    // (runs of up to 64 indices hand them out by claims, longer ones by the ticket)
+    const Case cases[] = {{0, 8},  {1, 0},  {1, 1},  {1, 2},  {1, 8},   {3, 3},
+                          {3, 8},  {3, 50}, {3, 63}, {3, 64}, {3, 65},  {7, 8}, {7, 64}, {7, 200}};
     for (const Case& c : cases) {
         ParallelRunner runner;
         runner.SetWorkerCount(c.uWorkers);
@@ -58,11 +60,12 @@ TEST(ParallelRunner, RunsFollowingEachOtherNeitherLoseNorRepeatAnIndex)
 {
     ParallelRunner runner;
     runner.SetWorkerCount(3);
-    std::vector<std::atomic<int>> aCalls(16);
-    // short runs of changing length: a worker late from one run must not take an index of
-    // the next, nor count it done
+    std::vector<std::atomic<int>> aCalls(70);
+    // short runs of changing length, now and then one about the size where the claims give
+    // way to the ticket: a worker late from one run must not do an index of the next twice,
+    // nor count it done
     for (int iRun = 0; iRun < 20000; ++iRun) {
-        const size_t uCount = 2 + static_cast<size_t>(iRun % 15);
+        const size_t uCount = iRun % 7 == 6 ? 60 + static_cast<size_t>(iRun % 9) : 2 + static_cast<size_t>(iRun % 15);
         for (size_t i = 0; i < uCount; ++i)
             aCalls[i].store(0, std::memory_order_relaxed);
         runner.Run(uCount, [&](size_t i) { aCalls[i].fetch_add(1, std::memory_order_relaxed); });
