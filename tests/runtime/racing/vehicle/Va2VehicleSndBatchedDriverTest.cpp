@@ -19,8 +19,12 @@
 #include "components/ComponentTestFixture.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/math/Random.h"
+#include "support/DrivenCarSound.h"
 
 namespace {
+
+using TestSupport::DrivenSnd;
+using TestSupport::EmitterAt;
 
 using namespace Brenmor::Audio;
 
@@ -146,20 +150,6 @@ private:
     return ::testing::AssertionSuccess();
 }
 
-class DrivenSnd : public Va2VehicleSnd {
-public:
-    using Va2VehicleSnd::Va2VehicleSnd;
-    int32_t GetSurfaceEvent(uint32_t) const override { return m_iSurface; }
-    void Frame(const Va2VehicleSoundInputs& in, double dClock, bool bOnGround)
-    {
-        m_dClock = dClock;
-        ComputeSoundValues(in, kDt);
-        UpdateEngineEvents();
-        UpdateSurfaceEvents(bOnGround);
-    }
-    int32_t m_iSurface = SLOT_TIRES_GRAVEL;
-};
-
 // One car's drive at a frame: revs rising and falling, shifts through neutral, spins, lifts,
 // handbrake turns, end-stop knocks, and a stop where nothing changes.
 Va2VehicleSoundInputs DriveAt(int iCar, int iFrame)
@@ -193,15 +183,6 @@ Va2VehicleSoundInputs DriveAt(int iCar, int iFrame)
     return in;
 }
 
-Audio3DAttributes EmitterAt(const Brenmor::Math::Vector3& position, const Brenmor::Math::Vector3& velocity)
-{
-    Audio3DAttributes attributes;
-    attributes.position = position;
-    attributes.velocity = velocity;
-    attributes.forward = {0.f, -1.f, 0.f};
-    return attributes;
-}
-
 } // namespace
 
 TEST(Va2VehicleSndBatchedDriver, EightCarsFedInBatchesLeaveTheDriverAsSingleCommandsWould)
@@ -218,10 +199,7 @@ TEST(Va2VehicleSndBatchedDriver, EightCarsFedInBatchesLeaveTheDriverAsSingleComm
         std::vector<DrivenSnd*> cars;
         for (int iCar = 0; iCar < kCars; ++iCar) {
             actors.push_back(std::make_unique<QorTest::ActorScope>(("BatchedCar" + std::to_string(iCar)).c_str()));
-            DrivenSnd* pSnd = QorTest::AddComponent<DrivenSnd>(**actors.back());
-            for (int i = 0; i < Va2VehicleSnd::kEventCount; ++i)
-                pSnd->m_auEventDescriptions[i] = driver.GetEvent(("FX/Test/Slot" + std::to_string(i)).c_str());
-            cars.push_back(pSnd);
+            cars.push_back(TestSupport::AddDrivenSnd(**actors.back(), driver));
         }
         for (int iFrame = 0; iFrame < kFrames; ++iFrame) {
             for (int iCar = 0; iCar < kCars; ++iCar) {

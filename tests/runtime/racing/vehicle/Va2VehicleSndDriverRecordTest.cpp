@@ -18,29 +18,18 @@
 #include "components/ComponentTestFixture.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/math/Random.h"
+#include "support/DrivenCarSound.h"
 
 namespace {
+
+using TestSupport::DrivenSnd;
+using TestSupport::EmitterAt;
 
 using Brenmor::Audio::AudioDriver;
 
 constexpr float kDt = 1.f / 60.f;
 constexpr int kFrames = 1200;
 constexpr int kCars = 3;
-
-// The feed with its ground and clock in the test's hands.
-class DrivenSnd : public Va2VehicleSnd {
-public:
-    using Va2VehicleSnd::Va2VehicleSnd;
-    int32_t GetSurfaceEvent(uint32_t) const override { return m_iSurface; }
-    void Frame(const Va2VehicleSoundInputs& in, double dClock, bool bOnGround)
-    {
-        m_dClock = dClock;
-        ComputeSoundValues(in, kDt);
-        UpdateEngineEvents();
-        UpdateSurfaceEvents(bOnGround);
-    }
-    int32_t m_iSurface = SLOT_TIRES_GRAVEL;
-};
 
 // FNV-1a over everything the driver lets a reader see.
 class Digest {
@@ -143,15 +132,6 @@ Va2VehicleSoundInputs DriveAt(int iCar, int iFrame)
     return in;
 }
 
-Brenmor::Audio::Audio3DAttributes EmitterAt(const Brenmor::Math::Vector3& position, const Brenmor::Math::Vector3& velocity)
-{
-    Brenmor::Audio::Audio3DAttributes attributes;
-    attributes.position = position;
-    attributes.velocity = velocity;
-    attributes.forward = {0.f, -1.f, 0.f};
-    return attributes;
-}
-
 } // namespace
 
 TEST(Va2VehicleSndDriverRecord, ADriveOfThreeCarsLeavesTheDriverAsBefore)
@@ -165,10 +145,7 @@ TEST(Va2VehicleSndDriverRecord, ADriveOfThreeCarsLeavesTheDriverAsBefore)
     std::vector<DrivenSnd*> cars;
     for (int iCar = 0; iCar < kCars; ++iCar) {
         actors.push_back(std::make_unique<QorTest::ActorScope>(("RecordCar" + std::to_string(iCar)).c_str()));
-        DrivenSnd* pSnd = QorTest::AddComponent<DrivenSnd>(**actors.back());
-        for (int i = 0; i < Va2VehicleSnd::kEventCount; ++i)
-            pSnd->m_auEventDescriptions[i] = driver.GetEvent(("FX/Test/Slot" + std::to_string(i)).c_str());
-        cars.push_back(pSnd);
+        cars.push_back(TestSupport::AddDrivenSnd(**actors.back(), driver));
     }
 
     Digest digest;
@@ -224,10 +201,7 @@ TEST(Va2VehicleSndDriverRecord, LoopsMissingLostAndRemadeLeaveTheDriverAsBefore)
     std::vector<DrivenSnd*> cars;
     for (int iCar = 0; iCar < 2; ++iCar) {
         actors.push_back(std::make_unique<QorTest::ActorScope>(("LoopCar" + std::to_string(iCar)).c_str()));
-        DrivenSnd* pSnd = QorTest::AddComponent<DrivenSnd>(**actors.back());
-        for (int i = 0; i < Va2VehicleSnd::kEventCount; ++i)
-            pSnd->m_auEventDescriptions[i] = driver.GetEvent(("FX/Test/Slot" + std::to_string(i)).c_str());
-        cars.push_back(pSnd);
+        cars.push_back(TestSupport::AddDrivenSnd(**actors.back(), driver));
     }
     // the first car's bank has no turbo, gearbox nor exhaust up-shift
     for (int iSlot : {Va2VehicleSnd::SLOT_TURBO, Va2VehicleSnd::SLOT_GEARBOX, Va2VehicleSnd::SLOT_GEAR_UP_EXHAUST})
