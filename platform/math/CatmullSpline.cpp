@@ -560,6 +560,59 @@ SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int i
 SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int iHintSegment,
                                                   SplineNeighbourhood& neighbourhood) const
 {
+    return FindNear(position, iHintSegment, neighbourhood, nullptr);
+}
+
+SplineProjection CatmullSpline::ProjectOnSpline(const Vector3& position) const
+{
+    RefinedPlace place;
+    const int iSegments = static_cast<int>(m_segmentStart.size());
+    const SplinePosition where = iSegments == 0 || m_boxLevels.empty()
+                                     ? SplinePosition()
+                                     : Refine(position, NearestSpanFromTop(position), &place);
+    return Complete(position, where, place);
+}
+
+SplineProjection CatmullSpline::ProjectOnSpline(const Vector3& position, int iHintSegment,
+                                                SplineNeighbourhood& neighbourhood) const
+{
+    RefinedPlace place;
+    const SplinePosition where = FindNear(position, iHintSegment, neighbourhood, &place);
+    return Complete(position, where, place);
+}
+
+SplineProjection CatmullSpline::Complete(const Vector3& position, const SplinePosition& where,
+                                         const RefinedPlace& place) const
+{
+    // As GetPosDirAtProjectedDistance(where.iSegment, where.fT): the refinement's point and
+    // slope stand in for the curve's own only when they were taken at that same place.
+    SplineProjection out;
+    out.where = where;
+    int iSegment = where.iSegment;
+    float t = where.fT;
+    ClampToCurve(iSegment, t);
+    const bool bSamePlace = iSegment == where.iSegment && t == where.fT;
+    if (bSamePlace && place.bPoint) {
+        out.point = place.point;
+        out.fDistanceSquare = place.fDistanceSquare;
+    } else {
+        out.point = GetPointOnSegment(iSegment, t);
+        out.fDistanceSquare = Math::VectorDistanceSquare(position, out.point);
+    }
+    out.direction = Vector3();
+    if (bSamePlace && place.bSlope) {
+        // (GetTangentOnSegment normalises the same slope; repeated points leave it to its fallback)
+        out.direction = place.slope.Normalized();
+        if (out.direction.LengthSquared() != 0.f)
+            return out;
+    }
+    out.direction = GetTangentOnSegment(iSegment, t);
+    return out;
+}
+
+SplinePosition CatmullSpline::FindNear(const Vector3& position, int iHintSegment, SplineNeighbourhood& neighbourhood,
+                                       RefinedPlace* pPlace) const
+{
     const int iSegments = static_cast<int>(m_segmentStart.size());
     if (iSegments == 0 || m_boxLevels.empty())
         return SplinePosition();
@@ -600,7 +653,7 @@ SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int i
             const float fFound = std::sqrt(hit.fBest);
             if (hit.iBestSpan >= 0 &&
                 fFound * 1.0001f + fSlack < (neighbourhood.fReach - fMoved - fSlack) * 0.9999f)
-                return Refine(position, hit);
+                return Refine(position, hit, pPlace);
         }
     }
     const SpanHit hit = NearestSpanFromHint(position, iHintSegment);
@@ -614,7 +667,7 @@ SplinePosition CatmullSpline::GetPositionOnSpline(const Vector3& position, int i
                 break;
         }
     }
-    return Refine(position, hit);
+    return Refine(position, hit, pPlace);
 }
 
 void CatmullSpline::CollectBoxes(int iLevel, int iBox, const Vector3& centre, float fReach2,
@@ -669,7 +722,7 @@ void CatmullSpline::SearchRest(const Vector3& position, int iSkipFirst, int iSki
         SearchBox(iTop, b, iSkipFirst, iSkipCount, position, hit.fBest, hit.iBestSpan, hit.fBestU);
 }
 
-SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit) const
+SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit, RefinedPlace* pPlace) const
 {
     SplinePosition result;
     const int iSegments = static_cast<int>(m_segmentStart.size());
@@ -705,9 +758,13 @@ SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit
     float t = fBestT;
     __m128 point = pointAt(t);
     float fBestCurve = dot(_mm_sub_ps(at, point), _mm_sub_ps(at, point));
+    __m128 slope = _mm_setzero_ps(); // the slope at t, once a step has worked it out
+    bool bSlope = false;
     for (int i = 0; i < 4; ++i) {
         const __m128 diff = _mm_sub_ps(point, at);
         const __m128 d1 = times(_mm_add_ps(_mm_add_ps(chord, times(bend, 2.f * t)), times(turn, 3.f * t * t)), 0.5f);
+        slope = d1;
+        bSlope = true;
         const __m128 d2 = times(_mm_add_ps(times(bend, 2.f), times(turn, 6.f * t)), 0.5f);
         const float fGrad = dot(d1, diff);
         const float fHess = dot(d2, diff) + dot(d1, d1);
@@ -721,14 +778,26 @@ SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit
         fBestCurve = fDist2;
         t = tNext;
         point = next;
+        bSlope = false;
     }
+    const auto vector = [](__m128 v) {
+        alignas(16) float af[4];
+        _mm_store_ps(af, v);
+        return Vector3(af[0], af[1], af[2]);
+    };
+    const int iPointSegment = iBestSegment;
+    const float fPointT = t;
 #else
     float t = fBestT;
     Vector3 point = curve.Point(t);
     float fBestCurve = Math::VectorDistanceSquare(position, point);
+    Vector3 slope; // the slope at t, once a step has worked it out
+    bool bSlope = false;
     for (int i = 0; i < 4; ++i) {
         const Vector3 diff = point - position;
         const Vector3 d1 = curve.Derivative(t);
+        slope = d1;
+        bSlope = true;
         const float fGrad = d1.Dot(diff);
         const float fHess = curve.SecondDerivative(t).Dot(diff) + d1.Dot(d1);
         if (fHess <= 1e-12f)
@@ -741,7 +810,11 @@ SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit
         fBestCurve = fDist2;
         t = tNext;
         point = next;
+        bSlope = false;
     }
+    const auto vector = [](const Vector3& v) { return v; };
+    const int iPointSegment = iBestSegment;
+    const float fPointT = t;
 #endif
     // The end of a segment is the start of the next; on a loop the end of the last one is
     // the start of the curve, reported as distance 0 rather than the full length.
@@ -752,6 +825,16 @@ SplinePosition CatmullSpline::Refine(const Vector3& position, const SpanHit& hit
     result.iSegment = iBestSegment;
     result.fT = t;
     result.fDistance = PositionToDistance(iBestSegment, t);
+    // (the end of a segment handed over as the start of the next is another evaluation: not kept)
+    if (pPlace && iBestSegment == iPointSegment && t == fPointT) {
+        pPlace->point = vector(point);
+        pPlace->fDistanceSquare = fBestCurve;
+        pPlace->bPoint = true;
+        if (bSlope) {
+            pPlace->slope = vector(slope);
+            pPlace->bSlope = true;
+        }
+    }
     return result;
 }
 

@@ -31,6 +31,16 @@ struct SplinePosition {
     float fDistance = 0.f;
 };
 
+// A projection with the curve's point and unit direction at the place found, bit for bit what
+// GetPosDirAtProjectedDistance gives there, and the squared distance from the projected position
+// to that point.
+struct SplineProjection {
+    SplinePosition where;
+    Math::Vector3 point;
+    Math::Vector3 direction;
+    float fDistanceSquare = 0.f;
+};
+
 // The segments around the place where one mover was last searched from the top of the box
 // tree, kept for its next searches: every segment left out of the list is farther than fReach
 // from that place, so while the mover stays well inside that reach, the segments listed are
@@ -84,6 +94,13 @@ public:
     // search from the hint runs and the neighbourhood is made anew around the position.
     SplinePosition GetPositionOnSpline(const Math::Vector3& position, int iHintSegment,
                                        SplineNeighbourhood& neighbourhood) const;
+    // GetPositionOnSpline(position) and GetPositionOnSpline(position, iHintSegment, neighbourhood)
+    // with the point and direction there: the search's last Newton step has just worked out the
+    // point (and often the slope) at the place it returns, which are taken as they are rather
+    // than worked out again.
+    SplineProjection ProjectOnSpline(const Math::Vector3& position) const;
+    SplineProjection ProjectOnSpline(const Math::Vector3& position, int iHintSegment,
+                                     SplineNeighbourhood& neighbourhood) const;
     // Changes whenever the curve may have changed (points added, cleared, rebuilt), so a
     // remembered projection can tell it is still about this curve.
     uint32_t GetBuildId() const { return m_uBuildId; }
@@ -209,8 +226,24 @@ private:
     // The nearest spans of every segment not yet searched (iSkipCount segments from iSkipFirst
     // on, wrapping on a loop), through the box tree.
     void SearchRest(const Math::Vector3& position, int iSkipFirst, int iSkipCount, SpanHit& hit) const;
-    // The point of the curve refined from the best span (a few Newton steps on its segment).
-    SplinePosition Refine(const Math::Vector3& position, const SpanHit& hit) const;
+    // What the refinement last worked out at the place it returns: its point (with the squared
+    // distance to it) and its slope, each flagged when it was taken at that very place.
+    struct RefinedPlace {
+        Math::Vector3 point;
+        Math::Vector3 slope;
+        float fDistanceSquare = 0.f;
+        bool bPoint = false;
+        bool bSlope = false;
+    };
+    // The point of the curve refined from the best span (a few Newton steps on its segment);
+    // pPlace, when given, gets what the steps worked out at the place returned.
+    SplinePosition Refine(const Math::Vector3& position, const SpanHit& hit, RefinedPlace* pPlace = nullptr) const;
+    // GetPositionOnSpline(position, iHintSegment, neighbourhood), pPlace handed to the refinement.
+    SplinePosition FindNear(const Math::Vector3& position, int iHintSegment, SplineNeighbourhood& neighbourhood,
+                            RefinedPlace* pPlace) const;
+    // The projection's point and direction at where, from the refinement's own where it has them.
+    SplineProjection Complete(const Math::Vector3& position, const SplinePosition& where,
+                              const RefinedPlace& place) const;
     // Lists the segments whose boxes are within fReach of the centre; false when they are more
     // than the list holds.
     bool ListNeighbours(const Math::Vector3& centre, float fReach, SplineNeighbourhood& neighbourhood) const;

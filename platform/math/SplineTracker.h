@@ -15,6 +15,9 @@ class SplineTracker {
 public:
     // As spline.GetPositionOnSpline(position).
     SplinePosition Project(const CatmullSpline& spline, const Math::Vector3& position);
+    // The same with the curve's point and direction there (as spline.ProjectOnSpline gives
+    // them): a car's line searches read both every frame.
+    SplineProjection ProjectWithPoint(const CatmullSpline& spline, const Math::Vector3& position);
     // Forgets every curve (a new level brings new ones).
     void Clear() { m_entries = {}; }
 
@@ -26,8 +29,15 @@ private:
         uint32_t uBuildId = 0;
         Math::Vector3 position;
         SplinePosition result;
+        // the point and direction at result, once a reader asked for them at this position
+        bool bPoint = false;
+        Math::Vector3 point;
+        Math::Vector3 direction;
+        float fDistanceSquare = 0.f;
         SplineNeighbourhood neighbourhood; // the segments around where the car was searched
     };
+    // The curve's entry with the position searched on it; bWithPoint: the point and direction too.
+    Entry& Search(const CatmullSpline& spline, const Math::Vector3& position, bool bWithPoint);
     std::array<Entry, kCurves> m_entries{};
     int m_iNextSlot = 0; // the slot a new curve takes, round the table
 };

@@ -41,7 +41,7 @@ void Va2FastPath::Project(const Vector3& position, Va2PathProjection& out) const
         Fill(position, GameServices::SplinePosition(), out);
         return;
     }
-    Fill(position, m_pSpline->GetPositionOnSpline(position), out);
+    Fill(m_pSpline->ProjectOnSpline(position), out);
 }
 
 void Va2FastPath::Project(const Vector3& position, Va2PathProjection& out, GameServices::SplineTracker& tracker) const
@@ -50,7 +50,18 @@ void Va2FastPath::Project(const Vector3& position, Va2PathProjection& out, GameS
         Fill(position, GameServices::SplinePosition(), out);
         return;
     }
-    Fill(position, tracker.Project(*m_pSpline, position), out);
+    Fill(tracker.ProjectWithPoint(*m_pSpline, position), out);
+}
+
+void Va2FastPath::Fill(const GameServices::SplineProjection& found, Va2PathProjection& out)
+{
+    out.m_iSegment = found.where.iSegment;
+    out.m_fT = found.where.fT;
+    out.m_fDistanceAlong = found.where.fDistance;
+    out.m_vNearestPoint = found.point;
+    out.m_vDirection = found.direction;
+    out.m_fSquaredDistance = found.fDistanceSquare;
+    out.m_bValid = true;
 }
 
 void Va2FastPath::Fill(const Vector3& position, const GameServices::SplinePosition& where, Va2PathProjection& out) const

@@ -58,6 +58,8 @@ protected:
     // Fills out from the curve's point where; invalid (its section kept) without a curve.
     void Fill(const Brenmor::Math::Vector3& position, const Brenmor::GameServices::SplinePosition& where,
               Va2PathProjection& out) const;
+    // Fills out from a projection that comes with the curve's point and direction.
+    static void Fill(const Brenmor::GameServices::SplineProjection& found, Va2PathProjection& out);
 
     std::unique_ptr<Brenmor::GameServices::CatmullSpline> m_pSpline; // null when the actor had no children
     bool m_bClosed = false; // includes the closing segment in the polygon distance

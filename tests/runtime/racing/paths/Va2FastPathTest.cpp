@@ -475,3 +475,113 @@ TEST(Va2FastPath, ProjectionPointAndDirectionAreTheCurvesOwn)
         EXPECT_EQ(iCases, 401 + 42);
     }
 }
+
+namespace {
+
+// The projection as it was made before the search handed its last point over: the place
+// alone, then the curve's point and direction worked out again there.
+Va2PathProjection ProjectedTheOldWay(const GameServices::CatmullSpline& spline, const Vector3& position,
+                                     const GameServices::SplinePosition& where)
+{
+    Va2PathProjection out;
+    out.m_iSegment = where.iSegment;
+    out.m_fT = where.fT;
+    out.m_fDistanceAlong = where.fDistance;
+    spline.GetPosDirAtProjectedDistance(where.iSegment, where.fT, out.m_vNearestPoint, out.m_vDirection);
+    out.m_fSquaredDistance = Math::VectorDistanceSquare(position, out.m_vNearestPoint);
+    out.m_bValid = true;
+    return out;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
+
+::testing::AssertionResult SameProjection(const Va2PathProjection& actual, const Va2PathProjection& expected)
+{
+    if (actual.m_iSegment == expected.m_iSegment && SameBits(actual.m_fT, expected.m_fT) &&
+        SameBits(actual.m_fDistanceAlong, expected.m_fDistanceAlong) &&
+        SameBits(actual.m_vNearestPoint, expected.m_vNearestPoint) &&
+        SameBits(actual.m_vDirection, expected.m_vDirection) &&
+        SameBits(actual.m_fSquaredDistance, expected.m_fSquaredDistance) && actual.m_bValid == expected.m_bValid)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "segment " << actual.m_iSegment << " / " << expected.m_iSegment << ", t " << actual.m_fT << " / "
+           << expected.m_fT << ", point " << actual.m_vNearestPoint.x << " " << actual.m_vNearestPoint.y << " / "
+           << expected.m_vNearestPoint.x << " " << expected.m_vNearestPoint.y << ", direction "
+           << actual.m_vDirection.x << " " << actual.m_vDirection.y << " / " << expected.m_vDirection.x << " "
+           << expected.m_vDirection.y << ", squared distance " << actual.m_fSquaredDistance << " / "
+           << expected.m_fSquaredDistance;
+}
+
+} // namespace
+
+// The projection's place, point, direction and squared distance are bit for bit what the old
+// way gives (the place searched, then the point and direction worked out again there), over
+// random curves, open and closed, with repeated points and straight runs, and random cars near
+// them, on them at their control points, far off and nowhere (NaN); through a tracker (fresh,
+// after a reader of the place alone, and again at the same place) and without.
+TEST(Va2FastPath, ProjectionWithTheSearchsLastPointIsTheOldOneBitForBit)
+{
+    uint32_t uState = 12345u;
+    const auto random = [&uState](float fLow, float fHigh) {
+        uState = uState * 1664525u + 1013904223u;
+        return fLow + (fHigh - fLow) * static_cast<float>(uState >> 8) / 16777216.f;
+    };
+    int iCases = 0;
+    int iAtEnds = 0; // places handed over as the start of the next segment
+    for (int iCurve = 0; iCurve < 60; ++iCurve) {
+        const bool bLoop = iCurve % 2 == 1;
+        const int iPoints = 2 + static_cast<int>(random(0.f, 14.f));
+        std::vector<ControlPoint> points;
+        Vector3 at{random(-500.f, 500.f), random(-500.f, 500.f), random(-20.f, 20.f)};
+        for (int i = 0; i < iPoints; ++i) {
+            points.push_back({at, std::nullopt});
+            const int iKind = static_cast<int>(random(0.f, 8.f));
+            if (iKind == 0)
+                continue; // the same point again
+            if (iKind == 1)
+                at += Vector3(0.f, 20.f, 0.f); // a straight run
+            else
+                at += Vector3(random(-60.f, 60.f), random(-60.f, 60.f), random(-5.f, 5.f));
+        }
+        const std::string sName = "RandomLine" + std::to_string(iCurve);
+        QorTest::ActorScope actor(sName.c_str());
+        Va2PathTest::MakePath(*actor, points, bLoop);
+        const Va2FastPath path(*actor);
+        const GameServices::CatmullSpline* pSpline = path.GetSpline();
+        ASSERT_NE(pSpline, nullptr);
+        GameServices::SplineTracker tracker, oldTracker, placeFirstTracker;
+        std::vector<Vector3> cars;
+        for (int i = 0; i < 150; ++i) {
+            const float fAlong = random(-0.1f, 1.1f) * pSpline->GetLength();
+            Vector3 onLine, direction;
+            pSpline->GetPosDirAtDistance(fAlong, onLine, direction);
+            cars.push_back(onLine + Vector3(random(-15.f, 15.f), random(-15.f, 15.f), random(-3.f, 3.f)));
+        }
+        for (const ControlPoint& point : points)
+            cars.push_back(point.position);
+        cars.push_back(Vector3(random(-1e4f, 1e4f), random(-1e4f, 1e4f), 300.f));
+        cars.push_back(Vector3(std::numeric_limits<float>::quiet_NaN(), 0.f, 0.f));
+        for (const Vector3& car : cars) {
+            const std::string sWhat = "curve " + std::to_string(iCurve) + " car " + std::to_string(iCases);
+            const GameServices::SplinePosition whole = pSpline->GetPositionOnSpline(car);
+            const Va2PathProjection expected = ProjectedTheOldWay(*pSpline, car, whole);
+            Va2PathProjection plain, tracked, again, placeFirst;
+            path.Project(car, plain);
+            EXPECT_TRUE(SameProjection(plain, expected)) << sWhat;
+            path.Project(car, tracked, tracker);
+            EXPECT_TRUE(SameProjection(tracked, ProjectedTheOldWay(*pSpline, car, oldTracker.Project(*pSpline, car))))
+                << sWhat << " (tracked)";
+            path.Project(car, again, tracker);
+            EXPECT_TRUE(SameProjection(again, tracked)) << sWhat << " (tracked, same place again)";
+            const GameServices::SplinePosition placeAlone = placeFirstTracker.Project(*pSpline, car);
+            path.Project(car, placeFirst, placeFirstTracker);
+            EXPECT_TRUE(SameProjection(placeFirst, ProjectedTheOldWay(*pSpline, car, placeAlone)))
+                << sWhat << " (tracked after a reader of the place alone)";
+            if (whole.fT == 0.f && car == car)
+                ++iAtEnds;
+            ++iCases;
+        }
+    }
+    EXPECT_GT(iAtEnds, 20);
+    EXPECT_GT(iCases, 9000);
+}
