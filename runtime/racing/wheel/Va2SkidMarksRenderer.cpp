@@ -206,7 +206,7 @@ uint32_t Va2SkidMarksRenderer::CountLaid(const Pool& pool)
     return uLaid;
 }
 
-void Va2SkidMarksRenderer::LayPool(size_t p)
+uint32_t Va2SkidMarksRenderer::LayPool(size_t p)
 {
     const Pool& pool = m_Pools[p];
     PoolPlan& plan = m_aPlans[p];
@@ -247,6 +247,7 @@ void Va2SkidMarksRenderer::LayPool(size_t p)
     }
     plan.uWritten = uWritten;
     plan.uRecoloured = uRecoloured;
+    return n;
 }
 
 void Va2SkidMarksRenderer::RebuildVertices()
@@ -258,25 +259,41 @@ void Va2SkidMarksRenderer::RebuildVertices()
     uint32_t n = 0, uWritten = 0, uRecoloured = 0;
     ++m_uRebuilds;
     if (m_bHasGeometry) {
-        // Each pool's place first: the pools come in order, each after the quads of those
-        // before it, until the buffer's last whole quad. A quad goes in only while six more
-        // vertices fit, so the buffer ends at the last multiple of six within it.
-        const uint32_t uEnd = m_uMaxVertices / 6 * 6;
         m_aPlans.resize(m_Pools.size());
-        uint32_t uQuads = 0;
-        for (size_t p = 0; p < m_Pools.size(); ++p) {
-            PoolPlan& plan = m_aPlans[p];
-            // (records are all made before any is laid: a new one may move the others)
-            plan.uRecord = static_cast<uint32_t>(&RecordFor(m_Pools[p], p) - m_aRecords.data());
-            plan.uFirst = n;
-            const uint32_t uLaid = CountLaid(m_Pools[p]);
-            uQuads += uLaid;
-            n = static_cast<uint32_t>(std::min<uint64_t>(uEnd, uint64_t{n} + 6u * uLaid));
+        // At most the quads of the pools' active sets are laid (a quad of a set may have gone
+        // out since): when even those are few, the pools are laid here one after the other,
+        // each where the last one ended.
+        uint32_t uMostQuads = 0;
+        for (const Pool& pool : m_Pools) {
+            const int iWords = (std::max(pool.iCount, 0) + 63) / 64;
+            if (!pool.pActiveBits) {
+                uMostQuads += static_cast<uint32_t>(std::max(pool.iCount, 0));
+                continue;
+            }
+            for (int w = 0; w < iWords; ++w)
+                uMostQuads += static_cast<uint32_t>(std::popcount(pool.pActiveBits[w]));
         }
-        if (uQuads < kQuadsForARun || m_Pools.size() < 2) {
-            for (size_t p = 0; p < m_Pools.size(); ++p)
-                LayPool(p);
+        if (uMostQuads < kQuadsForARun || m_Pools.size() < 2) {
+            for (size_t p = 0; p < m_Pools.size(); ++p) {
+                m_aPlans[p].uRecord = static_cast<uint32_t>(&RecordFor(m_Pools[p], p) - m_aRecords.data());
+                m_aPlans[p].uFirst = n;
+                n = LayPool(p);
+            }
         } else {
+            // Each pool's place first: the pools come in order, each after the quads of those
+            // before it, until the buffer's last whole quad. A quad goes in only while six more
+            // vertices fit, so the buffer ends at the last multiple of six within it.
+            const uint32_t uEnd = m_uMaxVertices / 6 * 6;
+            uint32_t uQuads = 0;
+            for (size_t p = 0; p < m_Pools.size(); ++p) {
+                PoolPlan& plan = m_aPlans[p];
+                // (records are all made before any is laid: a new one may move the others)
+                plan.uRecord = static_cast<uint32_t>(&RecordFor(m_Pools[p], p) - m_aRecords.data());
+                plan.uFirst = n;
+                const uint32_t uLaid = CountLaid(m_Pools[p]);
+                uQuads += uLaid;
+                n = static_cast<uint32_t>(std::min<uint64_t>(uEnd, uint64_t{n} + 6u * uLaid));
+            }
             // runs of pools of about equal numbers of quads; each pool writes only its own
             // vertices and records, so the order they are laid in changes nothing
             m_aChunkEnds.clear();

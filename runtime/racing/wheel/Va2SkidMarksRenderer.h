@@ -131,8 +131,9 @@ private:
     // The quads of the pool the rebuild lays: active in its set (or all without one) and
     // still active themselves.
     static uint32_t CountLaid(const Pool& pool);
-    // Lays pool p as its plan says, leaving its record and its plan's counts up to date.
-    void LayPool(size_t p);
+    // Lays pool p from its plan's first vertex, leaving its record and its plan's counts up to
+    // date; the vertex after its last.
+    uint32_t LayPool(size_t p);
 
     Brenmor::StrongPtr<Brenmor::Graphics::Material> m_spMaterial;
     std::string m_sDiffuseMap;
