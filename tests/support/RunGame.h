@@ -1,6 +1,7 @@
 #pragma once
 // The program run inside a test's process, as app/main.cpp runs it, on the sample data (with
 // or without a test's probe among the game managers), and the whole text of a file it wrote.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,16 +73,27 @@ public:
 
 // A folder of this test process's own under the temporary folder: the cases of one suite run
 // as separate processes at the same time, and their game runs must not share a user folder,
-// a log or a saved file.
+// a log or a saved file. It goes when the process ends, unless QOR_KEEP_TEST_DIR is set (to
+// read a failed case's logs).
 inline std::filesystem::path TempFolder()
 {
-    static const std::filesystem::path folder = [] {
+    struct Owned {
+        std::filesystem::path path;
+        ~Owned()
+        {
+            if (std::getenv("QOR_KEEP_TEST_DIR"))
+                return;
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+        }
+    };
+    static const Owned folder = [] {
         std::filesystem::path path =
             std::filesystem::temp_directory_path() / ("qor_tests_" + std::to_string(static_cast<long>(::getpid())));
         std::filesystem::create_directories(path);
-        return path;
+        return Owned{path};
     }();
-    return folder;
+    return folder.path;
 }
 
 inline std::string ReadWholeFile(const std::filesystem::path& path)

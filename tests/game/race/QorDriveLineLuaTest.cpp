@@ -122,8 +122,9 @@ TEST_F(QorDriveLineLuaTest, AFaultyPlanIsAnErrorTheScriptSees)
             std::string sError;
             EXPECT_FALSE(Evaluate(c.sPlan, call.pCall, dResult, sError)) << call.pCall << " " << c.sPlan;
             EXPECT_NE(sError.find(c.pMessage), std::string::npos) << call.pCall << " " << c.sPlan << ": " << sError;
-            if (c.sPlan != "nil") // (the argument check's own message)
+            if (c.sPlan != "nil") { // (the argument check's own message)
                 EXPECT_NE(sError.find(call.pName), std::string::npos) << call.pCall << " " << c.sPlan << ": " << sError;
+            }
         }
     // the edges that are allowed: no limits, a look-ahead of 0 m, exactly 1000 looks
     const struct {

@@ -45,7 +45,12 @@ public:
         Core::FileSystemController::GetInstance()->Mount("WEARTEST", m_dir.string());
         Core::LuaScript::ResetInstance();
     }
-    ~RulesFiles() { Core::FileSystemController::GetInstance()->Unmount("WEARTEST"); }
+    ~RulesFiles()
+    {
+        Core::FileSystemController::GetInstance()->Unmount("WEARTEST");
+        std::error_code error;
+        std::filesystem::remove_all(m_dir, error); // a test run leaves nothing behind
+    }
     std::string Write(const std::string& sName, const std::string& sText)
     {
         std::ofstream(m_dir / sName) << sText;
