@@ -40,8 +40,9 @@ TEST_F(QorCareerManagerCalendarTest, AdvanceThroughLegsAndRalliesToTheSeasonPodi
                 eExpected = QorCareerState::MotorHome;
             ASSERT_EQ(record.m_uState, eExpected) << "rally " << iRally << " after special " << uSpecial;
             EXPECT_EQ(record.m_uRestartsUsed, 0);
-            if (eExpected == QorCareerState::Podium)
+            if (eExpected == QorCareerState::Podium) {
                 EXPECT_EQ(record.m_uCurrentSpecial, 0);
+            }
         }
         // the player's results of the rally are its points: 25 for a win, 3 for the power stage
         EXPECT_EQ(record.m_aTeamResults[QorCareerData::kPlayerSlot].m_aRallies[iRally].m_uPoints, 25u) << iRally;

@@ -116,8 +116,9 @@ TEST_F(QorCareerManagerStatesTest, EnteringEachSeasonState)
         EXPECT_EQ(record.m_uState, c.eStoredAfter) << pName;
         EXPECT_EQ(record.m_uCurrentRally, c.uRallyAfter) << pName;
         EXPECT_EQ(TakeRequestedLevel(), c.sLevel) << pName;
-        if (c.eStoredAfter == QorCareerState::Special)
+        if (c.eStoredAfter == QorCareerState::Special) {
             EXPECT_EQ(record.m_Contract.m_CarState.m_fDamageRatio, 0.f) << pName << ": repaired before the special";
+        }
         EXPECT_EQ(record.m_Contract.m_uMorale, 70) << pName << ": no morale in a season";
     }
 }
@@ -139,8 +140,9 @@ TEST_F(QorCareerManagerStatesTest, LaunchFillsTheRaceSelectionAndPlayer)
     EXPECT_EQ(m_pRaceManager->m_iRallyIndex, 1);
     EXPECT_EQ(m_pRaceManager->m_iSpecialIndex, entry.m_iSpecialId);
     EXPECT_EQ(m_pRaceManager->m_TimeOfDay, entry.m_eHour);
-    if (!(Rally(1).m_bHasNight && entry.m_eHour > 1))
+    if (!(Rally(1).m_bHasNight && entry.m_eHour > 1)) {
         EXPECT_EQ(m_pRaceManager->m_Weather, 2);
+    }
     EXPECT_EQ(TakeRequestedLevel(), Rally(1).m_sLevel);
 
     QorRacePlayer* pPlayer = m_pRaceManager->GetRacePlayerByIndex(0);

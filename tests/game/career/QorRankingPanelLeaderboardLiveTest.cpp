@@ -140,10 +140,12 @@ TEST_F(QorRankingPanelLeaderboardLiveTest, PagesTurnByTenRanksAndByOne)
         EXPECT_EQ(Text(*pCell, "TXT_Player"), acName) << step.pName;
         EXPECT_EQ(Text(*pCell, "TXT_Time"), acTime) << step.pName;
         EXPECT_EQ(Text(*panel.GetScene(), "TXT_Entries"), "25");
-        if (step.pMove == &QorRankingPanel::SelectPreviousLeaderboardRow)
+        if (step.pMove == &QorRankingPanel::SelectPreviousLeaderboardRow) {
             EXPECT_EQ(panel.GetScene()->GetCurrentLabel(), "change_up_lead");
-        if (step.pMove == &QorRankingPanel::SelectNextLeaderboardRow)
+        }
+        if (step.pMove == &QorRankingPanel::SelectNextLeaderboardRow) {
             EXPECT_EQ(panel.GetScene()->GetCurrentLabel(), "change_down_lead");
+        }
     }
 }
 
@@ -238,8 +240,9 @@ TEST_F(QorRankingPanelLeaderboardLiveTest, AFailedReadLeavesOnlyTheCareersBoard)
         EXPECT_FALSE(m_live.Handler().IsEntered());
         panel.Manage();
         EXPECT_EQ(panel.IsShowingLeaderboard(), c.bStays) << c.iContext;
-        if (!c.bStays)
+        if (!c.bStays) {
             EXPECT_EQ(Text(*panel.GetScene(), "TXT_Ranking_Titre"), "Stage times") << "the local times again";
+        }
         pBoxes->HideMessageBox();
     }
 }

@@ -396,8 +396,9 @@ TEST_F(BindingManagerTest, ABindingBlockFromADamagedSaveTakesDefaultsWhereItCann
         EXPECT_EQ(m_pManager->GetBinding(c.iKind, c.iActionId), c.expected);
         EXPECT_EQ(m_pManager->GetEditedBinding(c.iKind, c.iActionId), c.expected);
         EXPECT_EQ(log.Count(Brenmor::Core::LOG_ERROR), c.bLogged ? 1u : 0u);
-        if (c.bLogged) // the block itself is mended, so the next save holds a usable value
+        if (c.bLogged) { // the block itself is mended, so the next save holds a usable value
             EXPECT_EQ(options.m_aBindings[iEntry].m_iBinding, c.expected.m_iControl);
+        }
     }
 }
 

@@ -135,8 +135,9 @@ TEST(QorGhostHeader, DefaultHasBothMarkersVersionThreeAndTheNeutralSetup)
     for (size_t i = 21; i < 36; ++i)
         EXPECT_EQ(b[i], 4) << i;
     for (size_t i = 0; i < b.size(); ++i)
-        if (!(i < 8 || (i >= 20 && i < 36) || (i >= 136 && i < 140)))
+        if (!(i < 8 || (i >= 20 && i < 36) || (i >= 136 && i < 140))) {
             EXPECT_EQ(b[i], 0) << "byte " << i;
+        }
 }
 
 // Every field at its offset, little-endian, the reserved bytes 0.

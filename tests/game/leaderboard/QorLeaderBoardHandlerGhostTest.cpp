@@ -79,8 +79,9 @@ TEST(QorLeaderBoardHandlerGhost, ADownloadedGhostIsCheckedBeforeUse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pName);
         QorGhostData ghost;
-        if (!c.bytes.empty())
+        if (!c.bytes.empty()) {
             ASSERT_EQ(ghost.SetData(c.bytes.data(), c.bytes.size()), 0);
+        }
         EXPECT_EQ(QorLeaderBoardHandler::ValidateGhost(ghost, c.iEntry, c.bTime, kCars), c.bAccepted);
     }
     QorGhostData ghost;

@@ -309,8 +309,9 @@ TEST_F(HandlerUploadTest, TheWeeklyScoresAreTheBestAndThePlayersOwn)
                  {"best", 30000, u"00'30\"000", u"00'30\"000"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pName);
-        if (c.iPlayerMs > 0)
+        if (c.iPlayerMs > 0) {
             ASSERT_TRUE(m_live.PostScore("alice", T::eWeeklyChallenge30, 0, c.iPlayerMs, 1, true));
+        }
         Boards().GetPlayerAndTopWeeklyScore(true, T::eWeeklyChallenge30);
         EXPECT_TRUE(Boards().IsWeeklyScoreRequestPending());
         ASSERT_TRUE(m_live.PumpUntil([&] { return !Boards().IsWeeklyScoreRequestPending(); }));

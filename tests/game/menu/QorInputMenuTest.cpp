@@ -261,8 +261,9 @@ TEST_F(InputMenuTest, ResettingBindingsRestoresTheDefaultsAndAsksFirstForAWheelW
         ASSERT_EQ(m_pBindings->GetBinding(c.iKind, c.iActionId), (QorBindingEntry{c.iFamily, c.iControl}));
         m_pMenu->Secondary();
         EXPECT_EQ(TopBox(), c.pBox);
-        if (*c.pBox)
+        if (*c.pBox) {
             ASSERT_EQ(Boxes().AnswerTopMessageBox(true), 0);
+        }
         EXPECT_EQ(m_pBindings->GetBinding(c.iKind, c.iActionId), c.expected);
         EXPECT_EQ(m_pProfile->GetRecord().m_Options.m_aBindings[QorBindingManager::EntryIndex(c.iKind, c.iActionId)].m_iBinding,
                   c.expected.m_iControl);

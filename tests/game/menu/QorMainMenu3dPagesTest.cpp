@@ -217,12 +217,13 @@ TEST_F(MainMenu3dPagesTest, TheSampleFileDeclaresTheHomePagesAndTheirParents)
         // every tile that does something names a function of the front end's tables, or the
         // game's own entries into the career saved and the rally school
         for (const auto& pTile : pFound->m_aTiles)
-            if (!pTile->m_sCallback.empty())
+            if (!pTile->m_sCallback.empty()) {
                 EXPECT_TRUE(pTile->m_sCallback.rfind("QorMainMenu.", 0) == 0 ||
                             pTile->m_sCallback.rfind("QorMainMenu3d.OpenPage(", 0) == 0 ||
                             pTile->m_sCallback == "QORGameEngine.SoloCareer()" ||
                             pTile->m_sCallback == "QORGameEngine.SoloRallySchool()")
                     << pTile->m_sCallback;
+            }
     }
     // the online events' slots of "Main" are declared
     for (int eSlot : {8, 12, 13})

@@ -175,8 +175,9 @@ protected:
         EXPECT_FALSE(locks.IsWeatherLocked(QorWeather(selection.m_eWeather)));
         // by night clear skies, when the settings offer them
         if (pRally->m_bHasNight && selection.m_eTimeOfDay == QorTimeofDay::Evening &&
-            !locks.IsWeatherLocked(QorWeather(QorWeather::Clear)))
+            !locks.IsWeatherLocked(QorWeather(QorWeather::Clear))) {
             EXPECT_EQ(selection.m_eWeather, QorWeather::Clear);
+        }
     }
 
     StrongPtr<QorRaceManager> m_pRaces;

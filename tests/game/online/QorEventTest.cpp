@@ -86,8 +86,9 @@ TEST_F(QorEventTest, TheCurrentEventsAnswerIsReadByKind)
         QorEvent event;
         EXPECT_EQ(event.ParseFromReply(c.eKind, c.sText), c.iResult);
         EXPECT_EQ(event.m_iId, c.iId);
-        if (c.iResult == 0 && c.iId > 0)
+        if (c.iResult == 0 && c.iId > 0) {
             EXPECT_EQ(static_cast<int>(event.m_eKind), c.eKind);
+        }
     }
 }
 
@@ -174,8 +175,9 @@ TEST_F(QorEventTest, RequiredKeysStagesRalliesTeamsAndPictureNamesAreChecked)
         Brenmor::Core::LogCapture log;
         QorEvent event;
         EXPECT_EQ(Fill(c.json.Text(), event, c.eKind), c.bAccepted ? 0 : kFailed);
-        if (!c.bAccepted)
+        if (!c.bAccepted) {
             EXPECT_TRUE(log.Contains("the event is refused", Brenmor::Core::LOG_ERROR)) << "the refusal is logged";
+        }
     }
 }
 

@@ -145,8 +145,9 @@ TEST_F(RaceManagerHotSeatTest, TheFinishedTurnsAndTheGhostColourGoOnThroughAHand
         m_pRaces->m_iHotSeatFinishedTurns = 1; // the first player finished
         m_pRaces->m_bHotSeatTurnCounted = true;
         m_pRaces->m_iGhostPlayerIndex = 0;     // and beat the ghost
-        if (c.bHandOver)
+        if (c.bHandOver) {
             ASSERT_TRUE(m_pRaces->StartNextHotSeatTurn());
+        }
         m_pRaces->m_GameMode = c.eMode;
         ASSERT_EQ(m_pRaces->OnLevelLoaded(nullptr), 0);
         EXPECT_EQ(m_pRaces->m_iCurrentPlayer, c.uPlayer);

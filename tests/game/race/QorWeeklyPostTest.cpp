@@ -206,8 +206,9 @@ TEST_F(QorWeeklyPostTest, OnlyWeeklyChallengeBoardsTakeATrysScore)
         Sent()[0].pRequest->CompleteLocally(200, "application/json; charset=utf-8", Reply("Success"));
         Frame();
         EXPECT_EQ(Boards().GetUploadRequestId() != uUploadBefore, c.bAdded);
-        if (c.bAdded)
+        if (c.bAdded) {
             EXPECT_EQ(Boards().GetLastWrite().GetEntry(0).eTable, c.eTable);
+        }
         EXPECT_TRUE(SettleUpload());
         EXPECT_EQ(log.Contains("no weekly-challenge table", Core::LOG_ERROR), !c.bAdded);
         EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_LEADERBOARD_POST_TRIGGERED);

@@ -182,8 +182,9 @@ TEST_F(QorSchoolLessonDataTest, AtMostThirtyTwoLessonsAreKept)
             EXPECT_EQ(factory.GetElementAt(i)->m_iTitle, static_cast<int>(i)) << c.iLessons;
         EXPECT_EQ(factory.GetEnumerators().size(), c.uKept + 1) << "the names and the closing entry";
         EXPECT_EQ(capture.Count(Brenmor::Core::LOG_ERROR), c.uRefused) << c.iLessons;
-        if (c.uRefused)
+        if (c.uRefused) {
             EXPECT_TRUE(capture.Contains("In factory DATA:/lessons.cfg, lesson L32 is past the 32 lessons"));
+        }
         EXPECT_EQ(factory.Find(Brenmor::StringId("L32")), nullptr);
     }
 }

@@ -124,8 +124,9 @@ TEST(PhysicsSceneWeld, ABumperBrokenOffAtFullSpeedStaysOnTheRoad)
         EXPECT_TRUE(pPart->IsActive()) << "the part fell out of the level";
         EXPECT_GT(fLowest, -0.05f) << "the part went into the road";
         EXPECT_LT(fFastest, kSpeed * 1.5f) << "the part left faster than the car drove";
-        if (pPart->IsActive())
+        if (pPart->IsActive()) {
             EXPECT_LT(pPart->GetLinearVelocity().Length(), 0.5f) << "the part did not come to rest";
+        }
         // it went along the road the car drove, not off into the distance
         EXPECT_LT(pPart->GetGlobalPosition().Length(), 200.f);
     }

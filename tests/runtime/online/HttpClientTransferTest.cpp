@@ -147,8 +147,9 @@ TEST_F(HttpClientTransferTest, AnswersAreKeptInlineBelow1024BytesAndOnTheHeapFro
         ASSERT_EQ(pRequest->GetLength(), c.iLength);
         EXPECT_EQ(IsInline(*pRequest), c.bInline) << c.iLength;
         EXPECT_EQ(pRequest->GetResponse()[c.iLength], '\0') << "a zero byte follows the body";
-        if (c.iLength > 0)
+        if (c.iLength > 0) {
             EXPECT_EQ(pRequest->GetResponse()[c.iLength - 1], static_cast<char>('0' + (c.iLength - 1) % 10));
+        }
     }
 }
 

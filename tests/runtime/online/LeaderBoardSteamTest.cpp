@@ -240,8 +240,9 @@ TEST_F(LeaderBoardSteamTest, ReadsPublishTheirWindowOfRows)
         // names as the players signed in: alice 16th, player0 first (the best time)
         for (const LeaderBoardRow& row : results.aRows)
             EXPECT_EQ(row.bLocal, row.sName == "alice") << row.iRank << " " << row.sName;
-        if (!results.aRows.empty() && results.aRows.front().iRank == 1)
+        if (!results.aRows.empty() && results.aRows.front().iRank == 1) {
             EXPECT_EQ(results.aRows.front().sName, "player0");
+        }
         if (!results.aRows.empty() && std::string(c.pWhat) != "friends 1-10") {
             EXPECT_EQ(results.aRows.front().iRank, c.iFirstRank);
             EXPECT_EQ(results.aRows.back().iRank, c.iLastRank);

@@ -127,8 +127,9 @@ TEST_F(OnlineSettingsTest, ABadValueIsIgnoredAndNamedWithoutItsValue)
         EXPECT_EQ(s.sCaFile, "") << c.pLine;
         EXPECT_TRUE(capture.Contains(std::string(c.pName) + " is not", Brenmor::Core::LOG_WARNING)) << c.pLine;
         EXPECT_TRUE(capture.Contains("unknown setting EventHost2", Brenmor::Core::LOG_WARNING)) << c.pLine;
-        if (*c.pSecret)
+        if (*c.pSecret) {
             EXPECT_EQ(AllLogged(capture).find(c.pSecret), std::string::npos) << c.pLine << " reached the log";
+        }
     }
 }
 

@@ -50,8 +50,9 @@ TEST(PlatformReplies, DecimalIds)
     for (const Case& c : cases) {
         uint64_t u = 12345;
         EXPECT_EQ(ParseDecimalId(c.pText, u), c.bOk) << c.pText;
-        if (c.bOk)
+        if (c.bOk) {
             EXPECT_EQ(u, c.uExpected) << c.pText;
+        }
     }
 }
 

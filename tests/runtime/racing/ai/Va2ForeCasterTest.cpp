@@ -664,8 +664,9 @@ TEST_F(Va2ForeCasterTest, AnAiCarsEntityMovesAsItsOwnUpdateWouldMoveIt)
         Math::Matrix34 pose = Math::Matrix34::FromQuaternion(Math::Quaternion::FromAngleAxis(fYaw, {0.f, 0.f, 1.f}));
         pose.translation = position;
         car.actor.Get()->SetLocalTransform(pose);
-        if (iFrame == 25) // the forecast made again where the car is now: its motion starts from scratch
+        if (iFrame == 25) { // the forecast made again where the car is now: its motion starts from scratch
             ASSERT_GE(pForeCaster->CreateDriverForecast(&car.driver, nullptr, nullptr), 0);
+        }
         Frame(*pForeCaster, fDt);
         alone.Update(pForeCaster->m_fForecastTime);
         SCOPED_TRACE(iFrame);

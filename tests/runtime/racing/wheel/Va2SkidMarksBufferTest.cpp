@@ -198,9 +198,10 @@ TEST(Va2SkidMarksBuffer, OverALongDriveTheBufferIsTheOriginalLayingBitForBit)
                     if (quad.m_uRevision != expected.m_uRevision)
                         continue; // laid this frame
                     ASSERT_EQ(quad.m_bActive, expected.m_bActive) << "frame " << iFrame << " wheel " << w << " quad " << i;
-                    if (quad.m_bActive)
+                    if (quad.m_bActive) {
                         ASSERT_EQ(std::memcmp(&quad.m_fAlpha, &expected.m_fAlpha, sizeof(float)), 0)
                             << "frame " << iFrame << " wheel " << w << " quad " << i;
+                    }
                 }
                 iDeaths += iActiveAfter < iActiveBefore;
                 iWraps += marks.m_iCurrentQuad < iBefore;
