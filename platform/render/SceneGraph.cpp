@@ -1,5 +1,7 @@
 #include "platform/render/SceneGraph.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <utility>
 
@@ -14,6 +16,8 @@ GraphNode::GraphNode(StringId name) : m_name(name) {}
 
 GraphNode::~GraphNode()
 {
+    if (m_uPreparingNodes != 0)
+        MarkTreeChanged();
     // Children lose their parent and sibling links: one that lives on (a pooled effect) must
     // not carry a stale chain into the next parent it is linked under.
     StrongPtr<GraphNode> pChild = std::move(m_pFirstChild);
@@ -46,6 +50,8 @@ void GraphNode::AddChild(GraphNode* pChild)
 
 void GraphNode::AddPreparingNodes(int32_t iCount)
 {
+    if (iCount != 0)
+        MarkTreeChanged();
     for (GraphNode* pNode = this; pNode; pNode = pNode->m_pParent)
         pNode->m_uPreparingNodes = static_cast<uint32_t>(static_cast<int32_t>(pNode->m_uPreparingNodes) + iCount);
 }
@@ -216,14 +222,21 @@ Scene& Scene::GetInstance()
 
 namespace {
 
-void PrepareSubtree(GraphNode* pNode, uint64_t uFrameIndex)
+// Prepares the shown subtrees from pNode and its later siblings, parents before children,
+// and lists each node prepared in apWalk; the first uDone nodes of apWalk were prepared
+// already this frame and are not asked again.
+void PrepareSubtree(GraphNode* pNode, uint64_t uFrameIndex, std::vector<GraphNode*>& apWalk, size_t uDone)
 {
     for (; pNode; pNode = pNode->GetSiblingNode()) {
         // a subtree of plain nodes has nothing to prepare
         if (!pNode->IsVisible() || pNode->GetPreparingNodeCount() == 0)
             continue;
-        pNode->PrepareRender(uFrameIndex);
-        PrepareSubtree(pNode->GetChildNode(), uFrameIndex);
+        if (std::find(apWalk.begin(), apWalk.begin() + static_cast<std::ptrdiff_t>(uDone), pNode) ==
+            apWalk.begin() + static_cast<std::ptrdiff_t>(uDone)) {
+            apWalk.push_back(pNode);
+            pNode->PrepareRender(uFrameIndex);
+        }
+        PrepareSubtree(pNode->GetChildNode(), uFrameIndex, apWalk, uDone);
     }
 }
 
@@ -233,11 +246,30 @@ void Scene::PrepareRender(uint64_t uFrameIndex)
 {
     // the root is held for the walk: a node's preparation may not reset the scene under it
     StrongPtr<GraphNode> pRoot = m_pRoot;
-    PrepareSubtree(pRoot.Get(), uFrameIndex);
+    const uint64_t uVersion = GraphNode::GetTreeVersion();
+    size_t uDone = 0;
+    if (uVersion == m_uWalkVersion) {
+        // Nothing was linked, unlinked, shown, hidden, found plain or destroyed since the last
+        // walk: the same nodes, in the same order. A preparation that changes the graph ends
+        // the list there (a later node might be gone) and the walk goes on through the graph.
+        while (uDone < m_apWalk.size()) {
+            m_apWalk[uDone++]->PrepareRender(uFrameIndex);
+            if (GraphNode::GetTreeVersion() != uVersion)
+                break;
+        }
+        if (GraphNode::GetTreeVersion() == uVersion)
+            return;
+    }
+    m_apWalk.resize(uDone);
+    const uint64_t uWalked = GraphNode::GetTreeVersion();
+    PrepareSubtree(pRoot.Get(), uFrameIndex, m_apWalk, uDone);
+    // kept for the next frames only when this walk saw the whole graph unchanged
+    m_uWalkVersion = uDone == 0 && GraphNode::GetTreeVersion() == uWalked ? uWalked : UINT64_MAX;
 }
 
 void Scene::Reset()
 {
+    GraphNode::MarkTreeChanged(); // the old root may live on elsewhere
     m_pRoot = new GraphNode(StringId("SceneRoot"));
     m_vRenderSetting = Math::Vector4(1.f, 0.f, 0.f, 0.f);
 }

@@ -52,7 +52,14 @@ public:
     void ForceWorldMatrix(const Math::Matrix34& world);
     // Whether the node is drawn (headless: only kept); shown until hidden.
     bool IsVisible() const { return m_bVisible; }
-    void SetVisible(bool bVisible) { m_bVisible = bVisible; }
+    void SetVisible(bool bVisible)
+    {
+        if (m_bVisible != bVisible) {
+            m_bVisible = bVisible;
+            if (m_uPreparingNodes != 0)
+                MarkTreeChanged();
+        }
+    }
     // The render entity's per-frame preparation, asked once per view of a frame (headless:
     // one view) before anything is drawn; true when the node has something to draw. Plain
     // nodes have nothing of their own: the first time this one runs, the node is known to
@@ -61,8 +68,15 @@ public:
     // Nodes of this subtree (the node included) that may have a preparation of their own:
     // those not yet found plain. The frame's walk skips a subtree that has none.
     uint32_t GetPreparingNodeCount() const { return m_uPreparingNodes; }
+    // Changes whenever a node with preparing nodes in its subtree is linked, unlinked, shown,
+    // hidden or destroyed, or such a count changes (a node found plain): the same number
+    // twice means the frame's walk would visit the same nodes. (Plain subtrees come and go
+    // as pooled effects are used: the walk never visits them.)
+    static uint64_t GetTreeVersion() { return s_uTreeVersion.load(std::memory_order_relaxed); }
 
 private:
+    friend class Scene;
+    static void MarkTreeChanged() { s_uTreeVersion.fetch_add(1, std::memory_order_relaxed); }
     // Adds (or takes) that many preparing nodes to this node and every parent above it.
     void AddPreparingNodes(int32_t iCount);
     // The node's local matrix or its parent link changed: a world matrix kept by it or by a
@@ -75,6 +89,7 @@ private:
     // Counts every change of any node: a node changed after a world matrix was kept has a
     // larger reading than the one kept with it.
     static inline std::atomic<uint64_t> s_uChangeClock{0};
+    static inline std::atomic<uint64_t> s_uTreeVersion{0};
 
     StringId m_name;
     Math::Matrix34 m_localMatrix;
@@ -120,6 +135,11 @@ public:
 private:
     Scene();
     StrongPtr<GraphNode> m_pRoot;
+    // The nodes the frame's walk prepares, in its order (shown, with a preparation of their
+    // own or below them), as the walk found them at tree version m_uWalkVersion: most frames
+    // change nothing in the graph, and a stage's root has thousands of plain children.
+    std::vector<GraphNode*> m_apWalk; // (any change of the graph leaves it unused)
+    uint64_t m_uWalkVersion = UINT64_MAX;
     Math::Vector4 m_vRenderSetting;
 };
 
