@@ -4,6 +4,7 @@
 // a deadline passes (never hangs).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -94,15 +95,26 @@ private:
 };
 
 // Pumps every peer's Receive, 1 ms apart, until done() holds or timeoutMs passes.
-inline bool PumpUntil(const std::vector<Peer*>& peers, const std::function<bool()>& done, unsigned timeoutMs = 3000)
+// With pLongestGapMs, the longest time between two looks at the peers goes there: about a
+// millisecond, unless the test process was held up (a busy machine), which delays every
+// timer the peers run on as much.
+inline bool PumpUntil(const std::vector<Peer*>& peers, const std::function<bool()>& done, unsigned timeoutMs = 3000,
+                      unsigned* pLongestGapMs = nullptr)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto last = std::chrono::steady_clock::now();
     for (;;) {
         for (Peer* peer : peers)
             peer->Drain();
+        const auto now = std::chrono::steady_clock::now();
+        if (pLongestGapMs) {
+            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+            *pLongestGapMs = std::max(*pLongestGapMs, static_cast<unsigned>(gap));
+        }
+        last = now;
         if (done())
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (now >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -183,10 +183,12 @@ TEST(RakPeer, SilentCloseEndsInConnectionLostAfterTheTimeout)
     ASSERT_TRUE(PeerTest::Connect(a, b));
     const Time uStart = GetTime();
     a->CloseConnection(AddressOrGUID(b.Guid()), false);
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_CONNECTION_LOST) == 1; }, 5000));
+    unsigned uLongestGap = 0;
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_CONNECTION_LOST) == 1; }, 5000, &uLongestGap));
     EXPECT_EQ(b.Count(ID_DISCONNECTION_NOTIFICATION), 0u);
-    // noticed within about the time asked, not a keep-alive interval later
-    EXPECT_LT(b.First(ID_CONNECTION_LOST)->uTime - uStart, 600u);
+    // noticed within about the time asked, not a keep-alive interval later; a hold-up of the
+    // test process (a busy machine) delays the keep-alives and their check as long
+    EXPECT_LT(b.First(ID_CONNECTION_LOST)->uTime - uStart, 600u + uLongestGap);
 }
 
 TEST(RakPeer, ConnectingToASilentPortFailsAfterAttemptsTimesInterval)
