@@ -1,6 +1,7 @@
 #include "game/leaderboard/QorGhostData.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -130,18 +131,35 @@ int QorGhostData::BuildFromReplay(QorReplayManager& replay, const QorGhostHeader
         QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : The recording could not be written (%d)", kFunction, iStatus);
         return kFailure;
     }
-    const size_t uLength = static_cast<size_t>(memory->GetSize());
-    std::vector<uint8_t> compressed;
-    // a short recording may come out a few bytes longer than it went in: still a ghost
-    if (Brenmor::Core::Compress(memory->GetData(), uLength, compressed, kCompressionLevel) != 0) {
-        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : The recording of %zu bytes could not be compressed", kFunction,
-                   uLength);
-        return kFailure;
-    }
-    m_aData.resize(QorGhostHeader::kSize + compressed.size());
-    header.Write(m_aData.data());
-    std::copy(compressed.begin(), compressed.end(), m_aData.begin() + QorGhostHeader::kSize);
+    // the replay's bytes go with the job: the manager may record or clear at once
+    const uint8_t* pBytes = static_cast<const uint8_t*>(memory->GetData());
+    std::vector<uint8_t> recording(pBytes, pBytes + static_cast<size_t>(memory->GetSize()));
+    std::array<uint8_t, QorGhostHeader::kSize> headerBytes;
+    header.Write(headerBytes.data());
+    m_uPendingLength = recording.size();
+    // the job only compresses: the failure is logged by the reader that collects it, on its
+    // own thread, like every other message of the game
+    m_pending = std::async(std::launch::async, [recording = std::move(recording), headerBytes]() {
+        std::vector<uint8_t> compressed;
+        // a short recording may come out a few bytes longer than it went in: still a ghost
+        if (Brenmor::Core::Compress(recording.data(), recording.size(), compressed, kCompressionLevel) != 0)
+            return std::vector<uint8_t>();
+        std::vector<uint8_t> blob(QorGhostHeader::kSize + compressed.size());
+        std::copy(headerBytes.begin(), headerBytes.end(), blob.begin());
+        std::copy(compressed.begin(), compressed.end(), blob.begin() + QorGhostHeader::kSize);
+        return blob;
+    });
     return 0;
+}
+
+void QorGhostData::Settle() const
+{
+    if (!m_pending.valid())
+        return;
+    m_aData = m_pending.get();
+    if (m_aData.empty())
+        QMU_LOG_FN(LOG_ERROR, 0, "QorGhostData::BuildFromReplay",
+                   "QorGhostData::BuildFromReplay : The recording of %zu bytes could not be compressed", m_uPendingLength);
 }
 
 int QorGhostData::Decompress(QorReplayManager& replay, std::vector<uint8_t>& out, const char* pFunction) const
@@ -189,6 +207,7 @@ int QorGhostData::LoadAsReplay(QorReplayManager& replay, QorGhostHeader& headerO
 
 int QorGhostData::SetData(const uint8_t* pData, size_t uSize)
 {
+    Settle(); // a refused blob leaves the held one as it is
     if (uSize > kMaxBlobBytes || (uSize > 0 && !pData)) {
         QMU_LOG_FN(LOG_ERROR, 0, "QorGhostData::SetData", "A ghost of %zu bytes is refused (at most %zu)", uSize,
                    kMaxBlobBytes);
@@ -200,17 +219,22 @@ int QorGhostData::SetData(const uint8_t* pData, size_t uSize)
 
 void QorGhostData::Clear()
 {
+    if (m_pending.valid())
+        m_pending.wait(); // a compression under way is dropped once done
+    m_pending = {};
     std::vector<uint8_t>().swap(m_aData); // the buffer itself goes
 }
 
 bool QorGhostData::IsCurrentFormat() const
 {
+    Settle();
     return m_aData.size() >= QorGhostHeader::kSize && std::memcmp(m_aData.data(), "REPB", 4) == 0 &&
            GetU32(m_aData.data() + kOffVersion) == QorGhostHeader::kVersion;
 }
 
 bool QorGhostData::IsLegacyFormat() const
 {
+    Settle();
     return m_aData.size() == kLegacySize && GetU32(m_aData.data() + 4) == 1 &&
            std::memcmp(m_aData.data(), "QORS", 4) == 0 && std::memcmp(m_aData.data() + kLegOffEndMarker, "QORE", 4) == 0;
 }

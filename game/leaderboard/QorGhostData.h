@@ -6,6 +6,7 @@
 // Downloaded blobs are outside input: every reader here checks sizes before it reads.
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 #include "platform/math/Quaternion.h"
@@ -59,9 +60,18 @@ public:
     static constexpr size_t kLegacySize = 192024;
     static constexpr int32_t kLegacyMaxSamples = 6000;
 
-    // Serialises the manager's current recording, compresses it and keeps it behind the
-    // header. 0; 0x10000 (logged, no blob kept) when the recording cannot be written or
-    // compressed. The previous blob is always dropped first.
+    QorGhostData() = default;
+    QorGhostData(QorGhostData&&) = default;
+    QorGhostData& operator=(QorGhostData&&) = default;
+
+    // Serialises the manager's current recording and keeps it, compressed, behind the
+    // header. 0; 0x10000 (logged, no blob kept) when the recording cannot be written. The
+    // previous blob is always dropped first.
+    //
+    // The compression runs on a thread of its own: a whole stage's recording takes tens of
+    // milliseconds, which would stall the frame the finish is crossed in. Every reader of
+    // the blob waits for it first, so callers see the finished blob as before; one that could
+    // not be compressed is logged then and leaves no blob.
     int BuildFromReplay(QorReplayManager& replay, const QorGhostHeader& header);
     // Loads the ghost's chassis track into the ghost car of the idle manager, sized for the
     // ghost's length. 0, else the failing step's code (logged): the ghost car keeps no point.
@@ -104,8 +114,16 @@ public:
         return LegacySampleCount(iCount, "QorGhostData::HasUsableLegacySamples");
     }
 
-    const uint8_t* GetData() const { return m_aData.empty() ? nullptr : m_aData.data(); }
-    int32_t GetSize() const { return static_cast<int32_t>(m_aData.size()); }
+    const uint8_t* GetData() const
+    {
+        Settle();
+        return m_aData.empty() ? nullptr : m_aData.data();
+    }
+    int32_t GetSize() const
+    {
+        Settle();
+        return static_cast<int32_t>(m_aData.size());
+    }
 
 private:
     // Decompresses the replay behind the header into bytes bounded by the manager's largest
@@ -116,5 +134,14 @@ private:
     // The legacy sample count when it is usable: -1 (nothing to do) or 0-6000; false otherwise.
     bool LegacySampleCount(int32_t& iCount, const char* pFunction) const;
 
-    std::vector<uint8_t> m_aData; // the blob; empty when none is held
+    // Waits for a compression under way and puts its blob in place (or logs its failure).
+    void Settle() const;
+
+    // The blob; empty when none is held. Filled by the first reader after a build
+    // (Settle), hence mutable.
+    mutable std::vector<uint8_t> m_aData;
+    // A build's compression still running: the blob (header and compressed replay), or an
+    // empty one when the compression failed. Not valid when none is under way.
+    mutable std::future<std::vector<uint8_t>> m_pending;
+    size_t m_uPendingLength = 0; // bytes of the recording being compressed, for the log
 };

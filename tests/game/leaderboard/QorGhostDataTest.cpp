@@ -281,6 +281,50 @@ TEST(QorGhostData, BuildingTwiceKeepsOnlyTheSecond)
     EXPECT_EQ(ghost.GetGhostCarIndex(), 2);
 }
 
+// The blob is finished while the game goes on: what the recording held when the build was
+// asked for is what the blob holds, whatever the manager records or clears next, and what a
+// reader sees first is always the finished blob of the last build (or none after a clear).
+TEST(QorGhostData, ABlobIsTheRecordingAsItWasWhenBuilt)
+{
+    BinReplayCar car, other;
+    Record(car, 30);
+    Record(other, 5);
+    const QorGhostHeader header = SampleHeader();
+    QorGhostData settled;
+    ASSERT_EQ(settled.BuildFromReplay(car.Manager(), header), 0);
+    const Bytes expected = BlobOf(settled);
+    ASSERT_GT(expected.size(), QorGhostHeader::kSize);
+
+    // built, then the recording replaced before any read
+    QorGhostData ghost;
+    ASSERT_EQ(ghost.BuildFromReplay(car.Manager(), header), 0);
+    car.Manager().ClearRecording();
+    Record(car, 3);
+    EXPECT_EQ(BlobOf(ghost), expected);
+
+    // built twice without a read between: the second build's blob only
+    QorGhostData twice;
+    ASSERT_EQ(twice.BuildFromReplay(other.Manager(), header), 0);
+    BinReplayCar again;
+    Record(again, 30);
+    ASSERT_EQ(twice.BuildFromReplay(again.Manager(), header), 0);
+    EXPECT_EQ(BlobOf(twice), expected);
+
+    // moved before a read: the new holder has the blob
+    QorGhostData source;
+    ASSERT_EQ(source.BuildFromReplay(again.Manager(), header), 0);
+    const QorGhostData moved = std::move(source);
+    EXPECT_EQ(BlobOf(moved), expected);
+
+    // cleared before a read: nothing is held, then or later
+    QorGhostData cleared;
+    ASSERT_EQ(cleared.BuildFromReplay(again.Manager(), header), 0);
+    cleared.Clear();
+    EXPECT_EQ(cleared.GetSize(), 0);
+    EXPECT_FALSE(cleared.IsValid());
+    EXPECT_EQ(cleared.GetData(), nullptr);
+}
+
 // For every kind of table a ghost is made for, the blob goes out as the handler's ghost to
 // upload and comes back whole: as a replay (every recorded element) and as the ghost car
 // (the chassis only), the header copied out.
