@@ -1,34 +1,19 @@
 #include "platform/core/Crc32.h"
 
-#include <array>
 #include <cstring>
 
+#include <zlib.h>
+
 namespace Brenmor::Core {
-namespace {
 
-constexpr std::array<uint32_t, 256> MakeTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> kTable = MakeTable();
-
-} // namespace
-
+// zlib's CRC-32 is this very checksum (same polynomial, same initial value and final xor,
+// and a running value continues the same way), worked out several bytes at a time: a
+// save of a few megabytes is checked in about a millisecond instead of ten.
 uint32_t Crc32Update(uint32_t uiCrc, const void* pData, size_t iLength)
 {
-    const auto* p = static_cast<const uint8_t*>(pData);
-    uint32_t c = uiCrc ^ 0xFFFFFFFFu;
-    for (size_t i = 0; i < iLength; ++i)
-        c = kTable[(c ^ p[i]) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    if (iLength == 0)
+        return uiCrc;
+    return static_cast<uint32_t>(crc32_z(uiCrc, static_cast<const Bytef*>(pData), iLength));
 }
 
 uint32_t Crc32StringCompute(const void* pData, size_t iLength)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Brenmor::Core;
 
@@ -36,4 +37,37 @@ TEST(Crc32, CoversEmbeddedZeroBytesAndRunningUpdate)
     EXPECT_NE(Crc32StringCompute(data, 4), Crc32StringCompute("a"));
     const uint32_t whole = Crc32StringCompute("123456789");
     EXPECT_EQ(Crc32Update(Crc32Update(0, "1234", 4), "56789", 5), whole);
+}
+
+// Long blocks (a save is megabytes), at every alignment and with lengths that are not a
+// multiple of any word size, against the checksum worked out bit by bit from its definition;
+// split anywhere, the running update gives the same value.
+TEST(Crc32, LongBlocksMatchTheBitwiseDefinition)
+{
+    const auto bitwise = [](const unsigned char* p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    std::vector<unsigned char> data((1u << 20) + 64);
+    uint32_t x = 12345u;
+    for (unsigned char& b : data) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(x >> 23);
+    }
+    const size_t lengths[] = {15, 16, 17, 255, 4099, (1u << 20) + 13};
+    for (size_t uOffset = 0; uOffset < 8; ++uOffset) {
+        for (size_t uLength : lengths) {
+            const unsigned char* p = data.data() + uOffset;
+            const uint32_t uExpected = bitwise(p, uLength);
+            EXPECT_EQ(Crc32StringCompute(p, uLength), uExpected) << uOffset << " " << uLength;
+            const size_t uSplit = uLength / 3 + uOffset;
+            EXPECT_EQ(Crc32Update(Crc32Update(0, p, uSplit), p + uSplit, uLength - uSplit), uExpected)
+                << uOffset << " " << uLength;
+        }
+    }
 }
