@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <system_error>
 
 #include "game/race/QorReplayManager.h"
 #include "game/replay/QorReplayableElement.h"
@@ -133,13 +135,15 @@ int QorGhostData::BuildFromReplay(QorReplayManager& replay, const QorGhostHeader
     }
     // the replay's bytes go with the job: the manager may record or clear at once
     const uint8_t* pBytes = static_cast<const uint8_t*>(memory->GetData());
-    std::vector<uint8_t> recording(pBytes, pBytes + static_cast<size_t>(memory->GetSize()));
+    const auto pRecording =
+        std::make_shared<const std::vector<uint8_t>>(pBytes, pBytes + static_cast<size_t>(memory->GetSize()));
     std::array<uint8_t, QorGhostHeader::kSize> headerBytes;
     header.Write(headerBytes.data());
-    m_uPendingLength = recording.size();
+    m_uPendingLength = pRecording->size();
     // the job only compresses: the failure is logged by the reader that collects it, on its
     // own thread, like every other message of the game
-    m_pending = std::async(std::launch::async, [recording = std::move(recording), headerBytes]() {
+    const auto compress = [pRecording, headerBytes]() {
+        const std::vector<uint8_t>& recording = *pRecording;
         std::vector<uint8_t> compressed;
         // a short recording may come out a few bytes longer than it went in: still a ghost
         if (Brenmor::Core::Compress(recording.data(), recording.size(), compressed, kCompressionLevel) != 0)
@@ -148,7 +152,13 @@ int QorGhostData::BuildFromReplay(QorReplayManager& replay, const QorGhostHeader
         std::copy(headerBytes.begin(), headerBytes.end(), blob.begin());
         std::copy(compressed.begin(), compressed.end(), blob.begin() + QorGhostHeader::kSize);
         return blob;
-    });
+    };
+    try {
+        m_pending = std::async(std::launch::async, compress);
+    } catch (const std::system_error&) {
+        // no thread to be had: the first reader compresses it, on its own thread
+        m_pending = std::async(std::launch::deferred, compress);
+    }
     return 0;
 }
 
