@@ -133,10 +133,9 @@ int QorGhostData::BuildFromReplay(QorReplayManager& replay, const QorGhostHeader
         QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : The recording could not be written (%d)", kFunction, iStatus);
         return kFailure;
     }
-    // the replay's bytes go with the job: the manager may record or clear at once
-    const uint8_t* pBytes = static_cast<const uint8_t*>(memory->GetData());
-    const auto pRecording =
-        std::make_shared<const std::vector<uint8_t>>(pBytes, pBytes + static_cast<size_t>(memory->GetSize()));
+    // the replay's bytes go with the job (taken from the file, not copied): the manager may
+    // record or clear at once
+    const auto pRecording = std::make_shared<const std::vector<uint8_t>>(memory->TakeBytes());
     std::array<uint8_t, QorGhostHeader::kSize> headerBytes;
     header.Write(headerBytes.data());
     m_uPendingLength = pRecording->size();
@@ -229,9 +228,7 @@ int QorGhostData::SetData(const uint8_t* pData, size_t uSize)
 
 void QorGhostData::Clear()
 {
-    if (m_pending.valid())
-        m_pending.wait(); // a compression under way is dropped once done
-    m_pending = {};
+    m_pending = {}; // a compression under way is waited for and its blob dropped
     std::vector<uint8_t>().swap(m_aData); // the buffer itself goes
 }
 

@@ -37,6 +37,18 @@ int MemoryFile::CreateReadOnly(const void* pBuffer, uint32_t uLength, StrongPtr<
     return kOk;
 }
 
+std::vector<uint8_t> MemoryFile::TakeBytes()
+{
+    std::vector<uint8_t> bytes;
+    if (m_pExternal)
+        bytes.assign(m_pExternal, m_pExternal + m_uSize);
+    else
+        bytes.swap(m_owned); // every owned byte is content: writes grow the buffer to the size
+    m_uSize = 0;
+    m_uPosition = 0;
+    return bytes;
+}
+
 int MemoryFile::Seek(uint64_t uPosition)
 {
     if (uPosition > m_uSize)

@@ -29,6 +29,10 @@ public:
     bool CanWrite() const override { return !m_bReadOnly; }
 
     const uint8_t* GetData() const { return m_pExternal ? m_pExternal : m_owned.data(); }
+    // The content as bytes of the caller's own, the file left empty (size and position 0).
+    // A file that owns its bytes hands its buffer over without a copy; one over a caller's
+    // buffer copies them (that buffer stays as it is).
+    std::vector<uint8_t> TakeBytes();
 
 protected:
     int ReadRaw(void* pBuffer, uint32_t uCount) override;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 using namespace Brenmor;
 using namespace Brenmor::Core;
@@ -111,6 +112,32 @@ TEST(MemoryFile, BoundsAreEnforced)
     StrongPtr<MemoryFile> readOnly;
     ASSERT_EQ(MemoryFile::CreateReadOnly(buffer, 8, readOnly), 0);
     EXPECT_NE(readOnly->Write(uint8_t(1)), 0);
+}
+
+// The content handed over as the caller's bytes: exactly the written bytes (a write after a
+// seek back overwrites, it does not add), the file left empty; a file over a caller's
+// buffer gives a copy and leaves that buffer alone.
+TEST(MemoryFile, TakeBytesHandsOverTheContentAndEmptiesTheFile)
+{
+    StrongPtr<MemoryFile> owned(new MemoryFile());
+    const uint8_t first[] = {1, 2, 3, 4, 5};
+    const uint8_t patch[] = {9, 8};
+    ASSERT_EQ(owned->Write8(first, sizeof(first)), 0);
+    ASSERT_EQ(owned->Seek(1), 0);
+    ASSERT_EQ(owned->Write8(patch, sizeof(patch)), 0);
+    EXPECT_EQ(owned->TakeBytes(), (std::vector<uint8_t>{1, 9, 8, 4, 5}));
+    EXPECT_EQ(owned->GetSize(), 0u);
+    EXPECT_EQ(owned->GetPosition(), 0u);
+    EXPECT_TRUE(owned->TakeBytes().empty());
+    ASSERT_EQ(owned->Write8(patch, sizeof(patch)), 0) << "the file is usable again";
+    EXPECT_EQ(owned->TakeBytes(), (std::vector<uint8_t>{9, 8}));
+
+    uint8_t buffer[6] = {7, 7, 7, 0, 0, 0};
+    StrongPtr<MemoryFile> external;
+    ASSERT_EQ(MemoryFile::Create(buffer, sizeof(buffer), 3, external), 0);
+    EXPECT_EQ(external->TakeBytes(), (std::vector<uint8_t>{7, 7, 7}));
+    EXPECT_EQ(external->GetSize(), 0u);
+    EXPECT_EQ(buffer[0], 7);
 }
 
 TEST(VirtualFile, DiskFileThroughTheController)
