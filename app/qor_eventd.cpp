@@ -1,8 +1,11 @@
 // qor-eventd: the game's event server over HTTPS (docs/event-server.md).
 //     qor-eventd --cert CERT.pem --key KEY.pem [--port N] [--bind ADDRESS] [--db PATH]
 //                [--events DIR] [--pictures DIR] [--platform http://HOST:PORT]
-//                [--settings FILE] [--clock-offset SECONDS] [--maintenance]
+//                [--settings FILE] [--platform-key-file FILE] [--clock-offset SECONDS]
+//                [--maintenance]
 //     qor-eventd --dump-analytics DB
+// --platform-key-file holds the key the platform service takes the ends of tries with (its
+// --service-key-file); without it no try can end.
 // Prints "qor-eventd listening on https://ADDRESS:PORT" once it accepts connections, logs one
 // line per request on the error stream, and stops cleanly on SIGINT or SIGTERM.
 #include <charconv>
@@ -23,7 +26,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: qor-eventd --cert CERT.pem --key KEY.pem [--port N] [--bind ADDRESS] [--db PATH]\n"
     "                  [--events DIR] [--pictures DIR] [--platform http://HOST:PORT]\n"
-    "                  [--settings FILE] [--clock-offset SECONDS] [--maintenance]\n"
+    "                  [--settings FILE] [--platform-key-file FILE] [--clock-offset SECONDS]\n"
+    "                  [--maintenance]\n"
     "       qor-eventd --dump-analytics DB\n";
 
 template <class T>
@@ -84,6 +88,30 @@ bool ReadSettingsFile(const std::string& sPath, QorEventd::EventServerOptions& o
     return true;
 }
 
+// The key shared with the platform service: the file's first line, 32 to 128 printable
+// characters. Never printed.
+bool ReadPlatformKey(const std::string& sPath, std::string& sKey, std::string& sError)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    std::string sLine(130, '\0');
+    in.read(sLine.data(), static_cast<std::streamsize>(sLine.size()));
+    if (in.bad() || (!in && in.gcount() == 0)) {
+        sError = "cannot read the platform key file " + sPath;
+        return false;
+    }
+    sLine.resize(static_cast<size_t>(in.gcount()));
+    sLine = sLine.substr(0, sLine.find_first_of("\r\n"));
+    bool bOk = sLine.size() >= 32 && sLine.size() <= 128;
+    for (char c : sLine)
+        bOk = bOk && c > 0x20 && c < 0x7f;
+    if (!bOk) {
+        sError = "the platform key file " + sPath + " does not hold 32 to 128 printable characters on its first line";
+        return false;
+    }
+    sKey = sLine;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,6 +121,7 @@ int main(int argc, char** argv)
     options.iPort = 27443;
     options.sDbPath = "qor-eventd.sqlite";
     std::string sSettings;
+    std::string sPlatformKeyFile;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--maintenance") {
@@ -115,7 +144,7 @@ int main(int argc, char** argv)
                 options.iClockOffset > 315360000)
                 return Usage("--clock-offset takes seconds, at most ten years either way");
         } else if (arg == "--cert" || arg == "--key" || arg == "--db" || arg == "--events" || arg == "--pictures" ||
-                   arg == "--platform" || arg == "--bind" || arg == "--settings") {
+                   arg == "--platform" || arg == "--bind" || arg == "--settings" || arg == "--platform-key-file") {
             if (value.empty())
                 return Usage(std::string(arg) + " takes a value");
             std::string& target = arg == "--cert"       ? options.sCertFile
@@ -125,7 +154,8 @@ int main(int argc, char** argv)
                                   : arg == "--pictures" ? options.sPicturesDir
                                   : arg == "--platform" ? options.sPlatformUrl
                                   : arg == "--bind"     ? options.sBind
-                                                        : sSettings;
+                                  : arg == "--settings" ? sSettings
+                                                        : sPlatformKeyFile;
             target = value;
         } else {
             return Usage("unknown option " + std::string(arg));
@@ -135,6 +165,8 @@ int main(int argc, char** argv)
         return Usage("--cert and --key are needed");
     std::string sError;
     if (!sSettings.empty() && !ReadSettingsFile(sSettings, options, sError))
+        return Usage(sError);
+    if (!sPlatformKeyFile.empty() && !ReadPlatformKey(sPlatformKeyFile, options.sPlatformKey, sError))
         return Usage(sError);
     options.fnLog = [](const std::string& sLine) { std::fprintf(stderr, "%s\n", sLine.c_str()); };
 

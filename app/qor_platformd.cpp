@@ -1,6 +1,11 @@
 // qor-platformd: the store platform's stand-in service on the loopback interface.
 //     qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES] [--boards FILE]
+//                   [--service-key-file FILE]
+//     qor-platformd [--db PATH] --reset-secret NAME
 // --boards names the leaderboards to make (ascending) when missing, one per line, '#' comments.
+// --service-key-file holds the key the event server shows when it reports a try's end.
+// --reset-secret forgets a player's secret (lost with the player's folder) and ends that
+// player's tickets; the next sign-in of the name sets a new one. It runs and exits.
 // Prints "qor-platformd: listening on http://127.0.0.1:PORT" once it accepts requests, logs one
 // line per request on the error stream, and stops cleanly on SIGINT or SIGTERM.
 #include <charconv>
@@ -15,6 +20,7 @@
 #include "services/common/ServiceRunner.h"
 #include "services/platformd/PlatformBoardSeed.h"
 #include "services/platformd/PlatformServer.h"
+#include "services/platformd/PlatformStore.h"
 
 namespace {
 
@@ -27,7 +33,9 @@ bool ParseNumber(std::string_view s, T& out)
 
 int Usage(const char* pWhy)
 {
-    std::fprintf(stderr, "qor-platformd: %s\nusage: qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES] [--boards FILE]\n",
+    std::fprintf(stderr,
+                 "qor-platformd: %s\nusage: qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES] "
+                 "[--boards FILE] [--service-key-file FILE]\n       qor-platformd [--db PATH] --reset-secret NAME\n",
                  pWhy);
     return 2;
 }
@@ -64,6 +72,57 @@ bool ReadBoardsFile(const std::string& sPath, std::vector<std::string>& out, std
     return QorPlatformd::ReadBoardSeed(sText, out, sError);
 }
 
+// The service key: the file's first line, 32 to 128 printable characters. Never printed.
+bool ReadServiceKey(const std::string& sPath, std::string& sKey, std::string& sError)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in) {
+        sError = std::strerror(errno);
+        return false;
+    }
+    std::string sLine(130, '\0');
+    in.read(sLine.data(), static_cast<std::streamsize>(sLine.size()));
+    sLine.resize(static_cast<size_t>(in.gcount()));
+    sLine = sLine.substr(0, sLine.find_first_of("\r\n"));
+    if (sLine.size() < 32 || sLine.size() > 128) {
+        sError = "the key is 32 to 128 printable characters on the first line";
+        return false;
+    }
+    for (char c : sLine)
+        if (c <= 0x20 || c >= 0x7f) {
+            sError = "the key is 32 to 128 printable characters on the first line";
+            return false;
+        }
+    sKey = sLine;
+    return true;
+}
+
+int ResetSecret(const std::string& sDb, const std::string& sName)
+{
+    if (!QorPlatformd::IsUserName(sName)) {
+        std::fprintf(stderr, "qor-platformd: --reset-secret takes a player name\n");
+        return 2;
+    }
+    QorPlatformd::PlatformStore store;
+    std::string sError;
+    if (!store.Open(sDb, sError)) {
+        std::fprintf(stderr, "qor-platformd: %s\n", sError.c_str());
+        return 1;
+    }
+    switch (store.ResetSecret(sName)) {
+    case QorPlatformd::Outcome::Ok:
+        std::printf("qor-platformd: the secret of %s is reset; the next sign-in of that name sets a new one\n",
+                    sName.c_str());
+        return 0;
+    case QorPlatformd::Outcome::NotFound:
+        std::fprintf(stderr, "qor-platformd: no player %s in %s\n", sName.c_str(), sDb.c_str());
+        return 1;
+    default:
+        std::fprintf(stderr, "qor-platformd: the database failed: %s\n", store.LastError().c_str());
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -73,6 +132,7 @@ int main(int argc, char** argv)
     options.iPort = 27080;
     options.sDbPath = "qor-platform.sqlite";
     std::string sPortFile;
+    std::string sResetName;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (i + 1 >= argc)
@@ -93,6 +153,15 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "qor-platformd: --boards %s: %s\n", std::string(value).c_str(), sError.c_str());
                 return 1;
             }
+        } else if (arg == "--reset-secret") {
+            sResetName = std::string(value);
+        } else if (arg == "--service-key-file") {
+            std::string sError;
+            if (!ReadServiceKey(std::string(value), options.sServiceKey, sError)) {
+                std::fprintf(stderr, "qor-platformd: --service-key-file %s: %s\n", std::string(value).c_str(),
+                             sError.c_str());
+                return 1;
+            }
         } else if (arg == "--quota") {
             if (!ParseNumber(value, options.uQuota))
                 return Usage("--quota takes a number of bytes");
@@ -100,6 +169,8 @@ int main(int argc, char** argv)
             return Usage(("unknown option " + std::string(arg)).c_str());
         }
     }
+    if (!sResetName.empty())
+        return ResetSecret(options.sDbPath, sResetName);
     options.fnLog = [](const std::string& sLine) { std::fprintf(stderr, "%s\n", sLine.c_str()); };
 
     // The server's threads inherit the blocked mask: only the wait below takes the signals.

@@ -40,7 +40,7 @@ bool SetUp(int iPort, int iClients, int iRun, std::vector<Player>& players)
     for (int i = 0; i < iClients; ++i) {
         char aName[32];
         std::snprintf(aName, sizeof aName, "bench%d_%d", iRun, i);
-        const nlohmann::json signin = {{"user", aName}};
+        const nlohmann::json signin = {{"user", aName}, {"secret", std::string(aName) + "-bench-secret-01"}};
         auto reply = client.Post("/v1/signin", signin.dump(), "application/json");
         if (!reply || reply->status != 200)
             return false;

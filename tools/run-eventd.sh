@@ -25,7 +25,11 @@ if [[ ! -s "$ca" || ! -s "$cert" || ! -s "$key" ]]; then
         -extfile "$dir/qor-eventd.ext" -out "$cert" 2>/dev/null
     chmod 600 "$dir/qor-dev-ca.key" "$key"
 fi
+# the platform service's key for the ends of tries (tools/run-platformd.sh makes the same one)
+mkdir -p "$build/platformd"
+service_key="$build/platformd/service.key"
+[[ -s "$service_key" ]] || (umask 077 && openssl rand -hex 32 >"$service_key")
 echo "run-eventd: the game trusts this server with: --events https://127.0.0.1:27443 --ca-file $ca"
 exec "$build/qor-eventd" --port 27443 --cert "$cert" --key "$key" --db "$dir/eventd.sqlite" \
     --events "$root/data/events/server" --pictures "$root/data/events/pictures" \
-    --platform http://127.0.0.1:27080 "$@"
+    --platform http://127.0.0.1:27080 --platform-key-file "$service_key" "$@"

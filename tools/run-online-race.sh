@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Three games meet online through a platform service of their own (started here on a free
-# port, its database under build/online/): alice creates a public room, bruno's quick match
+# port, its database under build/online/, the game's leaderboards made so the times are
+# posted): alice creates a public room, bruno's quick match
 # joins it, alice chooses the stage, both get ready and race it (their cars' AI drivers
 # drive), see the results and come back to the lobby; then carla creates a private room and
 # invites bruno, who accepts and joins her. The terminal shows every story, each line marked
@@ -14,7 +15,8 @@ build="${QOR_BUILD_DIR:-$root/build}"
 out="$build/online"
 rm -rf "$out"
 mkdir -p "$out/alice" "$out/bruno" "$out/carla"
-"$build/qor-platformd" --port 0 --db "$out/platform.sqlite" --port-file "$out/port" >"$out/platformd.out" 2>&1 &
+"$build/qor-platformd" --port 0 --db "$out/platform.sqlite" --port-file "$out/port" \
+    --boards "$root/data/platform/leaderboards.txt" >"$out/platformd.out" 2>&1 &
 service=$!
 trap 'kill $service 2>/dev/null' EXIT
 for _ in $(seq 100); do [[ -s "$out/port" ]] && break; sleep 0.1; done

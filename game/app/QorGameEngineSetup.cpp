@@ -218,6 +218,9 @@ int QorGameEngine::CreateSteamWrapper()
     if (settings.sUserName.empty())
         settings.sUserName = "Player";
     settings.sCountry = line.sCountry;
+    // the player's secret for the service lives with the player's other files
+    if (!GetUserSettingsFolder().empty())
+        settings.sSecretFile = GetUserSettingsFolder() + "/platform_secret";
     settings.bAutoAcceptInvitations = line.bAcceptInvitations;
     settings.asInviteNames = line.asInvite;
     Brenmor::Platform::SetPlatformSettings(settings);

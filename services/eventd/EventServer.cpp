@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include <ctime>
+
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include "services/eventd/EventForm.h"
 #include "services/eventd/EventPictures.h"
@@ -149,6 +152,30 @@ int64_t EventServer::Now() const
     return iClock + m_options.iClockOffset;
 }
 
+// A certificate that has expired, or will within a week, is warned of at start: the games
+// refuse an expired one, and say so, but the operator should hear of it first.
+static void WarnOfCertificateEnd(X509* pCert, int64_t iNow, const std::function<void(const std::string&)>& fnLog)
+{
+    if (!pCert || !fnLog)
+        return;
+    const ASN1_TIME* pEnd = X509_get0_notAfter(pCert);
+    ASN1_TIME* pNow = ASN1_TIME_set(nullptr, static_cast<time_t>(iNow));
+    int iDays = 0, iSeconds = 0;
+    const bool bDiff = pEnd && pNow && ASN1_TIME_diff(&iDays, &iSeconds, pNow, pEnd) == 1;
+    ASN1_TIME_free(pNow);
+    if (!bDiff)
+        return;
+    std::tm end{};
+    const std::string sEnd = ASN1_TIME_to_tm(pEnd, &end) == 1
+                                 ? FormatDate(static_cast<int64_t>(timegm(&end)))
+                                 : std::string("an unreadable date");
+    if (iDays < 0 || (iDays == 0 && iSeconds <= 0))
+        fnLog("qor-eventd: warning: the certificate expired on " + sEnd + " UTC; games refuse it until it is renewed");
+    else if (iDays < 7)
+        fnLog("qor-eventd: warning: the certificate expires on " + sEnd + " UTC, in " + std::to_string(iDays) +
+              " day(s); renew it before games refuse it");
+}
+
 bool EventServer::Start()
 {
     if (m_pImpl)
@@ -172,6 +199,7 @@ bool EventServer::Start()
         return false;
     }
     SSL_CTX_set_min_proto_version(http.ssl_context(), TLS1_2_VERSION);
+    WarnOfCertificateEnd(SSL_CTX_get0_certificate(http.ssl_context()), Now(), pImpl->options.fnLog);
     if (!pImpl->store.Open(m_options.sDbPath, m_sLastError))
         return false;
     if (!m_options.sEventsDir.empty())

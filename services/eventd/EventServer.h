@@ -22,6 +22,9 @@ struct EventServerOptions {
     std::string sEventsDir;   // fixture events; empty: none
     std::string sPicturesDir; // event pictures; empty: none
     std::string sPlatformUrl = "http://127.0.0.1:27080";
+    // The key the platform service takes this server's reports of a try's end with (its
+    // --service-key-file); empty: no try's end is accepted. Never logged.
+    std::string sPlatformKey;
     // Shared with the game; the defaults are the game's own. Never logged.
     std::string sEventBodyKey = OnlineSettings{}.sEventBodyKey;
     std::string sAnalyticsKey = OnlineSettings{}.sAnalyticsKey;

@@ -39,7 +39,7 @@ bool ReadCappedBody(const httplib::ContentReader& reader, size_t uCap, std::stri
 
 struct EventServer::Impl {
     Impl(const EventServer& server, const EventServerOptions& options)
-        : server(server), options(options), tickets(options.sPlatformUrl),
+        : server(server), options(options), tickets(options.sPlatformUrl, options.sPlatformKey),
           http(options.sCertFile.c_str(), options.sKeyFile.c_str())
     {
     }

@@ -21,6 +21,14 @@ int ErrorOf(TryOutcome outcome)
     return E_DATASTORE_ERROR;
 }
 
+// The scores a challenge can give: a time of 1 ms up to the longest try, or points from 0 up
+// to the largest a leaderboard holds.
+bool IsChallengeScore(bool bTime, int32_t iScore)
+{
+    constexpr int64_t kMaxPoints = 67108863;
+    return bTime ? iScore >= 1 && iScore <= kMaxTrySeconds * 1000 : iScore >= 0 && iScore <= kMaxPoints;
+}
+
 // The user named in the form must be the ticket's: its platform id, or its name.
 bool SameUser(const std::string& sFormUser, const VerifiedUser& user)
 {
@@ -78,8 +86,30 @@ void EventServer::Impl::RegisterTryRoutes()
             const TryKey key{pEvent->sUid, user.sUserId};
             TryOutcome outcome = TryOutcome::Ok;
             if (route == TryRoute::End) {
+                // a score the challenge cannot give is refused, and the try stays open
+                const bool bTime = pEvent->event.value("TimeAttack", true);
+                if (!IsChallengeScore(bTime, request.iScore))
+                    return refuse(E_REQUEST_PARSING_ERROR, "the score " + std::to_string(request.iScore) +
+                                                               " is out of the challenge's range");
                 // a try that began while the event ran may end after it: no activity check here
                 outcome = store.CloseTry(key, request.iScore, iNow);
+                if (outcome == TryOutcome::Ok) {
+                    // the platform hears of the end: the ticket is used up and the board takes
+                    // this score of this player today
+                    VerifiedUser reported;
+                    const TryEndReport report{BoardOfTable(pEvent->event.value("LeaderboardTableID", std::string())),
+                                              bTime, request.iScore};
+                    switch (tickets.ReportTryEnd(request.sToken, report, reported)) {
+                    case TicketCheck::Valid: break;
+                    case TicketCheck::Refused:
+                        return refuse(E_TOCKEN_ERROR, "the platform refused the try's end (a ticket used already, "
+                                                      "or the services' shared key)");
+                    case TicketCheck::Unreachable:
+                        return refuse(E_DATASTORE_ERROR, "the platform service did not answer");
+                    }
+                    if (reported.sUserId != user.sUserId)
+                        return refuse(E_TOCKEN_ERROR, "the ticket is another user's");
+                }
             } else {
                 if (iNow < pEvent->iStart || iNow >= pEvent->iEnd)
                     return refuse(E_EVENT_NOT_ACTIVE, "the event " + pEvent->sUid + " is not running");

@@ -59,6 +59,21 @@ bool ReadVerifyReply(std::string_view body, VerifiedUser& out)
 
 TicketCheck EventTickets::Verify(const std::string& sTicket, VerifiedUser& out) const
 {
+    return Post("/v1/auth-tickets/verify", DumpJson(Json{{"ticket", sTicket}}), false, out);
+}
+
+TicketCheck EventTickets::ReportTryEnd(const std::string& sTicket, const TryEndReport& report, VerifiedUser& out) const
+{
+    if (m_sPlatformKey.empty())
+        return TicketCheck::Refused;
+    return Post("/v1/try-results",
+                DumpJson(Json{{"ticket", sTicket}, {"board", report.sBoard}, {"kind", report.bTime ? "time" : "points"},
+                              {"score", report.iScore}}),
+                true, out);
+}
+
+TicketCheck EventTickets::Post(const std::string& sPath, const std::string& sBody, bool bWithKey, VerifiedUser& out) const
+{
     if (!IsPlatformUrl(m_sPlatformUrl))
         return TicketCheck::Unreachable;
     httplib::Client client(m_sPlatformUrl);
@@ -70,9 +85,11 @@ TicketCheck EventTickets::Verify(const std::string& sTicket, VerifiedUser& out) 
 
     httplib::Request request;
     request.method = "POST";
-    request.path = "/v1/auth-tickets/verify";
+    request.path = sPath;
     request.set_header("Content-Type", "application/json");
-    request.body = DumpJson(Json{{"ticket", sTicket}});
+    if (bWithKey)
+        request.set_header("Authorization", "Service " + m_sPlatformKey);
+    request.body = sBody;
     std::string body;
     // the answer is read into a bounded buffer: a platform that talks on is cut off
     request.content_receiver = [&body](const char* pData, size_t uLength, uint64_t, uint64_t) {
@@ -84,11 +101,23 @@ TicketCheck EventTickets::Verify(const std::string& sTicket, VerifiedUser& out) 
     const httplib::Result result = client.send(request);
     if (!result)
         return TicketCheck::Unreachable;
-    if (result->status == 401 || result->status == 400)
+    if (result->status == 401 || result->status == 400 || result->status == 403)
         return TicketCheck::Refused;
     if (result->status != 200)
         return TicketCheck::Unreachable;
     return ReadVerifyReply(body, out) ? TicketCheck::Valid : TicketCheck::Refused;
+}
+
+std::string BoardOfTable(const std::string& sTable)
+{
+    constexpr std::string_view kPrefix = "eWeeklyChallenge";
+    if (sTable.size() != kPrefix.size() + 2 || sTable.compare(0, kPrefix.size(), kPrefix) != 0)
+        return {};
+    const std::string sWeek = sTable.substr(kPrefix.size());
+    if (sWeek[0] < '0' || sWeek[0] > '9' || sWeek[1] < '0' || sWeek[1] > '9')
+        return {};
+    const int iWeek = (sWeek[0] - '0') * 10 + (sWeek[1] - '0');
+    return iWeek >= 1 && iWeek <= 59 ? "WEEKLY_CHALLENGE_" + sWeek : std::string();
 }
 
 } // namespace QorEventd

@@ -1,5 +1,7 @@
 #include "services/platformd/PlatformRequests.h"
 
+#include "services/platformd/PlatformBoardRequests.h"
+
 #include <charconv>
 #include <limits>
 #include <set>
@@ -179,6 +181,11 @@ bool IsTicketText(std::string_view s)
     return AllOf(s, 64, 64, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
 }
 
+bool IsSecret(std::string_view s)
+{
+    return AllOf(s, 16, 128, [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
 std::optional<int64_t> ParseId(std::string_view s, uint64_t uBase)
 {
     if (s.empty() || s.size() > 20 || s[0] == '0')
@@ -220,7 +227,8 @@ std::optional<nlohmann::json> ParseJsonObject(std::string_view body, std::string
 bool ReadSignIn(std::string_view body, SignInRequest& out, std::string& sError)
 {
     auto j = ParseJsonObject(body, sError);
-    if (!j || !ReadString(*j, "user", true, IsUserName, out.sUser, sError))
+    if (!j || !ReadString(*j, "user", true, IsUserName, out.sUser, sError) ||
+        !ReadString(*j, "secret", true, IsSecret, out.sSecret, sError))
         return false;
     std::string s;
     if (j->contains("country")) {
@@ -332,6 +340,21 @@ bool ReadVerify(std::string_view body, std::string& sTicket, std::string& sError
 {
     auto j = ParseJsonObject(body, sError);
     return j && ReadString(*j, "ticket", true, [](const std::string& s) { return s.size() <= 128; }, sTicket, sError);
+}
+
+bool ReadTryResult(std::string_view body, TryResultRequest& out, std::string& sError)
+{
+    auto j = ParseJsonObject(body, sError);
+    if (!j || !ReadString(*j, "ticket", true, IsTicketText, out.sTicket, sError) ||
+        !ReadString(*j, "board", true, [](const std::string& s) { return s.empty() || IsBoardName(s); }, out.sBoard,
+                    sError) ||
+        !ReadInt(*j, "score", true, 0, kMaxTryScore, out.iScore, sError))
+        return false;
+    std::string sKind;
+    if (!ReadString(*j, "kind", true, [](const std::string& s) { return s == "time" || s == "points"; }, sKind, sError))
+        return false;
+    out.bTime = sKind == "time";
+    return true;
 }
 
 } // namespace QorPlatformd

@@ -38,6 +38,7 @@ bool IsAddress(std::string_view s);   // at most 64 of 0-9 A-Z a-z . : - (IPv4, 
 bool IsCountry(std::string_view s);   // 1..8 of A-Z a-z
 bool IsLanguage(std::string_view s);  // 1..32 of a-z A-Z _ -
 bool IsTicketText(std::string_view s); // 64 hexadecimal digits
+bool IsSecret(std::string_view s);     // 16..128 printable ASCII characters, no space
 
 // A decimal id of the kind starting at uBase: the row id it carries (>= 1), or nothing for any
 // other text (signs, spaces, leading zeros, overflow, below the base).
@@ -49,6 +50,7 @@ std::optional<nlohmann::json> ParseJsonObject(std::string_view body, std::string
 
 struct SignInRequest {
     std::string sUser;
+    std::string sSecret; // the player's own: set by the first sign-in of the name, needed by every other
     std::optional<std::string> sCountry;
     std::optional<std::string> sLanguage;
 };
@@ -82,5 +84,16 @@ bool ReadJoinable(std::string_view body, bool& bJoinable, std::string& sError);
 bool ReadData(std::string_view body, DataRequest& out, std::string& sError);
 bool ReadInvitation(std::string_view body, int64_t& iUserRow, std::string& sError);
 bool ReadVerify(std::string_view body, std::string& sTicket, std::string& sError);
+
+// What the event server reports when a player's try ended: the player's service ticket (used
+// up by the report), the board the try counts for (empty: none), and the try's result.
+struct TryResultRequest {
+    std::string sTicket;
+    std::string sBoard;
+    bool bTime = true; // a time in milliseconds; false: points
+    int64_t iScore = 0; // 0..kMaxTryScore
+};
+constexpr int64_t kMaxTryScore = 67108863; // the largest score a board's packed value holds
+bool ReadTryResult(std::string_view body, TryResultRequest& out, std::string& sError);
 
 } // namespace QorPlatformd

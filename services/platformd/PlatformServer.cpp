@@ -36,19 +36,6 @@ std::string NewTicket()
     return Hex(bytes, sizeof bytes);
 }
 
-// What the database keeps of a ticket: the SHA-256 of its lowercase text, in hex.
-std::string TicketHash(std::string sTicket)
-{
-    for (char& c : sTicket)
-        if (c >= 'A' && c <= 'F')
-            c = static_cast<char>(c - 'A' + 'a');
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int uLength = 0;
-    if (EVP_Digest(sTicket.data(), sTicket.size(), digest, &uLength, EVP_sha256(), nullptr) != 1)
-        return {};
-    return Hex(digest, uLength);
-}
-
 // The ticket of an "Authorization: Bearer <ticket>" header, or empty.
 std::string BearerTicket(const httplib::Request& req)
 {
@@ -77,7 +64,38 @@ std::string Printable(const std::string& s)
     return out;
 }
 
+// The key derived from a player's secret and its salt (both hex in the store): slow enough that
+// a stolen database does not give the secrets back cheaply.
+std::string DeriveSecret(const std::string& sSecret, const std::string& sSaltHex)
+{
+    constexpr int kRounds = 20000;
+    unsigned char key[32];
+    if (PKCS5_PBKDF2_HMAC(sSecret.data(), static_cast<int>(sSecret.size()),
+                          reinterpret_cast<const unsigned char*>(sSaltHex.data()), static_cast<int>(sSaltHex.size()),
+                          kRounds, EVP_sha256(), sizeof key, key) != 1)
+        return {};
+    return Hex(key, sizeof key);
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 } // namespace
+
+// What the database keeps of a ticket: the SHA-256 of its lowercase text, in hex.
+std::string TicketHash(std::string sTicket)
+{
+    for (char& c : sTicket)
+        if (c >= 'A' && c <= 'F')
+            c = static_cast<char>(c - 'A' + 'a');
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int uLength = 0;
+    if (EVP_Digest(sTicket.data(), sTicket.size(), digest, &uLength, EVP_sha256(), nullptr) != 1)
+        return {};
+    return Hex(digest, uLength);
+}
 
 void SendJson(httplib::Response& res, int iStatus, const nlohmann::json& body)
 {
@@ -103,6 +121,8 @@ void SendOutcome(httplib::Response& res, Outcome outcome, const std::string& sWh
     case Outcome::Gone: SendError(res, 404, "gone", "no such lobby"); break;
     case Outcome::Full: SendError(res, 409, "full", "the lobby is full"); break;
     case Outcome::Quota: SendError(res, 507, "quota", "beyond the storage quota"); break;
+    case Outcome::BadSecret: SendError(res, 401, "bad_secret", "not this player's secret"); break;
+    case Outcome::NoTry: SendError(res, 403, "no_try", "no try of this player ended with this score today"); break;
     case Outcome::Internal: SendError(res, 500, "internal", "the database failed"); break;
     }
 }
@@ -141,6 +161,13 @@ httplib::Server::Handler PlatformServer::Impl::Authed(AuthedHandler handler, siz
     };
 }
 
+bool PlatformServer::Impl::IsServiceCaller(const httplib::Request& req) const
+{
+    if (options.sServiceKey.empty())
+        return false;
+    return SameText(req.get_header_value("Authorization"), "Service " + options.sServiceKey);
+}
+
 bool PlatformServer::Impl::OwnUser(const std::string& sId, int64_t iCaller, httplib::Response& res)
 {
     const auto row = ParseId(sId, kUserIdBase);
@@ -166,12 +193,25 @@ void PlatformServer::Impl::RegisterRoutes()
         std::string sError;
         if (!ReadSignIn(req.body, request, sError))
             return SendBadRequest(res, sError);
+        // the name's kept secret must match; a name without one keeps this one
+        SecretRow secret;
+        if (const auto kept = store.FindSecret(request.sUser)) {
+            if (!SameText(DeriveSecret(request.sSecret, kept->sSalt), kept->sHash))
+                return SendOutcome(res, Outcome::BadSecret, "user");
+            secret = *kept;
+        } else {
+            unsigned char salt[16];
+            if (RAND_bytes(salt, sizeof salt) != 1)
+                return SendOutcome(res, Outcome::Internal, "secret");
+            secret.sSalt = Hex(salt, sizeof salt);
+            secret.sHash = DeriveSecret(request.sSecret, secret.sSalt);
+        }
         const std::string sTicket = NewTicket();
-        if (sTicket.empty())
+        if (sTicket.empty() || secret.sHash.empty())
             return SendOutcome(res, Outcome::Internal, "ticket");
         UserRow user;
         const int64_t iNow = NowMs();
-        const Outcome outcome = store.SignIn(request, TicketHash(sTicket), iNow, user);
+        const Outcome outcome = store.SignIn(request, secret, TicketHash(sTicket), iNow, user);
         if (outcome != Outcome::Ok)
             return SendOutcome(res, outcome, "user");
         SendJson(res, 200,
@@ -382,6 +422,21 @@ void PlatformServer::Stop()
     if (m_thread.joinable())
         m_thread.join();
     m_pImpl.reset();
+}
+
+std::string PlatformServer::MakeBoard(const std::string& sName, bool bAscending, int iDisplay)
+{
+    if (!m_pImpl || !IsBoardName(sName) || iDisplay < 0 || iDisplay > 2)
+        return {};
+    BoardFindRequest request;
+    request.sName = sName;
+    request.bCreate = true;
+    request.sort = bAscending ? BoardSort::Ascending : BoardSort::Descending;
+    request.display = static_cast<BoardDisplay>(iDisplay);
+    BoardRow board;
+    if (m_pImpl->store.FindBoard(request, board) != Outcome::Ok)
+        return {};
+    return FormatId(board.iRow, kBoardIdBase);
 }
 
 int PlatformServer::GetPort() const { return m_iPort; }

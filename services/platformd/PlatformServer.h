@@ -12,10 +12,17 @@
 
 namespace QorPlatformd {
 
+constexpr uint64_t kDefaultQuota = 160ULL * 1024 * 1024;
+
 struct ServerOptions {
     std::string sDbPath = ":memory:"; // a file gets WAL; ":memory:" lives as long as the server
     int iPort = 0;                    // 0: the system chooses a free one
-    uint64_t uQuota = 1048576;        // bytes of remote storage per user; 0 refuses every write
+    // Bytes of remote storage per user; 0 refuses every write. The default holds a ghost of the
+    // largest size (1 MiB) for each of the game's 150 boards and 10 MiB of other files.
+    uint64_t uQuota = kDefaultQuota;
+    // The key the event server shows when it reports a try's end (at least 32 characters);
+    // empty: no try is ever reported, so the try boards take no score.
+    std::string sServiceKey;
     int iMemberTimeoutSeconds = 20;   // a lobby member silent this long is taken out, > 0
     // One line per request (method, path, status, milliseconds); never tickets or bodies.
     // Empty: no request log.
@@ -42,6 +49,10 @@ public:
     void Stop();
     int GetPort() const;
     std::string GetBaseUrl() const; // "http://127.0.0.1:PORT"
+    // The operator's side, in process: makes a board of this order and display when missing (a
+    // player never makes one); the board's id, or empty when the store refuses or the server
+    // is not started.
+    std::string MakeBoard(const std::string& sName, bool bAscending, int iDisplay = 0);
     // Why Start failed, for the program's error line.
     const std::string& GetLastError() const { return m_sLastError; }
 

@@ -29,6 +29,8 @@ void PlatformServer::Impl::RegisterBoardRoutes()
         std::string sError;
         if (!ReadBoardFind(req.body, request, sError))
             return SendBadRequest(res, sError);
+        // boards come from the service's boards file; a player finds them, never makes one
+        request.bCreate = false;
         BoardRow board;
         const Outcome outcome = store.FindBoard(request, board);
         outcome == Outcome::Ok ? SendJson(res, 200, BoardJson(board)) : SendOutcome(res, outcome, "leaderboard");
@@ -45,7 +47,7 @@ void PlatformServer::Impl::RegisterBoardRoutes()
         if (request.iUserRow && *request.iUserRow != iCaller)
             return SendError(res, 403, "forbidden", "another user's entry");
         ScoreUploadResult result;
-        const Outcome outcome = store.UploadScore(iCaller, *board, request, result);
+        const Outcome outcome = store.UploadScore(iCaller, *board, request, NowMs(), result);
         if (outcome != Outcome::Ok)
             return SendOutcome(res, outcome, "leaderboard");
         SendJson(res, 200, {{"changed", result.bChanged}, {"global_rank_new", result.iRankNew},
@@ -80,6 +82,28 @@ void PlatformServer::Impl::RegisterBoardRoutes()
         const Outcome outcome = store.ReadEntries(iCaller, *board, query, out);
         outcome == Outcome::Ok ? SendJson(res, 200, out) : SendOutcome(res, outcome, "leaderboard");
     }));
+
+    // the event server's report of a try's end, with the key it shares with this service
+    http.Post("/v1/try-results", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!IsServiceCaller(req))
+            return SendError(res, 403, "forbidden", "for the event server only");
+        if (req.body.size() > kMaxJsonBody)
+            return SendError(res, 413, "too_large", "the body is over its limit");
+        TryResultRequest request;
+        std::string sError;
+        if (!ReadTryResult(req.body, request, sError))
+            return SendBadRequest(res, sError);
+        int64_t iUser = 0;
+        const Outcome outcome = store.AddTryResult(TicketHash(request.sTicket), request, NowMs(), iUser);
+        if (outcome == Outcome::NotFound)
+            return SendError(res, 401, "unauthorized", "no such ticket, or no such leaderboard");
+        if (outcome != Outcome::Ok)
+            return SendOutcome(res, outcome, "try result");
+        const auto user = store.FindUser(iUser);
+        if (!user)
+            return SendOutcome(res, Outcome::Internal, "user");
+        SendJson(res, 200, {{"user_id", FormatId(user->iRow, kUserIdBase)}, {"name", user->sName}});
+    });
 
     // attached files are public to signed-in callers: players download each other's
     http.Get(R"(/v1/leaderboard-files/([^/]+))", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t) {

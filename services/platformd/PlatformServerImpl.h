@@ -27,6 +27,9 @@ struct PlatformServer::Impl {
     // A handler of a signed-in caller: its user row id, the body already within its limit.
     using AuthedHandler = std::function<void(const httplib::Request&, httplib::Response&, int64_t iCaller)>;
     httplib::Server::Handler Authed(AuthedHandler handler, size_t uMaxBody = kMaxJsonBody);
+    // Whether the request carries "Authorization: Service <key>" with the key of the options
+    // (never, when the service has none).
+    bool IsServiceCaller(const httplib::Request& req) const;
     // The caller's own user id from the path, or a 400/403 reply already made.
     bool OwnUser(const std::string& sId, int64_t iCaller, httplib::Response& res);
 
@@ -34,6 +37,9 @@ struct PlatformServer::Impl {
     void RegisterLobbyRoutes();   // lobbies and invitations
     void RegisterBoardRoutes();   // leaderboards, their entries and attached files
 };
+
+// What the database keeps of a ticket: the SHA-256 of its lowercase text, in hex.
+std::string TicketHash(std::string sTicket);
 
 void SendJson(httplib::Response& res, int iStatus, const nlohmann::json& body);
 void SendError(httplib::Response& res, int iStatus, const char* pCode, const std::string& sMessage);

@@ -1,5 +1,7 @@
 #include "services/platformd/PlatformStore.h"
 
+#include <openssl/evp.h>
+
 namespace QorPlatformd {
 
 namespace {
@@ -17,7 +19,8 @@ CREATE TABLE IF NOT EXISTS stats(
 CREATE TABLE IF NOT EXISTS achievements(
     user_id INTEGER NOT NULL, name TEXT NOT NULL, unlocked_at INTEGER NOT NULL, PRIMARY KEY(user_id, name));
 CREATE TABLE IF NOT EXISTS files(
-    user_id INTEGER NOT NULL, name TEXT NOT NULL, data BLOB NOT NULL, PRIMARY KEY(user_id, name));
+    user_id INTEGER NOT NULL, name TEXT NOT NULL, data BLOB NOT NULL, digest TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY(user_id, name));
 CREATE TABLE IF NOT EXISTS lobbies(
     id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, public INTEGER NOT NULL, joinable INTEGER NOT NULL,
     max_members INTEGER NOT NULL, owner_id INTEGER NOT NULL, created_ms INTEGER NOT NULL);
@@ -46,20 +49,77 @@ CREATE INDEX IF NOT EXISTS board_entries_by_score ON board_entries(board_id, sco
 CREATE INDEX IF NOT EXISTS board_entries_by_seq ON board_entries(board_id, seq);
 CREATE TABLE IF NOT EXISTS board_files(
     id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),
-    board_id INTEGER NOT NULL REFERENCES boards(id), data BLOB NOT NULL);
+    board_id INTEGER NOT NULL REFERENCES boards(id), data BLOB NOT NULL, digest TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS board_files_by_user ON board_files(user_id);
+CREATE TABLE IF NOT EXISTS secrets(
+    user_id INTEGER PRIMARY KEY REFERENCES users(id), salt TEXT NOT NULL, hash TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS try_grants(
+    id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),
+    board_id INTEGER NOT NULL REFERENCES boards(id), time INTEGER NOT NULL, score INTEGER NOT NULL,
+    day INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS try_grants_by_user ON try_grants(user_id, board_id, score);
 )SQL";
 
 } // namespace
 
+bool IsTryBoard(const std::string& sBoardName) { return sBoardName.rfind(kTryBoardPrefix, 0) == 0; }
+
+// A leaderboard file holding the same bytes as one of its user's remote files is that file
+// shared: it counts once, as the remote file. Files are told equal by their SHA-256 (a file
+// kept before digests were has none and counts on its own).
+const char* const kUnsharedBoardBytes =
+    "(SELECT COALESCE(SUM(LENGTH(b.data)), 0) FROM board_files b WHERE b.user_id = ?1 AND NOT EXISTS "
+    "(SELECT 1 FROM files f WHERE f.user_id = b.user_id AND b.digest <> '' AND f.digest = b.digest))";
+
+std::string FileDigest(std::string_view bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int uLength = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &uLength, EVP_sha256(), nullptr) != 1)
+        return {};
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned int i = 0; i < uLength; ++i) {
+        s += kDigits[digest[i] >> 4];
+        s += kDigits[digest[i] & 15];
+    }
+    return s;
+}
+
 bool PlatformStore::Open(const std::string& sPath, std::string& sError)
 {
     std::lock_guard lock(m_mutex);
-    return m_db.OpenWithSchema(sPath, kSchema, sError);
+    if (!m_db.OpenWithSchema(sPath, kSchema, sError))
+        return false;
+    // a database made before files had digests gets the column
+    for (const char* pTable : {"files", "board_files"}) {
+        const std::string sCheck = std::string("SELECT COUNT(*) FROM pragma_table_info('") + pTable + "') WHERE name = 'digest'";
+        auto st = m_db.Prepare(sCheck.c_str());
+        if (!st.Step()) {
+            sError = "cannot read the database's tables";
+            return false;
+        }
+        const std::string sAdd = std::string("ALTER TABLE ") + pTable + " ADD COLUMN digest TEXT NOT NULL DEFAULT ''";
+        if (st.Int(0) == 0 && !m_db.Exec(sAdd.c_str())) {
+            sError = "cannot add file digests to the database";
+            return false;
+        }
+    }
+    return m_db.Exec("CREATE INDEX IF NOT EXISTS files_by_digest ON files(user_id, digest)");
 }
 
-Outcome PlatformStore::SignIn(const SignInRequest& request, const std::string& sTicketHash, int64_t iNowMs,
-                              UserRow& out)
+std::optional<SecretRow> PlatformStore::FindSecret(const std::string& sName)
+{
+    std::lock_guard lock(m_mutex);
+    auto st = m_db.Prepare("SELECT s.salt, s.hash FROM secrets s JOIN users u ON u.id = s.user_id WHERE u.name = ?1");
+    st.Bind(1, sName);
+    if (!st.Step())
+        return std::nullopt;
+    return SecretRow{st.Text(0), st.Text(1)};
+}
+
+Outcome PlatformStore::SignIn(const SignInRequest& request, const SecretRow& secret, const std::string& sTicketHash,
+                              int64_t iNowMs, UserRow& out)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -67,6 +127,19 @@ Outcome PlatformStore::SignIn(const SignInRequest& request, const std::string& s
         if (!tx.IsOpen() ||
             !m_db.Prepare("INSERT INTO users(name) VALUES(?1) ON CONFLICT(name) DO NOTHING").Bind(1, request.sUser).Run())
             return Outcome::Internal;
+        // the first sign-in of a name keeps its secret; two first sign-ins at once: the first wins
+        if (!m_db.Prepare("INSERT INTO secrets(user_id, salt, hash) SELECT id, ?2, ?3 FROM users WHERE name = ?1 "
+                          "ON CONFLICT(user_id) DO NOTHING")
+                 .Bind(1, request.sUser).Bind(2, secret.sSalt).Bind(3, secret.sHash).Run())
+            return Outcome::Internal;
+        {
+            auto st = m_db.Prepare("SELECT s.salt, s.hash FROM secrets s JOIN users u ON u.id = s.user_id WHERE u.name = ?1");
+            st.Bind(1, request.sUser);
+            if (!st.Step())
+                return Outcome::Internal;
+            if (st.Text(0) != secret.sSalt || st.Text(1) != secret.sHash)
+                return Outcome::BadSecret; // rolled back: a refused sign-in changes nothing
+        }
         if (request.sCountry &&
             !m_db.Prepare("UPDATE users SET country = ?2 WHERE name = ?1").Bind(1, request.sUser).Bind(2, *request.sCountry).Run())
             return Outcome::Internal;
@@ -82,6 +155,25 @@ Outcome PlatformStore::SignIn(const SignInRequest& request, const std::string& s
         return Outcome::Internal;
     out = *user;
     return AddTicket(out.iRow, TicketKind::Session, sTicketHash, iNowMs, iNowMs + 24LL * 3600 * 1000);
+}
+
+Outcome PlatformStore::ResetSecret(const std::string& sName)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction tx(m_db);
+    if (!tx.IsOpen())
+        return Outcome::Internal;
+    int64_t iUser = 0;
+    {
+        auto st = m_db.Prepare("SELECT id FROM users WHERE name = ?1");
+        st.Bind(1, sName);
+        if (!st.Step())
+            return st.Failed() ? Outcome::Internal : Outcome::NotFound;
+        iUser = st.Int(0);
+    }
+    const bool bOk = m_db.Prepare("DELETE FROM secrets WHERE user_id = ?1").Bind(1, iUser).Run() &&
+                     m_db.Prepare("DELETE FROM tickets WHERE user_id = ?1").Bind(1, iUser).Run();
+    return bOk && tx.Commit() ? Outcome::Ok : Outcome::Internal;
 }
 
 Outcome PlatformStore::AddTicket(int64_t iUser, TicketKind kind, const std::string& sHash, int64_t iNowMs,
@@ -208,9 +300,10 @@ Outcome PlatformStore::ResetStats(int64_t iUser, bool bAchievements)
 Outcome PlatformStore::UsedBytes(int64_t iUser, uint64_t& uUsed)
 {
     std::lock_guard lock(m_mutex);
-    // a leaderboard entry's attached file counts against the same quota
-    auto st = m_db.Prepare("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + "
-                           "(SELECT COALESCE(SUM(LENGTH(data)), 0) FROM board_files WHERE user_id = ?1)");
+    // a leaderboard entry's attached file counts against the same quota, once
+    const std::string sSql =
+        std::string("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + ") + kUnsharedBoardBytes;
+    auto st = m_db.Prepare(sSql.c_str());
     st.Bind(1, iUser);
     if (!st.Step())
         return Outcome::Internal;
@@ -226,20 +319,24 @@ Outcome PlatformStore::PutFile(int64_t iUser, const std::string& sName, const st
     Transaction tx(m_db);
     if (!tx.IsOpen())
         return Outcome::Internal;
-    // what the user holds without the file being replaced, and how many files
+    // what the user holds without the file being replaced (a leaderboard file sharing the
+    // other files' bytes or the new ones counts with them), and how many files
     auto st = m_db.Prepare("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1 AND name <> ?2) + "
-                           "(SELECT COALESCE(SUM(LENGTH(data)), 0) FROM board_files WHERE user_id = ?1), "
+                           "(SELECT COALESCE(SUM(LENGTH(b.data)), 0) FROM board_files b WHERE b.user_id = ?1 AND "
+                           "(b.digest = '' OR b.digest <> ?3) AND NOT EXISTS (SELECT 1 FROM files f WHERE "
+                           "f.user_id = b.user_id AND f.name <> ?2 AND b.digest <> '' AND f.digest = b.digest)), "
                            "(SELECT COUNT(*) FROM files WHERE user_id = ?1 AND name <> ?2)");
-    st.Bind(1, iUser).Bind(2, sName);
+    const std::string sDigest = FileDigest(bytes);
+    st.Bind(1, iUser).Bind(2, sName).Bind(3, sDigest);
     if (!st.Step())
         return Outcome::Internal;
     const uint64_t uOthers = static_cast<uint64_t>(st.Int(0));
     const size_t uOtherFiles = static_cast<size_t>(st.Int(1));
     if (uOthers > uQuota || bytes.size() > uQuota - uOthers || uOtherFiles >= kMaxFilesPerUser)
         return Outcome::Quota;
-    if (!m_db.Prepare("INSERT INTO files(user_id, name, data) VALUES(?1, ?2, ?3) "
-                      "ON CONFLICT(user_id, name) DO UPDATE SET data = excluded.data")
-             .Bind(1, iUser).Bind(2, sName).BindBlob(3, bytes).Run())
+    if (!m_db.Prepare("INSERT INTO files(user_id, name, data, digest) VALUES(?1, ?2, ?3, ?4) "
+                      "ON CONFLICT(user_id, name) DO UPDATE SET data = excluded.data, digest = excluded.digest")
+             .Bind(1, iUser).Bind(2, sName).BindBlob(3, bytes).Bind(4, sDigest).Run())
         return Outcome::Internal;
     return tx.Commit() ? Outcome::Ok : Outcome::Internal;
 }

@@ -32,6 +32,8 @@ enum class Outcome {
     Gone,        // 404 gone
     Full,        // 409 full
     Quota,       // 507 quota
+    BadSecret,   // 401 bad_secret: a sign-in with another secret than the name's
+    NoTry,       // 403 no_try: a try board's score without a try that ended with it today
     Internal,    // 500: the database failed
 };
 
@@ -59,6 +61,18 @@ struct UserRow {
 constexpr size_t kMaxStatsPerUser = 1024;     // distinct statistics, and achievements, of one user
 constexpr size_t kMaxFilesPerUser = 256;      // remote files of one user
 constexpr size_t kMaxTicketsPerUser = 16;     // live tickets of each kind; the oldest goes first
+constexpr size_t kMaxTryGrantsPerUser = 64;   // try results waiting for their score; the oldest goes first
+// Boards of this name take a score only for a try the event server saw end with it.
+constexpr const char* kTryBoardPrefix = "WEEKLY_CHALLENGE_";
+bool IsTryBoard(const std::string& sBoardName);
+// The SHA-256 of a file's bytes, in hex: how the store tells a shared copy from another file.
+std::string FileDigest(std::string_view bytes);
+
+// What the store keeps of a player's secret: a random salt and the key derived from both.
+struct SecretRow {
+    std::string sSalt; // hex
+    std::string sHash; // hex
+};
 constexpr size_t kMaxInvitationsPerUser = 64; // pending for one invitee; the oldest goes first
 constexpr size_t kMaxListedLobbies = 50;
 
@@ -67,7 +81,15 @@ public:
     bool Open(const std::string& sPath, std::string& sError);
 
     // Users and tickets. Ticket hashes are the SHA-256 of the ticket as 64 hex digits.
-    Outcome SignIn(const SignInRequest& request, const std::string& sTicketHash, int64_t iNowMs, UserRow& out);
+    // The name's kept secret, when it has one.
+    std::optional<SecretRow> FindSecret(const std::string& sName);
+    // Signs in with the secret derived by the caller: a name without one keeps this one (the
+    // first sign-in sets it); a name with another gives BadSecret and changes nothing.
+    Outcome SignIn(const SignInRequest& request, const SecretRow& secret, const std::string& sTicketHash,
+                   int64_t iNowMs, UserRow& out);
+    // The operator's reset of a lost secret: the name's secret and every ticket of it go, the
+    // next sign-in sets a new one. NotFound for an unknown name.
+    Outcome ResetSecret(const std::string& sName);
     Outcome AddTicket(int64_t iUser, TicketKind kind, const std::string& sHash, int64_t iNowMs, int64_t iExpiresMs);
     // The user a live ticket of this kind belongs to; a session ticket marks its user seen now.
     std::optional<int64_t> Authenticate(const std::string& sHash, TicketKind kind, int64_t iNowMs);
@@ -107,10 +129,16 @@ public:
 
     // Leaderboards (PlatformStoreBoards.cpp). A caller writes only its own entry and its file.
     Outcome FindBoard(const BoardFindRequest& request, BoardRow& out);
-    Outcome UploadScore(int64_t iUser, int64_t iBoard, const ScoreUploadRequest& request, ScoreUploadResult& out);
+    Outcome UploadScore(int64_t iUser, int64_t iBoard, const ScoreUploadRequest& request, int64_t iNowMs,
+                        ScoreUploadResult& out);
     Outcome AttachBoardFile(int64_t iUser, int64_t iBoard, const std::string& bytes, uint64_t uQuota, int64_t& iFile);
     Outcome ReadEntries(int64_t iUser, int64_t iBoard, const EntryQuery& query, nlohmann::json& out);
     Outcome GetBoardFile(int64_t iFile, std::string& bytes);
+    // A try the event server saw end: uses the service ticket up (whoever it was) and, for a try
+    // board, lets the ticket's user post that score to it on the same day. iUser is the
+    // ticket's user; NotFound for an unknown ticket or board.
+    Outcome AddTryResult(const std::string& sTicketHash, const TryResultRequest& request, int64_t iNowMs,
+                         int64_t& iUser);
 
     const std::string& LastError() const { return m_db.LastError(); }
 

@@ -117,7 +117,7 @@ Outcome PlatformStore::FindBoard(const BoardFindRequest& request, BoardRow& out)
 }
 
 Outcome PlatformStore::UploadScore(int64_t iUser, int64_t iBoard, const ScoreUploadRequest& request,
-                                   ScoreUploadResult& out)
+                                   int64_t iNowMs, ScoreUploadResult& out)
 {
     std::lock_guard lock(m_mutex);
     Transaction tx(m_db);
@@ -137,6 +137,20 @@ Outcome PlatformStore::UploadScore(int64_t iUser, int64_t iBoard, const ScoreUpl
             return Outcome::Internal;
     }
     ScoreUploadResult result;
+    if (IsTryBoard(board->sName)) {
+        // a try board takes the score of a try the event server saw end today, once. The value
+        // is packed as the game packs it: (score << 5 | car model), negative for points.
+        const int64_t iStored = request.iScore;
+        const bool bTime = iStored > 0;
+        const int64_t iScore = (bTime ? iStored : -iStored) >> 5;
+        auto grant = m_db.Prepare("SELECT id FROM try_grants WHERE user_id = ?1 AND board_id = ?2 AND time = ?3 AND "
+                                  "score = ?4 AND day = ?5 ORDER BY id LIMIT 1");
+        grant.Bind(1, iUser).Bind(2, iBoard).Bind(3, int64_t{bTime}).Bind(4, iScore).Bind(5, iNowMs / 86400000);
+        if (!grant.Step())
+            return grant.Failed() ? Outcome::Internal : Outcome::NoTry;
+        if (!m_db.Prepare("DELETE FROM try_grants WHERE id = ?1").Bind(1, grant.Int(0)).Run())
+            return Outcome::Internal;
+    }
     result.iRankPrevious = kept ? RankOf(*board, iUser) : 0;
     const bool bBetter = !kept || (board->sort == BoardSort::Ascending ? request.iScore < *kept : request.iScore > *kept);
     if (request.bForce || bBetter) {
@@ -174,18 +188,24 @@ Outcome PlatformStore::AttachBoardFile(int64_t iUser, int64_t iBoard, const std:
             return st.Failed() ? Outcome::Internal : Outcome::NotFound; // no board, or no entry of the caller
         iOldFile = st.Int(0);
     }
-    // what the user holds without the file this one replaces
+    // what the user holds without the file this one replaces; a file shared from one of the
+    // user's remote files (the same bytes) is already counted with it
     auto used = m_db.Prepare("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + "
-                             "(SELECT COALESCE(SUM(LENGTH(data)), 0) FROM board_files WHERE user_id = ?1 AND id <> ?2)");
-    used.Bind(1, iUser).Bind(2, iOldFile);
+                             "(SELECT COALESCE(SUM(LENGTH(b.data)), 0) FROM board_files b WHERE b.user_id = ?1 AND "
+                             "b.id <> ?2 AND NOT EXISTS (SELECT 1 FROM files f WHERE f.user_id = b.user_id AND "
+                             "b.digest <> '' AND f.digest = b.digest)), "
+                             "EXISTS (SELECT 1 FROM files WHERE user_id = ?1 AND digest = ?3)");
+    const std::string sDigest = FileDigest(bytes);
+    used.Bind(1, iUser).Bind(2, iOldFile).Bind(3, sDigest);
     if (!used.Step())
         return Outcome::Internal;
     const uint64_t uOthers = static_cast<uint64_t>(used.Int(0));
-    if (uOthers > uQuota || bytes.size() > uQuota - uOthers)
+    const uint64_t uNew = used.Int(1) != 0 ? 0 : bytes.size();
+    if (uOthers > uQuota || uNew > uQuota - uOthers)
         return Outcome::Quota;
     if (!m_db.Prepare("DELETE FROM board_files WHERE id = ?1 AND user_id = ?2").Bind(1, iOldFile).Bind(2, iUser).Run() ||
-        !m_db.Prepare("INSERT INTO board_files(user_id, board_id, data) VALUES(?1, ?2, ?3)")
-             .Bind(1, iUser).Bind(2, iBoard).BindBlob(3, bytes).Run())
+        !m_db.Prepare("INSERT INTO board_files(user_id, board_id, data, digest) VALUES(?1, ?2, ?3, ?4)")
+             .Bind(1, iUser).Bind(2, iBoard).BindBlob(3, bytes).Bind(4, sDigest).Run())
         return Outcome::Internal;
     const int64_t iNew = m_db.LastInsertRow();
     if (!m_db.Prepare("UPDATE board_entries SET file_id = ?3 WHERE board_id = ?1 AND user_id = ?2")
@@ -263,6 +283,47 @@ Outcome PlatformStore::GetBoardFile(int64_t iFile, std::string& bytes)
         return st.Failed() ? Outcome::Internal : Outcome::NotFound;
     bytes = st.Text(0);
     return Outcome::Ok;
+}
+
+Outcome PlatformStore::AddTryResult(const std::string& sTicketHash, const TryResultRequest& request, int64_t iNowMs,
+                                    int64_t& iUser)
+{
+    std::lock_guard lock(m_mutex);
+    Transaction tx(m_db);
+    if (!tx.IsOpen())
+        return Outcome::Internal;
+    {
+        auto st = m_db.Prepare("SELECT user_id FROM tickets WHERE hash = ?1 AND kind = ?2 AND expires_ms > ?3");
+        st.Bind(1, sTicketHash).Bind(2, static_cast<int64_t>(TicketKind::Service)).Bind(3, iNowMs);
+        if (!st.Step())
+            return st.Failed() ? Outcome::Internal : Outcome::NotFound;
+        iUser = st.Int(0);
+    }
+    // one try's end per ticket
+    if (!m_db.Prepare("DELETE FROM tickets WHERE hash = ?1").Bind(1, sTicketHash).Run())
+        return Outcome::Internal;
+    if (!request.sBoard.empty()) {
+        int64_t iBoard = 0;
+        {
+            auto st = m_db.Prepare("SELECT id FROM boards WHERE name = ?1");
+            st.Bind(1, request.sBoard);
+            if (!st.Step())
+                return st.Failed() ? Outcome::Internal : Outcome::NotFound;
+            iBoard = st.Int(0);
+        }
+        if (IsTryBoard(request.sBoard)) {
+            if (!m_db.Prepare("INSERT INTO try_grants(user_id, board_id, time, score, day) VALUES(?1, ?2, ?3, ?4, ?5)")
+                     .Bind(1, iUser).Bind(2, iBoard).Bind(3, int64_t{request.bTime}).Bind(4, request.iScore)
+                     .Bind(5, iNowMs / 86400000).Run())
+                return Outcome::Internal;
+            // bounded per user: the oldest unused results go first
+            if (!m_db.Prepare("DELETE FROM try_grants WHERE user_id = ?1 AND id NOT IN (SELECT id FROM try_grants "
+                              "WHERE user_id = ?1 ORDER BY id DESC LIMIT ?2)")
+                     .Bind(1, iUser).Bind(2, static_cast<int64_t>(kMaxTryGrantsPerUser)).Run())
+                return Outcome::Internal;
+        }
+    }
+    return tx.Commit() ? Outcome::Ok : Outcome::Internal;
 }
 
 } // namespace QorPlatformd

@@ -33,7 +33,8 @@ wait_for() { # file, text, seconds
 }
 
 # --- the service, on a port the system picks ----------------------------------------------
-"$platformd" --port 0 --db "$work/platform.sqlite" --port-file "$work/port" >"$work/platformd.out" 2>&1 &
+"$platformd" --port 0 --db "$work/platform.sqlite" --port-file "$work/port" \
+    --boards "$root/data/platform/leaderboards.txt" >"$work/platformd.out" 2>&1 &
 service_pid=$!
 for ((i = 0; i < 100; i++)); do [[ -s "$work/port" ]] && break; sleep 0.1; done
 [[ -s "$work/port" ]] || { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
@@ -102,11 +103,17 @@ expect "$work/bruno.out" "online: invitation accepted" "bruno accepting the invi
 expect "$work/bruno.out" "lobby: joined the room of carla" "bruno in carla's private room"
 grep -q "lobby menu: .*carla.*bruno\|lobby menu: .*bruno.*carla" "$work/carla.out" || fail "carla's lobby menu does not list bruno"
 
+# --- the race's times reach the service's boards -------------------------------------------
+for g in alice bruno; do
+    grep -q "Leaderboard upload failed" "$work/$g.log" 2>/dev/null && fail "$g's times were not posted: $(grep -m1 "Leaderboard upload failed" "$work/$g.log")"
+done
+
 # --- 3. the achievement of a first online race is in the service ---------------------------
 achievements() { # user
-    python3 - "$url" "$1" <<'PY'
+    python3 - "$url" "$1" "$work/$1/platform_secret" <<'PY'
 import json, sys, urllib.request
 url, user = sys.argv[1], sys.argv[2]
+secret = open(sys.argv[3]).read().strip()  # the player's own, kept by the game in its folder
 def call(method, path, body=None, ticket=None):
     req = urllib.request.Request(url + path, method=method, data=json.dumps(body).encode() if body is not None else None)
     req.add_header("Content-Type", "application/json")
@@ -114,7 +121,7 @@ def call(method, path, body=None, ticket=None):
         req.add_header("Authorization", "Bearer " + ticket)
     with urllib.request.urlopen(req, timeout=5) as reply:
         return json.load(reply)
-me = call("POST", "/v1/signin", {"user": user})
+me = call("POST", "/v1/signin", {"user": user, "secret": secret})
 stats = call("GET", "/v1/users/%s/stats" % me["user_id"], ticket=me["ticket"])
 print(" ".join(a["name"] for a in stats["achievements"]))
 PY

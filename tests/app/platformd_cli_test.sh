@@ -50,20 +50,39 @@ stop() { # signal
 
 start
 request "$port" GET /v1/health | grep -q '{"ok":true}' || fail "health"
-reply="$(request "$port" POST /v1/signin '{"user": "alice"}')"
+secret="alice-cli-secret-8c1f0e"
+reply="$(request "$port" POST /v1/signin "{\"user\": \"alice\", \"secret\": \"$secret\"}")"
 ticket="$(grep -o '"ticket":"[0-9a-f]*"' <<<"$reply" | cut -d'"' -f4)"
 [[ ${#ticket} -eq 64 ]] || fail "sign-in reply: $reply"
 request "$port" GET /v1/time | grep -q '"error":"unauthorized"' || fail "no ticket is not 401"
+# her name without her secret signs nobody in
+request "$port" POST /v1/signin '{"user": "alice"}' | grep -q '"error":"bad_request"' || fail "a sign-in without a secret"
+request "$port" POST /v1/signin '{"user": "alice", "secret": "mallory-guess-0001"}' | grep -q '"error":"bad_secret"' ||
+    fail "a sign-in with another secret"
+# the try reports are the event server's: a player's own ticket and no key do nothing
+request "$port" POST /v1/try-results '{"ticket": "'"$ticket"'", "board": "", "kind": "time", "score": 1}' |
+    grep -q '"error":"forbidden"' || fail "a try report without the service key"
 stop TERM
 grep -q "^POST /v1/signin 200$" "$tmp/err" || fail "request log: $(cat "$tmp/err")"
 grep -q "^GET /v1/time 401$" "$tmp/err" || fail "request log: $(cat "$tmp/err")"
 [[ -n "$ticket" ]] && grep -q "$ticket" "$tmp/err" "$tmp/out" && fail "the ticket reached the log"
+grep -q "$secret" "$tmp/err" "$tmp/out" && fail "the secret reached the log"
 
 # the database outlives the process; SIGINT stops it the same
 start
-reply="$(request "$port" POST /v1/signin '{"user": "alice"}')"
+reply="$(request "$port" POST /v1/signin "{\"user\": \"alice\", \"secret\": \"$secret\"}")"
 grep -q '"user_id":"76561190000000001"' <<<"$reply" || fail "user not kept: $reply"
 stop INT
+
+# the operator resets a lost secret on the command line, never over HTTP
+"$bin" --db "$tmp/platform.sqlite" --reset-secret alice >"$tmp/out" 2>"$tmp/err" || fail "reset: $(cat "$tmp/err")"
+grep -q "the secret of alice is reset" "$tmp/out" || fail "reset message: $(cat "$tmp/out")"
+"$bin" --db "$tmp/platform.sqlite" --reset-secret nobody >/dev/null 2>"$tmp/err" && fail "reset of an unknown player"
+grep -q "no player nobody" "$tmp/err" || fail "unknown player message: $(cat "$tmp/err")"
+start
+reply="$(request "$port" POST /v1/signin '{"user": "alice", "secret": "alice-new-secret-0002"}')"
+grep -q '"user_id":"76561190000000001"' <<<"$reply" || fail "a new secret after the reset: $reply"
+stop TERM
 
 "$bin" --port 70000 >/dev/null 2>"$tmp/err" && fail "port 70000 accepted"
 "$bin" --what 1 >/dev/null 2>"$tmp/err"
@@ -75,7 +94,7 @@ board_seed="$src/data/platform/leaderboards.txt"
 [[ -f "$board_seed" ]] || fail "no seed file $board_seed"
 for round in 1 2; do
     start --boards "$board_seed" || continue
-    reply="$(request "$port" POST /v1/signin '{"user": "alice"}')"
+    reply="$(request "$port" POST /v1/signin '{"user": "alice", "secret": "alice-new-secret-0002"}')"
     auth="$(grep -o '"ticket":"[0-9a-f]*"' <<<"$reply" | cut -d'"' -f4)"
     for name in RALLY_MC_SS1 RALLY_GB_OVERALL WEEKLY_CHALLENGE_59; do
         reply="$(request "$port" POST /v1/leaderboards/find "{\"name\": \"$name\"}")"

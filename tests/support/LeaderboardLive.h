@@ -281,7 +281,7 @@ private:
             return false;
         httplib::Client client(BaseUrl());
         client.set_read_timeout(5, 0);
-        const auto res = client.Post("/v1/signin", nlohmann::json{{"user", sName}}.dump(), "application/json");
+        const auto res = client.Post("/v1/signin", nlohmann::json{{"user", sName}, {"secret", sName + "-test-secret-0001"}}.dump(), "application/json");
         if (!res || res->status != 200)
             return false;
         const auto j = nlohmann::json::parse(res->body, nullptr, false);

@@ -1,5 +1,7 @@
 #include "platform/online/steam/PlatformSession.h"
 
+#include <sys/random.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
@@ -7,6 +9,7 @@
 #include "platform/online/steam/PlatformMatchmaking.h"
 #include "platform/online/steam/PlatformRemoteStorage.h"
 #include "platform/online/steam/PlatformReplies.h"
+#include "platform/online/steam/PlatformSecret.h"
 #include "platform/online/steam/PlatformUser.h"
 #include "platform/online/steam/PlatformUserStats.h"
 
@@ -40,16 +43,53 @@ PlatformSession::PlatformSession(const PlatformSettings& settings)
 
 PlatformSession::~PlatformSession() { m_client.Stop(); }
 
+// A secret for games that keep none: the same for the whole run, never written anywhere.
+const std::string& PlatformSession::RunSecret()
+{
+    static const std::string s_sSecret = [] {
+        unsigned char aBytes[32] = {};
+        std::string sHex;
+        if (::getrandom(aBytes, sizeof aBytes, 0) != static_cast<ssize_t>(sizeof aBytes))
+            return sHex;
+        static const char kDigits[] = "0123456789abcdef";
+        for (unsigned char b : aBytes) {
+            sHex += kDigits[b >> 4];
+            sHex += kDigits[b & 15];
+        }
+        return sHex;
+    }();
+    return s_sSecret;
+}
+
 bool PlatformSession::SignIn()
 {
     if (!m_client.Start())
         return false;
-    nlohmann::json request = {{"user", m_settings.sUserName}, {"language", m_settings.sLanguage}};
+    std::string sSecret;
+    if (!m_settings.sSecretFile.empty()) {
+        std::string sError;
+        sSecret = LoadOrMakeSecret(m_settings.sSecretFile, sError);
+        if (sSecret.empty()) {
+            QMU_LOG(Core::LOG_ERROR, 0, "Platform service: the player's secret %s cannot be used: %s",
+                    m_settings.sSecretFile.c_str(), sError.c_str());
+            return false;
+        }
+    } else {
+        sSecret = RunSecret();
+    }
+    nlohmann::json request = {{"user", m_settings.sUserName}, {"secret", sSecret}, {"language", m_settings.sLanguage}};
     if (!m_settings.sCountry.empty())
         request["country"] = m_settings.sCountry;
     const HttpAnswer answer = m_client.Call({"POST", "/v1/signin", request.dump()});
     SignInReply reply;
     std::string sError;
+    if (answer.iStatus == 401 && ParseErrorCode(answer.sBody) == "bad_secret") {
+        QMU_LOG(Core::LOG_ERROR, 0,
+                "Platform service: the name %s is kept with another secret than this player's (%s); the service's "
+                "operator can reset it (qor-platformd --reset-secret)",
+                m_settings.sUserName.c_str(), m_settings.sSecretFile.empty() ? "none kept" : m_settings.sSecretFile.c_str());
+        return false;
+    }
     if (!CheckAnswer(answer, "sign-in"))
         return false;
     if (!ParseSignInReply(answer.sBody, reply, sError)) {

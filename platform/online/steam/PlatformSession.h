@@ -73,6 +73,7 @@ public:
 
 private:
     static constexpr size_t kMaxKnownNames = 256;
+    static const std::string& RunSecret();
 
     PlatformSettings m_settings;
     PlatformClient m_client;

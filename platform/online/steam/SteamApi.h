@@ -19,6 +19,9 @@ namespace Brenmor::Platform {
 struct PlatformSettings {
     std::string sServiceUrl;            // "http://127.0.0.1:27080"; empty: no platform
     std::string sUserName;              // the user this game signs in as
+    // The file keeping the player's secret for the service (made at the first sign-in);
+    // empty: a secret of this run only, so the name signs in again only in this run.
+    std::string sSecretFile;
     std::string sCountry;               // sent at sign-in when not empty ("FR")
     std::string sLanguage = "english";  // sent at sign-in
     uint32_t uAppId = 1700010;          // the game's id on the platform

@@ -199,7 +199,7 @@ TEST_F(SteamManagerTest, AnUnlockedAchievementReachesTheService)
     EXPECT_TRUE(log.Contains("Successfully stored stats on steam back-end servers."));
 
     httplib::Client client(m_pServer->GetBaseUrl());
-    const auto signin = client.Post("/v1/signin", R"({"user":"alice"})", "application/json");
+    const auto signin = client.Post("/v1/signin", R"({"user":"alice","secret":"alice-test-secret-0001"})", "application/json");
     ASSERT_TRUE(signin);
     const auto j = nlohmann::json::parse(signin->body);
     const httplib::Headers headers = {{"Authorization", "Bearer " + j["ticket"].get<std::string>()}};

@@ -88,7 +88,7 @@ TEST_F(EventTriesTest, AnEndClosesTheUsersOwnOpenTryWithItsScore)
     bobAsAnn.sUserId = ann.sUserId;
     EXPECT_EQ(ErrorCode(PlayerTry("SetPlayerTryEnd", bobAsAnn, "special-open", "999")), 3);
     m_iNow += 300;
-    EXPECT_TRUE(IsSuccess(PlayerTry("SetPlayerTryEnd", ann, "special-open", "-1234")));
+    EXPECT_TRUE(IsSuccess(PlayerTry("SetPlayerTryEnd", ann, "special-open", "1234")));
     EXPECT_EQ(ErrorCode(PlayerTry("SetPlayerTryEnd", ann, "special-open", "5")), 7) << "closed once only";
 
     const auto tries = StoredTries();
@@ -98,7 +98,75 @@ TEST_F(EventTriesTest, AnEndClosesTheUsersOwnOpenTryWithItsScore)
     EXPECT_EQ(tries[0].iStarted, kStart);
     EXPECT_TRUE(tries[0].bClosed);
     EXPECT_TRUE(tries[0].bHasScore);
-    EXPECT_EQ(tries[0].iScore, -1234);
+    EXPECT_EQ(tries[0].iScore, 1234);
+}
+
+// A weekly board takes a player's score only for a try this server opened and ended for him
+// that day, with the score the try ended with; the end's ticket serves once.
+TEST_F(EventTriesTest, AWeeklyBoardTakesOnlyTheScoreOfATryThatEndedToday)
+{
+    WriteEvent("board.json", {{"Kind", "Weekly"}, {"Uid", "weekly-board"}, {"Id", 5}, {"StartOffset", -3600},
+                              {"EndOffset", 7 * 86400}, {"LimitedTryPerDay", true}, {"TimeAttack", true},
+                              {"LeaderboardTableID", "eWeeklyChallenge03"}});
+    StartServer();
+    const EventdPlayer ann = SignIn("ann");
+    httplib::Client platform("127.0.0.1", m_pPlatform->GetPort());
+    const httplib::Headers auth = {{"Authorization", "Bearer " + ann.sSession}};
+    auto find = platform.Post("/v1/leaderboards/find", auth, json{{"name", "WEEKLY_CHALLENGE_03"}}.dump(), "application/json");
+    ASSERT_TRUE(find && find->status == 200);
+    const std::string sScores = "/v1/leaderboards/" + json::parse(find->body)["leaderboard_id"].get<std::string>() + "/scores";
+    auto post = [&](int64_t iStored) {
+        auto reply = platform.Post(sScores, auth, json{{"score", iStored}, {"method", "force_update"}}.dump(), "application/json");
+        return reply ? reply->status : 0;
+    };
+    const int64_t kCar = 4;
+    // no try at all: a rank-1 score is refused, whatever its value
+    EXPECT_EQ(post(-6400), 403);
+    EXPECT_EQ(post((95000 << 5) | kCar), 403);
+    // a try opened and ended with 95 s: that score, once
+    ASSERT_TRUE(IsSuccess(PlayerTry("SetPlayerTry", ann, "weekly-board")));
+    const std::string sEndTicket = ServiceTicket(ann.sSession);
+    const auto end = Try("SetPlayerTryEnd", {{"race", "weekly-board"}, {"token", sEndTicket}, {"platform", "Steam"},
+                                             {"Score", "95000"}, {"user", ann.sUserId}});
+    ASSERT_TRUE(IsSuccess(end)) << end.json.dump() << Log();
+    EXPECT_EQ(post((94000 << 5) | kCar), 403) << "not the try's score";
+    EXPECT_EQ(post(-((95000 << 5) | kCar)), 403) << "points for a timed try";
+    EXPECT_EQ(post((95000 << 5) | kCar), 200);
+    EXPECT_EQ(post((95000 << 5) | kCar), 403) << "the try's score is posted once";
+    // the end's ticket serves once: sent again, it is refused and grants nothing
+    ASSERT_TRUE(IsSuccess(PlayerTry("SetPlayerTry", ann, "special-open")));
+    const auto again = Try("SetPlayerTryEnd", {{"race", "special-open"}, {"token", sEndTicket}, {"platform", "Steam"},
+                                               {"Score", "95000"}, {"user", ann.sUserId}});
+    EXPECT_EQ(ErrorCode(again), 3);
+    EXPECT_EQ(Log().find(sEndTicket), std::string::npos) << "a ticket reached the log";
+}
+
+TEST_F(EventTriesTest, ScoresOutOfTheChallengesRangeAreRefusedAndTheTryStaysOpen)
+{
+    WriteEvent("points.json", {{"Kind", "Special"}, {"Uid", "special-points"}, {"Id", 6}, {"StartOffset", -3600},
+                               {"EndOffset", 7 * 86400}, {"TimeAttack", false}});
+    StartServer();
+    const EventdPlayer ann = SignIn("ann");
+    struct Case {
+        const char* pRace;
+        const char* pScore;
+        bool bTaken;
+    };
+    const Case kCases[] = {
+        {"special-points", "-5", false},      {"special-points", "67108864", false}, {"special-points", "0", true},
+        {"special-points", "67108863", true}, {"special-open", "0", false},          {"special-open", "-1", false},
+        {"special-open", "7200001", false},   {"special-open", "1", true},           {"special-open", "7200000", true},
+    };
+    for (const Case& c : kCases) {
+        ASSERT_TRUE(IsSuccess(PlayerTry("SetPlayerTry", ann, c.pRace)));
+        const EventdReply reply = PlayerTry("SetPlayerTryEnd", ann, c.pRace, c.pScore);
+        EXPECT_EQ(ErrorCode(reply), c.bTaken ? 0 : 2) << c.pRace << " " << c.pScore;
+        if (!c.bTaken) { // the refused score left the try open: a good one closes it
+            EXPECT_TRUE(IsSuccess(PlayerTry("SetPlayerTryEnd", ann, c.pRace, "10"))) << c.pRace << " " << c.pScore;
+        }
+    }
+    for (const auto& row : StoredTries())
+        EXPECT_TRUE(row.iScore >= 0) << row.iScore;
 }
 
 TEST_F(EventTriesTest, ATryOpenLongerThanTwoHoursEndsWithoutScore)
@@ -153,7 +221,7 @@ TEST_F(EventTriesTest, WrongOrForeignTicketsAreTokenErrors)
     const EventdPlayer ann = SignIn("ann");
     const EventdPlayer bob = SignIn("bob");
     httplib::Client platform("127.0.0.1", m_pPlatform->GetPort());
-    const auto signin = platform.Post("/v1/signin", json{{"user", "cid"}}.dump(), "application/json");
+    const auto signin = platform.Post("/v1/signin", json{{"user", "cid"}, {"secret", "cid-test-secret-0001"}}.dump(), "application/json");
     ASSERT_TRUE(signin && signin->status == 200);
     const std::string sSession = json::parse(signin->body)["ticket"];
 
@@ -184,7 +252,9 @@ TEST_F(EventTriesTest, WrongOrForeignTicketsAreTokenErrors)
     }
     // a platform service that is gone cannot check any ticket: the server's fault, not the player's
     m_pPlatform->Stop();
-    EXPECT_EQ(ErrorCode(PlayerTry("CanPlayerTry", ann, "special-open")), 1);
+    EXPECT_EQ(ErrorCode(Try("CanPlayerTry", {{"race", "special-open"}, {"token", ann.sTicket}, {"platform", "Steam"},
+                                             {"user", ann.sUserId}})),
+              1);
     EXPECT_EQ(Log().find(ann.sTicket), std::string::npos) << "a ticket reached the log";
 }
 

@@ -34,12 +34,15 @@ struct EventdPlayer {
     std::string sUserId;
     std::string sName;
     std::string sTicket; // a service ticket, as the game sends it
+    std::string sSession; // the session ticket, for fresh service tickets
 };
 
 class EventdFixture : public ::testing::Test {
 protected:
     static constexpr int64_t kStart = 1800000000; // 2027-01-15T08:00:00 UTC
     static constexpr const char* kKey = "Qr5vB2kLm9Xw4Tz"; // the game's default body key
+    // the key the two services share for the reports of a try's end
+    static constexpr const char* kServiceKey = "test-service-key-0123456789abcdef";
 
     static void SetUpTestSuite()
     {
@@ -57,7 +60,10 @@ protected:
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir / "events");
         std::filesystem::create_directories(m_dir / "pictures");
-        m_pPlatform = std::make_unique<QorPlatformd::PlatformServer>(QorPlatformd::ServerOptions{});
+        QorPlatformd::ServerOptions platform;
+        platform.sServiceKey = kServiceKey;
+        platform.asSeedBoards = {"WEEKLY_CHALLENGE_03", "RALLY_FI_SS1"};
+        m_pPlatform = std::make_unique<QorPlatformd::PlatformServer>(std::move(platform));
         ASSERT_TRUE(m_pPlatform->Start()) << m_pPlatform->GetLastError();
     }
 
@@ -85,6 +91,7 @@ protected:
         options.sEventsDir = (m_dir / "events").string();
         options.sPicturesDir = (m_dir / "pictures").string();
         options.sPlatformUrl = m_pPlatform->GetBaseUrl();
+        options.sPlatformKey = kServiceKey;
         options.fnClock = [this] { return m_iNow.load(); };
         options.fnLog = [this](const std::string& sLine) {
             std::lock_guard lock(m_logMutex);
@@ -161,8 +168,10 @@ protected:
     EventdReply PlayerTry(const std::string& sRoute, const EventdPlayer& player, const std::string& sRace,
                           const std::string& sScore = "")
     {
+        // a fresh ticket for each request, as the game takes one
+        const std::string sTicket = player.sSession.empty() ? player.sTicket : ServiceTicket(player.sSession);
         std::vector<std::pair<std::string, std::string>> fields = {
-            {"race", sRace}, {"token", player.sTicket}, {"platform", "Steam"}};
+            {"race", sRace}, {"token", sTicket}, {"platform", "Steam"}};
         if (!sScore.empty())
             fields.emplace_back("Score", sScore);
         fields.emplace_back("user", player.sUserId);
@@ -173,21 +182,27 @@ protected:
     EventdPlayer SignIn(const std::string& sName)
     {
         httplib::Client platform("127.0.0.1", m_pPlatform->GetPort());
-        auto signin = platform.Post("/v1/signin", nlohmann::json{{"user", sName}}.dump(), "application/json");
+        auto signin = platform.Post("/v1/signin", nlohmann::json{{"user", sName}, {"secret", sName + "-test-secret-0001"}}.dump(), "application/json");
         EXPECT_TRUE(signin && signin->status == 200);
         if (!signin || signin->status != 200)
             return {};
         const auto session = nlohmann::json::parse(signin->body);
-        auto ticket = platform.Post("/v1/auth-tickets", {{"Authorization", "Bearer " + session["ticket"].get<std::string>()}},
-                                    "", "application/json");
+        const std::string sSession = session["ticket"];
+        return {session["user_id"], session["name"], ServiceTicket(sSession), sSession};
+    }
+
+    // A new service ticket of the session, in upper case as the game sends it.
+    std::string ServiceTicket(const std::string& sSession)
+    {
+        httplib::Client platform("127.0.0.1", m_pPlatform->GetPort());
+        auto ticket = platform.Post("/v1/auth-tickets", {{"Authorization", "Bearer " + sSession}}, "", "application/json");
         EXPECT_TRUE(ticket && ticket->status == 200);
         if (!ticket || ticket->status != 200)
             return {};
-        // the game sends its ticket in upper case
         std::string sTicket = nlohmann::json::parse(ticket->body)["ticket"];
         for (char& c : sTicket)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return {session["user_id"], session["name"], sTicket};
+        return sTicket;
     }
 
     static int ErrorCode(const EventdReply& reply)

@@ -70,10 +70,7 @@ TEST_F(PlatformdFixture, SeedBoardsAreMadeAscendingOnceAndABadNameStopsTheStart)
     std::remove(options.sDbPath.c_str());
     // SS_B exists before any seed, descending
     StartServer(options);
-    ASSERT_EQ(Call("POST", "/v1/leaderboards/find", SignIn("alice").sTicket,
-                   nlohmann::json{{"name", "SS_B"}, {"create", true}, {"sort", "descending"}})
-                  .iStatus,
-              200);
+    ASSERT_FALSE(m_pServer->MakeBoard("SS_B", false).empty());
     options.asSeedBoards = {"SS_A", "SS_B"};
     for (int iRound = 0; iRound < 2; ++iRound) { // twice over the same database
         StartServer(options);

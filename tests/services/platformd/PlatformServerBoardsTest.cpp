@@ -9,11 +9,13 @@ using Rows = std::vector<std::tuple<std::string, int, int>>; // (name, rank, sco
 
 class Boards : public PlatformdFixture {
 protected:
+    // Boards are the operator's: made in process, then found by the players.
     std::string MakeBoard(const PlatformdPlayer& who, const std::string& sName, const std::string& sSort)
     {
-        const PlatformdReply reply =
-            Call("POST", "/v1/leaderboards/find", who.sTicket, nlohmann::json{{"name", sName}, {"create", true}, {"sort", sSort}});
+        const std::string sId = m_pServer->MakeBoard(sName, sSort == "ascending");
+        const PlatformdReply reply = Call("POST", "/v1/leaderboards/find", who.sTicket, nlohmann::json{{"name", sName}});
         EXPECT_EQ(reply.iStatus, 200) << reply.sBody;
+        EXPECT_EQ(reply.json.is_object() ? reply.json["leaderboard_id"] : nlohmann::json(), sId);
         return reply.iStatus == 200 ? reply.json["leaderboard_id"].get<std::string>() : "";
     }
     PlatformdReply Upload(const PlatformdPlayer& who, const std::string& sBoard, int iScore,
@@ -43,15 +45,21 @@ protected:
     }
 };
 
-TEST_F(Boards, FindMakesABoardOnceAndOnlyWhenAsked)
+TEST_F(Boards, PlayersFindBoardsButNeverMakeThem)
 {
     const PlatformdPlayer alice = SignIn("alice");
+    // asking to create is no way round it: nothing is made, the 256 places stay the operator's
+    for (const nlohmann::json& body : {nlohmann::json{{"name", "Stage_01"}},
+                                       nlohmann::json{{"name", "Stage_01"}, {"create", true}, {"sort", "descending"}}}) {
+        const PlatformdReply reply = Call("POST", "/v1/leaderboards/find", alice.sTicket, body);
+        EXPECT_EQ(reply.iStatus, 404) << body.dump();
+        EXPECT_EQ(reply.Error(), "not_found");
+    }
+    const std::string sMade = m_pServer->MakeBoard("Stage_01", true, 2);
+    ASSERT_FALSE(sMade.empty());
     PlatformdReply reply = Call("POST", "/v1/leaderboards/find", alice.sTicket, nlohmann::json{{"name", "Stage_01"}});
-    EXPECT_EQ(reply.iStatus, 404);
-    EXPECT_EQ(reply.Error(), "not_found");
-    reply = Call("POST", "/v1/leaderboards/find", alice.sTicket,
-                 nlohmann::json{{"name", "Stage_01"}, {"create", true}, {"sort", "ascending"}, {"display", "time_milliseconds"}});
     ASSERT_EQ(reply.iStatus, 200) << reply.sBody;
+    EXPECT_EQ(reply.json["leaderboard_id"], sMade);
     EXPECT_EQ(reply.json["name"], "Stage_01");
     EXPECT_EQ(reply.json["sort"], "ascending");
     EXPECT_EQ(reply.json["display"], "time_milliseconds");
@@ -295,10 +303,10 @@ TEST_F(Boards, TheServiceKeepsAtMost256Boards)
     const PlatformdPlayer anna = SignIn("anna");
     for (int i = 0; i < 256; ++i)
         ASSERT_FALSE(MakeBoard(anna, "B" + std::to_string(i), "ascending").empty()) << i;
+    EXPECT_TRUE(m_pServer->MakeBoard("B256", true).empty());
     const PlatformdReply reply =
         Call("POST", "/v1/leaderboards/find", anna.sTicket, nlohmann::json{{"name", "B256"}, {"create", true}});
-    EXPECT_EQ(reply.iStatus, 507);
-    EXPECT_EQ(reply.Error(), "quota");
+    EXPECT_EQ(reply.iStatus, 404);
     EXPECT_EQ(Call("POST", "/v1/leaderboards/find", anna.sTicket, nlohmann::json{{"name", "B7"}}).iStatus, 200);
 }
 

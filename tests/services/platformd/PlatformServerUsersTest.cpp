@@ -1,7 +1,10 @@
 #include <cstdio>
 #include <regex>
 
+#include <unistd.h>
+
 #include "PlatformdFixture.h"
+#include "services/platformd/PlatformStore.h"
 
 namespace {
 
@@ -10,7 +13,8 @@ using Users = PlatformdFixture;
 TEST_F(Users, SignInGivesATicketAndTheUserOnceMade)
 {
     const PlatformdReply first =
-        Call("POST", "/v1/signin", "", nlohmann::json{{"user", "alice"}, {"country", "FR"}, {"language", "french"}});
+        Call("POST", "/v1/signin", "",
+             nlohmann::json{{"user", "alice"}, {"secret", SecretOf("alice")}, {"country", "FR"}, {"language", "french"}});
     ASSERT_EQ(first.iStatus, 200) << first.sBody;
     EXPECT_TRUE(std::regex_match(first.json["ticket"].get<std::string>(), std::regex("[0-9a-f]{64}")));
     EXPECT_TRUE(std::regex_match(first.json["user_id"].get<std::string>(), std::regex("[1-9][0-9]{16,19}")));
@@ -20,7 +24,8 @@ TEST_F(Users, SignInGivesATicketAndTheUserOnceMade)
     EXPECT_EQ(first.json["server_time"], kStartMs / 1000);
 
     // the same name is the same user, with what was stored before; a new ticket each time
-    const PlatformdReply second = Call("POST", "/v1/signin", "", nlohmann::json{{"user", "alice"}});
+    const PlatformdReply second =
+        Call("POST", "/v1/signin", "", nlohmann::json{{"user", "alice"}, {"secret", SecretOf("alice")}});
     ASSERT_EQ(second.iStatus, 200);
     EXPECT_EQ(second.json["user_id"], first.json["user_id"]);
     EXPECT_EQ(second.json["country"], "FR");
@@ -75,11 +80,15 @@ TEST_F(Users, RoutesNeedALiveTicket)
 TEST_F(Users, BadSignInsAreRefused)
 {
     const std::string bodies[] = {
-        R"({"user": ""})",
-        R"({"user": "bob'; DROP TABLE users;--"})",
-        R"({"user": 5})",
-        R"({"name": "alice"})",
-        R"({"user": "alice", "country": "F R"})",
+        R"({"user": "", "secret": "0123456789abcdef"})",
+        R"({"user": "bob'; DROP TABLE users;--", "secret": "0123456789abcdef"})",
+        R"({"user": 5, "secret": "0123456789abcdef"})",
+        R"({"name": "alice", "secret": "0123456789abcdef"})",
+        R"({"user": "alice", "secret": "0123456789abcdef", "country": "F R"})",
+        R"({"user": "bob"})",                                 // no secret
+        R"({"user": "bob", "secret": "short"})",              // under 16 characters
+        R"({"user": "bob", "secret": "sixteen but spaces"})", // a space
+        R"({"user": "bob", "secret": 1234567890123456})",
         "not json",
     };
     for (const auto& body : bodies) {
@@ -91,6 +100,72 @@ TEST_F(Users, BadSignInsAreRefused)
     const PlatformdPlayer alice = SignIn("alice");
     EXPECT_EQ(Call("GET", "/v1/users?name=bob", alice.sTicket).Error(), "not_found");
     EXPECT_EQ(alice.sId, "76561190000000001");
+}
+
+TEST_F(Users, ANameSignsInOnlyWithTheSecretItsFirstSignInSet)
+{
+    const PlatformdPlayer alice = SignIn("alice");
+    ASSERT_FALSE(alice.sTicket.empty());
+    // someone else under her name: without the secret, or with another, nothing is given
+    for (const nlohmann::json& body : {nlohmann::json{{"user", "alice"}},
+                                       nlohmann::json{{"user", "alice"}, {"secret", "mallory-guess-0001"}},
+                                       nlohmann::json{{"user", "alice"}, {"secret", SecretOf("alice") + "x"}}}) {
+        const PlatformdReply reply = Call("POST", "/v1/signin", "", body);
+        EXPECT_TRUE(reply.iStatus == 401 || reply.iStatus == 400) << body.dump() << " " << reply.sBody;
+        EXPECT_FALSE(reply.json.is_object() && reply.json.contains("ticket")) << body.dump();
+    }
+    EXPECT_EQ(Call("POST", "/v1/signin", "", nlohmann::json{{"user", "alice"}, {"secret", "mallory-guess-0001"}}).Error(),
+              "bad_secret");
+    // her achievements stay hers: the refused sign-ins ended nothing and made nothing
+    EXPECT_EQ(Call("GET", "/v1/time", alice.sTicket).iStatus, 200);
+    EXPECT_EQ(SignIn("alice").sId, alice.sId);
+}
+
+TEST_F(Users, ManySignInsOfOnePlayerEndOnlyItsOwnOldestTickets)
+{
+    const PlatformdPlayer bob = SignIn("bob");
+    const PlatformdPlayer first = SignIn("alice");
+    for (int i = 0; i < 15; ++i)
+        SignIn("alice");
+    // sixteen live: all of them still work, bob's too
+    EXPECT_EQ(Call("GET", "/v1/time", first.sTicket).iStatus, 200);
+    // the seventeenth of alice ends her oldest, never bob's
+    SignIn("alice");
+    EXPECT_EQ(Call("GET", "/v1/time", first.sTicket).iStatus, 401);
+    EXPECT_EQ(Call("GET", "/v1/time", bob.sTicket).iStatus, 200);
+    // refused sign-ins under her name end none of hers
+    const PlatformdPlayer last = SignIn("alice");
+    for (int i = 0; i < 20; ++i)
+        Call("POST", "/v1/signin", "", nlohmann::json{{"user", "alice"}, {"secret", "mallory-guess-0001"}});
+    EXPECT_EQ(Call("GET", "/v1/time", last.sTicket).iStatus, 200);
+}
+
+TEST_F(Users, AResetSecretIsSetAgainByTheNextSignIn)
+{
+    const std::string sDbFile = ::testing::TempDir() + "reset-secret-" + std::to_string(::getpid()) + ".sqlite";
+    std::remove(sDbFile.c_str());
+    QorPlatformd::PlatformStore store;
+    std::string sError;
+    // the operator's reset works on the database, as the program's --reset-secret does
+    StartServer([&] {
+        QorPlatformd::ServerOptions options;
+        options.sDbPath = sDbFile;
+        return options;
+    }());
+    const PlatformdPlayer before = SignIn("carol");
+    ASSERT_TRUE(store.Open(sDbFile, sError)) << sError;
+    EXPECT_EQ(store.ResetSecret("nobody"), QorPlatformd::Outcome::NotFound);
+    EXPECT_EQ(store.ResetSecret("carol"), QorPlatformd::Outcome::Ok);
+    EXPECT_EQ(Call("GET", "/v1/time", before.sTicket).iStatus, 401); // her tickets ended
+    const PlatformdReply fresh =
+        Call("POST", "/v1/signin", "", nlohmann::json{{"user", "carol"}, {"secret", "carol-new-secret-0002"}});
+    ASSERT_EQ(fresh.iStatus, 200) << fresh.sBody;
+    EXPECT_EQ(fresh.json["user_id"], before.sId);
+    EXPECT_EQ(Call("POST", "/v1/signin", "", nlohmann::json{{"user", "carol"}, {"secret", SecretOf("carol")}}).Error(),
+              "bad_secret");
+    m_pServer.reset();
+    for (const char* pSuffix : {"", "-wal", "-shm"})
+        std::remove((sDbFile + pSuffix).c_str());
 }
 
 TEST_F(Users, AchievementsAreNewOnlyOnce)

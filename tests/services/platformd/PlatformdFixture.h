@@ -71,9 +71,12 @@ protected:
         return Call(sMethod, sPath, sTicket, body.dump());
     }
 
+    // Each test player's own secret.
+    static std::string SecretOf(const std::string& sName) { return sName + "-test-secret-0001"; }
+
     PlatformdPlayer SignIn(const std::string& sName)
     {
-        const PlatformdReply reply = Call("POST", "/v1/signin", "", nlohmann::json{{"user", sName}});
+        const PlatformdReply reply = Call("POST", "/v1/signin", "", nlohmann::json{{"user", sName}, {"secret", SecretOf(sName)}});
         EXPECT_EQ(reply.iStatus, 200) << reply.sBody;
         if (reply.iStatus != 200)
             return {};

@@ -33,8 +33,10 @@ bool Await(SteamAPICall_t hCall, T& out, bool* pbIOFailure = nullptr)
 
 class PlatformLeaderboards : public PlatformTest::PlatformServiceTest {
 protected:
+    // The operator makes the board; the game finds it (asking to create makes nothing).
     SteamLeaderboard_t MakeBoard(const char* pName, ELeaderboardSortMethod eSort)
     {
+        m_pServer->MakeBoard(pName, eSort == k_ELeaderboardSortMethodAscending);
         LeaderboardFindResult_t found;
         if (!Await(SteamUserStats()->FindOrCreateLeaderboard(pName, eSort, k_ELeaderboardDisplayTypeNumeric), found) ||
             !found.m_bLeaderboardFound)

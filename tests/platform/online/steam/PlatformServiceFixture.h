@@ -37,7 +37,7 @@ public:
     RawUser(const std::string& sBaseUrl, const std::string& sName) : m_client(sBaseUrl)
     {
         m_client.set_read_timeout(5, 0);
-        const auto res = m_client.Post("/v1/signin", nlohmann::json{{"user", sName}}.dump(), "application/json");
+        const auto res = m_client.Post("/v1/signin", nlohmann::json{{"user", sName}, {"secret", sName + "-test-secret-0001"}}.dump(), "application/json");
         if (res && res->status == 200) {
             const auto j = nlohmann::json::parse(res->body);
             m_sTicket = j["ticket"];
