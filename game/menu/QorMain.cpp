@@ -31,6 +31,7 @@
 #include "platform/engine/GameEngine.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUMenuData.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
@@ -267,6 +268,7 @@ void QorMain::PublishLuaTable()
         {&QorMain::OpenLeaderboardMenu, "OpenLeaderboardMenu"},
         {&QorMain::OpenInputMenu, "OpenInputMenu"},
         {&QorMain::OpenGameplayMenu, "OpenGameplayMenu"},
+        {&QorMain::DEBUG_OpenQMU, "DEBUG_OpenQMU"},
         {&QorMain::OpenDriverProfileMenu, "OpenDriverProfileMenu"},
         {&QorMain::OpenDisplaySettingsMenu, "OpenDisplaySettingsMenu"},
         {&QorMain::OpenSoundSettingsMenu, "OpenSoundSettingsMenu"},
@@ -389,6 +391,7 @@ void QorMain::OpenEventMenu(const QorEvent& event)
 void QorMain::OpenHotSeat() { OpenMenu(m_pHotSeat.get()); }
 void QorMain::OpenInputMenu() { OpenMenu(m_pInputMenu.get()); }
 void QorMain::OpenGameplayMenu() { OpenMenu(m_pGameplayMenu.get()); }
+void QorMain::DEBUG_OpenQMU() { QMUMenuData::Pop("Main", 4); }
 void QorMain::OpenDriverProfileMenu() { OpenMenu(m_pDriverProfile.get()); }
 void QorMain::OpenDisplaySettingsMenu() { OpenMenu(m_pDisplayMenu.get()); }
 void QorMain::OpenSoundSettingsMenu() { OpenMenu(m_pSoundMenu.get()); }

@@ -15,7 +15,8 @@
 // menu; in a career the career manager's screen; otherwise the home menu. QorMainMenu's functions:
 //   OpenPressStart, OpenQuickRace, OpenHotSeat, Open3dMenu, QuickMatch, CreatePublic,
 //   CreatePrivate, ShowInvitations, OpenLeaderboardMenu, OpenInputMenu, OpenGameplayMenu,
-//   OpenDriverProfileMenu, OpenDisplaySettingsMenu, OpenSoundSettingsMenu, EditCareerPlayer,
+//   DEBUG_OpenQMU (the engine's debug menu), OpenDriverProfileMenu, OpenDisplaySettingsMenu,
+//   OpenSoundSettingsMenu, EditCareerPlayer,
 //   OpenCreditsMenu, ContinueQuickSeason, NewQuickSeason, NewCareer
 // The online entries hand over to the engine's network manager; the leaderboard entry
 // opens the online leaderboards; back from a race launched there, they open again on its board.
@@ -96,6 +97,8 @@ public:
     void Open3dMenu();
     void OpenInputMenu();
     void OpenGameplayMenu();
+    // Developer entry: the engine's debug menu, where the configuration allows it.
+    void DEBUG_OpenQMU();
     void OpenDriverProfileMenu();
     void OpenDisplaySettingsMenu();
     void OpenSoundSettingsMenu();

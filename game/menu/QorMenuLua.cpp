@@ -18,6 +18,7 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUMenuData.h"
 #include "platform/input/InputHandler.h"
 #include "platform/input/InputManager.h"
 #include "platform/lua/LuaScript.h"
@@ -98,8 +99,17 @@ int Hold(lua_State* L)
 int Lines(lua_State* L)
 {
     QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
-    const auto* pMenu = dynamic_cast<const QorNavigationMenu*>(pGui ? pGui->GetTopMenu() : nullptr);
+    const QMUMenuBase* pTop = pGui ? pGui->GetTopMenu() : nullptr;
+    const auto* pMenu = dynamic_cast<const QorNavigationMenu*>(pTop);
     lua_newtable(L);
+    if (const auto* pDebug = dynamic_cast<const QMUMenuData*>(pTop)) {
+        int i = 1;
+        for (const std::string& sLine : pDebug->GetLines()) {
+            lua_pushstring(L, sLine.c_str());
+            lua_rawseti(L, -2, i++);
+        }
+        return 1;
+    }
     if (!pMenu)
         return 1;
     int i = 1;
@@ -180,6 +190,19 @@ int Handler(lua_State* L)
     return 1;
 }
 
+// The directory the debug menu shows ("" at its top, "QOR/FX" deeper), or nil while the
+// debug menu is not the top menu.
+int DebugPath(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const auto* pDebug = dynamic_cast<const QMUMenuData*>(pGui ? pGui->GetTopMenu() : nullptr);
+    if (pDebug)
+        lua_pushstring(L, pDebug->GetPathText().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 // Opens the front end's gameplay menu; false (logged) while no front end is loaded.
 int OpenGameplayMenu(lua_State* L)
 {
@@ -211,6 +234,9 @@ unsigned ParseInput(const char* pName)
         {"Cancel", Input::INPUT_MENU_CANCEL},
         {"Secondary", Input::INPUT_MENU_SECONDARY},
         {"Pause", Input::INPUT_MENU_PAUSE},
+        {"Y", Input::INPUT_MENU_Y},
+        {"Exit", Input::INPUT_MENU_EXIT},
+        {"Debug", Input::INPUT_MENU_DEBUG},
     };
     for (const Named& named : kInputs)
         if (pName && std::strcmp(pName, named.pName) == 0)
@@ -225,7 +251,7 @@ void Bind(Core::LuaScript* pLua)
     static const luaL_Reg kFunctions[] = {
         {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
-        {"Prompt", &Prompt}, {"Handler", &Handler},
+        {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

@@ -10,7 +10,9 @@
 //      frame began with no menu on the stack (QMUGuiManager::OpenInGameMenu says when it
 //      may): the game context is paused, and this frame's game step becomes 0 (the
 //      engine clock advances after this, by the frame's game step). The pause is lifted
-//      at step 0 of the first frame that finds the pause menu off the stack again.
+//      at step 0 of the first frame that finds the pause menu off the stack again. The
+//      debug-menu input (INPUT_MENU_DEBUG) opens or closes the developer debug menu where
+//      the configuration allows it.
 //   2. Timed events that are due run, in the order they were added. An event added
 //      during a frame (delay 0 included) runs at the start of a later frame, never
 //      inside the update that added it.
@@ -37,6 +39,7 @@
 //   9. Render, while a level runs: the scene graph's shown nodes prepare the frame's one
 //      view (headless nothing is drawn; the render entities fill their buffers).
 #include "platform/gui/QMUFadeToColor.h"
+#include "platform/gui/QMUMenuData.h"
 #include "platform/engine/FrameLoop.h"
 
 #include <cmath>
@@ -310,6 +313,8 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
         context.HoldFrameStep();
         s_bPausedByMenu = true;
     }
+    // The developer's debug-menu input opens or closes the debug menu (where allowed).
+    QMUMenuData::OnFrameInputs(*pInput);
     Core::AdvanceClock(context.GetTime()); // the engine clock runs on game time
 
     // 2. Timed events.

@@ -24,7 +24,9 @@ constexpr int32_t kEventScale = 32768;
 constexpr int32_t kPressThreshold = kEventScale / 2;
 
 // Input events the engine sends to the current generic handler (menus). Ids the game
-// binds itself (0-11, 18-19, 38-46, 72-75, 84, 95, 100-121, 150-162) stay free.
+// binds itself (0-11, 18-19, 38-46, 72-75, 84, 95, 100-121, 150-162) stay free; the menu
+// inputs among them that screens bind by number get a default key and pad button too
+// (QMUInputManager::RegisterDeviceInputBindings).
 enum MenuInputEvent : uint32_t {
     // The pause button: opens the in-game menu over a running level (the frame loop) and
     // resumes from it (the pause menu binds it to its close).
@@ -36,6 +38,13 @@ enum MenuInputEvent : uint32_t {
     INPUT_MENU_VALIDATE = 34,
     INPUT_MENU_CANCEL = 35,
     INPUT_MENU_SECONDARY = 41,
+    // The developer debug menu: opens it (where the configuration allows it) and closes it.
+    INPUT_MENU_DEBUG = 47,
+    // Menu inputs that screens bind by number: the fourth face button (the legend's Y:
+    // delete a setup, remove a hot-seat player, tick all rallies) and leaving the game
+    // from the home menu's top page.
+    INPUT_MENU_Y = 9,
+    INPUT_MENU_EXIT = 40,
 };
 
 // GetEventState's player argument: this value (or any negative one) reads every

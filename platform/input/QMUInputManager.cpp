@@ -39,6 +39,32 @@ int QMUInputManager::RegisterDeviceInputBindings()
         {INPUT_MENU_VALIDATE, DEVICE_FAMILY_PAD, 18},     {INPUT_MENU_CANCEL, DEVICE_FAMILY_PAD, 17},
         {INPUT_MENU_SECONDARY, DEVICE_FAMILY_PAD, 19},
         {INPUT_MENU_PAUSE, DEVICE_FAMILY_KEYBOARD, 1},    {INPUT_MENU_PAUSE, DEVICE_FAMILY_PAD, 20},
+        // The inputs screens bind by number, each with a key and a pad button: the fourth
+        // face button "Y" (key Y, pad 16); leaving the game from the home page (Escape, the
+        // pad's Cancel: the home page binds it where it binds no Cancel); the shoulder
+        // buttons LB 20 / RB 21 (Page Up / Page Down: rewind and fast forward 4 and 5, the
+        // previous and next special 44 and 43, slower and faster 44 and 43) and the
+        // triggers LT 22 / RT 23 (Home / End: the previous and next rally 46 and 45, slow
+        // motion back and forward 7 and 6); previous and next target 18 and 19 (comma and
+        // period, the sticks' buttons 26 and 27); the second pause 95 (P, Select 25);
+        // leaving an online race 39 (F10, Select 25).
+        {INPUT_MENU_Y, DEVICE_FAMILY_KEYBOARD, 21},       {INPUT_MENU_Y, DEVICE_FAMILY_PAD, 16},
+        {INPUT_MENU_EXIT, DEVICE_FAMILY_KEYBOARD, 1},     {INPUT_MENU_EXIT, DEVICE_FAMILY_PAD, 17},
+        {4, DEVICE_FAMILY_KEYBOARD, 201},                 {4, DEVICE_FAMILY_PAD, 20},
+        {5, DEVICE_FAMILY_KEYBOARD, 209},                 {5, DEVICE_FAMILY_PAD, 21},
+        {44, DEVICE_FAMILY_KEYBOARD, 201},                {44, DEVICE_FAMILY_PAD, 20},
+        {43, DEVICE_FAMILY_KEYBOARD, 209},                {43, DEVICE_FAMILY_PAD, 21},
+        {46, DEVICE_FAMILY_KEYBOARD, 199},                {46, DEVICE_FAMILY_PAD, 22},
+        {45, DEVICE_FAMILY_KEYBOARD, 207},                {45, DEVICE_FAMILY_PAD, 23},
+        {7, DEVICE_FAMILY_KEYBOARD, 199},                 {7, DEVICE_FAMILY_PAD, 22},
+        {6, DEVICE_FAMILY_KEYBOARD, 207},                 {6, DEVICE_FAMILY_PAD, 23},
+        {18, DEVICE_FAMILY_KEYBOARD, 51},                 {18, DEVICE_FAMILY_PAD, 26},
+        {19, DEVICE_FAMILY_KEYBOARD, 52},                 {19, DEVICE_FAMILY_PAD, 27},
+        {95, DEVICE_FAMILY_KEYBOARD, 25},                 {95, DEVICE_FAMILY_PAD, 25},
+        {39, DEVICE_FAMILY_KEYBOARD, 68},                 {39, DEVICE_FAMILY_PAD, 25},
+        // The developer debug menu (only where the configuration allows it): the key under
+        // Escape.
+        {INPUT_MENU_DEBUG, DEVICE_FAMILY_KEYBOARD, 41},
     };
     for (const Entry& entry : s_aEntries)
         BindEvent(entry.uEvent, &g_oTriggerButtonDown, entry.iFamily, entry.iControl, kMenuDevice);

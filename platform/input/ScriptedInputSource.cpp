@@ -70,7 +70,8 @@ uint32_t FindInputEventByName(const std::string& sName)
         {"Up", INPUT_MENU_UP},           {"Down", INPUT_MENU_DOWN},     {"Left", INPUT_MENU_LEFT},
         {"Right", INPUT_MENU_RIGHT},     {"Validate", INPUT_MENU_VALIDATE}, {"Cancel", INPUT_MENU_CANCEL},
         {"Secondary", INPUT_MENU_SECONDARY},
-        {"Pause", INPUT_MENU_PAUSE},
+        {"Pause", INPUT_MENU_PAUSE},     {"Y", INPUT_MENU_Y},           {"Exit", INPUT_MENU_EXIT},
+        {"Debug", INPUT_MENU_DEBUG},
     };
     for (const auto& [pName, uEvent] : s_aNames) {
         if (sName == pName)
