@@ -135,6 +135,11 @@ public:
 
     uint32_t GetTeamIndex() const { return m_uTeam; }
     bool IsReady() const { return m_bReady; }
+    // The notice that the platform service does not answer (an online room only): its text
+    // key, the message-box layer it is shown on, and whether it is up.
+    static constexpr const char* kServiceLostText = "Network_PlatformService_Lost";
+    static constexpr int kServiceNoticeLayer = 5;
+    bool IsServiceNoticeShown() const { return m_bServiceNoticeShown; }
     const QorRaceSelection& GetSelection() const { return m_aSelections.front(); }
     const std::vector<QorNavigationMenuItem>& GetSavedItems() const { return m_aSavedItems; }
     QorLobbyPanel& GetPanel() { return m_Panel; }
@@ -160,6 +165,7 @@ private:
     void OpenReadySubmenu(int32_t iUnused);
     // Draws the eight lines and the host from the slots.
     void FillLines(const QorNetworkManager& network);
+    void RefreshServiceNotice(const QorNetworkManager& network);
     // The countdown or the waiting line in the navigation title and information line.
     void RefreshCountdown(const QorNetworkManager& network, bool bEveryoneReady);
     void AddLegend(const std::u16string& sText);
@@ -173,6 +179,7 @@ private:
     QorLobbyPanel m_Panel;
     std::vector<QorNavigationMenuItem> m_aSavedItems; // as declared by Lobby.LUA
     bool m_bReady = false;                            // the local slot was ready at the last update
+    bool m_bServiceNoticeShown = false;
     QorLobbySubmenu m_PlayerList;
     QorLobbySubmenu m_ReadySubmenu;
     // Legend pieces, built once.

@@ -6,7 +6,9 @@
 #include "game/race/QorRaceManager.h"
 #include "platform/core/WString.h"
 #include "platform/gui/HudWidgets.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/online/steam/PlatformOutage.h"
 #include "runtime/online/RaknetNetworkSpecific.h"
 
 #include <cstdio>
@@ -22,12 +24,31 @@ Graphics::FlashRenderer* TitleFlash() { return dynamic_cast<Graphics::FlashRende
 
 // ---- Frame --------------------------------------------------------------------------------------
 
+void QorLobby::RefreshServiceNotice(const QorNetworkManager& network)
+{
+    // An online room needs the platform service: while it does not answer the player is told
+    // so on this screen, once, and the notice goes when it answers again. The room stays: the
+    // players are still connected to each other and the service keeps them listed.
+    const bool bDown = !network.IsLan() && !Platform::IsServiceReachable();
+    if (bDown == m_bServiceNoticeShown)
+        return;
+    m_bServiceNoticeShown = bDown;
+    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
+    if (!pBoxes)
+        return;
+    if (bDown)
+        pBoxes->PopMessageBox(StringId(kServiceLostText), nullptr, nullptr, kServiceNoticeLayer);
+    else
+        pBoxes->HideMessageBox(kServiceNoticeLayer);
+}
+
 int QorLobby::Manage()
 {
     QorNetworkManager* pNetwork = ActiveSession();
     if (!pNetwork)
         return 0;
     RefreshBindings();
+    RefreshServiceNotice(*pNetwork);
     const bool bEveryoneReady = pNetwork->GetState() == Network::NS_EveryoneReady;
     FillLines(*pNetwork);
 

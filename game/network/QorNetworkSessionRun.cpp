@@ -33,6 +33,10 @@ using Brenmor::Network::NetworkSlot;
 namespace {
 
 constexpr float kLobbyLookTime = 1.f;   // s in the lobby after the race before leaving
+// Wall-clock time back in the lobby that a player still in the session may take to report
+// his finish: his game ends his race at most a minute of its own time after the first
+// finish, and a game on a loaded machine runs its minutes slower than the wall clock.
+constexpr auto kLateFinishWait = std::chrono::seconds(150);
 constexpr float kJoinRetryTime = 1.f;   // s between two room scans
 constexpr float kStageLookTime = 2.f;   // s a player looks at the room's stage before getting ready
 constexpr float kMenuLookTime = 0.5f;   // s before the lobby menu's lines are read
@@ -149,7 +153,7 @@ void QorNetworkSessionRun::Update(float fFrameTime)
         AutoReady();
         MeetAndLeave(fFrameTime);
     }
-    if (iState >= Network::NS_RacePlaying && iState <= Network::NS_RaceGameResults)
+    if ((iState >= Network::NS_RacePlaying && iState <= Network::NS_RaceGameResults) || m_bResultsTold)
         FollowRace(fFrameTime);
     const bool bJoining = m_options.eStart == Start::LanJoin || m_options.eStart == Start::OnlineQuick;
     if (bJoining && !m_bRaced && !m_bLeaving && !m_bWaitingInvitation && !m_bInvitedSession)
@@ -227,6 +231,9 @@ void QorNetworkSessionRun::OnStateChanged(int iPrevious, int iState)
         m_bGoTold = false;
         m_bResultsSent = false;
         m_results.clear();
+        m_toldResults.clear();
+        m_bResultsTold = false;
+        m_lobbyAgain = {};
         m_sStage = StageName();
         Tell("stage loading: %s", m_sStage.c_str());
         break;
@@ -259,6 +266,17 @@ void QorNetworkSessionRun::OnStateChanged(int iPrevious, int iState)
 
 void QorNetworkSessionRun::FollowLobby()
 {
+    // what the lobby screen tells of the platform service, as the player reads it
+    const QorLobby* pLobbyMenu = QorMain::s_pInstance ? QorMain::s_pInstance->GetLobbyMenu() : nullptr;
+    const bool bNotice = pLobbyMenu && pLobbyMenu->IsServiceNoticeShown();
+    if (bNotice != m_bServiceNoticeTold) {
+        m_bServiceNoticeTold = bNotice;
+        const Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+        if (bNotice && pLocale)
+            Tell("  lobby screen: %s", Core::WideToUtf8(pLocale->GetString16(QorLobby::kServiceLostText)).c_str());
+        else if (!bNotice)
+            Tell("  lobby screen: the online service notice is gone");
+    }
     const int iPlayers = CountPlayers();
     // a newcomer learns the stage from the host
     if (IsHost() && iPlayers > m_iPlayerCount && m_manager.GetState() == Network::NS_InLobby)
@@ -294,7 +312,12 @@ void QorNetworkSessionRun::AutoReady()
 {
     if (m_bRaced) {
         // one race per run: back in the lobby, the game leaves the session
-        if (!m_bLeaving && !m_bInvitedSession && m_fStateTime >= kLobbyLookTime)
+        // (not before every racer still here has his finish in: the table would lack it)
+        if (m_lobbyAgain == std::chrono::steady_clock::time_point{})
+            m_lobbyAgain = std::chrono::steady_clock::now();
+        const bool bResultsIn =
+            m_manager.AllFinishesKnown() || std::chrono::steady_clock::now() - m_lobbyAgain >= kLateFinishWait;
+        if (!m_bLeaving && !m_bInvitedSession && m_fStateTime >= kLobbyLookTime && bResultsIn)
             Leave("leaving the session");
         return;
     }

@@ -77,6 +77,7 @@ private:
     void FollowRace(float fFrameTime);
     void CaptureResults();
     void TellResults();
+    static bool SameResults(const std::vector<ResultRow>& a, const std::vector<ResultRow>& b);
     void PaceFrame();
     // The LAN host's stage: the race manager's selection, else the first drivable rally's
     // first special at dawn in clear weather; told to the room.
@@ -120,6 +121,10 @@ private:
     std::array<std::u16string, 8> m_asNames{};
     std::array<bool, 8> m_abReady{};
     std::vector<ResultRow> m_results;
+    std::vector<ResultRow> m_toldResults; // the table last shown to the player
+    bool m_bResultsTold = false;
+    bool m_bServiceNoticeTold = false; // the lobby screen's service notice was told
+    std::chrono::steady_clock::time_point m_lobbyAgain{}; // back in the lobby after the race
     std::string m_sStage;
     std::string m_sLobbyStage; // the stage last told in the lobby
     std::chrono::steady_clock::time_point m_nextFrame{};

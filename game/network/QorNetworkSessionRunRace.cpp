@@ -42,6 +42,15 @@ void QorNetworkSessionRun::FollowRace(float fFrameTime)
         m_fResultsTime += fFrameTime;
     } else {
         m_fResultsTime = 0.f;
+        // a finish that comes after this game left its results still counts: the player is
+        // shown the table again, so every game of the session ends with the same one
+        if (m_bResultsTold) {
+            CaptureResults();
+            if (!SameResults(m_results, m_toldResults)) {
+                Tell("results updated (a late finish came in):");
+                TellResults();
+            }
+        }
     }
     // the player looks at the results, then leaves them
     // (once they are on screen: a player leaves results he has seen)
@@ -69,7 +78,9 @@ void QorNetworkSessionRun::CaptureResults()
         ResultRow row;
         row.sName = SlotName(slot);
         row.bLocal = i == iLocal;
-        if (const QorVehicle* pCar = m_manager.FindSlotCar(i)) {
+        if (m_manager.GetFinish(i) >= 0)
+            row.iTimeMs = m_manager.GetFinish(i); // what the racer's own game reported
+        else if (const QorVehicle* pCar = m_manager.FindSlotCar(i)) {
             const Va2VehicleRaceStats* pStats = pCar->m_pRaceStats;
             if (pStats && pStats->IsFinished() && !pStats->m_bAbandoned)
                 row.iTimeMs = pStats->GetTotalTime();
@@ -79,8 +90,17 @@ void QorNetworkSessionRun::CaptureResults()
     m_results = std::move(rows);
 }
 
+bool QorNetworkSessionRun::SameResults(const std::vector<ResultRow>& a, const std::vector<ResultRow>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ResultRow& x, const ResultRow& y) {
+        return x.sName == y.sName && x.iTimeMs == y.iTimeMs;
+    });
+}
+
 void QorNetworkSessionRun::TellResults()
 {
+    m_toldResults = m_results;
+    m_bResultsTold = true;
     std::vector<ResultRow> rows = m_results;
     std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) {
         if ((a.iTimeMs > 0) != (b.iTimeMs > 0))

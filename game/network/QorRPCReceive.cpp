@@ -190,12 +190,29 @@ void QorRPC::Receive_PenaltyTime(RaknetRPC& self, RakNet::BitStream& stream, Rak
 void QorRPC::Receive_RaceTimout(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet)
 {
     QorRPC& rpc = Self(self);
-    if (rpc.RequireSenderSlot(packet, "QorRPC_RaceTimout") < 0)
+    const int iSlot = rpc.RequireSenderSlot(packet, "QorRPC_RaceTimout");
+    if (iSlot < 0)
         return;
+    // The race's end is started by its first finisher, once he has finished: not by a
+    // spectator, nor by a racer still on the stage, nor again by a later finisher.
+    RaknetNetworkManager* pManager = rpc.GetManager();
+    const auto* pOwner = dynamic_cast<const QorNetworkManager*>(pManager);
+    const NetworkSlot* pRacer = pManager ? &pManager->GetRaceSlot(iSlot) : nullptr;
+    if (!pRacer || pRacer->guid != packet.guid || pRacer->bSpectator) {
+        Refuse(packet, "QorRPC_RaceTimout", "its sender does not race");
+        return;
+    }
+    if (!pOwner || pOwner->GetFinish(iSlot) <= 0) {
+        Refuse(packet, "QorRPC_RaceTimout", "its sender has not finished");
+        return;
+    }
+    if (pManager->IsRaceTimedOut()) {
+        Refuse(packet, "QorRPC_RaceTimout", "the race's end is already under way");
+        return;
+    }
     QOR_RPC_LOG("QorRPC::QorRPC_RaceTimout_Retrieve", "QorRPC::QorRPC_RaceTimout_Retrieve => Retrieve from %s ++++++++",
                 packet.systemAddress.ToString());
-    RaknetNetworkManager* pManager = rpc.GetManager();
-    if (!pManager || pManager->GetState() != Network::NS_RacePlaying)
+    if (pManager->GetState() != Network::NS_RacePlaying)
         return;
     pManager->SetRaceTimedOut(true);
     pManager->SetTimeOutRemaining(kRaceTimeOutSeconds);
@@ -220,6 +237,12 @@ void QorRPC::Receive_RaceFinished(RaknetRPC& self, RakNet::BitStream& stream, Ra
     QOR_RPC_LOG("QorRPC::QorRPC_RaceFinished_Retrieve",
                 "QorRPC::QorRPC_RaceFinished_Retrieve => Retrieve from %s : Vehicle %d => Time %d ++++++++",
                 packet.systemAddress.ToString(), message.uVehicle, message.iTime);
+    // kept for the results even when it comes after the race's cars are gone
+    RaknetNetworkManager* pManager = rpc.GetManager();
+    const NetworkSlot* pRacer = pManager ? &pManager->GetRaceSlot(message.uVehicle) : nullptr;
+    if (auto* pOwner = dynamic_cast<QorNetworkManager*>(pManager))
+        if (pRacer && pRacer->guid == packet.guid && !pRacer->bSpectator)
+            pOwner->RecordFinish(message.uVehicle, message.iTime);
     if (!pCar || !pCar->m_pRaceStats)
         return;
     Va2VehicleRaceStats& stats = *pCar->m_pRaceStats;

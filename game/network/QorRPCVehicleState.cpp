@@ -92,8 +92,12 @@ void QorRPC::SendVehicleState(Network::RaknetNetworkManager* pManager, const Rak
     state.uLightMode = static_cast<uint8_t>(std::clamp(pCar->m_iBeamLevel, 0, 7));
     RakNet::BitStream payload;
     QorRPCMessages::WriteVehicleState(payload, state);
-    Send(MSG_VehicleState, payload, RakNet::HIGH_PRIORITY, RakNet::UNRELIABLE_SEQUENCED, 2, target,
-         IsBroadcastTarget(target));
+    // A lost state is made good by the next one, but a lost teleport is not: the others would
+    // draw the car sliding across the stage to where it was put. The state that carries the
+    // flag goes reliably, on the states' own channel, so no later state overtakes it.
+    const RakNet::PacketReliability eReliability =
+        state.bTeleported ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED;
+    Send(MSG_VehicleState, payload, RakNet::HIGH_PRIORITY, eReliability, 2, target, IsBroadcastTarget(target));
 }
 
 void QorRPC::Receive_VehicleState(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet)

@@ -12,6 +12,7 @@
 namespace RakNet {
 class PluginInterface2;
 struct Packet;
+struct SystemAddress;
 } // namespace RakNet
 
 namespace Brenmor::Network {
@@ -72,6 +73,9 @@ public:
     virtual void SetUserName(const std::u16string& sName) { m_sUserName = sName; }
     virtual uint64_t GetLocalOnlineId() { return 0; }
     virtual void OnUnconnectedPong(const RakNet::Packet& packet) {}
+    // Whether a peer at this address is the room's host as the room's platform names it
+    // (online: the room's owner); false where the platform names none (LAN).
+    virtual bool IsRoomHostAddress(const RakNet::SystemAddress& address) { return false; }
     virtual bool CheckWorldList(const Lobby2Reply& reply) { return false; }
     virtual void BuildRoomsList(const Lobby2Reply& reply) {}
     virtual void SetCurrentRoomAfterJoining(const Lobby2Reply& reply) {}

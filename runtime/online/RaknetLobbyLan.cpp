@@ -71,10 +71,18 @@ void RaknetLobbyLan::OnUnconnectedPong(const RakNet::Packet& packet)
 {
     if (!m_pManager || !packet.data || packet.length <= kPongHeaderBytes)
         return;
-    // The answer runs to its zero byte, or to the end of the packet when it has none.
+    // The answer is a text closed by its zero byte inside the packet; one that runs to the
+    // packet's end without it is not a room's answer.
     const char* pText = reinterpret_cast<const char*>(packet.data + kPongHeaderBytes);
     const size_t uMax = packet.length - kPongHeaderBytes;
     const size_t uLength = strnlen(pText, uMax);
+    if (uLength == uMax) {
+        QMU_LOG_FN(::Brenmor::Core::LOG_WARNING, 0, "Brenmor::Network::RaknetLobbyLan::OnUnconnectedPong",
+                   "[*** Network ***] RaknetLobbyLan::OnUnconnectedPong => answer of %u bytes from %s has no closing "
+                   "zero: refused",
+                   packet.length, packet.systemAddress.ToString());
+        return;
+    }
     if (std::string(pText, uLength) != GetPingText())
         return;
     const std::string sAddress = packet.systemAddress.ToString(false);

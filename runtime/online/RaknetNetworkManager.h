@@ -151,6 +151,8 @@ public:
     void OnNewConnection(RakNet::Packet& packet);
     void OnDisconnection(RakNet::Packet& packet);
     void OnNewHost(RakNet::Packet& packet);
+    // The host's slot was just cleared: the next used slot after it becomes the host.
+    void HostLeft(int iSlot);
     void OnEveryoneReady(int iEvent, bool bForced);
 
     // Session operations.
@@ -286,6 +288,8 @@ private:
     mutable std::array<Slot, kNetworkSlotCount> m_aEngineSlots{}; // GetSlot's converted copies
     mutable NetworkSlot m_scratchSlot;                            // answers a bad slot index
     uint8_t m_uHostSlot = kNoHost;
+    // The member this peer called to join a room, before the host's slot list names the host.
+    RakNet::RakNetGUID m_roomGuid;
     bool m_bConnected = false;
 
     Brenmor::StringId m_sLastError;

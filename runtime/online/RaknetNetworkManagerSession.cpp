@@ -197,6 +197,7 @@ int RaknetNetworkManager::LobbyExit()
     NetworkExit_Connections();
     ClearSlots();
     m_uHostSlot = kNoHost;
+    m_roomGuid = RakNet::UNASSIGNED_RAKNET_GUID;
     if (m_pLobby) {
         m_pLobby->SetPrivate(false);
         m_pLobby->SetRoomCount(0);

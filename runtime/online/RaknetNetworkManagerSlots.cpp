@@ -2,6 +2,7 @@
 // them and the ready events that pace the lobby and the race.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/WString.h"
 #include "platform/online/peer/FullyConnectedMesh2.h"
@@ -107,9 +108,13 @@ bool RaknetNetworkManager::IsHost() const
 
 bool RaknetNetworkManager::IsGuidHost(const RakNet::RakNetGUID& guid) const
 {
-    if (!m_pMesh || guid == RakNet::UNASSIGNED_RAKNET_GUID)
+    // Who is host is what this game saw itself: the room's creator, then the player its slot
+    // order names; before the first slot list, the member this peer called to join.
+    if (!m_pPeer || guid == RakNet::UNASSIGNED_RAKNET_GUID)
         return false;
-    return m_pMesh->GetConnectedHost() == guid;
+    if (m_uHostSlot < kNetworkSlotCount && IsUsed(m_aLobbySlots[m_uHostSlot]))
+        return m_aLobbySlots[m_uHostSlot].guid == guid;
+    return m_roomGuid == guid;
 }
 
 bool RaknetNetworkManager::AnyOtherRacer(int i) const
@@ -272,6 +277,8 @@ void RaknetNetworkManager::SetHost(const RakNet::RakNetGUID& guid)
     if (iNew < 0)
         return;
     m_uHostSlot = static_cast<uint8_t>(iNew);
+    if (m_pReadyEvent)
+        m_pReadyEvent->SetForcingPeer(guid); // forcing an event's completion is the host's
     if (m_iState <= NS_InLobby && IsHost() && m_pLobby)
         m_pLobby->UnlockRoom(); // a new host reopens the room
 }
@@ -285,11 +292,28 @@ void RaknetNetworkManager::EventForceCompletion(int iEvent)
 
 void RaknetNetworkManager::AddAllToWaitLists()
 {
+    // An event waits for the players who must be ready for it, never for any connected peer:
+    // the lobby's for every player holding a slot, the race's for the players who race
+    // (a spectator does not hold the start line). Whoever no longer must is taken off.
     if (!m_pReadyEvent)
         return;
-    const unsigned uCount = m_pReadyEvent->GetEventListSize();
-    for (unsigned i = 0; i < uCount; ++i)
-        m_pReadyEvent->AddToWaitList(m_pReadyEvent->GetEventAtIndex(i), RakNet::UNASSIGNED_RAKNET_GUID);
+    const RakNet::RakNetGUID myGuid = GetMyGuid();
+    for (int iEvent = 0; iEvent < NRE_Count; ++iEvent) {
+        if (m_pReadyEvent->GetReadyStatus(iEvent, myGuid) == RakNet::RES_UNKNOWN_EVENT)
+            continue; // not created now
+        std::vector<RakNet::RakNetGUID> vMust;
+        for (const NetworkSlot& slot : m_aLobbySlots)
+            if (IsUsed(slot) && slot.guid != myGuid && (iEvent == NRE_LobbyReady || !slot.bSpectator))
+                vMust.push_back(slot.guid);
+        std::vector<RakNet::RakNetGUID> vListed;
+        m_pReadyEvent->GetWaitList(iEvent, vListed);
+        for (const RakNet::RakNetGUID& guid : vListed)
+            if (std::find(vMust.begin(), vMust.end(), guid) == vMust.end())
+                m_pReadyEvent->RemoveFromWaitList(iEvent, guid);
+        for (const RakNet::RakNetGUID& guid : vMust)
+            if (m_pPeer && m_pPeer->GetSystemAddressFromGuid(guid) != RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+                m_pReadyEvent->AddToWaitList(iEvent, guid);
+    }
 }
 
 void RaknetNetworkManager::CreateReadyEvents(int iFirst, int iLast)
@@ -325,6 +349,17 @@ void RaknetNetworkManager::OnNewConnection(RakNet::Packet& packet)
             IsHost() ? "Host" : "Client", sFrom.c_str(), packet.guid.ToString());
     if (m_iState != NS_JoiningRoom && m_iState != NS_AwaitingRoomConnection && m_iState != NS_InLobby)
         return;
+    // The room this peer asked to join: on LAN the first member it reached by calling it, online
+    // the member the platform names as the room's owner (that one calls the newcomer).
+    const unsigned char uId = packet.length > 0 ? packet.data[0] : 0;
+    if ((m_iState == NS_JoiningRoom || m_iState == NS_AwaitingRoomConnection) && m_uHostSlot == kNoHost &&
+        m_roomGuid == RakNet::UNASSIGNED_RAKNET_GUID) {
+        const bool bCalled = uId == RakNet::ID_CONNECTION_REQUEST_ACCEPTED || uId == RakNet::ID_ALREADY_CONNECTED;
+        if (m_pLobby && m_pLobby->IsRoomHostAddress(packet.systemAddress))
+            m_roomGuid = packet.guid;
+        else if (bCalled && m_bLan)
+            m_roomGuid = packet.guid;
+    }
     if (IsHost()) {
         int iSlot = GetSlotIndex(packet.guid);
         if (iSlot < 0)
@@ -355,7 +390,10 @@ void RaknetNetworkManager::OnDisconnection(RakNet::Packet& packet)
     if (iSlot >= 0) {
         NET_LOG("OnDisconnection", "RaknetNetworkManager::OnDisconnection => [Client] Slot cleared = %d, %s / %s",
                 iSlot, sFrom.c_str(), packet.guid.ToString());
+        const bool bHostLeft = iSlot == m_uHostSlot;
         ClearSlot(iSlot);
+        if (bHostLeft)
+            HostLeft(iSlot);
         if (IsHost() && m_iState == NS_InLobby && m_pRpc)
             m_pRpc->QorRPC_LobbySlots_Send(this);
     }
@@ -367,11 +405,35 @@ void RaknetNetworkManager::OnDisconnection(RakNet::Packet& packet)
     RepairAllSpectators();
 }
 
+void RaknetNetworkManager::HostLeft(int iSlot)
+{
+    // The next player after the host in the slot order the host gave takes over. Every game
+    // holds that same list, so every game names the same player, and no peer's word on its
+    // own start or rank enters into it.
+    for (int k = 1; k < kNetworkSlotCount; ++k) {
+        const int j = (iSlot + k) % kNetworkSlotCount;
+        if (IsUsed(m_aLobbySlots[j])) {
+            NET_LOG("OnDisconnection", "RaknetNetworkManager::OnDisconnection => host of slot %d left: slot %d takes over",
+                    iSlot, j);
+            SetHost(m_aLobbySlots[j].guid);
+            return;
+        }
+    }
+    m_uHostSlot = kNoHost;
+    if (m_pReadyEvent)
+        m_pReadyEvent->SetForcingPeer(RakNet::UNASSIGNED_RAKNET_GUID);
+}
+
 void RaknetNetworkManager::OnNewHost(RakNet::Packet& packet)
 {
+    // The mesh's own election rests on the start times peers claim for themselves: it is only
+    // logged. The host changes when the host leaves (HostLeft), by the slot order.
     if (m_iState < NS_SearchingRoom || m_iState > NS_RaceGameResults)
         return;
-    SetHost(packet.guid);
+    const int iNamed = GetSlotIndex(packet.guid);
+    if (iNamed != static_cast<int>(m_uHostSlot) || iNamed < 0)
+        NET_LOG("OnNewHost", "RaknetNetworkManager::OnNewHost => the mesh names %s (slot %d); the host stays slot %d",
+                packet.guid.ToString(), iNamed, static_cast<int>(static_cast<int8_t>(m_uHostSlot)));
     RepairAllSpectators();
 }
 
@@ -393,12 +455,14 @@ void RaknetNetworkManager::OnEveryoneReady(int iEvent, bool bForced)
 {
     NET_LOG("OnEveryoneReady", "RaknetNetworkManager::OnEveryoneReady => AllSet for State = %s : Event = %s %s",
             NetworkStateName(m_iState), NetworkReadyEventName(iEvent), bForced ? "Forced" : "Not forced");
+    // forcing the others' completion is the host's; the others take it only from the host
+    const bool bForceOthers = !bForced && IsHost();
     if (iEvent == NRE_LobbyReady && m_iState == NS_InLobby) {
-        if (!bForced)
+        if (bForceOthers)
             EventForceCompletion(iEvent);
         CallBackSuccess();
     } else if (iEvent == NRE_RacingStart && m_iState == NS_RaceWaitingForPlayers) {
-        if (!bForced)
+        if (bForceOthers)
             EventForceCompletion(iEvent);
         if (m_iStep < 2) {
             m_bTimedOut = false;
@@ -406,7 +470,7 @@ void RaknetNetworkManager::OnEveryoneReady(int iEvent, bool bForced)
             m_iStep = 2;
         }
     } else if (iEvent == NRE_RacingCountDown && m_iState == NS_RacePlaying) {
-        if (!bForced)
+        if (bForceOthers)
             EventForceCompletion(iEvent);
         m_iStep = 2;
     }

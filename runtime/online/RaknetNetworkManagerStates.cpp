@@ -232,6 +232,7 @@ void RaknetNetworkManager::State_RaknetInitialized()
 {
     if (m_iStep == 0) {
         m_bConnected = false;
+        m_roomGuid = RakNet::UNASSIGNED_RAKNET_GUID;
         CreateReadyEvents(NRE_LobbyReady, NRE_RacingEnding);
         m_iStep = 1;
     }
@@ -321,7 +322,7 @@ void RaknetNetworkManager::State_CreatingRoom()
             SetResult(0);
             SlotSetLocal(0, GetMyGuid(), m_pLobby->GetLocalOnlineId(), m_pLobby->GetUserName(), GetLocalCountry());
             FillSlotSelection(0);
-            m_uHostSlot = 0;
+            SetHost(GetMyGuid()); // the room's creator is its host
             SetState(NS_InLobby);
             HideBox(kWaitLayer);
             CallBackSuccess();

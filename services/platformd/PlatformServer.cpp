@@ -1,6 +1,7 @@
 #include "services/platformd/PlatformServer.h"
 
 #include <chrono>
+#include <limits>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -138,7 +139,10 @@ int64_t PlatformServer::Impl::NowMs() const
 PlatformStore::LobbyContext PlatformServer::Impl::Lobbies() const
 {
     const int64_t iNow = NowMs();
-    return {iNow, iNow - static_cast<int64_t>(options.iMemberTimeoutSeconds) * 1000};
+    const int64_t iCutoff = iNow - static_cast<int64_t>(options.iMemberTimeoutSeconds) * 1000;
+    // a member counts as seen at the service's start at the latest: none is timed out before
+    // a whole time-out has passed since then
+    return {iNow, iCutoff < iStartMs ? std::numeric_limits<int64_t>::min() : iCutoff};
 }
 
 void PlatformServer::Impl::Log(const std::string& sLine) const

@@ -19,6 +19,9 @@ struct PlatformServer::Impl {
     const ServerOptions& options;
     PlatformStore store;
     httplib::Server http;
+    // When this service started: lobby members are given the member time-out from then on, so
+    // the time it was away (a restart on the same database) is never counted against them.
+    const int64_t iStartMs = NowMs();
 
     int64_t NowMs() const;
     PlatformStore::LobbyContext Lobbies() const;

@@ -4,7 +4,9 @@
 # count down together and race, each seeing the other's car where the other drives it. Then
 # the joiner's game is killed: the host's game takes its disconnection path and races on.
 # A third program then forges messages into a lobby of two: each forgery is logged and
-# refused, and the lobby is unchanged.
+# refused, and the lobby is unchanged. Last, the forger sits in a room of two as a spectator
+# and tries to take the room and the race over: both games refuse each try and end with the
+# same results.
 # Usage: lan_race_test.sh path/to/qor path/to/qor_net_forger source-dir
 set -uo pipefail
 qor="$1"
@@ -105,13 +107,71 @@ host_port=$(grep -m1 -o "ProcessRPC \[127.0.0.1|[0-9]*" "$work/Carla.log" | sed 
 sent=$(grep -c "^sent" "$work/forger.out")
 wait "${pids[0]}" || fail "the second host's game failed"
 wait "${pids[1]}" || fail "the second joiner's game failed"
+# the game messages among them (the peer-layer ones are counted below, each by its own line)
+rpc_sent=$(grep -c "^sent.*\(car state\|slot list\|slot record\|message id\|check point\|race time-out\)" "$work/forger.out")
+check_takeovers() { # game name: each takeover refused with its own log line
+    local log="$work/$1.log"
+    grep -q "mesh: introduction from .* claims 4000000000 ms .*: refused" "$log" ||
+        fail "$1 took the forger's claim of 4000000000 ms since its start"
+    local n
+    n=$(grep -c "dressed as the layer's own" "$log")
+    ((n >= 4)) || fail "$1 refused $n of the 4 messages dressed as the peer layer's events"
+    grep -q "ID_READY_EVENT_FORCE_ALL_SET for event 0 from .* not the host" "$log" ||
+        fail "$1 took a forced completion of the lobby from a player"
+    grep -q "QorRPC_RaceTimout from .* dropped" "$log" || fail "$1 took a race time-out from a player who did not finish"
+    # 5000 made-up ready-event numbers: all refused, and the game still has its 4 events only
+    grep -q "dropped: it names an event this peer does not have (5[0-9]\{3\} so far; 4 events here)" "$log" ||
+        fail "$1 did not refuse the 5000 made-up ready events keeping its 4 events"
+    # the forger holds slot 2: never the host
+    grep -q "SetHost => from [0-9-]* to 2 " "$log" && fail "$1 made the forger its host"
+}
 for g in Carla Dario; do
     n=$(grep -c "OnReceive.* dropped" "$work/$g.log")
-    ((n >= sent && sent > 0)) || fail "$g logged $n dropped forgeries of the $sent sent"
-    echo "  $g: $n forged messages dropped of $sent sent"
+    ((n >= rpc_sent && rpc_sent > 0)) || fail "$g logged $n dropped forgeries of the $rpc_sent game messages sent"
+    echo "  $g: $n forged game messages dropped of $rpc_sent sent"
+    check_takeovers "$g"
     # nothing changed: the lobby still holds its two players, no third
     grep -q "player joined: forger\|player joined: Forger" "$work/$g.out" && fail "$g gave the forger a place"
 done
+
+# --- 3. a race with the forger in the room -------------------------------------------------
+# The forger takes a spectator's place and gets ready in the lobby like anyone, never for the
+# race; once the race runs it tries to take the room over: host by its start time, the slot
+# list, the stage, the others' finishes and cars, a time-out, forced events. Both games must
+# race without waiting for it, refuse each try, and end with the same, real results.
+pids=()
+run_game Elena host 30000 --lan-players 3 --speed 4
+wait_for "$work/Elena.out" "lobby: created the room" 20 || fail "the third host created no room"
+run_game Fabio join 30000 --lan-players 3 --speed 4
+wait_for "$work/Fabio.out" "lobby: joined the room" 30 || fail "the third joiner found no room"
+host_port=$(grep -m1 -o "ProcessRPC \[127.0.0.1|[0-9]*" "$work/Elena.log" | sed 's/.*|//')
+"$forger" "${host_port:-$base}" --peers 2 --race 400000 >"$work/forger-race.out" 2>&1 &
+forger_pid=$!
+pids+=("$forger_pid")
+wait "${pids[0]}" || fail "the race host's game failed"
+wait "${pids[1]}" || fail "the race joiner's game failed"
+wait "$forger_pid" || fail "the forger did not see the race: $(tail -3 "$work/forger-race.out")"
+for g in Elena Fabio; do
+    expect "$work/$g.out" "3, 2, 1, go" "$g's start with the forger in the room"
+    expect "$work/$g.out" "results, " "$g's results"
+    check_takeovers "$g"
+    for what in "QorRPC_LobbySlots from .* dropped" "QorRPC_LobbyTrack from .* dropped" \
+        "QorRPC_RaceFinished from .* dropped" "vehicle state from .* dropped"; do
+        grep -q "$what" "$work/$g.log" || fail "$g did not refuse the forger's mid-race $what"
+    done
+done
+# the spectator held nobody on the start line: the host's start event completed without it
+grep -q "Event = RacingStart Not forced" "$work/Elena.log" || fail "the host's start waited for the spectator"
+# the same table in both games (the last one each showed), each racer with his own time
+table() { awk '/^results, /{t=""} /^results, /,0 {if ($0 ~ /^  *[0-9]+\. /) t=t $0 "\n"} END{printf "%s", t}' "$1" |
+    sed 's/   <- you$//'; }
+ta=$(table "$work/Elena.out")
+tb=$(table "$work/Fabio.out")
+echo "  results: $(echo -e "$ta" | tr -s ' ' | paste -sd ';')"
+[[ -n "$ta" && "$ta" == "$tb" ]] || fail "the two games end with different results: '$ta' / '$tb'"
+echo -e "$ta" | grep -q "Elena .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Elena's time is not in the results"
+echo -e "$ta" | grep -q "Fabio .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Fabio's time is not in the results"
+echo -e "$ta" | grep -q "Forger" && fail "the forger is in the results"
 
 if ((failures)); then
     echo "lan race: $failures failure(s); the games' output:"

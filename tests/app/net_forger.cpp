@@ -1,13 +1,18 @@
-// qor_net_forger: a hostile player for the two-process network test. It joins the room of a
+// qor_net_forger: a hostile player for the two-process network tests. It joins the room of a
 // game at 127.0.0.1:<port> as a plain peer (peer, mesh and ready events, so the others take it
 // for a player and the mesh connects it to all of them), sends one of each forgery below to
 // everyone it is connected to, prints what it sent and leaves. Each game must log one warning
 // per forgery and change nothing.
 //
-//   qor_net_forger <port> [--peers N] [--wait-ms MS]
+//   qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS]
 //
 // --peers: how many games to be connected to before sending (default 1: the host; the mesh
 // brings the others); --wait-ms: how long to wait for them (default 5000).
+// --race: instead of leaving, the forger takes a spectator's place in the room, gets ready
+// in the lobby like anyone (and for nothing after: a spectator holds no start line), and once
+// the race runs (the cars' states come in) tries to take the room and the race over; it stays
+// up to MS milliseconds, until the games left it.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +35,7 @@ struct Options {
     unsigned short uPort = 0;
     int iPeers = 1;
     int iWaitMs = 5000;
+    int iRaceMs = 0;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -46,6 +52,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.iPeers = static_cast<int>(lValue);
         else if (std::strcmp(argv[i], "--wait-ms") == 0 && lValue >= 0 && lValue <= 60000)
             options.iWaitMs = static_cast<int>(lValue);
+        else if (std::strcmp(argv[i], "--race") == 0 && lValue > 0 && lValue <= 1800000)
+            options.iRaceMs = static_cast<int>(lValue);
         else
             return false;
     }
@@ -72,6 +80,165 @@ std::vector<uint8_t> Frame(int iId, const RakNet::BitStream& payload)
     return std::vector<uint8_t>(frame.GetData(), frame.GetData() + frame.GetNumberOfBytesUsed());
 }
 
+std::vector<uint8_t> CarState(uint8_t uSlot);
+
+std::vector<uint8_t> Bytes(const RakNet::BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// A mesh introduction: "I started this long ago" (the mesh's host is who started first).
+std::vector<uint8_t> MeshClaim(uint32_t uElapsedMs)
+{
+    RakNet::BitStream message;
+    message.Write(static_cast<uint8_t>(RakNet::ID_FCM2_REQUEST_FCMGUID));
+    message.Write(uint8_t{0});
+    message.Write(uElapsedMs);
+    message.Write(uint8_t{0});
+    return Bytes(message);
+}
+
+std::vector<uint8_t> ReadyMessage(unsigned char uId, int32_t iEvent)
+{
+    RakNet::BitStream message;
+    message.Write(static_cast<uint8_t>(uId));
+    message.Write(iEvent);
+    return Bytes(message);
+}
+
+std::vector<uint8_t> VehicleTime(int iId, uint8_t uSlot, int32_t iTime)
+{
+    RakNet::BitStream payload;
+    QorRPCMessages::WriteVehicleTime(payload, {uSlot, iTime});
+    return Frame(iId, payload);
+}
+
+struct Forgery {
+    const char* pWhat;
+    std::vector<uint8_t> bytes;
+};
+
+// iGapMs apart: a game's log shows a run of like warnings in a few lines, so forgeries refused
+// by the same check are spaced for each to get its own line among the game's others.
+void SendAll(RakNet::RakPeerInterface& peer, const std::vector<Forgery>& forgeries, int iGapMs = 0)
+{
+    const int iConnections = peer.NumberOfConnections();
+    for (const Forgery& forgery : forgeries) {
+        if (iGapMs > 0)
+            Pump(peer, iGapMs);
+        const uint32_t uSent = peer.Send(reinterpret_cast<const char*>(forgery.bytes.data()),
+                                         static_cast<int>(forgery.bytes.size()), RakNet::HIGH_PRIORITY,
+                                         RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(), true);
+        std::printf("sent to %d peer(s): %s (%zu bytes)%s\n", iConnections, forgery.pWhat, forgery.bytes.size(),
+                    uSent == 0 ? " - NOT SENT" : "");
+    }
+    std::fflush(stdout);
+}
+
+// The takeovers a peer can try at any time: each game must refuse each one with a log line.
+std::vector<Forgery> Takeovers()
+{
+    return {
+        {"mesh introduction claiming 4000000000 ms since its start", MeshClaim(4000000000u)},
+        {"game data dressed as the layer's new host (byte 82)", {RakNet::ID_FCM2_NEW_HOST, 1, 2, 3}},
+        {"game data dressed as a disconnection (byte 21)", {RakNet::ID_DISCONNECTION_NOTIFICATION}},
+        {"game data dressed as a lost connection (byte 22)", {RakNet::ID_CONNECTION_LOST}},
+        {"game data dressed as a new connection (byte 19)", {RakNet::ID_NEW_INCOMING_CONNECTION}},
+        {"forced completion of the lobby's ready event by a player", ReadyMessage(RakNet::ID_READY_EVENT_FORCE_ALL_SET, 0)},
+        {"race time-out from a player who has not finished", Frame(QorRPC::MSG_RaceTimout, RakNet::BitStream())},
+    };
+}
+
+// 5,000 ready-event messages about numbers no game uses.
+void SendMadeUpEvents(RakNet::RakPeerInterface& peer)
+{
+    const unsigned char aIds[] = {RakNet::ID_READY_EVENT_SET, RakNet::ID_READY_EVENT_UNSET,
+                                  RakNet::ID_READY_EVENT_ALL_SET, RakNet::ID_READY_EVENT_QUERY,
+                                  RakNet::ID_READY_EVENT_FORCE_ALL_SET};
+    for (int i = 0; i < 5000; ++i) {
+        const std::vector<uint8_t> bytes = ReadyMessage(aIds[i % 5], 100 + i * 7919);
+        peer.Send(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), RakNet::HIGH_PRIORITY,
+                  RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(), true);
+        if (i % 250 == 249)
+            Pump(peer, 50); // in batches the games' reliable windows take
+    }
+    Pump(peer, 3000); // all of it delivered and acknowledged before anything else
+    std::printf("sent to %d peer(s): 5000 ready-event messages about made-up event numbers\n",
+                peer.NumberOfConnections());
+    std::fflush(stdout);
+}
+
+bool IsCarState(const RakNet::Packet& packet)
+{
+    return packet.length > 5 && packet.data[0] == RakNet::ID_TIMESTAMP &&
+           packet.data[5] == RakNet::ID_USER_PACKET_ENUM + QorRPC::MSG_VehicleState;
+}
+
+// The race mode: a spectator's place, ready in the lobby, takeovers once the race runs.
+int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, int iStayMs)
+{
+    QorRPCMessages::SlotRecord own;
+    own.uGuid = peer.GetMyGUID().g;
+    own.sName = u"Forger";
+    own.bSpectator = true;
+    RakNet::BitStream record;
+    QorRPCMessages::WriteSlotRecord(record, own);
+    SendAll(peer, {{"own slot record: a spectator named Forger", Frame(QorRPC::MSG_LobbySlot, record)}});
+    readyEvent.SetEvent(0, false);
+    readyEvent.AddToWaitList(0, RakNet::UNASSIGNED_RAKNET_GUID);
+    readyEvent.SetEvent(0, true); // ready in the lobby, as anyone; never for the race
+    SendAll(peer, Takeovers());
+    SendMadeUpEvents(peer);
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iStayMs);
+    auto raceSeen = std::chrono::steady_clock::time_point::max();
+    bool bSent = false;
+    int iMostConnections = peer.NumberOfConnections();
+    while (std::chrono::steady_clock::now() < end) {
+        while (RakNet::Packet* pPacket = peer.Receive()) {
+            if (IsCarState(*pPacket) && raceSeen == std::chrono::steady_clock::time_point::max()) {
+                raceSeen = std::chrono::steady_clock::now();
+                std::printf("the race runs\n");
+                std::fflush(stdout);
+            }
+            peer.DeallocatePacket(pPacket);
+        }
+        iMostConnections = std::max<int>(iMostConnections, peer.NumberOfConnections());
+        if (!bSent && std::chrono::steady_clock::now() > raceSeen + std::chrono::seconds(3)) {
+            bSent = true;
+            // the room in the forger's words: it in slot 0, the stage changed, the others' cars
+            RakNet::BitStream slots;
+            for (int i = 0; i < 8; ++i) {
+                QorRPCMessages::SlotRecord slot;
+                if (i == 0) {
+                    slot.uGuid = peer.GetMyGUID().g;
+                    slot.sName = u"Forger";
+                }
+                QorRPCMessages::WriteSlotRecord(slots, slot);
+            }
+            RakNet::BitStream track;
+            QorRPCMessages::Track stage;
+            stage.uRally = 0;
+            stage.uStage = 1;
+            QorRPCMessages::WriteTrack(track, stage);
+            std::vector<Forgery> forgeries = Takeovers();
+            forgeries.push_back({"slot list giving the forger slot 0", Frame(QorRPC::MSG_LobbySlots, slots)});
+            forgeries.push_back({"stage change", Frame(QorRPC::MSG_LobbyTrack, track)});
+            forgeries.push_back({"finish of the host's car in 1.5 s", VehicleTime(QorRPC::MSG_RaceFinished, 0, 1500)});
+            forgeries.push_back({"finish of the joiner's car in 1.5 s", VehicleTime(QorRPC::MSG_RaceFinished, 1, 1500)});
+            forgeries.push_back({"car state of the joiner's car, far away", CarState(1)});
+            forgeries.push_back({"forced start of the countdown", ReadyMessage(RakNet::ID_READY_EVENT_FORCE_ALL_SET, 2)});
+            SendAll(peer, forgeries, 400);
+        }
+        if (bSent && peer.NumberOfConnections() == 0 && iMostConnections > 0)
+            break; // the games are gone
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::printf("forger: %s\n", bSent ? "done" : "the race was never seen");
+    std::fflush(stdout);
+    return bSent ? 0 : 1;
+}
+
 std::vector<uint8_t> CarState(uint8_t uSlot)
 {
     QorRPCMessages::VehicleState state;
@@ -89,7 +256,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: qor_net_forger <port> [--peers N] [--wait-ms MS]\n");
+        std::fprintf(stderr, "usage: qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS]\n");
         return 2;
     }
     RakNet::RakPeerInterface* pPeer = RakNet::RakPeerInterface::GetInstance();
@@ -113,6 +280,14 @@ int main(int argc, char** argv)
         return 1;
     }
     Pump(*pPeer, 500); // the slot list and the mesh's introductions settle
+    if (options.iRaceMs > 0) {
+        const int iStatus = Race(*pPeer, readyEvent, options.iRaceMs);
+        pPeer->Shutdown(300);
+        pPeer->DetachPlugin(&readyEvent);
+        pPeer->DetachPlugin(&mesh);
+        RakNet::RakPeerInterface::DestroyInstance(pPeer);
+        return iStatus;
+    }
 
     // A slot list in the host's words, from a peer that is not the host: this forger in slot 0.
     RakNet::BitStream slots;
@@ -136,10 +311,7 @@ int main(int argc, char** argv)
     cutCheckPoint.Write(uint8_t{2});
     cutCheckPoint.Write(uint8_t{0});
 
-    struct Forgery {
-        const char* pWhat;
-        std::vector<uint8_t> bytes;
-    } forgeries[] = {
+    std::vector<Forgery> forgeries = {
         {"car state of another player's car (slot 0, the host's)", CarState(0)},
         {"slot list from a peer that is not the host", Frame(QorRPC::MSG_LobbySlots, slots)},
         {"car state naming slot 12", CarState(12)},
@@ -147,15 +319,9 @@ int main(int argc, char** argv)
         {"unknown message id 200", {200, 1, 2, 3}},
         {"check point cut after 2 bytes", Frame(QorRPC::MSG_CheckPoint, cutCheckPoint)},
     };
-    const int iConnections = pPeer->NumberOfConnections();
-    for (const Forgery& forgery : forgeries) {
-        const uint32_t uSent = pPeer->Send(reinterpret_cast<const char*>(forgery.bytes.data()),
-                                           static_cast<int>(forgery.bytes.size()), RakNet::HIGH_PRIORITY,
-                                           RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(), true);
-        std::printf("sent to %d peer(s): %s (%zu bytes)%s\n", iConnections, forgery.pWhat, forgery.bytes.size(),
-                    uSent == 0 ? " - NOT SENT" : "");
-    }
-    std::fflush(stdout);
+    SendAll(*pPeer, forgeries);
+    SendAll(*pPeer, Takeovers());
+    SendMadeUpEvents(*pPeer);
     Pump(*pPeer, 1000); // let the reliable messages go out and be acknowledged
     pPeer->Shutdown(300);
     pPeer->DetachPlugin(&readyEvent);

@@ -19,6 +19,8 @@ constexpr uint8_t kAskForAnswer = 1;
 // the room for good is not called forever).
 constexpr int64_t kRetryEveryMs = 1000;
 constexpr unsigned kAttempts = 10;
+// How far a claimed start may lie before the start the peer's hello gave (the hello's trip).
+constexpr uint64_t kClaimMarginMs = 2000;
 
 } // namespace
 
@@ -205,6 +207,15 @@ void FullyConnectedMesh2::ReadIntroduction(Packet* packet)
         in.Read(uHostOrder);
         in.Read(listed.address.port);
         listed.address.binaryAddress = htonl(uHostOrder);
+    }
+    // A peer's host calculation cannot have begun before the peer itself: a claim beyond the
+    // uptime its hello gave (with a margin for the trip) would make it the earliest of all.
+    const Time uUptime = rakPeerInterface != nullptr ? rakPeerInterface->GetRemoteUptime(packet->guid) : 0;
+    if (static_cast<uint64_t>(uElapsed) > static_cast<uint64_t>(uUptime) + kClaimMarginMs) {
+        QMU_LOG(Brenmor::Core::LOG_WARNING, 0,
+                "mesh: introduction from %s claims %u ms since its start but the peer has run %u ms: refused",
+                packet->guid.ToString(), uElapsed, static_cast<unsigned>(uUptime));
+        return;
     }
     Participant sender;
     sender.guid = packet->guid;

@@ -75,6 +75,15 @@ bool Lobby2Client_Steam::IsRunning() const
     return SteamAPI_IsRunning();
 }
 
+bool Lobby2Client_Steam::GetRoomOwnerAddress(std::string& sAddress, uint16_t& uPort) const
+{
+    ISteamMatchmaking* pMatchmaking = Matchmaking();
+    if (!pMatchmaking || m_uRoomId == 0)
+        return false;
+    const CSteamID room(m_uRoomId);
+    return pMatchmaking->GetLobbyMemberPeerAddress(room, pMatchmaking->GetLobbyOwner(room), sAddress, uPort);
+}
+
 ISteamMatchmaking* Lobby2Client_Steam::Matchmaking() const
 {
     if (m_pMatchmaking || m_pFriends || m_pUser)

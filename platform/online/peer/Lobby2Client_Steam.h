@@ -50,6 +50,9 @@ public:
     // (this user included).
     uint64_t GetRoomId() const { return m_uRoomId; }
     std::vector<uint64_t> GetRoomMembers() const;
+    // Where the current room's owner said its peer listens, as the platform holds it; false
+    // without a room, a platform or a published address.
+    bool GetRoomOwnerAddress(std::string& sAddress, uint16_t& uPort) const;
     // The current room open or closed to joiners; false without a room or a platform.
     bool SetRoomJoinable(bool bJoinable);
     // The overlay's "LobbyInvite" page for the current room; false without a room or a platform.

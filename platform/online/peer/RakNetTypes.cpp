@@ -109,6 +109,22 @@ SocketDescriptor::SocketDescriptor(unsigned short portNumber, const char* host) 
     }
 }
 
+bool IsLocalEventId(unsigned char id)
+{
+    switch (id) {
+    case ID_CONNECTION_REQUEST_ACCEPTED:
+    case ID_CONNECTION_ATTEMPT_FAILED:
+    case ID_ALREADY_CONNECTED:
+    case ID_NEW_INCOMING_CONNECTION:
+    case ID_NO_FREE_INCOMING_CONNECTIONS:
+    case ID_DISCONNECTION_NOTIFICATION:
+    case ID_CONNECTION_LOST:
+    case ID_UNCONNECTED_PONG:
+    case ID_FCM2_NEW_HOST: return true;
+    default: return false;
+    }
+}
+
 const char* MessageIdentifierName(unsigned char id)
 {
     switch (id) {

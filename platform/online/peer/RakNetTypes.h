@@ -141,4 +141,8 @@ enum DefaultMessageIDTypes : unsigned char {
 // ids without a name give "ID_<number>".
 const char* MessageIdentifierName(unsigned char id);
 
+// Ids that only this side's peer layer makes (a connection made or lost, a new host, a pong,
+// an event complete): received as data from another peer they are its data, never the event.
+bool IsLocalEventId(unsigned char id);
+
 } // namespace RakNet

@@ -406,6 +406,14 @@ SystemAddress RakPeer::GetSystemAddressFromGuid(const RakNetGUID input) const
     return UNASSIGNED_SYSTEM_ADDRESS;
 }
 
+Time RakPeer::GetRemoteUptime(const RakNetGUID input) const
+{
+    for (const Remote& remote : m_vRemotes)
+        if (remote.bConnected && remote.guid == input)
+            return GetTime() - remote.uStartedAt;
+    return 0;
+}
+
 SystemAddress RakPeer::GetMyBoundAddress() const
 {
     if (m_pHost == nullptr)

@@ -53,6 +53,7 @@ public:
     RakNetGUID GetMyGUID() const override { return m_myGuid; }
     const RakNetGUID& GetGuidFromSystemAddress(const SystemAddress input) const override;
     SystemAddress GetSystemAddressFromGuid(const RakNetGUID input) const override;
+    Time GetRemoteUptime(const RakNetGUID input) const override;
     SystemAddress GetMyBoundAddress() const override;
     unsigned short GetBoundPort() const override;
     uint32_t Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
@@ -75,6 +76,7 @@ private:
         RakNetGUID guid;
         SystemAddress address;
         uint32_t uClockOffset = 0;   // add to the remote's time to get ours (mod 2^32)
+        Time uStartedAt = 0;         // when the remote started, in our clock (its hello)
         Time uAttemptDeadline = 0;   // before the hello: the attempt fails (or the caller is dropped) then
         std::vector<Packet*> vEarly; // data that overtook the hello
     };

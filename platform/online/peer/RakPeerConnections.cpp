@@ -193,6 +193,12 @@ void RakPeer::HandleReceive(ENetPeer* peer, ENetPacket* packet, unsigned channel
 
 void RakPeer::QueueData(Remote& remote, const unsigned char* data, size_t length)
 {
+    if (IsLocalEventId(data[0]) || (data[0] == ID_TIMESTAMP && length > 5 && IsLocalEventId(data[5]))) {
+        // a connection, a departure or a new host is what this side saw, never what a peer says
+        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: data from %s dressed as the layer's own %s (%zu bytes) dropped",
+                remote.address.ToString(), MessageIdentifierName(data[0] == ID_TIMESTAMP ? data[5] : data[0]), length);
+        return;
+    }
     Packet* packet = MakePacket(&remote, data, length);
     if (packet->data[0] == ID_TIMESTAMP) {
         // the sender's clock becomes ours; a frame too short to hold a time is dropped
@@ -234,6 +240,7 @@ void RakPeer::HandleHello(size_t index, const unsigned char* data, size_t length
             remote.bConnected = true;
             remote.guid = other.guid;
             remote.uClockOffset = other.uClockOffset;
+            remote.uStartedAt = other.uStartedAt;
             ReleaseRecord(i);
             remote.guid.systemIndex = static_cast<uint16_t>(index);
             if (remote.bOutgoing)
@@ -260,6 +267,7 @@ void RakPeer::HandleHello(size_t index, const unsigned char* data, size_t length
     // The hello's travel time counts as 0: on one machine the offset is about 0, on a LAN
     // it is off by the one-way delay (ENet's round-trip estimate starts far too high to use).
     remote.uClockOffset = GetTime() - uRemoteNow;
+    remote.uStartedAt = GetTime() - GetU32(data + 14);
     Report(remote.bOutgoing ? ID_CONNECTION_REQUEST_ACCEPTED : ID_NEW_INCOMING_CONNECTION, remote,
            Incoming::NEW_CONNECTION);
     FlushEarly(remote);

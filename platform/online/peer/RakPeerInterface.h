@@ -78,6 +78,9 @@ public:
     // unassigned GUID.
     virtual const RakNetGUID& GetGuidFromSystemAddress(const SystemAddress input) const = 0;
     virtual SystemAddress GetSystemAddressFromGuid(const RakNetGUID input) const = 0;
+    // How long a connected peer has been running, from what its hello said and the time
+    // since; 0 for a system not connected.
+    virtual Time GetRemoteUptime(const RakNetGUID input) const = 0;
     // 127.0.0.1 (or the bound address) with the bound port.
     virtual SystemAddress GetMyBoundAddress() const = 0;
     virtual unsigned short GetBoundPort() const = 0;

@@ -126,6 +126,12 @@ bool ReadyEvent::RemoveFromWaitList(int eventId, RakNetGUID guid)
     return true;
 }
 
+void ReadyEvent::GetWaitList(int eventId, std::vector<RakNetGUID>& members)
+{
+    const Event* event = FindEvent(eventId);
+    members = event != nullptr ? event->vWaitList : std::vector<RakNetGUID>();
+}
+
 bool ReadyEvent::IsInWaitList(int eventId, RakNetGUID guid)
 {
     const Event* event = FindEvent(eventId);
@@ -240,6 +246,25 @@ PluginReceiveResult ReadyEvent::OnReceive(Packet* packet)
                 MessageIdentifierName(uId), packet->length, packet->guid.ToString());
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     }
+    // Only events this peer has are talked about: a made-up number creates nothing here (not
+    // an event, not a status record), whatever the message. A status sent before this peer
+    // created the event is asked for again when its sender joins the event's wait list.
+    const bool bForcer = m_forcingPeer != UNASSIGNED_RAKNET_GUID && packet->guid == m_forcingPeer;
+    const char* pRefusal = nullptr;
+    if (FindEvent(iEventId) == nullptr)
+        pRefusal = "names an event this peer does not have";
+    else if (uId == ID_READY_EVENT_FORCE_ALL_SET && !bForcer)
+        pRefusal = "forces an event but its sender is not the host";
+    if (pRefusal != nullptr) {
+        ++m_uRefused;
+        // a flood is told in a few lines, not one per message
+        if (m_uRefused <= 8 || m_uRefused % 1000 == 0)
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 0,
+                    "ready event: %s for event %d from %s dropped: it %s (%u so far; %u events here)",
+                    MessageIdentifierName(uId), static_cast<int>(iEventId), packet->guid.ToString(), pRefusal,
+                    m_uRefused, GetEventListSize());
+        return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    }
     std::map<uint64_t, RemoteStatus>& statuses = m_mRemoteStatus[iEventId];
     switch (uId) {
     case ID_READY_EVENT_SET: statuses[packet->guid.g] = REMOTE_SET; break;
@@ -279,6 +304,7 @@ void ReadyEvent::OnClosedConnection(const SystemAddress&, RakNetGUID rakNetGUID,
 
 void ReadyEvent::OnRakPeerShutdown()
 {
+    m_forcingPeer = UNASSIGNED_RAKNET_GUID;
     m_mRemoteStatus.clear();
     for (auto& entry : m_mEvents)
         entry.second.vWaitList.clear();

@@ -5,6 +5,9 @@
 // event id]. ForceCompletion ends an event on every connected peer at once
 // ([ID_READY_EVENT_FORCE_ALL_SET][event id] at the others). Status changes go to every
 // connected peer; the internal messages never reach the caller.
+// What another peer says is taken only about events this peer has: a status, a query or a
+// forced completion naming any other number is dropped (it creates nothing), and a forced
+// completion is taken only from the one peer named by SetForcingPeer (none by default).
 #include <map>
 #include <vector>
 
@@ -34,6 +37,14 @@ public:
     bool AddToWaitList(int eventId, RakNetGUID guid);
     bool RemoveFromWaitList(int eventId, RakNetGUID guid);
     bool IsInWaitList(int eventId, RakNetGUID guid);
+    void GetWaitList(int eventId, std::vector<RakNetGUID>& members);
+    // The peer whose forced completions are taken (the session's host); UNASSIGNED_RAKNET_GUID
+    // takes none.
+    void SetForcingPeer(RakNetGUID guid) { m_forcingPeer = guid; }
+    RakNetGUID GetForcingPeer() const { return m_forcingPeer; }
+    // Messages from other peers dropped because they named an event this peer does not have,
+    // or forced one without being the forcing peer.
+    unsigned GetRefusedCount() const { return m_uRefused; }
     unsigned GetEventListSize() const;
     // Events in ascending id order; 0 for an index past the end.
     int GetEventAtIndex(unsigned index) const;
@@ -68,6 +79,8 @@ private:
     std::map<int, Event> m_mEvents;
     // event id -> GUID value -> last status that peer sent for it
     std::map<int, std::map<uint64_t, RemoteStatus>> m_mRemoteStatus;
+    RakNetGUID m_forcingPeer;
+    unsigned m_uRefused = 0;
 };
 
 } // namespace RakNet

@@ -6,6 +6,7 @@
 #include "platform/online/steam/PlatformCallbackQueue.h"
 #include "platform/online/steam/PlatformFriends.h"
 #include "platform/online/steam/PlatformMatchmaking.h"
+#include "platform/online/steam/PlatformOutage.h"
 #include "platform/online/steam/PlatformRemoteStorage.h"
 #include "platform/online/steam/PlatformSession.h"
 #include "platform/online/steam/PlatformUser.h"
@@ -62,6 +63,7 @@ void SteamAPI_Shutdown()
         pSession->SignOut();
     Brenmor::Platform::DropQueuedRecords();
     Brenmor::Platform::DropRegistrations();
+    Brenmor::Platform::Outage().Reset();
 }
 
 bool SteamAPI_IsRunning() { return s_pSession != nullptr; }

@@ -8,6 +8,7 @@
 #include "platform/online/steam/PlatformCallbackQueue.h"
 #include "platform/online/steam/PlatformMatchmaking.h"
 #include "platform/online/steam/PlatformReplies.h"
+#include "platform/online/steam/PlatformOutage.h"
 #include "platform/online/steam/PlatformSession.h"
 
 namespace Brenmor::Platform {
@@ -125,9 +126,14 @@ void PlatformFriends::Poll(std::chrono::steady_clock::time_point now)
     if (!m_session.IsSignedIn() || m_bPollInFlight || now < m_nextPoll)
         return;
     m_bPollInFlight = true;
-    m_nextPoll = now + kInvitationPeriod;
+    m_nextPoll = now + Outage().Pause(kInvitationPeriod); // slower while the service is away
     m_session.GetClient().Post({"GET", "/v1/invitations"}, [this](const HttpAnswer& answer) {
         m_bPollInFlight = false;
+        if (!answer.Answered()) {
+            Outage().NoAnswer("invitation read", std::chrono::steady_clock::now());
+            return;
+        }
+        Outage().Answered(std::chrono::steady_clock::now());
         std::vector<InvitationRecord> list;
         std::string sError;
         if (!m_session.Check(answer, "invitation read"))

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/online/steam/PlatformCallbackQueue.h"
 #include "platform/online/steam/PlatformFriends.h"
+#include "platform/online/steam/PlatformOutage.h"
 #include "platform/online/steam/PlatformSession.h"
 
 namespace Brenmor::Platform {
@@ -383,7 +384,7 @@ void PlatformMatchmaking::Poll(std::chrono::steady_clock::time_point now)
     if (m_uCurrentLobby == 0 || m_bRefreshInFlight || now < m_nextRefresh || !m_session.IsSignedIn())
         return;
     m_bRefreshInFlight = true;
-    m_nextRefresh = now + kRefreshPeriod;
+    m_nextRefresh = now + Outage().Pause(kRefreshPeriod); // slower while the service is away
     const uint64_t uLobbyId = m_uCurrentLobby;
     const uint64_t uWrites = m_uLocalWrites;
     m_session.GetClient().Post({"GET", LobbyPath(uLobbyId)}, [this, uLobbyId, uWrites](const HttpAnswer& answer) {
@@ -399,6 +400,11 @@ void PlatformMatchmaking::ApplyRefresh(uint64_t uLobbyId, uint64_t uWritesAtPost
         return; // left since, or a write of ours may be newer than this read
     }
     m_bRefreshInFlight = false;
+    if (!answer.Answered()) {
+        Outage().NoAnswer("lobby read", std::chrono::steady_clock::now());
+        return; // the lobby stays as last read; the next read tries again
+    }
+    Outage().Answered(std::chrono::steady_clock::now());
     if (answer.iStatus == 404 || answer.iStatus == 403) {
         Lost(uLobbyId, answer.iStatus == 404 ? "is gone" : "no longer has this user");
         return;

@@ -110,9 +110,15 @@ TEST_F(QorRPCCarTest, LocalCarSendsItsStateOnce)
     EXPECT_EQ(frame.size(), 40u);
     EXPECT_EQ(frame[0], 27);
     EXPECT_EQ(frame[5], 134);
-    EXPECT_EQ(m_rpc.reliabilities[0], RakNet::UNRELIABLE_SEQUENCED);
+    // the state with the teleport must arrive: reliably, on the states' channel
+    EXPECT_EQ(m_rpc.reliabilities[0], RakNet::RELIABLE_ORDERED);
     EXPECT_EQ(m_rpc.channels[0], 2);
     EXPECT_FALSE(m_pCar->m_bTeleported); // sent once
+    // the states after it may be lost: each is made good by the next
+    m_rpc.SendVehicleState(&m_manager, RakNet::AddressOrGUID(), 2);
+    ASSERT_EQ(m_rpc.frames.size(), 2u);
+    EXPECT_EQ(m_rpc.reliabilities[1], RakNet::UNRELIABLE_SEQUENCED);
+    EXPECT_EQ(m_rpc.channels[1], 2);
 
     RakNet::BitStream payload(frame.data() + 6, static_cast<unsigned>(frame.size() - 6), true);
     QorRPCMessages::VehicleState state;

@@ -156,7 +156,7 @@ TEST(NetworkLobbyLan, OnlyTheSameGameIdConnects)
     };
     const Case aCases[] = {
         {Pong("QOR5 PC", 8), true},            // the host's 7 characters and the zero
-        {Pong("QOR5 PC", 7), true},            // no zero: the text ends with the packet
+        {Pong("QOR5 PC", 7), false},           // no zero inside the packet: not a room
         {Pong("", 0), false},                  // exactly 5 bytes: no text
         {Pong("QOR5 PCX", 9), false},          // another text
         {Pong("QOR5", 5), false},
@@ -174,6 +174,8 @@ TEST(NetworkLobbyLan, OnlyTheSameGameIdConnects)
         LogCapture log;
         lobby.OnUnconnectedPong(packet);
         EXPECT_EQ(log.Contains("ConnectionAdd => 127.0.0.1 : 60003."), c.bConnects) << data.size();
+        if (data.size() == 12) // the answer without its zero is refused with a line saying so
+            EXPECT_TRUE(log.Contains("has no closing zero: refused"));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "PeerHarness.h"
+#include "platform/online/peer/BitStream.h"
 
 using namespace RakNet;
 using PeerTest::Peer;
@@ -99,6 +100,8 @@ TEST_F(ReadyEventMesh, AllSetOnlyWhenEveryoneIsSetAndAnUnsetPeerHoldsItBack)
 
 TEST_F(ReadyEventMesh, ForceCompletionReachesEveryOtherPeerOnce)
 {
+    for (auto& event : events)
+        event->SetForcingPeer(peers[0]->Guid());
     WaitForEveryone(kRacingStart);
     events[1]->SetEvent(kRacingStart, true);
     EXPECT_TRUE(events[0]->ForceCompletion(kRacingStart));
@@ -118,6 +121,8 @@ TEST_F(ReadyEventMesh, ForceCompletionReachesEveryOtherPeerOnce)
 
 TEST_F(ReadyEventMesh, TwoPeersForcingAtOnceCompleteTheThirdOnce)
 {
+    for (auto& event : events)
+        event->SetForcingPeer(peers[0]->Guid());
     WaitForEveryone(kRacingStart);
     PumpFor(All(), 30);
     EXPECT_TRUE(events[0]->ForceCompletion(kRacingStart));
@@ -214,4 +219,48 @@ TEST_F(ReadyEventMesh, ShortReadyMessagesAreDropped)
     EXPECT_EQ(peers[0]->Count(ID_READY_EVENT_ALL_SET), 0u);
     EXPECT_EQ(events[0]->GetReadyStatus(kLobbyReady, peers[1]->Guid()), RES_WAITING);
     EXPECT_FALSE(events[0]->IsEventCompleted(kLobbyReady));
+}
+
+TEST_F(ReadyEventMesh, AForcedCompletionFromAPeerThatIsNotTheHostIsRefused)
+{
+    for (auto& event : events)
+        event->SetForcingPeer(peers[0]->Guid());
+    WaitForEveryone(kRacingStart);
+    PumpFor(All(), 30);
+    EXPECT_TRUE(events[2]->ForceCompletion(kRacingStart)); // a player forcing on his own
+    ASSERT_TRUE(PumpUntil(All(), [&] { return events[0]->GetRefusedCount() == 1 && events[1]->GetRefusedCount() == 1; }));
+    PumpFor(All(), 30);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(events[i]->IsEventCompleted(kRacingStart)) << i;
+        EXPECT_EQ(AllSetCount(i, ID_READY_EVENT_FORCE_ALL_SET, kRacingStart), 0u) << i;
+    }
+    // nobody named: nobody forces
+    events[1]->SetForcingPeer(UNASSIGNED_RAKNET_GUID);
+    EXPECT_TRUE(events[0]->ForceCompletion(kRacingStart));
+    ASSERT_TRUE(PumpUntil(All(), [&] { return events[1]->GetRefusedCount() == 2; }));
+    EXPECT_FALSE(events[1]->IsEventCompleted(kRacingStart));
+}
+
+TEST_F(ReadyEventMesh, MadeUpEventNumbersCreateNothing)
+{
+    events[0]->SetForcingPeer(peers[1]->Guid());
+    events[0]->SetEvent(kLobbyReady, false);
+    WaitForEveryone(kLobbyReady);
+    PumpFor(All(), 30);
+    const unsigned uBefore = events[0]->GetEventListSize();
+    // every kind of message, about numbers nobody created, from a peer that may even force
+    for (int i = 0; i < 5000; ++i) {
+        const unsigned char aIds[] = {ID_READY_EVENT_SET, ID_READY_EVENT_UNSET, ID_READY_EVENT_ALL_SET,
+                                      ID_READY_EVENT_QUERY, ID_READY_EVENT_FORCE_ALL_SET};
+        BitStream message;
+        message.Write(aIds[i % 5]);
+        message.Write(static_cast<int32_t>(1000 + i * 7919));
+        (*peers[1])->Send(&message, HIGH_PRIORITY, RELIABLE_ORDERED, 0, AddressOrGUID(peers[0]->Guid()), false);
+    }
+    ASSERT_TRUE(PumpUntil(All(), [&] { return events[0]->GetRefusedCount() == 5000; }, 10000));
+    EXPECT_EQ(events[0]->GetEventListSize(), uBefore);
+    EXPECT_EQ(peers[0]->Count(ID_READY_EVENT_FORCE_ALL_SET), 0u);
+    // the events it has still work
+    events[0]->SetEvent(kLobbyReady, true);
+    EXPECT_TRUE(events[0]->IsEventSet(kLobbyReady));
 }
