@@ -1530,6 +1530,41 @@ def write_cameras(w, line, land):
     w("    </actor>")
 
 
+# The stage's respawn checker: a car thrown far above the land (out of the world) is put back
+# on the road. Lying on its roof, stuck, or off the course are the car's own recovery rules
+# (docs/race.md), so the checker's upside-down rule stays off; so does its sea level, which
+# cannot go below 0 m while this stage's road dips under it.
+RESPAWN_CHECKER_UID = 9900  # above the numbered obstacles, so adding it renumbers nothing
+CEILING_ABOVE_ROAD = 150.0    # m over the road's highest point
+
+
+def write_respawn_checker(w, line, land):
+    w('    <actor name="RespawnChecker" uid="%d">' % RESPAWN_CHECKER_UID)
+    w('      <component type="Va2RespawnChecker">')
+    w('        <property name="Respawn when under sea level" value="false"/>')
+    w('        <property name="Respawn when upside down" value="false"/>')
+    w('        <property name="Respawn when in hyperspace" value="true"/>')
+    w('        <property name="Hyperspace height" value="%s"/>' % num(max(land.road) + CEILING_ABOVE_ROAD))
+    w("      </component>")
+    w("    </actor>")
+
+
+# The level's cube map (the sky the cars' paint reflects), a stand-in texture written beside
+# the level.
+CUBE_MAP_UID = 9901
+CUBE_MAP_FILE = NAME.lower() + "_cubemap.ptx"
+
+
+def write_cube_map(w):
+    with open(os.path.join(HERE, CUBE_MAP_FILE), "w") as f:
+        f.write("texture 64 64\n")
+    w('    <actor name="LevelCubeMap" uid="%d">' % CUBE_MAP_UID)
+    w('      <component type="Va2LevelCubeMap">')
+    w('        <property name="CubeMap" value="DATA:/LEVELS/%s/%s"/>' % (NAME.upper(), CUBE_MAP_FILE.upper()))
+    w("      </component>")
+    w("    </actor>")
+
+
 def write_level(path, line, land, objects, borders, trees):
     out = []
     w = out.append
@@ -1574,6 +1609,8 @@ def write_level(path, line, land, objects, borders, trees):
     write_vegetation(w, line, land)
     write_trees(w, trees)
     write_stage_sound(w, line, land)
+    write_respawn_checker(w, line, land)
+    write_cube_map(w)
 
     for kind, k, px, py, z, h in objects:
         w('    <actor name="%s%03d" uid="%d">' % (kind, k, next_uid()))
@@ -1587,6 +1624,13 @@ def write_level(path, line, land, objects, borders, trees):
         w("      </component>")
         if kind == "Fence":
             w('      <component type="Va2ActorPath"/>')  # the race path's fences: standing for the race
+        if kind == "StrawBale":
+            # a bale knocked about is heard, and stands again where it was at every restart
+            w('      <component type="Va2RigidbodyElement">')
+            w('        <property name="Collision sound gain" value="0.8"/>')
+            w('        <property name="Sound min distance" value="5"/>')
+            w('        <property name="Sound max distance" value="60"/>')
+            w("      </component>")
         w("    </actor>")
     w("  </actor>")
     sx, sy, sh = line.at(RUN_UP)
