@@ -418,6 +418,19 @@ void QorGameEngine::AddVibration(int iPadMotor, QMUCamera* pCamera, float fInten
 void QorGameEngine::OnSignInUserChanged()
 {
     QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorGameEngine::OnSignInUserChanged", "the signed-in user changed");
+    // The race manager read its default player before anyone signed in: the local player's
+    // entries take the signed-in player's name (results, replays, ghosts, rooms show it).
+    const Brenmor::Game::ProfileBase* pProfile = GetProfile();
+    if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance; pRaces && pProfile && pProfile->IsUserSignedIn(0)) {
+        const std::string sName = Brenmor::Core::WideToUtf8(pProfile->GetPlayerName(0));
+        if (!sName.empty()) {
+            const std::string sOld = pRaces->m_DefaultPlayer.m_sName;
+            pRaces->m_DefaultPlayer.m_sName = sName;
+            for (QorRacePlayer& player : pRaces->m_aRacePlayers)
+                if (player.m_iKey == 0 && !player.m_bRemote && player.m_sName == sOld)
+                    player.m_sName = sName;
+        }
+    }
     if (QorVoiceOver* pVoice = QorVoiceOver::s_pInstance)
         if (pVoice->IsPlaying())
             pVoice->Stop();

@@ -18,13 +18,18 @@ constexpr char16_t kNoValue[] = u"-";
 
 std::u16string Number(uint32_t uValue) { return Brenmor::WSprintf(u"%d", static_cast<int>(uValue)); }
 
-// The index whose count is strictly the largest, the lowest index among equals.
+// The index whose count is strictly the largest, the lowest index among equals; -1 while
+// every count is 0 (no car raced or won with yet), so that the first car of the factory is
+// a car like the others.
 int IndexOfLargest(const QorPlayerStats& stats, uint32_t uFirst)
 {
-    int iBest = 0;
-    for (uint32_t i = 1; i < QorPlayerStats::kCarCount; ++i)
-        if (stats.GetCounter(uFirst + i) > stats.GetCounter(uFirst + static_cast<uint32_t>(iBest)))
+    int iBest = -1;
+    uint32_t uBest = 0;
+    for (uint32_t i = 0; i < QorPlayerStats::kCarCount; ++i)
+        if (stats.GetCounter(uFirst + i) > uBest) {
+            uBest = stats.GetCounter(uFirst + i);
             iBest = static_cast<int>(i);
+        }
     return iBest;
 }
 
@@ -134,11 +139,11 @@ void QorDriverProfileMenu::FillCar(const char* pPrefix, int iCarIndex)
 
     m_pStatistics->ClearDummy(sDummy.c_str());
     const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
-    const CarData* pCar = pRaces && iCarIndex != 0
+    const CarData* pCar = pRaces && iCarIndex >= 0
                               ? pRaces->GetCarFactory().GetElementAt(static_cast<uint32_t>(iCarIndex))
                               : nullptr;
     if (!pCar) {
-        // index 0 stands for "no car yet": a new profile has every count at 0
+        // -1 stands for "no car yet": a new profile has every count at 0
         m_pStatistics->FillSublabel(sPower.c_str(), kNoValue);
         m_pStatistics->FillSublabel(sWeight.c_str(), kNoValue);
         m_pStatistics->FillSublabel(sWheels.c_str(), kNoValue);

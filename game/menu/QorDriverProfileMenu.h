@@ -23,8 +23,8 @@ public:
 
     // What the panel shows, worked out from the statistics (tests read it too).
     struct Summary {
-        int iFavouriteCar = 0;    // car factory index with the most races; 0 shows no car
-        int iMostWinningCar = 0;  // car factory index with the most wins; 0 shows no car
+        int iFavouriteCar = -1;   // car factory index with the most races; -1 (no race yet) shows no car
+        int iMostWinningCar = -1; // car factory index with the most wins; -1 (no win yet) shows no car
         uint32_t uRalliesCompleted = 0; // 0..13
         uint32_t uRalliesWon = 0;       // 0..13
         int iCompletionFrame = 2;       // the completion gauge's frame, 2..102

@@ -1,5 +1,7 @@
 #include "game/menu/QorHotSeatMenu.h"
 
+#include "game/app/QorContentLockManager.h"
+#include "game/app/QorInstallationManager.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorMain.h"
@@ -35,6 +37,23 @@ using Graphics::HudTextLabel;
 namespace {
 
 QorRaceManager* Races() { return QorRaceManager::s_pSingletonInstance; }
+
+const QorContentLockManager* Locks() { return QorContentLockManager::s_pInstance; }
+
+// A rally a hot seat may race: its own level installed (a country may have a rally whose
+// level holds no race beside one that does) and the content settings not locking it.
+bool IsRallyPlayable(const RallyData& rally)
+{
+    const QorInstallationManager* pInstaller = QorInstallationManager::s_pInstance;
+    return (!pInstaller || pInstaller->IsAccessible(rally.GetLevelFolder().c_str())) &&
+           !(Locks() && Locks()->IsRallyLocked(QorNationality(rally.m_eCountry)));
+}
+
+bool IsSpecialPlayable(const RallyData& rally, int iSpecial)
+{
+    return IsRallyPlayable(rally) && rally.GetSpecialData(iSpecial) &&
+           !(Locks() && Locks()->IsSpecialLocked(QorNationality(rally.m_eCountry), iSpecial));
+}
 
 constexpr const char* kPreloadedSkinsets[] = {
     "DATA:/GUI_QOR5/Textures/Menus/Drapeaux.psk",
@@ -266,6 +285,7 @@ void QorHotSeatMenu::ShowSlotCar(int iSlot)
 
 void QorHotSeatMenu::Open()
 {
+    LoadStageSelection();
     QorNavigationMenu::Open();
     RefreshStageInfo();
     m_PlayersList.SetSelection(0);
@@ -534,8 +554,47 @@ void QorHotSeatMenu::EditSpecial()
 void QorHotSeatMenu::OnStageChosen()
 {
     m_StageSelection = m_RaceSelection.m_CurrentSelection;
+    if (QorProfile* pProfile = QorProfile::Get()) {
+        // kept as the last hot-seat stage: the next visit, and the next start, offer it again
+        std::array<uint8_t, 4>& stage = pProfile->GetRecord().m_auHotSeatStage;
+        stage = {static_cast<uint8_t>(m_StageSelection.m_iRally), static_cast<uint8_t>(m_StageSelection.m_iSpecial),
+                 static_cast<uint8_t>(m_StageSelection.m_eTimeOfDay), static_cast<uint8_t>(m_StageSelection.m_eWeather)};
+        pProfile->AutoSave(0, true);
+    }
     RefreshStageInfo();
     BackToMenu();
+}
+
+void QorHotSeatMenu::LoadStageSelection()
+{
+    QorRaceManager* pRaces = Races();
+    const QorProfile* pProfile = QorProfile::Get();
+    if (!pRaces)
+        return;
+    QorRaceSelection selection{0, 0, 0, 0};
+    if (pProfile) {
+        const std::array<uint8_t, 4>& stage = pProfile->GetRecord().m_auHotSeatStage;
+        selection = {stage[0], stage[1], stage[2] < QorRaceSelection::kUnset ? stage[2] : 0,
+                     stage[3] < QorRaceSelection::kUnset ? stage[3] : 0};
+    }
+    const RallyData* pRally = pRaces->GetRallyDataByIndex(selection.m_iRally);
+    if (!pRally || !IsSpecialPlayable(*pRally, selection.m_iSpecial)) {
+        // a stage that is not installed, is locked or is gone: the first one the player can race
+        selection.m_iRally = -1;
+        for (uint32_t r = 0; r < pRaces->GetRallyCount() && selection.m_iRally < 0; ++r) {
+            const RallyData* pCandidate = pRaces->GetRallyDataByIndex(static_cast<int>(r));
+            if (!pCandidate || !IsRallyPlayable(*pCandidate))
+                continue;
+            const int iSpecial = Locks() ? Locks()->GetFirstAvailableSpecial(QorNationality(pCandidate->m_eCountry)) : 0;
+            if (IsSpecialPlayable(*pCandidate, iSpecial)) {
+                selection.m_iRally = static_cast<int>(r);
+                selection.m_iSpecial = iSpecial;
+            }
+        }
+        if (selection.m_iRally < 0)
+            selection.m_iRally = selection.m_iSpecial = 0; // nothing to race: the launch refuses it
+    }
+    m_StageSelection = selection;
 }
 
 // ---- Launch -------------------------------------------------------------------------------------
@@ -552,6 +611,17 @@ int QorHotSeatMenu::LaunchSpecial()
     if (!pSpecial) {
         QMU_LOG_FN(Core::LOG_ERROR, 0, "QorHotSeatMenu::LaunchSpecial", "Rally %d has no special stage %d; not launched",
                    m_StageSelection.m_iRally, m_StageSelection.m_iSpecial);
+        return 0x10000;
+    }
+    // the same checks as every other mode: a rally that is not installed or a locked stage is
+    // never loaded, the player is told instead
+    const RallyData* pRally = pRaces->GetRallyDataByIndex(m_StageSelection.m_iRally);
+    if (!pRally || !IsSpecialPlayable(*pRally, m_StageSelection.m_iSpecial)) {
+        QMU_LOG_FN(Core::LOG_WARNING, 0, "QorHotSeatMenu::LaunchSpecial",
+                   "Rally %d special %d is not installed or is locked; not launched", m_StageSelection.m_iRally,
+                   m_StageSelection.m_iSpecial);
+        if (Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance())
+            pBoxes->PopMessageBox(StringId(kNotInstalledBox));
         return 0x10000;
     }
     std::stable_sort(pRaces->m_aRacePlayers.begin(), pRaces->m_aRacePlayers.end(),

@@ -44,6 +44,7 @@ public:
     static constexpr const char* kRallyFlagSkinset = "DATA:/GUI_QOR5/TEXTURES/MENUS/BOUTON_COURSE_CHAMPIONNATS_DRAPEAUX.PSK";
     static constexpr const char* kStageSkinsetFormat = "DATA:/GUI_QOR5/TEXTURES/PARTAGES/SPECIALES/%s.PSK";
     static constexpr const char* kNotEnoughBox = "HotseatNotEnough";
+    static constexpr const char* kNotInstalledBox = "StreamingNotYetLoaded";
     static constexpr const char* kTeamCamera = "QS_TeamSelection";
     static constexpr const char* kFirstSlotName = "STD_PLAYER_1"; // "STD_PLAYER_1".."STD_PLAYER_8" follow
     static constexpr int kSlotCount = 8;
@@ -103,6 +104,9 @@ public:
 private:
     void OnTeamChosen();
     void OnStageChosen();
+    // The stage selection from the profile's last hot-seat stage; one that is not installed,
+    // is locked or does not exist gives way to the first stage the player can race.
+    void LoadStageSelection();
     void OnPlayerHighlighted();
     void BackToMenu();
     void ShowSlotCar(int iSlot);

@@ -62,8 +62,15 @@ public:
     static constexpr const char* kAxisPanelFont = "DATA:/FONTS/QOR_Clean_Bold.FNT";
     static constexpr float kStepDelay = 0.5f; // s between a detection step and its prompt
     static constexpr uint32_t kNoAxis = Brenmor::Input::DI_AXIS_NONE;
-    // Slots of the devices that can be calibrated.
-    static constexpr int kCalibrationSlots[3] = {7, 9, 10};
+    // Families of the devices that can be calibrated, found in whatever slot the input layer
+    // gave them (a wheel takes the first free one).
+    static constexpr uint32_t kCalibrationFamilies = Brenmor::Input::DEVICE_FAMILY_STEERING_WHEEL |
+                                                     Brenmor::Input::DEVICE_FAMILY_SHIFTER |
+                                                     Brenmor::Input::DEVICE_FAMILY_ADDON;
+    // Whether the device in that slot is one calibration looks at.
+    bool IsCalibrationSlot(int iSlot) const;
+    // Snapshots of every slot, the reference the device to calibrate is found against.
+    void TakeStartSnapshots();
 
     QorInputMenu();
     ~QorInputMenu() override;
@@ -203,7 +210,7 @@ private:
     uint8_t m_bValidateRequested = 0;
     uint8_t m_bOverwritePromptShown = 0;
     Brenmor::Input::JoystickState m_reference;
-    std::array<Brenmor::Input::JoystickState, 3> m_aStartSnapshots;
+    std::array<Brenmor::Input::JoystickState, Brenmor::Input::kMaxControllers> m_aStartSnapshots;
     std::array<AxisState, QorInputAxis::kCount> m_aAxes;
     float m_fStepDelay = 0.f; // s
     Brenmor::Input::InputDeviceConfig* m_pConfig = nullptr; // the driver's

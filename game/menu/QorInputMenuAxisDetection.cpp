@@ -187,8 +187,7 @@ void QorInputMenu::StartSteeringWheelAxisDetection()
     Log("QorInputMenu::StartSteeringWheelAxisDetection", "AXIS DETECTION : StartSteeringWheelCalibration()");
     m_eStep = Step::E_AXIS_DETECTION_START;
     ResetDetectionState();
-    for (int i = 0; i < 3; ++i)
-        m_aStartSnapshots[static_cast<size_t>(i)] = CurrentState(kCalibrationSlots[i]);
+    TakeStartSnapshots();
     Game::MessageBoxManager::GetInstance()->PopMessageBox(
         kPromptLayer, StringId("StartAxisDetection"), 0, nullptr,
         QorMakeGuardedCallback(m_pLife, &QorInputMenu::CancelAxisDetection, this));
@@ -245,17 +244,36 @@ void QorInputMenu::SkipAxis(int eAxis)
         m_tracker.IgnoreDIAxis(axis.iDIAxis, true);
 }
 
+bool QorInputMenu::IsCalibrationSlot(int iSlot) const
+{
+    const Input::InputDriver* pDriver = Driver();
+    const Input::ControllerInfo* pInfo = pDriver && pDriver->IsConnected(iSlot) ? pDriver->GetControllerInfo(iSlot) : nullptr;
+    return pInfo && (static_cast<uint32_t>(pInfo->iFamily) & kCalibrationFamilies) != 0;
+}
+
+void QorInputMenu::TakeStartSnapshots()
+{
+    for (int iSlot = 0; iSlot < Input::kMaxControllers; ++iSlot)
+        m_aStartSnapshots[static_cast<size_t>(iSlot)] = CurrentState(iSlot);
+}
+
 bool QorInputMenu::IsAnyWheelButtonPressed() const
 {
     const Input::InputDriver* pDriver = Driver();
     if (!pDriver)
         return false;
-    for (int iButton = 0; iButton <= 126; ++iButton)
-        if (pDriver->GetControllerButtonState(7, iButton))
-            return true;
-    for (int iButton = 136; iButton <= 139; ++iButton)
-        if (pDriver->GetControllerButtonState(7, iButton))
-            return true;
+    // the buttons of any wheel or add-on device, in whatever slot it sits (a pedal set is
+    // calibrated with the wheel's buttons)
+    for (int iSlot = 0; iSlot < Input::kMaxControllers; ++iSlot) {
+        if (!IsCalibrationSlot(iSlot))
+            continue;
+        for (int iButton = 0; iButton <= 126; ++iButton)
+            if (pDriver->GetControllerButtonState(iSlot, iButton))
+                return true;
+        for (int iButton = 136; iButton <= 139; ++iButton)
+            if (pDriver->GetControllerButtonState(iSlot, iButton))
+                return true;
+    }
     return false;
 }
 
@@ -265,9 +283,9 @@ bool QorInputMenu::DetectCalibrationDevice()
     if (!pDriver)
         return false;
     Input::DIStateDiffResult diff;
-    for (int i = 0; i < 3; ++i) {
-        const int iSlot = kCalibrationSlots[i];
-        if (!diff.Compare(m_aStartSnapshots[static_cast<size_t>(i)], pDriver->GetJoystickState(iSlot)))
+    for (int iSlot = 0; iSlot < Input::kMaxControllers; ++iSlot) {
+        if (!IsCalibrationSlot(iSlot) ||
+            !diff.Compare(m_aStartSnapshots[static_cast<size_t>(iSlot)], pDriver->GetJoystickState(iSlot)))
             continue;
         const Input::ControllerInfo* pInfo = pDriver->GetControllerInfo(iSlot);
         if (!pInfo)
@@ -291,8 +309,7 @@ void QorInputMenu::ManageAxisDetection()
     switch (m_eStep) {
     case Step::E_AXIS_DETECTION_START:
         if (!m_bOverwritePromptShown && DetectCalibrationDevice()) {
-            for (int i = 0; i < 3; ++i)
-                m_aStartSnapshots[static_cast<size_t>(i)] = CurrentState(kCalibrationSlots[i]);
+            TakeStartSnapshots();
             Game::MessageBoxManager::GetInstance()->HideMessageBox(kPromptLayer);
             if (pDriver && pDriver->FindUserDefinedInputDeviceConfigForGUID(m_uDeviceGuid)) {
                 Log("QorInputMenu::ManageAxisDetection", "AXIS DETECTION : A configuration for this device already exist.");
@@ -414,7 +431,7 @@ bool QorInputMenu::TrySetupAxis(int iControlId, int eAxis)
 
 void QorInputMenu::UpdateAxisValueLabel(int eAxis, int iTextId, int iControlId)
 {
-    if (m_iDeviceSlot != 7 && m_iDeviceSlot != 9 && m_iDeviceSlot != 10)
+    if (m_iDeviceSlot < 0)
         return;
     Graphics::HudTextLabel* pLabel = GetAxisLabel(eAxis + 1);
     const Input::InputDriver* pDriver = Driver();

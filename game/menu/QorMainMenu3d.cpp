@@ -327,6 +327,7 @@ void QorMainMenu3d::OnEnterPage(const StringId& name)
         m_pInfoBox->SetVisible(true);
     QorProfile* pProfile = QorProfile::Get();
     if (name == StringId(kMainPage)) {
+        QorVoiceOver::Play(QorVoiceOver::s_pInstance, 0); // the welcome, once per profile
         if (pProfile)
             pProfile->SetGameMode(QorGameMode::MODE_NONE);
         OnEnterMainEvents();
@@ -719,6 +720,29 @@ void QorMainMenu3d::Validate()
     PlaySound(QorGuiSound::Valid);
     if (QorVoiceOver::s_pInstance)
         QorVoiceOver::s_pInstance->Stop();
+    // the entries a new player is talked through the first time
+    switch (pTile->m_eLockId.GetIntValue()) {
+    case QorMenuEntryId::eMenuSoloQuickStage:
+        QorVoiceOver::Play(QorVoiceOver::s_pInstance, 1);
+        break;
+    case QorMenuEntryId::eMenuMainHotSeat:
+        QorVoiceOver::Play(QorVoiceOver::s_pInstance, 3);
+        break;
+    case QorMenuEntryId::eMenuMainOnline:
+        QorVoiceOver::Play(QorVoiceOver::s_pInstance, 4);
+        break;
+    case QorMenuEntryId::eMenuSoloCareer:
+        QorVoiceOver::Play(QorVoiceOver::s_pInstance, 6);
+        break;
+    case QorMenuEntryId::eMenuMainWeekly1:
+    case QorMenuEntryId::eMenuMainWeekly2:
+    case QorMenuEntryId::eMenuMainWeekly3:
+    case QorMenuEntryId::eMenuOnlineWeekly:
+        QorVoiceOver::Play(QorVoiceOver::s_pInstance, 5);
+        break;
+    default:
+        break;
+    }
     // copied: the callback may open another page or menu
     const std::string sCode = pTile->m_sCallback;
     const std::string sChunk =
@@ -832,6 +856,14 @@ int QorMainMenu3d::Manage()
         }
     }
     ManageEvents();
+    // a weekly challenge's tile is introduced the first time it is selected
+    if (const MainMenu3dPage* pPage = GetCurrentPage()) {
+        const MainMenuItemData* pTile = pPage->GetTile(pPage->m_eSelection);
+        const int eLock = pTile ? pTile->m_eLockId.GetIntValue() : -1;
+        if (eLock == QorMenuEntryId::eMenuMainWeekly1 || eLock == QorMenuEntryId::eMenuMainWeekly2 ||
+            eLock == QorMenuEntryId::eMenuMainWeekly3 || eLock == QorMenuEntryId::eMenuOnlineWeekly)
+            QorVoiceOver::Play(QorVoiceOver::s_pInstance, 5);
+    }
     m_automate.Advance(Game::g_pGameContext ? Game::g_pGameContext->GetTime() : 0.f);
     if (const Anim::Automate::Order* pOrder = m_automate.GetCurrentOrder(0)) {
         const bool bEnded = pOrder->GetCurrentFrame() >= m_automate.GetStateLastFrame(pOrder->GetState());

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "game/menu/QorMain.h"
 #include "game/menu/QorNavigationMenu.h"
@@ -190,6 +192,42 @@ int Handler(lua_State* L)
     return 1;
 }
 
+// Adds the texts of the text labels shown at and below a node (3D lists included), in
+// depth-first order.
+void CollectShownTexts(const Graphics::HudNode& node, std::vector<std::string>& texts)
+{
+    if (!node.IsDrawn())
+        return;
+    if (const auto* pLabel = dynamic_cast<const Graphics::HudTextLabel*>(&node)) {
+        std::string sText = pLabel->GetTextUtf8();
+        if (!sText.empty())
+            texts.push_back(std::move(sText));
+    }
+    if (const auto* pList = dynamic_cast<const Graphics::HudItemList*>(&node))
+        for (const Graphics::HudNodePtr& p3D : pList->Get3DLists())
+            if (p3D)
+                CollectShownTexts(*p3D, texts);
+    for (const Graphics::HudNodePtr& pChild : node.GetChildren())
+        if (pChild)
+            CollectShownTexts(*pChild, texts);
+}
+
+// Every text the screen shows now: the texts of the drawn text labels anywhere in the GUI.
+int ShownTexts(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    std::vector<std::string> texts;
+    if (const Graphics::HudNode* pRoot = pGui ? pGui->GetRootNode() : nullptr)
+        CollectShownTexts(*pRoot, texts);
+    lua_newtable(L);
+    int i = 1;
+    for (const std::string& sText : texts) {
+        lua_pushstring(L, sText.c_str());
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
 // The directory the debug menu shows ("" at its top, "QOR/FX" deeper), or nil while the
 // debug menu is not the top menu.
 int DebugPath(lua_State* L)
@@ -252,6 +290,7 @@ void Bind(Core::LuaScript* pLua)
         {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
         {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
+        {"ShownTexts", &ShownTexts},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

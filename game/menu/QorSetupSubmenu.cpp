@@ -250,8 +250,10 @@ void QorSetupSubmenu::OnGarageConfirmed()
 {
     m_Setup = m_pGarage->GetEditSetup();
     QMUGuiManager::GetInstance()->PopBack();
-    if (QorProfile* pProfile = QorProfile::Get())
+    if (QorProfile* pProfile = QorProfile::Get()) {
         pProfile->SetCurrentSetup(m_Setup);
+        pProfile->AutoSave(0, true); // the kept setup is there on the next start too
+    }
     if (m_pValidateCallback && m_pValidateCallback->Invoke() != 0)
         return; // the owner took over and shows what it wants
     ShowOnPreview(m_Setup);

@@ -54,7 +54,8 @@ void TransferRecord(Stream& s, Record& r)
     s.U8(r.m_uTimeOfDay);
     s.U8(r.m_uWeather);
     s.U32(r.m_uTeam);
-    s.Pad(4); // reserved
+    for (auto& u : r.m_auHotSeatStage)
+        s.U8(u);
     TransferCareer(s, r.m_Career);
     TransferCareer(s, r.m_Season);
     for (auto& u : r.m_auHotSeatPlayers)

@@ -71,6 +71,8 @@ public:
     uint8_t m_uTimeOfDay = 0;             // QorTimeofDay value
     uint8_t m_uWeather = 0;               // QorWeather value
     uint32_t m_uTeam = 0;                 // position in the team factory
+    // Last hot-seat stage: rally, special, QorTimeofDay value, QorWeather value (0 after a reset).
+    std::array<uint8_t, 4> m_auHotSeatStage{};
     QorCareerData m_Career;               // record of MODE_CAREER
     QorCareerData m_Season;               // record of MODE_SEASON
     std::array<uint32_t, 8> m_auHotSeatPlayers{}; // per seat, copied by the hot-seat menu

@@ -105,8 +105,10 @@ void QorVoiceOver::Play(QorVoiceOver* pPlayer, int iNumber)
         pAudio->IsInstancePlaying(pPlayer->m_uInstance))
         return;
 
-    if (pFlags)
-        (*pFlags)[iNumber] = 1; // before the sound starts; saved with the profile's next save
+    if (pFlags) {
+        (*pFlags)[iNumber] = 1; // before the sound starts, and saved: heard once per profile
+        pProfile->AutoSave(0, true);
+    }
     pPlayer->EndInstance();
 
     if (Brenmor::Graphics::FlashRenderer* pMic = pPlayer->m_pMicrophone.Get()) {
@@ -119,9 +121,11 @@ void QorVoiceOver::Play(QorVoiceOver* pPlayer, int iNumber)
 
     const std::string sLanguage = g_pQorGameEngine ? g_pQorGameEngine->GetVoiceLanguage() : std::string();
     pPlayer->m_iCurrent = iNumber;
+    const std::string sPath = GetEventPath(sLanguage, iNumber);
+    QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorVoiceOver::Play", "voice-over %d: %s", iNumber, sPath.c_str());
     if (!pAudio)
         return;
-    pPlayer->m_uEvent = pAudio->GetEvent(GetEventPath(sLanguage, iNumber).c_str());
+    pPlayer->m_uEvent = pAudio->GetEvent(sPath.c_str());
     Brenmor::Audio::EventStartParams params; // defaults, no listener
     pPlayer->m_uInstance = pAudio->CreateInstance(pPlayer->m_uEvent, nullptr, &params, false);
 }

@@ -141,9 +141,11 @@ TEST_F(DriverProfileMenuTest, FavouriteAndMostWinningCarsTiesKeepTheLowerIndex)
         int iMostWinning;
     };
     const Case kCases[] = {
-        {{0, 0, 0, 0}, {0, 0, 0, 0}, 0, 0},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}, -1, -1}, // a new profile: no car yet
         {{0, 5, 5, 0}, {0, 0, 2, 1}, 1, 2},
         {{9, 3, 0, 10}, {0, 4, 4, 4}, 3, 1},
+        {{4, 0, 0, 0}, {1, 0, 0, 0}, 0, 0}, // the first car of the factory is a car like the others
+        {{6, 2, 6, 0}, {3, 3, 0, 0}, 0, 0},
     };
     for (const Case& c : kCases) {
         QorPlayerStats stats;
@@ -175,6 +177,17 @@ TEST_F(DriverProfileMenuTest, TheFavouriteCarShowsItsFiguresAndPicture)
     EXPECT_EQ(pPicture->GetSkinName(), pCar->m_sSkin);
     // no wins yet: the most winning car stays empty
     EXPECT_EQ(Text("TXT_CarVict_Chevaux_Info"), u"-");
+}
+
+TEST_F(DriverProfileMenuTest, TheFirstCarOfTheFactoryIsShownAsFavourite)
+{
+    const CarData* pCar = Car(0);
+    ASSERT_NE(pCar, nullptr);
+    Stats().SetCounter(QorPlayerStats::kCarStarts + 0, 3);
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    EXPECT_EQ(Text("TXT_CarPlay_Chevaux_Info"), Core::Utf8ToWide(std::to_string(pCar->m_iHorsePower)));
+    EXPECT_EQ(TextId("TXT_CarPlay_Name"), pCar->m_iNameId);
+    EXPECT_EQ(Text("TXT_CarVict_Chevaux_Info"), u"-"); // no win yet
 }
 
 TEST_F(DriverProfileMenuTest, DamagedRallyFlagsCountOnceAndKeepTheGaugesInRange)

@@ -133,6 +133,43 @@ TEST_F(AxisDetectionTest, AWheelInAHighSlotIsCalibratedKeptWrittenAndReadBack)
     }
 }
 
+TEST_F(AxisDetectionTest, AWheelInTheFirstFreeSlotIsFoundCalibratedAndItsFileReadBack)
+{
+    // the input layer puts a wheel in the first free slot: calibration finds it there
+    const int iSlot = Driver().AddController(kWheel, "Wheel");
+    ASSERT_GE(iSlot, 0);
+    ASSERT_NE(iSlot, 7);
+    const uint32_t uGuid = Driver().GetControllerInfo(iSlot)->uGuid;
+    StartDetection();
+    Driver().SetControlValue(iSlot, kSteeringControl, 20000);
+    Frames(1);
+    EXPECT_EQ(m_pMenu->GetDetectionSlot(), iSlot);
+    Driver().SetControlValue(iSlot, kSteeringControl, 0);
+    WaitForBox("SteeringDetectionLeft");
+    Answer(false);
+    WaitForBox("AcceleratorDetection");
+    Driver().SetControlValue(iSlot, kAcceleratorControl, kFullPress);
+    Frames(1);
+    EXPECT_EQ(Label(2), "Accelerator: 100%");
+    Press(kWheel, 3, iSlot); // the wheel's own button answers
+    Driver().SetControlValue(iSlot, kAcceleratorControl, 0);
+    for (const char* pBox : {"BrakeDetection", "ClutchDetection"}) {
+        WaitForBox(pBox);
+        Answer(false);
+    }
+    WaitForBox("AxisDetectionFinished");
+    Answer(true);
+
+    // written, and what the next start reads back
+    ASSERT_TRUE(std::filesystem::exists(DeviceFile()));
+    Input::UserInputDeviceConfigs reloaded;
+    ASSERT_EQ(reloaded.LoadFromFile(DeviceFile()), 0);
+    const Input::InputDeviceConfig* pConfig = reloaded.FindUserDefinedInputDeviceConfigForGUID(uGuid);
+    ASSERT_NE(pConfig, nullptr);
+    ASSERT_EQ(pConfig->GetAxes().size(), 1u);
+    EXPECT_EQ(pConfig->GetAxes()[0].iControlId, kAcceleratorControl);
+}
+
 TEST_F(AxisDetectionTest, AnExistingConfigurationAsksAndADiscardRestoresItsAxes)
 {
     ASSERT_EQ(Driver().AddController(kWheel, "Wheel", 9), 9);

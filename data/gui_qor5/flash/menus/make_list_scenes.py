@@ -18,6 +18,9 @@ CHECK_LABELS = [("idle", 0, 4), ("idle_selection", 5, 9), ("checked", 10, 14),
 SELECTION_LABELS = [("idle", 0, 9), ("haut", 10, 17), ("bas", 18, 25), ("haut_end", 26, 29)]
 ARROW_LABELS = [("ouvrir", 0, 5), ("fermer", 6, 11), ("ouvrir_end", 11, 11)]
 REPAIR_LABELS = [("reparation2", 50, 59), ("reparation2_selection", 60, 69)]
+# A hot-seat seat: free (a button to add a player) or taken (the crew's car, buttons to
+# remove the player and to change the team).
+SEAT_LABELS = [("ajouter", 70, 79), ("ajouter_selection", 80, 89), ("equipe", 90, 99), ("equipe_selection", 100, 109)]
 GAUGE_LABELS = [("idle", 0, 9), ("selection", 10, 19)]
 STEP_LABELS = [("Etape0", 0, 9), ("Etape1", 10, 19), ("Etape2", 20, 29), ("Etape3", 30, 39)]  # no repair .. full
 ROOT_LABELS = [("idle", 0, 9), ("ouverture", 10, 24), ("fermeture", 25, 39), ("haut", 40, 47), ("bas", 48, 55)]
@@ -39,12 +42,24 @@ def repair_row(lines, indent):
     lines.append(f"{indent}  dummy EtatPiece")
 
 
+def seat_row(lines, indent):
+    lines.append(f"{indent}text TXT_Equipe")
+    lines.append(f"{indent}text TXT_Nouveau")
+    lines.append(f"{indent}dummy Voiture")
+    for button in ("Bouton1", "Bouton2"):
+        lines.append(f"{indent}node {button}")
+        lines.append(f"{indent}  dummy Icone")
+        lines.append(f"{indent}  text TXT_Bouton")
+
+
 def content(lines, indent, name, check):
-    lines.append(f"{indent}clip {name} frames={70 if check else 50}")
+    lines.append(f"{indent}clip {name} frames={110 if check else 50}")
     labels(lines, indent + "  ", CELL_LABELS)
     if check:
         labels(lines, indent + "  ", REPAIR_LABELS)
+        labels(lines, indent + "  ", SEAT_LABELS)
         repair_row(lines, indent + "  ")
+        seat_row(lines, indent + "  ")
     lines.append(f"{indent}  text TXT_Lecon_Titre")
     if check:
         lines.append(f"{indent}  clip Element_Coche frames=30")

@@ -58,8 +58,10 @@ def scene():
     crew(lines, "  ")
     surface_clip(lines, "  ", "Surface")
     for name in ("Surface_Donnees1", "Surface_Donnees2"):
-        lines.append(f"  clip {name} frames=10")
+        lines.append(f"  clip {name} frames=40")
         lines.append("    label idle 0 9")
+        for i, surface in enumerate(SURFACES):  # the legend shows the surface it names
+            lines.append(f"    label {surface} {10 + i * 5} {14 + i * 5}")
         lines.append("    text TXT_Surface_Titre")
         lines.append("    text TXT_Surface_Prct")
         lines.append("    text TXT_Surface")
@@ -70,8 +72,9 @@ def teams():
     lines = [
         "# The hot-seat crews, one slot per seat with its blur.",
         "# Made by make_summary_scene.py: edit the script, not this file.",
-        "scene frames=10",
+        "scene frames=20",
         "label idle 0 9",
+        "label idle_start 10 19",
     ]
     for n in range(1, 9):
         lines.append(f"clip Equipe{n} frames=10")

@@ -86,10 +86,12 @@ def skinset(comment, skins):
 def stage_pictures():
     """The race selection's pictures of a rally: its button ("Rendu") and, per stage by
     selective load id + 1 (six stages and the extra one), the visual, the large map and the
-    small map trace of the stage summaries."""
+    small map trace of the stage summaries; "PVisuel_<n>" the stage's visual on the hot-seat
+    summary."""
     skins = [("Rendu", 256, 96)]
     for n in range(1, 8):
-        skins += [(f"Visuel_{n}", 400, 225), (f"GCarte_{n}", 256, 256), (f"PCarte_{n}", 128, 128)]
+        skins += [(f"Visuel_{n}", 400, 225), (f"GCarte_{n}", 256, 256), (f"PCarte_{n}", 128, 128),
+                  (f"PVisuel_{n}", 400, 225)]
     return skins
 
 

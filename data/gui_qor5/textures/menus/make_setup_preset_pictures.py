@@ -2,7 +2,8 @@
 """Writes the skin sets of the car-setup presets submenu:
 REGLAGES_PREREGLAGE.PSK (a picture per tyre type, "Tarmac", "Gravel", "Snow", and one per
 saved setup slot, "Preset1".."Preset6"; "Preset6" also pictures the advanced line) and
-EDITION.PSK (the setup icon "Reglage" on the highlight's validate button).
+EDITION.PSK (the setup icon "Reglage" on the highlight's validate button, and the icons of
+the hot-seat seats' buttons: "Ajouter" a free seat, "Supprimer" and "Editer" a taken one).
 
 Run from anywhere: python3 make_setup_preset_pictures.py
 """
@@ -19,7 +20,7 @@ SKINSETS = {
         + [("Preset%d" % n, 256, 128) for n in range(1, SLOT_COUNT + 1)]),
     "EDITION.PSK": (
         "Icons of the editing buttons.",
-        [("Reglage", 64, 64)]),
+        [("Reglage", 64, 64), ("Ajouter", 64, 64), ("Supprimer", 64, 64), ("Editer", 64, 64)]),
 }
 
 

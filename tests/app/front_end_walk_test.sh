@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The front end as a player meets it, through the sample scripts:
+# - the screen walk (data/scripts/screen_walk.lua): every page of the home menu and every
+#   screen its tiles open, no text id shown in place of its text, Back returns home from each,
+#   no dead end, and no warning in the log;
+# - the README's run (front_end_quick_race.lua) with --player: no warning on the terminal, and
+#   the results name the player, not the developer profile's default;
+# - a hot-seat stage from a fresh profile, then again after a restart on the same profile: the
+#   sample stage loads both times and the run ends with status 0;
+# - the developer debug menu driven from a script: opened, a value stepped, back home.
+# Usage: front_end_walk_test.sh QOR_BINARY SOURCE_DIR
+set -uo pipefail
+qor="$1"
+src="$2"
+data="$src/data"
+scripts="$src/data/scripts"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# name | user folder | script | extra arguments...: runs it, keeps stdout+stderr in $tmp/<name>.out
+run() {
+    local name="$1" user="$2" script="$3"
+    shift 3
+    "$qor" --data "$data" --user "$user" --script "$scripts/$script" --log "$tmp/$name.log" "$@" >"$tmp/$name.out" 2>&1
+    local status=$?
+    [[ $status -eq 0 ]] || { fail "$name: exit status $status"; tail -n 20 "$tmp/$name.out"; }
+}
+
+no_warnings() {
+    local name="$1" file="$2"
+    if grep -q '\[warning\]' "$file"; then
+        fail "$name: warnings:"
+        grep '\[warning\]' "$file" | sort | uniq -c | head -n 20
+    fi
+}
+
+# The screen walk.
+run walk "$tmp/walk" screen_walk.lua
+summary="$(grep -E '^screen walk: [0-9]+ screens, [0-9]+ faults' "$tmp/walk.out")"
+if [[ "$summary" =~ ^screen\ walk:\ ([0-9]+)\ screens,\ ([0-9]+)\ faults ]]; then
+    (( BASH_REMATCH[1] >= 14 )) || fail "walk: only ${BASH_REMATCH[1]} screens seen"
+    (( BASH_REMATCH[2] == 0 )) || { fail "walk: ${BASH_REMATCH[2]} faults"; grep FAULT "$tmp/walk.out"; }
+else
+    fail "walk: no summary line"; tail -n 20 "$tmp/walk.out"
+fi
+no_warnings walk "$tmp/walk.log"
+
+# The README's run, with the player's own name.
+run readme "$tmp/readme" front_end_quick_race.lua --player Zoe
+grep -Eq '^ +[0-9]+\. Zoe +[0-9]' "$tmp/readme.out" || { fail "readme: the results do not name Zoe"; grep -A4 '^results' "$tmp/readme.out"; }
+grep -q 'Dev Driver' "$tmp/readme.out" && fail "readme: the results name the developer profile's driver"
+no_warnings readme "$tmp/readme.out"
+
+# The hot seat from a fresh profile, then after a restart.
+for pass in 1 2; do
+    run "hotseat$pass" "$tmp/hotseat" hot_seat.lua
+    grep -q 'hot seat: the stage DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM loads' "$tmp/hotseat$pass.out" ||
+        { fail "hotseat$pass: the sample stage did not load"; tail -n 10 "$tmp/hotseat$pass.out"; }
+done
+
+# The debug menu from a script.
+run debug "$tmp/debug" debug_menu.lua
+grep -q 'back on the home menu' "$tmp/debug.out" || { fail "debug: not back on the home menu"; tail -n 10 "$tmp/debug.out"; }
+grep -q 'debug menu: changed value "WetTarmac Grip Modifier" = 0.945' "$tmp/debug.log" || fail "debug: the step is not logged"
+
+echo "front end walk: $failures failure(s)"
+[[ $failures -eq 0 ]]
