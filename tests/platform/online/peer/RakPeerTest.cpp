@@ -246,7 +246,11 @@ TEST(RakPeer, ASecondConnectionToTheSameGuidIsReportedAsAlreadyConnected)
 TEST(RakPeer, TimestampArrivesInTheReceiversClock)
 {
     Peer a, b;
+    // On one machine the clocks agree: the offset the hello gives is its travel time, which a
+    // busy machine can stretch to as long as the whole connection took, never longer.
+    const Time uConnecting = GetTime();
     ASSERT_TRUE(PeerTest::Connect(a, b));
+    const int32_t iConnectMs = static_cast<int32_t>(GetTime() - uConnecting);
     unsigned char aFrame[6] = {ID_TIMESTAMP, 0, 0, 0, 0, ID_USER_PACKET_ENUM};
     const Time uSent = GetTime();
     aFrame[1] = static_cast<unsigned char>(uSent >> 24);
@@ -261,13 +265,19 @@ TEST(RakPeer, TimestampArrivesInTheReceiversClock)
                       AddressOrGUID(b.Guid()), false),
               0u);
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_TIMESTAMP) == 1; }));
+    const int32_t iDeliveredMs = static_cast<int32_t>(GetTime() - uSent);
     PumpFor({&a, &b}, 50);
     const PeerTest::Received& r = *b.First(ID_TIMESTAMP);
     ASSERT_EQ(r.vData.size(), 6u);
     const Time uArrived = (Time(r.vData[1]) << 24) | (Time(r.vData[2]) << 16) | (Time(r.vData[3]) << 8) | r.vData[4];
-    EXPECT_LE(static_cast<int32_t>(uArrived - uSent), 5);
+    // bounds from what this run measured (5 ms for the clock's steps): a few ms on an idle
+    // machine, as long as the hold-ups on a busy one; a time torn, unconverted from a far
+    // clock or converted twice by a large offset falls outside them
     EXPECT_GE(static_cast<int32_t>(uArrived - uSent), -5);
-    EXPECT_LE(static_cast<int32_t>(r.uTime - uArrived), 20);
+    EXPECT_LE(static_cast<int32_t>(uArrived - uSent), iConnectMs + 5);
+    // taken out of Receive after the frame was sent and before the pumping stopped
+    EXPECT_GE(static_cast<int32_t>(r.uTime - uArrived), -(iConnectMs + 5));
+    EXPECT_LE(static_cast<int32_t>(r.uTime - uArrived), iDeliveredMs + 5);
     EXPECT_EQ(b.Count(ID_TIMESTAMP), 1u);
 }
 
