@@ -7,6 +7,8 @@
 #   the results name the player, not the developer profile's default;
 # - a hot-seat stage from a fresh profile, then again after a restart on the same profile: the
 #   sample stage loads both times and the run ends with status 0;
+# - the garage: every settings page without a warning, a setting changed and kept, and
+#   found again after a restart;
 # - the developer debug menu driven from a script: opened, a value stepped, back home.
 # Usage: front_end_walk_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
@@ -62,6 +64,17 @@ for pass in 1 2; do
     run "hotseat$pass" "$tmp/hotseat" hot_seat.lua
     grep -q 'hot seat: the stage DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM loads' "$tmp/hotseat$pass.out" ||
         { fail "hotseat$pass: the sample stage did not load"; tail -n 10 "$tmp/hotseat$pass.out"; }
+done
+
+# The garage: every page opened without a warning, the front springs one step harder and
+# kept; after a restart the garage opens on the kept setup (one more step: 4, 5, then 6).
+# The save keeps the current setup at byte 880,865: its tyre, then the fifteen levels.
+springs() { od -An -tu1 -j 880866 -N 1 "$tmp/garage/Save.sav" | tr -d ' '; }
+for pass in 1 2; do
+    run "garage$pass" "$tmp/garage" garage.lua
+    grep -q 'back on the quick race menu' "$tmp/garage$pass.out" || { fail "garage$pass: not back on the quick race menu"; tail -n 10 "$tmp/garage$pass.out"; }
+    no_warnings "garage$pass" "$tmp/garage$pass.log"
+    [[ "$(springs)" == "$((4 + pass))" ]] || fail "garage$pass: front springs level $(springs), expected $((4 + pass))"
 done
 
 # The debug menu from a script.
