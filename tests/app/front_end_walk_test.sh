@@ -9,7 +9,8 @@
 #   sample stage loads both times and the run ends with status 0;
 # - the garage: every settings page without a warning, a setting changed and kept, and
 #   found again after a restart;
-# - the developer debug menu driven from a script: opened, a value stepped, back home.
+# - the developer debug menu driven from a script: opened, a value stepped, back home; and
+#   opened over a running stage to take an effect snapshot, which lands in its file.
 # Usage: front_end_walk_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -81,6 +82,15 @@ done
 run debug "$tmp/debug" debug_menu.lua
 grep -q 'back on the home menu' "$tmp/debug.out" || { fail "debug: not back on the home menu"; tail -n 10 "$tmp/debug.out"; }
 grep -q 'debug menu: changed value "WetTarmac Grip Modifier" = 0.945' "$tmp/debug.log" || fail "debug: the step is not logged"
+
+# An effect snapshot taken through the debug menu over a running stage: the game writes it
+# under COMMON:/ (the data folder's "common"), so the run gets a copy of the data folder (7 MB).
+cp -r "$data" "$tmp/fxdata"
+"$qor" --data "$tmp/fxdata" --user "$tmp/fx" --script "$scripts/fx_snapshot.lua" --log "$tmp/fx.log" >"$tmp/fx.out" 2>&1 ||
+    { fail "fx: exit status $?"; tail -n 10 "$tmp/fx.out"; }
+snapshot="$tmp/fxdata/common/FXSnapshots/Snapshot_1.BIN"
+[[ -f "$snapshot" && $(stat -c %s "$snapshot") -eq 100 ]] || fail "fx: no 100-byte snapshot written"
+grep -q 'finish: stage time' "$tmp/fx.out" || fail "fx: the drive did not finish after the debug menu"
 
 echo "front end walk: $failures failure(s)"
 [[ $failures -eq 0 ]]
