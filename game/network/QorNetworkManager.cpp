@@ -201,7 +201,6 @@ void QorNetworkManager::SendVehicleStates()
 void QorNetworkManager::LaunchSpecial()
 {
     LogCall("QorNetworkManager::LaunchSpecial");
-    m_aiFinishMs.fill(-1);
     if (QorProfile* pProfile = QorProfile::Get())
         pProfile->SetGameMode(QorGameMode::MODE_ONLINE);
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;

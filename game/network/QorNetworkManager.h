@@ -152,15 +152,6 @@ public:
     // The race manager's car of a network slot, or null.
     static QorVehicle* FindSlotCar(int iSlot);
 
-    // The finish of each racer of the last race as this game knows it, kept after the race's
-    // cars are gone: a finish message that comes late still reaches the results. -1: not
-    // known (yet), 0: finished without a time, else the total in ms. The first finish a slot
-    // reports is its finish; later ones change nothing. Cleared when a race loads.
-    void RecordFinish(int iSlot, int iTimeMs);
-    int GetFinish(int iSlot) const;
-    // Every racer of the last race still in the session has a finish known here.
-    bool AllFinishesKnown() const;
-
     // A LAN session run from the command line; it starts once the home menu is up and is
     // followed every frame after the session's update.
     void StartSessionRun(const QorNetworkSessionRun::Options& options);
@@ -189,7 +180,6 @@ private:
     std::array<Brenmor::CallbackPtr, kCallbackCount> m_aCallbacks;
     std::unique_ptr<QorNetworkSessionRun> m_pSessionRun;
     QorNetworkPoseTrace m_poseTrace; // the race's car poses and state rates, to the log
-    std::array<int, Brenmor::Network::kNetworkSlotCount> m_aiFinishMs{-1, -1, -1, -1, -1, -1, -1, -1};
     // Per slot: the lobby entry's setup block, then the race entry's.
     std::array<std::array<std::array<uint8_t, kSetupBlockSize>, 2>, Brenmor::Network::kNetworkSlotCount> m_aSetups{};
 };

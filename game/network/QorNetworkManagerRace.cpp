@@ -98,34 +98,6 @@ void QorNetworkManager::CBNetwork_RacingResults()
 
 // ---- Race messages about cars driven here (every state, to every peer) ---------------------------
 
-void QorNetworkManager::RecordFinish(int iSlot, int iTimeMs)
-{
-    if (iSlot < 0 || iSlot >= Network::kNetworkSlotCount || iTimeMs < 0)
-        return;
-    int& iKnown = m_aiFinishMs[static_cast<size_t>(iSlot)];
-    if (iKnown >= 0)
-        return;
-    iKnown = iTimeMs;
-}
-
-int QorNetworkManager::GetFinish(int iSlot) const
-{
-    return iSlot >= 0 && iSlot < Network::kNetworkSlotCount ? m_aiFinishMs[static_cast<size_t>(iSlot)] : -1;
-}
-
-bool QorNetworkManager::AllFinishesKnown() const
-{
-    for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
-        const Network::NetworkSlot& racer = GetRaceSlot(i);
-        if (racer.guid == RakNet::UNASSIGNED_RAKNET_GUID || racer.bSpectator || GetFinish(i) >= 0)
-            continue;
-        // still here (the same player in the same slot): his finish is still to come
-        if (GetSlotIndex(racer.guid) == i)
-            return false;
-    }
-    return true;
-}
-
 void QorNetworkManager::Network_RaceRPC_RaceFinished_Send(int iPlayerSlot, int iTotalTimeMs)
 {
     RecordFinish(iPlayerSlot, iTotalTimeMs);

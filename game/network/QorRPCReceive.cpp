@@ -196,13 +196,12 @@ void QorRPC::Receive_RaceTimout(RaknetRPC& self, RakNet::BitStream& stream, RakN
     // The race's end is started by its first finisher, once he has finished: not by a
     // spectator, nor by a racer still on the stage, nor again by a later finisher.
     RaknetNetworkManager* pManager = rpc.GetManager();
-    const auto* pOwner = dynamic_cast<const QorNetworkManager*>(pManager);
     const NetworkSlot* pRacer = pManager ? &pManager->GetRaceSlot(iSlot) : nullptr;
     if (!pRacer || pRacer->guid != packet.guid || pRacer->bSpectator) {
         Refuse(packet, "QorRPC_RaceTimout", "its sender does not race");
         return;
     }
-    if (!pOwner || pOwner->GetFinish(iSlot) <= 0) {
+    if (pManager->GetFinish(iSlot) <= 0) {
         Refuse(packet, "QorRPC_RaceTimout", "its sender has not finished");
         return;
     }
@@ -240,9 +239,8 @@ void QorRPC::Receive_RaceFinished(RaknetRPC& self, RakNet::BitStream& stream, Ra
     // kept for the results even when it comes after the race's cars are gone
     RaknetNetworkManager* pManager = rpc.GetManager();
     const NetworkSlot* pRacer = pManager ? &pManager->GetRaceSlot(message.uVehicle) : nullptr;
-    if (auto* pOwner = dynamic_cast<QorNetworkManager*>(pManager))
-        if (pRacer && pRacer->guid == packet.guid && !pRacer->bSpectator)
-            pOwner->RecordFinish(message.uVehicle, message.iTime);
+    if (pRacer && pRacer->guid == packet.guid && !pRacer->bSpectator)
+        pManager->RecordFinish(message.uVehicle, message.iTime);
     if (!pCar || !pCar->m_pRaceStats)
         return;
     Va2VehicleRaceStats& stats = *pCar->m_pRaceStats;

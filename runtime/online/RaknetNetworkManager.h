@@ -153,6 +153,14 @@ public:
     void OnNewHost(RakNet::Packet& packet);
     // The host's slot was just cleared: the next used slot after it becomes the host.
     void HostLeft(int iSlot);
+    // The finish of each racer of the last race as this game knows it, kept after the race's
+    // cars are gone: a finish message that comes late still reaches the results. -1: not
+    // known (yet), 0: finished without a time, else the total in ms. The first finish a slot
+    // reports is its finish; later ones change nothing. Cleared when a race loads.
+    void RecordFinish(int iSlot, int iTimeMs);
+    int GetFinish(int iSlot) const;
+    // Every racer of the last race (the race's slots) still in the session has a finish here.
+    bool AllFinishesKnown() const;
     void OnEveryoneReady(int iEvent, bool bForced);
 
     // Session operations.
@@ -290,6 +298,7 @@ private:
     uint8_t m_uHostSlot = kNoHost;
     // The member this peer called to join a room, before the host's slot list names the host.
     RakNet::RakNetGUID m_roomGuid;
+    std::array<int, kNetworkSlotCount> m_aiFinishMs{-1, -1, -1, -1, -1, -1, -1, -1};
     bool m_bConnected = false;
 
     Brenmor::StringId m_sLastError;

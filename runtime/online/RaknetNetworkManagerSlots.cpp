@@ -340,6 +340,37 @@ bool RaknetNetworkManager::IsReadyEventSet(int iEvent) const
 }
 
 // ---------------------------------------------------------------------------------------
+// The race's finishes
+
+void RaknetNetworkManager::RecordFinish(int iSlot, int iTimeMs)
+{
+    if (iSlot < 0 || iSlot >= kNetworkSlotCount || iTimeMs < 0)
+        return;
+    int& iKnown = m_aiFinishMs[static_cast<size_t>(iSlot)];
+    if (iKnown >= 0)
+        return;
+    iKnown = iTimeMs;
+}
+
+int RaknetNetworkManager::GetFinish(int iSlot) const
+{
+    return iSlot >= 0 && iSlot < kNetworkSlotCount ? m_aiFinishMs[static_cast<size_t>(iSlot)] : -1;
+}
+
+bool RaknetNetworkManager::AllFinishesKnown() const
+{
+    for (int i = 0; i < kNetworkSlotCount; ++i) {
+        const NetworkSlot& racer = GetRaceSlot(i);
+        if (racer.guid == RakNet::UNASSIGNED_RAKNET_GUID || racer.bSpectator || GetFinish(i) >= 0)
+            continue;
+        // still here (the same player in the same slot): his finish is still to come
+        if (GetSlotIndex(racer.guid) == i)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
 // Connection events
 
 void RaknetNetworkManager::OnNewConnection(RakNet::Packet& packet)

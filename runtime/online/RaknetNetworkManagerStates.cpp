@@ -461,6 +461,7 @@ void RaknetNetworkManager::State_RaceLoading()
     m_iStep = 1;
     m_pLobby->OnRaceLoading();
     m_bInRace = true;
+    m_aiFinishMs.fill(-1);
     LaunchSpecial();
     DeleteReadyEvent(NRE_LobbyReady);
     SetReadyEvent(NRE_RacingEnding, false);

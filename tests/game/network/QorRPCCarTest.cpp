@@ -106,7 +106,7 @@ TEST_F(QorRPCCarTest, LocalCarSendsItsStateOnce)
     m_rpc.SendVehicleState(&m_manager, RakNet::AddressOrGUID(), 2);
     m_rpc.SendVehicleState(&m_manager, RakNet::AddressOrGUID(), 5); // no car in that slot
     ASSERT_EQ(m_rpc.frames.size(), 1u);
-    const std::vector<uint8_t>& frame = m_rpc.frames[0];
+    const std::vector<uint8_t> frame = m_rpc.frames[0]; // a copy: more frames follow
     EXPECT_EQ(frame.size(), 40u);
     EXPECT_EQ(frame[0], 27);
     EXPECT_EQ(frame[5], 134);

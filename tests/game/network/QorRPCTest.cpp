@@ -454,21 +454,61 @@ TEST_F(QorRPCTest, OwnSlotFromAStrangerStillAnnouncesTheList)
 TEST_F(QorRPCTest, RaceTimeOutStartsTheEndCountdownWhileRacing)
 {
     const std::vector<uint8_t> bytes = FrameBytes(QorRPC::MSG_RaceTimout, RakNet::BitStream());
-    m_manager.SetState(Network::NS_InLobby);
-    Deliver(bytes);
-    EXPECT_FALSE(m_manager.IsRaceTimedOut());
-
+    m_manager.Place(3, true); // a spectator
+    m_manager.CopyLobbySlotsToRace();
     m_manager.SetState(Network::NS_RacePlaying);
     m_manager.SetTimedOut(true);
-    Core::LogCapture stranger;
-    Deliver(bytes, 4242);
-    EXPECT_EQ(stranger.Count(Core::LOG_WARNING), 1u);
-    EXPECT_FALSE(m_manager.IsRaceTimedOut());
+    // only the first finisher ends the race, once he has finished: nobody else, nor he before
+    struct Refused {
+        const char* pWho;
+        uint64_t uSender;
+        const char* pWhy;
+    };
+    for (const Refused& r : {Refused{"a stranger", 4242, "holds no slot"},
+                             Refused{"a spectator", TestManager::Guid(3).g, "does not race"},
+                             Refused{"a racer still racing", TestManager::Guid(2).g, "has not finished"}}) {
+        Core::LogCapture log;
+        Deliver(bytes, r.uSender);
+        EXPECT_EQ(log.Count(Core::LOG_WARNING), 1u) << r.pWho;
+        EXPECT_TRUE(log.Contains(r.pWhy)) << r.pWho;
+        EXPECT_FALSE(m_manager.IsRaceTimedOut()) << r.pWho;
+    }
 
+    RakNet::BitStream finished;
+    QorRPCMessages::WriteVehicleTime(finished, {2, 255000});
+    Deliver(FrameBytes(QorRPC::MSG_RaceFinished, finished));
+    EXPECT_EQ(m_manager.GetFinish(2), 255000);
     Deliver(bytes);
     EXPECT_TRUE(m_manager.IsRaceTimedOut());
     EXPECT_FLOAT_EQ(m_manager.GetTimeOutRemaining(), 60.f);
     EXPECT_FALSE(m_manager.IsTimedOut());
+
+    // a second time-out does not start the minute again
+    m_manager.SetTimeOutRemaining(20.f);
+    Core::LogCapture again;
+    Deliver(bytes);
+    EXPECT_TRUE(again.Contains("already under way"));
+    EXPECT_FLOAT_EQ(m_manager.GetTimeOutRemaining(), 20.f);
+}
+
+TEST_F(QorRPCTest, AFinishCountsForTheResultsEvenAfterTheRace)
+{
+    m_manager.CopyLobbySlotsToRace();
+    m_manager.SetState(Network::NS_InLobby); // this game already left the race
+    RakNet::BitStream finished;
+    QorRPCMessages::WriteVehicleTime(finished, {2, 255650});
+    Deliver(FrameBytes(QorRPC::MSG_RaceFinished, finished));
+    EXPECT_EQ(m_manager.GetFinish(2), 255650);
+    EXPECT_TRUE(m_manager.GetFinish(0) < 0 && m_manager.GetFinish(1) < 0);
+    EXPECT_FALSE(m_manager.AllFinishesKnown()); // slots 0 and 1 are still to report
+    // the first finish a slot reports is its finish
+    RakNet::BitStream later;
+    QorRPCMessages::WriteVehicleTime(later, {2, 1500});
+    Deliver(FrameBytes(QorRPC::MSG_RaceFinished, later));
+    EXPECT_EQ(m_manager.GetFinish(2), 255650);
+    m_manager.RecordFinish(0, 0);
+    m_manager.RecordFinish(1, 250000);
+    EXPECT_TRUE(m_manager.AllFinishesKnown());
 }
 
 TEST_F(QorRPCTest, SpectatorTargetMarksTheSendersSlot)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
@@ -378,7 +379,8 @@ TEST(NetworkSessionReadyEvents, LobbyCompletionForcedElsewhereIsNotForcedAgain)
         bool bForced;
         size_t uForceLines;
     };
-    for (const Case& c : {Case{true, 0u}, Case{false, 1u}}) {
+    // a player who is not the host never forces the others' completion: that is the host's
+    for (const Case& c : {Case{true, 0u}, Case{false, 0u}}) {
         int iSuccess = 0;
         TestSessionManager manager;
         manager.SetState(NS_InLobby);
@@ -516,4 +518,51 @@ TEST(NetworkSessionSlots, IndexOutsideTheSlotsTouchesNoSlot)
         EXPECT_TRUE(manager.GetRaceSlot(i).sName.empty());
     }
     EXPECT_TRUE(log.Contains("slot index 15 out of range", Brenmor::Core::LOG_WARNING));
+}
+
+TEST(NetworkSessionHost, TheNextPlayerInTheSlotOrderTakesOverWhenTheHostLeaves)
+{
+    struct Case {
+        std::vector<int> used;
+        int iHost;
+        int iNext; // 255: nobody left
+    };
+    const Case aCases[] = {
+        {{0, 1, 2}, 0, 1},    // the creator leaves: the player after him
+        {{0, 3, 5}, 3, 5},    // a free slot between is skipped
+        {{1, 3, 6}, 6, 1},    // past slot 7 the order starts again
+        {{2, 7}, 7, 2},
+        {{4}, 4, 255},        // the host was alone: no host
+    };
+    for (const Case& c : aCases) {
+        TestSessionManager manager;
+        manager.SetState(NS_RacePlaying);
+        for (int i : c.used)
+            manager.GetLobbySlot(i).guid = RakNet::RakNetGUID(1000 + static_cast<uint64_t>(i));
+        manager.SetHostSlotIndex(static_cast<uint8_t>(c.iHost));
+        manager.ClearSlot(c.iHost);
+        manager.HostLeft(c.iHost);
+        EXPECT_EQ(manager.GetHostSlotIndex(), c.iNext) << "host " << c.iHost;
+        if (c.iNext != 255)
+            EXPECT_EQ(manager.GetLobbySlot(c.iNext).guid.g, 1000u + static_cast<uint64_t>(c.iNext));
+    }
+}
+
+TEST(NetworkSessionHost, TheMeshNamingAnotherHostChangesNothing)
+{
+    TestSessionManager manager;
+    manager.SetState(NS_InLobby);
+    for (int i : {0, 1, 2})
+        manager.GetLobbySlot(i).guid = RakNet::RakNetGUID(1000 + static_cast<uint64_t>(i));
+    manager.SetHostSlotIndex(0);
+    // a peer that claimed the earliest start is what the mesh names
+    unsigned char aData[1] = {RakNet::ID_FCM2_NEW_HOST};
+    RakNet::Packet packet;
+    packet.data = aData;
+    packet.length = 1;
+    packet.guid = RakNet::RakNetGUID(1002);
+    LogCapture log;
+    manager.OnNewHost(packet);
+    EXPECT_EQ(manager.GetHostSlotIndex(), 0);
+    EXPECT_TRUE(log.Contains("the mesh names"));
 }

@@ -152,6 +152,28 @@ TEST_F(Mesh, DamagedMeshMessagesAreDropped)
     EXPECT_EQ(peers[1]->Get()->NumberOfConnections(), 1);
 }
 
+TEST_F(Mesh, AClaimedStartBeforeThePeerStartedIsRefused)
+{
+    Start(2);
+    ASSERT_TRUE(PeerTest::Connect(*peers[1], *peers[0]));
+    ASSERT_TRUE(PumpUntil(Alive(), [&] { return EveryoneConnectedTo(2); }));
+    ASSERT_EQ(meshes[0]->GetConnectedHost(), peers[0]->Guid());
+    // the newer peer says it started 4,000,000,000 ms ago: it has run a few ms by its hello
+    const std::vector<unsigned char> claim = {ID_FCM2_REQUEST_FCMGUID, 0, 0xEE, 0x6B, 0x28, 0x00, 0};
+    peers[1]->Get()->Send(reinterpret_cast<const char*>(claim.data()), static_cast<int>(claim.size()), HIGH_PRIORITY,
+                          RELIABLE_ORDERED, 0, AddressOrGUID(peers[0]->Guid()), false);
+    PumpFor(Alive(), 100);
+    EXPECT_EQ(meshes[0]->GetConnectedHost(), peers[0]->Guid());
+    EXPECT_EQ(LastNewHost(0), peers[0]->Guid());
+    // a claim within what it has run is still taken (the peer starts its calculation again)
+    const std::vector<unsigned char> honest = {ID_FCM2_REQUEST_FCMGUID, 0, 0, 0, 0, 5, 0};
+    peers[1]->Get()->Send(reinterpret_cast<const char*>(honest.data()), static_cast<int>(honest.size()), HIGH_PRIORITY,
+                          RELIABLE_ORDERED, 0, AddressOrGUID(peers[0]->Guid()), false);
+    PumpFor(Alive(), 100);
+    EXPECT_EQ(meshes[0]->GetParticipantCount(), 1u);
+    EXPECT_EQ(meshes[0]->GetConnectedHost(), peers[0]->Guid());
+}
+
 TEST_F(Mesh, SevenPeersJoiningTheFirstAtOnceEndInAFullMeshWithOneHost)
 {
     Start(8);

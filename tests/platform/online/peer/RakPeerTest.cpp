@@ -131,6 +131,37 @@ TEST(RakPeer, ReliableOrderedDataArrivesInOrderOnItsChannel)
     }
 }
 
+TEST(RakPeer, DataDressedAsTheLayersOwnEventsIsNeverThatEvent)
+{
+    Peer a, b;
+    ASSERT_TRUE(PeerTest::Connect(a, b));
+    const size_t uAcceptedBefore = b.Count(ID_CONNECTION_REQUEST_ACCEPTED) + b.Count(ID_NEW_INCOMING_CONNECTION);
+    // a new host, a departure, a lost connection, a new connection, a pong: each as data, and
+    // once behind a time stamp
+    const unsigned char aIds[] = {ID_FCM2_NEW_HOST, ID_DISCONNECTION_NOTIFICATION, ID_CONNECTION_LOST,
+                                  ID_NEW_INCOMING_CONNECTION, ID_CONNECTION_REQUEST_ACCEPTED, ID_UNCONNECTED_PONG};
+    for (unsigned char uId : aIds) {
+        const unsigned char aPlain[] = {uId, 1, 2, 3};
+        const unsigned char aStamped[] = {ID_TIMESTAMP, 0, 0, 0, 1, uId};
+        a->Send(reinterpret_cast<const char*>(aPlain), sizeof(aPlain), HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                AddressOrGUID(b.Guid()), false);
+        a->Send(reinterpret_cast<const char*>(aStamped), sizeof(aStamped), HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                AddressOrGUID(b.Guid()), false);
+    }
+    // game data after them still arrives: the connection is whole
+    const unsigned char aGame[] = {ID_USER_PACKET_ENUM, 7};
+    a->Send(reinterpret_cast<const char*>(aGame), sizeof(aGame), HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+            AddressOrGUID(b.Guid()), false);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_USER_PACKET_ENUM) == 1; }));
+    EXPECT_EQ(b.Count(ID_FCM2_NEW_HOST), 0u);
+    EXPECT_EQ(b.Count(ID_DISCONNECTION_NOTIFICATION), 0u);
+    EXPECT_EQ(b.Count(ID_CONNECTION_LOST), 0u);
+    EXPECT_EQ(b.Count(ID_UNCONNECTED_PONG), 0u);
+    EXPECT_EQ(b.Count(ID_CONNECTION_REQUEST_ACCEPTED) + b.Count(ID_NEW_INCOMING_CONNECTION), uAcceptedBefore);
+    EXPECT_EQ(b.Count(ID_TIMESTAMP), 0u);
+    EXPECT_EQ(b->NumberOfConnections(), 1);
+}
+
 TEST(RakPeer, UnreliableSequencedMessageArrivesAndBadChannelsSendNothing)
 {
     Peer a, b;
