@@ -236,8 +236,15 @@ void Va2SettingMgr::ManageBrowser(const BrowserInput& input)
     if (!m_bBrowserVisible)
         return;
 
-    if (input.bSave && m_pTopNode)
-        BuildXmlText(); // the top node is a group: its XML form is built and discarded
+    if (input.bSave && m_pTopNode) {
+        // the top node is a group, which writes no file: the save puts a ROOT over its children
+        const std::string sPath = GetSaveHostPath();
+        if (sPath.empty())
+            QMU_LOG(Brenmor::Core::LOG_ERROR, kLogChannel, "Racing settings not saved: no user folder to write %s to",
+                    kSaveFileName);
+        else if (SaveXmlFile(sPath))
+            QMU_LOG(Brenmor::Core::LOG_INFO, kLogChannel, "Racing settings saved to %s", sPath.c_str());
+    }
 
     Va2BrowseState state;
     state.iLine = m_iCursor >= Va2SettingNode::kVisibleLines ? (Va2SettingNode::kVisibleLines - 1) - m_iCursor : 0;

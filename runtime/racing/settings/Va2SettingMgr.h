@@ -84,8 +84,18 @@ public:
     void SetKeepValues(bool bKeep) { m_bKeepValues = bKeep; }
     int GetCursor() const { return m_iCursor; }
     void SetCursor(int iCursor) { m_iCursor = iCursor; }
-    // XML text of the whole tree (the browser's save key builds it).
+    // XML text of the whole tree as the top group's element.
     std::string BuildXmlText() const;
+
+    // The browser's save key writes the tree here, in the user folder (the data tree stays
+    // read-only): a "ROOT" document holding the top group's children.
+    static constexpr const char* kSaveFileName = "RacingSettings.xml";
+    // Text of that document.
+    std::string BuildSaveDocumentText() const;
+    // Host path of the save: the user folder's kSaveFileName; empty without a user folder.
+    static std::string GetSaveHostPath();
+    // Writes the document to the host path; false (logged) when it cannot be written.
+    bool SaveXmlFile(const std::string& sHostPath) const;
 
 private:
     Va2SettingMgr();

@@ -7,6 +7,8 @@
 #include <rapidxml/rapidxml_print.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/files/DiskFile.h"
 #include "platform/files/FileSystemController.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/settings/Va2SettingNode.h"
@@ -159,4 +161,40 @@ std::string Va2SettingMgr::BuildXmlText() const
     if (Va2XmlNode* pElement = m_pTopNode->WriteXml(document))
         document.append_node(pElement);
     return PrintDocument(document);
+}
+
+std::string Va2SettingMgr::BuildSaveDocumentText() const
+{
+    Va2XmlDocument document;
+    document.append_node(document.allocate_node(rapidxml::node_declaration));
+    Va2XmlNode* pRoot = document.allocate_node(rapidxml::node_element, "ROOT");
+    AddAttribute(document, *pRoot, "name", m_pTopNode ? m_pTopNode->GetName() : std::string());
+    if (m_pTopNode)
+        for (size_t i = 0; i < m_pTopNode->GetChildCount(); ++i)
+            if (Va2XmlNode* pChildElement = m_pTopNode->GetChild(i)->WriteXml(document))
+                pRoot->append_node(pChildElement);
+    document.append_node(pRoot);
+    return PrintDocument(document);
+}
+
+std::string Va2SettingMgr::GetSaveHostPath()
+{
+    const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+    if (!pEngine || pEngine->GetUserSettingsFolder().empty())
+        return std::string(); // never a file at the host's root
+    std::string sPath = pEngine->GetUserSettingsFolder();
+    for (char& c : sPath)
+        if (c == '\\')
+            c = '/';
+    if (sPath.back() != '/')
+        sPath += '/';
+    return sPath + kSaveFileName;
+}
+
+bool Va2SettingMgr::SaveXmlFile(const std::string& sHostPath) const
+{
+    if (Brenmor::Core::DiskFile::WriteWhole(sHostPath, BuildSaveDocumentText()))
+        return true;
+    QMU_LOG(Brenmor::Core::LOG_ERROR, kLogChannel, "Cannot write the racing settings to %s", sHostPath.c_str());
+    return false;
 }

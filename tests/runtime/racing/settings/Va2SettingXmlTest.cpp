@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
+
+#include "platform/engine/GameEngine.h"
+#include "platform/files/FileSystemController.h"
 
 namespace {
 
@@ -122,4 +129,54 @@ TEST_F(SettingXmlTest, MissingAttributesReadAsDefaults)
         EXPECT_EQ(setting.GetText(), c.sValue) << c.pXml;
         EXPECT_FALSE(setting.IsTunable());
     }
+}
+
+// The browser's save key writes the tree to the user folder as a document of its own: an XML
+// declaration, then one "ROOT" holding the top group's children, every setting as its
+// element says; nothing is written while the browser is hidden.
+TEST_F(SettingXmlTest, BrowserSaveWritesTheTreeUnderARootToTheUserFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "qor_setting_save";
+    fs::remove_all(folder);
+    fs::create_directories(folder / "user");
+    fs::create_directories(folder / "data");
+    const std::string sUser = (folder / "user").string(), sData = (folder / "data").string();
+    const std::string sDataRootBefore = Brenmor::Core::FileSystemController::GetInstance()->GetDataRoot();
+    std::unique_ptr<Brenmor::Game::GameEngine> pEngine;
+    if (!Brenmor::Game::GameEngine::s_pInstance) {
+        pEngine = std::make_unique<Brenmor::Game::GameEngine>();
+        Brenmor::Game::GameEngine::CoreInitDesc desc;
+        desc.pUserFolder = sUser.c_str();
+        desc.pDataFolder = sData.c_str();
+        ASSERT_EQ(pEngine->CreateCoreManagers(desc), 0);
+    }
+    Mgr().AddSetting("Car.Engine.Torque", Va2SettingValue::TYPE_FLOAT, 1.25f, 0.05f, 0.5f, 2.f);
+    Mgr().AddSetting("Car.Gears", Va2SettingValue::TYPE_INT, 6.f, 1.f, 1.f, 8.f);
+    const fs::path file = folder / "user" / Va2SettingMgr::kSaveFileName;
+
+    Va2SettingMgr::BrowserInput input;
+    input.bSave = true;
+    Mgr().ManageBrowser(input);
+    EXPECT_FALSE(fs::exists(file)) << "a hidden browser saves nothing";
+
+    input.bToggle = true;
+    Mgr().ManageBrowser(input);
+    ASSERT_TRUE(fs::exists(file));
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "<?xml?>\n"
+                    "<ROOT name=\"Settings\">\n"
+                    "\t<GROUP name=\"Car\">\n"
+                    "\t\t<GROUP name=\"Engine\">\n"
+                    "\t\t\t<SETTING name=\"Torque\" value=\"1.250000\" type=\"0\" min=\"0.500000\" "
+                    "max=\"2.000000\" step=\"0.050000\" tunable=\"1\"/>\n"
+                    "\t\t</GROUP>\n"
+                    "\t\t<SETTING name=\"Gears\" value=\"6\" type=\"1\" min=\"1\" max=\"8\" tunable=\"1\"/>\n"
+                    "\t</GROUP>\n"
+                    "</ROOT>\n\n\n"); // the printer ends the root and the document, the save adds a line
+
+    pEngine.reset();
+    Brenmor::Core::FileSystemController::GetInstance()->SetDataRoot(sDataRootBefore);
+    fs::remove_all(folder);
 }
