@@ -65,6 +65,20 @@ void QorDebugVehicleLoader::SetCarChoice(const Core::DynamicStringEnum& choice)
 
 const Core::DynamicStringEnum& QorDebugVehicleLoader::GetCarChoice()
 {
+    // Without a choice given, the race manager's cars are offered, its default car chosen.
+    static Core::DynamicStringEnumeration s_cars;
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (!CarChoice().GetEnumeration() && pManager) {
+        s_cars.m_names.clear();
+        uint32_t uDefault = 0;
+        for (uint32_t i = 0; const CarData* pCar = pManager->GetCarDataByIndex(i); ++i) {
+            s_cars.m_names.push_back(pCar->GetName().c_str());
+            if (pCar == pManager->GetDefaultCarData())
+                uDefault = i;
+        }
+        if (!s_cars.m_names.empty())
+            CarChoice() = Core::DynamicStringEnum(&s_cars, uDefault);
+    }
     return CarChoice();
 }
 

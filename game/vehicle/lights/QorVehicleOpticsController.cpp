@@ -7,6 +7,7 @@
 #include "game/race/QorRacePlayer.h"
 #include "game/race/data/RallyData.h"
 #include "game/vehicle/QorVehicle.h"
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/input/InputManager.h"
 #include "platform/object/Actor.h"
@@ -102,11 +103,12 @@ int QorVehicleOpticsController::PostObjectInit(GameServices::CreationDesc& desc)
     if (const int iResult = Component::PostObjectInit(desc))
         return iResult;
     RegisterCallback(GameServices::CALLBACK_MANAGE);
-    m_pVehicle = GameServices::GetComponent<QorVehicle>(GetOwner());
-    if (!m_pVehicle)
-        return 0x10000;
-    m_pVehicleSDK = GameServices::GetComponent<VA2VehicleSDK>(GetOwner());
-    if (!m_pVehicleSDK)
+    // the car is the actor that holds the lights (the showroom's body hangs under its car)
+    GameServices::Actor* pCar = GetLightsActor();
+    m_pVehicle = pCar ? GameServices::GetComponent<QorVehicle>(pCar) : nullptr;
+    m_pVehicleSDK = pCar ? GameServices::GetComponent<VA2VehicleSDK>(pCar) : nullptr;
+    // the showroom and garage lamps do not follow a car, so they light a car body as well
+    if (FollowsTheCar() && (!m_pVehicle || !m_pVehicleSDK))
         return 0x10000;
     return 0;
 }
@@ -597,8 +599,12 @@ void QorVehicleOpticsControllerShowroom::UpdateLamps()
     auto held = [pInput](uint32_t uEvent) { return pInput->GetEventState(uEvent, 4, -1, -1) != 0; };
     auto pressed = [pInput](uint32_t uEvent) { return pInput->IsEventPressed(uEvent); };
     auto toggle = [this](int iLamp, void (QorVehicleOpticsController::*pSwitch)(bool)) {
+        static const char* const apLamps[] = {"position lamps", "fog lamps",   "low beams",      "high beams",
+                                              "side lamps",     "stop lamps", "reversing lamps"};
         m_abDebugLamps[iLamp] = !m_abDebugLamps[iLamp];
         (this->*pSwitch)(m_abDebugLamps[iLamp]);
+        QMU_LOG(Core::LOG_INFO, 0, "Showroom lights of %s: %s %s", GetOwner() ? GetOwner()->GetName().c_str() : "?",
+                apLamps[iLamp], m_abDebugLamps[iLamp] ? "on" : "off");
     };
     using C = QorVehicleOpticsController;
     if (held(kEventRearModifier)) {

@@ -170,6 +170,9 @@ public:
 protected:
     // The actor whose children carry the lights and whose breakables hold the parts.
     virtual Brenmor::GameServices::Actor* GetLightsActor() const;
+    // Whether the lamps follow a car (beam level, brake, reverse): such lights need the car's
+    // components; the showroom's keys and the garage's fixed level do without.
+    virtual bool FollowsTheCar() const { return true; }
     void ClearGroups();
 
 private:
@@ -227,6 +230,7 @@ public:
 
 protected:
     Brenmor::GameServices::Actor* GetLightsActor() const override;
+    bool FollowsTheCar() const override { return false; }
 };
 
 // The lights of the car shown in the garage, at a fixed beam level.
