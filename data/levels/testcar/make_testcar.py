@@ -106,7 +106,7 @@ def main():
     w.append('  <actor name="CameraTargetOffsetTool" uid="1060">')
     w.append('    <transform position="0 38.9 1.6" rotation="-0.7071068 0 0 0.7071068"/>')
     w.append('    <component type="QorCameraTargetOffsetTool">')
-    w.append('      <property name="Vehicle" value="%d"/>' % PLACED_CAR_UID)
+    w.append('      <property name="Vehicle" value="PlacedCar"/>')  # an actor reference is by name
     w.append("    </component>")
     w.append("  </actor>")
 
