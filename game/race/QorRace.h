@@ -127,6 +127,10 @@ public:
     // The stage from its start line again: recording or replay stopped, the menus closed and
     // the engine's level restart asked for.
     void Generic_Restart();
+    // In a career or season: the start line's car (taken when the stage started) goes back on
+    // the local car and into the record's car state, so the next try starts with it rather
+    // than with the car the results took. Nothing elsewhere or without that car.
+    void RestoreStartLineCar();
     // The pause menu's restart: the analytics event of a restart, then Generic_Restart.
     void ConfirmRestart();
     // Whether the stage may be restarted in this mode.

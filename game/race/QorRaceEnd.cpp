@@ -830,6 +830,7 @@ void QorRace::Generic_Restart()
 void QorRace::ConfirmRestart()
 {
     PostRaceEndAnalytics(QorRaceEndChoice::Restart);
+    RestoreStartLineCar();
     Generic_Restart();
 }
 
@@ -838,6 +839,24 @@ bool QorRace::CanRestart() const
     const int eMode = GameMode();
     const QorRaceManager* pRaces = Races();
     if (!GetLocalPlayerRaceStats() || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE || eMode == QorGameMode::MODE_ONLINE ||
+void QorRace::RestoreStartLineCar()
+{
+    // The results took the stage's end into the career's car (its knocks and wear); the next
+    // try starts with the car as it stood on the start line instead, and the damages the
+    // stage began with stay the ones its end is judged against.
+    QorCareerCarState* pCareerCar = QorGetCareerCarState();
+    GameServices::Actor* pCar = GetLocalCarActor();
+    if (!pCareerCar || !m_pStartCarState || !pCar)
+        return;
+    m_pStartCarState->ApplyToVehicle(pCar);
+    pCareerCar->CaptureFromVehicle(pCar);
+    pCareerCar->m_afPartDamages = pCareerCar->m_afStartPartDamages;
+    pCareerCar->BackupPartDamages();
+    pCareerCar->ApplyToVehicle(pCar);
+    QMU_LOG(Core::LOG_INFO, 1, "QorRace: restart: the car goes back as it stood on the start line (body %.2f)",
+            pCareerCar->m_fDamageRatio);
+}
+
         (pRaces && pRaces->m_bWeeklyEventGhost))
         return false;
     // career and season: the career's limit (unlimited while the career keeps none)

@@ -225,6 +225,41 @@ TEST_F(QorRaceWearTest, TheCareerCarriesTheCarToTheNextStageAndARepairMendsIt)
     EXPECT_FLOAT_EQ(Used("Engine"), 8.f) << "not repaired: four stages";
 }
 
+// A restart from the results puts back the car as it stood on the start line: in a career
+// the record had taken the stage's end (the knock, the wear), and the next try must not
+// start with it; the damages the stage began with stay the ones the morale compares with.
+TEST_F(QorRaceWearTest, ARestartFromTheResultsStartsWithTheStartLinesCar)
+{
+    m_pManager->SetGameMode(QorGameMode::MODE_CAREER);
+    DriveAStage(0.3f); // the stage before: the body 30 % damaged, the brakes 6 used
+    DriveAStage(0.7f); // this stage: a crash on top
+    QorCareerCarState& record = CareerCar();
+    ASSERT_FLOAT_EQ(record.m_fDamageRatio, 0.7f) << "the record took the stage's end";
+    ASSERT_FLOAT_EQ(record.m_afPartDamages[QorRepairType::Brakes], 0.12f);
+
+    m_pRace->Generic_Restart(); // the results' restart
+    EXPECT_FLOAT_EQ(record.m_fDamageRatio, 0.3f) << "the car of the start line";
+    EXPECT_FLOAT_EQ(record.m_afPartDamages[QorRepairType::Brakes], 0.06f);
+    EXPECT_FLOAT_EQ(record.m_afPartDamages[QorRepairType::Bodywork], 0.3f);
+    EXPECT_FLOAT_EQ(record.m_afStartPartDamages[QorRepairType::Bodywork], 0.3f);
+
+    DriveAStage(); // the second try
+    EXPECT_FLOAT_EQ(m_fBodyOnTheLine, 0.3f) << "not the first try's crash";
+    EXPECT_FLOAT_EQ(m_fBrakesOnTheLine, 6.f) << "not the first try's wear";
+    EXPECT_FLOAT_EQ(Used("Brakes"), 12.f) << "the second try wears the car once";
+}
+
+// Outside a career a restart from the results gives back the new car of the first start.
+TEST_F(QorRaceWearTest, AQuickStageRestartFromTheResultsStartsWithANewCar)
+{
+    DriveAStage(0.6f);
+    m_pRace->Generic_Restart();
+    DriveAStage();
+    EXPECT_EQ(m_fBodyOnTheLine, 0.f);
+    EXPECT_EQ(m_fBrakesOnTheLine, 0.f);
+    EXPECT_EQ(CareerCar().m_Wear.m_aiRepairType[0], -1) << "a quick stage keeps nothing for a career";
+}
+
 // A restart from the last checkpoint gives the car back as it was when it passed there: the
 // body damage and the parts' wear taken since are gone, what it had there stays.
 TEST_F(QorRaceWearTest, ARestartFromTheCheckpointGivesBackTheCarAsItWasThere)
