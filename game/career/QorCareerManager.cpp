@@ -6,11 +6,13 @@
 
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerDebugMenu.h"
+#include "game/career/QorCareerLua.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/RallyData.h"
 #include "game/race/data/TeamData.h"
+#include "platform/lua/LuaScript.h"
 
 namespace {
 int GetRaceGameMode()
@@ -52,6 +54,7 @@ int QorCareerManager::Create(Brenmor::Game::BaseObject* pParent, const Desc* pDe
     const int iResult = BaseObject::Create(pParent, pDesc);
     if (iResult != 0)
         return iResult;
+    QorCareerLua::Bind(Brenmor::Core::LuaScript::GetInstance());
     return m_MoralAndDamages.Load();
 }
 

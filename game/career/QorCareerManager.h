@@ -145,8 +145,9 @@ public:
 
     // ---- A special and the calendar (QorCareerManagerCalendar.cpp) ----
     // Hands the current special to the race manager (selection, player entry) and loads it;
-    // state Special. kFailure, with nothing changed, without a current rally, for a rally
-    // without a level or a special past the playlist.
+    // state Special once the load is asked for. kFailure, with nothing changed but the
+    // "UNAVAILABLE_CONTENT" prompt, without a current rally, for a rally whose level is
+    // missing or not installed, or a special past the playlist or the rally's specials.
     int LaunchSpecial();
     // The stage just driven: the race's local statistics decide retired (GiveUp) or a time
     // (EndStage). The state is stored without its entry action.
@@ -162,9 +163,13 @@ public:
     // A rally the calendar can hold: it has a level, and that level is in the data folder and
     // holds a race (the install check).
     static bool IsDrivable(const RallyData* pRally);
+    // A rally of the calendar driven without the player: every special's rival times, then
+    // its scoring; the player's entry stays not started. bNotInstalled: the player would
+    // drive it but its level cannot be loaded (logged).
+    void RunRallyWithoutPlayer(int iRally, bool bNotInstalled);
     // The first rally from iFirstRally on that the player drives becomes current (state
-    // Podium); the rallies the player skips get their results without him; rallies that
-    // cannot be driven are no part of the calendar. None: the season ends.
+    // Podium); the rallies the player skips, and those the player would drive but whose
+    // level cannot be loaded, get their results without him. None: the season ends.
     void MoveToNextRally(int iFirstRally);
     // The player out of the current special, a minute behind the fastest of the championship.
     void RetirePlayerFromSpecial();

@@ -18,6 +18,7 @@
 #include "game/race/data/TeamData.h"
 #include "game/sound/QorVoiceOver.h"
 #include "platform/core/Log.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/math/Random.h"
@@ -28,6 +29,7 @@ constexpr int kNoWeather = 3;          // QorWeather end value: the race manager
 constexpr int kAchievementRallyWon = 11; // + rally index
 constexpr int kAchievementTitle[3] = {26, 25, 24}; // by championship: QOR, QOR2, JQOR
 constexpr uint8_t kMaxSkill = 2;       // QorSkillLevel Expert
+constexpr const char* kUnavailablePrompt = "UNAVAILABLE_CONTENT"; // the refused launch's message
 
 QorPlayerStats* PlayerStats()
 {
@@ -61,16 +63,20 @@ int QorCareerManager::LaunchSpecial()
     const RallyData* pRally = GetCurrentRally();
     const SpecialPlaylistEntry* pEntry = GetCurrentPlaylistEntry();
     const TeamData* pTeam = GetPlayerTeam();
-    if (!pRaceManager || !pRecord || !pRally || pRally->m_bNoLevel || !pEntry || !pTeam) {
+    // a special whose level is missing (or not installed) is refused before anything moves:
+    // the career stays where it was, and the player is told
+    if (!pRaceManager || !pRecord || !IsDrivable(pRally) || !pEntry || !GetCurrentSpecialData() || !pTeam) {
         QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorCareerManager::LaunchSpecial",
-                   "No special to launch (rally %u, special %u, team %s); the career stays in %s",
+                   "No special to launch (rally %u, special %u, level %s, team %s); the career stays in %s",
                    static_cast<unsigned>(pRecord ? pRecord->m_uCurrentRally : 255),
-                   static_cast<unsigned>(pRecord ? pRecord->m_uCurrentSpecial : 255), pTeam ? "set" : "none",
+                   static_cast<unsigned>(pRecord ? pRecord->m_uCurrentSpecial : 255),
+                   pRally && !pRally->m_bNoLevel ? pRally->m_sLevel.c_str() : "none", pTeam ? "set" : "none",
                    QorCareerState::GetName(pRecord ? pRecord->m_uState : 255));
+        if (Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance())
+            pBoxes->PopMessageBox(Brenmor::StringId(kUnavailablePrompt));
         return kFailure;
     }
     const int eWeather = pRecord->m_uWeather <= QorWeather::StrongPrecipitations ? pRecord->m_uWeather : kNoWeather;
-    pRecord->m_uState = QorCareerState::Special;
     pRaceManager->SetRaceSelection(pRecord->m_uCurrentRally, pEntry->m_iSpecialId, pEntry->m_eHour, eWeather);
     pRaceManager->ResetRacePlayersToDefault();
 
@@ -94,6 +100,8 @@ int QorCareerManager::LaunchSpecial()
         }
     }
     pRaceManager->LoadSelectedRace();
+    // the load is under way: from here the career is in its special
+    pRecord->m_uState = QorCareerState::Special;
     return 0;
 }
 
@@ -291,11 +299,15 @@ void QorCareerManager::MoveToNextRally(int iFirstRally)
             if (!TeamData::TakesPartInRally(iRally, *pTeam))
                 continue;
             const RallyData* pRally = pRaceManager->GetRallyDataByIndex(iRally);
-            if (!IsDrivable(pRally))
-                break; // a chosen rally that cannot be driven ends the season
+            if (!pRally)
+                continue;
             pRecord->m_uCurrentRally = static_cast<uint8_t>(iRally);
-            pRecord->m_uState = QorCareerState::Podium;
-            return;
+            if (IsDrivable(pRally)) {
+                pRecord->m_uState = QorCareerState::Podium;
+                return;
+            }
+            // a chosen rally this game cannot load is still run, by the rivals alone
+            RunRallyWithoutPlayer(iRally, true);
         }
         EndSeason();
         return;
@@ -310,21 +322,38 @@ void QorCareerManager::MoveToNextRally(int iFirstRally)
     const bool bEveryRally = pTeam->m_eCategory == QorChampionships::QOR;
     for (int iRally = std::max(iFirstRally, 0); iRally < iRallyCount; ++iRally) {
         const RallyData* pRally = pRaceManager->GetRallyDataByIndex(iRally);
-        // a rally this game cannot load is no part of its calendar (nobody drives it)
-        if (!IsDrivable(pRally))
+        if (!pRally)
             continue;
         pRecord->m_uCurrentRally = static_cast<uint8_t>(iRally);
-        if (bEveryRally || TeamData::TakesPartInRally(iRally, *pTeam)) {
+        const bool bPlayerDrives = bEveryRally || TeamData::TakesPartInRally(iRally, *pTeam);
+        if (bPlayerDrives && IsDrivable(pRally)) {
             pRecord->m_uState = QorCareerState::Podium;
             return;
         }
-        // a rally without the player still has its results and points
-        const int iSpecials = std::min(static_cast<int>(pRally->m_aPlaylist.size()), QorCareerRallyResult::kSpecialCount);
-        for (int iSpecial = 0; iSpecial < iSpecials; ++iSpecial)
-            QorCareerData::GenerateRivalTimes(*pRecord, iRally, iSpecial);
-        pRecord->ScoreRally(iRally);
+        // a rally without the player still has its results and points, so the championship
+        // counts every rally of the calendar
+        RunRallyWithoutPlayer(iRally, bPlayerDrives);
     }
     EndSeason();
+}
+
+void QorCareerManager::RunRallyWithoutPlayer(int iRally, bool bNotInstalled)
+{
+    QorCareerData* pRecord = GetActiveRecord();
+    const QorRaceManager* pRaceManager = QorRaceManager::s_pSingletonInstance;
+    const RallyData* pRally = pRaceManager ? pRaceManager->GetRallyDataByIndex(iRally) : nullptr;
+    if (!pRecord || !pRally)
+        return;
+    // one the player would drive but whose level this game cannot load is run by the rivals
+    // alone: the player's entry stays not started (no time, no points)
+    if (bNotInstalled)
+        QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorCareerManager::MoveToNextRally",
+                   "Rally %d (%s) is not installed: the rivals drive it, the player does not start", iRally,
+                   pRally->GetName().c_str());
+    const int iSpecials = std::min(static_cast<int>(pRally->m_aPlaylist.size()), QorCareerRallyResult::kSpecialCount);
+    for (int iSpecial = 0; iSpecial < iSpecials; ++iSpecial)
+        QorCareerData::GenerateRivalTimes(*pRecord, iRally, iSpecial);
+    pRecord->ScoreRally(iRally);
 }
 
 void QorCareerManager::RollWeather()

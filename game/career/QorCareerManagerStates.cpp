@@ -236,6 +236,7 @@ void QorCareerManager::SetState(int eState)
                    eState, QorCareerState::GetName(pRecord->m_uState));
         return;
     }
+    const uint8_t uPrevious = pRecord->m_uState;
     pRecord->m_uState = static_cast<uint8_t>(eState);
     QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorCareerManager::SetState", "%s", QorCareerState::GetName(eState));
     const bool bSeason = IsSeasonMode();
@@ -285,7 +286,9 @@ void QorCareerManager::SetState(int eState)
         break;
     case QorCareerState::Special:
         if (GetRemainingRestarts() != 0) {
-            LaunchSpecial();
+            // a refused launch loads nothing: the career stays where it was
+            if (LaunchSpecial() != 0)
+                pRecord->m_uState = uPrevious;
         } else {
             RetirePlayerFromSpecial();
             SetState(QorCareerState::GiveUp);

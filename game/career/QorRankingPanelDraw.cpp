@@ -13,7 +13,6 @@
 #include "game/race/data/CarData.h"
 #include "game/race/data/TeamData.h"
 #include "platform/core/Log.h"
-#include "platform/engine/QMUUtils.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/locale/LocaleManager.h"
 
@@ -32,8 +31,6 @@ constexpr int kNationalityCount = 80; // QorNationality values with a flag
 
 const char* const kChampionshipShortNames[] = {"CATEGORIES_SHORT_QOR1", "CATEGORIES_SHORT_QOR2",
                                                "CATEGORIES_SHORT_JQOR", "RANKING_RALLY_CATEGORY_MIXED"};
-
-std::u16string Time(int iMs) { return Ascii(QMUUtils::FormatTimeMs(iMs).c_str()); }
 
 std::u16string Pair(const std::u16string& sFirst, const std::u16string& sSecond)
 {
@@ -422,8 +419,10 @@ void QorRankingPanel::FillStandingsCell(FlashRenderer& cell, const Row& row) con
                                                    : (row.bPlayer ? "cell_pts_select" : "cell_pts");
         cell.SubAutoplay(acPath, pLook);
     }
-    // the points total in the time columns, for the cell scenes that show it there
-    cell.FillSublabel("TXT_Time", Time(row.iValue).c_str());
+    // the points total in the time columns too, for the cell scenes that show it there: as
+    // points, and the gap as the points behind the leader (a time would read 00'00"006)
+    cell.FillSublabel("TXT_Time", row.sTime.c_str());
     const int iFirst = m_aRows.empty() ? row.iValue : m_aRows.front().iValue;
-    cell.FillSublabel("TXT_TimeGap", &row == &m_aRows.front() ? u"" : (u"+" + Time(iFirst - row.iValue)).c_str());
+    cell.FillSublabel("TXT_TimeGap",
+                      &row == &m_aRows.front() ? u"" : (u"-" + Number(std::max(iFirst - row.iValue, 0))).c_str());
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "game/app/QorInstallationManager.h"
 #include "tests/game/career/QorCareerManagerTestFixture.h"
 
 namespace {
@@ -90,6 +91,87 @@ TEST_F(QorCareerManagerCalendarTest, RalliesTheTeamDoesNotDriveAreScoredWithoutT
         uBest = std::max(uBest, record.m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[iSkipped].m_uPoints);
     EXPECT_EQ(uBest, 25u);
     EXPECT_EQ(record.m_aTeamResults[QorCareerData::kPlayerSlot].m_aRallies[iSkipped].m_uTotal, 0u);
+}
+
+// A rally whose level is not installed is still run: its rivals get their times and points,
+// the player's entry stays not started (no time, no points), and the player's next rally is
+// the next one that can be driven; after the last one the whole calendar has been scored.
+TEST_F(QorCareerManagerCalendarTest, RalliesNotInstalledAreRunByTheRivalsAlone)
+{
+    ASSERT_EQ(QorInstallationManager::Create(), 0);
+    QorInstallationManager::s_pInstance->LeaveOutMissingLevels();
+    const int iTeam = FirstTeamOf(QorChampionships::QOR);
+    const int iRallies = std::min<int>(m_pRaceManager->GetRallyCount(), QorCareerTeamResults::kRallyCount);
+    std::vector<int> drivable;
+    for (int iRally = 0; iRally < iRallies; ++iRally)
+        if (QorCareerManager::IsDrivable(&Rally(iRally)))
+            drivable.push_back(iRally);
+    ASSERT_EQ(drivable.size(), 2u) << "sample data: the sample stage's two rallies";
+    ASSERT_GT(drivable.front(), 0) << "sample data: a rally not installed comes first";
+    QorCareerData& record = CareerRecord(iTeam, QorCareerState::ChooseContract, 0, 0);
+    record.ResetSeasonResults();
+
+    m_career.MoveToNextRally(0);
+    EXPECT_EQ(record.m_uCurrentRally, drivable.front());
+    EXPECT_EQ(record.m_uState, QorCareerState::Podium);
+    m_career.MoveToNextRally(drivable.front() + 1);
+    EXPECT_EQ(record.m_uCurrentRally, drivable.back());
+    m_career.MoveToNextRally(drivable.back() + 1);
+    EXPECT_EQ(record.m_uState, QorCareerState::SeasonPodium);
+
+    const QorCareerTeamResults& player = record.m_aTeamResults[QorCareerData::kPlayerSlot];
+    for (int iRally = 0; iRally < iRallies; ++iRally) {
+        if (std::find(drivable.begin(), drivable.end(), iRally) != drivable.end())
+            continue; // the player's own rallies: not driven in this test
+        SCOPED_TRACE(Rally(iRally).GetName().c_str());
+        // somebody of the player's championship won it, with a time
+        uint32_t uBest = 0;
+        for (int iSlot = 0; iSlot < QorCareerData::GetSeasonTeamCount(); ++iSlot)
+            if (Team(iSlot).m_eCategory == QorChampionships::QOR && TeamData::TakesPartInRally(iRally, Team(iSlot)))
+                uBest = std::max(uBest, record.m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[iRally].m_uPoints);
+        EXPECT_EQ(uBest, 25u);
+        EXPECT_EQ(player.m_aRallies[iRally].m_uTotal, 0u) << "not started";
+        EXPECT_EQ(player.m_aRallies[iRally].m_uPoints, 0u);
+        EXPECT_EQ(player.m_aRallies[iRally].m_uPowerStagePoints, 0u);
+        EXPECT_EQ(player.m_aRallies[iRally].m_aSpecials[0].m_uRetired, 0) << "not a retirement";
+    }
+    // the standings count every rally: the leader has points from rallies the player could not drive
+    const std::vector<QorCareerData::ClassifiedEntry> standings = record.BuildDriverStandings(QorChampionships::QOR);
+    ASSERT_FALSE(standings.empty());
+    EXPECT_NE(standings.front().iSlot, QorCareerData::kPlayerSlot);
+    EXPECT_GE(standings.front().uKey, 25u * 3);
+    QorInstallationManager::Destroy();
+}
+
+// A season whose chosen rallies start with one that is not installed does not end before it
+// begins: that rally is run by the rivals (scored, the player not started) and the season goes
+// on to the first chosen rally that can be driven.
+TEST_F(QorCareerManagerCalendarTest, ASeasonRunsItsChosenRalliesThatAreNotInstalledWithoutThePlayer)
+{
+    ASSERT_EQ(QorInstallationManager::Create(), 0);
+    QorInstallationManager::s_pInstance->LeaveOutMissingLevels();
+    const int iStage = static_cast<int>(m_pRaceManager->GetRallyFactory().IndexOfElement(
+        m_pRaceManager->GetRallyDataByName("DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM")));
+    ASSERT_GT(iStage, 0);
+    ASSERT_FALSE(QorCareerManager::IsDrivable(&Rally(0)));
+    Save().m_auSeasonRallies = {0, static_cast<uint8_t>(iStage), 255};
+    m_pRaceManager->m_GameMode = QorGameMode::MODE_SEASON;
+    const int iTeam = FirstTeamOf(QorChampionships::QOR);
+    QorCareerData& record = Record(Save().m_Season, iTeam, QorCareerState::Uninitialized, 0, 0);
+    record.ResetSeasonResults();
+    const int iPlayerSlot = record.GetPlayerSlot();
+
+    m_career.MoveToNextRally(0);
+    EXPECT_EQ(record.m_uState, QorCareerState::Podium) << "the season goes on";
+    EXPECT_EQ(record.m_uCurrentRally, iStage);
+    uint32_t uBest = 0;
+    for (int iSlot = 0; iSlot < QorCareerData::GetSeasonTeamCount(); ++iSlot)
+        if (iSlot != iPlayerSlot)
+            uBest = std::max(uBest, record.m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[0].m_uPoints);
+    EXPECT_EQ(uBest, 25u) << "the rally not installed was scored";
+    EXPECT_EQ(record.m_aTeamResults[static_cast<size_t>(iPlayerSlot)].m_aRallies[0].m_uTotal, 0u) << "not started";
+    EXPECT_EQ(record.m_aTeamResults[static_cast<size_t>(iPlayerSlot)].m_aRallies[0].m_uPoints, 0u);
+    QorInstallationManager::Destroy();
 }
 
 // Giving up keeps the player out of every further special of the same leg, each one costing

@@ -3,6 +3,7 @@
 // creation and the points where the profile is saved.
 #include <gtest/gtest.h>
 
+#include "game/app/QorInstallationManager.h"
 #include "game/enums/QorNationality.h"
 #include "platform/locale/LocaleManager.h"
 
@@ -245,6 +246,41 @@ TEST_F(QorCareerManagerStatesTest, RefusedLaunchLeavesEverythingAsItWas)
         EXPECT_EQ(TakeRequestedLevel(), "") << c.pName;
         rally0.m_bNoLevel = false;
     }
+}
+
+// A special whose level is not installed is refused before the career moves: entered from the
+// service park or through the state machine, the career stays in the state it was in, nothing
+// is loaded and the player is told the content is not installed.
+TEST_F(QorCareerManagerStatesTest, ALaunchRefusedForALevelNotInstalledLeavesTheCareerWhereItWas)
+{
+    ASSERT_EQ(QorInstallationManager::Create(), 0);
+    QorInstallationManager::s_pInstance->LeaveOutMissingLevels();
+    const int iTeam = FirstTeamOf(QorChampionships::QOR);
+    ASSERT_FALSE(QorCareerManager::IsDrivable(&Rally(0))) << "sample data: rally 0's level is not in the data";
+    auto* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    for (const uint8_t uFrom : {QorCareerState::MotorHome, QorCareerState::AfterRepairs, QorCareerState::EndStage}) {
+        SCOPED_TRACE(QorCareerState::GetName(uFrom));
+        QorCareerData& record = CareerRecord(iTeam, uFrom, 0, 0);
+        Brenmor::Game::MessageBoxManager::ResetInstance();
+        pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+        TakeRequestedLevel();
+        if (uFrom == QorCareerState::MotorHome) {
+            EXPECT_EQ(m_career.LaunchSpecial(), QorCareerManager::kFailure); // the service park's start
+        } else {
+            m_career.SetState(QorCareerState::Special);
+        }
+        EXPECT_EQ(record.m_uState, uFrom);
+        EXPECT_EQ(TakeRequestedLevel(), "");
+        EXPECT_TRUE(pBoxes->IsMessagePoped(Brenmor::StringId("UNAVAILABLE_CONTENT")));
+    }
+    // the sample stage is installed: its launch goes ahead and the career is then in it
+    const int iStage = static_cast<int>(m_pRaceManager->GetRallyFactory().IndexOfElement(
+        m_pRaceManager->GetRallyDataByName("DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM")));
+    QorCareerData& record = CareerRecord(iTeam, QorCareerState::MotorHome, static_cast<uint8_t>(iStage), 0);
+    EXPECT_EQ(m_career.LaunchSpecial(), 0);
+    EXPECT_EQ(record.m_uState, QorCareerState::Special);
+    EXPECT_EQ(TakeRequestedLevel(), "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM");
+    QorInstallationManager::Destroy();
 }
 
 // A new career: the record is reset and saved, driver creation waits; the created driver is

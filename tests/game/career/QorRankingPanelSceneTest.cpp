@@ -319,19 +319,24 @@ TEST_F(QorRankingPanelSceneTest, DriverStandingsShowThePointsOfEachRallyRun)
 
     struct Line {
         std::string sTotal;
+        std::string sGap;      // points behind the leader
         std::string sLook;     // the row's animation
         std::string sProgress; // against the standings after the first rally
         std::string sPoints[2], sPowerStage[2], sCell[2];
     } const lines[] = {
-        {"48", "driversCo_select", "up", {"18", "25"}, {"+2", "+3"}, {"cell_ptsPS_select", "cell_ptsPS_select"}},
-        {"44", "driversCo", "down", {"25", "15"}, {"+3", "+1"}, {"cell_ptsPS", "cell_ptsPS"}},
-        {"36", "driversCo", "idle", {"15", "18"}, {"+1", "+2"}, {"cell_ptsPS", "cell_ptsPS"}},
+        {"48", "", "driversCo_select", "up", {"18", "25"}, {"+2", "+3"}, {"cell_ptsPS_select", "cell_ptsPS_select"}},
+        {"44", "-4", "driversCo", "down", {"25", "15"}, {"+3", "+1"}, {"cell_ptsPS", "cell_ptsPS"}},
+        {"36", "-12", "driversCo", "idle", {"15", "18"}, {"+1", "+2"}, {"cell_ptsPS", "cell_ptsPS"}},
     };
     for (int i = 0; i < 3; ++i) {
         FlashRenderer* pCell = panel.GetRowCell(i);
         ASSERT_NE(pCell, nullptr) << i;
         const Line& line = lines[i];
         EXPECT_EQ(Text(*pCell, "TXT_Total"), line.sTotal) << i;
+        // the points read as points where a cell scene shows them in its time columns, the
+        // gap as the points behind the leader: never a time
+        EXPECT_EQ(Text(*pCell, "TXT_Time"), line.sTotal) << i;
+        EXPECT_EQ(Text(*pCell, "TXT_TimeGap"), line.sGap) << i;
         EXPECT_EQ(pCell->GetCurrentLabel(), line.sLook) << i;
         const std::string sProgress = Label(*pCell, "Progress");
         EXPECT_EQ(sProgress.empty() ? "idle" : sProgress, line.sProgress) << i;

@@ -454,7 +454,9 @@ TEST_F(QorEndStageMenuTest, CareerFirstPlaceEarnsTheCareerAchievementsButASeason
 
 TEST_F(QorEndStageMenuTest, CareerPagesWalkFromTheStageToTheStandingsAndPodiums)
 {
-    enum Where { SAME_SPECIAL_NEXT, LATER_RALLY, SAME_RALLY_FIRST_SPECIAL }; // the record after the advance
+    // the record after the advance; CALENDAR_END: the calendar's rallies after the last one
+    // that can be driven were run by the rivals, the last of them is current
+    enum Where { SAME_SPECIAL_NEXT, LATER_RALLY, CALENDAR_END };
     struct Case {
         const char* pName;
         int eChampionship;
@@ -473,10 +475,10 @@ TEST_F(QorEndStageMenuTest, CareerPagesWalkFromTheStageToTheStandingsAndPodiums)
         {"rally podium", QorChampionships::QOR, kLevel, -1, false, QorCareerState::Podium, LATER_RALLY,
          {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_MANUFACTURER_STANDINGS, -1}},
         {"season podium", QorChampionships::QOR, nullptr, -1, true, QorCareerState::SeasonPodium,
-         SAME_RALLY_FIRST_SPECIAL,
+         CALENDAR_END,
          {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_MANUFACTURER_STANDINGS, PAGE_SEASON_PODIUM, -1}},
         {"season podium, no manufacturers", QorChampionships::JQOR, nullptr, -1, true, QorCareerState::SeasonPodium,
-         SAME_RALLY_FIRST_SPECIAL, {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_SEASON_PODIUM, -1}},
+         CALENDAR_END, {PAGE_RALLY_RESULT, PAGE_RALLY_PODIUM, PAGE_DRIVER_STANDINGS, PAGE_SEASON_PODIUM, -1}},
     };
     for (const Case& c : cases) {
         if (c.bDataFolderOnly)
@@ -500,6 +502,10 @@ TEST_F(QorEndStageMenuTest, CareerPagesWalkFromTheStageToTheStandingsAndPodiums)
                 EXPECT_EQ(record.m_uState, c.eAdvanced) << c.pName;
                 if (c.eWhere == LATER_RALLY)
                     EXPECT_GT(record.m_uCurrentRally, iRally) << c.pName;
+                else if (c.eWhere == CALENDAR_END)
+                    EXPECT_EQ(record.m_uCurrentRally,
+                              std::min<int>(m_pManager->GetRallyCount(), QorCareerTeamResults::kRallyCount) - 1)
+                        << c.pName;
                 else
                     EXPECT_EQ(record.m_uCurrentRally, iRally) << c.pName;
                 EXPECT_EQ(record.m_uCurrentSpecial, c.eWhere == SAME_SPECIAL_NEXT ? iSpecial + 1 : 0) << c.pName;
