@@ -4,17 +4,25 @@
 --      prompt is answered yes);
 --   2. the career's welcome prompt, then the driver creation screen: the drawn driver is kept,
 --      down to the confirm button, validate; the welcome of the new driver is answered;
---   3. the rally school: the first lesson is taken and driven (full throttle down its course),
---      its score proposes a driving style (accepted), the first contract is chosen among the
+--   3. the rally school: the first lesson is taken and driven (full throttle down its course,
+--      paused once: the school's pause menu is read and resumed), its score proposes a driving
+--      style (accepted), the first contract is chosen among the
 --      offers and signed, and the headquarters send the player to the first rally;
---   4. data/scripts/quick_stage.lua drives each special (QuickStage.Career), tells its results
---      and walks the results' pages to the next special;
---   5. before each special the service park: the repairs the car needs (the mechanics'
---      automatic choice, confirmed), a look at the standings, the start of the special;
+--   4. data/scripts/quick_stage.lua drives each special (QuickStage.Career; the bends taken
+--      with 65 % of the grip, mid-field among the rivals), tells its results, what the career
+--      record keeps of it and the drivers' standings (place, points), and walks the results'
+--      pages to the next special; the rallies of the calendar whose level is not installed
+--      are told as run by the rivals alone;
+--   5. before each new day of a rally the service park: the repairs the car needs (the
+--      mechanics' automatic choice, confirmed), a look at the standings, the start of the
+--      special; the next special of the same day follows at once, the car recovering on the
+--      road (told);
 --   6. after the season's last rally, its final standings on the results' pages, the
 --      headquarters' contract offers: the first is signed and the run ends there.
 -- QuickStage.Specials (default: the whole season) is the number of specials driven before the
--- script quits;
+-- script quits; QuickStage.GiveUpRun = n gives the n-th special up from the pause menu (the
+-- player retires from the rest of that day too); QuickStage.RestartRun = n restarts the n-th
+-- special once from its results (the car goes back as it stood on the start line);
 -- the career is saved where it stands, and a later run resumes it from the Solo page's career
 -- tile... after its overwrite prompt, which this script answers yes (a new career).
 local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
@@ -23,7 +31,8 @@ MenuWalk.LOOK = 45
 local tell, text, isTop = MenuWalk.Tell, MenuWalk.Text, MenuWalk.IsTop
 
 local homeTitle, hqTop
-local READY, RESULTS = 3, 5   -- the school's flow: the car waits for the throttle; the results
+local READY, RUNNING, RESULTS = 3, 4, 5 -- the school's flow: the car waits for the throttle; it runs; the results
+local pausedLessonAt
 local ACCELERATE = 100        -- the driving input of the throttle
 
 -- the headquarters: to the next rally, the recommended lessons left for later; after the
@@ -202,6 +211,25 @@ local steps = {
             return {}
         end,
     },
+    -- two seconds into the attempt the school's pause menu is opened, read and left with its
+    -- first item (the lesson resumes)
+    {
+        ready = function()
+            return QorRallySchool ~= nil and QorRallySchool.FlowState() == RUNNING and (QorRallySchool.Clock() or 0) > 2
+        end,
+        act = function()
+            pausedLessonAt = QorRallySchool.Clock()
+            return {"Pause"}
+        end,
+    },
+    {
+        ready = function() return isTop("Pause") end,
+        act = function()
+            tell("rally school: paused at %.2f s: screen %s: %s; resume", pausedLessonAt, QorMenu.Top(),
+                MenuWalk.List(QorMenu.Lines()))
+            return {"Validate"}
+        end,
+    },
     {
         ready = function() return QorRallySchool ~= nil and QorRallySchool.FlowState() == RESULTS end,
         act = function()
@@ -227,13 +255,61 @@ local steps = {
 
 for _, step in ipairs(headQuarters) do steps[#steps + 1] = step end
 
+-- what the career keeps after each special (QorCareer): the player's result, the standings,
+-- and the car it carries to the next special
+local carAtResults, lastRally, lastSpecial
+local toldRallies = 0 -- the calendar's rallies told so far
+local function percent(x) return math.floor(100 * x + 0.5) end
+local function atCareerResults()
+    local rally, special = QorCareer.Where()
+    -- the calendar's rallies before this one that the player could not drive (their level is
+    -- not installed) were run by the rivals alone
+    for r = toldRallies, rally - 1 do
+        local _, _, how = QorCareer.SpecialResult(r, 0)
+        if how == "not started" then tell("career: rally %d run by the rivals alone, the player not started", r + 1) end
+    end
+    toldRallies = math.max(toldRallies, rally + 1)
+    local _, _, how = QorCareer.SpecialResult(rally, special)
+    local place, points = QorCareer.Standings()
+    carAtResults, lastRally, lastSpecial = QorCareer.Car(), rally, special
+    tell("  career: rally %d, special %d %s; the drivers' standings: %s, %d point%s", rally + 1, special + 1, how,
+        place and ("place " .. place) or "not placed", points, points == 1 and "" or "s")
+end
+local function atNextSpecial(run, by)
+    local rally, special = QorCareer.Where()
+    -- specials passed without being driven: the rest of a day after a retirement
+    for s = (lastRally == rally and lastSpecial or special) + 1, special - 1 do
+        local time, penalty, how = QorCareer.SpecialResult(rally, s)
+        tell("  career: rally %d, special %d %s too (the retirement lasts the day): %.3f s + %d s penalty", rally + 1,
+            s + 1, how, time / 1000, math.floor(penalty / 1000))
+    end
+    if by == "restart" and carAtResults then
+        local car = QorCareer.Car()
+        tell("career: the special restarted: the car as it stood on the start line (brakes worn %d%% at the finish " ..
+            "-> %d%%, tyres %d%% -> %d%%, body %d%% -> %d%%)", percent(carAtResults.Parts[4]), percent(car.Parts[4]),
+            percent(carAtResults.Parts[5]), percent(car.Parts[5]), percent(carAtResults.Damage), percent(car.Damage))
+        return
+    end
+    if by ~= "road" or not carAtResults then return end
+    local car = QorCareer.Car()
+    tell("career: run %d is the same day's next special: no service park, the car recovers on the road " ..
+        "(breakable parts %d%% -> %d%%, dirt %d%% -> %d%%)", run, percent(carAtResults.Health), percent(car.Health),
+        percent(carAtResults.Dirt), percent(car.Dirt))
+end
+
 MenuWalk.Run(steps, "career run", function()
     QuickStage = type(QuickStage) == "table" and QuickStage or {}
     QuickStage.AtHeadQuarters = function() MenuWalk.Run(headQuarters, "headquarters") end
     QuickStage.AtMotorHome = function() MenuWalk.Run(motorHome, "service park") end
+    QuickStage.AtCareerResults = QuickStage.AtCareerResults or atCareerResults
+    QuickStage.AtNextSpecial = QuickStage.AtNextSpecial or atNextSpecial
     QuickStage.Career = true
-    -- the sample calendar's two rallies are six specials; a seventh never comes: the season's
+    -- the career's driver takes the bends with 70 % of the grip (3:24 on the sample stage):
+    -- among the rivals, not behind them all, so that specials and rallies score points
+    QuickStage.UseOfGrip = QuickStage.UseOfGrip or 0.65
+    QuickStage.Braking = QuickStage.Braking or 0.65
+    -- the sample calendar's two rallies are seven specials; an eighth never comes: the season's
     -- end at the headquarters ends the run (fewer stop the run after that many)
-    QuickStage.Specials = QuickStage.Specials or 7
+    QuickStage.Specials = QuickStage.Specials or 8
     dofile(HERE .. "quick_stage.lua") -- the career's specials from here
 end)

@@ -53,8 +53,10 @@ local G = 9.81                -- m/s^2
 local SURFACES = {{0, 1.0, 0.8}, {1480, 0.6, 0.5}, {2960, 0.45, 0.35}}
 -- stretches driven slowly whatever the bends: the crest (the car flies from 80 km/h) and the ford
 local LIMITS = {{1600, 1740, 65 / 3.6}, {2290, 2370, 40 / 3.6}}
-local USE_OF_GRIP = 0.5       -- share of the grip the bends are taken with
-local BRAKING = 0.5           -- share of the grip the brakes use, as g
+-- share of the grip the bends are taken with, and the brakes use as g: QuickStage.UseOfGrip
+-- and QuickStage.Braking drive harder (the career run's driver uses more of it)
+local USE_OF_GRIP = type(QuickStage) == "table" and QuickStage.UseOfGrip or 0.5
+local BRAKING = type(QuickStage) == "table" and QuickStage.Braking or 0.5
 local LOOK = 160              -- m ahead the bends are looked for
 local STEER_GAIN = 2.2        -- full lock per rad of aim
 local AT_REST = 2 / 3.6       -- m/s: the car has stopped past the finish
@@ -155,6 +157,12 @@ local WEATHER = type(QuickStage) == "table" and QuickStage.Weather or nil
 local RUNS = type(QuickStage) == "table" and QuickStage.Runs or 2
 local AFTER_STAGE = type(QuickStage) == "table" and QuickStage.AfterStage or nil
 local PAUSE_AT = 60000        -- ms of stage time at which the first run is paused
+-- QuickStage.GiveUpRun = n (career): the n-th run is given up from the pause menu at GIVE_UP_AT
+local GIVE_UP_RUN = type(QuickStage) == "table" and QuickStage.GiveUpRun or nil
+local GIVE_UP_AT = 20000      -- ms of stage time
+local givenUp
+local RESTART_RUN = type(QuickStage) == "table" and QuickStage.RestartRun or nil
+local restarted
 local REPLAY_INPUT = 9        -- the results' replay input
 local FASTER, SLOWER, SLOW_FORWARD = 43, 44, 6 -- the replay menu's speed inputs
 
@@ -244,6 +252,11 @@ end
 
 local aiDriving = false
 
+local RESPAWN_INPUT = 109     -- the driving input of the respawn button (held 1 s)
+local RESPAWN_HOLD = 75       -- frames it is held
+local STUCK_TIME = 5000       -- ms of stage time
+local stuck
+
 local function racing(d, lateral, speed)
     if not AI_DRIVE then
         drive(d, speed)
@@ -253,6 +266,23 @@ local function racing(d, lateral, speed)
         if aiDriving then print("quick stage: the AI drives the car") end
     end
     local time = RaceTime() or 0
+    -- a car stuck off the road (STUCK_TIME of stage time below walking pace) is put back on it
+    -- as a player would: the respawn button held, a second and a little more
+    if CAREER and not AI_DRIVE then
+        if stuck and stuck.holding then
+            stuck.holding = stuck.holding - 1
+            if stuck.holding == 0 then QorMenu.Hold(RESPAWN_INPUT, false); stuck = nil end
+        elseif speed and math.abs(speed) < 1 and time > STUCK_TIME then
+            stuck = stuck or {since = time}
+            if time - stuck.since >= STUCK_TIME then
+                tell("  stuck at %d m: the respawn button puts the car back on the road", floor(d))
+                QorMenu.Hold(RESPAWN_INPUT, true)
+                stuck.holding = RESPAWN_HOLD
+            end
+        else
+            stuck = nil
+        end
+    end
     local checkpoints = RaceCheckpoints() or 0
     if checkpoints ~= lastCheckpoint then
         lastCheckpoint = checkpoints
@@ -283,6 +313,11 @@ local function racing(d, lateral, speed)
         pausedAt = {}
         QorMenu.Press("Pause")
         phase, wait = "pause", 0
+    end
+    if CAREER and run == GIVE_UP_RUN and not givenUp and time >= GIVE_UP_AT then
+        givenUp = {}
+        QorMenu.Press("Pause")
+        phase, wait = "give up", 0
     end
 end
 
@@ -350,6 +385,46 @@ local function step()
             tell("  finish: stage time %s", clock(QorRace.Time() or 0))
             phase, wait = "results", 0
         end
+    elseif phase == "career restart" then
+        -- the career asks before a restart; then the special's start line again
+        local prompt = QorMenu.Prompt()
+        if prompt and wait % 30 == 0 then
+            tell("  prompt %s: yes", prompt)
+            QorMenu.Press("Validate")
+        elseif state == PRESTART and top == "StageInfo" then
+            if type(QuickStage.AtNextSpecial) == "function" then QuickStage.AtNextSpecial(run, "restart") end
+            lastCameraMode = nil
+            phase, wait = "start", 0
+        elseif wait > 1800 then
+            print("quick stage: the restarted special did not come")
+            QMUEngine.Quit()
+            return
+        end
+    elseif phase == "give up" then
+        -- the pause menu's give-up item, one input every ten frames, then its prompt answered yes
+        local prompt = QorMenu.Prompt()
+        if top == "Pause" and not givenUp.item and wait > 30 then
+            local lines = QorMenu.Lines() or {}
+            for i, line in ipairs(lines) do
+                if string.find(line, "Give up", 1, true) then givenUp.item = i end
+            end
+            givenUp.item = givenUp.item or #lines
+            givenUp.moves = givenUp.item - 1
+            tell("  paused at %s: %s; give up", text("Pause.Time.TXT_Time"), (table.concat(lines, " | "):gsub("%s+", " ")))
+        elseif top == "Pause" and givenUp.moves and givenUp.moves > 0 and wait % 10 == 0 then
+            QorMenu.Press("Right") -- the menu's items follow one another as a strip
+            givenUp.moves = givenUp.moves - 1
+        elseif top == "Pause" and givenUp.moves == 0 and not prompt and wait % 10 == 0 then
+            QorMenu.Press("Validate")
+            givenUp.moves = -1
+        elseif prompt and wait % 10 == 0 then
+            tell("  prompt %s: yes, the special is given up", prompt)
+            QorMenu.Press("Validate")
+            phase, wait = "results", 0
+        elseif wait > 600 then
+            print(string.format("quick stage: the pause menu's give-up did not come (top %s, prompt %s)", tostring(top), tostring(prompt)))
+            phase = "racing"
+        end
     elseif phase == "pause" then
         if top == "Pause" and not pausedAt.shown then
             pausedAt.shown, pausedAt.time, pausedAt.wait = true, QorRace.Time() or 0, wait
@@ -387,7 +462,16 @@ local function step()
                 text(rowPart(0, "TXT_Position")), text(rowPart(0, "TXT_Player")), text(rowPart(0, "TXT_Time")),
                 text(rowPart(0, "TXT_TimeGap"))))
             tellResults()
-            if CAREER then
+            if CAREER and run == RESTART_RUN and not restarted then
+                -- QuickStage.RestartRun = n (career): the n-th special is restarted from its results
+                restarted = true
+                if type(QuickStage.AtCareerResults) == "function" then QuickStage.AtCareerResults(run) end
+                tell("restart the special")
+                QorMenu.Press("Secondary")
+                phase, wait = "career restart", 0
+            elseif CAREER then
+                -- QuickStage.AtCareerResults(run) (career): the special's results are on screen
+                if type(QuickStage.AtCareerResults) == "function" then QuickStage.AtCareerResults(run) end
                 QorMenu.Press("Validate")
                 phase, wait, careerPage = "career pages", 0, 1
             elseif run == 1 and RUNS > 1 then
@@ -440,8 +524,11 @@ local function step()
         -- told, then continued, until the menu closes and the career goes on
         if top == "EndStage" and wait == 45 then
             careerPage = careerPage + 1
+            -- (a standings row names its driver in TXT_Name and shows the points as its time)
+            local name = text(rowPart(0, "TXT_Player"))
+            if name == "" then name = text(rowPart(0, "TXT_Name")) end
             tell("  page %d: %s: %s", careerPage, panelTitle(), table.concat({text(rowPart(0, "TXT_Position")),
-                text(rowPart(0, "TXT_Player")), text(rowPart(0, "TXT_Time"))}, " "))
+                name, text(rowPart(0, "TXT_Time"))}, " "))
             QorMenu.Press("Validate")
             wait = 0
         elseif top ~= "EndStage" and wait > 30 then
@@ -458,6 +545,11 @@ local function step()
         end
     elseif phase == "next special" then
         if state == PRESTART and top == "StageInfo" then
+            -- QuickStage.AtNextSpecial(run, by) (career): the next special's start line, reached
+            -- by "service park", "headquarters" or "road" (the next special of the same day)
+            if type(QuickStage.AtNextSpecial) == "function" then
+                QuickStage.AtNextSpecial(run + 1, atMotorHome and "service park" or atHeadQuarters and "headquarters" or "road")
+            end
             atHeadQuarters = false
             atMotorHome = false
             run = run + 1
@@ -474,6 +566,8 @@ local function step()
             wait = 0
         elseif state == nil and wait > 60 and string.upper(QMUEngine.GetLevelPath() or "") ~= LEVEL then
             tell("career: back in the menus (%s)", tostring(top))
+            -- QuickStage.AtBackInMenus() (career, season): the front end is back
+            if type(QuickStage.AtBackInMenus) == "function" then QuickStage.AtBackInMenus() end
             QMUEngine.Quit()
             return
         elseif wait > 3600 then

@@ -13,8 +13,8 @@ Outputs:
   ../../pac/custompac/loadingscreens/loading_motorhomes.pac
                     the level's loading-screen picture
 
-The park is an empty paddock: the car stands at the origin, half a metre up as in the other
-menu scenes, and the camera looks at it from the front left, 6 m away. Run
+The park is an empty paddock with a tarmac floor: the car is put at the origin, half a metre
+up as in the other menu scenes, and settles on its wheels; the camera looks at it from the front left, 6 m away. Run
 `python3 make_motor_home.py`; never edit the outputs by hand."""
 import os
 import sys
@@ -29,6 +29,8 @@ LEVEL_NAME = "MOTORHOMES"
 LOADING_SCREENS = os.path.join(HERE, "..", "..", "pac", "custompac", "loadingscreens")
 
 CAR_POSITION = (0.0, 0.0, 0.5)    # m: where the preview stands the car
+FLOOR_SIZE = (60.0, 60.0, 1.0)    # m: the paddock's floor, a box whose top is at z = 0
+FLOOR_MATERIAL = "Tarmac"
 CAMERA_POSITION = (-4.0, -4.5, 1.8)  # m: front left of the car, a little above it
 CAMERA_FOV = 45                   # degrees
 CAMERA_NAME = "CAM_MotorHome"     # the name SERVICEPARK.LUA's WantedCamera gives
@@ -75,6 +77,15 @@ def write_level(path):
     w('<level name="%s">' % LEVEL_NAME)
     w('  <actor name="World" uid="1">')
     w('    <actor name="WorldPhysic" uid="2" prefab="DATA:/PREFABS/WORLD_PHYSIC.PPF"/>')
+    w("    <!-- the paddock's floor: the preview car stands on it on its wheels, rather than falling -->")
+    w('    <actor name="Ground" uid="3">')
+    w('      <transform position="0 0 0"/>')
+    w('      <component type="RigidBody">')
+    w('        <property name="Shape Size" value="%s"/>' % vec(*FLOOR_SIZE))
+    w('        <property name="Shape Offset" value="%s"/>' % vec(0.0, 0.0, -FLOOR_SIZE[2] / 2))
+    w('        <property name="Material" value="%s"/>' % FLOOR_MATERIAL)
+    w("      </component>")
+    w("    </actor>")
     w("  </actor>")
     w('  <actor name="ServicePark" uid="10">')
     w('    <component type="QorMotorHome"/>')
