@@ -6,6 +6,7 @@
 #include "platform/core/WString.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/files/DiskFile.h"
+#include "platform/files/HostPathCheck.h"
 #include "platform/lua/LuaSandbox.h"
 #include "platform/render/GraphicsConfig.h"
 
@@ -55,6 +56,13 @@ int UserSettingsFile::Read(const std::string& sHostPath, std::string& sText)
     std::error_code error;
     if (sHostPath.empty() || !std::filesystem::exists(sHostPath, error))
         return kOk;
+    // a link to a file outside the settings folder is neither read nor quoted
+    const std::string sFolder = std::filesystem::path(sHostPath).parent_path().string();
+    if (!Core::StaysInFolder(sHostPath, sFolder.empty() ? std::string(".") : sFolder)) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction,
+                   "The user settings file %s is a symbolic link that leaves its folder; it is not read", sHostPath.c_str());
+        return kFailure;
+    }
     const auto uSize = std::filesystem::file_size(sHostPath, error);
     if (error || uSize > kMaxFileSize) {
         QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "The user settings file %s is not a readable settings file",

@@ -1,5 +1,7 @@
 #include "platform/files/FileSystemController.h"
 
+#include "platform/files/HostPathCheck.h"
+
 #include "platform/core/Log.h"
 
 #include <cstdio>
@@ -142,7 +144,8 @@ bool FileSystemController::ResolveHostPath(const VirtualPath& path, std::string&
         // the refusal itself was logged when the path was built
         return false;
     }
-    std::string sCurrent = GetMountFolder(path.GetMount().c_str());
+    const std::string sFolder = GetMountFolder(path.GetMount().c_str());
+    std::string sCurrent = sFolder;
     if (sCurrent.empty()) {
         QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::FileSystemController::ResolveHostPath",
                    "No mount %s:/ for path %s", path.GetMount().c_str(), path.GetOriginal().c_str());
@@ -159,6 +162,12 @@ bool FileSystemController::ResolveHostPath(const VirtualPath& path, std::string&
             bMissing = true;
             sCurrent = JoinHost(sCurrent, sComponent);
         }
+    }
+    if (!StaysInFolder(sCurrent, sFolder)) {
+        QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::FileSystemController::ResolveHostPath",
+                   "Refused %s: it is reached through a symbolic link that leaves the folder of %s:/",
+                   path.GetOriginal().c_str(), path.GetMount().c_str());
+        return false;
     }
     sHostPath = sCurrent;
     return true;

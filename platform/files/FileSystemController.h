@@ -10,7 +10,8 @@
 // folder ignoring ASCII case; when several entries differ only by case, the byte-wise
 // smallest name is taken, so the choice does not depend on the host's listing order.
 // A virtual path that climbs out of its mount is refused (see VirtualPath); symbolic
-// links are followed like the host does.
+// links are followed only while they stay inside the mount's folder: an entry reached
+// through a link that leaves it is refused with a logged error (HostPathCheck.h).
 //
 // Mounts are set up on the main thread; file operations may also run on worker threads
 // (profile saves run as tasks), so the controller's own state is guarded by a mutex.

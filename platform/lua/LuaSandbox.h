@@ -6,20 +6,25 @@
 // unpack, and copies of math without random, string without pattern matching or dump,
 // table). There is no os, io, loadfile, dofile, require, load, loadstring, debug,
 // package, setfenv, getfenv, collectgarbage, pcall, getmetatable or setmetatable, and
-// strings' methods are limited to the same string functions while it runs. An
-// instruction budget stops endless loops, a memory budget stops runaway growth and a
-// time budget stops whatever is slow per instruction.
+// strings' methods are limited to the same string functions while it runs.
 //
-// The offered functions that can do much work in one call (string rep, upper, lower,
-// reverse, format, sub, byte and char; table concat, insert, remove and sort; unpack) are
-// the sandbox's own: before doing the work they refuse a string result larger than the
-// memory budget (string.rep also a count above it, even for an empty string) and charge
-// the work against the instruction budget (one instruction per 64 bytes built or
-// scanned, four per table element moved or compared), checking the clock as they do.
-// The budget checks between instructions come more often as the chunk holds more memory
-// (every 1024 instructions while it holds little, every instruction from 16 MiB), since
-// what one instruction costs (comparing or joining strings, the length of a table) grows
-// with the data it works on.
+// The chunk's work is bounded by counts, so that a file is accepted or refused the same
+// on any machine however busy: an instruction budget counts the Lua instructions (the
+// count hook) and the work charged to it, and a memory budget stops runaway growth.
+// Charged work: every byte the chunk allocates (one instruction per 64 bytes: joining
+// strings, growing tables), and the offered functions that can do much work in one call
+// (string rep, upper, lower, reverse, format, sub, byte and char; table concat, insert,
+// remove, sort and maxn; unpack; tonumber), which are the sandbox's own: before doing the
+// work they refuse a string result larger than the memory budget (string.rep also a
+// count above it, even for an empty string) and charge the work (one instruction per 64
+// bytes built or scanned, 32 times that for bytes read or escaped one at a time by
+// tonumber, string.format's %q, upper and lower, four per table element moved, compared or walked).
+// One cost no count sees: the interpreter's own work on long strings within a single
+// instruction (comparing two strings of megabytes). Against that alone a budget of the
+// thread's CPU time stands behind the counts, far above what the instruction budget
+// allows an ordinary file, so it only ever stops such a chunk. The budget checks come
+// more often as the chunk holds more memory (every 1024 instructions while it holds
+// little, every instruction from 16 MiB).
 //
 // The chunk must be Lua text: a precompiled chunk is refused before anything runs, since
 // Lua 5.1 does not verify bytecode and a crafted one can reach past every limit here.
@@ -40,11 +45,12 @@ namespace Brenmor::Core {
 class VirtualPath;
 
 struct LuaSandboxLimits {
-    uint32_t uInstructionBudget = 20000000; // Lua VM instructions, counted in steps of up to 1024
+    uint32_t uInstructionBudget = 20000000; // Lua VM instructions and charged work, checked in steps of up to 1024
     size_t uMemoryBudget = 32u << 20;       // bytes the chunk may add to the state
-    // Wall-clock seconds the chunk may run (checked with the instruction budget); a
-    // budget that is not positive stops the chunk at its first check.
-    double fTimeBudgetSeconds = 0.5;
+    // Seconds of the thread's CPU time the chunk may use: the backstop for work no count
+    // sees (see above), not a wall clock; a budget that is not positive stops the chunk
+    // at its first check.
+    double fCpuTimeBudgetSeconds = 3.0;
 };
 
 class LuaSandbox {

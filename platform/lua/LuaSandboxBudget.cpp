@@ -9,12 +9,21 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace Brenmor::Core {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time of the calling thread, in seconds (the chunk runs on it alone).
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 constexpr int kMaxHookStep = 1024; // most instructions between two budget checks
 // The checks come every kWorkPerCheck / (bytes the chunk holds) instructions (at most
@@ -24,6 +33,13 @@ constexpr int kMaxHookStep = 1024; // most instructions between two budget check
 constexpr size_t kWorkPerCheck = size_t(16) << 20;
 constexpr double kBytesPerInstruction = 64;    // string bytes built or scanned, per instruction charged
 constexpr double kInstructionsPerElement = 4;  // per table element moved or compared
+// Work done a byte at a time (reading a number, escaping a string) costs this many times
+// a copy's, so such bytes are charged that many times over.
+constexpr double kSlowBytesFactor = 32;
+// The thread's CPU clock is a system call: it is read when this much wall time has passed
+// since the last reading (the steady clock is cheap), so a hook at every instruction does
+// not spend the chunk's time reading it.
+constexpr auto kCpuClockInterval = std::chrono::milliseconds(5);
 
 // The chunk running in the sandbox: main thread only, like the Lua host; one at a time
 // (a chunk cannot reach anything that would start another).
@@ -31,7 +47,8 @@ struct SandboxRun {
     lua_State* L = nullptr;
     LuaScript* pScript = nullptr;
     int64_t iInstructionsLeft = 0;
-    Clock::time_point deadline;
+    double fCpuDeadline = 0;          // thread CPU seconds at which the backstop stops the chunk
+    Clock::time_point nextCpuReading; // when the CPU clock is read next
     size_t uMemoryBudget = 0;
     size_t uBaseMemory = 0;     // bytes the state held when the chunk started
     size_t uStepLowersAt = 0;   // chunk bytes above which the hook step must come down
@@ -47,6 +64,7 @@ struct Originals {
     lua_CFunction pInsert = nullptr;
     lua_CFunction pRemove = nullptr;
     lua_CFunction pSort = nullptr;
+    lua_CFunction pToNumber = nullptr;
 };
 Originals s_originals;
 
@@ -78,8 +96,12 @@ const char* ExhaustedBudget()
 {
     if (s_run.iInstructionsLeft <= 0)
         return "instruction budget exhausted";
-    if (Clock::now() >= s_run.deadline)
-        return "time budget exhausted";
+    // the backstop for the interpreter's own work on long strings, which no count sees
+    if (const Clock::time_point now = Clock::now(); now >= s_run.nextCpuReading) {
+        s_run.nextCpuReading = now + kCpuClockInterval;
+        if (ThreadCpuSeconds() >= s_run.fCpuDeadline)
+            return "CPU time budget exhausted";
+    }
     return nullptr;
 }
 
@@ -96,16 +118,21 @@ void BudgetHook(lua_State* L, lua_Debug* pDebug)
     luaL_error(L, "%s", pExhausted);
 }
 
-// The state's allocator while a chunk runs: growth may call for more frequent checks.
+// The state's allocator while a chunk runs: every byte allocated is work charged to the
+// instruction budget (joining strings, growing tables; the hook notices an exhausted
+// budget at its next check), and growth may call for more frequent checks.
 void* SandboxAllocate(void* /*pUser*/, void* pBlock, size_t uOldSize, size_t uNewSize)
 {
     void* pNew = s_run.pAllocate(s_run.pAllocateUser, pBlock, uOldSize, uNewSize);
-    if (pNew && uNewSize > uOldSize && ChunkBytes() > s_run.uStepLowersAt)
-        AdjustHookStep(s_run.L, false);
+    if (pNew && uNewSize > uOldSize) {
+        s_run.iInstructionsLeft -= static_cast<int64_t>((uNewSize - uOldSize) / kBytesPerInstruction);
+        if (ChunkBytes() > s_run.uStepLowersAt)
+            AdjustHookStep(s_run.L, false);
+    }
     return pNew;
 }
 
-// Charges work a library function is about to do and checks the clock; the error names
+// Charges work a library function is about to do and checks the budgets; the error names
 // the chunk's line that called it.
 void Charge(lua_State* L, double fInstructions)
 {
@@ -203,7 +230,7 @@ int SandboxConvertCase(lua_State* L)
 {
     size_t uLength = 0;
     const char* pText = luaL_checklstring(L, 1, &uLength);
-    ChargeBytes(L, static_cast<double>(uLength));
+    ChargeBytes(L, static_cast<double>(uLength) * kSlowBytesFactor); // a library call per byte
     PushBuilt(L, uLength, [&](char* pOut) {
         for (size_t i = 0; i < uLength; ++i)
             pOut[i] = static_cast<char>(Convert(static_cast<unsigned char>(pText[i])));
@@ -305,6 +332,7 @@ int SandboxFormat(lua_State* L)
     const char* const pEnd = pFormat + uLength;
     constexpr double kMaxItem = 512; // lstrlib.c MAX_ITEM
     double fBytes = 0;
+    double fQuoted = 0; // bytes %q writes, one character at a time
     int iArg = 1;
     for (const char* p = pFormat; p < pEnd;) {
         if (*p++ != '%') {
@@ -323,12 +351,12 @@ int SandboxFormat(lua_State* L)
         if (cItem == 's' && lua_type(L, iArg) == LUA_TSTRING)
             fBytes += static_cast<double>(lua_objlen(L, iArg)) + 99;
         else if (cItem == 'q')
-            fBytes += QuotedLength(L, iArg);
+            fQuoted += QuotedLength(L, iArg);
         else
             fBytes += kMaxItem;
     }
-    CheckResultSize(L, fBytes, "format");
-    ChargeBytes(L, fBytes + static_cast<double>(uLength));
+    CheckResultSize(L, fBytes + fQuoted, "format");
+    ChargeBytes(L, fBytes + fQuoted * kSlowBytesFactor + static_cast<double>(uLength));
     return s_originals.pFormat(L);
 }
 
@@ -430,6 +458,35 @@ int SandboxUnpack(lua_State* L)
     return static_cast<int>(iCount);
 }
 
+// tonumber reads every byte of a string (a long run of digits is all one number).
+int SandboxToNumber(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TSTRING)
+        ChargeBytes(L, static_cast<double>(lua_objlen(L, 1)) * kSlowBytesFactor);
+    return s_originals.pToNumber(L);
+}
+
+// Lua 5.1's table.maxn (the largest positive numeric key), charged per entry it walks.
+int SandboxMaxn(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_Number fMax = 0;
+    int iWalked = 0;
+    lua_pushnil(L);
+    while (lua_next(L, 1)) {
+        lua_pop(L, 1);
+        if (lua_type(L, -1) == LUA_TNUMBER && lua_tonumber(L, -1) > fMax)
+            fMax = lua_tonumber(L, -1);
+        if (++iWalked == 256) {
+            Charge(L, iWalked * kInstructionsPerElement);
+            iWalked = 0;
+        }
+    }
+    Charge(L, iWalked * kInstructionsPerElement);
+    lua_pushnumber(L, fMax);
+    return 1;
+}
+
 } // namespace
 
 void SandboxBudget::Begin(lua_State* L, LuaScript* pScript, const LuaSandboxLimits& limits)
@@ -440,8 +497,9 @@ void SandboxBudget::Begin(lua_State* L, LuaScript* pScript, const LuaSandboxLimi
     s_run.iInstructionsLeft = limits.uInstructionBudget;
     s_run.uMemoryBudget = limits.uMemoryBudget;
     s_run.uBaseMemory = uUsed;
-    const double fSeconds = limits.fTimeBudgetSeconds > 0 ? std::min(limits.fTimeBudgetSeconds, 86400.0) : 0.0;
-    s_run.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fSeconds));
+    const double fSeconds = limits.fCpuTimeBudgetSeconds > 0 ? std::min(limits.fCpuTimeBudgetSeconds, 86400.0) : 0.0;
+    s_run.fCpuDeadline = ThreadCpuSeconds() + fSeconds;
+    s_run.nextCpuReading = Clock::now(); // the first check reads it
     // the sandbox's allocator (around the state's own) makes the budget checks more frequent as the chunk grows
     s_run.pAllocate = lua_getallocf(L, &s_run.pAllocateUser);
     lua_setallocf(L, SandboxAllocate, nullptr);
@@ -478,7 +536,9 @@ void SandboxBudget::OfferChargedFunctions(lua_State* L, int iBase)
         {"table", "insert", SandboxInsert, &s_originals.pInsert},
         {"table", "remove", SandboxRemove, &s_originals.pRemove},
         {"table", "sort", SandboxSort, &s_originals.pSort},
+        {"table", "maxn", SandboxMaxn, nullptr},
         {nullptr, "unpack", SandboxUnpack, nullptr},
+        {nullptr, "tonumber", SandboxToNumber, &s_originals.pToNumber},
     };
     for (const Own& entry : own) {
         if (entry.pLibrary)

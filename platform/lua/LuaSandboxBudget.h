@@ -1,11 +1,12 @@
 #pragma once
-// What bounds a chunk in the Lua sandbox while it runs: its instruction, memory and time
-// budgets (a count hook whose step shrinks as the chunk holds more memory, and an
-// allocator around the state's own that notices growth mid-instruction), and the
-// sandbox's own versions of the library functions that can do much work in one call
-// (string.rep, upper, lower, reverse, format, sub, byte, char, table.concat, insert,
-// remove, sort, unpack): they refuse results beyond the memory budget and charge their
-// work to the instruction budget before doing it.
+// What bounds a chunk in the Lua sandbox while it runs: its instruction budget (a count
+// hook whose step shrinks as the chunk holds more memory, and an allocator around the
+// state's own that charges every byte allocated and notices growth mid-instruction), its
+// memory budget, the CPU-time backstop, and the sandbox's own versions of the library
+// functions that can do much work in one call (string.rep, upper, lower, reverse, format,
+// sub, byte, char, table.concat, insert, remove, sort, maxn, unpack, tonumber): they
+// refuse results beyond the memory budget and charge their work to the instruction budget
+// before doing it.
 #include <lua.hpp>
 
 #include "platform/lua/LuaSandbox.h"

@@ -176,9 +176,16 @@ std::vector<FixtureEvent> LoadFixtureEvents(const std::string& sFolder, int64_t 
     };
     std::vector<std::filesystem::path> files;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(sFolder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".json" && it->is_regular_file(ec))
+    for (std::filesystem::directory_iterator it(sFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".json")
+            continue;
+        // as with the pictures, a link is never followed: it could lead out of the folder
+        std::error_code linkError;
+        if (it->is_symlink(linkError))
+            log("event file " + it->path().filename().string() + " refused: it is a symbolic link");
+        else if (it->is_regular_file(linkError))
             files.push_back(it->path());
+    }
     if (ec)
         log("cannot read the events folder " + sFolder + ": " + ec.message());
     std::sort(files.begin(), files.end());

@@ -182,3 +182,26 @@ TEST_F(UserSettingsFileTest, APrecompiledFileIsRefusedWithItsNameAndChangesNothi
     EXPECT_EQ(TestSupport::LuaGlobalsSnapshot({"Engine", "UserSettings"}), sBefore);
     EXPECT_EQ(Brenmor::Graphics::Renderer::GetInstance()->GetCurrentDisplay().iWidth, 1920);
 }
+
+// A settings file that is a link to a file outside the user folder is not read, and its text
+// appears in no message; a link within the folder is read.
+TEST_F(UserSettingsFileTest, ALinkLeavingTheUserFolderIsRefusedUnreadAndUnquoted)
+{
+    const fs::path outside = m_folder.string() + "_outside.txt";
+    std::ofstream(outside) << "TOP SECRET outside text";
+    fs::create_symlink(outside, SettingsPath());
+    std::string sText = "old";
+    Brenmor::Core::LogCapture log;
+    EXPECT_EQ(UserSettingsFile::Read(SettingsPath().string(), sText), 0x10000);
+    EXPECT_TRUE(sText.empty());
+    EXPECT_TRUE(log.Contains("is a symbolic link that leaves its folder", Brenmor::Core::LOG_ERROR));
+    for (const Brenmor::Core::LogRecord& record : log.Records())
+        EXPECT_EQ(record.sMessage.find("SECRET"), std::string::npos) << record.sMessage;
+    fs::remove(outside);
+
+    fs::remove(SettingsPath());
+    std::ofstream(m_folder / "kept.cfg") << "Engine.Keep = 1";
+    fs::create_symlink(m_folder / "kept.cfg", SettingsPath());
+    EXPECT_EQ(UserSettingsFile::Read(SettingsPath().string(), sText), 0);
+    EXPECT_EQ(sText, "Engine.Keep = 1");
+}

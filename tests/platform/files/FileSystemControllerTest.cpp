@@ -157,6 +157,49 @@ TEST_F(FileSystemControllerTest, RefusesPathsLeavingTheMount)
     EXPECT_TRUE(m_pFs->Exists("DATA:/sub/../inside.txt")); // ".." inside the mount is fine
 }
 
+// A file or folder of a mount that is a symbolic link to a place outside the mount's folder
+// is refused for reading and writing (the outside text is neither read nor quoted); links
+// within the folder, and a mount folder reached through a link, work.
+TEST_F(FileSystemControllerTest, RefusesLinksLeavingTheMountsFolder)
+{
+    const fs::path outside = m_root.parent_path() / "outside_linked";
+    fs::create_directories(outside);
+    std::ofstream(outside / "secret.cfg") << "SECRET";
+    WriteHost("inside.cfg", "in");
+    fs::create_symlink(outside / "secret.cfg", m_root / "linked.cfg");
+    fs::create_symlink(outside, m_root / "linkeddir");
+    fs::create_symlink(m_root / "inside.cfg", m_root / "alias.cfg");
+    for (const char* pPath : {"DATA:/linked.cfg", "DATA:/LINKEDDIR/secret.cfg"}) {
+        LogCapture capture;
+        std::string sText;
+        StrongPtr<VirtualFile> file;
+        EXPECT_FALSE(m_pFs->Exists(pPath)) << pPath;
+        EXPECT_NE(m_pFs->ReadWholeFile(pPath, sText), 0) << pPath;
+        EXPECT_TRUE(sText.empty());
+        EXPECT_NE(m_pFs->NewFile(pPath, file), 0) << pPath;
+        EXPECT_TRUE(capture.Contains("it is reached through a symbolic link that leaves the folder of DATA:/", LOG_ERROR))
+            << pPath;
+        for (const LogRecord& record : capture.Records())
+            EXPECT_EQ(record.sMessage.find("SECRET"), std::string::npos);
+    }
+    StrongPtr<VirtualFile> created;
+    EXPECT_NE(m_pFs->NewFile("DATA:/linkeddir/new.cfg", created), 0);
+    EXPECT_FALSE(fs::exists(outside / "new.cfg")) << "nothing written outside";
+    std::ifstream secret(outside / "secret.cfg");
+    std::string sSecret;
+    secret >> sSecret;
+    EXPECT_EQ(sSecret, "SECRET");
+
+    std::string sText;
+    EXPECT_EQ(m_pFs->ReadWholeFile("DATA:/alias.cfg", sText), 0);
+    EXPECT_EQ(sText, "in");
+    // the data root itself through a link
+    fs::create_symlink(m_root, m_root.parent_path() / "root_link");
+    m_pFs->SetDataRoot((m_root.parent_path() / "root_link").string());
+    EXPECT_EQ(m_pFs->ReadWholeFile("DATA:/inside.cfg", sText), 0);
+    EXPECT_NE(m_pFs->ReadWholeFile("DATA:/linked.cfg", sText), 0);
+}
+
 TEST_F(FileSystemControllerTest, NewFileCreatesFoldersAndMountsCanMove)
 {
     StrongPtr<VirtualFile> file;

@@ -18,14 +18,9 @@ using namespace Brenmor::Core;
 
 namespace {
 
-// Whether the chunk was refused for the reason a case aims at. A sanitizer build runs the
-// chunk several times slower, so there the wall-time budget may run out first: a refusal all
-// the same.
-bool RefusedFor(const LogCapture& capture, const char* pExpected)
-{
-    return capture.Contains(pExpected, LOG_ERROR) ||
-           (TestSupport::kSlowBuildFactor > 1.0 && capture.Contains("time budget exhausted", LOG_ERROR));
-}
+// Whether the chunk was refused for the reason a case aims at: the budgets are counts, so
+// the reason is the same in every build and on every machine.
+bool RefusedFor(const LogCapture& capture, const char* pExpected) { return capture.Contains(pExpected, LOG_ERROR); }
 
 class LuaSandboxTest : public ::testing::Test {
 protected:
@@ -110,10 +105,8 @@ TEST_F(LuaSandboxTest, StopsEndlessLoopsAndRunawayMemory)
         {"Engine.Keep = 'no'\nlocal s = 'x' while true do s = s .. s end", "not enough memory"},
         {"Engine.Keep = 'no'\nlocal t = {} for i = 1, 1e9 do t[i] = i end", "UserSettings.cfg"},
     };
-    // These cases aim at the instruction and memory budgets: the wall-clock one is widened so
-    // a busy machine (parallel tests, a build beside them) cannot stop a chunk for time first.
-    LuaSandboxLimits limits;
-    limits.fTimeBudgetSeconds = 4.0;
+    // the budgets are counts: a busy machine (parallel tests, a build beside them) changes nothing
+    const LuaSandboxLimits limits;
     for (const Case& c : cases) {
         LogCapture capture;
         const auto start = std::chrono::steady_clock::now();
@@ -278,19 +271,16 @@ TEST_F(LuaSandboxTest, OneCallCannotRunLong)
         const double fStart = TestSupport::ThreadCpuSeconds();
         EXPECT_EQ(Run(c.pScript), 0x10000) << c.pScript;
         EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(1.0)) << c.pScript;
-        // on a loaded machine the wall-clock budget may stop a long loop before its instructions run out
-        const bool bInstructions = std::string(c.pExpected).find("instruction budget exhausted") != std::string::npos;
-        EXPECT_TRUE(RefusedFor(capture, c.pExpected) ||
-                    (bInstructions && Messages(capture).find("time budget exhausted") != std::string::npos))
-            << c.pScript << "\n" << Messages(capture);
+        // the work is counted, not timed: the same refusal on any machine, however busy
+        EXPECT_TRUE(RefusedFor(capture, c.pExpected)) << c.pScript << "\n" << Messages(capture);
         ExpectUnchanged();
     }
 }
 
 TEST_F(LuaSandboxTest, RepeatedCostlyCallsAndInstructionsStopWithinASecond)
 {
-    // each call or instruction is allowed, but their sum is not: whichever budget runs out
-    // first (instructions, time or memory) ends the chunk
+    // each call or instruction is allowed, but their sum is not: the instruction budget
+    // (which the calls and the allocations are charged to) or the memory budget ends the chunk
     const char* const scripts[] = {
         "Engine.Keep = 'no'\nlocal s = ('x'):rep(1e7) for i = 1, 1e6 do s:upper() end",
         "Engine.Keep = 'no'\nlocal s = ('x'):rep(1e6) for i = 1, 1e6 do s:upper() end",
@@ -305,9 +295,11 @@ TEST_F(LuaSandboxTest, RepeatedCostlyCallsAndInstructionsStopWithinASecond)
         "Engine.Keep = 'no'\nlocal s = ('x'):rep(4e6) for i = 1, 1e6 do local u = string.format('%q', s) end",
         "Engine.Keep = 'no'\nlocal t = { ('x'):rep(1e7) } for i = 1, 1e6 do local u = table.concat(t) end",
         "Engine.Keep = 'no'\nlocal s = ('x'):rep(1e7) for i = 1, 1e6 do local u = s .. i end",
+        // joining strings is one instruction: the bytes it allocates are charged
+        "Engine.Keep = 'no'\nlocal s = ('x'):rep(1e6) for i = 1, 1e9 do local u = s .. i end",
         "Engine.Keep = 'no'\nfor i = 1, 1e9 do local s = ('x'):rep(2^24) end",
-        // comparing long strings is one instruction each; zero bytes make it slow
-        "Engine.Keep = 'no'\nlocal s = ('\\0'):rep(1.5e7) while true do local b = s < s end",
+        "Engine.Keep = 'no'\nlocal s = ('9'):rep(1e7) while true do local n = tonumber(s) end",
+        "Engine.Keep = 'no'\nlocal t = {} for i = 1, 1e5 do t[i] = i end while true do local n = table.maxn(t) end",
         "Engine.Keep = 'no'\nlocal t = {} for i = 1, 2e5 do t[i] = i end\n"
         "while true do table.insert(t, 1, 0) table.remove(t, 1) end",
         "Engine.Keep = 'no'\nlocal t = {} for i = 1, 1e5 do t[i] = i end while true do table.sort(t) end",
@@ -320,6 +312,7 @@ TEST_F(LuaSandboxTest, RepeatedCostlyCallsAndInstructionsStopWithinASecond)
         const double fElapsed = TestSupport::ThreadCpuSeconds() - fStart;
         EXPECT_LT(fElapsed, TestSupport::CpuBound(1.0)) << pScript;
         EXPECT_TRUE(capture.Contains("Lua error in UserSettings.cfg: ", LOG_ERROR)) << pScript;
+        EXPECT_FALSE(capture.Contains("CPU time budget exhausted")) << pScript << ": a count stops it";
         ExpectUnchanged();
         EXPECT_EQ(m_pScript->GetMemoryLimit(), 0u);
         for (const LogRecord& record : capture.Records())
@@ -327,33 +320,54 @@ TEST_F(LuaSandboxTest, RepeatedCostlyCallsAndInstructionsStopWithinASecond)
     }
 }
 
-TEST_F(LuaSandboxTest, TheTimeBudgetStopsWhatTheInstructionBudgetAllows)
+TEST_F(LuaSandboxTest, TheCpuTimeBudgetStopsOnlyWhatNoCountSees)
 {
-    LuaSandboxLimits limits;
-    limits.uInstructionBudget = UINT32_MAX;
-    limits.fTimeBudgetSeconds = 0.05;
-    struct Case {
-        const char* pScript;
-        const char* pExpected;
-    };
-    const Case cases[] = {
-        {"Engine.Keep = 'no'\nwhile true do end", "UserSettings.cfg:2: time budget exhausted"},
-        {"Engine.Keep = 'no'\nlocal s = ('x'):rep(1e6)\nwhile true do local u = s:upper() end",
-         "UserSettings.cfg:3: time budget exhausted"},
-    };
-    for (const Case& c : cases) {
+    // comparing two long strings is one instruction, whose work no count sees (zero bytes make
+    // it slow): the thread's CPU time stands behind the counts
+    const char* pCompare = "Engine.Keep = 'no'\nlocal s = ('\\0'):rep(1.5e7)\nwhile true do local b = s < s end";
+    {
         LogCapture capture;
         const double fStart = TestSupport::ThreadCpuSeconds();
-        EXPECT_EQ(LuaSandbox::RunOverGlobals(c.pScript, std::strlen(c.pScript), "@UserSettings.cfg", m_roots, limits),
-                  0x10000);
-        EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(0.5)) << c.pScript;
-        EXPECT_TRUE(capture.Contains(c.pExpected, LOG_ERROR)) << c.pScript;
+        EXPECT_EQ(Run(pCompare), 0x10000);
+        EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(LuaSandboxLimits().fCpuTimeBudgetSeconds + 1.0));
+        EXPECT_TRUE(capture.Contains("UserSettings.cfg:3: CPU time budget exhausted", LOG_ERROR)) << Messages(capture);
+        ExpectUnchanged();
+    }
+    LuaSandboxLimits limits;
+    limits.uInstructionBudget = UINT32_MAX;
+    limits.fCpuTimeBudgetSeconds = 0.05;
+    const char* pLoop = "Engine.Keep = 'no'\nwhile true do end";
+    {
+        LogCapture capture;
+        const double fStart = TestSupport::ThreadCpuSeconds();
+        EXPECT_EQ(LuaSandbox::RunOverGlobals(pLoop, std::strlen(pLoop), "@UserSettings.cfg", m_roots, limits), 0x10000);
+        EXPECT_LT(TestSupport::ThreadCpuSeconds() - fStart, TestSupport::CpuBound(0.5));
+        EXPECT_TRUE(capture.Contains("UserSettings.cfg:2: CPU time budget exhausted", LOG_ERROR)) << Messages(capture);
         ExpectUnchanged();
     }
     // a chunk well within its time runs
     const char* pQuick = "Engine.Keep = 'quick'";
     EXPECT_EQ(LuaSandbox::RunOverGlobals(pQuick, std::strlen(pQuick), "@UserSettings.cfg", m_roots, limits), 0);
     EXPECT_EQ(m_pScript->DoString("assert(Engine.Keep == 'quick')"), 0);
+}
+
+// The decision is the count of the work: a file just over its budget is refused and one
+// within it accepted, every time, as the busy machine's scheduling cannot change a count.
+TEST_F(LuaSandboxTest, TheSameWorkIsDecidedTheSameEveryTime)
+{
+    const char* pWork = "Engine.Keep = 'counted'\nlocal t = {} for i = 1, 1e5 do t[i] = ('x'):rep(8) .. i end";
+    LuaSandboxLimits tight;
+    tight.uInstructionBudget = 300000;
+    LuaSandboxLimits ample;
+    ample.uInstructionBudget = 3000000;
+    for (int i = 0; i < 3; ++i) {
+        LogCapture capture;
+        EXPECT_EQ(LuaSandbox::RunOverGlobals(pWork, std::strlen(pWork), "@UserSettings.cfg", m_roots, tight), 0x10000);
+        EXPECT_TRUE(capture.Contains("UserSettings.cfg:2: instruction budget exhausted", LOG_ERROR)) << Messages(capture);
+        ExpectUnchanged();
+        EXPECT_EQ(LuaSandbox::RunOverGlobals(pWork, std::strlen(pWork), "@UserSettings.cfg", m_roots, ample), 0);
+        EXPECT_EQ(m_pScript->DoString("assert(Engine.Keep == 'counted') Engine.Keep = 'yes'"), 0);
+    }
 }
 
 TEST_F(LuaSandboxTest, TheSandboxStringAndTableFunctionsAnswerAsLuasOwn)

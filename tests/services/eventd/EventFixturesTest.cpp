@@ -124,4 +124,24 @@ TEST(EventFixtures, LoadsAFolderInNameOrderAndLogsEachRefusal)
     EXPECT_NE(sMissing.find("cannot read the events folder"), std::string::npos);
 }
 
+// An event file that is a symbolic link (to a file outside the folder, or not) is refused and
+// logged, never followed, as the pictures are.
+TEST(EventFixtures, RefusesEventFilesThatAreLinks)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("qor_eventd_links_" + std::to_string(::getpid()));
+    const auto outside = dir.string() + "_outside.json";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(outside) << R"({"Kind": "Weekly", "Uid": "outside", "Id": 9, "StartOffset": 0, "EndOffset": 60})";
+    std::ofstream(dir / "a.json") << R"({"Kind": "Weekly", "Uid": "w-1", "Id": 1, "StartOffset": 0, "EndOffset": 60})";
+    std::filesystem::create_symlink(outside, dir / "b.json");
+    std::string sLog;
+    const auto events = LoadFixtureEvents(dir.string(), kBase, [&](const std::string& s) { sLog += s + "\n"; });
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(outside);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].sUid, "w-1");
+    EXPECT_NE(sLog.find("event file b.json refused: it is a symbolic link"), std::string::npos) << sLog;
+}
+
 } // namespace
