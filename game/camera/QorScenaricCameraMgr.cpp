@@ -2,6 +2,7 @@
 
 #include "game/camera/QorGameCameraViews.h"
 #include "game/vehicle/QorVehicle.h"
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/math/CatmullSpline.h"
 #include "platform/object/Actor.h"
@@ -319,5 +320,17 @@ int QorCameraTargetOffsetTool::Manage(Brenmor::Game::GameContext&)
     // offset as a point of the car (the tool's look minus the car's forward axis is no point
     // the camera could use)
     m_targetOffset = toCar.Rotate(lookPoint - carWorld.translation);
+    // the developer copies the offsets into the car's views file: each pair that moved by a
+    // millimetre or more is logged
+    auto moved = [](const Math::Vector3& a, const Math::Vector3& b) {
+        return std::fabs(a.x - b.x) >= 0.001f || std::fabs(a.y - b.y) >= 0.001f || std::fabs(a.z - b.z) >= 0.001f;
+    };
+    if (moved(m_positionOffset, m_loggedPositionOffset) || moved(m_targetOffset, m_loggedTargetOffset)) {
+        QMU_LOG(Core::LOG_INFO, 0, "%s: PositionOffset %.3f %.3f %.3f, TargetOffset %.3f %.3f %.3f for %s",
+                pTool->GetName().c_str(), m_positionOffset.x, m_positionOffset.y, m_positionOffset.z,
+                m_targetOffset.x, m_targetOffset.y, m_targetOffset.z, pVehicle->GetName().c_str());
+        m_loggedPositionOffset = m_positionOffset;
+        m_loggedTargetOffset = m_targetOffset;
+    }
     return 0;
 }

@@ -93,5 +93,8 @@ public:
 
     Brenmor::Math::Vector3 m_positionOffset; // car frame, m
     Brenmor::Math::Vector3 m_targetOffset;
+    // the pair last logged (the log shows each new pair once)
+    Brenmor::Math::Vector3 m_loggedPositionOffset{1e30f, 0.f, 0.f};
+    Brenmor::Math::Vector3 m_loggedTargetOffset;
     Brenmor::GameServices::EntityProperty m_vehicle; // the car whose camera is tuned
 };

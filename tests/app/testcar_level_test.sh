@@ -40,6 +40,20 @@ expect_log "Showroom lights of ShowroomBody: stop lamps on"
 grep -Eq "post-initialisation of QorVehicleOpticsController(Garage|Showroom)" "$tmp/qor.log" &&
     fail "a garage or showroom light did not start"
 
+# the target-offset tool stands 1.1 m ahead of the placed car's centre (its front is its -Y)
+# and 0.9 m over it, looking ahead: the offsets in the car's frame say so (the last pair, once
+# the placed car has settled on its wheels)
+offsets="$(grep 'CameraTargetOffsetTool: PositionOffset' "$tmp/qor.log" | tail -n 1)"
+if [[ -z "$offsets" ]]; then
+    fail "the target-offset tool logged no offsets"
+else
+    read -r px py pz tx ty tz <<<"$(sed -E 's/.*PositionOffset ([-0-9.]+) ([-0-9.]+) ([-0-9.]+), TargetOffset ([-0-9.]+) ([-0-9.]+) ([-0-9.]+).*/\1 \2 \3 \4 \5 \6/' <<<"$offsets")"
+    awk -v px="$px" -v py="$py" -v pz="$pz" -v tx="$tx" -v ty="$ty" -v tz="$tz" 'BEGIN {
+        ok = px > -0.01 && px < 0.01 && py > -1.11 && py < -1.09 && pz > 0.8 && pz < 1.0 &&
+             tx > -0.01 && tx < 0.01 && ty > -2.11 && ty < -2.09 && tz > pz - 0.01 && tz < pz + 0.01
+        exit !ok }' || fail "the tool's offsets are not where it stands: $offsets"
+fi
+
 # the save: a ROOT document of the whole racing tree, the loader's car choice among it
 expect_log "Racing settings saved to"
 saved="$tmp/user/RacingSettings.xml"

@@ -78,7 +78,8 @@ def main():
     w.append("  </actor>")
     # the car the level was made with: the loader replaces it by the chosen one
     w.append('  <actor name="PlacedCar" uid="%d" prefab="%s">' % (PLACED_CAR_UID, CAR))
-    w.append('    <transform position="0 40 0.7"/>')
+    # turned a quarter left: its front (its -Y) faces +X
+    w.append('    <transform position="0 40 0.7" rotation="0 0 0.7071068 0.7071068"/>')
     w.append("  </actor>")
 
     # the garage's car body: its own lamps lit at one beam level
@@ -102,9 +103,10 @@ def main():
     w.append("    </actor>")
     w.append("  </actor>")
 
-    # where a bonnet camera would stand on the placed car, looking ahead (its -Z)
+    # where a bonnet camera would stand on the placed car, 1.1 m ahead of its centre and 0.9 m
+    # over it, looking ahead (the tool looks along its -Z, turned here to +X)
     w.append('  <actor name="CameraTargetOffsetTool" uid="1060">')
-    w.append('    <transform position="0 38.9 1.6" rotation="-0.7071068 0 0 0.7071068"/>')
+    w.append('    <transform position="1.1 40 1.6" rotation="0 -0.7071068 0 0.7071068"/>')
     w.append('    <component type="QorCameraTargetOffsetTool">')
     w.append('      <property name="Vehicle" value="PlacedCar"/>')  # an actor reference is by name
     w.append("    </component>")
