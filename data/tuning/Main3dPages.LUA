@@ -83,10 +83,12 @@ MainMenuPages = {
               LockID = Entry.eMenuOnlineQuickStage, Callback = "QorMainMenu.QuickMatch()" },
             { Type = Slot.St_Fond_02, Loca = 847, Description = 851, Skin = "Classements", Skinset = Icons,
               LockID = Entry.eMenuOnlineLeaderboards, Callback = "QorMainMenu.OpenLeaderboardMenu()" },
-            { Type = Slot.Ev3_Fond_01, Loca = 846, Description = 850, Skin = "EnLigne", Skinset = Icons,
-              Callback = "QorMainMenu.CreatePublic()" },
-            { Type = Slot.Ev3_Fond_02, Loca = 846, Description = 850, Skin = "EnLigne", Skinset = Icons,
-              Callback = "QorMainMenu.CreatePrivate()" },
+            { Type = Slot.Ev3_Fond_01, Loca = 1964, Description = 1968, Skin = "EnLigne", Skinset = Icons,
+              Callback = "QorMainMenu.CreatePublic()" }, -- MENU_ONLINE_CREATE_PUBLIC_360
+            { Type = Slot.Ev3_Fond_02, Loca = 1963, Description = 1967, Skin = "EnLigne", Skinset = Icons,
+              Callback = "QorMainMenu.CreatePrivate()" }, -- MENU_ONLINE_CREATE_PRIVATE_360
+            { Type = Slot.Ev3_Fond_03, Loca = 1965, Description = 1969, Skin = "EnLigne", Skinset = Icons,
+              Callback = "QorMainMenu.ShowInvitations()" }, -- MENU_ONLINE_INVITE_360
         },
     },
     Options = {

@@ -153,6 +153,10 @@ void QorMainMenu3d::ManageEvents()
     if (m_pEventsRequest && m_pEventsRequest->IsFinished()) {
         HttpRequest* pRequest = m_pEventsRequest;
         m_pEventsRequest = nullptr;
+        if (pRequest->GetCertificateProblem() != HttpRequest::CertificateProblem::None)
+            QMU_LOG_FN(Core::LOG_WARNING, 0, "QorMainMenu3d::Manage",
+                       "The events request failed: %s; no event is shown",
+                       HttpRequest::DescribeCertificateProblem(pRequest->GetCertificateProblem()));
         ApplyEventsReply(pRequest->IsFailedFlagSet(), pRequest->GetStatus(),
                          Core::WideToUtf8(pRequest->GetContentType()), pRequest->GetResponseView());
         delete pRequest;

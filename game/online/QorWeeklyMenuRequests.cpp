@@ -306,6 +306,13 @@ void QorWeeklyMenu::ManageNetworkError(const HttpRequest& request)
     pBoxes->HideMessageBox();
     s_iLastError = request.GetStatus() + 10;
     s_sLastErrorText = ErrorBody(Decimal(s_iLastError));
+    // a refused certificate is named: the player (or the server's operator) can act on it
+    switch (request.GetCertificateProblem()) {
+    case HttpRequest::CertificateProblem::NotTrusted: s_sLastErrorText = QorMenuText("EVENT_CERTIFICATE_NOT_TRUSTED"); break;
+    case HttpRequest::CertificateProblem::Expired: s_sLastErrorText = QorMenuText("EVENT_CERTIFICATE_EXPIRED"); break;
+    case HttpRequest::CertificateProblem::WrongHost: s_sLastErrorText = QorMenuText("EVENT_CERTIFICATE_WRONG_HOST"); break;
+    case HttpRequest::CertificateProblem::None: break;
+    }
     QMU_LOG_FN(Core::LOG_ERROR, 0, "QorWeeklyMenu::ManageNetworkError",
                "QorWeeklyMenu::ManageNetworkError() - HttpRequest returned an error : 0x%08x",
                static_cast<unsigned>(s_iLastError));

@@ -111,3 +111,14 @@ void HttpRequest::CompleteLocally(int iStatus, std::string_view sContentType, st
     m_bFailed = bFailed;
     MarkFinished();
 }
+
+const char* HttpRequest::DescribeCertificateProblem(CertificateProblem eProblem)
+{
+    switch (eProblem) {
+    case CertificateProblem::NotTrusted: return "the server's certificate is not trusted (no trusted authority signed it)";
+    case CertificateProblem::Expired: return "the server's certificate has expired";
+    case CertificateProblem::WrongHost: return "the server's certificate is for another host";
+    case CertificateProblem::None: break;
+    }
+    return "";
+}

@@ -55,6 +55,12 @@ public:
     bool IsFailedFlagSet() const { return m_bFailed; }
     const char* GetErrorText() const { return m_acErrorText; }
 
+    // Why the server's certificate was refused, when that is what failed the exchange.
+    enum class CertificateProblem { None, NotTrusted, Expired, WrongHost };
+    CertificateProblem GetCertificateProblem() const { return m_eCertificateProblem; }
+    // "the server's certificate is not trusted" and the like; empty for None.
+    static const char* DescribeCertificateProblem(CertificateProblem eProblem);
+
     // The failed flag is set or the status is not 200: the one test every caller applies.
     bool HasFailed() const { return m_bFailed || m_iStatus != 200; }
     // The content type names JSON, octet-stream, HTML or plain text.
@@ -75,6 +81,7 @@ protected:
     void SetStatus(int iStatus) { m_iStatus = iStatus; }
     void SetContentType(std::string_view sLowerCaseType);
     void SetFailed(bool bFailed) { m_bFailed = bFailed; }
+    void SetCertificateProblem(CertificateProblem eProblem) { m_eCertificateProblem = eProblem; }
     void SetErrorText(const char* pFormat, ...);
     // Writes the zero byte after the body and, when scrambled, unscrambles it in place;
     // only for a supported content type.
@@ -82,6 +89,7 @@ protected:
     void ResetResponse(); // zero-fills the inline buffer, length 0, heap buffer freed
 
 private:
+    CertificateProblem m_eCertificateProblem = CertificateProblem::None;
     int m_iMethod;
     Brenmor::WString m_sHost;
     Brenmor::WString m_sPath;

@@ -146,6 +146,23 @@ bool HttpRequestWin32::Prepare(CURL* pEasy, curl_slist*& pHeaders, const char* p
     return true;
 }
 
+// The certificate check's verdict as the cause a player can act on: OpenSSL's verify result
+// for the chain, and the library's own message for its host name check (which it reports
+// with a generic verify result).
+HttpRequest::CertificateProblem HttpRequestWin32::CertificateProblemOf(long lVerifyResult, const char* pMessage)
+{
+    constexpr long kExpired = 10;         // X509_V_ERR_CERT_HAS_EXPIRED
+    constexpr long kHostMismatch = 62;    // X509_V_ERR_HOSTNAME_MISMATCH
+    constexpr long kAddressMismatch = 64; // X509_V_ERR_IP_ADDRESS_MISMATCH
+    if (lVerifyResult == kExpired)
+        return CertificateProblem::Expired;
+    const std::string_view sMessage = pMessage ? pMessage : "";
+    if (lVerifyResult == kHostMismatch || lVerifyResult == kAddressMismatch ||
+        sMessage.find("target host name") != std::string_view::npos)
+        return CertificateProblem::WrongHost;
+    return CertificateProblem::NotTrusted;
+}
+
 int HttpRequestWin32::Run(CURL* pEasy)
 {
     CURLM* pMulti = curl_multi_init();
@@ -248,7 +265,15 @@ void HttpRequestWin32::Exec()
                 else if (m_bBodyRefused)
                     SetErrorText("HttpClientWin32::curl_easy_perform: %x (the answer passes %d bytes)",
                                  static_cast<unsigned>(iResult), kMaxResponseBytes);
-                else
+                else if (iResult == CURLE_PEER_FAILED_VERIFICATION) {
+                    // the checks stay on; the player and the log are told which one refused it
+                    long lVerify = 0;
+                    curl_easy_getinfo(pEasy, CURLINFO_SSL_VERIFYRESULT, &lVerify);
+                    const CertificateProblem eProblem = CertificateProblemOf(lVerify, m_acCurlError);
+                    SetCertificateProblem(eProblem);
+                    SetErrorText("HttpClientWin32::curl_easy_perform: %x (%s)", static_cast<unsigned>(iResult),
+                                 DescribeCertificateProblem(eProblem));
+                } else
                     SetErrorText("HttpClientWin32::curl_easy_perform: %x (%s)", static_cast<unsigned>(iResult),
                                  m_acCurlError[0] ? m_acCurlError : curl_easy_strerror(static_cast<CURLcode>(iResult)));
             }

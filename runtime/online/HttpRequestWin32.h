@@ -36,6 +36,7 @@ private:
     bool Prepare(CURL* pEasy, curl_slist*& pHeaders, const char* pVerb);
     // Runs the transfer until it ends or the task is cancelled; the transfer's result code,
     // or -1 after a failure whose text is written.
+    static CertificateProblem CertificateProblemOf(long lVerifyResult, const char* pMessage);
     int Run(CURL* pEasy);
     void ReadAnswer(CURL* pEasy);
 

@@ -117,10 +117,17 @@ int SteamWrapperWin32::CloudFile(const char* pName, bool bRead, void* pData, int
     // an unread quota is a failure, not an account without cloud space
     if (!pStorage->GetQuota(&uTotal, &uAvailable))
         return 1;
-    if (uTotal == 0)
-        return bRead ? 3 : 0; // no cloud space: nothing written, and no cloud copy to read
+    if (uTotal == 0 && bRead)
+        return 3; // no cloud space: no cloud copy to read
     if (!pName || !pData || iSize < 0)
         return 1;
+    // a write the space left cannot take fails: reporting it written would lose the data
+    if (!bRead && uAvailable < static_cast<uint64_t>(iSize)) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "SteamWrapperWin32::CloudFile",
+                   "The cloud file %s.dat (%d bytes) does not fit in the %llu bytes of cloud space left", pName, iSize,
+                   static_cast<unsigned long long>(uAvailable));
+        return 1;
+    }
     const std::string sFile = std::string(pName) + ".dat";
     if (bRead) {
         if (!pStorage->FileExists(sFile.c_str()))

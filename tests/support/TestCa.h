@@ -14,7 +14,8 @@ struct TestCa {
     bool bOk = false;
 
     // Makes the authority and the server certificate under sFolder (created when missing).
-    static TestCa Make(const std::string& sFolder, const std::string& sName = "qor-test")
+    // iServerDays: how long the server certificate lasts; -1 gives one that expired yesterday.
+    static TestCa Make(const std::string& sFolder, const std::string& sName = "qor-test", int iServerDays = 2)
     {
         std::filesystem::create_directories(sFolder);
         TestCa ca;
@@ -36,7 +37,7 @@ struct TestCa {
                 " -out " + ca.sCaFile,
             "openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + ca.sKeyFile + " -out " + sCsr,
             "openssl x509 -req -in " + sCsr + " -CA " + ca.sCaFile + " -CAkey " + sCaKey +
-                " -CAcreateserial -days 2 -extfile " + sExt + " -out " + ca.sCertFile,
+                " -CAcreateserial -days " + std::to_string(iServerDays) + " -extfile " + sExt + " -out " + ca.sCertFile,
         };
         for (const std::string& sStep : asSteps)
             if (std::system((sStep + sQuiet).c_str()) != 0)

@@ -241,7 +241,9 @@ TEST(HttpClientTrust, AServerTheTrustStoreDoesNotVouchForOrNamedOtherwiseIsRefus
     const auto folder = std::filesystem::temp_directory_path() / ("qor_http_trust_" + std::to_string(::getpid()));
     const TestCa ca = TestCa::Make((folder / "ca").string());
     const TestCa other = TestCa::Make((folder / "other").string(), "qor-other");
-    ASSERT_TRUE(ca.bOk && other.bOk);
+    const TestCa expired = TestCa::Make((folder / "expired").string(), "qor-expired", -1);
+    ASSERT_TRUE(ca.bOk && other.bOk && expired.bOk);
+    using Problem = HttpRequest::CertificateProblem;
     struct Case {
         const char* pWhat;
         const TestCa& server;   // whose certificate the server shows
@@ -249,12 +251,14 @@ TEST(HttpClientTrust, AServerTheTrustStoreDoesNotVouchForOrNamedOtherwiseIsRefus
         const char16_t* pHost;  // what the client asks for
         std::string sTrusted;   // the client's authority file ("" = the system's store)
         bool bRefused;
+        Problem eProblem; // the cause the request names
     };
     const Case kCases[] = {
-        {"trusted and named", ca, "127.0.0.1", u"127.0.0.1", ca.sCaFile, false},
-        {"another authority", other, "127.0.0.1", u"127.0.0.1", ca.sCaFile, true},
-        {"the system's store", ca, "127.0.0.1", u"127.0.0.1", "", true},
-        {"another name", ca, "127.0.0.2", u"127.0.0.2", ca.sCaFile, true},
+        {"trusted and named", ca, "127.0.0.1", u"127.0.0.1", ca.sCaFile, false, Problem::None},
+        {"another authority", other, "127.0.0.1", u"127.0.0.1", ca.sCaFile, true, Problem::NotTrusted},
+        {"the system's store", ca, "127.0.0.1", u"127.0.0.1", "", true, Problem::NotTrusted},
+        {"another name", ca, "127.0.0.2", u"127.0.0.2", ca.sCaFile, true, Problem::WrongHost},
+        {"expired", expired, "127.0.0.1", u"127.0.0.1", expired.sCaFile, true, Problem::Expired},
     };
     for (const Case& c : kCases) {
         HttpClientTestServer server(c.server.sCertFile, c.server.sKeyFile, c.pBind);
@@ -270,6 +274,12 @@ TEST(HttpClientTrust, AServerTheTrustStoreDoesNotVouchForOrNamedOtherwiseIsRefus
         const auto pRequest = Await(client, client.SendRequest(desc));
         ASSERT_NE(pRequest, nullptr) << c.pWhat << ": no answer in time";
         EXPECT_EQ(pRequest->IsFailedFlagSet(), c.bRefused) << c.pWhat << ": " << pRequest->GetErrorText();
+        EXPECT_EQ(pRequest->GetCertificateProblem(), c.eProblem) << c.pWhat << ": " << pRequest->GetErrorText();
+        if (c.eProblem != Problem::None) { // the error text names the cause too
+            EXPECT_NE(std::string(pRequest->GetErrorText()).find(HttpRequest::DescribeCertificateProblem(c.eProblem)),
+                      std::string::npos)
+                << c.pWhat << ": " << pRequest->GetErrorText();
+        }
         if (c.bRefused) {
             EXPECT_STRNE(pRequest->GetErrorText(), "") << c.pWhat;
             EXPECT_EQ(server.GetRequestCount(), 0) << c.pWhat << ": nothing reaches an untrusted server";

@@ -28,11 +28,11 @@ protected:
         PlatformServiceTest::SetUp();
         SignIn(Settings());
         m_uAlice = SteamUser()->GetSteamID().ConvertToUint64();
+        // the boards are the service's own, made as its boards file makes them
         for (const char* pName : {"SS_A", "SS_B"}) {
-            const auto [iStatus, j] = Admin().Send("POST", "/v1/leaderboards/find",
-                                                   {{"name", pName}, {"create", true}, {"sort", "ascending"}});
-            ASSERT_EQ(iStatus, 200) << pName;
-            m_aBoards.push_back(std::stoull(j["leaderboard_id"].get<std::string>()));
+            const std::string sId = m_pServer->MakeBoard(pName, true);
+            ASSERT_FALSE(sId.empty()) << pName;
+            m_aBoards.push_back(std::stoull(sId));
         }
         ASSERT_EQ(LeaderBoardService::Create(4, kNames), 0);
         m_pService = LeaderBoardService::s_pInstance;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <cstring>
 #include <httplib.h>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 #include <thread>
 
 #include "platform/core/Log.h"
@@ -48,13 +50,18 @@ protected:
         settings.sUserName = "alice";
         settings.sCountry = pCountry;
         settings.fRequestTimeout = 2.f;
+        // alice's secret, kept as the game keeps it, so that the test can sign in as her too
+        settings.sSecretFile = ::testing::TempDir() + "steam_manager_secret_" + std::to_string(::getpid());
+        std::ofstream(settings.sSecretFile, std::ios::trunc) << kAliceSecret << "\n";
         Brenmor::Platform::SetPlatformSettings(settings);
     }
     void TearDown() override
     {
+        std::remove(Brenmor::Platform::GetPlatformSettings().sSecretFile.c_str());
         Brenmor::Platform::SetPlatformSettings({});
         m_pServer.reset();
     }
+    static constexpr const char* kAliceSecret = "a11ce0000000000000000000000000000000000000000000000000000000a11c";
     std::unique_ptr<QorPlatformd::PlatformServer> m_pServer;
 };
 
@@ -128,13 +135,16 @@ TEST_F(SteamManagerTest, WithoutServiceNothingStartsAndTheTicketIsEmpty)
     EXPECT_EQ(wrapper.CloudFile("profile", true, buffer, 4), 1);
 }
 
-TEST_F(SteamManagerTest, CloudWriteWithZeroQuotaReturnsZeroAndWritesNothing)
+// A write that finds no cloud space left reports its failure and writes nothing.
+TEST_F(SteamManagerTest, CloudWriteWithZeroQuotaFailsAndWritesNothing)
 {
     StartService(0, "FR");
     SteamWrapperWin32 wrapper;
     ASSERT_TRUE(wrapper.IsStarted());
     char data[] = "record";
-    EXPECT_EQ(wrapper.CloudFile("profile", false, data, sizeof data), 0);
+    LogCapture log;
+    EXPECT_EQ(wrapper.CloudFile("profile", false, data, sizeof data), 1);
+    EXPECT_TRUE(log.Contains("does not fit", Brenmor::Core::LOG_ERROR));
     EXPECT_FALSE(SteamRemoteStorage()->FileExists("profile.dat"));
     EXPECT_EQ(wrapper.CloudFile("profile", true, data, sizeof data), 3) << "no cloud copy to read";
 }
@@ -154,6 +164,18 @@ TEST_F(SteamManagerTest, CloudFileCodes)
     char larger[32] = {};
     EXPECT_EQ(wrapper.CloudFile("profile", true, larger, sizeof larger), 1) << "not exactly the size asked";
     EXPECT_EQ(wrapper.CloudFile("../x", false, data, sizeof data), 1);
+}
+
+TEST_F(SteamManagerTest, ACloudWriteBeyondTheSpaceLeftFails)
+{
+    StartService(16, "FR");
+    SteamWrapperWin32 wrapper;
+    ASSERT_TRUE(wrapper.IsStarted());
+    char small[] = "record";          // 7 bytes
+    char large[] = "a longer record"; // 16 bytes
+    EXPECT_EQ(wrapper.CloudFile("one", false, small, sizeof small), 0);
+    EXPECT_EQ(wrapper.CloudFile("two", false, large, sizeof large), 1) << "9 bytes left";
+    EXPECT_FALSE(SteamRemoteStorage()->FileExists("two.dat"));
 }
 
 TEST_F(SteamManagerTest, StatisticsCallbacksOfAnotherGameAreIgnored)
@@ -199,7 +221,7 @@ TEST_F(SteamManagerTest, AnUnlockedAchievementReachesTheService)
     EXPECT_TRUE(log.Contains("Successfully stored stats on steam back-end servers."));
 
     httplib::Client client(m_pServer->GetBaseUrl());
-    const auto signin = client.Post("/v1/signin", R"({"user":"alice","secret":"alice-test-secret-0001"})", "application/json");
+    const auto signin = client.Post("/v1/signin", (std::string(R"({"user":"alice","secret":")") + kAliceSecret + R"("})"), "application/json");
     ASSERT_TRUE(signin);
     const auto j = nlohmann::json::parse(signin->body);
     const httplib::Headers headers = {{"Authorization", "Bearer " + j["ticket"].get<std::string>()}};

@@ -1,5 +1,7 @@
 // The event server's reading routes over HTTPS: current and past events, pictures, the
 // maintenance answer, the clock offset and who can connect.
+#include <ctime>
+
 #include "EventdFixture.h"
 
 namespace {
@@ -171,6 +173,49 @@ TEST_F(EventServerTest, StartIsRefusedWithoutItsCertificateOrWithABadOption)
         QorEventd::EventServer server(options);
         EXPECT_FALSE(server.Start()) << c.pWhat;
         EXPECT_FALSE(server.GetLastError().empty()) << c.pWhat;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A certificate that expired, or expires within a week, is warned of when the server starts;
+// one with longer to run is not.
+TEST_F(EventServerTest, ACertificateNearItsEndIsWarnedOfAtStart)
+{
+    const TestCa lasting = TestCa::Make((m_dir / "lasting").string(), "qor-lasting", 30);
+    ASSERT_TRUE(lasting.bOk);
+    const int64_t iNow = static_cast<int64_t>(std::time(nullptr));
+    struct Case {
+        const char* pWhat;
+        const TestCa& cert;
+        int64_t iClock;
+        const char* pWarning; // nullptr: none
+    };
+    const Case kCases[] = {
+        {"two days left", s_ca, iNow, "qor-eventd: warning: the certificate expires on "},
+        {"expired three days ago", s_ca, iNow + 5 * 86400, "qor-eventd: warning: the certificate expired on "},
+        {"thirty days left", lasting, iNow, nullptr},
+        {"eight days left", lasting, iNow + 22 * 86400, nullptr},
+        {"six days left", lasting, iNow + 24 * 86400, "qor-eventd: warning: the certificate expires on "},
+    };
+    for (const Case& c : kCases) {
+        {
+            std::lock_guard lock(m_logMutex);
+            m_sLog.clear();
+        }
+        m_iNow = c.iClock;
+        QorEventd::EventServerOptions options = Options();
+        options.sCertFile = c.cert.sCertFile;
+        options.sKeyFile = c.cert.sKeyFile;
+        StartServer(options);
+        const std::string sLog = Log();
+        if (c.pWarning) {
+            EXPECT_NE(sLog.find(c.pWarning), std::string::npos) << c.pWhat << ": " << sLog;
+        } else {
+            EXPECT_EQ(sLog.find("warning: the certificate"), std::string::npos) << c.pWhat << ": " << sLog;
+        }
     }
 }
 
