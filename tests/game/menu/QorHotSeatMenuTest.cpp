@@ -2,6 +2,7 @@
 // opens with, the launch refused with fewer than two players, players added in any order
 // racing in seat order with the stage's setup, removal of one seat leaving the others, and
 // the roster remembered in the profile for the next opening.
+#include "game/app/QorInstallationManager.h"
 #include "game/enums/QorEnumerations.h"
 #include "game/menu/QorHotSeatMenu.h"
 #include "game/menu/QorMenuCarPreview.h"
@@ -74,6 +75,40 @@ TEST_F(HotSeatMenuTest, AFreshProfileOpensWithOnePlayerInTheFirstSeatOnItsTeam)
     EXPECT_EQ(m_pProfile->GetGameMode(), QorGameMode::MODE_HOTSEAT);
     const QorRaceSelection expected{0, 0, 0, 0};
     EXPECT_EQ(m_pMenu->GetStageSelection(), expected);
+}
+
+TEST_F(HotSeatMenuTest, ARallyThatIsNotInstalledGivesWayToOneThatIsAndTheChosenStageIsKept)
+{
+    ASSERT_EQ(QorInstallationManager::Create(), 0);
+    struct Uninstall {
+        ~Uninstall() { QorInstallationManager::Destroy(); }
+    } uninstall;
+    const RallyData* pFirst = m_pRaces->GetRallyDataByIndex(0);
+    ASSERT_NE(pFirst, nullptr);
+    QorInstallationManager::s_pInstance->MarkNotInstalled(pFirst->GetLevelFolder().c_str());
+
+    // a fresh profile's stage (rally 0) is not installed: the menu offers one that is
+    Record().m_auHotSeatStage = {0, 0, 0, 0};
+    OpenMenu();
+    const QorRaceSelection offered = m_pMenu->GetStageSelection();
+    const RallyData* pOffered = m_pRaces->GetRallyDataByIndex(offered.m_iRally);
+    ASSERT_NE(pOffered, nullptr);
+    EXPECT_NE(offered.m_iRally, 0);
+    EXPECT_TRUE(QorInstallationManager::s_pInstance->IsAccessible(pOffered->GetLevelFolder().c_str()));
+    EXPECT_NE(pOffered->GetSpecialData(offered.m_iSpecial), nullptr);
+
+    // and that is the stage the launch loads
+    ChooseTeam(1, 2);
+    ASSERT_EQ(m_pMenu->LaunchSpecial(), 0);
+    EXPECT_EQ(m_pRaces->m_iRallyIndex, offered.m_iRally);
+    EXPECT_EQ(m_pRaces->m_iSpecialIndex, offered.m_iSpecial);
+
+    // a stage kept in the profile is offered again (the next visit, the next start)
+    QMUGuiManager::GetInstance()->PopBack();
+    Record().m_auHotSeatStage = {static_cast<uint8_t>(offered.m_iRally), static_cast<uint8_t>(offered.m_iSpecial), 2, 1};
+    OpenMenu();
+    const QorRaceSelection kept{offered.m_iRally, offered.m_iSpecial, 2, 1};
+    EXPECT_EQ(m_pMenu->GetStageSelection(), kept);
 }
 
 TEST_F(HotSeatMenuTest, OnePlayerCannotLaunch)
