@@ -278,6 +278,16 @@ bool QorCareerData::HoldsOnlyLegalValues() const
         if (!IsRatio(car.m_afPartDamages[static_cast<size_t>(i)]) ||
             !IsRatio(car.m_afStartPartDamages[static_cast<size_t>(i)]))
             return Refuse("part damage", i);
+    // lives of the breakable parts: a NaN or an infinity would reach the car's parts as they are
+    for (int a = 0; a < Va2BreakablesDamageState::kParts; ++a)
+        for (int e = 0; e < Va2BreakablePartDamage::kEntries; ++e) {
+            const Va2BreakableStateDamage& entry = car.m_Breakables.aParts[a].aEntries[e];
+            bool bFinite = std::isfinite(entry.fLife) && std::isfinite(entry.fMaxLife);
+            for (float fJoint : entry.afJointLives)
+                bFinite = bFinite && std::isfinite(fJoint);
+            if (!bFinite)
+                return Refuse("breakable part life", a, e);
+        }
     if (m_CarSetup.m_uTyreType > 2 && m_CarSetup.m_uTyreType != QorCarSetup::kNoTyre)
         return Refuse("car setup tyre", m_CarSetup.m_uTyreType);
     for (uint8_t uLevel : m_CarSetup.m_auLevels)

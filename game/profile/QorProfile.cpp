@@ -340,6 +340,22 @@ bool QorProfile::ApplyLoadedData(int iUser, const uint8_t* pData, size_t uSize)
     return true;
 }
 
+namespace {
+
+// States from the headquarters on keep a calendar position: the current rally must be one of
+// the rally list and the current special a position of its playlist.
+bool HoldsInstalledPosition(const QorCareerData& career, const QorRaceManager& races)
+{
+    if (career.m_uState < QorCareerData::HeadQuarters || career.m_uState > QorCareerData::SeasonPodium)
+        return true; // no calendar yet (IsValid has refused the states past the last)
+    if (career.m_uCurrentRally >= races.GetRallyCount())
+        return false;
+    const RallyData* pRally = races.GetRallyDataByIndex(career.m_uCurrentRally);
+    return pRally && career.m_uCurrentSpecial < pRally->m_aPlaylist.size();
+}
+
+} // namespace
+
 bool QorProfile::IsRecordUsable(const QorSaveRecord& record, const char*& pReason)
 {
     if (!record.m_Career.IsValid()) {
@@ -353,6 +369,16 @@ bool QorProfile::IsRecordUsable(const QorSaveRecord& record, const char*& pReaso
     const QorRaceManager* pRaceManager = GetRaceManager();
     if (!pRaceManager) {
         pReason = "no game data to check the race selection against";
+        return false;
+    }
+    // A career or season under way stands at a special of the installed rallies; one that
+    // stands elsewhere has no stage to launch, and every "Continue career" would stop there.
+    if (!HoldsInstalledPosition(record.m_Career, *pRaceManager)) {
+        pReason = "career record at a rally or special the installed data does not hold";
+        return false;
+    }
+    if (!HoldsInstalledPosition(record.m_Season, *pRaceManager)) {
+        pReason = "season record at a rally or special the installed data does not hold";
         return false;
     }
     const RallyData* pRally = record.m_uRally < pRaceManager->GetRallyCount()

@@ -142,7 +142,7 @@ public:
     // The record's best time of the special (0..5) of a rally's leaderboard table, and its
     // best rally total, each kept when the time (ms) is not 0 and beats the stored one.
     void SetBestStageScore(int eLeaderboardTable, int iSpecial, int iTime);
-    void SetBestRallyTime(int eLeaderboardTable, int iTime);
+    void SetBestRallyTime(int eLeaderboardTable, uint32_t uTime);
     // ms, 0 for none or outside the table.
     uint32_t GetBestStageScore(int eLeaderboardTable, int iSpecial) const;
 

@@ -194,10 +194,11 @@ void QorProfile::SetBestStageScore(int eLeaderboardTable, int iSpecial, int iTim
         UpdateBestStageTime(m_pRecord->m_auBestTimes, iSpecial, eLeaderboardTable, static_cast<uint32_t>(iTime));
 }
 
-void QorProfile::SetBestRallyTime(int eLeaderboardTable, int iTime)
+void QorProfile::SetBestRallyTime(int eLeaderboardTable, uint32_t uTime)
 {
-    if (iTime > 0)
-        UpdateBestRallyTime(m_pRecord->m_auBestTimes, eLeaderboardTable, static_cast<uint32_t>(iTime));
+    // unsigned as the career record keeps rally totals: a long rally passes 2^31 ms
+    if (uTime > 0)
+        UpdateBestRallyTime(m_pRecord->m_auBestTimes, eLeaderboardTable, uTime);
 }
 
 uint32_t QorProfile::GetBestStageScore(int eLeaderboardTable, int iSpecial) const

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "game/app/QorGameEngine.h"
@@ -178,15 +179,19 @@ int FirstPlayerCarIndex()
     return pPlayer && pPlayer->m_pCar ? pRaces->GetCarIndex(pPlayer->m_pCar) : -1;
 }
 
-// The player's rally total (ms) in the active record's current rally; 0 when unknown.
-int PlayerRallyTotal(const QorCareerData& record)
+// The player's rally total (ms) in the active record's current rally, with the penalties given
+// outside the specials; 0 when unknown. Unsigned
+// as the record keeps it: fifteen specials of a day each and their penalties pass 2^31 ms.
+uint32_t PlayerRallyTotal(const QorCareerData& record)
 {
     const int iSlot = g_pQorCareerManager ? g_pQorCareerManager->GetPlayerResultSlot() : QorCareerData::kPlayerSlot;
     const int iRally = record.GetCurrentRally();
     if (iSlot < 0 || iSlot >= static_cast<int>(record.m_aTeamResults.size()) || iRally < 0 ||
         iRally >= QorCareerTeamResults::kRallyCount)
         return 0;
-    return static_cast<int>(record.m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[static_cast<size_t>(iRally)].m_uTotal);
+    const QorCareerRallyResult& rally =
+        record.m_aTeamResults[static_cast<size_t>(iSlot)].m_aRallies[static_cast<size_t>(iRally)];
+    return rally.m_uTotal + rally.m_uExtraPenalty; // at most 16 days: within 32 bits
 }
 
 void SaveProfile()
@@ -376,11 +381,17 @@ void QorRace::SaveStageAchievements(bool bAbandoned)
         g_pQorCareerManager->OnStageEnded();
         const QorCareerData* pRecord = g_pQorCareerManager->GetActiveRecord();
         if (pRecord && pRecord->GetCurrentSpecial() == static_cast<int>(pRally->m_aPlaylist.size()) - 1) {
-            const int iRallyTotal = PlayerRallyTotal(*pRecord);
+            const uint32_t uRallyTotal = PlayerRallyTotal(*pRecord);
             if (pProfile)
-                pProfile->SetBestRallyTime(eTable, iRallyTotal);
-            if (pBoards && !bSpectating && !bAbandoned)
-                pBoards->AddScoreToBatch(iRallyTotal, eTable, QorLeaderBoardHandler::kRallyTotalBoard, iCar, true);
+                pProfile->SetBestRallyTime(eTable, uRallyTotal);
+            // a board's score is a signed 32-bit value: a total past it is not posted rather
+            // than posted negative
+            if (uRallyTotal > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()))
+                QMU_LOG(Brenmor::Core::LOG_ERROR, 0, "Rally total of %u ms is past what a leaderboard holds; not posted",
+                        uRallyTotal);
+            else if (pBoards && !bSpectating && !bAbandoned)
+                pBoards->AddScoreToBatch(static_cast<int>(uRallyTotal), eTable, QorLeaderBoardHandler::kRallyTotalBoard,
+                                         iCar, true);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "game/rallyschool/QorSchoolLessonData.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "game/enums/QorGameEnums.h"
@@ -77,6 +79,20 @@ bool SchoolLessonData::Build(const LuaObject& table, const Brenmor::StringId& na
     }
     m_rallies.Read(table.GetByName("Rallies"));
 
+    // A distance or a time past what a float holds, or below 0, would quietly take the
+    // lesson's objective away (0 means none): such a lesson is refused.
+    for (const char* pKey : {"AutoStop", "WorstScore", "Tolerance", "WorstTime"}) {
+        const LuaObject value = table.GetByName(pKey);
+        if (!value.IsNumber())
+            continue;
+        const double dValue = value.GetNumber();
+        if (!std::isfinite(static_cast<float>(dValue)) || dValue < 0.0) {
+            QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "SchoolLessonData::Build",
+                       "Lesson %s: \"%s\" is %g, not a value from 0 to %g", name.c_str(), pKey, dValue,
+                       static_cast<double>(std::numeric_limits<float>::max()));
+            return false;
+        }
+    }
     m_fAutoStop = 0.f;
     LuaTryGetNumber(table.GetByName("AutoStop"), m_fAutoStop);
     m_fWorstScore = 0.f;

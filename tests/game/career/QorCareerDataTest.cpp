@@ -361,6 +361,12 @@ TEST(QorCareerData, ASavedRecordHoldingWhatTheGameCannotWriteIsRefused)
         {"start-of-stage damage 1.01", [](auto& a) { PutF32(a, kCarState + 2676 + 4 * 7, 1.01f); }},
         {"wear of repair type 9", [](auto& a) { PutU32(a, kCarState + 2572, 9); }},
         {"wear value infinite", [fInf](auto& a) { PutF32(a, kCarState + 2508 + 4, -fInf); }},
+        // the breakable parts' lives: part a's entry e at 4 + 156 a + 36 e of the car state
+        {"breakable life NaN", [fNaN](auto& a) { PutF32(a, kCarState + 4 + 4, fNaN); }},
+        {"breakable whole life infinite", [fInf](auto& a) { PutF32(a, kCarState + 4 + 156 * 3 + 36 * 2 + 8, fInf); }},
+        {"breakable joint life NaN", [fNaN](auto& a) { PutF32(a, kCarState + 4 + 156 * 7 + 36 + 16, fNaN); }},
+        {"breakable joint life -infinite",
+         [fInf](auto& a) { PutF32(a, kCarState + 4 + 156 * 15 + 36 * 3 + 16 + 4 * 3, -fInf); }},
         {"setup tyre 3", [](auto& a) { a[440356] = 3; }},
         {"setup level 9", [](auto& a) { a[440357 + 14] = 9; }},
     };

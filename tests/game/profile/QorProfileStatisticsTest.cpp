@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "game/career/QorCareerData.h"
+#include "game/profile/QorByteStream.h"
 #include "platform/core/Log.h"
 #include "platform/debug/TimedDebugPrint.h"
 #include "runtime/online/SteamManager.h"
@@ -175,4 +177,35 @@ TEST_F(QorProfileStatistics, WithSteamAnUnlockWaitsForTheUsersStatistics)
     EXPECT_EQ(pSteam->GetSetAchievements(), std::vector<std::string>{"ACHIEVEMENT_WORLD_CHAMPION"});
     EXPECT_EQ(pSteam->GetStoreStatsCount(), 1);
     EXPECT_TRUE(Brenmor::Core::GetTimedDebugLines().empty());
+}
+
+// The largest rally total a career record holds: fifteen specials of a day each with a day's
+// penalty each, and a day of penalties outside them. It is past 2^31 ms, and it stays the
+// same number from the saved record to the profile's best rally time.
+TEST_F(QorProfileStatistics, TheLargestRallyTotalKeepsItsRangeFromTheRecordToTheBestTime)
+{
+    RecordingEngine engine;
+    QorProfile* pProfile = MakeProfile(&engine);
+    constexpr uint32_t kDay = QorCareerData::kMaxResultTime;
+    ASSERT_EQ(kDay, 86400000u);
+    QorCareerData saved;
+    saved.m_uCurrentRally = 4;
+    QorCareerRallyResult& rally = saved.m_aTeamResults[QorCareerData::kPlayerSlot].m_aRallies[4];
+    for (QorCareerSpecialResult& special : rally.m_aSpecials)
+        special = {uint8_t(QorCareerData::kPlayerSlot), kDay, kDay, 0};
+    rally.m_uExtraPenalty = kDay;
+    std::vector<uint8_t> aBytes;
+    QorByteWriter writer(aBytes);
+    saved.Write(writer);
+    QorCareerData read;
+    QorByteReader reader(aBytes.data(), aBytes.size());
+    read.Read(reader);
+    ASSERT_FALSE(reader.IsDamaged()) << "the largest legal totals are legal";
+    EXPECT_EQ(read.m_aTeamResults[QorCareerData::kPlayerSlot].m_aRallies[4].m_uTotal, 2592000000u);
+    const uint32_t uTotal = read.GetPlayerRallyTotalTime();
+    EXPECT_EQ(uTotal, 2678400000u);
+    pProfile->SetBestRallyTime(2, uTotal);
+    EXPECT_EQ(pProfile->GetRecord().m_auBestTimes[2][QorSaveRecord::kBestTimeColumns - 1], 2678400000u);
+    pProfile->SetBestRallyTime(2, uTotal - 1); // a better one is still kept
+    EXPECT_EQ(pProfile->GetRecord().m_auBestTimes[2][QorSaveRecord::kBestTimeColumns - 1], 2678399999u);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "game/app/QorInstallationManager.h"
@@ -565,4 +566,75 @@ TEST_F(QorProfileTest, TheBestRunOfAStageIsItsFastestFinish)
     }
     ASSERT_NE(pProfile->GetBestRun(0, 1), nullptr);
     EXPECT_EQ(pProfile->GetBestRun(0, 1)->aiCheckpointTimes[0], 20000);
+}
+
+// A career (or season) under way stands at a special of the installed rallies: a save whose
+// record stands at a rally past the rally list or at a position past its rally's playlist is
+// refused with its reason (nothing could be launched from it), while the last special of the
+// last rally is taken.
+TEST_F(QorProfileTest, ACareerPositionTheInstalledDataDoesNotHoldIsRefused)
+{
+    QorRaceManager* pRaceManager = MakeRaceManager();
+    const uint32_t uRallyCount = pRaceManager->GetRallyCount();
+    ASSERT_GT(uRallyCount, 12u);
+    // the last rally the record keeps results for (a rally past it is refused as it is read)
+    const uint8_t uLastRally = uint8_t(std::min(uRallyCount, 13u) - 1);
+    const size_t uLastPlaylist = pRaceManager->GetRallyDataByIndex(uLastRally)->m_aPlaylist.size();
+    const size_t uFirstPlaylist = pRaceManager->GetRallyDataByIndex(0)->m_aPlaylist.size();
+    ASSERT_GT(uLastPlaylist, 0u);
+    ASSERT_LT(uLastPlaylist, 15u);
+    ASSERT_LT(uFirstPlaylist, 15u);
+    RecordingEngine engine;
+    QorProfile* pProfile = MakeProfile(&engine);
+    auto underWay = [](QorCareerData& career, uint8_t uState) {
+        career.m_PlayerInfo.m_uNationality = 12;
+        career.m_PlayerInfo.m_uReservedSelector = 0;
+        career.m_Contract.m_uTeamIndex = 0;
+        career.m_Contract.m_CarState.m_uCarIndex = 0;
+        career.m_Contract.m_CoDriver = QorCareerPerson{3, 4, 5, 1, 1, 2};
+        career.m_Contract.m_ChiefMechanic = QorCareerPerson{7, 8, 9, 0, 0, 1};
+        career.m_uState = uState;
+        career.m_uCurrentRally = 0;
+        career.m_uCurrentSpecial = 0;
+    };
+    QorSaveRecord& live = pProfile->GetRecord();
+    underWay(live.m_Career, 8);  // Special
+    underWay(live.m_Season, 11); // Podium
+    const std::vector<uint8_t> aGood = SavedBytes(*pProfile);
+    constexpr size_t kCareer = 20, kSeason = 440400;
+    ASSERT_EQ(aGood[kCareer + 440372], 8);
+    ASSERT_EQ(aGood[kSeason + 440372], 11);
+    {
+        QorProfile loaded;
+        ASSERT_TRUE(loaded.ApplyLoadedData(0, aGood.data(), aGood.size()));
+    }
+    const char* kCareerText = "Save record rejected (career record at a rally or special the installed data does not hold)";
+    const char* kSeasonText = "Save record rejected (season record at a rally or special the installed data does not hold)";
+    struct Case {
+        const char* pName;
+        size_t uRecord;
+        uint8_t uState, uRally, uSpecial;
+        bool bTaken;
+    } const cases[] = {
+        {"rally 12, special 14", kCareer, 8, 12, 14, false},
+        {"last rally, one past its playlist", kCareer, 8, uLastRally, uint8_t(uLastPlaylist), false},
+        {"special one past the playlist", kCareer, 8, 0, uint8_t(uFirstPlaylist), false},
+        {"headquarters past the playlist", kCareer, 5, 0, uint8_t(uFirstPlaylist), false},
+        {"season podium past the playlist", kCareer, 12, 0, uint8_t(uFirstPlaylist), false},
+        {"season record past the playlist", kSeason, 11, 0, uint8_t(uFirstPlaylist), false},
+        {"last special of the last rally", kCareer, 8, uLastRally, uint8_t(uLastPlaylist - 1), true},
+        {"choosing a contract, no position yet", kCareer, 4, 255, 255, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> a = aGood;
+        a[c.uRecord + 440372] = c.uState;
+        a[c.uRecord + 76] = c.uRally;
+        a[c.uRecord + 77] = c.uSpecial;
+        QorProfile loaded;
+        Brenmor::Core::LogCapture log;
+        EXPECT_EQ(loaded.ApplyLoadedData(0, a.data(), a.size()), c.bTaken) << c.pName;
+        if (!c.bTaken)
+            EXPECT_TRUE(log.Contains(c.uRecord == kCareer ? kCareerText : kSeasonText, Brenmor::Core::LOG_ERROR))
+                << c.pName;
+    }
 }

@@ -199,3 +199,46 @@ TEST_F(QorSchoolLessonDataTest, AMissingOrBrokenFileLoadsNothing)
     EXPECT_FALSE(LoadSchoolLessons(factory, kPath));
     EXPECT_EQ(factory.GetCount(), 0u);
 }
+
+// A lesson's distances and times past what a float holds, or below 0, would read as 0 (no
+// objective): the lesson is refused with the file and the value named; 0 and the largest
+// float are values of their own and are taken.
+TEST_F(QorSchoolLessonDataTest, ObjectivesOutsideTheirRangeRefuseTheLesson)
+{
+    struct Case {
+        const char* pKey;
+        const char* pValue;
+        bool bTaken;
+    } const cases[] = {
+        {"WorstTime", "1e308", false},  {"WorstTime", "-1", false},       {"WorstTime", "-1e-3", false},
+        {"WorstTime", "0/0", false},    {"WorstScore", "1e308", false},   {"WorstScore", "-30", false},
+        {"Tolerance", "1e39", false},   {"Tolerance", "-1.5", false},     {"AutoStop", "1e308", false},
+        {"AutoStop", "-12", false},     {"WorstTime", "0", true},         {"WorstTime", "3.4e38", true},
+        {"AutoStop", "0", true},        {"Tolerance", "0", true},
+    };
+    for (const Case& c : cases) {
+        // the score objective always comes with a tolerance, so that only the value is judged
+        std::string sFields = std::string(c.pKey) + " = " + c.pValue;
+        if (std::string(c.pKey) != "WorstScore")
+            sFields += ", WorstScore = 30";
+        if (std::string(c.pKey) != "Tolerance")
+            sFields += ", Tolerance = 1.5";
+        WriteLessons("RallySchoolLessons = {\n"
+                     "    Braking = { Category = 100, Name = 101, Desc = 102, WorstTime = 4 },\n"
+                     "    Drift = { Category = 200, Name = 121, Desc = 122, " + sFields + " },\n}\n");
+        LogCapture capture;
+        QorSchoolLessonFactory factory;
+        ASSERT_TRUE(LoadSchoolLessons(factory, kPath)) << c.pKey << " = " << c.pValue;
+        ASSERT_NE(factory.Find(Brenmor::StringId("Braking")), nullptr) << c.pKey << " = " << c.pValue;
+        const SchoolLessonData* pDrift = factory.Find(Brenmor::StringId("Drift"));
+        EXPECT_EQ(pDrift != nullptr, c.bTaken) << c.pKey << " = " << c.pValue;
+        const bool bFileNamed = capture.Contains(
+            "In factory DATA:/lessons.cfg, element Drift failed to load; skipping...", Brenmor::Core::LOG_ERROR);
+        const bool bValueNamed =
+            capture.Contains(std::string("Lesson Drift: \"") + c.pKey + "\" is ", Brenmor::Core::LOG_ERROR);
+        EXPECT_EQ(bFileNamed, !c.bTaken) << c.pKey << " = " << c.pValue;
+        EXPECT_EQ(bValueNamed, !c.bTaken) << c.pKey << " = " << c.pValue;
+        if (pDrift && std::string(c.pKey) == "WorstTime")
+            EXPECT_EQ(pDrift->m_fWorstTime, std::stof(c.pValue)) << c.pValue;
+    }
+}
