@@ -411,7 +411,7 @@ const char* EngineCommandLine::Usage()
            "  2  bad command line (unknown option, bad value, missing --input or --script file, unwritable --log,\n"
            "     a --level given as a file path)\n"
            "  3  the --data folder is missing, not a folder, or empty\n"
-           "  4  a level could not be loaded\n"
+           "  4  a level could not be loaded, or the --level was still loading when the frames ran out\n"
            "On failure the last line on stderr names the failing step; the log has the detail.\n";
 }
 

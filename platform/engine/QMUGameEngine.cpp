@@ -198,6 +198,17 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
     const bool bLevelFailed = pEngine->HasLastLevelLoadFailed();
     const std::string sFailedLevel = pEngine->GetLastFailedLevelPath();
     const int iLevelCode = pEngine->GetLastLevelLoadFailure();
+    // A level asked for whose load had not ended when the frames ran out was not loaded: a
+    // short run cannot tell whether it would have, and passing it with no level would hide
+    // a load that fails later on.
+    const bool bLevelStillLoading =
+        pEngine->GetLoadingState() != Brenmor::Game::GameEngine::LOADING_NONE || !pEngine->IsLevelRunning();
+    const bool bLevelNotReached = bStarted && iResult == 0 && !bLevelMissing && !bLevelFailed &&
+                                  !line.sLevel.empty() && !pEngine->WasAskedLevelReady();
+    if (bLevelNotReached)
+        QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::Run", "level %s not loaded when the run ended after %llu frames%s",
+                   line.sLevel.c_str(), static_cast<unsigned long long>(pEngine->m_uFramesRun),
+                   bLevelStillLoading ? " (still loading)" : "");
     pEngine->ShutDown();
     const double dWallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
@@ -218,6 +229,12 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
         iStatus = EXIT_STATUS_LEVEL;
         sWhat = "level " + sFailedLevel + " could not be loaded (code " + Hex(iLevelCode) +
                 ")";
+    } else if (bLevelNotReached) {
+        iStatus = EXIT_STATUS_LEVEL;
+        const std::string sFrames = std::to_string(pEngine->m_uFramesRun) + (pEngine->m_uFramesRun == 1 ? " frame" : " frames");
+        sWhat = bLevelStillLoading ? "level " + line.sLevel + " was still loading when the run ended after " + sFrames +
+                                         "; give --frames enough for its load to end"
+                                   : "level " + line.sLevel + " was not loaded by the end of the run (" + sFrames + ")";
     }
     QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::Run", "Run finished with code 0x%x, exit status %d",
                static_cast<unsigned>(iResult), iStatus);
@@ -355,6 +372,7 @@ int QMUGameEngine::RunFrames(uint64_t uFrames)
 {
     m_uFramesRun = 0;
     m_readyLevelNames.clear();
+    m_bAskedLevelReady = false;
     uint32_t uReadySeen = GetLevelsReadyCount();
     int iResult = 0;
     while (!IsQuitRequested() && m_uFramesRun < uFrames) {
@@ -365,6 +383,8 @@ int QMUGameEngine::RunFrames(uint64_t uFrames)
             uReadySeen = GetLevelsReadyCount();
             if (m_readyLevelNames.size() < kSummaryLevels)
                 m_readyLevelNames.push_back(GetLevelName());
+            if (!m_commandLine.sLevel.empty() && GetLevelPath() == m_commandLine.sLevel)
+                m_bAskedLevelReady = true;
         }
         if (iResult != 0)
             break;

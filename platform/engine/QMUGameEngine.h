@@ -86,6 +86,8 @@ public:
     // kSummaryLevels are kept, the rest only counted.
     static constexpr size_t kSummaryLevels = 8;
     const std::vector<std::string>& GetReadyLevelNames() const { return m_readyLevelNames; }
+    // Whether the level named on the command line (--level) became ready during RunFrames.
+    bool WasAskedLevelReady() const { return m_bAskedLevelReady; }
 
     // The terminal summary of a run: levels loaded, frames, game time, wall time and how
     // much faster than real time it ran. Two lines, each ending with a newline.
@@ -107,4 +109,5 @@ private:
     bool m_bPausedByApplication = false;
     uint64_t m_uFramesRun = 0;
     std::vector<std::string> m_readyLevelNames;
+    bool m_bAskedLevelReady = false;
 };

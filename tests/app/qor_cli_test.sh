@@ -76,6 +76,22 @@ run_case "zero frames" 0 "^qor: 0 frames, 0.00 s of game time" "" --data "$data"
 run_case "the help's example level" 0 "^qor: levels loaded: FI_FINLAND" "" \
     --data "$data" "${u[@]}" --level DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM --frames 90
 
+# A --level the run ends without: a stage whose collision mesh is missing fails its load
+# after a few frames, and a run shorter than the load must not pass as a run with no level.
+cp -r "$data" "$tmp/nomesh"
+rm "$tmp/nomesh/levels/fi_stage01/fi_stage01.qmesh"
+for frames in 0 5; do
+    run_case "stage without its mesh, $frames frames" 4 "^qor: levels loaded: none$" \
+        "^qor: level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM was still loading when the run ended after $frames frames" \
+        --data "$tmp/nomesh" "${u[@]}" --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --frames $frames
+done
+run_case "stage without its mesh, 2000 frames" 4 "^qor: levels loaded: none$" \
+    "^qor: level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM could not be loaded" \
+    --data "$tmp/nomesh" "${u[@]}" --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --frames 2000
+run_case "sound stage, 5 frames" 4 "^qor: levels loaded: none$" \
+    "^qor: level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM was still loading when the run ended after 5 frames" \
+    --data "$data" "${u[@]}" --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --frames 5
+
 # The run of tools/run-game.sh: exit 0, nothing on stderr (no warning), the summary.
 run_case "sample stage run" 0 "^qor: levels loaded: INTROMOVIE, MAIN, FI_FINLAND, MAIN$" "" \
     --data "$data" "${u[@]}" --frames 300 --script "$data/scripts/sample_stage_run.lua" --log "$tmp/run.log"
