@@ -16,7 +16,8 @@
 --   5. before each new day of a rally the service park: the repairs the car needs (the
 --      mechanics' automatic choice, confirmed), a look at the standings, the start of the
 --      special; the next special of the same day follows at once, the car recovering on the
---      road (told);
+--      road (told), and on its start line the developer debug menu shows the career's entries
+--      as the record has them (QuickStage.DebugMenu = false leaves it out);
 --   6. after the season's last rally, its final standings on the results' pages, the
 --      headquarters' contract offers: the first is signed and the run ends there.
 -- QuickStage.Specials (default: the whole season) is the number of specials driven before the
@@ -92,6 +93,49 @@ local function plus(a, b)
     for _, v in ipairs(b) do a[#a + 1] = v end
     return a
 end
+-- the developer debug menu on the start line (the car held there) of the first special that
+-- follows another the same day: the career's entries (directory "QOR": "Career", "Team",
+-- "Damage") read as the active record has them, the last special's wear unrepaired, then
+-- closed; the stage is launched once it is
+local debugRead
+local function debugLines() return QorMenu.Lines() or {} end
+local function debugMoveTo(name)
+    local selected, wanted
+    for i, line in ipairs(debugLines()) do
+        if string.sub(line, 1, 2) == "> " then selected = i end
+        local entry = string.sub(line, 3)
+        if entry == name .. "/" then wanted = i end
+    end
+    if not selected or not wanted then return {"Cancel", "Cancel", "Cancel"} end -- not there: out
+    local inputs = {}
+    for _ = 1, math.abs(wanted - selected) do inputs[#inputs + 1] = wanted > selected and "Down" or "Up" end
+    inputs[#inputs + 1] = "Validate"
+    return inputs
+end
+local function atDebug(path) return function() return isTop("Debug") and QorMenu.DebugPath() == path end end
+local function tellDebug()
+    local shown = {}
+    for _, line in ipairs(debugLines()) do shown[#shown + 1] = string.sub(line, 3) end
+    tell("  debug menu %s: %s", QorMenu.DebugPath(), table.concat(shown, ", "))
+end
+local debugWalk = {
+    {
+        ready = function() return isTop("StageInfo") end,
+        act = function()
+            tell("start line: the developer debug menu, the career's entries")
+            Engine.AllowMenuDebug = true
+            return {"Debug"}
+        end,
+    },
+    {ready = atDebug(""), act = function() return debugMoveTo("QOR") end},
+    {ready = atDebug("QOR"), act = function() return debugMoveTo("Career") end},
+    {ready = atDebug("QOR/Career"), act = function() tellDebug() return {"Cancel"} end},
+    {ready = atDebug("QOR"), act = function() return debugMoveTo("Team") end},
+    {ready = atDebug("QOR/Team"), act = function() tellDebug() return {"Cancel"} end},
+    {ready = atDebug("QOR"), act = function() return debugMoveTo("Damage") end},
+    {ready = atDebug("QOR/Damage"), act = function() tellDebug() return {"Cancel", "Cancel", "Cancel"}, "done" end},
+}
+
 local motorHome = {
     {
         ready = parkMenu,
@@ -276,6 +320,10 @@ local function atCareerResults()
         place and ("place " .. place) or "not placed", points, points == 1 and "" or "s")
 end
 local function atNextSpecial(run, by)
+    if by == "road" and not debugRead and QuickStage.DebugMenu ~= false then
+        debugRead = true
+        MenuWalk.Run(debugWalk, "debug menu")
+    end
     local rally, special = QorCareer.Where()
     -- specials passed without being driven: the rest of a day after a retirement
     for s = (lastRally == rally and lastSpecial or special) + 1, special - 1 do

@@ -361,7 +361,7 @@ local function step()
             tell("run %d: %s: start the stage", run, (card:gsub("^%s+", ""):gsub("%s+", " ")))
             QorMenu.Press("Validate")
             phase = "countdown"
-        elseif state == PRESTART and wait > 600 then
+        elseif state == PRESTART and wait > 600 and top ~= "Debug" then -- (the debug menu may be read first)
             print("quick stage: no stage-information menu; starting the stage from the script")
             QorRace.Start()
             phase = "countdown"

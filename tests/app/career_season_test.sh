@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays a career and a quick season the way the README's scripts do and checks what the
-# terminal and the log tell of the career's steps: the rally school's pause menu, points
+# terminal and the log tell of the career's steps: the rally school's pause menu, the
+# developer debug menu's career entries as the record has them (the last special's wear), points
 # scored and the standings moving, rallies whose level is not installed run by the rivals,
 # the next special of the same day with the car recovering on the road, a retirement lasting
 # the rest of its day, the service park's car standing on its floor, and a season played to
@@ -54,6 +55,9 @@ want_lines career "$tmp/career.out" \
     "^  career: rally [0-9]+, special [0-9]+ finished; the drivers' standings: place [0-9]+, [1-9][0-9]* points?$" \
     "^career: run [0-9]+ is the same day's next special: no service park, the car recovers on the road \(breakable parts [0-9]+% -> 100%, dirt [0-9]+% -> [0-9]+%\)$" \
     "^  page [0-9]+: Drivers' standings: [0-9]+ [A-Z].* [1-9][0-9]*$" \
+    '^  debug menu QOR/Career: Location: Special, Current Rally: FI_STAGE01_EVENING, Current Special: 1, Generate Season Times\(\), ' \
+    '^  debug menu QOR/Team: Player Team: [^,]+, Team Mentality: [A-Za-z]+, Copilot Mentality: [A-Za-z]+, Mechanic Skill: [A-Za-z]+, Morale: [0-9]+$' \
+    '^  debug menu QOR/Damage: Randomize\(\), Engine: 0\.0[1-9]0, .*Brakes: 0\.0[1-9]0, Tyres: 0\.0[1-9]0, ' \
     '^career: the season driven and a new contract signed; the career is saved where it stands$'
 # standings read as points, never as a time
 grep -Eq "^  page [0-9]+: Drivers' standings: .*[0-9]{2}'[0-9]{2}\"" "$tmp/career.out" &&
