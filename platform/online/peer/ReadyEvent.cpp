@@ -257,9 +257,12 @@ PluginReceiveResult ReadyEvent::OnReceive(Packet* packet)
         pRefusal = "forces an event but its sender is not the host";
     if (pRefusal != nullptr) {
         ++m_uRefused;
-        // a flood is told in a few lines, not one per message
+        // A flood is told in a few lines, not one per message. Peers delete an event at their
+        // own pace, so a status about one this peer no longer has also comes in honest play:
+        // only a forced completion from a peer that may not force is worth a warning.
+        const bool bForcing = uId == ID_READY_EVENT_FORCE_ALL_SET && !bForcer;
         if (m_uRefused <= 8 || m_uRefused % 1000 == 0)
-            QMU_LOG(Brenmor::Core::LOG_WARNING, 0,
+            QMU_LOG(bForcing ? Brenmor::Core::LOG_WARNING : Brenmor::Core::LOG_INFO, 0,
                     "ready event: %s for event %d from %s dropped: it %s (%u so far; %u events here)",
                     MessageIdentifierName(uId), static_cast<int>(iEventId), packet->guid.ToString(), pRefusal,
                     m_uRefused, GetEventListSize());
