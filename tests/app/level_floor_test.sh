@@ -2,8 +2,9 @@
 # Every sample level that shows a car outside a race (a car preview's "Car_Position", a placed
 # car or the car test level's loader) has a floor under it: the level is run on its own for
 # 15 s of game time and every place the car monitor logs is above the floor, with the car on
-# its wheels at the end. Levels whose car only a career shows (the service park, the rally
-# school) are checked by career_season_test.sh on the career run's log.
+# its wheels at the end. Levels whose car only a career shows are left to the career run:
+# the service park's car is checked by career_season_test.sh on its log; the rally school run
+# on its own opens its lessons menu and takes the lesson car out of play within a frame.
 # Usage: level_floor_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
 qor="$1"
