@@ -10,7 +10,8 @@
 # - the garage: every settings page without a warning, a setting changed and kept, and
 #   found again after a restart;
 # - the developer debug menu driven from a script: opened, a value stepped, back home; and
-#   opened over a running stage to take an effect snapshot, which lands in its file.
+#   opened over a running stage to take an effect snapshot, which lands in its file and which
+#   the car test level's still car then shows.
 # Usage: front_end_walk_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -91,6 +92,17 @@ cp -r "$data" "$tmp/fxdata"
 snapshot="$tmp/fxdata/common/FXSnapshots/Snapshot_1.BIN"
 [[ -f "$snapshot" && $(stat -c %s "$snapshot") -eq 100 ]] || fail "fx: no 100-byte snapshot written"
 grep -q 'finish: stage time' "$tmp/fx.out" || fail "fx: the drive did not finish after the debug menu"
+# The car test level's still car reads that snapshot back onto its surface effects: the speed
+# it shows is the one the file holds (a float at byte 8).
+"$qor" --data "$tmp/fxdata" --user "$tmp/fxread" --level DATA:/LEVELS/TESTCAR/TESTCAR.PLM --frames 120 \
+    --log "$tmp/fxread.log" >"$tmp/fxread.out" 2>&1 || { fail "fx read: exit status $?"; tail -n 10 "$tmp/fxread.out"; }
+if [[ -f "$snapshot" ]]; then
+    kmh="$(od -An -tf4 -j 8 -N 4 "$snapshot" | awk '{ printf "%.1f", $1 }')"
+    grep -q "Effect snapshot COMMON:/FXSnapshots/Snapshot_1.BIN shown on SnapshotCar: $kmh km/h" "$tmp/fxread.log" ||
+        { fail "fx read: the still car does not show the snapshot's $kmh km/h"; grep -i snapshot "$tmp/fxread.log" | head -n 3; }
+fi
+no_warnings "fx read" "$tmp/fxread.log"
+grep -q '\[error\]' "$tmp/fxread.log" && fail "fx read: errors in the log"
 
 echo "front end walk: $failures failure(s)"
 [[ $failures -eq 0 ]]

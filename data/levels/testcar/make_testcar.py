@@ -10,7 +10,10 @@ in its "Car Type" as player 0, and the developers' tools beside it:
 - a camera target-offset tool aimed at the placed car, which works out the offsets of a
   car-mounted view from where it stands;
 - a crate dropped on the stage's slope whose path recorder records where it goes, and
-  whose learner steps the recorder's sampling setting while learning is on.
+  whose learner steps the recorder's sampling setting while learning is on;
+- a still car (the sample car) whose effect snapshot reader shows the first effect snapshot
+  taken (COMMON:/FXSnapshots/Snapshot_1.BIN, written by data/scripts/fx_snapshot.lua) on its
+  surface effects, its wheels turning slowly; without that file it shows its own effects.
 
 The loader acts only in a level whose file name holds "TESTCAR".
 Run from anywhere: python3 data/levels/testcar/make_testcar.py"""
@@ -26,6 +29,9 @@ LAMP_ACTORS = ("Headlamp", "HighBeam", "LowBeam", "RearLamp")
 # the level's own actors are numbered from 1000: the placed car's prefab numbers its children
 PLACED_CAR_UID = 1030
 GARAGE_BEAM_LEVEL = 2  # position, fog and rear side lamps
+SNAPSHOT_CAR_UID = 1080
+SNAPSHOT = "COMMON:/FXSnapshots/Snapshot_1.BIN"
+SNAPSHOT_WHEEL_SPEED = "6.28"  # rad/s: a turn a second
 
 
 def car_parts():
@@ -129,6 +135,14 @@ def main():
     w.append('      <property name="Min value" value="0.1"/>')
     w.append('      <property name="Max value" value="0.5"/>')
     w.append('      <property name="Step" value="0.1"/>')
+    w.append("    </component>")
+    w.append("  </actor>")
+    # the effect snapshot's still car, beside the placed one
+    w.append('  <actor name="SnapshotCar" uid="%d" prefab="%s">' % (SNAPSHOT_CAR_UID, CAR))
+    w.append('    <transform position="0 80 0.7" rotation="0 0 0.7071068 0.7071068"/>')
+    w.append('    <component type="QorVehicleSnapshot">')
+    w.append('      <property name="Snapshot filename" value="%s"/>' % SNAPSHOT)
+    w.append('      <property name="Wheel speed" value="%s"/>' % SNAPSHOT_WHEEL_SPEED)
     w.append("    </component>")
     w.append("  </actor>")
     w.append("</level>")

@@ -221,8 +221,12 @@ int QorVehicleSnapshot::PostObjectInit(GameServices::CreationDesc& desc)
 int QorVehicleSnapshot::Start(Game::GameContext&)
 {
     int iStatus = 0;
-    if (!m_sSnapshotFilename.empty() && GameServices::GetComponent<QorVehicleSurfaceFx>(GetOwner()))
+    if (!m_sSnapshotFilename.empty() && GameServices::GetComponent<QorVehicleSurfaceFx>(GetOwner())) {
         iStatus = LoadSnapshot();
+        // a snapshot not taken yet leaves the car as it is: nothing failed to start
+        if (!Core::FileSystemController::GetInstance()->Exists(Core::VirtualPath(m_sSnapshotFilename)))
+            iStatus = 0;
+    }
     // the wheels spin even when the snapshot did not read
     for (int i = 0; i < 4; ++i) {
         QorTyrePosition position;
@@ -295,12 +299,28 @@ int QorVehicleSnapshot::LoadSnapshot()
         m_iLastStatus = kFailure;
         return m_iLastStatus;
     }
+    const char* pActor = GetOwner() ? GetOwner()->GetName().c_str() : "";
+    if (!Core::FileSystemController::GetInstance()->Exists(Core::VirtualPath(m_sSnapshotFilename))) {
+        // a test level names the snapshot a developer takes next: until then the car shows
+        // its own effects
+        QMU_LOG_FN(Core::LOG_INFO, 0, "QorVehicleSnapshot::LoadSnapshot",
+                   "No effect snapshot %s yet: %s shows its own effects", m_sSnapshotFilename.c_str(), pActor);
+        pFx->m_bSnapshotMode = false;
+        m_iLastStatus = kFailure;
+        return m_iLastStatus;
+    }
     QorFxSnapshot snapshot;
     m_iLastStatus = snapshot.ReadFile(m_sSnapshotFilename);
     pFx->m_bSnapshotMode = m_iLastStatus == 0;
     if (m_iLastStatus == 0) {
         snapshot.ApplyTo(*pFx);
         pFx->m_iEngineWearLevel = 0; // no engine smoke in a snapshot
+        QMU_LOG_FN(Core::LOG_INFO, 0, "QorVehicleSnapshot::LoadSnapshot",
+                   "Effect snapshot %s shown on %s: %.1f km/h, mean lateral slip %.3f, material word 0x%08x, "
+                   "%s, %s",
+                   m_sSnapshotFilename.c_str(), pActor, snapshot.fSpeedKmh, snapshot.fMeanLateralSlip,
+                   snapshot.uMaterialWord, snapshot.bAnyWheelOnGround ? "on the ground" : "in the air",
+                   snapshot.bBraking ? "braking" : "not braking");
     }
     return m_iLastStatus;
 }

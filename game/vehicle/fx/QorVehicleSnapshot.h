@@ -74,8 +74,9 @@ public:
     // Reads the named snapshot (when one is named) once the siblings exist.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
     // The surface effects reset themselves when they start: the snapshot is read again
-    // after (a failed read's status is returned; nothing is read without a file name or
-    // surface effects). Then the wheels are found and the particles run at normal speed.
+    // after (a refused file's status is returned; a file not there yet is logged and is no
+    // failure; nothing is read without a file name or surface effects). Then the wheels are
+    // found and the particles run at normal speed.
     int Start(Brenmor::Game::GameContext& context) override;
     // Spins the wheels by the frame's share of "Wheel speed" and eases the particle time
     // factor down towards its target.
@@ -85,8 +86,9 @@ public:
     // A new "Snapshot filename" is read at once; a new "Particle time factor" is clamped to
     // 0..1 and applied at once.
     void OnPropertyModified(const Brenmor::StringId& name) override;
-    // Reads the named file into the surface effects of the actor: 0 on success, 0x10000
-    // without a file name or surface effects (logged), else the read's status.
+    // Reads the named file into the surface effects of the actor and logs what it shows: 0 on
+    // success, 0x10000 without a file name, surface effects or file (logged), else the read's
+    // status.
     int LoadSnapshot();
     // Status of the last read (0 when none was tried).
     int GetLastStatus() const { return m_iLastStatus; }
