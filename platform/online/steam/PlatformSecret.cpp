@@ -74,6 +74,16 @@ std::string LoadOrMakeSecret(const std::string& sPath, std::string& sError)
         sSecret += kDigits[b >> 4];
         sSecret += kDigits[b & 15];
     }
+    // a user folder not made yet (a player's first start signs in before anything is saved)
+    const std::filesystem::path folder = std::filesystem::path(sPath).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            sError = "cannot make the folder of a new secret: " + ec.message();
+            return {};
+        }
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+    }
     // owner-only from the start; a leftover of an interrupted write is replaced, never followed
     const std::string sTemp = sPath + ".new";
     const int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;

@@ -10,7 +10,7 @@ namespace Brenmor::Platform {
 inline constexpr size_t kSecretFileBytes = 64; // 32 random bytes as hexadecimal digits
 
 // The secret kept in sPath, or a new one written there first (whole or not at all: a new file
-// beside it, synced, then renamed over). Empty, with the reason in sError, when the file is
+// beside it, synced, then renamed over; a missing folder is made, owner-only). Empty, with the reason in sError, when the file is
 // unreadable or damaged or the new one cannot be written; the file is then left as it was.
 std::string LoadOrMakeSecret(const std::string& sPath, std::string& sError);
 
