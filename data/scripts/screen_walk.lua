@@ -1,35 +1,51 @@
 -- A walk through the screens of the front end (sample data, not a game feature): from the
 -- press-start screen to the home menu, then every page of the home menu and every screen its
--- tiles open, each the way its tile opens it (the tile's own call of QorMainMenu3d.OpenPage or
--- of a QorMainMenu function). On each screen the walk reads every text the screen shows and
--- looks for a text id shown in place of its text ("MENU_GARAGE_SAVE", "[GUI_BACK]",
--- "CAR_PARAMETER_TYRE_TARMAC 0"); then it leaves the way a player does, Back (answering a
--- prompt that asks first), and checks that the screen it came from is on top again. A screen
--- that does not let the player back within 10 s is a dead end. The last line tells how many
--- screens were seen and every fault; QMUEngine.Quit ends the run (tests/app/screen_walk.sh
--- checks the lines and that the log holds no warning).
+-- tiles open, each from its page the way its tile opens it (the tile's own call of
+-- QorMainMenu3d.OpenPage or of a QorMainMenu function); then the garage (from the quick race
+-- menu's car setup), and a new career: the driver creation screen, the headquarters' screens
+-- after the first contract (signed without the first lesson) and the service park of the
+-- first rally's morning, its "Main menu" line home. On each screen the walk reads every text
+-- the screen shows and looks for a text id shown in place of its text ("MENU_GARAGE_SAVE",
+-- "[GUI_BACK]", "CAR_PARAMETER_TYRE_TARMAC 0"); then it leaves the way a player does, Back
+-- (answering a prompt that asks first), and checks that the screen it came from is on top
+-- again. A screen that does not let the player back within 10 s is a dead end. The last line
+-- tells how many screens were seen and every fault; QMUEngine.Quit ends the run
+-- (tests/app/front_end_walk_test.sh checks the lines and that the log holds no warning).
+-- ScreenWalk = {Online = true}, set before this runs, adds the online screens (they need the
+-- platform service): data/scripts/screen_walk_online.lua, run by tools/run-screen-walk.sh.
 local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
 dofile(HERE .. "menu_walk.lua")
 local tell, isTop, text = MenuWalk.Tell, MenuWalk.IsTop, MenuWalk.Text
 
 local FRAME = 1.0 / 60.0
 local BACK_WITHIN = 600 -- frames a screen may take to give the player back
+local OPTIONS = type(ScreenWalk) == "table" and ScreenWalk or {}
 
--- The home pages and the screens their tiles open, in the pages' order. The online tiles
--- (rooms, leaderboards) need the platform service: tests/app/online_race_test.sh and
--- leaderboard_run_test.sh walk them; the career's screens are walked by career_run.lua.
+-- The home pages and the screens their tiles open, in the pages' order, each opened from its
+-- page as the player does. The online screens (rooms, invitations, leaderboards) need the
+-- platform service: ScreenWalk = {Online = true} walks them (data/scripts/screen_walk_online.lua,
+-- which tools/run-screen-walk.sh runs with a service of its own).
+local ONLINE = OPTIONS.Online == true
 local PAGES = {"Solo", "Multijoueur", "Options"}
+if ONLINE then PAGES[#PAGES + 1] = "MultiEnLigne" end
 local SCREENS = {
-    {"quick race", "OpenQuickRace"},
-    {"driver profile", "OpenDriverProfileMenu"},
-    {"quick rally (season)", "NewQuickSeason"},
-    {"hot seat", "OpenHotSeat"},
-    {"controls", "OpenInputMenu"},
-    {"gameplay settings", "OpenGameplayMenu"},
-    {"display settings", "OpenDisplaySettingsMenu"},
-    {"sound settings", "OpenSoundSettingsMenu"},
-    {"credits", "OpenCreditsMenu"},
+    {"quick race", "Solo", "OpenQuickRace"},
+    {"driver profile", "Solo", "OpenDriverProfileMenu"},
+    {"quick rally (season)", "Solo", "NewQuickSeason"},
+    {"hot seat", "Multijoueur", "OpenHotSeat"},
+    {"controls", "Options", "OpenInputMenu"},
+    {"gameplay settings", "Options", "OpenGameplayMenu"},
+    {"display settings", "Options", "OpenDisplaySettingsMenu"},
+    {"sound settings", "Options", "OpenSoundSettingsMenu"},
+    {"credits", "Options", "OpenCreditsMenu"},
 }
+if ONLINE then
+    SCREENS[#SCREENS + 1] = {"leaderboards", "MultiEnLigne", "OpenLeaderboardMenu"}
+    SCREENS[#SCREENS + 1] = {"public room (lobby)", "MultiEnLigne", "CreatePublic"}
+    SCREENS[#SCREENS + 1] = {"private room (lobby)", "MultiEnLigne", "CreatePrivate"}
+    -- the invitations are the platform's own overlay over the game: the home page stays
+    SCREENS[#SCREENS + 1] = {"invitations", "MultiEnLigne", "ShowInvitations", overlay = true}
+end
 
 local faults, seen = {}, 0
 
@@ -85,77 +101,313 @@ add({
     end,
 })
 
--- Each page of the home menu: opened as its tile does, looked at, Back to the top page.
-for _, page in ipairs(PAGES) do
-    local title
-    add({
-        ready = function() return isTop("MainMenu3d") and homeTitle() == mainTitle end,
-        act = function() QorMainMenu3d.OpenPage(page) end,
-    })
-    add({
-        ready = function() return isTop("MainMenu3d") and homeTitle() ~= mainTitle end,
-        act = function()
-            title = homeTitle()
-            local n = checkTexts("home page " .. page)
-            tell("screen home, page %s: \"%s\" selected (%d texts); Back", title, text("Selection.Case.TXT_Titre"), n)
-            return {"Cancel"}
-        end,
-    })
-    add({
-        ready = function() return isTop("MainMenu3d") and homeTitle() == mainTitle end,
-        act = function() tell("  back on the home menu: %s", homeTitle()) end,
-    })
+-- The prompts that say the game is waiting for the platform service (a room being made, a
+-- board being read): the walk waits them out, each frame taking a frame's real time so that
+-- the service has time to answer a game running faster than the clock.
+local WAITING = {LoadingInProgressCancel = true, Network_CreatingRoom_Wait = true}
+local function waiting()
+    if not WAITING[QorMenu.Prompt() or ""] then return false end
+    local until_ = os.clock() + FRAME
+    while os.clock() < until_ do end
+    return true
 end
 
--- Each screen a tile opens: opened, looked at, Back; a prompt asking first is answered yes.
-for _, screen in ipairs(SCREENS) do
-    local name, open = screen[1], screen[2]
-    local waited = 0
-    add({
-        ready = function() return isTop("MainMenu3d") and homeTitle() == mainTitle end,
-        act = function() QorMainMenu[open]() end,
-    })
-    add({
+-- A step that waits for the screen `name` left with Back to give the player back where `back`
+-- (a condition) says, told as `where`: a prompt asking first is answered yes; a screen that
+-- steps back within itself (a panel, then the screen) gets up to `cancels` Backs in all, the
+-- first pressed by the step before. Then `after` (optional) checks where the player is.
+local function leave(name, back, where, cancels, after, within)
+    within = within or BACK_WITHIN
+    local waited, pressed = 0, 1
+    return {
         ready = function()
             waited = waited + 1
-            if waited > BACK_WITHIN then return true end
-            return QorMenu.Prompt() ~= nil or (QorMenu.Top() ~= nil and not isTop("MainMenu3d"))
-        end,
-        act = function()
-            if QorMenu.Prompt() and waited <= BACK_WITHIN then
-                -- a screen that greets a new player first (the quick rally's welcome)
-                tell("  prompt %s: yes", QorMenu.Prompt())
-                return {"Validate"}, "again"
-            end
-            if waited > BACK_WITHIN then
-                fault("%s did not open (top %s, prompt %s)", name, tostring(QorMenu.Top()), tostring(QorMenu.Prompt()))
-                return
-            end
-            local n = checkTexts(name)
-            tell("screen %s: %s (%d texts); Back", name, QorMenu.Top(), n)
-            waited = 0
-            return {"Cancel"}
-        end,
-    })
-    add({
-        ready = function()
-            waited = waited + 1
-            return isTop("MainMenu3d") or QorMenu.Prompt() ~= nil or waited > BACK_WITHIN
+            if waiting() and waited <= within then return false end
+            return back() or QorMenu.Prompt() ~= nil or waited > within
         end,
         act = function()
             if QorMenu.Prompt() then
                 tell("  prompt %s: yes", QorMenu.Prompt())
+                waited = 0
                 return {"Validate"}, "again"
             end
-            if not isTop("MainMenu3d") then
-                fault("%s is a dead end: Back left %s on top", name, tostring(QorMenu.Top()))
-                QMUEngine.Quit()
-                return true
+            if back() then
+                tell("  back on %s", where)
+                waited, pressed = 0, 1
+                if after then after() end
+                return
             end
-            tell("  back on the home menu")
+            if pressed < cancels then
+                pressed, waited = pressed + 1, 0
+                return {"Cancel"}, "again"
+            end
+            fault("%s is a dead end: Back left %s on top, not %s", name, tostring(QorMenu.Top()), where)
+            QMUEngine.Quit()
+            return true
+        end,
+    }
+end
+
+local function onHome() return isTop("MainMenu3d") and homeTitle() == mainTitle end
+local function onHomePage() return isTop("MainMenu3d") and homeTitle() ~= mainTitle end
+
+-- A home page opened as its tile does, from the top page; `opened` is called on it.
+local function openPage(page, opened)
+    add({ready = onHome, act = function() QorMainMenu3d.OpenPage(page) end})
+    add({
+        ready = onHomePage,
+        act = function()
+            if opened then return opened(homeTitle()) end
         end,
     })
 end
+
+-- Each page of the home menu: opened as its tile does, looked at, Back to the top page (from
+-- a page under another one, Back goes through that one).
+for _, page in ipairs(PAGES) do
+    openPage(page, function(title)
+        local n = checkTexts("home page " .. page)
+        tell("screen home, page %s: \"%s\" selected (%d texts); Back", title, text("Selection.Case.TXT_Titre"), n)
+        return {"Cancel"}
+    end)
+    add(leave("home page " .. page, onHome, "the home menu", 3))
+end
+
+-- A step that waits for a screen opened by the step before (a prompt greeting a new player
+-- first is answered yes), checks its texts, tells it and returns `inputs` (Back when none).
+local function look(name, inputs)
+    local waited = 0
+    return {
+        ready = function()
+            waited = waited + 1
+            if waited > 2 * BACK_WITHIN then return true end
+            if waiting() then return false end
+            return QorMenu.Prompt() ~= nil or (QorMenu.Top() ~= nil and not isTop("MainMenu3d"))
+        end,
+        act = function()
+            if QorMenu.Prompt() and waited <= 2 * BACK_WITHIN then
+                tell("  prompt %s: yes", QorMenu.Prompt())
+                waited = 0
+                return {"Validate"}, "again"
+            end
+            if waited > 2 * BACK_WITHIN then
+                fault("%s did not open (top %s, prompt %s)", name, tostring(QorMenu.Top()), tostring(QorMenu.Prompt()))
+                waited = 0
+                return {}
+            end
+            waited = 0
+            local n = checkTexts(name)
+            tell("screen %s: %s (%d texts)%s", name, QorMenu.Top(), n, inputs and "" or "; Back")
+            return inputs and inputs() or {"Cancel"}
+        end,
+    }
+end
+
+-- Each screen a tile opens: its page opened, the tile's call, the screen looked at, Back to
+-- the page it was opened from, Back to the top page.
+for _, screen in ipairs(SCREENS) do
+    local name, page, open = screen[1], screen[2], screen[3]
+    local pageTitle
+    openPage(page, function(title)
+        pageTitle = title
+        QorMainMenu[open]()
+    end)
+    if screen.overlay then
+        add({
+            ready = function() return isTop("MainMenu3d") end,
+            act = function()
+                seen = seen + 1
+                if homeTitle() ~= pageTitle then fault("%s left the home page \"%s\"", name, pageTitle) end
+                tell("screen %s: the platform's overlay, over the home page %s", name, homeTitle())
+                return {"Cancel"}
+            end,
+        })
+        add(leave(name, onHome, "the home menu", 3))
+    else
+        add(look(name))
+        add(leave(name, function() return isTop("MainMenu3d") end, "the home page " .. page, 2, function()
+            if homeTitle() ~= pageTitle then
+                fault("%s: Back went to the home page \"%s\", not \"%s\" where it was opened", name, homeTitle(), pageTitle)
+            end
+        end))
+        add({
+            ready = function() return isTop("MainMenu3d") end,
+            act = function()
+                if homeTitle() ~= mainTitle then return {"Cancel"} end
+            end,
+        })
+        add(leave("home page " .. page, onHome, "the home menu", 3))
+    end
+end
+
+-- The line of the menu on top (or of its open panel) named, as the inputs that select it:
+-- the menu's own lines go Left/Right, a panel's Up/Down.
+local function moveTo(name, lines, back, forth)
+    local selected, wanted
+    for i, line in ipairs(lines or {}) do
+        if string.find(line, "^%s*>") then selected = i end
+        if not wanted and string.find(line, name, 1, true) then wanted = i end
+    end
+    local inputs = {}
+    if selected and wanted then
+        for _ = 1, math.abs(wanted - selected) do inputs[#inputs + 1] = wanted > selected and forth or back end
+    end
+    return inputs
+end
+local function append(list, ...)
+    for _, v in ipairs({...}) do list[#list + 1] = v end
+    return list
+end
+
+-- The garage, from the quick race menu's "Car setup" and its presets' last line: each of its
+-- settings pages looked at and left, then the garage left with Back (its prompt asks whether
+-- the changes go: yes), back on the quick race menu, Back home.
+local QUICK_RACE, GARAGE = "Quick stage", "Advanced settings"
+local GARAGE_PAGES = {"Tyres", "Front suspension", "Rear suspension", "Transmission", "Brakes"}
+openPage("Solo", function() QorMainMenu.OpenQuickRace() end)
+add({
+    ready = function() return isTop(QUICK_RACE) and QorMenu.Submenu() == nil end,
+    act = function() return append(moveTo("Car setup", QorMenu.Lines(), "Left", "Right"), "Validate") end,
+})
+add({
+    ready = function() return isTop(QUICK_RACE) and QorMenu.Submenu() ~= nil end,
+    act = function()
+        local n = checkTexts("car setup presets")
+        tell("screen car setup presets (%d texts): Down to the last line, \"%s\"", n, GARAGE)
+        return {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Validate"}
+    end,
+})
+for _, page in ipairs(GARAGE_PAGES) do
+    add({
+        ready = function() return isTop(GARAGE) and QorMenu.Submenu() == nil end,
+        act = function()
+            if page == GARAGE_PAGES[1] then
+                local n = checkTexts("garage")
+                tell("screen garage: %s (%d texts)", QorMenu.Top(), n)
+            end
+            return append(moveTo(page, QorMenu.Lines(), "Left", "Right"), "Validate")
+        end,
+    })
+    add({
+        ready = function() return isTop(GARAGE) and QorMenu.Submenu() ~= nil end,
+        act = function()
+            local n = checkTexts("garage page " .. page)
+            tell("  garage page %s (%d texts); Back", page, n)
+            return {"Cancel"}
+        end,
+    })
+    add(leave("garage page " .. page, function() return isTop(GARAGE) and QorMenu.Submenu() == nil end, "the garage", 1))
+end
+add({ready = function() return isTop(GARAGE) and QorMenu.Submenu() == nil end, act = function()
+    tell("  garage: Back")
+    return {"Cancel"}
+end})
+add(leave("garage", function() return isTop(QUICK_RACE) end, "the quick race menu", 1))
+add({ready = function() return isTop(QUICK_RACE) end, act = function() return {"Cancel"} end})
+add(leave("quick race", function() return isTop("MainMenu3d") end, "the home page Solo", 3))
+add({ready = function() return isTop("MainMenu3d") end, act = function() return {"Cancel"} end})
+add(leave("home page Solo", onHome, "the home menu", 3))
+
+-- A new career from the Solo page's Career tile: the driver creation screen, left with Back
+-- (back on the Solo page); then again (the overwrite prompt answered yes), the drawn driver kept and
+-- confirmed, the first lesson declined and the first contract signed without it, which opens
+-- the headquarters: each of their screens that does not start a rally is looked at and left.
+local function driverCreation() return isTop("QorNavigationMenu") and QorMenu.Top() ~= nil end
+openPage("Solo", function() QorMainMenu.NewCareer() end)
+add(look("driver creation"))
+add(leave("driver creation", function() return isTop("MainMenu3d") end, "the home page Solo", 2, function()
+    if homeTitle() == mainTitle then fault("driver creation: Back went to the top page, not the Solo page") end
+end))
+add({ready = function() return isTop("MainMenu3d") end, act = function()
+    if homeTitle() ~= mainTitle then return {"Cancel"} end
+end})
+add(leave("home page Solo", onHome, "the home menu", 3))
+openPage("Solo", function() QorMainMenu.NewCareer() end)
+add({
+    ready = function() return QorMenu.Prompt() ~= nil or driverCreation() end,
+    act = function()
+        if QorMenu.Prompt() then
+            tell("  prompt %s: yes", QorMenu.Prompt())
+            return {"Validate"}, "again"
+        end
+        tell("screen driver creation again: %s; confirmed", QorMenu.Top())
+        return {"Down", "Down", "Down", "Down", "Validate"}
+    end,
+})
+add({
+    ready = function() return QorMenu.Prompt() ~= nil or (isTop("QorNavigationMenu") and not isTop("Driver")) end,
+    act = function()
+        local prompt = QorMenu.Prompt()
+        if prompt == "FirstCareerRallySchool" then
+            tell("  prompt %s: no, no lesson now", prompt)
+            return {"Cancel"}, "again"
+        elseif prompt then
+            tell("  prompt %s: yes", prompt)
+            return {"Validate"}, "again"
+        end
+        local n = checkTexts("career " .. QorMenu.Top())
+        tell("screen career %s (%d texts): %s", QorMenu.Top(), n, MenuWalk.List(QorMenu.Lines()))
+        if isTop("Headquarters") then return end
+        return {"Validate"}, "again" -- the contract offers: the first is signed
+    end,
+})
+local HQ, HQ_SCREENS = "Headquarters", {"Calendar", "Standings", "Team", "Rally school"}
+local function onHQ() return isTop(HQ) and QorMenu.Submenu() == nil end
+for _, item in ipairs(HQ_SCREENS) do
+    add({ready = onHQ, act = function() return append(moveTo(item, QorMenu.Lines(), "Left", "Right"), "Validate") end})
+    add(look("career " .. item))
+    add(leave("career " .. item, onHQ, "the headquarters", 3))
+end
+-- the rally's first day: "Start the stage" with no lesson first (its prompt: no) opens the
+-- service park (the motor home); each of its screens looked at and left, then its "Main menu"
+-- line, which asks first, goes home
+add({ready = onHQ, act = function()
+    return append(moveTo("Start the stage", QorMenu.Lines(), "Left", "Right"), "Validate")
+end})
+local PARK, PARK_SCREENS = "Service park", {"Repairs", "Car setup", "Calendar", "Standings", "Team"}
+local function onPark() return QorMotorHome ~= nil and isTop(PARK) and QorMenu.Submenu() == nil end
+add({
+    ready = function() return QorMenu.Prompt() ~= nil or onPark() end,
+    act = function()
+        if QorMenu.Prompt() then
+            tell("  prompt %s: no, straight to the rally", QorMenu.Prompt())
+            return {"Cancel"}, "again"
+        end
+        local n = checkTexts("career service park")
+        tell("screen career service park (%s, %d texts): %s", QorMenu.Top(), n, MenuWalk.List(QorMenu.Lines()))
+    end,
+})
+for _, item in ipairs(PARK_SCREENS) do
+    add({ready = onPark, act = function() return append(moveTo(item, QorMenu.Lines(), "Left", "Right"), "Validate") end})
+    -- a screen of its own, a panel over the park's menu, or a message (no repair needed)
+    local name, waited = "career service park " .. item, 0
+    add({
+        ready = function()
+            waited = waited + 1
+            return QorMenu.Prompt() ~= nil or QorMenu.Submenu() ~= nil or not isTop(PARK) or waited > BACK_WITHIN
+        end,
+        act = function()
+            waited = 0
+            local n = checkTexts(name)
+            if QorMenu.Prompt() then
+                tell("screen %s: message %s (%d texts); yes", name, QorMenu.Prompt(), n)
+                return {"Validate"}
+            end
+            tell("screen %s: %s%s (%d texts); Back", name, QorMenu.Top(), QorMenu.Submenu() and ", a panel" or "", n)
+            return {"Cancel"}
+        end,
+    })
+    add(leave(name, onPark, "the service park", 3))
+end
+add({ready = onPark, act = function()
+    tell("  service park: Main menu")
+    return append(moveTo("Main menu", QorMenu.Lines(), "Left", "Right"), "Validate")
+end})
+add(leave("service park", function() return isTop("MainMenu3d") end, "the home menu", 1, nil, 6 * BACK_WITHIN))
+add({ready = function() return isTop("MainMenu3d") end, act = function()
+    if homeTitle() ~= mainTitle then return {"Cancel"} end
+end})
+add(leave("home page Solo", onHome, "the home menu", 3))
 
 add({
     ready = function() return true end,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The front end as a player meets it, through the sample scripts:
 # - the screen walk (data/scripts/screen_walk.lua): every page of the home menu and every
-#   screen its tiles open, no text id shown in place of its text, Back returns home from each,
-#   no dead end, and no warning in the log;
+#   screen its tiles open (the garage's pages, a new career's driver creation, headquarters
+#   and service park among them), no text id shown in place of its text, Back returns where
+#   the player came from, no dead end, and no warning in the log;
 # - the README's run (front_end_quick_race.lua) with --player: no warning on the terminal, and
 #   the results name the player, not the developer profile's default;
 # - a hot-seat stage from a fresh profile, then again after a restart on the same profile: the
@@ -12,14 +13,19 @@
 # - the developer debug menu driven from a script: opened, a value stepped, back home; and
 #   opened over a running stage to take an effect snapshot, which lands in its file and which
 #   the car test level's still car then shows.
-# Usage: front_end_walk_test.sh QOR_BINARY SOURCE_DIR
+# The walk runs twice: offline, and signed in to a platform service of its own (started on a
+# free port of 127.0.0.1), where it also walks the online page, a public and a private room's
+# lobby, the invitations overlay and the leaderboards.
+# Usage: front_end_walk_test.sh QOR_BINARY SOURCE_DIR [QOR_PLATFORMD_BINARY]
 set -uo pipefail
 qor="$1"
 src="$2"
+platformd="${3:-$(dirname "$qor")/qor-platformd}"
 data="$src/data"
 scripts="$src/data/scripts"
 tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+service_pid=
+trap '[[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
 
 failures=0
 fail() {
@@ -44,16 +50,49 @@ no_warnings() {
     fi
 }
 
-# The screen walk.
+# The screen walk: name, fewest screens, then its summary, faults and log are checked.
+walk_summary() {
+    local name="$1" fewest="$2"
+    local summary
+    summary="$(grep -E '^screen walk: [0-9]+ screens, [0-9]+ faults' "$tmp/$name.out")"
+    if [[ "$summary" =~ ^screen\ walk:\ ([0-9]+)\ screens,\ ([0-9]+)\ faults ]]; then
+        (( BASH_REMATCH[1] >= fewest )) || fail "$name: only ${BASH_REMATCH[1]} screens seen"
+        (( BASH_REMATCH[2] == 0 )) || { fail "$name: ${BASH_REMATCH[2]} faults"; grep FAULT "$tmp/$name.out"; }
+    else
+        fail "$name: no summary line"; tail -n 20 "$tmp/$name.out"
+    fi
+    no_warnings "$name" "$tmp/$name.log"
+    # the garage and the career's screens (headquarters, service park) are part of it
+    for screen in 'screen garage: ' '  garage page Brakes ' 'screen driver creation: ' \
+        'screen career QorNavigationMenu Headquarters ' 'screen career Calendar: ' 'screen career Team: ' \
+        'screen career service park \(QorNavigationMenu Service park' 'screen career service park Standings: '; do
+        grep -Eq "^$screen" "$tmp/$name.out" || fail "$name: no line '$screen'"
+    done
+}
 run walk "$tmp/walk" screen_walk.lua
-summary="$(grep -E '^screen walk: [0-9]+ screens, [0-9]+ faults' "$tmp/walk.out")"
-if [[ "$summary" =~ ^screen\ walk:\ ([0-9]+)\ screens,\ ([0-9]+)\ faults ]]; then
-    (( BASH_REMATCH[1] >= 14 )) || fail "walk: only ${BASH_REMATCH[1]} screens seen"
-    (( BASH_REMATCH[2] == 0 )) || { fail "walk: ${BASH_REMATCH[2]} faults"; grep FAULT "$tmp/walk.out"; }
+walk_summary walk 34
+
+# The same signed in to a platform service: the online screens open for real.
+"$platformd" --port 0 --db "$tmp/platform.sqlite" --port-file "$tmp/port" \
+    --boards "$data/platform/leaderboards.txt" >"$tmp/platformd.out" 2>&1 &
+service_pid=$!
+for ((i = 0; i < 100; i++)); do [[ -s "$tmp/port" ]] && break; sleep 0.1; done
+if [[ -s "$tmp/port" ]]; then
+    run online "$tmp/online" screen_walk_online.lua --platform "http://127.0.0.1:$(cat "$tmp/port")" --player walker
+    walk_summary online 39
+    for screen in 'screen home, page Online: ' 'screen leaderboards: Leaderboard ' \
+        'screen public room \(lobby\): ' 'screen private room \(lobby\): ' 'screen invitations: the platform' \
+        '  prompt Network_LeaveLobby: yes'; do
+        grep -Eq "^$screen" "$tmp/online.out" || fail "online: no line '$screen'"
+    done
+    grep -q 'OnGameOverlayActivated : 1' "$tmp/online.log" || fail "online: the invitations overlay did not open"
+    grep -q 'sign-in as "walker" failed' "$tmp/online.log" && fail "online: the sign-in failed"
 else
-    fail "walk: no summary line"; tail -n 20 "$tmp/walk.out"
+    fail "the platform service did not start: $(tail -n 3 "$tmp/platformd.out")"
 fi
-no_warnings walk "$tmp/walk.log"
+kill "$service_pid" 2>/dev/null
+wait "$service_pid" 2>/dev/null
+service_pid=
 
 # The README's run, with the player's own name.
 run readme "$tmp/readme" front_end_quick_race.lua --player Zoe
