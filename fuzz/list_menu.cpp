@@ -1,7 +1,9 @@
 // A list menu's declaration file (the service park's "DATA:/TUNING/SERVICEPARK.LUA", the
-// headquarters' and the other list menus' files, which users may edit): the bytes are read as
-// the menus read theirs, the service park's refusal of items calling what it does not hold
-// runs over them, and a menu that loads is opened and walked item by item.
+// headquarters' and the other list menus' files, which users may edit): the bytes are read
+// by the menus' own loader (the Lua sandbox, then the check of every item action against
+// the service park's published functions), and a menu that loads is opened, walked item by
+// item, and each item's action that was accepted is picked. The host functions that act on
+// the machine stop the program, so a declaration or action reaching them is a crash.
 #include "FuzzSupport.h"
 #include "game/career/QorMotorHome.h"
 #include "game/enums/QorLuaEnumerations.h"
@@ -32,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
                 menu.MoveRight();
                 (void)menu.GetWantedCamera();
             }
+            // the park's table is not published here: an accepted action finds nothing to call
+            for (int i = 0; i < menu.GetItemCount(); ++i)
+                if (QorNavigationMenuItem* pItem = menu.GetItem(i); pItem && pItem->m_pCallback)
+                    pItem->m_pCallback->Invoke();
             for (int i = 0; i < 4; ++i)
                 QMUGuiManager::GetInstance()->Update(0.5f);
             QMUGuiManager::GetInstance()->CloseAllMenus();

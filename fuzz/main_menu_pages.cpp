@@ -2,8 +2,9 @@
 // bytes run in the Lua sandbox as the menu's page factory runs the file, with the
 // enumerations the file may name; then the menu is built over the pages it keeps, opened,
 // and walked: every page is turned to and the cursor is moved over its board in all four
-// directions. Tiles are not validated: their callbacks are menu code the file hands the
-// game, run as every menu's callbacks are.
+// directions. Every tile action is checked as the file is read (a call of a published
+// function with literal arguments, never run as Lua); tiles are not validated here, since
+// an accepted action calls the menu's own functions (opening a web link among them).
 #include <string>
 
 #include "FuzzSupport.h"

@@ -7,7 +7,9 @@
 --   Items         the tiles, at most one per slot:
 --     Type        the slot, a QorMainMenu3dItemType value (required)
 --     Loca, Description  localisation ids of the caption and of the information line
---     Callback    Lua run when the tile is validated (none: the tile does nothing)
+--     Callback    the action when the tile is validated: one call of a QorMainMenu3d or QorMainMenu
+--                 function (or QORGameEngine's SoloQuickStage, SoloCareer, SoloRallySchool) with
+--                 literal arguments, never run as Lua (none: the tile does nothing)
 --     Skin, Skinset      the tile's picture
 --     CamId       the camera wanted while the tile is selected
 --     LockID      the QorMenuEntryId the tile stands for (locks and install checks)

@@ -63,21 +63,6 @@ void Unlock(int iAchievement)
         pEngine->UnlockAchievement(0, iAchievement);
 }
 
-// "QorMotorHome.Name()" (blanks allowed around it): the function's name, else empty.
-std::string CalledFunction(const std::string& sCode)
-{
-    const std::string sPrefix = std::string(QorMotorHome::kLuaTable) + ".";
-    const size_t uBegin = sCode.find_first_not_of(" \t");
-    const size_t uEnd = sCode.find_last_not_of(" \t;");
-    if (uBegin == std::string::npos || sCode.compare(uBegin, sPrefix.size(), sPrefix) != 0)
-        return {};
-    const std::string sCall = sCode.substr(uBegin + sPrefix.size(), uEnd + 1 - uBegin - sPrefix.size());
-    const size_t uParen = sCall.find('(');
-    if (uParen == std::string::npos || sCall.substr(uParen) != "()")
-        return {};
-    return sCall.substr(0, uParen);
-}
-
 } // namespace
 
 std::string QorMotorHome::SpecialSkinset(const RallyData& rally)
@@ -142,9 +127,9 @@ int QorMotorHome::PostObjectInit(GameServices::CreationDesc& desc)
         m_pMenu->PreloadSkinset(pSkinset);
     m_pMenu->PreloadFlash(kSurfaceLegendScene);
 
+    m_pMenu->SetActionTables({kLuaTable}, GetLuaFunctionNames());
     if (const int iStatus = m_pMenu->Create(kMenuTable, kMenuFile))
         return iStatus;
-    RefuseUnknownCallbacks(*m_pMenu, kMenuFile);
 
     // The repairs open on the list node. A declaration the player broke leaves the park
     // without its repair screen (logged): the car is then mended fully before the special,
@@ -201,23 +186,8 @@ int QorMotorHome::PostObjectInit(GameServices::CreationDesc& desc)
 
 int QorMotorHome::RefuseUnknownCallbacks(QorNavigationMenu& menu, const char* pFile)
 {
-    const std::vector<std::string>& names = GetLuaFunctionNames();
-    int iRefused = 0;
-    for (int i = 0; i < menu.GetItemCount(); ++i) {
-        QorNavigationMenuItem* pItem = menu.GetItem(i);
-        const auto* pCode = dynamic_cast<const QorLuaCodeCallback*>(pItem->m_pCallback.Get());
-        if (!pCode)
-            continue;
-        const std::string sFunction = CalledFunction(pCode->GetCode());
-        if (std::find(names.begin(), names.end(), sFunction) != names.end())
-            continue;
-        // greyed rather than a Lua error when the player picks it
-        QMU_LOG(Core::LOG_ERROR, 0, "%s: item %d of '%s' calls '%s', which is not a function of %s; the item is refused",
-                pFile ? pFile : "(no file)", i + 1, kMenuTable, pCode->GetCode().c_str(), kLuaTable);
-        pItem->m_pCallback = nullptr;
-        ++iRefused;
-    }
-    return iRefused;
+    menu.SetActionTables({kLuaTable}, GetLuaFunctionNames());
+    return menu.CheckActions(kMenuTable, pFile);
 }
 
 int QorMotorHome::UpdateTillReady(Game::GameContext& context, float& fProgress, bool& bReady)

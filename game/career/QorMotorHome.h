@@ -125,9 +125,9 @@ public:
 
     bool m_bPreviewStarted = false; // the car preview was given its car
 
-    // Drops the callbacks of the menu's items that call something the Lua table does not
-    // hold (each logged with the file and the item); those items show greyed. Answers how
-    // many were refused.
+    // Drops the actions of the menu's items that are not a call of a function of the
+    // park's table with literal arguments (each logged with the file, line and item);
+    // those items show greyed. Answers how many were refused.
     static int RefuseUnknownCallbacks(QorNavigationMenu& menu, const char* pFile);
 
 private:

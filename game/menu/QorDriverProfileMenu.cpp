@@ -112,6 +112,7 @@ int QorDriverProfileMenu::Create(const char* pTableName, const char* pLuaFile)
     for (const Title& title : kTitles)
         m_pStatistics->FillSublabel(title.pSublabel, QorMenuTextId(title.pText));
 
+    SetActionTables({"QorMainMenu"});
     return QorNavigationMenu::Create(pTableName, pLuaFile);
 }
 

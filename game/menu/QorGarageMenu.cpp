@@ -165,6 +165,8 @@ int QorGarageMenu::Create(const char* pTableName, const char* pLuaFile)
         pScript->CloseTable();
     }
     pScript->DeleteVar(kDeclarationGlobal);
+    SetActionTables({kLuaTable});
+    CheckActions(pTable, pFile);
 
     HudNode* pSelectionRoot = QorNavigationMenu::GetSelectionNode();
     for (int e = 0; e < kPageCount; ++e) {

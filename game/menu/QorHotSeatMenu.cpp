@@ -184,6 +184,7 @@ int QorHotSeatMenu::Create(const char* pTableName, const char* pLuaFile)
         pRoot->AddNode(m_pTeamsPanel.Get());
     m_pTeamsPanel->Stop();
 
+    SetActionTables({kLuaTable});
     if (const int iStatus = QorNavigationMenu::Create(pTableName, pLuaFile))
         return iStatus;
 

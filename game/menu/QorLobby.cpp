@@ -80,6 +80,7 @@ int QorLobby::Create(const char* pTableName, const char* pLuaFile)
     pScript->CloseTable();
     m_bLuaTablePublished = true;
 
+    SetActionTables({kLuaTable});
     if (const int iStatus = QorNavigationMenu::Create(pTableName, pLuaFile))
         return iStatus;
 

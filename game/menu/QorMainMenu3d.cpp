@@ -6,6 +6,8 @@
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorInstallationManager.h"
 #include "game/common/QorMemberCallback.h"
+#include "game/menu/QorMenuAction.h"
+#include "platform/files/FileSystemController.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/profile/QorProfile.h"
 #include "game/sound/QorMenuSoundPlayer.h"
@@ -150,6 +152,7 @@ int QorMainMenu3d::Create(const char* pPagesFile)
     m_pages.SetReadableGlobals({"QorMainMenu3dItemType", "QorMainMenuItemDataType", "QorMenuEntryId"});
     if (!m_pages.MorphLoadFromFile(pPagesFile, kPagesFactory, false))
         return 0x10000;
+    CheckTileActions(pPagesFile);
     RememberEventTiles();
     m_eCurrentCell = Slot::St_Fond_01;
 
@@ -747,7 +750,47 @@ void QorMainMenu3d::Validate()
     const std::string sCode = pTile->m_sCallback;
     const std::string sChunk =
         std::string("MainMenu3d tile ") + pPage->m_sName.c_str() + "/" + Slot::GetSlotName(pPage->m_eSelection);
-    Core::LuaScript::GetInstance()->DoString(sCode.c_str(), sChunk.c_str());
+    QorMenuAction action;
+    std::string sReason;
+    if (!QorMenuAction::Parse(sCode, GetActionTables(), {}, action, sReason)) {
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "QorMainMenu3d::Validate", "%s: action '%s' refused: %s", sChunk.c_str(),
+                   sCode.c_str(), sReason.c_str());
+        return;
+    }
+    action.Run(sChunk.c_str());
+}
+
+const std::vector<std::string>& QorMainMenu3d::GetActionTables()
+{
+    // the home menu's own table, the front end's, and the engine's ways into the solo modes
+    static const std::vector<std::string> kTables = {kLuaTable, "QorMainMenu", "QORGameEngine.SoloQuickStage",
+                                                     "QORGameEngine.SoloCareer", "QORGameEngine.SoloRallySchool"};
+    return kTables;
+}
+
+int QorMainMenu3d::CheckTileActions(const char* pPagesFile)
+{
+    std::string sText;
+    Core::FileSystemController::GetInstance()->ReadWholeFile(Core::VirtualPath(pPagesFile ? pPagesFile : ""), sText);
+    int iRefused = 0;
+    for (const auto& entry : m_pages.GetElements()) {
+        for (int eSlot = 0; eSlot < Slot::kSlotCount; ++eSlot) {
+            MainMenuItemData* pTile = entry.second->GetTile(eSlot);
+            if (!pTile || pTile->m_sCallback.empty())
+                continue;
+            QorMenuAction action;
+            std::string sReason;
+            if (QorMenuAction::Parse(pTile->m_sCallback, GetActionTables(), {}, action, sReason))
+                continue;
+            const int iLine = QorMenuAction::FindLine(sText, pTile->m_sCallback);
+            QMU_LOG_FN(Core::LOG_ERROR, 0, "QorMainMenu3d::Create", "%s:%d: page %s, tile %s: action '%s' refused: %s; "
+                       "the tile does nothing", pPagesFile ? pPagesFile : "", iLine, entry.first.c_str(),
+                       Slot::GetSlotName(eSlot), pTile->m_sCallback.c_str(), sReason.c_str());
+            pTile->m_sCallback.clear();
+            ++iRefused;
+        }
+    }
+    return iRefused;
 }
 
 void QorMainMenu3d::Cancel()

@@ -192,6 +192,11 @@ private:
     void LuaOpenSpecialMenu() { OpenEventMenu(QorOnlineEventType::Special); }
     void LuaOpenDLCMenu() { OpenEventMenu(QorOnlineEventType::DLC); }
     void LuaOpenTwitchLink();
+    // The published tables a tile's action may call into.
+    static const std::vector<std::string>& GetActionTables();
+    // Refuses (logs with the file and line, and clears) every tile action that is not a
+    // call of a function of those tables with literal arguments. Answers how many.
+    int CheckTileActions(const char* pPagesFile);
     void OpenEventMenu(int eKind);
     void PublishTwitchLink(const std::string& sLink);
     void RememberEventTiles();

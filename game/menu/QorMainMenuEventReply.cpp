@@ -87,9 +87,10 @@ std::string QorMainMenuEventReply::GetCommand(const QorEvent& event)
     case QorOnlineEventType::DLC:
         return "QorMainMenu3d.OpenDLCMenu();";
     case QorOnlineEventType::Twitch:
-        // the address reaches Lua as a value published beside the function, never as code
+        // the address is a checked https link without quotes or backslashes, passed as a
+        // literal argument of the published function (the action is never run as Lua)
         return GetOpenableLink(event).empty() ? std::string()
-                                               : "QorMainMenu3d.OpenTwitchLink(QorMainMenu3d.TwitchLink);";
+                                               : "QorMainMenu3d.OpenTwitchLink(\"" + GetOpenableLink(event) + "\");";
     default:
         return std::string();
     }

@@ -1,5 +1,7 @@
 #include "game/menu/QorMenuLuaReaders.h"
 
+#include "platform/core/Log.h"
+
 bool LuaScriptTryGetInt(Brenmor::Core::LuaScript* pScript, const char* pKey, int& iValue)
 {
     return pScript && pScript->ReadInt(pKey, iValue);
@@ -19,7 +21,19 @@ bool LuaScriptTryGetCallback(Brenmor::Core::LuaScript* pScript, const char* pKey
     return true;
 }
 
+bool QorLuaCodeCallback::Check(const std::vector<std::string>& allowedTables,
+                               const std::vector<std::string>& allowedFunctions, std::string& sReason)
+{
+    m_bChecked = QorMenuAction::Parse(m_sCode, allowedTables, allowedFunctions, m_Action, sReason);
+    return m_bChecked;
+}
+
 int QorLuaCodeCallback::Invoke()
 {
-    return Brenmor::Core::LuaScript::GetInstance()->DoString(m_sCode.c_str(), "=menu callback");
+    if (!m_bChecked) {
+        QMU_LOG(Brenmor::Core::LOG_ERROR, 0, "Menu action '%s' was not checked by its menu; nothing is done",
+                m_sCode.c_str());
+        return Brenmor::Core::LuaScript::kFailure;
+    }
+    return m_Action.Run("menu action");
 }

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaObject.h"
+#include "platform/lua/LuaSandbox.h"
 
 #include <algorithm>
 #include <cctype>
@@ -57,24 +58,96 @@ void CollectUnknownKeys(const Brenmor::Core::LuaObject& table, const std::vector
 int QorNavigationMenu::Create(const char* pTableName, const char* pLuaFile)
 {
     Brenmor::Core::LuaScript* pScript = Brenmor::Core::LuaScript::GetInstance();
-    if (pLuaFile && *pLuaFile) {
-        const int iStatus = pScript->DoFile(pLuaFile);
-        if (iStatus != 0)
-            return iStatus;
+    m_bDeclarationRefused = false;
+    if (pLuaFile && *pLuaFile && !ReadDeclaration(pTableName, pLuaFile)) {
+        m_bDeclarationRefused = true;
+        return 0; // the menu keeps what it had (nothing when new); the other screens go on
     }
     if (!pTableName || !*pTableName)
         return 0;
     const bool bOpened = pScript->OpenTable(pTableName);
     if (!bOpened) {
-        // A misspelt table name would otherwise leave the menu empty without a word.
-        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "%s: no menu declaration table '%s'; the menu keeps what it had",
+        QMU_LOG(Brenmor::Core::LOG_ERROR, 0, "%s: no menu declaration table '%s'; the menu has no items",
                 pLuaFile && *pLuaFile ? pLuaFile : "(no file)", pTableName);
         return 0;
     }
     SetScriptLua();
     ReportUnknownKeys(pTableName, pLuaFile);
     pScript->CloseTable();
+    // a menu that named no tables checks its actions itself; unchecked ones never run
+    if (!m_asActionTables.empty())
+        CheckActions(pTableName, pLuaFile);
     return 0;
+}
+
+bool QorNavigationMenu::ReadDeclaration(const char* pTableName, const char* pLuaFile)
+{
+    using namespace Brenmor::Core;
+    const char* pTable = pTableName ? pTableName : "";
+    LuaObject result;
+    if (LuaSandbox::RunFile(VirtualPath(pLuaFile), result) != LuaSandbox::kOk) {
+        QMU_LOG(LOG_ERROR, 0, "Menu declaration %s refused: it does not read as data (see the error above); the "
+                "menu has no items", pLuaFile);
+        return false;
+    }
+    if (!*pTable)
+        return true;
+    const LuaObject declaration = result.GetByName(pTable);
+    const char* pReason = nullptr;
+    if (!declaration.IsTable()) {
+        pReason = "it does not set the declaration table";
+    } else {
+        const LuaObject items = declaration["Items"];
+        if (!items.IsTable())
+            pReason = "its 'Items' is not a table of items";
+        for (int k = 1; !pReason && k <= items.GetCount(); ++k)
+            if (!items[k].IsTable())
+                pReason = "an entry of its 'Items' is not an item table";
+    }
+    if (pReason) {
+        QMU_LOG(LOG_ERROR, 0, "Menu declaration %s refused: %s '%s'; the menu has no items", pLuaFile, pReason, pTable);
+        return false;
+    }
+    lua_State* L = LuaScript::GetInstance()->GetState();
+    declaration.Push(L);
+    lua_setglobal(L, pTable);
+    return true;
+}
+
+void QorNavigationMenu::SetActionTables(std::vector<std::string> tables, std::vector<std::string> functions)
+{
+    m_asActionTables = std::move(tables);
+    m_asActionFunctions = std::move(functions);
+}
+
+int QorNavigationMenu::CheckActions(const char* pTableName, const char* pLuaFile)
+{
+    std::string sText;
+    const std::string sFile = pLuaFile && *pLuaFile ? pLuaFile : "";
+    if (!sFile.empty())
+        Brenmor::Core::FileSystemController::GetInstance()->ReadWholeFile(Brenmor::Core::VirtualPath(sFile), sText);
+    const std::string sWhere = sFile.empty() ? std::string("(no file)") : sFile;
+    int iRefused = 0;
+    auto check = [&](Brenmor::CallbackPtr& pCallback, const std::string& sWhat) {
+        auto* pCode = dynamic_cast<QorLuaCodeCallback*>(pCallback.Get());
+        if (!pCode)
+            return;
+        std::string sReason;
+        if (pCode->Check(m_asActionTables, m_asActionFunctions, sReason))
+            return;
+        const std::string& sCode = pCode->GetCode();
+        const int iLine = QorMenuAction::FindLine(sText, sCode);
+        const std::string sAt = iLine > 0 ? sWhere + ":" + std::to_string(iLine) : sWhere;
+        QMU_LOG(Brenmor::Core::LOG_ERROR, 0, "%s: %s of '%s' calls '%s', refused: %s; it does nothing", sAt.c_str(),
+                sWhat.c_str(), pTableName ? pTableName : "", sCode.c_str(), sReason.c_str());
+        pCallback = nullptr;
+        ++iRefused;
+    };
+    for (size_t i = 0; i < m_aItems.size(); ++i)
+        check(m_aItems[i].m_pCallback, "item " + std::to_string(i + 1));
+    check(m_pCancelCallback, "CancelCallback");
+    check(m_pStartCallback, "StartCallback");
+    return iRefused;
 }
 
 bool QorNavigationMenu::SetScriptLua()

@@ -37,10 +37,24 @@ public:
     // Unlinks and drops the shared resources. Returns 0.
     static int ReleaseFlashResources();
 
-    // Runs the Lua file when one is given (its failing status is returned at once and
-    // nothing is read), then, when a table name is given, opens that table, reads it with
-    // SetScriptLua and closes it. Returns 0 or the file's status.
+    // Reads the declaration file when one is given, as data in the Lua sandbox (bounded in
+    // work and memory; no library that reaches outside), and keeps the table named
+    // pTableName from it as a data copy in the script host under that name. A file that
+    // does not run, or whose table is missing or not a table of item tables, is refused
+    // with an error naming the file: the menu keeps what it had (no items when new) and
+    // the game goes on.
+    // When a table name is given, that table is then read with SetScriptLua, and every
+    // item action is checked (CheckActions) when action tables were set; an action that
+    // was never checked does nothing when picked. Returns 0.
     virtual int Create(const char* pTableName, const char* pLuaFile);
+    // The published tables (and, when not empty, the function names) item actions may call.
+    void SetActionTables(std::vector<std::string> tables, std::vector<std::string> functions = {});
+    // Checks every item, cancel and start action of the menu against the action tables:
+    // a refused action is logged with the file and line and removed (the item does
+    // nothing). Returns how many were refused.
+    int CheckActions(const char* pTableName, const char* pLuaFile);
+    // Whether the last Create refused its declaration file.
+    bool IsDeclarationRefused() const { return m_bDeclarationRefused; }
     // Reads the script host's open table, in this order: "Loca", "Items", "WantedCamera",
     // "CancelCallback", "StartCallback".
     virtual bool SetScriptLua();
@@ -145,4 +159,10 @@ private:
     // Warns about keys of the open declaration table (and of its item tables) that no
     // reader knows, with the file and the line where the key first appears.
     void ReportUnknownKeys(const char* pTableName, const char* pLuaFile) const;
+    // Runs the declaration file in the sandbox and stores its table; false when refused.
+    bool ReadDeclaration(const char* pTableName, const char* pLuaFile);
+
+    std::vector<std::string> m_asActionTables;
+    std::vector<std::string> m_asActionFunctions;
+    bool m_bDeclarationRefused = false;
 };

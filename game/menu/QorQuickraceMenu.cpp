@@ -152,6 +152,7 @@ int QorQuickraceMenu::Create(const char* pTableName, const char* pLuaFile)
             pRoot->AddNode(m_pSummaryPanel.Get());
     m_pSummaryPanel->Stop();
 
+    SetActionTables({kLuaTable});
     if (const int iStatus = QorNavigationMenu::Create(pTableName, pLuaFile))
         return iStatus;
 

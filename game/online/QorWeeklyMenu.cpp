@@ -97,6 +97,7 @@ int QorWeeklyMenu::Create(const char* pTableName, const char* pLuaFile)
     AddToRoot(m_pRaceInfo.Get());
     m_pRaceInfo->Stop();
 
+    SetActionTables({kLuaTable});
     if (const int iStatus = QorNavigationMenu::Create(pTableName, pLuaFile))
         return iStatus;
     if (const int iStatus = PreloadSkinset(kModifierSkinset))

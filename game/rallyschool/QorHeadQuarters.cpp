@@ -117,6 +117,7 @@ int QorHeadQuarters::Create(Graphics::HudNode* pNavigationNode)
 
     m_pHeadQuartersMenu = std::make_unique<QorNavigationMenu>();
     m_pHeadQuartersMenu->SetWantedCamera(StringId(kWantedCamera));
+    m_pHeadQuartersMenu->SetActionTables({kLuaTable});
     if (const int iStatus = m_pHeadQuartersMenu->Create(kMenuTable, kMenuFile))
         return iStatus;
 

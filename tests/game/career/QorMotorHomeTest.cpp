@@ -163,7 +163,8 @@ TEST_F(QorMotorHomeTest, TheInformationItemsOpenTheirScreens)
 }
 
 // Every item of the shipped menu calls a function of the park's table; an item calling
-// anything else is refused with a message naming it, and the others keep their callbacks.
+// anything else (another function, another table, more than one call) is refused with a
+// message naming it, and the others keep their callbacks, literal arguments included.
 TEST_F(QorMotorHomeTest, TheMenuFileRefusesAnItemCallingAnUnknownFunction)
 {
     QorMotorHome* pPark = MakeServicePark();
@@ -177,20 +178,23 @@ TEST_F(QorMotorHomeTest, TheMenuFileRefusesAnItemCallingAnUnknownFunction)
                                 " { Loca = 282, Callback = 'QorMotorHome.RepairEverything()' },"
                                 " { Loca = 283, Callback = 'os.exit()' },"
                                 " { Loca = 284, Callback = 'QorMotorHome.OpenTeamMenu(1)' },"
+                                " { Loca = 286, Callback = 'QorMotorHome.OpenTeamMenu() os.exit()' },"
                                 " { Loca = 285 } } }"),
               0);
     QorNavigationMenu menu;
     ASSERT_EQ(menu.Create("ProbeParkMenu", nullptr), 0);
-    ASSERT_EQ(menu.GetItemCount(), 5);
+    ASSERT_EQ(menu.GetItemCount(), 6);
     Core::LogCapture capture;
     EXPECT_EQ(QorMotorHome::RefuseUnknownCallbacks(menu, "probe.lua"), 3);
     EXPECT_TRUE(capture.Contains("probe.lua: item 2 of 'ServiceParkMenu' calls 'QorMotorHome.RepairEverything()'",
                                  Core::LOG_ERROR));
     EXPECT_TRUE(capture.Contains("calls 'os.exit()'", Core::LOG_ERROR));
-    EXPECT_NE(menu.GetItem(0)->m_pCallback, nullptr);
-    for (int i : {1, 2, 3})
+    EXPECT_TRUE(capture.Contains("the action holds more than one call", Core::LOG_ERROR));
+    for (int i : {0, 3})
+        EXPECT_NE(menu.GetItem(i)->m_pCallback, nullptr) << "item " << i + 1;
+    for (int i : {1, 2, 4})
         EXPECT_EQ(menu.GetItem(i)->m_pCallback, nullptr) << "item " << i + 1;
-    EXPECT_EQ(menu.GetItem(4)->m_pCallback, nullptr) << "no callback to begin with";
+    EXPECT_EQ(menu.GetItem(5)->m_pCallback, nullptr) << "no callback to begin with";
 }
 
 // An intact car needs no repairs; after the repairs they are done. Neither changes the state.

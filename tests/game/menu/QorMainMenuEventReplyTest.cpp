@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/menu/QorMainMenuEventReply.h"
+#include "game/menu/QorMenuAction.h"
 #include "platform/core/Log.h"
 #include "support/MakeRaceManager.h"
 #include "tests/game/online/OnlineTestSupport.h"
@@ -108,7 +109,7 @@ TEST(MainMenuEventReplyRules, SlotsFollowTheListAndMissingWideSlotsFallBackToThe
         EXPECT_EQ(Reply::AssignSlots(c.uCount, c.b8, c.b12, c.b13), c.aSlots) << c.uCount << c.b8 << c.b12 << c.b13;
 }
 
-TEST(MainMenuEventReplyRules, CommandsNameTheOpenersAndNeverCarryTheLink)
+TEST(MainMenuEventReplyRules, CommandsNameTheOpenersAndCarryTheLinkOnlyAsACheckedLiteral)
 {
     QorEvent event;
     const std::pair<int, std::string> kCases[] = {
@@ -124,8 +125,12 @@ TEST(MainMenuEventReplyRules, CommandsNameTheOpenersAndNeverCarryTheLink)
     EXPECT_EQ(Reply::GetCommand(event), ""); // no link, nothing to do
     event.m_sUrl = "https://stream.example/qor";
     const std::string sCommand = Reply::GetCommand(event);
-    EXPECT_NE(sCommand.find("OpenTwitchLink"), std::string::npos);
-    EXPECT_EQ(sCommand.find("stream.example"), std::string::npos);
+    QorMenuAction action;
+    std::string sReason;
+    ASSERT_TRUE(QorMenuAction::Parse(sCommand, {"QorMainMenu3d"}, {}, action, sReason)) << sCommand << ": " << sReason;
+    EXPECT_EQ(action.GetFunction(), "OpenTwitchLink");
+    ASSERT_EQ(action.GetArguments().size(), 1u);
+    EXPECT_EQ(action.GetArguments()[0].sValue, "https://stream.example/qor");
     Brenmor::Core::LogCapture capture;
     event.m_sUrl = "\");os.execute(\"rm -rf /\");--";
     EXPECT_EQ(Reply::GetCommand(event), "");

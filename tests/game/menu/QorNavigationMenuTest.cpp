@@ -24,6 +24,7 @@ namespace {
 // directional inputs, validate runs the focused item's callback.
 class TestListMenu : public QorNavigationMenu {
 public:
+    TestListMenu() { SetActionTables({"QorTestMenu"}); }
     void Open() override
     {
         if (!m_pScene) {
@@ -221,31 +222,41 @@ TEST_F(NavigationMenuTest, BrokenDeclarationsAreReportedWithFileAndLineAndChange
 
     {
         Core::LogCapture capture;
-        EXPECT_NE(menu.Create("TestMenu", "GUITEST:/test_menu_syntax_error.lua"), 0);
+        EXPECT_EQ(menu.Create("TestMenu", "GUITEST:/test_menu_syntax_error.lua"), 0) << "the game goes on";
+        EXPECT_TRUE(menu.IsDeclarationRefused());
         EXPECT_TRUE(capture.Contains("test_menu_syntax_error.lua:9:", Core::LOG_ERROR));
         EXPECT_EQ(menu.m_iTitle, 793);
         EXPECT_EQ(menu.GetItemCount(), 3);
     }
     {
         Core::LogCapture capture;
+        // without its items ("Itmes") the declaration is no menu: refused with an error
         EXPECT_EQ(menu.Create("TestMenu", "GUITEST:/test_menu_mistyped_key.lua"), 0);
-        EXPECT_TRUE(capture.Contains("test_menu_mistyped_key.lua:5: unknown key 'Itmes' in menu declaration 'TestMenu'",
-                                     Core::LOG_WARNING));
-        EXPECT_EQ(menu.GetItemCount(), 3); // the mistyped key changed nothing
+        EXPECT_TRUE(capture.Contains("Menu declaration GUITEST:/test_menu_mistyped_key.lua refused: its 'Items' is not "
+                                     "a table of items 'TestMenu'",
+                                     Core::LOG_ERROR));
+        EXPECT_TRUE(menu.IsDeclarationRefused());
+        EXPECT_EQ(menu.GetItemCount(), 3); // the refused file changed nothing
         EXPECT_EQ(menu.m_iTitle, 793);
         TestListMenu other;
         EXPECT_EQ(other.Create("OtherMenu", ""), 0);
         capture.Clear();
         EXPECT_EQ(other.Create("OtherMenu", "GUITEST:/test_menu_mistyped_key.lua"), 0);
-        EXPECT_TRUE(capture.Contains("test_menu_mistyped_key.lua:11: unknown key 'Calback'", Core::LOG_WARNING));
+        EXPECT_TRUE(capture.Contains("refused: an entry of its 'Items' is not an item table 'OtherMenu'", Core::LOG_ERROR));
+        EXPECT_EQ(other.GetItemCount(), 0);
+        // a mistyped key of a good declaration is reported with its line, and read as nothing
+        capture.Clear();
+        Core::LuaScript::GetInstance()->DoString("OtherMenu = nil");
+        EXPECT_EQ(other.Create("OtherMenu", "GUITEST:/test_menu_mistyped_item_key.lua"), 0);
+        EXPECT_TRUE(capture.Contains("test_menu_mistyped_item_key.lua:4: unknown key 'Calback'", Core::LOG_WARNING));
+        ASSERT_EQ(other.GetItemCount(), 1);
         EXPECT_FALSE(other.GetItem(0)->m_pCallback);
-        EXPECT_TRUE(capture.Contains("item 2 of menu declaration 'OtherMenu' is not a table", Core::LOG_WARNING));
-        ASSERT_EQ(other.GetItemCount(), 2);
-        EXPECT_EQ(other.GetItem(1)->m_iTitle, -1);
         // A table name the file does not declare is reported too, and reads nothing.
         capture.Clear();
         EXPECT_EQ(menu.Create("TestMneu", "GUITEST:/test_menu.lua"), 0);
-        EXPECT_TRUE(capture.Contains("GUITEST:/test_menu.lua: no menu declaration table 'TestMneu'", Core::LOG_WARNING));
+        EXPECT_TRUE(capture.Contains("Menu declaration GUITEST:/test_menu.lua refused: it does not set the declaration "
+                                     "table 'TestMneu'",
+                                     Core::LOG_ERROR));
         EXPECT_EQ(menu.GetItemCount(), 3);
     }
 }
