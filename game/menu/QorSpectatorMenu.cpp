@@ -498,8 +498,23 @@ void QorSpectatorMenu::SelectTarget(bool bPreview)
                                      Graphics::PIVOT_TOP_LEFT, Graphics::PIVOT_TOP_LEFT);
                 }
             }
-            if (pCameras)
+            // a car whose full model was loaded before is swapped in again; the list then
+            // follows that model's statistics
+            QorRaceManager* pManager = Races();
+            const auto it = pManager ? std::find(pManager->m_aVehicles.begin(), pManager->m_aVehicles.end(), pVehicle)
+                                     : std::vector<Va2Vehicle*>::iterator();
+            const int iPosition = pManager && it != pManager->m_aVehicles.end()
+                                      ? static_cast<int>(it - pManager->m_aVehicles.begin())
+                                      : -1;
+            if (pManager && pManager->GetSpectatorSubstitute(iPosition)) {
+                pManager->ReplaceSpectatorFollowedCar(pVehicle->m_iNetworkIndex);
+                Va2Vehicle* pNow = pManager->m_aVehicles[static_cast<size_t>(iPosition)];
+                if (pNow && pNow != pVehicle && pNow->m_pRaceStats)
+                    UpdateListEntry(pStats, pNow->m_pRaceStats);
+                pStats = FollowedStats();
+            } else if (pCameras) {
                 pCameras->SetTarget(pVehicle);
+            }
             QorHUD::ShowProgressForVehicle(dynamic_cast<const QorVehicleRaceStats*>(pStats));
         }
     }

@@ -254,6 +254,21 @@ public:
     void AssignRacingLines();
     // Lets the debug vehicle loader spawn its car through this manager.
     static void InstallDebugSpawner();
+
+    // ---- A network spectator's followed car ----
+    // Remote players' cars are the light "Ghost" car; the car a spectator follows is swapped
+    // for its full model (a substitute kept per race position, spawned on first use), which
+    // takes the followed car's place, pose, race statistics and the camera. The previously
+    // swapped car comes back first. Logged and nothing more when the car no longer exists.
+    // Cars are known by their session slot.
+    void ReplaceSpectatorFollowedCar(int iSlot);
+    // Puts the car the spectator followed back in the place of its substitute.
+    void RestorePreviousSpectatorGhost();
+    // The substitute kept for a race position, null when none was spawned yet.
+    QorVehicle* GetSpectatorSubstitute(int iPosition) const;
+    static constexpr int kSpectatorSubstitutes = 8;
+    QorVehicle* m_pReplacedSpectatorCar = nullptr;        // the followed car while swapped out
+    QorVehicle* m_apSpectatorSubstitutes[kSpectatorSubstitutes] = {};
     int OnLevelLoaded(Brenmor::Game::GameContext* pContext) override;
     int OnLevelReady(Brenmor::Game::GameContext* pContext) override;
     // Forgets the race and the cars before the level's actors go.

@@ -544,6 +544,9 @@ int QorRaceManager::OnLevelUnLoaded(Brenmor::Game::GameContext* pContext)
         pInput->ClearBlockedEvents();
     m_pCurrentRace = nullptr;
     m_pGhostCar = nullptr;
+    m_pReplacedSpectatorCar = nullptr;
+    for (QorVehicle*& pSubstitute : m_apSpectatorSubstitutes)
+        pSubstitute = nullptr;
     m_apCountryStickers[0] = nullptr;
     return 0;
 }

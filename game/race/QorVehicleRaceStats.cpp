@@ -171,3 +171,35 @@ void QorVehicleRaceStats::CrossEndLine(int iPortalId, int iRaceTime)
     else
         RespawnAt(v);
 }
+
+void QorVehicleRaceStats::CopyFrom(const QorVehicleRaceStats& other)
+{
+    if (&other == this)
+        return;
+    m_iRank = other.m_iRank;
+    m_bWrongWay = other.m_bWrongWay;
+    m_iCurrentLap = other.m_iCurrentLap;
+    m_iLapsCounted = other.m_iLapsCounted;
+    m_iRunningTime = other.m_iRunningTime;
+    m_iLapStart = other.m_iLapStart;
+    m_iElapsed = other.m_iElapsed;
+    m_iLastLapIndex = other.m_iLastLapIndex;
+    m_fDistanceLeftInLap = other.m_fDistanceLeftInLap;
+    m_iLapCount = other.m_iLapCount;
+    m_iCheckPointCount = other.m_iCheckPointCount;
+    m_iNbCheckPointValidated = other.m_iNbCheckPointValidated;
+    m_bFinished = other.m_bFinished;
+    m_bAbandoned = other.m_bAbandoned;
+    m_projection = other.m_projection;
+    m_pCarAhead = other.m_pCarAhead;
+    m_pCarBehind = other.m_pCarBehind;
+    m_aiGhostHeaderValues[0] = other.m_aiGhostHeaderValues[0];
+    m_aiGhostHeaderValues[1] = other.m_aiGhostHeaderValues[1];
+    for (int i = 0; i < kMaxLaps; ++i) {
+        m_aiLapTimes[i] = other.m_aiLapTimes[i];
+        m_aLapRecords[i] = other.m_aLapRecords[i];
+    }
+    m_viLapTimes = other.m_viLapTimes;
+    for (int i = 0; i < kMaxCheckPoints; ++i)
+        m_aiCheckPointSplits[i] = other.m_aiCheckPointSplits[i];
+}

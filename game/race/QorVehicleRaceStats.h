@@ -46,6 +46,12 @@ public:
     // "m:ss.mmm" of a race time in ms (negative times read as 0).
     static std::string FormatRaceTime(int iTimeMs);
 
+    // Takes over another car's race as it stands (a spectator's followed car swapped for
+    // its full model): rank, wrong way, laps, times, distance, checkpoints, finished and
+    // abandoned, the place on the racing line, the cars around it and the ghost-header
+    // values. Speeds, penalty and the weekly score stay this car's own.
+    void CopyFrom(const QorVehicleRaceStats& other);
+
     int32_t m_iRespawnCount = 0; // respawns of the car this race
     int32_t m_iRestartCount = 0; // restarts from a checkpoint this race
     float m_fScore = 0.f;

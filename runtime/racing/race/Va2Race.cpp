@@ -679,3 +679,15 @@ int Va2Race::Stop(Game::GameContext& context)
     m_bMusicPending = false;
     return 0;
 }
+
+void Va2Race::ReplaceVehicleRaceStats(const Va2Vehicle* pVehicle, Va2VehicleRaceStats* pStats)
+{
+    if (!pVehicle || !pStats)
+        return;
+    for (int i = 0; i < kMaxVehicles; ++i) {
+        if (m_apRegisteredStats[i] && m_apRegisteredStats[i]->GetVehicle() == pVehicle)
+            m_apRegisteredStats[i] = pStats;
+        if (m_apRankedStats[i] && m_apRankedStats[i]->GetVehicle() == pVehicle)
+            m_apRankedStats[i] = pStats;
+    }
+}

@@ -106,6 +106,10 @@ public:
     int GetRaceTime() const { return m_iRaceTime; }
     int GetVehicleCount() const { return m_iVehicleCount; }
     bool IsEndOfRace() const { return m_bEndOfRace; }
+    // A car's statistics handed to another component (a spectator's followed car swapped
+    // for its full model): the registered and the ranked slot whose statistics belong to
+    // the vehicle take pStats. Nothing when the vehicle holds no slot.
+    void ReplaceVehicleRaceStats(const Va2Vehicle* pVehicle, Va2VehicleRaceStats* pStats);
     Va2VehicleRaceStats* GetRankedStats(int i) const { return i >= 0 && i < kMaxVehicles ? m_apRankedStats[i] : nullptr; }
     Va2VehicleRaceStats* GetRegisteredStats(int i) const
     {
