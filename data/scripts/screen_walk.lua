@@ -12,7 +12,8 @@
 -- tells how many screens were seen and every fault; QMUEngine.Quit ends the run
 -- (tests/app/front_end_walk_test.sh checks the lines and that the log holds no warning).
 -- ScreenWalk = {Online = true}, set before this runs, adds the online screens (they need the
--- platform service): data/scripts/screen_walk_online.lua, run by tools/run-screen-walk.sh.
+-- platform service and the event server): data/scripts/screen_walk_online.lua, run by
+-- tools/run-screen-walk.sh.
 local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
 dofile(HERE .. "menu_walk.lua")
 local tell, isTop, text = MenuWalk.Tell, MenuWalk.IsTop, MenuWalk.Text
@@ -408,6 +409,18 @@ add({ready = function() return isTop("MainMenu3d") end, act = function()
     if homeTitle() ~= mainTitle then return {"Cancel"} end
 end})
 add(leave("home page Solo", onHome, "the home menu", 3))
+
+-- The weekly challenge of the event server's list, from its tile on the top page (online
+-- only: the game needs --events and the server's authority as well).
+if ONLINE then
+    add({ready = onHome, act = function() QorMainMenu3d.OpenWeeklyMenu() end})
+    add(look("weekly challenge"))
+    add(leave("weekly challenge", function() return isTop("MainMenu3d") end, "the home menu", 2, function()
+        if homeTitle() ~= mainTitle then
+            fault("weekly challenge: Back went to the home page \"%s\", not the top page", homeTitle())
+        end
+    end))
+end
 
 add({
     ready = function() return true end,

@@ -13,19 +13,22 @@
 # - the developer debug menu driven from a script: opened, a value stepped, back home; and
 #   opened over a running stage to take an effect snapshot, which lands in its file and which
 #   the car test level's still car then shows.
-# The walk runs twice: offline, and signed in to a platform service of its own (started on a
-# free port of 127.0.0.1), where it also walks the online page, a public and a private room's
-# lobby, the invitations overlay and the leaderboards.
-# Usage: front_end_walk_test.sh QOR_BINARY SOURCE_DIR [QOR_PLATFORMD_BINARY]
+# The walk runs twice: offline, and signed in to a platform service of its own with an event
+# server (both on free ports of 127.0.0.1, the event server's authority made with openssl),
+# where it also walks the online page, a public and a private room's lobby, the invitations
+# overlay, the leaderboards and the weekly challenge.
+# Usage: front_end_walk_test.sh QOR_BINARY SOURCE_DIR [QOR_PLATFORMD_BINARY [QOR_EVENTD_BINARY]]
 set -uo pipefail
 qor="$1"
 src="$2"
 platformd="${3:-$(dirname "$qor")/qor-platformd}"
+eventd="${4:-$(dirname "$qor")/qor-eventd}"
 data="$src/data"
 scripts="$src/data/scripts"
 tmp="$(mktemp -d)"
 service_pid=
-trap '[[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+events_pid=
+trap 'kill $service_pid $events_pid 2>/dev/null; rm -rf "$tmp"' EXIT
 
 failures=0
 fail() {
@@ -77,12 +80,25 @@ walk_summary walk 34
     --boards "$data/platform/leaderboards.txt" >"$tmp/platformd.out" 2>&1 &
 service_pid=$!
 for ((i = 0; i < 100; i++)); do [[ -s "$tmp/port" ]] && break; sleep 0.1; done
+printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$tmp/ext"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=walk-ca -keyout "$tmp/ca.key" -out "$tmp/ca.pem" >/dev/null 2>&1 &&
+    openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$tmp/events.key" -out "$tmp/events.csr" >/dev/null 2>&1 &&
+    openssl x509 -req -in "$tmp/events.csr" -CA "$tmp/ca.pem" -CAkey "$tmp/ca.key" -CAcreateserial -days 2 \
+        -extfile "$tmp/ext" -out "$tmp/events.pem" >/dev/null 2>&1 || fail "openssl: no certificate for the event server"
 if [[ -s "$tmp/port" ]]; then
-    run online "$tmp/online" screen_walk_online.lua --platform "http://127.0.0.1:$(cat "$tmp/port")" --player walker
-    walk_summary online 39
+    platform="http://127.0.0.1:$(cat "$tmp/port")"
+    "$eventd" --port 0 --cert "$tmp/events.pem" --key "$tmp/events.key" --db "$tmp/eventd.sqlite" \
+        --events "$data/events/server" --pictures "$data/events/pictures" --platform "$platform" >"$tmp/eventd.out" 2>&1 &
+    events_pid=$!
+    for ((i = 0; i < 100; i++)); do grep -q listening "$tmp/eventd.out" 2>/dev/null && break; sleep 0.1; done
+    port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$tmp/eventd.out")"
+    [[ "$port" =~ ^[0-9]+$ ]] || fail "the event server did not start: $(tail -n 3 "$tmp/eventd.out")"
+    run online "$tmp/online" screen_walk_online.lua --platform "$platform" --player walker \
+        --events "https://127.0.0.1:$port" --ca-file "$tmp/ca.pem"
+    walk_summary online 40
     for screen in 'screen home, page Online: ' 'screen leaderboards: Leaderboard ' \
         'screen public room \(lobby\): ' 'screen private room \(lobby\): ' 'screen invitations: the platform' \
-        '  prompt Network_LeaveLobby: yes'; do
+        '  prompt Network_LeaveLobby: yes' 'screen weekly challenge: QorNavigationMenu Weekly challenge '; do
         grep -Eq "^$screen" "$tmp/online.out" || fail "online: no line '$screen'"
     done
     grep -q 'OnGameOverlayActivated : 1' "$tmp/online.log" || fail "online: the invitations overlay did not open"
@@ -90,9 +106,9 @@ if [[ -s "$tmp/port" ]]; then
 else
     fail "the platform service did not start: $(tail -n 3 "$tmp/platformd.out")"
 fi
-kill "$service_pid" 2>/dev/null
-wait "$service_pid" 2>/dev/null
-service_pid=
+kill $service_pid $events_pid 2>/dev/null
+wait $service_pid $events_pid 2>/dev/null
+service_pid= events_pid=
 
 # The README's run, with the player's own name.
 run readme "$tmp/readme" front_end_quick_race.lua --player Zoe

@@ -65,6 +65,7 @@ EVENTS = {
         "Kind": "DLC", "Uid": "dlc-fi-night", "Id": 301,
         "StartOffset": 3 * DAY, "EndOffset": 10 * DAY,
         "Title": ["Night in the forest", "Nuit en forêt"],
+        "Description": ["The first Finnish stage at dawn, soon.", "La première spéciale finlandaise à l'aube, bientôt."],
         "ImageBig": "", "ImageMedium": "",
         "EventPriority": 1, "TimeOfDay": "Dawn", "LeaderboardTableID": "eWeeklyChallenge03",
     },
