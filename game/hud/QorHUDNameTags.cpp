@@ -8,6 +8,7 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
+#include "game/vehicle/QorVehicle.h"
 #include "platform/camera/QMUCamera.h"
 #include "platform/core/WString.h"
 #include "platform/engine/GameEngine.h"
@@ -141,9 +142,10 @@ void QorHUD::UpdateNameTags()
         matrix.translation = vCar + Math::Vector3(0.f, 0.f, kTagHeight);
         tag.pList->SetMatrix(matrix);
         tag.pLabel->SetScale(Math::Vector2(fScale, fScale));
-        // Cars carry no fade of their own yet: the tag is fully opaque while shown.
+        // The tag fades with its car (a car near the followed one fades out of the way).
+        const QorVehicle* pQorCar = dynamic_cast<const QorVehicle*>(pCar);
         Math::Color color = tag.pLabel->GetColor();
-        color.a = 1.f;
+        color.a = pQorCar ? pQorCar->GetOpacity() : 1.f;
         tag.pLabel->SetColor(color);
         const bool bHidden = pActor->HasFlags(GameServices::Actor::ACTOR_FLAG_HIDDEN);
         tag.pLabel->SetVisible(pRace->GetState() == Va2Race::STATE_RACING && !bHidden);

@@ -380,6 +380,7 @@ void QorVehicle::ApplyOpacity(float fOpacity)
 {
     if (m_fForcedOpacity >= 0.f)
         fOpacity = m_fForcedOpacity;
+    m_fOpacity = fOpacity;
     // a car held faded (or solid) near the watched one gives its shaders the same opacity frame
     // after frame: only these writes set the paint's opacity, so the same bits need no second write
     if (m_pShaders && (m_pShaders != m_pOpacitySentTo || std::memcmp(&fOpacity, &m_fOpacitySent, sizeof(float)) != 0)) {

@@ -79,6 +79,8 @@ public:
     float ComputeFadeOpacity(const Va2Vehicle& target) const;
     // The forced opacity when set, on the body shaders; an unseen car is hidden.
     void ApplyOpacity(float fOpacity);
+    // The opacity the car was last shown with (1 until one is applied).
+    float GetOpacity() const { return m_fOpacity; }
 
     // Camera view (a QorGameCameraViewId value) for the body shaders and the HUD.
     void SetCameraView(int iView);
@@ -206,6 +208,7 @@ public:
     // The opacity last given to these shaders (null: none given since the start).
     const QorVehicleShaders* m_pOpacitySentTo = nullptr;
     float m_fOpacitySent = 1.f;
+    float m_fOpacity = 1.f;             // last applied, forced opacity included
     uint8_t m_uSparkSlotToggle = 0;
     uint8_t m_uVegetationSlotToggle = 0;
     // Pool instances: 0-1 scrape sparks, 2-3 vegetation impacts.

@@ -211,6 +211,28 @@ TEST_F(HudNameTagsTest, LeaversHiddenCarsAndResetsHideTags)
     EXPECT_EQ(List(1), nullptr);
 }
 
+// A tag takes its car's opacity as alpha (a car fading out near the followed one takes its
+// tag with it), keeping the player's colour; a solid car's tag is opaque.
+TEST_F(HudNameTagsTest, TagsFadeWithTheirCars)
+{
+    m_pRace->SetState(Va2Race::STATE_RACING);
+    m_pHud->ShowNameTags();
+    auto* pFading = static_cast<QorVehicle*>(m_pRaces->m_aVehicles[1]);
+    pFading->ApplyOpacity(0.25f);
+    m_pHud->UpdateNameTags();
+    const Math::Color player1 = GetPlayerColor(1);
+    EXPECT_NEAR(Label(1)->GetColor().a, 0.25f, 1.f / 255.f); // the label keeps its colour in 8 bits a channel
+    EXPECT_FLOAT_EQ(Label(1)->GetColor().r, player1.r);
+    EXPECT_FLOAT_EQ(Label(1)->GetColor().g, player1.g);
+    EXPECT_FLOAT_EQ(Label(1)->GetColor().b, player1.b);
+    EXPECT_TRUE(Label(1)->IsVisible());
+    EXPECT_FLOAT_EQ(Label(2)->GetColor().a, 1.f) << "a car never faded is solid";
+
+    pFading->ApplyOpacity(0.75f);
+    m_pHud->UpdateNameTags();
+    EXPECT_NEAR(Label(1)->GetColor().a, 0.75f, 1.f / 255.f) << "the tag follows the fade every frame";
+}
+
 // Outside a network session no tag is built.
 TEST(HudNameTagsOffline, NoSessionNoTags)
 {
