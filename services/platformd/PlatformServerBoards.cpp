@@ -96,7 +96,7 @@ void PlatformServer::Impl::RegisterBoardRoutes()
         int64_t iUser = 0;
         const Outcome outcome = store.AddTryResult(TicketHash(request.sTicket), request, NowMs(), iUser);
         if (outcome == Outcome::NotFound)
-            return SendError(res, 401, "unauthorized", "no such ticket, or no such leaderboard");
+            return SendError(res, 401, "unauthorized", "no such ticket");
         if (outcome != Outcome::Ok)
             return SendOutcome(res, outcome, "try result");
         const auto user = store.FindUser(iUser);

@@ -136,7 +136,8 @@ public:
     Outcome GetBoardFile(int64_t iFile, std::string& bytes);
     // A try the event server saw end: uses the service ticket up (whoever it was) and, for a try
     // board, lets the ticket's user post that score to it on the same day. iUser is the
-    // ticket's user; NotFound for an unknown ticket or board.
+    // ticket's user; NotFound for an unknown ticket (a board the service does not keep grants
+    // nothing).
     Outcome AddTryResult(const std::string& sTicketHash, const TryResultRequest& request, int64_t iNowMs,
                          int64_t& iUser);
 

@@ -303,15 +303,17 @@ Outcome PlatformStore::AddTryResult(const std::string& sTicketHash, const TryRes
     if (!m_db.Prepare("DELETE FROM tickets WHERE hash = ?1").Bind(1, sTicketHash).Run())
         return Outcome::Internal;
     if (!request.sBoard.empty()) {
+        // a board the service does not keep takes no score anyway: the ticket is used all the same
         int64_t iBoard = 0;
         {
             auto st = m_db.Prepare("SELECT id FROM boards WHERE name = ?1");
             st.Bind(1, request.sBoard);
-            if (!st.Step())
-                return st.Failed() ? Outcome::Internal : Outcome::NotFound;
-            iBoard = st.Int(0);
+            if (st.Step())
+                iBoard = st.Int(0);
+            else if (st.Failed())
+                return Outcome::Internal;
         }
-        if (IsTryBoard(request.sBoard)) {
+        if (iBoard != 0 && IsTryBoard(request.sBoard)) {
             if (!m_db.Prepare("INSERT INTO try_grants(user_id, board_id, time, score, day) VALUES(?1, ?2, ?3, ?4, ?5)")
                      .Bind(1, iUser).Bind(2, iBoard).Bind(3, int64_t{request.bTime}).Bind(4, request.iScore)
                      .Bind(5, iNowMs / 86400000).Run())

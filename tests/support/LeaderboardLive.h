@@ -11,14 +11,18 @@
 //     live.Handler().EnterLeaderBoard(QorLeaderboardTable::eTableFinland, 2);
 //     ASSERT_TRUE(live.PumpUntil([&] { return live.Handler().GetRetrieveState() == 3; }));
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "game/leaderboard/QorLeaderBoardHandler.h"
@@ -44,6 +48,20 @@ struct LeaderboardLiveOptions {
 class LeaderboardLive {
 public:
     using Options = LeaderboardLiveOptions;
+    // The key the service takes an event server's reports of a try's end with.
+    static constexpr const char* kServiceKey = "leaderboard-live-service-key-0123456789";
+    // Each player's secret: 64 hexadecimal digits, as the game keeps one.
+    static std::string SecretOf(const std::string& sName)
+    {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string s;
+        for (size_t i = 0; s.size() < 64; ++i) {
+            const unsigned char c = static_cast<unsigned char>(sName.empty() ? 'x' : sName[i % sName.size()]) ^ static_cast<unsigned char>(i);
+            s += kDigits[c >> 4];
+            s += kDigits[c & 15];
+        }
+        return s;
+    }
 
     LeaderboardLive() = default;
     ~LeaderboardLive() { Stop(); }
@@ -60,6 +78,7 @@ public:
             m_pContext = std::make_unique<Brenmor::Game::GameContext>();
         QorPlatformd::ServerOptions server;
         server.uQuota = options.uQuota;
+        server.sServiceKey = kServiceKey; // an event server beside it reports the ends of tries
         for (int32_t i = 0; i < QorLeaderBoardHandler::kBoardCount; ++i)
             if (!IsMissing(i))
                 server.asSeedBoards.emplace_back(QorLeaderBoardHandler::s_BoardNames[i]);
@@ -85,6 +104,9 @@ public:
         Brenmor::Platform::PlatformSettings settings;
         settings.sServiceUrl = m_pServer->GetBaseUrl();
         settings.sUserName = options.sUser;
+        // the game's secret file, so that the test's own sign-ins under its name agree with it
+        settings.sSecretFile = m_sSecretFile = ::testing::TempDir() + "leaderboard_live_secret_" + std::to_string(::getpid());
+        std::ofstream(m_sSecretFile, std::ios::trunc) << SecretOf(options.sUser) << "\n";
         settings.sCountry = "FR";
         settings.fRequestTimeout = options.fRequestTimeout;
         Brenmor::Platform::SetPlatformSettings(settings);
@@ -119,6 +141,9 @@ public:
         m_bSignedIn = false;
         m_users.clear();
         m_pServer.reset();
+        if (!m_sSecretFile.empty())
+            std::remove(m_sSecretFile.c_str());
+        m_sSecretFile.clear();
         m_pContext.reset();
         Brenmor::Game::MessageBoxManager::ResetInstance();
     }
@@ -164,6 +189,13 @@ public:
         if (uBoard == 0 || !SignInRaw(sUser))
             return false;
         const std::string sBoard = "/v1/leaderboards/" + std::to_string(uBoard);
+        // a weekly board takes a score only for a try the event server saw end with it: the
+        // test stands in for the event server and reports the player's try first
+        const char* pName = iBoardId >= 0 && iBoardId < QorLeaderBoardHandler::kBoardCount
+                                ? QorLeaderBoardHandler::s_BoardNames[iBoardId]
+                                : nullptr;
+        if (pName && std::string(pName).rfind("WEEKLY_CHALLENGE_", 0) == 0 && !ReportTry(sUser, pName, iStoredValue))
+            return false;
         const auto [iStatus, j] =
             Send(sUser, "POST", sBoard + "/scores",
                  nlohmann::json{{"score", iStoredValue}, {"method", "force_update"}}.dump());
@@ -172,6 +204,26 @@ public:
         if (!pGhost)
             return true;
         return SendRaw(sUser, "PUT", sBoard + "/entries/me/file", *pGhost).first == 200;
+    }
+    // The game's signed-in user.
+    const std::string& LocalUserName() const { return m_options.sUser; }
+    // The end of a try of the user with the board's packed value, as the event server reports it.
+    bool ReportTry(const std::string& sUser, const std::string& sBoardName, int32_t iStoredValue)
+    {
+        const auto [iTicketStatus, ticket] = Send(sUser, "POST", "/v1/auth-tickets", "{}");
+        if (iTicketStatus != 200)
+            return false;
+        const int64_t iStored = iStoredValue;
+        const bool bTime = iStored > 0;
+        const nlohmann::json report = {{"ticket", ticket["ticket"]},
+                                       {"board", sBoardName},
+                                       {"kind", bTime ? "time" : "points"},
+                                       {"score", (bTime ? iStored : -iStored) >> 5}};
+        httplib::Client client(BaseUrl());
+        client.set_read_timeout(5, 0);
+        const auto res = client.Post("/v1/try-results", {{"Authorization", std::string("Service ") + kServiceKey}},
+                                     report.dump(), "application/json");
+        return res && res->status == 200;
     }
     // The same with a score packed as the game packs it (ms or points, car model 0-31).
     bool PostScore(const std::string& sUser, int32_t eTable, int32_t iTableType, int32_t iScore, uint32_t uCarModel,
@@ -281,7 +333,7 @@ private:
             return false;
         httplib::Client client(BaseUrl());
         client.set_read_timeout(5, 0);
-        const auto res = client.Post("/v1/signin", nlohmann::json{{"user", sName}, {"secret", sName + "-test-secret-0001"}}.dump(), "application/json");
+        const auto res = client.Post("/v1/signin", nlohmann::json{{"user", sName}, {"secret", SecretOf(sName)}}.dump(), "application/json");
         if (!res || res->status != 200)
             return false;
         const auto j = nlohmann::json::parse(res->body, nullptr, false);
@@ -300,6 +352,7 @@ private:
     Options m_options;
     std::unique_ptr<Brenmor::Game::GameContext> m_pContext;
     std::unique_ptr<QorPlatformd::PlatformServer> m_pServer;
+    std::string m_sSecretFile; // the game's secret file, removed by Stop
     std::map<int32_t, uint64_t> m_boardIds;
     std::map<std::string, RawUser> m_users;
     std::string m_sError;

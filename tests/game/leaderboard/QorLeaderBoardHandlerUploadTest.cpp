@@ -42,6 +42,14 @@ protected:
     // The race flow's post: the ghost prepared and built, the scores added, the batch posted.
     void PostRace(int32_t eTable, int32_t iType, int32_t iTimeMs, const std::vector<uint8_t>& ghost, int iCar = 3)
     {
+        // a weekly board takes the game's score only for a try the event server saw end with it
+        if (eTable >= T::eWeeklyChallenge01 && eTable <= T::eWeeklyChallenge59) {
+            int32_t iStored = 0;
+            ASSERT_TRUE(QorLeaderboardScore::Pack(iTimeMs, static_cast<uint32_t>(iCar), true, iStored));
+            ASSERT_TRUE(m_live.ReportTry(m_live.LocalUserName(),
+                                         QorLeaderBoardHandler::s_BoardNames[QorLeaderBoardHandler::GetBoardId(eTable, iType)],
+                                         iStored));
+        }
         Boards().PrepareGhostToUpload(eTable, iType).SetData(ghost.data(), ghost.size());
         ASSERT_EQ(Boards().AddScoreToBatch(iTimeMs, eTable, iType, iCar, true), 0);
         ASSERT_EQ(Boards().PostScoreBatch(), 0);

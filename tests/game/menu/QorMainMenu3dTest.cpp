@@ -481,6 +481,45 @@ TEST_F(MainMenu3dTest, TheTitleBarShowsThePathOfPages)
     }
 }
 
+// The online page's room tiles say what they make, and its invitations tile opens the
+// invitations; each shows its own text, never a text id or another tile's.
+TEST_F(MainMenu3dTest, TheOnlinePagesRoomAndInvitationTilesShowTheirOwnTexts)
+{
+    OpenMenu();
+    const MainMenu3dPage* pPage = m_pMenu->GetPage(StringId("MultiEnLigne"));
+    ASSERT_NE(pPage, nullptr);
+    struct Case {
+        int iSlot;
+        const char* pLabel;
+        const char* pText;
+        const char* pDescription;
+        const char* pCallback;
+    };
+    const Case kCases[] = {
+        {QorMainMenu3dItemType::Ev3_Fond_01, "MENU_ONLINE_CREATE_PUBLIC_360", "Create public room",
+         "MENU_ONLINE_CREATE_PUBLIC_TIPS_360", "QorMainMenu.CreatePublic()"},
+        {QorMainMenu3dItemType::Ev3_Fond_02, "MENU_ONLINE_CREATE_PRIVATE_360", "Create private room",
+         "MENU_ONLINE_CREATE_PRIVATE_TIPS_360", "QorMainMenu.CreatePrivate()"},
+        {QorMainMenu3dItemType::Ev3_Fond_03, "MENU_ONLINE_INVITE_360", "Invitations", "MENU_ONLINE_INVITE_TIPS_360",
+         "QorMainMenu.ShowInvitations()"},
+    };
+    // the game's English texts over the ids
+    Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+    ASSERT_EQ(pLocale->LoadText("Data:/LOCALISATION/LOCALISATION_EN.PLOC", "EN", true), 0);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pLabel);
+        const MainMenuItemData* pTile = pPage->GetTile(c.iSlot);
+        ASSERT_NE(pTile, nullptr);
+        EXPECT_EQ(pTile->m_iLabel, LocaId(c.pLabel));
+        EXPECT_EQ(pLocale->GetString(pTile->m_iLabel), c.pText);
+        EXPECT_EQ(pTile->m_iDescription, LocaId(c.pDescription));
+        const std::string sTips = pLocale->GetString(pTile->m_iDescription);
+        EXPECT_FALSE(sTips.empty());
+        EXPECT_EQ(sTips.find("_360"), std::string::npos) << sTips;
+        EXPECT_EQ(pTile->m_sCallback, c.pCallback);
+    }
+}
+
 TEST_F(MainMenu3dTest, TheOnlinePageClosesOnlyWhenARecheckIsAskedFor)
 {
     OpenMenu();

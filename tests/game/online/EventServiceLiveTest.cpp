@@ -42,6 +42,7 @@ bool WaitFor(const HttpRequest* pRequest, double dSeconds = 10.0)
 
 class EventServiceLiveTest : public ProfileTest::Fixture {
 protected:
+    static constexpr const char* kServiceKey = "event-live-service-key-0123456789abcdef";
     void SetUp() override
     {
         ProfileTest::Fixture::SetUp();
@@ -49,6 +50,7 @@ protected:
         ASSERT_TRUE(m_ca.bOk) << "openssl could not make the test authority";
 
         QorPlatformd::ServerOptions platform;
+        platform.sServiceKey = kServiceKey; // the event server reports the ends of tries with it
         m_pPlatform = std::make_unique<QorPlatformd::PlatformServer>(platform);
         ASSERT_TRUE(m_pPlatform->Start()) << m_pPlatform->GetLastError();
         Brenmor::Platform::PlatformSettings settings;
@@ -89,6 +91,7 @@ protected:
         options.sEventsDir = std::string(QOR_SOURCE_DIR) + "/data/events/server";
         options.sPicturesDir = std::string(QOR_SOURCE_DIR) + "/data/events/pictures";
         options.sPlatformUrl = m_pPlatform->GetBaseUrl();
+        options.sPlatformKey = kServiceKey;
         options.iClockOffset = iClockOffset;
         options.bMaintenance = bMaintenance;
         m_pEvents = std::make_unique<QorEventd::EventServer>(options);

@@ -66,6 +66,7 @@ protected:
         options.sEventsDir = std::string(QOR_SOURCE_DIR) + "/data/events/server";
         options.sPicturesDir = std::string(QOR_SOURCE_DIR) + "/data/events/pictures";
         options.sPlatformUrl = m_live.BaseUrl();
+        options.sPlatformKey = TestSupport::LeaderboardLive::kServiceKey;
         m_pEvents = std::make_unique<QorEventd::EventServer>(options);
         ASSERT_TRUE(m_pEvents->Start()) << m_pEvents->GetLastError();
         OnlineSettings settings = m_savedSettings;
