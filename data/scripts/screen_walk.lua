@@ -2,7 +2,7 @@
 -- press-start screen to the home menu, then every page of the home menu and every screen its
 -- tiles open, each from its page the way its tile opens it (the tile's own call of
 -- QorMainMenu3d.OpenPage or of a QorMainMenu function); then the garage (from the quick race
--- menu's car setup), and a new career: the driver creation screen, the headquarters' screens
+-- menu's car setup), the rally school's lesson menu, and a new career: the driver creation screen, the headquarters' screens
 -- after the first contract (signed without the first lesson) and the service park of the
 -- first rally's morning, its "Main menu" line home. On each screen the walk reads every text
 -- the screen shows and looks for a text id shown in place of its text ("MENU_GARAGE_SAVE",
@@ -309,6 +309,26 @@ add(leave("quick race", function() return isTop("MainMenu3d") end, "the home pag
 add({ready = function() return isTop("MainMenu3d") end, act = function() return {"Cancel"} end})
 add(leave("home page Solo", onHome, "the home menu", 3))
 
+-- The rally school from the Solo page's tile: its level loads and its lesson menu comes up
+-- (the school's flow at 1, a menu); Back leaves the school for the home menu.
+openPage("Solo", function() QORGameEngine.SoloRallySchool() end)
+add({
+    ready = function()
+        return QorRallySchool ~= nil and QorRallySchool.FlowState() == 1 and QorMenu.Top() ~= nil and
+            not isTop("MainMenu3d")
+    end,
+    act = function()
+        local n = checkTexts("rally school")
+        tell("screen rally school: %s (%d texts): %s; Back", QorMenu.Top(), n, MenuWalk.List(QorMenu.Lines()))
+        return {"Cancel"}
+    end,
+})
+add(leave("rally school", function() return isTop("MainMenu3d") end, "the home menu", 2, nil, 1700))
+add({ready = function() return isTop("MainMenu3d") end, act = function()
+    if homeTitle() ~= mainTitle then return {"Cancel"} end
+end})
+add(leave("home page Solo", onHome, "the home menu", 3))
+
 -- A new career from the Solo page's Career tile: the driver creation screen, left with Back
 -- (back on the Solo page); then again (the overwrite prompt answered yes), the drawn driver kept and
 -- confirmed, the first lesson declined and the first contract signed without it, which opens
@@ -404,7 +424,7 @@ add({ready = onPark, act = function()
     tell("  service park: Main menu")
     return append(moveTo("Main menu", QorMenu.Lines(), "Left", "Right"), "Validate")
 end})
-add(leave("service park", function() return isTop("MainMenu3d") end, "the home menu", 1, nil, 6 * BACK_WITHIN))
+add(leave("service park", function() return isTop("MainMenu3d") end, "the home menu", 1, nil, 1700))
 add({ready = function() return isTop("MainMenu3d") end, act = function()
     if homeTitle() ~= mainTitle then return {"Cancel"} end
 end})
