@@ -21,6 +21,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/WeatherRenderer.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 
 using namespace Brenmor;
@@ -530,7 +531,7 @@ float QorVehicleShaders::NextWiperPhase(float fCycles, float fClock, float fRain
 
 void QorVehicleShaders::UpdateRainAndWipers(float fFrameTime)
 {
-    const Graphics::WeatherRenderer* pWeather = Graphics::Renderer::GetInstance()->GetWeatherRenderer();
+    const Graphics::WeatherRenderer* pWeather = Graphics::WeatherRenderer::GetInstance();
     if (!pWeather || !m_pVehicle || m_pVehicle->m_bGhost || m_pVehicle->m_sCarName.rfind("GHOST", 0) == 0)
         return;
     const float fRain = pWeather->GetRainAmount();

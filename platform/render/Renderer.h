@@ -33,17 +33,6 @@ struct SamplerStateDesc {
     bool operator==(const SamplerStateDesc&) const = default;
 };
 
-// The renderer of the weather: rain falling (0 dry .. 1 the heaviest) that the car bodies
-// and windscreens show.
-class WeatherRenderer {
-public:
-    float GetRainAmount() const { return m_fRain; }
-    void SetRainAmount(float fRain) { m_fRain = fRain; }
-
-private:
-    float m_fRain = 0.f;
-};
-
 class Renderer {
 public:
     static constexpr int kSamplerStateCount = 16;
@@ -80,10 +69,6 @@ public:
     RenderLoop* GetCurrentRenderLoop() const { return m_pRenderLoop.get(); }
     void SetCurrentRenderLoop(std::unique_ptr<RenderLoop> pLoop) { m_pRenderLoop = std::move(pLoop); }
 
-    // The weather renderer (one, dry, at start-up); null when taken away.
-    WeatherRenderer* GetWeatherRenderer() const { return m_pWeather.get(); }
-    void SetWeatherRenderer(std::unique_ptr<WeatherRenderer> pWeather) { m_pWeather = std::move(pWeather); }
-
 private:
     Renderer();
 
@@ -95,7 +80,6 @@ private:
     std::array<int, kSamplerStateCount> m_samplerRebuilds{};
     ShadowMapSettings m_shadowMaps;
     std::unique_ptr<RenderLoop> m_pRenderLoop;
-    std::unique_ptr<WeatherRenderer> m_pWeather = std::make_unique<WeatherRenderer>();
 };
 
 } // namespace Brenmor::Graphics

@@ -30,6 +30,7 @@
 #include "tests/support/SameMaterialParameters.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/SceneGraph.h"
+#include "platform/render/WeatherRenderer.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 
 using namespace Brenmor;
@@ -197,6 +198,7 @@ protected:
         m_factory.DestroyAllActors();
         if (QorRaceManager::s_pSingletonInstance == m_pRaces.Get())
             QorRaceManager::s_pSingletonInstance = nullptr;
+        Graphics::WeatherRenderer::Destroy();
         Graphics::Renderer::ResetInstance();
         Graphics::Scene::GetInstance().Reset();
         Graphics::ResetResourceManagers();
@@ -216,7 +218,8 @@ protected:
             QorRaceManager::s_pSingletonInstance = m_pRaces.Get();
         }
     }
-    static void SetRain(float fRain) { Graphics::Renderer::GetInstance()->GetWeatherRenderer()->SetRainAmount(fRain); }
+    // the weather the level load makes (the one the wipers and the rain on the body read)
+    static void SetRain(float fRain) { Graphics::WeatherRenderer::Create()->SetRainAmount(fRain); }
 
     QorTest::EditModeScope m_editMode;
     GameServices::ObjectFactory m_factory;
