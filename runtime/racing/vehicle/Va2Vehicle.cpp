@@ -21,6 +21,8 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/MeshComponent.h"
 #include "platform/vehicle/VehicleDrive4W.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
+#include "runtime/racing/camera/Va2SpringCameraMode.h"
 #include "runtime/racing/race/Va2InstanceList.h"
 #include "runtime/racing/race/Va2Race.h"
 #include "runtime/racing/race/Va2RaceManager.h"
@@ -614,6 +616,19 @@ void Va2Vehicle::FinishRespawnPlacement(const Math::Vector3& position, const Mat
             m_pRigidBody->SetCollisionGroup(kGroupGhost);
         }
     }
+    SnapChaseCamera();
+}
+
+void Va2Vehicle::SnapChaseCamera() const
+{
+    // The car is somewhere else now: a chase camera left to its springs would swing in from
+    // where the car was. It is put at rest behind the car at once; a car the cameras do not
+    // follow moves no camera.
+    Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance;
+    if (!pCameras || pCameras->GetTargetVehicle() != this)
+        return;
+    if (auto* pChase = dynamic_cast<Va2SpringCameraMode*>(pCameras->GetMode(Va2CameraModeMgr::MODE_CHASE)))
+        pChase->ResetSprings(false);
 }
 
 GameServices::SplinePosition Va2Vehicle::ProjectOnLine(const GameServices::CatmullSpline& line) const

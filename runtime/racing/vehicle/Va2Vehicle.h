@@ -119,6 +119,8 @@ public:
     virtual void RequestReset() { RespawnNow(); }
     // Teleports the respawned car at rest and lets it ghost through the others.
     void FinishRespawnPlacement(const Brenmor::Math::Vector3& position, const Brenmor::Math::Quaternion& orientation);
+    // The followed car's chase camera put at rest behind it (after a respawn placement).
+    void SnapChaseCamera() const;
     // Restores the collision group saved by a respawn once no other car is near.
     void RestoreCollisionAfterRespawn();
     // No other active car (a replay's ghost car never counts) within twice the respawn sphere's radius on every axis: a car put

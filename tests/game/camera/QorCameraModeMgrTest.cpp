@@ -2,6 +2,7 @@
 // at start, fed by the physics steps and the camera frames, and gone again at stop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "components/ComponentTestFixture.h"
@@ -168,6 +169,46 @@ TEST_F(QorCameraModeMgrTest, ChaseCameraFollowsTheDrivingCarThroughTheManager)
     }
     EXPECT_GT(iChecked, 200);
     EXPECT_GT((m_car.Chassis()->GetGlobalPosition() - start).Length(), 20.f) << "the car really drove";
+}
+
+TEST_F(QorCameraModeMgrTest, ARespawnSnapsTheChaseCameraBehindTheCarAtRest)
+{
+    ASSERT_EQ(0, m_pManager->Start(Context()));
+    auto* pChase = dynamic_cast<QorSpringCameraMode*>(m_pManager->GetMode(Va2CameraModeMgr::MODE_CHASE));
+    ASSERT_NE(pChase, nullptr);
+    const float fFrame = 1.f / 50.f;
+    // the car drives off and turns: the springs are swinging when it is put back on the road
+    for (int iFrame = 0; iFrame < 120; ++iFrame) {
+        for (int iStep = 0; iStep < 2; ++iStep) {
+            m_pManager->BeforePhysicsStep(Context());
+            m_car.Step(1.f, 0.f, 0.f, iFrame > 60 ? 0.5f : 0.f);
+            m_pManager->AfterPhysicsStep(Context());
+        }
+        Context().BeginFrame(fFrame);
+        m_pManager->Manage(Context());
+        QMUCamera::UpdateAll(fFrame);
+    }
+    ASSERT_GT(std::fabs(pChase->GetYawSpring().m_fVelocity) + std::fabs(pChase->GetPitchSpring().m_fVelocity) +
+                  std::fabs(pChase->GetDistanceSpring().m_fVelocity),
+              0.f)
+        << "the camera is moving before the respawn";
+
+    // put back 40 m to the side, facing a quarter turn away from where it drove
+    const Vector3 place = m_car.Chassis()->GetGlobalPosition() + Vector3(40.f, 0.f, 0.f);
+    m_pVehicle->m_vRespawnPosition = place;
+    m_pVehicle->m_qRespawnOrientation = Brenmor::Math::Quaternion::FromAngleAxis(1.5707963f, Vector3(0.f, 0.f, 1.f));
+    m_pVehicle->PlaceForRespawn();
+
+    const Matrix34 car = m_car.Chassis()->GetGlobalPose();
+    ASSERT_LT((car.translation - place).Length(), 12.f) << "the car was put back there";
+    for (const auto* pSpring : {&pChase->GetPitchSpring(), &pChase->GetYawSpring(), &pChase->GetDistanceSpring()}) {
+        EXPECT_EQ(pSpring->m_fValue, pSpring->m_fTargetValue) << "each spring rests on its target";
+        EXPECT_EQ(pSpring->m_fVelocity, 0.f);
+    }
+    // the eye is already behind the car where it stands now (its forward axis is -Y)
+    const Vector3 toEye = pChase->m_eye - car.translation;
+    EXPECT_GT(toEye.Dot(car.yAxis), 3.f);
+    EXPECT_NEAR((pChase->m_lookAt - pChase->m_eye).Length(), pChase->GetDistanceSpring().m_fTargetValue, 1e-3f);
 }
 
 } // namespace
