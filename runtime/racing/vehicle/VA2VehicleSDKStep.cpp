@@ -303,8 +303,12 @@ int VA2VehicleSDK::Manage(Game::GameContext& context)
     }
     if (m_pVehicle && m_bHoldGear && m_pInputFilter) {
         // A broken gearbox: neutral with the engine stopped off the throttle, third on it.
+        // The throttle is the driver's, whoever drives: an AI-driven car (the player's car
+        // handed to its AI driver among them) keeps a filter whose pedal rests at 0.
+        const float fThrottle =
+            m_driveInputs.m_bAiDriving ? m_driveInputs.m_fAiAccelerator : m_pInputFilter->GetAccelerator();
         uint32_t uWanted = Vehicle::eTHIRD;
-        if (!(m_pInputFilter->GetAccelerator() > 0.f)) {
+        if (!(fThrottle > 0.f)) {
             m_pVehicle->mDriveDynData.setEngineRotationSpeed(0.f);
             m_pVehicle->mDriveDynData.mTurboSpeed = 0.f;
             uWanted = Vehicle::eNEUTRAL;

@@ -105,6 +105,8 @@ void Va2VehicleDriveInputs::Update(float dt)
         fBrake = pBraking->GetBrake();
         fHandbrake = pBraking->GetHandbrake();
     }
+    m_bAiDriving = bUseAI;
+    m_fAiAccelerator = bUseAI ? fAccel : 0.f;
     // The pedals that reach the drive are the car's longitudinal drive input, as the AI's
     // controller writes its own (skid marks read whether the car brakes).
     if (!bUseAI && pHuman->GetVehicle()) {

@@ -42,6 +42,10 @@ public:
     bool m_bAutoReverse = true;      // holding the brake at standstill may select reverse
     bool m_bFullForceBrakes = true;  // while clear, brake and handbrake reach the drive at 0.25
     bool m_bDriveAccelerator = true; // while clear, the accelerator is not written
+    // The AI controller drove the last step, with this accelerator pedal (0 or 1, before a
+    // reverse gear swaps the pedals); otherwise the car's input filter holds the pedal.
+    bool m_bAiDriving = false;
+    float m_fAiAccelerator = 0.f;
     bool m_bPullNegative = false;    // pull the steering toward negative values
     bool m_bPullPositive = false;    // pull the steering toward positive values
     float m_fPullStrength = 0.f;     // f, 0..3

@@ -12,7 +12,9 @@
 #include "platform/render/RenderUtils.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
 #include "runtime/racing/vehicle/Va2BuiltCar.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2InputFilter.h"
+#include "runtime/racing/vehicle/Va2Vehicle.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 
 using namespace Brenmor;
@@ -104,6 +106,37 @@ TEST(Va2DriveTrainHold, ThrottleTogglesTheBrokenGearboxBetweenNeutralAndThird)
     filter.m_fAccel = 0.f;
     car.Step(0.f);
     EXPECT_EQ(car.Vehicle()->mDriveDynData.getCurrentGear(), Vehicle::eNEUTRAL);
+    EXPECT_EQ(car.Vehicle()->mDriveDynData.getEngineRotationSpeed(), 0.f);
+}
+
+// A car handed to its AI driver keeps the player's filter, whose pedal then rests: with a
+// broken gearbox the AI's own throttle puts it in third gear and lifting it goes back to
+// neutral, as the player's pedal does.
+TEST(Va2DriveTrainHold, TheAiDriversThrottleTogglesTheBrokenGearbox)
+{
+    ScriptedFilter filter; // the player's, never pressed
+    Va2Test::BuiltCar car;
+    auto* pVehicle = car.AddToCar<Va2Vehicle>();
+    pVehicle->m_pVehicleSDK = car.m_pSDK;
+    auto* pHuman = car.AddToCar<Va2HumanController>();
+    auto* pAI = car.AddToCar<Va2VirtualController>();
+    pHuman->SetVehicle(pVehicle);
+    pAI->SetVehicle(pVehicle);
+    pVehicle->SetControl(Va2ControlKind::FromIndex(Va2ControlKind::AI));
+    ASSERT_EQ(car.Start(), 0);
+    car.m_pSDK->m_pInputFilter = &filter;
+    pAI->m_fThrottleBrake = 1.f;
+    car.Run(100, 1.f);
+    ASSERT_GT(car.Vehicle()->mDriveDynData.getEngineRotationSpeed(), 10.f) << "the AI drives off";
+    car.m_pSDK->m_bHoldGear = true;
+    car.Step(1.f);
+    EXPECT_EQ(car.Vehicle()->mDriveDynData.getCurrentGear(), Vehicle::eTHIRD) << "on the AI's throttle";
+    car.Run(50, 1.f);
+    EXPECT_EQ(car.Vehicle()->mDriveDynData.getCurrentGear(), Vehicle::eTHIRD);
+    EXPECT_GT(car.Vehicle()->mDriveDynData.getEngineRotationSpeed(), 10.f) << "the engine runs";
+    pAI->m_fThrottleBrake = 0.f;
+    car.Step(0.f);
+    EXPECT_EQ(car.Vehicle()->mDriveDynData.getCurrentGear(), Vehicle::eNEUTRAL) << "off the AI's throttle";
     EXPECT_EQ(car.Vehicle()->mDriveDynData.getEngineRotationSpeed(), 0.f);
 }
 
