@@ -208,6 +208,8 @@ protected:
 public:
     // The results of an online race are on screen (the race's counts are made then).
     bool AreOnlineResultsOpened() const { return m_bOnlineResultsOpened; }
+    // Every result of a network race is in and its results screen came up.
+    bool AreNetworkResultsShown() const { return m_bNetworkResultsShown; }
     // Whether a stage finished on this tyre earns the achievement of tyres the special does
     // not allow; no tyre chosen never does.
     static bool IsTyreRefused(const SpecialData& special, uint8_t uTyreType);

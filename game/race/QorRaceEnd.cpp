@@ -605,8 +605,8 @@ void QorRace::RefreshOnlineResults()
     QorRaceManager* pRaces = Races();
     if (!pRaces)
         return;
-    const bool bAllIn = std::all_of(pRaces->m_aRacePlayers.begin(), pRaces->m_aRacePlayers.end(),
-                                    [](const QorRacePlayer& player) { return player.m_bHasResult; });
+    // every car of the session has its result (a spectator's entry, with no car, waits for none)
+    const bool bAllIn = pRaces->AreAllPlayersFinished();
     if (!IsLocalSpectator() || bAllIn) {
         CloseCurrentMenu();
         OpenRankingBoard();
@@ -830,6 +830,7 @@ void QorRace::Generic_Restart()
             g_pQorCareerManager->AutoSave();
         }
     }
+    RestoreStartLineCar();
     CloseCurrentMenu();
     m_bCountdownRunning = false;
     Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
@@ -838,18 +839,6 @@ void QorRace::Generic_Restart()
             pRaces->ResetWeeklyEndRaceState();
 }
 
-void QorRace::ConfirmRestart()
-{
-    PostRaceEndAnalytics(QorRaceEndChoice::Restart);
-    RestoreStartLineCar();
-    Generic_Restart();
-}
-
-bool QorRace::CanRestart() const
-{
-    const int eMode = GameMode();
-    const QorRaceManager* pRaces = Races();
-    if (!GetLocalPlayerRaceStats() || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE || eMode == QorGameMode::MODE_ONLINE ||
 void QorRace::RestoreStartLineCar()
 {
     // The results took the stage's end into the career's car (its knocks and wear); the next
@@ -868,6 +857,17 @@ void QorRace::RestoreStartLineCar()
             pCareerCar->m_fDamageRatio);
 }
 
+void QorRace::ConfirmRestart()
+{
+    PostRaceEndAnalytics(QorRaceEndChoice::Restart);
+    Generic_Restart();
+}
+
+bool QorRace::CanRestart() const
+{
+    const int eMode = GameMode();
+    const QorRaceManager* pRaces = Races();
+    if (!GetLocalPlayerRaceStats() || eMode == QorGameMode::MODE_WEEKLY_CHALLENGE || eMode == QorGameMode::MODE_ONLINE ||
         (pRaces && pRaces->m_bWeeklyEventGhost))
         return false;
     // career and season: the career's limit (unlimited while the career keeps none)

@@ -391,11 +391,12 @@ bool QorRaceManager::AreAllPlayersFinished()
     if (!pRace || pRace->GetState() != Va2Race::STATE_FINISHED)
         return false;
     if (const Brenmor::Game::NetworkManager* pNetwork = ActiveNetwork()) {
-        for (size_t i = 0; i < m_aVehicles.size(); ++i) {
-            const Va2Vehicle* pVehicle = m_aVehicles[i];
-            if (!pVehicle || !pNetwork->IsSlotUsed(pVehicle->m_uPlayerIndex))
+        // a car and its player entry go by the car's session slot (its player index is the
+        // engine's, and changes with its control)
+        for (const Va2Vehicle* pVehicle : m_aVehicles) {
+            if (!pVehicle || pVehicle->m_iNetworkIndex < 0 || !pNetwork->IsSlotUsed(pVehicle->m_iNetworkIndex))
                 continue;
-            const QorRacePlayer* pPlayer = GetRacePlayerByIndex(static_cast<int>(i));
+            const QorRacePlayer* pPlayer = FindRacePlayerBySlot(pVehicle->m_iNetworkIndex);
             if (!pPlayer || !pPlayer->m_bHasResult)
                 return false;
         }

@@ -7,6 +7,7 @@
 #include "platform/files/FileSystemController.h"
 
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
 #include "platform/engine/GameEngine.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/gui/QMUFadeToColor.h"
 #include "runtime/racing/hud/Va2BaseHUD.h"
 #include "runtime/racing/race/Va2PortalAction.h"
@@ -788,3 +790,63 @@ TEST_F(QorRaceFlowTest, TheStartLineRepairsAndHoldsTheCarAndTheRaceLetsThePlayer
     EXPECT_GT(drive.vehicle->computeForwardSpeed(), 3.f) << "m/s after 1 s: not held back by the handbrake";
     Input::InputManager::ResetInstance();
 }
+
+namespace {
+
+// A network session of a few slots, this machine in slot 0.
+class FlowSession : public Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return true; }
+    int GetLocalSlotIndex() const override { return 0; }
+    const Slot* GetSlot(int iIndex) const override
+    {
+        return iIndex >= 0 && iIndex < static_cast<int>(m_slots.size()) ? &m_slots[iIndex] : nullptr;
+    }
+    std::vector<Slot> m_slots;
+};
+
+} // namespace
+
+// A network race of two cars: the local one in slot 0 crosses the finish after the rival
+// finished, while it still races, or after its player left the session. The results come
+// once every car still in the session has its result.
+class QorRaceFlowNetworkTest : public QorRaceFlowTest,
+                               public ::testing::WithParamInterface<std::tuple<bool, bool, bool>> {};
+
+TEST_P(QorRaceFlowNetworkTest, ResultsComeOnceEveryCarStillInTheSessionHasOne)
+{
+    const auto [bRivalInSession, bRivalResult, bExpected] = GetParam();
+    Game::GameEngine engine;
+    auto pSession = std::make_unique<FlowSession>();
+    FlowSession* pSlots = pSession.get();
+    pSlots->m_slots.resize(2);
+    engine.SetNetworkManager(std::move(pSession));
+    m_manager.m_aRacePlayers.resize(2);
+    for (int i = 0; i < 2; ++i) {
+        m_cars[static_cast<size_t>(i)]->pVehicle->m_iNetworkIndex = i;
+        m_manager.m_aRacePlayers[static_cast<size_t>(i)].m_iNetworkSlot = i;
+    }
+    m_manager.m_iCurrentPlayer = 0;
+    StartRacing();
+    m_manager.m_aRacePlayers[1].m_bHasResult = bRivalResult;
+    m_manager.m_aRacePlayers[1].m_iFinalTime = bRivalResult ? 1000 : 0;
+    if (!bRivalInSession)
+        pSlots->m_slots.resize(1);
+    for (int iPortal : {-1, 0, 1, 2}) {
+        RunFrames(2, 0.1f);
+        Cross(iPortal);
+    }
+    RunFrames(1, 0.1f);
+    ASSERT_EQ(m_pRace->GetState(), Va2Race::STATE_FINISHED);
+    EXPECT_TRUE(m_manager.m_aRacePlayers[0].m_bHasResult) << "the local car's result is stored";
+    EXPECT_EQ(m_manager.AreAllPlayersFinished(), bExpected);
+    EXPECT_EQ(m_pRace->AreNetworkResultsShown(), bExpected);
+    engine.SetNetworkManager(nullptr);
+}
+
+// (rival in the session, rival's result, results shown)
+INSTANTIATE_TEST_SUITE_P(Finishes, QorRaceFlowNetworkTest,
+                         ::testing::Values(std::make_tuple(true, false, false), // the rival still racing
+                                           std::make_tuple(true, true, true),   // the rival finished first
+                                           std::make_tuple(false, false, true)  // the rival left mid-race
+                                           ));
