@@ -328,6 +328,11 @@ void QorMain::OpenFirstMenu()
         break;
     default:
         Open3dMenu();
+        // the quick stage's service park (QORGameEngine.SoloQuickStage) is where the quick
+        // stage is prepared: its quick race menu comes up over the home menu
+        if (const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+            pEngine && pEngine->GetLevelName() == kQuickStageLevel)
+            OpenQuickRace();
         break;
     }
 }

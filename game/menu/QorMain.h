@@ -12,7 +12,8 @@
 // press start while no user is signed in; after a quick race the quick race menu (the
 // leaderboards when they launched it), after a
 // hot-seat race the hot-seat menu, after a season the quick rally menu, each over the home
-// menu; in a career the career manager's screen; otherwise the home menu. QorMainMenu's functions:
+// menu; in a career the career manager's screen; on the quick stage's service park the
+// quick race menu over the home menu; otherwise the home menu. QorMainMenu's functions:
 //   OpenPressStart, OpenQuickRace, OpenHotSeat, Open3dMenu, QuickMatch, CreatePublic,
 //   CreatePrivate, ShowInvitations, OpenLeaderboardMenu, OpenInputMenu, OpenGameplayMenu,
 //   DEBUG_OpenQMU (the engine's debug menu), OpenDriverProfileMenu, OpenDisplaySettingsMenu,
@@ -59,6 +60,9 @@ public:
     static constexpr const char* kBoardActor = "HUD_Target_Tree";
     // The level actor the press-start logo stands at.
     static constexpr const char* kLogoActor = "HUD_Target";
+    // The quick stage's service park, the level QORGameEngine.SoloQuickStage loads: on it the
+    // first screen is the quick race menu, over the home menu.
+    static constexpr const char* kQuickStageLevel = "SERVICE PARK";
     // The teams the start-up preview prefers, in this order, when the content allows them.
     static constexpr int kPreferredTeams[] = {0, 6, 2, 12};
     // Titles of the driver creation screen: editing the driver from his profile, or a new career.

@@ -1,7 +1,8 @@
 // The levels the game's modes ask for, run as the program runs: those the sample data holds
-// load; the solo modes whose levels it lacks (the service park of the quick stage, the rally
-// school) end the run at once with the missing file and the failed load in the log and the
-// level-load exit status, never with a crash or a run that waits for nothing.
+// load (the quick stage's service park among them, whose front end opens the quick race
+// menu); a level the data lacks ends the run at once with the missing file and the failed
+// load in the log and the level-load exit status, never with a crash or a run that waits
+// for nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,6 +43,7 @@ TEST(QorGameModeLevels, TheLevelsInTheSampleDataLoad)
         "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM", // the quick race's stage of the sample rally
         "DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM", // the sample rally
         "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM", // the rally school and the career's headquarters
+        "DATA:/LEVELS/SERVICE PARK/SERVICE PARK.PLM", // the quick stage's service park
     };
     for (const char* pLevel : levels) {
         SCOPED_TRACE(pLevel);
@@ -51,26 +53,48 @@ TEST(QorGameModeLevels, TheLevelsInTheSampleDataLoad)
     }
 }
 
-TEST(QorGameModeLevels, ASoloModeWhoseLevelIsMissingEndsTheRunWithItNamed)
+TEST(QorGameModeLevels, TheQuickStageEntryOpensTheQuickRaceMenuOnItsServicePark)
 {
-    const struct {
-        const char* pMode;  // the menu's Lua entry
-        const char* pLevel; // the level it asks for
-    } cases[] = {
-        {"SoloQuickStage", "DATA:/LEVELS/SERVICE PARK/SERVICE PARK.PLM"},
-    };
+    // chosen from the main menu once the intro and the menus have loaded; the script tells
+    // the level it finds itself on and the menu on top there, then ends the run
+    const std::filesystem::path script = TestSupport::TempFolder() / "SoloQuickStage.lua";
+    std::ofstream(script)
+        << "QMUEngine.AddTimedEvent(1.0, function() QORGameEngine.SoloQuickStage() end)\n"
+           "local frames = 0\n"
+           "local function look()\n"
+           "    frames = frames + 1\n"
+           "    local top = QorMenu.Top()\n"
+           "    if QMUEngine.GetLevelPath() == 'DATA:/LEVELS/SERVICE PARK/SERVICE PARK.PLM' and top\n"
+           "        and string.find(top, 'QorNavigationMenu', 1, true) then\n"
+           "        print('service park: ' .. top .. ': ' .. table.concat(QorMenu.Lines(), ' | '))\n"
+           "        QMUEngine.Quit()\n"
+           "    elseif frames < 1200 then\n"
+           "        QMUEngine.AddTimedEvent(1 / 60, look, true)\n"
+           "    end\n"
+           "end\n"
+           "QMUEngine.AddTimedEvent(1.5, look, true)\n";
+    const ModeRun run = RunQor("SoloQuickStage", {"--frames", "1800", "--script", script.string()});
+    EXPECT_EQ(run.iExit, 0) << run.sLog;
+    EXPECT_NE(run.sLog.find("Level DATA:/LEVELS/SERVICE PARK/SERVICE PARK.PLM ready"), std::string::npos) << run.sLog;
+    // the quick race menu's items: the stage, the team, the car setup and the start
+    const size_t uShown = run.sLog.find("service park: QorNavigationMenu");
+    ASSERT_NE(uShown, std::string::npos) << run.sLog;
+    const std::string sLine = run.sLog.substr(uShown, run.sLog.find('\n', uShown) - uShown);
+    EXPECT_NE(sLine.find("Start the stage"), std::string::npos) << sLine;
+}
+
+TEST(QorGameModeLevels, ALevelTheDataLacksEndsTheRunWithItNamed)
+{
+    constexpr const char* kLevel = "DATA:/LEVELS/NO_SUCH_PARK/NO_SUCH_PARK.PLM";
     constexpr int kFrames = 1200;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pMode);
-        // chosen from the main menu, once the intro and the menus have loaded
-        const std::filesystem::path script = TestSupport::TempFolder() / (std::string(c.pMode) + ".lua");
-        std::ofstream(script) << "QMUEngine.AddTimedEvent(1.0, function() QORGameEngine." << c.pMode << "() end)\n";
-        const ModeRun run = RunQor(c.pMode, {"--frames", std::to_string(kFrames), "--script", script.string()});
-        EXPECT_EQ(run.iExit, kLevelLoadFailed) << run.sLog;
-        EXPECT_NE(run.sLog.find(std::string(c.pLevel) + ": cannot read the level file"), std::string::npos) << run.sLog;
-        EXPECT_NE(run.sLog.find(std::string("Loading level ") + c.pLevel + " failed"), std::string::npos);
-        EXPECT_EQ(run.sLog.find("Ran " + std::to_string(kFrames) + " frames"), std::string::npos)
-            << "the run ends at the failed load";
-        EXPECT_NE(run.sLog.find("Run finished with code"), std::string::npos) << "an orderly shut-down";
-    }
+    // asked for from the main menu, once the intro and the menus have loaded
+    const std::filesystem::path script = TestSupport::TempFolder() / "MissingLevel.lua";
+    std::ofstream(script) << "QMUEngine.AddTimedEvent(1.0, function() QMUEngine.SetNextLevel('" << kLevel << "') end)\n";
+    const ModeRun run = RunQor("MissingLevel", {"--frames", std::to_string(kFrames), "--script", script.string()});
+    EXPECT_EQ(run.iExit, kLevelLoadFailed) << run.sLog;
+    EXPECT_NE(run.sLog.find(std::string(kLevel) + ": cannot read the level file"), std::string::npos) << run.sLog;
+    EXPECT_NE(run.sLog.find(std::string("Loading level ") + kLevel + " failed"), std::string::npos);
+    EXPECT_EQ(run.sLog.find("Ran " + std::to_string(kFrames) + " frames"), std::string::npos)
+        << "the run ends at the failed load";
+    EXPECT_NE(run.sLog.find("Run finished with code"), std::string::npos) << "an orderly shut-down";
 }
