@@ -32,7 +32,8 @@
 -- the script's line drive (the script still logs the drive once a second), and
 -- QuickStage.AiCars = n starts n AI cars (0 to 7) with it.
 -- QuickStage.WeeklyEvent = "<event file>" runs the stage as that weekly challenge (e.g.
--- "DATA:/EVENTS/weekly_points_sample.json", a points challenge); the drive log adds the score.
+-- "DATA:/EVENTS/weekly_points_sample.json", a points challenge); the drive log adds the score
+-- and, as they come and go, the HUD's bonus and malus panels.
 -- QuickStage.FromMenus = true races a stage the menus are launching (the run of
 -- data/scripts/front_end_quick_race.lua): the script waits for the stage's level instead of
 -- selecting it, and after the results' continue it waits for the quick race menu.
@@ -51,8 +52,10 @@ local G = 9.81                -- m/s^2
 -- grip of the road by distance along the route (m): tarmac, gravel, snow; and the most
 -- throttle the driven wheels take there without spinning the car
 local SURFACES = {{0, 1.0, 0.8}, {1480, 0.6, 0.5}, {2960, 0.45, 0.35}}
--- stretches driven slowly whatever the bends: the crest (the car flies from 80 km/h) and the ford
-local LIMITS = {{1600, 1740, 65 / 3.6}, {2290, 2370, 40 / 3.6}}
+-- stretches driven slowly whatever the bends: the crest (the car flies from 80 km/h) and the ford;
+-- QuickStage.CrestSpeed (km/h) takes the crest at that speed instead (a jump from 80 km/h on)
+local CREST_SPEED = type(QuickStage) == "table" and QuickStage.CrestSpeed or 65
+local LIMITS = {{1600, 1740, CREST_SPEED / 3.6}, {2290, 2370, 40 / 3.6}}
 -- share of the grip the bends are taken with, and the brakes use as g: QuickStage.UseOfGrip
 -- and QuickStage.Braking drive harder (the career run's driver uses more of it)
 local USE_OF_GRIP = type(QuickStage) == "table" and QuickStage.UseOfGrip or 0.5
@@ -252,6 +255,34 @@ end
 
 local aiDriving = false
 
+-- the weekly challenge's bonus and malus panels on the HUD: each attached panel sits in the
+-- one before it, the first in the score panel; told as they come and go
+local PANELS = "Hud.HUD_Pts"
+local panelPoints, panelOrder = {}, {}
+local function watchPanels()
+    local shown, path = {}, PANELS .. ".Element_MalusBonus"
+    while QorMenu.Text(path .. ".TXT_MalusBonus_Titre") do
+        local title = (QorMenu.Text(path .. ".TXT_MalusBonus_Titre"):gsub("%s*:%s*$", ""))
+        shown[title] = QorMenu.Text(path .. ".TXT_MalusBonus_Points") or "?"
+        path = path .. ".Element_MalusBonus"
+    end
+    for title, points in pairs(shown) do
+        if not panelPoints[title] then
+            panelOrder[#panelOrder + 1] = title
+            tell("  HUD: %s panel", title)
+        end
+        panelPoints[title] = points
+    end
+    for i = #panelOrder, 1, -1 do
+        local title = panelOrder[i]
+        if not shown[title] then
+            tell("  HUD: %s %s points, score %s", title, panelPoints[title], text(PANELS .. ".TXT_Points"))
+            panelPoints[title] = nil
+            table.remove(panelOrder, i)
+        end
+    end
+end
+
 local RESPAWN_INPUT = 109     -- the driving input of the respawn button (held 1 s)
 local RESPAWN_HOLD = 75       -- frames it is held
 local STUCK_TIME = 5000       -- ms of stage time
@@ -265,6 +296,7 @@ local function racing(d, lateral, speed)
         aiDriving = QorRace.AiDrive(true)
         if aiDriving then print("quick stage: the AI drives the car") end
     end
+    if WEEKLY_EVENT then watchPanels() end
     local time = RaceTime() or 0
     -- a car stuck off the road (STUCK_TIME of stage time below walking pace) is put back on it
     -- as a player would: the respawn button held, a second and a little more
