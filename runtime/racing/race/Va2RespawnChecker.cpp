@@ -88,8 +88,21 @@ bool IsInactive(const Va2Vehicle& vehicle)
 
 int Va2RespawnChecker::Start(Game::GameContext& context)
 {
-    if (context.IsComponentSkip() || context.IsInLevelTransition())
+    if (context.IsComponentSkip())
         return 0;
+    // A level's components start while it is still loading: the checker then starts watching
+    // at its first frame in play, when the race's cars are in place.
+    if (context.IsInLevelTransition()) {
+        m_bStartDeferred = true;
+        return 0;
+    }
+    StartWatching();
+    return 0;
+}
+
+void Va2RespawnChecker::StartWatching()
+{
+    m_bStartDeferred = false;
     int iSlot = 0;
     if (const Va2RaceManager* pManager = Va2RaceManager::s_pSingletonInstance) {
         for (Va2Vehicle* pVehicle : pManager->m_aVehicles) {
@@ -108,13 +121,14 @@ int Va2RespawnChecker::Start(Game::GameContext& context)
                 pTree->AddListener(pTree->GetID(Va2SettingPush::MakePath(prefix.Get(), pRow->GetSettingKey())), this);
         }
     }
-    return 0;
 }
 
 int Va2RespawnChecker::Manage(Game::GameContext& context)
 {
     if (context.IsComponentSkip())
         return 0;
+    if (m_bStartDeferred && !context.IsInLevelTransition())
+        StartWatching();
     for (Va2Vehicle* pVehicle : m_apVehicles) {
         // only a racing car (state 4) is examined
         if (pVehicle && !IsInactive(*pVehicle) && pVehicle->GetState(4) && NeedsRespawn(*pVehicle))
@@ -125,6 +139,7 @@ int Va2RespawnChecker::Manage(Game::GameContext& context)
 
 int Va2RespawnChecker::Stop(Game::GameContext& context)
 {
+    m_bStartDeferred = false;
     if (Va2SettingMgr* pTree = Va2SettingMgr::GetInstance())
         pTree->RemoveListener(this);
     if (!context.IsComponentSkip())

@@ -22,6 +22,8 @@ public:
     // Takes the race vehicles into its slots and listens to its settings; nothing while
     // the level is edited or changing.
     int Start(Brenmor::Game::GameContext& context) override;
+    // Fills the vehicle slots with the race's cars in play and listens to the settings.
+    void StartWatching();
     // Asks every racing car that needs it to respawn (state 3).
     int Manage(Brenmor::Game::GameContext& context) override;
     int Stop(Brenmor::Game::GameContext& context) override;
@@ -57,5 +59,6 @@ private:
     void BuildPrefix(Va2SettingPrefix& prefix) const;
 
     bool m_bSettingsDeclared = false;
+    bool m_bStartDeferred = false; // started while the level loaded: watching from the first frame
     bool m_bReadingSettings = false;
 };

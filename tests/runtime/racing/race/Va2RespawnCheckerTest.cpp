@@ -162,6 +162,43 @@ TEST_F(Va2RespawnCheckerTest, StartWatchesTheActiveRaceVehiclesAndStopLetsThemGo
     EXPECT_EQ(m_pChecker->GetVehicleSlot(0), nullptr);
 }
 
+// A level's components start while it loads, before its race is in play: a checker started
+// then watches the race's cars from its first frame in play (a level's checker would
+// otherwise never watch a car), and not before.
+TEST_F(Va2RespawnCheckerTest, StartedWhileTheLevelLoadsItWatchesFromTheFirstFrameInPlay)
+{
+    Game::GameContext& context = QorTest::EditModeScope::Context();
+    BareRaceManager manager;
+    manager.m_aVehicles = {m_pVehicle};
+    m_pChecker->Stop(context);
+    m_pChecker->m_bUpsideDownOn = true;
+    Place(-1.f, 5.f);
+    SetWheelsOnGround(0);
+    m_pVehicle->m_abState[3] = false;
+    m_pVehicle->m_abState[4] = true;
+    m_pVehicle->m_iExclusiveState = Va2Vehicle::kNoExclusiveState;
+
+    context.SetFlag(Game::GC_FLAG_LEVEL_LOADING, true);
+    m_pChecker->Start(context);
+    m_pChecker->Manage(context);
+    EXPECT_EQ(m_pChecker->GetVehicleSlot(0), nullptr) << "still loading";
+    EXPECT_FALSE(m_pVehicle->GetState(3));
+
+    context.SetFlag(Game::GC_FLAG_LEVEL_LOADING, false);
+    m_pChecker->Manage(context);
+    EXPECT_EQ(m_pChecker->GetVehicleSlot(0), m_pVehicle);
+    EXPECT_TRUE(m_pVehicle->GetState(3)) << "the car on its roof is asked to respawn at once";
+
+    // a checker stopped before the level came into play watches nothing
+    m_pChecker->Stop(context);
+    context.SetFlag(Game::GC_FLAG_LEVEL_LOADING, true);
+    m_pChecker->Start(context);
+    m_pChecker->Stop(context);
+    context.SetFlag(Game::GC_FLAG_LEVEL_LOADING, false);
+    m_pChecker->Manage(context);
+    EXPECT_EQ(m_pChecker->GetVehicleSlot(0), nullptr);
+}
+
 TEST_F(Va2RespawnCheckerTest, ManageAsksOnlyRacingActiveCarsToRespawn)
 {
     Game::GameContext& context = QorTest::EditModeScope::Context();
