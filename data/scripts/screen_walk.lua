@@ -2,9 +2,10 @@
 -- press-start screen to the home menu, then every page of the home menu and every screen its
 -- tiles open, each from its page the way its tile opens it (the tile's own call of
 -- QorMainMenu3d.OpenPage or of a QorMainMenu function); then the garage (from the quick race
--- menu's car setup), the rally school's lesson menu, and a new career: the driver creation screen, the headquarters' screens
--- after the first contract (signed without the first lesson) and the service park of the
--- first rally's morning, its "Main menu" line home. On each screen the walk reads every text
+-- menu's car setup), the rally school's lesson menu, and a new career: the driver creation
+-- screen, the headquarters' screens after the first contract (signed without the first
+-- lesson) and the service park of the first rally's morning, its "Main menu" line home; then
+-- the career continued from its tile. On each screen the walk reads every text
 -- the screen shows and looks for a text id shown in place of its text ("MENU_GARAGE_SAVE",
 -- "[GUI_BACK]", "CAR_PARAMETER_TYRE_TARMAC 0"); then it leaves the way a player does, Back
 -- (answering a prompt that asks first), and checks that the screen it came from is on top
@@ -430,10 +431,45 @@ add({ready = function() return isTop("MainMenu3d") end, act = function()
 end})
 add(leave("home page Solo", onHome, "the home menu", 3))
 
+-- The career under way again from the Solo page's "Continue career" tile: where it was left
+-- (the service park of the first rally's morning), its "Main menu" line home.
+openPage("Solo", function() QORGameEngine.SoloCareer() end)
+add({
+    ready = function() return QorMenu.Prompt() ~= nil or (QorMenu.Top() ~= nil and not isTop("MainMenu3d")) end,
+    act = function()
+        if QorMenu.Prompt() then
+            tell("  prompt %s: yes", QorMenu.Prompt())
+            return {"Validate"}, "again"
+        end
+        local n = checkTexts("career continued")
+        tell("screen career continued: %s (%d texts): %s", QorMenu.Top(), n, MenuWalk.List(QorMenu.Lines()))
+        return append(moveTo("Main menu", QorMenu.Lines(), "Left", "Right"), "Validate")
+    end,
+})
+add(leave("career continued", function() return isTop("MainMenu3d") end, "the home menu", 1, nil, 1700))
+add({ready = function() return isTop("MainMenu3d") end, act = function()
+    if homeTitle() ~= mainTitle then return {"Cancel"} end
+end})
+add(leave("home page Solo", onHome, "the home menu", 3))
+
 -- The weekly challenge of the event server's list, from its tile on the top page (online
 -- only: the game needs --events and the server's authority as well).
 if ONLINE then
-    add({ready = onHome, act = function() QorMainMenu3d.OpenWeeklyMenu() end})
+    -- the home menu asks for the event list again each time it comes back: the tile's call
+    -- opens nothing until the list is there, so it is made again every second, each frame
+    -- taking a frame's real time, until the menu opens (or 25 s have gone)
+    local tries = 0
+    add({
+        ready = function()
+            if not isTop("MainMenu3d") or tries >= 1500 then return true end
+            tries = tries + 1
+            if tries % 60 == 1 then QorMainMenu3d.OpenWeeklyMenu() end
+            local until_ = os.clock() + FRAME
+            while os.clock() < until_ do end
+            return false
+        end,
+        act = function() end,
+    })
     add(look("weekly challenge"))
     add(leave("weekly challenge", function() return isTop("MainMenu3d") end, "the home menu", 2, function()
         if homeTitle() ~= mainTitle then

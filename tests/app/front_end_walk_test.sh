@@ -68,12 +68,13 @@ walk_summary() {
     # the garage and the career's screens (headquarters, service park) are part of it
     for screen in 'screen garage: ' '  garage page Brakes ' 'screen rally school: ' 'screen driver creation: ' \
         'screen career QorNavigationMenu Headquarters ' 'screen career Calendar: ' 'screen career Team: ' \
-        'screen career service park \(QorNavigationMenu Service park' 'screen career service park Standings: '; do
+        'screen career service park \(QorNavigationMenu Service park' 'screen career service park Standings: ' \
+        'screen career continued: QorNavigationMenu Service park '; do
         grep -Eq "^$screen" "$tmp/$name.out" || fail "$name: no line '$screen'"
     done
 }
 run walk "$tmp/walk" screen_walk.lua
-walk_summary walk 35
+walk_summary walk 36
 
 # The same signed in to a platform service: the online screens open for real.
 "$platformd" --port 0 --db "$tmp/platform.sqlite" --port-file "$tmp/port" \
@@ -95,7 +96,7 @@ if [[ -s "$tmp/port" ]]; then
     [[ "$port" =~ ^[0-9]+$ ]] || fail "the event server did not start: $(tail -n 3 "$tmp/eventd.out")"
     run online "$tmp/online" screen_walk_online.lua --platform "$platform" --player walker \
         --events "https://127.0.0.1:$port" --ca-file "$tmp/ca.pem"
-    walk_summary online 41
+    walk_summary online 42
     for screen in 'screen home, page Online: ' 'screen leaderboards: Leaderboard ' \
         'screen public room \(lobby\): ' 'screen private room \(lobby\): ' 'screen invitations: the platform' \
         '  prompt Network_LeaveLobby: yes' 'screen weekly challenge: QorNavigationMenu Weekly challenge '; do
