@@ -65,21 +65,22 @@ void QorDebugVehicleLoader::SetCarChoice(const Core::DynamicStringEnum& choice)
 
 const Core::DynamicStringEnum& QorDebugVehicleLoader::GetCarChoice()
 {
-    // Without a choice given, the race manager's cars are offered, its default car chosen.
+    // Without a choice given, the cars of the race manager there is now are offered, its
+    // default car chosen (none without a race manager).
     static Core::DynamicStringEnumeration s_cars;
+    static Core::DynamicStringEnum s_managersChoice;
     const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
-    if (!CarChoice().GetEnumeration() && pManager) {
-        s_cars.m_names.clear();
-        uint32_t uDefault = 0;
-        for (uint32_t i = 0; const CarData* pCar = pManager->GetCarDataByIndex(i); ++i) {
-            s_cars.m_names.push_back(pCar->GetName().c_str());
-            if (pCar == pManager->GetDefaultCarData())
-                uDefault = i;
-        }
-        if (!s_cars.m_names.empty())
-            CarChoice() = Core::DynamicStringEnum(&s_cars, uDefault);
+    if (CarChoice().GetEnumeration() || !pManager)
+        return CarChoice();
+    s_cars.m_names.clear();
+    uint32_t uDefault = 0;
+    for (uint32_t i = 0; const CarData* pCar = pManager->GetCarDataByIndex(i); ++i) {
+        s_cars.m_names.push_back(pCar->GetName().c_str());
+        if (pCar == pManager->GetDefaultCarData())
+            uDefault = i;
     }
-    return CarChoice();
+    s_managersChoice = s_cars.m_names.empty() ? Core::DynamicStringEnum() : Core::DynamicStringEnum(&s_cars, uDefault);
+    return s_managersChoice;
 }
 
 void QorDebugVehicleLoader::SetPlayerSpawner(PlayerSpawner spawner)
