@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <openssl/evp.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include "services/common/ServiceRunner.h"
