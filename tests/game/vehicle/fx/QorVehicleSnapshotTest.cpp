@@ -75,11 +75,18 @@ TEST_F(QorVehicleSnapshotTest, StartLoadsTheFileIntoTheSurfaceEffects)
 
     auto* pFx = QorTest::AddComponent<QorVehicleSurfaceFx>(*m_car);
     auto* pSnapshot = QorTest::AddComponent<QorVehicleSnapshot>(*m_car);
+    // a snapshot not taken yet is no failure to start: the car keeps its own effects and the
+    // log says so as information; a damaged file is an error
     struct Case {
         const char* pFile;
         bool bLoads;
+        bool bStarts;
+        bool bError;
+        const char* pTold; // the information line, or null
     };
-    const Case cases[] = {{"COMMON:/Shot.BIN", true}, {"COMMON:/Damaged.BIN", false}, {"COMMON:/Missing.BIN", false}};
+    const Case cases[] = {{"COMMON:/Shot.BIN", true, true, false, "shown on Car: 72.0 km/h"},
+                          {"COMMON:/Damaged.BIN", false, false, true, nullptr},
+                          {"COMMON:/Missing.BIN", false, true, false, "No effect snapshot COMMON:/Missing.BIN yet"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pFile);
         pFx->m_fSpeedKmh = 10.f;
@@ -89,12 +96,16 @@ TEST_F(QorVehicleSnapshotTest, StartLoadsTheFileIntoTheSurfaceEffects)
         pSnapshot->m_sSnapshotFilename = c.pFile; // as the level file sets it, before the start
         Core::LogCapture capture;
         const int iStatus = pSnapshot->Start(m_context);
-        EXPECT_EQ(iStatus == 0, c.bLoads);
+        EXPECT_EQ(iStatus == 0, c.bStarts);
+        EXPECT_EQ(pSnapshot->GetLastStatus() == 0, c.bLoads);
         EXPECT_EQ(pFx->m_bSnapshotMode, c.bLoads);
         EXPECT_EQ(pFx->m_fSpeedKmh, c.bLoads ? 72.f : 10.f) << "a file that does not read changes nothing";
         EXPECT_EQ(pFx->m_afWheelGroundSpeed[2], c.bLoads ? 19.5f : 0.f);
         EXPECT_EQ(pFx->m_bBraking, c.bLoads);
-        EXPECT_EQ(capture.Count(Core::LOG_ERROR) > 0, !c.bLoads) << "a file that does not read is logged";
+        EXPECT_EQ(capture.Count(Core::LOG_ERROR) > 0, c.bError) << "a file that does not read is logged";
+        if (c.pTold) {
+            EXPECT_TRUE(capture.Contains(c.pTold, Core::LOG_INFO)) << "what the car shows is told";
+        }
         EXPECT_EQ(pSnapshot->GetWheel(3), m_apWheels[3]->Get()) << "the wheels are found all the same";
     }
 }
