@@ -22,6 +22,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/SceneGraph.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 
@@ -315,6 +316,9 @@ void QorMenuCarPreview::OnCarReady()
     }
     if (Va2VehicleBreakables* pBreakables = GameServices::GetComponent<Va2VehicleBreakables>(pActor))
         pBreakables->m_bActivateBreakable = false;
+    // A car on show is nobody's to drive: the player's held keys must not move it.
+    if (Va2HumanController* pController = GameServices::GetComponent<Va2HumanController>(pActor))
+        pController->SetControlEnabled(false);
     m_bSetupApplied = false; // a restarted car is built as it came: set it up again
     ApplySetup();
 }

@@ -5,6 +5,7 @@
 #include "game/race/QorDriveLineLua.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
+#include "game/rallyschool/QorRallySchool.h"
 #include "game/vehicle/QorHumanController.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Log.h"
@@ -535,13 +536,25 @@ void QorDrivingInputHandler::Deactivate()
         m_pInputTarget = nullptr;
         return;
     }
-    // Rally-school lessons hold the car with the stop filter here; the school is not part
-    // of the game yet, so every menu over a race takes the path below.
+    // A menu in front takes the car from the player: whatever keys stay held, they no longer
+    // drive it. In the rally school the car stands held where it is (a car the school's end
+    // of lesson is braking keeps braking to rest, then holds).
+    if (g_pQorRallySchool) {
+        if (m_pInputTarget->m_pInputFilter != m_pStopFilter.get())
+            m_pStopFilter->m_bStopped = true;
+        m_pStopFilter->m_bAcceleratorAllowed = false;
+        AttachToTarget(*m_pStopFilter, *m_pInputTarget);
+        return;
+    }
     if (Va2Race::GetCurrent() && !IsRacing()) {
         Input::InputManager::GetInstance()->ClearDeviceFamilyRestrictions();
         return;
     }
-    AttachToTarget(*m_pNeutralFilter, *m_pInputTarget);
+    // Elsewhere the car coasts. The neutral filter is the AI's: it reads the player's keys
+    // unshaped, so it stays only on a car its AI driver drives.
+    const Va2Vehicle* pVehicle = VehicleOf(m_pInputTarget);
+    const bool bAiDriven = pVehicle && pVehicle->GetControl().GetIntValue() == Va2ControlKind::AI;
+    AttachToTarget(bAiDriven ? static_cast<Va2InputFilter&>(*m_pNeutralFilter) : *m_pNullFilter, *m_pInputTarget);
     m_bStopped = false;
 }
 

@@ -173,7 +173,8 @@ public:
     // The intro camera ("CAM_Intro") takes or gives back the view.
     void ActivateIntroCamera();
     void ReleaseIntroCamera();
-    // The current lesson car stops taking the driver's inputs.
+    // The current lesson car stops taking the driver's inputs; with no lesson, every car of
+    // the school does.
     void DisableCurrentCarControl();
 
     // ---- Recording a demonstration (developer) ----

@@ -768,9 +768,18 @@ void QorRallySchool::ReleaseIntroCamera() { m_bIntroCameraActive = false; }
 
 void QorRallySchool::DisableCurrentCarControl()
 {
-    Brenmor::GameServices::Actor* pCar = GetCurrentLessonCar();
-    if (QorHumanController* pController = pCar ? Brenmor::GameServices::GetComponent<QorHumanController>(pCar) : nullptr)
-        pController->SetControlEnabled(false);
+    if (GetCurrentLessonData()) {
+        Brenmor::GameServices::Actor* pCar = GetCurrentLessonCar();
+        if (QorHumanController* pController =
+                pCar ? Brenmor::GameServices::GetComponent<QorHumanController>(pCar) : nullptr)
+            pController->SetControlEnabled(false);
+        return;
+    }
+    // No lesson under way (the menus, the headquarters): no car of the school is the
+    // driver's, and keys still held from a stage must not move one.
+    for (const auto& entry : m_carControllers)
+        if (entry.second)
+            entry.second->SetControlEnabled(false);
 }
 
 // ---- Recording a demonstration ----

@@ -27,6 +27,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/SceneGraph.h"
 #include "platform/render/TextureBaker.h"
+#include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2VehicleBreakables.h"
 #include "runtime/racing/wheel/Va2PhysicWheel.h"
 #include "support/MenuServices.h"
@@ -191,6 +192,10 @@ TEST_F(QorMenuCarPreviewTest, ARequestedCarStandsOnCarPositionIntangibleWithItsT
     const Va2VehicleBreakables* pBreakables = GameServices::GetComponent<Va2VehicleBreakables>(pCar);
     ASSERT_NE(pBreakables, nullptr);
     EXPECT_FALSE(pBreakables->m_bActivateBreakable);
+    // Nobody's to drive: keys held from elsewhere do not reach it.
+    const auto* pController = GameServices::GetComponent<Va2HumanController>(pCar);
+    ASSERT_NE(pController, nullptr);
+    EXPECT_FALSE(pController->IsControlEnabled());
 
     // Gravel tyres all round, and each slider at the level's place in its range.
     EXPECT_TRUE(m_pPreview->IsSetupApplied());

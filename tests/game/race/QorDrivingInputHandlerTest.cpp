@@ -465,7 +465,7 @@ TEST_F(DrivingInputHandlerTest, AMenuInFrontTakesTheFilterStepAndTheEffectsAway)
     EXPECT_FALSE(handler.IsActive());
     EXPECT_FALSE(handler.IsFilterUpdateActive());
     EXPECT_FALSE(pDevice->bRunning);
-    EXPECT_EQ(player.pSDK->m_pInputFilter, &handler.GetNeutralFilter()) << "no race: the car coasts";
+    EXPECT_EQ(player.pSDK->m_pInputFilter, &handler.GetNullFilter()) << "no race: the car coasts, whatever is held";
 
     Input::InputHandler::PopCurrentHandler(&menu);
     EXPECT_TRUE(handler.IsActive());

@@ -15,6 +15,7 @@
 #include "game/rallyschool/QorSchoolAction.h"
 #include "game/rallyschool/QorSchoolLesson.h"
 #include "game/rallyschool/QorSchoolLessonData.h"
+#include "game/vehicle/QorHumanController.h"
 #include "platform/input/InputTypes.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
@@ -174,6 +175,34 @@ TEST_F(QorRallySchoolTest, TheAcceleratorStartsTheClockInTheSameFrameSteeringDoe
     pSchool->ManageFlow(0.01f, accelerating);
     EXPECT_EQ(pSchool->GetFlowState(), QorRallySchool::kRunning);
     EXPECT_FLOAT_EQ(pSchool->GetLessonClock(), 0.01f);
+}
+
+// No car of the school is the player's while no lesson runs (its menus, the headquarters):
+// keys still held from a stage must not drive one. A lesson gives its own car back.
+TEST_F(QorRallySchoolTest, WithNoLessonUnderWayNoCarTakesTheDriversInputs)
+{
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    auto* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
+    QorHumanController* apControllers[2] = {};
+    const char* apNames[2] = {"QOR_CONCEPT_TARMAC_1", "QOR_CONCEPT_GRAVEL_1"};
+    for (int i = 0; i < 2; ++i) {
+        Brenmor::GameServices::Actor* pCar = pFactory->CreateActor(StringId(apNames[i]));
+        Brenmor::GameServices::CreationDesc desc;
+        apControllers[i] =
+            static_cast<QorHumanController*>(pFactory->CreateComponent(*pCar, StringId("QorHumanController"), desc));
+        ASSERT_NE(apControllers[i], nullptr);
+        ASSERT_TRUE(apControllers[i]->IsControlEnabled()) << "a car comes with its controller on";
+    }
+    pSchool->CollectCarControllers();
+    pSchool->ShowLessonsMenu();
+    EXPECT_FALSE(apControllers[0]->IsControlEnabled());
+    EXPECT_FALSE(apControllers[1]->IsControlEnabled());
+
+    pSchool->StartLesson(0, false); // the first lesson drives the default car
+    ASSERT_EQ(pSchool->GetFlowState(), QorRallySchool::kReady);
+    EXPECT_TRUE(apControllers[0]->IsControlEnabled());
+    EXPECT_FALSE(apControllers[1]->IsControlEnabled());
 }
 
 TEST_F(QorRallySchoolTest, AMissingLessonFileLeavesAHarmlessSchool)
