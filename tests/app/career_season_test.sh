@@ -4,8 +4,8 @@
 # developer debug menu's career entries as the record has them (the last special's wear), points
 # scored and the standings moving, rallies whose level is not installed run by the rivals,
 # the next special of the same day with the car recovering on the road, a retirement lasting
-# the rest of its day, the service park's car standing on its floor, and a season played to
-# its podium. About a minute and a half of wall time.
+# the rest of its day, the service park's car standing on its floor, the rally school's car
+# staying on its ground, and a season played to its podium. About a minute and a half of wall time.
 # Usage: career_season_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -45,6 +45,16 @@ preview_car_stands() {
          END { if (n == 0 || low > 0) { printf "%d places logged, %d below the floor\n", n, low; exit 1 } }' "$log" ||
         fail "$name: the service park's car does not stand on its floor"
 }
+# The rally school's car stays on its ground through the career's visits to headquarters
+# (keys held from a stage must not drive it off): every place the car monitor logs while the
+# school's level runs is above the ground (z >= 0) and east of its west edge (x >= -300).
+school_car_stays() {
+    local name="$1" log="$2"
+    awk '/BeginLevelLoad: Loading level/ { school = ($0 ~ /RALLYSCHOOL/); visits += school }
+         school && /QorCarMonitor: car [0-9]+ s:/ { n++; x = $(NF - 5) + 0; z = $(NF - 3) + 0; if (z < 0 || x < -300) off++ }
+         END { if (visits < 2 || n == 0 || off > 0) { printf "%d visits, %d places logged, %d off the ground\n", visits, n, off; exit 1 } }' "$log" ||
+        fail "$name: the rally school's car does not stay on its ground"
+}
 
 # The README's career run: a new career through the school to a whole season and a new contract.
 run career "$tmp/career_user" "$tmp/career.log" "$data/scripts/career_run.lua" --frames 150000
@@ -64,6 +74,7 @@ grep -Eq "^  page [0-9]+: Drivers' standings: .*[0-9]{2}'[0-9]{2}\"" "$tmp/caree
     fail "career: a standings row shows its points as a time"
 grep -Eq "^\[(warning|error)\]" "$tmp/career.log" && { fail "career: the log has warnings or errors"; grep -E "^\[(warning|error)\]" "$tmp/career.log" | head -5; }
 preview_car_stands career "$tmp/career.log"
+school_car_stays career "$tmp/career.log"
 
 # A restart and a retirement: the first special is restarted from its results and starts again
 # with the car of its start line, not the one it finished with; the first special of the second
