@@ -3,7 +3,8 @@
 // selects reverse and then drives the car backwards) and then the accelerator and the
 // steering with it. A car the player drives moves; a car whose control the game has taken
 // (a menu in front of a showroom car or of the headquarters' car, the rally school's menus,
-// the player's controller switched off, the end of a race) stays where it stood.
+// the player's controller switched off, the start line before the countdown, the end of a
+// race) stays where it stood.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,6 +44,7 @@ enum class Taken {
     MenuShowroom,    // a menu in front, no race (showroom, headquarters)
     MenuRallySchool, // a menu in front in the rally school
     ControllerOff,   // the handler in front, the player's controller switched off
+    StartLine,       // the race holds the car on its start line, before the countdown
     RaceEnd,         // the race ended: the car is braked to rest and handed to its AI
 };
 
@@ -116,6 +118,9 @@ protected:
         case Taken::ControllerOff:
             pController->SetControlEnabled(false);
             break;
+        case Taken::StartLine:
+            handler.OnRaceReset();
+            break;
         case Taken::RaceEnd:
             handler.StopPlayerCar();
             pController->SetAIDriving(true); // what the finish does to the player's controller
@@ -173,6 +178,7 @@ TEST_F(HeldKeysTest, OnlyACarThePlayerDrivesMovesWithTheHeldKeys)
         {"a menu in front, no race (a showroom or the headquarters)", Taken::MenuShowroom, false},
         {"a menu in front in the rally school", Taken::MenuRallySchool, false},
         {"the player's controller switched off", Taken::ControllerOff, false},
+        {"the race holds the car on its start line", Taken::StartLine, false},
         {"the race ended", Taken::RaceEnd, false},
     };
     for (const Case& c : cases) {
