@@ -2,10 +2,14 @@
 // the race messages about cars driven here; the spectator's camera switches; the debug view.
 #include "game/network/QorNetworkManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "game/app/QorGameEngine.h"
 #include "game/race/QorRaceManager.h"
+#include "game/vehicle/QorCarLoader.h"
+#include "game/vehicle/QorLiveryInfo.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
@@ -40,6 +44,31 @@ constexpr int kStepWaiting = 3;
 constexpr int kResultFinished = 29;
 constexpr int kResultForced = 30;
 constexpr int kResultResultsSeen = 31;
+
+// The car loader's completion for a spectator's followed car: once the full model of the
+// player's car is in memory, it takes the light car's place. A car that did not load
+// leaves the light car in the race.
+class SpectatorCarLoaded : public CallbackBase {
+public:
+    explicit SpectatorCarLoaded(int iSlot) : m_iSlot(iSlot) {}
+    size_t SizeOf() const override { return sizeof(SpectatorCarLoaded); }
+    int Invoke() override
+    {
+        const auto* pEngine = dynamic_cast<const QorGameEngine*>(Game::GameEngine::s_pInstance);
+        const QorCarLoader* pLoader = pEngine ? pEngine->GetCarLoader() : nullptr;
+        if (pLoader && pLoader->GetLoadStatus() != QorCarLoader::kStatusOk) {
+            QMU_LOG_FN(Core::LOG_WARNING, 0, "QorNetworkManager::Network_RaceRPC_SpectatorTarget_Send",
+                       "Spectator: the car of slot %d did not load; its light car stays in the race", m_iSlot);
+            return 0;
+        }
+        if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance)
+            pRaces->ReplaceSpectatorFollowedCar(m_iSlot);
+        return 0;
+    }
+
+private:
+    int m_iSlot;
+};
 
 } // namespace
 
@@ -136,8 +165,33 @@ void QorNetworkManager::Network_RaceRPC_SpectatorTarget_Send(int iTargetIndex, i
     // only slots that hold a player are told (an index from a camera is not trusted blindly)
     if (const NetworkSlot* pPrevious = iPreviousIndex >= 0 ? FindSlot(iPreviousIndex) : nullptr)
         pRpc->QorRPC_SpectatorTarget_Send(RakNet::AddressOrGUID(pPrevious->guid), false);
-    if (const NetworkSlot* pTarget = FindSlot(iTargetIndex))
-        pRpc->QorRPC_SpectatorTarget_Send(RakNet::AddressOrGUID(pTarget->guid), true);
+    const NetworkSlot* pTarget = FindSlot(iTargetIndex);
+    if (!pTarget)
+        return;
+    pRpc->QorRPC_SpectatorTarget_Send(RakNet::AddressOrGUID(pTarget->guid), true);
+
+    // The followed player's car: the first time, its full model is loaded and swapped in
+    // for the light car once ready; a model loaded before is swapped in by the spectator menu.
+    QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    const QorVehicle* pShown = pRaces ? pRaces->m_pReplacedSpectatorCar : nullptr;
+    if (!pRaces || (pShown && pShown->m_iNetworkIndex == iTargetIndex))
+        return;
+    const QorVehicle* pCar = FindSlotCar(iTargetIndex);
+    const auto it = std::find(pRaces->m_aVehicles.begin(), pRaces->m_aVehicles.end(), pCar);
+    if (!pCar || it == pRaces->m_aVehicles.end() ||
+        pRaces->GetSpectatorSubstitute(static_cast<int>(it - pRaces->m_aVehicles.begin())))
+        return;
+    QorLiveryInfo crew;
+    if (pTarget->uTeam < pRaces->GetTeamCount())
+        if (const TeamData* pTeam = pRaces->GetTeamDataByIndex(pTarget->uTeam))
+            crew = QorLiveryInfo::FromTeam(*pTeam);
+    const auto* pEngine = dynamic_cast<const QorGameEngine*>(Game::GameEngine::s_pInstance);
+    if (QorCarLoader* pLoader = pEngine ? pEngine->GetCarLoader() : nullptr) {
+        QMU_LOG_FN(Core::LOG_INFO, 0, "QorNetworkManager::Network_RaceRPC_SpectatorTarget_Send",
+                   "Spectator: loading the car of slot %d to follow it", iTargetIndex);
+        pLoader->LoadCar(crew, CallbackPtr(new SpectatorCarLoaded(iTargetIndex)), false, pLocal->bSpectator);
+    }
+    pRaces->RestorePreviousSpectatorGhost();
 }
 
 // ---- Debug view (to the log) ------------------------------------------------------------------------
