@@ -188,7 +188,8 @@ void QorWeeklyMenu::ActOnTryAnswer()
             SendSetPlayerTry();
         }
     } else if (bLimited) {
-        QMU_LOG(Core::LOG_INFO, 1, "  already done today");
+        // (the refusal is the player's to see: on the terminal as well as in the box)
+        QMU_LOG(Core::LOG_WARNING, 1, "  already done today: this event takes one try a day");
         Boxes()->HideMessageBox();
         Boxes()->PopMessageBox(StringId(kAlreadyDoneBox), nullptr, nullptr, kPromptLayer);
     }
@@ -318,6 +319,8 @@ void QorWeeklyMenu::ManageNetworkError(const HttpRequest& request)
                static_cast<unsigned>(s_iLastError));
     QMU_LOG_FN(Core::LOG_ERROR, 0, "QorWeeklyMenu::ManageNetworkError",
                "QorWeeklyMenu::ManageNetworkError() - HttpRequest returned an error : %s", request.GetErrorText());
+    QMU_LOG_FN(Core::LOG_ERROR, 0, "QorWeeklyMenu::ManageNetworkError", "The player is told: %s",
+               Core::WideToUtf8(s_sLastErrorText).c_str());
     pBoxes->PopMessageBox(kErrorLayer, StringId(kServerErrorBox), 0, nullptr, nullptr);
 }
 
@@ -331,5 +334,7 @@ void QorWeeklyMenu::ManageServerError(int iErrorCode)
     QMU_LOG_FN(Core::LOG_ERROR, 0, "QorWeeklyMenu::ManageServerError",
                "QorWeeklyMenu::ManageServerError() - HttpRequest returned an error : 0x%08x",
                static_cast<unsigned>(iErrorCode));
+    QMU_LOG_FN(Core::LOG_ERROR, 0, "QorWeeklyMenu::ManageServerError", "The player is told: %s",
+               Core::WideToUtf8(s_sLastErrorText).c_str());
     pBoxes->PopMessageBox(kErrorLayer, StringId(kServerErrorBox), 0, nullptr, nullptr);
 }

@@ -411,7 +411,11 @@ bool QorRace::Reset()
         }
     m_iCheckpointRestarts = 0;
     if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance) {
+        // the run about to start is the weekly try the event server registered, if it was one:
+        // its end is reported with its score (a restart makes it a warm-up afterwards)
+        const bool bWeeklyTry = pRaces->m_bWeeklyTry;
         pRaces->ResetWeeklyEndRaceState();
+        pRaces->m_bWeeklyTry = bWeeklyTry;
         // the ghost wears the colour of the player it stands for (it changes when beaten)
         if (pRaces->m_pGhostCar && pRaces->m_pGhostCar->m_pShaders) {
             const Math::Color color = GetPlayerColor(pRaces->m_iGhostPlayerIndex);

@@ -17,7 +17,7 @@ DAY = 86400
 
 # Every key the game reads from an event of a racing kind; each event below changes a few.
 BASE = {
-    "Country": "FI_FINLAND",  # the rally of the sample stage
+    "Country": "FI_STAGE01",  # the rally of the sample stage (FI_FINLAND's level has no race)
     "SS": 1,
     "Weather": "Clear",
     "TimeOfDay": "Noon",

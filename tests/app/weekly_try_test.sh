@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The weekly challenge from the front end of a running game, against a platform service and an
+# event server (its own authority, made here with openssl) on ports the system picks, sharing
+# the key the event server reports a try's end with: data/scripts/weekly_try.lua opens the
+# weekly-challenge menu from the home menu's tile.
+#   1. a player's first try of the day is allowed, confirmed and registered; the stage is
+#      driven, the try's end reported to the event server with its time, and the weekly board
+#      holds the player's score; the same menu then refuses a second try
+#      ("GuiMsgDlcEventAlreadyDone", the game's warning on the terminal);
+#   2. the same player in a new game the same day is refused at once;
+#   3. an event server whose clock runs 301 s ahead (--clock-offset) is refused by the game's
+#      clock check: the server-error prompt, its message on the terminal.
+# Usage: weekly_try_test.sh QOR QOR_EVENTD QOR_PLATFORMD SOURCE_DIR
+set -uo pipefail
+qor="$1"
+eventd="$2"
+platformd="$3"
+src="$4"
+work="$(mktemp -d)"
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$work/ext"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=weekly-ca -keyout "$work/ca.key" -out "$work/ca.pem" \
+    >/dev/null 2>&1 &&
+    openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$work/events.key" -out "$work/events.csr" \
+        >/dev/null 2>&1 &&
+    openssl x509 -req -in "$work/events.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial -days 2 \
+        -extfile "$work/ext" -out "$work/events.pem" >/dev/null 2>&1 || { echo "FAIL: openssl"; exit 1; }
+openssl rand -hex 32 >"$work/service.key"
+
+"$platformd" --port 0 --db "$work/platform.sqlite" --port-file "$work/platform.port" \
+    --boards "$src/data/platform/leaderboards.txt" --service-key-file "$work/service.key" >"$work/platformd.out" 2>&1 &
+pids+=($!)
+for ((i = 0; i < 100; i++)); do [[ -s "$work/platform.port" ]] && break; sleep 0.1; done
+[[ -s "$work/platform.port" ]] || { fail "platform service: $(tail -3 "$work/platformd.out")"; exit 1; }
+platform="http://127.0.0.1:$(cat "$work/platform.port")"
+
+events() { # name, extra options: an event server; its port in $port
+    local name="$1"
+    shift
+    "$eventd" --port 0 --cert "$work/events.pem" --key "$work/events.key" --db "$work/$name.sqlite" \
+        --events "$src/data/events/server" --pictures "$src/data/events/pictures" --platform "$platform" \
+        --platform-key-file "$work/service.key" "$@" >"$work/$name.out" 2>&1 &
+    pids+=($!)
+    for ((i = 0; i < 100; i++)); do grep -q listening "$work/$name.out" && break; sleep 0.05; done
+    port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$work/$name.out")"
+    [[ "$port" =~ ^[0-9]+$ ]] || { fail "event server $name: $(cat "$work/$name.out")"; exit 1; }
+}
+
+run() { # name, player (their user folder), event server port
+    mkdir -p "$work/$2"
+    "$qor" --data "$src/data" --user "$work/$2" --platform "$platform" --player "$2" --frames 60000 \
+        --events "https://127.0.0.1:$3" --ca-file "$work/ca.pem" --log "$work/$1.log" \
+        --script "$src/data/scripts/weekly_try.lua" >"$work/$1.out" 2>&1 ||
+        fail "$1: the game ended with $?: $(tail -3 "$work/$1.out")"
+    grep "^weekly try:\|already done\|The player is told" "$work/$1.out" | sed "s/^/  $1: /"
+}
+
+events eventd
+run first wendy "$port"
+grep -q "weekly try: try 1 allowed: the prompt GuiMsgDlcEventTry" "$work/first.out" || fail "the first try was not allowed"
+grep -q "weekly try: try 1 registered: the stage loads" "$work/first.out" || fail "the first try's stage did not load"
+grep -q "finish: stage time" "$work/first.out" || fail "the first try's stage was not driven to the finish"
+grep -q "POST /9/events/SetPlayerTryEnd 200" "$work/eventd.out" || fail "the try's end did not reach the event server"
+grep -q "weekly try: try 2 refused: the prompt GuiMsgDlcEventAlreadyDone" "$work/first.out" ||
+    fail "a second try after the first one's race was not refused"
+board=$(python3 - "$platform" "$work/wendy/platform_secret" <<'PY'
+import json, sys, urllib.request
+url, secret = sys.argv[1], open(sys.argv[2]).read().strip()  # the player's own secret
+def call(method, path, body=None, ticket=None):
+    req = urllib.request.Request(url + path, method=method, data=json.dumps(body).encode() if body is not None else None)
+    req.add_header("Content-Type", "application/json")
+    if ticket:
+        req.add_header("Authorization", "Bearer " + ticket)
+    with urllib.request.urlopen(req, timeout=5) as reply:
+        return json.load(reply)
+me = call("POST", "/v1/signin", {"user": "wendy", "secret": secret})
+board = call("POST", "/v1/leaderboards/find", {"name": "WEEKLY_CHALLENGE_01", "create": False}, ticket=me["ticket"])
+rows = call("GET", "/v1/leaderboards/%s/entries?request=global&start=1&end=10" % board["leaderboard_id"],
+            ticket=me["ticket"])["entries"]
+print(" ".join("%s:%d@%d" % (r["name"], r["score"], r["global_rank"]) for r in rows))
+PY
+)
+echo "  weekly board: $board"
+[[ " $board " == *" wendy:"*"@1 "* ]] || fail "the weekly board does not hold the try's score: $board"
+
+run second wendy "$port"
+grep -q "weekly try: try 1 refused: the prompt GuiMsgDlcEventAlreadyDone" "$work/second.out" ||
+    fail "a second try the same day was not refused"
+grep -q "already done today: this event takes one try a day" "$work/second.out" ||
+    fail "the refusal of a second try is not on the terminal"
+grep -q "^weekly try: .*registered" "$work/second.out" && fail "a second try the same day was registered"
+
+events ahead --clock-offset 301
+run ahead wanda "$port"
+grep -q "weekly try: refused: the prompt WeeklyServerError" "$work/ahead.out" ||
+    fail "an event server 301 s ahead was not refused"
+grep -q "ManageServerError.*0x00000009" "$work/ahead.log" || fail "no clock error (9) in the log"
+grep -q "The player is told: The event server could not answer your request (9)" "$work/ahead.out" ||
+    fail "the clock error's message is not on the terminal"
+grep -q "^weekly try: .*registered" "$work/ahead.out" && fail "a try was registered with an event server 301 s ahead"
+
+[[ $failures -eq 0 ]] && echo "weekly try: ok"
+exit $((failures > 0))
