@@ -321,6 +321,29 @@ TEST_F(QorWeeklyPostTest, TheResultsOpenAsTheRacesEndOfStageMenu)
     m_manager.SetCurrentRace(nullptr);
 }
 
+// The race's reset as the registered try's run comes to the start line clears the last post's
+// state but keeps the try: its end is then reported with its time (with the flag cleared here
+// the run ended as a warm-up and its time never reached the weekly board). A warm-up stays one.
+TEST_F(QorWeeklyPostTest, TheRaceResetAtTheStartLineKeepsTheRegisteredTry)
+{
+    TestSupport::ResetOnSampleData();
+    QorTest::ActorScope raceActor("WeeklyRace");
+    QorRace* pRace = QorTest::AddComponent<QorRace>(*raceActor);
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(pRace->PostObjectInit(desc), 0);
+    ASSERT_EQ(QorRaceManager::s_pSingletonInstance, &m_manager);
+    m_manager.SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+    for (const bool bTry : {true, false}) {
+        SCOPED_TRACE(bTry ? "registered try" : "warm-up");
+        m_manager.m_bWeeklyTry = bTry;
+        m_manager.m_eWeeklyEndRaceState = QorRaceManager::E_LEADERBOARD_POST_TRIGGERED;
+        pRace->Reset();
+        EXPECT_EQ(m_manager.m_bWeeklyTry, bTry);
+        EXPECT_EQ(m_manager.m_eWeeklyEndRaceState, QorRaceManager::E_WEEKLY_END_RACE_STATE_NONE);
+    }
+    QMUGuiManager::ResetInstance();
+}
+
 // A weekly try that ends while the leaderboard service runs another write is still posted:
 // its write waits in the service's queue behind the running one (a waiting write is never
 // replaced), the results wait for its answer, and it runs once the service is free.
