@@ -185,13 +185,15 @@ void QorNetworkManager::Network_RaceRPC_SpectatorTarget_Send(int iTargetIndex, i
     if (pTarget->uTeam < pRaces->GetTeamCount())
         if (const TeamData* pTeam = pRaces->GetTeamDataByIndex(pTarget->uTeam))
             crew = QorLiveryInfo::FromTeam(*pTeam);
+    // the car followed before goes back first: archives already in memory may complete the
+    // load, and swap the new car in, before LoadCar returns
+    pRaces->RestorePreviousSpectatorGhost();
     const auto* pEngine = dynamic_cast<const QorGameEngine*>(Game::GameEngine::s_pInstance);
     if (QorCarLoader* pLoader = pEngine ? pEngine->GetCarLoader() : nullptr) {
         QMU_LOG_FN(Core::LOG_INFO, 0, "QorNetworkManager::Network_RaceRPC_SpectatorTarget_Send",
                    "Spectator: loading the car of slot %d to follow it", iTargetIndex);
         pLoader->LoadCar(crew, CallbackPtr(new SpectatorCarLoaded(iTargetIndex)), false, pLocal->bSpectator);
     }
-    pRaces->RestorePreviousSpectatorGhost();
 }
 
 // ---- Debug view (to the log) ------------------------------------------------------------------------

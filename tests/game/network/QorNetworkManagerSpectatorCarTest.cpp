@@ -4,6 +4,11 @@
 // does not load leaves the light car in the race.
 #include "tests/game/network/QorNetworkManagerTestSupport.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,14 +18,17 @@
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorCarLoader.h"
-#include "game/vehicle/QorLiveryManager.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
+#include "platform/camera/QMUCamera.h"
 #include "platform/core/Log.h"
 #include "platform/engine/PACLoader.h"
+#include "platform/files/FileSystemController.h"
+#include "platform/lua/LuaScript.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/TextureBaker.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "tests/support/MakeRaceManager.h"
 
 using namespace Brenmor;
@@ -28,6 +36,7 @@ using Brenmor::Game::PACLoader;
 using NetworkManagerTest::TestManager;
 using QorTest::ActorScope;
 using QorTest::EditModeScope;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,17 +44,38 @@ class NetworkSpectatorCar : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestSupport::ResetOnSampleData();
+        // the small game data of the race tests, with the archives of the car its teams drive
+        // (its cars' archetypes are the test's own, so no real car's archetype is replaced)
+        Core::LuaScript::ResetInstance();
+        m_root = fs::temp_directory_path() / ("qor_spectator_car_" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        const fs::path source(QOR_SOURCE_DIR);
+        fs::copy(source / "tests" / "fixtures" / "race" / "minimal", m_root, fs::copy_options::recursive);
+        for (const char* pArchive : {"cars/volkswagen_polo_01.pac", "dirttexture/volkswagen_polo_01"}) {
+            fs::create_directories(m_root / "pac" / "custompac" / fs::path(pArchive).parent_path());
+            fs::copy(source / "data" / "pac" / "custompac" / pArchive, m_root / "pac" / "custompac" / pArchive,
+                     fs::copy_options::recursive);
+        }
+        {
+            // the cars' dirt archives go by the car's folder name, as in the game's data
+            const fs::path cars = m_root / "tuning" / "factories" / "CARS.CFG";
+            std::ifstream in(cars);
+            std::string sText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            const std::string sFrom = "\"DATA:/PAC/CUSTOMPAC/DIRTTEXTURE/VOLKSWAGEN_POLO_01/MUD.PAC\"";
+            const size_t at = sText.find(sFrom);
+            ASSERT_NE(at, std::string::npos);
+            sText.replace(at, sFrom.size(), "\"VOLKSWAGEN_POLO_01\"");
+            std::ofstream(cars) << sText;
+        }
+        Core::FileSystemController::ResetInstance();
+        Core::FileSystemController::GetInstance()->SetDataRoot(m_root.string());
+        Graphics::ResetResourceManagers();
         PACLoader::Reset();
         Graphics::TextureBaker::ResetInstance();
         m_pRaces = TestSupport::MakeRaceManager();
         ASSERT_EQ(QorRaceManager::s_pSingletonInstance, m_pRaces.Get());
         m_pEngine = std::make_unique<QorGameEngine>();
-        m_pLiveries = new QorLiveryManager();
-        Game::BaseObject::Desc desc;
-        desc.name = StringId("QorLiveryManager");
-        ASSERT_EQ(m_pLiveries->Create(nullptr, &desc), 0);
-        m_pEngine->SetLiveryManagerForTests(m_pLiveries.Get());
         m_pEngine->SetCarLoaderForTests(m_pLoader.get());
 
         GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
@@ -60,7 +90,7 @@ protected:
             else
                 GameServices::RegisterComponent<QorVehicleRaceStats>(pFactory);
         }
-        // every car of the game data can be spawned, on every tyre
+        // every car of the game data can be spawned, on every tyre (one archetype for all)
         for (uint32_t i = 0; i < m_pRaces->GetCarCount(); ++i) {
             const CarData* pCar = m_pRaces->GetCarDataByIndex(i);
             for (int iTyre = 0; iTyre < 3; ++iTyre) {
@@ -122,12 +152,13 @@ protected:
         m_pEngine->SetNetworkManager(nullptr);
         m_pEngine->SetCarLoaderForTests(nullptr);
         m_pLoader.reset();
-        m_pEngine->SetLiveryManagerForTests(nullptr);
         m_pEngine.reset();
-        m_pLiveries.Reset();
         m_pRaces.Reset();
         PACLoader::Reset();
         Graphics::TextureBaker::ResetInstance();
+        Core::FileSystemController::ResetInstance();
+        Core::LuaScript::ResetInstance();
+        fs::remove_all(m_root);
     }
 
     // Frames of the archive loader and the texture baker, until the car loader is done.
@@ -139,11 +170,11 @@ protected:
         }
     }
 
+    fs::path m_root;
     EditModeScope m_editMode;
     ActorScope m_main{"Main"};
     StrongPtr<QorRaceManager> m_pRaces;
     std::unique_ptr<QorGameEngine> m_pEngine;
-    StrongPtr<QorLiveryManager> m_pLiveries;
     std::unique_ptr<QorCarLoader> m_pLoader = std::make_unique<QorCarLoader>();
     TestManager* m_pSession = nullptr;
     std::vector<std::string> m_ownCreators;
@@ -183,14 +214,39 @@ TEST_F(NetworkSpectatorCar, SwitchingToAPlayerLoadsItsCarAndSwapsItInOnceLoaded)
     EXPECT_EQ(m_pLoader->GetState(), QorCarLoader::State::Ready);
     EXPECT_EQ(m_pRaces->m_aVehicles[1], pFull);
 
-    // switching to Ana puts Bo's light car back at once and loads Ana's car
+    // switching to Ana puts Bo's light car back at once and loads Ana's car (the same model:
+    // its archives, still in memory, may complete the load at once)
     m_pSession->Network_RaceRPC_SpectatorTarget_Send(0, 1);
     EXPECT_EQ(m_pRaces->m_aVehicles[1], pBo);
-    EXPECT_EQ(m_pRaces->m_pReplacedSpectatorCar, nullptr);
     LoadFrames();
+    EXPECT_EQ(m_pRaces->m_aVehicles[1], pBo);
     EXPECT_NE(m_pRaces->GetSpectatorSubstitute(0), nullptr);
     EXPECT_EQ(m_pRaces->m_aVehicles[0], m_pRaces->GetSpectatorSubstitute(0));
     EXPECT_EQ(m_pRaces->m_pReplacedSpectatorCar, m_apLight[0]);
+}
+
+// The start line points the spectator's camera at the first racer: the first swap of the race.
+TEST_F(NetworkSpectatorCar, TheStartLineFollowsTheFirstRacerInItsFullModel)
+{
+    QMUCamera::ResetInstances();
+    ActorScope cameraActor("Cameras");
+    auto* pCameras = QorTest::AddComponent<Va2CameraModeMgr>(*cameraActor);
+    GameServices::CreationDesc desc;
+    ASSERT_EQ(pCameras->PostObjectInit(desc), 0);
+    ASSERT_EQ(Va2CameraModeMgr::s_pInstance, pCameras);
+
+    m_pSession->SetState(Network::NS_RaceWaitingForPlayers);
+    Core::LogCapture log;
+    m_pSession->GetTableEntry(QorNetworkManager::CB_RacingCountdown_Start)->Invoke();
+    EXPECT_EQ(pCameras->GetTargetVehicle(), m_apLight[0]) << "Ana's light car, until her car has loaded";
+    LoadFrames();
+    QorVehicle* pFull = m_pRaces->GetSpectatorSubstitute(0);
+    ASSERT_NE(pFull, nullptr);
+    EXPECT_EQ(m_pRaces->m_aVehicles[0], pFull);
+    EXPECT_EQ(pCameras->GetTargetVehicle(), pFull) << "the camera follows the full model";
+    EXPECT_TRUE(log.Contains("Spectator: Ana's car is followed in its full model"));
+    pCameras->Stop(QorTest::EditModeScope::Context());
+    QMUCamera::ResetInstances();
 }
 
 TEST_F(NetworkSpectatorCar, ACarThatDoesNotLoadLeavesTheLightCarRacing)
