@@ -22,15 +22,16 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # leave no compiled copy in the data folders
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tuning"))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import levelgen_common  # noqa: E402  the floor and the level's writing
 import make_repair_menu  # noqa: E402  the repair car's model and its parts' animations
+from levelgen_common import vec  # noqa: E402
 
 NAME = "motorhomes"
 LEVEL_NAME = "MOTORHOMES"
 LOADING_SCREENS = os.path.join(HERE, "..", "..", "pac", "custompac", "loadingscreens")
 
 CAR_POSITION = (0.0, 0.0, 0.5)    # m: where the preview stands the car
-FLOOR_SIZE = (60.0, 60.0, 1.0)    # m: the paddock's floor, a box whose top is at z = 0
-FLOOR_MATERIAL = "Tarmac"
 CAMERA_POSITION = (-4.0, -4.5, 1.8)  # m: front left of the car, a little above it
 CAMERA_FOV = 45                   # degrees
 CAMERA_NAME = "CAM_MotorHome"     # the name SERVICEPARK.LUA's WantedCamera gives
@@ -64,10 +65,6 @@ def repair_states():
     return states
 
 
-def vec(*values):
-    return " ".join(("%g" % v) for v in values)
-
-
 def write_level(path):
     out = []
     w = out.append
@@ -77,15 +74,7 @@ def write_level(path):
     w('<level name="%s">' % LEVEL_NAME)
     w('  <actor name="World" uid="1">')
     w('    <actor name="WorldPhysic" uid="2" prefab="DATA:/PREFABS/WORLD_PHYSIC.PPF"/>')
-    w("    <!-- the paddock's floor: the preview car stands on it on its wheels, rather than falling -->")
-    w('    <actor name="Ground" uid="3">')
-    w('      <transform position="0 0 0"/>')
-    w('      <component type="RigidBody">')
-    w('        <property name="Shape Size" value="%s"/>' % vec(*FLOOR_SIZE))
-    w('        <property name="Shape Offset" value="%s"/>' % vec(0.0, 0.0, -FLOOR_SIZE[2] / 2))
-    w('        <property name="Material" value="%s"/>' % FLOOR_MATERIAL)
-    w("      </component>")
-    w("    </actor>")
+    levelgen_common.floor(w, 3, "paddock")
     w("  </actor>")
     w('  <actor name="ServicePark" uid="10">')
     w('    <component type="QorMotorHome"/>')
@@ -134,8 +123,7 @@ def write_level(path):
     w("    </component>")
     w("  </actor>")
     w("</level>")
-    with open(path, "w", newline="\n") as f:
-        f.write("\n".join(out) + "\n")
+    levelgen_common.write_lines(path, out)
 
 
 def write_loading_screen(folder):
