@@ -14,31 +14,7 @@ local tell, isTop = MenuWalk.Tell, MenuWalk.IsTop
 local function lines() return QorMenu.Lines() or {} end
 local function shown() return table.concat(lines(), " | ") end
 
--- The inputs that move the selection of the debug menu onto the line named (a directory's
--- line ends with "/", a function's with "()", a value's name is followed by ": ").
-local function moveTo(name)
-    local selected, wanted
-    for i, line in ipairs(lines()) do
-        if string.sub(line, 1, 2) == "> " then selected = i end
-        local entry = string.sub(line, 3)
-        if entry == name or entry == name .. "/" or entry == name .. "()" or
-            string.sub(entry, 1, #name + 2) == name .. ": " then
-            wanted = i
-        end
-    end
-    if not selected or not wanted then
-        error(string.format("debug menu: no line \"%s\" in %s", name, shown()))
-    end
-    local inputs = {}
-    for _ = 1, math.abs(wanted - selected) do inputs[#inputs + 1] = wanted > selected and "Down" or "Up" end
-    return inputs
-end
-
-local function concat(...)
-    local all = {}
-    for _, list in ipairs({...}) do for _, v in ipairs(list) do all[#all + 1] = v end end
-    return all
-end
+local moveTo, concat = MenuWalk.DebugMovesTo, MenuWalk.Concat
 
 local function atDebug(path)
     return function() return isTop("Debug") and QorMenu.DebugPath() == path end

@@ -12,37 +12,9 @@ local function subItems() return MenuWalk.List(QorMenu.Submenu()) end
 local QUICK_RACE = "Quick stage"
 local GARAGE = "Advanced settings"
 
-local function moveTo(name)
-    local selected, wanted
-    for i, line in ipairs(QorMenu.Lines() or {}) do
-        if string.find(line, "^%s*>") then selected = i end
-        if string.find(line, name, 1, true) then wanted = i end
-    end
-    local inputs = {}
-    if selected and wanted then
-        for _ = 1, math.abs(wanted - selected) do inputs[#inputs + 1] = wanted > selected and "Right" or "Left" end
-    end
-    return inputs
-end
-
-local function subMoveTo(name)
-    local selected, wanted
-    for i, line in ipairs(QorMenu.Submenu() or {}) do
-        if string.find(line, "^%s*>") then selected = i end
-        if string.find(line, name, 1, true) then wanted = i end
-    end
-    local inputs = {}
-    if selected and wanted then
-        for _ = 1, math.abs(wanted - selected) do inputs[#inputs + 1] = wanted > selected and "Down" or "Up" end
-    end
-    return inputs
-end
-
-local function concat(...)
-    local all = {}
-    for _, list in ipairs({...}) do for _, v in ipairs(list) do all[#all + 1] = v end end
-    return all
-end
+local function moveTo(name) return MenuWalk.MovesTo(QorMenu.Lines(), name, "Left", "Right") end
+local function subMoveTo(name) return MenuWalk.MovesTo(QorMenu.Submenu(), name, "Up", "Down") end
+local concat = MenuWalk.Concat
 
 local PAGES = {"Tyres", "Rear suspension", "Transmission", "Brakes"}
 local steps = {

@@ -11,25 +11,8 @@ local function subItems() return MenuWalk.List(QorMenu.Submenu()) end
 local HOT_SEAT = "QorNavigationMenu"
 
 -- the inputs that move the hot-seat menu's selection onto the item whose text holds `name`
-local function moveTo(name)
-    local selected, wanted
-    for i, line in ipairs(QorMenu.Lines() or {}) do
-        if string.find(line, "^%s*>") then selected = i end
-        if string.find(line, name, 1, true) then wanted = i end
-    end
-    local inputs = {}
-    if selected and wanted then
-        for _ = 1, math.abs(wanted - selected) do inputs[#inputs + 1] = wanted > selected and "Right" or "Left" end
-    end
-    return inputs
-end
-
-local function concat(a, b)
-    local all = {}
-    for _, v in ipairs(a) do all[#all + 1] = v end
-    for _, v in ipairs(b) do all[#all + 1] = v end
-    return all
-end
+local function moveTo(name) return MenuWalk.MovesTo(QorMenu.Lines(), name, "Left", "Right") end
+local concat = MenuWalk.Concat
 
 local steps = {
     {

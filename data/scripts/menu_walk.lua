@@ -12,7 +12,9 @@
 -- `MenuWalk.IsTop` (the menu on top has that name in its own, and no prompt is up),
 -- `MenuWalk.OneLine`, `MenuWalk.List` (a menu's lines, the selected one in brackets),
 -- `MenuWalk.Answer` (a step answering a named prompt yes), `MenuWalk.AnswerNext` (a step
--- answering the next prompt yes, and the one after a named first one).
+-- answering the next prompt yes, and the one after a named first one), `MenuWalk.MovesTo`
+-- and `MenuWalk.DebugMovesTo` (the inputs that move a selection onto a line),
+-- `MenuWalk.Concat` (lists of inputs one after the other).
 MenuWalk = MenuWalk or {}
 
 local FRAME = 1.0 / 60.0
@@ -62,6 +64,51 @@ function MenuWalk.AnswerNext(first)
             return {"Validate"}
         end,
     }
+end
+
+-- The inputs that move the selection of `lines` (the selected line starts with ">") onto the
+-- line holding `name` (the last, if several do): `back` presses move it up the list, `on`
+-- presses down. None when there is no selection or no such line.
+function MenuWalk.MovesTo(lines, name, back, on)
+    local selected, wanted
+    for i, line in ipairs(lines or {}) do
+        if string.find(line, "^%s*>") then selected = i end
+        if string.find(line, name, 1, true) then wanted = i end
+    end
+    local inputs = {}
+    if selected and wanted then
+        for _ = 1, math.abs(wanted - selected) do inputs[#inputs + 1] = wanted > selected and on or back end
+    end
+    return inputs
+end
+
+-- The inputs that move the selection of the debug menu onto the line named (a directory's
+-- line ends with "/", a function's with "()", a value's name is followed by ": "); a line
+-- that is not there ends the script with an error naming the lines shown.
+function MenuWalk.DebugMovesTo(name)
+    local lines = QorMenu.Lines() or {}
+    local selected, wanted
+    for i, line in ipairs(lines) do
+        if string.sub(line, 1, 2) == "> " then selected = i end
+        local entry = string.sub(line, 3)
+        if entry == name or entry == name .. "/" or entry == name .. "()" or
+            string.sub(entry, 1, #name + 2) == name .. ": " then
+            wanted = i
+        end
+    end
+    if not selected or not wanted then
+        error(string.format("debug menu: no line \"%s\" in %s", name, table.concat(lines, " | ")))
+    end
+    local inputs = {}
+    for _ = 1, math.abs(wanted - selected) do inputs[#inputs + 1] = wanted > selected and "Down" or "Up" end
+    return inputs
+end
+
+-- The lists given, one after the other, as one list.
+function MenuWalk.Concat(...)
+    local all = {}
+    for _, list in ipairs({...}) do for _, v in ipairs(list) do all[#all + 1] = v end end
+    return all
 end
 
 function MenuWalk.IsTop(name)
