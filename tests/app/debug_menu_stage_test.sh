@@ -11,10 +11,7 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/user"
 failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$src/tests/app/lib_services.sh"
 
 "$qor" --data "$src/data" --user "$tmp/user" --log "$tmp/qor.log" --script "$src/data/scripts/debug_menu_stage.lua" \
     --frames 60000 >"$tmp/out" 2>"$tmp/err"

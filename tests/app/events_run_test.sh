@@ -15,37 +15,22 @@ work="$(mktemp -d)"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$src/tests/app/lib_services.sh"
 
-authority() { # name: an authority and a server certificate for 127.0.0.1 signed by it
-    local n="$1"
-    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$work/ext"
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$n-ca" -keyout "$work/$n-ca.key" \
-        -out "$work/$n-ca.pem" >/dev/null 2>&1 &&
-        openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$work/$n.key" -out "$work/$n.csr" \
-            >/dev/null 2>&1 &&
-        openssl x509 -req -in "$work/$n.csr" -CA "$work/$n-ca.pem" -CAkey "$work/$n-ca.key" -CAcreateserial \
-            -days 2 -extfile "$work/ext" -out "$work/$n.pem" >/dev/null 2>&1
-}
-authority events || { echo "FAIL: openssl"; exit 1; }
-authority other || { echo "FAIL: openssl"; exit 1; }
+make_authority events || { echo "FAIL: openssl"; exit 1; }
+make_authority other || { echo "FAIL: openssl"; exit 1; }
 
-"$platformd" --port 0 --db "$work/platform.sqlite" --port-file "$work/platform.port" >"$work/platformd.out" 2>&1 &
-pids+=($!)
-for ((i = 0; i < 100; i++)); do [[ -s "$work/platform.port" ]] && break; sleep 0.1; done
-[[ -s "$work/platform.port" ]] || { fail "platform service: $(tail -3 "$work/platformd.out")"; exit 1; }
-platform="http://127.0.0.1:$(cat "$work/platform.port")"
+start_platformd --port 0
+started=$?
+pids+=("$service_pid")
+((started == 0)) || { fail "platform service: $(tail -3 "$work/platformd.out")"; exit 1; }
+platform=$platform_url
 
-"$eventd" --port 0 --cert "$work/events.pem" --key "$work/events.key" --db "$work/eventd.sqlite" \
-    --events "$src/data/events/server" --pictures "$src/data/events/pictures" --platform "$platform" \
-    >"$work/eventd.out" 2>"$work/eventd.err" &
-pids+=($!)
-for ((i = 0; i < 100; i++)); do grep -q listening "$work/eventd.out" && break; sleep 0.05; done
-port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$work/eventd.out")"
-[[ "$port" =~ ^[0-9]+$ ]] || { fail "event server: $(cat "$work/eventd.out" "$work/eventd.err")"; exit 1; }
+start_eventd eventd --events "$src/data/events/server" --pictures "$src/data/events/pictures" --platform "$platform"
+started=$?
+pids+=("$eventd_pid")
+((started == 0)) || { fail "event server: $(cat "$work/eventd.out")"; exit 1; }
+port=$eventd_port
 
 run() { # name, authority file, extra options
     local name="$1" ca="$2"

@@ -31,10 +31,8 @@ events_pid=
 trap 'kill $service_pid $events_pid 2>/dev/null; rm -rf "$tmp"' EXIT
 
 failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+work="$tmp" # where the services below keep their files
+source "$src/tests/app/lib_services.sh"
 
 # name | user folder | script | extra arguments...: runs it, keeps stdout+stderr in $tmp/<name>.out
 run() {
@@ -77,25 +75,15 @@ run walk "$tmp/walk" screen_walk.lua
 walk_summary walk 36
 
 # The same signed in to a platform service: the online screens open for real.
-"$platformd" --port 0 --db "$tmp/platform.sqlite" --port-file "$tmp/port" \
-    --boards "$data/platform/leaderboards.txt" >"$tmp/platformd.out" 2>&1 &
-service_pid=$!
-for ((i = 0; i < 100; i++)); do [[ -s "$tmp/port" ]] && break; sleep 0.1; done
-printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$tmp/ext"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=walk-ca -keyout "$tmp/ca.key" -out "$tmp/ca.pem" >/dev/null 2>&1 &&
-    openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$tmp/events.key" -out "$tmp/events.csr" >/dev/null 2>&1 &&
-    openssl x509 -req -in "$tmp/events.csr" -CA "$tmp/ca.pem" -CAkey "$tmp/ca.key" -CAcreateserial -days 2 \
-        -extfile "$tmp/ext" -out "$tmp/events.pem" >/dev/null 2>&1 || fail "openssl: no certificate for the event server"
-if [[ -s "$tmp/port" ]]; then
-    platform="http://127.0.0.1:$(cat "$tmp/port")"
-    "$eventd" --port 0 --cert "$tmp/events.pem" --key "$tmp/events.key" --db "$tmp/eventd.sqlite" \
-        --events "$data/events/server" --pictures "$data/events/pictures" --platform "$platform" >"$tmp/eventd.out" 2>&1 &
-    events_pid=$!
-    for ((i = 0; i < 100; i++)); do grep -q listening "$tmp/eventd.out" 2>/dev/null && break; sleep 0.1; done
-    port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$tmp/eventd.out")"
-    [[ "$port" =~ ^[0-9]+$ ]] || fail "the event server did not start: $(tail -n 3 "$tmp/eventd.out")"
+make_authority events || fail "openssl: no certificate for the event server"
+if start_platformd --port 0 --boards "$data/platform/leaderboards.txt"; then
+    platform=$platform_url
+    start_eventd eventd --events "$data/events/server" --pictures "$data/events/pictures" --platform "$platform" ||
+        fail "the event server did not start: $(tail -n 3 "$tmp/eventd.out")"
+    events_pid=$eventd_pid
+    port=$eventd_port
     run online "$tmp/online" screen_walk_online.lua --platform "$platform" --player walker \
-        --events "https://127.0.0.1:$port" --ca-file "$tmp/ca.pem"
+        --events "https://127.0.0.1:$port" --ca-file "$tmp/events-ca.pem"
     walk_summary online 42
     for screen in 'screen home, page Online: ' 'screen leaderboards: Leaderboard ' \
         'screen public room \(lobby\): ' 'screen private room \(lobby\): ' 'screen invitations: the platform' \

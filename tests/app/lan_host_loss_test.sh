@@ -18,18 +18,9 @@ cleanup() {
     if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { grep -qF -- "$2" "$1" || fail "$3 (no \"$2\" in $(basename "$1"))"; }
-wait_for() { # file, text, seconds
-    local i
-    for ((i = 0; i < $3 * 10; i++)); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$root/tests/app/lib_services.sh"
 
-base=$((40000 + (($$ * 16 + 5) % 20000)))
+base=$(lan_port_base 5)
 common=(--data "$root/data" --lan-ports "$base-$((base + 15))" --lan-address 127.0.0.1 --lan-auto-ready
     --lan-players 3 --speed 4)
 run_game() { # name, mode

@@ -20,13 +20,9 @@ cleanup() {
 }
 failures=0
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { # file, fixed text, what it shows
-    grep -qF -- "$2" "$1" || fail "$3 (no \"$2\" in $(basename "$1"))"
-}
+source "$root/tests/app/lib_services.sh"
 
-# A port range nobody else on the machine is likely to use, different for every run.
-base=$((40000 + (($$ * 16) % 20000)))
+base=$(lan_port_base 0)
 ports="$base-$((base + 15))"
 common=(--data "$root/data" --lan-ports "$ports" --lan-address 127.0.0.1 --lan-auto-ready)
 
@@ -37,15 +33,6 @@ run_game() { # name, mode, frames, extra...
     "$qor" "${common[@]}" --user "$work/$name" --log "$work/$name.log" --frames "$frames" \
         --player "$name" --lan "$mode" "$@" >"$work/$name.out" 2>&1 &
     pids+=($!)
-}
-
-wait_for() { # file, text, seconds
-    local i
-    for ((i = 0; i < $3 * 10; i++)); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 # --- 1. the race -------------------------------------------------------------------------

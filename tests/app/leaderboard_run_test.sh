@@ -19,18 +19,15 @@ cleanup() {
     if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$root/tests/app/lib_services.sh"
 expect() { # file, extended regular expression, what it shows
     grep -qE -- "$2" "$1" || fail "$3 (no /$2/ in $(basename "$1"))"
 }
 
 # --- the service with the game's boards -----------------------------------------------------
-"$platformd" --port 0 --db "$work/platform.sqlite" --port-file "$work/port" \
-    --boards "$root/data/platform/leaderboards.txt" >"$work/platformd.out" 2>&1 &
-service_pid=$!
-for ((i = 0; i < 100; i++)); do [[ -s "$work/port" ]] && break; sleep 0.1; done
-[[ -s "$work/port" ]] || { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
-url="http://127.0.0.1:$(cat "$work/port")"
+start_platformd --port 0 --boards "$root/data/platform/leaderboards.txt" ||
+    { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
+url=$platform_url
 
 run_game() { # name, frames, options... (in the foreground: the games take turns)
     local name="$1" frames="$2"

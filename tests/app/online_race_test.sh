@@ -19,29 +19,15 @@ cleanup() {
     if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { # file, fixed text, what it shows
-    grep -qF -- "$2" "$1" || fail "$3 (no \"$2\" in $(basename "$1"))"
-}
-wait_for() { # file, text, seconds
-    local i
-    for ((i = 0; i < $3 * 10; i++)); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$root/tests/app/lib_services.sh"
 
 # --- the service, on a port the system picks ----------------------------------------------
-"$platformd" --port 0 --db "$work/platform.sqlite" --port-file "$work/port" \
-    --boards "$root/data/platform/leaderboards.txt" >"$work/platformd.out" 2>&1 &
-service_pid=$!
-for ((i = 0; i < 100; i++)); do [[ -s "$work/port" ]] && break; sleep 0.1; done
-[[ -s "$work/port" ]] || { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
-url="http://127.0.0.1:$(cat "$work/port")"
+start_platformd --port 0 --boards "$root/data/platform/leaderboards.txt" ||
+    { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
+url=$platform_url
 
 # The games' peers bind ports of a range nobody else on the machine is likely to use.
-base=$((40000 + (($$ * 16 + 7) % 20000)))
+base=$(lan_port_base 7)
 common=(--data "$root/data" --platform "$url" --lan-ports "$base-$((base + 15))" --speed 4)
 
 run_game() { # name, frames, options...

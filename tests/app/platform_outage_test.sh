@@ -19,28 +19,12 @@ cleanup() {
     if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-expect() { grep -qF -- "$2" "$1" || fail "$3 (no \"$2\" in $(basename "$1"))"; }
-wait_for() { # file, text, seconds
-    local i
-    for ((i = 0; i < $3 * 10; i++)); do
-        grep -qF -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-start_service() { # port (0: the system's choice)
-    "$platformd" --port "$1" --db "$work/platform.sqlite" --port-file "$work/port" >>"$work/platformd.out" 2>&1 &
-    service_pid=$!
-    local i
-    for ((i = 0; i < 100; i++)); do [[ -s "$work/port" ]] && return 0; sleep 0.1; done
-    return 1
-}
+source "$root/tests/app/lib_services.sh"
 
-start_service 0 || { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
-port=$(cat "$work/port")
-url="http://127.0.0.1:$port"
-base=$((40000 + (($$ * 16 + 11) % 20000)))
+start_platformd --port 0 || { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
+port=$platform_port
+url=$platform_url
+base=$(lan_port_base 11)
 # four players waited for: the lobby never starts a race, it only has to stay a lobby
 common=(--data "$root/data" --platform "$url" --lan-ports "$base-$((base + 15))" --speed 2 --players 4 --auto-ready)
 run_game() { # name, mode
@@ -66,8 +50,7 @@ for g in alice bruno; do
     wait_for "$work/$g.out" "$notice" 20 || fail "$g's lobby screen did not tell the player the service is away"
 done
 sleep 8 # long enough for the reads to slow down
-rm -f "$work/port"
-start_service "$port" || { fail "the platform service did not start again on port $port"; exit 1; }
+start_platformd --port "$port" || { fail "the platform service did not start again on port $port"; exit 1; }
 for g in alice bruno; do
     wait_for "$work/$g.log" "Platform service: answering again" 30 || fail "$g did not find the service back"
     wait_for "$work/$g.out" "lobby screen: the online service notice is gone" 10 || fail "$g's notice stayed up"

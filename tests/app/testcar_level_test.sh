@@ -10,10 +10,7 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/user"
 failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$src/tests/app/lib_services.sh"
 expect_log() {
     grep -Fq -- "$1" "$tmp/qor.log" || fail "the log has no line with '$1'"
 }

@@ -20,43 +20,32 @@ work="$(mktemp -d)"
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; [[ -n "${KEEP_WORK:-}" ]] || rm -rf "$work"' EXIT
 failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$src/tests/app/lib_services.sh"
 
-printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$work/ext"
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=weekly-ca -keyout "$work/ca.key" -out "$work/ca.pem" \
-    >/dev/null 2>&1 &&
-    openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$work/events.key" -out "$work/events.csr" \
-        >/dev/null 2>&1 &&
-    openssl x509 -req -in "$work/events.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial -days 2 \
-        -extfile "$work/ext" -out "$work/events.pem" >/dev/null 2>&1 || { echo "FAIL: openssl"; exit 1; }
+make_authority events || { echo "FAIL: openssl"; exit 1; }
 openssl rand -hex 32 >"$work/service.key"
 
-"$platformd" --port 0 --db "$work/platform.sqlite" --port-file "$work/platform.port" \
-    --boards "$src/data/platform/leaderboards.txt" --service-key-file "$work/service.key" >"$work/platformd.out" 2>&1 &
-pids+=($!)
-for ((i = 0; i < 100; i++)); do [[ -s "$work/platform.port" ]] && break; sleep 0.1; done
-[[ -s "$work/platform.port" ]] || { fail "platform service: $(tail -3 "$work/platformd.out")"; exit 1; }
-platform="http://127.0.0.1:$(cat "$work/platform.port")"
+start_platformd --port 0 --boards "$src/data/platform/leaderboards.txt" --service-key-file "$work/service.key"
+started=$?
+pids+=("$service_pid")
+((started == 0)) || { fail "platform service: $(tail -3 "$work/platformd.out")"; exit 1; }
+platform=$platform_url
 
 events() { # name, extra options: an event server; its port in $port
-    local name="$1"
+    local name="$1" started
     shift
-    "$eventd" --port 0 --cert "$work/events.pem" --key "$work/events.key" --db "$work/$name.sqlite" \
-        --events "$src/data/events/server" --pictures "$src/data/events/pictures" --platform "$platform" \
-        --platform-key-file "$work/service.key" "$@" >"$work/$name.out" 2>&1 &
-    pids+=($!)
-    for ((i = 0; i < 100; i++)); do grep -q listening "$work/$name.out" && break; sleep 0.05; done
-    port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$work/$name.out")"
-    [[ "$port" =~ ^[0-9]+$ ]] || { fail "event server $name: $(cat "$work/$name.out")"; exit 1; }
+    start_eventd "$name" --events "$src/data/events/server" --pictures "$src/data/events/pictures" \
+        --platform "$platform" --platform-key-file "$work/service.key" "$@"
+    started=$?
+    pids+=("$eventd_pid")
+    ((started == 0)) || { fail "event server $name: $(cat "$work/$name.out")"; exit 1; }
+    port=$eventd_port
 }
 
 run() { # name, player (their user folder), event server port
     mkdir -p "$work/$2"
     "$qor" --data "$src/data" --user "$work/$2" --platform "$platform" --player "$2" --frames 60000 \
-        --events "https://127.0.0.1:$3" --ca-file "$work/ca.pem" --log "$work/$1.log" \
+        --events "https://127.0.0.1:$3" --ca-file "$work/events-ca.pem" --log "$work/$1.log" \
         --script "$src/data/scripts/weekly_try.lua" >"$work/$1.out" 2>&1 ||
         fail "$1: the game ended with $?: $(tail -3 "$work/$1.out")"
     grep "^weekly try:\|already done\|The player is told" "$work/$1.out" | sed "s/^/  $1: /"

@@ -1,0 +1,67 @@
+# Helpers shared by the process tests that run games and the web services on this machine;
+# sourced, not run. The test sets failures=0 before its first check, $work (its scratch
+# folder) before it starts a service, and $platformd / $eventd to the services' programs.
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+expect() { # file, fixed text, what it shows
+    grep -qF -- "$2" "$1" || fail "$3 (no \"$2\" in $(basename "$1"))"
+}
+
+wait_for() { # file, text, seconds
+    local i
+    for ((i = 0; i < $3 * 10; i++)); do
+        grep -qF -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The first of 16 loopback ports for the games' peers, in a range nobody else on the machine
+# is likely to use and different for every run; tests that may run at the same time give
+# different offsets.
+lan_port_base() { # offset
+    echo $((40000 + (($$ * 16 + $1) % 20000)))
+}
+
+# qor-platformd on its database in $work, on the port the options give (--port 0: the
+# system's choice); its output goes on in $work/platformd.out across restarts. Sets
+# service_pid, platform_port and platform_url; returns 1 if the service wrote no port in time.
+start_platformd() { # options...
+    rm -f "$work/platform.port"
+    "$platformd" --db "$work/platform.sqlite" --port-file "$work/platform.port" "$@" >>"$work/platformd.out" 2>&1 &
+    service_pid=$!
+    local i
+    for ((i = 0; i < 100; i++)); do [[ -s "$work/platform.port" ]] && break; sleep 0.1; done
+    [[ -s "$work/platform.port" ]] || return 1
+    platform_port="$(cat "$work/platform.port")"
+    platform_url="http://127.0.0.1:$platform_port"
+}
+
+# A development authority ($work/NAME-ca.pem) and a server certificate for 127.0.0.1 signed by
+# it ($work/NAME.pem, its key $work/NAME.key), made with openssl.
+make_authority() { # name
+    local n="$1"
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' >"$work/ext"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$n-ca" -keyout "$work/$n-ca.key" \
+        -out "$work/$n-ca.pem" >/dev/null 2>&1 &&
+        openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$work/$n.key" -out "$work/$n.csr" \
+            >/dev/null 2>&1 &&
+        openssl x509 -req -in "$work/$n.csr" -CA "$work/$n-ca.pem" -CAkey "$work/$n-ca.key" -CAcreateserial \
+            -days 2 -extfile "$work/ext" -out "$work/$n.pem" >/dev/null 2>&1
+}
+
+# qor-eventd with the certificate of `make_authority events`, its database $work/NAME.sqlite,
+# on a port the system picks; its output in $work/NAME.out. Sets eventd_pid and eventd_port;
+# returns 1 if it does not listen in time.
+start_eventd() { # name, options...
+    local name="$1"
+    shift
+    "$eventd" --port 0 --cert "$work/events.pem" --key "$work/events.key" --db "$work/$name.sqlite" "$@" \
+        >"$work/$name.out" 2>&1 &
+    eventd_pid=$!
+    local i
+    for ((i = 0; i < 100; i++)); do grep -q listening "$work/$name.out" && break; sleep 0.05; done
+    eventd_port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$work/$name.out")"
+    [[ "$eventd_port" =~ ^[0-9]+$ ]]
+}
