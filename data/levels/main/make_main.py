@@ -27,13 +27,13 @@ LEVEL_NAME = "MAIN"
 
 def write_level(path):
     header = [
-        '<!-- The main level behind the front-end menus, written by make_main.py. Format: docs/levels.md. -->',
+        "<!-- The main level behind the front-end menus, written by make_main.py. Format: docs/levels.md. -->",
     ]
     notes = {
-        'place': 'showroom',
-        'preview': 'menu car preview',
-        'board': "the 3D home menu's board of tiles hangs under it",
-        'blueprint': "the garage's blueprint car: one mesh per tunable part, lit as the player tunes it",
+        "place": "showroom",
+        "preview": "menu car preview",
+        "board": "the 3D home menu's board of tiles hangs under it",
+        "blueprint": "the garage's blueprint car: one mesh per tunable part, lit as the player tunes it",
     }
     levelgen_common.write_lines(path, levelgen_common.front_end_level(LEVEL_NAME, header, notes))
 

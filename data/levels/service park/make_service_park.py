@@ -29,13 +29,13 @@ LEVEL_NAME = "SERVICE PARK"       # the level's name: QorMain opens the quick ra
 def write_level(path):
     header = [
         "<!-- The quick stage's service park, written by make_service_park.py: a front-end level whose",
-        '     front-end owner opens the quick race menu. Format: docs/levels.md. -->',
+        "     front-end owner opens the quick race menu. Format: docs/levels.md. -->",
     ]
     notes = {
-        'place': 'paddock',
-        'preview': 'car preview',
-        'board': "the home menu's board of tiles hangs under it (back from the quick race menu)",
-        'blueprint': "the garage's blueprint car (the quick race menu's car setup opens the garage)",
+        "place": "paddock",
+        "preview": "car preview",
+        "board": "the home menu's board of tiles hangs under it (back from the quick race menu)",
+        "blueprint": "the garage's blueprint car (the quick race menu's car setup opens the garage)",
     }
     levelgen_common.write_lines(path, levelgen_common.front_end_level(LEVEL_NAME, header, notes))
 
