@@ -135,8 +135,18 @@ PhysicalMaterial* PhysicalMaterialManager::Parse(const std::string& sText, const
     if (sName.empty())
         return fail("the material has no name");
     PhysicalMaterial* pMaterial = GetOrCreate(sName, fFriction, fRestitution, uFlags);
-    if (Entry* e = FindEntry(pMaterial))
+    if (Entry* e = FindEntry(pMaterial)) {
+        // A level may name a material (a floor's "Tarmac") before any file of that name is read;
+        // the file is what the material is, so its first load replaces the made-up values.
+        if (e->uLoads == 0 && !e->bFromFile) {
+            pMaterial->SetFriction(fFriction, fFriction);
+            pMaterial->SetRestitution(fRestitution);
+            e->uExplicitFlags = uFlags;
+            pMaterial->SetFlags(uFlags | (m_pCallback ? m_pCallback(sName.c_str()) : 0u));
+        }
+        e->bFromFile = true;
         ++e->uLoads;
+    }
     return pMaterial;
 }
 

@@ -78,6 +78,7 @@ private:
         std::unique_ptr<PhysicalMaterial> pMaterial;
         uint32_t uExplicitFlags;
         uint32_t uLoads = 0;
+        bool bFromFile = false; // its values came from a material file
     };
     Entry* FindEntry(const PhysicalMaterial* pMaterial);
     std::vector<Entry> m_materials; // creation order

@@ -779,6 +779,22 @@ TEST(PhysicalMaterialTest, MaterialFilesLoadOnceAndRejectDamage)
     EXPECT_EQ(pManager->GetLoadCount(pMud), 0u);
     EXPECT_EQ(pManager->Find("FileTest_Mud"), pMud) << "released materials stay for their users";
 
+    // A material a level named before its file was read takes the file's values at the first
+    // load (a menu level's floor named "Tarmac" must not leave the stage's tarmac without its flags);
+    // a later file of the same name changes nothing.
+    PhysicalMaterial* pNamed = pManager->GetOrCreate("FileTest_Floor", 1.f, 0.f, 0u);
+    ASSERT_NE(pNamed, nullptr);
+    EXPECT_EQ(pNamed->GetFlags(), 0u);
+    EXPECT_EQ(pManager->Parse("qormaterial 1\nname FileTest_Floor\nfriction 0.8\nrestitution 0.1\nflags 0x400000\n",
+                              "floor.pmc", "x"),
+              pNamed);
+    EXPECT_EQ(pNamed->GetFlags(), 0x400000u);
+    EXPECT_FLOAT_EQ(pNamed->GetDynamicFriction(), 0.8f);
+    EXPECT_FLOAT_EQ(pNamed->GetRestitution(), 0.1f);
+    EXPECT_EQ(pManager->Parse("qormaterial 1\nname FileTest_Floor\nfriction 0.2\nflags 0x8\n", "other.pmc", "x"), pNamed);
+    EXPECT_EQ(pNamed->GetFlags(), 0x400000u) << "the first file read stays what the material is";
+    EXPECT_FLOAT_EQ(pNamed->GetDynamicFriction(), 0.8f);
+
     // One fault per case, each with its line and its own message.
     struct Case {
         const char* name;
