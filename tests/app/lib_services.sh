@@ -51,6 +51,13 @@ make_authority() { # name
             -days 2 -extfile "$work/ext" -out "$work/$n.pem" >/dev/null 2>&1
 }
 
+# Runs the Python on its input with the platform service's player client importable
+# (platform_client.py beside this file), the arguments given passed on.
+lib_services_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+platform_python() { # arguments...
+    PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$lib_services_dir" python3 - "$@"
+}
+
 # qor-eventd with the certificate of `make_authority events`, its database $work/NAME.sqlite,
 # on a port the system picks; its output in $work/NAME.out. Sets eventd_pid and eventd_port;
 # returns 1 if it does not listen in time.

@@ -96,19 +96,11 @@ done
 
 # --- 3. the achievement of a first online race is in the service ---------------------------
 achievements() { # user
-    python3 - "$url" "$1" "$work/$1/platform_secret" <<'PY'
-import json, sys, urllib.request
-url, user = sys.argv[1], sys.argv[2]
-secret = open(sys.argv[3]).read().strip()  # the player's own, kept by the game in its folder
-def call(method, path, body=None, ticket=None):
-    req = urllib.request.Request(url + path, method=method, data=json.dumps(body).encode() if body is not None else None)
-    req.add_header("Content-Type", "application/json")
-    if ticket:
-        req.add_header("Authorization", "Bearer " + ticket)
-    with urllib.request.urlopen(req, timeout=5) as reply:
-        return json.load(reply)
-me = call("POST", "/v1/signin", {"user": user, "secret": secret})
-stats = call("GET", "/v1/users/%s/stats" % me["user_id"], ticket=me["ticket"])
+    platform_python "$url" "$1" "$work/$1/platform_secret" <<'PY'
+import sys
+from platform_client import Player
+me = Player(sys.argv[1], sys.argv[2], sys.argv[3])  # the player's own secret, kept by the game in its folder
+stats = me.call("GET", "/v1/users/%s/stats" % me.user_id)
 print(" ".join(a["name"] for a in stats["achievements"]))
 PY
 }

@@ -59,20 +59,12 @@ grep -q "finish: stage time" "$work/first.out" || fail "the first try's stage wa
 grep -q "POST /9/events/SetPlayerTryEnd 200" "$work/eventd.out" || fail "the try's end did not reach the event server"
 grep -q "weekly try: try 2 refused: the prompt GuiMsgDlcEventAlreadyDone" "$work/first.out" ||
     fail "a second try after the first one's race was not refused"
-board=$(python3 - "$platform" "$work/wendy/platform_secret" <<'PY'
-import json, sys, urllib.request
-url, secret = sys.argv[1], open(sys.argv[2]).read().strip()  # the player's own secret
-def call(method, path, body=None, ticket=None):
-    req = urllib.request.Request(url + path, method=method, data=json.dumps(body).encode() if body is not None else None)
-    req.add_header("Content-Type", "application/json")
-    if ticket:
-        req.add_header("Authorization", "Bearer " + ticket)
-    with urllib.request.urlopen(req, timeout=5) as reply:
-        return json.load(reply)
-me = call("POST", "/v1/signin", {"user": "wendy", "secret": secret})
-board = call("POST", "/v1/leaderboards/find", {"name": "WEEKLY_CHALLENGE_01", "create": False}, ticket=me["ticket"])
-rows = call("GET", "/v1/leaderboards/%s/entries?request=global&start=1&end=10" % board["leaderboard_id"],
-            ticket=me["ticket"])["entries"]
+board=$(platform_python "$platform" "$work/wendy/platform_secret" <<'PY'
+import sys
+from platform_client import Player
+me = Player(sys.argv[1], "wendy", sys.argv[2])  # the player's own secret
+board = me.call("POST", "/v1/leaderboards/find", {"name": "WEEKLY_CHALLENGE_01", "create": False})
+rows = me.call("GET", "/v1/leaderboards/%s/entries?request=global&start=1&end=10" % board["leaderboard_id"])["entries"]
 print(" ".join("%s:%d@%d" % (r["name"], r["score"], r["global_rank"]) for r in rows))
 PY
 )
