@@ -331,7 +331,8 @@ end})
 add(leave("home page Solo", onHome, "the home menu", 3))
 
 -- A new career from the Solo page's Career tile: the driver creation screen, left with Back
--- (back on the Solo page); then again (the overwrite prompt answered yes), the drawn driver kept and
+-- (back on the Solo page, no career made); then again (an overwrite prompt, asked only when the
+-- user folder already holds a career, answered yes), the drawn driver kept and
 -- confirmed, the first lesson declined and the first contract signed without it, which opens
 -- the headquarters: each of their screens that does not start a rally is looked at and left.
 local function driverCreation() return isTop("QorNavigationMenu") and QorMenu.Top() ~= nil end

@@ -117,7 +117,8 @@ public:
     // MODE_SEASON and the stored state; an invalid season is reset, saved and left for the
     // season set-up.
     void EnterSeason();
-    // A new career record (saved), then EnterCareer: driver creation opens.
+    // A new career record, then EnterCareer: driver creation opens. Nothing is saved until the
+    // driver is confirmed; backing out of driver creation puts the old record back.
     void StartNewCareer();
     // The contract choice (saved first) and the headquarters, in the rally-school level
     // (loaded when it is not the running one).
@@ -125,7 +126,8 @@ public:
     void EnterHeadQuarters();
     // Leaves career or season for the front end (the voice-over stops, no game mode); in
     // the main menu its home menu opens, elsewhere the game returns to the main level.
-    // Nothing is saved.
+    // Nothing is saved. Left from a new career's driver creation, the career record is the
+    // one the profile had before.
     void LeaveToMainMenu();
     // Driver creation confirmed: a new player goes on to the first lesson; an existing one
     // only changes the identity. Saved either way.
@@ -231,6 +233,9 @@ private:
     QorMoralAndDamages m_MoralAndDamages;
     std::unique_ptr<QorCareerDebugMirrors> m_pDebug;
     uint32_t m_uAutoSaveCount = 0;
+    // The career record as it was when a new career started, kept until its driver is
+    // confirmed (dropped) or the player backs out of driver creation (put back).
+    std::unique_ptr<QorCareerData> m_pCareerBeforeNew;
     QorLifeToken m_pLife = QorMakeLifeToken(); // prompts answered after the manager went call nothing
 };
 

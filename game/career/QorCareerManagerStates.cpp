@@ -126,14 +126,23 @@ void QorCareerManager::StartNewCareer()
         QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorCareerManager::StartNewCareer", "No profile; no career");
         return;
     }
-    pProfile->GetRecord().m_Career.Reset();
-    SaveCareer();
+    // the profile keeps its career (or none) until the new driver is confirmed: backing out
+    // of driver creation must neither leave a half-made career nor lose the old one
+    QorCareerData& career = pProfile->GetRecord().m_Career;
+    m_pCareerBeforeNew = std::make_unique<QorCareerData>(career);
+    career.Reset();
     EnterCareer();
 }
 
 void QorCareerManager::LeaveToMainMenu()
 {
     QorVoiceOver::Stop(QorVoiceOver::s_pInstance);
+    if (m_pCareerBeforeNew) {
+        QorProfile* pProfile = QorProfile::Get();
+        if (pProfile && pProfile->GetRecord().m_Career.m_uState == QorCareerState::SetupPlayer)
+            pProfile->GetRecord().m_Career = *m_pCareerBeforeNew; // no driver was made
+        m_pCareerBeforeNew.reset();
+    }
     SetEngineMode(kEngineModeLeft);
     SetGameModes(QorGameMode::MODE_NONE);
     if (IsInMainMenu()) {
@@ -154,6 +163,7 @@ void QorCareerManager::OnPlayerCreated(const QorCareerPlayerInfo& info)
     const bool bNewPlayer = pEngine && pEngine->GetMode() == kEngineModeInGame &&
                             pRecord->m_uState == QorCareerState::SetupPlayer;
     if (bNewPlayer) {
+        m_pCareerBeforeNew.reset(); // the new career is made: the old record goes
         pRecord->ResetWithIdentity(info);
         pRecord->m_uState = QorCareerState::FirstLesson;
         SaveCareer();

@@ -7,6 +7,9 @@
 #include "game/enums/QorNationality.h"
 #include "platform/locale/LocaleManager.h"
 
+#include "game/enums/QorMenuEnums.h"
+#include "game/menu/QorMainMenu3d.h"
+#include "game/profile/QorByteStream.h"
 #include "game/race/QorRacePlayer.h"
 #include "tests/game/career/QorCareerManagerTestFixture.h"
 
@@ -283,22 +286,23 @@ TEST_F(QorCareerManagerStatesTest, ALaunchRefusedForALevelNotInstalledLeavesTheC
     QorInstallationManager::Destroy();
 }
 
-// A new career: the record is reset and saved, driver creation waits; the created driver is
-// saved, welcomed, and once the welcome is answered the career reaches its first special.
+// A new career: the record is reset (not yet saved), driver creation waits; the created
+// driver is saved, welcomed, and once the welcome is answered the career reaches its first
+// special.
 TEST_F(QorCareerManagerStatesTest, NewCareerFromDriverCreationThroughTheRallySchool)
 {
     CareerRecord(FirstTeamOf(QorChampionships::QOR), QorCareerState::Special, 4, 2);
     m_engine.SetMode(-1);
     m_career.StartNewCareer();
     QorCareerData& record = Career();
-    EXPECT_EQ(m_career.GetAutoSaveCount(), 1u) << "the reset record";
+    EXPECT_EQ(m_career.GetAutoSaveCount(), 0u) << "nothing is written before the driver exists";
     EXPECT_EQ(record.m_uState, QorCareerState::SetupPlayer);
     EXPECT_EQ(record.m_PlayerInfo.m_uNationality, QorCareerPlayerInfo::kNoPlayer);
     EXPECT_EQ(m_engine.GetMode(), 0);
     EXPECT_EQ(m_pRaceManager->GetGameMode(), QorGameMode::MODE_CAREER);
 
     m_career.OnPlayerCreated(Identity(12));
-    EXPECT_EQ(m_career.GetAutoSaveCount(), 2u) << "the new driver";
+    EXPECT_EQ(m_career.GetAutoSaveCount(), 1u) << "the new driver";
     EXPECT_EQ(record.m_uState, QorCareerState::FirstLesson);
     EXPECT_EQ(record.m_PlayerInfo.m_uNationality, 12);
     auto* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
@@ -309,14 +313,14 @@ TEST_F(QorCareerManagerStatesTest, NewCareerFromDriverCreationThroughTheRallySch
     // the first lesson is the rally school's
     EXPECT_EQ(TakeRequestedLevel(), QorCareerManager::kRallySchoolLevel);
     EXPECT_EQ(record.m_uState, QorCareerState::FirstLesson);
-    EXPECT_EQ(m_career.GetAutoSaveCount(), 2u);
+    EXPECT_EQ(m_career.GetAutoSaveCount(), 1u);
 
     // the school offers a new driver junior contracts; the first is signed: the team's first
     // rally is selected and saved, and the headquarters (the school's level) open
     const std::vector<QorContractTeam> offers = record.GenerateContractOffers();
     ASSERT_EQ(offers.size(), 3u);
     m_career.OnContractChosen(offers[0]);
-    EXPECT_EQ(m_career.GetAutoSaveCount(), 3u);
+    EXPECT_EQ(m_career.GetAutoSaveCount(), 2u);
     EXPECT_EQ(record.m_PlayerInfo.m_uFirstLessonScore, 70);
     EXPECT_EQ(record.m_uState, QorCareerState::Podium);
     const TeamData* pTeam = m_career.GetPlayerTeam();
@@ -327,6 +331,51 @@ TEST_F(QorCareerManagerStatesTest, NewCareerFromDriverCreationThroughTheRallySch
     EXPECT_EQ(TakeRequestedLevel(), QorCareerManager::kRallySchoolLevel);
     EXPECT_TRUE(pBoxes->IsMessagePoped(Brenmor::StringId("ContractChosen")));
     EXPECT_EQ(m_engine.m_aiAchievements, std::vector<int>{6}) << "a signature";
+}
+
+// Backing out of a new career's driver creation (its Back leaves for the main menu) makes no
+// career: a fresh profile still has none (the home menu's "Continue career" stays locked, the
+// next new career asks nothing), and a career the profile had is kept byte for byte, unsaved.
+TEST_F(QorCareerManagerStatesTest, BackingOutOfDriverCreationKeepsTheCareerAsItWas)
+{
+    const struct {
+        const char* pName;
+        bool bHadCareer;
+    } aCases[] = {{"a fresh profile", false}, {"a career at a special", true}};
+    for (const auto& c : aCases) {
+        Career() = QorCareerData();
+        if (c.bHadCareer) {
+            CareerRecord(FirstTeamOf(QorChampionships::QOR), QorCareerState::Special, 4, 2);
+            Career().m_uSeasons = 2;
+            Career().m_PlayerInfo.m_acFirstName[0] = u'Z';
+        }
+        std::vector<uint8_t> aBefore;
+        QorByteWriter before(aBefore);
+        Career().Write(before);
+        const uint32_t uSaves = m_career.GetAutoSaveCount();
+
+        m_engine.SetMode(-1);
+        m_career.StartNewCareer();
+        ASSERT_EQ(Career().m_uState, QorCareerState::SetupPlayer) << c.pName << ": driver creation is open";
+        m_career.QuitToMainMenu();
+
+        std::vector<uint8_t> aAfter;
+        QorByteWriter after(aAfter);
+        Career().Write(after);
+        EXPECT_TRUE(aAfter == aBefore) << c.pName << ": the record changed";
+        EXPECT_EQ(m_career.GetAutoSaveCount(), uSaves) << c.pName << ": nothing written";
+        EXPECT_EQ(QorMainMenu3d::IsEntryLocked(QorMenuEntryId(QorMenuEntryId::eMenuSoloCareerContinue)),
+                  !c.bHadCareer)
+            << c.pName;
+        EXPECT_EQ(m_engine.GetMode(), -1) << c.pName;
+        EXPECT_EQ(m_pRaceManager->GetGameMode(), QorGameMode::MODE_NONE) << c.pName;
+    }
+    // once backed out, a later exit from the career leaves its record alone
+    CareerRecord(FirstTeamOf(QorChampionships::QOR), QorCareerState::SetupPlayer);
+    Career().m_PlayerInfo.m_uNationality = 31;
+    m_career.QuitToMainMenu();
+    EXPECT_EQ(Career().m_uState, QorCareerState::SetupPlayer);
+    EXPECT_EQ(Career().m_PlayerInfo.m_uNationality, 31);
 }
 
 // Editing the driver later keeps the career where it is; a damaged identity is refused.
