@@ -32,6 +32,7 @@ local WAITING = {LoadingWeekly = true, UploadLeaderboard = true, LoadingInProgre
 -- The results' board read may fail after the post ("UserAccess"): the prompt is answered as
 -- a player would, and the results are continued once it has gone.
 local answered
+local onResults = 0
 local function pace()
     local prompt = QorMenu.Prompt()
     if WAITING[prompt or ""] then
@@ -47,6 +48,18 @@ local function pace()
             tell("weekly try: results: continue")
             QorMenu.Press("Validate")
         end
+    end
+    -- A continue pressed while the results still waited for the board's read is taken by that
+    -- wait: results still standing with nothing in front of them are continued again, as a
+    -- player would press once more.
+    if QorMenu.Top() == "EndStage" and not QorMenu.Prompt() then
+        onResults = onResults + 1
+        if onResults % 240 == 0 then
+            tell("weekly try: results still shown: continue")
+            QorMenu.Press("Validate")
+        end
+    else
+        onResults = 0
     end
     QMUEngine.AddTimedEvent(FRAME, pace, true)
 end
