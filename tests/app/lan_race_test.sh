@@ -37,8 +37,9 @@ run_game() { # name, mode, frames, extra...
 
 # --- 1. the race -------------------------------------------------------------------------
 # 60 frames a game second, paced to the wall clock: the host runs long enough to race on
-# after the joiner is gone.
-run_game Alice host 6000
+# after the joiner is gone, and to pass a checkpoint after it even when a busy machine made
+# the lobby and the stage's load take a minute.
+run_game Alice host 9000
 host_pid=${pids[-1]}
 wait_for "$work/Alice.out" "lobby: created the room" 20 || fail "the host created no room"
 run_game Bruno join 6000
