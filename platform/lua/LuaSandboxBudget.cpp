@@ -242,7 +242,9 @@ int SandboxReverse(lua_State* L)
 {
     size_t uLength = 0;
     const char* pText = luaL_checklstring(L, 1, &uLength);
-    ChargeBytes(L, static_cast<double>(uLength));
+    // a byte at a time, not a block copy: on a slow build it outran the count until the CPU
+    // budget stopped it
+    ChargeBytes(L, static_cast<double>(uLength) * kSlowBytesFactor);
     PushBuilt(L, uLength, [&](char* pOut) {
         for (size_t i = 0; i < uLength; ++i)
             pOut[i] = pText[uLength - 1 - i];

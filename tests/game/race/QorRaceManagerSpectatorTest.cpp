@@ -4,6 +4,8 @@
 // network; following another car puts the previous one back with what its substitute raced.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,7 +60,8 @@ protected:
     void SetUp() override
     {
         Core::LuaScript::ResetInstance();
-        m_root = fs::temp_directory_path() / "qor_spectator_swap";
+        // a folder of this process's own: ctest runs this suite's tests side by side
+        m_root = fs::temp_directory_path() / ("qor_spectator_swap_" + std::to_string(::getpid()));
         fs::remove_all(m_root);
         fs::copy(fs::path(QOR_SOURCE_DIR) / "tests" / "fixtures" / "race" / "minimal", m_root,
                  fs::copy_options::recursive);
@@ -110,7 +113,8 @@ protected:
         GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
         std::vector<GameServices::Actor*> cars;
         for (QorVehicle* pCar : m_apGhosts)
-            cars.push_back(pCar->GetOwner());
+            if (pCar) // none when the set-up stopped early
+                cars.push_back(pCar->GetOwner());
         for (int i = 0; i < QorRaceManager::kSpectatorSubstitutes; ++i)
             if (QorVehicle* pCar = m_pManager->GetSpectatorSubstitute(i))
                 cars.push_back(pCar->GetOwner());
