@@ -37,9 +37,8 @@ run_game() { # name, mode, frames, extra...
 
 # --- 1. the race -------------------------------------------------------------------------
 # 60 frames a game second, paced to the wall clock: the host runs long enough to race on
-# after the joiner is gone, and to pass a checkpoint after it even when a busy machine made
-# the lobby and the stage's load take a minute.
-run_game Alice host 9000
+# after the joiner is gone.
+run_game Alice host 6000
 host_pid=${pids[-1]}
 wait_for "$work/Alice.out" "lobby: created the room" 20 || fail "the host created no room"
 run_game Bruno join 6000
@@ -79,7 +78,9 @@ echo "  car states received at $rate Hz at most"
 expect "$work/Alice.log" "OnDisconnection" "the host's disconnection path"
 lost_line=$(grep -n "OnDisconnection" "$work/Alice.log" | head -1 | cut -d: -f1)
 if [[ -n "$lost_line" ]]; then
-    tail -n +"$lost_line" "$work/Alice.log" | grep -q "CrossCheckPoint: checkpoint" ||
+    # grep reads to the end: with -q it would stop at the first line, and the pipe's failure
+    # (tail cut off, under pipefail) read as no checkpoint
+    tail -n +"$lost_line" "$work/Alice.log" | grep -c "CrossCheckPoint: checkpoint" >/dev/null ||
         fail "the host's race did not go on after the joiner left"
 fi
 
