@@ -8,6 +8,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
@@ -96,6 +98,7 @@ TEST_F(SettingXmlTest, WriteThenReadGivesTheSameSettings)
                     EXPECT_EQ(copy.GetStep(), original.GetStep());
                 }
                 EXPECT_EQ(copy.GetUnit(), original.GetUnit());
+                EXPECT_EQ(copy.IsTunable(), original.IsTunable());
                 ++iCompared;
             } else {
                 walk(pChild, pOriginal);
@@ -129,6 +132,86 @@ TEST_F(SettingXmlTest, MissingAttributesReadAsDefaults)
         EXPECT_EQ(setting.GetText(), c.sValue) << c.pXml;
         EXPECT_FALSE(setting.IsTunable());
     }
+}
+
+namespace {
+
+// Parses one element and reads it into the given node.
+void ReadElement(const char* pXml, Va2SettingNode& node)
+{
+    std::vector<char> buffer(pXml, pXml + std::strlen(pXml) + 1);
+    Va2XmlDocument document;
+    document.parse<0>(buffer.data());
+    ASSERT_NE(document.first_node(), nullptr) << pXml;
+    node.ReadXml(*document.first_node());
+}
+
+} // namespace
+
+// An element that lacks its name, type or value gives empty text for it: nothing the node
+// held before the read survives, and no missing attribute is read from elsewhere.
+TEST_F(SettingXmlTest, MissingNameTypeOrValueReadAsEmptyText)
+{
+    struct Case {
+        const char* pXml;
+        std::string sName;
+        int iType;
+        std::string sValue;
+    };
+    const Case cases[] = {
+        {"<SETTING type=\"2\" value=\"wet\"/>", "", 2, "wet"},        // no name
+        {"<SETTING name=\"Label\" type=\"2\"/>", "Label", 2, ""},      // no value
+        {"<SETTING name=\"Grip\" value=\"0.5\"/>", "Grip", 0, "0.500000"}, // no type: a float
+        {"<SETTING name=\"Gears\" type=\"1\"/>", "Gears", 1, "0"},     // no value: atoi of ""
+        {"<SETTING name=\"\" type=\"\" value=\"\"/>", "", 0, "0.000000"},
+    };
+    for (const Case& c : cases) {
+        Va2SettingValue setting;
+        setting.SetName("Before");
+        setting.SetType(Va2SettingValue::TYPE_TEXT);
+        setting.SetText("held before");
+        setting.SetUnit("m");
+        ReadElement(c.pXml, setting);
+        EXPECT_EQ(setting.GetName(), c.sName) << c.pXml;
+        EXPECT_EQ(setting.GetType(), c.iType) << c.pXml;
+        EXPECT_EQ(setting.GetText(), c.sValue) << c.pXml;
+        EXPECT_EQ(setting.GetUnit(), "m") << c.pXml << ": a missing unit leaves the unit alone";
+    }
+
+    Va2SettingGroup group;
+    group.SetName("Before");
+    ReadElement("<GROUP/>", group);
+    EXPECT_EQ(group.GetName(), "");
+    ReadElement("<GROUP name=\"Engine\"/>", group);
+    EXPECT_EQ(group.GetName(), "Engine");
+    Va2SettingRoot root;
+    ReadElement("<ROOT name=\"Settings\"><GROUP name=\"Car\"/></ROOT>", root);
+    EXPECT_EQ(root.GetName(), "Settings");
+    EXPECT_EQ(root.GetChildCount(), 0u) << "a group reads its name only";
+}
+
+// The rest of a setting's attributes: a missing step is 1, tunable only when it reads 1,
+// a value is kept within the bounds read with it, and names and units are cut to their
+// lengths.
+TEST_F(SettingXmlTest, ReadStepTunableBoundsAndLengths)
+{
+    Va2SettingValue setting;
+    ReadElement("<SETTING name=\"a\" type=\"0\" min=\"0\" max=\"1\" value=\"5\" tunable=\"2\"/>", setting);
+    EXPECT_EQ(setting.GetStep(), 1.f);
+    EXPECT_FALSE(setting.IsTunable());
+    EXPECT_EQ(setting.GetText(), "1.000000");
+
+    ReadElement("<SETTING name=\"b\" type=\"1\" min=\"-3\" max=\"9\" step=\"2\" value=\"-40\" tunable=\"1\"/>",
+                setting);
+    EXPECT_EQ(setting.GetStep(), 2.f);
+    EXPECT_TRUE(setting.IsTunable());
+    EXPECT_EQ(setting.GetText(), "-3");
+
+    const std::string sLong(200, 'n');
+    const std::string sXml = "<SETTING name=\"" + sLong + "\" type=\"2\" value=\"v\" unit=\"" + sLong + "\"/>";
+    ReadElement(sXml.c_str(), setting);
+    EXPECT_EQ(setting.GetName(), sLong.substr(0, 47));
+    EXPECT_EQ(setting.GetUnit(), sLong.substr(0, 15));
 }
 
 // The browser's save key writes the tree to the user folder as a document of its own: an XML
