@@ -16,6 +16,7 @@ int ErrorOf(TryOutcome outcome)
     case TryOutcome::AlreadyDone: return E_EVENT_ALLREADY_DONE;
     case TryOutcome::NoOpenTry: return E_RACE_NOT_STARTED;
     case TryOutcome::TooLong: return E_RACE_TOO_LONG;
+    case TryOutcome::OtherScore: return E_REQUEST_PARSING_ERROR;
     case TryOutcome::Error: break;
     }
     return E_DATASTORE_ERROR;
@@ -92,23 +93,29 @@ void EventServer::Impl::RegisterTryRoutes()
                     return refuse(E_REQUEST_PARSING_ERROR, "the score " + std::to_string(request.iScore) +
                                                                " is out of the challenge's range");
                 // a try that began while the event ran may end after it: no activity check here
-                outcome = store.CloseTry(key, request.iScore, iNow);
+                int64_t iTryRow = 0;
+                outcome = store.CloseTry(key, request.iScore, iNow, &iTryRow);
                 if (outcome == TryOutcome::Ok) {
                     // the platform hears of the end: the ticket is used up and the board takes
-                    // this score of this player today
+                    // this score of this player today. An end the platform did not take leaves
+                    // the try open, so the game's retry can still end it and post its score.
+                    auto unclose = [&](int iError, const std::string& sWhy) {
+                        const bool bReopened = store.ReopenTry(iTryRow);
+                        refuse(iError, sWhy + (bReopened ? "; the try stays open" : "; the try could not be reopened"));
+                    };
                     VerifiedUser reported;
                     const TryEndReport report{BoardOfTable(pEvent->event.value("LeaderboardTableID", std::string())),
                                               bTime, request.iScore};
                     switch (tickets.ReportTryEnd(request.sToken, report, reported)) {
                     case TicketCheck::Valid: break;
                     case TicketCheck::Refused:
-                        return refuse(E_TOCKEN_ERROR, "the platform refused the try's end (a ticket used already, "
-                                                      "or the services' shared key)");
+                        return unclose(E_TOCKEN_ERROR, "the platform refused the try's end (a ticket used already, "
+                                                       "or the services' shared key)");
                     case TicketCheck::Unreachable:
-                        return refuse(E_DATASTORE_ERROR, "the platform service did not answer");
+                        return unclose(E_DATASTORE_ERROR, "the platform service did not answer");
                     }
                     if (reported.sUserId != user.sUserId)
-                        return refuse(E_TOCKEN_ERROR, "the ticket is another user's");
+                        return unclose(E_TOCKEN_ERROR, "the ticket is another user's");
                 }
             } else {
                 if (iNow < pEvent->iStart || iNow >= pEvent->iEnd)
@@ -118,6 +125,9 @@ void EventServer::Impl::RegisterTryRoutes()
             }
             if (outcome == TryOutcome::Error)
                 return refuse(E_DATASTORE_ERROR, "the database failed");
+            if (outcome == TryOutcome::OtherScore)
+                return refuse(E_REQUEST_PARSING_ERROR, "the try's earlier end, not taken by the platform, had another "
+                                                       "score");
             reply(ErrorOf(outcome));
         };
     };

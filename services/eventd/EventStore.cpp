@@ -68,7 +68,7 @@ TryOutcome EventStore::OpenTry(const TryKey& key, bool bLimitedPerDay, int64_t i
     return TryOutcome::Ok;
 }
 
-TryOutcome EventStore::CloseTry(const TryKey& key, int32_t iScore, int64_t iNow)
+TryOutcome EventStore::CloseTry(const TryKey& key, int32_t iScore, int64_t iNow, int64_t* pRow)
 {
     std::lock_guard lock(m_mutex);
     Transaction tx(m_db);
@@ -76,23 +76,34 @@ TryOutcome EventStore::CloseTry(const TryKey& key, int32_t iScore, int64_t iNow)
         return TryOutcome::Error;
     int64_t iRow = 0, iStarted = 0;
     {
-        auto find = m_db.Prepare("SELECT id, started_s FROM tries WHERE event_uid = ?1 AND user_id = ?2 AND "
-                                 "ended_s IS NULL ORDER BY id DESC LIMIT 1");
+        auto find = m_db.Prepare("SELECT id, started_s, score IS NOT NULL, IFNULL(score, 0) FROM tries WHERE "
+                                 "event_uid = ?1 AND user_id = ?2 AND ended_s IS NULL ORDER BY id DESC LIMIT 1");
         find.Bind(1, key.sEvent).Bind(2, key.sUser);
         if (!find.Step())
             return find.Failed() ? TryOutcome::Error : TryOutcome::NoOpenTry;
         iRow = find.Int(0);
         iStarted = find.Int(1);
+        // an open try with a score had an end the platform did not confirm: only that score ends it
+        if (find.Int(2) != 0 && find.Int(3) != iScore)
+            return TryOutcome::OtherScore;
     }
     const bool bTooLong = iNow - iStarted > kMaxTrySeconds;
-    auto close = bTooLong ? m_db.Prepare("UPDATE tries SET ended_s = ?2 WHERE id = ?1")
+    auto close = bTooLong ? m_db.Prepare("UPDATE tries SET ended_s = ?2, score = NULL WHERE id = ?1")
                           : m_db.Prepare("UPDATE tries SET ended_s = ?2, score = ?3 WHERE id = ?1");
     close.Bind(1, iRow).Bind(2, iNow);
     if (!bTooLong)
         close.Bind(3, static_cast<int64_t>(iScore));
     if (!close.Run() || !tx.Commit())
         return TryOutcome::Error;
+    if (pRow)
+        *pRow = iRow;
     return bTooLong ? TryOutcome::TooLong : TryOutcome::Ok;
+}
+
+bool EventStore::ReopenTry(int64_t iRow)
+{
+    std::lock_guard lock(m_mutex);
+    return m_db.Prepare("UPDATE tries SET ended_s = NULL WHERE id = ?1").Bind(1, iRow).Run();
 }
 
 bool EventStore::AddAnalytics(int64_t iReceived, const std::vector<AnalyticsEvent>& events)

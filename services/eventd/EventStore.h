@@ -21,6 +21,7 @@ enum class TryOutcome {
     AlreadyDone, // a limited event already tried this UTC day
     NoOpenTry,   // nothing of this user to close
     TooLong,     // the open try was closed without a score
+    OtherScore,  // the try's earlier end, not completed, had another score: nothing changes
     Error,       // the database failed
 };
 
@@ -40,8 +41,13 @@ public:
     // once never both pass the daily limit.
     TryOutcome OpenTry(const TryKey& key, bool bLimitedPerDay, int64_t iNow);
     // Closes the user's latest open try of the event with the score, or without one when it
-    // has been open longer than kMaxTrySeconds (TooLong).
-    TryOutcome CloseTry(const TryKey& key, int32_t iScore, int64_t iNow);
+    // has been open longer than kMaxTrySeconds (TooLong); pRow, when given, gets the try's row.
+    TryOutcome CloseTry(const TryKey& key, int32_t iScore, int64_t iNow, int64_t* pRow = nullptr);
+    // Opens again a try CloseTry closed, for an end that could not be completed: the player's
+    // retry can still end it, with the same score only (OtherScore otherwise), so an end
+    // whose report the platform may have taken never gives a second, better score. False
+    // when the database failed.
+    bool ReopenTry(int64_t iRow);
 
     // Every event of one post as one row each, in one transaction.
     bool AddAnalytics(int64_t iReceived, const std::vector<AnalyticsEvent>& events);
