@@ -124,6 +124,7 @@ void SendOutcome(httplib::Response& res, Outcome outcome, const std::string& sWh
     case Outcome::Full: SendError(res, 409, "full", "the lobby is full"); break;
     case Outcome::Quota: SendError(res, 507, "quota", "beyond the storage quota"); break;
     case Outcome::BadSecret: SendError(res, 401, "bad_secret", "not this player's secret"); break;
+    case Outcome::NameTaken: SendError(res, 409, "name_taken", "another player has this name in other letter case"); break;
     case Outcome::NoTry: SendError(res, 403, "no_try", "no try of this player ended with this score today"); break;
     case Outcome::Internal: SendError(res, 500, "internal", "the database failed"); break;
     }

@@ -105,7 +105,9 @@ bool PlatformStore::Open(const std::string& sPath, std::string& sError)
             return false;
         }
     }
-    return m_db.Exec("CREATE INDEX IF NOT EXISTS files_by_digest ON files(user_id, digest)");
+    // names are told apart ignoring letter case when a new one is made
+    return m_db.Exec("CREATE INDEX IF NOT EXISTS files_by_digest ON files(user_id, digest)") &&
+           m_db.Exec("CREATE INDEX IF NOT EXISTS users_by_folded_name ON users(name COLLATE NOCASE)");
 }
 
 std::optional<SecretRow> PlatformStore::FindSecret(const std::string& sName)
@@ -124,8 +126,20 @@ Outcome PlatformStore::SignIn(const SignInRequest& request, const SecretRow& sec
     {
         std::lock_guard lock(m_mutex);
         Transaction tx(m_db);
-        if (!tx.IsOpen() ||
-            !m_db.Prepare("INSERT INTO users(name) VALUES(?1) ON CONFLICT(name) DO NOTHING").Bind(1, request.sUser).Run())
+        if (!tx.IsOpen())
+            return Outcome::Internal;
+        {
+            // "Alice" beside "alice" would pass for her on every board and lobby: a new name may
+            // not differ from a kept one in letter case alone (names are ASCII)
+            auto st = m_db.Prepare("SELECT NOT EXISTS (SELECT 1 FROM users WHERE name = ?1) AND "
+                                   "EXISTS (SELECT 1 FROM users WHERE name = ?1 COLLATE NOCASE)");
+            st.Bind(1, request.sUser);
+            if (!st.Step())
+                return Outcome::Internal;
+            if (st.Int(0) != 0)
+                return Outcome::NameTaken;
+        }
+        if (!m_db.Prepare("INSERT INTO users(name) VALUES(?1) ON CONFLICT(name) DO NOTHING").Bind(1, request.sUser).Run())
             return Outcome::Internal;
         // the first sign-in of a name keeps its secret; two first sign-ins at once: the first wins
         if (!m_db.Prepare("INSERT INTO secrets(user_id, salt, hash) SELECT id, ?2, ?3 FROM users WHERE name = ?1 "

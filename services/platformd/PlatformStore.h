@@ -33,6 +33,7 @@ enum class Outcome {
     Full,        // 409 full
     Quota,       // 507 quota
     BadSecret,   // 401 bad_secret: a sign-in with another secret than the name's
+    NameTaken,   // 409 name_taken: a new name that differs from a kept one only in letter case
     NoTry,       // 403 no_try: a try board's score without a try that ended with it today
     Internal,    // 500: the database failed
 };
