@@ -133,10 +133,14 @@ void Va2Learner::UpdateSettingValue(uint32_t uSettingId)
     const bool bOn = Va2SettingPush::ReadInt(prefix.Get(), kLearningKey) == 1;
     if (bOn && !m_bLearning) {
         m_bLearning = true;
+        QMU_LOG(Core::LOG_INFO, 2, "Va2Learner: %s learns: %zu tuned setting(s), one combination a lap", GetActorName(),
+                m_vSettingSuffixes.size());
         const std::string sBase = GetActorName();
         for (size_t i = 0; i < m_vSettingSuffixes.size(); ++i)
             SetTunedValue(TunedPath(sBase, i), GetMinValue(i));
     } else if (!bOn && m_bLearning) {
+        QMU_LOG(Core::LOG_INFO, 2, "Va2Learner: %s stops learning after %zu measured run(s)", GetActorName(),
+                m_vReportLines.size());
         WriteReport();
         ResetLearning();
     }
@@ -151,11 +155,13 @@ void Va2Learner::OnVehicleEvent(const Va2VehicleEvent& event, void* pData)
     if (!pDriver)
         return;
     float fError = 0.f;
-    if (m_iLastEventTime != 0) {
-        if (Va2AiPid* pPid = pDriver->GetPid()) {
+    if (Va2AiPid* pPid = pDriver->GetPid()) {
+        // The lap that starts the timing starts the run's error too: what the driver gathered
+        // before (the start, laps driven while not learning) is no run's error, and would make
+        // the first run look the worst by error sum.
+        if (m_iLastEventTime != 0)
             fError = pPid->GetAccumulatedError();
-            pPid->ClearAccumulatedError();
-        }
+        pPid->ClearAccumulatedError();
     }
     CompleteLap(iNow, fError, pDriver->HasDefaultSettings());
 }
@@ -181,7 +187,11 @@ void Va2Learner::CompleteLap(int iNowMs, float fError, bool bDefaultSettings)
             values.push_back(pSetting ? pSetting->GetText() : std::string());
         }
         m_vReportLines.push_back(FormatRunLine(values, fError, uTime));
+        QMU_LOG(Core::LOG_INFO, 2, "Va2Learner: %s: run %zu: %s", GetActorName(), m_vReportLines.size(),
+                m_vReportLines.back().c_str());
         WriteReport();
+    } else {
+        QMU_LOG(Core::LOG_INFO, 2, "Va2Learner: %s: lap event: the first run starts", GetActorName());
     }
 
     // Next combination: the first setting counts fastest, each wrap carries into the next.
@@ -256,6 +266,8 @@ void Va2Learner::WriteReport() const
     }
     if (!Core::DiskFile::WriteWhole(sPath, BuildReportText()))
         QMU_LOG_FN(Core::LOG_ERROR, 2, "Va2Learner::WriteReport", "Cannot write the learner report %s", sPath.c_str());
+    else
+        QMU_LOG(Core::LOG_INFO, 2, "Va2Learner: report of %zu run(s) written to %s", m_vReportLines.size(), sPath.c_str());
 }
 
 void Va2Learner::ResetLearning()

@@ -1,5 +1,6 @@
 #include "runtime/racing/paths/Va2PathRecorder.h"
 
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
@@ -17,6 +18,26 @@ namespace {
 constexpr const char* kPrefixFormat = "%s.Va2PathRecorder";
 constexpr const char* kRecordingKey = "%s.Recording";
 constexpr const char* kSamplingKey = "%s.Sampling";
+
+// What the store now holds of this recording, read back from its last entry.
+void LogStoreEntry(const Va2RecordedPathStore& store, const char* pName)
+{
+    const size_t uEntry = store.GetPathCount() - 1;
+    const int iCount = store.GetPointCount(uEntry);
+    const Math::Vector3* pPoints = store.GetPoints(uEntry);
+    if (iCount == 0 || !pPoints) {
+        QMU_LOG(Core::LOG_INFO, 2, "Va2PathRecorder: %s stopped recording: entry %zu of the recorded path store, actor %d, no point",
+                pName, uEntry + 1, store.GetActorId(uEntry));
+        return;
+    }
+    const Math::Vector3& a = pPoints[0];
+    const Math::Vector3& b = pPoints[iCount - 1];
+    QMU_LOG(Core::LOG_INFO, 2,
+            "Va2PathRecorder: %s stopped recording: entry %zu of the recorded path store, actor %d, %d points from "
+            "%.2f %.2f %.2f to %.2f %.2f %.2f",
+            pName, uEntry + 1, store.GetActorId(uEntry), iCount, static_cast<double>(a.x), static_cast<double>(a.y),
+            static_cast<double>(a.z), static_cast<double>(b.x), static_cast<double>(b.y), static_cast<double>(b.z));
+}
 
 } // namespace
 
@@ -109,15 +130,20 @@ void Va2PathRecorder::UpdateSettingValue(uint32_t uSettingId)
     Va2SettingPrefix prefix;
     prefix.Build(kPrefixFormat, GetOwner());
     m_fSampling = Va2SettingPush::ReadFloat(prefix.Get(), kSamplingKey);
+    const GameServices::Actor* pOwner = GetOwner();
+    const char* pName = pOwner ? pOwner->GetName().c_str() : "";
     if (Va2SettingPush::ReadInt(prefix.Get(), kRecordingKey) == 1) {
+        if (!m_bRecording)
+            QMU_LOG(Core::LOG_INFO, 2, "Va2PathRecorder: %s records its path, a point every %.3f s", pName,
+                    static_cast<double>(m_fSampling));
         m_bRecording = true; // the points gathered so far stay
         return;
     }
     if (!m_bRecording)
         return;
     if (Va2RecordedPathStore* pStore = Va2RecordedPathStore::s_pInstance) {
-        const GameServices::Actor* pOwner = GetOwner();
         pStore->AddPath(m_vPoints, pOwner ? static_cast<int>(pOwner->GetUID()) : 0);
+        LogStoreEntry(*pStore, pName);
     }
     m_vPoints.clear();
     m_bRecording = false;

@@ -333,17 +333,18 @@ TEST_F(Va2LearnerTest, ALapOfTheAiDriversCarMeasuresItsSteeringError)
         pLearner->SetLearning(true);
         Va2VehicleEvent lap;
         lap.iKind = VA2_VEHICLE_EVENT_TIME_RECORDED;
-        pPid->Update(0.5f, 0.01f);
+        pPid->Update(0.5f, 0.01f); // before the timing starts: no run's error
         Core::SetClock(10.25);
         pVehicle->NotifyListeners(lap, pVehicle); // starts the timing
         EXPECT_EQ(pLearner->GetLastEventTime(), 10250);
         EXPECT_EQ(Value(c.pTunedPath), "4.000000");
+        EXPECT_FLOAT_EQ(pPid->GetAccumulatedError(), 0.f) << "the first run starts from no error";
         pPid->Update(-2.f, 0.01f);
         pPid->Update(0.25f, 0.01f);
         Core::SetClock(75.5);
         pVehicle->NotifyListeners(lap, pVehicle);
         ASSERT_EQ(pLearner->GetReportLines().size(), 1u);
-        EXPECT_EQ(pLearner->GetReportLines()[0], "Values :(4.000000) Error :2.75 Time :1:5.250");
+        EXPECT_EQ(pLearner->GetReportLines()[0], "Values :(4.000000) Error :2.25 Time :1:5.250");
         EXPECT_FLOAT_EQ(pPid->GetAccumulatedError(), 0.f) << "the next run starts from no error";
         EXPECT_EQ(Value(c.pTunedPath), "5.000000");
         pLearner->Stop(QorTest::EditModeScope::Context());
