@@ -3,7 +3,7 @@
 # build folder of its own (build-coverage/, QOR_BUILD_DIR moves it), clears the counters, runs
 # every sample run of the README (the quick race from the menus, the quick-stage scripts, the
 # career, the rally school, the input drive, the debug menu on a stage, the car test level,
-# seven AI cars, a LAN race),
+# the AI test circuit, seven AI cars, a LAN race),
 # then writes the report with gcovr: a summary per source file on the terminal and in
 # build-coverage/coverage/summary.txt, every line's count in build-coverage/coverage/index.html
 # (one page per file) and coverage.json. Installs gcovr (Debian package) when it is missing.
@@ -59,6 +59,8 @@ run input_drive --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --input "$root/da
     --script "$root/data/scripts/sample_stage_drive.lua" --frames 4080
 run debug_menu_stage --script "$root/data/scripts/debug_menu_stage.lua" --frames 60000
 run testcar --level DATA:/LEVELS/TESTCAR/TESTCAR.PLM --input "$root/data/scripts/testcar.input" --frames 400
+run testcircuit --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script "$root/data/scripts/testcircuit.lua" \
+    --input "$root/data/scripts/testcircuit.input" --frames 10000
 run seven_ai_cars --script "$runs/seven_ai_cars.lua" --frames 60000
 if [[ $lan -eq 1 ]]; then
     echo "coverage: run lan_race"
