@@ -3,13 +3,18 @@
 // The service runs in-process over a WAL database file, each player on its own thread with its
 // own kept-alive connection. Prints, for 8 and 64 players:
 //     platformd, 64 clients: R requests/s, p99 L ms
+// Options: --clients N (one run of N players instead), --seconds S (the run's length), --unpaced
+// (each player asks again as soon as it has its answer: the service's ceiling).
+//     bench_platformd --clients 100 --seconds 20 --unpaced
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,7 +26,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kRunTime = std::chrono::seconds(6);
+struct BenchOptions {
+    std::chrono::seconds runTime{6};
+    bool bUnpaced = false;
+};
 constexpr auto kPollPeriod = std::chrono::milliseconds(500);
 constexpr int kPollsPerStore = 4;
 
@@ -66,7 +74,7 @@ bool SetUp(int iPort, int iClients, int iRun, std::vector<Player>& players)
     return true;
 }
 
-void Run(int iPort, int iClients, int iRun)
+void Run(int iPort, int iClients, int iRun, const BenchOptions& bench)
 {
     std::vector<Player> players;
     if (!SetUp(iPort, iClients, iRun, players)) {
@@ -89,8 +97,10 @@ void Run(int iPort, int iClients, int iRun)
             const std::string sStatsPath = "/v1/users/" + player.sId + "/stats";
             // spread the players over the period, as games started at different moments
             Clock::time_point next = start + kPollPeriod * i / iClients;
-            for (int k = 0; next < start + kRunTime; ++k, next += kPollPeriod) {
-                std::this_thread::sleep_until(next);
+            for (int k = 0; bench.bUnpaced ? Clock::now() < start + bench.runTime : next < start + bench.runTime;
+                 ++k, next += kPollPeriod) {
+                if (!bench.bUnpaced)
+                    std::this_thread::sleep_until(next);
                 auto t0 = Clock::now();
                 auto reply = client.Get(sLobbyPath.c_str(), Auth(player.sTicket));
                 mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -114,7 +124,7 @@ void Run(int iPort, int iClients, int iRun)
     const double fSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::sort(latencies.begin(), latencies.end());
     const double fP99 = latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
-    std::printf("platformd, %d clients: %.0f requests/s, p99 %.2f ms", iClients,
+    std::printf("platformd, %d clients%s: %.0f requests/s, p99 %.2f ms", iClients, bench.bUnpaced ? " unpaced" : "",
                 static_cast<double>(latencies.size()) / fSeconds, fP99);
     if (iFailures > 0)
         std::printf(" (%d failed)", iFailures.load());
@@ -123,8 +133,24 @@ void Run(int iPort, int iClients, int iRun)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    BenchOptions bench;
+    std::vector<int> clients = {8, 64};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view sArg = argv[i];
+        const bool bValue = i + 1 < argc;
+        if (sArg == "--unpaced")
+            bench.bUnpaced = true;
+        else if (sArg == "--clients" && bValue && std::atoi(argv[i + 1]) > 0 && std::atoi(argv[i + 1]) <= 1000)
+            clients = {std::atoi(argv[++i])};
+        else if (sArg == "--seconds" && bValue && std::atoi(argv[i + 1]) > 0 && std::atoi(argv[i + 1]) <= 3600)
+            bench.runTime = std::chrono::seconds(std::atoi(argv[++i]));
+        else {
+            std::fprintf(stderr, "usage: bench_platformd [--clients 1..1000] [--seconds 1..3600] [--unpaced]\n");
+            return 2;
+        }
+    }
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("bench_platformd_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -137,8 +163,8 @@ int main()
             return 1;
         }
         int iRun = 0;
-        for (int iClients : {8, 64})
-            Run(server.GetPort(), iClients, iRun++);
+        for (int iClients : clients)
+            Run(server.GetPort(), iClients, iRun++, bench);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
