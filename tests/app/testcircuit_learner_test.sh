@@ -28,6 +28,8 @@ expect_log "test circuit: the AI drives the car"
 # recording off at 30 s, learning off at 150 s
 expect_log "Va2Learner: LearnerCar learns: 2 tuned setting(s)"
 expect_log "Va2PathRecorder: LearnerCar records its path, a point every 0.250 s"
+grep -Fq "LearnerCar learns" "$tmp/qor.log" ||
+    echo "(the input file walks the browser by its lines: did the car's groups in the racing setting tree change?)"
 
 # The circuit (data/levels/testcircuit/make_testcircuit.py): an oval round (0, -150) of two
 # 50 m straights 40 m apart along Y joined by half circles of 20 m, driven counter-clockwise;
