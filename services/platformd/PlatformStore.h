@@ -63,6 +63,9 @@ constexpr size_t kMaxStatsPerUser = 1024;     // distinct statistics, and achiev
 constexpr size_t kMaxFilesPerUser = 256;      // remote files of one user
 constexpr size_t kMaxTicketsPerUser = 16;     // live tickets of each kind; the oldest goes first
 constexpr size_t kMaxTryGrantsPerUser = 64;   // try results waiting for their score; the oldest goes first
+// A try that ended just before midnight (UTC) is posted just after it: its score is taken this
+// long into the next day too.
+constexpr int64_t kTryGraceMs = 10 * 60 * 1000;
 // Boards of this name take a score only for a try the event server saw end with it.
 constexpr const char* kTryBoardPrefix = "WEEKLY_CHALLENGE_";
 bool IsTryBoard(const std::string& sBoardName);

@@ -144,8 +144,9 @@ Outcome PlatformStore::UploadScore(int64_t iUser, int64_t iBoard, const ScoreUpl
         const bool bTime = iStored > 0;
         const int64_t iScore = (bTime ? iStored : -iStored) >> 5;
         auto grant = m_db.Prepare("SELECT id FROM try_grants WHERE user_id = ?1 AND board_id = ?2 AND time = ?3 AND "
-                                  "score = ?4 AND day = ?5 ORDER BY id LIMIT 1");
-        grant.Bind(1, iUser).Bind(2, iBoard).Bind(3, int64_t{bTime}).Bind(4, iScore).Bind(5, iNowMs / 86400000);
+                                  "score = ?4 AND day IN (?5, ?6) ORDER BY id LIMIT 1");
+        grant.Bind(1, iUser).Bind(2, iBoard).Bind(3, int64_t{bTime}).Bind(4, iScore).Bind(5, iNowMs / 86400000)
+            .Bind(6, (iNowMs - kTryGraceMs) / 86400000);
         if (!grant.Step())
             return grant.Failed() ? Outcome::Internal : Outcome::NoTry;
         if (!m_db.Prepare("DELETE FROM try_grants WHERE id = ?1").Bind(1, grant.Int(0)).Run())
