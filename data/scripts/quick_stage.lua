@@ -167,9 +167,14 @@ local givenUp
 local RESTART_RUN = type(QuickStage) == "table" and QuickStage.RestartRun or nil
 local restarted
 local REPLAY_INPUT = 9        -- the results' replay input
+-- The results wait for the platform as a player does: the time's upload, then (a weekly
+-- challenge's results show its board) the board's read, whose prompt's button would stop it.
+local PLATFORM_WAIT = {UploadLeaderboard = true, LoadingInProgressCancel = true}
 local FASTER, SLOWER, SLOW_FORWARD = 43, 44, 6 -- the replay menu's speed inputs
 
 local run, phase, wait = 1, "start", 0
+-- frames the results have stood on top: a board read starts a frame after they open
+local resultsShown = 0
 local menuFrames -- frames the quick race menu has been on top after the stage
 local cardSeen   -- the frame the stage card came up
 local CARD_LOOK = 150 -- frames the card is read: the stage fades in from black meanwhile
@@ -368,6 +373,7 @@ local function step()
     local top = phase ~= "racing" and QorMenu.Top() or nil
     local d, lateral, _, speed = Read()
     wait = wait + 1
+    resultsShown = top == "EndStage" and resultsShown + 1 or 0
     if not DRIVE_ONLY then watchCamera() end
     if phase == "start" then
         local prompt = QorMenu.Prompt()
@@ -488,8 +494,9 @@ local function step()
                 QMUEngine.Quit()
                 return
             end
-        elseif top == "EndStage" and wait > 30 and QorMenu.Prompt() ~= "UploadLeaderboard" then
-            -- (the prompt of the stage time's upload takes the inputs while it stands)
+        elseif top == "EndStage" and wait > 30 and resultsShown > 30
+            and not PLATFORM_WAIT[QorMenu.Prompt() or ""] then
+            -- (the prompts of the upload and of the board's read take the inputs while they stand)
             showScreen("EndStage", string.format(" [%s: %s %s %s %s]", text("TXT_Ranking_Titre"),
                 text(rowPart(0, "TXT_Position")), text(rowPart(0, "TXT_Player")), text(rowPart(0, "TXT_Time")),
                 text(rowPart(0, "TXT_TimeGap"))))
@@ -520,8 +527,8 @@ local function step()
             end
         elseif state == FINISHED and speed and math.abs(speed) > AT_REST then
             QorDriveLine.Drive(0, 1, 0)
-        elseif QorMenu.Prompt() == "UploadLeaderboard" then
-            -- the time and the ghost go to the platform at its own pace: the results wait for them
+        elseif PLATFORM_WAIT[QorMenu.Prompt() or ""] then
+            -- the time, the ghost and the board go at the platform's pace: the results wait for them
             wait = math.min(wait, 31)
         elseif wait > 1200 then
             print("quick stage: the results did not open")

@@ -7,7 +7,8 @@
 --      server registers it and the challenge's stage loads;
 --   3. data/scripts/quick_stage.lua drives the stage once; the end-of-stage menu reports the
 --      try's end with its time to the event server, which hands it to the weekly board, and
---      sends the time to the board; the results' continue goes back to the menus;
+--      sends the time to the board; the results show the weekly board, read once the time is
+--      on it, with the player's row; their continue goes back to the menus;
 --   4. the weekly-challenge menu again, its launch item again: the day's try is used, the
 --      prompt "GuiMsgDlcEventAlreadyDone" comes (and the game's warning on the terminal).
 -- A player whose try of the day is used meets step 4 at once. An answer the game refuses
@@ -29,37 +30,10 @@ local function say(fmt, ...) tell("weekly try: " .. fmt, ...) end
 -- The headless game runs its frames far faster than a screen shows them, while the services
 -- answer in wall-clock time: while the menus wait for them, each frame is given 1/60 s.
 local WAITING = {LoadingWeekly = true, UploadLeaderboard = true, LoadingInProgressCancel = true}
--- The results' board read may fail after the post ("UserAccess"): the prompt is answered as
--- a player would, and the results are continued once it has gone.
-local answered
-local onResults = 0
 local function pace()
-    local prompt = QorMenu.Prompt()
-    if WAITING[prompt or ""] then
+    if WAITING[QorMenu.Prompt() or ""] then
         local until_ = os.clock() + FRAME
         while os.clock() < until_ do end
-    elseif prompt == "UserAccess" and QorMenu.Top() == "EndStage" then
-        tell("weekly try: prompt %s (the results' board could not be read): ok", prompt)
-        QorMenu.Press("Validate")
-        answered = 0
-    elseif answered then
-        answered = answered + 1
-        if answered == 60 and QorMenu.Top() == "EndStage" and not prompt then
-            tell("weekly try: results: continue")
-            QorMenu.Press("Validate")
-        end
-    end
-    -- A continue pressed while the results still waited for the board's read is taken by that
-    -- wait: results still standing with nothing in front of them are continued again, as a
-    -- player would press once more.
-    if QorMenu.Top() == "EndStage" and not QorMenu.Prompt() then
-        onResults = onResults + 1
-        if onResults % 240 == 0 then
-            tell("weekly try: results still shown: continue")
-            QorMenu.Press("Validate")
-        end
-    else
-        onResults = 0
     end
     QMUEngine.AddTimedEvent(FRAME, pace, true)
 end

@@ -74,6 +74,10 @@ void QorLeaderBoardHandler::FillPageData(QorLeaderboardPageData& page)
     page.ClearRows();
     if (m_iRetrieveState == kStateRetrieving)
         return;
+    // A read that failed or was stopped says nothing of the board: not "nobody has a score"
+    // (a refused ghost leaves the rows read before).
+    if (m_iRetrieveState == kStateFailed && m_iErrorCode != LB_ERROR_ATTACHMENT_NOT_FOUND)
+        return;
     const std::vector<LeaderBoardRow>& rows = m_Results.aRows;
     if (rows.empty() || m_Results.iTotal <= 0 || m_iSelectedRank == -1) {
         page.iEmptyTextId = QorLeaderboardPageData::EmptyTextForMode(m_iRetrieveMode);

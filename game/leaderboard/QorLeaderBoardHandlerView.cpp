@@ -58,8 +58,13 @@ void QorLeaderBoardHandler::CancelCurrentRead()
     // waiting for the worker when none runs: only a read is asked to stop.
     const auto isRead = [](int32_t iKind) { return iKind == E_TASK_READ || iKind == E_TASK_READ_GAME_DATA; };
     const int32_t iKind = pService->GetCurrentTaskKind();
-    if (isRead(iKind) || (iKind < 0 && isRead(pService->GetPendingTaskKind())))
+    if (isRead(iKind) || (iKind < 0 && isRead(pService->GetPendingTaskKind()))) {
         pService->RequestCancel();
+        // The read followed ends stopped, not failed: nothing went wrong that the player must
+        // be told of (the loading prompt's button, a board or filter changed meanwhile).
+        if (m_iRetrieveState == kStateRetrieving)
+            m_uStoppedReadId = m_uReadRequestId;
+    }
 }
 
 // ---- Entering and leaving ----
@@ -221,6 +226,12 @@ void QorLeaderBoardHandler::ManageRetrieve()
         if (bRowsRead && m_iSelectedRank == -1)
             LocatePlayerRow();
     } else if (state.iStatus == LB_STATUS_ERROR) {
+        const bool bStopped = m_uReadRequestId != 0 && m_uReadRequestId == m_uStoppedReadId;
+        QOR_LB_LOG(bStopped ? Brenmor::Core::LOG_INFO : Brenmor::Core::LOG_ERROR,
+                   "QorLeaderBoardHandler::ManageLeaderBoard", "The leaderboard %s %u %s (error %d)",
+                   m_bGhostDownloadRunning ? "ghost download" : "read", m_uReadRequestId,
+                   bStopped ? "was stopped" : "failed", state.iError);
+        m_uStoppedReadId = 0;
         if (IsWeeklyScoreRequestPending()) {
             m_sTopScoreText = NoTimeText(m_bWeeklyScoresAreTimes);
             m_sPlayerScoreText = m_sTopScoreText;
@@ -230,6 +241,18 @@ void QorLeaderBoardHandler::ManageRetrieve()
         }
         m_iRetrieveState = kStateFailed;
         m_iErrorCode = state.iError;
+        if (bStopped) {
+            // A stopped read is no fault of the connection: the board is left without the
+            // error prompt ("UserAccess" would tell the player the leaderboards are out of
+            // reach), where closing that prompt would have led.
+            m_bGhostDownloadRunning = false;
+            m_bRetrieveNeeded = false;
+            m_bEntered = false;
+            m_bErrorPromptShowing = false;
+            if (const QMUMessageBoxContainer* pWaiting = pBoxes->GetMessageBox(kPromptLayer);
+                pWaiting && pWaiting->IsShown() && pWaiting->GetId() == Brenmor::StringId("LoadingInProgressCancel"))
+                pBoxes->HideMessageBox(kPromptLayer);
+        }
     } else {
         // a read waiting behind an upload counts too: no read may keep the screen waiting for ever
         m_fRetrieveTimer += QMUGameContext::GetUnmodifiedTime();

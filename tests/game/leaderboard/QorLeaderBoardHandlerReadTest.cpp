@@ -259,3 +259,40 @@ TEST_F(HandlerReadTest, AReadWithoutAnswerFor55SecondsShowsUserAccess)
     ASSERT_EQ(Boxes().AnswerTopMessageBox(true), 0);
     EXPECT_FALSE(Boards().IsEntered()) << "the error's button leaves the table";
 }
+
+// A read stopped on request (the loading prompt's button) is no failure of the connection: no
+// "UserAccess" prompt, no waiting box left, the board left as closing an error prompt leaves
+// it, and the page does not claim the board is empty. A read that fails still shows the error.
+TEST_F(HandlerReadTest, AStoppedReadShowsNoErrorAndLeavesTheBoard)
+{
+    FillBoard(T::eTableItaly, 2, 3);
+    Boards().EnterLeaderBoard(T::eTableItaly, 2);
+    m_live.PumpHandlerOnly(1, 1.f / 60.f); // the read goes out and stays unanswered
+    ASSERT_EQ(Boards().GetRetrieveState(), H::kStateRetrieving);
+    ASSERT_TRUE(Shows("LoadingInProgressCancel"));
+    Boxes().HideMessageBox(H::kPromptLayer); // the prompt's button: it goes, and asks the stop
+    Boards().CancelCurrentRead();
+    ASSERT_TRUE(m_live.PumpUntil([&] { return Boards().GetRetrieveState() != H::kStateRetrieving; }));
+    m_live.Pump(10);
+    EXPECT_FALSE(Shows("UserAccess")) << "the player stopped the read: nothing is out of reach";
+    EXPECT_FALSE(Shows("LoadingInProgressCancel"));
+    EXPECT_FALSE(Boards().IsEntered());
+    EXPECT_FALSE(Boards().IsErrorPromptShowing());
+    QorLeaderboardPageData page;
+    Boards().FillPageData(page);
+    EXPECT_EQ(page.iRowCount, 0);
+    EXPECT_EQ(page.iEmptyTextId, QorLeaderboardPageData::kTextEmpty) << "not \"nobody has a time\"";
+
+    // entered again, the board reads in full
+    Boards().EnterLeaderBoard(T::eTableItaly, 2);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Boards().GetRetrieveState(), H::kStateReady);
+    Boards().FillPageData(page);
+    EXPECT_EQ(page.iRowCount, 3);
+
+    // the same read failing on its own is still told
+    m_live.Server().Stop();
+    Boards().SetRetrieveMode(H::kModeGlobal);
+    ASSERT_TRUE(m_live.PumpUntil([&] { return Shows("UserAccess"); }));
+    EXPECT_TRUE(Boards().IsEntered()) << "until the player closes the error";
+}
