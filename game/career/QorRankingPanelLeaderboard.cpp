@@ -167,7 +167,11 @@ void QorRankingPanel::NextLeaderboardFilter()
     if (!pBoards)
         return;
     PlayMoveSound();
-    pBoards->SetRetrieveMode(NextFilter(pBoards->GetRetrieveMode()));
+    const int32_t iMode = NextFilter(pBoards->GetRetrieveMode());
+    // the weekly results stay on their board when its read failed or was stopped: read again
+    if (m_iContext == kContextWeekly && m_bLeaderboardMode)
+        pBoards->ReenterLeftTable();
+    pBoards->SetRetrieveMode(iMode);
     Refresh();
     m_bRedrawPage = true;
 }
@@ -178,7 +182,11 @@ void QorRankingPanel::PreviousLeaderboardFilter()
     if (!pBoards)
         return;
     PlayMoveSound();
-    pBoards->SetRetrieveMode(PreviousFilter(pBoards->GetRetrieveMode()));
+    const int32_t iMode = PreviousFilter(pBoards->GetRetrieveMode());
+    // the weekly results stay on their board when its read failed or was stopped: read again
+    if (m_iContext == kContextWeekly && m_bLeaderboardMode)
+        pBoards->ReenterLeftTable();
+    pBoards->SetRetrieveMode(iMode);
     Refresh();
     m_bRedrawPage = true;
 }

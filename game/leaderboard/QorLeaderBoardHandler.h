@@ -105,6 +105,10 @@ public:
     void EnterLeaderBoard(int32_t eTable, int32_t iTableType);
     void ExitLeaderBoard();
     void ExitLeaderBoardWithSound();
+    // For a view that stays on its board after the handler left it (a read failed or was
+    // stopped: the weekly menu's board, the weekly results): the table is entered again, so
+    // that the next filter or board the player picks is read. False when still entered.
+    bool ReenterLeftTable();
     void SetRetrieveMode(int32_t iMode);
     void SetTable(int32_t eTable, int32_t iTableType);
     void SelectRank(int32_t iRank);

@@ -116,6 +116,14 @@ void QorLeaderBoardHandler::ExitLeaderBoard()
     m_bErrorPromptShowing = false;
 }
 
+bool QorLeaderBoardHandler::ReenterLeftTable()
+{
+    if (m_bEntered || m_bDeferredEntry)
+        return false;
+    TryEnterLeaderBoard(m_eTable, m_iTableType);
+    return true;
+}
+
 void QorLeaderBoardHandler::ExitLeaderBoardWithSound()
 {
     ExitLeaderBoard();

@@ -9,8 +9,10 @@
 
 #include "game/career/QorRankingPanel.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
+#include "game/leaderboard/QorLeaderboardPageData.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "platform/core/Log.h"
+#include "platform/core/WString.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
@@ -211,6 +213,49 @@ TEST_F(QorRankingPanelLeaderboardLiveTest, TheLoadingPromptsButtonsWork)
     EXPECT_FALSE(m_live.Service().IsCancelRequested());
     pPrompt->Validate();
     EXPECT_TRUE(m_live.Service().IsCancelRequested()) << "the prompt's button stops the read";
+}
+
+// The weekly results: the loading prompt's button (the results' continue pressed while the
+// board loads) stops the read without an error prompt; the board stays on screen without
+// claiming nobody has a time, and the next filter reads it again, the player's row in it.
+TEST_F(QorRankingPanelLeaderboardLiveTest, TheWeeklyResultsBoardStoppedIsReadAgainByAFilter)
+{
+    const int kWeekly = QorLeaderboardTable::eWeeklyChallenge01;
+    for (const char* pName : {"p01", "p02"})
+        ASSERT_TRUE(m_live.PostScore(pName, kWeekly, 0, pName[2] == '1' ? 90000 : 91000, 3, true)) << pName;
+    QorRankingPanel& panel = MakePanel(QorRankingPanel::kContextWeekly);
+    panel.SetTitleAndSelection(0, 0, kWeekly, u"Finnish sprint", 1);
+    panel.Open();
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    m_live.PumpHandlerOnly(2, 1.f / 60.f); // the read is issued and stays unanswered
+    ASSERT_EQ(m_live.Handler().GetRetrieveState(), 1);
+    panel.Manage();
+    QMUMessageBoxContainer* pPrompt = pBoxes->GetMessageBox(1);
+    ASSERT_TRUE(pPrompt->IsShown());
+    ASSERT_EQ(std::string(pPrompt->GetId().c_str()), "LoadingInProgressCancel");
+    pPrompt->Validate();
+    ASSERT_TRUE(m_live.PumpUntil([&] {
+        panel.Manage();
+        return m_live.Handler().GetRetrieveState() != 1;
+    }));
+    m_live.Pump(10);
+    panel.Manage();
+    EXPECT_FALSE(pBoxes->IsMessagePoped(Brenmor::StringId("UserAccess"))) << "a stopped read is no connection fault";
+    EXPECT_FALSE(pBoxes->IsAMessageBoxPoped());
+    EXPECT_TRUE(panel.IsShowingLeaderboard()) << "the weekly results stay on their board";
+    QorLeaderboardPageData page;
+    m_live.Handler().FillPageData(page);
+    EXPECT_EQ(page.iEmptyTextId, QorLeaderboardPageData::kTextEmpty);
+
+    panel.NextLeaderboardFilter(); // global -> friends
+    panel.PreviousLeaderboardFilter(); // and back: the board is read again
+    EXPECT_TRUE(m_live.Handler().IsEntered());
+    ASSERT_TRUE(PumpUntilDrawn(panel));
+    EXPECT_EQ(m_live.Handler().GetRetrieveState(), 3);
+    EXPECT_EQ(m_live.Handler().GetTable(), kWeekly);
+    m_live.Handler().FillPageData(page);
+    ASSERT_EQ(page.iRowCount, 2);
+    EXPECT_EQ(Brenmor::Core::WideToUtf8(page.asName[0]), "p01");
 }
 
 // A read that fails: once its error prompt is closed the career's panel is back on its times,
