@@ -278,9 +278,15 @@ void Va2CameraModeMgr::SetTarget(Va2Vehicle* pVehicle)
         pPrevious->OnCameraTargetLost();
 
     if (pVehicle) {
-        if (Game::NetworkManager* pSession = ActiveSession())
+        if (Game::NetworkManager* pSession = ActiveSession()) {
             pSession->Network_RaceRPC_SpectatorTarget_Send(pVehicle->m_iNetworkIndex,
                                                            pPrevious ? pPrevious->m_iNetworkIndex : -1);
+            // A spectator's game may have swapped the car for its full model at once (its
+            // archives were in memory) and followed that one: the car asked for is out of the
+            // race now, and stays out of the camera.
+            if (GetTargetVehicle() != pPrevious)
+                return;
+        }
     }
 
     // The previous car is no longer heard from the camera.

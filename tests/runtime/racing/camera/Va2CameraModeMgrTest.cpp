@@ -455,6 +455,54 @@ TEST(Va2CameraModeMgrNetwork, EachNewTargetIsAnnouncedOnceInASession)
 
 namespace {
 
+// A spectator's session that, told of a car, swaps in its stand-in at once and follows that.
+class SwappingSession : public Game::NetworkManager {
+public:
+    bool IsSessionActive() const override { return true; }
+    void Network_RaceRPC_SpectatorTarget_Send(int iTarget, int iPrevious) override
+    {
+        // the stand-in, once followed, is already in place: it is not swapped again
+        if (m_pStandIn && iTarget == m_pStandIn->m_iNetworkIndex && !m_bSwapping) {
+            m_bSwapping = true;
+            m_pManager->SetTarget(m_pStandIn);
+            m_bSwapping = false;
+        }
+    }
+    Va2CameraModeMgr* m_pManager = nullptr;
+    Va2Vehicle* m_pStandIn = nullptr;
+    bool m_bSwapping = false;
+};
+
+} // namespace
+
+// The car the session put in place while it was told of the new target is the one followed,
+// not the car that was asked for (which left the race in the swap).
+TEST(Va2CameraModeMgrNetwork, ACarSwappedInWhileTheTargetIsAnnouncedIsFollowed)
+{
+    QMUGameEngine engine;
+    auto pOwnedSession = std::make_unique<SwappingSession>();
+    SwappingSession* pSession = pOwnedSession.get();
+    engine.SetNetworkManager(std::move(pOwnedSession));
+    CameraWorld world;
+    TestCar* pA = world.AddCar("A");
+    TestCar* pLight = world.AddCar("B light");
+    TestCar* pFull = world.AddCar("B full");
+    pA->m_iNetworkIndex = 0;
+    pLight->m_iNetworkIndex = 1;
+    pFull->m_iNetworkIndex = 1;
+    pSession->m_pManager = world.m_pManager;
+    pSession->m_pStandIn = pFull;
+
+    world.m_pManager->SetTarget(pA);
+    EXPECT_EQ(world.m_pManager->GetTargetVehicle(), pA);
+    world.m_pManager->SetTarget(pLight);
+    EXPECT_EQ(world.m_pManager->GetTargetVehicle(), pFull);
+    world.m_pManager->SetTarget(pA);
+    EXPECT_EQ(world.m_pManager->GetTargetVehicle(), pA);
+}
+
+namespace {
+
 class StateRace : public Va2Race {
 public:
     using Va2Race::Va2Race;
