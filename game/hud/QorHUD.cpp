@@ -362,8 +362,10 @@ int QorHUD::Manage(Game::GameContext& context)
         FollowStats(pTarget);
         if (IsNetworkRace()) {
             QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+            // the followed car's player: the race player of its session slot
             if (pManager && pTarget->GetVehicle())
-                pManager->m_iCurrentPlayer = pTarget->GetVehicle()->m_uPlayerIndex;
+                if (const QorRacePlayer* pOwner = pManager->FindRacePlayerBySlot(pTarget->GetVehicle()->m_iNetworkIndex))
+                    pManager->m_iCurrentPlayer = static_cast<unsigned>(pOwner - pManager->m_aRacePlayers.data());
             Release3DSpeedChronoList();
             QorRacePlayer* pPlayer = pManager ? pManager->GetCurrentRacePlayer() : nullptr;
             if (!pPlayer || !pPlayer->m_pCar)

@@ -131,8 +131,13 @@ int VehiclePosition(const QorRaceManager* pRaces, const Va2Vehicle* pVehicle)
     if (!pRaces || !pVehicle)
         return -1;
     const auto it = std::find(pRaces->m_aVehicles.begin(), pRaces->m_aVehicles.end(), pVehicle);
-    return it != pRaces->m_aVehicles.end() ? static_cast<int>(it - pRaces->m_aVehicles.begin())
-                                             : static_cast<int>(pVehicle->m_uPlayerIndex);
+    if (it != pRaces->m_aVehicles.end())
+        return static_cast<int>(it - pRaces->m_aVehicles.begin());
+    // a network car a spectator's full model stands in for: the place of its session slot
+    for (size_t i = 0; pVehicle->m_iNetworkIndex >= 0 && i < pRaces->m_aVehicles.size(); ++i)
+        if (pRaces->m_aVehicles[i] && pRaces->m_aVehicles[i]->m_iNetworkIndex == pVehicle->m_iNetworkIndex)
+            return static_cast<int>(i);
+    return -1;
 }
 
 // A checkpoint time of a race player; indices past the table count as -1.
@@ -246,6 +251,8 @@ void QorHUD::ShowSectorArrow(int iCompetitor, int iSector)
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     const QorRacePlayer* pPlayer = pRaces ? pRaces->GetRacePlayerByIndex(iCompetitor) : nullptr;
     const int iKey = pPlayer ? pPlayer->m_iKey : iCompetitor;
+    if (iKey < 0 || iKey >= kArrowCount)
+        return; // nobody's arrow: the scene has one label per player
     pArrow->AutoPlay(PlayerLabel(iKey + 1).c_str());
 }
 
@@ -279,7 +286,7 @@ void QorHUD::StartProgressBar()
             const int iVehicles = std::min(static_cast<int>(pRaces->m_aVehicles.size()), kArrowCount);
             for (int i = 0; i < iVehicles; ++i) {
                 const Va2Vehicle* pVehicle = pRaces->m_aVehicles[static_cast<size_t>(i)];
-                const int iSlot = pVehicle ? static_cast<int>(pVehicle->m_uPlayerIndex) : -1;
+                const int iSlot = pVehicle ? pVehicle->m_iNetworkIndex : -1;
                 if (!pVehicle || !pNetwork->GetSlot(iSlot) || iSlot == iLocal || !m_progress.apArrows[i])
                     continue;
                 const std::string sLabel = PlayerLabel(i + 1);
@@ -371,7 +378,7 @@ void QorHUD::UpdateProgress()
             const auto* pVehicle = dynamic_cast<const QorVehicle*>(pRaces->m_aVehicles[static_cast<size_t>(i)]);
             if (!pArrow || !pVehicle)
                 continue;
-            const int iSlot = static_cast<int>(pVehicle->m_uPlayerIndex);
+            const int iSlot = pVehicle->m_iNetworkIndex;
             if (iSlot == iLocal) {
                 // the local car has no arrow of its own; a spectator's is hidden
                 if (IsLocalSpectator(*pNetwork))

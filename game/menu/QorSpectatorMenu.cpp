@@ -503,9 +503,13 @@ void QorSpectatorMenu::SelectTarget(bool bPreview)
             QorRaceManager* pManager = Races();
             const auto it = pManager ? std::find(pManager->m_aVehicles.begin(), pManager->m_aVehicles.end(), pVehicle)
                                      : std::vector<Va2Vehicle*>::iterator();
-            const int iPosition = pManager && it != pManager->m_aVehicles.end()
-                                      ? static_cast<int>(it - pManager->m_aVehicles.begin())
-                                      : -1;
+            int iPosition = pManager && it != pManager->m_aVehicles.end()
+                                ? static_cast<int>(it - pManager->m_aVehicles.begin())
+                                : -1;
+            // a full model put back since stands for the light car now in its place
+            for (size_t i = 0; pManager && iPosition < 0 && i < pManager->m_aVehicles.size(); ++i)
+                if (pManager->m_aVehicles[i] && pManager->m_aVehicles[i]->m_iNetworkIndex == pVehicle->m_iNetworkIndex)
+                    iPosition = static_cast<int>(i);
             if (pManager && pManager->GetSpectatorSubstitute(iPosition)) {
                 pManager->ReplaceSpectatorFollowedCar(pVehicle->m_iNetworkIndex);
                 Va2Vehicle* pNow = pManager->m_aVehicles[static_cast<size_t>(iPosition)];

@@ -650,8 +650,11 @@ void QorRaceManager::ClearRace()
 
 Va2Vehicle* QorRaceManager::GetVehicleByPlayerIndex(int iPlayerIndex)
 {
+    // In a session a car's player is its session slot: the engine's player slot is held only
+    // by the car driven here (and is 0 there whatever its slot), the others hold none.
+    const bool bSession = ActiveNetwork() != nullptr;
     for (Va2Vehicle* pVehicle : m_aVehicles)
-        if (pVehicle && pVehicle->m_uPlayerIndex == iPlayerIndex)
+        if (pVehicle && (bSession ? pVehicle->m_iNetworkIndex : int(pVehicle->m_uPlayerIndex)) == iPlayerIndex)
             return pVehicle;
     return nullptr;
 }

@@ -149,6 +149,7 @@ protected:
         car.pCar->m_pRaceStats = car.pStats;
         car.pCar->m_pRacingLine = &m_line;
         car.pCar->m_uPlayerIndex = static_cast<uint8_t>(iPlayerIndex);
+        car.pCar->m_iNetworkIndex = iPlayerIndex; // in a session, the player's slot
         return car;
     }
 
