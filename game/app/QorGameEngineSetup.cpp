@@ -187,6 +187,7 @@ int QorGameEngine::CreateNetworkManager()
         options.uPortLast = line.uLanPortLast;
         options.sAddress = line.sLanAddress;
         options.bAutoReady = line.bLanAutoReady;
+        options.bSpectate = line.bSpectate;
         options.iPlayers = static_cast<int>(line.uLanPlayers);
         options.uSpeed = line.uLanSpeed;
         options.bInvite = !line.asInvite.empty();

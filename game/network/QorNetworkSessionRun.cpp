@@ -40,6 +40,7 @@ constexpr auto kLateFinishWait = std::chrono::seconds(150);
 constexpr float kJoinRetryTime = 1.f;   // s between two room scans
 constexpr float kStageLookTime = 2.f;   // s a player looks at the room's stage before getting ready
 constexpr float kMenuLookTime = 0.5f;   // s before the lobby menu's lines are read
+constexpr float kSpectatorAskTime = 1.f; // s between two presses of the spectator button
 constexpr const char* kJoinCreateChoice = "Network_JoinCreateChoice";
 
 std::string SlotName(const NetworkSlot& slot) { return Core::WideToUtf8(slot.sName); }
@@ -150,6 +151,7 @@ void QorNetworkSessionRun::Update(float fFrameTime)
     if (iState == Network::NS_InLobby || iState == Network::NS_EveryoneReady)
         FollowLobby();
     if (iState == Network::NS_InLobby) {
+        m_fSpectatorAsk -= fFrameTime;
         AutoReady();
         MeetAndLeave(fFrameTime);
     }
@@ -333,6 +335,22 @@ void QorNetworkSessionRun::AutoReady()
     }
     if (m_fMetTime < kStageLookTime)
         return;
+    if (m_options.bSpectate && !m_manager.IsSlotSpectator(iLocal)) {
+        // the lobby's spectator button; it answers only while someone else races, and the
+        // place is ours once our slot says so (then we get ready like anyone)
+        if (!m_bSpectatorTold) {
+            m_bSpectatorTold = true;
+            Tell("  you take a spectator's place");
+        }
+        if (m_fSpectatorAsk <= 0.f) {
+            m_fSpectatorAsk = kSpectatorAskTime;
+            if (QorLobby* pLobby = OpenLobby())
+                pLobby->OnToggleSpectator();
+            else
+                m_manager.ToggleLocalSpectator();
+        }
+        return;
+    }
     m_bReadySent = true;
     ToggleReady();
 }

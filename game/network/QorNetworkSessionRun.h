@@ -6,7 +6,8 @@
 // results). With auto-ready the local player gets ready as soon as the lobby is full enough,
 // the car's AI driver races, the results are acknowledged and, back in the lobby, the game
 // leaves the session and quits: a race between headless games. Without auto-ready the game
-// meets the others in the lobby and leaves. A game that accepts invitations waits for one
+// meets the others in the lobby and leaves. With spectate the auto-ready game first takes a
+// spectator's place and watches the race from the spectator screen. A game that accepts invitations waits for one
 // after its session, joins the room it names, meets its players and quits.
 // A networked race runs in wall-clock time: each frame waits for its turn (scaled by the
 // session's speed), so every game of the session lives on the same clock.
@@ -36,6 +37,9 @@ public:
         uint16_t uPortLast = 60015;
         std::string sAddress = "255.255.255.255"; // where the LAN room scan pings
         bool bAutoReady = false;
+        // with auto-ready: a spectator's place once another player races; the race watched
+        // from the spectator screen, the next car every kWatchTime
+        bool bSpectate = false;
         int iPlayers = 2;      // lobby players the run waits for
         uint32_t uSpeed = 1;   // game seconds per wall second
         bool bPaceFrames = true; // tests run frames as fast as they can
@@ -75,6 +79,10 @@ private:
     void Leave(const char* pWhy);
     void AfterSession();
     void FollowRace(float fFrameTime);
+    // A spectator's race: the car the camera follows told as it changes (the full model of
+    // its player's car once it is swapped in), the spectator screen's next-car button (or,
+    // at the end of the list, its previous-car button) pressed every kWatchTime.
+    void WatchRace(float fFrameTime);
     void CaptureResults();
     void TellResults();
     static bool SameResults(const std::vector<ResultRow>& a, const std::vector<ResultRow>& b);
@@ -111,6 +119,10 @@ private:
     bool m_bWaitingInvitation = false;
     bool m_bInvited = false;          // the invitees were invited
     bool m_bStageChanged = false;
+    bool m_bSpectatorTold = false;    // the spectator's place was asked for
+    float m_fSpectatorAsk = 0.f;      // s since it was last asked for
+    float m_fWatchTime = 0.f;         // s the spectator watched the car it follows
+    const void* m_pWatched = nullptr; // the car last told as followed (compared only)
     bool m_bMetEveryone = false;
     bool m_bLobbyMenuTold = false;
     float m_fMetTime = 0.f;   // s since the lobby first held the players the run waits for

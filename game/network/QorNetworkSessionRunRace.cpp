@@ -1,8 +1,10 @@
-// The race part of a session run: the start, the AI driver taking the local car, the
-// results as the player sees them, and the frames paced to the wall clock.
+// The race part of a session run: the start, the AI driver taking the local car, a
+// spectator's watch, the results as the player sees them, and the frames paced to the wall
+// clock.
 #include <algorithm>
 #include <thread>
 
+#include "game/menu/QorSpectatorMenu.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/network/QorNetworkSessionRun.h"
 #include "game/race/QorRace.h"
@@ -10,6 +12,8 @@
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/WString.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2RaceManager.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 
@@ -20,6 +24,7 @@ namespace {
 
 constexpr float kResultsLookTime = 2.f;   // s the results are looked at before they are left
 constexpr float kResultsWaitLimit = 30.f; // s after the finish the results screen may take to come
+constexpr float kWatchTime = 20.f;        // s a spectator watches one car before the next
 
 std::string SlotName(const NetworkSlot& slot) { return Core::WideToUtf8(slot.sName); }
 
@@ -37,6 +42,9 @@ void QorNetworkSessionRun::FollowRace(float fFrameTime)
             if (QorVehicle* pCar = m_manager.FindSlotCar(m_manager.FindLocalSlot()))
                 Va2RaceManager::HandVehicleToAI(*pCar);
     }
+    if (m_options.bSpectate && iState == Network::NS_RacePlaying && pRace && pRace->IsRacing() &&
+        m_manager.IsSlotSpectator(m_manager.FindLocalSlot()))
+        WatchRace(fFrameTime);
     if (iState == Network::NS_RaceFinished || iState == Network::NS_RaceGameResults) {
         CaptureResults();
         m_fResultsTime += fFrameTime;
@@ -61,6 +69,45 @@ void QorNetworkSessionRun::FollowRace(float fFrameTime)
         Tell("  results seen");
         m_manager.CBNetwork_RacingResults();
     }
+}
+
+void QorNetworkSessionRun::WatchRace(float fFrameTime)
+{
+    const Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance;
+    const Va2Vehicle* pFollowed = pCameras ? pCameras->GetTargetVehicle() : nullptr;
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    if (pFollowed && pFollowed != m_pWatched && pRaces) {
+        m_pWatched = pFollowed;
+        // the full model is the race manager's substitute for that place in the race; a car
+        // that is not among the race's cars stands still where it was left
+        bool bFullModel = false;
+        for (int i = 0; i < QorRaceManager::kSpectatorSubstitutes; ++i)
+            bFullModel = bFullModel || pRaces->GetSpectatorSubstitute(i) == pFollowed;
+        const bool bRacing = std::find(pRaces->m_aVehicles.begin(), pRaces->m_aVehicles.end(), pFollowed) !=
+                             pRaces->m_aVehicles.end();
+        const int iSlot = pFollowed->m_iNetworkIndex;
+        const std::string sName = iSlot >= 0 && iSlot < Network::kNetworkSlotCount
+                                      ? SlotName(m_manager.GetRaceSlot(iSlot))
+                                      : std::string("an unknown player");
+        Tell("  spectator: the camera follows %s's car%s", sName.c_str(),
+             !bRacing ? " (a car out of the race)" : bFullModel ? " (its full model)" : "");
+    }
+    m_fWatchTime += fFrameTime;
+    if (m_fWatchTime < kWatchTime)
+        return;
+    m_fWatchTime = 0.f;
+    // the spectator screen's buttons, as the player presses them while it is up
+    QorRace* pRace = pRaces ? pRaces->GetCurrentRace() : nullptr;
+    QorSpectatorMenu* pMenu = pRace ? pRace->GetSpectatorMenu() : nullptr;
+    const QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    if (!pMenu || !pGui || pGui->GetTopMenu() != pMenu)
+        return;
+    const int iRow = pMenu->GetFollowedRow();
+    pMenu->NextTarget();
+    if (pMenu->GetFollowedRow() == iRow)
+        pMenu->PreviousTarget();
+    if (pMenu->GetFollowedRow() != iRow)
+        Tell("  spectator: %s car", pMenu->GetFollowedRow() > iRow ? "next" : "previous");
 }
 
 void QorNetworkSessionRun::CaptureResults()

@@ -151,6 +151,10 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
             bLanAutoReady = true;
             continue;
         }
+        if (sOption == "--spectate") {
+            bSpectate = true;
+            continue;
+        }
         if (sOption == "--accept-invitations") {
             bAcceptInvitations = true;
             continue;
@@ -330,6 +334,10 @@ int EngineCommandLine::Check(std::string& sError) const
         sError = "the session options (--auto-ready, --players, --speed, --lan-ports) need --lan or --online";
         return EXIT_STATUS_USAGE;
     }
+    if (bSpectate && !bLanAutoReady) {
+        sError = "--spectate needs --auto-ready (and --lan or --online)";
+        return EXIT_STATUS_USAGE;
+    }
     if (eLanMode == LanMode::None && sLanAddress != "255.255.255.255") {
         sError = "--lan-address needs --lan host or --lan join";
         return EXIT_STATUS_USAGE;
@@ -402,6 +410,9 @@ const char* EngineCommandLine::Usage()
            "  --auto-ready    (or --lan-auto-ready) ready once the lobby holds --players players; the\n"
            "                  car's AI driver races, the results are acknowledged, and the game leaves\n"
            "                  the session and quits once back in the lobby\n"
+           "  --spectate      with --auto-ready: once another player races, take a spectator's place\n"
+           "                  in the lobby and watch the race from the spectator screen, the next car\n"
+           "                  every 20 s of the race\n"
            "  --speed N       (or --lan-speed) game seconds per wall second in a session (1 to 100,\n"
            "                  default 1; every game of the session must use the same)\n"
            "  --help          this text\n"

@@ -40,6 +40,7 @@ struct EngineCommandLine {
     uint16_t uLanPortLast = 60015;
     std::string sLanAddress = "255.255.255.255"; // --lan-address: where the room scan pings
     bool bLanAutoReady = false;    // --lan-auto-ready: ready as soon as the lobby is full enough
+    bool bSpectate = false;        // --spectate: with auto-ready, watch the race from a spectator's place
     uint32_t uLanPlayers = 2;      // --lan-players N (1..8): "full enough"
     uint32_t uLanSpeed = 1;        // --lan-speed N (1..100): game seconds per wall second
 

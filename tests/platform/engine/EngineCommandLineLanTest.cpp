@@ -29,6 +29,7 @@ TEST(EngineCommandLineLan, DefaultsWithoutTheOptions)
     EXPECT_EQ(line.uLanPortLast, 60015);
     EXPECT_EQ(line.sLanAddress, "255.255.255.255");
     EXPECT_FALSE(line.bLanAutoReady);
+    EXPECT_FALSE(line.bSpectate);
     EXPECT_EQ(line.uLanPlayers, 2u);
     EXPECT_EQ(line.uLanSpeed, 1u);
     EXPECT_EQ(line.sPlayerName, "");
@@ -39,7 +40,8 @@ TEST(EngineCommandLineLan, TakesEveryOption)
     EngineCommandLine line;
     std::string sError;
     ASSERT_TRUE(ParseArgs({"--lan", "join", "--lan-ports", "61000-61003", "--lan-address", "127.0.0.1",
-                           "--lan-auto-ready", "--lan-players", "3", "--lan-speed", "10", "--player", "Ana Söderberg"},
+                           "--lan-auto-ready", "--lan-players", "3", "--lan-speed", "10", "--player", "Ana Söderberg",
+                           "--spectate"},
                           line, sError))
         << sError;
     EXPECT_EQ(line.eLanMode, EngineCommandLine::LanMode::Join);
@@ -47,6 +49,7 @@ TEST(EngineCommandLineLan, TakesEveryOption)
     EXPECT_EQ(line.uLanPortLast, 61003);
     EXPECT_EQ(line.sLanAddress, "127.0.0.1");
     EXPECT_TRUE(line.bLanAutoReady);
+    EXPECT_TRUE(line.bSpectate);
     EXPECT_EQ(line.uLanPlayers, 3u);
     EXPECT_EQ(line.uLanSpeed, 10u);
     EXPECT_EQ(line.sPlayerName, "Ana Söderberg");
@@ -117,10 +120,25 @@ TEST(EngineCommandLineLan, LanOptionsNeedALanSession)
     }
 }
 
+// A spectator's place is taken by a game that gets ready on its own; nothing else would
+// press the lobby's buttons for it.
+TEST(EngineCommandLineLan, SpectateNeedsAutoReady)
+{
+    const std::string sData = std::string(QOR_SOURCE_DIR) + "/data";
+    EngineCommandLine line;
+    std::string sError;
+    ASSERT_TRUE(ParseArgs({"--lan", "join", "--spectate", "--data", sData.c_str(), "--user", "/tmp"}, line, sError))
+        << sError;
+    EXPECT_EQ(line.Check(sError), EXIT_STATUS_USAGE);
+    EXPECT_NE(sError.find("--spectate needs --auto-ready"), std::string::npos) << sError;
+    line.bLanAutoReady = true;
+    EXPECT_EQ(line.Check(sError), EXIT_STATUS_OK) << sError;
+}
+
 TEST(EngineCommandLineLan, HelpListsTheOptions)
 {
     const std::string sUsage = EngineCommandLine::Usage();
     for (const char* pOption : {"--player NAME", "--lan host|join", "--lan-ports", "--lan-address", "--lan-players",
-                                "--lan-auto-ready", "--lan-speed"})
+                                "--lan-auto-ready", "--lan-speed", "--spectate"})
         EXPECT_NE(sUsage.find(pOption), std::string::npos) << pOption;
 }
