@@ -3,7 +3,8 @@
 # build folder of its own (build-coverage/, QOR_BUILD_DIR moves it), clears the counters, runs
 # every sample run of the README (the quick race from the menus, the quick-stage scripts, the
 # career, the rally school, the input drive, the debug menu on a stage, the car test level,
-# the AI test circuit, seven AI cars, a LAN race),
+# the AI test circuit, seven AI cars, the service park's quick stage, a LAN race watched by a
+# spectator),
 # then writes the report with gcovr: a summary per source file on the terminal and in
 # build-coverage/coverage/summary.txt, every line's count in build-coverage/coverage/index.html
 # (one page per file) and coverage.json. Installs gcovr (Debian package) when it is missing.
@@ -47,12 +48,14 @@ run() {
         > "$runs/$name.out" 2>&1 || { echo "coverage: run $name failed, see $runs/$name.log"; status=1; }
 }
 # seven AI cars beside the player's, whom the AI drives too
-printf 'QuickStage = {DriveOnly = true, AiDrive = true, AiCars = 7}\ndofile("%s/data/scripts/quick_stage.lua")\n' "$root" > "$runs/seven_ai_cars.lua"
+# (the whole run to the results, as a player's car handed to its AI driver goes)
+printf 'QuickStage = {AiDrive = true, AiCars = 7, Runs = 1}\ndofile("%s/data/scripts/quick_stage.lua")\n' "$root" > "$runs/seven_ai_cars.lua"
 run front_end_quick_race --script "$root/data/scripts/front_end_quick_race.lua" --frames 60000
 run quick_stage --script "$root/data/scripts/quick_stage.lua" --frames 60000
 run rain_stage --script "$root/data/scripts/rain_stage.lua" --frames 60000
 run ai_stage --script "$root/data/scripts/ai_stage.lua" --frames 60000
 run weekly_stage --script "$root/data/scripts/weekly_stage.lua" --frames 60000
+run service_park --script "$root/data/scripts/service_park.lua" --frames 60000
 run career --script "$root/data/scripts/career_run.lua" --frames 150000
 run rally_school --script "$root/data/scripts/rally_school_demonstration.lua" --frames 6000
 run input_drive --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --input "$root/data/scripts/sample_stage_drive.input" \
@@ -64,7 +67,7 @@ run testcircuit --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script "$root
 run seven_ai_cars --script "$runs/seven_ai_cars.lua" --frames 60000
 if [[ $lan -eq 1 ]]; then
     echo "coverage: run lan_race"
-    QOR_BUILD_DIR="$build" "$root/tools/run-lan-race.sh" --lan-speed 10 > "$runs/lan_race.out" 2>&1 ||
+    QOR_BUILD_DIR="$build" "$root/tools/run-lan-race.sh" --spectator --lan-speed 10 > "$runs/lan_race.out" 2>&1 ||
         { echo "coverage: the LAN race failed, see $runs/lan_race.out"; status=1; }
 fi
 
