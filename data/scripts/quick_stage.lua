@@ -41,6 +41,9 @@
 -- right after the first run. QuickStage.AfterStage = function() ... end (with FromMenus):
 -- called once the stage's level is left after the results' continue, instead of waiting
 -- for the quick race menu; the caller's script goes on from there.
+-- QuickStage.BoardOnResults = true (the weekly challenge's results, which show its board):
+-- the results stand a moment before their continue, so that the board's read has begun
+-- (its prompt is then waited out) and is not stopped by that continue.
 -- QuickStage.TimeOfDay ("Dawn", "Noon" or "Evening"; Dawn when unset) and QuickStage.Weather
 -- ("Clear", "Cloudy" or "StrongPrecipitations"; Clear when unset) choose the stage's hour and
 -- weather: the evening is dark (the car's head lamps light), strong precipitations wet the
@@ -170,10 +173,11 @@ local REPLAY_INPUT = 9        -- the results' replay input
 -- The results wait for the platform as a player does: the time's upload, then (a weekly
 -- challenge's results show its board) the board's read, whose prompt's button would stop it.
 local PLATFORM_WAIT = {UploadLeaderboard = true, LoadingInProgressCancel = true}
+local BOARD_ON_RESULTS = type(QuickStage) == "table" and QuickStage.BoardOnResults or false
 local FASTER, SLOWER, SLOW_FORWARD = 43, 44, 6 -- the replay menu's speed inputs
 
 local run, phase, wait = 1, "start", 0
--- frames the results have stood on top: a board read starts a frame after they open
+-- frames the results have stood on top (a board's read starts the frame after they open)
 local resultsShown = 0
 local menuFrames -- frames the quick race menu has been on top after the stage
 local cardSeen   -- the frame the stage card came up
@@ -494,7 +498,7 @@ local function step()
                 QMUEngine.Quit()
                 return
             end
-        elseif top == "EndStage" and wait > 30 and resultsShown > 30
+        elseif top == "EndStage" and wait > 30 and (resultsShown > 30 or not BOARD_ON_RESULTS)
             and not PLATFORM_WAIT[QorMenu.Prompt() or ""] then
             -- (the prompts of the upload and of the board's read take the inputs while they stand)
             showScreen("EndStage", string.format(" [%s: %s %s %s %s]", text("TXT_Ranking_Titre"),

@@ -117,7 +117,7 @@ launch = function(attempt)
         end, function(level)
             if level == "refused" then return end
             say("try %d registered: the stage loads (%s)", attempt, level)
-            QuickStage = {FromMenus = true, Runs = 1, AfterStage = afterRace}
+            QuickStage = {FromMenus = true, Runs = 1, AfterStage = afterRace, BoardOnResults = true}
             dofile(HERE .. "quick_stage.lua")
         end, "the try's stage")
     end, "the event server's answer")
