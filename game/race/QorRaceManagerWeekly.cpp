@@ -1,6 +1,7 @@
 // The race manager's weekly end-of-race post: a weekly try's score is parked until the event
 // server acknowledged the end of the try, then posted with the leaderboard batch.
 #include "game/enums/QorGameEnums.h"
+#include "game/enums/QorOnlineEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/leaderboard/QorLeaderboardTable.h"
 #include "game/online/QorServerReply.h"
@@ -118,7 +119,18 @@ int QorRaceManager::OnPostManage(Brenmor::Game::GameContext* pContext)
     if (m_eWeeklyEndRaceState == E_WAIT_HTTP_REQUEST && m_pWeeklyEndRaceRequest &&
         m_pWeeklyEndRaceRequest->IsFinished()) {
         QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager::OnPostManage() : SetPlayerTryEndRequest finished.");
-        if (m_pWeeklyEndRaceRequest->HasFailed()) {
+        QorServerReply reply;
+        const bool bParsed =
+            !m_pWeeklyEndRaceRequest->HasFailed() && reply.ParseFromJson(m_pWeeklyEndRaceRequest->GetResponseView()) == 0;
+        // the event server could not complete the end (its store, or the platform service it
+        // reports to, failed): the try stays open there, so this is a failed request to retry too
+        const bool bServerFailed =
+            bParsed && !reply.IsSuccess() && reply.GetError() == QorServerError::E_DATASTORE_ERROR;
+        if (bServerFailed)
+            QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRaceManager::OnPostManage",
+                       "The event server could not complete the end of the try (error %d); the player may retry",
+                       reply.GetError());
+        if (m_pWeeklyEndRaceRequest->HasFailed() || bServerFailed) {
             m_pWeeklyEndRaceRequest.reset();
             pBoxes->PopMessageBox(Brenmor::StringId(kWeeklyRetryBox), Brenmor::CallbackPtr(new WeeklyRetryAnswer(true)),
                                   Brenmor::CallbackPtr(new WeeklyRetryAnswer(false)));
@@ -126,8 +138,7 @@ int QorRaceManager::OnPostManage(Brenmor::Game::GameContext* pContext)
         }
         QMU_LOG(Brenmor::Core::LOG_INFO, 0,
                 "QorRaceManager::OnPostManage() : SetPlayerTryEndRequest finished without errors.");
-        QorServerReply reply;
-        if (reply.ParseFromJson(m_pWeeklyEndRaceRequest->GetResponseView()) == 0 && reply.IsSuccess()) {
+        if (bParsed && reply.IsSuccess()) {
             QMU_LOG(Brenmor::Core::LOG_INFO, 0, "QorRaceManager::OnPostManage() : SetPlayerTryEndRequest response is valid.");
             QMU_LOG(Brenmor::Core::LOG_INFO, 0,
                     "QorRaceManager::OnPostManage() : player did not give up race, adding score to leaderboard.");

@@ -1,6 +1,6 @@
 // The weekly end-of-race post: a weekly try's parked score reaches the leaderboard batch
-// only when the event server acknowledged the try; a failed request asks the player to retry
-// or give up; a busy leaderboard service keeps the batch until it is free; the weekly results
+// only when the event server acknowledged the try; a failed request (or an end the server could
+// not complete) asks the player to retry or give up; a busy leaderboard service keeps the batch until it is free; the weekly results
 // open once the post has gone; a score for a board that is no weekly-challenge board is refused.
 // The event server is a recording HTTP client whose requests the test answers.
 #include <gtest/gtest.h>
@@ -216,14 +216,20 @@ TEST_F(QorWeeklyPostTest, OnlyWeeklyChallengeBoardsTakeATrysScore)
 }
 
 // A failed request asks the player: retrying sends the request again and waits; giving up
-// posts nothing and lets the results open.
+// posts nothing and lets the results open. An event server that answers that it could not
+// complete the end (its store or the platform service failed; the try stays open there) is a
+// failed request too.
 TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
 {
     const struct {
         const char* pName;
         int iStatus;
         bool bFailed;
-    } failures[] = {{"server error", 500, false}, {"no connection", 0, true}};
+        std::string sReply;
+    } failures[] = {{"server error", 500, false, Reply("Success")},
+                    {"no connection", 0, true, Reply("Success")},
+                    {"end not completed", 200, false,
+                     "{\"Result\":\"Failure\",\"Date\":" + std::to_string(kNow) + ",\"ErrorCode\":1}"}};
     for (const auto& f : failures) {
         SCOPED_TRACE(f.pName);
         for (bool bRetry : {true, false}) {
@@ -232,7 +238,7 @@ TEST_F(QorWeeklyPostTest, AFailedRequestAsksToRetryOrGiveUp)
             Boards().ClearScoreBatch();
             Boxes().HideMessageBox();
             FinishTry();
-            Sent()[0].pRequest->CompleteLocally(f.iStatus, "application/json; charset=utf-8", Reply("Success"), f.bFailed);
+            Sent()[0].pRequest->CompleteLocally(f.iStatus, "application/json; charset=utf-8", f.sReply, f.bFailed);
             Frame();
             EXPECT_TRUE(Shows(QorRaceManager::kWeeklyRetryBox));
             EXPECT_EQ(m_manager.m_pWeeklyEndRaceRequest, nullptr);
