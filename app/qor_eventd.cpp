@@ -4,6 +4,8 @@
 //                [--settings FILE] [--platform-key-file FILE] [--clock-offset SECONDS]
 //                [--maintenance]
 //     qor-eventd --dump-analytics DB
+// --settings FILE gives the keys shared with the game (docs/event-server.md); no key is built
+// in, and without both the server does not start (exit status 2).
 // --platform-key-file holds the key the platform service takes the ends of tries with (its
 // --service-key-file); without it no try can end.
 // Prints "qor-eventd listening on https://ADDRESS:PORT" once it accepts connections, logs one
@@ -166,6 +168,17 @@ int main(int argc, char** argv)
     std::string sError;
     if (!sSettings.empty() && !ReadSettingsFile(sSettings, options, sError))
         return Usage(sError);
+    // No key is built in: rather than use one anybody could know, the server does not start.
+    if (options.sEventBodyKey.empty() || options.sAnalyticsKey.empty()) {
+        std::fprintf(stderr,
+                     "qor-eventd: no %s set: --settings FILE must give both \"event_body_key\" (15 letters and "
+                     "digits) and \"analytics_key\" (32 lower-case hexadecimal digits), the keys the game has in its "
+                     "online_settings.lua (docs/event-server.md; tools/run-eventd.sh makes them)\n",
+                     options.sEventBodyKey.empty() && options.sAnalyticsKey.empty() ? "keys are"
+                     : options.sEventBodyKey.empty()                                ? "event body key is"
+                                                                                    : "analytics key is");
+        return 2;
+    }
     if (!sPlatformKeyFile.empty() && !ReadPlatformKey(sPlatformKeyFile, options.sPlatformKey, sError))
         return Usage(sError);
     options.fnLog = [](const std::string& sLine) { std::fprintf(stderr, "%s\n", sLine.c_str()); };

@@ -18,8 +18,10 @@ using namespace QorEventd;
 
 namespace {
 
-constexpr const char* kBodyKey = "Qr5vB2kLm9Xw4Tz";
-constexpr const char* kApiKey = "3f9c2a7d5b1e48c6a0d94e7f1b2c6d8e";
+// Keys of this fuzz target only (no key is built into the server or the game); the corpus's
+// scrambled forms and its analytics post use them.
+constexpr const char* kBodyKey = "Fz7Kq2Wm9Rt4Yb8";
+constexpr const char* kApiKey = "f0227e11a9c4b53d8e6a1c07b94d25f3";
 
 void Check(bool bHolds)
 {
@@ -97,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         break;
     }
     case 5: {
+        // from no keys (the server's start) and from keys held: what is read has the right shape
+        EventKeys none;
+        if (ReadEventSettings(text, none, sError))
+            Check((none.sEventBodyKey.empty() || none.sEventBodyKey.size() == kBodyKeyLength) &&
+                  (none.sAnalyticsKey.empty() || none.sAnalyticsKey.size() == 32));
         EventKeys keys{kBodyKey, kApiKey};
         if (ReadEventSettings(text, keys, sError))
             Check(keys.sEventBodyKey.size() == kBodyKeyLength && keys.sAnalyticsKey.size() == 32);

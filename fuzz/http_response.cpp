@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kKey = "Qr5vB2kLm9Xw4Tz";
+constexpr const char* kKey = "Fz7Kq2Wm9Rt4Yb8"; // this fuzz target's own: no key is built in
 
 // The driver's side of a request, reachable here as the worker reaches it.
 class FuzzRequest : public HttpRequest {

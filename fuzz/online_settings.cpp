@@ -1,6 +1,7 @@
 // The user's online settings file (online_settings.lua, in the Lua sandbox): whatever it
 // holds, every value taken passes its check (ports 1-65535, host names, a 15-character body
-// key of letters and digits, a 32-digit lower-case analytics key).
+// key of letters and digits, a 32-digit lower-case analytics key; no key is built in, so a
+// file without one leaves it empty).
 #include <cctype>
 #include <string>
 
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
             __builtin_trap();
     if (!IsHost(settings.sEventHost) || !IsHost(settings.sPictureHost) || !IsHost(settings.sAnalyticsHost))
         __builtin_trap();
-    if (settings.sEventBodyKey.size() != 15 || settings.sAnalyticsKey.size() != 32)
+    if ((!settings.sEventBodyKey.empty() && !settings.HasEventBodyKey()) ||
+        (!settings.sAnalyticsKey.empty() && !settings.HasAnalyticsKey()))
         __builtin_trap();
     return 0;
 }

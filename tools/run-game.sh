@@ -9,7 +9,10 @@
 # countdown, the drive through every checkpoint to the finish, the results, the replay, a
 # second run and the way back to the quick race menu, told on the terminal as a player
 # follows them.
-# Without --log the whole log goes to build/qor.log. The game's exit status is this script's.
+# Without --log the whole log goes to build/qor.log. With --events, the development event
+# server's keys (build/eventd/online_settings.lua, made by tools/run-eventd.sh) are put into
+# the user folder's online_settings.lua: without them the game sends no try and no analytics.
+# The game's exit status is this script's.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QOR_BUILD_DIR:-$root/build}"
@@ -21,6 +24,7 @@ has_script=0
 has_log=0
 has_level=0
 has_input=0
+has_events=0
 user="$build/user" # a --user of the caller's comes later on the command line and wins
 next_is_user=0
 for a in "${args[@]+"${args[@]}"}"; do
@@ -32,6 +36,7 @@ for a in "${args[@]+"${args[@]}"}"; do
   [[ "$a" == "--log" ]] && has_log=1
   [[ "$a" == "--level" ]] && has_level=1
   [[ "$a" == "--input" ]] && has_input=1
+  [[ "$a" == "--events" ]] && has_events=1
 done
 if [[ $has_log -eq 0 ]]; then
   args+=(--log "$build/qor.log")
@@ -41,6 +46,14 @@ if [[ $has_frames -eq 0 ]]; then
 fi
 if [[ $has_script -eq 0 && $has_level -eq 0 && $has_input -eq 0 ]]; then
   args+=(--script "$root/data/scripts/front_end_quick_race.lua")
+fi
+if [[ $has_events -eq 1 ]]; then
+  # the keys the event server shares with the game: none is built in
+  if [[ -f "$build/eventd/keys.json" ]]; then
+    "$root/tools/event-keys.sh" give "$build/eventd" "$user"
+  else
+    echo "run-game: no event server keys in $build/eventd (tools/run-eventd.sh makes them); the game will send no try and no analytics"
+  fi
 fi
 status=0
 "$build/qor" --data "$root/data" --user "$build/user" "${args[@]}" || status=$?

@@ -4,6 +4,9 @@
 #   start_run_services NAME [event server options...]
 # Needs $root, $build and $out; sets $url (the platform service) and $port (the event server).
 # With $out/service.key present, both services share it (the event server reports tries' ends).
+# The keys the event server shares with the game are made at random for the run
+# ($out/keys.json, tools/event-keys.sh) and given to the game's user folder $out/user
+# (its online_settings.lua): no key is built into either program.
 start_run_services() {
     local name="$1" key=()
     shift
@@ -25,9 +28,11 @@ start_run_services() {
     openssl x509 -req -in "$out/events.csr" -CA "$out/ca.pem" -CAkey "$out/ca.key" -CAcreateserial -days 2 \
         -extfile "$out/ext" -out "$out/events.pem" >/dev/null 2>&1
     [[ -f "$out/service.key" ]] && key=(--platform-key-file "$out/service.key")
+    "$root/tools/event-keys.sh" make "$out"
+    "$root/tools/event-keys.sh" give "$out" "$out/user"
     "$build/qor-eventd" --port 0 --cert "$out/events.pem" --key "$out/events.key" --db "$out/eventd.sqlite" \
         --events "$root/data/events/server" --pictures "$root/data/events/pictures" --platform "$url" \
-        ${key[@]+"${key[@]}"} "$@" >"$out/eventd.out" 2>&1 &
+        --settings "$out/keys.json" ${key[@]+"${key[@]}"} "$@" >"$out/eventd.out" 2>&1 &
     events=$!
     for _ in $(seq 100); do grep -q listening "$out/eventd.out" 2>/dev/null && break; sleep 0.1; done
     port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$out/eventd.out")"

@@ -5,6 +5,7 @@
 
 #include "game/online/QorOnlineServices.h"
 #include "game/profile/QorProfile.h"
+#include "platform/core/Log.h"
 #include "platform/core/VirtualPlatform.h"
 #include "platform/system/SystemInfo.h"
 #include "runtime/online/HttpClient.h"
@@ -145,9 +146,20 @@ void QorAnalytics::PostRaceEndEvent(const RaceEndValues& values)
     ++m_iRaceEndEvents;
     if (!QorOnline::GetHttpClient())
         return;
+    const OnlineSettings& settings = OnlineSettings::Get();
+    if (!settings.HasAnalyticsKey()) {
+        // No key is built in: without the service's key nothing is posted, rather than a
+        // known key. Said once, and only when there is a service to post to.
+        if (!settings.AnalyticsHost().empty() && !m_bNoKeyLogged)
+            QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorAnalytics::PostRaceEndEvent",
+                       "No analytics key is set (AnalyticsKey in online_settings.lua in the user folder, "
+                       "docs/online-settings.md): race-end events are not posted");
+        m_bNoKeyLogged = m_bNoKeyLogged || !settings.AnalyticsHost().empty();
+        return;
+    }
     const QorProfile* pProfile = QorProfile::Get();
     const uint32_t uUserNumber = pProfile ? pProfile->GetRecord().m_uProfileNumber : 0;
     const std::string sEvent = BuildEventText(values, uUserNumber, Now());
     // fire and forget: the task frees itself once run and its outcome is never looked at
-    QorOnline::Send(QorOnline::MakeAnalyticsRequest(BuildFormBody(sEvent, OnlineSettings::Get().sAnalyticsKey)));
+    QorOnline::Send(QorOnline::MakeAnalyticsRequest(BuildFormBody(sEvent, settings.sAnalyticsKey)));
 }

@@ -4,7 +4,8 @@
 // created with the game managers when none exists yet; it keeps the platform, the system
 // language and the session start, and posts each event as a fire-and-forget HTTPS form post
 // (api_key, event) through the engine's HTTP client. Without a client nothing is sent. The
-// service key travels in the request body only and is never logged.
+// service key (OnlineSettings::sAnalyticsKey; none is built in) travels in the request body
+// only and is never logged; without it nothing is posted and the refusal is logged once.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,8 +31,9 @@ public:
     static const std::array<const char*, kRaceEndValueCount> kPropertyNames;
     static constexpr const char* kEventType = "Race End2";
 
-    // Builds the event and posts it; nothing is sent without an HTTP client. The values are
-    // kept (GetLastRaceEndEvent) either way.
+    // Builds the event and posts it; nothing is sent without an HTTP client or without the
+    // analytics key (an error naming AnalyticsKey is logged once when a service is configured).
+    // The values are kept (GetLastRaceEndEvent) either way.
     void PostRaceEndEvent(const RaceEndValues& values);
 
     // A text made safe for a JSON string: '"', '/' and '\' get a backslash before them;
@@ -63,4 +65,5 @@ private:
     int64_t m_iSessionId = 0;   // s since 1970 when the instance was made
     RaceEndValues m_LastRaceEnd;
     int m_iRaceEndEvents = 0;
+    bool m_bNoKeyLogged = false; // the refusal for want of the analytics key was logged
 };

@@ -16,6 +16,12 @@ HttpClient* GetHttpClient()
 
 bool HasEventService() { return GetHttpClient() && !OnlineSettings::Get().sEventHost.empty(); }
 
+bool HasEventBodyKey()
+{
+    const HttpClient* pClient = GetHttpClient();
+    return pClient && pClient->HasBodyKey();
+}
+
 HttpRequestDesc MakeEventRequest(int iMethod, const char16_t* pEndpoint, bool bScrambled)
 {
     const OnlineSettings& settings = OnlineSettings::Get();

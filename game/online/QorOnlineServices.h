@@ -16,6 +16,9 @@ constexpr const char* kPlatformText = "Win32";
 HttpClient* GetHttpClient();
 // A client exists and an event server is configured.
 bool HasEventService();
+// The client holds the event body key: without it every scrambled request (the tries) is
+// refused unsent by the client (OnlineSettings: no key is built in).
+bool HasEventBodyKey();
 
 // "/<server version><endpoint>" on the event server: HTTPS to the configured host and port.
 HttpRequestDesc MakeEventRequest(int iMethod, const char16_t* pEndpoint, bool bScrambled);

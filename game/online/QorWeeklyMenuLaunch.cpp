@@ -120,6 +120,9 @@ std::string QorWeeklyMenu::MakeEventForm(const QorEvent& event, const int* pScor
 HttpRequest* QorWeeklyMenu::SendEventRequest(const char16_t* pEndpoint, const QorEvent& event, const int* pScore)
 {
     HttpRequestDesc desc = QorOnline::MakeEventRequest(2, pEndpoint, true);
-    desc.sBody = MakeEventForm(event, pScore);
+    // without the body key the client refuses the request unsent (and logs why): no ticket is
+    // taken for it
+    if (QorOnline::HasEventBodyKey())
+        desc.sBody = MakeEventForm(event, pScore);
     return QorOnline::Send(desc);
 }

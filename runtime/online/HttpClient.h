@@ -36,9 +36,13 @@ public:
         ScrambleBody(sOutput, pData, uCount, m_sBodyKey);
     }
 
-    // The 15-character key shared with the event server (OnlineSettings::sEventBodyKey).
+    // The 15-character key shared with the event server (OnlineSettings::sEventBodyKey). No
+    // key is built in: without one (empty, or not 15 characters) HttpClientWin32 refuses every
+    // scrambled request unsent, rather than scramble with a key anyone could know.
+    static constexpr size_t kBodyKeyLength = 15;
     void SetBodyKey(std::string sKey) { m_sBodyKey = std::move(sKey); }
     const std::string& GetBodyKey() const { return m_sBodyKey; }
+    bool HasBodyKey() const { return m_sBodyKey.size() == kBodyKeyLength; }
 
 protected:
     std::string m_sBodyKey;
@@ -54,6 +58,9 @@ public:
     int Init() override;
     // Runs the task manager's Destroy; on 0 the session is closed too.
     int Destroy() override;
+    // A scrambled description without a body key (HasBodyKey) is refused: nothing is sent, an
+    // error naming the missing setting is logged (once per client, never a key), and the task
+    // comes back failed with status 0 (null when it was to delete itself).
     HttpRequest* SendRequest(const HttpRequestDesc& desc) override;
 
     // Trust store for HTTPS: a PEM file of authorities; empty: the system's store.
@@ -66,6 +73,7 @@ private:
 
     std::string m_sCaFile;
     bool m_bSessionOpen = false;
+    bool m_bNoKeyLogged = false; // the refusal of scrambled requests was logged
     // The transfer library's shared caches (names resolved, TLS sessions): a CURLSH, used by
     // the one worker only. Null when no session is open.
     void* m_pSession = nullptr;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/core/Log.h"
 #include "runtime/online/HttpClient.h"
 #include "runtime/online/HttpRequestWin32.h"
 
@@ -62,6 +63,23 @@ int HttpClientWin32::Destroy()
 
 HttpRequest* HttpClientWin32::SendRequest(const HttpRequestDesc& desc)
 {
+    if (desc.bScrambled && !HasBodyKey()) {
+        // No key is built in: a scrambled request without the shared key is never sent.
+        if (!m_bNoKeyLogged)
+            QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "HttpClientWin32::SendRequest",
+                       "No event body key is set (EventBodyKey in online_settings.lua in the user folder, "
+                       "docs/online-settings.md): the event server's tries are refused, nothing is sent");
+        m_bNoKeyLogged = true;
+        if (desc.bDeleteAfterExec)
+            return nullptr;
+        HttpRequestDesc refused = desc;
+        refused.sBody.clear(); // the plain form is not kept either
+        auto* pRefused = new HttpRequestWin32(refused, nullptr, std::string(), m_sCaFile);
+        pRefused->SetTaskNumber(NextTaskNumber());
+        pRefused->SetOwner(this);
+        pRefused->FailUnsent("no event body key (EventBodyKey) is set; nothing was sent");
+        return pRefused;
+    }
     HttpRequestDesc sent = desc; // the caller's description stays as it was
     if (desc.bScrambled)
         ScrambleBody(sent.sBody, desc.sBody.data(), desc.sBody.size());

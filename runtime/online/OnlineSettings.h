@@ -1,8 +1,10 @@
 #pragma once
-// Where the game's web services are and the keys it shares with them. Defaults are the
-// game's own values; a settings file in the user folder ("online_settings.lua", a sandboxed
-// Lua file of plain assignments, see docs/online-settings.md) and the command line
-// (--events URL, --ca-file PATH) override them. Keys are never written to a log.
+// Where the game's web services are and the keys it shares with them. A settings file in the
+// user folder ("online_settings.lua", a sandboxed Lua file of plain assignments, see
+// docs/online-settings.md) and the command line (--events URL, --ca-file PATH) override the
+// defaults. No key is compiled in: both keys come only from the settings file, and without
+// one the game refuses to send what needs it (scrambled event requests, analytics posts)
+// rather than use a known key. Keys are never written to a log.
 #include <string>
 
 struct OnlineSettings {
@@ -17,10 +19,12 @@ struct OnlineSettings {
     int iAnalyticsPort = 443;
     // PEM file of trusted authorities for HTTPS; empty: the system's store.
     std::string sCaFile;
-    // Key of the event server's body scrambling: 15 letters and digits.
-    std::string sEventBodyKey = "Qr5vB2kLm9Xw4Tz";
-    // Key of the analytics service: 32 lower-case hexadecimal digits.
-    std::string sAnalyticsKey = "3f9c2a7d5b1e48c6a0d94e7f1b2c6d8e";
+    // Key of the event server's body scrambling: 15 letters and digits (EventBodyKey). Empty:
+    // no scrambled request (CanPlayerTry, SetPlayerTry, SetPlayerTryEnd) is sent.
+    std::string sEventBodyKey;
+    // Key of the analytics service: 32 lower-case hexadecimal digits (AnalyticsKey). Empty:
+    // no analytics event is posted.
+    std::string sAnalyticsKey;
 
     // The settings in force (the defaults until Load or Set ran).
     static const OnlineSettings& Get();
@@ -38,6 +42,10 @@ struct OnlineSettings {
     // into settings; a bad or unknown one is logged by its name and skipped. 0, or 0x10000
     // when the text does not run (nothing taken then).
     static int ApplyFileText(const std::string& sText, const std::string& sName, OnlineSettings& settings);
+
+    // The keys are set (only well-formed values are ever taken from the file).
+    bool HasEventBodyKey() const { return sEventBodyKey.size() == 15; }
+    bool HasAnalyticsKey() const { return sAnalyticsKey.size() == 32; }
 
     const std::string& PictureHost() const { return sPictureHost.empty() ? sEventHost : sPictureHost; }
     int PicturePort() const { return sPictureHost.empty() ? iEventPort : iPicturePort; }

@@ -188,8 +188,14 @@ bool EventServer::Start()
         m_sLastError = "bad options: the platform service is http://HOST:PORT";
         return false;
     }
+    // No key is built in: a server without both keys never starts (it would have to use a
+    // known one). The message names the setting, never a value.
     if (m_options.sEventBodyKey.size() != kBodyKeyLength || m_options.sAnalyticsKey.empty()) {
-        m_sLastError = "bad options: the event body key has 15 characters and the analytics key at least one";
+        m_sLastError = std::string("no ") +
+                       (m_options.sEventBodyKey.size() != kBodyKeyLength
+                            ? "event body key (\"event_body_key\": 15 letters and digits)"
+                            : "analytics key (\"analytics_key\")") +
+                       " is set: give both keys with --settings FILE (docs/event-server.md)";
         return false;
     }
     auto pImpl = std::make_unique<Impl>(*this, m_options);

@@ -9,8 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "runtime/online/OnlineSettings.h"
-
 namespace QorEventd {
 
 struct EventServerOptions {
@@ -25,9 +23,10 @@ struct EventServerOptions {
     // The key the platform service takes this server's reports of a try's end with (its
     // --service-key-file); empty: no try's end is accepted. Never logged.
     std::string sPlatformKey;
-    // Shared with the game; the defaults are the game's own. Never logged.
-    std::string sEventBodyKey = OnlineSettings{}.sEventBodyKey;
-    std::string sAnalyticsKey = OnlineSettings{}.sAnalyticsKey;
+    // Shared with the game (its online_settings.lua); no key is built in, and Start refuses
+    // without both: the body key (15 letters and digits) and the analytics key. Never logged.
+    std::string sEventBodyKey;
+    std::string sAnalyticsKey;
     int64_t iClockOffset = 0; // seconds the server's clock runs ahead of the system's
     bool bMaintenance = false; // every "/9/..." route answers 503
     // One line per request (method, path, status) and each refusal; never keys, tickets or

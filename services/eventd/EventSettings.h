@@ -1,5 +1,6 @@
 // The keys the server shares with the game, from a small JSON settings file:
-// {"event_body_key": "...", "analytics_key": "..."}; an absent key keeps its default.
+// {"event_body_key": "...", "analytics_key": "..."}; an absent key keeps the value it had.
+// No key is built in: a server without both does not start.
 #pragma once
 
 #include <string>

@@ -2,7 +2,9 @@
 # Runs qor-eventd as a user does: its own authority and certificate made with openssl, a free
 # port read from the listening line, the sample events and pictures over HTTPS checked with
 # curl trusting that authority only, an analytics post kept and dumped, the maintenance
-# answer, a clean stop on SIGTERM and on SIGINT, and refused options.
+# answer, a clean stop on SIGTERM and on SIGINT, and refused options. The keys it shares with
+# the game are made at random for the run (tools/event-keys.sh): no key is built in, and a
+# server without both refuses to start.
 # Usage: eventd_cli_test.sh QOR_EVENTD_BINARY SOURCE_DIR
 set -uo pipefail
 bin="$1"
@@ -24,11 +26,17 @@ openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$tmp/server.key
 openssl x509 -req -in "$tmp/server.csr" -CA "$tmp/ca.pem" -CAkey "$tmp/ca.key" -CAcreateserial -days 2 \
     -extfile "$tmp/ext" -out "$tmp/server.pem" >/dev/null 2>&1 || { echo "FAIL: openssl"; exit 1; }
 
+# the keys shared with the game, random for this run
+"$src/tools/event-keys.sh" make "$tmp" || { echo "FAIL: no keys"; exit 1; }
+key="$(sed -n 's/.*"analytics_key": *"\([0-9a-f]*\)".*/\1/p' "$tmp/keys.json")"
+body_key="$(sed -n 's/.*"event_body_key": *"\([A-Za-z0-9]*\)".*/\1/p' "$tmp/keys.json")"
+[[ ${#key} -eq 32 && ${#body_key} -eq 15 ]] || { echo "FAIL: the keys file"; exit 1; }
+
 start() { # extra options
     : >"$tmp/out"
     "$bin" --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --db "$tmp/eventd.sqlite" \
         --events "$src/data/events/server" --pictures "$src/data/events/pictures" \
-        --platform http://127.0.0.1:9 "$@" >"$tmp/out" 2>>"$tmp/err" &
+        --platform http://127.0.0.1:9 --settings "$tmp/keys.json" "$@" >"$tmp/out" 2>>"$tmp/err" &
     pid=$!
     for _ in $(seq 1 100); do
         grep -q "listening" "$tmp/out" && break
@@ -54,7 +62,6 @@ status() { # path -> status and content type
     curl -sS --cacert "$tmp/ca.pem" -o /dev/null -w '%{http_code} %{content_type}\n' "https://127.0.0.1:$port$1"
 }
 
-key="3f9c2a7d5b1e48c6a0d94e7f1b2c6d8e"
 start
 reply="$(get /9/events/currents)"
 head -1 <<<"$reply" | grep -qx '200 application/json; charset=utf-8' || fail "currents: $(head -1 <<<"$reply")"
@@ -76,7 +83,7 @@ post="$(curl -sS --cacert "$tmp/ca.pem" -o /dev/null -w '%{http_code}' --data-ur
 [[ "$post" == 401 ]] || fail "a wrong analytics key: $post"
 stop TERM
 grep -q "^GET /9/events/currents 200$" "$tmp/err" || fail "request log: $(cat "$tmp/err")"
-grep -q "$key" "$tmp/err" "$tmp/out" && fail "the analytics key reached the log"
+grep -q "$key\|$body_key" "$tmp/err" "$tmp/out" && fail "a key reached the log"
 
 dump="$("$bin" --dump-analytics "$tmp/eventd.sqlite")"
 [[ "$dump" == '{"user_id":"7","event_type":"Race End2","event_properties":{"Car":"A/B"}}' ]] || fail "dump: $dump"
@@ -89,17 +96,34 @@ stop INT
 
 # refused options: a bad value exits with 2, what cannot be had with 1
 run() { "$bin" "$@" >/dev/null 2>"$tmp/err"; echo $?; }
-[[ $(run --port 70000 --cert "$tmp/server.pem" --key "$tmp/server.key") -eq 2 ]] || fail "port 70000 accepted"
+[[ $(run --port 70000 --cert "$tmp/server.pem" --key "$tmp/server.key" --settings "$tmp/keys.json") -eq 2 ]] || fail "port 70000 accepted"
 [[ $(run --what 1) -eq 2 ]] || fail "unknown option not refused"
 grep -q "unknown option --what" "$tmp/err" || fail "unknown option message: $(cat "$tmp/err")"
 [[ $(run --port 0) -eq 2 ]] || fail "started without a certificate"
-[[ $(run --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --clock-offset 1.5) -eq 2 ]] || fail "clock offset 1.5"
+[[ $(run --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --settings "$tmp/keys.json" --clock-offset 1.5) -eq 2 ]] ||
+    fail "clock offset 1.5"
+# no key is built in: without both keys the server does not start, and says which is missing
+[[ $(run --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --db "$tmp/nokeys.sqlite") -eq 2 ]] ||
+    fail "started without keys"
+grep -q "qor-eventd: no keys are set: --settings FILE must give both \"event_body_key\"" "$tmp/err" ||
+    fail "no-keys message: $(cat "$tmp/err")"
+echo '{"event_body_key": "'"$body_key"'"}' >"$tmp/body-only.json"
+[[ $(run --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --db "$tmp/nokeys.sqlite" --settings "$tmp/body-only.json") -eq 2 ]] ||
+    fail "started without the analytics key"
+grep -q "qor-eventd: no analytics key is set" "$tmp/err" || fail "no-analytics-key message: $(cat "$tmp/err")"
+grep -q "$body_key" "$tmp/err" && fail "the body key reached the refusal"
+echo '{"analytics_key": "'"$key"'"}' >"$tmp/analytics-only.json"
+[[ $(run --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --db "$tmp/nokeys.sqlite" --settings "$tmp/analytics-only.json") -eq 2 ]] ||
+    fail "started without the event body key"
+grep -q "qor-eventd: no event body key is set" "$tmp/err" || fail "no-body-key message: $(cat "$tmp/err")"
+grep -q "$key" "$tmp/err" && fail "the analytics key reached the refusal"
+[[ -e "$tmp/nokeys.sqlite" ]] && fail "a server without keys opened its database"
 echo '{"event_body_key": "SecretButShort", "analytics_key": "'"$key"'"}' >"$tmp/settings.json"
 [[ $(run --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --settings "$tmp/settings.json") -eq 2 ]] ||
     fail "a 14-character body key accepted"
 grep -q "event_body_key" "$tmp/err" || fail "settings message: $(cat "$tmp/err")"
 grep -q "SecretButShort\|$key" "$tmp/err" && fail "a key reached the error line"
-[[ $(run --port 0 --cert "$tmp/missing.pem" --key "$tmp/server.key" --db "$tmp/x.sqlite") -eq 1 ]] ||
+[[ $(run --port 0 --cert "$tmp/missing.pem" --key "$tmp/server.key" --db "$tmp/x.sqlite" --settings "$tmp/keys.json") -eq 1 ]] ||
     fail "a missing certificate is not status 1"
 
 [[ $failures -eq 0 ]] && echo "eventd_cli: all passed"

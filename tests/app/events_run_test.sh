@@ -4,7 +4,9 @@
 # from the front end with --platform, --events and --ca-file. The home screen shows the event
 # server's current events as tiles, and the race's end reaches the analytics sink as one
 # "Race End2" event with its fourteen properties. A second run trusting another authority
-# shows no tile.
+# shows no tile. The keys the server shares with the game are random for the run; a game
+# without them (no key is built in) still shows the tiles (those reads need no key) but posts
+# nothing to the analytics sink, and says which setting is missing; no key reaches a log.
 # Usage: events_run_test.sh QOR QOR_EVENTD QOR_PLATFORMD SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -32,10 +34,11 @@ pids+=("$eventd_pid")
 ((started == 0)) || { fail "event server: $(cat "$work/eventd.out")"; exit 1; }
 port=$eventd_port
 
-run() { # name, authority file, extra options
+run() { # name, authority file, extra options; a name ending in "nokeys": the game has no keys
     local name="$1" ca="$2"
     shift 2
     mkdir -p "$work/$name"
+    [[ "$name" == *nokeys ]] || give_keys "$work/$name"
     "$qor" --data "$src/data" --user "$work/$name" --frames 60000 --log "$work/$name.log" \
         --script "$src/data/scripts/front_end_quick_race.lua" --platform "$platform" \
         --events "https://127.0.0.1:$port" --ca-file "$ca" "$@" >"$work/$name.out" 2>&1
@@ -76,8 +79,27 @@ assert found >= 1, "no Race End2 event"
 print("analytics sink: %d race-end event(s) with 14 properties" % found)
 EOF
 
+# without the keys: the tiles, but no analytics post
+posts_before=$(grep -c "^POST /httpapi" "$work/eventd.out")
+run nokeys "$work/events-ca.pem"
+status=$?
+[[ $status -eq 0 ]] || fail "the quick race without keys ended with $status: $(tail -5 "$work/nokeys.out")"
+grep -q "event tile [0-9]*: Weekly" "$work/nokeys.log" || fail "no Weekly tile without keys (the events need none)"
+grep -q "No analytics key is set (AnalyticsKey in online_settings.lua" "$work/nokeys.log" ||
+    fail "the missing AnalyticsKey is not in the log"
+[[ $(grep -c "No analytics key is set" "$work/nokeys.log") -eq 1 ]] || fail "the missing key is not logged exactly once"
+[[ $(grep -c "^POST /httpapi" "$work/eventd.out") -eq $posts_before ]] ||
+    fail "a game without the analytics key posted to the sink"
+
 run untrusted "$work/other-ca.pem" --frames 900
 grep -q "event tile [0-9]*: " "$work/untrusted.log" && fail "a server of another authority gave tiles"
+
+# the keys are nobody's to read in a log or on the terminal
+read -ra keys < <(sed -n 's/.*"event_body_key": *"\([A-Za-z0-9]*\)", *"analytics_key": *"\([0-9a-f]*\)".*/\1 \2/p' "$work/keys.json")
+((${#keys[@]} == 2)) || fail "the run's keys file: $(wc -c <"$work/keys.json") bytes"
+for k in "${keys[@]}"; do
+    grep -lF -- "$k" "$work"/*.log "$work"/*.out && fail "a key reached the logs above"
+done
 
 [[ $failures -eq 0 ]] && echo "events run: ok"
 exit $((failures > 0))

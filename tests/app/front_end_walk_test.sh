@@ -82,6 +82,7 @@ if start_platformd --port 0 --boards "$data/platform/leaderboards.txt"; then
         fail "the event server did not start: $(tail -n 3 "$tmp/eventd.out")"
     events_pid=$eventd_pid
     port=$eventd_port
+    give_keys "$tmp/online" # the keys the event server was started with
     run online "$tmp/online" screen_walk_online.lua --platform "$platform" --player walker \
         --events "https://127.0.0.1:$port" --ca-file "$tmp/events-ca.pem"
     walk_summary online 42

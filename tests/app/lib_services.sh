@@ -58,17 +58,30 @@ platform_python() { # arguments...
     PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$lib_services_dir" python3 - "$@"
 }
 
-# qor-eventd with the certificate of `make_authority events`, its database $work/NAME.sqlite,
-# on a port the system picks; its output in $work/NAME.out. Sets eventd_pid and eventd_port;
-# returns 1 if it does not listen in time.
+# The keys the event server shares with the games, made at random for the test's run
+# ($work/keys.json for qor-eventd --settings, $work/online_settings.lua for the games, by
+# tools/event-keys.sh): no key is built into either program, and no test depends on a known one.
+make_keys() {
+    [[ -s "$work/keys.json" ]] || "$lib_services_dir/../../tools/event-keys.sh" make "$work"
+}
+# Puts the keys into a game's user folder (its online_settings.lua).
+give_keys() { # user folder
+    make_keys
+    "$lib_services_dir/../../tools/event-keys.sh" give "$work" "$1"
+}
+
+# qor-eventd with the certificate of `make_authority events` and the run's keys (make_keys),
+# its database $work/NAME.sqlite, on a port the system picks; its output in $work/NAME.out.
+# Sets eventd_pid and eventd_port; returns 1 if it does not listen in time.
 start_eventd() { # name, options...
     local name="$1"
     shift
-    "$eventd" --port 0 --cert "$work/events.pem" --key "$work/events.key" --db "$work/$name.sqlite" "$@" \
-        >"$work/$name.out" 2>&1 &
+    make_keys
+    "$eventd" --port 0 --cert "$work/events.pem" --key "$work/events.key" --db "$work/$name.sqlite" \
+        --settings "$work/keys.json" "$@" >"$work/$name.out" 2>&1 &
     eventd_pid=$!
     local i
-    for ((i = 0; i < 100; i++)); do grep -q listening "$work/$name.out" && break; sleep 0.05; done
+    for ((i = 0; i < 100; i++)); do grep -q listening "$work/$name.out" 2>/dev/null && break; sleep 0.05; done
     eventd_port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$work/$name.out")"
     [[ "$eventd_port" =~ ^[0-9]+$ ]]
 }

@@ -9,7 +9,11 @@
 #      ("GuiMsgDlcEventAlreadyDone", the game's warning on the terminal);
 #   2. the same player in a new game the same day is refused at once;
 #   3. an event server whose clock runs 301 s ahead (--clock-offset) is refused by the game's
-#      clock check: the server-error prompt, its message on the terminal.
+#      clock check: the server-error prompt, its message on the terminal;
+#   4. a game without the event body key (no key is built in) sends no try: its HTTP client
+#      refuses the request unsent and logs the missing setting, the player sees the network
+#      error, and the event server sees no request. The keys are random for the run and never
+#      reach a log.
 # Usage: weekly_try_test.sh QOR QOR_EVENTD QOR_PLATFORMD SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -42,8 +46,9 @@ events() { # name, extra options: an event server; its port in $port
     port=$eventd_port
 }
 
-run() { # name, player (their user folder), event server port
+run() { # name, player (their user folder), event server port[, "nokeys": the game has no keys]
     mkdir -p "$work/$2"
+    [[ "${4:-}" == nokeys ]] || give_keys "$work/$2"
     "$qor" --data "$src/data" --user "$work/$2" --platform "$platform" --player "$2" --frames 60000 \
         --events "https://127.0.0.1:$3" --ca-file "$work/events-ca.pem" --log "$work/$1.log" \
         --script "$src/data/scripts/weekly_try.lua" >"$work/$1.out" 2>&1 ||
@@ -78,7 +83,20 @@ grep -q "already done today: this event takes one try a day" "$work/second.out" 
     fail "the refusal of a second try is not on the terminal"
 grep -q "^weekly try: .*registered" "$work/second.out" && fail "a second try the same day was registered"
 
-events ahead --clock-offset 301
+# a game without the keys: nothing reaches the event server
+tries_before=$(grep -c "^POST /9/events/" "$work/eventd.out")
+run nokeys nora "$port" nokeys
+grep -q "weekly try: refused: the prompt WeeklyServerError" "$work/nokeys.out" ||
+    fail "a game without the event body key was not refused"
+grep -q "No event body key is set (EventBodyKey in online_settings.lua" "$work/nokeys.log" ||
+    fail "the missing EventBodyKey is not in the log"
+grep -q "The player is told: .*(10)" "$work/nokeys.out" || fail "the player was not told of the network error (10)"
+[[ $(grep -c "^POST /9/events/" "$work/eventd.out") -eq $tries_before ]] ||
+    fail "a game without the event body key sent a try: $(grep "^POST /9/events/" "$work/eventd.out" | tail -2)"
+grep -q "^weekly try: .*registered" "$work/nokeys.out" && fail "a try was registered without the event body key"
+
+# (the server's output file is not the game's: eventd-ahead.out beside ahead.out)
+events eventd-ahead --clock-offset 301
 run ahead wanda "$port"
 grep -q "weekly try: refused: the prompt WeeklyServerError" "$work/ahead.out" ||
     fail "an event server 301 s ahead was not refused"
@@ -86,6 +104,13 @@ grep -q "ManageServerError.*0x00000009" "$work/ahead.log" || fail "no clock erro
 grep -q "The player is told: The event server could not answer your request (9)" "$work/ahead.out" ||
     fail "the clock error's message is not on the terminal"
 grep -q "^weekly try: .*registered" "$work/ahead.out" && fail "a try was registered with an event server 301 s ahead"
+
+# the keys are nobody's to read in a log or on the terminal
+read -ra keys < <(sed -n 's/.*"event_body_key": *"\([A-Za-z0-9]*\)", *"analytics_key": *"\([0-9a-f]*\)".*/\1 \2/p' "$work/keys.json")
+((${#keys[@]} == 2)) || fail "the run's keys file: $(wc -c <"$work/keys.json") bytes"
+for k in "${keys[@]}"; do
+    grep -lF -- "$k" "$work"/*.log "$work"/*.out && fail "a key reached the logs above"
+done
 
 [[ $failures -eq 0 ]] && echo "weekly try: ok"
 exit $((failures > 0))

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <string>
@@ -21,13 +22,16 @@
 #include "game/online/QorServerReply.h"
 #include "game/online/QorWeeklyMenu.h"
 #include "game/profile/QorProfile.h"
+#include "platform/core/Log.h"
 #include "platform/online/steam/PlatformCallbackQueue.h"
 #include "platform/online/steam/SteamApi.h"
+#include "runtime/online/OnlineSettings.h"
 #include "runtime/online/SteamWrapperWin32.h"
 #include "services/eventd/EventServer.h"
 #include "services/platformd/PlatformServer.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 #include "tests/support/TestCa.h"
+#include "tests/support/TestKeys.h"
 
 namespace {
 
@@ -94,6 +98,13 @@ protected:
         options.sPlatformKey = kServiceKey;
         options.iClockOffset = iClockOffset;
         options.bMaintenance = bMaintenance;
+        // no key is built in: the run's random keys, the game's the same
+        options.sEventBodyKey = TestKeys::BodyKey();
+        options.sAnalyticsKey = TestKeys::AnalyticsKey();
+        options.fnLog = [this](const std::string& sLine) {
+            std::lock_guard<std::mutex> lock(m_serverLogMutex);
+            m_sServerLog += sLine + "\n";
+        };
         m_pEvents = std::make_unique<QorEventd::EventServer>(options);
         ASSERT_TRUE(m_pEvents->Start()) << m_pEvents->GetLastError();
 
@@ -101,6 +112,8 @@ protected:
         settings.sEventHost = "127.0.0.1";
         settings.iEventPort = m_pEvents->GetPort();
         settings.sCaFile = sCaFile.empty() ? m_ca.sCaFile : sCaFile;
+        settings.sEventBodyKey = TestKeys::BodyKey();
+        settings.sAnalyticsKey = TestKeys::AnalyticsKey();
         OnlineSettings::Set(settings);
         m_pEngine->SetHttpClient(nullptr);
         auto pClient = std::make_unique<HttpClientWin32>();
@@ -134,6 +147,15 @@ protected:
         return reply.ParseFromJson(pRequest->GetResponseView());
     }
 
+    // The event server's log: one line per request (method, path, status).
+    std::string ServerLog()
+    {
+        std::lock_guard<std::mutex> lock(m_serverLogMutex);
+        return m_sServerLog;
+    }
+
+    std::mutex m_serverLogMutex;
+    std::string m_sServerLog;
     TestCa m_ca;
     std::unique_ptr<QorPlatformd::PlatformServer> m_pPlatform;
     std::unique_ptr<QorEventd::EventServer> m_pEvents;
@@ -275,6 +297,68 @@ TEST_F(EventServiceLiveTest, AnalyticsSinkKeepsTheRaceEndEventWithItsFourteenPro
                                   "RaceTime",  "Category", "SchoolLesson", "LessonSuccess"};
     for (size_t i = 0; i < 14; ++i)
         EXPECT_EQ(properties[kNames[i]], values[i]) << kNames[i];
+}
+
+// No key is built in: a game without the keys sends no try and no analytics event. The client
+// refuses the try unsent (the caller's network-error path, status 0), the poster sends nothing,
+// each says once which setting is missing, and the server sees neither; the event lists, which
+// need no key, still come.
+TEST_F(EventServiceLiveTest, WithoutTheKeysNoTryAndNoAnalyticsReachTheServer)
+{
+    StartEvents();
+    MakeRaceManager();
+    const QorEvent weekly = CurrentEvent(0);
+    ASSERT_GT(weekly.m_iId, 0) << "the event lists need no key";
+    // the game as it starts without keys in its online settings
+    OnlineSettings settings = OnlineSettings::Get();
+    settings.sEventBodyKey.clear();
+    settings.sAnalyticsKey.clear();
+    OnlineSettings::Set(settings);
+    m_pEngine->SetHttpClient(nullptr);
+    auto pClient = std::make_unique<HttpClientWin32>();
+    pClient->SetBodyKey(settings.sEventBodyKey);
+    pClient->SetCaFile(settings.sCaFile);
+    ASSERT_EQ(pClient->Init(), 0);
+    m_pEngine->SetHttpClient(std::move(pClient));
+    ASSERT_EQ(QorAnalytics::Create(), 0);
+    Brenmor::Core::LogCapture log;
+
+    for (const char16_t* pEndpoint : {u"/events/CanPlayerTry", u"/events/SetPlayerTry"}) {
+        QorServerReply reply;
+        EXPECT_EQ(Try(pEndpoint, weekly, reply), -2) << "the request did not fail";
+        EXPECT_EQ(m_iLastStatus, 0);
+    }
+    const int iScore = 123456;
+    QorServerReply end;
+    EXPECT_EQ(Try(u"/events/SetPlayerTryEnd", weekly, end, &iScore), -2);
+    std::unique_ptr<HttpRequest> pRequest(QorWeeklyMenu::SendEventRequest(u"/events/CanPlayerTry", weekly));
+    ASSERT_TRUE(pRequest && WaitFor(pRequest.get()));
+    QorWeeklyMenu::ManageNetworkError(*pRequest);
+    EXPECT_EQ(QorWeeklyMenu::s_iLastError, 10) << "the player sees the network error";
+    for (int i = 0; i < 2; ++i)
+        QorAnalytics::s_pInstance->PostRaceEndEvent({"MODE_QUICKRACE", "FI_FINLAND", "SS1", "Keyboard", "Clear", "Noon",
+                                                     "Car", "Team", "DEFAULT", "Win", "227.416", "R5", "NONE",
+                                                     "false"});
+    // a post would be there by now: the try round trip above takes longer than one post
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string sServerLog = ServerLog();
+    EXPECT_EQ(sServerLog.find("POST /9/events/"), std::string::npos) << sServerLog;
+    EXPECT_EQ(sServerLog.find("POST /httpapi"), std::string::npos) << sServerLog;
+    EXPECT_NE(sServerLog.find("GET /9/events/currents 200"), std::string::npos) << sServerLog;
+
+    size_t uBodyKey = 0, uAnalyticsKey = 0;
+    for (const auto& record : log.Records()) {
+        uBodyKey += record.sMessage.find("No event body key is set (EventBodyKey in online_settings.lua") !=
+                    std::string::npos;
+        uAnalyticsKey += record.sMessage.find("No analytics key is set (AnalyticsKey in online_settings.lua") !=
+                         std::string::npos;
+        EXPECT_EQ(record.sMessage.find(TestKeys::BodyKey()), std::string::npos) << record.sMessage;
+        EXPECT_EQ(record.sMessage.find(TestKeys::AnalyticsKey()), std::string::npos) << record.sMessage;
+    }
+    EXPECT_EQ(uBodyKey, 1u) << "the missing body key is said once";
+    EXPECT_EQ(uAnalyticsKey, 1u) << "the missing analytics key is said once";
+    EXPECT_TRUE(log.Contains("no event body key (EventBodyKey) is set; nothing was sent", Brenmor::Core::LOG_ERROR))
+        << "the weekly menu's error names the cause";
 }
 
 TEST_F(EventServiceLiveTest, ServerOfAnotherAuthorityIsRefused)

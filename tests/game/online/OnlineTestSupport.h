@@ -12,6 +12,7 @@
 #include "platform/online/SteamWrapper.h"
 #include "runtime/online/HttpClient.h"
 #include "runtime/online/OnlineSettings.h"
+#include "tests/support/TestKeys.h"
 
 namespace OnlineTest {
 
@@ -131,14 +132,14 @@ public:
     int64_t iNow = kPlatformNow;
 };
 
-// Installs the client and the platform in the engine and names an event server; the
-// settings come back when it goes. The engine must outlive it.
+// Installs the client and the platform in the engine and names an event server with the run's
+// keys (no key is built in); the settings come back when it goes. The engine must outlive it.
 class Scope {
 public:
     explicit Scope(Brenmor::Game::GameEngine& engine) : m_engine(engine), m_saved(OnlineSettings::Get())
     {
         auto pClient = std::make_unique<RecordingHttpClient>();
-        pClient->SetBodyKey(m_saved.sEventBodyKey);
+        pClient->SetBodyKey(TestKeys::BodyKey());
         m_pClient = pClient.get();
         engine.SetHttpClient(std::move(pClient));
         auto pPlatform = std::make_unique<FixedPlatform>();
@@ -147,6 +148,8 @@ public:
         OnlineSettings settings = m_saved;
         settings.sEventHost = "events.test";
         settings.iEventPort = 443;
+        settings.sEventBodyKey = TestKeys::BodyKey();
+        settings.sAnalyticsKey = TestKeys::AnalyticsKey();
         OnlineSettings::Set(settings);
     }
     ~Scope()

@@ -11,6 +11,7 @@
 #include "game/app/QorGameEngine.h"
 #include "runtime/online/HttpClient.h"
 #include "runtime/online/OnlineSettings.h"
+#include "tests/support/TestKeys.h"
 
 namespace PictureTest {
 
@@ -46,6 +47,7 @@ public:
         settings.iPicturePort = 443;
         settings.sAnalyticsHost = "analytics.test";
         settings.iAnalyticsPort = 443;
+        settings.sAnalyticsKey = TestKeys::AnalyticsKey(); // the run's: no key is built in
         OnlineSettings::Set(settings);
     }
     ~ClientScope()

@@ -176,3 +176,41 @@ TEST_F(QorAnalyticsTest, WithoutAClientNothingIsSent)
     EXPECT_EQ(Poster().GetRaceEndEventCount(), iBefore + 1);
     EXPECT_EQ(log.Count(Brenmor::Core::LOG_ERROR), 0u);
 }
+
+// No key is built in: without the analytics key nothing is posted (a known key would be the
+// only other choice). With a service to post to, the missing setting is named once, never a
+// key; without one nothing is said.
+TEST_F(QorAnalyticsTest, WithoutTheKeyNothingIsPostedAndTheSettingIsNamedOnce)
+{
+    QorGameEngine engine;
+    engine.SetProfile(std::make_unique<QorProfile>());
+    PictureTest::ClientScope scope(engine);
+    OnlineSettings settings = OnlineSettings::Get();
+    const std::string sKey = settings.sAnalyticsKey;
+    settings.sAnalyticsKey.clear();
+    const std::string sHost = settings.sAnalyticsHost;
+    settings.sAnalyticsHost.clear(); // and no event host: no service at all
+    settings.sEventHost.clear();
+    OnlineSettings::Set(settings);
+    Brenmor::Core::LogCapture log;
+    const int iBefore = Poster().GetRaceEndEventCount();
+
+    Poster().PostRaceEndEvent(kRaceValues);
+    EXPECT_TRUE(scope.Client().aDescs.empty());
+    EXPECT_EQ(log.Count(Brenmor::Core::LOG_ERROR), 0u) << "no service: nothing to say";
+
+    settings.sAnalyticsHost = sHost;
+    OnlineSettings::Set(settings);
+    Poster().PostRaceEndEvent(kRaceValues);
+    Poster().PostRaceEndEvent(kRaceValues);
+    EXPECT_TRUE(scope.Client().aDescs.empty()) << "a post went without the key";
+    size_t uSaid = 0;
+    for (const auto& record : log.Records()) {
+        uSaid += record.sMessage.find("No analytics key is set (AnalyticsKey in online_settings.lua") != std::string::npos;
+        EXPECT_EQ(record.sMessage.find(sKey), std::string::npos) << record.sMessage;
+    }
+    EXPECT_EQ(uSaid, 1u) << "the missing key is said once";
+    EXPECT_TRUE(log.Contains("No analytics key is set", Brenmor::Core::LOG_ERROR));
+    EXPECT_EQ(Poster().GetRaceEndEventCount(), iBefore + 3);
+    EXPECT_EQ(Poster().GetLastRaceEndEvent(), kRaceValues);
+}

@@ -33,6 +33,7 @@
 #include "support/MenuServices.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 #include "tests/support/TestCa.h"
+#include "tests/support/TestKeys.h"
 
 namespace {
 
@@ -67,12 +68,17 @@ protected:
         options.sPicturesDir = std::string(QOR_SOURCE_DIR) + "/data/events/pictures";
         options.sPlatformUrl = m_live.BaseUrl();
         options.sPlatformKey = TestSupport::LeaderboardLive::kServiceKey;
+        // no key is built in: the run's random keys, the game's the same
+        options.sEventBodyKey = TestKeys::BodyKey();
+        options.sAnalyticsKey = TestKeys::AnalyticsKey();
         m_pEvents = std::make_unique<QorEventd::EventServer>(options);
         ASSERT_TRUE(m_pEvents->Start()) << m_pEvents->GetLastError();
         OnlineSettings settings = m_savedSettings;
         settings.sEventHost = "127.0.0.1";
         settings.iEventPort = m_pEvents->GetPort();
         settings.sCaFile = m_ca.sCaFile;
+        settings.sEventBodyKey = TestKeys::BodyKey();
+        settings.sAnalyticsKey = TestKeys::AnalyticsKey();
         OnlineSettings::Set(settings);
         auto pClient = std::make_unique<HttpClientWin32>();
         pClient->SetBodyKey(settings.sEventBodyKey);

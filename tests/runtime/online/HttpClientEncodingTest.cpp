@@ -6,10 +6,12 @@
 
 #include "runtime/online/HttpClient.h"
 #include "runtime/online/HttpRequest.h"
+#include "support/TestKeys.h"
 
 namespace {
 
-constexpr const char* kKey = "Qr5vB2kLm9Xw4Tz"; // 15 letters and digits
+// 15 letters and digits, random for the run: no key is built in
+const std::string kKey = TestKeys::RandomBodyKey();
 
 TEST(HttpClientEncoding, UrlEncodeKeepsUnreservedAndEscapesTheRestInUpperCase)
 {
@@ -44,9 +46,9 @@ TEST(HttpClientEncoding, ScramblingTwiceGivesThePlainBytesAndTheKeyRepeatsEvery1
     HttpClient::ScrambleBody(sScrambled, sPlain.data(), sPlain.size(), kKey);
     ASSERT_EQ(sScrambled.size(), 16u) << "zero bytes stay in the counted output";
     EXPECT_NE(sScrambled, sPlain);
-    EXPECT_EQ(sScrambled[0], static_cast<char>('s' ^ 'Q'));
-    EXPECT_EQ(sScrambled[14], static_cast<char>('\0' ^ 'z')) << "the fifteenth byte uses the last key character";
-    EXPECT_EQ(sScrambled[15], static_cast<char>('Z' ^ 'Q')) << "the sixteenth byte uses the first key character again";
+    EXPECT_EQ(sScrambled[0], static_cast<char>('s' ^ kKey[0]));
+    EXPECT_EQ(sScrambled[14], static_cast<char>('\0' ^ kKey[14])) << "the fifteenth byte uses the last key character";
+    EXPECT_EQ(sScrambled[15], static_cast<char>('Z' ^ kKey[0])) << "the sixteenth byte uses the first key character again";
     HttpClient::ScrambleBody(sBack, sScrambled.data(), sScrambled.size(), kKey);
     EXPECT_EQ(sBack, sPlain);
 }

@@ -22,6 +22,7 @@
 
 #include "runtime/online/HttpClient.h"
 #include "runtime/online/HttpRequest.h"
+#include "support/TestKeys.h"
 
 struct SeenRequest {
     std::string sMethod;
@@ -33,7 +34,8 @@ struct SeenRequest {
 
 class HttpClientTestServer {
 public:
-    static constexpr const char* kKey = "Qr5vB2kLm9Xw4Tz";
+    // The body key shared with the client: random for the run (no key is built in).
+    static inline const std::string kKey = TestKeys::RandomBodyKey();
 
     HttpClientTestServer(const std::string& sCertFile, const std::string& sKeyFile, const char* pBindAddress = "127.0.0.1")
         : m_server(sCertFile.c_str(), sKeyFile.c_str())

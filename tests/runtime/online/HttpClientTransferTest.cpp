@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/Log.h"
 #include "runtime/online/HttpClient.h"
 #include "runtime/online/HttpRequestWin32.h"
 #include "support/TestCa.h"
@@ -210,6 +211,52 @@ TEST_F(HttpClientTransferTest, AScrambledPostGoesScrambledAndItsMixedCaseJsonAns
     EXPECT_EQ(pRequest->GetContentType(), u"application/json; charset=utf-8");
     EXPECT_TRUE(pRequest->HasSupportedContentType());
     EXPECT_EQ(std::string(pRequest->GetResponse()), R"({"echo":"race=r1&token=AB12&user=42"})");
+}
+
+// No key is built in: a client without the event body key refuses every scrambled request
+// unsent. Nothing reaches the server, the task is finished at once, failed with status 0, and
+// the missing setting is logged once (never a key); requests that need no key still go.
+TEST_F(HttpClientTransferTest, WithoutABodyKeyAScrambledRequestIsRefusedUnsent)
+{
+    for (const char* pKey : {"", "Zq8Wx7Cv6Bn5Ml"}) { // none, and 14 characters
+        HttpClientWin32 client;
+        client.SetCaFile(s_ca.sCaFile);
+        client.SetBodyKey(pKey);
+        ASSERT_EQ(client.Init(), 0);
+        EXPECT_FALSE(client.HasBodyKey()) << pKey;
+        Brenmor::Core::LogCapture capture;
+        const int iBefore = m_pServer->GetRequestCount();
+        for (int i = 0; i < 2; ++i) {
+            const HttpRequestDesc desc = Desc(2, u"/try", "race=r1&token=AB12&user=42", true);
+            std::unique_ptr<HttpRequest> pRequest(client.SendRequest(desc));
+            ASSERT_TRUE(pRequest) << pKey;
+            EXPECT_TRUE(pRequest->IsFinished());
+            EXPECT_TRUE(pRequest->HasFailed());
+            EXPECT_TRUE(pRequest->IsFailedFlagSet());
+            EXPECT_EQ(pRequest->GetStatus(), 0);
+            EXPECT_NE(std::string(pRequest->GetErrorText()).find("no event body key (EventBodyKey) is set"),
+                      std::string::npos)
+                << pRequest->GetErrorText();
+            EXPECT_TRUE(pRequest->GetRequestBody().empty()) << "the refused form is not kept";
+        }
+        HttpRequestDesc gone = Desc(2, u"/try", "race=r1", true);
+        gone.bDeleteAfterExec = true;
+        EXPECT_EQ(client.SendRequest(gone), nullptr) << "a self-deleting request is refused too";
+        // the event lists and pictures need no key
+        const auto pPlain = Await(client, client.SendRequest(Desc(0, u"/echo")));
+        ASSERT_TRUE(pPlain);
+        EXPECT_FALSE(pPlain->HasFailed()) << pPlain->GetErrorText();
+        EXPECT_EQ(m_pServer->GetRequestCount(), iBefore + 1) << "a scrambled request reached the server";
+        size_t uSaid = 0;
+        for (const auto& record : capture.Records()) {
+            uSaid += record.sMessage.find("No event body key is set (EventBodyKey in online_settings.lua") !=
+                     std::string::npos;
+            EXPECT_EQ(record.sMessage.find(HttpClientTestServer::kKey), std::string::npos) << record.sMessage;
+        }
+        EXPECT_EQ(uSaid, 1u) << "the refusal is logged once";
+        EXPECT_TRUE(capture.Contains("No event body key is set", Brenmor::Core::LOG_ERROR));
+        client.Destroy();
+    }
 }
 
 TEST_F(HttpClientTransferTest, AnImageAnswerIsLeftAsReceivedYetCompletes)

@@ -58,11 +58,13 @@ TEST_F(OnlineSettingsTest, WithoutAFileOrOptionsTheDefaultsStand)
 {
     EXPECT_EQ(Load(), 0);
     const OnlineSettings& s = OnlineSettings::Get();
-    const OnlineSettings defaults;
     EXPECT_EQ(s.sEventHost, "");
     EXPECT_EQ(s.iEventPort, 443);
-    EXPECT_EQ(s.sEventBodyKey, defaults.sEventBodyKey);
-    EXPECT_EQ(s.sAnalyticsKey, defaults.sAnalyticsKey);
+    // no key is built in: without the file the game has none (and sends nothing that needs one)
+    EXPECT_EQ(s.sEventBodyKey, "");
+    EXPECT_EQ(s.sAnalyticsKey, "");
+    EXPECT_FALSE(s.HasEventBodyKey());
+    EXPECT_FALSE(s.HasAnalyticsKey());
     EXPECT_EQ(s.sCaFile, "");
 }
 
@@ -85,6 +87,8 @@ TEST_F(OnlineSettingsTest, AGoodFileSetsEveryValue)
     EXPECT_EQ(s.sCaFile, "/etc/qor/authority.pem");
     EXPECT_EQ(s.sEventBodyKey, "Ab3De6Gh9Jk2Mn5");
     EXPECT_EQ(s.sAnalyticsKey, "0123456789abcdef0123456789abcdef");
+    EXPECT_TRUE(s.HasEventBodyKey());
+    EXPECT_TRUE(s.HasAnalyticsKey());
     EXPECT_EQ(capture.Count(Brenmor::Core::LOG_WARNING) + capture.Count(Brenmor::Core::LOG_ERROR), 0u);
 }
 

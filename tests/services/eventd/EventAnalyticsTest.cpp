@@ -8,7 +8,8 @@ using nlohmann::json;
 
 class EventAnalyticsTest : public EventdFixture {
 protected:
-    static constexpr const char* kApiKey = "3f9c2a7d5b1e48c6a0d94e7f1b2c6d8e"; // the game's default
+    // the server's analytics key: the run's random one (no key is built in)
+    static std::string ApiKey() { return TestKeys::AnalyticsKey(); }
 
     // The event text as the game writes it: one object per event, no spaces; "/" and '"' in a
     // value escaped with a backslash, a line break left as it is.
@@ -54,7 +55,7 @@ TEST_F(EventAnalyticsTest, AnAcceptedPostKeepsEachEventAsReceived)
 {
     StartServer();
     const std::string sEvents = Array({RaceEnd("12", "Sprint\\/4\nTurbo"), RaceEnd("12", "Rally \\\"R\\\"")});
-    const EventdReply reply = Call("POST", "/httpapi", Post(kApiKey, sEvents));
+    const EventdReply reply = Call("POST", "/httpapi", Post(ApiKey(), sEvents));
     ASSERT_EQ(reply.iStatus, 200) << reply.sBody;
     EXPECT_EQ(reply.json, json::parse(R"({"code":200,"events_ingested":2})"));
     std::vector<std::string> texts;
@@ -72,10 +73,16 @@ TEST_F(EventAnalyticsTest, AWrongKeyIsRefusedAndKeepsNothing)
 {
     StartServer();
     const std::string sEvents = Array({RaceEnd("12", "car")});
+    std::string sLastOff = ApiKey(), sUpper = ApiKey();
+    sLastOff.back() = sLastOff.back() == '0' ? '1' : '0';
+    for (char& c : sUpper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (sUpper == ApiKey())
+        sUpper[0] = 'A'; // a key of digits only: still another key
     const std::string kBodies[] = {
-        Post("00000000000000000000000000000000", sEvents),
-        Post("3f9c2a7d5b1e48c6a0d94e7f1b2c6d8f", sEvents), // the last digit off
-        Post("3F9C2A7D5B1E48C6A0D94E7F1B2C6D8E", sEvents), // upper case is another key
+        Post(std::string(32, ApiKey()[0] == '0' ? '1' : '0'), sEvents),
+        Post(sLastOff, sEvents), // the last digit off
+        Post(sUpper, sEvents),   // upper case is another key
         Post("", sEvents),
         std::string("event=").append(QorEventd::FormEncode(sEvents)), // no key at all
     };
@@ -85,7 +92,7 @@ TEST_F(EventAnalyticsTest, AWrongKeyIsRefusedAndKeepsNothing)
         EXPECT_EQ(reply.json["code"], 401);
     }
     EXPECT_TRUE(Stored().empty());
-    EXPECT_EQ(Log().find(kApiKey), std::string::npos) << "the key reached the log";
+    EXPECT_EQ(Log().find(ApiKey()), std::string::npos) << "the key reached the log";
 }
 
 TEST_F(EventAnalyticsTest, BadEventsAreRefusedAndKeepNothing)
@@ -100,18 +107,18 @@ TEST_F(EventAnalyticsTest, BadEventsAreRefusedAndKeepNothing)
         std::string sBody;
     };
     const Case kCases[] = {
-        {"no event", std::string("api_key=").append(kApiKey)},
-        {"not JSON", Post(kApiKey, "[{\"user_id\":")},
-        {"an object, not an array", Post(kApiKey, RaceEnd("1", "c"))},
-        {"an empty array", Post(kApiKey, "[]")},
-        {"no user_id", Post(kApiKey, R"([{"event_type":"Race End2"}])")},
-        {"no event_type", Post(kApiKey, R"([{"user_id":"1"}])")},
-        {"a user_id of the wrong type", Post(kApiKey, R"([{"user_id":[1],"event_type":"e"}])")},
-        {"one good event beside a bad one", Post(kApiKey, Array({RaceEnd("1", "c"), "7"}))},
-        {"257 events", Post(kApiKey, sMany)},
-        {"nested too deeply", Post(kApiKey, R"([{"user_id":"1","event_type":"e","x":)" + std::string(40, '[') +
+        {"no event", std::string("api_key=").append(ApiKey())},
+        {"not JSON", Post(ApiKey(), "[{\"user_id\":")},
+        {"an object, not an array", Post(ApiKey(), RaceEnd("1", "c"))},
+        {"an empty array", Post(ApiKey(), "[]")},
+        {"no user_id", Post(ApiKey(), R"([{"event_type":"Race End2"}])")},
+        {"no event_type", Post(ApiKey(), R"([{"user_id":"1"}])")},
+        {"a user_id of the wrong type", Post(ApiKey(), R"([{"user_id":[1],"event_type":"e"}])")},
+        {"one good event beside a bad one", Post(ApiKey(), Array({RaceEnd("1", "c"), "7"}))},
+        {"257 events", Post(ApiKey(), sMany)},
+        {"nested too deeply", Post(ApiKey(), R"([{"user_id":"1","event_type":"e","x":)" + std::string(40, '[') +
                                                 std::string(40, ']') + "}]")},
-        {"a form that does not decode", std::string("api_key=").append(kApiKey).append("&event=%zz")},
+        {"a form that does not decode", std::string("api_key=").append(ApiKey()).append("&event=%zz")},
     };
     for (const Case& c : kCases) {
         const EventdReply reply = Call("POST", "/httpapi", c.sBody);
@@ -124,14 +131,14 @@ TEST_F(EventAnalyticsTest, BadEventsAreRefusedAndKeepNothing)
 TEST_F(EventAnalyticsTest, PostsUpTo64KiBAreTaken)
 {
     StartServer();
-    const size_t uFrame = Post(kApiKey, Array({RaceEnd("9", "car")})).size();
+    const size_t uFrame = Post(ApiKey(), Array({RaceEnd("9", "car")})).size();
     struct Case {
         size_t uBody;
         int iStatus;
     };
     const Case kCases[] = {{64 * 1024, 200}, {64 * 1024 + 1, 413}, {200 * 1024, 413}};
     for (const Case& c : kCases) {
-        const std::string sBody = Post(kApiKey, Array({RaceEnd("9", "car", std::string(c.uBody - uFrame, 'x'))}));
+        const std::string sBody = Post(ApiKey(), Array({RaceEnd("9", "car", std::string(c.uBody - uFrame, 'x'))}));
         ASSERT_EQ(sBody.size(), c.uBody);
         EXPECT_EQ(Call("POST", "/httpapi", sBody).iStatus, c.iStatus) << c.uBody;
     }

@@ -1,25 +1,29 @@
 #include <gtest/gtest.h>
 
 #include "services/eventd/EventForm.h"
+#include "support/TestKeys.h"
 
 using namespace QorEventd;
 
 namespace {
 
-constexpr const char* kKey = "Qr5vB2kLm9Xw4Tz";
-
 TEST(EventForm, ScrambleIsTheXorOfTheKeyRepeatingEveryFifteenBytes)
 {
+    const std::string sKey = TestKeys::RandomBodyKey(); // no key is built in: any will do
     // zero bytes show the key itself: 15 key characters, then the first again
     std::string bytes(16, '\0');
-    Scramble(bytes, kKey);
-    EXPECT_EQ(bytes, std::string(kKey) + "Q");
-    // 'r' (0x72) XOR 'Q' (0x51) is '#' (0x23); 'a' (0x61) XOR 'r' (0x72) is 0x13
+    Scramble(bytes, sKey);
+    EXPECT_EQ(bytes, sKey + sKey[0]);
+    // byte i goes with key character i
     std::string text = "ra";
-    Scramble(text, kKey);
-    EXPECT_EQ(text, std::string("#\x13"));
-    Scramble(text, kKey);
+    Scramble(text, sKey);
+    EXPECT_EQ(text, std::string({static_cast<char>('r' ^ sKey[0]), static_cast<char>('a' ^ sKey[1])}));
+    Scramble(text, sKey);
     EXPECT_EQ(text, "ra");
+    // a fixed key, worked by hand: 'r' (0x72) XOR 'K' (0x4B) is '9' (0x39); 'a' (0x61) XOR '3' (0x33) is 'R'
+    text = "ra";
+    Scramble(text, "K3y0fTh1sT3st5x");
+    EXPECT_EQ(text, "9R");
 }
 
 TEST(EventForm, DecodesFormFieldsInOrder)

@@ -176,6 +176,43 @@ TEST_F(EventServerTest, StartIsRefusedWithoutItsCertificateOrWithABadOption)
     }
 }
 
+// No key is built in: a server without both keys does not start (it would have to use a known
+// one), names the missing setting, never a key, and opens nothing.
+TEST_F(EventServerTest, AServerWithoutItsKeysDoesNotStart)
+{
+    struct Case {
+        const char* pWhat;
+        bool bBodyKey, bAnalyticsKey;
+        const char* pNamed;
+    };
+    const Case kCases[] = {
+        {"no key", false, false, "no event body key (\"event_body_key\""},
+        {"no analytics key", true, false, "no analytics key (\"analytics_key\")"},
+        {"no body key", false, true, "no event body key (\"event_body_key\""},
+    };
+    for (const Case& c : kCases) {
+        QorEventd::EventServerOptions options = Options();
+        options.sDbPath = (m_dir / "nokeys.sqlite").string();
+        if (!c.bBodyKey)
+            options.sEventBodyKey.clear();
+        if (!c.bAnalyticsKey)
+            options.sAnalyticsKey.clear();
+        QorEventd::EventServer server(options);
+        EXPECT_FALSE(server.Start()) << c.pWhat;
+        const std::string sError = server.GetLastError();
+        EXPECT_NE(sError.find(c.pNamed), std::string::npos) << c.pWhat << ": " << sError;
+        EXPECT_NE(sError.find("--settings FILE"), std::string::npos) << c.pWhat << ": " << sError;
+        EXPECT_EQ(sError.find(TestKeys::BodyKey()), std::string::npos) << c.pWhat;
+        EXPECT_EQ(sError.find(TestKeys::AnalyticsKey()), std::string::npos) << c.pWhat;
+        EXPECT_EQ(server.GetPort(), 0) << c.pWhat << ": nothing listens";
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "nokeys.sqlite")) << c.pWhat << ": the database was opened";
+    }
+    // the defaults hold no key
+    const QorEventd::EventServerOptions defaults;
+    EXPECT_TRUE(defaults.sEventBodyKey.empty());
+    EXPECT_TRUE(defaults.sAnalyticsKey.empty());
+}
+
 } // namespace
 
 namespace {

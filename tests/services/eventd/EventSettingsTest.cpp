@@ -1,20 +1,32 @@
 #include <gtest/gtest.h>
 
 #include "services/eventd/EventSettings.h"
+#include "support/TestKeys.h"
 
 using namespace QorEventd;
 
 namespace {
 
-TEST(EventSettings, KeysOfTheRightShapeReplaceTheDefaults)
+TEST(EventSettings, KeysOfTheRightShapeReplaceTheValuesHeld)
 {
-    EventKeys keys{"Qr5vB2kLm9Xw4Tz", "3f9c2a7d5b1e48c6a0d94e7f1b2c6d8e"};
+    const std::string sBody = TestKeys::RandomBodyKey(), sAnalytics = TestKeys::RandomAnalyticsKey();
+    EventKeys keys{sBody, sAnalytics};
     std::string sError;
     ASSERT_TRUE(ReadEventSettings(R"({"event_body_key": "ABCDEFGHIJ12345"})", keys, sError)) << sError;
     EXPECT_EQ(keys.sEventBodyKey, "ABCDEFGHIJ12345");
-    EXPECT_EQ(keys.sAnalyticsKey, "3f9c2a7d5b1e48c6a0d94e7f1b2c6d8e"); // absent: kept
+    EXPECT_EQ(keys.sAnalyticsKey, sAnalytics); // absent: kept
     ASSERT_TRUE(ReadEventSettings(R"({"analytics_key": "0123456789abcdef0123456789abcdef"})", keys, sError));
     EXPECT_EQ(keys.sAnalyticsKey, "0123456789abcdef0123456789abcdef");
+}
+
+// No key is built in: settings without keys leave none, and the server then refuses to start.
+TEST(EventSettings, SettingsWithoutKeysLeaveNone)
+{
+    EventKeys keys;
+    std::string sError;
+    ASSERT_TRUE(ReadEventSettings("{}", keys, sError)) << sError;
+    EXPECT_TRUE(keys.sEventBodyKey.empty());
+    EXPECT_TRUE(keys.sAnalyticsKey.empty());
 }
 
 TEST(EventSettings, MalformedSettingsChangeNothingAndNeverShowAKey)
@@ -30,11 +42,12 @@ TEST(EventSettings, MalformedSettingsChangeNothingAndNeverShowAKey)
         "not json",
     };
     for (const char* pText : kBad) {
-        EventKeys keys{"Qr5vB2kLm9Xw4Tz", "3f9c2a7d5b1e48c6a0d94e7f1b2c6d8e"};
+        const std::string sBody = TestKeys::RandomBodyKey(), sAnalytics = TestKeys::RandomAnalyticsKey();
+        EventKeys keys{sBody, sAnalytics};
         std::string sError;
         EXPECT_FALSE(ReadEventSettings(pText, keys, sError)) << pText;
-        EXPECT_EQ(keys.sEventBodyKey, "Qr5vB2kLm9Xw4Tz") << pText;
-        EXPECT_EQ(keys.sAnalyticsKey, "3f9c2a7d5b1e48c6a0d94e7f1b2c6d8e") << pText;
+        EXPECT_EQ(keys.sEventBodyKey, sBody) << pText;
+        EXPECT_EQ(keys.sAnalyticsKey, sAnalytics) << pText;
         EXPECT_EQ(sError.find("ABCDEFGHIJ"), std::string::npos) << sError;
         EXPECT_EQ(sError.find("0123456789"), std::string::npos) << sError;
     }

@@ -325,8 +325,8 @@ TEST_F(EventTriesTest, RepliesAreScrambledWithTheSharedKey)
     for (size_t i = 0; i < sExpected.size(); ++i)
         sExpected[i] = static_cast<char>(sExpected[i] ^ "K3y0fTh1sT3st5x"[i % 15]);
     EXPECT_EQ(reply.sBody, sExpected);
-    // the game's default key does not open this server's forms
-    const EventdReply other = TryRaw("CanPlayerTry", sForm, kKey);
+    // another key does not open this server's forms
+    const EventdReply other = TryRaw("CanPlayerTry", sForm, TestKeys::RandomBodyKey());
     EXPECT_EQ(other.iStatus, 200);
     EXPECT_FALSE(IsSuccess(other));
 }

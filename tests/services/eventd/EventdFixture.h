@@ -22,6 +22,7 @@
 #include "services/eventd/EventServer.h"
 #include "services/platformd/PlatformServer.h"
 #include "support/TestCa.h"
+#include "support/TestKeys.h"
 
 struct EventdReply {
     int iStatus = 0; // 0: no answer (the connection failed)
@@ -40,7 +41,6 @@ struct EventdPlayer {
 class EventdFixture : public ::testing::Test {
 protected:
     static constexpr int64_t kStart = 1800000000; // 2027-01-15T08:00:00 UTC
-    static constexpr const char* kKey = "Qr5vB2kLm9Xw4Tz"; // the game's default body key
     // the key the two services share for the reports of a try's end
     static constexpr const char* kServiceKey = "test-service-key-0123456789abcdef";
 
@@ -92,6 +92,9 @@ protected:
         options.sPicturesDir = (m_dir / "pictures").string();
         options.sPlatformUrl = m_pPlatform->GetBaseUrl();
         options.sPlatformKey = kServiceKey;
+        // no key is built in: the run's random keys (TestKeys)
+        options.sEventBodyKey = TestKeys::BodyKey();
+        options.sAnalyticsKey = TestKeys::AnalyticsKey();
         options.fnClock = [this] { return m_iNow.load(); };
         options.fnLog = [this](const std::string& sLine) {
             std::lock_guard lock(m_logMutex);
