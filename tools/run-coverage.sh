@@ -74,7 +74,9 @@ fi
 out="$build/coverage"
 mkdir -p "$out"
 echo "coverage: report in $out"
-gcovr --root "$root" --object-directory "$build" --filter "$root/(app|game|runtime|platform)/" \
+# (the game's worker threads bump shared counters without a lock: a counter that lost the
+# race can read negative, a line gcovr would otherwise stop at; that line is left out)
+gcovr --root "$root" --object-directory "$build" --filter "$root/(app|game|runtime|platform)/" --gcov-ignore-parse-errors \
     --txt "$out/summary.txt" --html-details "$out/index.html" --json "$out/coverage.json" \
     --json-summary "$out/summary.json" --print-summary "$build" | tail -n 3
 echo "coverage: per-file lines in $out/summary.txt, every line in $out/index.html"

@@ -627,8 +627,12 @@ void Va2Vehicle::SnapChaseCamera() const
     Va2CameraModeMgr* pCameras = Va2CameraModeMgr::s_pInstance;
     if (!pCameras || pCameras->GetTargetVehicle() != this)
         return;
-    if (auto* pChase = dynamic_cast<Va2SpringCameraMode*>(pCameras->GetMode(Va2CameraModeMgr::MODE_CHASE)))
+    if (auto* pChase = dynamic_cast<Va2SpringCameraMode*>(pCameras->GetMode(Va2CameraModeMgr::MODE_CHASE))) {
         pChase->ResetSprings(false);
+        const Math::Vector3& v = m_vLastPosition;
+        QMU_LOG(Core::LOG_INFO, 0, "Respawn of '%s' at %.1f %.1f %.1f: the chase camera put at rest behind it",
+                GetOwner() ? GetOwner()->GetName().c_str() : "?", v.x, v.y, v.z);
+    }
 }
 
 GameServices::SplinePosition Va2Vehicle::ProjectOnLine(const GameServices::CatmullSpline& line) const
