@@ -56,6 +56,28 @@ void TakeOutOfPlay(GameServices::Actor& actor)
             pChild->AddFlags(QorDebugVehicleLoader::kOutOfPlayFlags);
 }
 
+// Every car of the level but those the race spawned is taken out of play; answers how many
+// were put out now.
+int TakePlacedCarsOutOfPlay(const QorRaceManager& manager)
+{
+    int iTaken = 0;
+    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    for (size_t i = 0; pFactory && i < pFactory->GetActorCount(); ++i) {
+        GameServices::Actor* pCarActor = pFactory->GetActorAt(i);
+        const QorVehicle* pCar = pCarActor ? GameServices::GetComponent<QorVehicle>(pCarActor) : nullptr;
+        if (!pCar || (pCarActor->GetFlags() & QorDebugVehicleLoader::kOutOfPlayFlags) ==
+                         QorDebugVehicleLoader::kOutOfPlayFlags)
+            continue;
+        if (std::find(manager.m_aVehicles.begin(), manager.m_aVehicles.end(), pCar) != manager.m_aVehicles.end())
+            continue;
+        TakeOutOfPlay(*pCarActor);
+        ++iTaken;
+        QMU_LOG(Core::LOG_INFO, 1, "QorDebugVehicleLoader: the placed car %s is out of play",
+                pCarActor->GetName().c_str());
+    }
+    return iTaken;
+}
+
 } // namespace
 
 void QorDebugVehicleLoader::SetCarChoice(const Core::DynamicStringEnum& choice)
@@ -158,12 +180,7 @@ int QorDebugVehicleLoader::PostObjectInit(GameServices::CreationDesc& desc)
     QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
     if (!pManager)
         return 0;
-    GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
-    for (size_t i = 0; pFactory && i < pFactory->GetActorCount(); ++i) {
-        GameServices::Actor* pCarActor = pFactory->GetActorAt(i);
-        if (pCarActor && GameServices::GetComponent<QorVehicle>(pCarActor))
-            TakeOutOfPlay(*pCarActor);
-    }
+    TakePlacedCarsOutOfPlay(*pManager);
     QMU_LOG_FN(Core::LOG_INFO, 1, "QorDebugVehicleLoader::PostObjectInit", "QorDebugVehicleLoader::PostObjectInit : %s",
                m_carType.GetName());
     const CarData* pCar = CarAt(m_iLastSettingValue);
@@ -190,6 +207,16 @@ void QorDebugVehicleLoader::UpdateSettingValue(uint32_t uSettingId)
     pTree->NotifyNeedRestart(uSettingId);
     // the restarted level declares the setting again and must find this value in it
     pTree->SetKeepValues(true);
+}
+
+int QorDebugVehicleLoader::Start(Game::GameContext& context)
+{
+    const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    const QorRaceManager* pManager = QorRaceManager::s_pSingletonInstance;
+    if (IsIdle() || !pManager || !pEngine || !IsTestCarLevel(pEngine->GetLevelPath()))
+        return 0;
+    TakePlacedCarsOutOfPlay(*pManager);
+    return 0;
 }
 
 int QorDebugVehicleLoader::Manage(Game::GameContext& context)

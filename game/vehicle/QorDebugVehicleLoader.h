@@ -40,6 +40,9 @@ public:
     // Declares the car-type setting once; in a "TESTCAR" level takes the placed cars out of
     // play and spawns the chosen car. 0x10000 outside such a level or when the spawn fails.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
+    // The level's cars built after the loader (a level builds and post-initialises one
+    // top-level actor after the other) are taken out of play here, once every actor exists.
+    int Start(Brenmor::Game::GameContext& context) override;
     // Prints the car to load on screen.
     int Manage(Brenmor::Game::GameContext& context) override;
     // Stops listening to the setting tree.

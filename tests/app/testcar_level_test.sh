@@ -22,6 +22,8 @@ status=$?
 grep -q "levels loaded: .*TESTCAR" "$tmp/out" || fail "the summary names no TESTCAR level"
 
 expect_log "QorDebugVehicleLoader::PostObjectInit : "
+# the placed car comes after the loader in the level: it is taken out of play all the same
+expect_log "QorDebugVehicleLoader: the placed car PlacedCar is out of play"
 # the car the race follows is the spawned one, at the spawn point (the origin); the placed
 # car stands out of play 40 m up the strip
 monitor="$(grep -m1 'QorCarMonitor: car 2 s:' "$tmp/qor.log")"
