@@ -54,17 +54,21 @@ void QorLeaderBoardHandler::CancelCurrentRead()
     LeaderBoardService* pService = LeaderBoardService::s_pInstance;
     if (!pService || !pService->IsStarted())
         return;
-    // The cancel reaches whatever task runs at the service's next update, or the read still
-    // waiting for the worker when none runs: only a read is asked to stop.
+    // The read followed is the one asked to stop, running or still waiting (behind a write,
+    // or while an older read ends: that one goes on). It ends stopped, not failed: nothing
+    // went wrong that the player must be told of (the loading prompt's button, a board or
+    // filter changed meanwhile).
+    if (m_iRetrieveState == kStateRetrieving && m_uReadRequestId != 0) {
+        pService->RequestCancel(m_uReadRequestId);
+        m_uStoppedReadId = m_uReadRequestId;
+        return;
+    }
+    // None followed: whatever read runs at the service's next update, or the read still
+    // waiting for the worker when none runs; a running write is never asked to stop.
     const auto isRead = [](int32_t iKind) { return iKind == E_TASK_READ || iKind == E_TASK_READ_GAME_DATA; };
     const int32_t iKind = pService->GetCurrentTaskKind();
-    if (isRead(iKind) || (iKind < 0 && isRead(pService->GetPendingTaskKind()))) {
+    if (isRead(iKind) || (iKind < 0 && isRead(pService->GetPendingTaskKind())))
         pService->RequestCancel();
-        // The read followed ends stopped, not failed: nothing went wrong that the player must
-        // be told of (the loading prompt's button, a board or filter changed meanwhile).
-        if (m_iRetrieveState == kStateRetrieving)
-            m_uStoppedReadId = m_uReadRequestId;
-    }
 }
 
 // ---- Entering and leaving ----

@@ -177,6 +177,7 @@ void QorWeeklyMenu::MoveLeft()
     static constexpr int kLeft[] = {2, 0, 1, 0};
     const int iMode = std::clamp(pBoards->GetRetrieveMode(), 0, 3);
     QorMenuSoundPlayer::Play(QorMenuSoundPlayer::s_pInstance, QorGuiSound::MainMoveHorizontal);
+    pBoards->ReenterLeftTable(); // a board whose read failed or was stopped is read again
     pBoards->SetRetrieveMode(kLeft[iMode]);
     m_RankingPanel.Refresh();
 }
@@ -189,6 +190,7 @@ void QorWeeklyMenu::MoveRight()
     static constexpr int kRight[] = {1, 2, 0, 2};
     const int iMode = std::clamp(pBoards->GetRetrieveMode(), 0, 3);
     QorMenuSoundPlayer::Play(QorMenuSoundPlayer::s_pInstance, QorGuiSound::MainMoveHorizontal);
+    pBoards->ReenterLeftTable(); // a board whose read failed or was stopped is read again
     pBoards->SetRetrieveMode(kRight[iMode]);
     m_RankingPanel.Refresh();
 }
@@ -217,8 +219,10 @@ void QorWeeklyMenu::OpenLeaderboard()
     m_RankingPanel.SetTitleAndSelection(GetRallyIndex(event.m_sCountry), event.m_iSS - 1, event.m_eLeaderboardTableID,
                                         event.GetLocalizedTitle(), event.m_bTimeAttack ? 1 : 0);
     if (m_bLeaderboardShown) {
-        if (QorLeaderBoardHandler* pBoards = Boards())
+        if (QorLeaderBoardHandler* pBoards = Boards()) {
             pBoards->SetTable(event.m_eLeaderboardTableID, 0);
+            pBoards->ReenterLeftTable(); // the board shown before may have been left
+        }
         m_RankingPanel.FillSpecialCard();
     } else {
         m_RankingPanel.Open();

@@ -96,28 +96,34 @@ int LeaderBoardBase::Update(GameContext* pContext)
 {
     (void)pContext;
     bool bCancelWaiting = false;
+    uint32_t uCancelId = 0; // the request asked to stop, 0 for whichever runs
     {
         Core::ScopedLock lock(m_stateLock);
         if (m_bCancelRequest) {
-            if (m_pCurrentTask)
+            uCancelId = m_uCancelRequestId;
+            if (m_pCurrentTask && (uCancelId == 0 || m_pCurrentTask->m_uRequestId == uCancelId))
                 m_pCurrentTask->Cancel();
             else
                 bCancelWaiting = true; // the read asked for has not reached the worker yet
             m_bCancelRequest = false;
+            m_uCancelRequestId = 0;
         }
     }
     if (bCancelWaiting) {
         std::unique_ptr<LeaderBoardTask> pWaiting;
         {
             Core::ScopedLock lock(m_queueLock);
-            pWaiting = std::move(m_pWaitingRead);
+            if (m_pWaitingRead && (uCancelId == 0 || m_pWaitingRead->m_uRequestId == uCancelId))
+                pWaiting = std::move(m_pWaitingRead);
         }
         if (pWaiting) {
             EndUnrun(std::move(pWaiting)); // ends as a cancelled read does
         } else {
-            // the worker took it in the meantime: cancel it there
+            // the worker took it in the meantime: cancel it there (an older read still running
+            // is not the one asked for)
             Core::ScopedLock lock(m_stateLock);
-            if (m_pCurrentTask && m_pCurrentTask->IsRead())
+            if (m_pCurrentTask && m_pCurrentTask->IsRead() &&
+                (uCancelId == 0 || m_pCurrentTask->m_uRequestId == uCancelId))
                 m_pCurrentTask->Cancel();
         }
     }
@@ -301,8 +307,9 @@ void LeaderBoardBase::ThreadFunc()
                 m_pCurrentTask = pTask.get();
                 (pTask->IsRead() ? m_iReadStatus : m_iWriteStatus) = LB_STATUS_IN_PROGRESS;
                 // A cancel asked for while this read waited is meant for it; writes are never cancelled
-                // by a request made before they started.
-                if (!pTask->IsRead())
+                // by a request made before they started (a stop of a read named by its id waits for
+                // that read).
+                if (!pTask->IsRead() && m_uCancelRequestId == 0)
                     m_bCancelRequest = false;
                 m_requestStates[pTask->m_uRequestId].iStatus = LB_STATUS_IN_PROGRESS;
             }

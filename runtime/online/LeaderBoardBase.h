@@ -222,8 +222,9 @@ public:
     // The downloaded ghost of a game-data read that ended OK (moved out; empty otherwise).
     std::vector<uint8_t> TakeDownloadedGameData(uint32_t uRequestId);
     int32_t GetBoardCount() const { return m_iBoardCount; }
-    // Asks the current task to stop at the next update.
-    void RequestCancel();
+    // Asks a read to stop at the next update: the request of that id, running or waiting
+    // (another read running then goes on), or with 0 whichever task runs, else the waiting read.
+    void RequestCancel(uint32_t uRequestId = 0);
     bool IsCancelRequested();
     // A game-data upload follows a score write only when the new rank is at most this.
     void SetGhostRankLimit(int32_t iLimit);
@@ -289,6 +290,7 @@ private:
     Core::Mutex m_stateLock;                   // everything below
     LeaderBoardTask* m_pCurrentTask = nullptr; // owned by the worker while it runs
     bool m_bCancelRequest = false;
+    uint32_t m_uCancelRequestId = 0;           // the request the cancel is for, 0 for any
     int32_t m_iBoardCount = 200;
     LeaderBoardResults m_results;
     int32_t m_iReadStatus = LB_STATUS_NONE;

@@ -134,9 +134,11 @@ std::vector<uint8_t> LeaderBoardBase::TakeDownloadedGameData(uint32_t uRequestId
     return bytes;
 }
 
-void LeaderBoardBase::RequestCancel()
+void LeaderBoardBase::RequestCancel(uint32_t uRequestId)
 {
     Core::ScopedLock lock(m_stateLock);
+    // two different requests asked to stop before the update: whichever read runs stops
+    m_uCancelRequestId = (!m_bCancelRequest || m_uCancelRequestId == uRequestId) ? uRequestId : 0;
     m_bCancelRequest = true;
 }
 

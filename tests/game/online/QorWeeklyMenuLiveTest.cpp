@@ -280,4 +280,60 @@ TEST_F(WeeklyMenuLiveTest, OnlyTheTenBestRowsOfferTheirGhost)
     EXPECT_TRUE(m_pMenu->IsInfoShown()) << "back from the leaderboard to the event's information";
 }
 
+// The board of the weekly menu stays on screen when its read is stopped (the loading prompt's
+// button) or fails: no "UserAccess" for a stop, and the next filter or the next event the
+// player picks is read again (the handler had left the board, so nothing was read any more).
+TEST_F(WeeklyMenuLiveTest, ABoardLeftByAStoppedReadIsReadAgainByTheNextFilterOrEvent)
+{
+    for (int iRank = 1; iRank <= 2; ++iRank)
+        ASSERT_TRUE(m_live.PostScore("driver" + std::to_string(iRank), QorLeaderboardTable::eWeeklyChallenge01, 0,
+                                     90000 + iRank * 1000, 0, true))
+            << iRank;
+    const QorEvent weekly = CurrentEvent(QorOnlineEventType::Weekly);
+    m_pMenu->SetCurrentEvent(weekly);
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
+    ASSERT_TRUE(FramesUntil([&] { return !m_pMenu->HasPendingRequest(); }));
+    QorLeaderBoardHandler& boards = m_live.Handler();
+    const auto ready = [&] { return boards.IsEntered() && boards.GetRetrieveState() == QorLeaderBoardHandler::kStateReady; };
+    // the read goes out and the player stops it before it is answered
+    const auto stopTheRead = [&] {
+        // the handler's frames issue the read; the service's update only ends a stop asked
+        // before (the menu's own score read), so the new read stays unanswered
+        for (int i = 0; i < 10 && boards.GetRetrieveState() != QorLeaderBoardHandler::kStateRetrieving; ++i) {
+            m_live.Service().Update(nullptr);
+            m_live.PumpHandlerOnly(1, 1.f / 60.f);
+        }
+        ASSERT_EQ(boards.GetRetrieveState(), QorLeaderBoardHandler::kStateRetrieving);
+        boards.CancelCurrentRead();
+        ASSERT_TRUE(FramesUntil([&] { return boards.GetRetrieveState() != QorLeaderBoardHandler::kStateRetrieving; }));
+        Frame();
+        EXPECT_FALSE(Shown("UserAccess")) << "a stopped read is no connection fault";
+        EXPECT_FALSE(boards.IsEntered()) << "read " << boards.GetReadRequestId() << " ended " << boards.GetRetrieveState();
+        EXPECT_TRUE(m_pMenu->IsLeaderboardShown()) << "the board stays on screen";
+    };
+    m_pMenu->OnLookButton();
+    ASSERT_TRUE(m_pMenu->IsLeaderboardShown());
+    stopTheRead();
+
+    m_pMenu->MoveRight(); // global -> friends: the board is entered and read again
+    EXPECT_TRUE(boards.IsEntered());
+    EXPECT_EQ(boards.GetRetrieveMode(), QorLeaderBoardHandler::kModeFriends);
+    ASSERT_TRUE(FramesUntil(ready));
+    m_pMenu->MoveLeft(); // and back to the whole board
+    ASSERT_TRUE(FramesUntil(ready));
+    EXPECT_EQ(boards.GetTable(), QorLeaderboardTable::eWeeklyChallenge01);
+    EXPECT_EQ(boards.GetResults().aRows.size(), 2u);
+
+    // another event's board after a stopped read: read too
+    ASSERT_FALSE(m_pMenu->GetPastEvents().empty()) << "the sample server has past events";
+    boards.SetRetrieveMode(QorLeaderBoardHandler::kModeGlobal);
+    stopTheRead();
+    m_pMenu->ShowPreviousEvent();
+    ASSERT_TRUE(m_pMenu->IsPastEventShown());
+    EXPECT_TRUE(boards.IsEntered());
+    EXPECT_EQ(boards.GetTable(), m_pMenu->GetPastEvents()[static_cast<size_t>(m_pMenu->GetPastEventIndex())]
+                                     .m_eLeaderboardTableID);
+    ASSERT_TRUE(FramesUntil(ready));
+}
+
 } // namespace

@@ -293,6 +293,43 @@ TEST_F(LeaderBoardServiceTest, DebugReadoutShowsTasksAndStatuses)
     EXPECT_EQ(pService->Destroy(), 0);
 }
 
+// A stop asked for one read by its id reaches that read only: waiting behind an older read
+// or a write it ends unrun, and the older read and the write go on; running, it is cancelled.
+TEST_F(LeaderBoardServiceTest, AStopForOneReadLeavesTheOthersRunning)
+{
+    ASSERT_EQ(LeaderBoardService::Create(0, nullptr), 0);
+    LeaderBoardService* pService = LeaderBoardService::s_pInstance;
+    std::atomic<int> iDeleted{0};
+    auto* pOlder = new ProbeTask(E_TASK_READ, &iDeleted, true);
+    const uint32_t uOlder = pService->PushTask(pOlder);
+    ASSERT_TRUE(WaitFor([&] { return pService->GetCurrentTaskKind() == E_TASK_READ; }));
+    auto* pWrite = new ProbeTask(E_TASK_WRITE, &iDeleted, true);
+    const uint32_t uWrite = pService->PushTask(pWrite);
+    const uint32_t uAsked = pService->PushTask(new ProbeTask(E_TASK_READ, &iDeleted, false));
+    pService->RequestCancel(uAsked);
+    pService->Update(nullptr);
+    EXPECT_EQ(pService->GetRequestState(uAsked).iStatus, LB_STATUS_ERROR);
+    EXPECT_EQ(pService->GetRequestState(uAsked).iError, LB_ERROR_OTHER);
+    EXPECT_FALSE(pOlder->m_bRelease.load()) << "the older read is not the one asked to stop";
+    EXPECT_FALSE(pService->IsCancelRequested());
+
+    pOlder->m_bRelease.store(true); // the older read ends as it would; the write runs next
+    ASSERT_TRUE(WaitFor([&] { return pService->GetCurrentTaskKind() == E_TASK_WRITE; }));
+    EXPECT_EQ(pService->GetRequestState(uOlder).iStatus, LB_STATUS_OK);
+    const uint32_t uRunning = pService->PushTask(new ProbeTask(E_TASK_READ, &iDeleted, true));
+    pService->RequestCancel(uOlder); // a read already ended: nothing else stops
+    pService->Update(nullptr);
+    EXPECT_FALSE(pWrite->m_bRelease.load()) << "a write is never stopped for a read";
+    EXPECT_EQ(pService->GetPendingTaskKind(), E_TASK_READ);
+    pWrite->m_bRelease.store(true);
+    ASSERT_TRUE(WaitFor([&] { return pService->GetRequestState(uRunning).iStatus == LB_STATUS_IN_PROGRESS; }));
+    EXPECT_EQ(pService->GetRequestState(uWrite).iStatus, LB_STATUS_OK);
+    pService->RequestCancel(uRunning);
+    pService->Update(nullptr); // the running read asked for is cancelled (its probe then ends)
+    ASSERT_TRUE(WaitFor([&] { return iDeleted.load() == 4; }));
+    EXPECT_EQ(pService->GetRequestState(uRunning).iStatus, LB_STATUS_OK) << "the probe ends OK once released";
+}
+
 TEST_F(LeaderBoardServiceTest, ShutdownCancelsTheRunningRequestAndDropsTheWaitingOne)
 {
     ASSERT_EQ(LeaderBoardService::Create(0, nullptr), 0);
