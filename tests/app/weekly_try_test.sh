@@ -4,8 +4,9 @@
 # the key the event server reports a try's end with: data/scripts/weekly_try.lua opens the
 # weekly-challenge menu from the home menu's tile.
 #   1. a player's first try of the day is allowed, confirmed and registered; the stage is
-#      driven, the try's end reported to the event server with its time, and the weekly board
-#      holds the player's score; the same menu then refuses a second try
+#      driven, the try's end reported to the event server with its time, the weekly board
+#      holds the player's score and the results show it, read right after the post; the same
+#      menu then refuses a second try
 #      ("GuiMsgDlcEventAlreadyDone", the game's warning on the terminal);
 #   2. the same player in a new game the same day is refused at once;
 #   3. an event server whose clock runs 301 s ahead (--clock-offset) is refused by the game's
@@ -64,6 +65,12 @@ grep -q "finish: stage time" "$work/first.out" || fail "the first try's stage wa
 grep -q "POST /9/events/SetPlayerTryEnd 200" "$work/eventd.out" || fail "the try's end did not reach the event server"
 grep -q "weekly try: try 2 refused: the prompt GuiMsgDlcEventAlreadyDone" "$work/first.out" ||
     fail "a second try after the first one's race was not refused"
+# the results show the weekly board read right after the post, the player's row on it (the
+# script neither answers an error prompt nor presses continue twice)
+grep -A1 "^results, " "$work/first.out" | grep -qE "^ +1\. wendy +[0-9]+'[0-9]+\"[0-9]+ +<- you$" ||
+    fail "the results do not show the player's row of the weekly board: $(grep -A2 "^results, " "$work/first.out")"
+grep -q "UserAccess\|The leaderboard read [0-9]* failed" "$work/first.log" &&
+    fail "the results' board read failed: $(grep -m1 "UserAccess\|The leaderboard read" "$work/first.log")"
 board=$(platform_python "$platform" "$work/wendy/platform_secret" <<'PY'
 import sys
 from platform_client import Player
