@@ -90,6 +90,12 @@ bool PlatformSession::SignIn()
                 m_settings.sUserName.c_str(), m_settings.sSecretFile.empty() ? "none kept" : m_settings.sSecretFile.c_str());
         return false;
     }
+    if (answer.iStatus == 409 && ParseErrorCode(answer.sBody) == "name_taken") {
+        QMU_LOG(Core::LOG_ERROR, 0,
+                "Platform service: the name %s is another player's in other letter case; play under another name",
+                m_settings.sUserName.c_str());
+        return false;
+    }
     if (!CheckAnswer(answer, "sign-in"))
         return false;
     if (!ParseSignInReply(answer.sBody, reply, sError)) {
