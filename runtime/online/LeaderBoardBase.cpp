@@ -125,6 +125,8 @@ int LeaderBoardBase::Update(GameContext* pContext)
             if (m_pCurrentTask && m_pCurrentTask->IsRead() &&
                 (uCancelId == 0 || m_pCurrentTask->m_uRequestId == uCancelId))
                 m_pCurrentTask->Cancel();
+            else if (uCancelId != 0)
+                m_uStopAtStartId = uCancelId; // between the queue and the worker: stopped as it starts
         }
     }
     if (m_bShowDebugInfo)
@@ -311,6 +313,10 @@ void LeaderBoardBase::ThreadFunc()
                 // that read).
                 if (!pTask->IsRead() && m_uCancelRequestId == 0)
                     m_bCancelRequest = false;
+                if (m_uStopAtStartId != 0 && pTask->m_uRequestId == m_uStopAtStartId) {
+                    m_uStopAtStartId = 0;
+                    pTask->Cancel();
+                }
                 m_requestStates[pTask->m_uRequestId].iStatus = LB_STATUS_IN_PROGRESS;
             }
             QMU_LOG_FN(Core::LOG_INFO, 0, pFunction, "OnlineServices Task Start");

@@ -291,6 +291,7 @@ private:
     LeaderBoardTask* m_pCurrentTask = nullptr; // owned by the worker while it runs
     bool m_bCancelRequest = false;
     uint32_t m_uCancelRequestId = 0;           // the request the cancel is for, 0 for any
+    uint32_t m_uStopAtStartId = 0;             // a read asked to stop as the worker took it
     int32_t m_iBoardCount = 200;
     LeaderBoardResults m_results;
     int32_t m_iReadStatus = LB_STATUS_NONE;
