@@ -215,6 +215,11 @@ void RaknetNetworkManager::SetState(int iState, bool bKeepTimeOut)
     m_iPreviousState = m_iState;
     m_iState = iState;
     m_iStep = 0;
+    if (iState == NS_RaceLoading || iState < NS_RaceLoading || iState > NS_RacePlaying) {
+        // a new race, or none: what came early for the last one is forgotten
+        m_bStartCompletedEarly = false;
+        m_bCountDownCompletedEarly = false;
+    }
     if (!bKeepTimeOut) {
         m_bTimedOut = false;
         m_fTimeOutRemaining = static_cast<float>(NetworkStateTimeOut(iState));

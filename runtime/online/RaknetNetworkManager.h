@@ -309,6 +309,11 @@ private:
     bool m_bVoiceWarningShown = false;
     bool m_bVoiceRestricted = false;
     bool m_bRaceTimedOut = false;
+    // A race event's completion that came before this game reached the state that waits for
+    // it (the host, further on, forced it while the stage still loaded or the car waited on
+    // the start line here): it counts once that state is reached, in this race only.
+    bool m_bStartCompletedEarly = false;
+    bool m_bCountDownCompletedEarly = false;
     bool m_bInRace = false;
 
     uint16_t m_uPortFirst = kLanPortFirst;

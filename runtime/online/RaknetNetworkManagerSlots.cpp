@@ -504,6 +504,12 @@ void RaknetNetworkManager::OnEveryoneReady(int iEvent, bool bForced)
         if (bForceOthers)
             EventForceCompletion(iEvent);
         m_iStep = 2;
+    } else if (iEvent == NRE_RacingStart && m_iState == NS_RaceLoading) {
+        // a game slower than the host: its wait would be for a completion already given
+        m_bStartCompletedEarly = true;
+    } else if (iEvent == NRE_RacingCountDown &&
+               (m_iState == NS_RaceLoading || m_iState == NS_RaceWaitingForPlayers)) {
+        m_bCountDownCompletedEarly = true;
     }
 }
 

@@ -475,6 +475,10 @@ void RaknetNetworkManager::State_RaceWaitingForPlayers()
         SetCallbacks(GetCallback(14), nullptr);
         m_iStep = 1;
         SetReadyEvent(NRE_RacingStart, true);
+        if (m_bStartCompletedEarly) {
+            m_bStartCompletedEarly = false;
+            OnEveryoneReady(NRE_RacingStart, true);
+        }
     } else if (m_iStep != 1 && m_bTimedOut) {
         CallBackSuccess();
     }
@@ -487,7 +491,8 @@ void RaknetNetworkManager::State_RacePlaying()
 {
     if (m_iStep == 0) {
         DeleteReadyEvent(NRE_RacingStart);
-        m_iStep = 1;
+        m_iStep = m_bCountDownCompletedEarly ? 2 : 1;
+        m_bCountDownCompletedEarly = false;
         m_bRaceTimedOut = false;
     } else if (m_iStep == 2) {
         if (m_bRaceTimedOut && m_bTimedOut) {

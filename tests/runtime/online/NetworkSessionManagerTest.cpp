@@ -425,6 +425,56 @@ TEST(NetworkSessionReadyEvents, CompletionInAnUnexpectedStateIsOnlyLogged)
     EXPECT_EQ(manager.GetStep(), 2);
 }
 
+// The host forced the countdown's completion while this game still waited on its start line
+// (its stage loaded later): the race, once it plays here, counts down at once instead of
+// waiting the whole race for a completion that was already given. Any other state change
+// forgets it.
+TEST(NetworkSessionReadyEvents, CountdownCompletedBeforeThePlayingStateCountsWhenItPlays)
+{
+    TestSessionManager manager;
+    manager.SetLobbyDriver(std::make_unique<RaknetLobbyGeneric>(&manager));
+    manager.SetState(NS_RaceWaitingForPlayers);
+    manager.SetStep(1);
+    manager.OnEveryoneReady(NRE_RacingCountDown, true);
+    EXPECT_EQ(manager.GetStep(), 1) << "the wait on the start line goes on";
+    manager.SetState(NS_RacePlaying);
+    manager.RunStateHandler();
+    EXPECT_EQ(manager.GetStep(), 2);
+
+    TestSessionManager other;
+    other.SetLobbyDriver(std::make_unique<RaknetLobbyGeneric>(&other));
+    other.SetState(NS_RaceWaitingForPlayers);
+    other.SetStep(1);
+    other.OnEveryoneReady(NRE_RacingCountDown, true);
+    other.SetState(NS_InLobby); // that race did not play here
+    other.SetState(NS_RacePlaying);
+    other.RunStateHandler();
+    EXPECT_EQ(other.GetStep(), 1);
+}
+
+// The host forced the start while this game still loaded the stage: once its car is on the
+// start line it waits only the two seconds of a completed start, not for a completion that
+// will not come again.
+TEST(NetworkSessionReadyEvents, StartCompletedWhileTheStageLoadsCountsOnTheStartLine)
+{
+    NetworkTest::CallbackTable table;
+    TestSessionManager manager;
+    manager.SetCallbackTable(table.aTable.data());
+    manager.SlotSet(RakNet::RakNetGUID(1));
+    manager.SlotSet(RakNet::RakNetGUID(2));
+    manager.SetLobbyDriver(std::make_unique<RaknetLobbyGeneric>(&manager));
+    manager.SetState(NS_RaceLoading);
+    manager.OnEveryoneReady(NRE_RacingStart, true);
+    manager.OnEveryoneReady(NRE_RacingCountDown, true);
+    manager.SetState(NS_RaceWaitingForPlayers);
+    manager.RunStateHandler();
+    EXPECT_EQ(manager.GetStep(), 2);
+    EXPECT_FLOAT_EQ(manager.GetTimeOutRemaining(), 2.f);
+    manager.SetState(NS_RacePlaying);
+    manager.RunStateHandler();
+    EXPECT_EQ(manager.GetStep(), 2) << "the countdown's completion came while loading too";
+}
+
 TEST(NetworkSessionReadyEvents, LonePlayerForcesTheStartOnItsFirstFrame)
 {
     NetworkTest::CallbackTable table;
