@@ -72,9 +72,13 @@ public:
     Graphics::LensFlareInstance* GetLensFlare() const { return m_pFlare.Get(); }
     float GetVisibleAngle() const { return m_pFlare->GetVisibleAngleRadian(); }
     void SetVisibleAngle(const float& fAngle) { m_pFlare->SetVisibleAngleRadian(fAngle > 0.f ? fAngle : 0.f); }
+    // A flare switched off is not drawn whatever the view (a lamp knocked dark); on by default.
+    bool IsEnabled() const { return m_bEnabled; }
+    void SetEnabled(bool bEnabled) { m_bEnabled = bEnabled; }
 
 private:
     StrongPtr<Graphics::LensFlareInstance> m_pFlare;
+    bool m_bEnabled = true;
 };
 
 // Registers the light and flare components with the object factory.

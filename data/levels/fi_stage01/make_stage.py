@@ -1151,6 +1151,7 @@ def write_stage_sound(w, line, land):
 # order with the grid, the route and the fences, and the race itself.
 # The race holds the cars on the grid from the level's start until a countdown.
 COUNTDOWN_SOUNDS = ["FX/Common/Race/CountdownBeep", "FX/Common/Race/StartSignal"]  # in Common.bank
+STRAW_BALE_SOUND = "FX/Common/Impact/ImpactFoliage"  # in Common.bank
 RACE_UID = 9300          # above the numbered obstacles, so adding them renumbers nothing
 ROUTE_POINT_UID = 20000  # the route's control points, one per centre-line point
 GRID_SLOTS = 4           # start positions, one behind the other
@@ -1630,6 +1631,10 @@ def write_level(path, line, land, objects, borders, trees):
             w('        <property name="Collision sound gain" value="0.8"/>')
             w('        <property name="Sound min distance" value="5"/>')
             w('        <property name="Sound max distance" value="60"/>')
+            w("      </component>")
+            # its collision sound is the bank's first: straw thumps like foliage
+            w('      <component type="BankSound">')
+            w('        <property name="Sounds" value="%s"/>' % STRAW_BALE_SOUND)
             w("      </component>")
         w("    </actor>")
     w("  </actor>")

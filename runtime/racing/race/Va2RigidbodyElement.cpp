@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/BankSound.h"
+#include "platform/audio/IAudioDriver.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
@@ -11,6 +13,7 @@
 #include "platform/physics/CollisionInfo.h"
 #include "platform/physics/PhysicActor.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/Lights.h"
 #include "runtime/racing/race/Va2InstanceList.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
 
@@ -20,10 +23,11 @@ QMU_IMPLEMENT_TYPE(Va2RigidbodyElement, "Va2RigidbodyElement", GameServices::Com
 
 namespace {
 
-const StringId& LensFlareTypeName()
+// The game clock for the log, 0 before the game runs.
+double GameClock()
 {
-    static const StringId s_name("LensFlare");
-    return s_name;
+    const Game::GameContext* pContext = Game::GameContext::s_pInstance;
+    return pContext ? pContext->GetClock() : 0.0;
 }
 
 } // namespace
@@ -65,14 +69,20 @@ int Va2RigidbodyElement::PostObjectInit(GameServices::CreationDesc& desc)
         QMU_LOG(Core::LOG_ERROR, 0, "Va2RigidbodyElement of '%s': no rigid body", GetOwner()->GetName().c_str());
         return 0x10000;
     }
+    const auto* pSounds = GameServices::GetComponent<GameServices::BankSound>(GetOwner());
+    if (!pSounds) {
+        QMU_LOG(Core::LOG_ERROR, 0, "Va2RigidbodyElement of '%s': no bank sound", GetOwner()->GetName().c_str());
+        return 0x10000;
+    }
+    m_iCollisionSound = pSounds->GetResource(0);
     return 0;
 }
 
-GameServices::RenderEntity* Va2RigidbodyElement::LensFlare(size_t i) const
+GameServices::LensFlareComponent* Va2RigidbodyElement::LensFlare(size_t i) const
 {
-    return i < m_vLensFlares.size()
-               ? dynamic_cast<GameServices::RenderEntity*>(GameServices::Component::FindByHandleId(m_vLensFlares[i]))
-               : nullptr;
+    return i < m_vLensFlares.size() ? dynamic_cast<GameServices::LensFlareComponent*>(
+                                          GameServices::Component::FindByHandleId(m_vLensFlares[i]))
+                                    : nullptr;
 }
 
 int Va2RigidbodyElement::Start(Game::GameContext&)
@@ -82,9 +92,8 @@ int Va2RigidbodyElement::Start(Game::GameContext&)
     m_vLensFlares.clear();
     for (const GameServices::Actor* pChild : pOwner->GetChildren())
         for (const StrongPtr<GameServices::Component>& pComponent : pChild->GetComponents())
-            if (auto* pFlare = dynamic_cast<GameServices::RenderEntity*>(pComponent.Get());
-                pFlare && pFlare->GetTypeInfo()->GetTypeName() == LensFlareTypeName()) {
-                pFlare->SetVisible(true);
+            if (auto* pFlare = dynamic_cast<GameServices::LensFlareComponent*>(pComponent.Get())) {
+                pFlare->SetEnabled(true);
                 m_vLensFlares.push_back(pFlare->GetHandleId());
             }
     m_fLensFlareTimer = -1.f;
@@ -98,8 +107,33 @@ float Va2RigidbodyElement::CollisionVolumeFactor(float fImpact) { return std::cl
 
 void Va2RigidbodyElement::OnImpact(float fImpact)
 {
-    if (fImpact > kHardHitSpeed && m_fLensFlareTimer < 0.f && !m_vLensFlares.empty())
+    if (fImpact > kHardHitSpeed && m_fLensFlareTimer < 0.f && !m_vLensFlares.empty()) {
         m_fLensFlareTimer = kLensFlareDelay;
+        QMU_LOG(Core::LOG_INFO, 1, "Va2RigidbodyElement: %s hit hard (%.2f m/s) at game time %.3f s: its lights go out in %.1f s",
+                GetOwner()->GetName().c_str(), fImpact, GameClock(), kLensFlareDelay);
+    }
+}
+
+void Va2RigidbodyElement::PlayCollisionSound(float fImpact, const Math::Vector3& contact)
+{
+    auto* pSounds = GameServices::GetComponent<GameServices::BankSound>(GetOwner());
+    if (m_iCollisionSound == -1 || !pSounds)
+        return;
+    Audio::IAudioDriver* pAudio = Audio::GetAudioDriver();
+    if (pAudio && m_uCollisionSoundHandle != 0 && pAudio->IsInstancePlaying(m_uCollisionSoundHandle))
+        pAudio->ControlInstance(&m_uCollisionSoundHandle, Audio::AUDIO_CMD_STOP_AND_RELEASE, nullptr, nullptr);
+    const float fFactor = CollisionVolumeFactor(fImpact);
+    Audio::EventStartParams params;
+    params.fVolume = m_fCollisionSoundGain * fFactor;
+    params.fMinDistance = m_fSoundMinDistance;
+    params.fMaxDistance = m_fSoundMaxDistance;
+    m_uCollisionSoundHandle = pSounds->Play(m_iCollisionSound, &contact, &params);
+    if (m_uCollisionSoundHandle != 0)
+        QMU_LOG(Core::LOG_INFO, 1,
+                "Va2RigidbodyElement: %s hit by a car at %.2f m/s at game time %.3f s: collision sound %s at volume "
+                "%.3f (gain %.2f x %.3f), heard %.1f to %.1f m",
+                GetOwner()->GetName().c_str(), fImpact, GameClock(), pSounds->GetSoundPath(m_iCollisionSound).c_str(),
+                params.fVolume, m_fCollisionSoundGain, fFactor, params.fMinDistance, params.fMaxDistance);
 }
 
 void Va2RigidbodyElement::OnCollisionGameplay(const GameServices::CollisionInfo& info)
@@ -113,8 +147,7 @@ void Va2RigidbodyElement::OnCollisionGameplay(const GameServices::CollisionInfo&
         const auto* pOtherBody = GameServices::GetComponent<GameServices::RigidBody>(info.pOtherActor);
         const Math::Vector3 vOther = pOtherBody ? pOtherBody->GetLinearVelocity() : Math::Vector3();
         fImpact = std::fabs((vSelf - vOther).Dot(normal));
-        // The collision sound is played by the audio bank of the actor when it has one.
-        m_fLastCollisionVolume = m_fCollisionSoundGain * CollisionVolumeFactor(fImpact);
+        PlayCollisionSound(fImpact, info.pContacts[0].position);
     } else {
         fImpact = std::fabs(vSelf.Dot(normal));
     }
@@ -125,13 +158,16 @@ int Va2RigidbodyElement::Manage(Game::GameContext& context)
 {
     if (m_fLensFlareTimer <= 0.f || m_vLensFlares.empty())
         return 0;
-    const GameServices::RenderEntity* pFirst = LensFlare(0);
-    if (!pFirst || !pFirst->IsVisible())
+    const GameServices::LensFlareComponent* pFirst = LensFlare(0);
+    if (!pFirst || !pFirst->IsEnabled())
         return 0;
     m_fLensFlareTimer -= context.GetTime();
-    if (m_fLensFlareTimer <= 0.f)
+    if (m_fLensFlareTimer <= 0.f) {
         for (size_t i = 0; i < m_vLensFlares.size(); ++i)
-            if (GameServices::RenderEntity* pFlare = LensFlare(i))
-                pFlare->SetVisible(false);
+            if (GameServices::LensFlareComponent* pFlare = LensFlare(i))
+                pFlare->SetEnabled(false);
+        QMU_LOG(Core::LOG_INFO, 1, "Va2RigidbodyElement: %s's lights are out at game time %.3f s",
+                GetOwner()->GetName().c_str(), GameClock());
+    }
     return 0;
 }

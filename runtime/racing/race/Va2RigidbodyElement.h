@@ -11,7 +11,7 @@
 
 namespace Brenmor::GameServices {
 class RigidBody;
-class RenderEntity;
+class LensFlareComponent;
 } // namespace Brenmor::GameServices
 
 class Va2RigidbodyElement : public Brenmor::GameServices::Component {
@@ -27,7 +27,8 @@ public:
     // Every live element, in construction order.
     static const std::vector<Va2RigidbodyElement*>& GetInstances();
 
-    // 0x10000 (logged) without a rigid body on the actor.
+    // 0x10000 (logged) without a rigid body or a bank sound on the actor; the bank's first
+    // sound is the collision sound.
     int PostObjectInit(Brenmor::GameServices::CreationDesc& desc) override;
     int Start(Brenmor::Game::GameContext& context) override;
     int Manage(Brenmor::Game::GameContext& context) override;
@@ -39,9 +40,14 @@ public:
     // A hit at that speed along the contact: starts the lights' timer when it is hard and
     // the timer is not already running.
     void OnImpact(float fImpact);
+    // A car's hit at that speed: the collision sound at the contact, loud by the speed, cutting
+    // the one before it when that still plays (logged). Nothing without a collision sound.
+    void PlayCollisionSound(float fImpact, const Brenmor::Math::Vector3& contact);
 
     float GetLensFlareTimer() const { return m_fLensFlareTimer; }
     size_t GetLensFlareCount() const { return m_vLensFlares.size(); }
+    int GetCollisionSound() const { return m_iCollisionSound; }
+    uint32_t GetCollisionSoundHandle() const { return m_uCollisionSoundHandle; }
 
     float m_fCollisionSoundGain = 0.f;  // volume factor of the collision sound
     float m_fSoundMinDistance = 0.f;    // m
@@ -53,8 +59,7 @@ protected:
     int m_iCollisionSound = -1;                   // the collision sound; -1: none
     // Lens flares of the child actors, by handle: a child taken away is simply not found.
     std::vector<uint32_t> m_vLensFlares;
-    Brenmor::GameServices::RenderEntity* LensFlare(size_t i) const;
+    Brenmor::GameServices::LensFlareComponent* LensFlare(size_t i) const;
     float m_fLensFlareTimer = -1.f;               // s; -1 = idle
-    int m_iCollisionSoundHandle = -1;
-    float m_fLastCollisionVolume = 0.f;           // of the last collision sound, for the mixer
+    uint32_t m_uCollisionSoundHandle = 0;         // the last collision sound played; 0: none
 };
