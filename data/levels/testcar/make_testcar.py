@@ -13,7 +13,13 @@ in its "Car Type" as player 0, and the developers' tools beside it:
   whose learner steps the recorder's sampling setting while learning is on;
 - a still car (the sample car) whose effect snapshot reader shows the first effect snapshot
   taken (COMMON:/FXSnapshots/Snapshot_1.BIN, written by data/scripts/fx_snapshot.lua) on its
-  surface effects, its wheels turning slowly; without that file it shows its own effects.
+  surface effects, its wheels turning slowly; without that file it shows its own effects;
+- a lit lamp post standing on the strip ahead of the spawned car: a rigid-body element whose
+  collision sound plays when a car hits it and whose lamp goes dark 2 s after a hard hit
+  (data/scripts/testcar.input drives the spawned car into it);
+- a respawn checker with its hyperspace switch on: the spawned cars' parent stands them high
+  above its ceiling, so the spawned car is asked to respawn at once and is put back on its
+  wheels on the ground at the origin.
 
 The loader acts only in a level whose file name holds "TESTCAR".
 Run from anywhere: python3 data/levels/testcar/make_testcar.py"""
@@ -32,6 +38,13 @@ GARAGE_BEAM_LEVEL = 2  # position, fog and rear side lamps
 SNAPSHOT_CAR_UID = 1080
 SNAPSHOT = "COMMON:/FXSnapshots/Snapshot_1.BIN"
 SNAPSHOT_WHEEL_SPEED = "6.28"  # rad/s: a turn a second
+# the spawned car comes in this high, above the respawn checker's ceiling
+SPAWN_HEIGHT = 40
+HYPERSPACE_HEIGHT = 20
+# the lamp post: 4 m of 25 cm steel, 10 m ahead of the spawned car (its front is its -Y)
+LAMP_POST_Y = -10
+LAMP_POST_HEIGHT = 4.0
+LAMP_POST_SOUND = "FX/Common/Impact/ImpactHard"  # in Common.bank
 
 
 def car_parts():
@@ -75,8 +88,16 @@ def main():
     w.append("    </actor>")
     w.append('    <actor name="WorldPhysic" uid="3" prefab="DATA:/PREFABS/WORLD_PHYSIC.PPF"/>')
     w.append("  </actor>")
-    # the spawned cars' parent
-    w.append('  <actor name="Main" uid="1010"/>')
+    # the spawned cars' parent: high above the respawn checker's ceiling
+    w.append('  <actor name="Main" uid="1010">')
+    w.append('    <transform position="0 0 %d"/>' % SPAWN_HEIGHT)
+    w.append("  </actor>")
+    w.append('  <actor name="RespawnChecker" uid="1090">')
+    w.append('    <component type="Va2RespawnChecker">')
+    w.append('      <property name="Respawn when in hyperspace" value="true"/>')
+    w.append('      <property name="Hyperspace height" value="%d"/>' % HYPERSPACE_HEIGHT)
+    w.append("    </component>")
+    w.append("  </actor>")
     w.append('  <actor name="TestCar" uid="1020">')
     w.append('    <actor name="DebugVehicleLoader" uid="1021">')
     w.append('      <component type="QorDebugVehicleLoader"/>')
@@ -144,6 +165,33 @@ def main():
     w.append('      <property name="Snapshot filename" value="%s"/>' % SNAPSHOT)
     w.append('      <property name="Wheel speed" value="%s"/>' % SNAPSHOT_WHEEL_SPEED)
     w.append("    </component>")
+    w.append("  </actor>")
+
+    # the lamp post in the spawned car's way, its lamp lit on top
+    w.append('  <actor name="LampPost" uid="1100">')
+    w.append('    <transform position="0 %d %g"/>' % (LAMP_POST_Y, LAMP_POST_HEIGHT / 2))
+    w.append('    <component type="RigidBody">')
+    w.append('      <property name="Dynamic" value="true"/>')
+    w.append('      <property name="Mass" value="120"/>')
+    w.append('      <property name="Shape Size" value="0.25 0.25 %g"/>' % LAMP_POST_HEIGHT)
+    w.append("    </component>")
+    w.append('    <component type="BankSound">')
+    w.append('      <property name="Sounds" value="%s"/>' % LAMP_POST_SOUND)
+    w.append("    </component>")
+    w.append('    <component type="Va2RigidbodyElement">')
+    w.append('      <property name="Collision sound gain" value="0.9"/>')
+    w.append('      <property name="Sound min distance" value="5"/>')
+    w.append('      <property name="Sound max distance" value="80"/>')
+    w.append("    </component>")
+    w.append('    <actor name="LampPostLight" uid="1101">')
+    w.append('      <transform position="0 0 %g"/>' % (LAMP_POST_HEIGHT / 2))
+    w.append('      <component type="OmniLight">')
+    w.append('        <property name="Intensity" value="1"/>')
+    w.append("      </component>")
+    w.append('      <component type="LensFlareComponent">')
+    w.append('        <property name="Visible Angle" value="0.35"/>')
+    w.append("      </component>")
+    w.append("    </actor>")
     w.append("  </actor>")
     w.append("</level>")
     with open(os.path.join(HERE, "testcar.plm"), "w") as f:

@@ -1,5 +1,6 @@
 #include "runtime/racing/race/Va2RespawnChecker.h"
 
+#include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
@@ -131,8 +132,14 @@ int Va2RespawnChecker::Manage(Game::GameContext& context)
         StartWatching();
     for (Va2Vehicle* pVehicle : m_apVehicles) {
         // only a racing car (state 4) is examined
-        if (pVehicle && !IsInactive(*pVehicle) && pVehicle->GetState(4) && NeedsRespawn(*pVehicle))
+        if (pVehicle && !IsInactive(*pVehicle) && pVehicle->GetState(4) && NeedsRespawn(*pVehicle)) {
+            const Math::Matrix34 world = pVehicle->GetOwner()->GetWorldTransform();
+            QMU_LOG(Core::LOG_INFO, 1, "Va2RespawnChecker: %s asked to respawn at %.1f %.1f %.1f (its up axis %.2f, %s)",
+                    pVehicle->GetOwner()->GetName().c_str(), world.translation.x, world.translation.y,
+                    world.translation.z, world.zAxis.z,
+                    pVehicle->IsAnyWheelOnGround() ? "a wheel on the ground" : "no wheel on the ground");
             pVehicle->SetState(3, true);
+        }
     }
     return 0;
 }
