@@ -61,7 +61,7 @@ run rally_school --script "$root/data/scripts/rally_school_demonstration.lua" --
 run input_drive --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --input "$root/data/scripts/sample_stage_drive.input" \
     --script "$root/data/scripts/sample_stage_drive.lua" --frames 4080
 run debug_menu_stage --script "$root/data/scripts/debug_menu_stage.lua" --frames 60000
-run testcar --level DATA:/LEVELS/TESTCAR/TESTCAR.PLM --input "$root/data/scripts/testcar.input" --frames 400
+run testcar --level DATA:/LEVELS/TESTCAR/TESTCAR.PLM --input "$root/data/scripts/testcar.input" --frames 600
 run testcircuit --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script "$root/data/scripts/testcircuit.lua" \
     --input "$root/data/scripts/testcircuit.input" --frames 10000
 run seven_ai_cars --script "$runs/seven_ai_cars.lua" --frames 60000
