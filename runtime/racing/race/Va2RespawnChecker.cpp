@@ -134,7 +134,8 @@ int Va2RespawnChecker::Manage(Game::GameContext& context)
         // only a racing car (state 4) is examined
         if (pVehicle && !IsInactive(*pVehicle) && pVehicle->GetState(4) && NeedsRespawn(*pVehicle)) {
             const Math::Matrix34 world = pVehicle->GetOwner()->GetWorldTransform();
-            QMU_LOG(Core::LOG_INFO, 1, "Va2RespawnChecker: %s asked to respawn at %.1f %.1f %.1f (its up axis %.2f, %s)",
+            QMU_LOG(Core::LOG_INFO, 1,
+                    "Va2RespawnChecker: %s asked to respawn at %.1f %.1f %.1f (its up axis %.2f, %s)",
                     pVehicle->GetOwner()->GetName().c_str(), world.translation.x, world.translation.y,
                     world.translation.z, world.zAxis.z,
                     pVehicle->IsAnyWheelOnGround() ? "a wheel on the ground" : "no wheel on the ground");

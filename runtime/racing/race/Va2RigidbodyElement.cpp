@@ -109,7 +109,8 @@ void Va2RigidbodyElement::OnImpact(float fImpact)
 {
     if (fImpact > kHardHitSpeed && m_fLensFlareTimer < 0.f && !m_vLensFlares.empty()) {
         m_fLensFlareTimer = kLensFlareDelay;
-        QMU_LOG(Core::LOG_INFO, 1, "Va2RigidbodyElement: %s hit hard (%.2f m/s) at game time %.3f s: its lights go out in %.1f s",
+        QMU_LOG(Core::LOG_INFO, 1,
+                "Va2RigidbodyElement: %s hit hard (%.2f m/s) at game time %.3f s: its lights go out in %.1f s",
                 GetOwner()->GetName().c_str(), fImpact, GameClock(), kLensFlareDelay);
     }
 }
