@@ -4,6 +4,7 @@
 
 #include "FuzzSampleRaces.h"
 #include "game/menu/QorMainMenuEventReply.h"
+#include "game/menu/QorMenuAction.h"
 #include "platform/core/WString.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -31,9 +32,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         const std::string sLink = QorMainMenuEventReply::GetOpenableLink(event);
         if (!sLink.empty() && !QorMainMenuEventReply::IsWebLink(sLink))
             __builtin_trap();
+        // A tile's command is read as one call of a published function with literal
+        // arguments; a link reaches it only as the one string argument, as it was sent.
         const std::string sCommand = QorMainMenuEventReply::GetCommand(event);
-        if (!sLink.empty() && sCommand.find(sLink) != std::string::npos)
-            __builtin_trap(); // the link never becomes Lua code
+        if (!sCommand.empty()) {
+            QorMenuAction action;
+            std::string sReason;
+            if (!QorMenuAction::Parse(sCommand, {"QorMainMenu3d"}, {}, action, sReason))
+                __builtin_trap();
+            const auto& args = action.GetArguments();
+            if (!sLink.empty() && (action.GetFunction() != "OpenTwitchLink" || args.size() != 1 ||
+                                   args[0].eKind != QorMenuAction::Literal::Kind::String || args[0].sValue != sLink))
+                __builtin_trap();
+            if (sLink.empty() && !args.empty())
+                __builtin_trap();
+        }
     }
     const std::vector<int> slots = QorMainMenuEventReply::AssignSlots(list.size(), uSize % 2 == 0, uSize % 3 == 0, true);
     for (int iSlot : slots)
