@@ -94,6 +94,10 @@ else
                if (NF != 5 || $2 != "FX/Common/Impact/ImpactHard" || $4 != 0.9 || $5 - f > 0.002 || f - $5 > 0.002 ||
                    $3 - 0.9 * f > 0.002 || 0.9 * f - $3 > 0.002) { print; bad = 1 } }
              END { exit bad }' || fail "a collision sound's volume is not 0.9 x clamp(speed / 10, 0.25, 0.5)"
+    # one sound for each time the car touches the post, not one for every physics step of a
+    # touch (the car leans on the post for a second: a restart each step would stutter)
+    count="$(wc -l <<<"$sounds")"
+    [[ $count -le 4 ]] || fail "the lamp post's sound started $count times for one crash"
 fi
 hit="$(grep -m1 'Va2RigidbodyElement: LampPost hit hard' "$tmp/qor.log" | sed -E 's/.* at game time ([0-9.]+) s.*/\1/')"
 first="$(grep -m1 'Va2RigidbodyElement: LampPost hit by a car at' "$tmp/qor.log" | sed -E 's/.* at game time ([0-9.]+) s.*/\1/')"

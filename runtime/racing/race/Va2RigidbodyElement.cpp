@@ -148,7 +148,10 @@ void Va2RigidbodyElement::OnCollisionGameplay(const GameServices::CollisionInfo&
         const auto* pOtherBody = GameServices::GetComponent<GameServices::RigidBody>(info.pOtherActor);
         const Math::Vector3 vOther = pOtherBody ? pOtherBody->GetLinearVelocity() : Math::Vector3();
         fImpact = std::fabs((vSelf - vOther).Dot(normal));
-        PlayCollisionSound(fImpact, info.pContacts[0].position);
+        // the physics reports a touch on every step it lasts: the sound is the touch's start,
+        // not restarted each step while the car leans on the element
+        if (info.iKind & GameServices::CollisionInfo::kImpact)
+            PlayCollisionSound(fImpact, info.pContacts[0].position);
     } else {
         fImpact = std::fabs(vSelf.Dot(normal));
     }
