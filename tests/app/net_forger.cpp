@@ -204,7 +204,9 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, int iSt
             peer.DeallocatePacket(pPacket);
         }
         iMostConnections = std::max<int>(iMostConnections, peer.NumberOfConnections());
-        if (!bSent && std::chrono::steady_clock::now() > raceSeen + std::chrono::seconds(3)) {
+        // a race not seen yet stands at the clock's last instant, which nothing may be added to
+        if (!bSent && raceSeen != std::chrono::steady_clock::time_point::max() &&
+            std::chrono::steady_clock::now() > raceSeen + std::chrono::seconds(3)) {
             bSent = true;
             // the room in the forger's words: it in slot 0, the stage changed, the others' cars
             RakNet::BitStream slots;
