@@ -4,7 +4,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
-#include "platform/engine/GameEngine.h"
+#include "platform/engine/UserFolderFile.h"
 #include "platform/files/DiskFile.h"
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
@@ -242,16 +242,7 @@ std::string Va2Learner::BuildReportText() const
 
 std::string Va2Learner::GetReportHostPath()
 {
-    const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
-    if (!pEngine || pEngine->GetUserSettingsFolder().empty())
-        return std::string(); // never a file at the host's root
-    std::string sPath = pEngine->GetUserSettingsFolder();
-    for (char& c : sPath)
-        if (c == '\\')
-            c = '/';
-    if (sPath.back() != '/')
-        sPath += '/';
-    return sPath + kReportFileName;
+    return Game::UserFolderFilePath(kReportFileName);
 }
 
 // The report is the user's file, beside the user's settings: the data tree stays read-only.

@@ -7,7 +7,7 @@
 #include <rapidxml/rapidxml_print.hpp>
 
 #include "platform/core/Log.h"
-#include "platform/engine/GameEngine.h"
+#include "platform/engine/UserFolderFile.h"
 #include "platform/files/DiskFile.h"
 #include "platform/files/FileSystemController.h"
 #include "runtime/racing/settings/Va2SettingMgr.h"
@@ -179,16 +179,7 @@ std::string Va2SettingMgr::BuildSaveDocumentText() const
 
 std::string Va2SettingMgr::GetSaveHostPath()
 {
-    const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
-    if (!pEngine || pEngine->GetUserSettingsFolder().empty())
-        return std::string(); // never a file at the host's root
-    std::string sPath = pEngine->GetUserSettingsFolder();
-    for (char& c : sPath)
-        if (c == '\\')
-            c = '/';
-    if (sPath.back() != '/')
-        sPath += '/';
-    return sPath + kSaveFileName;
+    return Brenmor::Game::UserFolderFilePath(kSaveFileName);
 }
 
 bool Va2SettingMgr::SaveXmlFile(const std::string& sHostPath) const

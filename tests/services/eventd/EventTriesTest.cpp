@@ -27,19 +27,6 @@ protected:
                                   {"EndOffset", -2 * 86400}, {"LimitedTryPerDay", true}});
     }
 
-    std::vector<QorEventd::EventStore::TryRow> StoredTries()
-    {
-        QorEventd::EventStore store;
-        std::string sError;
-        EXPECT_TRUE(store.Open((m_dir / "eventd.sqlite").string(), sError)) << sError;
-        return store.Tries();
-    }
-
-    static bool IsSuccess(const EventdReply& reply)
-    {
-        return reply.iStatus == 200 && reply.json.is_object() && reply.json["Result"] == "Success" &&
-               reply.json["ErrorCode"] == 0;
-    }
 };
 
 TEST_F(EventTriesTest, ALimitedEventTakesOneTryPerUtcDay)

@@ -17,30 +17,6 @@ protected:
                                   {"LeaderboardTableID", "eWeeklyChallenge03"}});
     }
 
-    // The server's options with the keys it shares with the game set here, not taken from any
-    // default.
-    QorEventd::EventServerOptions KeyedOptions()
-    {
-        QorEventd::EventServerOptions options = Options();
-        options.sEventBodyKey = "Tk7rW2mQ9pLx4Zb";
-        options.sAnalyticsKey = "analytics-key-of-this-test";
-        return options;
-    }
-
-    std::vector<QorEventd::EventStore::TryRow> StoredTries()
-    {
-        QorEventd::EventStore store;
-        std::string sError;
-        EXPECT_TRUE(store.Open((m_dir / "eventd.sqlite").string(), sError)) << sError;
-        return store.Tries();
-    }
-
-    static bool IsSuccess(const EventdReply& reply)
-    {
-        return reply.iStatus == 200 && reply.json.is_object() && reply.json["Result"] == "Success" &&
-               reply.json["ErrorCode"] == 0;
-    }
-
     // The player's post of a packed time on the weekly board: the HTTP status.
     int PostWeekly(const EventdPlayer& player, int64_t iStored)
     {
@@ -61,7 +37,7 @@ TEST_F(EventTryEndReportTest, AnEndThePlatformRefusedLeavesTheTryOpenForTheSameS
 {
     // an event server whose report of the end the platform refuses (a key of the right length
     // that is not the shared one), as when the platform is misconfigured or restarting
-    QorEventd::EventServerOptions refused = KeyedOptions();
+    QorEventd::EventServerOptions refused = Options();
     refused.sPlatformKey = std::string(std::string(kServiceKey).size(), 'x');
     StartServer(refused);
     const EventdPlayer ann = SignIn("ann");
@@ -75,7 +51,7 @@ TEST_F(EventTryEndReportTest, AnEndThePlatformRefusedLeavesTheTryOpenForTheSameS
     EXPECT_EQ(PostWeekly(ann, (95000 << 5) | 4), 403) << "the board took a score the platform never heard of";
 
     // the services agree again: the game's retry ends the try, but only with its first score
-    StartServer(KeyedOptions());
+    StartServer(Options());
     m_iNow += 5;
     EXPECT_EQ(ErrorCode(PlayerTry("SetPlayerTryEnd", ann, "weekly-board", "80000")), 2)
         << "a retry brought a better score";

@@ -20,6 +20,7 @@
 
 #include "services/eventd/EventForm.h"
 #include "services/eventd/EventServer.h"
+#include "services/eventd/EventStore.h"
 #include "services/platformd/PlatformServer.h"
 #include "support/TestCa.h"
 #include "support/TestKeys.h"
@@ -101,6 +102,21 @@ protected:
             m_sLog += sLine + "\n";
         };
         return options;
+    }
+
+    // The tries the server's store holds now.
+    std::vector<QorEventd::EventStore::TryRow> StoredTries()
+    {
+        QorEventd::EventStore store;
+        std::string sError;
+        EXPECT_TRUE(store.Open((m_dir / "eventd.sqlite").string(), sError)) << sError;
+        return store.Tries();
+    }
+
+    static bool IsSuccess(const EventdReply& reply)
+    {
+        return reply.iStatus == 200 && reply.json.is_object() && reply.json["Result"] == "Success" &&
+               reply.json["ErrorCode"] == 0;
     }
 
     void StartServer(QorEventd::EventServerOptions options)
