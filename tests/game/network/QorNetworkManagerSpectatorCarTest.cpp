@@ -27,6 +27,7 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
+#include "tests/support/GameCarCreators.h"
 #include "platform/render/TextureBaker.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "tests/support/MakeRaceManager.h"
@@ -79,29 +80,11 @@ protected:
         m_pEngine->SetCarLoaderForTests(m_pLoader.get());
 
         GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
-        for (const char* pType : {"QorVehicle", "QorWearAndTearManager", "QorVehicleRaceStats"})
-            if (!pFactory->FindCreator(StringId(pType)))
-                m_ownCreators.push_back(pType);
-        for (const std::string& sType : m_ownCreators) {
-            if (sType == "QorVehicle")
-                GameServices::RegisterComponent<QorVehicle>(pFactory);
-            else if (sType == "QorWearAndTearManager")
-                GameServices::RegisterComponent<QorWearAndTearManager>(pFactory);
-            else
-                GameServices::RegisterComponent<QorVehicleRaceStats>(pFactory);
-        }
         // every car of the game data can be spawned, on every tyre (one archetype for all)
         for (uint32_t i = 0; i < m_pRaces->GetCarCount(); ++i) {
             const CarData* pCar = m_pRaces->GetCarDataByIndex(i);
             for (int iTyre = 0; iTyre < 3; ++iTyre) {
-                GameServices::ActorDesc car;
-                car.name = StringId("Car");
-                car.uFlags = 0x08 | 0x10;
-                for (const char* pType : {"QorVehicle", "QorWearAndTearManager", "QorVehicleRaceStats"}) {
-                    GameServices::ComponentDesc component;
-                    component.typeName = StringId(pType);
-                    car.components.push_back(component);
-                }
+                const GameServices::ActorDesc car = TestSupport::GameCarCreators::CarArchetype();
                 pFactory->RegisterArchetype(
                     StringId(m_pRaces->BuildCarArchetypeName(pCar->m_sArchetypeName, iTyre).c_str()), car);
             }
@@ -147,8 +130,6 @@ protected:
         m_pRaces->m_aVehicles.clear();
         for (GameServices::Actor* pActor : cars)
             pFactory->DestroyActor(pActor);
-        for (const std::string& sType : m_ownCreators)
-            pFactory->UnregisterComponent(StringId(sType.c_str()));
         m_pEngine->SetNetworkManager(nullptr);
         m_pEngine->SetCarLoaderForTests(nullptr);
         m_pLoader.reset();
@@ -177,7 +158,7 @@ protected:
     std::unique_ptr<QorGameEngine> m_pEngine;
     std::unique_ptr<QorCarLoader> m_pLoader = std::make_unique<QorCarLoader>();
     TestManager* m_pSession = nullptr;
-    std::vector<std::string> m_ownCreators;
+    TestSupport::GameCarCreators m_creators; // taken back after TearDown has destroyed the cars
     std::vector<uint8_t> m_auTeams;
     QorVehicle* m_apLight[2] = {};
 };

@@ -23,6 +23,7 @@
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
+#include "tests/support/GameCarCreators.h"
 #include "platform/online/NetworkManager.h"
 
 using namespace Brenmor;
@@ -73,26 +74,8 @@ protected:
         ASSERT_EQ(m_pManager->Create(nullptr, &desc), 0);
 
         GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
-        for (const char* pType : {"QorVehicle", "QorWearAndTearManager", "QorVehicleRaceStats"})
-            if (!pFactory->FindCreator(StringId(pType)))
-                m_ownCreators.push_back(pType);
-        for (const std::string& sType : m_ownCreators) {
-            if (sType == "QorVehicle")
-                GameServices::RegisterComponent<QorVehicle>(pFactory);
-            else if (sType == "QorWearAndTearManager")
-                GameServices::RegisterComponent<QorWearAndTearManager>(pFactory);
-            else
-                GameServices::RegisterComponent<QorVehicleRaceStats>(pFactory);
-        }
         for (const char* pTyre : {"TARMAC", "GRAVEL", "SNOW"}) {
-            GameServices::ActorDesc car;
-            car.name = StringId("Car");
-            car.uFlags = 0x08 | 0x10;
-            for (const char* pType : {"QorVehicle", "QorWearAndTearManager", "QorVehicleRaceStats"}) {
-                GameServices::ComponentDesc component;
-                component.typeName = StringId(pType);
-                car.components.push_back(component);
-            }
+            const GameServices::ActorDesc car = TestSupport::GameCarCreators::CarArchetype();
             pFactory->RegisterArchetype(StringId(std::string("ARCHETYPES:/CARS/X/X_") + pTyre + ".PPF"), car);
         }
         m_engine.SetNetworkManager(std::make_unique<SpectatorSession>());
@@ -122,8 +105,6 @@ protected:
         m_pManager.reset();
         for (GameServices::Actor* pActor : cars)
             pFactory->DestroyActor(pActor);
-        for (const std::string& sType : m_ownCreators)
-            pFactory->UnregisterComponent(StringId(sType.c_str()));
         m_engine.SetNetworkManager(nullptr);
         Core::FileSystemController::ResetInstance();
         Core::LuaScript::ResetInstance();
@@ -139,7 +120,7 @@ protected:
     Game::GameEngine m_engine;
     fs::path m_root;
     std::unique_ptr<QorRaceManager> m_pManager;
-    std::vector<std::string> m_ownCreators;
+    TestSupport::GameCarCreators m_creators; // taken back after TearDown has destroyed the cars
     ActorScope m_main{"Main"};
     ActorScope m_raceActor{"SpectatorRace"};
     GameServices::CreationDesc m_desc;
