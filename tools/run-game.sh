@@ -38,14 +38,19 @@ for a in "${args[@]+"${args[@]}"}"; do
   [[ "$a" == "--input" ]] && has_input=1
   [[ "$a" == "--events" ]] && has_events=1
 done
+# The wrapper's own options come before the caller's: a caller's option without its value
+# is then the game's to name ("missing value after --frames"), never read as taking one of ours.
+defaults=()
 if [[ $has_log -eq 0 ]]; then
-  args+=(--log "$build/qor.log")
+  defaults+=(--log "$build/qor.log")
+  # an older run's log must not be taken for this one's when the game stops before writing
+  rm -f "$build/qor.log"
 fi
 if [[ $has_frames -eq 0 ]]; then
-  args+=(--frames 60000)
+  defaults+=(--frames 60000)
 fi
 if [[ $has_script -eq 0 && $has_level -eq 0 && $has_input -eq 0 ]]; then
-  args+=(--script "$root/data/scripts/front_end_quick_race.lua")
+  defaults+=(--script "$root/data/scripts/front_end_quick_race.lua")
 fi
 if [[ $has_events -eq 1 ]]; then
   # the keys the event server shares with the game: none is built in
@@ -56,10 +61,14 @@ if [[ $has_events -eq 1 ]]; then
   fi
 fi
 status=0
-"$build/qor" --data "$root/data" --user "$build/user" "${args[@]}" || status=$?
+"$build/qor" --data "$root/data" --user "$build/user" "${defaults[@]+"${defaults[@]}"}" "${args[@]+"${args[@]}"}" || status=$?
 if [[ $has_log -eq 0 ]]; then
   saved=""
   [[ -f "$user/Save.sav" ]] && saved=" the save is $user/Save.sav;"
-  echo "qor: exit status $status;$saved the whole log is in $build/qor.log"
+  if [[ -f "$build/qor.log" ]]; then
+    echo "qor: exit status $status;$saved the whole log is in $build/qor.log"
+  else
+    echo "qor: exit status $status; the game stopped before writing a log (see its message above)"
+  fi
 fi
 exit $status
