@@ -1,5 +1,7 @@
 // Soak benchmark: the game's own start-up, headless, on the source tree's data/, then the
-// sample stage of the Finnish rally run for a long stretch of frames. It prints the resident
+// sample stage raced by the player's car (its AI driver at the wheel) and seven AI cars
+// (data/scripts/soak_stage.lua), for a long stretch of frames: past the finish the cars stop
+// and the stage stays loaded with all of them. It prints the resident
 // size and the heap in use at checkpoints and their growth per frame since the end of the
 // warm-up; a game that keeps no per-frame history grows by well under 1 byte per frame.
 //
@@ -26,14 +28,13 @@
 
 namespace {
 
-const char* const kStageLevel = "DATA:/LEVELS/FI_FINLAND/FI_FINLAND.PLM";
+const char* const kStageLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
+const char* const kSoakScript = "/scripts/soak_stage.lua"; // under the data folder
 constexpr uint64_t kShortRun = 10000;
 constexpr uint64_t kLongRun = 1000000;
 // Frames on the stage before the baseline: the level settles and every bounded record
 // (the audio driver's call history among them) has reached its full size.
 constexpr uint64_t kWarmUpFrames = 2000;
-// Frames on the menus before the stage is asked for, as the demonstration script waits.
-constexpr uint64_t kMenuFrames = 60;
 // Loading frames allowed before the stage must be running.
 constexpr uint64_t kLoadingBudget = 5000;
 constexpr double kGoalBytesPerFrame = 1.0;
@@ -88,10 +89,6 @@ public:
             if (m_uStageFrames > 0 || m_uFrames > kLoadingBudget) {
                 m_sError = m_uStageFrames > 0 ? "the stage stopped running" : "the stage did not load";
                 RequestQuit();
-            } else if (!m_bStageAsked && IsLevelRunning() && GetLevelPath() == GetMainLevelPath() &&
-                       ++m_uMenuFrames >= kMenuFrames) {
-                SetNextLevel(kStageLevel);
-                m_bStageAsked = true;
             }
             return iResult;
         }
@@ -116,9 +113,7 @@ private:
     size_t m_uNext = 0;
     std::vector<Sample> m_aSamples;
     uint64_t m_uFrames = 0;
-    uint64_t m_uMenuFrames = 0;
     uint64_t m_uStageFrames = 0;
-    bool m_bStageAsked = false;
     std::string m_sError;
 };
 
@@ -166,7 +161,8 @@ int main(int argc, char** argv)
     const std::string sLog = sUser + "/soak.log";
     // Frames: loading allowance plus the longest run; the frame hook quits at the last checkpoint.
     const std::string sFrames = std::to_string(kLoadingBudget + aCheckpoints.back() + 1);
-    std::vector<std::string> aArgs{"qor", "--data", sData, "--user", sUser, "--frames", sFrames, "--log", sLog};
+    std::vector<std::string> aArgs{"qor",   "--data", sData, "--user", sUser,        "--frames",
+                                   sFrames, "--log",  sLog,  "--script", sData + kSoakScript};
     std::vector<char*> aArgv;
     for (std::string& sArg : aArgs)
         aArgv.push_back(sArg.data());

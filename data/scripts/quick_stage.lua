@@ -130,6 +130,10 @@ end
 
 
 local DRIVE_ONLY = type(QuickStage) == "table" and QuickStage.DriveOnly
+-- QuickStage.StayOnStage (with DriveOnly): the car stops past the finish and the game stays on
+-- the stage with its cars instead of quitting (the soak benchmark's long run)
+local STAY_ON_STAGE = type(QuickStage) == "table" and QuickStage.StayOnStage
+local stayingSaid = false
 local FROM_MENUS = type(QuickStage) == "table" and QuickStage.FromMenus
 -- a career drives the specials its calendar launches, one run each, and walks the results'
 -- pages; QuickStage.Specials (default 2) specials, then the script quits
@@ -493,8 +497,14 @@ local function step()
                 QorDriveLine.Drive(0, 1, 0)
             else
                 QorDriveLine.Drive(0, 0, 0)
+                if stayingSaid then return end
                 print(string.format("quick stage: finished after %d checkpoints in %.3f s of stage time",
                     QorRace.Checkpoints() or 0, (QorRace.Time() or 0) / 1000))
+                if STAY_ON_STAGE then
+                    stayingSaid = true
+                    print("quick stage: staying on the stage")
+                    return
+                end
                 QMUEngine.Quit()
                 return
             end
