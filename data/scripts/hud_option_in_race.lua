@@ -1,9 +1,10 @@
 -- A HUD option changed from the pause menu during a race (sample data, not a game feature):
 -- the sample stage is loaded and started, the car handed to its AI driver; ten seconds in,
--- the pause menu's Options, then Display settings and its HUD page: the speedometer's line
--- is switched off and validated; back out to the pause menu and Resume. The script tells the
--- HUD's speed texts on the screen before and after, then quits at the finish. The option is
--- the profile's: the next stage starts without the speedometer until it is switched back on.
+-- the pause menu's Options, then Display settings and its HUD page: the speedometer's and the
+-- stage clock's lines are switched off and validated; back out to the pause menu and Resume.
+-- The script tells the speedometer and the clock on the screen before and after, then quits at
+-- the finish. The options are the profile's: the next stage starts without them until they
+-- are switched back on.
 --   tools/run-game.sh --user /tmp/qor_hud --script data/scripts/hud_option_in_race.lua --frames 20000
 local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
 dofile(HERE .. "menu_walk.lua")
@@ -18,13 +19,17 @@ local function subItems() return MenuWalk.List(QorMenu.Submenu()) end
 local function moveTo(name) return MenuWalk.MovesTo(QorMenu.Lines(), name, "Left", "Right") end
 local concat = MenuWalk.Concat
 
--- the speedometer as the screen shows it: its digits when it is drawn, "hidden" when not
-local function speedometer()
-    local speed = MenuWalk.Text("Hud.STGT.TXT_Speed")
+-- a HUD text as the screen shows it: its text when it is drawn, "hidden" when not
+local function shownOrHidden(path, unit)
+    local text = MenuWalk.Text(path)
     for _, shown in ipairs(QorMenu.ShownTexts()) do
-        if shown == speed and speed ~= "" then return "shows " .. speed .. " km/h" end
+        if shown == text and text ~= "" then return "shows " .. text .. unit end
     end
     return "hidden"
+end
+-- the speedometer and the stage clock
+local function speedometer()
+    return shownOrHidden("Hud.STGT.TXT_Speed", " km/h") .. ", the clock " .. shownOrHidden("Hud.TXT_Chrono", "")
 end
 
 local function lineWith(lines, word)
@@ -62,9 +67,9 @@ local pauseWalk = {
         ready = function() return QorMenu.Submenu() ~= nil end,
         act = function()
             -- the page opens on its first line, the speedometer's (drawn in the highlight, not
-            -- among the other lines)
-            tell("  HUD page: %s; the speedometer's line, under the highlight, switched and validated", subItems())
-            return {"Right", "Validate"}
+            -- among the other lines); the next is the stage clock's
+            tell("  HUD page: %s; the speedometer's and the clock's lines switched, validated", subItems())
+            return {"Right", "Down", "Right", "Validate"}
         end,
     },
     {
