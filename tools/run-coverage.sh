@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Line coverage of the game over its sample runs: builds qor with gcc's --coverage into a
-# build folder of its own (build-coverage/, QOR_BUILD_DIR moves it), clears the counters, runs
-# every sample run of the README (the quick race from the menus, the quick-stage scripts, the
-# career, the rally school, the input drive, the debug menu on a stage, the car test level,
-# the AI test circuit, seven AI cars, the service park's quick stage, a LAN race watched by a
-# spectator),
-# then writes the report with gcovr: a summary per source file on the terminal and in
+# Line coverage of the game over its sample runs: builds qor (and the two services the online
+# runs start) with gcc's --coverage into a build folder of its own (build-coverage/,
+# QOR_BUILD_DIR moves it), clears the counters, makes every sample run the README lists, then
+# writes the report with gcovr: a summary per source file on the terminal and in
 # build-coverage/coverage/summary.txt, every line's count in build-coverage/coverage/index.html
-# (one page per file) and coverage.json. Installs gcovr (Debian package) when it is missing.
-# Usage: tools/run-coverage.sh [--no-lan]
+# (one page per file) and coverage.json. The runs: the quick race from the menus, the
+# quick-stage scripts (rain, the AI driver, the weekly challenge's points, the service park's
+# entry, seven AI cars), the career with and without repairs, the quick season, the rally
+# school, the screen walk, the garage and its saved setups, the hot seat (its stage kept, then
+# a race of three players), a script setting a component's property, a HUD option changed in a
+# race, the wheel calibration, the debug menu from the home menu and over a stage, the effect
+# snapshot, the input drive, the car test level, the AI test circuit; with the services
+# (--no-online leaves them out): the screen walk with its online screens, the weekly try and
+# its refusal, the online race, the leaderboard's ghost run, the event tiles; the LAN races
+# (--no-lan leaves them out). Installs gcovr (Debian package) when it is missing.
+# Usage: tools/run-coverage.sh [--no-lan] [--no-online]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QOR_BUILD_DIR:-$root/build-coverage}"
 lan=1
-[[ "${1:-}" == "--no-lan" ]] && lan=0
+online=1
+for arg in "$@"; do
+    case "$arg" in
+    --no-lan) lan=0 ;;
+    --no-online) online=0 ;;
+    *) echo "usage: tools/run-coverage.sh [--no-lan] [--no-online]"; exit 2 ;;
+    esac
+done
 
 if ! command -v gcovr >/dev/null; then
     sudo_cmd=""
@@ -30,8 +43,8 @@ if [[ ! -f "$build/build.ninja" ]]; then
         -DCMAKE_EXE_LINKER_FLAGS="--coverage" > "$build/build.log" 2>&1 ||
         { tail -n 40 "$build/build.log"; exit 1; }
 fi
-echo "coverage: building qor in $build (output in $build/build.log)"
-"$root/tools/setup.sh" "$build" qor
+echo "coverage: building qor and the services in $build (output in $build/build.log)"
+"$root/tools/setup.sh" "$build" qor qor-platformd qor-eventd
 find "$build" -name '*.gcda' -delete
 
 runs="$build/coverage-runs"
@@ -47,28 +60,73 @@ run() {
     "$build/qor" --data "$root/data" --user "$runs/$name" --log "$runs/$name.log" "$@" \
         > "$runs/$name.out" 2>&1 || { echo "coverage: run $name failed, see $runs/$name.log"; status=1; }
 }
+# a run tool of the README (it builds into and writes under the coverage build's folder)
+tool() {
+    local name="$1"
+    shift
+    echo "coverage: run $name"
+    QOR_BUILD_DIR="$build" "$@" > "$runs/$name.out" 2>&1 || { echo "coverage: run $name failed, see $runs/$name.out"; status=1; }
+}
 # seven AI cars beside the player's, whom the AI drives too
 # (the whole run to the results, as a player's car handed to its AI driver goes)
 printf 'QuickStage = {AiDrive = true, AiCars = 7, Runs = 1}\ndofile("%s/data/scripts/quick_stage.lua")\n' "$root" > "$runs/seven_ai_cars.lua"
-run front_end_quick_race --script "$root/data/scripts/front_end_quick_race.lua" --frames 60000
-run quick_stage --script "$root/data/scripts/quick_stage.lua" --frames 60000
-run rain_stage --script "$root/data/scripts/rain_stage.lua" --frames 60000
-run ai_stage --script "$root/data/scripts/ai_stage.lua" --frames 60000
-run weekly_stage --script "$root/data/scripts/weekly_stage.lua" --frames 60000
-run service_park --script "$root/data/scripts/service_park.lua" --frames 60000
-run career --script "$root/data/scripts/career_run.lua" --frames 150000
-run rally_school --script "$root/data/scripts/rally_school_demonstration.lua" --frames 6000
-run input_drive --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --input "$root/data/scripts/sample_stage_drive.input" \
-    --script "$root/data/scripts/sample_stage_drive.lua" --frames 4080
-run debug_menu_stage --script "$root/data/scripts/debug_menu_stage.lua" --frames 60000
-run testcar --level DATA:/LEVELS/TESTCAR/TESTCAR.PLM --input "$root/data/scripts/testcar.input" --frames 600
-run testcircuit --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script "$root/data/scripts/testcircuit.lua" \
-    --input "$root/data/scripts/testcircuit.input" --frames 10000
+printf 'QuickStage = {Repairs = false}\ndofile("%s/data/scripts/career_wear.lua")\n' "$root" > "$runs/career_unrepaired.lua"
+scripts="$root/data/scripts"
+run front_end_quick_race --script "$scripts/front_end_quick_race.lua" --frames 60000
+run quick_stage --script "$scripts/quick_stage.lua" --frames 60000
+run rain_stage --script "$scripts/rain_stage.lua" --frames 60000
+run ai_stage --script "$scripts/ai_stage.lua" --frames 60000
+run weekly_stage --script "$scripts/weekly_stage.lua" --frames 60000
+run service_park --script "$scripts/service_park.lua" --frames 60000
+run career --script "$scripts/career_run.lua" --frames 150000
+run career_wear --script "$scripts/career_wear.lua" --frames 150000
+run career_unrepaired --script "$runs/career_unrepaired.lua" --frames 150000
+run season --script "$scripts/season_run.lua" --frames 150000
+run rally_school --script "$scripts/rally_school_demonstration.lua" --frames 6000
+run screen_walk --script "$scripts/screen_walk.lua"
+run garage --script "$scripts/garage.lua"
+run garage_setups --script "$scripts/garage_setups.lua"
+run hot_seat --script "$scripts/hot_seat.lua"
+mkdir -p "$runs/hot_seat_again" && cp -r "$runs/hot_seat/." "$runs/hot_seat_again/"
+run hot_seat_again --script "$scripts/hot_seat.lua"
+run hot_seat_race --script "$scripts/hot_seat_race.lua" --frames 150000
+run component_property --script "$scripts/component_property.lua" --frames 20000
+run hud_option_in_race --script "$scripts/hud_option_in_race.lua" --frames 20000
+run wheel_calibration --input "$scripts/wheel_calibration.input" --script "$scripts/wheel_calibration.lua" --frames 7000
+run debug_menu --script "$scripts/debug_menu.lua"
+run fx_snapshot --script "$scripts/fx_snapshot.lua"
+run input_drive --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --input "$scripts/sample_stage_drive.input" \
+    --script "$scripts/sample_stage_drive.lua" --frames 4080
+run debug_menu_stage --script "$scripts/debug_menu_stage.lua" --frames 60000
+run testcar --level DATA:/LEVELS/TESTCAR/TESTCAR.PLM --input "$scripts/testcar.input" --frames 600
+run testcircuit --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script "$scripts/testcircuit.lua" \
+    --input "$scripts/testcircuit.input" --frames 10000
 run seven_ai_cars --script "$runs/seven_ai_cars.lua" --frames 60000
+if [[ $online -eq 1 ]]; then
+    tool screen_walk_online "$root/tools/run-screen-walk.sh"
+    tool weekly_try "$root/tools/run-weekly-try.sh"
+    # (the refused answers may end that game with an error status: it counts for its lines)
+    QOR_BUILD_DIR="$build" "$root/tools/run-weekly-try.sh" --clock-offset 301 > "$runs/weekly_try_refused.out" 2>&1 || true
+    tool online_race "$root/tools/run-online-race.sh" --speed 10
+    # the README's leaderboard runs and the event tiles, with both services of this run
+    # (stopped when the script ends)
+    out="$runs/services"
+    mkdir -p "$out"
+    (
+        source "$root/tools/services-for-run.sh"
+        start_run_services coverage > "$out/start.out" 2>&1
+        run leaderboard_alice --platform "$url" --player alice --script "$scripts/front_end_quick_race.lua" --frames 60000
+        run leaderboard_bruno --platform "$url" --player bruno --script "$scripts/leaderboard_ghost.lua" --frames 60000
+        # the event server's keys were given to $out/user: the tiles' run starts from it
+        mkdir -p "$runs/event_tiles" && cp -r "$out/user/." "$runs/event_tiles/"
+        run event_tiles --events "https://127.0.0.1:$port" --ca-file "$out/ca.pem" \
+            --script "$scripts/front_end_quick_race.lua" --frames 60000
+        exit $status
+    ) || status=1
+fi
 if [[ $lan -eq 1 ]]; then
-    echo "coverage: run lan_race"
-    QOR_BUILD_DIR="$build" "$root/tools/run-lan-race.sh" --spectator --lan-speed 10 > "$runs/lan_race.out" 2>&1 ||
-        { echo "coverage: the LAN race failed, see $runs/lan_race.out"; status=1; }
+    tool lan_race "$root/tools/run-lan-race.sh" --lan-speed 10
+    tool lan_race_spectator "$root/tools/run-lan-race.sh" --spectator --lan-speed 10
 fi
 
 out="$build/coverage"

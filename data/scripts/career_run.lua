@@ -20,6 +20,8 @@
 --      as the record has them (QuickStage.DebugMenu = false leaves it out);
 --   6. after the season's last rally, its final standings on the results' pages, the
 --      headquarters' contract offers: the first is signed and the run ends there.
+-- QuickStage.Repairs = false reads the repair screen at each service park but has nothing
+-- repaired (the car carries its wear from rally to rally and its start prompt asks about it).
 -- QuickStage.Specials (default: the whole season) is the number of specials driven before the
 -- script quits; QuickStage.GiveUpRun = n gives the n-th special up from the pause menu (the
 -- player retires from the rest of that day too); QuickStage.RestartRun = n restarts the n-th
@@ -161,6 +163,11 @@ local motorHome = {
                 return {"Validate"}
             end
             tell("service park: repairs of %s", MenuWalk.List(QorMenu.Submenu()))
+            if QuickStage.Repairs == false then
+                -- nothing chosen: the screen closes and the car goes out as it came in
+                tell("service park: no repair, the car goes out as it came in")
+                return {"Validate"}
+            end
             return {"Secondary", "Validate"} -- the mechanics' choice, confirmed
         end,
     },
@@ -349,7 +356,11 @@ MenuWalk.Run(steps, "career run", function()
     QuickStage = type(QuickStage) == "table" and QuickStage or {}
     QuickStage.AtHeadQuarters = function() MenuWalk.Run(headQuarters, "headquarters") end
     QuickStage.AtMotorHome = function() MenuWalk.Run(motorHome, "service park") end
-    QuickStage.AtCareerResults = QuickStage.AtCareerResults or atCareerResults
+    -- QuickStage.AfterCareerResults(run): called after the results are told (data/scripts/career_wear.lua)
+    QuickStage.AtCareerResults = QuickStage.AtCareerResults or function(run)
+        atCareerResults(run)
+        if type(QuickStage.AfterCareerResults) == "function" then QuickStage.AfterCareerResults(run) end
+    end
     QuickStage.AtNextSpecial = QuickStage.AtNextSpecial or atNextSpecial
     QuickStage.Career = true
     -- the career's driver takes the bends with 70 % of the grip (3:24 on the sample stage):

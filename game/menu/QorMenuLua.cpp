@@ -19,6 +19,7 @@
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUFreeEditableLabel.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/gui/QMUMenuData.h"
 #include "platform/input/InputHandler.h"
@@ -192,6 +193,29 @@ int Handler(lua_State* L)
     return 1;
 }
 
+// Types into the text field that takes the inputs now (a setup's name being edited), as a
+// keyboard would: each character of the text in turn, "\b" erasing the last one; the field
+// refuses what it does not take (characters outside its set, past its length). Returns how
+// many characters it took, or nil when no text field takes the inputs.
+int Type(lua_State* L)
+{
+    const Core::WString sText = Core::Utf8ToWide(luaL_checkstring(L, 1));
+    auto* pField = dynamic_cast<QMUFreeEditableLabel*>(Input::InputHandler::GetCurrentHandler());
+    if (!pField || !pField->IsEditing()) {
+        lua_pushnil(L);
+        return 1;
+    }
+    int iTaken = 0;
+    for (char16_t c : sText) {
+        if (c == u'\b')
+            pField->RemoveLastCharacter();
+        else if (pField->AddCharacter(c))
+            ++iTaken;
+    }
+    lua_pushinteger(L, iTaken);
+    return 1;
+}
+
 // Adds the texts of the text labels shown at and below a node (3D lists included), in
 // depth-first order.
 void CollectShownTexts(const Graphics::HudNode& node, std::vector<std::string>& texts)
@@ -290,7 +314,7 @@ void Bind(Core::LuaScript* pLua)
         {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
         {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
-        {"ShownTexts", &ShownTexts},
+        {"ShownTexts", &ShownTexts}, {"Type", &Type},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

@@ -165,6 +165,19 @@ int Checkpoints(lua_State* L)
     return 1;
 }
 
+// Times the local car was put back on the road this race (the respawn button or the race's
+// own recovery), nil without a race.
+int Respawns(lua_State* L)
+{
+    const QorRace* pRace = CurrentRace();
+    const QorVehicleRaceStats* pStats = pRace ? pRace->GetLocalPlayerRaceStats() : nullptr;
+    if (pStats)
+        lua_pushinteger(L, pStats->m_iRespawnCount);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 int Replay(lua_State* L)
 {
     QorRace* pRace = CurrentRace();
@@ -246,7 +259,8 @@ void Bind(Core::LuaScript* pLua)
         return;
     static const luaL_Reg kFunctions[] = {
         {"LoadStage", &LoadStage}, {"State", &State},         {"Start", &Start},
-        {"Time", &Time},           {"Checkpoints", &Checkpoints}, {"CheckpointTime", &CheckpointTime}, {"Replay", &Replay},
+        {"Time", &Time},           {"Checkpoints", &Checkpoints}, {"CheckpointTime", &CheckpointTime},
+        {"Respawns", &Respawns},   {"Replay", &Replay},
         {"ReplayEnded", &ReplayEnded}, {"ExitReplay", &ExitReplay}, {"SaveReplay", &SaveReplay},
         {"UseGhostFile", &UseGhostFile}, {"AiCars", &AiCars}, {"AiDrive", &AiDrive}, {"WeeklyScore", &WeeklyScore}, {nullptr, nullptr},
     };

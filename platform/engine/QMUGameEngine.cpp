@@ -11,6 +11,7 @@
 #include "platform/audio/BankSound.h"
 #include "platform/audio/SoundListener3D.h"
 #include "platform/object/ComponentCreator.h"
+#include "platform/object/ComponentLua.h"
 #include "platform/world/DayTime.h"
 #include "platform/world/GenericInstanceComponent.h"
 #include "platform/physics/ClothTemplate.h"
@@ -477,6 +478,9 @@ void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua)
 {
     Brenmor::Game::BindEngineLuaFunctions(pLua);
     lua_State* L = pLua->GetState();
+    // a script reaches the components of the level's actors (GetActorComponent, then the
+    // handle's GetValue and SetValue go through each property's own setter and bounds)
+    Brenmor::GameServices::RegisterObjectLuaFunctions(L);
     lua_pushcfunction(L, LuaPrintToLog);
     lua_setglobal(L, "print");
     lua_getglobal(L, "io");

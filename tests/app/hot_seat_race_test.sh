@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Plays a hot-seat race of three players from the home menu to its standings with
+# data/scripts/hot_seat_race.lua and checks what the terminal tells: the three seats taken,
+# each player's turn driven in order with the HUD naming whose turn it is and showing an arrow
+# for each player who drove before, the ranking board after each turn, the last board holding
+# every player's time, and the way back to the menus after the last turn. About 10 s.
+# Usage: hot_seat_race_test.sh QOR_BINARY SOURCE_DIR
+set -uo pipefail
+qor="$1"
+src="$2"
+data="$src/data"
+tmp="$(mktemp -d)"
+if [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "test folder: $tmp"; else trap 'rm -rf "$tmp"' EXIT; fi
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+mkdir -p "$tmp/user"
+"$qor" --data "$data" --user "$tmp/user" --log "$tmp/hot_seat.log" --script "$data/scripts/hot_seat_race.lua" \
+    --frames 150000 > "$tmp/hot_seat.out" 2>&1
+got=$?
+[[ $got -eq 0 ]] || { fail "exit status $got"; tail -n 20 "$tmp/hot_seat.out"; }
+out="$tmp/hot_seat.out"
+for want in \
+    '^  players: .*; seat 2 taken$' \
+    '^  players: .*; seat 3 taken$' \
+    '^hot seat: the stage DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM loads for 3 players$' \
+    '^turn 1 of 3: .*: start the stage$' \
+    '^  3, 2, 1, go: the AI driver drives; HUD: turn of P1 \(panel J1\), arrows none$' \
+    '^turn 2 of 3: ' \
+    '^  [0-9]+ s: HUD: turn of P2 \(panel J2\), arrows J1$' \
+    '^turn 3 of 3: ' \
+    '^  [0-9]+ s: HUD: turn of P3 \(panel J3\), arrows J1, J2$' \
+    '^  ranking board after turn 3: ' \
+    '^hot seat over: 3 turns driven, back in the menus '; do
+    grep -Eq -- "$want" "$out" || fail "no line matching /$want/"
+done
+# the turns come in order, each finished before the next starts, and a board after each
+order="$(grep -Eo '^(turn [0-9]|  finish|  ranking board after turn [0-9])' "$out" | tr -s ' ' | tr '\n' ',')"
+[[ "$order" == "turn 1, finish, ranking board after turn 1,turn 2, finish, ranking board after turn 2,turn 3, finish, ranking board after turn 3," ]] ||
+    fail "the turns, finishes and boards come as: $order"
+# the last board shows every player's stage time (m'ss"mmm)
+last="$(grep '^  ranking board after turn 3: ' "$out")"
+n=0
+while read -r seconds; do
+    n=$((n + 1))
+    shown="$(awk -v s="$seconds" 'BEGIN { ms = int(s * 1000 + 0.5); printf "%02d'"'"'%02d\"%03d", int(ms / 60000), int(ms / 1000) % 60, ms % 1000 }')"
+    [[ "$last" == *"$shown"* ]] || fail "the last board does not show turn $n's time $shown"
+done < <(sed -n 's/^  finish: stage time \([0-9.]*\) s$/\1/p' "$out")
+[[ $n -eq 3 ]] || fail "$n turns finished, not 3"
+grep -Eq "^\[(warning|error)\]" "$tmp/hot_seat.log" && { fail "the log has warnings or errors"; grep -E "^\[(warning|error)\]" "$tmp/hot_seat.log" | head -5; }
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "hot seat race: all checks passed"

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Plays the sample runs of four things a player reaches away from the main paths and checks
+# what their terminals tell: the garage's saved setups (saved into a new slot, named, loaded,
+# deleted), a script reading and setting a component's property (the car's engine torque,
+# then the stage driven with it), a HUD option switched off from the pause menu during a race
+# (the speedometer gone from the screen once the race resumes), and the steering wheel's
+# calibration with a scripted wheel and pedals (each axis found, the calibration kept in the
+# user's device file and the profile). About 20 s.
+# Usage: player_paths_test.sh QOR_BINARY SOURCE_DIR
+set -uo pipefail
+qor="$1"
+src="$2"
+data="$src/data"
+scripts="$data/scripts"
+tmp="$(mktemp -d)"
+if [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "test folder: $tmp"; else trap 'rm -rf "$tmp"' EXIT; fi
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+# name | arguments of the game: runs it with a user folder and log of its own
+play() {
+    local name="$1"
+    shift
+    mkdir -p "$tmp/$name"
+    "$qor" --data "$data" --user "$tmp/$name" --log "$tmp/$name.log" "$@" > "$tmp/$name.out" 2>&1
+    local got=$?
+    [[ $got -eq 0 ]] || { fail "$name: exit status $got"; tail -n 20 "$tmp/$name.out"; }
+    grep -Eq "^\[(warning|error)\]" "$tmp/$name.log" &&
+        { fail "$name: the log has warnings or errors"; grep -E "^\[(warning|error)\]" "$tmp/$name.log" | head -5; }
+}
+# name | extended regular expressions, each of which a line of the terminal must match
+want_lines() {
+    local name="$1"
+    shift
+    for want in "$@"; do
+        grep -Eq -- "$want" "$tmp/$name.out" || fail "$name: no line matching /$want/"
+    done
+}
+
+play setups --script "$scripts/garage_setups.lua" --frames 20000 &
+play component --script "$scripts/component_property.lua" --frames 20000 &
+play hud --script "$scripts/hud_option_in_race.lua" --frames 20000 &
+play wheel --input "$scripts/wheel_calibration.input" --script "$scripts/wheel_calibration.lua" --frames 7000 &
+wait
+
+want_lines setups \
+    '^  naming: 13 characters typed, "Gravel sprint"; Validate$' \
+    '^  save list after the naming: \[Gravel sprint\]' \
+    '^  load list: \[Gravel sprint\]; load the first$' \
+    '^  load list: \[Gravel sprint\]; delete the first$' \
+    '^  prompt ConfirmDeleteSetup: yes$' \
+    '^back on the quick race menu: '
+# the delete leaves no slot: the garage closed its load list, nothing of the slot is shown again
+[[ $(grep -c 'Gravel sprint' "$tmp/setups.out") -eq 4 ]] || fail "setups: the named slot is shown after its delete"
+
+want_lines component \
+    '^component property: VA2VehicleSDK of PlayerCarActor_0, QorWearAndTearManager of PlayerCarActor_0$' \
+    '^  parts file: TUNING:/WEARANDTEAR/SAMPLE_RALLY_CAR_PARTS.LUA$' \
+    '^  a component the car has not: nil$' \
+    '^  finish: stage time '
+torque="$(sed -n 's/^  engine peak torque: \([0-9.]*\) N m$/\1/p' "$tmp/component.out")"
+set_to="$(sed -n 's/^  set to 70 %: true, read back \([0-9.]*\) N m$/\1/p' "$tmp/component.out")"
+awk -v t="$torque" -v s="$set_to" 'BEGIN { exit !(t > 0 && s > 0 && (s - 0.7 * t) ^ 2 < 0.01) }' ||
+    fail "component: the torque read back ($set_to N m) is not 70 % of the one read ($torque N m)"
+
+want_lines hud \
+    '^race at 10\.0 s: the speedometer shows [0-9]+ km/h, the clock shows .*; pause$' \
+    '^  HUD page: .*switched, validated$' \
+    '^  pause menu again: .*; resume$' \
+    '^race resumed at 10\.0 s: the speedometer hidden, ' \
+    '^finish: stage time [0-9.]+ s; the speedometer hidden, '
+
+want_lines wheel \
+    '^calibration: prompt StartAxisDetection: ' \
+    '^  prompt SteeringDetectionLeft: the wheel full left \(.*Steering: -100%' \
+    '^  prompt SteeringDetectionRight: the wheel full right \(.*Steering: 100%' \
+    '^  prompt AcceleratorDetection: the accelerator pressed \(.*Accelerator: 100%' \
+    '^  prompt BrakeDetection: the brake pressed \(.*Brake: 100%' \
+    '^  prompt ClutchDetection: the clutch pressed \(.*Clutch: 100%' \
+    '^  prompt AxisDetectionFinished: .*yes, the calibration is kept$' \
+    '^calibration done: screen QorNavigationMenu '
+for axis in STEERING ACCELERATOR BRAKE CLUTCH; do
+    grep -q "AXIS DETECTION : E_AXIS_$axis detected : Axis " "$tmp/wheel.log" || fail "wheel: no axis found for $axis"
+done
+[[ -f "$tmp/wheel/UserInputDeviceConfig.lua" ]] || fail "wheel: the calibration was not written to the user's device file"
+
+if [[ $failures -ne 0 ]]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "player paths: all checks passed"
