@@ -34,6 +34,17 @@ public:
         return true;
     }
 
+    // Whether Take would take uAmount now; takes nothing.
+    bool Fits(const std::string& sKey, int64_t iNowMs, uint64_t uAmount = 1)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_keys.find(sKey);
+        if (it != m_keys.end())
+            Expire(it->second, iNowMs);
+        const uint64_t uTotal = it == m_keys.end() ? 0 : it->second.uTotal;
+        return uAmount <= m_uLimit && uTotal <= m_uLimit - uAmount;
+    }
+
     uint64_t Limit() const { return m_uLimit; }
     int64_t WindowMs() const { return m_iWindowMs; }
 

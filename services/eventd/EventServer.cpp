@@ -136,7 +136,7 @@ void EventServer::Impl::RegisterEventRoutes()
                     (read == PictureRead::TooLarge ? "over its size limit" : "neither PNG nor JPEG"));
             return SendJson(res, 404, {{"error", "not_found"}});
         }
-        res.status = 200;
+        res.status = req.ranges.empty() ? 200 : 206; // one range at most reaches here
         res.set_content(std::move(bytes), pType);
     });
 }

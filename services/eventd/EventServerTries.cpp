@@ -176,9 +176,13 @@ void EventServer::Impl::RegisterTryRoutes()
         }
         // bounded per client address: the key is in every player's game
         const int64_t iNowMs = server.Now() * 1000;
-        const char* pOver = !analyticsPerMinute.Take(req.remote_addr, iNowMs, events.size()) ? "minute"
-                            : !analyticsPerDay.Take(req.remote_addr, iNowMs, events.size())  ? "day"
+        const char* pOver = !analyticsPerMinute.Fits(req.remote_addr, iNowMs, events.size()) ? "minute"
+                            : !analyticsPerDay.Fits(req.remote_addr, iNowMs, events.size())  ? "day"
                                                                                              : nullptr;
+        if (!pOver) {
+            analyticsPerMinute.Take(req.remote_addr, iNowMs, events.size());
+            analyticsPerDay.Take(req.remote_addr, iNowMs, events.size());
+        }
         if (pOver) {
             Log("qor-eventd: analytics post of " + std::to_string(events.size()) + " event(s) refused: " +
                 req.remote_addr + " is over its " +

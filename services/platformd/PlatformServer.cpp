@@ -324,7 +324,7 @@ void PlatformServer::Impl::RegisterRoutes()
         const Outcome outcome = store.GetFile(iCaller, sName, bytes);
         if (outcome != Outcome::Ok)
             return SendOutcome(res, outcome, "file");
-        res.status = 200;
+        res.status = req.ranges.empty() ? 200 : 206; // one range at most reaches here
         res.set_content(bytes, "application/octet-stream");
     }));
 

@@ -1,5 +1,7 @@
 #include "services/platformd/PlatformStore.h"
 
+#include <utility>
+
 #include <openssl/evp.h>
 
 namespace QorPlatformd {
@@ -106,9 +108,11 @@ bool PlatformStore::Open(const std::string& sPath, std::string& sError)
     if (!m_db.OpenWithSchema(sPath, kSchema, sError))
         return false;
     // a database made before files had digests gets the column
-    for (const char* pTable : {"files", "board_files"}) {
-        const std::string sCheck = std::string("SELECT COUNT(*) FROM pragma_table_info('") + pTable + "') WHERE name = 'digest'";
-        auto st = m_db.Prepare(sCheck.c_str());
+    // (literal texts: statements are cached by the address of their text)
+    for (const auto& [pTable, pCheck] : {std::pair{"files", "SELECT COUNT(*) FROM pragma_table_info('files') WHERE name = 'digest'"},
+                                         std::pair{"board_files", "SELECT COUNT(*) FROM pragma_table_info('board_files') "
+                                                                  "WHERE name = 'digest'"}}) {
+        auto st = m_db.Prepare(pCheck);
         if (!st.Step()) {
             sError = "cannot read the database's tables";
             return false;
@@ -330,7 +334,8 @@ Outcome PlatformStore::UsedBytes(int64_t iUser, uint64_t& uUsed)
 {
     std::lock_guard lock(m_mutex);
     // a leaderboard entry's attached file counts against the same quota, once
-    const std::string sSql =
+    // built once: statements are cached by the address of their text
+    static const std::string sSql =
         std::string("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + ") +
         BoardBytesSql("", "");
     auto st = m_db.Prepare(sSql.c_str());
@@ -351,7 +356,8 @@ Outcome PlatformStore::PutFile(int64_t iUser, const std::string& sName, const st
         return Outcome::Internal;
     // what the user holds without the file being replaced (a leaderboard file sharing the
     // other files' bytes or the new ones counts with them), and how many files
-    const std::string sSql = "SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1 AND name <> ?2) + " +
+    // built once: statements are cached by the address of their text
+    static const std::string sSql = "SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1 AND name <> ?2) + " +
                              BoardBytesSql("AND (b.digest = '' OR b.digest <> ?3)", "AND f.name <> ?2") +
                              ", (SELECT COUNT(*) FROM files WHERE user_id = ?1 AND name <> ?2)";
     auto st = m_db.Prepare(sSql.c_str());

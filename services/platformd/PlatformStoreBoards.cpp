@@ -191,7 +191,8 @@ Outcome PlatformStore::AttachBoardFile(int64_t iUser, int64_t iBoard, const std:
     }
     // what the user holds without the file this one replaces; bytes the user holds already (a
     // remote file, or another board's file) are counted once, with them
-    const std::string sSql = "SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + " +
+    // built once: statements are cached by the address of their text
+    static const std::string sSql = "SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + " +
                              BoardBytesSql("AND b.id <> ?2", "") +
                              ", EXISTS (SELECT 1 FROM files WHERE user_id = ?1 AND digest = ?3) OR EXISTS (SELECT 1 "
                              "FROM board_files WHERE user_id = ?1 AND id <> ?2 AND digest = ?3)";
@@ -297,7 +298,8 @@ Outcome PlatformStore::ReadEntries(int64_t iUser, int64_t iBoard, const EntryQue
 Outcome PlatformStore::GetBoardFile(int64_t iFile, std::string& bytes)
 {
     std::lock_guard lock(m_mutex);
-    const std::string sSql = std::string("SELECT ") + kBoardFileBytes + " FROM board_files b WHERE b.id = ?1";
+    // built once: statements are cached by the address of their text
+    static const std::string sSql = std::string("SELECT ") + kBoardFileBytes + " FROM board_files b WHERE b.id = ?1";
     auto st = m_db.Prepare(sSql.c_str());
     st.Bind(1, iFile);
     if (!st.Step())
