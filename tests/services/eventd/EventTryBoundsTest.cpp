@@ -82,7 +82,7 @@ TEST_F(EventTryBoundsTest, AWeeklyTimeIsOneACarCouldHaveDrivenInTheTryTheServerS
         ASSERT_TRUE(IsSuccess(PlayerTry("SetPlayerTry", ann, c.pRace))) << c.pWhat;
         m_iNow += c.iLasted;
         const EventdReply end = PlayerTry("SetPlayerTryEnd", ann, c.pRace, c.pScore);
-        EXPECT_EQ(ErrorCode(end), c.iError) << c.pWhat << ": " << end.sBody;
+        EXPECT_EQ(ErrorCode(end), c.iError) << c.pWhat << ": " << end.json.dump();
         const auto tries = StoredTries();
         ASSERT_FALSE(tries.empty());
         // a refused end closes the try without a score: it cannot be ended again with another
