@@ -2,7 +2,9 @@
 //     qor-eventd --cert CERT.pem --key KEY.pem [--port N] [--bind ADDRESS] [--db PATH]
 //                [--events DIR] [--pictures DIR] [--platform http://HOST:PORT]
 //                [--settings FILE] [--platform-key-file FILE] [--clock-offset SECONDS]
-//                [--maintenance]
+//                [--maintenance] [--top-speed KMH] [--try-margin SECONDS]
+//                [--default-stage-length METRES] [--open-tries-per-player N]
+//                [--analytics-per-minute N] [--analytics-per-day N]
 //     qor-eventd --dump-analytics DB
 // --settings FILE gives the keys shared with the game (docs/event-server.md); no key is built
 // in, and without both the server does not start (exit status 2).
@@ -10,7 +12,10 @@
 // --service-key-file); without it no try can end.
 // Prints "qor-eventd listening on https://ADDRESS:PORT" once it accepts connections, logs one
 // line per request on the error stream, and stops cleanly on SIGINT or SIGTERM.
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/common/RegularFile.h"
 #include "services/common/ServiceRunner.h"
 #include "services/eventd/EventServer.h"
 #include "services/eventd/EventSettings.h"
@@ -29,8 +35,11 @@ constexpr const char* kUsage =
     "usage: qor-eventd --cert CERT.pem --key KEY.pem [--port N] [--bind ADDRESS] [--db PATH]\n"
     "                  [--events DIR] [--pictures DIR] [--platform http://HOST:PORT]\n"
     "                  [--settings FILE] [--platform-key-file FILE] [--clock-offset SECONDS]\n"
-    "                  [--maintenance]\n"
-    "       qor-eventd --dump-analytics DB\n";
+    "                  [--maintenance] [--top-speed KMH] [--try-margin SECONDS]\n"
+    "                  [--default-stage-length METRES] [--open-tries-per-player N]\n"
+    "                  [--analytics-per-minute N] [--analytics-per-day N]\n"
+    "       qor-eventd --dump-analytics DB\n"
+    "       qor-eventd --help\n";
 
 template <class T>
 bool ParseNumber(std::string_view s, T& out)
@@ -68,16 +77,13 @@ int DumpAnalytics(const std::string& sPath)
 
 bool ReadSettingsFile(const std::string& sPath, QorEventd::EventServerOptions& options, std::string& sError)
 {
-    std::error_code ec;
-    const auto uSize = std::filesystem::file_size(sPath, ec);
-    if (ec || uSize > QorEventd::kMaxSettingsFile) {
-        sError = "cannot read the settings file " + sPath + (ec ? "" : ": larger than 4096 bytes");
+    std::string text;
+    if (!QorServices::ReadRegularFile(sPath, QorEventd::kMaxSettingsFile, text, sError)) {
+        sError = "cannot read the settings file " + sPath + ": " + sError;
         return false;
     }
-    std::ifstream in(sPath, std::ios::binary);
-    std::string text(static_cast<size_t>(uSize), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-        sError = "cannot read the settings file " + sPath;
+    if (text.size() > QorEventd::kMaxSettingsFile) {
+        sError = "cannot read the settings file " + sPath + ": larger than 4096 bytes";
         return false;
     }
     QorEventd::EventKeys keys{options.sEventBodyKey, options.sAnalyticsKey};
@@ -94,14 +100,11 @@ bool ReadSettingsFile(const std::string& sPath, QorEventd::EventServerOptions& o
 // characters. Never printed.
 bool ReadPlatformKey(const std::string& sPath, std::string& sKey, std::string& sError)
 {
-    std::ifstream in(sPath, std::ios::binary);
-    std::string sLine(130, '\0');
-    in.read(sLine.data(), static_cast<std::streamsize>(sLine.size()));
-    if (in.bad() || (!in && in.gcount() == 0)) {
-        sError = "cannot read the platform key file " + sPath;
+    std::string sLine;
+    if (!QorServices::ReadRegularFile(sPath, 129, sLine, sError) || sLine.empty()) {
+        sError = "cannot read the platform key file " + sPath + (sError.empty() ? "" : ": " + sError);
         return false;
     }
-    sLine.resize(static_cast<size_t>(in.gcount()));
     sLine = sLine.substr(0, sLine.find_first_of("\r\n"));
     bool bOk = sLine.size() >= 32 && sLine.size() <= 128;
     for (char c : sLine)
@@ -124,12 +127,22 @@ int main(int argc, char** argv)
     options.sDbPath = "qor-eventd.sqlite";
     std::string sSettings;
     std::string sPlatformKeyFile;
+    static constexpr std::string_view kTakesValue[] = {
+        "--dump-analytics", "--port", "--clock-offset", "--cert", "--key", "--db", "--events", "--pictures",
+        "--platform", "--bind", "--settings", "--platform-key-file", "--top-speed", "--try-margin",
+        "--default-stage-length", "--open-tries-per-player", "--analytics-per-minute", "--analytics-per-day"};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", kUsage);
+            return 0;
+        }
         if (arg == "--maintenance") {
             options.bMaintenance = true;
             continue;
         }
+        if (std::find(std::begin(kTakesValue), std::end(kTakesValue), arg) == std::end(kTakesValue))
+            return Usage("unknown option " + std::string(arg));
         if (i + 1 >= argc)
             return Usage("missing value after " + std::string(arg));
         const std::string value = argv[++i];
@@ -145,6 +158,18 @@ int main(int argc, char** argv)
             if (!ParseNumber(value, options.iClockOffset) || options.iClockOffset < -315360000 ||
                 options.iClockOffset > 315360000)
                 return Usage("--clock-offset takes seconds, at most ten years either way");
+        } else if (arg == "--top-speed" || arg == "--try-margin" || arg == "--default-stage-length") {
+            int& target = arg == "--top-speed"    ? options.iTopSpeedKmh
+                          : arg == "--try-margin" ? options.iTryMarginSeconds
+                                                  : options.iDefaultStageMetres;
+            if (!ParseNumber(value, target) || target < 0 || target > 1000000)
+                return Usage(std::string(arg) + " takes a whole number from 0 to 1000000");
+        } else if (arg == "--open-tries-per-player" || arg == "--analytics-per-minute" || arg == "--analytics-per-day") {
+            uint32_t& target = arg == "--open-tries-per-player"  ? options.uOpenTriesPerPlayer
+                               : arg == "--analytics-per-minute" ? options.uAnalyticsPerMinute
+                                                                 : options.uAnalyticsPerDay;
+            if (!ParseNumber(value, target))
+                return Usage(std::string(arg) + " takes a number");
         } else if (arg == "--cert" || arg == "--key" || arg == "--db" || arg == "--events" || arg == "--pictures" ||
                    arg == "--platform" || arg == "--bind" || arg == "--settings" || arg == "--platform-key-file") {
             if (value.empty())
@@ -181,6 +206,12 @@ int main(int argc, char** argv)
     }
     if (!sPlatformKeyFile.empty() && !ReadPlatformKey(sPlatformKeyFile, options.sPlatformKey, sError))
         return Usage(sError);
+    // the TLS library opens these itself, and would wait for ever on a named pipe
+    for (const std::string* pFile : {&options.sCertFile, &options.sKeyFile})
+        if (!QorServices::IsRegularFile(*pFile)) {
+            std::fprintf(stderr, "qor-eventd: cannot use %s: no regular file\n", pFile->c_str());
+            return 1;
+        }
     options.fnLog = [](const std::string& sLine) { std::fprintf(stderr, "%s\n", sLine.c_str()); };
 
     // The server's threads inherit the blocked mask: only the wait below takes the signals.

@@ -1,14 +1,17 @@
 // qor-platformd: the store platform's stand-in service on the loopback interface.
 //     qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES] [--boards FILE]
-//                   [--service-key-file FILE]
+//                   [--service-key-file FILE] [--new-accounts-per-minute N]
 //     qor-platformd [--db PATH] --reset-secret NAME
 // --boards names the leaderboards to make (ascending) when missing, one per line, '#' comments.
 // --service-key-file holds the key the event server shows when it reports a try's end.
+// --new-accounts-per-minute caps the new names one client address signs in per minute.
 // --reset-secret forgets a player's secret (lost with the player's folder) and ends that
 // player's tickets; the next sign-in of the name sets a new one. It runs and exits.
 // Prints "qor-platformd: listening on http://127.0.0.1:PORT" once it accepts requests, logs one
 // line per request on the error stream, and stops cleanly on SIGINT or SIGTERM.
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "services/common/RegularFile.h"
 #include "services/common/ServiceRunner.h"
 #include "services/platformd/PlatformBoardSeed.h"
 #include "services/platformd/PlatformServer.h"
@@ -31,12 +35,15 @@ bool ParseNumber(std::string_view s, T& out)
     return !s.empty() && ec == std::errc() && pEnd == s.data() + s.size();
 }
 
+constexpr const char* kUsage =
+    "usage: qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES] [--boards FILE]\n"
+    "                     [--service-key-file FILE] [--new-accounts-per-minute N]\n"
+    "       qor-platformd [--db PATH] --reset-secret NAME\n"
+    "       qor-platformd --help\n";
+
 int Usage(const char* pWhy)
 {
-    std::fprintf(stderr,
-                 "qor-platformd: %s\nusage: qor-platformd [--port N] [--db PATH] [--port-file PATH] [--quota BYTES] "
-                 "[--boards FILE] [--service-key-file FILE]\n       qor-platformd [--db PATH] --reset-secret NAME\n",
-                 pWhy);
+    std::fprintf(stderr, "qor-platformd: %s\n%s", pWhy, kUsage);
     return 2;
 }
 
@@ -56,33 +63,18 @@ bool WritePortFile(const std::string& sPath, int iPort)
 // The seed file's names; false with the reason (the file, or its first bad line).
 bool ReadBoardsFile(const std::string& sPath, std::vector<std::string>& out, std::string& sError)
 {
-    std::ifstream in(sPath, std::ios::binary);
-    if (!in) {
-        sError = std::strerror(errno);
+    std::string sText;
+    if (!QorServices::ReadRegularFile(sPath, QorPlatformd::kMaxBoardSeedBytes, sText, sError))
         return false;
-    }
-    // one byte past the limit tells an oversized file from one just at it
-    std::string sText(QorPlatformd::kMaxBoardSeedBytes + 1, '\0');
-    in.read(sText.data(), static_cast<std::streamsize>(sText.size()));
-    if (in.bad()) {
-        sError = "cannot be read";
-        return false;
-    }
-    sText.resize(static_cast<size_t>(in.gcount()));
     return QorPlatformd::ReadBoardSeed(sText, out, sError);
 }
 
 // The service key: the file's first line, 32 to 128 printable characters. Never printed.
 bool ReadServiceKey(const std::string& sPath, std::string& sKey, std::string& sError)
 {
-    std::ifstream in(sPath, std::ios::binary);
-    if (!in) {
-        sError = std::strerror(errno);
+    std::string sLine;
+    if (!QorServices::ReadRegularFile(sPath, 129, sLine, sError))
         return false;
-    }
-    std::string sLine(130, '\0');
-    in.read(sLine.data(), static_cast<std::streamsize>(sLine.size()));
-    sLine.resize(static_cast<size_t>(in.gcount()));
     sLine = sLine.substr(0, sLine.find_first_of("\r\n"));
     if (sLine.size() < 32 || sLine.size() > 128) {
         sError = "the key is 32 to 128 printable characters on the first line";
@@ -133,8 +125,16 @@ int main(int argc, char** argv)
     options.sDbPath = "qor-platform.sqlite";
     std::string sPortFile;
     std::string sResetName;
+    static constexpr std::string_view kTakesValue[] = {"--port",  "--db", "--port-file", "--boards", "--reset-secret",
+                                                        "--service-key-file", "--quota", "--new-accounts-per-minute"};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        if (std::find(std::begin(kTakesValue), std::end(kTakesValue), arg) == std::end(kTakesValue))
+            return Usage(("unknown option " + std::string(arg)).c_str());
         if (i + 1 >= argc)
             return Usage(("missing value after " + std::string(arg)).c_str());
         const std::string_view value = argv[++i];
@@ -165,6 +165,9 @@ int main(int argc, char** argv)
         } else if (arg == "--quota") {
             if (!ParseNumber(value, options.uQuota))
                 return Usage("--quota takes a number of bytes");
+        } else if (arg == "--new-accounts-per-minute") {
+            if (!ParseNumber(value, options.uNewAccountsPerMinute))
+                return Usage("--new-accounts-per-minute takes a number");
         } else {
             return Usage(("unknown option " + std::string(arg)).c_str());
         }

@@ -95,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
             Check(ParseDate(event.event["DateStart"].get<std::string>()) == event.iStart);
             Check(ParseDate(event.event["DateEnd"].get<std::string>()) == event.iEnd);
             Check(!event.event.contains("Kind") && !event.event.contains("StartOffset"));
+            // a stage length is none (0) or one the try check can use, and is never served
+            Check(event.iStageMetres >= 0 && event.iStageMetres <= kMaxStageMetres && !event.event.contains("StageLength"));
         }
         break;
     }

@@ -12,9 +12,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QOR_BUILD_DIR:-$root/build}"
-events_args=()
+# the game drives headless far faster than real time: the event server's check of a try's
+# time against the time it saw the try last would refuse it, so it is off here
+events_args=(--top-speed 0)
 if [[ "${1:-}" == "--clock-offset" ]]; then
-    events_args=(--clock-offset "$2")
+    events_args+=(--clock-offset "$2")
     shift 2
 fi
 "$root/tools/setup.sh" "$build" qor qor-platformd qor-eventd

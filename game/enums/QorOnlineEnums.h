@@ -27,3 +27,9 @@ public:
     };
     QOR_STRING_ENUMERATION_MEMBERS(QorServerError, 11)
 };
+
+// Codes our event server sends beyond the table's: a weekly time no car could have driven in
+// the try the server saw (the try is closed without a score), and a player who holds the most
+// open tries the server allows.
+constexpr int kServerErrorTimeNotDrivable = 20;
+constexpr int kServerErrorTooManyOpenTries = 21;

@@ -330,7 +330,9 @@ void QorWeeklyMenu::ManageServerError(int iErrorCode)
     pBoxes->HideMessageBox();
     s_iLastError = iErrorCode;
     s_sLastErrorText = ErrorBody(iErrorCode == QorServerError::E_EVENT_NOT_ACTIVE ? QorMenuText("EVENT_ENDED")
-                                                                                  : Decimal(iErrorCode));
+                                 : iErrorCode == kServerErrorTimeNotDrivable   ? QorMenuText("EVENT_TIME_NOT_DRIVABLE")
+                                 : iErrorCode == kServerErrorTooManyOpenTries  ? QorMenuText("EVENT_TOO_MANY_OPEN_TRIES")
+                                                                               : Decimal(iErrorCode));
     QMU_LOG_FN(Core::LOG_ERROR, 0, "QorWeeklyMenu::ManageServerError",
                "QorWeeklyMenu::ManageServerError() - HttpRequest returned an error : 0x%08x",
                static_cast<unsigned>(iErrorCode));

@@ -126,6 +126,10 @@ int QorRaceManager::OnPostManage(Brenmor::Game::GameContext* pContext)
         // reports to, failed): the try stays open there, so this is a failed request to retry too
         const bool bServerFailed =
             bParsed && !reply.IsSuccess() && reply.GetError() == QorServerError::E_DATASTORE_ERROR;
+        // the event server refused the time as none a car could have driven in the try it saw:
+        // the try is over, its score is posted nowhere, and the player is told why
+        const bool bTimeRefused =
+            bParsed && !reply.IsSuccess() && reply.GetError() == kServerErrorTimeNotDrivable;
         if (bServerFailed)
             QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorRaceManager::OnPostManage",
                        "The event server could not complete the end of the try (error %d); the player may retry",
@@ -154,7 +158,9 @@ int QorRaceManager::OnPostManage(Brenmor::Game::GameContext* pContext)
                                          m_bDeferredTimeAttack);
             }
         }
-        if (pBoxes->IsAMessageBoxPoped())
+        if (bTimeRefused)
+            QorWeeklyMenu::ManageServerError(reply.GetError()); // in place of the waiting box
+        else if (pBoxes->IsAMessageBoxPoped())
             pBoxes->HideMessageBox();
         TriggerLeaderboardPost();
         QMU_LOG(Brenmor::Core::LOG_INFO, 0,

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <initializer_list>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,13 @@ inline sigset_t BlockSignals(std::initializer_list<int> numbers)
 template <class Server>
 int BindAndServe(Server& http, const std::string& sBind, int iPort, std::thread& thread)
 {
+    // The HTTP library's own options share the port (SO_REUSEPORT): a second copy of a service
+    // would bind beside the first and take half its connections. Address reuse alone still
+    // allows a restart while the last run's connections linger, and refuses a port in use.
+    http.set_socket_options([](int iSocket) {
+        int iYes = 1;
+        setsockopt(iSocket, SOL_SOCKET, SO_REUSEADDR, &iYes, sizeof iYes);
+    });
     const int iBound = iPort == 0 ? http.bind_to_any_port(sBind) : (http.bind_to_port(sBind, iPort) ? iPort : -1);
     if (iBound <= 0)
         return -1;
@@ -40,6 +48,16 @@ int BindAndServe(Server& http, const std::string& sBind, int iPort, std::thread&
     for (int i = 0; i < 5000 && !http.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return iBound;
+}
+
+// Whether the request asks for more than one byte range. The HTTP library answers such a
+// request with every range as its own part of one reply, each a copy of the bytes asked: a
+// few hundred ranges over a large file build a reply hundreds of times its size. A service
+// refuses them (416) before any route runs; one range is served as usual.
+template <class Request>
+bool AsksManyRanges(const Request& req)
+{
+    return req.ranges.size() > 1;
 }
 
 // Blocks SIGINT and SIGTERM in this thread and in every thread it starts after, so that

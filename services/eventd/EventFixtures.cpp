@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "services/common/RegularFile.h"
 #include "services/eventd/EventForm.h"
 
 namespace QorEventd {
@@ -158,7 +159,9 @@ bool ReadFixtureEvent(std::string_view text, int64_t iBase, FixtureEvent& out, s
         }
         event.bLimitedTryPerDay = limited->get<bool>();
     }
-    for (const char* pMeta : {"Kind", "StartOffset", "EndOffset", "ServerTime", "IsEventActive"})
+    if (j.contains("StageLength") && !ReadInt(j, "StageLength", 1, kMaxStageMetres, event.iStageMetres, sError))
+        return false;
+    for (const char* pMeta : {"Kind", "StartOffset", "EndOffset", "StageLength", "ServerTime", "IsEventActive"})
         j.erase(pMeta);
     j["DateStart"] = FormatDate(event.iStart);
     j["DateEnd"] = FormatDate(event.iEnd);
@@ -202,14 +205,11 @@ std::vector<FixtureEvent> LoadFixtureEvents(const std::string& sFolder, int64_t 
             log("event file " + sName + " refused: larger than " + std::to_string(kMaxFixtureFile) + " bytes");
             continue;
         }
-        std::ifstream in(path, std::ios::binary);
         std::string text;
-        text.resize(kMaxFixtureFile + 1);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(in.gcount()));
         FixtureEvent event;
         std::string sError;
-        if (!ReadFixtureEvent(text, iBase, event, sError)) {
+        if (!QorServices::ReadRegularFile(path.string(), kMaxFixtureFile, text, sError) ||
+            !ReadFixtureEvent(text, iBase, event, sError)) {
             log("event file " + sName + " refused: " + sError);
             continue;
         }

@@ -17,6 +17,7 @@ namespace QorEventd {
 constexpr size_t kMaxFixtureFile = 64 * 1024;         // bytes of one event file
 constexpr size_t kMaxFixtureEvents = 256;             // event files read from one folder
 constexpr int64_t kMaxFixtureOffset = 10LL * 366 * 86400; // seconds either way of the start
+constexpr int64_t kMaxStageMetres = 1000 * 1000;          // "StageLength", 1 m to 1,000 km
 
 // The kinds in the order of their values; a fixture's "Kind" is one of these names.
 inline constexpr const char* kEventKinds[] = {"Weekly", "Special", "DLC", "Twitch"};
@@ -28,6 +29,7 @@ struct FixtureEvent {
     int64_t iEnd = 0;   // after iStart
     int64_t iPriority = 0;
     bool bLimitedTryPerDay = false;
+    int64_t iStageMetres = 0; // "StageLength": the stage's length, for the check of a try's time; 0: not given
     Json event; // as served, with absolute dates, without "Kind" and the offsets
 };
 

@@ -4,6 +4,8 @@
 #include <chrono>
 
 #include <ctime>
+#include <filesystem>
+#include <utility>
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -134,7 +136,7 @@ void EventServer::Impl::RegisterEventRoutes()
                     (read == PictureRead::TooLarge ? "over its size limit" : "neither PNG nor JPEG"));
             return SendJson(res, 404, {{"error", "not_found"}});
         }
-        res.status = 200;
+        res.status = req.ranges.empty() ? 200 : 206; // one range at most reaches here
         res.set_content(std::move(bytes), pType);
     });
 }
@@ -208,6 +210,14 @@ bool EventServer::Start()
     WarnOfCertificateEnd(SSL_CTX_get0_certificate(http.ssl_context()), Now(), pImpl->options.fnLog);
     if (!pImpl->store.Open(m_options.sDbPath, m_sLastError))
         return false;
+    // a folder named but unreadable is an operator's mistake, not a server without events
+    for (const auto& [pWhat, pDir] : {std::pair{"events", &m_options.sEventsDir}, std::pair{"pictures", &m_options.sPicturesDir}}) {
+        std::error_code ec;
+        if (!pDir->empty() && (std::filesystem::directory_iterator(*pDir, ec), ec)) {
+            m_sLastError = std::string("cannot read the ") + pWhat + " folder " + *pDir + ": " + ec.message();
+            return false;
+        }
+    }
     if (!m_options.sEventsDir.empty())
         pImpl->events = LoadFixtureEvents(m_options.sEventsDir, Now(), m_options.fnLog);
 
@@ -218,6 +228,13 @@ bool EventServer::Start()
     http.set_tcp_nodelay(true);
     Impl* p = pImpl.get();
     http.set_pre_routing_handler([p](const httplib::Request& req, httplib::Response& res) {
+        if (QorServices::AsksManyRanges(req)) {
+            // an empty reply: the library would cut any body into the ranges asked
+            p->Log("qor-eventd: " + Printable(req.path) + " refused: " + std::to_string(req.ranges.size()) +
+                   " byte ranges asked, one at most is served");
+            res.status = 416;
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.path.size() > kMaxPathLength) {
             SendJson(res, 400, {{"error", "path too long"}});
             return httplib::Server::HandlerResponse::Handled;
@@ -230,7 +247,7 @@ bool EventServer::Start()
     });
     // httplib's own refusals (no route, a body over the read limit) as JSON too
     http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty())
+        if (!res.body.empty() || res.status == 416)
             return httplib::Server::HandlerResponse::Unhandled;
         SendJson(res, res.status, {{"error", res.status == 404 ? "not_found" : res.status == 413 ? "too_large" : "refused"}});
         return httplib::Server::HandlerResponse::Handled;

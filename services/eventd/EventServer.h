@@ -29,6 +29,22 @@ struct EventServerOptions {
     std::string sAnalyticsKey;
     int64_t iClockOffset = 0; // seconds the server's clock runs ahead of the system's
     bool bMaintenance = false; // every "/9/..." route answers 503
+    // A timed try's end is checked against its stage: a time under the stage's length at this
+    // speed (no car of the game's data reaches it), a try that ended at the server sooner than
+    // that, or a time longer than the server saw the try last plus the margin, is refused
+    // (E_TIME_NOT_DRIVABLE) and the try closed without a score.
+    int iTopSpeedKmh = 250;
+    int iTryMarginSeconds = 10;
+    // The stage length of an event whose file gives no "StageLength": the shortest special
+    // of the game's data, so the check never refuses a time any stage allows.
+    int iDefaultStageMetres = 3855;
+    // Tries one player may hold open at once (begun within the last two hours, any event);
+    // beyond, SetPlayerTry is refused (E_TOO_MANY_OPEN_TRIES). 0: none.
+    uint32_t uOpenTriesPerPlayer = 60;
+    // Analytics events one client address may post per minute and per day (UTC-agnostic:
+    // the last 24 hours); a post beyond either is refused whole (429). 0: none.
+    uint32_t uAnalyticsPerMinute = 120;
+    uint32_t uAnalyticsPerDay = 5000;
     // One line per request (method, path, status) and each refusal; never keys, tickets or
     // bodies. Empty: no log.
     std::function<void(const std::string&)> fnLog;

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include "services/common/RateWindow.h"
 #include "services/eventd/EventFixtures.h"
 #include "services/eventd/EventServer.h"
 #include "services/eventd/EventStore.h"
@@ -27,6 +28,9 @@ enum ServerError : int {
     E_EVENT_ALLREADY_DONE = 6,
     E_RACE_NOT_STARTED = 7,
     E_RACE_TOO_LONG = 8,
+    // (9 is the game's own: the clocks differ)
+    E_TIME_NOT_DRIVABLE = 20,   // a time no car could have driven in the try the server saw
+    E_TOO_MANY_OPEN_TRIES = 21, // the player holds the most open tries allowed
 };
 
 constexpr const char* kJsonType = "application/json; charset=utf-8";
@@ -40,7 +44,9 @@ bool ReadCappedBody(const httplib::ContentReader& reader, size_t uCap, std::stri
 struct EventServer::Impl {
     Impl(const EventServer& server, const EventServerOptions& options)
         : server(server), options(options), tickets(options.sPlatformUrl, options.sPlatformKey),
-          http(options.sCertFile.c_str(), options.sKeyFile.c_str())
+          http(options.sCertFile.c_str(), options.sKeyFile.c_str()),
+          analyticsPerMinute(60 * 1000, options.uAnalyticsPerMinute),
+          analyticsPerDay(86400 * 1000, options.uAnalyticsPerDay)
     {
     }
 
@@ -50,11 +56,16 @@ struct EventServer::Impl {
     EventStore store;
     EventTickets tickets;
     httplib::SSLServer http;
+    QorServices::RateWindow analyticsPerMinute; // events per client address
+    QorServices::RateWindow analyticsPerDay;
 
     void Log(const std::string& sLine) const;
     const FixtureEvent* FindEvent(const std::string& sUid) const;
     // The event as served now: its object with "ServerTime" and "IsEventActive".
     Json Served(const FixtureEvent& event, int64_t iNow) const;
+
+    // What the end of a try at the event must show (its stage, the server's settings).
+    TryBounds Bounds(const FixtureEvent& event, bool bTimed) const;
 
     void RegisterEventRoutes();   // current and past events, pictures
     void RegisterTryRoutes();     // CanPlayerTry, SetPlayerTry, SetPlayerTryEnd, the analytics sink

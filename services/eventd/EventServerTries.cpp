@@ -17,6 +17,8 @@ int ErrorOf(TryOutcome outcome)
     case TryOutcome::NoOpenTry: return E_RACE_NOT_STARTED;
     case TryOutcome::TooLong: return E_RACE_TOO_LONG;
     case TryOutcome::OtherScore: return E_REQUEST_PARSING_ERROR;
+    case TryOutcome::NotDrivable: return E_TIME_NOT_DRIVABLE;
+    case TryOutcome::TooManyOpen: return E_TOO_MANY_OPEN_TRIES;
     case TryOutcome::Error: break;
     }
     return E_DATASTORE_ERROR;
@@ -43,6 +45,17 @@ void SendAnalytics(httplib::Response& res, int iStatus, const Json& body)
 }
 
 } // namespace
+
+TryBounds EventServer::Impl::Bounds(const FixtureEvent& event, bool bTimed) const
+{
+    TryBounds bounds;
+    const int64_t iMetres = event.iStageMetres > 0 ? event.iStageMetres : options.iDefaultStageMetres;
+    if (options.iTopSpeedKmh > 0 && iMetres > 0)
+        bounds.iMinDriveMs = iMetres * 3600 / options.iTopSpeedKmh; // m / (km/h) = 3.6 s per km/h
+    bounds.iMarginMs = static_cast<int64_t>(options.iTryMarginSeconds) * 1000;
+    bounds.bTimed = bTimed;
+    return bounds;
+}
 
 void EventServer::Impl::RegisterTryRoutes()
 {
@@ -94,7 +107,11 @@ void EventServer::Impl::RegisterTryRoutes()
                                                                " is out of the challenge's range");
                 // a try that began while the event ran may end after it: no activity check here
                 int64_t iTryRow = 0;
-                outcome = store.CloseTry(key, request.iScore, iNow, &iTryRow);
+                std::string sUndrivable;
+                outcome = store.CloseTry(key, request.iScore, iNow, &iTryRow, Bounds(*pEvent, bTime), &sUndrivable);
+                if (outcome == TryOutcome::NotDrivable)
+                    return refuse(E_TIME_NOT_DRIVABLE, "event " + pEvent->sUid + ", user " + user.sUserId + ": " +
+                                                           sUndrivable + "; the try is closed without a score");
                 if (outcome == TryOutcome::Ok) {
                     // the platform hears of the end: the ticket is used up and the board takes
                     // this score of this player today. An end the platform did not take leaves
@@ -120,8 +137,13 @@ void EventServer::Impl::RegisterTryRoutes()
             } else {
                 if (iNow < pEvent->iStart || iNow >= pEvent->iEnd)
                     return refuse(E_EVENT_NOT_ACTIVE, "the event " + pEvent->sUid + " is not running");
-                outcome = route == TryRoute::Can ? store.CanTry(key, pEvent->bLimitedTryPerDay, iNow)
-                                                 : store.OpenTry(key, pEvent->bLimitedTryPerDay, iNow);
+                outcome = route == TryRoute::Can
+                              ? store.CanTry(key, pEvent->bLimitedTryPerDay, iNow)
+                              : store.OpenTry(key, pEvent->bLimitedTryPerDay, iNow, options.uOpenTriesPerPlayer);
+                if (outcome == TryOutcome::TooManyOpen)
+                    return refuse(E_TOO_MANY_OPEN_TRIES, "user " + user.sUserId + " holds " +
+                                                             std::to_string(options.uOpenTriesPerPlayer) +
+                                                             " open tries, the most allowed");
             }
             if (outcome == TryOutcome::Error)
                 return refuse(E_DATASTORE_ERROR, "the database failed");
@@ -135,7 +157,7 @@ void EventServer::Impl::RegisterTryRoutes()
     http.Post("/9/events/SetPlayerTry", handle(TryRoute::Set));
     http.Post("/9/events/SetPlayerTryEnd", handle(TryRoute::End));
 
-    http.Post("/httpapi", [this](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+    http.Post("/httpapi", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
         std::string body;
         if (!ReadCappedBody(read, kMaxAnalyticsBody, body)) {
             Log("qor-eventd: analytics post refused: over its size limit");
@@ -151,6 +173,22 @@ void EventServer::Impl::RegisterTryRoutes()
         case AnalyticsRead::BadEvent:
             Log("qor-eventd: analytics post refused: " + sError);
             return SendAnalytics(res, 400, {{"code", 400}, {"error", sError}});
+        }
+        // bounded per client address: the key is in every player's game
+        const int64_t iNowMs = server.Now() * 1000;
+        const char* pOver = !analyticsPerMinute.Fits(req.remote_addr, iNowMs, events.size()) ? "minute"
+                            : !analyticsPerDay.Fits(req.remote_addr, iNowMs, events.size())  ? "day"
+                                                                                             : nullptr;
+        if (!pOver) {
+            analyticsPerMinute.Take(req.remote_addr, iNowMs, events.size());
+            analyticsPerDay.Take(req.remote_addr, iNowMs, events.size());
+        }
+        if (pOver) {
+            Log("qor-eventd: analytics post of " + std::to_string(events.size()) + " event(s) refused: " +
+                req.remote_addr + " is over its " +
+                std::to_string(*pOver == 'm' ? options.uAnalyticsPerMinute : options.uAnalyticsPerDay) +
+                " events per " + pOver);
+            return SendAnalytics(res, 429, {{"code", 429}, {"error", std::string("too many events this ") + pOver}});
         }
         if (!store.AddAnalytics(server.Now(), events))
             return SendAnalytics(res, 500, {{"code", 500}, {"error", "the database failed"}});

@@ -11,6 +11,7 @@ CREATE TABLE IF NOT EXISTS tries(
     id INTEGER PRIMARY KEY AUTOINCREMENT, event_uid TEXT NOT NULL, user_id TEXT NOT NULL,
     started_s INTEGER NOT NULL, ended_s INTEGER, score INTEGER);
 CREATE INDEX IF NOT EXISTS tries_by_user ON tries(event_uid, user_id, started_s);
+CREATE INDEX IF NOT EXISTS tries_open_by_user ON tries(user_id, ended_s, started_s);
 CREATE TABLE IF NOT EXISTS analytics(
     id INTEGER PRIMARY KEY AUTOINCREMENT, received_s INTEGER NOT NULL, user_id TEXT NOT NULL,
     event_type TEXT NOT NULL, event_json TEXT NOT NULL);
@@ -49,7 +50,7 @@ TryOutcome EventStore::CanTry(const TryKey& key, bool bLimitedPerDay, int64_t iN
     return DailyCheck(key, bLimitedPerDay, iNow);
 }
 
-TryOutcome EventStore::OpenTry(const TryKey& key, bool bLimitedPerDay, int64_t iNow)
+TryOutcome EventStore::OpenTry(const TryKey& key, bool bLimitedPerDay, int64_t iNow, uint32_t uMaxOpen)
 {
     std::lock_guard lock(m_mutex);
     Transaction tx(m_db);
@@ -58,6 +59,15 @@ TryOutcome EventStore::OpenTry(const TryKey& key, bool bLimitedPerDay, int64_t i
     const TryOutcome check = DailyCheck(key, bLimitedPerDay, iNow);
     if (check != TryOutcome::Ok)
         return check;
+    if (uMaxOpen > 0) {
+        // a try open longer than the longest one can end with no score: it no longer counts
+        auto open = m_db.Prepare("SELECT COUNT(*) FROM tries WHERE user_id = ?1 AND ended_s IS NULL AND started_s >= ?2");
+        open.Bind(1, key.sUser).Bind(2, iNow - kMaxTrySeconds);
+        if (!open.Step())
+            return TryOutcome::Error;
+        if (open.Int(0) >= static_cast<int64_t>(uMaxOpen))
+            return TryOutcome::TooManyOpen;
+    }
     if (!m_db.Prepare("INSERT INTO tries(event_uid, user_id, started_s) VALUES(?1, ?2, ?3)")
              .Bind(1, key.sEvent)
              .Bind(2, key.sUser)
@@ -68,7 +78,29 @@ TryOutcome EventStore::OpenTry(const TryKey& key, bool bLimitedPerDay, int64_t i
     return TryOutcome::Ok;
 }
 
-TryOutcome EventStore::CloseTry(const TryKey& key, int32_t iScore, int64_t iNow, int64_t* pRow)
+// Why the end is none a car could have driven in a try of iLastedS seconds (as the server's
+// clock shows it); empty when it could.
+static std::string Undrivable(const TryBounds& bounds, int32_t iScore, int64_t iLastedS)
+{
+    if (bounds.iMinDriveMs <= 0)
+        return {};
+    const int64_t iLastedMs = (iLastedS + 1) * 1000; // at most, within the clock's second
+    if (iLastedMs < bounds.iMinDriveMs)
+        return "the try ended " + std::to_string(iLastedS) + " s after it began, sooner than its stage can be driven (" +
+               std::to_string(bounds.iMinDriveMs) + " ms at the top speed)";
+    if (!bounds.bTimed)
+        return {};
+    if (iScore < bounds.iMinDriveMs)
+        return "the time " + std::to_string(iScore) + " ms is shorter than its stage can be driven (" +
+               std::to_string(bounds.iMinDriveMs) + " ms at the top speed)";
+    if (iScore > iLastedMs + bounds.iMarginMs)
+        return "the time " + std::to_string(iScore) + " ms is longer than the try lasted at the server (" +
+               std::to_string(iLastedS) + " s)";
+    return {};
+}
+
+TryOutcome EventStore::CloseTry(const TryKey& key, int32_t iScore, int64_t iNow, int64_t* pRow,
+                                const TryBounds& bounds, std::string* pWhy)
 {
     std::lock_guard lock(m_mutex);
     Transaction tx(m_db);
@@ -88,6 +120,16 @@ TryOutcome EventStore::CloseTry(const TryKey& key, int32_t iScore, int64_t iNow,
             return TryOutcome::OtherScore;
     }
     const bool bTooLong = iNow - iStarted > kMaxTrySeconds;
+    const std::string sUndrivable = bTooLong ? std::string() : Undrivable(bounds, iScore, iNow - iStarted);
+    if (!sUndrivable.empty()) {
+        // the try is over all the same: its end is known, its score is none
+        if (!m_db.Prepare("UPDATE tries SET ended_s = ?2, score = NULL WHERE id = ?1").Bind(1, iRow).Bind(2, iNow).Run() ||
+            !tx.Commit())
+            return TryOutcome::Error;
+        if (pWhy)
+            *pWhy = sUndrivable;
+        return TryOutcome::NotDrivable;
+    }
     auto close = bTooLong ? m_db.Prepare("UPDATE tries SET ended_s = ?2, score = NULL WHERE id = ?1")
                           : m_db.Prepare("UPDATE tries SET ended_s = ?2, score = ?3 WHERE id = ?1");
     close.Bind(1, iRow).Bind(2, iNow);

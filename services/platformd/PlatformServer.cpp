@@ -206,6 +206,12 @@ void PlatformServer::Impl::RegisterRoutes()
                 return SendOutcome(res, Outcome::BadSecret, "user");
             secret = *kept;
         } else {
+            // a new account (a name with a kept user but no secret is an old account taking one)
+            if (!store.FindUserByName(request.sUser) && !newAccounts.Take(req.remote_addr, NowMs())) {
+                Log("qor-platformd: sign-in of a new name refused: " + Printable(req.remote_addr) + " made " +
+                    std::to_string(options.uNewAccountsPerMinute) + " new accounts within the last minute");
+                return SendError(res, 429, "too_many_accounts", "too many new accounts from this address; try later");
+            }
             unsigned char salt[16];
             if (RAND_bytes(salt, sizeof salt) != 1)
                 return SendOutcome(res, Outcome::Internal, "secret");
@@ -318,7 +324,7 @@ void PlatformServer::Impl::RegisterRoutes()
         const Outcome outcome = store.GetFile(iCaller, sName, bytes);
         if (outcome != Outcome::Ok)
             return SendOutcome(res, outcome, "file");
-        res.status = 200;
+        res.status = req.ranges.empty() ? 200 : 206; // one range at most reaches here
         res.set_content(bytes, "application/octet-stream");
     }));
 
@@ -378,12 +384,19 @@ bool PlatformServer::Start()
         }
     }
     httplib::Server& http = pImpl->http;
+    Impl* p = pImpl.get();
     http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http.set_payload_max_length(kMaxFileBody);
     // a reply's headers and body leave at once, not after the client's delayed acknowledgement
     http.set_tcp_nodelay(true);
-    Impl* p = pImpl.get();
-    http.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    http.set_pre_routing_handler([p](const httplib::Request& req, httplib::Response& res) {
+        if (QorServices::AsksManyRanges(req)) {
+            // an empty reply: the library would cut any body into the ranges asked
+            p->Log("qor-platformd: " + Printable(req.path) + " refused: " + std::to_string(req.ranges.size()) +
+                   " byte ranges asked, one at most is served");
+            res.status = 416;
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.path.size() <= kMaxPathLength)
             return httplib::Server::HandlerResponse::Unhandled;
         SendBadRequest(res, "path too long");
@@ -392,7 +405,7 @@ bool PlatformServer::Start()
     });
     // httplib's own refusals (no route, a body over the 1 MiB read limit) in the service's error form
     http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty())
+        if (!res.body.empty() || res.status == 416)
             return httplib::Server::HandlerResponse::Unhandled;
         if (res.status == 413)
             SendError(res, 413, "too_large", "the body is over its limit");

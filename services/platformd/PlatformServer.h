@@ -13,6 +13,8 @@
 namespace QorPlatformd {
 
 constexpr uint64_t kDefaultQuota = 160ULL * 1024 * 1024;
+// A household or a LAN party behind one address makes a few accounts; a script makes hundreds.
+constexpr uint32_t kDefaultNewAccountsPerMinute = 20;
 
 struct ServerOptions {
     std::string sDbPath = ":memory:"; // a file gets WAL; ":memory:" lives as long as the server
@@ -24,6 +26,9 @@ struct ServerOptions {
     // empty: no try is ever reported, so the try boards take no score.
     std::string sServiceKey;
     int iMemberTimeoutSeconds = 20;   // a lobby member silent this long is taken out, > 0
+    // New accounts (a sign-in with a name the service does not know) one client address may
+    // make per minute; beyond, 429 and a log line. 0: none.
+    uint32_t uNewAccountsPerMinute = kDefaultNewAccountsPerMinute;
     // One line per request (method, path, status, milliseconds); never tickets or bodies.
     // Empty: no request log.
     std::function<void(const std::string&)> fnLog;

@@ -114,7 +114,7 @@ void PlatformServer::Impl::RegisterBoardRoutes()
         const Outcome outcome = store.GetBoardFile(*file, bytes);
         if (outcome != Outcome::Ok)
             return SendOutcome(res, outcome, "file");
-        res.status = 200;
+        res.status = req.ranges.empty() ? 200 : 206; // one range at most reaches here
         res.set_content(bytes, "application/octet-stream");
     }));
 }

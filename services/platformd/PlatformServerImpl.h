@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "services/common/RateWindow.h"
 #include "services/platformd/PlatformServer.h"
 #include "services/platformd/PlatformStore.h"
 
@@ -14,7 +15,10 @@ namespace QorPlatformd {
 constexpr size_t kMaxPathLength = 512; // bytes of a request path; every route's fits easily
 
 struct PlatformServer::Impl {
-    explicit Impl(const ServerOptions& options) : options(options) {}
+    explicit Impl(const ServerOptions& options)
+        : options(options), newAccounts(60 * 1000, options.uNewAccountsPerMinute)
+    {
+    }
 
     const ServerOptions& options;
     PlatformStore store;
@@ -22,6 +26,7 @@ struct PlatformServer::Impl {
     // When this service started: lobby members are given the member time-out from then on, so
     // the time it was away (a restart on the same database) is never counted against them.
     const int64_t iStartMs = NowMs();
+    QorServices::RateWindow newAccounts; // per client address
 
     int64_t NowMs() const;
     PlatformStore::LobbyContext Lobbies() const;

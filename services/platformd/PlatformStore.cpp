@@ -1,5 +1,7 @@
 #include "services/platformd/PlatformStore.h"
 
+#include <utility>
+
 #include <openssl/evp.h>
 
 namespace QorPlatformd {
@@ -51,6 +53,7 @@ CREATE TABLE IF NOT EXISTS board_files(
     id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER NOT NULL REFERENCES users(id),
     board_id INTEGER NOT NULL REFERENCES boards(id), data BLOB NOT NULL, digest TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS board_files_by_user ON board_files(user_id);
+CREATE TABLE IF NOT EXISTS board_blobs(digest TEXT PRIMARY KEY, data BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS secrets(
     user_id INTEGER PRIMARY KEY REFERENCES users(id), salt TEXT NOT NULL, hash TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS try_grants(
@@ -64,12 +67,25 @@ CREATE INDEX IF NOT EXISTS try_grants_by_user ON try_grants(user_id, board_id, s
 
 bool IsTryBoard(const std::string& sBoardName) { return sBoardName.rfind(kTryBoardPrefix, 0) == 0; }
 
-// A leaderboard file holding the same bytes as one of its user's remote files is that file
-// shared: it counts once, as the remote file. Files are told equal by their SHA-256 (a file
-// kept before digests were has none and counts on its own).
-const char* const kUnsharedBoardBytes =
-    "(SELECT COALESCE(SUM(LENGTH(b.data)), 0) FROM board_files b WHERE b.user_id = ?1 AND NOT EXISTS "
-    "(SELECT 1 FROM files f WHERE f.user_id = b.user_id AND b.digest <> '' AND f.digest = b.digest))";
+// A leaderboard file's bytes live once in board_blobs, by their SHA-256, however many boards
+// (of however many players) hold them; its own row keeps none. A row kept before that (no
+// digest, or its bytes in the row) is read as it is.
+const char* const kBoardFileBytes =
+    "(CASE WHEN LENGTH(b.data) = 0 AND b.digest <> '' THEN COALESCE((SELECT k.data FROM board_blobs k WHERE "
+    "k.digest = b.digest), b.data) ELSE b.data END)";
+
+std::string BoardBytesSql(const char* pExtra, const char* pFilesExtra)
+{
+    // A leaderboard file holding the same bytes as one of its user's remote files is that file
+    // shared: it counts once, as the remote file; the same bytes on many boards count once too.
+    // Files are told equal by their SHA-256 (a file kept before digests were has none and
+    // counts on its own).
+    return std::string("(SELECT COALESCE(SUM(size), 0) FROM (SELECT MAX(LENGTH(") + kBoardFileBytes +
+           ")) AS size FROM board_files b WHERE b.user_id = ?1 " + pExtra +
+           " AND NOT EXISTS (SELECT 1 FROM files f WHERE f.user_id = b.user_id AND b.digest <> '' AND "
+           "f.digest = b.digest " + pFilesExtra +
+           ") GROUP BY CASE WHEN b.digest = '' THEN 'row ' || b.id ELSE b.digest END))";
+}
 
 std::string FileDigest(std::string_view bytes)
 {
@@ -92,9 +108,11 @@ bool PlatformStore::Open(const std::string& sPath, std::string& sError)
     if (!m_db.OpenWithSchema(sPath, kSchema, sError))
         return false;
     // a database made before files had digests gets the column
-    for (const char* pTable : {"files", "board_files"}) {
-        const std::string sCheck = std::string("SELECT COUNT(*) FROM pragma_table_info('") + pTable + "') WHERE name = 'digest'";
-        auto st = m_db.Prepare(sCheck.c_str());
+    // (literal texts: statements are cached by the address of their text)
+    for (const auto& [pTable, pCheck] : {std::pair{"files", "SELECT COUNT(*) FROM pragma_table_info('files') WHERE name = 'digest'"},
+                                         std::pair{"board_files", "SELECT COUNT(*) FROM pragma_table_info('board_files') "
+                                                                  "WHERE name = 'digest'"}}) {
+        auto st = m_db.Prepare(pCheck);
         if (!st.Step()) {
             sError = "cannot read the database's tables";
             return false;
@@ -107,6 +125,7 @@ bool PlatformStore::Open(const std::string& sPath, std::string& sError)
     }
     // names are told apart ignoring letter case when a new one is made
     return m_db.Exec("CREATE INDEX IF NOT EXISTS files_by_digest ON files(user_id, digest)") &&
+           m_db.Exec("CREATE INDEX IF NOT EXISTS board_files_by_digest ON board_files(digest)") &&
            m_db.Exec("CREATE INDEX IF NOT EXISTS users_by_folded_name ON users(name COLLATE NOCASE)");
 }
 
@@ -315,8 +334,10 @@ Outcome PlatformStore::UsedBytes(int64_t iUser, uint64_t& uUsed)
 {
     std::lock_guard lock(m_mutex);
     // a leaderboard entry's attached file counts against the same quota, once
-    const std::string sSql =
-        std::string("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + ") + kUnsharedBoardBytes;
+    // built once: statements are cached by the address of their text
+    static const std::string sSql =
+        std::string("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + ") +
+        BoardBytesSql("", "");
     auto st = m_db.Prepare(sSql.c_str());
     st.Bind(1, iUser);
     if (!st.Step())
@@ -335,11 +356,11 @@ Outcome PlatformStore::PutFile(int64_t iUser, const std::string& sName, const st
         return Outcome::Internal;
     // what the user holds without the file being replaced (a leaderboard file sharing the
     // other files' bytes or the new ones counts with them), and how many files
-    auto st = m_db.Prepare("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1 AND name <> ?2) + "
-                           "(SELECT COALESCE(SUM(LENGTH(b.data)), 0) FROM board_files b WHERE b.user_id = ?1 AND "
-                           "(b.digest = '' OR b.digest <> ?3) AND NOT EXISTS (SELECT 1 FROM files f WHERE "
-                           "f.user_id = b.user_id AND f.name <> ?2 AND b.digest <> '' AND f.digest = b.digest)), "
-                           "(SELECT COUNT(*) FROM files WHERE user_id = ?1 AND name <> ?2)");
+    // built once: statements are cached by the address of their text
+    static const std::string sSql = "SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1 AND name <> ?2) + " +
+                             BoardBytesSql("AND (b.digest = '' OR b.digest <> ?3)", "AND f.name <> ?2") +
+                             ", (SELECT COUNT(*) FROM files WHERE user_id = ?1 AND name <> ?2)";
+    auto st = m_db.Prepare(sSql.c_str());
     const std::string sDigest = FileDigest(bytes);
     st.Bind(1, iUser).Bind(2, sName).Bind(3, sDigest);
     if (!st.Step())

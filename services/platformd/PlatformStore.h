@@ -71,6 +71,11 @@ constexpr const char* kTryBoardPrefix = "WEEKLY_CHALLENGE_";
 bool IsTryBoard(const std::string& sBoardName);
 // The SHA-256 of a file's bytes, in hex: how the store tells a shared copy from another file.
 std::string FileDigest(std::string_view bytes);
+// SQL of a leaderboard file's bytes, the row aliased "b" (PlatformStore.cpp).
+extern const char* const kBoardFileBytes;
+// SQL of the bytes user ?1's leaderboard files add to its remote files, each content once;
+// pExtra and pFilesExtra narrow the board files and the remote files counted (SQL after AND).
+std::string BoardBytesSql(const char* pExtra, const char* pFilesExtra);
 
 // What the store keeps of a player's secret: a random salt and the key derived from both.
 struct SecretRow {

@@ -189,14 +189,17 @@ Outcome PlatformStore::AttachBoardFile(int64_t iUser, int64_t iBoard, const std:
             return st.Failed() ? Outcome::Internal : Outcome::NotFound; // no board, or no entry of the caller
         iOldFile = st.Int(0);
     }
-    // what the user holds without the file this one replaces; a file shared from one of the
-    // user's remote files (the same bytes) is already counted with it
-    auto used = m_db.Prepare("SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + "
-                             "(SELECT COALESCE(SUM(LENGTH(b.data)), 0) FROM board_files b WHERE b.user_id = ?1 AND "
-                             "b.id <> ?2 AND NOT EXISTS (SELECT 1 FROM files f WHERE f.user_id = b.user_id AND "
-                             "b.digest <> '' AND f.digest = b.digest)), "
-                             "EXISTS (SELECT 1 FROM files WHERE user_id = ?1 AND digest = ?3)");
+    // what the user holds without the file this one replaces; bytes the user holds already (a
+    // remote file, or another board's file) are counted once, with them
+    // built once: statements are cached by the address of their text
+    static const std::string sSql = "SELECT (SELECT COALESCE(SUM(LENGTH(data)), 0) FROM files WHERE user_id = ?1) + " +
+                             BoardBytesSql("AND b.id <> ?2", "") +
+                             ", EXISTS (SELECT 1 FROM files WHERE user_id = ?1 AND digest = ?3) OR EXISTS (SELECT 1 "
+                             "FROM board_files WHERE user_id = ?1 AND id <> ?2 AND digest = ?3)";
+    auto used = m_db.Prepare(sSql.c_str());
     const std::string sDigest = FileDigest(bytes);
+    if (sDigest.empty())
+        return Outcome::Internal;
     used.Bind(1, iUser).Bind(2, iOldFile).Bind(3, sDigest);
     if (!used.Step())
         return Outcome::Internal;
@@ -204,11 +207,28 @@ Outcome PlatformStore::AttachBoardFile(int64_t iUser, int64_t iBoard, const std:
     const uint64_t uNew = used.Int(1) != 0 ? 0 : bytes.size();
     if (uOthers > uQuota || uNew > uQuota - uOthers)
         return Outcome::Quota;
-    if (!m_db.Prepare("DELETE FROM board_files WHERE id = ?1 AND user_id = ?2").Bind(1, iOldFile).Bind(2, iUser).Run() ||
-        !m_db.Prepare("INSERT INTO board_files(user_id, board_id, data, digest) VALUES(?1, ?2, ?3, ?4)")
-             .Bind(1, iUser).Bind(2, iBoard).BindBlob(3, bytes).Bind(4, sDigest).Run())
+    // the bytes are kept once, whichever boards and players hold them; the replaced file's go
+    // with the last row that held them
+    if (!m_db.Prepare("INSERT OR IGNORE INTO board_blobs(digest, data) VALUES(?1, ?2)").Bind(1, sDigest).BindBlob(2, bytes).Run() ||
+        !m_db.Prepare("INSERT INTO board_files(user_id, board_id, data, digest) VALUES(?1, ?2, X'', ?3)")
+             .Bind(1, iUser).Bind(2, iBoard).Bind(3, sDigest).Run())
         return Outcome::Internal;
     const int64_t iNew = m_db.LastInsertRow();
+    std::string sOldDigest;
+    {
+        auto st = m_db.Prepare("SELECT digest FROM board_files WHERE id = ?1 AND user_id = ?2");
+        st.Bind(1, iOldFile).Bind(2, iUser);
+        if (st.Step())
+            sOldDigest = st.Text(0);
+        else if (st.Failed())
+            return Outcome::Internal;
+    }
+    if (!m_db.Prepare("DELETE FROM board_files WHERE id = ?1 AND user_id = ?2").Bind(1, iOldFile).Bind(2, iUser).Run() ||
+        (!sOldDigest.empty() &&
+         !m_db.Prepare("DELETE FROM board_blobs WHERE digest = ?1 AND NOT EXISTS (SELECT 1 FROM board_files WHERE "
+                       "digest = ?1)")
+              .Bind(1, sOldDigest).Run()))
+        return Outcome::Internal;
     if (!m_db.Prepare("UPDATE board_entries SET file_id = ?3 WHERE board_id = ?1 AND user_id = ?2")
              .Bind(1, iBoard).Bind(2, iUser).Bind(3, iNew).Run() ||
         !tx.Commit())
@@ -278,7 +298,9 @@ Outcome PlatformStore::ReadEntries(int64_t iUser, int64_t iBoard, const EntryQue
 Outcome PlatformStore::GetBoardFile(int64_t iFile, std::string& bytes)
 {
     std::lock_guard lock(m_mutex);
-    auto st = m_db.Prepare("SELECT data FROM board_files WHERE id = ?1");
+    // built once: statements are cached by the address of their text
+    static const std::string sSql = std::string("SELECT ") + kBoardFileBytes + " FROM board_files b WHERE b.id = ?1";
+    auto st = m_db.Prepare(sSql.c_str());
     st.Bind(1, iFile);
     if (!st.Step())
         return st.Failed() ? Outcome::Internal : Outcome::NotFound;

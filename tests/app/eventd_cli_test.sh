@@ -126,5 +126,55 @@ grep -q "SecretButShort\|$key" "$tmp/err" && fail "a key reached the error line"
 [[ $(run --port 0 --cert "$tmp/missing.pem" --key "$tmp/server.key" --db "$tmp/x.sqlite" --settings "$tmp/keys.json") -eq 1 ]] ||
     fail "a missing certificate is not status 1"
 
+# usage on --help and -h; an unknown option named as unknown, with or without a value
+for flag in --help -h; do
+    "$bin" "$flag" >"$tmp/out" 2>"$tmp/err"
+    [[ $? -eq 0 ]] || fail "$flag did not exit with 0"
+    grep -q "^usage: qor-eventd" "$tmp/out" || fail "$flag printed no usage: $(cat "$tmp/out" "$tmp/err")"
+done
+[[ $(run --what) -eq 2 ]] || fail "unknown option without a value not refused"
+grep -q "unknown option --what" "$tmp/err" || fail "unknown option message: $(cat "$tmp/err")"
+
+# an events or pictures folder it cannot read: no server without its events
+for bad in "--events $tmp/no-such-folder" "--events $tmp/keys.json" "--pictures $tmp/no-such-folder"; do
+    # shellcheck disable=SC2086
+    [[ $(run --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --db "$tmp/x.sqlite" --settings "$tmp/keys.json" $bad) -eq 1 ]] ||
+        fail "started with $bad"
+    grep -q "cannot read the ${bad:2:6}" "$tmp/err" || fail "$bad message: $(cat "$tmp/err")"
+done
+# a named pipe as the settings file is refused at once, not waited on
+mkfifo "$tmp/keys.fifo"
+[[ $(timeout 5 "$bin" --port 0 --cert "$tmp/server.pem" --key "$tmp/server.key" --settings "$tmp/keys.fifo"     >/dev/null 2>"$tmp/err"; echo $?) -eq 2 ]] || fail "a named pipe as the settings file"
+grep -q "keys.fifo: not a regular file" "$tmp/err" || fail "named pipe message: $(cat "$tmp/err")"
+
+# the caps are settings: one analytics event a minute
+start --analytics-per-minute 1
+for expected in 200 429; do
+    post="$(curl -sS --cacert "$tmp/ca.pem" -o /dev/null -w '%{http_code}' --data-urlencode "api_key=$key" \
+        --data-urlencode 'event=[{"user_id":"7","event_type":"x"}]' "https://127.0.0.1:$port/httpapi")"
+    [[ "$post" == "$expected" ]] || fail "analytics cap of 1: $post, not $expected"
+done
+# a second server on the port the first holds exits with 1; the first keeps every request
+: >"$tmp/out2"
+"$bin" --port "$port" --cert "$tmp/server.pem" --key "$tmp/server.key" --db "$tmp/second.sqlite" \
+    --settings "$tmp/keys.json" >"$tmp/out2" 2>"$tmp/err2" &
+second=$!
+for _ in $(seq 1 100); do
+    kill -0 "$second" 2>/dev/null || break
+    sleep 0.05
+done
+if kill -0 "$second" 2>/dev/null; then
+    fail "a second server on port $port is still running: $(cat "$tmp/out2")"
+    kill "$second"
+fi
+wait "$second"
+[[ $? -eq 1 ]] || fail "a second server on a taken port did not exit with 1"
+grep -q "listening" "$tmp/out2" && fail "a second server on a taken port printed listening"
+grep -q "cannot listen on 127.0.0.1:$port" "$tmp/err2" || fail "taken port message: $(cat "$tmp/err2")"
+for _ in $(seq 1 10); do
+    status /9/events/currents | grep -q '^200' || fail "the first server missed a request"
+done
+stop TERM
+
 [[ $failures -eq 0 ]] && echo "eventd_cli: all passed"
 exit $((failures > 0))

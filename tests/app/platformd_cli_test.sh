@@ -120,5 +120,44 @@ seq -f "BOARD_%g" 1 257 >"$tmp/many_boards.txt"
 [[ $? -eq 1 ]] || fail "257 boards did not stop the start"
 grep -q "line 257: more than 256 boards" "$tmp/err" || fail "too many boards message: $(cat "$tmp/err")"
 
+# a named pipe as the boards file is refused at once, not waited on
+mkfifo "$tmp/boards.fifo"
+timeout 5 "$bin" --port 0 --db "$tmp/other.sqlite" --boards "$tmp/boards.fifo" >"$tmp/out" 2>"$tmp/err"
+[[ $? -eq 1 ]] || fail "a named pipe as the boards file did not stop the start at once"
+grep -q -- "--boards $tmp/boards.fifo: not a regular file" "$tmp/err" || fail "named pipe message: $(cat "$tmp/err")"
+
+# usage on --help and -h; an unknown option named as unknown
+for flag in --help -h; do
+    "$bin" "$flag" >"$tmp/out" 2>"$tmp/err"
+    [[ $? -eq 0 ]] || fail "$flag did not exit with 0"
+    grep -q "^usage: qor-platformd" "$tmp/out" || fail "$flag printed no usage: $(cat "$tmp/out" "$tmp/err")"
+done
+"$bin" --bogus >"$tmp/out" 2>"$tmp/err"
+[[ $? -eq 2 ]] || fail "an unknown option did not exit with 2"
+grep -q "unknown option --bogus" "$tmp/err" || fail "unknown option message: $(cat "$tmp/err")"
+"$bin" --bogus 1 >"$tmp/out" 2>"$tmp/err"
+grep -q "unknown option --bogus" "$tmp/err" || fail "unknown option with a value: $(cat "$tmp/err")"
+
+# a second service on the port the first holds exits with 1; the first keeps every request
+start
+"$bin" --port "$port" --db "$tmp/second.sqlite" >"$tmp/out2" 2>"$tmp/err2" &
+second=$!
+for _ in $(seq 1 100); do
+    kill -0 "$second" 2>/dev/null || break
+    sleep 0.05
+done
+if kill -0 "$second" 2>/dev/null; then
+    fail "a second service on port $port is still running: $(cat "$tmp/out2")"
+    kill "$second"
+fi
+wait "$second"
+[[ $? -eq 1 ]] || fail "a second service on a taken port did not exit with 1"
+grep -q "listening" "$tmp/out2" && fail "a second service on a taken port printed listening"
+grep -q "cannot listen on 127.0.0.1:$port" "$tmp/err2" || fail "taken port message: $(cat "$tmp/err2")"
+for _ in $(seq 1 10); do
+    request "$port" GET /v1/health | grep -q '{"ok":true}' || fail "the first service missed a health check"
+done
+stop TERM
+
 [[ $failures -eq 0 ]] && echo "platformd_cli: all passed"
 exit $((failures > 0))

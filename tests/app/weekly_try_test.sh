@@ -14,7 +14,8 @@
 #   4. a game without the event body key (no key is built in) sends no try: its HTTP client
 #      refuses the request unsent and logs the missing setting, the player sees the network
 #      error, and the event server sees no request. The keys are random for the run and never
-#      reach a log.
+#      reach a log;
+#   5. (below) the server's check of a try's time against its stage and its length.
 # Usage: weekly_try_test.sh QOR QOR_EVENTD QOR_PLATFORMD SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -57,7 +58,10 @@ run() { # name, player (their user folder), event server port[, "nokeys": the ga
     grep "^weekly try:\|already done\|The player is told" "$work/$1.out" | sed "s/^/  $1: /"
 }
 
-events eventd
+# The game here drives the stage far faster than real time (about 100 times): the event server
+# would see the try end seconds after it began and refuse its time as none a car could have
+# driven (case 5). Its check is off for the flow of the honest try.
+events eventd --top-speed 0
 run first wendy "$port"
 grep -q "weekly try: try 1 allowed: the prompt GuiMsgDlcEventTry" "$work/first.out" || fail "the first try was not allowed"
 grep -q "weekly try: try 1 registered: the stage loads" "$work/first.out" || fail "the first try's stage did not load"
@@ -111,6 +115,25 @@ grep -q "ManageServerError.*0x00000009" "$work/ahead.log" || fail "no clock erro
 grep -q "The player is told: The event server could not answer your request (9)" "$work/ahead.out" ||
     fail "the clock error's message is not on the terminal"
 grep -q "^weekly try: .*registered" "$work/ahead.out" && fail "a try was registered with an event server 301 s ahead"
+
+#   5. with the server's check on, that faster-than-real-time drive is a time no car could
+#      have driven in the try the server saw: the end is refused (20), the try is closed
+#      without a score, nothing reaches the board, and the player is told why.
+events eventd-checked
+# (the game itself, not run(): its results never show a board row for the refused time, so the
+# script's wait for one may end the run as it ends any wait that fails; what counts here is
+# the server's refusal and what the player is told)
+mkdir -p "$work/carla"
+give_keys "$work/carla"
+"$qor" --data "$src/data" --user "$work/carla" --platform "$platform" --player carla --frames 60000 \
+    --events "https://127.0.0.1:$port" --ca-file "$work/events-ca.pem" --log "$work/checked.log" \
+    --script "$src/data/scripts/weekly_try.lua" >"$work/checked.out" 2>&1
+grep "^weekly try:\|The player is told" "$work/checked.out" | sed "s/^/  checked: /"
+grep -q "finish: stage time" "$work/checked.out" || fail "the checked try's stage was not driven to the finish"
+grep -q "SetPlayerTryEnd refused (20): event weekly-fi-ss1, user [0-9]*: the t" \
+    "$work/eventd-checked.out" || fail "the server did not refuse the time: $(grep -m2 "refused\|SetPlayerTryEnd" "$work/eventd-checked.out")"
+grep -q "The player is told: .*not one a car could have driven on this stage" "$work/checked.out" ||
+    fail "the player was not told of the refused time: $(grep -m2 "told" "$work/checked.out")"
 
 # the keys are nobody's to read in a log or on the terminal
 read -ra keys < <(sed -n 's/.*"event_body_key": *"\([A-Za-z0-9]*\)", *"analytics_key": *"\([0-9a-f]*\)".*/\1 \2/p' "$work/keys.json")

@@ -19,6 +19,7 @@ DAY = 86400
 BASE = {
     "Country": "FI_STAGE01",  # the rally of the sample stage (FI_FINLAND's level has no race)
     "SS": 1,
+    "StageLength": 3855,  # metres, start to finish: the event server checks a try's time against it
     "Weather": "Clear",
     "TimeOfDay": "Noon",
     "ImageBig": "",

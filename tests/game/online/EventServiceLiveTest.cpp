@@ -4,7 +4,9 @@
 // cache, the analytics sink, and a server the client's authority did not sign.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -101,6 +103,8 @@ protected:
         // no key is built in: the run's random keys, the game's the same
         options.sEventBodyKey = TestKeys::BodyKey();
         options.sAnalyticsKey = TestKeys::AnalyticsKey();
+        // the server's clock: the system's, moved on as a stage is driven
+        options.fnClock = [this] { return static_cast<int64_t>(std::time(nullptr)) + m_iEventClockAhead.load(); };
         options.fnLog = [this](const std::string& sLine) {
             std::lock_guard<std::mutex> lock(m_serverLogMutex);
             m_sServerLog += sLine + "\n";
@@ -163,6 +167,7 @@ protected:
     QorProfile* m_pProfile = nullptr;
     OnlineSettings m_savedSettings;
     int m_iLastStatus = 0;
+    std::atomic<int64_t> m_iEventClockAhead{0}; // seconds the event server's clock is moved on
 };
 
 TEST_F(EventServiceLiveTest, CurrentEventsAndATryRoundTrip)
@@ -184,6 +189,7 @@ TEST_F(EventServiceLiveTest, CurrentEventsAndATryRoundTrip)
     ASSERT_EQ(Try(u"/events/SetPlayerTry", weekly, set), 0);
     EXPECT_TRUE(set.IsSuccess()) << set.GetError();
     const int iScore = 123456;
+    m_iEventClockAhead = 150; // the stage loaded and driven: the server saw the try last that long
     ASSERT_EQ(Try(u"/events/SetPlayerTryEnd", weekly, end, &iScore), 0);
     EXPECT_TRUE(end.IsSuccess()) << end.GetError();
     // one try a day: the day is used now

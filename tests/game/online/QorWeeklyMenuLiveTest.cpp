@@ -4,6 +4,8 @@
 // score and the leaderboard handler posts it on the event's weekly-challenge board.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -71,6 +73,8 @@ protected:
         // no key is built in: the run's random keys, the game's the same
         options.sEventBodyKey = TestKeys::BodyKey();
         options.sAnalyticsKey = TestKeys::AnalyticsKey();
+        // the server's clock: the system's, moved on as a stage is driven
+        options.fnClock = [this] { return static_cast<int64_t>(std::time(nullptr)) + m_iEventClockAhead.load(); };
         m_pEvents = std::make_unique<QorEventd::EventServer>(options);
         ASSERT_TRUE(m_pEvents->Start()) << m_pEvents->GetLastError();
         OnlineSettings settings = m_savedSettings;
@@ -143,6 +147,7 @@ protected:
     TestSupport::LeaderboardLive m_live;
     TestCa m_ca;
     std::unique_ptr<QorEventd::EventServer> m_pEvents;
+    std::atomic<int64_t> m_iEventClockAhead{0}; // seconds the event server's clock is moved on
     OnlineSettings m_savedSettings;
     std::unique_ptr<QorWeeklyMenu> m_pMenu;
 };
@@ -184,6 +189,7 @@ TEST_F(WeeklyMenuLiveTest, AWeeklyOfficialTryReachesItsWeeklyBoard)
     m_pRaces->ClearDeferredLeaderboardPostData();
     m_pRaces->GatherDeferredLeaderboardPostData();
     m_pRaces->SetDeferredLeaderboardPostScore(iStageTime);
+    m_iEventClockAhead = 100; // the stage loaded and driven: the server saw the try last that long
     m_pRaces->SendSetPlayerTryEnd();
     ASSERT_TRUE(FramesUntil(
         [&] { return m_pRaces->m_eWeeklyEndRaceState == QorRaceManager::E_LEADERBOARD_POST_TRIGGERED; }));

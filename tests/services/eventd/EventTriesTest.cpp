@@ -75,7 +75,7 @@ TEST_F(EventTriesTest, AnEndClosesTheUsersOwnOpenTryWithItsScore)
     bobAsAnn.sUserId = ann.sUserId;
     EXPECT_EQ(ErrorCode(PlayerTry("SetPlayerTryEnd", bobAsAnn, "special-open", "999")), 3);
     m_iNow += 300;
-    EXPECT_TRUE(IsSuccess(PlayerTry("SetPlayerTryEnd", ann, "special-open", "1234")));
+    EXPECT_TRUE(IsSuccess(PlayerTry("SetPlayerTryEnd", ann, "special-open", "123400")));
     EXPECT_EQ(ErrorCode(PlayerTry("SetPlayerTryEnd", ann, "special-open", "5")), 7) << "closed once only";
 
     const auto tries = StoredTries();
@@ -85,7 +85,7 @@ TEST_F(EventTriesTest, AnEndClosesTheUsersOwnOpenTryWithItsScore)
     EXPECT_EQ(tries[0].iStarted, kStart);
     EXPECT_TRUE(tries[0].bClosed);
     EXPECT_TRUE(tries[0].bHasScore);
-    EXPECT_EQ(tries[0].iScore, 1234);
+    EXPECT_EQ(tries[0].iScore, 123400);
 }
 
 // A weekly board takes a player's score only for a try this server opened and ended for him
@@ -112,6 +112,7 @@ TEST_F(EventTriesTest, AWeeklyBoardTakesOnlyTheScoreOfATryThatEndedToday)
     EXPECT_EQ(post((95000 << 5) | kCar), 403);
     // a try opened and ended with 95 s: that score, once
     ASSERT_TRUE(IsSuccess(PlayerTry("SetPlayerTry", ann, "weekly-board")));
+    m_iNow += 120; // the stage loaded and driven
     const std::string sEndTicket = ServiceTicket(ann.sSession);
     const auto end = Try("SetPlayerTryEnd", {{"race", "weekly-board"}, {"token", sEndTicket}, {"platform", "Steam"},
                                              {"Score", "95000"}, {"user", ann.sUserId}});
@@ -132,7 +133,10 @@ TEST_F(EventTriesTest, ScoresOutOfTheChallengesRangeAreRefusedAndTheTryStaysOpen
 {
     WriteEvent("points.json", {{"Kind", "Special"}, {"Uid", "special-points"}, {"Id", 6}, {"StartOffset", -3600},
                                {"EndOffset", 7 * 86400}, {"TimeAttack", false}});
-    StartServer();
+    // the range alone: no stage check (its own test is EventTryBoundsTest)
+    QorEventd::EventServerOptions options = Options();
+    options.iTopSpeedKmh = 0;
+    StartServer(options);
     const EventdPlayer ann = SignIn("ann");
     struct Case {
         const char* pRace;
@@ -169,7 +173,7 @@ TEST_F(EventTriesTest, ATryOpenLongerThanTwoHoursEndsWithoutScore)
         m_iNow = kStart;
         ASSERT_TRUE(IsSuccess(PlayerTry("SetPlayerTry", ann, "special-open")));
         m_iNow = kStart + c.iOpenSeconds;
-        EXPECT_EQ(ErrorCode(PlayerTry("SetPlayerTryEnd", ann, "special-open", "42")), c.iError) << c.iOpenSeconds;
+        EXPECT_EQ(ErrorCode(PlayerTry("SetPlayerTryEnd", ann, "special-open", "4000000")), c.iError) << c.iOpenSeconds;
     }
     // the long try was closed all the same
     EXPECT_EQ(ErrorCode(PlayerTry("SetPlayerTryEnd", ann, "special-open", "42")), 7);
