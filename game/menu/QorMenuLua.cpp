@@ -98,6 +98,19 @@ int Hold(lua_State* L)
     return 1;
 }
 
+// Types a text as the player would on a keyboard: its characters go to the handler the
+// inputs go to (a name editor takes them) on the next frame; "\b" erases one.
+int Type(lua_State* L)
+{
+    size_t uLength = 0;
+    const char* pText = luaL_checklstring(L, 1, &uLength);
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    if (pInput)
+        pInput->TypeText(Core::Utf8ToWide(std::string_view(pText, uLength)));
+    lua_pushboolean(L, pInput ? 1 : 0);
+    return 1;
+}
+
 int Lines(lua_State* L)
 {
     QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
@@ -287,7 +300,7 @@ void Bind(Core::LuaScript* pLua)
     if (!pLua)
         return;
     static const luaL_Reg kFunctions[] = {
-        {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
+        {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines}, {"Type", &Type},
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
         {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
         {"ShownTexts", &ShownTexts},

@@ -40,6 +40,9 @@ public:
     const std::u16string& GetText() const { return m_sText; }
 
     int GetPriority() const override { return kPriority; }
+    // While editing: a typed character is added (refused outside the set or past the
+    // length), the erase key (u'\b') takes the last one off.
+    void OnCharacter(char16_t c) override;
     void Validate() override;
     void Cancel() override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/input/GenericInputHandler.h"
+#include "platform/input/InputManager.h"
 
 namespace Brenmor::Input {
 namespace {
@@ -111,6 +112,12 @@ void InputHandler::RefreshCurrent()
 
 void InputHandler::DispatchInputs(const InputManager& manager)
 {
+    // text typed in the frame goes before the frame's presses: typing a name then
+    // validating on one frame keeps the name
+    if (!manager.GetTypedText().empty())
+        if (InputHandler* pTyping = Stack().pCurrent)
+            for (char16_t c : manager.GetTypedText())
+                pTyping->OnCharacter(c);
     if (auto* pGeneric = dynamic_cast<GenericInputHandler*>(Stack().pCurrent))
         pGeneric->ProcessInputs(manager);
 }
