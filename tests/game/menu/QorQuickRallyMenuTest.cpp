@@ -10,18 +10,22 @@
 #include "game/menu/QorQuickRallyMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
+#include "game/race/data/RallyData.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/locale/LocaleManager.h"
 #include "support/MenuServices.h"
 #include "tests/game/menu/QorFrontEndMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Brenmor;
@@ -99,6 +103,24 @@ protected:
 } // namespace
 
 // Built in code: two items, the title, the camera, the legend and the depth level.
+// The season grid names each rally of a championship once: two rallies on the sample
+// stage (the day and the nightfall one) are told apart by their names.
+TEST_F(QuickRallyMenuTest, EveryRallyOfAGridHasANameOfItsOwn)
+{
+    Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+    ASSERT_EQ(pLocale->LoadText("DATA:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC", "EN", false), 0);
+    for (int eChampionship = 0; eChampionship < 3; ++eChampionship) {
+        SCOPED_TRACE(eChampionship);
+        std::map<std::string, int> names;
+        for (const RallyData* pRally : m_pRaces->GetRalliesByChampionship(eChampionship)) {
+            const std::string sName = pLocale->GetString(pRally->m_iNameId);
+            EXPECT_FALSE(sName.empty());
+            EXPECT_EQ(++names[sName], 1) << "\"" << sName << "\" twice in the grid";
+        }
+        EXPECT_GE(names.size(), 2u);
+    }
+}
+
 TEST_F(QuickRallyMenuTest, CreateBuildsTheTwoItemsWithoutLua)
 {
     ASSERT_EQ(m_pMenu->GetItemCount(), 2);
