@@ -48,8 +48,6 @@ std::u16string TextOfKey(const char* pKey)
     return pLocale ? std::u16string(pLocale->GetString16(pKey)) : std::u16string();
 }
 
-std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
 } // namespace
 
 void QorMotorHome::OpenSetup()
