@@ -2,7 +2,7 @@
 
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
-#include "game/common/QorGameHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorMenuTextIds.h"

@@ -6,7 +6,7 @@
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
 #include "game/career/QorMotorHome.h"
-#include "game/common/QorGameHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorNationality.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/menu/QorRaceSelection.h"

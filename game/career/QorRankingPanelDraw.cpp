@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "game/career/QorRankingPanelHelpers.h"
-#include "game/common/QorGameHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorMenuTextIds.h"

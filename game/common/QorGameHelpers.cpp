@@ -1,9 +1,5 @@
 #include "game/common/QorGameHelpers.h"
 
-#include <algorithm>
-#include <cmath>
-#include <string>
-
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorVehicleEnums.h"
 
@@ -66,15 +62,4 @@ float GetNormalisedSetupValue(const uint8_t* pSetupBlock, int iPart, const QorSe
         iLevel = iLevel < iLowest ? iLowest : (iLevel > iLowest + iCount - 1 ? iLowest + iCount - 1 : iLevel);
     }
     return ClampFloat(static_cast<float>(iLevel) * 0.125f, 0.0f, 1.0f);
-}
-
-std::u16string QorStageLengthText(float fMetres)
-{
-    // whole tens of metres first, so that no float or double rounding of "/ 1000" decides
-    // the last digit: one length reads the same on every screen
-    const double dMetres = fMetres > 0.f ? static_cast<double>(fMetres) : 0.0; // NaN: 0
-    const long long llTens = std::llround(std::min(dMetres, 1e12) / 10.0);
-    const std::string sText = std::to_string(llTens / 100) + "." + (llTens % 100 < 10 ? "0" : "") +
-                              std::to_string(llTens % 100);
-    return std::u16string(sText.begin(), sText.end());
 }

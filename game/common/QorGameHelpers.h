@@ -5,16 +5,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 // min when value <= min (also when the comparison is unordered, so NaN gives min),
 // else max when value >= max, else value.
 float ClampFloat(float fValue, float fMin, float fMax);
-
-// A stage length kept in metres as every screen shows it: kilometres with two decimals,
-// rounded to the nearest ten metres, half-way up (3855 m reads "3.86", 3854 m "3.85"); a
-// negative or not-a-number length reads "0.00". The unit is the caller's.
-std::u16string QorStageLengthText(float fMetres);
 
 // Packed colour (blue in the lowest byte, then green, red, alpha) to four floats 0..1.
 Brenmor::Math::Color Color32ToColor(Brenmor::Math::Color32 uColor);

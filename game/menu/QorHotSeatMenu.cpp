@@ -2,7 +2,7 @@
 
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorInstallationManager.h"
-#include "game/common/QorGameHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorMain.h"

@@ -1,6 +1,6 @@
 #include "game/menu/QorLobbyPanel.h"
 
-#include "game/common/QorGameHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorStageChart.h"
 #include "game/menu/QorStagePanel.h"

@@ -1,6 +1,6 @@
 // What the race selection draws: its cells (the rally's flag, the weather's sky and icons)
 // and the stage information panel beside the lines.
-#include "game/common/QorGameHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorNationality.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/hud/QorHudNodeDesc.h"

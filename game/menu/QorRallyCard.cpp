@@ -5,7 +5,7 @@
 
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
-#include "game/common/QorGameHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/RallyData.h"

@@ -6,10 +6,11 @@
 #include "platform/core/Callback.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/input/GenericInputHandler.h"
+#include "platform/input/TextInput.h"
 
 #include <string>
 
-class QMUFreeEditableLabel : public Brenmor::Input::GenericInputHandler {
+class QMUFreeEditableLabel : public Brenmor::Input::GenericInputHandler, public Brenmor::Input::TextInputTarget {
 public:
     // Letters, digits, space and a few signs usable in names.
     static const std::u16string s_sStandardCharacterSet;

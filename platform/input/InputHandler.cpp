@@ -4,6 +4,7 @@
 
 #include "platform/input/GenericInputHandler.h"
 #include "platform/input/InputManager.h"
+#include "platform/input/TextInput.h"
 
 namespace Brenmor::Input {
 namespace {
@@ -115,7 +116,7 @@ void InputHandler::DispatchInputs(const InputManager& manager)
     // text typed in the frame goes before the frame's presses: typing a name then
     // validating on one frame keeps the name
     if (!manager.GetTypedText().empty())
-        if (InputHandler* pTyping = Stack().pCurrent)
+        if (auto* pTyping = dynamic_cast<TextInputTarget*>(Stack().pCurrent))
             for (char16_t c : manager.GetTypedText())
                 pTyping->OnCharacter(c);
     if (auto* pGeneric = dynamic_cast<GenericInputHandler*>(Stack().pCurrent))

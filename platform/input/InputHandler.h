@@ -21,9 +21,6 @@ public:
     virtual void Activate() { m_bActive = true; }
     virtual void Deactivate() { m_bActive = false; }
     virtual int GetPriority() const { return 0; }
-    // A character the player typed (a keyboard's text, or a script's "type" line), given
-    // while this handler is current; u'\b' is the erase key. Most handlers ignore text.
-    virtual void OnCharacter(char16_t /*c*/) {}
 
     // Set between Activate and Deactivate.
     bool IsActive() const { return m_bActive; }
@@ -41,8 +38,7 @@ public:
     // Empties the stack without calling the handlers (tests, shutdown).
     static void ClearHandlers();
 
-    // Sends this frame's inputs to the current handler (called by the input manager): the
-    // typed characters first, in order, then the bound inputs.
+    // Sends this frame's inputs to the current handler (called by the input manager).
     static void DispatchInputs(const InputManager& manager);
 
 private:

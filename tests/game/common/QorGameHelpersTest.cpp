@@ -1,4 +1,5 @@
 #include "game/common/QorGameHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorVehicleEnums.h"
 
