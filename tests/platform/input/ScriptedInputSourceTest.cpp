@@ -84,7 +84,6 @@ const char* const kBadLines[] = {
     "0 control 1 0",          // value missing
     "0 control 1 0 1 2",      // one field too many
     "0 type",                 // nothing to type
-    "0 type    # a comment",  // ... but a comment
     "0 type A\\qB",           // an escape that is not one
     "0 type AB\\",            // a lone backslash at the end
     "0 Type Anna",            // names are case sensitive
@@ -168,6 +167,7 @@ TEST(ScriptedInputSourceTest, TypeLinesKeepTheirTextToTheEndOfTheLine)
     }
     ScriptedInputSource source;
     EXPECT_EQ(source.Parse("3 type A\xff\xfeB\n", "type.txt"), 1) << "bytes that are not UTF-8";
+    EXPECT_EQ(source.Parse("3 type    # a comment only\n", "type.txt"), 1) << "nothing to type but a comment";
     EXPECT_TRUE(source.GetLines().empty());
 }
 
