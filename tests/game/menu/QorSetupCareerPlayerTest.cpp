@@ -626,8 +626,7 @@ TEST_F(SetupCareerPlayerTest, ATypedNameIsKeptInTheSave)
 {
     QorCareerManager manager;
     m_pMenu->SetPlayerCreatedReceiver(nullptr);
-    StoreDriver(QorNationality::NO, u"Ada", u"Lund", 0);
-    Career().m_uState = QorCareerData::HeadQuarters;
+    StoreDriver(QorNationality::NO, u"Ada", u"Lund", 0); // a driver edited from the profile, no career under way
     OpenOverPrevious();
     ASSERT_EQ(m_pMenu->GetSelectedIndex(), QorSetupCareerPlayer::kFirstNameEntry);
     Input::InputManager* pInput = Input::InputManager::GetInstance();
@@ -659,6 +658,7 @@ TEST_F(SetupCareerPlayerTest, ATypedNameIsKeptInTheSave)
     ASSERT_EQ(pNext->Create(), 0);
     ASSERT_EQ(pNext->SignInUser(0, u"Player"), 0);
     pNext->FlushTasks();
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "Save.sav.bad")) << "the save was usable";
     const QorCareerPlayerInfo& kept = pNext->GetRecord().m_Career.m_PlayerInfo;
     EXPECT_EQ(QorCareerPlayerInfo::GetFirstName(kept), u"Marie-Louise Ann");
     EXPECT_EQ(QorCareerPlayerInfo::GetLastName(kept), u"Holm");
