@@ -63,8 +63,8 @@ local steps = {
         ready = function() return QorMenu.Handler() == "QMUFreeEditableLabel" end,
         act = function()
             local erase = string.rep("\b", 32)
-            local typed = QorMenu.Type(erase .. NAME)
-            tell("  naming: %d characters typed, \"%s\"; Validate", typed or -1, NAME)
+            QorMenu.Type(erase .. NAME)
+            tell("  naming: \"%s\" typed; Validate", NAME)
             return {"Validate"}
         end,
     },

@@ -2,7 +2,8 @@
 -- `MenuWalk.Run(steps, name)` takes a list of steps, each
 --   ready = function() ... end   true once the step's screen is up,
 --   act = function() ... end     tells the screen and returns the player's inputs for it
---                                (a list, pressed one every 15 frames) and a word: "again"
+--                                (a list, pressed one every 15 frames; an entry
+--                                {type = "Anna"} types that text instead) and a word: "again"
 --                                runs the same step once more, "done" ends the walk after the
 --                                inputs; returning true ends the walk at once.
 -- A screen is looked at for LOOK frames before its inputs; a screen that does not come
@@ -125,7 +126,8 @@ function MenuWalk.Run(steps, name, onDone)
         if #queue > 0 then
             queued = queued + 1
             if queued >= PRESS_GAP then
-                QorMenu.Press(table.remove(queue, 1))
+                local input = table.remove(queue, 1)
+                if type(input) == "table" then QorMenu.Type(input.type) else QorMenu.Press(input) end
                 queued = 0
             end
             QMUEngine.AddTimedEvent(FRAME, step, true)

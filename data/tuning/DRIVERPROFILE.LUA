@@ -5,7 +5,7 @@ DriverProfileMenu = {
     WantedCamera = "Main_OnLine_2",
     Items = {
         { Loca = 550, Info = 562, }, -- MENU_DRIVER_PROFILE_STATISTICS
-        { Loca = 551, Info = 563, }, -- MENU_DRIVER_PROFILE_REPLAY
+        { Loca = 551, Info = 563, Callback = "QorMainMenu.OpenSavedReplays()", }, -- MENU_DRIVER_PROFILE_REPLAY
         { Loca = 552, Info = 564, Callback = "QorMainMenu.EditCareerPlayer()", }, -- MENU_DRIVER_PROFILE_PROFILEMANAGEMENT
     },
 }

@@ -13,10 +13,10 @@ FILE = "DRIVERPROFILE.LUA"
 TABLE = "DriverProfileMenu"
 TITLE = "MENU_SOLO_DRIVERPROFILE"
 # Title, information line, Lua action ("" for none). The statistics item only shows its
-# panel while highlighted. The replay list has no screen of its own yet.
+# panel while highlighted. No replay is kept after its stage: the replays item says so.
 ITEMS = [
     ("MENU_DRIVER_PROFILE_STATISTICS", "MENU_DRIVER_PROFILE_STATISTICS_TIPS", ""),
-    ("MENU_DRIVER_PROFILE_REPLAY", "MENU_DRIVER_PROFILE_REPLAY_TIPS", ""),
+    ("MENU_DRIVER_PROFILE_REPLAY", "MENU_DRIVER_PROFILE_REPLAY_TIPS", "QorMainMenu.OpenSavedReplays()"),
     ("MENU_DRIVER_PROFILE_PROFILEMANAGEMENT", "MENU_DRIVER_PROFILE_PROFILEMANAGEMENT_TIPS",
      "QorMainMenu.EditCareerPlayer()"),
 ]

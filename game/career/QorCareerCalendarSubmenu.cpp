@@ -2,6 +2,7 @@
 
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorMenuTextIds.h"
@@ -281,12 +282,7 @@ void QorCareerCalendarSubmenu::RefreshInfo(bool bPlayIdle)
         PanelText(pPanel, "Items.TXT_SS_Name", pSpecial->m_iNameId);
         PanelText(pPanel, "Items.TXT_Length_Sys", kLocKilometres);
         PanelText(pPanel, "Items.TXT_Length_Titre", kLocLengthTitle);
-        char acLength[32];
-        std::snprintf(acLength, sizeof(acLength), "%.02f", pSpecial->m_fLength / 1000.f);
-        std::u16string sLength;
-        for (const char* p = acLength; *p; ++p)
-            sLength.push_back(static_cast<char16_t>(*p));
-        PanelText(pPanel, "Items.TXT_Length_Val", sLength);
+        PanelText(pPanel, "Items.TXT_Length_Val", QorStageLengthText(pSpecial->m_fLength));
         if (FlashRenderer* pChart = m_pInfoPanel->GetSymbol("Items.Surface"))
             QorStageChart::FillSurfaceInformations(nullptr, pChart, *pSpecial, nullptr);
         else

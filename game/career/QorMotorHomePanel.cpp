@@ -6,6 +6,7 @@
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
 #include "game/career/QorMotorHome.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorNationality.h"
 #include "game/enums/QorVehicleEnums.h"
 #include "game/menu/QorRaceSelection.h"
@@ -46,8 +47,6 @@ std::u16string TextOfKey(const char* pKey)
     const Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
     return pLocale ? std::u16string(pLocale->GetString16(pKey)) : std::u16string();
 }
-
-std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 } // namespace
 
@@ -112,7 +111,5 @@ void QorMotorHome::FillSpecialDetails()
 
     QorStageChart::FillSurfaceInformations(nullptr, dynamic_cast<Graphics::FlashRenderer*>(pPanel->GetChild("Surface")),
                                            *pSpecial, nullptr);
-    char acLength[32];
-    std::snprintf(acLength, sizeof(acLength), "%0.2f ", pSpecial->m_fLength / 1000.f);
-    pPanel->FillSublabel("TXT_Longueur_Info", (Widen(acLength) + Text(kKilometreText)).c_str());
+    pPanel->FillSublabel("TXT_Longueur_Info", (QorStageLengthText(pSpecial->m_fLength) + u" " + Text(kKilometreText)).c_str());
 }

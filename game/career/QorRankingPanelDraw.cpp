@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "game/career/QorRankingPanelHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorMenuTextIds.h"
@@ -37,12 +38,7 @@ std::u16string Pair(const std::u16string& sFirst, const std::u16string& sSecond)
     return Brenmor::WSprintf(u"%ls : %ls", sFirst.c_str(), sSecond.c_str());
 }
 
-std::u16string Kilometres(float fMetres)
-{
-    char acText[32];
-    std::snprintf(acText, sizeof(acText), "%0.2f", fMetres / 1000.f);
-    return Ascii(acText);
-}
+std::u16string Kilometres(float fMetres) { return QorStageLengthText(fMetres); }
 
 std::u16string Localised(int iTextId) { return Brenmor::Core::LocaleManager::GetInstance()->GetString16(iTextId); }
 

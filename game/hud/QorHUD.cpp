@@ -608,6 +608,9 @@ void QorHUD::UpdateFinished()
 {
     if (m_pHudRoot && !m_pHudRoot->IsVisible())
         m_pHudRoot->SetVisible(true);
+    // behind the results the chrono shows the run's own time: a replay left early would
+    // otherwise leave the replay's clock there (00'00"000 just after it started)
+    UpdateChrono();
     if (m_pRaceStats && m_pRaceStats->m_iNbCheckPointValidated == m_iDisplayedSector) {
         CrossCheckpoint();
         ++m_iDisplayedSector;

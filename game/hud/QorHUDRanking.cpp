@@ -256,6 +256,13 @@ void QorHUDRanking::FillCell(FlashRenderer& cell, int iRow, bool bOpening)
         SetLabel(pLine, path("Position").c_str(), u"");
         SetLabel(pLine, "TXT_DNF", Localised("INFO_POS_DNF"));
         sTime = QMUUtils::FormatTimeMs(0);
+    } else if (!bOnline && !row.m_bHasResult) {
+        // a hot-seat player who has not driven yet: listed by name, with no place and no
+        // time until the turn is driven (a time of 0 would read as the best of all)
+        SetLabel(pLine, path("Diff").c_str(), u"");
+        SetLabel(pLine, "TXT_Plus", u"");
+        SetLabel(pLine, path("Position").c_str(), u"");
+        SetLabel(pLine, "TXT_DNF", u"");
     } else {
         if (iRow > 0 && row.m_bHasResult) {
             const int iGap = (row.m_bHasResult ? row.m_iFinalTime : 0) - (first.m_bHasResult ? first.m_iFinalTime : 0);

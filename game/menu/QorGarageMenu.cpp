@@ -80,7 +80,7 @@ void ReadMeshes(const Core::LuaObject& value, std::vector<StringId>& meshes)
 QorGarageMenu::QorGarageMenu()
 {
     SetDepthLevel(3); // the menu car preview hides its car under a menu this deep
-    m_sLegend = WSprintf(u"%%%%%%%%Secondary%%%%%%%% %ls   %%%%%%%%Validate%%%%%%%% %ls   %%%%%%%%Cancel%%%%%%%% %ls",
+    m_sLegend = WSprintf(u"%%%%Secondary%%%% %ls   %%%%Validate%%%% %ls   %%%%Cancel%%%% %ls",
                          Text("CARSETUP_RESET_DEFAULT").c_str(), Text("GUI_VALIDATE").c_str(), Text("GUI_BACK").c_str());
     for (int e = 0; e < kPageCount; ++e)
         m_aPages[static_cast<size_t>(e)].SetCategory(e);
@@ -189,7 +189,7 @@ int QorGarageMenu::Create(const char* pTableName, const char* pLuaFile)
         pList->BindInput(kDeleteInput, QorMakeGuardedCallback(m_pLife, &QorGarageMenu::AskDeleteSlot, this));
         pList->BindSecondary(QorMakeGuardedCallback(m_pLife, &QorGarageMenu::StartNaming, this, pList));
         pList->SetButtonLegend(WSprintf(
-            u"%%%%%%%%Validate%%%%%%%% %ls   %%%%%%%%Cancel%%%%%%%% %ls   %%%%%%%%Secondary%%%%%%%% %ls   %%%%%%%%Y%%%%%%%% %ls",
+            u"%%%%Validate%%%% %ls   %%%%Cancel%%%% %ls   %%%%Secondary%%%% %ls   %%%%Y%%%% %ls",
             Text(pList == &m_LoadList ? "MENU_GARAGE_LOAD" : "MENU_GARAGE_SAVE").c_str(), Text("GUI_BACK").c_str(),
             Text("MENU_GARAGE_RENAME").c_str(), Text("MENU_GARAGE_DELETE").c_str()));
     }

@@ -243,11 +243,11 @@ void QorGarageMenu::RefreshSaveLegend()
     const int iLine = m_SaveList.GetSelectedIndex();
     if (iLine >= 0 && iLine < UsedSlots())
         m_SaveList.SetButtonLegend(WSprintf(
-            u"%%%%%%%%Validate%%%%%%%% %ls   %%%%%%%%Cancel%%%%%%%% %ls   %%%%%%%%Secondary%%%%%%%% %ls   %%%%%%%%Y%%%%%%%% %ls",
+            u"%%%%Validate%%%% %ls   %%%%Cancel%%%% %ls   %%%%Secondary%%%% %ls   %%%%Y%%%% %ls",
             QorMenuText("MENU_GARAGE_SAVE").c_str(), QorMenuText("GUI_BACK").c_str(),
             QorMenuText("MENU_GARAGE_RENAME").c_str(), QorMenuText("MENU_GARAGE_DELETE").c_str()));
     else
-        m_SaveList.SetButtonLegend(WSprintf(u"%%%%%%%%Validate%%%%%%%% %ls   %%%%%%%%Cancel%%%%%%%% %ls",
+        m_SaveList.SetButtonLegend(WSprintf(u"%%%%Validate%%%% %ls   %%%%Cancel%%%% %ls",
                                             QorMenuText("MENU_GARAGE_SAVE").c_str(), QorMenuText("GUI_BACK").c_str()));
     RefreshButtonLegend();
 }

@@ -2,6 +2,7 @@
 
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorInstallationManager.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorMain.h"
@@ -384,7 +385,7 @@ void QorHotSeatMenu::RefreshStageInfo()
                 WSprintf(u"%ls :", QorMenuText("SPECIALSTAGE_LENGTH_TITLE").c_str()));
         // the game data holds lengths in metres; the panel reads kilometres
         SetText(pPanel, "Pilotage.TXT_Longueur",
-                WSprintf(u"%0.2f %ls", pSpecial->m_fLength / 1000.0, QorMenuText("DISTANCE_UNIT_KM").c_str()));
+                QorStageLengthText(pSpecial->m_fLength) + u" " + QorMenuText("DISTANCE_UNIT_KM"));
         auto* pChart = dynamic_cast<FlashRenderer*>(pPanel->GetChild("Pilotage.Surface"));
         auto* pFirst = dynamic_cast<FlashRenderer*>(pPanel->GetChild("Pilotage.Surface_Donnees1"));
         auto* pSecond = dynamic_cast<FlashRenderer*>(pPanel->GetChild("Pilotage.Surface_Donnees2"));

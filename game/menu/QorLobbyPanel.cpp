@@ -1,5 +1,6 @@
 #include "game/menu/QorLobbyPanel.h"
 
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/QorStageChart.h"
 #include "game/menu/QorStagePanel.h"
@@ -203,7 +204,7 @@ void QorLobbyPanel::FillStageInfo(const QorRaceSelection& selection)
 
     SetTextId(pNode, "TXT_Rally", pRally->m_iNameId);
     // the game data holds lengths in metres; the panel writes kilometres
-    SetText(pNode, "TXT_Length_Val", WSprintf(u"%0.2f", static_cast<double>(pStage->m_fLength) / 1000.0));
+    SetText(pNode, "TXT_Length_Val", QorStageLengthText(pStage->m_fLength));
     SetTextId(pNode, "TXT_Length_Sys", kKilometreText);
     SetTextId(pNode, "TXT_Length_Titre", kLengthTitleText);
     SetTextId(pNode, "TXT_SS_Name", pStage->m_iNameId);

@@ -273,6 +273,7 @@ void QorMain::PublishLuaTable()
         {&QorMain::OpenDisplaySettingsMenu, "OpenDisplaySettingsMenu"},
         {&QorMain::OpenSoundSettingsMenu, "OpenSoundSettingsMenu"},
         {&QorMain::EditCareerPlayer, "EditCareerPlayer"},
+        {&QorMain::OpenSavedReplays, "OpenSavedReplays"},
         {&QorMain::OpenCreditsMenu, "OpenCreditsMenu"},
         {&QorMain::ContinueQuickSeason, "ContinueQuickSeason"},
         {&QorMain::NewQuickSeason, "NewQuickSeason"},
@@ -475,6 +476,17 @@ void QorMain::EditCareerPlayer()
     m_pCareerPlayer->m_pCancelCallback = Brenmor::CallbackPtr(new QorMemberCallback<QMUGuiManager>(
         &QMUGuiManager::PopBack, QMUGuiManager::GetInstance()));
     OpenMenu(m_pCareerPlayer.get());
+}
+
+void QorMain::OpenSavedReplays()
+{
+    // A run's replay is watched from its results; none is kept once the stage is left, so
+    // the list the profile offers is empty: the player is told so instead of nothing
+    // happening.
+    QMU_LOG(Brenmor::Core::LOG_INFO, 1, "screen driver profile: replays: none saved (a replay is watched from the "
+                                        "stage's results and is not kept after)");
+    if (Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance())
+        pBoxes->PopMessageBox(Brenmor::StringId(kNoSavedReplaysPrompt));
 }
 
 void QorMain::OpenCareerPlayerCreation()

@@ -17,7 +17,7 @@
 //   OpenPressStart, OpenQuickRace, OpenHotSeat, Open3dMenu, QuickMatch, CreatePublic,
 //   CreatePrivate, ShowInvitations, OpenLeaderboardMenu, OpenInputMenu, OpenGameplayMenu,
 //   DEBUG_OpenQMU (the engine's debug menu), OpenDriverProfileMenu, OpenDisplaySettingsMenu,
-//   OpenSoundSettingsMenu, EditCareerPlayer,
+//   OpenSoundSettingsMenu, EditCareerPlayer, OpenSavedReplays,
 //   OpenCreditsMenu, ContinueQuickSeason, NewQuickSeason, NewCareer
 // The online entries hand over to the engine's network manager; the leaderboard entry
 // opens the online leaderboards; back from a race launched there, they open again on its board.
@@ -126,6 +126,9 @@ public:
     void OpenLeaderboardMenu();
     // The driver creation screen over the driver profile: back returns to the profile.
     void EditCareerPlayer();
+    // The driver profile's replays: none is kept between stages, which a prompt says.
+    static constexpr const char* kNoSavedReplaysPrompt = "PromptNoSavedReplays";
+    void OpenSavedReplays();
     // The saved quick season, with the local player as its only driver.
     void ContinueQuickSeason();
     // A new career: over a career under way the player confirms first ("ConfirmCareerOverwrite").

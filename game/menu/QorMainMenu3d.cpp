@@ -501,6 +501,10 @@ void QorMainMenu3d::FillTile(int eSlot, bool bSelected, const MainMenu3dPage& pa
     const MainMenuItemData* pTile = page.GetTile(eSlot);
     if (!pFlash || !pTile)
         return;
+    // every tile names itself (an event tile's caption is empty when its declaration has
+    // none): the selection frame reuses one tile scene, which would show the caption of
+    // the tile selected before
+    pFlash->FillSublabel("TXT_Titre", pTile->m_iLabel);
     switch (SlotFamily(eSlot)) {
     case 0: {
         if (IsEntryLocked(pTile->m_eLockId)) {
@@ -517,7 +521,6 @@ void QorMainMenu3d::FillTile(int eSlot, bool bSelected, const MainMenu3dPage& pa
         if (HudNode* pDummy = pFlash->GetChild(pIcon); pDummy && !pTile->m_sSkin.empty())
             pDummy->AddSkin(pTile->m_sSkin.c_str(), pTile->m_sSkinsetPath.c_str(), pTile->m_sSkin.c_str(),
                             Graphics::HudCoords(), Graphics::PIVOT_TOP_LEFT, Graphics::PIVOT_TOP_LEFT);
-        pFlash->FillSublabel("TXT_Titre", pTile->m_iLabel);
         break;
     }
     case 1:

@@ -99,6 +99,19 @@ int Hold(lua_State* L)
     return 1;
 }
 
+// Types a text as the player would on a keyboard: its characters go to the handler the
+// inputs go to (a name editor takes them) on the next frame; "\b" erases one.
+int Type(lua_State* L)
+{
+    size_t uLength = 0;
+    const char* pText = luaL_checklstring(L, 1, &uLength);
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    if (pInput)
+        pInput->TypeText(Core::Utf8ToWide(std::string_view(pText, uLength)));
+    lua_pushboolean(L, pInput ? 1 : 0);
+    return 1;
+}
+
 int Lines(lua_State* L)
 {
     QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
@@ -190,29 +203,6 @@ int Handler(lua_State* L)
     char* pName = abi::__cxa_demangle(typeid(*pHandler).name(), nullptr, nullptr, &iStatus);
     lua_pushstring(L, iStatus == 0 && pName ? pName : typeid(*pHandler).name());
     std::free(pName);
-    return 1;
-}
-
-// Types into the text field that takes the inputs now (a setup's name being edited), as a
-// keyboard would: each character of the text in turn, "\b" erasing the last one; the field
-// refuses what it does not take (characters outside its set, past its length). Returns how
-// many characters it took, or nil when no text field takes the inputs.
-int Type(lua_State* L)
-{
-    const Core::WString sText = Core::Utf8ToWide(luaL_checkstring(L, 1));
-    auto* pField = dynamic_cast<QMUFreeEditableLabel*>(Input::InputHandler::GetCurrentHandler());
-    if (!pField || !pField->IsEditing()) {
-        lua_pushnil(L);
-        return 1;
-    }
-    int iTaken = 0;
-    for (char16_t c : sText) {
-        if (c == u'\b')
-            pField->RemoveLastCharacter();
-        else if (pField->AddCharacter(c))
-            ++iTaken;
-    }
-    lua_pushinteger(L, iTaken);
     return 1;
 }
 
@@ -311,10 +301,10 @@ void Bind(Core::LuaScript* pLua)
     if (!pLua)
         return;
     static const luaL_Reg kFunctions[] = {
-        {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
+        {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines}, {"Type", &Type},
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
         {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
-        {"ShownTexts", &ShownTexts}, {"Type", &Type},
+        {"ShownTexts", &ShownTexts},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

@@ -9,6 +9,8 @@
 //       "Left", "Right", "Validate", "Cancel", "Secondary", "Pause", or an input event
 //       number; false (logged) for an unknown name
 //   QorMenu.Hold(input, on) -> holds an input down (on = true) or lets it go
+//   QorMenu.Type(text)   -> types the text (UTF-8) on the next frame: its characters go to
+//       the handler the inputs go to (a name editor), "\b" erasing one
 //   QorMenu.Lines()      -> the item lines of the top menu when it is a list menu, the
 //       selected one between "> " and " <"; an empty table otherwise
 //   QorMenu.Submenu()    -> the lines the top menu's active submenu shows (the selected one

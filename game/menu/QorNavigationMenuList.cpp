@@ -9,6 +9,7 @@
 #include "game/menu/QorMenuTextIds.h"
 #include "game/menu/QorNavigationSubmenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
+#include "platform/core/Log.h"
 #include "platform/core/WString.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -251,8 +252,14 @@ void QorNavigationMenu::Validate()
     if (FindBinding(Input::INPUT_MENU_VALIDATE))
         return GenericInputHandler::Validate();
     QorNavigationMenuItem* pItem = GetItem(m_iSelected);
-    if (!pItem || !pItem->m_pCallback)
-        return; // greyed out
+    if (!pItem || !pItem->m_pCallback) {
+        // greyed out: the item has nothing to open here; the log says which, so that a
+        // press that does nothing is never silent
+        if (pItem)
+            QMU_LOG(Core::LOG_INFO, 1, "%s: \"%s\" is greyed out, nothing to open", GetName().c_str(),
+                    Core::WideToUtf8(Localised(pItem->m_iTitle)).c_str());
+        return;
+    }
     const QorContentLockManager* pLocks = QorContentLockManager::s_pInstance;
     if (pLocks && pLocks->IsMenuEntryLocked(pItem->m_eLockId)) {
         if (Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance())

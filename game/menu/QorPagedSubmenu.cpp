@@ -346,6 +346,12 @@ bool QorPagedSubmenu::ChangeChoice(int iChoice)
     if (m_pSelectionNode)
         FillItem(m_pSelectionNode.Get(), m_iSelected, true);
     pLine->m_iSelectedChoice = iNew;
+    // the line's own cell shows the new choice as well as the highlight over it: once the
+    // highlight moves on, the cell is what the player reads
+    const int iCell = m_iSelected - GetFirstVisible(m_iSelected) + 1;
+    if (iCell >= 1 && iCell <= GetCellCount() - 2)
+        if (HudNode* pCell = GetCell(iCell))
+            FillItem(pCell, m_iSelected, false);
     if (m_pSelectionNode) {
         FillItem(m_pSelectionNode.Get(), m_iSelected, false);
         if (pLine->m_aChoices[static_cast<size_t>(iNew)].m_iKind == CHOICE_TYRE_GAUGE)

@@ -1,5 +1,6 @@
 // What the race selection draws: its cells (the rally's flag, the weather's sky and icons)
 // and the stage information panel beside the lines.
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorNationality.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/hud/QorHudNodeDesc.h"
@@ -133,10 +134,8 @@ void QorRaceSelectionSubmenu::RefreshStageInfo()
     QorStageChart::FillSurfaceInformations(nullptr, pPanel->GetSymbol("Speciale.Surface"), *pStage, nullptr);
 
     // the stage's length is kept in metres; the panel shows kilometres
-    char acLength[64];
-    std::snprintf(acLength, sizeof(acLength), "%.02f ", pStage->m_fLength / 1000.0);
     pPanel->FillSublabel("Speciale.TXT_Longueur_Info",
-                         (Graphics::GuiUtf8ToWide(acLength) + QorMenuText("DISTANCE_UNIT_KM")).c_str());
+                         (QorStageLengthText(pStage->m_fLength) + u" " + QorMenuText("DISTANCE_UNIT_KM")).c_str());
 
     char acSkinset[160];
     std::snprintf(acSkinset, sizeof(acSkinset), kRallySkinsetFormat, pCountry);

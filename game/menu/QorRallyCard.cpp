@@ -5,6 +5,7 @@
 
 #include "game/career/QorCareerData.h"
 #include "game/career/QorCareerManager.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/RallyData.h"
@@ -91,10 +92,8 @@ void FillRallyCard(Graphics::HudNode* pScene)
     if (Graphics::HudTextLabel* pLength = Label(*pScene, "Trace.TXT_Longueur")) {
         const Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
         const std::string sUnit = pLocale ? pLocale->GetString(LocaId("DISTANCE_UNIT_KM")) : std::string();
-        char acText[64];
         // the special's length is kept in metres
-        std::snprintf(acText, sizeof(acText), "%.02f %s", pSpecial->m_fLength / 1000.0, sUnit.c_str());
-        pLength->SetText(Graphics::GuiUtf8ToWide(acText));
+        pLength->SetText(QorStageLengthText(pSpecial->m_fLength) + u" " + Graphics::GuiUtf8ToWide(sUnit));
         pLength->SetSize(Graphics::HudCoords(300.f, 30.f, 0.f, 0.f));
         pLength->SetFit(true);
     }

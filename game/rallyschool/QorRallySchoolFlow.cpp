@@ -506,12 +506,14 @@ void QorRallySchool::StartLesson(int iLesson, bool bDemonstration)
     PrepareLessonActors();
     m_fLessonClock = 0.f;
     bDemonstration = bDemonstration && pLesson->HasDemonstration();
+    // the lesson panel names the lesson started, with or without a demonstration (a lesson
+    // that has none would keep the texts of the last one demonstrated)
+    if (m_pHud)
+        m_pHud->SetDemonstrationTexts(pData->m_iTitle, pData->m_iDescription);
     if (bDemonstration) {
         // the replay shows the recorded HUD of the demonstration, not the live one
         if (QorHUD* pHud = QorHUD::GetInstance(); pHud && pHud->m_replayElement.Stop() != 0)
             return;
-        if (m_pHud)
-            m_pHud->SetDemonstrationTexts(pData->m_iTitle, pData->m_iDescription);
         QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
         auto pFile = pLesson->GetReplayFile();
         if (!pReplay || !pFile)

@@ -103,12 +103,12 @@ int QorRallySchoolPauseMenu::Create(const char* /*pTableName*/, const char* /*pL
         CallbackPtr pCallback;
     };
     const Item items[kItemCount] = {
-        {794, 2821, m_pCancelCallback}, // "MENU_PAUSE_CONTINUE"
+        {794, 2832, m_pCancelCallback}, // "MENU_PAUSE_CONTINUE", the lesson's own tip
         {2812, 2813, QorMakeMemberCallback(&m_school, &QorRallySchool::StartCurrentWithoutDemonstration)},
         {798, 2811, CallbackPtr(new OpenMenuCallback(m_pOptionsMenu.get()))}, // "MENU_PAUSE_OPTIONS"
         {2814, 2815, QorMakeMemberCallback(&m_school, &QorRallySchool::ContinueAfterLesson)},
         {2816, 2817, QorMakeMemberCallback(&m_school, &QorRallySchool::StartCurrentWithDemonstration)},
-        {805, 2818, CallbackPtr(new AskReturnMainCallback())}, // "MENU_PAUSE_EXITMAIN"
+        {805, 2833, CallbackPtr(new AskReturnMainCallback())}, // "MENU_PAUSE_EXITMAIN", the school's own tip
     };
     m_aItems.clear();
     for (const Item& item : items) {

@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/QMUScriptEventManager.h"
+#include "platform/gui/GuiText.h"
 #include "platform/lua/LuaScript.h"
 
 namespace Brenmor::Game {
@@ -90,7 +91,8 @@ int Quit(lua_State* L)
 // A line for the player on the terminal, kept in the log too: what a run shows as it goes.
 int Tell(lua_State* L)
 {
-    std::string sLine = luaL_checkstring(L, 1);
+    // the terminal draws no button picture: a token is told by the button's name
+    std::string sLine = Graphics::GuiPicturesAsNames(luaL_checkstring(L, 1));
     for (char& c : sLine)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = ' '; // a script's text never moves the terminal's cursor or clears it

@@ -64,6 +64,16 @@ void QMUFreeEditableLabel::SetText(const std::u16string& sText)
     Refresh();
 }
 
+void QMUFreeEditableLabel::OnCharacter(char16_t c)
+{
+    if (!m_bEditing)
+        return;
+    if (c == u'\b')
+        RemoveLastCharacter();
+    else
+        AddCharacter(c);
+}
+
 void QMUFreeEditableLabel::Validate()
 {
     Stop();

@@ -6,10 +6,11 @@
 #include "platform/core/Callback.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/input/GenericInputHandler.h"
+#include "platform/input/TextInput.h"
 
 #include <string>
 
-class QMUFreeEditableLabel : public Brenmor::Input::GenericInputHandler {
+class QMUFreeEditableLabel : public Brenmor::Input::GenericInputHandler, public Brenmor::Input::TextInputTarget {
 public:
     // Letters, digits, space and a few signs usable in names.
     static const std::u16string s_sStandardCharacterSet;
@@ -40,6 +41,9 @@ public:
     const std::u16string& GetText() const { return m_sText; }
 
     int GetPriority() const override { return kPriority; }
+    // While editing: a typed character is added (refused outside the set or past the
+    // length), the erase key (u'\b') takes the last one off.
+    void OnCharacter(char16_t c) override;
     void Validate() override;
     void Cancel() override;
 

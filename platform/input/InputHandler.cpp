@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/input/GenericInputHandler.h"
+#include "platform/input/InputManager.h"
+#include "platform/input/TextInput.h"
 
 namespace Brenmor::Input {
 namespace {
@@ -111,6 +113,12 @@ void InputHandler::RefreshCurrent()
 
 void InputHandler::DispatchInputs(const InputManager& manager)
 {
+    // text typed in the frame goes before the frame's presses: typing a name then
+    // validating on one frame keeps the name
+    if (!manager.GetTypedText().empty())
+        if (auto* pTyping = dynamic_cast<TextInputTarget*>(Stack().pCurrent))
+            for (char16_t c : manager.GetTypedText())
+                pTyping->OnCharacter(c);
     if (auto* pGeneric = dynamic_cast<GenericInputHandler*>(Stack().pCurrent))
         pGeneric->ProcessInputs(manager);
 }

@@ -62,7 +62,12 @@ void InputManager::Update(uint32_t uFrame)
         m_aPulseActive[i] = std::move(m_aPulseNext[i]);
         m_aPulseNext[i].clear();
     }
+    m_sTypedActive.clear();
+    m_sTypedActive.swap(m_sTypedNext);
     m_script.Apply(uFrame, *this);
+    // a script's text of this frame is this frame's, as its presses are
+    m_sTypedActive += m_sTypedNext;
+    m_sTypedNext.clear();
     const bool bBindingsSame = !EvaluateBindings();
     RefreshCaches(bBindingsSame);
     TrackDeviceFamily();
@@ -478,6 +483,15 @@ void InputManager::PulseEvent(uint32_t uEvent, int32_t iValue, int iPlayer)
     m_aPulseNext[iPlayer][uEvent] = std::clamp<int32_t>(iValue, -kEventScale, kEventScale);
 }
 
+void InputManager::TypeText(const std::u16string& sText)
+{
+    const size_t uRoom = kMaxTypedPerFrame - std::min(m_sTypedNext.size(), kMaxTypedPerFrame);
+    if (sText.size() > uRoom)
+        QMU_LOG(Core::LOG_WARNING, 5, "Input: %zu typed characters dropped (at most %zu a frame)", sText.size() - uRoom,
+                kMaxTypedPerFrame);
+    m_sTypedNext.append(sText, 0, std::min(sText.size(), uRoom));
+}
+
 void InputManager::InjectControl(int iFamily, int iControl, int32_t iValue, int iSlot)
 {
     if (iSlot < 0) {
@@ -494,6 +508,7 @@ void InputManager::ClearInjectedEvents()
         m_aInjected[i].clear();
         m_aPulseNext[i].clear();
     }
+    m_sTypedNext.clear();
     m_bEventsDirty = true;
     m_bSlotValuesCurrent = false;
 }
@@ -503,6 +518,7 @@ void InputManager::ResetState()
     ClearInjectedEvents();
     for (int i = 0; i < kMaxPlayers; ++i)
         m_aPulseActive[i].clear();
+    m_sTypedActive.clear();
     m_bEventsDirty = true;
     m_bBindingValuesCurrent = false;
     m_bSlotValuesCurrent = false;

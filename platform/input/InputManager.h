@@ -87,6 +87,13 @@ public:
     void PulseEvent(uint32_t uEvent, int32_t iValue = kEventScale, int iPlayer = 0);
     void InjectControl(int iFamily, int iControl, int32_t iValue, int iSlot = -1);
     void ClearInjectedEvents();
+    // Text the player types: its characters go to the current handler on the next Update
+    // (one frame, like a pulse), before the frame's presses. At most kMaxTypedPerFrame
+    // characters wait for one frame; more are dropped with a warning.
+    static constexpr size_t kMaxTypedPerFrame = 256;
+    void TypeText(const std::u16string& sText);
+    // The characters of this frame (empty on most frames).
+    const std::u16string& GetTypedText() const { return m_sTypedActive; }
     // Forgets what a run left behind so that the next one starts with nothing held:
     // injected and pulsed events, event values and edges, control values, the scripted
     // input and the frame count. Bindings, handlers and controllers stay.
@@ -177,6 +184,8 @@ private:
     uint64_t m_uEvaluatedControls = kNeverEvaluated;
 
     ScriptedInputSource m_script;
+    std::u16string m_sTypedNext;   // typed since the last update
+    std::u16string m_sTypedActive; // this frame's
     uint32_t m_uFrame = 0;
     bool m_bUpdated = false;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/core/Log.h"
+#include "platform/core/WString.h"
 #include "platform/core/WordLineReader.h"
 #include "platform/files/DiskFile.h"
 #include "platform/input/InputManager.h"
@@ -64,6 +65,36 @@ bool ParseEvent(const std::string& sText, uint32_t& uOut)
 
 } // namespace
 
+bool ParseTypedText(const std::string& sRaw, std::u16string& sOut)
+{
+    const size_t uFirst = sRaw.find_first_not_of(" \t\r");
+    if (uFirst == std::string::npos)
+        return false;
+    const size_t uLast = sRaw.find_last_not_of(" \t\r");
+    std::string sText;
+    for (size_t i = uFirst; i <= uLast; ++i) {
+        if (sRaw[i] != '\\') {
+            sText.push_back(sRaw[i]);
+            continue;
+        }
+        if (i == uLast)
+            return false;
+        const char cEscaped = sRaw[++i];
+        if (cEscaped == 'b')
+            sText.push_back('\b');
+        else if (cEscaped == '\\')
+            sText.push_back('\\');
+        else
+            return false;
+    }
+    // a malformed sequence decodes as U+FFFD, which no text of a script means to type
+    std::u16string sWide = Core::Utf8ToWide(sText);
+    if (sWide.empty() || sWide.find(u'\uFFFD') != std::u16string::npos)
+        return false;
+    sOut = std::move(sWide);
+    return true;
+}
+
 uint32_t FindInputEventByName(const std::string& sName)
 {
     static const std::pair<const char*, uint32_t> s_aNames[] = {
@@ -103,7 +134,13 @@ int ScriptedInputSource::Parse(const std::string& sText, const std::string& sNam
         long long llFrame = 0;
         bool bGood = ParseInteger(aFields[0], 0, 0xFFFFFFFFll, llFrame);
         line.uFrame = static_cast<uint32_t>(llFrame);
-        if (bGood && aFields.size() >= 2 && aFields[1] == "control") {
+        if (bGood && aFields.size() >= 3 && aFields[1] == "type") {
+            // the text runs to the end of the line (its comment off), blanks inside kept
+            const std::string& sLine = reader.GetLine();
+            const size_t uWord = sLine.find("type");
+            line.bText = uWord != std::string::npos && ParseTypedText(sLine.substr(uWord + 4), line.sText);
+            bGood = line.bText;
+        } else if (bGood && aFields.size() >= 2 && aFields[1] == "control") {
             long long llFamily = 0, llControl = 0;
             line.bControl = true;
             bGood = aFields.size() == 5 && ParseInteger(aFields[2], 1, 128, llFamily) && (llFamily & (llFamily - 1)) == 0 &&
@@ -135,7 +172,9 @@ void ScriptedInputSource::Apply(uint32_t uFrame, InputManager& manager) const
     auto it = std::lower_bound(m_aLines.begin(), m_aLines.end(), uFrame,
                                [](const ScriptedInputLine& line, uint32_t f) { return line.uFrame < f; });
     for (; it != m_aLines.end() && it->uFrame == uFrame; ++it) {
-        if (it->bControl)
+        if (it->bText)
+            manager.TypeText(it->sText);
+        else if (it->bControl)
             manager.InjectControl(it->iFamily, it->iControl, it->iValue);
         else
             manager.InjectEvent(it->uEvent, it->iValue, it->iPlayer);

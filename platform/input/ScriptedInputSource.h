@@ -3,6 +3,7 @@
 // (the program's --input option). Format in docs/input-script.md:
 //   <frame> <event> <value> [player]
 //   <frame> control <family> <code> <value>
+//   <frame> type <text>
 // A value holds until a later line changes it. Damaged lines are logged with the file
 // name and line number and skipped.
 #include <cstdint>
@@ -16,6 +17,8 @@ class InputManager;
 struct ScriptedInputLine {
     uint32_t uFrame = 0;
     bool bControl = false;  // false: an event line; true: a control line
+    bool bText = false;     // a type line: sText is typed (bControl false)
+    std::u16string sText;   // type lines
     uint32_t uEvent = 0;    // event lines
     int iPlayer = 0;        // event lines
     int iFamily = 0;        // control lines
@@ -45,6 +48,11 @@ public:
 private:
     std::vector<ScriptedInputLine> m_aLines;  // sorted by frame, file order within a frame
 };
+
+// The text of a type line from what follows the word "type" (comment taken off): the blanks
+// around it go, "\\b" is the erase key and "\\\\" a backslash. False for an empty text, another
+// escape or bytes that are not UTF-8.
+bool ParseTypedText(const std::string& sRaw, std::u16string& sOut);
 
 // Event names the script accepts besides numbers (menu inputs); 0 when unknown.
 uint32_t FindInputEventByName(const std::string& sName);

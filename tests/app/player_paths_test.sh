@@ -47,7 +47,7 @@ play wheel --input "$scripts/wheel_calibration.input" --script "$scripts/wheel_c
 wait
 
 want_lines setups \
-    '^  naming: 13 characters typed, "Gravel sprint"; Validate$' \
+    '^  naming: "Gravel sprint" typed; Validate$' \
     '^  save list after the naming: \[Gravel sprint\]' \
     '^  load list: \[Gravel sprint\]; load the first$' \
     '^  load list: \[Gravel sprint\]; delete the first$' \

@@ -107,7 +107,7 @@ run_case "quick stage" 0 "^continue: back to the main menu$" "" \
     --data "$data" "${u[@]}" --frames 60000 --script "$data/scripts/quick_stage.lua" --log "$tmp/quick.log"
 lines=$(wc -l < "$tmp/out")
 [[ $lines -lt 60 ]] || fail "quick stage: $lines lines on the terminal"
-for want in "^run 1: Finland SS1, 3.85 km: start the stage$" "^  checkpoint 10  [0-9]:[0-9]{2}\.[0-9]{3}  split " \
+for want in "^run 1: Finland SS1, 3.86 km: start the stage$" "^  checkpoint 10  [0-9]:[0-9]{2}\.[0-9]{3}  split " \
         "^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$" "<- you$" "^replay: " "^restart the stage$" \
         "^run 2: " "split [-+] [0-9]"; do
     grep -Eq -- "$want" "$tmp/out" || fail "quick stage: no line matching /$want/ on the terminal"
@@ -124,7 +124,7 @@ run_case "front-end quick race" 0 "^continue: back to the quick race menu \(" ""
 for want in '^screen press start: "Press any key to start"$' '^screen home: Main menu, "Solo" selected' \
         '^screen home, page Solo: "Quick stage" selected' '^screen quick race: \[Stage\], Team, Car setup, Start the stage$' \
         '^  stage chosen: Rally Finland, Finland SS1$' '^  team chosen: ' '^  Start the stage: launch$' \
-        '^run 1: Finland SS1, 3.85 km: start the stage$' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$'; do
+        '^run 1: Finland SS1, 3.86 km: start the stage$' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$'; do
     grep -Eq -- "$want" "$tmp/out" || fail "front-end quick race: no line matching /$want/ on the terminal"
 done
 grep -Eq "^qor: levels loaded: INTROMOVIE, MAIN, FI_STAGE01, MAIN$" "$tmp/out" ||
@@ -177,7 +177,7 @@ for want in '^screen home, page Solo: "Career" selected$' '^prompt CareerFirstWe
         '^rally school: prompt FirstCareerRallySchool: yes' '^rally school: lesson passed in [0-9.]+ s; lesson mask 1,' \
         '^prompt ConfirmDifficulty: yes' '^screen QorNavigationMenu Contracts: offers \[.+\], .+, .+$' \
         '^prompt ConfirmContract: yes$' '^screen headquarters \(QorNavigationMenu Headquarters\): ' \
-        '^run 1: .*Finland SS1, 3.85 km: start the stage$' '^run 6: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$' \
+        '^run 1: .*Finland SS1, 3.86 km: start the stage$' '^run 6: ' '^  finish: stage time [0-9]:[0-9]{2}\.[0-9]{3}$' \
         "^  page [0-9]+: Drivers' standings: " '^service park: the mechanics. choice, .*[0-9]+/45., penalty [0-9].[0-9]{2}; prompt (PromptRepair|YesNo): yes$' \
         '^service park: standings, ' '^season over: screen QorNavigationMenu Contracts: ' \
         '^career: a new season with a new contract, screen headquarters '; do

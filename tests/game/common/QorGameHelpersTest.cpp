@@ -1,4 +1,5 @@
 #include "game/common/QorGameHelpers.h"
+#include "game/common/QorStageLength.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorVehicleEnums.h"
 
@@ -108,4 +109,31 @@ TEST(GetNormalisedSetupValue, CareerKeepsTheLevelWithinTheTeamsWindowOfLevels)
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::Handbrake, context), 0.5f);
     context.fnGetTuningValue = nullptr;
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::Handbrake, context), 0.5f);
+}
+
+// One stage, one length on every screen: kilometres to two decimals, rounded to the nearest
+// ten metres with a half going up, as a player reads a road sign.
+TEST(QorStageLengthText, NearestTenMetresHalfUp)
+{
+    struct Case {
+        float fMetres;
+        const char16_t* pText;
+    };
+    const Case kCases[] = {
+        {3855.f, u"3.86"},   // the sample stage: exactly half way
+        {3854.99f, u"3.85"}, // just below half
+        {3855.01f, u"3.86"}, // just above
+        {3845.f, u"3.85"},   // half way again, from the other side of an even digit
+        {3844.9f, u"3.84"},
+        {9800.f, u"9.80"},
+        {21300.f, u"21.30"},
+        {5.f, u"0.01"},      // the first ten metres' half
+        {4.9f, u"0.00"},
+        {0.f, u"0.00"},
+        {-1.f, u"0.00"},     // no length below nothing
+        {std::numeric_limits<float>::quiet_NaN(), u"0.00"},
+        {1234567.f, u"1234.57"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(QorStageLengthText(c.fMetres), c.pText) << c.fMetres;
 }

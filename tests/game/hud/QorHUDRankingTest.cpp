@@ -190,12 +190,12 @@ TEST_F(QorHUDRankingTest, OpenFillsTheCells)
     ASSERT_NE(pMaker, nullptr);
     EXPECT_EQ(pMaker->GetSkinName(), "LOGO_CITROEN");
 
-    // still running: a place, no time yet
+    // not driven yet: the name, no place and no time
     EXPECT_EQ(Text(2, "TXT_Name"), "Driver3");
-    EXPECT_EQ(Text(2, "TXT_Position"), "3");
+    EXPECT_EQ(Text(2, "TXT_Position"), "");
     EXPECT_EQ(Text(2, "TXT_DNF"), "");
     EXPECT_EQ(Text(2, "TXT_Diff"), "");
-    EXPECT_EQ(Text(2, "TXT_Time"), "00'00\"000");
+    EXPECT_EQ(Text(2, "TXT_Time"), "");
     EXPECT_EQ(Look(2), "idle");
 
     // a result without a time did not finish
@@ -216,6 +216,46 @@ TEST_F(QorHUDRankingTest, OpenFillsTheCells)
     EXPECT_FALSE(m_pRanking->IsOpen());
     EXPECT_TRUE(Container()->GetChildren().empty());
     EXPECT_TRUE(m_pBoard->IsStopped());
+}
+
+// The hot seat's table between turns: eight players, the first three have driven (one of
+// them retired), the five others have not. Only those who drove have a place; the others
+// are listed by name with neither place nor time.
+TEST_F(QorHUDRankingTest, HotSeatPlayersStillToDriveHaveNoPlaceAndNoTime)
+{
+    m_pRaceManager->SetGameMode(QorGameMode::MODE_HOTSEAT);
+    std::vector<QorRacePlayer> players = {MakePlayer(0, 65000, true), MakePlayer(1, 0, true), MakePlayer(2, 61000, true)};
+    for (int i = 3; i < 8; ++i)
+        players.push_back(MakePlayer(i, 0, false));
+    SetPlayers(players);
+    m_pRaceManager->m_iCurrentPlayer = 2;
+    m_pRanking->Open();
+    ASSERT_TRUE(m_pRanking->IsOpen());
+    ASSERT_EQ(Container()->GetChildren().size(), 8u);
+    struct Row {
+        const char* pName;
+        bool bPlayer; // the current player's row uses the player's texts
+        const char* pPosition;
+        const char* pTime;
+        const char* pDnf;
+    };
+    const Row rows[] = {
+        {"Driver2", true, "1", "01'01\"000", ""}, {"Driver0", false, "2", "01'05\"000", ""},
+        {"Driver3", false, "", "", ""},          {"Driver4", false, "", "", ""},
+        {"Driver5", false, "", "", ""},          {"Driver6", false, "", "", ""},
+        {"Driver7", false, "", "", ""},          {"Driver1", false, "", "00'00\"000", "INFO_POS_DNF"},
+    };
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const Row& row = rows[i];
+        const std::string sPrefix = row.bPlayer ? "TXT_Player_" : "TXT_";
+        EXPECT_EQ(Text(i, (sPrefix + "Name").c_str()), row.pName);
+        EXPECT_EQ(Text(i, (sPrefix + "Position").c_str()), row.pPosition);
+        EXPECT_EQ(Text(i, (sPrefix + "Time").c_str()), row.pTime);
+        EXPECT_EQ(Text(i, "TXT_DNF"), row.pDnf);
+        if (i >= 2)
+            EXPECT_EQ(Text(i, (sPrefix + "Diff").c_str()), "") << "no gap without a time";
+    }
 }
 
 TEST_F(QorHUDRankingTest, NothingOpensBeforeTheLocalPlayerHasAResult)
@@ -248,7 +288,8 @@ TEST_F(QorHUDRankingTest, GapBehindAFirstRowWithoutResult)
     m_pRanking->Open();
     ASSERT_EQ(m_pRanking->GetRows().front().m_iKey, 1);
     EXPECT_EQ(Text(0, "TXT_Diff"), "");
-    EXPECT_EQ(Text(0, "TXT_Time"), "00'00\"000") << "no result, no time";
+    EXPECT_EQ(Text(0, "TXT_Time"), "") << "no result, no time";
+    EXPECT_EQ(Text(0, "TXT_Position"), "") << "no result, no place";
     EXPECT_EQ(Text(1, "TXT_Player_Diff"), "01'10\"000");
     EXPECT_EQ(Text(1, "TXT_Plus"), "+");
 }

@@ -85,6 +85,8 @@ struct RunResult {
     std::string sPenaltyText, sPenaltyAfterSplit;
     bool bFinished = false;
     int iFinishTime = 0, iTotalTime = 0;
+    int iReplays = 0;                   // times the race went into its replay
+    std::vector<std::string> chronoBehindResults; // the chrono on the results after each replay
 };
 
 RunResult g_result;
@@ -171,6 +173,14 @@ public:
             r.iFinishTime = pStats->m_iRunningTime;
             r.iTotalTime = pStats->GetTotalTime();
         }
+        if (iState == QorRace::STATE_REPLAY && m_iPreviousState != QorRace::STATE_REPLAY)
+            ++r.iReplays;
+        // a few frames after a replay was left, the chrono behind the results
+        if (iState == Va2Race::STATE_FINISHED && m_iPreviousState == QorRace::STATE_REPLAY)
+            m_iFramesSinceReplay = 0;
+        if (iState == Va2Race::STATE_FINISHED && m_iFramesSinceReplay >= 0 && ++m_iFramesSinceReplay == 3)
+            r.chronoBehindResults.push_back(Label(pRoot, "Time.TXT_Chrono"));
+        m_iPreviousState = iState;
         return 0;
     }
 
@@ -236,6 +246,8 @@ private:
     int m_iShownSector = 0;
     int m_iSplitAfterPenaltyAt = 0;
     std::string m_sLastGear = "N";
+    int m_iPreviousState = -1;
+    int m_iFramesSinceReplay = -1;
 };
 
 // Starts the stage from its start line and keeps the car rolling slowly along the line; quits
@@ -252,10 +264,16 @@ local function step()
         local throttle, brake = 0, 0
         if speed < 9 then throttle = 0.5 elseif speed > 12 then brake = 0.3 end
         QorDriveLine.Drive(throttle, brake, steer)
-    elseif state == 4 then
+    elseif state == 4 or state == 5 then
         QorDriveLine.Drive(0, 1, 0)
         finishedAt = finishedAt or QorDriveLine.Frame()
-        if QorDriveLine.Frame() - finishedAt > 60 then QMUEngine.Quit() return end
+        local t = QorDriveLine.Frame() - finishedAt
+        if REPLAY then
+            -- the replay watched a second, left, entered again at once and left at once
+            if t == 20 or t == 84 then QorRace.Replay() end
+            if t == 80 or t == 86 then QorRace.ExitReplay() end
+            if t > 140 then QMUEngine.Quit() return end
+        elseif t > 60 then QMUEngine.Quit() return end
     end
     QMUEngine.AddTimedEvent(1 / 60, step)
 end
@@ -269,7 +287,7 @@ QMUEngine.AddTimedEvent(1.0, function()
 end)
 )";
 
-std::string RunStage(const char* pName, bool bCountdownOff, int iFrames)
+std::string RunStage(const char* pName, bool bCountdownOff, int iFrames, bool bReplay = false)
 {
     g_result = RunResult();
     g_bCountdownOff = bCountdownOff;
@@ -277,7 +295,7 @@ std::string RunStage(const char* pName, bool bCountdownOff, int iFrames)
     const std::filesystem::path user = tmp / (std::string("qor_hud_stage_user_") + pName);
     std::filesystem::create_directories(user);
     const std::filesystem::path script = tmp / (std::string("qor_hud_stage_") + pName + ".lua");
-    std::ofstream(script) << kScript;
+    std::ofstream(script) << (bReplay ? "REPLAY = true\n" : "") << kScript;
     const std::string sLog = (tmp / (std::string("qor_hud_stage_") + pName + ".log")).string();
     const int iResult = TestSupport::RunGameInProcessWith<TestSupport::ProbedGameEngine<HudProbe>>(
         {"--user", user.string(), "--log", sLog, "--frames", std::to_string(iFrames), "--seed", "7", "--script",
@@ -331,6 +349,19 @@ TEST(QorHUDStage, TheHudFollowsTheRaceFromTheCountdownToTheFinish)
                                    (r.iTotalTime / 1000 % 60 < 10 ? "0" : "") + std::to_string(r.iTotalTime / 1000 % 60);
     EXPECT_NE(sLog.find("stage time: " + sStageTime), std::string::npos) << sStageTime << "\n" << sLog;
     EXPECT_EQ(sLog.find("[error]"), std::string::npos) << sLog;
+}
+
+// Behind the results the chrono shows the run's time, also after a replay left early: a
+// replay watched a second, then one entered again and left at once.
+TEST(QorHUDStage, AfterAReplayTheResultsShowTheRunsTime)
+{
+    const std::string sLog = RunStage("replay", false, 60 * 150, true);
+    const RunResult r = g_result;
+    ASSERT_TRUE(r.bFinished) << sLog;
+    EXPECT_EQ(r.iReplays, 2) << sLog;
+    ASSERT_EQ(r.chronoBehindResults.size(), 2u) << sLog;
+    for (const std::string& sShown : r.chronoBehindResults)
+        EXPECT_EQ(sShown, Clock(r.iFinishTime)) << "the run's time, not the replay's clock";
 }
 
 TEST(QorHUDStage, WithTheCountdownOptionOffTheRaceStillStartsUnseen)

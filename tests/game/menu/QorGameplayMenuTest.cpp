@@ -15,10 +15,12 @@
 #include "components/ComponentTestFixture.h"
 #include "game/enums/QorEnumerations.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/menu/QorDriverProfileMenu.h"
 #include "game/menu/QorDrivingAidsMenu.h"
 #include "game/menu/QorGameplayMenu.h"
 #include "game/menu/QorMain.h"
 #include "game/menu/QorMenuLua.h"
+#include "game/menu/QorMenuTextIds.h"
 #include "game/menu/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/vehicle/QorVehicle.h"
@@ -541,6 +543,47 @@ TEST_F(GameplayMenuTest, ARaceSpawnedAfterChoosingAStyleGetsItsAidsOnTheCar)
         pFactory->UnregisterComponent(StringId("QorVehicle"));
     if (bOwnWear)
         pFactory->UnregisterComponent(StringId("QorWearAndTearManager"));
+}
+
+// Every item the driver profile offers does something: its replays item (none is kept
+// after a stage) says so with a prompt and a line in the log, instead of nothing at all.
+TEST_F(GameplayMenuTest, TheDriverProfilesReplaysItemSaysThereIsNone)
+{
+    QorTest::EditModeScope editMode;
+    Core::LuaScript* pLua = Core::LuaScript::GetInstance();
+    QorMenuLua::Bind(pLua);
+    QorTest::ActorScope frontEnd("FrontEnd");
+    GameServices::CreationDesc desc;
+    QorMain* pMain = QorTest::AddComponent<QorMain>(*frontEnd, desc);
+    ASSERT_EQ(pMain->PostObjectInit(desc), 0);
+    ASSERT_EQ(pMain->Start(QorTest::EditModeScope::Context()), 0);
+    QorDriverProfileMenu* pProfile = pMain->GetDriverProfileMenu();
+    ASSERT_NE(pProfile, nullptr);
+    QMUGuiManager::GetInstance()->OpenMenu(pProfile);
+    Settle();
+    int iReplays = -1;
+    for (int i = 0; i < pProfile->GetItemCount(); ++i) {
+        const QorNavigationMenuItem* pItem = pProfile->GetItem(i);
+        if (pItem->m_iTitle == QorMenuTextId("MENU_DRIVER_PROFILE_REPLAY"))
+            iReplays = i;
+        // the statistics item shows its panel while highlighted and offers no Validate
+        if (pItem->m_iTitle != QorMenuTextId("MENU_DRIVER_PROFILE_STATISTICS"))
+            EXPECT_TRUE(pItem->m_pCallback) << "item " << i << " offered with nothing to do";
+    }
+    ASSERT_GE(iReplays, 0);
+    pProfile->ChangeSelection(iReplays);
+    Settle();
+    Core::LogCapture capture;
+    pProfile->Validate();
+    Settle();
+    const QMUMessageBoxContainer* pBox = Game::MessageBoxManager::GetInstance()->GetTopMessageBox();
+    ASSERT_NE(pBox, nullptr) << "the player is told";
+    EXPECT_EQ(std::string(pBox->GetId().c_str()), QorMain::kNoSavedReplaysPrompt);
+    EXPECT_TRUE(capture.Contains("replays: none saved", Core::LOG_INFO));
+    Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(true);
+    EXPECT_EQ(Top(), pProfile) << "the profile stays where it was";
+    QMUGuiManager::GetInstance()->CloseAllMenus();
+    ASSERT_EQ(pMain->Stop(QorTest::EditModeScope::Context()), 0);
 }
 
 TEST_F(GameplayMenuTest, ScriptsOpenTheFrontEndsGameplayMenu)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "game/enums/QorGameEnums.h"
@@ -15,6 +16,7 @@
 #include "game/profile/QorProfile.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/RallyData.h"
+#include "platform/core/WString.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUFreeEditableLabel.h"
@@ -263,6 +265,59 @@ TEST_F(GarageMenuTest, SavedSetupsAreSavedNamedAndDeletedAndSurviveAReload)
     m_pGarage->LoadSlot(1);
     EXPECT_EQ(m_pGarage->GetEditSetup().m_auLevels[0], 3);
     EXPECT_EQ(m_pGarage->GetPage(0).GetStep(Part(0)), 3);
+}
+
+// The garage's legends, as the player reads them in the setup pages and the saved-setup
+// lists: every button is one "%%Name%%" token the labels draw, never a token escaped twice.
+TEST_F(GarageMenuTest, EveryLegendShowsItsButtonsAsTokensTheLabelsDraw)
+{
+    // The picture names a label draws; the rest of the text is words.
+    auto badToken = [](const std::u16string& sText) -> std::string {
+        static const std::set<std::string> kButtons = {"Up", "Down", "Left", "Right", "Validate", "Cancel",
+                                                       "Secondary", "Y", "LB", "RB", "LT", "RT"};
+        const std::string sUtf8 = Core::WideToUtf8(sText);
+        size_t uPos = 0;
+        while ((uPos = sUtf8.find("%%", uPos)) != std::string::npos) {
+            const size_t uEnd = sUtf8.find("%%", uPos + 2);
+            if (uEnd == std::string::npos)
+                return "an unclosed mark in \"" + sUtf8 + "\"";
+            const std::string sName = sUtf8.substr(uPos + 2, uEnd - uPos - 2);
+            if (!kButtons.count(sName))
+                return "\"%%" + sName + "%%\" in \"" + sUtf8 + "\"";
+            uPos = uEnd + 2;
+        }
+        return "";
+    };
+    OpenGarage(QorCarSetup::Neutral(1));
+    ASSERT_EQ(Core::LuaScript::GetInstance()->DoString("QorGarageMenu.OpenSave()"), 0);
+    QorChecklistSubmenu& save = m_pGarage->GetSaveList();
+    save.SetSelection(save.GetItemCount() - 1);
+    const std::u16string sNewLineLegend = save.GetButtonLegend();
+    save.Validate(); // one slot saved: its line has the rename and delete buttons
+    save.SetSelection(0);
+    const std::u16string sSlotLegend = save.GetButtonLegend();
+    save.Cancel();
+    Settle();
+    m_pGarage->FillLoadList();
+    struct Legend {
+        const char* pWhere;
+        std::u16string sText;
+        size_t uButtons;
+    };
+    const Legend kLegends[] = {
+        {"setup pages", m_pGarage->m_sLegend, 3},
+        {"save list, new line", sNewLineLegend, 2},
+        {"save list, a slot", sSlotLegend, 4},
+        {"load list", m_pGarage->GetLoadList().GetButtonLegend(), 4},
+    };
+    for (const Legend& legend : kLegends) {
+        SCOPED_TRACE(legend.pWhere);
+        EXPECT_EQ(badToken(legend.sText), "");
+        size_t uTokens = 0;
+        for (size_t uPos = 0; (uPos = legend.sText.find(u"%%", uPos)) != std::u16string::npos; uPos += 2)
+            ++uTokens;
+        EXPECT_EQ(uTokens, 2 * legend.uButtons) << Core::WideToUtf8(legend.sText);
+    }
 }
 
 TEST_F(GarageMenuTest, SlotsForTyresTheStageRefusesAreLockedAndDeletingTheLastClosesTheLoadList)

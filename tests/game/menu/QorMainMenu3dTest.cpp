@@ -520,6 +520,39 @@ TEST_F(MainMenu3dTest, TheOnlinePagesRoomAndInvitationTilesShowTheirOwnTexts)
     }
 }
 
+// Every tile names itself, in the board and in the selection frame, whatever tile was
+// selected before (the frame reuses one tile scene): Credits, an event-sized tile after
+// Inputs, reads "Credits", not the caption of the tile before it.
+TEST_F(MainMenu3dTest, EveryTileShowsItsOwnCaptionWhenSelected)
+{
+    OpenMenu();
+    Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+    ASSERT_EQ(pLocale->LoadText("Data:/LOCALISATION/LOCALISATION_EN.PLOC", "EN", true), 0);
+    auto caption = [](Graphics::HudNode* pTile) {
+        const auto* pLabel = pTile ? dynamic_cast<const Graphics::HudTextLabel*>(pTile->GetChild("TXT_Titre")) : nullptr;
+        return pLabel ? pLabel->GetTextUtf8() : std::string("<no caption label>");
+    };
+    for (const char* pPage : {"Options"}) {
+        GoToPage(pPage);
+        const MainMenu3dPage* pShown = m_pMenu->GetCurrentPage();
+        ASSERT_NE(pShown, nullptr);
+        int iTiles = 0;
+        for (int eSlot = 0; eSlot < QorMainMenu3dItemType::kSlotCount; ++eSlot) {
+            const MainMenuItemData* pTile = pShown->GetTile(eSlot);
+            if (!pTile)
+                continue;
+            ++iTiles;
+            const std::string sExpected = pLocale->GetString(pTile->m_iLabel);
+            SCOPED_TRACE(std::string(pPage) + ", slot " + std::to_string(eSlot) + ": " + sExpected);
+            EXPECT_FALSE(sExpected.empty()) << "a tile with a caption of its own";
+            EXPECT_EQ(caption(m_pMenu->GetTileFlash(eSlot)), sExpected) << "on the board";
+            m_pMenu->SelectTile(eSlot);
+            EXPECT_EQ(caption(m_pMenu->GetSelectionFlash()->GetChild("Selection.Case")), sExpected) << "selected";
+        }
+        EXPECT_GE(iTiles, 3);
+    }
+}
+
 TEST_F(MainMenu3dTest, TheOnlinePageClosesOnlyWhenARecheckIsAskedFor)
 {
     OpenMenu();

@@ -20,6 +20,7 @@
 #include "game/menu/QorSoundSettingsMenu.h"
 #include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "tests/game/vehicle/wear/WearTestSupport.h"
+#include "platform/core/WString.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
@@ -69,6 +70,38 @@ protected:
 };
 
 } // namespace
+
+// A race's pause menu reads as a race's in every mode that races a stage; the rally
+// school's own texts (its lesson, leaving the school) stay the school's.
+TEST_F(PauseMenuTest, EveryRaceModeShowsTheRacesOwnTexts)
+{
+    ASSERT_EQ(Core::LocaleManager::GetInstance()->LoadText("DATA:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC", "EN", false), 0);
+    const Core::LocaleManager* pTexts = Core::LocaleManager::GetInstance();
+    auto english = [pTexts](int iId) { return Core::WideToUtf8(pTexts->GetString16(iId)); };
+    for (int eMode : {QorGameMode::MODE_QUICKRACE, QorGameMode::MODE_CAREER, QorGameMode::MODE_SEASON,
+                      QorGameMode::MODE_HOTSEAT, QorGameMode::MODE_WEEKLY_CHALLENGE}) {
+        SCOPED_TRACE(eMode);
+        m_pRaces->SetGameMode(eMode);
+        QorPauseMenu menu;
+        ASSERT_EQ(menu.Create(), 0);
+        for (int i = 0; i < menu.GetItemCount(); ++i) {
+            const QorNavigationMenuItem* pItem = menu.GetItem(i);
+            if (Key(pItem->m_iInformation) == "EMPTY")
+                continue; // the weekly event's item has its panel instead
+            const std::string sTip = english(pItem->m_iInformation);
+            SCOPED_TRACE(Key(pItem->m_iInformation) + ": " + sTip);
+            EXPECT_FALSE(sTip.empty());
+            EXPECT_EQ(sTip.find(Key(pItem->m_iInformation)), std::string::npos) << "a text of its own, not its key";
+            for (const char* pSchool : {"lesson", "rally school", "Lesson", "Rally school"})
+                EXPECT_EQ(sTip.find(pSchool), std::string::npos) << pSchool;
+        }
+    }
+    for (const char* pKey : {"MENU_PAUSE_RALLYSCHOOL_CONTINUE_TIPS", "MENU_PAUSE_RALLYSCHOOL_EXITMAIN_TIPS"}) {
+        const std::string sTip = english(QorMenuTextId(pKey));
+        EXPECT_TRUE(sTip.find("lesson") != std::string::npos || sTip.find("rally school") != std::string::npos)
+            << pKey << ": " << sTip;
+    }
+}
 
 TEST_F(PauseMenuTest, ItemsFollowTheGameModeAndTheFixedTextsAndMarkersAreBuilt)
 {

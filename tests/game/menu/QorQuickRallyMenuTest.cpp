@@ -10,18 +10,22 @@
 #include "game/menu/QorQuickRallyMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
+#include "game/race/data/RallyData.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/locale/LocaleManager.h"
 #include "support/MenuServices.h"
 #include "tests/game/menu/QorFrontEndMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace Brenmor;
@@ -99,6 +103,67 @@ protected:
 } // namespace
 
 // Built in code: two items, the title, the camera, the legend and the depth level.
+// The season grid names each rally of a championship once: two rallies on the sample
+// stage (the day and the nightfall one) are told apart by their names.
+TEST_F(QuickRallyMenuTest, EveryRallyOfAGridHasANameOfItsOwn)
+{
+    Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
+    ASSERT_EQ(pLocale->LoadText("DATA:/LOCALISATION/LOCALISATION_%LOCALE%.PLOC", "EN", false), 0);
+    for (int eChampionship = 0; eChampionship < 3; ++eChampionship) {
+        SCOPED_TRACE(eChampionship);
+        std::map<std::string, int> names;
+        for (const RallyData* pRally : m_pRaces->GetRalliesByChampionship(eChampionship)) {
+            const std::string sName = pLocale->GetString(pRally->m_iNameId);
+            EXPECT_FALSE(sName.empty());
+            EXPECT_EQ(++names[sName], 1) << "\"" << sName << "\" twice in the grid";
+        }
+        EXPECT_GE(names.size(), 2u);
+    }
+}
+
+// Paging the team line: the line's cell names the new team, not only the highlight over it,
+// so that with the highlight on the crews the cell beside them names their team; and the
+// team then chosen is that crew's.
+TEST_F(QuickRallyMenuTest, ThePagedTeamIsNamedInItsCellAndIsTheOneDriven)
+{
+    Record().m_uTeam = TeamIndex("Team_QOR2_01");
+    OpenMenu();
+    QorTeamSelectionSubmenu& teams = m_pMenu->GetTeamSelection();
+    ASSERT_EQ(m_pMenu->GetActiveSubmenu(), &teams);
+    auto cellText = [&teams](int iLine, const char* pElement) {
+        const int iCell = iLine - teams.GetFirstVisible(teams.GetSelectedIndex()) + 1;
+        const Graphics::HudNode* pCell = teams.GetCell(iCell);
+        const auto* pLabel =
+            pCell ? dynamic_cast<const Graphics::HudTextLabel*>(pCell->GetChild((std::string("Contenu.TXT_") + pElement).c_str()))
+                  : nullptr;
+        return pLabel ? pLabel->GetText() : u"<missing>";
+    };
+    auto shownChoice = [&teams](int iLine) {
+        const QorPagedSubmenu::Line* pLine = teams.GetLine(iLine);
+        return pLine->m_aChoices.at(static_cast<size_t>(pLine->m_iSelectedChoice)).m_sLabel;
+    };
+    teams.SetSelection(QorTeamSelectionSubmenu::LINE_TEAM);
+    ASSERT_GE(teams.GetLine(QorTeamSelectionSubmenu::LINE_TEAM)->m_aChoices.size(), 2u);
+    for (int iPress = 0; iPress < 3; ++iPress) {
+        SCOPED_TRACE(iPress);
+        const std::u16string sBefore = shownChoice(QorTeamSelectionSubmenu::LINE_TEAM);
+        teams.MoveRight();
+        Settle();
+        const std::u16string sTeam = shownChoice(QorTeamSelectionSubmenu::LINE_TEAM);
+        EXPECT_NE(sTeam, sBefore);
+        EXPECT_EQ(cellText(QorTeamSelectionSubmenu::LINE_TEAM, "Equipe"), sTeam) << "the cell names the new team";
+        EXPECT_EQ(cellText(QorTeamSelectionSubmenu::LINE_CREW, "Pilotes"), shownChoice(QorTeamSelectionSubmenu::LINE_CREW));
+    }
+    const std::u16string sTeam = shownChoice(QorTeamSelectionSubmenu::LINE_TEAM);
+    teams.SetSelection(QorTeamSelectionSubmenu::LINE_CREW);
+    EXPECT_EQ(cellText(QorTeamSelectionSubmenu::LINE_TEAM, "Equipe"), sTeam) << "beside the crews, their team";
+    const TeamData* pCrew = teams.GetSelectedCrew();
+    ASSERT_NE(pCrew, nullptr);
+    teams.Validate();
+    Settle();
+    EXPECT_EQ(m_pMenu->GetChosenTeam(), pCrew) << "the team driven is the one named";
+}
+
 TEST_F(QuickRallyMenuTest, CreateBuildsTheTwoItemsWithoutLua)
 {
     ASSERT_EQ(m_pMenu->GetItemCount(), 2);

@@ -4,6 +4,7 @@
 // confirming at a career start and when editing, and leaving with or without changes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputHandler.h"
+#include "platform/input/InputManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/math/Random.h"
 #include "support/MenuServices.h"
@@ -615,6 +617,51 @@ TEST_F(SetupCareerPlayerTest, WithoutAReceiverTheCareerManagerStoresTheDriver)
         Game::MessageBoxManager::GetInstance()->HideMessageBox();
         QMUGuiManager::GetInstance()->CloseAllMenus();
     }
+}
+
+// The player's own name, typed as an input script types it (the keyboard's text on the
+// frames given), validated and confirmed: the career keeps it, and so does the save read
+// back by the next run.
+TEST_F(SetupCareerPlayerTest, ATypedNameIsKeptInTheSave)
+{
+    QorCareerManager manager;
+    m_pMenu->SetPlayerCreatedReceiver(nullptr);
+    StoreDriver(QorNationality::NO, u"Ada", u"Lund", 0); // a driver edited from the profile, no career under way
+    OpenOverPrevious();
+    ASSERT_EQ(m_pMenu->GetSelectedIndex(), QorSetupCareerPlayer::kFirstNameEntry);
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    ASSERT_EQ(pInput->GetScript().Parse("1 Validate 32768\n2 Validate 0\n"      // edit the first name
+                                        "3 type Mar\n4 type ie-Jo%\\b\\bL\n"  // '%' refused, "Jo" erased
+                                        "5 type ouise Annabel\n"                 // past 16: cut
+                                        "6 Validate 32768\n7 Validate 0\n"      // keep it
+                                        "8 Down 32768\n9 Down 0\n"              // the last name
+                                        "10 Validate 32768\n11 Validate 0\n12 type Holm\n"
+                                        "13 Validate 32768\n14 Validate 0\n",
+                                        "typed_name.input"),
+              0);
+    for (uint32_t uFrame = 1; uFrame <= 14; ++uFrame) {
+        pInput->Update(uFrame);
+        if (uFrame == 4)
+            EXPECT_EQ(Text("TxtArea_1.TXT_Content"), u"Marie-L") << "the label shows what is typed";
+    }
+    EXPECT_EQ(m_pMenu->GetFirstName(), u"Marie-Louise Ann");
+    EXPECT_EQ(m_pMenu->GetLastName(), u"Holm");
+    EXPECT_EQ(Text("TxtArea_1.TXT_Content"), u"Marie-Louise Ann");
+    Select(QorSetupCareerPlayer::kConfirmEntry);
+    m_pMenu->Validate();
+    EXPECT_EQ(QorCareerPlayerInfo::GetFirstName(Career().m_PlayerInfo), u"Marie-Louise Ann");
+    m_pProfile->FlushTasks();
+    ASSERT_TRUE(std::filesystem::exists(m_folder / "Save.sav"));
+
+    ProfileTest::RecordingEngine nextRun;
+    QorProfile* pNext = MakeProfile(&nextRun);
+    ASSERT_EQ(pNext->Create(), 0);
+    ASSERT_EQ(pNext->SignInUser(0, u"Player"), 0);
+    pNext->FlushTasks();
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "Save.sav.bad")) << "the save was usable";
+    const QorCareerPlayerInfo& kept = pNext->GetRecord().m_Career.m_PlayerInfo;
+    EXPECT_EQ(QorCareerPlayerInfo::GetFirstName(kept), u"Marie-Louise Ann");
+    EXPECT_EQ(QorCareerPlayerInfo::GetLastName(kept), u"Holm");
 }
 
 TEST_F(SetupCareerPlayerTest, AMenuClosedFromOutsideLeavesNoEditorOrListHoldingTheInputs)

@@ -386,7 +386,7 @@ TEST_F(QorStageMenus, TheStartLineShowsTheStageCardAndItsLaunchItemStartsTheCoun
     EXPECT_EQ(g_seen.sTopOnStartLine, "StageInfo");
     EXPECT_EQ(g_seen.sTitle, "STAGENAME_FI_SS1") << "the menu's title is the special's name";
     EXPECT_EQ(g_seen.sStageName, "STAGENAME_FI_SS1");
-    EXPECT_EQ(g_seen.sLength, "3.85 km") << "3855 m in km";
+    EXPECT_EQ(g_seen.sLength, "3.86 km") << "3855 m in km, to the nearest ten metres as on every screen";
     EXPECT_EQ(g_seen.sInfoLabel, "idle");
     EXPECT_TRUE(g_seen.bCardOnThe3DList);
     const std::vector<std::string> lines = {"> Start the stage <", "  Options", "  Main menu"};

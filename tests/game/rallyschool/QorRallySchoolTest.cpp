@@ -4,6 +4,7 @@
 #include "tests/game/profile/ProfileTestSupport.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -12,10 +13,14 @@
 #include "game/online/QorAnalytics.h"
 #include "game/race/QorReplayManager.h"
 #include "game/rallyschool/QorRallySchool.h"
+#include "game/rallyschool/QorRallySchoolHud.h"
 #include "game/rallyschool/QorSchoolAction.h"
 #include "game/rallyschool/QorSchoolLesson.h"
 #include "game/rallyschool/QorSchoolLessonData.h"
 #include "game/vehicle/QorHumanController.h"
+#include "platform/gui/GuiResources.h"
+#include "platform/gui/HudWidgets.h"
+#include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputTypes.h"
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
@@ -156,6 +161,38 @@ TEST_F(QorRallySchoolTest, FailingSetsNoBitUnlocksNothingYetIsReported)
     EXPECT_EQ(QorAnalytics::s_pInstance->GetRaceEndEventCount(), iEventsBefore + 1);
     EXPECT_EQ(QorAnalytics::s_pInstance->GetLastRaceEndEvent()[12], "L02_Turn");
     EXPECT_EQ(QorAnalytics::s_pInstance->GetLastRaceEndEvent()[13], "false");
+}
+
+// The lesson panel names the lesson started, with or without a demonstration: a lesson
+// with none (these have none) never shows the texts of one started before it.
+TEST_F(QorRallySchoolTest, EveryLessonStartedNamesItselfOnTheLessonPanel)
+{
+    // the HUD's scenes and fonts beside the small lesson file
+    for (const char* pFolder : {"gui_qor5", "fonts"})
+        std::filesystem::copy(std::filesystem::path(QOR_SOURCE_DIR) / "data" / pFolder, m_data / pFolder,
+                              std::filesystem::copy_options::recursive);
+    QorRallySchool* pSchool = MakeSchool();
+    ASSERT_NE(pSchool, nullptr);
+    ASSERT_NE(pSchool->GetLessonsMenu(), nullptr);
+    ASSERT_EQ(pSchool->GetHud()->Create(*pSchool->GetLessonsMenu()), 0);
+    const Brenmor::Graphics::HudNode* pHud = pSchool->GetHud()->GetLessonHud();
+    ASSERT_NE(pHud, nullptr);
+    auto textId = [pHud](const char* pPath) {
+        const auto* pLabel = dynamic_cast<const Brenmor::Graphics::HudTextLabel*>(pHud->GetChild(pPath));
+        return pLabel ? pLabel->GetTextId() : -2;
+    };
+    for (int iLesson : {1, 0, 2, 1}) {
+        SCOPED_TRACE(iLesson);
+        const SchoolLessonData* pData = pSchool->GetLessonData(iLesson);
+        ASSERT_NE(pData, nullptr);
+        pSchool->StartLesson(iLesson, true); // asked for, but the lesson has no demonstration
+        EXPECT_EQ(textId("Replay_Explanations.Stack.TXT_Lecon_Num"), pData->m_iTitle);
+        EXPECT_EQ(textId("Replay_Explanations.Stack.TXT_Lecon_Desc"), pData->m_iDescription);
+    }
+    // the scenes came from this test's folder: none stays cached for the next test
+    pSchool->GetHud()->Destroy();
+    QMUGuiManager::ResetInstance();
+    Brenmor::Graphics::ResetResourceManagers();
 }
 
 TEST_F(QorRallySchoolTest, TheAcceleratorStartsTheClockInTheSameFrameSteeringDoesNot)

@@ -1,6 +1,8 @@
 #include "GuiTestSupport.h"
 
 #include "platform/engine/GameContext.h"
+#include "platform/core/Log.h"
+#include "platform/gui/GuiText.h"
 #include "platform/gui/QMUFreeEditableLabel.h"
 #include "platform/gui/QMUMenuBase.h"
 
@@ -198,6 +200,91 @@ TEST_F(GuiManager, EditableLabelKeepsToItsCharacterSetAndLength)
     Frame();
     EXPECT_EQ(pValidate->m_iCalls, 1);
     EXPECT_EQ(pLabel->GetText(), u"Az");
+}
+
+// What the player types reaches the editor through the input manager, as the keyboard's
+// text would: in order, before the frame's presses, within the set and the length, the
+// erase key taking one off; an editor that is not editing takes nothing.
+TEST_F(GuiManager, TypedTextReachesTheEditorBeforeTheFramesPresses)
+{
+    Graphics::HudTextLabel* pLabel = new Graphics::HudTextLabel();
+    StrongPtr<Graphics::HudTextLabel> pKeep(pLabel);
+    StrongPtr<CountingCallback> pValidate(new CountingCallback()), pCancel(new CountingCallback());
+    QMUFreeEditableLabel editor;
+    QMUFreeEditableLabel::Desc desc;
+    desc.pLabel = pLabel;
+    desc.pValidate = pValidate;
+    desc.pCancel = pCancel;
+    desc.iMaxLength = 6;
+    ASSERT_EQ(editor.Create(desc), 0);
+    InputManager* pInput = InputManager::GetInstance();
+
+    pInput->TypeText(u"Zed");
+    Frame();
+    EXPECT_EQ(editor.GetText(), u"") << "not editing: the text goes nowhere";
+
+    editor.Start();
+    struct Step {
+        std::u16string sTyped;
+        std::u16string sShown;
+    };
+    const Step kSteps[] = {
+        {u"Ann", u"Ann"},
+        {u"a%\n", u"Anna"},          // outside the set: refused
+        {u"\b\b", u"An"},           // the erase key, twice
+        {u"ika Ste", u"Anika "},     // the length: 6
+        {u"\b\b\b\b\b\b\b", u""},    // erasing an empty text does nothing more
+        {u"Bea", u"Bea"},
+    };
+    for (const Step& step : kSteps) { // each step types on what the last one left
+        pInput->TypeText(step.sTyped);
+        Frame();
+        EXPECT_EQ(editor.GetText(), step.sShown);
+        EXPECT_EQ(pLabel->GetText(), step.sShown);
+    }
+    editor.SetText(u"Bo");
+    // typed then validated on one frame: the name keeps what was typed
+    pInput->TypeText(u"b");
+    pInput->PulseEvent(INPUT_MENU_VALIDATE);
+    Frame();
+    EXPECT_EQ(pValidate->m_iCalls, 1);
+    EXPECT_EQ(editor.GetText(), u"Bob");
+    EXPECT_FALSE(editor.IsEditing());
+    Frame();
+    EXPECT_TRUE(pInput->GetTypedText().empty()) << "a frame's text lasts one frame";
+
+    // more than a frame takes is dropped, with a warning
+    editor.Start();
+    editor.SetText(u"");
+    Brenmor::Core::LogCapture log;
+    pInput->TypeText(std::u16string(InputManager::kMaxTypedPerFrame + 10, u'x'));
+    Frame();
+    EXPECT_EQ(pInput->GetTypedText().size(), InputManager::kMaxTypedPerFrame);
+    EXPECT_EQ(log.Count(Brenmor::Core::LOG_WARNING), 1u);
+    editor.Stop();
+}
+
+// The terminal has no button pictures: a text told there names the buttons.
+TEST(GuiText, PicturesAsNamesGivesEachButtonItsName)
+{
+    struct Case {
+        const char* pText;
+        const char* pTold;
+    };
+    const Case kCases[] = {
+        {"Player 2 Player 2 %%Secondary%%", "Player 2 Player 2 (Secondary)"},
+        {"%%Cancel%% Back   %%Validate%% Select", "(Cancel) Back   (Validate) Select"},
+        {"%%LB_Colored%% %%RB%%", "(LB) (RB)"},
+        {"restarts: %%Infinite%%", "restarts: unlimited"},
+        {"no token", "no token"},
+        {"50%% off %%", "50%% off %%"},           // a mark with no name stays
+        {"%%Not a token%%", "%%Not a token%%"},   // a blank ends a name: no closing mark
+        {"%%%%Validate%%%%", "%%(Validate)%%"},   // an over-escaped token shows as such
+        {"%%Y%%", "(Y)"},
+        {"", ""},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(Graphics::GuiPicturesAsNames(c.pText), c.pTold) << c.pText;
 }
 
 TEST_F(GuiManager, LegendStackShowsTheBoundInputsAndMenusKeepWhatTheyPreload)

@@ -83,6 +83,10 @@ const char* const kBadLines[] = {
     "0 control 1 0 32769",    // value past full scale
     "0 control 1 0",          // value missing
     "0 control 1 0 1 2",      // one field too many
+    "0 type",                 // nothing to type
+    "0 type A\\qB",           // an escape that is not one
+    "0 type AB\\",            // a lone backslash at the end
+    "0 Type Anna",            // names are case sensitive
 };
 
 void PrintTo(const GoodLine& c, std::ostream* os) { *os << '"' << c.text << '"'; }
@@ -132,6 +136,40 @@ TEST_P(ScriptedBadLineTest, IsSkippedWithItsLineNumberAndText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptedBadLineTest, ::testing::ValuesIn(kBadLines));
+
+// A type line's text runs to the end of the line: blanks inside kept, those around it not;
+// "\\b" is the erase key, "\\\\" a backslash, and UTF-8 becomes UTF-16.
+TEST(ScriptedInputSourceTest, TypeLinesKeepTheirTextToTheEndOfTheLine)
+{
+    struct Case {
+        const char* pLine;
+        std::u16string sText;
+    };
+    const Case kCases[] = {
+        {"3 type Anna", u"Anna"},
+        {"3 type Anna Lee", u"Anna Lee"},
+        {"3 type \t  O'Neil-Smith  \r", u"O'Neil-Smith"},
+        {"3 type Ann\\b\\bne", u"Ann\b\bne"}, // the erase keys are typed as they come
+        {"3 type a\\\\b", u"a\\b"},
+        {"3 type \xc3\x89mile", u"\u00c9mile"},
+        {"3 type x # what follows is a comment", u"x"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.pLine);
+        ScriptedInputSource source;
+        ASSERT_EQ(source.Parse(c.pLine, "type.txt"), 0);
+        ASSERT_EQ(source.GetLines().size(), 1u);
+        const ScriptedInputLine& line = source.GetLines()[0];
+        EXPECT_EQ(line.uFrame, 3u);
+        EXPECT_TRUE(line.bText);
+        EXPECT_FALSE(line.bControl);
+        EXPECT_EQ(line.sText, c.sText);
+    }
+    ScriptedInputSource source;
+    EXPECT_EQ(source.Parse("3 type A\xff\xfeB\n", "type.txt"), 1) << "bytes that are not UTF-8";
+    EXPECT_EQ(source.Parse("3 type    # a comment only\n", "type.txt"), 1) << "nothing to type but a comment";
+    EXPECT_TRUE(source.GetLines().empty());
+}
 
 TEST(ScriptedInputSourceTest, LinesRunInFrameOrderAndFileOrderWithinAFrame)
 {
