@@ -656,8 +656,9 @@ void QorRace::AskLeaveOnline()
     struct Leave : CallbackBase {
         int Invoke() override
         {
+            // the session is left on the way: the others do not wait for this player
             if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
-                pEngine->ReturnMain();
+                pEngine->ReturnMainNetwork();
             return 0;
         }
     };
