@@ -118,8 +118,11 @@ void QorNetworkManager::Network_RacingFinished(bool bForced)
     LogCall("QorNetworkManager::Network_RacingFinished");
     if (GetState() != Network::NS_RacePlaying)
         return;
+    // A player who gave up did not finish: his race's end must not start the others'
+    // end-of-race countdown, as a first finisher's does.
+    const bool bGivenUp = HasGivenUp(FindLocalSlot());
     if (Network::RaknetLobbyGeneric* pLobby = Lobby())
-        pLobby->SetResultCode(bForced ? kResultForced : kResultFinished);
+        pLobby->SetResultCode(bForced || bGivenUp ? kResultForced : kResultFinished);
 }
 
 void QorNetworkManager::CBNetwork_RacingResults()

@@ -258,6 +258,7 @@ void QorNetworkSessionRun::OnStateChanged(int iPrevious, int iState)
         // the player left a race of his own accord (the pause menu's return to the main
         // menu): once the session is left, the run is over
         if (!m_bLeaving && iPrevious >= Network::NS_RaceLoading && iPrevious <= Network::NS_RaceGameResults) {
+            FollowPauseMenu(); // the menu closed on the way out
             Tell("%s: you left the race", m_pTag);
             m_bLeaving = true;
         }
