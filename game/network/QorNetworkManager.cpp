@@ -201,6 +201,7 @@ void QorNetworkManager::SendVehicleStates()
 void QorNetworkManager::LaunchSpecial()
 {
     LogCall("QorNetworkManager::LaunchSpecial");
+    m_abGivenUp.fill(false); // a new race: nobody has given up yet
     if (QorProfile* pProfile = QorProfile::Get())
         pProfile->SetGameMode(QorGameMode::MODE_ONLINE);
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;

@@ -102,6 +102,13 @@ public:
     void Network_RaceRPC_BreakableForce_Send(int iPlayerSlot, int iBreakable, float fForce) override;
     void Network_RaceRPC_PenaltyTime_Send(int iPlayerSlot, int iPenaltyMs) override;
 
+    // ---- Racers who gave their race up ----
+    // A racer of this race gave up (told by his game, or the local player through the pause
+    // menu): his race is over without a time, and his car, when it is a remote one, is out
+    // of the results. Kept until the next race loads; slots outside 0..7 are ignored.
+    void RecordGiveUp(int iSlot);
+    bool HasGivenUp(int iSlot) const;
+
     // ---- Hooks of the session manager ----
     Brenmor::Network::RaknetRPC* CreateRpcPlugin() override;
     void FillSlotSelection(int iSlot) override;
@@ -180,6 +187,7 @@ private:
     std::array<Brenmor::CallbackPtr, kCallbackCount> m_aCallbacks;
     std::unique_ptr<QorNetworkSessionRun> m_pSessionRun;
     QorNetworkPoseTrace m_poseTrace; // the race's car poses and state rates, to the log
+    std::array<bool, Brenmor::Network::kNetworkSlotCount> m_abGivenUp{}; // this race's
     // Per slot: the lobby entry's setup block, then the race entry's.
     std::array<std::array<std::array<uint8_t, kSetupBlockSize>, 2>, Brenmor::Network::kNetworkSlotCount> m_aSetups{};
 };

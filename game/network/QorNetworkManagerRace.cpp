@@ -19,6 +19,7 @@
 #include "runtime/online/RaknetRPC.h"
 #include "runtime/racing/camera/Va2CameraModeMgr.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
+#include "runtime/racing/vehicle/Va2VehicleEnums.h"
 
 using namespace Brenmor;
 using Brenmor::Network::NetworkSlot;
@@ -97,6 +98,14 @@ void QorNetworkManager::Network_RacingForcingFinished()
     Va2VehicleRaceStats* pStats = pCar ? pCar->m_pRaceStats : nullptr;
     if (!pStats || pStats->IsFinished())
         return;
+    // The pause menu marks the statistics abandoned before it asks; the race's end forcing
+    // the finish does not. The others are told before the finish, on its ordered channel,
+    // so that they name the player as having given up, not as out of time.
+    if (pStats->m_bAbandoned) {
+        RecordGiveUp(iLocal);
+        if (Network::RaknetRPC* pRpc = Rpc())
+            pRpc->QorRPC_RaceGiveUp_Send(Everyone());
+    }
     // finished without a time: the others classify this player behind every finisher
     pStats->m_iRunningTime = 0;
     pStats->m_iPenalty = 0;
@@ -109,8 +118,11 @@ void QorNetworkManager::Network_RacingFinished(bool bForced)
     LogCall("QorNetworkManager::Network_RacingFinished");
     if (GetState() != Network::NS_RacePlaying)
         return;
+    // A player who gave up did not finish: his race's end must not start the others'
+    // end-of-race countdown, as a first finisher's does.
+    const bool bGivenUp = HasGivenUp(FindLocalSlot());
     if (Network::RaknetLobbyGeneric* pLobby = Lobby())
-        pLobby->SetResultCode(bForced ? kResultForced : kResultFinished);
+        pLobby->SetResultCode(bForced || bGivenUp ? kResultForced : kResultFinished);
 }
 
 void QorNetworkManager::CBNetwork_RacingResults()
@@ -123,6 +135,30 @@ void QorNetworkManager::CBNetwork_RacingResults()
     if (iState == Network::NS_RaceFinished)
         if (Network::RaknetLobbyGeneric* pLobby = Lobby())
             pLobby->SetResultCode(kResultResultsSeen);
+}
+
+void QorNetworkManager::RecordGiveUp(int iSlot)
+{
+    if (iSlot < 0 || iSlot >= Network::kNetworkSlotCount)
+        return;
+    m_abGivenUp[static_cast<size_t>(iSlot)] = true;
+    RecordFinish(iSlot, 0); // no time; a finish already known stays
+    QMU_LOG_FN(Core::LOG_INFO, 0, "QorNetworkManager::RecordGiveUp", "[*** Network ***] slot %d gave the race up",
+               iSlot);
+    // a remote car leaves the race at once; the local car's statistics are its own game's
+    QorVehicle* pCar = FindSlotCar(iSlot);
+    Va2VehicleRaceStats* pStats = pCar ? pCar->m_pRaceStats : nullptr;
+    if (!pStats || pCar->GetControl().GetIntValue() != Va2ControlKind::Network || pStats->IsFinished())
+        return;
+    pStats->m_bAbandoned = true;
+    pStats->m_iRunningTime = 0;
+    pStats->m_iPenalty = 0;
+    pStats->m_bFinished = true;
+}
+
+bool QorNetworkManager::HasGivenUp(int iSlot) const
+{
+    return iSlot >= 0 && iSlot < Network::kNetworkSlotCount && m_abGivenUp[static_cast<size_t>(iSlot)];
 }
 
 // ---- Race messages about cars driven here (every state, to every peer) ---------------------------

@@ -235,6 +235,9 @@ void QorNetworkSessionRun::OnStateChanged(int iPrevious, int iState)
         m_results.clear();
         m_toldResults.clear();
         m_bResultsTold = false;
+        m_abGiveUpTold.fill(false);
+        m_abLeftTold.fill(false);
+        m_bPauseOpen = false;
         m_lobbyAgain = {};
         m_sStage = StageName();
         Tell("stage loading: %s", m_sStage.c_str());
@@ -250,6 +253,15 @@ void QorNetworkSessionRun::OnStateChanged(int iPrevious, int iState)
         Tell("finish: waiting for the results");
         break;
     case Network::NS_RaceGameResults:
+        break;
+    case Network::NS_RaknetQuit:
+        // the player left a race of his own accord (the pause menu's return to the main
+        // menu): once the session is left, the run is over
+        if (!m_bLeaving && iPrevious >= Network::NS_RaceLoading && iPrevious <= Network::NS_RaceGameResults) {
+            FollowPauseMenu(); // the menu closed on the way out
+            Tell("%s: you left the race", m_pTag);
+            m_bLeaving = true;
+        }
         break;
     case Network::NS_ConnectionDown:
         Tell("%s: the connection was lost", m_pTag);

@@ -5,7 +5,9 @@
 // ready, the host's stage, the countdown, the stage loading, the start, the finish and the
 // results). With auto-ready the local player gets ready as soon as the lobby is full enough,
 // the car's AI driver races, the results are acknowledged and, back in the lobby, the game
-// leaves the session and quits: a race between headless games. Without auto-ready the game
+// leaves the session and quits: a race between headless games. A racer who gives up or
+// leaves is told as soon as the game learns it; a player who leaves through the pause menu
+// quits once the session is left. Without auto-ready the game
 // meets the others in the lobby and leaves. With spectate the auto-ready game first takes a
 // spectator's place and watches the race from the spectator screen. A game that accepts invitations waits for one
 // after its session, joins the room it names, meets its players and quits.
@@ -63,9 +65,17 @@ public:
     static void Tell(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));
 
 private:
+    // How a racer's race ended, as the results name it.
+    enum class Outcome {
+        Time,    // finished with a time
+        NoTime,  // not classified: the race's end came first, or no finish is known yet
+        GivenUp, // gave the race up
+        Left     // left the session (or his game closed) before any finish
+    };
     struct ResultRow {
         std::string sName;
-        int iTimeMs = 0; // 0: no time
+        int iTimeMs = 0; // with Outcome::Time only
+        Outcome eOutcome = Outcome::NoTime;
         bool bLocal = false;
     };
 
@@ -83,6 +93,10 @@ private:
     // its player's car once it is swapped in), the spectator screen's next-car button (or,
     // at the end of the list, its previous-car button) pressed every kWatchTime.
     void WatchRace(float fFrameTime);
+    // The racers who gave up or left, told as soon as this game learns it; the pause menu's
+    // opening and closing over the running race.
+    void FollowRacers();
+    void FollowPauseMenu();
     void CaptureResults();
     void TellResults();
     static bool SameResults(const std::vector<ResultRow>& a, const std::vector<ResultRow>& b);
@@ -132,6 +146,9 @@ private:
     int m_iPlayerCount = 0;   // lobby players last frame
     std::array<std::u16string, 8> m_asNames{};
     std::array<bool, 8> m_abReady{};
+    std::array<bool, 8> m_abGiveUpTold{}; // this race's racers told as having given up
+    std::array<bool, 8> m_abLeftTold{};   // ... and as gone
+    bool m_bPauseOpen = false;            // the pause menu was open last frame
     std::vector<ResultRow> m_results;
     std::vector<ResultRow> m_toldResults; // the table last shown to the player
     bool m_bResultsTold = false;

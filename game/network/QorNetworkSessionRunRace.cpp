@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "game/menu/QorPauseMenu.h"
 #include "game/menu/QorSpectatorMenu.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/network/QorNetworkSessionRun.h"
@@ -45,6 +46,10 @@ void QorNetworkSessionRun::FollowRace(float fFrameTime)
     if (m_options.bSpectate && iState == Network::NS_RacePlaying && pRace && pRace->IsRacing() &&
         m_manager.IsSlotSpectator(m_manager.FindLocalSlot()))
         WatchRace(fFrameTime);
+    if (iState >= Network::NS_RacePlaying && iState <= Network::NS_RaceGameResults) {
+        FollowRacers();
+        FollowPauseMenu();
+    }
     if (iState == Network::NS_RaceFinished || iState == Network::NS_RaceGameResults) {
         CaptureResults();
         m_fResultsTime += fFrameTime;
@@ -110,6 +115,49 @@ void QorNetworkSessionRun::WatchRace(float fFrameTime)
         Tell("  spectator: %s car", pMenu->GetFollowedRow() > iRow ? "next" : "previous");
 }
 
+void QorNetworkSessionRun::FollowRacers()
+{
+    const int iLocal = m_manager.FindLocalSlot();
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
+        const NetworkSlot& racer = m_manager.GetRaceSlot(i);
+        if (racer.guid == RakNet::UNASSIGNED_RAKNET_GUID || racer.bSpectator)
+            continue;
+        const size_t k = static_cast<size_t>(i);
+        if (m_manager.HasGivenUp(i) && !m_abGiveUpTold[k]) {
+            m_abGiveUpTold[k] = true;
+            if (i == iLocal)
+                Tell("  you gave up");
+            else
+                Tell("  %s gave up", SlotName(racer).c_str());
+        }
+        // his slot no longer holds him: he left the session, or his game closed or was lost
+        if (i != iLocal && !m_abLeftTold[k] && m_manager.GetSlotIndex(racer.guid) != i) {
+            m_abLeftTold[k] = true;
+            const bool bStillRacing = m_manager.GetFinish(i) < 0;
+            Tell("  %s left the %s", SlotName(racer).c_str(), bStillRacing ? "race" : "session");
+            m_asNames[k].clear(); // told: the lobby does not tell it again
+        }
+    }
+}
+
+void QorNetworkSessionRun::FollowPauseMenu()
+{
+    const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+    const QorRace* pRace = pRaces ? pRaces->GetCurrentRace() : nullptr;
+    const QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    const QorPauseMenu* pPause = pRace ? pRace->GetPauseMenu() : nullptr;
+    const bool bOpen = pPause && pGui && pGui->IsMenuInStack(pPause);
+    if (bOpen == m_bPauseOpen)
+        return;
+    m_bPauseOpen = bOpen;
+    // the race time tells whether the race went on behind the menu
+    const std::string sTime = QorVehicleRaceStats::FormatRaceTime(std::max(0, pRace ? pRace->GetRaceTime() : 0));
+    if (bOpen)
+        Tell("  pause menu open at %s of the race (the race goes on)", sTime.c_str());
+    else
+        Tell("  pause menu closed at %s of the race", sTime.c_str());
+}
+
 void QorNetworkSessionRun::CaptureResults()
 {
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
@@ -125,13 +173,23 @@ void QorNetworkSessionRun::CaptureResults()
         ResultRow row;
         row.sName = SlotName(slot);
         row.bLocal = i == iLocal;
-        if (m_manager.GetFinish(i) >= 0)
-            row.iTimeMs = m_manager.GetFinish(i); // what the racer's own game reported
-        else if (const QorVehicle* pCar = m_manager.FindSlotCar(i)) {
-            const Va2VehicleRaceStats* pStats = pCar->m_pRaceStats;
-            if (pStats && pStats->IsFinished() && !pStats->m_bAbandoned)
-                row.iTimeMs = pStats->GetTotalTime();
+        const int iFinish = m_manager.GetFinish(i); // what the racer's own game reported
+        if (iFinish > 0) {
+            row.iTimeMs = iFinish;
+        } else if (m_manager.HasGivenUp(i)) {
+            row.eOutcome = Outcome::GivenUp;
+        } else if (iFinish < 0) {
+            if (const QorVehicle* pCar = m_manager.FindSlotCar(i)) {
+                const Va2VehicleRaceStats* pStats = pCar->m_pRaceStats;
+                if (pStats && pStats->IsFinished() && !pStats->m_bAbandoned)
+                    row.iTimeMs = pStats->GetTotalTime();
+            }
+            // no finish from a player no longer in the session: none will come
+            if (row.iTimeMs <= 0 && !row.bLocal && m_manager.GetSlotIndex(slot.guid) != i)
+                row.eOutcome = Outcome::Left;
         }
+        if (row.iTimeMs > 0)
+            row.eOutcome = Outcome::Time;
         rows.push_back(row);
     }
     m_results = std::move(rows);
@@ -140,7 +198,7 @@ void QorNetworkSessionRun::CaptureResults()
 bool QorNetworkSessionRun::SameResults(const std::vector<ResultRow>& a, const std::vector<ResultRow>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ResultRow& x, const ResultRow& y) {
-        return x.sName == y.sName && x.iTimeMs == y.iTimeMs;
+        return x.sName == y.sName && x.iTimeMs == y.iTimeMs && x.eOutcome == y.eOutcome;
     });
 }
 
@@ -158,7 +216,13 @@ void QorNetworkSessionRun::TellResults()
     int iPlace = 0;
     for (const ResultRow& row : rows) {
         ++iPlace;
-        const std::string sTime = row.iTimeMs > 0 ? QorVehicleRaceStats::FormatRaceTime(row.iTimeMs) : "no time";
+        std::string sTime;
+        switch (row.eOutcome) {
+        case Outcome::Time: sTime = QorVehicleRaceStats::FormatRaceTime(row.iTimeMs); break;
+        case Outcome::GivenUp: sTime = "given up"; break;
+        case Outcome::Left: sTime = "left"; break;
+        case Outcome::NoTime: sTime = "no time"; break;
+        }
         Tell("  %2d. %-20s %s%s", iPlace, row.sName.c_str(), sTime.c_str(), row.bLocal ? "   <- you" : "");
     }
 }

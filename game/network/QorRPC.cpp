@@ -62,7 +62,7 @@ const QorRPC::Handler QorRPC::s_aHandlers[kMessageCount] = {
     &QorRPC::Receive_VehicleState,  &QorRPC::Receive_CheckPoint,    &QorRPC::Receive_SpectatorTarget,
     &QorRPC::Receive_BreakableForce, &QorRPC::Receive_PenaltyTime,  &QorRPC::Receive_RaceTimout,
     &QorRPC::Receive_RaceFinished,  &QorRPC::Receive_LobbySlots,    &QorRPC::Receive_LobbySlot,
-    &QorRPC::Receive_EveryOneReadyCancelled, &QorRPC::Receive_LobbyTrack,
+    &QorRPC::Receive_EveryOneReadyCancelled, &QorRPC::Receive_LobbyTrack, &QorRPC::Receive_RaceGiveUp,
 };
 
 QorRPC::QorRPC(RaknetNetworkManager* pManager) : RaknetRPC(pManager) { SetHandlers(s_aHandlers, kMessageCount); }
@@ -200,6 +200,15 @@ void QorRPC::QorRPC_RaceFinished_Send(const RakNet::AddressOrGUID& target, int i
     RakNet::BitStream payload;
     QorRPCMessages::WriteVehicleTime(payload, {static_cast<uint8_t>(iVehicle), iTime});
     Send(MSG_RaceFinished, payload, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 1, target,
+         IsBroadcastTarget(target));
+}
+
+void QorRPC::QorRPC_RaceGiveUp_Send(const RakNet::AddressOrGUID& target)
+{
+    QOR_RPC_LOG("QorRPC::QorRPC_RaceGiveUp_Send", "QorRPC::QorRPC_RaceGiveUp_Send ++++++++");
+    // no payload: the sender can only give up his own race
+    RakNet::BitStream payload;
+    Send(MSG_RaceGiveUp, payload, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 1, target,
          IsBroadcastTarget(target));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The game's RPC plug-in: the eleven messages peers exchange during a session (the car
-// state, six race events, four lobby messages), framed and sent with their priorities,
+// The game's RPC plug-in: the twelve messages peers exchange during a session (the car
+// state, seven race events, four lobby messages), framed and sent with their priorities,
 // reliabilities and channels, and one receive handler per message. A peer's message is
 // outside input: each handler reads every field with a checked read and acts only on what
 // the sender may speak for (its own car, its own slot; the slot list and the track only from
@@ -29,7 +29,8 @@ public:
         MSG_LobbySlot = 8,
         MSG_EveryOneReadyCancelled = 9,
         MSG_LobbyTrack = 10,
-        kMessageCount = 11,
+        MSG_RaceGiveUp = 11,
+        kMessageCount = 12,
     };
     // Log channel of the session's lines.
     static constexpr int kLogChannel = 0;
@@ -56,6 +57,8 @@ public:
     void QorRPC_PenaltyTime_Send(const RakNet::AddressOrGUID& target, int iVehicle, int iTime) override;
     void QorRPC_RaceTimout_Send(Brenmor::Network::RaknetNetworkManager* pManager) override;
     void QorRPC_RaceFinished_Send(const RakNet::AddressOrGUID& target, int iVehicle, int iTime) override;
+    // The local player gave his race up (sent before his finish without a time).
+    void QorRPC_RaceGiveUp_Send(const RakNet::AddressOrGUID& target) override;
     void QorRPC_LobbySlots_Send(Brenmor::Network::RaknetNetworkManager* pManager) override;
     void QorRPC_LobbySlot_Send(Brenmor::Network::RaknetNetworkManager* pManager,
                                const RakNet::AddressOrGUID& host) override;
@@ -105,5 +108,6 @@ private:
     static void Receive_LobbySlot(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
     static void Receive_EveryOneReadyCancelled(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
     static void Receive_LobbyTrack(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
+    static void Receive_RaceGiveUp(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
     static const Handler s_aHandlers[kMessageCount];
 };

@@ -232,7 +232,13 @@ int QorRace::CreateMenus()
     m_pStageInfoMenu->SetName("StageInfo");
     m_pReplayMenu->SetName("Replay");
     // the pause input opens the race's pause menu
-    QMUGuiManager::GetInstance()->SetPauseMenu(m_pPauseMenu.get());
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    pGui->SetPauseMenu(m_pPauseMenu.get());
+    // A race starts with no GUI transition under way. The lobby's submenu closes as the stage
+    // loads, and its closing animation (which ends the transition it started) goes with the
+    // front end before it plays out: left open, it would keep the pause menu shut all race.
+    while (pGui->IsInTransition())
+        pGui->EndTransition();
     m_pSpectatorMenu = std::make_unique<QorSpectatorMenu>();
     m_pSpectatorMenu->SetName("Spectator");
     if (const int iStatus = m_pSpectatorMenu->Init())
@@ -656,8 +662,9 @@ void QorRace::AskLeaveOnline()
     struct Leave : CallbackBase {
         int Invoke() override
         {
+            // the session is left on the way: the others do not wait for this player
             if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
-                pEngine->ReturnMain();
+                pEngine->ReturnMainNetwork();
             return 0;
         }
     };

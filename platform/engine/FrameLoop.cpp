@@ -9,7 +9,8 @@
 //      (INPUT_MENU_PAUSE) opens the GUI manager's pause menu when a level runs and the
 //      frame began with no menu on the stack (QMUGuiManager::OpenInGameMenu says when it
 //      may): the game context is paused, and this frame's game step becomes 0 (the
-//      engine clock advances after this, by the frame's game step). The pause is lifted
+//      engine clock advances after this, by the frame's game step); while a network
+//      session is active the menu opens and nothing is paused. The pause is lifted
 //      at step 0 of the first frame that finds the pause menu off the stack again. The
 //      debug-menu input (INPUT_MENU_DEBUG) opens or closes the developer debug menu where
 //      the configuration allows it.
@@ -62,6 +63,7 @@
 #include "platform/input/InputManager.h"
 #include "platform/object/Actor.h"
 #include "platform/object/BaseObject.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/online/SteamWrapper.h"
 
 namespace Brenmor::Game {
@@ -308,10 +310,15 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     pInput->Update(static_cast<uint32_t>(context.GetFrameIndex()));
     if (!bMenuBefore && engine.IsLevelRunning() && pInput->IsEventPressed(Input::INPUT_MENU_PAUSE) &&
         pGui->OpenInGameMenu()) {
-        // the game stands still from this frame on: no physics step runs behind the menu
-        context.SetFlag(GC_FLAG_PAUSED, true);
-        context.HoldFrameStep();
-        s_bPausedByMenu = true;
+        // the game stands still from this frame on: no physics step runs behind the menu.
+        // A network session's race goes on for the others, so it goes on here too: the menu
+        // opens over the running race.
+        const NetworkManager* pNetwork = engine.GetNetworkManager();
+        if (!pNetwork || !pNetwork->IsSessionActive()) {
+            context.SetFlag(GC_FLAG_PAUSED, true);
+            context.HoldFrameStep();
+            s_bPausedByMenu = true;
+        }
     }
     // The developer's debug-menu input opens or closes the debug menu (where allowed).
     QMUMenuData::OnFrameInputs(*pInput);

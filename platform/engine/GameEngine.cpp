@@ -130,6 +130,17 @@ int GameEngine::ReturnMain()
     return 0;
 }
 
+int GameEngine::ReturnMainNetwork()
+{
+    // leaving the front end's way would keep the session (and the others' race) waiting on
+    // a player who is gone: the session quits, and its quit brings the main menu
+    if (m_pNetworkManager && m_pNetworkManager->IsSessionActive()) {
+        m_pNetworkManager->CBNetwork_QuitReturnMain();
+        return 0;
+    }
+    return ReturnMain();
+}
+
 void GameEngine::AddVibration(int iPadMotor, float fIntensity, float fDuration, unsigned uPad)
 {
     ++m_uVibrationRequests;

@@ -107,8 +107,9 @@ public:
     virtual int UpdateLoadDone();
     // During play.
     virtual int ReturnMain();
-    // Back to the main menu from a network session (the session is left on the way).
-    virtual int ReturnMainNetwork() { return ReturnMain(); }
+    // Back to the main menu from a network session: the session is left first, and its quit
+    // returns to the main menu once the room is left. Without a session, ReturnMain.
+    virtual int ReturnMainNetwork();
     virtual int RestartLevel();
     virtual bool RegisterPlayer(GameServices::Actor* pActor, bool bLocal) { return true; }
     virtual void UnRegisterPlayer(GameServices::Actor* pActor, bool bLocal) {}

@@ -52,6 +52,7 @@ public:
     virtual void QorRPC_PenaltyTime_Send(const RakNet::AddressOrGUID& target, int iVehicle, int iTime) {}
     virtual void QorRPC_RaceTimout_Send(RaknetNetworkManager* pManager) {}
     virtual void QorRPC_RaceFinished_Send(const RakNet::AddressOrGUID& target, int iVehicle, int iTime) {}
+    virtual void QorRPC_RaceGiveUp_Send(const RakNet::AddressOrGUID& target) {}
     virtual void QorRPC_LobbySlots_Send(RaknetNetworkManager* pManager) {}
     virtual void QorRPC_LobbySlot_Send(RaknetNetworkManager* pManager, const RakNet::AddressOrGUID& host) {}
     virtual void QorRPC_EveryOneReadyCancelled_Send(RaknetNetworkManager* pManager) {}

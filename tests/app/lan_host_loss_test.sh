@@ -2,8 +2,8 @@
 # Three games race over a LAN session; the host's game dies mid-race and one of the two
 # others runs slowly (stopped for a moment several times a second, as on a busy machine).
 # The next player in the host's slot order takes the room over in both games, both race on
-# to the finish, and both end with the same results: each finisher's own time, and no time
-# for the host who left.
+# to the finish, and both end with the same results: each finisher's own time, and the host
+# named as having left.
 # Usage: lan_host_loss_test.sh path/to/qor source-dir
 set -uo pipefail
 qor="$1"
@@ -74,7 +74,7 @@ echo "  Carla's results: $(echo -e "$tc" | tr -s ' ' | paste -sd ';')"
 # minute after the first finish, with no time: in both tables alike
 echo -e "$tb" | grep -q "Bruno .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Bruno's time is not in the results"
 echo -e "$tb" | grep -q "Carla " || fail "Carla is not in the results"
-echo -e "$tb" | grep -q "Alice .*no time" || fail "Alice, who left, has a time"
+echo -e "$tb" | grep -q "Alice .* left$" || fail "Alice, who left, is not named as having left"
 grep -q "results updated" "$work/Bruno.out" "$work/Carla.out" && echo "  (a late finish updated a table)"
 
 if ((failures)); then

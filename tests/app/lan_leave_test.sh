@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Two LAN races on loopback where one player opens the pause menu mid-race, as a player does
+# with the pause button (its input script under data/scripts/):
+#  1. Bruno taps the pause button and returns to the main menu: the menu opens over the
+#     running race (his race clock goes on behind it), his game leaves the session and quits.
+#     Alice's game tells her at once that Bruno left, races on to the finish, and its results
+#     name Bruno as having left.
+#  2. Dario holds the pause button down and gives up: his race ends without a time, his game
+#     and Carla's tell it at once, Carla races on to the finish, and both games end with the
+#     same results naming Dario as having given up.
+# The two races run side by side, each on its own ports, at ten times the wall clock's pace.
+# Usage: lan_leave_test.sh path/to/qor source-dir
+set -uo pipefail
+qor="$1"
+root="$2"
+work="$(mktemp -d)"
+pids=()
+failures=0
+cleanup() {
+    for p in "${pids[@]+"${pids[@]}"}" "${watchers[@]+"${watchers[@]}"}"; do kill -9 "$p" 2>/dev/null; done
+    if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+source "$root/tests/app/lib_services.sh"
+
+# wall time a game may take to tell of the other's departure or give-up: the news crosses
+# loopback in a frame or two, so this only allows for a loaded machine
+max_delay_ms=1000
+
+run_game() { # name, mode, first port, extra...
+    local name="$1" mode="$2" port="$3"
+    shift 3
+    mkdir -p "$work/$name"
+    "$qor" --data "$root/data" --lan-ports "$port-$((port + 15))" --lan-address 127.0.0.1 --lan-auto-ready \
+        --speed 10 --frames 60000 --user "$work/$name" --log "$work/$name.log" --player "$name" --lan "$mode" "$@" \
+        >"$work/$name.out" 2>&1 &
+    pids+=($!)
+}
+
+# Notes the wall-clock instant (ms) a game's terminal first shows a line holding the text in
+# the file given; looked for every 20 ms.
+note_when() { # output, text, file
+    ( while ! grep -qF -- "$2" "$1" 2>/dev/null; do sleep 0.02; done; date +%s%3N >"$3" ) &
+    watchers+=($!)
+}
+watchers=()
+
+base=$(lan_port_base 0)
+run_game Alice host "$base"
+run_game Carla host "$((base + 16))"
+wait_for "$work/Alice.out" "lobby: created the room" 20 || fail "Alice created no room"
+wait_for "$work/Carla.out" "lobby: created the room" 20 || fail "Carla created no room"
+run_game Bruno join "$base" --input "$root/data/scripts/lan_pause_leave.input"
+run_game Dario join "$((base + 16))" --input "$root/data/scripts/lan_pause_give_up.input"
+note_when "$work/Bruno.out" "lan: you left the race" "$work/left.ms"
+note_when "$work/Alice.out" "Bruno left the race" "$work/left-seen.ms"
+note_when "$work/Dario.out" "  you gave up" "$work/gave-up.ms"
+note_when "$work/Carla.out" "  Dario gave up" "$work/gave-up-seen.ms"
+for i in 0 1 2 3; do
+    wait "${pids[$i]}"
+    status=$?
+    [[ $status -eq 0 ]] || fail "game $i exited with status $status"
+done
+sleep 0.1 # the watchers' last look
+for p in "${watchers[@]}"; do kill "$p" 2>/dev/null; done
+
+for g in Alice Bruno Carla Dario; do
+    expect "$work/$g.out" "3, 2, 1, go" "$g's start"
+done
+
+# --- 1. Bruno leaves through the pause menu -----------------------------------------------
+expect "$work/Bruno.out" "pause menu open at" "the pause menu over Bruno's race"
+# the race went on behind the menu: its clock at the closing is past its clock at the opening
+opened=$(grep -m1 -o "pause menu open at [0-9:.]*" "$work/Bruno.out" | awk '{print $NF}')
+closed=$(grep -m1 -o "pause menu closed at [0-9:.]*" "$work/Bruno.out" | awk '{print $NF}')
+to_ms() { awk -F'[:.]' '{ print ($1 * 60 + $2) * 1000 + $3 }' <<<"$1"; }
+if [[ -n "$opened" && -n "$closed" ]]; then
+    (($(to_ms "$closed") > $(to_ms "$opened"))) || fail "Bruno's race stood still behind the menu ($opened, then $closed)"
+else
+    fail "Bruno's pause menu was not seen opening and closing ('$opened', '$closed')"
+fi
+expect "$work/Bruno.out" "lan: you left the race" "Bruno's leaving"
+expect "$work/Bruno.out" "lan: left the session" "Bruno's game leaving the session"
+expect "$work/Alice.out" "Bruno left the race" "Bruno's departure at Alice's"
+grep -q "results, " "$work/Bruno.out" && fail "Bruno, who left, was shown results"
+left_at=$(cat "$work/left.ms" 2>/dev/null)
+seen_at=$(cat "$work/left-seen.ms" 2>/dev/null)
+if [[ -n "$left_at" && -n "$seen_at" ]]; then
+    delay=$((seen_at - left_at))
+    echo "  Alice was told Bruno left $delay ms after he did"
+    ((delay <= max_delay_ms)) || fail "Alice was told $delay ms after Bruno left"
+else
+    fail "no time stamps for Bruno's leaving ('$left_at', '$seen_at')"
+fi
+table() { awk '/^results, /{t=""} /^results, /,0 {if ($0 ~ /^  *[0-9]+\. /) t=t $0 "\n"} END{printf "%s", t}' "$1" |
+    sed 's/   <- you$//'; }
+ta=$(table "$work/Alice.out")
+echo "  Alice's results: $(echo -e "$ta" | tr -s ' ' | paste -sd ';')"
+echo -e "$ta" | grep -q "Alice .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Alice's time is not in her results"
+echo -e "$ta" | grep -q "Bruno .* left$" || fail "Alice's results do not name Bruno as having left"
+
+# --- 2. Dario gives up through the pause menu ---------------------------------------------
+expect "$work/Dario.out" "pause menu open at" "the pause menu over Dario's race"
+expect "$work/Dario.out" "  you gave up" "Dario's give-up at his own game"
+expect "$work/Carla.out" "  Dario gave up" "Dario's give-up at Carla's"
+grep -q "Dario left the race" "$work/Carla.out" && fail "Carla was told Dario left the race, not that he gave up"
+gave_up_at=$(cat "$work/gave-up.ms" 2>/dev/null)
+seen_at=$(cat "$work/gave-up-seen.ms" 2>/dev/null)
+if [[ -n "$gave_up_at" && -n "$seen_at" ]]; then
+    delay=$((seen_at - gave_up_at))
+    echo "  Carla was told Dario gave up $delay ms after he did"
+    ((delay <= max_delay_ms)) || fail "Carla was told $delay ms after Dario gave up"
+else
+    fail "no time stamps for Dario's give-up ('$gave_up_at', '$seen_at')"
+fi
+tc=$(table "$work/Carla.out")
+td=$(table "$work/Dario.out")
+echo "  Carla's results: $(echo -e "$tc" | tr -s ' ' | paste -sd ';')"
+[[ -n "$tc" && "$tc" == "$td" ]] || fail "the two games end with different results: '$tc' / '$td'"
+echo -e "$tc" | grep -q "Carla .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Carla's time is not in the results"
+echo -e "$tc" | grep -q "Dario .* given up$" || fail "the results do not name Dario as having given up"
+
+if ((failures)); then
+    echo "lan leave: $failures failure(s); the games' output:"
+    for f in "$work"/*.out; do echo "== $f"; tail -25 "$f"; done
+    exit 1
+fi
+echo "lan leave: passed"
