@@ -133,10 +133,12 @@ void QorCareerManager::GoToMotorHome()
     }
     if (Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance())
         pFactory->SetSelectiveLoadMask(0);
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pGui->StartTransition();
-    if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance)
+    // The GUI waits for the service park; without an engine no level comes to end the wait.
+    if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance) {
+        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+            pGui->StartTransition();
         pEngine->SetNextLevel(pTeam->m_sMotorHome);
+    }
 }
 
 // ---- End of a stage -----------------------------------------------------------------------

@@ -82,7 +82,11 @@ int Press(lua_State* L)
 {
     const uint32_t uInput = InputArgument(L);
     Input::InputManager* pInput = Input::InputManager::GetInstance();
-    if (uInput && pInput)
+    // A menu input is a press of its own (two on consecutive frames are two presses); the
+    // others (Pause, Debug) last one frame.
+    if (uInput && pInput && Input::InputManager::IsMenuInput(uInput))
+        pInput->QueueMenuPress(uInput);
+    else if (uInput && pInput)
         pInput->PulseEvent(uInput);
     lua_pushboolean(L, uInput && pInput ? 1 : 0);
     return 1;
@@ -253,6 +257,22 @@ int OpenGameplayMenu(lua_State* L)
     return 1;
 }
 
+// How many GUI transitions run now (a submenu animating away, a level change).
+int Transitions(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    lua_pushinteger(L, pGui ? static_cast<lua_Integer>(pGui->GetTransitionCount()) : 0);
+    return 1;
+}
+
+// How many menu presses wait in the queue.
+int QueuedPresses(lua_State* L)
+{
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    lua_pushinteger(L, pInput ? static_cast<lua_Integer>(pInput->GetQueuedMenuPressCount()) : 0);
+    return 1;
+}
+
 } // namespace
 
 namespace QorMenuLua {
@@ -290,7 +310,7 @@ void Bind(Core::LuaScript* pLua)
         {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines},
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
         {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
-        {"ShownTexts", &ShownTexts},
+        {"ShownTexts", &ShownTexts}, {"Transitions", &Transitions}, {"QueuedPresses", &QueuedPresses},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

@@ -440,17 +440,20 @@ void QorSpecialSelectionSubmenu::Close(CallbackPtr pCallback)
 {
     Input::InputHandler::PopCurrentHandler(this);
     m_bOpen = false;
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pGui->StartTransition();
     Graphics::FlashRenderer* pGrid = AsFlash(m_pRoot.Get());
     if (pGrid)
         pGrid->SetPlaySpeed(kCloseSpeed);
     SetSelection(0);
     CallbackPtr pDone = QorMakeGuardedCallback(m_pLife, &QorSpecialSelectionSubmenu::FinishGridClose, this, std::move(pCallback));
-    if (pGrid)
-        pGrid->SmoothStop("idle_start", pDone);
-    else
+    if (!pGrid) {
         pDone->Invoke();
+        return;
+    }
+    // The grid's rewind is a GUI transition on the owner's behalf: it ends with the rewind's
+    // end, run or dropped, or with the owner's closing, whichever comes first.
+    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+        pDone = pGui->StartTransitionUntil(m_pOwner, std::move(pDone));
+    pGrid->SmoothStop("idle_start", std::move(pDone));
 }
 
 void QorSpecialSelectionSubmenu::FinishGridClose(CallbackPtr pCallback)

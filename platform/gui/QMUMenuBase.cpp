@@ -37,6 +37,9 @@ void QMUMenuBase::Open()
 void QMUMenuBase::Close()
 {
     m_bOpen = false;
+    // What the menu was waiting for (a submenu's closing) ends with it, whichever closes first.
+    if (QMUGuiManager* pManager = QMUGuiManager::GetExistingInstance())
+        pManager->EndTransitionsOf(this);
     if (IsHandlerExistInList(this))
         PopCurrentHandler(this);
 }

@@ -99,8 +99,10 @@ void GenericInputHandler::ProcessInputs(const InputManager& manager)
     };
     auto stillCurrent = [this] { return InputHandler::GetCurrentHandler() == this; };
 
+    // The menu inputs: the one press the menus take this frame (the input manager keeps the
+    // others queued, in order, for the frames after).
     for (const Slot& slot : s_aSlots) {
-        if (manager.IsEventPressed(slot.uEvent)) {
+        if (manager.IsMenuPressed(slot.uEvent)) {
             (this->*slot.pSlot)();
             if (!stillCurrent())
                 return;
