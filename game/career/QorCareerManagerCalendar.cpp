@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/math/Random.h"
 
@@ -135,8 +136,7 @@ void QorCareerManager::GoToMotorHome()
         pFactory->SetSelectiveLoadMask(0);
     // The GUI waits for the service park; without an engine no level comes to end the wait.
     if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance) {
-        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-            pGui->StartTransition();
+        QMUGuiTransitions::StartLevelChange();
         pEngine->SetNextLevel(pTeam->m_sMotorHome);
     }
 }

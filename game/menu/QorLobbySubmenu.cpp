@@ -4,6 +4,7 @@
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 
 using namespace Brenmor;
 
@@ -48,8 +49,7 @@ void QorLobbySubmenu::Close(CallbackPtr pCallback)
     CallbackPtr pEnd = QorMakeGuardedCallback(m_pLife, &QorLobbySubmenu::FinishLobbyClose, this, std::move(pCallback));
     // The slide is a GUI transition on the owner's behalf: it ends with the slide's end, run
     // or dropped, or with the owner's closing, whichever comes first.
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pEnd = pGui->StartTransitionUntil(m_pOwner, std::move(pEnd));
+    pEnd = QMUGuiTransitions::StartUntil(m_pOwner, std::move(pEnd));
     pClip->SmoothStop("idle", std::move(pEnd));
 }
 

@@ -20,9 +20,11 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/gui/QMUMenuData.h"
 #include "platform/input/InputHandler.h"
 #include "platform/input/InputManager.h"
+#include "platform/input/MenuPressQueue.h"
 #include "platform/lua/LuaScript.h"
 
 using namespace Brenmor;
@@ -84,8 +86,8 @@ int Press(lua_State* L)
     Input::InputManager* pInput = Input::InputManager::GetInstance();
     // A menu input is a press of its own (two on consecutive frames are two presses); the
     // others (Pause, Debug) last one frame.
-    if (uInput && pInput && Input::InputManager::IsMenuInput(uInput))
-        pInput->QueueMenuPress(uInput);
+    if (uInput && pInput && Input::MenuPressQueue::IsMenuInput(uInput))
+        Input::MenuPressQueue::Get().Queue(uInput);
     else if (uInput && pInput)
         pInput->PulseEvent(uInput);
     lua_pushboolean(L, uInput && pInput ? 1 : 0);
@@ -260,16 +262,17 @@ int OpenGameplayMenu(lua_State* L)
 // How many GUI transitions run now (a submenu animating away, a level change).
 int Transitions(lua_State* L)
 {
-    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
-    lua_pushinteger(L, pGui ? static_cast<lua_Integer>(pGui->GetTransitionCount()) : 0);
+    // the GUI manager's count tells whether any runs, started by the game or not
+    const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const size_t uCount = QMUGuiTransitions::GetCount();
+    lua_pushinteger(L, static_cast<lua_Integer>(uCount > 0 ? uCount : (pGui && pGui->IsInTransition() ? 1 : 0)));
     return 1;
 }
 
 // How many menu presses wait in the queue.
 int QueuedPresses(lua_State* L)
 {
-    Input::InputManager* pInput = Input::InputManager::GetInstance();
-    lua_pushinteger(L, pInput ? static_cast<lua_Integer>(pInput->GetQueuedMenuPressCount()) : 0);
+    lua_pushinteger(L, static_cast<lua_Integer>(Input::MenuPressQueue::Get().GetQueuedCount()));
     return 1;
 }
 

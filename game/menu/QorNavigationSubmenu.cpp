@@ -9,6 +9,7 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/locale/LocaleManager.h"
 
 #include <algorithm>
@@ -302,8 +303,7 @@ void QorNavigationSubmenu::Close(CallbackPtr pCallback)
     CallbackPtr pEnd = QorMakeGuardedCallback(m_pLife, &QorNavigationSubmenu::FinishClose, this, std::move(pCallback));
     // The closing animation is a GUI transition on the owner's behalf: it ends with the
     // animation's end, run or dropped, or with the owner's closing, whichever comes first.
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pEnd = pGui->StartTransitionUntil(m_pOwner, std::move(pEnd));
+    pEnd = QMUGuiTransitions::StartUntil(m_pOwner, std::move(pEnd));
     PlayRoot("fermeture", std::move(pEnd));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/input/InputHandler.h"
 #include "platform/locale/LocaleManager.h"
 
@@ -226,8 +227,7 @@ void QorOptionsSubmenu::Close(Brenmor::CallbackPtr pCallback)
         QorMakeGuardedCallback(m_pLife, &QorOptionsSubmenu::FinishClose, this, std::move(pCallback));
     // The rewind is a GUI transition on the owner's behalf: it ends with the rewind's end, run
     // or dropped, or with the owner's closing, whichever comes first.
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pEnd = pGui->StartTransitionUntil(m_pOwner, std::move(pEnd));
+    pEnd = QMUGuiTransitions::StartUntil(m_pOwner, std::move(pEnd));
     FlashRenderer* pRoot = AsFlash(GetRoot());
     if (!pRoot) {
         pEnd->Invoke();

@@ -17,6 +17,7 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/gui/QMUMenuBase.h"
 #include "platform/locale/LocaleManager.h"
 
@@ -451,8 +452,7 @@ void QorSpecialSelectionSubmenu::Close(CallbackPtr pCallback)
     }
     // The grid's rewind is a GUI transition on the owner's behalf: it ends with the rewind's
     // end, run or dropped, or with the owner's closing, whichever comes first.
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pDone = pGui->StartTransitionUntil(m_pOwner, std::move(pDone));
+    pDone = QMUGuiTransitions::StartUntil(m_pOwner, std::move(pDone));
     pGrid->SmoothStop("idle_start", std::move(pDone));
 }
 

@@ -244,8 +244,6 @@ private:
     int StartComponents();
     int UpdateComponentsTillReady(bool& bReady);
     void EndLoadingScreen();
-    // Ends the GUI transitions of level changes (the level is ready or its load failed).
-    static void EndLevelTransitions();
 };
 
 // The engine's global name for the game-engine object (same as GameEngine::s_pInstance).

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/gui/QMUMenuBase.h"
 
 #include <algorithm>
@@ -39,7 +40,11 @@ QMUGuiManager* QMUGuiManager::GetInstance()
 
 QMUGuiManager* QMUGuiManager::GetExistingInstance() { return Instance().get(); }
 
-void QMUGuiManager::ResetInstance() { Instance().reset(); }
+void QMUGuiManager::ResetInstance()
+{
+    QMUGuiTransitions::Forget(); // they were counted on this manager
+    Instance().reset();
+}
 
 QMUGuiManager::QMUGuiManager()
 {
@@ -133,75 +138,9 @@ bool QMUGuiManager::OpenInGameMenu()
     return true;
 }
 
-uint32_t QMUGuiManager::StartTransition(const QMUMenuBase* pOwner)
-{
-    if (++m_uLastTransitionId == 0)
-        ++m_uLastTransitionId; // 0 never names a transition
-    m_transitions.push_back({m_uLastTransitionId, pOwner});
-    return m_uLastTransitionId;
-}
-
-void QMUGuiManager::EndTransition(uint32_t uId)
-{
-    m_transitions.erase(std::remove_if(m_transitions.begin(), m_transitions.end(),
-                                       [uId](const Transition& t) { return t.uId == uId; }),
-                        m_transitions.end());
-}
-
-void QMUGuiManager::EndTransition()
-{
-    for (auto it = m_transitions.rbegin(); it != m_transitions.rend(); ++it)
-        if (!it->pOwner) {
-            m_transitions.erase(std::next(it).base());
-            return;
-        }
-}
-
-void QMUGuiManager::EndTransitionsOf(const QMUMenuBase* pOwner)
-{
-    m_transitions.erase(std::remove_if(m_transitions.begin(), m_transitions.end(),
-                                       [pOwner](const Transition& t) { return t.pOwner == pOwner; }),
-                        m_transitions.end());
-}
-
-namespace {
-
-// The end callback of a transition: ends it when run, then runs what follows; dropped unrun
-// (its animation stopped or replaced, its scene gone), it still ends the transition.
-class TransitionEnd : public Brenmor::CallbackBase {
-public:
-    TransitionEnd(uint32_t uId, Brenmor::CallbackPtr pThen) : m_uId(uId), m_pThen(std::move(pThen)) {}
-    ~TransitionEnd() override { End(); }
-    size_t SizeOf() const override { return sizeof(TransitionEnd); }
-    int Invoke() override
-    {
-        End();
-        return Brenmor::InvokeCallback(m_pThen);
-    }
-
-private:
-    void End()
-    {
-        if (m_uId == 0)
-            return;
-        if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-            pGui->EndTransition(m_uId);
-        m_uId = 0;
-    }
-    uint32_t m_uId;
-    Brenmor::CallbackPtr m_pThen;
-};
-
-} // namespace
-
-Brenmor::CallbackPtr QMUGuiManager::StartTransitionUntil(const QMUMenuBase* pOwner, Brenmor::CallbackPtr pThen)
-{
-    return Brenmor::CallbackPtr(new TransitionEnd(StartTransition(pOwner), std::move(pThen)));
-}
-
 void QMUGuiManager::ForgetMenu(QMUMenuBase* pMenu)
 {
-    EndTransitionsOf(pMenu);
+    QMUGuiTransitions::EndAllOf(pMenu); // what a deleted menu waited for ends with it
     if (m_pPauseMenu == pMenu)
         m_pPauseMenu = nullptr;
     m_menus.erase(std::remove(m_menus.begin(), m_menus.end(), pMenu), m_menus.end());

@@ -43,26 +43,14 @@ public:
     enum class MenuState { Unknown, Opening, Opened, Closing, Closed };
     MenuState GetMenuState(const QMUMenuBase* pMenu) const;
 
-    // Transitions: while one runs the pause menu does not open and the menus' presses wait
-    // (see IsInTransition). Each is started on behalf of a menu (a submenu's closing
-    // animation, on behalf of the menu that owns it) or of a level change (no owner), and
-    // answers an id; ending an id twice, or an id that is not running, does nothing. None can
-    // outlive what it waits for: a menu's end with that menu's closing or deletion (whichever
-    // comes first), a level change's with the next level's start or the load's failure.
-    uint32_t StartTransition(const QMUMenuBase* pOwner = nullptr);
-    void EndTransition(uint32_t uId);
-    // Ends the latest running level change's transition (the level it waited for started).
-    void EndTransition();
-    // Ends every transition started on behalf of the menu.
-    void EndTransitionsOf(const QMUMenuBase* pOwner);
-    // Ends every level change's transition (the load ended, well or not).
-    void EndLevelTransitions() { EndTransitionsOf(nullptr); }
-    // Starts a transition on behalf of the menu that lasts as long as the end callback it
-    // answers waits: the transition ends when that callback runs (before pThen runs) or when
-    // it is dropped unrun (the animation it was given to was stopped or replaced).
-    Brenmor::CallbackPtr StartTransitionUntil(const QMUMenuBase* pOwner, Brenmor::CallbackPtr pThen);
-    bool IsInTransition() const { return !m_transitions.empty(); }
-    size_t GetTransitionCount() const { return m_transitions.size(); }
+    // A level change or a scene change is under way (nestable).
+    void StartTransition() { ++m_iTransitionDepth; }
+    void EndTransition()
+    {
+        if (m_iTransitionDepth > 0)
+            --m_iTransitionDepth;
+    }
+    bool IsInTransition() const { return m_iTransitionDepth > 0; }
 
     // Keeps the in-game (pause) menu from opening, e.g. during a countdown or in the front end.
     void SetBlockInGameMenu(bool bBlock) { m_bBlockInGameMenu = bBlock; }
@@ -111,12 +99,7 @@ private:
 
     std::vector<QMUMenuBase*> m_menus; // not owned; back = top
     std::vector<MenuEntry> m_states;
-    struct Transition {
-        uint32_t uId;
-        const QMUMenuBase* pOwner; // null: a level change
-    };
-    std::vector<Transition> m_transitions; // oldest first
-    uint32_t m_uLastTransitionId = 0;
+    int m_iTransitionDepth = 0;
     bool m_bBlockInGameMenu = false;
     QMUMenuBase* m_pPauseMenu = nullptr; // not owned
     Brenmor::StrongPtr<Brenmor::Graphics::HudItemList> m_pRoot;

@@ -2,6 +2,7 @@
 
 #include "platform/gui/GuiText.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ void QMUMenuBase::Close()
 {
     m_bOpen = false;
     // What the menu was waiting for (a submenu's closing) ends with it, whichever closes first.
-    if (QMUGuiManager* pManager = QMUGuiManager::GetExistingInstance())
-        pManager->EndTransitionsOf(this);
+    QMUGuiTransitions::EndAllOf(this);
     if (IsHandlerExistInList(this))
         PopCurrentHandler(this);
 }

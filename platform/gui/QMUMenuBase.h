@@ -23,8 +23,7 @@ public:
     int GetPriority() const override { return kPriority; }
 
     // The engine part of opening and closing: becomes (or stops being) the current input
-    // handler; closing also ends the GUI transitions started on the menu's behalf. Menus do
-    // their own work first and call these last.
+    // handler. Menus do their own work first and call these last.
     virtual void Open();
     virtual void Close();
     // Once, when the engine starts the menu's level.

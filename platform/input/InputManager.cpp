@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/input/InputHandler.h"
+#include "platform/input/MenuPressQueue.h"
 #include "platform/input/QMUInputManager.h"
 
 namespace Brenmor::Input {
@@ -46,6 +47,7 @@ InputManager* InputManager::GetInstance()
 void InputManager::ResetInstance()
 {
     InputHandler::ClearHandlers();
+    MenuPressQueue::Get().Clear();
     InstanceSlot().reset();
 }
 
@@ -65,7 +67,7 @@ void InputManager::Update(uint32_t uFrame)
     m_script.Apply(uFrame, *this);
     const bool bBindingsSame = !EvaluateBindings();
     RefreshCaches(bBindingsSame);
-    TakeMenuPress();
+    MenuPressQueue::Get().TakeFramePress(*this);
     TrackDeviceFamily();
     const bool bDispatch = OnControlsSampled();
     if (bDispatch)
@@ -499,48 +501,10 @@ void InputManager::ClearInjectedEvents()
     m_bSlotValuesCurrent = false;
 }
 
-namespace {
-
-// The menu inputs, in the order the edges of one frame join the queue.
-constexpr uint32_t kMenuInputs[] = {INPUT_MENU_UP,       INPUT_MENU_DOWN,   INPUT_MENU_LEFT,     INPUT_MENU_RIGHT,
-                                    INPUT_MENU_VALIDATE, INPUT_MENU_CANCEL, INPUT_MENU_SECONDARY};
-
-} // namespace
-
-bool InputManager::IsMenuInput(uint32_t uEvent)
-{
-    return std::find(std::begin(kMenuInputs), std::end(kMenuInputs), uEvent) != std::end(kMenuInputs);
-}
-
-void InputManager::QueueMenuPress(uint32_t uEvent)
-{
-    if (!IsMenuInput(uEvent))
-        return;
-    if (m_menuPresses.size() >= kMaxQueuedMenuPresses) {
-        QMU_LOG(Core::LOG_WARNING, 0, "Input: %zu menu presses wait already; the press of input %u is dropped",
-                m_menuPresses.size(), static_cast<unsigned>(uEvent));
-        return;
-    }
-    m_menuPresses.push_back(uEvent);
-}
-
-void InputManager::TakeMenuPress()
-{
-    for (uint32_t uEvent : kMenuInputs)
-        if (IsEventPressed(uEvent, kAnyPlayer))
-            QueueMenuPress(uEvent);
-    m_uMenuPress = 0;
-    if (!m_menuPresses.empty()) {
-        m_uMenuPress = m_menuPresses.front();
-        m_menuPresses.pop_front();
-    }
-}
-
 void InputManager::ResetState()
 {
     ClearInjectedEvents();
-    m_menuPresses.clear();
-    m_uMenuPress = 0;
+    MenuPressQueue::Get().Clear();
     for (int i = 0; i < kMaxPlayers; ++i)
         m_aPulseActive[i].clear();
     m_bEventsDirty = true;

@@ -4,7 +4,6 @@
 // restrictions, and the handler dispatch. There is one instance (a QMUInputManager);
 // tests replace it with ResetInstance.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,21 +92,6 @@ public:
     // input and the frame count. Bindings, handlers and controllers stay.
     void ResetState();
 
-    // The menus' presses. Every press of a menu input (the four moves, Validate, Cancel,
-    // Secondary: a control or an injected value going down, or a press queued by a script)
-    // joins one queue, and the menus take one press per frame, oldest first. So presses that
-    // come faster than the frames (two on consecutive frames are two, not one held; several
-    // in one frame are several) are all kept, in order, and each acts on the screen the press
-    // before it left, whatever animates meanwhile. The queue keeps kMaxQueuedMenuPresses; a
-    // press past that is dropped and logged.
-    static constexpr size_t kMaxQueuedMenuPresses = 32;
-    void QueueMenuPress(uint32_t uEvent);
-    // The menu press taken this frame (0: none), and whether it is that event.
-    uint32_t GetMenuPress() const { return m_uMenuPress; }
-    bool IsMenuPressed(uint32_t uEvent) const { return m_uMenuPress != 0 && m_uMenuPress == uEvent; }
-    size_t GetQueuedMenuPressCount() const { return m_menuPresses.size(); }
-    static bool IsMenuInput(uint32_t uEvent);
-
     // Scripted input for the run; returns the source's load status.
     int LoadScript(const std::string& sPath);
     ScriptedInputSource& GetScript() { return m_script; }
@@ -191,12 +175,6 @@ private:
     // "never" value) by any change of bindings or family restrictions.
     static constexpr uint64_t kNeverEvaluated = UINT64_MAX;
     uint64_t m_uEvaluatedControls = kNeverEvaluated;
-
-    // Queues this frame's edges of the menu inputs, then takes the menus' press of the frame.
-    void TakeMenuPress();
-
-    std::deque<uint32_t> m_menuPresses; // oldest first
-    uint32_t m_uMenuPress = 0;
 
     ScriptedInputSource m_script;
     uint32_t m_uFrame = 0;

@@ -22,6 +22,7 @@ local EXIT_PROMPT = "GuiMsgExitPrompt" -- answered no: yes ends the game
 -- Raw tokens another change mends; seen, they are told as known, not counted (text, where).
 local KNOWN = {
     {"%%%%Secondary%%%%", "the garage's legends"},
+    {"LOADINGTIPS_", "the loading screen's tips"},
 }
 
 local tell = function(fmt, ...) QMUEngine.Tell(string.format(fmt, ...)) end
@@ -127,14 +128,18 @@ local function backReturns()
     if not inFrontEnd() or QorMenu.Prompt() or top() == nil or isTop("MainMenu3d") or isTop("PressStart") then
         return
     end
-    local before, panel = top(), QorMenu.Submenu() ~= nil
+    -- what takes the inputs counts too: a view or an editor over the menu is left with Back
+    local before, panel, handler = top(), QorMenu.Submenu() ~= nil, QorMenu.Handler()
+    local function same()
+        return not QorMenu.Prompt() and inFrontEnd() and top() == before and (QorMenu.Submenu() ~= nil) == panel and
+            QorMenu.Handler() == handler
+    end
     press("Cancel")
-    if not settle("Back on " .. before) then return end
-    if QorMenu.Prompt() or top() ~= before or (QorMenu.Submenu() ~= nil) ~= panel or not inFrontEnd() then return end
-    -- a menu may take a moment to let go (a panel's own animation): one more frame's look
+    if not settle("Back on " .. before) or not same() then return end
+    -- a menu may take a moment to let go (a panel's own animation): one more look
     frames(30)
-    if QorMenu.Prompt() or top() ~= before or (QorMenu.Submenu() ~= nil) ~= panel then return end
-    fault("back", "Back left %s%s as it was", before, panel and " and its panel" or "")
+    if not same() then return end
+    fault("back", "Back left %s%s (inputs to %s) as it was", before, panel and " and its panel" or "", tostring(handler))
 end
 
 -- In a race with no menu up: Pause opens the pause menu. Then the race is left through it.
@@ -198,12 +203,20 @@ local SCREENS = {
     {"credits", "Options", "OpenCreditsMenu"},
 }
 
+-- Back to the home menu: prompts answered, Back pressed on the screens in the way.
 local function homeReady()
     local waited = 0
     while not (inFrontEnd() and isTop("MainMenu3d") and not QorMenu.Prompt()) do
         waited = waited + 1
         if waited > 3 * SETTLE_LIMIT then return false end
-        if QorMenu.Prompt() then answerPrompt() else yield() end
+        if QorMenu.Prompt() then
+            answerPrompt()
+        elseif inFrontEnd() and top() ~= nil and waited % 30 == 0 then
+            press("Cancel")
+            if not settle("Back towards the home menu") then return false end
+        else
+            yield()
+        end
     end
     return settle("the home menu")
 end
@@ -228,24 +241,27 @@ end
 
 -- Gets the player back on the screen (no panel, no prompt) with Back, a race left, or the
 -- screen opened again from home. False when that failed (told).
+local basePanel = false -- the screen opens with a panel of its own (the quick rally's team)
+local baseHandler
 local function backTo(screen, name)
     for _ = 1, 12 do
         if not inFrontEnd() then
             if not raceLeg() then return false end
         elseif QorMenu.Prompt() then
             answerPrompt()
-        elseif top() == name and QorMenu.Submenu() == nil then
+        elseif top() == name and (QorMenu.Submenu() ~= nil) == basePanel and QorMenu.Handler() == baseHandler then
             return true
         elseif isTop("MainMenu3d") or top() == nil then
             name = openScreen(screen)
             if not name then return false end
+            basePanel, baseHandler = QorMenu.Submenu() ~= nil, QorMenu.Handler()
         else
             press("Cancel")
             if not settle("Back towards " .. screen[1]) then return false end
         end
     end
-    fault("back", "twelve Backs did not bring the player back to %s (top %s, panel %s)", screen[1], tostring(top()),
-        tostring(QorMenu.Submenu() ~= nil))
+    fault("back", "twelve Backs did not bring the player back to %s (top %s, panel %s, inputs to %s)", screen[1],
+        tostring(top()), tostring(QorMenu.Submenu() ~= nil), tostring(QorMenu.Handler()))
     return false
 end
 
@@ -254,7 +270,8 @@ local function hurriedScreens()
     for _, screen in ipairs(SCREENS) do
         local name = openScreen(screen)
         if not name then return end
-        tell("screen %s: %s", screen[1], name)
+        basePanel, baseHandler = QorMenu.Submenu() ~= nil, QorMenu.Handler()
+        tell("screen %s: %s%s", screen[1], name, basePanel and " (with its panel)" or "")
         local sequences = {}
         for _, a in ipairs(INPUTS) do
             for _, b in ipairs(INPUTS) do

@@ -15,6 +15,7 @@
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"
+#include "platform/input/MenuPressQueue.h"
 #include "support/CountingCallback.h"
 #include "support/MenuServices.h"
 
@@ -144,9 +145,9 @@ TEST_F(SubmenuTransition, ACloseHookThatKeepsTheListStartsNoTransition)
 // stays open, and the choice made is kept.
 TEST_F(SubmenuTransition, ValidateThenCancelOnConsecutiveFramesEndsEverything)
 {
-    Inputs()->QueueMenuPress(Input::INPUT_MENU_VALIDATE);
+    Input::MenuPressQueue::Get().Queue(Input::INPUT_MENU_VALIDATE);
     Frames(1);
-    Inputs()->QueueMenuPress(Input::INPUT_MENU_CANCEL);
+    Input::MenuPressQueue::Get().Queue(Input::INPUT_MENU_CANCEL);
     Frames(1);
     EXPECT_FALSE(m_owner->IsOpen()) << "the owner closed while the list animated away";
     EXPECT_FALSE(Gui()->IsInTransition());
@@ -155,5 +156,5 @@ TEST_F(SubmenuTransition, ValidateThenCancelOnConsecutiveFramesEndsEverything)
     EXPECT_EQ(m_iCancelled, 0);
     EXPECT_FALSE(Gui()->IsMenuInStack(m_owner.get())) << "Back on the owner went back";
     EXPECT_FALSE(Gui()->IsInTransition());
-    EXPECT_EQ(Inputs()->GetQueuedMenuPressCount(), 0u);
+    EXPECT_EQ(Input::MenuPressQueue::Get().GetQueuedCount(), 0u);
 }

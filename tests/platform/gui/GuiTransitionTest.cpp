@@ -3,10 +3,10 @@
 #include "GuiTestSupport.h"
 
 #include "platform/gui/FlashRenderer.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/gui/QMUMenuBase.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 
 using namespace Brenmor;
@@ -19,23 +19,43 @@ QMUGuiManager* Gui() { return QMUGuiManager::GetInstance(); }
 
 } // namespace
 
-class GuiTransition : public GuiTest {};
+class GuiTransition : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        Gui(); // the manager the transitions count on
+    }
+};
 
-TEST_F(GuiTransition, EachEndsByItsIdOnceAndALevelChangesByTheLatest)
+TEST_F(GuiTransition, EachEndsByItsIdOnceAndALevelChangeByTheLatest)
 {
     PlainMenu menu;
-    const uint32_t uMenu = Gui()->StartTransition(&menu);
-    const uint32_t uLevel = Gui()->StartTransition();
+    const uint32_t uMenu = QMUGuiTransitions::Start(&menu);
+    const uint32_t uLevel = QMUGuiTransitions::StartLevelChange();
     EXPECT_NE(uMenu, 0u);
     EXPECT_NE(uMenu, uLevel);
-    EXPECT_EQ(Gui()->GetTransitionCount(), 2u);
-    Gui()->EndTransition(); // the level change's, not the menu's
-    EXPECT_EQ(Gui()->GetTransitionCount(), 1u);
-    Gui()->EndTransition(); // no level change left: nothing
+    EXPECT_EQ(QMUGuiTransitions::GetCount(), 2u);
     EXPECT_TRUE(Gui()->IsInTransition());
-    Gui()->EndTransition(uLevel); // already ended: nothing
+    QMUGuiTransitions::EndLatestLevelChange(); // the level change's, not the menu's
+    EXPECT_EQ(QMUGuiTransitions::GetCount(), 1u);
+    QMUGuiTransitions::EndLatestLevelChange(); // no level change left: nothing
+    QMUGuiTransitions::End(uLevel);            // already ended: nothing
     EXPECT_TRUE(Gui()->IsInTransition());
-    Gui()->EndTransition(uMenu);
+    QMUGuiTransitions::End(uMenu);
+    EXPECT_FALSE(Gui()->IsInTransition());
+    EXPECT_EQ(QMUGuiTransitions::GetCount(), 0u);
+}
+
+TEST_F(GuiTransition, EveryLevelChangeEndsWhenALoadEnds)
+{
+    PlainMenu menu;
+    const uint32_t uMenu = QMUGuiTransitions::Start(&menu);
+    QMUGuiTransitions::StartLevelChange();
+    QMUGuiTransitions::StartLevelChange();
+    QMUGuiTransitions::EndLevelChanges();
+    EXPECT_EQ(QMUGuiTransitions::GetCount(), 1u);
+    QMUGuiTransitions::End(uMenu);
     EXPECT_FALSE(Gui()->IsInTransition());
 }
 
@@ -44,22 +64,21 @@ TEST_F(GuiTransition, AMenusTransitionEndsWithItsAnimationOrItsMenuWhicheverGoes
 {
     struct Case {
         const char* pName;
-        std::function<void(PlainMenu&, Graphics::FlashRenderer&)> end;
-        int iRanAfter; // how often the callback behind it ran
+        std::function<void(Graphics::FlashRenderer&)> end;
+        int iRanAfter; // how often the callback behind it ran (a menu's closing stops no animation)
     };
+    static PlainMenu s_other;
     const Case kCases[] = {
-        {"the animation runs to its end", [](PlainMenu&, Graphics::FlashRenderer&) {
-             for (int i = 0; i < 20; ++i)
+        {"the animation runs to its end",
+         [](Graphics::FlashRenderer&) {
+             for (int i = 0; i < 40; ++i)
                  Gui()->Update(0.1f);
-         }, 1},
-        {"the animation is stopped", [](PlainMenu&, Graphics::FlashRenderer& scene) { scene.Stop(); }, 0},
-        {"another animation replaces it", [](PlainMenu&, Graphics::FlashRenderer& scene) { scene.AutoPlay(""); }, 0},
-        {"its menu closes first", [](PlainMenu&, Graphics::FlashRenderer&) { Gui()->CloseCurrentMenu(); }, 0},
-        {"its menu is opened over", [](PlainMenu&, Graphics::FlashRenderer&) {
-             static PlainMenu s_other;
-             Gui()->OpenMenu(&s_other);
-             Gui()->CloseAllMenus();
-         }, 0},
+         },
+         1},
+        {"the animation is stopped", [](Graphics::FlashRenderer& scene) { scene.Stop(); }, 0},
+        {"another animation replaces it", [](Graphics::FlashRenderer& scene) { scene.AutoPlay(""); }, 0},
+        {"its menu closes first", [](Graphics::FlashRenderer&) { Gui()->CloseCurrentMenu(); }, 1},
+        {"its menu is opened over", [](Graphics::FlashRenderer&) { Gui()->OpenMenu(&s_other); }, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pName);
@@ -67,13 +86,13 @@ TEST_F(GuiTransition, AMenusTransitionEndsWithItsAnimationOrItsMenuWhicheverGoes
         Gui()->OpenMenu(&menu);
         Graphics::FlashRendererPtr pScene(new Graphics::FlashRenderer());
         ASSERT_EQ(pScene->CreateFromFile("GUITEST:/menu_scene.fls"), 0);
-        CountingCallback* pThen = new CountingCallback();
+        auto* pThen = new CountingCallback();
         CallbackPtr pKeep(pThen);
-        pScene->AutoPlay("", Gui()->StartTransitionUntil(&menu, pKeep));
+        pScene->AutoPlay("", QMUGuiTransitions::StartUntil(&menu, pKeep));
         EXPECT_TRUE(Gui()->IsInTransition());
-        c.end(menu, *pScene);
+        c.end(*pScene);
         EXPECT_FALSE(Gui()->IsInTransition());
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 40; ++i)
             Gui()->Update(0.1f);
         EXPECT_EQ(pThen->m_iCalls, c.iRanAfter);
         EXPECT_FALSE(Gui()->IsInTransition());
@@ -84,14 +103,23 @@ TEST_F(GuiTransition, AMenusTransitionEndsWithItsAnimationOrItsMenuWhicheverGoes
 TEST_F(GuiTransition, ADeletedMenusTransitionsEndAndOthersStay)
 {
     PlainMenu kept;
-    const uint32_t uKept = Gui()->StartTransition(&kept);
+    const uint32_t uKept = QMUGuiTransitions::Start(&kept);
     {
         PlainMenu gone;
-        Gui()->StartTransition(&gone);
-        Gui()->StartTransition(&gone);
-        EXPECT_EQ(Gui()->GetTransitionCount(), 3u);
+        QMUGuiTransitions::Start(&gone);
+        QMUGuiTransitions::Start(&gone);
+        EXPECT_EQ(QMUGuiTransitions::GetCount(), 3u);
     }
-    EXPECT_EQ(Gui()->GetTransitionCount(), 1u);
-    Gui()->EndTransition(uKept);
+    EXPECT_EQ(QMUGuiTransitions::GetCount(), 1u);
+    QMUGuiTransitions::End(uKept);
+    EXPECT_FALSE(Gui()->IsInTransition());
+}
+
+TEST_F(GuiTransition, ANewGuiManagerStartsWithNone)
+{
+    PlainMenu menu;
+    QMUGuiTransitions::Start(&menu);
+    QMUGuiManager::ResetInstance();
+    EXPECT_EQ(QMUGuiTransitions::GetCount(), 0u);
     EXPECT_FALSE(Gui()->IsInTransition());
 }

@@ -7,6 +7,7 @@
 
 #include "platform/input/GenericInputHandler.h"
 #include "platform/input/InputManager.h"
+#include "platform/input/MenuPressQueue.h"
 
 using namespace Brenmor::Input;
 
@@ -22,7 +23,7 @@ public:
     std::string m_log;
 };
 
-class MenuPressQueue : public ::testing::Test {
+class MenuPresses : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -36,11 +37,11 @@ protected:
     {
         for (char c : sGiven) {
             if (c == 'R')
-                m_pInput->QueueMenuPress(INPUT_MENU_RIGHT);
+                MenuPressQueue::Get().Queue(INPUT_MENU_RIGHT);
             else if (c == 'V')
-                m_pInput->QueueMenuPress(INPUT_MENU_VALIDATE);
+                MenuPressQueue::Get().Queue(INPUT_MENU_VALIDATE);
             else if (c == 'C')
-                m_pInput->QueueMenuPress(INPUT_MENU_CANCEL);
+                MenuPressQueue::Get().Queue(INPUT_MENU_CANCEL);
             else if (c == 'r')
                 m_pInput->PulseEvent(INPUT_MENU_RIGHT);
             else if (c == 'v')
@@ -54,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(MenuPressQueue, PressesOnConsecutiveFramesAreEachAPressInTheirOrder)
+TEST_F(MenuPresses, PressesOnConsecutiveFramesAreEachAPressInTheirOrder)
 {
     struct Case {
         const char* pName;
@@ -76,16 +77,16 @@ TEST_F(MenuPressQueue, PressesOnConsecutiveFramesAreEachAPressInTheirOrder)
         for (int i = 0; i < 10; ++i)
             Frame();
         EXPECT_EQ(m_handler.m_log, c.sExpected);
-        EXPECT_EQ(m_pInput->GetQueuedMenuPressCount(), 0u);
+        EXPECT_EQ(MenuPressQueue::Get().GetQueuedCount(), 0u);
     }
 }
 
-TEST_F(MenuPressQueue, TheQueueKeepsItsBoundAndOnlyMenuInputs)
+TEST_F(MenuPresses, TheQueueKeepsItsBoundAndOnlyMenuInputs)
 {
-    for (size_t i = 0; i < InputManager::kMaxQueuedMenuPresses + 5; ++i)
-        m_pInput->QueueMenuPress(INPUT_MENU_RIGHT);
-    m_pInput->QueueMenuPress(INPUT_MENU_PAUSE); // not a menu press: the pause input pulses
-    EXPECT_EQ(m_pInput->GetQueuedMenuPressCount(), InputManager::kMaxQueuedMenuPresses);
+    for (size_t i = 0; i < MenuPressQueue::kMaxQueued + 5; ++i)
+        MenuPressQueue::Get().Queue(INPUT_MENU_RIGHT);
+    MenuPressQueue::Get().Queue(INPUT_MENU_PAUSE); // not a menu press: the pause input pulses
+    EXPECT_EQ(MenuPressQueue::Get().GetQueuedCount(), MenuPressQueue::kMaxQueued);
     m_pInput->ResetState();
-    EXPECT_EQ(m_pInput->GetQueuedMenuPressCount(), 0u);
+    EXPECT_EQ(MenuPressQueue::Get().GetQueuedCount(), 0u);
 }
