@@ -40,9 +40,9 @@ walk() {
         tail -n 20 "$tmp/$name.out"
     fi
     grep 'known raw token' "$tmp/$name.out"
-    # in each race it entered, the pause menu opened
-    (($(grep -c '^race [0-9]' "$tmp/$name.out") == $(grep -c '^  pause menu: ' "$tmp/$name.out") +
-        $(grep -c 'ALL_RALLYSCHOOL' "$tmp/$name.out"))) || fail "$name: a race without its pause menu"
+    # Pause was pressed in a running race, and opened the pause menu (the script tells a
+    # Pause that opened nothing as a fault)
+    grep -q '^  pause menu: ' "$tmp/$name.out" || fail "$name: no race ran far enough for its pause menu"
 }
 
 # nine screens, 49 pairs from each and from inside it, and the two sequences more
