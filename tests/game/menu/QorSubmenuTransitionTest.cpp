@@ -112,7 +112,8 @@ TEST_F(SubmenuTransition, TheClosingTransitionEndsWhicheverWayTheClosingEnds)
         {"the list's scene is stopped", [](SubmenuTransition& t) { t.m_pScene->Stop(); }, true},
         {"the list opens again first", [](SubmenuTransition& t) { t.m_list->Open(); }, true},
         {"the owner opens again", [](SubmenuTransition& t) { t.m_owner->Open(); }, false},
-        {"the list is deleted", [](SubmenuTransition& t) { t.m_list.reset(); }, true},
+        // its scene (not its own) plays on: the transition ends with the animation
+        {"the list is deleted", [](SubmenuTransition& t) { t.m_list.reset(); }, false},
     };
     bool bFirst = true;
     for (const Case& c : kCases) {
