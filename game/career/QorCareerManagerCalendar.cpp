@@ -20,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/math/Random.h"
 
@@ -133,10 +134,11 @@ void QorCareerManager::GoToMotorHome()
     }
     if (Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance())
         pFactory->SetSelectiveLoadMask(0);
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pGui->StartTransition();
-    if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance)
+    // The GUI waits for the service park; without an engine no level comes to end the wait.
+    if (Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance) {
+        QMUGuiTransitions::StartLevelChange();
         pEngine->SetNextLevel(pTeam->m_sMotorHome);
+    }
 }
 
 // ---- End of a stage -----------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "platform/engine/GameEngine.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/MemberMap.h"
@@ -215,8 +216,7 @@ int QorMotorHome::Start(Game::GameContext& context)
     if (m_pRepair)
         m_pRepair->Start();
     m_SetupSubmenu.OnStart();
-    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
-    pGui->EndTransition();
+    QMUGuiTransitions::EndLatestLevelChange(); // the service park the career went to is here
 
     Core::LuaScript* pScript = Core::LuaScript::GetInstance();
     if (pScript->CreateTable(kLuaTable)) {
@@ -236,7 +236,7 @@ int QorMotorHome::Start(Game::GameContext& context)
     RegisterCallback(GameServices::CALLBACK_MANAGE);
     m_iMenuMode = kServiceParkMenuMode;
     QMU_LOG(Core::LOG_INFO, 0, "Service park: the menu opens");
-    pGui->OpenMenu(m_pMenu.get());
+    QMUGuiManager::GetInstance()->OpenMenu(m_pMenu.get());
     return 0;
 }
 

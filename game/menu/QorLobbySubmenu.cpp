@@ -4,6 +4,7 @@
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 
 using namespace Brenmor;
 
@@ -36,8 +37,6 @@ void QorLobbySubmenu::Close(CallbackPtr pCallback)
 {
     Input::InputHandler::PopCurrentHandler(this);
     m_bOpen = false;
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pGui->StartTransition(); // the owner's close animation ends it
     if (m_pSelectionNode)
         m_pSelectionNode->Unlink();
     auto* pClip = dynamic_cast<Graphics::FlashRenderer*>(m_pRoot.Get());
@@ -47,7 +46,11 @@ void QorLobbySubmenu::Close(CallbackPtr pCallback)
     }
     // the clip slides away quickly: the lobby behind it is what the player looks at
     pClip->SetPlaySpeed(kCloseSpeed);
-    pClip->SmoothStop("idle", QorMakeGuardedCallback(m_pLife, &QorLobbySubmenu::FinishLobbyClose, this, std::move(pCallback)));
+    CallbackPtr pEnd = QorMakeGuardedCallback(m_pLife, &QorLobbySubmenu::FinishLobbyClose, this, std::move(pCallback));
+    // The slide is a GUI transition on the owner's behalf: it ends with the slide's end, run
+    // or dropped, or with the owner's closing, whichever comes first.
+    pEnd = QMUGuiTransitions::StartUntil(m_pOwner, std::move(pEnd));
+    pClip->SmoothStop("idle", std::move(pEnd));
 }
 
 void QorLobbySubmenu::FinishLobbyClose(CallbackPtr pCallback)

@@ -21,9 +21,11 @@
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUFreeEditableLabel.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/gui/QMUMenuData.h"
 #include "platform/input/InputHandler.h"
 #include "platform/input/InputManager.h"
+#include "platform/input/MenuPressQueue.h"
 #include "platform/lua/LuaScript.h"
 
 using namespace Brenmor;
@@ -83,7 +85,11 @@ int Press(lua_State* L)
 {
     const uint32_t uInput = InputArgument(L);
     Input::InputManager* pInput = Input::InputManager::GetInstance();
-    if (uInput && pInput)
+    // A menu input is a press of its own (two on consecutive frames are two presses); the
+    // others (Pause, Debug) last one frame.
+    if (uInput && pInput && Input::MenuPressQueue::IsMenuInput(uInput))
+        Input::MenuPressQueue::Get().Queue(uInput);
+    else if (uInput && pInput)
         pInput->PulseEvent(uInput);
     lua_pushboolean(L, uInput && pInput ? 1 : 0);
     return 1;
@@ -267,6 +273,23 @@ int OpenGameplayMenu(lua_State* L)
     return 1;
 }
 
+// How many GUI transitions run now (a submenu animating away, a level change).
+int Transitions(lua_State* L)
+{
+    // the GUI manager's count tells whether any runs, started by the game or not
+    const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const size_t uCount = QMUGuiTransitions::GetCount();
+    lua_pushinteger(L, static_cast<lua_Integer>(uCount > 0 ? uCount : (pGui && pGui->IsInTransition() ? 1 : 0)));
+    return 1;
+}
+
+// How many menu presses wait in the queue.
+int QueuedPresses(lua_State* L)
+{
+    lua_pushinteger(L, static_cast<lua_Integer>(Input::MenuPressQueue::Get().GetQueuedCount()));
+    return 1;
+}
+
 } // namespace
 
 namespace QorMenuLua {
@@ -304,7 +327,7 @@ void Bind(Core::LuaScript* pLua)
         {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines}, {"Type", &Type},
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
         {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
-        {"ShownTexts", &ShownTexts},
+        {"ShownTexts", &ShownTexts}, {"Transitions", &Transitions}, {"QueuedPresses", &QueuedPresses},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

@@ -369,8 +369,7 @@ void QorNavigationMenu::PlayOpenAnimation(QorNavigationSubmenu* pSubmenu)
 
 void QorNavigationMenu::PlayCloseAnimation(CallbackPtr pCallback)
 {
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pGui->EndTransition();
+    // The submenu's closing transition ended as its animation's end brought it here.
     if (s_pSelectionDotStack)
         s_pSelectionDotStack->SetVisible(true);
     RefreshItems(m_iSelected);

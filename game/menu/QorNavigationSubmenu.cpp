@@ -9,6 +9,7 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/locale/LocaleManager.h"
 
 #include <algorithm>
@@ -295,13 +296,15 @@ void QorNavigationSubmenu::Close(CallbackPtr pCallback)
 {
     Input::InputHandler::PopCurrentHandler(this);
     m_bOpen = false;
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pGui->StartTransition(); // the owner's close animation ends it
     if (m_pSelectionNode)
         m_pSelectionNode->Unlink();
     if (m_pCloseHook && m_pCloseHook->Invoke() != 0)
         return;
-    PlayRoot("fermeture", QorMakeGuardedCallback(m_pLife, &QorNavigationSubmenu::FinishClose, this, std::move(pCallback)));
+    CallbackPtr pEnd = QorMakeGuardedCallback(m_pLife, &QorNavigationSubmenu::FinishClose, this, std::move(pCallback));
+    // The closing animation is a GUI transition on the owner's behalf: it ends with the
+    // animation's end, run or dropped, or with the owner's closing, whichever comes first.
+    pEnd = QMUGuiTransitions::StartUntil(m_pOwner, std::move(pEnd));
+    PlayRoot("fermeture", std::move(pEnd));
 }
 
 void QorNavigationSubmenu::FinishClose(CallbackPtr pCallback)

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/input/InputHandler.h"
 #include "platform/locale/LocaleManager.h"
 
@@ -221,11 +222,12 @@ void QorOptionsSubmenu::Close(Brenmor::CallbackPtr pCallback)
         m_pSelectionNode->Stop();
     Brenmor::Input::InputHandler::PopCurrentHandler(this);
     m_bOpen = false;
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pGui->StartTransition(); // the owner's close animation ends it
     // The rewind's end finds the submenu gone if it was deleted meanwhile, and does nothing.
     Brenmor::CallbackPtr pEnd =
         QorMakeGuardedCallback(m_pLife, &QorOptionsSubmenu::FinishClose, this, std::move(pCallback));
+    // The rewind is a GUI transition on the owner's behalf: it ends with the rewind's end, run
+    // or dropped, or with the owner's closing, whichever comes first.
+    pEnd = QMUGuiTransitions::StartUntil(m_pOwner, std::move(pEnd));
     FlashRenderer* pRoot = AsFlash(GetRoot());
     if (!pRoot) {
         pEnd->Invoke();

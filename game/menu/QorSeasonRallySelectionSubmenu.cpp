@@ -17,6 +17,7 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/gui/QMUMenuBase.h"
 #include "platform/locale/LocaleManager.h"
 
@@ -440,17 +441,19 @@ void QorSpecialSelectionSubmenu::Close(CallbackPtr pCallback)
 {
     Input::InputHandler::PopCurrentHandler(this);
     m_bOpen = false;
-    if (QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
-        pGui->StartTransition();
     Graphics::FlashRenderer* pGrid = AsFlash(m_pRoot.Get());
     if (pGrid)
         pGrid->SetPlaySpeed(kCloseSpeed);
     SetSelection(0);
     CallbackPtr pDone = QorMakeGuardedCallback(m_pLife, &QorSpecialSelectionSubmenu::FinishGridClose, this, std::move(pCallback));
-    if (pGrid)
-        pGrid->SmoothStop("idle_start", pDone);
-    else
+    if (!pGrid) {
         pDone->Invoke();
+        return;
+    }
+    // The grid's rewind is a GUI transition on the owner's behalf: it ends with the rewind's
+    // end, run or dropped, or with the owner's closing, whichever comes first.
+    pDone = QMUGuiTransitions::StartUntil(m_pOwner, std::move(pDone));
+    pGrid->SmoothStop("idle_start", std::move(pDone));
 }
 
 void QorSpecialSelectionSubmenu::FinishGridClose(CallbackPtr pCallback)

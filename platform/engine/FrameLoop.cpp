@@ -5,7 +5,8 @@
 //   0. The game context starts the frame: frame index, unscaled step, game step
 //      (unscaled x time factor, 0 while paused), clocks; the engine clock advances
 //      by the game step.
-//   1. Input is sampled and dispatched (input manager update). Then the pause input
+//   1. Input is sampled and dispatched (input manager update; the menus take one press
+//      per frame from their queue, oldest first). Then the pause input
 //      (INPUT_MENU_PAUSE) opens the GUI manager's pause menu when a level runs and the
 //      frame began with no menu on the stack (QMUGuiManager::OpenInGameMenu says when it
 //      may): the game context is paused, and this frame's game step becomes 0 (the

@@ -4,6 +4,7 @@
 #include "platform/engine/PACLoader.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/LoadingScreen.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/input/InputManager.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/engine/LevelFile.h"
@@ -333,6 +334,8 @@ int GameEngine::UpdateLevelLoading()
             ++m_uLevelsReady;
             m_eLoadingState = LOADING_NONE;
             EndLoadingScreen();
+            // a level change's GUI transition has nothing left to wait for, whoever was to end it
+            QMUGuiTransitions::EndLevelChanges();
             QMU_LOG_FN(Core::LOG_INFO, 0, "Brenmor::Game::GameEngine::UpdateLevelLoading", "Level %s ready",
                        m_sLevelPath.c_str());
             // The intro has no movie to play headless: the main level follows at once.
@@ -351,6 +354,7 @@ int GameEngine::UpdateLevelLoading()
         m_sLastLoadFailedLevel = eStep == LOADING_BEGIN ? m_sNextLevelPath : m_sLevelPath;
         m_eLoadingState = LOADING_NONE;
         EndLoadingScreen();
+        QMUGuiTransitions::EndLevelChanges(); // no level comes to end them
         UnloadLevel();
     } else if (m_pLoadingScreen && m_pLoadingScreen->IsLoading()) {
         m_pLoadingScreen->Update(this, m_context.GetUnmodifiedTime());

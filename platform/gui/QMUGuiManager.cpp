@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 #include "platform/gui/QMUMenuBase.h"
 
 #include <algorithm>
@@ -39,7 +40,11 @@ QMUGuiManager* QMUGuiManager::GetInstance()
 
 QMUGuiManager* QMUGuiManager::GetExistingInstance() { return Instance().get(); }
 
-void QMUGuiManager::ResetInstance() { Instance().reset(); }
+void QMUGuiManager::ResetInstance()
+{
+    QMUGuiTransitions::Forget(); // they were counted on this manager
+    Instance().reset();
+}
 
 QMUGuiManager::QMUGuiManager()
 {
@@ -135,6 +140,7 @@ bool QMUGuiManager::OpenInGameMenu()
 
 void QMUGuiManager::ForgetMenu(QMUMenuBase* pMenu)
 {
+    QMUGuiTransitions::EndAllOf(pMenu); // what a deleted menu waited for ends with it
     if (m_pPauseMenu == pMenu)
         m_pPauseMenu = nullptr;
     m_menus.erase(std::remove(m_menus.begin(), m_menus.end(), pMenu), m_menus.end());

@@ -2,6 +2,7 @@
 
 #include "platform/gui/GuiText.h"
 #include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ void QMUMenuBase::Open()
 void QMUMenuBase::Close()
 {
     m_bOpen = false;
+    // What the menu was waiting for (a submenu's closing) ends with it, whichever closes first.
+    QMUGuiTransitions::EndAllOf(this);
     if (IsHandlerExistInList(this))
         PopCurrentHandler(this);
 }

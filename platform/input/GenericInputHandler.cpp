@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/input/InputManager.h"
+#include "platform/input/MenuPressQueue.h"
 
 namespace Brenmor::Input {
 
@@ -99,8 +100,11 @@ void GenericInputHandler::ProcessInputs(const InputManager& manager)
     };
     auto stillCurrent = [this] { return InputHandler::GetCurrentHandler() == this; };
 
+    // The menu inputs: the one press the menus take this frame (the others wait their turn in
+    // the queue, in order, for the frames after).
+    const MenuPressQueue& presses = MenuPressQueue::Get();
     for (const Slot& slot : s_aSlots) {
-        if (manager.IsEventPressed(slot.uEvent)) {
+        if (presses.IsPressed(slot.uEvent)) {
             (this->*slot.pSlot)();
             if (!stillCurrent())
                 return;

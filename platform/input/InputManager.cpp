@@ -7,6 +7,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/input/InputHandler.h"
+#include "platform/input/MenuPressQueue.h"
 #include "platform/input/QMUInputManager.h"
 
 namespace Brenmor::Input {
@@ -46,6 +47,7 @@ InputManager* InputManager::GetInstance()
 void InputManager::ResetInstance()
 {
     InputHandler::ClearHandlers();
+    MenuPressQueue::Get().Clear();
     InstanceSlot().reset();
 }
 
@@ -70,6 +72,7 @@ void InputManager::Update(uint32_t uFrame)
     m_sTypedNext.clear();
     const bool bBindingsSame = !EvaluateBindings();
     RefreshCaches(bBindingsSame);
+    MenuPressQueue::Get().TakeFramePress(*this);
     TrackDeviceFamily();
     const bool bDispatch = OnControlsSampled();
     if (bDispatch)
@@ -516,6 +519,7 @@ void InputManager::ClearInjectedEvents()
 void InputManager::ResetState()
 {
     ClearInjectedEvents();
+    MenuPressQueue::Get().Clear();
     for (int i = 0; i < kMaxPlayers; ++i)
         m_aPulseActive[i].clear();
     m_sTypedActive.clear();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Log.h"
+#include "platform/input/MenuPressQueue.h"
 
 using namespace Brenmor::Input;
 
@@ -128,7 +129,8 @@ bool QMUInputManager::OnControlsSampled()
             break;
         }
     }
-    if (m_pFirstInteraction && (!aPressed.empty() || AnyEventPressed())) {
+    // a menu press a script queued counts as any other press
+    if (m_pFirstInteraction && (!aPressed.empty() || AnyEventPressed() || MenuPressQueue::Get().GetPress() != 0)) {
         Brenmor::CallbackPtr pCallback = std::move(m_pFirstInteraction);
         m_pFirstInteraction = nullptr;
         Brenmor::InvokeCallback(pCallback);
