@@ -333,16 +333,24 @@ void QorLoadingScreen::ShowDayRecap(const std::string& sLevelPath)
 
 void QorLoadingScreen::ChooseTip(const RallyData* pRally)
 {
+    // A tip is drawn only among those the texts hold: a language file with fewer tips than
+    // a country's table names would otherwise put the tip's id on the screen.
+    const Core::LocaleManager* pLocale = Core::LocaleManager::GetInstance();
     char acId[32];
     std::snprintf(acId, sizeof(acId), "LOADINGTIPS_%02d", DrawTip(kGeneralTipCount));
     if (pRally) {
         for (const CountryTips& tips : kCountryTips) {
             if (tips.eCountry != pRally->m_eCountry)
                 continue;
-            std::snprintf(acId, sizeof(acId), "LOADINGTIPS_%02d_%s", DrawTip(tips.iMaxTip), tips.pCode);
+            char acCountry[32];
+            std::snprintf(acCountry, sizeof(acCountry), "LOADINGTIPS_%02d_%s", DrawTip(tips.iMaxTip), tips.pCode);
+            if (pLocale->HasText(acCountry))
+                std::snprintf(acId, sizeof(acId), "%s", acCountry);
             break;
         }
     }
+    if (!pLocale->HasText(acId))
+        std::snprintf(acId, sizeof(acId), "EMPTY");
     m_pLoadingScene->FillSublabel("TXT_Aide", LocaId(acId));
 }
 

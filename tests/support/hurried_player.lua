@@ -19,11 +19,8 @@ local SETTLE_LIMIT = 600   -- frames: a menu's animation is over long before; a 
 local RACING = 3           -- the race's state while the clock runs
 local RACE_FRAMES = 900    -- frames a race leg lasts before the walk leaves the race
 local EXIT_PROMPT = "GuiMsgExitPrompt" -- answered no: yes ends the game
--- Raw tokens another change mends; seen, they are told as known, not counted (text, where).
-local KNOWN = {
-    {"%%%%Secondary%%%%", "the garage's legends"},
-    {"LOADINGTIPS_", "the loading screen's tips"},
-}
+-- Raw tokens seen but told as known, not counted (text, where): none is left.
+local KNOWN = {}
 
 local tell = function(fmt, ...) QMUEngine.Tell(string.format(fmt, ...)) end
 local faults, told = 0, {}
