@@ -86,7 +86,7 @@ protected:
     void PostPlayers(int eTable, int iType, int iCount)
     {
         for (int r = 1; r <= iCount; ++r) {
-            char acName[8];
+            char acName[16]; // "p" and any int
             std::snprintf(acName, sizeof(acName), "p%02d", r);
             ASSERT_TRUE(m_live.PostScore(acName, eTable, iType, 60000 + r * 1000, 3, true)) << acName;
         }

@@ -174,8 +174,9 @@ TEST(NetworkLobbyLan, OnlyTheSameGameIdConnects)
         LogCapture log;
         lobby.OnUnconnectedPong(packet);
         EXPECT_EQ(log.Contains("ConnectionAdd => 127.0.0.1 : 60003."), c.bConnects) << data.size();
-        if (data.size() == 12) // the answer without its zero is refused with a line saying so
+        if (data.size() == 12) { // the answer without its zero is refused with a line saying so
             EXPECT_TRUE(log.Contains("has no closing zero: refused"));
+        }
     }
 }
 

@@ -593,8 +593,9 @@ TEST(NetworkSessionHost, TheNextPlayerInTheSlotOrderTakesOverWhenTheHostLeaves)
         manager.ClearSlot(c.iHost);
         manager.HostLeft(c.iHost);
         EXPECT_EQ(manager.GetHostSlotIndex(), c.iNext) << "host " << c.iHost;
-        if (c.iNext != 255)
+        if (c.iNext != 255) {
             EXPECT_EQ(manager.GetLobbySlot(c.iNext).guid.g, 1000u + static_cast<uint64_t>(c.iNext));
+        }
     }
 }
 

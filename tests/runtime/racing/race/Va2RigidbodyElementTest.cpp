@@ -127,8 +127,9 @@ TEST(Va2RigidbodyElement, ACarsHitPlaysTheFirstBankSoundAtTheContactCuttingTheLa
         EXPECT_FLOAT_EQ(pInfo->params.fVolume, c.fVolume);
         EXPECT_FLOAT_EQ(pInfo->params.fMinDistance, 5.f);
         EXPECT_FLOAT_EQ(pInfo->params.fMaxDistance, 60.f);
-        if (uLast != 0)
+        if (uLast != 0) {
             EXPECT_FALSE(pAudio->IsInstancePlaying(uLast)) << "the last hit's sound is cut";
+        }
         uLast = uSound;
     }
     EXPECT_EQ(pAudio->FindInstances(kClang).size(), 1u);
