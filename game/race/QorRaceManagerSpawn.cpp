@@ -372,6 +372,18 @@ void QorRaceManager::SpawnGhostCar()
             pReplay->UnregisterElement(pBreakables);
 }
 
+void QorRaceManager::DropGhostCar()
+{
+    Game::GameContext* pContext = Game::GameContext::s_pInstance;
+    if (m_pGhostCar && m_pGhostCar->GetOwner() && pContext)
+        m_pGhostCar->GetOwner()->Stop(*pContext);
+    if (QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance)
+        pReplay->SetGhostLength(0.f);
+    m_pGhostCar = nullptr;
+    m_bGhostSpawned = false;
+    m_bLeaderboardGhostReady = false;
+}
+
 void QorRaceManager::SpawnAiCars()
 {
     const int iCount = std::clamp(m_iAiCarCount, 0, kMaxAiCars);
