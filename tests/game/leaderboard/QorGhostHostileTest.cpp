@@ -256,7 +256,7 @@ TEST(QorGhostHostile, EveryHostileGhostIsRefusedWithItsReasonAndLeavesNothingToR
             EXPECT_EQ(l.iWatch, 0);
             EXPECT_EQ(l.iGhostPoints, kSamples);
             EXPECT_GT(l.fGhostLength, 0.f);
-            EXPECT_GT(l.iWatchedPoints, kSamples);
+            EXPECT_EQ(l.iWatchedPoints, kSamples); // the chassis is all this run recorded
             EXPECT_GT(l.fWatchedLength, 0.f);
             EXPECT_EQ(l.uRaceErrors + l.uWatchErrors, 0u);
             continue;
