@@ -374,9 +374,10 @@ void QorRaceManager::SpawnGhostCar()
 
 void QorRaceManager::DropGhostCar()
 {
-    Game::GameContext* pContext = Game::GameContext::s_pInstance;
-    if (m_pGhostCar && m_pGhostCar->GetOwner() && pContext)
-        m_pGhostCar->GetOwner()->Stop(*pContext);
+    // hidden, not stopped: stopping the car's components on the start line would take the
+    // stage card's inputs with its controller's; it touches no car and plays no track
+    if (m_pGhostCar)
+        m_pGhostCar->SetVisible(false);
     if (QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance)
         pReplay->SetGhostLength(0.f);
     m_pGhostCar = nullptr;
