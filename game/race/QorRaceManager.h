@@ -241,7 +241,7 @@ public:
     // slider's reference value; the ride heights are inverted).
     void ApplySetupLevels(Va2GarageSetupInfos& setup, const QorRacePlayer& player) const;
     void SpawnGhostCar();
-    // A ghost refused on the start line: its car leaves the stage (stopped) and the race runs
+    // A ghost refused on the start line: its car is hidden and plays no track, the race runs
     // without one; the return to the leaderboards after it is kept.
     void DropGhostCar();
     // The AI cars of the developer option after the player's car; the race then counts them

@@ -102,24 +102,6 @@ GameServices::Actor* QorRace::GetLocalCarActor() const
     return pStats ? pStats->GetOwner() : nullptr;
 }
 
-namespace {
-// A ghost refused on this start line, not yet told to the player.
-bool s_bTellRefusedGhost = false;
-
-// The prompt goes up once the stage card stands on top, its opening over: a prompt raised
-// while the card still opens would take its inputs away for good when answered.
-void TellRefusedGhost(const QMUMenuBase* pCard)
-{
-    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
-    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
-    if (!s_bTellRefusedGhost || !pGui || !pBoxes || pGui->IsInTransition() || pGui->GetTopMenu() != pCard ||
-        pBoxes->IsAMessageBoxPoped())
-        return;
-    s_bTellRefusedGhost = false;
-    pBoxes->PopMessageBox(StringId(QorLeaderBoardHandler::kGhostRefusedBox));
-}
-} // namespace
-
 QorStageArea QorRace::GetGhostStageArea() const
 {
     QorStageArea area;
@@ -162,7 +144,9 @@ void QorRace::LoadDownloadedGhost()
                 iStatus);
         pRaces->DropGhostCar();
         pBoards->ClearDownloadedGhost();
-        s_bTellRefusedGhost = true; // over the stage card once it stands (TellRefusedGhost)
+        // told over the stage card, which takes its inputs back once the prompt is answered
+        if (Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance())
+            pBoxes->PopMessageBox(StringId(QorLeaderBoardHandler::kGhostRefusedBox));
         return;
     }
     // the results set the run against the ghost's time on its board (its own clock, checked
@@ -198,7 +182,6 @@ void QorRace::EnterPreStart()
     m_pStartCarState->CaptureFromVehicle(pLocalCar);
     OnCheckPointValidated(); // a restart before the first checkpoint goes back to the start
     LoadDebugGhost();
-    s_bTellRefusedGhost = false;
     LoadDownloadedGhost();
     int iCars = 0;
     for (const Va2VehicleRaceStats* pStats : m_apRegisteredStats)
@@ -214,9 +197,6 @@ int QorRace::ManageWatchReplay()
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
     QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
-    // (every frame: a ghost refused for the race is told over the stage card once it stands)
-    if (m_iState == STATE_PRESTART)
-        TellRefusedGhost(m_pStageInfoMenu.get());
     // (a ghost no longer held is refused below like a damaged one)
     if (!pRaces || !pRaces->m_bWeeklyEventGhost || pRaces->m_bWatchReplayStarted || !pBoards || !pReplay)
         return 0;
