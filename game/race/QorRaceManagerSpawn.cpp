@@ -374,8 +374,8 @@ void QorRaceManager::SpawnGhostCar()
 
 void QorRaceManager::DropGhostCar()
 {
-    // hidden, not stopped: stopping the car's components on the start line would take the
-    // stage card's inputs with its controller's; it touches no car and plays no track
+    // hidden, not stopped: the race keeps the cars it registered as they are, and this one
+    // touches no car and, without a track, never moves
     if (m_pGhostCar)
         m_pGhostCar->SetVisible(false);
     if (QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance)
