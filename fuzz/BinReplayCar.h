@@ -7,6 +7,7 @@
 // their seeds records with it.
 #include "game/hud/QorHUDReplayable.h"
 #include "game/race/QorReplayManager.h"
+#include "game/replay/QorReplayCheck.h"
 #include "game/replay/QorReplayableElement.h"
 #include "game/vehicle/QorPhysicWheelReplayable.h"
 #include "game/vehicle/QorVehicleBreakablesReplayable.h"
@@ -15,6 +16,7 @@
 #include "platform/core/Intrusive.h"
 
 #include <array>
+#include <type_traits>
 
 template <class T, class Interp = Va2ScenePathDefaultInterpolation<T>>
 class BinReplayCarElement : public QorReplayableElement<T, Interp> {
@@ -29,6 +31,16 @@ public:
         for (const auto& track : this->m_Tracks)
             iPoints += track.GetNbPoints();
         return iPoints;
+    }
+    // The chassis track a car may be put on (QorReplayCheck), within the area given.
+    bool Placeable(const QorStageArea& area = QorStageArea()) const
+    {
+        if constexpr (std::is_same_v<T, QorVehicleReplayable>) {
+            for (const auto& track : this->m_Tracks)
+                if (QorReplayCheck::CheckChassisTrack(track, area, false, "BinReplayCar") != 0)
+                    return false;
+        }
+        return true;
     }
     // Every track within its storage, its arrays the size of its count, its times in order.
     bool Sound() const

@@ -3,7 +3,8 @@
 // the small car of BinReplayCar.h, its replay uncompressed within the manager's bound; a
 // legacy ghost's path and sample times read.
 // What is checked: a refused load leaves no point on any track (and no recorded length); an
-// accepted one holds a length within the recording limit and sound tracks; a legacy path
+// accepted one holds a length within the recording limit and sound tracks, and as the ghost
+// car, with and without a stage's area, a track a car may be put on there; a legacy path
 // and its times have the same count, at most 6000; the header's name always ends.
 #include "BinReplayCar.h"
 #include "FuzzSupport.h"
@@ -56,12 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
             __builtin_trap();
     }
 
-    BinReplayCar& ghostCar = BinReplayCar::FreshForInput();
-    if (ghost.LoadAsGhost(ghostCar.Manager(), out) != 0) {
-        if (ghostCar.m_ghost.Points() != 0)
+    // as the ghost car, without a stage and on one: a start line at the origin, a route 200 m
+    // long; what is accepted on the stage runs there
+    QorStageArea stage;
+    stage.SetStart(Brenmor::Math::Vector3(0.f, 0.f, 0.f));
+    stage.Add(Brenmor::Math::Vector3(200.f, 10.f, 0.f));
+    for (const QorStageArea& area : {QorStageArea(), stage}) {
+        BinReplayCar& ghostCar = BinReplayCar::FreshForInput();
+        ghostCar.Manager().SetStageArea(area);
+        const int iStatus = ghost.LoadAsGhost(ghostCar.Manager(), out);
+        ghostCar.Manager().SetStageArea(QorStageArea());
+        if (iStatus != 0) {
+            if (ghostCar.m_ghost.Points() != 0 || ghostCar.Manager().GetGhostLength() != 0.f)
+                __builtin_trap();
+        } else if (!ghostCar.m_ghost.Sound() || ghostCar.RecordedPoints() != 0 || ghostCar.m_ghost.Points() == 0 ||
+                   !ghostCar.m_ghost.Placeable(area) || !(ghostCar.Manager().GetGhostLength() > 0.f)) {
             __builtin_trap();
-    } else if (!ghostCar.m_ghost.Sound() || ghostCar.RecordedPoints() != 0) {
-        __builtin_trap();
+        }
     }
     return 0;
 }

@@ -1,8 +1,9 @@
 // Whole bin replays, read as a replay by a small car of recorded elements (BinReplayCar.h).
 // What is checked: a refused file leaves no point on any track, no recorded length and the
 // version written; an accepted one holds every track within its storage with times in
-// order, a length within the recording limit and the interval recordings are made at, and
-// written back it reads again to the same bytes.
+// order, a length within the recording limit and the interval recordings are made at, a car
+// track that passes the load check (QorReplayCheck), and written back it reads again to the
+// same bytes.
 #include "BinReplayCar.h"
 #include "FuzzSupport.h"
 #include "platform/files/MemoryFile.h"
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     }
     const float fLength = manager.GetRecordedLength();
     if (!car.RecordedSound() || !(fLength >= 0.f && fLength <= QorReplayManager::MAX_RECORDING_TIME_MS) ||
-        manager.GetSampleInterval() != 0.2f)
+        manager.GetSampleInterval() != 0.2f || !car.m_chassis.Placeable())
         __builtin_trap();
 
     std::vector<uint8_t> written, again;

@@ -2,7 +2,8 @@
 // only the chassis block reaches the ghost, the other blocks are skipped. What is checked:
 // the player's own tracks never take a point; a refused file leaves the ghost without a
 // point and the version written; an accepted one leaves the ghost's track within its
-// storage with times in order.
+// storage with times in order, at least one point and every point one a car may be put on
+// (QorReplayCheck).
 #include "BinReplayCar.h"
 #include "FuzzSupport.h"
 #include "platform/files/MemoryFile.h"
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         return 0;
     }
     const float fLength = manager.GetRecordedLength();
-    if (!car.m_ghost.Sound() || !(fLength >= 0.f && fLength <= QorReplayManager::MAX_RECORDING_TIME_MS))
+    if (!car.m_ghost.Sound() || !(fLength >= 0.f && fLength <= QorReplayManager::MAX_RECORDING_TIME_MS) ||
+        car.m_ghost.Points() == 0 || !car.m_ghost.Placeable())
         __builtin_trap();
     return 0;
 }

@@ -12,6 +12,9 @@
 --   5. back in the front end the leaderboards open again on Finland SS1: the ghost of rank 1
 --      is downloaded again and watched (the prompt's no); the stage loads and plays it as a
 --      replay, which is looked at for a few seconds; then the script quits.
+-- A ghost the stage refuses (damaged, or driven elsewhere) is told by the prompt
+-- "GhostRefused": over the stage card when raced (the race runs without it), on the
+-- leaderboards when watched (the stage sends the player back there); the script tells it.
 -- The game needs the platform service (--platform URL) and a board holding another player's
 -- time and ghost (tests/app/leaderboard_run_test.sh makes one with a first game's quick race).
 -- Options, set before this script runs (the app test's own script sets them):
@@ -139,6 +142,11 @@ local function watchReplay()
                 QMUEngine.Quit()
                 return
             end
+        elseif QorMenu.Prompt() == "GhostRefused" then
+            -- a ghost that cannot be watched: the stage sends the player back to the board
+            tell("prompt GhostRefused: the ghost cannot be watched; back on %s (%s)", tostring(QorMenu.Top()), board())
+            QMUEngine.Quit()
+            return
         elseif frames > 3600 then
             print(string.format("leaderboard ghost: the replay did not come (top menu %s, prompt %s)",
                 tostring(QorMenu.Top()), tostring(QorMenu.Prompt())))

@@ -375,6 +375,8 @@ local function press(input)
     end
 end
 
+local promptAnswered -- the frame a prompt over the card was answered on
+
 local function step()
     local state = RaceState()
     -- (the race's phase reads no menu)
@@ -390,6 +392,7 @@ local function step()
             if wait % 30 == 0 then
                 tell("prompt %s: ok", prompt)
                 QorMenu.Press("Validate")
+                promptAnswered = wait -- the card's own press waits for this one's release
             end
         elseif state == PRESTART and DRIVE_ONLY then
             if QorRace.Start() then
@@ -399,7 +402,9 @@ local function step()
             end
         elseif state == PRESTART and top == "StageInfo" and CAREER and not cardSeen then
             cardSeen = wait -- a career's card is read while the stage fades in, then launched
-        elseif state == PRESTART and top == "StageInfo" and (not CAREER or wait - cardSeen >= CARD_LOOK) then
+        elseif state == PRESTART and top == "StageInfo" and (not CAREER or wait - cardSeen >= CARD_LOOK)
+            and (not promptAnswered or wait - promptAnswered >= 10) then
+            promptAnswered = nil
             cardSeen = nil
             showScreen("StageInfo", string.format(" [card: %s %s, %s]", text("TXT_SS"), text("TXT_SSName"),
                 text("TXT_Longueur")))

@@ -302,6 +302,7 @@ void QorRankingPanel::DrawGhostComparison()
         ++uRow;
     }
     m_Page.iRowCount = static_cast<int32_t>(uRow);
+    m_Page.iTotalEntries = m_Page.iRowCount; // one when the ghost was refused and ran no time
     if (uRow > 0)
         SetBestScore(m_Page, m_Page.aiScore[0]);
     FillSpecialCard();

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "game/race/QorReplayManager.h"
+#include "game/replay/QorReplayCheck.h"
 #include "game/replay/QorReplayableElement.h"
 #include "game/vehicle/QorVehicleReplayable.h"
 #include "platform/core/Compression.h"
@@ -189,6 +190,14 @@ int QorGhostData::Decompress(QorReplayManager& replay, std::vector<uint8_t>& out
 int QorGhostData::LoadInto(QorReplayManager& replay, QorGhostHeader& headerOut, const char* pFunction,
                            bool bWholeReplay) const
 {
+    // the run's own clock goes into the results beside the player's: one no run could show
+    // refuses the ghost before anything is read
+    if (!IsCurrentFormat()) {
+        QMU_LOG_FN(LOG_ERROR, 0, pFunction, "%s : No ghost of the current format is held", pFunction);
+        return kFailure;
+    }
+    if (const int iStatus = QorReplayCheck::CheckRunTime(GetF32(m_aData.data() + kOffTime), pFunction))
+        return iStatus;
     std::vector<uint8_t> replayBytes;
     if (const int iStatus = Decompress(replay, replayBytes, pFunction))
         return iStatus;
@@ -199,7 +208,13 @@ int QorGhostData::LoadInto(QorReplayManager& replay, QorGhostHeader& headerOut, 
     Brenmor::StrongPtr<Brenmor::Core::VirtualFile> file(memory.Get());
     // a ghost car takes only the car's own tracks; a watched ghost is the whole replay
     if (const int iStatus = bWholeReplay ? replay.Serialize(file, true) : replay.LoadGhostFromFile(file))
-        return iStatus; // the manager logged why
+        return iStatus; // the manager logged why (the car's track checked against the stage there)
+    if (bWholeReplay && QorReplayCheck::CheckRunTime(replay.GetRecordedLength(), pFunction) != 0) {
+        // a replay of no length shows nothing: the manager is left as before the read
+        replay.ClearRecording();
+        replay.AllocateRecordingMemory();
+        return kFailure;
+    }
     headerOut = QorGhostHeader::Read(m_aData.data());
     return 0;
 }
@@ -337,6 +352,8 @@ int QorGhostData::LoadLegacyAsGhost(QorReplayManager& replay) const
             return kFailure;
         }
     }
+    if (const int iStatus = QorReplayCheck::CheckRunTime(GetF32(m_aData.data() + kLegOffTime), kFunction))
+        return iStatus;
     const std::vector<QorReplayManager::ElementEntry>& extras = replay.GetExtraList();
     auto* pGhost = extras.empty() ? nullptr : dynamic_cast<ChassisElement*>(extras.front().pElement);
     if (!pGhost || replay.GetState() != QorReplayManager::STATE_IDLE) {
@@ -360,6 +377,13 @@ int QorGhostData::LoadLegacyAsGhost(QorReplayManager& replay) const
         const size_t i = uKept > 1 ? j * (uCount - 1) / (uKept - 1) : uCount - 1;
         track.AddPoint(QorVehicleReplayable::Make(path[i].position, path[i].rotation, 0.f, 0.f),
                        static_cast<float>(times[i]));
+    }
+    // the same check as a current ghost's track: a path from another stage, or one that
+    // could not be normalised into a pose, does not run
+    if (const int iStatus = QorReplayCheck::CheckChassisTrack(track, replay.GetStageArea(), true, kFunction)) {
+        pGhost->ClearTracks();
+        replay.SetGhostLength(0.f);
+        return iStatus;
     }
     return 0;
 }

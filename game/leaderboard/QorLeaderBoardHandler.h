@@ -97,8 +97,17 @@ public:
     int32_t m_iDownloadedGhostScore = 0;
     std::u16string m_sDownloadedGhostPlayerName;
     uint64_t m_uDownloadedGhostPlayerId = 0;
-    // Hot seat: the stage total of the turn whose run became the ghost, ms (0: none).
+    // The time the results set against the player's: the ghost's row, or in a hot seat the
+    // stage total of the turn whose run became the ghost, ms (0: no ghost ran).
     int m_iGhostTime = 0;
+    // The prompt that tells the player a downloaded ghost was refused (it cannot be raced or
+    // watched on its stage).
+    static constexpr const char* kGhostRefusedBox = "GhostRefused";
+    // A ghost the race refused to show: the leaderboards tell the player once he is back on
+    // them (a note kept across the level change, not cleared with the ghost).
+    void NoteRefusedGhost() { m_bRefusedGhostNote = true; }
+    bool HasRefusedGhostNote() const { return m_bRefusedGhostNote; }
+    void ClearRefusedGhostNote() { m_bRefusedGhostNote = false; }
 
     // ---- Viewing (menus and panels) ----
     void TryEnterLeaderBoard(int32_t eTable, int32_t iTableType);
@@ -196,6 +205,7 @@ private:
     int32_t m_iSelectedRank = 1;
     float m_fRetrieveTimer = 0.f;
     bool m_bEntered = false;
+    bool m_bRefusedGhostNote = false; // a refused ghost waits to be told of on the leaderboards
     bool m_bRetrieveNeeded = false;
     bool m_bErrorPromptShowing = false;
     bool m_bUploadPromptShowing = false;

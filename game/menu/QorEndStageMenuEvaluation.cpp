@@ -194,6 +194,9 @@ bool QorEndStageMenu::RankOtherModes()
         // against a ghost there is no position to earn anything with
         const QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
         const int iGhostTime = pBoards ? pBoards->m_iGhostTime : 0;
+        // a ghost refused on the start line ran no time: the player's row stands alone
+        if (iGhostTime <= 0)
+            return true;
         QorCareerSpecialResult& ghostEntry = m_pEntries[1];
         ghostEntry.m_uSlot = static_cast<uint8_t>(iPlayerTeam);
         ghostEntry.m_uTime = static_cast<uint32_t>(iGhostTime);

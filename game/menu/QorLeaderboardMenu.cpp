@@ -230,6 +230,15 @@ int QorLeaderboardMenu::Manage()
     m_bHandlerWasBusy = bBusy;
     LogShownBoard();
 
+    // back from a stage that refused the ghost chosen here: the player is told why, once the
+    // board is read and no other prompt stands
+    Game::MessageBoxManager* pPrompts = Game::MessageBoxManager::GetInstance();
+    if (pHandler->HasRefusedGhostNote() && !bBusy && !m_bGhostRequested && pPrompts &&
+        !pPrompts->IsAMessageBoxPoped()) {
+        pHandler->ClearRefusedGhostNote();
+        QMU_LOG(Core::LOG_INFO, 1, "screen leaderboards: the ghost could not be watched on its stage; the player is told");
+        pPrompts->PopMessageBox(StringId(QorLeaderBoardHandler::kGhostRefusedBox));
+    }
     if (m_bGhostRequested && !bBusy) {
         m_bGhostRequested = false;
         if (iState == QorLeaderBoardHandler::kStateFailed) {

@@ -630,8 +630,11 @@ void QorRace::LoadDebugGhost()
     QorReplayManager* pReplay = Replay();
     if (!pRaces || !pRaces->m_pGhostCar || pRaces->m_sDebugGhostFile.empty() || !pReplay)
         return;
-    // a ghost file that cannot be read leaves the run without a ghost, logged by the loader
+    // a ghost file that cannot be read, or whose run does not fit this stage, leaves the run
+    // without a ghost, logged by the loader
+    pReplay->SetStageArea(GetGhostStageArea());
     pReplay->LoadGhostFile(pRaces->m_sDebugGhostFile);
+    pReplay->SetStageArea(QorStageArea());
 }
 
 void QorRace::OpenRankingBoard()

@@ -4,6 +4,7 @@
 // game's checkpoint rules (a skipped checkpoint puts the car back at its last one, the
 // restart from the last checkpoint limited by the difficulty) and the editor's checkpoint
 // generation.
+#include "game/replay/QorReplayCheck.h"
 #include "platform/math/Matrix34.h"
 #include "runtime/racing/race/Va2Race.h"
 
@@ -195,9 +196,17 @@ protected:
     // The start line of a run: the screen fades in from black, the cars wait at rest with
     // their handbrakes on, repaired, without flames, and the car's state is remembered.
     void EnterPreStart();
-    // Watch-replay mode: the downloaded ghost played as the race's replay, once; an error
-    // status when the ghost cannot be played.
+    // Watch-replay mode: the downloaded ghost played as the race's replay, once. A ghost that
+    // cannot be played is refused: the player goes back to the menus he came from (the
+    // leaderboards tell him why) instead of waiting on the stage card. 0.
     int ManageWatchReplay();
+    // On the start line of a race against a downloaded ghost: its run goes into the ghost car.
+    // One that cannot be raced is refused before the start: the player is told, the ghost car
+    // leaves the stage and no time of it reaches the results.
+    void LoadDownloadedGhost();
+    // Where a downloaded ghost or a replay file may put the car on this stage: the extent of
+    // the stage's route and the local car's place on the start line.
+    QorStageArea GetGhostStageArea() const;
     // The local car's actor, or null.
     Brenmor::GameServices::Actor* GetLocalCarActor() const;
     // The results of each kind (QorRaceEnd.cpp).

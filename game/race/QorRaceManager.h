@@ -241,6 +241,9 @@ public:
     // slider's reference value; the ride heights are inverted).
     void ApplySetupLevels(Va2GarageSetupInfos& setup, const QorRacePlayer& player) const;
     void SpawnGhostCar();
+    // A ghost refused on the start line: its car is hidden and plays no track, the race runs
+    // without one; the return to the leaderboards after it is kept.
+    void DropGhostCar();
     // The AI cars of the developer option after the player's car; the race then counts them
     // among its cars and the AI drives them.
     void SpawnAiCars();

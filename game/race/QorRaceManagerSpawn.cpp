@@ -372,6 +372,19 @@ void QorRaceManager::SpawnGhostCar()
             pReplay->UnregisterElement(pBreakables);
 }
 
+void QorRaceManager::DropGhostCar()
+{
+    // hidden, not stopped: the race keeps the cars it registered as they are, and this one
+    // touches no car and, without a track, never moves
+    if (m_pGhostCar)
+        m_pGhostCar->SetVisible(false);
+    if (QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance)
+        pReplay->SetGhostLength(0.f);
+    m_pGhostCar = nullptr;
+    m_bGhostSpawned = false;
+    m_bLeaderboardGhostReady = false;
+}
+
 void QorRaceManager::SpawnAiCars()
 {
     const int iCount = std::clamp(m_iAiCarCount, 0, kMaxAiCars);

@@ -15,11 +15,17 @@
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/fx/QorVehicleMuzzle.h"
+#include "game/world/QorTunnel.h"
 #include "platform/core/Log.h"
+#include "platform/engine/GameEngine.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/math/CatmullSpline.h"
 #include "platform/gui/QMUFadeToColor.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/object/Actor.h"
 #include "platform/vehicle/VehicleDrive4W.h"
+#include "runtime/racing/paths/Va2FastPath.h"
+#include "runtime/racing/paths/Va2MultiPath.h"
 #include "runtime/racing/race/Va2VehicleRaceStats.h"
 #include "runtime/racing/vehicle/VA2VehicleSDK.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
@@ -96,35 +102,60 @@ GameServices::Actor* QorRace::GetLocalCarActor() const
     return pStats ? pStats->GetOwner() : nullptr;
 }
 
-namespace {
-// A ghost chosen on a leaderboard drives the ghost car: its recording's chassis track is
-// loaded into it. One that cannot be loaded leaves the run without a ghost (logged).
-void LoadDownloadedGhost()
+QorStageArea QorRace::GetGhostStageArea() const
+{
+    QorStageArea area;
+    if (const Va2MultiPath* pRoute = FindFirstVa2MultiPath())
+        for (int i = 0; i < pRoute->GetSectionCount(); ++i) {
+            const Va2MultiPathSection* pSection = pRoute->GetSection(i);
+            const Va2FastPath* pPath = pSection ? pSection->GetPath() : nullptr;
+            const GameServices::CatmullSpline* pSpline = pPath ? pPath->GetSpline() : nullptr;
+            for (int k = 0; pSpline && k < pSpline->GetCpCount(); ++k)
+                area.Add(pSpline->GetCP(k));
+        }
+    if (const GameServices::Actor* pCar = GetLocalCarActor())
+        area.SetStart(pCar->GetPos());
+    return area;
+}
+
+void QorRace::LoadDownloadedGhost()
 {
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
     QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
     if (!pRaces || !pRaces->m_pGhostCar || !pRaces->m_bLeaderboardGhostReady || pRaces->m_bWeeklyEventGhost ||
-        !pBoards || !pReplay || !pBoards->HasGhostData())
+        !pBoards || !pReplay)
         return;
     const QorGhostData& ghost = pBoards->GetDownloadedGhost();
     QorGhostHeader header;
-    // an older ghost holds only the car's path: it becomes the ghost car's track point by point
-    const int iStatus = ghost.IsLegacyFormat() ? ghost.LoadLegacyAsGhost(*pReplay) : ghost.LoadAsGhost(*pReplay, header);
+    int iStatus = 0x10000; // a race against a ghost that is no longer held runs without it too
+    if (pBoards->HasGhostData()) {
+        // the ghost's whole run is checked against this stage once, here: a run of another stage
+        // or with positions no car could reach does not drive the ghost car
+        pReplay->SetStageArea(GetGhostStageArea());
+        // an older ghost holds only the car's path: it becomes the ghost car's track point by point
+        iStatus = ghost.IsLegacyFormat() ? ghost.LoadLegacyAsGhost(*pReplay) : ghost.LoadAsGhost(*pReplay, header);
+        pReplay->SetStageArea(QorStageArea());
+    }
     if (iStatus != 0) {
-        QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost does not run (%d)", iStatus);
+        // refused before the start: the race runs without the ghost car, and no time of the
+        // ghost (it would read 0 and rank first) enters the results
+        QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost cannot be raced (%d); the race runs without it",
+                iStatus);
+        pRaces->DropGhostCar();
+        pBoards->ClearDownloadedGhost();
+        // told over the stage card, which takes its inputs back once the prompt is answered
+        if (Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance())
+            pBoxes->PopMessageBox(StringId(QorLeaderBoardHandler::kGhostRefusedBox));
         return;
     }
-    // the results set the run against the ghost's time on its board (its own clock when the
-    // row's time is unknown)
-    const float fOwnClock = ghost.GetGhostTime(); // ms, from another player's file
-    const bool bOwnClockUsable = std::isfinite(fOwnClock) && fOwnClock > 0.f && fOwnClock < 86400000.f;
+    // the results set the run against the ghost's time on its board (its own clock, checked
+    // when loaded, when the row's time is unknown)
+    const float fOwnClock = ghost.GetGhostTime(); // ms
     pBoards->m_iGhostTime = pBoards->m_iDownloadedGhostScore > 0 ? pBoards->m_iDownloadedGhostScore
-                            : bOwnClockUsable                    ? static_cast<int>(fOwnClock + 0.5f)
-                                                                 : 0;
+                                                                 : static_cast<int>(fOwnClock + 0.5f);
     QMU_LOG(Core::LOG_INFO, 1, "QorRace: the downloaded ghost drives the ghost car (%d ms)", pBoards->m_iGhostTime);
 }
-} // namespace
 
 void QorRace::EnterPreStart()
 {
@@ -166,17 +197,30 @@ int QorRace::ManageWatchReplay()
     QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
     QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
     QorReplayManager* pReplay = QorReplayManager::s_pSingletonInstance;
-    if (!pRaces || !pRaces->m_bWeeklyEventGhost || pRaces->m_bWatchReplayStarted || !pBoards ||
-        !pBoards->HasGhostData() || !pReplay)
+    // (a ghost no longer held is refused below like a damaged one)
+    if (!pRaces || !pRaces->m_bWeeklyEventGhost || pRaces->m_bWatchReplayStarted || !pBoards || !pReplay)
         return 0;
     // tried once: a ghost that cannot be played is reported, not tried again every frame
     pRaces->m_bWatchReplayStarted = true;
     QorGhostHeader header;
-    if (const int iStatus = pBoards->GetDownloadedGhost().LoadAsReplay(*pReplay, header)) {
-        // the reader logged the error; this line only says what it stopped
-        QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost cannot be watched (%d)", iStatus);
-        return iStatus;
+    pReplay->SetStageArea(GetGhostStageArea());
+    int iStatus = pBoards->GetDownloadedGhost().LoadAsReplay(*pReplay, header);
+    pReplay->SetStageArea(QorStageArea());
+    if (iStatus == 0) {
+        QMU_LOG(Core::LOG_INFO, 1, "QorRace: watching the downloaded ghost's run as a replay");
+        if ((iStatus = Generic_Replay()) == 0)
+            return 0;
     }
-    QMU_LOG(Core::LOG_INFO, 1, "QorRace: watching the downloaded ghost's run as a replay");
-    return Generic_Replay();
+    // the reader logged why; the player is not left on the stage card with nothing to watch:
+    // back to the menus he came from, the leaderboards telling him the ghost was refused
+    QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost cannot be watched (%d); back to the menus", iStatus);
+    const bool bFromLeaderboards = pRaces->GetGameMode() == QorGameMode::MODE_QUICKRACE;
+    pBoards->ClearDownloadedGhost();
+    if (bFromLeaderboards) {
+        pRaces->m_bFromLeaderboard = true; // the front end opens the board of this stage again
+        pBoards->NoteRefusedGhost();
+    }
+    if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
+        pEngine->LoadMainLevel();
+    return 0;
 }

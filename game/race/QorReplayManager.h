@@ -9,6 +9,7 @@
 // clock (physics steps of 10 ms, one sample every 0.2 s, plus one frame sample after each),
 // the replay clock and the ghost clock, each with a frame side and a physics-step side.
 // All tracks live in one memory block reserved once per level.
+#include "game/replay/QorReplayCheck.h"
 #include "platform/files/VirtualFile.h"
 #include "platform/memory/LinearAllocator.h"
 #include "platform/object/BaseObject.h"
@@ -141,6 +142,12 @@ public:
     int LoadGhostFile(const std::string& sPath);
     // The same for a bin replay already open (a downloaded ghost's, in memory).
     int LoadGhostFromFile(Brenmor::StrongPtr<Brenmor::Core::VirtualFile>& file);
+    // Where a recording read from now on may put the car (QorReplayCheck): every reader above
+    // checks the car's chassis track it read against it once, and a track that does not fit
+    // fails the read as a damaged file does. The race sets its stage's area around the loads
+    // it makes and puts back the default after them (no stage: positions within kFarthest).
+    void SetStageArea(const QorStageArea& area) { m_StageArea = area; }
+    const QorStageArea& GetStageArea() const { return m_StageArea; }
 
     // ---- Clock internals (one engine hook each, public for the race and the tests) ----
     int Record_AfterPhysicsStep();
@@ -213,6 +220,9 @@ private:
     void SortRecordedList();
     // After a failed read: no recorded element keeps a point, the recorded length is 0.
     void DropReadRecording();
+    // The chassis track a read left in the element named "QorVehicle" checked against the
+    // stage area (QorReplayCheck); 0 when the element holds another record.
+    int CheckReadChassis(QorReplayableInterface* pElement, bool bNeedsPoints, const char* pFunction) const;
     void FreeTrackBlock();
     // The race being played, or null.
     static QorRace* FindCurrentRace();
@@ -253,6 +263,7 @@ private:
     float m_fGhostLength = 0.f;               // ms, length of the loaded ghost
     bool m_bGhostEnded = false;
     bool m_bGhostSkipFirstStep = false;
+    QorStageArea m_StageArea;                 // where a recording read may put the car
     std::unique_ptr<uint8_t[]> m_pTrackBlock; // the block m_TrackMemory hands out
     Brenmor::Memory::LinearAllocator m_TrackMemory;
 };

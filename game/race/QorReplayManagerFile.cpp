@@ -8,7 +8,10 @@
 // a block is read, and a file that does not fit leaves no recording behind.
 #include "game/race/QorReplayManager.h"
 
+#include "game/replay/QorReplayCheck.h"
+#include "game/replay/QorReplayableElement.h"
 #include "game/replay/QorReplayableInterface.h"
+#include "game/vehicle/QorVehicleReplayable.h"
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/files/VirtualPath.h"
@@ -106,6 +109,22 @@ void QorReplayManager::DropReadRecording()
     m_iVersion = kReplayVersion;
 }
 
+int QorReplayManager::CheckReadChassis(QorReplayableInterface* pElement, bool bNeedsPoints,
+                                       const char* pFunction) const
+{
+    using ChassisElement = QorReplayableElement<QorVehicleReplayable, QorVehicleReplayable::QorVehicleReplayableInterp>;
+    const auto* pChassis = dynamic_cast<const ChassisElement*>(pElement);
+    if (!pChassis)
+        return kOk;
+    if (pChassis->GetTracks().empty()) {
+        if (!bNeedsPoints)
+            return kOk;
+        QMU_LOG_FN(LOG_ERROR, 0, pFunction, "%s : The car has no track to take the run", pFunction);
+        return kFailure;
+    }
+    return QorReplayCheck::CheckChassisTrack(pChassis->GetTracks().front(), m_StageArea, bNeedsPoints, pFunction);
+}
+
 int QorReplayManager::Serialize(StrongPtr<VirtualFile>& pFile, bool bRead)
 {
     static constexpr const char* kFunction = "QorReplayManager::Serialize";
@@ -146,6 +165,15 @@ int QorReplayManager::Serialize(StrongPtr<VirtualFile>& pFile, bool bRead)
             return iStatus;
         }
     }
+    // the whole car's run checked once here, so that no value of it reaches the physics on
+    // every replayed step
+    for (const ElementEntry& entry : m_RecordedList) {
+        if (entry.bEnabled && entry.pElement && entry.pElement->GetName() == kChassisElementName &&
+            (iStatus = CheckReadChassis(entry.pElement, false, kFunction)) != 0) {
+            DropReadRecording();
+            return iStatus;
+        }
+    }
     m_fRecordedLength = header.fRecordedLengthMs;
     m_fSampleInterval = header.fSampleIntervalSeconds;
     return kOk;
@@ -179,7 +207,8 @@ int QorReplayManager::LoadGhost(StrongPtr<VirtualFile>& pFile)
             if (!entry.bEnabled || !entry.pElement)
                 continue;
             if (entry.pElement->GetName() == kChassisElementName) {
-                if ((iStatus = pGhost->Serialize(pFile, true)) == 0) {
+                if ((iStatus = pGhost->Serialize(pFile, true)) == 0 &&
+                    (iStatus = CheckReadChassis(pGhost, true, kFunction)) == 0) {
                     m_fRecordedLength = header.fRecordedLengthMs;
                     m_fSampleInterval = header.fSampleIntervalSeconds;
                     return kOk;
@@ -285,7 +314,13 @@ int QorReplayManager::LoadGhostFromFile(StrongPtr<VirtualFile>& file)
     // the ghost's tracks are sized for its length, which only the header tells
     BinReplayHeader header;
     int iStatus;
-    if ((iStatus = ReadHeader(*file, m_RecordedList.size(), m_fSampleInterval, header, kFunction)) == 0) {
+    if ((iStatus = ReadHeader(*file, m_RecordedList.size(), m_fSampleInterval, header, kFunction)) == 0 &&
+        !(header.fRecordedLengthMs > 0.f)) {
+        // a run of no length never starts: nothing to race
+        QMU_LOG_FN(LOG_ERROR, 0, kFunction, "%s : The ghost's run has no length", kFunction);
+        iStatus = kFailure;
+    }
+    if (iStatus == 0) {
         ClearRecording();
         SetGhostLength(header.fRecordedLengthMs);
         AllocateRecordingMemory();

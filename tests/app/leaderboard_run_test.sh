@@ -5,7 +5,10 @@
 # board RALLY_FI_SS1; then bruno's game walks the home menu to the leaderboards
 # (data/scripts/leaderboard_ghost.lua), finds alice at rank 1 of Finland SS1, downloads her
 # ghost, races the stage against it (the results show the two of them), comes back to the
-# leaderboards, downloads the ghost again and watches it as a replay.
+# leaderboards, downloads the ghost again and watches it as a replay. Then mallory puts a
+# hostile ghost at rank 1 (alice's run moved 5 km away): carol's game, racing it, is told on
+# the stage card and races without it (no row of it in the results), and watching it comes
+# back to the board with the message.
 # Usage: leaderboard_run_test.sh path/to/qor path/to/qor-platformd source-dir
 set -uo pipefail
 qor="$1"
@@ -87,6 +90,65 @@ expect "$work/bruno.log" "watching the downloaded ghost's run as a replay" "the 
 expect "$work/bruno.log" "race against the ghost on rally [0-9]+, special 0 \\(origin PlayAgainstGhost\\)" \
     "the race against the ghost was launched with its origin"
 
-((failures)) && { echo "--- bruno's terminal:"; cat "$out"; }
+# --- 3. mallory's hostile ghost: refused before the race, and when watched ------------------
+# mallory posts a time 8 s better than alice's with alice's ghost moved 5 km away (a run that
+# stands for another stage): carol races against it, then watches it.
+platform_python "$url" "$work" >"$work/mallory.out" 2>&1 <<'PY' || fail "mallory's ghost was not posted: $(tail -3 "$work/mallory.out")"
+import sys, struct, urllib.request, zlib
+from platform_client import Player
+url, work = sys.argv[1], sys.argv[2]
+with open(work + "/mallory_secret", "w") as f:
+    f.write("6d616c6c6f7279" * 9 + "6d")
+alice = Player(url, "alice", work + "/alice/platform_secret")
+mallory = Player(url, "mallory", work + "/mallory_secret")
+board = alice.call("POST", "/v1/leaderboards/find", {"name": "RALLY_FI_SS1"})["leaderboard_id"]
+entries = alice.call("GET", "/v1/leaderboards/%s/entries?range=global&start=1&end=10" % board)["entries"]
+entry = next(e for e in entries if e["name"] == "alice")
+req = urllib.request.Request(url + "/v1/leaderboard-files/" + entry["file_id"])
+req.add_header("Authorization", "Bearer " + alice.ticket)
+blob = urllib.request.urlopen(req, timeout=5).read()
+header, replay = blob[:144], bytearray(zlib.decompress(blob[144:]))
+at = replay.find(b"\x0a\x00\x00\x00QorVehicle") + 14  # the chassis track: divisor, loop, count, points
+count = struct.unpack_from("<i", replay, at + 5)[0]
+for i in range(count):
+    x = at + 9 + 36 * i + 4  # each point: its time, then x, y, z ...
+    struct.pack_into("<f", replay, x, struct.unpack_from("<f", replay, x)[0] + 5000.0)
+hostile = header + zlib.compress(bytes(replay), 1)
+mallory.call("POST", "/v1/leaderboards/%s/scores" % board, {"score": entry["score"] - (8000 << 5), "method": "force_update"})
+req = urllib.request.Request(url + "/v1/leaderboards/%s/entries/me/file" % board, data=hostile, method="PUT")
+req.add_header("Authorization", "Bearer " + mallory.ticket)
+req.add_header("Content-Type", "application/octet-stream")
+urllib.request.urlopen(req, timeout=5).read()
+print("mallory: %d points moved 5 km" % count)
+PY
+cat >"$work/carol.lua" <<LUA
+LeaderboardGhost = {Rival = "mallory", Watch = 240}
+dofile("$root/data/scripts/leaderboard_ghost.lua")
+LUA
+run_game carol 60000 --script "$work/carol.lua"
+status=$?
+[[ $status -eq 0 ]] || fail "carol's game exited with status $status: $(tail -5 "$work/carol.out")"
+cout="$work/carol.out"
+clog="$work/carol.log"
+expect "$cout" "^  1\. mallory [0-9]" "mallory at rank 1 of carol's page"
+expect "$cout" "^prompt GhostChoice: race against it" "carol chose to race mallory's ghost"
+expect "$clog" "outside the stage's area|from the stage's start line" "the ghost's run was checked against the stage"
+expect "$clog" "the downloaded ghost cannot be raced" "the race refused the ghost before the start"
+expect "$cout" "^prompt GhostRefused: ok" "carol was told on the stage card"
+expect "$cout" "finish: stage time" "carol's race ran without the ghost"
+grep -q "the downloaded ghost drives the ghost car" "$clog" && fail "the refused ghost drove the ghost car"
+results=$(grep -A3 "^results, " "$cout" | head -4)
+grep -qE "^ +[0-9]+\. +mallory " <<<"$results" && fail "the refused ghost has a row in the results: $results"
+grep -qF "00'00\"000" <<<"$results" && fail "a time of 0 in the results: $results"
+[[ $(grep -cE "^ +[0-9]+\. " <<<"$results") -eq 1 ]] || fail "the results after the refused ghost are not carol's row alone: $results"
+teleports=$(grep -c "invalid teleport input" "$clog")
+[[ $teleports -eq 0 ]] || fail "carol's log holds $teleports invalid teleport lines"
+expect "$cout" "^back in the front end" "carol came back to the front end"
+expect "$cout" "^prompt GhostChoice: watch it" "carol chose to watch mallory's ghost"
+expect "$clog" "the downloaded ghost cannot be watched" "the stage refused to play the ghost"
+expect "$cout" "^prompt GhostRefused: the ghost cannot be watched; back on Leaderboard \(Rally Finland, Finland SS1, " \
+    "the refused watch came back to the board of Finland SS1 with the message"
+
+((failures)) && { echo "--- bruno's terminal:"; cat "$out"; echo "--- carol's terminal:"; cat "$cout"; }
 ((failures == 0)) && echo "leaderboard run: ok"
 exit $((failures > 0))
