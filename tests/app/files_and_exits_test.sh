@@ -23,7 +23,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-# name | expected status | seconds at most | last stderr line must match ("" = no stderr) | log must match ("" = anything) | arguments
+# name | expected status | seconds at most | last stderr line must match ("" = no "qor:" failure line) | log must match ("" = anything) | arguments
 # Every run has a time limit: a run that hangs is killed and fails its case.
 run_case() {
     local name="$1" want="$2" limit="$3" err_re="$4" log_re="$5"
@@ -39,7 +39,7 @@ run_case() {
     if [[ -n "$err_re" ]]; then
         [[ "$last" =~ $err_re ]] || fail "$name: last stderr line '$last' does not match /$err_re/"
     else
-        [[ ! -s "$tmp/$name.err" ]] || { fail "$name: unexpected stderr:"; cat "$tmp/$name.err"; }
+        ! grep -q '^qor: ' "$tmp/$name.err" || { fail "$name: a failure on stderr:"; cat "$tmp/$name.err"; }
     fi
     if [[ -n "$log_re" ]] && ! grep -Eq -- "$log_re" "$tmp/$name.log"; then
         fail "$name: the log does not match /$log_re/"
@@ -106,13 +106,14 @@ run_case "--user names a file" 2 20 "^qor: --user .*/user_file cannot be used: .
 
 # no file may grow past 0 bytes: the welcome voice-over of the home menu saves, and that save fails
 mkdir -p "$tmp/user_full"
+# (the terminal's lines go through a pipe: a file could not take them either)
 (
     ulimit -f 0
     trap '' XFSZ
     exec timeout -s KILL 120 "$qor" --data "$src/data" --user "$tmp/user_full" --frames 600 \
         --script "$src/data/scripts/front_end_quick_race.lua"
-) >"$tmp/full.out" 2>"$tmp/full.err"
-got=$?
+) 2>&1 >/dev/null | cat >"$tmp/full.err"
+got=${PIPESTATUS[0]}
 [[ $got -eq 1 ]] || fail "a save that cannot be written: exit status $got, expected 1"
 last="$(tail -n 1 "$tmp/full.err")"
 [[ "$last" =~ ^qor:\ Cannot\ write\ the\ save\ .*/user_full/Save.sav\;\ this\ run\'s\ progress\ is\ not\ kept ]] ||

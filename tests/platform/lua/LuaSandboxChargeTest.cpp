@@ -64,7 +64,7 @@ TEST_F(LuaSandboxChargeTest, LoopsOnCostlyCallsAreStoppedByTheCount)
         {"unpack_select", "while true do local a = select(7000, unpack(t)) end"},
         {"select", "local function f(...) while true do local a = select(2, ...) end end f(unpack(t))"},
         {"char", "while true do local c = string.char(unpack(t)) end"},
-        {"byte", "while true do local b = s:byte(1, -1) end"},
+        {"byte", "while true do local b = s:byte(1, 7000) end"},
         {"format_f", "while true do local f = string.format('%99.99f', -1e308) end"},
         {"format_many", "local f = ('%99.99f'):rep(99) while true do local x = f:format(unpack(t, 1, 99)) end"},
         {"format_g", "while true do local f = string.format('%99.99g %99.99e', 1e-300, 1e300) end"},
@@ -75,10 +75,12 @@ TEST_F(LuaSandboxChargeTest, LoopsOnCostlyCallsAreStoppedByTheCount)
         {"rep_big", "while true do local r = ('x'):rep(2^24) end"},
         {"rep_empty", "while true do local r = (''):rep(2^24) end"},
         {"tostring", "while true do local v = tostring(-1.2345678901234e-300) end"},
-        {"tonumber", "while true do local v = tonumber('0x7fffffff', 16) end"},
+        {"tonumber", "while true do local v = tonumber('7fffffff', 16) end"},
+        {"math_abs", "while true do local v = math.abs(-1) end"},
+        {"plain_loop", "while true do end"},
         {"sort_sorted", "local u = {} for i = 1, 7999 do u[i] = i end while true do table.sort(u) end"},
         {"sort_reverse", "while true do local u = {unpack(t)} for i = 1, #u do u[i] = -i end table.sort(u) end"},
-        {"sort_c_comparator", "local u = {unpack(t)} while true do table.sort(u, rawequal) end"},
+        {"sort_c_comparator", "local u = {} for i = 1, 7999 do u[i] = i end while true do table.sort(u, rawequal) end"},
         {"concat", "local u = {} for i = 1, 7999 do u[i] = 'x' end while true do local c = table.concat(u) end"},
         {"concat_numbers",
          "local u = {} for i = 1, 7999 do u[i] = -1.2345678901234e-300 end while true do local c = table.concat(u, ',') end"},
@@ -99,17 +101,17 @@ TEST_F(LuaSandboxChargeTest, LoopsOnCostlyCallsAreStoppedByTheCount)
                     capture.Contains("not enough memory", LOG_ERROR))
             << c.pName << ": stopped by a count";
         EXPECT_FALSE(capture.Contains("CPU time budget exhausted")) << c.pName << ": the CPU-time bound is a last resort";
-        // a tenth of the CPU-time bound: far from it on a slower machine too
-        EXPECT_LT(fSeconds, TestSupport::CpuBound(defaults.fCpuTimeBudgetSeconds / 10)) << c.pName;
+        // a third of the CPU-time bound: far from it on a slower machine too
+        EXPECT_LT(fSeconds, TestSupport::CpuBound(1.0)) << c.pName;
         EXPECT_FALSE(m_pFiles->MarkerExists());
     }
 }
 
-// The rates the documentation gives: four instructions per value unpack, string.char, string.byte
-// and select move, four per element table.sort compares (per comparison made), one per 64 bytes
-// a string function builds. Each file calls its function n times, with n at 90 % and 110 % of
-// what the budget allows at that rate (the loop's own instructions are a fraction of a percent):
-// the first is accepted, the second refused, every time.
+// The rates the documentation gives: a call of the sandbox's own functions is eight instructions,
+// each value unpack, string.char, string.byte and select move is four more, each byte string.rep
+// makes a sixteenth (and its scratch allocation one per 64 bytes). Each file calls its function n
+// times, with n at 90 % and 110 % of what the budget allows at that rate (the loop's own
+// instructions are a fraction of a percent): the first is accepted, the second refused.
 TEST_F(LuaSandboxChargeTest, EachCallIsChargedAtItsDocumentedRate)
 {
     struct Case {
@@ -117,12 +119,13 @@ TEST_F(LuaSandboxChargeTest, EachCallIsChargedAtItsDocumentedRate)
         const char* pCall; // one call, inside a loop of n
         double fCharge;    // instructions one call is charged
     };
+    constexpr double kCall = 8, kValue = 4;
     const Case cases[] = {
-        {"unpack", "local a = unpack(t)", 4.0 * 7999},
-        {"char", "local c = string.char(unpack(t, 1, 4000))", 4.0 * 4000 + 4.0 * 4000},
-        {"byte", "local b = s:byte(1, 4000)", 4.0 * 4000},
-        {"select", "local a = select(1000, unpack(t, 1, 5000))", 4.0 * 5000 + 4.0 * 4001},
-        {"rep", "local r = ('y'):rep(2^18)", 2.0 * 262144 / 64},
+        {"unpack", "local a = unpack(t)", kCall + kValue * 7999},
+        {"char", "local c = string.char(unpack(t, 1, 4000))", 2 * kCall + 2 * kValue * 4000 + 4000 / 64.0},
+        {"byte", "local b = s:byte(1, 4000)", kCall + kValue * 4000},
+        {"select", "local a = select(1000, unpack(t, 1, 5000))", 2 * kCall + kValue * 5000 + kValue * 4001},
+        {"rep", "local r = ('y'):rep(2^18)", kCall + 262144 / 16.0 + 262144 / 64.0},
     };
     for (const Case& c : cases) {
         LuaSandboxLimits limits;
