@@ -150,8 +150,18 @@ void Charge(lua_State* L, double fInstructions)
 {
     const double fLeft = static_cast<double>(s_run.iInstructionsLeft) - std::ceil(fInstructions);
     s_run.iInstructionsLeft = fLeft > 0 ? static_cast<int64_t>(fLeft) : 0;
-    if (const char* pExhausted = ExhaustedBudget())
-        luaL_error(L, "%s", pExhausted);
+    const char* pExhausted = ExhaustedBudget();
+    if (!pExhausted)
+        return;
+    // at the chunk's line, also from a function the library calls (table.sort's comparison)
+    lua_Debug where;
+    for (int iLevel = 1; lua_getstack(L, iLevel, &where); ++iLevel) {
+        if (lua_getinfo(L, "Sl", &where) && where.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: %s", where.short_src, where.currentline, pExhausted);
+            lua_error(L);
+        }
+    }
+    luaL_error(L, "%s", pExhausted);
 }
 
 void ChargeBytes(lua_State* L, double fBytes) { Charge(L, kInstructionsPerCall + fBytes / kBytesPerInstruction); }
