@@ -12,7 +12,10 @@ src="$2"
 tmp="$(mktemp -d)"
 pids=()
 cleanup() {
-    for pid in "${pids[@]+"${pids[@]}"}"; do kill -9 "$pid" 2>/dev/null; done
+    for pid in "${pids[@]+"${pids[@]}"}"; do
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -79,9 +82,15 @@ mkfifo "$tmp/pipe_ca/ca.pem"
 cat >"$tmp/pipe_ca/online_settings.lua" <<EOF
 CaFile = "$tmp/pipe_ca/ca.pem"
 EOF
-# the home menu asks the event server for its events at start: the request fails at once
+# the home menu asks the event server for its events at start; a listener that takes the
+# connection (and says nothing) brings the library to its trust store: the request fails at once
+python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(8)
+print(s.getsockname()[1], flush=True); time.sleep(300)' >"$tmp/listener.port" &
+pids+=("$!")
+for _ in $(seq 1 50); do [[ -s "$tmp/listener.port" ]] && break; sleep 0.1; done
 run_case "pipe at the trust store" 0 20 "" "Refused .*/pipe_ca/ca.pem: it is a named pipe, not a regular file" \
-    --data "$src/data" --user "$tmp/pipe_ca" --frames 120 --events https://127.0.0.1:1
+    --data "$src/data" --user "$tmp/pipe_ca" --frames 120 --events "https://127.0.0.1:$(cat "$tmp/listener.port")"
 
 # --- runs that do not go as planned ------------------------------------------------------------
 cat >"$tmp/give_up.lua" <<'EOF'
