@@ -20,10 +20,10 @@
 // (eight instructions a call, four per value moved or table element walked, one per 64
 // bytes copied, one per 16 bytes string.rep makes, one per 2 bytes handled one at a time,
 // 64 per number written as text, twelve per comparison table.sort makes; docs/lua.md).
-// One cost no count sees: the interpreter's own work within a single instruction (comparing
-// two strings of megabytes, reading a number from a long string in arithmetic). Against that alone a budget of the
-// thread's CPU time stands behind the counts, far above what the instruction budget
-// allows an ordinary file, so it only ever stops such a chunk. The budget checks come
+// One cost no count sees: the interpreter's own work within a single instruction
+// (comparing two strings of megabytes, reading a number from a long string in arithmetic).
+// Against that alone a budget of the thread's CPU time stands behind the counts, far above
+// what the instruction budget allows an ordinary file, so it only ever stops such a chunk. The budget checks come
 // more often as the chunk holds more memory (every 1024 instructions while it holds
 // little, every instruction from 16 MiB).
 //
