@@ -92,7 +92,7 @@ local function ghostSteps(choice, told, last)
                     loadingLooks = loadingLooks + 1
                     if loadingLooks > MAX_LOADING_LOOKS then
                         tell("leaderboards: the board did not load")
-                        QMUEngine.Quit()
+                        QMUEngine.GiveUp("leaderboards: the board did not load")
                         return true
                     end
                     return {}, "again" -- still loading: looked at again
@@ -103,7 +103,7 @@ local function ghostSteps(choice, told, last)
                     rallySteps = rallySteps + 1
                     if rallySteps > MAX_RALLY_STEPS then
                         tell("leaderboards: no board %s, %s", RALLY, SPECIAL)
-                        QMUEngine.Quit()
+                        QMUEngine.GiveUp("leaderboards: no board for the stage")
                         return true
                     end
                     return {NEXT_RALLY}, "again"
@@ -111,7 +111,7 @@ local function ghostSteps(choice, told, last)
                 local shown = tellRows()
                 if #shown == 0 then
                     tell("leaderboards: the board is empty")
-                    QMUEngine.Quit()
+                    QMUEngine.GiveUp("leaderboards: the board is empty")
                     return true
                 end
                 if RIVAL and shown[1][2] ~= RIVAL then
@@ -150,7 +150,7 @@ local function watchReplay()
         elseif frames > 3600 then
             print(string.format("leaderboard ghost: the replay did not come (top menu %s, prompt %s)",
                 tostring(QorMenu.Top()), tostring(QorMenu.Prompt())))
-            QMUEngine.Quit()
+            QMUEngine.GiveUp("leaderboard ghost: the replay did not come")
             return
         end
         QMUEngine.AddTimedEvent(FRAME, function() step(frames + 1) end, true)

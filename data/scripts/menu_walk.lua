@@ -155,9 +155,10 @@ function MenuWalk.Run(steps, name, onDone)
         else
             shown = 0
             if waited > GIVE_UP then
-                print(string.format("%s: step %d's screen did not come (top menu %s, prompt %s)", name, current,
-                    tostring(QorMenu.Top()), tostring(QorMenu.Prompt())))
-                QMUEngine.Quit()
+                local why = string.format("%s: step %d's screen did not come (top menu %s, prompt %s)", name, current,
+                    tostring(QorMenu.Top()), tostring(QorMenu.Prompt()))
+                print(why)
+                QMUEngine.GiveUp(why)
                 return
             end
         end

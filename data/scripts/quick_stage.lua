@@ -448,7 +448,7 @@ local function step()
             phase, wait = "start", 0
         elseif wait > 1800 then
             print("quick stage: the restarted special did not come")
-            QMUEngine.Quit()
+            QMUEngine.GiveUp("quick stage: the restarted special did not come")
             return
         end
     elseif phase == "give up" then
@@ -551,7 +551,7 @@ local function step()
             wait = math.min(wait, 31)
         elseif wait > 1200 then
             print("quick stage: the results did not open")
-            QMUEngine.Quit()
+            QMUEngine.GiveUp("quick stage: the results did not open")
             return
         end
     elseif phase == "replay" then
@@ -598,7 +598,7 @@ local function step()
             phase, wait = "next special", 0
         elseif wait > 600 then
             print("quick stage: the results' pages did not close")
-            QMUEngine.Quit()
+            QMUEngine.GiveUp("quick stage: the results' pages did not close")
             return
         end
     elseif phase == "next special" then
@@ -630,7 +630,7 @@ local function step()
             return
         elseif wait > 3600 then
             print("quick stage: no next special came")
-            QMUEngine.Quit()
+            QMUEngine.GiveUp("quick stage: no next special came")
             return
         end
     elseif phase == "leaving" and FROM_MENUS and AFTER_STAGE then
@@ -639,7 +639,7 @@ local function step()
             return
         elseif wait > 1800 then
             print("quick stage: the stage's level was not left")
-            QMUEngine.Quit()
+            QMUEngine.GiveUp("quick stage: the stage's level was not left")
             return
         end
     elseif phase == "leaving" and FROM_MENUS then
@@ -657,7 +657,7 @@ local function step()
             return
         elseif wait > 1800 then
             print(string.format("quick stage: the quick race menu did not open (top menu %s)", tostring(top)))
-            QMUEngine.Quit()
+            QMUEngine.GiveUp("quick stage: the quick race menu did not open")
             return
         end
     elseif phase == "leaving" then
@@ -683,7 +683,7 @@ local function awaitStage(frames)
         QMUEngine.AddTimedEvent(FRAME, function() awaitStage(0) end, true)
     elseif frames > 1800 then
         print("quick stage: the menus did not load the sample stage")
-        QMUEngine.Quit()
+        QMUEngine.GiveUp("quick stage: the menus did not load the sample stage")
     else
         QMUEngine.AddTimedEvent(FRAME, function() awaitStage(frames + 1) end, true)
     end
@@ -698,7 +698,7 @@ QMUEngine.AddTimedEvent(1.0, function()
     if string.upper(QMUEngine.GetLevelPath()) ~= LEVEL and
         not QorRace.LoadStage(LEVEL, 0, WEEKLY_EVENT, TIME_OF_DAY, WEATHER) then
         print("quick stage: the sample stage cannot be selected")
-        QMUEngine.Quit()
+        QMUEngine.GiveUp("quick stage: the sample stage cannot be selected")
         return
     end
     QMUEngine.AddTimedEvent(FRAME, step, true)

@@ -121,7 +121,7 @@ local steps = {
             tell("rally school: second category: %s", MenuWalk.List(QorMenu.Submenu()))
             if RECORD and not QorRallySchool.RecordAttempt(RECORD) then
                 tell("rally school: the school refused to record %s", RECORD)
-                QMUEngine.Quit()
+                QMUEngine.GiveUp("rally school: the school refused to record the attempt")
                 return true
             end
             return {"Validate"}
@@ -144,7 +144,7 @@ local steps = {
             if QorMenu.Prompt() ~= "LessonStart" then
                 tell("rally school: no demonstration offered (prompt %s, flow %s)", tostring(QorMenu.Prompt()),
                     tostring(flow()))
-                QMUEngine.Quit()
+                QMUEngine.GiveUp("rally school: no demonstration offered")
                 return true
             end
             tell("rally school: prompt LessonStart: yes, show the demonstration")
@@ -170,7 +170,7 @@ local steps = {
             local _, name = QorRallySchool.CurrentLesson()
             if name ~= BRAKING_LESSON then
                 tell("rally school: lesson %s came up instead of %s", tostring(name), BRAKING_LESSON)
-                QMUEngine.Quit()
+                QMUEngine.GiveUp("rally school: another lesson came up")
                 return true
             end
             tell("rally school: lesson %s on its start line (flow state %d); objectives: %s", name, flow(),

@@ -26,7 +26,7 @@ local function await(frames)
         end)
     elseif frames > GIVE_UP then
         tell("rally school: %s did not load (level now: %s)", LEVEL, QMUEngine.GetLevelPath() or "none")
-        QMUEngine.Quit()
+        QMUEngine.GiveUp("rally school: the level did not load")
     else
         QMUEngine.AddTimedEvent(FRAME, function() await(frames + 1) end, true)
     end

@@ -144,7 +144,7 @@ local function leave(name, back, where, cancels, after, within)
                 return {"Cancel"}, "again"
             end
             fault("%s is a dead end: Back left %s on top, not %s", name, tostring(QorMenu.Top()), where)
-            QMUEngine.Quit()
+            QMUEngine.GiveUp("screen walk: a dead end (Back did not leave the screen)")
             return true
         end,
     }

@@ -45,7 +45,7 @@ local function await(frames, check, after, what)
         after(value)
     elseif frames <= 0 then
         say("%s did not come (top %s, prompt %s)", what, tostring(QorMenu.Top()), tostring(QorMenu.Prompt()))
-        QMUEngine.Quit()
+        QMUEngine.GiveUp("weekly try: " .. what .. " did not come")
     else
         QMUEngine.AddTimedEvent(FRAME, function() await(frames - 1, check, after, what) end, true)
     end

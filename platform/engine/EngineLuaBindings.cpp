@@ -7,6 +7,7 @@
 
 #include "platform/core/Callback.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunOutcome.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/GuiText.h"
@@ -88,6 +89,21 @@ int Quit(lua_State* L)
     return 0;
 }
 
+// A script that cannot go on (a screen that never came, a step that failed): the run ends,
+// and fails with the script's reason on the terminal rather than passing as a success.
+int GiveUp(lua_State* L)
+{
+    std::string sReason = luaL_optstring(L, 1, "no reason given");
+    for (char& c : sReason)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    QMU_LOG_FN(Core::LOG_ERROR, 0, "QMUEngine.GiveUp", "The script gave up: %s", sReason.c_str());
+    Core::NoteRunFailure("the script gave up: " + sReason);
+    if (GameEngine::s_pInstance)
+        GameEngine::s_pInstance->RequestQuit();
+    return 0;
+}
+
 // A line for the player on the terminal, kept in the log too: what a run shows as it goes.
 int Tell(lua_State* L)
 {
@@ -112,6 +128,7 @@ void BindEngineLuaFunctions(Core::LuaScript* pLua)
     static const luaL_Reg kFunctions[] = {
         {"SetNextLevel", &SetNextLevel}, {"ReturnMain", &ReturnMain}, {"AddTimedEvent", &AddTimedEvent},
         {"GetLevelPath", &GetLevelPath}, {"Quit", &Quit},             {"Tell", &Tell},
+        {"GiveUp", &GiveUp},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

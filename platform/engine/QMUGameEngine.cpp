@@ -28,6 +28,8 @@
 #include "platform/engine/UserInputDeviceFile.h"
 #include "platform/files/DiskFile.h"
 #include "platform/files/FileSystemController.h"
+#include "platform/files/FolderLock.h"
+#include "platform/core/RunOutcome.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/render/HeightmapComponent.h"
@@ -179,6 +181,23 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
         return Fail(iStatus, sError);
     if (!line.sLogFile.empty() && !Brenmor::Core::SetLogFile(line.sLogFile))
         return Fail(EXIT_STATUS_USAGE, "cannot write the log file " + line.sLogFile);
+    // One game per user folder: a second one would write the same save and settings beside
+    // the first. The lock goes with the process, so a crashed game leaves the folder free.
+    Brenmor::Core::FolderLock userFolderLock;
+    switch (userFolderLock.Take(line.sUserFolder, sError)) {
+    case Brenmor::Core::FolderLock::Result::Taken:
+        break;
+    case Brenmor::Core::FolderLock::Result::InUse:
+        return Fail(EXIT_STATUS_FAILED, "the user folder " + sError + "; give each game its own --user folder");
+    case Brenmor::Core::FolderLock::Result::Refused:
+        return Fail(EXIT_STATUS_USAGE, "--user " + line.sUserFolder + " cannot be used: " + sError);
+    case Brenmor::Core::FolderLock::Result::ReadOnly:
+        // nothing can be written there: no second game can spoil what this one writes
+        QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QMUGameEngine::Run", "The user folder %s is not locked: %s",
+                   line.sUserFolder.c_str(), sError.c_str());
+        break;
+    }
+    Brenmor::Core::ResetRunFailures();
 
     // Wall time only measures the run for the summary; the simulation never reads it.
     const auto wallStart = std::chrono::steady_clock::now();
@@ -236,6 +255,13 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
         sWhat = bLevelStillLoading ? "level " + line.sLevel + " was still loading when the run ended after " + sFrames +
                                          "; give --frames enough for its load to end"
                                    : "level " + line.sLevel + " was not loaded by the end of the run (" + sFrames + ")";
+    }
+    // a save that could not be written or a script that gave up: the run played, but did not succeed
+    if (iStatus == EXIT_STATUS_OK && Brenmor::Core::GetRunFailureCount() > 0) {
+        iStatus = EXIT_STATUS_FAILED;
+        sWhat = Brenmor::Core::GetRunFailure();
+        if (const int iMore = Brenmor::Core::GetRunFailureCount() - 1; iMore > 0)
+            sWhat += " (and " + std::to_string(iMore) + (iMore == 1 ? " more failure" : " more failures") + " in the log)";
     }
     QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::Run", "Run finished with code 0x%x, exit status %d",
                static_cast<unsigned>(iResult), iStatus);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/files/FolderSync.h"
+#include "platform/files/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace Brenmor::Core {
 
@@ -28,18 +27,7 @@ DiskFile::~DiskFile()
 
 bool DiskFile::ReadWhole(const std::string& sHostPath, std::string& sText)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(sHostPath, ec))
-        return false; // a folder opens for reading on some hosts and reads as nothing
-    std::ifstream file(sHostPath, std::ios::binary);
-    if (!file)
-        return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return false;
-    sText = text.str();
-    return true;
+    return ReadRegularFile(sHostPath, sText);
 }
 
 namespace {
@@ -84,15 +72,18 @@ bool DiskFile::WriteWhole(const std::string& sHostPath, const std::string& sText
 
 StrongPtr<DiskFile> DiskFile::Open(const std::string& sHostPath, Mode eMode)
 {
-    const char* pMode = eMode == Mode::Read ? "rb" : (eMode == Mode::Write ? "w+b" : "a+b");
-    std::FILE* pFile = std::fopen(sHostPath.c_str(), pMode);
+    // only a regular file, checked before anything waits on it or is truncated
+    const int iFlags = eMode == Mode::Read ? O_RDONLY : (eMode == Mode::Write ? O_RDWR | O_CREAT : O_RDWR | O_CREAT | O_APPEND);
+    std::FILE* pFile = OpenRegularFileStream(sHostPath, iFlags, eMode == Mode::Read ? "rb" : (eMode == Mode::Write ? "w+b" : "a+b"));
     if (!pFile)
         return nullptr;
     struct stat info {};
-    if (fstat(fileno(pFile), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fileno(pFile), &info) != 0 || (eMode == Mode::Write && ::ftruncate(fileno(pFile), 0) != 0)) {
         std::fclose(pFile);
         return nullptr;
     }
+    if (eMode == Mode::Write)
+        info.st_size = 0;
     const uint64_t uSize = static_cast<uint64_t>(info.st_size);
     StrongPtr<DiskFile> file(new DiskFile(pFile, sHostPath, eMode, uSize));
     if (eMode == Mode::Append)

@@ -14,15 +14,16 @@
 // Charged work: every byte the chunk allocates (one instruction per 64 bytes: joining
 // strings, growing tables), and the offered functions that can do much work in one call
 // (string rep, upper, lower, reverse, format, sub, byte and char; table concat, insert,
-// remove, sort and maxn; unpack; tonumber), which are the sandbox's own: before doing the
-// work they refuse a string result larger than the memory budget (string.rep also a
-// count above it, even for an empty string) and charge the work (one instruction per 64
-// bytes built or scanned, 32 times that for bytes read or escaped one at a time by
-// tonumber, string.format's %q, upper and lower, four per table element moved, compared or walked).
-// One cost no count sees: the interpreter's own work on long strings within a single
-// instruction (comparing two strings of megabytes). Against that alone a budget of the
-// thread's CPU time stands behind the counts, far above what the instruction budget
-// allows an ordinary file, so it only ever stops such a chunk. The budget checks come
+// remove, sort and maxn; unpack, select, tostring, tonumber), which are the sandbox's own:
+// before doing the work they refuse a string result larger than the memory budget
+// (string.rep also a count above it, even for an empty string) and charge the work they do
+// (eight instructions a call, four per value moved or table element walked, one per 64
+// bytes copied, one per 16 bytes string.rep makes, one per 2 bytes handled one at a time,
+// 64 per number written as text, twelve per comparison table.sort makes; docs/lua.md).
+// One cost no count sees: the interpreter's own work within a single instruction
+// (comparing two strings of megabytes, reading a number from a long string in arithmetic).
+// Against that alone a budget of the thread's CPU time stands behind the counts, far above
+// what the instruction budget allows an ordinary file, so it only ever stops such a chunk. The budget checks come
 // more often as the chunk holds more memory (every 1024 instructions while it holds
 // little, every instruction from 16 MiB).
 //

@@ -32,7 +32,17 @@ constexpr int kMaxHookStep = 1024; // most instructions between two budget check
 // nanoseconds per byte, so the work between two checks stays near a tenth of a second.
 constexpr size_t kWorkPerCheck = size_t(16) << 20;
 constexpr double kBytesPerInstruction = 64;    // string bytes built or scanned, per instruction charged
-constexpr double kInstructionsPerElement = 4;  // per table element moved or compared
+constexpr double kInstructionsPerElement = 4;  // per value moved (table element, result, argument) or compared
+// Writing a number as text (tostring, table.concat, string.format's number items) works a
+// digit at a time and in wide arithmetic for large exponents: charged as this many
+// instructions per number, on top of the bytes it makes.
+constexpr double kInstructionsPerNumberText = 64;
+// A call of one of the sandbox's functions, before any work: the call itself, checking its
+// arguments, making its result (a new string is hashed and interned).
+constexpr double kInstructionsPerCall = 8;
+// The bytes of a new string that string.rep makes: allocated, written, hashed and later
+// collected, which costs this many times a plain copy's.
+constexpr double kNewBytesFactor = 4;
 // Work done a byte at a time (reading a number, escaping a string) costs this many times
 // a copy's, so such bytes are charged that many times over.
 constexpr double kSlowBytesFactor = 32;
@@ -61,6 +71,8 @@ SandboxRun s_run;
 // The library functions the sandbox's own versions call once their work is charged.
 struct Originals {
     lua_CFunction pFormat = nullptr;
+    lua_CFunction pSelect = nullptr;
+    lua_CFunction pToString = nullptr;
     lua_CFunction pInsert = nullptr;
     lua_CFunction pRemove = nullptr;
     lua_CFunction pSort = nullptr;
@@ -138,11 +150,21 @@ void Charge(lua_State* L, double fInstructions)
 {
     const double fLeft = static_cast<double>(s_run.iInstructionsLeft) - std::ceil(fInstructions);
     s_run.iInstructionsLeft = fLeft > 0 ? static_cast<int64_t>(fLeft) : 0;
-    if (const char* pExhausted = ExhaustedBudget())
-        luaL_error(L, "%s", pExhausted);
+    const char* pExhausted = ExhaustedBudget();
+    if (!pExhausted)
+        return;
+    // at the chunk's line, also from a function the library calls (table.sort's comparison)
+    lua_Debug where;
+    for (int iLevel = 1; lua_getstack(L, iLevel, &where); ++iLevel) {
+        if (lua_getinfo(L, "Sl", &where) && where.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: %s", where.short_src, where.currentline, pExhausted);
+            lua_error(L);
+        }
+    }
+    luaL_error(L, "%s", pExhausted);
 }
 
-void ChargeBytes(lua_State* L, double fBytes) { Charge(L, 1 + fBytes / kBytesPerInstruction); }
+void ChargeBytes(lua_State* L, double fBytes) { Charge(L, kInstructionsPerCall + fBytes / kBytesPerInstruction); }
 
 void CheckResultSize(lua_State* L, double fBytes, const char* pFunction)
 {
@@ -207,7 +229,7 @@ int SandboxRep(lua_State* L)
     if (uLength != 0 && uLength > s_run.uMemoryBudget / uCount)
         return luaL_error(L, "'rep' result is larger than the memory budget");
     const size_t uTotal = uLength * uCount;
-    ChargeBytes(L, static_cast<double>(uTotal));
+    ChargeBytes(L, static_cast<double>(uTotal) * kNewBytesFactor);
     PushBuilt(L, uTotal, [&](char* pOut) {
         if (uTotal == 0)
             return;
@@ -290,7 +312,7 @@ int SandboxByte(lua_State* L)
         return luaL_error(L, "string slice too long");
     const int iCount = static_cast<int>(fCount);
     luaL_checkstack(L, iCount, "string slice too long");
-    ChargeBytes(L, fCount);
+    Charge(L, kInstructionsPerCall + fCount * kInstructionsPerElement); // a value pushed per byte
     const size_t uStart = static_cast<size_t>(fStart) - 1;
     for (int i = 0; i < iCount; ++i)
         lua_pushinteger(L, static_cast<unsigned char>(pText[uStart + static_cast<size_t>(i)]));
@@ -300,7 +322,8 @@ int SandboxByte(lua_State* L)
 int SandboxChar(lua_State* L)
 {
     const int iCount = lua_gettop(L);
-    ChargeBytes(L, iCount);
+    // every argument is a value read and checked, then a byte made
+    Charge(L, kInstructionsPerCall + iCount * kInstructionsPerElement + iCount / kBytesPerInstruction);
     for (int i = 1; i <= iCount; ++i) {
         const double fCode = std::trunc(luaL_checknumber(L, i));
         luaL_argcheck(L, fCode >= 0 && fCode <= 255, i, "invalid value");
@@ -325,8 +348,25 @@ double QuotedLength(lua_State* L, int iArg)
     return fBytes;
 }
 
-// Charges the most that string.format can write (Lua 5.1's format items: %s copies its
-// string, %q escapes it, any other item is at most MAX_ITEM bytes), then formats.
+// Bytes a number item of string.format writes, as work: the width, or the number's digits
+// (those before the point in %f, up to 309 for the largest numbers) with its precision. A
+// floating-point item of a number far from 1 (1e300, 1e-300) is worked out in wide integers
+// whose length grows with the exponent, for each digit: its decimal exponent E adds E * E / 8.
+double NumberItemBytes(lua_State* L, int iArg, char cItem, double fWidth, double fPrecision)
+{
+    double fDigits = 24; // an integer item, a sign, a prefix
+    if (std::strchr("eEfgG", cItem)) {
+        const double fValue = lua_type(L, iArg) == LUA_TNUMBER ? std::fabs(lua_tonumber(L, iArg)) : 0;
+        const double fExponent = std::isfinite(fValue) && fValue > 0 ? std::fabs(std::floor(std::log10(fValue))) : 0;
+        const double fWhole = cItem == 'f' && std::isfinite(fValue) && fValue >= 1 ? fExponent + 1 : 1;
+        fDigits = fWhole + (fPrecision < 0 ? 6 : fPrecision) + 8 + fExponent * fExponent / 8;
+    }
+    return std::max(fWidth, fDigits);
+}
+
+// Charges what string.format writes (Lua 5.1's format items: %s copies its string, %q
+// escapes it a byte at a time, a number item writes its digits one at a time, at most
+// MAX_ITEM bytes), refuses a result past the memory budget, then formats.
 int SandboxFormat(lua_State* L)
 {
     size_t uLength = 0;
@@ -334,8 +374,16 @@ int SandboxFormat(lua_State* L)
     const char* const pEnd = pFormat + uLength;
     constexpr double kMaxItem = 512; // lstrlib.c MAX_ITEM
     double fBytes = 0;
-    double fQuoted = 0; // bytes %q writes, one character at a time
+    double fQuoted = 0;      // bytes %q writes, one at a time
+    double fNumberBytes = 0; // bytes the number items write, one at a time
+    double fNumbers = 0;     // number items
     int iArg = 1;
+    auto readNumber = [&](const char*& p) {
+        double f = 0;
+        while (p < pEnd && *p >= '0' && *p <= '9')
+            f = std::min(f * 10 + (*p++ - '0'), 1e6);
+        return f;
+    };
     for (const char* p = pFormat; p < pEnd;) {
         if (*p++ != '%') {
             fBytes += 1;
@@ -347,18 +395,28 @@ int SandboxFormat(lua_State* L)
             continue;
         }
         ++iArg;
-        while (p < pEnd && *p != '\0' && std::strchr("-+ #0123456789.", *p))
+        while (p < pEnd && *p != '\0' && std::strchr("-+ #0", *p))
             ++p;
+        const double fWidth = readNumber(p);
+        double fPrecision = -1;
+        if (p < pEnd && *p == '.') {
+            ++p;
+            fPrecision = readNumber(p);
+        }
         const char cItem = p < pEnd ? *p++ : '\0';
-        if (cItem == 's' && lua_type(L, iArg) == LUA_TSTRING)
+        if (cItem == 's' && lua_type(L, iArg) == LUA_TSTRING) {
             fBytes += static_cast<double>(lua_objlen(L, iArg)) + 99;
-        else if (cItem == 'q')
+        } else if (cItem == 'q') {
             fQuoted += QuotedLength(L, iArg);
-        else
+        } else {
             fBytes += kMaxItem;
+            fNumberBytes += NumberItemBytes(L, iArg, cItem, fWidth, fPrecision);
+            fNumbers += 1;
+        }
     }
     CheckResultSize(L, fBytes + fQuoted, "format");
-    ChargeBytes(L, fBytes + fQuoted * kSlowBytesFactor + static_cast<double>(uLength));
+    Charge(L, fNumbers * kInstructionsPerNumberText);
+    ChargeBytes(L, fBytes + (fQuoted + fNumberBytes) * kSlowBytesFactor + static_cast<double>(uLength));
     return s_originals.pFormat(L);
 }
 
@@ -376,19 +434,25 @@ int SandboxConcat(lua_State* L)
     }
     // every entry must be a string or a number; the walk ends at the first that is not
     double fBytes = 0;
+    double iNumbers = 0; // written as text
     for (int64_t i = iFirst; i <= iLast; ++i) {
         lua_rawgeti(L, 1, static_cast<int>(i));
         const int iType = lua_type(L, -1);
         if (iType != LUA_TSTRING && iType != LUA_TNUMBER)
             return luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1),
                               static_cast<int>(i));
-        fBytes += iType == LUA_TSTRING ? static_cast<double>(lua_objlen(L, -1)) : LUAI_MAXNUMBER2STR;
+        if (iType == LUA_TSTRING) {
+            fBytes += static_cast<double>(lua_objlen(L, -1));
+        } else {
+            fBytes += LUAI_MAXNUMBER2STR;
+            ++iNumbers;
+        }
         lua_pop(L, 1);
     }
     const double fCount = static_cast<double>(iLast) - iFirst + 1;
     fBytes += (fCount - 1) * static_cast<double>(uSeparator);
     CheckResultSize(L, fBytes, "concat");
-    ChargeBytes(L, fBytes + fCount * kBytesPerInstruction);
+    ChargeBytes(L, fBytes + (fCount * kInstructionsPerElement + iNumbers * kInstructionsPerNumberText) * kBytesPerInstruction);
     luaL_Buffer buffer;
     luaL_buffinit(L, &buffer);
     for (int64_t i = iFirst; i <= iLast; ++i) {
@@ -432,15 +496,55 @@ int SandboxRemove(lua_State* L)
     return s_originals.pRemove(L);
 }
 
-// table.sort compares about n log2 n times (a comparison function's own instructions
-// count as well).
+// The comparison table.sort makes, charged one by one: its count depends on the order of the
+// elements (Lua 5.1's quicksort compares about n log2 n times, but n squared times on an
+// order made against it), and a comparison function of C (math.max, rawequal) runs no
+// instruction the count sees. Strings compare a byte at a time. Upvalue 1: the chunk's
+// comparison function, or nil for "<".
+int ChargedComparison(lua_State* L)
+{
+    double fCharge = kInstructionsPerCall + kInstructionsPerElement;
+    if (lua_type(L, 1) == LUA_TSTRING && lua_type(L, 2) == LUA_TSTRING)
+        fCharge += std::min(lua_objlen(L, 1), lua_objlen(L, 2)) * kSlowBytesFactor / kBytesPerInstruction;
+    Charge(L, fCharge);
+    if (lua_isnil(L, lua_upvalueindex(1))) {
+        lua_pushboolean(L, lua_lessthan(L, 1, 2));
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
 int SandboxSort(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
-    const double fCount = static_cast<double>(lua_objlen(L, 1));
-    if (fCount > 1)
-        Charge(L, fCount * std::ceil(std::log2(fCount)) * kInstructionsPerElement);
+    if (!lua_isnoneornil(L, 2))
+        luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, ChargedComparison, 1);
     return s_originals.pSort(L);
+}
+
+// select(n, ...) gives back every value from the n-th on.
+int SandboxSelect(lua_State* L)
+{
+    if (lua_isnumber(L, 1)) {
+        const double fFirst = lua_tonumber(L, 1);
+        const double fCount = static_cast<double>(lua_gettop(L)) - (fFirst < 0 ? lua_gettop(L) + fFirst : fFirst);
+        Charge(L, kInstructionsPerCall + (fCount > 0 ? fCount * kInstructionsPerElement : 0));
+    }
+    return s_originals.pSelect(L);
+}
+
+// tostring writes a number a digit at a time.
+int SandboxToString(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TNUMBER)
+        Charge(L, kInstructionsPerCall + kInstructionsPerNumberText);
+    return s_originals.pToString(L);
 }
 
 // Lua 5.1's unpack without its int overflow: at most a C stack's worth of results.
@@ -454,7 +558,7 @@ int SandboxUnpack(lua_State* L)
     const int64_t iCount = static_cast<int64_t>(iLast) - iFirst + 1;
     if (iCount >= LUAI_MAXCSTACK || !lua_checkstack(L, static_cast<int>(iCount)))
         return luaL_error(L, "too many results to unpack");
-    Charge(L, static_cast<double>(iCount) / kBytesPerInstruction);
+    Charge(L, kInstructionsPerCall + static_cast<double>(iCount) * kInstructionsPerElement);
     for (int64_t i = iFirst; i <= iLast; ++i)
         lua_rawgeti(L, 1, static_cast<int>(i));
     return static_cast<int>(iCount);
@@ -541,6 +645,8 @@ void SandboxBudget::OfferChargedFunctions(lua_State* L, int iBase)
         {"table", "maxn", SandboxMaxn, nullptr},
         {nullptr, "unpack", SandboxUnpack, nullptr},
         {nullptr, "tonumber", SandboxToNumber, &s_originals.pToNumber},
+        {nullptr, "select", SandboxSelect, &s_originals.pSelect},
+        {nullptr, "tostring", SandboxToString, &s_originals.pToString},
     };
     for (const Own& entry : own) {
         if (entry.pLibrary)

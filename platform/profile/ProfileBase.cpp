@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/RunOutcome.h"
 #include "platform/core/Thread.h"
+#include "platform/profile/SaveTemporaries.h"
 
 namespace Brenmor::Game {
 
@@ -107,9 +109,12 @@ void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
     if (pTask->GetKind() == SaveGameTask::Kind::Save) {
         if (m_iLastResult == SaveGameTask::RESULT_OK)
             QMU_LOG_FN(Core::LOG_INFO, 0, pFunction, "Saved %s", pTask->GetPath().c_str());
-        else
+        else {
             QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Save %s failed (%d); the previous save is kept",
                        pTask->GetPath().c_str(), m_iLastResult);
+            // the run's progress is lost: the run must not end as a success
+            Core::NoteRunFailure("Cannot write the save " + pTask->GetPath() + "; this run's progress is not kept");
+        }
         return;
     }
     if (!IsValidUser(iUser) || !m_aUsers[iUser].bSignedIn)
@@ -269,6 +274,8 @@ int ProfileBase::AutoSave(int iUser, bool bForce)
     if (m_abSaveBlocked[iUser]) {
         QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::ProfileBase::AutoSave",
                    "Not saved: %s could not be set aside and is not written over", GetSavePath(iUser).c_str());
+        Core::NoteRunFailure("Not saved: " + GetSavePath(iUser) +
+                             " could not be read nor set aside, and is not written over; this run's progress is not kept");
         return 0x10000;
     }
     if (m_pTask) {
@@ -292,12 +299,7 @@ int ProfileBase::LoadSave(int iUser)
         return 0;
     }
     m_aUsers[iUser].bReady = false;
-    // No save task runs now, so a temporary beside the save is what a killed run left (or
-    // something planted there): remove it, the link itself and never what it points to.
-    const std::string sTemp = GetSavePath(iUser) + ".tmp";
-    if (::unlink(sTemp.c_str()) == 0)
-        QMU_LOG_FN(Core::LOG_WARNING, 0, "Brenmor::Game::ProfileBase::LoadSave",
-                   "Removed %s, a temporary save an earlier run left unfinished", sTemp.c_str());
+    RemoveLeftoverSaveTemporaries(GetSavePath(iUser));
     StartTask(SaveGameTask::NewLoad(GetSavePath(iUser), iUser, GetGameDataSize()));
     return 0;
 }
@@ -313,7 +315,7 @@ int ProfileBase::WipeSave(int iUser)
     std::error_code error;
     const std::string sPath = GetSavePath(iUser);
     std::filesystem::remove(sPath, error);
-    std::filesystem::remove(sPath + ".tmp", error);
+    RemoveLeftoverSaveTemporaries(sPath);
     ResetGameData();
     QMU_LOG_FN(Core::LOG_INFO, 0, "Brenmor::Game::ProfileBase::WipeSave", "Save %s wiped", sPath.c_str());
     return 0;

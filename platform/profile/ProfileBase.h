@@ -11,8 +11,11 @@
 // that cannot be read or used is moved to "<file>.bad" ("<file>.bad2", ".bad3" ... numbered
 // after the earlier refused copies; the newest kMaxKeptSaves stay) before the data is
 // reset, and the reset data are then written as the save; the player's refused copy is
-// never overwritten, and when it cannot be moved no save of the run replaces it. A
-// temporary "<file>.tmp" found when the save loads is what a killed run left: removed.
+// never overwritten, and when it cannot be moved no save of the run replaces it. Each
+// process writes through a temporary of its own, "<file>.tmp.<process id>"; one found when
+// the save loads that is this process's or an ended one's is what a killed run left:
+// removed (platform/profile/SaveTemporaries.h). A save that fails is noted as a failure of
+// the run (platform/core/RunOutcome.h).
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -11,6 +11,8 @@
 #include "platform/core/Crc32.h"
 #include "platform/core/Log.h"
 #include "platform/files/FolderSync.h"
+#include "platform/files/RegularFile.h"
+#include "platform/profile/SaveTemporaries.h"
 
 namespace Brenmor::Game {
 namespace {
@@ -103,7 +105,7 @@ void SaveGameTask::DoSave()
     PutU32(aHeader + 12, uSize);
     PutU32(aHeader + 16, Core::Crc32StringCompute(m_aData.data(), m_aData.size()));
 
-    const std::string sTemp = m_sPath + ".tmp";
+    const std::string sTemp = SaveTemporaryPathOf(m_sPath);
     // Created afresh and never through a link: a symlink planted at the temporary's name
     // would otherwise carry the save's bytes to wherever it points. A leftover of a killed
     // run (or a planted link) is unlinked once, itself and not its target.
@@ -147,7 +149,7 @@ void SaveGameTask::DoLoad()
 {
     const char* const pFunction = "Brenmor::Game::SaveGameTask::Exec";
     m_aData.clear();
-    std::FILE* pFile = std::fopen(m_sPath.c_str(), "rb");
+    std::FILE* pFile = Core::OpenRegularFileStream(m_sPath, O_RDONLY, "rb");
     if (!pFile) {
         m_iResult = errno == ENOENT ? RESULT_NO_SAVE : RESULT_IO_ERROR;
         if (m_iResult == RESULT_IO_ERROR)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/WString.h"
+#include "platform/files/RegularFile.h"
 
 namespace {
 
@@ -118,6 +119,11 @@ bool HttpRequestWin32::Prepare(CURL* pEasy, curl_slist*& pHeaders, const char* p
     // for it and its certificate names the host we asked for.
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // the library opens the trust store itself, and waits for good on a named pipe there
+    if (!m_sCaFile.empty() && !Brenmor::Core::IsReadableRegularFile(m_sCaFile)) {
+        SetErrorText("HttpClientWin32::SendRequest: the CA file %s is not a readable regular file", m_sCaFile.c_str());
+        return false;
+    }
     if (!m_sCaFile.empty())
         set(CURLOPT_CAINFO, m_sCaFile.c_str());
     if (m_pSession)

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/files/FolderSync.h"
+#include "platform/files/RegularFile.h"
 
 namespace Brenmor::Platform {
 
@@ -26,9 +27,9 @@ bool IsSecretText(const std::string& s)
 // The file's secret: 64 hexadecimal digits and at most a line end. Links are not followed.
 bool ReadSecret(const std::string& sPath, std::string& sSecret, std::string& sError)
 {
-    const int iFile = ::open(sPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int iFile = Core::OpenRegularFile(sPath, O_RDONLY | O_NOFOLLOW);
     if (iFile < 0) {
-        sError = std::strerror(errno);
+        sError = errno == EINVAL ? "not a regular file" : std::strerror(errno);
         return false;
     }
     char acText[kSecretFileBytes + 3];

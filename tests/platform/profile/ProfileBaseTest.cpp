@@ -8,10 +8,13 @@
 #include <vector>
 #include <chrono>
 #include <thread>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/core/Log.h"
 #include "platform/profile/ProfileWin32.h"
+#include "platform/profile/SaveTemporaries.h"
 
 using Brenmor::Game::ProfileBase;
 using Brenmor::Game::SaveGameTask;
@@ -72,6 +75,8 @@ protected:
         SaveGameTask::SetInterruptHook(nullptr);
         fs::remove_all(m_folder);
     }
+    // The temporary this process writes the save through.
+    fs::path Temporary() const { return Brenmor::Game::SaveTemporaryPathOf((m_folder / "Save.sav").string()); }
     std::unique_ptr<TestProfile> NewProfile(bool bThreaded)
     {
         auto pProfile = std::make_unique<TestProfile>();
@@ -112,7 +117,7 @@ TEST_F(ProfileTest, SaveAndLoadGiveTheSameBytes)
         EXPECT_FALSE(pProfile->IsSavingOrLoading());
         EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
         EXPECT_TRUE(fs::exists(m_folder / "Save.sav"));
-        EXPECT_FALSE(fs::exists(m_folder / "Save.sav.tmp"));
+        EXPECT_FALSE(fs::exists(Temporary()));
 
         auto pSecond = NewProfile(bThreaded);
         pSecond->SignInUser(0, u"Driver");
@@ -138,7 +143,7 @@ TEST_F(ProfileTest, InterruptedSaveKeepsThePreviousOne)
     pProfile->AutoSave(0, true);
     pProfile->FlushTasks();
     EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_INTERRUPTED);
-    EXPECT_TRUE(fs::exists(m_folder / "Save.sav.tmp"));
+    EXPECT_TRUE(fs::exists(Temporary()));
     SaveGameTask::SetInterruptHook(nullptr);
 
     auto pReader = NewProfile(false);
@@ -146,13 +151,13 @@ TEST_F(ProfileTest, InterruptedSaveKeepsThePreviousOne)
     pReader->FlushTasks();
     EXPECT_EQ(pReader->GetLastTaskResult(), SaveGameTask::RESULT_OK);
     EXPECT_EQ(pReader->aRecord[5], 1);
-    EXPECT_FALSE(fs::exists(m_folder / "Save.sav.tmp")) << "the killed save's temporary is removed at the load";
+    EXPECT_FALSE(fs::exists(Temporary())) << "the killed save's temporary is removed at the load";
 
     // A later save replaces the leftover temporary file and lands.
     pProfile->AutoSave(0, true);
     pProfile->FlushTasks();
     EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
-    EXPECT_FALSE(fs::exists(m_folder / "Save.sav.tmp"));
+    EXPECT_FALSE(fs::exists(Temporary()));
     pReader->LoadSave(0);
     pReader->FlushTasks();
     EXPECT_EQ(pReader->aRecord[5], 2);
@@ -263,7 +268,7 @@ TEST_F(ProfileTest, APlantedLinkAtTheTemporaryIsNotFollowed)
     auto pProfile = NewProfile(false);
     pProfile->SignInUser(0, u"Driver");
     pProfile->FlushTasks();
-    fs::create_symlink(victim, m_folder / "Save.sav.tmp"); // planted after the load, before the save
+    fs::create_symlink(victim, Temporary()); // planted after the load, before the save
     pProfile->aRecord[4] = 42;
     ASSERT_EQ(pProfile->AutoSave(0, true), 0);
     pProfile->FlushTasks();
@@ -379,4 +384,63 @@ TEST_F(ProfileTest, AChangeOfTheSignedInUserIsReported)
         pProfile->FlushTasks();
         EXPECT_EQ(changed, s.bReported ? std::vector<int>{s.iUser} : std::vector<int>{});
     }
+}
+
+// Each process writes the save through a temporary of its own ("Save.sav.tmp.<process id>"): a
+// load removes the leftovers of ended runs (and the old fixed name) but never the temporary of
+// another process still running, whose save would otherwise lose its file before the rename.
+TEST_F(ProfileTest, TheLoadRemovesOnlyTheTemporariesOfEndedRuns)
+{
+    // a process that is running, and one that has ended
+    const pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    int iStatus = 0;
+    ASSERT_EQ(::waitpid(ended, &iStatus, 0), ended);
+
+    const fs::path save = m_folder / "Save.sav";
+    EXPECT_EQ(Temporary(), fs::path(save.string() + ".tmp." + std::to_string(::getpid())));
+    struct Case {
+        std::string sName;
+        bool bRemoved;
+    };
+    const Case cases[] = {
+        {"Save.sav.tmp", true},                                  // an older version's fixed name
+        {"Save.sav.tmp." + std::to_string(ended), true},         // a run that ended
+        {"Save.sav.tmp." + std::to_string(::getpid()), true},    // this process's, no save running
+        {"Save.sav.tmp." + std::to_string(live), false},         // a running process's
+        {"Save.sav.tmp.0" + std::to_string(ended), false},       // not a process id
+        {"Save.sav.tmpx", false},
+        {"Other.sav.tmp." + std::to_string(ended), false},       // another save's
+    };
+    for (const Case& c : cases)
+        std::ofstream(m_folder / c.sName) << "half";
+    auto pProfile = NewProfile(false);
+    pProfile->SignInUser(0, u"Driver");
+    pProfile->FlushTasks();
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(m_folder / c.sName), !c.bRemoved) << c.sName;
+
+    // the save itself goes through this process's temporary, which is gone once it lands
+    bool bSeen = false;
+    SaveGameTask::SetInterruptHook([&](const std::string&) {
+        bSeen = fs::exists(Temporary());
+        return true;
+    });
+    pProfile->aRecord[3] = 9;
+    ASSERT_EQ(pProfile->AutoSave(0, true), 0);
+    pProfile->FlushTasks();
+    EXPECT_TRUE(bSeen);
+    EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
+    EXPECT_FALSE(fs::exists(Temporary()));
+    EXPECT_TRUE(fs::exists(m_folder / ("Save.sav.tmp." + std::to_string(live))));
+    ::kill(live, SIGKILL);
+    ::waitpid(live, &iStatus, 0);
 }

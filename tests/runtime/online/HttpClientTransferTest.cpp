@@ -1,5 +1,7 @@
 // The HTTP client's exchanges with a real HTTPS server on loopback: what is sent, what comes
 // back and where it is kept, the failures, the trust checks and cancelling.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -424,3 +426,42 @@ TEST_F(HttpClientTransferTest, HostsAndPathsThatWouldChangeTheRequestAreRefusedO
 }
 
 } // namespace
+
+// A trust store that is a named pipe (an online settings file may name any path) would stop the
+// exchange's thread for good in the library's open, and the game could not end: the request
+// fails at once, naming the file, nothing is sent, and the client stops as usual.
+TEST_F(HttpClientTransferTest, ATrustStoreThatIsANamedPipeFailsTheRequestAtOnce)
+{
+    const std::filesystem::path pipe = s_folder / "ca_pipe.pem";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    // a broken client would wait in the pipe: set it free after five seconds so the test fails instead
+    std::atomic<bool> bDone{false};
+    std::thread watchdog([&] {
+        const auto free = Clock::now() + std::chrono::seconds(5);
+        while (!bDone) {
+            if (Clock::now() > free)
+                if (const int iEnd = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK); iEnd >= 0)
+                    ::close(iEnd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Brenmor::Core::LogCapture capture;
+    const auto start = Clock::now();
+    HttpClientWin32 client;
+    client.SetCaFile(pipe.string());
+    ASSERT_EQ(client.Init(), 0);
+    const auto pRequest = Await(client, client.SendRequest(Desc(0, u"/echo")));
+    client.Destroy();
+    const double fSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    bDone = true;
+    watchdog.join();
+    ASSERT_NE(pRequest, nullptr);
+    EXPECT_TRUE(pRequest->IsFailedFlagSet());
+    EXPECT_NE(std::string(pRequest->GetErrorText()).find(pipe.string()), std::string::npos) << pRequest->GetErrorText();
+    EXPECT_TRUE(capture.Contains(("Refused " + pipe.string() + ": it is a named pipe, not a regular file").c_str(),
+                                 Brenmor::Core::LOG_ERROR));
+    EXPECT_EQ(m_pServer->GetRequestCount(), 0);
+    EXPECT_LT(fSeconds, 1.0);
+    std::filesystem::remove(pipe);
+}

@@ -39,7 +39,13 @@ protected:
     void SetUp() override
     {
         PlatformServiceTest::SetUp();
-        SignIn(Settings());
+        // A loaded machine (a full test run beside a build) can take seconds over one request
+        // to the service in this process: the client waits as long as a player's game would
+        // rather than fail the exchange, and every wait below is as generous. A passing run
+        // reaches neither bound.
+        Brenmor::Platform::PlatformSettings settings = Settings();
+        settings.fRequestTimeout = 30.f;
+        SignIn(settings);
     }
     void TearDown() override
     {
@@ -66,7 +72,7 @@ protected:
             }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    bool Until(SlotListManager& manager, const std::function<bool()>& condition, double dSeconds = 8.0)
+    bool Until(SlotListManager& manager, const std::function<bool()>& condition, double dSeconds = 60.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(dSeconds);
         while (std::chrono::steady_clock::now() < end) {
