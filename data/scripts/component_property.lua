@@ -16,8 +16,7 @@ local function onTheLine(frames)
     if string.upper(QMUEngine.GetLevelPath() or "") ~= LEVEL or QorRace.State() ~= PRESTART or
         not GetActorComponent(CAR, "VA2VehicleSDK") then
         if frames > 1800 then
-            tell("component property: the stage's car did not come")
-            QMUEngine.Quit()
+            QMUEngine.GiveUp("component property: the stage's car did not come")
             return
         end
         QMUEngine.AddTimedEvent(FRAME, function() onTheLine(frames + 1) end, true)
@@ -41,8 +40,7 @@ end
 QorDriving.AutomaticGearbox()
 QMUEngine.AddTimedEvent(1.0, function()
     if not QorRace.LoadStage(LEVEL, 0) then
-        tell("component property: the sample stage cannot be selected")
-        QMUEngine.Quit()
+        QMUEngine.GiveUp("component property: the sample stage cannot be selected")
         return
     end
     onTheLine(0)

@@ -43,8 +43,8 @@ local function race()
     local state = QorRace.State()
     local prompt = QorMenu.Prompt()
     if wait > GIVE_UP then
-        tell("hot seat: turn %d stands still in phase %s (screen %s); the run ends", turn, phase, tostring(QorMenu.Top()))
-        QMUEngine.Quit()
+        QMUEngine.GiveUp(string.format("hot seat: turn %d stands still in phase %s (screen %s)", turn, phase,
+            tostring(QorMenu.Top())))
         return
     end
     if phase == "card" then

@@ -131,8 +131,7 @@ end
 QorDriving.AutomaticGearbox()
 QMUEngine.AddTimedEvent(1.0, function()
     if not QorRace.LoadStage(LEVEL, 0) then
-        tell("hud option: the sample stage cannot be selected")
-        QMUEngine.Quit()
+        QMUEngine.GiveUp("hud option: the sample stage cannot be selected")
         return
     end
     start(0)

@@ -66,8 +66,8 @@ local function calibrate()
         return
     end
     if waited > GIVE_UP then
-        tell("calibration: no step for %d s (prompt %s, %s); the run ends", GIVE_UP / 60, tostring(prompt), gauges())
-        QMUEngine.Quit()
+        QMUEngine.GiveUp(string.format("calibration: no step for %d s (prompt %s, %s)", GIVE_UP / 60,
+            tostring(prompt), gauges()))
         return
     end
     QMUEngine.AddTimedEvent(FRAME, calibrate, true)
