@@ -22,12 +22,20 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
 
+# ccache, when the machine has it, serves a later build in any clone of the tree (paths are
+# taken relative to the tree's root); without it every build compiles everything.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+fi
+
 if ((${#targets[@]})); then
     # The game's run keeps the build to one line on the terminal; the compiler's output goes
     # to build.log, and its end is shown when the build fails.
     mkdir -p "$build"
     [[ -f "$build/build.ninja" ]] || echo "qor: first build of ${targets[*]} (a few minutes; about 3 on 8 cores); output in $build/build.log"
-    if ! { [[ -f "$build/build.ninja" ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release; } \
+    if ! { [[ -f "$build/build.ninja" ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]+"${launcher[@]}"}"; } \
             > "$build/build.log" 2>&1 ||
        ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >> "$build/build.log" 2>&1; then
         tail -n 40 "$build/build.log"
@@ -37,6 +45,6 @@ if ((${#targets[@]})); then
     exit 0
 fi
 if [[ ! -f "$build/build.ninja" ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]+"${launcher[@]}"}"
 fi
 cmake --build "$build" -j "$(nproc)"
