@@ -28,8 +28,11 @@ constexpr float kTopSpeedBound = 100.f;
 // time at its own frame.
 constexpr int kClockMarginMs = 2000;
 // The part that grows with the race (per thousand of the race clock): each game paces its
-// frames to its own wall clock and a game held up by a busy machine does not catch up.
-constexpr int kClockDriftPerMille = 30;
+// frames to its own wall clock and a game held up by a busy machine does not catch up, so two
+// games' race clocks drift apart. Two games racing at four times the wall clock on a machine
+// loaded far past its cores ran at 2.34 and 2.55 times it: a 4:15 finish arrived 9% off the
+// other game's clock. 15% holds that with room.
+constexpr int kClockDriftPerMille = 150;
 
 // What this game knows when a finish (or an end-line crossing) arrives.
 struct Facts {

@@ -70,7 +70,7 @@ public:
     static QorVehicle* FindSlotCar(int iSlot);
     // A racer's connection closed: whoever comes back with its GUID is a new member.
     void OnClosedConnection(const RakNet::SystemAddress& systemAddress, RakNet::RakNetGUID rakNetGUID,
-                            RakNet::PI2_LostConnectionReason lostConnectionReason) override;
+                            int lostConnectionReason) override;
     // What this game saw of the current race's runs (the finish rule's facts).
     QorFinishWatch& GetFinishWatch() { return m_finishWatch; }
 

@@ -17,7 +17,7 @@ using Network::NetworkSlot;
 using Network::RaknetNetworkManager;
 
 void QorRPC::OnClosedConnection(const RakNet::SystemAddress&, RakNet::RakNetGUID rakNetGUID,
-                                RakNet::PI2_LostConnectionReason)
+                                int)
 {
     const RaknetNetworkManager* pManager = GetManager();
     if (!pManager || rakNetGUID == RakNet::UNASSIGNED_RAKNET_GUID)

@@ -125,31 +125,40 @@ for g in Carla Dario; do
     grep -q "player joined: forger\|player joined: Forger" "$work/$g.out" && fail "$g gave the forger a place"
 done
 # the impostor: a second connection with the other game's GUID, to each game, is refused
-check_impostors() { # phase name, forger output, game names...
+check_impostors() { # phase name, forger output, the games that must log the GUID refusal...
     local phase="$1" out="$2"
     shift 2
-    local refused
+    local refused called
     refused=$(grep -c "^impostor .*: refused" "$out")
-    ((refused == $# * ($# - 1))) || fail "$phase: $refused of the $(($# * ($# - 1))) impostors refused: $(grep "^impostor" "$out" | paste -sd ';')"
+    called=$(grep -c "^impostor as " "$out")
+    ((refused == called && called >= 2)) || fail "$phase: $refused of the $called impostors refused"
     grep -q "KEPT OPEN" "$out" && fail "$phase: a game kept the impostor's connection"
     for g in "$@"; do
         grep -q "says it is .*, which the live connection with .* holds: refused" "$work/$g.log" ||
             fail "$phase: $g did not log the impostor it refused"
+    done
+}
+# nothing the impostor said took: its name nowhere, every slot list from the real host's
+# own connection
+check_untouched() { # phase name, game names...
+    local phase="$1"
+    shift
+    for g in "$@"; do
         grep -q "Mallory" "$work/$g.out" && fail "$phase: $g shows the impostor's name"
-        # every slot list came from the real host's own connection
         local hosts
         hosts=$(grep -o "Retrieve all slots from host [0-9.|]*" "$work/$g.log" | sort -u | wc -l)
         ((hosts <= 1)) || fail "$phase: $g took slot lists from $hosts addresses"
     done
 }
 check_impostors "lobby" "$work/forger.out" Carla Dario
+check_untouched "lobby" Carla Dario
 
 # --- 3. a race with the forger in the room -------------------------------------------------
 # The forger takes a spectator's place and gets ready in the lobby like anyone, never for the
 # race; once the race runs it tries to take the room over: host by its start time, the slot
 # list, the stage, the others' finishes and cars, a time-out, forced events. Both games must
 # race without waiting for it, refuse each try, and end with the same, real results.
-# A second forger takes a racer's place (Mallory) and sends finishes no car could have driven;
+# A second forger takes a racer's place (Cheat) and sends finishes no car could have driven;
 # the first, a spectator, also turns itself into a racer once the race runs, sends its own
 # checkpoints and finish, and plays impostor with each game's GUID at the other.
 pids=()
@@ -161,7 +170,7 @@ host_port=$(grep -m1 -o "ProcessRPC \[127.0.0.1|[0-9]*" "$work/Elena.log" | sed 
 "$forger" "${host_port:-$base}" --peers 2 --race 400000 >"$work/forger-race.out" 2>&1 &
 forger_pid=$!
 pids+=("$forger_pid")
-"$forger" "${host_port:-$base}" --peers 3 --racer 400000 --speed 4 >"$work/forger-racer.out" 2>&1 &
+"$forger" "${host_port:-$base}" --peers 3 --racer 400000 >"$work/forger-racer.out" 2>&1 &
 racer_pid=$!
 pids+=("$racer_pid")
 wait "${pids[0]}" || fail "the race host's game failed"
@@ -191,8 +200,11 @@ for g in Elena Fabio; do
 done
 grep -q "QorRPC_LobbySlot from .* dropped: a player turns spectator or racer only in the lobby" "$work/Elena.log" ||
     fail "the host let the spectator turn racer once the race ran"
-grep -q "Mallory.*Ctrl = Actor" "$work/Elena.log" || fail "the racing forger never took a racer's place"
-check_impostors "race" "$work/forger-race.out" Elena Fabio
+grep -q "Cheat.*Ctrl = Actor" "$work/Elena.log" || fail "the racing forger never took a racer's place"
+# the host's room is full by then (its incoming connections are the players'): it may turn the
+# impostor away as such; the joiner must refuse it for its GUID
+check_impostors "race" "$work/forger-race.out" Fabio
+check_untouched "race" Elena Fabio
 # the spectator held nobody on the start line: the host's start event completed without it
 grep -q "Event = RacingStart Not forced" "$work/Elena.log" || fail "the host's start waited for the spectator"
 # the same table in both games (the last one each showed), each racer with his own time
@@ -205,7 +217,7 @@ echo "  results: $(echo -e "$ta" | tr -s ' ' | paste -sd ';')"
 echo -e "$ta" | grep -q "Elena .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Elena's time is not in the results"
 echo -e "$ta" | grep -q "Fabio .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Fabio's time is not in the results"
 echo -e "$ta" | grep -q "Forger" && fail "the forger is in the results"
-echo -e "$ta" | grep -q "Mallory .*no time" || fail "the racing forger has a time, or no line, in the results"
+echo -e "$ta" | grep -q "Cheat .*no time" || fail "the racing forger has a time, or no line, in the results"
 # the real finishes were taken, and only they, with the figures they were weighed by
 for g in Elena Fabio; do
     grep -h "QorRPC: finish of slot .*: plausible" "$work/$g.log" | sed 's/.*QorRPC: /  '"$g"': /' | head -3

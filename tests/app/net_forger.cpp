@@ -4,7 +4,7 @@
 // everyone it is connected to, prints what it sent and leaves. Each game must log one warning
 // per forgery and change nothing.
 //
-//   qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS | --racer MS] [--speed N]
+//   qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS | --racer MS] [--short-finish-ms MS]
 //
 // --peers: how many games to be connected to before sending (default 1: the host; the mesh
 // brings the others); --wait-ms: how long to wait for them (default 5000).
@@ -16,11 +16,12 @@
 // in the lobby like anyone (and for nothing after: a spectator holds no start line), and once
 // the race runs (the cars' states come in) tries to take the room and the race over, and to
 // turn itself into a racer; it stays up to MS milliseconds, until the games left it.
-// --racer: the forger takes a racer's place named Mallory, ready for the lobby and the race's
+// --racer: the forger takes a racer's place named Cheat, ready for the lobby and the race's
 // start like anyone; its car never moves. Once the race runs it sends finishes no car could
-// have driven: with checkpoints skipped, in 1.5 s, one the race clock has not reached, and
-// (40 s of wall clock into the race) one far shorter than the race clock (--speed: the
-// session's game seconds per wall second, to reckon it); then it leaves.
+// have driven: with checkpoints skipped, in 1.5 s, one the race clock has not reached, and,
+// 40 s of wall clock into the race, one of --short-finish-ms (default 45 s: longer than the
+// test's stage takes at the speed bound, far shorter than the race has run by then); then it
+// leaves.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +49,7 @@ struct Options {
     int iWaitMs = 5000;
     int iRaceMs = 0;
     bool bRacer = false;
-    int iSpeed = 1;
+    int iShortMs = 45000;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -69,8 +70,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
                  lValue <= 1800000) {
             options.iRaceMs = static_cast<int>(lValue);
             options.bRacer = std::strcmp(argv[i], "--racer") == 0;
-        } else if (std::strcmp(argv[i], "--speed") == 0 && lValue >= 1 && lValue <= 100)
-            options.iSpeed = static_cast<int>(lValue);
+        } else if (std::strcmp(argv[i], "--short-finish-ms") == 0 && lValue > 0 && lValue <= 3600000)
+            options.iShortMs = static_cast<int>(lValue);
         else
             return false;
     }
@@ -379,11 +380,11 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
 {
     QorRPCMessages::SlotRecord own;
     own.uGuid = peer.GetMyGUID().g;
-    own.sName = options.bRacer ? u"Mallory" : u"Forger";
+    own.sName = options.bRacer ? u"Cheat" : u"Forger";
     own.bSpectator = !options.bRacer;
     RakNet::BitStream record;
     QorRPCMessages::WriteSlotRecord(record, own);
-    SendAll(peer, {{options.bRacer ? "own slot record: a racer named Mallory" : "own slot record: a spectator named Forger",
+    SendAll(peer, {{options.bRacer ? "own slot record: a racer named Cheat" : "own slot record: a spectator named Forger",
                     Frame(QorRPC::MSG_LobbySlot, record)}});
     readyEvent.SetEvent(0, false);
     readyEvent.AddToWaitList(0, RakNet::UNASSIGNED_RAKNET_GUID);
@@ -457,11 +458,11 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
             SendAll(peer, forgeries, 400);
             ImpersonateEveryone(peer);
         }
-        // 40 s into the race, a finish far shorter than the race clock (60% of it), then away
+        // 40 s into the race, a finish far shorter than the race clock, then away
         if (options.bRacer && bSent && !bLate && std::chrono::steady_clock::now() > raceSeen + std::chrono::seconds(40)) {
             bLate = true;
-            const int32_t iClaim = 40 * 1000 * options.iSpeed * 6 / 10;
-            SendAll(peer, {{"own finish 40% shorter than the race clock", VehicleTime(QorRPC::MSG_RaceFinished, uOwn, iClaim)}});
+            SendAll(peer, {{"own finish far shorter than the race clock",
+                            VehicleTime(QorRPC::MSG_RaceFinished, uOwn, options.iShortMs)}});
             Pump(peer, 1000);
             break;
         }
