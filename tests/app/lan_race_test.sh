@@ -189,8 +189,8 @@ for g in Elena Fabio; do
     for why in "its sender was not a racer when the race started" \
         "its car did not validate the stage's checkpoints in order" \
         "its time is shorter than the stage can be driven" \
-        "out of step with this game's race clock (not yet reached)" \
-        "out of step with this game's race clock (too short)"; do
+        "its time is out of step with this game's race clock (not yet reached)" \
+        "its time is out of step with this game's race clock (too short)"; do
         grep -q "QorRPC_RaceFinished from .* dropped: $why" "$work/$g.log" || fail "$g did not refuse a finish: $why"
     done
     grep -q "QorRPC_CheckPoint from .* dropped: its car did not validate" "$work/$g.log" ||

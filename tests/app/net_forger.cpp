@@ -84,11 +84,13 @@ struct Player {
     int iSlot = -1;
 };
 std::vector<Player> g_vPlayers;
+unsigned short g_uHostPort = 0; // the game the forger called: the room's host
 
-// Keeps the players of a slot list from the host.
+// Keeps the players of a slot list from the host (another forger sends lists of its own).
 void NoteSlotList(const RakNet::Packet& packet)
 {
-    if (packet.length < 2 || packet.data[0] != RakNet::ID_USER_PACKET_ENUM + QorRPC::MSG_LobbySlots)
+    if (packet.length < 2 || packet.data[0] != RakNet::ID_USER_PACKET_ENUM + QorRPC::MSG_LobbySlots ||
+        packet.systemAddress.port != g_uHostPort)
         return;
     RakNet::BitStream stream(packet.data, packet.length, false);
     stream.IgnoreBytes(1);
@@ -402,6 +404,7 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
     auto raceSeen = std::chrono::steady_clock::time_point::max();
     bool bSent = false;
     bool bLate = false;
+    uint8_t uOwn = 0;
     int iMostConnections = peer.NumberOfConnections();
     while (std::chrono::steady_clock::now() < end) {
         while (RakNet::Packet* pPacket = peer.Receive()) {
@@ -414,7 +417,9 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
             peer.DeallocatePacket(pPacket);
         }
         iMostConnections = std::max<int>(iMostConnections, peer.NumberOfConnections());
-        const uint8_t uOwn = static_cast<uint8_t>(std::max(OwnSlot(peer), 0));
+        // its own slot, as the host's list named it when the race started
+        if (raceSeen == std::chrono::steady_clock::time_point::max())
+            uOwn = static_cast<uint8_t>(std::max(OwnSlot(peer), 0));
         // a race not seen yet stands at the clock's last instant, which nothing may be added to
         const bool bRaceSeen = raceSeen != std::chrono::steady_clock::time_point::max();
         if (!bSent && bRaceSeen && std::chrono::steady_clock::now() > raceSeen + std::chrono::seconds(3)) {
@@ -508,6 +513,7 @@ int main(int argc, char** argv)
         return 1;
     }
     pPeer->SetMaximumIncomingConnections(8);
+    g_uHostPort = options.uPort;
     pPeer->Connect("127.0.0.1", options.uPort, nullptr, 0);
     Pump(*pPeer, options.iWaitMs, options.iPeers);
     if (pPeer->NumberOfConnections() == 0) {
