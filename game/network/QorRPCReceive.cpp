@@ -346,10 +346,11 @@ void QorRPC::Receive_LobbySlot(RaknetRPC& self, RakNet::BitStream& stream, RakNe
     const int iSlot = pManager->GetSlotIndex(packet.guid);
     // Who races is settled in the lobby: once the host starts the race (everyone ready), a
     // spectator stays one and a racer a racer until the next lobby.
-    if (iSlot >= 0 && pManager->GetState() != Network::NS_InLobby &&
-        record.bSpectator != pManager->GetLobbySlot(iSlot).bSpectator) {
+    const int iState = pManager->GetState();
+    const bool bRaceStarted = iState >= Network::NS_EveryoneReady && iState <= Network::NS_RaceGameResults;
+    if (iSlot >= 0 && bRaceStarted && record.bSpectator != pManager->GetLobbySlot(iSlot).bSpectator) {
         Refuse(packet, "QorRPC_LobbySlot", "a player turns spectator or racer only in the lobby, before the race starts");
-        if (pManager->GetState() == Network::NS_EveryoneReady)
+        if (iState == Network::NS_EveryoneReady)
             rpc.QorRPC_LobbySlots_Send(pManager); // the host's word, before every game copies it for the race
         return;
     }
