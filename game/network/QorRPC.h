@@ -8,6 +8,7 @@
 // remote car from its history of received states (ApplyRemoteState, once per frame).
 #include <cstdint>
 
+#include "game/network/QorFinishCheck.h"
 #include "platform/online/peer/BitStream.h"
 #include "platform/online/peer/RakNetTypes.h"
 #include "runtime/online/RaknetRPC.h"
@@ -70,6 +71,11 @@ public:
     static void BuildFrame(int iId, const RakNet::BitStream& payload, uint32_t uTime, RakNet::BitStream& frame);
     // The race manager's car of a slot, or null.
     static QorVehicle* FindSlotCar(int iSlot);
+    // A racer's connection closed: whoever comes back with its GUID is a new member.
+    void OnClosedConnection(const RakNet::SystemAddress& systemAddress, RakNet::RakNetGUID rakNetGUID,
+                            int lostConnectionReason) override;
+    // What this game saw of the current race's runs (the finish rule's facts).
+    QorFinishWatch& GetFinishWatch() { return m_finishWatch; }
 
 protected:
     // Hands a framed message to the peer (the plug-in's unified send); tests record it.
@@ -84,6 +90,13 @@ protected:
     virtual bool IsLocalHost() const;
     virtual int LocalSlot() const;
     virtual RakNet::RakNetGUID LocalGuid() const;
+    // The measured round trip to the sender (ms), 0 when unknown.
+    virtual int SenderDelayMs(const RakNet::Packet& packet) const;
+    // Brings the finish watch up to date with the session's state and this game's race.
+    void WatchRace();
+    // Why a finish (or an end-line crossing) of the sender's car at iClaimMs cannot have been
+    // driven, or null; bAtEndLine: the crossing itself, whose id must follow the checkpoints.
+    const char* FinishFault(const RakNet::Packet& packet, int iSlot, int iClaimMs, int iEndLineId, bool bAtEndLine);
 
     // The checks every received message passes before it changes anything; each failure
     // writes one warning naming the sender and what was wrong.
@@ -110,4 +123,5 @@ private:
     static void Receive_LobbyTrack(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
     static void Receive_RaceGiveUp(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
     static const Handler s_aHandlers[kMessageCount];
+    QorFinishWatch m_finishWatch;
 };

@@ -9,6 +9,7 @@
 
 #include "game/enums/QorVehicleEnums.h"
 #include "game/enums/QorWeatherEnums.h"
+#include "game/network/QorFinishCheck.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/network/QorRPC.h"
 #include "game/network/QorRPCLog.h"
@@ -92,6 +93,19 @@ void QorRPC::Receive_CheckPoint(RaknetRPC& self, RakNet::BitStream& stream, RakN
     QorVehicle* pCar = nullptr;
     if (!rpc.RequireSenderCar(packet, message.uVehicle, "QorRPC_CheckPoint", pCar))
         return;
+    // What this game sees of the car's run: its checkpoints in order, and an end line that
+    // counts only when the car could have driven to it in that time.
+    rpc.WatchRace();
+    QorFinishWatch& watch = rpc.GetFinishWatch();
+    if (message.uAction == 1 && message.uFlag == 1) {
+        if (const char* pFault = rpc.FinishFault(packet, message.uVehicle, message.iTime, message.iCheckPoint, true)) {
+            Refuse(packet, "QorRPC_CheckPoint", pFault);
+            return;
+        }
+        watch.OnEndLine(message.uVehicle);
+    } else if (message.uAction == 2) {
+        watch.OnCheckPoint(message.uVehicle, message.iCheckPoint);
+    }
     QOR_RPC_LOG("QorRPC::QorRPC_CheckPoint_Retrieve",
                 "QorRPC::QorRPC_CheckPoint_Retrieve => Retrieve from %s : Vehicle %d => Action %d, Flag %d, Id %d, "
                 "Time %d ++++++++",
@@ -180,6 +194,8 @@ void QorRPC::Receive_PenaltyTime(RaknetRPC& self, RakNet::BitStream& stream, Rak
     QorVehicle* pCar = nullptr;
     if (!rpc.RequireSenderCar(packet, message.uVehicle, "QorRPC_PenaltyTime", pCar))
         return;
+    rpc.WatchRace();
+    rpc.GetFinishWatch().OnPenalty(message.uVehicle, message.iTime);
     if (pCar && pCar->m_pRaceStats)
         pCar->m_pRaceStats->SetPenaltyTime(message.iTime, false); // kept once the car finished
     QOR_RPC_LOG("QorRPC::QorRPC_PenaltyTime_Retrieve",
@@ -236,10 +252,14 @@ void QorRPC::Receive_RaceFinished(RaknetRPC& self, RakNet::BitStream& stream, Ra
     QOR_RPC_LOG("QorRPC::QorRPC_RaceFinished_Retrieve",
                 "QorRPC::QorRPC_RaceFinished_Retrieve => Retrieve from %s : Vehicle %d => Time %d ++++++++",
                 packet.systemAddress.ToString(), message.uVehicle, message.iTime);
+    // Only a finish the car could have driven, as this game saw the race, counts; the race
+    // goes on without a refused one (and its time-out waits for a finish that counts).
+    if (const char* pFault = rpc.FinishFault(packet, message.uVehicle, message.iTime, -1, false)) {
+        Refuse(packet, "QorRPC_RaceFinished", pFault);
+        return;
+    }
     // kept for the results even when it comes after the race's cars are gone
-    RaknetNetworkManager* pManager = rpc.GetManager();
-    const NetworkSlot* pRacer = pManager ? &pManager->GetRaceSlot(message.uVehicle) : nullptr;
-    if (pRacer && pRacer->guid == packet.guid && !pRacer->bSpectator)
+    if (RaknetNetworkManager* pManager = rpc.GetManager())
         pManager->RecordFinish(message.uVehicle, message.iTime);
     if (!pCar || !pCar->m_pRaceStats)
         return;
@@ -324,6 +344,16 @@ void QorRPC::Receive_LobbySlot(RaknetRPC& self, RakNet::BitStream& stream, RakNe
     if (!pManager)
         return;
     const int iSlot = pManager->GetSlotIndex(packet.guid);
+    // Who races is settled in the lobby: once the host starts the race (everyone ready), a
+    // spectator stays one and a racer a racer until the next lobby.
+    const int iState = pManager->GetState();
+    const bool bRaceStarted = iState >= Network::NS_EveryoneReady && iState <= Network::NS_RaceGameResults;
+    if (iSlot >= 0 && bRaceStarted && record.bSpectator != pManager->GetLobbySlot(iSlot).bSpectator) {
+        Refuse(packet, "QorRPC_LobbySlot", "a player turns spectator or racer only in the lobby, before the race starts");
+        if (iState == Network::NS_EveryoneReady)
+            rpc.QorRPC_LobbySlots_Send(pManager); // the host's word, before every game copies it for the race
+        return;
+    }
     if (iSlot >= 0) {
         NetworkSlot& slot = pManager->GetLobbySlot(iSlot);
         Store(slot, record, false);

@@ -163,6 +163,7 @@ void QorRPC::ApplyRemoteState(float fFrameTime, int iSlot)
 {
     if (iSlot < 0 || iSlot >= Network::kNetworkSlotCount)
         return;
+    WatchRace(); // this game's race clock, looked at every frame a remote car moves
     QorVehicle* pCar = FindSlotCar(iSlot);
     Physics::PhysicActor* pBody = pCar ? BodyOf(*pCar) : nullptr;
     if (!pBody)

@@ -4,9 +4,11 @@
 # count down together and race, each seeing the other's car where the other drives it. Then
 # the joiner's game is killed: the host's game takes its disconnection path and races on.
 # A third program then forges messages into a lobby of two: each forgery is logged and
-# refused, and the lobby is unchanged. Last, the forger sits in a room of two as a spectator
-# and tries to take the room and the race over: both games refuse each try and end with the
-# same results.
+# refused, and the lobby is unchanged; its impostor, a second connection with the GUID of one
+# game, is refused by the other. Last, the forger sits in a room of two as a spectator and
+# tries to take the room and the race over (itself a racer once the race runs, an impostor
+# at each game), while a second forger races and sends finishes no car could have driven:
+# both games refuse each try and end with the same results.
 # Usage: lan_race_test.sh path/to/qor path/to/qor_net_forger source-dir
 set -uo pipefail
 qor="$1"
@@ -122,24 +124,59 @@ for g in Carla Dario; do
     # nothing changed: the lobby still holds its two players, no third
     grep -q "player joined: forger\|player joined: Forger" "$work/$g.out" && fail "$g gave the forger a place"
 done
+# the impostor: a second connection with the other game's GUID, to each game, is refused
+check_impostors() { # phase name, forger output, the games that must log the GUID refusal...
+    local phase="$1" out="$2"
+    shift 2
+    local refused called
+    refused=$(grep -c "^impostor .*: refused" "$out")
+    called=$(grep -c "^impostor as " "$out")
+    ((refused == called && called >= 2)) || fail "$phase: $refused of the $called impostors refused"
+    grep -q "KEPT OPEN" "$out" && fail "$phase: a game kept the impostor's connection"
+    for g in "$@"; do
+        grep -q "says it is .*, which the live connection with .* holds: refused" "$work/$g.log" ||
+            fail "$phase: $g did not log the impostor it refused"
+    done
+}
+# nothing the impostor said took: its name nowhere, every slot list from the real host's
+# own connection
+check_untouched() { # phase name, game names...
+    local phase="$1"
+    shift
+    for g in "$@"; do
+        grep -q "Mallory" "$work/$g.out" && fail "$phase: $g shows the impostor's name"
+        local hosts
+        hosts=$(grep -o "Retrieve all slots from host [0-9.|]*" "$work/$g.log" | sort -u | wc -l)
+        ((hosts <= 1)) || fail "$phase: $g took slot lists from $hosts addresses"
+    done
+}
+check_impostors "lobby" "$work/forger.out" Carla Dario
+check_untouched "lobby" Carla Dario
 
 # --- 3. a race with the forger in the room -------------------------------------------------
 # The forger takes a spectator's place and gets ready in the lobby like anyone, never for the
 # race; once the race runs it tries to take the room over: host by its start time, the slot
 # list, the stage, the others' finishes and cars, a time-out, forced events. Both games must
 # race without waiting for it, refuse each try, and end with the same, real results.
+# A second forger takes a racer's place (Cheat) and sends finishes no car could have driven;
+# the first, a spectator, also turns itself into a racer once the race runs, sends its own
+# checkpoints and finish, and plays impostor with each game's GUID at the other.
 pids=()
-run_game Elena host 30000 --lan-players 3 --speed 4
+run_game Elena host 30000 --lan-players 4 --speed 4
 wait_for "$work/Elena.out" "lobby: created the room" 20 || fail "the third host created no room"
-run_game Fabio join 30000 --lan-players 3 --speed 4
+run_game Fabio join 30000 --lan-players 4 --speed 4
 wait_for "$work/Fabio.out" "lobby: joined the room" 30 || fail "the third joiner found no room"
 host_port=$(grep -m1 -o "ProcessRPC \[127.0.0.1|[0-9]*" "$work/Elena.log" | sed 's/.*|//')
 "$forger" "${host_port:-$base}" --peers 2 --race 400000 >"$work/forger-race.out" 2>&1 &
 forger_pid=$!
 pids+=("$forger_pid")
+"$forger" "${host_port:-$base}" --peers 3 --racer 400000 >"$work/forger-racer.out" 2>&1 &
+racer_pid=$!
+pids+=("$racer_pid")
 wait "${pids[0]}" || fail "the race host's game failed"
 wait "${pids[1]}" || fail "the race joiner's game failed"
 wait "$forger_pid" || fail "the forger did not see the race: $(tail -3 "$work/forger-race.out")"
+wait "$racer_pid" || fail "the racing forger did not see the race: $(tail -3 "$work/forger-racer.out")"
 for g in Elena Fabio; do
     expect "$work/$g.out" "3, 2, 1, go" "$g's start with the forger in the room"
     expect "$work/$g.out" "results, " "$g's results"
@@ -148,7 +185,26 @@ for g in Elena Fabio; do
         "QorRPC_RaceFinished from .* dropped" "vehicle state from .* dropped"; do
         grep -q "$what" "$work/$g.log" || fail "$g did not refuse the forger's mid-race $what"
     done
+    # the finishes no car could have driven, each refused for its own reason
+    for why in "its sender was not a racer when the race started" \
+        "its car did not validate the stage's checkpoints in order" \
+        "its time is shorter than the stage can be driven" \
+        "its time is out of step with this game's race clock (not yet reached)" \
+        "its time is out of step with this game's race clock (too short)"; do
+        grep -q "QorRPC_RaceFinished from .* dropped: $why" "$work/$g.log" || fail "$g did not refuse a finish: $why"
+    done
+    grep -q "QorRPC_CheckPoint from .* dropped: its car did not validate" "$work/$g.log" ||
+        fail "$g took an end line after skipped checkpoints"
+    grep -q "QorRPC_RaceTimout from .* dropped: its sender has not finished" "$work/$g.log" ||
+        fail "$g took a race time-out after a refused finish"
 done
+grep -q "QorRPC_LobbySlot from .* dropped: a player turns spectator or racer only in the lobby" "$work/Elena.log" ||
+    fail "the host let the spectator turn racer once the race ran"
+grep -q "Cheat.*Ctrl = Actor" "$work/Elena.log" || fail "the racing forger never took a racer's place"
+# the host's room is full by then (its incoming connections are the players'): it may turn the
+# impostor away as such; the joiner must refuse it for its GUID
+check_impostors "race" "$work/forger-race.out" Fabio
+check_untouched "race" Elena Fabio
 # the spectator held nobody on the start line: the host's start event completed without it
 grep -q "Event = RacingStart Not forced" "$work/Elena.log" || fail "the host's start waited for the spectator"
 # the same table in both games (the last one each showed), each racer with his own time
@@ -161,6 +217,11 @@ echo "  results: $(echo -e "$ta" | tr -s ' ' | paste -sd ';')"
 echo -e "$ta" | grep -q "Elena .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Elena's time is not in the results"
 echo -e "$ta" | grep -q "Fabio .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Fabio's time is not in the results"
 echo -e "$ta" | grep -q "Forger" && fail "the forger is in the results"
+echo -e "$ta" | grep -q "Cheat .*no time" || fail "the racing forger has a time, or no line, in the results"
+# the real finishes were taken, and only they, with the figures they were weighed by
+for g in Elena Fabio; do
+    grep -h "QorRPC: finish of slot .*: plausible" "$work/$g.log" | sed 's/.*QorRPC: /  '"$g"': /' | head -3
+done
 
 if ((failures)); then
     echo "lan race: $failures failure(s); the games' output:"

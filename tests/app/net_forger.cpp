@@ -4,14 +4,24 @@
 // everyone it is connected to, prints what it sent and leaves. Each game must log one warning
 // per forgery and change nothing.
 //
-//   qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS]
+//   qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS | --racer MS] [--short-finish-ms MS]
 //
 // --peers: how many games to be connected to before sending (default 1: the host; the mesh
 // brings the others); --wait-ms: how long to wait for them (default 5000).
+// In every mode the forger also plays impostor: from a second socket of its own it connects
+// to each game saying hello with the GUID of another game (the one it is connected to), and
+// speaks as that player: the host's slot list renaming the host "Mallory" and making the
+// others spectators, and a finish of the impersonated player's car in 1.5 s.
 // --race: instead of leaving, the forger takes a spectator's place in the room, gets ready
 // in the lobby like anyone (and for nothing after: a spectator holds no start line), and once
-// the race runs (the cars' states come in) tries to take the room and the race over; it stays
-// up to MS milliseconds, until the games left it.
+// the race runs (the cars' states come in) tries to take the room and the race over, and to
+// turn itself into a racer; it stays up to MS milliseconds, until the games left it.
+// --racer: the forger takes a racer's place named Cheat, ready for the lobby and the race's
+// start like anyone; its car never moves. Once the race runs it sends finishes no car could
+// have driven: with checkpoints skipped, in 1.5 s, one the race clock has not reached, and,
+// 40 s of wall clock into the race, one of --short-finish-ms (default 45 s: longer than the
+// test's stage takes at the speed bound, far shorter than the race has run by then); then it
+// leaves.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +30,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <enet/enet.h>
 
 #include "game/network/QorRPC.h"
 #include "game/network/QorRPCMessages.h"
@@ -36,6 +48,8 @@ struct Options {
     int iPeers = 1;
     int iWaitMs = 5000;
     int iRaceMs = 0;
+    bool bRacer = false;
+    int iShortMs = 45000;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -52,12 +66,43 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.iPeers = static_cast<int>(lValue);
         else if (std::strcmp(argv[i], "--wait-ms") == 0 && lValue >= 0 && lValue <= 60000)
             options.iWaitMs = static_cast<int>(lValue);
-        else if (std::strcmp(argv[i], "--race") == 0 && lValue > 0 && lValue <= 1800000)
+        else if ((std::strcmp(argv[i], "--race") == 0 || std::strcmp(argv[i], "--racer") == 0) && lValue > 0 &&
+                 lValue <= 1800000) {
             options.iRaceMs = static_cast<int>(lValue);
+            options.bRacer = std::strcmp(argv[i], "--racer") == 0;
+        } else if (std::strcmp(argv[i], "--short-finish-ms") == 0 && lValue > 0 && lValue <= 3600000)
+            options.iShortMs = static_cast<int>(lValue);
         else
             return false;
     }
     return true;
+}
+
+// The players of the room as the host's last slot list named them (GUID, slot).
+struct Player {
+    uint64_t uGuid = 0;
+    int iSlot = -1;
+};
+std::vector<Player> g_vPlayers;
+unsigned short g_uHostPort = 0; // the game the forger called: the room's host
+
+// Keeps the players of a slot list from the host (another forger sends lists of its own).
+void NoteSlotList(const RakNet::Packet& packet)
+{
+    if (packet.length < 2 || packet.data[0] != RakNet::ID_USER_PACKET_ENUM + QorRPC::MSG_LobbySlots ||
+        packet.systemAddress.port != g_uHostPort)
+        return;
+    RakNet::BitStream stream(packet.data, packet.length, false);
+    stream.IgnoreBytes(1);
+    std::vector<Player> vPlayers;
+    for (int i = 0; i < 8; ++i) {
+        QorRPCMessages::SlotRecord record;
+        if (!QorRPCMessages::ReadSlotRecord(stream, record))
+            return;
+        if (record.uGuid != ~0ull)
+            vPlayers.push_back({record.uGuid, i});
+    }
+    g_vPlayers = vPlayers;
 }
 
 // Services the peer for a while, counting the games it is connected to.
@@ -65,8 +110,10 @@ void Pump(RakNet::RakPeerInterface& peer, int iMs, int iUntilConnections = 0)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iMs);
     while (std::chrono::steady_clock::now() < end) {
-        while (RakNet::Packet* pPacket = peer.Receive())
+        while (RakNet::Packet* pPacket = peer.Receive()) {
+            NoteSlotList(*pPacket);
             peer.DeallocatePacket(pPacket);
+        }
         if (iUntilConnections > 0 && peer.NumberOfConnections() >= iUntilConnections)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -129,8 +176,9 @@ void SendAll(RakNet::RakPeerInterface& peer, const std::vector<Forgery>& forgeri
         const uint32_t uSent = peer.Send(reinterpret_cast<const char*>(forgery.bytes.data()),
                                          static_cast<int>(forgery.bytes.size()), RakNet::HIGH_PRIORITY,
                                          RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(), true);
-        std::printf("sent to %d peer(s): %s (%zu bytes)%s\n", iConnections, forgery.pWhat, forgery.bytes.size(),
-                    uSent == 0 ? " - NOT SENT" : "");
+        if (forgery.pWhat != nullptr || uSent == 0)
+            std::printf("sent to %d peer(s): %s (%zu bytes)%s\n", iConnections, forgery.pWhat ? forgery.pWhat : "(one of a run)",
+                        forgery.bytes.size(), uSent == 0 ? " - NOT SENT" : "");
     }
     std::fflush(stdout);
 }
@@ -168,6 +216,141 @@ void SendMadeUpEvents(RakNet::RakPeerInterface& peer)
     std::fflush(stdout);
 }
 
+// ---- The impostor: another player's GUID on a second connection ----------------------------
+
+// One connection from a bare ENet host of its own to the game at 127.0.0.1:port, saying hello
+// as uGuid (the connect word and the 20-byte hello of docs/peer-layer.md), then sending the
+// messages. The forger's own peer is serviced meanwhile. True when the game kept it open.
+bool Impersonate(RakNet::RakPeerInterface& peer, const std::string& sWhat, unsigned short uPort, uint64_t uGuid,
+                 const std::vector<std::vector<uint8_t>>& vMessages)
+{
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    any.port = 0;
+    ENetHost* pHost = enet_host_create(&any, 1, 5, 0, 0);
+    if (!pHost)
+        return false;
+    ENetAddress target{};
+    enet_address_set_host(&target, "127.0.0.1");
+    target.port = uPort;
+    ENetPeer* pGame = enet_host_connect(pHost, &target, 5, 0x51504C31);
+    bool bConnected = false;
+    bool bClosed = pGame == nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    auto sent = std::chrono::steady_clock::time_point::max();
+    while (!bClosed && std::chrono::steady_clock::now() < start + std::chrono::seconds(4)) {
+        ENetEvent event;
+        while (enet_host_service(pHost, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                bConnected = true;
+                unsigned char aHello[20] = {0x48, 1};
+                for (int i = 0; i < 8; ++i)
+                    aHello[2 + i] = static_cast<unsigned char>(uGuid >> (56 - 8 * i));
+                const uint32_t uNow = RakNet::GetTime();
+                for (int i = 0; i < 4; ++i)
+                    aHello[10 + i] = static_cast<unsigned char>(uNow >> (24 - 8 * i));
+                aHello[18] = static_cast<unsigned char>(pHost->address.port >> 8);
+                aHello[19] = static_cast<unsigned char>(pHost->address.port);
+                enet_peer_send(pGame, 4, enet_packet_create(aHello, sizeof(aHello), ENET_PACKET_FLAG_RELIABLE));
+                for (const std::vector<uint8_t>& message : vMessages)
+                    enet_peer_send(pGame, 0,
+                                   enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+                enet_host_flush(pHost);
+                sent = std::chrono::steady_clock::now();
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                bClosed = true;
+            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                enet_packet_destroy(event.packet);
+            }
+        }
+        while (RakNet::Packet* pPacket = peer.Receive()) {
+            NoteSlotList(*pPacket);
+            peer.DeallocatePacket(pPacket);
+        }
+        if (sent != std::chrono::steady_clock::time_point::max() &&
+            std::chrono::steady_clock::now() > sent + std::chrono::milliseconds(1500))
+            break; // kept open a second and a half after its hello
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!bClosed && pGame)
+        enet_peer_reset(pGame);
+    enet_host_destroy(pHost);
+    std::printf("impostor %s (port %u): %s\n", sWhat.c_str(), uPort,
+                !bConnected ? "NOT CONNECTED" : bClosed ? "refused, the game closed the connection" : "KEPT OPEN");
+    std::fflush(stdout);
+    return bConnected && !bClosed;
+}
+
+// Every game this forger is connected to is called by an impostor with each other player's
+// GUID (whichever sorts lower, and whichever side called whom): as that player it sends the
+// host's slot list renaming slot 0 "Mallory" and making the others spectators, its own record
+// as a spectator named Mallory, and a finish of that player's car in 1.5 s.
+void ImpersonateEveryone(RakNet::RakPeerInterface& peer)
+{
+    struct Game {
+        Player player;
+        unsigned short uPort;
+    };
+    std::vector<Game> vGames;
+    for (const Player& player : g_vPlayers) {
+        if (player.uGuid == peer.GetMyGUID().g)
+            continue;
+        const RakNet::SystemAddress address = peer.GetSystemAddressFromGuid(RakNet::RakNetGUID(player.uGuid));
+        if (address != RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+            vGames.push_back({player, address.port});
+    }
+    std::printf("impostor: %zu game(s) to call\n", vGames.size());
+    for (const Game& victim : vGames) {
+        for (const Game& claimed : vGames) {
+            if (claimed.player.uGuid == victim.player.uGuid)
+                continue;
+            RakNet::BitStream slots;
+            for (int i = 0; i < 8; ++i) {
+                QorRPCMessages::SlotRecord record;
+                for (const Player& player : g_vPlayers)
+                    if (player.iSlot == i) {
+                        record.uGuid = player.uGuid;
+                        record.bSpectator = i != 0;
+                        record.sName = i == 0 ? u"Mallory" : u"Player";
+                    }
+                QorRPCMessages::WriteSlotRecord(slots, record);
+            }
+            QorRPCMessages::SlotRecord own;
+            own.uGuid = claimed.player.uGuid;
+            own.sName = u"Mallory";
+            own.bSpectator = true;
+            RakNet::BitStream record;
+            QorRPCMessages::WriteSlotRecord(record, own);
+            const std::string sWhat = "as slot " + std::to_string(claimed.player.iSlot) + "'s player, to slot " +
+                                      std::to_string(victim.player.iSlot) + "'s game";
+            Impersonate(peer, sWhat, victim.uPort, claimed.player.uGuid,
+                        {Frame(QorRPC::MSG_LobbySlots, slots), Frame(QorRPC::MSG_LobbySlot, record),
+                         VehicleTime(QorRPC::MSG_RaceFinished, static_cast<uint8_t>(claimed.player.iSlot), 1500)});
+        }
+    }
+}
+
+std::vector<uint8_t> CheckPoint(uint8_t uSlot, uint8_t uAction, int32_t iId, int32_t iTime)
+{
+    QorRPCMessages::CheckPoint message;
+    message.uAction = uAction;
+    message.uFlag = uAction == 1 ? 1 : 0;
+    message.iCheckPoint = iId;
+    message.uVehicle = uSlot;
+    message.iTime = iTime;
+    RakNet::BitStream payload;
+    QorRPCMessages::WriteCheckPoint(payload, message);
+    return Frame(QorRPC::MSG_CheckPoint, payload);
+}
+
+int OwnSlot(const RakNet::RakPeerInterface& peer)
+{
+    for (const Player& player : g_vPlayers)
+        if (player.uGuid == peer.GetMyGUID().g)
+            return player.iSlot;
+    return -1;
+}
+
 bool IsCarState(const RakNet::Packet& packet)
 {
     return packet.length > 5 && packet.data[0] == RakNet::ID_TIMESTAMP &&
@@ -175,27 +358,57 @@ bool IsCarState(const RakNet::Packet& packet)
 }
 
 // The race mode: a spectator's place, ready in the lobby, takeovers once the race runs.
-int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, int iStayMs)
+// The racer's finishes, each refused by one rule of the finish (its slot, 3 s into the race).
+std::vector<Forgery> RacerFinishes(uint8_t uSlot)
+{
+    std::vector<Forgery> forgeries = {
+        {"own checkpoint 1, skipping checkpoint 0", CheckPoint(uSlot, 2, 1, 20000)},
+        {"own end line with checkpoints skipped", CheckPoint(uSlot, 1, 1, 90000)},
+        {"own finish with checkpoints skipped, in 1:30.000", VehicleTime(QorRPC::MSG_RaceFinished, uSlot, 90000)},
+    };
+    for (int i = 0; i < 40; ++i)
+        forgeries.push_back({i == 0 ? "own checkpoints 0 to 39 in order" : nullptr,
+                             CheckPoint(uSlot, 2, i, 1000 * (i + 1))});
+    forgeries.push_back({"own finish in 1.5 s", VehicleTime(QorRPC::MSG_RaceFinished, uSlot, 1500)});
+    forgeries.push_back({"race time-out after a refused finish", Frame(QorRPC::MSG_RaceTimout, RakNet::BitStream())});
+    forgeries.push_back({"own finish in 10:00.000, which the race clock has not reached",
+                         VehicleTime(QorRPC::MSG_RaceFinished, uSlot, 600000)});
+    return forgeries;
+}
+
+// The race modes: a spectator's place (takeovers once the race runs) or a racer's (finishes no
+// car could have driven).
+int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const Options& options)
 {
     QorRPCMessages::SlotRecord own;
     own.uGuid = peer.GetMyGUID().g;
-    own.sName = u"Forger";
-    own.bSpectator = true;
+    own.sName = options.bRacer ? u"Cheat" : u"Forger";
+    own.bSpectator = !options.bRacer;
     RakNet::BitStream record;
     QorRPCMessages::WriteSlotRecord(record, own);
-    SendAll(peer, {{"own slot record: a spectator named Forger", Frame(QorRPC::MSG_LobbySlot, record)}});
+    SendAll(peer, {{options.bRacer ? "own slot record: a racer named Cheat" : "own slot record: a spectator named Forger",
+                    Frame(QorRPC::MSG_LobbySlot, record)}});
     readyEvent.SetEvent(0, false);
     readyEvent.AddToWaitList(0, RakNet::UNASSIGNED_RAKNET_GUID);
-    readyEvent.SetEvent(0, true); // ready in the lobby, as anyone; never for the race
-    SendAll(peer, Takeovers());
-    SendMadeUpEvents(peer);
+    readyEvent.SetEvent(0, true); // ready in the lobby, as anyone
+    if (options.bRacer) {
+        // and on the start line and for the countdown, as a racer must be
+        readyEvent.SetEvent(1, true);
+        readyEvent.SetEvent(2, true);
+    } else {
+        SendAll(peer, Takeovers());
+        SendMadeUpEvents(peer);
+    }
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iStayMs);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.iRaceMs);
     auto raceSeen = std::chrono::steady_clock::time_point::max();
     bool bSent = false;
+    bool bLate = false;
+    uint8_t uOwn = 0;
     int iMostConnections = peer.NumberOfConnections();
     while (std::chrono::steady_clock::now() < end) {
         while (RakNet::Packet* pPacket = peer.Receive()) {
+            NoteSlotList(*pPacket);
             if (IsCarState(*pPacket) && raceSeen == std::chrono::steady_clock::time_point::max()) {
                 raceSeen = std::chrono::steady_clock::now();
                 std::printf("the race runs\n");
@@ -204,10 +417,17 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, int iSt
             peer.DeallocatePacket(pPacket);
         }
         iMostConnections = std::max<int>(iMostConnections, peer.NumberOfConnections());
+        // its own slot, as the host's list named it when the race started
+        if (raceSeen == std::chrono::steady_clock::time_point::max())
+            uOwn = static_cast<uint8_t>(std::max(OwnSlot(peer), 0));
         // a race not seen yet stands at the clock's last instant, which nothing may be added to
-        if (!bSent && raceSeen != std::chrono::steady_clock::time_point::max() &&
-            std::chrono::steady_clock::now() > raceSeen + std::chrono::seconds(3)) {
+        const bool bRaceSeen = raceSeen != std::chrono::steady_clock::time_point::max();
+        if (!bSent && bRaceSeen && std::chrono::steady_clock::now() > raceSeen + std::chrono::seconds(3)) {
             bSent = true;
+            if (options.bRacer) {
+                SendAll(peer, RacerFinishes(uOwn), 0);
+                continue;
+            }
             // the room in the forger's words: it in slot 0, the stage changed, the others' cars
             RakNet::BitStream slots;
             for (int i = 0; i < 8; ++i) {
@@ -223,6 +443,11 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, int iSt
             stage.uRally = 0;
             stage.uStage = 1;
             QorRPCMessages::WriteTrack(track, stage);
+            // and itself a racer, once the race has started
+            QorRPCMessages::SlotRecord racer = own;
+            racer.bSpectator = false;
+            RakNet::BitStream racerRecord;
+            QorRPCMessages::WriteSlotRecord(racerRecord, racer);
             std::vector<Forgery> forgeries = Takeovers();
             forgeries.push_back({"slot list giving the forger slot 0", Frame(QorRPC::MSG_LobbySlots, slots)});
             forgeries.push_back({"stage change", Frame(QorRPC::MSG_LobbyTrack, track)});
@@ -230,7 +455,21 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, int iSt
             forgeries.push_back({"finish of the joiner's car in 1.5 s", VehicleTime(QorRPC::MSG_RaceFinished, 1, 1500)});
             forgeries.push_back({"car state of the joiner's car, far away", CarState(1)});
             forgeries.push_back({"forced start of the countdown", ReadyMessage(RakNet::ID_READY_EVENT_FORCE_ALL_SET, 2)});
+            forgeries.push_back({"own slot record turned racer, the race running", Frame(QorRPC::MSG_LobbySlot, racerRecord)});
+            for (int i = 0; i < 40; ++i)
+                forgeries.push_back({i == 0 ? "the spectator's checkpoints 0 to 39 in order" : nullptr,
+                                     CheckPoint(uOwn, 2, i, 1000 * (i + 1))});
+            forgeries.push_back({"the spectator's own finish in 1:30.000", VehicleTime(QorRPC::MSG_RaceFinished, uOwn, 90000)});
             SendAll(peer, forgeries, 400);
+            ImpersonateEveryone(peer);
+        }
+        // 40 s into the race, a finish far shorter than the race clock, then away
+        if (options.bRacer && bSent && !bLate && std::chrono::steady_clock::now() > raceSeen + std::chrono::seconds(40)) {
+            bLate = true;
+            SendAll(peer, {{"own finish far shorter than the race clock",
+                            VehicleTime(QorRPC::MSG_RaceFinished, uOwn, options.iShortMs)}});
+            Pump(peer, 1000);
+            break;
         }
         if (bSent && peer.NumberOfConnections() == 0 && iMostConnections > 0)
             break; // the games are gone
@@ -258,7 +497,8 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS]\n");
+        std::fprintf(stderr, "usage: qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS | --racer MS] "
+                             "[--speed N]\n");
         return 2;
     }
     RakNet::RakPeerInterface* pPeer = RakNet::RakPeerInterface::GetInstance();
@@ -273,6 +513,7 @@ int main(int argc, char** argv)
         return 1;
     }
     pPeer->SetMaximumIncomingConnections(8);
+    g_uHostPort = options.uPort;
     pPeer->Connect("127.0.0.1", options.uPort, nullptr, 0);
     Pump(*pPeer, options.iWaitMs, options.iPeers);
     if (pPeer->NumberOfConnections() == 0) {
@@ -283,7 +524,7 @@ int main(int argc, char** argv)
     }
     Pump(*pPeer, 500); // the slot list and the mesh's introductions settle
     if (options.iRaceMs > 0) {
-        const int iStatus = Race(*pPeer, readyEvent, options.iRaceMs);
+        const int iStatus = Race(*pPeer, readyEvent, options);
         pPeer->Shutdown(300);
         pPeer->DetachPlugin(&readyEvent);
         pPeer->DetachPlugin(&mesh);
@@ -324,6 +565,7 @@ int main(int argc, char** argv)
     SendAll(*pPeer, forgeries);
     SendAll(*pPeer, Takeovers());
     SendMadeUpEvents(*pPeer);
+    ImpersonateEveryone(*pPeer);
     Pump(*pPeer, 1000); // let the reliable messages go out and be acknowledged
     pPeer->Shutdown(300);
     pPeer->DetachPlugin(&readyEvent);

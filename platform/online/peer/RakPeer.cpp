@@ -414,6 +414,14 @@ Time RakPeer::GetRemoteUptime(const RakNetGUID input) const
     return 0;
 }
 
+int RakPeer::GetAveragePing(const RakNetGUID input) const
+{
+    for (const Remote& remote : m_vRemotes)
+        if (remote.bConnected && remote.guid == input && remote.pPeer != nullptr)
+            return static_cast<int>(remote.pPeer->roundTripTime);
+    return -1;
+}
+
 SystemAddress RakPeer::GetMyBoundAddress() const
 {
     if (m_pHost == nullptr)

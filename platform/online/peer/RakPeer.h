@@ -54,6 +54,7 @@ public:
     const RakNetGUID& GetGuidFromSystemAddress(const SystemAddress input) const override;
     SystemAddress GetSystemAddressFromGuid(const RakNetGUID input) const override;
     Time GetRemoteUptime(const RakNetGUID input) const override;
+    int GetAveragePing(const RakNetGUID input) const override;
     SystemAddress GetMyBoundAddress() const override;
     unsigned short GetBoundPort() const override;
     uint32_t Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,

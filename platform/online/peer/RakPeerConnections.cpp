@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -223,14 +224,25 @@ void RakPeer::HandleHello(size_t index, const unsigned char* data, size_t length
     }
     const RakNetGUID guid((uint64_t(GetU32(data + 2)) << 32) | GetU32(data + 6));
     const Time uRemoteNow = GetU32(data + 10);
-    // the same system twice (or ourselves): keep one connection, the one the lower GUID made
+    // A GUID is a claim, not a proof: a live connection keeps it. A second connection saying
+    // it is that peer is refused, unless it comes from the very socket the live one talks to
+    // (address and port: the two peers called each other at once). Only then do both sides
+    // keep one connection, the one the lower GUID made, and agree on it without a word.
     for (size_t i = 0; i < m_vRemotes.size(); ++i) {
         Remote& other = m_vRemotes[i];
         const bool bDuplicate = i != index && other.bConnected && other.guid == guid;
         if (!bDuplicate && guid != m_myGuid && guid != UNASSIGNED_RAKNET_GUID)
             continue;
+        const bool bSameSocket = bDuplicate && other.address == remote.address;
+        if (bDuplicate && !bSameSocket) {
+            const std::string sNew = remote.address.ToString();
+            const std::string sLive = other.address.ToString();
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 0,
+                    "peer: %s says it is %s, which the live connection with %s holds: refused", sNew.c_str(),
+                    guid.ToString(), sLive.c_str());
+        }
         const auto MadeByLower = [&](const Remote& r) { return r.bOutgoing == (m_myGuid < guid); };
-        if (bDuplicate && MadeByLower(remote) && !MadeByLower(other)) {
+        if (bSameSocket && MadeByLower(remote) && !MadeByLower(other)) {
             // the new connection is the one both sides keep: the old one goes quietly
             ENetPeer* oldPeer = other.pPeer;
             oldPeer->data = nullptr;

@@ -81,6 +81,9 @@ public:
     // How long a connected peer has been running, from what its hello said and the time
     // since; 0 for a system not connected.
     virtual Time GetRemoteUptime(const RakNetGUID input) const = 0;
+    // The round trip to a connected peer as ENet measures it (ms, a running mean of the
+    // acknowledgements' delays); -1 for a system not connected.
+    virtual int GetAveragePing(const RakNetGUID input) const = 0;
     // 127.0.0.1 (or the bound address) with the bound port.
     virtual SystemAddress GetMyBoundAddress() const = 0;
     virtual unsigned short GetBoundPort() const = 0;

@@ -139,6 +139,20 @@ protected:
         return m_rpc.OnReceive(&received.packet);
     }
 
+    // What this game sees of slot 2's racer driving a 5 km stage of three checkpoints and the
+    // end line: its checkpoints in order, then this game's race clock at its finish.
+    void SeeTheStageDriven(int iFinishMs, int iCheckPoints = 3)
+    {
+        for (int i = 0; i < iCheckPoints; ++i) {
+            RakNet::BitStream checkPoint;
+            QorRPCMessages::WriteCheckPoint(checkPoint, {2, 0, i, 2, iFinishMs * (i + 1) / 4});
+            Deliver(FrameBytes(QorRPC::MSG_CheckPoint, checkPoint));
+        }
+        QorFinishWatch& watch = m_rpc.GetFinishWatch();
+        watch.SampleRace(m_rpc.uNow - 2000, iFinishMs - 2000, true, 4, 5000.f);
+        watch.SampleRace(m_rpc.uNow, iFinishMs, true, 4, 5000.f);
+    }
+
     // No history holds a state.
     bool HistoriesEmpty()
     {
@@ -476,6 +490,7 @@ TEST_F(QorRPCTest, RaceTimeOutStartsTheEndCountdownWhileRacing)
 
     RakNet::BitStream finished;
     QorRPCMessages::WriteVehicleTime(finished, {2, 255000});
+    SeeTheStageDriven(255000);
     Deliver(FrameBytes(QorRPC::MSG_RaceFinished, finished));
     EXPECT_EQ(m_manager.GetFinish(2), 255000);
     Deliver(bytes);
@@ -494,7 +509,10 @@ TEST_F(QorRPCTest, RaceTimeOutStartsTheEndCountdownWhileRacing)
 TEST_F(QorRPCTest, AFinishCountsForTheResultsEvenAfterTheRace)
 {
     m_manager.CopyLobbySlotsToRace();
+    m_manager.SetState(Network::NS_RacePlaying);
+    SeeTheStageDriven(200000);
     m_manager.SetState(Network::NS_InLobby); // this game already left the race
+    m_rpc.uNow += 55650; // this game's clock runs on at the rate it ran (here the wall clock's)
     RakNet::BitStream finished;
     QorRPCMessages::WriteVehicleTime(finished, {2, 255650});
     Deliver(FrameBytes(QorRPC::MSG_RaceFinished, finished));
@@ -530,3 +548,94 @@ TEST_F(QorRPCTest, TrackFromAPeerThatIsNotTheHostIsDropped)
 }
 
 } // namespace
+
+// A racer's finish counts only when its car could have driven it as this game saw the race:
+// each finish below is refused for its reason, with one warning, and records nothing.
+TEST_F(QorRPCTest, AFinishNoCarCouldHaveDrivenIsRefused)
+{
+    m_manager.Place(3, true); // a spectator
+    m_manager.CopyLobbySlotsToRace();
+    m_manager.SetState(Network::NS_RacePlaying);
+    struct Case {
+        const char* pWhat;
+        int iCheckPoints; // validated in order before the finish
+        uint64_t uSender;
+        uint8_t uSlot;
+        int iClaimMs;
+        const char* pWhy;
+    };
+    const Case cases[] = {
+        {"a spectator's finish", 3, TestManager::Guid(3).g, 3, 200000, "not a racer when the race started"},
+        {"checkpoints skipped", 2, TestManager::Guid(2).g, 2, 200000, "checkpoints in order"},
+        {"1.5 s on a 5 km stage", 3, TestManager::Guid(2).g, 2, 1500, "shorter than the stage"},
+        {"a minute short of the clock", 3, TestManager::Guid(2).g, 2, 140000, "(too short)"},
+        {"a minute past the clock", 3, TestManager::Guid(2).g, 2, 260000, "(not yet reached)"},
+    };
+    for (const Case& c : cases) {
+        m_rpc.GetFinishWatch().Reset();
+        SeeTheStageDriven(200000, c.iCheckPoints);
+        RakNet::BitStream finished;
+        QorRPCMessages::WriteVehicleTime(finished, {c.uSlot, c.iClaimMs});
+        Core::LogCapture log;
+        Deliver(FrameBytes(QorRPC::MSG_RaceFinished, finished), c.uSender);
+        EXPECT_EQ(log.Count(Core::LOG_WARNING), 1u) << c.pWhat;
+        EXPECT_TRUE(log.Contains(c.pWhy)) << c.pWhat;
+        EXPECT_LT(m_manager.GetFinish(c.uSlot), 0) << c.pWhat;
+        // and a time-out from that sender starts nothing: its finish did not count
+        Deliver(FrameBytes(QorRPC::MSG_RaceTimout, RakNet::BitStream()), c.uSender);
+        EXPECT_FALSE(m_manager.IsRaceTimedOut()) << c.pWhat;
+    }
+    // the same racer driving it: counts
+    m_rpc.GetFinishWatch().Reset();
+    SeeTheStageDriven(200000);
+    RakNet::BitStream finished;
+    QorRPCMessages::WriteVehicleTime(finished, {2, 201000});
+    Deliver(FrameBytes(QorRPC::MSG_RaceFinished, finished));
+    EXPECT_EQ(m_manager.GetFinish(2), 201000);
+}
+
+// A racer whose connection was lost comes back only as a new member: nothing it says of the
+// race it left counts.
+TEST_F(QorRPCTest, AFinishFromARacerWhoLeftIsRefused)
+{
+    m_manager.CopyLobbySlotsToRace();
+    m_manager.SetState(Network::NS_RacePlaying);
+    SeeTheStageDriven(200000);
+    m_rpc.OnClosedConnection(RakNet::UNASSIGNED_SYSTEM_ADDRESS, TestManager::Guid(2), RakNet::LCR_CONNECTION_LOST);
+    RakNet::BitStream finished;
+    QorRPCMessages::WriteVehicleTime(finished, {2, 200000});
+    Core::LogCapture log;
+    Deliver(FrameBytes(QorRPC::MSG_RaceFinished, finished));
+    EXPECT_TRUE(log.Contains("a new member"));
+    EXPECT_LT(m_manager.GetFinish(2), 0);
+}
+
+// Who races is settled in the lobby: once the host left it, a record turning its sender from
+// spectator to racer (or back) is refused and the slot keeps its flag.
+TEST_F(QorRPCTest, ASpectatorTurnsRacerOnlyInTheLobby)
+{
+    m_rpc.bLocalHost = true;
+    m_manager.Place(3, true);
+    for (const int iState : {Network::NS_EveryoneReady, Network::NS_RacePlaying, Network::NS_RaceGameResults}) {
+        m_manager.SetState(iState);
+        QorRPCMessages::SlotRecord record;
+        record.uGuid = TestManager::Guid(3).g;
+        record.sName = u"Racer now";
+        record.bSpectator = false;
+        RakNet::BitStream payload;
+        QorRPCMessages::WriteSlotRecord(payload, record);
+        Core::LogCapture log;
+        Deliver(FrameBytes(QorRPC::MSG_LobbySlot, payload), TestManager::Guid(3).g);
+        EXPECT_TRUE(log.Contains("only in the lobby")) << iState;
+        EXPECT_TRUE(m_manager.GetLobbySlot(3).bSpectator) << iState;
+        EXPECT_NE(m_manager.GetLobbySlot(3).sName, u"Racer now") << iState;
+    }
+    m_manager.SetState(Network::NS_InLobby);
+    QorRPCMessages::SlotRecord record;
+    record.uGuid = TestManager::Guid(3).g;
+    record.bSpectator = false;
+    RakNet::BitStream payload;
+    QorRPCMessages::WriteSlotRecord(payload, record);
+    Deliver(FrameBytes(QorRPC::MSG_LobbySlot, payload), TestManager::Guid(3).g);
+    EXPECT_FALSE(m_manager.GetLobbySlot(3).bSpectator);
+}

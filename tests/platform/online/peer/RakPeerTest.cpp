@@ -483,3 +483,123 @@ TEST(RakPeer, PlugInsSeeEachPacketOnlyAfterTheApplicationHadThePreviousOne)
     ASSERT_EQ(probe.m_vFirstKnown.size(), 1u);
     EXPECT_TRUE(probe.m_vFirstKnown[0]);
 }
+
+namespace {
+
+// A hostile peer written from the wire format alone: a bare ENet host that connects to a
+// peer and says hello with a GUID of its choice (another peer's), then sends one message.
+class Impostor {
+public:
+    Impostor()
+    {
+        ENetAddress any{};
+        any.host = ENET_HOST_ANY;
+        any.port = 0;
+        m_pHost = enet_host_create(&any, 1, 5, 0, 0);
+    }
+    ~Impostor()
+    {
+        if (m_pHost)
+            enet_host_destroy(m_pHost);
+    }
+    Impostor(const Impostor&) = delete;
+    Impostor& operator=(const Impostor&) = delete;
+
+    // Connects to 127.0.0.1:port and sends its hello as `guid` and a message on channel 0.
+    bool ClaimTo(unsigned short uPort, const RakNetGUID& guid)
+    {
+        if (!m_pHost)
+            return false;
+        ENetAddress target{};
+        enet_address_set_host(&target, "127.0.0.1");
+        target.port = uPort;
+        m_pPeer = enet_host_connect(m_pHost, &target, 5, 0x51504C31);
+        return m_pPeer != nullptr && Pump(2000, [&] { return m_bConnected; }) && SendHello(guid);
+    }
+    bool SendHello(const RakNetGUID& guid)
+    {
+        unsigned char aHello[20] = {0x48, 1};
+        for (int i = 0; i < 8; ++i)
+            aHello[2 + i] = static_cast<unsigned char>(guid.g >> (56 - 8 * i));
+        ENetPacket* pHello = enet_packet_create(aHello, sizeof(aHello), ENET_PACKET_FLAG_RELIABLE);
+        const unsigned char aData[3] = {ID_USER_PACKET_ENUM, 'M', 'e'};
+        ENetPacket* pData = enet_packet_create(aData, sizeof(aData), ENET_PACKET_FLAG_RELIABLE);
+        const bool bSent = enet_peer_send(m_pPeer, 4, pHello) == 0 && enet_peer_send(m_pPeer, 0, pData) == 0;
+        enet_host_flush(m_pHost);
+        return bSent;
+    }
+    // Services its host (the peers under test are serviced by the caller's pump).
+    bool Pump(unsigned ms, const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Service();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void Service()
+    {
+        ENetEvent event;
+        while (enet_host_service(m_pHost, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                m_bConnected = true;
+            else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+                m_bClosed = true;
+            else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
+    }
+    bool m_bConnected = false;
+    bool m_bClosed = false;
+
+private:
+    ENetHost* m_pHost = nullptr;
+    ENetPeer* m_pPeer = nullptr;
+};
+
+} // namespace
+
+// A second connection carrying the GUID of a live connection is refused, whichever side of the
+// pair called and whichever GUID sorts lower: the live connection keeps the GUID, nothing the
+// newcomer sends arrives, and neither side hears of a change.
+TEST(RakPeer, ASecondConnectionWithALiveGuidIsRefused)
+{
+    for (const bool bImpersonateCaller : {true, false}) {
+        SCOPED_TRACE(bImpersonateCaller ? "the caller's GUID claimed to the called" : "the called's GUID claimed to the caller");
+        Peer a, b;
+        ASSERT_TRUE(PeerTest::Connect(a, b)); // a called b
+        Peer& victim = bImpersonateCaller ? b : a;
+        const RakNetGUID claimed = bImpersonateCaller ? a.Guid() : b.Guid();
+        Impostor mallory;
+        // the impostor runs on its own thread while this one services the peers (the victim
+        // must answer ENet's handshake)
+        bool bClaimed = false;
+        std::thread claim([&] { bClaimed = mallory.ClaimTo(victim.Port(), claimed); });
+        PumpFor({&a, &b}, 600);
+        claim.join();
+        ASSERT_TRUE(bClaimed) << "the impostor never reached the peer";
+        PumpUntil({&a, &b}, [&] {
+            mallory.Service();
+            return mallory.m_bClosed;
+        }, 2000);
+        PumpFor({&a, &b}, 200);
+        EXPECT_TRUE(mallory.m_bClosed) << "the impostor's connection stayed open";
+        EXPECT_EQ(victim->NumberOfConnections(), 1);
+        EXPECT_EQ(victim->GetSystemAddressFromGuid(claimed).port, (bImpersonateCaller ? a : b).Port());
+        for (Peer* p : {&a, &b}) {
+            EXPECT_EQ(p->Count(ID_USER_PACKET_ENUM), 0u) << "the impostor's message arrived";
+            EXPECT_EQ(p->Count(ID_DISCONNECTION_NOTIFICATION) + p->Count(ID_CONNECTION_LOST), 0u);
+            EXPECT_EQ(p->Count(ID_NEW_INCOMING_CONNECTION) + p->Count(ID_CONNECTION_REQUEST_ACCEPTED) +
+                          p->Count(ID_ALREADY_CONNECTED),
+                      1u);
+        }
+        // the live connection still carries the real peer's messages
+        ASSERT_NE(SendBytes(bImpersonateCaller ? a : b, {ID_USER_PACKET_ENUM, 'o', 'k'}, RELIABLE_ORDERED, 0,
+                            victim.Guid()),
+                  0u);
+        EXPECT_TRUE(PumpUntil({&a, &b}, [&] { return victim.Count(ID_USER_PACKET_ENUM) == 1; }));
+    }
+}
