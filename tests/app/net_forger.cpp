@@ -89,7 +89,7 @@ unsigned short g_uHostPort = 0; // the game the forger called: the room's host
 // Keeps the players of a slot list from the host (another forger sends lists of its own).
 void NoteSlotList(const RakNet::Packet& packet)
 {
-    if (packet.length < 2 || packet.data[0] != RakNet::ID_USER_PACKET_ENUM + QorRPC::MSG_LobbySlots ||
+    if (packet.length < 2 || packet.data[0] != static_cast<int>(RakNet::ID_USER_PACKET_ENUM) + static_cast<int>(QorRPC::MSG_LobbySlots) ||
         packet.systemAddress.port != g_uHostPort)
         return;
     RakNet::BitStream stream(packet.data, packet.length, false);
@@ -354,7 +354,7 @@ int OwnSlot(const RakNet::RakPeerInterface& peer)
 bool IsCarState(const RakNet::Packet& packet)
 {
     return packet.length > 5 && packet.data[0] == RakNet::ID_TIMESTAMP &&
-           packet.data[5] == RakNet::ID_USER_PACKET_ENUM + QorRPC::MSG_VehicleState;
+           packet.data[5] == static_cast<int>(RakNet::ID_USER_PACKET_ENUM) + static_cast<int>(QorRPC::MSG_VehicleState);
 }
 
 // The race mode: a spectator's place, ready in the lobby, takeovers once the race runs.
