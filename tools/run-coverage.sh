@@ -14,10 +14,12 @@
 # (--no-online leaves them out): the screen walk with its online screens, the weekly try and
 # its refusal, the online race, the leaderboard's ghost run, the event tiles; the LAN races
 # (--no-lan leaves them out). Installs gcovr (Debian package) when it is missing.
+# QOR_JOBS sets the build's jobs (default: every core); ccache is used when installed.
 # Usage: tools/run-coverage.sh [--no-lan] [--no-online]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QOR_BUILD_DIR:-$root/build-coverage}"
+export QOR_JOBS="${QOR_JOBS:-$(nproc)}"
 lan=1
 online=1
 for arg in "$@"; do
@@ -36,11 +38,15 @@ if ! command -v gcovr >/dev/null; then
 fi
 # a Debug build of its own with gcc's coverage counters; tools/setup.sh then installs the
 # build's missing packages and builds qor in it (the LAN race's script builds the same)
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [[ ! -f "$build/build.ninja" ]]; then
     mkdir -p "$build"
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_FLAGS="--coverage" -DCMAKE_CXX_FLAGS="--coverage" \
-        -DCMAKE_EXE_LINKER_FLAGS="--coverage" > "$build/build.log" 2>&1 ||
+        -DCMAKE_EXE_LINKER_FLAGS="--coverage" "${launcher[@]}" > "$build/build.log" 2>&1 ||
         { tail -n 40 "$build/build.log"; exit 1; }
 fi
 echo "coverage: building qor and the services in $build (output in $build/build.log)"
