@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the missing Debian packages (only those), then configures and builds.
-# Usage: tools/setup.sh [build-dir [target...]]
+# Usage: tools/setup.sh [build-dir [target...]]   (QOR_JOBS sets the build's jobs, default
+# every core)
 # Without targets everything is built (the game, the tests, the benchmarks); the game's
 # run builds only the target it needs.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build}"
+jobs="${QOR_JOBS:-$(nproc)}"
 targets=("${@:2}")
 
 missing=()
@@ -37,7 +39,7 @@ if ((${#targets[@]})); then
     [[ -f "$build/build.ninja" ]] || echo "qor: first build of ${targets[*]} (a few minutes; about 3 on 8 cores); output in $build/build.log"
     if ! { [[ -f "$build/build.ninja" ]] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]+"${launcher[@]}"}"; } \
             > "$build/build.log" 2>&1 ||
-       ! cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >> "$build/build.log" 2>&1; then
+       ! cmake --build "$build" -j "$jobs" --target "${targets[@]}" >> "$build/build.log" 2>&1; then
         tail -n 40 "$build/build.log"
         echo "qor: the build failed; the whole output is in $build/build.log"
         exit 1
@@ -47,4 +49,4 @@ fi
 if [[ ! -f "$build/build.ninja" ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]+"${launcher[@]}"}"
 fi
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$jobs"
