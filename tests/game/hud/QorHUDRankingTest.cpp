@@ -253,8 +253,9 @@ TEST_F(QorHUDRankingTest, HotSeatPlayersStillToDriveHaveNoPlaceAndNoTime)
         EXPECT_EQ(Text(i, (sPrefix + "Position").c_str()), row.pPosition);
         EXPECT_EQ(Text(i, (sPrefix + "Time").c_str()), row.pTime);
         EXPECT_EQ(Text(i, "TXT_DNF"), row.pDnf);
-        if (i >= 2)
+        if (i >= 2) {
             EXPECT_EQ(Text(i, (sPrefix + "Diff").c_str()), "") << "no gap without a time";
+        }
     }
 }
 

@@ -61,7 +61,7 @@ protected:
     void FillBoard(int32_t eTable, int32_t iType, int iCount)
     {
         for (int i = 1; i <= iCount; ++i) {
-            char acName[8];
+            char acName[16]; // "p" and any int
             std::snprintf(acName, sizeof(acName), "p%02d", i);
             ASSERT_TRUE(m_live.PostScore(acName, eTable, iType, 60000 + i, 1, true));
         }

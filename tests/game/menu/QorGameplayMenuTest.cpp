@@ -567,8 +567,9 @@ TEST_F(GameplayMenuTest, TheDriverProfilesReplaysItemSaysThereIsNone)
         if (pItem->m_iTitle == QorMenuTextId("MENU_DRIVER_PROFILE_REPLAY"))
             iReplays = i;
         // the statistics item shows its panel while highlighted and offers no Validate
-        if (pItem->m_iTitle != QorMenuTextId("MENU_DRIVER_PROFILE_STATISTICS"))
+        if (pItem->m_iTitle != QorMenuTextId("MENU_DRIVER_PROFILE_STATISTICS")) {
             EXPECT_TRUE(pItem->m_pCallback) << "item " << i << " offered with nothing to do";
+        }
     }
     ASSERT_GE(iReplays, 0);
     pProfile->ChangeSelection(iReplays);

@@ -166,7 +166,7 @@ TEST(ScriptedInputSourceTest, TypeLinesKeepTheirTextToTheEndOfTheLine)
         EXPECT_EQ(line.sText, c.sText);
     }
     ScriptedInputSource source;
-    EXPECT_EQ(source.Parse("3 type A\xff\xfeB\n", "type.txt"), 1) << "bytes that are not UTF-8";
+    EXPECT_EQ(source.Parse("3 type A\xff\xfe" "B\n", "type.txt"), 1) << "bytes that are not UTF-8";
     EXPECT_EQ(source.Parse("3 type    # a comment only\n", "type.txt"), 1) << "nothing to type but a comment";
     EXPECT_TRUE(source.GetLines().empty());
 }
