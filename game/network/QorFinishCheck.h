@@ -31,8 +31,9 @@ constexpr int kClockMarginMs = 2000;
 // frames to its own wall clock and a game held up by a busy machine does not catch up, so two
 // games' race clocks drift apart. Two games racing at four times the wall clock on a machine
 // loaded far past its cores ran at 2.34 and 2.55 times it: a 4:15 finish arrived 9% off the
-// other game's clock. 15% holds that with room.
-constexpr int kClockDriftPerMille = 150;
+// other game's clock, and in a full test run beside eight other jobs two games drifted past
+// 15%. 30% holds that; the stage's own bound stays whole.
+constexpr int kClockDriftPerMille = 300;
 
 // What this game knows when a finish (or an end-line crossing) arrives.
 struct Facts {

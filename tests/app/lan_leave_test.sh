@@ -8,7 +8,9 @@
 #  2. Dario holds the pause button down and gives up: his race ends without a time, his game
 #     and Carla's tell it at once, Carla races on to the finish, and both games end with the
 #     same results naming Dario as having given up.
-# The two races run side by side, each on its own ports, at ten times the wall clock's pace.
+# The two races run side by side, each on its own ports, at four times the wall clock's pace
+# (a game that cannot keep a faster pace on a loaded machine falls behind the other, and the
+# finish check refuses what runs ahead of its own clock by more than its tolerance).
 # Usage: lan_leave_test.sh path/to/qor source-dir
 set -uo pipefail
 qor="$1"
@@ -32,7 +34,7 @@ run_game() { # name, mode, first port, extra...
     shift 3
     mkdir -p "$work/$name"
     "$qor" --data "$root/data" --lan-ports "$port-$((port + 15))" --lan-address 127.0.0.1 --lan-auto-ready \
-        --speed 10 --frames 60000 --user "$work/$name" --log "$work/$name.log" --player "$name" --lan "$mode" "$@" \
+        --speed 4 --frames 60000 --user "$work/$name" --log "$work/$name.log" --player "$name" --lan "$mode" "$@" \
         >"$work/$name.out" 2>&1 &
     pids+=($!)
 }

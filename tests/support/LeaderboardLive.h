@@ -78,6 +78,7 @@ public:
             m_pContext = std::make_unique<Brenmor::Game::GameContext>();
         QorPlatformd::ServerOptions server;
         server.uQuota = options.uQuota;
+        server.uNewAccountsPerMinute = 1000000; // every player of these tests comes from one address
         server.sServiceKey = kServiceKey; // an event server beside it reports the ends of tries
         for (int32_t i = 0; i < QorLeaderBoardHandler::kBoardCount; ++i)
             if (!IsMissing(i))

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -199,6 +202,37 @@ TEST_F(QorLoadingScreenTest, TheGeneralTipIsDrawnFirstThenReplacedByTheCountrysO
     m_rally.m_eCountry = QorNationality::NZ;
     BeginLoad(kRally);
     EXPECT_EQ(TipKey().size(), 14u);
+}
+
+TEST_F(QorLoadingScreenTest, ATipTheTextsDoNotHoldIsNeverShownByItsId)
+{
+    // A language file with one general tip and no country's: every drawn tip without a text
+    // falls back to the general one, then to nothing, never to the id itself.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qor_tips_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "LOCALISATION_EN.PLOC") << "# one tip\nEMPTY =\nLOADINGTIPS_05 = The fifth tip.\n";
+    Core::FileSystemController::GetInstance()->Mount("TIPTEST:/", folder.string().c_str());
+    LocaleManager::ResetInstance();
+    ASSERT_EQ(LocaleManager::GetInstance()->LoadText("TIPTEST:/LOCALISATION_%LOCALE%.PLOC", "EN"), 0);
+    LocaleManager::GetInstance()->SetStringIds(QorGetLocalisationIds());
+    Math::SeedEngineRandom(2024);
+    int iTips = 0;
+    int iEmpty = 0;
+    for (int i = 0; i < 200; ++i) {
+        BeginLoad(kRally);
+        const std::string sKey = TipKey();
+        if (sKey == "LOADINGTIPS_05")
+            ++iTips;
+        else if (sKey == "EMPTY")
+            ++iEmpty;
+        else
+            ADD_FAILURE() << "a tip the texts do not hold: " << sKey;
+    }
+    EXPECT_GT(iTips, 0);
+    EXPECT_GT(iEmpty, 0);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 TEST_F(QorLoadingScreenTest, TheDayRecapShowsTheCurrentSpecialsDay)

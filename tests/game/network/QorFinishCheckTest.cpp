@@ -36,7 +36,7 @@ struct Row {
 } // namespace
 
 // Each bound at, just inside and just outside. The figures are the world's: 5 km at 100 m/s
-// is 50 s; at a race clock of 100 s the tolerance is 2 s, 15% of 100 s (15 s) and the round
+// is 50 s; at a race clock of 100 s the tolerance is 2 s, 30% of 100 s (30 s) and the round
 // trip (100 ms of wall clock at four race seconds a second: 400 ms).
 TEST(QorFinishCheck, ATableOfFinishes)
 {
@@ -54,16 +54,16 @@ TEST(QorFinishCheck, ATableOfFinishes)
         facts.fClockRate = fRate;
         return facts;
     };
-    rows.push_back({"17 s short of the clock, less 1 ms", Clocked(82999), false});
-    rows.push_back({"17 s short of the clock", Clocked(83000), true});
-    rows.push_back({"17 s short of the clock, plus 1 ms", Clocked(83001), true});
-    rows.push_back({"17 s past the clock, less 1 ms", Clocked(116999), true});
-    rows.push_back({"17 s past the clock", Clocked(117000), true});
-    rows.push_back({"17 s past the clock, plus 1 ms", Clocked(117001), false});
-    rows.push_back({"a 3 s penalty on the clock's bound", Clocked(120000, 3000), true});
-    rows.push_back({"a 3 s penalty, 1 ms past the bound", Clocked(120001, 3000), false});
-    rows.push_back({"100 ms round trip at x4: 17.4 s short", Clocked(82600, 0, 100, 4.f), true});
-    rows.push_back({"100 ms round trip at x4: 17.401 s short", Clocked(82599, 0, 100, 4.f), false});
+    rows.push_back({"32 s short of the clock, less 1 ms", Clocked(67999), false});
+    rows.push_back({"32 s short of the clock", Clocked(68000), true});
+    rows.push_back({"32 s short of the clock, plus 1 ms", Clocked(68001), true});
+    rows.push_back({"32 s past the clock, less 1 ms", Clocked(131999), true});
+    rows.push_back({"32 s past the clock", Clocked(132000), true});
+    rows.push_back({"32 s past the clock, plus 1 ms", Clocked(132001), false});
+    rows.push_back({"a 3 s penalty on the clock's bound", Clocked(135000, 3000), true});
+    rows.push_back({"a 3 s penalty, 1 ms past the bound", Clocked(135001, 3000), false});
+    rows.push_back({"100 ms round trip at x4: 32.4 s short", Clocked(67600, 0, 100, 4.f), true});
+    rows.push_back({"100 ms round trip at x4: 32.401 s short", Clocked(67599, 0, 100, 4.f), false});
 
     Facts spectator = Driven(60000);
     spectator.bRacerAtStart = false;
@@ -95,8 +95,8 @@ TEST(QorFinishCheck, TheShortestStageAndTheToleranceInFigures)
 {
     EXPECT_EQ(QorFinishCheck::ShortestStageMs(5000.f), 50000);
     EXPECT_EQ(QorFinishCheck::ShortestStageMs(0.f), 0);
-    EXPECT_EQ(QorFinishCheck::ClockToleranceMs(100000, 1.f, 0), 17000);
-    EXPECT_EQ(QorFinishCheck::ClockToleranceMs(100000, 4.f, 100), 17400);
+    EXPECT_EQ(QorFinishCheck::ClockToleranceMs(100000, 1.f, 0), 32000);
+    EXPECT_EQ(QorFinishCheck::ClockToleranceMs(100000, 4.f, 100), 32400);
     EXPECT_EQ(QorFinishCheck::ClockToleranceMs(0, 1.f, 0), 2000);
 }
 

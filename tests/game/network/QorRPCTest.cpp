@@ -568,8 +568,8 @@ TEST_F(QorRPCTest, AFinishNoCarCouldHaveDrivenIsRefused)
         {"a spectator's finish", 3, TestManager::Guid(3).g, 3, 200000, "not a racer when the race started"},
         {"checkpoints skipped", 2, TestManager::Guid(2).g, 2, 200000, "checkpoints in order"},
         {"1.5 s on a 5 km stage", 3, TestManager::Guid(2).g, 2, 1500, "shorter than the stage"},
-        {"a minute short of the clock", 3, TestManager::Guid(2).g, 2, 140000, "(too short)"},
-        {"a minute past the clock", 3, TestManager::Guid(2).g, 2, 260000, "(not yet reached)"},
+        {"ninety seconds short of the clock", 3, TestManager::Guid(2).g, 2, 110000, "(too short)"},
+        {"ninety seconds past the clock", 3, TestManager::Guid(2).g, 2, 290000, "(not yet reached)"},
     };
     for (const Case& c : cases) {
         m_rpc.GetFinishWatch().Reset();

@@ -57,6 +57,7 @@ protected:
 
         QorPlatformd::ServerOptions platform;
         platform.sServiceKey = kServiceKey; // the event server reports the ends of tries with it
+        platform.uNewAccountsPerMinute = 1000000; // every player of these tests comes from one address
         m_pPlatform = std::make_unique<QorPlatformd::PlatformServer>(platform);
         ASSERT_TRUE(m_pPlatform->Start()) << m_pPlatform->GetLastError();
         Brenmor::Platform::PlatformSettings settings;

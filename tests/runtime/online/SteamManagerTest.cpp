@@ -43,6 +43,7 @@ protected:
     {
         QorPlatformd::ServerOptions options;
         options.uQuota = uQuota;
+        options.uNewAccountsPerMinute = 1000000; // every player of these tests comes from one address
         m_pServer = std::make_unique<QorPlatformd::PlatformServer>(options);
         ASSERT_TRUE(m_pServer->Start());
         Brenmor::Platform::PlatformSettings settings;
