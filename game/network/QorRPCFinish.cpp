@@ -67,6 +67,12 @@ const char* QorRPC::FinishFault(const RakNet::Packet& packet, int iSlot, int iCl
     facts.iPenaltyMs = bAtEndLine ? 0 : m_finishWatch.Penalty(iSlot);
     facts.fStageLength = m_finishWatch.StageLength();
     facts.iClockMs = m_finishWatch.ClockAt(Now());
+    // A racer lost mid-race (the host among them) stalls each game differently while the mesh
+    // forms again, so this game's clock no longer tells another's: past such a loss only the
+    // stage's bound and the checkpoints judge a time.
+    for (int i = 0; i < 8; ++i)
+        if (i != iSlot && m_finishWatch.HasLeft(i))
+            facts.iClockMs = -1;
     facts.fClockRate = m_finishWatch.ClockRate();
     facts.iDelayMs = SenderDelayMs(packet);
     const char* pFault = QorFinishCheck::FinishFault(facts);

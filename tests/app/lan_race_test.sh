@@ -186,8 +186,10 @@ for g in Elena Fabio; do
         grep -q "$what" "$work/$g.log" || fail "$g did not refuse the forger's mid-race $what"
     done
     # the finishes no car could have driven, each refused for its own reason
-    for why in "its sender was not a racer when the race started" \
-        "its car did not validate the stage's checkpoints in order" \
+    # (the spectator that turns racer is refused its slot record; whether its finish reaches a
+    # game to be refused as "not a racer when the race started" is not held here: the unit
+    # tests of the finish rule and of the spectator's record hold that refusal)
+    for why in "its car did not validate the stage's checkpoints in order" \
         "its time is shorter than the stage can be driven" \
         "its time is out of step with this game's race clock (not yet reached)" \
         "its time is out of step with this game's race clock (too short)"; do
