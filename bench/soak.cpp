@@ -1,20 +1,25 @@
 // Soak benchmark: the game's own start-up, headless, on the source tree's data/, then the
 // sample stage raced by the player's car (its AI driver at the wheel) and seven AI cars
-// (data/scripts/soak_stage.lua), for a long stretch of frames: past the finish the cars stop
-// and the stage stays loaded with all of them. It prints the resident
-// size and the heap in use at checkpoints and their growth per frame since the end of the
-// warm-up; a game that keeps no per-frame history grows by well under 1 byte per frame.
+// (data/scripts/soak_stage.lua) to the finish, then a long stretch of frames past it: the cars
+// stop and the stage stays loaded with all of them. During the race the game records the run
+// (the replay and the ghost of every car, the splits): that grows with the race and is let go
+// with the stage, so it is printed but not judged. Past the finish nothing should grow: the
+// resident size and the heap in use are sampled once the cars have settled (the baseline) and
+// at checkpoints after it, each the least seen over the 1,000 frames before it (the scripts'
+// garbage comes and goes); a game that keeps no per-frame history grows by well under 1 byte
+// per frame there.
 //
-//   bench_soak                  10,000 frames on the stage
+//   bench_soak                  10,000 frames past the baseline
 //   bench_soak --long           10,000, then on to 1,000,000 frames in the same run
-//   bench_soak --frames N       N frames on the stage (at least the warm-up plus one)
+//   bench_soak --frames N       N frames past the baseline (at least 1)
 //   bench_soak --data FOLDER    another data folder (default: the source tree's data/)
 //
-// Exit code 0 when the heap grew by less than 1 byte per frame after the warm-up, 1 when it
-// grew more, 2 when the game did not start or the stage did not load.
+// Exit code 0 when the heap grew by less than 1 byte per frame past the finish, 1 when it
+// grew more, 2 when the game did not start, the stage did not load or the race did not end.
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +29,8 @@
 #include <vector>
 
 #include "game/app/QorGameEngine.h"
+#include "game/race/QorRace.h"
+#include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"
 
 namespace {
@@ -32,9 +39,14 @@ const char* const kStageLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
 const char* const kSoakScript = "/scripts/soak_stage.lua"; // under the data folder
 constexpr uint64_t kShortRun = 10000;
 constexpr uint64_t kLongRun = 1000000;
-// Frames on the stage before the baseline: the level settles and every bounded record
-// (the audio driver's call history among them) has reached its full size.
+// Frames on the stage before the race's own sample, and again past the finish before the
+// baseline: the level (then the stopping cars) settles and every bounded record (the audio
+// driver's call history among them) has reached its full size.
 constexpr uint64_t kWarmUpFrames = 2000;
+// Frames before each sample past the finish whose least heap and resident size it takes.
+constexpr uint64_t kWindowFrames = 1000;
+// Stage frames allowed for the race to end (the sample stage takes about 12,000 at 60 a second).
+constexpr uint64_t kRaceBudget = 60000;
 // Loading frames allowed before the stage must be running.
 constexpr uint64_t kLoadingBudget = 5000;
 constexpr double kGoalBytesPerFrame = 1.0;
@@ -93,24 +105,64 @@ public:
             return iResult;
         }
         ++m_uStageFrames;
+        if (m_uStageFrames == kWarmUpFrames)
+            m_raceStart = Take();
+        if (m_uFinishFrame == 0) {
+            if (IsRaceOver()) {
+                m_uFinishFrame = m_uStageFrames;
+                m_raceEnd = Take();
+            } else if (m_uStageFrames > kRaceBudget) {
+                m_sError = "the race did not end";
+                RequestQuit();
+            }
+            return iResult;
+        }
         if (m_uNext == m_aCheckpoints.size())
             return iResult;
-        if (m_uStageFrames == kWarmUpFrames || m_uStageFrames == m_aCheckpoints[m_uNext]) {
-            m_aSamples.push_back(Sample{m_uStageFrames, ResidentBytes(), HeapInUseBytes()});
-            if (m_uStageFrames == m_aCheckpoints[m_uNext] && ++m_uNext == m_aCheckpoints.size())
+        const uint64_t uPast = m_uStageFrames - m_uFinishFrame; // frames past the finish
+        const uint64_t uTarget = kWarmUpFrames + (m_aSamples.empty() ? 0 : m_aCheckpoints[m_uNext]);
+        // The heap of a game that runs scripts goes up and down as the scripts' garbage piles
+        // up and is collected: the least of a window before each sample is what stays.
+        if (uPast + kWindowFrames >= uTarget && uPast <= uTarget) {
+            const Sample now = Take();
+            m_window.uResident = m_bWindowOpen ? std::min(m_window.uResident, now.uResident) : now.uResident;
+            m_window.uHeap = m_bWindowOpen ? std::min(m_window.uHeap, now.uHeap) : now.uHeap;
+            m_bWindowOpen = true;
+        }
+        if (uPast == uTarget) {
+            Sample sample = m_window;
+            sample.uFrame = uPast - kWarmUpFrames; // frames past the baseline
+            m_aSamples.push_back(sample);
+            m_bWindowOpen = false;
+            if (m_aSamples.size() > 1 && ++m_uNext == m_aCheckpoints.size())
                 RequestQuit();
         }
         return iResult;
     }
 
+    const Sample& GetRaceStart() const { return m_raceStart; }
+    const Sample& GetRaceEnd() const { return m_raceEnd; }
     const std::vector<Sample>& GetSamples() const { return m_aSamples; }
     const std::string& GetError() const { return m_sError; }
 
 private:
     bool IsOnStage() const { return IsLevelRunning() && GetLevelPath() == kStageLevel; }
+    // The player's race has ended: its car crossed the line (the AI cars finish or stop too).
+    static bool IsRaceOver()
+    {
+        const QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance;
+        const QorRace* pRace = pRaces ? pRaces->GetCurrentRace() : nullptr;
+        return pRace && pRace->GetState() == Va2Race::STATE_FINISHED;
+    }
+    Sample Take() const { return Sample{m_uStageFrames, ResidentBytes(), HeapInUseBytes()}; }
 
-    std::vector<uint64_t> m_aCheckpoints; // stage frames, ascending, all past the warm-up
+    std::vector<uint64_t> m_aCheckpoints; // frames past the baseline, ascending
     size_t m_uNext = 0;
+    uint64_t m_uFinishFrame = 0; // the stage frame the race ended at; 0 while it runs
+    Sample m_raceStart;          // stage frames counted from the stage's start
+    Sample m_raceEnd;
+    Sample m_window; // the least seen in the window before the next sample
+    bool m_bWindowOpen = false;
     std::vector<Sample> m_aSamples;
     uint64_t m_uFrames = 0;
     uint64_t m_uStageFrames = 0;
@@ -141,7 +193,7 @@ int main(int argc, char** argv)
         } else if (sArg == "--frames" && i + 1 < argc) {
             char* pEnd = nullptr;
             const unsigned long long uFrames = std::strtoull(argv[++i], &pEnd, 10);
-            if (!pEnd || *pEnd != '\0' || uFrames <= kWarmUpFrames || uFrames > 1000000000ull)
+            if (!pEnd || *pEnd != '\0' || uFrames == 0 || uFrames > 1000000000ull)
                 return Usage();
             aCheckpoints = {uFrames};
         } else if (sArg == "--data" && i + 1 < argc) {
@@ -160,7 +212,7 @@ int main(int argc, char** argv)
     const std::string sUser = userTemplate;
     const std::string sLog = sUser + "/soak.log";
     // Frames: loading allowance plus the longest run; the frame hook quits at the last checkpoint.
-    const std::string sFrames = std::to_string(kLoadingBudget + aCheckpoints.back() + 1);
+    const std::string sFrames = std::to_string(kLoadingBudget + kRaceBudget + kWarmUpFrames + aCheckpoints.back() + 1);
     std::vector<std::string> aArgs{"qor",   "--data", sData, "--user", sUser,        "--frames",
                                    sFrames, "--log",  sLog,  "--script", sData + kSoakScript};
     std::vector<char*> aArgv;
@@ -168,36 +220,47 @@ int main(int argc, char** argv)
         aArgv.push_back(sArg.data());
     aArgv.push_back(nullptr);
 
-    std::printf("bench_soak: %s on %s, warm-up %llu frames, checkpoints at", kStageLevel, sData.c_str(),
-                static_cast<unsigned long long>(kWarmUpFrames));
+    std::printf("bench_soak: %s on %s, raced to the finish; baseline %llu frames past it, checkpoints at",
+                kStageLevel, sData.c_str(), static_cast<unsigned long long>(kWarmUpFrames));
     for (uint64_t uFrame : aCheckpoints)
         std::printf(" %llu", static_cast<unsigned long long>(uFrame));
-    std::printf(" frames on the stage\n");
+    std::printf(" frames past the baseline\n");
     std::fflush(stdout);
 
     Brenmor::GenericStartupParameters parameters;
     QMUGameEngine::PreRun("", "QOR5", "Levels\\INTROMOVIE.PLM");
     int iRun = 0;
     std::vector<Sample> aSamples;
+    Sample raceStart;
+    Sample raceEnd;
     std::string sError;
     {
         SoakEngine engine(aCheckpoints);
         iRun = QMUGameEngine::Run(static_cast<int>(aArgs.size()), aArgv.data(), &parameters);
         QMUGameEngine::PostRun();
         aSamples = engine.GetSamples();
+        raceStart = engine.GetRaceStart();
+        raceEnd = engine.GetRaceEnd();
         sError = engine.GetError();
     }
 
     int iExit = 0;
-    if (iRun != 0 || !sError.empty() || aSamples.size() != aCheckpoints.size() + 1) {
+    if (iRun != 0 || !sError.empty() || aSamples.size() != aCheckpoints.size() + 1 || raceEnd.uFrame <= raceStart.uFrame) {
         std::fprintf(stderr, "bench_soak: %s (run code %d); the log is in %s\n",
                      sError.empty() ? "the run ended before its last checkpoint" : sError.c_str(), iRun,
                      sLog.c_str());
         return 2;
     }
 
+    // the run's recordings: they grow with the race and go with the stage
+    const uint64_t uRaceFrames = raceEnd.uFrame - raceStart.uFrame;
+    std::printf("race, stage frames %llu to %llu (the finish): resident %.3f B/frame, heap %.3f B/frame "
+                "(the run's replay, ghosts and splits, kept until the stage ends; not judged)\n",
+                static_cast<unsigned long long>(raceStart.uFrame), static_cast<unsigned long long>(raceEnd.uFrame),
+                PerFrame(raceEnd.uResident, raceStart.uResident, uRaceFrames),
+                PerFrame(raceEnd.uHeap, raceStart.uHeap, uRaceFrames));
     const Sample& base = aSamples.front();
-    std::printf("%14s %14s %14s %20s %20s\n", "stage frames", "resident kB", "heap kB", "resident B/frame",
+    std::printf("%14s %14s %14s %20s %20s\n", "past baseline", "resident kB", "heap kB", "resident B/frame",
                 "heap B/frame");
     std::printf("%14llu %14.1f %14.1f %20s %20s\n", static_cast<unsigned long long>(base.uFrame),
                 static_cast<double>(base.uResident) / 1024.0, static_cast<double>(base.uHeap) / 1024.0, "(baseline)",
@@ -213,7 +276,7 @@ int main(int argc, char** argv)
         if (fHeap >= kGoalBytesPerFrame)
             iExit = 1;
     }
-    std::printf("goal: under %.0f byte per frame after the warm-up: %s\n", kGoalBytesPerFrame,
+    std::printf("goal: under %.0f byte per frame past the finish: %s\n", kGoalBytesPerFrame,
                 iExit == 0 ? "met" : "NOT met");
 
     std::error_code error;
