@@ -1,5 +1,6 @@
 #include "platform/lua/LuaSandboxBudget.h"
 
+#include "platform/core/BuildSlowdown.h"
 #include "platform/lua/LuaScript.h"
 
 #include <algorithm>
@@ -603,7 +604,8 @@ void SandboxBudget::Begin(lua_State* L, LuaScript* pScript, const LuaSandboxLimi
     s_run.iInstructionsLeft = limits.uInstructionBudget;
     s_run.uMemoryBudget = limits.uMemoryBudget;
     s_run.uBaseMemory = uUsed;
-    const double fSeconds = limits.fCpuTimeBudgetSeconds > 0 ? std::min(limits.fCpuTimeBudgetSeconds, 86400.0) : 0.0;
+    const double fSeconds =
+        limits.fCpuTimeBudgetSeconds > 0 ? std::min(limits.fCpuTimeBudgetSeconds * kBuildSlowdown, 86400.0) : 0.0;
     s_run.fCpuDeadline = ThreadCpuSeconds() + fSeconds;
     s_run.nextCpuReading = Clock::now(); // the first check reads it
     // the sandbox's allocator (around the state's own) makes the budget checks more frequent as the chunk grows

@@ -5,19 +5,12 @@
 // slower, so its bound is widened by kSlowBuildFactor.
 #include <ctime>
 
+#include "platform/core/BuildSlowdown.h"
+
 namespace TestSupport {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowBuildFactor = 4.0;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr double kSlowBuildFactor = 4.0;
-#else
-constexpr double kSlowBuildFactor = 1.0;
-#endif
-#else
-constexpr double kSlowBuildFactor = 1.0;
-#endif
+// the sanitized build's factor: the game's own CPU-time bounds grow by it too
+constexpr double kSlowBuildFactor = Brenmor::Core::kBuildSlowdown;
 
 // CPU seconds used by this thread so far.
 inline double ThreadCpuSeconds()

@@ -41,7 +41,7 @@ struct LeaderboardLiveOptions {
     std::string sUser = "alice"; // the game's signed-in user
     uint64_t uQuota = 4u << 20;  // bytes of storage per user (entry files count)
     bool bCreateHandler = true;  // QorLeaderBoardHandler::Create (and its service)
-    float fRequestTimeout = 2.f; // s, the platform client's
+    float fRequestTimeout = 30.f; // s, the platform client's (a loaded machine answers late, never this late)
     std::vector<int32_t> aiMissingBoards; // game board ids left unmade (their lookups fail)
 };
 

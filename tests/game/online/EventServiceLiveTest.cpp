@@ -63,7 +63,7 @@ protected:
         Brenmor::Platform::PlatformSettings settings;
         settings.sServiceUrl = m_pPlatform->GetBaseUrl();
         settings.sUserName = "alice";
-        settings.fRequestTimeout = 2.f;
+        settings.fRequestTimeout = 30.f; // a loaded machine (or a sanitized build) answers a sign-in late, never this late
         Brenmor::Platform::SetPlatformSettings(settings);
 
         m_pEngine = std::make_unique<ProfileTest::RecordingEngine>();

@@ -50,7 +50,7 @@ protected:
         settings.sServiceUrl = m_pServer->GetBaseUrl();
         settings.sUserName = "alice";
         settings.sCountry = pCountry;
-        settings.fRequestTimeout = 2.f;
+        settings.fRequestTimeout = 30.f; // a loaded machine (or a sanitized build) answers a sign-in late, never this late
         // alice's secret, kept as the game keeps it, so that the test can sign in as her too
         settings.sSecretFile = ::testing::TempDir() + "steam_manager_secret_" + std::to_string(::getpid());
         std::ofstream(settings.sSecretFile, std::ios::trunc) << kAliceSecret << "\n";

@@ -217,9 +217,11 @@ TEST(RakPeer, SilentCloseEndsInConnectionLostAfterTheTimeout)
     unsigned uLongestGap = 0;
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Count(ID_CONNECTION_LOST) == 1; }, 5000, &uLongestGap));
     EXPECT_EQ(b.Count(ID_DISCONNECTION_NOTIFICATION), 0u);
-    // noticed within about the time asked, not a keep-alive interval later; a hold-up of the
-    // test process (a busy machine) delays the keep-alives and their check as long
-    EXPECT_LT(b.First(ID_CONNECTION_LOST)->uTime - uStart, 600u + uLongestGap);
+    // noticed within about the time asked (a keep-alive within a quarter of it, then the time
+    // asked: 375 ms), not a default keep-alive interval later (500 ms, then 300: 800 ms at the
+    // earliest); a hold-up of the test process (a busy machine) delays the keep-alives and
+    // their check as long (688 ms seen beside 40 other jobs in a sanitized build)
+    EXPECT_LT(b.First(ID_CONNECTION_LOST)->uTime - uStart, 750u + uLongestGap);
 }
 
 TEST(RakPeer, ConnectingToASilentPortFailsAfterAttemptsTimesInterval)

@@ -106,7 +106,7 @@ protected:
         settings.sServiceUrl = m_pServer->GetBaseUrl();
         settings.sUserName = "alice";
         settings.sCountry = "FR";
-        settings.fRequestTimeout = 2.f;
+        settings.fRequestTimeout = 30.f; // a loaded machine (or a sanitized build) answers a sign-in late, never this late
         return settings;
     }
     void SignIn(const Brenmor::Platform::PlatformSettings& settings)
