@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/common/RegularFile.h"
+#include "platform/files/RegularFileCore.h"
 #include "services/common/ServiceRunner.h"
 #include "services/eventd/EventServer.h"
 #include "services/eventd/EventSettings.h"
@@ -78,7 +78,7 @@ int DumpAnalytics(const std::string& sPath)
 bool ReadSettingsFile(const std::string& sPath, QorEventd::EventServerOptions& options, std::string& sError)
 {
     std::string text;
-    if (!QorServices::ReadRegularFile(sPath, QorEventd::kMaxSettingsFile, text, sError)) {
+    if (!QorFiles::ReadRegularFile(sPath, QorEventd::kMaxSettingsFile, text, sError)) {
         sError = "cannot read the settings file " + sPath + ": " + sError;
         return false;
     }
@@ -101,7 +101,7 @@ bool ReadSettingsFile(const std::string& sPath, QorEventd::EventServerOptions& o
 bool ReadPlatformKey(const std::string& sPath, std::string& sKey, std::string& sError)
 {
     std::string sLine;
-    if (!QorServices::ReadRegularFile(sPath, 129, sLine, sError) || sLine.empty()) {
+    if (!QorFiles::ReadRegularFile(sPath, 129, sLine, sError) || sLine.empty()) {
         sError = "cannot read the platform key file " + sPath + (sError.empty() ? "" : ": " + sError);
         return false;
     }
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
         return Usage(sError);
     // the TLS library opens these itself, and would wait for ever on a named pipe
     for (const std::string* pFile : {&options.sCertFile, &options.sKeyFile})
-        if (!QorServices::IsRegularFile(*pFile)) {
+        if (!QorFiles::IsRegularFile(*pFile)) {
             std::fprintf(stderr, "qor-eventd: cannot use %s: no regular file\n", pFile->c_str());
             return 1;
         }

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/common/RegularFile.h"
+#include "platform/files/RegularFileCore.h"
 #include "services/common/ServiceRunner.h"
 #include "services/platformd/PlatformBoardSeed.h"
 #include "services/platformd/PlatformServer.h"
@@ -64,7 +64,7 @@ bool WritePortFile(const std::string& sPath, int iPort)
 bool ReadBoardsFile(const std::string& sPath, std::vector<std::string>& out, std::string& sError)
 {
     std::string sText;
-    if (!QorServices::ReadRegularFile(sPath, QorPlatformd::kMaxBoardSeedBytes, sText, sError))
+    if (!QorFiles::ReadRegularFile(sPath, QorPlatformd::kMaxBoardSeedBytes, sText, sError))
         return false;
     return QorPlatformd::ReadBoardSeed(sText, out, sError);
 }
@@ -73,7 +73,7 @@ bool ReadBoardsFile(const std::string& sPath, std::vector<std::string>& out, std
 bool ReadServiceKey(const std::string& sPath, std::string& sKey, std::string& sError)
 {
     std::string sLine;
-    if (!QorServices::ReadRegularFile(sPath, 129, sLine, sError))
+    if (!QorFiles::ReadRegularFile(sPath, 129, sLine, sError))
         return false;
     sLine = sLine.substr(0, sLine.find_first_of("\r\n"));
     if (sLine.size() < 32 || sLine.size() > 128) {

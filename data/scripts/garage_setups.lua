@@ -21,6 +21,18 @@ local concat = MenuWalk.Concat
 local function inGarage() return isTop(GARAGE) and QorMenu.Submenu() == nil end
 local function inList() return isTop(GARAGE) and QorMenu.Submenu() ~= nil end
 
+-- On the garage's page: the line named opened.
+local function open(name)
+    return {ready = inGarage, act = function() return concat(moveTo(name), {"Validate"}) end}
+end
+-- In a list the garage opened: the list told (fmt's "%s"), then the inputs given.
+local function inListTell(fmt, inputs)
+    return {ready = inList, act = function()
+        tell(fmt, subItems())
+        return concat(inputs)
+    end}
+end
+
 local steps = {
     {
         ready = function() return isTop("MainMenu3d") end,
@@ -44,21 +56,9 @@ local steps = {
             return concat(moveTo("Save the setup"), {"Validate"})
         end,
     },
-    {
-        ready = inList,
-        act = function()
-            tell("  save list: %s; the new line", subItems())
-            return {"Validate"}
-        end,
-    },
+    inListTell("  save list: %s; the new line", {"Validate"}),
     -- name it: the slot's line, Secondary, the name typed over the one it has, Validate
-    {
-        ready = inList,
-        act = function()
-            tell("  save list after the save: %s; rename the first slot", subItems())
-            return {"Up", "Up", "Up", "Up", "Secondary"}
-        end,
-    },
+    inListTell("  save list after the save: %s; rename the first slot", {"Up", "Up", "Up", "Up", "Secondary"}),
     {
         ready = function() return QorMenu.Handler() == "QMUFreeEditableLabel" end,
         act = function()
@@ -76,63 +76,18 @@ local steps = {
         end,
     },
     -- the front suspension one step harder: the setup now differs from the saved one
-    {
-        ready = inGarage,
-        act = function() return concat(moveTo("Front suspension"), {"Validate"}) end,
-    },
-    {
-        ready = inList,
-        act = function()
-            tell("  front suspension as saved: %s; springs one step harder", subItems())
-            return {"Right", "Validate"}
-        end,
-    },
-    {
-        ready = inGarage,
-        act = function() return concat(moveTo("Front suspension"), {"Validate"}) end,
-    },
-    {
-        ready = inList,
-        act = function()
-            tell("  front suspension changed: %s; Back", subItems())
-            return {"Cancel"}
-        end,
-    },
+    open("Front suspension"),
+    inListTell("  front suspension as saved: %s; springs one step harder", {"Right", "Validate"}),
+    open("Front suspension"),
+    inListTell("  front suspension changed: %s; Back", {"Cancel"}),
     -- load the named slot
-    {
-        ready = inGarage,
-        act = function() return concat(moveTo("Load a setup"), {"Validate"}) end,
-    },
-    {
-        ready = inList,
-        act = function()
-            tell("  load list: %s; load the first", subItems())
-            return {"Validate"}
-        end,
-    },
-    {
-        ready = inGarage,
-        act = function() return concat(moveTo("Front suspension"), {"Validate"}) end,
-    },
-    {
-        ready = inList,
-        act = function()
-            tell("  front suspension loaded: %s; Back", subItems())
-            return {"Cancel"}
-        end,
-    },
+    open("Load a setup"),
+    inListTell("  load list: %s; load the first", {"Validate"}),
+    open("Front suspension"),
+    inListTell("  front suspension loaded: %s; Back", {"Cancel"}),
     -- delete it from the load list
-    {
-        ready = inGarage,
-        act = function() return concat(moveTo("Load a setup"), {"Validate"}) end,
-    },
-    {
-        ready = inList,
-        act = function()
-            tell("  load list: %s; delete the first", subItems())
-            return {DELETE}
-        end,
-    },
+    open("Load a setup"),
+    inListTell("  load list: %s; delete the first", {DELETE}),
     {
         ready = function() return QorMenu.Prompt() ~= nil end,
         act = function()

@@ -232,13 +232,7 @@ int QorRace::CreateMenus()
     m_pStageInfoMenu->SetName("StageInfo");
     m_pReplayMenu->SetName("Replay");
     // the pause input opens the race's pause menu
-    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
-    pGui->SetPauseMenu(m_pPauseMenu.get());
-    // A race starts with no GUI transition under way. The lobby's submenu closes as the stage
-    // loads, and its closing animation (which ends the transition it started) goes with the
-    // front end before it plays out: left open, it would keep the pause menu shut all race.
-    while (pGui->IsInTransition())
-        pGui->EndTransition();
+    QMUGuiManager::GetInstance()->SetPauseMenu(m_pPauseMenu.get());
     m_pSpectatorMenu = std::make_unique<QorSpectatorMenu>();
     m_pSpectatorMenu->SetName("Spectator");
     if (const int iStatus = m_pSpectatorMenu->Init())

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "services/common/RegularFile.h"
+#include "platform/files/RegularFileCore.h"
 #include "services/eventd/EventForm.h"
 
 namespace QorEventd {
@@ -208,7 +208,7 @@ std::vector<FixtureEvent> LoadFixtureEvents(const std::string& sFolder, int64_t 
         std::string text;
         FixtureEvent event;
         std::string sError;
-        if (!QorServices::ReadRegularFile(path.string(), kMaxFixtureFile, text, sError) ||
+        if (!QorFiles::ReadRegularFile(path.string(), kMaxFixtureFile, text, sError) ||
             !ReadFixtureEvent(text, iBase, event, sError)) {
             log("event file " + sName + " refused: " + sError);
             continue;

@@ -17,33 +17,21 @@
 # About 40 s of wall time.
 # Usage: career_wear_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
-qor="$1"
-src="$2"
-data="$src/data"
-tmp="$(mktemp -d)"
-if [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "test folder: $tmp"; else trap 'rm -rf "$tmp"' EXIT; fi
+source "$(dirname "${BASH_SOURCE[0]}")/lib_services.sh"
+begin_game_test "$1" "$2"
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-# name | QuickStage table's Lua text: runs the season, its terminal in $tmp/<name>.out
+# name | QuickStage table's Lua text: runs the season, its terminal in $work/<name>.out
 play() {
     local name="$1" settings="$2"
-    mkdir -p "$tmp/$name"
-    printf 'QuickStage = %s\ndofile("%s/scripts/career_wear.lua")\n' "$settings" "$data" > "$tmp/$name.lua"
-    "$qor" --data "$data" --user "$tmp/$name" --log "$tmp/$name.log" --script "$tmp/$name.lua" --frames 150000 \
-        > "$tmp/$name.out" 2>&1
-    local got=$?
-    [[ $got -eq 0 ]] || { fail "$name: exit status $got"; tail -n 20 "$tmp/$name.out"; }
-    grep -Eq "^\[(warning|error)\]" "$tmp/$name.log" && fail "$name: the log has warnings or errors"
+    printf 'QuickStage = %s\ndofile("%s/scripts/career_wear.lua")\n' "$settings" "$data" > "$work/$name.lua"
+    play_game "$name" "$work/$name" "$work/$name.log" --script "$work/$name.lua" --frames 150000
+    clean_log "$name" "$work/$name.log"
 }
 play repaired '{}' &
 play unrepaired '{Repairs = false}' &
 wait
-grep -q '^service park: the mechanics. choice' "$tmp/repaired.out" || fail "repaired: the mechanics repaired nothing"
-grep -q '^service park: no repair, the car goes out as it came in' "$tmp/unrepaired.out" ||
+grep -q '^service park: the mechanics. choice' "$work/repaired.out" || fail "repaired: the mechanics repaired nothing"
+grep -q '^service park: no repair, the car goes out as it came in' "$work/unrepaired.out" ||
     fail "unrepaired: the service park was not left without repairs"
 
 # one line per special: run, rally, special, seconds, respawns, first-gear samples, samples,
@@ -65,31 +53,31 @@ table() {
         printf "%d|%s|%d|%.3f|%d|%d|%d|%d|%s|%s\n", run, rally, special, seconds, respawns, first, samples, heaviest, start, finish
     }' "$1"
 }
-table "$tmp/repaired.out" > "$tmp/repaired.tab"
-table "$tmp/unrepaired.out" > "$tmp/unrepaired.tab"
-[[ $(wc -l < "$tmp/repaired.tab") -eq 7 ]] || fail "repaired: $(wc -l < "$tmp/repaired.tab") specials told, not the season's 7"
-[[ $(wc -l < "$tmp/unrepaired.tab") -eq 7 ]] ||
-    fail "unrepaired: $(wc -l < "$tmp/unrepaired.tab") specials told, not the season's 7"
+table "$work/repaired.out" > "$work/repaired.tab"
+table "$work/unrepaired.out" > "$work/unrepaired.tab"
+[[ $(wc -l < "$work/repaired.tab") -eq 7 ]] || fail "repaired: $(wc -l < "$work/repaired.tab") specials told, not the season's 7"
+[[ $(wc -l < "$work/unrepaired.tab") -eq 7 ]] ||
+    fail "unrepaired: $(wc -l < "$work/unrepaired.tab") specials told, not the season's 7"
 
 echo "special          | with repairs: time, respawns, 1st gear/samples | without repairs: time, respawns, 1st gear/samples | wear on the start line without repairs (as the repair screen shows it)"
-join -t '|' -j 1 "$tmp/repaired.tab" "$tmp/unrepaired.tab" | sort -t '|' -k1,1n |
+join -t '|' -j 1 "$work/repaired.tab" "$work/unrepaired.tab" | sort -t '|' -k1,1n |
     awk -F '|' '{ printf "rally %s special %d | %8.3f s, %2d, %3d/%3d | %8.3f s, %2d, %3d/%3d | %s\n",
                   $2, $3, $4, $5, $6, $7, $13, $14, $15, $16, $18 }'
 echo "(with repairs the start line shows the wear left after the mechanics' choice:"
-awk -F '|' '{ printf "  rally %s special %d: %s\n", $2, $3, $9 }' "$tmp/repaired.tab"
+awk -F '|' '{ printf "  rally %s special %d: %s\n", $2, $3, $9 }' "$work/repaired.tab"
 echo ")"
 
 # the unrepaired car starts each special as the last one left it (the same rally), and the
 # repair screen showed that wear: what it shows is what the car drives with
 awk -F '|' 'NR > 1 && $2 == rally && $9 != finish { printf "rally %s special %d starts with %s, the last special left %s\n", $2, $3, $9, finish; bad = 1 }
             { rally = $2; finish = $10 }
-            END { exit bad }' "$tmp/unrepaired.tab" > "$tmp/carried.txt" ||
-    fail "unrepaired: a special does not start with the wear the last one left: $(cat "$tmp/carried.txt")"
-awk -F '|' '$8 > 0 { worn = 1 } END { exit !worn }' "$tmp/unrepaired.tab" ||
+            END { exit bad }' "$work/unrepaired.tab" > "$work/carried.txt" ||
+    fail "unrepaired: a special does not start with the wear the last one left: $(cat "$work/carried.txt")"
+awk -F '|' '$8 > 0 { worn = 1 } END { exit !worn }' "$work/unrepaired.tab" ||
     fail "unrepaired: no special started with any wear"
 
 # the pace: the unrepaired car's time against the repaired car's on the same special
-join -t '|' -j 1 "$tmp/repaired.tab" "$tmp/unrepaired.tab" |
+join -t '|' -j 1 "$work/repaired.tab" "$work/unrepaired.tab" |
     awk -F '|' '{
         allowed = 0.005 + $17 / 100 / 4
         lost = $13 / $4 - 1
@@ -99,13 +87,9 @@ join -t '|' -j 1 "$tmp/repaired.tab" "$tmp/unrepaired.tab" |
         if ($14 > $5)
             printf "rally %s special %d: put back on the road %d times, the repaired car %d times, with %d %% the heaviest wear shown\n",
                 $2, $3, $14, $5, $17
-    }' > "$tmp/pace.txt"
-if [[ -s "$tmp/pace.txt" ]]; then
-    while read -r line; do fail "unrepaired: $line"; done < "$tmp/pace.txt"
+    }' > "$work/pace.txt"
+if [[ -s "$work/pace.txt" ]]; then
+    while read -r line; do fail "unrepaired: $line"; done < "$work/pace.txt"
 fi
 
-if [[ $failures -ne 0 ]]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "career wear: all checks passed"
+end_game_test "career wear: all checks passed"

@@ -6,24 +6,12 @@
 # every player's time, and the way back to the menus after the last turn. About 10 s.
 # Usage: hot_seat_race_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
-qor="$1"
-src="$2"
-data="$src/data"
-tmp="$(mktemp -d)"
-if [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "test folder: $tmp"; else trap 'rm -rf "$tmp"' EXIT; fi
+source "$(dirname "${BASH_SOURCE[0]}")/lib_services.sh"
+begin_game_test "$1" "$2"
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-mkdir -p "$tmp/user"
-"$qor" --data "$data" --user "$tmp/user" --log "$tmp/hot_seat.log" --script "$data/scripts/hot_seat_race.lua" \
-    --frames 150000 > "$tmp/hot_seat.out" 2>&1
-got=$?
-[[ $got -eq 0 ]] || { fail "exit status $got"; tail -n 20 "$tmp/hot_seat.out"; }
-out="$tmp/hot_seat.out"
-for want in \
+play_game hot_seat "$work/user" "$work/hot_seat.log" --script "$data/scripts/hot_seat_race.lua" --frames 150000
+out="$work/hot_seat.out"
+want_lines hot_seat "$out" \
     '^  players: .*; seat 2 taken$' \
     '^  players: .*; seat 3 taken$' \
     '^hot seat: the stage DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM loads for 3 players$' \
@@ -34,9 +22,7 @@ for want in \
     '^turn 3 of 3: ' \
     '^  [0-9]+ s: HUD: turn of P3 \(panel J3\), arrows J1, J2$' \
     '^  ranking board after turn 3: ' \
-    '^hot seat over: 3 turns driven, back in the menus '; do
-    grep -Eq -- "$want" "$out" || fail "no line matching /$want/"
-done
+    '^hot seat over: 3 turns driven, back in the menus '
 # the turns come in order, each finished before the next starts, and a board after each
 order="$(grep -Eo '^(turn [0-9]|  finish|  ranking board after turn [0-9])' "$out" | tr -s ' ' | tr '\n' ',')"
 [[ "$order" == "turn 1, finish, ranking board after turn 1,turn 2, finish, ranking board after turn 2,turn 3, finish, ranking board after turn 3," ]] ||
@@ -50,10 +36,6 @@ while read -r seconds; do
     [[ "$last" == *"$shown"* ]] || fail "the last board does not show turn $n's time $shown"
 done < <(sed -n 's/^  finish: stage time \([0-9.]*\) s$/\1/p' "$out")
 [[ $n -eq 3 ]] || fail "$n turns finished, not 3"
-grep -Eq "^\[(warning|error)\]" "$tmp/hot_seat.log" && { fail "the log has warnings or errors"; grep -E "^\[(warning|error)\]" "$tmp/hot_seat.log" | head -5; }
+clean_log hot_seat "$work/hot_seat.log"
 
-if [[ $failures -ne 0 ]]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "hot seat race: all checks passed"
+end_game_test "hot seat race: all checks passed"

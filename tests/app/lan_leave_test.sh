@@ -47,17 +47,36 @@ note_when() { # output, text, file
 }
 watchers=()
 
+# The joiner of a race, once its host's room exists, with the input script that quits through
+# the pause menu; the instants his game shows his quitting and the host's game tells of it go
+# into $work/STEM.ms and $work/STEM-seen.ms.
+join_race() { # host, quitter, first port, input script, quitter's line, host's line, stem
+    wait_for "$work/$1.out" "lobby: created the room" 20 || fail "$1 created no room"
+    run_game "$2" join "$3" --input "$root/data/scripts/$4"
+    note_when "$work/$2.out" "$5" "$work/$7.ms"
+    note_when "$work/$1.out" "$6" "$work/$7-seen.ms"
+}
+
+# How long after the quitter's game showed his quitting the host's told of it (join_race's
+# instants); more than max_delay_ms fails.
+check_told() { # host, quitter, what he did, what it is called, stem
+    local at seen delay
+    at=$(cat "$work/$5.ms" 2>/dev/null)
+    seen=$(cat "$work/$5-seen.ms" 2>/dev/null)
+    if [[ -n "$at" && -n "$seen" ]]; then
+        delay=$((seen - at))
+        echo "  $1 was told $2 $3 $delay ms after he did"
+        ((delay <= max_delay_ms)) || fail "$1 was told $delay ms after $2 $3"
+    else
+        fail "no time stamps for $2's $4 ('$at', '$seen')"
+    fi
+}
+
 base=$(lan_port_base 0)
 run_game Alice host "$base"
 run_game Carla host "$((base + 16))"
-wait_for "$work/Alice.out" "lobby: created the room" 20 || fail "Alice created no room"
-wait_for "$work/Carla.out" "lobby: created the room" 20 || fail "Carla created no room"
-run_game Bruno join "$base" --input "$root/data/scripts/lan_pause_leave.input"
-run_game Dario join "$((base + 16))" --input "$root/data/scripts/lan_pause_give_up.input"
-note_when "$work/Bruno.out" "lan: you left the race" "$work/left.ms"
-note_when "$work/Alice.out" "Bruno left the race" "$work/left-seen.ms"
-note_when "$work/Dario.out" "  you gave up" "$work/gave-up.ms"
-note_when "$work/Carla.out" "  Dario gave up" "$work/gave-up-seen.ms"
+join_race Alice Bruno "$base" lan_pause_leave.input "lan: you left the race" "Bruno left the race" left
+join_race Carla Dario "$((base + 16))" lan_pause_give_up.input "  you gave up" "  Dario gave up" gave-up
 for i in 0 1 2 3; do
     wait "${pids[$i]}"
     status=$?
@@ -85,15 +104,7 @@ expect "$work/Bruno.out" "lan: you left the race" "Bruno's leaving"
 expect "$work/Bruno.out" "lan: left the session" "Bruno's game leaving the session"
 expect "$work/Alice.out" "Bruno left the race" "Bruno's departure at Alice's"
 grep -q "results, " "$work/Bruno.out" && fail "Bruno, who left, was shown results"
-left_at=$(cat "$work/left.ms" 2>/dev/null)
-seen_at=$(cat "$work/left-seen.ms" 2>/dev/null)
-if [[ -n "$left_at" && -n "$seen_at" ]]; then
-    delay=$((seen_at - left_at))
-    echo "  Alice was told Bruno left $delay ms after he did"
-    ((delay <= max_delay_ms)) || fail "Alice was told $delay ms after Bruno left"
-else
-    fail "no time stamps for Bruno's leaving ('$left_at', '$seen_at')"
-fi
+check_told Alice Bruno left leaving left
 table() { awk '/^results, /{t=""} /^results, /,0 {if ($0 ~ /^  *[0-9]+\. /) t=t $0 "\n"} END{printf "%s", t}' "$1" |
     sed 's/   <- you$//'; }
 ta=$(table "$work/Alice.out")
@@ -106,15 +117,7 @@ expect "$work/Dario.out" "pause menu open at" "the pause menu over Dario's race"
 expect "$work/Dario.out" "  you gave up" "Dario's give-up at his own game"
 expect "$work/Carla.out" "  Dario gave up" "Dario's give-up at Carla's"
 grep -q "Dario left the race" "$work/Carla.out" && fail "Carla was told Dario left the race, not that he gave up"
-gave_up_at=$(cat "$work/gave-up.ms" 2>/dev/null)
-seen_at=$(cat "$work/gave-up-seen.ms" 2>/dev/null)
-if [[ -n "$gave_up_at" && -n "$seen_at" ]]; then
-    delay=$((seen_at - gave_up_at))
-    echo "  Carla was told Dario gave up $delay ms after he did"
-    ((delay <= max_delay_ms)) || fail "Carla was told $delay ms after Dario gave up"
-else
-    fail "no time stamps for Dario's give-up ('$gave_up_at', '$seen_at')"
-fi
+check_told Carla Dario "gave up" give-up gave-up
 tc=$(table "$work/Carla.out")
 td=$(table "$work/Dario.out")
 echo "  Carla's results: $(echo -e "$tc" | tr -s ' ' | paste -sd ';')"

@@ -85,3 +85,73 @@ start_eventd() { # name, options...
     eventd_port="$(sed -n 's|^qor-eventd listening on https://127.0.0.1:\([0-9]*\)$|\1|p' "$work/$name.out")"
     [[ "$eventd_port" =~ ^[0-9]+$ ]]
 }
+
+# A second service started on the port a first one holds (the command line given): it must
+# exit with 1 at once, print no listening line and say it cannot listen on that port. Its
+# output in $work/second.out and $work/second.err.
+second_on_taken_port() { # what it is ("server", "service"), port, command...
+    local what="$1" port="$2" second status
+    shift 2
+    "$@" >"$work/second.out" 2>"$work/second.err" &
+    second=$!
+    for _ in $(seq 1 100); do
+        kill -0 "$second" 2>/dev/null || break
+        sleep 0.05
+    done
+    if kill -0 "$second" 2>/dev/null; then
+        fail "a second $what on port $port is still running: $(cat "$work/second.out")"
+        kill "$second"
+    fi
+    wait "$second"
+    status=$?
+    [[ $status -eq 1 ]] || fail "a second $what on a taken port did not exit with 1"
+    grep -q "listening" "$work/second.out" && fail "a second $what on a taken port printed listening"
+    grep -q "cannot listen on 127.0.0.1:$port" "$work/second.err" || fail "taken port message: $(cat "$work/second.err")"
+}
+
+# --- Tests that play the game's sample scripts -------------------------------------------------
+# The start of such a test: $qor and $src from its arguments, $data, a scratch folder $work
+# (named and kept when QOR_KEEP_TEST_DIR is set, else removed at the exit) and no failures yet.
+begin_game_test() { # QOR_BINARY SOURCE_DIR
+    qor="$1"
+    src="$2"
+    data="$src/data"
+    work="$(mktemp -d)"
+    if [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "test folder: $work"; else trap 'rm -rf "$work"' EXIT; fi
+    failures=0
+}
+
+# Runs the game on the data with the user folder and log given, its terminal in $work/NAME.out;
+# a status other than 0 fails, with the terminal's last lines shown.
+play_game() { # name, user folder, log, arguments...
+    local name="$1" user="$2" log="$3" got
+    shift 3
+    mkdir -p "$user"
+    "$qor" --data "$data" --user "$user" --log "$log" "$@" >"$work/$name.out" 2>&1
+    got=$?
+    [[ $got -eq 0 ]] || { fail "$name: exit status $got"; tail -n 20 "$work/$name.out"; }
+}
+
+# Fails when the game's log holds a warning or an error (the first five shown).
+clean_log() { # name, log
+    grep -Eq "^\[(warning|error)\]" "$2" &&
+        { fail "$1: the log has warnings or errors"; grep -E "^\[(warning|error)\]" "$2" | head -5; }
+}
+
+# Fails for each extended regular expression no line of the file matches.
+want_lines() { # name, file, expressions...
+    local name="$1" file="$2" want
+    shift 2
+    for want in "$@"; do
+        grep -Eq -- "$want" "$file" || fail "$name: no line matching /$want/"
+    done
+}
+
+# The end of the test: the count of failures and status 1, or the line given and status 0.
+end_game_test() { # the line when all passed
+    if ((failures)); then
+        echo "$failures failure(s)"
+        exit 1
+    fi
+    echo "$1"
+}

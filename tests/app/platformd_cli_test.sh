@@ -7,14 +7,11 @@ set -uo pipefail
 bin="$1"
 auth=""
 src="${2:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
-tmp="$(mktemp -d)"
+work="$(mktemp -d)"
 pid=""
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
+trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib_services.sh"
 
 # One HTTP/1.0 request over bash's own TCP; prints the whole reply.
 request() { # port method path [body]
@@ -27,17 +24,17 @@ request() { # port method path [body]
 }
 
 start() { # [extra options]
-    rm -f "$tmp/port"
-    "$bin" --port 0 --db "$tmp/platform.sqlite" --port-file "$tmp/port" --quota 0 "$@" >"$tmp/out" 2>"$tmp/err" &
+    rm -f "$work/port"
+    "$bin" --port 0 --db "$work/platform.sqlite" --port-file "$work/port" --quota 0 "$@" >"$work/out" 2>"$work/err" &
     pid=$!
     for _ in $(seq 1 100); do
-        [[ -s "$tmp/port" ]] && break
+        [[ -s "$work/port" ]] && break
         sleep 0.05
     done
-    port="$(cat "$tmp/port" 2>/dev/null)"
+    port="$(cat "$work/port" 2>/dev/null)"
     [[ "$port" =~ ^[0-9]+$ ]] || { fail "no port file"; return 1; }
     sleep 0.1
-    grep -qx "qor-platformd: listening on http://127.0.0.1:$port" "$tmp/out" || fail "listening line: $(cat "$tmp/out")"
+    grep -qx "qor-platformd: listening on http://127.0.0.1:$port" "$work/out" || fail "listening line: $(cat "$work/out")"
 }
 
 stop() { # signal
@@ -63,10 +60,10 @@ request "$port" POST /v1/signin '{"user": "alice", "secret": "mallory-guess-0001
 request "$port" POST /v1/try-results '{"ticket": "'"$ticket"'", "board": "", "kind": "time", "score": 1}' |
     grep -q '"error":"forbidden"' || fail "a try report without the service key"
 stop TERM
-grep -q "^POST /v1/signin 200$" "$tmp/err" || fail "request log: $(cat "$tmp/err")"
-grep -q "^GET /v1/time 401$" "$tmp/err" || fail "request log: $(cat "$tmp/err")"
-[[ -n "$ticket" ]] && grep -q "$ticket" "$tmp/err" "$tmp/out" && fail "the ticket reached the log"
-grep -q "$secret" "$tmp/err" "$tmp/out" && fail "the secret reached the log"
+grep -q "^POST /v1/signin 200$" "$work/err" || fail "request log: $(cat "$work/err")"
+grep -q "^GET /v1/time 401$" "$work/err" || fail "request log: $(cat "$work/err")"
+[[ -n "$ticket" ]] && grep -q "$ticket" "$work/err" "$work/out" && fail "the ticket reached the log"
+grep -q "$secret" "$work/err" "$work/out" && fail "the secret reached the log"
 
 # the database outlives the process; SIGINT stops it the same
 start
@@ -75,19 +72,19 @@ grep -q '"user_id":"76561190000000001"' <<<"$reply" || fail "user not kept: $rep
 stop INT
 
 # the operator resets a lost secret on the command line, never over HTTP
-"$bin" --db "$tmp/platform.sqlite" --reset-secret alice >"$tmp/out" 2>"$tmp/err" || fail "reset: $(cat "$tmp/err")"
-grep -q "the secret of alice is reset" "$tmp/out" || fail "reset message: $(cat "$tmp/out")"
-"$bin" --db "$tmp/platform.sqlite" --reset-secret nobody >/dev/null 2>"$tmp/err" && fail "reset of an unknown player"
-grep -q "no player nobody" "$tmp/err" || fail "unknown player message: $(cat "$tmp/err")"
+"$bin" --db "$work/platform.sqlite" --reset-secret alice >"$work/out" 2>"$work/err" || fail "reset: $(cat "$work/err")"
+grep -q "the secret of alice is reset" "$work/out" || fail "reset message: $(cat "$work/out")"
+"$bin" --db "$work/platform.sqlite" --reset-secret nobody >/dev/null 2>"$work/err" && fail "reset of an unknown player"
+grep -q "no player nobody" "$work/err" || fail "unknown player message: $(cat "$work/err")"
 start
 reply="$(request "$port" POST /v1/signin '{"user": "alice", "secret": "alice-new-secret-0002"}')"
 grep -q '"user_id":"76561190000000001"' <<<"$reply" || fail "a new secret after the reset: $reply"
 stop TERM
 
-"$bin" --port 70000 >/dev/null 2>"$tmp/err" && fail "port 70000 accepted"
-"$bin" --what 1 >/dev/null 2>"$tmp/err"
+"$bin" --port 70000 >/dev/null 2>"$work/err" && fail "port 70000 accepted"
+"$bin" --what 1 >/dev/null 2>"$work/err"
 [[ $? -eq 2 ]] || fail "unknown option not refused"
-grep -q "unknown option --what" "$tmp/err" || fail "unknown option message: $(cat "$tmp/err")"
+grep -q "unknown option --what" "$work/err" || fail "unknown option message: $(cat "$work/err")"
 
 # --boards: the game's boards made ascending when missing, twice over the same database
 board_seed="$src/data/platform/leaderboards.txt"
@@ -107,53 +104,40 @@ for round in 1 2; do
 done
 
 # a bad line, a missing file, too many boards: a clear error and no service
-printf 'RALLY_MC_SS1\n# fine\n  RALLY_MC_SS2  # fine too\nRALLY MC SS3\n' >"$tmp/bad_boards.txt"
-"$bin" --port 0 --db "$tmp/other.sqlite" --boards "$tmp/bad_boards.txt" >"$tmp/out" 2>"$tmp/err"
+printf 'RALLY_MC_SS1\n# fine\n  RALLY_MC_SS2  # fine too\nRALLY MC SS3\n' >"$work/bad_boards.txt"
+"$bin" --port 0 --db "$work/other.sqlite" --boards "$work/bad_boards.txt" >"$work/out" 2>"$work/err"
 [[ $? -eq 1 ]] || fail "a bad board line did not stop the start"
-grep -q 'line 4: "RALLY MC SS3" is not a board name' "$tmp/err" || fail "bad line message: $(cat "$tmp/err")"
-grep -q "listening" "$tmp/out" && fail "listening with a bad board file"
-"$bin" --port 0 --db "$tmp/other.sqlite" --boards "$tmp/none.txt" >"$tmp/out" 2>"$tmp/err"
+grep -q 'line 4: "RALLY MC SS3" is not a board name' "$work/err" || fail "bad line message: $(cat "$work/err")"
+grep -q "listening" "$work/out" && fail "listening with a bad board file"
+"$bin" --port 0 --db "$work/other.sqlite" --boards "$work/none.txt" >"$work/out" 2>"$work/err"
 [[ $? -eq 1 ]] || fail "a missing board file did not stop the start"
-grep -q -- "--boards $tmp/none.txt: No such file" "$tmp/err" || fail "missing file message: $(cat "$tmp/err")"
-seq -f "BOARD_%g" 1 257 >"$tmp/many_boards.txt"
-"$bin" --port 0 --db "$tmp/other.sqlite" --boards "$tmp/many_boards.txt" >"$tmp/out" 2>"$tmp/err"
+grep -q -- "--boards $work/none.txt: No such file" "$work/err" || fail "missing file message: $(cat "$work/err")"
+seq -f "BOARD_%g" 1 257 >"$work/many_boards.txt"
+"$bin" --port 0 --db "$work/other.sqlite" --boards "$work/many_boards.txt" >"$work/out" 2>"$work/err"
 [[ $? -eq 1 ]] || fail "257 boards did not stop the start"
-grep -q "line 257: more than 256 boards" "$tmp/err" || fail "too many boards message: $(cat "$tmp/err")"
+grep -q "line 257: more than 256 boards" "$work/err" || fail "too many boards message: $(cat "$work/err")"
 
 # a named pipe as the boards file is refused at once, not waited on
-mkfifo "$tmp/boards.fifo"
-timeout 5 "$bin" --port 0 --db "$tmp/other.sqlite" --boards "$tmp/boards.fifo" >"$tmp/out" 2>"$tmp/err"
+mkfifo "$work/boards.fifo"
+timeout 5 "$bin" --port 0 --db "$work/other.sqlite" --boards "$work/boards.fifo" >"$work/out" 2>"$work/err"
 [[ $? -eq 1 ]] || fail "a named pipe as the boards file did not stop the start at once"
-grep -q -- "--boards $tmp/boards.fifo: not a regular file" "$tmp/err" || fail "named pipe message: $(cat "$tmp/err")"
+grep -q -- "--boards $work/boards.fifo: not a regular file" "$work/err" || fail "named pipe message: $(cat "$work/err")"
 
 # usage on --help and -h; an unknown option named as unknown
 for flag in --help -h; do
-    "$bin" "$flag" >"$tmp/out" 2>"$tmp/err"
+    "$bin" "$flag" >"$work/out" 2>"$work/err"
     [[ $? -eq 0 ]] || fail "$flag did not exit with 0"
-    grep -q "^usage: qor-platformd" "$tmp/out" || fail "$flag printed no usage: $(cat "$tmp/out" "$tmp/err")"
+    grep -q "^usage: qor-platformd" "$work/out" || fail "$flag printed no usage: $(cat "$work/out" "$work/err")"
 done
-"$bin" --bogus >"$tmp/out" 2>"$tmp/err"
+"$bin" --bogus >"$work/out" 2>"$work/err"
 [[ $? -eq 2 ]] || fail "an unknown option did not exit with 2"
-grep -q "unknown option --bogus" "$tmp/err" || fail "unknown option message: $(cat "$tmp/err")"
-"$bin" --bogus 1 >"$tmp/out" 2>"$tmp/err"
-grep -q "unknown option --bogus" "$tmp/err" || fail "unknown option with a value: $(cat "$tmp/err")"
+grep -q "unknown option --bogus" "$work/err" || fail "unknown option message: $(cat "$work/err")"
+"$bin" --bogus 1 >"$work/out" 2>"$work/err"
+grep -q "unknown option --bogus" "$work/err" || fail "unknown option with a value: $(cat "$work/err")"
 
 # a second service on the port the first holds exits with 1; the first keeps every request
 start
-"$bin" --port "$port" --db "$tmp/second.sqlite" >"$tmp/out2" 2>"$tmp/err2" &
-second=$!
-for _ in $(seq 1 100); do
-    kill -0 "$second" 2>/dev/null || break
-    sleep 0.05
-done
-if kill -0 "$second" 2>/dev/null; then
-    fail "a second service on port $port is still running: $(cat "$tmp/out2")"
-    kill "$second"
-fi
-wait "$second"
-[[ $? -eq 1 ]] || fail "a second service on a taken port did not exit with 1"
-grep -q "listening" "$tmp/out2" && fail "a second service on a taken port printed listening"
-grep -q "cannot listen on 127.0.0.1:$port" "$tmp/err2" || fail "taken port message: $(cat "$tmp/err2")"
+second_on_taken_port service "$port" "$bin" --port "$port" --db "$work/second.sqlite"
 for _ in $(seq 1 10); do
     request "$port" GET /v1/health | grep -q '{"ok":true}' || fail "the first service missed a health check"
 done

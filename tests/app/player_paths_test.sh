@@ -8,36 +8,16 @@
 # user's device file and the profile). About 20 s.
 # Usage: player_paths_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
-qor="$1"
-src="$2"
-data="$src/data"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_services.sh"
+begin_game_test "$1" "$2"
 scripts="$data/scripts"
-tmp="$(mktemp -d)"
-if [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "test folder: $tmp"; else trap 'rm -rf "$tmp"' EXIT; fi
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 # name | arguments of the game: runs it with a user folder and log of its own
 play() {
     local name="$1"
     shift
-    mkdir -p "$tmp/$name"
-    "$qor" --data "$data" --user "$tmp/$name" --log "$tmp/$name.log" "$@" > "$tmp/$name.out" 2>&1
-    local got=$?
-    [[ $got -eq 0 ]] || { fail "$name: exit status $got"; tail -n 20 "$tmp/$name.out"; }
-    grep -Eq "^\[(warning|error)\]" "$tmp/$name.log" &&
-        { fail "$name: the log has warnings or errors"; grep -E "^\[(warning|error)\]" "$tmp/$name.log" | head -5; }
-}
-# name | extended regular expressions, each of which a line of the terminal must match
-want_lines() {
-    local name="$1"
-    shift
-    for want in "$@"; do
-        grep -Eq -- "$want" "$tmp/$name.out" || fail "$name: no line matching /$want/"
-    done
+    play_game "$name" "$work/$name" "$work/$name.log" "$@"
+    clean_log "$name" "$work/$name.log"
 }
 
 play setups --script "$scripts/garage_setups.lua" --frames 20000 &
@@ -46,7 +26,7 @@ play hud --script "$scripts/hud_option_in_race.lua" --frames 20000 &
 play wheel --input "$scripts/wheel_calibration.input" --script "$scripts/wheel_calibration.lua" --frames 7000 &
 wait
 
-want_lines setups \
+want_lines setups "$work/setups.out" \
     '^  naming: "Gravel sprint" typed; Validate$' \
     '^  save list after the naming: \[Gravel sprint\]' \
     '^  load list: \[Gravel sprint\]; load the first$' \
@@ -54,26 +34,26 @@ want_lines setups \
     '^  prompt ConfirmDeleteSetup: yes$' \
     '^back on the quick race menu: '
 # the delete leaves no slot: the garage closed its load list, nothing of the slot is shown again
-[[ $(grep -c 'Gravel sprint' "$tmp/setups.out") -eq 4 ]] || fail "setups: the named slot is shown after its delete"
+[[ $(grep -c 'Gravel sprint' "$work/setups.out") -eq 4 ]] || fail "setups: the named slot is shown after its delete"
 
-want_lines component \
+want_lines component "$work/component.out" \
     '^component property: VA2VehicleSDK of PlayerCarActor_0, QorWearAndTearManager of PlayerCarActor_0$' \
     '^  parts file: TUNING:/WEARANDTEAR/SAMPLE_RALLY_CAR_PARTS.LUA$' \
     '^  a component the car has not: nil$' \
     '^  finish: stage time '
-torque="$(sed -n 's/^  engine peak torque: \([0-9.]*\) N m$/\1/p' "$tmp/component.out")"
-set_to="$(sed -n 's/^  set to 70 %: true, read back \([0-9.]*\) N m$/\1/p' "$tmp/component.out")"
+torque="$(sed -n 's/^  engine peak torque: \([0-9.]*\) N m$/\1/p' "$work/component.out")"
+set_to="$(sed -n 's/^  set to 70 %: true, read back \([0-9.]*\) N m$/\1/p' "$work/component.out")"
 awk -v t="$torque" -v s="$set_to" 'BEGIN { exit !(t > 0 && s > 0 && (s - 0.7 * t) ^ 2 < 0.01) }' ||
     fail "component: the torque read back ($set_to N m) is not 70 % of the one read ($torque N m)"
 
-want_lines hud \
+want_lines hud "$work/hud.out" \
     '^race at 10\.0 s: the speedometer shows [0-9]+ km/h, the clock shows .*; pause$' \
     '^  HUD page: .*switched, validated$' \
     '^  pause menu again: .*; resume$' \
     '^race resumed at 10\.0 s: the speedometer hidden, ' \
     '^finish: stage time [0-9.]+ s; the speedometer hidden, '
 
-want_lines wheel \
+want_lines wheel "$work/wheel.out" \
     '^calibration: prompt StartAxisDetection: ' \
     '^  prompt SteeringDetectionLeft: the wheel full left \(.*Steering: -100%' \
     '^  prompt SteeringDetectionRight: the wheel full right \(.*Steering: 100%' \
@@ -83,12 +63,8 @@ want_lines wheel \
     '^  prompt AxisDetectionFinished: .*yes, the calibration is kept$' \
     '^calibration done: screen QorNavigationMenu '
 for axis in STEERING ACCELERATOR BRAKE CLUTCH; do
-    grep -q "AXIS DETECTION : E_AXIS_$axis detected : Axis " "$tmp/wheel.log" || fail "wheel: no axis found for $axis"
+    grep -q "AXIS DETECTION : E_AXIS_$axis detected : Axis " "$work/wheel.log" || fail "wheel: no axis found for $axis"
 done
-[[ -f "$tmp/wheel/UserInputDeviceConfig.lua" ]] || fail "wheel: the calibration was not written to the user's device file"
+[[ -f "$work/wheel/UserInputDeviceConfig.lua" ]] || fail "wheel: the calibration was not written to the user's device file"
 
-if [[ $failures -ne 0 ]]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "player paths: all checks passed"
+end_game_test "player paths: all checks passed"
