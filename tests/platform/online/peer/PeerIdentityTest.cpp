@@ -212,16 +212,20 @@ TEST_F(Room, HonestRoomsOfThreeAndFourFormAFullMesh)
             for (int i = 1; i < count; ++i) {
                 Join(i);
                 members.push_back(i);
-                if (!bAtOnce)
+                if (!bAtOnce) {
                     ASSERT_TRUE(PumpUntil(All(), [&] { return Meshed(members); }, 5000));
+                }
             }
             ASSERT_TRUE(PumpUntil(All(), [&] { return Meshed(members); }, 10000));
             PumpFor(All(), 100);
             EXPECT_FALSE(log.Contains(": refused"));
-            for (int i = 0; i < count; ++i)
-                for (int j = 0; j < count; ++j)
-                    if (i != j)
+            for (int i = 0; i < count; ++i) {
+                for (int j = 0; j < count; ++j) {
+                    if (i != j) {
                         EXPECT_GE(ConnectionsReported(i, peers[j]->Guid()), 1u) << i << " of " << j;
+                    }
+                }
+            }
         }
     }
 }
