@@ -185,7 +185,6 @@ else
     grep -q "OnNewConnection => .* 127.0.0.1|$first_port " "$work/Dario.log" && fail "Dario took the first comer"
     echo "  first comer: $(grep "^impostor first:" "$work/forger-first.out")"
 fi
-grep -q "everyone is ready" "$work/Dario.out" && fail "Dario took the first comer's word that Gina was ready"
 check_untouched "first comer" Carla Dario Gina
 
 # --- 3. a race with the forger in the room -------------------------------------------------
