@@ -129,7 +129,7 @@ TEST_F(Room, AnImpostorWhoComesFirstIsRefusedOnceTheHostIntroducesTheRealMember)
                                  At(peers[iAlice]->Port()) + ": refused"));
         for (Peer* p : All())
             EXPECT_EQ(p->Count(ID_USER_PACKET_ENUM), 0u) << "the impostor's message arrived";
-        // once introduced, the GUID is bound to Alice's address: a later claim is refused at once
+        // a later claim, Alice connected, is refused at once
         Impostor late;
         ASSERT_TRUE(Claim(late, iCarla, alice));
         PumpUntil(All(), [&] {
