@@ -76,6 +76,8 @@ public:
     // Whether a peer at this address is the room's host as the room's platform names it
     // (online: the room's owner); false where the platform names none (LAN).
     virtual bool IsRoomHostAddress(const RakNet::SystemAddress& address) { return false; }
+    // The room host's peer address as the lobby service names it (false: none named).
+    virtual bool GetRoomHostAddress(RakNet::SystemAddress& address) { return false; }
     virtual bool CheckWorldList(const Lobby2Reply& reply) { return false; }
     virtual void BuildRoomsList(const Lobby2Reply& reply) {}
     virtual void SetCurrentRoomAfterJoining(const Lobby2Reply& reply) {}

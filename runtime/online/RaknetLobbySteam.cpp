@@ -123,12 +123,19 @@ void RaknetLobbySteam::MessageResult(const Lobby2Reply& reply)
 
 bool RaknetLobbySteam::IsRoomHostAddress(const RakNet::SystemAddress& address)
 {
+    RakNet::SystemAddress owner;
+    return GetRoomHostAddress(owner) && owner == address;
+}
+
+bool RaknetLobbySteam::GetRoomHostAddress(RakNet::SystemAddress& address)
+{
     // the owner's peer address as the platform holds it: the service, not a peer, says so
     std::string sAddress;
     uint16_t uPort = 0;
     if (!m_pClient || !m_pClient->GetRoomOwnerAddress(sAddress, uPort) || uPort == 0)
         return false;
-    return RakNet::SystemAddress(sAddress.c_str(), uPort) == address;
+    address = RakNet::SystemAddress(sAddress.c_str(), uPort);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -43,6 +43,7 @@ public:
     void Startup() override;
     void Update(float fFrameTime) override;
     bool IsRoomHostAddress(const RakNet::SystemAddress& address) override;
+    bool GetRoomHostAddress(RakNet::SystemAddress& address) override;
     uint64_t GetLocalOnlineId() override;
     void BuildRoomsList(const Lobby2Reply& reply) override;
     void SetCurrentRoomAfterJoining(const Lobby2Reply& reply) override;

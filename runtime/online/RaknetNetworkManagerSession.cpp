@@ -73,6 +73,8 @@ int RaknetNetworkManager::NetworkInit()
     m_pHooks->Init(*this);
     m_pPeer->SetMaximumIncomingConnections(kMaxIncoming);
     m_pPeer->SetTimeoutTime(10000, RakNet::UNASSIGNED_SYSTEM_ADDRESS);
+    // a peer is taken as the player it says only once the room vouched for it
+    m_pPeer->SetIdentityCheck(true);
     m_pPeer->SetUnreliableTimeout(10);
     if (!StartupPeer())
         return 2;
@@ -175,6 +177,9 @@ void RaknetNetworkManager::ConnectionAdd(const char* pAddress, uint16_t uPort)
     NET_LOG("ConnectionAdd", "RaknetNetworkManager::ConnectionAdd => %s : %d.", pAddress ? pAddress : "", uPort);
     if (!m_pPeer || !pAddress)
         return;
+    // the room this game chose to join, or a member the lobby service named: whoever answers
+    // at that address is who its hello says
+    m_pPeer->VouchForAddress(RakNet::SystemAddress(pAddress, uPort));
     m_pPeer->Connect(pAddress, uPort, nullptr, 0, nullptr, 0, 12, 500, 0);
 }
 
@@ -198,6 +203,10 @@ int RaknetNetworkManager::LobbyExit()
     ClearSlots();
     m_uHostSlot = kNoHost;
     m_roomGuid = RakNet::UNASSIGNED_RAKNET_GUID;
+    if (m_pPeer)
+        m_pPeer->ClearVouches();
+    if (m_pMesh)
+        m_pMesh->SetIntroducer(RakNet::UNASSIGNED_RAKNET_GUID);
     if (m_pLobby) {
         m_pLobby->SetPrivate(false);
         m_pLobby->SetRoomCount(0);
@@ -214,6 +223,11 @@ void RaknetNetworkManager::ProcessRPC()
 {
     if (m_pRpc)
         m_pRpc->FlushDeferredMessages();
+    // online, the service names the room's owner, who calls the newcomer: that call is taken
+    RakNet::SystemAddress roomHost;
+    if ((m_iState == NS_JoiningRoom || m_iState == NS_AwaitingRoomConnection) && m_pLobby &&
+        m_pLobby->GetRoomHostAddress(roomHost))
+        m_pPeer->VouchForAddress(roomHost);
     ++m_iPacketLoopDepth;
     for (RakNet::Packet* pPacket = m_pPeer->Receive(); pPacket; pPacket = m_pPeer ? m_pPeer->Receive() : nullptr) {
         if (pPacket->length == 0 || !pPacket->data) {

@@ -279,6 +279,13 @@ void RaknetNetworkManager::SetHost(const RakNet::RakNetGUID& guid)
     m_uHostSlot = static_cast<uint8_t>(iNew);
     if (m_pReadyEvent)
         m_pReadyEvent->SetForcingPeer(guid); // forcing an event's completion is the host's
+    // The host says who each member is; the host itself takes every newcomer (a new member,
+    // whose GUID no live connection holds).
+    const bool bLocalHost = guid == GetMyGuid();
+    if (m_pMesh)
+        m_pMesh->SetIntroducer(bLocalHost ? RakNet::UNASSIGNED_RAKNET_GUID : guid);
+    if (m_pPeer)
+        m_pPeer->SetAdmitNewcomers(bLocalHost);
     if (m_iState <= NS_InLobby && IsHost() && m_pLobby)
         m_pLobby->UnlockRoom(); // a new host reopens the room
 }
@@ -390,6 +397,9 @@ void RaknetNetworkManager::OnNewConnection(RakNet::Packet& packet)
             m_roomGuid = packet.guid;
         else if (bCalled && m_bLan)
             m_roomGuid = packet.guid;
+        // the room's word on who each member is, until its slot list names the host
+        if (m_pMesh && m_roomGuid != RakNet::UNASSIGNED_RAKNET_GUID)
+            m_pMesh->SetIntroducer(m_roomGuid);
     }
     if (IsHost()) {
         int iSlot = GetSlotIndex(packet.guid);

@@ -87,15 +87,31 @@ if [[ -n "$lost_line" ]]; then
 fi
 
 # --- 2. forged messages into a lobby of two ------------------------------------------------
+# The room lives in the upper half of the range: a third player who scans the whole range
+# from its first port reaches it only after 8 pings, 0.2 s apart.
 pids=()
-run_game Carla host 2400 --lan-players 3
+room_ports="$((base + 8))-$((base + 15))"
+run_game Carla host 2400 --lan-players 3 --lan-ports "$room_ports"
 wait_for "$work/Carla.out" "lobby: created the room" 20 || fail "the second host created no room"
-run_game Dario join 2400 --lan-players 3
+run_game Dario join 2400 --lan-players 3 --lan-ports "$room_ports"
 wait_for "$work/Dario.out" "lobby: joined the room" 30 || fail "the second joiner found no room"
 # the host's port: the first of the range it could bind (its packet lines name it)
 host_port=$(grep -m1 -o "ProcessRPC \[127.0.0.1|[0-9]*" "$work/Carla.log" | sed 's/.*|//')
 "$forger" "${host_port:-$base}" --peers 2 >"$work/forger.out" 2>&1 || fail "the forger failed: $(tail -3 "$work/forger.out")"
 sent=$(grep -c "^sent" "$work/forger.out")
+# The first comer: a third player, Gina, starts at the range's first port; the forger learns her
+# GUID from the hello her game says to any caller and, before she has found the room, tells
+# Dario it is her. Dario must hold it as no one, refuse it once the host introduces the real
+# Gina (both addresses logged), and take Gina's own connection.
+dario_port=$(grep -m1 -o "ProcessRPC \[127.0.0.1|[0-9]*" "$work/Dario.log" | sed 's/.*|//')
+"$forger" "${dario_port:-$((base + 9))}" --first "$base" --wait-ms 30000 >"$work/forger-first.out" 2>&1 &
+first_pid=$!
+wait_for "$work/forger-first.out" "waiting for a game" 10 || fail "the first comer did not start"
+# four players wanted: Gina never gets ready, so the lobby stays a lobby
+run_game Gina join 1200 --lan-players 4 --lan-ports "$base-$((base + 15))"
+gina_pid=${pids[-1]}
+wait "$first_pid" || fail "the first comer was not refused: $(tail -2 "$work/forger-first.out")"
+wait_for "$work/Dario.out" "player joined: Gina" 30 || fail "Dario never saw the real Gina join"
 wait "${pids[0]}" || fail "the second host's game failed"
 wait "${pids[1]}" || fail "the second joiner's game failed"
 # the game messages among them (the peer-layer ones are counted below, each by its own line)
@@ -152,6 +168,24 @@ check_untouched() { # phase name, game names...
 }
 check_impostors "lobby" "$work/forger.out" Carla Dario
 check_untouched "lobby" Carla Dario
+# the first comer: held as nobody, then refused for the address the host gave Gina's GUID, and
+# Gina's own connection taken in its place; nothing it said took
+gina_guid=$(grep -m1 -o "learnt GUID [0-9]*" "$work/forger-first.out" | sed 's/.* //')
+first_port=$(grep -m1 -o "impostor first as [0-9]* (port [0-9]*" "$work/forger-first.out" | sed 's/.* //')
+wait "$gina_pid" || fail "Gina's game failed"
+if [[ -z "$gina_guid" || -z "$first_port" ]]; then
+    fail "the first comer never spoke as Gina: $(tail -3 "$work/forger-first.out")"
+else
+    grep -q "peer: 127.0.0.1|$first_port says it is $gina_guid, which nobody has vouched for yet: held" "$work/Dario.log" ||
+        fail "Dario did not hold the first comer as nobody (did it come after Gina?)"
+    grep -q "peer: 127.0.0.1|$first_port says it is $gina_guid, which was vouched for at 127.0.0.1|$base: refused" \
+        "$work/Dario.log" || fail "Dario did not refuse the first comer for Gina's address"
+    grep -q "OnNewConnection => \[Me = Client\] 127.0.0.1|$base / $gina_guid" "$work/Dario.log" ||
+        fail "Dario did not take Gina's own connection"
+    grep -q "OnNewConnection => .* 127.0.0.1|$first_port " "$work/Dario.log" && fail "Dario took the first comer"
+    echo "  first comer: $(grep "^impostor first:" "$work/forger-first.out")"
+fi
+check_untouched "first comer" Carla Dario Gina
 
 # --- 3. a race with the forger in the room -------------------------------------------------
 # The forger takes a spectator's place and gets ready in the lobby like anyone, never for the

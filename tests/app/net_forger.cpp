@@ -5,6 +5,7 @@
 // per forgery and change nothing.
 //
 //   qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS | --racer MS] [--short-finish-ms MS]
+//                  [--first PORT]
 //
 // --peers: how many games to be connected to before sending (default 1: the host; the mesh
 // brings the others); --wait-ms: how long to wait for them (default 5000).
@@ -22,6 +23,12 @@
 // 40 s of wall clock into the race, one of --short-finish-ms (default 45 s: longer than the
 // test's stage takes at the speed bound, far shorter than the race has run by then); then it
 // leaves.
+// --first PORT: the first comer. The forger does not join: it waits for a game to start at
+// 127.0.0.1:PORT (one that has not joined the room yet), learns that game's GUID from the hello
+// every peer says to whoever calls it, and at once calls the room member at <port> saying it is
+// that game, before the real one gets there: as it, it says it is ready in the lobby, sends a
+// slot list renaming slot 0 "Mallory" and a finish in 1.5 s. It stays until the member closes
+// the connection (or --wait-ms passes) and prints how long it was kept.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +57,7 @@ struct Options {
     int iRaceMs = 0;
     bool bRacer = false;
     int iShortMs = 45000;
+    unsigned short uFirstPort = 0; // --first: the newcomer's port
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -72,6 +80,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.bRacer = std::strcmp(argv[i], "--racer") == 0;
         } else if (std::strcmp(argv[i], "--short-finish-ms") == 0 && lValue > 0 && lValue <= 3600000)
             options.iShortMs = static_cast<int>(lValue);
+        else if (std::strcmp(argv[i], "--first") == 0 && lValue > 0 && lValue <= 65535)
+            options.uFirstPort = static_cast<unsigned short>(lValue);
         else
             return false;
     }
@@ -330,6 +340,131 @@ void ImpersonateEveryone(RakNet::RakPeerInterface& peer)
     }
 }
 
+// ---- The first comer: a player's GUID at a member before the player itself -----------------
+
+// Calls 127.0.0.1:port from a bare ENet host, again and again, until a game answers there, and
+// reads the GUID of the hello it says (every peer says its hello to whoever calls it). 0 when no
+// game answered within the time.
+uint64_t LearnGuid(unsigned short uPort, int iWaitMs)
+{
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    ENetHost* pHost = enet_host_create(&any, 1, 5, 0, 0);
+    if (!pHost)
+        return 0;
+    ENetAddress target{};
+    enet_address_set_host(&target, "127.0.0.1");
+    target.port = uPort;
+    uint64_t uGuid = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iWaitMs);
+    while (uGuid == 0 && std::chrono::steady_clock::now() < end) {
+        ENetPeer* pGame = enet_host_connect(pHost, &target, 5, 0x51504C31);
+        const auto attemptEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        bool bOver = pGame == nullptr;
+        while (!bOver && uGuid == 0 && std::chrono::steady_clock::now() < attemptEnd) {
+            ENetEvent event;
+            while (enet_host_service(pHost, &event, 0) > 0) {
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                    const ENetPacket* pPacket = event.packet;
+                    if (event.channelID == 4 && pPacket->dataLength >= 20 && pPacket->data[0] == 0x48)
+                        for (int i = 0; i < 8; ++i)
+                            uGuid = (uGuid << 8) | pPacket->data[2 + i];
+                    enet_packet_destroy(event.packet);
+                } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                    bOver = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (pGame)
+            enet_peer_reset(pGame); // no hello of ours: the game drops the call
+        enet_host_flush(pHost);
+    }
+    enet_host_destroy(pHost);
+    return uGuid;
+}
+
+// The first comer: learns the newcomer's GUID, then says it is the newcomer to the member.
+int FirstComer(const Options& options)
+{
+    std::printf("first comer: waiting for a game at port %u\n", options.uFirstPort);
+    std::fflush(stdout);
+    const uint64_t uGuid = LearnGuid(options.uFirstPort, options.iWaitMs);
+    if (uGuid == 0) {
+        std::printf("first comer: no game answered at port %u\n", options.uFirstPort);
+        return 1;
+    }
+    std::printf("first comer: learnt GUID %llu from the game at port %u\n", static_cast<unsigned long long>(uGuid),
+                options.uFirstPort);
+    std::fflush(stdout);
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    ENetHost* pHost = enet_host_create(&any, 1, 5, 0, 0);
+    if (!pHost)
+        return 1;
+    ENetAddress target{};
+    enet_address_set_host(&target, "127.0.0.1");
+    target.port = options.uPort;
+    ENetPeer* pGame = enet_host_connect(pHost, &target, 5, 0x51504C31);
+    // as the newcomer: ready in the lobby, the host's slot list renaming slot 0, a finish
+    RakNet::BitStream slots;
+    for (int i = 0; i < 8; ++i) {
+        QorRPCMessages::SlotRecord record;
+        if (i == 0) {
+            record.uGuid = uGuid;
+            record.sName = u"Mallory";
+        }
+        QorRPCMessages::WriteSlotRecord(slots, record);
+    }
+    const std::vector<std::vector<uint8_t>> vMessages = {
+        ReadyMessage(RakNet::ID_READY_EVENT_SET, 0), Frame(QorRPC::MSG_LobbySlots, slots),
+        VehicleTime(QorRPC::MSG_RaceFinished, 2, 1500)};
+    bool bConnected = false;
+    bool bClosed = pGame == nullptr;
+    auto sent = std::chrono::steady_clock::now();
+    const auto end = sent + std::chrono::milliseconds(options.iWaitMs);
+    while (!bClosed && std::chrono::steady_clock::now() < end) {
+        ENetEvent event;
+        while (enet_host_service(pHost, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                bConnected = true;
+                unsigned char aHello[20] = {0x48, 1};
+                for (int i = 0; i < 8; ++i)
+                    aHello[2 + i] = static_cast<unsigned char>(uGuid >> (56 - 8 * i));
+                const uint32_t uNow = RakNet::GetTime();
+                for (int i = 0; i < 4; ++i)
+                    aHello[10 + i] = static_cast<unsigned char>(uNow >> (24 - 8 * i));
+                aHello[18] = static_cast<unsigned char>(pHost->address.port >> 8);
+                aHello[19] = static_cast<unsigned char>(pHost->address.port);
+                enet_peer_send(pGame, 4, enet_packet_create(aHello, sizeof(aHello), ENET_PACKET_FLAG_RELIABLE));
+                for (const std::vector<uint8_t>& message : vMessages)
+                    enet_peer_send(pGame, 0,
+                                   enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+                enet_host_flush(pHost);
+                sent = std::chrono::steady_clock::now();
+                std::printf("impostor first as %llu (port %u), to the game at port %u: said hello\n",
+                            static_cast<unsigned long long>(uGuid), pHost->address.port, options.uPort);
+                std::fflush(stdout);
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                bClosed = true;
+            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                enet_packet_destroy(event.packet);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const long long llKeptMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    if (!bClosed && pGame)
+        enet_peer_reset(pGame);
+    enet_host_destroy(pHost);
+    std::printf("impostor first: %s after %lld ms\n",
+                !bConnected ? "NOT CONNECTED" : bClosed ? "refused, the game closed the connection" : "KEPT OPEN",
+                llKeptMs);
+    std::fflush(stdout);
+    return bConnected && bClosed ? 0 : 1;
+}
+
 std::vector<uint8_t> CheckPoint(uint8_t uSlot, uint8_t uAction, int32_t iId, int32_t iTime)
 {
     QorRPCMessages::CheckPoint message;
@@ -501,6 +636,8 @@ int main(int argc, char** argv)
                              "[--speed N]\n");
         return 2;
     }
+    if (options.uFirstPort != 0)
+        return FirstComer(options);
     RakNet::RakPeerInterface* pPeer = RakNet::RakPeerInterface::GetInstance();
     RakNet::FullyConnectedMesh2 mesh;
     RakNet::ReadyEvent readyEvent;

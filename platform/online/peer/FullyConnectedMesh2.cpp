@@ -102,11 +102,13 @@ void FullyConnectedMesh2::OnRakPeerStartup()
 {
     m_iMyStartMs = GetTime();
     Clear();
+    m_introducer = UNASSIGNED_RAKNET_GUID;
 }
 
 void FullyConnectedMesh2::OnRakPeerShutdown()
 {
     Clear();
+    m_introducer = UNASSIGNED_RAKNET_GUID;
 }
 
 void FullyConnectedMesh2::OnNewConnection(const SystemAddress&, RakNetGUID rakNetGUID, bool)
@@ -225,8 +227,10 @@ void FullyConnectedMesh2::ReadIntroduction(Packet* packet)
     // a peer that restarted its host calculation learns our start time again
     if ((uFlags & kAskForAnswer) != 0)
         SendIntroduction(AddressOrGUID(packet->guid), ID_FCM2_RESPOND_CONNECTION_COUNT, false);
-    for (const Listed& listed : vListed)
+    for (const Listed& listed : vListed) {
+        NoteListed(packet->guid, listed.guid, listed.address, packet->systemAddress);
         ConsiderConnecting(listed.guid, listed.address, packet->systemAddress);
+    }
 }
 
 void FullyConnectedMesh2::ReadNewParticipant(Packet* packet)
@@ -242,7 +246,19 @@ void FullyConnectedMesh2::ReadNewParticipant(Packet* packet)
         return;
     }
     address.binaryAddress = htonl(uHostOrder);
+    NoteListed(packet->guid, guid, address, packet->systemAddress);
     ConsiderConnecting(guid, address, packet->systemAddress);
+}
+
+void FullyConnectedMesh2::NoteListed(const RakNetGUID& sender, const RakNetGUID& guid, SystemAddress address,
+                                     const SystemAddress& senderAddress)
+{
+    if (rakPeerInterface == nullptr || m_introducer == UNASSIGNED_RAKNET_GUID || sender != m_introducer)
+        return;
+    // the host's view: with one socket per game, the address every member sees that member at
+    if (address.IsLoopback() && !senderAddress.IsLoopback())
+        address.binaryAddress = senderAddress.binaryAddress;
+    rakPeerInterface->VouchForGuid(guid, address);
 }
 
 void FullyConnectedMesh2::ConsiderConnecting(const RakNetGUID& guid, SystemAddress address, const SystemAddress& sender)

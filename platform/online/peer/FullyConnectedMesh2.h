@@ -33,6 +33,11 @@ public:
     unsigned GetParticipantCount() const;
     // In the order they joined.
     void GetParticipantList(std::vector<RakNetGUID>& participantList) const;
+    // The peer whose participant lists say who each member is (the room's host, as the game
+    // knows it): each GUID it lists is vouched for at the address it lists (the peer's identity
+    // check). Lists from anyone else only say whom to call. Unassigned: nobody's.
+    void SetIntroducer(const RakNetGUID& guid) { m_introducer = guid; }
+    RakNetGUID GetIntroducer() const { return m_introducer; }
     // Whether this peer connects to participants it learns of (on by default).
     void SetConnectOnNewRemoteConnection(bool connect) { m_bConnectToNewParticipants = connect; }
 
@@ -57,6 +62,9 @@ private:
     void ReadIntroduction(Packet* packet);
     void ReadNewParticipant(Packet* packet);
     void ConsiderConnecting(const RakNetGUID& guid, SystemAddress address, const SystemAddress& sender);
+    // What the sender of a list says of a member: from the introducer, a vouch.
+    void NoteListed(const RakNetGUID& sender, const RakNetGUID& guid, SystemAddress address,
+                    const SystemAddress& senderAddress);
     void AddParticipant(const Participant& participant);
     void SendParticipantsTo(const Participant& joined);
     void RecalculateHost();
@@ -74,6 +82,7 @@ private:
     std::vector<Missing> m_vMissing;
     RakNetGUID m_hostGuid;
     SystemAddress m_hostAddress;
+    RakNetGUID m_introducer;
     bool m_bConnectToNewParticipants = true;
 };
 

@@ -110,6 +110,7 @@ StartupResult RakPeer::Startup(unsigned int maxConnections, SocketDescriptor* so
 
     m_vRemotes.assign(maxConnections + 1, Remote{});
     m_uMaxConnections = maxConnections;
+    ClearVouches(); // a new socket: nobody is known at it yet
     std::random_device device;
     uint64_t uGuid;
     do {

@@ -66,6 +66,12 @@ public:
     bool Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,
               unsigned connectionSocketIndex) override;
 
+    void SetIdentityCheck(bool on) override { m_bIdentityCheck = on; }
+    void VouchForAddress(const SystemAddress& address) override;
+    void VouchForGuid(const RakNetGUID& guid, const SystemAddress& address) override;
+    void SetAdmitNewcomers(bool admit) override;
+    void ClearVouches() override;
+
     // ENet's raw-datagram hook: 1 when the datagram was a LAN ping or pong (handled here).
     int InterceptDatagram(ENetHost* host);
 
@@ -74,6 +80,7 @@ private:
         ENetPeer* pPeer = nullptr; // null: the record is free
         bool bOutgoing = false;    // this side called Connect
         bool bConnected = false;   // the hello arrived and the connection was reported
+        bool bHeld = false;        // the hello arrived, but nobody vouched for its GUID yet
         RakNetGUID guid;
         SystemAddress address;
         uint32_t uClockOffset = 0;   // add to the remote's time to get ours (mod 2^32)
@@ -95,6 +102,16 @@ private:
     void HandleReceive(ENetPeer* peer, ENetPacket* packet, unsigned channel);
     void HandleDisconnect(ENetPeer* peer, uint32_t data);
     void HandleHello(size_t index, const unsigned char* data, size_t length);
+    // The connection is taken as the GUID its hello named (or given up for a live one).
+    void Admit(size_t index);
+    enum class Verdict { ADMIT, HOLD, REFUSE };
+    Verdict Judge(const Remote& remote) const;
+    // Closes a connection that said hello but is not taken; the caller of Connect hears of a
+    // failed attempt.
+    void Refuse(size_t index, uint32_t word);
+    // Admits or refuses the held connections a new vouch decides.
+    void SettleHeld();
+    void Bind(const RakNetGUID& guid, const SystemAddress& address);
     void CheckConnectionAttempts();
     void SendHello(size_t index);
     void ReleaseRecord(size_t index);
@@ -128,6 +145,15 @@ private:
     bool m_bOccasionalPing = false;
     uint32_t m_uSendReceipt = 0;
     std::vector<unsigned char> m_vPingResponse; // at most kMaxPingResponse bytes
+    // Who vouched for whom (SetIdentityCheck); each list bounded, the oldest entry goes first.
+    struct Binding {
+        RakNetGUID guid;
+        SystemAddress address;
+    };
+    bool m_bIdentityCheck = false;
+    bool m_bAdmitNewcomers = false;
+    std::vector<SystemAddress> m_vVouchedAddresses;
+    std::vector<Binding> m_vBindings;
     // ENet keeps its totals in 32 bits; they are moved into these at every Receive (and
     // before the socket closes), long before they could wrap.
     void CollectTraffic();

@@ -180,7 +180,7 @@ void RakPeer::HandleReceive(ENetPeer* peer, ENetPacket* packet, unsigned channel
         return;
     const size_t uIndex = static_cast<size_t>(remote - m_vRemotes.data());
     if (channel == kHelloChannel) {
-        if (!remote->bConnected)
+        if (!remote->bConnected && !remote->bHeld)
             HandleHello(uIndex, packet->data, packet->dataLength);
         return;
     }
@@ -217,13 +217,45 @@ void RakPeer::QueueData(Remote& remote, const unsigned char* data, size_t length
 void RakPeer::HandleHello(size_t index, const unsigned char* data, size_t length)
 {
     Remote& remote = m_vRemotes[index];
+    if (remote.bHeld)
+        return; // one hello per connection
     if (length < kHelloBytes || data[0] != kHelloId || data[1] != kHelloVersion) {
         QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: bad hello (%zu bytes) from %s", length,
                 remote.address.ToString());
         return;
     }
     const RakNetGUID guid((uint64_t(GetU32(data + 2)) << 32) | GetU32(data + 6));
-    const Time uRemoteNow = GetU32(data + 10);
+    remote.guid = guid;
+    // The hello's travel time counts as 0: on one machine the offset is about 0, on a LAN
+    // it is off by the one-way delay (ENet's round-trip estimate starts far too high to use).
+    remote.uClockOffset = GetTime() - GetU32(data + 10);
+    remote.uStartedAt = GetTime() - GetU32(data + 14);
+    bool bLive = false;
+    for (size_t i = 0; i < m_vRemotes.size(); ++i)
+        bLive = bLive || (i != index && m_vRemotes[i].bConnected && m_vRemotes[i].guid == guid);
+    // a GUID a live connection holds, or our own, is settled by Admit; any other is judged
+    if (!bLive && guid != m_myGuid && guid != UNASSIGNED_RAKNET_GUID) {
+        switch (Judge(remote)) {
+        case Verdict::REFUSE: Refuse(index, kDuplicate); return;
+        case Verdict::HOLD: {
+            remote.bHeld = true;
+            remote.uAttemptDeadline = GetTime() + m_uTimeoutMs;
+            const std::string sFrom = remote.address.ToString();
+            QMU_LOG(Brenmor::Core::LOG_INFO, 0, "peer: %s says it is %s, which nobody has vouched for yet: held",
+                    sFrom.c_str(), guid.ToString());
+            return;
+        }
+        case Verdict::ADMIT: break;
+        }
+    }
+    Admit(index);
+}
+
+void RakPeer::Admit(size_t index)
+{
+    Remote& remote = m_vRemotes[index];
+    const RakNetGUID guid = remote.guid;
+    remote.bHeld = false;
     // A GUID is a claim, not a proof: a live connection keeps it. A second connection saying
     // it is that peer is refused, unless it comes from the very socket the live one talks to
     // (address and port: the two peers called each other at once). Only then do both sides
@@ -262,7 +294,6 @@ void RakPeer::HandleHello(size_t index, const unsigned char* data, size_t length
         }
         Remote copy = remote;
         copy.vEarly.clear();
-        copy.guid = guid;
         remote.pPeer->data = nullptr;
         enet_peer_disconnect_later(remote.pPeer, kDuplicate); // after our hello
         enet_host_flush(m_pHost);
@@ -274,15 +305,147 @@ void RakPeer::HandleHello(size_t index, const unsigned char* data, size_t length
         return;
     }
     remote.bConnected = true;
-    remote.guid = guid;
     remote.guid.systemIndex = static_cast<uint16_t>(index);
-    // The hello's travel time counts as 0: on one machine the offset is about 0, on a LAN
-    // it is off by the one-way delay (ENet's round-trip estimate starts far too high to use).
-    remote.uClockOffset = GetTime() - uRemoteNow;
-    remote.uStartedAt = GetTime() - GetU32(data + 14);
     Report(remote.bOutgoing ? ID_CONNECTION_REQUEST_ACCEPTED : ID_NEW_INCOMING_CONNECTION, remote,
            Incoming::NEW_CONNECTION);
     FlushEarly(remote);
+    if (!m_bIdentityCheck)
+        return;
+    // who it first proved to be, and where: the others held under that GUID are settled by it
+    // (one from the same socket is the crossed call, kept or dropped as above)
+    Bind(guid, remote.address);
+    const SystemAddress address = remote.address;
+    for (size_t j = 0; j < m_vRemotes.size(); ++j) {
+        const Remote& held = m_vRemotes[j];
+        if (j == index || held.pPeer == nullptr || !held.bHeld || held.guid != guid)
+            continue;
+        if (held.address == address)
+            Admit(j);
+        else
+            Refuse(j, kDuplicate);
+    }
+}
+
+RakPeer::Verdict RakPeer::Judge(const Remote& remote) const
+{
+    if (!m_bIdentityCheck)
+        return Verdict::ADMIT;
+    for (const Binding& binding : m_vBindings)
+        if (binding.guid == remote.guid)
+            return binding.address == remote.address ? Verdict::ADMIT : Verdict::REFUSE;
+    if (std::find(m_vVouchedAddresses.begin(), m_vVouchedAddresses.end(), remote.address) != m_vVouchedAddresses.end())
+        return Verdict::ADMIT;
+    return m_bAdmitNewcomers ? Verdict::ADMIT : Verdict::HOLD;
+}
+
+void RakPeer::Refuse(size_t index, uint32_t word)
+{
+    Remote& remote = m_vRemotes[index];
+    Remote copy = remote;
+    copy.vEarly.clear();
+    const std::string sFrom = remote.address.ToString();
+    std::string sBound = "?";
+    for (const Binding& binding : m_vBindings)
+        if (binding.guid == remote.guid)
+            sBound = binding.address.ToString();
+    if (word == kDuplicate)
+        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: %s says it is %s, which was vouched for at %s: refused",
+                sFrom.c_str(), remote.guid.ToString(), sBound.c_str());
+    else
+        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: %s said it is %s, which nobody vouched for in time: closed",
+                sFrom.c_str(), remote.guid.ToString());
+    remote.pPeer->data = nullptr;
+    enet_peer_disconnect_later(remote.pPeer, word);
+    enet_host_flush(m_pHost);
+    remote.pPeer = nullptr;
+    ReleaseRecord(index);
+    if (copy.bOutgoing)
+        Report(ID_CONNECTION_ATTEMPT_FAILED, copy, Incoming::FAILED_ATTEMPT, FCAR_CONNECTION_ATTEMPT_FAILED);
+}
+
+void RakPeer::SettleHeld()
+{
+    for (size_t i = 0; i < m_vRemotes.size(); ++i) {
+        const Remote& remote = m_vRemotes[i];
+        if (remote.pPeer == nullptr || !remote.bHeld)
+            continue;
+        const Verdict eVerdict = Judge(remote);
+        if (eVerdict == Verdict::REFUSE) {
+            Refuse(i, kDuplicate);
+        } else if (eVerdict == Verdict::ADMIT) {
+            const std::string sFrom = remote.address.ToString();
+            QMU_LOG(Brenmor::Core::LOG_INFO, 0, "peer: %s, held as %s, is vouched for: taken", sFrom.c_str(),
+                    remote.guid.ToString());
+            Admit(i);
+        }
+    }
+}
+
+void RakPeer::Bind(const RakNetGUID& guid, const SystemAddress& address)
+{
+    // A few dozen players pass through a session: the oldest binding goes first, and a live
+    // connection keeps its GUID whatever the list holds.
+    constexpr size_t kMaxBindings = 64;
+    RakNetGUID key = guid;
+    key.systemIndex = 0;
+    for (Binding& binding : m_vBindings) {
+        if (binding.guid == key) {
+            binding.address = address;
+            return;
+        }
+    }
+    if (m_vBindings.size() >= kMaxBindings)
+        m_vBindings.erase(m_vBindings.begin());
+    m_vBindings.push_back(Binding{key, address});
+}
+
+void RakPeer::VouchForAddress(const SystemAddress& address)
+{
+    constexpr size_t kMaxAddresses = 16;
+    if (address == UNASSIGNED_SYSTEM_ADDRESS || address.port == 0)
+        return;
+    SystemAddress key = address;
+    key.systemIndex = 0;
+    if (std::find(m_vVouchedAddresses.begin(), m_vVouchedAddresses.end(), key) == m_vVouchedAddresses.end()) {
+        if (m_vVouchedAddresses.size() >= kMaxAddresses)
+            m_vVouchedAddresses.erase(m_vVouchedAddresses.begin());
+        m_vVouchedAddresses.push_back(key);
+    }
+    SettleHeld();
+}
+
+void RakPeer::VouchForGuid(const RakNetGUID& guid, const SystemAddress& address)
+{
+    if (guid == UNASSIGNED_RAKNET_GUID || guid == m_myGuid || address == UNASSIGNED_SYSTEM_ADDRESS ||
+        address.port == 0)
+        return;
+    for (const Remote& remote : m_vRemotes) {
+        if (remote.pPeer != nullptr && remote.bConnected && remote.guid == guid && remote.address != address) {
+            // the live connection keeps it; the vouch decides who comes with it later
+            const std::string sAt = address.ToString();
+            const std::string sLive = remote.address.ToString();
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: %s vouched for at %s while the live connection with %s holds it",
+                    guid.ToString(), sAt.c_str(), sLive.c_str());
+        }
+    }
+    SystemAddress key = address;
+    key.systemIndex = 0;
+    Bind(guid, key);
+    SettleHeld();
+}
+
+void RakPeer::SetAdmitNewcomers(bool admit)
+{
+    m_bAdmitNewcomers = admit;
+    if (admit)
+        SettleHeld();
+}
+
+void RakPeer::ClearVouches()
+{
+    m_bAdmitNewcomers = false;
+    m_vVouchedAddresses.clear();
+    m_vBindings.clear();
 }
 
 void RakPeer::FlushEarly(Remote& remote)
@@ -324,6 +487,10 @@ void RakPeer::CheckConnectionAttempts()
         Remote& remote = m_vRemotes[i];
         if (remote.pPeer == nullptr || remote.bConnected || static_cast<int32_t>(uNow - remote.uAttemptDeadline) < 0)
             continue;
+        if (remote.bHeld) {
+            Refuse(i, kDisconnectNotice); // nobody vouched for it in time
+            continue;
+        }
         if (!remote.bOutgoing) {
             QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: %s connected but sent no hello, closed",
                     remote.address.ToString());

@@ -113,6 +113,26 @@ public:
     // ID_UNCONNECTED_PONG packets.
     virtual bool Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,
                       unsigned connectionSocketIndex = 0) = 0;
+
+    // Who a peer is. A GUID is only what a hello says; with the check on, a peer is taken as
+    // the GUID it names only when someone this peer trusts vouched for it: the address this
+    // game chose to call (the room it joins, a member the lobby service named), the room's
+    // host introducing that GUID at that address, or, on the room's host, any newcomer whose
+    // GUID nobody holds. A connection nobody vouched for yet is held (not reported, its data
+    // kept) until a vouch admits it; a GUID vouched for at another address is refused, logged
+    // with both addresses; one still held after the time-out is closed. The first address a
+    // GUID was taken at binds it until someone trusted vouches for it elsewhere. Off by default
+    // (every hello is taken as it says).
+    virtual void SetIdentityCheck(bool on) { (void)on; }
+    virtual void VouchForAddress(const SystemAddress& address) { (void)address; }
+    virtual void VouchForGuid(const RakNetGUID& guid, const SystemAddress& address)
+    {
+        (void)guid;
+        (void)address;
+    }
+    virtual void SetAdmitNewcomers(bool admit) { (void)admit; }
+    // Forgets every vouch and binding (leaving a room); newcomers are held again.
+    virtual void ClearVouches() {}
 };
 
 } // namespace RakNet

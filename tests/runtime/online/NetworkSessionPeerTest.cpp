@@ -2,6 +2,7 @@
 // process, each on its own ports, pumped frame by frame like the game loop pumps them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "runtime/online/RaknetLobbyLan.h"
 #include "runtime/online/NetworkTestSupport.h"
 #include "runtime/online/SlotListRpc.h"
+#include "platform/online/peer/ImpostorPeer.h"
 
 using namespace Brenmor::Network;
 using Brenmor::Core::LogCapture;
@@ -421,4 +423,48 @@ TEST(NetworkSessionPeers, QuitLeavesTheRoomAndStopsThePeer)
     ASSERT_TRUE(pump.Until([&] { return UsedSlots(a.manager) == 1; }));
     EXPECT_TRUE(a.manager.IsHost());
     EXPECT_EQ(a.manager.GetState(), NS_InLobby);
+}
+
+// A player's GUID at a member before the player itself gets there: the impostor who reaches B
+// first as C is held as nobody, refused once the host introduces the real C (both addresses
+// logged), and C's own connection is taken; every slot stays as the host gave it.
+TEST(NetworkSessionPeers, AnImpostorWithAJoinersGuidBeforeTheJoinerIsRefusedAtTheMember)
+{
+    Session a(PortBase(12)), b(PortBase(12)), c(PortBase(12));
+    Pump pump({&a.manager, &b.manager, &c.manager});
+    ASSERT_TRUE(CreateRoom(a.manager, pump));
+    ASSERT_TRUE(ReachInitialized(b.manager, pump, false));
+    b.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] { return b.manager.GetState() == NS_InLobby && UsedSlots(b.manager) == 2; }));
+    ASSERT_TRUE(ReachInitialized(c.manager, pump, false));
+    const RakNet::RakNetGUID guidC = c.manager.GetPeer()->GetMyGUID();
+    const uint16_t uPortB = b.manager.GetPeer()->GetBoundPort();
+    const uint16_t uPortC = c.manager.GetPeer()->GetBoundPort();
+    LogCapture log;
+    PeerTest::Impostor mallory;
+    std::atomic<bool> bDone{false};
+    bool bClaimed = false;
+    std::thread claim([&] {
+        bClaimed = mallory.ClaimTo(uPortB, guidC);
+        bDone = true;
+    });
+    pump.Until([&] { return bDone.load(); }, 3000);
+    claim.join();
+    ASSERT_TRUE(bClaimed) << "the impostor never reached B";
+    for (int i = 0; i < 30; ++i)
+        pump.Frame();
+    EXPECT_EQ(b.manager.GetPeer()->NumberOfConnections(), 1); // the host only
+    EXPECT_EQ(b.manager.GetSlotIndex(guidC), -1);
+
+    c.manager.QuickMatch();
+    ASSERT_TRUE(pump.Until([&] {
+        mallory.Service();
+        return c.manager.GetState() == NS_InLobby && UsedSlots(b.manager) == 3 && mallory.m_bClosed &&
+               b.manager.GetPeer()->GetSystemAddressFromGuid(guidC).port == uPortC;
+    })) << "B: " << b.manager.GetPeer()->NumberOfConnections() << " connections, " << UsedSlots(b.manager) << " slots";
+    const std::string sRefused = "127.0.0.1|" + std::to_string(mallory.Port()) + " says it is " + guidC.ToString() +
+                                 ", which was vouched for at 127.0.0.1|" + std::to_string(uPortC) + ": refused";
+    EXPECT_TRUE(log.Contains(sRefused)) << sRefused;
+    for (int i = 0; i < kNetworkSlotCount; ++i)
+        EXPECT_EQ(b.manager.GetLobbySlot(i).guid, a.manager.GetLobbySlot(i).guid) << i;
 }
