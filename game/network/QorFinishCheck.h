@@ -10,7 +10,9 @@
 //    the start; a spectator's flag changes only in the lobby) and is still that connection;
 //  - its car validated every checkpoint of the stage in order, then the end line;
 //  - the time is no shorter than the stage driven flat out at a speed no car reaches;
-//  - the time agrees with this game's race clock when the message arrives.
+//  - the time agrees with this game's race clock when the message arrives: no shorter than
+//    this game's own clock allows, no longer than the clock of a game that kept the session's
+//    pace (a game held up on a busy machine falls behind and does not catch up).
 #include <array>
 #include <cstdint>
 

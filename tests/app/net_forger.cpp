@@ -14,8 +14,9 @@
 // others spectators, and a finish of the impersonated player's car in 1.5 s.
 // --race: instead of leaving, the forger takes a spectator's place in the room, gets ready
 // in the lobby like anyone (and for nothing after: a spectator holds no start line), and once
-// the race runs (the cars' states come in) tries to take the room and the race over, and to
-// turn itself into a racer; it stays up to MS milliseconds, until the games left it.
+// the race runs (the cars' states come in) turns itself into a racer (its record, its
+// checkpoints in order, its finish) and then tries to take the room and the race over; it
+// stays up to MS milliseconds, until the games left it.
 // --racer: the forger takes a racer's place named Cheat, ready for the lobby and the race's
 // start like anyone; its car never moves. Once the race runs it sends finishes no car could
 // have driven: with checkpoints skipped, in 1.5 s, one the race clock has not reached, and,
