@@ -188,8 +188,11 @@ for g in Elena Fabio; do
     # the finishes no car could have driven, each refused for its own reason: the spectator
     # that turned itself racer once the race ran (its checkpoints in order), then the racing
     # forger's
-    grep -q "QorRPC_RaceFinished from .* dropped: its sender was not a racer when the race started" "$work/$g.log" ||
+    if ! grep -q "QorRPC_RaceFinished from .* dropped: its sender was not a racer when the race started" "$work/$g.log"; then
         fail "$g did not refuse the finish of the spectator turned racer ($(grep -m1 "spectator's own finish" "$work/forger-race.out"))"
+        # what the game did with it: its 1:30.000 finish, and how its connections went
+        grep -n "Time 90000\|: 90000 ms claimed\|OnDisconnection\|ConnectionDelete\|OnClosedConnection" "$work/$g.log" | head -20
+    fi
     for why in "its car did not validate the stage's checkpoints in order" \
         "its time is shorter than the stage can be driven" \
         "its time is out of step with this game's race clock (not yet reached)" \
