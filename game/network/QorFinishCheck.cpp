@@ -39,10 +39,12 @@ const char* FinishFault(const Facts& facts)
         return "its time is shorter than the stage can be driven";
     if (facts.iClockMs >= 0) {
         const int iTolerance = ClockToleranceMs(facts.iClockMs, facts.fClockRate, facts.iDelayMs);
-        // a penalty lengthens a total, never shortens it: the clock bounds the time at the line
         if (facts.iClaimMs < facts.iClockMs - iTolerance)
             return "its time is out of step with this game's race clock (too short)";
-        if (facts.iClaimMs - std::max(facts.iPenaltyMs, 0) > facts.iClockMs + iTolerance)
+        // a penalty lengthens a total, never shortens it: the clock bounds the time at the line
+        const int iHigh = std::max(facts.iClockHighMs, facts.iClockMs);
+        const int iHighTolerance = ClockToleranceMs(iHigh, facts.fClockRate, facts.iDelayMs);
+        if (facts.iClaimMs - std::max(facts.iPenaltyMs, 0) > iHigh + iHighTolerance)
             return "its time is out of step with this game's race clock (not yet reached)";
     }
     return nullptr;
@@ -89,6 +91,24 @@ void QorFinishWatch::SampleRace(uint32_t uWallMs, int iRaceMs, bool bRacing, int
     // a second of wall clock at least before the rate says more than the frames' jitter
     if (iWall >= 1000 && m_iLastRace > m_iFirstRace)
         m_fRate = static_cast<float>(m_iLastRace - m_iFirstRace) / static_cast<float>(iWall);
+}
+
+void QorFinishWatch::SetPace(float fRaceMsPerWallMs)
+{
+    m_fPace = fRaceMsPerWallMs > 0.f && std::isfinite(fRaceMsPerWallMs) ? fRaceMsPerWallMs : 0.f;
+}
+
+int QorFinishWatch::HighestClockAt(uint32_t uWallMs) const
+{
+    if (!m_bSampled)
+        return -1;
+    const int iOwn = ClockAt(uWallMs);
+    const int32_t iSince = static_cast<int32_t>(uWallMs - m_uFirstWall);
+    if (iSince <= 0)
+        return iOwn;
+    const float fPace = std::max(m_fPace, m_fRate);
+    const int64_t iHigh = m_iFirstRace + static_cast<int64_t>(static_cast<double>(iSince) * fPace);
+    return static_cast<int>(std::clamp<int64_t>(iHigh, iOwn, INT32_MAX));
 }
 
 int QorFinishWatch::ClockAt(uint32_t uWallMs) const

@@ -10,7 +10,9 @@
 //    the start; a spectator's flag changes only in the lobby) and is still that connection;
 //  - its car validated every checkpoint of the stage in order, then the end line;
 //  - the time is no shorter than the stage driven flat out at a speed no car reaches;
-//  - the time agrees with this game's race clock when the message arrives.
+//  - the time agrees with this game's race clock when the message arrives: no shorter than
+//    this game's own clock allows, no longer than the clock of a game that kept the session's
+//    pace (a game held up on a busy machine falls behind and does not catch up).
 #include <array>
 #include <cstdint>
 
@@ -44,6 +46,10 @@ struct Facts {
     int iPenaltyMs = 0;              // penalties the sender reported for its car (ms)
     float fStageLength = 0.f;        // m; 0 when this game has no stage to measure
     int iClockMs = -1;               // this game's race clock at arrival; -1 when it never ran
+    // The furthest any game of the session can have raced by then: no game paces its frames
+    // ahead of the session's speed, and a game held up falls behind it (as this one may have);
+    // -1 or less than iClockMs: iClockMs.
+    int iClockHighMs = -1;
     float fClockRate = 1.f;          // race ms per wall ms (the session's speed)
     int iDelayMs = 0;                // measured round trip to the sender (wall ms)
 };
@@ -53,7 +59,9 @@ int ShortestStageMs(float fStageLength);
 // How far a claimed time may stand from this game's race clock (ms of race time).
 int ClockToleranceMs(int iClockMs, float fClockRate, int iDelayMs);
 // Why the finish cannot have been driven, or null when it can. A finish without a time (0:
-// the car retired, or the race's end forced it) claims nothing, and needs only a racer.
+// the car retired, or the race's end forced it) claims nothing, and needs only a racer. A
+// time may not be shorter than this game's own clock allows, nor longer than the furthest
+// clock of the session allows (each with its tolerance).
 const char* FinishFault(const Facts& facts);
 
 } // namespace QorFinishCheck
@@ -73,6 +81,15 @@ public:
     // This game's race clock at a wall time: the race's own while it runs, carried on at the
     // measured rate after it stopped here; -1 when it never ran.
     int ClockAt(uint32_t uWallMs) const;
+    // The session's pace: race ms per wall ms of a game whose frames keep their turn (its
+    // speed); 0 when unknown (frames not paced). No game's clock runs faster.
+    void SetPace(float fRaceMsPerWallMs);
+    // The furthest race clock any game of the session can show at a wall time: this game's
+    // first look carried on at the session's pace (at this game's own rate when that is
+    // faster or the pace unknown), never less than ClockAt; -1 when the race never ran. A game
+    // held up falls behind the wall clock and does not catch up, so its own clock alone would
+    // take a game that kept its pace for one running ahead.
+    int HighestClockAt(uint32_t uWallMs) const;
     float ClockRate() const { return m_fRate; }
     float StageLength() const { return m_fStageLength; }
 
@@ -114,4 +131,5 @@ private:
     uint32_t m_uLastWall = 0;
     int m_iLastRace = 0;
     float m_fRate = 1.f;
+    float m_fPace = 0.f;
 };

@@ -60,6 +60,9 @@ public:
     // The run left its last session and asks the program to end.
     bool IsDone() const { return m_bDone; }
     bool IsOnline() const { return m_options.eStart >= Start::OnlinePublic; }
+    // Race ms per wall ms a game of the session runs at when its frames keep their turn (no
+    // game runs faster); 0 when frames are not paced.
+    float RacePace() const { return m_options.bPaceFrames ? static_cast<float>(m_options.uSpeed) : 0.f; }
 
     // A line for the player on the terminal, kept in the log too.
     static void Tell(const char* pFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "game/network/QorNetworkManager.h"
+#include "game/network/QorNetworkSessionRun.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"
@@ -39,6 +41,10 @@ void QorRPC::WatchRace()
     const RaknetNetworkManager* pManager = GetManager();
     if (!pManager)
         return;
+    // the session's pace, which no game's race clock runs ahead of (unknown outside a paced run)
+    const auto* pSession = dynamic_cast<const QorNetworkManager*>(pManager);
+    const QorNetworkSessionRun* pRun = pSession ? pSession->GetSessionRun() : nullptr;
+    m_finishWatch.SetPace(pRun ? pRun->RacePace() : 0.f);
     const int iState = pManager->GetState();
     m_finishWatch.NoteState(iState == Network::NS_InLobby || iState == Network::NS_EveryoneReady,
                             iState >= Network::NS_RaceLoading && iState <= Network::NS_RacePlaying);
@@ -66,22 +72,18 @@ const char* QorRPC::FinishFault(const RakNet::Packet& packet, int iSlot, int iCl
     facts.iClaimMs = iClaimMs;
     facts.iPenaltyMs = bAtEndLine ? 0 : m_finishWatch.Penalty(iSlot);
     facts.fStageLength = m_finishWatch.StageLength();
-    facts.iClockMs = m_finishWatch.ClockAt(Now());
-    // A racer lost mid-race (the host among them) stalls each game differently while the mesh
-    // forms again, so this game's clock no longer tells another's: past such a loss only the
-    // stage's bound and the checkpoints judge a time.
-    for (int i = 0; i < 8; ++i)
-        if (i != iSlot && m_finishWatch.HasLeft(i))
-            facts.iClockMs = -1;
+    const uint32_t uNow = Now();
+    facts.iClockMs = m_finishWatch.ClockAt(uNow);
+    facts.iClockHighMs = m_finishWatch.HighestClockAt(uNow);
     facts.fClockRate = m_finishWatch.ClockRate();
     facts.iDelayMs = SenderDelayMs(packet);
     const char* pFault = QorFinishCheck::FinishFault(facts);
     // the figures the rule weighed, for whoever reads why a finish counted or not
     QMU_LOG_FN(Core::LOG_INFO, kLogChannel, "QorRPC::FinishFault",
                "[*** Network ***] QorRPC: %s of slot %d from %s: %d ms claimed, race clock %d ms (x%.2f), "
-               "tolerance %d ms (round trip %d ms), shortest stage %d ms (%.0f m): %s",
+               "the session's pace allows %d ms, tolerance %d ms (round trip %d ms), shortest stage %d ms (%.0f m): %s",
                bAtEndLine ? "end line" : "finish", iSlot, packet.systemAddress.ToString(), iClaimMs, facts.iClockMs,
-               static_cast<double>(facts.fClockRate),
+               static_cast<double>(facts.fClockRate), std::max(facts.iClockHighMs, facts.iClockMs),
                QorFinishCheck::ClockToleranceMs(facts.iClockMs, facts.fClockRate, facts.iDelayMs), facts.iDelayMs,
                QorFinishCheck::ShortestStageMs(facts.fStageLength), static_cast<double>(facts.fStageLength),
                pFault ? "refused" : "plausible");

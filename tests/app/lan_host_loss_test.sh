@@ -76,6 +76,15 @@ echo -e "$tb" | grep -q "Bruno .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Bruno's time 
 echo -e "$tb" | grep -q "Carla " || fail "Carla is not in the results"
 echo -e "$tb" | grep -q "Alice .* left$" || fail "Alice, who left, is not named as having left"
 grep -q "results updated" "$work/Bruno.out" "$work/Carla.out" && echo "  (a late finish updated a table)"
+# each finish a game weighed was weighed against its race clock, the host's loss past, and
+# counted; the slow game took the finish of the game that kept the pace
+for g in Bruno Carla; do
+    grep -h "QorRPC: finish of slot" "$work/$g.log" | sed 's/.*QorRPC: /  '"$g"': /'
+    grep "QorRPC: finish of slot" "$work/$g.log" | grep -v "race clock [0-9][0-9]* ms .*: plausible$" |
+        grep -q . && fail "$g refused a finish, or weighed one without its race clock"
+done
+grep -q "QorRPC: finish of slot 1 .*: [1-9][0-9]* ms claimed, race clock [0-9][0-9]* ms .*: plausible$" "$work/Carla.log" ||
+    fail "Carla did not weigh Bruno's time against her race clock and take it"
 
 if ((failures)); then
     echo "lan host loss: $failures failure(s); the games' output:"

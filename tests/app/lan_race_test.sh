@@ -219,10 +219,14 @@ for g in Elena Fabio; do
         "QorRPC_RaceFinished from .* dropped" "vehicle state from .* dropped"; do
         grep -q "$what" "$work/$g.log" || fail "$g did not refuse the forger's mid-race $what"
     done
-    # the finishes no car could have driven, each refused for its own reason
-    # (the spectator that turns racer is refused its slot record; whether its finish reaches a
-    # game to be refused as "not a racer when the race started" is not held here: the unit
-    # tests of the finish rule and of the spectator's record hold that refusal)
+    # the finishes no car could have driven, each refused for its own reason: the spectator
+    # that turned itself racer once the race ran (its checkpoints in order), then the racing
+    # forger's
+    if ! grep -q "QorRPC_RaceFinished from .* dropped: its sender was not a racer when the race started" "$work/$g.log"; then
+        fail "$g did not refuse the finish of the spectator turned racer ($(grep -m1 "spectator's own finish" "$work/forger-race.out"))"
+        # what the game did with it: its 1:30.000 finish, and how its connections went
+        grep -n "QorRPC_RaceFinished from\|Time 90000\|: 90000 ms claimed\|OnDisconnection\|ConnectionDelete" "$work/$g.log" | head -30
+    fi
     for why in "its car did not validate the stage's checkpoints in order" \
         "its time is shorter than the stage can be driven" \
         "its time is out of step with this game's race clock (not yet reached)" \

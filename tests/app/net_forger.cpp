@@ -15,8 +15,9 @@
 // others spectators, and a finish of the impersonated player's car in 1.5 s.
 // --race: instead of leaving, the forger takes a spectator's place in the room, gets ready
 // in the lobby like anyone (and for nothing after: a spectator holds no start line), and once
-// the race runs (the cars' states come in) tries to take the room and the race over, and to
-// turn itself into a racer; it stays up to MS milliseconds, until the games left it.
+// the race runs (the cars' states come in) turns itself into a racer (its record, its
+// checkpoints in order, its finish) and then tries to take the room and the race over; it
+// stays up to MS milliseconds, until the games left it.
 // --racer: the forger takes a racer's place named Cheat, ready for the lobby and the race's
 // start like anyone; its car never moves. Once the race runs it sends finishes no car could
 // have driven: with checkpoints skipped, in 1.5 s, one the race clock has not reached, and,
@@ -578,11 +579,22 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
             stage.uRally = 0;
             stage.uStage = 1;
             QorRPCMessages::WriteTrack(track, stage);
-            // and itself a racer, once the race has started
+            // First itself a racer, once the race has started: its record turned racer, its
+            // checkpoints in order and its finish, while it holds a connection to every game
+            // (the takeovers after may cost it one in a game that closes on them).
             QorRPCMessages::SlotRecord racer = own;
             racer.bSpectator = false;
             RakNet::BitStream racerRecord;
             QorRPCMessages::WriteSlotRecord(racerRecord, racer);
+            SendAll(peer, {{"own slot record turned racer, the race running", Frame(QorRPC::MSG_LobbySlot, racerRecord)}},
+                    400);
+            std::vector<Forgery> run;
+            for (int i = 0; i < 40; ++i)
+                run.push_back({i == 0 ? "the spectator's checkpoints 0 to 39 in order" : nullptr,
+                               CheckPoint(uOwn, 2, i, 1000 * (i + 1))});
+            SendAll(peer, run);
+            SendAll(peer, {{"the spectator's own finish in 1:30.000", VehicleTime(QorRPC::MSG_RaceFinished, uOwn, 90000)}},
+                    400);
             std::vector<Forgery> forgeries = Takeovers();
             forgeries.push_back({"slot list giving the forger slot 0", Frame(QorRPC::MSG_LobbySlots, slots)});
             forgeries.push_back({"stage change", Frame(QorRPC::MSG_LobbyTrack, track)});
@@ -590,11 +602,6 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
             forgeries.push_back({"finish of the joiner's car in 1.5 s", VehicleTime(QorRPC::MSG_RaceFinished, 1, 1500)});
             forgeries.push_back({"car state of the joiner's car, far away", CarState(1)});
             forgeries.push_back({"forced start of the countdown", ReadyMessage(RakNet::ID_READY_EVENT_FORCE_ALL_SET, 2)});
-            forgeries.push_back({"own slot record turned racer, the race running", Frame(QorRPC::MSG_LobbySlot, racerRecord)});
-            for (int i = 0; i < 40; ++i)
-                forgeries.push_back({i == 0 ? "the spectator's checkpoints 0 to 39 in order" : nullptr,
-                                     CheckPoint(uOwn, 2, i, 1000 * (i + 1))});
-            forgeries.push_back({"the spectator's own finish in 1:30.000", VehicleTime(QorRPC::MSG_RaceFinished, uOwn, 90000)});
             SendAll(peer, forgeries, 400);
             ImpersonateEveryone(peer);
         }

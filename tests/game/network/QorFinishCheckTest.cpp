@@ -147,6 +147,61 @@ TEST(QorFinishWatch, TheRaceClockRunsOnAtItsMeasuredRate)
     EXPECT_EQ(watch.ClockAt(3000), 8100); // an earlier message: the last look
 }
 
+// The host-loss race as the held-up game saw it: a session at four times the wall clock, this
+// game stopped 60 ms of every 150 (its clock runs at 0.6 of the pace: 2.4 race ms a wall ms,
+// and does not catch up), the host's game lost 8 s in, and the finish of a game that kept the
+// pace arriving 63.3 s of wall clock into the race: 4:13.2 by then, while this game's own clock
+// reads 2:31.92. That finish is honest; a finish the session's pace cannot have reached yet,
+// or one shorter than this game's own clock allows, is not. Bounds: the pace's 253.2 s plus
+// 2 s and 30% of it (75.96 s), 331.16 s; this game's 151.92 s less 2 s and 30% of it
+// (45.576 s), 104.344 s.
+TEST(QorFinishWatch, AGameHeldUpBehindThePaceTakesAFinishOfOneThatKeptIt)
+{
+    QorFinishWatch watch;
+    watch.SetPace(4.f);
+    watch.NoteState(true, false); // the lobby, then the race
+    const uint32_t uStart = 10000;
+    for (uint32_t uWall = 0; uWall <= 63300; uWall += 150) {
+        watch.NoteState(false, true);
+        watch.SampleRace(uStart + uWall, static_cast<int>(uWall * 12 / 5), true, 4, 4007.f);
+        if (uWall == 8100)
+            watch.OnLeft(0); // the host's game is lost; the mesh forms again
+    }
+    const uint32_t uArrival = uStart + 63300;
+    EXPECT_EQ(watch.ClockAt(uArrival), 151920);
+    EXPECT_NEAR(watch.ClockRate(), 2.4f, 0.001f);
+    EXPECT_EQ(watch.HighestClockAt(uArrival), 253200);
+    EXPECT_TRUE(watch.HasLeft(0));
+
+    const auto Arriving = [&](int iClaimMs) {
+        Facts facts = Driven(iClaimMs);
+        facts.fStageLength = watch.StageLength();
+        facts.iClockMs = watch.ClockAt(uArrival);
+        facts.iClockHighMs = watch.HighestClockAt(uArrival);
+        facts.fClockRate = watch.ClockRate();
+        return facts;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"the finish of the game that kept the pace, 4:13.316", Arriving(253316), true});
+    rows.push_back({"the pace's bound", Arriving(331160), true});
+    rows.push_back({"the pace's bound, plus 1 ms", Arriving(331161), false});
+    rows.push_back({"this game's own clock's bound", Arriving(104344), true});
+    rows.push_back({"this game's own clock's bound, less 1 ms", Arriving(104343), false});
+    for (const Row& row : rows) {
+        const char* pFault = FinishFault(row.facts);
+        EXPECT_EQ(pFault == nullptr, row.bPlausible) << row.pWhat << ": " << (pFault ? pFault : "plausible");
+    }
+
+    // the pace carries on once this game's own race stopped (its car finished): its clock at
+    // the rate it measured, the session's at its pace
+    watch.SampleRace(uStart + 64000, 153600, false, 4, 4007.f);
+    EXPECT_EQ(watch.ClockAt(uStart + 70300), 151920 + 7000 * 12 / 5);
+    EXPECT_EQ(watch.HighestClockAt(uStart + 70300), 281200);
+    // unknown pace (frames not paced): this game's own rate is all it has
+    watch.SetPace(0.f);
+    EXPECT_EQ(watch.HighestClockAt(uArrival), watch.ClockAt(uArrival));
+}
+
 // The speed bound is no car's: every car prefab of the data, at its engine's highest speed in
 // its longest gear, stays below two thirds of it.
 TEST(QorFinishCheck, NoCarOfTheDataComesNearTheSpeedBound)
