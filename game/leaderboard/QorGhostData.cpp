@@ -221,7 +221,12 @@ int QorGhostData::LoadInto(QorReplayManager& replay, QorGhostHeader& headerOut, 
 
 int QorGhostData::LoadAsGhost(QorReplayManager& replay, QorGhostHeader& headerOut) const
 {
-    return LoadInto(replay, headerOut, "QorGhostData::LoadAsGhost", false);
+    const int iStatus = LoadInto(replay, headerOut, "QorGhostData::LoadAsGhost", false);
+    // refused before the manager read it (not this format, a run time no run shows, a blob
+    // that does not unpack): a ghost loaded before for the same car must not run on in its place
+    if (iStatus != 0)
+        replay.DropGhost();
+    return iStatus;
 }
 
 int QorGhostData::LoadAsReplay(QorReplayManager& replay, QorGhostHeader& headerOut) const
@@ -328,6 +333,14 @@ void QorGhostData::GetLegacySampleTimes(std::vector<int32_t>& times) const
 }
 
 int QorGhostData::LoadLegacyAsGhost(QorReplayManager& replay) const
+{
+    const int iStatus = LoadLegacyPath(replay);
+    if (iStatus != 0)
+        replay.DropGhost(); // nothing of a ghost loaded before runs in its place
+    return iStatus;
+}
+
+int QorGhostData::LoadLegacyPath(QorReplayManager& replay) const
 {
     static constexpr const char* kFunction = "QorGhostData::LoadLegacyAsGhost";
     using ChassisElement = QorReplayableElement<QorVehicleReplayable, QorVehicleReplayable::QorVehicleReplayableInterp>;

@@ -131,6 +131,7 @@ private:
     int Decompress(QorReplayManager& replay, std::vector<uint8_t>& out, const char* pFunction) const;
     // Decompresses and hands the replay to the manager: the whole replay, or the ghost car's tracks.
     int LoadInto(QorReplayManager& replay, QorGhostHeader& headerOut, const char* pFunction, bool bWholeReplay) const;
+    int LoadLegacyPath(QorReplayManager& replay) const;
     // The legacy sample count when it is usable: -1 (nothing to do) or 0-6000; false otherwise.
     bool LegacySampleCount(int32_t& iCount, const char* pFunction) const;
 

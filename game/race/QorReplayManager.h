@@ -201,6 +201,9 @@ public:
     {
         m_fGhostLength = (std::isfinite(fLengthMs) && fLengthMs > 0.f) ? fLengthMs : 0.f;
     }
+    // No ghost any more: the ghost car's track emptied and its length 0, so a ghost load that
+    // fails leaves nothing of an earlier ghost to run or to time.
+    void DropGhost();
     const Brenmor::Memory::LinearAllocator& GetTrackMemory() const { return m_TrackMemory; }
 
 private:

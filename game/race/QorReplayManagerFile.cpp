@@ -300,6 +300,13 @@ int QorReplayManager::LoadGhostFile(const std::string& sPath)
     return LoadGhostFromFile(file);
 }
 
+void QorReplayManager::DropGhost()
+{
+    if (!m_ExtraList.empty() && m_ExtraList.front().pElement)
+        m_ExtraList.front().pElement->ClearTracks();
+    SetGhostLength(0.f);
+}
+
 int QorReplayManager::LoadGhostFromFile(StrongPtr<VirtualFile>& file)
 {
     static constexpr const char* kFunction = "QorReplayManager::LoadGhostFromFile";
@@ -329,7 +336,7 @@ int QorReplayManager::LoadGhostFromFile(StrongPtr<VirtualFile>& file)
             iStatus = LoadGhost(file);
     }
     if (iStatus != 0)
-        SetGhostLength(0.f); // the ghost holds no point: it does not run
+        DropGhost(); // the ghost holds no point: it does not run
     m_fRecordedLength = 0.f;
     return iStatus;
 }

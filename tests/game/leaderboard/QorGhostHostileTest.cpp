@@ -275,6 +275,51 @@ TEST(QorGhostHostile, EveryHostileGhostIsRefusedWithItsReasonAndLeavesNothingToR
     }
 }
 
+// A race loads its ghost into the car a ghost ran in before (a restart, another opponent): a
+// ghost refused at any step, before the manager reads it or after, leaves nothing of the
+// earlier one to run or to put in the results.
+TEST(QorGhostHostile, AGhostRefusedAfterAnotherLeavesNothingOfTheOther)
+{
+    const Bytes sound = SoundGhost();
+    Bytes legacyDamaged(QorGhostData::kLegacySize, 0);
+    std::memcpy(legacyDamaged.data(), "QORS", 4);
+    PutU32(legacyDamaged, 4, 1);
+    PutU32(legacyDamaged, 8, 0); // no sample
+    std::memcpy(legacyDamaged.data() + 192020, "QORE", 4);
+    const struct {
+        const char* pWhat;
+        Bytes bytes;
+    } cases[] = {
+        {"another version (refused before it is read)", [&] { Bytes b = sound; PutU32(b, 4, 4); return b; }()},
+        {"a run time of 0 (refused from the header)", HeaderTime(sound, 0.f)},
+        {"cut short (does not unpack)", Bytes(sound.begin(), sound.end() - 20)},
+        {"moved 5 km away (refused by the track check)",
+         WithReplay(sound, EveryPoint([](Bytes& r, size_t at) { PutF(r, at + kX, GetF(r, at + kX) + 5000.f); }))},
+        {"an older ghost without a path", legacyDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        BinReplayCar racer;
+        racer.Manager().SetGhostLength(0.f);
+        racer.Manager().SetStageArea(StageArea());
+        QorGhostHeader header;
+        QorGhostData first;
+        ASSERT_EQ(first.SetData(sound.data(), sound.size()), 0);
+        ASSERT_EQ(first.LoadAsGhost(racer.Manager(), header), 0);
+        ASSERT_EQ(racer.m_ghost.Points(), kSamples);
+
+        QorGhostData second;
+        ASSERT_EQ(second.SetData(c.bytes.data(), c.bytes.size()), 0);
+        Core::LogCapture log;
+        const int iStatus =
+            second.IsLegacyFormat() ? second.LoadLegacyAsGhost(racer.Manager()) : second.LoadAsGhost(racer.Manager(), header);
+        EXPECT_NE(iStatus, 0);
+        EXPECT_EQ(racer.m_ghost.Points(), 0);
+        EXPECT_EQ(racer.Manager().GetGhostLength(), 0.f);
+        EXPECT_GE(log.Count(Core::LOG_ERROR), 1u);
+    }
+}
+
 // The older format goes through the same check: its path is the ghost car's track once loaded.
 TEST(QorGhostHostile, AnOlderGhostsPathIsCheckedAsACurrentOnesTrack)
 {
