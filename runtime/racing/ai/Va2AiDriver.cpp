@@ -203,7 +203,10 @@ void Va2AiDriver::ClearRecovery()
 
 bool Va2AiDriver::HasRunOutOfLine() const
 {
-    if (!m_pPath || m_pPath->IsClosed() || !m_projection.IsValid())
+    // the curve driven along decides: the AI path set marks every line closed for its polygon
+    // distance, while a stage's curve stays open (its end lies past the finish)
+    const GameServices::CatmullSpline* pSpline = m_pPath ? m_pPath->GetSpline() : nullptr;
+    if (!pSpline || pSpline->IsClosed() || !m_projection.IsValid())
         return false;
     const float fLength = m_pPath->GetLength();
     return fLength > 0.f && m_projection.m_fDistanceAlong >= fLength - kLineEndMargin;

@@ -45,15 +45,17 @@ TEST(Va2AiDriverLineEnd, ACarAtTheEndOfItsLineIsHeldAndNeverSentBackForStandingS
         float fY;     // m along the 100 m line (north) where the car stands; past 100 is past its end
         bool bLoop;   // the line closes on itself
         bool bAtSeam; // the car's place on a loop put at the seam (distance along = the length)
+        bool bPolygonClosed; // the line closed for its polygon distance only, as the AI path set does
         bool bHeld;   // expected: stopped and held, no recovery
     };
     const Case kCases[] = {
-        {"at the end", 100.f, false, false, true},
-        {"5 m past the end", 105.f, false, false, true},
-        {"just inside the end's margin", 100.f - Va2AiDriver::kLineEndMargin + 0.25f, false, false, true},
-        {"just short of the margin", 100.f - Va2AiDriver::kLineEndMargin - 0.5f, false, false, false},
-        {"halfway", 50.f, false, false, false},
-        {"at a loop's seam", 100.f, true, true, false},
+        {"at the end", 100.f, false, false, false, true},
+        {"5 m past the end", 105.f, false, false, false, true},
+        {"just inside the end's margin", 100.f - Va2AiDriver::kLineEndMargin + 0.25f, false, false, false, true},
+        {"just short of the margin", 100.f - Va2AiDriver::kLineEndMargin - 0.5f, false, false, false, false},
+        {"halfway", 50.f, false, false, false, false},
+        {"at the end of a line closed for its polygon only", 100.f, false, false, true, true},
+        {"at a loop's seam", 100.f, true, true, false, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pName);
@@ -66,8 +68,10 @@ TEST(Va2AiDriverLineEnd, ACarAtTheEndOfItsLineIsHeldAndNeverSentBackForStandingS
         if (c.bLoop)
             points.push_back({{60.f, 50.f, 0.f}, std::nullopt});
         Va2PathTest::MakePath(*road, points, c.bLoop);
-        const Va2FastPath path(*road);
+        Va2FastPath path(*road);
         ASSERT_NE(path.GetSpline(), nullptr);
+        if (c.bPolygonClosed)
+            path.SetClosed(true);
         ASSERT_NEAR(path.GetLength(), c.bLoop ? path.GetLength() : 100.f, 0.5f);
 
         // facing north along the line (a car drives along its local -Y), standing still
