@@ -39,10 +39,12 @@ const char* const kStageLevel = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM";
 const char* const kSoakScript = "/scripts/soak_stage.lua"; // under the data folder
 constexpr uint64_t kShortRun = 10000;
 constexpr uint64_t kLongRun = 1000000;
-// Frames on the stage before the race's own sample, and again past the finish before the
-// baseline: the level (then the stopping cars) settles and every bounded record (the audio
-// driver's call history among them) has reached its full size.
+// Frames on the stage before the race's own sample: the level settles and every bounded record
+// (the audio driver's call history among them) has reached its full size.
 constexpr uint64_t kWarmUpFrames = 2000;
+// Frames past the finish before the baseline: the cars behind drive on to the end of their
+// line and come to a stand there (the last about 35 s after the finish on the sample stage).
+constexpr uint64_t kSettleFrames = 4000;
 // Frames before each sample past the finish whose least heap and resident size it takes.
 constexpr uint64_t kWindowFrames = 1000;
 // Stage frames allowed for the race to end (the sample stage takes about 12,000 at 60 a second).
@@ -120,7 +122,7 @@ public:
         if (m_uNext == m_aCheckpoints.size())
             return iResult;
         const uint64_t uPast = m_uStageFrames - m_uFinishFrame; // frames past the finish
-        const uint64_t uTarget = kWarmUpFrames + (m_aSamples.empty() ? 0 : m_aCheckpoints[m_uNext]);
+        const uint64_t uTarget = kSettleFrames + (m_aSamples.empty() ? 0 : m_aCheckpoints[m_uNext]);
         // The heap of a game that runs scripts goes up and down as the scripts' garbage piles
         // up and is collected: the least of a window before each sample is what stays.
         if (uPast + kWindowFrames >= uTarget && uPast <= uTarget) {
@@ -131,7 +133,7 @@ public:
         }
         if (uPast == uTarget) {
             Sample sample = m_window;
-            sample.uFrame = uPast - kWarmUpFrames; // frames past the baseline
+            sample.uFrame = uPast - kSettleFrames; // frames past the baseline
             m_aSamples.push_back(sample);
             m_bWindowOpen = false;
             if (m_aSamples.size() > 1 && ++m_uNext == m_aCheckpoints.size())
@@ -212,7 +214,7 @@ int main(int argc, char** argv)
     const std::string sUser = userTemplate;
     const std::string sLog = sUser + "/soak.log";
     // Frames: loading allowance plus the longest run; the frame hook quits at the last checkpoint.
-    const std::string sFrames = std::to_string(kLoadingBudget + kRaceBudget + kWarmUpFrames + aCheckpoints.back() + 1);
+    const std::string sFrames = std::to_string(kLoadingBudget + kRaceBudget + kSettleFrames + aCheckpoints.back() + 1);
     std::vector<std::string> aArgs{"qor",   "--data", sData, "--user", sUser,        "--frames",
                                    sFrames, "--log",  sLog,  "--script", sData + kSoakScript};
     std::vector<char*> aArgv;
@@ -221,7 +223,7 @@ int main(int argc, char** argv)
     aArgv.push_back(nullptr);
 
     std::printf("bench_soak: %s on %s, raced to the finish; baseline %llu frames past it, checkpoints at",
-                kStageLevel, sData.c_str(), static_cast<unsigned long long>(kWarmUpFrames));
+                kStageLevel, sData.c_str(), static_cast<unsigned long long>(kSettleFrames));
     for (uint64_t uFrame : aCheckpoints)
         std::printf(" %llu", static_cast<unsigned long long>(uFrame));
     std::printf(" frames past the baseline\n");

@@ -201,6 +201,17 @@ void Va2AiDriver::ClearRecovery()
     m_fAntiJamTimer = 0.f;
 }
 
+bool Va2AiDriver::HasRunOutOfLine() const
+{
+    // the curve driven along decides: the AI path set marks every line closed for its polygon
+    // distance, while a stage's curve stays open (its end lies past the finish)
+    const GameServices::CatmullSpline* pSpline = m_pPath ? m_pPath->GetSpline() : nullptr;
+    if (!pSpline || pSpline->IsClosed() || !m_projection.IsValid())
+        return false;
+    const float fLength = m_pPath->GetLength();
+    return fLength > 0.f && m_projection.m_fDistanceAlong >= fLength - kLineEndMargin;
+}
+
 void Va2AiDriver::UpdateTimers()
 {
     Va2Vehicle* pVehicle = GetVehicle();
@@ -210,7 +221,20 @@ void Va2AiDriver::UpdateTimers()
     const float dt = FrameTime();
     const GameServices::Actor* pActor = pVehicle->GetOwner();
 
-    if (!pVehicle->GetState(0)) {
+    // Held at a stand (on the grid, or past the finish at the end of its line): the car is
+    // where it should be. Counting on would have it sent back to the road every big-jam
+    // period for standing still, for as long as the stage stays loaded.
+    const bool bHeld = m_iMode == MODE_STOPPED || HasRunOutOfLine();
+    if (bHeld) {
+        m_fJamTime = 0.f;
+        m_fAntiJamTimer = 0.f;
+        m_fBigJamTime = 0.f;
+        m_fBigJamClock = 0.f;
+        m_fWrongWayTime = 0.f;
+        m_fAntiReverseTimer = 0.f;
+        if (pActor)
+            m_vBigJamPosition = pActor->GetWorldTransform().translation;
+    } else if (!pVehicle->GetState(0)) {
         if (m_iPreviousMode == MODE_RAIL && m_iMode != MODE_RAIL)
             m_fRailSpeed = 0.f;
         if (m_iMode == MODE_RAIL && m_pPath) {
@@ -262,15 +286,15 @@ void Va2AiDriver::UpdateTimers()
     }
 
     // Triggers.
-    if (m_fBigJamTime >= s.m_fAntiBigJamStart) {
+    if (!bHeld && m_fBigJamTime >= s.m_fAntiBigJamStart) {
         pVehicle->RequestReset();
         m_fBigJamTime = -s.m_fAntiBigJamReload;
     }
-    if (m_fJamTime > s.m_fAntiJamStart) {
+    if (!bHeld && m_fJamTime > s.m_fAntiJamStart) {
         m_fAntiJamTimer = s.m_fAntiJamDelay;
         m_fJamTime = -s.m_fAntiJamReload;
     }
-    if (m_fWrongWayTime >= s.m_fAntiReverseStart) {
+    if (!bHeld && m_fWrongWayTime >= s.m_fAntiReverseStart) {
         m_fAntiReverseTimer = s.m_fAntiReverseDelay;
         m_fWrongWayTime = -s.m_fAntiReverseReload;
     }

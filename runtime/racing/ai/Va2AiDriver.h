@@ -41,7 +41,9 @@ public:
     // Creates the steering PID and listens to the car's state, control and teleport events.
     virtual void Init();
     virtual void Reset();
-    // Recovery timers and rail mode, once a frame after the car was driven.
+    // Recovery timers and rail mode, once a frame after the car was driven. A car held at a
+    // stand (mode 0, or run out of its line) counts no recovery: it is not jammed, stuck or
+    // turned round, and is never sent back to the road for standing still.
     virtual void UpdateTimers();
     // Deletes the PID and stops listening to the car.
     virtual void Release();
@@ -54,6 +56,12 @@ public:
     void SetController(Va2VirtualController* pController);
     Va2VirtualController* GetController() const { return m_pController; }
     Va2Vehicle* GetVehicle() const;
+
+    // The car has reached the end of its open line (within kLineEndMargin of it, or past it):
+    // nothing is left to drive, so the manager brings it to a stand and holds it there. A
+    // loop has no end; without a line or a valid place on it, false.
+    bool HasRunOutOfLine() const;
+    static constexpr float kLineEndMargin = 1.f; // m
 
     // s of look-ahead for the aim point, fixed or growing with speed.
     float GetForecastTime() const;

@@ -329,7 +329,8 @@ void Va2AiMgr::SelectModes()
         if (pSettings && pSettings->m_bForceMode) {
             pDriver->m_iPreviousMode = iOld;
             pDriver->m_iMode = pSettings->m_iForcedMode;
-        } else if (pVehicle->GetState(0)) {
+        } else if (pVehicle->GetState(0) || pDriver->HasRunOutOfLine()) {
+            // stopped by the race, or nothing left to drive: brought to a stand and held
             pDriver->m_iPreviousMode = iOld;
             pDriver->m_iMode = Va2AiDriver::MODE_STOPPED;
         } else if (iOld == Va2AiDriver::MODE_STOPPED) {
