@@ -60,6 +60,19 @@ bool AsksManyRanges(const Request& req)
     return req.ranges.size() > 1;
 }
 
+// Answers a request asking for more than one byte range with an empty 416 (the library would
+// cut any body into the ranges asked) and says why for the service's log; false, with the
+// reply untouched, for any other request.
+template <class Request, class Response>
+bool RefuseManyRanges(const Request& req, Response& res, std::string& sWhy)
+{
+    if (!AsksManyRanges(req))
+        return false;
+    sWhy = std::to_string(req.ranges.size()) + " byte ranges asked, one at most is served";
+    res.status = 416;
+    return true;
+}
+
 // Blocks SIGINT and SIGTERM in this thread and in every thread it starts after, so that
 // WaitForStopSignal alone takes them. Call before the server starts its threads.
 inline sigset_t BlockStopSignals()

@@ -228,11 +228,8 @@ bool EventServer::Start()
     http.set_tcp_nodelay(true);
     Impl* p = pImpl.get();
     http.set_pre_routing_handler([p](const httplib::Request& req, httplib::Response& res) {
-        if (QorServices::AsksManyRanges(req)) {
-            // an empty reply: the library would cut any body into the ranges asked
-            p->Log("qor-eventd: " + Printable(req.path) + " refused: " + std::to_string(req.ranges.size()) +
-                   " byte ranges asked, one at most is served");
-            res.status = 416;
+        if (std::string sWhy; QorServices::RefuseManyRanges(req, res, sWhy)) {
+            p->Log("qor-eventd: " + Printable(req.path) + " refused: " + sWhy);
             return httplib::Server::HandlerResponse::Handled;
         }
         if (req.path.size() > kMaxPathLength) {
