@@ -125,7 +125,12 @@ void QorVehicle::Respawn()
     m_fCollisionGraceTimer = kCollisionGraceTime;
     m_fHoldTimer = kHoldLocked; // both buttons must be let go before they count again
     m_paceNotesBox.Restart();
-    QorHUD::DropUnreachedPaceNotes(); // the notes of triggers now ahead are called again
+    // the notes of triggers now ahead are called again, for the car whose notes the HUD shows:
+    // another car put back on the road leaves them (and its gear label) alone
+    const QorHUD* pHud = QorHUD::GetInstance();
+    const QorVehicleRaceStats* pFollowed = pHud ? pHud->GetFollowedStats() : nullptr;
+    if (pFollowed && pFollowed->GetVehicle() == this)
+        QorHUD::DropUnreachedPaceNotes();
     if (auto* pStats = dynamic_cast<QorVehicleRaceStats*>(m_pRaceStats))
         ++pStats->m_iRespawnCount;
 }

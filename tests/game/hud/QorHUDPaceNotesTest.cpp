@@ -1,8 +1,8 @@
 // The HUD's pace-note display on a straight 400 m stage line running north from the origin:
 // the co-driver's calls queue their signs at absolute distances along the line, six slots
 // show the upcoming signs, each passed sign leaves as the followed car passes its point, the
-// PaceNotes option and the worn electronics keep the signs off the screen, a respawn drops
-// the signs of triggers ahead of the car, and the scene's damaged forms fail the build.
+// PaceNotes option and the worn electronics keep the signs off the screen, a respawn of the
+// followed car (no other's) drops the signs of triggers ahead of it, and the scene's damaged forms fail the build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -386,6 +386,34 @@ TEST_F(QorHUDPaceNotesTest, ARespawnDropsTheSignsOfTriggersAhead)
     m_pCar->GetOwner()->SetPos(OnLine(100.f + kTolerance));
     QorHUD::DropUnreachedPaceNotes();
     EXPECT_EQ(Queue().skins.size(), 1u);
+}
+
+// Only the followed car's own respawn drops its signs: another car put back on the road (an
+// AI car behind, every big-jam period it stands still) leaves the queue and the gear label.
+TEST_F(QorHUDPaceNotesTest, AnotherCarsRespawnLeavesTheFollowedCarsSigns)
+{
+    m_pHud->m_speedo.pGear = new Graphics::HudTextLabel();
+    m_pHud->m_speedo.pGear->SetText(u"3");
+    GameServices::Actor* pOtherActor = MakeActor("PaceOtherCar");
+    auto* pOther = new QorVehicle(*pOtherActor, m_desc);
+    pOtherActor->AddComponent(pOther);
+    auto* pOtherStats = new QorVehicleRaceStats(*pOtherActor, m_desc);
+    pOtherActor->AddComponent(pOtherStats);
+    pOtherStats->m_pVehicle = pOther;
+    pOther->m_pRaceStats = pOtherStats;
+    pOther->m_pRacingLine = &m_line;
+    pOtherActor->SetPos(OnLine(20.f));
+
+    DriveTo(120.f);
+    Call(120.f, {"R", "5"}, {50.f, 60.f}); // 170, 180
+    m_pCar->GetOwner()->SetPos(OnLine(110.f)); // behind the trigger: its own respawn would drop them
+    pOther->Respawn();
+    EXPECT_EQ(Queue().skins, (std::vector<std::string>{"R", "5"}));
+    EXPECT_EQ(m_pHud->m_speedo.pGear->GetTextUtf8(), "3");
+
+    m_pCar->Respawn(); // the followed car's own
+    EXPECT_TRUE(Queue().skins.empty());
+    EXPECT_EQ(m_pHud->m_speedo.pGear->GetTextUtf8(), "N");
 }
 
 // A note of the game's table is shown by its position, when it exists and its sign count
