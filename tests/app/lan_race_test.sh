@@ -223,7 +223,7 @@ for g in Elena Fabio; do
     # that turned itself racer once the race ran (its checkpoints in order), then the racing
     # forger's
     if ! grep -q "QorRPC_RaceFinished from .* dropped: its sender was not a racer when the race started" "$work/$g.log"; then
-        fail "$g did not refuse the finish of the spectator turned racer ($(grep -m1 "spectator's own finish" "$work/forger-race.out"))"
+        fail "$g did not refuse the finish of the spectator turned racer ($(grep -m1 "spectator's own finish" "$work/forger-race.out"); $(grep -m1 "^own slot" "$work/forger-race.out"))"
         # what the game did with it: its 1:30.000 finish, and how its connections went
         grep -n "QorRPC_RaceFinished from\|Time 90000\|: 90000 ms claimed\|OnDisconnection\|ConnectionDelete" "$work/$g.log" | head -30
     fi

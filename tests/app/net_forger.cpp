@@ -560,6 +560,12 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
         const bool bRaceSeen = raceSeen != std::chrono::steady_clock::time_point::max();
         if (!bSent && bRaceSeen && std::chrono::steady_clock::now() > raceSeen + std::chrono::seconds(3)) {
             bSent = true;
+            // the host's latest list names its slot: a list sent as the race started may have
+            // reached it after the first car state
+            if (const int iNow = OwnSlot(peer); iNow >= 0)
+                uOwn = static_cast<uint8_t>(iNow);
+            std::printf("own slot %d%s\n", uOwn, OwnSlot(peer) < 0 ? " (no list from the host named it)" : "");
+            std::fflush(stdout);
             if (options.bRacer) {
                 SendAll(peer, RacerFinishes(uOwn), 0);
                 continue;
