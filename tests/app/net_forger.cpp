@@ -229,6 +229,24 @@ void SendMadeUpEvents(RakNet::RakPeerInterface& peer)
 
 // ---- The impostor: another player's GUID on a second connection ----------------------------
 
+// On a bare ENet connection just made: the 20-byte hello of docs/peer-layer.md saying it is
+// uGuid, then the messages, reliable, flushed at once.
+void SayHelloAndSend(ENetHost* pHost, ENetPeer* pGame, uint64_t uGuid, const std::vector<std::vector<uint8_t>>& vMessages)
+{
+    unsigned char aHello[20] = {0x48, 1};
+    for (int i = 0; i < 8; ++i)
+        aHello[2 + i] = static_cast<unsigned char>(uGuid >> (56 - 8 * i));
+    const uint32_t uNow = RakNet::GetTime();
+    for (int i = 0; i < 4; ++i)
+        aHello[10 + i] = static_cast<unsigned char>(uNow >> (24 - 8 * i));
+    aHello[18] = static_cast<unsigned char>(pHost->address.port >> 8);
+    aHello[19] = static_cast<unsigned char>(pHost->address.port);
+    enet_peer_send(pGame, 4, enet_packet_create(aHello, sizeof(aHello), ENET_PACKET_FLAG_RELIABLE));
+    for (const std::vector<uint8_t>& message : vMessages)
+        enet_peer_send(pGame, 0, enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
+    enet_host_flush(pHost);
+}
+
 // One connection from a bare ENet host of its own to the game at 127.0.0.1:port, saying hello
 // as uGuid (the connect word and the 20-byte hello of docs/peer-layer.md), then sending the
 // messages. The forger's own peer is serviced meanwhile. True when the game kept it open.
@@ -254,19 +272,7 @@ bool Impersonate(RakNet::RakPeerInterface& peer, const std::string& sWhat, unsig
         while (enet_host_service(pHost, &event, 0) > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
                 bConnected = true;
-                unsigned char aHello[20] = {0x48, 1};
-                for (int i = 0; i < 8; ++i)
-                    aHello[2 + i] = static_cast<unsigned char>(uGuid >> (56 - 8 * i));
-                const uint32_t uNow = RakNet::GetTime();
-                for (int i = 0; i < 4; ++i)
-                    aHello[10 + i] = static_cast<unsigned char>(uNow >> (24 - 8 * i));
-                aHello[18] = static_cast<unsigned char>(pHost->address.port >> 8);
-                aHello[19] = static_cast<unsigned char>(pHost->address.port);
-                enet_peer_send(pGame, 4, enet_packet_create(aHello, sizeof(aHello), ENET_PACKET_FLAG_RELIABLE));
-                for (const std::vector<uint8_t>& message : vMessages)
-                    enet_peer_send(pGame, 0,
-                                   enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
-                enet_host_flush(pHost);
+                SayHelloAndSend(pHost, pGame, uGuid, vMessages);
                 sent = std::chrono::steady_clock::now();
             } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 bClosed = true;
@@ -429,19 +435,7 @@ int FirstComer(const Options& options)
         while (enet_host_service(pHost, &event, 0) > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
                 bConnected = true;
-                unsigned char aHello[20] = {0x48, 1};
-                for (int i = 0; i < 8; ++i)
-                    aHello[2 + i] = static_cast<unsigned char>(uGuid >> (56 - 8 * i));
-                const uint32_t uNow = RakNet::GetTime();
-                for (int i = 0; i < 4; ++i)
-                    aHello[10 + i] = static_cast<unsigned char>(uNow >> (24 - 8 * i));
-                aHello[18] = static_cast<unsigned char>(pHost->address.port >> 8);
-                aHello[19] = static_cast<unsigned char>(pHost->address.port);
-                enet_peer_send(pGame, 4, enet_packet_create(aHello, sizeof(aHello), ENET_PACKET_FLAG_RELIABLE));
-                for (const std::vector<uint8_t>& message : vMessages)
-                    enet_peer_send(pGame, 0,
-                                   enet_packet_create(message.data(), message.size(), ENET_PACKET_FLAG_RELIABLE));
-                enet_host_flush(pHost);
+                SayHelloAndSend(pHost, pGame, uGuid, vMessages);
                 sent = std::chrono::steady_clock::now();
                 std::printf("impostor first as %llu (port %u), to the game at port %u: said hello\n",
                             static_cast<unsigned long long>(uGuid), pHost->address.port, options.uPort);
