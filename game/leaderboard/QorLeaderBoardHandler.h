@@ -103,11 +103,29 @@ public:
     // The prompt that tells the player a downloaded ghost was refused (it cannot be raced or
     // watched on its stage).
     static constexpr const char* kGhostRefusedBox = "GhostRefused";
-    // A ghost the race refused to show: the leaderboards tell the player once he is back on
-    // them (a note kept across the level change, not cleared with the ghost).
-    void NoteRefusedGhost() { m_bRefusedGhostNote = true; }
-    bool HasRefusedGhostNote() const { return m_bRefusedGhostNote; }
-    void ClearRefusedGhostNote() { m_bRefusedGhostNote = false; }
+    // The screens a downloaded ghost is watched from. A watch the stage refuses sends the
+    // player back to the screen it was started from, and that screen tells him why.
+    enum class WatchOrigin : int32_t { None = 0, Leaderboards = 1, WeeklyEvent = 2 };
+    // Set by the screen that starts a watch of the downloaded ghost, before its stage loads.
+    void SetGhostWatchOrigin(WatchOrigin eOrigin) { m_eWatchOrigin = eOrigin; }
+    WatchOrigin GetGhostWatchOrigin() const { return m_eWatchOrigin; }
+    // A ghost the race refused to show: the note names the screen the watch came from, which
+    // the front end opens again and which tells the player once he is back on it (a note kept
+    // across the level change, not cleared with the ghost). A watch of unknown origin counts
+    // as one from the leaderboards.
+    void NoteRefusedGhost()
+    {
+        m_eRefusedGhostOrigin = m_eWatchOrigin == WatchOrigin::None ? WatchOrigin::Leaderboards : m_eWatchOrigin;
+        m_eWatchOrigin = WatchOrigin::None;
+    }
+    bool HasRefusedGhostNote() const { return m_eRefusedGhostOrigin != WatchOrigin::None; }
+    WatchOrigin GetRefusedGhostOrigin() const { return m_eRefusedGhostOrigin; }
+    void ClearRefusedGhostNote() { m_eRefusedGhostOrigin = WatchOrigin::None; }
+    // The one way a screen tells the player of a refused watch: called each frame by a screen
+    // a watch starts from, once its own view is ready (its board read, nothing asked of the
+    // service). When the note names that screen and no other prompt stands, pops
+    // kGhostRefusedBox, logs it and clears the note; true then.
+    bool TellRefusedGhost(WatchOrigin eScreen);
 
     // ---- Viewing (menus and panels) ----
     void TryEnterLeaderBoard(int32_t eTable, int32_t iTableType);
@@ -205,7 +223,8 @@ private:
     int32_t m_iSelectedRank = 1;
     float m_fRetrieveTimer = 0.f;
     bool m_bEntered = false;
-    bool m_bRefusedGhostNote = false; // a refused ghost waits to be told of on the leaderboards
+    WatchOrigin m_eWatchOrigin = WatchOrigin::None;        // where the watch being started comes from
+    WatchOrigin m_eRefusedGhostOrigin = WatchOrigin::None; // a refused watch waits to be told of there
     bool m_bRetrieveNeeded = false;
     bool m_bErrorPromptShowing = false;
     bool m_bUploadPromptShowing = false;

@@ -8,6 +8,7 @@
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/leaderboard/QorLeaderBoardHandlerLog.h"
 #include "game/race/QorRaceManager.h"
+#include "platform/core/Log.h"
 #include "platform/core/WString.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/QMUUtils.h"
@@ -186,6 +187,18 @@ void QorLeaderBoardHandler::ClearDownloadedGhost()
     m_sDownloadedGhostPlayerName.clear();
     m_uDownloadedGhostPlayerId = 0;
     m_iGhostTime = 0;
+}
+
+bool QorLeaderBoardHandler::TellRefusedGhost(WatchOrigin eScreen)
+{
+    MessageBoxManager* pBoxes = MessageBoxManager::GetInstance();
+    if (eScreen == WatchOrigin::None || m_eRefusedGhostOrigin != eScreen || !pBoxes || pBoxes->IsAMessageBoxPoped())
+        return false;
+    m_eRefusedGhostOrigin = WatchOrigin::None;
+    QMU_LOG(Brenmor::Core::LOG_INFO, 1, "screen %s: the ghost could not be watched on its stage; the player is told",
+            eScreen == WatchOrigin::WeeklyEvent ? "weekly event" : "leaderboards");
+    pBoxes->PopMessageBox(Brenmor::StringId(kGhostRefusedBox));
+    return true;
 }
 
 bool QorLeaderBoardHandler::ValidateGhost(const QorGhostData& ghost, int64_t iEntryScore, bool bEntryIsTime,

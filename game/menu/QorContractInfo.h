@@ -56,6 +56,7 @@ public:
     void MoveLeft() override { ShowPreviousOffer(); }
     void MoveRight() override { ShowNextOffer(); }
     void Validate() override { ConfirmContract(); }
+    bool OffersValidate() const override { return true; }
     void OnSelectionChanged() override { UpdateCarPreview(); }
 
     void ShowPreviousOffer();

@@ -237,6 +237,11 @@ void QorInputMenu::MoveRight()
         QorNavigationMenu::MoveRight();
 }
 
+bool QorInputMenu::OffersValidate() const
+{
+    return m_eMode != eModeDeviceList || QorNavigationMenu::OffersValidate();
+}
+
 void QorInputMenu::Validate()
 {
     const int eRole = GetItemRole(m_iSelected);

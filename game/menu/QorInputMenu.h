@@ -90,6 +90,8 @@ public:
     void MoveLeft() override;
     void MoveRight() override;
     void Validate() override;
+    // Past the device list every line has its action; on the list, the item's.
+    bool OffersValidate() const override;
     void Cancel() override;
     void PlayOpenAnimation(QorNavigationSubmenu* pSubmenu) override;
     void SetActiveSubmenu(QorNavigationSubmenu* pSubmenu) override;

@@ -231,14 +231,9 @@ int QorLeaderboardMenu::Manage()
     LogShownBoard();
 
     // back from a stage that refused the ghost chosen here: the player is told why, once the
-    // board is read and no other prompt stands
-    Game::MessageBoxManager* pPrompts = Game::MessageBoxManager::GetInstance();
-    if (pHandler->HasRefusedGhostNote() && !bBusy && !m_bGhostRequested && pPrompts &&
-        !pPrompts->IsAMessageBoxPoped()) {
-        pHandler->ClearRefusedGhostNote();
-        QMU_LOG(Core::LOG_INFO, 1, "screen leaderboards: the ghost could not be watched on its stage; the player is told");
-        pPrompts->PopMessageBox(StringId(QorLeaderBoardHandler::kGhostRefusedBox));
-    }
+    // board is read (the handler waits for no other prompt to stand)
+    if (!bBusy && !m_bGhostRequested)
+        pHandler->TellRefusedGhost(QorLeaderBoardHandler::WatchOrigin::Leaderboards);
     if (m_bGhostRequested && !bBusy) {
         m_bGhostRequested = false;
         if (iState == QorLeaderBoardHandler::kStateFailed) {

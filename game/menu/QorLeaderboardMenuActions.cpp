@@ -143,9 +143,11 @@ void QorLeaderboardMenu::WatchGhost()
             pBoxes->PopMessageBox(StringId(kNotInstalledBox));
         return;
     }
-    // the race start plays the downloaded ghost as a replay instead of a race
+    // the race start plays the downloaded ghost as a replay instead of a race; refused, it
+    // sends the player back here
     pRaces->m_bWeeklyEventGhost = true;
     pRaces->m_bWatchReplayStarted = false;
+    pHandler->SetGhostWatchOrigin(QorLeaderBoardHandler::WatchOrigin::Leaderboards);
     QorProfile* pProfile = QorProfile::Get();
     if (pProfile) {
         QorSaveRecord& record = pProfile->GetRecord();

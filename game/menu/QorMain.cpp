@@ -6,6 +6,7 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/career/QorCareerData.h"
 #include "game/enums/QorGameEnums.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/career/QorCareerManager.h"
 #include "game/menu/QorCreditsMenu.h"
 #include "game/menu/QorSetupCareerPlayer.h"
@@ -237,6 +238,7 @@ int QorMain::Start(Brenmor::Game::GameContext& context)
         m_pPressStart->GetList()->SetMatrix(pLogo->GetWorldTransform());
     }
     OpenFirstMenu();
+    ForgetUntoldGhostRefusal();
     if (QorRaceManager* pRaces = QorRaceManager::s_pSingletonInstance) {
         // a leaderboard or ghost race is over once the player is back
         if (pRaces->m_bPlayAgainstGhost)
@@ -245,6 +247,22 @@ int QorMain::Start(Brenmor::Game::GameContext& context)
             pRaces->ResetLeaderboardSelection(QorRaceManager::LeaderboardReset::LeaderboardLaunch);
     }
     return 0;
+}
+
+void QorMain::ForgetUntoldGhostRefusal()
+{
+    QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+    if (!pBoards || !pBoards->HasRefusedGhostNote())
+        return;
+    // the screen the refused watch came from tells it; a front end that opened elsewhere (the
+    // player signed out meanwhile) must not tell it later on a screen that has no part in it
+    const bool bWeekly = pBoards->GetRefusedGhostOrigin() == QorLeaderBoardHandler::WatchOrigin::WeeklyEvent;
+    const QMUMenuBase* pOrigin = bWeekly ? static_cast<const QMUMenuBase*>(m_pWeekly.get()) : m_pLeaderboard.get();
+    const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    if (pGui && pGui->IsMenuInStack(pOrigin))
+        return;
+    QMU_LOG(Brenmor::Core::LOG_INFO, 1, "front end: the refused ghost watch's screen is not open again; not told");
+    pBoards->ClearRefusedGhostNote();
 }
 
 void QorMain::PublishLuaTable()
@@ -304,6 +322,17 @@ void QorMain::OpenFirstMenu()
             break;
         }
         OpenQuickRace();
+        break;
+    case QorGameMode::MODE_WEEKLY_CHALLENGE:
+        Open3dMenu();
+        if (const QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+            pBoards && pBoards->GetRefusedGhostOrigin() == QorLeaderBoardHandler::WatchOrigin::WeeklyEvent) {
+            // back from a stage that refused the ghost watched from the event's board: that
+            // board again, which tells the player why
+            QMU_LOG(Brenmor::Core::LOG_INFO, 1, "screen weekly event: back on the event's board");
+            OpenEventMenu(pRaces->m_CurrentEvent);
+            m_pWeekly->ReturnToLeaderboard();
+        }
         break;
     case QorGameMode::MODE_HOTSEAT:
         Open3dMenu();

@@ -174,8 +174,12 @@ public:
 private:
     void OpenMenu(QMUMenuBase* pMenu);
     void PublishLuaTable();
-    // The first screen by how the player arrived (the race manager's game mode).
+    // The first screen by how the player arrived (the race manager's game mode); back from a
+    // ghost watch the stage refused, the screen the watch was started from.
     void OpenFirstMenu();
+    // A refused ghost watch is told by the screen it came from: when that screen is not open
+    // again, the note is dropped.
+    void ForgetUntoldGhostRefusal();
     // Logs that an entry waits for a part of the game still to come.
     static void NotAvailable(const char* pEntry);
     // The engine's network manager; null (logged) without an engine or a manager.

@@ -86,8 +86,17 @@ public:
     // Redraws the title cells, the selection dots and the information line with index
     // (clamped) as the selection. 0, or the status of a dot that could not be made.
     int RefreshItems(int iIndex);
-    // Writes the legend (the active submenu's while there is one) into "TXT_Navigation".
+    // Writes the legend (the active submenu's while there is one) into "TXT_Navigation". Over
+    // an item that Validate would not act on (greyed out), the legend's Validate entry is left
+    // out; it comes back with the selection on an active item.
     void RefreshButtonLegend();
+    // The legend as last written (what "TXT_Navigation" shows).
+    const std::u16string& GetShownLegend() const { return m_sShownLegend; }
+    // Whether Validate acts on the selection: a Validate binding the menu made itself, else
+    // the selected item's action. Menus whose own Validate acts otherwise say so.
+    virtual bool OffersValidate() const;
+    // The legend without its "%%Validate%% <text>" entry.
+    static std::u16string WithoutValidate(const std::u16string& sLegend);
 
     // A submenu opens out of the selected title: PlayOpenAnimation plays the title's opening
     // and ends in the submenu's Open; the submenu's Close ends in PlayCloseAnimation, which
@@ -162,6 +171,7 @@ private:
     // Runs the declaration file in the sandbox and stores its table; false when refused.
     bool ReadDeclaration(const char* pTableName, const char* pLuaFile);
 
+    std::u16string m_sShownLegend;
     std::vector<std::string> m_asActionTables;
     std::vector<std::string> m_asActionFunctions;
     bool m_bDeclarationRefused = false;

@@ -218,8 +218,38 @@ void QorNavigationMenu::ChangeSelection(int iIndex)
 
 void QorNavigationMenu::RefreshButtonLegend()
 {
+    // a submenu's legend is its own; over a greyed item the menu offers no Validate, which
+    // would only log that the item has nothing to open
+    m_sShownLegend = GetButtonLegendText();
+    if (!m_pActiveSubmenu && !OffersValidate())
+        m_sShownLegend = WithoutValidate(m_sShownLegend);
     if (s_pNavigationInfo)
-        s_pNavigationInfo->FillSublabel("TXT_Navigation", GetButtonLegendText().c_str());
+        s_pNavigationInfo->FillSublabel("TXT_Navigation", m_sShownLegend.c_str());
+}
+
+bool QorNavigationMenu::OffersValidate() const
+{
+    if (FindBinding(Input::INPUT_MENU_VALIDATE))
+        return true;
+    if (m_iSelected < 0 || m_iSelected >= GetItemCount())
+        return false;
+    return static_cast<bool>(m_aItems[static_cast<size_t>(m_iSelected)].m_pCallback);
+}
+
+std::u16string QorNavigationMenu::WithoutValidate(const std::u16string& sLegend)
+{
+    static constexpr std::u16string_view kMarker = u"%%Validate%%";
+    const size_t uAt = sLegend.find(kMarker);
+    if (uAt == std::u16string::npos)
+        return sLegend;
+    // the entry runs to the next action marker, or to the end
+    const size_t uNext = sLegend.find(u"%%", uAt + kMarker.size());
+    std::u16string sShown = sLegend.substr(0, uAt);
+    if (uNext != std::u16string::npos)
+        sShown += sLegend.substr(uNext);
+    while (!sShown.empty() && sShown.back() == u' ')
+        sShown.pop_back();
+    return sShown;
 }
 
 // ---- Inputs --------------------------------------------------------------------------------

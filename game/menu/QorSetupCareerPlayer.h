@@ -73,6 +73,8 @@ public:
     void MoveRight() override {}
     // The selected entry's action: a name editor, a list, or the confirmation.
     void Validate() override;
+    // Every entry has its action (the legend offers Validate on each).
+    bool OffersValidate() const override { return true; }
     // Leaves at once when nothing changed since Open, else asks "PromptCancel" first.
     void Cancel() override;
     const std::u16string& GetButtonLegendText() const override;

@@ -121,6 +121,10 @@ public:
     void ShowEventInfo();
     void OpenLeaderboard();
     void CloseLeaderboard();
+    // The event's board again, the info item selected (its Cancel goes back to the info), as
+    // the player left it to watch a ghost: where the front end brings him back when the stage
+    // refused that ghost.
+    void ReturnToLeaderboard();
     void RaceSelectedGhost();
     void RefreshButtonLegend();
     void RefreshRaceItems();

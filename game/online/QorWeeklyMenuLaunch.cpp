@@ -74,7 +74,12 @@ void QorWeeklyMenu::LaunchWithGhost()
     if (!pRaces || !pBoards)
         return;
     const QorGhostHeader header = pBoards->GetDownloadedGhost().GetHeader();
+    // the race start plays the downloaded ghost as a replay; refused, it sends the player back
+    // to this menu's board
     pRaces->m_bWeeklyEventGhost = true;
+    pRaces->m_bWatchReplayStarted = false;
+    pBoards->SetGhostWatchOrigin(QorLeaderBoardHandler::WatchOrigin::WeeklyEvent);
+    QMU_LOG(Core::LOG_INFO, 1, "  watch the ghost of %s", Core::WideToUtf8(pBoards->m_sDownloadedGhostPlayerName).c_str());
     const CarData* pCar = header.iCarIndex >= 0 ? pRaces->GetCarDataByIndex(static_cast<uint32_t>(header.iCarIndex)) : nullptr;
     QorProfile* pProfile = QorProfile::Get();
     const WString sName = pProfile ? pProfile->GetPlayerName(0) : WString();

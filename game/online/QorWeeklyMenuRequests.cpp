@@ -95,6 +95,12 @@ int QorWeeklyMenu::Manage()
                 RefreshButtonLegend();
     // 11.
     m_RankingPanel.Manage();
+    // 12. Back from a stage that refused the ghost watched from this board: the player is told
+    // why once the board is read.
+    if (m_bLeaderboardShown && !m_bGhostRequested)
+        if (QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance;
+            pBoards && pBoards->GetRetrieveState() != QorLeaderBoardHandler::kStateRetrieving)
+            pBoards->TellRefusedGhost(QorLeaderBoardHandler::WatchOrigin::WeeklyEvent);
     return 0;
 }
 

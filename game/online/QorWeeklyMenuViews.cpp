@@ -238,6 +238,15 @@ void QorWeeklyMenu::OpenLeaderboard()
     RefreshRaceItems();
 }
 
+void QorWeeklyMenu::ReturnToLeaderboard()
+{
+    const int iInfo = FindItem("WEEKLY_CHALLENGE_INFO");
+    if (iInfo >= 0)
+        ChangeSelection(iInfo);
+    m_bInfoShown = false;
+    OpenLeaderboard();
+}
+
 void QorWeeklyMenu::CloseLeaderboard()
 {
     m_bLeaderboardShown = false;

@@ -212,14 +212,13 @@ int QorRace::ManageWatchReplay()
             return 0;
     }
     // the reader logged why; the player is not left on the stage card with nothing to watch:
-    // back to the menus he came from, the leaderboards telling him the ghost was refused
+    // back to the screen the watch was started from (the handler's note names it), which
+    // tells him the ghost was refused
     QMU_LOG(Core::LOG_INFO, 0, "QorRace: the downloaded ghost cannot be watched (%d); back to the menus", iStatus);
-    const bool bFromLeaderboards = pRaces->GetGameMode() == QorGameMode::MODE_QUICKRACE;
     pBoards->ClearDownloadedGhost();
-    if (bFromLeaderboards) {
+    pBoards->NoteRefusedGhost();
+    if (pBoards->GetRefusedGhostOrigin() == QorLeaderBoardHandler::WatchOrigin::Leaderboards)
         pRaces->m_bFromLeaderboard = true; // the front end opens the board of this stage again
-        pBoards->NoteRefusedGhost();
-    }
     if (Game::GameEngine* pEngine = Game::GameEngine::s_pInstance)
         pEngine->LoadMainLevel();
     return 0;

@@ -15,7 +15,8 @@
 #      refuses the request unsent and logs the missing setting, the player sees the network
 #      error, and the event server sees no request. The keys are random for the run and never
 #      reach a log;
-#   5. (below) the server's check of a try's time against its stage and its length.
+#   5. (below) the server's check of a try's time against its stage and its length;
+#   6. (below) a hostile ghost watched from the weekly board comes back there, told.
 # Usage: weekly_try_test.sh QOR QOR_EVENTD QOR_PLATFORMD SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -134,6 +135,50 @@ grep -q "SetPlayerTryEnd refused (20): event weekly-fi-ss1, user [0-9]*: the t" 
     "$work/eventd-checked.out" || fail "the server did not refuse the time: $(grep -m2 "refused\|SetPlayerTryEnd" "$work/eventd-checked.out")"
 grep -q "The player is told: .*not one a car could have driven on this stage" "$work/checked.out" ||
     fail "the player was not told of the refused time: $(grep -m2 "told" "$work/checked.out")"
+
+#   6. a hostile ghost on the weekly board: wendy puts her try's ghost back moved 5 km away (a
+#      run that stands for another stage). vera watches it from the weekly-challenge menu's
+#      board (data/scripts/weekly_ghost.lua): the stage refuses it, and vera is back on the
+#      weekly-challenge menu, its board shown, told by the prompt "GhostRefused".
+platform_python "$platform" "$work" >"$work/hostile.out" 2>&1 <<'PY' || fail "the hostile weekly ghost was not put: $(tail -3 "$work/hostile.out")"
+import sys, struct, urllib.request, zlib
+from platform_client import Player
+url, work = sys.argv[1], sys.argv[2]
+wendy = Player(url, "wendy", work + "/wendy/platform_secret")
+board = wendy.call("POST", "/v1/leaderboards/find", {"name": "WEEKLY_CHALLENGE_01", "create": False})["leaderboard_id"]
+entries = wendy.call("GET", "/v1/leaderboards/%s/entries?request=global&start=1&end=10" % board)["entries"]
+entry = next(e for e in entries if e["name"] == "wendy")
+req = urllib.request.Request(url + "/v1/leaderboard-files/" + entry["file_id"])
+req.add_header("Authorization", "Bearer " + wendy.ticket)
+blob = urllib.request.urlopen(req, timeout=5).read()
+header, replay = blob[:144], bytearray(zlib.decompress(blob[144:]))
+at = replay.find(b"\x0a\x00\x00\x00QorVehicle") + 14  # the chassis track: divisor, loop, count, points
+count = struct.unpack_from("<i", replay, at + 5)[0]
+for i in range(count):
+    x = at + 9 + 36 * i + 4  # each point: its time, then x, y, z ...
+    struct.pack_into("<f", replay, x, struct.unpack_from("<f", replay, x)[0] + 5000.0)
+req = urllib.request.Request(url + "/v1/leaderboards/%s/entries/me/file" % board,
+                             data=header + zlib.compress(bytes(replay), 1), method="PUT")
+req.add_header("Authorization", "Bearer " + wendy.ticket)
+req.add_header("Content-Type", "application/octet-stream")
+urllib.request.urlopen(req, timeout=5).read()
+print("wendy: %d points moved 5 km" % count)
+PY
+mkdir -p "$work/vera"
+give_keys "$work/vera"
+"$qor" --data "$src/data" --user "$work/vera" --platform "$platform" --player vera --frames 60000 \
+    --events "https://127.0.0.1:$port" --ca-file "$work/events-ca.pem" --log "$work/ghost.log" \
+    --script "$src/data/scripts/weekly_ghost.lua" >"$work/ghost.out" 2>&1 ||
+    fail "the ghost watch: the game ended with $?: $(tail -3 "$work/ghost.out")"
+grep "^weekly ghost:" "$work/ghost.out" | sed "s/^/  ghost: /"
+grep -qE "^weekly ghost: screen weekly board: 1\. wendy " "$work/ghost.out" ||
+    fail "vera's weekly board did not show wendy at rank 1"
+grep -q "the downloaded ghost cannot be watched" "$work/ghost.log" || fail "the stage did not refuse the hostile ghost"
+grep -q "outside the stage's area\|from the stage's start line" "$work/ghost.log" ||
+    fail "the ghost's run was not checked against the stage"
+grep -qE "^weekly ghost: prompt GhostRefused: the ghost cannot be watched; back on QorNavigationMenu Weekly[^,]*, its board 1\. wendy " \
+    "$work/ghost.out" || fail "the refused watch did not come back to the weekly board with the message: $(grep -m1 "did not come\|GhostRefused" "$work/ghost.out")"
+grep -q "^weekly ghost: screen replay" "$work/ghost.out" && fail "the hostile ghost played as a replay"
 
 # the keys are nobody's to read in a log or on the terminal
 read -ra keys < <(sed -n 's/.*"event_body_key": *"\([A-Za-z0-9]*\)", *"analytics_key": *"\([0-9a-f]*\)".*/\1 \2/p' "$work/keys.json")

@@ -310,3 +310,61 @@ TEST_F(LeaderboardMenuTest, TheMenuFollowsTheHandlerOutButWaitsForAnEntryAnUploa
 }
 
 } // namespace
+
+// Back from a stage that refused a watched ghost: the screen the watch came from tells the
+// player once its board is read and no other prompt stands; a refusal of a watch another
+// screen started (the weekly event's board) is not told here. The menu's own watch names it.
+TEST_F(LeaderboardMenuTest, ARefusedWatchIsToldOnceOnTheScreenItCameFromAndNeverOverAPrompt)
+{
+    using Origin = QorLeaderBoardHandler::WatchOrigin;
+    PostRanks(kStageType, 1, [](int) { return CurrentGhost(RankTime(1)); });
+    const struct {
+        const char* pWhat;
+        Origin eOrigin;
+        bool bPromptStanding;
+        bool bTold;
+    } cases[] = {
+        {"watched from the leaderboards", Origin::Leaderboards, false, true},
+        {"over another prompt, then once it is answered", Origin::Leaderboards, true, true},
+        {"watched from the weekly event's board", Origin::WeeklyEvent, false, false},
+        {"no watch refused", Origin::None, false, false},
+    };
+    QorLeaderBoardHandler& handler = m_live.Handler();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pWhat);
+        handler.ClearRefusedGhostNote();
+        if (c.eOrigin != Origin::None) {
+            handler.SetGhostWatchOrigin(c.eOrigin);
+            handler.NoteRefusedGhost();
+        }
+        EXPECT_EQ(handler.GetRefusedGhostOrigin(), c.eOrigin);
+        EXPECT_EQ(handler.GetGhostWatchOrigin(), Origin::None) << "the note took the watch's origin";
+        if (c.bPromptStanding)
+            Game::MessageBoxManager::GetInstance()->PopMessageBox(StringId("ContentLocked"));
+        OpenOn(kStageType);
+        for (int i = 0; i < 5; ++i)
+            Frame();
+        EXPECT_FALSE(Shown(QorLeaderBoardHandler::kGhostRefusedBox) && c.bPromptStanding) << "never over a prompt";
+        if (c.bPromptStanding) {
+            Game::MessageBoxManager::GetInstance()->HideMessageBox();
+            for (int i = 0; i < 5; ++i)
+                Frame();
+        }
+        EXPECT_EQ(Shown(QorLeaderBoardHandler::kGhostRefusedBox), c.bTold);
+        EXPECT_EQ(handler.HasRefusedGhostNote(), c.eOrigin != Origin::None && !c.bTold) << "told once";
+        Game::MessageBoxManager::GetInstance()->HideMessageBox();
+        for (int i = 0; i < 5; ++i)
+            Frame();
+        EXPECT_FALSE(Shown(QorLeaderBoardHandler::kGhostRefusedBox)) << "not told again";
+        QMUGuiManager::GetInstance()->OpenMenu(&m_home);
+    }
+    handler.ClearRefusedGhostNote();
+
+    // the menu's watch names the leaderboards as the screen a refusal comes back to
+    OpenOn(kStageType);
+    DownloadSelected();
+    ASSERT_TRUE(Shown(QorLeaderboardMenu::kGhostChoiceBox));
+    Game::MessageBoxManager::GetInstance()->AnswerTopMessageBox(false); // watch it
+    ASSERT_TRUE(m_pRaces->m_bWeeklyEventGhost);
+    EXPECT_EQ(handler.GetGhostWatchOrigin(), Origin::Leaderboards);
+}

@@ -10,11 +10,13 @@
 #include "game/menu/QorNavigationSubmenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
+#include "platform/core/WString.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"
+#include "platform/input/MenuPressQueue.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
 #include "support/CountingCallback.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -483,4 +486,76 @@ TEST_F(NavigationStripTest, TheTitlesClosingAnimationNeverCallsAMenuThatIsGone)
     pOther->PlayCloseAnimation(nullptr);
     Frames(30);
     EXPECT_EQ(Strip()->GetCurrentLabel(), "validation1_start");
+}
+
+// A hurried player on a list whose items 1, 2 and 4 are greyed out: a move or a Validate on
+// every frame. After each frame the legend offers Validate exactly while the selected item
+// has an action, and a Validate over a greyed item does nothing. A Validate binding the menu
+// made itself is always offered, and a legend the menu wrote loses only its Validate entry.
+TEST_F(NavigationStripTest, TheLegendOffersValidateOnlyWhileTheSelectedItemHasAnAction)
+{
+    const std::vector<int> aiGrey{1, 2, 4};
+    auto isGrey = [&](int iItem) { return std::find(aiGrey.begin(), aiGrey.end(), iItem) != aiGrey.end(); };
+    const std::string sWith = "%%Cancel%% GUI_BACK   %%Validate%% GUI_VALIDATE";
+    const std::string sWithout = "%%Cancel%% GUI_BACK";
+    auto pMenu = MakeMenu(6, aiGrey);
+    QMUGuiManager::GetInstance()->OpenMenu(pMenu.get());
+    EXPECT_EQ(InfoText("TXT_Navigation"), sWith);
+
+    // across the greyed items and back, one move a frame
+    const struct {
+        uint32_t uInput;
+        int iSelected;
+    } kMoves[] = {{INPUT_MENU_RIGHT, 1}, {INPUT_MENU_RIGHT, 2}, {INPUT_MENU_RIGHT, 3}, {INPUT_MENU_RIGHT, 4},
+                  {INPUT_MENU_RIGHT, 5}, {INPUT_MENU_LEFT, 4},  {INPUT_MENU_LEFT, 3},  {INPUT_MENU_LEFT, 2},
+                  {INPUT_MENU_LEFT, 1},  {INPUT_MENU_LEFT, 0}};
+    for (const auto& move : kMoves) {
+        MenuPressQueue::Get().Queue(move.uInput);
+        Frame();
+        ASSERT_EQ(pMenu->GetSelectedIndex(), move.iSelected);
+        EXPECT_EQ(InfoText("TXT_Navigation"), isGrey(move.iSelected) ? sWithout : sWith) << "item " << move.iSelected;
+        EXPECT_EQ(Core::WideToUtf8(pMenu->GetShownLegend()), InfoText("TXT_Navigation"));
+    }
+
+    // a seeded random walk of moves and Validates, one a frame
+    std::mt19937 random(86);
+    const uint32_t kInputs[] = {INPUT_MENU_LEFT, INPUT_MENU_RIGHT, INPUT_MENU_VALIDATE};
+    m_iActions = 0;
+    int iExpectedActions = 0;
+    ClearSounds();
+    size_t uValidSounds = 0;
+    for (int iFrame = 0; iFrame < 300; ++iFrame) {
+        const uint32_t uInput = kInputs[random() % 3];
+        const int iBefore = pMenu->GetSelectedIndex();
+        MenuPressQueue::Get().Queue(uInput);
+        Frame();
+        const int iSelected = pMenu->GetSelectedIndex();
+        if (uInput == INPUT_MENU_VALIDATE) {
+            ASSERT_EQ(iSelected, iBefore);
+            iExpectedActions += isGrey(iSelected) ? 0 : 1;
+            uValidSounds += isGrey(iSelected) ? 0 : 1;
+        }
+        EXPECT_EQ(InfoText("TXT_Navigation"), isGrey(iSelected) ? sWithout : sWith)
+            << "frame " << iFrame << ", item " << iSelected;
+    }
+    EXPECT_EQ(m_iActions, iExpectedActions);
+    const std::vector<std::string> sounds = Sounds();
+    EXPECT_EQ(static_cast<size_t>(std::count(sounds.begin(), sounds.end(), "GUI/Valid")), uValidSounds)
+        << "a Validate over a greyed item is not heard";
+
+    // a legend the menu wrote (Validate first), over a greyed item, then an active one
+    pMenu->m_sLegend = u"%%Validate%% GUI_SELECT %%Cancel%% GUI_BACK";
+    pMenu->ChangeSelection(1);
+    EXPECT_EQ(InfoText("TXT_Navigation"), "%%Cancel%% GUI_BACK");
+    pMenu->ChangeSelection(0);
+    EXPECT_EQ(InfoText("TXT_Navigation"), "%%Validate%% GUI_SELECT %%Cancel%% GUI_BACK");
+
+    // the menu's own Validate binding acts over any item: it stays offered
+    int iBound = 0;
+    pMenu->m_sLegend = u"%%Cancel%% GUI_BACK   %%Validate%% GUI_VALIDATE";
+    pMenu->BindValidate(new TestSupport::CountingCallback(iBound));
+    pMenu->ChangeSelection(2);
+    EXPECT_EQ(InfoText("TXT_Navigation"), sWith);
+    Press(INPUT_MENU_VALIDATE);
+    EXPECT_EQ(iBound, 1);
 }
