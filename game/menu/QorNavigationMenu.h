@@ -10,12 +10,14 @@
 //   CancelCallback = "<lua code>", StartCallback = "<lua code>"
 // A key the menu does not know (a typing mistake) is reported as a warning with the
 // declaration file and line; it changes nothing.
+#include "game/common/QorMemberCallback.h"
 #include "game/menu/QorLuaMemberFunction.h"
 #include "game/menu/QorNavigationMenuItem.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudNode.h"
 #include "platform/gui/QMUMenuBase.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,14 @@ public:
     virtual void OnCancel();
 
     QorNavigationSubmenu* GetActiveSubmenu() const { return m_pActiveSubmenu; }
+    // A submenu going away while its owner lives: the owner no longer shows or closes it.
+    void ForgetSubmenu(const QorNavigationSubmenu* pSubmenu)
+    {
+        if (m_pActiveSubmenu == pSubmenu)
+            m_pActiveSubmenu = nullptr;
+    }
+    // Expires with the menu: what a submenu checks before telling it anything.
+    std::weak_ptr<const int> GetMenuLife() const { return m_pMenuLife; }
     int GetSelectedIndex() const { return m_iSelected; }
     int GetFirstVisibleIndex() const { return m_iFirstVisible; }
     // What the strip shows, item by item (the selected one between "> " and " <"); tests,
@@ -137,6 +147,7 @@ public:
     Brenmor::CallbackPtr m_pCancelCallback; // none: Cancel returns to the previous menu
     Brenmor::CallbackPtr m_pStartCallback;  // read from the declaration and kept
     QorNavigationSubmenu* m_pActiveSubmenu = nullptr; // not owned
+    QorLifeToken m_pMenuLife = QorMakeLifeToken();
 
 protected:
     std::vector<std::u16string> m_aItemLines;

@@ -62,6 +62,9 @@ QorNavigationSubmenu::QorNavigationSubmenu()
 QorNavigationSubmenu::~QorNavigationSubmenu()
 {
     m_pLife.reset(); // animation ends still pending find the submenu gone
+    // an owner still showing it would call a submenu that is gone
+    if (m_pOwner && !m_ownerLife.expired())
+        m_pOwner->ForgetSubmenu(this);
     if (m_pSelectionNode)
         m_pSelectionNode->Unlink();
     // the input handler's own destructor takes the submenu off the input-handler stack
@@ -97,6 +100,7 @@ void QorNavigationSubmenu::SetCallbacks(CallbackPtr pValidate, CallbackPtr pSele
 int QorNavigationSubmenu::Create(QorNavigationMenu* pOwner, Graphics::HudNode* pRoot)
 {
     m_pOwner = pOwner;
+    m_ownerLife = pOwner ? pOwner->GetMenuLife() : std::weak_ptr<const int>();
     m_pRoot = pRoot;
     m_iVisibleCount = GetCellCount() - 2;
     if (!pRoot) {

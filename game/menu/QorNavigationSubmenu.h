@@ -16,6 +16,7 @@
 #include "platform/gui/QMUMenuBase.h"
 #include "platform/input/GenericInputHandler.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,7 @@ protected:
     static bool ShowCell(Brenmor::Graphics::HudNode* pCell, bool bShown);
 
     QorNavigationMenu* m_pOwner = nullptr; // not owned
+    std::weak_ptr<const int> m_ownerLife;  // the owner's, to tell it of this submenu's end
     std::u16string m_sLegend;
     Brenmor::CallbackPtr m_pValidateCallback;
     Brenmor::CallbackPtr m_pSelectionChangedCallback;

@@ -113,7 +113,12 @@ TEST_F(SubmenuTransition, TheClosingTransitionEndsWhicheverWayTheClosingEnds)
         {"the list opens again first", [](SubmenuTransition& t) { t.m_list->Open(); }, true},
         {"the owner opens again", [](SubmenuTransition& t) { t.m_owner->Open(); }, false},
         // its scene (not its own) plays on: the transition ends with the animation
-        {"the list is deleted", [](SubmenuTransition& t) { t.m_list.reset(); }, false},
+        {"the list is deleted",
+         [](SubmenuTransition& t) {
+             t.m_list.reset();
+             EXPECT_EQ(t.m_owner->GetActiveSubmenu(), nullptr) << "the owner would close a submenu that is gone";
+         },
+         false},
     };
     bool bFirst = true;
     for (const Case& c : kCases) {
