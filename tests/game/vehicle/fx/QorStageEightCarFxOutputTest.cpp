@@ -242,9 +242,12 @@ TEST_F(QorStageEightCarFxOutput, TheEffectsSendWhatTheyAlwaysSent)
     EXPECT_GT(g_seen.iLampsOnFrames, g_seen.iRacingFrames / 2);
     EXPECT_GT(g_seen.iStopLampFrames, 100) << "the cars brake now and then";
     EXPECT_LT(g_seen.iStopLampFrames, g_seen.iRacingFrames);
-    EXPECT_EQ(g_seen.lamps.uValue, 0x245c7c07af3e6598ull) << std::hex << g_seen.lamps.uValue;
+    // (taken again when the AI cars past the finish came to be held at the end of their line,
+    // braking, where they were sent back to the road every big-jam period: the frames after
+    // the finish changed, their brake lamps and dust with them)
+    EXPECT_EQ(g_seen.lamps.uValue, 0x6cd1cd2a7f8307e6ull) << std::hex << g_seen.lamps.uValue;
     EXPECT_EQ(g_seen.materials.uValue, 0x38cf7cc22b57a599ull) << std::hex << g_seen.materials.uValue;
-    EXPECT_EQ(g_seen.particles.uValue, 0xae81c8518b6a4dc6ull) << std::hex << g_seen.particles.uValue << std::dec << " over "
+    EXPECT_EQ(g_seen.particles.uValue, 0xf6d1b04195c8fa45ull) << std::hex << g_seen.particles.uValue << std::dec << " over "
                                                << g_seen.iRacingFrames << " frames, " << g_seen.iRunningInstanceFrames
                                                << " running instance-frames, " << g_seen.iFullPoolFrames
                                                << " full-pool frames, max " << g_seen.iMaxRunning << ", lamps on "
