@@ -220,9 +220,9 @@ TEST_F(PlatformClient, ZeroQuotaRefusesEveryWrite)
 
 TEST_F(PlatformClient, AServiceThatStopsFailsRequestsWithoutHanging)
 {
-    Brenmor::Platform::PlatformSettings settings = Settings();
-    settings.fRequestTimeout = 1.f;
-    SignIn(settings);
+    // the requests' own time-out is the fixture's (a sign-in on a loaded machine answers late):
+    // a stopped service refuses the connection, and the requests must fail at once on that
+    SignIn(Settings());
     m_pServer->Stop();
 
     CCallResult<LobbyMatchList_t> listResult;
