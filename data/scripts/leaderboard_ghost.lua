@@ -229,14 +229,7 @@ steps[#steps + 1] = {
 -- answers in wall-clock time and the leaderboard handler gives a read 55 s of frame time:
 -- while a read, a download or an upload is under way, each frame is given a screen's 1/60 s.
 local WAITING = {LoadingInProgressCancel = true, DownloadGhost = true, UploadLeaderboard = true}
-local function pace()
-    if WAITING[QorMenu.Prompt() or ""] then
-        local until_ = os.clock() + FRAME
-        while os.clock() < until_ do end
-    end
-    QMUEngine.AddTimedEvent(FRAME, pace, true)
-end
 
 QorDriving.AutomaticGearbox()
-pace()
+MenuWalk.PaceWhile(WAITING)
 MenuWalk.Run(steps, "leaderboards")

@@ -112,6 +112,33 @@ function MenuWalk.Concat(...)
     return all
 end
 
+-- The headless game runs its frames far faster than a screen shows them, while the services
+-- answer in wall-clock time: starts a pacer that gives each frame 1/60 s of wall clock while
+-- one of the `waiting` prompts stands (a read, a download, an upload under way).
+function MenuWalk.PaceWhile(waiting)
+    local function pace()
+        if waiting[QorMenu.Prompt() or ""] then
+            local until_ = os.clock() + FRAME
+            while os.clock() < until_ do end
+        end
+        QMUEngine.AddTimedEvent(FRAME, pace, true)
+    end
+    pace()
+end
+
+-- Waits (`frames` at most) until `check()` returns something, then calls `after` with it;
+-- calls `late()` when it never did.
+function MenuWalk.Await(frames, check, after, late)
+    local value = check()
+    if value then
+        after(value)
+    elseif frames <= 0 then
+        late()
+    else
+        QMUEngine.AddTimedEvent(FRAME, function() MenuWalk.Await(frames - 1, check, after, late) end, true)
+    end
+end
+
 function MenuWalk.IsTop(name)
     local top = QorMenu.Top()
     return top ~= nil and string.find(top, name, 1, true) ~= nil and not QorMenu.Prompt()

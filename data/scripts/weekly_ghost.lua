@@ -39,26 +39,14 @@ end
 -- The headless game runs its frames far faster than a screen shows them, while the services
 -- answer in wall-clock time: while the menus wait for them, each frame is given 1/60 s.
 local WAITING = {LoadingWeekly = true, LoadingInProgressCancel = true, DownloadGhost = true}
-local function pace()
-    if WAITING[QorMenu.Prompt() or ""] then
-        local until_ = os.clock() + FRAME
-        while os.clock() < until_ do end
-    end
-    QMUEngine.AddTimedEvent(FRAME, pace, true)
-end
 
 -- Waits (`frames` at most) until `check()` returns something, then calls `after` with it.
 local function await(frames, check, after, what)
-    local value = check()
-    if value then
-        after(value)
-    elseif frames <= 0 then
+    MenuWalk.Await(frames, check, after, function()
         say("%s did not come (top %s, prompt %s, level %s)", what, tostring(QorMenu.Top()), tostring(QorMenu.Prompt()),
             tostring(QMUEngine.GetLevelPath()))
         QMUEngine.GiveUp("weekly ghost: " .. what .. " did not come")
-    else
-        QMUEngine.AddTimedEvent(FRAME, function() await(frames - 1, check, after, what) end, true)
-    end
+    end)
 end
 
 local function inStage()
@@ -121,4 +109,4 @@ await(1800, function()
     return false
 end, function() QMUEngine.AddTimedEvent(60 * FRAME, watchFromBoard, true) end, "the weekly-challenge menu")
 
-pace()
+MenuWalk.PaceWhile(WAITING)

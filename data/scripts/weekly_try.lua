@@ -30,25 +30,13 @@ local function say(fmt, ...) tell("weekly try: " .. fmt, ...) end
 -- The headless game runs its frames far faster than a screen shows them, while the services
 -- answer in wall-clock time: while the menus wait for them, each frame is given 1/60 s.
 local WAITING = {LoadingWeekly = true, UploadLeaderboard = true, LoadingInProgressCancel = true}
-local function pace()
-    if WAITING[QorMenu.Prompt() or ""] then
-        local until_ = os.clock() + FRAME
-        while os.clock() < until_ do end
-    end
-    QMUEngine.AddTimedEvent(FRAME, pace, true)
-end
 
 -- Waits (`frames` at most) until `check()` returns something, then calls `after` with it.
 local function await(frames, check, after, what)
-    local value = check()
-    if value then
-        after(value)
-    elseif frames <= 0 then
+    MenuWalk.Await(frames, check, after, function()
         say("%s did not come (top %s, prompt %s)", what, tostring(QorMenu.Top()), tostring(QorMenu.Prompt()))
         QMUEngine.GiveUp("weekly try: " .. what .. " did not come")
-    else
-        QMUEngine.AddTimedEvent(FRAME, function() await(frames - 1, check, after, what) end, true)
-    end
+    end)
 end
 
 -- A refused answer ends the run, its prompt told.
@@ -124,5 +112,5 @@ launch = function(attempt)
 end
 
 QorDriving.AutomaticGearbox()
-pace()
+MenuWalk.PaceWhile(WAITING)
 openMenu(function() launch(1) end)

@@ -95,7 +95,7 @@ expect "$work/bruno.log" "race against the ghost on rally [0-9]+, special 0 \\(o
 # stands for another stage): carol races against it, then watches it.
 platform_python "$url" "$work" >"$work/mallory.out" 2>&1 <<'PY' || fail "mallory's ghost was not posted: $(tail -3 "$work/mallory.out")"
 import sys, struct, urllib.request, zlib
-from platform_client import Player
+from platform_client import Player, moved_ghost
 url, work = sys.argv[1], sys.argv[2]
 with open(work + "/mallory_secret", "w") as f:
     f.write("6d616c6c6f7279" * 9 + "6d")
@@ -104,22 +104,13 @@ mallory = Player(url, "mallory", work + "/mallory_secret")
 board = alice.call("POST", "/v1/leaderboards/find", {"name": "RALLY_FI_SS1"})["leaderboard_id"]
 entries = alice.call("GET", "/v1/leaderboards/%s/entries?range=global&start=1&end=10" % board)["entries"]
 entry = next(e for e in entries if e["name"] == "alice")
-req = urllib.request.Request(url + "/v1/leaderboard-files/" + entry["file_id"])
-req.add_header("Authorization", "Bearer " + alice.ticket)
-blob = urllib.request.urlopen(req, timeout=5).read()
-header, replay = blob[:144], bytearray(zlib.decompress(blob[144:]))
-at = replay.find(b"\x0a\x00\x00\x00QorVehicle") + 14  # the chassis track: divisor, loop, count, points
-count = struct.unpack_from("<i", replay, at + 5)[0]
-for i in range(count):
-    x = at + 9 + 36 * i + 4  # each point: its time, then x, y, z ...
-    struct.pack_into("<f", replay, x, struct.unpack_from("<f", replay, x)[0] + 5000.0)
-hostile = header + zlib.compress(bytes(replay), 1)
+hostile = moved_ghost(alice, entry, 5000.0)
 mallory.call("POST", "/v1/leaderboards/%s/scores" % board, {"score": entry["score"] - (8000 << 5), "method": "force_update"})
 req = urllib.request.Request(url + "/v1/leaderboards/%s/entries/me/file" % board, data=hostile, method="PUT")
 req.add_header("Authorization", "Bearer " + mallory.ticket)
 req.add_header("Content-Type", "application/octet-stream")
 urllib.request.urlopen(req, timeout=5).read()
-print("mallory: %d points moved 5 km" % count)
+print("mallory: alice's ghost moved 5 km, posted as hers")
 PY
 cat >"$work/carol.lua" <<LUA
 LeaderboardGhost = {Rival = "mallory", Watch = 240}

@@ -229,6 +229,23 @@ void SendMadeUpEvents(RakNet::RakPeerInterface& peer)
 
 // ---- The impostor: another player's GUID on a second connection ----------------------------
 
+// A bare ENet host of its own on any free port, for one connection (null when none can be made).
+ENetHost* BareHost()
+{
+    ENetAddress any{};
+    any.host = ENET_HOST_ANY;
+    any.port = 0;
+    return enet_host_create(&any, 1, 5, 0, 0);
+}
+
+ENetAddress Loopback(unsigned short uPort)
+{
+    ENetAddress target{};
+    enet_address_set_host(&target, "127.0.0.1");
+    target.port = uPort;
+    return target;
+}
+
 // On a bare ENet connection just made: the 20-byte hello of docs/peer-layer.md saying it is
 // uGuid, then the messages, reliable, flushed at once.
 void SayHelloAndSend(ENetHost* pHost, ENetPeer* pGame, uint64_t uGuid, const std::vector<std::vector<uint8_t>>& vMessages)
@@ -253,15 +270,10 @@ void SayHelloAndSend(ENetHost* pHost, ENetPeer* pGame, uint64_t uGuid, const std
 bool Impersonate(RakNet::RakPeerInterface& peer, const std::string& sWhat, unsigned short uPort, uint64_t uGuid,
                  const std::vector<std::vector<uint8_t>>& vMessages)
 {
-    ENetAddress any{};
-    any.host = ENET_HOST_ANY;
-    any.port = 0;
-    ENetHost* pHost = enet_host_create(&any, 1, 5, 0, 0);
+    ENetHost* pHost = BareHost();
     if (!pHost)
         return false;
-    ENetAddress target{};
-    enet_address_set_host(&target, "127.0.0.1");
-    target.port = uPort;
+    const ENetAddress target = Loopback(uPort);
     ENetPeer* pGame = enet_host_connect(pHost, &target, 5, 0x51504C31);
     bool bConnected = false;
     bool bClosed = pGame == nullptr;
@@ -354,14 +366,10 @@ void ImpersonateEveryone(RakNet::RakPeerInterface& peer)
 // game answered within the time.
 uint64_t LearnGuid(unsigned short uPort, int iWaitMs)
 {
-    ENetAddress any{};
-    any.host = ENET_HOST_ANY;
-    ENetHost* pHost = enet_host_create(&any, 1, 5, 0, 0);
+    ENetHost* pHost = BareHost();
     if (!pHost)
         return 0;
-    ENetAddress target{};
-    enet_address_set_host(&target, "127.0.0.1");
-    target.port = uPort;
+    const ENetAddress target = Loopback(uPort);
     uint64_t uGuid = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iWaitMs);
     while (uGuid == 0 && std::chrono::steady_clock::now() < end) {
@@ -404,14 +412,10 @@ int FirstComer(const Options& options)
     std::printf("first comer: learnt GUID %llu from the game at port %u\n", static_cast<unsigned long long>(uGuid),
                 options.uFirstPort);
     std::fflush(stdout);
-    ENetAddress any{};
-    any.host = ENET_HOST_ANY;
-    ENetHost* pHost = enet_host_create(&any, 1, 5, 0, 0);
+    ENetHost* pHost = BareHost();
     if (!pHost)
         return 1;
-    ENetAddress target{};
-    enet_address_set_host(&target, "127.0.0.1");
-    target.port = options.uPort;
+    const ENetAddress target = Loopback(options.uPort);
     ENetPeer* pGame = enet_host_connect(pHost, &target, 5, 0x51504C31);
     // as the newcomer: ready in the lobby, the host's slot list renaming slot 0, a finish
     RakNet::BitStream slots;

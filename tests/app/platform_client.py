@@ -2,7 +2,9 @@
 with the secret the game keeps in the player's folder, then calls the service as that player.
 The tests run it through `platform_python` (lib_services.sh)."""
 import json
+import struct
 import urllib.request
+import zlib
 
 
 class Player:
@@ -24,3 +26,18 @@ class Player:
             req.add_header("Authorization", "Bearer " + self.ticket)
         with urllib.request.urlopen(req, timeout=5) as reply:
             return json.load(reply)
+
+
+def moved_ghost(player, entry, dx):
+    """The ghost attached to a board entry, downloaded as the player, with every point of its
+    car's track moved dx metres along x (a run standing for another stage): the bytes to upload."""
+    req = urllib.request.Request(player.url + "/v1/leaderboard-files/" + entry["file_id"])
+    req.add_header("Authorization", "Bearer " + player.ticket)
+    blob = urllib.request.urlopen(req, timeout=5).read()
+    header, replay = blob[:144], bytearray(zlib.decompress(blob[144:]))
+    at = replay.find(b"\x0a\x00\x00\x00QorVehicle") + 14  # the chassis track: divisor, loop, count, points
+    count = struct.unpack_from("<i", replay, at + 5)[0]
+    for i in range(count):
+        x = at + 9 + 36 * i + 4  # each point: its time, then x, y, z ...
+        struct.pack_into("<f", replay, x, struct.unpack_from("<f", replay, x)[0] + dx)
+    return header + zlib.compress(bytes(replay), 1)

@@ -142,27 +142,18 @@ grep -q "The player is told: .*not one a car could have driven on this stage" "$
 #      weekly-challenge menu, its board shown, told by the prompt "GhostRefused".
 platform_python "$platform" "$work" >"$work/hostile.out" 2>&1 <<'PY' || fail "the hostile weekly ghost was not put: $(tail -3 "$work/hostile.out")"
 import sys, struct, urllib.request, zlib
-from platform_client import Player
+from platform_client import Player, moved_ghost
 url, work = sys.argv[1], sys.argv[2]
 wendy = Player(url, "wendy", work + "/wendy/platform_secret")
 board = wendy.call("POST", "/v1/leaderboards/find", {"name": "WEEKLY_CHALLENGE_01", "create": False})["leaderboard_id"]
 entries = wendy.call("GET", "/v1/leaderboards/%s/entries?request=global&start=1&end=10" % board)["entries"]
 entry = next(e for e in entries if e["name"] == "wendy")
-req = urllib.request.Request(url + "/v1/leaderboard-files/" + entry["file_id"])
-req.add_header("Authorization", "Bearer " + wendy.ticket)
-blob = urllib.request.urlopen(req, timeout=5).read()
-header, replay = blob[:144], bytearray(zlib.decompress(blob[144:]))
-at = replay.find(b"\x0a\x00\x00\x00QorVehicle") + 14  # the chassis track: divisor, loop, count, points
-count = struct.unpack_from("<i", replay, at + 5)[0]
-for i in range(count):
-    x = at + 9 + 36 * i + 4  # each point: its time, then x, y, z ...
-    struct.pack_into("<f", replay, x, struct.unpack_from("<f", replay, x)[0] + 5000.0)
 req = urllib.request.Request(url + "/v1/leaderboards/%s/entries/me/file" % board,
-                             data=header + zlib.compress(bytes(replay), 1), method="PUT")
+                             data=moved_ghost(wendy, entry, 5000.0), method="PUT")
 req.add_header("Authorization", "Bearer " + wendy.ticket)
 req.add_header("Content-Type", "application/octet-stream")
 urllib.request.urlopen(req, timeout=5).read()
-print("wendy: %d points moved 5 km" % count)
+print("wendy: her ghost moved 5 km")
 PY
 mkdir -p "$work/vera"
 give_keys "$work/vera"
