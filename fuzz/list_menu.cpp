@@ -7,7 +7,7 @@
 #include "FuzzSupport.h"
 #include "game/career/QorMotorHome.h"
 #include "game/enums/QorLuaEnumerations.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputHandler.h"

@@ -4,7 +4,7 @@
 
 #include "FuzzSampleRaces.h"
 #include "game/menu/QorMainMenuEventReply.h"
-#include "game/menu/QorMenuAction.h"
+#include "game/menu/framework/QorMenuAction.h"
 #include "platform/core/WString.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -16,7 +16,7 @@
 #include "game/race/QorReplayManager.h"
 #include "game/hud/QorMultiTalkOverlay.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/online/QorAnalytics.h"
 #include "game/race/QorDrivingInputHandler.h"

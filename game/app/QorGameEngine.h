@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/app/QorDebugSettings.h"
-#include "game/menu/QorLuaMemberFunction.h"
+#include "game/menu/framework/QorLuaMemberFunction.h"
 #include "game/profile/QorPlayerStats.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Intrusive.h"

@@ -1,8 +1,8 @@
 #include "game/career/QorCareerRankingSubmenu.h"
 
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/gui/QMUMenuBase.h"
 #include "platform/input/InputHandler.h"

@@ -3,7 +3,7 @@
 // submenu that hosts the ranking panel and hands it the player's inputs while open. The panel
 // browses the views, championships, rallies and specials; cancel closes the submenu.
 #include "game/career/QorRankingPanel.h"
-#include "game/menu/QorPagedSubmenu.h"
+#include "game/menu/framework/QorPagedSubmenu.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 //
 // Owners create it with the shared navigation flash's "Selection" node and open it through
 // their navigation menu (PlayOpenAnimation).
-#include "game/menu/QorPagedSubmenu.h"
+#include "game/menu/framework/QorPagedSubmenu.h"
 #include "platform/gui/FlashRenderer.h"
 
 class QorCareerTeamSubmenu : public QorPagedSubmenu {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorLuaMemberFunction.h"
+#include "game/menu/framework/QorLuaMemberFunction.h"
 #include "game/menu/QorSetupSubmenu.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/object/Component.h"

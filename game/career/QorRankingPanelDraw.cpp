@@ -9,7 +9,7 @@
 #include "game/common/QorStageLength.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/QorStageChart.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/TeamData.h"

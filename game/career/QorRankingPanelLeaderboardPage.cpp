@@ -9,7 +9,7 @@
 #include "game/career/QorRankingPanelHelpers.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/race/QorRacePlayer.h"
 #include "game/race/data/CarData.h"
 #include "platform/core/Log.h"

@@ -4,7 +4,7 @@
 #include "game/career/QorCareerManager.h"
 #include "game/hud/QorHudNodeDesc.h"
 #include "game/hud/QorLuaFieldReaders.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/IAudioDriver.h"

@@ -12,7 +12,7 @@
 //   after the validate callback: fPenalty = GetRepairResult(afDamageLeft).
 // The screen never writes the career record itself. Levels stay as chosen between openings.
 #include "game/career/QorRepairData.h"
-#include "game/menu/QorChecklistSubmenu.h"
+#include "game/menu/framework/QorChecklistSubmenu.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/render/Material.h"

@@ -10,7 +10,7 @@
 
 #include "game/career/QorContractTeam.h"
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/gui/FlashRenderer.h"
 
 class QorMenuCarPreview;

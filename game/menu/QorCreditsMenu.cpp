@@ -4,8 +4,8 @@
 #include <string>
 
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorPopBackCallback.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorPopBackCallback.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
 #include "platform/engine/GameContext.h"

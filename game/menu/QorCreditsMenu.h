@@ -6,7 +6,7 @@
 //
 // Use: construct, Create once (Create(nullptr, nullptr): the menu declares nothing in Lua),
 // then open it through the GUI manager; Manage runs the roll each frame.
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/gui/HudWidgets.h"
 
 class QorCreditsMenu : public QorNavigationMenu {

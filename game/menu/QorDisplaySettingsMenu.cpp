@@ -2,8 +2,8 @@
 
 #include "game/app/QorGraphicsSettings.h"
 #include "game/hud/QorHUD.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorPopBackCallback.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorPopBackCallback.h"
 #include "game/profile/QorProfile.h"
 #include "game/profile/QorSaveRecord.h"
 #include "platform/core/WString.h"

@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorOptionsSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorOptionsSubmenu.h"
 
 class QorDisplaySettingsMenu : public QorNavigationMenu {
 public:

@@ -2,7 +2,7 @@
 
 #include "game/app/QorGameEngine.h"
 #include "game/hud/QorHudNodeDesc.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/profile/QorPlayerStats.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/core/WString.h"

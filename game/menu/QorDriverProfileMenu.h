@@ -7,7 +7,7 @@
 // Use: construct, SetDepthLevel(2), Create(kTable, kFile) once, open through the GUI manager.
 #include <cstdint>
 
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/gui/FlashRenderer.h"
 
 class QorPlayerStats;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorPopBackCallback.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorPopBackCallback.h"
 #include "game/profile/QorProfile.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"

@@ -7,8 +7,8 @@
 // Leaving while another style than the stored one is highlighted asks "PromptCancel".
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorOptionsSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorOptionsSubmenu.h"
 #include "game/profile/QorCarSetup.h"
 #include "platform/core/Callback.h"
 

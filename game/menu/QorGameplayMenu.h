@@ -4,8 +4,8 @@
 // item is highlighted), and the difficulty, whose option line edits the profile's par level
 // (the restarts a stage allows). Each choice is stored in the profile and saved at once;
 // cancelling an edited difficulty asks "PromptCancel" first.
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorOptionsSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorOptionsSubmenu.h"
 
 #include <memory>
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "game/menu/QorCarSetupChart.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/CarData.h"
 #include "platform/anim/AnimAutomate.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorMenuLuaReaders.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuLuaReaders.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/RallyData.h"

@@ -20,11 +20,11 @@
 // career the count is 9 and the step is the level; in a career it is the part's count for
 // the player's team mentality, and the steps cover the levels centred on 4:
 // level = step + (9 - count) / 2.
-#include "game/menu/QorChecklistSubmenu.h"
+#include "game/menu/framework/QorChecklistSubmenu.h"
 #include "game/menu/QorGarageSettingsPage.h"
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorPagedSubmenu.h"
-#include "game/menu/QorTextEntryField.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorPagedSubmenu.h"
+#include "game/menu/framework/QorTextEntryField.h"
 #include "game/profile/QorCarSetup.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudNode.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "game/menu/QorGarageMenu.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/profile/QorProfile.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"

@@ -6,7 +6,7 @@
 //
 // A part whose animation name is "brakesBias" is drawn with the brake-bias gauge, whose
 // timeline is labelled around its middle ("Etape0"), not with the bar gauge.
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 #include "game/race/data/CarData.h"
 
 #include <cstdint>

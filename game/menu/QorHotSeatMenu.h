@@ -14,8 +14,8 @@
 //   LaunchSpecial()  OpenTeamSubmenu()  OpenPlayersSubmenu()  EditSpecial()
 // Declaration keys beyond the navigation menu's: "TeamSelectionCamera" (the players list's
 // camera), "SpecialSelectionCamera" (the race selection's).
-#include "game/menu/QorChecklistSubmenu.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorChecklistSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/QorRaceSelection.h"
 #include "game/menu/QorRaceSelectionSubmenu.h"
 #include "game/menu/QorTeamSelectionSubmenu.h"

@@ -14,8 +14,8 @@
 // QorInputMenuBindings.cpp, QorInputMenuParameters.cpp, QorInputMenuAxisDetection.cpp.
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorInputEnums.h"
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorOptionsSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorOptionsSubmenu.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/input/InputDeviceConfig.h"

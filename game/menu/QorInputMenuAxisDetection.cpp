@@ -5,7 +5,7 @@
 #include "game/menu/QorInputMenu.h"
 
 #include "game/inputs/QorUserInputDeviceFile.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/sound/QorMenuSoundPlayer.h"

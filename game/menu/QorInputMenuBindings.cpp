@@ -3,7 +3,7 @@
 #include "game/menu/QorInputMenu.h"
 
 #include "game/inputs/QorBindingManager.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"

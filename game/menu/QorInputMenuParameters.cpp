@@ -4,7 +4,7 @@
 
 #include "game/app/QorGameEngine.h"
 #include "game/inputs/QorBindingManager.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "platform/core/Log.h"

@@ -16,7 +16,7 @@
 // stage) only on the host, items 2 and 3 not for a spectator; a ready player has no items.
 #include "game/menu/QorLobbyPanel.h"
 #include "game/menu/QorLobbySubmenu.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/QorRaceSelection.h"
 #include "game/menu/QorRaceSelectionSubmenu.h"
 #include "game/menu/QorSetupSubmenu.h"

@@ -10,7 +10,7 @@
 #include "game/race/data/TeamData.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
-#include "game/menu/QorHudLabels.h"
+#include "game/menu/framework/QorHudLabels.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/gui/QMUMenuBase.h"

@@ -1,6 +1,6 @@
 #include "game/menu/QorLobbySubmenu.h"
 
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"
 #include "platform/gui/QMUGuiManager.h"

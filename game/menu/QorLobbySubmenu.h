@@ -6,7 +6,7 @@
 // handler; closing pops it and lets its clip slide away quickly, then hands the callback to
 // the owner menu's close animation. Validate does nothing; back runs the cancel callback
 // directly (the owner decides whether and how the submenu closes).
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 
 class QorLobbySubmenu : public QorNavigationSubmenu {
 public:

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "game/enums/QorTeamDriversId.h"
-#include "game/menu/QorLuaMemberFunction.h"
+#include "game/menu/framework/QorLuaMemberFunction.h"
 #include "platform/object/Component.h"
 
 namespace Brenmor::Game {

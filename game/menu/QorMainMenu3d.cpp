@@ -6,7 +6,7 @@
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorInstallationManager.h"
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorMenuAction.h"
+#include "game/menu/framework/QorMenuAction.h"
 #include "platform/files/FileSystemController.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/profile/QorProfile.h"

@@ -31,7 +31,7 @@
 
 #include "runtime/online/HttpRequest.h"
 
-#include "game/menu/QorLuaMemberFunction.h"
+#include "game/menu/framework/QorLuaMemberFunction.h"
 #include "game/menu/QorMainMenu3dPages.h"
 #include "game/menu/QorMainMenuEventReply.h"
 #include "platform/anim/AnimAutomate.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/menu/QorMain.h"
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
 #include "platform/gui/FlashRenderer.h"

@@ -4,7 +4,7 @@
 // stage time, the penalties, team and car, the restarts and snapshots left, the car's
 // condition per part, the schematic, the progress bar and the rally card. The race builds
 // it with the level and makes it the GUI manager's pause menu, which the pause input opens.
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/gui/FlashRenderer.h"
 
 #include <array>

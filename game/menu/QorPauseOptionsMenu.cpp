@@ -3,8 +3,8 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/menu/QorDisplaySettingsMenu.h"
 #include "game/menu/QorInputMenu.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorPopBackCallback.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorPopBackCallback.h"
 #include "game/menu/QorSoundSettingsMenu.h"
 #include "platform/gui/QMUGuiManager.h"
 

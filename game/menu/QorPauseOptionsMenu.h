@@ -4,7 +4,7 @@
 // it with the level; the two menus that open it do not own it. The first flag of the menu
 // base is the opened-from-pause flag (1 from the pause menu, 0 from the stage information),
 // handed on to the settings menu it opens.
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 
 #include <memory>
 

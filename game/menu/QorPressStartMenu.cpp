@@ -1,7 +1,7 @@
 #include "game/menu/QorPressStartMenu.h"
 
 #include "game/hud/QorHudNodeDesc.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
 #include "platform/gui/HudList3D.h"

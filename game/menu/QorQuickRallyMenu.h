@@ -11,7 +11,7 @@
 // current team. The flow loops team selection -> season grid -> (cancel) team selection and
 // is left by cancelling the team selection (back to the menu below) or by launching the
 // season from the grid's confirmation box.
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/QorSeasonRallySelectionSubmenu.h"
 #include "game/menu/QorTeamSelectionSubmenu.h"
 #include "platform/gui/FlashRenderer.h"

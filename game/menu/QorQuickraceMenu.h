@@ -15,7 +15,7 @@
 //   LaunchSpecial()  OpenTeamSubmenu()  EditSpecial()  OpenGarage()
 // Declaration keys beyond the navigation menu's: "TeamSelectionCamera",
 // "SpecialSelectionCamera" (camera names).
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/QorRaceSelection.h"
 #include "game/menu/QorRaceSelectionSubmenu.h"
 #include "game/menu/QorSetupSubmenu.h"

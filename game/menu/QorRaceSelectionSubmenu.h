@@ -9,7 +9,7 @@
 // read m_CurrentSelection in the validate callback they set (SetCallbacks). It offers only
 // what the content-availability settings allow, marks rallies whose level is not installed
 // yet and refuses to validate those. Secondary picks a random allowed selection.
-#include "game/menu/QorPagedSubmenu.h"
+#include "game/menu/framework/QorPagedSubmenu.h"
 #include "game/menu/QorRaceSelection.h"
 
 class RallyData;

@@ -4,7 +4,7 @@
 #include "game/enums/QorNationality.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/hud/QorHudNodeDesc.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/QorRaceSelectionSubmenu.h"
 #include "game/menu/QorStageChart.h"
 #include "game/race/QorRaceManager.h"

@@ -9,7 +9,7 @@
 // key bindings in place of the list cells of the other submenus. The owner hands in the
 // grid's scene (RALLYERAPIDE.FLS) at Create, calls SetTeam before each opening and installs
 // only a cancel callback: the season starts from the confirmation box.
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 #include "platform/gui/GuiResources.h"
 
 #include <cstdint>

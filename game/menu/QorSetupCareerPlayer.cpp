@@ -7,7 +7,7 @@
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/QorSetupCareerPlayerText.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"

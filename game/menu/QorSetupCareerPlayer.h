@@ -17,7 +17,7 @@
 #include <string>
 
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorCareerPlayerInfo.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/QMUFreeEditableLabel.h"

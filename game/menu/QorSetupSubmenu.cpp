@@ -5,8 +5,8 @@
 
 #include "game/enums/QorVehicleEnums.h"
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRacePlayer.h"
 #include "game/race/data/RallyData.h"

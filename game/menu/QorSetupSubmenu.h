@@ -14,7 +14,7 @@
 // current setup back on the preview. The owner hands the profile's setup to the race player
 // at launch (GiveRacePlayerTheProfileSetup). Nothing here saves the profile.
 #include "game/menu/QorGarageMenu.h"
-#include "game/menu/QorPagedSubmenu.h"
+#include "game/menu/framework/QorPagedSubmenu.h"
 #include "game/profile/QorCarSetup.h"
 
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorMenuEnums.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorPopBackCallback.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorPopBackCallback.h"
 #include "game/profile/QorProfile.h"
 #include "game/profile/QorSaveRecord.h"
 #include "platform/audio/IAudioDriver.h"

@@ -10,8 +10,8 @@
 // Use: construct, Create(nullptr, nullptr) once, open through the GUI manager.
 #include <array>
 
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorOptionsSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorOptionsSubmenu.h"
 
 class QorSoundSettingsMenu : public QorNavigationMenu {
 public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/enums/QorVehicleEnums.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/race/data/RallyData.h"
 #include "platform/core/Log.h"
 #include "platform/gui/FlashRenderer.h"

@@ -2,7 +2,7 @@
 // The stage card on the start line: launch the stage, options, give up, return to the menus.
 // The race opens it on the start line and dismisses it when the countdown starts; the card
 // hangs on a panel placed in front of the camera.
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudList3D.h"
 #include "platform/math/Matrix34.h"

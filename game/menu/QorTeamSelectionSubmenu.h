@@ -9,7 +9,7 @@
 // Owners create it on their scene, set its wanted camera and callbacks (the validate
 // callback reads GetSelectedCrew), call SelectTeam before they open it, and open it with
 // their PlayOpenAnimation.
-#include "game/menu/QorPagedSubmenu.h"
+#include "game/menu/framework/QorPagedSubmenu.h"
 
 #include <string>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/menu/QorMain.h"
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/online/QorOnlineServices.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"

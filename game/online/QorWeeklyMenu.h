@@ -25,8 +25,8 @@
 
 #include "game/career/QorRankingPanel.h"
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorNavigationMenuItem.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenuItem.h"
 #include "game/menu/QorRaceSelection.h"
 #include "game/menu/QorSetupSubmenu.h"
 #include "game/menu/QorTeamSelectionSubmenu.h"

@@ -8,7 +8,7 @@
 
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/QorStagePanel.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/leaderboard/QorLeaderBoardHandler.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/online/QorOnlineServices.h"
 #include "game/online/QorServerReply.h"
 #include "game/race/QorRaceManager.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "game/leaderboard/QorLeaderBoardHandler.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/race/QorRaceManager.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "game/menu/QorLuaMemberFunction.h"
+#include "game/menu/framework/QorLuaMemberFunction.h"
 #include "game/race/QorCarMonitor.h"
 #include "platform/input/GenericInputHandler.h"
 #include "platform/lua/LuaObject.h"

@@ -11,7 +11,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/QorContractInfo.h"
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorSchoolLessonData.h"

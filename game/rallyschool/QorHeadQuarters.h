@@ -11,7 +11,7 @@
 #include <string>
 
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorLuaMemberFunction.h"
+#include "game/menu/framework/QorLuaMemberFunction.h"
 
 class QorRallySchool;
 class QorNavigationMenu;

@@ -8,8 +8,8 @@
 
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorChecklistSubmenu.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorChecklistSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/online/QorAnalytics.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"

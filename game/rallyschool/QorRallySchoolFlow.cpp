@@ -7,9 +7,9 @@
 
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorChecklistSubmenu.h"
+#include "game/menu/framework/QorChecklistSubmenu.h"
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/camera/QorGameCameraViews.h"
 #include "game/hud/QorHUD.h"

@@ -8,7 +8,7 @@
 #include "game/hud/QorHUD.h"
 #include "game/hud/QorHudFramedPanel.h"
 #include "game/hud/QorHudNodeDesc.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/CarData.h"
 #include "game/rallyschool/QorSchoolLessonData.h"

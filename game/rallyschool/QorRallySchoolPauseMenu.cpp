@@ -1,7 +1,7 @@
 #include "game/rallyschool/QorRallySchoolPauseMenu.h"
 
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorGuiManagerCallback.h"
+#include "game/menu/framework/QorGuiManagerCallback.h"
 #include "game/menu/QorPauseOptionsMenu.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorRallySchoolHud.h"

@@ -4,7 +4,7 @@
 // lesson's information and the attempt's progress.
 #include <memory>
 
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 
 class QorRallySchool;
 class QorRallySchoolHud;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/menu/QorLuaMemberFunction.h"
+#include "game/menu/framework/QorLuaMemberFunction.h"
 #include "game/vehicle/QorBodyTiltChildren.h"
 #include "game/vehicle/QorPaceNotesBox.h"
 #include "game/vehicle/QorVehicleReplayElement.h"

@@ -1,8 +1,8 @@
 #pragma once
 // A navigation menu that owns submenus under test: a submenu opens at once (no opening
 // animation to wait for) and closing counts and runs its callback straight away.
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 #include "platform/core/Callback.h"
 
 namespace TestSupport {

@@ -19,7 +19,7 @@
 #include "game/vehicle/QorLiveryManager.h"
 #include "game/hud/QorMultiTalkOverlay.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/online/QorAnalytics.h"
 #include "game/race/QorDrivingInputHandler.h"

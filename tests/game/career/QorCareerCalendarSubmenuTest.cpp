@@ -3,8 +3,8 @@
 // against the record, and browsing that stops at both ends of a row.
 #include "game/career/QorCareerCalendarSubmenu.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"

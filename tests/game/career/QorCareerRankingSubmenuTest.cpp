@@ -4,7 +4,7 @@
 
 #include "game/career/QorCareerRankingSubmenu.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/QMUGuiManager.h"

@@ -3,8 +3,8 @@
 // gauges that start before that change and move to today's morale.
 #include "game/career/QorCareerTeamSubmenu.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"

@@ -10,7 +10,7 @@
 
 #include "game/career/QorRankingPanel.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "platform/core/WString.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"

@@ -4,7 +4,7 @@
 // own times replace it where a test needs round numbers.
 #include "game/career/QorRepairSubMenu.h"
 #include "game/enums/QorLuaEnumerations.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/gui/MessageBoxManager.h"

@@ -10,7 +10,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "game/menu/QorContractInfo.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/engine/QMUScriptEventManager.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "game/menu/QorCreditsMenu.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/engine/GameContext.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"

@@ -8,8 +8,8 @@
 
 #include "game/app/QorGameEngine.h"
 #include "game/menu/QorDriverProfileMenu.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorPlayerStats.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
 #include "game/sound/QorMenuSoundPlayer.h"

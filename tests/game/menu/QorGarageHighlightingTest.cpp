@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/menu/QorCarSetupChart.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "platform/anim/AnimAutomate.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"

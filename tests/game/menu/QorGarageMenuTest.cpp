@@ -12,7 +12,7 @@
 
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/QorGarageMenu.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/RallyData.h"

@@ -6,7 +6,7 @@
 #include "game/enums/QorEnumerations.h"
 #include "game/menu/QorHotSeatMenu.h"
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/QorSetupSubmenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"

@@ -3,7 +3,7 @@
 // manager, prompts answered, the profile saved and read back by a new start of the game.
 #include "tests/game/menu/QorInputMenuTestFixture.h"
 
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/race/QorDrivingInputHandler.h"
 #include "platform/core/Log.h"
 

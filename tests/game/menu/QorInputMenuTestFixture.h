@@ -10,7 +10,7 @@
 
 #include "game/inputs/QorBindingManager.h"
 #include "game/menu/QorInputMenu.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "platform/engine/GameContext.h"
 #include "platform/gui/MessageBoxManager.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/menu/QorMainMenuEventReply.h"
-#include "game/menu/QorMenuAction.h"
+#include "game/menu/framework/QorMenuAction.h"
 #include "platform/core/Log.h"
 #include "support/MakeRaceManager.h"
 #include "tests/game/online/OnlineTestSupport.h"

@@ -14,7 +14,7 @@
 #include "game/locale/QorLocalisationIds.h"
 #include "game/menu/QorDisplaySettingsMenu.h"
 #include "game/menu/QorInputMenu.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/QorPauseMenu.h"
 #include "game/menu/QorPauseOptionsMenu.h"
 #include "game/menu/QorSoundSettingsMenu.h"

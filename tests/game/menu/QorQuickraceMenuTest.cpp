@@ -8,8 +8,8 @@
 // and makes it re-enter with the car-view blend; Back from it undoes all of that.
 #include "game/enums/QorEnumerations.h"
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/QorQuickraceMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"

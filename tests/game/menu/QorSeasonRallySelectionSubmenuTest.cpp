@@ -1,7 +1,7 @@
 // The season grid on the sample rallies: the layout by championship, moves without wrap, ticks
 // within the season limit, tick all, the key bindings, and the launch that writes the season
 // into the profile.
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/QorSeasonRallySelectionSubmenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"

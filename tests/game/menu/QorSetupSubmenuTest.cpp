@@ -10,7 +10,7 @@
 
 #include "components/ComponentTestFixture.h"
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/QorSetupSubmenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRacePlayer.h"

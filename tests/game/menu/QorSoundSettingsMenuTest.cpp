@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/QorSoundSettingsMenu.h"
 #include "game/profile/QorProfile.h"
 #include "platform/audio/AudioDriver.h"

@@ -2,7 +2,7 @@
 // chart's parts, the legends' titles and percentages, on the stage panel's segment chart
 // and on a column chart; invalid surfaces draw nothing; a second call replaces the element.
 #include "game/enums/QorVehicleEnums.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/QorStageChart.h"
 #include "game/race/data/RallyData.h"
 #include "platform/core/Log.h"

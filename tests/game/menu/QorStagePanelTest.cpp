@@ -3,7 +3,7 @@
 // logo and picture from a team of the sample data.
 #include "game/enums/QorNationality.h"
 #include "game/enums/QorWeatherEnums.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/QorRaceSelection.h"
 #include "game/menu/QorStagePanel.h"
 #include "game/race/data/CarData.h"

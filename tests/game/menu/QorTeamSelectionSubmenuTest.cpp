@@ -5,7 +5,7 @@
 #include "game/app/QorInstallationManager.h"
 #include "game/enums/QorLuaEnumerations.h"
 #include "game/menu/QorMenuCarPreview.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/QorTeamSelectionSubmenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"

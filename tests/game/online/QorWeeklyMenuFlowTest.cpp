@@ -9,7 +9,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/QorMain.h"
 #include "game/menu/QorMainMenu3d.h"
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 #include "game/online/QorEvent.h"
 #include "game/online/QorWeeklyMenu.h"
 #include "platform/engine/GameContext.h"

@@ -14,7 +14,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/leaderboard/QorLeaderboardTable.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/online/QorEvent.h"
 #include "game/online/QorOnlineServices.h"
 #include "game/online/QorWeeklyMenu.h"

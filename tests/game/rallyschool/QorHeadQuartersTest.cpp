@@ -12,7 +12,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "game/menu/QorContractInfo.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/rallyschool/QorHeadQuarters.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorSchoolLessonData.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/rallyschool/QorRallySchoolHud.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiText.h"

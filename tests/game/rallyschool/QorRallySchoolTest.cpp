@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "game/app/QorComponentRegistration.h"
-#include "game/menu/QorChecklistSubmenu.h"
+#include "game/menu/framework/QorChecklistSubmenu.h"
 #include "game/online/QorAnalytics.h"
 #include "game/race/QorReplayManager.h"
 #include "game/rallyschool/QorRallySchool.h"

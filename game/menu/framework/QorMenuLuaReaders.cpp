@@ -1,4 +1,4 @@
-#include "game/menu/QorMenuLuaReaders.h"
+#include "game/menu/framework/QorMenuLuaReaders.h"
 
 #include "platform/core/Log.h"
 

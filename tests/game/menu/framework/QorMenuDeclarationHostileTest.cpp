@@ -16,8 +16,8 @@
 
 #include "game/enums/QorLuaEnumerations.h"
 #include "game/menu/QorMainMenu3d.h"
-#include "game/menu/QorMenuLuaReaders.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorMenuLuaReaders.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/core/Log.h"
 #include "platform/files/VirtualPath.h"
 #include "platform/lua/LuaSandbox.h"

@@ -11,8 +11,8 @@
 // A key the menu does not know (a typing mistake) is reported as a warning with the
 // declaration file and line; it changes nothing.
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorLuaMemberFunction.h"
-#include "game/menu/QorNavigationMenuItem.h"
+#include "game/menu/framework/QorLuaMemberFunction.h"
+#include "game/menu/framework/QorNavigationMenuItem.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudNode.h"
 #include "platform/gui/QMUMenuBase.h"

@@ -1,6 +1,6 @@
-#include "game/menu/QorNavigationMenuItem.h"
+#include "game/menu/framework/QorNavigationMenuItem.h"
 
-#include "game/menu/QorMenuLuaReaders.h"
+#include "game/menu/framework/QorMenuLuaReaders.h"
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"
 

@@ -1,4 +1,4 @@
-#include "game/menu/QorMenuAction.h"
+#include "game/menu/framework/QorMenuAction.h"
 
 #include "platform/core/Log.h"
 #include "platform/lua/LuaScript.h"

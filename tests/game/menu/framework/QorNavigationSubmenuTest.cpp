@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/menu/QorChecklistSubmenu.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorChecklistSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/WString.h"

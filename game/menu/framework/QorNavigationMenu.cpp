@@ -1,6 +1,6 @@
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 
-#include "game/menu/QorMenuLuaReaders.h"
+#include "game/menu/framework/QorMenuLuaReaders.h"
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/lua/LuaObject.h"

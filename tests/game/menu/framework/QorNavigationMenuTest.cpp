@@ -2,7 +2,7 @@
 // the published member function, the menu sounds and the opening animation.
 #include "game/common/QorMemberCallback.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/Log.h"

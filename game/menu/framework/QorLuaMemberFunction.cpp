@@ -1,4 +1,4 @@
-#include "game/menu/QorLuaMemberFunction.h"
+#include "game/menu/framework/QorLuaMemberFunction.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/StringId.h"

@@ -12,7 +12,7 @@
 // "ContenuP" ("TXT_TitreP"), the arrows "FlecheG"/"FlecheD" and the pager dots' place
 // "Etapes".
 #include "game/hud/QorHudNodeDesc.h"
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 // selectable. Cell k ("Ligne_<k+1>" of the panel) shows the k-th shown line; the highlight
 // is a scene of its own with the line's content twice ("Ligne_Contenu" and, for the value
 // it slides away from, "Ligne_Contenu_P").
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 
 #include "game/hud/QorHudNodeDesc.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"

@@ -1,4 +1,4 @@
-#include "game/menu/QorChecklistSubmenu.h"
+#include "game/menu/framework/QorChecklistSubmenu.h"
 
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/gui/HudWidgets.h"

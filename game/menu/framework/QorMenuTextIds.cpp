@@ -1,4 +1,4 @@
-#include "game/menu/QorMenuTextIds.h"
+#include "game/menu/framework/QorMenuTextIds.h"
 
 #include <string>
 #include <unordered_map>

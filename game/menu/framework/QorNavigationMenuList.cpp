@@ -2,12 +2,12 @@
 // selection dots, the information line, the legend, the actions and the submenu that opens
 // out of the selected title. Everything is drawn into the shared scenes, which may be
 // missing (menus built without the game managers): the menu then works without drawing.
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 
 #include "game/app/QorContentLockManager.h"
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"

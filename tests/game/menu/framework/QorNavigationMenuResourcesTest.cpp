@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"

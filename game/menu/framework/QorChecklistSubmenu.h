@@ -2,7 +2,7 @@
 // A list that opens out of a menu title whose lines carry a check mark (checked, unchecked
 // or locked) and a callback each, so validating a line acts on that line: the rally-school
 // lessons, the repairs, the hot-seat players, the saved setups.
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 
 class QorChecklistSubmenu : public QorNavigationSubmenu {
 public:

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorNavigationSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/WString.h"

@@ -1,9 +1,9 @@
 // An options submenu on the options panel of the sample data, driven through its input
 // slots: lines of the five kinds, hidden lines, gauges at their ends, the labels the panel
 // and the highlight play, the sounds and the callbacks.
-#include "game/menu/QorMenuTextIds.h"
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorOptionsSubmenu.h"
+#include "game/menu/framework/QorMenuTextIds.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorOptionsSubmenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/Log.h"

@@ -1,7 +1,7 @@
 // The navigation menus' shared GUI resources: made once with the game managers and
 // released with them. Every list menu draws into these nodes while it is open.
 #include "game/hud/QorHudNodeDesc.h"
-#include "game/menu/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
 
 #include "platform/core/Log.h"
 #include "platform/gui/QMUGuiManager.h"

@@ -2,7 +2,7 @@
 // Readers of the script host's open table used by the menu declarations. Each stores and
 // answers true only when the key holds a value of the right Lua type; otherwise the target
 // keeps its value.
-#include "game/menu/QorMenuAction.h"
+#include "game/menu/framework/QorMenuAction.h"
 #include "platform/core/Callback.h"
 #include "platform/core/StringId.h"
 #include "platform/lua/LuaScript.h"

@@ -1,8 +1,8 @@
 // A paged submenu on its sample scene, driven through its input slots: the choices page
 // around, the highlight slides left or right, the pager dots mark the selected and the
 // locked choices, a picture line closes with its own callback.
-#include "game/menu/QorNavigationMenu.h"
-#include "game/menu/QorPagedSubmenu.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorPagedSubmenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/Log.h"
