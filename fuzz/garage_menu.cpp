@@ -5,7 +5,7 @@
 // run as every menu's callbacks are, and are not validated here.
 #include "FuzzSupport.h"
 #include "game/enums/QorLuaEnumerations.h"
-#include "game/menu/QorGarageMenu.h"
+#include "game/menu/garage/QorGarageMenu.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/RallyData.h"
 #include "platform/gui/MessageBoxManager.h"

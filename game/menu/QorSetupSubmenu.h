@@ -13,7 +13,7 @@
 // confirming the garage) makes the choice the profile's; cancelling puts the profile's
 // current setup back on the preview. The owner hands the profile's setup to the race player
 // at launch (GiveRacePlayerTheProfileSetup). Nothing here saves the profile.
-#include "game/menu/QorGarageMenu.h"
+#include "game/menu/garage/QorGarageMenu.h"
 #include "game/menu/framework/QorPagedSubmenu.h"
 #include "game/profile/QorCarSetup.h"
 

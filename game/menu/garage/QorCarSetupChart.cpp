@@ -1,4 +1,4 @@
-#include "game/menu/QorCarSetupChart.h"
+#include "game/menu/garage/QorCarSetupChart.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "game/menu/QorGarageMenu.h"
+#include "game/menu/garage/QorGarageMenu.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorGarageMenu.h"
+#include "game/menu/garage/QorGarageMenu.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/data/CarData.h"
@@ -24,7 +24,7 @@
 #include "platform/lua/LuaScript.h"
 #include "support/CountingCallback.h"
 #include "support/MenuServices.h"
-#include "tests/game/menu/QorGarageMenuTestFixture.h"
+#include "tests/game/menu/garage/QorGarageMenuTestFixture.h"
 
 using namespace Brenmor;
 

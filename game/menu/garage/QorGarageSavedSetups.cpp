@@ -3,7 +3,7 @@
 // save lists.
 #include <algorithm>
 
-#include "game/menu/QorGarageMenu.h"
+#include "game/menu/garage/QorGarageMenu.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/profile/QorProfile.h"
 #include "game/sound/QorMenuSoundPlayer.h"

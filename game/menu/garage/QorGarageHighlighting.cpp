@@ -3,12 +3,12 @@
 // the car plays the tuned part's animation, and 0.5 s after the selection last changed one
 // bubble per part of the selected category shows the part's name and level, joined to the
 // part by a tail.
-#include "game/menu/QorGarageMenu.h"
+#include "game/menu/garage/QorGarageMenu.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "game/menu/QorCarSetupChart.h"
+#include "game/menu/garage/QorCarSetupChart.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/CarData.h"

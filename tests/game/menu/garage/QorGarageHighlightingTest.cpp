@@ -5,7 +5,7 @@
 // corner, and the conversion of screen pixels to the GUI's 1920 x 1080.
 #include <gtest/gtest.h>
 
-#include "game/menu/QorCarSetupChart.h"
+#include "game/menu/garage/QorCarSetupChart.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "platform/anim/AnimAutomate.h"
 #include "platform/core/Log.h"
@@ -16,7 +16,7 @@
 #include "platform/render/MeshComponent.h"
 #include "platform/render/SceneGraph.h"
 #include "platform/render/ViewContext.h"
-#include "tests/game/menu/QorGarageMenuTestFixture.h"
+#include "tests/game/menu/garage/QorGarageMenuTestFixture.h"
 
 using namespace Brenmor;
 

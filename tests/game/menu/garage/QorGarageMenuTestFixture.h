@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "game/menu/QorGarageMenu.h"
+#include "game/menu/garage/QorGarageMenu.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/data/CarData.h"

@@ -1,4 +1,4 @@
-#include "game/menu/QorGarageSettingsPage.h"
+#include "game/menu/garage/QorGarageSettingsPage.h"
 
 #include <algorithm>
 #include <cstdio>

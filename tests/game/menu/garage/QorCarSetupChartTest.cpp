@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "game/menu/QorCarSetupChart.h"
+#include "game/menu/garage/QorCarSetupChart.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/GuiResources.h"
 

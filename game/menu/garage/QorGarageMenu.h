@@ -21,7 +21,7 @@
 // the player's team mentality, and the steps cover the levels centred on 4:
 // level = step + (9 - count) / 2.
 #include "game/menu/framework/QorChecklistSubmenu.h"
-#include "game/menu/QorGarageSettingsPage.h"
+#include "game/menu/garage/QorGarageSettingsPage.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/framework/QorPagedSubmenu.h"
 #include "game/menu/framework/QorTextEntryField.h"
