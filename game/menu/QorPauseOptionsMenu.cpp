@@ -1,11 +1,11 @@
 #include "game/menu/QorPauseOptionsMenu.h"
 
 #include "game/common/QorMemberCallback.h"
-#include "game/menu/QorDisplaySettingsMenu.h"
-#include "game/menu/QorInputMenu.h"
+#include "game/menu/settings/QorDisplaySettingsMenu.h"
+#include "game/menu/settings/QorInputMenu.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/framework/QorPopBackCallback.h"
-#include "game/menu/QorSoundSettingsMenu.h"
+#include "game/menu/settings/QorSoundSettingsMenu.h"
 #include "platform/gui/QMUGuiManager.h"
 
 namespace {

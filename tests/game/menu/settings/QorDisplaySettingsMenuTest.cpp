@@ -7,14 +7,14 @@
 #include <memory>
 
 #include "game/app/QorGraphicsSettings.h"
-#include "game/menu/QorDisplaySettingsMenu.h"
+#include "game/menu/settings/QorDisplaySettingsMenu.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "support/MenuServices.h"
-#include "tests/game/menu/QorOptionsMenuTestFixture.h"
+#include "tests/game/menu/settings/QorOptionsMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using namespace Brenmor;

@@ -1,6 +1,6 @@
 // The controls screen's parameters pages (one per device kind, a gauge per setting the kind
 // has) and the peripheral page (pad or wheel first when both are connected).
-#include "game/menu/QorInputMenu.h"
+#include "game/menu/settings/QorInputMenu.h"
 
 #include "game/app/QorGameEngine.h"
 #include "game/inputs/QorBindingManager.h"

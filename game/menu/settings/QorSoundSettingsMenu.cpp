@@ -1,4 +1,4 @@
-#include "game/menu/QorSoundSettingsMenu.h"
+#include "game/menu/settings/QorSoundSettingsMenu.h"
 
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorMenuEnums.h"

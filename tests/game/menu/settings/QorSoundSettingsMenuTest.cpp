@@ -9,13 +9,13 @@
 
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/framework/QorNavigationMenu.h"
-#include "game/menu/QorSoundSettingsMenu.h"
+#include "game/menu/settings/QorSoundSettingsMenu.h"
 #include "game/profile/QorProfile.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "support/MenuServices.h"
-#include "tests/game/menu/QorOptionsMenuTestFixture.h"
+#include "tests/game/menu/settings/QorOptionsMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using namespace Brenmor;

@@ -16,8 +16,8 @@
 #include "game/enums/QorEnumerations.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/QorDriverProfileMenu.h"
-#include "game/menu/QorDrivingAidsMenu.h"
-#include "game/menu/QorGameplayMenu.h"
+#include "game/menu/settings/QorDrivingAidsMenu.h"
+#include "game/menu/settings/QorGameplayMenu.h"
 #include "game/menu/QorMain.h"
 #include "game/menu/QorMenuLua.h"
 #include "game/menu/framework/QorMenuTextIds.h"
@@ -35,7 +35,7 @@
 #include "platform/object/ComponentCreator.h"
 #include "platform/object/ObjectFactory.h"
 #include "support/MenuServices.h"
-#include "tests/game/menu/QorOptionsMenuTestFixture.h"
+#include "tests/game/menu/settings/QorOptionsMenuTestFixture.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using namespace Brenmor;

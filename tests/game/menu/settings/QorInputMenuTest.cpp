@@ -1,7 +1,7 @@
 // The controls screen's device list, binding list and parameters pages, driven the way a
 // player drives them: menu inputs, scripted key presses captured through the binding
 // manager, prompts answered, the profile saved and read back by a new start of the game.
-#include "tests/game/menu/QorInputMenuTestFixture.h"
+#include "tests/game/menu/settings/QorInputMenuTestFixture.h"
 
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/race/QorDrivingInputHandler.h"

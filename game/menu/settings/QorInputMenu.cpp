@@ -1,5 +1,5 @@
 // The controls screen: its device list, its modes and the menu's own inputs.
-#include "game/menu/QorInputMenu.h"
+#include "game/menu/settings/QorInputMenu.h"
 
 #include "game/app/QorGameEngine.h"
 #include "game/inputs/QorBindingManager.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game/inputs/QorBindingManager.h"
-#include "game/menu/QorInputMenu.h"
+#include "game/menu/settings/QorInputMenu.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "platform/engine/GameContext.h"

@@ -2,7 +2,7 @@
 // it: the device moved to be found, prompts answered (yes validates, no skips), a wheel
 // button validating, pedals pressed; the configuration kept and written to the user's device
 // file, or discarded; an existing configuration overwritten and restored; a full list.
-#include "tests/game/menu/QorInputMenuTestFixture.h"
+#include "tests/game/menu/settings/QorInputMenuTestFixture.h"
 
 #include "platform/core/Log.h"
 #include "platform/engine/UserInputDeviceFile.h"

@@ -1,4 +1,4 @@
-#include "game/menu/QorDrivingAidsMenu.h"
+#include "game/menu/settings/QorDrivingAidsMenu.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "game/menu/QorGameplayMenu.h"
+#include "game/menu/settings/QorGameplayMenu.h"
 
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorDrivingAidsMenu.h"
+#include "game/menu/settings/QorDrivingAidsMenu.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/framework/QorPopBackCallback.h"
 #include "game/profile/QorProfile.h"

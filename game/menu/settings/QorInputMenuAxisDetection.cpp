@@ -2,7 +2,7 @@
 // calibrate, then turns the wheel and presses each pedal in turn; each driving axis takes the
 // device axis that moved most, in a user-defined configuration of the input driver that is
 // kept (and written to the user's device file) or discarded at the end.
-#include "game/menu/QorInputMenu.h"
+#include "game/menu/settings/QorInputMenu.h"
 
 #include "game/inputs/QorUserInputDeviceFile.h"
 #include "game/menu/framework/QorMenuTextIds.h"

@@ -1,6 +1,6 @@
 // The controls screen's binding list: the mapping page with one line per driving action of
 // the kind, captures through the binding manager and their refusals, resets.
-#include "game/menu/QorInputMenu.h"
+#include "game/menu/settings/QorInputMenu.h"
 
 #include "game/inputs/QorBindingManager.h"
 #include "game/menu/framework/QorMenuTextIds.h"

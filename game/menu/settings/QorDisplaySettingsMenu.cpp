@@ -1,4 +1,4 @@
-#include "game/menu/QorDisplaySettingsMenu.h"
+#include "game/menu/settings/QorDisplaySettingsMenu.h"
 
 #include "game/app/QorGraphicsSettings.h"
 #include "game/hud/QorHUD.h"
