@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "game/menu/QorPauseMenu.h"
-#include "game/menu/QorSpectatorMenu.h"
+#include "game/menu/race/QorPauseMenu.h"
+#include "game/menu/race/QorSpectatorMenu.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/network/QorNetworkSessionRun.h"
 #include "game/race/QorRace.h"

@@ -2,12 +2,12 @@
 #include "game/common/QorTypeCast.h"
 
 #include "game/copilot/QorCopilotDrivingReaction.h"
-#include "game/menu/QorEndStageMenu.h"
-#include "game/menu/QorPauseMenu.h"
-#include "game/menu/QorPauseOptionsMenu.h"
-#include "game/menu/QorReplayMenu.h"
-#include "game/menu/QorSpectatorMenu.h"
-#include "game/menu/QorStageInfoMenu.h"
+#include "game/menu/race/QorEndStageMenu.h"
+#include "game/menu/race/QorPauseMenu.h"
+#include "game/menu/race/QorPauseOptionsMenu.h"
+#include "game/menu/race/QorReplayMenu.h"
+#include "game/menu/race/QorSpectatorMenu.h"
+#include "game/menu/race/QorStageInfoMenu.h"
 
 #include <algorithm>
 #include <cstdio>

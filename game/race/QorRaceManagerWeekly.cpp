@@ -5,7 +5,7 @@
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/leaderboard/QorLeaderboardTable.h"
 #include "game/online/QorServerReply.h"
-#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/race/QorEndStageMenu.h"
 #include "game/online/QorWeeklyMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"

@@ -9,7 +9,7 @@
 #include "game/career/QorContractTeam.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
-#include "game/menu/QorStageInfoMenu.h"
+#include "game/menu/race/QorStageInfoMenu.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"
 #include "game/race/QorVehicleRaceStats.h"

@@ -2,7 +2,7 @@
 
 #include "game/common/QorMemberCallback.h"
 #include "game/menu/framework/QorGuiManagerCallback.h"
-#include "game/menu/QorPauseOptionsMenu.h"
+#include "game/menu/race/QorPauseOptionsMenu.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorRallySchoolHud.h"
 #include "game/rallyschool/QorSchoolLesson.h"

@@ -13,7 +13,7 @@
 #include "components/ComponentTestFixture.h"
 #include "game/camera/QorGameCameraViews.h"
 #include "game/camera/QorScenaricCameraMgr.h"
-#include "game/menu/QorReplayMenu.h"
+#include "game/menu/race/QorReplayMenu.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/camera/QMUCamera.h"
 #include "platform/core/Log.h"

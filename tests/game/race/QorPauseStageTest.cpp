@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "game/menu/QorPauseMenu.h"
-#include "game/menu/QorPauseOptionsMenu.h"
+#include "game/menu/race/QorPauseMenu.h"
+#include "game/menu/race/QorPauseOptionsMenu.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "platform/engine/GameContext.h"

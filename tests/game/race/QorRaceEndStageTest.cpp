@@ -19,7 +19,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/race/QorReplayManager.h"
-#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/race/QorEndStageMenu.h"
 #include "game/online/QorAnalytics.h"
 #include "game/profile/QorPlayerStats.h"
 #include "game/profile/QorProfile.h"

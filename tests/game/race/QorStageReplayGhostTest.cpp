@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-#include "game/menu/QorReplayMenu.h"
+#include "game/menu/race/QorReplayMenu.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorReplayManager.h"

@@ -7,7 +7,7 @@
 
 #include "components/ComponentTestFixture.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorPauseOptionsMenu.h"
+#include "game/menu/race/QorPauseOptionsMenu.h"
 #include "game/rallyschool/QorRallySchool.h"
 #include "game/rallyschool/QorRallySchoolHud.h"
 #include "game/rallyschool/QorRallySchoolPauseMenu.h"

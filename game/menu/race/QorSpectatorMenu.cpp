@@ -1,4 +1,4 @@
-#include "game/menu/QorSpectatorMenu.h"
+#include "game/menu/race/QorSpectatorMenu.h"
 
 #include <algorithm>
 #include <cmath>

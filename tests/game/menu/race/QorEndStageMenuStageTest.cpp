@@ -8,7 +8,7 @@
 #include <string>
 
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/race/QorEndStageMenu.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "platform/core/WString.h"

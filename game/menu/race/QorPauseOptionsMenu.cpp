@@ -1,4 +1,4 @@
-#include "game/menu/QorPauseOptionsMenu.h"
+#include "game/menu/race/QorPauseOptionsMenu.h"
 
 #include "game/common/QorMemberCallback.h"
 #include "game/menu/settings/QorDisplaySettingsMenu.h"

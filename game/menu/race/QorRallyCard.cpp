@@ -1,4 +1,4 @@
-#include "game/menu/QorRallyCard.h"
+#include "game/menu/race/QorRallyCard.h"
 
 #include <cstdio>
 #include <string>

@@ -20,7 +20,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
-#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/race/QorEndStageMenu.h"
 #include "game/profile/QorCareerPlayerInfo.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"

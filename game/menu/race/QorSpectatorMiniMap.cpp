@@ -1,4 +1,4 @@
-#include "game/menu/QorSpectatorMiniMap.h"
+#include "game/menu/race/QorSpectatorMiniMap.h"
 
 QorSpectatorMiniMap::~QorSpectatorMiniMap() { ClearIcons(); }
 

@@ -10,7 +10,7 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
-#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/race/QorEndStageMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"

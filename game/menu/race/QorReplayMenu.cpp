@@ -1,4 +1,4 @@
-#include "game/menu/QorReplayMenu.h"
+#include "game/menu/race/QorReplayMenu.h"
 
 #include <cmath>
 #include <cstdio>

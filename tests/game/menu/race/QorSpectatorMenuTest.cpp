@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "components/ComponentTestFixture.h"
-#include "game/menu/QorSpectatorMenu.h"
+#include "game/menu/race/QorSpectatorMenu.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"

@@ -8,7 +8,7 @@
 
 #include "game/app/QorGameEngine.h"
 #include "game/hud/QorMultiTalkOverlay.h"
-#include "game/menu/QorSpectatorMenu.h"
+#include "game/menu/race/QorSpectatorMenu.h"
 #include "game/race/QorRace.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/gui/QMUGuiManager.h"

@@ -1,4 +1,4 @@
-#include "game/menu/QorPauseMenu.h"
+#include "game/menu/race/QorPauseMenu.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,8 +14,8 @@
 #include "game/hud/QorHUD.h"
 #include "game/menu/framework/QorGuiManagerCallback.h"
 #include "game/menu/framework/QorMenuTextIds.h"
-#include "game/menu/QorPauseOptionsMenu.h"
-#include "game/menu/QorRallyCard.h"
+#include "game/menu/race/QorPauseOptionsMenu.h"
+#include "game/menu/race/QorRallyCard.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorRacePlayer.h"

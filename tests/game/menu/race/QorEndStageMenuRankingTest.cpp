@@ -14,7 +14,7 @@
 
 #include "components/ComponentTestFixture.h"
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/race/QorEndStageMenu.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "platform/files/FileSystemController.h"

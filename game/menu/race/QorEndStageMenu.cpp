@@ -1,4 +1,4 @@
-#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/race/QorEndStageMenu.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "game/menu/QorReplayMenu.h"
-#include "game/menu/QorStageInfoMenu.h"
+#include "game/menu/race/QorReplayMenu.h"
+#include "game/menu/race/QorStageInfoMenu.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorReplayManager.h"
 #include "platform/engine/GameEngine.h"

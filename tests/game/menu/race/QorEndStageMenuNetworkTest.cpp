@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorEndStageMenu.h"
+#include "game/menu/race/QorEndStageMenu.h"
 #include "game/race/QorRaceManager.h"
 #include "tests/game/network/QorNetworkManagerTestSupport.h"
 #include "tests/game/profile/ProfileTestSupport.h"

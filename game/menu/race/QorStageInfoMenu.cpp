@@ -1,12 +1,12 @@
-#include "game/menu/QorStageInfoMenu.h"
+#include "game/menu/race/QorStageInfoMenu.h"
 
 #include <string>
 
 #include "game/career/QorCareerManager.h"
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorPauseOptionsMenu.h"
-#include "game/menu/QorRallyCard.h"
+#include "game/menu/race/QorPauseOptionsMenu.h"
+#include "game/menu/race/QorRallyCard.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"

@@ -3,7 +3,7 @@
 // position and gap to the leader, the followed car (the cameras target it) with its driver,
 // flag, car, speed, distance and live pedals and steering, and the stage map with a marker
 // per car. The race builds it with the level's objects and opens it for a spectator.
-#include "game/menu/QorSpectatorMiniMap.h"
+#include "game/menu/race/QorSpectatorMiniMap.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/QMUMenuBase.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/menu/QorReplayMenu.h"
+#include "game/menu/race/QorReplayMenu.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputManager.h"

@@ -11,8 +11,8 @@
 
 #include "game/enums/QorGameEnums.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorRallyCard.h"
-#include "game/menu/QorStageInfoMenu.h"
+#include "game/menu/race/QorRallyCard.h"
+#include "game/menu/race/QorStageInfoMenu.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
