@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "FuzzSampleRaces.h"
-#include "game/menu/QorMainMenuEventReply.h"
+#include "game/menu/frontend/QorMainMenuEventReply.h"
 #include "game/menu/framework/QorMenuAction.h"
 #include "platform/core/WString.h"
 

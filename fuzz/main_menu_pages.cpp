@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "game/enums/QorLuaEnumerations.h"
-#include "game/menu/QorMainMenu3d.h"
+#include "game/menu/frontend/QorMainMenu3d.h"
 #include "platform/gui/GuiResources.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/input/InputHandler.h"

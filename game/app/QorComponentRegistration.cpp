@@ -8,7 +8,7 @@
 #include "game/copilot/QorCopilotTrigger.h"
 #include "game/copilot/QorPaceNotesBuilder.h"
 #include "game/hud/QorHUD.h"
-#include "game/menu/QorMain.h"
+#include "game/menu/frontend/QorMain.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorStopCarTrigger.h"
 #include "game/race/QorVehicleRaceStats.h"

@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "game/app/QorContentLockManager.h"
-#include "game/menu/QorHotSeatMenu.h"
-#include "game/menu/QorMain.h"
-#include "game/menu/QorMainMenu3d.h"
-#include "game/menu/QorQuickraceMenu.h"
+#include "game/menu/frontend/QorHotSeatMenu.h"
+#include "game/menu/frontend/QorMain.h"
+#include "game/menu/frontend/QorMainMenu3d.h"
+#include "game/menu/frontend/QorQuickraceMenu.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"

@@ -7,7 +7,7 @@
 #include "game/enums/QorNationality.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/menu/framework/QorNavigationMenu.h"
-#include "game/menu/QorStageChart.h"
+#include "game/menu/frontend/QorStageChart.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/RallyData.h"
 #include "game/race/data/TeamData.h"

@@ -5,7 +5,7 @@
 #include "game/career/QorCareerManager.h"
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorMain.h"
+#include "game/menu/frontend/QorMain.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/TeamData.h"

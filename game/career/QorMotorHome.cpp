@@ -12,7 +12,7 @@
 #include "game/career/QorCareerTeamSubmenu.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
-#include "game/menu/QorMenuCarPreview.h"
+#include "game/menu/frontend/QorMenuCarPreview.h"
 #include "game/menu/framework/QorMenuLuaReaders.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/framework/QorNavigationSubmenu.h"

@@ -19,7 +19,7 @@
 
 #include "game/common/QorMemberCallback.h"
 #include "game/menu/framework/QorLuaMemberFunction.h"
-#include "game/menu/QorSetupSubmenu.h"
+#include "game/menu/frontend/QorSetupSubmenu.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/object/Component.h"
 

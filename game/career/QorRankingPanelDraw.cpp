@@ -10,7 +10,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorNationality.h"
 #include "game/menu/framework/QorMenuTextIds.h"
-#include "game/menu/QorStageChart.h"
+#include "game/menu/frontend/QorStageChart.h"
 #include "game/race/data/CarData.h"
 #include "game/race/data/TeamData.h"
 #include "platform/core/Log.h"

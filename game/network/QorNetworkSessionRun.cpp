@@ -9,9 +9,9 @@
 
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorWeatherEnums.h"
-#include "game/menu/QorLobby.h"
-#include "game/menu/QorMain.h"
-#include "game/menu/QorMainMenu3d.h"
+#include "game/menu/frontend/QorLobby.h"
+#include "game/menu/frontend/QorMain.h"
+#include "game/menu/frontend/QorMainMenu3d.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"

@@ -4,9 +4,9 @@
 
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorWeatherEnums.h"
-#include "game/menu/QorLobby.h"
-#include "game/menu/QorMain.h"
-#include "game/menu/QorRaceSelection.h"
+#include "game/menu/frontend/QorLobby.h"
+#include "game/menu/frontend/QorMain.h"
+#include "game/menu/frontend/QorRaceSelection.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/network/QorNetworkSessionRun.h"
 #include "game/race/QorRaceManager.h"

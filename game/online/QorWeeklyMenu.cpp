@@ -8,8 +8,8 @@
 
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
-#include "game/menu/QorMain.h"
-#include "game/menu/QorMenuCarPreview.h"
+#include "game/menu/frontend/QorMain.h"
+#include "game/menu/frontend/QorMenuCarPreview.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/online/QorOnlineServices.h"
 #include "game/profile/QorProfile.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorMenuCarPreview.h"
+#include "game/menu/frontend/QorMenuCarPreview.h"
 #include "game/menu/framework/QorMenuTextIds.h"
-#include "game/menu/QorStagePanel.h"
+#include "game/menu/frontend/QorStagePanel.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
 #include "game/vehicle/QorLiveryInfo.h"

@@ -13,7 +13,7 @@
 #include "game/enums/QorEnumerations.h"
 #include "game/hud/QorHUDRanking.h"
 #include "game/profile/QorProfile.h"
-#include "game/menu/QorMenuLua.h"
+#include "game/menu/frontend/QorMenuLua.h"
 #include "game/camera/QorCameraLua.h"
 #include "game/race/QorRaceLua.h"
 #include "game/race/data/GameDataReaders.h"

@@ -8,7 +8,7 @@
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/menu/framework/QorChecklistSubmenu.h"
-#include "game/menu/QorMenuCarPreview.h"
+#include "game/menu/frontend/QorMenuCarPreview.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/profile/QorProfile.h"
 #include "game/camera/QorGameCameraViews.h"

@@ -8,7 +8,7 @@
 #include "platform/locale/LocaleManager.h"
 
 #include "game/enums/QorMenuEnums.h"
-#include "game/menu/QorMainMenu3d.h"
+#include "game/menu/frontend/QorMainMenu3d.h"
 #include "game/profile/QorByteStream.h"
 #include "game/race/QorRacePlayer.h"
 #include "tests/game/career/QorCareerManagerTestFixture.h"

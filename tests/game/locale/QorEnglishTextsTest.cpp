@@ -91,7 +91,7 @@ Asked AskedByTheCode(const std::map<std::string, int>& ids)
     }
     // A run of ids asked for as the first one plus an offset: the eight hot-seat seats.
     for (int n = 1; n <= 8; ++n)
-        asked.emplace("STD_PLAYER_" + std::to_string(n), "game/menu/QorHotSeatMenu.h (seat names)");
+        asked.emplace("STD_PLAYER_" + std::to_string(n), "game/menu/frontend/QorHotSeatMenu.h (seat names)");
     return asked;
 }
 

@@ -4,7 +4,7 @@
 #include "tests/game/network/QorNetworkManagerTestSupport.h"
 
 #include "game/career/QorCareerManager.h"
-#include "game/menu/QorLobby.h"
+#include "game/menu/frontend/QorLobby.h"
 #include "platform/core/Log.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "game/enums/QorGameEnums.h"
-#include "game/menu/QorMain.h"
-#include "game/menu/QorMainMenu3d.h"
+#include "game/menu/frontend/QorMain.h"
+#include "game/menu/frontend/QorMainMenu3d.h"
 #include "game/menu/framework/QorMenuTextIds.h"
 #include "game/online/QorEvent.h"
 #include "game/online/QorWeeklyMenu.h"
@@ -16,7 +16,7 @@
 #include "platform/gui/HudWidgets.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/locale/LocaleManager.h"
-#include "tests/game/menu/QorFrontEndMenuTestFixture.h"
+#include "tests/game/menu/frontend/QorFrontEndMenuTestFixture.h"
 #include "tests/game/online/OnlineTestSupport.h"
 
 namespace {

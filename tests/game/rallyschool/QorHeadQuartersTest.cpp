@@ -11,7 +11,7 @@
 #include "game/career/QorCareerManager.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorContractInfo.h"
+#include "game/menu/frontend/QorContractInfo.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/rallyschool/QorHeadQuarters.h"
 #include "game/rallyschool/QorRallySchool.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/enums/QorLuaEnumerations.h"
-#include "game/menu/QorMainMenu3d.h"
+#include "game/menu/frontend/QorMainMenu3d.h"
 #include "game/menu/framework/QorMenuLuaReaders.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "platform/core/Log.h"

@@ -5,7 +5,7 @@
 #include "game/app/QorContentLockManager.h"
 #include "game/enums/QorLuaEnumerations.h"
 #include "game/locale/QorLocalisationIds.h"
-#include "game/menu/QorMenuLua.h"
+#include "game/menu/frontend/QorMenuLua.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/framework/QorNavigationSubmenu.h"
 #include "game/sound/QorMenuSoundPlayer.h"

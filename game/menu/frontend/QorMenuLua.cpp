@@ -1,0 +1,339 @@
+#include "game/menu/frontend/QorMenuLua.h"
+
+#include <lua.hpp>
+
+#include <cxxabi.h>
+
+#include <typeinfo>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/menu/frontend/QorMain.h"
+#include "game/menu/framework/QorNavigationMenu.h"
+#include "game/menu/framework/QorNavigationSubmenu.h"
+#include "platform/core/Log.h"
+#include "platform/core/WString.h"
+#include "platform/gui/FlashRenderer.h"
+#include "platform/gui/HudWidgets.h"
+#include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUFreeEditableLabel.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUGuiTransitions.h"
+#include "platform/gui/QMUMenuData.h"
+#include "platform/input/InputHandler.h"
+#include "platform/input/InputManager.h"
+#include "platform/input/MenuPressQueue.h"
+#include "platform/lua/LuaScript.h"
+
+using namespace Brenmor;
+
+namespace {
+
+// The node at a path inside the 3D lists of the item lists anywhere below a node (panels
+// shown in front of the camera hang there, outside the node tree).
+Graphics::HudNode* FindIn3DLists(const Graphics::HudNode& node, const char* pPath)
+{
+    if (const auto* pList = dynamic_cast<const Graphics::HudItemList*>(&node))
+        for (const Graphics::HudNodePtr& p3D : pList->Get3DLists())
+            if (Graphics::HudNode* pFound = p3D ? p3D->GetChild(pPath) : nullptr)
+                return pFound;
+    for (const Graphics::HudNodePtr& pChild : node.GetChildren())
+        if (Graphics::HudNode* pFound = pChild ? FindIn3DLists(*pChild, pPath) : nullptr)
+            return pFound;
+    return nullptr;
+}
+
+Graphics::HudNode* FindNode(const char* pPath)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const Graphics::HudNode* pRoot = pGui ? pGui->GetRootNode() : nullptr;
+    if (!pRoot)
+        return nullptr;
+    Graphics::HudNode* pFound = pRoot->GetChild(pPath);
+    return pFound ? pFound : FindIn3DLists(*pRoot, pPath);
+}
+
+int Top(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const QMUMenuBase* pTop = pGui ? pGui->GetTopMenu() : nullptr;
+    if (pTop)
+        lua_pushstring(L, pTop->GetName().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// The input of the first argument, 0 (logged) when unknown.
+uint32_t InputArgument(lua_State* L)
+{
+    if (lua_type(L, 1) == LUA_TNUMBER) {
+        const lua_Number dValue = lua_tonumber(L, 1);
+        return dValue >= 1 && dValue <= 0x7fffffff ? static_cast<uint32_t>(dValue) : 0;
+    }
+    const char* pName = luaL_checkstring(L, 1);
+    const uint32_t uInput = QorMenuLua::ParseInput(pName);
+    if (!uInput)
+        QMU_LOG(Core::LOG_ERROR, 0, "QorMenu: unknown menu input \"%s\"", pName);
+    return uInput;
+}
+
+int Press(lua_State* L)
+{
+    const uint32_t uInput = InputArgument(L);
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    // A menu input is a press of its own (two on consecutive frames are two presses); the
+    // others (Pause, Debug) last one frame.
+    if (uInput && pInput && Input::MenuPressQueue::IsMenuInput(uInput))
+        Input::MenuPressQueue::Get().Queue(uInput);
+    else if (uInput && pInput)
+        pInput->PulseEvent(uInput);
+    lua_pushboolean(L, uInput && pInput ? 1 : 0);
+    return 1;
+}
+
+int Hold(lua_State* L)
+{
+    const uint32_t uInput = InputArgument(L);
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    if (uInput && pInput)
+        pInput->InjectEvent(uInput, lua_toboolean(L, 2) ? Input::kEventScale : 0);
+    lua_pushboolean(L, uInput && pInput ? 1 : 0);
+    return 1;
+}
+
+// Types a text as the player would on a keyboard: its characters go to the handler the
+// inputs go to (a name editor takes them) on the next frame; "\b" erases one.
+int Type(lua_State* L)
+{
+    size_t uLength = 0;
+    const char* pText = luaL_checklstring(L, 1, &uLength);
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    if (pInput)
+        pInput->TypeText(Core::Utf8ToWide(std::string_view(pText, uLength)));
+    lua_pushboolean(L, pInput ? 1 : 0);
+    return 1;
+}
+
+int Lines(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const QMUMenuBase* pTop = pGui ? pGui->GetTopMenu() : nullptr;
+    const auto* pMenu = dynamic_cast<const QorNavigationMenu*>(pTop);
+    lua_newtable(L);
+    if (const auto* pDebug = dynamic_cast<const QMUMenuData*>(pTop)) {
+        int i = 1;
+        for (const std::string& sLine : pDebug->GetLines()) {
+            lua_pushstring(L, sLine.c_str());
+            lua_rawseti(L, -2, i++);
+        }
+        return 1;
+    }
+    if (!pMenu)
+        return 1;
+    int i = 1;
+    for (const std::u16string& sLine : pMenu->GetItemLines()) {
+        const std::string sUtf8 = Core::WideToUtf8(sLine);
+        lua_pushstring(L, sUtf8.c_str());
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
+// The lines the top menu's active submenu shows, or nil when it has none.
+int Submenu(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const auto* pMenu = dynamic_cast<const QorNavigationMenu*>(pGui ? pGui->GetTopMenu() : nullptr);
+    const QorNavigationSubmenu* pSubmenu = pMenu ? pMenu->GetActiveSubmenu() : nullptr;
+    if (!pSubmenu) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_newtable(L);
+    int i = 1;
+    for (const std::u16string& sLine : pSubmenu->GetShownLines()) {
+        const std::string sUtf8 = Core::WideToUtf8(sLine);
+        lua_pushstring(L, sUtf8.c_str());
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
+int Text(lua_State* L)
+{
+    const auto* pLabel = dynamic_cast<const Graphics::HudTextLabel*>(FindNode(luaL_checkstring(L, 1)));
+    if (pLabel)
+        lua_pushstring(L, pLabel->GetTextUtf8().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int Label(lua_State* L)
+{
+    const auto* pScene = dynamic_cast<const Graphics::FlashRenderer*>(FindNode(luaL_checkstring(L, 1)));
+    if (pScene)
+        lua_pushstring(L, pScene->GetCurrentLabel().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// The key of the prompt on top ("CareerFirstWelcome"), or nil while none is shown: a prompt
+// takes the inputs before any menu.
+int Prompt(lua_State* L)
+{
+    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
+    const QMUMessageBoxContainer* pTop = pBoxes ? pBoxes->GetTopMessageBox() : nullptr;
+    if (pTop)
+        lua_pushstring(L, pTop->GetId().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// The class of the input handler the player's inputs go to now (a menu, a submenu, a prompt,
+// the driving handler), or nil: what a script checks when its presses seem lost.
+int Handler(lua_State* L)
+{
+    const Input::InputHandler* pHandler = Input::InputHandler::GetCurrentHandler();
+    if (!pHandler) {
+        lua_pushnil(L);
+        return 1;
+    }
+    int iStatus = 0;
+    char* pName = abi::__cxa_demangle(typeid(*pHandler).name(), nullptr, nullptr, &iStatus);
+    lua_pushstring(L, iStatus == 0 && pName ? pName : typeid(*pHandler).name());
+    std::free(pName);
+    return 1;
+}
+
+// Adds the texts of the text labels shown at and below a node (3D lists included), in
+// depth-first order.
+void CollectShownTexts(const Graphics::HudNode& node, std::vector<std::string>& texts)
+{
+    if (!node.IsDrawn())
+        return;
+    if (const auto* pLabel = dynamic_cast<const Graphics::HudTextLabel*>(&node)) {
+        std::string sText = pLabel->GetTextUtf8();
+        if (!sText.empty())
+            texts.push_back(std::move(sText));
+    }
+    if (const auto* pList = dynamic_cast<const Graphics::HudItemList*>(&node))
+        for (const Graphics::HudNodePtr& p3D : pList->Get3DLists())
+            if (p3D)
+                CollectShownTexts(*p3D, texts);
+    for (const Graphics::HudNodePtr& pChild : node.GetChildren())
+        if (pChild)
+            CollectShownTexts(*pChild, texts);
+}
+
+// Every text the screen shows now: the texts of the drawn text labels anywhere in the GUI.
+int ShownTexts(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    std::vector<std::string> texts;
+    if (const Graphics::HudNode* pRoot = pGui ? pGui->GetRootNode() : nullptr)
+        CollectShownTexts(*pRoot, texts);
+    lua_newtable(L);
+    int i = 1;
+    for (const std::string& sText : texts) {
+        lua_pushstring(L, sText.c_str());
+        lua_rawseti(L, -2, i++);
+    }
+    return 1;
+}
+
+// The directory the debug menu shows ("" at its top, "QOR/FX" deeper), or nil while the
+// debug menu is not the top menu.
+int DebugPath(lua_State* L)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const auto* pDebug = dynamic_cast<const QMUMenuData*>(pGui ? pGui->GetTopMenu() : nullptr);
+    if (pDebug)
+        lua_pushstring(L, pDebug->GetPathText().c_str());
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+// Opens the front end's gameplay menu; false (logged) while no front end is loaded.
+int OpenGameplayMenu(lua_State* L)
+{
+    QorMain* pMain = QorMain::s_pInstance;
+    if (pMain)
+        pMain->OpenGameplayMenu();
+    else
+        QMU_LOG(Core::LOG_ERROR, 0, "QorMenu.OpenGameplayMenu: no front end is loaded");
+    lua_pushboolean(L, pMain ? 1 : 0);
+    return 1;
+}
+
+// How many GUI transitions run now (a submenu animating away, a level change).
+int Transitions(lua_State* L)
+{
+    // the GUI manager's count tells whether any runs, started by the game or not
+    const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const size_t uCount = QMUGuiTransitions::GetCount();
+    lua_pushinteger(L, static_cast<lua_Integer>(uCount > 0 ? uCount : (pGui && pGui->IsInTransition() ? 1 : 0)));
+    return 1;
+}
+
+// How many menu presses wait in the queue.
+int QueuedPresses(lua_State* L)
+{
+    lua_pushinteger(L, static_cast<lua_Integer>(Input::MenuPressQueue::Get().GetQueuedCount()));
+    return 1;
+}
+
+} // namespace
+
+namespace QorMenuLua {
+
+unsigned ParseInput(const char* pName)
+{
+    struct Named {
+        const char* pName;
+        uint32_t uInput;
+    };
+    static const Named kInputs[] = {
+        {"Up", Input::INPUT_MENU_UP},
+        {"Down", Input::INPUT_MENU_DOWN},
+        {"Left", Input::INPUT_MENU_LEFT},
+        {"Right", Input::INPUT_MENU_RIGHT},
+        {"Validate", Input::INPUT_MENU_VALIDATE},
+        {"Cancel", Input::INPUT_MENU_CANCEL},
+        {"Secondary", Input::INPUT_MENU_SECONDARY},
+        {"Pause", Input::INPUT_MENU_PAUSE},
+        {"Y", Input::INPUT_MENU_Y},
+        {"Exit", Input::INPUT_MENU_EXIT},
+        {"Debug", Input::INPUT_MENU_DEBUG},
+    };
+    for (const Named& named : kInputs)
+        if (pName && std::strcmp(pName, named.pName) == 0)
+            return named.uInput;
+    return 0;
+}
+
+void Bind(Core::LuaScript* pLua)
+{
+    if (!pLua)
+        return;
+    static const luaL_Reg kFunctions[] = {
+        {"Top", &Top},     {"Press", &Press}, {"Hold", &Hold},       {"Lines", &Lines}, {"Type", &Type},
+        {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
+        {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
+        {"ShownTexts", &ShownTexts}, {"Transitions", &Transitions}, {"QueuedPresses", &QueuedPresses},
+        {nullptr, nullptr},
+    };
+    lua_State* L = pLua->GetState();
+    lua_newtable(L);
+    luaL_register(L, nullptr, kFunctions);
+    lua_setglobal(L, "QorMenu");
+}
+
+} // namespace QorMenuLua
