@@ -151,7 +151,8 @@ end
 local function answerPrompt()
     local prompt = QorMenu.Prompt()
     if not prompt then return false end
-    press(prompt == EXIT_PROMPT and "Cancel" or "Validate")
+    -- no to the game's exit; a room request's waiting prompt is backed out of
+    press((prompt == EXIT_PROMPT or prompt:find("^Network_.*_Wait$")) and "Cancel" or "Validate")
     settle("the answer to " .. prompt)
     return true
 end
@@ -375,6 +376,9 @@ local function homeReady()
         if waited > 3 * SETTLE_LIMIT then return false end
         if QorMenu.Prompt() then
             answerPrompt()
+        elseif QorMenu.Capture() == "running" then
+            control(KEYBOARD, ESCAPE) -- a capture takes no menu press
+            settle("Escape on a capture")
         elseif inFrontEnd() and top() ~= nil and waited % 30 == 0 then
             press("Cancel")
             if not settle("Back towards the home menu") then return false end
@@ -413,6 +417,9 @@ local function backTo(screen, name)
             if not raceLeg() then return false end
         elseif QorMenu.Prompt() then
             answerPrompt()
+        elseif QorMenu.Capture() == "running" then
+            control(KEYBOARD, ESCAPE) -- a capture takes no menu press
+            settle("Escape on a capture")
         elseif top() == name and (QorMenu.Submenu() ~= nil) == basePanel and QorMenu.Handler() == baseHandler then
             return true
         elseif isTop("MainMenu3d") or top() == nil then
