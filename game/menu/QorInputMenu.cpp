@@ -246,8 +246,8 @@ void QorInputMenu::EndPendingWork(bool bLeavePage)
     }
     if (m_pAxisPanel)
         m_pAxisPanel->SetVisible(false);
-    if (bLeavePage && (m_eMode == eModeBindings || m_eMode == eModeParameters))
-        LeavePage(true); // what the player changed is kept, as a Back would keep it
+    if (bLeavePage && m_eMode == eModeBindings)
+        LeavePage(true); // the bindings captured are kept, as a Back would keep them
     m_eMode = eModeDeviceList;
 }
 

@@ -207,6 +207,8 @@ void SteamWrapperWin32::OnGameOverlayActivated(const GameOverlayActivated_t& rec
         Brenmor::Input::InputHandler::PushCurrentHandler(m_pOverlayInput.get());
         const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
         m_pOverlayScreen = pGui ? pGui->GetTopMenu() : nullptr;
+        const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+        m_sOverlayLevel = pEngine ? pEngine->GetLevelPath() : std::string();
     } else if (!bActive && bHeld) {
         Brenmor::Input::InputHandler::PopCurrentHandler(m_pOverlayInput.get());
         m_pOverlayScreen = nullptr;
@@ -242,7 +244,8 @@ void SteamWrapperWin32::WatchOverlay()
         const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
         const void* pTop = pGui ? pGui->GetTopMenu() : nullptr;
         const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
-        const bool bLevelChange = pEngine && !pEngine->GetNextLevelPath().empty();
+        const bool bLevelChange = pEngine && (pEngine->GetLevelPath() != m_sOverlayLevel ||
+                                              pEngine->GetNextLevelPath() != pEngine->GetLevelPath());
         if (IsOverlayTakingInputs() && (pTop != m_pOverlayScreen || bLevelChange)) {
             STEAM_WRAPPER_LOG(Brenmor::Core::LOG_INFO, "SteamWrapperWin32::WatchOverlay",
                               "the overlay closes: the screen that opened it is gone");

@@ -57,5 +57,6 @@ private:
     CCallback<UserStatsStored_t> m_onUserStatsStored;
     std::unique_ptr<OverlayInput> m_pOverlayInput;
     const void* m_pOverlayScreen = nullptr; // the top menu when the overlay opened; not owned
+    std::string m_sOverlayLevel;            // the level it opened on
     bool m_bPausedByOverlay = false;
 };
