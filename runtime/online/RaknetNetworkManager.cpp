@@ -91,6 +91,7 @@ const Brenmor::Game::NetworkManager::Slot* RaknetNetworkManager::GetSlot(int iIn
 void RaknetNetworkManager::StartNetwork(bool bCreation)
 {
     if (m_iState == NS_None) {
+        m_bRequestCancelled = false; // a new request: an old cancel is over
         SetState(NS_CheckAvailability);
         SetCallbacks(GetCallback(bCreation ? 20 : 3), GetCallback(4));
         m_bLan = false;

@@ -85,6 +85,9 @@ protected:
         EXPECT_FALSE(Input().IsCapturing());
         EXPECT_EQ(m_pBindings->GetCaptureState(), QorBindingManager::eCaptureIdle);
         const int iBacks = screen.iBacks;
+        const Input::InputHandler* pHandler = Input::InputHandler::GetCurrentHandler();
+        EXPECT_EQ(pHandler, static_cast<const Input::InputHandler*>(&screen))
+            << "the inputs go to " << (pHandler ? typeid(*pHandler).name() : "nothing");
         Press(kKeyboard, kBackspace);
         EXPECT_EQ(screen.iBacks, iBacks + 1) << "the player's Back reaches the screen shown";
     }
@@ -183,7 +186,7 @@ TEST_F(PendingWorkTest, AScreenClosedWhileItsWorkIsArmedLeavesNothingBehind)
         } else {
             // the screen goes at once (a Back above it, the race resumed, the level left)
             while (pGui->GetTopMenu() != &m_below)
-                pGui->CloseCurrentMenu();
+                pGui->PopBack();
         }
         Frames(12); // past the arming, the step delay and any prompt's return
         ExpectBackOn(m_below, c.pWork);
