@@ -74,10 +74,10 @@ walk screens '{Mode = "screens"}' 1000 900 1
 walk random '{Mode = "random", Seeds = {11, 23, 37}, Presses = 1000}' 3000 300 1
 
 # the controls screen and the pause menus' controls pages
-walk controls '{Mode = "random", Seeds = {11, 23, 37}, Targets = {"controls"}, Presses = 400, PausePresses = 150}' \
-    1200 150 1
+walk controls '{Mode = "random", Seeds = {11, 23, 37}, Targets = {"controls", "race"}, Presses = 300, PausePresses = 150}' \
+    1800 300 3
 reached controls "screen QorNavigationMenu Controls" "capture armed" "capture running" "prompt StartAxisDetection" \
-    "prompt SteeringDetectionLeft" "race screen QorNavigationMenu Controls" "race capture"
+    "prompt SteeringDetection" "race screen PauseController" "race capture" "race prompt StartAxisDetection"
 
 # the online screens with the services running
 if [[ -n "$platformd" && -n "$eventd" ]]; then
@@ -89,11 +89,11 @@ if [[ -n "$platformd" && -n "$eventd" ]]; then
             --platform "$platform_url" --platform-key-file "$work/service.key" || fail "the event server did not start"
         pids+=("$eventd_pid")
         keys_for_games=1
-        walk online '{Mode = "random", Seeds = {11, 23, 37}, Targets = {"online"}, Presses = 400}' 1200 150 0 \
+        walk online '{Mode = "random", Seeds = {11, 23, 37}, Targets = {"online", "weekly"}, Presses = 300}' 1800 300 0 \
             --platform "$platform_url" --player hurried --events "https://127.0.0.1:$eventd_port" \
             --ca-file "$work/events-ca.pem"
         keys_for_games=
-        reached online "overlay" "request NS_" "prompt Network_CreatingRoom_Wait" "lobby" "Leaderboard" "Weekly"
+        reached online "overlay" "request " "prompt Network_CreatingRoom_Wait" "lobby" "screen Leaderboard" "Weekly"
     else
         fail "the platform service did not start: $(tail -3 "$work/platformd.out")"
     fi

@@ -25,6 +25,9 @@
 -- "hurried player: <presses> presses, <steps> steps, <races> races, <faults> faults".
 local CFG = type(HurriedPlayer) == "table" and HurriedPlayer or {}
 local INPUTS = {"Up", "Down", "Left", "Right", "Validate", "Cancel", "Secondary"}
+-- The controls screen's presses lean to Validate and the moves, so its pages, lists and
+-- captures are reached as well as left.
+local CONTROLS_INPUTS = {"Up", "Down", "Left", "Right", "Validate", "Validate", "Validate", "Down", "Cancel", "Secondary"}
 local FRAME = 1.0 / 60.0
 local MAIN_LEVEL = "DATA:/LEVELS/MAIN/MAIN.PLM"
 local SETTLE_LIMIT = 600   -- frames: a menu's animation is over long before; a level load too
@@ -182,7 +185,7 @@ local function checkOwners(what)
         fault("request", "a room request (%s) runs with %s on screen, after %s", online.state, tostring(top()), what)
     end
     -- the lobby comes only from a request the player still waits for (or back from its race)
-    if online.lobby and lastOnline and (lastOnline.cancelled or lastOnline.state == "NS_None") then
+    if online.lobby and lastOnline and (lastOnline.cancelled or lastOnline.state == "None") then
         fault("request", "the lobby opened over %s with no request waited for (%s%s), after %s", tostring(lastTop),
             lastOnline.state, lastOnline.cancelled and ", cancelled" or "", what)
     end
@@ -226,10 +229,12 @@ local function backReturns()
         return
     end
     -- what takes the inputs counts too: a view or an editor over the menu is left with Back
-    local before, panel, handler = top(), QorMenu.Submenu() ~= nil, QorMenu.Handler()
+    -- the texts shown count too: a panel that is no submenu (the calibration's) going is a change
+    local function shown() return table.concat(QorMenu.ShownTexts() or {}, "|") end
+    local before, panel, handler, texts = top(), QorMenu.Submenu() ~= nil, QorMenu.Handler(), shown()
     local function same()
         return not QorMenu.Prompt() and inFrontEnd() and top() == before and (QorMenu.Submenu() ~= nil) == panel and
-            QorMenu.Handler() == handler
+            QorMenu.Handler() == handler and shown() == texts
     end
     press("Cancel")
     if not settle("Back on " .. before) or not same() then return end
@@ -240,6 +245,39 @@ local function backReturns()
 end
 
 -- In a race with no menu up: Pause opens the pause menu. Then the race is left through it.
+-- The controls screen, on the front end or over a paused race.
+local function onControls()
+    local t = top() or ""
+    return t == "QorNavigationMenu Controls" or t == "PauseController"
+end
+
+-- A hurried player who knows the controls screen goes straight to one of its depths, on
+-- consecutive frames: a device's binding list and a capture of one of its lines, or the
+-- wheel calibration (the last item) with the wheel turned at once.
+local function controlsDive()
+    if random(2) == 1 then
+        for _ = 1, 6 do press("Left") end
+        for _ = 1, random(3) do press("Right") end -- the keyboard, the pad or the wheel
+        press("Validate")
+        for _ = 1, 8 do press("Down") end           -- the page's last line: its bindings
+        press("Validate")
+        for _ = 2, random(4) do press("Down") end
+        press("Validate")                           -- a capture of that line
+    else
+        for _ = 1, 6 do press("Right") end
+        press("Validate")
+        control(WHEEL, STEERING, random(2) == 1 and 20000 or -20000)
+    end
+    local capture = QorMenu.Capture()
+    if capture then note("capture " .. capture) end
+    if not settle("a dive into the controls screen") then return false end
+    -- half the time the player waits there: the capture runs, the calibration's step asks
+    if random(2) == 1 then frames(40) end
+    capture = QorMenu.Capture()
+    if capture then note("capture " .. capture) end
+    return true
+end
+
 -- Random presses in the race's pause menus (their options, the controls pages and their
 -- captures and calibration): bursts as on the front end, the same checks after each; Pause
 -- opens the menu again when a press resumed the race. Ends early when the race is left.
@@ -253,6 +291,8 @@ local function pauseWalk(raceLevel, n)
             if QorRace.State() ~= RACING then return end
             press("Pause")
             settle("Pause again")
+        elseif onControls() and not QorMenu.Prompt() and random(3) == 1 then
+            if not controlsDive() then return end
         elseif not answerCapture() then
             for _ = 1, random(6) do
                 if level() ~= raceLevel or top() == nil then break end
@@ -261,10 +301,15 @@ local function pauseWalk(raceLevel, n)
                     waited = waited + 1
                     yield()
                 end
-                if random(10) == 1 then control(WHEEL, STEERING, random(2) == 1 and 20000 or -20000) end
-                press(INPUTS[random(#INPUTS)])
+                if random(QorMenu.Prompt() == "StartAxisDetection" and 2 or 10) == 1 then
+                    control(WHEEL, STEERING, random(2) == 1 and 20000 or -20000)
+                end
+                press(CONTROLS_INPUTS[random(#CONTROLS_INPUTS)])
+                local capture = QorMenu.Capture()
+                if capture then note("capture " .. capture) end
             end
             if not settle("a burst of presses in the pause menus") then return end
+            if random(4) == 1 then frames(40) end
         end
         if level() == raceLevel then
             checkTexts()
@@ -497,10 +542,20 @@ end
 local TARGETS = {
     controls = {"controls", "Options", "OpenInputMenu"},
     online = {"online", "MultiEnLigne"},
+    weekly = {"the event tiles", "Main"},
+    race = {"a quick stage", "Solo", "OpenQuickRace", launch = true},
 }
 
 -- Opens a target (told when it did not open); false when it did not.
 local function openTarget(target)
+    if target.launch then
+        -- the quick race menu's fourth item starts the stage: the race and its pause menus
+        if not openScreen(target) then return false end
+        for _ = 1, 6 do press("Left") end
+        for _ = 1, 3 do press("Right") end
+        press("Validate")
+        return settle("the quick stage's launch")
+    end
     if target[3] then return openScreen(target) ~= nil end
     if not homeReady() then
         fault("open", "no home menu to open %s from (top %s, level %s)", target[1], tostring(top()), level())
@@ -521,6 +576,18 @@ local function walkPresses(n, target)
         elseif target and isTop("MainMenu3d") and not QorMenu.Prompt() and not QorMenu.Online().overlay and
             random(3) == 1 then
             if not openTarget(target) then return false end
+        elseif target == TARGETS.controls and onControls() and not QorMenu.Prompt() and random(3) == 1 then
+            if not controlsDive() then return false end
+            checkOwners("a dive into the controls screen")
+        elseif (QorMenu.Prompt() or ""):find("^Network_.*_Wait$") and random(2) == 1 then
+            -- the player waits for the room: the answer lands where the request was made
+            local prompt, waited = QorMenu.Prompt(), 0
+            while QorMenu.Prompt() == prompt and waited < 3 * SETTLE_LIMIT do
+                waited = waited + 1
+                yield()
+            end
+            settle("the wait for " .. prompt)
+            checkOwners("the wait for " .. prompt)
         elseif not answerCapture() then
             -- a burst of presses on consecutive frames, each given once the game took the one before
             for _ = 1, random(6) do
@@ -531,12 +598,18 @@ local function walkPresses(n, target)
                     yield()
                 end
                 -- now and then the wheel turns (the calibration looks for the device that moves)
-                if target == TARGETS.controls and random(10) == 1 then
+                local controls = target == TARGETS.controls
+                if controls and random(QorMenu.Prompt() == "StartAxisDetection" and 2 or 10) == 1 then
                     control(WHEEL, STEERING, random(2) == 1 and 20000 or -20000)
                 end
-                press(INPUTS[random(#INPUTS)])
+                local inputs = controls and CONTROLS_INPUTS or INPUTS
+                press(inputs[random(#inputs)])
+                local capture = QorMenu.Capture()
+                if capture then note("capture " .. capture) end
             end
             if not settle("a burst of presses") then return false end
+            -- now and then the player reads the screen: a capture arms, a calibration's step asks
+            if random(4) == 1 then frames(40) end
             checkTexts()
             checkOwners("a burst of presses")
             if random(5) == 1 then backReturns() end

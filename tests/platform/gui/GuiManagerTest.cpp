@@ -216,7 +216,7 @@ TEST_F(GuiManager, TheStandardCharacterSetKeepsAccentedNames)
         {u"Çàéîõü ß Œuvre", u"Çàéîõü ß Œuvre"},
         {u"Åsa-Öberg", u"Åsa-Öberg"},
         {u"a%b×c÷d", u"abcd"},           // signs, the multiplication and division signs
-        {u"Жук 東京 x", u" x"},            // other scripts: not the game's name fonts
+        {u"Жук 東京 x", u"  x"},           // other scripts: the spaces stay, the letters go
     };
     for (const Case& c : kCases) {
         Graphics::HudTextLabel* pLabel = new Graphics::HudTextLabel();
