@@ -352,7 +352,9 @@ int Online(lua_State* L)
     lua_newtable(L);
     lua_pushstring(L, Network::NetworkStateName(pNetwork ? pNetwork->GetState() : Network::NS_None));
     lua_setfield(L, -2, "state");
-    lua_pushboolean(L, pNetwork && Network::RaknetNetworkManager::IsRoomRequestState(pNetwork->GetState()) ? 1 : 0);
+    // on its way: sent or about to be (the initialised session alone waits for none)
+    const int iState = pNetwork ? pNetwork->GetState() : Network::NS_None;
+    lua_pushboolean(L, Network::RaknetNetworkManager::IsRoomRequestState(iState) && iState != Network::NS_RaknetInitialized);
     lua_setfield(L, -2, "request");
     lua_pushboolean(L, pNetwork && pNetwork->IsRoomRequestCancelled() ? 1 : 0);
     lua_setfield(L, -2, "cancelled");

@@ -29,6 +29,7 @@ failures=0
 source "$src/tests/app/lib_services.sh"
 # a pad and a wheel connected from the first frame: the controls screen offers every page
 printf '1 control 4 0 0\n1 control 32 128 0\n' >"$tmp/devices.input"
+printf '# the keyboard alone\n' >"$tmp/keyboard.input"
 
 # name | the script's settings | fewest presses | fewest steps | fewest races [| more options of
 # the game]: runs the walk, then checks its summary line and prints its faults and the known
@@ -40,7 +41,8 @@ walk() {
     mkdir -p "$tmp/$name-user"
     [[ -n "${keys_for_games:-}" ]] && give_keys "$tmp/$name-user"
     "$qor" --data "$src/data" --user "$tmp/$name-user" --log "$tmp/$name.log" --frames 400000 --seed 7 \
-        --input "$tmp/devices.input" --script "$tmp/$name.lua" "$@" >"$tmp/$name.out" 2>&1 || fail "$name: exit status $?"
+        --input "$tmp/${devices:-keyboard}.input" --script "$tmp/$name.lua" "$@" >"$tmp/$name.out" 2>&1 ||
+        fail "$name: exit status $?"
     local summary
     summary="$(grep -E '^hurried player: ' "$tmp/$name.out")"
     if [[ "$summary" =~ ([0-9]+)\ presses,\ ([0-9]+)\ steps,\ ([0-9]+)\ races,\ ([0-9]+)\ faults ]]; then
@@ -73,7 +75,8 @@ reached() { # name, texts...
 walk screens '{Mode = "screens"}' 1000 900 1
 walk random '{Mode = "random", Seeds = {11, 23, 37}, Presses = 1000}' 3000 300 1
 
-# the controls screen and the pause menus' controls pages
+# the controls screen and the pause menus' controls pages, a pad and a wheel connected
+devices=devices
 walk controls '{Mode = "random", Seeds = {11, 23, 37}, Targets = {"controls", "race"}, Presses = 300, PausePresses = 150}' \
     1800 300 3
 reached controls "screen QorNavigationMenu Controls" "capture armed" "capture running" "prompt StartAxisDetection" \

@@ -609,7 +609,7 @@ local function walkPresses(n, target)
             end
             if not settle("a burst of presses") then return false end
             -- now and then the player reads the screen: a capture arms, a calibration's step asks
-            if random(4) == 1 then frames(40) end
+            if target and random(4) == 1 then frames(40) end
             checkTexts()
             checkOwners("a burst of presses")
             if random(5) == 1 then backReturns() end
