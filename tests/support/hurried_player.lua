@@ -1,4 +1,4 @@
--- A hurried player on the front end (tests/game/menu/QorHurriedPlayerTest.cpp runs it): menu
+-- A hurried player on the front end (tests/app/hurried_player_test.sh runs it): menu
 -- inputs on consecutive frames, with checks after each step. Set before this file runs:
 --   HurriedPlayer = {Mode = "screens"}  every ordered pair of menu inputs, on consecutive
 --       frames, on each screen the home menu's tiles open (from the screen itself and from
