@@ -354,7 +354,9 @@ int Online(lua_State* L)
     lua_setfield(L, -2, "state");
     // on its way: sent or about to be (the initialised session alone waits for none)
     const int iState = pNetwork ? pNetwork->GetState() : Network::NS_None;
-    lua_pushboolean(L, Network::RaknetNetworkManager::IsRoomRequestState(iState) && iState != Network::NS_RaknetInitialized);
+    const bool bRequest =
+        Network::RaknetNetworkManager::IsRoomRequestState(iState) && iState != Network::NS_RaknetInitialized;
+    lua_pushboolean(L, bRequest ? 1 : 0);
     lua_setfield(L, -2, "request");
     lua_pushboolean(L, pNetwork && pNetwork->IsRoomRequestCancelled() ? 1 : 0);
     lua_setfield(L, -2, "cancelled");

@@ -117,7 +117,10 @@ public:
     bool IsRoomRequestCancelled() const { return m_bRequestCancelled; }
     static constexpr int kRequestWaitLayer = 3; // the prompt layer of the waiting prompts
     // The states of a request on its way to the lobby (availability check to room connection).
-    static bool IsRoomRequestState(int iState) { return iState >= NS_CheckAvailability && iState <= NS_AwaitingRoomConnection; }
+    static bool IsRoomRequestState(int iState)
+    {
+        return iState >= NS_CheckAvailability && iState <= NS_AwaitingRoomConnection;
+    }
 
     // Callbacks.
     void SetCallbacks(Brenmor::CallbackPtr pSuccess, Brenmor::CallbackPtr pFailure);

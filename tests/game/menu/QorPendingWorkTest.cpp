@@ -40,7 +40,10 @@ public:
 // A room service that answers when the test says so; the room it made is left once.
 class RoomDriver : public Network::RaknetLobbyGeneric {
 public:
-    RoomDriver(Network::RaknetNetworkManager* pManager, int& iLeaves) : RaknetLobbyGeneric(pManager), m_iLeaves(iLeaves) {}
+    RoomDriver(Network::RaknetNetworkManager* pManager, int& iLeaves)
+        : RaknetLobbyGeneric(pManager), m_iLeaves(iLeaves)
+    {
+    }
     bool IsInRoom() override { return bInRoom; }
     bool LeaveRoom() override
     {
