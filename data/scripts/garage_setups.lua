@@ -13,7 +13,7 @@ local function items() return MenuWalk.List(QorMenu.Lines()) end
 local function subItems() return MenuWalk.List(QorMenu.Submenu()) end
 local QUICK_RACE = "Quick stage"
 local GARAGE = "Advanced settings"
-local NAME = "Gravel sprint"
+local NAME = "Ærø Ñoël" -- a name of accented letters, kept whole
 local DELETE = 9 -- the lists' delete button (the legend's Y)
 
 local function moveTo(name) return MenuWalk.MovesTo(QorMenu.Lines(), name, "Left", "Right") end

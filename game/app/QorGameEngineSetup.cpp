@@ -11,6 +11,7 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/locale/QorLocalisationIds.h"
+#include "game/menu/frontend/QorMainMenu3d.h"
 #include "game/network/QorNetworkManager.h"
 #include "game/profile/QorProfile.h"
 #include "game/race/QorDrivingInputHandler.h"
@@ -298,10 +299,35 @@ void QorGameEngine::ResetRacePlayers()
         pRaceManager->ResetRacePlayersToDefault();
 }
 
-void QorGameEngine::SoloQuickStage() { SetNextLevel("DATA:/LEVELS/SERVICE PARK/SERVICE PARK.PLM"); }
+namespace {
+
+// A script reaches these entries without the home menu's tiles: it gets what the tile would
+// give, and a refusal (logged) where the tile is locked or greyed, so the entry never leaves
+// the game without a screen (a career continued with none under way closed the home menu).
+bool IsEntryOffered(int eEntry, const char* pEntry)
+{
+    if (QorMainMenu3d::IsEntryLocked(QorMenuEntryId(eEntry))) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGameEngine",
+                   "QORGameEngine.%s refused: the home menu does not offer it now (locked, not installed, or "
+                   "nothing to continue)",
+                   pEntry);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void QorGameEngine::SoloQuickStage()
+{
+    if (IsEntryOffered(QorMenuEntryId::eMenuSoloQuickStage, "SoloQuickStage"))
+        SetNextLevel("DATA:/LEVELS/SERVICE PARK/SERVICE PARK.PLM");
+}
 
 void QorGameEngine::SoloCareer()
 {
+    if (!IsEntryOffered(QorMenuEntryId::eMenuSoloCareerContinue, "SoloCareer"))
+        return;
     ResetRacePlayers();
     if (QorProfile* pProfile = QorProfile::Get())
         pProfile->SetGameMode(QorGameMode::MODE_CAREER);
@@ -312,6 +338,8 @@ void QorGameEngine::SoloCareer()
 
 void QorGameEngine::SoloRallySchool()
 {
+    if (!IsEntryOffered(QorMenuEntryId::eMenuSoloRallySchool, "SoloRallySchool"))
+        return;
     ResetRacePlayers();
     if (QorProfile* pProfile = QorProfile::Get())
         pProfile->SetGameMode(QorGameMode::MODE_RALLYSCHOOL);

@@ -2,8 +2,13 @@
 
 #include "platform/core/Log.h"
 
+// The accented letters are those of the languages the game's texts are written in (French,
+// German, Italian, Spanish, Portuguese, Polish) and of the rallies' countries' names
+// (Nordic letters): a name such as "Ærø Ñoël" is kept whole.
 const std::u16string QMUFreeEditableLabel::s_sStandardCharacterSet =
-    u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.'";
+    u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.'"
+    u"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõöøùúûüýþÿ"
+    u"ĄąĆćĘęŁłŃńŚśŹźŻżŒœŸ";
 
 int QMUFreeEditableLabel::Create(const Desc& desc)
 {

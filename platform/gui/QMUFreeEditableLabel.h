@@ -12,7 +12,8 @@
 
 class QMUFreeEditableLabel : public Brenmor::Input::GenericInputHandler, public Brenmor::Input::TextInputTarget {
 public:
-    // Letters, digits, space and a few signs usable in names.
+    // Letters (the accented ones of the game's languages too), digits, space and a few signs
+    // usable in names.
     static const std::u16string s_sStandardCharacterSet;
     static constexpr int kDefaultMaxLength = 32;
     // Above menus and submenus, below prompts.

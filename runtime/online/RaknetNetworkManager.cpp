@@ -91,6 +91,7 @@ const Brenmor::Game::NetworkManager::Slot* RaknetNetworkManager::GetSlot(int iIn
 void RaknetNetworkManager::StartNetwork(bool bCreation)
 {
     if (m_iState == NS_None) {
+        m_bRequestCancelled = false; // a new request: an old cancel is over
         SetState(NS_CheckAvailability);
         SetCallbacks(GetCallback(bCreation ? 20 : 3), GetCallback(4));
         m_bLan = false;
@@ -236,6 +237,10 @@ void RaknetNetworkManager::SetCallbacks(Brenmor::CallbackPtr pSuccess, Brenmor::
 int RaknetNetworkManager::CallBackSuccess()
 {
     NET_LOG("CallBackSuccess", "RaknetNetworkManager::CallBackSuccess");
+    if (m_bRequestCancelled) {
+        DropCancelledAnswer();
+        return 1;
+    }
     Brenmor::CallbackPtr pKeep = m_pSuccess; // the callback may re-arm the manager
     Brenmor::InvokeCallback(pKeep);
     return 1;
@@ -244,9 +249,48 @@ int RaknetNetworkManager::CallBackSuccess()
 int RaknetNetworkManager::CallBackFailure()
 {
     NET_LOG("CallBackFailure", "RaknetNetworkManager::CallBackFailure");
+    if (m_bRequestCancelled) {
+        DropCancelledAnswer();
+        return 1;
+    }
     Brenmor::CallbackPtr pKeep = m_pFailure;
     Brenmor::InvokeCallback(pKeep);
     return 1;
+}
+
+void RaknetNetworkManager::CancelRoomRequest()
+{
+    if (m_bRequestCancelled || !IsRoomRequestState(m_iState))
+        return;
+    NET_LOG("CancelRoomRequest", "RaknetNetworkManager::CancelRoomRequest => %s: the answer will be dropped",
+            NetworkStateName(m_iState));
+    m_bRequestCancelled = true;
+    SetCallbacks(nullptr, nullptr);
+    MessageBoxManager* pBoxes = MessageBoxManager::GetInstance();
+    pBoxes->HideMessageBox(kRequestWaitLayer);
+    // nothing sent yet that could make a room: the session ends now
+    if (m_iState == NS_CheckAvailability || m_iState == NS_CheckServiceAccess) {
+        m_bRequestCancelled = false;
+        SetState(NS_None);
+    } else if (m_iState == NS_RaknetInitialized) {
+        SetState(NS_RaknetQuit);
+    }
+}
+
+void RaknetNetworkManager::DropCancelledAnswer()
+{
+    if (m_iState == NS_None) {
+        // the quit that followed the cancel is over
+        NET_LOG("DropCancelledAnswer", "RaknetNetworkManager: the cancelled room request is over");
+        m_bRequestCancelled = false;
+        return;
+    }
+    if (m_iState == NS_RaknetQuit)
+        return;
+    // the answer came (a room made or joined, or a failure): the room is left, the session ends
+    NET_LOG("DropCancelledAnswer", "RaknetNetworkManager: the answer of a cancelled room request (%s) is dropped; "
+            "its room is left", NetworkStateName(m_iState));
+    SetState(NS_RaknetQuit);
 }
 
 const Brenmor::CallbackPtr& RaknetNetworkManager::GetCallback(int iEntry) const

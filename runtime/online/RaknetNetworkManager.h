@@ -109,6 +109,19 @@ public:
     bool IsVoiceRestricted() const { return m_bVoiceRestricted; }
     float GetVehicleStateAccumulator() const { return m_fVehicleStateAccumulator; }
 
+    // The player backed out of the room request under way (the wait prompt's Back): its
+    // owner's callbacks are dropped and no prompt of it shows again; the request runs on
+    // quietly until its answer, and a room it made is left at once, the session then ending.
+    // Nothing when no request is under way (before the lobby).
+    void CancelRoomRequest();
+    bool IsRoomRequestCancelled() const { return m_bRequestCancelled; }
+    static constexpr int kRequestWaitLayer = 3; // the prompt layer of the waiting prompts
+    // The states of a request on its way to the lobby (availability check to room connection).
+    static bool IsRoomRequestState(int iState)
+    {
+        return iState >= NS_CheckAvailability && iState <= NS_AwaitingRoomConnection;
+    }
+
     // Callbacks.
     void SetCallbacks(Brenmor::CallbackPtr pSuccess, Brenmor::CallbackPtr pFailure);
     int CallBackSuccess();
@@ -166,6 +179,9 @@ public:
     // Session operations.
     int NetworkInit();
     int NetworkExit();
+    // An answer (success or failure) of a cancelled request: the room is left, the session
+    // ends; the end of that quit clears the cancel.
+    void DropCancelledAnswer();
     int NetworkExit_Connections();
     int LobbyExit();
     void ConnectionAdd(const char* pAddress, uint16_t uPort);
@@ -323,6 +339,7 @@ private:
     float m_fFrameTime = 0.f; // s, this frame's unscaled step
     int m_iPacketLoopDepth = 0;   // inside ProcessRPC: the peer must outlive the packet
     bool m_bExitRequested = false; // NetworkExit asked from inside the packet loop
+    bool m_bRequestCancelled = false; // CancelRoomRequest: the answer is dropped, the room left
 };
 
 } // namespace Brenmor::Network

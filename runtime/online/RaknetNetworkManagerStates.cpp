@@ -21,8 +21,34 @@ using Brenmor::StringId;
 namespace {
 
 // Message box layers: waiting boxes, then errors and questions.
-constexpr int kWaitLayer = 3;
+constexpr int kWaitLayer = RaknetNetworkManager::kRequestWaitLayer;
 constexpr int kErrorLayer = 4;
+
+// The answers of a request's waiting prompt: Back cancels the request, Validate leaves the
+// prompt up (the request goes on).
+class WaitAnswer : public Brenmor::CallbackBase {
+public:
+    WaitAnswer(RaknetNetworkManager& manager, bool bCancel, StringId sKey)
+        : m_manager(manager), m_bCancel(bCancel), m_sKey(sKey)
+    {
+    }
+    size_t SizeOf() const override { return sizeof(WaitAnswer); }
+    int Invoke() override
+    {
+        if (m_bCancel)
+            m_manager.CancelRoomRequest();
+        else if (RaknetNetworkManager::IsRoomRequestState(m_manager.GetState()) && !m_manager.IsRoomRequestCancelled())
+            MessageBoxManager::GetInstance()->PopMessageBox(
+                m_sKey, Brenmor::CallbackPtr(new WaitAnswer(m_manager, false, m_sKey)),
+                Brenmor::CallbackPtr(new WaitAnswer(m_manager, true, m_sKey)), kWaitLayer);
+        return 0;
+    }
+
+private:
+    RaknetNetworkManager& m_manager; // the session manager outlives the prompts it pops
+    bool m_bCancel;
+    StringId m_sKey;
+};
 
 } // namespace
 
@@ -30,13 +56,25 @@ void RaknetNetworkManager::HideBox(int iLayer) { MessageBoxManager::GetInstance(
 
 void RaknetNetworkManager::PopWaitBox(const char* pKey)
 {
-    MessageBoxManager::GetInstance()->PopMessageBox(StringId(pKey), nullptr, nullptr, kWaitLayer);
+    if (m_bRequestCancelled)
+        return; // a request the player backed out of shows nothing more
+    const StringId sKey(pKey);
+    if (IsRoomRequestState(m_iState))
+        MessageBoxManager::GetInstance()->PopMessageBox(sKey, Brenmor::CallbackPtr(new WaitAnswer(*this, false, sKey)),
+                                                        Brenmor::CallbackPtr(new WaitAnswer(*this, true, sKey)),
+                                                        kWaitLayer);
+    else
+        MessageBoxManager::GetInstance()->PopMessageBox(sKey, nullptr, nullptr, kWaitLayer);
 }
 
 void RaknetNetworkManager::FailWith(StringId sKey)
 {
     MessageBoxManager* pBoxes = MessageBoxManager::GetInstance();
     pBoxes->HideMessageBox(kWaitLayer);
+    if (m_bRequestCancelled) {
+        DropCancelledAnswer();
+        return;
+    }
     pBoxes->PopMessageBox(sKey, m_pFailure, nullptr, kErrorLayer);
 }
 
@@ -45,6 +83,10 @@ void RaknetNetworkManager::RunStateHandler()
     // From the login on, every handler works with the session's driver and hooks.
     if (!m_pHooks || (m_iState > NS_RaknetInitializing && !m_pLobby))
         return;
+    // a cancelled request back in the initialised session (its room left after a failure)
+    // ends the session; ended, the cancel is over
+    if (m_bRequestCancelled && (m_iState == NS_RaknetInitialized || m_iState == NS_None))
+        DropCancelledAnswer();
     switch (m_iState) {
     case NS_CheckAvailability: State_CheckAvailability(); break;
     case NS_CheckServiceAccess: State_CheckServiceAccess(); break;
@@ -390,7 +432,10 @@ void RaknetNetworkManager::State_JoiningRoom()
                 CallBackFailure();
             } else {
                 const StringId sKey = m_sLastError.IsEmpty() ? StringId("Network_JoiningRoom_RoomDead") : m_sLastError;
-                MessageBoxManager::GetInstance()->PopMessageBox(sKey, m_pFailure, nullptr, kErrorLayer);
+                if (m_bRequestCancelled)
+                    DropCancelledAnswer();
+                else
+                    MessageBoxManager::GetInstance()->PopMessageBox(sKey, m_pFailure, nullptr, kErrorLayer);
             }
         }
         break;

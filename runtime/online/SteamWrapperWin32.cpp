@@ -3,6 +3,8 @@
 #include "platform/core/Log.h"
 #include "platform/debug/MenuDebug.h"
 #include "platform/engine/QMUGameEngine.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/input/GenericInputHandler.h"
 #include "platform/online/NetworkManager.h"
 #include "platform/profile/ProfileBase.h"
 #include "runtime/online/SteamManager.h"
@@ -37,6 +39,19 @@ void OnResetStatsAndAchievements(Brenmor::Core::MenuDebugEntry&, void*)
 
 } // namespace
 
+// The headless overlay's hold on the inputs: above every menu and prompt, as the overlay
+// covers the game; Back closes it, the other inputs go nowhere.
+class SteamWrapperWin32::OverlayInput : public Brenmor::Input::GenericInputHandler {
+public:
+    static constexpr int kPriority = 200;
+    int GetPriority() const override { return kPriority; }
+    void Cancel() override
+    {
+        if (ISteamFriends* pFriends = SteamFriends())
+            pFriends->CloseOverlay();
+    }
+};
+
 SteamWrapperWin32::SteamWrapperWin32()
 {
     m_onGameOverlayActivated.Register([this](const GameOverlayActivated_t& r) { OnGameOverlayActivated(r); });
@@ -51,6 +66,8 @@ SteamWrapperWin32::SteamWrapperWin32()
 
 SteamWrapperWin32::~SteamWrapperWin32()
 {
+    if (m_pOverlayInput && Brenmor::Input::InputHandler::IsHandlerExistInList(m_pOverlayInput.get()))
+        Brenmor::Input::InputHandler::PopCurrentHandler(m_pOverlayInput.get());
     if (SteamManager::s_pInstance) {
         if (SteamManager::s_pInstance->IsStarted())
             SteamAPI_Shutdown();
@@ -182,13 +199,70 @@ std::string SteamWrapperWin32::GetAuthSessionTicket()
 
 void SteamWrapperWin32::OnGameOverlayActivated(const GameOverlayActivated_t& record)
 {
+    const bool bActive = record.m_bActive != 0;
+    if (!m_pOverlayInput)
+        m_pOverlayInput = std::make_unique<OverlayInput>();
+    const bool bHeld = Brenmor::Input::InputHandler::IsHandlerExistInList(m_pOverlayInput.get());
+    if (bActive && !bHeld) {
+        Brenmor::Input::InputHandler::PushCurrentHandler(m_pOverlayInput.get());
+        const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+        m_pOverlayScreen = pGui ? pGui->GetTopMenu() : nullptr;
+        const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+        m_sOverlayLevel = pEngine ? pEngine->GetLevelPath() : std::string();
+    } else if (!bActive && bHeld) {
+        Brenmor::Input::InputHandler::PopCurrentHandler(m_pOverlayInput.get());
+        m_pOverlayScreen = nullptr;
+    }
     QMUGameEngine* pEngine = QMUGameEngine::GetInstance();
     if (!pEngine)
         return;
     const Brenmor::Game::NetworkManager* pNetwork = pEngine->GetNetworkManager();
-    if (pNetwork && pNetwork->IsSessionActive())
+    if (bActive && pNetwork && pNetwork->IsSessionActive())
         return; // a network race runs on: the others do not wait for this player
-    pEngine->PauseApplication(record.m_bActive != 0);
+    if (bActive == m_bPausedByOverlay)
+        return;
+    m_bPausedByOverlay = bActive;
+    pEngine->PauseApplication(bActive);
+}
+
+void SteamWrapperWin32::RunCallbacks()
+{
+    SteamAPI_RunCallbacks();
+    WatchOverlay();
+}
+
+bool SteamWrapperWin32::IsOverlayTakingInputs() const
+{
+    return m_pOverlayInput && Brenmor::Input::InputHandler::IsHandlerExistInList(m_pOverlayInput.get());
+}
+
+void SteamWrapperWin32::WatchOverlay()
+{
+    ISteamFriends* pFriends = SteamFriends();
+    const bool bOpen = pFriends && pFriends->IsOverlayActive();
+    if (bOpen) {
+        const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+        const void* pTop = pGui ? pGui->GetTopMenu() : nullptr;
+        const Brenmor::Game::GameEngine* pEngine = Brenmor::Game::GameEngine::s_pInstance;
+        const bool bLevelChange = pEngine && (pEngine->GetLevelPath() != m_sOverlayLevel ||
+                                              pEngine->GetNextLevelPath() != pEngine->GetLevelPath());
+        if (IsOverlayTakingInputs() && (pTop != m_pOverlayScreen || bLevelChange)) {
+            STEAM_WRAPPER_LOG(Brenmor::Core::LOG_INFO, "SteamWrapperWin32::WatchOverlay",
+                              "the overlay closes: the screen that opened it is gone");
+            pFriends->CloseOverlay(); // its closing reaches OnGameOverlayActivated
+        }
+        return;
+    }
+    // closed, or no platform at all: nothing it opened may stay
+    if (IsOverlayTakingInputs()) {
+        Brenmor::Input::InputHandler::PopCurrentHandler(m_pOverlayInput.get());
+        m_pOverlayScreen = nullptr;
+    }
+    if (m_bPausedByOverlay) {
+        m_bPausedByOverlay = false;
+        if (QMUGameEngine* pEngine = QMUGameEngine::GetInstance())
+            pEngine->PauseApplication(false);
+    }
 }
 
 void SteamWrapperWin32::OnUserStatsStored(const UserStatsStored_t& record)

@@ -4,29 +4,45 @@
 #   tiles open (from the screen, and from inside the item it opens), then Right, Right, Right,
 #   Validate from the quick race menu's first item, which starts the stage;
 # - a seeded random walk of three thousand presses (seeds 11, 23 and 37, a thousand each) over
-#   the front end and into the races it starts.
+#   the front end and into the races it starts;
+# - the same seeds around the controls screen (binding lists, captures, the wheel calibration)
+#   with random presses in each race's pause menus (their options and controls pages), a pad
+#   and a wheel connected;
+# - the same seeds around the home menu's online page with the platform service and the event
+#   server running (rooms, invitations and the platform's overlay, leaderboards, weekly).
 # After each step: no GUI transition stays open once the menus' animations are over, no screen
-# shows a text id or a format token, Back returns, and Pause opens the pause menu in a race.
-# A fault is printed with its seed and the presses that led there (about 30 s in all).
-# Usage: hurried_player_test.sh QOR_BINARY SOURCE_DIR
+# shows a text id or a format token, Back returns, Pause opens the pause menu in a race, no
+# capture, overlay or room request outlives the screen it belongs to and no request's answer
+# lands on another screen (a lobby opened where none was waited for).
+# A fault is printed with its seed and the presses that led there (about a minute in all).
+# Usage: hurried_player_test.sh QOR_BINARY SOURCE_DIR [QOR_PLATFORMD QOR_EVENTD]
 set -uo pipefail
 qor="$1"
 src="$2"
+platformd="${3:-}"
+eventd="${4:-}"
 tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+work="$tmp"
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$tmp"' EXIT
 failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$src/tests/app/lib_services.sh"
+# a pad and a wheel connected from the first frame: the controls screen offers every page
+printf '1 control 4 0 0\n1 control 32 128 0\n' >"$tmp/devices.input"
+printf '# the keyboard alone\n' >"$tmp/keyboard.input"
 
-# name | the script's settings | fewest presses | fewest steps | fewest races: runs the walk,
-# then checks its summary line and prints its faults and the known raw tokens it met.
+# name | the script's settings | fewest presses | fewest steps | fewest races [| more options of
+# the game]: runs the walk, then checks its summary line and prints its faults and the known
+# raw tokens it met.
 walk() {
     local name="$1" settings="$2" presses="$3" steps="$4" races="$5"
+    shift 5
     printf 'HurriedPlayer = %s\ndofile("%s/tests/support/hurried_player.lua")\n' "$settings" "$src" >"$tmp/$name.lua"
+    mkdir -p "$tmp/$name-user"
+    [[ -n "${keys_for_games:-}" ]] && give_keys "$tmp/$name-user"
     "$qor" --data "$src/data" --user "$tmp/$name-user" --log "$tmp/$name.log" --frames 400000 --seed 7 \
-        --script "$tmp/$name.lua" >"$tmp/$name.out" 2>&1 || fail "$name: exit status $?"
+        --input "$tmp/${devices:-keyboard}.input" --script "$tmp/$name.lua" "$@" >"$tmp/$name.out" 2>&1 ||
+        fail "$name: exit status $?"
     local summary
     summary="$(grep -E '^hurried player: ' "$tmp/$name.out")"
     if [[ "$summary" =~ ([0-9]+)\ presses,\ ([0-9]+)\ steps,\ ([0-9]+)\ races,\ ([0-9]+)\ faults ]]; then
@@ -42,12 +58,51 @@ walk() {
     grep 'known raw token' "$tmp/$name.out"
     # Pause was pressed in a running race, and opened the pause menu (the script tells a
     # Pause that opened nothing as a fault)
-    grep -q '^  pause menu: ' "$tmp/$name.out" || fail "$name: no race ran far enough for its pause menu"
+    ((races == 0)) || grep -q '^  pause menu: ' "$tmp/$name.out" || fail "$name: no race ran far enough for its pause menu"
+}
+
+# Fails for each fixed text no "reached" entry of the walk holds.
+reached() { # name, texts...
+    local name="$1" line want
+    shift
+    line="$(grep -E '^hurried player reached: ' "$tmp/$name.out")"
+    for want in "$@"; do
+        [[ "$line" == *"$want"* ]] || fail "$name: the walk never reached \"$want\""
+    done
 }
 
 # nine screens, 49 pairs from each and from inside it, and the two sequences more
 walk screens '{Mode = "screens"}' 1000 900 1
 walk random '{Mode = "random", Seeds = {11, 23, 37}, Presses = 1000}' 3000 300 1
+
+# the controls screen and the pause menus' controls pages, a pad and a wheel connected
+devices=devices
+walk controls '{Mode = "random", Seeds = {11, 23, 37}, Targets = {"controls", "race"}, Presses = 300, PausePresses = 150}' \
+    1800 300 3
+reached controls "screen QorNavigationMenu Controls" "capture armed" "capture running" "prompt StartAxisDetection" \
+    "prompt SteeringDetection" "race screen PauseController" "race capture" "race prompt StartAxisDetection"
+
+# the online screens with the services running
+if [[ -n "$platformd" && -n "$eventd" ]]; then
+    make_authority events || fail "openssl made no certificate"
+    openssl rand -hex 32 >"$work/service.key"
+    if start_platformd --port 0 --boards "$src/data/platform/leaderboards.txt" --service-key-file "$work/service.key"; then
+        pids+=("$service_pid")
+        start_eventd eventd --events "$src/data/events/server" --pictures "$src/data/events/pictures" \
+            --platform "$platform_url" --platform-key-file "$work/service.key" || fail "the event server did not start"
+        pids+=("$eventd_pid")
+        keys_for_games=1
+        walk online '{Mode = "random", Seeds = {11, 23, 37}, Targets = {"online", "weekly"}, Presses = 300}' 1800 300 0 \
+            --platform "$platform_url" --player hurried --events "https://127.0.0.1:$eventd_port" \
+            --ca-file "$work/events-ca.pem"
+        keys_for_games=
+        reached online "overlay" "request " "prompt Network_CreatingRoom_Wait" "lobby" "screen Leaderboard" "Weekly"
+    else
+        fail "the platform service did not start: $(tail -3 "$work/platformd.out")"
+    fi
+else
+    echo "hurried player: no services given, the online screens are not walked"
+fi
 
 echo "hurried player: $failures failure(s)"
 [[ $failures -eq 0 ]]

@@ -27,14 +27,14 @@ play wheel --input "$scripts/wheel_calibration.input" --script "$scripts/wheel_c
 wait
 
 want_lines setups "$work/setups.out" \
-    '^  naming: "Gravel sprint" typed; Validate$' \
-    '^  save list after the naming: \[Gravel sprint\]' \
-    '^  load list: \[Gravel sprint\]; load the first$' \
-    '^  load list: \[Gravel sprint\]; delete the first$' \
+    '^  naming: "Ærø Ñoël" typed; Validate$' \
+    '^  save list after the naming: \[Ærø Ñoël\]' \
+    '^  load list: \[Ærø Ñoël\]; load the first$' \
+    '^  load list: \[Ærø Ñoël\]; delete the first$' \
     '^  prompt ConfirmDeleteSetup: yes$' \
     '^back on the quick race menu: '
 # the delete leaves no slot: the garage closed its load list, nothing of the slot is shown again
-[[ $(grep -c 'Gravel sprint' "$work/setups.out") -eq 4 ]] || fail "setups: the named slot is shown after its delete"
+[[ $(grep -c 'Ærø Ñoël' "$work/setups.out") -eq 4 ]] || fail "setups: the named slot is shown after its delete"
 
 want_lines component "$work/component.out" \
     '^component property: VA2VehicleSDK of PlayerCarActor_0, QorWearAndTearManager of PlayerCarActor_0$' \

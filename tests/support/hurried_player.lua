@@ -4,25 +4,54 @@
 --       frames, on each screen the home menu's tiles open (from the screen itself and from
 --       inside the item it opens), then Right, Right, Right, Validate and Validate, Cancel;
 --   HurriedPlayer = {Mode = "random", Seeds = {..}, Presses = n}  for each seed, a seeded
---       random walk of n presses over the front end and into the races it starts.
+--       random walk of n presses over the front end and into the races it starts;
+--       Targets = {"controls", "online"} plays each seed's n presses around each target (the
+--       walk goes back to it from the home menu now and then): the controls screen (its
+--       binding lists and captures, its wheel calibration with the wheel nudged now and then;
+--       a running capture is left with the keyboard's Escape or given a key), or the home
+--       menu's online page (rooms, invitations, leaderboards, weekly challenge);
+--       PausePresses = n walks n presses in the pause menus of each race (their options and
+--       controls pages) before leaving it.
+-- The game runs with a pad and a wheel connected (the test's input file).
 -- After each step, once the presses were taken and the screen settled: no GUI transition stays
 -- open (a menu animation lasts well under SETTLE_LIMIT frames), no text shown is a text id or
 -- a format token; on a front-end screen Back returns (the screen, its panel, or a prompt
--- goes); in a race that runs with no menu up, Pause opens the pause menu. A fault is told
+-- goes); in a race that runs with no menu up, Pause opens the pause menu; nothing owns an
+-- input or lands for a screen that is gone: a capture only under its binding list, the
+-- platform's overlay only over the home menu that opened it (and Back closes it), a room
+-- request only while the home menu waits for it, the lobby only where a request was waited
+-- for, never over a race, and no race paused with nothing on screen. A fault is told
 -- with "FAULT", the seed and the presses that led there; the last line is
 -- "hurried player: <presses> presses, <steps> steps, <races> races, <faults> faults".
 local CFG = type(HurriedPlayer) == "table" and HurriedPlayer or {}
 local INPUTS = {"Up", "Down", "Left", "Right", "Validate", "Cancel", "Secondary"}
+-- The controls screen's presses lean to Validate and the moves, so its pages, lists and
+-- captures are reached as well as left.
+local CONTROLS_INPUTS = {"Up", "Down", "Left", "Right", "Validate", "Validate", "Validate", "Down", "Cancel", "Secondary"}
 local FRAME = 1.0 / 60.0
 local MAIN_LEVEL = "DATA:/LEVELS/MAIN/MAIN.PLM"
 local SETTLE_LIMIT = 600   -- frames: a menu's animation is over long before; a level load too
 local RACING = 3           -- the race's state while the clock runs
 local RACE_FRAMES = 900    -- frames a race leg lasts before the walk leaves the race
 local EXIT_PROMPT = "GuiMsgExitPrompt" -- answered no: yes ends the game
+local KEYBOARD, WHEEL = 1, 32                -- device families
+local ESCAPE = 1                             -- the keyboard's Escape: it ends a capture
+local STEERING = 128                         -- the wheel's steering axis
+local FULL = 32768
+-- Keys a player may give a running capture (letters, digits): any becomes a binding.
+local KEYS = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50}
+local PAUSED_LIMIT = 120                      -- frames a race may stay paused with nothing shown
 -- Raw tokens seen but told as known, not counted (text, where): none is left.
 local KNOWN = {}
 
 local tell = function(fmt, ...) QMUEngine.Tell(string.format(fmt, ...)) end
+
+-- Park and Miller's generator: the same walk for a seed on every machine.
+local state = 1
+local function random(n)
+    state = (16807 * state) % 2147483647
+    return state % n + 1
+end
 local faults, told = 0, {}
 local pressed, steps, races = 0, 0, 0
 local seed = 0
@@ -54,6 +83,16 @@ local function press(input)
     QorMenu.Press(input)
     pressed = pressed + 1
     trail[#trail + 1] = input
+    yield()
+end
+
+-- A control of a device down for a frame, then up: a key, a wheel's axis.
+local function control(family, code, value)
+    QorMenu.Control(family, code, value or FULL)
+    pressed = pressed + 1
+    trail[#trail + 1] = string.format("%s%d", family == KEYBOARD and "key" or "wheel", code)
+    yield()
+    QorMenu.Control(family, code, 0)
     yield()
 end
 
@@ -115,21 +154,87 @@ end
 local function answerPrompt()
     local prompt = QorMenu.Prompt()
     if not prompt then return false end
-    press(prompt == EXIT_PROMPT and "Cancel" or "Validate")
+    -- no to the game's exit; a room request's waiting prompt is backed out of
+    press((prompt == EXIT_PROMPT or prompt:find("^Network_.*_Wait$")) and "Cancel" or "Validate")
     settle("the answer to " .. prompt)
+    return true
+end
+
+-- Nothing owns an input or waits to land for a screen the player no longer sees. lastTop and
+-- lastOnline are what the step before ended on (nil: unknown, as after a race).
+local lastTop, lastOnline
+local reached = {} -- what the walk met (screens, prompts, captures, the overlay, requests), told at the end
+local function note(key) reached[(inFrontEnd() and "" or "race ") .. key] = true end
+local function checkOwners(what)
+    local capture, underList = QorMenu.Capture()
+    if top() then note("screen " .. top()) end
+    if QorMenu.Prompt() then note("prompt " .. QorMenu.Prompt()) end
+    if capture then note("capture " .. capture) end
+    if capture and not underList then
+        fault("owner", "a binding capture (%s) is under way with %s on screen, after %s", capture, tostring(top()), what)
+        control(KEYBOARD, ESCAPE) -- the walk goes on
+    end
+    local online = QorMenu.Online()
+    if online.overlay then note("overlay") end
+    if online.request then note("request " .. online.state) end
+    if online.lobby then note("lobby") end
+    if online.overlay and not isTop("MainMenu3d") then
+        fault("owner", "the platform overlay is open over %s, after %s", tostring(top()), what)
+    end
+    if online.request and not online.cancelled and not isTop("MainMenu3d") then
+        fault("request", "a room request (%s) runs with %s on screen, after %s", online.state, tostring(top()), what)
+    end
+    -- the lobby comes only from a request the player still waits for (or back from its race)
+    if online.lobby and lastOnline and (lastOnline.cancelled or lastOnline.state == "None") then
+        fault("request", "the lobby opened over %s with no request waited for (%s%s), after %s", tostring(lastTop),
+            lastOnline.state, lastOnline.cancelled and ", cancelled" or "", what)
+    end
+    if not inFrontEnd() and online.lobby then
+        fault("request", "the lobby is open over the race on %s, after %s", level(), what)
+    end
+    lastOnline = online
+    lastTop = top()
+end
+
+-- A running capture takes every menu press: the player ends it with Escape, or gives it a key.
+local function answerCapture()
+    if QorMenu.Capture() ~= "running" then return false end
+    if random(3) == 1 then
+        control(KEYBOARD, KEYS[random(#KEYS)])
+    else
+        control(KEYBOARD, ESCAPE)
+    end
+    settle("a key given to the capture")
     return true
 end
 
 -- Back on a front-end screen other than the home menu: the screen, its panel or a prompt goes.
 local function backReturns()
-    if not inFrontEnd() or QorMenu.Prompt() or top() == nil or isTop("MainMenu3d") or isTop("PressStart") then
+    if not inFrontEnd() or top() == nil or isTop("PressStart") then
+        return
+    end
+    if QorMenu.Online().overlay then
+        -- the overlay has no window: Back closes it
+        press("Cancel")
+        settle("Back on the overlay")
+        if QorMenu.Online().overlay then fault("back", "Back left the platform overlay open over %s", tostring(top())) end
+        return
+    end
+    if QorMenu.Prompt() or isTop("MainMenu3d") then return end
+    if QorMenu.Capture() == "running" then
+        -- a running capture is left with Escape, the list staying
+        control(KEYBOARD, ESCAPE)
+        settle("Escape on a running capture")
+        if QorMenu.Capture() then fault("back", "Escape left the capture running on %s", tostring(top())) end
         return
     end
     -- what takes the inputs counts too: a view or an editor over the menu is left with Back
-    local before, panel, handler = top(), QorMenu.Submenu() ~= nil, QorMenu.Handler()
+    -- the texts shown count too: a panel that is no submenu (the calibration's) going is a change
+    local function shown() return table.concat(QorMenu.ShownTexts() or {}, "|") end
+    local before, panel, handler, texts = top(), QorMenu.Submenu() ~= nil, QorMenu.Handler(), shown()
     local function same()
         return not QorMenu.Prompt() and inFrontEnd() and top() == before and (QorMenu.Submenu() ~= nil) == panel and
-            QorMenu.Handler() == handler
+            QorMenu.Handler() == handler and shown() == texts
     end
     press("Cancel")
     if not settle("Back on " .. before) or not same() then return end
@@ -140,12 +245,100 @@ local function backReturns()
 end
 
 -- In a race with no menu up: Pause opens the pause menu. Then the race is left through it.
+-- The controls screen, on the front end or over a paused race.
+local function onControls()
+    local t = top() or ""
+    return t == "QorNavigationMenu Controls" or t == "PauseController"
+end
+
+-- A hurried player who knows the controls screen goes straight to one of its depths, on
+-- consecutive frames: a device's binding list and a capture of one of its lines, or the
+-- wheel calibration (the last item) with the wheel turned at once.
+local function controlsDive()
+    if random(2) == 1 then
+        for _ = 1, 6 do press("Left") end
+        for _ = 1, random(3) do press("Right") end -- the keyboard, the pad or the wheel
+        press("Validate")
+        for _ = 1, 8 do press("Down") end           -- the page's last line: its bindings
+        press("Validate")
+        for _ = 2, random(4) do press("Down") end
+        press("Validate")                           -- a capture of that line
+    else
+        for _ = 1, 6 do press("Right") end
+        press("Validate")
+        control(WHEEL, STEERING, random(2) == 1 and 20000 or -20000)
+    end
+    local capture = QorMenu.Capture()
+    if capture then note("capture " .. capture) end
+    if not settle("a dive into the controls screen") then return false end
+    -- half the time the player waits there: the capture runs, the calibration's step asks
+    if random(2) == 1 then frames(40) end
+    capture = QorMenu.Capture()
+    if capture then note("capture " .. capture) end
+    return true
+end
+
+-- Random presses in the race's pause menus (their options, the controls pages and their
+-- captures and calibration): bursts as on the front end, the same checks after each; Pause
+-- opens the menu again when a press resumed the race. Ends early when the race is left.
+local function pauseWalk(raceLevel, n)
+    local goal = pressed + n
+    while pressed < goal and level() == raceLevel do
+        if QorMenu.Prompt() then
+            press(random(2) == 1 and "Validate" or "Cancel")
+            settle("a pause prompt's answer")
+        elseif top() == nil then
+            if QorRace.State() ~= RACING then return end
+            press("Pause")
+            settle("Pause again")
+        elseif onControls() and not QorMenu.Prompt() and random(3) == 1 then
+            if not controlsDive() then return end
+        elseif not answerCapture() then
+            for _ = 1, random(6) do
+                if level() ~= raceLevel or top() == nil then break end
+                local waited = 0
+                while QorMenu.QueuedPresses() > 0 and waited < SETTLE_LIMIT do
+                    waited = waited + 1
+                    yield()
+                end
+                if random(QorMenu.Prompt() == "StartAxisDetection" and 2 or 10) == 1 then
+                    control(WHEEL, STEERING, random(2) == 1 and 20000 or -20000)
+                end
+                press(CONTROLS_INPUTS[random(#CONTROLS_INPUTS)])
+                local capture = QorMenu.Capture()
+                if capture then note("capture " .. capture) end
+            end
+            if not settle("a burst of presses in the pause menus") then return end
+            if random(4) == 1 then frames(40) end
+        end
+        if level() == raceLevel then
+            checkTexts()
+            checkOwners("a burst in the pause menus")
+        end
+    end
+end
+
 local function raceLeg()
     races = races + 1
-    local raceLevel, waited, checked = level(), 0, false
+    local raceLevel, waited, checked, pausedAlone = level(), 0, false, 0
     tell("race %d: %s", races, raceLevel)
+    lastTop, lastOnline = nil, nil
     while level() == raceLevel and waited < RACE_FRAMES do
         waited = waited + 1
+        -- a race paused with nothing on screen (an overlay no one sees) never goes on
+        local online = QorMenu.Online()
+        if online.paused and top() == nil and not QorMenu.Prompt() and not online.overlay then
+            pausedAlone = pausedAlone + 1
+            if pausedAlone == PAUSED_LIMIT then
+                fault("owner", "the race on %s stays paused with nothing on screen", raceLevel)
+            end
+        else
+            pausedAlone = 0
+        end
+        if online.lobby then
+            fault("request", "the lobby is open over the race on %s", raceLevel)
+            break
+        end
         if QorMenu.Prompt() then
             answerPrompt()
         elseif not checked and QorRace.State() == RACING and top() == nil and QorMenu.Transitions() == 0 and
@@ -160,6 +353,26 @@ local function raceLeg()
             checked = true
             tell("  pause menu: %s", top())
             checkTexts()
+            local pauseName = top()
+            if CFG.PausePresses then
+                pauseWalk(raceLevel, CFG.PausePresses)
+                if level() ~= raceLevel then break end
+                -- back to the pause menu itself
+                for _ = 1, 12 do
+                    if QorMenu.Prompt() then
+                        press("Cancel")
+                    elseif answerCapture() then
+                    elseif top() == nil then
+                        if QorRace.State() ~= RACING then break end
+                        press("Pause")
+                    elseif top() == pauseName and QorMenu.Submenu() == nil then
+                        break
+                    else
+                        press("Cancel")
+                    end
+                    settle("Back towards the pause menu")
+                end
+            end
             -- the last item goes back to the main menu (asked first)
             local lines = QorMenu.Lines() or {}
             for _ = 1, #lines do press("Right") end
@@ -208,6 +421,9 @@ local function homeReady()
         if waited > 3 * SETTLE_LIMIT then return false end
         if QorMenu.Prompt() then
             answerPrompt()
+        elseif QorMenu.Capture() == "running" then
+            control(KEYBOARD, ESCAPE) -- a capture takes no menu press
+            settle("Escape on a capture")
         elseif inFrontEnd() and top() ~= nil and waited % 30 == 0 then
             press("Cancel")
             if not settle("Back towards the home menu") then return false end
@@ -246,6 +462,9 @@ local function backTo(screen, name)
             if not raceLeg() then return false end
         elseif QorMenu.Prompt() then
             answerPrompt()
+        elseif QorMenu.Capture() == "running" then
+            control(KEYBOARD, ESCAPE) -- a capture takes no menu press
+            settle("Escape on a capture")
         elseif top() == name and (QorMenu.Submenu() ~= nil) == basePanel and QorMenu.Handler() == baseHandler then
             return true
         elseif isTop("MainMenu3d") or top() == nil then
@@ -305,6 +524,7 @@ local function hurriedScreens()
                 end
                 pairsRun = pairsRun + 1
                 checkTexts()
+                checkOwners(table.concat(seq, ", ") .. " on " .. screen[1])
                 backReturns()
             end
         end
@@ -316,43 +536,101 @@ local function hurriedScreens()
 end
 
 -- ---- the seeded random walk ------------------------------------------------------------------
--- Park and Miller's generator: the same walk for a seed on every machine.
-local state = 1
-local function random(n)
-    state = (16807 * state) % 2147483647
-    return state % n + 1
+
+-- The places a seed's walk keeps going back to: a screen opened as its tile opens it, or a
+-- page of the home menu (its tiles are the screens).
+local TARGETS = {
+    controls = {"controls", "Options", "OpenInputMenu"},
+    online = {"online", "MultiEnLigne"},
+    weekly = {"the event tiles", "Main"},
+    race = {"a quick stage", "Solo", "OpenQuickRace", launch = true},
+}
+
+-- Opens a target (told when it did not open); false when it did not.
+local function openTarget(target)
+    if target.launch then
+        -- the quick race menu's fourth item starts the stage: the race and its pause menus
+        if not openScreen(target) then return false end
+        for _ = 1, 6 do press("Left") end
+        for _ = 1, 3 do press("Right") end
+        press("Validate")
+        return settle("the quick stage's launch")
+    end
+    if target[3] then return openScreen(target) ~= nil end
+    if not homeReady() then
+        fault("open", "no home menu to open %s from (top %s, level %s)", target[1], tostring(top()), level())
+        return false
+    end
+    call(function() QorMainMenu3d.OpenPage(target[2]) end)
+    return settle("the page " .. target[2])
+end
+
+local function walkPresses(n, target)
+    local goal = pressed + n
+    while pressed < goal do
+        if not inFrontEnd() then
+            if not raceLeg() then return false end
+        elseif QorMenu.Prompt() == EXIT_PROMPT then
+            press("Cancel")
+            if not settle("no to the exit prompt") then return false end
+        elseif target and isTop("MainMenu3d") and not QorMenu.Prompt() and not QorMenu.Online().overlay and
+            random(3) == 1 then
+            if not openTarget(target) then return false end
+        elseif target == TARGETS.controls and onControls() and not QorMenu.Prompt() and random(3) == 1 then
+            if not controlsDive() then return false end
+            checkOwners("a dive into the controls screen")
+        elseif (QorMenu.Prompt() or ""):find("^Network_.*_Wait$") and random(2) == 1 then
+            -- the player waits for the room: the answer lands where the request was made
+            local prompt, waited = QorMenu.Prompt(), 0
+            while QorMenu.Prompt() == prompt and waited < 3 * SETTLE_LIMIT do
+                waited = waited + 1
+                yield()
+            end
+            settle("the wait for " .. prompt)
+            checkOwners("the wait for " .. prompt)
+        elseif not answerCapture() then
+            -- a burst of presses on consecutive frames, each given once the game took the one before
+            for _ = 1, random(6) do
+                if not inFrontEnd() or QorMenu.Prompt() == EXIT_PROMPT then break end
+                local waited = 0
+                while QorMenu.QueuedPresses() > 0 and waited < SETTLE_LIMIT do
+                    waited = waited + 1
+                    yield()
+                end
+                -- now and then the wheel turns (the calibration looks for the device that moves)
+                local controls = target == TARGETS.controls
+                if controls and random(QorMenu.Prompt() == "StartAxisDetection" and 2 or 10) == 1 then
+                    control(WHEEL, STEERING, random(2) == 1 and 20000 or -20000)
+                end
+                local inputs = controls and CONTROLS_INPUTS or INPUTS
+                press(inputs[random(#inputs)])
+                local capture = QorMenu.Capture()
+                if capture then note("capture " .. capture) end
+            end
+            if not settle("a burst of presses") then return false end
+            -- now and then the player reads the screen: a capture arms, a calibration's step asks
+            if target and random(4) == 1 then frames(40) end
+            checkTexts()
+            checkOwners("a burst of presses")
+            if random(5) == 1 then backReturns() end
+        end
+    end
+    return true
 end
 
 local function randomWalk()
     for _, s in ipairs(CFG.Seeds or {1}) do
-        seed, state, trail = s, s, {}
-        tell("random walk, seed %d", seed)
-        if not homeReady() then
-            fault("open", "no home menu for the walk (top %s, level %s)", tostring(top()), level())
-            return
-        end
-        local goal = pressed + (CFG.Presses or 1000)
-        while pressed < goal do
-            if not inFrontEnd() then
-                if not raceLeg() then return end
-            elseif QorMenu.Prompt() == EXIT_PROMPT then
-                press("Cancel")
-                if not settle("no to the exit prompt") then return end
-            else
-                -- a burst of presses on consecutive frames, each given once the game took the one before
-                for _ = 1, random(6) do
-                    if not inFrontEnd() or QorMenu.Prompt() == EXIT_PROMPT then break end
-                    local waited = 0
-                    while QorMenu.QueuedPresses() > 0 and waited < SETTLE_LIMIT do
-                        waited = waited + 1
-                        yield()
-                    end
-                    press(INPUTS[random(#INPUTS)])
-                end
-                if not settle("a burst of presses") then return end
-                checkTexts()
-                if random(5) == 1 then backReturns() end
+        for _, name in ipairs(CFG.Targets or {false}) do
+            local target = name and TARGETS[name]
+            seed, state, trail = s, s, {}
+            tell("random walk, seed %d%s", seed, name and (", around " .. target[1]) or "")
+            if not homeReady() then
+                fault("open", "no home menu for the walk (top %s, level %s)", tostring(top()), level())
+                return
             end
+            lastTop, lastOnline = nil, nil
+            if target and not openTarget(target) then return end
+            if not walkPresses(CFG.Presses or 1000, target) then return end
         end
     end
 end
@@ -382,6 +660,10 @@ local function step()
         end
     end
     if coroutine.status(walk) == "dead" and not pending then
+        local keys = {}
+        for key in pairs(reached) do keys[#keys + 1] = key end
+        table.sort(keys)
+        tell("hurried player reached: %s", table.concat(keys, "; "))
         tell("hurried player: %d presses, %d steps, %d races, %d faults", pressed, steps, races, faults)
         QMUEngine.Quit()
         return

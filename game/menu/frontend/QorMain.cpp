@@ -537,6 +537,11 @@ void QorMain::ContinueQuickSeason()
         NotAvailable("ContinueQuickSeason without a race or career manager");
         return;
     }
+    // a script reaches this without the tile: no season under way, nothing to continue
+    if (QorMainMenu3d::IsEntryLocked(QorMenuEntryId(QorMenuEntryId::eMenuSoloSeasonContinue))) {
+        QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorMain", "ContinueQuickSeason refused: no quick rally to continue");
+        return;
+    }
     pRaces->ResetRacePlayersToDefault();
     g_pQorCareerManager->EnterSeason();
 }

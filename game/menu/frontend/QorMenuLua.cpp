@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "game/inputs/QorBindingManager.h"
+#include "game/menu/settings/QorInputMenu.h"
+#include "game/menu/frontend/QorLobby.h"
 #include "game/menu/frontend/QorMain.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/menu/framework/QorNavigationSubmenu.h"
@@ -26,7 +29,12 @@
 #include "platform/input/InputHandler.h"
 #include "platform/input/InputManager.h"
 #include "platform/input/MenuPressQueue.h"
+#include "platform/input/QMUInputManager.h"
+#include "platform/engine/GameEngine.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/online/steam/SteamApi.h"
+#include "runtime/online/NetworkEnums.h"
+#include "runtime/online/RaknetNetworkManager.h"
 
 using namespace Brenmor;
 
@@ -290,6 +298,77 @@ int QueuedPresses(lua_State* L)
     return 1;
 }
 
+// A control of a device family set to a value (held until set again), as a script line's
+// "control" sets it: a keyboard key, a pad button, a wheel's axis. A device of the family is
+// connected when there is none. Arguments: family, code, value (event units).
+int Control(lua_State* L)
+{
+    const int iFamily = static_cast<int>(luaL_checkinteger(L, 1));
+    const int iCode = static_cast<int>(luaL_checkinteger(L, 2));
+    const lua_Number dValue = luaL_checknumber(L, 3);
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    const bool bFamily = iFamily == Input::DEVICE_FAMILY_KEYBOARD || iFamily == Input::DEVICE_FAMILY_PAD ||
+                         iFamily == Input::DEVICE_FAMILY_STEERING_WHEEL || iFamily == Input::DEVICE_FAMILY_SHIFTER ||
+                         iFamily == Input::DEVICE_FAMILY_ADDON;
+    const bool bOk = pInput && bFamily && iCode >= 0 && iCode <= 255 && dValue >= -32768 && dValue <= 32768;
+    if (bOk)
+        pInput->InjectControl(iFamily, iCode, static_cast<int32_t>(dValue));
+    else
+        QMU_LOG(Core::LOG_ERROR, 0, "QorMenu.Control: no control %d of family %d takes %g", iCode, iFamily, dValue);
+    lua_pushboolean(L, bOk ? 1 : 0);
+    return 1;
+}
+
+// The binding capture under way: nil when none, else "armed" or "running" (the engine waits
+// for a control and keeps every input), and whether the controls screen is on top showing its
+// binding list (where a capture belongs).
+int Capture(lua_State* L)
+{
+    const QorBindingManager* pBindings = QorBindingManager::s_pInstance;
+    const QMUInputManager* pInput = QMUInputManager::GetInstance();
+    const bool bRunning = pInput && pInput->IsCapturing();
+    const bool bArmed = pBindings && pBindings->GetCaptureState() == QorBindingManager::eCaptureArmed;
+    if (!bRunning && !bArmed) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushstring(L, bRunning ? "running" : "armed");
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const auto* pControls = dynamic_cast<const QorInputMenu*>(pGui ? pGui->GetTopMenu() : nullptr);
+    lua_pushboolean(L, pControls && pControls->GetMode() == QorInputMenu::eModeBindings ? 1 : 0);
+    return 2;
+}
+
+// The online side as a player would notice it: the session's state ("NS_None", "NS_CreatingRoom",
+// ...), whether its room request was cancelled, whether the platform's overlay is open, whether
+// the game is paused, and whether the lobby is the screen on top.
+int Online(lua_State* L)
+{
+    Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
+    const auto* pNetwork =
+        dynamic_cast<const Network::RaknetNetworkManager*>(pEngine ? pEngine->GetNetworkManager() : nullptr);
+    ISteamFriends* pFriends = SteamAPI_IsRunning() ? SteamFriends() : nullptr;
+    QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    lua_newtable(L);
+    lua_pushstring(L, Network::NetworkStateName(pNetwork ? pNetwork->GetState() : Network::NS_None));
+    lua_setfield(L, -2, "state");
+    // on its way: sent or about to be (the initialised session alone waits for none)
+    const int iState = pNetwork ? pNetwork->GetState() : Network::NS_None;
+    const bool bRequest =
+        Network::RaknetNetworkManager::IsRoomRequestState(iState) && iState != Network::NS_RaknetInitialized;
+    lua_pushboolean(L, bRequest ? 1 : 0);
+    lua_setfield(L, -2, "request");
+    lua_pushboolean(L, pNetwork && pNetwork->IsRoomRequestCancelled() ? 1 : 0);
+    lua_setfield(L, -2, "cancelled");
+    lua_pushboolean(L, pFriends && pFriends->IsOverlayActive() ? 1 : 0);
+    lua_setfield(L, -2, "overlay");
+    lua_pushboolean(L, pEngine && pEngine->GetContext().IsPaused() ? 1 : 0);
+    lua_setfield(L, -2, "paused");
+    lua_pushboolean(L, dynamic_cast<const QorLobby*>(pGui ? pGui->GetTopMenu() : nullptr) ? 1 : 0);
+    lua_setfield(L, -2, "lobby");
+    return 1;
+}
+
 } // namespace
 
 namespace QorMenuLua {
@@ -328,6 +407,7 @@ void Bind(Core::LuaScript* pLua)
         {"Text", &Text},   {"Label", &Label}, {"Submenu", &Submenu}, {"OpenGameplayMenu", &OpenGameplayMenu},
         {"Prompt", &Prompt}, {"Handler", &Handler}, {"DebugPath", &DebugPath},
         {"ShownTexts", &ShownTexts}, {"Transitions", &Transitions}, {"QueuedPresses", &QueuedPresses},
+        {"Control", &Control}, {"Capture", &Capture}, {"Online", &Online},
         {nullptr, nullptr},
     };
     lua_State* L = pLua->GetState();

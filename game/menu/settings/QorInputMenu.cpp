@@ -44,6 +44,7 @@ QorInputMenu::QorInputMenu()
 QorInputMenu::~QorInputMenu()
 {
     m_pLife.reset(); // prompts still shown find the menu gone
+    EndPendingWork(false); // a menu deleted unclosed (its level going) leaves no capture running
     for (auto& pPicture : m_apDevicePictures)
         if (pPicture)
             pPicture->Unlink();
@@ -195,11 +196,59 @@ void QorInputMenu::Close()
 {
     if (Graphics::HudNode* pFlash = QorNavigationMenu::GetNavigationFlash())
         pFlash->Unlink();
-    if (QorBindingManager* pBindings = QorBindingManager::s_pInstance; pBindings && m_eMode == eModeBindings)
-        pBindings->StopBindingProcess(); // no capture outlives the screen
+    EndPendingWork();
     if (m_pMappingFlash)
         m_pMappingFlash->Stop();
     QorNavigationMenu::Close();
+}
+
+bool QorInputMenu::IsOwnPromptShown() const
+{
+    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
+    for (int iLayer = 0; iLayer < Game::MessageBoxManager::kLayerCount; ++iLayer) {
+        const QMUMessageBoxContainer* pBox = pBoxes->GetMessageBox(iLayer);
+        if (pBox && pBox->IsShown() && IsOwnPrompt(pBox->GetId()))
+            return true;
+    }
+    return false;
+}
+
+bool QorInputMenu::IsOwnPrompt(const StringId& sId)
+{
+    static const char* const kPrompts[] = {
+        "PromptBindingAlreadyUsed", "KeyNotUsable", "NotBindable", "NoDefaultBindingFound",
+        "StartAxisDetection", "AxisDetectionOverwrite", "SteeringDetectionLeft", "SteeringDetectionRight",
+        "AcceleratorDetection", "BrakeDetection", "ClutchDetection", "AxisDetectionFinished",
+        "AxisDetectionNoConfiguration",
+    };
+    for (const char* pPrompt : kPrompts)
+        if (sId == StringId(pPrompt))
+            return true;
+    return false;
+}
+
+void QorInputMenu::EndPendingWork(bool bLeavePage)
+{
+    // Whatever the screen started ends with it, however fast the player left: a capture armed
+    // or running (the engine's capture would keep every later input), a calibration and its
+    // step prompts, the binding list's page and prompts. Nothing is left owning an input the
+    // player cannot see.
+    EndCapture();
+    if (m_eStep != QorAxisDetectionStep::E_AXIS_DETECTION_NONE || m_pConfig) {
+        AbandonAxisDetection();
+        m_fStepDelay = 0.f; // the step change to NONE shows nothing: no prompt comes back
+    }
+    Game::MessageBoxManager* pBoxes = Game::MessageBoxManager::GetInstance();
+    for (int iLayer = 0; iLayer < Game::MessageBoxManager::kLayerCount; ++iLayer) {
+        const QMUMessageBoxContainer* pBox = pBoxes->GetMessageBox(iLayer);
+        if (pBox && pBox->IsShown() && IsOwnPrompt(pBox->GetId()))
+            pBoxes->HideMessageBox(iLayer);
+    }
+    if (m_pAxisPanel)
+        m_pAxisPanel->SetVisible(false);
+    if (bLeavePage && m_eMode == eModeBindings)
+        LeavePage(true); // the bindings captured are kept, as a Back would keep them
+    m_eMode = eModeDeviceList;
 }
 
 int QorInputMenu::Manage()
@@ -316,8 +365,15 @@ void QorInputMenu::Cancel()
         break;
     }
     case eModeAxisDetection:
-        if (m_eStep == QorAxisDetectionStep::E_AXIS_DETECTION_NONE)
+        if (m_eStep == QorAxisDetectionStep::E_AXIS_DETECTION_NONE) {
             LeaveAxisDetection();
+        } else if (!IsOwnPromptShown()) {
+            // a detection waiting with no prompt up (its first prompt answered yes, the
+            // device not moved yet): Back ends it and leaves, as the prompt's no would
+            AbandonAxisDetection();
+            m_fStepDelay = 0.f;
+            LeaveAxisDetection();
+        }
         break;
     default:
         break;
@@ -375,8 +431,20 @@ void QorInputMenu::SetLegend(const char* pSecondary, const char* pCancel, const 
     m_sLegend = sLegend;
 }
 
+void QorInputMenu::EndCapture()
+{
+    // a capture belongs to the binding list: it ends when the list goes, whatever takes it
+    // away (a page's late callback, the screen closing)
+    if (QorBindingManager* pBindings = QorBindingManager::s_pInstance;
+        pBindings && pBindings->GetCaptureState() != QorBindingManager::eCaptureIdle) {
+        pBindings->CancelCaptureBinding();
+        pBindings->SetCaptureResult(QorBindingManager::eResultNone);
+    }
+}
+
 void QorInputMenu::ShowDeviceList()
 {
+    EndCapture();
     m_eMode = eModeDeviceList;
     OnSelectionChanged();
     SetLegend(nullptr, "GUI_BACK", "MENU_INPUT_CHOOSE_DEVICE");
@@ -385,6 +453,7 @@ void QorInputMenu::ShowDeviceList()
 
 void QorInputMenu::EnterParametersPage()
 {
+    EndCapture();
     m_eMode = eModeParameters;
     SetLegend("GUI_RESET", "GUI_BACK", "MENU_INPUT_CHANGE_BINDING");
 }

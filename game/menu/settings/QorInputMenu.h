@@ -137,7 +137,19 @@ public:
     void OnAxisDetectionAccepted();
     void DestroyDetectionCallback();
     void CancelAxisDetection();
+    // Ends a detection under way: a configuration it filled is discarded (or the overwritten
+    // one restored), the step goes back to NONE.
+    void AbandonAxisDetection();
     void LeaveAxisDetection();
+
+    // Ends what the screen started (a capture, a calibration, their prompts, the binding
+    // list, saved when bLeavePage): run when the screen closes or goes.
+    void EndPendingWork(bool bLeavePage = true);
+    // Cancels a capture that is armed or running (the engine's capture too).
+    void EndCapture();
+    // A prompt this screen pops is shown.
+    bool IsOwnPromptShown() const;
+    static bool IsOwnPrompt(const Brenmor::StringId& sId);
 
     // --- state tests and scripts read -----------------------------------------------------------
     int GetMode() const { return m_eMode; }

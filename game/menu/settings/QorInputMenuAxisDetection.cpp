@@ -498,6 +498,15 @@ void QorInputMenu::DestroyDetectionCallback()
     TransitionToAxisDetectionStep(Step::E_AXIS_DETECTION_NONE);
 }
 
+void QorInputMenu::AbandonAxisDetection()
+{
+    Log("QorInputMenu::AbandonAxisDetection", "AXIS DETECTION : detection abandoned at step %s", StepName(m_eStep));
+    if (m_pConfig)
+        DestroyDetectionCallback(); // the configuration filled so far goes, or the old one comes back
+    else
+        CancelAxisDetection();
+}
+
 void QorInputMenu::CancelAxisDetection()
 {
     m_bOverwritePromptShown = 0;

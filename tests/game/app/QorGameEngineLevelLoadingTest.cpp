@@ -7,6 +7,7 @@
 #include "game/app/QorComponentRegistration.h"
 #include "game/app/QorContentLockManager.h"
 #include "game/app/QorGameEngine.h"
+#include "game/career/QorCareerData.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/profile/QorProfile.h"
@@ -373,6 +374,15 @@ TEST_F(QorLevelLoading, TheLuaTableStartsTheSoloModesAndAsksBeforeErasingTheSave
     EXPECT_EQ(Brenmor::GameServices::ObjectFactory::GetInstance()->GetSelectiveLoadMask(), 0u);
     EXPECT_EQ(engine.GetNextLevelPath(), "DATA:/LEVELS/ALL_RALLYSCHOOL/ALL_RALLYSCHOOL.PLM");
 
+    // with no career under way the home menu greys "Continue career": the script's call is
+    // refused and changes nothing (it used to close the home menu for good)
+    pProfile->GetRecord().m_Career.m_uState = QorCareerData::Uninitialized;
+    pRaceManager->m_aRacePlayers.clear();
+    engine.SoloCareer();
+    EXPECT_EQ(pProfile->GetGameMode(), QorGameMode::MODE_RALLYSCHOOL);
+    EXPECT_TRUE(pRaceManager->m_aRacePlayers.empty());
+
+    pProfile->GetRecord().m_Career.m_uState = QorCareerData::ChooseContract;
     engine.SoloCareer();
     EXPECT_EQ(pProfile->GetGameMode(), QorGameMode::MODE_CAREER);
     EXPECT_EQ(pRaceManager->m_aRacePlayers.size(), 1u);

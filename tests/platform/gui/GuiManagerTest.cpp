@@ -202,6 +202,36 @@ TEST_F(GuiManager, EditableLabelKeepsToItsCharacterSetAndLength)
     EXPECT_EQ(pLabel->GetText(), u"Az");
 }
 
+// The standard set holds the accented letters of the game's languages and rallies: a name
+// typed with them is kept whole; signs and scripts the game's texts do not use stay out.
+TEST_F(GuiManager, TheStandardCharacterSetKeepsAccentedNames)
+{
+    struct Case {
+        std::u16string sTyped;
+        std::u16string sKept;
+    };
+    const Case kCases[] = {
+        {u"Ærø Ñoël", u"Ærø Ñoël"},
+        {u"Łódź Śląsk", u"Łódź Śląsk"},
+        {u"Çàéîõü ß Œuvre", u"Çàéîõü ß Œuvre"},
+        {u"Åsa-Öberg", u"Åsa-Öberg"},
+        {u"a%b×c÷d", u"abcd"},           // signs, the multiplication and division signs
+        {u"Жук 東京 x", u"  x"},           // other scripts: the spaces stay, the letters go
+    };
+    for (const Case& c : kCases) {
+        Graphics::HudTextLabel* pLabel = new Graphics::HudTextLabel();
+        StrongPtr<Graphics::HudTextLabel> pKeep(pLabel);
+        QMUFreeEditableLabel editor;
+        QMUFreeEditableLabel::Desc desc;
+        desc.pLabel = pLabel;
+        ASSERT_EQ(editor.Create(desc), 0);
+        editor.Start();
+        for (char16_t ch : c.sTyped)
+            editor.AddCharacter(ch);
+        EXPECT_EQ(editor.GetText(), c.sKept);
+    }
+}
+
 // What the player types reaches the editor through the input manager, as the keyboard's
 // text would: in order, before the frame's presses, within the set and the length, the
 // erase key taking one off; an editor that is not editing takes nothing.
