@@ -7,6 +7,7 @@
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/Log.h"
+#include "platform/core/WString.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -297,6 +298,32 @@ TEST_F(OptionsSubmenuTest, MultipleChoiceSlidesWithoutWrapping)
     EXPECT_EQ(Text(Selection(), "Ligne_Contenu.TXT_Choix_Mult"), "High");
     EXPECT_EQ(Sounds(), std::vector<std::string>{"GUI/SecondaryMove"});
     EXPECT_EQ(m_iValueChanges, 1);
+}
+
+// A button line reads its title once (on its button), a value line once (beside its value),
+// whichever kind of line its cell showed before.
+TEST_F(OptionsSubmenuTest, EachLineShowsItsTitleOnce)
+{
+    auto count = [](const std::u16string& sLine, const std::u16string& sTitle) {
+        size_t uCount = 0;
+        for (size_t u = sLine.find(sTitle); u != std::u16string::npos; u = sLine.find(sTitle, u + 1))
+            ++uCount;
+        return uCount;
+    };
+    const Line gauge = MakeLine(u"Volume", QorOptionsSubmenu::LINE_PERCENT_GAUGE, 40);
+    const Line button = MakeLine(u"Change the controls", QorOptionsSubmenu::LINE_VALIDATE, 0);
+    for (const std::vector<Line>& lines : {std::vector<Line>{gauge, button}, std::vector<Line>{button, gauge}}) {
+        SCOPED_TRACE(Core::WideToUtf8(lines[0].m_sTitle));
+        OpenWith(lines);
+        const std::vector<std::u16string> shown = m_pSubmenu->GetShownLines();
+        ASSERT_GE(shown.size(), 2u);
+        for (size_t u = 0; u < 2; ++u) {
+            EXPECT_EQ(count(shown[u], lines[u].m_sTitle), 1u) << Core::WideToUtf8(shown[u]);
+            EXPECT_EQ(count(shown[u], lines[1 - u].m_sTitle), 0u) << Core::WideToUtf8(shown[u]);
+        }
+        m_pSubmenu->Close(nullptr);
+        Frames(30);
+    }
 }
 
 TEST_F(OptionsSubmenuTest, ValidateClosesOrStaysOpen)
