@@ -35,7 +35,8 @@ local SCREENS = {
     {"driver profile", "Solo", "OpenDriverProfileMenu"},
     {"quick rally (season)", "Solo", "NewQuickSeason"},
     {"hot seat", "Multijoueur", "OpenHotSeat"},
-    {"controls", "Options", "OpenInputMenu"},
+    -- the device page behind the list: its button line reads its title once
+    {"controls", "Options", "OpenInputMenu", once = {"Change the controls"}},
     {"gameplay settings", "Options", "OpenGameplayMenu"},
     {"display settings", "Options", "OpenDisplaySettingsMenu"},
     {"sound settings", "Options", "OpenSoundSettingsMenu"},
@@ -194,9 +195,19 @@ for _, page in ipairs(PAGES) do
     add(leave(function() return shown end, onHome, "the home menu", 3))
 end
 
+-- Each text of `once` shown exactly once on the screen.
+local function checkOnce(screen, once)
+    local counts = {}
+    for _, s in ipairs(QorMenu.ShownTexts() or {}) do counts[s] = (counts[s] or 0) + 1 end
+    for _, s in ipairs(once or {}) do
+        if (counts[s] or 0) ~= 1 then fault("%s shows \"%s\" %d times, not once", screen, s, counts[s] or 0) end
+    end
+end
+
 -- A step that waits for a screen opened by the step before (a prompt greeting a new player
--- first is answered yes), checks its texts, tells it and returns `inputs` (Back when none).
-local function look(name, inputs)
+-- first is answered yes), checks its texts (and that each of `once` shows once), tells it and
+-- returns `inputs` (Back when none).
+local function look(name, inputs, once)
     local waited = 0
     return {
         ready = function()
@@ -218,6 +229,7 @@ local function look(name, inputs)
             end
             waited = 0
             local n = checkTexts(name)
+            checkOnce(name, once)
             tell("screen %s: %s (%d texts)%s", name, QorMenu.Top(), n, inputs and "" or "; Back")
             return inputs and inputs() or {"Cancel"}
         end,
@@ -245,7 +257,7 @@ for _, screen in ipairs(SCREENS) do
         })
         add(leave(name, onHome, "the home menu", 3))
     else
-        add(look(name))
+        add(look(name, nil, screen.once))
         add(leave(name, function() return isTop("MainMenu3d") end, thisPage, 2, function()
             if homeTitle() ~= pageTitle then
                 fault("%s: Back went to the home page \"%s\", not \"%s\" where it was opened", name, homeTitle(), pageTitle)

@@ -223,6 +223,10 @@ int QorEventPictureFetcher::ReplaceStageTextures(const std::vector<QorEventPictu
             if (iSlots == 0)
                 QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorRaceManager::OnLevelLoaded",
                            "Texture %s doesn't exist in the current level", sTexture.c_str());
+            else
+                QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorRaceManager::OnLevelLoaded",
+                           "Texture %s shows the event's picture (%d x %d) in %d slot(s)", sTexture.c_str(), iWidth,
+                           iHeight, iSlots);
             iReplaced += iSlots;
         }
     }

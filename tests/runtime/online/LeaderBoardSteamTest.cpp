@@ -313,6 +313,10 @@ TEST_F(LeaderBoardSteamTest, APlatformNotStartedIsToldOnceAndEveryReadIsLogged)
                 readFails(iBoard);
         EXPECT_EQ(count(log, Brenmor::Core::LOG_WARNING), 1u);
         EXPECT_EQ(count(log, Brenmor::Core::LOG_INFO), 8u);
+        // nothing else reaches the terminal: each read's failed lookup follows its cause
+        // into the log only
+        EXPECT_EQ(log.Count(Brenmor::Core::LOG_WARNING) + log.Count(Brenmor::Core::LOG_ERROR), 1u);
+        EXPECT_TRUE(log.Contains("Failed to retrieve Steam Leaderboard table with id : 3", Brenmor::Core::LOG_INFO));
     }
     SignIn(Settings());
     const uint32_t uRead = m_pService->RetrieveRange(0, 1, 10);
