@@ -316,8 +316,9 @@ TEST_F(HandlerReadTest, ReadsFailingForOneCauseAreToldOnce)
         ASSERT_TRUE(Settled());
         ASSERT_EQ(Boards().GetRetrieveState(), H::kStateFailed);
         m_live.Pump(2);
-        if (Boxes().GetTopMessageBox())
+        if (Boxes().GetTopMessageBox()) {
             ASSERT_EQ(Boxes().AnswerTopMessageBox(true), 0); // the error's button leaves the table
+        }
         if (Boards().IsEntered())
             Boards().ExitLeaderBoard();
     };

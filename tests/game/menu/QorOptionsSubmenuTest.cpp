@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Brenmor;
 using Brenmor::Graphics::FlashRenderer;
 using Brenmor::Graphics::HudNode;
@@ -301,26 +303,31 @@ TEST_F(OptionsSubmenuTest, MultipleChoiceSlidesWithoutWrapping)
 }
 
 // A button line reads its title once (on its button), a value line once (beside its value),
-// whichever kind of line its cell showed before.
+// whichever kind of line its cell showed before (the same cell shows each in turn).
 TEST_F(OptionsSubmenuTest, EachLineShowsItsTitleOnce)
 {
-    auto count = [](const std::u16string& sLine, const std::u16string& sTitle) {
-        size_t uCount = 0;
-        for (size_t u = sLine.find(sTitle); u != std::u16string::npos; u = sLine.find(sTitle, u + 1))
-            ++uCount;
-        return uCount;
+    // the drawn labels at and under a node that read the text
+    std::function<int(const HudNode&, const std::u16string&)> shown = [&](const HudNode& node,
+                                                                          const std::u16string& sText) {
+        if (!node.IsDrawn())
+            return 0;
+        const auto* pLabel = dynamic_cast<const HudTextLabel*>(&node);
+        int iCount = pLabel && pLabel->GetText() == sText ? 1 : 0;
+        for (const Graphics::HudNodePtr& pChild : node.GetChildren())
+            if (pChild)
+                iCount += shown(*pChild, sText);
+        return iCount;
     };
     const Line gauge = MakeLine(u"Volume", QorOptionsSubmenu::LINE_PERCENT_GAUGE, 40);
     const Line button = MakeLine(u"Change the controls", QorOptionsSubmenu::LINE_VALIDATE, 0);
     for (const std::vector<Line>& lines : {std::vector<Line>{gauge, button}, std::vector<Line>{button, gauge}}) {
         SCOPED_TRACE(Core::WideToUtf8(lines[0].m_sTitle));
         OpenWith(lines);
-        const std::vector<std::u16string> shown = m_pSubmenu->GetShownLines();
-        ASSERT_GE(shown.size(), 2u);
-        for (size_t u = 0; u < 2; ++u) {
-            EXPECT_EQ(count(shown[u], lines[u].m_sTitle), 1u) << Core::WideToUtf8(shown[u]);
-            EXPECT_EQ(count(shown[u], lines[1 - u].m_sTitle), 0u) << Core::WideToUtf8(shown[u]);
-        }
+        // the second line's cell (the first one carries the highlight, which shows it again)
+        const HudNode* pCell = Cell(2);
+        ASSERT_NE(pCell, nullptr);
+        EXPECT_EQ(shown(*pCell, lines[1].m_sTitle), 1);
+        EXPECT_EQ(shown(*pCell, lines[0].m_sTitle), 0);
         m_pSubmenu->Close(nullptr);
         Frames(30);
     }
