@@ -37,6 +37,32 @@ local function hudProgress()
         QorMenu.Label("Hud.HS_Player") or "?", #arrows > 0 and table.concat(arrows, ", ") or "none")
 end
 
+-- the ranking board's rows as the player reads them: place, name, time and gap to the first
+-- ("-" for a player who has not driven yet); the row of the player whose turn it was shows
+-- in its own texts
+local function boardRows()
+    local rows = {}
+    for i = 0, PLAYERS - 1 do
+        local line = "Hud.Cell_Ranking.Cell_" .. i .. ".line."
+        local function field(name)
+            local own = MenuWalk.Text(line .. "TXT_Player_" .. name)
+            return own ~= "" and own or MenuWalk.Text(line .. "TXT_" .. name)
+        end
+        local name = field("Name")
+        if name == "" then break end
+        local place, time, gap = field("Position"), field("Time"), field("Diff")
+        local dnf = MenuWalk.Text(line .. "TXT_DNF")
+        local row = string.format("%s. %s", place ~= "" and place or "-", name)
+        if dnf ~= "" then
+            row = row .. " " .. dnf
+        elseif place ~= "" then
+            row = row .. " " .. time .. (gap ~= "" and " (" .. MenuWalk.Text(line .. "TXT_Plus") .. gap .. ")" or "")
+        end
+        rows[#rows + 1] = row
+    end
+    return table.concat(rows, ", ")
+end
+
 local turn, phase, wait, lastTold = 1, "card", 0, nil
 local function race()
     wait = wait + 1
@@ -82,7 +108,7 @@ local function race()
         if isTop("QorHUDRanking") then
             if not lastTold then lastTold = wait end
             if wait - lastTold >= BOARD_LOOK then
-                tell("  ranking board after turn %d: %s", turn, table.concat(QorMenu.ShownTexts(), " | "))
+                tell("  ranking board after turn %d: %s", turn, boardRows())
                 QorMenu.Press("Validate")
                 if turn == PLAYERS then
                     phase = "home"

@@ -260,6 +260,12 @@ local function tellResults()
         local r = rows[i]
         tell("  %3s. %-18s %s %s%s", r[1], r[2], r[3], r[4], i == player and "   <- you" or "")
     end
+    -- the button legend under the results (each button told by its name on the terminal)
+    local buttons = {}
+    for _, s in ipairs(QorMenu.ShownTexts() or {}) do
+        if s:find("%%", 1, true) then buttons[#buttons + 1] = s end
+    end
+    tell("  buttons: %s", table.concat(buttons, "  "))
 end
 
 local function showScreen(name, extra)

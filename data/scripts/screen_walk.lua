@@ -35,7 +35,8 @@ local SCREENS = {
     {"driver profile", "Solo", "OpenDriverProfileMenu"},
     {"quick rally (season)", "Solo", "NewQuickSeason"},
     {"hot seat", "Multijoueur", "OpenHotSeat"},
-    {"controls", "Options", "OpenInputMenu"},
+    -- the device page behind the list: its button line reads its title once
+    {"controls", "Options", "OpenInputMenu", once = {"Change the controls"}},
     {"gameplay settings", "Options", "OpenGameplayMenu"},
     {"display settings", "Options", "OpenDisplaySettingsMenu"},
     {"sound settings", "Options", "OpenSoundSettingsMenu"},
@@ -64,14 +65,20 @@ local function isRawId(s)
     return core:match("^[A-Z][A-Z0-9]*_[A-Z0-9_]+$") ~= nil
 end
 
+-- The picture a legend draws for an input it has no picture of: every input a screen binds
+-- has its own button's.
+local GENERIC_PICTURE = "%%Input%%"
+
 local function checkTexts(screen)
     local shown = QorMenu.ShownTexts() or {}
-    local raw = {}
+    local raw, generic = {}, {}
     for _, s in ipairs(shown) do
         if isRawId(s) then raw[#raw + 1] = s end
+        if s:find(GENERIC_PICTURE, 1, true) then generic[#generic + 1] = s end
     end
     seen = seen + 1
     if #raw > 0 then fault("%s shows text ids: %s", screen, table.concat(raw, ", ")) end
+    if #generic > 0 then fault("%s shows a button without its picture: %s", screen, table.concat(generic, ", ")) end
     return #shown
 end
 
@@ -114,6 +121,17 @@ local function waiting()
     return true
 end
 
+-- A text of the walk, or a function that gives it when it is told (a home page is told by the
+-- title it shows, which is known only once it shows).
+local function say(v)
+    if type(v) == "function" then return v() end
+    return v
+end
+
+-- The home page shown now, as the player reads it.
+local function thisPage() return string.format("the home page \"%s\"", homeTitle()) end
+local function thisPageName() return string.format("home page \"%s\"", homeTitle()) end
+
 -- A step that waits for the screen `name` left with Back to give the player back where `back`
 -- (a condition) says, told as `where`: a prompt asking first is answered yes; a screen that
 -- steps back within itself (a panel, then the screen) gets up to `cancels` Backs in all, the
@@ -134,7 +152,7 @@ local function leave(name, back, where, cancels, after, within)
                 return {"Validate"}, "again"
             end
             if back() then
-                tell("  back on %s", where)
+                tell("  back on %s", say(where))
                 waited, pressed = 0, 1
                 if after then after() end
                 return
@@ -143,7 +161,7 @@ local function leave(name, back, where, cancels, after, within)
                 pressed, waited = pressed + 1, 0
                 return {"Cancel"}, "again"
             end
-            fault("%s is a dead end: Back left %s on top, not %s", name, tostring(QorMenu.Top()), where)
+            fault("%s is a dead end: Back left %s on top, not %s", say(name), tostring(QorMenu.Top()), say(where))
             QMUEngine.GiveUp("screen walk: a dead end (Back did not leave the screen)")
             return true
         end,
@@ -167,17 +185,29 @@ end
 -- Each page of the home menu: opened as its tile does, looked at, Back to the top page (from
 -- a page under another one, Back goes through that one).
 for _, page in ipairs(PAGES) do
+    local shown
     openPage(page, function(title)
-        local n = checkTexts("home page " .. page)
+        shown = string.format("home page \"%s\"", title)
+        local n = checkTexts(shown)
         tell("screen home, page %s: \"%s\" selected (%d texts); Back", title, text("Selection.Case.TXT_Titre"), n)
         return {"Cancel"}
     end)
-    add(leave("home page " .. page, onHome, "the home menu", 3))
+    add(leave(function() return shown end, onHome, "the home menu", 3))
+end
+
+-- Each text of `once` shown exactly once on the screen.
+local function checkOnce(screen, once)
+    local counts = {}
+    for _, s in ipairs(QorMenu.ShownTexts() or {}) do counts[s] = (counts[s] or 0) + 1 end
+    for _, s in ipairs(once or {}) do
+        if (counts[s] or 0) ~= 1 then fault("%s shows \"%s\" %d times, not once", screen, s, counts[s] or 0) end
+    end
 end
 
 -- A step that waits for a screen opened by the step before (a prompt greeting a new player
--- first is answered yes), checks its texts, tells it and returns `inputs` (Back when none).
-local function look(name, inputs)
+-- first is answered yes), checks its texts (and that each of `once` shows once), tells it and
+-- returns `inputs` (Back when none).
+local function look(name, inputs, once)
     local waited = 0
     return {
         ready = function()
@@ -199,6 +229,7 @@ local function look(name, inputs)
             end
             waited = 0
             local n = checkTexts(name)
+            checkOnce(name, once)
             tell("screen %s: %s (%d texts)%s", name, QorMenu.Top(), n, inputs and "" or "; Back")
             return inputs and inputs() or {"Cancel"}
         end,
@@ -220,14 +251,14 @@ for _, screen in ipairs(SCREENS) do
             act = function()
                 seen = seen + 1
                 if homeTitle() ~= pageTitle then fault("%s left the home page \"%s\"", name, pageTitle) end
-                tell("screen %s: the platform's overlay, over the home page %s", name, homeTitle())
+                tell("screen %s: the platform's overlay, over the home page \"%s\"", name, homeTitle())
                 return {"Cancel"}
             end,
         })
         add(leave(name, onHome, "the home menu", 3))
     else
-        add(look(name))
-        add(leave(name, function() return isTop("MainMenu3d") end, "the home page " .. page, 2, function()
+        add(look(name, nil, screen.once))
+        add(leave(name, function() return isTop("MainMenu3d") end, thisPage, 2, function()
             if homeTitle() ~= pageTitle then
                 fault("%s: Back went to the home page \"%s\", not \"%s\" where it was opened", name, homeTitle(), pageTitle)
             end
@@ -238,7 +269,7 @@ for _, screen in ipairs(SCREENS) do
                 if homeTitle() ~= mainTitle then return {"Cancel"} end
             end,
         })
-        add(leave("home page " .. page, onHome, "the home menu", 3))
+        add(leave(thisPageName, onHome, "the home menu", 3))
     end
 end
 
@@ -306,9 +337,9 @@ add({ready = function() return isTop(GARAGE) and QorMenu.Submenu() == nil end, a
 end})
 add(leave("garage", function() return isTop(QUICK_RACE) end, "the quick race menu", 1))
 add({ready = function() return isTop(QUICK_RACE) end, act = function() return {"Cancel"} end})
-add(leave("quick race", function() return isTop("MainMenu3d") end, "the home page Solo", 3))
+add(leave("quick race", function() return isTop("MainMenu3d") end, thisPage, 3))
 add({ready = function() return isTop("MainMenu3d") end, act = function() return {"Cancel"} end})
-add(leave("home page Solo", onHome, "the home menu", 3))
+add(leave(thisPageName, onHome, "the home menu", 3))
 
 -- The rally school from the Solo page's tile: its level loads and its lesson menu comes up
 -- (the school's flow at 1, a menu); Back leaves the school for the home menu.
@@ -328,7 +359,7 @@ add(leave("rally school", function() return isTop("MainMenu3d") end, "the home m
 add({ready = function() return isTop("MainMenu3d") end, act = function()
     if homeTitle() ~= mainTitle then return {"Cancel"} end
 end})
-add(leave("home page Solo", onHome, "the home menu", 3))
+add(leave(thisPageName, onHome, "the home menu", 3))
 
 -- A new career from the Solo page's Career tile: the driver creation screen, left with Back
 -- (back on the Solo page, no career made); then again (an overwrite prompt, asked only when the
@@ -338,13 +369,13 @@ add(leave("home page Solo", onHome, "the home menu", 3))
 local function driverCreation() return isTop("QorNavigationMenu") and QorMenu.Top() ~= nil end
 openPage("Solo", function() QorMainMenu.NewCareer() end)
 add(look("driver creation"))
-add(leave("driver creation", function() return isTop("MainMenu3d") end, "the home page Solo", 2, function()
+add(leave("driver creation", function() return isTop("MainMenu3d") end, thisPage, 2, function()
     if homeTitle() == mainTitle then fault("driver creation: Back went to the top page, not the Solo page") end
 end))
 add({ready = function() return isTop("MainMenu3d") end, act = function()
     if homeTitle() ~= mainTitle then return {"Cancel"} end
 end})
-add(leave("home page Solo", onHome, "the home menu", 3))
+add(leave(thisPageName, onHome, "the home menu", 3))
 openPage("Solo", function() QorMainMenu.NewCareer() end)
 add({
     ready = function() return QorMenu.Prompt() ~= nil or driverCreation() end,
@@ -430,7 +461,7 @@ add(leave("service park", function() return isTop("MainMenu3d") end, "the home m
 add({ready = function() return isTop("MainMenu3d") end, act = function()
     if homeTitle() ~= mainTitle then return {"Cancel"} end
 end})
-add(leave("home page Solo", onHome, "the home menu", 3))
+add(leave(thisPageName, onHome, "the home menu", 3))
 
 -- The career under way again from the Solo page's "Continue career" tile: where it was left
 -- (the service park of the first rally's morning), its "Main menu" line home.
@@ -451,7 +482,7 @@ add(leave("career continued", function() return isTop("MainMenu3d") end, "the ho
 add({ready = function() return isTop("MainMenu3d") end, act = function()
     if homeTitle() ~= mainTitle then return {"Cancel"} end
 end})
-add(leave("home page Solo", onHome, "the home menu", 3))
+add(leave(thisPageName, onHome, "the home menu", 3))
 
 -- The weekly challenge of the event server's list, from its tile on the top page (online
 -- only: the game needs --events and the server's authority as well).

@@ -252,5 +252,6 @@ private:
     uint32_t m_uUploadRequestId = 0; // the write or its resent ghost; 0 for none
     uint32_t m_uReadRequestId = 0;   // the read or ghost download being followed; 0 for none
     uint32_t m_uStoppedReadId = 0;   // the followed read asked to stop (CancelCurrentRead); 0 for none
+    int32_t m_iLastToldReadError = 0; // the error the last failed read was told with; none after a success
     int32_t m_iLastUploadRank = -1;
 };

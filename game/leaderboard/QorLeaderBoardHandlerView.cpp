@@ -213,6 +213,7 @@ void QorLeaderBoardHandler::ManageRetrieve()
         state.iError = LB_ERROR_CONNECTION_ERROR;
     }
     if (state.iStatus == LB_STATUS_OK) {
+        m_iLastToldReadError = LB_ERROR_NONE;
         if (m_bGhostDownloadRunning) {
             const std::vector<uint8_t> bytes = pService->TakeDownloadedGameData(m_uReadRequestId);
             if (!bytes.empty())
@@ -239,10 +240,16 @@ void QorLeaderBoardHandler::ManageRetrieve()
             LocatePlayerRow();
     } else if (state.iStatus == LB_STATUS_ERROR) {
         const bool bStopped = m_uReadRequestId != 0 && m_uReadRequestId == m_uStoppedReadId;
-        QOR_LB_LOG(bStopped ? Brenmor::Core::LOG_INFO : Brenmor::Core::LOG_ERROR,
+        // A failure is an error once per cause: reads failing again for the same reason (the
+        // platform away, read after read as the player browses) go to the log only, until a
+        // read succeeds.
+        const bool bTold = !bStopped && state.iError == m_iLastToldReadError;
+        QOR_LB_LOG(bStopped || bTold ? Brenmor::Core::LOG_INFO : Brenmor::Core::LOG_ERROR,
                    "QorLeaderBoardHandler::ManageLeaderBoard", "The leaderboard %s %u %s (error %d)",
                    m_bGhostDownloadRunning ? "ghost download" : "read", m_uReadRequestId,
                    bStopped ? "was stopped" : "failed", state.iError);
+        if (!bStopped)
+            m_iLastToldReadError = state.iError;
         m_uStoppedReadId = 0;
         if (IsWeeklyScoreRequestPending()) {
             m_sTopScoreText = NoTimeText(m_bWeeklyScoresAreTimes);

@@ -210,19 +210,34 @@ int QorEventPictureFetcher::ReplaceStageTextures(const std::vector<QorEventPictu
             for (Mesh* pMesh : meshes)
                 for (size_t uLod = 0; uLod < pMesh->GetLodCount(); ++uLod)
                     for (size_t uMaterial = 0; uMaterial < pMesh->GetLodMaterialCount(uLod); ++uMaterial) {
-                        Material* pMaterial = pMesh->GetLodMaterial(uLod, uMaterial);
-                        if (!pMaterial)
+                        const Material* pShared = pMesh->GetLodMaterial(uLod, uMaterial);
+                        if (!pShared)
                             continue;
                         // slots are copied first: SetTexture renames the slot's file
-                        const std::vector<MaterialTextureSlot> aSlots = pMaterial->GetTextureSlots();
+                        const std::vector<MaterialTextureSlot> aSlots = pShared->GetTextureSlots();
+                        const bool bNamed = std::any_of(aSlots.begin(), aSlots.end(), [&](const MaterialTextureSlot& slot) {
+                            return TextureFileStem(slot.sPath) == sWanted;
+                        });
+                        if (!bNamed)
+                            continue;
+                        // the mesh shows the picture on a copy of its own: the loaded material
+                        // is shared with every later load of the level, which must still find
+                        // the texture by its file
+                        Brenmor::StrongPtr<Material> pOwn(new Material());
+                        pOwn->CopyFrom(*pShared);
+                        pMesh->SetLodMaterial(uLod, uMaterial, pOwn);
                         for (const MaterialTextureSlot& slot : aSlots)
                             if (TextureFileStem(slot.sPath) == sWanted &&
-                                pMaterial->SetTexture(slot.name, kStageTextureName, pTexture))
+                                pOwn->SetTexture(slot.name, kStageTextureName, pTexture))
                                 ++iSlots;
                     }
             if (iSlots == 0)
                 QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorRaceManager::OnLevelLoaded",
                            "Texture %s doesn't exist in the current level", sTexture.c_str());
+            else
+                QMU_LOG_FN(Brenmor::Core::LOG_INFO, 0, "QorRaceManager::OnLevelLoaded",
+                           "Texture %s shows the event's picture (%d x %d) in %d slot(s)", sTexture.c_str(), iWidth,
+                           iHeight, iSlots);
             iReplaced += iSlots;
         }
     }

@@ -512,8 +512,9 @@ int QorRaceManager::OnLevelLoaded(Brenmor::Game::GameContext* pContext)
         m_bHotSeatTurnCounted = false;
     }
     m_bCarInteraction = true;
-    // an online event's brand pictures go on the stage's textures they name
-    if (m_GameMode == QorGameMode::MODE_WEEKLY_CHALLENGE && !m_CurrentEvent.m_aPictures.empty())
+    // an online event's brand pictures go on the stage's textures they name: only a level
+    // that holds the race (the menus' level loaded after it has no banners to brand)
+    if (m_GameMode == QorGameMode::MODE_WEEKLY_CHALLENGE && m_pCurrentRace && !m_CurrentEvent.m_aPictures.empty())
         QorEventPictureFetcher::ReplaceStageTextures(m_CurrentEvent.m_aPictures,
                                                      Brenmor::Graphics::Scene::GetInstance().GetSceneGraph());
     if (QorRacePlayer* pFirst = GetRacePlayerByIndex(static_cast<int>(m_iCurrentPlayer))) {

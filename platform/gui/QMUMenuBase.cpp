@@ -62,6 +62,9 @@ int QMUMenuBase::PreloadFont(const char* pPath)
 const char* QMUMenuBase::GetInputPictureName(uint32_t uInputId)
 {
     using namespace Brenmor::Input;
+    // Each input shows the picture of the pad button it is on by default
+    // (QMUInputManager::RegisterDeviceInputBindings), named as the binding list names pad
+    // buttons, so that no legend shows the generic picture for an input a screen binds.
     switch (uInputId) {
     case INPUT_MENU_UP: return "Up";
     case INPUT_MENU_DOWN: return "Down";
@@ -70,7 +73,23 @@ const char* QMUMenuBase::GetInputPictureName(uint32_t uInputId)
     case INPUT_MENU_VALIDATE: return "Validate";
     case INPUT_MENU_CANCEL: return "Cancel";
     case INPUT_MENU_SECONDARY: return "Secondary";
-    case INPUT_MENU_PAUSE: return "Pause";
+    case INPUT_MENU_PAUSE: return "Pause"; // bound with no legend: never shown
+    case INPUT_MENU_Y: return "Y";
+    // leaving the game from the home page: the page binds it on the Cancel button
+    case INPUT_MENU_EXIT: return "Cancel";
+    case 0: return "RStick"; // moving the car view's orbit camera: a stick, not a button
+    case 4:                  // rewind
+    case 44: return "LB";    // previous special, slower
+    case 5:                  // fast forward
+    case 43: return "RB";    // next special, faster, the gamer card, the car view's demo
+    case 7:                  // slow motion back
+    case 46: return "LT";    // previous rally, zoom out
+    case 6:                  // slow motion forward
+    case 45: return "RT";    // next rally, zoom in
+    case 18: return "L3";    // previous target
+    case 19: return "R3";    // next target
+    case 39:                 // leaving an online race
+    case 95: return "Select"; // the second pause
     default: return "Input";
     }
 }

@@ -57,7 +57,8 @@ public:
         const char* pSkinsetPath, const char* pLeft, const char* pCentre, const char* pRight,
         const Brenmor::Math::Color& textColor, const Brenmor::Math::Color& backColor, float fMargin,
         float fHeight, Brenmor::Graphics::Pivot ePivot);
-    // The picture name of a menu input ("Validate", "Cancel", "Secondary", ...).
+    // The picture name of an input a screen binds: its default pad button's ("Validate",
+    // "Y", "LB", "Select", ...); "Input" for one no screen shows in a legend.
     static const char* GetInputPictureName(uint32_t uInputId);
 
 private:

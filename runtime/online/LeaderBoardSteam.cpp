@@ -122,10 +122,14 @@ int LeaderBoardSteam::GetLeaderBoard(int32_t iBoardId)
         return 0;
     ISteamUserStats* pStats = SteamUserStats();
     if (!pStats) {
-        QMU_LOG_FN(Core::LOG_WARNING, 0, kGetLeaderBoard,
+        // Said once on the terminal while the platform stays away (a screen reads dozens of
+        // tables); every read still leaves its line in the log.
+        QMU_LOG_FN(m_bToldNotStarted ? Core::LOG_INFO : Core::LOG_WARNING, 0, kGetLeaderBoard,
                    "Failed to retrieve leaderboard table handle for table %s, Steam is not started !!", sName.c_str());
+        m_bToldNotStarted = true;
         return 0x10000;
     }
+    m_bToldNotStarted = false; // the platform is back: losing it again is told again
     // A board without a name is never asked for: the platform would refuse the empty name.
     const SteamAPICall_t hCall = sName.empty() ? k_uAPICallInvalid : pStats->FindLeaderboard(sName.c_str());
     if (hCall == k_uAPICallInvalid) {

@@ -113,6 +113,7 @@ private:
     std::atomic<bool> m_bStopping{false};
     std::atomic<bool> m_bBoardFound{false};
     int32_t m_iBoardBeingLookedUp = -1;          // main thread
+    bool m_bToldNotStarted = false;              // main thread: the platform's absence was told
     std::array<std::string, kMaxBoards> m_boardNames;
     std::array<std::atomic<uint64_t>, kMaxBoards> m_boardHandles{};
     CCallResult<LeaderboardFindResult_t> m_lookupResult; // main thread

@@ -36,9 +36,13 @@ bool LeaderBoardSteamTask::LookUp(int32_t iBoard, SteamLeaderboard_t& hBoard, co
         return false;
     }
     if (hBoard == 0) {
+        // a lookup of a known board that could not start has told its cause (the platform
+        // away, a board without a name): this line only follows it into the log
+        const bool bCauseTold =
+            iLookupError == LB_ERROR_CONNECTION_ERROR && iBoard >= 0 && iBoard < LeaderBoardSteam::kMaxBoards;
         if (pLogFunction)
-            QMU_LOG_FN(Core::LOG_ERROR, 0, pLogFunction, "Failed to retrieve Steam Leaderboard table with id : %i",
-                       iBoard);
+            QMU_LOG_FN(bCauseTold ? Core::LOG_INFO : Core::LOG_ERROR, 0, pLogFunction,
+                       "Failed to retrieve Steam Leaderboard table with id : %i", iBoard);
         Fail(iLookupError);
     }
     return true;

@@ -63,6 +63,11 @@ walk_summary() {
         fail "$name: no summary line"; tail -n 20 "$tmp/$name.out"
     fi
     no_warnings "$name" "$tmp/$name.log"
+    # a home page is told by the title it shows, never by its page id; no button is shown
+    # with the generic picture (the walk faults it on screen; the terminal names buttons)
+    grep -E '^  back on the home page [^"]' "$tmp/$name.out" && fail "$name: a home page told by its id"
+    grep -F '(Input)' "$tmp/$name.out" && fail "$name: a button told without its picture"
+    grep -F '%%Input%%' "$tmp/$name.log" && fail "$name: a button logged without its picture"
     # the garage and the career's screens (headquarters, service park) are part of it
     for screen in 'screen garage: ' '  garage page Brakes ' 'screen rally school: ' 'screen driver creation: ' \
         'screen career QorNavigationMenu Headquarters ' 'screen career Calendar: ' 'screen career Team: ' \
@@ -122,6 +127,13 @@ for pass in 1 2; do
     grep -q 'back on the quick race menu' "$tmp/garage$pass.out" || { fail "garage$pass: not back on the quick race menu"; tail -n 10 "$tmp/garage$pass.out"; }
     no_warnings "garage$pass" "$tmp/garage$pass.log"
     [[ "$(springs)" == "$((4 + pass))" ]] || fail "garage$pass: front springs level $(springs), expected $((4 + pass))"
+    # the page tells where each gauge stands: the springs at the kept step (the fifth of nine
+    # at first, one harder after each pass), and each line only its own gauge's end labels
+    grep -Fq "  front suspension as it opens: [Springs Soft Hard $((4 + pass))/9], Bump damping Soft Hard 5/9," \
+        "$tmp/garage$pass.out" || { fail "garage$pass: the front springs' step is not told"; grep 'as it opens' "$tmp/garage$pass.out"; }
+    grep -Fq "Brake balance Rear Front 5/9" "$tmp/garage$pass.out" || fail "garage$pass: the brake balance is not told"
+    grep -Eq '(Soft Hard|Short Long|Weak Strong|Open Locked) Rear Front' "$tmp/garage$pass.out" &&
+        fail "garage$pass: a line shows another gauge's end labels"
 done
 
 # The debug menu from a script.

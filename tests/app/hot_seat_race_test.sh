@@ -36,6 +36,12 @@ while read -r seconds; do
     [[ "$last" == *"$shown"* ]] || fail "the last board does not show turn $n's time $shown"
 done < <(sed -n 's/^  finish: stage time \([0-9.]*\) s$/\1/p' "$out")
 [[ $n -eq 3 ]] || fail "$n turns finished, not 3"
+# each board tells its rows as the player reads them (place, name, time, gap to the first; a
+# player yet to drive without a place), none of the race HUD's texts
+want_lines hot_seat "$out" \
+    '^  ranking board after turn 1: 1\. [^,]+ [0-9]{2}'"'"'[0-9]{2}"[0-9]{3}, -\. [^,]+, -\. [^,]+$' \
+    '^  ranking board after turn 3: 1\. [^,]+ [0-9]{2}'"'"'[0-9]{2}"[0-9]{3}, 2\. [^,]+ \(\+[0-9'"'"'"]+\), 3\. [^,]+ \(\+[0-9'"'"'"]+\)$'
+grep -E '^  ranking board after' "$out" | grep -Eq 'KMPH|X1000|\|' && fail "a ranking board line holds the HUD's texts"
 clean_log hot_seat "$work/hot_seat.log"
 
 end_game_test "hot seat race: all checks passed"

@@ -113,6 +113,11 @@ for want in "^run 1: Finland SS1, 3.86 km: start the stage$" "^  checkpoint 10  
     grep -Eq -- "$want" "$tmp/out" || fail "quick stage: no line matching /$want/ on the terminal"
 done
 [[ $(grep -c "^results, " "$tmp/out") -eq 2 ]] || fail "quick stage: not two results tables"
+# the results' legend names each button: the replay on the fourth face button, the online
+# board on the right shoulder, never a button without its picture
+grep -Eq '^  buttons: .*\(Y\) Replay' "$tmp/out" || fail "quick stage: the results do not show the replay's button"
+grep -Eq '^  buttons: .*\(RB\) Online leaderboard' "$tmp/out" || fail "quick stage: the results do not show the board's button"
+grep -F '(Input)' "$tmp/out" && fail "quick stage: a button told without its picture"
 # a tab in a message is written escaped as \t: one-line messages have none
 grep -qF '\t' "$tmp/quick.log" && fail "quick stage: escaped tabs in the log"
 

@@ -67,6 +67,12 @@ run first wendy "$port"
 grep -q "weekly try: try 1 allowed: the prompt GuiMsgDlcEventTry" "$work/first.out" || fail "the first try was not allowed"
 grep -q "weekly try: try 1 registered: the stage loads" "$work/first.out" || fail "the first try's stage did not load"
 grep -q "finish: stage time" "$work/first.out" || fail "the first try's stage was not driven to the finish"
+# the event's picture goes on the two banners of the stage's start arch it names, and no name
+# it gives is missing from the stage
+for banner in banner_arch_01 banner_arch_02; do
+    grep -q "Texture $banner shows the event's picture" "$work/first.log" || fail "the stage's $banner does not show the event's picture"
+done
+grep "doesn't exist in the current level" "$work/first.log" && fail "the event names a texture the stage does not have"
 grep -q "POST /9/events/SetPlayerTryEnd 200" "$work/eventd.out" || fail "the try's end did not reach the event server"
 grep -q "weekly try: try 2 refused: the prompt GuiMsgDlcEventAlreadyDone" "$work/first.out" ||
     fail "a second try after the first one's race was not refused"

@@ -1566,6 +1566,44 @@ def write_cube_map(w):
     w("    </actor>")
 
 
+# The start arch over the road just past the start line: its two banners (one a side) are
+# the textures an online event may brand with its own picture (the sample event names them,
+# docs/weekly-event.md). A model node file with a material per banner, each naming a
+# stand-in texture written beside the level; nothing of it is solid.
+START_ARCH_UID = 9902
+START_ARCH_AFTER = 15.0  # m past the start line
+START_ARCH_HEIGHT = 5.0  # m, the banners over the road
+START_ARCH_BANNERS = ["banner_arch_01", "banner_arch_02"]  # the side facing the start, then the far side
+
+
+def write_start_arch(w, line, land):
+    folder = NAME.lower()
+    for banner in START_ARCH_BANNERS:
+        with open(os.path.join(HERE, banner + ".ptx"), "w") as f:
+            f.write("texture 512 128\n")
+        with open(os.path.join(HERE, banner + ".pma"), "w") as f:
+            f.write("# A banner of the start arch; an online event may show its picture on it.\n")
+            f.write("# Written by make_stage.py: edit the script, not this file.\n")
+            f.write("EFFECT BANNER\n")
+            f.write("TEXTURE Diffuse levels/%s/%s.ptx\n" % (folder, banner))
+    with open(os.path.join(HERE, "start_arch.mdl"), "w") as f:
+        f.write("# The start arch of special stage %s (format: docs/model-nodes.md); written by\n" % NAME.upper())
+        f.write("# make_stage.py. Metres in the arch's frame: the road ahead is -Y, up is +Z.\n")
+        f.write("Arch - 0 0 0\n")
+        for k, banner in enumerate(START_ARCH_BANNERS):
+            side = 0.1 if k == 0 else -0.1
+            f.write("Banner_%02d Arch 0 %s %s MATERIALS levels/%s/%s.pma\n" % (
+                k + 1, num(side), num(START_ARCH_HEIGHT), folder, banner))
+    s = key_points(line)[0][1] + START_ARCH_AFTER
+    x, y, h = line.at(s)
+    w('    <actor name="StartArch" uid="%d">' % START_ARCH_UID)
+    w('      <transform position="%s" rotation="%s"/>' % (vec(x, y, land.road_z(s)), quat_z(h + math.pi / 2)))
+    w('      <component type="Brenmor::GameServices::Mesh">')
+    w('        <property name="Model" value="levels/%s/start_arch.mdl"/>' % folder)
+    w("      </component>")
+    w("    </actor>")
+
+
 def write_level(path, line, land, objects, borders, trees):
     out = []
     w = out.append
@@ -1612,6 +1650,7 @@ def write_level(path, line, land, objects, borders, trees):
     write_stage_sound(w, line, land)
     write_respawn_checker(w, line, land)
     write_cube_map(w)
+    write_start_arch(w, line, land)
 
     for kind, k, px, py, z, h in objects:
         w('    <actor name="%s%03d" uid="%d">' % (kind, k, next_uid()))

@@ -332,6 +332,9 @@ std::vector<std::u16string> QorNavigationSubmenu::GetShownLines() const
         for (const Graphics::HudNodePtr& pChild : pCell->GetChildren())
             if (pChild && pChild.Get() != m_pSelectionNode.Get())
                 CollectTexts(*pChild, sText);
+        const std::u16string sValue = GetShownValue(iEntry);
+        if (!sValue.empty())
+            sText += (sText.empty() ? u"" : u" ") + sValue;
         lines.push_back(iEntry == m_iSelected ? u"> " + sText + u" <" : sText);
     }
     return lines;

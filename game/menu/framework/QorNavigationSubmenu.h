@@ -82,8 +82,11 @@ public:
     // Open from Open until Close (the owner counts it active until its close animation ends).
     bool IsOpen() const { return m_bOpen; }
     // What each shown cell holds, top to bottom, the selected one between "> " and " <"
-    // (tests, scripts and the run log read them).
+    // (tests, scripts and the run log read them): its texts, then its shown value.
     std::vector<std::u16string> GetShownLines() const;
+    // What entry iEntry shows that is no text (where a gauge stands), as a player would say
+    // it; empty when it shows nothing more than its texts.
+    virtual std::u16string GetShownValue(int /*iEntry*/) const { return std::u16string(); }
 
     // When set, Cancel asks "PromptCancel" before it closes.
     uint8_t m_bChanges = 0;

@@ -43,6 +43,13 @@ void SetText(HudNode* pNode, const std::string& sPath, const std::u16string& sTe
     pLabel->SetText(sText);
 }
 
+// Shows or hides a label of the line (when the line has it).
+void ShowLabel(HudNode* pNode, const std::string& sPath, bool bShown)
+{
+    if (HudNode* pLabel = pNode->GetChild(sPath.c_str()))
+        pLabel->SetVisible(bShown);
+}
+
 } // namespace
 
 std::u16string QorOptionsSubmenu::Text::Resolve() const
@@ -339,6 +346,10 @@ void QorOptionsSubmenu::FillItem(HudNode* pCell, int iIndex, bool bPrevious)
     if (FlashRenderer* pCellFlash = AsFlash(pCell))
         pCellFlash->AutoPlay("idle");
     SetText(pCell, sContent + ".TXT_Param_Titre", pLine->m_sTitle);
+    // A button line shows its title on the button alone, the others beside their value: a
+    // cell drawn before as the other kind keeps no second title.
+    ShowLabel(pCell, sContent + ".TXT_Param_Titre", pLine->m_iKind != LINE_VALIDATE);
+    ShowLabel(pCell, sContent + ".TXT_Btn_Titre", pLine->m_iKind == LINE_VALIDATE);
 
     const int iChoices = static_cast<int>(pLine->m_aChoices.size());
     const int iValue = pLine->m_iValue;

@@ -6,6 +6,7 @@
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/CarData.h"
 #include "game/sound/QorMenuSoundPlayer.h"
+#include "platform/core/WString.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/locale/LocaleManager.h"
@@ -143,6 +144,9 @@ void QorGarageSettingsPage::FillItem(HudNode* pCell, int iIndex, bool bPrevious)
     pCell->SubAutoplay(ContentPath(bPrevious, "Pieces_Ombres").c_str(), sPieceAnim.c_str());
     pCell->FillSublabel(bPrevious ? "TXT_TitreP" : "TXT_Titre", Text(part.m_iNameId).c_str());
 
+    // Only the part's own gauge is drawn: a cell drawn before with the other kind of gauge
+    // must not keep showing that gauge's end labels.
+    pCell->StopSubFlash(ContentPath(bPrevious, bBrakeBias ? "Jauge" : "JaugeFreins").c_str());
     if (!bBrakeBias) {
         char acGauge[24];
         std::snprintf(acGauge, sizeof(acGauge), bSelection ? "selection_%d" : "base_%d", iCount);
@@ -165,6 +169,16 @@ void QorGarageSettingsPage::FillItem(HudNode* pCell, int iIndex, bool bPrevious)
         pBar->GotoTime(static_cast<float>(pBar->GetLabelFrame(sLabel.c_str()) + iOffset));
     if (FlashRenderer* pArrows = SceneAt(pCell, ContentPath(bPrevious, "JaugeFreins.Fleches").c_str()))
         pArrows->GotoTime(static_cast<float>(pArrows->GetLabelFrame(sLabel.c_str())));
+}
+
+std::u16string QorGarageSettingsPage::GetShownValue(int iEntry) const
+{
+    if (iEntry < 0 || iEntry >= GetItemCount())
+        return std::u16string();
+    const CarParameter* pPart = m_apParts[static_cast<size_t>(iEntry)];
+    char acValue[24];
+    std::snprintf(acValue, sizeof(acValue), "%d/%d", GetStep(pPart) + 1, std::max<int>(GetStepCount(pPart), 1));
+    return Core::Utf8ToWide(acValue);
 }
 
 void QorGarageSettingsPage::AnimateSelectedGauge(const CarParameter& part, uint8_t uStep)

@@ -33,6 +33,8 @@ public:
     Brenmor::StringId GetWantedCamera() const override;
     void FillItem(Brenmor::Graphics::HudNode* pCell, int iIndex, bool bPrevious) override;
     int GetItemCount() const override { return static_cast<int>(m_apParts.size()); }
+    // The gauge's position as a player reads it: "5/9" for the fifth step of nine.
+    std::u16string GetShownValue(int iEntry) const override;
     // One step down / up; refused silently at either end.
     void MoveLeft() override;
     void MoveRight() override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
 #include "platform/gui/MessageBoxManager.h"
+#include "platform/gui/QMUMenuBase.h"
 #include "platform/input/GenericInputHandler.h"
 #include "platform/input/InputManager.h"
 #include "platform/input/QMUInputManager.h"
@@ -429,6 +431,38 @@ TEST_F(BindingManagerTest, ControllerParametersAreClampedAndNotANumberIsNotSet)
         EXPECT_EQ(QorBindingManager::SanitizeControllerParameters(options), bChanged ? 1 : 0);
         EXPECT_FLOAT_EQ(options.m_afTuning[c.iKind][c.iSlot], c.fExpected);
     }
+}
+
+// A legend's picture for a menu input is the name the binding list gives the pad button that
+// fires it: pressing each named pad button once, every menu input it fires shows that button.
+TEST_F(BindingManagerTest, EachMenuInputsPictureIsThePadButtonThatFiresIt)
+{
+    using namespace Brenmor::Input;
+    // the inputs screens show in legends (the pause input has none)
+    const uint32_t kShown[] = {INPUT_MENU_UP, INPUT_MENU_DOWN, INPUT_MENU_LEFT, INPUT_MENU_RIGHT, INPUT_MENU_VALIDATE,
+                               INPUT_MENU_CANCEL, INPUT_MENU_SECONDARY, INPUT_MENU_Y, INPUT_MENU_EXIT, 4, 5, 6, 7,
+                               18, 19, 39, 43, 44, 45, 46, 95};
+    ASSERT_EQ(Input().RegisterDeviceInputBindings(), 0);
+    const int iPad = Input().GetDriver().AddController(kPad, "Pad");
+    ASSERT_GE(iPad, 0);
+    std::vector<uint32_t> fired;
+    for (int32_t iControl = 0; iControl < 28; ++iControl) {
+        const std::string sName = QorBindingManager::GetControlDisplayName(iControl, kPad);
+        if (sName.empty())
+            continue;
+        Input().InjectControl(kPad, iControl, kEventScale, iPad);
+        Input().Update();
+        for (uint32_t uInput : kShown)
+            if (Input().GetEventState(uInput, Brenmor::Input::kAnyPlayer) != 0) {
+                EXPECT_EQ(std::string("%%") + QMUMenuBase::GetInputPictureName(uInput) + "%%", sName)
+                    << "input " << uInput << " on pad button " << iControl;
+                fired.push_back(uInput);
+            }
+        Input().InjectControl(kPad, iControl, 0, iPad);
+        Input().Update();
+    }
+    for (uint32_t uInput : kShown)
+        EXPECT_NE(std::find(fired.begin(), fired.end(), uInput), fired.end()) << "input " << uInput << " on no pad button";
 }
 
 TEST_F(BindingManagerTest, DisplayNames)

@@ -9,6 +9,7 @@
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/leaderboard/QorLeaderboardPageData.h"
 #include "game/race/QorRaceManager.h"
+#include "platform/core/Log.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "tests/support/LeaderboardLive.h"
 #include "tests/support/MakeRaceManager.h"
@@ -295,4 +296,49 @@ TEST_F(HandlerReadTest, AStoppedReadShowsNoErrorAndLeavesTheBoard)
     Boards().SetRetrieveMode(H::kModeGlobal);
     ASSERT_TRUE(m_live.PumpUntil([&] { return Shows("UserAccess"); }));
     EXPECT_TRUE(Boards().IsEntered()) << "until the player closes the error";
+}
+
+// With the platform away every read fails for one cause: the first failure is told (an error,
+// on the terminal), the reads that fail again for it as the player goes from board to board
+// go to the log only; once a read has succeeded, the next failure is told again.
+TEST_F(HandlerReadTest, ReadsFailingForOneCauseAreToldOnce)
+{
+    auto failures = [](const Brenmor::Core::LogCapture& log, int iLevel) {
+        size_t uCount = 0;
+        for (const Brenmor::Core::LogRecord& record : log.Records())
+            if (record.iLevel == iLevel && record.sMessage.find("The leaderboard read") != std::string::npos &&
+                record.sMessage.find("failed") != std::string::npos)
+                ++uCount;
+        return uCount;
+    };
+    auto readFails = [&](int32_t eTable) {
+        Boards().EnterLeaderBoard(eTable, 0);
+        ASSERT_TRUE(Settled());
+        ASSERT_EQ(Boards().GetRetrieveState(), H::kStateFailed);
+        m_live.Pump(2);
+        if (Boxes().GetTopMessageBox()) {
+            ASSERT_EQ(Boxes().AnswerTopMessageBox(true), 0); // the error's button leaves the table
+        }
+        if (Boards().IsEntered())
+            Boards().ExitLeaderBoard();
+    };
+    SteamAPI_Shutdown();
+    {
+        Brenmor::Core::LogCapture log;
+        for (int32_t eTable : {T::eTablePoland, T::eTableItaly, T::eTablePoland})
+            readFails(eTable);
+        EXPECT_EQ(failures(log, Brenmor::Core::LOG_ERROR), 1u);
+        EXPECT_EQ(failures(log, Brenmor::Core::LOG_INFO), 2u);
+        EXPECT_EQ(log.Count(Brenmor::Core::LOG_ERROR) + log.Count(Brenmor::Core::LOG_WARNING), 2u)
+            << "the platform's absence and the first failed read, nothing more on the terminal";
+    }
+    ASSERT_TRUE(SteamAPI_Init());
+    Boards().EnterLeaderBoard(T::eTableItaly, 0);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(Boards().GetRetrieveState(), H::kStateReady);
+    Boards().ExitLeaderBoard();
+    SteamAPI_Shutdown();
+    Brenmor::Core::LogCapture log;
+    readFails(T::eTableFrance);
+    EXPECT_EQ(failures(log, Brenmor::Core::LOG_ERROR), 1u) << "told again after a read that succeeded";
 }

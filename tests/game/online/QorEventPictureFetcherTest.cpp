@@ -253,12 +253,27 @@ TEST(QorEventPictureStage, TheNamedStageTexturesShowThePicture)
     aPictures[0].aBytes = PngBytes(256, 64);
     Core::LogCapture log;
     EXPECT_EQ(QorEventPictureFetcher::ReplaceStageTextures(aPictures, pRoot.Get()), 1);
-    const Graphics::MaterialTextureSlot* pSlot = pBanner->FindTextureSlot(StringId("Diffuse"));
+    const Graphics::Material* pShown = pArch->GetLodMaterial(0, 0);
+    ASSERT_NE(pShown, nullptr);
+    const Graphics::MaterialTextureSlot* pSlot = pShown->FindTextureSlot(StringId("Diffuse"));
     ASSERT_NE(pSlot, nullptr);
     ASSERT_NE(pSlot->pTexture.Get(), nullptr);
     EXPECT_EQ(pSlot->sPath, "Brand");
     EXPECT_EQ(pSlot->pTexture->Get()->m_iWidth, 256);
     EXPECT_EQ(pSlot->pTexture->Get()->m_iHeight, 64);
-    EXPECT_EQ(pBanner->FindTextureSlot(StringId("Normal"))->pTexture.Get(), nullptr) << "a picture without bytes";
+    EXPECT_EQ(pShown->FindTextureSlot(StringId("Normal"))->pTexture.Get(), nullptr) << "a picture without bytes";
     EXPECT_TRUE(log.Contains("Texture banner_arch_02 doesn't exist in the current level"));
+    EXPECT_TRUE(log.Contains("Texture banner_arch_01 shows the event's picture (256 x 64) in 1 slot(s)"));
+
+    // The loaded material is shared with the level's next load: it keeps its file, so the
+    // stage loaded again (a restart, the next try) finds and brands the banner again.
+    EXPECT_EQ(pBanner->FindTextureSlot(StringId("Diffuse"))->sPath, "DATA:/LEVELS/FI/TEXTURES/BANNER_ARCH_01.TEX");
+    StrongPtr<Graphics::GraphNode> pAgain(new Graphics::GraphNode(StringId("Level")));
+    StrongPtr<Graphics::Mesh> pArchAgain(new Graphics::Mesh(StringId("Arch")));
+    pArchAgain->AddMaterial(pBanner);
+    pAgain->AddChild(pArchAgain.Get());
+    log.Clear();
+    EXPECT_EQ(QorEventPictureFetcher::ReplaceStageTextures(aPictures, pAgain.Get()), 1);
+    EXPECT_FALSE(log.Contains("Texture banner_arch_01 doesn't exist"));
+    EXPECT_EQ(pArchAgain->GetLodMaterial(0, 0)->FindTextureSlot(StringId("Diffuse"))->sPath, "Brand");
 }

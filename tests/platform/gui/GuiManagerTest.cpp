@@ -317,6 +317,35 @@ TEST(GuiText, PicturesAsNamesGivesEachButtonItsName)
         EXPECT_EQ(Graphics::GuiPicturesAsNames(c.pText), c.pTold) << c.pText;
 }
 
+// A legend shows each input a screen binds by its own button's picture, never the generic
+// one: the fourth face button for input 9 (delete a setup, replay, leaderboards), the
+// shoulder buttons and triggers for the stage card's and the replay's inputs, Select for
+// leaving an online race, the Cancel button for leaving the game from the home page.
+TEST(GuiText, EveryBoundInputHasTheSameButtonsPicture)
+{
+    struct Case {
+        uint32_t uInput;
+        const char* pPicture;
+    };
+    const Case kCases[] = {
+        {INPUT_MENU_UP, "Up"},         {INPUT_MENU_DOWN, "Down"},           {INPUT_MENU_LEFT, "Left"},
+        {INPUT_MENU_RIGHT, "Right"},   {INPUT_MENU_VALIDATE, "Validate"},   {INPUT_MENU_CANCEL, "Cancel"},
+        {INPUT_MENU_SECONDARY, "Secondary"},
+        {INPUT_MENU_Y, "Y"},           {INPUT_MENU_EXIT, "Cancel"},
+        {0, "RStick"},                 // the car view's orbit camera
+        {4, "LB"},  {5, "RB"},         // rewind, fast forward
+        {44, "LB"}, {43, "RB"},        // previous and next special (the stage card's LB and RB)
+        {46, "LT"}, {45, "RT"},        // previous and next rally (LT and RT beside its name)
+        {7, "LT"},  {6, "RT"},         // slow motion back and forward
+        {18, "L3"}, {19, "R3"},        // previous and next target on the ranking board
+        {39, "Select"}, {95, "Select"}, // leaving an online race, the second pause
+        {INPUT_MENU_DEBUG, "Input"},   // never in a legend
+        {1000, "Input"},
+    };
+    for (const Case& c : kCases)
+        EXPECT_STREQ(QMUMenuBase::GetInputPictureName(c.uInput), c.pPicture) << "input " << c.uInput;
+}
+
 TEST_F(GuiManager, LegendStackShowsTheBoundInputsAndMenusKeepWhatTheyPreload)
 {
     std::vector<std::string> log;
@@ -324,6 +353,7 @@ TEST_F(GuiManager, LegendStackShowsTheBoundInputsAndMenusKeepWhatTheyPreload)
     menu.BindCancel(nullptr, u"Back");
     menu.BindValidate(nullptr, u"Select");
     menu.BindSecondary(nullptr); // no legend: not shown
+    menu.BindInput(INPUT_MENU_Y, nullptr, u"Replay");
     auto pStack = QMUMenuBase::GenerateInputStack(menu, 32.f, "GUITEST:/roman.fnt", "GUITEST:/buttons.psk", "Titre_G",
                                                   "Titre_C", "Titre_D", Math::Color(0.18f, 0.78f, 0.55f, 1.f),
                                                   Math::Color(0.07f, 0.07f, 0.07f, 0.75f), 28.f, 38.f, 1);
@@ -334,7 +364,10 @@ TEST_F(GuiManager, LegendStackShowsTheBoundInputsAndMenusKeepWhatTheyPreload)
     ASSERT_NE(pSecond, nullptr);
     EXPECT_EQ(pFirst->GetText(), u"%%Cancel%% Back");
     EXPECT_EQ(pSecond->GetText(), u"%%Validate%% Select");
-    EXPECT_EQ(pStack->GetChild("Legend_2"), nullptr);
+    auto* pThird = dynamic_cast<Graphics::HudTextLabel*>(pStack->GetChild("Legend_2"));
+    ASSERT_NE(pThird, nullptr);
+    EXPECT_EQ(pThird->GetText(), u"%%Y%% Replay");
+    EXPECT_EQ(pStack->GetChild("Legend_3"), nullptr);
     EXPECT_FALSE(QMUMenuBase::GenerateInputStack(menu, 32.f, "GUITEST:/roman.fnt", "GUITEST:/buttons.psk", "Titre_G",
                                                  "Nope", "Titre_D", {}, {}, 28.f, 38.f, 1));
 

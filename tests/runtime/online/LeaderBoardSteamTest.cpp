@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Log.h"
 #include "platform/online/steam/PlatformServiceFixture.h"
 #include "runtime/online/LeaderBoardService.h"
 #include "tests/support/WaitFor.h"
@@ -284,6 +285,49 @@ TEST_F(LeaderBoardSteamTest, FailedRequestsReportTheirError)
         EXPECT_EQ(m_pService->GetRequestState(uRequest).iStatus, LB_STATUS_ERROR);
         EXPECT_EQ(m_pService->GetRequestState(uRequest).iError, c.iError);
     }
+}
+
+// A screen reads many tables: the platform's absence is told once on the terminal (one
+// warning), every read keeps its line in the log, and losing the platform again after it
+// came back is told again.
+TEST_F(LeaderBoardSteamTest, APlatformNotStartedIsToldOnceAndEveryReadIsLogged)
+{
+    const std::string kNotStarted = "Steam is not started !!";
+    auto count = [&](const Brenmor::Core::LogCapture& log, int iLevel) {
+        size_t uCount = 0;
+        for (const Brenmor::Core::LogRecord& record : log.Records())
+            if (record.iLevel == iLevel && record.sMessage.find(kNotStarted) != std::string::npos)
+                ++uCount;
+        return uCount;
+    };
+    auto readFails = [&](int iBoard) {
+        const uint32_t uRequest = m_pService->RetrieveRange(iBoard, 1, 10);
+        ASSERT_TRUE(PumpUntilEnded(uRequest));
+        EXPECT_EQ(m_pService->GetRequestState(uRequest).iError, LB_ERROR_CONNECTION_ERROR);
+    };
+    SteamAPI_Shutdown();
+    {
+        Brenmor::Core::LogCapture log;
+        for (int iRound = 0; iRound < 3; ++iRound)
+            for (int iBoard : {0, 1, 3})
+                readFails(iBoard);
+        EXPECT_EQ(count(log, Brenmor::Core::LOG_WARNING), 1u);
+        EXPECT_EQ(count(log, Brenmor::Core::LOG_INFO), 8u);
+        // nothing else reaches the terminal: each read's failed lookup follows its cause
+        // into the log only
+        EXPECT_EQ(log.Count(Brenmor::Core::LOG_WARNING) + log.Count(Brenmor::Core::LOG_ERROR), 1u);
+        EXPECT_TRUE(log.Contains("Failed to retrieve Steam Leaderboard table with id : 3", Brenmor::Core::LOG_INFO));
+    }
+    SignIn(Settings());
+    const uint32_t uRead = m_pService->RetrieveRange(0, 1, 10);
+    ASSERT_TRUE(PumpUntilEnded(uRead));
+    EXPECT_EQ(m_pService->GetRequestState(uRead).iStatus, LB_STATUS_OK);
+    SteamAPI_Shutdown();
+    Brenmor::Core::LogCapture log;
+    readFails(1);
+    readFails(1);
+    EXPECT_EQ(count(log, Brenmor::Core::LOG_WARNING), 1u) << "told again once the platform is gone again";
+    EXPECT_EQ(count(log, Brenmor::Core::LOG_INFO), 1u);
 }
 
 TEST_F(LeaderBoardSteamTest, AnAttachmentOverTheCallersCapIsADataError)

@@ -7,6 +7,7 @@
 #include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/audio/AudioDriver.h"
 #include "platform/core/Log.h"
+#include "platform/core/WString.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/HudWidgets.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -17,6 +18,8 @@
 #include "support/MenuServices.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Brenmor;
 using Brenmor::Graphics::FlashRenderer;
@@ -297,6 +300,37 @@ TEST_F(OptionsSubmenuTest, MultipleChoiceSlidesWithoutWrapping)
     EXPECT_EQ(Text(Selection(), "Ligne_Contenu.TXT_Choix_Mult"), "High");
     EXPECT_EQ(Sounds(), std::vector<std::string>{"GUI/SecondaryMove"});
     EXPECT_EQ(m_iValueChanges, 1);
+}
+
+// A button line reads its title once (on its button), a value line once (beside its value),
+// whichever kind of line its cell showed before (the same cell shows each in turn).
+TEST_F(OptionsSubmenuTest, EachLineShowsItsTitleOnce)
+{
+    // the drawn labels at and under a node that read the text
+    std::function<int(const HudNode&, const std::u16string&)> shown = [&](const HudNode& node,
+                                                                          const std::u16string& sText) {
+        if (!node.IsDrawn())
+            return 0;
+        const auto* pLabel = dynamic_cast<const HudTextLabel*>(&node);
+        int iCount = pLabel && pLabel->GetText() == sText ? 1 : 0;
+        for (const Graphics::HudNodePtr& pChild : node.GetChildren())
+            if (pChild)
+                iCount += shown(*pChild, sText);
+        return iCount;
+    };
+    const Line gauge = MakeLine(u"Volume", QorOptionsSubmenu::LINE_PERCENT_GAUGE, 40);
+    const Line button = MakeLine(u"Change the controls", QorOptionsSubmenu::LINE_VALIDATE, 0);
+    for (const std::vector<Line>& lines : {std::vector<Line>{gauge, button}, std::vector<Line>{button, gauge}}) {
+        SCOPED_TRACE(Core::WideToUtf8(lines[0].m_sTitle));
+        OpenWith(lines);
+        // the second line's cell (the first one carries the highlight, which shows it again)
+        const HudNode* pCell = Cell(2);
+        ASSERT_NE(pCell, nullptr);
+        EXPECT_EQ(shown(*pCell, lines[1].m_sTitle), 1);
+        EXPECT_EQ(shown(*pCell, lines[0].m_sTitle), 0);
+        m_pSubmenu->Close(nullptr);
+        Frames(30);
+    }
 }
 
 TEST_F(OptionsSubmenuTest, ValidateClosesOrStaysOpen)
