@@ -170,7 +170,10 @@ TEST_F(QorRaceManagerSpawnTest, ArchetypeFollowsTheTyreAndAMissingOneSpawnsNothi
         {QorTyreType::TYPE_TARMAC, "ARCHETYPES:/CARS/X/X_TARMAC.PPF"},
         {QorTyreType::TYPE_GRAVEL, "ARCHETYPES:/CARS/X/X_GRAVEL.PPF"},
         {QorTyreType::TYPE_SNOW, "ARCHETYPES:/CARS/X/X_SNOW.PPF"},
-        {15, "ARCHETYPES:/CARS/X/X_TARMAC.PPF"}, // none, no rally selected
+        {3, "ARCHETYPES:/CARS/X/X_TARMAC.PPF"},  // none, no rally selected: tarmac
+        {4, "ARCHETYPES:/CARS/X/X_MENU.PPF"},    // no tyre of the list, and not "none": unchanged
+        {15, "ARCHETYPES:/CARS/X/X_MENU.PPF"},
+        {-1, "ARCHETYPES:/CARS/X/X_MENU.PPF"},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(m_pManager->BuildCarArchetypeName("ARCHETYPES:/CARS/X/X_MENU.PPF", c.eTyre), c.pExpected)
@@ -360,10 +363,13 @@ TEST_F(QorRaceManagerSpawnTest, DebugVehicleLoaderSpawnsItsCarThroughTheManager)
     pLoader->Stop(EditModeScope::Context());
 }
 
-TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOrSpawnsThePlayersOrTheDefaultCar)
+// Launched from the level editor, the car the level places is driven (none placed: the default
+// car); a played level's placed car is left where it stands and the race spawns its own.
+TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOnlyAtEditorLaunchOrSpawnsThePlayersOrTheDefaultCar)
 {
     struct Case {
         const char* pWhat;
+        bool bEditorLaunch;   // the level was launched from the level editor
         bool bPlacedCar;      // the level places an active car of its own
         uint8_t uTyre;        // the current race player's tyre byte
         bool bArchetypes;     // the car archetypes exist
@@ -373,13 +379,17 @@ TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOrSpawnsThePlayersOrTheD
         bool bHuman;
     };
     const Case kCases[] = {
-        {"placed car", true, 2, true, 0, "Placed", "QorRacePlayerZero", false},
-        {"player's car", false, 2, true, 0, "PlayerCarActor_0", "Fixture Driver", true},
-        {"no tyres: default car", false, 15, true, 0, "PlayerCarActor_0", "QorRacePlayerZero", false},
-        {"archetype missing", false, 2, false, 0x10000, "", "", false},
+        {"editor launch, placed car", true, true, 2, true, 0, "Placed", "QorRacePlayerZero", false},
+        {"editor launch, none placed: default car", true, false, 2, true, 0, "PlayerCarActor_0", "QorRacePlayerZero",
+         false},
+        {"played, placed car: the player's own", false, true, 2, true, 0, "PlayerCarActor_0", "Fixture Driver", true},
+        {"player's car", false, false, 2, true, 0, "PlayerCarActor_0", "Fixture Driver", true},
+        {"no tyres: default car", false, false, 15, true, 0, "PlayerCarActor_0", "QorRacePlayerZero", false},
+        {"archetype missing", false, false, 2, false, 0x10000, "", "", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pWhat);
+        EditModeScope::Context().SetFlag(Game::GC_FLAG_EDITOR_PRESENT, c.bEditorLaunch);
         std::unique_ptr<ActorScope> pPlaced;
         if (c.bPlacedCar) {
             pPlaced = std::make_unique<ActorScope>("Placed");
@@ -392,6 +402,7 @@ TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOrSpawnsThePlayersOrTheD
         m_pManager->m_aRacePlayers.at(0).m_uTyreType = c.uTyre;
 
         EXPECT_EQ(m_pManager->SpawnRaceCars(), c.iStatus);
+        EditModeScope::Context().SetFlag(Game::GC_FLAG_EDITOR_PRESENT, false);
         if (c.pActor[0] == '\0') {
             EXPECT_TRUE(m_pManager->m_aVehicles.empty());
         } else {
@@ -404,7 +415,7 @@ TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOrSpawnsThePlayersOrTheD
         }
         // the next case starts from an empty stage
         for (Va2Vehicle* pVehicle : m_pManager->m_aVehicles)
-            if (!c.bPlacedCar)
+            if (pPlaced == nullptr || pVehicle->GetOwner() != &**pPlaced)
                 GameServices::ObjectFactory::GetInstance()->DestroyActor(pVehicle->GetOwner());
         m_pManager->m_aVehicles.clear();
         m_pManager->m_aRacePlayers.at(0).m_pCar = m_pManager->GetDefaultCarData();
