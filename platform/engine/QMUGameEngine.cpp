@@ -14,6 +14,7 @@
 #include "platform/object/ComponentLua.h"
 #include "platform/world/DayTime.h"
 #include "platform/world/GenericInstanceComponent.h"
+#include "platform/world/SplineComponent.h"
 #include "platform/physics/ClothTemplate.h"
 #include "platform/render/MeshComponent.h"
 #include "platform/core/Clock.h"
@@ -498,6 +499,7 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::ClothTemplate>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::SoundListener3D>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::BankSound>(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::Spline>(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
 void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua)
