@@ -387,8 +387,11 @@ int QMUGameEngine::StartUp(std::string& sFailedStep)
     }
 
     // the level editor's data builds run as they run with the editor attached
-    if (m_commandLine.bEditor)
+    if (m_commandLine.bEditor || m_commandLine.bEditMode)
         GetContext().SetFlag(Brenmor::Game::GC_FLAG_EDITOR_PRESENT, true);
+    // the level editor's own state: levels are opened for editing, not played
+    if (m_commandLine.bEditMode)
+        GetContext().SetFlag(Brenmor::Game::GC_FLAG_EDIT_MODE, true);
     if (!m_commandLine.sLevel.empty())
         SetNextLevel(m_commandLine.sLevel);
     else if (!GetIntroLevelPath().empty())
