@@ -150,7 +150,9 @@ void Va2VehicleDriveInputs::Update(float dt)
     float s;
     if (bUseAI) {
         // The AI steers in shares of the lock its car can hold at its speed (the turning
-        // radius its characteristics give there), not of the wheels' full lock.
+        // radius its characteristics give there), not of the wheels' full lock: taken as a
+        // share of the full lock, its request would turn the wheels some 25 times too far at
+        // 100 km/h (docs/driving-input.md).
         s = -pAI->GetSteering() * AiLockShare(pVehicle, v);
         if (s <= kAiSteerMin)
             s = kAiSteerMin;
