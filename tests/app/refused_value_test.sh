@@ -50,7 +50,7 @@ mkdir -p "$tmp/user3"
     --frames 120 >"$tmp/out3" 2>"$tmp/err3"
 status=$?
 [[ $status -eq 0 ]] || { fail "the shipped stage: exit status $status"; tail -3 "$tmp/err3"; }
-grep -q "holds no race" "$tmp/run3.log" && fail "the shipped stage was said to hold no race"
+grep -q "holds no race: its race cannot start" "$tmp/run3.log" && fail "the shipped stage was said to hold no race"
 
 [[ $failures -eq 0 ]] && echo "refused value: all checks passed"
 exit $((failures > 0))

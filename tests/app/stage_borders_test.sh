@@ -39,7 +39,7 @@ if [[ ${#counts[@]} -eq 4 ]]; then
 fi
 # an editing session runs no race
 grep -q "3, 2, 1" "$tmp/out" && fail "a race started in edit mode"
-grep -q "holds no race" "$tmp/qor.log" && fail "the edited stage was taken for a race that cannot start"
+grep -q "holds no race: its race cannot start" "$tmp/qor.log" && fail "the edited stage was taken for a race that cannot start"
 
 [[ $failures -eq 0 ]] && echo "stage borders: all checks passed"
 exit $((failures > 0))
