@@ -228,7 +228,7 @@ TEST_F(WeeklyMenuLiveTest, AWeeklyOfficialTryReachesItsWeeklyBoard)
 }
 
 // The results of a weekly try ask the event server for another one while this race's score is
-// still on its way to the board and the results' board read is still out: the read is
+// still on its way to its board and a board read is still out: the read is
 // stopped (the results are being left: no screen waits for it, and no connection fault is
 // told), the weekly score requests are forgotten, and the score upload reaches its board.
 TEST_F(WeeklyMenuLiveTest, AnotherTryFromTheResultsStopsTheBoardReadAndKeepsTheUpload)
@@ -236,34 +236,41 @@ TEST_F(WeeklyMenuLiveTest, AnotherTryFromTheResultsStopsTheBoardReadAndKeepsTheU
     const QorEvent weekly = CurrentEvent(QorOnlineEventType::Weekly);
     m_pRaces->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
     m_pRaces->m_CurrentEvent = weekly;
-    ASSERT_TRUE(m_live.PostScore("driver1", QorLeaderboardTable::eWeeklyChallenge01, 0, 91000, 0, true));
+    // the stage's own board (a weekly board takes only a registered try's score)
+    ASSERT_TRUE(m_live.PostScore("driver1", QorLeaderboardTable::eTableFinland, 0, 91000, 0, true));
     QorLeaderBoardHandler& boards = m_live.Handler();
     // this race's score, posted
     const int iStageTime = 83416; // ms
-    ASSERT_EQ(boards.AddScoreToBatch(iStageTime, QorLeaderboardTable::eWeeklyChallenge01, 0, 0, true), 0);
+    ASSERT_EQ(boards.AddScoreToBatch(iStageTime, QorLeaderboardTable::eTableFinland, 0, 0, true), 0);
     ASSERT_EQ(boards.PostScoreBatch(), 0);
     ASSERT_TRUE(boards.IsAwaitingUpload());
-    // the results' board, asked for meanwhile, and the weekly scores a panel waits for
-    boards.EnterLeaderBoard(QorLeaderboardTable::eWeeklyChallenge01, 0);
+    // the weekly scores a panel waits for, asked meanwhile: their read goes out behind the
+    // upload (its answers come only as the game's frames run the platform's callbacks)
+    boards.GetPlayerAndTopWeeklyScore(true, QorLeaderboardTable::eWeeklyChallenge01);
     for (int i = 0; i < 10 && boards.GetRetrieveState() != QorLeaderBoardHandler::kStateRetrieving; ++i)
         m_live.PumpHandlerOnly(1, 1.f / 60.f);
     ASSERT_EQ(boards.GetRetrieveState(), QorLeaderBoardHandler::kStateRetrieving);
-    boards.GetPlayerAndTopWeeklyScore(true, QorLeaderboardTable::eWeeklyChallenge01);
     ASSERT_TRUE(boards.IsWeeklyScoreRequestPending());
 
+    const uint32_t uRead = boards.GetReadRequestId();
+    ASSERT_NE(uRead, 0u);
     QorEndStageMenu results;
     results.RequestCanPlayerTry();
     ASSERT_NE(results.GetCanTryRequest(), nullptr) << "the event server is asked";
     EXPECT_FALSE(boards.IsTopScoreRequested());
     EXPECT_FALSE(boards.IsPlayerScoreRequested());
-    ASSERT_TRUE(FramesUntil([&] {
-        return boards.GetRetrieveState() != QorLeaderBoardHandler::kStateRetrieving && !boards.IsAwaitingUpload();
-    }));
-    EXPECT_FALSE(boards.IsEntered()) << "the read was stopped, read " << boards.GetReadRequestId();
-    EXPECT_NE(boards.GetRetrieveState(), QorLeaderBoardHandler::kStateReady) << "no board was read";
+    const auto readEnded = [&] {
+        const int32_t iStatus = m_live.Service().GetRequestState(uRead).iStatus;
+        return iStatus == Brenmor::Game::LB_STATUS_OK || iStatus == Brenmor::Game::LB_STATUS_ERROR;
+    };
+    ASSERT_TRUE(FramesUntil([&] { return readEnded() && !boards.IsAwaitingUpload(); }))
+        << "read " << m_live.Service().GetRequestState(uRead).iStatus << ", awaiting the upload "
+        << boards.IsAwaitingUpload();
+    EXPECT_EQ(m_live.Service().GetRequestState(uRead).iStatus, Brenmor::Game::LB_STATUS_ERROR) << "the read was stopped, not answered";
+    EXPECT_FALSE(boards.IsWeeklyScoreRequestPending());
     EXPECT_FALSE(Shown("UserAccess")) << "a stopped read is no connection fault";
     // the upload was not stopped: the score is on the board, behind nobody's
-    const int32_t iBoard = QorLeaderBoardHandler::GetBoardId(QorLeaderboardTable::eWeeklyChallenge01, 0);
+    const int32_t iBoard = QorLeaderBoardHandler::GetBoardId(QorLeaderboardTable::eTableFinland, 0);
     const nlohmann::json j = m_live.Entries(iBoard, "range=global&start=1&end=10");
     ASSERT_EQ(j["entries"].size(), 2u) << j.dump();
     EXPECT_EQ(std::stoull(j["entries"][0]["user_id"].get<std::string>()), m_live.LocalUserId());

@@ -549,13 +549,13 @@ TEST_F(QorProfileTest, ErasedDataIsWipedInTheGameAndInTheNextSave)
     using O = QorProfileOptions;
     QorSaveRecord& record = pProfile->GetRecord();
     // a played profile: progress, online races, a hot-seat stage, tuned controls, saved
-    engine.GetProgressBytes()[5] = 1;
-    engine.GetProgressBytes()[64] = 1;
-    engine.GetOnlineRaceCounter() = 7;
     record.m_auHotSeatStage = {1, 2, 1, 2};
     record.m_Options.m_afTuning[O::eKeyboard][O::eSteerSensitivity] = 0.8f;
     record.m_Options.m_afTuning[O::ePad][O::eSteerDeadZone] = 2.f;
     pProfile->ApplyOptions(0);
+    engine.GetProgressBytes()[5] = 1;
+    engine.GetProgressBytes()[64] = 1;
+    engine.GetOnlineRaceCounter() = 7;
     const QorDrivingInputHandler& handler = *QorDrivingInputHandler::s_pInstance;
     ASSERT_FLOAT_EQ(handler.GetKeyboardTuning().fSteerSensitivity, 0.8f);
     ASSERT_EQ(pProfile->AutoSave(0, true), 0);

@@ -188,7 +188,9 @@ TEST_F(QorRaceManagerSpawnTest, ArchetypeFollowsTheTyreAndAMissingOneSpawnsNothi
     EXPECT_TRUE(capture.Contains("NONE_TARMAC.PPF", Core::LOG_ERROR));
 }
 
-TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassIsRefusedAndNotDriven)
+// A car whose file gives it an impossible mass: the value is refused (named with the file and
+// line) and the body keeps its default mass; the car is spawned and driven all the same.
+TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassKeepsTheDefaultMassAndIsDriven)
 {
     // the car's file read from disk as the game reads its cars
     GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
@@ -196,11 +198,19 @@ TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassIsRefusedAndNotDriven)
     if (bOwnBody)
         GameServices::RegisterComponent<GameServices::RigidBody>(pFactory);
     pFactory->SetArchetypeLoader(&Game::LevelFile::LoadArchetype);
+    std::string sDefaultMass;
+    {
+        ActorScope plain("PlainBody");
+        GameServices::CreationDesc creation;
+        GameServices::Component* pBody = pFactory->CreateComponent(*plain, StringId("RigidBody"), creation);
+        ASSERT_NE(pBody, nullptr);
+        ASSERT_TRUE(pBody->GetPropertyAsText(StringId("Mass"), sDefaultMass));
+    }
     struct Case {
         const char* pMass; // kg
-        bool bDriven;
+        bool bRefused;
     };
-    const Case kCases[] = {{"0", false}, {"-1200", false}, {"nan", false}, {"1200", true}};
+    const Case kCases[] = {{"0", true}, {"-1200", true}, {"nan", true}, {"1200", false}};
     for (size_t i = 0; i < std::size(kCases); ++i) {
         const Case& c = kCases[i];
         SCOPED_TRACE(c.pMass);
@@ -215,11 +225,20 @@ TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassIsRefusedAndNotDriven)
         const size_t uBefore = m_pManager->m_aVehicles.size();
         Core::LogCapture capture;
         QorVehicle* pVehicle = m_pManager->SpawnCar(0, &car, Core::Utf8ToWide("A"), QorTyreType::TYPE_TARMAC);
-        EXPECT_EQ(pVehicle != nullptr, c.bDriven);
-        EXPECT_EQ(m_pManager->m_aVehicles.size(), uBefore + (c.bDriven ? 1 : 0));
+        ASSERT_NE(pVehicle, nullptr) << "the car is spawned";
+        EXPECT_EQ(m_pManager->m_aVehicles.size(), uBefore + 1);
         const std::string sRefused = "ARCHETYPES:/CARS/Y/" + sCar + "_TARMAC.PPF:5: value \"" + c.pMass +
                                      "\" of property \"Mass\" on component RigidBody";
-        EXPECT_EQ(capture.Contains(sRefused, Core::LOG_ERROR), !c.bDriven) << sRefused;
+        EXPECT_EQ(capture.Contains(sRefused, Core::LOG_ERROR), c.bRefused) << sRefused;
+        EXPECT_FALSE(capture.Contains("left out"));
+        std::string sMass;
+        const auto* pBody = GameServices::GetComponent<GameServices::RigidBody>(pVehicle->GetOwner());
+        ASSERT_NE(pBody, nullptr);
+        ASSERT_TRUE(pBody->GetPropertyAsText(StringId("Mass"), sMass));
+        if (c.bRefused)
+            EXPECT_EQ(sMass, sDefaultMass) << "the refused mass leaves the default";
+        else
+            EXPECT_EQ(std::stof(sMass), 1200.f);
     }
     pFactory->SetArchetypeLoader(nullptr);
     if (bOwnBody)
