@@ -164,7 +164,7 @@ spawn run debug_menu --script "$scripts/debug_menu.lua"
 spawn snapshot_then_testcar
 spawn run input_drive --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --input "$scripts/sample_stage_drive.input" \
     --script "$scripts/sample_stage_drive.lua" --frames 4080
-spawn run testcircuit --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script "$scripts/testcircuit.lua" \
+spawn run testcircuit --editor --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script "$scripts/testcircuit.lua" \
     --input "$scripts/testcircuit.input" --frames 10000
 wait
 if [[ -s "$failed" ]]; then

@@ -2,7 +2,7 @@
 -- panel starts it, and from the start on the car is driven by its AI driver, lap after lap.
 -- Run it with the circuit loaded and its input file (which switches the car's learner and path
 -- recorder on and off in the racing settings' browser), e.g.
---   qor --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script data/scripts/testcircuit.lua
+--   qor --editor --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script data/scripts/testcircuit.lua
 --       --input data/scripts/testcircuit.input --frames 9000
 local FRAME = 1.0 / 60.0
 local RACING = 3

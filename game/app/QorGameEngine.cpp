@@ -50,6 +50,9 @@ void QorGameEngine::SetLiveryManagerForTests(QorLiveryManager* pLiveries) { m_pL
 
 namespace {
 
+// Surface bits of the road: tarmac 0x400000, gravel 0x800000, snow 0x1000000 (docs/stage.md).
+constexpr uint32_t kRoadSurfaceFlags = 0x400000u | 0x800000u | 0x1000000u;
+
 // Logs one manager step so that a run's log shows the managers in their order.
 void LogManagerStep(const char* pFunction, const char* pWhat)
 {
@@ -177,6 +180,9 @@ int QorGameEngine::CreateGameManagersSteps()
     if ((iResult = InjectedFailure(8)) != 0)
         return iResult;
     Brenmor::Physics::GetPhysicalMaterialManager()->RegisterGenerateFlagCallback(&PhysicalMaterialFlagsCallback);
+    // The road a car drives on, by name for the level tools (the border generator's default):
+    // the surfaces the tyres are matched against, tarmac, gravel (wet too) and snow (ice too).
+    Brenmor::Physics::GetPhysicalMaterialManager()->RegisterFlagName("$GROUND", kRoadSurfaceFlags);
 
     // 9. Server version and fade times.
     if ((iResult = InjectedFailure(9)) != 0)

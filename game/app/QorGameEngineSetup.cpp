@@ -356,8 +356,15 @@ void QorGameEngine::ResetSaveData()
 
 void QorGameEngine::OnResetSaveConfirmed()
 {
-    if (Brenmor::Game::ProfileBase* pProfile = GetProfile())
-        pProfile->WipeSave(0);
+    QorProfile* pProfile = QorProfile::Get();
+    if (!pProfile)
+        return;
+    pProfile->WipeSave(0);
+    // The record is reset; what the game holds outside it starts afresh too, or the next save
+    // would write it back: the progress block and online-race counter, and the controls' tuning
+    // that the filters drive with.
+    pProfile->ClearProgressFlags();
+    pProfile->ApplyOptions(0);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 #include "game/race/QorRaceManager.h"
 #include "game/race/data/RallyData.h"
 #include "game/race/data/TeamData.h"
-#include "game/sound/QorMenuSoundPlayer.h"
 #include "platform/core/Log.h"
 #include "platform/core/WString.h"
 #include "platform/gui/QMUGuiManager.h"
@@ -348,22 +347,6 @@ void QorCareerCalendarSubmenu::FillItem(HudNode* pCell, int iIndex, bool bPrevio
     pCell->AddSkin(sPath.c_str(), kRallyFlags, Identifier(*m_aRallies[static_cast<size_t>(iChoice)]),
                    Graphics::HC_HUDCOORDS_1, Graphics::PIVOT_TOP_LEFT, Graphics::PIVOT_TOP_LEFT);
 }
-
-void QorCareerCalendarSubmenu::Step(int iDelta)
-{
-    const Line* pLine = GetLine(m_iSelected);
-    if (!pLine)
-        return;
-    const int iNew = pLine->m_iSelectedChoice + iDelta;
-    if (iNew < 0 || iNew >= static_cast<int>(pLine->m_aChoices.size()))
-        return; // the row ends here: no wrap-around
-    if (ChangeChoice(iNew))
-        QorMenuSoundPlayer::Play(QorMenuSoundPlayer::s_pInstance, QorGuiSound::SecondaryMove);
-}
-
-void QorCareerCalendarSubmenu::MoveLeft() { Step(-1); }
-
-void QorCareerCalendarSubmenu::MoveRight() { Step(1); }
 
 void QorCareerCalendarSubmenu::Close(CallbackPtr pCallback)
 {

@@ -45,9 +45,6 @@ public:
     void Close(Brenmor::CallbackPtr pCallback) override;
     // The base drawing; in the headquarters the championship row's cell gets the rally's flag.
     void FillItem(Brenmor::Graphics::HudNode* pCell, int iIndex, bool bPrevious) override;
-    // Browsing stops at both ends of a row (never wraps).
-    void MoveLeft() override;
-    void MoveRight() override;
     // An information screen: validating does nothing.
     void Validate() override {}
 
@@ -76,8 +73,6 @@ public:
 
 private:
     int CreateInfoPanel();
-    // Moves the current row's choice by one, stopping at the ends.
-    void Step(int iDelta);
     void FillSpecialsAndRefresh() { FillSpecials(); }
     void RefreshInfoQuiet() { RefreshInfo(false); }
 

@@ -414,6 +414,7 @@ void QorProfile::ResetGameData()
     record.m_uVersion = QorSaveRecord::kVersion;
     record.m_uRally = record.m_uSpecial = record.m_uTimeOfDay = record.m_uWeather = 0;
     record.m_uTeam = FirstTeamIndex();
+    record.m_auHotSeatStage.fill(0); // kept in the reserved word: a reset forgets it too
     record.m_Career.Reset();
     record.m_Season.Reset();
     record.m_auSeasonRallies[0] = 255;

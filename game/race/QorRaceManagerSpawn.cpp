@@ -38,6 +38,7 @@
 #include "runtime/racing/race/Va2RacePath.h"
 #include "runtime/racing/race/Va2StartPos.h"
 #include "runtime/racing/vehicle/Va2GarageSetupInfos.h"
+#include "runtime/racing/vehicle/Va2InputFilter.h"
 
 using namespace Brenmor;
 
@@ -175,9 +176,13 @@ void QorRaceManager::InstallDebugSpawner()
         });
 }
 
+namespace {
+constexpr int kNoTyre = QorTyreType::kEntryCount - 1; // a race player's tyre byte when no tyre is chosen
+} // namespace
+
 std::string QorRaceManager::BuildCarArchetypeName(const std::string& sBase, int eTyre) const
 {
-    if (eTyre < QorTyreType::TYPE_TARMAC || eTyre > QorTyreType::TYPE_SNOW) {
+    if (eTyre == kNoTyre) {
         eTyre = QorTyreType::TYPE_TARMAC;
         // a special whose list of allowed tyres is empty keeps tarmac
         if (const SpecialData* pSpecial = GetCurrentSpecialData(); pSpecial && !pSpecial->m_aAllowedTyres.empty())
@@ -438,11 +443,16 @@ QorVehicle* QorRaceManager::AdoptPlacedCar()
 int QorRaceManager::SpawnRaceCars()
 {
     m_pGhostCar = nullptr;
-    // a level that places its own car (a test level, the editor's launch) drives that one
-    if (QorVehicle* pPlaced = AdoptPlacedCar()) {
-        if (Va2CameraModeMgr::s_pInstance)
-            Va2CameraModeMgr::s_pInstance->SetTarget(pPlaced);
-        return 0;
+    // Launched from the level editor, the car the designer placed is driven; a played level's
+    // placed cars are scenery to the race, which spawns its own.
+    const Game::GameContext* pContext = Game::GameContext::s_pInstance;
+    const bool bEditorLaunch = pContext && pContext->IsEditorPresent();
+    if (bEditorLaunch) {
+        if (QorVehicle* pPlaced = AdoptPlacedCar()) {
+            if (Va2CameraModeMgr::s_pInstance)
+                Va2CameraModeMgr::s_pInstance->SetTarget(pPlaced);
+            return 0;
+        }
     }
 
     const Game::GameEngine* pEngine = Game::GameEngine::s_pInstance;
@@ -452,7 +462,7 @@ int QorRaceManager::SpawnRaceCars()
 
     QorVehicle* pVehicle = nullptr;
     QorRacePlayer* pCurrent = GetCurrentRacePlayer();
-    if (pCurrent && IsTyreTypeSet(*pCurrent)) {
+    if (pCurrent && IsTyreTypeSet(*pCurrent) && !bEditorLaunch) {
         TakeProfileDrivingAids(*pCurrent);
         pVehicle = SpawnAndSetupCar(static_cast<int>(m_iCurrentPlayer), 0, false, Brenmor::WString());
         if (!pVehicle)
@@ -517,6 +527,10 @@ int QorRaceManager::OnLevelLoaded(Brenmor::Game::GameContext* pContext)
     if (m_GameMode == QorGameMode::MODE_WEEKLY_CHALLENGE && m_pCurrentRace && !m_CurrentEvent.m_aPictures.empty())
         QorEventPictureFetcher::ReplaceStageTextures(m_CurrentEvent.m_aPictures,
                                                      Brenmor::Graphics::Scene::GetInstance().GetSceneGraph());
+    // an event driven without the handbrake: its input reaches no car until the level unloads
+    if (m_GameMode == QorGameMode::MODE_WEEKLY_CHALLENGE && m_CurrentEvent.m_bHandBreakDisable)
+        if (QorDrivingInputHandler* pInput = QorDrivingInputHandler::s_pInstance)
+            pInput->BlockInputEvent(Va2InputFilter::EVENT_HANDBRAKE);
     if (QorRacePlayer* pFirst = GetRacePlayerByIndex(static_cast<int>(m_iCurrentPlayer))) {
         std::fill(std::begin(pFirst->m_aiCheckpointTimes), std::end(pFirst->m_aiCheckpointTimes), 0);
         pFirst->m_iFinalTime = 0;

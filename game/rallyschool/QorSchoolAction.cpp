@@ -12,6 +12,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/MemberMap.h"
 #include "platform/math/CatmullSpline.h"
+#include "platform/world/SplineComponent.h"
 
 using namespace Brenmor;
 using Math::Vector3;
@@ -142,19 +143,16 @@ float QorSchoolAction::Measure(const CarSample& car) const
         return LowerIsBetter(fAngle * kDegreesPerRadian, m_fMin, m_fMax);
     }
     case QorSchoolTestType::SplineDistance: {
-        // the reference line runs through the Reference actor's children
-        GameServices::CatmullSpline line;
-        for (const GameServices::Actor* pPoint : pReference->GetChildren())
-            line.AddCp(pPoint->GetPos());
-        if (line.GetCpCount() < 2) {
+        const auto* pSpline = GameServices::GetComponent<GameServices::Spline>(pReference);
+        const GameServices::CatmullSpline* pLine = pSpline ? pSpline->GetWorldSpline() : nullptr;
+        if (!pLine) {
             QMU_LOG_FN(Core::LOG_ERROR, kLogChannel, kLogFunction,
                        "SchoolAction SplineDistance needs Reference subActor to have a spline component (%s)", pName);
             return 0.f;
         }
-        line.Rebuild(-1, nullptr, true);
-        const GameServices::SplinePosition where = line.GetPositionOnSpline(car.world.translation);
+        const GameServices::SplinePosition where = pLine->GetPositionOnSpline(car.world.translation);
         Vector3 point, direction;
-        line.GetPosDirAtProjectedDistance(where.iSegment, where.fT, point, direction);
+        pLine->GetPosDirAtProjectedDistance(where.iSegment, where.fT, point, direction);
         const float w = Horizontal(point - car.world.translation).Length();
         return LowerIsBetter(w, m_fMin, m_fMax);
     }

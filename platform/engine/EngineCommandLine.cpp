@@ -147,6 +147,10 @@ bool EngineCommandLine::Parse(int argc, const char* const* argv, std::string& sE
             bEditor = true;
             continue;
         }
+        if (sOption == "--edit") {
+            bEditMode = true;
+            continue;
+        }
         if (sOption == "--lan-auto-ready" || sOption == "--auto-ready") {
             bLanAutoReady = true;
             continue;
@@ -387,6 +391,9 @@ const char* EngineCommandLine::Usage()
            "  --input FILE    scripted input for the input layer (an existing file)\n"
            "  --editor        run as with the level editor attached: components that the editor builds\n"
            "                  (the rally school's guide arrows) build and save their data\n"
+           "  --edit          open levels for editing, as the level editor does (implies --editor): no\n"
+           "                  race runs and components do no play work; the editor tools a script\n"
+           "                  asks for run (a border generator's \"Regenerate\")\n"
            "  --player NAME   the local player's name (1 to 32 characters; default Player)\n"
            "  --lan host|join once the home menu is up, create a LAN room (host) or look for one and join\n"
            "                  it (join); the terminal follows the lobby, the race and its results\n"

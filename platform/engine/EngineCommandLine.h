@@ -30,6 +30,7 @@ struct EngineCommandLine {
     uint32_t uSeed = 0;            // --seed: seed of the engine's random source
     std::string sInputFile;        // --input: scripted input for the input layer
     bool bEditor = false;          // --editor: the game context's editor-attached flag is set
+    bool bEditMode = false;        // --edit: levels open for editing, as the level editor opens them
     bool bHelp = false;            // --help
     std::string sPlayerName;       // --player: the local player's name ("" = the default name)
 

@@ -14,6 +14,7 @@
 #include "platform/object/ComponentLua.h"
 #include "platform/world/DayTime.h"
 #include "platform/world/GenericInstanceComponent.h"
+#include "platform/world/SplineComponent.h"
 #include "platform/physics/ClothTemplate.h"
 #include "platform/render/MeshComponent.h"
 #include "platform/core/Clock.h"
@@ -386,8 +387,11 @@ int QMUGameEngine::StartUp(std::string& sFailedStep)
     }
 
     // the level editor's data builds run as they run with the editor attached
-    if (m_commandLine.bEditor)
+    if (m_commandLine.bEditor || m_commandLine.bEditMode)
         GetContext().SetFlag(Brenmor::Game::GC_FLAG_EDITOR_PRESENT, true);
+    // the level editor's own state: levels are opened for editing, not played
+    if (m_commandLine.bEditMode)
+        GetContext().SetFlag(Brenmor::Game::GC_FLAG_EDIT_MODE, true);
     if (!m_commandLine.sLevel.empty())
         SetNextLevel(m_commandLine.sLevel);
     else if (!GetIntroLevelPath().empty())
@@ -498,6 +502,7 @@ void QMUGameEngine::RegisterComponents(Brenmor::GameServices::ObjectFactory* pFa
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::ClothTemplate>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::SoundListener3D>(pFactory);
     Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::BankSound>(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::Spline>(pFactory);
 }
 int QMUGameEngine::ConfigurePhysics(PhysicsManagerDesc* pDesc) { return GameEngine::ConfigurePhysics(pDesc); }
 void QMUGameEngine::BindLuaFunctions(Brenmor::Core::LuaScript* pLua)

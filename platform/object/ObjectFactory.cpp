@@ -154,18 +154,9 @@ Actor* ObjectFactory::CreateActorFromDesc(const ActorDesc& desc, Actor* pParent,
     SerializationContext local;
     SerializationContext& context = pContext ? *pContext : local;
     std::vector<Actor*> built;
-    const int iRefusedBefore = context.iRefusedCount;
+    // A refused property value was logged where it was read (file, line, why) and left the
+    // property at its default: the actor and the rest of its tree are built all the same.
     Actor* pActor = BuildActor(desc, pParent, context, built);
-    if (context.iRefusedCount != iRefusedBefore) {
-        // a body or a car made of a refused value must never run: nothing of it stays
-        if (context.sFile.empty()) // an archetype or a description made in code: the values named their files
-            QMU_LOG(Core::LOG_ERROR, 0, "actor \"%s\" left out: it holds a refused value", desc.name.c_str());
-        else
-            QMU_LOG(Core::LOG_ERROR, 0, "%s:%d: actor \"%s\" left out: it holds a refused value",
-                    context.sFile.c_str(), desc.iLine, desc.name.c_str());
-        DestroyActor(pActor);
-        return nullptr;
-    }
     // Post-initialisation once the whole tree exists, so components find their siblings
     // and the actors they link to.
     for (Actor* pBuilt : built) {

@@ -193,4 +193,26 @@ void PhysicalMaterialManager::Clear()
     m_materials.clear();
 }
 
+void PhysicalMaterialManager::RegisterFlagName(const std::string& sName, uint32_t uFlags)
+{
+    for (auto& [sKnown, uKnown] : m_flagNames) {
+        if (sKnown == sName) {
+            uKnown = uFlags;
+            return;
+        }
+    }
+    m_flagNames.emplace_back(sName, uFlags);
+}
+
+uint32_t PhysicalMaterialManager::GetFlagsOfName(const std::string& sName) const
+{
+    uint32_t uFlags = 0;
+    for (const auto& [sKnown, uKnown] : m_flagNames)
+        if (sKnown == sName)
+            uFlags |= uKnown;
+    if (const PhysicalMaterial* pMaterial = Find(sName))
+        uFlags |= pMaterial->GetFlags();
+    return uFlags;
+}
+
 } // namespace Brenmor::Physics

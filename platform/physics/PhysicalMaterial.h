@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Brenmor::Physics {
@@ -71,7 +72,16 @@ public:
     uint32_t GetLoadCount(const PhysicalMaterial* pMaterial) const;
 
     // Forgets every material (tests; a level unload). Pointers held elsewhere go stale.
+    // The flag names stay.
     void Clear();
+
+    // A name for a group of flag bits that tools ask for by name ("$GROUND": every surface a
+    // car drives on as road); the game names its groups at start-up. Naming one again
+    // replaces its bits.
+    void RegisterFlagName(const std::string& sName, uint32_t uFlags);
+    // The bits a name stands for: its named group, or-ed with the flags of the material of
+    // that name when one exists; 0 for a name that is neither.
+    uint32_t GetFlagsOfName(const std::string& sName) const;
 
 private:
     struct Entry {
@@ -83,6 +93,7 @@ private:
     Entry* FindEntry(const PhysicalMaterial* pMaterial);
     std::vector<Entry> m_materials; // creation order
     GenerateFlagCallback m_pCallback = nullptr;
+    std::vector<std::pair<std::string, uint32_t>> m_flagNames; // registration order
 };
 
 inline PhysicalMaterialManager* GetPhysicalMaterialManager() { return PhysicalMaterialManager::GetInstance(); }

@@ -17,7 +17,7 @@ expect_log() {
     grep -Fq -- "$1" "$tmp/qor.log" || fail "the log has no line with '$1'"
 }
 
-"$qor" --data "$src/data" --user "$tmp/user" --log "$tmp/qor.log" --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM \
+"$qor" --data "$src/data" --user "$tmp/user" --log "$tmp/qor.log" --editor --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM \
     --script "$src/data/scripts/testcircuit.lua" --input "$src/data/scripts/testcircuit.input" --frames 10000 \
     >"$tmp/out" 2>"$tmp/err"
 status=$?

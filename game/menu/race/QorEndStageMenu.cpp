@@ -10,6 +10,7 @@
 #include "game/common/QorMemberCallback.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
+#include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "game/enums/QorOnlineEnums.h"
 #include "game/online/QorEvent.h"
@@ -457,10 +458,22 @@ void QorEndStageMenu::RequestCanPlayerTry()
     if (!QorOnline::IsPlatformAvailable()) {
         QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "QorEndStageMenu::RequestCanPlayerTry",
                    "The platform is not available; no try is asked for");
+        StopBoardReads();
         Continue();
         return;
     }
     SendWeeklyRequest(u"/events/CanPlayerTry", m_pCanTryRequest);
+    StopBoardReads();
+}
+
+void QorEndStageMenu::StopBoardReads()
+{
+    // The results are being left (another try or the menus): the board reads have no screen
+    // left to fill. Only a read is cancelled: this race's score upload must reach its board.
+    if (QorLeaderBoardHandler* pBoards = QorLeaderBoardHandler::s_pInstance) {
+        pBoards->CancelCurrentRead();
+        pBoards->ClearWeeklyScoreRequests();
+    }
 }
 
 void QorEndStageMenu::RequestSetPlayerTry() { SendWeeklyRequest(u"/events/SetPlayerTry", m_pSetTryRequest); }

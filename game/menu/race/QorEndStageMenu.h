@@ -103,6 +103,8 @@ private:
     void CloseAndResumeCareer();
     void PollWeeklyRequests();
     void SendWeeklyRequest(const char16_t* pEndpoint, HttpRequest*& pSlot);
+    // Cancels the leaderboard read in flight and forgets the weekly score requests.
+    void StopBoardReads();
     QorRace* GetRace() const;
 
     QorRankingPanel m_Panel;

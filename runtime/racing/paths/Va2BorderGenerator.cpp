@@ -38,17 +38,13 @@ bool IsRightOf(const Vector3& a, const Vector3& b, const Vector3& up, const Vect
     return up.Dot((b - a).Cross(p - a)) <= 0.f;
 }
 
-// Flags of a surface name: the material of that name (when loaded) plus the line bit.
+// Flags of a surface name: a named flag group (such as "$GROUND") or the material of that
+// name (when loaded), plus the line bit.
 uint32_t SurfaceFlagsOfName(const std::string& sName)
 {
     uint32_t uFlags = 0;
-    if (Physics::PhysicalMaterialManager* pManager = Physics::GetPhysicalMaterialManager()) {
-        for (uint32_t u = 0; u < pManager->GetCount(); ++u) {
-            const Physics::PhysicalMaterial* pMaterial = pManager->GetByIndex(u);
-            if (pMaterial && pMaterial->GetName() == sName)
-                uFlags |= pMaterial->GetFlags();
-        }
-    }
+    if (const Physics::PhysicalMaterialManager* pManager = Physics::GetPhysicalMaterialManager())
+        uFlags = pManager->GetFlagsOfName(sName);
     if (sName.find("$LINE") != std::string::npos)
         uFlags |= kPhysicalMaterialFlagLine;
     return uFlags;
@@ -148,6 +144,9 @@ int Va2BorderGenerator::Generate()
     GameServices::Actor* pOwner = GetOwner();
     if (!pOwner)
         return 0x10000;
+    // each generation starts afresh: its borders replace the ones written before
+    m_vRightBorder.clear();
+    m_vLeftBorder.clear();
     std::vector<Vector3> controlPoints;
     for (const GameServices::Actor* pChild : pOwner->GetChildren())
         if (pChild)
@@ -234,6 +233,10 @@ int Va2BorderGenerator::WriteBorderActors()
     for (const auto& border : kBorders) {
         char acName[256];
         std::snprintf(acName, sizeof(acName), "%s_%s", pOwner->GetName().c_str(), border.pSuffix);
+        // a border written before (by an earlier generation, or saved in the level) is replaced:
+        // two path actors of one name would leave the AI to pick either
+        if (GameServices::Actor* pEarlier = pParent->FindChild(StringId(acName)))
+            pFactory->DestroyActor(pEarlier);
         GameServices::Actor* pBorder = pFactory->CloneActor(*pTemplate, StringId(acName), pParent);
         if (!pBorder)
             continue;
@@ -257,6 +260,8 @@ int Va2BorderGenerator::WriteBorderActors()
             pPath->SetPropertyFromText(StringId("Loop"), "true");
         if (GameServices::Component* pValues = pBorder->GetComponentIntern(Va2FastValuePathComp::GetStaticTypeInfo()))
             pBorder->RemoveComponent(pValues);
+        QMU_LOG(Core::LOG_INFO, kLogChannel, "border generator on '%s': %s written with %zu points",
+                pOwner->GetName().c_str(), acName, pBorder->GetChildren().size());
     }
     return 0;
 }
@@ -327,7 +332,102 @@ std::vector<Va2BorderTriangle> Va2BorderGenerator::BuildTriangles(const std::vec
             }
         }
     }
+    LinkTJunctions(triangles);
     return triangles;
+}
+
+void Va2BorderGenerator::LinkTJunctions(std::vector<Va2BorderTriangle>& triangles)
+{
+    // At a T-junction a long edge meets two or more shorter edges along it: no edge is shared
+    // whole, yet the triangles join. Each pair that shares a stretch of a free edge becomes
+    // "other" neighbours over that stretch, and an edge covered end to end is no longer free.
+    static constexpr int kEdgeEnds[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    struct FreeEdge {
+        int iTri;
+        int iEdge;
+        Vector3 a, b;
+    };
+    std::vector<FreeEdge> free;
+    for (size_t i = 0; i < triangles.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            if (triangles[i].m_abFreeEdges[k])
+                free.push_back({static_cast<int>(i), k, triangles[i].m_avVertices[kEdgeEnds[k][0]],
+                                triangles[i].m_avVertices[kEdgeEnds[k][1]]});
+    if (free.size() < 2)
+        return;
+    // Free edges by the plan cells their bounds cover, so each edge is held only against its
+    // neighbours.
+    constexpr float kCell = 4.f; // m
+    const auto cellOf = [](float f) { return static_cast<int64_t>(std::floor(f / kCell)); };
+    // an edge over more cells than this (hundreds of metres long) is left as it is: a road
+    // mesh's edges are a few metres, and a hostile mesh must not make the grid huge
+    constexpr int64_t kMaxCellsPerEdge = 4096;
+    const auto cellCount = [&](const FreeEdge& edge) {
+        const int64_t iX = cellOf(std::max(edge.a.x, edge.b.x)) - cellOf(std::min(edge.a.x, edge.b.x)) + 1;
+        const int64_t iY = cellOf(std::max(edge.a.y, edge.b.y)) - cellOf(std::min(edge.a.y, edge.b.y)) + 1;
+        return iX > kMaxCellsPerEdge || iY > kMaxCellsPerEdge ? kMaxCellsPerEdge + 1 : iX * iY;
+    };
+    std::map<std::pair<int64_t, int64_t>, std::vector<size_t>> cells;
+    for (size_t e = 0; e < free.size(); ++e) {
+        const FreeEdge& edge = free[e];
+        if (cellCount(edge) > kMaxCellsPerEdge)
+            continue;
+        for (int64_t x = cellOf(std::min(edge.a.x, edge.b.x)); x <= cellOf(std::max(edge.a.x, edge.b.x)); ++x)
+            for (int64_t y = cellOf(std::min(edge.a.y, edge.b.y)); y <= cellOf(std::max(edge.a.y, edge.b.y)); ++y)
+                cells[{x, y}].push_back(e);
+    }
+    std::vector<std::pair<float, float>> covered; // stretches of the edge others share, m along it
+    std::vector<size_t> seen;
+    for (size_t e = 0; e < free.size(); ++e) {
+        const FreeEdge& edge = free[e];
+        const float fLength = std::sqrt((edge.b - edge.a).LengthSquared());
+        if (!(fLength > 0.f) || cellCount(edge) > kMaxCellsPerEdge)
+            continue;
+        const Vector3 u = (edge.b - edge.a) * (1.f / fLength);
+        const float fTolerance = 1e-3f + 1e-5f * fLength; // m: vertices written to a file are rounded
+        covered.clear();
+        seen.clear();
+        for (int64_t x = cellOf(std::min(edge.a.x, edge.b.x)); x <= cellOf(std::max(edge.a.x, edge.b.x)); ++x) {
+            for (int64_t y = cellOf(std::min(edge.a.y, edge.b.y)); y <= cellOf(std::max(edge.a.y, edge.b.y)); ++y) {
+                for (size_t o : cells[{x, y}]) {
+                    const FreeEdge& other = free[o];
+                    if (other.iTri == edge.iTri || std::find(seen.begin(), seen.end(), o) != seen.end())
+                        continue;
+                    seen.push_back(o);
+                    // both ends of the other edge on this edge's line
+                    const float tc = (other.a - edge.a).Dot(u);
+                    const float td = (other.b - edge.a).Dot(u);
+                    if ((other.a - (edge.a + u * tc)).LengthSquared() > fTolerance * fTolerance ||
+                        (other.b - (edge.a + u * td)).LengthSquared() > fTolerance * fTolerance)
+                        continue;
+                    const float fFrom = std::max(0.f, std::min(tc, td));
+                    const float fTo = std::min(fLength, std::max(tc, td));
+                    if (fTo - fFrom <= fTolerance)
+                        continue; // they touch at a point at most
+                    covered.push_back({fFrom, fTo});
+                    Va2BorderTriangle& t = triangles[static_cast<size_t>(edge.iTri)];
+                    // more neighbours than slots: the rest stay unknown rather than overrun
+                    if (t.m_iOtherNeighbourCount < Va2BorderTriangle::kMaxNeighbours) {
+                        t.m_aiOtherNeighbours[t.m_iOtherNeighbourCount] = other.iTri;
+                        t.m_avOtherFirst[t.m_iOtherNeighbourCount] = edge.a + u * fFrom;
+                        t.m_avOtherSecond[t.m_iOtherNeighbourCount] = edge.a + u * fTo;
+                        ++t.m_iOtherNeighbourCount;
+                    }
+                }
+            }
+        }
+        if (covered.empty())
+            continue;
+        std::sort(covered.begin(), covered.end());
+        float fReached = 0.f;
+        for (const auto& [fFrom, fTo] : covered) {
+            if (fFrom > fReached + fTolerance)
+                break;
+            fReached = std::max(fReached, fTo);
+        }
+        if (fReached >= fLength - fTolerance)
+            triangles[static_cast<size_t>(edge.iTri)].m_abFreeEdges[edge.iEdge] = false;
+    }
 }
 
 bool Va2BorderGenerator::IsTriangleRelevant(const Va2BorderTriangle& triangle, const Vector3& a, const Vector3& d,

@@ -17,7 +17,7 @@ struct Va2BorderTriangle {
     static constexpr int kMaxNeighbours = 8;
     int m_aiEdgeNeighbours[kMaxNeighbours] = {};  // triangles sharing an edge with this one
     int m_aiSharedEdges[kMaxNeighbours] = {};     // this triangle's edge (0, 1, 2) each one shares
-    int m_aiOtherNeighbours[kMaxNeighbours] = {}; // further neighbours (not filled by the mesh reader yet)
+    int m_aiOtherNeighbours[kMaxNeighbours] = {}; // further neighbours: triangles sharing a stretch of an edge (T-junctions)
     Brenmor::Math::Vector3 m_avOtherFirst[kMaxNeighbours];  // first end of the segment shared with each
     Brenmor::Math::Vector3 m_avOtherSecond[kMaxNeighbours]; // second end
     int m_iEdgeNeighbourCount = 0;
@@ -65,6 +65,9 @@ public:
     static std::vector<Va2BorderTriangle> BuildTriangles(const std::vector<Brenmor::Math::Vector3>& vertices,
                                                          const std::vector<uint32_t>& indices,
                                                          const std::vector<uint32_t>& surfaceFlags);
+    // Joins the triangles of T-junctions: free edges that share a stretch become "other"
+    // neighbours over it, and an edge shared end to end that way is not free.
+    static void LinkTJunctions(std::vector<Va2BorderTriangle>& triangles);
     // Whether a triangle can hold the border of segment A -> A + D*L on the wanted side
     // (bRight: right of the line seen along D with the up vector).
     static bool IsTriangleRelevant(const Va2BorderTriangle& triangle, const Brenmor::Math::Vector3& a,

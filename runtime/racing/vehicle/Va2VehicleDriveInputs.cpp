@@ -9,7 +9,6 @@
 #include "runtime/racing/vehicle/Va2Controller.h"
 #include "runtime/racing/vehicle/Va2InputFilter.h"
 #include "runtime/racing/vehicle/Va2Vehicle.h"
-#include "runtime/racing/vehicle/Va2VehicleCarac.h"
 
 using namespace Brenmor;
 
@@ -47,25 +46,6 @@ float Va2VehicleDriveInputs::YawRateAssist(float x)
     m_fAssistPreviousError = e;
     return std::clamp(-3.f * e, -fLimit, fLimit);
 }
-
-namespace {
-
-// The share of the wheels' full lock that the characteristics' turning radius at the speed
-// takes (1 without characteristics or a radius).
-float AiLockShare(const Va2Vehicle* pVehicle, float fSpeed)
-{
-    const VA2VehicleSDK* pSDK = pVehicle ? pVehicle->m_pVehicleSDK : nullptr;
-    if (!pVehicle || !pVehicle->m_pCarac || !pSDK || !pSDK->m_pVehicle)
-        return 1.f;
-    const float fRadius = pVehicle->m_pCarac->GetTurningRadiusAtSpeed(std::fabs(fSpeed) * (1.f - pVehicle->GetTotalHandicap()));
-    const float fLock = pSDK->m_pVehicle->mWheelsSimData.getWheelData(0).mMaxSteer;
-    const float fBase = pSDK->m_pVehicle->mDriveSimData.getAckermannGeometryData().mAxleSeparation;
-    if (!(fRadius > 0.f) || !(fLock > 0.f) || !(fBase > 0.f))
-        return 1.f;
-    return std::min(1.f, std::atan(fBase / fRadius) / fLock);
-}
-
-} // namespace
 
 void Va2VehicleDriveInputs::Update(float dt)
 {
@@ -149,9 +129,7 @@ void Va2VehicleDriveInputs::Update(float dt)
 
     float s;
     if (bUseAI) {
-        // The AI steers in shares of the lock its car can hold at its speed (the turning
-        // radius its characteristics give there), not of the wheels' full lock.
-        s = -pAI->GetSteering() * AiLockShare(pVehicle, v);
+        s = -pAI->GetSteering();
         if (s <= kAiSteerMin)
             s = kAiSteerMin;
         else if (s >= kAiSteerMax)

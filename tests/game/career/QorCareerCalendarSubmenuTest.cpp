@@ -1,6 +1,6 @@
 // The career calendar on the sample rallies: the headquarters' championship row and the
 // chosen rally's specials, the motor home's single row, the rally and itinerary states
-// against the record, and browsing that stops at both ends of a row.
+// against the record, and browsing that wraps at both ends of a row.
 #include "game/career/QorCareerCalendarSubmenu.h"
 #include "game/locale/QorLocalisationIds.h"
 #include "game/menu/framework/QorMenuTextIds.h"
@@ -177,13 +177,13 @@ TEST_F(CareerCalendarTest, RallyStateAndItineraryAgainstTheRecord)
     EXPECT_EQ(PanelLabel("Day_2.SS_3"), "normal_selected");
 }
 
-TEST_F(CareerCalendarTest, BrowsingStopsAtBothEndsOfARow)
+TEST_F(CareerCalendarTest, BrowsingWrapsAtBothEndsOfARow)
 {
     struct Case {
         uint32_t uRallyMask; // the rallies the team drives; the team is of a lower championship
         size_t uListed;
     };
-    const Case cases[] = {{0u, 0}, {1u << 3, 1}, {(1u << 2) | (1u << 9), 2}};
+    const Case cases[] = {{0u, 0}, {1u << 3, 1}, {(1u << 2) | (1u << 9), 2}, {(1u << 1) | (1u << 4) | (1u << 9), 3}};
     const int iTeam = FirstTeamOf(QorChampionships::QOR2);
     auto& team = const_cast<TeamData&>(Team(iTeam));
     const uint32_t uKeptMask = team.m_uRallyMask;
@@ -193,21 +193,23 @@ TEST_F(CareerCalendarTest, BrowsingStopsAtBothEndsOfARow)
         CareerRecord(iTeam, QorCareerData::HeadQuarters, 0, 0);
         Open(true);
         ASSERT_EQ(m_pSubmenu->GetRallies().size(), c.uListed);
-        const int iLast = static_cast<int>(c.uListed) - 1;
-        for (int i = 0; i < 3; ++i)
+        const int iCount = static_cast<int>(c.uListed);
+        // left from the first rally: the last one; right from the last: the first again
+        m_pSubmenu->MoveLeft();
+        EXPECT_EQ(Line(0).m_iSelectedChoice, iCount > 0 ? iCount - 1 : 0);
+        m_pSubmenu->MoveRight();
+        EXPECT_EQ(Line(0).m_iSelectedChoice, 0);
+        for (int i = 0; i < iCount + 1; ++i)
+            m_pSubmenu->MoveRight();
+        EXPECT_EQ(Line(0).m_iSelectedChoice, iCount > 1 ? 1 : 0) << "once round the row and one on";
+        for (int i = 0; i < iCount + 1; ++i)
             m_pSubmenu->MoveLeft();
         EXPECT_EQ(Line(0).m_iSelectedChoice, 0);
-        for (int i = 0; i < 5; ++i)
-            m_pSubmenu->MoveRight();
-        EXPECT_EQ(Line(0).m_iSelectedChoice, std::max(iLast, 0)); // never back to the first
         m_pSubmenu->MoveDown();
         const int iSpecials = static_cast<int>(Line(1).m_aChoices.size());
-        for (int i = 0; i < 10; ++i)
-            m_pSubmenu->MoveRight();
-        EXPECT_EQ(Line(1).m_iSelectedChoice, std::max(iSpecials - 1, 0));
         m_pSubmenu->MoveLeft();
-        for (int i = 0; i < 10; ++i)
-            m_pSubmenu->MoveLeft();
+        EXPECT_EQ(Line(1).m_iSelectedChoice, std::max(iSpecials - 1, 0)) << "the specials row wraps too";
+        m_pSubmenu->MoveRight();
         EXPECT_EQ(Line(1).m_iSelectedChoice, 0);
         m_pSubmenu->Validate(); // an information screen: nothing to take, stays open
         EXPECT_TRUE(m_pSubmenu->IsOpen());

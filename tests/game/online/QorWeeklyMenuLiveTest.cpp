@@ -14,6 +14,7 @@
 #include "game/enums/QorGameEnums.h"
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/leaderboard/QorLeaderboardTable.h"
+#include "game/menu/race/QorEndStageMenu.h"
 #include "game/menu/framework/QorNavigationMenu.h"
 #include "game/online/QorEvent.h"
 #include "game/online/QorOnlineServices.h"
@@ -224,6 +225,56 @@ TEST_F(WeeklyMenuLiveTest, AWeeklyOfficialTryReachesItsWeeklyBoard)
     m_pMenu->LaunchSpecial();
     ASSERT_TRUE(FramesUntil([&] { return Shown(QorWeeklyMenu::kAlreadyDoneBox); }));
     EXPECT_FALSE(m_pRaces->m_bWeeklyTry);
+}
+
+// The results of a weekly try ask the event server for another one while this race's score is
+// still on its way to its board and a board read is still out: the read is
+// stopped (the results are being left: no screen waits for it, and no connection fault is
+// told), the weekly score requests are forgotten, and the score upload reaches its board.
+TEST_F(WeeklyMenuLiveTest, AnotherTryFromTheResultsStopsTheBoardReadAndKeepsTheUpload)
+{
+    const QorEvent weekly = CurrentEvent(QorOnlineEventType::Weekly);
+    m_pRaces->SetGameMode(QorGameMode::MODE_WEEKLY_CHALLENGE);
+    m_pRaces->m_CurrentEvent = weekly;
+    // the stage's own board (a weekly board takes only a registered try's score)
+    ASSERT_TRUE(m_live.PostScore("driver1", QorLeaderboardTable::eTableFinland, 0, 91000, 0, true));
+    QorLeaderBoardHandler& boards = m_live.Handler();
+    // this race's score, posted
+    const int iStageTime = 83416; // ms
+    ASSERT_EQ(boards.AddScoreToBatch(iStageTime, QorLeaderboardTable::eTableFinland, 0, 0, true), 0);
+    ASSERT_EQ(boards.PostScoreBatch(), 0);
+    ASSERT_TRUE(boards.IsAwaitingUpload());
+    // the weekly scores a panel waits for, asked meanwhile: their read goes out behind the
+    // upload (its answers come only as the game's frames run the platform's callbacks)
+    boards.GetPlayerAndTopWeeklyScore(true, QorLeaderboardTable::eWeeklyChallenge01);
+    for (int i = 0; i < 10 && boards.GetRetrieveState() != QorLeaderBoardHandler::kStateRetrieving; ++i)
+        m_live.PumpHandlerOnly(1, 1.f / 60.f);
+    ASSERT_EQ(boards.GetRetrieveState(), QorLeaderBoardHandler::kStateRetrieving);
+    ASSERT_TRUE(boards.IsWeeklyScoreRequestPending());
+
+    const uint32_t uRead = boards.GetReadRequestId();
+    ASSERT_NE(uRead, 0u);
+    QorEndStageMenu results;
+    results.RequestCanPlayerTry();
+    ASSERT_NE(results.GetCanTryRequest(), nullptr) << "the event server is asked";
+    EXPECT_FALSE(boards.IsTopScoreRequested());
+    EXPECT_FALSE(boards.IsPlayerScoreRequested());
+    const auto readEnded = [&] {
+        const int32_t iStatus = m_live.Service().GetRequestState(uRead).iStatus;
+        return iStatus == Brenmor::Game::LB_STATUS_OK || iStatus == Brenmor::Game::LB_STATUS_ERROR;
+    };
+    ASSERT_TRUE(FramesUntil([&] { return readEnded() && !boards.IsAwaitingUpload(); }))
+        << "read " << m_live.Service().GetRequestState(uRead).iStatus << ", awaiting the upload "
+        << boards.IsAwaitingUpload();
+    EXPECT_EQ(m_live.Service().GetRequestState(uRead).iStatus, Brenmor::Game::LB_STATUS_ERROR) << "the read was stopped, not answered";
+    EXPECT_FALSE(boards.IsWeeklyScoreRequestPending());
+    EXPECT_FALSE(Shown("UserAccess")) << "a stopped read is no connection fault";
+    // the upload was not stopped: the score is on the board, behind nobody's
+    const int32_t iBoard = QorLeaderBoardHandler::GetBoardId(QorLeaderboardTable::eTableFinland, 0);
+    const nlohmann::json j = m_live.Entries(iBoard, "range=global&start=1&end=10");
+    ASSERT_EQ(j["entries"].size(), 2u) << j.dump();
+    EXPECT_EQ(std::stoull(j["entries"][0]["user_id"].get<std::string>()), m_live.LocalUserId());
+    EXPECT_EQ(j["entries"][0]["score"].get<int64_t>(), int64_t{iStageTime} << 5);
 }
 
 TEST_F(WeeklyMenuLiveTest, OnlyTheTenBestRowsOfferTheirGhost)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "game/app/QorInstallationManager.h"
@@ -10,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/gui/FlashRenderer.h"
+#include "platform/gui/MessageBoxManager.h"
 #include "tests/game/profile/ProfileTestSupport.h"
 
 using ProfileTest::RecordingEngine;
@@ -529,6 +531,68 @@ TEST_F(QorProfileTest, AResetProfileTunesTheControlsAsANewOneWhateverTheFiltersH
     EXPECT_FLOAT_EQ(handler.GetKeyboardTuning().fSteerSensitivity, 0.5f);
     EXPECT_FLOAT_EQ(handler.GetPadTuning().fSteerDeadZone, 10.f);
     EXPECT_FLOAT_EQ(Brenmor::Input::InputManager::GetInstance()->GetDriver().GetWheelRotation(), 0.5f);
+    delete QorDrivingInputHandler::s_pInstance;
+    QorDrivingInputHandler::s_pInstance = nullptr;
+}
+
+// Erase data from the game's Lua entry, confirmed by the player: what the game keeps outside
+// the record (progress flags, online-race counter, the filters' tuning) is wiped with it, the
+// hot-seat stage in the reserved word is 0, and the next save carries the wiped values.
+TEST_F(QorProfileTest, ErasedDataIsWipedInTheGameAndInTheNextSave)
+{
+    MakeRaceManager();
+    ASSERT_EQ(QorDrivingInputHandler::Create(), 0);
+    RecordingEngine engine;
+    QorProfile* pProfile = MakeProfile(&engine);
+    ASSERT_EQ(pProfile->SignInUser(0, u"Player"), 0);
+    pProfile->FlushTasks();
+    using O = QorProfileOptions;
+    QorSaveRecord& record = pProfile->GetRecord();
+    // a played profile: progress, online races, a hot-seat stage, tuned controls, saved
+    record.m_auHotSeatStage = {1, 2, 1, 2};
+    record.m_Options.m_afTuning[O::eKeyboard][O::eSteerSensitivity] = 0.8f;
+    record.m_Options.m_afTuning[O::ePad][O::eSteerDeadZone] = 2.f;
+    pProfile->ApplyOptions(0);
+    engine.GetProgressBytes()[5] = 1;
+    engine.GetProgressBytes()[64] = 1;
+    engine.GetOnlineRaceCounter() = 7;
+    const QorDrivingInputHandler& handler = *QorDrivingInputHandler::s_pInstance;
+    ASSERT_FLOAT_EQ(handler.GetKeyboardTuning().fSteerSensitivity, 0.8f);
+    ASSERT_EQ(pProfile->AutoSave(0, true), 0);
+    pProfile->FlushTasks();
+
+    Brenmor::Game::MessageBoxManager* pBoxes = Brenmor::Game::MessageBoxManager::GetInstance();
+    engine.ResetSaveData();
+    EXPECT_EQ(engine.GetOnlineRaceCounter(), 7u) << "nothing before the player confirms";
+    ASSERT_EQ(pBoxes->AnswerTopMessageBox(true), 0);
+    EXPECT_EQ(engine.GetOnlineRaceCounter(), 0u);
+    EXPECT_EQ(engine.GetProgressBytes()[5], 0);
+    EXPECT_EQ(engine.GetProgressBytes()[64], 0);
+    EXPECT_EQ(record.m_auHotSeatStage, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    // the tuning file's values drive the controls at once (keyboard steering 0.5, pad 10 %)
+    EXPECT_FLOAT_EQ(handler.GetKeyboardTuning().fSteerSensitivity, 0.5f);
+    EXPECT_FLOAT_EQ(handler.GetPadTuning().fSteerDeadZone, 10.f);
+
+    ASSERT_EQ(pProfile->AutoSave(0, true), 0);
+    pProfile->FlushTasks();
+    const std::vector<uint8_t> aSaved = SavedBytes(*pProfile);
+    EXPECT_EQ(U32At(aSaved, 16), 0u) << "the hot-seat stage";
+    EXPECT_EQ(U32At(aSaved, 881224), 0u) << "the online-race counter";
+    EXPECT_TRUE(std::all_of(aSaved.begin() + 881228, aSaved.begin() + 881228 + 65, [](uint8_t u) { return u == 0; }))
+        << "the rally progress";
+
+    // the file on disk holds the same: a fresh profile loads the wiped values back
+    engine.GetOnlineRaceCounter() = 9;
+    engine.GetProgressBytes()[5] = 1;
+    QorProfile reloaded;
+    reloaded.SetUserFolder(m_folder.string());
+    ASSERT_EQ(reloaded.SignInUser(0, u"Player"), 0);
+    reloaded.FlushTasks();
+    EXPECT_EQ(reloaded.GetRecord().m_auHotSeatStage, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(reloaded.GetRecord().m_uOnlineRaceCounter, 0u);
+    EXPECT_FLOAT_EQ(reloaded.GetRecord().m_Options.m_afTuning[O::eKeyboard][O::eSteerSensitivity], 0.5f);
+    EXPECT_EQ(engine.GetOnlineRaceCounter(), 0u) << "the loaded record is live";
+    EXPECT_EQ(engine.GetProgressBytes()[5], 0);
     delete QorDrivingInputHandler::s_pInstance;
     QorDrivingInputHandler::s_pInstance = nullptr;
 }

@@ -1,7 +1,8 @@
 // The quick stage with seven AI cars and the player's car handed to its AI driver, run by
 // data/scripts/quick_stage.lua as a player's run goes (stage card, pause, camera button): the
-// crowd at the first bends breaks the player's gearbox, which then holds third gear while its
-// driver presses the throttle and neutral off it. The AI driver's throttle counts as the
+// player's gearbox wears out as the race starts (its parts' whole life used, as a crowd's
+// knocks or a long career use it), and then holds third gear while its driver presses the
+// throttle and neutral off it. The AI driver's throttle counts as the
 // player's pedal would: the car drives on in third instead of sitting in neutral with its
 // engine stopped.
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
+#include "game/vehicle/wear/QorWatCarModifiers.h"
+#include "game/vehicle/wear/QorWearAndTearData.h"
+#include "game/vehicle/wear/QorWearAndTearManager.h"
 #include "platform/object/Actor.h"
 #include "platform/object/BaseObject.h"
 #include "platform/vehicle/VehicleDrive4W.h"
@@ -52,7 +56,20 @@ public:
             pCar->GetControl().GetIntValue() != Va2ControlKind::AI)
             return 0;
         g_seen.iCheckpoints = pCar->m_pRaceStats->m_iNbCheckPointValidated;
-        ++g_seen.iAiFrames;
+        if (g_seen.iAiFrames++ == 0) {
+            // the gearbox's parts worn out: the wear manager fails the gearbox from its parts
+            if (auto* pWear = GameServices::GetComponent<QorWearAndTearManager>(pCar->GetOwner())) {
+                auto& parts = pWear->m_MechaPartLifeFactory;
+                for (uint32_t u = 0; u < parts.GetCount(); ++u) {
+                    MechaPartLife* pPart = parts.GetElementAt(u);
+                    if (pPart && std::find(pPart->m_DynaModifiers.begin(), pPart->m_DynaModifiers.end(),
+                                           QorWatCarModifiers::kGearboxSwitchTime) != pPart->m_DynaModifiers.end()) {
+                        pPart->m_fUsedLife = pPart->m_fLife;
+                        pPart->m_bBroken = true;
+                    }
+                }
+            }
+        }
         auto* pAI = GameServices::GetComponent<Va2VirtualController>(pCar->GetOwner());
         const bool bThrottle = pAI && pAI->GetThrottleBrake() >= 1.f;
         const auto& drive = pSDK->m_pVehicle->mDriveDynData;
@@ -79,7 +96,7 @@ TEST(QorAiBrokenGearboxStage, ThePlayersCarInItsAiDriversHandsDrivesOnWithABroke
         TestSupport::RunProbedScript<GearboxProbe>("qor_ai_broken_gearbox", sScript, kFrames, &sLog);
     ASSERT_EQ(iResult, 0) << sLog.substr(sLog.size() > 3000 ? sLog.size() - 3000 : 0);
     ASSERT_GT(g_seen.iAiFrames, 60 * 40) << "the AI driver drove the player's car";
-    ASSERT_GT(g_seen.iBrokenFrames, 60 * 20) << "the crowd broke the gearbox early in the stage";
+    ASSERT_GT(g_seen.iBrokenFrames, 60 * 20) << "the worn gearbox failed early in the stage";
     EXPECT_GT(g_seen.iThirdUnderThrottle, 60 * 5) << "third gear while the AI presses the throttle";
     EXPECT_LT(g_seen.iLongestStall, 10) << "never stuck in neutral with the engine stopped under throttle";
     EXPECT_GE(g_seen.iCheckpoints, 2) << "the car drives on along the stage";

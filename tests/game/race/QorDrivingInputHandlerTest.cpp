@@ -9,7 +9,9 @@
 #include <string>
 
 #include "game/profile/QorSaveRecord.h"
+#include "game/enums/QorGameEnums.h"
 #include "game/race/QorDrivingInputHandler.h"
+#include "game/race/QorRaceManager.h"
 #include "game/vehicle/QorHumanController.h"
 #include "game/vehicle/wear/QorWatCarModifiers.h"
 #include "platform/core/Log.h"
@@ -325,6 +327,41 @@ TEST_F(DrivingInputHandlerTest, BlockedEventsReadZeroInTheDeviceFiltersOnly)
     handler.ClearBlockedEvents();
     for (Va2InputFilter* pFilter : apDevice)
         EXPECT_EQ(pFilter->ReadEvent(Va2InputFilter::EVENT_GEAR_UP), 1.f) << pFilter->GetName();
+}
+
+// A weekly event driven without the handbrake: from the stage's load the handbrake the player
+// holds reads 0 in every device filter, so it never reaches the car, until the stage unloads.
+// Another event, or the same flag outside a weekly challenge, leaves the handbrake alone.
+TEST_F(DrivingInputHandlerTest, AWeeklyEventWithoutHandbrakeBlocksItForItsStage)
+{
+    QorDrivingInputHandler& handler = CreateHandler();
+    StrongPtr<QorRaceManager> pRaceManager = TestSupport::MakeRaceManager();
+    Game::GameContext context;
+    Input::InputManager* pInput = Input::InputManager::GetInstance();
+    pInput->InjectEvent(Va2InputFilter::EVENT_HANDBRAKE, 32768);
+    pInput->Update(1);
+    Va2InputFilter* const apDevice[] = {&handler.GetPadFilter(), &handler.GetKeyboardFilter(), &handler.GetWheelFilter()};
+    const struct {
+        const char* pName;
+        int eMode;
+        bool bHandBreakDisable;
+        bool bBlocked;
+    } cases[] = {
+        {"weekly, no handbrake", QorGameMode::MODE_WEEKLY_CHALLENGE, true, true},
+        {"weekly with handbrake", QorGameMode::MODE_WEEKLY_CHALLENGE, false, false},
+        {"quick race", QorGameMode::MODE_QUICKRACE, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pName);
+        pRaceManager->SetGameMode(c.eMode);
+        pRaceManager->m_CurrentEvent.m_bHandBreakDisable = c.bHandBreakDisable;
+        ASSERT_EQ(pRaceManager->OnLevelLoaded(&context), 0);
+        for (Va2InputFilter* pFilter : apDevice)
+            EXPECT_EQ(pFilter->ReadEvent(Va2InputFilter::EVENT_HANDBRAKE), c.bBlocked ? 0.f : 1.f) << pFilter->GetName();
+        ASSERT_EQ(pRaceManager->OnLevelUnLoaded(&context), 0);
+        for (Va2InputFilter* pFilter : apDevice)
+            EXPECT_EQ(pFilter->ReadEvent(Va2InputFilter::EVENT_HANDBRAKE), 1.f) << "after the stage: " << pFilter->GetName();
+    }
 }
 
 // A worn-out gearbox takes the gear keys from its own car only: the player keeps shifting

@@ -170,7 +170,10 @@ TEST_F(QorRaceManagerSpawnTest, ArchetypeFollowsTheTyreAndAMissingOneSpawnsNothi
         {QorTyreType::TYPE_TARMAC, "ARCHETYPES:/CARS/X/X_TARMAC.PPF"},
         {QorTyreType::TYPE_GRAVEL, "ARCHETYPES:/CARS/X/X_GRAVEL.PPF"},
         {QorTyreType::TYPE_SNOW, "ARCHETYPES:/CARS/X/X_SNOW.PPF"},
-        {15, "ARCHETYPES:/CARS/X/X_TARMAC.PPF"}, // none, no rally selected
+        {3, "ARCHETYPES:/CARS/X/X_TARMAC.PPF"},  // none, no rally selected: tarmac
+        {4, "ARCHETYPES:/CARS/X/X_MENU.PPF"},    // no tyre of the list, and not "none": unchanged
+        {15, "ARCHETYPES:/CARS/X/X_MENU.PPF"},
+        {-1, "ARCHETYPES:/CARS/X/X_MENU.PPF"},
     };
     for (const Case& c : kCases)
         EXPECT_EQ(m_pManager->BuildCarArchetypeName("ARCHETYPES:/CARS/X/X_MENU.PPF", c.eTyre), c.pExpected)
@@ -185,7 +188,9 @@ TEST_F(QorRaceManagerSpawnTest, ArchetypeFollowsTheTyreAndAMissingOneSpawnsNothi
     EXPECT_TRUE(capture.Contains("NONE_TARMAC.PPF", Core::LOG_ERROR));
 }
 
-TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassIsRefusedAndNotDriven)
+// A car whose file gives it an impossible mass: the value is refused (named with the file and
+// line) and the body keeps its default mass; the car is spawned and driven all the same.
+TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassKeepsTheDefaultMassAndIsDriven)
 {
     // the car's file read from disk as the game reads its cars
     GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
@@ -193,11 +198,19 @@ TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassIsRefusedAndNotDriven)
     if (bOwnBody)
         GameServices::RegisterComponent<GameServices::RigidBody>(pFactory);
     pFactory->SetArchetypeLoader(&Game::LevelFile::LoadArchetype);
+    std::string sDefaultMass;
+    {
+        ActorScope plain("PlainBody");
+        GameServices::CreationDesc creation;
+        GameServices::Component* pBody = pFactory->CreateComponent(*plain, StringId("RigidBody"), creation);
+        ASSERT_NE(pBody, nullptr);
+        ASSERT_TRUE(pBody->GetPropertyAsText(StringId("Mass"), sDefaultMass));
+    }
     struct Case {
         const char* pMass; // kg
-        bool bDriven;
+        bool bRefused;
     };
-    const Case kCases[] = {{"0", false}, {"-1200", false}, {"nan", false}, {"1200", true}};
+    const Case kCases[] = {{"0", true}, {"-1200", true}, {"nan", true}, {"1200", false}};
     for (size_t i = 0; i < std::size(kCases); ++i) {
         const Case& c = kCases[i];
         SCOPED_TRACE(c.pMass);
@@ -212,11 +225,20 @@ TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassIsRefusedAndNotDriven)
         const size_t uBefore = m_pManager->m_aVehicles.size();
         Core::LogCapture capture;
         QorVehicle* pVehicle = m_pManager->SpawnCar(0, &car, Core::Utf8ToWide("A"), QorTyreType::TYPE_TARMAC);
-        EXPECT_EQ(pVehicle != nullptr, c.bDriven);
-        EXPECT_EQ(m_pManager->m_aVehicles.size(), uBefore + (c.bDriven ? 1 : 0));
+        ASSERT_NE(pVehicle, nullptr) << "the car is spawned";
+        EXPECT_EQ(m_pManager->m_aVehicles.size(), uBefore + 1);
         const std::string sRefused = "ARCHETYPES:/CARS/Y/" + sCar + "_TARMAC.PPF:5: value \"" + c.pMass +
                                      "\" of property \"Mass\" on component RigidBody";
-        EXPECT_EQ(capture.Contains(sRefused, Core::LOG_ERROR), !c.bDriven) << sRefused;
+        EXPECT_EQ(capture.Contains(sRefused, Core::LOG_ERROR), c.bRefused) << sRefused;
+        EXPECT_FALSE(capture.Contains("left out"));
+        std::string sMass;
+        const auto* pBody = GameServices::GetComponent<GameServices::RigidBody>(pVehicle->GetOwner());
+        ASSERT_NE(pBody, nullptr);
+        ASSERT_TRUE(pBody->GetPropertyAsText(StringId("Mass"), sMass));
+        if (c.bRefused)
+            EXPECT_EQ(sMass, sDefaultMass) << "the refused mass leaves the default";
+        else
+            EXPECT_EQ(std::stof(sMass), 1200.f);
     }
     pFactory->SetArchetypeLoader(nullptr);
     if (bOwnBody)
@@ -360,10 +382,13 @@ TEST_F(QorRaceManagerSpawnTest, DebugVehicleLoaderSpawnsItsCarThroughTheManager)
     pLoader->Stop(EditModeScope::Context());
 }
 
-TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOrSpawnsThePlayersOrTheDefaultCar)
+// Launched from the level editor, the car the level places is driven (none placed: the default
+// car); a played level's placed car is left where it stands and the race spawns its own.
+TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOnlyAtEditorLaunchOrSpawnsThePlayersOrTheDefaultCar)
 {
     struct Case {
         const char* pWhat;
+        bool bEditorLaunch;   // the level was launched from the level editor
         bool bPlacedCar;      // the level places an active car of its own
         uint8_t uTyre;        // the current race player's tyre byte
         bool bArchetypes;     // the car archetypes exist
@@ -373,13 +398,17 @@ TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOrSpawnsThePlayersOrTheD
         bool bHuman;
     };
     const Case kCases[] = {
-        {"placed car", true, 2, true, 0, "Placed", "QorRacePlayerZero", false},
-        {"player's car", false, 2, true, 0, "PlayerCarActor_0", "Fixture Driver", true},
-        {"no tyres: default car", false, 15, true, 0, "PlayerCarActor_0", "QorRacePlayerZero", false},
-        {"archetype missing", false, 2, false, 0x10000, "", "", false},
+        {"editor launch, placed car", true, true, 2, true, 0, "Placed", "QorRacePlayerZero", false},
+        {"editor launch, none placed: default car", true, false, 2, true, 0, "PlayerCarActor_0", "QorRacePlayerZero",
+         false},
+        {"played, placed car: the player's own", false, true, 2, true, 0, "PlayerCarActor_0", "Fixture Driver", true},
+        {"player's car", false, false, 2, true, 0, "PlayerCarActor_0", "Fixture Driver", true},
+        {"no tyres: default car", false, false, 15, true, 0, "PlayerCarActor_0", "QorRacePlayerZero", false},
+        {"archetype missing", false, false, 2, false, 0x10000, "", "", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.pWhat);
+        EditModeScope::Context().SetFlag(Game::GC_FLAG_EDITOR_PRESENT, c.bEditorLaunch);
         std::unique_ptr<ActorScope> pPlaced;
         if (c.bPlacedCar) {
             pPlaced = std::make_unique<ActorScope>("Placed");
@@ -392,6 +421,7 @@ TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOrSpawnsThePlayersOrTheD
         m_pManager->m_aRacePlayers.at(0).m_uTyreType = c.uTyre;
 
         EXPECT_EQ(m_pManager->SpawnRaceCars(), c.iStatus);
+        EditModeScope::Context().SetFlag(Game::GC_FLAG_EDITOR_PRESENT, false);
         if (c.pActor[0] == '\0') {
             EXPECT_TRUE(m_pManager->m_aVehicles.empty());
         } else {
@@ -404,7 +434,7 @@ TEST_F(QorRaceManagerSpawnTest, SpawnPassKeepsAPlacedCarOrSpawnsThePlayersOrTheD
         }
         // the next case starts from an empty stage
         for (Va2Vehicle* pVehicle : m_pManager->m_aVehicles)
-            if (!c.bPlacedCar)
+            if (pPlaced == nullptr || pVehicle->GetOwner() != &**pPlaced)
                 GameServices::ObjectFactory::GetInstance()->DestroyActor(pVehicle->GetOwner());
         m_pManager->m_aVehicles.clear();
         m_pManager->m_aRacePlayers.at(0).m_pCar = m_pManager->GetDefaultCarData();

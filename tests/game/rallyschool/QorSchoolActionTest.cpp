@@ -12,6 +12,10 @@
 #include "game/vehicle/QorVehicle.h"
 #include "platform/core/Log.h"
 #include "platform/engine/GameContext.h"
+#include "platform/engine/LevelFile.h"
+#include "platform/object/ComponentCreator.h"
+#include "platform/object/ObjectFactory.h"
+#include "platform/world/SplineComponent.h"
 
 using namespace QorTest;
 using Brenmor::Math::Matrix34;
@@ -98,11 +102,9 @@ TEST_F(SchoolActionWorld, EachTestPassesInsideItsBoundsAndFailsOutside)
 {
     SetFlags(kOneShot);
     ActorScope reference("Reference", m_zone.Get()); // on the origin, facing -Y
-    // a reference line 5 m to the side (y = 5), through the Reference's children
-    ActorScope lineA("A", reference.Get()), lineB("B", reference.Get()), lineC("C", reference.Get());
-    lineA.Get()->SetPos({-20.f, 5.f, 0.f});
-    lineB.Get()->SetPos({0.f, 5.f, 0.f});
-    lineC.Get()->SetPos({20.f, 5.f, 0.f});
+    // a reference line 5 m to the side (y = 5): the Reference's spline component
+    auto* pLine = AddComponent<Brenmor::GameServices::Spline>(*reference);
+    ASSERT_EQ(pLine->SetPropertyFromText(Brenmor::StringId("Points"), "-20 5 0  0 5 0  20 5 0"), 0);
     struct Case {
         const char* pType;
         float fMin, fMax;
@@ -321,6 +323,62 @@ TEST_F(SchoolActionWorld, TheBoxFollowsItsHalfExtentsAndItsActor)
         EXPECT_EQ(m_pTrigger->Contains(c.point), c.bInside) << c.point.x << " " << c.point.y << " " << c.point.z;
 }
 
+// A lesson's objective as a level file builds it: the volume's "Reference" child carries the
+// engine's spline component, its points in the Reference's frame. A car near the line passes,
+// one farther than the bounds fails.
+TEST_F(SchoolActionWorld, ASplineDistanceObjectiveFromItsLevelFileIsPassedNearItsLine)
+{
+    SetFlags(kOneShot);
+    Brenmor::GameServices::ObjectFactory* pFactory = Brenmor::GameServices::ObjectFactory::GetInstance();
+    Brenmor::GameServices::RegisterComponent<QorSchoolAction>(pFactory);
+    Brenmor::GameServices::RegisterComponent<Brenmor::GameServices::Spline>(pFactory);
+    const char* const kLevel = R"(<level>
+<actor name="Corner">
+  <transform position="100 0 0"/>
+  <component type="QorSchoolAction">
+    <property name="Test Type" value="SplineDistance"/>
+    <property name="Min" value="1"/>
+    <property name="Max" value="3"/>
+  </component>
+  <actor name="Reference">
+    <component type="Spline">
+      <property name="Points" value="-20 0 0  0 2 0  20 0 0"/>
+    </component>
+  </actor>
+</actor>
+</level>
+)";
+    std::vector<Brenmor::GameServices::ActorDesc> descs;
+    Brenmor::Core::LogCapture capture;
+    ASSERT_EQ(Brenmor::Game::LevelFile::ParseLevelText(kLevel, "lesson.plm", descs), 0);
+    ASSERT_EQ(descs.size(), 1u);
+    Brenmor::GameServices::Actor* pCorner = pFactory->CreateActorFromDesc(descs[0]);
+    ASSERT_NE(pCorner, nullptr);
+    EXPECT_EQ(capture.Count(Brenmor::Core::LOG_ERROR), 0u);
+    auto* pAction = Brenmor::GameServices::GetComponent<QorSchoolAction>(pCorner);
+    ASSERT_NE(pAction, nullptr);
+    // the line runs through (80, 0), (100, 2), (120, 0) in the world
+    struct Case {
+        Vector3 car;
+        float fResult;
+    } const cases[] = {
+        {{100.f, 2.5f, 1.f}, 1.f},  // 0.5 m off the line (its height does not count)
+        {{100.f, 3.f, 0.f}, 1.f},   // 1 m: at the lower bound
+        {{100.f, 4.f, 0.f}, 0.5f},  // 2 m: half way
+        {{100.f, 5.1f, 0.f}, 0.f},  // past the upper bound
+        {{100.f, -1.f, 0.f}, 0.f},  // 3 m on the other side
+    };
+    for (const Case& c : cases) {
+        pAction->ResetMeasure();
+        EditModeScope::Context().BeginFrame(kFrame);
+        EXPECT_TRUE(pAction->DoTrigger(Car(0.f, false, false, CarAt(c.car)), m_pTrigger, QorSchoolAction::kEventEnter));
+        EXPECT_NEAR(pAction->m_fResult, c.fResult, 2e-2f) << c.car.x << " " << c.car.y;
+        EXPECT_EQ(pAction->IsPassed(), c.fResult == 1.f) << c.car.y;
+    }
+    EXPECT_FALSE(capture.Contains("needs Reference subActor"));
+    pFactory->DestroyActor(pCorner);
+}
+
 TEST_F(SchoolActionWorld, ReferenceChildrenAreRequired)
 {
     SetFlags(kOneShot);
@@ -337,11 +395,27 @@ TEST_F(SchoolActionWorld, ReferenceChildrenAreRequired)
         EXPECT_EQ(m_pAction->m_fResult, 0.f) << c.pType;
         EXPECT_TRUE(capture.Contains(c.pMessage, Brenmor::Core::LOG_ERROR)) << c.pType;
     }
-    ActorScope reference("Reference", m_zone.Get()); // without a line
+    // a Reference without a spline component, even with child actors along a line; then one
+    // whose spline has a single point
+    ActorScope reference("Reference", m_zone.Get());
+    ActorScope pointA("A", reference.Get()), pointB("B", reference.Get());
+    pointA.Get()->SetPos({-20.f, 5.f, 0.f});
+    pointB.Get()->SetPos({20.f, 5.f, 0.f});
     SetTest("SplineDistance", 0.f, 10.f);
+    {
+        Brenmor::Core::LogCapture capture;
+        m_pAction->DoTrigger(Car(0.f), m_pTrigger, QorSchoolAction::kEventEnter);
+        EXPECT_TRUE(
+            capture.Contains("SchoolAction SplineDistance needs Reference subActor to have a spline component (Zone)"));
+        EXPECT_EQ(m_pAction->m_fResult, 0.f);
+    }
+    auto* pLine = AddComponent<Brenmor::GameServices::Spline>(*reference);
+    ASSERT_EQ(pLine->SetPropertyFromText(Brenmor::StringId("Points"), "0 5 0"), 0);
     Brenmor::Core::LogCapture capture;
+    m_pAction->ResetMeasure();
     m_pAction->DoTrigger(Car(0.f), m_pTrigger, QorSchoolAction::kEventEnter);
-    EXPECT_TRUE(capture.Contains("SchoolAction SplineDistance needs Reference subActor to have a spline component (Zone)"));
+    EXPECT_TRUE(capture.Contains("SchoolAction SplineDistance needs Reference subActor to have a spline component (Zone)"))
+        << "a single point is no line";
 }
 
 // The test type comes from the level: a name the game does not know is refused.

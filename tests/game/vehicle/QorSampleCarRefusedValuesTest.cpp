@@ -1,6 +1,7 @@
 // A car whose file gives an impossible physical value (a mass of 0, a gear of ratio 0, a
-// wheel of negative radius, a spring that is not a number) is never built: the value is
-// named with its file and line, and nothing of the car is left to drive.
+// wheel of negative radius, a spring that is not a number): the value is named with its file
+// and line and refused, the property keeps the value the car has without it, and the car is
+// built.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +45,7 @@ protected:
 
 } // namespace
 
-TEST_F(SampleCarRefusedValues, AnImpossibleValueNamesItsFileLineAndValueAndNoCarIsBuilt)
+TEST_F(SampleCarRefusedValues, AnImpossibleValueNamesItsFileLineAndValueAndIsRefusedAlone)
 {
     struct Case {
         const char* pActor; // "" the car itself, else the wheel's actor
@@ -70,20 +71,49 @@ TEST_F(SampleCarRefusedValues, AnImpossibleValueNamesItsFileLineAndValueAndNoCar
     ASSERT_EQ(Game::LevelFile::ReadPrefabFile(kCarPrefab, sample), Game::LevelFile::kStatusOk);
     sample.name = StringId("Car");
     GameServices::ObjectFactory* pFactory = GameServices::ObjectFactory::GetInstance();
+    // The text of a property of the built car (on the car or on one of its wheels).
+    const auto valueOf = [](GameServices::Actor* pCar, const Case& c) {
+        GameServices::Actor* pOwner = *c.pActor ? pCar->FindChild(StringId(c.pActor)) : pCar;
+        std::string sText;
+        if (!pOwner)
+            return std::string("(no actor)");
+        for (const auto& pComponent : pOwner->GetComponents())
+            if (pComponent->GetTypeInfo()->GetTypeName() == StringId(c.pType) &&
+                pComponent->GetPropertyAsText(StringId(c.pProperty), sText))
+                return sText;
+        return std::string("(no property)");
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pType) + " " + c.pProperty);
+        // the car as it is without the property: what a refused value must leave
+        GameServices::ActorDesc without = sample;
+        GameServices::PropertyDesc* pLeft = Find(without, c.pActor, c.pType, c.pProperty);
+        ASSERT_NE(pLeft, nullptr);
+        pLeft->sName = "(not given)";
+        std::string sDefault;
+        {
+            Core::LogCapture quiet;
+            GameServices::Actor* pWithout = pFactory->CreateActorFromDesc(without);
+            ASSERT_NE(pWithout, nullptr);
+            sDefault = valueOf(pWithout, c);
+            pFactory->DestroyAllActors();
+        }
+
         GameServices::ActorDesc car = sample;
         GameServices::PropertyDesc* pProperty = Find(car, c.pActor, c.pType, c.pProperty);
         ASSERT_NE(pProperty, nullptr);
         pProperty->sValue = c.pValue;
         Core::LogCapture log;
-        EXPECT_EQ(pFactory->CreateActorFromDesc(car), nullptr);
-        EXPECT_EQ(pFactory->GetActorCount(), 0u) << "nothing of the car stays to be driven";
+        GameServices::Actor* pCar = pFactory->CreateActorFromDesc(car);
+        ASSERT_NE(pCar, nullptr) << "the car is built";
         const std::string sRefused = std::string(kCarPrefab) + ":" + std::to_string(pProperty->iLine) + ": value \"" +
                                      c.pValue + "\" of property \"" + c.pProperty + "\" on component " + c.pType +
                                      " of actor \"" + (*c.pActor ? c.pActor : "Car") + "\" refused: " + c.pWhy;
         EXPECT_TRUE(log.Contains(sRefused, Core::LOG_ERROR)) << sRefused;
-        EXPECT_TRUE(log.Contains("actor \"Car\" left out", Core::LOG_ERROR));
+        EXPECT_FALSE(log.Contains("left out"));
+        EXPECT_EQ(valueOf(pCar, c), sDefault) << "the refused value leaves what the car has without it";
+        EXPECT_NE(valueOf(pCar, c), c.pValue);
+        pFactory->DestroyAllActors();
     }
 
     // the sample car itself is built, nothing of it refused

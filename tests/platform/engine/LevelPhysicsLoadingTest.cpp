@@ -123,7 +123,7 @@ TEST_F(LevelPhysicsLoadingTest, TheGroundMeshAndMaterialFilesMakeTheLevelsBodies
     EXPECT_EQ(Brenmor::Physics::PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 0u);
 }
 
-TEST_F(LevelPhysicsLoadingTest, ABodyOfMassZeroOrPlacedByNaNIsLeftOutAndTheLevelRunsWithoutIt)
+TEST_F(LevelPhysicsLoadingTest, AMassOfZeroIsRefusedAndABodyPlacedByNaNIsLeftOutAndTheLevelRuns)
 {
     Brenmor::Core::LogCapture log;
     Load("DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM");
@@ -131,20 +131,23 @@ TEST_F(LevelPhysicsLoadingTest, ABodyOfMassZeroOrPlacedByNaNIsLeftOutAndTheLevel
     const char* const expected[] = {
         "DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM:13: value \"0\" of property \"Mass\" on component RigidBody of actor "
         "\"Car\" refused: must be more than 0",
-        "DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM:9: actor \"Car\" left out",
         "DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM:21: position \"nan 0 2\" refused: a number that is not finite",
         "DATA:/LEVELS/PHYSICS_MASSLESS_CAR.PLM:20: actor \"Lost\" left out",
     };
     for (const char* pText : expected)
         EXPECT_TRUE(log.Contains(pText, Brenmor::Core::LOG_ERROR)) << pText;
     ObjectFactory* pFactory = ObjectFactory::GetInstance();
-    EXPECT_EQ(pFactory->GetActorByName(Brenmor::StringId("Car")), nullptr);
-    EXPECT_EQ(pFactory->GetActorByName(Brenmor::StringId("Wheel")), nullptr);
+    // the refused mass leaves the car's default mass: the car and its wheel are built
+    EXPECT_FALSE(log.Contains("actor \"Car\" left out"));
+    EXPECT_NE(pFactory->GetActorByName(Brenmor::StringId("Car")), nullptr);
+    EXPECT_NE(pFactory->GetActorByName(Brenmor::StringId("Wheel")), nullptr);
+    // a transform that is no place leaves its actor out
     EXPECT_EQ(pFactory->GetActorByName(Brenmor::StringId("Lost")), nullptr);
     // the rest runs: the crate falls onto the ground and stays
     ASSERT_NE(BodyOf("Crate"), nullptr);
     for (int i = 0; i < 200; ++i)
         FrameLoop::RunFrame(m_engine, 0.01f);
     EXPECT_LT(BodyOf("Crate")->GetGlobalPosition().z, 1.f);
-    EXPECT_EQ(Brenmor::Physics::PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 2u);
+    EXPECT_EQ(Brenmor::Physics::PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 3u)
+        << "the ground, the car and the crate";
 }

@@ -339,7 +339,7 @@ TEST_F(RigidBodyTest, ASceneResetLeavesTheComponentWithoutABody)
     EXPECT_EQ(Physics::PhysicsManager::GetInstance()->GetScene()->GetActorCount(), 1u);
 }
 
-TEST_F(RigidBodyTest, ABodyGivenAnImpossibleValueIsLeftOutNamingFileLineAndValue)
+TEST_F(RigidBodyTest, AnImpossibleValueIsRefusedNamingFileLineAndValueAndTheBodyKeepsItsDefault)
 {
     struct Case {
         const char* pProperty;
@@ -380,12 +380,22 @@ TEST_F(RigidBodyTest, ABodyGivenAnImpossibleValueIsLeftOutNamingFileLineAndValue
             m_factory.DestroyAllActors();
             continue;
         }
-        EXPECT_EQ(pCar, nullptr);
-        EXPECT_EQ(m_factory.GetActorCount(), 0u) << "nothing of the car stays, its wheel neither";
+        // the value is refused, the property keeps its default; the car and its wheel are built
+        ASSERT_NE(pCar, nullptr);
+        EXPECT_EQ(m_factory.GetActorCount(), 2u) << "the car and its wheel";
         const std::string sRefused = std::string("car.plm:5: value \"") + c.pValue + "\" of property \"" + c.pProperty +
                                      "\" on component RigidBody of actor \"Car\" refused: " + c.pWhy;
         EXPECT_TRUE(log.Contains(sRefused, Core::LOG_ERROR)) << sRefused;
-        EXPECT_TRUE(log.Contains("car.plm:2: actor \"Car\" left out", Core::LOG_ERROR));
+        EXPECT_FALSE(log.Contains("left out")) << "the actor is not left out";
+        Actor* pPlain = m_factory.CreateActor(StringId("Plain"));
+        CreationDesc creation;
+        Component* pDefault = m_factory.CreateComponent(*pPlain, StringId("RigidBody"), creation);
+        std::string sKept, sDefault;
+        ASSERT_NE(pDefault, nullptr);
+        ASSERT_TRUE(GetComponent<RigidBody>(pCar)->GetPropertyAsText(StringId(c.pProperty), sKept));
+        ASSERT_TRUE(pDefault->GetPropertyAsText(StringId(c.pProperty), sDefault));
+        EXPECT_EQ(sKept, sDefault) << "the refused value left the default";
+        m_factory.DestroyAllActors();
     }
 }
 

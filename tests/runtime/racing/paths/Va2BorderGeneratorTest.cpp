@@ -1,6 +1,7 @@
 // The border generator: road edges found around a racing line on a hand-made road mesh.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -192,15 +193,99 @@ TEST_F(Va2BorderGeneratorTest, PotholeRimIsBorderAndHidesTheEdgeBehindIt)
         EXPECT_LT(p.x, 0.f);
 }
 
-// With no road surface named, the ground counts as road.
+// With no road surface named, "$GROUND" is the road: the surfaces the game names so count,
+// the others do not.
 TEST_F(Va2BorderGeneratorTest, EmptySurfaceListFallsBackToGround)
 {
-    m_pGenerator->SetRoadSurfaceIds({});
+    Brenmor::Physics::PhysicalMaterialManager* pMaterials = Brenmor::Physics::GetPhysicalMaterialManager();
+    pMaterials->RegisterFlagName("$GROUND", kRoadBit | 0x100);
     const std::vector<Vector3> left{{-4.f, 0.f, 0.f}, {-4.f, 10.f, 0.f}};
     const std::vector<Vector3> right{{4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}};
-    ASSERT_EQ(m_pGenerator->GenerateOnTriangles(RoadStrip(left, right), {{0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}}, false),
-              0);
-    EXPECT_EQ(m_pGenerator->GetRoadSurfaceIds(), std::vector<std::string>{"$GROUND"});
+    // a road strip with a land strip beside it on the right (its far edge at x = 9)
+    const std::vector<Vector3> vertices{{-4.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}, {-4.f, 10.f, 0.f},
+                                        {9.f, 0.f, 0.f},  {9.f, 10.f, 0.f}};
+    const std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2};
+    struct Case {
+        const char* pName;
+        uint32_t uRoad, uLand; // surface bits of the road's and of the land's triangles
+        bool bRoad, bLand;     // each is ground, so walked
+    };
+    const Case cases[] = {
+        {"the road's bits are the ground's", kRoadBit, 0x2, true, false},
+        {"another of the ground's bits", 0x100, 0x2, true, false},
+        {"the land is ground too", kRoadBit, 0x100, true, true},
+        {"no bit of the ground: nothing is road", 0x2, 0x2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        GS::CreationDesc desc;
+        auto* pGenerator = new Va2BorderGenerator(*m_pActor, desc);
+        m_pActor->AddComponent(pGenerator);
+        pGenerator->SetRoadSurfaceIds({});
+        const auto triangles =
+            Va2BorderGenerator::BuildTriangles(vertices, indices, {c.uRoad, c.uRoad, c.uLand, c.uLand});
+        ASSERT_EQ(pGenerator->GenerateOnTriangles(triangles, {{0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}}, false), 0);
+        EXPECT_EQ(pGenerator->GetRoadSurfaceIds(), std::vector<std::string>{"$GROUND"});
+        // the road's far left corner is reached only by walking the road
+        EXPECT_EQ(HasPoint(pGenerator->GetLeftBorder(), {-4.f, 10.f, 0.f}), c.bRoad);
+        EXPECT_EQ(HasPoint(pGenerator->GetRightBorder(), {9.f, 10.f, 0.f}), c.bLand);
+        if (c.bRoad && !c.bLand) {
+            ExpectPoints(pGenerator->GetLeftBorder(), left, "left");
+            ExpectPoints(pGenerator->GetRightBorder(), right, "right");
+        }
+        m_pActor->RemoveComponent(pGenerator);
+    }
+    pMaterials->RegisterFlagName("$GROUND", 0);
+}
+
+// A T-junction: the road's left half is one long quad (x -4..0, y 0..10), its right half two
+// quads one after the other (y 0..5 and 5..10), so the long edge at x = 0 meets two shorter
+// ones and shares no edge whole. The triangles join all the same: the walk crosses the T, its
+// vertex (0, 5) is no border point, and the far side's edge is found.
+TEST_F(Va2BorderGeneratorTest, TJunctionJoinsItsTriangles)
+{
+    const std::vector<Vector3> vertices{{-4.f, 0.f, 0.f}, {0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}, {-4.f, 10.f, 0.f},
+                                        {4.f, 0.f, 0.f},  {4.f, 5.f, 0.f}, {0.f, 5.f, 0.f},  {4.f, 10.f, 0.f}};
+    const std::vector<uint32_t> indices{0, 1, 2, 0, 2, 3,   // the long left quad
+                                        1, 4, 5, 1, 5, 6,   // the right quad before the T
+                                        6, 5, 7, 6, 7, 2};  // the right quad after it
+    const auto triangles = Va2BorderGenerator::BuildTriangles(vertices, indices, std::vector<uint32_t>(6, kRoadBit));
+    ASSERT_EQ(triangles.size(), 6u);
+    // the long edge (0,0)-(0,10) of triangle 0 is joined over the T to triangles 3 and 5
+    EXPECT_FALSE(triangles[0].m_abFreeEdges[1]) << "the long edge is covered end to end";
+    ASSERT_EQ(triangles[0].m_iOtherNeighbourCount, 2);
+    EXPECT_EQ(triangles[0].m_aiOtherNeighbours[0] + triangles[0].m_aiOtherNeighbours[1], 3 + 5);
+    EXPECT_FALSE(triangles[3].m_abFreeEdges[2]) << "the short edges lie along the long one";
+    EXPECT_FALSE(triangles[5].m_abFreeEdges[2]);
+    EXPECT_EQ(triangles[3].m_iOtherNeighbourCount, 1);
+    EXPECT_TRUE(triangles[0].m_abFreeEdges[0]) << "the road's end is still an edge";
+
+    const Vector3 tVertex{0.f, 5.f, 0.f};
+    struct Case {
+        const char* pName;
+        float fLineX;      // the racing line runs along +y at this x
+        bool bRight;       // the border across the T from the line's start triangle
+        Vector3 farEdge;   // a point of that border only the walk over the T reaches
+    };
+    const Case cases[] = {
+        {"from the long quad, the right side over the T", -1.f, true, {4.f, 5.f, 0.f}},
+        {"from the short quads, the left side over the T", 2.f, false, {-4.f, 10.f, 0.f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pName);
+        GS::CreationDesc desc;
+        auto* pGenerator = new Va2BorderGenerator(*m_pActor, desc);
+        m_pActor->AddComponent(pGenerator);
+        pGenerator->SetRoadSurfaceIds({"$BORDERTEST_ROAD"});
+        ASSERT_EQ(pGenerator->GenerateOnTriangles(triangles, {{c.fLineX, 0.f, 0.f}, {c.fLineX, 10.f, 0.f}}, false), 0);
+        const std::vector<Vector3>& across = c.bRight ? pGenerator->GetRightBorder() : pGenerator->GetLeftBorder();
+        EXPECT_TRUE(HasPoint(across, c.farEdge)) << "the far edge is found";
+        EXPECT_FALSE(HasPoint(across, tVertex)) << "the T's vertex is inside the road";
+        for (const Vector3& p : across)
+            EXPECT_TRUE(std::fabs(p.x) == 4.f || p.y == 0.f || p.y == 10.f)
+                << "(" << p.x << ", " << p.y << ") is neither a side nor an end of the road";
+        m_pActor->RemoveComponent(pGenerator);
+    }
 }
 
 // A line of fewer than two points has no segment: refused with an error, nothing found.

@@ -296,6 +296,19 @@ TEST_F(DrivingScenario, AiControllerDrivesThroughTheSameStage)
         EXPECT_FLOAT_EQ(Analog(Vehicle::eANALOG_INPUT_ACCEL), c.fAccel) << c.fThrottle;
         EXPECT_FLOAT_EQ(Analog(Vehicle::eANALOG_INPUT_BRAKE), c.fBrake) << c.fThrottle;
     }
+    // With the car's characteristics known (a radius of 200 m it can turn at rest), the AI's
+    // steering still reaches the wheels as it is: the AI has sized it against that radius.
+    Va2VehicleCarac* pCarac = Va2Test::CarRig::Add<Va2VehicleCarac>(*m_rig->m_pCar);
+    ASSERT_EQ(pCarac->SetPropertyFromText(Brenmor::StringId("SpeedRef"), "20 100"), 0);
+    ASSERT_EQ(pCarac->SetPropertyFromText(Brenmor::StringId("TurningRadius"), "200 400"), 0);
+    m_pVehicle->m_pCarac = pCarac;
+    for (const float fSteering : {-0.5f, 0.25f}) {
+        m_pAI->m_fSteering = fSteering;
+        m_pAI->m_fThrottleBrake = 1.f;
+        StepInputs(1);
+        EXPECT_NEAR(Analog(Vehicle::eANALOG_INPUT_STEER_RIGHT), fSteering, 1e-6f) << "with characteristics";
+    }
+    m_pVehicle->m_pCarac = nullptr;
     // A network car is driven by what is received, never by this stage.
     SetControl(Va2ControlKind::Network);
     m_pAI->m_fSteering = -1.f;
