@@ -47,7 +47,7 @@ read -r erin_id erin_proof < <(platform_python "$url" "$work/erin.secret" <<'PY'
 import sys
 from platform_client import Player
 erin = Player(sys.argv[1], "erin", sys.argv[2])
-room = erin.call("POST", "/v1/lobbies", {"public": True, "max_members": 4})
+room = erin.call("POST", "/v1/lobbies", {"public": False, "max_members": 4})  # unlisted: no quick match finds it
 print(erin.user_id, room["join_proof"])
 PY
 )
@@ -71,9 +71,14 @@ knock() { # room, port, label, forger options...
 }
 
 # --- the two hosts, the strangers at their doors, the invited and the quick ----------------
-run_game bruno 20000 --accept-invitations # signed in before alice invites him
+# bruno, signed in before alice invites him, only waits for invitations: the session options
+# (pace, ports) are not his to give
+mkdir -p "$work/bruno"
+"$qor" --data "$root/data" --platform "$url" --user "$work/bruno" --log "$work/bruno.log" --frames 20000 \
+    --player bruno --accept-invitations >"$work/bruno.out" 2>&1 &
+pids+=($!)
 wait_for "$work/bruno.out" "online: waiting for an invitation" 30 || fail "bruno is not waiting for an invitation"
-run_game alice 9000 --online private --invite bruno
+run_game alice 9000 --online private --invite bruno --players 3 # stays open for a third that never comes
 run_game carla 40000 --online create --auto-ready
 wait_for "$work/alice.out" "lobby: created the room of alice" 30 || fail "alice created no room"
 wait_for "$work/carla.out" "lobby: created the room of carla" 30 || fail "carla created no room"
@@ -111,11 +116,11 @@ check_door() { # room, host, guest: the guest in, the strangers out and refused 
     echo "  $room room: $(grep -c "refused, no slot" "$work/$host.log") refused at $host's door"
 }
 check_door private alice bruno
-grep -q "lobby menu: .*alice.*bruno\|lobby menu: .*bruno.*alice" "$work/alice.out" || fail "alice's lobby menu does not list bruno"
+grep -q "lobby menu: alice, bruno$" "$work/bruno.out" || fail "bruno's lobby menu does not list alice and him alone"
 check_door public carla dino
 for g in carla dino; do expect "$work/$g.out" "3, 2, 1, go" "$g's start"; done
 # the same table in both games, the two players alone, each with a time
-table() { awk '/^results, /{t=""} /^results, /,0 {if ($0 ~ /^  *[0-9]+\. /) t=t $0 "\n"} END{printf "%s", t}' "$1"; }
+table() { awk '/^results, /{t=""} /^results, /,0 {if ($0 ~ /^  *[0-9]+\. /) t=t $0 "\n"} END{printf "%s", t}' "$1" | sed 's/ *<- you//'; }
 ta=$(table "$work/carla.out")
 tb=$(table "$work/dino.out")
 echo "  public room results: $(echo -e "$ta" | tr -s ' ' | paste -sd ';')"
