@@ -205,12 +205,23 @@ TEST_F(OnlineSession, TheHostTakesOnlyTheMembersThePlatformVouchesFor)
                 names.push_back(Brenmor::Core::WideToUtf8(a.GetLobbySlot(i).sName));
         return names;
     };
-    const std::vector<std::string> aliceAlone = Slots();
-    ASSERT_EQ(aliceAlone.size(), 1u);
+    // bob shows his own proof from his own socket: his slot, as the platform names him
+    LogCapture joinLog;
+    const std::string sFrame = ProofFrame(sBobProof);
+    m_pPlainPeer->Send(sFrame.data(), static_cast<int>(sFrame.size()), RakNet::IMMEDIATE_PRIORITY,
+                       RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(hostGuid), false);
+    ASSERT_TRUE(Until(a, [&] { return Slots().size() == 2; }, 30.0));
+    const int iBob = a.GetSlotIndex(m_pPlainPeer->GetMyGUID());
+    ASSERT_GE(iBob, 0);
+    EXPECT_EQ(a.GetLobbySlot(iBob).uOnlineId, bob.Id());
+    EXPECT_EQ(Brenmor::Core::WideToUtf8(a.GetLobbySlot(iBob).sName), "bob");
+    EXPECT_TRUE(joinLog.Contains("the platform vouches for 127.0.0.1|" + std::to_string(uBobPort) + " as bob"));
+    EXPECT_EQ(a.GetGateRefusalCount(), 0u);
+    const std::vector<std::string> theTwo = Slots();
 
     struct Stranger {
         const char* pWhat;
-        std::string sProof; // empty: none shown
+        std::string sProof;
         const char* pReason;
     };
     const std::string sMadeUp(64, '7');
@@ -246,26 +257,14 @@ TEST_F(OnlineSession, TheHostTakesOnlyTheMembersThePlatformVouchesFor)
         EXPECT_TRUE(bConnected) << stranger.pWhat;
         EXPECT_TRUE(log.Contains("refused, no slot")) << stranger.pWhat;
         EXPECT_TRUE(log.Contains(stranger.pReason)) << stranger.pWhat;
-        EXPECT_EQ(Slots(), aliceAlone) << stranger.pWhat;
-        EXPECT_EQ(a.GetRoomGate().GetCallerCount(), 0u) << stranger.pWhat;
+        EXPECT_EQ(Slots(), theTwo) << stranger.pWhat;
+        EXPECT_FALSE(a.GetRoomGate().IsCaller(pPeer->GetMyGUID())) << stranger.pWhat;
         pPeer->Shutdown(0);
         RakNet::RakPeerInterface::DestroyInstance(pPeer);
         ++iStranger;
     }
     EXPECT_EQ(a.GetGateRefusalCount(), strangers.size());
-
-    // bob shows his own proof from his own socket: his slot, as the platform names him
-    LogCapture log;
-    const std::string sFrame = ProofFrame(sBobProof);
-    m_pPlainPeer->Send(sFrame.data(), static_cast<int>(sFrame.size()), RakNet::IMMEDIATE_PRIORITY,
-                       RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(hostGuid), false);
-    ASSERT_TRUE(Until(a, [&] { return Slots().size() == 2; }, 30.0));
-    const int iBob = a.GetSlotIndex(m_pPlainPeer->GetMyGUID());
-    ASSERT_GE(iBob, 0);
-    EXPECT_EQ(a.GetLobbySlot(iBob).uOnlineId, bob.Id());
-    EXPECT_EQ(Brenmor::Core::WideToUtf8(a.GetLobbySlot(iBob).sName), "bob");
-    EXPECT_TRUE(log.Contains("the platform vouches for 127.0.0.1|" + std::to_string(uBobPort) + " as bob"));
-    EXPECT_EQ(a.GetGateRefusalCount(), strangers.size());
+    EXPECT_EQ(a.GetSlotIndex(m_pPlainPeer->GetMyGUID()), iBob); // bob kept his slot
 }
 
 TEST_F(OnlineSession, PrivateRoomIsNamedAndNotListed)
