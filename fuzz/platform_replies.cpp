@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         return 0;
     const std::string_view body(reinterpret_cast<const char*>(pData + 1), uSize - 1);
     std::string sError;
-    switch (pData[0] % 15) {
+    switch (pData[0] % 17) {
     case 0: {
         SignInReply r;
         if (ParseSignInReply(body, r, sError))
@@ -142,6 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         uint64_t uFileId = 0;
         if (ParseBoardFileReply(body, uFileId, sError))
             Check(uFileId != 0);
+        break;
+    }
+    case 15: {
+        JoinProofReply r;
+        if (ParseJoinProofReply(body, r, sError))
+            Check(r.uUserId != 0 && r.sName.size() <= kMaxUserNameBytes && r.sAddress.size() <= kMaxAddressBytes);
+        else
+            Check(r.uUserId == 0 && r.sName.empty());
+        break;
+    }
+    case 16: {
+        const std::string sProof = ParseJoinProof(body);
+        Check(sProof.empty() || sProof.size() == kTicketHexDigits);
         break;
     }
     default: // 10

@@ -77,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         std::string sTicket;
         if (ReadVerify(text, sTicket, sError))
             Check(sTicket.size() <= 128);
+        if (ReadJoinProof(text, sTicket, sError))
+            Check(sTicket.size() == 64);
         break;
     }
     case 7:

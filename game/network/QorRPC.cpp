@@ -63,6 +63,7 @@ const QorRPC::Handler QorRPC::s_aHandlers[kMessageCount] = {
     &QorRPC::Receive_BreakableForce, &QorRPC::Receive_PenaltyTime,  &QorRPC::Receive_RaceTimout,
     &QorRPC::Receive_RaceFinished,  &QorRPC::Receive_LobbySlots,    &QorRPC::Receive_LobbySlot,
     &QorRPC::Receive_EveryOneReadyCancelled, &QorRPC::Receive_LobbyTrack, &QorRPC::Receive_RaceGiveUp,
+    &QorRPC::Receive_JoinProof,
 };
 
 QorRPC::QorRPC(RaknetNetworkManager* pManager) : RaknetRPC(pManager) { SetHandlers(s_aHandlers, kMessageCount); }
@@ -240,6 +241,21 @@ void QorRPC::QorRPC_LobbySlots_Send(RaknetNetworkManager* pManager)
              RakNet::AddressOrGUID(guid), false);
     }
     pManager->AddAllToWaitLists();
+}
+
+void QorRPC::QorRPC_JoinProof_Send(RaknetNetworkManager* pManager, const RakNet::AddressOrGUID& host)
+{
+    Network::RaknetLobbyGeneric* pLobby = pManager ? pManager->GetLobby() : nullptr;
+    const std::string sProof = pLobby ? pLobby->GetJoinProof() : std::string();
+    if (sProof.size() != QorRPCMessages::kJoinProofBytes) {
+        QOR_RPC_LOG("QorRPC::QorRPC_JoinProof_Send", "QorRPC::QorRPC_JoinProof_Send => no join proof to show");
+        return;
+    }
+    RakNet::BitStream payload;
+    QorRPCMessages::WriteJoinProof(payload, sProof);
+    Send(MSG_JoinProof, payload, RakNet::IMMEDIATE_PRIORITY, RakNet::RELIABLE_ORDERED, 0, host, false);
+    QOR_RPC_LOG("QorRPC::QorRPC_JoinProof_Send", "QorRPC::QorRPC_JoinProof_Send => join proof shown to %s ++++++++",
+                host.rakNetGuid.ToString());
 }
 
 void QorRPC::QorRPC_LobbySlot_Send(RaknetNetworkManager* pManager, const RakNet::AddressOrGUID& host)

@@ -31,7 +31,8 @@ public:
         MSG_EveryOneReadyCancelled = 9,
         MSG_LobbyTrack = 10,
         MSG_RaceGiveUp = 11,
-        kMessageCount = 12,
+        MSG_JoinProof = 12,
+        kMessageCount = 13,
     };
     // Log channel of the session's lines.
     static constexpr int kLogChannel = 0;
@@ -64,6 +65,9 @@ public:
     void QorRPC_LobbySlot_Send(Brenmor::Network::RaknetNetworkManager* pManager,
                                const RakNet::AddressOrGUID& host) override;
     void QorRPC_EveryOneReadyCancelled_Send(Brenmor::Network::RaknetNetworkManager* pManager) override;
+    // An online room's joiner: the platform's join proof, to the room's host (nothing without one).
+    void QorRPC_JoinProof_Send(Brenmor::Network::RaknetNetworkManager* pManager,
+                               const RakNet::AddressOrGUID& host) override;
     void QorRPC_LobbyTrack_Send(Brenmor::Network::RaknetNetworkManager* pManager, bool bResetReady) override;
 
     // The frame of a message: [27][time, big-endian] for id 0, then 134 + id, then the
@@ -122,6 +126,7 @@ private:
     static void Receive_EveryOneReadyCancelled(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
     static void Receive_LobbyTrack(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
     static void Receive_RaceGiveUp(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
+    static void Receive_JoinProof(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet);
     static const Handler s_aHandlers[kMessageCount];
     QorFinishWatch m_finishWatch;
 };

@@ -213,4 +213,23 @@ bool ReadTrack(RakNet::BitStream& stream, Track& message)
     return true;
 }
 
+void WriteJoinProof(RakNet::BitStream& stream, const std::string& sProof)
+{
+    for (size_t i = 0; i < kJoinProofBytes; ++i)
+        stream.Write(static_cast<uint8_t>(i < sProof.size() ? sProof[i] : '0'));
+}
+
+bool ReadJoinProof(RakNet::BitStream& stream, std::string& sProof)
+{
+    std::string sRead(kJoinProofBytes, '\0');
+    for (char& c : sRead) {
+        uint8_t u = 0;
+        if (!stream.Read(u))
+            return false;
+        c = static_cast<char>(u);
+    }
+    sProof = std::move(sRead);
+    return true;
+}
+
 } // namespace QorRPCMessages

@@ -104,4 +104,10 @@ struct Track {
 void WriteTrack(RakNet::BitStream& stream, const Track& message);
 bool ReadTrack(RakNet::BitStream& stream, Track& message);
 
+// Message 12: a joiner's join proof, its 64 hexadecimal digits as ASCII bytes. The reader takes
+// exactly 64 bytes (what follows is ignored) and refuses a shorter message.
+inline constexpr size_t kJoinProofBytes = 64;
+void WriteJoinProof(RakNet::BitStream& stream, const std::string& sProof);
+bool ReadJoinProof(RakNet::BitStream& stream, std::string& sProof);
+
 } // namespace QorRPCMessages

@@ -296,6 +296,7 @@ void QorRPC::Receive_LobbySlots(RaknetRPC& self, RakNet::BitStream& stream, RakN
     if (!pManager)
         return;
     const RakNet::RakNetGUID localGuid = rpc.LocalGuid();
+    const bool bHadSlot = pManager->GetSlotIndex(localGuid) >= 0;
     int iLocal = -1;
     for (int i = 0; i < Network::kNetworkSlotCount; ++i) {
         NetworkSlot& slot = pManager->GetLobbySlot(i);
@@ -315,6 +316,29 @@ void QorRPC::Receive_LobbySlots(RaknetRPC& self, RakNet::BitStream& stream, RakN
         pManager->GetLobby()->SetResultCode(kResultRoomConnected);
     if (iLocal >= 0)
         pManager->FillSlotSelection(iLocal); // the local setup, not the host's copy of it
+    // An online host gives the slot only once the platform vouched for this game, after the
+    // record this game sent on connecting: it is sent again for the slot it now holds.
+    if (iLocal >= 0 && !bHadSlot && !pManager->IsLan())
+        rpc.QorRPC_LobbySlot_Send(pManager, RakNet::AddressOrGUID(packet.guid));
+}
+
+void QorRPC::Receive_JoinProof(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet)
+{
+    QorRPC& rpc = Self(self);
+    RaknetNetworkManager* pManager = rpc.GetManager();
+    std::string sProof;
+    if (!QorRPCMessages::ReadJoinProof(stream, sProof)) {
+        Refuse(packet, "QorRPC_JoinProof", "the proof is short");
+        return;
+    }
+    if (!rpc.IsLocalHost() || !pManager) {
+        // a joiner shows it to the first member that calls it, before it knows the host
+        QOR_RPC_LOG("QorRPC::QorRPC_JoinProof_Retrieve",
+                    "QorRPC::QorRPC_JoinProof_Retrieve => from %s, not for this peer (not the host)",
+                    packet.systemAddress.ToString());
+        return;
+    }
+    pManager->OnJoinProof(packet, sProof);
 }
 
 void QorRPC::Receive_LobbySlot(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet)
@@ -353,6 +377,16 @@ void QorRPC::Receive_LobbySlot(RaknetRPC& self, RakNet::BitStream& stream, RakNe
         if (iState == Network::NS_EveryoneReady)
             rpc.QorRPC_LobbySlots_Send(pManager); // the host's word, before every game copies it for the race
         return;
+    }
+    if (iSlot >= 0 && !pManager->IsLan() && pManager->GetLobbySlot(iSlot).uOnlineId != 0) {
+        // Online, a player is the member the platform vouched for when it came in: its own
+        // online id, and the member's name whatever the record says.
+        const NetworkSlot& held = pManager->GetLobbySlot(iSlot);
+        if (record.uOnlineId != held.uOnlineId) {
+            Refuse(packet, "QorRPC_LobbySlot", "it gives another online id than the member the platform vouched for");
+            return;
+        }
+        record.sName = held.sName;
     }
     if (iSlot >= 0) {
         NetworkSlot& slot = pManager->GetLobbySlot(iSlot);

@@ -13,6 +13,7 @@ namespace RakNet {
 class PluginInterface2;
 struct Packet;
 struct SystemAddress;
+struct RakNetGUID;
 } // namespace RakNet
 
 namespace Brenmor::Network {
@@ -78,6 +79,15 @@ public:
     virtual bool IsRoomHostAddress(const RakNet::SystemAddress& address) { return false; }
     // The room host's peer address as the lobby service names it (false: none named).
     virtual bool GetRoomHostAddress(RakNet::SystemAddress& address) { return false; }
+    // The join proof the room's platform gave this game when it entered the room ("" where
+    // there is none: LAN).
+    virtual std::string GetJoinProof() { return {}; }
+    // Whether a peer at this address is a member of the room as its platform lists it (the
+    // peer address each member registered); false where the platform lists none (LAN).
+    virtual bool IsRoomMemberAddress(const RakNet::SystemAddress& address) { return false; }
+    // Asks the room's platform whose join proof a caller showed; the answer comes back through
+    // the manager's OnJoinProofChecked. False when it cannot be asked (no platform, no room).
+    virtual bool CheckJoinProof(const RakNet::RakNetGUID& guid, const std::string& sProof) { return false; }
     virtual bool CheckWorldList(const Lobby2Reply& reply) { return false; }
     virtual void BuildRoomsList(const Lobby2Reply& reply) {}
     virtual void SetCurrentRoomAfterJoining(const Lobby2Reply& reply) {}

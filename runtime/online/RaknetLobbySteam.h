@@ -11,6 +11,8 @@
 #include <string>
 
 #include "platform/online/peer/Lobby2Message.h"
+#include "platform/online/steam/SteamCallbacks.h"
+#include "runtime/online/OnlineRoomGate.h"
 #include "runtime/online/RaknetLobbyGeneric.h"
 
 namespace RakNet {
@@ -43,6 +45,9 @@ public:
     void Startup() override;
     void Update(float fFrameTime) override;
     bool IsRoomHostAddress(const RakNet::SystemAddress& address) override;
+    std::string GetJoinProof() override;
+    bool IsRoomMemberAddress(const RakNet::SystemAddress& address) override;
+    bool CheckJoinProof(const RakNet::RakNetGUID& guid, const std::string& sProof) override;
     bool GetRoomHostAddress(RakNet::SystemAddress& address) override;
     uint64_t GetLocalOnlineId() override;
     void BuildRoomsList(const Lobby2Reply& reply) override;
@@ -78,6 +83,13 @@ private:
     std::unique_ptr<RakNet::Lobby2Client_Steam> m_pClient;
     std::array<Room, kMaxRooms> m_aRooms{};
     uint64_t m_uCurrentRoomId = 0;
+    // The platform's answers awaited about callers' join proofs (RaknetLobbySteamProof.cpp): one
+    // per caller the host keeps waiting, at most OnlineRoomGate::kMaxCallers.
+    struct ProofCheck {
+        RakNet::RakNetGUID guid;
+        CCallResult<LobbyJoinProofChecked_t> result;
+    };
+    std::array<ProofCheck, OnlineRoomGate::kMaxCallers> m_aProofChecks{};
 };
 
 } // namespace Brenmor::Network

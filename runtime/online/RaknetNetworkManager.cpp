@@ -391,6 +391,7 @@ int RaknetNetworkManager::Update(Brenmor::Game::GameContext& context)
     if (m_iState >= NS_RaceWaitingForPlayers && m_iState <= NS_RaceGameResults && m_pHooks)
         m_pHooks->SetRacing(true);
     ProcessRPC();
+    UpdateRoomGate();
     UpdateVehicleStates(fStep);
     if (!m_bLan && m_iState >= NS_RaknetInitialized && m_iState <= NS_LobbyDisconnecting) {
         Brenmor::Game::ProfileBase* pProfile = GetProfile();

@@ -15,6 +15,7 @@
 #include "platform/online/peer/RakNetTypes.h"
 #include "runtime/online/NetworkEnums.h"
 #include "runtime/online/NetworkSlot.h"
+#include "runtime/online/OnlineRoomGate.h"
 
 namespace RakNet {
 class RakPeerInterface;
@@ -164,6 +165,14 @@ public:
     void OnNewConnection(RakNet::Packet& packet);
     void OnDisconnection(RakNet::Packet& packet);
     void OnNewHost(RakNet::Packet& packet);
+    // Online rooms this game hosts take a peer only once the platform vouches for it
+    // (OnlineRoomGate): the join proof a caller showed, and the platform's answer about it.
+    void OnJoinProof(const RakNet::Packet& packet, const std::string& sProof);
+    void OnJoinProofChecked(const RakNet::RakNetGUID& guid, bool bVouched, const OnlineRoomGate::Member& member,
+                            const std::string& sError);
+    const OnlineRoomGate& GetRoomGate() const { return m_roomGate; }
+    // Refusals at the room's door, all told (the log keeps the first ones and every 1000th).
+    uint64_t GetGateRefusalCount() const { return m_uGateRefusals; }
     // The host's slot was just cleared: the next used slot after it becomes the host.
     void HostLeft(int iSlot);
     // The finish of each racer of the last race as this game knows it, kept after the race's
@@ -262,6 +271,10 @@ protected:
     // ready countdown and races again.
     void RepairAllSpectators();
     int UsedSlotCount() const;
+    // The gate's work: a caller refused (its connection closed), asked about, or given a slot;
+    // every frame, the callers past their time refused.
+    void ApplyGateDecision(const OnlineRoomGate::Decision& decision);
+    void UpdateRoomGate();
     // The lobby driver's result code (0 without a driver).
     int Result() const;
     void SetResult(int iCode);
@@ -314,6 +327,8 @@ private:
     uint8_t m_uHostSlot = kNoHost;
     // The member this peer called to join a room, before the host's slot list names the host.
     RakNet::RakNetGUID m_roomGuid;
+    OnlineRoomGate m_roomGate;
+    uint64_t m_uGateRefusals = 0;
     std::array<int, kNetworkSlotCount> m_aiFinishMs{-1, -1, -1, -1, -1, -1, -1, -1};
     bool m_bConnected = false;
 

@@ -203,6 +203,7 @@ int RaknetNetworkManager::LobbyExit()
     ClearSlots();
     m_uHostSlot = kNoHost;
     m_roomGuid = RakNet::UNASSIGNED_RAKNET_GUID;
+    m_roomGate.Clear();
     if (m_pPeer)
         m_pPeer->ClearVouches();
     if (m_pMesh)

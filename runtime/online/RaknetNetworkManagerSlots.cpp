@@ -401,7 +401,16 @@ void RaknetNetworkManager::OnNewConnection(RakNet::Packet& packet)
         if (m_pMesh && m_roomGuid != RakNet::UNASSIGNED_RAKNET_GUID)
             m_pMesh->SetIntroducer(m_roomGuid);
     }
-    if (IsHost()) {
+    if (IsHost() && !m_bLan && GetSlotIndex(packet.guid) < 0) {
+        // An online room is for its lobby's members: a caller gets no slot until the platform
+        // vouches for the join proof it shows (RaknetNetworkManagerGate.cpp).
+        const OnlineRoomGate::Decision decision = m_roomGate.OnConnection(packet.guid, packet.systemAddress,
+                                                                          RakNet::GetTime());
+        if (decision.eStep == OnlineRoomGate::Step::Wait)
+            NET_LOG("OnNewConnection", "RaknetNetworkManager::OnNewConnection => [Me = Host] %s waits for the platform "
+                    "to vouch for it (%zu waiting)", sFrom.c_str(), m_roomGate.GetCallerCount());
+        ApplyGateDecision(decision);
+    } else if (IsHost()) {
         int iSlot = GetSlotIndex(packet.guid);
         if (iSlot < 0)
             iSlot = SlotSet(packet.guid);
@@ -414,6 +423,12 @@ void RaknetNetworkManager::OnNewConnection(RakNet::Packet& packet)
     } else if (m_pRpc) {
         const bool bHostKnown = m_uHostSlot < kNetworkSlotCount && IsUsed(m_aLobbySlots[m_uHostSlot]);
         const RakNet::RakNetGUID target = bHostKnown ? m_aLobbySlots[m_uHostSlot].guid : packet.guid;
+        // Online, the proof of membership first (the host gives no slot without it), and only
+        // to a member of the room as the platform lists it (the host is one): never to a
+        // stranger the mesh brought, who could show it elsewhere.
+        const bool bToHost = bHostKnown || (m_pLobby && m_pLobby->IsRoomMemberAddress(packet.systemAddress));
+        if (!m_bLan && GetLocalSlotIndex() < 0 && bToHost)
+            m_pRpc->QorRPC_JoinProof_Send(this, RakNet::AddressOrGUID(target));
         m_pRpc->QorRPC_LobbySlot_Send(this, RakNet::AddressOrGUID(target));
     }
     m_bConnected = true;
@@ -427,6 +442,7 @@ void RaknetNetworkManager::OnDisconnection(RakNet::Packet& packet)
     if (m_iState < NS_RaknetInitialized || m_iState > NS_RaceGameResults)
         return;
     const int iSlot = GetSlotIndex(packet.guid);
+    m_roomGate.Forget(packet.guid);
     ConnectionDelete(RakNet::AddressOrGUID(&packet));
     if (iSlot >= 0) {
         NET_LOG("OnDisconnection", "RaknetNetworkManager::OnDisconnection => [Client] Slot cleared = %d, %s / %s",

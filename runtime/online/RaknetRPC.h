@@ -55,6 +55,8 @@ public:
     virtual void QorRPC_RaceGiveUp_Send(const RakNet::AddressOrGUID& target) {}
     virtual void QorRPC_LobbySlots_Send(RaknetNetworkManager* pManager) {}
     virtual void QorRPC_LobbySlot_Send(RaknetNetworkManager* pManager, const RakNet::AddressOrGUID& host) {}
+    // A joiner of an online room shows the host the join proof the platform gave it.
+    virtual void QorRPC_JoinProof_Send(RaknetNetworkManager* pManager, const RakNet::AddressOrGUID& host) {}
     virtual void QorRPC_EveryOneReadyCancelled_Send(RaknetNetworkManager* pManager) {}
     virtual void QorRPC_LobbyTrack_Send(RaknetNetworkManager* pManager, bool bResetReady) {}
 

@@ -129,10 +129,22 @@ bool ReadInt(const nlohmann::json& j, const char* pName, bool bRequired, int64_t
     return true;
 }
 
-bool ReadPeer(const nlohmann::json& j, std::string& sAddress, int& iPort, std::string& sError)
+// A peer GUID: the decimal text of an unsigned 64-bit number, no sign, no leading zero.
+bool IsGuidText(const std::string& s)
+{
+    if (s.empty() || s.size() > 20 || (s.size() > 1 && s[0] == '0'))
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return s.size() < 20 || s <= "18446744073709551615";
+}
+
+bool ReadPeer(const nlohmann::json& j, std::string& sAddress, int& iPort, std::string& sGuid, std::string& sError)
 {
     int64_t iPort64 = 0;
-    if (!ReadString(j, "address", false, IsAddress, sAddress, sError) || !ReadInt(j, "port", false, 0, 65535, iPort64, sError))
+    if (!ReadString(j, "address", false, IsAddress, sAddress, sError) || !ReadInt(j, "port", false, 0, 65535, iPort64, sError) ||
+        !ReadString(j, "guid", false, IsGuidText, sGuid, sError))
         return false;
     iPort = static_cast<int>(iPort64);
     return true;
@@ -296,7 +308,8 @@ bool ReadLobbyCreate(std::string_view body, LobbyCreateRequest& out, std::string
     int64_t iMax = 0;
     if (!j || !ReadBool(*j, "public", true, out.bPublic, sError) ||
         !ReadInt(*j, "max_members", true, 1, kMaxLobbyMembers, iMax, sError) ||
-        !ReadString(*j, "name", false, IsLobbyName, out.sName, sError) || !ReadPeer(*j, out.sAddress, out.iPort, sError))
+        !ReadString(*j, "name", false, IsLobbyName, out.sName, sError) ||
+        !ReadPeer(*j, out.sAddress, out.iPort, out.sGuid, sError))
         return false;
     out.iMaxMembers = static_cast<int>(iMax);
     return true;
@@ -305,7 +318,7 @@ bool ReadLobbyCreate(std::string_view body, LobbyCreateRequest& out, std::string
 bool ReadLobbyJoin(std::string_view body, LobbyJoinRequest& out, std::string& sError)
 {
     auto j = ParseBody(body, true, sError);
-    return j && ReadPeer(*j, out.sAddress, out.iPort, sError);
+    return j && ReadPeer(*j, out.sAddress, out.iPort, out.sGuid, sError);
 }
 
 bool ReadJoinable(std::string_view body, bool& bJoinable, std::string& sError)
@@ -340,6 +353,12 @@ bool ReadVerify(std::string_view body, std::string& sTicket, std::string& sError
 {
     auto j = ParseJsonObject(body, sError);
     return j && ReadString(*j, "ticket", true, [](const std::string& s) { return s.size() <= 128; }, sTicket, sError);
+}
+
+bool ReadJoinProof(std::string_view body, std::string& sProof, std::string& sError)
+{
+    auto j = ParseJsonObject(body, sError);
+    return j && ReadString(*j, "proof", true, IsTicketText, sProof, sError);
 }
 
 bool ReadTryResult(std::string_view body, TryResultRequest& out, std::string& sError)

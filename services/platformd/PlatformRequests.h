@@ -58,16 +58,26 @@ struct StatsStoreRequest {
     std::vector<std::pair<std::string, int64_t>> stats; // names unique, last value wins
     std::vector<std::string> achievements;              // unique, in the order given
 };
+// What the service keeps of a member's join proof: the SHA-256 of its text (the route makes
+// the text and gives it to the member alone) and when it stops proving anything.
+struct JoinProofGrant {
+    std::string sHash;
+    int64_t iExpiresMs = 0;
+};
 struct LobbyCreateRequest {
     bool bPublic = true;
     int iMaxMembers = 0;
     std::string sName;
     std::string sAddress;
     int iPort = 0;
+    std::string sGuid = "0"; // the member's game peer GUID, decimal; "0": none given
+    JoinProofGrant proof;
 };
 struct LobbyJoinRequest {
     std::string sAddress;
     int iPort = 0;
+    std::string sGuid = "0";
+    JoinProofGrant proof;
 };
 struct DataRequest {
     std::string sKey;
@@ -84,6 +94,8 @@ bool ReadJoinable(std::string_view body, bool& bJoinable, std::string& sError);
 bool ReadData(std::string_view body, DataRequest& out, std::string& sError);
 bool ReadInvitation(std::string_view body, int64_t& iUserRow, std::string& sError);
 bool ReadVerify(std::string_view body, std::string& sTicket, std::string& sError);
+// {"proof": 64 hex digits}: a lobby member's join proof shown to another member.
+bool ReadJoinProof(std::string_view body, std::string& sProof, std::string& sError);
 
 // What the event server reports when a player's try ended: the player's service ticket (used
 // up by the report), the board the try counts for (empty: none), and the try's result.

@@ -29,15 +29,6 @@ std::string Hex(const unsigned char* p, size_t n)
     return s;
 }
 
-// 32 random bytes as 64 lowercase hex digits; empty when the generator fails.
-std::string NewTicket()
-{
-    unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        return {};
-    return Hex(bytes, sizeof bytes);
-}
-
 // The ticket of an "Authorization: Bearer <ticket>" header, or empty.
 std::string BearerTicket(const httplib::Request& req)
 {
@@ -86,6 +77,14 @@ bool SameText(const std::string& a, const std::string& b)
 
 } // namespace
 
+std::string NewTicket()
+{
+    unsigned char bytes[32];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return {};
+    return Hex(bytes, sizeof bytes);
+}
+
 // What the database keeps of a ticket: the SHA-256 of its lowercase text, in hex.
 std::string TicketHash(std::string sTicket)
 {
@@ -126,6 +125,8 @@ void SendOutcome(httplib::Response& res, Outcome outcome, const std::string& sWh
     case Outcome::BadSecret: SendError(res, 401, "bad_secret", "not this player's secret"); break;
     case Outcome::NameTaken: SendError(res, 409, "name_taken", "another player has this name in other letter case"); break;
     case Outcome::NoTry: SendError(res, 403, "no_try", "no try of this player ended with this score today"); break;
+    case Outcome::BadProof: SendError(res, 403, "bad_proof", "no member of this lobby holds this join proof"); break;
+    case Outcome::ProofExpired: SendError(res, 403, "proof_expired", "the join proof is past its time"); break;
     case Outcome::Internal: SendError(res, 500, "internal", "the database failed"); break;
     }
 }

@@ -26,6 +26,9 @@ struct ServerOptions {
     // empty: no try is ever reported, so the try boards take no score.
     std::string sServiceKey;
     int iMemberTimeoutSeconds = 20;   // a lobby member silent this long is taken out, > 0
+    // How long the join proof a member is given when it enters a lobby shows the room's host
+    // who it is: long enough for the members to call it, short enough that a copy soon dies.
+    int iJoinProofSeconds = 60;
     // New accounts (a sign-in with a name the service does not know) one client address may
     // make per minute; beyond, 429 and a log line. 0: none.
     uint32_t uNewAccountsPerMinute = kDefaultNewAccountsPerMinute;

@@ -41,6 +41,10 @@ struct PlatformServer::Impl {
     // The caller's own user id from the path, or a 400/403 reply already made.
     bool OwnUser(const std::string& sId, int64_t iCaller, httplib::Response& res);
 
+    // A new join proof's text for a member entering a lobby, and what the store keeps of it
+    // (empty: the random source failed).
+    std::string NewJoinProof(JoinProofGrant& grant) const;
+
     void RegisterRoutes();        // service, users, statistics, files, auth tickets
     void RegisterLobbyRoutes();   // lobbies and invitations
     void RegisterBoardRoutes();   // leaderboards, their entries and attached files
@@ -48,6 +52,8 @@ struct PlatformServer::Impl {
 
 // What the database keeps of a ticket: the SHA-256 of its lowercase text, in hex.
 std::string TicketHash(std::string sTicket);
+// 32 random bytes as 64 lowercase hex digits; empty when the generator fails.
+std::string NewTicket();
 
 void SendJson(httplib::Response& res, int iStatus, const nlohmann::json& body);
 void SendError(httplib::Response& res, int iStatus, const char* pCode, const std::string& sMessage);

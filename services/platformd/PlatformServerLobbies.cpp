@@ -21,6 +21,14 @@ void SendOk(httplib::Response& res, Outcome outcome, const std::string& sWhat)
 
 } // namespace
 
+std::string PlatformServer::Impl::NewJoinProof(JoinProofGrant& grant) const
+{
+    const std::string sProof = NewTicket();
+    grant.sHash = sProof.empty() ? std::string() : TicketHash(sProof);
+    grant.iExpiresMs = NowMs() + static_cast<int64_t>(options.iJoinProofSeconds) * 1000;
+    return sProof;
+}
+
 void PlatformServer::Impl::RegisterLobbyRoutes()
 {
     http.Post("/v1/lobbies", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
@@ -28,8 +36,11 @@ void PlatformServer::Impl::RegisterLobbyRoutes()
         std::string sError;
         if (!ReadLobbyCreate(req.body, request, sError))
             return SendBadRequest(res, sError);
+        const std::string sProof = NewJoinProof(request.proof);
         nlohmann::json out;
-        const Outcome outcome = store.CreateLobby(iCaller, request, Lobbies(), out);
+        const Outcome outcome = sProof.empty() ? Outcome::Internal : store.CreateLobby(iCaller, request, Lobbies(), out);
+        if (outcome == Outcome::Ok)
+            out["join_proof"] = sProof;
         outcome == Outcome::Ok ? SendJson(res, 201, out) : SendOutcome(res, outcome, "lobby");
     }));
 
@@ -56,10 +67,27 @@ void PlatformServer::Impl::RegisterLobbyRoutes()
         std::string sError;
         if (!ReadLobbyJoin(req.body, request, sError))
             return SendBadRequest(res, sError);
+        const std::string sProof = NewJoinProof(request.proof);
         nlohmann::json out;
-        const Outcome outcome = store.JoinLobby(iCaller, *lobby, request, Lobbies(), out);
+        const Outcome outcome = sProof.empty() ? Outcome::Internal : store.JoinLobby(iCaller, *lobby, request, Lobbies(), out);
+        if (outcome == Outcome::Ok)
+            out["join_proof"] = sProof;
         outcome == Outcome::Ok ? SendJson(res, 200, out) : SendOutcome(res, outcome, "lobby");
     }));
+
+    http.Post(R"(/v1/lobbies/([^/]+)/join-proofs/verify)",
+              Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
+                  const auto lobby = LobbyId(req, res);
+                  if (!lobby)
+                      return;
+                  std::string sProof;
+                  std::string sError;
+                  if (!ReadJoinProof(req.body, sProof, sError))
+                      return SendBadRequest(res, sError);
+                  nlohmann::json out;
+                  const Outcome outcome = store.VerifyJoinProof(iCaller, *lobby, TicketHash(sProof), Lobbies(), out);
+                  outcome == Outcome::Ok ? SendJson(res, 200, out) : SendOutcome(res, outcome, "lobby");
+              }));
 
     http.Post(R"(/v1/lobbies/([^/]+)/leave)", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
         if (const auto lobby = LobbyId(req, res))

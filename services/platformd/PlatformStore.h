@@ -35,6 +35,8 @@ enum class Outcome {
     BadSecret,   // 401 bad_secret: a sign-in with another secret than the name's
     NameTaken,   // 409 name_taken: a new name that differs from a kept one only in letter case
     NoTry,       // 403 no_try: a try board's score without a try that ended with it today
+    BadProof,    // 403 bad_proof: no live member of this lobby was given this join proof
+    ProofExpired, // 403 proof_expired: the member's join proof is past its time
     Internal,    // 500: the database failed
 };
 
@@ -134,6 +136,11 @@ public:
                           const LobbyContext& ctx);
     Outcome Invite(int64_t iUser, int64_t iLobby, int64_t iInvitee, const LobbyContext& ctx, int64_t& iInvitation);
     Outcome ListInvitations(int64_t iUser, const LobbyContext& ctx, nlohmann::json& out);
+    // A member of iLobby asks who the member given the join proof (its hash) is: that member's
+    // user id, name, peer GUID, address and port, while it is still a member of iLobby and the
+    // proof is within its time. The caller must be a member of iLobby itself.
+    Outcome VerifyJoinProof(int64_t iUser, int64_t iLobby, const std::string& sProofHash, const LobbyContext& ctx,
+                            nlohmann::json& out);
     Outcome DeleteInvitation(int64_t iUser, int64_t iInvitation);
 
     // Leaderboards (PlatformStoreBoards.cpp). A caller writes only its own entry and its file.
@@ -159,6 +166,8 @@ private:
     bool LobbyExists(int64_t iLobby);
     std::optional<int64_t> LobbyOfUser(int64_t iUser);
     bool HasInvitation(int64_t iUser, int64_t iLobby);
+    // The member's join proof, replacing the one it had.
+    bool GrantJoinProof(int64_t iLobby, int64_t iUser, const std::string& sGuid, const JoinProofGrant& proof);
     bool WriteData(const char* pCountSql, const char* pDeleteSql, const char* pUpsertSql, int64_t iOwner,
                    const DataRequest& request, Outcome& outcome);
     bool LobbyJson(int64_t iLobby, bool bMembers, nlohmann::json& out);

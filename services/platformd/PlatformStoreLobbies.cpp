@@ -94,6 +94,17 @@ bool PlatformStore::HasInvitation(int64_t iUser, int64_t iLobby)
     return st.Step();
 }
 
+bool PlatformStore::GrantJoinProof(int64_t iLobby, int64_t iUser, const std::string& sGuid, const JoinProofGrant& proof)
+{
+    if (proof.sHash.empty())
+        return true; // nothing asked (a store test without the route)
+    return m_db.Prepare("INSERT INTO join_proofs(member_seq, hash, guid, expires_ms) "
+                        "SELECT seq, ?3, ?4, ?5 FROM members WHERE lobby_id = ?1 AND user_id = ?2 "
+                        "ON CONFLICT(member_seq) DO UPDATE SET hash = excluded.hash, guid = excluded.guid, "
+                        "expires_ms = excluded.expires_ms")
+        .Bind(1, iLobby).Bind(2, iUser).Bind(3, proof.sHash).Bind(4, sGuid).Bind(5, proof.iExpiresMs).Run();
+}
+
 bool PlatformStore::WriteData(const char* pCountSql, const char* pDeleteSql, const char* pUpsertSql, int64_t iOwner,
                               const DataRequest& request, Outcome& outcome)
 {
@@ -170,7 +181,7 @@ Outcome PlatformStore::CreateLobby(int64_t iUser, const LobbyCreateRequest& requ
     const int64_t iLobby = m_db.LastInsertRow();
     if (!m_db.Prepare("INSERT INTO members(lobby_id, user_id, address, port) VALUES(?1, ?2, ?3, ?4)")
              .Bind(1, iLobby).Bind(2, iUser).Bind(3, request.sAddress).Bind(4, request.iPort).Run() ||
-        !LobbyJson(iLobby, true, out))
+        !GrantJoinProof(iLobby, iUser, request.sGuid, request.proof) || !LobbyJson(iLobby, true, out))
         return Outcome::Internal;
     return tx.Commit() ? Outcome::Ok : Outcome::Internal;
 }
@@ -238,7 +249,7 @@ Outcome PlatformStore::JoinLobby(int64_t iUser, int64_t iLobby, const LobbyJoinR
             return Outcome::Internal;
     }
     if (!m_db.Prepare("DELETE FROM invitations WHERE to_id = ?1 AND lobby_id = ?2").Bind(1, iUser).Bind(2, iLobby).Run() ||
-        !LobbyJson(iLobby, true, out))
+        !GrantJoinProof(iLobby, iUser, request.sGuid, request.proof) || !LobbyJson(iLobby, true, out))
         return Outcome::Internal;
     return tx.Commit() ? Outcome::Ok : Outcome::Internal;
 }
@@ -363,6 +374,33 @@ Outcome PlatformStore::ListInvitations(int64_t iUser, const LobbyContext& ctx, n
                                       {"from_name", st.Text(3)}});
     if (st.Failed())
         return Outcome::Internal;
+    return tx.Commit() ? Outcome::Ok : Outcome::Internal;
+}
+
+Outcome PlatformStore::VerifyJoinProof(int64_t iUser, int64_t iLobby, const std::string& sProofHash,
+                                       const LobbyContext& ctx, nlohmann::json& out)
+{
+    QOR_LOBBY_BEGIN(ctx)
+    if (!LobbyExists(iLobby))
+        return tx.Commit() ? Outcome::Gone : Outcome::Internal;
+    // only a member asks: the service tells nobody else who is in a room
+    if (LobbyOfUser(iUser) != iLobby)
+        return tx.Commit() ? Outcome::Forbidden : Outcome::Internal;
+    // The proof dies with its member row: a member who left (or was taken out) proves nothing,
+    // and one who joined another lobby holds a proof for that lobby alone.
+    auto st = m_db.Prepare("SELECT m.lobby_id, m.user_id, u.name, p.guid, m.address, m.port, p.expires_ms "
+                           "FROM join_proofs p JOIN members m ON m.seq = p.member_seq JOIN users u ON u.id = m.user_id "
+                           "WHERE p.hash = ?1");
+    st.Bind(1, sProofHash);
+    if (!st.Step() || st.Int(0) != iLobby)
+        return !st.Failed() && tx.Commit() ? Outcome::BadProof : Outcome::Internal;
+    if (st.Int(6) <= ctx.iNowMs)
+        return tx.Commit() ? Outcome::ProofExpired : Outcome::Internal;
+    out = {{"user_id", FormatId(st.Int(1), kUserIdBase)},
+           {"name", st.Text(2)},
+           {"guid", st.Text(3)},
+           {"address", st.Text(4)},
+           {"port", st.Int(5)}};
     return tx.Commit() ? Outcome::Ok : Outcome::Internal;
 }
 

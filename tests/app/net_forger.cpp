@@ -24,6 +24,10 @@
 // 40 s of wall clock into the race, one of --short-finish-ms (default 45 s: longer than the
 // test's stage takes at the speed bound, far shorter than the race has run by then); then it
 // leaves.
+// --name NAME, --online-id ID, --proof HEX (with --race or --racer): the identity the forger gives
+// in its slot record instead of Cheat (or Forger) without an online id, say a real player's
+// name and online id, and a join proof it shows the host first, as an online room's joiner
+// does (made up, or one the platform gave for another room).
 // --first PORT: the first comer. The forger does not join: it waits for a game to start at
 // 127.0.0.1:PORT (one that has not joined the room yet), learns that game's GUID from the hello
 // every peer says to whoever calls it, and at once calls the room member at <port> saying it is
@@ -59,7 +63,33 @@ struct Options {
     bool bRacer = false;
     int iShortMs = 45000;
     unsigned short uFirstPort = 0; // --first: the newcomer's port
+    // --name, --online-id, --proof: who the forger says it is in an online room
+    std::u16string sName;
+    uint64_t uOnlineId = 0;
+    std::string sProof;
 };
+
+// The identity options; false when the option is not one of them (or its value is bad).
+bool ParseIdentityOption(const char* pOption, const char* pValue, Options& options)
+{
+    if (std::strcmp(pOption, "--name") == 0) {
+        const size_t uLength = std::strlen(pValue);
+        if (uLength == 0 || uLength > 32)
+            return false;
+        options.sName.assign(pValue, pValue + uLength);
+        return true;
+    }
+    if (std::strcmp(pOption, "--online-id") == 0) {
+        char* pEnd = nullptr;
+        options.uOnlineId = std::strtoull(pValue, &pEnd, 10);
+        return pEnd && *pEnd == '\0' && options.uOnlineId != 0;
+    }
+    if (std::strcmp(pOption, "--proof") == 0) {
+        options.sProof = pValue;
+        return options.sProof.size() == QorRPCMessages::kJoinProofBytes;
+    }
+    return false;
+}
 
 bool ParseOptions(int argc, char** argv, Options& options)
 {
@@ -71,6 +101,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
     options.uPort = static_cast<unsigned short>(lPort);
     for (int i = 2; i + 1 < argc; i += 2) {
         const long lValue = std::strtol(argv[i + 1], nullptr, 10);
+        if (ParseIdentityOption(argv[i], argv[i + 1], options))
+            continue;
         if (std::strcmp(argv[i], "--peers") == 0 && lValue >= 1 && lValue <= 8)
             options.iPeers = static_cast<int>(lValue);
         else if (std::strcmp(argv[i], "--wait-ms") == 0 && lValue >= 0 && lValue <= 60000)
@@ -512,15 +544,33 @@ std::vector<Forgery> RacerFinishes(uint8_t uSlot)
 
 // The race modes: a spectator's place (takeovers once the race runs) or a racer's (finishes no
 // car could have driven).
+// The identity of --name, --online-id and --proof: the proof shown first (as a joiner of an
+// online room shows the host its own), the name and online id put in the forger's record.
+void ShowIdentity(RakNet::RakPeerInterface& peer, const Options& options, QorRPCMessages::SlotRecord& own)
+{
+    if (!options.sName.empty())
+        own.sName = options.sName;
+    own.uOnlineId = options.uOnlineId;
+    std::printf("forger: says it is %s (online id %llu)%s\n", std::string(own.sName.begin(), own.sName.end()).c_str(),
+                static_cast<unsigned long long>(own.uOnlineId), options.sProof.empty() ? ", no join proof" : "");
+    std::fflush(stdout);
+    if (options.sProof.empty())
+        return;
+    RakNet::BitStream proof;
+    QorRPCMessages::WriteJoinProof(proof, options.sProof);
+    SendAll(peer, {{"a join proof", Frame(QorRPC::MSG_JoinProof, proof)}});
+}
+
 int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const Options& options)
 {
     QorRPCMessages::SlotRecord own;
     own.uGuid = peer.GetMyGUID().g;
     own.sName = options.bRacer ? u"Cheat" : u"Forger";
     own.bSpectator = !options.bRacer;
+    ShowIdentity(peer, options, own);
     RakNet::BitStream record;
     QorRPCMessages::WriteSlotRecord(record, own);
-    SendAll(peer, {{options.bRacer ? "own slot record: a racer named Cheat" : "own slot record: a spectator named Forger",
+    SendAll(peer, {{options.bRacer ? "own slot record: a racer" : "own slot record: a spectator",
                     Frame(QorRPC::MSG_LobbySlot, record)}});
     readyEvent.SetEvent(0, false);
     readyEvent.AddToWaitList(0, RakNet::UNASSIGNED_RAKNET_GUID);
@@ -617,8 +667,11 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
             Pump(peer, 1000);
             break;
         }
-        if (bSent && peer.NumberOfConnections() == 0 && iMostConnections > 0)
+        if (peer.NumberOfConnections() == 0 && iMostConnections > 0) {
+            if (!bSent)
+                std::printf("forger: turned away before the race\n");
             break; // the games are gone
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::printf("forger: %s\n", bSent ? "done" : "the race was never seen");

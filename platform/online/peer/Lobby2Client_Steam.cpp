@@ -147,6 +147,7 @@ void Lobby2Client_Steam::PublishPeerAddress()
     L2C_LOG(Brenmor::Core::LOG_INFO, "PublishPeerAddress", "Lobby2Client_Steam::PublishPeerAddress => %s : %u",
             sAddress.c_str(), uPort);
     pMatchmaking->SetLocalPeerAddress(sAddress.c_str(), uPort);
+    pMatchmaking->SetLocalPeerGuid(rakPeerInterface->GetMyGUID().g); // the member's join proof names it
 }
 
 void Lobby2Client_Steam::SendMsg(Lobby2Message* pMessage)

@@ -1,5 +1,6 @@
 #include "platform/online/steam/PlatformMatchmaking.h"
 
+#include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -94,7 +95,57 @@ std::string PlatformMatchmaking::PeerFields() const
         body["address"] = m_sPeerAddress;
         body["port"] = m_uPeerPort;
     }
+    if (m_uPeerGuid != 0)
+        body["guid"] = std::to_string(m_uPeerGuid);
     return body.dump();
+}
+
+const char* PlatformMatchmaking::GetLobbyJoinProof(CSteamID lobby)
+{
+    return lobby.ConvertToUint64() != 0 && lobby.ConvertToUint64() == m_uCurrentLobby ? m_sJoinProof.c_str() : "";
+}
+
+SteamAPICall_t PlatformMatchmaking::VerifyLobbyJoinProof(CSteamID lobby, const char* pchProof)
+{
+    const uint64_t uLobbyId = lobby.ConvertToUint64();
+    const std::string sProof = pchProof ? pchProof : "";
+    if (!m_session.IsSignedIn() || uLobbyId == 0 || sProof.size() != kTicketHexDigits)
+        return k_uAPICallInvalid;
+    std::vector<uint8_t> bytes;
+    if (!HexToBytes(sProof, bytes))
+        return k_uAPICallInvalid;
+    const SteamAPICall_t hCall = NewCallHandle();
+    const nlohmann::json body = {{"proof", sProof}};
+    m_session.GetClient().Post(
+        {"POST", LobbyPath(uLobbyId) + "/join-proofs/verify", body.dump()}, [this, hCall, uLobbyId](const HttpAnswer& answer) {
+            LobbyJoinProofChecked_t record;
+            record.m_ulSteamIDLobby = uLobbyId;
+            JoinProofReply reply;
+            std::string sError;
+            if (answer.Ok() && ParseJoinProofReply(answer.sBody, reply, sError)) {
+                record.m_eResult = k_EResultOK;
+                record.m_ulSteamIDUser = reply.uUserId;
+                record.m_ulPeerGuid = reply.uGuid;
+                record.m_usPort = reply.uPort;
+                std::snprintf(record.m_rgchAddress, sizeof record.m_rgchAddress, "%s", reply.sAddress.c_str());
+                std::snprintf(record.m_rgchName, sizeof record.m_rgchName, "%s", reply.sName.c_str());
+            } else {
+                // a refusal (403) is the service's answer, which the room's host logs with the
+                // caller's address; anything else is the service failing
+                if (answer.Ok())
+                    QMU_LOG(Core::LOG_ERROR, 0, "Platform service: bad join proof reply: %s", sError.c_str());
+                else if (answer.iStatus != 403)
+                    m_session.Check(answer, "join proof check");
+                record.m_eResult = answer.iStatus == 403 ? k_EResultAccessDenied
+                                   : answer.Answered() ? k_EResultFail
+                                                       : k_EResultNoConnection;
+                const std::string sCode = answer.Answered() ? ParseErrorCode(answer.sBody) : std::string("no answer");
+                std::snprintf(record.m_rgchError, sizeof record.m_rgchError, "%s",
+                              sCode.empty() ? "bad reply" : sCode.c_str());
+            }
+            QueueCallback(record, hCall, !answer.Answered());
+        });
+    return hCall;
 }
 
 SteamAPICall_t PlatformMatchmaking::RequestLobbyList()
@@ -165,6 +216,7 @@ SteamAPICall_t PlatformMatchmaking::CreateLobby(ELobbyType eType, int cMaxMember
             return;
         }
         Enter(lobby);
+        m_sJoinProof = ParseJoinProof(answer.sBody);
         QueueCallback(LobbyCreated_t{k_EResultOK, lobby.uLobbyId}, hCall);
         QueueCallback(LobbyEnter_t{lobby.uLobbyId, k_EChatRoomEnterResponseSuccess});
     });
@@ -203,6 +255,7 @@ SteamAPICall_t PlatformMatchmaking::JoinLobby(CSteamID lobby)
             if (m_uCurrentLobby != 0 && m_uCurrentLobby != uLobbyId)
                 m_lobbies.erase(m_uCurrentLobby);
             Enter(record);
+            m_sJoinProof = ParseJoinProof(answer.sBody);
             QueueCallback(LobbyEnter_t{uLobbyId, k_EChatRoomEnterResponseSuccess}, hCall);
         });
     return hCall;
@@ -226,6 +279,7 @@ void PlatformMatchmaking::LeaveLobby(CSteamID lobby)
         return;
     m_lobbies.erase(uLobbyId);
     m_uCurrentLobby = 0;
+    m_sJoinProof.clear();
     m_session.GetClient().Post({"POST", LobbyPath(uLobbyId) + "/leave", "{}"},
                                [this](const HttpAnswer& answer) { m_session.Check(answer, "lobby leave"); });
 }
@@ -440,6 +494,7 @@ void PlatformMatchmaking::Lost(uint64_t uLobbyId, const char* pWhy)
             pWhy);
     m_lobbies.erase(uLobbyId);
     m_uCurrentLobby = 0;
+    m_sJoinProof.clear();
     LobbyChatUpdate_t record;
     record.m_ulSteamIDLobby = uLobbyId;
     record.m_ulSteamIDUserChanged = m_session.GetUserId();

@@ -33,6 +33,9 @@ public:
     explicit PlatformMatchmaking(PlatformSession& session) : m_session(session) {}
 
     void SetLocalPeerAddress(const char* pchAddress, uint16_t uPort) override;
+    void SetLocalPeerGuid(uint64_t uGuid) override { m_uPeerGuid = uGuid; }
+    const char* GetLobbyJoinProof(CSteamID lobby) override;
+    SteamAPICall_t VerifyLobbyJoinProof(CSteamID lobby, const char* pchProof) override;
     SteamAPICall_t RequestLobbyList() override;
     CSteamID GetLobbyByIndex(int iLobby) override;
     SteamAPICall_t CreateLobby(ELobbyType eType, int cMaxMembers) override;
@@ -68,6 +71,8 @@ private:
     PlatformSession& m_session;
     std::string m_sPeerAddress;
     uint16_t m_uPeerPort = 0;
+    uint64_t m_uPeerGuid = 0;
+    std::string m_sJoinProof; // the current lobby's, from its create or join reply
     std::map<uint64_t, LobbyRecord> m_lobbies; // the current lobby and the listed ones
     std::vector<uint64_t> m_listed;
     uint64_t m_uCurrentLobby = 0;

@@ -386,6 +386,37 @@ bool ParseLobbyReply(std::string_view body, LobbyRecord& out, std::string& sErro
     return true;
 }
 
+std::string ParseJoinProof(std::string_view body)
+{
+    Json j;
+    std::string sError;
+    std::string sProof;
+    if (!ParseObject(body, j, sError) || !GetOptionalString(j, "join_proof", kTicketHexDigits, sProof, sError) ||
+        sProof.size() != kTicketHexDigits)
+        return {};
+    std::vector<uint8_t> bytes;
+    return HexToBytes(sProof, bytes) ? sProof : std::string();
+}
+
+bool ParseJoinProofReply(std::string_view body, JoinProofReply& out, std::string& sError)
+{
+    Json j;
+    JoinProofReply r;
+    int64_t iPort = 0;
+    std::string sGuid;
+    if (!ParseObject(body, j, sError) || !GetId(j, "user_id", r.uUserId, sError) ||
+        !GetString(j, "name", kMaxUserNameBytes, false, r.sName, sError) ||
+        !GetString(j, "guid", 20, false, sGuid, sError) ||
+        !GetOptionalString(j, "address", kMaxAddressBytes, r.sAddress, sError) ||
+        !GetInteger(j, "port", 0, 65535, iPort, sError))
+        return false;
+    if (sGuid != "0" && !ParseDecimalId(sGuid, r.uGuid))
+        return Fail(sError, "guid", "is not a decimal GUID");
+    r.uPort = static_cast<uint16_t>(iPort);
+    out = std::move(r);
+    return true;
+}
+
 bool ParseLobbyListReply(std::string_view body, std::vector<LobbyRecord>& out, std::string& sError)
 {
     Json j;

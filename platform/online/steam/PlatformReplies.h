@@ -104,6 +104,18 @@ bool ParseQuotaReply(std::string_view body, QuotaReply& out, std::string& sError
 bool ParseAuthTicketReply(std::string_view body, std::vector<uint8_t>& bytes, std::string& sError);
 // One lobby with its members (create, join, read).
 bool ParseLobbyReply(std::string_view body, LobbyRecord& out, std::string& sError);
+// The join proof a create or join reply gives this member: 64 hex digits, or "" when the
+// reply has none (or a malformed one).
+std::string ParseJoinProof(std::string_view body);
+// Who the member given a join proof is, as the service vouches for it.
+struct JoinProofReply {
+    uint64_t uUserId = 0;
+    std::string sName;
+    uint64_t uGuid = 0; // the peer GUID the member gave when it entered; 0: none
+    std::string sAddress;
+    uint16_t uPort = 0;
+};
+bool ParseJoinProofReply(std::string_view body, JoinProofReply& out, std::string& sError);
 // The lobby list: lobbies without members, each with its member count.
 bool ParseLobbyListReply(std::string_view body, std::vector<LobbyRecord>& out, std::string& sError);
 bool ParseInvitationsReply(std::string_view body, std::vector<InvitationRecord>& out, std::string& sError);

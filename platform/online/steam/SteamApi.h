@@ -176,6 +176,15 @@ public:
     // Where this game's peer listens; sent with every create and join so that the other
     // members can connect to it.
     virtual void SetLocalPeerAddress(const char* pchAddress, uint16_t uPort) = 0;
+    // The GUID of this game's peer, sent with every create and join: the join proof the service
+    // gives this member names it.
+    virtual void SetLocalPeerGuid(uint64_t uGuid) {}
+    // The join proof the service gave this game when it entered the lobby ("" when none): the
+    // room's host asks the service who it belongs to before it gives this game a slot.
+    virtual const char* GetLobbyJoinProof(CSteamID lobby) { return ""; }
+    // Asks the service who the member given this join proof is (the caller must be a member
+    // of the lobby): LobbyJoinProofChecked_t follows.
+    virtual SteamAPICall_t VerifyLobbyJoinProof(CSteamID lobby, const char* pchProof) { return k_uAPICallInvalid; }
 
     // LobbyMatchList_t follows; then GetLobbyByIndex reads the list (public, joinable,
     // not full, oldest first).

@@ -141,6 +141,19 @@ struct LobbyMatchList_t {
     uint32_t m_nLobbiesMatching = 0;
 };
 
+// The service's word on a join proof another member showed this game (VerifyLobbyJoinProof).
+struct LobbyJoinProofChecked_t {
+    static constexpr int k_iCallback = 590;
+    EResult m_eResult = k_EResultFail; // OK: vouched for; AccessDenied: refused (m_rgchError says why)
+    uint64_t m_ulSteamIDLobby = 0;
+    uint64_t m_ulSteamIDUser = 0;      // the member the proof was given to
+    uint64_t m_ulPeerGuid = 0;         // the peer GUID that member gave when it entered; 0: none
+    uint16_t m_usPort = 0;             // where that member's peer listens, as it registered
+    char m_rgchAddress[65] = {};
+    char m_rgchName[33] = {};
+    char m_rgchError[33] = {};         // the service's error code ("bad_proof", "proof_expired", ...)
+};
+
 struct LobbyCreated_t {
     static constexpr int k_iCallback = 513;
     EResult m_eResult = k_EResultFail;

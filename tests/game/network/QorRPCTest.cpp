@@ -453,6 +453,70 @@ TEST_F(QorRPCTest, OwnSlotMessagesTheHostRefuses)
     }
 }
 
+// In an online room the host took the player in as the member the platform vouched for: a
+// record giving another online id is dropped, and the name stays the member's.
+TEST_F(QorRPCTest, AnOnlineMemberKeepsTheIdentityThePlatformVouchedFor)
+{
+    m_rpc.bLocalHost = true;
+    m_manager.SetHostSlotIndex(0);
+    m_manager.GetLobbySlot(2).uOnlineId = 76561190000000002ull;
+    m_manager.GetLobbySlot(2).sName = u"bruno";
+    const auto Record = [](uint64_t uOnlineId, const char16_t* pName) {
+        QorRPCMessages::SlotRecord record;
+        record.uGuid = 1002;
+        record.uOnlineId = uOnlineId;
+        record.sName = pName;
+        record.uCountry = 12;
+        RakNet::BitStream payload;
+        QorRPCMessages::WriteSlotRecord(payload, record);
+        return FrameBytes(QorRPC::MSG_LobbySlot, payload);
+    };
+    struct Case {
+        const char* pName;
+        uint64_t uOnlineId;
+        const char16_t* pGiven;
+        bool bTaken;
+    } cases[] = {
+        {"no online id", 0, u"bruno", false},
+        {"another player's online id", 76561190000000003ull, u"carla", false},
+        {"its own online id and another name", 76561190000000002ull, u"Mallory", true},
+    };
+    for (const Case& c : cases) {
+        m_manager.GetLobbySlot(2).uCountry = 0;
+        Core::LogCapture log;
+        Deliver(Record(c.uOnlineId, c.pGiven));
+        EXPECT_EQ(log.Count(Core::LOG_WARNING), c.bTaken ? 0u : 1u) << c.pName;
+        EXPECT_EQ(m_manager.GetLobbySlot(2).uOnlineId, 76561190000000002ull) << c.pName;
+        EXPECT_EQ(m_manager.GetLobbySlot(2).sName, u"bruno") << c.pName;
+        EXPECT_EQ(m_manager.GetLobbySlot(2).uCountry, c.bTaken ? 12 : 0) << c.pName;
+    }
+    // on LAN there is no platform: the record's name is the player's
+    m_manager.SetLan(true);
+    Deliver(Record(0, u"Bruno"));
+    EXPECT_EQ(m_manager.GetLobbySlot(2).sName, u"Bruno");
+}
+
+// A join proof: 64 bytes; a shorter one is dropped with a warning, and only an online host
+// looks at one (a member that is not the host only notes it).
+TEST_F(QorRPCTest, AJoinProofIsReadWhole)
+{
+    RakNet::BitStream shortProof;
+    for (int i = 0; i < 63; ++i)
+        shortProof.Write(static_cast<uint8_t>('a'));
+    Core::LogCapture log;
+    Deliver(FrameBytes(QorRPC::MSG_JoinProof, shortProof), 4242);
+    EXPECT_EQ(log.Count(Core::LOG_WARNING), 1u);
+    EXPECT_TRUE(log.Contains("QorRPC_JoinProof"));
+    RakNet::BitStream proof;
+    QorRPCMessages::WriteJoinProof(proof, std::string(64, 'b'));
+    Core::LogCapture quiet;
+    Deliver(FrameBytes(QorRPC::MSG_JoinProof, proof), 4242);
+    EXPECT_EQ(quiet.Count(Core::LOG_WARNING), 0u);
+    EXPECT_TRUE(m_rpc.frames.empty()); // nothing answered, nobody taken in
+    for (int i = 0; i < Network::kNetworkSlotCount; ++i)
+        EXPECT_NE(m_manager.GetLobbySlot(i).guid.g, 4242u) << i;
+}
+
 TEST_F(QorRPCTest, OwnSlotFromAStrangerStillAnnouncesTheList)
 {
     m_rpc.bLocalHost = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/WString.h"
 #include "platform/engine/GameContext.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "platform/online/peer/RakPeerInterface.h"
@@ -159,6 +160,111 @@ TEST_F(OnlineSession, PublicRoomIsAServiceLobbyAndItsHostCallsEachNewMember)
     a.NowEveryoneReady();
     ASSERT_TRUE(Until(a, [&] { return Lobby(bob, uLobby)["joinable"] == false; }));
     EXPECT_EQ(a.GetState(), NS_EveryoneReady);
+}
+
+// The host of an online room gives a slot only to a peer the platform vouches for: the join
+// proof it shows must be a member's of this room's lobby, given for that peer's GUID at the
+// address the peer speaks from. Strangers, with a made-up proof, another room's proof or a
+// member's proof shown from their own socket, are turned away before any slot.
+TEST_F(OnlineSession, TheHostTakesOnlyTheMembersThePlatformVouchesFor)
+{
+    SlotListManager a;
+    Init(a, 8);
+    ASSERT_TRUE(ReachInitialized(a, true));
+    a.CreateMatch(false);
+    ASSERT_TRUE(Until(a, [&] { return a.GetState() == NS_InLobby && a.GetStep() > 0; }));
+    const uint64_t uLobby = Driver(a)->GetCurrentRoomId();
+    const uint16_t uHostPort = a.GetPeer()->GetBoundPort();
+    const RakNet::RakNetGUID hostGuid = a.GetPeer()->GetMyGUID();
+
+    // bob's game: a plain peer that joins the lobby with its GUID and gets its proof
+    const uint16_t uBobPort = static_cast<uint16_t>(PortBase(8) + 3);
+    StartPlainPeer(uBobPort);
+    RawUser bob(m_pServer->GetBaseUrl(), "bob");
+    const auto joined = bob.Send("POST", "/v1/lobbies/" + std::to_string(uLobby) + "/join",
+                                 {{"address", "127.0.0.1"}, {"port", uBobPort},
+                                  {"guid", std::to_string(m_pPlainPeer->GetMyGUID().g)}});
+    ASSERT_EQ(joined.first, 200);
+    const std::string sBobProof = joined.second.value("join_proof", std::string());
+    ASSERT_EQ(sBobProof.size(), 64u);
+    // dave is a real player with a proof for a lobby of his own
+    RawUser dave(m_pServer->GetBaseUrl(), "dave");
+    const auto davesRoom = dave.Send("POST", "/v1/lobbies", {{"public", true}, {"max_members", 4}});
+    ASSERT_EQ(davesRoom.first, 201);
+    const std::string sDaveProof = davesRoom.second.value("join_proof", std::string());
+    ASSERT_TRUE(Until(a, [&] { return m_iPlainIncoming == 1; })); // the host called bob
+
+    const auto ProofFrame = [](const std::string& sProof) {
+        std::string sFrame(1, static_cast<char>(RaknetRPC::kMessageBase + NetworkTest::SlotListRpc::kJoinProof));
+        return sFrame + sProof;
+    };
+    const auto Slots = [&] {
+        std::vector<std::string> names;
+        for (int i = 0; i < kNetworkSlotCount; ++i)
+            if (a.IsSlotUsedRaw(i))
+                names.push_back(Brenmor::Core::WideToUtf8(a.GetLobbySlot(i).sName));
+        return names;
+    };
+    // bob shows his own proof from his own socket: his slot, as the platform names him
+    LogCapture joinLog;
+    const std::string sFrame = ProofFrame(sBobProof);
+    m_pPlainPeer->Send(sFrame.data(), static_cast<int>(sFrame.size()), RakNet::IMMEDIATE_PRIORITY,
+                       RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(hostGuid), false);
+    ASSERT_TRUE(Until(a, [&] { return Slots().size() == 2; }, 30.0));
+    const int iBob = a.GetSlotIndex(m_pPlainPeer->GetMyGUID());
+    ASSERT_GE(iBob, 0);
+    EXPECT_EQ(a.GetLobbySlot(iBob).uOnlineId, bob.Id());
+    EXPECT_EQ(Brenmor::Core::WideToUtf8(a.GetLobbySlot(iBob).sName), "bob");
+    EXPECT_TRUE(joinLog.Contains("the platform vouches for 127.0.0.1|" + std::to_string(uBobPort) + " as bob"));
+    EXPECT_EQ(a.GetGateRefusalCount(), 0u);
+    const std::vector<std::string> theTwo = Slots();
+
+    struct Stranger {
+        const char* pWhat;
+        std::string sProof;
+        const char* pReason;
+    };
+    const std::string sMadeUp(64, '7');
+    const std::vector<Stranger> strangers = {
+        {"a made-up proof", sMadeUp, "bad_proof"},
+        {"a real player's proof for another room", sDaveProof, "bad_proof"},
+        {"bob's own proof, shown from a stranger's socket", sBobProof, "another peer"},
+        {"a proof that is not one", std::string(64, 'z'), "64 hexadecimal digits"},
+    };
+    int iStranger = 0;
+    for (const Stranger& stranger : strangers) {
+        LogCapture log;
+        RakNet::RakPeerInterface* pPeer = RakNet::RakPeerInterface::GetInstance();
+        RakNet::SocketDescriptor descriptor(static_cast<uint16_t>(PortBase(8) + 1 + iStranger % 2), "");
+        ASSERT_EQ(pPeer->Startup(2, &descriptor, 1), RakNet::RAKNET_STARTED) << stranger.pWhat;
+        ASSERT_EQ(pPeer->Connect("127.0.0.1", uHostPort, nullptr, 0), RakNet::CONNECTION_ATTEMPT_STARTED);
+        bool bConnected = false;
+        bool bClosed = false;
+        ASSERT_TRUE(Until(a, [&] {
+            for (RakNet::Packet* p = pPeer->Receive(); p; p = pPeer->Receive()) {
+                if (p->data[0] == RakNet::ID_CONNECTION_REQUEST_ACCEPTED) {
+                    bConnected = true;
+                    const std::string sFrame = ProofFrame(stranger.sProof);
+                    pPeer->Send(sFrame.data(), static_cast<int>(sFrame.size()), RakNet::IMMEDIATE_PRIORITY,
+                                RakNet::RELIABLE_ORDERED, 0, RakNet::AddressOrGUID(hostGuid), false);
+                }
+                bClosed = bClosed || p->data[0] == RakNet::ID_DISCONNECTION_NOTIFICATION ||
+                          p->data[0] == RakNet::ID_CONNECTION_LOST;
+                pPeer->DeallocatePacket(p);
+            }
+            return bClosed;
+        }, 30.0)) << stranger.pWhat;
+        EXPECT_TRUE(bConnected) << stranger.pWhat;
+        EXPECT_TRUE(log.Contains("refused, no slot")) << stranger.pWhat;
+        EXPECT_TRUE(log.Contains(stranger.pReason)) << stranger.pWhat;
+        EXPECT_EQ(Slots(), theTwo) << stranger.pWhat;
+        EXPECT_FALSE(a.GetRoomGate().IsCaller(pPeer->GetMyGUID())) << stranger.pWhat;
+        pPeer->Shutdown(0);
+        RakNet::RakPeerInterface::DestroyInstance(pPeer);
+        ++iStranger;
+    }
+    EXPECT_EQ(a.GetGateRefusalCount(), strangers.size());
+    EXPECT_EQ(a.GetSlotIndex(m_pPlainPeer->GetMyGUID()), iBob); // bob kept his slot
 }
 
 TEST_F(OnlineSession, PrivateRoomIsNamedAndNotListed)

@@ -15,12 +15,13 @@ namespace NetworkTest {
 
 class SlotListRpc : public Brenmor::Network::RaknetRPC {
 public:
-    enum { kSlots = 7, kSlot = 8, kCancelled = 9, kCount = 11 };
+    enum { kSlots = 7, kSlot = 8, kCancelled = 9, kJoinProof = 12, kCount = 13 };
 
     explicit SlotListRpc(Brenmor::Network::RaknetNetworkManager* pManager) : RaknetRPC(pManager)
     {
-        static const Handler s_table[kCount] = {nullptr, nullptr, nullptr,  nullptr,         nullptr,         nullptr,
-                                                nullptr, &ReadSlots, &ReadSlot, &ReadCancelled, nullptr};
+        static const Handler s_table[kCount] = {nullptr, nullptr,    nullptr,   nullptr,        nullptr,
+                                                nullptr, nullptr,    &ReadSlots, &ReadSlot,     &ReadCancelled,
+                                                nullptr, nullptr,    &ReadJoinProof};
         SetHandlers(s_table, kCount);
     }
 
@@ -147,6 +148,15 @@ private:
             slot.uCountry = record.uCountry;
         }
         rpc.QorRPC_LobbySlots_Send(pManager);
+    }
+
+    // An online joiner's join proof: 64 ASCII hexadecimal digits, for the host's door.
+    static void ReadJoinProof(RaknetRPC& self, RakNet::BitStream& stream, RakNet::Packet& packet)
+    {
+        std::string sProof(64, '\0');
+        if (!stream.Read(sProof.data(), 64))
+            return;
+        self.GetManager()->OnJoinProof(packet, sProof);
     }
 
     static void ReadCancelled(RaknetRPC& self, RakNet::BitStream&, RakNet::Packet&)

@@ -251,3 +251,96 @@ TEST_F(Lobbies, BadLobbyRequestsAreRefused)
 }
 
 } // namespace
+
+// A member's join proof tells the room's host, through the service, who the newcomer at its
+// door is. Each case: who shows which proof, through which lobby, and when.
+TEST_F(Lobbies, AJoinProofVouchesForAMemberOfThisLobbyOnly)
+{
+    QorPlatformd::ServerOptions options;
+    options.iJoinProofSeconds = 10;
+    StartServer(options);
+    const PlatformdPlayer alice = SignIn("alice");
+    const PlatformdPlayer bob = SignIn("bob");
+    const PlatformdPlayer carol = SignIn("carol");
+    const PlatformdPlayer dave = SignIn("dave");
+    const PlatformdPlayer erin = SignIn("erin");
+    const std::string sRoom = CreateLobby(alice, true, 8);
+    const std::string sOther = CreateLobby(dave, true, 8);
+    const auto JoinWith = [&](const PlatformdPlayer& who, const std::string& sLobby, const std::string& sGuid) {
+        const PlatformdReply reply = Call("POST", "/v1/lobbies/" + sLobby + "/join", who.sTicket,
+                                          nlohmann::json{{"address", "127.0.0.1"}, {"port", 60003}, {"guid", sGuid}});
+        EXPECT_EQ(reply.iStatus, 200) << reply.sBody;
+        EXPECT_TRUE(reply.json.contains("join_proof")) << reply.sBody;
+        return reply.json.value("join_proof", std::string());
+    };
+    const std::string sBob = JoinWith(bob, sRoom, "81985529216486895");
+    const std::string sDave = JoinWith(dave, sOther, "42"); // dave's own lobby: joining it again
+    const std::string sCarol = JoinWith(carol, sRoom, "7");
+    ASSERT_EQ(Call("POST", "/v1/lobbies/" + sRoom + "/leave", carol.sTicket).iStatus, 200);
+    const std::string sErinFirst = JoinWith(erin, sRoom, "9");
+    const std::string sErin = JoinWith(erin, sRoom, "10"); // joined again: a new proof, the first one gone
+    ASSERT_EQ(sBob.size(), 64u);
+    EXPECT_NE(sBob, sErin);
+    std::string sForged = sBob;
+    sForged[0] = sForged[0] == 'a' ? 'b' : 'a';
+
+    struct Case {
+        const char* pWhat;
+        const PlatformdPlayer* pAsker;
+        std::string sLobby;
+        std::string sProof;
+        int iStatus;
+        const char* pError; // or the member vouched for
+    };
+    const std::vector<Case> cases = {
+        {"a member of this lobby, asked by its owner", &alice, sRoom, sBob, 200, "bob"},
+        {"a member of this lobby, asked by another member", &erin, sRoom, sBob, 200, "bob"},
+        {"a member of this lobby, in capitals", &alice, sRoom, [&] { std::string s = sBob; for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c))); return s; }(), 200, "bob"},
+        {"a member of another lobby", &alice, sRoom, sDave, 403, "bad_proof"},
+        {"asked through the other lobby", &dave, sOther, sBob, 403, "bad_proof"},
+        {"a member who left", &alice, sRoom, sCarol, 403, "bad_proof"},
+        {"a member's earlier proof, replaced when it joined again", &alice, sRoom, sErinFirst, 403, "bad_proof"},
+        {"a forged proof (one digit changed)", &alice, sRoom, sForged, 403, "bad_proof"},
+        {"asked by someone outside the lobby", &carol, sRoom, sBob, 403, "forbidden"},
+        {"a lobby that does not exist", &alice, "109775240000009999", sBob, 404, "gone"},
+        {"a proof one digit short", &alice, sRoom, sBob.substr(1), 400, "bad_request"},
+        {"a proof that is not hexadecimal", &alice, sRoom, std::string(64, 'g'), 400, "bad_request"},
+    };
+    for (const Case& c : cases) {
+        const PlatformdReply reply = Call("POST", "/v1/lobbies/" + c.sLobby + "/join-proofs/verify", c.pAsker->sTicket,
+                                          nlohmann::json{{"proof", c.sProof}});
+        EXPECT_EQ(reply.iStatus, c.iStatus) << c.pWhat << ": " << reply.sBody;
+        if (c.iStatus == 200)
+            EXPECT_EQ(reply.json, (nlohmann::json{{"user_id", bob.sId}, {"name", c.pError}, {"guid", "81985529216486895"},
+                                                  {"address", "127.0.0.1"}, {"port", 60003}}))
+                << c.pWhat;
+        else
+            EXPECT_EQ(reply.Error(), c.pError) << c.pWhat;
+    }
+    // no ticket, no answer
+    EXPECT_EQ(Call("POST", "/v1/lobbies/" + sRoom + "/join-proofs/verify", "", nlohmann::json{{"proof", sBob}}).iStatus, 401);
+
+    // its time: 10 s here; just inside it vouches, at it and after it does not
+    const auto Verify = [&](const std::string& sProof) {
+        return Call("POST", "/v1/lobbies/" + sRoom + "/join-proofs/verify", alice.sTicket, nlohmann::json{{"proof", sProof}});
+    };
+    AdvanceSeconds(9);
+    EXPECT_EQ(Verify(sBob).iStatus, 200);
+    AdvanceSeconds(1);
+    EXPECT_EQ(Verify(sBob).Error(), "proof_expired");
+    AdvanceSeconds(1);
+    EXPECT_EQ(Verify(sBob).Error(), "proof_expired");
+    // a new join gives a new proof with a new time
+    const std::string sBobAgain = JoinWith(bob, sRoom, "81985529216486895");
+    EXPECT_EQ(Verify(sBobAgain).iStatus, 200);
+
+    // a guid that is not an unsigned 64-bit decimal is refused at the door
+    for (const char* pGuid : {"-1", "01", "18446744073709551616", "1e3", ""})
+        EXPECT_EQ(Call("POST", "/v1/lobbies/" + sRoom + "/join", bob.sTicket,
+                       nlohmann::json{{"address", "127.0.0.1"}, {"port", 60003}, {"guid", pGuid}}).iStatus,
+                  400)
+            << pGuid;
+    EXPECT_EQ(Call("POST", "/v1/lobbies/" + sRoom + "/join", bob.sTicket,
+                   nlohmann::json{{"guid", "18446744073709551615"}}).iStatus,
+              200);
+}
