@@ -51,16 +51,17 @@ bool ReadCappedBody(const httplib::ContentReader& reader, size_t uCap, std::stri
 {
     bool bOver = false;
     body.clear();
-    reader([&](const char* pData, size_t uLength) {
+    const bool bRead = reader([&](const char* pData, size_t uLength) {
         if (body.size() + uLength > uCap)
             bOver = true;
         else if (!bOver)
             body.append(pData, uLength);
         return true;
     });
-    if (bOver)
+    // a body the library would not read (over the server's limit, read and dropped) is over too
+    if (bOver || !bRead)
         body.clear();
-    return !bOver;
+    return !bOver && bRead;
 }
 
 void EventServer::Impl::Log(const std::string& sLine) const
