@@ -71,6 +71,11 @@ TEST(RequestBody, RefusedFromItsHeadersBeforeAByteIsRead)
         {"identity", "POST", {{"Content-Encoding", "identity"}, {"Content-Length", "5"}}, kJson, 0},
         {"Identity with blanks", "POST", {{"Content-Encoding", " Identity "}, {"Content-Length", "5"}}, kJson, 0},
         {"an empty encoding", "POST", {{"Content-Encoding", ""}, {"Content-Length", "5"}}, kJson, 0},
+        {"identity between tabs", "POST", {{"Content-Encoding", "\tidentity\t"}, {"Content-Length", "5"}}, kJson, 0},
+        {"identity twice", "POST", {{"Content-Encoding", "identity,identity"}, {"Content-Length", "5"}}, kJson, 0},
+        {"identity and a blank part", "POST", {{"Content-Encoding", "identity, "}, {"Content-Length", "5"}}, kJson, 0},
+        {"identity with a letter more", "POST", {{"Content-Encoding", "identityx"}, {"Content-Length", "5"}}, kJson, 415},
+        {"identity with a letter less", "POST", {{"Content-Encoding", "identit"}, {"Content-Length", "5"}}, kJson, 415},
     };
     for (const Case& c : kCases) {
         httplib::Request req;
