@@ -1,11 +1,16 @@
-// The platform service's request readers: any bytes as a request body or path segment. The first
-// byte picks the reader; whatever a reader accepts must hold to the bounds the store relies on.
+// The platform service's request readers: any bytes as a request body or path segment, or as a
+// request's header lines (the framing both services judge a body by before reading it). The
+// first byte picks the reader; whatever a reader accepts must hold to the bounds the store
+// relies on.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include <httplib.h>
+
+#include "services/common/RequestBody.h"
 #include "services/platformd/PlatformBoardRequests.h"
 #include "services/platformd/PlatformRequests.h"
 
@@ -27,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(pData + 1), uSize - 1);
     std::string sError;
-    switch (pData[0] % 13) {
+    switch (pData[0] % 14) {
     case 0: {
         SignInRequest r;
         if (ReadSignIn(text, r, sError))
@@ -122,6 +127,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
             if (q.range == EntryRange::AroundUser)
                 Check(q.iEnd >= q.iStart && q.iEnd - q.iStart < kMaxEntriesPerRead && q.iStart >= -kMaxEntriesPerRead &&
                       q.iEnd <= kMaxEntriesPerRead);
+        }
+        break;
+    }
+    case 13: {
+        // header lines "Name: value" (a method on the first line): a body let through is plain,
+        // of one stated length within what is read, or of a method read only with a length
+        httplib::Request req;
+        size_t uAt = 0;
+        for (int iLine = 0; uAt <= text.size() && iLine < 64; ++iLine) {
+            const size_t uEnd = std::min(text.find('\n', uAt), text.size());
+            const std::string_view line = text.substr(uAt, uEnd - uAt);
+            const size_t uColon = line.find(':');
+            if (iLine == 0)
+                req.method = std::string(line);
+            else if (uColon != std::string_view::npos)
+                req.headers.emplace(std::string(line.substr(0, uColon)), std::string(line.substr(uColon + 1)));
+            uAt = uEnd + 1;
+        }
+        int iStatus = 0;
+        std::string sWhy;
+        if (QorServices::RefuseBody(req, QorServices::kMaxDrainedBody, iStatus, sWhy)) {
+            Check((iStatus == 400 || iStatus == 411 || iStatus == 413 || iStatus == 415) && !sWhy.empty());
+        } else {
+            Check(!req.has_header("Transfer-Encoding"));
+            for (size_t i = 0; i < req.get_header_value_count("Content-Encoding"); ++i)
+                Check(QorServices::IsPlainEncoding(req.get_header_value("Content-Encoding", i)));
+            uint64_t uLength = 0;
+            if (req.has_header("Content-Length"))
+                Check(req.get_header_value_count("Content-Length") == 1 &&
+                      QorServices::ParseContentLength(req.get_header_value("Content-Length"), uLength) &&
+                      uLength <= QorServices::kMaxDrainedBody);
+            else
+                Check(!QorServices::ReadsBodyWithoutLength(req.method));
         }
         break;
     }

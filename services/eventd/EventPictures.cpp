@@ -1,7 +1,14 @@
 #include "services/eventd/EventPictures.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
+
+#include "platform/files/RegularFileCore.h"
 
 namespace QorEventd {
 
@@ -27,26 +34,46 @@ const char* PictureType(std::string_view bytes)
     return "";
 }
 
-PictureRead ReadPicture(const std::string& sFolder, std::string_view sName, std::string& bytes, const char*& pType)
+PictureRead ReadPicture(const std::string& sFolder, std::string_view sName, std::string& bytes, const char*& pType,
+                        std::string& sKind)
 {
     if (sFolder.empty() || !IsPictureName(sName))
         return PictureRead::NotFound;
-    const std::filesystem::path path = std::filesystem::path(sFolder) / std::string(sName);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
+    const std::string sPath = (std::filesystem::path(sFolder) / std::string(sName)).string();
+    // a link is not followed and a named pipe never waited on: opened without waiting, only
+    // when it is a regular file, and looked at again through what was opened
+    std::string sError;
+    const char* pKind = nullptr;
+    const int iFile = QorFiles::OpenRegularFile(sPath, O_RDONLY | O_NOFOLLOW, 0, sError, &pKind);
+    if (iFile < 0) {
+        if (sError != QorFiles::kNotRegular)
+            return PictureRead::NotFound;
+        sKind = pKind ? pKind : errno == EISDIR ? "a folder" : errno == ELOOP ? "a symbolic link" : "not a regular file";
+        return PictureRead::NotRegular;
+    }
+    struct stat info {};
+    if (::fstat(iFile, &info) != 0) {
+        ::close(iFile);
         return PictureRead::NotFound;
-    const auto uSize = std::filesystem::file_size(path, ec);
-    if (ec)
-        return PictureRead::NotFound;
-    if (uSize > kMaxPictureBytes)
+    }
+    if (static_cast<uint64_t>(info.st_size) > kMaxPictureBytes) {
+        ::close(iFile);
         return PictureRead::TooLarge;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return PictureRead::NotFound;
+    }
     // one byte more than the size told: a file that grew meanwhile is refused, never cut short
-    bytes.resize(static_cast<size_t>(uSize) + 1);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    const size_t uSize = static_cast<size_t>(info.st_size);
+    bytes.resize(uSize + 1);
+    size_t uRead = 0;
+    while (uRead < bytes.size()) {
+        const ssize_t iGot = ::read(iFile, bytes.data() + uRead, bytes.size() - uRead);
+        if (iGot < 0 && errno == EINTR)
+            continue;
+        if (iGot <= 0)
+            break;
+        uRead += static_cast<size_t>(iGot);
+    }
+    ::close(iFile);
+    bytes.resize(uRead);
     if (bytes.size() > uSize) {
         bytes.clear();
         return PictureRead::TooLarge;

@@ -18,10 +18,14 @@ bool IsPictureName(std::string_view s);
 // "image/png" or "image/jpeg" by the bytes' magic numbers; empty for anything else.
 const char* PictureType(std::string_view bytes);
 
-enum class PictureRead { Ok, NotFound, TooLarge, NotPicture };
+// NotRegular: the name is something else than a regular file (a symbolic link, a named pipe,
+// a folder, a device): never followed, never opened to wait on.
+enum class PictureRead { Ok, NotFound, TooLarge, NotPicture, NotRegular };
 
 // The picture's bytes and type from the folder. Only a regular file (not a link) named by a
-// plain name, within kMaxPictureBytes, with a picture's magic numbers is read.
-PictureRead ReadPicture(const std::string& sFolder, std::string_view sName, std::string& bytes, const char*& pType);
+// plain name, within kMaxPictureBytes, with a picture's magic numbers is read. For NotRegular,
+// sKind says what the name is instead ("a symbolic link", "a named pipe", "a folder" ...).
+PictureRead ReadPicture(const std::string& sFolder, std::string_view sName, std::string& bytes, const char*& pType,
+                        std::string& sKind);
 
 } // namespace QorEventd

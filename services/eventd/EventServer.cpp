@@ -12,6 +12,7 @@
 
 #include "services/eventd/EventForm.h"
 #include "services/eventd/EventPictures.h"
+#include "services/common/RequestBody.h"
 #include "services/common/ServiceRunner.h"
 #include "services/eventd/EventServerImpl.h"
 
@@ -50,16 +51,17 @@ bool ReadCappedBody(const httplib::ContentReader& reader, size_t uCap, std::stri
 {
     bool bOver = false;
     body.clear();
-    reader([&](const char* pData, size_t uLength) {
+    const bool bRead = reader([&](const char* pData, size_t uLength) {
         if (body.size() + uLength > uCap)
             bOver = true;
         else if (!bOver)
             body.append(pData, uLength);
         return true;
     });
-    if (bOver)
+    // a body the library would not read (over the server's limit, read and dropped) is over too
+    if (bOver || !bRead)
         body.clear();
-    return !bOver;
+    return !bOver && bRead;
 }
 
 void EventServer::Impl::Log(const std::string& sLine) const
@@ -129,11 +131,14 @@ void EventServer::Impl::RegisterEventRoutes()
     http.Get(R"(/qor5-storage/9/images/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         std::string bytes;
         const char* pType = "";
-        const PictureRead read = ReadPicture(options.sPicturesDir, req.matches[1].str(), bytes, pType);
+        std::string sKind;
+        const PictureRead read = ReadPicture(options.sPicturesDir, req.matches[1].str(), bytes, pType, sKind);
         if (read != PictureRead::Ok) {
-            if (read == PictureRead::TooLarge || read == PictureRead::NotPicture)
+            if (read != PictureRead::NotFound)
                 Log(std::string("qor-eventd: picture ") + Printable(req.matches[1].str()) + " refused: " +
-                    (read == PictureRead::TooLarge ? "over its size limit" : "neither PNG nor JPEG"));
+                    (read == PictureRead::TooLarge     ? std::string("over its size limit")
+                     : read == PictureRead::NotPicture ? std::string("neither PNG nor JPEG")
+                                                       : "not a regular file (" + sKind + ")"));
             return SendJson(res, 404, {{"error", "not_found"}});
         }
         res.status = req.ranges.empty() ? 200 : 206; // one range at most reaches here
@@ -227,7 +232,28 @@ bool EventServer::Start()
     http.set_write_timeout(10, 0);
     http.set_tcp_nodelay(true);
     Impl* p = pImpl.get();
-    http.set_pre_routing_handler([p](const httplib::Request& req, httplib::Response& res) {
+    // One request per connection, its answer saying "Connection: close": the library drops
+    // whatever a client sent after the request it is answering, so a second request sent
+    // before the first's answer (pipelined) would be lost without a word. The client sends it
+    // again on a new connection.
+    http.set_keep_alive_max_count(1);
+    // A body no route would take is refused from its headers, before a byte of it is read (the
+    // library would read or decode it whole first); the connection closes after the answer.
+    // A plain body of a stated length is read within the library's limit and each route keeps
+    // its own part of it; one over the limit is read and dropped, then answered 413.
+    auto refuseBody = [p](const httplib::Request& req, httplib::Response& res) {
+        int iStatus = 0;
+        std::string sWhy;
+        if (!QorServices::RefuseBody(req, QorServices::kMaxDrainedBody, iStatus, sWhy))
+            return false;
+        p->Log("qor-eventd: " + req.method + " " + Printable(req.path) + " refused: " + sWhy);
+        SendJson(res, iStatus, {{"error", iStatus == 411   ? "length_required"
+                                          : iStatus == 413 ? "too_large"
+                                          : iStatus == 415 ? "unsupported_encoding"
+                                                           : "bad_request"}});
+        return true;
+    };
+    http.set_pre_routing_handler([p, refuseBody](const httplib::Request& req, httplib::Response& res) {
         if (std::string sWhy; QorServices::RefuseManyRanges(req, res, sWhy)) {
             p->Log("qor-eventd: " + Printable(req.path) + " refused: " + sWhy);
             return httplib::Server::HandlerResponse::Handled;
@@ -236,11 +262,17 @@ bool EventServer::Start()
             SendJson(res, 400, {{"error", "path too long"}});
             return httplib::Server::HandlerResponse::Handled;
         }
+        if (refuseBody(req, res))
+            return httplib::Server::HandlerResponse::Handled;
         if (p->options.bMaintenance && req.path.rfind("/9/", 0) == 0) {
             SendJson(res, 503, {{"error", "maintenance"}});
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // A client that waits for "100 Continue" before sending its body hears the refusal instead.
+    http.set_expect_100_continue_handler([refuseBody](const httplib::Request& req, httplib::Response& res) {
+        return refuseBody(req, res) ? res.status : 100;
     });
     // httplib's own refusals (no route, a body over the read limit) as JSON too
     http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

@@ -38,7 +38,8 @@ constexpr const char* kJsonType = "application/json; charset=utf-8";
 // A POST body read by the route itself, kept up to uCap bytes: the HTTP library's own reading
 // refuses form bodies over 8 KiB before any route sees them, and the analytics sink takes 64.
 // False when the body was longer than uCap (it is read to its end all the same, within the
-// server's 1 MiB limit, so the connection stays usable).
+// server's 1 MiB limit, so the connection stays usable), or over that limit (read and
+// dropped by the library) or cut short.
 bool ReadCappedBody(const httplib::ContentReader& reader, size_t uCap, std::string& body);
 
 struct EventServer::Impl {

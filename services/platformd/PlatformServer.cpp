@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "services/common/RequestBody.h"
 #include "services/common/ServiceRunner.h"
 #include "services/platformd/PlatformServerImpl.h"
 
@@ -68,6 +69,17 @@ std::string DeriveSecret(const std::string& sSecret, const std::string& sSaltHex
                           kRounds, EVP_sha256(), sizeof key, key) != 1)
         return {};
     return Hex(key, sizeof key);
+}
+
+// The error code of a body refused before it is read, by its status.
+const char* BodyRefusalCode(int iStatus)
+{
+    switch (iStatus) {
+    case 411: return "length_required";
+    case 413: return "too_large";
+    case 415: return "unsupported_encoding";
+    default: return "bad_request";
+    }
 }
 
 bool SameText(const std::string& a, const std::string& b)
@@ -366,10 +378,8 @@ bool PlatformServer::Start()
         return false;
     }
     auto pImpl = std::make_unique<Impl>(m_options);
-    if (!pImpl->store.Open(m_options.sDbPath, m_sLastError)) {
-        pImpl->Log("qor-platformd: " + m_sLastError);
+    if (!pImpl->store.Open(m_options.sDbPath, m_sLastError))
         return false;
-    }
     for (const std::string& sBoard : m_options.asSeedBoards) {
         BoardFindRequest request;
         request.sName = sBoard;
@@ -380,7 +390,6 @@ bool PlatformServer::Start()
         if (outcome != Outcome::Ok) {
             m_sLastError = "cannot make the board \"" + (IsBoardName(sBoard) ? sBoard : std::string("?")) + "\"" +
                            (outcome == Outcome::Quota ? ": the service keeps at most 256 boards" : "");
-            pImpl->Log("qor-platformd: " + m_sLastError);
             return false;
         }
     }
@@ -390,16 +399,39 @@ bool PlatformServer::Start()
     http.set_payload_max_length(kMaxFileBody);
     // a reply's headers and body leave at once, not after the client's delayed acknowledgement
     http.set_tcp_nodelay(true);
-    http.set_pre_routing_handler([p](const httplib::Request& req, httplib::Response& res) {
+    // One request per connection, its answer saying "Connection: close": the library drops
+    // whatever a client sent after the request it is answering, so a second request sent
+    // before the first's answer (pipelined) would be lost without a word. The client sends it
+    // again on a new connection.
+    http.set_keep_alive_max_count(1);
+    // A body no route would take is refused from its headers, before a byte of it is read (the
+    // library would read or decode it whole first); the connection closes after the answer.
+    // A plain body of a stated length is read within the library's limit (the largest route's)
+    // and each route checks its own; one over it is read and dropped, then answered 413.
+    auto refuseBody = [p](const httplib::Request& req, httplib::Response& res) {
+        int iStatus = 0;
+        std::string sWhy;
+        if (!QorServices::RefuseBody(req, QorServices::kMaxDrainedBody, iStatus, sWhy))
+            return false;
+        p->Log("qor-platformd: " + req.method + " " + Printable(req.path) + " refused: " + sWhy);
+        SendError(res, iStatus, BodyRefusalCode(iStatus), sWhy);
+        return true;
+    };
+    http.set_pre_routing_handler([p, refuseBody](const httplib::Request& req, httplib::Response& res) {
         if (std::string sWhy; QorServices::RefuseManyRanges(req, res, sWhy)) {
             p->Log("qor-platformd: " + Printable(req.path) + " refused: " + sWhy);
             return httplib::Server::HandlerResponse::Handled;
         }
-        if (req.path.size() <= kMaxPathLength)
-            return httplib::Server::HandlerResponse::Unhandled;
-        SendBadRequest(res, "path too long");
-        res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
+        if (req.path.size() > kMaxPathLength) {
+            SendBadRequest(res, "path too long");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return refuseBody(req, res) ? httplib::Server::HandlerResponse::Handled
+                                    : httplib::Server::HandlerResponse::Unhandled;
+    });
+    // A client that waits for "100 Continue" before sending its body hears the refusal instead.
+    http.set_expect_100_continue_handler([refuseBody](const httplib::Request& req, httplib::Response& res) {
+        return refuseBody(req, res) ? res.status : 100;
     });
     // httplib's own refusals (no route, a body over the 1 MiB read limit) in the service's error form
     http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
@@ -423,7 +455,6 @@ bool PlatformServer::Start()
     const int iPort = QorServices::BindAndServe(http, "127.0.0.1", m_options.iPort, m_thread);
     if (iPort <= 0) {
         m_sLastError = "cannot listen on 127.0.0.1:" + std::to_string(m_options.iPort);
-        pImpl->Log("qor-platformd: " + m_sLastError);
         return false;
     }
     m_iPort = iPort;

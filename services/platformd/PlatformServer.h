@@ -51,8 +51,8 @@ public:
     PlatformServer(const PlatformServer&) = delete;
     PlatformServer& operator=(const PlatformServer&) = delete;
 
-    // Opens the database, binds 127.0.0.1 and serves on its own thread; false (logged through
-    // fnLog when set) when the database or the port cannot be had.
+    // Opens the database, binds 127.0.0.1 and serves on its own thread; false when the
+    // database or the port cannot be had (GetLastError says why, once: the caller prints it).
     bool Start();
     void Stop();
     int GetPort() const;

@@ -86,6 +86,22 @@ dump="$("$bin" --dump-analytics "$work/eventd.sqlite")"
 [[ "$dump" == '{"user_id":"7","event_type":"Race End2","event_properties":{"Car":"A/B"}}' ]] || fail "dump: $dump"
 "$bin" --dump-analytics "$work/none.sqlite" >/dev/null 2>&1 && fail "dump of a missing database"
 
+# a link and a named pipe in the pictures folder: refused with their log lines, at once
+mkdir -p "$work/pictures"
+cp "$src/data/events/pictures/weekly_banner.png" "$work/pictures/banner.png"
+ln -s "$src/data/events/pictures/weekly_banner.png" "$work/pictures/link.png"
+mkfifo "$work/pictures/pipe.png"
+: >"$work/err"
+start --pictures "$work/pictures"
+for name in link.png pipe.png; do
+    got="$(timeout 5 curl -sS --cacert "$work/ca.pem" -o /dev/null -w '%{http_code}'         "https://127.0.0.1:$port/qor5-storage/9/images/$name")"
+    [[ "$got" == 404 ]] || fail "the picture $name: $got, not 404 at once"
+done
+status /qor5-storage/9/images/banner.png | grep -qx '200 image/png' || fail "a regular picture beside them"
+stop TERM
+expect "$work/err" "qor-eventd: picture link.png refused: not a regular file (a symbolic link)" "the link's log line"
+expect "$work/err" "qor-eventd: picture pipe.png refused: not a regular file (a named pipe)" "the pipe's log line"
+
 start --maintenance --clock-offset 120
 status /9/events/currents | grep -q '^503' || fail "maintenance"
 status /qor5-storage/9/images/weekly_banner.png | grep -q '^200' || fail "pictures in maintenance"

@@ -81,6 +81,12 @@ reply="$(request "$port" POST /v1/signin '{"user": "alice", "secret": "alice-new
 grep -q '"user_id":"76561190000000001"' <<<"$reply" || fail "a new secret after the reset: $reply"
 stop TERM
 
+# a database it cannot open: exit 1, the reason said once
+"$bin" --port 0 --db "$work/no-such-folder/platform.sqlite" >"$work/out" 2>"$work/err"
+[[ $? -eq 1 ]] || fail "an unopenable database did not exit with 1"
+[[ $(grep -c "^qor-platformd: " "$work/err") -eq 1 ]] || fail "the database error is not said once: $(cat "$work/err")"
+grep -q "listening" "$work/out" && fail "listening without its database"
+
 "$bin" --port 70000 >/dev/null 2>"$work/err" && fail "port 70000 accepted"
 "$bin" --what 1 >/dev/null 2>"$work/err"
 [[ $? -eq 2 ]] || fail "unknown option not refused"

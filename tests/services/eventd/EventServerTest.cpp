@@ -1,5 +1,7 @@
 // The event server's reading routes over HTTPS: current and past events, pictures, the
 // maintenance answer, the clock offset and who can connect.
+#include <sys/stat.h>
+
 #include <ctime>
 
 #include "EventdFixture.h"
@@ -122,6 +124,8 @@ TEST_F(EventServerTest, PicturesAreServedByMagicBytesAndPlainNamesOnly)
     std::filesystem::create_directories(m_dir / "pictures" / "a");
     WriteFile("pictures/a/b", png);
     std::filesystem::create_symlink(m_dir / "outside.png", m_dir / "pictures" / "link.png");
+    ASSERT_EQ(::mkfifo((m_dir / "pictures" / "pipe.png").c_str(), 0600), 0); // never waited on
+    std::filesystem::create_directories(m_dir / "pictures" / "folder.png");
     StartServer();
 
     struct Case {
@@ -134,7 +138,7 @@ TEST_F(EventServerTest, PicturesAreServedByMagicBytesAndPlainNamesOnly)
         {"notes.png", 404, nullptr},       {"missing.png", 404, nullptr},   {".hidden.png", 404, nullptr},
         {"big.png", 404, nullptr},         {"../outside.png", 404, nullptr}, {"..%2Foutside.png", 404, nullptr},
         {"../x", 404, nullptr},            {"a/b", 404, nullptr},           {"a%2Fb", 404, nullptr},
-        {"link.png", 404, nullptr},
+        {"link.png", 404, nullptr},        {"pipe.png", 404, nullptr},      {"folder.png", 404, nullptr},
     };
     for (const Case& c : kCases) {
         const EventdReply reply = Call("GET", std::string("/qor5-storage/9/images/") + c.pName);
@@ -144,7 +148,14 @@ TEST_F(EventServerTest, PicturesAreServedByMagicBytesAndPlainNamesOnly)
             EXPECT_EQ(reply.sBody, std::string(c.pName) == "banner.png" ? png : jpeg) << c.pName;
         }
     }
-    EXPECT_NE(Log().find("picture big.png refused: over its size limit"), std::string::npos) << Log();
+    for (const char* pLine : {"picture big.png refused: over its size limit",
+                              "picture notes.png refused: neither PNG nor JPEG",
+                              "picture link.png refused: not a regular file (a symbolic link)",
+                              "picture pipe.png refused: not a regular file (a named pipe)",
+                              "picture folder.png refused: not a regular file (a folder)"})
+        EXPECT_NE(Log().find(pLine), std::string::npos) << pLine << "\n" << Log();
+    // a name that is not there is no refusal of a file
+    EXPECT_EQ(Log().find("picture missing.png refused"), std::string::npos) << Log();
 }
 
 TEST_F(EventServerTest, AClientTrustingAnotherAuthorityCannotConnect)
