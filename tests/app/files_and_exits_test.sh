@@ -162,7 +162,7 @@ disk_case() {
         local opts="size=${bound[1]}"
         [[ "${bound[1]}" == ro ]] && opts="ro,size=1m"
         mkdir -p "${bound[2]}"
-        wrap=("${small_disk[@]}" sh -c 'mount -t tmpfs -o "$0" tmpfs "$1" && shift 2 && exec "$@"' "$opts" "${bound[2]}")
+        wrap=("${small_disk[@]}" sh -c 'mount -t tmpfs -o "$0" tmpfs "$1" && shift && exec "$@"' "$opts" "${bound[2]}")
         ;;
     limit) wrap=(sh -c 'ulimit -f "$0" && exec "$@"' "${bound[1]}") ;;
     esac
