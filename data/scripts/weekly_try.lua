@@ -28,8 +28,8 @@ dofile(HERE .. "menu_walk.lua")
 local FRAME = 1.0 / 60.0
 local TRY = type(WeeklyTry) == "table" and WeeklyTry or {}
 local SPECIAL = TRY.Tile == "Special"
--- the weekly-challenge menu: a list menu (their names begin so) titled with the event's kind
-local MENU = "QorNavigationMenu " .. (SPECIAL and "Special" or "Weekly")
+-- the weekly-challenge menu (whichever tile opened it): a list menu (their names begin so)
+local MENU = "QorNavigationMenu Weekly"
 local tell, isTop = MenuWalk.Tell, MenuWalk.IsTop
 
 local function say(fmt, ...) tell("weekly try: " .. fmt, ...) end

@@ -221,6 +221,17 @@ EOF
 points_run points_event --platform "$platform" --player petra --events "https://127.0.0.1:$port_free" \
     --ca-file "$work/events-ca.pem" --script "$work/points_try.lua"
 jump_scored points_event
+# the results show the player's score: the start score less the drain over the stage time, plus
+# the jump's points (the drive takes no other bonus and no malus)
+report="$(awk '/^  finish: stage time [0-9]+:[0-9.]+$/ { split($NF, t, ":"); time = t[1] * 60 + t[2] }
+    /^  HUD: Jump bonus [0-9]+ points, score [0-9]+$/ { points = $(NF - 3) }
+    /^results, / { results = 1; next }
+    results && /^ +1\. petra +[0-9]+ *$/ { score = $NF + 0; results = 0 }
+    END { expected = 5000 - 10 * time + points
+          printf "stage time %.3f s, jump %d points: the results show %s (expected %.0f)\n", time, points, score, expected
+          exit !(score != "" && time > 0 && score >= expected - 2 && score <= expected + 1) }' "$work/points_event.out")" ||
+    fail "points_event: the score in the results: $report"
+echo "  points_event: $report"
 grep -q "POST /9/events/SetPlayerTryEnd 200" "$work/eventd.out" || fail "points_event: the try's end did not reach the event server"
 
 # the keys are nobody's to read in a log or on the terminal
