@@ -156,7 +156,9 @@ void SaveGameTask::DoLoad()
     if (!pFile) {
         m_iResult = errno == ENOENT ? RESULT_NO_SAVE : RESULT_IO_ERROR;
         if (m_iResult == RESULT_IO_ERROR) {
-            m_sError = std::strerror(errno);
+            // the opener refuses what is not a regular file (a pipe, a folder, a link) as EINVAL or ELOOP
+            const int iError = errno;
+            m_sError = iError == EINVAL || iError == ELOOP || iError == EISDIR ? "not a regular file" : std::strerror(iError);
             QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot read the save %s: %s", m_sPath.c_str(), m_sError.c_str());
         }
         return;
