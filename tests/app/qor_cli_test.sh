@@ -286,12 +286,13 @@ mkdir -p "$tmp/idle_user"
 idle=$!
 sleep 20
 read -ra stat < <(sed 's/.*) //' "/proc/$idle/stat")
-kill -INT "$idle"
+log_bytes=$(wc -c <"$tmp/idle.log")
+# the car's clock in its last line, written or counted in a summary ("the last: car N s: ...")
+last_second=$(sed -n 's/.*QorCarMonitor: .*car \([0-9]*\) s:.*/\1/p' "$tmp/idle.log" | tail -n 1)
+kill "$idle" # (a background job of a script ignores SIGINT)
 wait "$idle" 2>/dev/null
 # (fields after the command's name: utime and stime are the 12th and 13th, in clock ticks)
 cpu_ms=$(((stat[11] + stat[12]) * 1000 / $(getconf CLK_TCK)))
-log_bytes=$(wc -c <"$tmp/idle.log")
-last_second=$(sed -n 's/.*QorCarMonitor: car \([0-9]*\) s:.*/\1/p' "$tmp/idle.log" | tail -n 1)
 echo "idle home menu: 20 s of wall time, $cpu_ms ms of CPU, $log_bytes bytes of log, the idle car's last line at ${last_second:-?} s"
 ((cpu_ms < 5000)) || fail "idle home menu: $cpu_ms ms of CPU in 20 s"
 ((log_bytes < 1000000)) || fail "idle home menu: $log_bytes bytes of log in 20 s"
