@@ -25,6 +25,7 @@ has_log=0
 has_level=0
 has_input=0
 has_events=0
+has_help=0
 user="$build/user" # a --user of the caller's comes later on the command line and wins
 next_is_user=0
 for a in "${args[@]+"${args[@]}"}"; do
@@ -37,7 +38,12 @@ for a in "${args[@]+"${args[@]}"}"; do
   [[ "$a" == "--level" ]] && has_level=1
   [[ "$a" == "--input" ]] && has_input=1
   [[ "$a" == "--events" ]] && has_events=1
+  [[ "$a" == "--help" ]] && has_help=1
 done
+if [[ $has_help -eq 1 ]]; then
+  # the game's options and exit statuses: nothing is run, no log is written
+  exec "$build/qor" --help
+fi
 # The wrapper's own options come before the caller's: a caller's option without its value
 # is then the game's to name ("missing value after --frames"), never read as taking one of ours.
 defaults=()

@@ -33,7 +33,8 @@
 -- QuickStage.AiCars = n starts n AI cars (0 to 7) with it.
 -- QuickStage.WeeklyEvent = "<event file>" runs the stage as that weekly challenge (e.g.
 -- "DATA:/EVENTS/weekly_points_sample.json", a points challenge); the drive log adds the score
--- and, as they come and go, the HUD's bonus and malus panels.
+-- and, as they come and go, the HUD's bonus and malus panels. QuickStage.WatchScore = true
+-- does the same for a points challenge the menus launched.
 -- QuickStage.FromMenus = true races a stage the menus are launching (the run of
 -- data/scripts/front_end_quick_race.lua): the script waits for the stage's level instead of
 -- selecting it, and after the results' continue it waits for the quick race menu.
@@ -160,6 +161,9 @@ local careerPage
 -- back in the menus the quick race menu is the list menu on top (list menus' names begin so)
 local QUICK_RACE_MENU = "QorNavigationMenu"
 local WEEKLY_EVENT = type(QuickStage) == "table" and QuickStage.WeeklyEvent or nil
+-- the score and the bonus and malus panels told: a weekly event's file, or (WatchScore) a
+-- points challenge the menus launched
+local WATCH_SCORE = WEEKLY_EVENT or (type(QuickStage) == "table" and QuickStage.WatchScore)
 local AI_DRIVE = type(QuickStage) == "table" and QuickStage.AiDrive
 local AI_CARS = type(QuickStage) == "table" and QuickStage.AiCars or 0
 local TIME_OF_DAY = type(QuickStage) == "table" and QuickStage.TimeOfDay or nil
@@ -315,7 +319,7 @@ local function racing(d, lateral, speed)
         aiDriving = QorRace.AiDrive(true)
         if aiDriving then print("quick stage: the AI drives the car") end
     end
-    if WEEKLY_EVENT then watchPanels() end
+    if WATCH_SCORE then watchPanels() end
     local time = RaceTime() or 0
     -- a car stuck off the road (STUCK_TIME of stage time below walking pace) is put back on it
     -- as a player would: the respawn button held, a second and a little more
@@ -349,7 +353,7 @@ local function racing(d, lateral, speed)
     if second ~= lastSecond then
         lastSecond = second
         print(string.format("line drive: %d s, %.1f m, lateral %.2f, %.1f km/h", second, d, lateral, speed * 3.6))
-        if WEEKLY_EVENT then print(string.format("weekly score: %d", math.floor(QorRace.WeeklyScore() or 0))) end
+        if WATCH_SCORE then print(string.format("weekly score: %d", math.floor(QorRace.WeeklyScore() or 0))) end
         print(string.format("HUD: chrono %s (race clock %d ms), speed %s km/h, gear %s", text("Hud.TXT_Chrono"), time,
             text("Hud.STGT.TXT_Speed"), text("Hud.STGT.TXT_Gear")))
         if run == 1 and not DRIVE_ONLY and not CAREER then

@@ -17,11 +17,18 @@
 -- the run. Each line the script tells starts with "weekly try:".
 -- The game needs the platform service (--platform URL), the event server (--events URL) and
 -- its authority (--ca-file); tools/run-weekly-try.sh starts both services and runs this.
+-- A script that sets the global WeeklyTry = {Tile = "Special"} before running this one plays
+-- the home menu's special-event tile instead: an event of any number of tries starts at the
+-- launch with no prompt, and the run quits after its one race. WeeklyTry.QuickStage adds its
+-- fields to the drive's QuickStage (e.g. {CrestSpeed = 100, WatchScore = true}: the points
+-- challenge's jump over the crest, its panels and score told).
 local HERE = (debug.getinfo(1, "S").source:match("^@(.*[/\\])") or "")
 dofile(HERE .. "menu_walk.lua")
 
 local FRAME = 1.0 / 60.0
--- the weekly-challenge menu: a list menu (their names begin so) titled with the event's kind
+local TRY = type(WeeklyTry) == "table" and WeeklyTry or {}
+local SPECIAL = TRY.Tile == "Special"
+-- the weekly-challenge menu (whichever tile opened it): a list menu (their names begin so)
 local MENU = "QorNavigationMenu Weekly"
 local tell, isTop = MenuWalk.Tell, MenuWalk.IsTop
 
@@ -60,7 +67,9 @@ local function openMenu(after)
         if isTop("MainMenu3d") then
             -- the tile opens nothing until the home menu has the event list: again each second
             calls = calls + 1
-            if calls % 60 == 1 then QorMainMenu3d.OpenWeeklyMenu() end
+            if calls % 60 == 1 then
+                if SPECIAL then QorMainMenu3d.OpenSpecialMenu() else QorMainMenu3d.OpenWeeklyMenu() end
+            end
             local until_ = os.clock() + FRAME
             while os.clock() < until_ do end
         end
@@ -77,7 +86,26 @@ local launch -- (the second try is asked after the first one's race)
 
 local function afterRace()
     say("the try is over, its score sent; back to the menus")
+    if SPECIAL then
+        QMUEngine.Quit()
+        return
+    end
     openMenu(function() launch(2) end)
+end
+
+-- The stage the registered try loads, driven once.
+local function driveTry(attempt)
+    await(1800, function()
+        if refused() then return "refused" end
+        local level = string.upper(QMUEngine.GetLevelPath() or "")
+        if level ~= "" and not string.find(level, "/MAIN/", 1, true) then return level end
+    end, function(level)
+        if level == "refused" then return end
+        say("try %d registered: the stage loads (%s)", attempt, level)
+        QuickStage = {FromMenus = true, Runs = 1, AfterStage = afterRace, BoardOnResults = true}
+        for key, value in pairs(TRY.QuickStage or {}) do QuickStage[key] = value end
+        dofile(HERE .. "quick_stage.lua")
+    end, "the try's stage")
 end
 
 launch = function(attempt)
@@ -88,8 +116,16 @@ launch = function(attempt)
         if prompt == "GuiMsgDlcEventTry" or prompt == "GuiMsgDlcEventAlreadyDone" or prompt == "WeeklyServerError" then
             return prompt
         end
+        -- an event of any number of tries asks nothing: its try is registered at once
+        local level = string.upper(QMUEngine.GetLevelPath() or "")
+        if SPECIAL and level ~= "" and not string.find(level, "/MAIN/", 1, true) then return "loading" end
     end, function(prompt)
         if refused() then return end
+        if prompt == "loading" then
+            say("try %d allowed: no prompt (any number of tries)", attempt)
+            driveTry(attempt)
+            return
+        end
         if prompt == "GuiMsgDlcEventAlreadyDone" then
             say("try %d refused: the prompt %s, the day's try is used", attempt, prompt)
             QMUEngine.Quit()
@@ -98,16 +134,7 @@ launch = function(attempt)
         say("try %d allowed: the prompt %s; yes", attempt, prompt)
         QorMenu.Press("Validate")
         -- the event server registers the try, then the stage loads
-        await(1800, function()
-            if refused() then return "refused" end
-            local level = string.upper(QMUEngine.GetLevelPath() or "")
-            if level ~= "" and not string.find(level, "/MAIN/", 1, true) then return level end
-        end, function(level)
-            if level == "refused" then return end
-            say("try %d registered: the stage loads (%s)", attempt, level)
-            QuickStage = {FromMenus = true, Runs = 1, AfterStage = afterRace, BoardOnResults = true}
-            dofile(HERE .. "quick_stage.lua")
-        end, "the try's stage")
+        driveTry(attempt)
     end, "the event server's answer")
 end
 

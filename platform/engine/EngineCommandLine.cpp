@@ -318,9 +318,11 @@ int EngineCommandLine::Check(std::string& sError) const
         return EXIT_STATUS_USAGE;
     }
     if (!sScript.empty() && !fs::is_regular_file(sScript, ec)) {
-        // checked before start-up: a run that cannot play its script never touches the profile
-        sError = "--script " + sScript + ": no such file";
-        if (fs::path(sScript).is_relative())
+        // checked before start-up: a run that cannot play its script never touches the profile;
+        // a named pipe, a folder or a device is there but is no script to read
+        const bool bThere = fs::exists(sScript, ec);
+        sError = "--script " + sScript + (bThere ? ": not a regular file" : ": no such file");
+        if (!bThere && fs::path(sScript).is_relative())
             sError += " (a relative path is read from the folder the game starts in, " +
                       fs::current_path(ec).string() + ")";
         return EXIT_STATUS_USAGE;
@@ -384,7 +386,8 @@ const char* EngineCommandLine::Usage()
            "                  default: the intro level, then the main level\n"
            "  --frames N      run N frames (1/60 s of game time each), then shut down; 0 starts up\n"
            "                  and shuts down without running a frame (no level is loaded);\n"
-           "                  default: run until something asks the game to quit\n"
+           "                  default: run until something asks the game to quit (with no --script\n"
+           "                  and no --input, at the wall clock's pace, waiting for its player)\n"
            "  --script FILE   Lua file (text) to run once the game managers exist\n"
            "  --log FILE      also write every log line to FILE\n"
            "  --seed N        seed of the random source (default 0)\n"
@@ -425,8 +428,9 @@ const char* EngineCommandLine::Usage()
            "  --help          this text\n"
            "exit status:\n"
            "  0  start-up, every level load, every frame and every save succeeded\n"
-           "  1  a start-up step, the --script or a frame failed, the script gave up, a save could not be\n"
-           "     written, or the --user folder is in use by another game\n"
+           "  1  a start-up step, the --script or a frame failed, the script gave up or failed in a timed\n"
+           "     callback, a save or the --log file could not be written, or the --user folder is in use\n"
+           "     by another game\n"
            "  2  bad command line (unknown option, bad value, missing --input or --script file, unwritable --log,\n"
            "     a --level given as a file path, a --user that is not a folder)\n"
            "  3  the --data folder is missing, not a folder, or empty\n"

@@ -35,9 +35,15 @@ public:
         lua_rawgeti(m_pState, LUA_REGISTRYINDEX, m_iRef);
         if (lua_pcall(m_pState, 0, 0, 0) != 0) {
             const char* pMessage = lua_tostring(m_pState, -1);
-            QMU_LOG_FN(Core::LOG_ERROR, 0, "QMUEngine.AddTimedEvent", "Timed Lua function failed: %s",
-                       pMessage ? pMessage : "unknown error");
+            const std::string sMessage = pMessage ? pMessage : "unknown error";
             lua_pop(m_pState, 1);
+            QMU_LOG_FN(Core::LOG_ERROR, 0, "QMUEngine.AddTimedEvent", "Timed Lua function failed: %s",
+                       sMessage.c_str());
+            // the script stopped halfway through what it was playing: the run ends and fails
+            // with the error on the terminal, as a script that gives up does
+            Core::NoteRunFailure("the script failed in a timed callback: " + sMessage);
+            if (GameEngine::s_pInstance)
+                GameEngine::s_pInstance->RequestQuit();
             return 0x10000;
         }
         return 0;

@@ -53,6 +53,7 @@
 #include "platform/camera/QMUCamera.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/core/LogFold.h"
 #include "platform/engine/GameEngine.h"
 #include "platform/engine/PACLoader.h"
 #include "platform/render/SceneGraph.h"
@@ -324,6 +325,7 @@ int FrameLoop::RunFrame(GameEngine& engine, float fUnmodifiedStep)
     // The developer's debug-menu input opens or closes the debug menu (where allowed).
     QMUMenuData::OnFrameInputs(*pInput);
     Core::AdvanceClock(context.GetTime()); // the engine clock runs on game time
+    Core::SetLogClock(Core::GetClock()->GetCurrentClockPrecise()); // the log's repeat fold counts in it too
 
     // 2. Timed events.
     events.Update(context.GetFrameIndex(), context.GetTime(), context.GetUnmodifiedTime());

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/core/LogFold.h"
 #include "platform/anim/AnimAutomate.h"
 #include "platform/audio/BankSound.h"
 #include "platform/audio/SoundListener3D.h"
@@ -257,6 +259,13 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
                                          "; give --frames enough for its load to end"
                                    : "level " + line.sLevel + " was not loaded by the end of the run (" + sFrames + ")";
     }
+    Brenmor::Core::FlushLog(); // the fold's last summaries: their writes can fail too
+    const std::string sLogError = Brenmor::Core::GetLogFileError();
+    if (iStatus == EXIT_STATUS_OK && !sLogError.empty()) {
+        // the log keeps every step: a run whose log stopped cannot be told afterwards
+        iStatus = EXIT_STATUS_FAILED;
+        sWhat = sLogError;
+    }
     // a save that could not be written or a script that gave up: the run played, but did not succeed
     if (iStatus == EXIT_STATUS_OK && Brenmor::Core::GetRunFailureCount() > 0) {
         iStatus = EXIT_STATUS_FAILED;
@@ -306,6 +315,7 @@ int QMUGameEngine::StartUp(std::string& sFailedStep)
     QMU_LOG_FN(LOG_INFO, 0, pFunction, "Starting %s (seed %u)", s_sPreRunTitle.c_str(), m_commandLine.uSeed);
     Brenmor::Math::SeedEngineRandom(m_commandLine.uSeed);
     Brenmor::Core::GetClock()->Reset();
+    Brenmor::Core::SetLogClock(0.0);
     // a run starts with no input held, whatever an earlier run in this process left
     Brenmor::Input::InputManager::GetInstance()->ResetState();
     if (!m_commandLine.sInputFile.empty()) {
@@ -401,6 +411,18 @@ int QMUGameEngine::StartUp(std::string& sFailedStep)
 
 int QMUGameEngine::RunFrames(uint64_t uFrames)
 {
+    // Nothing to play (no script, no input file, no frame count, no session pacing its own
+    // frames): the game waits on its menus at a player's pace, one frame of game time per
+    // frame of wall time, instead of spinning a core and filling its log at hundreds of
+    // times real time. A script or an input file runs as fast as it can.
+    const EngineCommandLine& line = m_commandLine;
+    const bool bRealTime = uFrames == EngineCommandLine::kUntilQuit && line.sScript.empty() &&
+                           line.sInputFile.empty() && line.eLanMode == EngineCommandLine::LanMode::None &&
+                           line.eOnlineMode == EngineCommandLine::OnlineMode::None;
+    // wall-clock pacing only: the frames' game time is the same either way
+    using Wall = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Wall::duration>(std::chrono::duration<double>(kHeadlessFrameSeconds));
+    auto nextFrame = Wall::now();
     m_uFramesRun = 0;
     m_readyLevelNames.clear();
     m_bAskedLevelReady = false;
@@ -422,7 +444,15 @@ int QMUGameEngine::RunFrames(uint64_t uFrames)
         // a run that cannot load what it was asked to has nothing left to show
         if (HasLastLevelLoadFailed())
             break;
-
+        if (bRealTime) {
+            // a late frame does not try to catch up
+            nextFrame += period;
+            const auto now = Wall::now();
+            if (nextFrame > now)
+                std::this_thread::sleep_until(nextFrame);
+            else
+                nextFrame = now;
+        }
     }
     QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::RunFrames", "Ran %llu frames",
                static_cast<unsigned long long>(m_uFramesRun));

@@ -24,16 +24,19 @@ FolderLock::Result FolderLock::Take(const std::string& sFolder, std::string& sEr
     const std::string sPath = (std::filesystem::path(sFolder) / kFileName).string();
     // a regular file only (a pipe planted at its name would stop the open), never through a link
     int iFile = OpenRegularFile(sPath, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
-    bool bReadOnly = false;
-    if (iFile < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        bReadOnly = true;
+    bool bReadOnly = false; // read-only, and no lock file in it
+    int iError = iFile < 0 ? errno : 0;
+    if (iFile < 0 && (iError == EACCES || iError == EROFS || iError == EPERM)) {
         iFile = OpenRegularFile(sPath, O_RDONLY | O_NOFOLLOW); // a read-only folder may hold one already
+        // no lock file there: what stopped its making is the reason, not that it is missing
+        bReadOnly = iFile < 0 && errno == ENOENT;
+        if (iFile < 0 && !bReadOnly)
+            iError = errno;
     }
     if (iFile < 0) {
-        const int iError = errno;
         sError = "cannot make the lock file " + sPath + " (" +
                  (iError == EINVAL || iError == ELOOP || iError == EISDIR ? "not a regular file" : std::strerror(iError)) + ")";
-        return bReadOnly && iError == ENOENT ? Result::ReadOnly : Result::Refused;
+        return bReadOnly ? Result::ReadOnly : Result::Refused;
     }
     int iLocked = -1;
     do

@@ -24,24 +24,28 @@ bool SyncFolder(const std::string& sFolder)
 
 bool WriteSyncAndClose(int iFile, std::initializer_list<std::string_view> parts)
 {
-    bool bGood = true;
+    int iError = 0; // the first failure's errno
     for (std::string_view part : parts) {
         const char* pData = part.data();
         size_t uSize = part.size();
-        while (bGood && uSize > 0) {
+        while (iError == 0 && uSize > 0) {
             const ssize_t iWritten = ::write(iFile, pData, uSize);
             if (iWritten < 0 && errno == EINTR)
                 continue;
-            if (iWritten < 0) {
-                bGood = false;
+            if (iWritten <= 0) {
+                iError = iWritten < 0 ? errno : EIO;
                 break;
             }
             pData += iWritten;
             uSize -= static_cast<size_t>(iWritten);
         }
     }
-    bGood = bGood && ::fsync(iFile) == 0;
-    return (::close(iFile) == 0) && bGood;
+    if (iError == 0 && ::fsync(iFile) != 0)
+        iError = errno;
+    if (::close(iFile) != 0 && iError == 0)
+        iError = errno;
+    errno = iError;
+    return iError == 0;
 }
 
 bool SyncFolderOf(const std::string& sFilePath)

@@ -110,10 +110,16 @@ void ProfileBase::FinishTask(std::unique_ptr<SaveGameTask> pTask)
         if (m_iLastResult == SaveGameTask::RESULT_OK)
             QMU_LOG_FN(Core::LOG_INFO, 0, pFunction, "Saved %s", pTask->GetPath().c_str());
         else {
-            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Save %s failed (%d); the previous save is kept",
-                       pTask->GetPath().c_str(), m_iLastResult);
+            // what is on the disk now: the save as it was, or none at all
+            std::error_code error;
+            const bool bPrevious = std::filesystem::is_regular_file(pTask->GetPath(), error);
+            const std::string sReason = pTask->GetError().empty() ? "interrupted" : pTask->GetError();
+            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Save %s failed (%d: %s); %s", pTask->GetPath().c_str(),
+                       m_iLastResult, sReason.c_str(),
+                       bPrevious ? "the previous save is kept" : "there is no previous save");
             // the run's progress is lost: the run must not end as a success
-            Core::NoteRunFailure("Cannot write the save " + pTask->GetPath() + "; this run's progress is not kept");
+            Core::NoteRunFailure("Cannot write the save " + pTask->GetPath() + ": " + sReason +
+                                 "; this run's progress is not kept");
         }
         return;
     }

@@ -118,8 +118,10 @@ void SaveGameTask::DoSave()
         iFile >= 0 && Core::WriteSyncAndClose(iFile, {std::string_view(reinterpret_cast<const char*>(aHeader), kHeaderSize),
                                                       std::string_view(reinterpret_cast<const char*>(m_aData.data()), uSize)});
     if (!bGood) {
+        m_sError = std::strerror(errno); // the system's reason: a full disk, a read-only folder ...
         std::filesystem::remove(sTemp, error);
-        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::SaveGameTask::Exec", "Cannot write the save %s", sTemp.c_str());
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::SaveGameTask::Exec", "Cannot write the save %s: %s", sTemp.c_str(),
+                   m_sError.c_str());
         m_iResult = RESULT_IO_ERROR;
         return;
     }
@@ -132,9 +134,10 @@ void SaveGameTask::DoSave()
     }
     std::filesystem::rename(sTemp, m_sPath, error);
     if (error) {
+        m_sError = error.message();
         std::filesystem::remove(sTemp, error);
-        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::SaveGameTask::Exec", "Cannot replace the save %s",
-                   m_sPath.c_str());
+        QMU_LOG_FN(Core::LOG_ERROR, 0, "Brenmor::Game::SaveGameTask::Exec", "Cannot replace the save %s: %s",
+                   m_sPath.c_str(), m_sError.c_str());
         m_iResult = RESULT_IO_ERROR;
         return;
     }
@@ -152,8 +155,12 @@ void SaveGameTask::DoLoad()
     std::FILE* pFile = Core::OpenRegularFileStream(m_sPath, O_RDONLY, "rb");
     if (!pFile) {
         m_iResult = errno == ENOENT ? RESULT_NO_SAVE : RESULT_IO_ERROR;
-        if (m_iResult == RESULT_IO_ERROR)
-            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot read the save %s", m_sPath.c_str());
+        if (m_iResult == RESULT_IO_ERROR) {
+            // the opener refuses what is not a regular file (a pipe, a folder, a link) as EINVAL or ELOOP
+            const int iError = errno;
+            m_sError = iError == EINVAL || iError == ELOOP || iError == EISDIR ? "not a regular file" : std::strerror(iError);
+            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction, "Cannot read the save %s: %s", m_sPath.c_str(), m_sError.c_str());
+        }
         return;
     }
     uint8_t aHeader[kHeaderSize];

@@ -43,6 +43,8 @@ public:
     int GetUser() const { return m_iUser; }
     const std::string& GetPath() const { return m_sPath; }
     int GetResult() const { return m_iResult; }
+    // The system's reason for RESULT_IO_ERROR ("No space left on device"), "" otherwise.
+    const std::string& GetError() const { return m_sError; }
     // Loaded bytes (load tasks that succeeded), else null.
     const uint8_t* GetLoadedData() const;
     uint32_t GetLoadedSize() const { return static_cast<uint32_t>(m_aData.size()); }
@@ -64,6 +66,7 @@ private:
     uint32_t m_uExpectedSize = 0;
     std::vector<uint8_t> m_aData;
     int m_iResult = RESULT_PENDING;
+    std::string m_sError;
 };
 
 } // namespace Brenmor::Game

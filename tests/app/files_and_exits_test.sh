@@ -2,9 +2,10 @@
 # The program as a user runs it, with files that are not what they should be and runs that do not
 # go as planned: a named pipe where it reads a file (the save, the platform secret, a data file,
 # the localised texts, the trust store of the online settings) is refused and the run goes on or
-# fails, never hangs; a script that gives up, and a save that cannot be written, fail the run with
-# the reason on the terminal; a second game on a user folder in use is refused, and a folder left
-# by a killed game is free again.
+# fails, never hangs; a script that gives up or fails in a timed callback, and a log or a save
+# that cannot be written (a full disk, a file-size limit, a read-only folder), fail the run with
+# the reason on the terminal; a second game on a user folder in use is refused, and a folder
+# left by a killed game is free again.
 # Usage: files_and_exits_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -113,27 +114,103 @@ echo "a file" >"$tmp/user_file"
 run_case "--user names a file" 2 20 "^qor: --user .*/user_file cannot be used: .*/user_file is not a folder$" "" \
     --data "$src/data" --user "$tmp/user_file" --frames 5
 
-# no file may grow past 0 bytes: the welcome voice-over of the home menu saves, and that save fails
-mkdir -p "$tmp/user_full"
-# (the terminal's lines go through a pipe: a file could not take them either)
-(
-    ulimit -f 0
-    trap '' XFSZ
-    exec timeout -s KILL 120 "$qor" --data "$src/data" --user "$tmp/user_full" --frames 600 \
-        --script "$src/data/scripts/front_end_quick_race.lua"
-) 2>&1 >/dev/null | cat >"$tmp/full.err"
-got=${PIPESTATUS[0]}
-[[ $got -eq 1 ]] || fail "a save that cannot be written: exit status $got, expected 1"
-last="$(tail -n 1 "$tmp/full.err")"
-[[ "$last" =~ ^qor:\ Cannot\ write\ the\ save\ .*/user_full/Save.sav\;\ this\ run\'s\ progress\ is\ not\ kept ]] ||
-    fail "a save that cannot be written: last stderr line '$last'"
+# A script whose timed callback fails stops there: the run fails with the error on the
+# terminal, as it does when the same error comes while the script loads.
+cat >"$tmp/callback_error.lua" <<'EOF'
+QMUEngine.AddTimedEvent(0.1, function() local menu = nil; return menu.Top end)
+EOF
+printf 'local menu = nil\nreturn menu.Top\n' >"$tmp/load_error.lua"
+run_case "a timed callback that errors" 1 20 \
+    "^qor: the script failed in a timed callback: .*callback_error.lua:1: attempt to index local 'menu' \(a nil value\)$" \
+    "Timed Lua function failed: .*callback_error.lua:1: attempt to index" \
+    --data "$src/data" --user "$tmp/user" --frames 600 --script "$tmp/callback_error.lua"
+run_case "the same error while the script loads" 1 20 "^qor: start-up failed at the script .*/load_error.lua" \
+    "load_error.lua:2: attempt to index" --data "$src/data" --user "$tmp/user" --frames 600 --script "$tmp/load_error.lua"
 
-if [[ $(id -u) -ne 0 ]]; then # the superuser writes in a read-only folder
-    mkdir -p "$tmp/user_ro"
-    chmod 500 "$tmp/user_ro"
-    run_case "a read-only user folder" 1 120 "^qor: Cannot write the save .*/user_ro/Save.sav" "" \
-        --data "$src/data" --user "$tmp/user_ro" --frames 600 --script "$src/data/scripts/front_end_quick_race.lua"
-    chmod 700 "$tmp/user_ro"
+# --- a log or a save the disk does not take ----------------------------------------------------
+# Each says the system's reason on the terminal and fails the run. A full disk is a small file
+# system of the test's own (a tmpfs in a mount namespace of its own, where the system lets the
+# test make one); a file-size limit (ulimit -f) stops files past its size.
+# The run's lines: 400 log lines of 1,000 bytes, each unlike the others (no repeat to fold).
+cat >"$tmp/long_log.lua" <<'EOF'
+for i = 1, 400 do
+    local name, v = "", i
+    while v > 0 do name = name .. string.char(97 + v % 26); v = math.floor(v / 26) end
+    print(name .. " " .. string.rep("x", 1000))
+end
+QMUEngine.Quit()
+EOF
+small_disk=()
+if unshare --user --map-root-user --mount true 2>/dev/null; then
+    small_disk=(unshare --user --map-root-user --mount)
+elif [[ $(id -u) -eq 0 ]] && unshare --mount true 2>/dev/null; then
+    small_disk=(unshare --mount)
+fi
+# name | how files are bounded: "disk SIZE DIR" (a tmpfs of SIZE at DIR; SIZE "ro": a read-only
+# one) or "limit KIB" | the last stderr line | the game's arguments
+disk_case() {
+    local name="$1" how="$2" err_re="$3"
+    shift 3
+    local wrap bound
+    read -ra bound <<<"$how"
+    case "${bound[0]}" in
+    disk)
+        if ((${#small_disk[@]} == 0)); then
+            echo "SKIP: $name: this system lets the test make no file system of its own"
+            return
+        fi
+        local opts="size=${bound[1]}"
+        [[ "${bound[1]}" == ro ]] && opts="ro,size=1m"
+        mkdir -p "${bound[2]}"
+        wrap=("${small_disk[@]}" sh -c 'mount -t tmpfs -o "$0" tmpfs "$1" && shift && exec "$@"' "$opts" "${bound[2]}")
+        ;;
+    limit) wrap=(sh -c 'ulimit -f "$0" && exec "$@"' "${bound[1]}") ;;
+    esac
+    timeout -s KILL 240 "${wrap[@]}" "$qor" "$@" >"$tmp/disk.out" 2>"$tmp/disk.err"
+    local got=$?
+    [[ $got -eq 1 ]] || { fail "$name: exit status $got, expected 1"; tail -n 3 "$tmp/disk.err"; }
+    local last
+    last="$(tail -n 1 "$tmp/disk.err")"
+    [[ "$last" =~ $err_re ]] || fail "$name: last stderr line '$last' does not match /$err_re/"
+    echo "$name: $last"
+}
+mkdir -p "$tmp/user_log_full" "$tmp/user_log_big" "$tmp/user_big"
+disk_case "a log on a full disk" "disk 64k $tmp/full_log" \
+    "^qor: the log file .*/full_log/qor.log could not be written \(No space left on device\); the log stops there$" \
+    --data "$src/data" --user "$tmp/user_log_full" --frames 600 --script "$tmp/long_log.lua" --log "$tmp/full_log/qor.log"
+((${#small_disk[@]} == 0)) ||
+    grep -q "^\[error\] Brenmor::Core::Log: the log file .*/full_log/qor.log could not be written (No space left on device)" \
+        "$tmp/disk.err" || fail "a log on a full disk: not told when it happened"
+disk_case "a log past the file-size limit" "limit 256" \
+    "^qor: the log file .*/big.log could not be written \(File too large\); the log stops there$" \
+    --data "$src/data" --user "$tmp/user_log_big" --frames 600 --script "$tmp/long_log.lua" --log "$tmp/big.log"
+# the welcome voice-over of the home menu saves; the save (5 MB) is what the disk does not take
+disk_case "a save on a full disk" "disk 1m $tmp/user_full" \
+    "^qor: Cannot write the save .*/user_full/Save.sav: No space left on device; this run's progress is not kept" \
+    --data "$src/data" --user "$tmp/user_full" --frames 600 --log "$tmp/save_full.log" \
+    --script "$src/data/scripts/front_end_quick_race.lua"
+# (a limit of 4 MiB: the save passes it; the log, the terminal and a coverage build's counters do not)
+disk_case "a save past the file-size limit" "limit 4096" \
+    "^qor: Cannot write the save .*/user_big/Save.sav: File too large; this run's progress is not kept" \
+    --data "$src/data" --user "$tmp/user_big" --frames 600 --log "$tmp/save_big.log" \
+    --script "$src/data/scripts/front_end_quick_race.lua"
+grep -q "Save .*/user_big/Save.sav failed (3: File too large); there is no previous save" "$tmp/save_big.log" ||
+    fail "a save past the file-size limit: the log does not say there was no previous save"
+disk_case "a read-only user folder" "disk ro $tmp/user_ro" \
+    "^qor: Cannot write the save .*/user_ro/Save.sav: Read-only file system; this run's progress is not kept" \
+    --data "$src/data" --user "$tmp/user_ro" --frames 600 --log "$tmp/save_ro.log" \
+    --script "$src/data/scripts/front_end_quick_race.lua"
+((${#small_disk[@]} == 0)) ||
+    grep -q "The user folder .*/user_ro is not locked: cannot make the lock file .*(Read-only file system)" "$tmp/disk.err" ||
+    fail "a read-only user folder: the lock's warning does not name the read-only file system"
+
+if [[ $(id -u) -ne 0 ]]; then # the superuser writes in a folder without write permission
+    mkdir -p "$tmp/user_perm"
+    chmod 500 "$tmp/user_perm"
+    run_case "a user folder without write permission" 1 120 \
+        "^qor: Cannot write the save .*/user_perm/Save.sav: Permission denied" "" \
+        --data "$src/data" --user "$tmp/user_perm" --frames 600 --script "$src/data/scripts/front_end_quick_race.lua"
+    chmod 700 "$tmp/user_perm"
 fi
 
 # --- one game per user folder ------------------------------------------------------------------

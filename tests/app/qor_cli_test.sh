@@ -57,6 +57,11 @@ run_case "data without the game's files" 1 "" "^qor: start-up failed at LoadLoca
     --data "$tmp/junk" "${u[@]}" --frames 5
 run_case "missing script" 2 "" "^qor: --script .*/nope.lua: no such file$" \
     --data "$data" "${u[@]}" --frames 5 --script "$tmp/nope.lua"
+mkfifo "$tmp/script.pipe"
+run_case "script is a named pipe" 2 "" "^qor: --script .*/script.pipe: not a regular file$" \
+    --data "$data" "${u[@]}" --frames 5 --script "$tmp/script.pipe"
+run_case "script is a folder" 2 "" "^qor: --script .*/folder: not a regular file$" \
+    --data "$data" "${u[@]}" --frames 5 --script "$tmp/folder"
 run_case "relative script from another folder" 2 "" \
     "^qor: --script no/such.lua: no such file \(a relative path is read from the folder the game starts in, .*\)$" \
     --data "$data" "${u[@]}" --frames 5 --script no/such.lua
@@ -277,6 +282,26 @@ run_case "script output" 0 "" "" --data "$data" "${u[@]}" --frames 2 --script "$
 grep -q "^\[info\] Lua print: from print\\\\t1$" "$tmp/talk.log" || fail "script output: print not in the log"
 grep -q "^\[info\] Lua io.write: no newline$" "$tmp/talk.log" || fail "script output: io.write not in the log"
 grep -vq "^qor: " "$tmp/out" && { fail "script output: stdout has more than the summary:"; cat "$tmp/out"; }
+
+# A game with nothing to play (no script, no input file, no frame count) waits on its home menu
+# at a player's pace: 20 s of it cost a few percent of a core and a small log (it ran at
+# hundreds of times real time, a core busy, its idle car's line once a game second).
+mkdir -p "$tmp/idle_user"
+"$qor" --data "$data" --user "$tmp/idle_user" --log "$tmp/idle.log" >"$tmp/idle.out" 2>&1 &
+idle=$!
+sleep 20
+read -ra stat < <(sed 's/.*) //' "/proc/$idle/stat")
+log_bytes=$(wc -c <"$tmp/idle.log")
+# the car's clock in its last line, written or counted in a summary ("the last: car N s: ...")
+last_second=$(sed -n 's/.*QorCarMonitor: .*car \([0-9]*\) s:.*/\1/p' "$tmp/idle.log" | tail -n 1)
+kill "$idle" # (a background job of a script ignores SIGINT)
+wait "$idle" 2>/dev/null
+# (fields after the command's name: utime and stime are the 12th and 13th, in clock ticks)
+cpu_ms=$(((stat[11] + stat[12]) * 1000 / $(getconf CLK_TCK)))
+echo "idle home menu: 20 s of wall time, $cpu_ms ms of CPU, $log_bytes bytes of log, the idle car's last line at ${last_second:-?} s"
+((cpu_ms < 5000)) || fail "idle home menu: $cpu_ms ms of CPU in 20 s"
+((log_bytes < 1000000)) || fail "idle home menu: $log_bytes bytes of log in 20 s"
+[[ -n "$last_second" ]] && ((last_second <= 25)) || fail "idle home menu: its car's clock at ${last_second:-none} s after 20 s of wall time"
 
 if ((failures)); then
     echo "$failures check(s) failed"

@@ -16,7 +16,9 @@
 #      error, and the event server sees no request. The keys are random for the run and never
 #      reach a log;
 #   5. (below) the server's check of a try's time against its stage and its length;
-#   6. (below) a hostile ghost watched from the weekly board comes back there, told.
+#   6. (below) a hostile ghost watched from the weekly board comes back there, told;
+#   7. (below) a points challenge: its jump's points added to the score after the landing, the
+#      sample drive and the event server's points event from its home tile to its results.
 # Usage: weekly_try_test.sh QOR QOR_EVENTD QOR_PLATFORMD SOURCE_DIR
 set -uo pipefail
 qor="$1"
@@ -63,6 +65,7 @@ run() { # name, player (their user folder), event server port[, "nokeys": the ga
 # would see the try end seconds after it began and refuse its time as none a car could have
 # driven (case 5). Its check is off for the flow of the honest try.
 events eventd --top-speed 0
+port_free=$port
 run first wendy "$port"
 grep -q "weekly try: try 1 allowed: the prompt GuiMsgDlcEventTry" "$work/first.out" || fail "the first try was not allowed"
 grep -q "weekly try: try 1 registered: the stage loads" "$work/first.out" || fail "the first try's stage did not load"
@@ -176,6 +179,66 @@ grep -q "outside the stage's area\|from the stage's start line" "$work/ghost.log
 grep -qE "^weekly ghost: prompt GhostRefused: the ghost cannot be watched; back on QorNavigationMenu Weekly[^,]*, its board 1\. wendy " \
     "$work/ghost.out" || fail "the refused watch did not come back to the weekly board with the message: $(grep -m1 "did not come\|GhostRefused" "$work/ghost.out")"
 grep -q "^weekly ghost: screen replay" "$work/ghost.out" && fail "the hostile ghost played as a replay"
+
+#   7. a points challenge, played as a player drives it: the crest taken at 100 km/h so the car
+#      flies off its top, the HUD's jump bonus panel up while it is in the air, and two seconds
+#      after the landing its points added to the score. First the sample drive of the event file
+#      (data/scripts/weekly_stage.lua), then the event server's points event from the home menu's
+#      special-event tile: launched, driven, its score sent and shown in its results.
+points_run() { # name, expected: the game's arguments
+    local name="$1"
+    shift
+    mkdir -p "$work/$name"
+    give_keys "$work/$name"
+    "$qor" --data "$src/data" --user "$work/$name" --frames 60000 --log "$work/$name.log" "$@" >"$work/$name.out" 2>&1
+    local status=$?
+    [[ $status -eq 0 ]] || fail "$name: the game ended with $status: $(tail -3 "$work/$name.out")"
+    grep "HUD: \|^results\|^ *[0-9]*\. .*<- you\|^weekly try:" "$work/$name.out" | sed "s/^/  $name: /"
+}
+# The jump's points go into the score two seconds after the landing: the score the panel's
+# points line shows is the event's start score, less its drain per second over the stage time
+# the log's drive line gives (whole seconds), plus the jump's points; the points came at least
+# two seconds after the panel came up. (The sample event and the server's points event both
+# start at 5000 points and drain 10 a second.)
+jump_scored() { # name
+    local name="$1" report
+    report="$(awk -v initial=5000 -v drain=10 '
+        / line drive: [0-9]+ s,/ { for (i = 1; i <= NF; i++) if ($i == "drive:") second = $(i + 1) + 0 }
+        /QMUEngine.Tell: +HUD: Jump bonus panel$/ && panel == "" { panel = second }
+        /QMUEngine.Tell: +HUD: Jump bonus [0-9]+ points, score [0-9]+$/ && points == "" {
+            points = $(NF - 3) + 0; score = $NF + 0; at = second }
+        END {
+            if (panel == "" || points == "") { print "no jump bonus panel or no points went into the score"; exit 1 }
+            low = initial - drain * (at + 1) + points - 1; high = initial - drain * at + points + 1
+            printf "panel up at %d s, %d points into the score at %d s: score %d (expected %d to %d)\n", panel, points, at,
+                   score, low, high
+            exit !(points > 0 && at - panel >= 2 && score >= low && score <= high) }' "$work/$name.log")" ||
+        fail "$name: the jump's points: $report"
+    echo "  $name: $report"
+}
+points_run points_sample --script "$src/data/scripts/weekly_stage.lua"
+jump_scored points_sample
+grep -q "finish: stage time" "$work/points_sample.out" || fail "points_sample: the stage was not driven to the finish"
+
+cat >"$work/points_try.lua" <<EOF
+WeeklyTry = {Tile = "Special", QuickStage = {CrestSpeed = 100, WatchScore = true}}
+dofile("$src/data/scripts/weekly_try.lua")
+EOF
+points_run points_event --platform "$platform" --player petra --events "https://127.0.0.1:$port_free" \
+    --ca-file "$work/events-ca.pem" --script "$work/points_try.lua"
+jump_scored points_event
+# the results show the player's score: the start score less the drain over the stage time, plus
+# the jump's points (the drive takes no other bonus and no malus)
+report="$(awk '/^  finish: stage time [0-9]+:[0-9.]+$/ { split($NF, t, ":"); time = t[1] * 60 + t[2] }
+    /^  HUD: Jump bonus [0-9]+ points, score [0-9]+$/ { points = $(NF - 3) }
+    /^results, / { results = 1; next }
+    results && /^ +1\. petra +[0-9]+ *$/ { score = $NF + 0; results = 0 }
+    END { expected = 5000 - 10 * time + points
+          printf "stage time %.3f s, jump %d points: the results show %s (expected %.0f)\n", time, points, score, expected
+          exit !(score != "" && time > 0 && score >= expected - 2 && score <= expected + 1) }' "$work/points_event.out")" ||
+    fail "points_event: the score in the results: $report"
+echo "  points_event: $report"
+grep -q "POST /9/events/SetPlayerTryEnd 200" "$work/eventd.out" || fail "points_event: the try's end did not reach the event server"
 
 # the keys are nobody's to read in a log or on the terminal
 read -ra keys < <(sed -n 's/.*"event_body_key": *"\([A-Za-z0-9]*\)", *"analytics_key": *"\([0-9a-f]*\)".*/\1 \2/p' "$work/keys.json")
