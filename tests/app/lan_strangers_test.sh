@@ -61,7 +61,7 @@ tb=$(table "$work/Bruno.out")
 [[ -n "$ta" && "$ta" == "$tb" ]] || fail "the two games end with different results: '$ta' / '$tb'"
 echo -e "$ta" | grep -q "Bruno .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Bruno has no time in the results"
 squat_lines=$(grep -c "^\[warning\] .*peer: 127.0.0.1|[0-9]* \(connected\|connects\)" "$work/Alice.log")
-echo "  squat: $(grep "^squat: [0-9]" "$work/squat.out"); the host logged $squat_lines lines of it," \
+echo "  squat: $(grep "^squat: [0-9]* attempts" "$work/squat.out"); the host logged $squat_lines lines of it," \
     "its log $(($(stat -c %s "$work/Alice.log") / 1024)) KB"
 ((squat_lines < 200)) || fail "the host logged $squat_lines lines of the squat"
 grep -q "connects more often than\|connected again before its hello" "$work/Alice.log" ||
@@ -86,7 +86,7 @@ done
 wait "$flood_pid" || fail "the flood did not reach the host: $(tail -2 "$work/flood.out")"
 sleep 3
 after=$(rss_mb "$carla_pid")
-echo "  $(grep "^flood: [0-9]" "$work/flood.out")"
+echo "  $(grep "^flood: [0-9]* connections made" "$work/flood.out")"
 echo "  the host: ${before} MB before, at most ${most} MB during the flood, ${after} MB after it"
 ((most > 0 && most < 200)) || fail "the host grew to $most MB under the flood"
 ((after <= before + 20)) || fail "the host kept $((after - before)) MB of what the flood sent"

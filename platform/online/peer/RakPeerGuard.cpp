@@ -50,10 +50,16 @@ size_t PendingCommands(const ENetPeer* peer, size_t uLimit)
     return uCount;
 }
 
-// The largest packet a datagram's fragments announce (0 when it carries none). Reads the
-// commands as ENet will; a datagram cut short ends the walk (ENet drops the rest too).
-size_t LargestAnnounced(const unsigned char* data, size_t length, size_t uHeader)
+} // namespace
+
+namespace PeerWire {
+
+size_t LargestAnnouncedPacket(const unsigned char* data, size_t length)
 {
+    if (data == nullptr || length < 2)
+        return 0;
+    const uint16_t uFlags = static_cast<uint16_t>((data[0] << 8) | data[1]);
+    const size_t uHeader = (uFlags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
     size_t uLargest = 0;
     size_t uOffset = uHeader;
     while (uOffset + sizeof(ENetProtocolCommandHeader) <= length) {
@@ -80,7 +86,7 @@ size_t LargestAnnounced(const unsigned char* data, size_t length, size_t uHeader
     return uLargest;
 }
 
-} // namespace
+} // namespace PeerWire
 
 void RakPeer::SetLimits(const PeerLimits& limits)
 {
@@ -240,7 +246,7 @@ int RakPeer::GuardDatagram(ENetHost* host)
     const bool bMember = remote != nullptr && remote->bConnected;
     const SystemAddress from = ToSystemAddress(host->receivedAddress);
     std::string sWhy;
-    const size_t uAnnounced = LargestAnnounced(data, length, uHeader);
+    const size_t uAnnounced = LargestAnnouncedPacket(data, length);
     const size_t uPendingLimit = bMember ? m_limits.uMaxPending : m_limits.uMaxPendingBeforeHello;
     if (uAnnounced > m_limits.uMaxPacketBytes) {
         sWhy = Describe(from) + " announced a packet of " + std::to_string(uAnnounced) + " bytes (at most " +

@@ -93,7 +93,7 @@ public:
         size_t uLength = 4;
         for (unsigned n = 0; n < uCount && uLength + sizeof(ENetProtocolSendFragment) + 1 <= sizeof(aDatagram); ++n) {
             ENetProtocolSendFragment fragment{};
-            fragment.header.command = ENET_PROTOCOL_COMMAND_SEND_FRAGMENT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+            fragment.header.command = static_cast<enet_uint8>(int(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
             fragment.header.channelID = 0;
             fragment.header.reliableSequenceNumber = htons(static_cast<uint16_t>(uFirstSequence + n));
             fragment.startSequenceNumber = fragment.header.reliableSequenceNumber;
