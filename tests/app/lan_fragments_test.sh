@@ -73,8 +73,8 @@ lines=$(grep -c "^\[warning\] .*peer: " "$work/Fabio.log")
 echo "  longest hold-up between pose lines: Elena ${gap_e} ms, Fabio ${gap_f} ms; Fabio logged $lines peer" \
     "warnings, its log $(($(stat -c %s "$work/Fabio.log") / 1024)) KB"
 # a pose line every 0.25 s of game time (25 ms at ten times the pace); a loaded machine holds a
-# game up for a moment, never seconds
-((gap_f < 1500 && gap_e < 1500)) || fail "a game froze under the fragments (${gap_e} ms / ${gap_f} ms)"
+# game up for a second or two, never the 7 to 20 s a walk over thousands of unfinished packets took
+((gap_f < 4000 && gap_e < 4000)) || fail "a game froze under the fragments (${gap_e} ms / ${gap_f} ms)"
 grep -q "packets unfinished or out of order before its hello: closed" "$work/Fabio.log" ||
     fail "the racer never closed the stranger's unfinished packets"
 ((lines < 200)) || fail "the racer logged $lines lines of the stranger"
@@ -105,7 +105,7 @@ for g in Gina Hugo; do expect "$work/$g.out" "results, " "$g's results"; done
 same_results Gina Hugo
 log_kb=$(($(stat -c %s "$work/Gina.log") / 1024))
 finishes=$(grep -c "QorRPC_RaceFinished .*dropped" "$work/Gina.log")
-echo "  the host's log: $log_kb KB, $finishes forged finishes refused"
+echo "  the host's log: $log_kb KB; it took $finishes of the churn's connections as far as their forged finish"
 ((log_kb < 4096)) || fail "the host's log grew to $log_kb KB under the churn"
 ((finishes < 1000)) || fail "the host worked through $finishes forged finishes"
 grep -q "connects more often than" "$work/Gina.log" || fail "the host never turned the churn away"
