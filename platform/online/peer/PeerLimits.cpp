@@ -81,9 +81,9 @@ void RefusalLog::Log(const char* pKind, const SystemAddress& from, const std::st
         return;
     ++m_uLogged;
     if (uCount == 1)
-        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: %s", sText.c_str());
+        QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "RakPeer", "peer: %s", sText.c_str());
     else
-        QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: %s (%llu so far from this address)", sText.c_str(),
+        QMU_LOG_FN(Brenmor::Core::LOG_WARNING, 0, "RakPeer", "peer: %s (%llu so far from this address)", sText.c_str(),
                 static_cast<unsigned long long>(uCount));
 }
 

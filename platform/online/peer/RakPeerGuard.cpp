@@ -159,8 +159,8 @@ bool RakPeer::TakeIncoming(ENetPeer* peer, uint32_t data)
                          " connections from its address wait for their hello already: the oldest closed");
     while (CountWaiting(false) >= std::max(1u, m_limits.uMaxWaiting))
         DropStranger(OldestWaiting(false), "waiting",
-                     std::to_string(m_limits.uMaxWaiting) + " connections wait for their hello already: the oldest (" +
-                         "closed) makes room for " + Describe(from));
+                     std::to_string(m_limits.uMaxWaiting) +
+                         " connections wait for their hello already: the oldest closed to make room for " + Describe(from));
     while (!HasFreeIncomingSlot() && HasEvictableWaiting())
         DropStranger(OldestWaiting(false), "room", "no free incoming connection: the oldest waiting for its hello "
                                                    "closed to make room for " + Describe(from));

@@ -63,8 +63,11 @@ public:
     bool Connected(size_t i) const { return m_vState[i] == 1; }
     bool Closed(size_t i) const { return m_vState[i] == 2; }
 
+    // (nothing once the connection is closed)
     void SendData(size_t i, size_t uBytes, unsigned char uChannel = 0)
     {
+        if (m_vPeers[i] == nullptr)
+            return;
         std::vector<unsigned char> vData(uBytes, 0x41);
         vData[0] = 134; // the game's first message id
         enet_peer_send(m_vPeers[i], uChannel, enet_packet_create(vData.data(), vData.size(), ENET_PACKET_FLAG_RELIABLE));
@@ -72,6 +75,8 @@ public:
     }
     void SendHello(size_t i, uint64_t uGuid)
     {
+        if (m_vPeers[i] == nullptr)
+            return;
         unsigned char aHello[20] = {0x48, 1};
         for (int b = 0; b < 8; ++b)
             aHello[2 + b] = static_cast<unsigned char>(uGuid >> (56 - 8 * b));
@@ -83,6 +88,8 @@ public:
     void SendUnfinished(size_t i, unsigned uFirstSequence, unsigned uCount, uint32_t uTotal = 2)
     {
         ENetPeer* peer = m_vPeers[i];
+        if (peer == nullptr)
+            return;
         unsigned char aDatagram[1400];
         const uint16_t uHeader = htons(static_cast<uint16_t>(
             peer->outgoingPeerID | (peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT) |
