@@ -5,7 +5,8 @@
 #    both race to the same results; the host's log of the squat stays short.
 # 2. Seven connections send 1 MB and 48 KB packets before their hello (up to 256 MB each) at a
 #    host in its lobby: the host stays under 200 MB, gives back what they held once they are
-#    gone, and a player still joins.
+#    gone, and a player still joins; she has the host's name, and the room shows her as
+#    "Carla (2)".
 # Usage: lan_strangers_test.sh path/to/qor path/to/qor_net_forger source-dir
 set -uo pipefail
 qor="$1"
@@ -94,9 +95,11 @@ grep -q "before it was a member: closed\|announced a packet of [0-9]* bytes" "$w
     fail "the host never logged the flood it closed"
 flood_lines=$(grep -c "^\[warning\] .*peer: " "$work/Carla.log")
 ((flood_lines < 300)) || fail "the host logged $flood_lines lines of the flood"
-# and the room is still a room
-run_game Dario join "$((base + 4))-$((base + 5))" --frames 3000
-wait_for "$work/Carla.out" "player joined: Dario" 30 || fail "Carla never announced Dario after the flood"
+# and the room is still a room; the player who joins has the host's name, and the room shows
+# the later of the two as "Carla (2)" everywhere
+run_game Dario join "$((base + 4))-$((base + 5))" --frames 3000 --player Carla
+wait_for "$work/Carla.out" "player joined: Carla (2)" 30 || fail "Carla never announced the second Carla after the flood"
+wait_for "$work/Dario.out" "player joined: Carla (2) (you)" 10 || fail "the second Carla is not shown as Carla (2) in her game"
 
 if ((failures)); then
     echo "lan strangers: $failures failure(s); the games' output:"

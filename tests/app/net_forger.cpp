@@ -19,7 +19,7 @@
 // the race runs (the cars' states come in) turns itself into a racer (its record, its
 // checkpoints in order, its finish) and then tries to take the room and the race over; it
 // stays up to MS milliseconds, until the games left it.
-// --racer: the forger takes a racer's place named Cheat, ready for the lobby and the race's
+// --racer: the forger takes a racer's place named Cheat (after a right-to-left override), ready for the lobby and the race's
 // start like anyone; its car never moves. Once the race runs it sends finishes no car could
 // have driven: with checkpoints skipped, in 1.5 s, one the race clock has not reached, and,
 // 40 s of wall clock into the race, one of --short-finish-ms (default 45 s: longer than the
@@ -530,7 +530,8 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
 {
     QorRPCMessages::SlotRecord own;
     own.uGuid = peer.GetMyGUID().g;
-    own.sName = options.bRacer ? u"Cheat" : u"Forger";
+    // the racer's name opens with a right-to-left override: the games show it without
+    own.sName = options.bRacer ? u"\u202ECheat" : u"Forger";
     own.bSpectator = !options.bRacer;
     RakNet::BitStream record;
     QorRPCMessages::WriteSlotRecord(record, own);
