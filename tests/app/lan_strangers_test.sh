@@ -62,7 +62,7 @@ tb=$(table "$work/Bruno.out")
 [[ -n "$ta" && "$ta" == "$tb" ]] || fail "the two games end with different results: '$ta' / '$tb'"
 echo -e "$ta" | grep -q "Bruno .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Bruno has no time in the results"
 squat_lines=$(grep -c "^\[warning\] .*peer: 127.0.0.1|[0-9]* \(connected\|connects\)" "$work/Alice.log")
-echo "  squat: $(grep "^squat: [0-9]* attempts" "$work/squat.out"); the host logged $squat_lines lines of it," \
+echo "  $(grep "^squat: [0-9]* attempts" "$work/squat.out"); the host logged $squat_lines lines of it," \
     "its log $(($(stat -c %s "$work/Alice.log") / 1024)) KB"
 ((squat_lines < 200)) || fail "the host logged $squat_lines lines of the squat"
 grep -q "connects more often than\|connected again before its hello" "$work/Alice.log" ||
