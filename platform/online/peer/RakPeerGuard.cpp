@@ -314,11 +314,15 @@ void RakPeer::SweepForeignPeers()
             m_vForeignSince[i] = 0;
             continue;
         }
-        if (m_vForeignSince[i] == 0) {
-            m_vForeignSince[i] = uNow | 1; // 0 means "not foreign"
+        // The clock runs from when the peer came to its present state: one that ENet let go
+        // and gave to a new caller between two looks is a new stranger, whose clock starts
+        // now. The state rides in the low bits (the clock is kept to 16 ms).
+        const Time uState = static_cast<Time>(peer->state) + 1;
+        if (m_vForeignSince[i] == 0 || (m_vForeignSince[i] & 0xF) != uState) {
+            m_vForeignSince[i] = (uNow & ~Time(0xF)) | uState; // never 0: 0 means "not foreign"
             continue;
         }
-        if (static_cast<Time>(uNow - m_vForeignSince[i]) >= uGrace) {
+        if (static_cast<Time>((uNow & ~Time(0xF)) - (m_vForeignSince[i] & ~Time(0xF))) >= uGrace) {
             enet_peer_reset(peer);
             m_vForeignSince[i] = 0;
         }
