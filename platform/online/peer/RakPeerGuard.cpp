@@ -105,9 +105,11 @@ bool RakPeer::HasEvictableWaiting() const
 bool RakPeer::TakeIncoming(ENetPeer* peer, uint32_t data)
 {
     const SystemAddress from = ToSystemAddress(peer->address);
+    // the refusal goes out once and ENet's peer is free at once: a stranger knocking fast
+    // never fills ENet's table with refusals waiting to be acknowledged
     const auto Turn = [&](uint32_t word) {
         peer->data = nullptr;
-        enet_peer_disconnect(peer, word);
+        enet_peer_disconnect_now(peer, word);
         return false;
     };
     if (data != kConnectMagic) {
@@ -332,6 +334,12 @@ void RakPeer::SweepForeignPeers()
 bool RakPeer::MakeRoomInEnet()
 {
     m_vForeignSince.resize(m_pHost->peerCount, 0);
+    // one already refused or closed goes first, then the one that has been nobody's longest
+    // (a caller still shaking hands may be a player)
+    const auto Closing = [](const ENetPeer& peer) {
+        return peer.state == ENET_PEER_STATE_DISCONNECT_LATER || peer.state == ENET_PEER_STATE_DISCONNECTING ||
+               peer.state == ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT;
+    };
     size_t uOldest = m_pHost->peerCount;
     for (size_t i = 0; i < m_pHost->peerCount; ++i) {
         const ENetPeer& peer = m_pHost->peers[i];
@@ -339,8 +347,18 @@ bool RakPeer::MakeRoomInEnet()
             return true; // ENet has room
         if (peer.data != nullptr || peer.state == ENET_PEER_STATE_ZOMBIE)
             continue;
-        if (uOldest == m_pHost->peerCount || (m_vForeignSince[i] != 0 && (m_vForeignSince[uOldest] == 0 ||
-            static_cast<int32_t>(m_vForeignSince[i] - m_vForeignSince[uOldest]) < 0)))
+        if (uOldest == m_pHost->peerCount) {
+            uOldest = i;
+            continue;
+        }
+        const ENetPeer& oldest = m_pHost->peers[uOldest];
+        if (Closing(peer) != Closing(oldest)) {
+            if (Closing(peer))
+                uOldest = i;
+            continue;
+        }
+        if (m_vForeignSince[i] != 0 && (m_vForeignSince[uOldest] == 0 ||
+                                        static_cast<int32_t>(m_vForeignSince[i] - m_vForeignSince[uOldest]) < 0))
             uOldest = i;
     }
     if (uOldest == m_pHost->peerCount)
