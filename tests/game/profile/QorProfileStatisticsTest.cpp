@@ -61,6 +61,12 @@ TEST_F(QorProfileStatistics, MarkingTwiceOrOutOfRangeChangesNothing)
     QorProfile::MarkRallyProgress(4, 5, progress.data()); // the whole rally once
     QorProfile::MarkRallyProgress(4, 5, progress.data()); // and not again
     EXPECT_EQ(engine.aRaised, std::vector<int>{4});
+
+    // the table inside a larger block: a rally past the last writes nothing past the table's end
+    std::array<uint8_t, 65 + 16> block{};
+    QorProfile::MarkRallyProgress(13, 0, block.data());
+    QorProfile::MarkRallyProgress(13, 5, block.data());
+    EXPECT_EQ(block, decltype(block){});
 }
 
 TEST_F(QorProfileStatistics, EveryStageDrivenIsExplorer)

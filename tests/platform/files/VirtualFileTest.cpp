@@ -79,6 +79,8 @@ TEST(MemoryFile, BoundsAreEnforced)
     EXPECT_NE(MemoryFile::Create(nullptr, 8, 0, file), 0);
     EXPECT_NE(MemoryFile::Create(buffer, 8, 9, file), 0);
     EXPECT_FALSE(file);
+    ASSERT_EQ(MemoryFile::Create(buffer, 8, 8, file), 0); // a buffer already full is a whole file
+    EXPECT_EQ(file->GetSize(), 8u);
     ASSERT_EQ(MemoryFile::Create(buffer, 8, 0, file), 0);
 
     const uint32_t words[2] = {1, 2};

@@ -114,6 +114,17 @@ TEST(EventForm, ReadsATryFormAndSaysWhichErrorItIs)
     const std::string sLongUser(kMaxUserText + 1, 'u');
     EXPECT_EQ(ReadTryRequest("race=w1&token=AB&platform=Steam&user=" + sLongUser, false, request, sError),
               TryRead::Parsing);
+    // a ticket is 1 to 1024 hexadecimal digits: the longest is read, one more is a ticket error
+    struct TokenCase {
+        size_t uDigits;
+        TryRead expected;
+    };
+    const TokenCase kTokens[] = {{1, TryRead::Ok}, {1023, TryRead::Ok}, {1024, TryRead::Ok}, {1025, TryRead::Token}};
+    for (const TokenCase& c : kTokens)
+        EXPECT_EQ(ReadTryRequest("race=w1&token=" + std::string(c.uDigits, 'a') + "&platform=Steam&user=7656", false,
+                                 request, sError),
+                  c.expected)
+            << c.uDigits << " digits";
 }
 
 } // namespace
