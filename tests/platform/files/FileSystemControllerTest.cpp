@@ -83,6 +83,23 @@ TEST(VirtualPath, ParsesMountsAndSpellings)
     }
     EXPECT_EQ(VirtualPath("data:/levels/intromovie.plm"), VirtualPath("Levels\\INTROMOVIE.PLM"));
     EXPECT_NE(VirtualPath("COMMON:/levels/x"), VirtualPath("DATA:/levels/x"));
+    // names match whatever the case of their letters, on either side, from the first letter of
+    // the alphabet to the last; the characters next to both alphabets ('@' '`' before, '[' '{'
+    // after) differ by the same bit as a letter's two cases but are not letters
+    struct NameCase {
+        const char* pA;
+        const char* pB;
+        bool bEqual;
+    };
+    const NameCase names[] = {
+        {"a", "A", true},   {"b", "B", true},   {"y", "Y", true},     {"z", "Z", true},
+        {"Az", "aZ", true}, {"abz", "ABZ", true}, {"@", "`", false},  {"[", "{", false},
+        {"a", "b", false},  {"az", "AZZ", false}, {"Car.xml", "CAR.XML", true},
+    };
+    for (const NameCase& c : names) {
+        EXPECT_EQ(VirtualPath::EqualsNoCase(c.pA, c.pB), c.bEqual) << c.pA << " " << c.pB;
+        EXPECT_EQ(VirtualPath::EqualsNoCase(c.pB, c.pA), c.bEqual) << c.pB << " " << c.pA;
+    }
     EXPECT_EQ(VirtualPath("DATA:/Levels/INTROMOVIE.PLM").GetDriveRelative(), "Levels/INTROMOVIE.PLM");
     EXPECT_EQ(VirtualPath("COMMON:/Replay/a/b.BIN").GetParent().ToString(), "COMMON:/Replay/a");
 }

@@ -189,6 +189,24 @@ TEST_F(PlatformClient, FileRoundTripAndNames)
     EXPECT_EQ(pStorage->FileRead("profile.dat", buffer, sizeof buffer), static_cast<int32_t>(sizeof kData));
     EXPECT_EQ(std::memcmp(buffer, kData, sizeof kData), 0);
     EXPECT_EQ(pStorage->FileRead("profile.dat", buffer, 4), 4) << "at most what was asked";
+    // the count is the room the caller has: no byte lands past it, and no room (or none given)
+    // reads nothing
+    const int32_t iFile = static_cast<int32_t>(sizeof kData);
+    struct ReadCase {
+        int32_t iRoom;
+        int32_t iRead;
+    };
+    const ReadCase reads[] = {{iFile + 1, iFile}, {iFile, iFile}, {iFile - 1, iFile - 1}, {1, 1},
+                              {0, 0},             {-1, 0},       {INT32_MIN, 0}};
+    for (const ReadCase& c : reads) {
+        char room[64];
+        std::memset(room, '#', sizeof room);
+        EXPECT_EQ(pStorage->FileRead("profile.dat", room, c.iRoom), c.iRead) << c.iRoom;
+        EXPECT_EQ(std::memcmp(room, kData, static_cast<size_t>(c.iRead)), 0) << c.iRoom;
+        EXPECT_EQ(std::count(room + c.iRead, room + sizeof room, '#'), static_cast<long>(sizeof room) - c.iRead)
+            << c.iRoom;
+    }
+    EXPECT_EQ(pStorage->FileRead("profile.dat", nullptr, iFile), 0) << "no buffer";
     ASSERT_TRUE(pStorage->GetQuota(&uTotal, &uAvailable));
     EXPECT_EQ(uAvailable, 1048576u - sizeof kData);
 
