@@ -169,15 +169,15 @@ TEST_F(GenericInstanceTreeTypeTest, ALevelsTreesCarryTheirModelHeightAndScale)
         std::string sScale;
         float fHeight; // what the type keeps
         float fScale;
-        bool bLeftOut; // a number that is not finite leaves the actor out, as in any property
+        bool bNotFinite; // refused by the level's reader: the property keeps its value, the actor stays
     };
     const Case cases[] = {
         {"good values", "18", "2", 18.f, 2.f, false},
         {"no model", "0", "1", 0.f, 1.f, false},
         {"a negative height", "-3", "2", 12.f, 2.f, false},
         {"a height past 200 m", "250", "2", 12.f, 2.f, false},
-        {"a height not a number", "nan", "2", 0.f, 0.f, true},
-        {"an infinite scale", "18", "inf", 0.f, 0.f, true},
+        {"a height not a number", "nan", "2", 12.f, 2.f, true},
+        {"an infinite scale", "18", "inf", 18.f, 1.5f, true},
         {"a scale past 50", "18", "51", 18.f, 1.5f, false},
         {"a negative scale", "18", "-1", 18.f, 1.5f, false},
         {"a word for the scale", "18", "tall", 18.f, 1.5f, false},
@@ -190,12 +190,9 @@ TEST_F(GenericInstanceTreeTypeTest, ALevelsTreesCarryTheirModelHeightAndScale)
         Core::LogCapture capture;
         Build(TreeLevel(c.sHeight, c.sScale));
         ASSERT_EQ(m_built.size(), 1u);
-        if (c.bLeftOut) {
-            EXPECT_EQ(m_built[0], nullptr);
+        if (c.bNotFinite)
             EXPECT_TRUE(capture.Contains("refused: not a finite number", Core::LOG_ERROR));
-            m_built.clear();
-            continue;
-        }
+        ASSERT_NE(m_built[0], nullptr);
         const GenericInstanceComponent* pTrees = GetComponent<GenericInstanceComponent>(m_built[0]);
         ASSERT_NE(pTrees, nullptr);
         EXPECT_FLOAT_EQ(pTrees->GetModelHeight(), c.fHeight);

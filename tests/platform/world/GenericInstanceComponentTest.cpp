@@ -126,7 +126,7 @@ TEST_F(GenericInstanceComponentTest, ADamagedListOrKindIsLoggedAndChangesNothing
         const char* pName;
         std::string sPositions;
         std::string sEffect;
-        bool bLeftOut; // a number that is not finite: the level leaves the actor out, as for any property
+        bool bNotFinite; // refused by the level's reader with its file and line: the list keeps its value
     };
     const Case kCases[] = {
         {"a position cut short", "1 2 3  4 5", "3", false},
@@ -142,15 +142,12 @@ TEST_F(GenericInstanceComponentTest, ADamagedListOrKindIsLoggedAndChangesNothing
         Core::LogCapture capture;
         Build(Level(c.sPositions, c.sEffect));
         ASSERT_FALSE(m_built.empty());
-        if (c.bLeftOut) {
-            EXPECT_EQ(m_built.back(), nullptr);
+        if (c.bNotFinite)
             EXPECT_TRUE(capture.Contains("DATA:/LEVELS/VEGETATION.PLM:1: value \"" + c.sPositions +
                                              "\" of property \"Positions\" on component GenericInstanceComponent of "
                                              "actor \"Bushes\" refused: not a finite number",
                                          Core::LOG_ERROR));
-            m_built.pop_back();
-            continue;
-        }
+        ASSERT_NE(m_built.back(), nullptr);
         GenericInstanceComponent* pPlants = Plants(m_built.size() - 1);
         ASSERT_NE(pPlants, nullptr);
         EXPECT_GE(capture.Count(Core::LOG_ERROR), 1u);

@@ -244,10 +244,11 @@ TEST_F(QorStageEightCarFxOutput, TheEffectsSendWhatTheyAlwaysSent)
     EXPECT_LT(g_seen.iStopLampFrames, g_seen.iRacingFrames);
     // (taken again when the AI cars past the finish came to be held at the end of their line,
     // braking, where they were sent back to the road every big-jam period: the frames after
-    // the finish changed, their brake lamps and dust with them)
-    EXPECT_EQ(g_seen.lamps.uValue, 0x6cd1cd2a7f8307e6ull) << std::hex << g_seen.lamps.uValue;
-    EXPECT_EQ(g_seen.materials.uValue, 0x38cf7cc22b57a599ull) << std::hex << g_seen.materials.uValue;
-    EXPECT_EQ(g_seen.particles.uValue, 0xf6d1b04195c8fa45ull) << std::hex << g_seen.particles.uValue << std::dec << " over "
+    // the finish changed, their brake lamps and dust with them; taken again when the AI's
+    // steering came to be its drive value alone, unscaled: the AI cars take other lines)
+    EXPECT_EQ(g_seen.lamps.uValue, 0x5e3330f676f4bb61ull) << std::hex << g_seen.lamps.uValue;
+    EXPECT_EQ(g_seen.materials.uValue, 0xb8d39de19dfce051ull) << std::hex << g_seen.materials.uValue;
+    EXPECT_EQ(g_seen.particles.uValue, 0xb8aaf0e1c6264233ull) << std::hex << g_seen.particles.uValue << std::dec << " over "
                                                << g_seen.iRacingFrames << " frames, " << g_seen.iRunningInstanceFrames
                                                << " running instance-frames, " << g_seen.iFullPoolFrames
                                                << " full-pool frames, max " << g_seen.iMaxRunning << ", lamps on "
