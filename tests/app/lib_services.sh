@@ -155,3 +155,22 @@ end_game_test() { # the line when all passed
     fi
     echo "$1"
 }
+
+# The online tests' set-up: the platform service on a port the system picks (its address in
+# $url), the games' peer ports from lan_port_base's OFFSET (in $base, options in $common), and
+# run_game NAME FRAMES OPTIONS... starting one signed-in game in the background (its pid in pids).
+online_games() { # offset
+    start_platformd --port 0 --boards "$root/data/platform/leaderboards.txt" ||
+        { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
+    url=$platform_url
+    base=$(lan_port_base "$1")
+    common=(--data "$root/data" --platform "$url" --lan-ports "$base-$((base + 15))" --speed 4)
+    run_game() { # name, frames, options...
+        local name="$1" frames="$2"
+        shift 2
+        mkdir -p "$work/$name"
+        "$qor" "${common[@]}" --user "$work/$name" --log "$work/$name.log" --frames "$frames" --player "$name" "$@" \
+            >"$work/$name.out" 2>&1 &
+        pids+=($!)
+    }
+}

@@ -25,20 +25,7 @@ cleanup() {
 trap cleanup EXIT
 source "$root/tests/app/lib_services.sh"
 
-start_platformd --port 0 --boards "$root/data/platform/leaderboards.txt" ||
-    { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
-url=$platform_url
-base=$(lan_port_base 11)
-common=(--data "$root/data" --platform "$url" --lan-ports "$base-$((base + 15))" --speed 4)
-
-run_game() { # name, frames, options...
-    local name="$1" frames="$2"
-    shift 2
-    mkdir -p "$work/$name"
-    "$qor" "${common[@]}" --user "$work/$name" --log "$work/$name.log" --frames "$frames" --player "$name" "$@" \
-        >"$work/$name.out" 2>&1 &
-    pids+=($!)
-}
+online_games 11
 
 # erin: a real player of the service, signed in with her own secret; she makes a room of her own
 # (whose join proof she is given) and is never invited to the others

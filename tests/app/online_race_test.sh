@@ -22,22 +22,7 @@ trap cleanup EXIT
 source "$root/tests/app/lib_services.sh"
 
 # --- the service, on a port the system picks ----------------------------------------------
-start_platformd --port 0 --boards "$root/data/platform/leaderboards.txt" ||
-    { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
-url=$platform_url
-
-# The games' peers bind ports of a range nobody else on the machine is likely to use.
-base=$(lan_port_base 7)
-common=(--data "$root/data" --platform "$url" --lan-ports "$base-$((base + 15))" --speed 4)
-
-run_game() { # name, frames, options...
-    local name="$1" frames="$2"
-    shift 2
-    mkdir -p "$work/$name"
-    "$qor" "${common[@]}" --user "$work/$name" --log "$work/$name.log" --frames "$frames" --player "$name" "$@" \
-        >"$work/$name.out" 2>&1 &
-    pids+=($!)
-}
+online_games 7
 
 # --- 1. a public room, a quick match, a race ---------------------------------------------
 run_game alice 40000 --online create --auto-ready
