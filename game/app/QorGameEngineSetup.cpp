@@ -171,6 +171,8 @@ int QorGameEngine::CreateNetworkManager()
     // once the home menu is up
     using Line = Brenmor::Game::EngineCommandLine;
     const Line& line = GetCommandLine();
+    // every room the game opens binds and scans these ports, from the menus as from --lan
+    m_pGameNetworkManager->SetPortRange(line.uLanPortFirst, line.uLanPortLast);
     if (line.eLanMode != Line::LanMode::None || line.eOnlineMode != Line::OnlineMode::None || line.bAcceptInvitations) {
         QorNetworkSessionRun::Options options;
         using Start = QorNetworkSessionRun::Start;

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/enums/QorVehicleEnums.h"
 #include "game/enums/QorWeatherEnums.h"
 #include "game/network/QorFinishCheck.h"
 #include "game/network/QorNetworkManager.h"
+#include "game/network/QorPlayerName.h"
 #include "game/network/QorRPC.h"
 #include "game/network/QorRPCLog.h"
 #include "game/network/QorRPCMessages.h"
@@ -20,6 +22,7 @@
 #include "game/vehicle/QorVehicle.h"
 #include "game/vehicle/QorVehicleBreakables.h"
 #include "platform/core/Log.h"
+#include "platform/core/WString.h"
 #include "platform/online/peer/ReadyEvent.h"
 #include "runtime/online/NetworkEnums.h"
 #include "runtime/online/RaknetLobbyGeneric.h"
@@ -290,6 +293,15 @@ void QorRPC::Receive_LobbySlots(RaknetRPC& self, RakNet::BitStream& stream, RakN
             return;
         }
     }
+    // names shown here as the host's list gives them, made safe to show and distinct in slot
+    // order (a host's list already is; any other host's is made so the same way in every game)
+    std::vector<std::u16string> vTaken;
+    for (QorRPCMessages::SlotRecord& record : records) {
+        if (record.uGuid == ~0ull)
+            continue;
+        record.sName = QorPlayerName::Distinct(record.sName, vTaken);
+        vTaken.push_back(record.sName);
+    }
     QOR_RPC_LOG("QorRPC::QorRPC_LobbySlots_Retrieve",
                 "QorRPC::QorRPC_LobbySlots_Retrieve => Retrieve all slots from host %s ++++++++",
                 packet.systemAddress.ToString());
@@ -389,6 +401,17 @@ void QorRPC::Receive_LobbySlot(RaknetRPC& self, RakNet::BitStream& stream, RakNe
         record.sName = held.sName;
     }
     if (iSlot >= 0) {
+        // the name the room shows: safe to show, and not another player's
+        std::vector<std::u16string> vOthers;
+        for (int i = 0; i < Network::kNetworkSlotCount; ++i)
+            if (i != iSlot && pManager->GetLobbySlot(i).guid != RakNet::UNASSIGNED_RAKNET_GUID)
+                vOthers.push_back(pManager->GetLobbySlot(i).sName);
+        const std::u16string sShown = QorPlayerName::Distinct(record.sName, vOthers);
+        if (sShown != record.sName)
+            QOR_RPC_LOG("QorRPC::QorRPC_LobbySlot_Retrieve",
+                        "QorRPC::QorRPC_LobbySlot_Retrieve => the name from %s is shown as %s",
+                        packet.systemAddress.ToString(), Core::WideToUtf8(sShown).c_str());
+        record.sName = sShown;
         NetworkSlot& slot = pManager->GetLobbySlot(iSlot);
         Store(slot, record, false);
         if (slot.bSpectator && !pManager->AnyOtherRacer(iSlot))

@@ -335,9 +335,9 @@ int EngineCommandLine::Check(std::string& sError) const
         return EXIT_STATUS_USAGE;
     }
     const bool bSession = eLanMode != LanMode::None || eOnlineMode != OnlineMode::None;
-    if (!bSession && (bLanAutoReady || uLanPortFirst != 60000 || uLanPortLast != 60015 || uLanPlayers != 2 ||
-                      uLanSpeed != 1)) {
-        sError = "the session options (--auto-ready, --players, --speed, --lan-ports) need --lan or --online";
+    // --lan-ports stands alone: it moves every room the game opens, the menus' ones too
+    if (!bSession && (bLanAutoReady || uLanPlayers != 2 || uLanSpeed != 1)) {
+        sError = "the session options (--auto-ready, --players, --speed) need --lan or --online";
         return EXIT_STATUS_USAGE;
     }
     if (bSpectate && !bLanAutoReady) {
@@ -400,8 +400,8 @@ const char* EngineCommandLine::Usage()
            "  --player NAME   the local player's name (1 to 32 characters; default Player)\n"
            "  --lan host|join once the home menu is up, create a LAN room (host) or look for one and join\n"
            "                  it (join); the terminal follows the lobby, the race and its results\n"
-           "  --lan-ports A-B ports a game binds (the first free one) and the room scan pings\n"
-           "                  (default 60000-60015)\n"
+           "  --lan-ports A-B ports a game binds (the first free one) and the room scan pings, for\n"
+           "                  every room it opens, from the menus too (default 60000-60015)\n"
            "  --lan-address IP where the room scan pings (default 255.255.255.255; 127.0.0.1 on one machine)\n"
            "  --platform URL  the platform service (http://127.0.0.1:PORT): sign in, statistics and\n"
            "                  achievements, online rooms and invitations\n"

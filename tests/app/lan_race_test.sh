@@ -258,6 +258,10 @@ echo -e "$ta" | grep -q "Elena .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Elena's time 
 echo -e "$ta" | grep -q "Fabio .*[0-9]:[0-9][0-9]\.[0-9]" || fail "Fabio's time is not in the results"
 echo -e "$ta" | grep -q "Forger" && fail "the forger is in the results"
 echo -e "$ta" | grep -q -E "Cheat +(no time|left)" || fail "the racing forger has a time, or no line, in the results"
+# its name came with a right-to-left override, which no game shows
+for g in Elena Fabio; do
+    grep -qF $'\xe2\x80\xae' "$work/$g.out" && fail "$g shows the racing forger's direction override"
+done
 # the real finishes were taken, and only they, with the figures they were weighed by
 for g in Elena Fabio; do
     grep -h "QorRPC: finish of slot .*: plausible" "$work/$g.log" | sed 's/.*QorRPC: /  '"$g"': /' | head -3

@@ -6,6 +6,7 @@
 //
 //   qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS | --racer MS] [--short-finish-ms MS]
 //                  [--first PORT]
+//   qor_net_forger <port> (--squat S | --flood S | --fragments S | --churn S) [--connections N]
 //
 // --peers: how many games to be connected to before sending (default 1: the host; the mesh
 // brings the others); --wait-ms: how long to wait for them (default 5000).
@@ -18,7 +19,7 @@
 // the race runs (the cars' states come in) turns itself into a racer (its record, its
 // checkpoints in order, its finish) and then tries to take the room and the race over; it
 // stays up to MS milliseconds, until the games left it.
-// --racer: the forger takes a racer's place named Cheat, ready for the lobby and the race's
+// --racer: the forger takes a racer's place named Cheat (after a right-to-left override), ready for the lobby and the race's
 // start like anyone; its car never moves. Once the race runs it sends finishes no car could
 // have driven: with checkpoints skipped, in 1.5 s, one the race clock has not reached, and,
 // 40 s of wall clock into the race, one of --short-finish-ms (default 45 s: longer than the
@@ -34,6 +35,8 @@
 // that game, before the real one gets there: as it, it says it is ready in the lobby, sends a
 // slot list renaming slot 0 "Mallory" and a finish in 1.5 s. It stays until the member closes
 // the connection (or --wait-ms passes) and prints how long it was kept.
+// --squat, --flood, --fragments, --churn: strangers from raw sockets for S seconds, never
+// members (net_forger_raw.h); --connections: how many at a time.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +55,7 @@
 #include "platform/online/peer/RakNetTypes.h"
 #include "platform/online/peer/RakPeerInterface.h"
 #include "platform/online/peer/ReadyEvent.h"
+#include "tests/app/net_forger_raw.h"
 
 namespace {
 
@@ -67,6 +71,9 @@ struct Options {
     std::u16string sName;
     uint64_t uOnlineId = 0;
     std::string sProof;
+    const char* pRawMode = nullptr; // --squat, --flood, --fragments, --churn
+    int iRawSeconds = 0;
+    int iConnections = 0; // 0: the mode's own
 };
 
 // The identity options; false when the option is not one of them (or its value is bad).
@@ -115,6 +122,13 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.iShortMs = static_cast<int>(lValue);
         else if (std::strcmp(argv[i], "--first") == 0 && lValue > 0 && lValue <= 65535)
             options.uFirstPort = static_cast<unsigned short>(lValue);
+        else if ((std::strcmp(argv[i], "--squat") == 0 || std::strcmp(argv[i], "--flood") == 0 ||
+                  std::strcmp(argv[i], "--fragments") == 0 || std::strcmp(argv[i], "--churn") == 0) &&
+                 lValue > 0 && lValue <= 600) {
+            options.pRawMode = argv[i] + 2;
+            options.iRawSeconds = static_cast<int>(lValue);
+        } else if (std::strcmp(argv[i], "--connections") == 0 && lValue >= 1 && lValue <= 64)
+            options.iConnections = static_cast<int>(lValue);
         else
             return false;
     }
@@ -565,7 +579,8 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
 {
     QorRPCMessages::SlotRecord own;
     own.uGuid = peer.GetMyGUID().g;
-    own.sName = options.bRacer ? u"Cheat" : u"Forger";
+    // the racer's name opens with a right-to-left override: the games show it without
+    own.sName = options.bRacer ? u"\u202ECheat" : u"Forger";
     own.bSpectator = !options.bRacer;
     ShowIdentity(peer, options, own);
     RakNet::BitStream record;
@@ -697,11 +712,22 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS | --racer MS] "
-                             "[--speed N]\n");
+                             "[--first PORT] | <port> (--squat|--flood|--fragments|--churn) S [--connections N]\n");
         return 2;
     }
     if (options.uFirstPort != 0)
         return FirstComer(options);
+    if (options.pRawMode != nullptr) {
+        const std::string sMode = options.pRawMode;
+        const int n = options.iConnections;
+        if (sMode == "squat")
+            return ForgerSquat(options.uPort, options.iRawSeconds, n > 0 ? n : 8);
+        if (sMode == "flood")
+            return ForgerFlood(options.uPort, options.iRawSeconds, n > 0 ? n : 7);
+        if (sMode == "fragments")
+            return ForgerFragments(options.uPort, options.iRawSeconds);
+        return ForgerChurn(options.uPort, options.iRawSeconds, n > 0 ? n : 8);
+    }
     RakNet::RakPeerInterface* pPeer = RakNet::RakPeerInterface::GetInstance();
     RakNet::FullyConnectedMesh2 mesh;
     RakNet::ReadyEvent readyEvent;

@@ -93,8 +93,10 @@ StartupResult RakPeer::Startup(unsigned int maxConnections, SocketDescriptor* so
     if (socketDescriptors[0].hostAddress[0] != '\0' &&
         enet_address_set_host_ip(&address, socketDescriptors[0].hostAddress) != 0)
         return INVALID_SOCKET_DESCRIPTORS;
-    // one ENet slot beyond the limit, so that a refused caller can be told why
-    m_pHost = enet_host_create(&address, maxConnections + 1, kChannelCount, 0, 0);
+    // one ENet slot beyond the limit, so that a refused caller can be told why, and spare
+    // ones for strangers knocking (refused, closed, not yet reported): a crowd of them never
+    // leaves ENet without a peer for a player's connect
+    m_pHost = enet_host_create(&address, maxConnections + 1 + kSpareEnetPeers, kChannelCount, 0, 0);
     if (m_pHost == nullptr) {
         const bool bInUse = address.port != 0 && PortInUse(address);
         // A port in use is routine (another game on this machine holds it; the caller tries the
@@ -104,6 +106,12 @@ StartupResult RakPeer::Startup(unsigned int maxConnections, SocketDescriptor* so
         return bInUse ? SOCKET_PORT_ALREADY_IN_USE : SOCKET_FAILED_TO_BIND;
     }
     m_pHost->intercept = InterceptHook;
+    m_pHost->maximumPacketSize = m_limits.uMaxPacketBytes;
+    m_pHost->maximumWaitingData = m_limits.uMaxWaitingBytes;
+    m_vForeignSince.assign(m_pHost->peerCount, 0);
+    m_socketRates.Clear();
+    m_addressRates.Clear();
+    m_uEarlyBytesInAll = 0;
     m_uBytesSent = m_uBytesReceived = m_uDatagramsSent = m_uDatagramsReceived = 0;
     HostOwners().emplace_back(m_pHost, this);
     enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_BROADCAST, 1);
@@ -165,6 +173,8 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority
     enet_host_destroy(m_pHost);
     m_pHost = nullptr;
     m_vRemotes.clear();
+    m_vDoomed.clear();
+    m_vForeignSince.clear();
     for (Incoming& item : m_dIncoming)
         DeallocatePacket(item.pPacket);
     m_dIncoming.clear();
@@ -272,6 +282,8 @@ Packet* RakPeer::Receive()
 {
     if (m_pHost != nullptr) {
         Service();
+        CloseDoomed();
+        SweepForeignPeers();
         CheckConnectionAttempts();
         CollectTraffic();
     }
@@ -480,6 +492,11 @@ uint32_t RakPeer::SendRaw(const unsigned char* data, size_t length, PacketPriori
         const bool bChosen = broadcast ? &remote != pTarget : &remote == pTarget;
         if (!bChosen)
             continue;
+        if (length > m_limits.uMaxPacketBytes) {
+            QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: a message of %zu bytes is larger than a peer takes (%zu): not sent",
+                    length, m_limits.uMaxPacketBytes);
+            return 0;
+        }
         ENetPacket* packet = enet_packet_create(data, length, uFlags);
         if (packet == nullptr)
             continue;

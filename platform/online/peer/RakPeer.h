@@ -6,8 +6,10 @@
 // hook before ENet sees them.
 //
 // RakPeer.cpp: start-up, shut-down, plug-ins, Receive and Send; RakPeerConnections.cpp:
-// connecting, the hello, closing and ENet's events; RakPeerOfflinePing.cpp: LAN ping.
+// connecting, the hello, closing and ENet's events; RakPeerOfflinePing.cpp: LAN ping;
+// RakPeerGuard.cpp: what strangers can make it hold (PeerLimits).
 #include <deque>
+#include <string>
 #include <vector>
 
 #include <enet/enet.h>
@@ -71,6 +73,8 @@ public:
     void VouchForGuid(const RakNetGUID& guid, const SystemAddress& address) override;
     void SetAdmitNewcomers(bool admit) override;
     void ClearVouches() override;
+    void SetLimits(const PeerLimits& limits) override;
+    PeerLimits GetLimits() const override { return m_limits; }
 
     // ENet's raw-datagram hook: 1 when the datagram was a LAN ping or pong (handled here).
     int InterceptDatagram(ENetHost* host);
@@ -86,7 +90,9 @@ private:
         uint32_t uClockOffset = 0;   // add to the remote's time to get ours (mod 2^32)
         Time uStartedAt = 0;         // when the remote started, in our clock (its hello)
         Time uAttemptDeadline = 0;   // before the hello: the attempt fails (or the caller is dropped) then
+        Time uMadeAt = 0;            // when ENet reported the connection (the oldest waiting one goes first)
         std::vector<Packet*> vEarly; // data that overtook the hello
+        size_t uEarlyBytes = 0;      // the bytes of vEarly
     };
     // A packet on its way through the plug-ins, and the connection change it reports.
     struct Incoming {
@@ -125,6 +131,28 @@ private:
     unsigned IncomingCount() const;
     bool HasFreeIncomingSlot() const;
     void ApplyTimeout(ENetPeer* peer) const;
+
+    // RakPeerGuard.cpp. Whether a new incoming connection is taken (rate, room for it: the
+    // oldest waiting connection may go to make it); false: refused and closed.
+    bool TakeIncoming(ENetPeer* peer, uint32_t data);
+    // An incoming connection that has not said hello yet (held ones have).
+    bool IsWaiting(const Remote& remote) const { return remote.pPeer != nullptr && !remote.bOutgoing && !remote.bConnected && !remote.bHeld; }
+    // Closes a waiting (or held) connection at once, freeing what it held; the caller of
+    // Connect hears of a failed attempt.
+    void DropStranger(size_t index, const char* pKind, const std::string& sWhy);
+    // Keeps data that overtook the hello, within the bounds; false when the connection was
+    // closed for sending too much.
+    bool HoldEarly(size_t index, const unsigned char* data, size_t length);
+    // The raw-datagram check before ENet reads a datagram: 1 to drop it.
+    int GuardDatagram(ENetHost* host);
+    // Closes the connections a datagram check found over a bound (after ENet's service).
+    void CloseDoomed();
+    // A peer ENet let go of (or gave to a new connection) is no longer to be closed.
+    void ForgetDoomed(ENetPeer* peer);
+    // Resets ENet peers that are nobody's any more (refused, closed) once their grace is over.
+    void SweepForeignPeers();
+    bool MakeRoomInEnet();
+    bool HasEvictableWaiting() const;
     Packet* MakePacket(const Remote* sender, const unsigned char* data, size_t length);
     uint32_t SendRaw(const unsigned char* data, size_t length, PacketPriority priority,
                      PacketReliability reliability, char orderingChannel, const AddressOrGUID& target,
@@ -154,6 +182,18 @@ private:
     bool m_bAdmitNewcomers = false;
     std::vector<SystemAddress> m_vVouchedAddresses;
     std::vector<Binding> m_vBindings;
+    // What strangers may make this peer hold, and what they hold now.
+    PeerLimits m_limits;
+    ConnectRateTable m_socketRates;
+    ConnectRateTable m_addressRates;
+    RefusalLog m_refusals;
+    size_t m_uEarlyBytesInAll = 0;
+    std::vector<Time> m_vForeignSince; // per ENet peer: since when it is nobody's (0: it is ours or free)
+    struct Doomed {
+        ENetPeer* pPeer;
+        std::string sWhy;
+    };
+    std::vector<Doomed> m_vDoomed;
     // ENet keeps its totals in 32 bits; they are moved into these at every Receive (and
     // before the socket closes), long before they could wrap.
     void CollectTraffic();

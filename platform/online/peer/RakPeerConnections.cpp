@@ -130,16 +130,14 @@ bool RakPeer::HasFreeIncomingSlot() const
 
 void RakPeer::HandleConnect(ENetPeer* peer, uint32_t data)
 {
+    ForgetDoomed(peer);
     if (Remote* remote = RecordOf(peer)) {
         SendHello(static_cast<size_t>(remote - m_vRemotes.data()));
         return;
     }
-    // someone connected to us
-    if (!HasFreeIncomingSlot() || data != kConnectMagic) {
-        peer->data = nullptr;
-        enet_peer_disconnect(peer, kRefusedFull);
+    // someone connected to us: taken within the bounds on strangers (PeerLimits)
+    if (!TakeIncoming(peer, data))
         return;
-    }
     size_t uFree = 0;
     while (m_vRemotes[uFree].pPeer != nullptr)
         ++uFree;
@@ -148,8 +146,9 @@ void RakPeer::HandleConnect(ENetPeer* peer, uint32_t data)
     remote.pPeer = peer;
     remote.address = ToSystemAddress(peer->address);
     remote.address.systemIndex = static_cast<uint16_t>(uFree);
-    // a caller that never says hello must not hold the slot for ever
-    remote.uAttemptDeadline = GetTime() + m_uTimeoutMs;
+    // a caller that never says hello must not hold the slot for long
+    remote.uMadeAt = GetTime();
+    remote.uAttemptDeadline = remote.uMadeAt + std::min(m_limits.uHelloTimeoutMs, m_uTimeoutMs);
     peer->data = reinterpret_cast<void*>(uFree + 1);
     ApplyTimeout(peer);
     SendHello(uFree);
@@ -185,8 +184,7 @@ void RakPeer::HandleReceive(ENetPeer* peer, ENetPacket* packet, unsigned channel
         return;
     }
     if (!remote->bConnected) {
-        if (remote->vEarly.size() < kMaxEarlyPackets)
-            remote->vEarly.push_back(MakePacket(remote, packet->data, packet->dataLength));
+        HoldEarly(uIndex, packet->data, packet->dataLength);
         return;
     }
     QueueData(*remote, packet->data, packet->dataLength);
@@ -452,6 +450,8 @@ void RakPeer::FlushEarly(Remote& remote)
 {
     std::vector<Packet*> vEarly;
     vEarly.swap(remote.vEarly);
+    m_uEarlyBytesInAll -= std::min(m_uEarlyBytesInAll, remote.uEarlyBytes);
+    remote.uEarlyBytes = 0;
     for (Packet* early : vEarly) {
         QueueData(remote, early->data, early->length);
         DeallocatePacket(early);
@@ -460,6 +460,7 @@ void RakPeer::FlushEarly(Remote& remote)
 
 void RakPeer::HandleDisconnect(ENetPeer* peer, uint32_t data)
 {
+    ForgetDoomed(peer);
     Remote* remote = RecordOf(peer);
     if (remote == nullptr)
         return;
@@ -492,8 +493,8 @@ void RakPeer::CheckConnectionAttempts()
             continue;
         }
         if (!remote.bOutgoing) {
-            QMU_LOG(Brenmor::Core::LOG_WARNING, 0, "peer: %s connected but sent no hello, closed",
-                    remote.address.ToString());
+            m_refusals.Log("no hello", remote.address,
+                           std::string(remote.address.ToString()) + " connected but sent no hello, closed");
             remote.pPeer->data = nullptr;
             enet_peer_disconnect(remote.pPeer, kDisconnectNotice);
             remote.pPeer = nullptr;
@@ -519,6 +520,7 @@ void RakPeer::ReleaseRecord(size_t index)
     }
     for (Packet* early : remote.vEarly)
         DeallocatePacket(early);
+    m_uEarlyBytesInAll -= std::min(m_uEarlyBytesInAll, remote.uEarlyBytes);
     remote = Remote{};
 }
 

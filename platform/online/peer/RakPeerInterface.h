@@ -8,6 +8,7 @@
 // ID_NEW_INCOMING_CONNECTION to the other. The wire format is in docs/peer-layer.md.
 #include <cstdint>
 
+#include "platform/online/peer/PeerLimits.h"
 #include "platform/online/peer/RakNetTypes.h"
 
 namespace RakNet {
@@ -133,6 +134,12 @@ public:
     virtual void SetAdmitNewcomers(bool admit) { (void)admit; }
     // Forgets every vouch and binding (leaving a room); newcomers are held again.
     virtual void ClearVouches() {}
+
+    // What a stranger can make this peer hold before it is a member: connections, their
+    // rate, bytes and unfinished packets (PeerLimits.h; defaults unless set). Set before or
+    // after Startup.
+    virtual void SetLimits(const PeerLimits& limits) { (void)limits; }
+    virtual PeerLimits GetLimits() const { return PeerLimits{}; }
 };
 
 } // namespace RakNet

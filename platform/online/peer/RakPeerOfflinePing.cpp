@@ -58,10 +58,12 @@ int RakPeer::InterceptDatagram(ENetHost* host)
     const unsigned char* data = host->receivedData;
     const size_t length = host->receivedDataLength;
     if (data == nullptr || length < 8)
-        return 0;
+        return GuardDatagram(host);
     if (std::memcmp(data, kPingMagic, 8) == 0) {
-        // answer only with a response set and, when asked, a free incoming connection
-        if (length != kPingBytes || m_vPingResponse.empty() || (data[12] != 0 && !HasFreeIncomingSlot()))
+        // answer only with a response set and, when asked, a free incoming connection (one a
+        // stranger waiting for its hello holds would be made free for a newcomer)
+        if (length != kPingBytes || m_vPingResponse.empty() ||
+            (data[12] != 0 && !HasFreeIncomingSlot() && !HasEvictableWaiting()))
             return 1;
         std::vector<unsigned char> vPong(kPongHeaderBytes + m_vPingResponse.size());
         std::memcpy(vPong.data(), kPongMagic, 8);
@@ -87,7 +89,7 @@ int RakPeer::InterceptDatagram(ENetHost* host)
         m_dIncoming.push_back(Incoming{MakePacket(&sender, vData.data(), vData.size())});
         return 1;
     }
-    return 0;
+    return GuardDatagram(host);
 }
 
 } // namespace RakNet

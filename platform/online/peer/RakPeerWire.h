@@ -33,8 +33,13 @@ constexpr size_t kPingBytes = 8 + 4 + 1;
 constexpr size_t kPongHeaderBytes = 8 + 4;
 constexpr unsigned kMaxPingResponse = 400;
 
-// Data that overtakes a hello waits; a sender that floods before its hello loses the rest.
-constexpr size_t kMaxEarlyPackets = 256;
+// ENet peers beyond the connection records, for strangers being refused or closed.
+constexpr size_t kSpareEnetPeers = 8;
+
+// The largest packet the fragments of one ENet datagram announce (0 when it carries none).
+// Reads the datagram's header and commands as ENet will; a datagram cut short ends the walk
+// (ENet drops the rest too). RakPeerGuard.cpp.
+size_t LargestAnnouncedPacket(const unsigned char* data, size_t length);
 
 inline void PutU32(unsigned char* p, uint32_t v)
 {

@@ -106,7 +106,6 @@ TEST(EngineCommandLineLan, LanOptionsNeedALanSession)
 {
     const std::string sData = std::string(QOR_SOURCE_DIR) + "/data";
     for (std::vector<const char*> args : {std::vector<const char*>{"--lan-auto-ready"},
-                                          std::vector<const char*>{"--lan-ports", "61000-61001"},
                                           std::vector<const char*>{"--lan-address", "127.0.0.1"},
                                           std::vector<const char*>{"--lan-speed", "4"}}) {
         EngineCommandLine line;
@@ -118,6 +117,20 @@ TEST(EngineCommandLineLan, LanOptionsNeedALanSession)
         line.eLanMode = EngineCommandLine::LanMode::Host;
         EXPECT_EQ(line.Check(sError), EXIT_STATUS_OK) << args[0] << ": " << sError;
     }
+}
+
+// The ports are the game's, not one session's: a room opened from the menus binds them too,
+// so a player whose port is taken can move it without --lan or --online.
+TEST(EngineCommandLineLan, LanPortsStandAlone)
+{
+    const std::string sData = std::string(QOR_SOURCE_DIR) + "/data";
+    EngineCommandLine line;
+    std::string sError;
+    ASSERT_TRUE(ParseArgs({"--lan-ports", "61000-61001", "--data", sData.c_str(), "--user", "/tmp"}, line, sError))
+        << sError;
+    EXPECT_EQ(line.Check(sError), EXIT_STATUS_OK) << sError;
+    EXPECT_EQ(line.uLanPortFirst, 61000);
+    EXPECT_EQ(line.uLanPortLast, 61001);
 }
 
 // A spectator's place is taken by a game that gets ready on its own; nothing else would
