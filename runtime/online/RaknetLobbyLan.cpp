@@ -86,6 +86,7 @@ void RaknetLobbyLan::OnUnconnectedPong(const RakNet::Packet& packet)
     if (std::string(pText, uLength) != GetPingText())
         return;
     const std::string sAddress = packet.systemAddress.ToString(false);
+    m_answered = packet.systemAddress;
     m_pManager->ConnectionAdd(sAddress.c_str(), packet.systemAddress.port);
 }
 
@@ -151,7 +152,20 @@ void RaknetLobbyLan::UpdateScan(float fFrameTime)
             m_fScanTimer = 0.f;
         }
     } else if (!bConnected) {
-        // Nobody answered: this peer opens a public room itself.
+        // A room that answered is joined, not given up for one of this peer's own: while the
+        // connection to it is still being made (a busy host takes a few tries), the scan waits
+        // for its outcome, which comes within the connection attempt's own time-out.
+        RakNet::RakPeerInterface* pPeer = m_pManager->GetPeer();
+        if (m_fScanTimer == 0.f && pPeer && m_answered != RakNet::UNASSIGNED_SYSTEM_ADDRESS &&
+            pPeer->GetConnectionState(RakNet::AddressOrGUID(m_answered)) == RakNet::IS_CONNECTING) {
+            if (!m_bWaitingForRoom)
+                LAN_LOG("UpdateScan", "RaknetLobbyLan::UpdateScan => the room at %s answered: waiting for the connection",
+                        m_answered.ToString());
+            m_bWaitingForRoom = true;
+            return;
+        }
+        // Nobody answered (or the room that did could not be reached): this peer opens a
+        // public room itself.
         if (m_fScanTimer == 0.f)
             m_pManager->NetworkExit_Connections();
         m_fScanTimer += fFrameTime;

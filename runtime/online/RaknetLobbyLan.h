@@ -3,10 +3,11 @@
 // session manager's lobby requests itself. A host makes its room visible by setting the
 // peer's offline ping response to the game id; a joining peer pings the discovery address
 // on every port of the session's range, 0.2 s apart, and connects to the first peer whose
-// answer carries the same text. When no host answers, the joining peer creates a public
-// room itself.
+// answer carries the same text. When no host answers (or the one that did cannot be
+// reached), the joining peer creates a public room itself.
 #include <string>
 
+#include "platform/online/peer/RakNetTypes.h"
 #include "runtime/online/RaknetLobbyGeneric.h"
 
 namespace Brenmor::Network {
@@ -40,6 +41,8 @@ private:
     std::string m_sSecondText;
     unsigned m_uScanPort = 0;   // next port pinged; past the range's last once the scan ran
     float m_fScanTimer = 0.f;   // s
+    RakNet::SystemAddress m_answered;   // the room whose answer was last taken up
+    bool m_bWaitingForRoom = false;     // the scan waits for the connection to it
 };
 
 } // namespace Brenmor::Network

@@ -145,6 +145,10 @@ private:
     bool HoldEarly(size_t index, const unsigned char* data, size_t length);
     // The raw-datagram check before ENet reads a datagram: 1 to drop it.
     int GuardDatagram(ENetHost* host);
+    // The refusal line of a caller past its connect rate (bSocketWithin: its socket's rate
+    // held, its address's did not).
+    std::string RateRefusal(const SystemAddress& from, bool bSocketWithin) const;
+    static bool EnetHasFreePeer(const ENetHost* host);
     // Closes the connections a datagram check found over a bound (after ENet's service).
     void CloseDoomed();
     // A peer ENet let go of (or gave to a new connection) is no longer to be closed.

@@ -88,6 +88,21 @@ size_t LargestAnnouncedPacket(const unsigned char* data, size_t length)
 
 } // namespace PeerWire
 
+std::string RakPeer::RateRefusal(const SystemAddress& from, bool bSocketWithin) const
+{
+    return Describe(from) + " connects more often than " +
+           std::to_string(bSocketWithin ? m_limits.uAddressPerSecond : m_limits.uSocketPerSecond) +
+           " times a second from its " + (bSocketWithin ? "address" : "socket") + ": refused";
+}
+
+bool RakPeer::EnetHasFreePeer(const ENetHost* host)
+{
+    for (size_t i = 0; i < host->peerCount; ++i)
+        if (host->peers[i].state == ENET_PEER_STATE_DISCONNECTED)
+            return true;
+    return false;
+}
+
 void RakPeer::SetLimits(const PeerLimits& limits)
 {
     m_limits = limits;
@@ -122,10 +137,7 @@ bool RakPeer::TakeIncoming(ENetPeer* peer, uint32_t data)
     const bool bSocket = m_socketRates.Peek(from, m_limits.uSocketBurst, m_limits.uSocketPerSecond, uNow);
     const bool bAddress = m_addressRates.Peek(address, m_limits.uAddressBurst, m_limits.uAddressPerSecond, uNow);
     if (!bSocket || !bAddress) {
-        const std::string sWhy = Describe(from) + " connects more often than " +
-                                 std::to_string(bSocket ? m_limits.uAddressPerSecond : m_limits.uSocketPerSecond) +
-                                 " times a second from its " + (bSocket ? "address" : "socket") + ": refused";
-        m_refusals.Log("connect rate", from, sWhy);
+        m_refusals.Log("connect rate", from, RateRefusal(from, bSocket));
         return Turn(kRefusedFull);
     }
     m_socketRates.Take(from, m_limits.uSocketBurst, m_limits.uSocketPerSecond, uNow);
@@ -227,9 +239,24 @@ int RakPeer::GuardDatagram(ENetHost* host)
     const unsigned uPeerId = uFlags & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
     const size_t uHeader = (uFlags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
     if (uPeerId == ENET_PROTOCOL_MAXIMUM_PEER_ID) {
-        // a connect: when ENet has no free peer for it, the one nobody owns for longest goes
-        if (length > uHeader && (data[uHeader] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT)
+        // a connect: when ENet has no free peer for it, the one nobody owns for longest goes,
+        // but only for a caller within its rate of new connections. One past it is dropped
+        // here: a stranger connecting as fast as a socket can would otherwise take the place
+        // of every caller still shaking hands, a player among them (whose game answers once
+        // a frame, where the stranger answers at once).
+        if (length > uHeader && (data[uHeader] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT &&
+            !EnetHasFreePeer(host)) {
+            const SystemAddress from = ToSystemAddress(host->receivedAddress);
+            const Time uNow = GetTime();
+            const bool bSocket = m_socketRates.Peek(from, m_limits.uSocketBurst, m_limits.uSocketPerSecond, uNow);
+            const bool bAddress =
+                m_addressRates.Peek(AddressOnly(from), m_limits.uAddressBurst, m_limits.uAddressPerSecond, uNow);
+            if (!bSocket || !bAddress) {
+                m_refusals.Log("connect rate", from, RateRefusal(from, bSocket));
+                return 1;
+            }
             MakeRoomInEnet();
+        }
         return 0;
     }
     if (uPeerId >= host->peerCount)
