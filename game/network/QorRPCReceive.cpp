@@ -294,10 +294,12 @@ void QorRPC::Receive_LobbySlots(RaknetRPC& self, RakNet::BitStream& stream, RakN
         }
     }
     // names shown here as the host's list gives them, made safe to show and distinct in slot
-    // order (a host's list already is; any other host's is made so the same way in every game)
+    // order (a host's list already is; any other host's is made so the same way in every game).
+    // A slot with no name yet is a newcomer whose record has not reached the host: it stays
+    // nameless, so each game tells of him once his own name comes.
     std::vector<std::u16string> vTaken;
     for (QorRPCMessages::SlotRecord& record : records) {
-        if (record.uGuid == ~0ull)
+        if (record.uGuid == ~0ull || record.sName.empty())
             continue;
         record.sName = QorPlayerName::Distinct(record.sName, vTaken);
         vTaken.push_back(record.sName);

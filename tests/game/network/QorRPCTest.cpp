@@ -359,6 +359,21 @@ TEST_F(QorRPCTest, SlotListFromTheHostReplacesTheSlots)
     EXPECT_EQ(m_manager.filledSlots, std::vector<int>{1});
 }
 
+TEST_F(QorRPCTest, ANewcomerTheHostHasNoNameForYetStaysNameless)
+{
+    // the host lists a slot the moment a player connects, before his own record came: that
+    // slot is no "Player", the game tells of him when his name comes
+    m_rpc.bSenderHost = true;
+    std::vector<QorRPCMessages::SlotRecord> records = HostsList();
+    records[3].sName.clear();
+    Deliver(SlotList(records), 1000);
+    EXPECT_EQ(m_manager.GetLobbySlot(3).guid.g, 1003u);
+    EXPECT_EQ(m_manager.GetLobbySlot(3).sName, u"");
+    records[3].sName = u"Gina";
+    Deliver(SlotList(records), 1000);
+    EXPECT_EQ(m_manager.GetLobbySlot(3).sName, u"Gina");
+}
+
 TEST_F(QorRPCTest, BadSlotListsChangeNothing)
 {
     std::vector<QorRPCMessages::SlotRecord> badCountry = HostsList();
