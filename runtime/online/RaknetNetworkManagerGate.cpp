@@ -86,6 +86,8 @@ void RaknetNetworkManager::ApplyGateDecision(const OnlineRoomGate::Decision& dec
             "RaknetNetworkManager::OnNewConnection => [Me = Host] the platform vouches for %s as %s (%llu): slot %d",
             sFrom.c_str(), decision.member.sName.c_str(), static_cast<unsigned long long>(decision.member.uUserId),
             iSlot);
+    if (m_pPeer)
+        m_pPeer->ReleaseWithheld(decision.guid); // now a member: the mesh introduces it, it hears the room
     if (m_pRpc) {
         m_pRpc->QorRPC_LobbySlots_Send(this);
         m_pRpc->QorRPC_LobbyTrack_Send(this, false);

@@ -204,8 +204,10 @@ int RaknetNetworkManager::LobbyExit()
     m_uHostSlot = kNoHost;
     m_roomGuid = RakNet::UNASSIGNED_RAKNET_GUID;
     m_roomGate.Clear();
-    if (m_pPeer)
+    if (m_pPeer) {
         m_pPeer->ClearVouches();
+        m_pPeer->SetWithholdNewcomers(false);
+    }
     if (m_pMesh)
         m_pMesh->SetIntroducer(RakNet::UNASSIGNED_RAKNET_GUID);
     if (m_pLobby) {

@@ -284,8 +284,13 @@ void RaknetNetworkManager::SetHost(const RakNet::RakNetGUID& guid)
     const bool bLocalHost = guid == GetMyGuid();
     if (m_pMesh)
         m_pMesh->SetIntroducer(bLocalHost ? RakNet::UNASSIGNED_RAKNET_GUID : guid);
-    if (m_pPeer)
+    if (m_pPeer) {
         m_pPeer->SetAdmitNewcomers(bLocalHost);
+        // an online room's newcomer is nobody's peer until the platform vouches for it
+        // (RaknetNetworkManagerGate.cpp): until then it hears nothing sent to the room and
+        // the mesh does not introduce it to the members
+        m_pPeer->SetWithholdNewcomers(bLocalHost && !m_bLan);
+    }
     if (m_iState <= NS_InLobby && IsHost() && m_pLobby)
         m_pLobby->UnlockRoom(); // a new host reopens the room
 }

@@ -605,8 +605,13 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
     bool bLate = false;
     uint8_t uOwn = 0;
     int iMostConnections = peer.NumberOfConnections();
+    int iHeard = 0; // the room's game messages that reached it
     while (std::chrono::steady_clock::now() < end) {
         while (RakNet::Packet* pPacket = peer.Receive()) {
+            const unsigned char uId = pPacket->length > 0 ? pPacket->data[0] : 0;
+            // (its own ready events' completions are its plug-in's word, not the room's)
+            if (uId >= RakNet::ID_USER_PACKET_ENUM || uId == RakNet::ID_READY_EVENT_FORCE_ALL_SET)
+                ++iHeard;
             NoteSlotList(*pPacket);
             if (IsCarState(*pPacket) && raceSeen == std::chrono::steady_clock::time_point::max()) {
                 raceSeen = std::chrono::steady_clock::now();
@@ -689,6 +694,7 @@ int Race(RakNet::RakPeerInterface& peer, RakNet::ReadyEvent& readyEvent, const O
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    std::printf("forger: at most %d connection(s), %d message(s) of the room heard\n", iMostConnections, iHeard);
     std::printf("forger: %s\n", bSent ? "done" : "the race was never seen");
     std::fflush(stdout);
     return bSent ? 0 : 1;

@@ -100,6 +100,13 @@ check_door() { # room, host, guest: the guest in, the strangers out and refused 
         fail "$host did not turn away the stranger without a proof"
     grep -q "online room: 127.0.0.1|[0-9]* (.*) refused, no slot: the platform does not vouch for its join proof (bad_proof)" "$work/$host.log" ||
         fail "$host did not turn away the stranger with another room's or a made-up proof"
+    # while it waited at the door it was nobody's peer: the host introduced it to no member
+    # and nothing sent to the room reached it
+    local out
+    for out in "$work"/forger-"$room"-*.out; do
+        grep -q "^forger: at most 1 connection(s), 0 message(s) of the room heard$" "$out" ||
+            fail "a stranger at $host's door met the room: $(grep -m1 "^forger: at most" "$out") ($(basename "$out"))"
+    done
     echo "  $room room: $(grep -c "refused, no slot" "$work/$host.log") refused at $host's door"
 }
 check_door private alice bruno

@@ -113,7 +113,18 @@ void FullyConnectedMesh2::OnRakPeerShutdown()
 
 void FullyConnectedMesh2::OnNewConnection(const SystemAddress&, RakNetGUID rakNetGUID, bool)
 {
+    // a peer the room's door has not let in yet is no participant: it learns of nobody, and
+    // nobody is told of it, until it is (OnWithheldReleased)
+    if (rakPeerInterface != nullptr && rakPeerInterface->IsWithheld(rakNetGUID))
+        return;
     SendIntroduction(AddressOrGUID(rakNetGUID), ID_FCM2_REQUEST_FCMGUID, false);
+}
+
+void FullyConnectedMesh2::OnWithheldReleased(RakNetGUID rakNetGUID)
+{
+    // what it said while withheld was dropped: it is asked again, and its answer makes it a
+    // participant with a start time measured now
+    SendIntroduction(AddressOrGUID(rakNetGUID), ID_FCM2_REQUEST_FCMGUID, true);
 }
 
 void FullyConnectedMesh2::OnClosedConnection(const SystemAddress&, RakNetGUID rakNetGUID, int)
@@ -178,7 +189,12 @@ PluginReceiveResult FullyConnectedMesh2::OnReceive(Packet* packet)
 {
     if (packet == nullptr || packet->length == 0)
         return RR_CONTINUE_PROCESSING;
-    switch (packet->data[0]) {
+    const unsigned char uId = packet->data[0];
+    const bool bMesh = uId == ID_FCM2_REQUEST_FCMGUID || uId == ID_FCM2_RESPOND_CONNECTION_COUNT ||
+                       uId == ID_FCM2_VERIFIED_JOIN;
+    if (bMesh && rakPeerInterface != nullptr && rakPeerInterface->IsWithheld(packet->guid))
+        return RR_STOP_PROCESSING_AND_DEALLOCATE; // not a participant yet: its word on the mesh counts for nothing
+    switch (uId) {
     case ID_FCM2_REQUEST_FCMGUID:
     case ID_FCM2_RESPOND_CONNECTION_COUNT: ReadIntroduction(packet); return RR_STOP_PROCESSING_AND_DEALLOCATE;
     case ID_FCM2_VERIFIED_JOIN: ReadNewParticipant(packet); return RR_STOP_PROCESSING_AND_DEALLOCATE;

@@ -47,6 +47,7 @@ public:
     void OnRakPeerShutdown() override;
     PluginReceiveResult OnReceive(Packet* packet) override;
     void OnNewConnection(const SystemAddress& systemAddress, RakNetGUID rakNetGUID, bool isIncoming) override;
+    void OnWithheldReleased(RakNetGUID rakNetGUID) override;
     void OnClosedConnection(const SystemAddress& systemAddress, RakNetGUID rakNetGUID,
                             int lostConnectionReason) override;
 

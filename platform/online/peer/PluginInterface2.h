@@ -40,6 +40,8 @@ public:
     }
     virtual void OnNewConnection(const SystemAddress& systemAddress, RakNetGUID rakNetGUID, bool isIncoming) {}
     virtual void OnFailedConnectionAttempt(Packet* packet, int failedConnectionAttemptReason) {}
+    // A connection the peer withheld (RakPeerInterface::SetWithholdNewcomers) is let in.
+    virtual void OnWithheldReleased(RakNetGUID rakNetGUID) {}
 
     RakPeerInterface* GetRakPeerInterface() const { return rakPeerInterface; }
     // The peer's Send; 0 when the plug-in is not attached or nothing was sent.

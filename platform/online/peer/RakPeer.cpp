@@ -489,7 +489,8 @@ uint32_t RakPeer::SendRaw(const unsigned char* data, size_t length, PacketPriori
     for (Remote& remote : m_vRemotes) {
         if (!remote.bConnected)
             continue;
-        const bool bChosen = broadcast ? &remote != pTarget : &remote == pTarget;
+        // what goes to everyone does not go to a peer the room's door has not let in yet
+        const bool bChosen = broadcast ? &remote != pTarget && !remote.bWithheld : &remote == pTarget;
         if (!bChosen)
             continue;
         if (length > m_limits.uMaxPacketBytes) {

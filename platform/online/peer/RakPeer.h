@@ -73,6 +73,9 @@ public:
     void VouchForGuid(const RakNetGUID& guid, const SystemAddress& address) override;
     void SetAdmitNewcomers(bool admit) override;
     void ClearVouches() override;
+    void SetWithholdNewcomers(bool withhold) override { m_bWithholdNewcomers = withhold; }
+    bool IsWithheld(const RakNetGUID& guid) const override;
+    void ReleaseWithheld(const RakNetGUID& guid) override;
     void SetLimits(const PeerLimits& limits) override;
     PeerLimits GetLimits() const override { return m_limits; }
 
@@ -85,6 +88,7 @@ private:
         bool bOutgoing = false;    // this side called Connect
         bool bConnected = false;   // the hello arrived and the connection was reported
         bool bHeld = false;        // the hello arrived, but nobody vouched for its GUID yet
+        bool bWithheld = false;    // taken, but the room's door has not let it in yet
         RakNetGUID guid;
         SystemAddress address;
         uint32_t uClockOffset = 0;   // add to the remote's time to get ours (mod 2^32)
@@ -184,6 +188,7 @@ private:
     };
     bool m_bIdentityCheck = false;
     bool m_bAdmitNewcomers = false;
+    bool m_bWithholdNewcomers = false;
     std::vector<SystemAddress> m_vVouchedAddresses;
     std::vector<Binding> m_vBindings;
     // What strangers may make this peer hold, and what they hold now.

@@ -303,6 +303,7 @@ void RakPeer::Admit(size_t index)
         return;
     }
     remote.bConnected = true;
+    remote.bWithheld = m_bWithholdNewcomers && !remote.bOutgoing;
     remote.guid.systemIndex = static_cast<uint16_t>(index);
     Report(remote.bOutgoing ? ID_CONNECTION_REQUEST_ACCEPTED : ID_NEW_INCOMING_CONNECTION, remote,
            Incoming::NEW_CONNECTION);
@@ -437,6 +438,23 @@ void RakPeer::SetAdmitNewcomers(bool admit)
     m_bAdmitNewcomers = admit;
     if (admit)
         SettleHeld();
+}
+
+bool RakPeer::IsWithheld(const RakNetGUID& guid) const
+{
+    const Remote* pRemote = Find(AddressOrGUID(guid));
+    return pRemote != nullptr && pRemote->bConnected && pRemote->bWithheld;
+}
+
+void RakPeer::ReleaseWithheld(const RakNetGUID& guid)
+{
+    Remote* pRemote = Find(AddressOrGUID(guid));
+    if (pRemote == nullptr || !pRemote->bConnected || !pRemote->bWithheld)
+        return;
+    pRemote->bWithheld = false;
+    const RakNetGUID released = pRemote->guid;
+    for (PluginInterface2* plugin : std::vector<PluginInterface2*>(m_vPlugins))
+        plugin->OnWithheldReleased(released);
 }
 
 void RakPeer::ClearVouches()

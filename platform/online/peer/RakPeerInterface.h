@@ -134,6 +134,18 @@ public:
     virtual void SetAdmitNewcomers(bool admit) { (void)admit; }
     // Forgets every vouch and binding (leaving a room); newcomers are held again.
     virtual void ClearVouches() {}
+    // A room whose door is kept by someone else (an online room's platform): each connection
+    // that comes in from now on is withheld until ReleaseWithheld names it. A withheld peer
+    // gets nothing sent to everyone and the plug-ins do not take it in (the mesh neither
+    // introduces it nor counts it a participant); what is sent to it by name still goes.
+    virtual void SetWithholdNewcomers(bool withhold) { (void)withhold; }
+    virtual bool IsWithheld(const RakNetGUID& guid) const
+    {
+        (void)guid;
+        return false;
+    }
+    // The door let it in: it is a peer like any other, and the plug-ins hear so.
+    virtual void ReleaseWithheld(const RakNetGUID& guid) { (void)guid; }
 
     // What a stranger can make this peer hold before it is a member: connections, their
     // rate, bytes and unfinished packets (PeerLimits.h; defaults unless set). Set before or

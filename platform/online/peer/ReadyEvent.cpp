@@ -251,7 +251,9 @@ PluginReceiveResult ReadyEvent::OnReceive(Packet* packet)
     // created the event is asked for again when its sender joins the event's wait list.
     const bool bForcer = m_forcingPeer != UNASSIGNED_RAKNET_GUID && packet->guid == m_forcingPeer;
     const char* pRefusal = nullptr;
-    if (FindEvent(iEventId) == nullptr)
+    if (rakPeerInterface != nullptr && rakPeerInterface->IsWithheld(packet->guid))
+        pRefusal = "comes from a peer the room has not let in"; // it learns no status either
+    else if (FindEvent(iEventId) == nullptr)
         pRefusal = "names an event this peer does not have";
     else if (uId == ID_READY_EVENT_FORCE_ALL_SET && !bForcer)
         pRefusal = "forces an event but its sender is not the host";

@@ -195,3 +195,41 @@ TEST_F(Mesh, SevenPeersJoiningTheFirstAtOnceEndInAFullMeshWithOneHost)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(meshes[i]->IsHostSystem(), i == 0) << i;
 }
+
+TEST_F(Mesh, ANewcomerTheRoomsDoorHasNotLetInHearsNothingAndMeetsNobody)
+{
+    // the room: peers 0 (its host) and 1; peer 2 calls the host while the door is shut
+    Start(3);
+    ASSERT_TRUE(PeerTest::Connect(*peers[1], *peers[0]));
+    ASSERT_TRUE(PumpUntil(Alive(), [&] { return meshes[0]->GetParticipantCount() == 1 && meshes[1]->GetParticipantCount() == 1; }));
+    peers[0]->Get()->SetWithholdNewcomers(true);
+    ASSERT_TRUE(PeerTest::Connect(*peers[2], *peers[0]));
+    EXPECT_TRUE(peers[0]->Get()->IsWithheld(peers[2]->Guid()));
+    EXPECT_FALSE(peers[0]->Get()->IsWithheld(peers[1]->Guid())); // a member already in stays so
+    const unsigned char kEveryone[] = {200, 1};
+    const unsigned char kByName[] = {201, 2};
+    const auto Send = [&](const unsigned char* pData, const AddressOrGUID& target, bool bEveryone) {
+        return peers[0]->Get()->Send(reinterpret_cast<const char*>(pData), 2, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                                     target, bEveryone);
+    };
+    EXPECT_NE(Send(kEveryone, AddressOrGUID(UNASSIGNED_RAKNET_GUID), true), 0u);
+    EXPECT_NE(Send(kByName, AddressOrGUID(peers[2]->Guid()), false), 0u);
+    PumpFor(Alive(), 400);
+    EXPECT_EQ(peers[1]->Count(200), 1u);
+    EXPECT_EQ(peers[2]->Count(200), 0u); // what goes to everyone does not go to it
+    EXPECT_EQ(peers[2]->Count(201), 1u); // what the host says to it by name does
+    // the mesh takes it for nobody: no participant at the host, not introduced to the member
+    EXPECT_EQ(meshes[0]->GetParticipantCount(), 1u);
+    EXPECT_EQ(meshes[2]->GetParticipantCount(), 0u);
+    EXPECT_EQ(peers[1]->Get()->NumberOfConnections(), 1u);
+    EXPECT_EQ(meshes[0]->GetConnectedHost(), peers[0]->Guid());
+
+    // let in: it is introduced, meets the member and hears the room
+    peers[0]->Get()->ReleaseWithheld(peers[2]->Guid());
+    EXPECT_FALSE(peers[0]->Get()->IsWithheld(peers[2]->Guid()));
+    ASSERT_TRUE(PumpUntil(Alive(), [&] { return EveryoneConnectedTo(3); }));
+    EXPECT_NE(Send(kEveryone, AddressOrGUID(UNASSIGNED_RAKNET_GUID), true), 0u);
+    ASSERT_TRUE(PumpUntil(Alive(), [&] { return peers[2]->Count(200) == 1u; }));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(meshes[i]->GetConnectedHost(), peers[0]->Guid()) << i;
+}

@@ -264,3 +264,31 @@ TEST_F(ReadyEventMesh, MadeUpEventNumbersCreateNothing)
     events[0]->SetEvent(kLobbyReady, true);
     EXPECT_TRUE(events[0]->IsEventSet(kLobbyReady));
 }
+
+TEST(ReadyEventDoor, APeerTheRoomHasNotLetInIsNeitherAnsweredNorCounted)
+{
+    // the host waits for everyone on the lobby's event; a caller comes in while its door is shut
+    ReadyEvent hostEvents, callerEvents;
+    Peer host, caller;
+    host.Attach(&hostEvents);
+    caller.Attach(&callerEvents);
+    host.Get()->SetWithholdNewcomers(true);
+    ASSERT_TRUE(PeerTest::Connect(caller, host));
+    ASSERT_TRUE(host.Get()->IsWithheld(caller.Guid()));
+    hostEvents.SetEvent(kLobbyReady, false);
+    hostEvents.AddToWaitList(kLobbyReady, caller.Guid());
+    // the caller says it is ready and asks how the host stands: neither counts
+    callerEvents.SetEvent(kLobbyReady, true);
+    callerEvents.AddToWaitList(kLobbyReady, host.Guid());
+    PumpFor({&host, &caller}, 300);
+    EXPECT_EQ(hostEvents.GetReadyStatus(kLobbyReady, caller.Guid()), RES_WAITING);
+    EXPECT_EQ(callerEvents.GetReadyStatus(kLobbyReady, host.Guid()), RES_WAITING);
+    EXPECT_GE(hostEvents.GetRefusedCount(), 1u);
+    // let in: the same words count
+    host.Get()->ReleaseWithheld(caller.Guid());
+    callerEvents.SetEvent(kLobbyReady, false);
+    callerEvents.SetEvent(kLobbyReady, true);
+    ASSERT_TRUE(PumpUntil({&host, &caller}, [&] {
+        return hostEvents.GetReadyStatus(kLobbyReady, caller.Guid()) == RES_READY;
+    }));
+}
