@@ -19,6 +19,13 @@ TEST(QorPlayerName, CleanDropsControlFormatAndDirectionCharacters)
         {u"Al\u200Bi\u200Dce\uFEFF", u"Alice"},           // zero-width characters
         {u"Ali\nce\t\u0007\u007F\u0085", u"Alice"},       // C0, DEL, C1
         {u"Ali\u2028ce\u2029", u"Alice"},                 // line and paragraph separators
+        // each range's ends drop and the visible characters beside them stay: the general
+        // punctuation's invisible operators and deprecated format characters, the specials
+        {u"\u2027A\u2060l\u206Fi\u2070", u"\u2027Ali\u2070"},
+        {u"\u2029A\u202A\u202E\u202FB", u"A\u202FB"},
+        {u"A\u200AB\u200B\u200F\u2010", u"A\u200AB\u2010"},
+        {u"~\u007F\u009F\u00A0x", u"~\u00A0x"},
+        {u"\uFFF9\uFFFBA\uFFFC\uFFFD\uFFFE\uFFFF", u"A\uFFFC\uFFFD"},
         {u"  Alice  ", u"Alice"},
         {u"\u202E", u"Player"},                           // nothing left
         {u"", u"Player"},
