@@ -268,7 +268,16 @@ void QorNetworkManager::CBNetwork_LobbyRoom_Back()
     LogCall("QorNetworkManager::CBNetwork_LobbyRoom_Back");
     QorMain* pMain = QorMain::s_pInstance;
     QMUGuiManager* pGui = QMUGuiManager::GetInstance();
-    if (pMain && pGui && pMain->GetMainMenu3d())
+    if (!pGui)
+        return;
+    // the room is gone: its lobby (and whatever it opened) leaves the stack, else it would
+    // wait under the home menu and come back with its players when the screens above it go
+    if (QorLobby* pLobby = QorLobby::s_pInstance; pLobby && pGui->IsMenuInStack(pLobby)) {
+        while (pGui->GetTopMenu() != pLobby)
+            pGui->CloseCurrentMenu();
+        pGui->CloseCurrentMenu();
+    }
+    if (pMain && pMain->GetMainMenu3d())
         pGui->OpenMenu(pMain->GetMainMenu3d());
 }
 

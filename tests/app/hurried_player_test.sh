@@ -13,7 +13,8 @@
 # After each step: no GUI transition stays open once the menus' animations are over, no screen
 # shows a text id or a format token, Back returns, Pause opens the pause menu in a race, no
 # capture, overlay or room request outlives the screen it belongs to and no request's answer
-# lands on another screen (a lobby opened where none was waited for).
+# lands on another screen (a lobby opened where none was waited for, or kept under the home
+# menu once its room is left).
 # A fault is printed with its seed and the presses that led there (about a minute in all).
 # Usage: hurried_player_test.sh QOR_BINARY SOURCE_DIR [QOR_PLATFORMD QOR_EVENTD]
 set -uo pipefail

@@ -20,7 +20,8 @@
 -- input or lands for a screen that is gone: a capture only under its binding list, the
 -- platform's overlay only over the home menu that opened it (and Back closes it), a room
 -- request only while the home menu waits for it, the lobby only where a request was waited
--- for, never over a race, and no race paused with nothing on screen. A fault is told
+-- for, never over a race nor kept on the stack under another screen once its room is left,
+-- and no race paused with nothing on screen. A fault is told
 -- with "FAULT", the seed and the presses that led there; the last line is
 -- "hurried player: <presses> presses, <steps> steps, <races> races, <faults> faults".
 local CFG = type(HurriedPlayer) == "table" and HurriedPlayer or {}
@@ -188,6 +189,9 @@ local function checkOwners(what)
     if online.lobby and lastOnline and (lastOnline.cancelled or lastOnline.state == "None") then
         fault("request", "the lobby opened over %s with no request waited for (%s%s), after %s", tostring(lastTop),
             lastOnline.state, lastOnline.cancelled and ", cancelled" or "", what)
+    end
+    if online.lobbyStacked then
+        fault("request", "the lobby stays on the stack under %s, after %s", tostring(top()), what)
     end
     if not inFrontEnd() and online.lobby then
         fault("request", "the lobby is open over the race on %s, after %s", level(), what)

@@ -366,6 +366,11 @@ int Online(lua_State* L)
     lua_setfield(L, -2, "paused");
     lua_pushboolean(L, dynamic_cast<const QorLobby*>(pGui ? pGui->GetTopMenu() : nullptr) ? 1 : 0);
     lua_setfield(L, -2, "lobby");
+    // the lobby kept on the stack under another screen: its work would come back to life
+    // when that screen goes
+    const QorLobby* pLobby = QorLobby::s_pInstance;
+    lua_pushboolean(L, pGui && pLobby && pGui->IsMenuInStack(pLobby) && pGui->GetTopMenu() != pLobby ? 1 : 0);
+    lua_setfield(L, -2, "lobbyStacked");
     return 1;
 }
 

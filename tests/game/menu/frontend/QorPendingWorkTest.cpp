@@ -10,6 +10,7 @@
 #include <functional>
 #include <unistd.h>
 
+#include "game/menu/frontend/QorLobby.h"
 #include "game/network/QorNetworkManager.h"
 #include "platform/core/Log.h"
 #include "platform/engine/QMUGameEngine.h"
@@ -296,6 +297,31 @@ TEST_F(PendingWorkTest, ACancelledRoomRequestsAnswerLandsNowhere)
         if (bOpened)
             pGui->PopBack();
         ExpectBackOn(m_below, pScreen);
+    }
+}
+
+// A room left (the leave prompt's yes, a failure, the connection lost) takes its lobby off the
+// stack with whatever the lobby opened: the lobby of a room that is gone never comes back
+// when the screens shown after it close.
+TEST_F(PendingWorkTest, ALeftRoomsLobbyLeavesTheStack)
+{
+    QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+    for (const bool bOpenedAScreen : {false, true}) {
+        SCOPED_TRACE(bOpenedAScreen ? "a screen the lobby opened on top" : "the lobby on top");
+        QorLobby lobby;
+        Screen list("the lobby's player list");
+        pGui->OpenMenu(&lobby);
+        if (bOpenedAScreen)
+            pGui->OpenMenu(&list);
+        Frames(1);
+        RequestManager network;
+        network.CBNetwork_LobbyRoom_Back();
+        Frames(1);
+        EXPECT_FALSE(pGui->IsMenuInStack(&lobby));
+        EXPECT_FALSE(pGui->IsMenuInStack(&list));
+        EXPECT_EQ(pGui->GetTopMenu(), &m_below);
+        pGui->OpenMenu(&m_below); // the home menu's part (no front end here)
+        ExpectBackOn(m_below, "back where the room was asked for");
     }
 }
 
