@@ -8,7 +8,7 @@
 # - the same seeds around the controls screen (binding lists, captures, the wheel calibration)
 #   with random presses in each race's pause menus (their options and controls pages), a pad
 #   and a wheel connected;
-# - the same seeds around the home menu's online page with the platform service and the event
+# - the same seeds and 41 around the home menu's online page with the platform service and the event
 #   server running (rooms, invitations and the platform's overlay, leaderboards, weekly).
 # After each step: no GUI transition stays open once the menus' animations are over, no screen
 # shows a text id or a format token, Back returns, Pause opens the pause menu in a race, no
@@ -93,7 +93,7 @@ if [[ -n "$platformd" && -n "$eventd" ]]; then
             --platform "$platform_url" --platform-key-file "$work/service.key" || fail "the event server did not start"
         pids+=("$eventd_pid")
         keys_for_games=1
-        walk online '{Mode = "random", Seeds = {11, 23, 37}, Targets = {"online", "weekly"}, Presses = 300}' 1800 300 0 \
+        walk online '{Mode = "random", Seeds = {11, 23, 37, 41}, Targets = {"online", "weekly"}, Presses = 300}' 2400 400 0 \
             --platform "$platform_url" --player hurried --events "https://127.0.0.1:$eventd_port" \
             --ca-file "$work/events-ca.pem"
         keys_for_games=

@@ -185,10 +185,14 @@ local function checkOwners(what)
     if online.request and not online.cancelled and not isTop("MainMenu3d") then
         fault("request", "a room request (%s) runs with %s on screen, after %s", online.state, tostring(top()), what)
     end
-    -- the lobby comes only from a request the player still waits for (or back from its race)
-    if online.lobby and lastOnline and (lastOnline.cancelled or lastOnline.state == "None") then
-        fault("request", "the lobby opened over %s with no request waited for (%s%s), after %s", tostring(lastTop),
-            lastOnline.state, lastOnline.cancelled and ", cancelled" or "", what)
+    -- the lobby comes only from a request the player still waits for (or back from its race),
+    -- and only while its room lasts (a request made and answered within one burst is no fault)
+    if online.lobby and lastOnline and lastOnline.cancelled then
+        fault("request", "the lobby opened over %s for a request the player backed out of (%s), after %s",
+            tostring(lastTop), lastOnline.state, what)
+    end
+    if online.lobby and online.state == "None" then
+        fault("request", "the lobby is open with no room (over %s before), after %s", tostring(lastTop), what)
     end
     if online.lobbyStacked then
         fault("request", "the lobby stays on the stack under %s, after %s", tostring(top()), what)
@@ -423,7 +427,10 @@ local function homeReady()
     while not (inFrontEnd() and isTop("MainMenu3d") and not QorMenu.Prompt()) do
         waited = waited + 1
         if waited > 3 * SETTLE_LIMIT then return false end
-        if QorMenu.Prompt() then
+        if not inFrontEnd() and level() ~= "" then
+            -- a room's countdown ran out on the way: its race is played and left
+            if not raceLeg() then return false end
+        elseif QorMenu.Prompt() then
             answerPrompt()
         elseif QorMenu.Capture() == "running" then
             control(KEYBOARD, ESCAPE) -- a capture takes no menu press
@@ -514,7 +521,7 @@ local function hurriedScreens()
             if seq.inside then
                 press("Validate")
                 if not settle("Validate on " .. name) then return end
-                if not inFrontEnd() and not raceLeg() then return end
+                if not inFrontEnd() and level() ~= "" and not raceLeg() then return end
             end
             if inFrontEnd() and not QorMenu.Prompt() then
                 for _, input in ipairs(seq) do press(input) end
@@ -628,11 +635,13 @@ local function randomWalk()
             local target = name and TARGETS[name]
             seed, state, trail = s, s, {}
             tell("random walk, seed %d%s", seed, name and (", around " .. target[1]) or "")
+            lastTop, lastOnline = nil, nil
+            -- the last presses may have started a race (an online room's countdown ran out)
+            if not inFrontEnd() and level() ~= "" and not raceLeg() then return end
             if not homeReady() then
                 fault("open", "no home menu for the walk (top %s, level %s)", tostring(top()), level())
                 return
             end
-            lastTop, lastOnline = nil, nil
             if target and not openTarget(target) then return end
             if not walkPresses(CFG.Presses or 1000, target) then return end
         end

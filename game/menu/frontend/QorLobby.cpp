@@ -182,6 +182,16 @@ void QorLobby::Open()
 void QorLobby::Close()
 {
     m_Panel.Stop();
+    // Taken off the stack (not only covered by the garage or a prompt), the lobby is closed for
+    // good: its room is gone. What it started lands nowhere (a list's slide with the ready list
+    // due after it), and none of its lists keeps the inputs of the screens shown next.
+    if (const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance(); !pGui || !pGui->IsMenuInStack(this)) {
+        m_pLife = QorMakeLifeToken();
+        Input::InputHandler::PopCurrentHandler(&m_Panel);
+        for (QorLobbySubmenu* pList : {&m_PlayerList, &m_ReadySubmenu})
+            if (pList->IsOpen())
+                pList->Close(nullptr);
+    }
     QorNavigationMenu::Close();
 }
 

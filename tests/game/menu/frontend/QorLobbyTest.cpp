@@ -434,4 +434,38 @@ TEST_F(LobbyTest, ReadyOpensTheReadySubmenuAndItsBackMakesThePlayerUnready)
     EXPECT_FALSE(m_pMenu->GetReadySubmenu().IsOpen());
 }
 
+// The room is left while the lobby's work is under way (the player list sliding away with the
+// ready list due after it, or the ready list up): the lobby leaves the stack and nothing it
+// started comes back, no list of it keeps the inputs, and no Back can bring it up again.
+TEST_F(LobbyTest, ALobbyLeftForGoodLeavesNothingBehind)
+{
+    for (const bool bSettled : {false, true}) {
+        SCOPED_TRACE(bSettled ? "the ready list up" : "the player list sliding away");
+        Room(0, 0, {1});
+        OpenMenu();
+        m_pMenu->EnterPlayerList();
+        Settle();
+        m_pMenu->ToggleReady();
+        if (bSettled)
+            Settle();
+        QMUGuiManager* pGui = QMUGuiManager::GetInstance();
+        while (pGui->IsMenuInStack(m_pMenu.get()))
+            pGui->CloseCurrentMenu(); // the room's end takes the lobby off the stack
+        m_network.SetState(Network::NS_None);
+        Settle();
+        EXPECT_FALSE(m_pMenu->GetReadySubmenu().IsOpen());
+        EXPECT_FALSE(m_pMenu->GetPlayerListSubmenu().IsOpen());
+        const Input::InputHandler* pHandler = Input::InputHandler::GetCurrentHandler();
+        for (const Input::InputHandler* pPart : std::initializer_list<const Input::InputHandler*>{
+                 &m_pMenu->GetPanel(), &m_pMenu->GetReadySubmenu(), &m_pMenu->GetPlayerListSubmenu()})
+            EXPECT_NE(pHandler, pPart) << "a list of the closed lobby keeps the inputs";
+        m_pMenu->GetReadySubmenu().Cancel();
+        Settle();
+        EXPECT_FALSE(pGui->IsMenuInStack(m_pMenu.get())) << "Back brought the lobby of a room left back";
+        pGui->CloseAllMenus();
+        for (int i = 0; i < Network::kNetworkSlotCount; ++i)
+            m_network.ClearSlot(i);
+    }
+}
+
 } // namespace
