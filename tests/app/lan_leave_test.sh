@@ -15,15 +15,9 @@
 set -uo pipefail
 qor="$1"
 root="$2"
-work="$(mktemp -d)"
-pids=()
-failures=0
-cleanup() {
-    for p in "${pids[@]+"${pids[@]}"}" "${watchers[@]+"${watchers[@]}"}"; do kill -9 "$p" 2>/dev/null; done
-    if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
 source "$root/tests/app/lib_services.sh"
+more_cleanup() { for p in "${watchers[@]+"${watchers[@]}"}"; do kill -9 "$p" 2>/dev/null; done; }
+begin_process_test
 
 # wall time a game may take to tell of the other's departure or give-up: the news crosses
 # loopback in a frame or two, so this only allows for a loaded machine

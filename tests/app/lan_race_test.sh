@@ -14,15 +14,8 @@ set -uo pipefail
 qor="$1"
 forger="$2"
 root="$3"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for p in "${pids[@]+"${pids[@]}"}"; do kill -9 "$p" 2>/dev/null; done
-    if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
-}
-failures=0
-trap cleanup EXIT
 source "$root/tests/app/lib_services.sh"
+begin_process_test
 
 base=$(lan_port_base 0)
 ports="$base-$((base + 15))"

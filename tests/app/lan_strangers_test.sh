@@ -12,15 +12,8 @@ set -uo pipefail
 qor="$1"
 forger="$2"
 root="$3"
-work="$(mktemp -d)"
-pids=()
-failures=0
-cleanup() {
-    for p in "${pids[@]+"${pids[@]}"}"; do kill -9 "$p" 2>/dev/null; done
-    if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
 source "$root/tests/app/lib_services.sh"
+begin_process_test
 
 base=$(lan_port_base 21)
 common=(--data "$root/data" --lan-address 127.0.0.1 --lan-auto-ready --lan-players 2)

@@ -109,6 +109,25 @@ second_on_taken_port() { # what it is ("server", "service"), port, command...
     grep -q "cannot listen on 127.0.0.1:$port" "$work/second.err" || fail "taken port message: $(cat "$work/second.err")"
 }
 
+# --- Tests that run games and services as processes ------------------------------------------
+# The start of such a test: a scratch folder $work, $pids for the processes it starts, no
+# failures yet. At the exit every process of $pids is stopped (woken first, should a test have
+# paused it), and $service_pid and $eventd_pid when set; a test with more to stop defines
+# more_cleanup. The folder goes unless a check failed with QOR_KEEP_TEST_DIR set.
+begin_process_test() {
+    work="$(mktemp -d)"
+    pids=()
+    failures=0
+    trap end_process_test EXIT
+}
+end_process_test() {
+    declare -F more_cleanup >/dev/null && more_cleanup
+    for p in "${pids[@]+"${pids[@]}"}"; do kill -CONT "$p" 2>/dev/null; kill -9 "$p" 2>/dev/null; done
+    [[ -n "${service_pid:-}" ]] && kill "$service_pid" 2>/dev/null
+    [[ -n "${eventd_pid:-}" ]] && kill "$eventd_pid" 2>/dev/null
+    if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
+}
+
 # --- Tests that play the game's sample scripts -------------------------------------------------
 # The start of such a test: $qor and $src from its arguments, $data, a scratch folder $work
 # (named and kept when QOR_KEEP_TEST_DIR is set, else removed at the exit) and no failures yet.

@@ -14,16 +14,8 @@ qor="$1"
 platformd="$2"
 forger="$3"
 root="$4"
-work="$(mktemp -d)"
-pids=()
-failures=0
-cleanup() {
-    for p in "${pids[@]+"${pids[@]}"}"; do kill -9 "$p" 2>/dev/null; done
-    [[ -n "${service_pid:-}" ]] && kill "$service_pid" 2>/dev/null
-    if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
 source "$root/tests/app/lib_services.sh"
+begin_process_test
 
 online_games 11
 

@@ -9,17 +9,9 @@ set -uo pipefail
 qor="$1"
 platformd="$2"
 root="$3"
-work="$(mktemp -d)"
-pids=()
-failures=0
-service_pid=""
-cleanup() {
-    for p in "${pids[@]+"${pids[@]}"}"; do kill -9 "$p" 2>/dev/null; done
-    [[ -n "$service_pid" ]] && kill "$service_pid" 2>/dev/null
-    if ((failures)) && [[ -n "${QOR_KEEP_TEST_DIR:-}" ]]; then echo "kept: $work"; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
 source "$root/tests/app/lib_services.sh"
+service_pid=""
+begin_process_test
 
 start_platformd --port 0 || { fail "the platform service did not start: $(tail -3 "$work/platformd.out")"; exit 1; }
 port=$platform_port
