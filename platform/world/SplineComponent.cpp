@@ -60,6 +60,12 @@ void Spline::SetPoints(const std::vector<float>& afPoints)
                        OwnerName(*this), i / 3);
             return;
         }
+        if (std::fabs(afPoints[i]) > kMaxCoordinate) {
+            QMU_LOG_FN(Core::LOG_ERROR, 0, pFunction,
+                       "%s: point %zu lies farther than 1000 km from the actor (%g m); the line is unchanged",
+                       OwnerName(*this), i / 3, static_cast<double>(afPoints[i]));
+            return;
+        }
     }
     m_afPoints = afPoints;
     m_pWorld.reset();

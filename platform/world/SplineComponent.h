@@ -15,13 +15,17 @@ class Spline : public Component {
 
 public:
     static constexpr size_t kMaxPoints = 4096;
+    // m: the farthest a control point lies from its actor along any axis, as a level's
+    // positions are bounded (beyond it the curve's lengths and squared distances overflow)
+    static constexpr float kMaxCoordinate = 1.0e6f;
 
     Spline(Actor& owner, CreationDesc& desc);
     ~Spline() override;
 
     // "Points": x y z of each control point (m, in the actor's frame), one after another.
-    // A list that is not whole points, holds more than kMaxPoints or a number that is not
-    // finite is refused (logged) and the line is unchanged.
+    // A list that is not whole points, holds more than kMaxPoints, a number that is not
+    // finite or a coordinate beyond kMaxCoordinate is refused (logged) and the line is
+    // unchanged.
     std::vector<float> GetPoints() const { return m_afPoints; }
     void SetPoints(const std::vector<float>& afPoints);
     // "Closed": the line runs from its last point back to its first.

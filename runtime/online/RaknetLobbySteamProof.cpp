@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/core/Log.h"
+#include "platform/online/peer/Lobby2Client_Steam.h"
 #include "platform/online/steam/SteamApi.h"
 #include "runtime/online/RaknetLobbySteam.h"
 #include "runtime/online/RaknetNetworkManager.h"
@@ -11,7 +12,7 @@ namespace Brenmor::Network {
 
 std::string RaknetLobbySteam::GetJoinProof()
 {
-    ISteamMatchmaking* pMatchmaking = SteamAPI_IsRunning() ? SteamMatchmaking() : nullptr;
+    ISteamMatchmaking* pMatchmaking = m_pClient->Matchmaking();
     if (!pMatchmaking || m_uCurrentRoomId == 0)
         return {};
     return pMatchmaking->GetLobbyJoinProof(CSteamID(m_uCurrentRoomId));
@@ -19,7 +20,7 @@ std::string RaknetLobbySteam::GetJoinProof()
 
 bool RaknetLobbySteam::IsRoomMemberAddress(const RakNet::SystemAddress& address)
 {
-    ISteamMatchmaking* pMatchmaking = SteamAPI_IsRunning() ? SteamMatchmaking() : nullptr;
+    ISteamMatchmaking* pMatchmaking = m_pClient->Matchmaking();
     if (!pMatchmaking || m_uCurrentRoomId == 0)
         return false;
     const CSteamID room(m_uCurrentRoomId);
@@ -36,7 +37,7 @@ bool RaknetLobbySteam::IsRoomMemberAddress(const RakNet::SystemAddress& address)
 
 bool RaknetLobbySteam::CheckJoinProof(const RakNet::RakNetGUID& guid, const std::string& sProof)
 {
-    ISteamMatchmaking* pMatchmaking = SteamAPI_IsRunning() ? SteamMatchmaking() : nullptr;
+    ISteamMatchmaking* pMatchmaking = m_pClient->Matchmaking();
     if (!pMatchmaking || m_uCurrentRoomId == 0 || !m_pManager)
         return false;
     ProofCheck* pFree = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,11 @@ struct PlatformServer::Impl {
     void RegisterLobbyRoutes();   // lobbies and invitations
     void RegisterBoardRoutes();   // leaderboards, their entries and attached files
 };
+
+// POST /v1/lobbies/{lobby}/join-proofs/verify of a signed-in caller (sLobbyId: the path's
+// segment): a member of the lobby asks whose join proof the body carries; the reply is made.
+void VerifyJoinProofRoute(PlatformStore& store, const PlatformStore::LobbyContext& ctx, const std::string& sLobbyId,
+                          std::string_view body, int64_t iCaller, httplib::Response& res);
 
 // What the database keeps of a ticket: the SHA-256 of its lowercase text, in hex.
 std::string TicketHash(std::string sTicket);

@@ -5,13 +5,19 @@ namespace QorPlatformd {
 
 namespace {
 
-// The lobby id of the path, or a 400 reply already made.
-std::optional<int64_t> LobbyId(const httplib::Request& req, httplib::Response& res)
+// The lobby id of a path segment, or a 400 reply already made.
+std::optional<int64_t> LobbyId(const std::string& sSegment, httplib::Response& res)
 {
-    auto row = ParseId(req.matches[1].str(), kLobbyIdBase);
+    auto row = ParseId(sSegment, kLobbyIdBase);
     if (!row)
         SendBadRequest(res, "bad lobby id");
     return row;
+}
+
+// The lobby id of the path, or a 400 reply already made.
+std::optional<int64_t> LobbyId(const httplib::Request& req, httplib::Response& res)
+{
+    return LobbyId(req.matches[1].str(), res);
 }
 
 void SendOk(httplib::Response& res, Outcome outcome, const std::string& sWhat)
@@ -20,6 +26,21 @@ void SendOk(httplib::Response& res, Outcome outcome, const std::string& sWhat)
 }
 
 } // namespace
+
+void VerifyJoinProofRoute(PlatformStore& store, const PlatformStore::LobbyContext& ctx, const std::string& sLobbyId,
+                          std::string_view body, int64_t iCaller, httplib::Response& res)
+{
+    const auto lobby = LobbyId(sLobbyId, res);
+    if (!lobby)
+        return;
+    std::string sProof;
+    std::string sError;
+    if (!ReadJoinProof(body, sProof, sError))
+        return SendBadRequest(res, sError);
+    nlohmann::json out;
+    const Outcome outcome = store.VerifyJoinProof(iCaller, *lobby, TicketHash(sProof), ctx, out);
+    outcome == Outcome::Ok ? SendJson(res, 200, out) : SendOutcome(res, outcome, "lobby");
+}
 
 std::string PlatformServer::Impl::NewJoinProof(JoinProofGrant& grant) const
 {
@@ -77,16 +98,7 @@ void PlatformServer::Impl::RegisterLobbyRoutes()
 
     http.Post(R"(/v1/lobbies/([^/]+)/join-proofs/verify)",
               Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {
-                  const auto lobby = LobbyId(req, res);
-                  if (!lobby)
-                      return;
-                  std::string sProof;
-                  std::string sError;
-                  if (!ReadJoinProof(req.body, sProof, sError))
-                      return SendBadRequest(res, sError);
-                  nlohmann::json out;
-                  const Outcome outcome = store.VerifyJoinProof(iCaller, *lobby, TicketHash(sProof), Lobbies(), out);
-                  outcome == Outcome::Ok ? SendJson(res, 200, out) : SendOutcome(res, outcome, "lobby");
+                  VerifyJoinProofRoute(store, Lobbies(), req.matches[1].str(), req.body, iCaller, res);
               }));
 
     http.Post(R"(/v1/lobbies/([^/]+)/leave)", Authed([this](const httplib::Request& req, httplib::Response& res, int64_t iCaller) {

@@ -67,8 +67,11 @@ public:
     void OnLobbyEntered(const LobbyEnter_t& entered, bool bIOFailure, uint32_t uRequestId, uint64_t uRoomId);
     void OnLobbyChatUpdate(const LobbyChatUpdate_t& update);
 
-private:
+    // The matchmaking interface the client uses (UsePlatform's, or the running client's);
+    // null when neither is there.
     ISteamMatchmaking* Matchmaking() const;
+
+private:
     ISteamFriends* Friends() const;
     ISteamUser* User() const;
     std::unique_ptr<Lobby2Message> MakeReply(const Lobby2Message& request, Lobby2ResultCode eResult) const;

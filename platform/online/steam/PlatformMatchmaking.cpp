@@ -77,6 +77,31 @@ EChatRoomEnterResponse JoinResponseForStatus(int iStatus)
     }
 }
 
+LobbyJoinProofChecked_t ReadJoinProofCheck(uint64_t uLobbyId, const HttpAnswer& answer)
+{
+    LobbyJoinProofChecked_t record;
+    record.m_ulSteamIDLobby = uLobbyId;
+    JoinProofReply reply;
+    std::string sError;
+    if (answer.Ok() && ParseJoinProofReply(answer.sBody, reply, sError)) {
+        record.m_eResult = k_EResultOK;
+        record.m_ulSteamIDUser = reply.uUserId;
+        record.m_ulPeerGuid = reply.uGuid;
+        record.m_usPort = reply.uPort;
+        std::snprintf(record.m_rgchAddress, sizeof record.m_rgchAddress, "%s", reply.sAddress.c_str());
+        std::snprintf(record.m_rgchName, sizeof record.m_rgchName, "%s", reply.sName.c_str());
+        return record;
+    }
+    if (answer.Ok())
+        QMU_LOG(Core::LOG_ERROR, 0, "Platform service: bad join proof reply: %s", sError.c_str());
+    record.m_eResult = answer.iStatus == 403 ? k_EResultAccessDenied
+                       : answer.Answered()   ? k_EResultFail
+                                             : k_EResultNoConnection;
+    const std::string sCode = answer.Answered() ? ParseErrorCode(answer.sBody) : std::string("no answer");
+    std::snprintf(record.m_rgchError, sizeof record.m_rgchError, "%s", sCode.empty() ? "bad reply" : sCode.c_str());
+    return record;
+}
+
 void PlatformMatchmaking::SetLocalPeerAddress(const char* pchAddress, uint16_t uPort)
 {
     const std::string sAddress = pchAddress ? pchAddress : "";
@@ -118,32 +143,11 @@ SteamAPICall_t PlatformMatchmaking::VerifyLobbyJoinProof(CSteamID lobby, const c
     const nlohmann::json body = {{"proof", sProof}};
     m_session.GetClient().Post(
         {"POST", LobbyPath(uLobbyId) + "/join-proofs/verify", body.dump()}, [this, hCall, uLobbyId](const HttpAnswer& answer) {
-            LobbyJoinProofChecked_t record;
-            record.m_ulSteamIDLobby = uLobbyId;
-            JoinProofReply reply;
-            std::string sError;
-            if (answer.Ok() && ParseJoinProofReply(answer.sBody, reply, sError)) {
-                record.m_eResult = k_EResultOK;
-                record.m_ulSteamIDUser = reply.uUserId;
-                record.m_ulPeerGuid = reply.uGuid;
-                record.m_usPort = reply.uPort;
-                std::snprintf(record.m_rgchAddress, sizeof record.m_rgchAddress, "%s", reply.sAddress.c_str());
-                std::snprintf(record.m_rgchName, sizeof record.m_rgchName, "%s", reply.sName.c_str());
-            } else {
-                // a refusal (403) is the service's answer, which the room's host logs with the
-                // caller's address; anything else is the service failing
-                if (answer.Ok())
-                    QMU_LOG(Core::LOG_ERROR, 0, "Platform service: bad join proof reply: %s", sError.c_str());
-                else if (answer.iStatus != 403)
-                    m_session.Check(answer, "join proof check");
-                record.m_eResult = answer.iStatus == 403 ? k_EResultAccessDenied
-                                   : answer.Answered() ? k_EResultFail
-                                                       : k_EResultNoConnection;
-                const std::string sCode = answer.Answered() ? ParseErrorCode(answer.sBody) : std::string("no answer");
-                std::snprintf(record.m_rgchError, sizeof record.m_rgchError, "%s",
-                              sCode.empty() ? "bad reply" : sCode.c_str());
-            }
-            QueueCallback(record, hCall, !answer.Answered());
+            // a refusal (403) is the service's answer, which the room's host logs with the
+            // caller's address; anything else is the service failing
+            if (!answer.Ok() && answer.iStatus != 403)
+                m_session.Check(answer, "join proof check");
+            QueueCallback(ReadJoinProofCheck(uLobbyId, answer), hCall, !answer.Answered());
         });
     return hCall;
 }

@@ -26,6 +26,11 @@ void DiffLobby(const LobbyRecord& before, const LobbyRecord& after, std::vector<
 // How a join's refusal reads for the game: 404 gone, 409 full, 403 not allowed, else error.
 EChatRoomEnterResponse JoinResponseForStatus(int iStatus);
 
+// The service's answer to a join proof check (POST .../join-proofs/verify) as the record the
+// room's host gets: the member the proof was given to, or the refusal's code ("bad_proof",
+// "proof_expired", "bad reply" for a reply that does not read, "no answer").
+LobbyJoinProofChecked_t ReadJoinProofCheck(uint64_t uLobbyId, const HttpAnswer& answer);
+
 class PlatformMatchmaking : public ISteamMatchmaking {
 public:
     static constexpr auto kRefreshPeriod = std::chrono::milliseconds(500);
