@@ -140,6 +140,14 @@ TEST(MemoryFile, TakeBytesHandsOverTheContentAndEmptiesTheFile)
     EXPECT_EQ(external->TakeBytes(), (std::vector<uint8_t>{7, 7, 7}));
     EXPECT_EQ(external->GetSize(), 0u);
     EXPECT_EQ(buffer[0], 7);
+
+    // a file made from bytes starts with its own copy of them: the source changed after
+    // does not reach it
+    uint8_t source[3] = {4, 5, 6};
+    StrongPtr<MemoryFile> copied(new MemoryFile(source, sizeof(source)));
+    source[0] = 0;
+    EXPECT_EQ(copied->GetSize(), 3u);
+    EXPECT_EQ(copied->TakeBytes(), (std::vector<uint8_t>{4, 5, 6}));
 }
 
 TEST(VirtualFile, DiskFileThroughTheController)

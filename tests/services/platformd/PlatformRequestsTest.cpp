@@ -85,6 +85,33 @@ TEST(PlatformRequests, IdsAreDecimalAboveTheirBase)
     EXPECT_EQ(FormatId(7, kLobbyIdBase), "109775240000000007");
 }
 
+// A body nested past 16 levels is refused before it is parsed; brackets inside strings (an
+// escaped quote does not end one, an empty one does) are text, not nesting.
+TEST(PlatformRequests, NestingIsCountedOutsideStrings)
+{
+    const auto nested = [](const char* pHead, int iArrays) {
+        return pHead + std::string(iArrays, '[') + std::string(iArrays, ']') + "}";
+    };
+    struct Case {
+        const char* pWhat;
+        std::string sBody;
+        bool bValid;
+    };
+    const Case cases[] = {
+        {"16 levels", nested(R"({"a":)", 15), true},
+        {"17 levels", nested(R"({"a":)", 16), false},
+        {"17 levels after an empty key", nested(R"({"":)", 16), false},
+        {"17 levels after an empty string", nested(R"({"b":"","a":)", 16), false},
+        {"brackets in a string", R"({"a":")" + std::string(40, '[') + R"("})", true},
+        {"brackets after an escaped quote", R"({"a":"\")" + std::string(40, '[') + R"("})", true},
+    };
+    for (const Case& c : cases) {
+        std::string sError;
+        EXPECT_EQ(ParseJsonObject(c.sBody, sError).has_value(), c.bValid) << c.pWhat;
+        EXPECT_EQ(sError, c.bValid ? "" : "JSON nested too deeply") << c.pWhat;
+    }
+}
+
 TEST(PlatformRequests, BodiesOutsideTheirFormAreRefused)
 {
     struct Case {

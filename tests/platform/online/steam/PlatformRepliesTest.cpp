@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/online/steam/PlatformReplies.h"
 
 using namespace Brenmor::Platform;
@@ -195,6 +197,27 @@ TEST(PlatformReplies, HostileShapes)
     EXPECT_EQ(bytes[2], 0x11);
     EXPECT_EQ(ParseErrorCode(R"({"error":"full","message":"x"})"), "full");
     EXPECT_EQ(ParseErrorCode("<html>"), "");
+
+    // an object nested at the reader's limit parses, one level more is refused before parsing
+    // (brackets inside a string are not nesting)
+    struct Case {
+        std::string sBody;
+        bool bValid;
+    };
+    const auto nested = [](int iArrays) {
+        return R"({"a":)" + std::string(iArrays, '[') + std::string(iArrays, ']') + "}";
+    };
+    const Case nestingCases[] = {
+        {nested(3), true},
+        {nested(4), false},
+        {R"({"a":")" + std::string(10, '{') + R"("})", true},
+    };
+    for (const Case& c : nestingCases) {
+        nlohmann::json out;
+        sError.clear();
+        EXPECT_EQ(ParseReplyObject(c.sBody, 4, out, sError), c.bValid) << c.sBody;
+        EXPECT_EQ(sError, c.bValid ? "" : "reply nested too deeply") << c.sBody;
+    }
 }
 
 TEST(PlatformReplies, NameRules)

@@ -5,6 +5,10 @@
 // is jammed and is put back as before.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "components/ComponentTestFixture.h"
 #include "platform/engine/GameContext.h"
 #include "runtime/racing/ai/Va2AISettings.h"
@@ -118,4 +122,35 @@ TEST(Va2AiDriverLineEnd, ACarAtTheEndOfItsLineIsHeldAndNeverSentBackForStandingS
         }
         driver.SetController(nullptr);
     }
+}
+
+// A grid bigger than the manager's 32 drivers (more than a level is made for): the cars past
+// the 32nd stay without a driver, and the manager's frame chooses the modes of the 32 it has
+// without reaching past them.
+TEST(Va2AiDriverLineEnd, AGridPastThirtyTwoCarsLeavesTheLastWithoutADriver)
+{
+    EditModeScope scope;
+    constexpr int kCars = Va2AiMgr::kMaxDrivers + 1;
+    std::vector<std::unique_ptr<ActorScope>> cars;
+    std::vector<Va2VirtualController*> controllers;
+    for (int i = 0; i < kCars; ++i) {
+        cars.push_back(std::make_unique<ActorScope>(("GridCar" + std::to_string(i)).c_str()));
+        Brenmor::Math::Matrix34 pose;
+        pose.translation = {0.f, 10.f * static_cast<float>(i), 0.f};
+        (**cars.back()).SetWorldTransform(pose);
+        auto* pVehicle = AddComponent<StandingCar>(**cars.back());
+        auto* pController = AddComponent<Va2VirtualController>(**cars.back());
+        pController->SetVehicle(pVehicle);
+        controllers.push_back(pController);
+    }
+    ActorScope aiActor("GridAi");
+    auto* pAi = AddComponent<ModeAiMgr>(*aiActor);
+    for (Va2VirtualController* pController : controllers)
+        pAi->AddVirtualController(*pController);
+    ASSERT_EQ(pAi->GetDriverCount(), 32);
+    EXPECT_EQ(pAi->GetDriver(32), nullptr);
+    EXPECT_EQ(pAi->GetDriver(31)->GetVehicle(), controllers[31]->GetVehicle());
+    pAi->SelectModes();
+    for (int i = 0; i < 32; ++i)
+        pAi->GetDriver(i)->SetController(nullptr);
 }
