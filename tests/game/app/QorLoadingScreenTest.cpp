@@ -249,6 +249,7 @@ TEST_F(QorLoadingScreenTest, TheDayRecapShowsTheCurrentSpecialsDay)
     };
     // Days of 2, 3 and 2 specials; the last special (index 6) is the power stage.
     const Case cases[] = {
+        {0, "SS_2_end", "DAY_ONE", {{"RALLY_SS01_SHORT", "next_selected"}, {"RALLY_SS02_SHORT", "normal"}, {}}},
         {2, "SS_3_end", "DAY_TWO",
          {{"RALLY_SS03_SHORT", "next_selected"}, {"RALLY_SS04_SHORT", "normal"}, {"RALLY_SS05_SHORT", "normal"}}},
         {1, "SS_2_end", "DAY_ONE", {{"RALLY_SS01_SHORT", "done"}, {"RALLY_SS02_SHORT", "next_selected"}, {}}},
@@ -278,6 +279,10 @@ TEST_F(QorLoadingScreenTest, NoRecapOutsideTheCalendarOrTheCareer)
     m_pScreen->m_iCurrentSpecial = 7; // past the three days
     BeginLoad(kRally);
     EXPECT_TRUE(m_pScreen->GetRecapFrame()->IsVisible());
+    EXPECT_EQ(TextKey(m_pScreen->GetRecapTitle()), "EMPTY");
+    EXPECT_TRUE(m_pScreen->GetDayCalendar()->IsStopped());
+    m_pScreen->m_iCurrentSpecial = -1; // no current special: no day either
+    BeginLoad(kRally);
     EXPECT_EQ(TextKey(m_pScreen->GetRecapTitle()), "EMPTY");
     EXPECT_TRUE(m_pScreen->GetDayCalendar()->IsStopped());
 

@@ -337,6 +337,7 @@ TEST_F(ChaseFixture, ReleasedLookReturnsTheShorterWay)
         const Vector3 turned = Quaternion::FromAngleAxis(c.fFirstAngle, {0.f, 0.f, 1.f}).Rotate({0.f, 6.f, 2.f});
         EXPECT_NEAR(eye.x, turned.x, 1e-4f);
         EXPECT_NEAR(eye.y, turned.y, 1e-4f);
+        EXPECT_NEAR(eye.z, target.z + turned.z, 1e-4f) << "the turn keeps the eye's height over the car";
         float fPrevious = std::fabs(m_pMode->m_fLookAngleApplied);
         int iFrames = 1;
         while (m_pMode->m_bLookReturning && iFrames < 2000) {
@@ -634,6 +635,45 @@ TEST_F(ChaseFixture, RaceEndClearsTheShakesAndAFinishedRaceShakesNoMore)
 
     pCamera->ExitMode(m_pMode.get());
     EXPECT_TRUE(races.m_raceEndCallbacks.empty());
+    races.m_pRace = nullptr;
+}
+
+TEST_F(ChaseFixture, FollowsTheCarFromTheCountdownToTheReplayOrWithoutARace)
+{
+    // Before the countdown the start's own cameras show the grid and after the replay nothing
+    // drives: the game's chase view (its speed sway with it) runs from the countdown to the
+    // replay, or with no race at all, and the plain spring camera is left in the other states.
+    TestSupport::BareRaceManager races;
+    QorTest::ActorScope level("Level");
+    auto* pRace = QorTest::AddComponent<StateRace>(*level);
+    QMUCamera* pCamera = QMUCamera::GetInstance(0);
+    ASSERT_EQ(0, pCamera->AddMode(m_pMode.get()));
+    ASSERT_EQ(0, pCamera->EnterMode(m_pMode.get()));
+    struct Case {
+        int iState; // -1: no race at all
+        bool bFollows;
+    };
+    const Case cases[] = {{Va2Race::STATE_NONE, false},    {Va2Race::STATE_PRESTART, false},
+                          {Va2Race::STATE_COUNTDOWN, true}, {Va2Race::STATE_RACING, true},
+                          {5, true},                        {6, false},
+                          {-1, true}};
+    const float fFrame = 1.f / 50.f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iState);
+        races.m_pRace = c.iState < 0 ? nullptr : pRace;
+        pRace->ForceState(c.iState);
+        const int32_t iPhaseBefore = m_pMode->m_iSlowNoisePhase; // the chase view's sway runs with it
+        for (int iFrame = 0; iFrame < 10; ++iFrame) {
+            for (int iStep = 0; iStep < 2; ++iStep) {
+                m_car.Step(1.f, 0.f);
+                m_pMode->OnAfterPhysicsStep();
+            }
+            Context().BeginFrame(fFrame);
+            QMUCamera::UpdateAll(fFrame);
+        }
+        EXPECT_EQ(m_pMode->m_iSlowNoisePhase != iPhaseBefore, c.bFollows);
+    }
+    pCamera->ExitMode(m_pMode.get());
     races.m_pRace = nullptr;
 }
 

@@ -104,6 +104,17 @@ TEST(GetNormalisedSetupValue, CareerKeepsTheLevelWithinTheTeamsWindowOfLevels)
     setup[1 + QorCarSetupPart::Brakes] = 4;
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::Brakes, context), 0.5f)
         << "the garage's middle step is the car's middle setting";
+    // Each end of the window 3 to 5: the level at it stays, the one just past it is pulled in.
+    struct Level {
+        uint8_t uLevel;
+        float fExpected;
+    };
+    const Level kLevels[] = {{2, 0.375f}, {3, 0.375f}, {5, 0.625f}, {6, 0.625f}};
+    for (const Level& l : kLevels) {
+        setup[1 + QorCarSetupPart::RearSprings] = l.uLevel;
+        EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::RearSprings, context), l.fExpected)
+            << "level " << int(l.uLevel);
+    }
     // No tuning entry: no shift.
     setup[1 + QorCarSetupPart::Handbrake] = 4;
     EXPECT_FLOAT_EQ(GetNormalisedSetupValue(setup, QorCarSetupPart::Handbrake, context), 0.5f);

@@ -79,6 +79,26 @@ TEST(QorMemberCallback, SharedCallbackLivesUntilTheLastHolderAndNeverTouchesADea
 
     Brenmor::CallbackPtr none; // a null binding is "no action"
     EXPECT_EQ(Brenmor::InvokeCallback(none), 0);
+    // so is a callback bound to no target, or to no function
+    Brenmor::CallbackPtr noTarget = QorMakeMemberCallback<Counter, void>(nullptr, &Counter::Hit);
+    EXPECT_EQ(noTarget->Invoke(), 0);
+    Counter counter;
+    Brenmor::CallbackPtr noFunction = QorMakeMemberCallback<Counter, void>(&counter, nullptr);
+    EXPECT_EQ(noFunction->Invoke(), 0);
+    EXPECT_EQ(counter.iCalls, 0);
+}
+
+TEST(QorMemberCallback, GuardedCallbackCallsItsTargetOnlyWhileTheTargetsLifeTokenLasts)
+{
+    Counter counter;
+    QorLifeToken pLife = QorMakeLifeToken();
+    Brenmor::CallbackPtr callback = QorMakeGuardedCallback(pLife, &Counter::TakeInt, &counter, 42);
+    EXPECT_EQ(callback->Invoke(), 0);
+    EXPECT_EQ(counter.iLastInt, 42);
+    counter.iLastInt = 0;
+    pLife.reset(); // the target is going: a late call must not reach it
+    EXPECT_EQ(callback->Invoke(), 0);
+    EXPECT_EQ(counter.iLastInt, 0);
 }
 
 #include "platform/gui/DummyCallback.h"

@@ -109,4 +109,5 @@ TEST(QorCopilotDrivingReactionAlone, NeedsTheCar)
     QorTest::ActorScope actor("Alone");
     auto* pReaction = QorTest::AddComponent<QorCopilotDrivingReaction>(*actor);
     EXPECT_EQ(pReaction->Start(QorTest::EditModeScope::Context()), 0x10000);
+    EXPECT_FALSE(pReaction->m_bActive) << "a reaction that did not start judges nothing";
 }

@@ -238,6 +238,15 @@ TEST_F(QorCopilotTriggerActionTest, EachPassCallsOnceWhateverTheBodies)
     info.pTriggerActor = m_pTriggerActor;
     GameServices::Actor* pBox = m_pPlayer->m_paceNotesBox.m_pBoxActor;
     info.pOtherActor = pBox;
+    // While the HUD follows no car nothing is called, and that entry is no pass: the box's
+    // entry at the same place once the car is followed again calls the note.
+    QorVehicleRaceStats* pFollowed = m_pHud->m_pRaceStats;
+    m_pHud->m_pRaceStats = nullptr;
+    pBox->SetPos({0.f, 0.f, 0.f});
+    info.uStatus = kEnter;
+    m_pAction->OnTriggerPhysics(info);
+    EXPECT_TRUE(m_pHud->m_paceNoteCalls.empty());
+    m_pHud->m_pRaceStats = pFollowed;
     struct Step {
         uint32_t uKind;
         float fY; // m, the car's place along the road

@@ -386,6 +386,13 @@ TEST_F(QorHUDPaceNotesTest, ARespawnDropsTheSignsOfTriggersAhead)
     m_pCar->GetOwner()->SetPos(OnLine(100.f + kTolerance));
     QorHUD::DropUnreachedPaceNotes();
     EXPECT_EQ(Queue().skins.size(), 1u);
+    // a followed car off any racing line has no place along the road: nothing is dropped
+    const auto* pLine = m_pCar->m_pRacingLine;
+    m_pCar->m_pRacingLine = nullptr;
+    m_pCar->GetOwner()->SetPos(OnLine(0.f));
+    QorHUD::DropUnreachedPaceNotes();
+    EXPECT_EQ(Queue().skins.size(), 1u);
+    m_pCar->m_pRacingLine = pLine;
 }
 
 // Only the followed car's own respawn drops its signs: another car put back on the road (an

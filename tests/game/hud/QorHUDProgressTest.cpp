@@ -233,7 +233,7 @@ TEST_F(HudProgressTest, GhostArrowFollowsTheGhostsCheckpointsAndDistance)
 TEST_F(HudProgressTest, PassedSectorsAreWonOrLostAgainstTheLeadersSectionTimes)
 {
     const int aiSplits[] = {10000, 25000, 33000};        // sections 10 s, 15 s, 8 s
-    const int aiLeaderTimes[] = {12000, 24000, 34000};   // sections 12 s, 12 s, 10 s
+    const int aiLeaderTimes[] = {12000, 24000, 32000};   // sections 12 s, 12 s, 8 s (a tie is won)
     struct Case {
         const char* pWhat;
         bool bLeader;

@@ -331,6 +331,12 @@ TEST_F(BindingManagerTest, ABadKindOrActionStartsNoCapture)
         EXPECT_EQ(m_pManager->GetCaptureAction(), -1);
         EXPECT_TRUE(m_pManager->GetBindingDisplayName(iActionId, iKind).empty());
     }
+    // no control, not even the cleared one, belongs to a kind that does not exist
+    for (const int iKind : {-1, QorBindingManager::kKindCount}) {
+        EXPECT_FALSE(QorBindingManager::IsControlInKindRange(iKind, -1)) << iKind;
+        EXPECT_FALSE(QorBindingManager::IsControlInKindRange(iKind, 0)) << iKind;
+    }
+    EXPECT_TRUE(QorBindingManager::IsControlInKindRange(QorBindingManager::eKindWheel, -1));
 }
 
 TEST_F(BindingManagerTest, BindingsSurviveASaveAndARestart)
@@ -430,6 +436,26 @@ TEST_F(BindingManagerTest, ControllerParametersAreClampedAndNotANumberIsNotSet)
         const bool bChanged = !(c.fValue == c.fExpected);
         EXPECT_EQ(QorBindingManager::SanitizeControllerParameters(options), bChanged ? 1 : 0);
         EXPECT_FLOAT_EQ(options.m_afTuning[c.iKind][c.iSlot], c.fExpected);
+    }
+    // The slider's range: the wheel's last slot has one; a slot or a kind past the table's
+    // ends has none (never the next kind's first slot).
+    float fMin = -7.f, fMax = -7.f;
+    EXPECT_TRUE(QorBindingManager::GetControllerParameterRange(QorBindingManager::eKindWheel, 11, fMin, fMax));
+    EXPECT_FLOAT_EQ(fMin, 0.f);
+    EXPECT_FLOAT_EQ(fMax, 1.f);
+    const struct {
+        int iKind;
+        int iSlot;
+    } kNoRange[] = {{QorBindingManager::eKindPad, QorProfileOptions::kTuningSlots},
+                    {QorBindingManager::eKindKeyboard, QorProfileOptions::kTuningSlots},
+                    {QorBindingManager::eKindPad, -1},
+                    {QorBindingManager::kKindCount, 0},
+                    {-1, 0}};
+    for (const auto& c : kNoRange) {
+        fMin = fMax = -7.f;
+        EXPECT_FALSE(QorBindingManager::GetControllerParameterRange(c.iKind, c.iSlot, fMin, fMax))
+            << c.iKind << "/" << c.iSlot;
+        EXPECT_EQ(fMin, -7.f);
     }
 }
 

@@ -231,6 +231,7 @@ TEST(QorGhostHostile, EveryHostileGhostIsRefusedWithItsReasonAndLeavesNothingToR
          false},
         {"a point 5 km above the stage", WithReplay(sound, OnePoint(8, kY, fTop + 5000.f)), false},
         {"a point 499 m above the route's top", WithReplay(sound, OnePoint(8, kY, fTop + fMargin - 1.f)), true},
+        {"a point 500 m above the route's top", WithReplay(sound, OnePoint(8, kY, fTop + fMargin)), true},
         {"a point 501 m above the route's top", WithReplay(sound, OnePoint(8, kY, fTop + fMargin + 1.f)), false},
         {"a point 501 m before the route's west end",
          WithReplay(sound, OnePoint(8, kX, kStart.x - fMargin - 1.f)), false},

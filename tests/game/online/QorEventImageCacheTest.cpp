@@ -176,6 +176,12 @@ TEST_F(QorEventImageCacheTest, OnlyPlainNamesAndRealBytesAreCached)
     } cases[] = {
         {"weekly_banner.png", true},
         {"A-b.9.JPG", true},
+        {"AZaz09.png", true}, // each range's ends, and the characters just outside them
+        {"a@.png", false},
+        {"a[.png", false},
+        {"a`.png", false},
+        {"a{.png", false},
+        {"a:.png", false},
         {std::string(127, 'x'), true},
         {std::string(128, 'x'), false}, // no room for the terminating zero
         {"", false},

@@ -101,7 +101,8 @@ TEST_F(QorVoiceOverTest, ANumberOutsideTheThirteenPlaysNothingAndWritesNothing)
         SCOPED_TRACE(n);
         Brenmor::Core::LogCapture log;
         QorVoiceOver::Play(Player(), n);
-        EXPECT_TRUE(log.Contains("No voice-over " + std::to_string(n), Brenmor::Core::LOG_ERROR));
+        // the line names the thirteen numbers a caller may give
+        EXPECT_TRUE(log.Contains("No voice-over " + std::to_string(n) + " (0 to 12)", Brenmor::Core::LOG_ERROR));
         EXPECT_EQ(std::memcmp(before.data(), &record, sizeof(QorSaveRecord)), 0) << "the record is untouched";
         EXPECT_EQ(Audio().GetStartedEvents().size(), uStartedBefore);
         // the voice-over playing goes on

@@ -668,6 +668,13 @@ TEST_F(VehicleShaders, ACarNearTheFollowedOneAlongTheLineFadesOutThroughItsOwnPa
     other.pVehicle->ApplyOpacity(0.f);
     EXPECT_FLOAT_EQ(0.25f, Vec(other.Paint(), "Color").w);
     EXPECT_TRUE(other.pVehicle->m_bVisible);
+    // a car whose shaders are gone keeps its opacity and has no paint to write it to
+    QorVehicleShaders* pShaders = other.pVehicle->m_pShaders;
+    other.pVehicle->m_pShaders = nullptr;
+    other.pVehicle->m_fForcedOpacity = -1.f;
+    other.pVehicle->ApplyOpacity(0.7f);
+    EXPECT_FLOAT_EQ(other.pVehicle->m_fOpacity, 0.7f);
+    other.pVehicle->m_pShaders = pShaders;
 }
 
 namespace {

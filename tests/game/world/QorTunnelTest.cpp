@@ -239,11 +239,13 @@ TEST(QorTunnel, ManageFollowsTheCamerasCarDuringARace)
 
     // a car without racing line keeps the last state, and no frame flag stays up
     pTunnel->m_bLeft = true;
+    pTunnel->m_bEntered = true;
     pCar->m_pRacingLine = nullptr;
     carActor.Get()->SetPos({0.f, 70.f, 0.f});
     pTunnel->Manage(EditModeScope::Context());
     EXPECT_EQ(pTunnel->m_iCurrentTunnel, -1);
     EXPECT_FALSE(pTunnel->m_bLeft);
+    EXPECT_FALSE(pTunnel->m_bEntered);
 
     manager.SetCurrentRace(nullptr);
     QorRaceManager::s_pSingletonInstance = nullptr;

@@ -169,6 +169,12 @@ TEST(MainMenuEventReplyRules, PictureNamesArePlainFileNames)
     const std::pair<std::string, bool> kCases[] = {
         {"weekly_12_big.png", true},
         {"Event-3.JPG", true},
+        {"AZaz09.png", true}, // each range's ends, and the characters just outside them
+        {"a@.png", false},
+        {"a[.png", false},
+        {"a`.png", false},
+        {"a{.png", false},
+        {"a/.png", false},
         {"a..png", true},
         {"", false},
         {"../x.png", false},

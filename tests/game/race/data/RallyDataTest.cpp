@@ -152,6 +152,14 @@ TEST_F(RallyDataTest, SpecialsThatAreRejected)
          "{ Name = 1, SelectiveLoadId = 2, AllowedTyres = {}, Length = 5000, Surface = 1, SurfaceRatio = 100, "
          "EXPERTPar = 230000, EXPERTWorstPar = 230000 }",
          false},
+        {"an EXPERT par of 0 (a par time only cannot be negative)", kAllModifiers,
+         "{ Name = 1, SelectiveLoadId = 2, AllowedTyres = {}, Length = 5000, Surface = 1, SurfaceRatio = 100, "
+         "EXPERTPar = 0, EXPERTWorstPar = 230000 }",
+         true},
+        {"a negative EXPERT par", kAllModifiers,
+         "{ Name = 1, SelectiveLoadId = 2, AllowedTyres = {}, Length = 5000, Surface = 1, SurfaceRatio = 100, "
+         "EXPERTPar = -1, EXPERTWorstPar = 230000 }",
+         false},
         {"a length written as text", kAllModifiers,
          "{ Name = 1, SelectiveLoadId = 2, AllowedTyres = {}, Length = \"5000\", Surface = 1, SurfaceRatio = 100, "
          "EXPERTPar = 200000, EXPERTWorstPar = 230000 }",
