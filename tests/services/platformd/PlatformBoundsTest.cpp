@@ -11,6 +11,8 @@ namespace {
 
 class Bounds : public PlatformdFixture {
 protected:
+    // The service's workers write into this fixture's log: they stop before the log goes.
+    void TearDown() override { m_pServer.reset(); }
     PlatformdReply Put(const PlatformdPlayer& who, const std::string& sName, const std::string& bytes)
     {
         return Call("PUT", "/v1/users/" + who.sId + "/files/" + sName, who.sTicket, bytes, "application/octet-stream");
