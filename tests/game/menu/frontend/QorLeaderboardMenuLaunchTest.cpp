@@ -183,11 +183,15 @@ TEST_F(LeaderboardLaunchTest, TheGhostAndTheWatchRequestLastUntilTheirStageIsLef
         m_pEngine = std::move(pEngine);
         HoldCurrentGhost(Handler());
         m_pRaces->m_bWeeklyEventGhost = true;
+        m_pRaces->m_bWatchReplayStarted = true;
         m_pRaces->SetCurrentRace(c.bRaceLevel ? pSomeRace : nullptr);
         EXPECT_EQ(m_pRaces->OnBeginLevelUnload(nullptr), 0);
         EXPECT_EQ(m_pRaces->OnLevelUnLoaded(nullptr), 0);
         EXPECT_EQ(Handler().HasGhostData(), c.bKept);
         EXPECT_EQ(m_pRaces->m_bWeeklyEventGhost, c.bKept);
+        // a watch begun on the left stage must not stop the next ghost's watch from starting
+        if (!c.bKept)
+            EXPECT_FALSE(m_pRaces->m_bWatchReplayStarted);
     }
 }
 
