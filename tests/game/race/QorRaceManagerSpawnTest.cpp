@@ -188,6 +188,32 @@ TEST_F(QorRaceManagerSpawnTest, ArchetypeFollowsTheTyreAndAMissingOneSpawnsNothi
     EXPECT_TRUE(capture.Contains("NONE_TARMAC.PPF", Core::LOG_ERROR));
 }
 
+// The developer option's AI cars: each spawned on the stage's tyre (none is chosen for them,
+// and only the tyre cars exist here), driven by the AI and spared wear; a count below none
+// spawns none.
+TEST_F(QorRaceManagerSpawnTest, AiCarsTakeTheStagesTyreAndNoWear)
+{
+    m_pManager->m_iAiCarCount = -1;
+    m_pManager->SpawnAiCars();
+    EXPECT_TRUE(m_pManager->m_aVehicles.empty());
+
+    m_pManager->m_iAiCarCount = 2;
+    m_pManager->SpawnAiCars();
+    ASSERT_EQ(m_pManager->m_aVehicles.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto* pVehicle = static_cast<QorVehicle*>(m_pManager->m_aVehicles[i]);
+        EXPECT_EQ(Utf8(pVehicle->m_sPlayerName), "AI " + std::to_string(i + 1));
+        EXPECT_EQ(std::string(pVehicle->GetOwner()->GetName().c_str()), "AiCarActor_" + std::to_string(i + 1));
+        EXPECT_EQ(pVehicle->GetControl().GetIntValue(), Va2ControlKind::AI);
+        auto* pWear = GameServices::GetComponent<QorWearAndTearManager>(pVehicle->GetOwner());
+        ASSERT_NE(pWear, nullptr);
+        EXPECT_FALSE(pWear->m_bApplyDamages);
+        EXPECT_FALSE(pWear->m_bApplyWat);
+    }
+    EXPECT_EQ(m_pManager->m_iNbVehicles, 2);
+}
+
 // A car whose file gives it an impossible mass: the value is refused (named with the file and
 // line) and the body keeps its default mass; the car is spawned and driven all the same.
 TEST_F(QorRaceManagerSpawnTest, ACarWhoseFileGivesItNoMassKeepsTheDefaultMassAndIsDriven)
