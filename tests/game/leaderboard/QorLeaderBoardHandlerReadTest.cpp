@@ -8,8 +8,10 @@
 
 #include "game/leaderboard/QorLeaderBoardHandler.h"
 #include "game/leaderboard/QorLeaderboardPageData.h"
+#include "game/profile/QorProfile.h"
 #include "game/race/QorRaceManager.h"
 #include "platform/core/Log.h"
+#include "platform/engine/GameEngine.h"
 #include "platform/gui/MessageBoxManager.h"
 #include "tests/support/LeaderboardLive.h"
 #include "tests/support/MakeRaceManager.h"
@@ -165,6 +167,30 @@ TEST_F(HandlerReadTest, AGhostThatDoesNotFitItsRowIsRefused)
             EXPECT_FALSE(Boards().IsErrorPromptShowing());
         }
     }
+}
+
+// The profile's offline flag turns a failed read into "the player is not connected"; a ghost
+// refused for itself is no failure of the connection: offline, it is still told as a missing
+// ghost, and closing that keeps the table.
+TEST_F(HandlerReadTest, ARefusedGhostIsToldAsSuchWithThePlayerOffline)
+{
+    Brenmor::Game::GameEngine engine;
+    engine.SetProfile(std::make_unique<QorProfile>());
+    ASSERT_EQ(engine.GetProfile()->SignInUser(0, u"Player", true), 0);
+    engine.GetProfile()->SetUserOnline(0, false);
+    const std::vector<uint8_t> noGhost(400, 0x11);
+    ASSERT_TRUE(m_live.PostScore("ghoster", T::eTableSpain, 0, 61000, 1, true, &noGhost));
+    Boards().EnterLeaderBoard(T::eTableSpain, 0);
+    ASSERT_TRUE(Settled());
+    Boards().DownloadSelectedGhost();
+    ASSERT_TRUE(Settled());
+    m_live.Pump(2);
+    EXPECT_TRUE(Shows("NoGhostData"));
+    EXPECT_FALSE(Shows("UserAccess"));
+    EXPECT_EQ(Boards().GetErrorCode(), Brenmor::Game::LB_ERROR_ATTACHMENT_NOT_FOUND);
+    ASSERT_EQ(Boxes().AnswerTopMessageBox(true), 0);
+    EXPECT_TRUE(Boards().IsEntered()) << "the table stays";
+    engine.SetProfile(nullptr);
 }
 
 // Selecting rank 11 on the first page moves the page to 11-20 and reads those ranks; the page
