@@ -13,11 +13,13 @@
 #include "game/app/QorDebugSettings.h"
 #include "game/enums/QorGameEnums.h"
 #include "game/hud/QorHUD.h"
+#include "game/rallyschool/QorRallySchool.h"
 #include "game/race/QorRace.h"
 #include "game/race/QorRaceManager.h"
 #include "game/race/QorVehicleRaceStats.h"
 #include "game/vehicle/QorVehicle.h"
 #include "platform/debug/MenuDebug.h"
+#include "platform/engine/GameContext.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/FlashRenderer.h"
 #include "platform/gui/GuiResources.h"
@@ -442,4 +444,38 @@ TEST_F(HudCoreTest, TheDebugMenusShowHudTakesTheHudOffTheScreenAndBack)
         EXPECT_EQ(m_pHud->GetHudRoot()->GetParent(), pHudRoot);
     }
     Core::MenuDebug::Reset();
+}
+
+// The rally school runs no race: the HUD is on the screen for a lesson's demonstration (the
+// speedometer stopped), its wait for the accelerator and its attempt (the speedometer idle),
+// and off it while the school decides, shows a menu or its results.
+TEST_F(HudCoreTest, InTheRallySchoolTheHudFollowsTheLesson)
+{
+    ASSERT_EQ(BuildHud(), 0);
+    GameServices::Actor* pSchoolActor = MakeActor("HudCoreSchool");
+    auto* pSchool = new QorRallySchool(*pSchoolActor, m_desc);
+    pSchoolActor->AddComponent(pSchool);
+    ASSERT_EQ(g_pQorRallySchool, pSchool);
+    Game::GameContext context;
+    struct Case {
+        int iState;
+        bool bShown;
+        bool bSpeedoIdle;
+    };
+    const Case kCases[] = {
+        {QorRallySchool::kDeciding, false, false}, {QorRallySchool::kMenu, false, false},
+        {QorRallySchool::kDemonstration, true, false}, {QorRallySchool::kReady, true, true},
+        {QorRallySchool::kRunning, true, true}, {QorRallySchool::kResults, false, false},
+    };
+    Graphics::FlashRenderer* pSpeedo = m_pHud->m_speedo.pStgt.Get();
+    ASSERT_NE(pSpeedo, nullptr);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.iState);
+        pSchool->SetFlowState(c.iState);
+        m_pHud->GetHudRoot()->SetVisible(!c.bShown);
+        pSpeedo->Stop();
+        ASSERT_EQ(m_pHud->Manage(context), 0);
+        EXPECT_EQ(m_pHud->GetHudRoot()->IsVisible(), c.bShown);
+        EXPECT_EQ(pSpeedo->IsPlaying() && pSpeedo->GetCurrentLabel() == "idle", c.bSpeedoIdle);
+    }
 }
