@@ -65,6 +65,11 @@ expect "$work/carla.out" "player joined: bruno" "bruno in carla's private room"
 expect "$work/bruno.out" "online: invitation accepted" "bruno accepting the invitation"
 expect "$work/bruno.out" "lobby: joined the room of carla" "bruno in carla's private room"
 grep -q "lobby menu: .*carla.*bruno\|lobby menu: .*bruno.*carla" "$work/carla.out" || fail "carla's lobby menu does not list bruno"
+# each room's meeting looks at the lobby menu once: alice and carla met one room each
+for g in alice carla; do
+    told=$(grep -c "lobby menu:" "$work/$g.out")
+    [[ $told -eq 1 ]] || fail "$g's lobby menu was told $told times for one meeting"
+done
 
 # --- the race's times reach the service's boards -------------------------------------------
 for g in alice bruno; do
