@@ -67,6 +67,8 @@ TEST(Va2PhysicWheelSettings, GripCurveIsKeptInOrder)
         float fValue;
         int iPoint, iCoordinate; // the point coordinate expected to move or stay
         float fExpected;
+        const char* pBeforeKey = nullptr; // a setting made first, when the case needs one
+        float fBefore = 0.f;
     };
     // Defaults: (0, 1), (0.1, 1), (1, 1).
     const Case cases[] = {
@@ -74,12 +76,21 @@ TEST(Va2PhysicWheelSettings, GripCurveIsKeptInOrder)
         {"Wheel Grip Curve.P3 x", 0.1f, 1, 0, 0.f},   // onto P2 x: P2 x goes 0.1 below
         {"Wheel Grip Curve.P1 x", 0.3f, 0, 0, 0.f},   // P1 x stays at 0
         {"Wheel Grip Curve.P3 y", 1.4f, 1, 1, 1.4f},  // P3 y above P2 y raises P2 y
+        // P2 y lowered under P1 y takes P1 y down with it while P1 y is at least 0.1; under
+        // 0.1 the change of P2 y is refused
+        {"Wheel Grip Curve.P2 y", 0.05f, 0, 1, 0.05f, "Wheel Grip Curve.P1 y", 0.11f},
+        {"Wheel Grip Curve.P2 y", 0.05f, 0, 1, 0.05f, "Wheel Grip Curve.P1 y", 0.1f},
+        {"Wheel Grip Curve.P2 y", 0.05f, 1, 1, 1.f, "Wheel Grip Curve.P1 y", 0.09f},
     };
     for (const Case& c : cases) {
         Va2Test::CarRig rig;
         Va2PhysicWheel* pWheel = rig.m_apWheels[0];
         pWheel->Start(*Game::GameContext::s_pInstance);
         Va2SettingMgr& tree = *Va2SettingMgr::GetInstance();
+        if (c.pBeforeKey) {
+            tree.SetFloat(tree.GetID(pWheel->GetSettingPrefix() + "." + c.pBeforeKey), c.fBefore);
+            pWheel->Manage(*Game::GameContext::s_pInstance); // the frame that settles a change
+        }
         tree.SetFloat(tree.GetID(pWheel->GetSettingPrefix() + "." + c.pKey), c.fValue);
         EXPECT_NEAR(pWheel->GetTireData().mFrictionVsSlipGraph[c.iPoint][c.iCoordinate], c.fExpected, 1e-5f)
             << c.pKey << " = " << c.fValue;
