@@ -81,6 +81,7 @@ TEST(Va2PhysicWheelSettings, GripCurveIsKeptInOrder)
         {"Wheel Grip Curve.P2 y", 0.05f, 0, 1, 0.05f, "Wheel Grip Curve.P1 y", 0.11f},
         {"Wheel Grip Curve.P2 y", 0.05f, 0, 1, 0.05f, "Wheel Grip Curve.P1 y", 0.1f},
         {"Wheel Grip Curve.P2 y", 0.05f, 1, 1, 1.f, "Wheel Grip Curve.P1 y", 0.09f},
+        {"Wheel Grip Curve.P2 y", 0.09f, 1, 1, 0.09f, "Wheel Grip Curve.P1 y", 0.09f}, // level is in order
     };
     for (const Case& c : cases) {
         Va2Test::CarRig rig;
