@@ -134,6 +134,21 @@ TEST(Va2InputFilterKeys, LenientTableFillsShortCurvesAndKeepsMissingKeys)
     EXPECT_FLOAT_EQ(pad.m_rateCurve[1].y, 0.5f) << "a table of unusable pairs leaves the curve alone";
 }
 
+// A curve holds five points: a sixth pair in the file is left out, the first five kept.
+TEST(Va2InputFilterKeys, ACurveTakesItsFirstFivePairs)
+{
+    LuaScope lua;
+    Va2PadInputFilter pad;
+    const Core::LuaObject table = LuaScope::Table(
+        "T = { PadFilterSpeed = { {0, 1}, {0.2, 0.9}, {0.4, 0.8}, {0.6, 0.7}, {0.8, 0.6}, {1, 0.5} } }");
+    EXPECT_EQ(LoadFilterKeys(pad, table, false), 0);
+    static_assert(Va2InputFilter::kCurvePoints == 5);
+    for (int i = 0; i < Va2InputFilter::kCurvePoints; ++i) {
+        EXPECT_FLOAT_EQ(pad.m_speedCurve[i].x, 0.2f * static_cast<float>(i)) << i;
+        EXPECT_FLOAT_EQ(pad.m_speedCurve[i].y, 1.f - 0.1f * static_cast<float>(i)) << i;
+    }
+}
+
 TEST(Va2InputFilterKeys, StrictTableStopsAtTheFirstMissingKey)
 {
     LuaScope lua;
