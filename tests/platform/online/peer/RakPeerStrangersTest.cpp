@@ -247,6 +247,43 @@ TEST(RakPeerStrangers, StrangersNeverKeepAPlayerOut)
     EXPECT_EQ(host->NumberOfConnections(), 1);
 }
 
+// With ENet's table full, a player's connect takes the place of a connection already closing
+// (a member closed that never answers the close) before that of a caller still shaking hands,
+// however long that caller has waited: it may be a player whose game answers once a frame.
+TEST(RakPeerStrangers, AClosingConnectionMakesRoomBeforeACallerStillShakingHands)
+{
+    Peer host(1, 1); // ENet holds two places and the spare ones
+    PeerLimits limits;
+    limits.uSocketBurst = 64;
+    limits.uAddressBurst = 64;
+    host->SetLimits(limits);
+    // the longest-waiting caller, and more that fill ENet's table but for one place
+    StrangerSocket caller, crowd(8);
+    caller.Connect(host.Port());
+    caller.Flush();
+    PumpFor({&host}, 50);
+    for (int n = 0; n < 8; ++n)
+        crowd.Connect(host.Port());
+    crowd.Flush();
+    PumpFor({&host}, 50);
+    // the last place: a member the host closes, which then answers nothing
+    StrangerSocket member;
+    size_t m = 0;
+    ASSERT_TRUE(ConnectStranger(host, member, m));
+    member.SendHello(m, 0x0102030405060708ull);
+    ASSERT_TRUE(PumpAll(host, {&member}, [&] { return host.Count(ID_NEW_INCOMING_CONNECTION) == 1; }));
+    host->CloseConnection(host.First(ID_NEW_INCOMING_CONNECTION)->guid, true);
+    PumpFor({&host}, 50);
+    // a player comes: he gets in
+    Peer player;
+    ASSERT_TRUE(PeerTest::Connect(player, host));
+    // and the caller that was still shaking hands was kept: going on, it reaches the host,
+    // which tells it the room is full (a caller whose place was taken would hear nothing)
+    PumpAll(host, {&caller}, [&] { return caller.Closed(0); }, 1500);
+    EXPECT_TRUE(caller.Closed(0));
+    EXPECT_EQ(caller.LastWord(), kRefusedFull);
+}
+
 TEST(RakPeerStrangers, UnfinishedPacketsAreBoundedBeforeTheHello)
 {
     struct Case {

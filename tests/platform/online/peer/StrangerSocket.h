@@ -118,6 +118,8 @@ public:
         buffer.dataLength = uLength;
         enet_socket_send(m_pHost->socket, &peer->address, &buffer, 1);
     }
+    // Sends what is queued (a connect) without reading anything: a caller that stops half way.
+    void Flush() { enet_host_flush(m_pHost); }
     unsigned short Port() const { return m_pHost ? m_pHost->address.port : 0; }
     uint32_t LastWord() const { return m_uLastWord; }
 
