@@ -80,6 +80,8 @@ TEST_F(QorCopilotDrivingReactionTest, HardHitsRaiseTheCollisionScore)
         {"a sustained touch", 20.f, head, kTouch, false, WALL, true, 0.f},
         {"a glancing blow", 20.f, side, kHit, false, WALL, true, 0.f},
         {"under 5 km/h", 1.3f, head, kHit, false, WALL, true, 0.f},
+        {"at 5 km/h", 5.f / 3.6f, head, kHit, false, WALL, true, 5.f},
+        {"just under 5 km/h", 4.9f / 3.6f, head, kHit, false, WALL, true, 0.f},
         {"its own body", 20.f, head, kHit, false, OWN, true, 0.f},
         {"nothing on the other side", 20.f, head, kHit, false, NONE, true, 0.f},
         {"no contact point", 20.f, head, kHit, false, WALL, false, 0.f},
