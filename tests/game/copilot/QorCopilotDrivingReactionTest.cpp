@@ -79,6 +79,8 @@ TEST_F(QorCopilotDrivingReactionTest, HardHitsRaiseTheCollisionScore)
         {"36 km/h into a moving body", 10.f, head, kHit, true, WALL, true, 3.6f},
         {"a sustained touch", 20.f, head, kTouch, false, WALL, true, 0.f},
         {"a glancing blow", 20.f, side, kHit, false, WALL, true, 0.f},
+        {"1 m/s against the contact's normal", 20.f, {0.f, 0.05f, 0.f}, kHit, false, WALL, true, 0.f},
+        {"1.25 m/s against the contact's normal", 20.f, {0.f, 0.0625f, 0.f}, kHit, false, WALL, true, 7.2f},
         {"under 5 km/h", 1.3f, head, kHit, false, WALL, true, 0.f},
         {"at 5 km/h", 5.f / 3.6f, head, kHit, false, WALL, true, 5.f},
         {"just under 5 km/h", 4.9f / 3.6f, head, kHit, false, WALL, true, 0.f},
