@@ -127,4 +127,17 @@ TEST(EventForm, ReadsATryFormAndSaysWhichErrorItIs)
             << c.uDigits << " digits";
 }
 
+// A race's name: 1 to kMaxRaceText of A-Z a-z 0-9 _ - . (each range's ends taken, the
+// characters just outside them refused).
+TEST(EventForm, ARaceNameTakesLettersDigitsAndThreeMarks)
+{
+    EXPECT_TRUE(IsRaceText("AZaz09_-."));
+    for (const char* pEnds : {"A", "Z", "a", "z", "0", "9", "_", "-", "."})
+        EXPECT_TRUE(IsRaceText(pEnds)) << pEnds;
+    for (const char* pOutside : {"@", "[", "`", "{", "/", ":", "w 1", "w%1", ""})
+        EXPECT_FALSE(IsRaceText(pOutside)) << "'" << pOutside << "'";
+    EXPECT_TRUE(IsRaceText(std::string(kMaxRaceText, 'w')));
+    EXPECT_FALSE(IsRaceText(std::string(kMaxRaceText + 1, 'w')));
+}
+
 } // namespace
