@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "EventdFixture.h"
+#include "services/eventd/EventTickets.h"
 
 namespace {
 
@@ -185,6 +186,26 @@ TEST_F(EventServerTest, StartIsRefusedWithoutItsCertificateOrWithABadOption)
         EXPECT_FALSE(server.Start()) << c.pWhat;
         EXPECT_FALSE(server.GetLastError().empty()) << c.pWhat;
     }
+}
+
+// The platform service the server asks is http://HOST:PORT: a host of letters, digits, dots
+// and dashes, a port of 1 to 65535, 128 characters at most.
+TEST(EventPlatformUrl, IsHttpHostAndPortOnly)
+{
+    const std::string sLong = "http://" + std::string(128 - 7 - 3, 'h') + ":80";
+    struct Case {
+        std::string sUrl;
+        bool bTaken;
+    };
+    const Case kCases[] = {
+        {"http://127.0.0.1:1", true},      {"http://localhost:65535", true}, {"http://a-b.c:8080", true},
+        {sLong, true},                     {sLong + "0", false},             {"http://127.0.0.1:0", false},
+        {"http://127.0.0.1:65536", false}, {"http://127.0.0.1:", false},     {"http://127.0.0.1:80x", false},
+        {"http://127.0.0.1:-1", false},    {"http://:80", false},            {"http://127.0.0.1", false},
+        {"https://127.0.0.1:80", false},   {"http://h_1:80", false},         {"http://h/x:80", false},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(QorEventd::IsPlatformUrl(c.sUrl), c.bTaken) << c.sUrl;
 }
 
 // No key is built in: a server without both keys does not start (it would have to use a known
