@@ -133,6 +133,24 @@ TEST_F(QuickraceMenuTest, ALeaderboardStageThatNamesNoRallyIsRefusedAndChangesNo
 }
 
 // The menu level's showroom: its orbit camera on the main camera, as the level loader leaves it.
+// Scripts reach the live menu through its table: a menu that goes away without having been
+// made (it published no table) leaves the live one's table alone.
+TEST_F(QuickraceMenuTest, AMenuNeverMadeLeavesTheLiveMenusScriptTable)
+{
+    Core::LuaScript* pScript = Core::LuaScript::GetInstance();
+    auto hasTable = [&] {
+        const bool bOpen = pScript->OpenTable(QorQuickraceMenu::kLuaTable);
+        if (bOpen)
+            pScript->CloseTable();
+        return bOpen;
+    };
+    ASSERT_TRUE(hasTable());
+    std::make_unique<QorQuickraceMenu>().reset();
+    EXPECT_TRUE(hasTable());
+    m_pMenu.reset();
+    EXPECT_FALSE(hasTable()) << "the live menu takes its table with it";
+}
+
 class QuickraceCarViewTest : public QuickraceMenuTest {
 protected:
     void SetUp() override
