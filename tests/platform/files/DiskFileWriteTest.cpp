@@ -91,6 +91,22 @@ TEST_F(DiskFileWriteTest, AFailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(FolderNames(m_folder), std::vector<std::string>{"UserSettings.cfg"});
 }
 
+// A game started with its standard input closed (by a launcher or a service manager) gets
+// descriptor 0 for the first file it opens: that is a file like any other.
+TEST_F(DiskFileWriteTest, AGameStartedWithoutStandardInputStillSaves)
+{
+    const fs::path target = m_folder / "Profile.sav";
+    const int iSavedInput = ::dup(0);
+    ASSERT_GE(iSavedInput, 0);
+    ::close(0);
+    const bool bWritten = DiskFile::WriteWhole(target.string(), "saved\n");
+    ::dup2(iSavedInput, 0);
+    ::close(iSavedInput);
+    EXPECT_TRUE(bWritten);
+    EXPECT_EQ(ReadAll(target), "saved\n");
+    EXPECT_EQ(FolderNames(m_folder), std::vector<std::string>{"Profile.sav"});
+}
+
 TEST_F(DiskFileWriteTest, ALeftoverTemporaryIsNeitherReusedNorInTheWay)
 {
     const fs::path target = m_folder / "level.plm";
