@@ -199,6 +199,7 @@ TEST(EventPlatformUrl, IsHttpHostAndPortOnly)
     };
     const Case kCases[] = {
         {"http://127.0.0.1:1", true},      {"http://localhost:65535", true}, {"http://a-b.c:8080", true},
+        {"http://zZ.aA.09:80", true},
         {sLong, true},                     {sLong + "0", false},             {"http://127.0.0.1:0", false},
         {"http://127.0.0.1:65536", false}, {"http://127.0.0.1:", false},     {"http://127.0.0.1:80x", false},
         {"http://127.0.0.1:-1", false},    {"http://:80", false},            {"http://127.0.0.1", false},
