@@ -192,6 +192,21 @@ TEST_F(LeaderboardMenuTest, TheGhostDownloadIsOfferedForTheFirstTenRanksOfAStage
     }
 }
 
+// The ghost button itself (a script or a late press may reach it on any row) asks for the
+// tenth rank's ghost and not for the eleventh's.
+TEST_F(LeaderboardMenuTest, TheGhostButtonAsksForTheTenthRanksGhostAndNotTheElevenths)
+{
+    PostRanks(kStageType, 11, [](int iRank) { return CurrentGhost(RankTime(iRank)); });
+    OpenOn(kStageType);
+    SelectRank(11);
+    m_pMenu->DownloadGhost();
+    EXPECT_FALSE(m_pMenu->IsGhostRequested());
+    SelectRank(10);
+    m_pMenu->DownloadGhost();
+    EXPECT_TRUE(m_pMenu->IsGhostRequested());
+    EXPECT_TRUE(FramesUntil([&] { return !m_pMenu->IsGhostRequested(); }));
+}
+
 TEST_F(LeaderboardMenuTest, ARallyTotalOffersNeitherTheGhostNorTheRace)
 {
     PostRanks(kTotalType, 3);
