@@ -330,9 +330,13 @@ TEST_F(Va2LearnerTest, ALapOfTheAiDriversCarMeasuresItsSteeringError)
         ASSERT_NE(pPid, nullptr);
 
         ASSERT_EQ(pLearner->Start(QorTest::EditModeScope::Context()), 0);
-        pLearner->SetLearning(true);
         Va2VehicleEvent lap;
         lap.iKind = VA2_VEHICLE_EVENT_TIME_RECORDED;
+        Core::SetClock(5.0);
+        pVehicle->NotifyListeners(lap, pVehicle); // not learning yet: no run, nothing tuned
+        EXPECT_EQ(pLearner->GetLastEventTime(), 0);
+        EXPECT_EQ(Value(c.pTunedPath), "3.000000");
+        pLearner->SetLearning(true);
         pPid->Update(0.5f, 0.01f); // before the timing starts: no run's error
         Core::SetClock(10.25);
         pVehicle->NotifyListeners(lap, pVehicle); // starts the timing
