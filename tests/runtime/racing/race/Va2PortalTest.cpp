@@ -287,6 +287,30 @@ TEST_F(Va2PortalTest, ACarInsideTheVolumeIsTestedEachFrameUntilItLeaves)
     EXPECT_EQ(m_pRace->m_calls.size(), 3u);
 }
 
+// A car the volume reported leaving is still tested for the grace frames after the frame of
+// its leaving: a crossing in the last of them counts, one in the frame after does not.
+TEST_F(Va2PortalTest, ACarIsTestedForTheGraceFramesAfterItLeftAndNotOneMore)
+{
+    ASSERT_EQ(0, StartCheckpoint(5));
+    struct Case {
+        int iFramesAfterLeaving; // the crossing's frame, counted from the leaving one
+        size_t uCalls;           // crossings counted in all after it
+    };
+    const Case kCases[] = {{Va2PortalTrigger::kLeaveGraceFrames, 1u}, {Va2PortalTrigger::kLeaveGraceFrames + 1, 1u}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.iFramesAfterLeaving);
+        Enter();
+        Enter(GameServices::TriggerInfo::kStatusLeave);
+        for (int i = 0; i < c.iFramesAfterLeaving; ++i) { // the leaving frame, then all but the last
+            Move({0, -1, 0}, {0, -1, 0});
+            ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+        }
+        Move({0, -1, 0}, {0, 1, 0});
+        ASSERT_EQ(0, m_pTrigger->Manage(Context()));
+        EXPECT_EQ(m_pRace->m_calls.size(), c.uCalls);
+    }
+}
+
 TEST_F(Va2PortalTest, AGateWithNoCarAtItStillFollowsItsOwnerAndACarAtItIsTestedFrameAfterFrame)
 {
     ASSERT_EQ(0, StartCheckpoint(3));
