@@ -154,4 +154,7 @@ TEST_F(DiskFileWriteTest, FolderSyncNeedsAFolder)
     EXPECT_FALSE(Brenmor::Core::SyncFolder((m_folder / "missing").string()));
     std::ofstream(m_folder / "plain") << "x";
     EXPECT_FALSE(Brenmor::Core::SyncFolder((m_folder / "plain").string()));
+    // a file system that cannot sync a folder says so (the kernel's own, here): its renames
+    // are as durable as they get, and the save goes on
+    EXPECT_TRUE(Brenmor::Core::SyncFolder("/proc"));
 }
