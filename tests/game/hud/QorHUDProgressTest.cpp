@@ -348,6 +348,10 @@ TEST_F(HudProgressTest, HotSeatArrowFollowsTheEarlierPlayersTimes)
     }
     QorRacePlayer none;
     EXPECT_EQ(QorHUD::HotSeatProgress(12000, none, kCheckpointCount), 0.f);
+    QorRacePlayer finished; // a time, but a stage of no checkpoints: no sector to place it in
+    finished.m_bHasResult = true;
+    finished.m_iFinalTime = 30000;
+    EXPECT_EQ(QorHUD::HotSeatProgress(12000, finished, 0), 0.f);
     m_pRaces->SetGameMode(QorGameMode::MODE_QUICKRACE);
 }
 
@@ -368,6 +372,8 @@ TEST_F(HudProgressTest, BarSwitchedOffAndOnShowsPassedSectorsAsWon)
         EXPECT_FALSE(Gauge(*m_pHud, g)->IsStopped()) << "gauge " << g + 1;
         EXPECT_EQ(LastLabel(Gauge(*m_pHud, g)), "success") << "gauge " << g + 1;
     }
+    for (int g = 3; g < 5; ++g)
+        EXPECT_NE(LastLabel(Gauge(*m_pHud, g)), "success") << "gauge " << g + 1 << " was not passed";
 }
 
 // A session of the test: slots by index, the local one among them.

@@ -32,7 +32,7 @@ protected:
         LuaScript::ResetInstance();
         ASSERT_EQ(LuaScript::GetInstance()->DoString(
                       "T = { Name = 'Stage', Three = '3', Int = 7, Frac = 2.5, Entry = 8, Far = 99, "
-                      "Nested = { Count = 4 }, Broken = { Count = 'x' } }"),
+                      "Nested = { Count = 4 }, Broken = { Count = 'x' }, V2 = { 1, 2 }, V4 = { 1, 2, 3, 4 } }"),
                   0);
     }
     void TearDown() override { LuaScript::ResetInstance(); }
@@ -56,6 +56,17 @@ TEST_F(LuaFieldReaders, WrongTypesLeaveTheMemberAlone)
     EXPECT_EQ(sName, StringId("Default"));
     EXPECT_TRUE(LuaTryGetStringId(Table()["Name"], sName));
     EXPECT_EQ(sName, StringId("Stage"));
+}
+
+// A vector takes the first three numbers of its table; a table of fewer is refused.
+TEST_F(LuaFieldReaders, AVectorTakesThreeNumbers)
+{
+    Brenmor::Math::Vector3 v(9.f, 9.f, 9.f);
+    EXPECT_FALSE(LuaTryGetVector3(Table()["V2"], v));
+    EXPECT_TRUE(LuaTryGetVector3(Table()["V4"], v));
+    EXPECT_EQ(v.x, 1.f);
+    EXPECT_EQ(v.y, 2.f);
+    EXPECT_EQ(v.z, 3.f);
 }
 
 TEST_F(LuaFieldReaders, EnumFromInteger)
