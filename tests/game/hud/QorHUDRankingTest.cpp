@@ -9,11 +9,13 @@
 #include "game/enums/QorNationality.h"
 #include "game/hud/QorHUDRanking.h"
 #include "game/race/QorRaceManager.h"
+#include "platform/engine/QMUGameEngine.h"
 #include "platform/files/FileSystemController.h"
 #include "platform/gui/GuiResources.h"
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
+#include "platform/online/NetworkManager.h"
 #include "platform/object/ObjectFactory.h"
 #include "support/MakeRaceManager.h"
 
@@ -331,6 +333,35 @@ TEST_F(QorHUDRankingTest, OnlineSelectionFollowsThePlayer)
     EXPECT_EQ(m_pRanking->ShowSelectedGamerCard(), 0x10000) << "no one is online without a profile";
     QMUGuiManager::GetInstance()->CloseCurrentMenu();
     EXPECT_EQ(m_pRanking->GetLegend(), nullptr);
+}
+
+// Online a player who left the session before his finish will not finish any more: his row
+// reads "did not finish"; one still in the session and driving does not.
+TEST_F(QorHUDRankingTest, OnlineAPlayerWhoLeftDidNotFinish)
+{
+    class Session : public Brenmor::Game::NetworkManager {
+    public:
+        bool IsSessionActive() const override { return true; }
+        int GetLocalSlotIndex() const override { return 0; }
+        const Slot* GetSlot(int iIndex) const override { return iIndex == 0 || iIndex == 1 ? &m_slot : nullptr; }
+        Slot m_slot;
+    };
+    QMUGameEngine engine;
+    engine.SetNetworkManager(std::make_unique<Session>());
+    m_pRaceManager->m_GameMode = QorGameMode::MODE_ONLINE;
+    SetPlayers({MakePlayer(0, 70000, true), MakePlayer(1, 0, false), MakePlayer(2, 0, false)});
+    QMUGuiManager::GetInstance()->OpenMenu(m_pRanking.get());
+    ASSERT_TRUE(m_pRanking->IsOpen());
+    int iChecked = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::string sName = Text(i, "TXT_Name");
+        if (sName != "Driver1" && sName != "Driver2")
+            continue;
+        ++iChecked;
+        EXPECT_EQ(Text(i, "TXT_DNF").empty(), sName == "Driver1") << sName;
+    }
+    EXPECT_EQ(iChecked, 2);
+    QMUGuiManager::GetInstance()->CloseCurrentMenu();
 }
 
 // Online the race manager orders the rows: of players without a time, neither still running
