@@ -220,6 +220,9 @@ TEST(QorEventPictureStage, PictureSizesComeFromTheFileHeaders)
     } cases[] = {
         {"PNG", PngBytes(512, 128), true, 512, 128},
         {"JPEG", JpegBytes(640, 200), true, 640, 200},
+        {"PNG of 1 x 1", PngBytes(1, 1), true, 1, 1},
+        {"PNG 0 wide", PngBytes(0, 128), false, 0, 0},
+        {"PNG 0 high", PngBytes(512, 0), false, 0, 0},
         {"PNG cut in its header", Cut(PngBytes(1, 1), 20), false, 0, 0},
         {"JPEG cut before its frame", Cut(JpegBytes(1, 1), 22), false, 0, 0},
         {"JPEG cut inside its frame", Cut(JpegBytes(1, 1), 28), false, 0, 0},
