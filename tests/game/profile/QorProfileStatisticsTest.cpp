@@ -188,6 +188,26 @@ TEST_F(QorProfileStatistics, WithSteamAnUnlockWaitsForTheUsersStatistics)
 // The largest rally total a career record holds: fifteen specials of a day each with a day's
 // penalty each, and a day of penalties outside them. It is past 2^31 ms, and it stays the
 // same number from the saved record to the profile's best rally time.
+// A special's best time is read back for every rally and special of the table; anything
+// outside it reads as none.
+TEST_F(QorProfileStatistics, BestStageScoresAreReadInsideTheTableOnly)
+{
+    RecordingEngine engine;
+    QorProfile* pProfile = MakeProfile(&engine);
+    constexpr int kLastRally = QorSaveRecord::kRallyCount - 1;
+    constexpr int kLastSpecial = QorSaveRecord::kBestTimeColumns - 2; // the column after is the rally's total
+    auto& times = const_cast<QorSaveRecord&>(pProfile->GetRecord()).m_auBestTimes;
+    times[0][0] = 61000;
+    times[kLastRally][kLastSpecial] = 62000;
+    times[0][kLastSpecial + 1] = 900000;
+    EXPECT_EQ(pProfile->GetBestStageScore(0, 0), 61000u);
+    EXPECT_EQ(pProfile->GetBestStageScore(kLastRally, kLastSpecial), 62000u);
+    EXPECT_EQ(pProfile->GetBestStageScore(0, kLastSpecial + 1), 0u) << "the rally's total is no special";
+    EXPECT_EQ(pProfile->GetBestStageScore(-1, 0), 0u);
+    EXPECT_EQ(pProfile->GetBestStageScore(kLastRally + 1, 0), 0u);
+    EXPECT_EQ(pProfile->GetBestStageScore(0, -1), 0u);
+}
+
 TEST_F(QorProfileStatistics, TheLargestRallyTotalKeepsItsRangeFromTheRecordToTheBestTime)
 {
     RecordingEngine engine;
