@@ -62,6 +62,21 @@ TEST_F(RegularFileCore, ReadsAllOfAFileUpToItsLimitAndOneBytePastItOfALargerOne)
     EXPECT_EQ(sText.size(), 200000u);
 }
 
+// With the standard input closed the file opened gets descriptor 0: it is read all the same.
+TEST_F(RegularFileCore, AFileOnDescriptorZeroIsRead)
+{
+    const std::string sPath = Write("key", 5);
+    const int iSavedInput = ::dup(0);
+    ASSERT_GE(iSavedInput, 0);
+    ::close(0);
+    std::string sText, sError;
+    const bool bRead = QorFiles::ReadRegularFile(sPath, 64, sText, sError);
+    ::dup2(iSavedInput, 0);
+    ::close(iSavedInput);
+    EXPECT_TRUE(bRead) << sError;
+    EXPECT_EQ(sText, "kkkkk");
+}
+
 TEST_F(RegularFileCore, RefusesWhatIsNoRegularFileWithItsReasonAndLeavesTheTextAlone)
 {
     const std::string sPipe = (m_folder / "pipe").string();
