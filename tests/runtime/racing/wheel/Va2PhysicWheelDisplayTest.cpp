@@ -2,6 +2,8 @@
 // and the turned wheel and brake nodes of its drawn model.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "platform/core/ValueTracker.h"
@@ -143,5 +145,13 @@ TEST(Va2PhysicWheelNodes, WithoutNodesTheActorTurns)
     ASSERT_EQ(pWheel->Start(*Game::GameContext::s_pInstance), 0);
     pWheel->SetVisualRotation({0.f, 0.f, 3.14159265f / 2.f});
     ExpectNear(rig.m_apWheelActors[0]->GetLocalTransform().xAxis, {0.f, 1.f, 0.f}, "actor axle");
+    // a rotation that is not a number on any one axis leaves the wheel as it was
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    for (const Math::Vector3& bad : {Math::Vector3(kNaN, 0.f, 0.f), Math::Vector3(0.f, kNaN, 0.f),
+                                     Math::Vector3(0.f, 0.f, kNaN)}) {
+        const Math::Matrix34 before = rig.m_apWheelActors[0]->GetLocalTransform();
+        pWheel->SetVisualRotation(bad);
+        EXPECT_TRUE(rig.m_apWheelActors[0]->GetLocalTransform() == before);
+    }
     pWheel->Stop(*Game::GameContext::s_pInstance);
 }
