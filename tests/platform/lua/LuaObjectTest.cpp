@@ -178,6 +178,14 @@ TEST_F(LuaObjectTest, DumpRefusesWhatCannotLoadBack)
         EXPECT_EQ(sText, "unchanged");
         EXPECT_TRUE(capture.Contains("cannot be written as Lua text", LOG_ERROR)) << pScript;
     }
+    // the error names the place: the second value of the array part is Bad[2]
+    {
+        ASSERT_EQ(m_pScript->DoString("Bad = { 1, print }"), 0);
+        LogCapture capture;
+        std::string sText;
+        EXPECT_EQ(LuaState::DumpObjectToString("Bad", m_pState->GetGlobal("Bad"), sText), 0x10000);
+        EXPECT_TRUE(capture.Contains("Bad[2] holds a value of type function", LOG_ERROR));
+    }
     // a table reached twice without a cycle is fine
     ASSERT_EQ(m_pScript->DoString("local s = { 1 } Shared = { a = s, b = s }"), 0);
     std::string sText;
