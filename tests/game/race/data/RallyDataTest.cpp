@@ -57,7 +57,7 @@ TEST_F(RallyDataTest, EveryDayNeedsOneToThreeSpecialsOnDaysZeroToTwo)
     EXPECT_EQ(loaded, (std::vector<std::string>{"OutOfOrder", "Valid"}));
     // a run names one of the rally's specials, 0 to 5 here: 6 is one past the last
     for (const char* pRejected : {"FourInADay", "EmptyDay", "DayThree", "UnknownSpecial", "NoDlc", "SpecialPastTheLast",
-                                  "NegativeSpecial", "NegativeDay"})
+                                  "NegativeSpecial", "NegativeDay", "NoName", "NoDate", "NoCountry", "NoDirtType"})
         EXPECT_TRUE(capture.Contains(std::string("element ") + pRejected + " failed to load")) << pRejected;
     // an unordered playlist is reported but kept
     EXPECT_TRUE(capture.Contains("Error in rally OutOfOrder : specials 0 and 1 are not ordered chronologically",
