@@ -135,6 +135,7 @@ TEST_F(HandlerUploadQuotaTest, ARetryAfterTheScoresWentResendsOnlyTheGhost)
         ASSERT_TRUE(UploadEnded());
         EXPECT_TRUE(Shows(c.pRetryBox));
         EXPECT_TRUE(Boards().IsRetryPromptShowing());
+        EXPECT_TRUE(Boards().IsErrorPromptShowing()) << "no other prompt goes over it";
         const int32_t iBoard = QorLeaderBoardHandler::GetBoardId(c.eTable, c.iType);
         nlohmann::json j = m_live.Entries(iBoard, "range=global&start=1&end=10");
         ASSERT_EQ(j["entries"].size(), 1u) << "the scores went";
