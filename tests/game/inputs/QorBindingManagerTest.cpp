@@ -136,6 +136,19 @@ TEST_F(BindingManagerTest, WheelDefaultsComeFromTheConnectedWheelsBindingAtCreat
     EXPECT_EQ(m_pManager->GetBinding(2, 110), (QorBindingEntry{0, -1})) << "no action";
     EXPECT_EQ(m_pManager->GetBinding(2, 119), (QorBindingEntry{kWheel, -1})) << "past the wheel's controls";
 
+    // every action bound on the wheel: all take it but the five a wheel has no default for
+    // (ids 110 to 112, 116 and 117)
+    binding.actionToControl.clear();
+    for (int iId = 100; iId < 100 + QorBindingManager::kActionCount; ++iId)
+        binding.actionToControl[iId] = iId - 90;
+    Input().SetActiveSteeringWheelInputBinding(binding);
+    m_pManager = MakeManager();
+    for (int iId = 100; iId < 100 + QorBindingManager::kActionCount; ++iId) {
+        const bool bNone = (iId >= 110 && iId <= 112) || iId == 116 || iId == 117;
+        EXPECT_EQ(m_pManager->GetBinding(2, iId), (bNone ? QorBindingEntry{0, -1} : QorBindingEntry{kWheel, iId - 90}))
+            << iId;
+    }
+
     // a binding whose first byte is not 1 gives no defaults
     binding.bValid = 0;
     Input().SetActiveSteeringWheelInputBinding(binding);
