@@ -23,6 +23,7 @@
 #include "platform/object/Actor.h"
 #include "platform/object/ObjectFactory.h"
 #include "platform/online/NetworkManager.h"
+#include "support/SlotSession.h"
 #include "support/MakeRaceManager.h"
 
 using namespace Brenmor;
@@ -40,18 +41,7 @@ TEST(HudNameTagScale, GrowsWithDistanceBetweenItsBounds)
         EXPECT_NEAR(QorHUD::NameTagScale(c.fDistance), c.fScale, 1e-5f) << "distance " << c.fDistance;
 }
 
-class TagSession : public Game::NetworkManager {
-public:
-    bool IsSessionActive() const override { return true; }
-    int GetLocalSlotIndex() const override { return m_iLocal; }
-    const Slot* GetSlot(int iIndex) const override
-    {
-        const auto it = m_slots.find(iIndex);
-        return it != m_slots.end() ? &it->second : nullptr;
-    }
-    int m_iLocal = 0;
-    std::map<int, Slot> m_slots;
-};
+using TagSession = TestSupport::SlotSession;
 
 class TagRace : public QorRace {
 public:

@@ -26,6 +26,7 @@
 #include "platform/engine/QMUGameEngine.h"
 #include "platform/object/Actor.h"
 #include "platform/online/NetworkManager.h"
+#include "support/SlotSession.h"
 #include "platform/object/ObjectFactory.h"
 #include "runtime/racing/race/Va2PortalAction.h"
 #include "runtime/racing/race/Va2RacePath.h"
@@ -376,19 +377,7 @@ TEST_F(HudProgressTest, BarSwitchedOffAndOnShowsPassedSectorsAsWon)
         EXPECT_NE(LastLabel(Gauge(*m_pHud, g)), "success") << "gauge " << g + 1 << " was not passed";
 }
 
-// A session of the test: slots by index, the local one among them.
-class TestSession : public Game::NetworkManager {
-public:
-    bool IsSessionActive() const override { return true; }
-    int GetLocalSlotIndex() const override { return m_iLocal; }
-    const Slot* GetSlot(int iIndex) const override
-    {
-        const auto it = m_slots.find(iIndex);
-        return it != m_slots.end() ? &it->second : nullptr;
-    }
-    int m_iLocal = 0;
-    std::map<int, Slot> m_slots;
-};
+using TestSession = TestSupport::SlotSession;
 
 // In a network race arrow i + 1 shows the race's car i: the other players' cars get their
 // arrows at the countdown and follow their checkpoints and distance; a player who leaves (or

@@ -15,9 +15,9 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/locale/LocaleManager.h"
 #include "platform/lua/LuaScript.h"
-#include "platform/online/NetworkManager.h"
 #include "platform/object/ObjectFactory.h"
 #include "support/MakeRaceManager.h"
+#include "support/SlotSession.h"
 
 using Brenmor::Graphics::FlashRenderer;
 using Brenmor::Graphics::HudNode;
@@ -339,15 +339,10 @@ TEST_F(QorHUDRankingTest, OnlineSelectionFollowsThePlayer)
 // reads "did not finish"; one still in the session and driving does not.
 TEST_F(QorHUDRankingTest, OnlineAPlayerWhoLeftDidNotFinish)
 {
-    class Session : public Brenmor::Game::NetworkManager {
-    public:
-        bool IsSessionActive() const override { return true; }
-        int GetLocalSlotIndex() const override { return 0; }
-        const Slot* GetSlot(int iIndex) const override { return iIndex == 0 || iIndex == 1 ? &m_slot : nullptr; }
-        Slot m_slot;
-    };
     QMUGameEngine engine;
-    engine.SetNetworkManager(std::make_unique<Session>());
+    auto pSession = std::make_unique<TestSupport::SlotSession>();
+    pSession->m_slots = {{0, {}}, {1, {}}}; // player 2 has left
+    engine.SetNetworkManager(std::move(pSession));
     m_pRaceManager->m_GameMode = QorGameMode::MODE_ONLINE;
     SetPlayers({MakePlayer(0, 70000, true), MakePlayer(1, 0, false), MakePlayer(2, 0, false)});
     QMUGuiManager::GetInstance()->OpenMenu(m_pRanking.get());

@@ -17,27 +17,19 @@
 #include "platform/gui/QMUGuiManager.h"
 #include "platform/lua/LuaScript.h"
 #include "platform/online/NetworkManager.h"
+#include "support/SlotSession.h"
 #include "support/MakeRaceManager.h"
 
 using namespace Brenmor;
 
 namespace {
 
-class TalkSession : public Game::NetworkManager {
+class TalkSession : public TestSupport::SlotSession {
 public:
-    bool IsSessionActive() const override { return true; }
-    int GetLocalSlotIndex() const override { return m_iLocal; }
-    const Slot* GetSlot(int iIndex) const override
-    {
-        const auto it = m_slots.find(iIndex);
-        return it != m_slots.end() ? &it->second : nullptr;
-    }
     int GetNetworkState() const override { return m_iState; }
     bool IsSlotTalking(int iIndex) const override { return m_talking.count(iIndex) != 0; }
 
-    int m_iLocal = 0;
     int m_iState = 13;
-    std::map<int, Slot> m_slots;
     std::set<int> m_talking;
 };
 

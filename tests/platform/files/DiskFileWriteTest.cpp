@@ -1,5 +1,6 @@
 #include "platform/files/DiskFile.h"
 #include "platform/files/FolderSync.h"
+#include "support/ClosedStandardInput.h"
 
 #include <gtest/gtest.h>
 
@@ -96,12 +97,12 @@ TEST_F(DiskFileWriteTest, AFailedWriteLeavesTheOldFileAndNoTemporary)
 TEST_F(DiskFileWriteTest, AGameStartedWithoutStandardInputStillSaves)
 {
     const fs::path target = m_folder / "Profile.sav";
-    const int iSavedInput = ::dup(0);
-    ASSERT_GE(iSavedInput, 0);
-    ::close(0);
-    const bool bWritten = DiskFile::WriteWhole(target.string(), "saved\n");
-    ::dup2(iSavedInput, 0);
-    ::close(iSavedInput);
+    bool bWritten = false;
+    {
+        TestSupport::ClosedStandardInput closed;
+        ASSERT_TRUE(closed.IsValid());
+        bWritten = DiskFile::WriteWhole(target.string(), "saved\n");
+    }
     EXPECT_TRUE(bWritten);
     EXPECT_EQ(ReadAll(target), "saved\n");
     EXPECT_EQ(FolderNames(m_folder), std::vector<std::string>{"Profile.sav"});

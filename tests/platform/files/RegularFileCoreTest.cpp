@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/files/RegularFileCore.h"
+#include "support/ClosedStandardInput.h"
 
 namespace fs = std::filesystem;
 
@@ -66,13 +67,13 @@ TEST_F(RegularFileCore, ReadsAllOfAFileUpToItsLimitAndOneBytePastItOfALargerOne)
 TEST_F(RegularFileCore, AFileOnDescriptorZeroIsRead)
 {
     const std::string sPath = Write("key", 5);
-    const int iSavedInput = ::dup(0);
-    ASSERT_GE(iSavedInput, 0);
-    ::close(0);
     std::string sText, sError;
-    const bool bRead = QorFiles::ReadRegularFile(sPath, 64, sText, sError);
-    ::dup2(iSavedInput, 0);
-    ::close(iSavedInput);
+    bool bRead = false;
+    {
+        TestSupport::ClosedStandardInput closed;
+        ASSERT_TRUE(closed.IsValid());
+        bRead = QorFiles::ReadRegularFile(sPath, 64, sText, sError);
+    }
     EXPECT_TRUE(bRead) << sError;
     EXPECT_EQ(sText, "kkkkk");
 }
