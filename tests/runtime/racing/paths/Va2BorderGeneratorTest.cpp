@@ -288,6 +288,28 @@ TEST_F(Va2BorderGeneratorTest, TJunctionJoinsItsTriangles)
     }
 }
 
+// An edge over more than 4096 of the 4 m grid's cells is no road's: it is left as it is,
+// neither joined to the edges along it nor found by them (a hostile mesh must not make the
+// grid huge). One over 4096 cells still joins the short edge lying along its start.
+TEST_F(Va2BorderGeneratorTest, AnEdgeOverMoreThan4096CellsIsLeftAsItIs)
+{
+    struct Case {
+        float fLength; // m along x from 0: cells 0 to floor(length / 4)
+        bool bJoined;
+    };
+    const Case cases[] = {{4095.f * 4.f + 3.f, true}, {4096.f * 4.f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLength);
+        // triangle 0 below y = 0 along the long edge, triangle 1 above it along its first 4 m
+        const std::vector<Vector3> vertices{{0.f, 0.f, 0.f}, {c.fLength, 0.f, 0.f}, {0.f, -4.f, 0.f},
+                                            {0.f, 0.f, 0.f}, {2.f, 4.f, 0.f},       {4.f, 0.f, 0.f}};
+        const auto triangles = Va2BorderGenerator::BuildTriangles(vertices, {0, 1, 2, 3, 4, 5}, {kRoadBit, kRoadBit});
+        ASSERT_EQ(triangles.size(), 2u);
+        EXPECT_EQ(triangles[0].m_iOtherNeighbourCount, c.bJoined ? 1 : 0);
+        EXPECT_EQ(triangles[1].m_iOtherNeighbourCount, c.bJoined ? 1 : 0);
+    }
+}
+
 // A line of fewer than two points has no segment: refused with an error, nothing found.
 TEST_F(Va2BorderGeneratorTest, TooFewPointsRefused)
 {

@@ -204,10 +204,14 @@ TEST_F(Va2RespawnCheckerTest, ManageAsksOnlyRacingActiveCarsToRespawn)
     Game::GameContext& context = QorTest::EditModeScope::Context();
     BareRaceManager manager;
     manager.m_aVehicles = {m_pVehicle};
-    m_pChecker->Start(context);
     m_pChecker->m_bUpsideDownOn = true;
     Place(-1.f, 5.f);
     SetWheelsOnGround(0);
+    // a checker not started yet watches nothing, even a racing car on its roof
+    m_pChecker->Manage(context);
+    EXPECT_EQ(m_pChecker->GetVehicleSlot(0), nullptr);
+    EXPECT_FALSE(m_pVehicle->GetState(3));
+    m_pChecker->Start(context);
 
     struct Case {
         const char* pWhat;

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/files/FileSystemController.h"
@@ -423,6 +425,34 @@ TEST_F(Va2VehicleBreakablesScenario, HiddenPartsStayHiddenThroughDamageUntilShow
     ASSERT_TRUE(spoiler.states[1].bDetached);
     EXPECT_FALSE(spoiler.states[0].bShown);
     EXPECT_FALSE(spoiler.states[1].bShown); // lying on the road, no longer part of the car
+}
+
+// A refresh re-applies each state's own activation: an active state is whole again, an
+// inactive one has no life; before the start it leaves the parts as their file made them.
+TEST_F(Va2VehicleBreakablesScenario, ARefreshMakesActiveStatesWholeAgainOnceStarted)
+{
+    Brenmor::GameServices::CreationDesc desc;
+    ASSERT_EQ(0, m_pBreakables->PostObjectInit(desc));
+    Va2Test::AddPartNodes(m_pModel.Get(), *m_pBreakables);
+    std::vector<std::pair<bool, float>> loaded;
+    for (const BreakableState& state : Part("Door_Left").states)
+        loaded.emplace_back(state.bShown, state.fLife);
+    m_pBreakables->RefreshParts();
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        EXPECT_EQ(loaded[i].first, Part("Door_Left").states[i].bShown) << "state " << i << " before the start";
+        EXPECT_FLOAT_EQ(loaded[i].second, Part("Door_Left").states[i].fLife) << "state " << i << " before the start";
+    }
+
+    ASSERT_EQ(0, m_pBreakables->Start(Context()));
+    m_bStarted = true;
+    m_pBreakables->ApplyDamage(CollisionLocation::Left, 70.f, false); // the door moves on to its dent
+    ASSERT_EQ(1, CurrentIndex("Door_Left"));
+    ASSERT_FLOAT_EQ(30.f, CurrentLife("Door_Left"));
+    m_pBreakables->RefreshParts();
+    EXPECT_EQ(1, CurrentIndex("Door_Left"));
+    EXPECT_FLOAT_EQ(50.f, CurrentLife("Door_Left"));
+    EXPECT_TRUE(Part("Door_Left").states[1].bShown);
+    EXPECT_FLOAT_EQ(0.f, Part("Door_Left").states[2].fLife);
 }
 
 TEST_F(Va2VehicleBreakablesScenario, TheAlternateRenderModeLeavesPartsHangingByNothing)

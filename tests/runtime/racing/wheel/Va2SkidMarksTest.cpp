@@ -298,6 +298,9 @@ TEST(Va2SkidMarksStrip, NoMarkInTheAirWhileSuppressedOrWithoutAPool)
         const bool bMarks = !c.bInAir && !c.bSuppressed && c.iPoolSize > 0;
         EXPECT_EQ(ActiveQuads(marks), bMarks ? 1 : 0) << c.pName;
         EXPECT_EQ(marks.m_bStripActive, bMarks) << c.pName;
+        // a wheel without a pool hands the shared renderer nothing to draw
+        ASSERT_NE(Va2SkidMarks::GetSharedRenderer(), nullptr);
+        EXPECT_EQ(Va2SkidMarks::GetSharedRenderer()->GetPoolCount(), c.iPoolSize > 0 ? 1u : 0u) << c.pName;
     }
 }
 
