@@ -2,6 +2,7 @@
 // How much one client (an address, a player) took of something within a sliding time window:
 // the services' caps on what a client can make them hold. Thread-safe; its own memory is
 // bounded by the clients seen within one window (idle ones are swept out).
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -43,6 +44,13 @@ public:
             Expire(it->second, iNowMs);
         const uint64_t uTotal = it == m_keys.end() ? 0 : it->second.uTotal;
         return uAmount <= m_uLimit && uTotal <= m_uLimit - uAmount;
+    }
+
+    // Keys held now (each with something taken within the last window, or not swept yet).
+    size_t KeyCount()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_keys.size();
     }
 
     uint64_t Limit() const { return m_uLimit; }
