@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -315,6 +316,40 @@ TEST_F(QorCareerScoringTest, PlayerResultsAndClearingTheCurrentSpecial)
     EXPECT_EQ(rival.m_aSpecials[1].m_uRetired, 0u);
     EXPECT_EQ(rival.m_aSpecials[1].m_uPenalty, 0u);
     EXPECT_EQ(rival.m_uTotal, 0u);
+}
+
+// Breakdowns: each rival but the fastest retires from a special with a chance of 0.2 % in
+// QOR, 0.5 % in QOR2 and 0.8 % in JQOR. Counted over many first specials of a leg (no
+// carry-over from the special before) with the engine's seeded generator.
+TEST_F(QorCareerScoringTest, RandomBreakdownsAreLikelierDownTheChampionships)
+{
+    QorCareerData& record = Record(TeamsOf(0)[0]);
+    std::array<std::vector<int>, 3> teams = {TeamsOf(0), TeamsOf(1), TeamsOf(2)};
+    std::array<int, 3> aDrawn{}, aRetired{};
+    constexpr int kRuns = 3000;
+    for (int iRun = 0; iRun < kRuns; ++iRun) {
+        for (int iSlot = 0; iSlot < QorCareerData::GetSeasonTeamCount(); ++iSlot)
+            Special(record, iSlot, kRally, 0) = QorCareerSpecialResult{};
+        record.SetPlayerSpecialResult(0, 300000, 0, kRally, false);
+        QorCareerData::GenerateRivalTimes(record, kRally, 0);
+        for (int c = 0; c < 3; ++c)
+            for (const int iTeam : teams[static_cast<size_t>(c)]) {
+                if (iTeam == record.GetPlayerSlot())
+                    continue;
+                ++aDrawn[static_cast<size_t>(c)];
+                aRetired[static_cast<size_t>(c)] += Special(record, iTeam, kRally, 0).m_uRetired ? 1 : 0;
+            }
+    }
+    const double adChance[] = {0.002, 0.005, 0.008};
+    for (size_t c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        ASSERT_GT(aDrawn[c], 20000);
+        const double dExpected = adChance[c] * aDrawn[c];
+        // a margin of about four standard deviations either side
+        const double dMargin = 4.0 * std::sqrt(dExpected);
+        EXPECT_GT(aRetired[c], dExpected - dMargin) << aRetired[c] << " of " << aDrawn[c];
+        EXPECT_LT(aRetired[c], dExpected + dMargin) << aRetired[c] << " of " << aDrawn[c];
+    }
 }
 
 // Rival times: every crew that drives the rally gets a time (the contract crew too: in a

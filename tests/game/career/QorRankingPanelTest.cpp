@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/career/QorRankingPanel.h"
@@ -51,6 +52,39 @@ protected:
 
     QorRankingPanel m_panel;
 };
+
+// The manufacturers' table shows points only for the rallies a manufacturer's crews drive;
+// the career player's manufacturer in the top championship drives every rally of the calendar.
+TEST_F(QorRankingPanelTest, ManufacturersShowTheRalliesTheirCrewsDrive)
+{
+    PlayerAt(2, 0);
+    // every crew of the championship, the player's own team too, sits out the second rally
+    std::vector<std::pair<TeamData*, uint32_t>> masks;
+    for (const QorRaceManager::TeamGroup& group : m_pRaceManager->GetTeamGroups(QorChampionships::QOR))
+        for (const TeamData* pTeam : group.aTeams) {
+            auto* pCrew = const_cast<TeamData*>(pTeam); // the sample data, put back below
+            masks.emplace_back(pCrew, pCrew->m_uRallyMask);
+            pCrew->m_uRallyMask = ~2u;
+        }
+    ASSERT_GE(masks.size(), 2u);
+
+    m_panel.Open();
+    m_panel.m_eChampionship = QorChampionships::QOR;
+    m_panel.ShowManufacturerStandings();
+    const std::vector<QorRankingPanel::Row>& rows = m_panel.GetRows();
+    ASSERT_GE(rows.size(), 2u);
+    int iPlayerRows = 0;
+    for (const QorRankingPanel::Row& row : rows) {
+        SCOPED_TRACE(std::string(row.sName.begin(), row.sName.end()));
+        iPlayerRows += row.bPlayer ? 1 : 0;
+        EXPECT_TRUE(row.aRallies[0].bCounts);
+        EXPECT_EQ(row.aRallies[1].bCounts, row.bPlayer);
+        EXPECT_FALSE(row.aRallies[2].bCounts) << "the rally being driven is not counted yet";
+    }
+    EXPECT_EQ(iPlayerRows, 1);
+    for (const auto& [pCrew, uMask] : masks)
+        pCrew->m_uRallyMask = uMask;
+}
 
 // Opening in a career: the current rally's total once one of its specials was run, the
 // drivers' standings before.

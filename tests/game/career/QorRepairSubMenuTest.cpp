@@ -145,22 +145,42 @@ TEST_F(RepairSubMenuTest, NoChoiceGoesBeyondTheHour)
 TEST_F(RepairSubMenuTest, LeftAndRightStepThroughTheLevelsWhileThereIsDamage)
 {
     ASSERT_EQ(Declare(Declaration(kTimes)), 0);
+    // the legend offers left and right only where they step (the screen refreshes at each
+    // change of selection; here its submenu is not the owner's active one, so by hand)
+    const auto offers = [&](const char16_t* pKey) { return m_pRepairs->GetButtonLegend().find(pKey) != std::u16string::npos; };
+    const auto expectKeys = [&](bool bLeft, bool bRight, const char* pWhat) {
+        EXPECT_EQ(offers(u"%%Left%%"), bLeft) << pWhat;
+        EXPECT_EQ(offers(u"%%Right%%"), bRight) << pWhat;
+    };
     m_pRepairs->SetDamage(3, 0.5f);
     m_pRepairs->SetSelection(3);
+    m_pRepairs->Refresh();
     m_pRepairs->MoveLeft();
     EXPECT_EQ(m_pRepairs->GetRepairLevel(3), -1);
+    expectKeys(false, true, "no repair of 0.5");
     m_pRepairs->MoveRight();
     EXPECT_EQ(m_pRepairs->GetRepairLevel(3), 0);
+    expectKeys(true, true, "the fast repair of 0.5");
     m_pRepairs->MoveRight();
     EXPECT_EQ(m_pRepairs->GetRepairLevel(3), 1);
+    expectKeys(true, false, "the medium repair of 0.5");
     m_pRepairs->MoveRight();
     EXPECT_EQ(m_pRepairs->GetRepairLevel(3), 1) << "the medium repair already leaves nothing of 0.5";
     m_pRepairs->MoveLeft();
     EXPECT_EQ(m_pRepairs->GetRepairLevel(3), 0);
 
     m_pRepairs->SetSelection(4); // intact
+    m_pRepairs->Refresh();
     m_pRepairs->MoveRight();
     EXPECT_EQ(m_pRepairs->GetRepairLevel(4), -1);
+    expectKeys(false, false, "an intact part");
+
+    m_pRepairs->SetDamage(5, 1.f);
+    m_pRepairs->SetSelection(5);
+    for (int i = 0; i < 3; ++i)
+        m_pRepairs->MoveRight();
+    EXPECT_EQ(m_pRepairs->GetRepairLevel(5), 2);
+    expectKeys(true, false, "the full repair of a wrecked part");
 }
 
 TEST_F(RepairSubMenuTest, TheAutomaticChoiceFillsTheFreeTimeInPartOrder)
