@@ -90,10 +90,10 @@ protected:
 
     // One frame: the engine clock and the game step (scaled by the time factor), the fixed
     // camera placing the mode it drives, then the cameras.
-    void Frame()
+    void Frame(float fLength = kFrame)
     {
-        Core::AdvanceClock(kFrame);
-        Context().BeginFrame(kFrame);
+        Core::AdvanceClock(fLength);
+        Context().BeginFrame(fLength);
         pFixed->Manage(Context());
         QMUCamera::UpdateAll(Context().GetTime());
     }
@@ -158,6 +158,23 @@ TEST_F(Va2EndCameraModeTest, WatchesTheCarInSlowMotionThenShowsTheResultsOnTheEn
     Camera()->ExitMode(&end);
     EXPECT_EQ(Context().GetTimeFactorDepth(), uBaseDepth);
     EXPECT_EQ(pFixed->GetDrivenMode(), nullptr);
+}
+
+// The look ends when 3.5 s have run, not a frame later: with half-second frames, which add
+// up exactly, the seventh shows the results.
+TEST_F(Va2EndCameraModeTest, TheLookEndsAtThreeAndAHalfSeconds)
+{
+    pManager->SetTarget(car.pVehicle);
+    Va2EndCameraMode end(pManager);
+    ASSERT_EQ(Camera()->AddMode(&end), 0);
+    ASSERT_EQ(Camera()->EnterMode(&end), 0);
+    for (int i = 1; i <= 6; ++i) {
+        Frame(0.5f);
+        EXPECT_EQ(pRace->m_iShown, 0) << "after " << i * 0.5f << " s";
+    }
+    Frame(0.5f);
+    EXPECT_EQ(pRace->m_iShown, 1) << "after 3.5 s";
+    Camera()->ExitMode(&end);
 }
 
 // A restart during the look: leaving pops the factor once; entering again pushes it again
