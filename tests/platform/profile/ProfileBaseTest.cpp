@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "platform/core/Log.h"
 #include "platform/profile/ProfileWin32.h"
@@ -118,6 +119,23 @@ TEST_F(ProfileTest, SaveAndLoadGiveTheSameBytes)
         EXPECT_EQ(pProfile->GetLastTaskResult(), SaveGameTask::RESULT_OK);
         EXPECT_TRUE(fs::exists(m_folder / "Save.sav"));
         EXPECT_FALSE(fs::exists(Temporary()));
+        // the 20-byte header, little-endian: "QSAV", container version 1, the game's record
+        // version, the record's size, the record's CRC-32 (zlib's)
+        const std::vector<char> file = ReadBytes(m_folder / "Save.sav");
+        ASSERT_EQ(file.size(), 20u + TestProfile::kSize);
+        const auto u32 = [&](size_t o) {
+            uint32_t u = 0;
+            for (size_t k = 0; k < 4; ++k)
+                u |= uint32_t(static_cast<uint8_t>(file[o + k])) << (8 * k);
+            return u;
+        };
+        EXPECT_EQ(std::string(file.data(), 4), "QSAV");
+        EXPECT_EQ(u32(4), 1u);
+        EXPECT_EQ(u32(8), 7u) << "the game's record version";
+        EXPECT_EQ(u32(12), TestProfile::kSize);
+        EXPECT_EQ(u32(16), crc32(0L, aSaved.data(), TestProfile::kSize));
+        EXPECT_TRUE(std::equal(aSaved.begin(), aSaved.end(), file.begin() + 20,
+                               [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
 
         auto pSecond = NewProfile(bThreaded);
         pSecond->SignInUser(0, u"Driver");
@@ -317,6 +335,36 @@ TEST_F(ProfileTest, SavesAskedForWhileSavingAreMerged)
     pProfile->aRecord[2] = 5;
     pProfile->WipeSave(0);
     EXPECT_EQ(pProfile->aRecord[2], 0);
+}
+
+// A load for no one signed in, and a save of a record that is empty or missing, are refused
+// and start nothing.
+TEST_F(ProfileTest, NothingIsLoadedForNobodyNorSavedOfNoRecord)
+{
+    auto pProfile = NewProfile(false);
+    for (const int iUser : {-1, 0, ProfileBase::kMaxUsers - 1, ProfileBase::kMaxUsers}) {
+        EXPECT_EQ(pProfile->LoadSave(iUser), 0x10000) << iUser;
+        EXPECT_FALSE(pProfile->IsSavingOrLoading()) << iUser;
+    }
+    EXPECT_EQ(pProfile->iStarted, 0);
+
+    struct EmptyRecord : TestProfile {
+        uint32_t GetGameDataSize() override { return 0; }
+    };
+    struct NoRecord : TestProfile {
+        void* GetGameData() override { return nullptr; }
+    };
+    std::unique_ptr<TestProfile> profiles[] = {std::make_unique<EmptyRecord>(), std::make_unique<NoRecord>()};
+    for (const std::unique_ptr<TestProfile>& pOther : profiles) {
+        pOther->SetUserFolder(m_folder.string());
+        ASSERT_EQ(pOther->SignInUser(0, u"Driver"), 0);
+        pOther->FlushTasks();
+        ASSERT_EQ(pOther->GetUserState(0), 2);
+        EXPECT_EQ(pOther->AutoSave(0, true), 0x10000);
+        EXPECT_FALSE(pOther->IsSavingOrLoading());
+        pOther->FlushTasks();
+        EXPECT_FALSE(fs::exists(m_folder / "Save.sav"));
+    }
 }
 
 TEST_F(ProfileTest, UsersAndPlatformFlags)
