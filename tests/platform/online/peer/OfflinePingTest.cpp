@@ -132,6 +132,17 @@ TEST(OfflinePing, StrangeDatagramsAreIgnored)
     EXPECT_TRUE(host.m_vReceived.empty());
     EXPECT_TRUE(pinger.m_vReceived.empty());
 
+    // a pong's bounds: its header alone (an empty response) and the longest response reach
+    // the pinger, to judge as it will
+    for (const size_t uResponse : {size_t{0}, size_t{400}}) {
+        std::vector<unsigned char> pong = Text("PEERPONG\0\0\0\0", 12);
+        pong.resize(12 + uResponse, 'y');
+        SendRaw(pinger.Port(), pong);
+        ASSERT_TRUE(PumpUntil({&host, &pinger}, [&] { return pinger.Count(ID_UNCONNECTED_PONG) == 1; })) << uResponse;
+        EXPECT_EQ(pinger.First(ID_UNCONNECTED_PONG)->vData.size(), 5u + uResponse);
+        pinger.m_vReceived.clear();
+    }
+
     // both still work
     ASSERT_TRUE(pinger->Ping("127.0.0.1", host.Port(), false));
     ASSERT_TRUE(PumpUntil({&host, &pinger}, [&] { return pinger.Count(ID_UNCONNECTED_PONG) == 1; }));
