@@ -104,6 +104,15 @@ TEST(RakPeer, BothSidesReportTheConnectionWithTheOthersGuid)
     ASSERT_TRUE(b->GetConnectionList(list, &uCount));
     ASSERT_EQ(uCount, 1);
     EXPECT_EQ(list[0], incoming->address);
+    // a list of no room gets nothing written; without a list, every connection is counted
+    list[0] = UNASSIGNED_SYSTEM_ADDRESS;
+    uCount = 0;
+    ASSERT_TRUE(b->GetConnectionList(list, &uCount));
+    EXPECT_EQ(uCount, 0);
+    EXPECT_EQ(list[0], UNASSIGNED_SYSTEM_ADDRESS);
+    uCount = 0;
+    ASSERT_TRUE(b->GetConnectionList(nullptr, &uCount));
+    EXPECT_EQ(uCount, 1);
     // a second Connect to the same endpoint is refused at once
     EXPECT_EQ(a->Connect("127.0.0.1", b.Port(), nullptr, 0), ALREADY_CONNECTED_TO_ENDPOINT);
 }

@@ -90,9 +90,16 @@ TEST_F(PlatformMatchmaking, CreateListJoinLeaveWithMemberUpdates)
     EXPECT_EQ(chat[1].m_rgfChatMemberStateChange, k_EChatMemberStateChangeLeft);
     EXPECT_EQ(pMatch->GetNumLobbyMembers(CSteamID(uLobby)), 1);
 
+    // invitations go out only to a player, and only into the lobby we are in
+    EXPECT_FALSE(pMatch->InviteUserToLobby(CSteamID(uLobby), CSteamID())) << "no one";
+    EXPECT_FALSE(pMatch->InviteUserToLobby(CSteamID(uLobby + 1), CSteamID(bob.Id()))) << "not our lobby";
+    EXPECT_TRUE(pMatch->InviteUserToLobby(CSteamID(uLobby), CSteamID(bob.Id())));
+
     // leaving: the lobby goes from the cache, and the service deletes it once empty
     pMatch->LeaveLobby(CSteamID(uLobby));
     EXPECT_EQ(pMatch->GetNumLobbyMembers(CSteamID(uLobby)), 0);
+    EXPECT_FALSE(pMatch->InviteUserToLobby(CSteamID(uLobby), CSteamID(bob.Id()))) << "a lobby left";
+    EXPECT_FALSE(pMatch->InviteUserToLobby(CSteamID(), CSteamID(bob.Id()))) << "in no lobby";
     ASSERT_TRUE(PumpUntil([&] { return bob.Send("GET", "/v1/lobbies/" + std::to_string(uLobby)).first == 404; }));
 }
 
