@@ -62,6 +62,12 @@ TEST(QorMemberCallback, AdjustedCallbackReachesTheBaseOfAMultiplyDerivedObject)
     callback->Invoke();
     EXPECT_EQ(derived.iHits, 1);
     EXPECT_EQ(derived.iPadding, 7);
+    // one bound to no object, or to no function, does nothing
+    Brenmor::CallbackPtr noObject(QorMemberCallbackAdjusted<Base>::Create(&Base::Hit, static_cast<Derived*>(nullptr)));
+    EXPECT_EQ(noObject->Invoke(), 0);
+    Brenmor::CallbackPtr noFunction(QorMemberCallbackAdjusted<Base>::Create(nullptr, &derived));
+    EXPECT_EQ(noFunction->Invoke(), 0);
+    EXPECT_EQ(derived.iHits, 1);
 }
 
 TEST(QorMemberCallback, SharedCallbackLivesUntilTheLastHolderAndNeverTouchesADeadTarget)
