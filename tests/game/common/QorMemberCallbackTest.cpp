@@ -92,6 +92,12 @@ TEST(QorMemberCallback, SharedCallbackLivesUntilTheLastHolderAndNeverTouchesADea
     Brenmor::CallbackPtr noFunction = QorMakeMemberCallback<Counter, void>(&counter, nullptr);
     EXPECT_EQ(noFunction->Invoke(), 0);
     EXPECT_EQ(counter.iCalls, 0);
+    // and one with a bound argument
+    Brenmor::CallbackPtr intNoTarget(new QorMemberCallbackInt<Counter>(&Counter::TakeInt, nullptr, 5));
+    EXPECT_EQ(intNoTarget->Invoke(), 0);
+    Brenmor::CallbackPtr intNoFunction(new QorMemberCallbackInt<Counter>(nullptr, &counter, 5));
+    EXPECT_EQ(intNoFunction->Invoke(), 0);
+    EXPECT_EQ(counter.iLastInt, 0);
 }
 
 TEST(QorMemberCallback, GuardedCallbackCallsItsTargetOnlyWhileTheTargetsLifeTokenLasts)
