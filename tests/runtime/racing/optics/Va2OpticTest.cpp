@@ -3,6 +3,8 @@
 // parameter at once or at its speed, and drives its coupled lights and flares.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -206,6 +208,42 @@ TEST_F(Va2OpticFixture, TransitionsRiseToTheTargetAndFallToZeroAtTheirSpeed)
         }
         EXPECT_EQ(c.iState, optic.m_aeState[1][1]); // a finished transition keeps its state
     }
+}
+
+// A side or channel the unit does not have is refused: nothing is read or changed, not
+// even the next side's first channel.
+TEST_F(Va2OpticFixture, ALevelOutsideTheUnitsSidesAndChannelsChangesNothing)
+{
+    AddLamp(m_pRoot.Get(), "Front", {m_pFrontGlass, m_pReflector});
+    Va2FrontOptic optic("Front", m_pMesh, nullptr, nullptr, nullptr, nullptr, nullptr);
+    float afTargets[sizeof(optic.m_afTarget) / sizeof(float)];
+    int32_t aiStates[sizeof(optic.m_aeState) / sizeof(int32_t)];
+    std::memcpy(afTargets, optic.m_afTarget, sizeof(afTargets));
+    std::memcpy(aiStates, optic.m_aeState, sizeof(aiStates));
+    const int aaCases[][2] = {{-1, 0}, {2, 0}, {0, -1}, {0, 4}, {1, 4}};
+    for (const auto& c : aaCases) {
+        SCOPED_TRACE(testing::Message() << "side " << c[0] << ", channel " << c[1]);
+        optic.SetLevel(c[0], c[1], 5.f, true);
+        EXPECT_EQ(0.f, optic.GetLevel(c[1], c[0]));
+        EXPECT_EQ(0, std::memcmp(afTargets, optic.m_afTarget, sizeof(afTargets)));
+        EXPECT_EQ(0, std::memcmp(aiStates, optic.m_aeState, sizeof(aiStates)));
+    }
+}
+
+// At rest the rear unit skips its work only while its spot and the spot's base stay as it
+// left them: a new base is applied at the next update.
+TEST_F(Va2OpticFixture, ARestingRearSpotTakesANewBase)
+{
+    AddLamp(m_pRoot.Get(), "Rear", {m_pRearGlass});
+    auto* pStop = AddLight<GameServices::SpotLight>("Stop", 3.f);
+    Va2RearOptic optic("Rear", m_pMesh, pStop);
+    optic.SetLevel(1, Va2RearOptic::CHANNEL_STOP, 2.f, false);
+    optic.Update(0.01f);
+    optic.Update(0.01f);
+    EXPECT_FLOAT_EQ(3.f * 2.f, pStop->GetIntensity());
+    optic.m_fSpotIntensity = 1.25f;
+    optic.Update(0.01f);
+    EXPECT_FLOAT_EQ(1.25f * 2.f, pStop->GetIntensity());
 }
 
 TEST_F(Va2OpticFixture, AMeshWithOneMaterialHasNoSideZeroAndAMissingMeshNoSideAtAll)
