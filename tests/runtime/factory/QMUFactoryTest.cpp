@@ -3,6 +3,7 @@
 // of the game's globals it may read.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,17 @@ TEST_F(QMUFactoryTest, ALoadedNameKeepsItsFirstElement)
     EXPECT_EQ(factory.GetCount(), 4u);
     EXPECT_EQ(factory.Find(Brenmor::StringId("Alpha"))->m_iValue, 1);
     EXPECT_EQ(factory.GetName(), "Other");
+
+    // so does one added in code: the second element is dropped and the caller told so
+    auto pSecond = std::make_unique<Thing>();
+    pSecond->m_iValue = 99;
+    EXPECT_FALSE(factory.AddElement(Brenmor::StringId("Alpha"), std::move(pSecond)));
+    EXPECT_EQ(factory.Find(Brenmor::StringId("Alpha"))->m_iValue, 1);
+    EXPECT_FALSE(factory.AddElement(Brenmor::StringId("Nothing"), nullptr));
+    EXPECT_EQ(factory.Find(Brenmor::StringId("Nothing")), nullptr);
+    EXPECT_TRUE(factory.AddElement(Brenmor::StringId("Bravo"), std::make_unique<Thing>()));
+    EXPECT_EQ(factory.IndexOfName("Bravo"), 2) << "numbered by name among the others";
+    EXPECT_EQ(factory.GetCount(), 5u);
 
     factory.Clear();
     EXPECT_EQ(factory.GetCount(), 0u);
