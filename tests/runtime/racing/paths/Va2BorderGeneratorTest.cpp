@@ -77,6 +77,22 @@ TEST_F(Va2BorderGeneratorTest, StraightRoadBordersAreItsSideCorners)
     ExpectPoints(m_pGenerator->GetRightBorder(), right, "right");
 }
 
+// A plate lying 0.5 m above the road beside the line's start: the point is past the plate's
+// long edge (its corners at 1.2 m and 0.3 m), so the ray down finds the road under the point,
+// not the plate, and the borders are the road's.
+TEST_F(Va2BorderGeneratorTest, TheRayDownFindsTheRoadUnderThePointNotAPlateBesideIt)
+{
+    const std::vector<Vector3> left{{-4.f, 0.f, 0.f}, {-4.f, 10.f, 0.f}};
+    const std::vector<Vector3> right{{4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}};
+    const std::vector<Vector3> vertices{{-4.f, 0.f, 0.f}, {4.f, 0.f, 0.f}, {4.f, 10.f, 0.f}, {-4.f, 10.f, 0.f},
+                                        {-1.2f, -1.2f, 0.5f}, {0.3f, -1.2f, 0.5f}, {-1.2f, 0.3f, 0.5f}};
+    const auto triangles = Va2BorderGenerator::BuildTriangles(vertices, {0, 1, 2, 0, 2, 3, 4, 5, 6},
+                                                              {kRoadBit, kRoadBit, 0x1u});
+    ASSERT_EQ(m_pGenerator->GenerateOnTriangles(triangles, {{0.f, 0.f, 0.f}, {0.f, 10.f, 0.f}}, false), 0);
+    ExpectPoints(m_pGenerator->GetLeftBorder(), left, "left");
+    ExpectPoints(m_pGenerator->GetRightBorder(), right, "right");
+}
+
 // Two surfaces of one road, each with its own copy of the vertices on their seam: the seam
 // joins them, it is no road edge.
 TEST_F(Va2BorderGeneratorTest, SeamBetweenSurfacesIsNoBorder)

@@ -282,6 +282,15 @@ TEST(Va2ScenePath, NeighboursAtTheEndsWrapOnlyOnALoopingTrack)
         // an index past the end is brought back into range first
         EXPECT_EQ(track.PrevPointIndex(4), 0) << c.loop; // 4 -> 1 -> 0
     }
+    // an empty track has no neighbours to wrap to: every index asks for point 0
+    track.Clear();
+    for (bool bLoop : {false, true}) {
+        track.SetLoop(bLoop);
+        for (int i : {0, 1, 5}) {
+            EXPECT_EQ(track.PrevPointIndex(i), 0) << bLoop << " " << i;
+            EXPECT_EQ(track.NextPointIndex(i, 1), 0) << bLoop << " " << i;
+        }
+    }
 }
 
 TEST(Va2ScenePath, CutKeepsThePointsUpToTheTimeAndAValidCursor)
