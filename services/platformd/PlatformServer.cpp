@@ -15,7 +15,6 @@ namespace QorPlatformd {
 
 namespace {
 
-constexpr int64_t kSessionMs = 24LL * 3600 * 1000;
 constexpr int64_t kServiceTicketMs = 3600LL * 1000;
 constexpr int kWorkerThreads = 128; // a game in a lobby keeps its connection; room for many
 
