@@ -64,6 +64,10 @@ private:
 
     void Expire(Key& key, int64_t iNowMs) const
     {
+        // The services' clock is the wall clock: set back, what was taken "later" counts as
+        // taken now, for one window, instead of until the clock shows that time again.
+        for (auto it = key.taken.rbegin(); it != key.taken.rend() && it->first > iNowMs; ++it)
+            it->first = iNowMs;
         while (!key.taken.empty() && key.taken.front().first <= iNowMs - m_iWindowMs) {
             key.uTotal -= key.taken.front().second;
             key.taken.pop_front();

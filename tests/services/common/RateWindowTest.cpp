@@ -67,15 +67,20 @@ TEST(RateWindow, IdleClientsAreLetGoOnceAWindow)
 }
 
 // A service's clock is the wall clock: set back, the idle clients are still let go each
-// window rather than held until the clock passes the time it showed before.
+// window, and what a client took while the clock was ahead counts for one window from the
+// setback, not until the clock shows that time again (days here).
 TEST(RateWindow, AClockSetBackStillLetsIdleClientsGo)
 {
     constexpr int64_t kAhead = 1'000'000'000; // the clock ran days ahead, then was put right
     RateWindow window(kWindowMs, 1);
     ASSERT_TRUE(window.Take("while ahead", kAhead));
     ASSERT_TRUE(window.Take("after", 1000));
+    EXPECT_FALSE(window.Take("while ahead", 1000)) << "what it took counts from the setback";
+    EXPECT_FALSE(window.Fits("while ahead", 1000 + kWindowMs - 1)) << "for one window";
     ASSERT_TRUE(window.Take("a window later", 1000 + kWindowMs));
-    EXPECT_EQ(window.KeyCount(), 2u) << "the client idle for a window is gone, the one taken ahead is kept";
+    EXPECT_EQ(window.KeyCount(), 1u) << "the clients idle for a window are gone";
+    EXPECT_TRUE(window.Fits("while ahead", 1000 + kWindowMs));
+    EXPECT_TRUE(window.Take("while ahead", 1000 + kWindowMs)) << "and no longer";
 }
 
 } // namespace
