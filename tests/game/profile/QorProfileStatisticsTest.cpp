@@ -185,9 +185,6 @@ TEST_F(QorProfileStatistics, WithSteamAnUnlockWaitsForTheUsersStatistics)
     EXPECT_TRUE(Brenmor::Core::GetTimedDebugLines().empty());
 }
 
-// The largest rally total a career record holds: fifteen specials of a day each with a day's
-// penalty each, and a day of penalties outside them. It is past 2^31 ms, and it stays the
-// same number from the saved record to the profile's best rally time.
 // A special's best time is read back for every rally and special of the table; anything
 // outside it reads as none.
 TEST_F(QorProfileStatistics, BestStageScoresAreReadInsideTheTableOnly)
@@ -208,6 +205,9 @@ TEST_F(QorProfileStatistics, BestStageScoresAreReadInsideTheTableOnly)
     EXPECT_EQ(pProfile->GetBestStageScore(0, -1), 0u);
 }
 
+// The largest rally total a career record holds: fifteen specials of a day each with a day's
+// penalty each, and a day of penalties outside them. It is past 2^31 ms, and it stays the
+// same number from the saved record to the profile's best rally time.
 TEST_F(QorProfileStatistics, TheLargestRallyTotalKeepsItsRangeFromTheRecordToTheBestTime)
 {
     RecordingEngine engine;

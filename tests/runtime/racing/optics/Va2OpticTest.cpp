@@ -3,8 +3,6 @@
 // parameter at once or at its speed, and drives its coupled lights and flares.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include <cfloat>
 #include <cmath>
 #include <cstring>

@@ -2,9 +2,8 @@
 // and the turned wheel and brake nodes of its drawn model.
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <cmath>
+#include <limits>
 
 #include "platform/core/ValueTracker.h"
 #include "platform/engine/GameContext.h"
