@@ -241,7 +241,7 @@ TEST(QorRPCMessages, HostileSlotRecordsAreRefusedWithoutReadingPastThem)
     }
     // a long name is cut to 32 code units by the writer
     SlotRecord longName;
-    longName.sName = std::u16string(40, u'z');
+    longName.sName.assign(40, u'z');
     RakNet::BitStream stream;
     WriteSlotRecord(stream, longName);
     SlotRecord read;

@@ -697,8 +697,9 @@ TEST_F(QorProfileTest, ACareerPositionTheInstalledDataDoesNotHoldIsRefused)
         QorProfile loaded;
         Brenmor::Core::LogCapture log;
         EXPECT_EQ(loaded.ApplyLoadedData(0, a.data(), a.size()), c.bTaken) << c.pName;
-        if (!c.bTaken)
+        if (!c.bTaken) {
             EXPECT_TRUE(log.Contains(c.uRecord == kCareer ? kCareerText : kSeasonText, Brenmor::Core::LOG_ERROR))
                 << c.pName;
+        }
     }
 }

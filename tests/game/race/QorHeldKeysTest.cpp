@@ -191,7 +191,8 @@ TEST_F(HeldKeysTest, OnlyACarThePlayerDrivesMovesWithTheHeldKeys)
             EXPECT_LT(outcome.fMoved, 0.05f);
             EXPECT_NE(outcome.uGear, 0u) << "no reverse selected";
         }
-        if (c.eTaken == Taken::MenuRallySchool)
+        if (c.eTaken == Taken::MenuRallySchool) {
             EXPECT_GT(outcome.fHandbrake, 0.f) << "the school holds the car where it stands";
+        }
     }
 }

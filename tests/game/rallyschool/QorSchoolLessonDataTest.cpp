@@ -238,7 +238,8 @@ TEST_F(QorSchoolLessonDataTest, ObjectivesOutsideTheirRangeRefuseTheLesson)
             capture.Contains(std::string("Lesson Drift: \"") + c.pKey + "\" is ", Brenmor::Core::LOG_ERROR);
         EXPECT_EQ(bFileNamed, !c.bTaken) << c.pKey << " = " << c.pValue;
         EXPECT_EQ(bValueNamed, !c.bTaken) << c.pKey << " = " << c.pValue;
-        if (pDrift && std::string(c.pKey) == "WorstTime")
+        if (pDrift && std::string(c.pKey) == "WorstTime") {
             EXPECT_EQ(pDrift->m_fWorstTime, std::stof(c.pValue)) << c.pValue;
+        }
     }
 }

@@ -315,8 +315,9 @@ TEST_F(LuaSandboxTest, RepeatedCostlyCallsAndInstructionsStopWithinASecond)
         // second), past any fixed factor. What stops the file is the same in every build (a
         // count, not the CPU time), and that is held everywhere; the time only where it means
         // what the player's machine would see.
-        if (TestSupport::kSlowBuildFactor == 1.0)
+        if (TestSupport::kSlowBuildFactor == 1.0) {
             EXPECT_LT(fElapsed, TestSupport::CpuBound(1.0)) << pScript;
+        }
         EXPECT_TRUE(capture.Contains("Lua error in UserSettings.cfg: ", LOG_ERROR)) << pScript;
         EXPECT_FALSE(capture.Contains("CPU time budget exhausted")) << pScript << ": a count stops it";
         ExpectUnchanged();

@@ -190,8 +190,9 @@ TEST_F(GenericInstanceTreeTypeTest, ALevelsTreesCarryTheirModelHeightAndScale)
         Core::LogCapture capture;
         Build(TreeLevel(c.sHeight, c.sScale));
         ASSERT_EQ(m_built.size(), 1u);
-        if (c.bNotFinite)
+        if (c.bNotFinite) {
             EXPECT_TRUE(capture.Contains("refused: not a finite number", Core::LOG_ERROR));
+        }
         ASSERT_NE(m_built[0], nullptr);
         const GenericInstanceComponent* pTrees = GetComponent<GenericInstanceComponent>(m_built[0]);
         ASSERT_NE(pTrees, nullptr);

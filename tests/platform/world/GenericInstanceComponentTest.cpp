@@ -142,11 +142,12 @@ TEST_F(GenericInstanceComponentTest, ADamagedListOrKindIsLoggedAndChangesNothing
         Core::LogCapture capture;
         Build(Level(c.sPositions, c.sEffect));
         ASSERT_FALSE(m_built.empty());
-        if (c.bNotFinite)
+        if (c.bNotFinite) {
             EXPECT_TRUE(capture.Contains("DATA:/LEVELS/VEGETATION.PLM:1: value \"" + c.sPositions +
                                              "\" of property \"Positions\" on component GenericInstanceComponent of "
                                              "actor \"Bushes\" refused: not a finite number",
                                          Core::LOG_ERROR));
+        }
         ASSERT_NE(m_built.back(), nullptr);
         GenericInstanceComponent* pPlants = Plants(m_built.size() - 1);
         ASSERT_NE(pPlants, nullptr);

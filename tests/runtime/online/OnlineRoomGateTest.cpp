@@ -74,8 +74,9 @@ TEST(OnlineRoomGate, ThePlatformsWordDecidesWhoComesIn)
         EXPECT_EQ(answer.eStep, c.eExpected) << c.pWhat;
         EXPECT_NE(answer.sReason.find(c.pReason), std::string::npos) << c.pWhat << ": " << answer.sReason;
         EXPECT_EQ(answer.address, At(c.uCallerPort)) << c.pWhat;
-        if (c.eExpected == Step::Admit)
+        if (c.eExpected == Step::Admit) {
             EXPECT_EQ(answer.member.sName, "bruno");
+        }
         EXPECT_EQ(gate.GetCallerCount(), 0u) << c.pWhat; // decided: forgotten
     }
 }
@@ -91,8 +92,8 @@ TEST(OnlineRoomGate, AProofIsCheckedOnceAndMustHaveItsForm)
         {"64 hexadecimal digits", std::string(64, 'F'), Step::Ask},
         {"63 digits", std::string(63, 'a'), Step::Refuse},
         {"65 digits", std::string(65, 'a'), Step::Refuse},
-        {"a letter past f", std::string(63, 'a') + "g", Step::Refuse},
-        {"a zero byte", std::string(63, 'a') + std::string(1, '\0'), Step::Refuse},
+        {"a letter past f", std::string(63, 'a').append(1, 'g'), Step::Refuse},
+        {"a zero byte", std::string(63, 'a').append(1, '\0'), Step::Refuse},
     };
     for (const Case& c : cases) {
         OnlineRoomGate gate;

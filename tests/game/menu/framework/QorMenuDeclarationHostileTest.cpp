@@ -292,8 +292,9 @@ TEST_F(MenuDeclarationHostileTest, AHugePagesFileIsDecidedTheSameEveryTime)
         if (iFirst < 0)
             iFirst = iStatus;
         EXPECT_EQ(iStatus, iFirst) << "run " << i + 1;
-        if (iStatus == 0)
+        if (iStatus == 0) {
             EXPECT_EQ(result.GetByName("MainMenuPages").GetByName("P19999").GetByName("Title").GetInteger(), 27);
+        }
     }
     std::printf("    a 20,000-page file is %s (%zu bytes)\n", iFirst == 0 ? "accepted" : "refused", sText.size());
 }

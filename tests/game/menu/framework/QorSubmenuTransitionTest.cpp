@@ -130,8 +130,9 @@ TEST_F(SubmenuTransition, TheClosingTransitionEndsWhicheverWayTheClosingEnds)
         m_list->Validate();
         EXPECT_TRUE(Gui()->IsInTransition()) << "the list animates away";
         c.after(*this);
-        if (c.bEndsAtOnce)
+        if (c.bEndsAtOnce) {
             EXPECT_FALSE(Gui()->IsInTransition());
+        }
         Frames(300);
         EXPECT_FALSE(Gui()->IsInTransition());
         TearDown();

@@ -190,8 +190,9 @@ TEST_F(LeaderboardLaunchTest, TheGhostAndTheWatchRequestLastUntilTheirStageIsLef
         EXPECT_EQ(Handler().HasGhostData(), c.bKept);
         EXPECT_EQ(m_pRaces->m_bWeeklyEventGhost, c.bKept);
         // a watch begun on the left stage must not stop the next ghost's watch from starting
-        if (!c.bKept)
+        if (!c.bKept) {
             EXPECT_FALSE(m_pRaces->m_bWatchReplayStarted);
+        }
     }
 }
 

@@ -641,8 +641,9 @@ TEST_F(SetupCareerPlayerTest, ATypedNameIsKeptInTheSave)
               0);
     for (uint32_t uFrame = 1; uFrame <= 14; ++uFrame) {
         pInput->Update(uFrame);
-        if (uFrame == 4)
+        if (uFrame == 4) {
             EXPECT_EQ(Text("TxtArea_1.TXT_Content"), u"Marie-L") << "the label shows what is typed";
+        }
     }
     EXPECT_EQ(m_pMenu->GetFirstName(), u"Marie-Louise Ann");
     EXPECT_EQ(m_pMenu->GetLastName(), u"Holm");
