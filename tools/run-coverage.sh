@@ -10,7 +10,8 @@
 # school, the screen walk, the garage (its setting kept) and its saved setups, the hot seat
 # (its stage kept, then a race of three players), a script setting a component's property, a
 # HUD option changed in a race, the wheel calibration, the debug menu from the home menu and over a stage, the effect
-# snapshot, the input drive, the car test level, the AI test circuit; with the services
+# snapshot, the input drive, the car test level, the stage's AI borders regenerated in edit
+# mode, the AI test circuit; with the services
 # (--no-online leaves them out): the screen walk with its online screens, the weekly try and
 # its refusal, the online race, the leaderboard's ghost run, the event tiles; the LAN races
 # (--no-lan leaves them out). Installs gcovr (Debian package) when it is missing.
@@ -164,6 +165,8 @@ spawn run debug_menu --script "$scripts/debug_menu.lua"
 spawn snapshot_then_testcar
 spawn run input_drive --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM --input "$scripts/sample_stage_drive.input" \
     --script "$scripts/sample_stage_drive.lua" --frames 4080
+spawn run regenerate_borders --edit --level DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM \
+    --script "$scripts/regenerate_borders.lua" --frames 600
 spawn run testcircuit --editor --level DATA:/LEVELS/TESTCIRCUIT/TESTCIRCUIT.PLM --script "$scripts/testcircuit.lua" \
     --input "$scripts/testcircuit.input" --frames 10000
 wait

@@ -9,7 +9,7 @@
 --      style (accepted), the first contract is chosen among the
 --      offers and signed, and the headquarters send the player to the first rally;
 --   4. data/scripts/quick_stage.lua drives each special (QuickStage.Career; the bends taken
---      with 65 % of the grip, mid-field among the rivals), tells its results, what the career
+--      with 65 % of the grip, around tenth among the rivals), tells its results, what the career
 --      record keeps of it and the drivers' standings (place, points), and walks the results'
 --      pages to the next special; the rallies of the calendar whose level is not installed
 --      are told as run by the rivals alone;

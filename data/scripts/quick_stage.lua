@@ -49,6 +49,7 @@
 -- ("Clear", "Cloudy" or "StrongPrecipitations"; Clear when unset) choose the stage's hour and
 -- weather: the evening is dark (the car's head lamps light), strong precipitations wet the
 -- road (less grip on tarmac, the tyres hiss). The sample rally runs its evening stages dry.
+-- Under each stage card's line the terminal tells the weather its icon shows ("weather: rain").
 local LEVEL = "DATA:/LEVELS/FI_STAGE01/FI_STAGE01.PLM"
 local FRAME = 1.0 / 60.0      -- s, a headless frame
 local PRESTART, COUNTDOWN, RACING, FINISHED = 1, 2, 3, 4
@@ -195,6 +196,10 @@ local replayScript = {
     {"Validate", "pause"}, {"Validate", "play"}, {FASTER, "faster"}, {FASTER, "faster"},
     {SLOWER, "slower"}, {SLOWER, "slower"}, {"slow", "slow motion"}, {"Cancel", "leave"},
 }
+
+-- the stage card's weather icons, told in words
+local CARD_WEATHER = {soleil = "clear", lune = "clear night", nuage = "cloudy", pluie = "rain",
+    neige = "snow"}
 
 local CAMERA_INPUT = 105      -- the camera button
 local CAMERA_PRESSES = {20, 26, 32, 38, 44} -- s of stage time of the first run
@@ -420,6 +425,9 @@ local function step()
                 text("TXT_Longueur")))
             local card = string.format("%s %s, %s", text("TXT_SS"), text("TXT_SSName"), text("TXT_Longueur"))
             tell("run %d: %s: start the stage", run, (card:gsub("^%s+", ""):gsub("%s+", " ")))
+            -- the weather as the card's icon shows it (the hour and weather the stage was loaded with)
+            local icon = QorMenu.Label("Temps.Meteo")
+            if icon and CARD_WEATHER[icon] then tell("  weather: %s", CARD_WEATHER[icon]) end
             QorMenu.Press("Validate")
             phase = "countdown"
         elseif state == PRESTART and wait > 600 and top ~= "Debug" then -- (the debug menu may be read first)

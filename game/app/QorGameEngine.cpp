@@ -22,6 +22,8 @@
 #include "game/race/QorDrivingInputHandler.h"
 #include "game/sound/QorVoiceOver.h"
 #include "platform/gui/HudWidgets.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUMenuBase.h"
 #include "game/vehicle/QorCarLoader.h"
 #include "game/vehicle/QorLiveryManager.h"
 #include "game/vehicle/fx/QorVehicleFxPool.h"
@@ -526,4 +528,13 @@ int QorGameEngine::GetLoadingScreenTitleId() const
     if (sPath.find("MOTORHOMES") != std::string::npos)
         return kServicePark;
     return kEmpty;
+}
+
+std::string QorGameEngine::DescribeWaitingPlace() const
+{
+    const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance();
+    const QMUMenuBase* pTop = pGui ? pGui->GetTopMenu() : nullptr;
+    if (pTop && pTop->GetName() == "MainMenu3d")
+        return "the game shows its home menu (level " + GetLevelName() + ")";
+    return QMUGameEngine::DescribeWaitingPlace();
 }

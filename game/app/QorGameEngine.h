@@ -73,6 +73,12 @@ public:
     int OnLevelLoaded(Brenmor::Game::GameContext* pContext) override;
     int OnLevelReady(Brenmor::Game::GameContext* pContext) override;
     int OnLevelUnLoaded(Brenmor::Game::GameContext* pContext) override;
+
+protected:
+    // The home menu is named as the player knows it.
+    std::string DescribeWaitingPlace() const override;
+
+public:
     // "DATA:/PAC/CUSTOMPAC/LOADINGSCREENS/LOADING_" + the level's picture archive name.
     std::string GetLoadingScreenPac() const;
     // Hour of the time of day ("9", "12", "18"), with ".15" unless the weather is clear or

@@ -312,14 +312,15 @@ int QorGameEngine::OnLevelLoaded(Brenmor::Game::GameContext* pContext)
         if ((iResult = pRaceManager->SpawnRaceCars()) != 0)
             return iResult;
     }
-    // A rally's stage loaded for a race that holds no race loads as scenery: the player would
-    // wait in it for a start that never comes. The run goes on (the menus can leave it) but
-    // does not succeed. A stage's ground loaded without a race asked for is no such case.
+    // A rally's stage loaded for a race that holds no race loads as scenery: the player (or
+    // a script) would wait in it for a start that never comes, so the run ends there and
+    // fails with the reason. A stage's ground loaded without a race asked for is no such case.
     if (pContext && !pContext->IsComponentSkip() && pRaceManager && !pRaceManager->GetCurrentRace() &&
         pRaceManager->GetGameMode() != QorGameMode::MODE_NONE && IsRallyLevel(GetLevelPath())) {
         QMU_LOG_FN(Brenmor::Core::LOG_ERROR, 0, "QorGameEngine::OnLevelLoaded",
                    "Level %s holds no race: its race cannot start", GetLevelPath().c_str());
         Brenmor::Core::NoteRunFailure("the race of " + GetLevelPath() + " cannot start: the level holds no race");
+        RequestQuit();
     }
     if (m_pCarLoader && m_pCarLoader->HasCar() && m_pCarLoader->GetApplyLiveryAtLevelLoaded()) {
         m_pCarLoader->ApplyLivery();

@@ -432,9 +432,12 @@ const char* EngineCommandLine::Usage()
            "     callback, a save or the --log file could not be written, or the --user folder is in use\n"
            "     by another game\n"
            "  2  bad command line (unknown option, bad value, missing --input or --script file, unwritable --log,\n"
-           "     a --level given as a file path, a --user that is not a folder)\n"
+           "     a --level given as a file path, a --user that is not a folder or cannot be made)\n"
            "  3  the --data folder is missing, not a folder, or empty\n"
            "  4  a level could not be loaded, or the --level was still loading when the frames ran out\n"
+           "  130  stopped by SIGINT (Ctrl-C): the frame under way ends, the game shuts down and says so\n"
+           "     (a second Ctrl-C ends it at once)\n"
+           "  143  stopped by SIGTERM, the same way\n"
            "On failure the last line on stderr names the failing step; the log has the detail.\n";
 }
 

@@ -15,6 +15,10 @@ enum ExitStatus : int {
     EXIT_STATUS_USAGE = 2,  // bad command line: option, value, --input, --script or --log file
     EXIT_STATUS_DATA = 3,   // the --data folder is missing, not a folder, or empty
     EXIT_STATUS_LEVEL = 4,  // a level could not be loaded
+    // stopped by SIGINT (Ctrl-C) or SIGTERM: 128 + the signal's number, as a shell shows a
+    // program that signal ended
+    EXIT_STATUS_INTERRUPTED = 130,
+    EXIT_STATUS_TERMINATED = 143,
 };
 
 struct EngineCommandLine {

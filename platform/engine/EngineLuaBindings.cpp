@@ -34,8 +34,7 @@ public:
             return 0x10000;
         lua_rawgeti(m_pState, LUA_REGISTRYINDEX, m_iRef);
         if (lua_pcall(m_pState, 0, 0, 0) != 0) {
-            const char* pMessage = lua_tostring(m_pState, -1);
-            const std::string sMessage = pMessage ? pMessage : "unknown error";
+            const std::string sMessage = Core::LuaScript::ErrorText(m_pState, -1);
             lua_pop(m_pState, 1);
             QMU_LOG_FN(Core::LOG_ERROR, 0, "QMUEngine.AddTimedEvent", "Timed Lua function failed: %s",
                        sMessage.c_str());

@@ -3,7 +3,10 @@
 
 #include "platform/core/WString.h"
 
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -38,6 +41,8 @@
 #include "platform/render/HeightmapComponent.h"
 #include "platform/math/Random.h"
 #include "platform/gui/QMUFadeToColor.h"
+#include "platform/gui/QMUGuiManager.h"
+#include "platform/gui/QMUMenuBase.h"
 #include "platform/object/ClassRegistry.h"
 #include "platform/render/ParticlesMaterialWatcher.h"
 #include "platform/render/SceneGraph.h"
@@ -63,6 +68,48 @@ int Fail(int iStatus, const std::string& sWhat)
     std::fprintf(stderr, "qor: %s\n", Brenmor::Core::EscapeLogText(sWhat).c_str()); // paths are outside text
     return iStatus;
 }
+
+// SIGINT (Ctrl-C) or SIGTERM caught during a run, 0 while none came: the frame under way
+// ends, the game shuts down as after its last frame and the run ends with 128 + the
+// signal's number.
+volatile std::sig_atomic_t g_iStopSignal = 0;
+
+extern "C" void OnStopSignal(int iSignal) { g_iStopSignal = iSignal; }
+
+// Catches SIGINT and SIGTERM for one run and gives back what was there before. A signal the
+// caller ignores stays ignored (a shell script's background job ignores SIGINT); a second
+// signal finds the default action again and ends the program at once.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        g_iStopSignal = 0;
+        for (size_t i = 0; i < kCount; ++i) {
+            m_abCaught[i] = false;
+            if (::sigaction(kSignals[i], nullptr, &m_aPrevious[i]) != 0 || m_aPrevious[i].sa_handler == SIG_IGN)
+                continue;
+            struct sigaction action = {};
+            action.sa_handler = OnStopSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND | SA_RESTART; // (no call of the game's sees EINTR for it)
+            m_abCaught[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+        }
+    }
+    ~StopSignals()
+    {
+        for (size_t i = 0; i < kCount; ++i)
+            if (m_abCaught[i])
+                ::sigaction(kSignals[i], &m_aPrevious[i], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    static constexpr size_t kCount = 2;
+    static constexpr int kSignals[kCount] = {SIGINT, SIGTERM};
+    struct sigaction m_aPrevious[kCount] = {};
+    bool m_abCaught[kCount] = {};
+};
 
 std::string Hex(int iCode)
 {
@@ -201,6 +248,7 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
         break;
     }
     Brenmor::Core::ResetRunFailures();
+    StopSignals stopSignals;
 
     // Wall time only measures the run for the summary; the simulation never reads it.
     const auto wallStart = std::chrono::steady_clock::now();
@@ -216,6 +264,7 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
         QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::Run", "level %s does not exist", line.sLevel.c_str());
     else if (bStarted)
         iResult = pEngine->RunFrames(line.uFrames);
+    const int iStopSignal = g_iStopSignal;
     const double dGameSeconds = pEngine->GetContext().GetClock();
     const uint32_t uLevelsReady = pEngine->GetLevelsReadyCount();
     const bool bLevelFailed = pEngine->HasLastLevelLoadFailed();
@@ -226,7 +275,7 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
     // a load that fails later on.
     const bool bLevelStillLoading =
         pEngine->GetLoadingState() != Brenmor::Game::GameEngine::LOADING_NONE || !pEngine->IsLevelRunning();
-    const bool bLevelNotReached = bStarted && iResult == 0 && !bLevelMissing && !bLevelFailed &&
+    const bool bLevelNotReached = bStarted && iResult == 0 && iStopSignal == 0 && !bLevelMissing && !bLevelFailed &&
                                   !line.sLevel.empty() && !pEngine->WasAskedLevelReady();
     if (bLevelNotReached)
         QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::Run", "level %s not loaded when the run ended after %llu frames%s",
@@ -261,17 +310,38 @@ int QMUGameEngine::Run(int argc, char** argv, Brenmor::GenericStartupParameters*
     }
     Brenmor::Core::FlushLog(); // the fold's last summaries: their writes can fail too
     const std::string sLogError = Brenmor::Core::GetLogFileError();
+    // a save that could not be written or a script that gave up: the run played, but did not succeed
+    std::string sRunFailure;
+    if (Brenmor::Core::GetRunFailureCount() > 0) {
+        sRunFailure = Brenmor::Core::GetRunFailure();
+        if (const int iMore = Brenmor::Core::GetRunFailureCount() - 1; iMore > 0)
+            sRunFailure += " (and " + std::to_string(iMore) + (iMore == 1 ? " more failure" : " more failures") + " in the log)";
+    }
     if (iStatus == EXIT_STATUS_OK && !sLogError.empty()) {
-        // the log keeps every step: a run whose log stopped cannot be told afterwards
+        // the log keeps every step: a run whose log stopped cannot be told afterwards; what
+        // else failed is said beside it, since the log that holds it was cut short
         iStatus = EXIT_STATUS_FAILED;
         sWhat = sLogError;
-    }
-    // a save that could not be written or a script that gave up: the run played, but did not succeed
-    if (iStatus == EXIT_STATUS_OK && Brenmor::Core::GetRunFailureCount() > 0) {
+        if (!sRunFailure.empty()) {
+            if (sRunFailure[0] >= 'A' && sRunFailure[0] <= 'Z')
+                sRunFailure[0] = static_cast<char>(sRunFailure[0] - 'A' + 'a');
+            sWhat += "; besides, " + sRunFailure;
+        }
+    } else if (iStatus == EXIT_STATUS_OK && !sRunFailure.empty()) {
         iStatus = EXIT_STATUS_FAILED;
-        sWhat = Brenmor::Core::GetRunFailure();
-        if (const int iMore = Brenmor::Core::GetRunFailureCount() - 1; iMore > 0)
-            sWhat += " (and " + std::to_string(iMore) + (iMore == 1 ? " more failure" : " more failures") + " in the log)";
+        sWhat = sRunFailure;
+    }
+    if (iStopSignal != 0) {
+        // the player's (or the system's) word ends the run, whatever it came upon; what else
+        // failed before it is said beside it
+        const bool bInterrupt = iStopSignal == SIGINT;
+        std::string sStopped = std::string("stopped by ") + (bInterrupt ? "SIGINT (Ctrl-C)" : "SIGTERM") + " after " +
+                               std::to_string(pEngine->m_uFramesRun) + (pEngine->m_uFramesRun == 1 ? " frame" : " frames");
+        if (!sWhat.empty())
+            sStopped += "; besides, " + sWhat;
+        iStatus = bInterrupt ? EXIT_STATUS_INTERRUPTED : EXIT_STATUS_TERMINATED;
+        sWhat = sStopped;
+        QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::Run", "%s", sWhat.c_str());
     }
     QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::Run", "Run finished with code 0x%x, exit status %d",
                static_cast<unsigned>(iResult), iStatus);
@@ -428,7 +498,9 @@ int QMUGameEngine::RunFrames(uint64_t uFrames)
     m_bAskedLevelReady = false;
     uint32_t uReadySeen = GetLevelsReadyCount();
     int iResult = 0;
-    while (!IsQuitRequested() && m_uFramesRun < uFrames) {
+    bool bToldWaiting = false;
+    double dWaitingSince = -1.0;
+    while (!IsQuitRequested() && g_iStopSignal == 0 && m_uFramesRun < uFrames) {
         iResult = Brenmor::Game::FrameLoop::RunFrame(*this, kHeadlessFrameSeconds);
         ++m_uFramesRun;
         // a level ready this frame is still the current one: the next load begins next frame
@@ -445,6 +517,26 @@ int QMUGameEngine::RunFrames(uint64_t uFrames)
         if (HasLastLevelLoadFailed())
             break;
         if (bRealTime) {
+            // A game waiting for input that never comes says so once, where it waits: without
+            // it a run with no log cannot be told from one that hangs.
+            if (!bToldWaiting) {
+                const bool bSettled = GetLoadingState() == Brenmor::Game::GameEngine::LOADING_NONE && IsLevelRunning();
+                const double dClock = GetContext().GetClock();
+                if (!bSettled)
+                    dWaitingSince = -1.0;
+                else if (dWaitingSince < 0.0)
+                    dWaitingSince = dClock;
+                else if (dClock - dWaitingSince >= kWaitingToldAfterSeconds) {
+                    bToldWaiting = true;
+                    const std::string sWaiting = DescribeWaitingPlace() +
+                                                 "; it waits there for input, which a headless run never gets: Ctrl-C "
+                                                 "stops it (--frames N ends a run after N frames, --script FILE plays one)";
+                    QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::RunFrames", "%s", sWaiting.c_str());
+                    Brenmor::Core::FlushLog();
+                    std::printf("qor: %s\n", sWaiting.c_str());
+                    std::fflush(stdout);
+                }
+            }
             // a late frame does not try to catch up
             nextFrame += period;
             const auto now = Wall::now();
@@ -504,14 +596,22 @@ int QMUGameEngine::RunScriptFile(const std::string& sPath)
         sText.insert(0, "--"); // a "#!" first line is a comment, as Lua's own file loader takes it
     const std::string sChunkName = "@" + sPath;
     if (Brenmor::Core::LuaScript::LoadText(L, sText.data(), sText.size(), sChunkName.c_str()) != 0) {
-        const char* pMessage = lua_tostring(L, -1);
         QMU_LOG_FN(LOG_ERROR, 0, "QMUGameEngine::RunScriptFile", "Cannot run script %s: %s", sPath.c_str(),
-                   pMessage ? pMessage : "unknown error");
+                   Brenmor::Core::LuaScript::ErrorText(L, -1).c_str());
         lua_pop(L, 1);
         return 0x10000;
     }
     QMU_LOG_FN(LOG_INFO, 0, "QMUGameEngine::RunScriptFile", "Running script %s", sPath.c_str());
     return pLua->RunLoadedChunk(sPath.c_str(), nullptr);
+}
+
+std::string QMUGameEngine::DescribeWaitingPlace() const
+{
+    std::string sPlace = "the game is on level " + GetLevelName();
+    if (const QMUGuiManager* pGui = QMUGuiManager::GetExistingInstance())
+        if (const QMUMenuBase* pTop = pGui->GetTopMenu())
+            sPlace += ", menu " + pTop->GetName();
+    return sPlace;
 }
 
 int QMUGameEngine::CreateGameManagers() { return GameEngine::CreateGameManagers(); }

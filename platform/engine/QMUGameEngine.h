@@ -94,6 +94,13 @@ public:
     static std::string FormatSummary(const std::vector<std::string>& levels, uint32_t uLevelsReady,
                                      uint64_t uFrames, double dGameSeconds, double dWallSeconds);
 
+protected:
+    // Where a run that waits for input stands, for the one terminal line that says it waits
+    // ("the game is on level MAIN, menu X" here; the game may name its screens better).
+    virtual std::string DescribeWaitingPlace() const;
+    // Game seconds a run with nothing to play waits on a settled level before it says so.
+    static constexpr double kWaitingToldAfterSeconds = 2.0;
+
 private:
     // sFailedStep names the step that failed, for the program's last line.
     int StartUp(std::string& sFailedStep);

@@ -15,10 +15,17 @@ namespace Brenmor::Core {
 FolderLock::Result FolderLock::Take(const std::string& sFolder, std::string& sError)
 {
     Release();
+    std::error_code made;
+    std::filesystem::create_directories(sFolder, made);
     std::error_code error;
-    std::filesystem::create_directories(sFolder, error);
     if (!std::filesystem::is_directory(sFolder, error)) {
-        sError = sFolder + " is not a folder";
+        // a folder that could not be made says what stopped it (a permission, a read-only
+        // file system, a file on its path); a file at its own name is no folder
+        std::error_code kind;
+        if (std::filesystem::exists(std::filesystem::symlink_status(sFolder, kind)) || !made)
+            sError = sFolder + " is not a folder";
+        else
+            sError = sFolder + " cannot be made (" + made.message() + ")";
         return Result::Refused;
     }
     const std::string sPath = (std::filesystem::path(sFolder) / kFileName).string();

@@ -344,9 +344,8 @@ int RunSandboxed(const char* pData, size_t uLength, const char* pChunkName, cons
     lua_setfield(L, iStringMeta, "__index");
 
     if (iResult != 0) {
-        const char* pMessage = lua_tostring(L, -1);
         QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaSandbox", "Lua error in %s: %s", DisplayName(pName),
-                   pMessage ? pMessage : "(error object is not a string)");
+                   LuaScript::ErrorText(L, -1).c_str());
         lua_settop(L, iTop);
         return LuaSandbox::kFailure;
     }
@@ -357,7 +356,8 @@ int RunSandboxed(const char* pData, size_t uLength, const char* pChunkName, cons
     const int iCopyResult = lua_cpcall(L, CopyOutProtected, &copy);
     luaL_unref(L, LUA_REGISTRYINDEX, copy.iEnvironmentRef);
     if (iCopyResult != 0) {
-        QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaSandbox", "Lua error in %s: %s", DisplayName(pName), lua_tostring(L, -1));
+        QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaSandbox", "Lua error in %s: %s", DisplayName(pName),
+                   LuaScript::ErrorText(L, -1).c_str());
         lua_settop(L, iTop);
         return LuaSandbox::kFailure;
     }

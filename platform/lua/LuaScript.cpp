@@ -6,6 +6,7 @@
 #include "platform/lua/LuaObject.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,9 +46,8 @@ void* LuaAllocate(void* pUser, void* pBlock, size_t uOldSize, size_t uNewSize)
 // An error outside any protected call cannot be recovered from; say why before Lua exits.
 int LuaPanic(lua_State* L)
 {
-    const char* pMessage = lua_tostring(L, -1);
     QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaScript", "Unprotected Lua error: %s",
-               pMessage ? pMessage : "(error object is not a string)");
+               LuaScript::ErrorText(L, -1).c_str());
     return 0;
 }
 
@@ -125,12 +125,32 @@ size_t LuaScript::GetMemoryLimit() const { return m_pAllocation->uLimit; }
 
 void LuaScript::LogError(const char* pWhat, const char* pChunkName)
 {
-    const char* pMessage = lua_tostring(m_pState, -1);
     const char* pName = pChunkName ? pChunkName : "(string)";
     if (pName[0] == '@' || pName[0] == '=')
         ++pName; // Lua's file / literal mark
     QMU_LOG_FN(LOG_ERROR, 0, "Brenmor::Core::LuaScript", "Lua %s in %s: %s", pWhat, pName,
-               pMessage ? pMessage : "(error object is not a string)");
+               ErrorText(m_pState, -1).c_str());
+}
+
+std::string LuaScript::ErrorText(lua_State* L, int iIndex)
+{
+    const int iType = lua_type(L, iIndex);
+    if (iType == LUA_TSTRING) {
+        size_t uLength = 0;
+        const char* pText = lua_tolstring(L, iIndex, &uLength);
+        return std::string(pText, uLength);
+    }
+    char acValue[64];
+    switch (iType) {
+    case LUA_TNONE:
+    case LUA_TNIL: return "the error is nil, not a message";
+    case LUA_TNUMBER: std::snprintf(acValue, sizeof(acValue), LUA_NUMBER_FMT, lua_tonumber(L, iIndex)); break;
+    case LUA_TBOOLEAN: std::snprintf(acValue, sizeof(acValue), "%s", lua_toboolean(L, iIndex) ? "true" : "false"); break;
+    default: // what tostring shows of it, its metamethods left alone
+        std::snprintf(acValue, sizeof(acValue), "%s: %p", lua_typename(L, iType), lua_topointer(L, iIndex));
+        break;
+    }
+    return std::string("the error is a ") + lua_typename(L, iType) + ", not a message: " + acValue;
 }
 
 void LuaScript::DeclareNamespace(const char* pName)

@@ -132,6 +132,11 @@ public:
     static int LoadText(lua_State* L, const char* pData, size_t uLength, const char* pChunkName);
     // Whether the bytes are a precompiled chunk (Lua looks only at the first byte).
     static bool IsPrecompiled(const char* pData, size_t uLength);
+    // The error value at iIndex as a line of text: a message as it is; any other value
+    // (error({}), error(42), error(nil)) named with its type and value as tostring gives it
+    // without metamethods ("the error is a table, not a message: table: 0x..."), so no code
+    // runs to tell it. The stack is left as it was.
+    static std::string ErrorText(lua_State* L, int iIndex);
 
     // Runs the function on top of the stack (with no arguments) in the namespace, or
     // plainly when pNamespace is null; used by DoBuffer and the sandbox. Pops it.

@@ -113,6 +113,10 @@ run_case "the sample walk gives up" 1 120 "^qor: the script gave up: front end: 
 echo "a file" >"$tmp/user_file"
 run_case "--user names a file" 2 20 "^qor: --user .*/user_file cannot be used: .*/user_file is not a folder$" "" \
     --data "$src/data" --user "$tmp/user_file" --frames 5
+# a folder that cannot be made is refused with the system's reason, not taken for a file
+run_case "--user under a file" 2 20 \
+    "^qor: --user .*/user_file/sub cannot be used: .*/user_file/sub cannot be made \(Not a directory\)$" "" \
+    --data "$src/data" --user "$tmp/user_file/sub" --frames 5
 
 # A script whose timed callback fails stops there: the run fails with the error on the
 # terminal, as it does when the same error comes while the script loads.
@@ -126,6 +130,31 @@ run_case "a timed callback that errors" 1 20 \
     --data "$src/data" --user "$tmp/user" --frames 600 --script "$tmp/callback_error.lua"
 run_case "the same error while the script loads" 1 20 "^qor: start-up failed at the script .*/load_error.lua" \
     "load_error.lua:2: attempt to index" --data "$src/data" --user "$tmp/user" --frames 600 --script "$tmp/load_error.lua"
+# an error value that is no message is named by its type and value, never "unknown error"
+# (error's level 0 keeps a number a number: a position would make it a message)
+for thrown in "{}|a table, not a message: table: 0x[0-9a-f]+" "42, 0|a number, not a message: 42" \
+    "true|a boolean, not a message: true" "nil|nil, not a message"; do
+    printf 'QMUEngine.AddTimedEvent(0.1, function() error(%s) end)\n' "${thrown%%|*}" >"$tmp/callback_value.lua"
+    run_case "a timed callback raising $thrown" 1 20 \
+        "^qor: the script failed in a timed callback: the error is ${thrown#*|}$" \
+        "Timed Lua function failed: the error is ${thrown#*|}" \
+        --data "$src/data" --user "$tmp/user" --frames 600 --script "$tmp/callback_value.lua"
+done
+printf 'error({})\n' >"$tmp/load_value.lua"
+run_case "a table raised while the script loads" 1 20 "^qor: start-up failed at the script .*/load_value.lua" \
+    "load_value.lua: the error is a table, not a message: table: 0x" \
+    --data "$src/data" --user "$tmp/user" --frames 600 --script "$tmp/load_value.lua"
+
+# A race that cannot start (its race component's type unknown to the game, so the stage holds
+# no race) ends the run with its reason, with no frame count to stop a script that waits for it.
+rm -rf "$tmp/data"
+cp -r "$src/data" "$tmp/data"
+sed -i 's|<component type="QorRace">|<component type="QorRaceOfAnotherGame">|' "$tmp/data/levels/fi_stage01/fi_stage01.plm"
+grep -q 'QorRaceOfAnotherGame' "$tmp/data/levels/fi_stage01/fi_stage01.plm" || fail "the level copy was not changed"
+mkdir -p "$tmp/user_norace"
+run_case "a race that cannot start, without --frames" 1 60 \
+    "^qor: the race of .*FI_STAGE01.PLM cannot start: the level holds no race$" "holds no race: its race cannot start" \
+    --data "$tmp/data" --user "$tmp/user_norace" --script "$src/data/scripts/quick_stage.lua"
 
 # --- a log or a save the disk does not take ----------------------------------------------------
 # Each says the system's reason on the terminal and fails the run. A full disk is a small file
@@ -189,6 +218,19 @@ disk_case "a save on a full disk" "disk 1m $tmp/user_full" \
     "^qor: Cannot write the save .*/user_full/Save.sav: No space left on device; this run's progress is not kept" \
     --data "$src/data" --user "$tmp/user_full" --frames 600 --log "$tmp/save_full.log" \
     --script "$src/data/scripts/front_end_quick_race.lua"
+# the log fills the disk first, then the save finds no room: the last line says both
+cat >"$tmp/long_log_then_walk.lua" <<EOF
+for i = 1, 1200 do
+    local name, v = "", i
+    while v > 0 do name = name .. string.char(97 + v % 26); v = math.floor(v / 26) end
+    print(name .. " " .. string.rep("x", 1000))
+end
+dofile("$src/data/scripts/front_end_quick_race.lua")
+EOF
+disk_case "a log and a save on one full disk" "disk 1m $tmp/both" \
+    "^qor: the log file .*/both/qor.log could not be written \(No space left on device\); the log stops there; besides, cannot write the save .*/both/user/Save.sav: No space left on device; this run's progress is not kept" \
+    --data "$src/data" --user "$tmp/both/user" --frames 600 --log "$tmp/both/qor.log" \
+    --script "$tmp/long_log_then_walk.lua"
 # (a limit of 4 MiB: the save passes it; the log, the terminal and a coverage build's counters do not)
 disk_case "a save past the file-size limit" "limit 4096" \
     "^qor: Cannot write the save .*/user_big/Save.sav: File too large; this run's progress is not kept" \
@@ -203,6 +245,18 @@ disk_case "a read-only user folder" "disk ro $tmp/user_ro" \
 ((${#small_disk[@]} == 0)) ||
     grep -q "The user folder .*/user_ro is not locked: cannot make the lock file .*(Read-only file system)" "$tmp/disk.err" ||
     fail "a read-only user folder: the lock's warning does not name the read-only file system"
+
+# a --user to be made on a read-only file system: refused at once with the system's reason
+if ((${#small_disk[@]})); then
+    mkdir -p "$tmp/ro_disk"
+    timeout -s KILL 60 "${small_disk[@]}" sh -c 'mount -t tmpfs -o ro,size=1m tmpfs "$0" && exec "$@"' \
+        "$tmp/ro_disk" "$qor" --data "$src/data" --user "$tmp/ro_disk/user" --frames 5 >/dev/null 2>"$tmp/ro_disk.err"
+    got=$?
+    [[ $got -eq 2 ]] || fail "a --user that cannot be made: exit status $got, expected 2"
+    last="$(tail -n 1 "$tmp/ro_disk.err")"
+    [[ "$last" =~ ^qor:\ --user\ .*/ro_disk/user\ cannot\ be\ used:\ .*/ro_disk/user\ cannot\ be\ made\ \(Read-only\ file\ system\)$ ]] ||
+        fail "a --user that cannot be made: last stderr line '$last'"
+fi
 
 if [[ $(id -u) -ne 0 ]]; then # the superuser writes in a folder without write permission
     mkdir -p "$tmp/user_perm"

@@ -286,22 +286,55 @@ grep -vq "^qor: " "$tmp/out" && { fail "script output: stdout has more than the 
 # A game with nothing to play (no script, no input file, no frame count) waits on its home menu
 # at a player's pace: 20 s of it cost a few percent of a core and a small log (it ran at
 # hundreds of times real time, a core busy, its idle car's line once a game second).
+# It says once on the terminal where it is and that it waits; Ctrl-C (SIGINT) then ends it
+# with its summary, the reason and status 130. (A background job of a script starts with
+# SIGINT ignored: it is started here with SIGINT as a terminal's foreground game has it.)
 mkdir -p "$tmp/idle_user"
-"$qor" --data "$data" --user "$tmp/idle_user" --log "$tmp/idle.log" >"$tmp/idle.out" 2>&1 &
+python3 -c 'import os, signal, sys; signal.signal(signal.SIGINT, signal.SIG_DFL); os.execv(sys.argv[1], sys.argv[1:])' \
+    "$qor" --data "$data" --user "$tmp/idle_user" --log "$tmp/idle.log" >"$tmp/idle.out" 2>"$tmp/idle.err" &
 idle=$!
 sleep 20
 read -ra stat < <(sed 's/.*) //' "/proc/$idle/stat")
 log_bytes=$(wc -c <"$tmp/idle.log")
 # the car's clock in its last line, written or counted in a summary ("the last: car N s: ...")
 last_second=$(sed -n 's/.*QorCarMonitor: .*car \([0-9]*\) s:.*/\1/p' "$tmp/idle.log" | tail -n 1)
-kill "$idle" # (a background job of a script ignores SIGINT)
-wait "$idle" 2>/dev/null
+waiting='^qor: the game shows its home menu \(level MAIN\); it waits there for input, which a headless run never gets: Ctrl-C stops it'
+n=$(grep -Ec "$waiting" "$tmp/idle.out")
+[[ $n -eq 1 ]] || { fail "idle home menu: the waiting line shown $n times, expected once:"; cat "$tmp/idle.out"; }
+kill -INT "$idle"
+stop_start=$SECONDS
+wait "$idle"
+got=$?
+[[ $got -eq 130 ]] || fail "idle home menu: exit status $got after SIGINT, expected 130"
+((SECONDS - stop_start <= 10)) || fail "idle home menu: $((SECONDS - stop_start)) s to stop after SIGINT"
+last="$(tail -n 1 "$tmp/idle.err")"
+[[ "$last" =~ ^qor:\ stopped\ by\ SIGINT\ \(Ctrl-C\)\ after\ [0-9]+\ frames$ ]] ||
+    fail "idle home menu: last stderr line after SIGINT '$last'"
+grep -q "^qor: levels loaded: INTROMOVIE, MAIN$" "$tmp/idle.out" || fail "idle home menu: no summary after SIGINT"
+grep -q "stopped by SIGINT (Ctrl-C)" "$tmp/idle.log" || fail "idle home menu: the log does not say it was stopped"
 # (fields after the command's name: utime and stime are the 12th and 13th, in clock ticks)
 cpu_ms=$(((stat[11] + stat[12]) * 1000 / $(getconf CLK_TCK)))
 echo "idle home menu: 20 s of wall time, $cpu_ms ms of CPU, $log_bytes bytes of log, the idle car's last line at ${last_second:-?} s"
 ((cpu_ms < 5000)) || fail "idle home menu: $cpu_ms ms of CPU in 20 s"
 ((log_bytes < 1000000)) || fail "idle home menu: $log_bytes bytes of log in 20 s"
 [[ -n "$last_second" ]] && ((last_second <= 25)) || fail "idle home menu: its car's clock at ${last_second:-none} s after 20 s of wall time"
+
+# SIGTERM ends it the same way (143); a SIGINT it was started ignoring (a script's background
+# job) stays ignored
+mkdir -p "$tmp/term_user"
+"$qor" --data "$data" --user "$tmp/term_user" >"$tmp/term.out" 2>"$tmp/term.err" &
+term=$!
+for _ in $(seq 1 100); do grep -q "it waits there" "$tmp/term.out" && break; sleep 0.2; done
+grep -q "it waits there" "$tmp/term.out" || fail "SIGTERM: the game never said it waits"
+kill -INT "$term"
+sleep 1
+kill -0 "$term" 2>/dev/null || fail "SIGTERM: an ignored SIGINT stopped the game"
+kill -TERM "$term"
+wait "$term"
+got=$?
+[[ $got -eq 143 ]] || fail "SIGTERM: exit status $got, expected 143"
+last="$(tail -n 1 "$tmp/term.err")"
+[[ "$last" =~ ^qor:\ stopped\ by\ SIGTERM\ after\ [0-9]+\ frames$ ]] || fail "SIGTERM: last stderr line '$last'"
 
 if ((failures)); then
     echo "$failures check(s) failed"

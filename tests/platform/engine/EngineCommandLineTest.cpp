@@ -124,7 +124,8 @@ TEST(EngineCommandLine, HelpNamesARealLevelAndEveryExitStatus)
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     EXPECT_TRUE(fs::is_regular_file(fs::path(QOR_SOURCE_DIR) / "data" / sRelative)) << sRelative;
 
-    for (int iStatus : {EXIT_STATUS_OK, EXIT_STATUS_FAILED, EXIT_STATUS_USAGE, EXIT_STATUS_DATA, EXIT_STATUS_LEVEL})
+    for (int iStatus : {EXIT_STATUS_OK, EXIT_STATUS_FAILED, EXIT_STATUS_USAGE, EXIT_STATUS_DATA, EXIT_STATUS_LEVEL,
+                        EXIT_STATUS_INTERRUPTED, EXIT_STATUS_TERMINATED})
         EXPECT_NE(sUsage.find("\n  " + std::to_string(iStatus) + "  "), std::string::npos) << iStatus;
     EXPECT_NE(sUsage.find("--frames N"), std::string::npos);
     EXPECT_NE(sUsage.find("0 starts up"), std::string::npos);
