@@ -2,10 +2,11 @@
 # The program as a user runs it, with files that are not what they should be and runs that do not
 # go as planned: a named pipe where it reads a file (the save, the platform secret, a data file,
 # the localised texts, the trust store of the online settings) is refused and the run goes on or
-# fails, never hangs; a script that gives up or fails in a timed callback, and a log or a save
-# that cannot be written (a full disk, a file-size limit, a read-only folder), fail the run with
-# the reason on the terminal; a second game on a user folder in use is refused, and a folder
-# left by a killed game is free again.
+# fails, never hangs; a script that gives up or fails in a timed callback (whatever value it
+# raises), a race that cannot start, and a log or a save that cannot be written (a full disk, a
+# file-size limit, a read-only folder; both at once), fail the run with the reason on the
+# terminal; a --user folder that cannot be made is refused with the system's reason; a second
+# game on a user folder in use is refused, and a folder left by a killed game is free again.
 # Usage: files_and_exits_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
 qor="$1"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the qor program the way a user does and checks what it tells the shell: the exit
 # status, the one "qor: ..." line on stderr that names a failure, the terminal summary
-# of a run, and what its log file holds.
+# of a run, and what its log file holds; a game with nothing to play says once that it waits,
+# and Ctrl-C or SIGTERM end it with its summary and the reason.
 # Usage: qor_cli_test.sh QOR_BINARY SOURCE_DIR
 set -uo pipefail
 qor="$1"
