@@ -265,6 +265,9 @@ if [[ $(id -u) -ne 0 ]]; then # the superuser writes in a folder without write p
     run_case "a user folder without write permission" 1 120 \
         "^qor: Cannot write the save .*/user_perm/Save.sav: Permission denied" "" \
         --data "$src/data" --user "$tmp/user_perm" --frames 600 --script "$src/data/scripts/front_end_quick_race.lua"
+    run_case "a user folder that permissions keep from being made" 2 20 \
+        "^qor: --user .*/user_perm/sub cannot be used: .*/user_perm/sub cannot be made \(Permission denied\)$" "" \
+        --data "$src/data" --user "$tmp/user_perm/sub" --frames 5
     chmod 700 "$tmp/user_perm"
 fi
 
