@@ -832,6 +832,10 @@ void FrontDoor::Work()
                               SteadyClock::now() + std::chrono::seconds(kAnswerSeconds));
             m_serve(stream);
         }
+        {
+            std::lock_guard lock(m_mutex);
+            m_answering.erase(m_answering.find(pReady->whole));
+        }
         if (pReady->pSsl) {
             SSL_shutdown(pReady->pSsl); // the close notice, as far as the socket takes it at once
             SSL_free(pReady->pSsl);
@@ -842,7 +846,6 @@ void FrontDoor::Work()
         if (--m_openPerAddress[pReady->sAddress] <= 0)
             m_openPerAddress.erase(pReady->sAddress);
         m_uLargeBodyBytes -= pReady->uLargeBody;
-        m_answering.erase(m_answering.find(pReady->whole));
     }
 }
 

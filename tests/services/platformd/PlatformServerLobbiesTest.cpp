@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "PlatformdFixture.h"
 
 namespace {
@@ -251,6 +255,48 @@ TEST_F(Lobbies, ASilentMemberIsTakenOut)
     // everyone silent: the lobby goes when someone next looks
     AdvanceSeconds(25);
     EXPECT_EQ(Get(carol, sLobby).Error(), "gone");
+}
+
+// A member whose call waits in the service (its worker held, its answer not yet written) is not
+// silent: no member is taken out for time the service itself kept a request waiting.
+TEST_F(Lobbies, AMemberIsNeverTakenOutForTimeItsCallWaitedInTheService)
+{
+    // the wall clock, with one reading held back on the test's word: the call making it waits
+    std::atomic<bool> bHoldNext{false}, bHolding{false}, bRelease{false};
+    QorPlatformd::ServerOptions options;
+    options.iMemberTimeoutSeconds = 1;
+    options.fnClockMs = [&] {
+        if (bHoldNext.exchange(false)) {
+            bHolding = true;
+            while (!bRelease)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    m_pServer.reset();
+    m_pServer = std::make_unique<QorPlatformd::PlatformServer>(options);
+    ASSERT_TRUE(m_pServer->Start()) << m_pServer->GetLastError();
+    const PlatformdPlayer alice = SignIn("alice");
+    const PlatformdPlayer bob = SignIn("bob");
+    const std::string sLobby = CreateLobby(alice, true, 4);
+    ASSERT_EQ(Join(bob, sLobby).iStatus, 200);
+
+    // bob's next call is held in the service past the member time-out
+    bHoldNext = true;
+    std::thread held([&] { EXPECT_EQ(MemberIds(Get(bob, sLobby)).size(), 2u) << "bob's own held call"; });
+    while (!bHolding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(MemberIds(Get(alice, sLobby)), (std::vector<std::string>{alice.sId, bob.sId}))
+        << "bob was taken out while his call waited";
+    bRelease = true;
+    held.join();
+
+    // once nothing waits, silence counts again
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(MemberIds(Get(alice, sLobby)), (std::vector<std::string>{alice.sId}));
 }
 
 TEST_F(Lobbies, SqlMetacharactersAreStoredLiterally)
