@@ -1,14 +1,12 @@
 #pragma once
-// What every service program of ours does the same way: serve its HTTP server on a thread of
-// its own once bound, and stop on SIGINT or SIGTERM. Included after the service's own
-// httplib.h (with or without TLS), so it takes the server by its base class.
-#include <chrono>
+// What every service program of ours does the same way: serve its HTTP server behind a door of
+// its own once bound (FrontDoor.h), and stop on SIGINT or SIGTERM.
 #include <csignal>
 #include <initializer_list>
 #include <pthread.h>
-#include <sys/socket.h>
 #include <string>
-#include <thread>
+
+#include "services/common/FrontDoor.h"
 
 namespace QorServices {
 
@@ -23,30 +21,16 @@ inline sigset_t BlockSignals(std::initializer_list<int> numbers)
     return signals;
 }
 
-// Binds to the address and port (0: a free one the system picks) and serves on the thread.
-// The port bound, or -1 when the address cannot be had. Returns once the server's loop runs,
-// so a Stop right after cannot miss it.
+// Binds to the address and port (0: a free one the system picks) and serves the HTTP server's
+// routes behind the door, which reads each request whole before a worker hands it to the
+// server. The port bound, or -1 with the system's reason ("Address already in use").
 template <class Server>
-int BindAndServe(Server& http, const std::string& sBind, int iPort, std::thread& thread)
+int BindAndServe(Server& http, FrontDoor& door, const std::string& sBind, int iPort, std::string& sError)
 {
-    // The HTTP library's own options share the port (SO_REUSEPORT): a second copy of a service
-    // would bind beside the first and take half its connections. Address reuse alone still
-    // allows a restart while the last run's connections linger, and refuses a port in use.
-    http.set_socket_options([](int iSocket) {
-        int iYes = 1;
-        setsockopt(iSocket, SOL_SOCKET, SO_REUSEADDR, &iYes, sizeof iYes);
-    });
-    const int iBound = iPort == 0 ? http.bind_to_any_port(sBind) : (http.bind_to_port(sBind, iPort) ? iPort : -1);
+    const int iBound = door.Bind(sBind, iPort, sError);
     if (iBound <= 0)
         return -1;
-    thread = std::thread([&http] {
-        // The server's workers start from this thread and keep its mask: a client that hangs
-        // up before its answer is written costs that answer, not the service.
-        BlockSignals({SIGPIPE});
-        http.listen_after_bind();
-    });
-    for (int i = 0; i < 5000 && !http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    door.Start([&http](httplib::Stream& stream) { http.ServeStream(stream); });
     return iBound;
 }
 

@@ -20,7 +20,25 @@ namespace QorEventd {
 
 namespace {
 
-constexpr int kWorkerThreads = 32;
+constexpr int kWorkerThreads = 32; // each answers a request the door read whole
+
+// The server's TLS context from its certificate (chain) and key, PEM; null when they cannot be
+// used together. TLS 1.2 is the oldest version taken.
+SSL_CTX* MakeTlsContext(const std::string& sCertFile, const std::string& sKeyFile)
+{
+    SSL_CTX* pCtx = SSL_CTX_new(TLS_server_method());
+    if (!pCtx)
+        return nullptr;
+    SSL_CTX_set_options(pCtx, SSL_OP_NO_COMPRESSION | SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+    SSL_CTX_set_min_proto_version(pCtx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(pCtx, sCertFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(pCtx, sKeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(pCtx) != 1) {
+        SSL_CTX_free(pCtx);
+        return nullptr;
+    }
+    return pCtx;
+}
 
 // A path as a log shows it: control characters and non-ASCII bytes escaped, so a request
 // cannot forge log lines.
@@ -206,13 +224,13 @@ bool EventServer::Start()
         return false;
     }
     auto pImpl = std::make_unique<Impl>(*this, m_options);
-    httplib::SSLServer& http = pImpl->http;
-    if (!http.is_valid()) {
+    auto& http = pImpl->http;
+    pImpl->tls.reset(MakeTlsContext(m_options.sCertFile, m_options.sKeyFile));
+    if (!pImpl->tls) {
         m_sLastError = "cannot use the certificate " + m_options.sCertFile + " with the key " + m_options.sKeyFile;
         return false;
     }
-    SSL_CTX_set_min_proto_version(http.ssl_context(), TLS1_2_VERSION);
-    WarnOfCertificateEnd(SSL_CTX_get0_certificate(http.ssl_context()), Now(), pImpl->options.fnLog);
+    WarnOfCertificateEnd(SSL_CTX_get0_certificate(pImpl->tls.get()), Now(), pImpl->options.fnLog);
     if (!pImpl->store.Open(m_options.sDbPath, m_sLastError))
         return false;
     // a folder named but unreadable is an operator's mistake, not a server without events
@@ -226,17 +244,19 @@ bool EventServer::Start()
     if (!m_options.sEventsDir.empty())
         pImpl->events = LoadFixtureEvents(m_options.sEventsDir, Now(), m_options.fnLog);
 
-    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http.set_payload_max_length(kMaxRequestBody);
-    http.set_read_timeout(10, 0);
-    http.set_write_timeout(10, 0);
-    http.set_tcp_nodelay(true);
     Impl* p = pImpl.get();
-    // One request per connection, its answer saying "Connection: close": the library drops
-    // whatever a client sent after the request it is answering, so a second request sent
-    // before the first's answer (pipelined) would be lost without a word. The client sends it
-    // again on a new connection.
-    http.set_keep_alive_max_count(1);
+    // One request per connection, its answer saying "Connection: close": the door reads one
+    // request, so a second one sent before the first's answer (pipelined) would be lost
+    // without a word. The client sends it again on a new connection.
+    QorServices::DoorOptions door;
+    door.sName = "qor-eventd";
+    door.fnLog = m_options.fnLog;
+    door.uMaxBody = kMaxRequestBody;
+    door.uMaxDrainedBody = QorServices::kMaxDrainedBody;
+    door.iWorkers = kWorkerThreads;
+    door.pTls = pImpl->tls.get();
+    pImpl->door = std::make_unique<QorServices::FrontDoor>(door);
     // A body no route would take is refused from its headers, before a byte of it is read (the
     // library would read or decode it whole first); the connection closes after the answer.
     // A plain body of a stated length is read within the library's limit and each route keeps
@@ -287,9 +307,10 @@ bool EventServer::Start()
     pImpl->RegisterEventRoutes();
     pImpl->RegisterTryRoutes();
 
-    const int iPort = QorServices::BindAndServe(http, m_options.sBind, m_options.iPort, m_thread);
+    std::string sWhy;
+    const int iPort = QorServices::BindAndServe(http, *pImpl->door, m_options.sBind, m_options.iPort, sWhy);
     if (iPort <= 0) {
-        m_sLastError = "cannot listen on " + m_options.sBind + ":" + std::to_string(m_options.iPort);
+        m_sLastError = "cannot listen on " + m_options.sBind + ":" + std::to_string(m_options.iPort) + ": " + sWhy;
         return false;
     }
     m_iPort = iPort;
@@ -301,9 +322,7 @@ void EventServer::Stop()
 {
     if (!m_pImpl)
         return;
-    m_pImpl->http.stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_pImpl->door->Stop();
     m_pImpl.reset();
 }
 

@@ -1,11 +1,13 @@
 // The server's inside, shared by the files that register its routes.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <httplib.h>
 
+#include "services/common/FrontDoor.h"
 #include "services/common/RateWindow.h"
 #include "services/eventd/EventFixtures.h"
 #include "services/eventd/EventServer.h"
@@ -45,7 +47,6 @@ bool ReadCappedBody(const httplib::ContentReader& reader, size_t uCap, std::stri
 struct EventServer::Impl {
     Impl(const EventServer& server, const EventServerOptions& options)
         : server(server), options(options), tickets(options.sPlatformUrl, options.sPlatformKey),
-          http(options.sCertFile.c_str(), options.sKeyFile.c_str()),
           analyticsPerMinute(60 * 1000, options.uAnalyticsPerMinute),
           analyticsPerDay(86400 * 1000, options.uAnalyticsPerDay)
     {
@@ -56,7 +57,9 @@ struct EventServer::Impl {
     std::vector<FixtureEvent> events; // read once at start, never changed after
     EventStore store;
     EventTickets tickets;
-    httplib::SSLServer http;
+    QorServices::DoorServer<httplib::Server> http; // given requests the door read through TLS
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> tls{nullptr, &SSL_CTX_free};
+    std::unique_ptr<QorServices::FrontDoor> door; // after the server and TLS: stopped before they go
     QorServices::RateWindow analyticsPerMinute; // events per client address
     QorServices::RateWindow analyticsPerDay;
 

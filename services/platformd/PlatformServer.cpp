@@ -16,7 +16,9 @@ namespace QorPlatformd {
 namespace {
 
 constexpr int64_t kServiceTicketMs = 3600LL * 1000;
-constexpr int kWorkerThreads = 128; // a game in a lobby keeps its connection; room for many
+// Workers answer requests the door has read whole, each within its answer's deadline; the
+// database is one lock anyway.
+constexpr int kWorkerThreads = 32;
 
 std::string Hex(const unsigned char* p, size_t n)
 {
@@ -153,7 +155,11 @@ int64_t PlatformServer::Impl::NowMs() const
 PlatformStore::LobbyContext PlatformServer::Impl::Lobbies() const
 {
     const int64_t iNow = NowMs();
-    const int64_t iCutoff = iNow - static_cast<int64_t>(options.iMemberTimeoutSeconds) * 1000;
+    // A member's silence is counted without the time the service itself keeps requests waiting
+    // (whole, for a worker or their answer): a member whose call waits in the service is not
+    // silent.
+    const int64_t iWaiting = door ? door->OldestAnswerWaitMs() : 0;
+    const int64_t iCutoff = iNow - static_cast<int64_t>(options.iMemberTimeoutSeconds) * 1000 - iWaiting;
     // a member counts as seen at the service's start at the latest: none is timed out before
     // a whole time-out has passed since then
     return {iNow, iCutoff < iStartMs ? std::numeric_limits<int64_t>::min() : iCutoff};
@@ -392,17 +398,19 @@ bool PlatformServer::Start()
             return false;
         }
     }
-    httplib::Server& http = pImpl->http;
+    auto& http = pImpl->http;
     Impl* p = pImpl.get();
-    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     http.set_payload_max_length(kMaxFileBody);
-    // a reply's headers and body leave at once, not after the client's delayed acknowledgement
-    http.set_tcp_nodelay(true);
-    // One request per connection, its answer saying "Connection: close": the library drops
-    // whatever a client sent after the request it is answering, so a second request sent
-    // before the first's answer (pipelined) would be lost without a word. The client sends it
-    // again on a new connection.
-    http.set_keep_alive_max_count(1);
+    // One request per connection, its answer saying "Connection: close": the door reads one
+    // request, so a second one sent before the first's answer (pipelined) would be lost
+    // without a word. The client sends it again on a new connection.
+    QorServices::DoorOptions door;
+    door.sName = "qor-platformd";
+    door.fnLog = m_options.fnLog;
+    door.uMaxBody = kMaxFileBody;
+    door.uMaxDrainedBody = QorServices::kMaxDrainedBody;
+    door.iWorkers = kWorkerThreads;
+    pImpl->door = std::make_unique<QorServices::FrontDoor>(door);
     // A body no route would take is refused from its headers, before a byte of it is read (the
     // library would read or decode it whole first); the connection closes after the answer.
     // A plain body of a stated length is read within the library's limit (the largest route's)
@@ -451,9 +459,10 @@ bool PlatformServer::Start()
     pImpl->RegisterLobbyRoutes();
     pImpl->RegisterBoardRoutes();
 
-    const int iPort = QorServices::BindAndServe(http, "127.0.0.1", m_options.iPort, m_thread);
+    std::string sWhy;
+    const int iPort = QorServices::BindAndServe(http, *pImpl->door, "127.0.0.1", m_options.iPort, sWhy);
     if (iPort <= 0) {
-        m_sLastError = "cannot listen on 127.0.0.1:" + std::to_string(m_options.iPort);
+        m_sLastError = "cannot listen on 127.0.0.1:" + std::to_string(m_options.iPort) + ": " + sWhy;
         return false;
     }
     m_iPort = iPort;
@@ -465,9 +474,7 @@ void PlatformServer::Stop()
 {
     if (!m_pImpl)
         return;
-    m_pImpl->http.stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_pImpl->door->Stop();
     m_pImpl.reset();
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace QorPlatformd {
@@ -68,7 +67,6 @@ private:
     struct Impl;
     ServerOptions m_options;
     std::unique_ptr<Impl> m_pImpl;
-    std::thread m_thread;
     int m_iPort = 0;
     std::string m_sLastError;
 };

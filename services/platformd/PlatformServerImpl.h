@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "services/common/FrontDoor.h"
 #include "services/common/RateWindow.h"
 #include "services/platformd/PlatformServer.h"
 #include "services/platformd/PlatformStore.h"
@@ -23,7 +24,8 @@ struct PlatformServer::Impl {
 
     const ServerOptions& options;
     PlatformStore store;
-    httplib::Server http;
+    QorServices::DoorServer<httplib::Server> http;
+    std::unique_ptr<QorServices::FrontDoor> door; // after the server: stopped before it goes
     // When this service started: lobby members are given the member time-out from then on, so
     // the time it was away (a restart on the same database) is never counted against them.
     const int64_t iStartMs = NowMs();

@@ -163,7 +163,10 @@ private:
     // Callers hold m_mutex and, for changes, a transaction.
     bool PruneSilentMembers(int64_t iSilentBeforeMs);
     bool RemoveMember(int64_t iLobby, int64_t iUser);
-    bool LobbyExists(int64_t iLobby);
+    // Whether the user may know of the lobby: it exists and is public, or the user is in it or
+    // invited to it. A private lobby is answered to anyone else as one that does not exist, so
+    // a stranger cannot learn which ids are rooms.
+    bool LobbyKnownTo(int64_t iUser, int64_t iLobby);
     std::optional<int64_t> LobbyOfUser(int64_t iUser);
     bool HasInvitation(int64_t iUser, int64_t iLobby);
     // The member's join proof, replacing the one it had.

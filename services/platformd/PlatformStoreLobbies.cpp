@@ -76,8 +76,6 @@ bool PlatformStore::RemoveMember(int64_t iLobby, int64_t iUser)
         .Bind(1, iLobby).Bind(2, *oldest).Bind(3, iUser).Run();
 }
 
-bool PlatformStore::LobbyExists(int64_t iLobby) { return ReadLobbyRow(m_db, iLobby).has_value(); }
-
 std::optional<int64_t> PlatformStore::LobbyOfUser(int64_t iUser)
 {
     auto st = m_db.Prepare("SELECT lobby_id FROM members WHERE user_id = ?1");
@@ -85,6 +83,12 @@ std::optional<int64_t> PlatformStore::LobbyOfUser(int64_t iUser)
     if (!st.Step())
         return std::nullopt;
     return st.Int(0);
+}
+
+bool PlatformStore::LobbyKnownTo(int64_t iUser, int64_t iLobby)
+{
+    const auto row = ReadLobbyRow(m_db, iLobby);
+    return row && (row->bPublic || LobbyOfUser(iUser) == iLobby || HasInvitation(iUser, iLobby));
 }
 
 bool PlatformStore::HasInvitation(int64_t iUser, int64_t iLobby)
@@ -214,10 +218,8 @@ Outcome PlatformStore::GetLobby(int64_t iUser, int64_t iLobby, const LobbyContex
 {
     QOR_LOBBY_BEGIN(ctx)
     auto row = ReadLobbyRow(m_db, iLobby);
-    if (!row)
+    if (!row || !LobbyKnownTo(iUser, iLobby))
         return tx.Commit() ? Outcome::Gone : Outcome::Internal;
-    if (!row->bPublic && LobbyOfUser(iUser) != iLobby && !HasInvitation(iUser, iLobby))
-        return tx.Commit() ? Outcome::Forbidden : Outcome::Internal;
     if (!LobbyJson(iLobby, true, out))
         return Outcome::Internal;
     return tx.Commit() ? Outcome::Ok : Outcome::Internal;
@@ -228,7 +230,7 @@ Outcome PlatformStore::JoinLobby(int64_t iUser, int64_t iLobby, const LobbyJoinR
 {
     QOR_LOBBY_BEGIN(ctx)
     auto row = ReadLobbyRow(m_db, iLobby);
-    if (!row)
+    if (!row || !LobbyKnownTo(iUser, iLobby))
         return tx.Commit() ? Outcome::Gone : Outcome::Internal;
     const auto previous = LobbyOfUser(iUser);
     if (previous == iLobby) {
@@ -238,7 +240,7 @@ Outcome PlatformStore::JoinLobby(int64_t iUser, int64_t iLobby, const LobbyJoinR
             return Outcome::Internal;
     } else {
         // a locked lobby stays shut even to an invited user
-        if (!row->bJoinable || (!row->bPublic && !HasInvitation(iUser, iLobby)))
+        if (!row->bJoinable)
             return tx.Commit() ? Outcome::NotJoinable : Outcome::Internal;
         if (MemberCount(m_db, iLobby) >= row->iMaxMembers)
             return tx.Commit() ? Outcome::Full : Outcome::Internal;
@@ -257,7 +259,7 @@ Outcome PlatformStore::JoinLobby(int64_t iUser, int64_t iLobby, const LobbyJoinR
 Outcome PlatformStore::LeaveLobby(int64_t iUser, int64_t iLobby, const LobbyContext& ctx)
 {
     QOR_LOBBY_BEGIN(ctx)
-    if (!LobbyExists(iLobby))
+    if (!LobbyKnownTo(iUser, iLobby))
         return tx.Commit() ? Outcome::Gone : Outcome::Internal;
     if (LobbyOfUser(iUser) != iLobby)
         return tx.Commit() ? Outcome::Forbidden : Outcome::Internal;
@@ -268,7 +270,7 @@ Outcome PlatformStore::SetJoinable(int64_t iUser, int64_t iLobby, bool bJoinable
 {
     QOR_LOBBY_BEGIN(ctx)
     auto row = ReadLobbyRow(m_db, iLobby);
-    if (!row)
+    if (!row || !LobbyKnownTo(iUser, iLobby))
         return tx.Commit() ? Outcome::Gone : Outcome::Internal;
     if (row->iOwner != iUser)
         return tx.Commit() ? Outcome::Forbidden : Outcome::Internal;
@@ -282,7 +284,7 @@ Outcome PlatformStore::SetLobbyData(int64_t iUser, int64_t iLobby, const DataReq
 {
     QOR_LOBBY_BEGIN(ctx)
     auto row = ReadLobbyRow(m_db, iLobby);
-    if (!row)
+    if (!row || !LobbyKnownTo(iUser, iLobby))
         return tx.Commit() ? Outcome::Gone : Outcome::Internal;
     if (row->iOwner != iUser)
         return tx.Commit() ? Outcome::Forbidden : Outcome::Internal;
@@ -302,7 +304,7 @@ Outcome PlatformStore::SetMemberData(int64_t iUser, int64_t iLobby, int64_t iMem
     if (iMember != iUser)
         return Outcome::Forbidden; // a member's data is written by that member alone
     QOR_LOBBY_BEGIN(ctx)
-    if (!LobbyExists(iLobby))
+    if (!LobbyKnownTo(iUser, iLobby))
         return tx.Commit() ? Outcome::Gone : Outcome::Internal;
     std::optional<int64_t> seq;
     {
@@ -327,7 +329,7 @@ Outcome PlatformStore::Invite(int64_t iUser, int64_t iLobby, int64_t iInvitee, c
                               int64_t& iInvitation)
 {
     QOR_LOBBY_BEGIN(ctx)
-    if (!LobbyExists(iLobby))
+    if (!LobbyKnownTo(iUser, iLobby))
         return tx.Commit() ? Outcome::Gone : Outcome::Internal;
     if (LobbyOfUser(iUser) != iLobby)
         return tx.Commit() ? Outcome::Forbidden : Outcome::Internal;
@@ -381,7 +383,7 @@ Outcome PlatformStore::VerifyJoinProof(int64_t iUser, int64_t iLobby, const std:
                                        const LobbyContext& ctx, nlohmann::json& out)
 {
     QOR_LOBBY_BEGIN(ctx)
-    if (!LobbyExists(iLobby))
+    if (!LobbyKnownTo(iUser, iLobby))
         return tx.Commit() ? Outcome::Gone : Outcome::Internal;
     // only a member asks: the service tells nobody else who is in a room
     if (LobbyOfUser(iUser) != iLobby)

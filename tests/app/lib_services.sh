@@ -87,8 +87,8 @@ start_eventd() { # name, options...
 }
 
 # A second service started on the port a first one holds (the command line given): it must
-# exit with 1 at once, print no listening line and say it cannot listen on that port. Its
-# output in $work/second.out and $work/second.err.
+# exit with 1 at once, print no listening line and say it cannot listen on that port, with the
+# system's reason. Its output in $work/second.out and $work/second.err.
 second_on_taken_port() { # what it is ("server", "service"), port, command...
     local what="$1" port="$2" second status
     shift 2
@@ -106,7 +106,7 @@ second_on_taken_port() { # what it is ("server", "service"), port, command...
     status=$?
     [[ $status -eq 1 ]] || fail "a second $what on a taken port did not exit with 1"
     grep -q "listening" "$work/second.out" && fail "a second $what on a taken port printed listening"
-    grep -q "cannot listen on 127.0.0.1:$port" "$work/second.err" || fail "taken port message: $(cat "$work/second.err")"
+    grep -q "cannot listen on 127.0.0.1:$port: Address already in use" "$work/second.err" || fail "taken port message: $(cat "$work/second.err")"
 }
 
 # --- Tests that run games and services as processes ------------------------------------------

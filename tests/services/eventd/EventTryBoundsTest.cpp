@@ -205,7 +205,9 @@ TEST_F(EventTryBoundsTest, ASecondServerOnATakenPortDoesNotStart)
     options.sDbPath = (m_dir / "second.sqlite").string();
     QorEventd::EventServer second(options);
     EXPECT_FALSE(second.Start());
-    EXPECT_EQ(second.GetLastError(), "cannot listen on 127.0.0.1:" + std::to_string(options.iPort));
+    // the system's own reason, as the operator needs it
+    EXPECT_EQ(second.GetLastError(), "cannot listen on 127.0.0.1:" + std::to_string(options.iPort) +
+                                         ": Address already in use");
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(Call("GET", "/9/events/currents").iStatus, 200) << i;
 }

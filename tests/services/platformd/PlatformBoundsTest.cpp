@@ -188,7 +188,9 @@ TEST_F(Bounds, ASecondServiceOnATakenPortDoesNotStart)
     options.iPort = m_pServer->GetPort();
     QorPlatformd::PlatformServer second(options);
     EXPECT_FALSE(second.Start());
-    EXPECT_EQ(second.GetLastError(), "cannot listen on 127.0.0.1:" + std::to_string(options.iPort));
+    // the system's own reason, as the operator needs it
+    EXPECT_EQ(second.GetLastError(), "cannot listen on 127.0.0.1:" + std::to_string(options.iPort) +
+                                         ": Address already in use");
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(Call("GET", "/v1/health").iStatus, 200) << i;
 }

@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "PlatformdFixture.h"
 
 namespace {
@@ -114,14 +118,15 @@ TEST_F(Lobbies, PrivateLobbiesNeedAnInvitationThatAJoinUsesUp)
     const PlatformdPlayer carol = SignIn("carol");
     const std::string sLobby = CreateLobby(alice, false, 4);
     EXPECT_TRUE(Call("GET", "/v1/lobbies", bob.sTicket).json["lobbies"].empty());
-    EXPECT_EQ(Get(bob, sLobby).Error(), "forbidden");
+    // to a stranger it is a lobby that does not exist
+    EXPECT_EQ(Get(bob, sLobby).Error(), "gone");
     PlatformdReply refused = Join(bob, sLobby);
-    EXPECT_EQ(refused.iStatus, 403);
-    EXPECT_EQ(refused.Error(), "not_joinable");
+    EXPECT_EQ(refused.iStatus, 404);
+    EXPECT_EQ(refused.Error(), "gone");
 
     // only members invite
     EXPECT_EQ(Call("POST", "/v1/lobbies/" + sLobby + "/invitations", carol.sTicket, nlohmann::json{{"user_id", bob.sId}}).iStatus,
-              403);
+              404);
     const PlatformdReply invited =
         Call("POST", "/v1/lobbies/" + sLobby + "/invitations", alice.sTicket, nlohmann::json{{"user_id", bob.sId}});
     ASSERT_EQ(invited.iStatus, 200) << invited.sBody;
@@ -140,7 +145,7 @@ TEST_F(Lobbies, PrivateLobbiesNeedAnInvitationThatAJoinUsesUp)
     EXPECT_EQ(Join(bob, sLobby).iStatus, 200);
     EXPECT_TRUE(Call("GET", "/v1/invitations", bob.sTicket).json["invitations"].empty());
     EXPECT_EQ(Call("POST", "/v1/lobbies/" + sLobby + "/leave", bob.sTicket).iStatus, 200);
-    EXPECT_EQ(Join(bob, sLobby).Error(), "not_joinable"); // used up
+    EXPECT_EQ(Join(bob, sLobby).Error(), "gone"); // used up: a stranger again
 
     // declining clears an invitation; only the invitee can
     const std::string sInvitation =
@@ -148,7 +153,52 @@ TEST_F(Lobbies, PrivateLobbiesNeedAnInvitationThatAJoinUsesUp)
             .json["invitation_id"];
     EXPECT_EQ(Call("DELETE", "/v1/invitations/" + sInvitation, bob.sTicket).Error(), "not_found");
     EXPECT_EQ(Call("DELETE", "/v1/invitations/" + sInvitation, carol.sTicket).iStatus, 200);
-    EXPECT_EQ(Join(carol, sLobby).Error(), "not_joinable");
+    EXPECT_EQ(Join(carol, sLobby).Error(), "gone");
+}
+
+// A stranger asking about a private lobby by its id hears what it hears of an id no lobby has,
+// on every lobby route: the answer tells nothing of which ids are rooms.
+TEST_F(Lobbies, APrivateLobbyIsToAStrangerAsOneThatDoesNotExist)
+{
+    const PlatformdPlayer alice = SignIn("alice");
+    const PlatformdPlayer mallory = SignIn("mallory");
+    const std::string sPrivate = CreateLobby(alice, false, 4);
+    // an id no lobby has: the private one's with its last digit changed
+    std::string sUnknown = sPrivate;
+    sUnknown.back() = sUnknown.back() == '9' ? '8' : '9';
+    ASSERT_EQ(Get(alice, sUnknown).iStatus, 404);
+
+    struct Route {
+        const char* pMethod;
+        std::string sTail;
+        nlohmann::json body;
+    };
+    const std::vector<Route> routes = {
+        {"GET", "", nullptr},
+        {"POST", "/join", {{"address", "10.0.0.2"}, {"port", 27016}}},
+        {"POST", "/leave", nullptr},
+        {"PUT", "/joinable", {{"joinable", true}}},
+        {"PUT", "/data", {{"key", "map"}, {"value", "x"}}},
+        {"PUT", "/members/" + mallory.sId + "/data", {{"key", "car"}, {"value", "x"}}},
+        {"POST", "/invitations", {{"user_id", mallory.sId}}},
+        {"POST", "/join-proofs/verify", {{"proof", std::string(64, 'a')}}},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(std::string(route.pMethod) + " " + route.sTail);
+        auto ask = [&](const std::string& sLobby) {
+            const std::string sPath = "/v1/lobbies/" + sLobby + route.sTail;
+            return route.body.is_null() ? Call(route.pMethod, sPath, mallory.sTicket)
+                                        : Call(route.pMethod, sPath, mallory.sTicket, route.body);
+        };
+        const PlatformdReply real = ask(sPrivate);
+        const PlatformdReply none = ask(sUnknown);
+        EXPECT_EQ(real.iStatus, 404);
+        EXPECT_EQ(real.iStatus, none.iStatus);
+        EXPECT_EQ(real.sBody, none.sBody);
+    }
+    // the lobby is untouched, mallory in none
+    EXPECT_EQ(MemberIds(Get(alice, sPrivate)), (std::vector<std::string>{alice.sId}));
+    EXPECT_TRUE(Get(alice, sPrivate).json["data"].empty());
 }
 
 TEST_F(Lobbies, MemberDataIsWrittenByThatMemberOnly)
@@ -205,6 +255,48 @@ TEST_F(Lobbies, ASilentMemberIsTakenOut)
     // everyone silent: the lobby goes when someone next looks
     AdvanceSeconds(25);
     EXPECT_EQ(Get(carol, sLobby).Error(), "gone");
+}
+
+// A member whose call waits in the service (its worker held, its answer not yet written) is not
+// silent: no member is taken out for time the service itself kept a request waiting.
+TEST_F(Lobbies, AMemberIsNeverTakenOutForTimeItsCallWaitedInTheService)
+{
+    // the wall clock, with one reading held back on the test's word: the call making it waits
+    std::atomic<bool> bHoldNext{false}, bHolding{false}, bRelease{false};
+    QorPlatformd::ServerOptions options;
+    options.iMemberTimeoutSeconds = 1;
+    options.fnClockMs = [&] {
+        if (bHoldNext.exchange(false)) {
+            bHolding = true;
+            while (!bRelease)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    m_pServer.reset();
+    m_pServer = std::make_unique<QorPlatformd::PlatformServer>(options);
+    ASSERT_TRUE(m_pServer->Start()) << m_pServer->GetLastError();
+    const PlatformdPlayer alice = SignIn("alice");
+    const PlatformdPlayer bob = SignIn("bob");
+    const std::string sLobby = CreateLobby(alice, true, 4);
+    ASSERT_EQ(Join(bob, sLobby).iStatus, 200);
+
+    // bob's next call is held in the service past the member time-out
+    bHoldNext = true;
+    std::thread held([&] { EXPECT_EQ(MemberIds(Get(bob, sLobby)).size(), 2u) << "bob's own held call"; });
+    while (!bHolding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(MemberIds(Get(alice, sLobby)), (std::vector<std::string>{alice.sId, bob.sId}))
+        << "bob was taken out while his call waited";
+    bRelease = true;
+    held.join();
+
+    // once nothing waits, silence counts again
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(MemberIds(Get(alice, sLobby)), (std::vector<std::string>{alice.sId}));
 }
 
 TEST_F(Lobbies, SqlMetacharactersAreStoredLiterally)

@@ -169,7 +169,8 @@ TEST_F(PlatformMatchmaking, JoinRefusalsReadAsTheGameExpects)
         {"full", uFull, k_EChatRoomEnterResponseFull},
         {"gone", uGone, k_EChatRoomEnterResponseDoesntExist},
         {"never made", 109775249999999999ULL, k_EChatRoomEnterResponseDoesntExist},
-        {"private without invitation", uCarols, k_EChatRoomEnterResponseNotAllowed},
+        // the service answers a stranger as for a lobby that does not exist
+        {"private without invitation", uCarols, k_EChatRoomEnterResponseDoesntExist},
     };
     for (const Case& c : cases) {
         const auto [uResponse, bIOFailure] = Join(c.uLobby);
