@@ -36,6 +36,12 @@ constexpr unsigned kMaxPingResponse = 400;
 // ENet peers beyond the connection records, for strangers being refused or closed.
 constexpr size_t kSpareEnetPeers = 8;
 
+// ENet reads at most this many datagrams in one pass of its service; the peer reads on while
+// passes come back full, at most so many passes or milliseconds a Receive.
+constexpr unsigned kEnetPassDatagrams = 256;
+constexpr unsigned kMaxDrainPasses = 64;
+constexpr Time kMaxDrainMs = 4;
+
 // The largest packet the fragments of one ENet datagram announce (0 when it carries none).
 // Reads the datagram's header and commands as ENet will; a datagram cut short ends the walk
 // (ENet drops the rest too). RakPeerGuard.cpp.
