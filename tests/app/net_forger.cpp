@@ -431,7 +431,7 @@ uint64_t LearnGuid(unsigned short uPort, int iWaitMs)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iWaitMs);
     while (uGuid == 0 && std::chrono::steady_clock::now() < end) {
         ENetPeer* pGame = enet_host_connect(pHost, &target, 5, 0x51504C31);
-        const auto attemptEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        const auto attemptEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         bool bOver = pGame == nullptr;
         while (!bOver && uGuid == 0 && std::chrono::steady_clock::now() < attemptEnd) {
             ENetEvent event;

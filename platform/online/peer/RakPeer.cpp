@@ -117,6 +117,9 @@ StartupResult RakPeer::Startup(unsigned int maxConnections, SocketDescriptor* so
     m_uBytesSent = m_uBytesReceived = m_uDatagramsSent = m_uDatagramsReceived = 0;
     HostOwners().emplace_back(m_pHost, this);
     enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_BROADCAST, 1);
+    // room for what comes between two reads (a frame, or a busy machine's longer pause) when
+    // strangers send fast: a full buffer drops whatever comes next, a player's ping or data too
+    enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(kReceiveBufferBytes));
 
     m_vRemotes.assign(maxConnections + 1, Remote{});
     m_uMaxConnections = maxConnections;
