@@ -140,13 +140,22 @@ void RaknetLobbyLan::UpdateScan(float fFrameTime)
     // election that the room's members just agreed on.
     const unsigned uEnd = static_cast<unsigned>(m_pManager->GetPortLast()) + 1;
     if (!bConnected && m_uScanPort < uEnd) {
+        RakNet::RakPeerInterface* pPeer = m_pManager->GetPeer();
         if (m_fScanTimer == 0.f) {
             if (RakNet::FullyConnectedMesh2* pMesh = m_pManager->GetMesh())
                 pMesh->ResetHostCalculation();
-            if (RakNet::RakPeerInterface* pPeer = m_pManager->GetPeer())
+            if (pPeer)
                 pPeer->Ping(m_pManager->GetDiscoveryAddress().c_str(), static_cast<unsigned short>(m_uScanPort), true);
         }
+        const float fBefore = m_fScanTimer;
         m_fScanTimer += fFrameTime;
+        // A ping is one datagram: a host whose socket overflowed for a moment (strangers
+        // flooding it, a busy machine) never saw it. Halfway to the next port the port is
+        // pinged once more, unless a room has answered already.
+        const float fHalf = kPingInterval / 2.f;
+        if (fBefore > 0.f && fBefore < fHalf && m_fScanTimer >= fHalf && m_fScanTimer < kPingInterval && pPeer &&
+            m_answered == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+            pPeer->Ping(m_pManager->GetDiscoveryAddress().c_str(), static_cast<unsigned short>(m_uScanPort), true);
         if (m_fScanTimer >= kPingInterval) {
             ++m_uScanPort;
             m_fScanTimer = 0.f;

@@ -7,6 +7,7 @@
 //   qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS | --racer MS] [--short-finish-ms MS]
 //                  [--first PORT]
 //   qor_net_forger <port> (--squat S | --flood S | --fragments S | --churn S) [--connections N]
+//   qor_net_forger <port> (--pings S | --spread S) --rate R [--addresses N]
 //
 // --peers: how many games to be connected to before sending (default 1: the host; the mesh
 // brings the others); --wait-ms: how long to wait for them (default 5000).
@@ -37,6 +38,9 @@
 // the connection (or --wait-ms passes) and prints how long it was kept.
 // --squat, --flood, --fragments, --churn: strangers from raw sockets for S seconds, never
 // members (net_forger_raw.h); --connections: how many at a time.
+// --pings, --spread: LAN pings, or connections that never say hello, R a second in all from
+// N loopback addresses 127.0.0.2 onwards (default 1; at most 250) for S seconds, at most R x S
+// of them (net_forger_raw.h).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -74,6 +78,8 @@ struct Options {
     const char* pRawMode = nullptr; // --squat, --flood, --fragments, --churn
     int iRawSeconds = 0;
     int iConnections = 0; // 0: the mode's own
+    int iRate = 0;        // --rate: pings or connections a second
+    int iAddresses = 1;   // --addresses
 };
 
 // The identity options; false when the option is not one of them (or its value is bad).
@@ -123,12 +129,17 @@ bool ParseOptions(int argc, char** argv, Options& options)
         else if (std::strcmp(argv[i], "--first") == 0 && lValue > 0 && lValue <= 65535)
             options.uFirstPort = static_cast<unsigned short>(lValue);
         else if ((std::strcmp(argv[i], "--squat") == 0 || std::strcmp(argv[i], "--flood") == 0 ||
-                  std::strcmp(argv[i], "--fragments") == 0 || std::strcmp(argv[i], "--churn") == 0) &&
+                  std::strcmp(argv[i], "--fragments") == 0 || std::strcmp(argv[i], "--churn") == 0 ||
+                  std::strcmp(argv[i], "--pings") == 0 || std::strcmp(argv[i], "--spread") == 0) &&
                  lValue > 0 && lValue <= 600) {
             options.pRawMode = argv[i] + 2;
             options.iRawSeconds = static_cast<int>(lValue);
         } else if (std::strcmp(argv[i], "--connections") == 0 && lValue >= 1 && lValue <= 64)
             options.iConnections = static_cast<int>(lValue);
+        else if (std::strcmp(argv[i], "--rate") == 0 && lValue >= 1 && lValue <= 200000)
+            options.iRate = static_cast<int>(lValue);
+        else if (std::strcmp(argv[i], "--addresses") == 0 && lValue >= 1 && lValue <= 250)
+            options.iAddresses = static_cast<int>(lValue);
         else
             return false;
     }
@@ -420,7 +431,7 @@ uint64_t LearnGuid(unsigned short uPort, int iWaitMs)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iWaitMs);
     while (uGuid == 0 && std::chrono::steady_clock::now() < end) {
         ENetPeer* pGame = enet_host_connect(pHost, &target, 5, 0x51504C31);
-        const auto attemptEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        const auto attemptEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
         bool bOver = pGame == nullptr;
         while (!bOver && uGuid == 0 && std::chrono::steady_clock::now() < attemptEnd) {
             ENetEvent event;
@@ -718,7 +729,8 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: qor_net_forger <port> [--peers N] [--wait-ms MS] [--race MS | --racer MS] "
-                             "[--first PORT] | <port> (--squat|--flood|--fragments|--churn) S [--connections N]\n");
+                             "[--first PORT] | <port> (--squat|--flood|--fragments|--churn) S [--connections N] | "
+                             "<port> (--pings|--spread) S --rate R [--addresses N]\n");
         return 2;
     }
     if (options.uFirstPort != 0)
@@ -732,6 +744,14 @@ int main(int argc, char** argv)
             return ForgerFlood(options.uPort, options.iRawSeconds, n > 0 ? n : 7);
         if (sMode == "fragments")
             return ForgerFragments(options.uPort, options.iRawSeconds);
+        if (sMode == "pings" || sMode == "spread") {
+            if (options.iRate <= 0) {
+                std::fprintf(stderr, "qor_net_forger: --%s needs --rate\n", sMode.c_str());
+                return 2;
+            }
+            return sMode == "pings" ? ForgerPings(options.uPort, options.iRawSeconds, options.iRate, options.iAddresses)
+                                    : ForgerSpread(options.uPort, options.iRawSeconds, options.iRate, options.iAddresses);
+        }
         return ForgerChurn(options.uPort, options.iRawSeconds, n > 0 ? n : 8);
     }
     RakNet::RakPeerInterface* pPeer = RakNet::RakPeerInterface::GetInstance();

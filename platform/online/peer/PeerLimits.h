@@ -41,6 +41,13 @@ struct PeerLimits {
     // its hello and after; each new fragment costs a walk over them. One more closes it.
     unsigned uMaxPendingBeforeHello = 32;
     unsigned uMaxPending = 256;
+    // LAN pings answered, from one IP address and in all: a burst, then so many a second.
+    // Beyond them a ping goes unanswered (an answer is up to 30 times the ping's size, so
+    // answering every ping would make this peer a loudspeaker for whoever pings it).
+    unsigned uPongBurst = 16;
+    unsigned uPongsPerSecond = 8;
+    unsigned uPongBurstInAll = 128;
+    unsigned uPongsPerSecondInAll = 128;
 };
 
 // Token buckets of new connections per key (a socket, or an address with port 0); the table

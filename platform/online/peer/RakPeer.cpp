@@ -111,10 +111,15 @@ StartupResult RakPeer::Startup(unsigned int maxConnections, SocketDescriptor* so
     m_vForeignSince.assign(m_pHost->peerCount, 0);
     m_socketRates.Clear();
     m_addressRates.Clear();
+    m_pongRates.Clear();
+    m_pongRatesInAll.Clear();
     m_uEarlyBytesInAll = 0;
     m_uBytesSent = m_uBytesReceived = m_uDatagramsSent = m_uDatagramsReceived = 0;
     HostOwners().emplace_back(m_pHost, this);
     enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_BROADCAST, 1);
+    // room for what comes between two reads (a frame, or a busy machine's longer pause) when
+    // strangers send fast: a full buffer drops whatever comes next, a player's ping or data too
+    enet_socket_set_option(m_pHost->socket, ENET_SOCKOPT_RCVBUF, static_cast<int>(kReceiveBufferBytes));
 
     m_vRemotes.assign(maxConnections + 1, Remote{});
     m_uMaxConnections = maxConnections;
@@ -390,7 +395,10 @@ const RakPeer::Remote* RakPeer::Find(const AddressOrGUID& target) const
         if (remote.pPeer == nullptr)
             continue;
         if (target.rakNetGuid != UNASSIGNED_RAKNET_GUID) {
-            if (remote.bConnected && remote.guid == target.rakNetGuid)
+            // with both, the one connection with that GUID at that address (a closed one's
+            // packet never names another connection that took its GUID since)
+            if (remote.bConnected && remote.guid == target.rakNetGuid &&
+                (target.systemAddress == UNASSIGNED_SYSTEM_ADDRESS || remote.address == target.systemAddress))
                 return &remote;
         } else if (target.systemAddress != UNASSIGNED_SYSTEM_ADDRESS && remote.address == target.systemAddress) {
             return &remote;

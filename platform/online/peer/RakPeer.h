@@ -121,7 +121,19 @@ private:
     void Refuse(size_t index, uint32_t word);
     // Admits or refuses the held connections a new vouch decides.
     void SettleHeld();
-    void Bind(const RakNetGUID& guid, const SystemAddress& address);
+    // bByVouch: someone trusted named the GUID there (it outlives connections); otherwise a
+    // connection proved it there, and the binding goes when that connection closes.
+    void Bind(const RakNetGUID& guid, const SystemAddress& address, bool bByVouch);
+    // Whether someone trusted vouched for the GUID at that address (or for the address).
+    bool IsVouchedAt(const RakNetGUID& guid, const SystemAddress& address) const;
+    // The connection is a member the room let in: its GUID is bound to its address, and the
+    // others held under that GUID are settled by it.
+    void BindMember(size_t index);
+    // Closes a connection the room's door has not let in yet, whose GUID a vouched caller
+    // brings from elsewhere; the caller hears it lost.
+    void DropUnproved(size_t index, const SystemAddress& claimant);
+    // Forgets the binding a connection made, once no connection holds the GUID there.
+    void ReleaseBinding(const RakNetGUID& guid, const SystemAddress& address);
     void CheckConnectionAttempts();
     void SendHello(size_t index);
     void ReleaseRecord(size_t index);
@@ -185,6 +197,7 @@ private:
     struct Binding {
         RakNetGUID guid;
         SystemAddress address;
+        bool bByVouch = false;
     };
     bool m_bIdentityCheck = false;
     bool m_bAdmitNewcomers = false;
@@ -195,6 +208,11 @@ private:
     PeerLimits m_limits;
     ConnectRateTable m_socketRates;
     ConnectRateTable m_addressRates;
+    ConnectRateTable m_pongRates{64};       // per address
+    ConnectRateTable m_pongRatesInAll{1};   // one key: every ping
+    unsigned m_uPassDatagrams = 0;          // datagrams ENet read in its last pass
+    // Whether a LAN ping from there is answered now (within the pong rates; spends a token).
+    bool TakePong(const SystemAddress& from);
     RefusalLog m_refusals;
     size_t m_uEarlyBytesInAll = 0;
     std::vector<Time> m_vForeignSince; // per ENet peer: since when it is nobody's (0: it is ours or free)

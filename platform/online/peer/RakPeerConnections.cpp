@@ -90,17 +90,30 @@ void RakPeer::CloseConnection(const AddressOrGUID target, bool sendDisconnection
 
 void RakPeer::Service()
 {
-    ENetEvent event;
-    while (m_pHost != nullptr && enet_host_service(m_pHost, &event, 0) > 0) {
-        switch (event.type) {
-        case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer, event.data); break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            HandleReceive(event.peer, event.packet, event.channelID);
-            enet_packet_destroy(event.packet);
-            break;
-        case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer, event.data); break;
-        default: break;
+    // ENet reads at most 256 datagrams a pass and stops at a pass without an event. Datagrams
+    // that make no event (LAN pings, strangers' noise) can come faster than that, once a
+    // frame: the socket's buffer would overflow and drop a joiner's ping or a member's data
+    // among them. So the socket is read on while a pass came back full, for a few
+    // milliseconds at most.
+    const Time uStart = GetTime();
+    for (unsigned uPass = 0; m_pHost != nullptr && uPass < kMaxDrainPasses; ++uPass) {
+        ENetEvent event;
+        for (;;) {
+            m_uPassDatagrams = 0;
+            if (m_pHost == nullptr || enet_host_service(m_pHost, &event, 0) <= 0)
+                break;
+            switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT: HandleConnect(event.peer, event.data); break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                HandleReceive(event.peer, event.packet, event.channelID);
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT: HandleDisconnect(event.peer, event.data); break;
+            default: break;
+            }
         }
+        if (m_uPassDatagrams < kEnetPassDatagrams || GetTime() - uStart >= kMaxDrainMs)
+            break;
     }
 }
 
@@ -254,6 +267,17 @@ void RakPeer::Admit(size_t index)
     Remote& remote = m_vRemotes[index];
     const RakNetGUID guid = remote.guid;
     remote.bHeld = false;
+    // A GUID said by a connection the room's door has not let in yet proves nothing (anyone
+    // can learn a game's GUID from the hello it says to any caller): a caller someone trusted
+    // vouched for at its own address takes the GUID, and that connection goes.
+    if (m_bIdentityCheck && IsVouchedAt(guid, remote.address)) {
+        for (size_t i = 0; i < m_vRemotes.size(); ++i) {
+            const Remote& other = m_vRemotes[i];
+            if (i != index && other.pPeer != nullptr && other.bConnected && other.bWithheld && other.guid == guid &&
+                other.address != remote.address)
+                DropUnproved(i, remote.address);
+        }
+    }
     // A GUID is a claim, not a proof: a live connection keeps it. A second connection saying
     // it is that peer is refused, unless it comes from the very socket the live one talks to
     // (address and port: the two peers called each other at once). Only then do both sides
@@ -308,12 +332,19 @@ void RakPeer::Admit(size_t index)
     Report(remote.bOutgoing ? ID_CONNECTION_REQUEST_ACCEPTED : ID_NEW_INCOMING_CONNECTION, remote,
            Incoming::NEW_CONNECTION);
     FlushEarly(remote);
-    if (!m_bIdentityCheck)
+    // one the room's door has not let in yet binds nothing: it is bound when it is let in
+    if (!m_bIdentityCheck || remote.bWithheld)
         return;
+    BindMember(index);
+}
+
+void RakPeer::BindMember(size_t index)
+{
     // who it first proved to be, and where: the others held under that GUID are settled by it
-    // (one from the same socket is the crossed call, kept or dropped as above)
-    Bind(guid, remote.address);
-    const SystemAddress address = remote.address;
+    // (one from the same socket is the crossed call, kept or dropped as in Admit)
+    const RakNetGUID guid = m_vRemotes[index].guid;
+    const SystemAddress address = m_vRemotes[index].address;
+    Bind(guid, address, false);
     for (size_t j = 0; j < m_vRemotes.size(); ++j) {
         const Remote& held = m_vRemotes[j];
         if (j == index || held.pPeer == nullptr || !held.bHeld || held.guid != guid)
@@ -323,6 +354,32 @@ void RakPeer::Admit(size_t index)
         else
             Refuse(j, kDuplicate);
     }
+}
+
+bool RakPeer::IsVouchedAt(const RakNetGUID& guid, const SystemAddress& address) const
+{
+    for (const Binding& binding : m_vBindings)
+        if (binding.guid == guid && binding.address == address)
+            return true;
+    return std::find(m_vVouchedAddresses.begin(), m_vVouchedAddresses.end(), address) != m_vVouchedAddresses.end();
+}
+
+void RakPeer::DropUnproved(size_t index, const SystemAddress& claimant)
+{
+    Remote& remote = m_vRemotes[index];
+    const std::string sFrom = remote.address.ToString();
+    const std::string sClaimant = claimant.ToString();
+    QMU_LOG(Brenmor::Core::LOG_WARNING, 0,
+            "peer: %s said it is %s, but was never let in; %s, vouched for, brings that GUID: the first closed",
+            sFrom.c_str(), remote.guid.ToString(), sClaimant.c_str());
+    Remote copy = remote;
+    copy.vEarly.clear();
+    ENetPeer* peer = remote.pPeer;
+    peer->data = nullptr;
+    remote.pPeer = nullptr;
+    enet_peer_disconnect_now(peer, kDuplicate);
+    ReleaseRecord(index);
+    Report(ID_CONNECTION_LOST, copy, Incoming::CLOSED_CONNECTION, LCR_CONNECTION_LOST);
 }
 
 RakPeer::Verdict RakPeer::Judge(const Remote& remote) const
@@ -380,22 +437,37 @@ void RakPeer::SettleHeld()
     }
 }
 
-void RakPeer::Bind(const RakNetGUID& guid, const SystemAddress& address)
+void RakPeer::Bind(const RakNetGUID& guid, const SystemAddress& address, bool bByVouch)
 {
     // A few dozen players pass through a session: the oldest binding goes first, and a live
     // connection keeps its GUID whatever the list holds.
     constexpr size_t kMaxBindings = 64;
     RakNetGUID key = guid;
     key.systemIndex = 0;
+    SystemAddress at = address;
+    at.systemIndex = 0;
     for (Binding& binding : m_vBindings) {
         if (binding.guid == key) {
-            binding.address = address;
+            binding.bByVouch = bByVouch || (binding.bByVouch && binding.address == at);
+            binding.address = at;
             return;
         }
     }
     if (m_vBindings.size() >= kMaxBindings)
         m_vBindings.erase(m_vBindings.begin());
-    m_vBindings.push_back(Binding{key, address});
+    m_vBindings.push_back(Binding{key, at, bByVouch});
+}
+
+void RakPeer::ReleaseBinding(const RakNetGUID& guid, const SystemAddress& address)
+{
+    for (const Remote& remote : m_vRemotes)
+        if (remote.pPeer != nullptr && remote.bConnected && remote.guid == guid && remote.address == address)
+            return; // the crossed call's other connection goes on with it
+    m_vBindings.erase(std::remove_if(m_vBindings.begin(), m_vBindings.end(),
+                                     [&](const Binding& b) {
+                                         return !b.bByVouch && b.guid == guid && b.address == address;
+                                     }),
+                      m_vBindings.end());
 }
 
 void RakPeer::VouchForAddress(const SystemAddress& address)
@@ -429,7 +501,7 @@ void RakPeer::VouchForGuid(const RakNetGUID& guid, const SystemAddress& address)
     }
     SystemAddress key = address;
     key.systemIndex = 0;
-    Bind(guid, key);
+    Bind(guid, key, true);
     SettleHeld();
 }
 
@@ -453,6 +525,8 @@ void RakPeer::ReleaseWithheld(const RakNetGUID& guid)
         return;
     pRemote->bWithheld = false;
     const RakNetGUID released = pRemote->guid;
+    if (m_bIdentityCheck)
+        BindMember(static_cast<size_t>(pRemote - m_vRemotes.data()));
     for (PluginInterface2* plugin : std::vector<PluginInterface2*>(m_vPlugins))
         plugin->OnWithheldReleased(released);
 }
@@ -539,7 +613,13 @@ void RakPeer::ReleaseRecord(size_t index)
     for (Packet* early : remote.vEarly)
         DeallocatePacket(early);
     m_uEarlyBytesInAll -= std::min(m_uEarlyBytesInAll, remote.uEarlyBytes);
+    const bool bWasMember = remote.bConnected;
+    const RakNetGUID guid = remote.guid;
+    const SystemAddress address = remote.address;
     remote = Remote{};
+    // what a connection proved binds only while it lasts
+    if (bWasMember)
+        ReleaseBinding(guid, address);
 }
 
 void RakPeer::Report(unsigned char id, const Remote& remote, Incoming::Note note, int reason)

@@ -53,8 +53,34 @@ bool RakPeer::Ping(const char* host, unsigned short remotePort, bool onlyReplyOn
     return enet_socket_send(m_pHost->socket, &address, &buffer, 1) > 0;
 }
 
+bool RakPeer::TakePong(const SystemAddress& from)
+{
+    SystemAddress address = from;
+    address.port = 0;
+    address.systemIndex = 0;
+    const Time uNow = GetTime();
+    const bool bAddress = m_pongRates.Peek(address, m_limits.uPongBurst, m_limits.uPongsPerSecond, uNow);
+    const bool bInAll = m_pongRatesInAll.Peek(UNASSIGNED_SYSTEM_ADDRESS, m_limits.uPongBurstInAll,
+                                              m_limits.uPongsPerSecondInAll, uNow);
+    if (!bAddress || !bInAll) {
+        // one folded line for every address: a flood from many addresses is one story
+        SystemAddress any;
+        any.binaryAddress = 0;
+        m_refusals.Log(bAddress ? "pings in all" : "pings", bAddress ? any : address,
+                       std::string(from.ToString()) + " pings more often than " +
+                           std::to_string(bAddress ? m_limits.uPongsPerSecondInAll : m_limits.uPongsPerSecond) +
+                           " times a second" + (bAddress ? " (all pingers together)" : " from its address") +
+                           ": unanswered");
+        return false;
+    }
+    m_pongRates.Take(address, m_limits.uPongBurst, m_limits.uPongsPerSecond, uNow);
+    m_pongRatesInAll.Take(UNASSIGNED_SYSTEM_ADDRESS, m_limits.uPongBurstInAll, m_limits.uPongsPerSecondInAll, uNow);
+    return true;
+}
+
 int RakPeer::InterceptDatagram(ENetHost* host)
 {
+    ++m_uPassDatagrams;
     const unsigned char* data = host->receivedData;
     const size_t length = host->receivedDataLength;
     if (data == nullptr || length < 8)
@@ -63,7 +89,8 @@ int RakPeer::InterceptDatagram(ENetHost* host)
         // answer only with a response set and, when asked, a free incoming connection (one a
         // stranger waiting for its hello holds would be made free for a newcomer)
         if (length != kPingBytes || m_vPingResponse.empty() ||
-            (data[12] != 0 && !HasFreeIncomingSlot() && !HasEvictableWaiting()))
+            (data[12] != 0 && !HasFreeIncomingSlot() && !HasEvictableWaiting()) ||
+            !TakePong(ToSystemAddress(host->receivedAddress)))
             return 1;
         std::vector<unsigned char> vPong(kPongHeaderBytes + m_vPingResponse.size());
         std::memcpy(vPong.data(), kPongMagic, 8);

@@ -33,8 +33,19 @@ constexpr size_t kPingBytes = 8 + 4 + 1;
 constexpr size_t kPongHeaderBytes = 8 + 4;
 constexpr unsigned kMaxPingResponse = 400;
 
-// ENet peers beyond the connection records, for strangers being refused or closed.
-constexpr size_t kSpareEnetPeers = 8;
+// ENet peers beyond the connection records, for callers still shaking hands and strangers
+// being refused or closed. A connect that finds none free makes the one nobody has owned for
+// longest go: a player's game, which answers the handshake once a frame, keeps its peer while
+// fewer than this many others connect in that time (248 in 1/8 s: 1,984 a second).
+constexpr size_t kSpareEnetPeers = 248;
+
+// ENet reads at most this many datagrams in one pass of its service; the peer reads on while
+// passes come back full, at most so many passes or milliseconds a Receive.
+constexpr unsigned kEnetPassDatagrams = 256;
+constexpr unsigned kMaxDrainPasses = 64;
+constexpr Time kMaxDrainMs = 4;
+// The socket's receive buffer asked for (the system may give less: net.core.rmem_max).
+constexpr size_t kReceiveBufferBytes = 2 * 1024 * 1024;
 
 // The largest packet the fragments of one ENet datagram announce (0 when it carries none).
 // Reads the datagram's header and commands as ENet will; a datagram cut short ends the walk

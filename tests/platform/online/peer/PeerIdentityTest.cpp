@@ -249,3 +249,92 @@ TEST_F(Room, AClaimNobodyVouchesForIsClosedAfterTheTimeOut)
     EXPECT_EQ(peers[1]->Get()->NumberOfConnections(), 1);
     EXPECT_EQ(peers[1]->Count(ID_USER_PACKET_ENUM), 0u);
 }
+
+// An online room's host withholds every newcomer until the platform vouches for it. A stranger
+// who learnt a joiner's GUID says it to the host first: it is withheld, and it binds nothing.
+// When the host then calls the member the lobby named, at the address it registered, that call
+// takes the GUID and the stranger's connection goes (its closing reported to the host's game,
+// with the stranger's address, so the room forgets it). The member is never refused.
+TEST_F(Room, AStrangerNotYetLetInGivesTheGuidItSaysUpToTheMemberTheHostCalls)
+{
+    Start(2);
+    peers[0]->Get()->SetWithholdNewcomers(true);
+    LogCapture log;
+    const RakNetGUID joiner = peers[1]->Guid();
+    Impostor mallory;
+    ASSERT_TRUE(Claim(mallory, 0, joiner));
+    PumpFor(All(), 200);
+    // the host took it as the newcomer it says it is, withheld
+    ASSERT_EQ(ConnectionsReported(0, joiner), 1u);
+    EXPECT_TRUE(peers[0]->Get()->IsWithheld(joiner));
+    EXPECT_EQ(peers[0]->Get()->GetSystemAddressFromGuid(joiner).port, mallory.Port());
+
+    // the lobby names the member at its address: the host calls it there
+    peers[0]->Get()->VouchForAddress(SystemAddress("127.0.0.1", peers[1]->Port()));
+    peers[1]->Get()->VouchForAddress(SystemAddress("127.0.0.1", peers[0]->Port()));
+    peers[0]->ConnectTo(*peers[1]);
+    ASSERT_TRUE(PumpUntil(All(), [&] {
+        mallory.Service();
+        return peers[0]->Get()->GetSystemAddressFromGuid(joiner).port == peers[1]->Port() && mallory.m_bClosed;
+    }, 5000)) << "the host holds the joiner's GUID at port " << peers[0]->Get()->GetSystemAddressFromGuid(joiner).port;
+    EXPECT_EQ(peers[1]->Get()->GetSystemAddressFromGuid(peers[0]->Guid()).port, peers[0]->Port());
+    // the stranger's connection is reported closed, with its own address: the member's stays
+    const PeerTest::Received* pLost = peers[0]->First(ID_CONNECTION_LOST);
+    ASSERT_NE(pLost, nullptr);
+    EXPECT_EQ(pLost->address.port, mallory.Port());
+    EXPECT_EQ(peers[0]->Get()->GetConnectionState(AddressOrGUID(joiner)), IS_CONNECTED);
+    EXPECT_TRUE(log.Contains(At(mallory.Port()) + " said it is " + joiner.ToString() + ", but was never let in; " +
+                             At(peers[1]->Port()) + ", vouched for, brings that GUID: the first closed"));
+    EXPECT_FALSE(log.Contains("which the live connection with"));
+    // closing a connection named by GUID and address never closes another that holds the GUID
+    AddressOrGUID closed(pLost->guid);
+    closed.systemAddress = pLost->address;
+    peers[0]->Get()->CloseConnection(closed, true, 0, LOW_PRIORITY);
+    EXPECT_EQ(peers[0]->Get()->GetConnectionState(AddressOrGUID(joiner)), IS_CONNECTED);
+}
+
+// The same stranger that gave up before the member came leaves no claim behind: the host's
+// call to the member is taken at once.
+TEST_F(Room, AStrangerNotYetLetInThatLeftLeavesNoClaimOnTheGuid)
+{
+    Start(2);
+    peers[0]->Get()->SetWithholdNewcomers(true);
+    LogCapture log;
+    const RakNetGUID joiner = peers[1]->Guid();
+    {
+        Impostor mallory;
+        ASSERT_TRUE(Claim(mallory, 0, joiner));
+        PumpFor(All(), 100);
+        ASSERT_EQ(ConnectionsReported(0, joiner), 1u);
+    } // gone without a word
+    peers[0]->Get()->CloseConnection(AddressOrGUID(joiner), false, 0, LOW_PRIORITY); // its time at the door is up
+    ASSERT_EQ(peers[0]->Get()->GetSystemAddressFromGuid(joiner), UNASSIGNED_SYSTEM_ADDRESS);
+    peers[0]->Get()->VouchForAddress(SystemAddress("127.0.0.1", peers[1]->Port()));
+    peers[1]->Get()->VouchForAddress(SystemAddress("127.0.0.1", peers[0]->Port()));
+    peers[0]->ConnectTo(*peers[1]);
+    ASSERT_TRUE(PumpUntil(All(), [&] {
+        return peers[0]->Get()->GetSystemAddressFromGuid(joiner).port == peers[1]->Port();
+    }, 5000));
+    EXPECT_FALSE(log.Contains("which was vouched for at"));
+}
+
+// What a connection proved binds its GUID only while it lasts: once a member of a room that
+// takes every newcomer has left, a newcomer saying that GUID from elsewhere is a newcomer.
+TEST_F(Room, AGuidIsFreeAgainOnceTheConnectionThatProvedItCloses)
+{
+    Start(2);
+    Join(1);
+    ASSERT_TRUE(PumpUntil(All(), [&] { return Meshed({0, 1}); }));
+    const RakNetGUID left = peers[1]->Guid();
+    const unsigned short uLeftPort = peers[1]->Port();
+    peers[1]->Get()->CloseConnection(AddressOrGUID(peers[0]->Guid()), true, 0, LOW_PRIORITY);
+    ASSERT_TRUE(PumpUntil(All(), [&] { return peers[0]->Get()->NumberOfConnections() == 0; }, 3000));
+    LogCapture log;
+    Impostor later;
+    ASSERT_TRUE(Claim(later, 0, left));
+    PumpFor(All(), 200);
+    later.Service();
+    EXPECT_FALSE(later.m_bClosed);
+    EXPECT_EQ(peers[0]->Get()->GetSystemAddressFromGuid(left).port, later.Port());
+    EXPECT_FALSE(log.Contains("which was vouched for at " + At(uLeftPort)));
+}
