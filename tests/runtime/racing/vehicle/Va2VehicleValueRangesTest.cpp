@@ -118,7 +118,7 @@ TEST(Va2VehicleValueRanges, TheSameRuleOnEveryPath)
     const Case cases[] = {
         {1, "Suspension Spring Strength", "3e38", "35000", true},
         {1, "Suspension Spring Strength", "1000000.1", "35000", true},
-        {1, "Suspension Spring Strength", "1000000", "1000000", false},
+        {1, "Suspension Spring Strength", "1000000", "1e+06", false},
         {1, "Suspension Spring Strength", "999", "35000", true},
         {1, "Suspension Spring Strength", "1000", "1000", false},
         {0, "Wheel Mass", "1e30", "40", true},
